@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# One entry point for developers and CI.
+#   ./build.sh test [--asan]   install missing packages, configure, build, run every test
+#   ./build.sh run [GAME_DIR]  build and run the test host against a game folder
+#   ./build.sh bench           build and run the benchmarks (Release)
+#   ./build.sh fuzz            build the libFuzzer targets (needs clang)
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+PACKAGES=(cmake ninja-build g++ ccache pkg-config python3 libxml2-utils
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libegl-dev libgles-dev libgl1-mesa-dri
+  libfreetype-dev zlib1g-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
+  libtinygltf-dev libstb-dev libonig-dev libboost-locale-dev)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$(jobs)"
+}
+
+cmd=${1:-test}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  test)
+    asan=0
+    for a in "$@"; do
+      case "$a" in
+        --asan) asan=1 ;;
+        *) echo "unknown option: $a" >&2; exit 2 ;;
+      esac
+    done
+    install_packages
+    if [ $asan -eq 1 ]; then
+      dir="$ROOT/build-asan"
+      configure_and_build "$dir" -DRUXAL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+      export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    else
+      dir="$ROOT/build"
+      configure_and_build "$dir"
+    fi
+    export EGL_PLATFORM=surfaceless
+    ctest --test-dir "$dir" --output-on-failure -j "$(jobs)"
+    ;;
+  run)
+    install_packages
+    configure_and_build "$ROOT/build"
+    host="$ROOT/build/tools/ruxal_test_host"
+    if [ ! -x "$host" ]; then
+      echo "The test host has not been built yet: it arrives with the host interface."
+      exit 0
+    fi
+    export EGL_PLATFORM=surfaceless
+    "$host" --library "$ROOT/build/libruxaltez.so" --out "$ROOT/build/run-output" "$@"
+    ;;
+  bench)
+    install_packages
+    configure_and_build "$ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DRUXAL_BENCH=ON -DRUXAL_TESTS=OFF
+    export EGL_PLATFORM=surfaceless
+    for b in "$ROOT"/build-bench/bench/*/bench_*; do
+      [ -x "$b" ] && "$b" "$@"
+    done
+    ;;
+  fuzz)
+    install_packages
+    if ! command -v clang++ >/dev/null 2>&1; then
+      echo "clang is not installed: fuzz targets skipped."
+      exit 0
+    fi
+    configure_and_build "$ROOT/build-fuzz" -DRUXAL_FUZZ=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    echo "Fuzz targets are in build-fuzz/tests/fuzz/."
+    ;;
+  *)
+    echo "usage: ./build.sh test [--asan] | run [GAME_DIR] | bench | fuzz" >&2
+    exit 2
+    ;;
+esac

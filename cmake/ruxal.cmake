@@ -1,0 +1,36 @@
+# Helpers shared by the subsystem folders. Sources are collected by glob so that a new
+# file needs no edit of a shared list.
+
+# ruxal_subsystem(<target> [DEPS <libs...>] [PUBLIC_INCLUDE <dirs...>] [EXCLUDE <regex>])
+# A static library of every .c/.cpp below the calling folder. The repository root is on
+# the include path, so headers are included as "base/e_string.h".
+function(ruxal_subsystem target)
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS;PUBLIC_INCLUDE;EXTRA_SOURCES" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  add_library(${target} STATIC ${srcs} ${ARG_EXTRA_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${ARG_PUBLIC_INCLUDE})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY RUXAL_SUBSYSTEM_LIBS ${target})
+endfunction()
+
+# ruxal_test(<target> LIBS <libs...>)
+# One GoogleTest binary of every .cpp below the calling folder; each case runs as its own
+# ctest test with the surfaceless EGL platform.
+function(ruxal_test target)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_executable(${target} ${srcs} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    RUXAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    RUXAL_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "EGL_PLATFORM=surfaceless" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,10 @@
+/* Umbrella header of our SDL3-compatible layer. */
+#ifndef RUXAL_SDL3_SDL_H
+#define RUXAL_SDL3_SDL_H
+
+#include <SDL3/SDL_stdinc.h>
+#include <SDL3/SDL_error.h>
+#include <SDL3/SDL_hints.h>
+#include <SDL3/SDL_timer.h>
+
+#endif
