@@ -1,0 +1,53 @@
+#include "system/thread/s_critical_section.h"
+
+#include "system/thread/guard_word.h"
+#include "system/thread/thread_number.h"
+
+namespace SSystem {
+
+namespace {
+constexpr int64_t kSectionSleepNs = 100000;  // 0.1 ms
+}
+
+void SCriticalSection::Lock() {
+  const int32_t self = ThreadNumber();
+  AcquireGuardWord(guard_);
+  for (;;) {
+    if (LoadWord(state_) == 1) {
+      owner_ = self;
+      ++recursion_;
+      StoreWord(state_, 0);
+      ReleaseGuardWord(guard_);
+      return;
+    }
+    if (recursion_ > 0 && owner_ == self) {
+      ++recursion_;
+      ReleaseGuardWord(guard_);
+      return;
+    }
+    ++waiters_;
+    StoreWord(state_, -1);
+    ReleaseGuardWord(guard_);
+    SleepOnWord(state_, -1, kSectionSleepNs);
+    AcquireGuardWord(guard_);
+    --waiters_;
+  }
+}
+
+void SCriticalSection::Unlock() {
+  const int32_t self = ThreadNumber();
+  AcquireGuardWord(guard_);
+  if (recursion_ > 0 && owner_ == self && --recursion_ == 0) {
+    const bool wake = waiters_ > 0 || LoadWord(state_) == -1;
+    owner_ = 0;
+    StoreWord(state_, 1);
+    ReleaseGuardWord(guard_);
+    if (wake) {
+      WakeWord(state_, 1);
+    }
+    return;
+  }
+  ReleaseGuardWord(guard_);
+}
+
+}  // namespace SSystem

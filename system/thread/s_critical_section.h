@@ -1,0 +1,46 @@
+// The recursive lock used throughout the system library. The owning thread may take it
+// again; other threads spin briefly, then sleep on the state word in 0.1 ms steps.
+#pragma once
+
+#include <cstdint>
+
+namespace SSystem {
+
+class SCriticalSection {
+ public:
+  SCriticalSection() = default;
+  virtual ~SCriticalSection() = default;
+  SCriticalSection(const SCriticalSection &) = delete;
+  SCriticalSection &operator=(const SCriticalSection &) = delete;
+
+  void Lock();
+  // Ignored when the caller does not own the section.
+  void Unlock();
+
+  // Locks a section for a scope. Code that hands the lock on clears the pointer first.
+  class ScopedLock {
+   public:
+    explicit ScopedLock(SCriticalSection *section) : section_(section) {
+      if (section_) section_->Lock();
+    }
+    ~ScopedLock() { UnlockHeld(); }
+    ScopedLock(const ScopedLock &) = delete;
+    ScopedLock &operator=(const ScopedLock &) = delete;
+
+    SCriticalSection *section_;
+
+   private:
+    void UnlockHeld() {
+      if (section_) section_->Unlock();
+    }
+  };
+
+ private:
+  int32_t guard_ = 1;      // guard word of the fields below
+  int32_t state_ = 1;      // 1 free, 0 owned, -1 owned with sleepers
+  int32_t waiters_ = 0;    // threads sleeping for ownership
+  int32_t owner_ = 0;      // thread number of the owner
+  int32_t recursion_ = 0;  // how often the owner has locked it
+};
+
+}  // namespace SSystem

@@ -1,0 +1,34 @@
+// A recursive mutex with a timed lock, and the means to drop every level the caller holds
+// while it waits for another thread and to take them back at the same depth.
+#pragma once
+
+#include <cstdint>
+
+#include "system/thread/s_synchronism.h"
+
+namespace SSystem {
+
+class SMutex : public SSynchronism {
+ public:
+  SMutex() { state_ = 1; }
+
+  // The timed lock: 0 once held, 4 when the time-out (ms; -1 forever, 0 try once) passed.
+  int32_t Wait(int64_t timeout_ms) override;
+  int32_t Lock(int64_t timeout_ms = -1) { return Wait(timeout_ms); }
+  void OnAcquired() override;
+  // Ignored when the caller does not own the mutex.
+  virtual void Unlock();
+
+  // The caller's lock depth, 0 when it is not the owner.
+  int32_t GetLockCount();
+  // Releases every level the caller holds and returns their number (0 for a non-owner).
+  int32_t UnlockAll();
+  // Waits for the mutex and takes it again count levels deep; nothing for count <= 0.
+  void LockRestore(int32_t count);
+
+ protected:
+  int32_t owner_ = 0;      // thread number of the owner
+  int32_t recursion_ = 0;  // lock depth of the owner
+};
+
+}  // namespace SSystem

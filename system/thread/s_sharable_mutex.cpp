@@ -1,0 +1,107 @@
+#include "system/thread/s_sharable_mutex.h"
+
+#include "system/thread/system_locks.h"
+#include "system/thread/thread_number.h"
+
+namespace SSystem {
+
+int64_t SSharableMutex::FindHolder(int32_t thread) const {
+  for (int64_t i = 0; i < holder_count_; ++i) {
+    if (holders_[i].thread == thread) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void SSharableMutex::RemoveHolder(int64_t index) {
+  for (int64_t i = index + 1; i < holder_count_; ++i) {
+    holders_[i - 1] = holders_[i];
+  }
+  --holder_count_;
+  holders_[holder_count_] = {};
+}
+
+void SSharableMutex::OnAcquired() {
+  SMutex::OnAcquired();
+  const int32_t self = ThreadNumber();
+  SCriticalSection::ScopedLock scoped(ReferenceLock);
+  if (holder_count_ == 0) {
+    holders_[0] = {self, 1};
+    holder_count_ = 1;
+  } else if (holders_[0].thread == self) {
+    ++holders_[0].count;
+  }
+}
+
+int32_t SSharableMutex::Wait(int64_t timeout_ms) {
+  if (SMutex::Wait(0) == 0) {
+    return 0;
+  }
+  {
+    SCriticalSection::ScopedLock scoped(ReferenceLock);
+    const int64_t index = FindHolder(ThreadNumber());
+    if (index >= 0) {
+      ++holders_[index].count;
+      return 0;
+    }
+  }
+  return SMutex::Wait(timeout_ms);
+}
+
+void SSharableMutex::Unlock() {
+  bool owner_entry = false;
+  {
+    SCriticalSection::ScopedLock scoped(ReferenceLock);
+    const int64_t index = holder_count_ == 0 ? -1 : FindHolder(ThreadNumber());
+    if (index < 0) {
+      return;
+    }
+    if (--holders_[index].count == 0) {
+      RemoveHolder(index);
+    }
+    owner_entry = index == 0;
+  }
+  if (owner_entry) {
+    SMutex::Unlock();
+  }
+}
+
+int32_t SSharableMutex::LockShared() {
+  if (SMutex::Wait(0) == 0) {
+    return 0;
+  }
+  SCriticalSection::ScopedLock scoped(ReferenceLock);
+  const int32_t self = ThreadNumber();
+  const int64_t index = FindHolder(self);
+  if (index >= 0) {
+    ++holders_[index].count;
+    return 0;
+  }
+  if (holder_count_ >= kMaxHolders) {
+    return 1;
+  }
+  holders_[holder_count_++] = {self, 1};
+  return 0;
+}
+
+int32_t SSharableMutex::UnlockShared() {
+  bool owner_entry = false;
+  {
+    SCriticalSection::ScopedLock scoped(ReferenceLock);
+    const int64_t index = FindHolder(ThreadNumber());
+    if (index < 0) {
+      return 1;
+    }
+    if (--holders_[index].count == 0) {
+      RemoveHolder(index);
+    }
+    owner_entry = index == 0;
+  }
+  if (owner_entry) {
+    SMutex::Unlock();
+  }
+  return 0;
+}
+
+}  // namespace SSystem

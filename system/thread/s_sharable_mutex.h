@@ -1,0 +1,45 @@
+// A mutex whose owner can admit further threads that run on its behalf (workers of a parallel
+// procedure, a thread executing a task for the owner): an admitted thread passes through later
+// locks of the same mutex without blocking. The holder table is guarded by ReferenceLock.
+#pragma once
+
+#include <cstdint>
+
+#include "system/thread/s_mutex.h"
+
+namespace SSystem {
+
+class SSharableMutex : public SMutex {
+ public:
+  static constexpr int kMaxHolders = 64;
+
+  int32_t Wait(int64_t timeout_ms) override;
+  void OnAcquired() override;
+  void Unlock() override;
+
+  // Never blocks: 0 when the caller holds or was admitted, 1 when 64 threads share it already.
+  int32_t LockShared();
+  // 1 when the caller does not share the mutex.
+  int32_t UnlockShared();
+
+  // The holder table, read under ReferenceLock.
+  int64_t GetHolderCount() const { return holder_count_; }
+  int32_t GetHolderThread(int64_t index) const { return holders_[index].thread; }
+
+ private:
+  friend int32_t UnlockAllSystem();
+
+  struct Holder {
+    int32_t thread;
+    int64_t count;
+  };
+
+  // Index of the caller's entry, or -1; under ReferenceLock.
+  int64_t FindHolder(int32_t thread) const;
+  void RemoveHolder(int64_t index);
+
+  Holder holders_[kMaxHolders] = {};  // entry 0 owns the underlying mutex
+  int64_t holder_count_ = 0;
+};
+
+}  // namespace SSystem

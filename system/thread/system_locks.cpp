@@ -1,0 +1,39 @@
+#include "system/thread/system_locks.h"
+
+#include "system/thread/thread_number.h"
+
+namespace SSystem {
+
+SCriticalSection *ReferenceLock = nullptr;
+SSharableMutex *SystemLock = nullptr;
+
+void CreateSystemLocks() {
+  SystemLock = new SSharableMutex;
+  ReferenceLock = new SCriticalSection;
+}
+
+void DestroySystemLocks() {
+  delete SystemLock;
+  SystemLock = nullptr;
+  delete ReferenceLock;
+  ReferenceLock = nullptr;
+}
+
+int32_t UnlockAllSystem() {
+  SSharableMutex *lock = SystemLock;
+  if (!lock) {
+    return 0;
+  }
+  {
+    SCriticalSection::ScopedLock scoped(ReferenceLock);
+    if (lock->holder_count_ != 1) {
+      return 0;
+    }
+    if (lock->holders_[0].thread == ThreadNumber()) {
+      lock->holder_count_ = 0;
+    }
+  }
+  return lock->UnlockAll();
+}
+
+}  // namespace SSystem

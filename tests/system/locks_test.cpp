@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "fake_clock.h"
+#include "system/thread/s_critical_section.h"
+#include "system/thread/s_event_signal_notifier.h"
+#include "system/thread/s_mutex.h"
+#include "system/thread/s_sharable_mutex.h"
+#include "system/thread/s_signal_event.h"
+#include "system/thread/system_locks.h"
+#include "system/thread/thread_number.h"
+
+namespace {
+
+using namespace SSystem;
+using ruxal_test::FakeClock;
+
+// Runs a body on another thread and waits for it.
+template <typename F>
+void OnOtherThread(F body) {
+  std::thread(body).join();
+}
+
+TEST(ThreadNumberTest, IsPositiveStableAndDistinctPerThread) {
+  const int32_t mine = ThreadNumber();
+  EXPECT_GT(mine, 0);
+  EXPECT_EQ(ThreadNumber(), mine);
+  int32_t other = 0;
+  OnOtherThread([&] { other = ThreadNumber(); });
+  EXPECT_GT(other, 0);
+  EXPECT_NE(other, mine);
+}
+
+TEST(CriticalSectionTest, SecondThreadGetsItOnlyAfterLastUnlock) {
+  SCriticalSection section;
+  section.Lock();
+  section.Lock();
+  section.Lock();
+  std::atomic<bool> trying{false}, acquired{false};
+  std::thread other([&] {
+    trying = true;
+    section.Lock();
+    acquired = true;
+    section.Unlock();
+  });
+  while (!trying) std::this_thread::yield();
+  section.Unlock();
+  section.Unlock();
+  for (int i = 0; i < 2000; ++i) std::this_thread::yield();
+  EXPECT_FALSE(acquired);
+  section.Unlock();
+  other.join();
+  EXPECT_TRUE(acquired);
+}
+
+TEST(CriticalSectionTest, UnlockByNonOwnerIsIgnored) {
+  SCriticalSection section;
+  section.Lock();
+  OnOtherThread([&] { section.Unlock(); });
+  std::atomic<bool> acquired{false};
+  std::thread other([&] {
+    section.Lock();
+    acquired = true;
+    section.Unlock();
+  });
+  for (int i = 0; i < 2000; ++i) std::this_thread::yield();
+  EXPECT_FALSE(acquired);
+  section.Unlock();
+  other.join();
+  EXPECT_TRUE(acquired);
+}
+
+template <typename Lock, typename Unlock>
+void ExpectMutualExclusion(Lock lock, Unlock unlock) {
+  constexpr int kThreads = 4, kRounds = 20000;
+  int counter = 0;  // plain on purpose: the lock must order every access
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        lock();
+        lock();  // recursive
+        ++counter;
+        unlock();
+        unlock();
+      }
+    });
+  }
+  for (auto &thread : threads) thread.join();
+  EXPECT_EQ(counter, kThreads * kRounds);
+}
+
+TEST(CriticalSectionTest, ExcludesOtherThreads) {
+  SCriticalSection section;
+  ExpectMutualExclusion([&] { section.Lock(); }, [&] { section.Unlock(); });
+}
+
+TEST(CriticalSectionTest, ScopedLockUnlocksUnlessHandedOn) {
+  SCriticalSection section;
+  { SCriticalSection::ScopedLock scoped(&section); }
+  int32_t got = -1;
+  OnOtherThread([&] {
+    SCriticalSection::ScopedLock scoped(&section);
+    got = 0;
+  });
+  EXPECT_EQ(got, 0);
+  {
+    SCriticalSection::ScopedLock scoped(&section);
+    scoped.section_ = nullptr;  // handed on: still held after the scope
+  }
+  std::atomic<bool> acquired{false};
+  std::thread other([&] {
+    section.Lock();
+    acquired = true;
+    section.Unlock();
+  });
+  for (int i = 0; i < 2000; ++i) std::this_thread::yield();
+  EXPECT_FALSE(acquired);
+  section.Unlock();
+  other.join();
+}
+
+TEST(MutexTest, ExcludesOtherThreads) {
+  SMutex mutex;
+  ExpectMutualExclusion([&] { mutex.Lock(-1); }, [&] { mutex.Unlock(); });
+}
+
+TEST(MutexTest, TimedLockOnHeldMutexTimesOutOnTheClock) {
+  SMutex mutex;
+  ASSERT_EQ(mutex.Lock(-1), 0);
+  {
+    FakeClock clock;  // frozen: a try-once lock must not need time to pass
+    int32_t result = -1;
+    OnOtherThread([&] { result = mutex.Lock(0); });
+    EXPECT_EQ(result, 4);
+  }
+  {
+    FakeClock clock(1000000);  // each tick reading advances 1 ms
+    const uint64_t start = FakeClock::NowMs();
+    int32_t result = -1;
+    OnOtherThread([&] { result = mutex.Lock(50); });
+    const uint64_t elapsed = FakeClock::NowMs() - start;
+    EXPECT_EQ(result, 4);
+    EXPECT_GE(elapsed, 50u);
+    EXPECT_LT(elapsed, 60u);
+  }
+  mutex.Unlock();
+  int32_t result = -1;
+  OnOtherThread([&] {
+    result = mutex.Lock(0);
+    mutex.Unlock();
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST(MutexTest, UnlockAllAndLockRestoreKeepTheDepth) {
+  SMutex mutex;
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(mutex.Lock(-1), 0);
+  EXPECT_EQ(mutex.GetLockCount(), 5);
+  int32_t foreign = -1;
+  OnOtherThread([&] { foreign = mutex.UnlockAll(); });
+  EXPECT_EQ(foreign, 0);
+  EXPECT_EQ(mutex.GetLockCount(), 5);
+
+  EXPECT_EQ(mutex.UnlockAll(), 5);
+  EXPECT_EQ(mutex.GetLockCount(), 0);
+  int32_t taken = -1;
+  OnOtherThread([&] {
+    taken = mutex.Lock(0);
+    mutex.Unlock();
+  });
+  EXPECT_EQ(taken, 0);
+
+  mutex.LockRestore(5);
+  EXPECT_EQ(mutex.GetLockCount(), 5);
+  OnOtherThread([&] { taken = mutex.Lock(0); });
+  EXPECT_EQ(taken, 4);
+  mutex.LockRestore(0);
+  mutex.LockRestore(-3);
+  EXPECT_EQ(mutex.GetLockCount(), 5);
+  for (int i = 0; i < 5; ++i) mutex.Unlock();
+  EXPECT_EQ(mutex.GetLockCount(), 0);
+}
+
+TEST(MutexTest, LockRestoreWaitsForTheCurrentHolder) {
+  SMutex mutex;
+  ASSERT_EQ(mutex.Lock(-1), 0);
+  std::atomic<bool> restored{false};
+  std::thread other([&] {
+    mutex.LockRestore(2);
+    restored = true;
+    EXPECT_EQ(mutex.GetLockCount(), 2);
+    mutex.Unlock();
+    mutex.Unlock();
+  });
+  for (int i = 0; i < 2000; ++i) std::this_thread::yield();
+  EXPECT_FALSE(restored);
+  mutex.Unlock();
+  other.join();
+  EXPECT_TRUE(restored);
+}
+
+TEST(SignalEventTest, WaitEndsOnSignalAndDoesNotConsumeIt) {
+  SSignalEvent event;
+  EXPECT_EQ(event.GetState(), 0);
+  std::atomic<int32_t> result{-1};
+  std::thread waiter([&] { result = event.Wait(-1); });
+  event.SetSignal();
+  waiter.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(event.GetState(), 1);
+  EXPECT_EQ(event.Wait(0), 0);  // manual reset: still signalled
+  // Signalling again wakes nobody and reports the sleepers (none).
+  EXPECT_EQ(event.SetSignal(), 0);
+  EXPECT_EQ(event.ResetSignal(), 1);
+  EXPECT_EQ(event.ResetSignal(), 0);
+}
+
+TEST(SignalEventTest, WaitTimesOutOnTheClock) {
+  SSignalEvent event;
+  FakeClock clock(1000000);
+  const uint64_t start = FakeClock::NowMs();
+  EXPECT_EQ(event.Wait(20), 4);
+  EXPECT_GE(FakeClock::NowMs() - start, 20u);
+  EXPECT_EQ(event.Wait(0), 4);
+}
+
+TEST(SignalEventTest, SignalReleasesEverySleeper) {
+  SSignalEvent event;
+  std::atomic<int> done{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 40; ++i) {  // more than one wake round of 32
+    waiters.emplace_back([&] {
+      if (event.Wait(-1) == 0) ++done;
+    });
+  }
+  event.SetSignal();
+  for (auto &waiter : waiters) waiter.join();
+  EXPECT_EQ(done, 40);
+}
+
+class SharableMutexTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CreateSystemLocks(); }
+  void TearDown() override { DestroySystemLocks(); }
+};
+
+TEST_F(SharableMutexTest, SixtyFifthSharerIsRefused) {
+  SSharableMutex mutex;
+  ASSERT_EQ(mutex.LockShared(), 0);  // the owner, entry 0
+  for (int i = 1; i < 64; ++i) {
+    int32_t result = -1;
+    OnOtherThread([&] { result = mutex.LockShared(); });
+    ASSERT_EQ(result, 0) << "sharer " << i + 1;
+  }
+  EXPECT_EQ(mutex.GetHolderCount(), 64);
+  int32_t result = -1;
+  OnOtherThread([&] { result = mutex.LockShared(); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(mutex.GetHolderCount(), 64);
+  // The owner itself still passes.
+  EXPECT_EQ(mutex.LockShared(), 0);
+  EXPECT_EQ(mutex.GetLockCount(), 2);
+}
+
+TEST_F(SharableMutexTest, AdmittedThreadPassesThroughLocks) {
+  SSharableMutex mutex;
+  ASSERT_EQ(mutex.Lock(-1), 0);
+  EXPECT_EQ(mutex.GetHolderCount(), 1);
+  EXPECT_EQ(mutex.GetHolderThread(0), ThreadNumber());
+  OnOtherThread([&] {
+    EXPECT_EQ(mutex.Lock(0), 4);  // not admitted yet
+    EXPECT_EQ(mutex.LockShared(), 0);
+    EXPECT_EQ(mutex.LockShared(), 0);  // again: its count rises
+    EXPECT_EQ(mutex.Lock(-1), 0);      // passes without blocking
+    mutex.Unlock();
+    EXPECT_EQ(mutex.UnlockShared(), 0);
+    EXPECT_EQ(mutex.GetHolderCount(), 2);
+    EXPECT_EQ(mutex.UnlockShared(), 0);
+    EXPECT_EQ(mutex.GetHolderCount(), 1);
+    EXPECT_EQ(mutex.UnlockShared(), 1);  // no longer shares it
+  });
+  mutex.Unlock();
+  EXPECT_EQ(mutex.GetHolderCount(), 0);
+  int32_t result = -1;
+  OnOtherThread([&] {
+    result = mutex.Lock(0);
+    mutex.Unlock();
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(SharableMutexTest, UnlockAllSystemDropsOnlyASoleHolder) {
+  SSharableMutex &lock = *SystemLock;
+  EXPECT_EQ(UnlockAllSystem(), 0);  // nobody holds it
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(lock.Lock(-1), 0);
+
+  // With a second thread admitted nothing is released.
+  std::atomic<int> phase{0};
+  std::thread admitted([&] {
+    EXPECT_EQ(lock.LockShared(), 0);
+    phase = 1;
+    while (phase != 2) std::this_thread::yield();
+    EXPECT_EQ(lock.UnlockShared(), 0);
+  });
+  while (phase != 1) std::this_thread::yield();
+  EXPECT_EQ(UnlockAllSystem(), 0);
+  EXPECT_EQ(lock.GetLockCount(), 3);
+  phase = 2;
+  admitted.join();
+
+  const int32_t depth = UnlockAllSystem();
+  EXPECT_EQ(depth, 3);
+  EXPECT_EQ(lock.GetHolderCount(), 0);
+  int32_t result = -1;
+  OnOtherThread([&] {
+    result = lock.Lock(0);
+    lock.Unlock();
+  });
+  EXPECT_EQ(result, 0);
+
+  lock.LockRestore(depth);
+  EXPECT_EQ(lock.GetLockCount(), 3);
+  EXPECT_EQ(lock.GetHolderCount(), 1);
+  EXPECT_EQ(lock.GetHolderThread(0), ThreadNumber());
+  for (int i = 0; i < 3; ++i) lock.Unlock();
+  EXPECT_EQ(lock.GetHolderCount(), 0);
+  EXPECT_EQ(lock.GetLockCount(), 0);
+}
+
+TEST_F(SharableMutexTest, ExcludesOtherThreads) {
+  SSharableMutex mutex;
+  ExpectMutualExclusion([&] { mutex.Lock(-1); }, [&] { mutex.Unlock(); });
+  EXPECT_EQ(mutex.GetHolderCount(), 0);
+}
+
+TEST(EventSignalNotifierTest, SignalsEveryListedEventOnce) {
+  SEventSignalNotifier notifier;
+  notifier.AddEvent(nullptr);
+  EXPECT_EQ(notifier.GetCount(), 0u);
+  std::vector<std::unique_ptr<SSignalEvent>> events;
+  for (int i = 0; i < 9; ++i) {
+    events.push_back(std::make_unique<SSignalEvent>());
+    notifier.AddEvent(events.back().get());
+    if (i == 0) {
+      EXPECT_EQ(notifier.GetCapacity(), 8u);
+    }
+  }
+  EXPECT_EQ(notifier.GetCount(), 9u);
+  EXPECT_EQ(notifier.GetCapacity(), 16u);
+  notifier.SignalAndClear();
+  EXPECT_EQ(notifier.GetCount(), 0u);
+  for (auto &event : events) EXPECT_EQ(event->GetState(), 1);
+}
+
+}  // namespace
