@@ -1,0 +1,82 @@
+// Growable array of pointers: the storage, grow rule and insertion shared by every array of
+// the base library. The typed templates built on it only add typing and ownership.
+#pragma once
+
+#include <cstdint>
+
+#include "base/bsl_object.h"
+
+class EPtrArray : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(EPtrArray)
+
+ public:
+  EPtrArray() = default;
+  ~EPtrArray() override;  // releases the storage, never the entries
+  EPtrArray(const EPtrArray&) = delete;
+  EPtrArray& operator=(const EPtrArray&) = delete;
+
+  // Storage for exactly n entries, keeping those that fit; capacity becomes n. Returns the
+  // new storage, or null when it cannot be allocated (the old storage is then kept as is).
+  virtual void** ReallocBuffer(std::uint32_t n);
+  // Releases the storage; count and capacity 0 (entries are not destroyed).
+  virtual void FreeBuffer();
+
+  // Sets the count to n; added entries are null. A non-zero step is stored as the grow
+  // step. Shrinking an owning array destroys the dropped entries. False when storage could
+  // not be allocated (nothing changed).
+  bool SetLength(std::uint32_t n, std::uint32_t step = 0);
+  // Inserts p at index; an index at or past the end appends, leaving nulls between the old
+  // end and p. Returns the storage, or null when it could not grow (nothing changed).
+  void** InsertAt(std::uint32_t index, void* p);
+  void** Add(void* p) { return InsertAt(count_, p); }
+  // Removes n entries at index, moving the rest down. Owning arrays destroy them.
+  void RemoveAt(std::uint32_t index, std::uint32_t n = 1);
+  // Removes every entry (owning arrays destroy them); the storage is kept.
+  void RemoveAll();
+
+  std::uint32_t GetLength() const { return count_; }
+  std::uint32_t GetCapacity() const { return capacity_; }
+  std::uint32_t GetGrowStep() const { return growStep_; }
+  void** GetData() const { return storage_; }
+  // Entry i, or null when i is out of range.
+  void* GetAt(std::uint32_t i) const { return i < count_ ? storage_[i] : nullptr; }
+  // Sets entry i when it is in range (no ownership change).
+  void SetAt(std::uint32_t i, void* p) {
+    if (i < count_) storage_[i] = p;
+  }
+  // Index of the first entry equal to p, or -1.
+  int IndexOf(const void* p) const;
+
+ protected:
+  // Hooks for owning arrays: whether entries are owned, and destroying one that has left
+  // the array.
+  virtual bool OwnsEntries() const { return false; }
+  virtual void DestroyEntry(void* entry);
+  // Destroys the entries from the end down to `first`, safe against entry destructors that
+  // remove other entries of this array: each entry leaves the array before it is destroyed.
+  void DestroyEntriesDownTo(std::uint32_t first);
+
+ private:
+  bool EnsureCapacity(std::uint32_t needed, std::uint32_t step);
+
+  void** storage_ = nullptr;
+  std::uint32_t count_ = 0;
+  std::uint32_t capacity_ = 0;
+  std::uint32_t growStep_ = 0;
+};
+
+// Typed view of an EPtrArray; does not own its entries.
+template <class T>
+class EPtrObjArray : public EPtrArray {
+ public:
+  T* GetAt(std::uint32_t i) const { return static_cast<T*>(EPtrArray::GetAt(i)); }
+  T* operator[](std::uint32_t i) const { return GetAt(i); }
+  void SetAt(std::uint32_t i, T* p) { EPtrArray::SetAt(i, p); }
+  T** InsertAt(std::uint32_t index, T* p) {
+    return reinterpret_cast<T**>(EPtrArray::InsertAt(index, p));
+  }
+  T** Add(T* p) { return InsertAt(GetLength(), p); }
+  T** GetData() const { return reinterpret_cast<T**>(EPtrArray::GetData()); }
+  T** begin() const { return GetData(); }
+  T** end() const { return GetData() + GetLength(); }
+};

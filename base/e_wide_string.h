@@ -1,0 +1,54 @@
+// Wide string of the base library: 4-byte characters holding UTF-32.
+#pragma once
+
+#include <cstdint>
+
+#include "base/e_gen_string.h"
+
+static_assert(sizeof(wchar_t) == 4, "wide strings hold UTF-32 code points");
+
+class EWideString : public EGenString<wchar_t, EWideString> {
+  BSL_DECLARE_RUNTIME_CLASS(EWideString)
+
+ public:
+  EWideString() = default;
+  EWideString(const EWideString& other);  // reserves exactly the source's length
+  EWideString(EWideString&& other) noexcept;
+  // From a wide C text; null gives the empty string without a buffer.
+  EWideString(const wchar_t* text);  // NOLINT(google-explicit-constructor)
+  // From Shift-JIS text and a byte count (-1 = up to the terminator).
+  EWideString(const char* text, int count = -1);
+  // Upper-case hexadecimal; width > 0 gives exactly that many digits.
+  EWideString(unsigned int value, int width);
+  // EString::FormatReal's text, widened.
+  EWideString(double value, int digits);
+  ~EWideString() override = default;
+
+  // From n characters (zeros included).
+  static EWideString FromChars(const wchar_t* text, std::uint32_t length);
+
+  EWideString& operator=(const EWideString& other) { return Assign(other); }
+  EWideString& operator=(EWideString&& other) noexcept;
+  EWideString& operator=(const wchar_t* text) { return AssignText(text); }
+  // Copies another string; an empty source into an owned buffer only terminates it.
+  EWideString& Assign(const EWideString& other);
+  // Sets from a wide C text; its own text does nothing; null empties the string.
+  EWideString& AssignText(const wchar_t* text);
+
+  // Code-by-code order; null counts as the empty text; a prefix sorts first.
+  static int Compare(const wchar_t* a, const wchar_t* b);
+  // The same with 'a'..'z' folded to capitals when two codes differ.
+  static int CompareNoCase(const wchar_t* a, const wchar_t* b);
+
+  bool operator!=(const wchar_t* text) const;
+  bool operator==(const wchar_t* text) const { return !(*this != text); }
+  bool operator==(const EWideString& other) const;
+
+  EWideString& operator+=(const wchar_t* text);
+  EWideString& operator+=(const EWideString& other);
+  EWideString& operator+=(wchar_t ch);
+
+  friend EWideString operator+(const wchar_t* a, const EWideString& b);
+  friend EWideString operator+(const EWideString& a, const wchar_t* b);
+  friend EWideString operator+(const EWideString& a, const EWideString& b);
+};

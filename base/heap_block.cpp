@@ -1,0 +1,46 @@
+#include "base/heap_block.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace BSLHeap {
+namespace {
+
+unsigned char* BlockOf(const void* area) {
+  return static_cast<unsigned char*>(const_cast<void*>(area)) - kHeaderSize;
+}
+
+void* Finish(unsigned char* block, std::size_t bytes) {
+  const std::uint64_t size = bytes;
+  std::memcpy(block, &size, sizeof size);
+  return block + kHeaderSize;
+}
+
+}  // namespace
+
+void* Allocate(std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - kHeaderSize) return nullptr;
+  auto* block = static_cast<unsigned char*>(std::malloc(kHeaderSize + bytes));
+  return block ? Finish(block, bytes) : nullptr;
+}
+
+void* Reallocate(void* area, std::size_t bytes) {
+  if (area == nullptr) return Allocate(bytes);
+  if (bytes > std::numeric_limits<std::size_t>::max() - kHeaderSize) return nullptr;
+  auto* block = static_cast<unsigned char*>(std::realloc(BlockOf(area), kHeaderSize + bytes));
+  return block ? Finish(block, bytes) : nullptr;
+}
+
+void Free(void* area) {
+  if (area != nullptr) std::free(BlockOf(area));
+}
+
+std::uint64_t AreaSize(const void* area) {
+  if (area == nullptr) return 0;
+  std::uint64_t size;
+  std::memcpy(&size, BlockOf(area), sizeof size);
+  return size;
+}
+
+}  // namespace BSLHeap
