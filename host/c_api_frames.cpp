@@ -1,0 +1,66 @@
+// Frame hand-over and frame timing of the C interface.
+#include <atomic>
+#include <cstring>
+#include <exception>
+
+#include "host/engine_session.h"
+#include "host/frame_interval.h"
+#include "host/include/pdruxal.h"
+
+using PDRuxalTez::EngineSession;
+
+static_assert(sizeof(pdruxal_frame_timing_stats) == 152);
+
+namespace PDRuxalTez {
+
+namespace {
+std::atomic<std::int64_t> g_frame_interval_ns{16'666'667};
+}  // namespace
+
+std::int64_t FrameIntervalNs() { return g_frame_interval_ns.load(std::memory_order_relaxed); }
+void SetFrameIntervalNs(std::int64_t ns) { g_frame_interval_ns.store(ns, std::memory_order_relaxed); }
+
+}  // namespace PDRuxalTez
+
+extern "C" {
+
+PDRUXAL_API const void *pdruxal_frame(pdruxal_session *handle, int *width, int *height, int *stride,
+                                      uint64_t *sequence) {
+  EngineSession *s = EngineSession::FromHandle(handle);
+  if (s == nullptr) return nullptr;
+  try {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->back_sequence > s->front_sequence) {
+      s->front_buffer.swap(s->back_buffer);
+      s->front_width = s->back_width;
+      s->front_height = s->back_height;
+      s->front_sequence = s->back_sequence;
+    }
+    if (width) *width = s->front_width;
+    if (height) *height = s->front_height;
+    if (stride) *stride = s->front_width * 4;
+    if (sequence) *sequence = s->front_sequence;
+    return s->front_sequence != 0 ? s->front_buffer.data() : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+PDRUXAL_API void pdruxal_set_frame_rate_limit(pdruxal_session *handle, int fps) {
+  const int limit = fps <= 0 ? 60 : (fps > 240 ? 240 : fps);
+  if (EngineSession *s = EngineSession::FromHandle(handle)) s->frame_rate_limit.exchange(limit);
+  PDRuxalTez::SetFrameIntervalNs(1'000'000'000LL / limit);
+}
+
+PDRUXAL_API void pdruxal_frame_timing(pdruxal_session *handle, pdruxal_frame_timing_stats *out) {
+  if (out == nullptr) return;
+  std::memset(out, 0, sizeof *out);
+  EngineSession *s = EngineSession::FromHandle(handle);
+  if (s == nullptr) return;
+  try {
+    s->timing.Fill(out);
+  } catch (...) {
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,223 @@
+// Session lifecycle of the C interface: create, font and scale setters, start, shutdown, destroy.
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "host/engine_services.h"
+#include "host/engine_session.h"
+#include "host/include/pdruxal.h"
+#include "host/root_containment.h"
+#include "host/session_registry.h"
+#include "host/start_thread.h"
+#include "host/sync_directory.h"
+
+using PDRuxalTez::EngineSession;
+
+namespace {
+
+constexpr std::size_t kSdlThreadStack = 8u * 1024u * 1024u;
+
+bool IsAbsolute(const char *path) { return path != nullptr && path[0] == '/'; }
+
+pdruxal_session *Fail(const char *text) {
+  PDRuxalTez::ThreadErrorText() = text;
+  return nullptr;
+}
+
+void MakeFolders(const std::string &path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+}
+
+}  // namespace
+
+namespace PDRuxalTez {
+
+// A finite positive scale clamped to 0.5 .. 2.0; anything else 1.0.
+float ClampTextScale(float scale) {
+  if (!std::isfinite(scale) || !(scale > 0.0f)) return 1.0f;
+  return scale < 0.5f ? 0.5f : scale > 2.0f ? 2.0f : scale;
+}
+
+}  // namespace PDRuxalTez
+
+extern "C" {
+
+PDRUXAL_API pdruxal_session *pdruxal_create(const pdruxal_config *config, pdruxal_log_fn log, void *user) {
+  try {
+    if (config == nullptr || !IsAbsolute(config->game_root) || !IsAbsolute(config->save_root) ||
+        !IsAbsolute(config->cache_root)) {
+      return Fail("absolute game_root, save_root and cache_root are required");
+    }
+    // A root that cannot be resolved could hide a way into the game folder: refuse it.
+    for (const char *candidate : {config->save_root, config->cache_root}) {
+      if (PDRuxalTez::PathContainment(config->game_root, candidate) != PDRuxalTez::Containment::kOutside) {
+        return Fail("save_root and cache_root must stay outside game_root");
+      }
+    }
+    std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+    if (PDRuxalTez::RestartRequiredSlot()) {
+      return Fail("An earlier RuxalTez game did not stop; restart the app to play another");
+    }
+    if (PDRuxalTez::LiveSessionSlot() != nullptr) return Fail("Another RuxalTez game is running");
+
+    auto session = std::make_unique<EngineSession>();
+    session->game_root = config->game_root;
+    session->save_root = config->save_root;
+    session->cache_root = config->cache_root;
+    if (config->assets_root) session->assets_root = config->assets_root;
+    if (config->fallback_font_dir) session->fallback_font_dir = config->fallback_font_dir;
+    if (config->config_name) session->config_name = config->config_name;
+    if (config->disc_root && config->disc_root[0] != '\0') session->disc_root = config->disc_root;
+    session->sample_rate = config->sample_rate > 0 ? config->sample_rate : 0;
+    if (config->canvas_width > 0 && config->canvas_height > 0) {
+      session->canvas_width = config->canvas_width;
+      session->canvas_height = config->canvas_height;
+    }
+    if (config->has_psb_key != 0) {
+      session->psb_key = config->psb_key;
+      session->has_psb_key = true;
+    }
+    session->log_callback = log;
+    session->log_user = user;
+    MakeFolders(session->save_root);
+    MakeFolders(session->cache_root);
+
+    EngineSession *raw = session.release();
+    PDRuxalTez::LiveSessionSlot() = raw;
+    return raw->Handle();
+  } catch (const std::exception &e) {
+    return Fail(e.what());
+  } catch (...) {
+    return Fail("pdruxal_create: unexpected exception");
+  }
+}
+
+PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *handle, const char *path, int force,
+                                        const char *translation_font_path) {
+  EngineSession *s = EngineSession::FromHandle(handle);
+  if (s == nullptr) return -1;
+  try {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->started) {
+      s->last_error = "custom font must be configured before pdruxal_start";
+      return -1;
+    }
+    s->custom_font_path = path ? path : "";
+    s->custom_font_force = force != 0;
+    s->translation_font_path = translation_font_path ? translation_font_path : "";
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *handle, float scale) {
+  EngineSession *s = EngineSession::FromHandle(handle);
+  if (s == nullptr) return -1;
+  try {
+    const float value = PDRuxalTez::ClampTextScale(scale);
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->text_scale = value;
+    PDRuxalTez::Services().set_process_text_scale(value);
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+PDRUXAL_API int pdruxal_start(pdruxal_session *handle) {
+  EngineSession *s = EngineSession::FromHandle(handle);
+  if (s == nullptr) return -1;
+  try {
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      if (s->started) {
+        s->last_error = "The game already started";
+        return -1;
+      }
+      s->started = true;
+    }
+    if (!PDRuxalTez::StartThread(&s->sdl_thread, kSdlThreadStack, [s] { s->Run(); })) {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      s->started = false;
+      s->last_error = "Cannot start the SDL thread";
+      return -1;
+    }
+    std::unique_lock<std::mutex> lock(s->mutex);
+    s->lifecycle_cv.wait(lock, [s] { return s->start_state != 0; });
+    if (s->start_state == 1) return 0;
+    s->lifecycle_cv.wait(lock, [s] { return s->sdl_thread_finished; });
+    lock.unlock();
+    pthread_join(s->sdl_thread, nullptr);
+    lock.lock();
+    s->joined = true;
+    return -1;
+  } catch (const std::exception &e) {
+    s->SetLastError(e.what());
+    return -1;
+  } catch (...) {
+    s->SetLastError("pdruxal_start: unexpected exception");
+    return -1;
+  }
+}
+
+PDRUXAL_API int pdruxal_shutdown(pdruxal_session *handle, int timeout_ms) {
+  EngineSession *s = EngineSession::FromHandle(handle);
+  if (s == nullptr) return -1;
+  try {
+    std::unique_lock<std::mutex> lock(s->mutex);
+    if (s->shutdown_done) return 0;
+    s->stop_requested.exchange(1);
+    s->dialog_cv.notify_all();
+    s->dialog_turn_cv.notify_all();
+    if (s->started && !s->joined) {
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+      if (!s->lifecycle_cv.wait_until(lock, deadline, [s] { return s->sdl_thread_finished; })) {
+        s->last_error = "The game did not stop in time";
+        return -1;
+      }
+      lock.unlock();
+      pthread_join(s->sdl_thread, nullptr);
+      lock.lock();
+      s->joined = true;
+    }
+    s->shutdown_done = true;
+    lock.unlock();
+    PDRuxalTez::SyncDirectory(s->save_root + "/savedata");
+    return 0;
+  } catch (const std::exception &e) {
+    try {
+      s->SetLastError(e.what());
+    } catch (...) {
+    }
+    return -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+PDRUXAL_API void pdruxal_destroy(pdruxal_session *handle) {
+  EngineSession *s = EngineSession::FromHandle(handle);
+  if (s == nullptr) return;
+  try {
+    if (pdruxal_shutdown(handle, 5000) != 0) {
+      // Its threads may still use it: keep it alive and refuse every later game.
+      std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+      PDRuxalTez::RestartRequiredSlot() = true;
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+      if (PDRuxalTez::LiveSessionSlot() == s) PDRuxalTez::LiveSessionSlot() = nullptr;
+    }
+    delete s;
+  } catch (...) {
+  }
+}
+
+}  // extern "C"

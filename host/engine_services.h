@@ -1,0 +1,109 @@
+// The one narrow door from the session to the subsystems above the system layer: launch
+// discovery, translation patches, file roots, engine libraries, platform back-ends, fonts, the
+// motion service, the window framework and the script runtime. Each later subsystem fills its
+// hooks when it arrives; until then the defaults do the least a session can do (no game runs).
+// Tests install doubles with SetEngineServices.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+
+namespace PDRuxalTez {
+
+class EngineSession;
+
+// What the session reads of the game's launch configuration. `native` carries the launcher's
+// own record for the script runtime.
+struct LaunchConfig {
+  std::string launch_xml;
+  std::string entry_script;
+  std::string title;
+  std::string game_id;
+  std::string compatibility_profile;
+  std::string config_source;
+  std::vector<std::string> warnings;
+  std::shared_ptr<void> native;
+};
+
+struct TranslationPatchResult {
+  std::uint64_t files_loaded = 0;
+  std::uint64_t entries = 0;
+  std::vector<std::string> file_names;
+  std::vector<std::string> warnings;
+};
+
+// The seven roots handed to the file services, in their order.
+struct SystemPaths {
+  std::string assets_root, storage_root, local_root, game_root, sd_root, data_root, disc_root;
+};
+
+using OpenUrlHookFn = void (*)(void *user, const char *url);
+using SymbolResolverFn = void *(*)(const char *name, void *user);
+
+struct EngineServices {
+  // Launch configuration. Throws std::runtime_error with the host's text on failure; null when
+  // no launcher is built in.
+  std::shared_ptr<const LaunchConfig> (*discover_game)(const std::string &game_root,
+                                                       const std::string &config_name);
+  TranslationPatchResult (*load_translation_patch)(const std::string &game_root,
+                                                   const std::string &config_source,
+                                                   const std::string &entry_script);
+  void (*clear_translation_table)();
+
+  // File services: false with SDL's error text set when refused.
+  bool (*configure_system_paths)(const SystemPaths &paths);
+  void (*set_open_url_hook)(OpenUrlHookFn hook, void *user);
+  void (*set_symbol_resolver)(SymbolResolverFn resolver, void *user);
+  // Reads the disc root the file services keep.
+  std::string (*disc_root)();
+
+  void (*initialize_engine_libraries)();
+  void (*finalize_engine_libraries)();
+  // Sound-player factory, SDL image decoder and the window draw hook; removed again (draw and
+  // after-present hooks) at tear-down.
+  void (*install_backends)();
+  void (*remove_backends)();
+
+  // Fonts and the process-wide text scale of the font provider.
+  void (*set_process_text_scale)(float scale);
+  void (*set_font_settings)(const std::string &custom_font, const std::string &translation_font,
+                            bool force_custom);
+  std::vector<std::string> (*register_game_fonts)(const std::string &fallback_font_dir);
+  void (*reset_game_fonts)();
+
+  // Motion service.
+  void (*set_motion_keys)(const std::string &game_root, const std::string &save_root, bool has_key,
+                          std::uint32_t key);
+  bool (*motion_fatal)();
+  std::string (*motion_fatal_text)();
+  void (*clear_motion_keys)();
+
+  // Window framework, on the SDL thread.
+  void (*dispatch_event)(const SDL_Event &event);
+  void (*tick_windows)();
+  void (*release_closed_windows)();
+
+  // Script runtime. run_game is the game run on the script thread (exit code, see
+  // RunLegacyGame); interrupt_context stops a registered game context (RequestLegacyStop).
+  int (*run_game)(const wchar_t *argument, const LaunchConfig *config);
+  void (*interrupt_context)(void *context);
+  // The 26 naked-call functions by table index, null while the runtime is absent.
+  void *(*naked_call_address)(int index);
+  // Frees the calling thread's system-library thread values (the script thread's last step).
+  void (*release_thread_storage)();
+};
+
+// The built-in services of this build.
+const EngineServices &DefaultEngineServices();
+
+// The services in use. Never null.
+const EngineServices &Services();
+
+// Replaces the services (null restores the defaults). Not while a session runs.
+void SetEngineServices(const EngineServices *services);
+
+}  // namespace PDRuxalTez

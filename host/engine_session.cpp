@@ -1,0 +1,83 @@
+#include "host/engine_session.h"
+
+#include <utility>
+
+#include "host/host_clock.h"
+#include "host/utf8_text.h"
+
+namespace PDRuxalTez {
+
+EngineSession::EngineSession() : timing(MonotonicNs()) {}
+
+EngineSession::~EngineSession() = default;
+
+void EngineSession::SetLastError(const std::string &text) {
+  std::lock_guard<std::mutex> lock(mutex);
+  last_error = text;
+}
+
+void EngineSession::AppendRecentLog(int level, const std::string &text) {
+  const char *prefix = level <= 0 ? "[INFO] " : level == 1 ? "[WARN] " : "[ERROR] ";
+  while (recent_log.size() >= kRecentLogLines) recent_log.pop_front();
+  recent_log.push_back(TruncateUtf8(prefix + text, kRecentLogLineBytes));
+}
+
+void EngineSession::CallHostLog(int level, const std::string &text) {
+  if (log_callback != nullptr) log_callback(log_user, level, text.c_str());
+}
+
+void EngineSession::Log(int level, const std::string &text) {
+  if (level <= 0) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      AppendRecentLog(0, text);
+    }
+    CallHostLog(0, text);
+    return;
+  }
+  if (stop_requested.load(std::memory_order_relaxed) != 0) {
+    // Errors of a game being torn down are expected; they must not read as failures.
+    const std::string line = "While the game stopped: " + text;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      AppendRecentLog(0, line);
+    }
+    CallHostLog(0, line);
+    return;
+  }
+  if (level == 1) {
+    warnings.fetch_add(1, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      last_warning_line = text;
+      AppendRecentLog(1, text);
+    }
+    CallHostLog(1, text);
+    return;
+  }
+  errors.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    last_error_line = text;
+    AppendRecentLog(2, text);
+  }
+  CallHostLog(level, text);
+}
+
+void EngineSession::PushInputEvent(InputEvent &&event) {
+  bool warn = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (input_queue.size() >= kInputQueueLimit) {
+      input_queue.pop_front();
+      if (!input_overflow_warned) {
+        input_overflow_warned = true;
+        warn = true;
+      }
+    }
+    input_queue.push_back(std::move(event));
+  }
+  if (warn) Log(1, "Host input queue is full; the oldest input is dropped");
+}
+
+}  // namespace PDRuxalTez

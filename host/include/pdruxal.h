@@ -1,0 +1,162 @@
+/* The C interface of the RuxalTez engine plug-in.
+ *
+ * One engine session per process runs one game folder. Every function takes the session
+ * handle that pdruxal_create returned; none lets an exception escape. Unless said otherwise an
+ * int result is 0 on success and -1 on failure, and pdruxal_error(handle) tells why. */
+#ifndef PDRUXAL_H
+#define PDRUXAL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define PDRUXAL_API __attribute__((visibility("default")))
+#else
+#define PDRUXAL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct pdruxal_session pdruxal_session;
+
+/* Log callback: level 0 information, 1 warning, 2 error; text is UTF-8. Called on the engine
+ * thread that produced the line, never under an engine lock. */
+typedef void (*pdruxal_log_fn)(void *user, int32_t level, const char *text);
+
+/* Configuration of pdruxal_create (80 bytes). Every string is copied during the call. */
+typedef struct pdruxal_config {
+  const char *game_root;         /* required, absolute */
+  const char *save_root;         /* required, absolute, outside game_root */
+  const char *cache_root;        /* required, absolute, outside game_root */
+  const char *assets_root;       /* optional (NULL) */
+  const char *fallback_font_dir; /* optional (NULL) */
+  const char *config_name;       /* optional preferred launch configuration (NULL) */
+  int32_t sample_rate;           /* Hz; 0 or less: no audio device */
+  int32_t canvas_width;          /* both > 0, else 1920 x 1080 */
+  int32_t canvas_height;
+  int32_t has_psb_key;           /* nonzero: psb_key holds a key */
+  uint32_t psb_key;
+  uint32_t reserved0;            /* padding */
+  const char *disc_root;         /* optional install-disc folder (NULL or "") */
+} pdruxal_config;
+
+/* Published state of the session (88 bytes). No consistent snapshot. */
+typedef struct pdruxal_info_record {
+  int32_t frameWidth;
+  int32_t frameHeight;
+  int32_t running;
+  int32_t paused;
+  int32_t skipHeld;
+  int32_t pointerX;
+  int32_t pointerY;
+  int32_t cursorVisible;
+  int32_t dialogPending;
+  int32_t textInputActive;
+  int32_t frameRateLimit;
+  int32_t exitCode;
+  uint64_t framesReadBack;
+  uint64_t frameSequence;
+  uint64_t saveGeneration;
+  uint64_t warnings;
+  uint64_t errors;
+} pdruxal_info_record;
+
+/* Identity, last texts and counters of the session (4,488 bytes). Texts are NUL-terminated
+ * UTF-8, cut at a character boundary. */
+typedef struct pdruxal_diagnostics_record {
+  char title[256];
+  char gameId[128];
+  char entryScript[256];
+  char configSource[256];
+  char compatibilityProfile[64];
+  char lastError[512];
+  char lastWarning[512];
+  char rendererName[128];
+  int32_t windowCount;
+  int32_t exitCode;
+  int32_t scriptRunning;
+  int32_t reserved;
+  uint64_t framesReadBack;
+  uint64_t framesPublished;
+  uint64_t audibleFramesPulled;
+  uint64_t saveGeneration;
+  uint64_t warnings;
+  uint64_t errors;
+  uint64_t messageCount;
+  char messageName[256];
+  char messageText[2048];
+} pdruxal_diagnostics_record;
+
+/* Frame timing statistics (152 bytes). */
+typedef struct pdruxal_frame_timing_stats {
+  uint64_t interval_count;
+  uint64_t readback_count;
+  double interval_mean_ms;
+  double interval_p50_ms;
+  double interval_p95_ms;
+  double interval_p99_ms;
+  double interval_max_ms;
+  double interval_max_at_s;
+  uint64_t intervals_over_50ms;
+  uint64_t intervals_over_100ms;
+  uint64_t intervals_over_250ms;
+  double readback_mean_ms;
+  double readback_max_ms;
+  uint64_t cpu_count;
+  uint64_t cpu_over_16_7ms;
+  uint64_t cpu_over_33_4ms;
+  double cpu_mean_ms;
+  double cpu_p95_ms;
+  double cpu_max_ms;
+} pdruxal_frame_timing_stats;
+
+/* Lifecycle. */
+PDRUXAL_API pdruxal_session *pdruxal_create(const pdruxal_config *config, pdruxal_log_fn log, void *user);
+PDRUXAL_API int pdruxal_set_custom_font(pdruxal_session *session, const char *path, int force,
+                                        const char *translation_font_path);
+PDRUXAL_API int pdruxal_set_text_scale(pdruxal_session *session, float scale);
+PDRUXAL_API int pdruxal_start(pdruxal_session *session);
+PDRUXAL_API int pdruxal_shutdown(pdruxal_session *session, int timeout_ms);
+PDRUXAL_API void pdruxal_destroy(pdruxal_session *session);
+
+/* Input. Coordinates are pixels of the frames pdruxal_frame returns. */
+PDRUXAL_API void pdruxal_pointer(pdruxal_session *session, int x, int y);
+PDRUXAL_API int pdruxal_input(pdruxal_session *session, unsigned virtual_key, int down);
+PDRUXAL_API void pdruxal_wheel(pdruxal_session *session, int amount);
+PDRUXAL_API void pdruxal_text(pdruxal_session *session, const char *utf8);
+PDRUXAL_API void pdruxal_reset_input(pdruxal_session *session);
+/* Commands: 0 click, 1 skip (flag: held), 2 right click, 3 wheel, 4 close. */
+PDRUXAL_API int pdruxal_command(pdruxal_session *session, int command, int flag);
+PDRUXAL_API void pdruxal_set_paused(pdruxal_session *session, int paused);
+
+/* Frames: RGBA, alpha 255, rows top first, stride width * 4. The pixels stay valid until the
+ * next pdruxal_frame call. NULL and sequence 0 before the first frame. */
+PDRUXAL_API const void *pdruxal_frame(pdruxal_session *session, int *width, int *height, int *stride,
+                                      uint64_t *sequence);
+PDRUXAL_API void pdruxal_set_frame_rate_limit(pdruxal_session *session, int fps);
+PDRUXAL_API void pdruxal_frame_timing(pdruxal_session *session, pdruxal_frame_timing_stats *out);
+
+/* Audio: fills frames * 2 interleaved signed 16-bit samples (left first). */
+PDRUXAL_API void pdruxal_mix_audio(pdruxal_session *session, int16_t *out, int frames);
+
+/* State and texts. */
+PDRUXAL_API void pdruxal_info(pdruxal_session *session, pdruxal_info_record *out);
+PDRUXAL_API void pdruxal_diagnostics(pdruxal_session *session, pdruxal_diagnostics_record *out);
+PDRUXAL_API int pdruxal_flush(pdruxal_session *session);
+/* Never NULL. With a NULL session: the calling thread's create failure text. */
+PDRUXAL_API const char *pdruxal_error(pdruxal_session *session);
+PDRUXAL_API const char *pdruxal_version(void);
+
+/* Dialogs and URLs. Text calls return 1 when copied, 0 when there is nothing, -2 when the buffer
+ * is NULL or too small (nothing is copied or taken), -1 on failure. */
+PDRUXAL_API int pdruxal_dialog_request(pdruxal_session *session, char *buffer, size_t size);
+PDRUXAL_API int pdruxal_answer_dialog(pdruxal_session *session, int button_id);
+PDRUXAL_API int pdruxal_take_open_url(pdruxal_session *session, char *buffer, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PDRUXAL_H */

@@ -1,0 +1,153 @@
+#include "host/legacy_runtime_status.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/engine_services.h"
+#include "host/port_log.h"
+
+namespace PDRuxalTez {
+
+LegacyRuntimeStatus &LegacyStatus() {
+  static LegacyRuntimeStatus status;
+  return status;
+}
+
+void LegacyRuntimeStatus::ResetForRun() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    runtime_error.clear();
+  }
+  cached_ip = 0;
+  cached_state = 0;
+  step_count = 0;
+  cached_thread_count = 0;
+  image_code_size = 0;
+  image_version = 0;
+  image_entry = 0;
+  image_classes = 0;
+  image_strings = 0;
+  for (auto &slot : trace) slot.sequence.store(0, std::memory_order_relaxed);
+  trace_counter = 0;
+}
+
+void LegacyRuntimeStatus::RecordInstruction(std::uint32_t ip, std::uint8_t opcode, std::uint32_t ms) {
+  const std::uint64_t n = trace_counter.load(std::memory_order_relaxed);
+  TraceSlot &slot = trace[n % kTraceSlots];
+  slot.sequence.store(2 * n + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  slot.ip.store(ip, std::memory_order_relaxed);
+  slot.opcode.store(opcode, std::memory_order_relaxed);
+  slot.ms.store(ms, std::memory_order_relaxed);
+  slot.sequence.store(2 * n + 2, std::memory_order_release);
+  trace_counter.store(n + 1, std::memory_order_relaxed);
+}
+
+std::size_t LegacyRuntimeStatus::CopyRecent(TraceEntry *out, std::size_t max) const {
+  const std::uint64_t written = trace_counter.load(std::memory_order_acquire);
+  const std::uint64_t available = written < kTraceSlots ? written : kTraceSlots;
+  const std::uint64_t want = available < max ? available : max;
+  std::size_t count = 0;
+  for (std::uint64_t n = written - want; n < written; ++n) {
+    const TraceSlot &slot = trace[n % kTraceSlots];
+    const std::uint64_t before = slot.sequence.load(std::memory_order_acquire);
+    TraceEntry e{slot.ip.load(std::memory_order_relaxed), slot.opcode.load(std::memory_order_relaxed),
+                 slot.ms.load(std::memory_order_relaxed)};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const std::uint64_t after = slot.sequence.load(std::memory_order_relaxed);
+    if (before != 0 && before % 2 == 0 && before == after) out[count++] = e;
+  }
+  return count;
+}
+
+std::string LegacyRuntimeStatus::RuntimeError() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return runtime_error;
+}
+
+const char *ExecutionStateName(std::uint32_t state) {
+  static const char *const kNames[] = {"halt", "execution", "suspend", "unknown", "interrupt"};
+  return state < 5 ? kNames[state] : "unknown";
+}
+
+std::string RuntimeResultMessage(std::intptr_t result) {
+  if (result >= -4096 && result <= 4096) {
+    switch (result) {
+      case -1: return "unsupported operation";
+      case 0: return "success";
+      case 2: return "aborted";
+      case 3: return "invalid parameter";
+      case 4: return "timeout";
+      case 5: return "pending";
+      case 6: return "continue";
+      default: return "legacy runtime error";
+    }
+  }
+  return reinterpret_cast<const char *>(result);
+}
+
+void LogRuntime(int level, const std::string &text) {
+  kestrin::platform::sdl::LogMessage(level, "RuxalTez", "%s", text.c_str());
+}
+
+void ReportLegacyError(const std::string &text) {
+  {
+    std::lock_guard<std::mutex> lock(LegacyStatus().mutex);
+    LegacyStatus().runtime_error = text;
+  }
+  LogRuntime(4, text);
+}
+
+void RegisterGameContext(void *context) {
+  LegacyRuntimeStatus &st = LegacyStatus();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  st.current_context = context;
+  if (st.stop_requested.load() != 0) Services().interrupt_context(context);
+}
+
+void UnregisterGameContext() noexcept {
+  LegacyRuntimeStatus &st = LegacyStatus();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  st.current_context = nullptr;
+  st.stop_requested = 0;
+}
+
+void RequestLegacyStop() {
+  LegacyRuntimeStatus &st = LegacyStatus();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  st.stop_requested = 1;
+  if (st.current_context != nullptr) Services().interrupt_context(st.current_context);
+}
+
+void FormatRecentOps(char *buffer, std::size_t size) {
+  if (buffer == nullptr || size == 0) return;
+  buffer[0] = '\0';
+  TraceEntry entries[16];
+  const std::size_t count = LegacyStatus().CopyRecent(entries, 16);
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t room = size - used;
+    const int n = std::snprintf(buffer + used, room, "%s0x%08x:0x%02x@%u", i == 0 ? "" : ",",
+                                entries[i].ip, entries[i].opcode, entries[i].ms);
+    if (n < 0 || static_cast<std::size_t>(n) >= room) break;  // cut where the buffer ends
+    used += static_cast<std::size_t>(n);
+  }
+}
+
+void ReportScriptThreadException(const std::string &text) {
+  LegacyRuntimeStatus &st = LegacyStatus();
+  const std::uint32_t ip = st.cached_ip.load();
+  const std::uint32_t state = st.cached_state.load();
+  char ops[512];
+  FormatRecentOps(ops, sizeof ops);
+  {
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.runtime_error = text;
+  }
+  kestrin::platform::sdl::LogMessage(4, "KestrinVantle",
+                                     "Lindrel script thread exception: %s (ip=0x%08x status=%s(%d) ops=[%s])",
+                                     text.c_str(), ip, ExecutionStateName(state), static_cast<int>(state),
+                                     ops[0] ? ops : "-");
+}
+
+}  // namespace PDRuxalTez

@@ -1,0 +1,73 @@
+// The process-wide record of the running game: runtime error text, current game context, stop
+// request, cached position and counters, image facts and the recent-instruction trace.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace PDRuxalTez {
+
+struct TraceSlot {
+  std::atomic<std::uint64_t> sequence{0};  // 2n+1 while written, 2n+2 after
+  std::atomic<std::uint32_t> ip{0};
+  std::atomic<std::uint8_t> opcode{0};
+  std::atomic<std::uint32_t> ms{0};
+};
+
+struct TraceEntry {
+  std::uint32_t ip = 0;
+  std::uint8_t opcode = 0;
+  std::uint32_t ms = 0;
+};
+
+class LegacyRuntimeStatus {
+ public:
+  static constexpr std::size_t kTraceSlots = 128;
+
+  std::mutex mutex;                  // guards runtime_error, current_context, stop request
+  std::string runtime_error;
+  void *current_context = nullptr;
+  std::atomic<std::uint8_t> stop_requested{0};
+
+  std::atomic<std::uint32_t> cached_ip{0}, cached_state{0};
+  std::atomic<std::uint64_t> step_count{0};
+  std::atomic<std::uint32_t> cached_thread_count{0};
+  std::atomic<std::uint32_t> image_code_size{0}, image_version{0}, image_entry{0},
+      image_classes{0}, image_strings{0};
+  std::array<TraceSlot, kTraceSlots> trace;
+  std::atomic<std::uint64_t> trace_counter{0};
+  std::atomic<std::uint8_t> runtime_active{0};
+
+  // Clears the error text, cached values, image facts and the trace (a run starts).
+  void ResetForRun();
+  // One executed instruction; lock-free, no allocation.
+  void RecordInstruction(std::uint32_t ip, std::uint8_t opcode, std::uint32_t ms);
+  // The newest (at most max) consistent trace entries, oldest first. Returns the count.
+  std::size_t CopyRecent(TraceEntry *out, std::size_t max) const;
+  std::string RuntimeError();
+};
+
+LegacyRuntimeStatus &LegacyStatus();
+
+// Names of execution states: 0 halt .. 4 interrupt, others "unknown".
+const char *ExecutionStateName(std::uint32_t state);
+// A result between -4096 and 4096 is a code, anything else the address of a message text.
+std::string RuntimeResultMessage(std::intptr_t result);
+
+// Logs through the port's log entry point with the tag "RuxalTez".
+void LogRuntime(int level, const std::string &text);
+// Stores the text as runtime error text and logs it (level 4, "RuxalTez").
+void ReportLegacyError(const std::string &text);
+void RegisterGameContext(void *context);
+void UnregisterGameContext() noexcept;
+// Stops the running game (any thread); remembered until the next context registers.
+void RequestLegacyStop();
+// The newest 16 trace entries as "0x%08x:0x%02x@%u" items joined by ","; cut to the buffer.
+void FormatRecentOps(char *buffer, std::size_t size);
+void ReportScriptThreadException(const std::string &text);
+
+}  // namespace PDRuxalTez

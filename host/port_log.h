@@ -1,0 +1,11 @@
+// The port's logging entry point: tag and text into SDL's log (application category), which a
+// running session routes into its session log.
+#pragma once
+
+namespace kestrin::platform::sdl {
+
+// level 0..5 -> SDL priority level + 2; anything else information. A percent sign in the tag is
+// printed literally.
+void LogMessage(int level, const char *tag, const char *format, ...) __attribute__((format(printf, 3, 4)));
+
+}  // namespace kestrin::platform::sdl
