@@ -1,0 +1,14 @@
+#include "system/object/s_object.h"
+
+#include "system/object/s_reference.h"
+
+namespace SSystem {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(SObject, "SSystem::SObject", BSLObject)
+
+SObject::~SObject() {
+  // The class of the head node decides whether clearing takes the reference lock.
+  if (referenceHead_ != nullptr) referenceHead_->ReleaseAllReferences();
+}
+
+}  // namespace SSystem

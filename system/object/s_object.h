@@ -1,0 +1,35 @@
+// The root of every object that can be pointed at from elsewhere. An object keeps the list
+// of reference nodes that point at it: the list is both its weak-reference registry (a dying
+// object clears every node) and its reference count (when the last node leaves, the hook
+// OnLastReferenceReleased runs).
+#pragma once
+
+#include "base/bsl_object.h"
+
+namespace SSystem {
+
+class SReference;
+
+class SObject : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(SObject)
+
+ public:
+  SObject() = default;
+  // A copy starts with no references of its own.
+  SObject(const SObject &) : BSLObject() {}
+  SObject &operator=(const SObject &) { return *this; }
+  // Clears every reference that still points here; no hook runs.
+  ~SObject() override;
+
+  // Runs when the last reference has left. Empty by default.
+  virtual void OnLastReferenceReleased() {}
+
+  // The most recently attached reference, or null.
+  SReference *GetReferenceHead() const { return referenceHead_; }
+
+ private:
+  friend class SReference;
+  SReference *referenceHead_ = nullptr;
+};
+
+}  // namespace SSystem

@@ -1,0 +1,27 @@
+// A reference-counted wrapper: deletes itself, and the object it wraps, when its last
+// reference leaves. Type queries fall through to the wrapped object.
+#pragma once
+
+#include "system/object/s_object.h"
+
+namespace SSystem {
+
+class SSmartObject : public SObject {
+  BSL_DECLARE_RUNTIME_CLASS(SSmartObject)
+
+ public:
+  // Takes ownership of wrapped (may be null). Create on the heap: the object deletes itself.
+  explicit SSmartObject(BSLObject *wrapped = nullptr) : wrapped_(wrapped) {}
+  SSmartObject(const SSmartObject &) = delete;
+  SSmartObject &operator=(const SSmartObject &) = delete;
+  ~SSmartObject() override;
+
+  void OnLastReferenceReleased() override;
+
+  BSLObject *GetWrappedObject() const { return wrapped_; }
+
+ private:
+  BSLObject *wrapped_;
+};
+
+}  // namespace SSystem

@@ -1,0 +1,215 @@
+#include <thread>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "system/object/s_object.h"
+#include "system/object/s_reference.h"
+#include "system/object/s_smart_object.h"
+#include "system/object/s_smart_reference.h"
+#include "system/thread/system_locks.h"
+
+using namespace SSystem;
+
+namespace {
+
+// Counts hook calls and deletions.
+class Probe : public SObject {
+ public:
+  explicit Probe(int *hooks = nullptr, int *deletes = nullptr) : hooks_(hooks), deletes_(deletes) {}
+  ~Probe() override {
+    if (deletes_) ++*deletes_;
+  }
+  void OnLastReferenceReleased() override {
+    if (hooks_) ++*hooks_;
+  }
+
+ private:
+  int *hooks_;
+  int *deletes_;
+};
+
+// A plain base-library object that counts its deletions, for wrapping.
+class Payload : public BSLObject {
+ public:
+  explicit Payload(int *deletes) : deletes_(deletes) {}
+  ~Payload() override { ++*deletes_; }
+
+ private:
+  int *deletes_;
+};
+
+// A base-library class with a run-time class of its own.
+class Widget : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(Widget)
+
+ public:
+  explicit Widget(int *deletes) : deletes_(deletes) {}
+  ~Widget() override { ++*deletes_; }
+
+ private:
+  int *deletes_;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(Widget, "Widget", BSLObject)
+
+// Installs the process-wide reference lock for the synchronised cases.
+class ReferenceLockFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { ReferenceLock = new SCriticalSection; }
+  void TearDown() override {
+    delete ReferenceLock;
+    ReferenceLock = nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(SReferenceTest, ListOrderHeadAndMiddleDetach) {
+  int hooks = 0;
+  Probe target(&hooks);
+  SReference a(&target), b(&target), c(&target);
+  // Newest first.
+  EXPECT_EQ(target.GetReferenceHead(), &c);
+  EXPECT_EQ(c.GetNext(), &b);
+  EXPECT_EQ(b.GetNext(), &a);
+  EXPECT_EQ(c.GetPrevious(), nullptr);
+  b.Detach();
+  EXPECT_EQ(c.GetNext(), &a);
+  EXPECT_EQ(a.GetPrevious(), &c);
+  EXPECT_EQ(b.GetTarget(), nullptr);
+  EXPECT_EQ(b.GetNext(), nullptr);
+  EXPECT_EQ(b.GetPrevious(), nullptr);
+  c.Attach(&target);  // the current target: nothing changes
+  EXPECT_EQ(hooks, 0);
+  c.Detach();
+  EXPECT_EQ(target.GetReferenceHead(), &a);
+  EXPECT_EQ(hooks, 0);
+  a.Detach();
+  EXPECT_EQ(hooks, 1);
+  EXPECT_EQ(target.GetReferenceHead(), nullptr);
+  a.Detach();  // detached already
+  EXPECT_EQ(hooks, 1);
+}
+
+TEST(SReferenceTest, DestroyedTargetClearsReferencesWithoutHooks) {
+  int hooks = 0;
+  SReference a, b;
+  SSyncReference c;
+  {
+    auto *target = new Probe(&hooks);
+    a.Attach(target);
+    b.Attach(target);
+    c.Attach(target);
+    delete target;
+  }
+  for (SReference *r : {&a, &b, static_cast<SReference *>(&c)}) {
+    EXPECT_EQ(r->GetTarget(), nullptr);
+    EXPECT_EQ(r->GetNext(), nullptr);
+    EXPECT_EQ(r->GetPrevious(), nullptr);
+  }
+  a.Detach();
+  c.Detach();
+  EXPECT_EQ(hooks, 0);
+}
+
+TEST(SReferenceTest, ReattachRunsOldTargetsHookFirst) {
+  int hooksA = 0, hooksB = 0;
+  Probe a(&hooksA), b(&hooksB);
+  SReference r(&a);
+  r.Attach(&b);
+  EXPECT_EQ(hooksA, 1);
+  EXPECT_EQ(hooksB, 0);
+  EXPECT_EQ(a.GetReferenceHead(), nullptr);
+  EXPECT_EQ(b.GetReferenceHead(), &r);
+  r.Attach(nullptr);
+  EXPECT_EQ(hooksB, 1);
+}
+
+TEST(SReferenceTest, TypeQueriesFallThroughToTheTarget) {
+  Probe target;
+  SReference r;
+  EXPECT_TRUE(r.IsKindOf(&SReference::kClassRecord));
+  EXPECT_TRUE(r.IsKindOf(&SObject::kClassRecord));
+  EXPECT_TRUE(r.IsKindOf(&BSLObject::kClassRecord));
+  EXPECT_FALSE(r.IsKindOf(&SSmartObject::kClassRecord));
+  EXPECT_FALSE(r.IsKindOf(&SSyncReference::kClassRecord));
+  EXPECT_EQ(r.DynamicCast(&SSmartObject::kClassRecord), nullptr);
+  int deletes = 0;
+  auto *smart = new SSmartObject(new Payload(&deletes));
+  r.Attach(smart);
+  EXPECT_TRUE(r.IsKindOf(&SSmartObject::kClassRecord));
+  EXPECT_EQ(r.DynamicCast(&SSmartObject::kClassRecord), smart);
+  EXPECT_EQ(r.DynamicCast(&SObject::kClassRecord), &r);
+  // A node that points at itself stops there.
+  SReference self;
+  self.Attach(&self);
+  EXPECT_FALSE(self.IsKindOf(&SSmartObject::kClassRecord));
+  self.Detach();
+  r.Detach();  // last reference: the smart object goes
+  EXPECT_EQ(deletes, 1);
+  EXPECT_STREQ(SSyncReference().GetClassName(), "SSystem::SSyncReference");
+  EXPECT_STREQ(SSmartReference<SObject>().GetClassName(), "SSystem::SSyncReference");
+}
+
+TEST_F(ReferenceLockFixture, TwoSmartReferencesDeleteTheObjectOnce) {
+  int deletes = 0;
+  auto *smart = new SSmartObject(new Payload(&deletes));
+  auto *first = new SSmartReference<SSmartObject>(smart);
+  SSmartReference<SSmartObject> second(*first);  // a copy adds a node
+  EXPECT_EQ(smart->GetReferenceHead(), &second);
+  EXPECT_EQ(second.Get(), smart);
+  delete first;
+  EXPECT_EQ(deletes, 0);
+  EXPECT_EQ(second->GetWrappedObject() != nullptr, true);
+  second = nullptr;
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(second.Get(), nullptr);
+}
+
+TEST_F(ReferenceLockFixture, TypedAccessReachesTheWrappedObject) {
+  int deletes = 0;
+  auto *widget = new Widget(&deletes);
+  auto *smart = new SSmartObject(widget);
+  {
+    SSmartReference<Widget> typed;
+    typed.Attach(smart);
+    EXPECT_EQ(typed.Get(), widget);
+    SSmartReference<SSmartObject> holder(smart);
+    EXPECT_EQ(holder.Get(), smart);
+    SSmartReference<SReference> wrong;
+    wrong.Attach(smart);
+    EXPECT_EQ(wrong.Get(), nullptr);
+  }
+  EXPECT_EQ(deletes, 1);
+}
+
+TEST_F(ReferenceLockFixture, HookMayDeleteObjectsHoldingFurtherReferences) {
+  // A chain: the outer smart object wraps an object that holds the last reference to an
+  // inner smart object; releasing the outer one takes the lock again from within the hook.
+  int deletes = 0;
+  struct Holder : public SObject {
+    SSmartReference<SSmartObject> inner;
+  };
+  auto *holder = new Holder;
+  holder->inner = new SSmartObject(new Payload(&deletes));
+  {
+    SSmartReference<SSmartObject> outer(new SSmartObject(holder));
+  }
+  EXPECT_EQ(deletes, 1);
+}
+
+TEST_F(ReferenceLockFixture, ConcurrentAttachAndDetachKeepTheListWhole) {
+  Probe target;
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&target] {
+      for (int i = 0; i < 2000; ++i) {
+        SSyncReference a(&target);
+        SSyncReference b(a);
+        a.Detach();
+      }
+    });
+  }
+  for (auto &t : threads) t.join();
+  EXPECT_EQ(target.GetReferenceHead(), nullptr);
+}
