@@ -68,6 +68,7 @@ case "$cmd" in
       exit 0
     fi
     export EGL_PLATFORM=surfaceless
+    [ $# -eq 0 ] && set -- "$ROOT/tests/fixtures/host/minimal_game"
     "$host" --library "$ROOT/build/libruxaltez.so" --out "$ROOT/build/run-output" "$@"
     ;;
   bench)

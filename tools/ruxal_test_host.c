@@ -1,0 +1,280 @@
+/* ruxal_test_host: loads the engine plug-in with dlopen, runs one game folder and writes what the
+ * host received: frames as PNG, audio as WAV, info/diagnostics/error texts, the log, dialog
+ * requests and URLs.
+ *
+ * usage: ruxal_test_host --library PATH --out DIR [--frames N] [--time-ms N] [--save DIR]
+ *        [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID]
+ *        GAME_DIR */
+#define _DEFAULT_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include "tools/test_host.h"
+
+typedef struct options {
+  const char *library, *out, *game, *save, *cache, *input;
+  long frames, time_ms;
+  int sample_rate, canvas_w, canvas_h, answer;
+} options;
+
+static FILE *g_log;
+
+static void log_line(void *user, int32_t level, const char *text) {
+  (void)user;
+  if (g_log) {
+    fprintf(g_log, "%d %s\n", level, text);
+    fflush(g_log);
+  }
+}
+
+static long now_ms(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+static void sleep_ms(long ms) {
+  struct timespec ts = {ms / 1000, (ms % 1000) * 1000000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+static int usage(void) {
+  fprintf(stderr,
+          "usage: ruxal_test_host --library PATH --out DIR [--frames N] [--time-ms N] [--save DIR]\n"
+          "       [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID] GAME_DIR\n");
+  return 2;
+}
+
+static int parse(int argc, char **argv, options *o) {
+  memset(o, 0, sizeof *o);
+  o->time_ms = 3000;
+  o->sample_rate = 48000;
+  o->answer = -1;
+  for (int i = 1; i < argc; ++i) {
+    const char *a = argv[i];
+    const char *v = i + 1 < argc ? argv[i + 1] : NULL;
+    if (a[0] != '-') {
+      o->game = a;
+      continue;
+    }
+    if (!v) return -1;
+    ++i;
+    if (!strcmp(a, "--library")) o->library = v;
+    else if (!strcmp(a, "--out")) o->out = v;
+    else if (!strcmp(a, "--frames")) o->frames = atol(v);
+    else if (!strcmp(a, "--time-ms")) o->time_ms = atol(v);
+    else if (!strcmp(a, "--save")) o->save = v;
+    else if (!strcmp(a, "--cache")) o->cache = v;
+    else if (!strcmp(a, "--sample-rate")) o->sample_rate = atoi(v);
+    else if (!strcmp(a, "--canvas")) {
+      if (sscanf(v, "%dx%d", &o->canvas_w, &o->canvas_h) != 2) return -1;
+    } else if (!strcmp(a, "--input")) o->input = v;
+    else if (!strcmp(a, "--answer")) o->answer = atoi(v);
+    else return -1;
+  }
+  return o->library && o->out && o->game ? 0 : -1;
+}
+
+#define LOAD(field, name)                                              \
+  do {                                                                 \
+    *(void **)(&api->field) = dlsym(lib, name);                        \
+    if (!api->field) {                                                 \
+      fprintf(stderr, "ruxal_test_host: %s is missing\n", name);       \
+      return -1;                                                       \
+    }                                                                  \
+  } while (0)
+
+static int load_api(void *lib, th_api *api) {
+  LOAD(create, "pdruxal_create");
+  LOAD(start, "pdruxal_start");
+  LOAD(shutdown, "pdruxal_shutdown");
+  LOAD(destroy, "pdruxal_destroy");
+  LOAD(pointer, "pdruxal_pointer");
+  LOAD(input, "pdruxal_input");
+  LOAD(wheel, "pdruxal_wheel");
+  LOAD(text, "pdruxal_text");
+  LOAD(command, "pdruxal_command");
+  LOAD(set_paused, "pdruxal_set_paused");
+  LOAD(frame, "pdruxal_frame");
+  LOAD(mix_audio, "pdruxal_mix_audio");
+  LOAD(info, "pdruxal_info");
+  LOAD(diagnostics, "pdruxal_diagnostics");
+  LOAD(frame_timing, "pdruxal_frame_timing");
+  LOAD(error, "pdruxal_error");
+  LOAD(version, "pdruxal_version");
+  LOAD(dialog_request, "pdruxal_dialog_request");
+  LOAD(answer_dialog, "pdruxal_answer_dialog");
+  LOAD(take_open_url, "pdruxal_take_open_url");
+  return 0;
+}
+
+static void out_path(char *buf, size_t size, const char *dir, const char *name) {
+  snprintf(buf, size, "%s/%s", dir, name);
+}
+
+static void write_state(const th_api *api, pdruxal_session *s, const char *dir, int start_rc, int shutdown_rc) {
+  pdruxal_info_record i;
+  pdruxal_diagnostics_record d;
+  pdruxal_frame_timing_stats t;
+  memset(&i, 0, sizeof i);
+  memset(&d, 0, sizeof d);
+  api->info(s, &i);
+  api->diagnostics(s, &d);
+  api->frame_timing(s, &t);
+  char path[4096];
+  char text[8192];
+  snprintf(text, sizeof text,
+           "start=%d\nshutdown=%d\nframeWidth=%d\nframeHeight=%d\nrunning=%d\npaused=%d\nexitCode=%d\n"
+           "framesReadBack=%llu\nframeSequence=%llu\nsaveGeneration=%llu\nwarnings=%llu\nerrors=%llu\n",
+           start_rc, shutdown_rc, i.frameWidth, i.frameHeight, i.running, i.paused, i.exitCode,
+           (unsigned long long)i.framesReadBack, (unsigned long long)i.frameSequence,
+           (unsigned long long)i.saveGeneration, (unsigned long long)i.warnings, (unsigned long long)i.errors);
+  out_path(path, sizeof path, dir, "info.txt");
+  th_write_text(path, text);
+  snprintf(text, sizeof text,
+           "title=%s\ngameId=%s\nentryScript=%s\nconfigSource=%s\ncompatibilityProfile=%s\nlastError=%s\n"
+           "lastWarning=%s\nrendererName=%s\nwindowCount=%d\nexitCode=%d\nscriptRunning=%d\n"
+           "framesPublished=%llu\naudibleFramesPulled=%llu\nmessageCount=%llu\nmessageName=%s\nmessageText=%s\n"
+           "intervalCount=%llu\nintervalP50Ms=%.2f\nreadbackMeanMs=%.3f\n",
+           d.title, d.gameId, d.entryScript, d.configSource, d.compatibilityProfile, d.lastError, d.lastWarning,
+           d.rendererName, d.windowCount, d.exitCode, d.scriptRunning, (unsigned long long)d.framesPublished,
+           (unsigned long long)d.audibleFramesPulled, (unsigned long long)d.messageCount, d.messageName,
+           d.messageText, (unsigned long long)t.interval_count, t.interval_p50_ms, t.readback_mean_ms);
+  out_path(path, sizeof path, dir, "diagnostics.txt");
+  th_write_text(path, text);
+  snprintf(text, sizeof text, "%s\n", api->error(s));
+  out_path(path, sizeof path, dir, "error.txt");
+  th_write_text(path, text);
+}
+
+int main(int argc, char **argv) {
+  options o;
+  if (parse(argc, argv, &o) != 0) return usage();
+  mkdir(o.out, 0755);
+  char path[4096];
+  out_path(path, sizeof path, o.out, "log.txt");
+  g_log = fopen(path, "w");
+
+  void *lib = dlopen(o.library, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    fprintf(stderr, "ruxal_test_host: %s\n", dlerror());
+    return 1;
+  }
+  th_api api;
+  if (load_api(lib, &api) != 0) return 1;
+  printf("%s\n", api.version());
+
+  char temp[] = "/tmp/ruxal_test_host_XXXXXX";
+  char save[4096], cache[4096];
+  if (!o.save || !o.cache) {
+    if (!mkdtemp(temp)) return 1;
+  }
+  snprintf(save, sizeof save, "%s", o.save ? o.save : temp);
+  if (!o.save) strncat(save, "/save", sizeof save - strlen(save) - 1);
+  snprintf(cache, sizeof cache, "%s", o.cache ? o.cache : temp);
+  if (!o.cache) strncat(cache, "/cache", sizeof cache - strlen(cache) - 1);
+
+  char game[4096];
+  if (!realpath(o.game, game)) {
+    fprintf(stderr, "ruxal_test_host: cannot resolve %s\n", o.game);
+    return 1;
+  }
+  pdruxal_config config;
+  memset(&config, 0, sizeof config);
+  config.game_root = game;
+  config.save_root = save;
+  config.cache_root = cache;
+  config.sample_rate = o.sample_rate;
+  config.canvas_width = o.canvas_w;
+  config.canvas_height = o.canvas_h;
+  pdruxal_session *s = api.create(&config, log_line, NULL);
+  if (!s) {
+    fprintf(stderr, "ruxal_test_host: create failed: %s\n", api.error(NULL));
+    out_path(path, sizeof path, o.out, "error.txt");
+    th_write_text(path, api.error(NULL));
+    return 1;
+  }
+
+  th_script script = {NULL, 0};
+  if (o.input && th_read_script(o.input, &script) != 0) {
+    fprintf(stderr, "ruxal_test_host: cannot read %s\n", o.input);
+  }
+
+  const int start_rc = api.start(s);
+  printf("start=%d%s%s\n", start_rc, start_rc ? " error=" : "", start_rc ? api.error(s) : "");
+  int16_t *audio = NULL;
+  size_t audio_frames = 0, audio_capacity = 0;
+  long frames_written = 0;
+  uint64_t last_sequence = 0;
+  size_t next_event = 0;
+  const long begin = now_ms();
+  long next_audio = begin;
+  const int chunk = o.sample_rate > 0 ? o.sample_rate / 100 : 0;
+  char buffer[2048];
+  while (start_rc == 0) {
+    const long t = now_ms() - begin;
+    while (next_event < script.count && script.events[next_event].at_ms <= t) {
+      if (th_apply_event(&api, s, &script.events[next_event]) != 0) {
+        fprintf(stderr, "ruxal_test_host: unknown input verb %s\n", script.events[next_event].verb);
+      }
+      ++next_event;
+    }
+    int w = 0, h = 0, stride = 0;
+    uint64_t seq = 0;
+    const void *pixels = api.frame(s, &w, &h, &stride, &seq);
+    if (pixels && seq != last_sequence) {
+      last_sequence = seq;
+      snprintf(buffer, sizeof buffer, "frame_%04ld.png", frames_written);
+      out_path(path, sizeof path, o.out, buffer);
+      th_write_png(path, pixels, w, h, stride);
+      ++frames_written;
+    }
+    if (chunk > 0 && now_ms() >= next_audio) {
+      next_audio += 10;
+      if (audio_frames + (size_t)chunk > audio_capacity) {
+        audio_capacity = (audio_capacity + (size_t)chunk) * 2;
+        int16_t *grown = realloc(audio, audio_capacity * 4);
+        if (!grown) break;
+        audio = grown;
+      }
+      api.mix_audio(s, audio + audio_frames * 2, chunk);
+      audio_frames += (size_t)chunk;
+    }
+    if (api.dialog_request(s, buffer, sizeof buffer) == 1) {
+      fprintf(g_log ? g_log : stderr, "dialog %s\n", buffer);
+      if (o.answer >= 0) api.answer_dialog(s, o.answer);
+    }
+    while (api.take_open_url(s, buffer, sizeof buffer) == 1) {
+      fprintf(g_log ? g_log : stderr, "open-url %s\n", buffer);
+    }
+    pdruxal_info_record info;
+    api.info(s, &info);
+    pdruxal_diagnostics_record d;
+    api.diagnostics(s, &d);
+    if (info.running == 0 && d.scriptRunning == 0 && t > 50) {
+      printf("game ended: exit_code=%d\n", info.exitCode);
+      break;
+    }
+    if ((o.frames > 0 && frames_written >= o.frames) || t >= o.time_ms) break;
+    sleep_ms(1);
+  }
+
+  const int shutdown_rc = api.shutdown(s, 5000);
+  write_state(&api, s, o.out, start_rc, shutdown_rc);
+  out_path(path, sizeof path, o.out, "audio.wav");
+  th_write_wav(path, audio, audio_frames, o.sample_rate > 0 ? o.sample_rate : 48000);
+  printf("frames=%ld audio_frames=%zu error=%s\n", frames_written, audio_frames, api.error(s));
+  printf("session stopped: shutdown=%d\n", shutdown_rc);
+  api.destroy(s);
+  free(audio);
+  free(script.events);
+  if (g_log) fclose(g_log);
+  return start_rc == 0 && shutdown_rc == 0 ? 0 : 1;
+}

@@ -1,0 +1,105 @@
+/* PNG, WAV and text files of the test host. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <zlib.h>
+
+#include "tools/test_host.h"
+
+static void put_be32(uint8_t *p, uint32_t v) {
+  p[0] = (uint8_t)(v >> 24);
+  p[1] = (uint8_t)(v >> 16);
+  p[2] = (uint8_t)(v >> 8);
+  p[3] = (uint8_t)v;
+}
+
+static int write_chunk(FILE *f, const char *type, const uint8_t *data, uint32_t size) {
+  uint8_t head[8];
+  put_be32(head, size);
+  memcpy(head + 4, type, 4);
+  uLong crc = crc32(0L, (const Bytef *)type, 4);
+  if (size) crc = crc32(crc, data, size);
+  uint8_t tail[4];
+  put_be32(tail, (uint32_t)crc);
+  return fwrite(head, 1, 8, f) == 8 && (size == 0 || fwrite(data, 1, size, f) == size) &&
+                 fwrite(tail, 1, 4, f) == 4
+             ? 0
+             : -1;
+}
+
+int th_write_png(const char *path, const uint8_t *rgba, int width, int height, int stride) {
+  if (width <= 0 || height <= 0) return -1;
+  const size_t row = (size_t)width * 4 + 1;
+  const size_t raw_size = row * (size_t)height;
+  uint8_t *raw = malloc(raw_size);
+  uLongf packed_size = compressBound((uLong)raw_size);
+  uint8_t *packed = malloc(packed_size);
+  if (!raw || !packed) {
+    free(raw);
+    free(packed);
+    return -1;
+  }
+  for (int y = 0; y < height; ++y) {
+    raw[row * (size_t)y] = 0; /* filter: none */
+    memcpy(raw + row * (size_t)y + 1, rgba + (size_t)stride * (size_t)y, (size_t)width * 4);
+  }
+  int rc = compress2(packed, &packed_size, raw, (uLong)raw_size, 6) == Z_OK ? 0 : -1;
+  FILE *f = rc == 0 ? fopen(path, "wb") : NULL;
+  if (f) {
+    static const uint8_t sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    uint8_t ihdr[13];
+    put_be32(ihdr, (uint32_t)width);
+    put_be32(ihdr + 4, (uint32_t)height);
+    ihdr[8] = 8; /* bits */
+    ihdr[9] = 6; /* RGBA */
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;
+    rc = fwrite(sig, 1, 8, f) == 8 ? 0 : -1;
+    if (rc == 0) rc = write_chunk(f, "IHDR", ihdr, 13);
+    if (rc == 0) rc = write_chunk(f, "IDAT", packed, (uint32_t)packed_size);
+    if (rc == 0) rc = write_chunk(f, "IEND", NULL, 0);
+    if (fclose(f) != 0) rc = -1;
+  } else {
+    rc = -1;
+  }
+  free(raw);
+  free(packed);
+  return rc;
+}
+
+static void put_le32(uint8_t *p, uint32_t v) {
+  p[0] = (uint8_t)v;
+  p[1] = (uint8_t)(v >> 8);
+  p[2] = (uint8_t)(v >> 16);
+  p[3] = (uint8_t)(v >> 24);
+}
+
+int th_write_wav(const char *path, const int16_t *samples, size_t frames, int sample_rate) {
+  const uint32_t data_size = (uint32_t)(frames * 4);
+  uint8_t h[44];
+  memcpy(h, "RIFF", 4);
+  put_le32(h + 4, 36 + data_size);
+  memcpy(h + 8, "WAVEfmt ", 8);
+  put_le32(h + 16, 16);
+  h[20] = 1; h[21] = 0; /* PCM */
+  h[22] = 2; h[23] = 0; /* stereo */
+  put_le32(h + 24, (uint32_t)sample_rate);
+  put_le32(h + 28, (uint32_t)sample_rate * 4);
+  h[32] = 4; h[33] = 0;
+  h[34] = 16; h[35] = 0;
+  memcpy(h + 36, "data", 4);
+  put_le32(h + 40, data_size);
+  FILE *f = fopen(path, "wb");
+  if (!f) return -1;
+  int rc = fwrite(h, 1, 44, f) == 44 && (frames == 0 || fwrite(samples, 4, frames, f) == frames) ? 0 : -1;
+  if (fclose(f) != 0) rc = -1;
+  return rc;
+}
+
+int th_write_text(const char *path, const char *text) {
+  FILE *f = fopen(path, "wb");
+  if (!f) return -1;
+  size_t n = strlen(text);
+  int rc = fwrite(text, 1, n, f) == n ? 0 : -1;
+  if (fclose(f) != 0) rc = -1;
+  return rc;
+}
