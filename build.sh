@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
-PACKAGES=(cmake ninja-build g++ ccache pkg-config python3 libxml2-utils
+PACKAGES=(cmake ninja-build g++ ccache pkg-config python3 libxml2-utils tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libgl1-mesa-dri
   libfreetype-dev zlib1g-dev libspdlog-dev libfmt-dev nlohmann-json3-dev

@@ -3,8 +3,13 @@
 #define RUXAL_SDL3_SDL_H
 
 #include <SDL3/SDL_stdinc.h>
+#include <SDL3/SDL_cpuinfo.h>
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_hints.h>
+#include <SDL3/SDL_init.h>
+#include <SDL3/SDL_log.h>
+#include <SDL3/SDL_properties.h>
+#include <SDL3/SDL_time.h>
 #include <SDL3/SDL_timer.h>
 
 #endif

@@ -54,6 +54,26 @@ void *SDL_realloc(void *mem, size_t size);
 void SDL_free(void *mem);
 char *SDL_strdup(const char *str);
 
+/* Generic function pointer, as GL entry points are handed out. */
+typedef void(SDLCALL *SDL_FunctionPointer)(void);
+
+#define SDL_zero(x) __builtin_memset(&(x), 0, sizeof((x)))
+#define SDL_zerop(x) __builtin_memset((x), 0, sizeof(*(x)))
+#define SDL_zeroa(x) __builtin_memset((x), 0, sizeof((x)))
+
+/* Environment objects: SDL_GetEnvironment() is made on first use from the process environment. */
+typedef struct SDL_Environment SDL_Environment;
+
+SDL_Environment *SDL_GetEnvironment(void);
+SDL_Environment *SDL_CreateEnvironment(bool populated);
+const char *SDL_GetEnvironmentVariable(SDL_Environment *env, const char *name);
+char **SDL_GetEnvironmentVariables(SDL_Environment *env);
+bool SDL_SetEnvironmentVariable(SDL_Environment *env, const char *name, const char *value, bool overwrite);
+bool SDL_UnsetEnvironmentVariable(SDL_Environment *env, const char *name);
+void SDL_DestroyEnvironment(SDL_Environment *env);
+const char *SDL_getenv(const char *name);
+const char *SDL_getenv_unsafe(const char *name);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,23 @@
+// SDL's main thread: which thread it is, and the queue of callbacks that other threads hand
+// to it (SDL_RunOnMainThread), run while the main thread pumps events.
+#pragma once
+
+namespace sdl3 {
+
+// Records the calling thread as the main thread when none is recorded.
+void InitMainThread();
+// Forgets the main thread (SDL_Quit), so that the next start records its own.
+void QuitMainThread();
+
+// Opens the queue (events subsystem started); while closed, callbacks run on the caller.
+void AcceptMainThreadCallbacks();
+// Closes the queue: callbacks not yet run are dropped and their waiters fail with
+// "Callback canceled".
+void CancelMainThreadCallbacks();
+// Runs the queued callbacks, in order; does nothing off the main thread.
+void RunMainThreadCallbacks();
+
+// How many callbacks wait in the queue (for tests that must see a caller blocked).
+int PendingMainThreadCallbacksForTesting();
+
+}  // namespace sdl3

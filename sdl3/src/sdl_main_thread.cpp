@@ -1,0 +1,117 @@
+#include <SDL3/SDL_error.h>
+#include <SDL3/SDL_init.h>
+#include <SDL3/SDL_main.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "sdl3/internal/sdl_main_thread.h"
+
+namespace {
+
+// A small number per thread; 0 means "no main thread recorded".
+std::atomic<Uint64> g_next_thread_number{1};
+thread_local const Uint64 t_thread_number = g_next_thread_number.fetch_add(1);
+std::atomic<Uint64> g_main_thread{0};
+std::atomic<bool> g_main_ready{false};
+
+enum class CallbackState { kWaiting, kComplete, kCanceled };
+
+struct Callback {
+  SDL_MainThreadCallback function;
+  void *userdata;
+  bool waited;
+  CallbackState state = CallbackState::kWaiting;  // under g_mutex
+};
+
+std::mutex g_mutex;
+std::condition_variable g_done;
+std::deque<std::shared_ptr<Callback>> g_queue;
+bool g_accepting = false;
+
+}  // namespace
+
+namespace sdl3 {
+
+void InitMainThread() {
+  Uint64 none = 0;
+  g_main_thread.compare_exchange_strong(none, t_thread_number);
+}
+
+void QuitMainThread() {
+  g_main_thread.store(0);
+  g_main_ready.store(false);
+}
+
+void AcceptMainThreadCallbacks() {
+  std::lock_guard lock(g_mutex);
+  g_accepting = true;
+}
+
+void CancelMainThreadCallbacks() {
+  std::lock_guard lock(g_mutex);
+  g_accepting = false;
+  for (auto &callback : g_queue) callback->state = CallbackState::kCanceled;
+  g_queue.clear();
+  g_done.notify_all();
+}
+
+void RunMainThreadCallbacks() {
+  if (!SDL_IsMainThread()) return;
+  std::deque<std::shared_ptr<Callback>> batch;
+  {
+    std::lock_guard lock(g_mutex);
+    batch.swap(g_queue);
+  }
+  for (auto &callback : batch) {
+    callback->function(callback->userdata);
+    std::lock_guard lock(g_mutex);
+    callback->state = CallbackState::kComplete;
+    if (callback->waited) g_done.notify_all();
+  }
+}
+
+int PendingMainThreadCallbacksForTesting() {
+  std::lock_guard lock(g_mutex);
+  return static_cast<int>(g_queue.size());
+}
+
+}  // namespace sdl3
+
+extern "C" {
+
+void SDL_SetMainReady(void) {
+  g_main_ready.store(true);
+  sdl3::InitMainThread();
+}
+
+bool SDL_IsMainThread(void) {
+  Uint64 main = g_main_thread.load();
+  return main == 0 || main == t_thread_number;
+}
+
+bool SDL_RunOnMainThread(SDL_MainThreadCallback callback, void *userdata, bool wait_complete) {
+  if (!callback) return SDL_InvalidParamError("callback");
+  if (SDL_IsMainThread()) {
+    callback(userdata);
+    return true;
+  }
+  auto entry = std::make_shared<Callback>(Callback{callback, userdata, wait_complete});
+  std::unique_lock lock(g_mutex);
+  if (!g_accepting) {
+    // No event processing is running that would ever take it: run it here.
+    lock.unlock();
+    callback(userdata);
+    return true;
+  }
+  g_queue.push_back(entry);
+  if (!wait_complete) return true;
+  g_done.wait(lock, [&] { return entry->state != CallbackState::kWaiting; });
+  if (entry->state == CallbackState::kCanceled) return SDL_SetError("Callback canceled");
+  return true;
+}
+
+}  // extern "C"
