@@ -5,6 +5,8 @@
 
 namespace SSystem {
 
+BSL_IMPLEMENT_RUNTIME_CLASS(SCriticalSection, "SSystem::SCriticalSection", BSLObject)
+
 namespace {
 constexpr int64_t kSectionSleepNs = 100000;  // 0.1 ms
 }

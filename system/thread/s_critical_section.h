@@ -4,12 +4,16 @@
 
 #include <cstdint>
 
+#include "base/bsl_object.h"
+
 namespace SSystem {
 
-class SCriticalSection {
+class SCriticalSection : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(SCriticalSection)
+
  public:
   SCriticalSection() = default;
-  virtual ~SCriticalSection() = default;
+  ~SCriticalSection() override = default;
   SCriticalSection(const SCriticalSection &) = delete;
   SCriticalSection &operator=(const SCriticalSection &) = delete;
 

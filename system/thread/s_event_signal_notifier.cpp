@@ -8,6 +8,8 @@
 
 namespace SSystem {
 
+BSL_IMPLEMENT_RUNTIME_CLASS(SEventSignalNotifier, "SSystem::SEventSignalNotifier", BSLObject)
+
 SEventSignalNotifier::~SEventSignalNotifier() { std::free(items_); }
 
 void SEventSignalNotifier::AddEvent(SSignalEvent *event) {

@@ -3,16 +3,20 @@
 
 #include <cstdint>
 
+#include "base/bsl_object.h"
+
 #include "system/thread/s_critical_section.h"
 
 namespace SSystem {
 
 class SSignalEvent;
 
-class SEventSignalNotifier {
+class SEventSignalNotifier : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(SEventSignalNotifier)
+
  public:
   SEventSignalNotifier() = default;
-  virtual ~SEventSignalNotifier();  // frees the list, not the events
+  ~SEventSignalNotifier() override;  // frees the list, not the events
   SEventSignalNotifier(const SEventSignalNotifier &) = delete;
   SEventSignalNotifier &operator=(const SEventSignalNotifier &) = delete;
 

@@ -5,6 +5,8 @@
 
 namespace SSystem {
 
+BSL_IMPLEMENT_RUNTIME_CLASS(SMutex, "SSystem::SMutex", SSynchronism)
+
 namespace {
 constexpr int64_t kMutexSleepNs = 1000000;  // 1 ms
 }

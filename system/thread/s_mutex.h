@@ -9,6 +9,8 @@
 namespace SSystem {
 
 class SMutex : public SSynchronism {
+  BSL_DECLARE_RUNTIME_CLASS(SMutex)
+
  public:
   SMutex() { state_ = 1; }
 

@@ -5,6 +5,8 @@
 
 namespace SSystem {
 
+BSL_IMPLEMENT_RUNTIME_CLASS(SSharableMutex, "SSystem::SSharableMutex", SMutex)
+
 int64_t SSharableMutex::FindHolder(int32_t thread) const {
   for (int64_t i = 0; i < holder_count_; ++i) {
     if (holders_[i].thread == thread) {

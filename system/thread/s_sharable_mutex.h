@@ -10,6 +10,8 @@
 namespace SSystem {
 
 class SSharableMutex : public SMutex {
+  BSL_DECLARE_RUNTIME_CLASS(SSharableMutex)
+
  public:
   static constexpr int kMaxHolders = 64;
 

@@ -4,6 +4,8 @@
 
 namespace SSystem {
 
+BSL_IMPLEMENT_RUNTIME_CLASS(SSignalEvent, "SSystem::SSignalEvent", SSynchronism)
+
 int32_t SSignalEvent::SetSignal() {
   const int32_t waiters = LoadWord(waiters_);
   const int32_t old = ExchangeWord(state_, 1);

@@ -8,6 +8,8 @@
 namespace SSystem {
 
 class SSignalEvent : public SSynchronism {
+  BSL_DECLARE_RUNTIME_CLASS(SSignalEvent)
+
  public:
   // Signals the event. Wakes up to 32 sleepers when it was unsignalled and returns how many
   // woke; otherwise returns the count of sleepers. Further sleepers notice within 1 ms.

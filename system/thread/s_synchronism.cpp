@@ -6,6 +6,9 @@
 
 namespace SSystem {
 
+BSL_IMPLEMENT_RUNTIME_CLASS(SSynchronismInterface, "SSystem::SSynchronismInterface", BSLObject)
+BSL_IMPLEMENT_RUNTIME_CLASS(SSynchronism, "SSystem::SSynchronism", SSynchronismInterface)
+
 namespace {
 constexpr int64_t kWaitSleepNs = 1000000;  // 1 ms
 }

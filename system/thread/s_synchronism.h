@@ -9,6 +9,8 @@
 namespace SSystem {
 
 class SSynchronism : public SSynchronismInterface {
+  BSL_DECLARE_RUNTIME_CLASS(SSynchronism)
+
  public:
   SSynchronism() = default;
   ~SSynchronism() override = default;

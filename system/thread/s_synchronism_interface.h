@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include "base/bsl_object.h"
+
 namespace SSystem {
 
-class SSynchronismInterface {
+class SSynchronismInterface : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(SSynchronismInterface)
+
  public:
-  virtual ~SSynchronismInterface() = default;
   // 0 once acquired, 4 on time-out.
   virtual int32_t Wait(int64_t timeout_ms) = 0;
 };

@@ -358,3 +358,31 @@ TEST(EventSignalNotifierTest, SignalsEveryListedEventOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LockClassesTest, ReportTheirRunTimeClasses) {
+  using namespace SSystem;
+  SSharableMutex sharable;
+  EXPECT_STREQ(sharable.GetClassName(), "SSystem::SSharableMutex");
+  for (const BSLClassRecord *record :
+       {BSL_RUNTIME_CLASS(SSharableMutex), BSL_RUNTIME_CLASS(SMutex),
+        BSL_RUNTIME_CLASS(SSynchronism), BSL_RUNTIME_CLASS(SSynchronismInterface),
+        BSL_RUNTIME_CLASS(BSLObject)}) {
+    EXPECT_TRUE(sharable.IsKindOf(record)) << record->name;
+  }
+  EXPECT_FALSE(sharable.IsKindOf(BSL_RUNTIME_CLASS(SSignalEvent)));
+  SSignalEvent event;
+  EXPECT_STREQ(event.GetClassName(), "SSystem::SSignalEvent");
+  EXPECT_EQ(event.DynamicCast(BSL_RUNTIME_CLASS(SMutex)), nullptr);
+  SCriticalSection section;
+  EXPECT_STREQ(section.GetClassName(), "SSystem::SCriticalSection");
+  SEventSignalNotifier notifier;
+  EXPECT_STREQ(notifier.GetClassName(), "SSystem::SEventSignalNotifier");
+  SMutex mutex;
+  EXPECT_STREQ(mutex.GetClassName(), "SSystem::SMutex");
+  EXPECT_STREQ(static_cast<SSynchronism &>(mutex).SSynchronism::GetClassName(),
+               "SSystem::SSynchronism");
+}
+
+}  // namespace
