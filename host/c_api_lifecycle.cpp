@@ -8,6 +8,7 @@
 
 #include "host/engine_services.h"
 #include "host/engine_session.h"
+#include "host/host_dialog.h"
 #include "host/include/pdruxal.h"
 #include "host/root_containment.h"
 #include "host/session_registry.h"
@@ -86,6 +87,7 @@ PDRUXAL_API pdruxal_session *pdruxal_create(const pdruxal_config *config, pdruxa
     MakeFolders(session->save_root);
     MakeFolders(session->cache_root);
 
+    PDRuxalTez::InstallHostDialogHook();
     EngineSession *raw = session.release();
     PDRuxalTez::LiveSessionSlot() = raw;
     return raw->Handle();

@@ -4,10 +4,13 @@
 #include <cstring>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "host/engine_session.h"
 #include "host/include/pdruxal.h"
 #include "host/json_escape.h"
+#include "host/session_registry.h"
+#include "system/platform/host_dialog.h"
 
 namespace PDRuxalTez {
 
@@ -80,6 +83,28 @@ bool IsOpenableUrl(const std::string &url) {
   if (scheme == "mailto") return true;
   return (scheme == "http" || scheme == "https") && url.compare(scheme.size(), 3, "://") == 0;
 }
+
+namespace {
+
+// The system library's dialogs (message boxes, save/load) reach the live session here.
+int32_t HostDialogForLiveSession(const char *caption, const char *message,
+                                 const SSystem::HostDialogButton *buttons, uint32_t count) {
+  try {
+    EngineSession *session = LiveSession();
+    if (session == nullptr) return -1;
+    std::vector<HostDialogButton> converted;
+    for (uint32_t i = 0; buttons != nullptr && i < count; ++i) {
+      converted.push_back({static_cast<std::uint8_t>(buttons[i].flags & 3), buttons[i].id, buttons[i].label});
+    }
+    return RunHostDialog(session, caption, message, converted.data(), static_cast<int>(converted.size()));
+  } catch (...) {
+    return -1;
+  }
+}
+
+}  // namespace
+
+void InstallHostDialogHook() { SSystem::SetHostDialogHook(HostDialogForLiveSession); }
 
 void QueueOpenUrl(void *user, const char *url) {
   auto *s = static_cast<EngineSession *>(user);

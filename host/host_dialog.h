@@ -19,6 +19,9 @@ struct HostDialogButton {
 int RunHostDialog(EngineSession *session, const char *title, const char *message,
                   const HostDialogButton *buttons, int count);
 
+// Lets the system library's dialogs reach the live session (process-wide, idempotent).
+void InstallHostDialogHook();
+
 // The request document of the posted dialog; the caller holds the session mutex.
 std::string DialogRequestJson(const EngineSession &session);
 

@@ -1,27 +1,43 @@
 #include "host/port_log.h"
 
+#include <SDL3/SDL_log.h>
+
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "host/engine_session.h"
-#include "host/session_registry.h"
+#include "host/session_hooks.h"
 
 namespace kestrin::platform::sdl {
 
 void LogMessage(int level, const char *tag, const char *format, ...) {
-  char text[4096];
+  std::string pattern;
+  for (const char *p = tag ? tag : ""; *p; ++p) {
+    pattern.push_back(*p);
+    if (*p == '%') pattern.push_back('%');  // a tag is text, never a format
+  }
+  pattern += ": ";
+  pattern += format;
+  const SDL_LogPriority priority =
+      level >= 0 && level <= 5 ? static_cast<SDL_LogPriority>(level + 2) : SDL_LOG_PRIORITY_INFO;
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
+  SDL_LogMessageV(SDL_LOG_CATEGORY_APPLICATION, priority, pattern.c_str(), ap);
   va_end(ap);
-  std::string line = tag ? tag : "";
-  line += ": ";
-  line += text;
-  // Session levels as SDL priorities level + 2 map onto them.
-  const int priority = level >= 0 && level <= 5 ? level + 2 : 4;
-  const int session_level = priority >= 6 ? 2 : priority == 5 ? 1 : 0;
-  if (PDRuxalTez::EngineSession *s = PDRuxalTez::LiveSession()) s->Log(session_level, line);
 }
 
 }  // namespace kestrin::platform::sdl
+
+namespace PDRuxalTez {
+
+void SDLCALL ForwardSdlLog(void *user, int, SDL_LogPriority priority, const char *text) {
+  auto *session = static_cast<EngineSession *>(user);
+  if (session == nullptr || text == nullptr) return;
+  try {
+    const int level = priority >= SDL_LOG_PRIORITY_ERROR ? 2 : priority == SDL_LOG_PRIORITY_WARN ? 1 : 0;
+    session->Log(level, text);
+  } catch (...) {
+  }
+}
+
+}  // namespace PDRuxalTez

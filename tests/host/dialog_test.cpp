@@ -3,6 +3,7 @@
 
 #include "host/engine_session.h"
 #include "host/host_dialog.h"
+#include "system/platform/host_dialog.h"
 #include "host_test_support.h"
 
 using PDRuxalTez::EngineSession;
@@ -140,6 +141,22 @@ TEST_F(Dialogs, OpenUrlQueue) {
   EXPECT_TRUE(log_.Has(1, "Open-URL queue is full; the oldest request is dropped"));
   EXPECT_EQ(pdruxal_take_open_url(handle_, buffer, sizeof buffer), 1);
   EXPECT_STREQ(buffer, "http://h/1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dialogs, SystemDialogsReachTheLiveSession) {
+  const SSystem::HostDialogButton buttons[] = {{SSystem::kHostDialogDefaultButton, 2, "Yes"},
+                                               {SSystem::kHostDialogCancelButton, 3, "No"}};
+  std::atomic<int> result{-100};
+  std::thread game([&] { result = SSystem::GetHostDialogHook()("Caption", "Text", buttons, 2); });
+  const std::string json = WaitForRequest();
+  EXPECT_NE(json.find("\"title\":\"Caption\""), std::string::npos);
+  EXPECT_EQ(pdruxal_answer_dialog(handle_, 99), 0);
+  game.join();
+  EXPECT_EQ(result.load(), 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/engine_session.h"
 #include "host/naked_call_symbols.h"
 #include "host/port_log.h"
+#include "host/session_hooks.h"
 #include "host_test_support.h"
 
 using PDRuxalTez::EngineSession;
@@ -68,13 +69,16 @@ TEST_F(SessionLog, AfterAStopRequestErrorsAreInformation) {
   EXPECT_STREQ(d.lastError, "");
 }
 
-TEST_F(SessionLog, PortLogEntryReachesTheSession) {
+TEST_F(SessionLog, PortLogEntryReachesTheSessionThroughSdlLog) {
+  SDL_SetLogOutputFunction(PDRuxalTez::ForwardSdlLog, session_);
+  SDL_SetLogPriorities(SDL_LOG_PRIORITY_INFO);
   kestrin::platform::sdl::LogMessage(4, "Ta%g", "value %d", 7);
   kestrin::platform::sdl::LogMessage(3, nullptr, "%s", "warn");
   kestrin::platform::sdl::LogMessage(9, "T", "info");
   EXPECT_TRUE(log_.Has(2, "Ta%g: value 7"));
   EXPECT_TRUE(log_.Has(1, ": warn"));
   EXPECT_TRUE(log_.Has(0, "T: info"));
+  SDL_SetLogOutputFunction(SDL_GetDefaultLogOutputFunction(), nullptr);
 }
 
 TEST(NakedCallSymbols, ExactNamesOnly) {
