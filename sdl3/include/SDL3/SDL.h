@@ -13,5 +13,6 @@
 #include <SDL3/SDL_rect.h>
 #include <SDL3/SDL_time.h>
 #include <SDL3/SDL_timer.h>
+#include <SDL3/SDL_audio.h>
 
 #endif
