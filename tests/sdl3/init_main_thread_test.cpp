@@ -28,6 +28,7 @@ TEST(SdlInit, ReferenceCountsAndImpliedEvents) {
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
   EXPECT_EQ(SDL_WasInit(0), 0u);
 
+  SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");  // demand-only: used when named
   ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO));
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO | SDL_INIT_EVENTS | SDL_INIT_VIDEO), SDL_INIT_AUDIO | SDL_INIT_EVENTS);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
