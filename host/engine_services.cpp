@@ -3,6 +3,9 @@
 #include <atomic>
 
 #include "host/legacy_runtime_status.h"
+#include "system/platform/open_url.h"
+#include "system/platform/system_paths.h"
+#include "system/platform/system_start.h"
 
 namespace PDRuxalTez {
 
@@ -15,10 +18,22 @@ TranslationPatchResult NoPatch(const std::string &, const std::string &, const s
   return {};
 }
 void Nothing() {}
-bool AcceptPaths(const SystemPaths &) { return true; }
-void NoOpenUrlHook(OpenUrlHookFn, void *) {}
-void NoResolver(SymbolResolverFn, void *) {}
-std::string NoDiscRoot() { return {}; }
+bool ConfigurePaths(const SystemPaths &p) {
+  SSystem::SystemPaths paths;
+  paths.assets_root = p.assets_root;
+  paths.storage_root = p.storage_root;
+  paths.local_root = p.local_root;
+  paths.game_root = p.game_root;
+  paths.sd_root = p.sd_root;
+  paths.data_root = p.data_root;
+  paths.disc_root = p.disc_root;
+  return SSystem::ConfigureSystemPaths(paths);
+}
+void OpenUrlHook(OpenUrlHookFn hook, void *user) { SSystem::SetOpenURLHook(hook, user); }
+void Resolver(SymbolResolverFn resolver, void *user) { SSystem::SetSymbolResolver(resolver, user); }
+std::string DiscRoot() { return SSystem::GetDiscRoot(); }
+void InitializeEngine() { SSystem::InitializeEngine(); }
+void FinalizeEngine() { SSystem::FinalizeEngine(); }
 void NoTextScale(float) {}
 void NoFontSettings(const std::string &, const std::string &, bool) {}
 std::vector<std::string> NoFonts(const std::string &) { return {}; }
@@ -49,12 +64,12 @@ const EngineServices kDefaults = {
     .discover_game = NoDiscovery,
     .load_translation_patch = NoPatch,
     .clear_translation_table = Nothing,
-    .configure_system_paths = AcceptPaths,
-    .set_open_url_hook = NoOpenUrlHook,
-    .set_symbol_resolver = NoResolver,
-    .disc_root = NoDiscRoot,
-    .initialize_engine_libraries = Nothing,
-    .finalize_engine_libraries = Nothing,
+    .configure_system_paths = ConfigurePaths,
+    .set_open_url_hook = OpenUrlHook,
+    .set_symbol_resolver = Resolver,
+    .disc_root = DiscRoot,
+    .initialize_engine_libraries = InitializeEngine,
+    .finalize_engine_libraries = FinalizeEngine,
     .install_backends = Nothing,
     .remove_backends = Nothing,
     .set_process_text_scale = NoTextScale,

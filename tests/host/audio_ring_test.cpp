@@ -1,11 +1,16 @@
 #include <pthread.h>
 
+#include <SDL3/SDL.h>
+
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "host/sdl/pdsdl.h"
 #include "host/sdl/pdsdl_audio_ring.h"
+#include "sdl3/internal/sdl_sysaudio.h"
+
+extern const AudioBootStrap PDSDL_AUDIO_bootstrap;
 #include "host_test_support.h"
 
 namespace {
@@ -99,6 +104,57 @@ TEST(AudioPull, MixAudioGivesSilenceWhenTheSessionDoesNotPlay) {
   pdruxal_mix_audio(nullptr, out.data(), 64);
   EXPECT_EQ(out[0], 0);
   pdruxal_destroy(h);
+}
+
+}  // namespace
+
+namespace {
+
+// The driver inside SDL: a stream bound to the default playback device is mixed only by pulls.
+TEST(AudioDriver, PullsMixWholeDeviceBuffersOfTheOpenDevice) {
+  PDSDL_SetAudioSampleRate(48000);
+  SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "pondrel");
+  ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "pondrel");
+  const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 2, 48000};
+  SDL_AudioStream *stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+  ASSERT_NE(stream, nullptr) << SDL_GetError();
+  std::vector<std::int16_t> tone(4096 * 2, 1000);
+  ASSERT_TRUE(SDL_PutAudioStreamData(stream, tone.data(), static_cast<int>(tone.size() * 2)));
+  ASSERT_TRUE(SDL_ResumeAudioStreamDevice(stream));
+  std::vector<std::int16_t> out(1000 * 2, 0);
+  PDSDL_PullAudio(out.data(), 1000);
+  EXPECT_EQ(PDSDL_RingFill(), 24) << "two 512-frame buffers mixed, 24 frames kept";
+  EXPECT_EQ(out[0], 1000);
+  EXPECT_EQ(out[1999], 1000);
+  SDL_DestroyAudioStream(stream);
+  SDL_Quit();
+  std::fill(out.begin(), out.end(), 5);
+  PDSDL_PullAudio(out.data(), 100);
+  EXPECT_EQ(out[0], 0) << "no device: silence";
+}
+
+TEST(AudioDriver, RecordRefusedAndDeviceFormat) {
+  EXPECT_STREQ(PDSDL_AUDIO_bootstrap.name, "pondrel");
+  EXPECT_FALSE(PDSDL_AUDIO_bootstrap.demand_only);
+  SDL_AudioDriverImpl impl{};
+  ASSERT_TRUE(PDSDL_AUDIO_bootstrap.init(&impl));
+  EXPECT_TRUE(impl.ProvidesOwnCallbackThread);
+  EXPECT_FALSE(impl.HasRecordingSupport);
+  SDL_AudioDevice device{};
+  device.recording = true;
+  EXPECT_FALSE(impl.OpenDevice(&device));
+  EXPECT_STREQ(SDL_GetError(), "Pondrel audio has no recording device");
+  device.recording = false;
+  PDSDL_SetAudioSampleRate(44100);
+  ASSERT_TRUE(impl.OpenDevice(&device));
+  EXPECT_EQ(device.spec.format, SDL_AUDIO_S16LE);
+  EXPECT_EQ(device.spec.channels, 2);
+  EXPECT_EQ(device.spec.freq, 44100);
+  EXPECT_EQ(device.sample_frames, 512);
+  EXPECT_EQ(device.buffer_size, 2048);
+  EXPECT_EQ(device.work_buffer_size, 4096);
+  impl.CloseDevice(&device);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include "sdl3/internal/sdl_sysaudio.h"
 #include "sdl3/src/audio/sdl_audio_internal.h"
 
+extern const AudioBootStrap PDSDL_AUDIO_bootstrap;  // host/sdl/pdsdl_audio.cpp
+
 namespace sdl3 {
 
 const AudioBootStrap *const kAudioBootStraps[] = {
+    &PDSDL_AUDIO_bootstrap,
     &DUMMYAUDIO_bootstrap,
     nullptr,
 };
