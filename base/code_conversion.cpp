@@ -53,6 +53,21 @@ inline std::uint32_t PutBytes(char* dst, std::uint32_t capacity, std::uint32_t o
   return out;
 }
 
+// Every two-byte Shift-JIS code (lead 0x80-0xFF) decoded, built once on first use.
+const std::uint16_t* ShiftJISPairTable() {
+  static const std::uint16_t* const table = [] {
+    static std::uint16_t pairs[0x80 * 0x100];
+    for (std::uint32_t lead = 0x80; lead <= 0xFF; ++lead) {
+      for (std::uint32_t trail = 0; trail <= 0xFF; ++trail) {
+        pairs[(lead - 0x80) << 8 | trail] =
+            static_cast<std::uint16_t>(LookupPair(ShiftJISPairToJis(lead, trail)));
+      }
+    }
+    return pairs;
+  }();
+  return table;
+}
+
 }  // namespace
 
 std::uint32_t JisCodeToWide(std::uint32_t code) {
@@ -71,6 +86,40 @@ std::uint32_t ShiftJISToWide(const char* src, std::uint32_t srcLength, wchar_t* 
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   std::uint32_t out = 0;
   std::uint32_t i = 0;
+  if (dst != nullptr && capacity >= n) {
+    // Room for every character (never more characters than bytes): no capacity checks,
+    // and one lookup per pair in the direct table.
+    const std::uint16_t* pairs = ShiftJISPairTable();
+    while (i < n) {
+      if (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          for (int k = 0; k < 8; ++k) dst[out + k] = static_cast<wchar_t>(s[i + k]);
+          i += 8;
+          out += 8;
+          continue;
+        }
+      }
+      const std::uint32_t b = s[i];
+      if (b < 0x80) {
+        dst[out++] = static_cast<wchar_t>(b);
+        ++i;
+      } else if (IsShiftJISLeadByte(static_cast<unsigned char>(b))) {
+        if (i + 1 < n) {
+          dst[out++] = static_cast<wchar_t>(pairs[(b - 0x80) << 8 | s[i + 1]]);
+          i += 2;
+        } else {
+          dst[out++] = kQuestion;
+          ++i;
+        }
+      } else {
+        dst[out++] = SingleByte(b);
+        ++i;
+      }
+    }
+    return out;
+  }
   if (dst != nullptr) {
     while (i < n && out < capacity) {
       const std::uint32_t b = s[i];
@@ -182,36 +231,67 @@ constexpr std::uint8_t ContinuationCount(std::uint32_t b) {
 
 }  // namespace
 
+namespace {
+
+// One sequence at s[i] by the lead-byte rule: any continuation values, cut at the end.
+inline std::uint32_t DecodeUTF8Sequence(const unsigned char* s, std::uint32_t n,
+                                        std::uint32_t& i) {
+  std::uint32_t b = s[i++];
+  if (b < 0x80) return b;
+  const std::uint32_t k = ContinuationCount(b);
+  std::uint32_t value = k == 7 ? b : (k == 6 ? 0 : (b & ((1u << (6 - k)) - 1)));
+  for (std::uint32_t c = 0; c < k && i < n; ++c) value = (value << 6) + (s[i++] & 0x3F);
+  return value;
+}
+
+}  // namespace
+
 std::uint32_t UTF8ToWide(wchar_t* dst, std::uint32_t capacity, const char* src,
                          std::uint32_t srcLength) {
   const std::uint32_t n = ByteLength(src, srcLength);
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   std::uint32_t out = 0;
   std::uint32_t i = 0;
-  while (i < n) {
-    if (dst != nullptr) {
-      if (out >= capacity) break;
-      // ASCII runs: eight bytes at a time.
-      while (i + 8 <= n && out + 8 <= capacity) {
+  if (dst == nullptr) {
+    while (i < n) {
+      const std::uint32_t b = s[i];
+      i += b < 0x80 ? 1 : 1 + ContinuationCount(b);
+      ++out;
+    }
+    // A sequence cut by the end still counts once; the index may have run past n.
+    return out;
+  }
+  if (capacity >= n) {
+    // Room for every character (never more characters than bytes): no capacity checks.
+    while (i < n) {
+      if (i + 8 <= n) {
         std::uint64_t word;
         std::memcpy(&word, s + i, 8);
-        if (word & 0x8080808080808080ull) break;
-        for (int k = 0; k < 8; ++k) dst[out + k] = static_cast<wchar_t>(s[i + k]);
-        i += 8;
-        out += 8;
+        if ((word & 0x8080808080808080ull) == 0) {
+          for (int k = 0; k < 8; ++k) dst[out + k] = static_cast<wchar_t>(s[i + k]);
+          i += 8;
+          out += 8;
+          continue;
+        }
       }
-      if (i >= n || out >= capacity) break;
+      const std::uint32_t b = s[i];
+      if (b < 0x80) {
+        dst[out++] = static_cast<wchar_t>(b);
+        ++i;
+      } else if ((b & 0xF0) == 0xE0 && i + 2 < n) {
+        dst[out++] = static_cast<wchar_t>((b & 0x0F) << 12 | (s[i + 1] & 0x3Fu) << 6 |
+                                          (s[i + 2] & 0x3Fu));
+        i += 3;
+      } else if ((b & 0xE0) == 0xC0 && i + 1 < n) {
+        dst[out++] = static_cast<wchar_t>((b & 0x1F) << 6 | (s[i + 1] & 0x3Fu));
+        i += 2;
+      } else {
+        dst[out++] = static_cast<wchar_t>(DecodeUTF8Sequence(s, n, i));
+      }
     }
-    std::uint32_t b = s[i++];
-    if (b >= 0x80) {
-      const std::uint32_t k = ContinuationCount(b);
-      std::uint32_t value = k == 7 ? b : (k == 6 ? 0 : (b & ((1u << (6 - k)) - 1)));
-      for (std::uint32_t c = 0; c < k && i < n; ++c) value = (value << 6) + (s[i++] & 0x3F);
-      b = value;
-    }
-    if (dst != nullptr) dst[out] = static_cast<wchar_t>(b);
-    ++out;
+    return out;
   }
+  while (i < n && out < capacity) dst[out++] = static_cast<wchar_t>(DecodeUTF8Sequence(s, n, i));
   return out;
 }
 
