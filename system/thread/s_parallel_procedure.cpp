@@ -1,0 +1,100 @@
+#include "system/thread/s_parallel_procedure.h"
+
+#include "system/platform/processor_count.h"
+#include "system/platform/system_lock_word.h"
+#include "system/thread/s_thread.h"
+#include "system/thread/system_locks.h"
+
+namespace SSystem {
+
+namespace {
+
+// Set once under the reference lock; the free count changes under the system lock word.
+bool g_setUp = false;
+int32_t g_freeAssistants = 0;
+
+void SetUpOnce() {
+  SCriticalSection::ScopedLock hold(ReferenceLock);
+  if (g_setUp) return;
+  int32_t processors = GetLogicalProcessorCount();
+  AtomicAdd(&g_freeAssistants, processors >= 2 ? processors - 1 : 0);
+  g_setUp = true;
+}
+
+// Takes an assisting-thread slot; false when none is free.
+bool TakeSlot() {
+  SystemLockWordHold hold;
+  if (--g_freeAssistants < 0) {
+    ++g_freeAssistants;
+    return false;
+  }
+  return true;
+}
+
+void GiveSlotBack() { AtomicAdd(&g_freeAssistants, 1); }
+
+}  // namespace
+
+int32_t SParallelProcedure::GetFreeAssistingThreadCount() { return AtomicAdd(&g_freeAssistants, 0); }
+
+void SParallelProcedure::LeaveAssistant() {
+  lock_.Lock();
+  if (--activeAssistants_ == 0) finished_.SetSignal();
+  lock_.Unlock();
+}
+
+bool SParallelProcedure::Recruit(Assignment *assignment) {
+  if (!TakeSlot()) return false;
+  lock_.Lock();
+  ++activeAssistants_;
+  finished_.ResetSignal();
+  lock_.Unlock();
+  if (SThread::RunOnStockThread(&AssistingRoutine, assignment) == nullptr) {
+    GiveSlotBack();
+    LeaveAssistant();
+    return false;
+  }
+  return true;
+}
+
+void SParallelProcedure::AssistingRoutine(void *data) {
+  auto *assignment = static_cast<Assignment *>(data);
+  SParallelProcedure *procedure = assignment->procedure;
+  void *part = assignment->part;
+  for (;;) {
+    procedure->lock_.Lock();
+    bool more = procedure->FetchWork(part);
+    procedure->lock_.Unlock();
+    if (!more) break;
+    procedure->DoWork(part);
+  }
+  procedure->LeaveAssistant();
+  GiveSlotBack();
+}
+
+void SParallelProcedure::ExecuteParallel(void *const *parts, uint32_t count) {
+  SetUpOnce();
+  uint32_t n = count < kMaxParts ? count : kMaxParts;
+  if (n == 0) return;
+  Assignment assignments[kMaxParts];
+  finished_.SetSignal();  // a run without assistants does not wait
+  uint32_t next = 1;      // the next part to recruit a thread for
+  for (;;) {
+    while (next < n) {
+      assignments[next] = {this, parts[next]};
+      if (!Recruit(&assignments[next])) break;
+      ++next;
+    }
+    lock_.Lock();
+    bool more = FetchWork(parts[0]);
+    lock_.Unlock();
+    if (!more) break;
+    DoWork(parts[0]);
+  }
+  finished_.Wait(-1);
+  lock_.Lock();
+  finished_.ResetSignal();
+  lock_.Unlock();
+}
+
+}  // namespace SSystem

@@ -1,0 +1,48 @@
+// One job split into up to 32 parts that run at once: part 0 on the calling thread, the
+// others on borrowed stock threads. The process shares processors - 1 assisting threads
+// among all parallel procedures; when none is free the caller does all the work itself.
+// Derived objects usually live on the caller's stack.
+#pragma once
+
+#include <cstdint>
+
+#include "system/thread/s_critical_section.h"
+#include "system/thread/s_signal_event.h"
+
+namespace SSystem {
+
+class SParallelProcedure {
+ public:
+  static constexpr uint32_t kMaxParts = 32;
+
+  // Called with the procedure's lock held: fills the part's record with the next unit of work
+  // and returns true, or returns false when no work is left.
+  virtual bool FetchWork(void *part) = 0;
+  // Processes the unit in the part's record, without the lock.
+  virtual void DoWork(void *part) = 0;
+
+  // Runs the procedure over min(count, 32) part records and returns when all work is done.
+  void ExecuteParallel(void *const *parts, uint32_t count);
+
+  // Free assisting threads of the process (tests).
+  static int32_t GetFreeAssistingThreadCount();
+
+ protected:
+  SParallelProcedure() = default;
+  ~SParallelProcedure() = default;
+
+ private:
+  struct Assignment {
+    SParallelProcedure *procedure;
+    void *part;
+  };
+  static void AssistingRoutine(void *assignment);
+  bool Recruit(Assignment *assignment);
+  void LeaveAssistant();
+
+  SCriticalSection lock_;
+  int32_t activeAssistants_ = 0;
+  SSignalEvent finished_;
+};
+
+}  // namespace SSystem

@@ -1,0 +1,230 @@
+#include "system/thread/s_procedure_queue.h"
+
+namespace SSystem {
+
+SProcedureQueue::SProcedureQueue() {
+  drained_.SetSignal();
+  noWorkers_.SetSignal();
+}
+
+SProcedureQueue::~SProcedureQueue() {
+  RequestStop(1);
+  noWorkers_.Wait(1000);
+  mustRun_.Free();
+  for (uint32_t i = 0; i < workers_.count; ++i) delete workers_.items[i];
+  workers_.Free();
+  FreeNodes(false);
+}
+
+void SProcedureQueue::FreeNodes(bool deleteOwned) {
+  for (Node *node = oldest_; node != nullptr;) {
+    Node *newer = node->previous;
+    if (deleteOwned && node->owned) delete node->procedure;
+    delete node;
+    node = newer;
+  }
+  oldest_ = nullptr;
+  newest_ = nullptr;
+}
+
+void *SProcedureQueue::PostProcedure(SProcedure *procedure, SSignalEvent *completion, bool owned,
+                                     bool sequencePoint) {
+  auto *node = new Node{nullptr, nullptr, procedure, completion, owned, sequencePoint};
+  lock_.Lock();
+  if (oldest_ == nullptr) drained_.ResetSignal();
+  node->next = newest_;
+  if (newest_ != nullptr) newest_->previous = node;
+  newest_ = node;
+  if (oldest_ == nullptr) oldest_ = node;
+  if (CanTake()) workAvailable_.SetSignal();
+  lock_.Unlock();
+  return node;
+}
+
+bool SProcedureQueue::TakeNext(Item *item) {
+  if (!CanTake()) return false;
+  Node *node = oldest_;
+  oldest_ = node->previous;
+  if (oldest_ != nullptr) {
+    oldest_->next = nullptr;
+  } else {
+    newest_ = nullptr;
+  }
+  item->procedure = node->procedure;
+  item->completion = node->completion;
+  item->owned = node->owned;
+  item->sequencePoint = node->sequencePoint;
+  item->counted = node->procedure != nullptr || node->completion != nullptr;
+  delete node;
+  sequencePoint_ = item->sequencePoint;
+  if (item->counted) ++inFlight_;
+  if (!stopping_ && (item->sequencePoint || oldest_ == nullptr)) workAvailable_.ResetSignal();
+  return true;
+}
+
+// Under the lock, after an item has run. The sequence point is cleared before the drained
+// test, so a queue that still holds nodes behind it is not reported drained.
+void SProcedureQueue::FinishItem(const Item &item) {
+  if (item.sequencePoint) {
+    sequencePoint_ = false;
+    if (oldest_ != nullptr) workAvailable_.SetSignal();
+  }
+  if (item.counted && --inFlight_ == 0 && (stopping_ || !CanTake())) drained_.SetSignal();
+}
+
+SProcedureQueue::Worker *SProcedureQueue::RegisterWorker() {
+  auto *worker = new Worker{this, nullptr, 0, false};
+  lock_.Lock();
+  workers_.Add(worker);
+  drained_.ResetSignal();
+  workerStarted_.SetSignal();
+  noWorkers_.ResetSignal();
+  lock_.Unlock();
+  return worker;
+}
+
+void SProcedureQueue::UnregisterWorker(Worker *worker) {
+  lock_.Lock();
+  for (uint32_t i = 0; i < workers_.count; ++i) {
+    if (workers_.items[i] == worker) {
+      workers_.RemoveBetween(i, 1);
+      break;
+    }
+  }
+  delete worker;
+  bool last = workers_.count == 0;
+  if (last && inFlight_ == 0 && !CanTake()) drained_.SetSignal();
+  if (last) noWorkers_.SetSignal();
+  lock_.Unlock();
+}
+
+void SProcedureQueue::RunItem(Worker *worker, const Item &item) {
+  if (SProcedure *procedure = item.procedure) {
+    lock_.Lock();
+    for (uint32_t i = 0; i < mustRun_.count; ++i) {
+      if (mustRun_.items[i] == procedure) {
+        mustRun_.RemoveBetween(i, 1);
+        break;
+      }
+    }
+    lock_.Unlock();
+    procedure->OnBegin();
+    lock_.Lock();
+    worker->current = procedure;
+    if (worker->stopRequested) procedure->OnStop(worker->stopCode);
+    lock_.Unlock();
+    procedure->Execute();
+    lock_.Lock();
+    worker->current = nullptr;
+    lock_.Unlock();
+    procedure->OnEnd();
+  }
+  if (item.completion != nullptr) item.completion->SetSignal();
+  if (item.owned) delete item.procedure;
+}
+
+void SProcedureQueue::WorkerMain(void *data) {
+  auto *queue = static_cast<SProcedureQueue *>(data);
+  Worker *worker = queue->RegisterWorker();
+  for (;;) {
+    Item item;
+    queue->lock_.Lock();
+    if (queue->stopping_) {
+      queue->lock_.Unlock();
+      break;
+    }
+    if (!queue->TakeNext(&item)) {
+      // Nothing to take: sleep until a post or a stop signals.
+      queue->workAvailable_.ResetSignal();
+      queue->lock_.Unlock();
+      queue->workAvailable_.Wait(-1);
+      continue;
+    }
+    queue->lock_.Unlock();
+    queue->RunItem(worker, item);
+    queue->lock_.Lock();
+    queue->FinishItem(item);
+    queue->lock_.Unlock();
+  }
+  // A stopping worker still runs the must-run list, oldest first.
+  for (;;) {
+    queue->lock_.Lock();
+    SProcedure *procedure = queue->mustRun_.count != 0 ? queue->mustRun_.items[0] : nullptr;
+    if (procedure != nullptr) queue->mustRun_.RemoveBetween(0, 1);
+    queue->lock_.Unlock();
+    if (procedure == nullptr) break;
+    procedure->Run();
+  }
+  queue->UnregisterWorker(worker);
+}
+
+uint32_t SProcedureQueue::ProcessPending() {
+  Worker *worker = RegisterWorker();
+  uint32_t ran = 0;
+  for (;;) {
+    Item item;
+    lock_.Lock();
+    bool taken = TakeNext(&item);
+    lock_.Unlock();
+    if (!taken) break;
+    RunItem(worker, item);
+    lock_.Lock();
+    FinishItem(item);
+    lock_.Unlock();
+    ++ran;
+  }
+  UnregisterWorker(worker);
+  return ran;
+}
+
+void SProcedureQueue::RequestStop(uint32_t code) {
+  lock_.Lock();
+  for (uint32_t i = 0; i < workers_.count; ++i) {
+    Worker *worker = workers_.items[i];
+    if (worker->current != nullptr) worker->current->OnStop(code);
+    worker->stopCode = code;
+    worker->stopRequested = true;
+  }
+  stopCode_ = code;
+  stopping_ = true;
+  workAvailable_.SetSignal();
+  lock_.Unlock();
+}
+
+void SProcedureQueue::Terminate() {
+  RequestStop(1);
+  noWorkers_.Wait(-1);
+  lock_.Lock();
+  FreeNodes(true);
+  workerStarted_.ResetSignal();
+  workAvailable_.ResetSignal();
+  drained_.SetSignal();
+  noWorkers_.SetSignal();
+  inFlight_ = 0;
+  stopping_ = false;
+  sequencePoint_ = false;
+  lock_.Unlock();
+}
+
+void SProcedureQueue::AddMustRun(SProcedure *procedure) {
+  if (procedure == nullptr) return;
+  lock_.Lock();
+  mustRun_.Add(procedure);
+  lock_.Unlock();
+}
+
+int32_t SProcedureQueue::GetInFlightCount() {
+  lock_.Lock();
+  int32_t n = inFlight_;
+  lock_.Unlock();
+  return n;
+}
+
+bool SProcedureQueue::IsStopping() {
+  lock_.Lock();
+  bool stopping = stopping_;
+  lock_.Unlock();
+  return stopping;
+}
+
+}  // namespace SSystem

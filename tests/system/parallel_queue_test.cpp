@@ -1,0 +1,206 @@
+#include <mutex>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "system/platform/processor_count.h"
+#include "system/thread/s_parallel_procedure.h"
+#include "system/thread/s_procedure_queue.h"
+#include "system/thread/s_signal_event.h"
+#include "system/thread/s_thread.h"
+#include "system/thread/system_locks.h"
+
+using namespace SSystem;
+
+namespace {
+
+template <class Condition>
+bool Eventually(Condition condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+class PoolFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { ReferenceLock = new SCriticalSection; }
+  void TearDown() override {
+    SThread::StopStockThreads();
+    delete ReferenceLock;
+    ReferenceLock = nullptr;
+    SetLogicalProcessorCountForTesting(0);
+  }
+};
+
+// Sums 1..units, recording which parts and threads did the work.
+struct Sum : public SParallelProcedure {
+  struct Part {
+    int index;
+    int unit = 0;
+    int done = 0;
+  };
+  int next = 1;
+  int units = 0;
+  std::atomic<long> total{0};
+  std::mutex threadsLock;
+  std::set<std::thread::id> threads;
+
+  bool FetchWork(void *data) override {
+    if (next > units) return false;
+    static_cast<Part *>(data)->unit = next++;
+    return true;
+  }
+  void DoWork(void *data) override {
+    auto *part = static_cast<Part *>(data);
+    total += part->unit;
+    ++part->done;
+    std::lock_guard<std::mutex> hold(threadsLock);
+    threads.insert(std::this_thread::get_id());
+  }
+};
+
+}  // namespace
+
+TEST_F(PoolFixture, OneProcessorRunsEverythingOnTheCaller) {
+  SetLogicalProcessorCountForTesting(1);
+  Sum sum;
+  sum.units = 50;
+  std::vector<Sum::Part> parts(8);
+  std::vector<void *> records;
+  for (int i = 0; i < 8; ++i) {
+    parts[i].index = i;
+    records.push_back(&parts[i]);
+  }
+  sum.ExecuteParallel(records.data(), 8);
+  EXPECT_EQ(sum.total, 50 * 51 / 2);
+  EXPECT_EQ(parts[0].done, 50);
+  EXPECT_EQ(sum.threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
+  EXPECT_EQ(SThread::GetStockThreadCount(), 0);  // no thread was borrowed
+  EXPECT_EQ(SParallelProcedure::GetFreeAssistingThreadCount(), 0);
+}
+
+TEST_F(PoolFixture, AtMostThirtyTwoPartsAndSlotsComeBack) {
+  SetLogicalProcessorCountForTesting(4);
+  Sum sum;
+  sum.units = 2000;
+  std::vector<Sum::Part> parts(100);
+  std::vector<void *> records;
+  for (auto &p : parts) records.push_back(&p);
+  sum.ExecuteParallel(records.data(), 100);
+  EXPECT_EQ(sum.total, 2000L * 2001 / 2);
+  for (int i = 32; i < 100; ++i) EXPECT_EQ(parts[i].done, 0) << i;
+  EXPECT_LE(sum.threads.size(), 4u);
+  EXPECT_TRUE(Eventually([] { return SParallelProcedure::GetFreeAssistingThreadCount() == 3; }));
+  // No work at all: DoWork is never called.
+  Sum none;
+  none.ExecuteParallel(records.data(), 4);
+  EXPECT_TRUE(none.threads.empty());
+}
+
+namespace {
+
+struct Step : public SProcedure {
+  std::vector<int> *order;
+  std::mutex *orderLock;
+  int id;
+  SSignalEvent *entered = nullptr;
+  SSignalEvent *gate = nullptr;
+  std::atomic<uint32_t> stopCode{0};
+  std::atomic<int> ends{0};
+  Step(std::vector<int> *o, std::mutex *l, int i) : order(o), orderLock(l), id(i) {}
+  void Execute() override {
+    if (entered) entered->SetSignal();
+    if (gate) gate->Wait(-1);
+    std::lock_guard<std::mutex> hold(*orderLock);
+    order->push_back(id);
+  }
+  void OnEnd() override { ++ends; }
+  void OnStop(uint32_t code) override {
+    stopCode = code;
+    if (gate) gate->SetSignal();
+  }
+};
+
+}  // namespace
+
+TEST_F(PoolFixture, SequencePointHoldsTheNextNode) {
+  std::vector<int> order;
+  std::mutex orderLock;
+  SSignalEvent entered, gate, doneA, doneS, doneB;
+  Step a(&order, &orderLock, 1), s(&order, &orderLock, 2), b(&order, &orderLock, 3);
+  s.entered = &entered;
+  s.gate = &gate;
+  SProcedureQueue queue;
+  ASSERT_NE(SThread::RunOnStockThread(&SProcedureQueue::WorkerMain, &queue), nullptr);
+  ASSERT_NE(SThread::RunOnStockThread(&SProcedureQueue::WorkerMain, &queue), nullptr);
+  queue.PostProcedure(&a, &doneA);
+  queue.PostProcedure(&s, &doneS, false, true);
+  queue.PostProcedure(&b, &doneB);
+  ASSERT_EQ(entered.Wait(-1), 0);
+  // While the sequence point runs nothing more is handed out, to anyone.
+  EXPECT_EQ(queue.ProcessPending(), 0u);
+  EXPECT_EQ(doneB.Wait(0), 4);
+  gate.SetSignal();
+  ASSERT_EQ(doneB.Wait(-1), 0);
+  EXPECT_EQ(doneA.Wait(-1), 0);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(queue.GetDrainedEvent().Wait(-1), 0);
+  queue.Terminate();
+  EXPECT_EQ(queue.GetNoWorkersEvent().GetState(), 1);
+}
+
+TEST_F(PoolFixture, StopReachesTheRunningProcedureAndWorkersLeave) {
+  std::vector<int> order;
+  std::mutex orderLock;
+  SSignalEvent entered, gate;
+  Step running(&order, &orderLock, 1);
+  running.entered = &entered;
+  running.gate = &gate;
+  Step mustRun(&order, &orderLock, 9);
+  SProcedureQueue queue;
+  queue.AddMustRun(&mustRun);
+  ASSERT_NE(SThread::RunOnStockThread(&SProcedureQueue::WorkerMain, &queue), nullptr);
+  ASSERT_EQ(queue.GetWorkerStartedEvent().Wait(-1), 0);
+  queue.PostProcedure(&running);
+  ASSERT_EQ(entered.Wait(-1), 0);
+  queue.RequestStop(7);  // OnStop opens the gate
+  EXPECT_EQ(queue.GetNoWorkersEvent().Wait(-1), 0);
+  EXPECT_EQ(running.stopCode, 7u);
+  EXPECT_EQ(running.ends, 1);
+  EXPECT_EQ(order, (std::vector<int>{1, 9}));  // the stopping worker ran the must-run list
+}
+
+TEST_F(PoolFixture, CompletionEventsOwnedProceduresAndProcessPending) {
+  std::vector<int> order;
+  std::mutex orderLock;
+  SProcedureQueue queue;
+  SSignalEvent bare, owned;
+  int deletes = 0;
+  struct Owned : public Step {
+    int *deletes;
+    Owned(std::vector<int> *o, std::mutex *l, int *d) : Step(o, l, 5), deletes(d) {}
+    ~Owned() override { ++*deletes; }
+  };
+  queue.PostProcedure(nullptr, &bare);  // no procedure: the event still fires
+  queue.PostProcedure(new Owned(&order, &orderLock, &deletes), &owned, true);
+  EXPECT_EQ(queue.GetDrainedEvent().GetState(), 0);
+  EXPECT_EQ(queue.ProcessPending(), 2u);
+  EXPECT_EQ(bare.GetState(), 1);
+  EXPECT_EQ(owned.GetState(), 1);
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(queue.GetInFlightCount(), 0);
+  EXPECT_EQ(queue.GetDrainedEvent().GetState(), 1);
+  // Terminate deletes owned procedures that never ran.
+  queue.PostProcedure(new Owned(&order, &orderLock, &deletes), nullptr, true);
+  queue.Terminate();
+  EXPECT_EQ(deletes, 2);
+  EXPECT_EQ(order, (std::vector<int>{5}));
+  EXPECT_FALSE(queue.IsStopping());
+}
