@@ -10,6 +10,8 @@
 #include "system/platform/system_lock_word.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/trace.h"
+#include "system/object/s_dependent_notification.h"
+#include "system/thread/s_thread.h"
 #include "system/thread/system_locks.h"
 
 namespace SSystem {
@@ -25,6 +27,18 @@ bool g_runtime_started = false;
 CleanupRecord *g_cleanups = nullptr;
 
 std::atomic<uint64_t> g_start_ticks_ns{0};
+
+void ReleaseGlobalDependents() { GlobalDependentServer().ReleaseDependents(); }
+
+// The library's own steps, unless a test installed a hook in their place. The thread layer
+// keeps its per-thread values in the language's thread-local storage, so it needs no keys.
+void RunOwn(void (*hook)(), void (*own)()) {
+  if (hook) {
+    hook();
+  } else {
+    own();
+  }
+}
 
 void Run(void (*hook)()) {
   if (hook) hook();
@@ -98,14 +112,14 @@ void Finalize() {
     return;
   }
   Trace("SSystem::Finalize\n");
-  Run(StartHooks.release_dependents);
-  Run(StartHooks.stop_stock_threads);
+  RunOwn(StartHooks.release_dependents, &ReleaseGlobalDependents);
+  RunOwn(StartHooks.stop_stock_threads, &SThread::StopStockThreads);
   FreeLargeBlocks();
   Run(StartHooks.forget_environment);
   Run(StartHooks.release_url_roots);
   FreeLargeBlocks();
   DestroySystemLocks();
-  Run(StartHooks.release_thread_local_storage);
+  RunOwn(StartHooks.release_thread_local_storage, &SThread::ReleaseThreadLocalStorage);
   Run(StartHooks.delete_thread_keys);
   Run(StartHooks.remove_heap);
   UnlockSystemPaths();

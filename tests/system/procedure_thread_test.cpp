@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_capture.h"
 #include "system/platform/processor_count.h"
 #include "system/thread/s_exception.h"
 #include "system/thread/s_signal_event.h"
@@ -184,7 +185,16 @@ TEST(SThreadTest, LocalStorageIsPerThreadSortedAndExact) {
   EXPECT_EQ(SThread::GetLocalStorage(L"beta"), nullptr);
 }
 
+namespace {
+int CountLines(ruxal_test::LogCapture &log, const std::string &text) {
+  int n = 0;
+  for (const std::string &line : log.Texts()) n += line == text ? 1 : 0;
+  return n;
+}
+}  // namespace
+
 TEST_F(ThreadFixture, StockThreadsAreReused) {
+  ruxal_test::LogCapture log;
   std::atomic<int> calls{0};
   auto task = [](void *data) { ++*static_cast<std::atomic<int> *>(data); };
   SThread *first = SThread::RunOnStockThread(task, &calls);
@@ -195,6 +205,7 @@ TEST_F(ThreadFixture, StockThreadsAreReused) {
   ASSERT_TRUE(Eventually([] { return SThread::GetIdleStockThreadCount() == 1; }));
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(SThread::GetStockThreadCount(), 1);
+  EXPECT_EQ(CountLines(log, "new StockThread"), 1);
   // A null function stops the thread it takes.
   EXPECT_EQ(SThread::RunOnStockThread(nullptr, nullptr), nullptr);
   EXPECT_EQ(SThread::GetStockThreadCount(), 0);
@@ -202,6 +213,7 @@ TEST_F(ThreadFixture, StockThreadsAreReused) {
 }
 
 TEST_F(ThreadFixture, AtMostTwicePlusEightIdleStockThreads) {
+  ruxal_test::LogCapture log;
   SetLogicalProcessorCountForTesting(2);  // at most 12 idle
   constexpr int kTasks = 20;
   struct Shared {
@@ -218,9 +230,12 @@ TEST_F(ThreadFixture, AtMostTwicePlusEightIdleStockThreads) {
   EXPECT_EQ(SThread::GetStockThreadCount(), kTasks);
   shared.gate.SetSignal();
   // The surplus hands itself to reapers; what is left stays idle.
-  ASSERT_TRUE(Eventually([] {
-    return SThread::GetStockThreadCount() == 12 && SThread::GetIdleStockThreadCount() == 12;
+  ASSERT_TRUE(Eventually([&] {
+    return SThread::GetStockThreadCount() == 12 && SThread::GetIdleStockThreadCount() == 12 &&
+           CountLines(log, "delete StockThread") == kTasks - 12;
   }));
+  EXPECT_EQ(CountLines(log, "new StockThread"), kTasks);
+  EXPECT_EQ(CountLines(log, "delete StockThread"), kTasks - 12);
   SThread::StopStockThreads();
   EXPECT_EQ(SThread::GetStockThreadCount(), 0);
   SetLogicalProcessorCountForTesting(0);
