@@ -1,0 +1,10 @@
+#include "system/environment/s_environment_interface.h"
+
+BSL_IMPLEMENT_RUNTIME_CLASS(SSystem::SEnvironmentInterface, "SSystem::SEnvironmentInterface",
+                            BSLObject)
+
+namespace SSystem {
+
+std::atomic<SEnvironmentInterface *> CurrentEnvironment{nullptr};
+
+}  // namespace SSystem

@@ -1,0 +1,113 @@
+#include "system/file/file_confinement.h"
+
+#include <SDL3/SDL_error.h>
+
+#include <cwchar>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "system/file/s_file_opener.h"
+#include "system/file/native_path_text.h"
+#include "system/file/s_native_path.h"
+
+namespace fs = std::filesystem;
+
+namespace SSystem {
+
+namespace {
+
+struct Roots {
+  std::vector<std::string> readOnly;
+  std::vector<std::string> writable;
+};
+
+std::mutex &RootsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+Roots &CurrentRoots() {
+  static auto *roots = new Roots();  // read from any thread until process end
+  return *roots;
+}
+
+std::vector<std::string> ResolveAll(const std::vector<std::string> &folders) {
+  std::vector<std::string> out;
+  for (const std::string &folder : folders) {
+    if (folder.empty()) continue;
+    const std::string resolved = ResolveNativePath(WithSlashes(folder));
+    if (!resolved.empty()) out.push_back(resolved);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ResolveNativePath(const std::string &nativePath) {
+  if (nativePath.empty()) return std::string();
+  std::error_code ec;
+  fs::path absolute = fs::absolute(fs::path(nativePath), ec);
+  if (ec) return std::string();
+  const fs::path resolved = fs::weakly_canonical(absolute, ec);
+  if (ec) return std::string();
+  std::string text = resolved.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool IsResolvedPathWithin(const std::string &resolved, const std::string &resolvedFolder) {
+  if (resolved.empty() || resolvedFolder.empty()) return false;
+  if (resolvedFolder == "/") return resolved[0] == '/';
+  if (resolved.compare(0, resolvedFolder.size(), resolvedFolder) != 0) return false;
+  return resolved.size() == resolvedFolder.size() || resolved[resolvedFolder.size()] == '/';
+}
+
+void SetConfinementRoots(const std::vector<std::string> &readOnly,
+                         const std::vector<std::string> &writable) {
+  Roots roots{ResolveAll(readOnly), ResolveAll(writable)};
+  std::lock_guard<std::mutex> lock(RootsMutex());
+  CurrentRoots() = std::move(roots);
+}
+
+void ClearConfinementRoots() {
+  std::lock_guard<std::mutex> lock(RootsMutex());
+  CurrentRoots() = Roots();
+}
+
+NativeAccess AccessOfOpenFlags(uint64_t flags) {
+  return (flags & (OpenWrite | OpenCreate)) != 0 ? NativeAccess::Write : NativeAccess::Read;
+}
+
+bool IsNativeAccessAllowed(const std::string &nativePath, NativeAccess access) {
+  const std::string resolved = ResolveNativePath(nativePath);
+  bool readOnlyHit = false;
+  bool writableHit = false;
+  if (!resolved.empty()) {
+    std::lock_guard<std::mutex> lock(RootsMutex());
+    for (const std::string &root : CurrentRoots().readOnly) {
+      readOnlyHit = readOnlyHit || IsResolvedPathWithin(resolved, root);
+    }
+    for (const std::string &root : CurrentRoots().writable) {
+      writableHit = writableHit || IsResolvedPathWithin(resolved, root);
+    }
+  }
+  if (readOnlyHit) {
+    if (access == NativeAccess::Read) return true;
+    SDL_SetError("%s", "The game folder, the install disc and packaged assets are read-only");
+    return false;
+  }
+  if (writableHit) return true;
+  SDL_SetError("%s", "Native paths must stay within the host's folders");
+  return false;
+}
+
+bool IsNativeAccessAllowed(const wchar_t *path, NativeAccess access) {
+  // The standard streams are names, not places in the file system.
+  if (path != nullptr && (std::wcscmp(path, L"<stdout>") == 0 || std::wcscmp(path, L"<stdin>") == 0)) {
+    return true;
+  }
+  return IsNativeAccessAllowed(MakeNativePathUTF8(path), access);
+}
+
+}  // namespace SSystem

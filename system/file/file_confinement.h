@@ -1,0 +1,38 @@
+// Confinement of game-chosen native paths. Every path that a game or script chooses reaches
+// the file system through the URL roots; where the file layer would otherwise fall back to a
+// plain native path (no root matched, the environment's last resort, a file opening paths
+// relative to itself), the path is accepted only when, with symbolic links resolved, it lies
+// inside one of the host's folders: the read-only ones (game folder, install disc, packaged
+// assets) for reading, the writable ones (storage, local, sd, data) for anything. Before the
+// folders are registered (and after system end) every such path is refused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SSystem {
+
+enum class NativeAccess { Read, Write };
+
+// Installs the folders (UTF-8, absolute); empty entries are ignored. A folder inside another
+// keeps the stricter rule: a read-only folder inside a writable one stays read-only.
+void SetConfinementRoots(const std::vector<std::string> &readOnly,
+                         const std::vector<std::string> &writable);
+void ClearConfinementRoots();
+
+// Whether a native path (as the file layer hands it to the system, UTF-8 with slashes) may be
+// used for the access. Refusals set the SDL error text.
+bool IsNativeAccessAllowed(const std::string &nativePath, NativeAccess access);
+// The same for an engine path (wide text), mapped with MakeNativePath first.
+bool IsNativeAccessAllowed(const wchar_t *path, NativeAccess access);
+// The access that open flags ask for.
+NativeAccess AccessOfOpenFlags(uint64_t flags);
+
+// The absolute path with every symbolic link of its existing part resolved and the rest
+// normalised; "" when it cannot be resolved.
+std::string ResolveNativePath(const std::string &nativePath);
+// Whether a resolved path is the folder or lies below it (the folder resolved as well).
+bool IsResolvedPathWithin(const std::string &resolved, const std::string &resolvedFolder);
+
+}  // namespace SSystem
