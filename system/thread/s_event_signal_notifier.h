@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/bsl_object.h"
+#include "system/object/s_array.h"
 
 #include "system/thread/s_critical_section.h"
 
@@ -16,7 +17,7 @@ class SEventSignalNotifier : public BSLObject {
 
  public:
   SEventSignalNotifier() = default;
-  ~SEventSignalNotifier() override;  // frees the list, not the events
+  ~SEventSignalNotifier() override = default;  // frees the list, not the events
   SEventSignalNotifier(const SEventSignalNotifier &) = delete;
   SEventSignalNotifier &operator=(const SEventSignalNotifier &) = delete;
 
@@ -25,14 +26,12 @@ class SEventSignalNotifier : public BSLObject {
   // Signals every listed event and empties the list, under the notifier's lock.
   void SignalAndClear();
 
-  uint32_t GetCount() const { return count_; }
-  uint32_t GetCapacity() const { return capacity_; }
+  uint32_t GetCount() const { return events_.count; }
+  uint32_t GetCapacity() const { return events_.capacity; }
 
  private:
   SCriticalSection section_;
-  SSignalEvent **items_ = nullptr;
-  uint32_t count_ = 0;
-  uint32_t capacity_ = 0;
+  SPointerArray<SSignalEvent> events_;
 };
 
 }  // namespace SSystem
