@@ -1,0 +1,278 @@
+#include "system/file/s_fragment_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "system/environment/s_configuration_node.h"
+#include "system/file/archive_services.h"
+
+BSL_IMPLEMENT_RUNTIME_CLASS(SSystem::SFragmentFile, "SSystem::SFragmentFile", SSystem::SFileInterface)
+
+namespace SSystem {
+
+namespace {
+
+constexpr uint64_t kReadFlags = 0x12;
+
+// The "size" of a fragment: an optional sign and a decimal or 0x-prefixed hexadecimal number;
+// the digits end at the first character that is not one. Missing or negative: 0.
+int64_t ParseSize(const SString *text) {
+  if (text == nullptr) return 0;
+  const char16_t *p = text->GetText();
+  const char16_t *end = p + text->GetLength();
+  while (p < end && *p <= 0x20) ++p;
+  bool negative = false;
+  if (p < end && (*p == u'+' || *p == u'-')) negative = *p++ == u'-';
+  int radix = 10;
+  if (end - p >= 2 && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
+    radix = 16;
+    p += 2;
+  }
+  uint64_t value = 0;
+  for (; p < end; ++p) {
+    int digit;
+    if (*p >= u'0' && *p <= u'9') {
+      digit = *p - u'0';
+    } else if (radix == 16 && *p >= u'a' && *p <= u'f') {
+      digit = *p - u'a' + 10;
+    } else if (radix == 16 && *p >= u'A' && *p <= u'F') {
+      digit = *p - u'A' + 10;
+    } else {
+      break;
+    }
+    if (value > (static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) - digit) / radix) {
+      return -1;  // does not fit: the list is refused
+    }
+    value = value * radix + digit;
+  }
+  return negative ? 0 : static_cast<int64_t>(value);
+}
+
+}  // namespace
+
+void SFragmentFile::SharedCache::Release() {
+  if (users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+SFragmentFile::~SFragmentFile() {
+  ReleaseCache();
+  if (ownsOpener_) delete opener_;
+}
+
+void SFragmentFile::ReleaseCache() {
+  if (cache_ != nullptr) cache_->Release();
+  cache_ = nullptr;
+}
+
+void SFragmentFile::ClearCurrent() {
+  current_.reset();
+  bufferPosition_ = 0;
+  currentStart_ = 0;
+}
+
+void SFragmentFile::SetCacheLimit(int64_t limit) {
+  if (limit > 0 && cache_ != nullptr) cache_->limit = limit;
+}
+
+void SFragmentFile::AdoptOpener(SFileOpener *opener) {
+  if (cache_ != nullptr) cache_->directoryOpener.reset(opener);
+}
+
+size_t SFragmentFile::GetCachedFragmentCount() const {
+  if (cache_ == nullptr) return 0;
+  SCriticalSection::ScopedLock lock(&cache_->lock);
+  return cache_->entries.size();
+}
+
+int32_t SFragmentFile::LoadFragmentList(SFileInterface *list, SFileOpener *opener, bool ownsOpener) {
+  int32_t result = 1;
+  std::unique_ptr<SConfigurationNode> document =
+      ReadConfigurationDocument(list, nullptr, -1, &result);
+  if (document == nullptr || result != 0) {
+    // Nothing to read: still take the opener as the caller handed it over.
+    SConfigurationNode empty;
+    LoadFragmentTable(empty, opener, ownsOpener);
+    return 1;
+  }
+  return LoadFragmentTable(*document, opener, ownsOpener);
+}
+
+int32_t SFragmentFile::LoadFragmentTable(const SConfigurationNode &document, SFileOpener *opener,
+                                         bool ownsOpener) {
+  ReleaseCache();
+  if (ownsOpener_ && opener_ != opener) delete opener_;
+  cache_ = new SharedCache();
+  fragments_.clear();
+  length_ = 0;
+  opener_ = opener;
+  ownsOpener_ = ownsOpener;
+  ClearCurrent();
+  const SConfigurationNode *list = document.FindElement(L"fragments");
+  if (list == nullptr) return 1;
+  for (uint32_t i = 0; i < list->GetChildCount(); ++i) {
+    const SConfigurationNode *node = list->GetChild(i);
+    if (node == nullptr || !node->IsTag(L"fragment")) continue;
+    const int64_t size = ParseSize(node->FindAttribute(L"size"));
+    if (size < 0 || size > std::numeric_limits<int64_t>::max() - length_) {
+      fragments_.clear();
+      length_ = 0;
+      return 1;
+    }
+    const SString *encode = node->FindAttribute(L"encode");
+    const SString *file = node->FindAttribute(L"file");
+    fragments_.push_back(Fragment{encode != nullptr && encode->Compare(L"olbna") == 0 ? 1 : 0,
+                                  length_, size, file != nullptr ? *file : SString()});
+    length_ += size;
+  }
+  return LoadFragment(0);
+}
+
+std::shared_ptr<const SFragmentFile::Pages> SFragmentFile::ReadFragment(const Fragment &fragment) {
+  if (opener_ == nullptr) return nullptr;
+  SString name(fragment.file);
+  SFileInterface *file = opener_->OpenFile(name.GetWideCharArray(), kReadFlags);
+  if (file == nullptr) return nullptr;
+  SInputStream *source = file;
+  SInputStream *decoder = nullptr;
+  if (fragment.encoded != 0) {
+    const ArchiveServices services = GetArchiveServices();
+    decoder = services.openOlbnaDecoder != nullptr ? services.openOlbnaDecoder(file) : nullptr;
+    if (decoder == nullptr) {
+      delete file;
+      return nullptr;
+    }
+    source = decoder;
+  }
+  auto pages = std::make_shared<Pages>();
+  uint64_t wanted = static_cast<uint64_t>(fragment.size);
+  uint64_t done = 0;
+  while (wanted > 0) {
+    const uint64_t page = done / kPageSize;
+    const uint64_t offset = done % kPageSize;
+    if (page >= pages->pages.size()) pages->pages.push_back(std::make_unique<uint8_t[]>(kPageSize));
+    const uint64_t ask = std::min(wanted, kPageSize - offset);
+    const uint64_t got = source->Read(pages->pages[page].get() + offset, ask);
+    if (got == 0) break;
+    done += got;
+    wanted -= got;
+  }
+  pages->length = done;
+  delete decoder;
+  delete file;
+  return pages;
+}
+
+int32_t SFragmentFile::LoadFragment(int64_t position) {
+  ClearCurrent();
+  if (position < 0) position = 0;
+  if (fragments_.empty()) return 1;
+  int64_t index = -1;
+  int64_t sum = 0;
+  for (size_t i = 0; i < fragments_.size(); ++i) {
+    if (sum + fragments_[i].size > position) {
+      index = static_cast<int64_t>(i);
+      break;
+    }
+    sum += fragments_[i].size;
+    currentStart_ = sum;
+  }
+  if (index < 0) return 1;
+  currentStart_ = fragments_[index].start;
+  const uint64_t offset = position > currentStart_ ? static_cast<uint64_t>(position - currentStart_) : 0;
+  if (cache_ != nullptr) {
+    SCriticalSection::ScopedLock lock(&cache_->lock);
+    auto hit = std::find_if(cache_->entries.begin(), cache_->entries.end(),
+                            [&](const CacheEntry &e) { return e.index == index; });
+    if (hit != cache_->entries.end()) {
+      current_ = hit->data;
+      std::rotate(cache_->entries.begin(), hit, hit + 1);
+      bufferPosition_ = offset;
+      return 0;
+    }
+  }
+  std::shared_ptr<const Pages> data = ReadFragment(fragments_[index]);
+  if (data == nullptr) return 1;
+  current_ = data;
+  if (cache_ != nullptr) {
+    SCriticalSection::ScopedLock lock(&cache_->lock);
+    auto &entries = cache_->entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const CacheEntry &e) { return e.index == index; }),
+                  entries.end());
+    entries.insert(entries.begin(), CacheEntry{data, currentStart_, index});
+    if (static_cast<int64_t>(entries.size()) > cache_->limit) {
+      entries.resize(static_cast<size_t>(cache_->limit));
+    }
+  }
+  bufferPosition_ = offset;
+  return 0;
+}
+
+uint64_t SFragmentFile::GetPosition() {
+  return static_cast<uint64_t>(currentStart_) + bufferPosition_;
+}
+
+uint64_t SFragmentFile::Read(void *buffer, uint64_t count) {
+  if (buffer == nullptr) return 0;
+  auto *out = static_cast<uint8_t *>(buffer);
+  uint64_t total = 0;
+  bool justLoaded = false;
+  while (count > 0) {
+    uint64_t got = 0;
+    const uint64_t available = CurrentLength() > bufferPosition_ ? CurrentLength() - bufferPosition_ : 0;
+    if (available > 0) {
+      const uint64_t n = std::min(count, available);
+      while (got < n) {
+        const uint64_t at = bufferPosition_ + got;
+        const uint64_t step = std::min(n - got, kPageSize - at % kPageSize);
+        std::memcpy(out + got, current_->pages[at / kPageSize].get() + at % kPageSize, step);
+        got += step;
+      }
+      bufferPosition_ += got;
+    }
+    total += got;
+    if (got >= count) break;
+    // A fragment whose file held fewer bytes than its size leaves a gap: the read ends there
+    // instead of loading the same fragment again and again.
+    if (got == 0 && justLoaded) break;
+    if (GetPosition() >= static_cast<uint64_t>(length_)) break;
+    out += got;
+    count -= got;
+    if (LoadFragment(static_cast<int64_t>(GetPosition())) != 0) break;
+    justLoaded = true;
+  }
+  return total;
+}
+
+uint64_t SFragmentFile::Seek(int64_t offset, int32_t origin) {
+  int64_t base = 0;
+  if (origin == SeekEnd) base = length_;
+  if (origin == SeekCurrent) base = static_cast<int64_t>(GetPosition());
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : length_;
+  if (target < 0) target = 0;
+  if (current_ != nullptr && target >= currentStart_ &&
+      static_cast<uint64_t>(target - currentStart_) < CurrentLength()) {
+    bufferPosition_ = static_cast<uint64_t>(target - currentStart_);
+  } else {
+    LoadFragment(target);
+  }
+  return GetPosition();
+}
+
+SFileInterface *SFragmentFile::Duplicate() {
+  auto *copy = new SFragmentFile();
+  copy->current_ = current_;
+  copy->bufferPosition_ = bufferPosition_;
+  copy->fragments_ = fragments_;
+  copy->cache_ = cache_;
+  if (cache_ != nullptr) cache_->users.fetch_add(1, std::memory_order_acq_rel);
+  copy->currentStart_ = currentStart_;
+  copy->length_ = length_;
+  copy->opener_ = opener_;
+  copy->ownsOpener_ = false;
+  return copy;
+}
+
+}  // namespace SSystem
