@@ -35,24 +35,24 @@ const std::wstring& MixedText() {
     std::size_t utf8Estimate = 0;
     while (utf8Estimate < kTextBytes) {
       const unsigned kind = rng() % 16;
-      std::wstring piece;
+      std::wstring chunk;
       if (kind < 6) {
-        for (unsigned n = 2 + rng() % 8; n > 0; --n) piece += static_cast<wchar_t>(0x3041 + rng() % 83);
+        for (unsigned n = 2 + rng() % 8; n > 0; --n) chunk += static_cast<wchar_t>(0x3041 + rng() % 83);
       } else if (kind < 9) {
-        for (unsigned n = 1 + rng() % 3; n > 0; --n) piece += kanji[rng() % kanji.size()];
+        for (unsigned n = 1 + rng() % 3; n > 0; --n) chunk += kanji[rng() % kanji.size()];
       } else if (kind < 11) {
-        for (unsigned n = 3 + rng() % 5; n > 0; --n) piece += static_cast<wchar_t>(0x30A1 + rng() % 86);
+        for (unsigned n = 3 + rng() % 5; n > 0; --n) chunk += static_cast<wchar_t>(0x30A1 + rng() % 86);
       } else if (kind < 13) {
-        piece = ascii[rng() % 7];
-        piece += L' ';
+        chunk = ascii[rng() % 7];
+        chunk += L' ';
       } else if (kind < 15) {
-        piece = punct[rng() % 8];
-        if (rng() % 8 == 0) piece += L'\n';
+        chunk = punct[rng() % 8];
+        if (rng() % 8 == 0) chunk += L'\n';
       } else {
-        for (unsigned n = 1 + rng() % 4; n > 0; --n) piece += static_cast<wchar_t>(0xFF66 + rng() % 56);
+        for (unsigned n = 1 + rng() % 4; n > 0; --n) chunk += static_cast<wchar_t>(0xFF66 + rng() % 56);
       }
-      out += piece;
-      utf8Estimate += WideToUTF8(piece.data(), static_cast<std::uint32_t>(piece.size()), nullptr, 0);
+      out += chunk;
+      utf8Estimate += WideToUTF8(chunk.data(), static_cast<std::uint32_t>(chunk.size()), nullptr, 0);
     }
     return out;
   }();
