@@ -1,0 +1,264 @@
+#include "system/environment/s_environment.h"
+
+#include <string>
+
+#include "system/file/file_confinement.h"
+#include "system/file/s_file.h"
+#include "system/file/s_file_opener.h"
+#include "system/file/s_match_file_name.h"
+#include "system/file/s_offset_file_opener.h"
+
+BSL_IMPLEMENT_RUNTIME_CLASS(SSystem::SEnvironment, "SSystem::SEnvironment",
+                            SSystem::SEnvironmentInterface, SSystem::SProgressiveUserInterface)
+
+namespace SSystem {
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+bool IsRooted(const wchar_t *path) {
+  if (path == nullptr || path[0] == 0) return false;
+  if (IsSeparator(path[0])) return true;
+  for (const wchar_t *p = path; *p != 0; ++p) {
+    if (*p == L':') return true;
+  }
+  return false;
+}
+
+bool IsURL(const wchar_t *path) {
+  if (path == nullptr) return false;
+  for (const wchar_t *p = path; *p != 0; ++p) {
+    if (*p == L':') return p[1] == L'/' && p[2] == L'/';
+  }
+  return false;
+}
+
+// The path after its first ':' (when it has one) with leading separators dropped.
+const wchar_t *ShortenForDefaultOpener(const wchar_t *path) {
+  const wchar_t *p = path;
+  for (const wchar_t *q = path; *q != 0; ++q) {
+    if (*q == L':') {
+      p = q + 1;
+      break;
+    }
+  }
+  while (IsSeparator(*p)) ++p;
+  return p;
+}
+
+// The text after the last separator (the whole path without one; null stays null).
+const wchar_t *FileNamePart(const wchar_t *path) {
+  if (path == nullptr) return nullptr;
+  const wchar_t *name = path;
+  for (const wchar_t *p = path; *p != 0; ++p) {
+    if (IsSeparator(*p)) name = p + 1;
+  }
+  return name;
+}
+
+bool SameUnits(const SString &stored, const wchar_t *text) {
+  const uint32_t n = stored.GetLength();
+  uint32_t i = 0;
+  for (; text[i] != 0; ++i) {
+    if (i >= n || static_cast<uint32_t>(stored.GetText()[i]) != static_cast<uint32_t>(text[i])) return false;
+  }
+  return i == n;
+}
+
+}  // namespace
+
+SEnvironment::OpenerEntry::~OpenerEntry() { delete opener; }
+
+SEnvironment::SEnvironment() { ResetEnvironment(); }
+
+SEnvironment::~SEnvironment() {
+  SEnvironmentInterface *self = this;
+  CurrentEnvironment.compare_exchange_strong(self, nullptr);
+  ResetEnvironment();
+}
+
+void SEnvironment::ResetEnvironment() {
+  configuration_ = std::make_unique<SConfigurationNode>();
+  environmentStrings_.RemoveAll();
+  openers_.DeleteAll();
+  delete defaultOpener_;
+  defaultOpener_ = nullptr;
+  hasDefaultOpener_ = 0;
+  fragmentDirectoryOpeners_.clear();
+  jitCompiler_ = false;
+  jitBoundary_ = true;
+  acceptAllFileForWriting_ = false;
+  jitCompilerOption_ = -1;
+  maxHeapBlock_ = 8192;
+  heapSize_ = 0xFF00;
+  initStackSize_ = 4096;
+  requiredMemory_ = 0;
+  requiredCpuFeatures_ = 0;
+  updateEnabled_ = autoCheckUpdate_ = noConfirmUpdate_ = mustUpdate_ = false;
+  updateVersion_ = 0;
+  updateURL_ = SString(L"");
+  updateCommand_ = SString(L"");
+  downloadedFiles_ = std::make_unique<SConfigurationNode>();
+  gameFiles_.clear();
+  dynamicEnvironmentPath_ = SString(L"");
+  dynamicConfiguration_ = std::make_unique<SConfigurationNode>();
+  dynamicRoot_ = nullptr;
+  dynamicArchives_.clear();
+}
+
+void SEnvironment::GetApplicationName(SString &name) { name = applicationName_; }
+
+void SEnvironment::SetApplicationName(const wchar_t *name) { applicationName_.AssignWide(name); }
+
+void SEnvironment::SetBaseDirectory(const wchar_t *path) { baseDirectory_.AssignWide(path); }
+
+SString SEnvironment::MakeFullPath(const wchar_t *name) { return baseDirectory_.CombinePath(name, L'\\'); }
+
+int64_t SEnvironment::FindOpener(const wchar_t *name) {
+  for (uint32_t i = 0; i < openers_.GetLength(); ++i) {
+    const OpenerEntry *entry = openers_[i];
+    if (entry == nullptr) continue;
+    if (name == nullptr ? entry->name.GetLength() == 0 : SameUnits(entry->name, name)) return i;
+  }
+  return -1;
+}
+
+SFileOpener *SEnvironment::GetOpenerAt(uint32_t index) {
+  if (index >= openers_.GetLength() || openers_[index] == nullptr) return nullptr;
+  return openers_[index]->opener;
+}
+
+bool SEnvironment::GetOpenerName(SString &name, uint32_t index) {
+  if (index >= openers_.GetLength() || openers_[index] == nullptr) return false;
+  if (openers_[index]->name.GetLength() == 0) return false;
+  name = openers_[index]->name;
+  return true;
+}
+
+void SEnvironment::AddOpener(SFileOpener *opener, const wchar_t *name, const wchar_t *baseDirectory) {
+  if (opener == nullptr) return;  // every lookup counts on an entry having an opener
+  auto *entry = new OpenerEntry();
+  entry->name.AssignWide(name != nullptr ? name : L"");
+  entry->baseDirectory.AssignWide(baseDirectory != nullptr ? baseDirectory : L"");
+  entry->opener = opener;
+  if (openers_.Add(entry) < 0) delete entry;
+}
+
+void SEnvironment::RemoveOpener(const wchar_t *name) {
+  const int64_t index = FindOpener(name);
+  if (index >= 0) openers_.RemoveBetween(static_cast<uint32_t>(index), 1);
+}
+
+void SEnvironment::EnableOpener(const wchar_t *name, bool enable) {
+  const int64_t index = FindOpener(name);
+  if (index >= 0 && openers_[static_cast<uint32_t>(index)] != nullptr) {
+    openers_[static_cast<uint32_t>(index)]->disabled = !enable;
+  }
+}
+
+bool SEnvironment::SetDefaultOpener(SFileOpener *opener) {
+  if (opener != defaultOpener_) delete defaultOpener_;
+  defaultOpener_ = opener;
+  hasDefaultOpener_ = opener != nullptr ? 1 : 0;
+  return opener != nullptr;
+}
+
+SFileInterface *SEnvironment::OpenFile(const wchar_t *path, uint64_t flags) {
+  const bool rooted = IsRooted(path);
+  if (defaultOpener_ != nullptr) {
+    if (path == nullptr || acceptAllFileForWriting_) {
+      if (rooted) {
+        // Writing everywhere never widens what the process lets through: the virtual URL
+        // opener and the plain file both keep to the host's folders.
+        SFileOpener *process = DefaultFileOpener.load();
+        SFileInterface *file = process != nullptr ? process->OpenFile(path, flags)
+                                                  : OpenConfinedNativeFile(path, flags);
+        if (file != nullptr) return file;
+      }
+      if (SFileInterface *file = defaultOpener_->OpenFile(path, flags)) return file;
+    } else if (SFileInterface *file = defaultOpener_->OpenFile(ShortenForDefaultOpener(path), flags)) {
+      return file;
+    }
+  }
+  if ((flags & OpenWrite) != 0) return nullptr;
+  if (!rooted) {
+    for (uint32_t i = 0; i < openers_.GetLength(); ++i) {
+      const OpenerEntry *entry = openers_[i];
+      if (entry == nullptr || entry->opener == nullptr || entry->disabled) continue;
+      if (SFileInterface *file = entry->opener->OpenFile(path, flags)) return file;
+      if (entry->baseDirectory.GetLength() != 0) {
+        SString joined = entry->baseDirectory.CombinePath(path, L'\\');
+        if (SFileInterface *file = entry->opener->OpenFile(joined.GetWideCharArray(), flags)) return file;
+      }
+    }
+  }
+  if (SFileOpener *process = DefaultFileOpener.load()) {
+    SFileInterface *file = process->OpenFile(path, flags);
+    if (file != nullptr || IsURL(path)) return file;
+  } else if (IsURL(path)) {
+    return nullptr;
+  }
+  return OpenConfinedNativeFile(path, flags);
+}
+
+bool SEnvironment::IsExisting(const wchar_t *path) {
+  for (uint32_t i = 0; i < openers_.GetLength(); ++i) {
+    const OpenerEntry *entry = openers_[i];
+    if (entry == nullptr || entry->opener == nullptr) continue;
+    if (entry->opener->IsExisting(path)) return true;
+    if (entry->baseDirectory.GetLength() != 0) {
+      SString joined = entry->baseDirectory.CombinePath(path, L'\\');
+      if (entry->opener->IsExisting(joined.GetWideCharArray())) return true;
+    }
+  }
+  if (defaultOpener_ == nullptr) return false;
+  return defaultOpener_->IsExisting(acceptAllFileForWriting_ ? path : FileNamePart(path));
+}
+
+int32_t SEnvironment::GetFileStatus(const wchar_t *path, FileStatus &status) {
+  for (uint32_t i = 0; i < openers_.GetLength(); ++i) {
+    const OpenerEntry *entry = openers_[i];
+    if (entry == nullptr || entry->opener == nullptr) continue;
+    if (entry->opener->GetFileStatus(path, status) == 0) return 0;
+    if (entry->baseDirectory.GetLength() != 0) {
+      SString joined = entry->baseDirectory.CombinePath(path, L'\\');
+      if (entry->opener->GetFileStatus(joined.GetWideCharArray(), status) == 0) return 0;
+    }
+  }
+  if (defaultOpener_ == nullptr) return 1;
+  return defaultOpener_->GetFileStatus(acceptAllFileForWriting_ ? path : FileNamePart(path), status);
+}
+
+int32_t SEnvironment::EnumerateFiles(SStringArray &files, const wchar_t *pattern) {
+  files.RemoveBetween(0, files.GetLength());
+  SString directory = SString(pattern).GetFileDirectoryPart(L'\\');
+  if (directory.GetLength() > 0) {
+    const char16_t last = directory.GetText()[directory.GetLength() - 1];
+    if (last == u'/' || last == u'\\') directory = directory.Left(directory.GetLength() - 1);
+  }
+  const wchar_t *namePattern = FileNamePart(pattern != nullptr ? pattern : L"");
+  std::wstring directoryText;
+  if (const wchar_t *wide = directory.GetWideCharArray()) directoryText = wide;
+  const uint32_t count = GetOpenerCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    SFileOpener *opener = GetOpenerAt(i);
+    if (opener == nullptr) continue;
+    SStringArray found;
+    opener->EnumerateFiles(found, directoryText.c_str());
+    for (uint32_t j = 0; j < found.GetLength(); ++j) {
+      if (found[j] == nullptr) continue;
+      const wchar_t *name = found[j]->GetWideCharArray();
+      if (name == nullptr || !MatchFileName(namePattern, name)) continue;
+      if (directoryText.empty()) {
+        files.AddCopy(*found[j]);
+      } else {
+        SString joined = directory.CombinePath(name, L'\\');
+        files.AddCopy(joined);
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace SSystem

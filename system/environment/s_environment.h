@@ -1,0 +1,214 @@
+// The application environment of a running game: its configuration document, the environment
+// strings, the opener list (the engine's mount table) with the environment's own default
+// opener (the save directory), the script-machine settings, and the game files that must be
+// fetched before the game starts. Every file of the engine is opened through the current
+// environment (SEnvironmentInterface).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "system/environment/s_configuration_node.h"
+#include "system/environment/s_environment_interface.h"
+#include "system/object/s_array.h"
+#include "system/platform/s_progressive_dialog.h"
+#include "system/platform/s_progressive_user_interface.h"
+#include "system/string/s_string.h"
+#include "system/string/s_string_map.h"
+
+namespace SSystem {
+
+class SFileOpener;
+class SOffsetFileOpener;
+class SParserErrorInterface;
+
+class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterface {
+  BSL_DECLARE_RUNTIME_CLASS(SEnvironment)
+
+ public:
+  // One entry of the opener list; deleting it deletes its opener.
+  struct OpenerEntry {
+    SString name;
+    SString baseDirectory;
+    bool disabled = false;
+    SFileOpener *opener = nullptr;
+    ~OpenerEntry();
+  };
+
+  // A file to download or copy before the game starts, or an archive loaded on demand.
+  struct GameFileEntry {
+    bool fromDownload = false;
+    bool updatable = false;
+    bool decrypt32 = false;
+    bool crcCheckPending = false;
+    bool verified = false;
+    bool isArchive = false;
+    bool isDynamic = false;
+    SString id;
+    SString download;
+    SString sourcePath;
+    SString localPath;
+    SString key;  // never logged
+    SString displayName;
+    uint32_t crc = 0;
+    int64_t size = 0;
+    SString defaultDirectory;
+  };
+
+  SEnvironment();
+  ~SEnvironment() override;
+  SEnvironment(const SEnvironment &) = delete;
+  SEnvironment &operator=(const SEnvironment &) = delete;
+
+  // Back to the reset values: configuration, strings, openers, default opener, fragment
+  // directory openers, settings and game-file lists; keeps the application name, the base
+  // directory and the progress dialog.
+  void ResetEnvironment();
+
+  // Settings.
+  bool GetEnvironmentString(SString &value, const wchar_t *valuePath) override;
+  void GetApplicationName(SString &name) override;
+  void SetApplicationName(const wchar_t *name) override;
+  bool IsEnabledMovena2JITCompiler() override { return jitCompiler_; }
+  void EnableMovena2JITCompiler(bool enable) override { jitCompiler_ = enable; }
+  bool IsEnabledMovena2JITBoundary() override { return jitBoundary_; }
+  void EnableMovena2JITBoundary(bool enable) override { jitBoundary_ = enable; }
+  int64_t GetJITCompilerOption() override { return jitCompilerOption_; }
+  uint64_t GetMaxHeapBlock() override { return maxHeapBlock_; }
+  void SetMaxHeapBlock(uint64_t value) override { maxHeapBlock_ = value; }
+  uint64_t GetHeapSize() override { return heapSize_; }
+  void SetHeapSize(uint64_t bytes) override { heapSize_ = bytes; }
+  uint64_t GetInitStackSize() override { return initStackSize_; }
+  void SetInitStackSize(uint64_t bytes) override { initStackSize_ = bytes; }
+
+  // File access. A write goes only to the environment's default opener unless writing
+  // everywhere is accepted; rooted paths never reach the opener list.
+  SFileInterface *OpenFile(const wchar_t *path, uint64_t flags) override;
+  bool IsExisting(const wchar_t *path) override;
+  int32_t GetFileStatus(const wchar_t *path, FileStatus &status) override;
+  int32_t EnumerateFiles(SStringArray &files, const wchar_t *pattern) override;
+
+  // The opener list.
+  uint32_t GetOpenerCount() override { return openers_.GetLength(); }
+  int64_t FindOpener(const wchar_t *name) override;
+  SFileOpener *GetOpenerAt(uint32_t index) override;
+  bool GetOpenerName(SString &name, uint32_t index) override;
+  void AddOpener(SFileOpener *opener, const wchar_t *name, const wchar_t *baseDirectory) override;
+  void RemoveOpener(const wchar_t *name) override;
+  void EnableOpener(const wchar_t *name, bool enable) override;
+  bool CanOpenAllFileForWriting() override { return acceptAllFileForWriting_; }
+  void AcceptAllFileForWriting(bool accept) override { acceptAllFileForWriting_ = accept; }
+  SFileOpener *GetDefaultOpener() override { return defaultOpener_; }
+  bool SetDefaultOpener(SFileOpener *opener) override;
+  SString &GetBaseDirectory() override { return baseDirectory_; }
+  void SetBaseDirectory(const wchar_t *path) override;
+  SString MakeFullPath(const wchar_t *name) override;
+  void InitializeEnvironment() override {}
+
+  // Configuration: reads the document from the file (errors go to `errors`), then the
+  // sections; returns the read's result (0 success).
+  virtual int32_t LoadConfiguration(SFileInterface *file, SParserErrorInterface *errors);
+  virtual void ReadConfiguration(const SConfigurationNode &document);
+  virtual void ReadSaveDirectory(const SConfigurationNode &section);
+  virtual void ReadFragmentFiles(const SConfigurationNode &section);
+  // A new opener of a directory (owned by the caller), or null.
+  virtual SFileOpener *CreateFileOpener(const wchar_t *directory, bool withFragments, int64_t cacheLimit);
+  virtual void ReadArchives(const SConfigurationNode &section);
+  // A new archive over the file at the path (owned by the caller) that opens its entries, or
+  // null; traces "failed to open archive %s\n" or "open archive %s : %f [ms]\n".
+  virtual SFileOpener *OpenArchive(const wchar_t *path, const wchar_t *key, bool fragment,
+                                   int64_t fragmentCacheCount, bool decrypt32);
+  virtual void ReadDisplay(const SConfigurationNode &section);
+  virtual void ReadVMSettings(const SConfigurationNode &section);
+  virtual void ReadUpdate(const SConfigurationNode &section);
+  virtual void ReadRequirement(const SConfigurationNode &section);
+  // Sections of other tags: derived environments read their own here.
+  virtual void ReadOtherSection(const SConfigurationNode &section);
+  // Replaces the references $(name) in place; an inserted value is not expanded again.
+  virtual void ExpandEnvironmentStrings(SString &string);
+  virtual int64_t SetEnvironmentString(const wchar_t *name, const wchar_t *value);
+  // The text of "script\text\<id>", else "lindrel\text\<id>", else the default.
+  virtual SString GetText(const wchar_t *textId, const wchar_t *defaultText);
+
+  // Game files.
+  virtual bool HasGameFiles() { return !gameFiles_.empty(); }
+  virtual GameFileEntry *AddDownloadFile(const wchar_t *id, const wchar_t *displayName,
+                                         const wchar_t *localPath, const wchar_t *download,
+                                         const wchar_t *key, bool updatable, bool decrypt32);
+  virtual GameFileEntry *AddCopyFile(const wchar_t *id, const wchar_t *displayName,
+                                     const wchar_t *localPath, const wchar_t *sourcePath,
+                                     const wchar_t *key, uint32_t crc, int64_t size, bool decrypt32);
+  // True when the entry's local file must be prepared (missing, wrong length, no matching
+  // record of a download in quick mode, wrong CRC-32 in full mode).
+  bool VerifyGameFile(GameFileEntry &entry, bool quick, SProgressiveUserInterface *progress);
+  // The "file" record of "downloaded.xml" whose "path" is exactly the path, or null.
+  const SConfigurationNode *FindDownloadedFile(const wchar_t *path) const;
+
+  // Progress and questions go to the environment's progress dialog.
+  void Create() override { progressDialog_.Create(); }
+  void Close() override { progressDialog_.Close(); }
+  void SetCaption(const wchar_t *caption) override { progressDialog_.SetCaption(caption); }
+  void SetMessage(const wchar_t *message) override { progressDialog_.SetMessage(message); }
+  void SetStatus(int64_t position, int64_t total) override { progressDialog_.SetStatus(position, total); }
+  bool IsCanceled() override { return progressDialog_.IsCanceled(); }
+  int32_t MessageBox(const wchar_t *message, const wchar_t *caption, uint32_t type) override {
+    return progressDialog_.MessageBox(message, caption, type);
+  }
+
+  // What the configuration set, for the script machine and the update and requirement checks.
+  int64_t GetRequiredMemory() const { return requiredMemory_; }
+  uint32_t GetRequiredCpuFeatures() const { return requiredCpuFeatures_; }
+  bool IsUpdateEnabled() const { return updateEnabled_; }
+  bool IsAutoCheckUpdate() const { return autoCheckUpdate_; }
+  bool IsNoConfirmUpdate() const { return noConfirmUpdate_; }
+  bool IsMustUpdate() const { return mustUpdate_; }
+  int64_t GetUpdateVersion() const { return updateVersion_; }
+  const SString &GetUpdateURL() const { return updateURL_; }
+  const SString &GetUpdateCommand() const { return updateCommand_; }
+  const SString &GetDynamicEnvironmentPath() const { return dynamicEnvironmentPath_; }
+  const SConfigurationNode *GetConfiguration() const { return configuration_.get(); }
+  const SConfigurationNode *GetDownloadedFiles() const { return downloadedFiles_.get(); }
+  const std::vector<std::unique_ptr<GameFileEntry>> &GetGameFiles() const { return gameFiles_; }
+  const std::vector<std::unique_ptr<GameFileEntry>> &GetDynamicArchives() const { return dynamicArchives_; }
+  const SStringMap &GetEnvironmentStrings() const { return environmentStrings_; }
+
+ protected:
+  std::unique_ptr<SConfigurationNode> configuration_;
+  SStringMap environmentStrings_;
+  SObjectArray<OpenerEntry> openers_;
+  SFileOpener *defaultOpener_ = nullptr;  // owned
+  int32_t hasDefaultOpener_ = 0;
+  std::vector<std::unique_ptr<SOffsetFileOpener>> fragmentDirectoryOpeners_;
+  SString applicationName_;
+  SString baseDirectory_;
+  bool jitCompiler_ = false;
+  bool jitBoundary_ = true;
+  bool acceptAllFileForWriting_ = false;
+  int64_t jitCompilerOption_ = -1;
+  uint64_t maxHeapBlock_ = 8192;
+  uint64_t heapSize_ = 0xFF00;
+  uint64_t initStackSize_ = 4096;
+  int64_t requiredMemory_ = 0;
+  uint32_t requiredCpuFeatures_ = 0;
+  bool updateEnabled_ = false;
+  bool autoCheckUpdate_ = false;
+  bool noConfirmUpdate_ = false;
+  bool mustUpdate_ = false;
+  int64_t updateVersion_ = 0;
+  SString updateURL_;
+  SString updateCommand_;
+  SProgressiveDialog progressDialog_;
+  std::unique_ptr<SConfigurationNode> downloadedFiles_;
+  std::vector<std::unique_ptr<GameFileEntry>> gameFiles_;
+  SString dynamicEnvironmentPath_;
+  std::unique_ptr<SConfigurationNode> dynamicConfiguration_;
+  const SConfigurationNode *dynamicRoot_ = nullptr;
+  std::vector<std::unique_ptr<GameFileEntry>> dynamicArchives_;
+};
+
+// Creates every directory along a path that may begin with a URL root; results are not
+// looked at. Native directories are made only inside the host's folders.
+void CreateDirectoryPath(const wchar_t *path);
+
+}  // namespace SSystem

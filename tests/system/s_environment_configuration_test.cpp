@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "configuration_documents.h"
+#include "file_test_support.h"
+#include "log_capture.h"
+#include "recording_opener.h"
+#include "system/environment/s_environment.h"
+#include "system/file/archive_services.h"
+#include "system/file/s_fragment_file_opener.h"
+#include "system/file/s_offset_file_opener.h"
+#include "system/file/s_virtual_url_opener.h"
+
+namespace {
+
+using ruxal_test::Narrow;
+using SSystem::SConfigurationNode;
+
+// An archive double: a file whose bytes start with "ARCH" opens; anything else is refused.
+class TestArchive : public ruxal_test::RecordingPathOpener {
+ public:
+  explicit TestArchive(SSystem::SFileInterface *file) : file_(file) {}
+  ~TestArchive() override { delete file_; }
+
+ private:
+  SSystem::SFileInterface *file_;
+};
+
+SSystem::SFileOpener *OpenTestArchive(SSystem::SFileInterface *file, const wchar_t *) {
+  char magic[4] = {};
+  if (file->Read(magic, 4) != 4 || std::string(magic, 4) != "ARCH") {
+    delete file;
+    return nullptr;
+  }
+  return new TestArchive(file);
+}
+
+SSystem::SFileInterface *OpenTestDecrypt32(SSystem::SFileInterface *file, const wchar_t *) {
+  char header[24];
+  if (file->Read(header, 24) != 24) {
+    delete file;
+    return nullptr;
+  }
+  return file;  // "plain" after the header
+}
+
+class ConfigurationTest : public ruxal_test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    SSystem::ArchiveServices services{};
+    services.openArchive = &OpenTestArchive;
+    services.openDecrypt32 = &OpenTestDecrypt32;
+    SSystem::SetArchiveServices(services);
+    SSystem::DefaultFileOpener.store(&SSystem::GetVirtualURLOpener());
+  }
+  void TearDown() override {
+    SSystem::SetArchiveServices(SSystem::ArchiveServices{});
+    TempFolderTest::TearDown();
+  }
+  // A document with one root element; `fill` adds its sections.
+  static std::unique_ptr<SConfigurationNode> Document(const wchar_t *rootTag,
+                                                      const std::function<void(SConfigurationNode &)> &fill) {
+    auto document = std::make_unique<SConfigurationNode>();
+    fill(*document->AddElement(rootTag));
+    return document;
+  }
+  std::wstring SaveDir() const { return WPath("save"); }
+  SSystem::SEnvironment environment_;
+};
+
+TEST_F(ConfigurationTest, VmSectionDefaultsAndValues) {
+  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
+    root.AddElement(L"save_dir")->SetAttribute(L"path", SaveDir().c_str());
+    root.AddElement(L"vm");
+  }));
+  EXPECT_TRUE(environment_.IsEnabledMovena2JITCompiler());
+  EXPECT_FALSE(environment_.IsEnabledMovena2JITBoundary());
+  EXPECT_EQ(environment_.GetJITCompilerOption(), -1);
+  EXPECT_EQ(environment_.GetHeapSize(), 64512u);  // the reset 65,280 cut to whole KiB
+  EXPECT_EQ(environment_.GetInitStackSize(), 4096u);
+  environment_.ReadConfiguration(*Document(L"script", [](SConfigurationNode &root) {
+    SConfigurationNode *vm = root.AddElement(L"vm");
+    vm->SetAttribute(L"heap_size", L"256");
+    vm->SetAttribute(L"jit_compiler", L"True");
+    vm->SetAttribute(L"jit_boundary", L"true");
+    vm->SetAttribute(L"max_heap_block", L"12x");  // not a number: the current value stays
+  }));
+  EXPECT_EQ(environment_.GetHeapSize(), 262144u);
+  EXPECT_FALSE(environment_.IsEnabledMovena2JITCompiler());  // 'True' is not true
+  EXPECT_TRUE(environment_.IsEnabledMovena2JITBoundary());
+  EXPECT_EQ(environment_.GetMaxHeapBlock(), 8192u);
+}
+
+TEST_F(ConfigurationTest, RequirementWordsAndFlags) {
+  environment_.ReadConfiguration(*Document(L"lindrel", [&](SConfigurationNode &root) {
+    SConfigurationNode *save = root.AddElement(L"save_dir");
+    save->SetAttribute(L"path", SaveDir().c_str());
+    save->SetAttribute(L"accept_other_dir", L"yes");
+    SConfigurationNode *requirement = root.AddElement(L"requirement");
+    requirement->SetAttribute(L"cpu_features", L"SIMD128  float bogus");
+    requirement->SetAttribute(L"memory", L"512");
+    root.AddElement(L"display")->SetAttribute(L"caption", L"$(NOT_EXPANDED)");
+  }));
+  EXPECT_EQ(environment_.GetRequiredCpuFeatures(), 0x50u);
+  EXPECT_EQ(environment_.GetRequiredMemory(), 512);
+  EXPECT_FALSE(environment_.CanOpenAllFileForWriting());
+  SSystem::SString caption;
+  environment_.GetApplicationName(caption);
+  EXPECT_EQ(Narrow(caption), "$(NOT_EXPANDED)");
+}
+
+TEST_F(ConfigurationTest, ScriptRootWinsOverLindrel) {
+  auto document = std::make_unique<SConfigurationNode>();
+  document->AddElement(L"lindrel")->AddElement(L"display")->SetAttribute(L"caption", L"lindrel");
+  document->AddElement(L"script")->AddElement(L"display")->SetAttribute(L"caption", L"script");
+  environment_.ReadConfiguration(*document);
+  SSystem::SString caption;
+  environment_.GetApplicationName(caption);
+  EXPECT_EQ(Narrow(caption), "script");
+}
+
+TEST_F(ConfigurationTest, EnvironmentStringsExpandOnce) {
+  EXPECT_EQ(environment_.SetEnvironmentString(L"X", L"host"), 0);
+  EXPECT_EQ(environment_.SetEnvironmentString(L"B", L"$(B)"), 0);
+  EXPECT_EQ(environment_.SetEnvironmentString(L"X", L"host"), 1);  // same index, still sorted
+  SSystem::SString text(L"a$(B)c$(D");
+  environment_.ExpandEnvironmentStrings(text);
+  EXPECT_EQ(Narrow(text), "a$(B)c$(D");
+  text = SSystem::SString(L"$(X)/$(Y)/$()");
+  environment_.ExpandEnvironmentStrings(text);
+  EXPECT_EQ(Narrow(text), "host/$(Y)/$()");
+  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
+    root.AddElement(L"save_dir")->SetAttribute(L"path", SaveDir().c_str());
+    SConfigurationNode *update = root.AddElement(L"update");
+    update->SetAttribute(L"version", L"12");
+    update->SetAttribute(L"url", L"$(X)/u");
+    update->SetAttribute(L"cmd", L"get %(url) %(version)");
+  }));
+  EXPECT_TRUE(environment_.IsUpdateEnabled());
+  EXPECT_EQ(Narrow(environment_.GetUpdateURL()), "host/u");
+  EXPECT_EQ(Narrow(environment_.GetUpdateCommand()), "get host/u 12");
+}
+
+TEST_F(ConfigurationTest, ValuePathsAndTexts) {
+  ruxal_test::DefineTestDocument("config-texts", [](SConfigurationNode &document) {
+    SConfigurationNode *root = document.AddElement(L"script");
+    root->SetAttribute(L"src", L"$(X)/script.vkx");
+    root->AddElement(L"text")->AddElement(L"ID_HELLO")->AddText(L"hello");
+  });
+  environment_.SetEnvironmentString(L"X", L"game");
+  uint8_t bytes[] = "config-texts";
+  SSystem::SMemoryReferenceFile file(bytes, sizeof bytes - 1);
+  EXPECT_EQ(environment_.LoadConfiguration(&file, nullptr), 0);
+  SSystem::SString value;
+  EXPECT_TRUE(environment_.GetEnvironmentString(value, L"script\\src"));
+  EXPECT_EQ(Narrow(value), "game/script.vkx");
+  EXPECT_EQ(Narrow(environment_.GetText(L"ID_HELLO", L"default")), "hello");
+  EXPECT_EQ(Narrow(environment_.GetText(L"ID_X", L"default")), "default");
+  value = SSystem::SString(L"untouched");
+  EXPECT_FALSE(environment_.GetEnvironmentString(value, L"script\\missing"));
+  EXPECT_EQ(Narrow(value), "untouched");
+}
+
+TEST_F(ConfigurationTest, WithoutSaveDirectoryTheCurrentFolderIsCreated) {
+  environment_.SetEnvironmentString(L"CURRENT", WPath("current/save").c_str());
+  environment_.ReadConfiguration(*Document(L"script", [](SConfigurationNode &) {}));
+  ASSERT_NE(environment_.GetDefaultOpener(), nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(Path("current/save")));
+}
+
+TEST_F(ConfigurationTest, SecondSaveDirectoryReplacesTheFirst) {
+  ruxal_test::WriteFileBytes(Path("two/downloaded.xml"), "downloaded-two");
+  ruxal_test::DefineTestDocument("downloaded-two", [](SConfigurationNode &document) {
+    SConfigurationNode *record = document.AddElement(L"downloaded")->AddElement(L"file");
+    record->SetAttribute(L"path", L"pak.dat");
+    record->SetAttribute(L"crc", L"1F");
+  });
+  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
+    root.AddElement(L"save_dir")->SetAttribute(L"path", WPath("one").c_str());
+    root.AddElement(L"save_dir")->SetAttribute(L"path", WPath("two").c_str());
+  }));
+  SSystem::SString base;
+  SSystem::SOffsetFileOpener::GetBasePath(
+      base, static_cast<SSystem::SOffsetFileOpener *>(environment_.GetDefaultOpener()));
+  EXPECT_EQ(Narrow(base), Path("two"));
+  EXPECT_NE(environment_.FindDownloadedFile(L"pak.dat"), nullptr);
+}
+
+TEST_F(ConfigurationTest, FileSectionsMountStoragesAndListGameFiles) {
+  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
+    root.AddElement(L"save_dir")->SetAttribute(L"path", SaveDir().c_str());
+    SConfigurationNode *fragments = root.AddElement(L"file");
+    fragments->SetAttribute(L"path", WPath("frag").c_str());
+    fragments->SetAttribute(L"id", L"frag");
+    fragments->SetAttribute(L"fragment", L"true");
+    fragments->SetAttribute(L"fragment_cache", L"8");
+    SConfigurationNode *plain = root.AddElement(L"file");
+    plain->SetAttribute(L"path", L"save:/data");
+    plain->SetAttribute(L"fragment_cache", L"8");
+    SConfigurationNode *child = plain->AddElement(L"file");
+    child->SetAttribute(L"path", L"src/a/b.dat");
+    child->SetAttribute(L"crc", L"DEADBEEF");
+    child->SetAttribute(L"size", L"10");
+  }));
+  ASSERT_EQ(environment_.GetOpenerCount(), 2u);
+  auto *fragmentOpener = static_cast<SSystem::SFragmentFileOpener *>(
+      environment_.GetOpenerAt(0)->DynamicCast(&SSystem::SFragmentFileOpener::kClassRecord));
+  ASSERT_NE(fragmentOpener, nullptr);
+  EXPECT_EQ(fragmentOpener->GetCacheLimit(), 8);
+  EXPECT_EQ(environment_.GetOpenerAt(1)->DynamicCast(&SSystem::SFragmentFileOpener::kClassRecord), nullptr);
+  ASSERT_EQ(environment_.GetGameFiles().size(), 1u);
+  const auto &entry = *environment_.GetGameFiles()[0];
+  EXPECT_EQ(Narrow(entry.localPath), "save:/data\\b.dat");
+  EXPECT_EQ(entry.crc, 0xDEADBEEFu);
+  EXPECT_EQ(entry.size, 10);
+  EXPECT_FALSE(entry.isArchive);
+}
+
+TEST_F(ConfigurationTest, ArchivesOpenWithTraceLines) {
+  ruxal_test::WriteFileBytes(Path("game.kva"), "ARCHdata");
+  ruxal_test::WriteFileBytes(Path("bad.kva"), "nope");
+  ruxal_test::WriteFileBytes(Path("short.kva"), "ARCH");
+  ruxal_test::LogCapture log;
+  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
+    root.AddElement(L"save_dir")->SetAttribute(L"path", SaveDir().c_str());
+    SConfigurationNode *archive = root.AddElement(L"archive");
+    archive->SetAttribute(L"path", WPath("game.kva").c_str());
+    archive->SetAttribute(L"id", L"main");
+    archive->SetAttribute(L"default_dir", L"data");
+    archive->SetAttribute(L"load_dynamic", L"true");  // a plain archive is mounted at once
+    root.AddElement(L"archive")->SetAttribute(L"path", WPath("bad.kva").c_str());
+    root.AddElement(L"archive")->SetAttribute(L"path", WPath("missing.kva").c_str());
+    SConfigurationNode *enciphered = root.AddElement(L"archive");
+    enciphered->SetAttribute(L"path", WPath("short.kva").c_str());
+    enciphered->SetAttribute(L"encrypt32", L"true");
+  }));
+  ASSERT_EQ(environment_.GetOpenerCount(), 1u);
+  EXPECT_EQ(environment_.FindOpener(L"main"), 0);
+  EXPECT_TRUE(environment_.GetDynamicArchives().empty());
+  std::vector<std::string> archiveLines;
+  for (const std::string &text : log.Texts()) {
+    if (text.find("archive") != std::string::npos) archiveLines.push_back(text);
+  }
+  ASSERT_EQ(archiveLines.size(), 3u);  // the short Decrypt32 header fails silently
+  EXPECT_EQ(archiveLines[0].rfind("open archive " + Path("game.kva") + " : ", 0), 0u);
+  EXPECT_NE(archiveLines[0].find(" [ms]"), std::string::npos);
+  EXPECT_EQ(archiveLines[1], "failed to open archive " + Path("bad.kva"));
+  EXPECT_EQ(archiveLines[2], "failed to open archive " + Path("missing.kva"));
+  // The mount answers with its base directory joined in second place.
+  auto *archive = static_cast<ruxal_test::RecordingPathOpener *>(environment_.GetOpenerAt(0));
+  archive->opens = false;
+  EXPECT_EQ(environment_.OpenFile(L"a.png", SSystem::OpenRead), nullptr);
+  EXPECT_EQ(archive->calls, (std::vector<std::string>{"OpenFile a.png", "OpenFile data\\a.png"}));
+}
+
+TEST_F(ConfigurationTest, DownloadAndDynamicArchives) {
+  ruxal_test::WriteFileBytes(Path("save/downloaded.xml"), "downloaded-dyn");
+  ruxal_test::WriteFileBytes(Path("dyn.kva"), "ARCH123456");
+  ruxal_test::DefineTestDocument("downloaded-dyn", [&](SConfigurationNode &document) {
+    SConfigurationNode *record = document.AddElement(L"downloaded")->AddElement(L"file");
+    record->SetAttribute(L"path", WPath("dyn.kva").c_str());
+    record->SetAttribute(L"crc", L"ABC");
+  });
+  auto dynamicSection = [&](SConfigurationNode &root, const wchar_t *crc) {
+    SConfigurationNode *archive = root.AddElement(L"archive");
+    archive->SetAttribute(L"path", WPath("dyn.kva").c_str());
+    archive->SetAttribute(L"id", L"dyn");
+    archive->SetAttribute(L"load_dynamic", L"true");
+    archive->SetAttribute(L"default_dir", crc);
+    SConfigurationNode *file = archive->AddElement(L"file");
+    file->SetAttribute(L"path", L"src/dyn.kva");
+    file->SetAttribute(L"crc", crc);
+    file->SetAttribute(L"size", L"10");
+  };
+  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
+    root.AddElement(L"save_dir")->SetAttribute(L"path", WPath("save").c_str());
+    dynamicSection(root, L"ABC");  // usable: mounted at once
+    SConfigurationNode *download = root.AddElement(L"archive");
+    download->SetAttribute(L"path", WPath("dl.kva").c_str());
+    download->SetAttribute(L"id", L"dyn");  // already mounted: no game-file entry
+    download->SetAttribute(L"download", L"http://example/dl.xml");
+    SConfigurationNode *fresh = root.AddElement(L"archive");
+    fresh->SetAttribute(L"path", WPath("new.kva").c_str());
+    fresh->SetAttribute(L"id", L"new");
+    fresh->SetAttribute(L"download", L"http://example/new.xml");
+  }));
+  EXPECT_EQ(environment_.FindOpener(L"dyn"), 0);
+  ASSERT_EQ(environment_.GetDynamicArchives().size(), 1u);
+  ASSERT_EQ(environment_.GetGameFiles().size(), 1u);
+  EXPECT_EQ(Narrow(environment_.GetGameFiles()[0]->id), "new");
+  EXPECT_TRUE(environment_.GetGameFiles()[0]->fromDownload);
+  // Reading the same dynamic section again reuses its entry (the new default directory,
+  // the old expectations) and mounts the archive again.
+  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
+    dynamicSection(root, L"123");
+  }));
+  ASSERT_EQ(environment_.GetDynamicArchives().size(), 1u);
+  EXPECT_EQ(Narrow(environment_.GetDynamicArchives()[0]->defaultDirectory), "123");
+  EXPECT_EQ(environment_.GetOpenerCount(), 2u);
+  // A dynamic archive whose local file is not in the expected state stays in the list.
+  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
+    SConfigurationNode *archive = root.AddElement(L"archive");
+    archive->SetAttribute(L"path", WPath("dyn.kva").c_str());
+    archive->SetAttribute(L"id", L"other");
+    archive->SetAttribute(L"load_dynamic", L"true");
+    SConfigurationNode *file = archive->AddElement(L"file");
+    file->SetAttribute(L"crc", L"ABC");
+    file->SetAttribute(L"size", L"99");
+  }));
+  EXPECT_EQ(environment_.GetDynamicArchives().size(), 2u);
+  EXPECT_EQ(environment_.FindOpener(L"other"), -1);
+}
+
+// Progress interface that records what it is told.
+class RecordingProgress : public SSystem::SProgressiveUserInterface {
+ public:
+  std::vector<std::string> messages;
+  void Create() override {}
+  void Close() override {}
+  void SetCaption(const wchar_t *) override {}
+  void SetMessage(const wchar_t *message) override {
+    std::string text;
+    for (; *message != 0; ++message) text += static_cast<char>(*message);
+    messages.push_back(text);
+  }
+  void SetStatus(int64_t, int64_t) override {}
+  bool IsCanceled() override { return false; }
+  int32_t MessageBox(const wchar_t *, const wchar_t *, uint32_t) override { return 0; }
+};
+
+TEST_F(ConfigurationTest, VerifyGameFileQuickAndFull) {
+  ruxal_test::WriteFileBytes(Path("dir/pak.dat"), "123456789");
+  SSystem::SEnvironment::GameFileEntry entry;
+  entry.localPath = SSystem::SString(WPath("dir/pak.dat").c_str());
+  entry.size = 9;
+  entry.crc = 0xCBF43926u;  // CRC-32 of "123456789"
+  RecordingProgress progress;
+  EXPECT_FALSE(environment_.VerifyGameFile(entry, false, &progress));  // no CRC pending
+  EXPECT_TRUE(entry.verified);
+  EXPECT_EQ(progress.messages, std::vector<std::string>{"pak.dat ..."});
+  entry.crcCheckPending = true;
+  EXPECT_FALSE(environment_.VerifyGameFile(entry, false, nullptr));
+  EXPECT_FALSE(entry.crcCheckPending);
+  entry.crcCheckPending = true;
+  entry.crc = 1;
+  EXPECT_TRUE(environment_.VerifyGameFile(entry, false, nullptr));
+  entry.size = 8;
+  EXPECT_TRUE(environment_.VerifyGameFile(entry, true, nullptr));
+  entry.localPath = SSystem::SString(WPath("dir/none.dat").c_str());
+  EXPECT_TRUE(environment_.VerifyGameFile(entry, true, nullptr));
+}
+
+}  // namespace

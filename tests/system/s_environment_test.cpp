@@ -1,0 +1,167 @@
+#include "system/environment/s_environment.h"
+
+#include <gtest/gtest.h>
+
+#include "file_test_support.h"
+#include "recording_opener.h"
+
+namespace {
+
+using ruxal_test::Narrow;
+using ruxal_test::RecordingPathOpener;
+
+class EnvironmentTest : public ruxal_test::TempFolderTest {
+ protected:
+  // The environment owns what it is given; keep a second pointer to look at the calls.
+  RecordingPathOpener *SetOwnDefault() {
+    auto *opener = new RecordingPathOpener();
+    environment_.SetDefaultOpener(opener);
+    return opener;
+  }
+  RecordingPathOpener *Mount(const wchar_t *name, const wchar_t *base, bool opens = true) {
+    auto *opener = new RecordingPathOpener();
+    opener->opens = opens;
+    opener->exists = false;
+    environment_.AddOpener(opener, name, base);
+    return opener;
+  }
+  SSystem::SEnvironment environment_;
+};
+
+TEST_F(EnvironmentTest, DefaultOpenerGetsShortenedPaths) {
+  RecordingPathOpener *own = SetOwnDefault();
+  delete environment_.OpenFile(L"save:/game.dat", SSystem::OpenRead);
+  delete environment_.OpenFile(L"save:", SSystem::OpenRead);
+  delete environment_.OpenFile(L"\\\\x/y", SSystem::OpenRead);
+  EXPECT_EQ(own->calls, (std::vector<std::string>{"OpenFile game.dat", "OpenFile ", "OpenFile x/y"}));
+}
+
+TEST_F(EnvironmentTest, WritesGoToTheDefaultOpenerOrNowhere) {
+  ruxal_test::WriteFileBytes(Path("w.txt"), "w");
+  RecordingPathOpener *mounted = Mount(L"m", nullptr);
+  // Without a default opener every write is refused.
+  EXPECT_EQ(environment_.OpenFile(WPath("w.txt").c_str(), SSystem::OpenWrite), nullptr);
+  EXPECT_EQ(environment_.OpenFile(L"w.txt", SSystem::OpenWrite), nullptr);
+  RecordingPathOpener *own = SetOwnDefault();
+  own->opens = false;
+  EXPECT_EQ(environment_.OpenFile(L"w.txt", SSystem::OpenWrite), nullptr);
+  EXPECT_EQ(own->calls.size(), 1u);
+  EXPECT_TRUE(mounted->calls.empty());
+  EXPECT_EQ(ruxal_test::ReadFileBytes(Path("w.txt")), "w");
+}
+
+TEST_F(EnvironmentTest, RootedPathsNeverReachTheMounts) {
+  RecordingPathOpener *mounted = Mount(L"m", L"data");
+  for (const wchar_t *path : {L"/data/a.png", L"\\a.png", L"storage:a.png", L"storage://game/a.png"}) {
+    EXPECT_EQ(environment_.OpenFile(path, SSystem::OpenRead), nullptr);
+  }
+  EXPECT_TRUE(mounted->calls.empty());
+}
+
+TEST_F(EnvironmentTest, MountsInOrderWithBaseDirectoryAndDisabledEntries) {
+  RecordingPathOpener *first = Mount(L"first", L"data", false);
+  RecordingPathOpener *second = Mount(L"second", nullptr);
+  SSystem::SFileInterface *file = environment_.OpenFile(L"img\\a.png", SSystem::OpenRead);
+  ASSERT_NE(file, nullptr);
+  delete file;
+  EXPECT_EQ(first->calls, (std::vector<std::string>{"OpenFile img\\a.png", "OpenFile data\\img\\a.png"}));
+  EXPECT_EQ(second->calls, std::vector<std::string>{"OpenFile img\\a.png"});
+  environment_.EnableOpener(L"second", false);
+  second->calls.clear();
+  EXPECT_EQ(environment_.OpenFile(L"img\\a.png", SSystem::OpenRead), nullptr);
+  EXPECT_TRUE(second->calls.empty());
+  // A disabled entry still answers existence, status and listings.
+  second->exists = true;
+  EXPECT_TRUE(environment_.IsExisting(L"img\\a.png"));
+  SSystem::FileStatus status{};
+  EXPECT_EQ(environment_.GetFileStatus(L"img\\a.png", status), 0);
+}
+
+TEST_F(EnvironmentTest, ExistenceAsksTheDefaultOpenerForTheFileName) {
+  RecordingPathOpener *own = SetOwnDefault();
+  own->exists = false;
+  EXPECT_FALSE(environment_.IsExisting(L"dir/sub/a.dat"));
+  EXPECT_EQ(own->Last(), "IsExisting a.dat");
+  environment_.AcceptAllFileForWriting(true);
+  environment_.IsExisting(L"dir/sub/a.dat");
+  EXPECT_EQ(own->Last(), "IsExisting dir/sub/a.dat");
+}
+
+TEST_F(EnvironmentTest, AcceptAllTriesRootedPathsThroughTheProcessFirst) {
+  ruxal_test::WriteFileBytes(Path("a.png"), "png");
+  RecordingPathOpener *own = SetOwnDefault();
+  environment_.AcceptAllFileForWriting(true);
+  SSystem::SFileInterface *file = environment_.OpenFile(WPath("a.png").c_str(), SSystem::OpenRead);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ruxal_test::ReadAll(file), "png");
+  delete file;
+  EXPECT_TRUE(own->calls.empty());
+  delete environment_.OpenFile(WPath("none.png").c_str(), SSystem::OpenRead);
+  EXPECT_EQ(own->calls.size(), 1u);  // only when the process has nothing
+}
+
+TEST_F(EnvironmentTest, OpenerListBookkeeping) {
+  Mount(nullptr, nullptr);
+  Mount(L"named", nullptr);
+  Mount(L"", nullptr);
+  EXPECT_EQ(environment_.FindOpener(nullptr), 0);
+  EXPECT_EQ(environment_.FindOpener(L""), 0);
+  EXPECT_EQ(environment_.FindOpener(L"named"), 1);
+  EXPECT_EQ(environment_.FindOpener(L"NAMED"), -1);
+  SSystem::SString name(L"kept");
+  EXPECT_FALSE(environment_.GetOpenerName(name, 0));
+  EXPECT_EQ(Narrow(name), "kept");
+  EXPECT_TRUE(environment_.GetOpenerName(name, 1));
+  EXPECT_EQ(Narrow(name), "named");
+  EXPECT_EQ(environment_.GetOpenerAt(3), nullptr);
+  environment_.RemoveOpener(L"named");
+  EXPECT_EQ(environment_.GetOpenerCount(), 2u);
+  SetOwnDefault();
+  EXPECT_FALSE(environment_.SetDefaultOpener(nullptr));
+  EXPECT_EQ(environment_.GetDefaultOpener(), nullptr);
+  environment_.SetApplicationName(L"Game");
+  environment_.SetBaseDirectory(L"base");
+  environment_.SetHeapSize(1);
+  environment_.EnableMovena2JITBoundary(false);
+  environment_.ResetEnvironment();
+  SSystem::SString app;
+  environment_.GetApplicationName(app);
+  EXPECT_EQ(Narrow(app), "Game");
+  EXPECT_EQ(Narrow(environment_.GetBaseDirectory()), "base");
+  EXPECT_EQ(environment_.GetHeapSize(), 65280u);
+  EXPECT_TRUE(environment_.IsEnabledMovena2JITBoundary());
+  EXPECT_EQ(environment_.GetOpenerCount(), 0u);
+  EXPECT_EQ(Narrow(environment_.MakeFullPath(L"x.dat")), "base\\x.dat");
+  EXPECT_EQ(Narrow(environment_.MakeFullPath(L"C:x.dat")), "C:x.dat");
+}
+
+// An opener that lists fixed names for any directory.
+class ListingOpener : public RecordingPathOpener {
+ public:
+  std::vector<const wchar_t *> names;
+  void EnumerateFiles(SSystem::SStringArray &files, const wchar_t *path) override {
+    RecordingPathOpener::EnumerateFiles(files, path);
+    files.RemoveBetween(0, files.GetLength());
+    for (const wchar_t *name : names) files.AddCopy(SSystem::SString(name));
+  }
+};
+
+TEST_F(EnvironmentTest, EnumerationFiltersByPatternAndPrefixesTheDirectory) {
+  auto *listing = new ListingOpener();
+  listing->names = {L"a.png", L"b.txt", L"C.PNG"};
+  environment_.AddOpener(listing, L"list", L"ignored");
+  environment_.EnableOpener(L"list", false);  // listings still include disabled entries
+  SSystem::SStringArray files;
+  files.AddCopy(SSystem::SString(L"stale"));
+  EXPECT_EQ(environment_.EnumerateFiles(files, L"*.png"), 0);
+  ASSERT_EQ(files.GetLength(), 2u);
+  EXPECT_EQ(Narrow(*files[0]), "a.png");
+  EXPECT_EQ(Narrow(*files[1]), "C.PNG");
+  EXPECT_EQ(listing->Last(), "EnumerateFiles ");
+  environment_.EnumerateFiles(files, L"img\\*.png");
+  ASSERT_EQ(files.GetLength(), 2u);
+  EXPECT_EQ(Narrow(*files[0]), "img\\a.png");
+  EXPECT_EQ(listing->Last(), "EnumerateFiles img");
+}
+
+}  // namespace
