@@ -189,6 +189,8 @@ typedef enum SDL_PixelFormat {
   SDL_PIXELFORMAT_XBGR32 = SDL_PIXELFORMAT_RGBX8888
 } SDL_PixelFormat;
 
+const char *SDL_GetPixelFormatName(SDL_PixelFormat format);
+
 #ifdef __cplusplus
 }
 #endif
