@@ -1,6 +1,7 @@
 // Cost of one device buffer: 16 streams of 44.1 kHz stereo float, resampled to 48 kHz, mixed
 // and converted to S16, 512 frames at a time (the host driver's buffer). The counter
-// "realtime_fraction" is the share of one core this takes while playing in real time.
+// "realtime_percent" is the share of one core, in percent, this takes while playing in real time
+// (the benchmark library prints an inverted rate with an "s" after it).
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_audio.h>
 #include <benchmark/benchmark.h>
@@ -69,9 +70,10 @@ void BM_Mix16Streams44kTo48kS16(benchmark::State &state) {
         SDL_PutAudioStreamData(s, chunk.data(), static_cast<int>(chunk.size() * sizeof(float)));
     benchmark::DoNotOptimize(SDL_PlaybackAudioThreadIterate(g_device));
   }
-  // Seconds of audio per iteration; inverted rate = CPU seconds per second of audio.
-  state.counters["realtime_fraction"] =
-      benchmark::Counter(static_cast<double>(kFrames) / kRate,
+  // Audio per iteration in hundredths of a second; the inverted rate is then the CPU time per
+  // second of audio in percent.
+  state.counters["realtime_percent"] =
+      benchmark::Counter(static_cast<double>(kFrames) / kRate / 100.0,
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   for (SDL_AudioStream *s : streams) SDL_DestroyAudioStream(s);
   SDL_QuitAudio();
