@@ -28,6 +28,14 @@ typedef uint32_t Uint32;
 typedef int64_t Sint64;
 typedef uint64_t Uint64;
 
+#define SDL_SINT64_C(c) INT64_C(c)
+#define SDL_UINT64_C(c) UINT64_C(c)
+#define SDL_MAX_SINT32 ((Sint32)0x7FFFFFFF)
+#define SDL_MIN_SINT32 ((Sint32)(~0x7FFFFFFF))
+#define SDL_MAX_UINT32 ((Uint32)0xFFFFFFFFu)
+#define SDL_MAX_SINT64 SDL_SINT64_C(0x7FFFFFFFFFFFFFFF)
+#define SDL_MAX_UINT64 SDL_UINT64_C(0xFFFFFFFFFFFFFFFF)
+
 typedef Sint64 SDL_Time; /* nanoseconds since the Unix epoch */
 
 #define SDL_FOURCC(A, B, C, D) \
