@@ -38,7 +38,7 @@ SString SString::GetFileDirectoryPart(wchar_t separator) const {
 SString SString::GetFileTitlePart(wchar_t separator) const {
   int64_t start = LastSeparator(items, count, separator) + 1;
   int64_t end = count;
-  for (int64_t i = count - 1; i >= start; --i) {
+  for (int64_t i = static_cast<int64_t>(count) - 1; i >= start; --i) {
     if (items[i] == '.') {
       end = i;
       break;

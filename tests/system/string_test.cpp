@@ -219,6 +219,8 @@ TEST(SStringPathTest, Parts) {
   EXPECT_EQ(Units(SString(L"C:/x/y").GetFileRootPart('/')), u"C:");
   EXPECT_EQ(Units(SString(L"x/C:y").GetFileRootPart('/')), u"");
   EXPECT_EQ(Units(SString(L"a|b").GetFileDirectoryPart('|')), u"a|");
+  EXPECT_EQ(Units(SString(L"").GetFileTitlePart('/')), u"");
+  EXPECT_EQ(Units(SString().GetFileTitlePart('/')), u"");
 }
 
 TEST(SStringPathTest, CombinePath) {
