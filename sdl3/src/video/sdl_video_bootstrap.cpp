@@ -2,9 +2,12 @@
 // host's video driver (host/sdl/) adds its bootstrap record here as the only entry.
 #include "sdl3/src/video/sdl_video_private.h"
 
+extern const VideoBootStrap PDSDL_bootstrap;  // host/sdl/pdsdl_video.cpp
+
 namespace sdl3 {
 
 const VideoBootStrap *const kVideoBootstraps[] = {
+    &PDSDL_bootstrap,
     nullptr,
 };
 

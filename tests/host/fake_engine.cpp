@@ -1,0 +1,98 @@
+#include "fake_engine.h"
+
+#include <GLES3/gl3.h>
+#include <SDL3/SDL_audio.h>
+
+#include "host/legacy_runtime_status.h"
+
+namespace fake_engine {
+
+namespace {
+
+PDRuxalTez::EngineServices g_services;
+
+std::shared_ptr<const PDRuxalTez::LaunchConfig> Discover(const std::string &, const std::string &) {
+  auto config = std::make_shared<PDRuxalTez::LaunchConfig>();
+  config->title = "Fake Game";
+  config->game_id = "fake";
+  config->entry_script = "script.vkx";
+  config->config_source = "ruxal-launcher.xml";
+  config->launch_xml = "<lindrel><save_dir path=\"storage://game/savedata\"/></lindrel>";
+  return config;
+}
+
+void Dispatch(const SDL_Event &event) {
+  State &s = Get();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.events.push_back(event);
+  }
+  if (event.type == SDL_EVENT_QUIT) {
+    s.quit_seen = true;
+    if (s.quit_ends_game) s.end_game = true;
+  }
+}
+
+void Tick() {
+  State &s = Get();
+  if (s.window == nullptr) {
+    s.window = SDL_CreateWindow("fake", s.canvas_w, s.canvas_h, SDL_WINDOW_OPENGL);
+    if (s.window == nullptr) return;
+    s.context = SDL_GL_CreateContext(s.window);
+  }
+  const int n = s.static_picture ? 0 : s.ticks.load();
+  ++s.ticks;
+  glClearColor(static_cast<float>(n % 7) / 7.0f, 0.5f, 0.25f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapWindow(s.window);
+}
+
+void ReleaseWindows() {
+  State &s = Get();
+  if (s.context) SDL_GL_DestroyContext(s.context);
+  if (s.window) SDL_DestroyWindow(s.window);
+  s.context = nullptr;
+  s.window = nullptr;
+}
+
+int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
+  State &s = Get();
+  const char *driver = SDL_GetCurrentAudioDriver();
+  s.audio_driver = driver ? driver : "";
+  s.runner_started = true;
+  PDRuxalTez::RegisterGameContext(&s);
+  while (!s.end_game && (s.ignore_stop || PDRuxalTez::LegacyStatus().stop_requested.load() == 0)) SDL_Delay(1);
+  PDRuxalTez::UnregisterGameContext();
+  return s.exit_code;
+}
+
+}  // namespace
+
+State &Get() {
+  static State state;
+  return state;
+}
+
+void Install() {
+  g_services = PDRuxalTez::DefaultEngineServices();
+  g_services.discover_game = Discover;
+  g_services.dispatch_event = Dispatch;
+  g_services.tick_windows = Tick;
+  g_services.release_closed_windows = ReleaseWindows;
+  g_services.run_game = Run;
+  PDRuxalTez::SetEngineServices(&g_services);
+}
+
+void Uninstall() { PDRuxalTez::SetEngineServices(nullptr); }
+
+std::vector<SDL_Event> EventsOfType(Uint32 type) {
+  State &s = Get();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::vector<SDL_Event> out;
+  for (const SDL_Event &e : s.events) {
+    if (e.type == type) out.push_back(e);
+  }
+  return out;
+}
+
+}  // namespace fake_engine

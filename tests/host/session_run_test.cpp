@@ -1,0 +1,236 @@
+// The SDL thread and the script thread, driven through the engine-service doubles.
+#include <SDL3/SDL.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "fake_engine.h"
+#include "host/engine_session.h"
+#include "host/legacy_runtime_status.h"
+#include "host_test_support.h"
+#include "sdl3/internal/sdl_clock.h"
+
+using PDRuxalTez::EngineSession;
+
+namespace {
+
+// A clock that moves only when the engine waits: each delay advances it at once.
+std::atomic<Uint64> g_fake_ns{1'000'000'000};
+Uint64 FakeNow() { return g_fake_ns.load(); }
+void FakeDelay(Uint64 ns) {
+  g_fake_ns.fetch_add(ns);
+  std::this_thread::yield();
+}
+const sdl3::ClockSource kFakeClock = {FakeNow, FakeDelay};
+
+class SessionRun : public ::testing::Test {
+ protected:
+  void SetUp() override { fake_engine::Install(); }
+  void TearDown() override {
+    if (handle_) pdruxal_destroy(handle_);
+    sdl3::SetClockSourceForTesting(nullptr);
+    fake_engine::Uninstall();
+  }
+  void Create(int sample_rate = 0) {
+    config_ = roots_.Config(sample_rate);
+    config_.canvas_width = 64;
+    config_.canvas_height = 48;
+    handle_ = pdruxal_create(&config_, host_test::LogCapture::Callback, &log_);
+    ASSERT_NE(handle_, nullptr);
+    session_ = EngineSession::FromHandle(handle_);
+  }
+  // Waits for the SDL thread to publish a frame newer than `after` (the frame hook signals
+  // through the session's atomics; the SDL thread never sleeps on the real clock here).
+  std::uint64_t WaitForFrame(std::uint64_t after) {
+    while (session_->sequence_counter.load() <= after) std::this_thread::yield();
+    return session_->sequence_counter.load();
+  }
+  void WaitFor(const std::function<bool()> &ready) {
+    while (!ready()) std::this_thread::yield();
+  }
+
+  host_test::Roots roots_;
+  host_test::LogCapture log_;
+  pdruxal_config config_{};
+  pdruxal_session *handle_ = nullptr;
+  EngineSession *session_ = nullptr;
+};
+
+TEST_F(SessionRun, StartFramesAndShutdown) {
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
+  EXPECT_EQ(pdruxal_start(handle_), -1);
+  EXPECT_STREQ(pdruxal_error(handle_), "The game already started");
+  EXPECT_EQ(fake_engine::Get().audio_driver.empty() ? std::string("dummy") : fake_engine::Get().audio_driver,
+            "dummy");
+
+  WaitForFrame(0);
+  int w = 0, h = 0, stride = 0;
+  uint64_t seq = 0;
+  const auto *pixels = static_cast<const std::uint8_t *>(pdruxal_frame(handle_, &w, &h, &stride, &seq));
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_GE(seq, 1u);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(stride, 64 * 4);
+  for (int i = 0; i < w * h; ++i) ASSERT_EQ(pixels[i * 4 + 3], 255) << "alpha";
+  EXPECT_NEAR(pixels[1], 128, 2) << "green of the pattern";
+  const void *again = pdruxal_frame(handle_, nullptr, nullptr, nullptr, &seq);
+  EXPECT_EQ(again, pixels) << "no newer frame: the same front buffer";
+
+  pdruxal_diagnostics_record d;
+  pdruxal_diagnostics(handle_, &d);
+  EXPECT_STREQ(d.title, "Fake Game");
+  EXPECT_STRNE(d.rendererName, "");
+
+  EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
+  EXPECT_TRUE(fake_engine::Get().quit_seen.load());
+  pdruxal_info_record info;
+  pdruxal_info(handle_, &info);
+  EXPECT_EQ(info.exitCode, 0);
+  EXPECT_EQ(info.running, 0);
+  EXPECT_FALSE(std::filesystem::exists(roots_.cache + "/exit-request-asks"));
+  EXPECT_TRUE(std::filesystem::is_directory(roots_.save + "/savedata"));
+}
+
+TEST_F(SessionRun, FirstFrameHasSequenceOneAndAStaticPictureIsPublishedOnce) {
+  fake_engine::Get().static_picture = true;
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  WaitForFrame(0);
+  uint64_t seq = 0;
+  pdruxal_frame(handle_, nullptr, nullptr, nullptr, &seq);
+  EXPECT_EQ(seq, 1u);
+  const std::uint64_t read_back = session_->frames_read_back.load();
+  WaitFor([&] { return session_->frames_read_back.load() > read_back + 5; });
+  EXPECT_EQ(session_->frames_published.load(), 1u);
+  pdruxal_frame(handle_, nullptr, nullptr, nullptr, &seq);
+  EXPECT_EQ(seq, 1u);
+  EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
+}
+
+TEST_F(SessionRun, WithoutAGameTheRunEndsWithItsRuntimeError) {
+  fake_engine::Uninstall();  // the built-in services: no launcher, no script runtime
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
+  WaitFor([&] {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    return session_->sdl_thread_finished;
+  });
+  EXPECT_STREQ(pdruxal_error(handle_), "Missing resolved game configuration");
+  pdruxal_info_record info;
+  pdruxal_info(handle_, &info);
+  EXPECT_EQ(info.exitCode, 1);
+  EXPECT_EQ(info.running, 0);
+  EXPECT_TRUE(session_->stopped_with_error.load());
+  EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
+}
+
+TEST_F(SessionRun, AGameThatIgnoresQuitIsForcedAfterTheGracePeriod) {
+  fake_engine::Get().quit_ends_game = false;
+  sdl3::SetClockSourceForTesting(&kFakeClock);
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  WaitFor([] { return fake_engine::Get().runner_started.load(); });
+  EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
+  EXPECT_TRUE(fake_engine::Get().quit_seen.load());
+  std::ifstream marker(roots_.cache + "/exit-request-asks");
+  std::string line;
+  std::getline(marker, line);
+  EXPECT_EQ(line, "The game asked to confirm an exit request.");
+  EXPECT_FALSE(session_->stopped_with_error.load()) << "a forced stop is no error";
+}
+
+TEST_F(SessionRun, WithTheMarkerPresentTheGameIsForcedAtOnce) {
+  fake_engine::Get().quit_ends_game = false;
+  std::ofstream(roots_.cache + "/exit-request-asks") << "earlier\n";
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  WaitFor([] { return fake_engine::Get().runner_started.load(); });
+  EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
+  EXPECT_FALSE(fake_engine::Get().quit_seen.load()) << "no quit event";
+  EXPECT_TRUE(std::filesystem::exists(roots_.cache + "/exit-request-asks"));
+}
+
+TEST_F(SessionRun, AShutdownThatTimesOutCanBeRetried) {
+  fake_engine::Get().quit_ends_game = false;
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  WaitFor([] { return fake_engine::Get().runner_started.load(); });
+  EXPECT_EQ(pdruxal_shutdown(handle_, 0), -1);
+  EXPECT_STREQ(pdruxal_error(handle_), "The game did not stop in time");
+  EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
+}
+
+TEST_F(SessionRun, AGameThatNeverStopsRequiresARestart) {
+  fake_engine::Get().quit_ends_game = false;
+  fake_engine::Get().ignore_stop = true;
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  WaitFor([] { return fake_engine::Get().runner_started.load(); });
+  pdruxal_destroy(handle_);  // waits 5 s, then keeps the session alive
+  pdruxal_config other = roots_.Config();
+  EXPECT_EQ(pdruxal_create(&other, nullptr, nullptr), nullptr);
+  EXPECT_STREQ(pdruxal_error(nullptr), "An earlier RuxalTez game did not stop; restart the app to play another");
+  fake_engine::Get().end_game = true;  // let the threads end before the process does
+  EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
+  EXPECT_EQ(pdruxal_create(&other, nullptr, nullptr), nullptr) << "nothing clears the mark";
+  handle_ = nullptr;
+}
+
+TEST_F(SessionRun, KeysAndTextReachTheWindowFramework) {
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  WaitForFrame(0);
+  EXPECT_EQ(pdruxal_input(handle_, 65, 1), 0);
+  EXPECT_EQ(pdruxal_input(handle_, 65, 0), 0);
+  WaitFor([] { return fake_engine::EventsOfType(SDL_EVENT_KEY_UP).size() == 1; });
+  const auto downs = fake_engine::EventsOfType(SDL_EVENT_KEY_DOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].key.scancode, SDL_SCANCODE_A);
+  EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
+}
+
+TEST_F(SessionRun, AClickAfterAMoveWaitsEightyMilliseconds) {
+  sdl3::SetClockSourceForTesting(&kFakeClock);
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  WaitForFrame(0);
+  pdruxal_pointer(handle_, 10, 12);
+  pdruxal_command(handle_, 0, 0);
+  WaitFor([] { return fake_engine::EventsOfType(SDL_EVENT_MOUSE_BUTTON_UP).size() == 1; });
+  const auto motions = fake_engine::EventsOfType(SDL_EVENT_MOUSE_MOTION);
+  const auto presses = fake_engine::EventsOfType(SDL_EVENT_MOUSE_BUTTON_DOWN);
+  ASSERT_FALSE(motions.empty());
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_GE(presses[0].button.timestamp - motions.back().motion.timestamp, 80u * SDL_NS_PER_MS);
+  EXPECT_EQ(presses[0].button.button, SDL_BUTTON_LEFT);
+  EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
+}
+
+TEST_F(SessionRun, PauseReleasesHeldInputThenSendsTheBackgroundCodes) {
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  WaitForFrame(0);
+  pdruxal_input(handle_, 2, 1);   // right button held
+  pdruxal_input(handle_, 90, 1);  // Z held (scancode 29)
+  pdruxal_input(handle_, 65, 1);  // A held (scancode 4)
+  WaitFor([] { return fake_engine::EventsOfType(SDL_EVENT_KEY_DOWN).size() == 2; });
+  pdruxal_set_paused(handle_, 1);
+  WaitFor([] { return fake_engine::EventsOfType(SDL_EVENT_WINDOW_MINIMIZED).size() == 1; });
+  const auto ups = fake_engine::EventsOfType(SDL_EVENT_KEY_UP);
+  ASSERT_EQ(ups.size(), 2u);
+  EXPECT_EQ(ups[0].key.scancode, SDL_SCANCODE_A) << "keys are released in ascending order";
+  EXPECT_EQ(ups[1].key.scancode, SDL_SCANCODE_Z);
+  const auto released = fake_engine::EventsOfType(SDL_EVENT_MOUSE_BUTTON_UP);
+  ASSERT_EQ(released.size(), 1u);
+  EXPECT_LT(released[0].common.timestamp, ups[0].common.timestamp + 1) << "buttons first";
+  pdruxal_set_paused(handle_, 0);
+  WaitFor([] { return fake_engine::EventsOfType(SDL_EVENT_WINDOW_RESTORED).size() == 1; });
+  EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// The "pondrel" video driver on a real surfaceless EGL display.
+#include <GLES3/gl3.h>
+#include <SDL3/SDL.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/sdl/pdsdl.h"
+#include "host/sdl/pdsdl_egl.h"
+#include "host/engine_session.h"
+#include "host/session_hooks.h"
+#include "host/shader_source_hook.h"
+#include "sdl3/internal/sdl_clock.h"
+#include "host_test_support.h"
+#include "sdl3/internal/sdl_sysvideo.h"
+
+namespace {
+
+std::vector<std::string> g_log_lines;
+void CaptureLog(void *, int, SDL_LogPriority, const char *text) { g_log_lines.emplace_back(text); }
+
+// EGL table that records calls and can fail the next surface query with EGL_BAD_SURFACE.
+PDSDL_EGLFunctions g_egl;
+std::atomic<int> g_pbuffers_made{0};
+std::atomic<bool> g_fail_next_query{false};
+std::atomic<bool> g_report_bad_surface{false};
+EGLint g_last_major = -1, g_last_minor = -1;
+
+int g_last_pbuffer_w = -1, g_last_pbuffer_h = -1;
+EGLSurface CountingPbuffer(EGLDisplay d, EGLConfig c, const EGLint *attribs) {
+  ++g_pbuffers_made;
+  for (const EGLint *a = attribs; a && *a != EGL_NONE; a += 2) {
+    if (a[0] == EGL_WIDTH) g_last_pbuffer_w = a[1];
+    if (a[0] == EGL_HEIGHT) g_last_pbuffer_h = a[1];
+  }
+  return PDSDL_RealEGLFunctions().CreatePbufferSurface(d, c, attribs);
+}
+EGLContext RecordingCreateContext(EGLDisplay d, EGLConfig c, EGLContext share, const EGLint *attribs) {
+  for (const EGLint *a = attribs; a && *a != EGL_NONE; a += 2) {
+    if (a[0] == EGL_CONTEXT_MAJOR_VERSION) g_last_major = a[1];
+    if (a[0] == EGL_CONTEXT_MINOR_VERSION) g_last_minor = a[1];
+  }
+  return PDSDL_RealEGLFunctions().CreateContext(d, c, share, attribs);
+}
+EGLBoolean FailingQuery(EGLDisplay d, EGLSurface s, EGLint attribute, EGLint *value) {
+  if (g_fail_next_query.exchange(false)) {
+    g_report_bad_surface = true;
+    return EGL_FALSE;
+  }
+  return PDSDL_RealEGLFunctions().QuerySurface(d, s, attribute, value);
+}
+EGLint InjectedError() {
+  if (g_report_bad_surface.exchange(false)) return EGL_BAD_SURFACE;
+  return PDSDL_RealEGLFunctions().GetError();
+}
+
+std::atomic<int> g_frames_seen{0};
+void CountFrames(void *, SDL_Window *) { ++g_frames_seen; }
+
+class VideoDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_egl = PDSDL_RealEGLFunctions();
+    g_egl.CreatePbufferSurface = CountingPbuffer;
+    g_egl.CreateContext = RecordingCreateContext;
+    g_egl.QuerySurface = FailingQuery;
+    g_egl.GetError = InjectedError;
+    PDSDL_SetEGLFunctionsForTesting(&g_egl);
+    PDSDL_SetCanvas(320, 200, 60.0f);
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "pondrel");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+  }
+  void TearDown() override {
+    SDL_Quit();
+    PDSDL_SetFrameHook(nullptr, nullptr);
+    PDSDL_SetEGLFunctionsForTesting(nullptr);
+  }
+};
+
+TEST(VideoDriverSelection, OnlyPondrelIsAvailable) {
+  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
+  EXPECT_FALSE(SDL_Init(SDL_INIT_VIDEO));
+  EXPECT_STREQ(SDL_GetError(), "x11 not available");
+}
+
+TEST_F(VideoDriver, AnnouncesDisplayKeyboardAndMouse) {
+  EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "pondrel");
+  int count = 0;
+  SDL_DisplayID *displays = SDL_GetDisplays(&count);
+  ASSERT_EQ(count, 1);
+  const SDL_DisplayMode *mode = SDL_GetDesktopDisplayMode(displays[0]);
+  SDL_free(displays);
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->w, 320);
+  EXPECT_EQ(mode->h, 200);
+  EXPECT_EQ(mode->refresh_rate, 60.0f);
+  EXPECT_EQ(mode->format, SDL_PIXELFORMAT_XRGB8888);
+  EXPECT_STREQ(SDL_GetKeyboardNameForID(1), "Pondrel keyboard");
+  EXPECT_STREQ(SDL_GetMouseNameForID(1), "Pondrel pointer");
+}
+
+TEST_F(VideoDriver, ContextVersionsAndTheShaderSourceHook) {
+  SDL_Window *window = SDL_CreateWindow("w", 16, 16, SDL_WINDOW_OPENGL);
+  ASSERT_NE(window, nullptr);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  ASSERT_NE(context, nullptr) << SDL_GetError();
+  EXPECT_EQ(g_last_major, 3);
+  EXPECT_EQ(g_last_minor, 0);
+  SDL_GL_DestroyContext(context);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  context = SDL_GL_CreateContext(window);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(g_last_minor, 1);
+
+  PDSDL_SetShaderSourceHook(PDRuxalTez::GetShaderSourceHook());
+  EXPECT_EQ(reinterpret_cast<void *>(SDL_GL_GetProcAddress("glShaderSource")), PDRuxalTez::GetShaderSourceHook());
+  EXPECT_NE(SDL_GL_GetProcAddress("glClear"), nullptr);
+
+  // The hook on a real context: the GL_ES block lands after the #version line.
+  const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+  const char *source = "#version 100\nprecision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+  PDRuxalTez::ShaderSourceHook(fragment, 1, &source, nullptr);
+  char stored[512];
+  glGetShaderSource(fragment, sizeof stored, nullptr, stored);
+  EXPECT_STREQ(stored,
+               "#version 100\n#ifdef GL_ES\nprecision highp float;\nprecision highp int;\n#endif\n"
+               "precision highp float;\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+  const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
+  const char *vs = "precision mediump float;\nvoid main() { gl_Position = vec4(0.0); }\n";
+  PDRuxalTez::ShaderSourceHook(vertex, 1, &vs, nullptr);
+  glGetShaderSource(vertex, sizeof stored, nullptr, stored);
+  EXPECT_STREQ(stored, vs) << "vertex shaders pass unchanged";
+  glDeleteShader(fragment);
+  glDeleteShader(vertex);
+  SDL_GL_DestroyContext(context);
+  SDL_DestroyWindow(window);
+  PDSDL_SetShaderSourceHook(nullptr);
+}
+
+TEST_F(VideoDriver, AZeroSizedWindowGetsAOnePixelPbuffer) {
+  // SDL itself never asks for 0 x 0, so the driver slot is called directly.
+  SDL_VideoDevice *device = SDL_GetVideoDevice();
+  ASSERT_NE(device, nullptr);
+  SDL_Window window{};
+  const int before = g_pbuffers_made;
+  ASSERT_TRUE(device->CreateSDLWindow(device, &window, 0)) << SDL_GetError();
+  EXPECT_EQ(g_pbuffers_made, before + 1);
+  EXPECT_EQ(g_last_pbuffer_w, 1);
+  EXPECT_EQ(g_last_pbuffer_h, 1);
+  EXPECT_EQ(window.w, 0) << "the window keeps its size";
+  device->DestroyWindow(device, &window);
+  EXPECT_EQ(window.internal, nullptr);
+}
+
+TEST_F(VideoDriver, ReadBackComesOutTopRowFirst) {
+  SDL_Window *window = SDL_CreateWindow("w", 8, 6, SDL_WINDOW_OPENGL);
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  ASSERT_NE(context, nullptr);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 4, 8, 2);  // GL counts rows from the bottom: these are the two top rows
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  std::vector<std::uint8_t> pixels(8 * 6 * 4);
+  ASSERT_TRUE(PDSDL_ReadPixels(window, 8, 6, pixels.data()));
+  EXPECT_EQ(pixels[0], 255);
+  EXPECT_EQ(pixels[2], 0);
+  EXPECT_EQ(pixels[(1 * 8) * 4], 255) << "second row red too";
+  EXPECT_EQ(pixels[(2 * 8) * 4], 0) << "third row blue";
+  EXPECT_EQ(pixels[(5 * 8) * 4 + 2], 255);
+  EXPECT_FALSE(PDSDL_ReadPixels(window, 0, 6, pixels.data()));
+  EXPECT_FALSE(PDSDL_ReadPixels(nullptr, 8, 6, pixels.data()));
+  SDL_GL_DestroyContext(context);
+  SDL_DestroyWindow(window);
+}
+
+TEST_F(VideoDriver, ABadSurfaceAtSwapRecoversEveryWindow) {
+  SDL_SetLogOutputFunction(CaptureLog, nullptr);
+  SDL_SetLogPriorities(SDL_LOG_PRIORITY_INFO);
+  PDSDL_SetFrameHook(CountFrames, nullptr);
+  SDL_Window *a = SDL_CreateWindow("a", 8, 8, SDL_WINDOW_OPENGL);
+  SDL_Window *b = SDL_CreateWindow("b", 4, 4, SDL_WINDOW_OPENGL);
+  SDL_GLContext context = SDL_GL_CreateContext(a);
+  ASSERT_NE(context, nullptr);
+  EXPECT_TRUE(SDL_GL_SwapWindow(a));
+  EXPECT_EQ(g_frames_seen, 1);
+  const std::uint64_t generation = PDSDL_GetContextGeneration();
+  const int pbuffers = g_pbuffers_made;
+
+  g_fail_next_query = true;
+  EXPECT_FALSE(SDL_GL_SwapWindow(a));
+  EXPECT_EQ(g_frames_seen, 1) << "the lost frame is not handed on";
+  EXPECT_EQ(PDSDL_GetContextGeneration(), generation + 1);
+  EXPECT_EQ(g_pbuffers_made, pbuffers + 2) << "both windows got a new pbuffer";
+  bool logged = false;
+  for (const auto &line : g_log_lines) {
+    if (line == "PDSDL recovered EGL pbuffer context after context loss (gen=1)") logged = true;
+  }
+  EXPECT_TRUE(logged);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_TRUE(SDL_GL_SwapWindow(a)) << "the new context draws: " << SDL_GetError();
+  EXPECT_EQ(g_frames_seen, 2);
+  SDL_SetLogOutputFunction(SDL_GetDefaultLogOutputFunction(), nullptr);
+  SDL_GL_DestroyContext(context);
+  SDL_DestroyWindow(b);
+  SDL_DestroyWindow(a);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<Uint64> g_clock_ns{2'000'000'000};
+Uint64 ClockNow() { return g_clock_ns.load(); }
+void ClockDelay(Uint64 ns) { g_clock_ns += ns; }
+const sdl3::ClockSource kTestClock = {ClockNow, ClockDelay};
+
+TEST_F(VideoDriver, TheFrameHookLogsStallsLongerThan100Ms) {
+  sdl3::SetClockSourceForTesting(&kTestClock);
+  host_test::Roots roots;
+  host_test::LogCapture log;
+  pdruxal_config config = roots.Config();
+  pdruxal_session *handle = pdruxal_create(&config, host_test::LogCapture::Callback, &log);
+  ASSERT_NE(handle, nullptr);
+  PDSDL_SetFrameHook(PDRuxalTez::OnFrameRendered, PDRuxalTez::EngineSession::FromHandle(handle));
+  SDL_Window *window = SDL_CreateWindow("w", 8, 8, SDL_WINDOW_OPENGL);
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  ASSERT_NE(context, nullptr);
+  const Uint64 steps[] = {0, 100'000'000, 100'500'000};
+  int shade = 0;
+  for (Uint64 step : steps) {
+    g_clock_ns += step;
+    glClearColor(static_cast<float>(++shade) / 10.0f, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(SDL_GL_SwapWindow(window));
+  }
+  int stalls = 0;
+  for (const auto &line : log.lines) {
+    if (line.second.rfind("Frame stall: 100 ms since the previous frame (read-back 0.0 ms) at ", 0) == 0) ++stalls;
+  }
+  EXPECT_EQ(stalls, 1) << "exactly 100 ms is no stall, 100.5 ms is";
+  pdruxal_frame_timing_stats stats;
+  pdruxal_frame_timing(handle, &stats);
+  EXPECT_EQ(stats.interval_count, 2u);
+  EXPECT_EQ(stats.intervals_over_100ms, 1u);
+  uint64_t sequence = 0;
+  pdruxal_frame(handle, nullptr, nullptr, nullptr, &sequence);
+  EXPECT_EQ(sequence, 3u);
+  SDL_GL_DestroyContext(context);
+  SDL_DestroyWindow(window);
+  PDSDL_SetFrameHook(nullptr, nullptr);
+  pdruxal_destroy(handle);
+  sdl3::SetClockSourceForTesting(nullptr);
+}
+
+}  // namespace
