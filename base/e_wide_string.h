@@ -51,4 +51,16 @@ class EWideString : public EGenString<wchar_t, EWideString> {
   friend EWideString operator+(const wchar_t* a, const EWideString& b);
   friend EWideString operator+(const EWideString& a, const wchar_t* b);
   friend EWideString operator+(const EWideString& a, const EWideString& b);
+
+  // Escaped forms in XML documents of description trees (e_wide_string_entities.cpp).
+  // Replaces this text by source with <, >, ", & as entities and every character up to
+  // U+0020 as a decimal reference; after each line feed that is not the last character a
+  // real line break and lineIndent tabs follow (lineIndent -1: none). Returns 0.
+  int EncodeEntityReferences(const EWideString& source, int lineIndent);
+  // Replaces lt, gt, quot, amp, nbsp and decimal references ending in ';'. Returns 0.
+  int DecodeEntityReferences();
+  // Backslash escapes for quotes, backslash, tab, line feed, return, other controls. 0.
+  int EncodeEscapeSequence();
+  // The inverse, with C's escapes, octal and up to three hex digits after \x. Returns 0.
+  int DecodeEscapeSequence();
 };

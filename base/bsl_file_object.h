@@ -1,0 +1,61 @@
+// The base library's abstract file: a byte stream with a position that can be read,
+// written, measured, positioned and cut, guarded by a recursive lock of its own.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "base/bsl_object.h"
+
+class EWideString;
+
+class BSLFileObject : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(BSLFileObject)
+
+ public:
+  // Open flags of the file services.
+  static constexpr std::uint32_t kOpenCreate = 1;
+  static constexpr std::uint32_t kOpenRead = 2;
+  static constexpr std::uint32_t kOpenWrite = 4;
+
+  // Seek origins.
+  static constexpr int kSeekBegin = 0;
+  static constexpr int kSeekCurrent = 1;
+  static constexpr int kSeekEnd = 2;
+
+  BSLFileObject() = default;
+  ~BSLFileObject() override;
+  BSLFileObject(const BSLFileObject&) = delete;
+  BSLFileObject& operator=(const BSLFileObject&) = delete;
+
+  // A new, independently owned file object on the same data, or null.
+  virtual BSLFileObject* Duplicate() = 0;
+  virtual std::uint64_t Read(void* buffer, std::uint64_t count) = 0;
+  virtual std::uint64_t Write(const void* data, std::uint64_t count) = 0;
+  virtual std::uint64_t GetLength() = 0;
+  virtual std::uint64_t Seek(std::int64_t offset, int origin) = 0;
+  virtual std::uint64_t GetPosition() = 0;
+  // Makes the position the end of the file: 0 on success, another code on failure.
+  virtual int SetEndOfFile();
+  virtual std::uint64_t GetLargeLength();
+  virtual std::uint64_t LargeSeek(std::int64_t offset, int origin);
+  virtual std::uint64_t GetLargePosition();
+  // A new owned file object for another file (path relative to this one), or null.
+  virtual BSLFileObject* OpenFile(const wchar_t* path, std::uint32_t flags);
+
+  // Writes an unsigned 32-bit count of UTF-16 units, then the units (little-endian; code
+  // points from U+10000 as surrogate pairs). False when a write was short or a code point
+  // lies above U+10FFFF (then nothing is written).
+  bool WriteWideString(const EWideString& text);
+
+  // Callers may hold the lock around a sequence of calls.
+  void Lock() { lock_.lock(); }
+  void Unlock() { lock_.unlock(); }
+  std::recursive_mutex& GetLock() { return lock_; }
+
+  std::uint32_t GetOpenFlags() const { return openFlags_; }
+
+ protected:
+  std::recursive_mutex lock_;
+  std::uint32_t openFlags_ = 0;
+};

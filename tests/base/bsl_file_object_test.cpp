@@ -1,0 +1,66 @@
+#include "base/bsl_file_object.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/e_memory_file.h"
+#include "base/e_wide_string.h"
+
+namespace {
+std::vector<std::uint8_t> Content(EMemoryFile& f) {
+  return std::vector<std::uint8_t>(f.GetData(), f.GetData() + f.GetLength());
+}
+
+// Accepts at most `room` bytes in all.
+class ShortFile : public EMemoryFile {
+ public:
+  explicit ShortFile(std::uint64_t room) : room_(room) { SetBufferLength(0); }
+  std::uint64_t Write(const void* data, std::uint64_t count) override {
+    const std::uint64_t n = count < room_ ? count : room_;
+    room_ -= n;
+    return n == 0 ? 0 : EMemoryFile::Write(data, n);
+  }
+
+ private:
+  std::uint64_t room_;
+};
+}  // namespace
+
+TEST(BSLFileObject, WriteWideStringAsUTF16) {
+  EMemoryFile f;
+  f.SetBufferLength(0);
+  const wchar_t text[] = {L'A', 0x3042, 0x1F600, 0};
+  EXPECT_TRUE(f.WriteWideString(EWideString(text)));
+  EXPECT_EQ(Content(f), (std::vector<std::uint8_t>{4, 0, 0, 0, 0x41, 0, 0x42, 0x30, 0x3D, 0xD8,
+                                                   0x00, 0xDE}));
+  EMemoryFile empty;
+  empty.SetBufferLength(0);
+  EXPECT_TRUE(empty.WriteWideString(EWideString()));
+  EXPECT_EQ(Content(empty), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+
+  EMemoryFile bad;
+  bad.SetBufferLength(0);
+  const wchar_t beyond[] = {L'A', 0x110000, 0};
+  EXPECT_FALSE(bad.WriteWideString(EWideString(beyond)));
+  EXPECT_EQ(bad.GetLength(), 0u);
+
+  ShortFile shortFile(6);
+  EXPECT_FALSE(shortFile.WriteWideString(EWideString(L"abc")));
+}
+
+TEST(BSLFileObject, BaseSlots) {
+  EMemoryFile f;
+  BSLFileObject& base = f;
+  f.SetBufferLength(0);
+  f.Write("abc", 3);
+  EXPECT_EQ(base.GetLargeLength(), 3u);
+  EXPECT_EQ(base.LargeSeek(1, BSLFileObject::kSeekBegin), 1u);
+  EXPECT_EQ(base.GetLargePosition(), 1u);
+  EXPECT_EQ(base.OpenFile(L"other", BSLFileObject::kOpenRead), nullptr);
+  EXPECT_TRUE(f.IsKindOfName("BSLFileObject"));
+  base.Lock();
+  base.Lock();  // recursive
+  base.Unlock();
+  base.Unlock();
+}
