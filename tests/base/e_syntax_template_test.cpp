@@ -20,7 +20,7 @@ std::vector<std::wstring> Params(const EObjArray<EWideString>& p) {
 }
 
 struct Match {
-  const char* message;  // null on success
+  const char* message;  // null on success (points into the dead error string: test only)
   std::string error;
   std::vector<std::wstring> params;
   std::uint32_t position;
@@ -164,7 +164,8 @@ TEST(SyntaxTemplate, CapturesGroupsAndAlternatives) {
   Match d = MatchText(L"{(%t) &=&|(%n)}", L"x =");
   EXPECT_EQ(d.params, (std::vector<std::wstring>{L"x", L""}));
   Match none = MatchText(L"{&a&|&b&}", L"c");
-  EXPECT_STREQ(none.message, "c が b と一致しません。");  // the last alternative's message
+  EXPECT_NE(none.message, nullptr);
+  EXPECT_EQ(none.error, "c が b と一致しません。");  // the last alternative's message
   Match rep = MatchText(L"&ab&*", L"ababx");
   EXPECT_EQ(rep.position, 4u);
   Match afterCapture = MatchText(L"(&a&)*", L"aaa");  // '*' repeats the ')' and stops
