@@ -217,3 +217,23 @@ TEST(SdlVideoDriver, WithoutVideoTheCallsSayWhy) {
   EXPECT_STREQ(SDL_GetError(), "Video subsystem has not been initialized");
   EXPECT_EQ(SDL_GetWindows(nullptr), nullptr);
 }
+
+TEST(SdlVideoDriver, ASecondStartBeginsClean) {
+  fakevideo::Install();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) << SDL_GetError();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr) << "round " << round;
+    EXPECT_EQ(SDL_GetKeyboardFocus(), nullptr);
+    SDL_Window *win = SDL_CreateWindow("W", 64, 64, SDL_WINDOW_OPENGL);
+    ASSERT_NE(win, nullptr);
+    SDL_GLContext ctx = SDL_GL_CreateContext(win);
+    ASSERT_NE(ctx, nullptr);
+    int n = 0;
+    SDL_free(SDL_GetWindows(&n));
+    EXPECT_EQ(n, 1);
+    SDL_GL_DestroyContext(ctx);
+    SDL_Quit();  // the window goes with it
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+  }
+  fakevideo::Uninstall();
+}

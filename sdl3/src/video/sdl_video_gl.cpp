@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_error.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "sdl3/internal/sdl_sysvideo.h"
@@ -17,14 +18,15 @@ struct CurrentGL {
 };
 
 thread_local CurrentGL t_current;
-Uint64 g_generation = 1;  // changed on the main thread only, when a device comes or goes
+// Changed on the main thread when a device comes or goes; read by any thread.
+std::atomic<Uint64> g_generation{1};
 
 }  // namespace
 
 namespace sdl3 {
 
 void SetCurrentGL(SDL_Window *window, SDL_GLContext context) {
-  t_current = CurrentGL{g_generation, window, context};
+  t_current = CurrentGL{g_generation.load(), window, context};
   if (SDL_VideoDevice *video = SDL_GetVideoDevice()) {
     video->current_glwin = window;
     video->current_glctx = context;
@@ -35,7 +37,7 @@ SDL_Window *CurrentGLWindow() { return t_current.generation == g_generation ? t_
 
 SDL_GLContext CurrentGLContext() { return t_current.generation == g_generation ? t_current.context : nullptr; }
 
-void ForgetCurrentGL() { ++g_generation; }
+void ForgetCurrentGL() { g_generation.fetch_add(1); }
 
 }  // namespace sdl3
 
