@@ -596,8 +596,18 @@ const char* EStreamWideString::MatchUsage(EUsage* seq, std::uint32_t first, EStr
 
 // ---- searching ----
 
+namespace {
+constexpr std::int64_t kAnchorInProgress = -3;
+}  // namespace
+
+// Searches nest one level per element that lets the search pass on to the next one (an
+// optional part that may be absent, an empty alternative); past this many the way is taken
+// as leading nowhere, so a template of thousands of such parts cannot exhaust the stack.
+constexpr std::uint32_t kMaxAnchorNesting = 1024;
+
 struct EStreamWideString::AnchorMemo {
   std::map<std::tuple<const EUsage*, std::int64_t, std::uint32_t, int>, std::int64_t> results;
+  std::uint32_t nesting = 0;
 };
 
 std::int64_t EStreamWideString::FindUsageElementStart(EUsage* seq, std::int64_t index,
@@ -645,15 +655,24 @@ std::int64_t EStreamWideString::FindUsageAnchor(EUsage* seq, std::int64_t index,
   if (memo == nullptr) anchorMemo_ = memo = &ownMemo;
   struct Reset {
     EStreamWideString* self;
+    AnchorMemo* memo;
     bool owner;
     ~Reset() {
+      --memo->nesting;
       if (owner) self->anchorMemo_ = nullptr;
     }
-  } reset{this, memo == &ownMemo};
+  } reset{this, memo, memo == &ownMemo};
+  if (++memo->nesting > kMaxAnchorNesting) return -1;
 
   const auto key = std::make_tuple(static_cast<const EUsage*>(seq), index, position_, stepKind);
   const auto found = memo->results.find(key);
-  if (found != memo->results.end()) return found->second;
+  if (found != memo->results.end()) {
+    // A search that comes back to itself (a repeated group whose alternative is empty
+    // leads to the element after the repetition, which is the repetition again) finds
+    // nothing along that way.
+    return found->second == kAnchorInProgress ? -1 : found->second;
+  }
+  memo->results[key] = kAnchorInProgress;
 
   std::int64_t result = -2;  // not decided within this sequence
   const std::int64_t count = seq->GetLength();
@@ -693,7 +712,7 @@ std::int64_t EStreamWideString::FindUsageAnchor(EUsage* seq, std::int64_t index,
       child = parent;
     }
   }
-  memo->results.emplace(key, result);
+  memo->results[key] = result;
   return result;
 }
 

@@ -237,6 +237,14 @@ TEST(SyntaxTemplate, EmptyMatchesEnd) {
     Match spans = MatchText(L"%s*x", L"ab x");  // the span ends at once: 'ab' is no 'x'
     EXPECT_NE(spans.message, nullptr);
 
+    // A repeated group with an empty alternative: the search for what follows it leads back
+    // to the repetition itself.
+    EStreamWideString cyc(L"b x");
+    EStreamWideString tc(L"{&a&|}*x");
+    EXPECT_EQ(cyc.FindUsage(&tc, EStreamWideString::kStepTokens), 2);
+    Match cycle = MatchText(L"{&a&|}* x", L"x");
+    EXPECT_EQ(cycle.message, nullptr) << cycle.error;
+
     // Many optional parts that all match nothing do not make the search explode.
     std::wstring many;
     for (int i = 0; i < 40; ++i) many += L"[ ]";
@@ -250,6 +258,15 @@ TEST(SyntaxTemplate, EmptyMatchesEnd) {
     Match altSpans = MatchText(alts.c_str(), L"abc");
     EXPECT_EQ(altSpans.message, nullptr);
   });
+}
+
+TEST(SyntaxTemplate, LongChainsOfOptionalPartsEnd) {
+  std::wstring chain;
+  for (int i = 0; i < 50000; ++i) chain += L"[ ]";
+  chain += L"x";
+  EStreamWideString in(L"yy");
+  EStreamWideString t(chain.c_str());
+  EXPECT_EQ(in.FindUsage(&t, EStreamWideString::kStepChars), -1);
 }
 
 TEST(SyntaxTemplate, DeepNestingRefused) {
