@@ -98,7 +98,11 @@ bool IsNativeAccessAllowed(const std::string &nativePath, NativeAccess access) {
     return false;
   }
   if (writableHit) return true;
-  SDL_SetError("%s", "Native paths must stay within the host's folders");
+  // A URL text reaches here only as the native retry of a root that refused it: the root's
+  // reason stays the error text.
+  if (nativePath.find("://") == std::string::npos) {
+    SDL_SetError("%s", "Native paths must stay within the host's folders");
+  }
   return false;
 }
 

@@ -1,0 +1,225 @@
+#include "system/file/file_confinement.h"
+
+#include <SDL3/SDL_error.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "configuration_documents.h"
+#include "file_test_support.h"
+#include "system/environment/s_environment.h"
+#include "system/file/s_virtual_url_opener.h"
+#include "system/file/url_roots.h"
+#include "system/platform/system_paths.h"
+
+namespace {
+
+using SSystem::SConfigurationNode;
+namespace fs = std::filesystem;
+
+// Every way a game-chosen path could leave the host's folders, each refused. The folders:
+// storage, local, a separate game folder, the install disc and the packaged assets, with a
+// secret file in a folder beside them that no route may read or write.
+class ConfinementTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = ruxal_test::MakeTempFolder();
+    for (const char *folder : {"storage", "local", "game", "disc", "assets/fonts", "outside"}) {
+      fs::create_directories(root_ + "/" + folder);
+    }
+    ruxal_test::WriteFileBytes(Outside("secret.txt"), "secret");
+    ruxal_test::WriteFileBytes(root_ + "/local/a.txt", "a");
+    ruxal_test::WriteFileBytes(root_ + "/assets/list.xml", "fragment-list-outside");
+    fs::create_directory_symlink(root_ + "/outside", root_ + "/game/link");
+    fs::create_directory_symlink(root_ + "/outside", root_ + "/local/link");
+    fs::create_directory_symlink(root_ + "/outside", root_ + "/assets/link");
+    SSystem::SystemPaths paths;
+    paths.storage_root = root_ + "/storage";
+    paths.local_root = root_ + "/local";
+    paths.game_root = root_ + "/game";
+    paths.disc_root = root_ + "/disc";
+    paths.assets_root = root_ + "/assets";
+    ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
+    SSystem::RegisterURLRoots();
+  }
+  void TearDown() override {
+    SSystem::CurrentEnvironment.store(nullptr);
+    SSystem::ReleaseURLRoots();
+    fs::remove_all(root_);
+  }
+  std::string Outside(const std::string &name) const { return root_ + "/outside/" + name; }
+  std::wstring WOutside(const std::string &name) const { return ruxal_test::W(Outside(name)); }
+  std::wstring WRoot(const std::string &name) const { return ruxal_test::W(root_ + "/" + name); }
+  // True when opening gives nothing (the file, if any, is destroyed).
+  static bool Refused(SSystem::SFileInterface *file) {
+    delete file;
+    return file == nullptr;
+  }
+  bool OutsideUntouched() const {
+    return ruxal_test::ReadFileBytes(Outside("secret.txt")) == "secret" &&
+           std::distance(fs::directory_iterator(root_ + "/outside"), fs::directory_iterator()) == 2;  // secret.txt, dyn.xml
+  }
+  static std::unique_ptr<SConfigurationNode> Config(const std::function<void(SConfigurationNode &)> &fill) {
+    auto document = std::make_unique<SConfigurationNode>();
+    fill(*document->AddElement(L"script"));
+    return document;
+  }
+
+  std::string root_;
+};
+
+TEST_F(ConfinementTest, EveryEscapeRouteIsRefused) {
+  SSystem::SFileOpener *process = SSystem::DefaultFileOpener.load();
+  ASSERT_NE(process, nullptr);
+  const std::wstring secret = WOutside("secret.txt");
+  bool dynamicDocumentRead = false;
+  ruxal_test::DefineTestDocument("dynamic-outside", [&](SConfigurationNode &) { dynamicDocumentRead = true; });
+  ruxal_test::WriteFileBytes(Outside("dyn.xml"), "dynamic-outside");
+  ruxal_test::DefineTestDocument("fragment-list-outside", [](SConfigurationNode &document) {
+    SConfigurationNode *fragment = document.AddElement(L"fragments")->AddElement(L"fragment");
+    fragment->SetAttribute(L"file", L"../outside/secret.txt");
+    fragment->SetAttribute(L"size", L"6");
+  });
+  ruxal_test::DefineTestDocument("dynamic-outside-check", [](SConfigurationNode &) {});
+
+  struct Route {
+    const char *name;
+    std::function<bool()> refused;
+  };
+  const Route routes[] = {
+      {"native path outside every root (virtual opener fallback)",
+       [&] { return Refused(SSystem::OpenFile(secret.c_str(), SSystem::OpenRead)); }},
+      {"native path with backslashes and parent segments",
+       [&] {
+         return Refused(SSystem::OpenFile(WRoot("local\\..\\outside\\secret.txt").c_str(), SSystem::OpenRead));
+       }},
+      {"unregistered URL root read as a native path",
+       [&] { return Refused(process->OpenFile(L"sd://secret.txt", SSystem::OpenRead)); }},
+      {"root refusal retried as a native path",
+       [&] { return Refused(process->OpenFile(L"storage://../outside/secret.txt", SSystem::OpenRead)); }},
+      {"open chain's plain file without environment or default opener",
+       [&] {
+         SSystem::DefaultFileOpener.store(nullptr);
+         const bool refused = Refused(SSystem::OpenFile(secret.c_str(), SSystem::OpenRead));
+         SSystem::DefaultFileOpener.store(process);
+         return refused;
+       }},
+      {"environment's last-resort plain file",
+       [&] {
+         SSystem::SEnvironment environment;
+         SSystem::DefaultFileOpener.store(nullptr);
+         const bool refused = Refused(environment.OpenFile(secret.c_str(), SSystem::OpenRead));
+         SSystem::DefaultFileOpener.store(process);
+         return refused && Refused(environment.OpenFile(secret.c_str(), SSystem::OpenRead));
+       }},
+      {"accept_other_dir: writing a rooted path outside",
+       [&] {
+         SSystem::SEnvironment environment;
+         environment.ReadConfiguration(*Config([](SConfigurationNode &root) {
+           SConfigurationNode *save = root.AddElement(L"save_dir");
+           save->SetAttribute(L"path", L"local://save");
+           save->SetAttribute(L"accept_other_dir", L"true");
+         }));
+         SSystem::CurrentEnvironment.store(&environment);
+         // The process refuses the rooted path; the save directory may take it, below itself.
+         delete SSystem::OpenFile(WOutside("new.txt").c_str(), 0x85);
+         delete environment.OpenFile(WOutside("new.txt").c_str(), 0x85);
+         SSystem::CurrentEnvironment.store(nullptr);
+         return !fs::exists(Outside("new.txt"));
+       }},
+      {"save_dir under no root",
+       [&] {
+         SSystem::SEnvironment environment;
+         environment.ReadConfiguration(*Config([&](SConfigurationNode &root) {
+           root.AddElement(L"save_dir")->SetAttribute(L"path", WOutside("save").c_str());
+         }));
+         return !fs::exists(Outside("save")) && Refused(environment.OpenFile(L"x.dat", 0x85));
+       }},
+      {"file storage section under no root",
+       [&] {
+         SSystem::SEnvironment environment;
+         environment.ReadConfiguration(*Config([&](SConfigurationNode &root) {
+           root.AddElement(L"save_dir")->SetAttribute(L"path", L"local://save");
+           root.AddElement(L"file")->SetAttribute(L"path", WRoot("outside").c_str());
+         }));
+         return Refused(environment.OpenFile(L"secret.txt", SSystem::OpenRead));
+       }},
+      {"dynamic environment document outside the roots",
+       [&] {
+         SSystem::SEnvironment environment;
+         environment.ReadConfiguration(*Config([&](SConfigurationNode &root) {
+           root.SetAttribute(L"dynamic_env", WOutside("dyn.xml").c_str());
+           root.AddElement(L"save_dir")->SetAttribute(L"path", L"local://save");
+         }));
+         return !dynamicDocumentRead;
+       }},
+      {"symbolic link in the game folder leading out",
+       [&] { return Refused(SSystem::OpenFile(L"storage://game/link/secret.txt", SSystem::OpenRead)); }},
+      {"symbolic link in a writable root leading out",
+       [&] {
+         return Refused(SSystem::OpenFile(L"local://link/secret.txt", SSystem::OpenRead)) &&
+                Refused(SSystem::OpenFile(L"local://link/new.txt", 0x85));
+       }},
+      {"symbolic link among the packaged assets leading out",
+       [&] { return Refused(SSystem::OpenFile(L"assets://link/secret.txt", SSystem::OpenRead)); }},
+      {"writing into the game folder by native path",
+       [&] { return Refused(SSystem::OpenFile(WRoot("game/x.txt").c_str(), 0x85)) && !fs::exists(root_ + "/game/x.txt"); }},
+      {"writing into the game folder through storage://game",
+       [&] {
+         return Refused(SSystem::OpenFile(L"storage://game/x.txt", 0x85)) &&
+                std::string(SDL_GetError()) == "The game folder is read-only";
+       }},
+      {"parent segments under the storage root",
+       [&] {
+         return Refused(process->OpenFile(L"storage://save/../x", SSystem::OpenRead)) &&
+                std::string(SDL_GetError()) == "Storage paths must stay within their configured root";
+       }},
+      {"parent, drive and URL segments under an offset root",
+       [&] {
+         return Refused(SSystem::OpenFile(L"local://../outside/secret.txt", SSystem::OpenRead)) &&
+                Refused(SSystem::OpenFile(L"local://a/..", SSystem::OpenRead)) &&
+                Refused(SSystem::OpenFile(L"local://C:x", SSystem::OpenRead)) &&
+                Refused(SSystem::OpenFile(L"local://assets://x", SSystem::OpenRead));
+       }},
+      {"parent segments among the packaged assets",
+       [&] {
+         return Refused(SSystem::OpenFile(L"assets://fonts/../x", SSystem::OpenRead)) &&
+                std::string(SDL_GetError()) == "Asset paths must stay within their configured root";
+       }},
+      {"writing to the install disc",
+       [&] { return Refused(SSystem::OpenFile(L"disc://x", 0x85)) && !fs::exists(root_ + "/disc/x"); }},
+      {"a file opening paths relative to itself",
+       [&] {
+         SSystem::SFileInterface *file = SSystem::OpenFile(L"local://a.txt", SSystem::OpenRead);
+         if (file == nullptr) return false;
+         const bool refused = Refused(file->OpenFile(L"../outside/secret.txt", SSystem::OpenRead)) &&
+                              Refused(file->OpenFile(secret.c_str(), SSystem::OpenRead));
+         delete file;
+         return refused;
+       }},
+      {"a fragment list naming a file outside",
+       [&] { return Refused(SSystem::OpenFile(L"fragments://list.xml", SSystem::OpenRead)); }},
+      {"native delete, rename, directory creation and listing outside",
+       [&] {
+         SSystem::SStringArray names;
+         process->EnumerateFiles(names, WRoot("outside").c_str());
+         return process->DeleteFile(secret.c_str()) != 0 &&
+                process->CreateDirectory(WOutside("made").c_str(), 0) != 0 &&
+                process->RenameFile(WRoot("local/a.txt").c_str(), WOutside("moved.txt").c_str()) != 0 &&
+                names.GetLength() == 0;
+       }},
+  };
+  for (const Route &route : routes) {
+    EXPECT_TRUE(route.refused()) << route.name;
+    EXPECT_TRUE(OutsideUntouched()) << route.name;
+  }
+  // The folders themselves stay usable.
+  SSystem::SFileInterface *file = SSystem::OpenFile(L"local://b.txt", 0x85);
+  ASSERT_NE(file, nullptr);
+  delete file;
+  EXPECT_TRUE(fs::exists(root_ + "/local/b.txt"));
+}
+
+}  // namespace
