@@ -1,11 +1,12 @@
 // fuzz-libs: ruxal_base
-// Text-file decoding as the text stream's loader does it: byte-order marks, detection, the
-// five decoders, then encoding the result back in every code.
+// The text stream's loader over a memory file: byte-order marks, detection and the five
+// decoders, then the decoded text encoded back in every code and decoded again.
 #include <cstddef>
 #include <cstdint>
 
+#include "base/e_memory_file.h"
+#include "base/e_stream_wide_string.h"
 #include "base/e_string.h"
-#include "base/e_wide_string.h"
 #include "base/text_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,11 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kNames[] = {nullptr, "shift_jis", "utf-8", "iso-2022-jp",
                                        "euc-jp", "utf-16",   "UTF-8", "unknown"};
   const char* name = kNames[data[0] % 8];
-  const char* bytes = reinterpret_cast<const char*>(data + 1);
   const auto length = static_cast<std::uint32_t>(size - 1);
 
-  EWideString text;
-  DecodeTextData(bytes, length, name, text);
+  EMemoryFile file;
+  if (file.SetBufferLength(length + 1) != 0) return 0;
+  file.Write(data + 1, length);
+  file.Seek(0, BSLFileObject::kSeekBegin);
+  EStreamWideString text;
+  text.LoadTextData(&file, name);
   if (text.GetLength() > length) __builtin_trap();  // never more characters than bytes
 
   EString encoded;
@@ -27,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EWideString again;
     DecodeEncodedText(encoded.GetText(), encoded.GetLength(), code, again);
   }
-  EString::DetectEncoding(EString::FromBytes(bytes, length));
   EString narrow(text.GetText(), static_cast<int>(text.GetLength()));
   EWideString wide(narrow.GetText(), static_cast<int>(narrow.GetLength()));
   return 0;
