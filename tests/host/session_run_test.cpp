@@ -64,8 +64,8 @@ TEST_F(SessionRun, StartFramesAndShutdown) {
   ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
   EXPECT_EQ(pdruxal_start(handle_), -1);
   EXPECT_STREQ(pdruxal_error(handle_), "The game already started");
-  EXPECT_EQ(fake_engine::Get().audio_driver.empty() ? std::string("dummy") : fake_engine::Get().audio_driver,
-            "dummy");
+  WaitFor([] { return fake_engine::Get().runner_started.load(); });
+  EXPECT_EQ(fake_engine::Get().audio_driver, "dummy") << "sample rate 0: no host audio";
 
   WaitForFrame(0);
   int w = 0, h = 0, stride = 0;
@@ -94,6 +94,17 @@ TEST_F(SessionRun, StartFramesAndShutdown) {
   EXPECT_EQ(info.running, 0);
   EXPECT_FALSE(std::filesystem::exists(roots_.cache + "/exit-request-asks"));
   EXPECT_TRUE(std::filesystem::is_directory(roots_.save + "/savedata"));
+}
+
+TEST_F(SessionRun, ASampleRateSelectsTheHostAudioDriver) {
+  Create(44100);
+  ASSERT_EQ(pdruxal_start(handle_), 0);
+  WaitFor([] { return fake_engine::Get().runner_started.load(); });
+  EXPECT_EQ(fake_engine::Get().audio_driver, "pondrel");
+  std::vector<std::int16_t> out(256 * 2, 7);
+  pdruxal_mix_audio(handle_, out.data(), 256);
+  EXPECT_EQ(out[0], 0) << "nothing plays yet";
+  EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
 }
 
 TEST_F(SessionRun, FirstFrameHasSequenceOneAndAStaticPictureIsPublishedOnce) {
