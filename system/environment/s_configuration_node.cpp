@@ -1,5 +1,7 @@
 #include "system/environment/s_configuration_node.h"
 
+#include "system/xml/xml_configuration_reader.h"
+
 #include <atomic>
 #include <string>
 
@@ -7,7 +9,7 @@ namespace SSystem {
 
 namespace {
 
-std::atomic<ConfigurationReader> installedReader{nullptr};
+std::atomic<ConfigurationReader> installedReader{&ReadXMLConfiguration};
 
 bool SameText(const SString &stored, const wchar_t *text) {
   const uint32_t n = stored.GetLength();

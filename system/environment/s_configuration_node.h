@@ -1,8 +1,8 @@
 // The tree that the environment reads its configuration from: the configuration document,
 // "downloaded.xml", the dynamic environment document and fragment lists all arrive as one.
 // A document is a container node whose children are the top-level nodes; tag nodes carry a
-// tag, attributes and children, text nodes a text. The XML layer turns documents into these
-// trees through the reader installed with SetConfigurationReader.
+// tag, attributes and children, text nodes a text. Documents are read with the XML reader
+// (xml_configuration_reader.h) unless another reader is installed with SetConfigurationReader.
 #pragma once
 
 #include <cstdint>
@@ -68,8 +68,8 @@ class SConfigurationNode {
   std::vector<std::unique_ptr<SConfigurationNode>> children_;
 };
 
-// Reads a document from a file into a new tree; `result` receives 0 on success. Installed by
-// the XML layer; without one every read fails (null, result 1).
+// Reads a document from a file into a new tree; `result` receives 0 on success. The XML
+// reader unless another is installed; a null reader makes every read fail (null, result 1).
 using ConfigurationReader = std::unique_ptr<SConfigurationNode> (*)(SFileInterface *file,
                                                                    SParserErrorInterface *errors,
                                                                    int32_t encoding,

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "system/file/standard_streams.h"
 #include "system/platform/local_time.h"
 #include "system/platform/memory_status.h"
 #include "system/platform/system_info.h"
@@ -140,7 +141,7 @@ int32_t InitializeEngine() {
   Run(StartHooks.setup_codec_tables);
   Run(StartHooks.register_image_codecs);
   Run(StartHooks.create_audio_decoders);
-  Run(StartHooks.open_standard_streams);
+  RunOwn(StartHooks.open_standard_streams, &OpenStandardStreams);
   Run(StartHooks.create_audio_lock);
   return 0;
 }
@@ -154,7 +155,7 @@ void FinalizeEngine() {
   if (count == 0) {
     Run(StartHooks.release_fonts);
     Run(StartHooks.destroy_codecs);
-    Run(StartHooks.close_standard_streams);
+    RunOwn(StartHooks.close_standard_streams, &CloseStandardStreams);
     Run(StartHooks.destroy_audio_lock);
     Run(StartHooks.finalize_runtime);
     // Pairs with the start inside the run time's own initialisation.

@@ -1,6 +1,6 @@
 // The life cycle of the system library and of the engine: two nested, counted start/end pairs.
 // Only the first start and the last end do work; the steps that belong to higher subsystems
-// (run time, codecs, fonts, standard streams, heap, URL roots, environment) are hooks those
+// (run time, codecs, fonts, heap, URL roots, environment) are hooks those
 // subsystems install before the engine starts.
 #pragma once
 

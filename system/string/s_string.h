@@ -2,6 +2,7 @@
 // interfaces that take wide text. A null string (no buffer) and an empty one differ.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "system/object/s_array.h"
@@ -96,6 +97,17 @@ class SString : public SArray<char16_t> {
   uint32_t DecodeText(int32_t code, const uint8_t *bytes, int64_t length);
   // Base64 text of the bytes.
   void EncodeBase64(const uint8_t *bytes, uint32_t length);
+
+  // printf-like formatting with the engine's directives (conversions d i o x X e f g E G s S c
+  // C, flags, width, precision; %s takes wide text). A null format returns null and leaves the
+  // string alone. Never pass outside text as the format.
+  const wchar_t *Format(const wchar_t *format, ...);
+  const wchar_t *FormatV(const wchar_t *format, va_list args);
+
+  // C-language backslash escapes: decoding returns 0, or 3 when the text held a sequence that
+  // is not one of C's (left as written); encoding returns 0.
+  int32_t DecodeEscapeSequence(const wchar_t *text);
+  int32_t EncodeEscapeSequence(const wchar_t *text);
 
  private:
   // Makes room for `units` units plus the terminator; the buffer grows to exactly that.
