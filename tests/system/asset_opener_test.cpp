@@ -50,8 +50,10 @@ TEST_F(AssetOpenerTest, AssetsAreReadOnly) {
     EXPECT_EQ(opener.OpenFile(L"fonts/x.ttf", flags), nullptr);
     EXPECT_STREQ(SDL_GetError(), "Packaged assets only support reading");
   }
-  EXPECT_NE(opener.OpenFile(L"fonts/x.ttf", 0x12), nullptr);  // other bits pass through
-  SSystem::SFileInterface *file = opener.OpenFile(L"fonts/x.ttf", SSystem::OpenRead);
+  SSystem::SFileInterface *file = opener.OpenFile(L"fonts/x.ttf", 0x12);  // other bits pass
+  EXPECT_NE(file, nullptr);
+  delete file;
+  file = opener.OpenFile(L"fonts/x.ttf", SSystem::OpenRead);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Write("x", 1), 0u);
   EXPECT_STREQ(SDL_GetError(), "Packaged assets are read-only");
