@@ -9,6 +9,7 @@
 #include "system/file/s_native_path.h"
 #include "system/file/s_offset_file_opener.h"
 #include "system/file/s_virtual_url_opener.h"
+#include "system/string/s_parser_error_interface.h"
 
 namespace SSystem {
 
@@ -116,7 +117,9 @@ void SEnvironment::ReadSaveDirectory(const SConfigurationNode &section) {
   SFileInterface *file = defaultOpener_->OpenFile(L"downloaded.xml", kReadFlags);
   if (file == nullptr) return;
   int32_t result = 1;
-  std::unique_ptr<SConfigurationNode> downloaded = ReadConfigurationDocument(file, nullptr, 1, &result);
+  SParserErrorInterface ignoreEveryError;
+  std::unique_ptr<SConfigurationNode> downloaded =
+      ReadConfigurationDocument(file, &ignoreEveryError, 1, &result);
   if (downloaded != nullptr) downloadedFiles_ = std::move(downloaded);
   delete file;
 }

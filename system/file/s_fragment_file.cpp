@@ -6,6 +6,8 @@
 
 #include "system/environment/s_configuration_node.h"
 #include "system/file/archive_services.h"
+#include "system/string/s_parser_error_interface.h"
+#include "system/string/s_string_parser.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(SSystem::SFragmentFile, "SSystem::SFragmentFile", SSystem::SFileInterface)
 
@@ -15,38 +17,16 @@ namespace {
 
 constexpr uint64_t kReadFlags = 0x12;
 
-// The "size" of a fragment: an optional sign and a decimal or 0x-prefixed hexadecimal number;
-// the digits end at the first character that is not one. Missing or negative: 0.
+// The "size" of a fragment, read as the string parser reads an integer (a sign and a radix
+// prefix allowed). Missing, unreadable or negative: 0.
 int64_t ParseSize(const SString *text) {
   if (text == nullptr) return 0;
-  const char16_t *p = text->GetText();
-  const char16_t *end = p + text->GetLength();
-  while (p < end && *p <= 0x20) ++p;
-  bool negative = false;
-  if (p < end && (*p == u'+' || *p == u'-')) negative = *p++ == u'-';
-  int radix = 10;
-  if (end - p >= 2 && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
-    radix = 16;
-    p += 2;
-  }
-  uint64_t value = 0;
-  for (; p < end; ++p) {
-    int digit;
-    if (*p >= u'0' && *p <= u'9') {
-      digit = *p - u'0';
-    } else if (radix == 16 && *p >= u'a' && *p <= u'f') {
-      digit = *p - u'a' + 10;
-    } else if (radix == 16 && *p >= u'A' && *p <= u'F') {
-      digit = *p - u'A' + 10;
-    } else {
-      break;
-    }
-    if (value > (static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) - digit) / radix) {
-      return -1;  // does not fit: the list is refused
-    }
-    value = value * radix + digit;
-  }
-  return negative ? 0 : static_cast<int64_t>(value);
+  SStringParser parser;
+  parser.AttachText(text->GetText(), text->GetLength());
+  const int32_t type = parser.ParseNumberPrefix(SStringParser::ctrlCStyleNumber);
+  if (type == SStringParser::numberInvalid) return 0;
+  const int64_t value = parser.ParseIntegerDigits(type);
+  return value < 0 ? 0 : value;
 }
 
 }  // namespace
@@ -87,8 +67,8 @@ size_t SFragmentFile::GetCachedFragmentCount() const {
 
 int32_t SFragmentFile::LoadFragmentList(SFileInterface *list, SFileOpener *opener, bool ownsOpener) {
   int32_t result = 1;
-  std::unique_ptr<SConfigurationNode> document =
-      ReadConfigurationDocument(list, nullptr, -1, &result);
+  SParserErrorInterface silent;
+  std::unique_ptr<SConfigurationNode> document = ReadConfigurationDocument(list, &silent, -1, &result);
   if (document == nullptr || result != 0) {
     // Nothing to read: still take the opener as the caller handed it over.
     SConfigurationNode empty;
@@ -114,7 +94,7 @@ int32_t SFragmentFile::LoadFragmentTable(const SConfigurationNode &document, SFi
     const SConfigurationNode *node = list->GetChild(i);
     if (node == nullptr || !node->IsTag(L"fragment")) continue;
     const int64_t size = ParseSize(node->FindAttribute(L"size"));
-    if (size < 0 || size > std::numeric_limits<int64_t>::max() - length_) {
+    if (size > std::numeric_limits<int64_t>::max() - length_) {
       fragments_.clear();
       length_ = 0;
       return 1;

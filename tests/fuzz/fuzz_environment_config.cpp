@@ -1,7 +1,8 @@
 // fuzz-libs: ruxal_system ruxal_base ruxal_sdl3
 // The environment's configuration reader: every section reader, the typed attribute reads,
-// environment-string expansion and value paths, over configuration trees built from the
-// input. Without registered roots every file request stays refused, so nothing is written.
+// environment-string expansion and value paths, over the input read as an XML configuration
+// document (first byte even) or over configuration trees built from the input (odd). Without
+// registered roots every file request stays refused, so nothing is written.
 #include <SDL3/SDL_log.h>
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 
 #include "system/environment/s_configuration_node.h"
 #include "system/environment/s_environment.h"
+#include "system/file/s_memory_reference_file.h"
+#include "system/string/s_parser_error_interface.h"
 
 namespace {
 
@@ -55,8 +58,20 @@ class Input {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool quiet = (SDL_SetLogOutputFunction(&Quiet, nullptr), true);
   (void)quiet;
-  if (size > (1u << 16)) return 0;
-  Input input(data, size);
+  if (size == 0 || size > (1u << 16)) return 0;
+  if ((data[0] & 1) == 0) {
+    SSystem::SEnvironment environment;
+    environment.SetEnvironmentString(L"CURRENT", L"storage://game");
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
+    SSystem::SParserErrorInterface silent;
+    environment.LoadConfiguration(&file, &silent);
+    SSystem::SString value;
+    environment.GetEnvironmentString(value, L"script\\src");
+    environment.GetText(L"ID_X", L"default");
+    return 0;
+  }
+  Input input(data + 1, size - 1);
   SSystem::SConfigurationNode document;
   std::vector<SSystem::SConfigurationNode *> open{&document};
   std::vector<std::wstring> strings;

@@ -11,7 +11,9 @@
 #include "system/file/archive_services.h"
 #include "system/file/s_fragment_file_opener.h"
 #include "system/file/s_offset_file_opener.h"
+#include "system/file/s_file.h"
 #include "system/file/s_virtual_url_opener.h"
+#include "system/xml/xml_configuration_reader.h"
 
 namespace {
 
@@ -351,6 +353,44 @@ TEST_F(ConfigurationTest, VerifyGameFileQuickAndFull) {
   EXPECT_TRUE(environment_.VerifyGameFile(entry, true, nullptr));
   entry.localPath = SSystem::SString(WPath("dir/none.dat").c_str());
   EXPECT_TRUE(environment_.VerifyGameFile(entry, true, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfigurationTest, ReadsARealConfigurationDocument) {
+  SSystem::SetConfigurationReader(&SSystem::ReadXMLConfiguration);
+  ruxal_test::WriteFileBytes(Path("save/downloaded.xml"),
+                             "<downloaded><file path=\"pak.dat\" crc=\"1f\"/></downloaded>");
+  const std::string save = Path("save");
+  ruxal_test::WriteFileBytes(
+      Path("lindrel.xml"),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<lindrel src=\"script.vkx\">\n"
+      "  <!-- a comment is not a section -->\n"
+      "  <save_dir path=\"" + save + "\"/>\n"
+      "  <display caption=\"\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0\"/>\n"
+      "  <vm heap_size=\"256\" jit_compiler=\"false\"/>\n"
+      "  <requirement cpu_features=\"SIMD128  float bogus\"/>\n"
+      "  <text><ID_HELLO>hello &amp; welcome</ID_HELLO></text>\n"
+      "</lindrel>\n");
+  SSystem::SFile file;
+  ASSERT_EQ(file.Open(WPath("lindrel.xml").c_str(), SSystem::OpenRead), 0);
+  EXPECT_EQ(environment_.LoadConfiguration(&file, nullptr), 0);
+  EXPECT_EQ(environment_.GetHeapSize(), 262144u);
+  EXPECT_FALSE(environment_.IsEnabledMovena2JITCompiler());
+  EXPECT_EQ(environment_.GetRequiredCpuFeatures(), 0x50u);
+  SSystem::SString caption;
+  environment_.GetApplicationName(caption);
+  EXPECT_EQ(std::u16string(caption.GetText(), caption.GetLength()), u"\u30b2\u30fc\u30e0");
+  EXPECT_EQ(Narrow(environment_.GetText(L"ID_HELLO", L"")), "hello & welcome");
+  SSystem::SString src;
+  EXPECT_TRUE(environment_.GetEnvironmentString(src, L"lindrel\\src"));
+  EXPECT_EQ(Narrow(src), "script.vkx");
+  const SConfigurationNode *record = environment_.FindDownloadedFile(L"pak.dat");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetAttrHexInteger(L"crc", 0), 0x1Fu);
 }
 
 }  // namespace

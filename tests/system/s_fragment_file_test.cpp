@@ -11,6 +11,7 @@
 #include "system/file/archive_services.h"
 #include "system/file/s_fragment_file_opener.h"
 #include "system/file/s_memory_reference_file.h"
+#include "system/xml/xml_configuration_reader.h"
 
 namespace {
 
@@ -214,6 +215,24 @@ TEST_F(FragmentFileTest, OpenerReadsFragmentsBesideTheList) {
   delete file;
   EXPECT_EQ(opener.OpenFile(L"../x.xml", 0x12), nullptr);
   EXPECT_TRUE(opener.IsExisting(L"data/part"));  // other requests act on the files themselves
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FragmentFileTest, ReadsARealFragmentList) {
+  SSystem::SetConfigurationReader(&SSystem::ReadXMLConfiguration);
+  folder_.files = {{"a", "0123456789"}, {"b", "ABCDE"}};
+  SSystem::SFragmentFile *file = Load(
+      "<?xml version=\"1.0\"?>\n<!-- parts -->\n<fragments>\n"
+      "  <fragment file=\"a\" size=\"0xA\"/>\n  <other file=\"x\" size=\"9\"/>\n"
+      "  <fragment file=\"b\" size=\"5\"/>\n</fragments>\n");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->GetLength(), 15u);
+  EXPECT_EQ(ruxal_test::ReadAll(file), "0123456789ABCDE");
+  delete file;
+  EXPECT_EQ(Load("<fragments><fragment file=\"a\" size=\"3\"></fragments>"), nullptr);  // malformed
 }
 
 }  // namespace
