@@ -47,6 +47,12 @@ uint64_t SSyncSocket::GetQueuedLength() {
   return queue_.GetLength();
 }
 
+uint64_t SSyncSocket::QueueReceivedBytes(const void *bytes, uint64_t count) {
+  if (bytes == nullptr || count == 0) return 0;
+  SCriticalSection::ScopedLock guard(&lock_);
+  return queue_.Write(bytes, count);
+}
+
 int32_t SSyncSocket::Poll(uint64_t flags, int64_t timeOut) {
   const bool wantRead = flags == 0 || (flags & kPollReadable) != 0;
   const bool wantWrite = flags == 0 || (flags & kPollWritable) != 0;

@@ -48,6 +48,9 @@ class SSyncSocket : public SSocket {
   bool IsEndOfStream() const { return endOfStream_.load(std::memory_order_relaxed); }
   // Bytes received but not handed out yet.
   uint64_t GetQueuedLength();
+  // Queues bytes as if they had been received, ahead of anything the connection delivers
+  // later (data that arrived by another way; readers fed from memory). The count queued.
+  uint64_t QueueReceivedBytes(const void *bytes, uint64_t count);
 
  private:
   static constexpr uint32_t kLineBlock = 256;

@@ -13,6 +13,7 @@
 
 #include "net_test_servers.h"
 #include "system/net/s_http_file.h"
+#include "system/string/text_encoding.h"
 
 namespace {
 
@@ -376,7 +377,7 @@ TEST(HttpFile, WrapsOneClientAndCastsToIt) {
   CannedServer server(Reply("HTTP/1.1 200 OK", "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 3\r\n", "abc"));
   SHttpFile file;
   EXPECT_STREQ(file.GetClassName(), "SSystem::SHttpFile");
-  auto *inner = BSLCast<SHttpSimpleClient>(&file);
+  auto *inner = static_cast<SHttpSimpleClient *>(file.DynamicCast(BSL_RUNTIME_CLASS(SHttpSimpleClient)));
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner, file.GetInnerExchange());
   EXPECT_TRUE(file.IsKindOf(BSL_RUNTIME_CLASS(SSystem::SHttpFileInterface)));
@@ -395,7 +396,7 @@ TEST(HttpFile, WrapsOneClientAndCastsToIt) {
   EXPECT_EQ(ReadBody(file), "abc");
 
   SSystem::SFileInterface *copy = file.Duplicate();
-  auto *copied = BSLCast<SHttpFile>(copy);
+  auto *copied = static_cast<SHttpFile *>(copy->DynamicCast(BSL_RUNTIME_CLASS(SHttpFile)));
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied->GetInnerExchange(), inner);
   int32_t status = 0;

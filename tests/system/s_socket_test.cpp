@@ -136,7 +136,7 @@ TEST(Socket, DuplicateIsANewUnconnectedSocketOfTheSameClass) {
   SSyncSocket socket;
   Pair pair(socket);
   SSystem::SFileInterface *copy = socket.Duplicate();
-  auto *sync = BSLCast<SSyncSocket>(copy);
+  auto *sync = static_cast<SSyncSocket *>(copy->DynamicCast(BSL_RUNTIME_CLASS(SSyncSocket)));
   ASSERT_NE(sync, nullptr);
   EXPECT_EQ(sync->GetDescriptor(), -1);
   EXPECT_STREQ(copy->GetClassName(), "SSystem::SSyncSocket");
