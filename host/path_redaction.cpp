@@ -62,6 +62,15 @@ std::string RedactPaths(const RedactionRoots &roots, const std::string &text, st
   return TruncateUtf8(out, max_bytes);
 }
 
+std::string RedactUserPaths(const char *text) {
+  std::string out = text == nullptr ? std::string() : std::string(text);
+  for (const char *prefix : {"/data/user/", "/data/data/", "/storage/emulated/", "/Users/",
+                             "/var/mobile/", "/private/var/"}) {
+    ReplaceStoragePaths(out, prefix);
+  }
+  return out;
+}
+
 std::string RedactPaths(const EngineSession *session, const std::string &text, std::size_t max_bytes) {
   if (session == nullptr) return RedactPaths(RedactionRoots{}, text, max_bytes);
   RedactionRoots roots{session->game_root,   session->save_root,         session->cache_root,

@@ -17,4 +17,7 @@ std::string RedactPaths(const RedactionRoots &roots, const std::string &text, st
 // The session's folders (read without a lock: they never change after start).
 std::string RedactPaths(const EngineSession *session, const std::string &text, std::size_t max_bytes);
 
+// Only the user storage paths (the plug-in summary's texts); a null text reads as empty.
+std::string RedactUserPaths(const char *text);
+
 }  // namespace PDRuxalTez

@@ -1,0 +1,87 @@
+// The constant plug-in table and the plug-in library's two exported entry points.
+#include "host/plugin_instance.h"
+#include "host/plugin_json.h"
+
+namespace PDRuxalTez {
+
+int PluginInspectGame(const char *game_root, const char *options_json, char *buffer, std::size_t size) {
+  try {
+    std::string config_name;
+    PluginJsonString(options_json, "config_name", config_name);
+    // Game inspection is not part of this build yet: every call fails.
+    (void)game_root;
+    (void)buffer;
+    (void)size;
+    return -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+namespace {
+
+const pd_android_engine_plugin kPluginTable = {
+    2,
+    "ruxaltez",
+    "1.0.0",
+    {1, 1},
+    &PluginInspectGame,
+    nullptr,
+    &PluginCreate,
+    &PluginStart,
+    &PluginPollHostRequests,
+    &PluginLifecycleNotice,
+    &PluginFlush,
+    &PluginStop,
+    &PluginDestroy,
+    &PluginAcquireFrame,
+    nullptr,
+    nullptr,
+    nullptr,
+    &PluginMixAudio,
+    &PluginInputRecord,
+    &PluginKeyOrText,
+    &PluginReleaseAllInput,
+    &PluginCommand,
+    &PluginDisplaySettings,
+    &PluginAnswerDialog,
+    nullptr,
+    nullptr,
+    nullptr,
+    &PluginDiagnostics,
+    &PluginFrameTiming,
+    &PluginCopySummaryJson,
+    &PluginCopyFramePixels,
+    &PluginLastError,
+    &PluginSetOption,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+}  // namespace PDRuxalTez
+
+extern "C" {
+
+PDRUXAL_API const pd_android_engine_plugin *pd_android_engine_plugin_v1(void) {
+  return &PDRuxalTez::kPluginTable;
+}
+
+PDRUXAL_API int pd_android_copy_text_layout_v1(pd_plugin_instance *handle, uint64_t *sequence,
+                                               char *buffer, size_t size) {
+  try {
+    PDRuxalTez::PluginInstance *instance = PDRuxalTez::PluginInstance::From(handle);
+    if (instance == nullptr || instance->session == nullptr) return -1;
+    // The text-layout export is not part of this build yet.
+    (void)sequence;
+    (void)buffer;
+    (void)size;
+    return -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+}  // extern "C"

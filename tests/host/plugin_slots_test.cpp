@@ -1,0 +1,226 @@
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+
+#include "host/engine_session.h"
+#include "host/include/pd_android_engine_plugin.h"
+#include "host/plugin_instance.h"
+#include "host/virtual_key_map.h"
+#include "host_test_support.h"
+
+using PDRuxalTez::DialogButton;
+using PDRuxalTez::EngineSession;
+using PDRuxalTez::InputEvent;
+using PDRuxalTez::PluginInstance;
+
+namespace {
+
+struct HostEvents {
+  std::vector<std::pair<std::string, std::string>> events;
+  std::vector<std::pair<int, std::string>> logs;
+  static void Event(void *user, const char *name, const char *json) {
+    static_cast<HostEvents *>(user)->events.emplace_back(name, json);
+  }
+  static void Log(void *user, int32_t level, const char *, const char *text) {
+    static_cast<HostEvents *>(user)->logs.emplace_back(level, text);
+  }
+};
+
+class PluginSlots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    params_.game_root = roots_.game.c_str();
+    params_.save_root = roots_.save.c_str();
+    params_.cache_root = roots_.cache.c_str();
+    callbacks_.user = &host_;
+    callbacks_.event = &HostEvents::Event;
+    callbacks_.log = &HostEvents::Log;
+    instance_ = table_->create(&params_, &callbacks_);
+    ASSERT_NE(instance_, nullptr);
+    session_ = PluginInstance::From(instance_)->session;
+  }
+  void TearDown() override { table_->destroy(instance_); }
+
+  void PostDialog(const std::string &title, std::vector<DialogButton> buttons) {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    session_->dialog_pending = true;
+    session_->dialog_answered = false;
+    session_->dialog_title = title;
+    session_->dialog_message = "m";
+    session_->dialog_buttons = std::move(buttons);
+  }
+  int Answer() {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    return session_->dialog_answered ? session_->dialog_answer : -100;
+  }
+  // The last host_request event (the session is never started, so the end is reported too).
+  const std::pair<std::string, std::string> *LastRequest() {
+    for (auto it = host_.events.rbegin(); it != host_.events.rend(); ++it) {
+      if (it->first == "host_request") return &*it;
+    }
+    return nullptr;
+  }
+  std::size_t RequestCount() {
+    std::size_t n = 0;
+    for (const auto &event : host_.events) n += event.first == "host_request";
+    return n;
+  }
+  std::vector<InputEvent> TakeInput() {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    std::vector<InputEvent> out(session_->input_queue.begin(), session_->input_queue.end());
+    session_->input_queue.clear();
+    return out;
+  }
+
+  const pd_android_engine_plugin *table_ = pd_android_engine_plugin_v1();
+  host_test::Roots roots_;
+  HostEvents host_;
+  pd_plugin_create_params params_{};
+  pd_plugin_host_callbacks callbacks_{};
+  pd_plugin_instance *instance_ = nullptr;
+  EngineSession *session_ = nullptr;
+};
+
+TEST_F(PluginSlots, FirstPollReportsStatesOnceAndTheEndOnce) {
+  EXPECT_EQ(table_->poll_host_requests(instance_), 0);
+  ASSERT_EQ(host_.events.size(), 3u);
+  EXPECT_EQ(host_.events[0], (std::pair<std::string, std::string>{"text_input_state", "{\"active\":false}"}));
+  EXPECT_EQ(host_.events[1], (std::pair<std::string, std::string>{"cursor_visible", "{\"visible\":true}"}));
+  EXPECT_EQ(host_.events[2].first, "request_exit");
+  EXPECT_EQ(table_->poll_host_requests(instance_), 0);
+  EXPECT_EQ(host_.events.size(), 3u);
+  EXPECT_EQ(table_->poll_host_requests(nullptr), -1);
+}
+
+TEST_F(PluginSlots, ExitCodeEndsWithOneErrorEvent) {
+  session_->exit_code.store(2);
+  EXPECT_EQ(table_->poll_host_requests(instance_), -1);
+  EXPECT_EQ(table_->poll_host_requests(instance_), -1);
+  ASSERT_EQ(host_.events.size(), 3u);
+  EXPECT_EQ(host_.events[2].first, "error");
+  EXPECT_EQ(host_.events[2].second, "{\"message\":\"RuxalTez exited with error code 2\"}");
+}
+
+TEST_F(PluginSlots, DialogKindsAndAnswers) {
+  struct Row {
+    std::vector<DialogButton> buttons;
+    const char *kind;
+    int choice;
+    const char *answer_json;
+    int expected_answer;
+  } rows[] = {
+      {{{4, "OK", true, false}}, "alert", 0, nullptr, 4},  // -1 reaches the session: its default
+      {{{4, "Yes", true, false}, {5, "No", false, true}}, "confirm", 0, nullptr, 5},
+      {{{1, "a", false, false}, {2, "b", false, false}, {3, "c", false, false}}, "choice", 0, "{\"index\":2}", 3},
+      {{{1, "a", false, false}, {2, "b", false, false}, {3, "c", false, true}}, "choice", 1, "{\"index\":3}", 3},
+      {{}, "alert", 0, nullptr, -1},
+  };
+  std::uint64_t request_id = 0;
+  for (const Row &row : rows) {
+    host_.events.clear();
+    PostDialog("T\"1", row.buttons);
+    table_->poll_host_requests(instance_);
+    ASSERT_NE(LastRequest(), nullptr);
+    const auto &last = *LastRequest();
+    const nlohmann::json request = nlohmann::json::parse(last.second);
+    EXPECT_EQ(request["request_id"].get<std::uint64_t>(), ++request_id);
+    EXPECT_EQ(request["kind"], row.kind);
+    EXPECT_EQ(request["title"], "T\"1");
+    EXPECT_EQ(request["buttons"].size(), row.buttons.size());
+    EXPECT_EQ(request["choices"].size(), row.buttons.size());
+    EXPECT_EQ(last.second.find(' '), std::string::npos) << "compact";
+    table_->poll_host_requests(instance_);
+    EXPECT_EQ(RequestCount(), 1u) << "delivered once";
+    EXPECT_EQ(table_->answer_dialog(instance_, nullptr, row.choice, row.answer_json), 0);
+    // An index out of range answers -1, which the session maps to the cancel button.
+    EXPECT_EQ(Answer(), row.expected_answer) << row.kind;
+  }
+}
+
+TEST_F(PluginSlots, LargeDialogRequestsGrowTheBufferUpToOneMebibyte) {
+  PostDialog(std::string(40000, 'x'), {{1, "OK", true, false}});
+  table_->poll_host_requests(instance_);
+  ASSERT_NE(LastRequest(), nullptr);
+  EXPECT_EQ(nlohmann::json::parse(LastRequest()->second)["title"].get<std::string>().size(), 40000u);
+  table_->answer_dialog(instance_, nullptr, 1, nullptr);
+
+  host_.events.clear();
+  PostDialog(std::string(1100000, 'x'), {{1, "OK", true, false}});
+  table_->poll_host_requests(instance_);
+  for (const auto &event : host_.events) EXPECT_NE(event.first, "host_request");
+  ASSERT_FALSE(host_.logs.empty());
+  EXPECT_EQ(host_.logs.back(),
+            (std::pair<int, std::string>{2, "pdruxal_dialog_request could not be read; cancelling dialog to avoid deadlock"}));
+  EXPECT_EQ(Answer(), 1) << "cancelled (the only button answers)";
+}
+
+TEST_F(PluginSlots, WheelRemainderAndTypedKeys) {
+  pd_plugin_input_record wheel{3, 0, 0, 0.0f, 0.0f, 0.4f};
+  for (int i = 0; i < 3; ++i) table_->input_record(instance_, &wheel);
+  auto events = TakeInput();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, PDRuxalTez::kInputWheel);
+  EXPECT_FLOAT_EQ(events[0].y, 1.0f);
+
+  table_->key_or_text(instance_, "Ab1\r\n");
+  events = TakeInput();
+  std::vector<std::int32_t> codes;
+  for (const InputEvent &e : events) {
+    if (e.down) codes.push_back(e.code);
+  }
+  std::vector<std::int32_t> expected;
+  for (unsigned vk : {65u, 66u, 49u, 13u}) {
+    PDRuxalTez::MappedKey key;
+    ASSERT_TRUE(PDRuxalTez::MapVirtualKey(vk, &key));
+    expected.push_back(key.code);
+  }
+  EXPECT_EQ(codes, expected);
+  EXPECT_EQ(events.size(), 8u) << "each press is released";
+
+  session_->text_input_active.store(1);
+  table_->key_or_text(instance_, "ab\r\ncd");
+  events = TakeInput();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].text, "ab");
+  EXPECT_EQ(events[3].text, "cd");
+}
+
+TEST_F(PluginSlots, CopyFramePixelsSizes) {
+  int width = -1, height = -1;
+  EXPECT_EQ(table_->copy_frame_pixels(instance_, nullptr, 0, &width, &height), 0) << "no frame yet";
+  {
+    std::lock_guard<std::mutex> lock(session_->mutex);
+    session_->back_buffer.assign(2 * 3 * 4, 7);
+    session_->back_width = 2;
+    session_->back_height = 3;
+    session_->back_sequence = 1;
+  }
+  EXPECT_EQ(table_->copy_frame_pixels(instance_, nullptr, 0, &width, &height), 24);
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(height, 3);
+  std::vector<std::uint8_t> pixels(24);
+  EXPECT_EQ(table_->copy_frame_pixels(instance_, pixels.data(), 23, nullptr, nullptr), -2);
+  EXPECT_EQ(table_->copy_frame_pixels(instance_, pixels.data(), 24, nullptr, nullptr), 24);
+  EXPECT_EQ(pixels[23], 7);
+  pd_plugin_frame frame;
+  EXPECT_EQ(table_->acquire_frame(instance_, &frame), 1);
+  EXPECT_EQ(frame.stride, 8);
+  EXPECT_EQ(frame.format, 1);
+  EXPECT_EQ(frame.sequence, 1u);
+  EXPECT_EQ(table_->copy_frame_pixels(nullptr, nullptr, 0, nullptr, nullptr), -1);
+}
+
+TEST_F(PluginSlots, LifecyclePauseReasonsAndMutedAudio) {
+  table_->lifecycle_notice(instance_, 2);
+  table_->lifecycle_notice(instance_, 6);
+  table_->lifecycle_notice(instance_, 1);
+  EXPECT_EQ(session_->paused.load(), 1) << "still in background";
+  table_->lifecycle_notice(instance_, 7);
+  EXPECT_EQ(session_->paused.load(), 0);
+  EXPECT_EQ(table_->command(instance_, 99, 1), 0);
+  std::int16_t samples[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  table_->mix_audio(instance_, samples, nullptr, 4);
+  for (std::int16_t s : samples) EXPECT_EQ(s, 0);
+}
+
+}  // namespace
