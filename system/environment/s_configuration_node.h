@@ -45,8 +45,19 @@ class SConfigurationNode {
   const SConfigurationNode *GetChild(uint32_t index) const {
     return index < children_.size() ? children_[index].get() : nullptr;
   }
+  SConfigurationNode *GetChild(uint32_t index) {
+    return index < children_.size() ? children_[index].get() : nullptr;
+  }
   // The first child tag node with the tag, from `start` on; null when none.
   const SConfigurationNode *FindElement(const wchar_t *tag, uint32_t start = 0) const;
+  SConfigurationNode *FindElement(const wchar_t *tag, uint32_t start = 0) {
+    return const_cast<SConfigurationNode *>(std::as_const(*this).FindElement(tag, start));
+  }
+  // Attributes in their stored order: name and text (a null text: an attribute without text).
+  uint32_t GetAttributeCount() const { return static_cast<uint32_t>(attributes_.size()); }
+  const std::pair<SString, SString> *GetAttributeAt(uint32_t index) const {
+    return index < attributes_.size() ? &attributes_[index] : nullptr;
+  }
 
   // Typed attributes, as the configuration readers take them: a missing attribute, or text
   // that does not parse completely, gives the default.

@@ -151,10 +151,35 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   void SetCaption(const wchar_t *caption) override { progressDialog_.SetCaption(caption); }
   void SetMessage(const wchar_t *message) override { progressDialog_.SetMessage(message); }
   void SetStatus(int64_t position, int64_t total) override { progressDialog_.SetStatus(position, total); }
-  bool IsCanceled() override { return progressDialog_.IsCanceled(); }
+  // The dialog of this platform has no window and so no user who could cancel: it answers
+  // "cancelled" so that nobody waits on it, but work reported here must go on.
+  bool IsCanceled() override { return false; }
   int32_t MessageBox(const wchar_t *message, const wchar_t *caption, uint32_t type) override {
     return progressDialog_.MessageBox(message, caption, type);
   }
+
+  // Application update, game-file preparation and requirement check. Questions and progress go
+  // to the given interface, else to the environment's own.
+  struct PreparationSummary {
+    uint64_t downloadFiles = 0;
+    uint64_t copyFiles = 0;
+    uint64_t downloadBytes = 0;
+    uint64_t copyBytes = 0;
+  };
+  // 0: go on; 2: end the application (an update was started, or a required one declined).
+  virtual int32_t CheckApplicationUpdate(SProgressiveUserInterface *progress);
+  // 0: the game files are ready; 1: a check or fetch failed or was cancelled; 2: declined.
+  virtual int32_t PrepareGameFiles(bool withoutConfirmation, SProgressiveUserInterface *progress);
+  // 0: launch; 1: the user chose not to.
+  virtual int32_t CheckSystemRequirements();
+  // The opener index when the archive is mounted; a non-zero handle when it was queued for
+  // the next preparation (0 when refused); the number of dynamic archives when it is unknown.
+  virtual int64_t LoadDynamicArchive(const wchar_t *id);
+  // The number of game files to fetch, or -1 (no file information, or cancelled).
+  int64_t CheckGameFiles(PreparationSummary *summary, SProgressiveUserInterface *progress);
+  // 0 when every file was fetched; 1 on failure or cancel. Writes only where the file layer
+  // lets writes go (the host's writable folders), whatever acceptAllFileForWriting says.
+  int32_t FetchGameFiles(SProgressiveUserInterface *progress);
 
   // What the configuration set, for the script machine and the update and requirement checks.
   int64_t GetRequiredMemory() const { return requiredMemory_; }
@@ -174,6 +199,13 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   const SStringMap &GetEnvironmentStrings() const { return environmentStrings_; }
 
  protected:
+  // A question: the configured text of the id, else the built-in one in the current language,
+  // with %(0) and %(1) replaced (when `first` is given) and "\n" made a line break.
+  SString QuestionText(const wchar_t *textId, const wchar_t *builtIn, const SString *first,
+                       const SString *second);
+  // The record of the local file in "downloaded.xml", added when missing.
+  SConfigurationNode *ProvideDownloadedRecord(const SString &localPath);
+
   std::unique_ptr<SConfigurationNode> configuration_;
   SStringMap environmentStrings_;
   SObjectArray<OpenerEntry> openers_;
@@ -203,7 +235,7 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   std::vector<std::unique_ptr<GameFileEntry>> gameFiles_;
   SString dynamicEnvironmentPath_;
   std::unique_ptr<SConfigurationNode> dynamicConfiguration_;
-  const SConfigurationNode *dynamicRoot_ = nullptr;
+  SConfigurationNode *dynamicRoot_ = nullptr;
   std::vector<std::unique_ptr<GameFileEntry>> dynamicArchives_;
 };
 

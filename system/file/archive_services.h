@@ -22,6 +22,10 @@ struct ArchiveServices {
   // A new stream of the bytes that the olbna code read from `source` (not owned) decodes
   // to, every code tree starting empty; deleting it frees the decoder, not the source.
   SInputStream *(*openOlbnaDecoder)(SInputStream *source);
+  // A new Encrypt32 writer over `file` (owned from now on) keyed with `key`: what is written
+  // to it reaches the file enciphered, readable again through openDecrypt32. Null when it
+  // cannot be made (the file is destroyed then).
+  SFileInterface *(*openEncrypt32Writer)(SFileInterface *file, const wchar_t *key);
 };
 
 void SetArchiveServices(const ArchiveServices &services);

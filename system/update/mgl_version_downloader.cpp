@@ -1,0 +1,78 @@
+#include "system/update/mgl_version_downloader.h"
+
+#include "system/platform/trace.h"
+#include "system/update/version_condition_hooks.h"
+
+BSL_IMPLEMENT_RUNTIME_CLASS(MovenaGL::MGLVersionDownloader, "MovenaGL::MGLVersionDownloader", BSLObject)
+
+namespace MovenaGL {
+
+namespace {
+
+using SSystem::SString;
+using SSystem::SXMLDocument;
+
+bool IsTag(const SXMLDocument *node, const wchar_t *tag) {
+  if (node == nullptr || node->type != SXMLDocument::xmlTag) return false;
+  const SString &name = node->tag;
+  uint32_t i = 0;
+  for (; tag[i] != 0; ++i) {
+    if (i >= name.GetLength() || name.GetText()[i] != static_cast<char16_t>(tag[i])) return false;
+  }
+  return i == name.GetLength();
+}
+
+}  // namespace
+
+int32_t MGLVersionDownloader::LoadVersionList(const wchar_t *path) {
+  document_.Clear();
+  return document_.ReadFile(path, &document_, 1);
+}
+
+int64_t MGLVersionDownloader::SelectPackages(SSystem::SPointerArray<SXMLDocument> &packages,
+                                             int64_t version) {
+  packages.SetLength(0);
+  const SXMLDocument *versions = document_.FindElement(SXMLDocument::xmlTag, L"versions");
+  if (versions == nullptr) return 0;
+  const VersionConditionHooks *hooks = GetVersionConditionHooks();
+  void *machine = hooks != nullptr && hooks->createMachine != nullptr ? hooks->createMachine(version)
+                                                                      : nullptr;
+  if (machine == nullptr) {
+    for (uint32_t i = 0; i < versions->GetChildCount(); ++i) {
+      if (IsTag(versions->GetChildAt(i), L"package")) {
+        SSystem::Trace("version list: package conditions cannot be evaluated (no Calmeth evaluator); "
+              "no update package selected\n");
+        break;
+      }
+    }
+    return 0;
+  }
+  for (uint32_t i = 0; i < versions->GetChildCount(); ++i) {
+    SXMLDocument *package = versions->GetChildAt(i);
+    if (!IsTag(package, L"package")) continue;
+    // A package without a condition never applies.
+    if (package->FindAttribute(L"condition") == nullptr) continue;
+    SString condition = package->GetAttrString(L"condition", L"");
+    const wchar_t *source = condition.GetWideCharArray();
+    if (hooks->evaluate(machine, source != nullptr ? source : L"") == 1) packages.Add(package);
+  }
+  if (hooks->destroyMachine != nullptr) hooks->destroyMachine(machine);
+  return packages.GetLength();
+}
+
+int32_t MGLVersionDownloader::ReadPackageInfo(PackageInfo &info, const SXMLDocument *package) {
+  info = PackageInfo();
+  if (package == nullptr) return 0;
+  info.version = package->GetAttrInteger(L"version", 0);
+  info.displayName = package->GetAttrString(L"display_name");
+  info.description = package->GetAttrString(L"description");
+  for (uint32_t i = 0; i < package->GetChildCount(); ++i) {
+    const SXMLDocument *file = package->GetChildAt(i);
+    if (!IsTag(file, L"file")) continue;
+    ++info.fileCount;
+    info.totalSize += static_cast<uint64_t>(file->GetAttrInteger(L"size", 0));
+  }
+  return 0;
+}
+
+}  // namespace MovenaGL
