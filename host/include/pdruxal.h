@@ -149,6 +149,13 @@ PDRUXAL_API int pdruxal_flush(pdruxal_session *session);
 PDRUXAL_API const char *pdruxal_error(pdruxal_session *session);
 PDRUXAL_API const char *pdruxal_version(void);
 
+/* Game inspection without a session, on any thread. Writes one JSON object (title, game_id,
+ * entry_script, config_source, compatibility_profile, archives, executables, warnings) and its
+ * NUL into buffer. config_name NULL or "" lets discovery search. 1 when copied, -2 when the
+ * buffer is NULL or too small (nothing copied), -1 on failure with pdruxal_error(NULL) telling
+ * why on the calling thread. */
+PDRUXAL_API int pdruxal_inspect_game(const char *game_root, const char *config_name, char *buffer, size_t size);
+
 /* Dialogs and URLs. Text calls return 1 when copied, 0 when there is nothing, -2 when the buffer
  * is NULL or too small (nothing is copied or taken), -1 on failure. */
 PDRUXAL_API int pdruxal_dialog_request(pdruxal_session *session, char *buffer, size_t size);
