@@ -80,6 +80,7 @@ struct ResNode {
   bool leaf = false;
   std::string data;
   std::vector<ResNode> children;
+  bool reuse_previous_data = false;  // a leaf pointing at the previous leaf's bytes
 };
 
 inline ResNode Named(const std::u16string &name, std::vector<ResNode> children) {
@@ -135,6 +136,8 @@ inline std::string BuildResourceSection(const ResNode &root, uint32_t va) {
   struct Writer {
     std::string &out;
     uint32_t va;
+    uint32_t last_rva = 0;
+    uint32_t last_size = 0;
     size_t Dir(const ResNode &node) {
       const size_t at = out.size();
       size_t named = 0;
@@ -165,10 +168,13 @@ inline std::string BuildResourceSection(const ResNode &root, uint32_t va) {
         if (c.leaf) {
           const size_t data_entry = out.size();
           out.append(16, '\0');
-          const size_t data_at = out.size();
-          out += c.data;
-          Put32(out, data_entry, va + static_cast<uint32_t>(data_at));
-          Put32(out, data_entry + 4, static_cast<uint32_t>(c.data.size()));
+          if (!c.reuse_previous_data) {
+            last_rva = va + static_cast<uint32_t>(out.size());
+            last_size = static_cast<uint32_t>(c.data.size());
+            out += c.data;
+          }
+          Put32(out, data_entry, last_rva);
+          Put32(out, data_entry + 4, last_size);
           Put32(out, entry + 4, static_cast<uint32_t>(data_entry));
         } else {
           const size_t sub = Dir(c);

@@ -121,10 +121,17 @@ TEST(PeResourceReader, DataEntriesAreChecked) {
 TEST(PeResourceReader, RepeatedDataCountsTowardTheTotal) {
   // Seventeen languages of 1 MiB with the same bytes: duplicates are dropped but the bytes
   // taken pass 16 MiB.
-  const std::string mib(1048576, 'x');
-  EXPECT_EQ(Error(BuildPe(LaunchResourceTree(std::vector<std::string>(17, mib)))),
-            "IDR_PERIAN resources exceed discovery limits");
-  EXPECT_EQ(Found(BuildPe(LaunchResourceTree(std::vector<std::string>(16, mib)))).size(), 1u);
+  auto tree = [](int languages) {
+    ResNode root = LaunchResourceTree({std::string(1048576, 'x')});
+    std::vector<ResNode> &langs = root.children[0].children[0].children;
+    for (int i = 1; i < languages; ++i) {
+      langs.push_back(Language(2000 + i, ""));
+      langs.back().reuse_previous_data = true;
+    }
+    return root;
+  };
+  EXPECT_EQ(Error(BuildPe(tree(17))), "IDR_PERIAN resources exceed discovery limits");
+  EXPECT_EQ(Found(BuildPe(tree(16))).size(), 1u);
 }
 
 TEST(PeResourceReader, EmbeddedImagesAfterTheWrapper) {
