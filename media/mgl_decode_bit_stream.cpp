@@ -1,0 +1,160 @@
+#include "media/mgl_decode_bit_stream.h"
+
+#include <array>
+#include <cstring>
+
+#include "system/file/s_input_stream.h"
+
+BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLDecodeBitStream, "OLBIN::MGLDecodeBitStream", BSLObject)
+
+namespace OLBIN {
+
+namespace {
+
+// Rest of a gamma code after its leading 1, when it ends within 8 bits: {value, bits used}.
+struct GammaTableEntry {
+  int16_t value;
+  int8_t length;
+};
+
+constexpr std::array<GammaTableEntry, 256> MakeGammaTable() {
+  std::array<GammaTableEntry, 256> table{};
+  for (uint32_t x = 0; x < 256; ++x) {
+    int32_t base = 2;
+    int32_t accumulator = 0;
+    table[x] = {-1, -1};
+    for (int pair = 0; pair < 4; ++pair) {
+      const int32_t data = static_cast<int32_t>((x >> (7 - 2 * pair)) & 1);
+      const int32_t flag = static_cast<int32_t>((x >> (6 - 2 * pair)) & 1);
+      accumulator = accumulator * 2 + data;
+      if (flag == 0) {
+        table[x] = {static_cast<int16_t>(base + accumulator), static_cast<int8_t>(2 * pair + 2)};
+        break;
+      }
+      base *= 2;
+    }
+  }
+  return table;
+}
+
+constexpr std::array<GammaTableEntry, 256> kGammaTable = MakeGammaTable();
+
+inline uint32_t LoadBigEndian32(const uint8_t *p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+}  // namespace
+
+MGLDecodeBitStream::MGLDecodeBitStream(SSystem::SInputStream *input, uint64_t bufferSize)
+    : bufferSize_(bufferSize < 4 ? 4 : (bufferSize + 3) & ~uint64_t{3}),
+      buffer_(new uint8_t[bufferSize_]),
+      read_(buffer_),
+      input_(input) {}
+
+MGLDecodeBitStream::~MGLDecodeBitStream() { delete[] buffer_; }
+
+void MGLDecodeBitStream::FillBuffer() {
+  read_ = buffer_;
+  bytesLeft_ = 0;
+  if (exhausted_ || input_ == nullptr) {
+    exhausted_ = true;
+    return;
+  }
+  // Streams may hand over less than asked before their end; only 0 ends the input.
+  uint64_t count = 0;
+  while (count < bufferSize_) {
+    const uint64_t got = input_->Read(buffer_ + count, bufferSize_ - count);
+    if (got == 0) break;
+    count += got < bufferSize_ - count ? got : bufferSize_ - count;
+  }
+  if (count == 0) {
+    exhausted_ = true;
+    return;
+  }
+  // A short final read is completed with zero bytes to whole words.
+  const uint64_t rounded = (count + 3) & ~uint64_t{3};
+  std::memset(buffer_ + count, 0, rounded - count);
+  bytesLeft_ = rounded;
+}
+
+bool MGLDecodeBitStream::LoadWord() {
+  if (bytesLeft_ == 0) {
+    FillBuffer();
+    if (bytesLeft_ == 0) return false;
+  }
+  register_ = LoadBigEndian32(read_);
+  read_ += 4;
+  bytesLeft_ -= 4;
+  held_ = 32;
+  return true;
+}
+
+uint32_t MGLDecodeBitStream::ReadBits(uint32_t n) {
+  if (n == 0) return 0;
+  if (n > 32) n = 32;
+  uint64_t value = 0;
+  uint32_t got = 0;
+  while (got < n) {
+    if (held_ == 0 && !LoadWord()) break;
+    const uint32_t take = static_cast<uint32_t>(n - got < held_ ? n - got : held_);
+    value = (value << take) | (static_cast<uint64_t>(register_) >> (32 - take));
+    register_ = take == 32 ? 0 : register_ << take;
+    held_ -= take;
+    got += take;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+uint32_t MGLDecodeBitStream::ReadBitsPadded(uint32_t n, uint32_t *missing) {
+  *missing = 0;
+  if (n == 0) return 0;
+  if (n > 32) n = 32;
+  if (held_ >= n) {
+    const uint32_t value = static_cast<uint32_t>(static_cast<uint64_t>(register_) >> (32 - n));
+    register_ = n == 32 ? 0 : register_ << n;
+    held_ -= n;
+    return value;
+  }
+  uint64_t value = 0;
+  uint32_t got = 0;
+  while (got < n) {
+    if (held_ == 0 && !LoadWord()) {
+      *missing = n - got;
+      return static_cast<uint32_t>(value << (n - got));
+    }
+    const uint32_t take = static_cast<uint32_t>(n - got < held_ ? n - got : held_);
+    value = (value << take) | (static_cast<uint64_t>(register_) >> (32 - take));
+    register_ = take == 32 ? 0 : register_ << take;
+    held_ -= take;
+    got += take;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+int32_t MGLDecodeBitStream::ReadGammaCode() {
+  const int32_t first = ReadBit();
+  if (first < 0) return 0;
+  if (first == 0) return 1;
+  if (held_ >= 8 && (register_ & 0x55000000u) != 0x55000000u) {
+    const GammaTableEntry entry = kGammaTable[register_ >> 24];
+    register_ <<= entry.length;
+    held_ -= static_cast<uint64_t>(entry.length);
+    return entry.value;
+  }
+  uint32_t base = 2;
+  uint32_t accumulator = 0;
+  for (;;) {
+    const int32_t data = ReadBit();
+    if (data < 0) return 0;
+    accumulator = accumulator * 2 + static_cast<uint32_t>(data);
+    const int32_t flag = ReadBit();
+    if (flag < 0) return 0;
+    if (flag == 0) return static_cast<int32_t>(base + accumulator);
+    // One more pair would describe a value that does not fit the signed result.
+    if (base >= 0x40000000u) return 0;
+    base *= 2;
+  }
+}
+
+}  // namespace OLBIN

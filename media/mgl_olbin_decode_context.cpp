@@ -1,0 +1,116 @@
+#include "media/mgl_olbin_decode_context.h"
+
+#include <new>
+
+BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLOLBINDecodeContext, "OLBIN::MGLOLBINDecodeContext",
+                            OLBIN::MGLAbstractDecodeContext)
+
+namespace OLBIN {
+
+MGLOLBINDecodeContext::MGLOLBINDecodeContext(MGLDecodeBitStream *bitStream)
+    : MGLAbstractDecodeContext(bitStream) {}
+
+MGLOLBINDecodeContext::~MGLOLBINDecodeContext() = default;
+
+bool MGLOLBINDecodeContext::PrepareSingleModels() {
+  if (!singles_) singles_.reset(new (std::nothrow) MGLSymbolModel[3]);
+  if (!singles_) return false;
+  for (int i = 0; i < 3; ++i) singles_[i].Initialize();
+  return true;
+}
+
+void MGLOLBINDecodeContext::StartCode() {
+  code_ = bitStream_ != nullptr ? bitStream_->ReadBits(32) : 0;
+  augend_ = 0xFFFF;
+  zeroRun_ = 0;
+  overRead_ = 0;
+  current_ = 0;
+}
+
+int32_t MGLOLBINDecodeContext::PrepareToDecode() {
+  if (!table_) table_.reset(new (std::nothrow) MGLSymbolModel[kModelCount]);
+  if (!table_ || !PrepareSingleModels()) return 1;
+  for (uint32_t i = 0; i < kModelCount; ++i) table_[i].Initialize();
+  StartCode();
+  return 0;
+}
+
+uint64_t MGLOLBINDecodeContext::Read(void *buffer, uint64_t count) {
+  if (!table_ || !singles_ || bitStream_ == nullptr) return 0;
+  auto *out = static_cast<uint8_t *>(buffer);
+  uint64_t produced = 0;
+  MGLSymbolModel *zeroRun = GetZeroRunModel();
+  while (produced < count) {
+    if (zeroRun_ > 0) {
+      const uint64_t n = zeroRun_ < count - produced ? zeroRun_ : count - produced;
+      for (uint64_t i = 0; i < n; ++i) out[produced + i] = 0;
+      produced += n;
+      zeroRun_ -= n;
+      continue;
+    }
+    MGLSymbolModel *model = &table_[current_];
+    const int32_t index = DecodeModelSymbol(model);
+    if (index < 0) break;
+    const auto byte = static_cast<uint8_t>(model->entries[index].symbol);
+    model->CountSymbol(static_cast<uint32_t>(index));
+    out[produced++] = byte;
+    current_ = byte;
+    if (byte == 0) {
+      const int32_t run = DecodeModelSymbol(zeroRun);
+      if (run < 0) break;
+      const int16_t length = zeroRun->entries[run].symbol;
+      zeroRun->CountSymbol(static_cast<uint32_t>(run));
+      zeroRun_ = length > 0 ? static_cast<uint64_t>(length) : 0;
+    }
+  }
+  return produced;
+}
+
+uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
+  if (!table_ || !singles_ || bitStream_ == nullptr) return 0;
+  uint64_t produced = 0;
+  MGLSymbolModel *zeroRun = GetZeroRunModel();
+  MGLSymbolModel *high = GetHighByteModel();
+  MGLSymbolModel *low = GetLowByteModel();
+  while (produced < count) {
+    if (zeroRun_ > 0) {
+      const uint64_t n = zeroRun_ < count - produced ? zeroRun_ : count - produced;
+      for (uint64_t i = 0; i < n; ++i) buffer[produced + i] = 0;
+      produced += n;
+      zeroRun_ -= n;
+      continue;
+    }
+    MGLSymbolModel *model = &table_[current_];
+    const int32_t index = DecodeModelSymbol(model);
+    if (index < 0) break;
+    const int16_t symbol = model->entries[index].symbol;
+    model->CountSymbol(static_cast<uint32_t>(index));
+    int16_t value;
+    if (symbol == MGLSymbolModel::kEscape) {
+      const int32_t h = DecodeModelSymbol(high);
+      if (h < 0) break;
+      const int16_t highByte = high->entries[h].symbol;
+      high->CountSymbol(static_cast<uint32_t>(h));
+      const int32_t l = DecodeModelSymbol(low);
+      if (l < 0) break;
+      const int16_t lowByte = low->entries[l].symbol;
+      low->CountSymbol(static_cast<uint32_t>(l));
+      value = static_cast<int16_t>(static_cast<uint16_t>(((highByte & 0xFF) << 8) | (lowByte & 0xFF)));
+      current_ = 256;
+    } else {
+      value = static_cast<int16_t>(static_cast<int8_t>(symbol & 0xFF));
+      current_ = static_cast<uint32_t>(symbol & 0xFF);
+    }
+    buffer[produced++] = value;
+    if (value == 0) {
+      const int32_t run = DecodeModelSymbol(zeroRun);
+      if (run < 0) break;
+      const int16_t length = zeroRun->entries[run].symbol;
+      zeroRun->CountSymbol(static_cast<uint32_t>(run));
+      zeroRun_ = length > 0 ? static_cast<uint64_t>(length) : 0;
+    }
+  }
+  return produced;
+}
+
+}  // namespace OLBIN

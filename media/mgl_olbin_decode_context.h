@@ -1,0 +1,119 @@
+// The decoding side of the OLBIN adaptive arithmetic coder: symbols against frequency models
+// with 16-bit precision; a byte form that uses the previous byte as context and a separate
+// model for runs of zeros, and a 16-bit word form with an escape for large values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "media/mgl_coding_context.h"
+#include "media/mgl_symbol_model.h"
+
+namespace OLBIN {
+
+class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
+  BSL_DECLARE_RUNTIME_CLASS(MGLOLBINDecodeContext)
+
+ public:
+  static constexpr uint32_t kModelCount = 257;  // one per previous byte, 256 after a word escape
+  // Zero bits supplied after the input ended before decoding gives up.
+  static constexpr uint64_t kMaxOverRead = 255;
+
+  explicit MGLOLBINDecodeContext(MGLDecodeBitStream *bitStream);
+  ~MGLOLBINDecodeContext() override;
+
+  // Resets every model and reads the first code word; once before each coded block. 0, or 1
+  // when the models cannot be allocated.
+  virtual int32_t PrepareToDecode();
+
+  // The index of the next entry of `model`, or -1 when the code is corrupt or has run out.
+  // The model itself is not updated (see CountSymbol).
+  int32_t DecodeModelSymbol(MGLSymbolModel *model) {
+    const uint32_t total = model->total;
+    uint32_t d = ((total * code_) / augend_) & 0xFFFF;
+    uint32_t cumulative = 0;
+    uint32_t index = SkipEntries(model, &d, &cumulative);
+    const uint32_t count = model->count;
+    for (;; ++index) {
+      if (index >= count) return -1;
+      const uint32_t occurrence = model->entries[index].occurrence;
+      if (d < occurrence) break;
+      d -= occurrence;
+      cumulative += occurrence;
+    }
+    code_ -= (cumulative * augend_ + total - 1) / total;
+    augend_ = model->entries[index].occurrence * augend_ / total;
+    if (augend_ < 0x8000) {
+      const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(augend_)) - 16;
+      augend_ <<= shifts;
+      uint32_t missing = 0;
+      const uint32_t bits = bitStream_->ReadBitsPadded(shifts, &missing);
+      if (missing != 0) {
+        overRead_ += missing;
+        if (overRead_ > kMaxOverRead) return -1;
+      }
+      code_ = (code_ << shifts) | bits;
+    }
+    code_ &= 0xFFFF;
+    return static_cast<int32_t>(index);
+  }
+
+  static void CountSymbol(MGLSymbolModel *model, uint32_t index) { model->CountSymbol(index); }
+
+  // Skips whole groups of eight entries whose occurrences sum to no more than d, taking their
+  // sum off d and adding it to the cumulative count; returns the first entry not skipped.
+  static uint32_t SkipEntries(const MGLSymbolModel *model, uint32_t *d, uint32_t *cumulative) {
+    uint32_t index = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(0xFFFF);
+    const uint32_t count = model->count;
+    while (index + 8 <= count) {
+      const auto *group = reinterpret_cast<const __m128i *>(model->entries + index);
+      __m128i sum = _mm_add_epi32(_mm_and_si128(_mm_loadu_si128(group), mask),
+                                  _mm_and_si128(_mm_loadu_si128(group + 1), mask));
+      sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
+      sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
+      const auto total = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+      if (*d < total) break;
+      *d -= total;
+      *cumulative += total;
+      index += 8;
+    }
+#else
+    (void)model;
+    (void)d;
+    (void)cumulative;
+#endif
+    return index;
+  }
+
+  // The byte form: decoded bytes, fewer than count when the code fails.
+  uint64_t Read(void *buffer, uint64_t count) override;
+  uint64_t DecodeBytes(void *buffer, uint64_t count) { return MGLOLBINDecodeContext::Read(buffer, count); }
+  // The word form: decoded values, fewer than count when the code fails.
+  uint64_t DecodeWords(int16_t *buffer, uint64_t count);
+
+  MGLSymbolModel *GetModel(uint32_t index) { return table_ ? &table_[index] : nullptr; }
+  MGLSymbolModel *GetLowByteModel() { return singles_ ? &singles_[0] : nullptr; }
+  MGLSymbolModel *GetHighByteModel() { return singles_ ? &singles_[1] : nullptr; }
+  MGLSymbolModel *GetZeroRunModel() { return singles_ ? &singles_[2] : nullptr; }
+
+ protected:
+  // Allocates (once) and resets the three single models; false when memory is short.
+  bool PrepareSingleModels();
+  // Reads the first code word and resets the interval.
+  void StartCode();
+
+  uint32_t code_ = 0;
+  uint32_t augend_ = 0xFFFF;
+  uint64_t zeroRun_ = 0;
+  uint64_t overRead_ = 0;
+  std::unique_ptr<MGLSymbolModel[]> table_;
+  std::unique_ptr<MGLSymbolModel[]> singles_;  // low byte, high byte, zero run
+  uint32_t current_ = 0;                       // index of the current model in the table
+};
+
+}  // namespace OLBIN

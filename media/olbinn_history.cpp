@@ -1,0 +1,51 @@
+#include "media/olbinn_history.h"
+
+#include <cstring>
+
+namespace OLBIN {
+
+void OLBINNHistory::Reset() {
+  root.Initialize();
+  nodeCount = 0;
+  std::memset(ring, 0, sizeof ring);
+  ringIndex = 0;
+  windowPosition = 0;
+  std::memset(window, 0, sizeof window);
+  std::memset(rows, 0, sizeof rows);
+}
+
+void OLBINNHistory::Grow(MGLSymbolModel *model, uint32_t depth, uint8_t byte) {
+  static constexpr uint32_t kShift[kMaxDepth] = {1, 3, 4, 5};
+  static constexpr uint32_t kTrigger[kMaxDepth] = {1, 8, 16, 32};
+  if (nodeCount >= kMaxNodes || depth >= kMaxDepth) return;
+  MGLSymbolModel::SubEntry &counter = model->sub[byte >> kShift[depth]];
+  counter.counter = static_cast<uint16_t>(counter.counter + 1);
+  if (counter.counter != kTrigger[depth]) return;
+  // Walk the new context (the byte is now the latest) through levels 1 to depth + 1.
+  MGLSymbolModel *node = &root;
+  for (uint32_t level = 0; level <= depth; ++level) {
+    const uint8_t previous = ring[(ringIndex - 1 - level) & 3];
+    MGLSymbolModel::SubEntry &link = node->sub[previous >> kShift[level]];
+    if (link.link >= 0 && static_cast<uint32_t>(link.link) < nodeCount) {
+      node = &nodes[link.link];
+      continue;
+    }
+    const uint32_t created = nodeCount++;
+    link.link = static_cast<int16_t>(created);
+    MGLSymbolModel &seeded = nodes[created];
+    seeded.count = 0;
+    seeded.total = 0;
+    for (uint32_t i = 0; i < model->count; ++i) {
+      const MGLSymbolModel::Entry &entry = model->entries[i];
+      if (entry.symbol == MGLSymbolModel::kEscape || entry.occurrence < 16) continue;
+      seeded.entries[seeded.count++] = {static_cast<uint16_t>(entry.occurrence >> 4), entry.symbol};
+      seeded.total += entry.occurrence >> 4;
+    }
+    seeded.entries[seeded.count++] = {1, MGLSymbolModel::kEscape};
+    seeded.total += 1;
+    for (MGLSymbolModel::SubEntry &s : seeded.sub) s = {0, -1};
+    return;
+  }
+}
+
+}  // namespace OLBIN

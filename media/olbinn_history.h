@@ -1,0 +1,73 @@
+// What the two directions of the OLBINN coder keep in step: the tree of context models grown
+// while coding, the ring of the last four bytes, the 64 KiB window of recent output and, per
+// byte value, the window positions where it was last written. Both sides record every byte
+// produced and grow the tree after every literal in exactly the same way.
+#pragma once
+
+#include <cstdint>
+
+#include "media/mgl_symbol_model.h"
+
+namespace OLBIN {
+
+struct OLBINNHistory {
+  static constexpr uint32_t kMaxNodes = 2048;
+  static constexpr uint32_t kWindowSize = 65536;
+  static constexpr uint32_t kWindowMask = kWindowSize - 1;
+  static constexpr uint32_t kMaxDepth = 4;
+
+  struct PositionRow {
+    uint32_t slot;             // the next slot to fill; the newest is slot - 1
+    uint32_t positions[256];   // window positions of the last writes of this byte value
+  };
+
+  MGLSymbolModel nodes[kMaxNodes];
+  uint32_t nodeCount;
+  MGLSymbolModel root;
+  uint8_t ring[4];
+  uint32_t ringIndex;
+  uint32_t windowPosition;
+  uint8_t window[kWindowSize];
+  PositionRow rows[256];
+
+  // A new block: a fresh root, no nodes, an empty window and table.
+  void Reset();
+
+  // The byte before the current window position.
+  uint8_t LastByte() const { return window[(windowPosition - 1) & kWindowMask]; }
+
+  // Records one byte produced, literal or copied.
+  void Record(uint8_t byte) {
+    ring[ringIndex] = byte;
+    ringIndex = (ringIndex + 1) & 3;
+    PositionRow &row = rows[byte];
+    row.positions[row.slot] = windowPosition;
+    row.slot = (row.slot + 1) & 255;
+    window[windowPosition] = byte;
+    windowPosition = (windowPosition + 1) & kWindowMask;
+  }
+
+  // The model of the context the ring names, following the links of up to four previous
+  // bytes; `depth` receives the number of links followed.
+  MGLSymbolModel *Select(const uint8_t *ringBytes, uint32_t index, uint32_t *depth) {
+    static constexpr uint32_t kShift[kMaxDepth] = {1, 3, 4, 5};
+    MGLSymbolModel *model = &root;
+    uint32_t d = 0;
+    for (; d < kMaxDepth; ++d) {
+      const uint8_t previous = ringBytes[(index - 1 - d) & 3];
+      const int16_t link = model->sub[previous >> kShift[d]].link;
+      if (link < 0 || static_cast<uint32_t>(link) >= nodeCount) break;
+      model = &nodes[link];
+    }
+    *depth = d;
+    return model;
+  }
+  MGLSymbolModel *Select(uint32_t *depth) { return Select(ring, ringIndex, depth); }
+
+  // After literal `byte` (already recorded) coded with `model` at `depth`: counts it and, when
+  // its counter reaches the depth's trigger, adds the first missing node on the new context's
+  // path, seeded from `model`.
+  void Grow(MGLSymbolModel *model, uint32_t depth, uint8_t byte);
+};
+
+}  // namespace OLBIN

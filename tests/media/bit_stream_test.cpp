@@ -1,0 +1,158 @@
+// Bit streams and the interleaved gamma code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "media/mgl_decode_bit_stream.h"
+#include "media/mgl_encode_bit_stream.h"
+#include "media_test_support.h"
+
+namespace {
+
+using media_test::Bytes;
+using media_test::CollectingStream;
+using media_test::PieceStream;
+using OLBIN::MGLDecodeBitStream;
+using OLBIN::MGLEncodeBitStream;
+
+// The first `bits` bits of the bytes as a string of 0 and 1.
+std::string BitText(const Bytes &bytes, size_t bits) {
+  std::string s;
+  for (size_t i = 0; i < bits; ++i) s += ((bytes[i / 8] >> (7 - i % 8)) & 1) ? '1' : '0';
+  return s;
+}
+
+TEST(GammaCode, BitPatternsOfTheWorkedValues) {
+  struct Row {
+    uint32_t value;
+    const char *code;
+  };
+  const Row rows[] = {
+      {0, "0"},       {1, "0"},         {2, "100"}, {3, "110"}, {4, "10100"}, {7, "11110"},
+      {255, "111111111111110"},  // 1, six pairs (1, 1), the pair (1, 0)
+  };
+  for (const Row &row : rows) {
+    CollectingStream out;
+    MGLEncodeBitStream bits(16384);
+    bits.AttachOutputStream(&out);
+    ASSERT_EQ(bits.WriteGammaCode(row.value), 0);
+    ASSERT_EQ(bits.FlushBits(), 0);
+    const std::string expected = row.code;
+    EXPECT_EQ(BitText(out.bytes, expected.size()), expected) << "value " << row.value;
+    EXPECT_EQ(OLBIN::GammaCodeLength(row.value), expected.size()) << "value " << row.value;
+  }
+}
+
+TEST(GammaCode, LongCodesTakeTheTwoBitPath) {
+  CollectingStream out;
+  MGLEncodeBitStream bits(16384);
+  bits.AttachOutputStream(&out);
+  ASSERT_EQ(bits.WriteGammaCode(65536), 0);
+  ASSERT_EQ(bits.FlushBits(), 0);
+  EXPECT_EQ(OLBIN::GammaCodeLength(65536), 33u);
+  // 1, sixteen pairs (0, flag), the last flag 0.
+  std::string expected = "1";
+  for (int i = 15; i >= 0; --i) expected += i > 0 ? "01" : "00";
+  EXPECT_EQ(BitText(out.bytes, 33), expected);
+}
+
+TEST(GammaCode, CodesDecodeAtEveryOffsetAcrossWordBoundaries) {
+  const uint32_t values[] = {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 100, 255, 256, 1000, 65535,
+                             65536, 1u << 20, 0x7FFFFFFF};
+  for (uint32_t offset = 0; offset < 40; ++offset) {
+    CollectingStream out;
+    MGLEncodeBitStream bits(16);  // tiny buffer: many hand-overs
+    bits.AttachOutputStream(&out);
+    bits.WriteBits(0xA5A5A5A5u, offset % 33);
+    for (uint32_t v : values) ASSERT_EQ(bits.WriteGammaCode(v), 0);
+    ASSERT_EQ(bits.FlushBits(), 0);
+    PieceStream in(out.bytes, 3);
+    MGLDecodeBitStream reader(&in, 8);
+    reader.ReadBits(offset % 33);
+    for (uint32_t v : values) {
+      EXPECT_EQ(reader.ReadGammaCode(), static_cast<int32_t>(v)) << "offset " << offset;
+    }
+  }
+}
+
+TEST(GammaCode, ExhaustedOrOverlongInputGivesZero) {
+  {
+    PieceStream in(Bytes{0xFF, 0xFF, 0xFF, 0xFF});  // 1, then pairs with flag 1 until the end
+    MGLDecodeBitStream reader(&in, 16384);
+    EXPECT_EQ(reader.ReadGammaCode(), 0);
+  }
+  {
+    Bytes ones(16, 0xFF);  // 31 pairs with flag 1 would pass the signed range
+    PieceStream in(ones);
+    MGLDecodeBitStream reader(&in, 16384);
+    EXPECT_EQ(reader.ReadGammaCode(), 0);
+  }
+}
+
+TEST(DecodeBitStream, ShortFinalReadIsPaddedToWholeWords) {
+  PieceStream in(Bytes{1, 2, 3, 4, 5});
+  MGLDecodeBitStream reader(&in, 16384);
+  EXPECT_EQ(reader.ReadBits(32), 0x01020304u);
+  EXPECT_EQ(reader.ReadBits(32), 0x05000000u);
+  EXPECT_EQ(reader.ReadBit(), -1);
+  EXPECT_TRUE(reader.IsExhausted());
+  uint32_t missing = 0;
+  EXPECT_EQ(reader.ReadBitsPadded(12, &missing), 0u);
+  EXPECT_EQ(missing, 12u);
+}
+
+TEST(DecodeBitStream, PartialReadsReturnTheBitsGathered) {
+  PieceStream in(Bytes{0xF0, 0, 0, 0});
+  MGLDecodeBitStream reader(&in, 16384);
+  reader.ReadBits(30);
+  EXPECT_EQ(reader.ReadBits(8), 0u);  // 2 zero bits gathered, then the end
+  uint32_t missing = 0;
+  PieceStream in2(Bytes{0xC0, 0, 0, 0});
+  MGLDecodeBitStream reader2(&in2, 16384);
+  EXPECT_EQ(reader2.ReadBitsPadded(2, &missing), 3u);
+  reader2.ReadBits(30);
+  EXPECT_EQ(reader2.ReadBitsPadded(4, &missing), 0u);
+  EXPECT_EQ(missing, 4u);
+}
+
+TEST(EncodeBitStream, FlushOfNothingWritesZeroBytesAndSucceeds) {
+  CollectingStream out;
+  MGLEncodeBitStream bits(16384);
+  bits.AttachOutputStream(&out);
+  EXPECT_EQ(bits.FlushBits(), 0);
+  ASSERT_EQ(out.writes.size(), 1u);
+  EXPECT_EQ(out.writes[0], 0u);
+}
+
+TEST(EncodeBitStream, RefusedBytesFailEveryLaterWriteAndTheFlush) {
+  CollectingStream out(6);  // takes 6 of the first 8-byte buffer
+  MGLEncodeBitStream bits(8);
+  bits.AttachOutputStream(&out);
+  EXPECT_EQ(bits.WriteBits(0xFFFFFFFFu, 32), 0);
+  EXPECT_EQ(bits.WriteBits(0xFFFFFFFFu, 32), 1);
+  EXPECT_EQ(bits.WriteBits(0, 5), 1);
+  EXPECT_EQ(bits.FlushBits(), 1);
+  EXPECT_TRUE(bits.HasFailed());
+  CollectingStream none;
+  MGLEncodeBitStream noStream(8);
+  EXPECT_EQ(noStream.FlushBits(), 1);  // nowhere to write is a failure, not a success
+}
+
+TEST(EncodeBitStream, BitsLandBigEndianMostSignificantFirst) {
+  CollectingStream out;
+  MGLEncodeBitStream bits(16384);
+  bits.AttachOutputStream(&out);
+  bits.WriteBits(0xA0000000u, 3);  // 101
+  bits.WriteBits(0xFFFF0000u, 16);
+  bits.WriteBits(0x12345678u, 32);
+  ASSERT_EQ(bits.FlushBits(), 0);
+  ASSERT_EQ(out.bytes.size(), 8u);
+  PieceStream in(out.bytes);
+  MGLDecodeBitStream reader(&in, 16384);
+  EXPECT_EQ(reader.ReadBits(3), 5u);
+  EXPECT_EQ(reader.ReadBits(16), 0xFFFFu);
+  EXPECT_EQ(reader.ReadBits(32), 0x12345678u);
+  EXPECT_EQ(reader.ReadBits(13), 0u);  // the zero padding of the last word
+}
+
+}  // namespace
