@@ -15,7 +15,4 @@ inline uint32_t CryptRandomStep(uint32_t state) {
   return state * CipherConstants::kRandomMultiplier + CipherConstants::kRandomIncrement;
 }
 
-// The CRC-32 (IEEE 802.3) of the bytes, continuing from `crc` (0 to start).
-uint32_t Crc32(uint32_t crc, const uint8_t *bytes, uint64_t length);
-
 }  // namespace OLBIN

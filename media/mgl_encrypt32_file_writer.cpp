@@ -31,19 +31,15 @@ int32_t MGLEncrypt32FileWriter::Open(SSystem::SFileInterface *target, bool ownsT
   return 0;
 }
 
-void MGLEncrypt32FileWriter::Append(const uint8_t *bytes, uint64_t n) {
-  queue_.insert(queue_.end(), bytes, bytes + n);
-}
-
-void MGLEncrypt32FileWriter::Consume(uint64_t n) {
-  queueHead_ += n;
-  if (queueHead_ >= queue_.size()) {
-    queue_.clear();
-    queueHead_ = 0;
-  } else if (queueHead_ >= kBatchSize) {
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queueHead_));
-    queueHead_ = 0;
-  }
+bool MGLEncrypt32FileWriter::WriteQueued(uint64_t n) {
+  uint64_t count = n;
+  uint8_t *bytes = queue_.PeekRead(count);
+  if (count == 0) return true;
+  uint64_t written = target_->Write(bytes, count);
+  if (written > count) written = count;
+  // What the target took leaves the queue, so nothing is ever written twice.
+  queue_.ConsumeRead(static_cast<int64_t>(written));
+  return written == count;
 }
 
 uint64_t MGLEncrypt32FileWriter::Write(const void *buffer, uint64_t count) {
@@ -60,12 +56,9 @@ uint64_t MGLEncrypt32FileWriter::Write(const void *buffer, uint64_t count) {
     if (cipher_.pending < 32) continue;
     cipher_.EncryptBlock(8);
     cipher_.pending = 0;
-    Append(cipher_.block, 32);
-    while (Queued() >= kBatchSize) {
-      const uint64_t written = target_->Write(queue_.data() + queueHead_, kBatchSize);
-      // What the target took is gone from the queue, so nothing is ever written twice.
-      Consume(written < kBatchSize ? written : kBatchSize);
-      if (written < kBatchSize) {
+    queue_.Write(cipher_.block, 32);
+    while (queue_.GetLength() >= kBatchSize) {
+      if (!WriteQueued(kBatchSize)) {
         failed_ = true;
         return accepted;
       }
@@ -81,9 +74,8 @@ int32_t MGLEncrypt32FileWriter::Close() {
     const auto words = static_cast<uint32_t>((cipher_.pending + 3) / 4);
     if (words != 0) cipher_.EncryptBlock(words);
     cipher_.pending = 0;
-    if (words != 0) Append(cipher_.block, 4u * words);
-    const uint64_t queued = Queued();
-    if (target_->Write(queue_.data() + queueHead_, queued) < queued) result = 1;
+    if (words != 0) queue_.Write(cipher_.block, 4u * words);
+    if (!WriteQueued(queue_.GetLength())) result = 1;
     const uint64_t end = target_->GetPosition();
     target_->Seek(static_cast<int64_t>(headerPosition_), SSystem::SeekBegin);
     uint8_t bytes[Encrypt32FileHeader::kSize];
@@ -98,8 +90,7 @@ int32_t MGLEncrypt32FileWriter::Close() {
   target_ = nullptr;
   ownsTarget_ = false;
   failed_ = false;
-  std::vector<uint8_t>().swap(queue_);
-  queueHead_ = 0;
+  queue_.ReleaseBlocks();
   return result;
 }
 

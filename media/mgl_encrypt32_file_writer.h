@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "media/encrypt32_file_header.h"
 #include "media/mgl_simple_crypt32_context.h"
 #include "system/file/s_file_interface.h"
+#include "system/file/s_queue_buffer.h"
 
 namespace OLBIN {
 
@@ -44,14 +44,13 @@ class MGLEncrypt32FileWriter : public SSystem::SFileInterface {
   int32_t SetEndOfFile() override { return 1; }
 
  private:
-  uint64_t Queued() const { return queue_.size() - queueHead_; }
-  void Append(const uint8_t *bytes, uint64_t n);
-  void Consume(uint64_t n);
+  // Hands the first n queued bytes to the target and drops what it took; true when it took
+  // them all.
+  bool WriteQueued(uint64_t n);
 
   SSystem::SFileInterface *target_ = nullptr;
   bool ownsTarget_ = false;
-  std::vector<uint8_t> queue_;  // ciphertext not yet written, from queueHead_ on
-  uint64_t queueHead_ = 0;
+  SSystem::SQueueBuffer queue_;  // ciphertext not yet written
   MGLSimpleCrypt32Context cipher_;
   uint64_t headerPosition_ = 0;
   Encrypt32FileHeader header_;

@@ -2,6 +2,7 @@
 
 #include "media/cipher_constants.h"
 #include "media/crypt_random.h"
+#include "system/file/crc32_context.h"
 #include "system/string/text_encoding.h"
 
 namespace OLBIN {
@@ -36,7 +37,7 @@ void MGLSimpleCrypt32Context::SetKeyString(const wchar_t *keyText) {
     for (uint32_t &w : key) w = 0;
     return;
   }
-  keyCrc = Crc32(0, text.GetData(), length);
+  keyCrc = MovenaCL::CRC32Context::Compute(text.GetData(), length);
   uint32_t b = 0;
   for (uint32_t i = 0; i < length; ++i) {
     keyBytes[b] = static_cast<uint8_t>(~(keyBytes[b] ^ text[i]));

@@ -2,6 +2,7 @@
 
 #include "media/cipher_constants.h"
 #include "media/crypt_random.h"
+#include "system/file/crc32_context.h"
 #include "system/platform/system_start.h"
 #include "system/string/text_encoding.h"
 
@@ -82,7 +83,7 @@ void RSA96CryptContext::SetKeyString(const wchar_t *password) {
     for (const wchar_t *p = password; *p != 0; ++p) x ^= static_cast<uint32_t>(*p);
     SSystem::SByteArray text;
     SSystem::EncodeText(text, SSystem::kEncodingUTF8, password, -1);
-    const uint32_t r = ~Crc32(0, text.GetData(), text.GetLength());
+    const uint32_t r = ~MovenaCL::CRC32Context::Compute(text.GetData(), text.GetLength());
     for (int i = 0; i < 3; ++i) {
       blockMask.words[i] = r * CipherConstants::kRsa96BlockMask[i].multiplier +
                            CipherConstants::kRsa96BlockMask[i].addend;

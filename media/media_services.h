@@ -1,0 +1,12 @@
+// What the media library gives the file layer below it: the archive reader and the
+// enciphered-file reader, installed into the file layer's archive services. The shared
+// library installs them while it loads; a program linking the media library on its own calls
+// InstallArchiveServices before it opens archives.
+#pragma once
+
+namespace OLBIN {
+
+// Fills in the archive and enciphered-file entry points; others already installed stay.
+void InstallArchiveServices();
+
+}  // namespace OLBIN

@@ -1,0 +1,176 @@
+// The chunk-file container: header and record bytes, nesting, windows and the search by id.
+#include <gtest/gtest.h>
+
+#include "media/s_chunk_file.h"
+#include "media_test_support.h"
+
+namespace {
+
+using media_test::Bytes;
+using media_test::MemoryFile;
+using SSystem::SChunkFile;
+
+void Put64(Bytes &b, uint64_t v) {
+  for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void PutChunk(Bytes &b, const char id[8], const Bytes &data) {
+  b.insert(b.end(), id, id + 8);
+  Put64(b, data.size());
+  b.insert(b.end(), data.begin(), data.end());
+}
+
+Bytes Header(uint32_t fileID) {
+  SChunkFile::FileHeader header;
+  SChunkFile::MakeFileHeader(header, fileID, "test");
+  const auto *p = reinterpret_cast<const uint8_t *>(&header);
+  return Bytes(p, p + 64);
+}
+
+TEST(ChunkFile, HeaderBytes) {
+  SChunkFile::FileHeader header;
+  SChunkFile::MakeFileHeader(header, 0x02000400, "OLBIN archive file");
+  Bytes expected = {'R', 'u', 'x', 'a', 'l', 0x1A, 0, 0, 0x00, 0x04, 0x00, 0x02, 0, 0, 0, 0};
+  const std::string description = "OLBIN archive file";
+  expected.insert(expected.end(), description.begin(), description.end());
+  expected.resize(64, 0);
+  const auto *p = reinterpret_cast<const uint8_t *>(&header);
+  EXPECT_EQ(Bytes(p, p + 64), expected);
+  // 48 characters or more fill the field with no terminator.
+  SChunkFile::MakeFileHeader(header, 1, std::string(60, 'x').c_str());
+  EXPECT_EQ(std::string(header.description, 48), std::string(48, 'x'));
+}
+
+TEST(ChunkFile, NestedChunksPatchTheirLengthsWithoutPadding) {
+  auto *file = new MemoryFile();
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  *file = MemoryFile(shared);
+  SChunkFile chunks;
+  SChunkFile::FileHeader header;
+  SChunkFile::MakeFileHeader(header, 0x02000400, "OLBIN archive file");
+  ASSERT_EQ(chunks.Open(file, true, 0x85, &header), 0);
+  ASSERT_EQ(chunks.DescendChunk("filedata"), 0);
+  ASSERT_EQ(chunks.DescendChunk("DirEntry"), 0);
+  ASSERT_EQ(chunks.Write("0123456789", 10), 10u);
+  ASSERT_EQ(chunks.AscendChunk(), 0);
+  ASSERT_EQ(chunks.AscendChunk(), 0);
+  ASSERT_EQ(chunks.Close(), 0);
+  Bytes expected(shared->bytes.begin(), shared->bytes.begin() + 64);
+  Bytes inner;
+  PutChunk(inner, "DirEntry", media_test::FromText("0123456789"));
+  PutChunk(expected, "filedata", inner);
+  EXPECT_EQ(shared->bytes, expected);
+  EXPECT_EQ(shared->bytes.size(), 64u + 16 + 16 + 10);
+}
+
+TEST(ChunkFile, CloseAscendsWhatAWriterLeftOpen) {
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  {
+    SChunkFile chunks;
+    SChunkFile::FileHeader header;
+    SChunkFile::MakeFileHeader(header, 7, "");
+    ASSERT_EQ(chunks.Open(new MemoryFile(shared), true, 0x85, &header), 0);
+    chunks.DescendChunk("a");
+    chunks.DescendChunk("b");
+    chunks.Write("xyz", 3);
+  }  // destroyed while two chunks are open
+  Bytes expected = Header(7);
+  expected.assign(shared->bytes.begin(), shared->bytes.begin() + 64);
+  Bytes inner;
+  PutChunk(inner, "b       ", media_test::FromText("xyz"));
+  PutChunk(expected, "a       ", inner);
+  EXPECT_EQ(shared->bytes, expected);
+}
+
+TEST(ChunkFile, ChunkIdsArePaddedWithSpacesOnly) {
+  const uint64_t spaced = SChunkFile::MakeChunkID("mesh");
+  uint64_t zeroPadded = 0;
+  std::memcpy(&zeroPadded, "mesh\0\0\0\0", 8);
+  EXPECT_TRUE(SChunkFile::IsChunkID(spaced, "mesh"));
+  EXPECT_FALSE(SChunkFile::IsChunkID(zeroPadded, "mesh"));
+  EXPECT_TRUE(SChunkFile::IsChunkID(SChunkFile::MakeChunkID("DirEntry"), "DirEntryXY"));
+  EXPECT_FALSE(SChunkFile::IsChunkID(spaced, "mesh2"));
+}
+
+TEST(ChunkFile, ReaderFindsChunksByIdAndKeepsToTheirWindows) {
+  Bytes file = Header(3);
+  PutChunk(file, "first   ", Bytes(5, 1));
+  PutChunk(file, "second  ", Bytes(3, 2));
+  Bytes hundred(100);
+  for (size_t i = 0; i < 100; ++i) hundred[i] = static_cast<uint8_t>(i);
+  PutChunk(file, "third   ", hundred);
+  SChunkFile chunks;
+  ASSERT_EQ(chunks.Open(new MemoryFile(file), true, 0x02, nullptr), 0);
+  EXPECT_EQ(chunks.GetFileHeader().fileID, 3u);
+  ASSERT_EQ(chunks.DescendChunk("second"), 0);
+  EXPECT_EQ(chunks.GetCurrentChunk()->dataStart, 64u + 16 + 5 + 16);  // no padding
+  EXPECT_EQ(chunks.GetLength(), 3u);
+  ASSERT_EQ(chunks.AscendChunk(), 0);
+  ASSERT_EQ(chunks.DescendChunk("third"), 0);
+  Bytes buffer(1000);
+  EXPECT_EQ(chunks.Read(buffer.data(), 1000), 100u);
+  EXPECT_TRUE(std::equal(hundred.begin(), hundred.end(), buffer.begin()));
+  EXPECT_EQ(chunks.Read(buffer.data(), 1000), 0u);
+  EXPECT_EQ(chunks.Seek(0, SSystem::SeekEnd), 100u);
+  EXPECT_EQ(chunks.Seek(-5, SSystem::SeekBegin), 0u);
+  EXPECT_EQ(chunks.Seek(500, SSystem::SeekBegin), 100u);
+  ASSERT_EQ(chunks.AscendChunk(), 0);
+  // The search goes on from the current position: "first" lies behind it now.
+  EXPECT_EQ(chunks.DescendChunk("first"), 1);
+  chunks.Seek(0, SSystem::SeekBegin);
+  EXPECT_EQ(chunks.DescendChunk("first"), 0);
+  EXPECT_EQ(chunks.AscendChunk(), 0);
+  EXPECT_EQ(chunks.AscendChunk(), 0);  // at the root: nothing to do
+  EXPECT_EQ(chunks.GetDepth(), 1u);
+}
+
+TEST(ChunkFile, MalformedFilesAreRefused) {
+  {
+    SChunkFile chunks;
+    ASSERT_EQ(chunks.Open(new MemoryFile(Header(1)), true, 0x02, nullptr), 0);
+    EXPECT_EQ(chunks.DescendChunk(nullptr), 1);  // a header alone holds no chunk
+  }
+  {
+    Bytes file = Header(1);
+    file[7] = 1;
+    MemoryFile memory(file);
+    SChunkFile chunks;
+    EXPECT_EQ(chunks.Open(&memory, false, 0x02, nullptr), 1);
+    EXPECT_EQ(chunks.GetCurrentChunk(), nullptr);
+  }
+  {
+    MemoryFile memory(Bytes(63, 0));
+    SChunkFile chunks;
+    EXPECT_EQ(chunks.Open(&memory, false, 0x02, nullptr), 1);
+  }
+  {
+    // Lengths that would wrap the window or send the search backwards end the search.
+    Bytes file = Header(1);
+    file.insert(file.end(), {'a', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+    Put64(file, UINT64_MAX - 15);
+    PutChunk(file, "b       ", Bytes(4, 9));
+    SChunkFile chunks;
+    ASSERT_EQ(chunks.Open(new MemoryFile(file), true, 0x02, nullptr), 0);
+    EXPECT_EQ(chunks.DescendChunk("b"), 1);
+    chunks.Seek(0, SSystem::SeekBegin);
+    ASSERT_EQ(chunks.DescendChunk("a"), 0);
+    uint8_t b[64];
+    EXPECT_EQ(chunks.Read(b, 64), 20u);  // only what the file holds
+    EXPECT_EQ(chunks.AscendChunk(), 0);
+  }
+}
+
+TEST(ChunkFile, RefusedWritesAreReported) {
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  shared->writeBudget = 64 + 16 + 5;
+  SChunkFile chunks;
+  SChunkFile::FileHeader header;
+  SChunkFile::MakeFileHeader(header, 1, "");
+  ASSERT_EQ(chunks.Open(new MemoryFile(shared), true, 0x85, &header), 0);
+  ASSERT_EQ(chunks.DescendChunk("data"), 0);
+  EXPECT_EQ(chunks.Write("0123456789", 10), 5u);
+  EXPECT_EQ(chunks.DescendChunk("more"), 1);
+  EXPECT_EQ(chunks.Close(), 1);  // the length could not be patched
+}
+
+}  // namespace
