@@ -38,9 +38,13 @@ std::string DecodeLaunchResource(const LaunchResource &resource) {
   // The memory file only reads; it never writes through the pointer.
   SSystem::SMemoryReferenceFile input(const_cast<uint8_t *>(bytes.data()), bytes.size());
   std::string text = DecodeOlbinnPrefix(input, kMaxDecodedText + 1);
+  // The code carries no length: past the text the decoder goes on producing bytes from the
+  // padding until it runs dry. The text's terminating zero byte is its only end.
+  const size_t end = text.find('\0');
+  if (end != std::string::npos) text.resize(end);
   if (text.empty()) throw ConfigError(kUndecodableLaunchResource);
   if (text.size() > kMaxDecodedText) throw ConfigError("Oversized OLBINN IDR_PERIAN resource");
-  return WithoutTrailingZeros(std::move(text));
+  return text;
 }
 
 GameLaunchConfig ReadResourceConfiguration(const std::string &game_root, const std::string &path,
