@@ -486,10 +486,12 @@ TEST_F(PythonServer, PostEchoAndReuseOfOneClient) {
 }
 
 TEST(HttpNginx, SmokeAgainstALocalNginx) {
-  const char *candidates[] = {"/usr/sbin/nginx", "/usr/bin/nginx"};
+  // RUXAL_NGINX names a binary outside the usual places (an unpacked package, say).
+  const char *override = std::getenv("RUXAL_NGINX");
+  const char *candidates[] = {override != nullptr ? override : "", "/usr/sbin/nginx", "/usr/bin/nginx"};
   std::string nginx;
   for (const char *path : candidates) {
-    if (::access(path, X_OK) == 0) nginx = path;
+    if (nginx.empty() && path[0] != 0 && ::access(path, X_OK) == 0) nginx = path;
   }
   if (nginx.empty()) GTEST_SKIP() << "nginx is not installed (Debian package nginx-light): smoke test skipped";
 
@@ -497,6 +499,10 @@ TEST(HttpNginx, SmokeAgainstALocalNginx) {
   ASSERT_NE(::mkdtemp(folder), nullptr);
   const std::string root = folder;
   std::ofstream(root + "/index.txt") << "served by nginx\n";
+  // The workers may run as another user: the folder must be readable to them.
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
   const uint16_t port = ruxal_test::ClosedLoopbackPort();
   std::ofstream(root + "/nginx.conf")
       << "daemon off;\nworker_processes 1;\npid " << root << "/nginx.pid;\n"
