@@ -1,0 +1,96 @@
+#include "media/mgl_huffman_decode_context.h"
+
+#include <cstring>
+
+BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLHuffmanDecodeContext, "OLBIN::MGLHuffmanDecodeContext",
+                            OLBIN::MGLGammaDecodeContext)
+
+namespace OLBIN {
+
+MGLHuffmanDecodeContext::MGLHuffmanDecodeContext(MGLDecodeBitStream *bitStream)
+    : MGLGammaDecodeContext(bitStream) {}
+
+MGLHuffmanDecodeContext::~MGLHuffmanDecodeContext() = default;
+
+int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
+  runRemaining_ = 0;
+  if (!store_.Prepare(mode)) {
+    current_ = nullptr;
+    return 1;
+  }
+  current_ = store_.GetTree(0);
+  return 0;
+}
+
+int32_t MGLHuffmanDecodeContext::WalkToLeaf(const MGLHuffmanTree &tree) {
+  int32_t node = tree.nodes[MGLHuffmanTree::kRoot].child;
+  // A path is never longer than the tree has nodes; the bound only guards the walk.
+  for (int32_t depth = 0; depth <= MGLHuffmanTree::kRoot; ++depth) {
+    const int32_t bit = bitStream_->ReadBit();
+    if (bit < 0) return -1;
+    node += bit;
+    if (node < 0 || node >= MGLHuffmanTree::kRoot) return -1;
+    const int32_t child = tree.nodes[node].child;
+    if (MGLHuffmanTree::IsLeaf(child)) return node;
+    node = child;
+  }
+  return -1;
+}
+
+uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) {
+  if (!tree->IsEmpty()) {
+    const int32_t leaf = WalkToLeaf(*tree);
+    if (leaf < 0) return kEndOfInput;
+    const int32_t child = tree->nodes[leaf].child;
+    const bool escape = leaf == tree->escape;
+    tree->CountLeaf(leaf, store_.GetMode());
+    if (!escape) return MGLHuffmanTree::LeafValue(child) & 0xFF;
+  }
+  uint32_t missing = 0;
+  const uint32_t value = bitStream_->ReadBitsPadded(8, &missing);
+  if (missing != 0) return kEndOfInput;
+  tree->AddLeaf(value);
+  return value;
+}
+
+uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
+  if (!tree->IsEmpty()) {
+    const int32_t leaf = WalkToLeaf(*tree);
+    if (leaf < 0) return kEndOfInput;
+    const int32_t child = tree->nodes[leaf].child;
+    const bool escape = leaf == tree->escape;
+    tree->CountLeaf(leaf, store_.GetMode());
+    if (!escape) return MGLHuffmanTree::LeafValue(child);
+  }
+  const int32_t length = bitStream_->ReadGammaCode();
+  // 0 is the end of the input; the largest code value is the reserved result itself.
+  if (length <= 0 || static_cast<uint32_t>(length) >= kEndOfInput) return kEndOfInput;
+  tree->AddLeaf(static_cast<uint32_t>(length));
+  return static_cast<uint32_t>(length);
+}
+
+uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
+  if (current_ == nullptr || bitStream_ == nullptr) return 0;
+  auto *out = static_cast<uint8_t *>(buffer);
+  uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
+  std::memset(out, 0, produced);
+  runRemaining_ -= produced;
+  while (produced < count) {
+    const uint32_t value = DecodeHuffmanSymbol(current_);
+    if (value == kEndOfInput) break;
+    out[produced++] = static_cast<uint8_t>(value);
+    if (value == 0) {
+      const uint32_t length = DecodeHuffmanLength(store_.GetRunTree());
+      if (length == kEndOfInput) break;
+      const uint64_t more = length - 1;
+      const uint64_t n = more < count - produced ? more : count - produced;
+      std::memset(out + produced, 0, n);
+      produced += n;
+      runRemaining_ = more - n;
+    }
+    current_ = store_.GetTree(value);
+  }
+  return produced;
+}
+
+}  // namespace OLBIN

@@ -1,0 +1,46 @@
+// Decoder of the Huffman coder: bytes through adaptive Huffman trees chosen by the previous
+// byte (or one shared tree), a zero byte followed by the length of its zero run.
+#pragma once
+
+#include <cstdint>
+
+#include "media/mgl_gamma_decode_context.h"
+#include "media/mgl_huffman_tree.h"
+
+namespace OLBIN {
+
+class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
+  BSL_DECLARE_RUNTIME_CLASS(MGLHuffmanDecodeContext)
+
+ public:
+  // What the decoding primitives return when the input is exhausted.
+  static constexpr uint32_t kEndOfInput = 0x7FFFFFFF;
+
+  explicit MGLHuffmanDecodeContext(MGLDecodeBitStream *bitStream);
+  ~MGLHuffmanDecodeContext() override;
+
+  // Empties the trees (mode 0: one shared tree; else one per previous byte), drops pending
+  // zeros and makes tree 0 current. Before each block. 0, or 1 when memory is short.
+  int32_t PrepareHuffmanTrees(uint32_t mode);
+
+  // A value 0 to 255, or kEndOfInput.
+  uint32_t DecodeHuffmanSymbol(MGLHuffmanTree *tree);
+  // A run length of at least 1, or kEndOfInput.
+  uint32_t DecodeHuffmanLength(MGLHuffmanTree *tree);
+
+  // Decoded bytes; pending zeros and the current tree carry over between calls. Fewer than
+  // count when the input is exhausted.
+  uint64_t Read(void *buffer, uint64_t count) override;
+  uint64_t DecodeHuffmanBytes(void *buffer, uint64_t count) { return MGLHuffmanDecodeContext::Read(buffer, count); }
+
+  MGLHuffmanTreeStore &GetTreeStore() { return store_; }
+
+ private:
+  // Walks from the root to a leaf; -1 when the input ends on the way.
+  int32_t WalkToLeaf(const MGLHuffmanTree &tree);
+
+  MGLHuffmanTreeStore store_;
+  MGLHuffmanTree *current_ = nullptr;
+};
+
+}  // namespace OLBIN

@@ -1,0 +1,149 @@
+#include "media/mgl_huffman_tree.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace OLBIN {
+
+namespace {
+
+// Resets copy this block: a store holds 257 lookups and is reset before every block.
+constexpr std::array<int32_t, 256> kEmptyLookup = [] {
+  std::array<int32_t, 256> table{};
+  table.fill(MGLHuffmanTree::kNone);
+  return table;
+}();
+
+}  // namespace
+
+void MGLHuffmanTree::Reset() {
+  std::memcpy(lookup, kEmptyLookup.data(), sizeof lookup);
+  escape = kNone;
+  free = kRoot;
+  nodes[kRoot] = {0, static_cast<uint16_t>(kNone), kNone};
+}
+
+void MGLHuffmanTree::Repoint(int32_t at) {
+  const int32_t child = nodes[at].child;
+  if (child == kEscapeChild) {
+    escape = at;
+  } else if (IsLeaf(child)) {
+    lookup[LeafValue(child) & 0xFF] = at;
+  } else {
+    nodes[child].parent = static_cast<uint16_t>(at);
+    nodes[child + 1].parent = static_cast<uint16_t>(at);
+  }
+}
+
+void MGLHuffmanTree::AddLeaf(uint32_t value) {
+  const int32_t leafChild = static_cast<int32_t>(kLeafFlag | value);
+  if (free <= 0) {
+    // Every node is in use: the value takes over a leaf at the bottom.
+    const int32_t at = nodes[0].child == kEscapeChild ? 1 : 0;
+    if (IsLeaf(nodes[at].child) && nodes[at].child != kEscapeChild) nodes[at].child = leafChild;
+    return;
+  }
+  const int32_t p = free;
+  free = p - 2;
+  nodes[p - 2] = {1, static_cast<uint16_t>(p), leafChild};
+  lookup[value & 0xFF] = p - 2;
+  if (IsEmpty()) {
+    nodes[p - 1] = {1, static_cast<uint16_t>(p), kEscapeChild};
+    escape = p - 1;
+    nodes[kRoot].weight = 2;
+    nodes[kRoot].child = p - 2;
+    return;
+  }
+  // The lightest node (a leaf) moves down beside the new leaf and p becomes their parent.
+  nodes[p - 1] = {nodes[p].weight, static_cast<uint16_t>(p), nodes[p].child};
+  Repoint(p - 1);
+  nodes[p].child = p - 2;
+  nodes[p].weight = static_cast<uint16_t>(nodes[p - 2].weight + nodes[p - 1].weight);
+  Reorder(p);
+}
+
+void MGLHuffmanTree::Reorder(int32_t i) {
+  // Each step moves to a parent, whose index is higher; the bound only guards the walk.
+  for (int32_t steps = 0; i < kRoot && steps <= kRoot; ++steps) {
+    const uint16_t weight = nodes[i].weight;
+    int32_t j = i;
+    while (j + 1 < kRoot && nodes[j + 1].weight < weight) ++j;
+    if (j != i) {
+      const Node moved = nodes[i];
+      nodes[i].weight = nodes[j].weight;
+      nodes[i].child = nodes[j].child;
+      nodes[j].weight = moved.weight;
+      nodes[j].child = moved.child;
+      Repoint(i);
+      Repoint(j);
+    }
+    const int32_t parent = nodes[j].parent;
+    if (parent <= j || parent > kRoot) return;
+    const int32_t first = nodes[parent].child;
+    nodes[parent].weight = static_cast<uint16_t>(nodes[first].weight + nodes[first + 1].weight);
+    i = parent;
+  }
+}
+
+void MGLHuffmanTree::IncrementWeight(int32_t node) {
+  if (node < 0 || node >= kRoot) return;
+  ++nodes[node].weight;
+  Reorder(node);
+  if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
+}
+
+void MGLHuffmanTree::Rebuild() {
+  // The leaves, halved, lightest first at the low end of the list.
+  Node list[513];
+  int32_t head = kRoot + 1;
+  for (int32_t i = kRoot - 1; i >= free && i >= 0; --i) {
+    if (!IsLeaf(nodes[i].child)) continue;
+    Node leaf = nodes[i];
+    leaf.weight = static_cast<uint16_t>((leaf.weight + 1) / 2);
+    list[--head] = leaf;
+  }
+  int32_t at = free;
+  while (kRoot + 1 - head >= 2) {
+    const Node first = list[head];
+    const Node second = list[head + 1];
+    head += 2;
+    nodes[at] = first;
+    nodes[at + 1] = second;
+    Repoint(at);
+    Repoint(at + 1);
+    const Node parent{static_cast<uint16_t>(first.weight + second.weight), 0, at};
+    at += 2;
+    if (head > kRoot) {
+      nodes[kRoot] = {parent.weight, static_cast<uint16_t>(kNone), parent.child};
+      Repoint(kRoot);
+      return;
+    }
+    // After every lighter entry.
+    int32_t insert = head;
+    while (insert <= kRoot && list[insert].weight < parent.weight) ++insert;
+    for (int32_t k = head; k < insert; ++k) list[k - 1] = list[k];
+    list[insert - 1] = parent;
+    --head;
+  }
+}
+
+bool MGLHuffmanTreeStore::Prepare(uint32_t mode) {
+  for (uint32_t i = 0; i < kTreeCount; ++i) {
+    const bool used = mode != 0 || i == 0 || i == kRunTree;
+    if (!used) continue;
+    if (!trees_[i]) trees_[i].reset(new (std::nothrow) MGLHuffmanTree);
+    if (!trees_[i]) {
+      for (MGLHuffmanTree *&entry : table_) entry = nullptr;
+      return false;
+    }
+    trees_[i]->Reset();
+  }
+  mode_ = mode;
+  for (uint32_t i = 0; i < kTreeCount; ++i) {
+    table_[i] = trees_[mode == 0 && i < kRunTree ? 0 : i].get();
+  }
+  return true;
+}
+
+}  // namespace OLBIN

@@ -1,0 +1,73 @@
+// The adaptive Huffman trees of the Huffman coder and the store of 257 of them (one per
+// previous byte, or one shared, and one for zero-run lengths). Encoder and decoder apply the
+// same operations in the same order, so their trees stay identical.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace OLBIN {
+
+struct MGLHuffmanTree {
+  static constexpr int32_t kRoot = 512;
+  static constexpr int32_t kNone = 0x8000;
+  static constexpr uint32_t kLeafFlag = 0x80000000u;
+  static constexpr int32_t kEscapeChild = -1;  // 0xFFFFFFFF
+  // Weight above which a shared tree stops adapting, and the root weight that rebuilds.
+  static constexpr uint32_t kSharedAdaptLimit = 0x3FFE;
+  static constexpr uint32_t kRebuildWeight = 0x4000;
+
+  struct Node {
+    uint16_t weight;
+    uint16_t parent;
+    int32_t child;  // first child of an internal node; kLeafFlag | value for a leaf
+  };
+
+  Node nodes[513];      // 512 is the root
+  int32_t lookup[256];  // leaf of value & 0xFF, or kNone
+  int32_t escape;       // the escape leaf, or kNone while the tree is empty
+  int32_t free;         // lowest node in use
+
+  void Reset();
+  bool IsEmpty() const { return escape == kNone; }
+  static bool IsLeaf(int32_t child) { return (static_cast<uint32_t>(child) & kLeafFlag) != 0; }
+  static uint32_t LeafValue(int32_t child) { return static_cast<uint32_t>(child) & ~kLeafFlag; }
+
+  // A new leaf for value (in a full tree: the value takes over node 0's leaf, or node 1's
+  // when node 0 is the escape).
+  void AddLeaf(uint32_t value);
+  // One more occurrence of the node's leaf, the tree kept ordered, rebuilt with halved
+  // weights when the root reaches kRebuildWeight.
+  void IncrementWeight(int32_t node);
+  // After a leaf has been coded: IncrementWeight unless a shared tree (mode 0) is saturated.
+  void CountLeaf(int32_t node, uint32_t mode) {
+    if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeight(node);
+  }
+
+ private:
+  // Points the children (or the lookup entry, or the escape) of the node at `at` back to it.
+  void Repoint(int32_t at);
+  // Reorders from node i towards the root, recomputing each parent's weight.
+  void Reorder(int32_t i);
+  void Rebuild();
+};
+
+class MGLHuffmanTreeStore {
+ public:
+  static constexpr uint32_t kTreeCount = 257;
+  static constexpr uint32_t kRunTree = 256;
+
+  // Records the mode and empties tree 0 and the run tree (mode 0: entries 0 to 255 all name
+  // tree 0) or all 257 trees, allocating each on its first use. False when memory is short.
+  bool Prepare(uint32_t mode);
+  uint32_t GetMode() const { return mode_; }
+  MGLHuffmanTree *GetTree(uint32_t index) { return table_[index]; }
+  MGLHuffmanTree *GetRunTree() { return table_[kRunTree]; }
+
+ private:
+  std::unique_ptr<MGLHuffmanTree> trees_[kTreeCount];
+  MGLHuffmanTree *table_[kTreeCount] = {};
+  uint32_t mode_ = 0;
+};
+
+}  // namespace OLBIN

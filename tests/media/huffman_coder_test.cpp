@@ -1,0 +1,223 @@
+// The Huffman coder: escapes and raw bytes, zero runs, many run lengths, rebuilds, pieces.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "media/mgl_huffman_decode_context.h"
+#include "media/mgl_huffman_encode_context.h"
+#include "media_test_support.h"
+
+namespace {
+
+using media_test::Bytes;
+using media_test::CollectingStream;
+using media_test::PieceStream;
+using OLBIN::MGLDecodeBitStream;
+using OLBIN::MGLEncodeBitStream;
+using OLBIN::MGLHuffmanDecodeContext;
+using OLBIN::MGLHuffmanEncodeContext;
+using OLBIN::MGLHuffmanTree;
+
+std::string BitText(const Bytes &bytes, size_t bits) {
+  std::string s;
+  for (size_t i = 0; i < bits; ++i) s += ((bytes[i / 8] >> (7 - i % 8)) & 1) ? '1' : '0';
+  return s;
+}
+
+// The order the coder relies on: weights rise with the index, parents above their
+// children, siblings side by side from an even index, weights sum up, and every leaf is
+// reachable through the lookup or the escape index.
+void ExpectOrderedTree(const MGLHuffmanTree &tree, const std::string &name) {
+  if (tree.IsEmpty()) return;
+  for (int32_t i = tree.free; i < MGLHuffmanTree::kRoot; ++i) {
+    const auto &node = tree.nodes[i];
+    ASSERT_LE(node.weight, tree.nodes[i + 1].weight) << name << " node " << i;
+    ASSERT_GT(node.parent, i) << name << " node " << i;
+    const int32_t first = tree.nodes[node.parent].child;
+    ASSERT_TRUE(first == i || first + 1 == i) << name << " node " << i;
+    ASSERT_EQ(first % 2, 0) << name;
+    if (!MGLHuffmanTree::IsLeaf(node.child)) {
+      ASSERT_EQ(node.weight, tree.nodes[node.child].weight + tree.nodes[node.child + 1].weight) << name;
+    } else if (node.child == MGLHuffmanTree::kEscapeChild) {
+      ASSERT_EQ(tree.escape, i) << name;
+    }
+  }
+}
+
+struct Coded {
+  Bytes code;
+  uint64_t consumed;
+};
+
+Coded Encode(const std::vector<Bytes> &blocks, uint32_t mode) {
+  CollectingStream out;
+  MGLEncodeBitStream bits(16384);
+  bits.AttachOutputStream(&out);
+  MGLHuffmanEncodeContext encoder(&bits);
+  uint64_t consumed = 0;
+  for (const Bytes &block : blocks) {
+    EXPECT_EQ(encoder.PrepareHuffmanTrees(mode), 0);
+    consumed += encoder.Write(block.data(), block.size());
+    for (uint32_t t = 0; t < 257; ++t) {
+      ExpectOrderedTree(*encoder.GetTreeStore().GetTree(t), "tree " + std::to_string(t));
+    }
+  }
+  EXPECT_EQ(encoder.Flush(), 0);
+  return {out.bytes, consumed};
+}
+
+std::vector<Bytes> Decode(const Bytes &code, const std::vector<size_t> &sizes, uint32_t mode, size_t piece) {
+  PieceStream in(code);
+  MGLDecodeBitStream bits(&in, 16384);
+  MGLHuffmanDecodeContext decoder(&bits);
+  std::vector<Bytes> blocks;
+  for (size_t n : sizes) {
+    EXPECT_EQ(decoder.PrepareHuffmanTrees(mode), 0);
+    Bytes block(n);
+    size_t done = 0;
+    while (done < n) {
+      const size_t want = std::min(piece, n - done);
+      const uint64_t got = decoder.Read(block.data() + done, want);
+      done += got;
+      if (got < want) break;
+    }
+    block.resize(done);
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+void ExpectRoundTrip(const std::vector<Bytes> &blocks, uint32_t mode, const std::string &name) {
+  const Coded coded = Encode(blocks, mode);
+  std::vector<size_t> sizes;
+  uint64_t total = 0;
+  for (const Bytes &b : blocks) {
+    sizes.push_back(b.size());
+    total += b.size();
+  }
+  EXPECT_EQ(coded.consumed, total) << name;
+  for (size_t piece : {size_t{1}, size_t{3}, size_t{1000}, size_t{1} << 20}) {
+    EXPECT_TRUE(Decode(coded.code, sizes, mode, piece) == blocks) << name << " mode " << mode << " piece " << piece;
+  }
+}
+
+TEST(HuffmanCoder, NewBytesAreRawFirstAndEscapedAfterwards) {
+  // Empty tree: 8 raw bits. Second new byte in the shared tree: the escape (node 511, bit 1)
+  // and 8 raw bits.
+  const Coded coded = Encode({{0x41, 0x42}}, 0);
+  EXPECT_EQ(BitText(coded.code, 17), "01000001" "1" "01000010");
+  // With a tree per previous byte, 0x42 is the first byte of tree 0x41's: raw again.
+  const Coded separate = Encode({{0x41, 0x42}}, 1);
+  EXPECT_EQ(BitText(separate.code, 16), "01000001" "01000010");
+  EXPECT_EQ(BitText(separate.code, 32).substr(16), std::string(16, '0'));
+}
+
+TEST(HuffmanCoder, ZeroRunsAreOneSymbolAndALength) {
+  // Zero in tree 0 (raw), then the length 1,000 as a gamma code in the empty run tree.
+  const Coded first = Encode({Bytes(1000, 0)}, 0);
+  std::string gamma1000 = "1";
+  for (int i = 8; i >= 0; --i) gamma1000 += std::string(1, "0123456789"[(1000 >> i) & 1]) + (i > 0 ? "1" : "0");
+  EXPECT_EQ(BitText(first.code, 8 + 19), "00000000" + gamma1000);
+  ExpectRoundTrip({Bytes(1000, 0)}, 0, "one run");
+
+  // The second run of the same length is a leaf of the run tree: far shorter than 19 bits.
+  Bytes twice(1000, 0);
+  twice.push_back(7);
+  twice.insert(twice.end(), 1000, 0);
+  const Coded both = Encode({twice}, 1);
+  ExpectRoundTrip({twice}, 1, "two runs");
+  const Coded withOne = Encode({Bytes(twice.begin(), twice.begin() + 1001)}, 1);
+  EXPECT_LE(both.code.size(), withOne.code.size() + 4);
+}
+
+TEST(HuffmanCoder, ManyDistinctRunLengthsKeepBothSidesInStep) {
+  // 600 distinct lengths: more than the run tree's 256 leaves and lookup slots.
+  Bytes block;
+  for (uint32_t length = 1; length <= 600; ++length) {
+    block.insert(block.end(), length, 0);
+    block.push_back(static_cast<uint8_t>(1 + length % 250));
+  }
+  for (int length = 600; length >= 1; length -= 7) {
+    block.insert(block.end(), length, 0);
+    block.push_back(9);
+  }
+  ExpectRoundTrip({block}, 0, "run lengths");
+  ExpectRoundTrip({block}, 1, "run lengths");
+}
+
+TEST(HuffmanCoder, RebuildsAtTheWeightLimitKeepBothSidesInStep) {
+  // Tree of 'a' (mode 1) codes far more than 16,384 symbols.
+  Bytes block;
+  std::mt19937 rng(9);
+  for (int i = 0; i < 120000; ++i) {
+    block.push_back('a');
+    block.push_back(static_cast<uint8_t>("abcdefgh"[rng() % (i < 60000 ? 3 : 8)]));
+  }
+  const Coded coded = Encode({block}, 1);
+  ExpectRoundTrip({block}, 1, "rebuilds");
+  ExpectRoundTrip({block}, 0, "shared saturated");
+
+  CollectingStream out;
+  MGLEncodeBitStream bits(16384);
+  bits.AttachOutputStream(&out);
+  MGLHuffmanEncodeContext encoder(&bits);
+  ASSERT_EQ(encoder.PrepareHuffmanTrees(1), 0);
+  ASSERT_EQ(encoder.Write(block.data(), block.size()), block.size());
+  EXPECT_LT(encoder.GetTreeStore().GetTree('a')->nodes[512].weight, MGLHuffmanTree::kRebuildWeight);
+  ASSERT_EQ(encoder.PrepareHuffmanTrees(0), 0);
+  ASSERT_EQ(encoder.Write(block.data(), block.size()), block.size());
+  const uint16_t shared = encoder.GetTreeStore().GetTree(0)->nodes[512].weight;
+  EXPECT_GE(shared, 0x3FFF);  // stops adapting instead of rebuilding
+  EXPECT_LT(shared, 0x3FFF + 256);
+}
+
+TEST(HuffmanCoder, EveryByteValueFillsTheSharedTree) {
+  Bytes block;
+  for (int round = 0; round < 3; ++round) {
+    for (int v = 255; v >= 1; --v) block.push_back(static_cast<uint8_t>(v));
+    block.push_back(0);
+  }
+  CollectingStream out;
+  MGLEncodeBitStream bits(16384);
+  bits.AttachOutputStream(&out);
+  MGLHuffmanEncodeContext encoder(&bits);
+  ASSERT_EQ(encoder.PrepareHuffmanTrees(0), 0);
+  ASSERT_EQ(encoder.Write(block.data(), block.size()), block.size());
+  EXPECT_EQ(encoder.GetTreeStore().GetTree(0)->free, 0);
+  ExpectRoundTrip({block}, 0, "full tree");
+}
+
+TEST(HuffmanCoder, MixedDataAndSeveralBlocks) {
+  std::vector<Bytes> blocks;
+  for (uint32_t seed = 1; seed <= 4; ++seed) blocks.push_back(media_test::MixedBytes(30000 + seed * 1000, seed));
+  Bytes sparse(20000, 0);
+  std::mt19937 rng(4);
+  for (auto &b : sparse) b = (rng() % 10) == 0 ? static_cast<uint8_t>(rng()) : 0;
+  blocks.push_back(sparse);
+  blocks.push_back({});
+  blocks.push_back({0});
+  ExpectRoundTrip(blocks, 0, "mixed");
+  ExpectRoundTrip(blocks, 1, "mixed");
+}
+
+TEST(HuffmanCoder, ExhaustedInputAndFailedOutputEndEarly) {
+  const Bytes block = media_test::MixedBytes(20000, 3);
+  Coded coded = Encode({block}, 1);
+  // Cut at a word boundary: inside the last word the zero padding would read as code.
+  coded.code.resize(coded.code.size() / 3 & ~size_t{3});
+  const std::vector<Bytes> part = Decode(coded.code, {block.size()}, 1, 4096);
+  ASSERT_LT(part[0].size(), block.size());
+  EXPECT_TRUE(std::equal(part[0].begin(), part[0].end(), block.begin()));
+
+  CollectingStream refusing(100);
+  MGLEncodeBitStream small(64);
+  small.AttachOutputStream(&refusing);
+  MGLHuffmanEncodeContext encoder(&small);
+  ASSERT_EQ(encoder.PrepareHuffmanTrees(1), 0);
+  EXPECT_LT(encoder.Write(block.data(), block.size()), block.size());
+  EXPECT_EQ(encoder.Flush(), 1);
+}
+
+}  // namespace
