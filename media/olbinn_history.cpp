@@ -7,6 +7,7 @@ namespace OLBIN {
 void OLBINNHistory::Reset() {
   root.Initialize();
   nodeCount = 0;
+  for (int16_t &link : rootLinks) link = -1;
   std::memset(ring, 0, sizeof ring);
   ringIndex = 0;
   windowPosition = 0;
@@ -25,13 +26,20 @@ void OLBINNHistory::Grow(MGLSymbolModel *model, uint32_t depth, uint8_t byte) {
   MGLSymbolModel *node = &root;
   for (uint32_t level = 0; level <= depth; ++level) {
     const uint8_t previous = ring[(ringIndex - 1 - level) & 3];
-    MGLSymbolModel::SubEntry &link = node->sub[previous >> kShift[level]];
+    const uint32_t slot = previous >> kShift[level];
+    MGLSymbolModel::SubEntry &link = node->sub[slot];
     if (link.link >= 0 && static_cast<uint32_t>(link.link) < nodeCount) {
       node = &nodes[link.link];
       continue;
     }
     const uint32_t created = nodeCount++;
     link.link = static_cast<int16_t>(created);
+    if (node == &root) {
+      rootLinks[slot] = static_cast<int16_t>(created);
+    } else {
+      nodeLinks[node - nodes][slot] = static_cast<int16_t>(created);
+    }
+    for (int16_t &next : nodeLinks[created]) next = -1;
     MGLSymbolModel &seeded = nodes[created];
     seeded.count = 0;
     seeded.total = 0;

@@ -24,6 +24,10 @@ struct OLBINNHistory {
   MGLSymbolModel nodes[kMaxNodes];
   uint32_t nodeCount;
   MGLSymbolModel root;
+  // The tree's links again, packed small: the walk touches 128 KiB instead of the models'
+  // sub-entries spread over 3 MiB. Nodes below the root use at most 32 sub-entries.
+  int16_t rootLinks[MGLSymbolModel::kSubEntries];
+  int16_t nodeLinks[kMaxNodes][32];
   uint8_t ring[4];
   uint32_t ringIndex;
   uint32_t windowPosition;
@@ -50,17 +54,20 @@ struct OLBINNHistory {
   // The model of the context the ring names, following the links of up to four previous
   // bytes; `depth` receives the number of links followed.
   MGLSymbolModel *Select(const uint8_t *ringBytes, uint32_t index, uint32_t *depth) {
-    static constexpr uint32_t kShift[kMaxDepth] = {1, 3, 4, 5};
-    MGLSymbolModel *model = &root;
-    uint32_t d = 0;
+    int32_t node = rootLinks[ringBytes[(index - 1) & 3] >> 1];
+    if (node < 0) {
+      *depth = 0;
+      return &root;
+    }
+    uint32_t d = 1;
     for (; d < kMaxDepth; ++d) {
-      const uint8_t previous = ringBytes[(index - 1 - d) & 3];
-      const int16_t link = model->sub[previous >> kShift[d]].link;
-      if (link < 0 || static_cast<uint32_t>(link) >= nodeCount) break;
-      model = &nodes[link];
+      static constexpr uint32_t kShift[kMaxDepth] = {1, 3, 4, 5};
+      const int32_t next = nodeLinks[node][ringBytes[(index - 1 - d) & 3] >> kShift[d]];
+      if (next < 0) break;
+      node = next;
     }
     *depth = d;
-    return model;
+    return &nodes[node];
   }
   MGLSymbolModel *Select(uint32_t *depth) { return Select(ring, ringIndex, depth); }
 
