@@ -1,7 +1,11 @@
 #include "media/media_services.h"
 
+#include <memory>
+
 #include "media/mgl_archive_file.h"
+#include "media/mgl_decode_bit_stream.h"
 #include "media/mgl_decrypt32_file.h"
+#include "media/mgl_huffman_decode_context.h"
 #include "system/file/archive_services.h"
 
 namespace OLBIN {
@@ -27,6 +31,26 @@ SSystem::SFileInterface *OpenDecrypt32(SSystem::SFileInterface *file, const wcha
   return reader;
 }
 
+// The olbna byte code of fragment files: a Huffman decoder with one tree per previous byte
+// over a 64 KiB bit stream. Deleting the stream frees both, not the source.
+class OlbnaDecoderStream : public SSystem::SInputStream {
+ public:
+  explicit OlbnaDecoderStream(SSystem::SInputStream *source)
+      : bits_(source, 0x10000), decoder_(&bits_) {}
+  int32_t Prepare() { return decoder_.PrepareHuffmanTrees(1); }
+  uint64_t Read(void *buffer, uint64_t count) override { return decoder_.Read(buffer, count); }
+
+ private:
+  MGLDecodeBitStream bits_;
+  MGLHuffmanDecodeContext decoder_;
+};
+
+SSystem::SInputStream *OpenOlbnaDecoder(SSystem::SInputStream *source) {
+  auto stream = std::make_unique<OlbnaDecoderStream>(source);
+  if (stream->Prepare() != 0) return nullptr;
+  return stream.release();
+}
+
 // Installed when the library is loaded (the plug-in links every subsystem whole).
 const bool kInstalled = (InstallArchiveServices(), true);
 
@@ -36,6 +60,7 @@ void InstallArchiveServices() {
   SSystem::ArchiveServices services = SSystem::GetArchiveServices();
   services.openArchive = OpenArchive;
   services.openDecrypt32 = OpenDecrypt32;
+  services.openOlbnaDecoder = OpenOlbnaDecoder;
   SSystem::SetArchiveServices(services);
 }
 

@@ -10,6 +10,7 @@
 #include "media/mgl_archive_file.h"
 #include "media/mgl_archive_ref_file.h"
 #include "media/mgl_encrypt32_file_writer.h"
+#include "media/mgl_huffman_encode_context.h"
 #include "media/mgl_olbinn_encode_context.h"
 #include "system/file/archive_services.h"
 #include "system/string/s_string_array.h"
@@ -486,6 +487,32 @@ TEST(ArchiveFile, ServicesOpenEncipheredArchivesForTheFileLayer) {
   EXPECT_EQ(ReadAll(file.get()), data);
   EXPECT_EQ(services.openArchive(new MemoryFile(Bytes(100, 0)), nullptr), nullptr);
   EXPECT_EQ(services.openDecrypt32(new MemoryFile(Bytes(10, 0)), nullptr), nullptr);
+}
+
+TEST(ArchiveFile, ServicesDecodeOlbnaFragments) {
+  OLBIN::InstallArchiveServices();
+  const SSystem::ArchiveServices services = SSystem::GetArchiveServices();
+  ASSERT_NE(services.openOlbnaDecoder, nullptr);
+  const Bytes data = media_test::MixedBytes(100000, 14);
+  media_test::CollectingStream code;
+  OLBIN::MGLEncodeBitStream bits(0x10000);
+  bits.AttachOutputStream(&code);
+  OLBIN::MGLHuffmanEncodeContext encoder(&bits);
+  ASSERT_EQ(encoder.PrepareHuffmanTrees(1), 0);
+  ASSERT_EQ(encoder.Write(data.data(), data.size()), data.size());
+  ASSERT_EQ(encoder.Flush(), 0);
+  media_test::PieceStream source(code.bytes);
+  std::unique_ptr<SSystem::SInputStream> decoder(services.openOlbnaDecoder(&source));
+  ASSERT_NE(decoder, nullptr);
+  Bytes back(data.size());
+  size_t done = 0;
+  while (done < back.size()) {
+    const uint64_t got = decoder->Read(back.data() + done, std::min<size_t>(16384, back.size() - done));
+    if (got == 0) break;
+    done += got;
+  }
+  EXPECT_EQ(done, data.size());
+  EXPECT_EQ(back, data);
 }
 
 TEST(ArchiveFile, HandlesOutliveNothingTheyDoNotOwn) {
