@@ -82,6 +82,16 @@ TEST_F(DiscoveryTest, BinExecutablesAndXmlBesideAnExecutable) {
   EXPECT_EQ(DiscoverGame(root_, "").config_source, "game.BIN:IDR_PERIAN");
 }
 
+TEST_F(DiscoveryTest, WrapperAndMultipleResources) {
+  const std::string wrapper = PlainExe();
+  Write("Wrapper.exe", wrapper + Exe(kDoc));
+  EXPECT_EQ(DiscoverGame(root_, "").config_source,
+            "Wrapper.exe:embedded@" + std::to_string(wrapper.size()) + ":IDR_PERIAN");
+  Write("Multi.exe", BuildPe(LaunchResourceTree({"<a/>", "<b/>"})));
+  EXPECT_EQ(Error("Multi.exe"),
+            "Executable contains multiple different IDR_PERIAN configurations; provide ruxal-launcher.xml");
+}
+
 TEST_F(DiscoveryTest, InstallerOnly) {
   Write("Setup.exe", Exe(kDoc));
   EXPECT_EQ(Error(), "Only the installer Setup.exe has a launch configuration here. It installs the game; it is not the game.");
