@@ -136,6 +136,13 @@ uint64_t ClosingBracket(const char16_t *text, uint64_t length, uint64_t open, ch
 
 SUsageMatcher::~SUsageMatcher() { ClearUsage(); }
 
+bool SUsageMatcher::EnterSearch() {
+  if (searchBudget_ == 0 || searchDepth_ >= kMaxSearchDepth) return false;
+  --searchBudget_;
+  ++searchDepth_;
+  return true;
+}
+
 void SUsageMatcher::ClearUsage() {
   delete root_;
   root_ = nullptr;
@@ -419,6 +426,7 @@ int64_t SUsageMatcher::FindUsage(SStringParser &parser, const wchar_t *usage, in
 int32_t SUsageMatcher::ParseNext(SStringParser &parser, SStringArray *parameters,
                                  SParserErrorInterface *errors) {
   if (!usageSet_ || root_ == nullptr) return 1;
+  ResetSearch();
   SStringArray found;
   const int32_t result = MatchSequence(parser, root_, 0, &found, Sink(errors));
   if (result == 0) AppendAll(parameters, found);
@@ -427,6 +435,7 @@ int32_t SUsageMatcher::ParseNext(SStringParser &parser, SStringArray *parameters
 
 int64_t SUsageMatcher::Find(SStringParser &parser, int32_t kind) {
   if (!usageSet_ || root_ == nullptr) return -1;
+  ResetSearch();
   const uint64_t save = parser.GetPosition();
   const int64_t found = FindNext(parser, root_, 0, kind);
   parser.SetPosition(save);
@@ -636,6 +645,11 @@ int32_t SUsageMatcher::MatchSequence(SStringParser &parser, Node *sequence, uint
 }
 
 int64_t SUsageMatcher::FindNext(SStringParser &parser, Node *sequence, uint32_t index, int32_t kind) {
+  if (!EnterSearch()) return -1;
+  struct Leave {
+    SUsageMatcher *self;
+    ~Leave() { self->LeaveSearch(); }
+  } leave{this};
   for (uint32_t i = index; i < sequence->children.GetLength(); ++i) {
     Node *child = sequence->children[i];
     if (child == nullptr) continue;
@@ -670,6 +684,11 @@ int64_t SUsageMatcher::FindNext(SStringParser &parser, Node *sequence, uint32_t 
 
 int64_t SUsageMatcher::FindNode(SStringParser &parser, Node *sequence, uint32_t index, Node *node,
                                 int32_t kind) {
+  if (!EnterSearch()) return -1;
+  struct Leave {
+    SUsageMatcher *self;
+    ~Leave() { self->LeaveSearch(); }
+  } leave{this};
   if (node->kind == nodeChoice) {
     int64_t best = -1;
     for (uint32_t k = 0; k < node->children.GetLength(); ++k) {
@@ -689,6 +708,8 @@ int64_t SUsageMatcher::FindNode(SStringParser &parser, Node *sequence, uint32_t 
   int64_t answer = -1;
   for (;;) {
     const uint64_t attempt = parser.GetPosition();
+    if (searchBudget_ == 0) break;
+    --searchBudget_;
     if (MatchNode(parser, node, nullptr, &SilentSink()) == 0) {
       answer = static_cast<int64_t>(attempt);
       break;

@@ -44,6 +44,11 @@ class SUsageMatcher : public BSLObject {
   enum WildCardKind : int32_t { utWildCardToken = 4, utWildCardUsage = 5, utWildCardExpression = 6 };
   // Brackets of a usage nest at most this deep.
   static constexpr uint32_t kMaxNesting = 256;
+  // One ParseNext or Find searches at most this many steps (and this deep) for where the
+  // rest of a usage can start; beyond that the search finds nothing, so a hostile usage
+  // cannot make matching run for ever or exhaust the stack.
+  static constexpr uint64_t kSearchBudget = 1u << 20;
+  static constexpr uint32_t kMaxSearchDepth = 512;
 
   struct Node {
     int32_t kind = nodeSequence;
@@ -91,8 +96,18 @@ class SUsageMatcher : public BSLObject {
                           uint32_t depth);
   int32_t CompileCharSet(SStringParser &usage, Node *node);
 
+  // Spends one search step and enters one level; false when either limit is reached.
+  bool EnterSearch();
+  void LeaveSearch() { --searchDepth_; }
+  void ResetSearch() {
+    searchBudget_ = kSearchBudget;
+    searchDepth_ = 0;
+  }
+
   Node *root_ = nullptr;
   int32_t usageSet_ = 0;
+  uint64_t searchBudget_ = kSearchBudget;
+  uint32_t searchDepth_ = 0;
 };
 
 }  // namespace SSystem

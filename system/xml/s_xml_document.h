@@ -41,7 +41,7 @@ class SXMLDocument : public SObject, public SParserErrorTracer {
     attrReal = 8,
   };
   static constexpr uint32_t kMaxDepth = 256;
-  static constexpr uint64_t kMaxEntityExpansion = 16u << 20;
+  static constexpr uint64_t kMaxEntityExpansion = 4u << 20;
 
   struct AttributeValue {
     uint32_t flags = attrText;

@@ -151,6 +151,7 @@ int64_t XMLReader::ParseNode(SXMLDocument &node, uint32_t depth) {
       // Deeper documents are refused as a whole: nothing after this point is read.
       Report(errors_, parser_, u"要素の入れ子が 256 段を超えました");
       parser_.SetPosition(parser_.GetLength());
+      node.Clear();
       return count + 1;
     }
     return count + ParseElement(node, depth + 1);
@@ -248,6 +249,7 @@ int64_t XMLReader::ReadAttributeValue(SString &value) {
     parser_.SetPosition(parser_.GetPosition() + 1);
     const wchar_t closed = parser_.ReadToChar(value, static_cast<wchar_t>(u),
                                               SStringParser::ctrlNoEscInQuote | SStringParser::ctrlNoEscInDQuote);
+    if (value.IsNull()) value.AssignUTF16(u"", 0);  // present, with an empty value
     if (closed == 0) {
       Report(errors_, parser_, u"タグ属性がクォーテーションで閉じられていません");
       DecodeEntities(value);
@@ -476,8 +478,14 @@ int32_t SXMLDocument::ReadDocument(SFileInterface *file, SParserErrorInterface *
   }
   if (code == kEncodingUnknown) code = DetectTextEncoding(data, size);
   if (code == kEncodingUnknown) code = kEncodingUTF8;
+  // A UTF-8 signature in front of a declaration naming another encoding is not text.
+  uint32_t skip = 0;
+  if (code != kEncodingUTF8 && code != kEncodingUTF16 && size >= 3 && data[0] == 0xEF && data[1] == 0xBB &&
+      data[2] == 0xBF) {
+    skip = 3;
+  }
   SString text;
-  text.DecodeText(code, data, size);
+  text.DecodeText(code, data + skip, size - skip);
   bytes.Free();
   SStringParser body;
   body.SetText(std::move(text));

@@ -173,7 +173,8 @@ void SXMLDocument::EscapeText(SString &out, const SString &text, int32_t depth) 
         case u'>': result += u"&gt;"; break;
         case u'"': result += u"&quot;"; break;
         case u'&': result += u"&amp;"; break;
-        case 0xA0: result += u"&nbsp;"; break;
+        // The numeric form: "nbsp" is no entity of XML itself, so other readers would reject it.
+        case 0xA0: result += u"&#160;"; break;
         default: result.push_back(c); break;
       }
       continue;
