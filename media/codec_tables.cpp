@@ -4,6 +4,8 @@
 #include <mutex>
 #include <numbers>
 
+#include "system/platform/system_start.h"
+
 namespace OLBIN {
 
 namespace {
@@ -74,6 +76,12 @@ uint32_t PlanLevels(const RotationTable &table, uint32_t n, Level (&levels)[kMax
   }
   return count;
 }
+
+// The engine's start builds the tables before any codec runs; the hook is plain data of
+// the system start, so filling it during static initialisation puts it into every start.
+struct HookInstaller {
+  HookInstaller() { SSystem::StartHooks.setup_codec_tables = &InitializeCodecTables; }
+} hookInstaller;
 
 }  // namespace
 

@@ -29,8 +29,9 @@ struct RotationTable {
   RotationPair pairs[kMaxRotationRows][kRotationPairsPerRow];
 };
 
-// Computes every table; later calls do nothing. The engine's start sequence calls it, and
-// the getters below call it too, so a codec never sees an unfilled table.
+// Computes every table; later calls do nothing. The engine's start sequence calls it (this
+// library installs it as the start's codec-table step), and the getters below call it too,
+// so a codec never sees an unfilled table.
 void InitializeCodecTables();
 
 // c_N[k] = cos((2k + 1) pi / 4N) for N = 2^m, k = 0 to N - 1; null for m = 0 or m > 11.

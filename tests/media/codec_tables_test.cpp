@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/codec_tables.h"
+#include "system/platform/system_start.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ TEST(CodecTables, CosineTablesHoldTheStoredAndComputedValues) {
   EXPECT_EQ(GetCosineTable(12), nullptr);
   EXPECT_EQ(OLBIN::kInverseSquareRoot2, 0.70710677f);
   EXPECT_EQ(OLBIN::kSquareRoot2, 1.4142135f);
+}
+
+TEST(CodecTables, TheEngineStartBuildsThem) {
+  EXPECT_EQ(SSystem::StartHooks.setup_codec_tables, &OLBIN::InitializeCodecTables);
 }
 
 TEST(CodecTables, RotationTablesHaveOneRowPerStrideBelowTheirSize) {
