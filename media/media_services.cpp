@@ -5,6 +5,7 @@
 #include "media/mgl_archive_file.h"
 #include "media/mgl_decode_bit_stream.h"
 #include "media/mgl_decrypt32_file.h"
+#include "media/mgl_encrypt32_file_writer.h"
 #include "media/mgl_huffman_decode_context.h"
 #include "system/file/archive_services.h"
 
@@ -29,6 +30,13 @@ SSystem::SFileInterface *OpenDecrypt32(SSystem::SFileInterface *file, const wcha
     return nullptr;
   }
   return reader;
+}
+
+SSystem::SFileInterface *OpenEncrypt32Writer(SSystem::SFileInterface *file, const wchar_t *key) {
+  auto writer = std::make_unique<MGLEncrypt32FileWriter>();
+  // A failed open has already deleted the file it was to own.
+  if (writer->Open(file, true, key) != 0) return nullptr;
+  return writer.release();
 }
 
 // The olbna byte code of fragment files: a Huffman decoder with one tree per previous byte
@@ -60,6 +68,7 @@ void InstallArchiveServices() {
   SSystem::ArchiveServices services = SSystem::GetArchiveServices();
   services.openArchive = OpenArchive;
   services.openDecrypt32 = OpenDecrypt32;
+  services.openEncrypt32Writer = OpenEncrypt32Writer;
   services.openOlbnaDecoder = OpenOlbnaDecoder;
   SSystem::SetArchiveServices(services);
 }

@@ -470,14 +470,15 @@ TEST(ArchiveFile, ServicesOpenEncipheredArchivesForTheFileLayer) {
   ASSERT_NE(services.openDecrypt32, nullptr);
   const Bytes data = media_test::MixedBytes(3000, 12);
   auto plainArchive = WriteArchive({Folder(L"dir", {File(L"f.txt", kPackedCrypt, data)})}, L"entry key");
-  // Encipher the whole archive as the environment stores such files.
+  // Encipher the whole archive through the services, as the environment stores such files.
+  ASSERT_NE(services.openEncrypt32Writer, nullptr);
   auto enciphered = std::make_shared<MemoryFile::Shared>();
   {
-    OLBIN::MGLEncrypt32FileWriter writer;
-    ASSERT_EQ(writer.Open(new MemoryFile(enciphered), true, L"file key"), 0);
-    ASSERT_EQ(writer.Write(plainArchive->bytes.data(), plainArchive->bytes.size()), plainArchive->bytes.size());
-    ASSERT_EQ(writer.Close(), 0);
-  }
+    std::unique_ptr<SSystem::SFileInterface> writer(
+        services.openEncrypt32Writer(new MemoryFile(enciphered), L"file key"));
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(writer->Write(plainArchive->bytes.data(), plainArchive->bytes.size()), plainArchive->bytes.size());
+  }  // deleting the writer finishes the file
   SSystem::SFileInterface *view = services.openDecrypt32(new MemoryFile(enciphered), L"file key");
   ASSERT_NE(view, nullptr);
   std::unique_ptr<SSystem::SFileOpener> opener(services.openArchive(view, L"entry key"));
@@ -487,6 +488,10 @@ TEST(ArchiveFile, ServicesOpenEncipheredArchivesForTheFileLayer) {
   EXPECT_EQ(ReadAll(file.get()), data);
   EXPECT_EQ(services.openArchive(new MemoryFile(Bytes(100, 0)), nullptr), nullptr);
   EXPECT_EQ(services.openDecrypt32(new MemoryFile(Bytes(10, 0)), nullptr), nullptr);
+  // A destination that refuses the header gives no writer (and is not leaked).
+  auto full = std::make_shared<MemoryFile::Shared>();
+  full->writeBudget = 10;
+  EXPECT_EQ(services.openEncrypt32Writer(new MemoryFile(full), L"file key"), nullptr);
 }
 
 TEST(ArchiveFile, ServicesDecodeOlbnaFragments) {
