@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "host/legacy_runtime_status.h"
+#include "launcher/game_discovery.h"
 #include "system/platform/open_url.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
@@ -11,8 +12,21 @@ namespace PDRuxalTez {
 
 namespace {
 
-std::shared_ptr<const LaunchConfig> NoDiscovery(const std::string &, const std::string &) {
-  return nullptr;
+// The launcher's errors (ConfigError, a std::runtime_error) pass through unchanged: their text
+// is the one the host shows.
+std::shared_ptr<const LaunchConfig> Discover(const std::string &game_root, const std::string &config_name) {
+  auto found = std::make_shared<ruxal::launcher::GameLaunchConfig>(
+      ruxal::launcher::DiscoverGame(game_root, config_name));
+  auto config = std::make_shared<LaunchConfig>();
+  config->launch_xml = found->environment_xml;
+  config->entry_script = found->entry_script;
+  config->title = found->title;
+  config->game_id = found->game_id;
+  config->compatibility_profile = found->compatibility_profile;
+  config->config_source = found->config_source;
+  config->warnings = found->warnings;
+  config->native = std::move(found);
+  return config;
 }
 TranslationPatchResult NoPatch(const std::string &, const std::string &, const std::string &) {
   return {};
@@ -61,7 +75,7 @@ int RunWithoutRuntime(const wchar_t *, const LaunchConfig *config) {
 }
 
 const EngineServices kDefaults = {
-    .discover_game = NoDiscovery,
+    .discover_game = Discover,
     .load_translation_patch = NoPatch,
     .clear_translation_table = Nothing,
     .configure_system_paths = ConfigurePaths,

@@ -17,7 +17,8 @@ namespace PDRuxalTez {
 class EngineSession;
 
 // What the session reads of the game's launch configuration. `native` carries the launcher's
-// own record for the script runtime.
+// own record (a ruxal::launcher::GameLaunchConfig) for the script runtime; the environment
+// text to load is `launch_xml`, which the session edits (save folder, disc), not the record's.
 struct LaunchConfig {
   std::string launch_xml;
   std::string entry_script;
@@ -45,8 +46,8 @@ using OpenUrlHookFn = void (*)(void *user, const char *url);
 using SymbolResolverFn = void *(*)(const char *name, void *user);
 
 struct EngineServices {
-  // Launch configuration. Throws std::runtime_error with the host's text on failure; null when
-  // no launcher is built in.
+  // Launch configuration (the launcher's discovery by default). Throws std::runtime_error with
+  // the host's text on failure; a double may answer null for "no configuration".
   std::shared_ptr<const LaunchConfig> (*discover_game)(const std::string &game_root,
                                                        const std::string &config_name);
   TranslationPatchResult (*load_translation_patch)(const std::string &game_root,

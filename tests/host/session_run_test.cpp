@@ -123,15 +123,16 @@ TEST_F(SessionRun, FirstFrameHasSequenceOneAndAStaticPictureIsPublishedOnce) {
   EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
 }
 
-TEST_F(SessionRun, WithoutAGameTheRunEndsWithItsRuntimeError) {
-  fake_engine::Uninstall();  // the built-in services: no launcher, no script runtime
+TEST_F(SessionRun, WithoutAScriptRuntimeTheRunEndsWithItsRuntimeError) {
+  fake_engine::Uninstall();  // the built-in services: the launcher, but no script runtime
+  std::ofstream(roots_.game + "/ruxal-launcher.xml") << "<script src=\"script.vkx\"/>";
   Create();
   ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
   WaitFor([&] {
     std::lock_guard<std::mutex> lock(session_->mutex);
     return session_->sdl_thread_finished;
   });
-  EXPECT_STREQ(pdruxal_error(handle_), "Missing resolved game configuration");
+  EXPECT_STREQ(pdruxal_error(handle_), "Could not load game environment: ruxal-launcher.xml");
   pdruxal_info_record info;
   pdruxal_info(handle_, &info);
   EXPECT_EQ(info.exitCode, 1);
