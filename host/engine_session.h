@@ -16,6 +16,7 @@
 #include "host/frame_timing.h"
 #include "host/include/pdruxal.h"
 #include "host/input_event.h"
+#include "host/text_layout_block.h"
 
 namespace PDRuxalTez {
 
@@ -103,7 +104,17 @@ class EngineSession {
   std::string message_name, message_text;
   std::string pending_name;
   bool pending_name_set = false;
-  bool text_layout_tracking = true;
+
+  // --- Text layout (under layout_mutex, which is never held together with the mutex) ---
+  std::mutex layout_mutex;
+  std::uint64_t layout_sequence = 0;
+  std::uint64_t layout_fingerprint = 0;
+  bool layout_valid = false;
+  std::int32_t layout_canvas_width = 0, layout_canvas_height = 0;
+  std::vector<TextLayoutBlock> layout_blocks;
+  std::uint64_t layout_json_sequence = ~std::uint64_t{0};  // all ones: no document built
+  std::string layout_json;
+  std::atomic<bool> text_layout_tracking{true};
 
   // --- Game identity (written by the SDL thread under the mutex) ---
   std::string title, game_id, entry_script, config_source, compatibility_profile;

@@ -36,8 +36,7 @@ int PluginSetOption(pd_plugin_instance *handle, const char *key, const char *val
       return pdruxal_command(instance->SessionHandle(), 1, OptionTrue(value) ? 1 : 0);
     }
     if (name == "text_layout_tracking") {
-      std::lock_guard<std::mutex> lock(instance->session->mutex);
-      instance->session->text_layout_tracking = OptionTrue(value);
+      instance->session->text_layout_tracking.store(OptionTrue(value), std::memory_order_relaxed);
       return 0;
     }
     for (const char *accepted : {"custom_font_path", "custom_font_policy", "translation_font_path",

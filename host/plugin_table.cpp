@@ -74,11 +74,7 @@ PDRUXAL_API int pd_android_copy_text_layout_v1(pd_plugin_instance *handle, uint6
   try {
     PDRuxalTez::PluginInstance *instance = PDRuxalTez::PluginInstance::From(handle);
     if (instance == nullptr || instance->session == nullptr) return -1;
-    // The text-layout export is not part of this build yet.
-    (void)sequence;
-    (void)buffer;
-    (void)size;
-    return -1;
+    return pdruxal_copy_text_layout_json(instance->session->Handle(), sequence, buffer, size);
   } catch (...) {
     return -1;
   }

@@ -25,6 +25,7 @@
 #include "host/session_hooks.h"
 #include "host/shader_source_hook.h"
 #include "host/start_thread.h"
+#include "host/text_layout_publish.h"
 
 namespace PDRuxalTez {
 
@@ -288,6 +289,7 @@ void EngineSession::Run() {
       join_script();
     }
     running.exchange(0);
+    ClearTextLayout(*this);
     sv.clear_translation_table();
     if (state.motion_keys) sv.clear_motion_keys();
     if (state.libraries) sv.set_symbol_resolver(nullptr, nullptr);

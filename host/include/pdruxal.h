@@ -162,6 +162,15 @@ PDRUXAL_API int pdruxal_dialog_request(pdruxal_session *session, char *buffer, s
 PDRUXAL_API int pdruxal_answer_dialog(pdruxal_session *session, int button_id);
 PDRUXAL_API int pdruxal_take_open_url(pdruxal_session *session, char *buffer, size_t size);
 
+/* Text layout: where the game's text stands on screen. Tracking is on by default. The copy writes
+ * the layout document and its NUL and returns its length; with a NULL buffer it returns the
+ * length only. 0 when there is no layout (an empty string is written), -2 when size is not larger
+ * than the length (nothing copied), -1 on failure. *sequence (may be NULL) always receives the
+ * layout's sequence number, which changes whenever the document does. */
+PDRUXAL_API int pdruxal_set_text_layout_tracking(pdruxal_session *session, int32_t enabled);
+PDRUXAL_API int pdruxal_copy_text_layout_json(pdruxal_session *session, uint64_t *sequence, char *buffer,
+                                              size_t size);
+
 #ifdef __cplusplus
 }
 #endif
