@@ -8,11 +8,7 @@ int PluginInspectGame(const char *game_root, const char *options_json, char *buf
   try {
     std::string config_name;
     PluginJsonString(options_json, "config_name", config_name);
-    // Game inspection is not part of this build yet: every call fails.
-    (void)game_root;
-    (void)buffer;
-    (void)size;
-    return -1;
+    return pdruxal_inspect_game(game_root, config_name.empty() ? nullptr : config_name.c_str(), buffer, size);
   } catch (...) {
     return -1;
   }

@@ -4,9 +4,14 @@
  *
  * usage: ruxal_test_host --library PATH --out DIR [--frames N] [--time-ms N] [--save DIR]
  *        [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID]
- *        GAME_DIR */
+ *        [--plugin [--config NAME] [--disc-root DIR] [--psb-key N] [--custom-font PATH]
+ *         [--fallback-font PATH]... [--set KEY=VALUE]...] GAME_DIR
+ *
+ * --plugin drives the session through the plug-in table (test_host_plugin.c) instead of the
+ * pdruxal_ functions. */
 #define _DEFAULT_SOURCE
 #include <dlfcn.h>
+#include <pthread.h>
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -17,29 +22,35 @@
 
 #include "tools/test_host.h"
 
-typedef struct options {
-  const char *library, *out, *game, *save, *cache, *input;
-  long frames, time_ms;
-  int sample_rate, canvas_w, canvas_h, answer;
-} options;
+typedef th_options options;
 
 static FILE *g_log;
+static pthread_mutex_t g_log_mutex = PTHREAD_MUTEX_INITIALIZER;
+
+/* Engine threads log too: one lock keeps lines whole. */
+void th_log(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  pthread_mutex_lock(&g_log_mutex);
+  FILE *f = g_log ? g_log : stderr;
+  vfprintf(f, format, args);
+  fflush(f);
+  pthread_mutex_unlock(&g_log_mutex);
+  va_end(args);
+}
 
 static void log_line(void *user, int32_t level, const char *text) {
   (void)user;
-  if (g_log) {
-    fprintf(g_log, "%d %s\n", level, text);
-    fflush(g_log);
-  }
+  if (g_log) th_log("%d %s\n", level, text);
 }
 
-static long now_ms(void) {
+long th_now_ms(void) {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-static void sleep_ms(long ms) {
+void th_sleep_ms(long ms) {
   struct timespec ts = {ms / 1000, (ms % 1000) * 1000000};
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
@@ -48,7 +59,9 @@ static void sleep_ms(long ms) {
 static int usage(void) {
   fprintf(stderr,
           "usage: ruxal_test_host --library PATH --out DIR [--frames N] [--time-ms N] [--save DIR]\n"
-          "       [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID] GAME_DIR\n");
+          "       [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID]\n"
+          "       [--plugin [--config NAME] [--disc-root DIR] [--psb-key N] [--custom-font PATH]\n"
+          "        [--fallback-font PATH]... [--set KEY=VALUE]...] GAME_DIR\n");
   return 2;
 }
 
@@ -64,6 +77,10 @@ static int parse(int argc, char **argv, options *o) {
       o->game = a;
       continue;
     }
+    if (!strcmp(a, "--plugin")) {
+      o->plugin = 1;
+      continue;
+    }
     if (!v) return -1;
     ++i;
     if (!strcmp(a, "--library")) o->library = v;
@@ -77,7 +94,18 @@ static int parse(int argc, char **argv, options *o) {
       if (sscanf(v, "%dx%d", &o->canvas_w, &o->canvas_h) != 2) return -1;
     } else if (!strcmp(a, "--input")) o->input = v;
     else if (!strcmp(a, "--answer")) o->answer = atoi(v);
-    else return -1;
+    else if (!strcmp(a, "--config")) o->config_name = v;
+    else if (!strcmp(a, "--disc-root")) o->disc_root = v;
+    else if (!strcmp(a, "--psb-key")) o->psb_key = v;
+    else if (!strcmp(a, "--custom-font")) o->custom_font = v;
+    else if (!strcmp(a, "--fallback-font")) {
+      if (o->fallback_font_count == (int)(sizeof o->fallback_fonts / sizeof o->fallback_fonts[0])) return -1;
+      o->fallback_fonts[o->fallback_font_count++] = v;
+    } else if (!strcmp(a, "--set")) {
+      if (o->set_option_count == (int)(sizeof o->set_options / sizeof o->set_options[0]) || !strchr(v, '='))
+        return -1;
+      o->set_options[o->set_option_count++] = v;
+    } else return -1;
   }
   return o->library && o->out && o->game ? 0 : -1;
 }
@@ -115,7 +143,7 @@ static int load_api(void *lib, th_api *api) {
   return 0;
 }
 
-static void out_path(char *buf, size_t size, const char *dir, const char *name) {
+void th_out_path(char *buf, size_t size, const char *dir, const char *name) {
   snprintf(buf, size, "%s/%s", dir, name);
 }
 
@@ -136,7 +164,7 @@ static void write_state(const th_api *api, pdruxal_session *s, const char *dir, 
            start_rc, shutdown_rc, i.frameWidth, i.frameHeight, i.running, i.paused, i.exitCode,
            (unsigned long long)i.framesReadBack, (unsigned long long)i.frameSequence,
            (unsigned long long)i.saveGeneration, (unsigned long long)i.warnings, (unsigned long long)i.errors);
-  out_path(path, sizeof path, dir, "info.txt");
+  th_out_path(path, sizeof path, dir, "info.txt");
   th_write_text(path, text);
   snprintf(text, sizeof text,
            "title=%s\ngameId=%s\nentryScript=%s\nconfigSource=%s\ncompatibilityProfile=%s\nlastError=%s\n"
@@ -147,10 +175,10 @@ static void write_state(const th_api *api, pdruxal_session *s, const char *dir, 
            d.rendererName, d.windowCount, d.exitCode, d.scriptRunning, (unsigned long long)d.framesPublished,
            (unsigned long long)d.audibleFramesPulled, (unsigned long long)d.messageCount, d.messageName,
            d.messageText, (unsigned long long)t.interval_count, t.interval_p50_ms, t.readback_mean_ms);
-  out_path(path, sizeof path, dir, "diagnostics.txt");
+  th_out_path(path, sizeof path, dir, "diagnostics.txt");
   th_write_text(path, text);
   snprintf(text, sizeof text, "%s\n", api->error(s));
-  out_path(path, sizeof path, dir, "error.txt");
+  th_out_path(path, sizeof path, dir, "error.txt");
   th_write_text(path, text);
 }
 
@@ -159,7 +187,7 @@ int main(int argc, char **argv) {
   if (parse(argc, argv, &o) != 0) return usage();
   mkdir(o.out, 0755);
   char path[4096];
-  out_path(path, sizeof path, o.out, "log.txt");
+  th_out_path(path, sizeof path, o.out, "log.txt");
   g_log = fopen(path, "w");
 
   void *lib = dlopen(o.library, RTLD_NOW | RTLD_LOCAL);
@@ -167,10 +195,6 @@ int main(int argc, char **argv) {
     fprintf(stderr, "ruxal_test_host: %s\n", dlerror());
     return 1;
   }
-  th_api api;
-  if (load_api(lib, &api) != 0) return 1;
-  printf("%s\n", api.version());
-
   char temp[] = "/tmp/ruxal_test_host_XXXXXX";
   char save[4096], cache[4096];
   if (!o.save || !o.cache) {
@@ -186,6 +210,20 @@ int main(int argc, char **argv) {
     fprintf(stderr, "ruxal_test_host: cannot resolve %s\n", o.game);
     return 1;
   }
+  th_script script = {NULL, 0};
+  if (o.input && th_read_script(o.input, &script) != 0) {
+    fprintf(stderr, "ruxal_test_host: cannot read %s\n", o.input);
+  }
+  if (o.plugin) {
+    const int status = th_run_plugin(lib, &o, game, save, cache, &script);
+    free(script.events);
+    if (g_log) fclose(g_log);
+    return status;
+  }
+
+  th_api api;
+  if (load_api(lib, &api) != 0) return 1;
+  printf("%s\n", api.version());
   pdruxal_config config;
   memset(&config, 0, sizeof config);
   config.game_root = game;
@@ -197,14 +235,9 @@ int main(int argc, char **argv) {
   pdruxal_session *s = api.create(&config, log_line, NULL);
   if (!s) {
     fprintf(stderr, "ruxal_test_host: create failed: %s\n", api.error(NULL));
-    out_path(path, sizeof path, o.out, "error.txt");
+    th_out_path(path, sizeof path, o.out, "error.txt");
     th_write_text(path, api.error(NULL));
     return 1;
-  }
-
-  th_script script = {NULL, 0};
-  if (o.input && th_read_script(o.input, &script) != 0) {
-    fprintf(stderr, "ruxal_test_host: cannot read %s\n", o.input);
   }
 
   const int start_rc = api.start(s);
@@ -214,12 +247,12 @@ int main(int argc, char **argv) {
   long frames_written = 0;
   uint64_t last_sequence = 0;
   size_t next_event = 0;
-  const long begin = now_ms();
+  const long begin = th_now_ms();
   long next_audio = begin;
   const int chunk = o.sample_rate > 0 ? o.sample_rate / 100 : 0;
   char buffer[2048];
   while (start_rc == 0) {
-    const long t = now_ms() - begin;
+    const long t = th_now_ms() - begin;
     while (next_event < script.count && script.events[next_event].at_ms <= t) {
       if (th_apply_event(&api, s, &script.events[next_event]) != 0) {
         fprintf(stderr, "ruxal_test_host: unknown input verb %s\n", script.events[next_event].verb);
@@ -232,11 +265,11 @@ int main(int argc, char **argv) {
     if (pixels && seq != last_sequence) {
       last_sequence = seq;
       snprintf(buffer, sizeof buffer, "frame_%04ld.png", frames_written);
-      out_path(path, sizeof path, o.out, buffer);
+      th_out_path(path, sizeof path, o.out, buffer);
       th_write_png(path, pixels, w, h, stride);
       ++frames_written;
     }
-    if (chunk > 0 && now_ms() >= next_audio) {
+    if (chunk > 0 && th_now_ms() >= next_audio) {
       next_audio += 10;
       if (audio_frames + (size_t)chunk > audio_capacity) {
         audio_capacity = (audio_capacity + (size_t)chunk) * 2;
@@ -248,11 +281,11 @@ int main(int argc, char **argv) {
       audio_frames += (size_t)chunk;
     }
     if (api.dialog_request(s, buffer, sizeof buffer) == 1) {
-      fprintf(g_log ? g_log : stderr, "dialog %s\n", buffer);
+      th_log("dialog %s\n", buffer);
       if (o.answer >= 0) api.answer_dialog(s, o.answer);
     }
     while (api.take_open_url(s, buffer, sizeof buffer) == 1) {
-      fprintf(g_log ? g_log : stderr, "open-url %s\n", buffer);
+      th_log("open-url %s\n", buffer);
     }
     pdruxal_info_record info;
     api.info(s, &info);
@@ -263,12 +296,12 @@ int main(int argc, char **argv) {
       break;
     }
     if ((o.frames > 0 && frames_written >= o.frames) || t >= o.time_ms) break;
-    sleep_ms(1);
+    th_sleep_ms(1);
   }
 
   const int shutdown_rc = api.shutdown(s, 5000);
   write_state(&api, s, o.out, start_rc, shutdown_rc);
-  out_path(path, sizeof path, o.out, "audio.wav");
+  th_out_path(path, sizeof path, o.out, "audio.wav");
   th_write_wav(path, audio, audio_frames, o.sample_rate > 0 ? o.sample_rate : 48000);
   printf("frames=%ld audio_frames=%zu error=%s\n", frames_written, audio_frames, api.error(s));
   printf("session stopped: shutdown=%d\n", shutdown_rc);

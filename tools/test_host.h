@@ -7,6 +7,27 @@
 
 #include "host/include/pdruxal.h"
 
+/* Command line of the test host. */
+typedef struct th_options {
+  const char *library, *out, *game, *save, *cache, *input;
+  long frames, time_ms;
+  int sample_rate, canvas_w, canvas_h, answer;
+  /* --plugin mode: the table entry instead of the pdruxal_ functions. */
+  int plugin;
+  const char *config_name, *disc_root, *psb_key, *custom_font;
+  const char *fallback_fonts[8];
+  int fallback_font_count;
+  const char *set_options[16]; /* "KEY=VALUE" for the set-option slot */
+  int set_option_count;
+} th_options;
+
+/* Shared helpers of main. */
+long th_now_ms(void);
+void th_sleep_ms(long ms);
+void th_out_path(char *buf, size_t size, const char *dir, const char *name);
+/* The log file of the run (may be null) and its writer, safe from any thread. */
+void th_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 /* Output files. */
 int th_write_png(const char *path, const uint8_t *rgba, int width, int height, int stride);
 int th_write_wav(const char *path, const int16_t *samples, size_t frames, int sample_rate);
@@ -53,5 +74,9 @@ typedef struct th_api {
 
 /* Applies one script event to the session; returns 0, or -1 for an unknown verb. */
 int th_apply_event(const th_api *api, pdruxal_session *session, const th_event *event);
+
+/* --plugin mode: runs the whole session through the plug-in table; returns the exit status. */
+int th_run_plugin(void *library, const th_options *options, const char *game, const char *save,
+                  const char *cache, const th_script *script);
 
 #endif

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "host/include/pd_android_engine_plugin.h"
 #include "host/include/pdruxal.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +69,41 @@ TEST_F(InspectGameTest, FailureTextBelongsToTheCallingThread) {
   Write("lindrel.xml", "<script src=\"a.vkx\"/>");
   EXPECT_EQ(pdruxal_inspect_game(root_.c_str(), nullptr, buffer, sizeof buffer), 1);
   EXPECT_STREQ(pdruxal_error(nullptr), "");
+}
+
+// The plug-in's inspect slot answers exactly as the C call, with the name taken from "config_name".
+TEST_F(InspectGameTest, PluginSlotMatchesTheCCall) {
+  Write("lindrel.xml", "<script src=\"auto.vkx\"/>");
+  Write("other.xml", "<script src=\"named.vkx\"/>");
+  const auto inspect = pd_android_engine_plugin_v1()->inspect_game;
+  const auto direct = [&](const char *name) {
+    char buffer[2048];
+    EXPECT_EQ(pdruxal_inspect_game(root_.c_str(), name, buffer, sizeof buffer), 1);
+    return std::string(buffer);
+  };
+  struct Row {
+    const char *options;
+    const char *name;  // what the C call must be given for the same answer
+  } rows[] = {
+      {nullptr, nullptr},
+      {"", nullptr},
+      {"{\"config_name\":\"\"}", nullptr},
+      {"{\"fps\":1}", nullptr},
+      {"{ \"config_name\" : \"other.xml\" }", "other.xml"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.options ? row.options : "(null)");
+    char buffer[2048];
+    ASSERT_EQ(inspect(root_.c_str(), row.options, buffer, sizeof buffer), 1);
+    EXPECT_EQ(std::string(buffer), direct(row.name));
+  }
+  EXPECT_NE(direct(nullptr), direct("other.xml"));
+  // Buffer and failure results pass through unchanged.
+  char small[4];
+  EXPECT_EQ(inspect(root_.c_str(), nullptr, small, sizeof small), -2);
+  EXPECT_EQ(inspect(root_.c_str(), "{\"config_name\":\"missing.xml\"}", small, sizeof small), -1);
+  EXPECT_EQ(inspect(nullptr, nullptr, small, sizeof small), -1);
+  EXPECT_STREQ(pdruxal_error(nullptr), "game_root is required");
 }
 
 }  // namespace
