@@ -57,6 +57,12 @@ std::string NoMotionText() { return {}; }
 void NoDispatch(const SDL_Event &) {}
 void NoInterrupt(void *) {}
 void *NoNakedCall(int) { return nullptr; }
+std::vector<std::string> NoArchives() { return {}; }
+std::uint32_t NoScriptThreads() { return 0; }
+// Without a runtime nothing can be held: a registered context counts as halted.
+int NoSafepoint(void *, int) { return 1; }
+void NoLeave(void *) {}
+void NoContextFacts(void *, ScriptContextFacts &) {}
 
 // Without the script runtime no game can run: the run ends at the first check that fails.
 int RunWithoutRuntime(const wchar_t *, const LaunchConfig *config) {
@@ -101,6 +107,11 @@ const EngineServices kDefaults = {
     .interrupt_context = NoInterrupt,
     .naked_call_address = NoNakedCall,
     .release_thread_storage = Nothing,
+    .copy_mounted_archives = NoArchives,
+    .live_script_thread_count = NoScriptThreads,
+    .enter_safepoint = NoSafepoint,
+    .leave_safepoint = NoLeave,
+    .read_held_context = NoContextFacts,
 };
 
 std::atomic<const EngineServices *> g_services{&kDefaults};

@@ -42,6 +42,21 @@ struct SystemPaths {
   std::string assets_root, storage_root, local_root, game_root, sd_root, data_root, disc_root;
 };
 
+// What the state documents read of a game context held at its safepoint.
+struct ScriptContextFacts {
+  std::uint32_t instruction_position = 0;
+  std::uint32_t execution_state = 0;
+  std::uint32_t stack_depth = 0;
+  std::string error_text;  // the context's own exception text
+  bool has_image = false;
+  std::uint32_t image_size = 0, image_version = 0, entry_point = 0, class_count = 0, string_count = 0;
+  std::uint32_t module_count = 0;  // 0 without a module table
+  // Walked under the runtime's thread-list lock: every thread counted, the first 32 positions
+  // kept in list order.
+  std::uint32_t thread_count = 0;
+  std::vector<std::uint32_t> thread_positions;
+};
+
 using OpenUrlHookFn = void (*)(void *user, const char *url);
 using SymbolResolverFn = void *(*)(const char *name, void *user);
 
@@ -96,6 +111,15 @@ struct EngineServices {
   void *(*naked_call_address)(int index);
   // Frees the calling thread's system-library thread values (the script thread's last step).
   void (*release_thread_storage)();
+
+  // Script runtime facts for the state documents. The context hooks are only called with the
+  // context registered by RegisterGameContext. enter_safepoint answers 0 when the context is
+  // held, 1 when it is halted, 4 when a wait timed out; only a held context is read and left.
+  std::vector<std::string> (*copy_mounted_archives)();
+  std::uint32_t (*live_script_thread_count)();
+  int (*enter_safepoint)(void *context, int timeout_ms);
+  void (*leave_safepoint)(void *context);
+  void (*read_held_context)(void *context, ScriptContextFacts &facts);
 };
 
 // The built-in services of this build.

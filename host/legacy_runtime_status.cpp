@@ -5,6 +5,7 @@
 
 #include "host/engine_services.h"
 #include "host/port_log.h"
+#include "host/recent_ops.h"
 
 namespace PDRuxalTez {
 
@@ -41,23 +42,6 @@ void LegacyRuntimeStatus::RecordInstruction(std::uint32_t ip, std::uint8_t opcod
   slot.ms.store(ms, std::memory_order_relaxed);
   slot.sequence.store(2 * n + 2, std::memory_order_release);
   trace_counter.store(n + 1, std::memory_order_relaxed);
-}
-
-std::size_t LegacyRuntimeStatus::CopyRecent(TraceEntry *out, std::size_t max) const {
-  const std::uint64_t written = trace_counter.load(std::memory_order_acquire);
-  const std::uint64_t available = written < kTraceSlots ? written : kTraceSlots;
-  const std::uint64_t want = available < max ? available : max;
-  std::size_t count = 0;
-  for (std::uint64_t n = written - want; n < written; ++n) {
-    const TraceSlot &slot = trace[n % kTraceSlots];
-    const std::uint64_t before = slot.sequence.load(std::memory_order_acquire);
-    TraceEntry e{slot.ip.load(std::memory_order_relaxed), slot.opcode.load(std::memory_order_relaxed),
-                 slot.ms.load(std::memory_order_relaxed)};
-    std::atomic_thread_fence(std::memory_order_acquire);
-    const std::uint64_t after = slot.sequence.load(std::memory_order_relaxed);
-    if (before != 0 && before % 2 == 0 && before == after) out[count++] = e;
-  }
-  return count;
 }
 
 std::string LegacyRuntimeStatus::RuntimeError() {
@@ -122,13 +106,12 @@ void RequestLegacyStop() {
 void FormatRecentOps(char *buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return;
   buffer[0] = '\0';
-  TraceEntry entries[16];
-  const std::size_t count = LegacyStatus().CopyRecent(entries, 16);
+  const std::vector<RecentOp> entries = CopyRecentOps(16);
   std::size_t used = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::size_t room = size - used;
     const int n = std::snprintf(buffer + used, room, "%s0x%08x:0x%02x@%u", i == 0 ? "" : ",",
-                                entries[i].ip, entries[i].opcode, entries[i].ms);
+                                entries[i].position, entries[i].opcode, entries[i].tick);
     if (n < 0 || static_cast<std::size_t>(n) >= room) break;  // cut where the buffer ends
     used += static_cast<std::size_t>(n);
   }

@@ -18,12 +18,6 @@ struct TraceSlot {
   std::atomic<std::uint32_t> ms{0};
 };
 
-struct TraceEntry {
-  std::uint32_t ip = 0;
-  std::uint8_t opcode = 0;
-  std::uint32_t ms = 0;
-};
-
 class LegacyRuntimeStatus {
  public:
   static constexpr std::size_t kTraceSlots = 128;
@@ -38,7 +32,7 @@ class LegacyRuntimeStatus {
   std::atomic<std::uint32_t> cached_thread_count{0};
   std::atomic<std::uint32_t> image_code_size{0}, image_version{0}, image_entry{0},
       image_classes{0}, image_strings{0};
-  std::array<TraceSlot, kTraceSlots> trace;
+  std::array<TraceSlot, kTraceSlots> trace;  // read lock-free by CopyRecentOps (recent_ops.h)
   std::atomic<std::uint64_t> trace_counter{0};
   std::atomic<std::uint8_t> runtime_active{0};
 
@@ -46,8 +40,6 @@ class LegacyRuntimeStatus {
   void ResetForRun();
   // One executed instruction; lock-free, no allocation.
   void RecordInstruction(std::uint32_t ip, std::uint8_t opcode, std::uint32_t ms);
-  // The newest (at most max) consistent trace entries, oldest first. Returns the count.
-  std::size_t CopyRecent(TraceEntry *out, std::size_t max) const;
   std::string RuntimeError();
 };
 

@@ -147,9 +147,15 @@ int PluginPollHostRequests(pd_plugin_instance *handle) {
     }
 
     if (running != 0) return 1;
-    const char *error_text = pdruxal_error(session_handle);
-    const std::string text = error_text == nullptr ? std::string() : std::string(error_text);
-    const bool failed = !text.empty() || exit_code != 0;
+    // How the game stopped decides the end, not the session's error text: that text may be left
+    // from an earlier host call (an unknown command) while the game itself ended cleanly.
+    const bool stopped_with_error = session.stopped_with_error.load();
+    const bool failed = stopped_with_error || exit_code != 0;
+    std::string text;
+    if (stopped_with_error) {
+      const char *error_text = pdruxal_error(session_handle);
+      if (error_text != nullptr) text = error_text;
+    }
     if (event == nullptr) return failed ? -1 : 0;
     if (failed) {
       bool report = false;

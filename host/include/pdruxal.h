@@ -144,6 +144,11 @@ PDRUXAL_API void pdruxal_mix_audio(pdruxal_session *session, int16_t *out, int f
 /* State and texts. */
 PDRUXAL_API void pdruxal_info(pdruxal_session *session, pdruxal_info_record *out);
 PDRUXAL_API void pdruxal_diagnostics(pdruxal_session *session, pdruxal_diagnostics_record *out);
+/* The machine-state JSON document (schema "pondrel.engine_state.v1") and its NUL. Returns its
+ * length; -2 when the buffer is NULL or too small (nothing copied, nothing kept: call again with
+ * more room), -1 for a NULL session or a failure. Non-zero flags mark the document "redacted";
+ * paths are redacted in every case. */
+PDRUXAL_API int pdruxal_copy_machine_state_json(pdruxal_session *session, int flags, char *buffer, size_t size);
 PDRUXAL_API int pdruxal_flush(pdruxal_session *session);
 /* Never NULL. With a NULL session: the calling thread's create failure text. */
 PDRUXAL_API const char *pdruxal_error(pdruxal_session *session);

@@ -101,6 +101,23 @@ TEST_F(PluginSlots, ExitCodeEndsWithOneErrorEvent) {
   EXPECT_EQ(host_.events[2].second, "{\"message\":\"RuxalTez exited with error code 2\"}");
 }
 
+// The end is judged by how the game stopped: an error text left by an earlier host call does not
+// turn a clean end into an error, while a failed stop reports its own text.
+TEST_F(PluginSlots, EndReportFollowsTheStopNotAStaleErrorText) {
+  EXPECT_EQ(table_->command(instance_, 9999, 1), -1);
+  EXPECT_STRNE(pdruxal_error(session_->Handle()), "");
+  EXPECT_EQ(table_->poll_host_requests(instance_), 0);
+  ASSERT_EQ(host_.events.size(), 3u);
+  EXPECT_EQ(host_.events[2], (std::pair<std::string, std::string>{"request_exit", "{}"}));
+
+  PluginInstance::From(instance_)->exit_reported = false;
+  session_->stopped_with_error = true;
+  session_->SetLastError("Script image is damaged");
+  EXPECT_EQ(table_->poll_host_requests(instance_), -1);
+  ASSERT_EQ(host_.events.size(), 4u);
+  EXPECT_EQ(host_.events[3], (std::pair<std::string, std::string>{"error", "{\"message\":\"Script image is damaged\"}"}));
+}
+
 TEST_F(PluginSlots, DialogKindsAndAnswers) {
   struct Row {
     std::vector<DialogButton> buttons;

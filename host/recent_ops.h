@@ -1,0 +1,20 @@
+// Reading the recent-instruction ring of the legacy runtime status without a lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace PDRuxalTez {
+
+struct RecentOp {
+  std::uint32_t position = 0;
+  std::uint8_t opcode = 0;  // 255: no image, or the position lies outside it
+  std::uint32_t tick = 0;   // SDL clock, ms, when the instruction began
+};
+
+// The newest min(max_count, written, 128) entries, oldest first. A slot whose sequence word does
+// not read stable within three attempts (the writer is inside it) is skipped.
+std::vector<RecentOp> CopyRecentOps(std::size_t max_count);
+
+}  // namespace PDRuxalTez
