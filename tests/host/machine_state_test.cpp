@@ -301,7 +301,7 @@ TEST_F(MachineState, FailureWhileHeldLeavesTheSafepointAndReturnsMinusOne) {
 TEST_F(MachineState, TextsAreEscapedAndRedactedAndTheKeyStaysOut) {
   session_->has_psb_key = true;
   session_->psb_key = 0x5EC12E7u;
-  SetTexts(std::string("a\x01") + "é.vkx");
+  SetTexts(std::string("a\x01") + "é.vkx", "kestrin-vantle-r18");
   g_runtime.archives = {roots_.game + "/data.kva"};
   kestrin::platform::sdl::RecordFileMiss("storage://game/missing\tfile.png");
   {
@@ -318,8 +318,11 @@ TEST_F(MachineState, TextsAreEscapedAndRedactedAndTheKeyStaysOut) {
   const std::string text = Text();
   EXPECT_NE(text.find(R"("activeScript":"a\u0001é.vkx")"), std::string::npos) << text;
   EXPECT_EQ(text.find("0x5EC12E7"), std::string::npos);
+  EXPECT_EQ(text.find("5ec12e7"), std::string::npos);
   EXPECT_EQ(text.find(std::to_string(0x5EC12E7u)), std::string::npos);
   const ordered_json doc = ordered_json::parse(text);
+  EXPECT_EQ(doc["engineVariant"], "kestrin-vantle-r18");
+  EXPECT_EQ(doc["io"]["compatibilityProfile"], "kestrin-vantle-r18");
   EXPECT_EQ(doc["engineSpecific"]["hasPsbKey"], true);
   EXPECT_EQ(doc["engineSpecific"]["hasDiscRoot"], false);
   EXPECT_EQ(doc["io"]["mountedArchives"], ordered_json::parse(R"(["<game>/data.kva"])"));
