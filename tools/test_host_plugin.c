@@ -1,7 +1,8 @@
 /* --plugin mode of the test host: the session is driven only through the table that
  * pd_android_engine_plugin_v1 returns, the way the Android host application drives it. The
  * outputs are those of the flat mode (frames as PNG, audio.wav, log.txt) plus inspect.json,
- * info.txt, error.txt and summary.json. */
+ * info.txt, error.txt, summary.json and the last text layout (text_layout.json), each when the
+ * engine gave one. */
 #define _DEFAULT_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -140,11 +141,32 @@ static int usage_of_virtual_key(int vk) {
   return -1;
 }
 
+typedef int (*copy_text_layout_fn)(pd_plugin_instance *, uint64_t *, char *, size_t);
+
 typedef struct driver {
   const pd_android_engine_plugin *table;
   pd_plugin_instance *instance;
   float pointer_x, pointer_y;
+  copy_text_layout_fn copy_text_layout; /* optional export */
+  uint64_t layout_sequence;
+  char *layout; /* the latest non-empty text layout */
 } driver;
+
+/* Keeps the latest non-empty layout document: the session clears it when the game ends. */
+static void take_text_layout(driver *d) {
+  if (!d->copy_text_layout) return;
+  uint64_t sequence = 0;
+  const int length = d->copy_text_layout(d->instance, &sequence, NULL, 0);
+  if (length <= 0 || sequence == d->layout_sequence) return;
+  char *text = malloc((size_t)length + 1);
+  if (text && d->copy_text_layout(d->instance, &sequence, text, (size_t)length + 1) == length) {
+    free(d->layout);
+    d->layout = text;
+    d->layout_sequence = sequence;
+  } else {
+    free(text); /* changed in between: taken on the next round */
+  }
+}
 
 static void send_record(driver *d, int type, int code, int action, float value) {
   pd_plugin_input_record r;
@@ -327,6 +349,7 @@ static int run_loop(driver *d, const th_options *o, const th_script *script, hos
       d->table->mix_audio(d->instance, *audio + *audio_frames * 2, NULL, chunk);
       *audio_frames += (size_t)chunk;
     }
+    take_text_layout(d);
     poll = d->table->poll_host_requests(d->instance);
     if (state->request) {
       th_log("dialog %s\n", state->request);
@@ -393,7 +416,8 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
   callbacks.log = on_log;
   callbacks.event = on_event;
   callbacks.open_url = on_open_url;
-  driver d = {table, table->create(&params, &callbacks), 0.0f, 0.0f};
+  driver d = {table, table->create(&params, &callbacks), 0.0f, 0.0f, NULL, 0, NULL};
+  *(void **)(&d.copy_text_layout) = dlsym(library, "pd_android_copy_text_layout_v1");
   free(options);
   if (!d.instance) {
     const char *error = table->last_error(NULL);
@@ -433,6 +457,11 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
   th_write_wav(path, audio, audio_frames, o->sample_rate > 0 ? o->sample_rate : 48000);
   printf("frames=%ld audio_frames=%zu error=%s\n", frames_written, audio_frames, table->last_error(d.instance));
   free(audio);
+  if (d.layout) {
+    th_out_path(path, sizeof path, o->out, "text_layout.json");
+    th_write_text(path, d.layout);
+    free(d.layout);
+  }
 
   /* A destroy that cannot stop the session leaves its reason as the table's last error. */
   char *before = strdup(table->last_error(NULL));
