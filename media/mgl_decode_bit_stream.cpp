@@ -106,7 +106,7 @@ uint32_t MGLDecodeBitStream::ReadBits(uint32_t n) {
   return static_cast<uint32_t>(value);
 }
 
-uint32_t MGLDecodeBitStream::ReadBitsPadded(uint32_t n, uint32_t *missing) {
+uint32_t MGLDecodeBitStream::ReadBitsPaddedSlow(uint32_t n, uint32_t *missing) {
   *missing = 0;
   if (n == 0) return 0;
   if (n > 32) n = 32;

@@ -38,7 +38,16 @@ class MGLDecodeBitStream : public BSLObject {
 
   // The next n bits (0 to 32) with zero bits standing in for what the input no longer has;
   // `missing` receives how many of them were made up.
-  uint32_t ReadBitsPadded(uint32_t n, uint32_t *missing);
+  uint32_t ReadBitsPadded(uint32_t n, uint32_t *missing) {
+    if (n - 1 < held_ && n <= 32) {
+      *missing = 0;
+      const uint32_t value = static_cast<uint32_t>(static_cast<uint64_t>(register_) >> (32 - n));
+      register_ = n == 32 ? 0 : register_ << n;
+      held_ -= n;
+      return value;
+    }
+    return ReadBitsPaddedSlow(n, missing);
+  }
 
   // An interleaved gamma code: a value of 1 or more, or 0 when the input ends inside the code
   // (or the code describes a value beyond 31 bits).
@@ -53,6 +62,7 @@ class MGLDecodeBitStream : public BSLObject {
   // Loads the next word into the register; false when the input is exhausted.
   bool LoadWord();
   void FillBuffer();
+  uint32_t ReadBitsPaddedSlow(uint32_t n, uint32_t *missing);
 
   uint64_t held_ = 0;       // unread bits in the register, 0 to 32
   uint32_t register_ = 0;   // unread bits, left-aligned

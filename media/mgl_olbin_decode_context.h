@@ -5,9 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "media/mgl_coding_context.h"
 #include "media/mgl_symbol_model.h"
@@ -33,19 +30,43 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   // The model itself is not updated (see CountSymbol).
   int32_t DecodeModelSymbol(MGLSymbolModel *model) {
     const uint32_t total = model->total;
-    uint32_t d = ((total * code_) / augend_) & 0xFFFF;
-    uint32_t cumulative = 0;
-    uint32_t index = SkipEntries(model, &d, &cumulative);
-    const uint32_t count = model->count;
-    for (;; ++index) {
-      if (index >= count) return -1;
-      const uint32_t occurrence = model->entries[index].occurrence;
-      if (d < occurrence) break;
-      d -= occurrence;
-      cumulative += occurrence;
+    const uint32_t augend = augend_;
+    const uint32_t scaled = total * code_;
+    uint32_t index;
+    uint32_t below;  // the occurrences before the entry, times the augend
+    if (code_ < augend) [[likely]] {
+      // The target scaled / augend is then below the total. Frequent symbols sit at the
+      // front: a short walk finds them, comparing scaled sums instead of dividing, and its
+      // branches predict well on skewed models. Further back the block sums find the entry.
+      if (scaled < model->blockStart[1] * augend) {
+        below = 0;
+        for (index = 0;; ++index) {
+          const uint32_t next = below + model->entries[index].occurrence * augend;
+          if (scaled < next) break;
+          below = next;
+        }
+      } else {
+        uint32_t cumulative = 0;
+        index = model->Locate(scaled / augend, &cumulative);
+        if (index >= model->count) return -1;
+        below = cumulative * augend;
+      }
+    } else {
+      // Only a corrupt code gets here: the target is cut to 16 bits and the entries walked.
+      uint32_t d = (scaled / augend) & 0xFFFF;
+      uint32_t cumulative = 0;
+      const uint32_t count = model->count;
+      for (index = 0;; ++index) {
+        if (index >= count) return -1;
+        const uint32_t occurrence = model->entries[index].occurrence;
+        if (d < occurrence) break;
+        d -= occurrence;
+        cumulative += occurrence;
+      }
+      below = cumulative * augend;
     }
-    code_ -= (cumulative * augend_ + total - 1) / total;
-    augend_ = model->entries[index].occurrence * augend_ / total;
+    code_ -= model->Divide(below + total - 1);
+    augend_ = model->Divide(model->entries[index].occurrence * augend);
     if (augend_ < 0x8000) {
       const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(augend_)) - 16;
       augend_ <<= shifts;
@@ -62,33 +83,6 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   }
 
   static void CountSymbol(MGLSymbolModel *model, uint32_t index) { model->CountSymbol(index); }
-
-  // Skips whole groups of eight entries whose occurrences sum to no more than d, taking their
-  // sum off d and adding it to the cumulative count; returns the first entry not skipped.
-  static uint32_t SkipEntries(const MGLSymbolModel *model, uint32_t *d, uint32_t *cumulative) {
-    uint32_t index = 0;
-#if defined(__SSE2__)
-    const __m128i mask = _mm_set1_epi32(0xFFFF);
-    const uint32_t count = model->count;
-    while (index + 8 <= count) {
-      const auto *group = reinterpret_cast<const __m128i *>(model->entries + index);
-      __m128i sum = _mm_add_epi32(_mm_and_si128(_mm_loadu_si128(group), mask),
-                                  _mm_and_si128(_mm_loadu_si128(group + 1), mask));
-      sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
-      sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
-      const auto total = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
-      if (*d < total) break;
-      *d -= total;
-      *cumulative += total;
-      index += 8;
-    }
-#else
-    (void)model;
-    (void)d;
-    (void)cumulative;
-#endif
-    return index;
-  }
 
   // The byte form: decoded bytes, fewer than count when the code fails.
   uint64_t Read(void *buffer, uint64_t count) override;

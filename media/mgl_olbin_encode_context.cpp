@@ -55,8 +55,8 @@ void MGLOLBINEncodeContext::ReleaseHeld() {
 void MGLOLBINEncodeContext::EncodeModelSymbol(MGLSymbolModel *model, uint32_t index,
                                               uint32_t cumulative) {
   const uint32_t total = model->total;
-  low_ += (cumulative * augend_ + total - 1) / total;
-  augend_ = model->entries[index].occurrence * augend_ / total;
+  low_ += model->Divide(cumulative * augend_ + total - 1);
+  augend_ = model->Divide(model->entries[index].occurrence * augend_);
   if (low_ & 0x10000) {
     ++pending_;
     if (pending_ & 0x10000) {

@@ -2,30 +2,52 @@
 
 namespace OLBIN {
 
+namespace {
+
+constexpr std::array<uint64_t, MGLSymbolModel::kTabledReciprocals> MakeReciprocals() {
+  std::array<uint64_t, MGLSymbolModel::kTabledReciprocals> table{};
+  for (uint32_t d = 1; d < table.size(); ++d) table[d] = ((uint64_t{1} << 47) + d - 1) / d;
+  return table;
+}
+
+}  // namespace
+
+// Filled at compile time, so no model can see it before it is set.
+constinit const std::array<uint64_t, MGLSymbolModel::kTabledReciprocals> MGLSymbolModel::kReciprocals =
+    MakeReciprocals();
+
 void MGLSymbolModel::Initialize() {
   total = kMaxEntries;
   count = kMaxEntries;
   for (uint32_t i = 0; i < 256; ++i) entries[i] = {1, static_cast<int16_t>(i)};
   entries[256] = {1, kEscape};
+  for (uint32_t i = kMaxEntries; i < kBlocks * kBlockEntries; ++i) entries[i] = {0, 0};
   for (SubEntry &s : sub) s = {0, -1};
+  RebuildBlocks();
 }
 
-void MGLSymbolModel::CountSymbol(uint32_t index) {
-  if (index >= count) return;
-  const Entry moved{static_cast<uint16_t>(entries[index].occurrence + 1), entries[index].symbol};
-  uint32_t to = index;
-  while (to > 0 && entries[to - 1].occurrence < moved.occurrence) {
-    entries[to] = entries[to - 1];
-    --to;
+void MGLSymbolModel::RebuildBlocks() {
+  reciprocal = ReciprocalOf(total);
+  uint32_t sum = 0;
+  for (uint32_t b = 0; b < kBlockLanes; ++b) {
+    if (b >= kBlocks) {
+      blockStart[b] = kNoBlock;
+      continue;
+    }
+    blockStart[b] = static_cast<uint16_t>(sum);
+    const uint32_t end = (b + 1) << kBlockShift;
+    for (uint32_t i = b << kBlockShift; i < end && i < count; ++i) sum += entries[i].occurrence;
   }
-  entries[to] = moved;
-  if (++total < kHalvingTotal) return;
+}
+
+void MGLSymbolModel::Halve() {
   uint32_t sum = 0;
   for (uint32_t i = 0; i < count; ++i) {
     entries[i].occurrence = static_cast<uint16_t>((entries[i].occurrence + 1u) / 2u);
     sum += entries[i].occurrence;
   }
   total = sum;
+  RebuildBlocks();
   for (SubEntry &s : sub) s.counter = static_cast<uint16_t>(s.counter / 2u);
 }
 
@@ -54,8 +76,9 @@ uint32_t MGLSymbolModel::Cost(uint32_t index) const {
 
 bool MGLSymbolModel::Append(int16_t symbol) {
   if (count >= kMaxEntries) return false;
+  AddToBlocksAfter(count);
   entries[count++] = {1, symbol};
-  ++total;
+  reciprocal = ReciprocalOf(++total);
   return true;
 }
 

@@ -3,7 +3,12 @@
 // tree of the OLBINN coder uses for its links and growth counters.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace OLBIN {
 
@@ -22,23 +27,184 @@ struct MGLSymbolModel {
   static constexpr uint32_t kSubEntries = 128;
   // Counts are halved when the total reaches this, so every product stays within 32 bits.
   static constexpr uint32_t kHalvingTotal = 0x2000;
+  // The decoder finds a cumulative count through blocks of 16 entries: the occurrences before
+  // each block are kept, so a search looks at one block instead of walking the entries.
+  static constexpr uint32_t kBlockShift = 4;
+  static constexpr uint32_t kBlockEntries = 1u << kBlockShift;
+  static constexpr uint32_t kBlocks = (kMaxEntries + kBlockEntries - 1) / kBlockEntries;
+  static constexpr uint32_t kBlockLanes = 24;  // kBlocks rounded up to whole vectors
+  static constexpr uint16_t kNoBlock = 0xFFFF;  // the lanes past the last block
 
   uint32_t total;
   uint32_t count;
-  Entry entries[kMaxEntries];
+  // ceil(2^47 / total): every division by the total becomes a multiplication (see Divide).
+  uint64_t reciprocal;
+  // Sum of the occurrences of the entries before each block (entries past count add
+  // nothing); kNoBlock in the unused lanes. Kept by every operation below: whoever writes
+  // entries or total directly must call RebuildBlocks, which also renews the reciprocal.
+  uint16_t blockStart[kBlockLanes];
+  // Rounded up to whole blocks so a block can be loaded at once; only `count` are in use.
+  Entry entries[kBlocks * kBlockEntries];
   SubEntry sub[kSubEntries];
 
   // Every byte and the escape once (total 257); no links, counters 0.
   void Initialize();
   // One more occurrence of the entry at `index`: it moves in front of every entry now counted
   // less, and the model halves itself at the halving total.
-  void CountSymbol(uint32_t index);
+  void CountSymbol(uint32_t index) {
+    if (index >= count) return;
+    const uint32_t occurrence = entries[index].occurrence;
+    uint32_t to = index;
+    // The entries are in falling order, so those it passes all have its old count.
+    if (index > 0 && entries[index - 1].occurrence <= occurrence) {
+      to = FirstCountedAtMost(occurrence, index);
+      const int16_t symbol = entries[index].symbol;
+      std::memmove(entries + to + 1, entries + to, (index - to) * sizeof(Entry));
+      entries[to].symbol = symbol;
+    }
+    entries[to].occurrence = static_cast<uint16_t>(occurrence + 1);
+    AddToBlocksAfter(to);
+    if (++total >= kHalvingTotal) {
+      Halve();
+    } else {
+      reciprocal = ReciprocalOf(total);
+    }
+  }
+
+  // floor(n / total) for any 32-bit n, by a multiplication: the total stays below 2^15
+  // (halving at 2^13, at most 257 entries), and for such divisors ceil(2^47 / total) is an
+  // exact reciprocal of every 32-bit numerator.
+  uint32_t Divide(uint32_t n) const {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * reciprocal) >> 47);
+  }
+  static uint64_t ReciprocalOf(uint32_t divisor) {
+    // Every count update needs a new one: a table keeps the divider free for the decoder.
+    if (divisor < kTabledReciprocals) return kReciprocals[divisor];
+    return ((uint64_t{1} << 47) + divisor - 1) / divisor;
+  }
+  // The totals a model reaches: up to the halving total plus one append per entry.
+  static constexpr uint32_t kTabledReciprocals = kHalvingTotal + kMaxEntries;
+  static const std::array<uint64_t, kTabledReciprocals> kReciprocals;  // [0] is 0
   // Index of the entry of `symbol`, with the occurrences before it; -1 when it is not here.
   int32_t FindSymbol(int32_t symbol, uint32_t *cumulative) const;
   // Whole bits an entry costs: doublings of its occurrence needed to reach the total.
   uint32_t Cost(uint32_t index) const;
   // Appends a new last entry {1, symbol}; false when the model is full.
   bool Append(int16_t symbol);
+  // Recomputes the block sums from the entries.
+  void RebuildBlocks();
+
+  // The entry whose cumulative range [cumulative, cumulative + occurrence) holds `target`,
+  // which must be below the total; *cumulative receives the occurrences before it. Returns
+  // count when no entry holds it.
+  uint32_t Locate(uint32_t target, uint32_t *cumulative) const {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Blocks that start at or below the target form a prefix; the last of them holds it.
+    const __m128i wanted = _mm_set1_epi16(static_cast<int16_t>(target));
+    const auto *starts = reinterpret_cast<const __m128i *>(blockStart);
+    const __m128i above0 = _mm_subs_epu16(_mm_loadu_si128(starts), wanted);
+    const __m128i above1 = _mm_subs_epu16(_mm_loadu_si128(starts + 1), wanted);
+    const __m128i above2 = _mm_subs_epu16(_mm_loadu_si128(starts + 2), wanted);
+    const uint32_t startsAtOrBelow =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(above0, zero),
+                                                                _mm_cmpeq_epi16(above1, zero)))) |
+        (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(above2, zero), zero))) << 16);
+    const uint32_t blocks = static_cast<uint32_t>(__builtin_ctz(~startsAtOrBelow));
+    if (blocks == 0 || blocks > kBlocks) return count;
+    const uint32_t first = (blocks - 1) << kBlockShift;
+    if (first >= count) return count;
+
+    // The block's occurrences as 16-bit lanes, those past count cleared.
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    const auto *block = reinterpret_cast<const __m128i *>(entries + first);
+    __m128i lo = _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(block), low16),
+                                 _mm_and_si128(_mm_loadu_si128(block + 1), low16));
+    __m128i hi = _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(block + 2), low16),
+                                 _mm_and_si128(_mm_loadu_si128(block + 3), low16));
+    const __m128i inUse = _mm_set1_epi16(static_cast<int16_t>(count - first));
+    lo = _mm_and_si128(lo, _mm_cmpgt_epi16(inUse, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)));
+    hi = _mm_and_si128(hi, _mm_cmpgt_epi16(inUse, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15)));
+    // Running sums over the block (all below the total, so within signed 16 bits).
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 2));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 2));
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 4));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 4));
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 8));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 8));
+    const __m128i loLast = _mm_shufflehi_epi16(lo, 0xFF);
+    hi = _mm_add_epi16(hi, _mm_unpackhi_epi64(loLast, loLast));
+    // The first entry whose running sum passes the target is the one.
+    const uint32_t rest = target - blockStart[blocks - 1];
+    const __m128i restv = _mm_set1_epi16(static_cast<int16_t>(rest));
+    const auto beyond = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(lo, restv), _mm_cmpgt_epi16(hi, restv))));
+    if (beyond == 0) return count;
+    const uint32_t k = static_cast<uint32_t>(__builtin_ctz(beyond));
+    alignas(16) uint16_t sums[kBlockEntries];
+    _mm_store_si128(reinterpret_cast<__m128i *>(sums), lo);
+    _mm_store_si128(reinterpret_cast<__m128i *>(sums + 8), hi);
+    *cumulative = blockStart[blocks - 1] + sums[k] - entries[first + k].occurrence;
+    return first + k;
+#else
+    uint32_t block = 1;
+    while (block < kBlocks && (block << kBlockShift) < count && blockStart[block] <= target) ++block;
+    uint32_t sum = blockStart[block - 1];
+    for (uint32_t i = (block - 1) << kBlockShift; i < count; ++i) {
+      if (target - sum < entries[i].occurrence) {
+        *cumulative = sum;
+        return i;
+      }
+      sum += entries[i].occurrence;
+    }
+    return count;
+#endif
+  }
+
+ private:
+  // Halves every count (rounding up) and every sub-entry counter.
+  void Halve();
+
+  // The first of the entries before `end` whose occurrence is at most `occurrence`; the
+  // entry before `end` must be one of them. Those entries are a run ending at `end`: it is
+  // walked back eight at a time, through the cache lines the search has just read.
+  uint32_t FirstCountedAtMost(uint32_t occurrence, uint32_t end) const {
+    uint32_t first = end;
+#if defined(__SSE2__)
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    // Counts stay below 2^15, so signed comparisons see them as they are.
+    const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(occurrence));
+    while (first >= 8) {
+      const auto *group = reinterpret_cast<const __m128i *>(entries + first - 8);
+      const __m128i counts = _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(group), low16),
+                                             _mm_and_si128(_mm_loadu_si128(group + 1), low16));
+      // In falling order, the entries counted more come first; the rest belong to the run.
+      const auto above = static_cast<uint32_t>(
+          _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(counts, limit), _mm_setzero_si128())));
+      if (above != 0) return first - 8 + (32 - static_cast<uint32_t>(__builtin_clz(above)));
+      first -= 8;
+    }
+#endif
+    while (first > 0 && entries[first - 1].occurrence <= occurrence) --first;
+    return first;
+  }
+
+  // One more occurrence counted at `position`: the blocks after it start one later.
+  void AddToBlocksAfter(uint32_t position) {
+#if defined(__SSE2__)
+    const __m128i after = _mm_set1_epi16(static_cast<int16_t>(position >> kBlockShift));
+    auto *starts = reinterpret_cast<__m128i *>(blockStart);
+    // Saturating, so the unused lanes stay kNoBlock.
+    const __m128i one0 = _mm_srli_epi16(_mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), after), 15);
+    const __m128i one1 = _mm_srli_epi16(_mm_cmpgt_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), after), 15);
+    const __m128i one2 = _mm_srli_epi16(_mm_cmpgt_epi16(_mm_setr_epi16(16, 17, 18, 19, 20, 21, 22, 23), after), 15);
+    _mm_storeu_si128(starts, _mm_adds_epu16(_mm_loadu_si128(starts), one0));
+    _mm_storeu_si128(starts + 1, _mm_adds_epu16(_mm_loadu_si128(starts + 1), one1));
+    _mm_storeu_si128(starts + 2, _mm_adds_epu16(_mm_loadu_si128(starts + 2), one2));
+#else
+    for (uint32_t b = (position >> kBlockShift) + 1; b < kBlocks; ++b) ++blockStart[b];
+#endif
+  }
 };
 
 }  // namespace OLBIN

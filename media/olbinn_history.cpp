@@ -52,6 +52,7 @@ void OLBINNHistory::Grow(MGLSymbolModel *model, uint32_t depth, uint8_t byte) {
     seeded.entries[seeded.count++] = {1, MGLSymbolModel::kEscape};
     seeded.total += 1;
     for (MGLSymbolModel::SubEntry &s : seeded.sub) s = {0, -1};
+    seeded.RebuildBlocks();
     return;
   }
 }
