@@ -1,5 +1,8 @@
 #include "system/thread/s_procedure_queue.h"
 
+#include "system/platform/trace.h"
+#include "system/thread/s_thread.h"
+
 namespace SSystem {
 
 SProcedureQueue::SProcedureQueue() {
@@ -9,11 +12,18 @@ SProcedureQueue::SProcedureQueue() {
 
 SProcedureQueue::~SProcedureQueue() {
   RequestStop(1);
-  noWorkers_.Wait(1000);
+  if (noWorkers_.Wait(1000) != 0) {
+    Trace("SProcedureQueue: waiting for a busy worker before freeing the queue\n");
+    noWorkers_.Wait(-1);
+  }
+  // The last worker signals under the lock and is still inside Unlock when the wait ends;
+  // taking the lock once more waits until it has let go of the lock's fields.
+  lock_.Lock();
   mustRun_.Free();
   for (uint32_t i = 0; i < workers_.count; ++i) delete workers_.items[i];
   workers_.Free();
   FreeNodes(false);
+  lock_.Unlock();
 }
 
 void SProcedureQueue::FreeNodes(bool deleteOwned) {
@@ -72,11 +82,14 @@ void SProcedureQueue::FinishItem(const Item &item) {
   if (item.counted && --inFlight_ == 0 && (stopping_ || !CanTake())) drained_.SetSignal();
 }
 
-SProcedureQueue::Worker *SProcedureQueue::RegisterWorker() {
+SProcedureQueue::Worker *SProcedureQueue::RegisterWorker(bool started) {
   auto *worker = new Worker{this, nullptr, 0, false};
   lock_.Lock();
   workers_.Add(worker);
-  drained_.ResetSignal();
+  if (started) --starting_;
+  // A new worker changes nothing about an idle queue being drained: resetting it here would
+  // leave it unsignalled for good, as nothing more finishes to signal it again.
+  if (inFlight_ != 0 || CanTake()) drained_.ResetSignal();
   workerStarted_.SetSignal();
   noWorkers_.ResetSignal();
   lock_.Unlock();
@@ -92,7 +105,7 @@ void SProcedureQueue::UnregisterWorker(Worker *worker) {
     }
   }
   delete worker;
-  bool last = workers_.count == 0;
+  bool last = workers_.count == 0 && starting_ == 0;
   if (last && inFlight_ == 0 && !CanTake()) drained_.SetSignal();
   if (last) noWorkers_.SetSignal();
   lock_.Unlock();
@@ -124,42 +137,64 @@ void SProcedureQueue::RunItem(Worker *worker, const Item &item) {
 }
 
 void SProcedureQueue::WorkerMain(void *data) {
-  auto *queue = static_cast<SProcedureQueue *>(data);
-  Worker *worker = queue->RegisterWorker();
+  static_cast<SProcedureQueue *>(data)->Serve(false);
+}
+
+void SProcedureQueue::StartedWorkerMain(void *data) {
+  static_cast<SProcedureQueue *>(data)->Serve(true);
+}
+
+SThread *SProcedureQueue::StartWorker() {
+  lock_.Lock();
+  ++starting_;
+  noWorkers_.ResetSignal();
+  lock_.Unlock();
+  SThread *thread = SThread::RunOnStockThread(&SProcedureQueue::StartedWorkerMain, this);
+  if (thread == nullptr) {
+    lock_.Lock();
+    if (--starting_ == 0 && workers_.count == 0) noWorkers_.SetSignal();
+    lock_.Unlock();
+  }
+  return thread;
+}
+
+// Nothing touches the queue after UnregisterWorker: the owner may free it from then on.
+void SProcedureQueue::Serve(bool started) {
+  Worker *worker = RegisterWorker(started);
   for (;;) {
     Item item;
-    queue->lock_.Lock();
-    if (queue->stopping_) {
-      queue->lock_.Unlock();
+    lock_.Lock();
+    if (stopping_) {
+      lock_.Unlock();
       break;
     }
-    if (!queue->TakeNext(&item)) {
+    if (!TakeNext(&item)) {
       // Nothing to take: sleep until a post or a stop signals.
-      queue->workAvailable_.ResetSignal();
-      queue->lock_.Unlock();
-      queue->workAvailable_.Wait(-1);
+      workAvailable_.ResetSignal();
+      lock_.Unlock();
+      workAvailable_.Wait(-1);
       continue;
     }
-    queue->lock_.Unlock();
-    queue->RunItem(worker, item);
-    queue->lock_.Lock();
-    queue->FinishItem(item);
-    queue->lock_.Unlock();
+    lock_.Unlock();
+    RunItem(worker, item);
+    lock_.Lock();
+    FinishItem(item);
+    lock_.Unlock();
   }
   // A stopping worker still runs the must-run list, oldest first.
   for (;;) {
-    queue->lock_.Lock();
-    SProcedure *procedure = queue->mustRun_.count != 0 ? queue->mustRun_.items[0] : nullptr;
-    if (procedure != nullptr) queue->mustRun_.RemoveBetween(0, 1);
-    queue->lock_.Unlock();
+    lock_.Lock();
+    SProcedure *procedure = mustRun_.count != 0 ? mustRun_.items[0] : nullptr;
+    if (procedure != nullptr) mustRun_.RemoveBetween(0, 1);
+    lock_.Unlock();
     if (procedure == nullptr) break;
     procedure->Run();
   }
-  queue->UnregisterWorker(worker);
+  UnregisterWorker(worker);
 }
 
 uint32_t SProcedureQueue::ProcessPending() {
-  Worker *worker = RegisterWorker();
+  Worker *worker = RegisterWorker(false);
   uint32_t ran = 0;
   for (;;) {
     Item item;
@@ -199,7 +234,7 @@ void SProcedureQueue::Terminate() {
   workerStarted_.ResetSignal();
   workAvailable_.ResetSignal();
   drained_.SetSignal();
-  noWorkers_.SetSignal();
+  if (workers_.count == 0 && starting_ == 0) noWorkers_.SetSignal();
   inFlight_ = 0;
   stopping_ = false;
   sequencePoint_ = false;

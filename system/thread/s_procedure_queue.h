@@ -13,13 +13,16 @@
 
 namespace SSystem {
 
+class SThread;
+
 class SProcedureQueue {
  public:
   SProcedureQueue();
   SProcedureQueue(const SProcedureQueue &) = delete;
   SProcedureQueue &operator=(const SProcedureQueue &) = delete;
-  // Asks the workers to stop, waits up to 1 s for them and frees what is left; queued
-  // procedures are neither run nor deleted.
+  // Asks the workers to stop, waits for them to leave and frees what is left; queued
+  // procedures are neither run nor deleted. A worker still busy after 1 s is traced and
+  // waited for: freeing the queue under it would leave it writing freed memory.
   ~SProcedureQueue();
 
   // Appends a node and wakes a worker. The completion event (may be null) is signalled after
@@ -29,8 +32,14 @@ class SProcedureQueue {
                       bool owned = false, bool sequencePoint = false);
 
   // The body of a worker thread (the queue as data, so it can run on a stock thread);
-  // returns when the queue is stopping.
+  // returns when the queue is stopping. The queue only knows the worker once it has
+  // registered (the worker-started event), so the owner must not terminate or free the queue
+  // before then; StartWorker does not have that gap.
   static void WorkerMain(void *queue);
+  // Runs WorkerMain on a stock thread and counts the worker from this call on, so that
+  // Terminate and the destructor also wait for a worker that has not begun yet. Null when
+  // no thread could be started.
+  SThread *StartWorker();
   // Runs on the calling thread the nodes that can be taken now; returns how many ran.
   uint32_t ProcessPending();
 
@@ -77,7 +86,10 @@ class SProcedureQueue {
   bool TakeNext(Item *item);
   void FinishItem(const Item &item);
 
-  Worker *RegisterWorker();
+  static void StartedWorkerMain(void *queue);
+  void Serve(bool started);
+  // started: the worker was counted by StartWorker.
+  Worker *RegisterWorker(bool started);
   void UnregisterWorker(Worker *worker);
   void RunItem(Worker *worker, const Item &item);
   void FreeNodes(bool deleteOwned);
@@ -91,6 +103,7 @@ class SProcedureQueue {
   SSignalEvent drained_;
   SSignalEvent noWorkers_;
   int32_t inFlight_ = 0;
+  int32_t starting_ = 0;  // counted by StartWorker, not registered yet
   SPointerArray<SProcedure> mustRun_;
   uint32_t stopCode_ = 0;
   bool stopping_ = false;

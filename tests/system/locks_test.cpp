@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -336,6 +337,58 @@ TEST_F(SharableMutexTest, ExcludesOtherThreads) {
   SSharableMutex mutex;
   ExpectMutualExclusion([&] { mutex.Lock(-1); }, [&] { mutex.Unlock(); });
   EXPECT_EQ(mutex.GetHolderCount(), 0);
+}
+
+// Each object is freed the moment its waiter may proceed: the thread that signalled or
+// unlocked must not touch it afterwards (the sanitizer build reports any such access).
+TEST(LockLifetimeTest, ObjectsFreedAsSoonAsTheWaiterProceeds) {
+  std::atomic<SSignalEvent *> toSignal{nullptr};
+  std::atomic<SCriticalSection *> toCycleSection{nullptr};
+  std::atomic<SMutex *> toCycleMutex{nullptr};
+  std::atomic<bool> held{false}, quit{false};
+  std::thread helper([&] {
+    while (!quit) {
+      if (SSignalEvent *event = toSignal.exchange(nullptr)) event->SetSignal();
+      if (SCriticalSection *section = toCycleSection.exchange(nullptr)) {
+        section->Lock();
+        held = true;
+        section->Unlock();
+      }
+      if (SMutex *mutex = toCycleMutex.exchange(nullptr)) {
+        mutex->Lock();
+        held = true;
+        mutex->Unlock();
+      }
+      std::this_thread::yield();
+    }
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  int rounds = 0;
+  for (; rounds < 3000 && std::chrono::steady_clock::now() < until; ++rounds) {
+    auto *event = new SSignalEvent;
+    toSignal = event;
+    EXPECT_EQ(event->Wait(-1), 0);
+    delete event;
+
+    auto *section = new SCriticalSection;
+    held = false;
+    toCycleSection = section;
+    while (!held) std::this_thread::yield();
+    section->Lock();  // gets it only once the helper has unlocked
+    section->Unlock();
+    delete section;
+
+    auto *mutex = new SMutex;
+    held = false;
+    toCycleMutex = mutex;
+    while (!held) std::this_thread::yield();
+    EXPECT_EQ(mutex->Lock(-1), 0);
+    mutex->Unlock();
+    delete mutex;
+  }
+  quit = true;
+  helper.join();
+  EXPECT_GT(rounds, 0);
 }
 
 TEST(EventSignalNotifierTest, SignalsEveryListedEventOnce) {

@@ -1,6 +1,7 @@
 #include <mutex>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -32,6 +33,10 @@ class PoolFixture : public ::testing::Test {
  protected:
   void SetUp() override { ReferenceLock = new SCriticalSection; }
   void TearDown() override {
+    // A stock thread whose task has just signalled its owner still has to take the reference
+    // lock to go idle: wait for every one to get there before the lock is deleted.
+    EXPECT_TRUE(Eventually(
+        [] { return SThread::GetIdleStockThreadCount() == SThread::GetStockThreadCount(); }));
     SThread::StopStockThreads();
     delete ReferenceLock;
     ReferenceLock = nullptr;
@@ -138,8 +143,9 @@ TEST_F(PoolFixture, SequencePointHoldsTheNextNode) {
   s.entered = &entered;
   s.gate = &gate;
   SProcedureQueue queue;
-  ASSERT_NE(SThread::RunOnStockThread(&SProcedureQueue::WorkerMain, &queue), nullptr);
-  ASSERT_NE(SThread::RunOnStockThread(&SProcedureQueue::WorkerMain, &queue), nullptr);
+  // Counted from the start: a worker that begins late is still waited for by Terminate.
+  ASSERT_NE(queue.StartWorker(), nullptr);
+  ASSERT_NE(queue.StartWorker(), nullptr);
   queue.PostProcedure(&a, &doneA);
   queue.PostProcedure(&s, &doneS, false, true);
   queue.PostProcedure(&b, &doneB);
@@ -150,7 +156,9 @@ TEST_F(PoolFixture, SequencePointHoldsTheNextNode) {
   gate.SetSignal();
   ASSERT_EQ(doneB.Wait(-1), 0);
   EXPECT_EQ(doneA.Wait(-1), 0);
-  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  // The node before the sequence point may run alongside it; the one after only once it ended.
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_LT(std::find(order.begin(), order.end(), 2), std::find(order.begin(), order.end(), 3));
   EXPECT_EQ(queue.GetDrainedEvent().Wait(-1), 0);
   queue.Terminate();
   EXPECT_EQ(queue.GetNoWorkersEvent().GetState(), 1);
@@ -203,4 +211,72 @@ TEST_F(PoolFixture, CompletionEventsOwnedProceduresAndProcessPending) {
   EXPECT_EQ(deletes, 2);
   EXPECT_EQ(order, (std::vector<int>{5}));
   EXPECT_FALSE(queue.IsStopping());
+}
+
+namespace {
+
+struct Count : public SProcedure {
+  std::atomic<int> *runs;
+  explicit Count(std::atomic<int> *r) : runs(r) {}
+  void Execute() override { ++*runs; }
+};
+
+// Loops a body until it ran `rounds` times or about a second passed.
+template <class Body>
+int RepeatForAboutASecond(int rounds, Body body) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  int done = 0;
+  while (done < rounds && std::chrono::steady_clock::now() < until) {
+    body();
+    ++done;
+  }
+  return done;
+}
+
+}  // namespace
+
+// The queue lives on the heap so that a worker touching it after it was freed is caught by
+// the address sanitizer; in a plain build such a worker corrupts the heap or hangs.
+TEST_F(PoolFixture, QueueFreedRightAfterItsWorkersStartOrLeave) {
+  std::atomic<int> runs{0};
+  int rounds = RepeatForAboutASecond(400, [&] {
+    auto *queue = new SProcedureQueue;
+    ASSERT_NE(queue->StartWorker(), nullptr);
+    delete queue;  // the worker may not have begun yet
+  });
+  EXPECT_GT(rounds, 0);
+  rounds = RepeatForAboutASecond(400, [&] {
+    auto *queue = new SProcedureQueue;
+    ASSERT_NE(queue->StartWorker(), nullptr);
+    ASSERT_NE(queue->StartWorker(), nullptr);
+    Count count(&runs);
+    auto *done = new SSignalEvent;
+    queue->PostProcedure(&count, done);
+    ASSERT_EQ(done->Wait(-1), 0);
+    delete done;  // freed while the worker may still be returning from SetSignal
+    queue->Terminate();
+    EXPECT_EQ(queue->GetNoWorkersEvent().GetState(), 1);
+    delete queue;  // freed while the last worker may still be inside the lock's Unlock
+  });
+  EXPECT_EQ(runs, rounds);
+}
+
+TEST_F(PoolFixture, WorkersJoiningAnIdleQueueKeepItDrained) {
+  SProcedureQueue queue;
+  std::atomic<int> runs{0};
+  Count count(&runs);
+  ASSERT_NE(queue.StartWorker(), nullptr);
+  queue.PostProcedure(&count);
+  ASSERT_EQ(queue.GetDrainedEvent().Wait(-1), 0);
+  // A worker joining after the drain, and the owner serving with nothing to run, leave the
+  // queue drained: nothing would ever signal it again.
+  queue.GetWorkerStartedEvent().ResetSignal();
+  ASSERT_NE(queue.StartWorker(), nullptr);
+  ASSERT_EQ(queue.GetWorkerStartedEvent().Wait(-1), 0);
+  EXPECT_EQ(queue.GetDrainedEvent().GetState(), 1);
+  EXPECT_EQ(queue.ProcessPending(), 0u);
+  EXPECT_EQ(queue.GetDrainedEvent().GetState(), 1);
+  EXPECT_EQ(runs, 1);
+  queue.Terminate();
+  EXPECT_EQ(queue.GetNoWorkersEvent().GetState(), 1);
 }
