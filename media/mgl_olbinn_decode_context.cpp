@@ -35,20 +35,9 @@ uint64_t MGLOLBINNDecodeContext::Read(void *buffer, uint64_t count) {
                              ? static_cast<uint32_t>(phraseRemaining_)
                              : static_cast<uint32_t>(wanted);
       if (copyPosition_ < 0) {
-        const uint8_t byte = h.LastByte();
-        for (uint32_t i = 0; i < n; ++i) {
-          out[produced + i] = byte;
-          h.Record(byte);
-        }
+        h.RepeatLast(n, out + produced);
       } else {
-        uint32_t from = static_cast<uint32_t>(copyPosition_);
-        for (uint32_t i = 0; i < n; ++i) {
-          const uint8_t byte = h.window[from];
-          from = (from + 1) & OLBINNHistory::kWindowMask;
-          out[produced + i] = byte;
-          h.Record(byte);
-        }
-        copyPosition_ = static_cast<int32_t>(from);
+        copyPosition_ = static_cast<int32_t>(h.CopyPhrase(static_cast<uint32_t>(copyPosition_), n, out + produced));
       }
       produced += n;
       phraseRemaining_ -= static_cast<int32_t>(n);

@@ -15,6 +15,46 @@ void OLBINNHistory::Reset() {
   std::memset(rows, 0, sizeof rows);
 }
 
+// Both keep the positions in locals: recording byte by byte through the members would make
+// every byte wait for the previous one's stores.
+uint32_t OLBINNHistory::CopyPhrase(uint32_t from, uint32_t n, uint8_t *out) {
+  uint32_t position = windowPosition;
+  uint32_t at = ringIndex;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t byte = window[from];
+    from = (from + 1) & kWindowMask;
+    out[i] = byte;
+    ring[at] = byte;
+    at = (at + 1) & 3;
+    PositionRow &row = rows[byte];
+    row.positions[row.slot] = position;
+    row.slot = (row.slot + 1) & 255;
+    window[position] = byte;
+    position = (position + 1) & kWindowMask;
+  }
+  windowPosition = position;
+  ringIndex = at;
+  return from;
+}
+
+void OLBINNHistory::RepeatLast(uint32_t n, uint8_t *out) {
+  const uint8_t byte = LastByte();
+  std::memset(out, byte, n);
+  for (uint32_t i = 0; i < n && i < 4; ++i) ring[(ringIndex + i) & 3] = byte;
+  ringIndex = (ringIndex + n) & 3;
+  PositionRow &row = rows[byte];
+  uint32_t slot = row.slot;
+  uint32_t position = windowPosition;
+  for (uint32_t i = 0; i < n; ++i) {
+    row.positions[slot] = position;
+    slot = (slot + 1) & 255;
+    window[position] = byte;
+    position = (position + 1) & kWindowMask;
+  }
+  row.slot = slot;
+  windowPosition = position;
+}
+
 void OLBINNHistory::Grow(MGLSymbolModel *model, uint32_t depth, uint8_t byte) {
   static constexpr uint32_t kShift[kMaxDepth] = {1, 3, 4, 5};
   static constexpr uint32_t kTrigger[kMaxDepth] = {1, 8, 16, 32};

@@ -51,6 +51,12 @@ struct OLBINNHistory {
     windowPosition = (windowPosition + 1) & kWindowMask;
   }
 
+  // Produces and records `n` bytes copied from window position `from` on (a copy may reach
+  // into the bytes it produces); returns the position after the last byte copied.
+  uint32_t CopyPhrase(uint32_t from, uint32_t n, uint8_t *out);
+  // Produces and records `n` copies of the last byte.
+  void RepeatLast(uint32_t n, uint8_t *out);
+
   // The model of the context the ring names, following the links of up to four previous
   // bytes; `depth` receives the number of links followed.
   MGLSymbolModel *Select(const uint8_t *ringBytes, uint32_t index, uint32_t *depth) {
