@@ -7,12 +7,14 @@
 
 namespace SSystem {
 
-// Relaxed atomic access to a plain 32-bit field that another thread may read or sleep on.
+// Atomic access to a plain 32-bit field that another thread may read or sleep on. A waiter
+// that sees a signal or a release must also see what was written before it, so loads
+// acquire and stores release (plain moves on x86-64).
 inline int32_t LoadWord(const int32_t &word) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t &>(word)).load(std::memory_order_relaxed);
+  return std::atomic_ref<int32_t>(const_cast<int32_t &>(word)).load(std::memory_order_acquire);
 }
 inline void StoreWord(int32_t &word, int32_t value) {
-  std::atomic_ref<int32_t>(word).store(value, std::memory_order_relaxed);
+  std::atomic_ref<int32_t>(word).store(value, std::memory_order_release);
 }
 inline int32_t ExchangeWord(int32_t &word, int32_t value) {
   return std::atomic_ref<int32_t>(word).exchange(value, std::memory_order_acq_rel);
