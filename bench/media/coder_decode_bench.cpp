@@ -144,7 +144,7 @@ void RunDecoder(benchmark::State &state, const Bytes &code) {
       if (got == 0) break;
       done += got;
     }
-    if (done != out.size() || std::memcmp(out.data(), data.data(), 4096) != 0) {
+    if (done != out.size() || std::memcmp(out.data(), data.data(), out.size()) != 0) {
       state.SkipWithError("decoded data differs");
       return;
     }
