@@ -2,12 +2,12 @@
 // function and its data. At most 2 * processors + 8 workers stay idle; a surplus worker
 // hands itself to a reaper and ends.
 #include <cstdint>
+#include <mutex>
 
 #include "system/platform/processor_count.h"
 #include "system/platform/system_lock_word.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_thread.h"
-#include "system/thread/system_locks.h"
 
 namespace SSystem {
 
@@ -27,7 +27,11 @@ class SThread::StockThreadProcedure : public SProcedure {
 
 namespace {
 
-// Changed under the reference lock.
+// The idle list has a lock of its own that lives as long as the process: a worker whose task
+// has just signalled its owner still has to come back to the list, and that may happen after
+// system end has deleted the reference lock (busy workers are not stopped there).
+std::mutex g_poolLock;
+// Changed under the pool lock.
 SThread::StockThreadProcedure *g_idleHead = nullptr;
 int32_t g_idleCount = 0;
 // Changed under the system lock word.
@@ -36,13 +40,9 @@ int32_t g_alive = 0;
 
 constexpr int64_t kStockWaitMs = 10000;
 
-void LockReferences() {
-  if (ReferenceLock != nullptr) ReferenceLock->Lock();
-}
+void LockPool() { g_poolLock.lock(); }
 
-void UnlockReferences() {
-  if (ReferenceLock != nullptr) ReferenceLock->Unlock();
-}
+void UnlockPool() { g_poolLock.unlock(); }
 
 void ReapStockThread(void *data) {
   auto *worker = static_cast<SThread::StockThreadProcedure *>(data);
@@ -72,23 +72,23 @@ void SThread::StockThreadProcedure::Execute() {
     function = nullptr;
     data = nullptr;
 
-    LockReferences();
+    LockPool();
     int32_t idle = g_idleCount;
     if (idle >= 2 * processors + 8) {
-      UnlockReferences();
+      UnlockPool();
       if (RunOnStockThread(&ReapStockThread, this) != nullptr) return;
-      LockReferences();
+      LockPool();
       idle = g_idleCount;
     }
     nextIdle = g_idleHead;
     g_idleHead = this;
     g_idleCount = idle + 1;
-    UnlockReferences();
+    UnlockPool();
   }
 }
 
 SThread *SThread::RunOnStockThread(void (*function)(void *), void *data) {
-  LockReferences();
+  LockPool();
   StockThreadProcedure *worker = g_idleHead;
   if (worker != nullptr) {
     g_idleHead = worker->nextIdle;
@@ -98,7 +98,7 @@ SThread *SThread::RunOnStockThread(void (*function)(void *), void *data) {
     Trace("new StockThread\n");
     worker = new StockThreadProcedure;
     if (worker->thread->BeginThread(worker) != 0) {
-      UnlockReferences();
+      UnlockPool();
       delete worker;
       return nullptr;
     }
@@ -107,7 +107,7 @@ SThread *SThread::RunOnStockThread(void (*function)(void *), void *data) {
   worker->function = function;
   worker->data = data;
   worker->wakeEvent.SetSignal();
-  UnlockReferences();
+  UnlockPool();
   if (function != nullptr) return worker->thread;
   // A null function stops the thread taken.
   worker->thread->Wait(kStockWaitMs);
@@ -117,10 +117,10 @@ SThread *SThread::RunOnStockThread(void (*function)(void *), void *data) {
 
 void SThread::StopStockThreads() {
   for (;;) {
-    LockReferences();
+    LockPool();
     StockThreadProcedure *worker = g_idleHead;
     if (worker == nullptr) {
-      UnlockReferences();
+      UnlockPool();
       return;
     }
     g_idleHead = worker->nextIdle;
@@ -128,16 +128,16 @@ void SThread::StopStockThreads() {
     worker->function = nullptr;
     worker->wakeEvent.SetSignal();
     --g_idleCount;
-    UnlockReferences();
+    UnlockPool();
     worker->thread->Wait(kStockWaitMs);
     delete worker;
   }
 }
 
 int32_t SThread::GetIdleStockThreadCount() {
-  LockReferences();
+  LockPool();
   int32_t idle = g_idleCount;
-  UnlockReferences();
+  UnlockPool();
   return idle;
 }
 

@@ -33,8 +33,8 @@ class PoolFixture : public ::testing::Test {
  protected:
   void SetUp() override { ReferenceLock = new SCriticalSection; }
   void TearDown() override {
-    // A stock thread whose task has just signalled its owner still has to take the reference
-    // lock to go idle: wait for every one to get there before the lock is deleted.
+    // Busy stock threads are not stopped: wait until every one is idle so that none outlives
+    // the test.
     EXPECT_TRUE(Eventually(
         [] { return SThread::GetIdleStockThreadCount() == SThread::GetStockThreadCount(); }));
     SThread::StopStockThreads();
@@ -259,6 +259,22 @@ TEST_F(PoolFixture, QueueFreedRightAfterItsWorkersStartOrLeave) {
     delete queue;  // freed while the last worker may still be inside the lock's Unlock
   });
   EXPECT_EQ(runs, rounds);
+}
+
+// System end deletes the reference lock while stock threads may still be on their way back
+// from a task that has just signalled its owner; they must not touch that lock.
+TEST_F(PoolFixture, StockThreadsReturnSafelyAfterTheReferenceLockIsGone) {
+  const int rounds = RepeatForAboutASecond(400, [&] {
+    SSignalEvent done;
+    ASSERT_NE(SThread::RunOnStockThread([](void *d) { static_cast<SSignalEvent *>(d)->SetSignal(); }, &done),
+              nullptr);
+    ASSERT_EQ(done.Wait(-1), 0);
+    delete ReferenceLock;  // as system end does, right after the owner was told
+    ReferenceLock = new SCriticalSection;
+  });
+  EXPECT_GT(rounds, 0);
+  EXPECT_TRUE(Eventually([] { return SThread::GetIdleStockThreadCount() == SThread::GetStockThreadCount(); }));
+  EXPECT_GE(SThread::GetIdleStockThreadCount(), 1);
 }
 
 TEST_F(PoolFixture, WorkersJoiningAnIdleQueueKeepItDrained) {
