@@ -8,84 +8,18 @@
 
 #include "host/engine_session.h"
 #include "host/json_escape.h"
+#include "host/json_members.h"
 #include "host/path_redaction.h"
 
 namespace PDRuxalTez {
 
 namespace {
 
-// Appends members to one object; the first member of each object gets no comma.
-class JsonOut {
- public:
-  explicit JsonOut(std::string &out) : out_(out) {}
-
-  void Open(const char *name = nullptr) {
-    Key(name);
-    out_ += '{';
-    first_ = true;
-  }
-  void Close() {
-    out_ += '}';
-    first_ = false;
-  }
-  void OpenArray(const char *name) {
-    Key(name);
-    out_ += '[';
-    first_ = true;
-  }
-  void CloseArray() {
-    out_ += ']';
-    first_ = false;
-  }
-  void Raw(const char *name, const std::string &value) {
-    Key(name);
-    out_ += value;
-  }
-  void Str(const char *name, const std::string &value) {
-    Key(name);
-    out_ += '"';
-    out_ += EscapeJsonString(value);
-    out_ += '"';
-  }
-  // A string, or null when empty.
-  void StrOrNull(const char *name, const std::string &value) {
-    if (value.empty()) {
-      Raw(name, "null");
-    } else {
-      Str(name, value);
-    }
-  }
-  void Bool(const char *name, bool value) { Raw(name, value ? "true" : "false"); }
-  template <typename T>
-  void Num(const char *name, T value) {
-    Raw(name, std::to_string(value));
-  }
-  void Millis(const char *name, double value) { Raw(name, FormatMillis(value)); }
-  void EmptyObject(const char *name) { Raw(name, "{}"); }
-
- private:
-  // name null: an array element.
-  void Key(const char *name) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    if (name != nullptr) {
-      out_ += '"';
-      out_ += name;
-      out_ += "\":";
-    }
-  }
-
-  std::string &out_;
-  bool first_ = true;
-};
-
 std::int64_t WallClockMs() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
-
-std::string Field(const char *array, std::size_t size) { return std::string(array, strnlen(array, size)); }
 
 }  // namespace
 
@@ -139,18 +73,18 @@ void WriteMachineStateJson(std::string &out, const EngineSession *session, const
   }
 
   const std::string active_script =
-      redact(Field(diagnostics.entryScript, sizeof diagnostics.entryScript), 256);
+      redact(FixedField(diagnostics.entryScript, sizeof diagnostics.entryScript), 256);
   const std::string profile =
-      redact(Field(diagnostics.compatibilityProfile, sizeof diagnostics.compatibilityProfile), 64);
-  const std::string config_source = redact(Field(diagnostics.configSource, sizeof diagnostics.configSource), 256);
-  const std::string game_id = redact(Field(diagnostics.gameId, sizeof diagnostics.gameId), 128);
-  const std::string renderer = redact(Field(diagnostics.rendererName, sizeof diagnostics.rendererName), 128);
-  std::string error_message = Field(diagnostics.lastError, sizeof diagnostics.lastError);
+      redact(FixedField(diagnostics.compatibilityProfile, sizeof diagnostics.compatibilityProfile), 64);
+  const std::string config_source = redact(FixedField(diagnostics.configSource, sizeof diagnostics.configSource), 256);
+  const std::string game_id = redact(FixedField(diagnostics.gameId, sizeof diagnostics.gameId), 128);
+  const std::string renderer = redact(FixedField(diagnostics.rendererName, sizeof diagnostics.rendererName), 128);
+  std::string error_message = FixedField(diagnostics.lastError, sizeof diagnostics.lastError);
   if (error_message.empty()) error_message = snap.lastRuntimeError;
   if (error_message.empty()) error_message = snap.contextErrorText;
   error_message = redact(error_message, 512);
 
-  JsonOut j(out);
+  JsonMembers j(out);
   j.Open();
   j.Str("schema", "pondrel.engine_state.v1");
   j.Str("engineId", "ruxaltez");
@@ -301,17 +235,17 @@ void WriteMachineStateJson(std::string &out, const EngineSession *session, const
   j.Open("frameTiming");
   j.Num("intervals", timing.interval_count);
   j.Num("captures", timing.readback_count);
-  j.Millis("meanIntervalMs", timing.interval_mean_ms);
-  j.Millis("p50Ms", timing.interval_p50_ms);
-  j.Millis("p95Ms", timing.interval_p95_ms);
-  j.Millis("p99Ms", timing.interval_p99_ms);
-  j.Millis("maxIntervalMs", timing.interval_max_ms);
+  j.Raw("meanIntervalMs", FormatMillis(timing.interval_mean_ms));
+  j.Raw("p50Ms", FormatMillis(timing.interval_p50_ms));
+  j.Raw("p95Ms", FormatMillis(timing.interval_p95_ms));
+  j.Raw("p99Ms", FormatMillis(timing.interval_p99_ms));
+  j.Raw("maxIntervalMs", FormatMillis(timing.interval_max_ms));
   j.Num("over50ms", timing.intervals_over_50ms);
   j.Num("over100ms", timing.intervals_over_100ms);
   j.Num("over250ms", timing.intervals_over_250ms);
   j.Num("cpuFrames", timing.cpu_count);
-  j.Millis("cpuP95Ms", timing.cpu_p95_ms);
-  j.Millis("cpuMaxMs", timing.cpu_max_ms);
+  j.Raw("cpuP95Ms", FormatMillis(timing.cpu_p95_ms));
+  j.Raw("cpuMaxMs", FormatMillis(timing.cpu_max_ms));
   j.Close();
   j.Open("fileMetrics");
   j.Bool("enabled", metrics.enabled);

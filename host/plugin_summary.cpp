@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/json_members.h"
 #include "host/path_redaction.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_json.h"
@@ -17,8 +18,6 @@ namespace {
 // Room for the machine-state document with a little to spare.
 constexpr std::size_t kMachineStateBuffer = 262160;
 
-std::string Field(const char *array, std::size_t size) { return std::string(array, strnlen(array, size)); }
-
 // "%.3f"; a value that is infinite or not a number is written as 0.000.
 std::string Real(double value) {
   if (!std::isfinite(value)) value = 0.0;
@@ -27,63 +26,22 @@ std::string Real(double value) {
   return buf;
 }
 
-class Members {
- public:
-  void Str(const char *name, const std::string &value) {
-    Key(name);
-    out_ += '"';
-    out_ += PluginJsonEscape(value.c_str());
-    out_ += '"';
-  }
-  template <typename T>
-  void Num(const char *name, T value) {
-    Key(name);
-    out_ += std::to_string(value);
-  }
-  void RealNum(const char *name, double value) {
-    Key(name);
-    out_ += Real(value);
-  }
-  void Bool(const char *name, bool value) {
-    Key(name);
-    out_ += value ? "true" : "false";
-  }
-  void Open(const char *name) {
-    Key(name);
-    out_ += '{';
-    first_ = true;
-  }
-  void Close() {
-    out_ += '}';
-    first_ = false;
-  }
-  std::string &Text() { return out_; }
-
- private:
-  void Key(const char *name) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
-  }
-  std::string out_;
-  bool first_ = true;
-};
+std::string PluginEscape(const std::string &text) { return PluginJsonEscape(text.c_str()); }
 
 }  // namespace
 
 std::string WriteSummaryMembers(const pdruxal_diagnostics_record &d, const SummaryFlags &flags,
                                 const pdruxal_frame_timing_stats &t) {
-  Members m;
-  m.Str("title", Field(d.title, sizeof d.title));
-  m.Str("game_id", Field(d.gameId, sizeof d.gameId));
-  m.Str("entry_script", Field(d.entryScript, sizeof d.entryScript));
-  m.Str("config_source", Field(d.configSource, sizeof d.configSource));
-  m.Str("compatibility_profile", Field(d.compatibilityProfile, sizeof d.compatibilityProfile));
-  m.Str("renderer", Field(d.rendererName, sizeof d.rendererName));
-  m.Str("last_error", RedactUserPaths(Field(d.lastError, sizeof d.lastError).c_str()));
-  m.Str("last_warning", RedactUserPaths(Field(d.lastWarning, sizeof d.lastWarning).c_str()));
+  std::string text;
+  JsonMembers m(text, &PluginEscape);
+  m.Str("title", FixedField(d.title, sizeof d.title));
+  m.Str("game_id", FixedField(d.gameId, sizeof d.gameId));
+  m.Str("entry_script", FixedField(d.entryScript, sizeof d.entryScript));
+  m.Str("config_source", FixedField(d.configSource, sizeof d.configSource));
+  m.Str("compatibility_profile", FixedField(d.compatibilityProfile, sizeof d.compatibilityProfile));
+  m.Str("renderer", FixedField(d.rendererName, sizeof d.rendererName));
+  m.Str("last_error", RedactUserPaths(FixedField(d.lastError, sizeof d.lastError).c_str()));
+  m.Str("last_warning", RedactUserPaths(FixedField(d.lastWarning, sizeof d.lastWarning).c_str()));
   m.Num("windows", d.windowCount);
   m.Num("exit_code", d.exitCode);
   m.Num("script_running", d.scriptRunning);
@@ -102,25 +60,25 @@ std::string WriteSummaryMembers(const pdruxal_diagnostics_record &d, const Summa
   m.Open("frame_timing");
   m.Num("intervals", t.interval_count);
   m.Num("captures", t.readback_count);
-  m.RealNum("mean_interval_ms", t.interval_mean_ms);
-  m.RealNum("p50_ms", t.interval_p50_ms);
-  m.RealNum("p95_ms", t.interval_p95_ms);
-  m.RealNum("p99_ms", t.interval_p99_ms);
-  m.RealNum("max_interval_ms", t.interval_max_ms);
-  m.RealNum("max_interval_at", t.interval_max_at_s);
+  m.Raw("mean_interval_ms", Real(t.interval_mean_ms));
+  m.Raw("p50_ms", Real(t.interval_p50_ms));
+  m.Raw("p95_ms", Real(t.interval_p95_ms));
+  m.Raw("p99_ms", Real(t.interval_p99_ms));
+  m.Raw("max_interval_ms", Real(t.interval_max_ms));
+  m.Raw("max_interval_at", Real(t.interval_max_at_s));
   m.Num("over_50ms", t.intervals_over_50ms);
   m.Num("over_100ms", t.intervals_over_100ms);
   m.Num("over_250ms", t.intervals_over_250ms);
-  m.RealNum("mean_capture_ms", t.readback_mean_ms);
-  m.RealNum("max_capture_ms", t.readback_max_ms);
+  m.Raw("mean_capture_ms", Real(t.readback_mean_ms));
+  m.Raw("max_capture_ms", Real(t.readback_max_ms));
   m.Num("cpu_frames", t.cpu_count);
   m.Num("cpu_over_16ms", t.cpu_over_16_7ms);
   m.Num("cpu_over_33ms", t.cpu_over_33_4ms);
-  m.RealNum("cpu_mean_ms", t.cpu_mean_ms);
-  m.RealNum("cpu_p95_ms", t.cpu_p95_ms);
-  m.RealNum("cpu_max_ms", t.cpu_max_ms);
+  m.Raw("cpu_mean_ms", Real(t.cpu_mean_ms));
+  m.Raw("cpu_p95_ms", Real(t.cpu_p95_ms));
+  m.Raw("cpu_max_ms", Real(t.cpu_max_ms));
   m.Close();
-  return std::move(m.Text());
+  return text;
 }
 
 int PluginCopySummaryJson(pd_plugin_instance *handle, char *buffer, std::size_t size) {
