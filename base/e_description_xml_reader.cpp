@@ -6,6 +6,7 @@
 #include "base/e_stream_buffer.h"
 #include "base/e_string.h"
 #include "base/text_encoding.h"
+#include "base/xml_entity_names.h"
 
 namespace {
 
@@ -163,18 +164,7 @@ void EDescription::EStreamXMLString::ReadEntity(EDescription* node, EWideString&
     return;
   }
   const EWideString name = GetToken(nullptr);
-  wchar_t ch = 0;
-  if (name == L"lt") {
-    ch = L'<';
-  } else if (name == L"gt") {
-    ch = L'>';
-  } else if (name == L"quot") {
-    ch = L'"';
-  } else if (name == L"amp") {
-    ch = L'&';
-  } else if (name == L"nbsp") {
-    ch = L' ';
-  }
+  const wchar_t ch = NamedEntityCharacter(name);
   if (ch == 0) {
     node->ReportWarning("& 記号は &amp; と記述しなければなりません。\n");
     text += L'&';

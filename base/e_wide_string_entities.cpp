@@ -1,6 +1,7 @@
 // The escaped forms of wide text in XML documents of description trees: entity
 // references (&lt; &#32; ...) and backslash escapes (\n \x01 ...), each direction.
 #include "base/e_wide_string.h"
+#include "base/xml_entity_names.h"
 
 namespace {
 
@@ -28,6 +29,15 @@ void AppendDecimal(EWideString& out, std::int32_t value) {
 }
 
 }  // namespace
+
+wchar_t NamedEntityCharacter(const EWideString& name) {
+  if (name == L"lt") return L'<';
+  if (name == L"gt") return L'>';
+  if (name == L"quot") return L'"';
+  if (name == L"amp") return L'&';
+  if (name == L"nbsp") return L' ';
+  return 0;
+}
 
 int EWideString::EncodeEntityReferences(const EWideString& source, int lineIndent) {
   EWideString out;
@@ -77,28 +87,16 @@ int EWideString::DecodeEntityReferences() {
     while (a < b && IsBlank(s[a])) ++a;
     while (b > a && IsBlank(s[b - 1])) --b;
     const EWideString name = EWideString::FromChars(s + a, b - a);
-    wchar_t ch = 0;
-    bool known = true;
-    if (name == L"lt") {
-      ch = L'<';
-    } else if (name == L"gt") {
-      ch = L'>';
-    } else if (name == L"quot") {
-      ch = L'"';
-    } else if (name == L"amp") {
-      ch = L'&';
-    } else if (name == L"nbsp") {
-      ch = L' ';
-    } else if (b > a && s[a] == L'#') {
+    wchar_t ch = NamedEntityCharacter(name);
+    const bool numeric = ch == 0 && b > a && s[a] == L'#';
+    if (numeric) {
       std::uint32_t code = 0;
       for (std::uint32_t k = a + 1; k < b && s[k] >= L'0' && s[k] <= L'9'; ++k) {
         code = code * 10 + static_cast<std::uint32_t>(s[k] - L'0');
       }
       ch = static_cast<wchar_t>(code);
-    } else {
-      known = false;
     }
-    if (!known) {
+    if (ch == 0 && !numeric) {
       ++i;
       continue;
     }

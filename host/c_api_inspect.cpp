@@ -5,45 +5,31 @@
 #include <cstring>
 
 #include "host/include/pdruxal.h"
-#include "host/json_escape.h"
+#include "host/json_members.h"
 #include "host/session_registry.h"
 #include "launcher/game_inspection.h"
 
 namespace {
 
-void AppendString(std::string &json, const std::string &text) {
-  json += '"';
-  json += PDRuxalTez::EscapeJsonString(text);
-  json += '"';
-}
-
-void AppendArray(std::string &json, const std::vector<std::string> &items) {
-  json += '[';
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) json += ',';
-    AppendString(json, items[i]);
-  }
-  json += ']';
+void Array(PDRuxalTez::JsonMembers &members, const char *name, const std::vector<std::string> &items) {
+  members.OpenArray(name);
+  for (const std::string &item : items) members.Str(nullptr, item);
+  members.CloseArray();
 }
 
 std::string InspectionJson(const ruxal::launcher::GameInspection &game) {
-  std::string json = "{\"title\":";
-  AppendString(json, game.title);
-  json += ",\"game_id\":";
-  AppendString(json, game.game_id);
-  json += ",\"entry_script\":";
-  AppendString(json, game.entry_script);
-  json += ",\"config_source\":";
-  AppendString(json, game.config_source);
-  json += ",\"compatibility_profile\":";
-  AppendString(json, game.compatibility_profile);
-  json += ",\"archives\":";
-  AppendArray(json, game.archives);
-  json += ",\"executables\":";
-  AppendArray(json, game.executables);
-  json += ",\"warnings\":";
-  AppendArray(json, game.warnings);
-  json += '}';
+  std::string json;
+  PDRuxalTez::JsonMembers members(json);
+  members.Open();
+  members.Str("title", game.title);
+  members.Str("game_id", game.game_id);
+  members.Str("entry_script", game.entry_script);
+  members.Str("config_source", game.config_source);
+  members.Str("compatibility_profile", game.compatibility_profile);
+  Array(members, "archives", game.archives);
+  Array(members, "executables", game.executables);
+  Array(members, "warnings", game.warnings);
+  members.Close();
   return json;
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "base/utf8_code_point.h"
 #include "launcher/config_error.h"
 
 namespace ruxal::launcher {
@@ -51,21 +52,8 @@ size_t ValidSequenceLength(const std::string &s, size_t i) {
 }
 
 void AppendUtf8(uint32_t cp, std::string &out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, EncodeUtf8CodePoint(cp, bytes));
 }
 
 // Control bytes stop the parse; invalid UTF-8 becomes U+FFFD one byte at a time. The text is

@@ -199,6 +199,9 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   const SStringMap &GetEnvironmentStrings() const { return environmentStrings_; }
 
  protected:
+  // A new archive entry with the fields both kinds share; null when the id is taken.
+  std::unique_ptr<GameFileEntry> NewGameFileEntry(const wchar_t *id, const wchar_t *displayName,
+                                                  const wchar_t *localPath, const wchar_t *key, bool decrypt32);
   // A question: the configured text of the id, else the built-in one in the current language,
   // with %(0) and %(1) replaced (when `first` is given) and "\n" made a line break.
   SString QuestionText(const wchar_t *textId, const wchar_t *builtIn, const SString *first,

@@ -319,24 +319,11 @@ const SConfigurationNode *SEnvironment::FindDownloadedFile(const wchar_t *path) 
 SEnvironment::GameFileEntry *SEnvironment::AddDownloadFile(const wchar_t *id, const wchar_t *displayName,
                                                            const wchar_t *localPath, const wchar_t *download,
                                                            const wchar_t *key, bool updatable, bool decrypt32) {
-  SString idText;
-  idText.AssignWide(id);
-  if (id != nullptr && id[0] != 0) {
-    if (FindOpener(id) >= 0) return nullptr;
-    for (const auto &existing : gameFiles_) {
-      if (SameText(existing->id, idText)) return nullptr;
-    }
-  }
-  auto entry = std::make_unique<GameFileEntry>();
-  entry->isArchive = true;
+  std::unique_ptr<GameFileEntry> entry = NewGameFileEntry(id, displayName, localPath, key, decrypt32);
+  if (entry == nullptr) return nullptr;
   entry->fromDownload = true;
   entry->updatable = updatable;
-  entry->decrypt32 = decrypt32;
-  entry->id = idText;
-  entry->displayName.AssignWide(displayName);
-  entry->localPath.AssignWide(localPath);
   entry->download.AssignWide(download);
-  entry->key.AssignWide(key);
   gameFiles_.push_back(std::move(entry));
   return gameFiles_.back().get();
 }
@@ -345,8 +332,23 @@ SEnvironment::GameFileEntry *SEnvironment::AddCopyFile(const wchar_t *id, const 
                                                        const wchar_t *localPath, const wchar_t *sourcePath,
                                                        const wchar_t *key, uint32_t crc, int64_t size,
                                                        bool decrypt32) {
+  std::unique_ptr<GameFileEntry> entry = NewGameFileEntry(id, displayName, localPath, key, decrypt32);
+  if (entry == nullptr) return nullptr;
+  entry->crc = crc;
+  entry->size = size;
+  entry->sourcePath.AssignWide(sourcePath);
+  ExpandEnvironmentStrings(entry->sourcePath);
+  gameFiles_.push_back(std::move(entry));
+  return gameFiles_.back().get();
+}
+
+std::unique_ptr<SEnvironment::GameFileEntry> SEnvironment::NewGameFileEntry(const wchar_t *id,
+                                                                            const wchar_t *displayName,
+                                                                            const wchar_t *localPath,
+                                                                            const wchar_t *key, bool decrypt32) {
   SString idText;
   idText.AssignWide(id);
+  // A named entry may not shadow an opener or an earlier entry of that name.
   if (id != nullptr && id[0] != 0) {
     if (FindOpener(id) >= 0) return nullptr;
     for (const auto &existing : gameFiles_) {
@@ -360,12 +362,7 @@ SEnvironment::GameFileEntry *SEnvironment::AddCopyFile(const wchar_t *id, const 
   entry->displayName.AssignWide(displayName);
   entry->localPath.AssignWide(localPath);
   entry->key.AssignWide(key);
-  entry->crc = crc;
-  entry->size = size;
-  entry->sourcePath.AssignWide(sourcePath);
-  ExpandEnvironmentStrings(entry->sourcePath);
-  gameFiles_.push_back(std::move(entry));
-  return gameFiles_.back().get();
+  return entry;
 }
 
 }  // namespace SSystem

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/utf8_code_point.h"
 #include "system/string/s_string.h"
 
 namespace SSystem {
@@ -9,22 +10,8 @@ namespace SSystem {
 namespace {
 
 void AppendCodePoint(std::string &out, uint32_t c) {
-  if (c > 0x10FFFF) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, EncodeUtf8CodePoint(c > 0x10FFFF ? 0xFFFD : c, bytes));
 }
 
 template <class Unit>

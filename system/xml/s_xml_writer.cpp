@@ -2,6 +2,7 @@
 // wrapped, and every character the reader would trim or misread written as a reference.
 #include <string>
 
+#include "base/utf8_code_point.h"
 #include "system/file/s_file_interface.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/string/s_string_parser.h"
@@ -26,29 +27,10 @@ const char16_t *EncodingName(int32_t code) {
 }
 
 void AppendUTF8(SByteArray &out, uint32_t c) {
-  uint8_t bytes[4];
-  uint32_t n;
-  if (c < 0x80) {
-    bytes[0] = static_cast<uint8_t>(c);
-    n = 1;
-  } else if (c < 0x800) {
-    bytes[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
-    bytes[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-    n = 2;
-  } else if (c < 0x10000) {
-    bytes[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
-    bytes[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    bytes[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-    n = 3;
-  } else {
-    bytes[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
-    bytes[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-    bytes[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    bytes[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-    n = 4;
-  }
+  char bytes[4];
+  const uint32_t n = EncodeUtf8CodePoint(c, bytes);
   if (!out.Reserve(static_cast<uint64_t>(out.count) + n)) return;
-  for (uint32_t i = 0; i < n; ++i) out.items[out.count++] = bytes[i];
+  for (uint32_t i = 0; i < n; ++i) out.items[out.count++] = static_cast<uint8_t>(bytes[i]);
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ TEST(PluginCreateOptions, PsbKeyForms) {
   for (const Row &row : rows) {
     uint32_t key = 0;
     EXPECT_EQ(PDRuxalTez::ReadPsbKey(row.options, key), row.present) << row.options;
-    if (row.present) EXPECT_EQ(key, row.key) << row.options;
+    if (row.present) {
+      EXPECT_EQ(key, row.key) << row.options;
+    }
   }
   uint32_t key = 7;
   EXPECT_FALSE(PDRuxalTez::ReadPsbKey(nullptr, key));

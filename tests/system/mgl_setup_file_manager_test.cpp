@@ -92,7 +92,9 @@ TEST_F(SetupFileOnDisk, SavesAndLoadsThroughTheFileLayer) {
   manager.GetFileElement(L"save/data/a.dat", true);
   ASSERT_EQ(manager.SaveSetupFile(path.c_str()), 0);
   const std::string command = "xmllint --noout '" + Path("install/setup.xml") + "' 2>/dev/null";
-  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) EXPECT_EQ(std::system(command.c_str()), 0);
+  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
 
   MGLSetupFileManager again;
   ASSERT_EQ(again.LoadSetupFile(path.c_str()), 0);
