@@ -12,24 +12,11 @@
 #include "media/mgl_archive_file.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/string/s_string_array.h"
+#include "tests/fuzz/fuzz_streams.h"
 
 namespace {
 
-class Source : public SSystem::SInputStream {
- public:
-  Source(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-  uint64_t Read(void *buffer, uint64_t count) override {
-    const uint64_t n = count < size_ - position_ ? count : size_ - position_;
-    std::memcpy(buffer, data_ + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const uint8_t *data_;
-  size_t size_;
-  size_t position_ = 0;
-};
+using fuzz::Source;
 
 void Drain(SSystem::SFileInterface *file) {
   uint8_t buffer[4096];

@@ -10,26 +10,9 @@
 #include "media/mgl_decrypt32_input_stream.h"
 #include "media/mgl_decrypt_rsa96_input_stream.h"
 #include "system/file/s_memory_reference_file.h"
+#include "tests/fuzz/fuzz_streams.h"
 
-namespace {
-
-class Source : public SSystem::SInputStream {
- public:
-  Source(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-  uint64_t Read(void *buffer, uint64_t count) override {
-    const uint64_t n = count < size_ - position_ ? count : size_ - position_;
-    std::memcpy(buffer, data_ + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const uint8_t *data_;
-  size_t size_;
-  size_t position_ = 0;
-};
-
-}  // namespace
+using fuzz::Source;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 16 || size > (1u << 16)) return 0;

@@ -10,33 +10,10 @@
 #include "media/mgl_encode_bit_stream.h"
 #include "system/file/s_input_stream.h"
 #include "system/file/s_output_stream.h"
+#include "tests/fuzz/fuzz_streams.h"
 
-namespace {
-
-class Source : public SSystem::SInputStream {
- public:
-  Source(const uint8_t *data, size_t size, size_t piece) : data_(data), size_(size), piece_(piece) {}
-  uint64_t Read(void *buffer, uint64_t count) override {
-    uint64_t n = count < size_ - position_ ? count : size_ - position_;
-    if (n > piece_) n = piece_;
-    std::memcpy(buffer, data_ + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const uint8_t *data_;
-  size_t size_;
-  size_t piece_;
-  size_t position_ = 0;
-};
-
-class Sink : public SSystem::SOutputStream {
- public:
-  uint64_t Write(const void *, uint64_t count) override { return count; }
-};
-
-}  // namespace
+using fuzz::Source;
+using fuzz::Sink;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > 4096) return 0;

@@ -10,18 +10,11 @@
 #include "media/mgl_gamma_encode_context.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/file/s_output_stream.h"
+#include "tests/fuzz/fuzz_streams.h"
 
 namespace {
 
-class Sink : public SSystem::SOutputStream {
- public:
-  uint64_t Write(const void *data, uint64_t count) override {
-    const auto *p = static_cast<const uint8_t *>(data);
-    bytes.insert(bytes.end(), p, p + count);
-    return count;
-  }
-  std::vector<uint8_t> bytes;
-};
+using fuzz::Sink;
 
 template <class T>
 std::vector<T> DecodeBlock(OLBIN::MGLGammaDecodeContext &decoder, size_t limit, size_t piece) {

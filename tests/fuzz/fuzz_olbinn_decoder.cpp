@@ -12,36 +12,10 @@
 #include "media/mgl_olbinn_encode_context.h"
 #include "system/file/s_input_stream.h"
 #include "system/file/s_output_stream.h"
+#include "tests/fuzz/fuzz_streams.h"
 
-namespace {
-
-class Source : public SSystem::SInputStream {
- public:
-  Source(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-  uint64_t Read(void *buffer, uint64_t count) override {
-    const uint64_t n = count < size_ - position_ ? count : size_ - position_;
-    std::memcpy(buffer, data_ + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const uint8_t *data_;
-  size_t size_;
-  size_t position_ = 0;
-};
-
-class Sink : public SSystem::SOutputStream {
- public:
-  uint64_t Write(const void *data, uint64_t count) override {
-    const auto *p = static_cast<const uint8_t *>(data);
-    bytes.insert(bytes.end(), p, p + count);
-    return count;
-  }
-  std::vector<uint8_t> bytes;
-};
-
-}  // namespace
+using fuzz::Source;
+using fuzz::Sink;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1u << 16)) return 0;
