@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sdl3/internal/sdl_sysvideo.h"
+#include "sdl3/src/events/sdl_input_device_list.h"
 #include "sdl3/src/events/sdl_input_private.h"
 
 namespace {
@@ -22,7 +23,7 @@ struct Keyboard {
   SDL_Keymod modstate = 0;
   bool keystate[SDL_SCANCODE_COUNT] = {};
   Uint8 keysource[SDL_SCANCODE_COUNT] = {};
-  std::vector<std::pair<SDL_KeyboardID, std::string>> keyboards;
+  sdl3::InputDeviceList keyboards;
 };
 
 Keyboard g_keyboard;
@@ -142,43 +143,24 @@ void QuitKeyboard() { g_keyboard = Keyboard(); }
 extern "C" {
 
 void SDL_AddKeyboard(SDL_KeyboardID keyboardID, const char *name, bool send_event) {
-  if (keyboardID == 0) return;
-  for (const auto &k : g_keyboard.keyboards)
-    if (k.first == keyboardID) return;
-  g_keyboard.keyboards.emplace_back(keyboardID, name ? name : "");
+  if (keyboardID == 0 || !g_keyboard.keyboards.Add(keyboardID, name)) return;
   if (send_event) SendKeyboardDevice(SDL_EVENT_KEYBOARD_ADDED, keyboardID);
 }
 
 void SDL_RemoveKeyboard(SDL_KeyboardID keyboardID, bool send_event) {
-  auto &list = g_keyboard.keyboards;
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if (it->first == keyboardID) {
-      list.erase(it);
-      if (send_event) SendKeyboardDevice(SDL_EVENT_KEYBOARD_REMOVED, keyboardID);
-      return;
-    }
+  if (g_keyboard.keyboards.Remove(keyboardID) && send_event) {
+    SendKeyboardDevice(SDL_EVENT_KEYBOARD_REMOVED, keyboardID);
   }
 }
 
-bool SDL_HasKeyboard(void) { return !g_keyboard.keyboards.empty(); }
+bool SDL_HasKeyboard(void) { return !g_keyboard.keyboards.Empty(); }
 
 SDL_KeyboardID *SDL_GetKeyboards(int *count) {
-  const auto &list = g_keyboard.keyboards;
-  auto *ids = static_cast<SDL_KeyboardID *>(SDL_malloc((list.size() + 1) * sizeof(SDL_KeyboardID)));
-  if (!ids) {
-    if (count) *count = 0;
-    SDL_OutOfMemory();
-    return nullptr;
-  }
-  for (size_t i = 0; i < list.size(); ++i) ids[i] = list[i].first;
-  ids[list.size()] = 0;
-  if (count) *count = static_cast<int>(list.size());
-  return ids;
+  return g_keyboard.keyboards.CopyIds(count);
 }
 
 const char *SDL_GetKeyboardNameForID(SDL_KeyboardID instance_id) {
-  for (const auto &k : g_keyboard.keyboards)
-    if (k.first == instance_id) return k.second.c_str();
+  if (const char *name = g_keyboard.keyboards.Name(instance_id)) return name;
   SDL_SetError("Keyboard %u not found", instance_id);
   return nullptr;
 }

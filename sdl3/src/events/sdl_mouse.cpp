@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sdl3/internal/sdl_sysvideo.h"
+#include "sdl3/src/events/sdl_input_device_list.h"
 #include "sdl3/src/events/sdl_input_private.h"
 
 namespace {
@@ -41,7 +42,7 @@ struct Mouse {
   bool has_position = false;
   bool cursor_visible = true;
   std::map<SDL_MouseID, Source> sources;
-  std::vector<std::pair<SDL_MouseID, std::string>> mice;
+  sdl3::InputDeviceList mice;
 };
 
 Mouse g_mouse;
@@ -140,44 +141,24 @@ void OnWindowGone(SDL_Window *window) {
 extern "C" {
 
 void SDL_AddMouse(SDL_MouseID mouseID, const char *name, bool send_event) {
-  if (mouseID == 0 || mouseID == SDL_TOUCH_MOUSEID) return;
-  for (const auto &m : g_mouse.mice)
-    if (m.first == mouseID) return;
-  g_mouse.mice.emplace_back(mouseID, name ? name : "");
+  if (mouseID == 0 || mouseID == SDL_TOUCH_MOUSEID || !g_mouse.mice.Add(mouseID, name)) return;
   if (send_event) SendMouseDevice(SDL_EVENT_MOUSE_ADDED, mouseID);
 }
 
 void SDL_RemoveMouse(SDL_MouseID mouseID, bool send_event) {
-  auto &list = g_mouse.mice;
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if (it->first == mouseID) {
-      list.erase(it);
-      g_mouse.sources.erase(mouseID);
-      if (send_event) SendMouseDevice(SDL_EVENT_MOUSE_REMOVED, mouseID);
-      return;
-    }
-  }
+  if (!g_mouse.mice.Remove(mouseID)) return;
+  g_mouse.sources.erase(mouseID);
+  if (send_event) SendMouseDevice(SDL_EVENT_MOUSE_REMOVED, mouseID);
 }
 
-bool SDL_HasMouse(void) { return !g_mouse.mice.empty(); }
+bool SDL_HasMouse(void) { return !g_mouse.mice.Empty(); }
 
 SDL_MouseID *SDL_GetMice(int *count) {
-  const auto &list = g_mouse.mice;
-  auto *ids = static_cast<SDL_MouseID *>(SDL_malloc((list.size() + 1) * sizeof(SDL_MouseID)));
-  if (!ids) {
-    if (count) *count = 0;
-    SDL_OutOfMemory();
-    return nullptr;
-  }
-  for (size_t i = 0; i < list.size(); ++i) ids[i] = list[i].first;
-  ids[list.size()] = 0;
-  if (count) *count = static_cast<int>(list.size());
-  return ids;
+  return g_mouse.mice.CopyIds(count);
 }
 
 const char *SDL_GetMouseNameForID(SDL_MouseID instance_id) {
-  for (const auto &m : g_mouse.mice)
-    if (m.first == instance_id) return m.second.c_str();
+  if (const char *name = g_mouse.mice.Name(instance_id)) return name;
   SDL_SetError("Mouse %u not found", instance_id);
   return nullptr;
 }
