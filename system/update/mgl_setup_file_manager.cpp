@@ -47,16 +47,6 @@ SXMLDocument *AppendElement(SXMLDocument &parent, const wchar_t *tag) {
   return child;
 }
 
-bool IsTag(const SXMLDocument *node, const wchar_t *tag) {
-  if (node == nullptr || node->type != SXMLDocument::xmlTag) return false;
-  const SString &name = node->tag;
-  uint32_t i = 0;
-  for (; tag[i] != 0; ++i) {
-    if (i >= name.GetLength() || name.GetText()[i] != static_cast<char16_t>(tag[i])) return false;
-  }
-  return i == name.GetLength();
-}
-
 }  // namespace
 
 int32_t MGLSetupFileManager::LoadSetupFile(const wchar_t *path) {
@@ -107,7 +97,7 @@ SXMLDocument *MGLSetupFileManager::GetFileElement(const wchar_t *path, bool crea
       const uint32_t h = remaining.GetLength();
       for (uint32_t i = 0; i < current->GetChildCount(); ++i) {
         SXMLDocument *child = current->GetChildAt(i);
-        if (!IsTag(child, L"directory")) continue;
+        if (!IsXmlTag(child, L"directory")) continue;
         const SString childPath = child->GetAttrString(L"path", L"");
         const uint32_t n = childPath.GetLength();
         if (n == h && SameNoCase(childPath.GetText(), remaining.GetText(), n)) {
@@ -138,7 +128,7 @@ SXMLDocument *MGLSetupFileManager::GetFileElement(const wchar_t *path, bool crea
 
   for (uint32_t i = 0; i < directoryElement->GetChildCount(); ++i) {
     SXMLDocument *child = directoryElement->GetChildAt(i);
-    if (!IsTag(child, L"file")) continue;
+    if (!IsXmlTag(child, L"file")) continue;
     const SString filePath = child->GetAttrString(L"path", L"");
     const uint32_t start = FileNameStart(filePath);
     if (filePath.GetLength() - start == nameLength &&

@@ -12,16 +12,6 @@ namespace {
 using SSystem::SString;
 using SSystem::SXMLDocument;
 
-bool IsTag(const SXMLDocument *node, const wchar_t *tag) {
-  if (node == nullptr || node->type != SXMLDocument::xmlTag) return false;
-  const SString &name = node->tag;
-  uint32_t i = 0;
-  for (; tag[i] != 0; ++i) {
-    if (i >= name.GetLength() || name.GetText()[i] != static_cast<char16_t>(tag[i])) return false;
-  }
-  return i == name.GetLength();
-}
-
 }  // namespace
 
 int32_t MGLVersionDownloader::LoadVersionList(const wchar_t *path) {
@@ -39,7 +29,7 @@ int64_t MGLVersionDownloader::SelectPackages(SSystem::SPointerArray<SXMLDocument
                                                                       : nullptr;
   if (machine == nullptr) {
     for (uint32_t i = 0; i < versions->GetChildCount(); ++i) {
-      if (IsTag(versions->GetChildAt(i), L"package")) {
+      if (IsXmlTag(versions->GetChildAt(i), L"package")) {
         SSystem::Trace("version list: package conditions cannot be evaluated (no Calmeth evaluator); "
               "no update package selected\n");
         break;
@@ -49,7 +39,7 @@ int64_t MGLVersionDownloader::SelectPackages(SSystem::SPointerArray<SXMLDocument
   }
   for (uint32_t i = 0; i < versions->GetChildCount(); ++i) {
     SXMLDocument *package = versions->GetChildAt(i);
-    if (!IsTag(package, L"package")) continue;
+    if (!IsXmlTag(package, L"package")) continue;
     // A package without a condition never applies.
     if (package->FindAttribute(L"condition") == nullptr) continue;
     SString condition = package->GetAttrString(L"condition", L"");
@@ -68,7 +58,7 @@ int32_t MGLVersionDownloader::ReadPackageInfo(PackageInfo &info, const SXMLDocum
   info.description = package->GetAttrString(L"description");
   for (uint32_t i = 0; i < package->GetChildCount(); ++i) {
     const SXMLDocument *file = package->GetChildAt(i);
-    if (!IsTag(file, L"file")) continue;
+    if (!IsXmlTag(file, L"file")) continue;
     ++info.fileCount;
     info.totalSize += static_cast<uint64_t>(file->GetAttrInteger(L"size", 0));
   }

@@ -492,4 +492,14 @@ int64_t SXMLDocument::LookUpNameValue(const NameValueEntry *table, const wchar_t
   return defaultValue;
 }
 
+bool IsXmlTag(const SXMLDocument *node, const wchar_t *tag) {
+  if (node == nullptr || node->type != SXMLDocument::xmlTag) return false;
+  const SString &name = node->tag;
+  uint32_t i = 0;
+  for (; tag[i] != 0; ++i) {
+    if (i >= name.GetLength() || name.GetText()[i] != static_cast<char16_t>(tag[i])) return false;
+  }
+  return i == name.GetLength();
+}
+
 }  // namespace SSystem

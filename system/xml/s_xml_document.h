@@ -189,4 +189,7 @@ class SXMLDocument : public SObject, public SParserErrorTracer {
   BSLObject *attachedObject_ = nullptr;
 };
 
+// True when the node is an element whose tag is exactly `tag` (case counts).
+bool IsXmlTag(const SXMLDocument *node, const wchar_t *tag);
+
 }  // namespace SSystem
