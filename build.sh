@@ -13,10 +13,12 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config python3 libxml2-utils tzdata
   libegl-dev libgles-dev libgl1-mesa-dri
   libfreetype-dev zlib1g-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
   libtinygltf-dev libstb-dev libonig-dev libboost-locale-dev)
+# Peers the benchmarks measure against; only `./build.sh bench` installs them.
+BENCH_PACKAGES=(lua5.4 liblzma-dev libbz2-dev libpng-dev libturbojpeg0-dev libvorbis-dev)
 
 install_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -72,7 +74,7 @@ case "$cmd" in
     "$host" --library "$ROOT/build/libruxaltez.so" --out "$ROOT/build/run-output" "$@"
     ;;
   bench)
-    install_packages
+    install_packages "${BENCH_PACKAGES[@]}"
     configure_and_build "$ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DRUXAL_BENCH=ON -DRUXAL_TESTS=OFF
     export EGL_PLATFORM=surfaceless
     for b in "$ROOT"/build-bench/bench/*/bench_*; do

@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+
+// Placeholder until the graphics tests arrive: keeps the binary non-empty.
+TEST(MovenaglBuild, Links) { SUCCEED(); }
