@@ -113,13 +113,13 @@ TEST_F(FragmentFileTest, EmptyFragmentsTakeNoBytesAndAreNeverOpened) {
 }
 
 TEST_F(FragmentFileTest, CacheKeepsTheMostRecentFour) {
-  std::vector<FragmentLayout> specs;
+  std::vector<FragmentLayout> layouts;
   static const wchar_t *names[] = {L"f0", L"f1", L"f2", L"f3", L"f4"};
   for (int i = 0; i < 5; ++i) {
     folder_.files["f" + std::to_string(i)] = std::string(4, static_cast<char>('a' + i));
-    specs.push_back({names[i], L"4", nullptr});
+    layouts.push_back({names[i], L"4", nullptr});
   }
-  DefineList("list-5x4", specs);
+  DefineList("list-5x4", layouts);
   SSystem::SFragmentFile *file = Load("list-5x4");
   ASSERT_NE(file, nullptr);
   char buffer[20];
