@@ -62,6 +62,9 @@ TEST(BaseInstructions, IntegerArithmeticAndComparisons) {
       {"neg", "move r1, 5\nneg r1", 1, static_cast<uint64_t>(-5)},
       {"inc with #one", "move r5, 41\ninc r5", 5, 42},
       {"dec by 3", "move r5, 41\ndec r5, 3", 5, 38},
+      {"lea", "move r4, 100\nmove r5, 3\nlea r1, [r4 + r5 << 2 + 8]", 1, 120},
+      {"lea into its own base", "move r4, 100\nmove r5, 3\nlea r4, [r4 + r5 << 3 + 8]", 4, 132},
+      {"lea with one register for all", "move r5, 3\nlea r5, [r5 + r5 << 1 - 1]", 5, 8},
   };
   RunRows(rows, std::size(rows));
 }
