@@ -12,7 +12,9 @@ namespace {
 
 // The inner loop: threaded dispatch (one indirect jump per handler) over the inlined
 // handler bodies. Before each instruction: stop when either status word is set, then test
-// that the opcode byte lies in the segment; each handler tests its own length.
+// that the whole instruction lies in the segment. The
+// instruction pointer lives in a register and goes back to the context when the loop stops;
+// the code segment does not change while the loop runs (a far transfer stops it).
 uint32_t Loop(Context &c, const std::atomic<uint32_t> &global) {
   const void *labels[256];
   for (int op = 0; op < 256; ++op) labels[op] = op < 0x80 ? &&object_mode : &&invalid;
@@ -20,28 +22,45 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global) {
   RUXAL_BASE_INSTRUCTIONS(RUXAL_LABEL)
 #undef RUXAL_LABEL
 
+  // Lengths by opcode, for instructions near the end of the segment.
+  uint8_t lengths[256];
+  for (int op = 0; op < 256; ++op) lengths[op] = 1;
+#define RUXAL_LENGTH(opcode, Name, mnemonic, form, encoder) \
+  lengths[opcode] = ExtensionLength(opcode) != 0 ? ExtensionLength(opcode) : FormLength(InstructionForm::form);
+  RUXAL_BASE_INSTRUCTIONS(RUXAL_LENGTH)
+#undef RUXAL_LENGTH
+
+  const uint8_t *const code = c.code;
+  const uint32_t length = c.codeLength;
+  uint32_t ip = c.ip;
   const uint8_t *p;
+  // Away from the segment's end every instruction fits (none is longer than kLongest); near
+  // it, the opcode's own length is tested before its handler runs.
+  constexpr uint32_t kLongest = 10;
+#define RUXAL_DISPATCH                                 \
+  if (uint64_t{ip} + kLongest > length) goto near_end; \
+  p = code + ip;                                       \
+  goto *labels[*p];
 #define RUXAL_NEXT                                                                              \
   if ((c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed)) != 0) \
     goto done;                                                                                  \
-  if (c.ip >= c.codeLength) goto invalid;                                                       \
-  p = c.code + c.ip;                                                                            \
-  goto *labels[*p];
+  RUXAL_DISPATCH
 
   RUXAL_NEXT
 
-#define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                \
-  op_##Name : {                                                                          \
-    constexpr uint8_t kLength = ExtensionLength(opcode) != 0                             \
-                                    ? ExtensionLength(opcode)                            \
-                                    : FormLength(InstructionForm::form);                 \
-    if (kLength > 1 && c.codeLength - c.ip < kLength) goto invalid;                      \
-    Execute_##Name(c, p);                                                                \
-    RUXAL_NEXT                                                                           \
+#define RUXAL_CASE(opcode, Name, mnemonic, form, encoder) \
+  op_##Name : {                                           \
+    Execute_##Name(c, p, ip);                             \
+    RUXAL_NEXT                                            \
   }
   RUXAL_BASE_INSTRUCTIONS(RUXAL_CASE)
 #undef RUXAL_CASE
 
+near_end:
+  if (ip >= length) goto invalid;
+  p = code + ip;
+  if (length - ip < lengths[*p]) goto invalid;
+  goto *labels[*p];
 object_mode:
   ExecuteObjectMode(c);
   RUXAL_NEXT
@@ -49,8 +68,10 @@ invalid:
   ExecuteInvalid(c);
   RUXAL_NEXT
 #undef RUXAL_NEXT
+#undef RUXAL_DISPATCH
 
 done:
+  c.ip = ip;
   return c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed);
 }
 
