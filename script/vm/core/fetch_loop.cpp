@@ -15,7 +15,8 @@ namespace {
 // that the whole instruction lies in the segment. The
 // instruction pointer lives in a register and goes back to the context when the loop stops;
 // the code segment does not change while the loop runs (a far transfer stops it).
-uint32_t Loop(Context &c, const std::atomic<uint32_t> &global) {
+template <bool Budgeted>
+uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
   const void *labels[256];
   for (int op = 0; op < 256; ++op) labels[op] = op < 0x80 ? &&object_mode : &&invalid;
 #define RUXAL_LABEL(opcode, Name, mnemonic, form, encoder) labels[opcode] = &&op_##Name;
@@ -44,6 +45,9 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global) {
 #define RUXAL_NEXT                                                                              \
   if ((c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed)) != 0) \
     goto done;                                                                                  \
+  if constexpr (Budgeted) {                                                                     \
+    if (budget-- == 0) goto done;                                                               \
+  }                                                                                             \
   RUXAL_DISPATCH
 
   RUXAL_NEXT
@@ -75,9 +79,8 @@ done:
   return c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed);
 }
 
-}  // namespace
-
-uint32_t RunInstructions(Context &context) {
+template <bool Budgeted>
+uint32_t Run(Context &context, uint64_t budget) {
   RuntimeState &runtime = Runtime();
   {
     // Counting in under the lock closes the race with BeginObjectHeapAccess: a pause set
@@ -89,7 +92,7 @@ uint32_t RunInstructions(Context &context) {
   }
   uint32_t status;
   try {
-    status = Loop(context, runtime.globalStatus);
+    status = Loop<Budgeted>(context, runtime.globalStatus, budget);
   } catch (...) {
     SSystem::Trace("exception in Context::ExecuteCore\n");
     context.RaiseStatus(Status::kInvalidInstruction);
@@ -103,6 +106,11 @@ uint32_t RunInstructions(Context &context) {
   if ((status & Status::kHeapAccessPause) != 0) SignalProcessorStopped();
   return status;
 }
+
+}  // namespace
+
+uint32_t RunInstructions(Context &context) { return Run<false>(context, 0); }
+uint32_t RunInstructions(Context &context, uint64_t budget) { return Run<true>(context, budget); }
 
 uint32_t ExecuteInstruction(Context &context) {
   if (context.ip >= context.codeLength) {

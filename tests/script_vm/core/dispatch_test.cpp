@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "script/vm/core/fetch_loop.h"
 #include "script/vm/core/instruction_set.h"
 #include "script/vm/core/processor_context.h"
 #include "test_machine.h"
@@ -96,4 +97,12 @@ TEST(Dispatch, RunningOffTheEndOfTheCodeIsInvalid) {
   EXPECT_EQ(machine.ip, 2u);
   machine.Load({});
   EXPECT_EQ(machine.Run(), Status::kInvalidInstruction);
+}
+
+TEST(Dispatch, BudgetEndsAnEndlessLoopAtAnInstructionBoundary) {
+  TestMachine machine;
+  machine.Load({0xFE, 0xD0, 0xFA, 0xFF, 0xFF, 0xFF});  // nop; jump -6
+  machine.ClearCaches();
+  EXPECT_EQ(BVSMovena2::RunInstructions(machine, 1001), 0u);
+  EXPECT_EQ(machine.ip, 1u);  // 501 nops and 500 jumps
 }
