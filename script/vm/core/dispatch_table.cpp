@@ -23,16 +23,11 @@ void Checked(Context &c) {
 void ObjectMode(Context &c) { ExecuteObjectMode(c); }
 void Invalid(Context &c) { ExecuteInvalid(c); }
 
-constexpr uint8_t LengthOf(uint8_t opcode, InstructionForm form) {
-  const uint8_t extension = ExtensionLength(opcode);
-  return extension != 0 ? extension : FormLength(form);
-}
-
 constexpr DispatchTable Build() {
   DispatchTable table{};
   for (int op = 0; op < 256; ++op) table[op] = op < 0x80 ? ObjectMode : Invalid;
 #define RUXAL_ENTRY(opcode, Name, mnemonic, form, encoder) \
-  table[opcode] = Checked<Execute_##Name, LengthOf(opcode, InstructionForm::form)>;
+  table[opcode] = Checked<Execute_##Name, FormLength(InstructionForm::form)>;
   RUXAL_BASE_INSTRUCTIONS(RUXAL_ENTRY)
 #undef RUXAL_ENTRY
   return table;

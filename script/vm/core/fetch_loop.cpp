@@ -15,6 +15,21 @@ namespace {
 // that the whole instruction lies in the segment. The
 // instruction pointer lives in a register and goes back to the context when the loop stops;
 // the code segment does not change while the loop runs (a far transfer stops it).
+// Lengths by opcode, for instructions near the end of the segment.
+struct LengthTable {
+  uint8_t length[256];
+};
+constexpr LengthTable BuildLengths() {
+  LengthTable table{};
+  for (int op = 0; op < 256; ++op) table.length[op] = 1;
+#define RUXAL_LENGTH(opcode, Name, mnemonic, form, encoder) \
+  table.length[opcode] = FormLength(InstructionForm::form);
+  RUXAL_BASE_INSTRUCTIONS(RUXAL_LENGTH)
+#undef RUXAL_LENGTH
+  return table;
+}
+constexpr LengthTable kLengths = BuildLengths();
+
 template <bool Budgeted>
 uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
   const void *labels[256];
@@ -22,14 +37,6 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
 #define RUXAL_LABEL(opcode, Name, mnemonic, form, encoder) labels[opcode] = &&op_##Name;
   RUXAL_BASE_INSTRUCTIONS(RUXAL_LABEL)
 #undef RUXAL_LABEL
-
-  // Lengths by opcode, for instructions near the end of the segment.
-  uint8_t lengths[256];
-  for (int op = 0; op < 256; ++op) lengths[op] = 1;
-#define RUXAL_LENGTH(opcode, Name, mnemonic, form, encoder) \
-  lengths[opcode] = ExtensionLength(opcode) != 0 ? ExtensionLength(opcode) : FormLength(InstructionForm::form);
-  RUXAL_BASE_INSTRUCTIONS(RUXAL_LENGTH)
-#undef RUXAL_LENGTH
 
   const uint8_t *const code = c.code;
   const uint32_t length = c.codeLength;
@@ -63,7 +70,7 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
 near_end:
   if (ip >= length) goto invalid;
   p = code + ip;
-  if (length - ip < lengths[*p]) goto invalid;
+  if (length - ip < kLengths.length[*p]) goto invalid;
   goto *labels[*p];
 object_mode:
   ExecuteObjectMode(c);

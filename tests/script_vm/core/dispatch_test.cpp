@@ -19,11 +19,8 @@ bool Unassigned(int op) {
          (op >= 0xD9 && op <= 0xDB) || (op >= 0xE6 && op <= 0xFC);
 }
 
-// The length of a complete instruction starting with `op` (a valid sub-opcode for the
-// extension families).
+// The length of a complete instruction starting with `op`.
 uint8_t LengthOf(int op) {
-  const uint8_t extension = BVSMovena2::ExtensionLength(static_cast<uint8_t>(op));
-  if (extension != 0) return extension;
   const BVSMovena2::InstructionDefinition *row = BVSMovena2::FindBaseInstruction(static_cast<uint8_t>(op));
   return row != nullptr ? row->length : 1;
 }
