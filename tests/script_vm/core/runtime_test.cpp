@@ -107,6 +107,13 @@ TEST_F(RuntimeTest, OverlappingAccessesShareOnePause) {
   BVSMovena2::EndObjectHeapAccess();
   EXPECT_FALSE(Paused());
   EXPECT_TRUE(BVSMovena2::WaitForResume(0));
+  // An end too many leaves the count at 0, so the next access pauses again.
+  BVSMovena2::EndObjectHeapAccess();
+  EXPECT_EQ(Runtime().heapAccessCount.load(), 0);
+  BVSMovena2::BeginObjectHeapAccess();
+  EXPECT_TRUE(Paused());
+  BVSMovena2::EndObjectHeapAccess();
+  EXPECT_FALSE(Paused());
 }
 
 namespace {
