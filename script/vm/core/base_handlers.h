@@ -203,66 +203,36 @@ RUXAL_RR(FCmpGe, Truth(AsDouble(a) >= AsDouble(b)))
 #undef RUXAL_RR
 
 // Divisions: a zero divisor, or the most negative dividend over -1 for the signed ones,
-// raises the division-by-zero bit and leaves the destination and ip alone.
-template <class Operation>
-inline void Divide(Context &c, const uint8_t *p, uint32_t &ip, Operation operation) {
-  uint64_t result;
-  if (!operation(R(p[1]), R(p[2]), result)) {
+// raises the division-by-zero bit and leaves the destination and ip alone. The .qd forms
+// divide by the divisor's low 32 bits (sign-extended for the signed ones).
+template <bool Remainder, bool DwordDivisor>
+inline void DivideSigned(Context &c, const uint8_t *p, uint32_t &ip) {
+  const int64_t x = static_cast<int64_t>(R(p[1]));
+  const int64_t y = DwordDivisor ? static_cast<int32_t>(R(p[2])) : static_cast<int64_t>(R(p[2]));
+  if (y == 0 || (x == INT64_MIN && y == -1)) {
     c.RaiseStatus(Status::kDivisionByZero);
     return;
   }
-  R(p[1]) = result;
+  R(p[1]) = static_cast<uint64_t>(Remainder ? x % y : x / y);
   ip += 3;
 }
-inline bool SignedDivisionDefined(int64_t x, int64_t y) { return y != 0 && !(x == INT64_MIN && y == -1); }
-RUXAL_HANDLER(Div) {
-  Divide(c, p, ip, [](uint64_t a, uint64_t b, uint64_t &r) {
-    const int64_t x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
-    if (!SignedDivisionDefined(x, y)) return false;
-    r = static_cast<uint64_t>(x / y);
-    return true;
-  });
+template <bool Remainder>
+inline void DivideUnsignedByDword(Context &c, const uint8_t *p, uint32_t &ip) {
+  const uint64_t x = R(p[1]);
+  const uint32_t y = static_cast<uint32_t>(R(p[2]));
+  if (y == 0) {
+    c.RaiseStatus(Status::kDivisionByZero);
+    return;
+  }
+  R(p[1]) = Remainder ? x % y : x / y;
+  ip += 3;
 }
-RUXAL_HANDLER(Mod) {
-  Divide(c, p, ip, [](uint64_t a, uint64_t b, uint64_t &r) {
-    const int64_t x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
-    if (!SignedDivisionDefined(x, y)) return false;
-    r = static_cast<uint64_t>(x % y);
-    return true;
-  });
-}
-RUXAL_HANDLER(DivQd) {
-  Divide(c, p, ip, [](uint64_t a, uint64_t b, uint64_t &r) {
-    const uint32_t y = static_cast<uint32_t>(b);
-    if (y == 0) return false;
-    r = a / y;
-    return true;
-  });
-}
-RUXAL_HANDLER(ModQd) {
-  Divide(c, p, ip, [](uint64_t a, uint64_t b, uint64_t &r) {
-    const uint32_t y = static_cast<uint32_t>(b);
-    if (y == 0) return false;
-    r = a % y;
-    return true;
-  });
-}
-RUXAL_HANDLER(IDivQd) {
-  Divide(c, p, ip, [](uint64_t a, uint64_t b, uint64_t &r) {
-    const int64_t x = static_cast<int64_t>(a), y = static_cast<int32_t>(b);
-    if (!SignedDivisionDefined(x, y)) return false;
-    r = static_cast<uint64_t>(x / y);
-    return true;
-  });
-}
-RUXAL_HANDLER(IModQd) {
-  Divide(c, p, ip, [](uint64_t a, uint64_t b, uint64_t &r) {
-    const int64_t x = static_cast<int64_t>(a), y = static_cast<int32_t>(b);
-    if (!SignedDivisionDefined(x, y)) return false;
-    r = static_cast<uint64_t>(x % y);
-    return true;
-  });
-}
+RUXAL_HANDLER(Div) { DivideSigned<false, false>(c, p, ip); }
+RUXAL_HANDLER(Mod) { DivideSigned<true, false>(c, p, ip); }
+RUXAL_HANDLER(IDivQd) { DivideSigned<false, true>(c, p, ip); }
+RUXAL_HANDLER(IModQd) { DivideSigned<true, true>(c, p, ip); }
+RUXAL_HANDLER(DivQd) { DivideUnsignedByDword<false>(c, p, ip); }
+RUXAL_HANDLER(ModQd) { DivideUnsignedByDword<true>(c, p, ip); }
 
 // ---- control transfer
 // Goes to `target` inside the current code segment; a target outside it is an invalid
