@@ -8,7 +8,7 @@ BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::DualBufferObject, "BVSMovena2::DualBuffe
 namespace BVSMovena2 {
 
 SegmentDescriptor *DescribeBuffer(const Buffer &buffer, SegmentDescriptor &descriptor) {
-  descriptor.base = buffer.GetBase();
+  descriptor.base = static_cast<int32_t>(buffer.GetBase());
   descriptor.length = buffer.GetSize();
   descriptor.host = buffer.GetMemory();
   return &descriptor;

@@ -7,7 +7,7 @@
 
 #include "system/object/s_array.h"
 #include "system/string/s_string.h"
-#include "system/string/s_string_array.h"
+#include "system/string/s_sorted_string_array.h"
 
 namespace BVSMovena2 {
 
@@ -29,10 +29,8 @@ class ImportTable {
   // Find, else Add.
   uint32_t FindOrAdd(const char16_t *name, uint32_t length);
 
-  uint32_t GetCount() const { return names_.count; }
-  const SSystem::SString *GetName(uint32_t number) const {
-    return number < names_.count ? names_.items[number] : nullptr;
-  }
+  uint32_t GetCount() const { return names_.GetCount(); }
+  const SSystem::SString *GetName(uint32_t number) const { return names_.GetAt(number); }
   // The function cache (entries never resolved are null).
   void *GetCached(uint32_t number) const {
     return number < cache_.count ? cache_.items[number] : nullptr;
@@ -42,11 +40,7 @@ class ImportTable {
   void Clear();
 
  private:
-  // Where the name belongs in the order index; an equal name is placed just before.
-  uint32_t InsertPosition(const char16_t *name, uint32_t length) const;
-
-  SSystem::SStringArray names_;
-  SSystem::SArray<int32_t> order_;
+  SSystem::SSortedStringArray names_;
   SSystem::SArray<void *> cache_;
 };
 

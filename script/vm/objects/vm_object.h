@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "script/vm/objects/segment_descriptor.h"
+#include "script/vm/core/processor_context.h"
 #include "system/object/s_object.h"
 
 namespace SSystem {

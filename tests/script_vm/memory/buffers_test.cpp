@@ -13,7 +13,7 @@ using BVSMovena2::DualBufferObject;
 using BVSMovena2::SegmentDescriptor;
 
 bool Accepts(const SegmentDescriptor &d, uint32_t offset, uint32_t n) {
-  const int64_t rel = int64_t{offset} - d.base;
+  const int64_t rel = int64_t{offset} - static_cast<uint32_t>(d.base);
   return rel >= 0 && rel + n <= d.length && d.host != nullptr;
 }
 
@@ -21,7 +21,7 @@ TEST(VmBuffer, AllocateRoundsCapacityAndDescribesItsOffsets) {
   BufferObject buffer;
   ASSERT_EQ(buffer.Allocate(10, 0x1000), 0);
   EXPECT_EQ(buffer.GetCapacity(), 16u);
-  SegmentDescriptor d;
+  SegmentDescriptor d{};
   ASSERT_NE(buffer.GetMemoryBlock(d), nullptr);
   EXPECT_TRUE(Accepts(d, 0x1000, 1));
   EXPECT_TRUE(Accepts(d, 0x1009, 1));
