@@ -2,6 +2,7 @@
 
 #include "script/vm/core/runtime.h"
 #include "script/vm/module/executable_module.h"
+#include "script/vm/natives/runtime_natives.h"
 #include "script/vm/threads/thread_object.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/thread/system_locks.h"
@@ -18,7 +19,7 @@ uint8_t *SegmentBytes(const SegmentDescriptor &segment, uint32_t offset, uint64_
   return segment.host + relative;
 }
 
-StandardVM::StandardVM() = default;
+StandardVM::StandardVM() { InstallRuntimeNatives(); }
 
 StandardVM::~StandardVM() {
   ReleaseAllObjects();

@@ -6,6 +6,7 @@
 
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/module/executable_module.h"
+#include "script/vm/threads/thread_object.h"
 #include "tests/script_vm/support/module_writer.h"
 #include "tests/script_vm/support/vm_runtime.h"
 
