@@ -178,13 +178,14 @@ const wchar_t *ThreadObject::BeginFrameThread(ProcessorContext *caller, uint64_t
     procedure_ = 0;
     return failure;
   }
-  heldWords_ = 1;
-  if (runState.load() == kFinished) heldWords_ = 0;
+  heldWords_ = 0;
   if (const wchar_t *failure = CallVirtual(self, 0, &self, 1)) {
     if (!failureReported_) Report(failure);
     procedure_ = 0;
     return failure;
   }
+  // A body that did not finish keeps its argument word on the stack until the thread ends.
+  if (runState.load() != kFinished) heldWords_ = 1;
   return ContinueAfterSlice(caller);
 }
 

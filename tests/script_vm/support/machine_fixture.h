@@ -44,3 +44,35 @@ class MachineTest : public VmRuntimeTest {
 };
 
 }  // namespace vmtest
+
+namespace vmtest {
+
+// Code with imported system calls: the module's naked native names and their references.
+struct Program : Code {
+  ModuleSpec spec;
+  Program &SyscallTo(const std::u16string &name) {
+    uint32_t index = 0;
+    while (index < spec.nakedNames.size() && spec.nakedNames[index] != name) ++index;
+    if (index == spec.nakedNames.size()) spec.nakedNames.push_back(name);
+    Byte(0xD6);
+    spec.nakedReferences.push_back(Here());
+    U32(index);
+    return *this;
+  }
+  Program &Function(const std::u16string &name) {
+    spec.functions.push_back({name, Here(), 0});
+    return *this;
+  }
+  // Closes the last function at the current position.
+  Program &End() {
+    spec.functions.back().length = Here() - spec.functions.back().start;
+    return *this;
+  }
+  ModuleSpec Spec() const {
+    ModuleSpec out = spec;
+    out.code = bytes;
+    return out;
+  }
+};
+
+}  // namespace vmtest
