@@ -252,7 +252,8 @@ const wchar_t *ContextShell::CallVirtual(uint64_t object, int32_t index, const u
                    OffsetOf(object), index);
     return nullptr;
   }
-  return CallFunction(function, arguments, count);
+  // The shell's own call: a derived class's call-to-the-end would not stop at a hold.
+  return ContextShell::CallFunction(function, arguments, count);
 }
 
 const wchar_t *ContextShell::PushArguments(const uint64_t *values, int64_t count) {
