@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "script/vm/core/runtime.h"
+#include "system/environment/s_environment_interface.h"
+#include "system/file/url_roots.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
 
@@ -21,9 +23,12 @@ void VmRuntimeTest::SetUp() {
   paths.game_root = root_ + "/game";
   ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
   BVSMovena2::InitializeRuntime();
+  SSystem::RegisterURLRoots();
 }
 
 void VmRuntimeTest::TearDown() {
+  SSystem::CurrentEnvironment.store(nullptr);
+  SSystem::ReleaseURLRoots();
   BVSMovena2::FinalizeRuntime();
   SSystem::Finalize();
   std::filesystem::remove_all(root_);
