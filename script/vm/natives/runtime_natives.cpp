@@ -339,11 +339,11 @@ std::wstring Widen(const std::u16string &text) {
 }  // namespace runtime_natives
 
 void InstallRuntimeNatives() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    SetRuntimeNativeTable(runtime_natives::g_rows);
-    Runtime().runtimeNativeCount = SortRuntimeNativeTable(runtime_natives::g_rows);
-  });
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  if (Runtime().nativeTable == runtime_natives::g_rows) return;
+  SetRuntimeNativeTable(runtime_natives::g_rows);
+  Runtime().runtimeNativeCount = SortRuntimeNativeTable(runtime_natives::g_rows);
 }
 
 }  // namespace BVSMovena2

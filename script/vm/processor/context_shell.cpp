@@ -100,7 +100,9 @@ bool ContextShell::TranslateLocked(Context &context, SegmentDescriptor &segment,
 void ContextShell::PrepareRun() {
   ClearCaches();
   SetCode(nullptr, 0);
-  status.store(Status::kFarTransfer, std::memory_order_relaxed);
+  // Ordered with the run-state check that follows in ExecuteCore: a stop that sets the run state
+  // and then the interrupt bit is seen by one or the other.
+  status.store(Status::kFarTransfer);
   if (vm != nullptr) {
     BVSMovena2::MachineLock hold(vm);
     BVSMovena2::Object *object = vm->GetObject(codeSelector);
@@ -110,7 +112,7 @@ void ContextShell::PrepareRun() {
         segment.host != nullptr) {
       SetCode(segment.host, segment.length,
               static_cast<const uint8_t *>(object->GetBufferPointer(0)), segment.length);
-      status.store(0, std::memory_order_relaxed);
+      status.store(0);
     }
   }
   if (!TranslateCached(*this, stack, registers[Register::kSp])) stack.length = 0;
@@ -131,6 +133,8 @@ uint32_t ContextShell::ExecuteCore() {
     const uint32_t global = runtime.globalStatus.load(std::memory_order_relaxed);
     if ((global & Status::kHeapAccessPause) == 0) {
       PrepareRun();
+      if (IsAborting()) runState.store(kFinished);
+      if (runState.load() != kRunning) return 0;
       current = BVSMovena2::RunInstructions(*this);
     } else {
       current = global | GetStatus();
@@ -229,6 +233,10 @@ const wchar_t *ContextShell::CallFunction(uint64_t address, const uint64_t *argu
   *top = kReturnMarker;
   SetCodeAddress(address);
   runState.store(kRunning);
+  if (IsAborting()) {
+    runState.store(kFinished);
+    return nullptr;
+  }
   if (const wchar_t *failure = Run()) {
     if (vm != nullptr) vm->ReportUnhandledException(this, failure);
     failureReported_ = true;

@@ -63,6 +63,7 @@ class ThreadObject : public BufferObject,
   int32_t Wait(int64_t timeoutMs) override;
   int32_t WaitWhileSuspended() override;
   uint32_t ExtendStack(uint32_t status) override;
+  bool IsAborting() const override { return abort_.load(); }
   // The OS thread's body.
   void Execute() override;
   // Runs machine code to its end on the calling OS thread.
