@@ -4,6 +4,7 @@
 
 #include "script/vm/environment/environment_vm.h"
 #include "script/vm/environment/graphics_hooks.h"
+#include "script/vm/objects/vm_text.h"
 #include "script/vm/fonts/bitmap_font_loader.h"
 #include "system/environment/s_configuration_node.h"
 #include "system/environment/s_environment_interface.h"
@@ -16,12 +17,6 @@ namespace BVSMovena2 {
 namespace {
 
 constexpr uint64_t kReadShared = 18;
-
-std::string Utf8(const SSystem::SString &text) {
-  SSystem::SByteArray bytes;
-  const char *utf8 = text.GetUTF8(bytes);
-  return utf8 != nullptr ? utf8 : "";
-}
 
 // "disabled" sets a disabled flag, "enabled" clears it, anything else leaves it.
 void ReadSwitch(const SSystem::SConfigurationNode &section, const wchar_t *name, bool &disabled) {
@@ -73,13 +68,13 @@ void EnvironmentVM::ReadFontFile(const SSystem::SConfigurationNode &element) {
   SSystem::SString path = *pathAttribute;
   SSystem::SFileInterface *file = StandardVM::OpenFile(path.GetWideCharArray(), kReadShared);
   if (file == nullptr) {
-    SSystem::Trace("failed to open bitmap font '%s'\n", Utf8(path).c_str());
+    SSystem::Trace("failed to open bitmap font '%s'\n", ToUtf8(path).c_str());
     return;
   }
   auto *loader = new MovenaGL::MGLBitmapFontLoader;
   loader->SetMaxBlocks(FontCacheBlocks(element.GetAttrInteger(L"cache_kb", 4096)));
   if (loader->Open(file) != 0) {
-    SSystem::Trace("failed to load bitmap font '%s'\n", Utf8(path).c_str());
+    SSystem::Trace("failed to load bitmap font '%s'\n", ToUtf8(path).c_str());
     delete loader;
     return;
   }
@@ -132,12 +127,12 @@ void EnvironmentVM::ReadOpenGLSection(const SSystem::SConfigurationNode &section
   }
   SSystem::SFileInterface *file = OpenProgramCache(path.GetWideCharArray());
   if (file == nullptr || file->GetLength() >= kProgramCacheLimit) {
-    SSystem::Trace("failed to open OpenGL program chache '%s'.\n", Utf8(path).c_str());
+    SSystem::Trace("failed to open OpenGL program chache '%s'.\n", ToUtf8(path).c_str());
   } else if (shaderLibrary_ != nullptr && hooks.loadShaderLibrary != nullptr) {
     if (hooks.loadShaderLibrary(shaderLibrary_, file, section.GetAttrInteger(L"program_ver", 0)) != 0) {
-      SSystem::Trace("failed to load OpenGL program chache '%s'.\n", Utf8(path).c_str());
+      SSystem::Trace("failed to load OpenGL program chache '%s'.\n", ToUtf8(path).c_str());
     } else {
-      SSystem::Trace("loaded OpenGL program chache '%s'.\n", Utf8(path).c_str());
+      SSystem::Trace("loaded OpenGL program chache '%s'.\n", ToUtf8(path).c_str());
     }
   }
   if (shaderLibrary_ != nullptr && hooks.setCurrentShaderLibrary != nullptr) {

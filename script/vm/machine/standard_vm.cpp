@@ -1,5 +1,7 @@
 #include "script/vm/machine/standard_vm.h"
 
+#include <cstring>
+
 #include "script/vm/core/runtime.h"
 #include "script/vm/module/executable_module.h"
 #include "script/vm/natives/runtime_natives.h"
@@ -61,6 +63,35 @@ SegmentDescriptor *StandardVM::ResolveAddress(SegmentDescriptor &descriptor, uin
   if (object == nullptr) return nullptr;
   descriptor.selector = selector;
   return object->GetMemoryBlock(descriptor);
+}
+
+bool StandardVM::ReadMemory(uint64_t address, void *out, uint64_t n) {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  SegmentDescriptor segment{};
+  if (ResolveAddress(segment, SelectorOf(address)) == nullptr) return false;
+  const uint8_t *at = SegmentBytes(segment, OffsetOf(address), n);
+  if (at == nullptr) return false;
+  std::memcpy(out, at, n);
+  return true;
+}
+
+StandardVM::TextRead StandardVM::ReadText(uint64_t address, std::u16string &text) {
+  text.clear();
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  SegmentDescriptor segment{};
+  if (address == 0 || ResolveAddress(segment, SelectorOf(address)) == nullptr) {
+    return TextRead::kUnmapped;
+  }
+  const uint8_t *first = SegmentBytes(segment, OffsetOf(address), 2);
+  if (first == nullptr) return TextRead::kUnmapped;
+  const uint8_t *end = segment.host + segment.length;
+  for (const uint8_t *p = first; end - p >= 2; p += 2) {
+    char16_t unit;
+    std::memcpy(&unit, p, 2);
+    if (unit == 0) return TextRead::kTerminated;
+    text.push_back(unit);
+  }
+  return TextRead::kCut;
 }
 
 SSystem::SEnvironmentInterface *StandardVM::GetEnvironment() {
