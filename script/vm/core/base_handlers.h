@@ -1,9 +1,9 @@
 // Bodies of the base instructions (opcodes 0x80-0xFF outside the extension families), one
-// inline function per row of the instruction list: Execute_<Name>(context, p) with p at the
-// opcode byte and ip the instruction pointer, which the fetch loop keeps in a register
-// and writes back when it stops. The fetch loop has tested that the whole instruction lies in the code
-// segment. Each body advances ip, sets it (control transfer) or raises a status bit and
-// leaves ip alone. Included by the fetch loop and the dispatch table only.
+// inline function per row of the instruction list: Execute_<Name>(context, p, ip) with p at
+// the opcode byte and ip the instruction pointer, which the fetch loop keeps in a register
+// and writes back when it stops. The caller has tested that the whole instruction lies in
+// the code segment. Each body advances ip, sets it (control transfer) or raises a status bit
+// and leaves ip alone. Included by the fetch loop and the dispatch table only.
 #pragma once
 
 #include <cmath>

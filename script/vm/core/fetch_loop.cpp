@@ -32,11 +32,16 @@ constexpr LengthTable kLengths = BuildLengths();
 
 template <bool Budgeted>
 uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
-  const void *labels[256];
-  for (int op = 0; op < 256; ++op) labels[op] = op < 0x80 ? &&object_mode : &&invalid;
-#define RUXAL_LABEL(opcode, Name, mnemonic, form, encoder) labels[opcode] = &&op_##Name;
-  RUXAL_BASE_INSTRUCTIONS(RUXAL_LABEL)
+  // The handlers' addresses, filled on the first run (every thread writes the same values).
+  static std::atomic<const void *> labels[256];
+  static std::atomic<bool> labelsReady{false};
+  if (!labelsReady.load(std::memory_order_acquire)) {
+    for (int op = 0; op < 256; ++op) labels[op].store(op < 0x80 ? &&object_mode : &&invalid, std::memory_order_relaxed);
+#define RUXAL_LABEL(opcode, Name, mnemonic, form, encoder) labels[opcode].store(&&op_##Name, std::memory_order_relaxed);
+    RUXAL_BASE_INSTRUCTIONS(RUXAL_LABEL)
 #undef RUXAL_LABEL
+    labelsReady.store(true, std::memory_order_release);
+  }
 
   const uint8_t *const code = c.code;
   const uint32_t length = c.codeLength;
@@ -48,7 +53,7 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
 #define RUXAL_DISPATCH                                 \
   if (uint64_t{ip} + kLongest > length) goto near_end; \
   p = code + ip;                                       \
-  goto *labels[*p];
+  goto *labels[*p].load(std::memory_order_relaxed);
 #define RUXAL_NEXT                                                                              \
   if ((c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed)) != 0) \
     goto done;                                                                                  \
@@ -71,7 +76,7 @@ near_end:
   if (ip >= length) goto invalid;
   p = code + ip;
   if (length - ip < kLengths.length[*p]) goto invalid;
-  goto *labels[*p];
+  goto *labels[*p].load(std::memory_order_relaxed);
 object_mode:
   ExecuteObjectMode(c);
   RUXAL_NEXT

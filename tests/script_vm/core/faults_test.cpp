@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -78,6 +79,26 @@ TEST(Faults, FirstPushOnAFreshContextAsksForStack) {
     EXPECT_EQ(machine.registers[8], sp) << source;
     EXPECT_EQ(machine.ip, 0u) << source;
   }
+}
+
+// A push that does not fit changes nothing, so it succeeds when run again on a grown stack.
+TEST(Faults, PushOnAFullStackRunsAgainAfterTheStackGrows) {
+  TestMachine machine(16);
+  machine.registers[1] = 11;
+  machine.registers[2] = 22;
+  machine.registers[3] = 33;
+  ASSERT_EQ(machine.LoadSource("push r1\npush r2\npush r3\nbytes 0xFD"), "");
+  EXPECT_EQ(machine.Run(), Status::kStackExtension);
+  EXPECT_EQ(machine.ip, 4u);
+  EXPECT_EQ(static_cast<uint32_t>(machine.registers[8]), kSpLow - 16);
+  machine.GrowStack(64);
+  EXPECT_EQ(machine.Run(), Status::kBreak);
+  EXPECT_EQ(static_cast<uint32_t>(machine.registers[8]), kSpLow - 24);
+  uint64_t top[3];
+  std::memcpy(top, machine.StackBytes() + 64 - 24, 24);
+  EXPECT_EQ(top[0], 33u);
+  EXPECT_EQ(top[1], 22u);
+  EXPECT_EQ(top[2], 11u);
 }
 
 TEST(Faults, ScaleBitsOfTheGeneralForm) {

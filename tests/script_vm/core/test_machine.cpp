@@ -10,15 +10,25 @@ namespace ruxal_test {
 using BVSMovena2Processor::kInitialStackOffset;
 using BVSMovena2Processor::SegmentDescriptor;
 
-TestMachine::TestMachine(uint32_t stackBytes) : stackLength_(stackBytes) {
+TestMachine::TestMachine(uint32_t stackBytes) : stackLength_(0) {
   Initialize((uint64_t{kStackSelector} << 32) | kInitialStackOffset, Translate, Translate);
-  if (stackBytes != 0) {
-    stackBytes_.reset(new uint8_t[stackBytes]());
-    AddSegment(kStackSelector, 0, 0);  // placeholder replaced by MapStack
-    segments_.back().base = static_cast<int32_t>(kInitialStackOffset - stackBytes);
-    segments_.back().length = stackBytes;
-  }
+  if (stackBytes != 0) GrowStack(stackBytes);
   ip = 0;
+}
+
+void TestMachine::GrowStack(uint32_t stackBytes) {
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[stackBytes]());
+  if (stackLength_ != 0) std::memcpy(bytes.get() + stackBytes - stackLength_, stackBytes_.get(), stackLength_);
+  stackBytes_ = std::move(bytes);
+  stackLength_ = stackBytes;
+  for (Segment &s : segments_) {
+    if (s.selector == kStackSelector) {
+      s.base = static_cast<int32_t>(kInitialStackOffset - stackBytes);
+      s.length = stackBytes;
+      return;
+    }
+  }
+  segments_.push_back({kStackSelector, static_cast<int32_t>(kInitialStackOffset - stackBytes), stackBytes, nullptr});
 }
 
 void TestMachine::Load(const std::vector<uint8_t> &codeBytes, const std::vector<uint8_t> &imageBytes) {

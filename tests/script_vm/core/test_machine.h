@@ -34,6 +34,9 @@ class TestMachine : public BVSMovena2Processor::Context {
   // One instruction through the dispatch table.
   uint32_t Step();
 
+  // What the owner's stack extension does: a larger stack whose top keeps the old contents.
+  void GrowStack(uint32_t stackBytes);
+
   uint8_t *StackBytes() { return stackBytes_.get(); }
   uint32_t StackLength() const { return stackLength_; }
 
