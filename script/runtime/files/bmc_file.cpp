@@ -129,12 +129,12 @@ int BMCFile::DescendRecord(const char* tag) {
     if (Read(head, sizeof head) != sizeof head) return 1;
     const std::uint64_t length = Load64(head + 8);
     if (tag == nullptr || std::memcmp(tag, head, 8) == 0) {
+      // A body never reaches past the end of the file (one running to the end is one such),
+      // so the bytes a reader is told are left are bytes that are there.
       const std::uint64_t base = file_->GetLargePosition();
-      std::uint64_t bodyLength = length;
-      if (length == kLengthToEnd) {
-        const std::uint64_t end = file_->GetLargeLength();
-        bodyLength = end > base ? end - base : 0;
-      }
+      const std::uint64_t end = file_->GetLargeLength();
+      const std::uint64_t present = end > base ? end - base : 0;
+      const std::uint64_t bodyLength = length < present ? length : present;
       return Push(0, base, reinterpret_cast<const char*>(head), bodyLength) ? 0 : 1;
     }
     // Skip the body; one that claims more than the enclosing record holds (a body running to

@@ -258,3 +258,14 @@ bool WriteSymbolInfo(BSLFileObject* file, const ImageSymbolTable& table) {
 bool IsLegacyPointerLayout() { return legacyPointerLayout.load(std::memory_order_relaxed); }
 
 void SetLegacyPointerLayout(bool on) { legacyPointerLayout.store(on, std::memory_order_relaxed); }
+
+int ReadWithLegacyPointerRetry(void* image, ImageReadFunction read, BSLFileObject* file) {
+  SetLegacyPointerLayout(false);
+  const int first = read(image, file);
+  if (first == 0) return 0;
+  file->LargeSeek(0, BSLFileObject::kSeekBegin);
+  SetLegacyPointerLayout(true);
+  if (read(image, file) == 0) return 0;
+  SetLegacyPointerLayout(false);
+  return first;
+}

@@ -146,3 +146,9 @@ bool WriteSymbolInfo(BSLFileObject* file, const ImageSymbolTable& table);
 // form carry no body. Off by default.
 bool IsLegacyPointerLayout();
 void SetLegacyPointerLayout(bool on);
+
+// Reads an image the way the entry script is loaded: with the legacy layout off; when that
+// fails, from position 0 again with it on (it stays on when that succeeds); when that fails
+// too, the layout is turned off and the first failure is returned.
+using ImageReadFunction = int (*)(void* image, BSLFileObject* file);
+int ReadWithLegacyPointerRetry(void* image, ImageReadFunction read, BSLFileObject* file);

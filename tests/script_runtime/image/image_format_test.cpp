@@ -185,3 +185,46 @@ TEST(ImageFormat, HeaderDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reader that answers by the layout flag and records the position it started from.
+struct FakeImage {
+  int resultOff;
+  int resultOn;
+  std::vector<std::uint64_t> starts;
+};
+
+int FakeRead(void* image, BSLFileObject* file) {
+  auto* fake = static_cast<FakeImage*>(image);
+  fake->starts.push_back(file->GetPosition());
+  file->Seek(3, BSLFileObject::kSeekCurrent);
+  return IsLegacyPointerLayout() ? fake->resultOn : fake->resultOff;
+}
+
+TEST(ImageFormat, LegacyPointerRetry) {
+  struct Case {
+    const char* name;
+    int off, on;
+    int result;
+    bool flagAfter;
+    std::size_t reads;
+  } cases[] = {
+      {"first read succeeds", 0, 7, 0, false, 1},
+      {"second read succeeds and the flag stays", 1, 0, 0, true, 2},
+      {"both fail: the first failure, flag off", 5, 9, 5, false, 2},
+  };
+  for (const Case& c : cases) {
+    EMemoryFile memory;
+    Fill(memory, Bytes(16, 0));
+    FakeImage image{c.off, c.on, {}};
+    SetLegacyPointerLayout(true);  // a leftover from an earlier game does not matter
+    EXPECT_EQ(ReadWithLegacyPointerRetry(&image, FakeRead, &memory), c.result) << c.name;
+    EXPECT_EQ(IsLegacyPointerLayout(), c.flagAfter) << c.name;
+    ASSERT_EQ(image.starts.size(), c.reads) << c.name;
+    for (std::uint64_t start : image.starts) EXPECT_EQ(start, 0u) << c.name;
+  }
+  SetLegacyPointerLayout(false);
+}
+
+}  // namespace
