@@ -6,7 +6,7 @@
 #include "script/vm/environment/graphics_hooks.h"
 #include "script/vm/objects/vm_text.h"
 #include "script/vm/fonts/bitmap_font_loader.h"
-#include "system/environment/s_configuration_node.h"
+#include "system/xml/s_xml_document.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/file/s_file.h"
 #include "system/file/s_file_interface.h"
@@ -19,8 +19,8 @@ namespace {
 constexpr uint64_t kReadShared = 18;
 
 // "disabled" sets a disabled flag, "enabled" clears it, anything else leaves it.
-void ReadSwitch(const SSystem::SConfigurationNode &section, const wchar_t *name, bool &disabled) {
-  const SSystem::SString *value = section.FindAttribute(name);
+void ReadSwitch(const SSystem::SXMLDocument &section, const wchar_t *name, bool &disabled) {
+  const SSystem::SString *value = section.FindAttrText(name);
   if (value == nullptr) return;
   if (value->Compare(L"disabled") == 0) {
     disabled = true;
@@ -37,21 +37,20 @@ uint32_t EnvironmentVM::FontCacheBlocks(int64_t cacheKiB) {
   return blocks > 0x10000 ? 0x10000 : static_cast<uint32_t>(blocks);
 }
 
-void EnvironmentVM::ReadFontsSection(const SSystem::SConfigurationNode &section) {
+void EnvironmentVM::ReadFontsSection(const SSystem::SXMLDocument &section) {
   for (uint32_t i = 0; i < section.GetChildCount(); ++i) {
-    const SSystem::SConfigurationNode *child = section.GetChild(i);
-    if (child == nullptr) continue;
-    if (child->IsTag(L"filter")) {
+    const SSystem::SXMLDocument *child = section.GetChildAt(i);
+    if (SSystem::IsXmlTag(child, L"filter")) {
       ReadFontFilter(*child);
-    } else if (child->IsTag(L"file")) {
+    } else if (SSystem::IsXmlTag(child, L"file")) {
       ReadFontFile(*child);
     }
   }
 }
 
-void EnvironmentVM::ReadFontFilter(const SSystem::SConfigurationNode &element) {
-  const SSystem::SString *in = element.FindAttribute(L"in");
-  const SSystem::SString *out = element.FindAttribute(L"out");
+void EnvironmentVM::ReadFontFilter(const SSystem::SXMLDocument &element) {
+  const SSystem::SString *in = element.FindAttrText(L"in");
+  const SSystem::SString *out = element.FindAttrText(L"out");
   const GraphicsHooks &hooks = GetGraphicsHooks();
   if (in == nullptr || out == nullptr || hooks.setFaceAlias == nullptr) return;
   SSystem::SString alias = *in;
@@ -60,9 +59,9 @@ void EnvironmentVM::ReadFontFilter(const SSystem::SConfigurationNode &element) {
   hooks.setFaceAlias(alias.GetWideCharArray(), face.GetWideCharArray());
 }
 
-void EnvironmentVM::ReadFontFile(const SSystem::SConfigurationNode &element) {
-  const SSystem::SString *nameAttribute = element.FindAttribute(L"name");
-  const SSystem::SString *pathAttribute = element.FindAttribute(L"path");
+void EnvironmentVM::ReadFontFile(const SSystem::SXMLDocument &element) {
+  const SSystem::SString *nameAttribute = element.FindAttrText(L"name");
+  const SSystem::SString *pathAttribute = element.FindAttrText(L"path");
   if (nameAttribute == nullptr || pathAttribute == nullptr) return;
   SSystem::SString name = *nameAttribute;
   SSystem::SString path = *pathAttribute;
@@ -98,7 +97,7 @@ SSystem::SFileInterface *EnvironmentVM::OpenProgramCache(const wchar_t *path) {
   return SSystem::OpenConfinedNativeFile(path, kReadShared);
 }
 
-void EnvironmentVM::ReadOpenGLSection(const SSystem::SConfigurationNode &section) {
+void EnvironmentVM::ReadOpenGLSection(const SSystem::SXMLDocument &section) {
   OpenGLSettings &settings = GetOpenGLSettings();
   ReadSwitch(section, L"non_power_of_2", settings.nonPowerOf2Disabled);
   ReadSwitch(section, L"element_index_uint", settings.elementIndexUintDisabled);

@@ -4,7 +4,7 @@
 #include "script/vm/objects/vm_text.h"
 #include "script/vm/processor/context_shell.h"
 #include "script/vm/threads/thread_object.h"
-#include "system/environment/s_configuration_node.h"
+#include "system/xml/s_xml_document.h"
 #include "system/file/s_file_interface.h"
 #include "system/platform/trace.h"
 
@@ -204,25 +204,24 @@ int32_t EnvironmentVM::LoadState(SSystem::SFileInterface *stream) {
   return result;
 }
 
-void EnvironmentVM::ReadOtherSection(const SSystem::SConfigurationNode &section) {
+void EnvironmentVM::ReadOtherSection(const SSystem::SXMLDocument &section) {
   ReadConfigurationSection(section);
 }
 
-void EnvironmentVM::ReadConfigurationSection(const SSystem::SConfigurationNode &section) {
-  const SSystem::SString &tag = section.GetTag();
-  if (tag.IsNull() || tag.IsEmpty()) return;
-  if (tag.Compare(L"module") == 0) {
+void EnvironmentVM::ReadConfigurationSection(const SSystem::SXMLDocument &section) {
+  // Text and comments between sections come here too: only named elements count.
+  if (SSystem::IsXmlTag(&section, L"module")) {
     ReadModuleSection(section);
-  } else if (tag.Compare(L"fonts") == 0) {
+  } else if (SSystem::IsXmlTag(&section, L"fonts")) {
     ReadFontsSection(section);
-  } else if (tag.Compare(L"sound") == 0) {
+  } else if (SSystem::IsXmlTag(&section, L"sound")) {
     ReadSoundSection(section);
-  } else if (tag.Compare(L"opengl") == 0) {
+  } else if (SSystem::IsXmlTag(&section, L"opengl")) {
     ReadOpenGLSection(section);
   }
 }
 
-void EnvironmentVM::ReadModuleSection(const SSystem::SConfigurationNode &) {}
-void EnvironmentVM::ReadSoundSection(const SSystem::SConfigurationNode &) {}
+void EnvironmentVM::ReadModuleSection(const SSystem::SXMLDocument &) {}
+void EnvironmentVM::ReadSoundSection(const SSystem::SXMLDocument &) {}
 
 }  // namespace BVSMovena2

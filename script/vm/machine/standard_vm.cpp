@@ -98,28 +98,28 @@ SSystem::SEnvironmentInterface *StandardVM::GetEnvironment() {
   return environment_ != nullptr ? environment_ : SSystem::CurrentEnvironment.load();
 }
 
-uint32_t StandardVM::GetDefaultStackSize() {
-  if (!modules_.empty() && modules_[0] != nullptr &&
-      modules_[0]->GetHeaderWord(ExecutableModule::kStackSizeWord) != 0) {
-    return modules_[0]->GetHeaderWord(ExecutableModule::kStackSizeWord);
+// A size from module 0's header, else from the environment, else the fallback.
+uint32_t StandardVM::DefaultSize(uint32_t headerWord,
+                                 uint64_t (SSystem::SEnvironmentInterface::*setting)(),
+                                 uint32_t fallback) {
+  if (!modules_.empty() && modules_[0] != nullptr && modules_[0]->GetHeaderWord(headerWord) != 0) {
+    return modules_[0]->GetHeaderWord(headerWord);
   }
   if (SSystem::SEnvironmentInterface *environment = GetEnvironment()) {
-    const uint64_t bytes = environment->GetInitStackSize();
+    const uint64_t bytes = (environment->*setting)();
     return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
   }
-  return 4096;
+  return fallback;
+}
+
+uint32_t StandardVM::GetDefaultStackSize() {
+  return DefaultSize(ExecutableModule::kStackSizeWord, &SSystem::SEnvironmentInterface::GetInitStackSize,
+                     4096);
 }
 
 uint32_t StandardVM::GetDefaultHeapBlockSize() {
-  if (!modules_.empty() && modules_[0] != nullptr &&
-      modules_[0]->GetHeaderWord(ExecutableModule::kHeapSizeWord) != 0) {
-    return modules_[0]->GetHeaderWord(ExecutableModule::kHeapSizeWord);
-  }
-  if (SSystem::SEnvironmentInterface *environment = GetEnvironment()) {
-    const uint64_t bytes = environment->GetHeapSize();
-    return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
-  }
-  return 61440;
+  return DefaultSize(ExecutableModule::kHeapSizeWord, &SSystem::SEnvironmentInterface::GetHeapSize,
+                     61440);
 }
 
 // ---- objects

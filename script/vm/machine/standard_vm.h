@@ -210,6 +210,8 @@ class StandardVM : public VirtualMachine {
   };
 
   ThreadObject *NewAttachedThread();
+  uint32_t DefaultSize(uint32_t headerWord, uint64_t (SSystem::SEnvironmentInterface::*setting)(),
+                       uint32_t fallback);
   uint32_t PlaceModule(ExecutableModule *module, int32_t number);
   void RegisterModule(uint32_t number, ExecutableModule *module);
   uint64_t AllocateInHeapBlocks(HeapBlockList &list, uint64_t size);

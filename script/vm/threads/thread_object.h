@@ -69,6 +69,9 @@ class ThreadObject : public BufferObject,
   // Runs machine code to its end on the calling OS thread.
   const wchar_t *CallFunction(uint64_t address, const uint64_t *arguments,
                               uint32_t count) override;
+  // Points the context at the machine again without touching its state (a thread read back
+  // from a saved state runs code again).
+  void Reattach(StandardVM *machine);
   // Stops and forgets the OS thread, then leaves the machine.
   void AbortThread();
 

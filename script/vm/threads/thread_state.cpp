@@ -124,9 +124,13 @@ int32_t ThreadObject::LoadObject(SSystem::SFileInterface *stream, VirtualMachine
   return 0;
 }
 
-int32_t ThreadObject::FixUpPointers(VirtualMachine *machine, ProcessorContext *) {
-  vm = BSLCast<StandardVM>(static_cast<Object *>(machine));
+void ThreadObject::Reattach(StandardVM *machine) {
+  vm = machine;
   threadObject_ = this;
+}
+
+int32_t ThreadObject::FixUpPointers(VirtualMachine *machine, ProcessorContext *) {
+  Reattach(BSLCast<StandardVM>(static_cast<Object *>(machine)));
   if (phase_.load() != 0 && vm != nullptr) {
     osThread_ = new SSystem::SThread;
     if (osThread_->BeginThread(this) != 0) {
