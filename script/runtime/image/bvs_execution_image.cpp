@@ -6,6 +6,7 @@
 
 #include "base/bsl_file_object.h"
 #include "script/runtime/files/bmc_file.h"
+#include "script/runtime/image/class_records.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSExecutionImage, "BVSExecutionImage", BVSMovena2::StandardVM)
 
@@ -91,6 +92,7 @@ void BVSExecutionImage::ClearImage() {
   shared_.clear();
   for (ImageNumberList& list : startup_) list.RemoveAll();
   functions_.RemoveAll();
+  classes_.RemoveAll();
   classImports_.Clear();
   systemCallImports_.Clear();
   importedNatives_.RemoveAll();
@@ -115,6 +117,25 @@ std::uint32_t BVSExecutionImage::FindSymbol(const wchar_t* name) {
 
 void BVSExecutionImage::RegisterSymbol(const wchar_t* name) {
   if (FindSymbol(name) == BVSMovena2::ImportTable::kNotFound) AppendSymbolName(classImports_, name);
+}
+
+BVSClassInfo* BVSExecutionImage::FindClassInfo(const wchar_t* fullName) {
+  const std::uint32_t index = FindSymbol(fullName != nullptr ? fullName : L"");
+  return index < classes_.GetLength() ? classes_.GetAt(index) : nullptr;
+}
+
+std::uint32_t BVSExecutionImage::AddClassInfo(BVSClassInfo* info) {
+  std::uint32_t index = FindSymbol(info->FullName.GetText());
+  if (index == BVSMovena2::ImportTable::kNotFound) {
+    // The class goes to its new symbol's index, so the two tables stay aligned.
+    AppendSymbolName(classImports_, info->FullName.GetText());
+    index = classImports_.GetCount() - 1;
+  }
+  while (classes_.GetLength() <= index) classes_.Add(nullptr);
+  BVSClassInfo* old = classes_.GetAt(index);
+  classes_.SetAt(index, info);
+  delete old;
+  return index;
 }
 
 const char* BVSExecutionImage::AddFunction(const wchar_t* name, std::uint32_t address,
@@ -156,7 +177,8 @@ struct BVSExecutionImage::Reader {
     }
     if (IsTag(tag, kConstImage)) return ReadBody(f, image.constants_, nullptr);
     if (IsTag(tag, kShareImage)) return ReadBody(f, image.shared_, nullptr);
-    if (IsTag(tag, kClassInfo) || IsTag(tag, kGlobal) || IsTag(tag, kData)) return NoValues();
+    if (IsTag(tag, kClassInfo)) return ClassRecords::Read(image, f);
+    if (IsTag(tag, kGlobal) || IsTag(tag, kData)) return NoValues();
     if (IsTag(tag, kFunction)) {
       return ImageIO::ReadNumberList(f, image.startup_[kObjectPrologue]) &&
              ImageIO::ReadNumberList(f, image.startup_[kObjectEpilogue]) &&
@@ -282,6 +304,7 @@ struct BVSExecutionImage::Writer {
   bool Constants() { return WriteBytes(&file, image.constants_.data(), image.constants_.size()); }
   bool Shared() { return WriteBytes(&file, image.shared_.data(), image.shared_.size()); }
   bool Empty() { return ImageIO::WriteU32(&file, 0); }
+  bool Classes() { return ClassRecords::Write(image, &file); }
   bool Functions() {
     return ImageIO::WriteNumberList(&file, image.startup_[kObjectPrologue]) &&
            ImageIO::WriteNumberList(&file, image.startup_[kObjectEpilogue]) && Empty();
@@ -347,7 +370,7 @@ struct BVSExecutionImage::Writer {
            (image.workingGlobals_.empty() || Record(kGlobalImage, &W::Globals)) &&
            (image.constants_.empty() || Record(kConstImage, &W::Constants)) &&
            (image.shared_.empty() || Record(kShareImage, &W::Shared)) &&
-           Record(kClassInfo, &W::Empty) && Record(kFunction, &W::Functions) &&
+           Record(kClassInfo, &W::Classes) && Record(kFunction, &W::Functions) &&
            Record(kInitNaked, &W::NakedStartup) && Record(kFuncInfo, &W::FunctionInfo) &&
            Record(kSymbolInfo, &W::Symbols) && Record(kGlobal, &W::Empty) &&
            Record(kData, &W::Empty) && Record(kConstString, &W::ConstantStrings) &&

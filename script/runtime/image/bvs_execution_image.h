@@ -4,10 +4,10 @@
 // class-import table is the image's symbol table and its system-call import table the list
 // of naked functions.
 //
-// Not held yet: classes, the prototype objects of globals and data entries and the
-// constant-string objects, which need the script value classes. Until then a read that meets
-// a "classinf", "global  " or "data    " record with entries fails, and the code and data
-// images are plain byte blocks.
+// Not held yet: the prototype objects of globals and data entries and the constant-string
+// objects, which need the array and global classes. Until then a read that meets a
+// "global  " or "data    " record with entries fails, and the code and data images are plain
+// byte blocks.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "base/e_obj_array.h"
 #include "base/e_wide_string.h"
 #include "script/runtime/image/image_format.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "script/vm/machine/standard_vm.h"
 
 class BSLFileObject;
@@ -57,6 +58,13 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // the name is already there (table unchanged).
   const char* AddFunction(const wchar_t* name, std::uint32_t address, std::uint32_t flags);
   FunctionEntry* FindFunction(const wchar_t* name) const { return functions_.FindValue(name); }
+
+  // Classes, indexed by the symbol index of their full name (empty slots possible).
+  BVSClassInfo* FindClassInfo(const wchar_t* fullName);
+  // Stores the class (taken) at its name's symbol index, registering the name when new;
+  // a class already there is deleted. Returns the index.
+  std::uint32_t AddClassInfo(BVSClassInfo* info);
+  const EObjArray<BVSClassInfo>& GetClasses() const { return classes_; }
 
   BVSMovena2::EnvironmentVM* GetEnvironmentVM() const { return environment_; }
   void SetEnvironmentVM(BVSMovena2::EnvironmentVM* environment) { environment_ = environment; }
@@ -107,6 +115,7 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   ImageNamedLists functionReferences_;
   ImageNamedLists constantStrings_;
   EObjArray<EWideString> constantTexts_;
+  EObjArray<BVSClassInfo> classes_;
   EObjArray<EWideString> importedNatives_;
   ImageNumberList importedNativeNumbers_;
   ImageNumberList nakedFunctionNumbers_;

@@ -126,7 +126,9 @@ bool ReadBody64(BVSExecutionImage* image, BSLFileObject* file, std::uint32_t dep
       if (!file->ReadWideString(className)) return false;
       auto function = std::unique_ptr<BVSFunction>(new BVSFunction);
       function->SetAddress(address);
-      // The owning class is bound by name once the image holds classes.
+      if (className.GetLength() != 0 && image != nullptr) {
+        function->SetOwningClass(image->FindClassInfo(className.GetText()));
+      }
       if (!ReadPrototypeAt(image, file, depth, function->GetPrototype())) return false;
       out.reset(function.release());
       return true;
@@ -182,8 +184,10 @@ bool Write64At(BSLFileObject* file, BVSObject* object, std::uint32_t depth) {
       return ImageIO::WriteU32(file, 6) && WriteText(file, static_cast<BVSString*>(object)->GetText());
     case kFunctionKind: {
       auto* function = static_cast<BVSFunction*>(object);
+      BVSClassInfo* owner = function->GetOwningClass();
       return ImageIO::WriteU32(file, kFunctionKind) && ImageIO::WriteU64(file, function->GetAddress()) &&
-             WriteText(file, L"") && WritePrototypeAt(file, function->GetPrototype(), depth);
+             WriteText(file, owner != nullptr ? owner->FullName.GetText() : L"") &&
+             WritePrototypeAt(file, function->GetPrototype(), depth);
     }
     default: return false;
   }
