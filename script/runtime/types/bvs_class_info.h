@@ -118,6 +118,23 @@ class BVSClassInfo : public BSLObject {
                                    const EObjArray<BVSTypeInfo>& arguments, std::uint32_t mode,
                                    bool ownOnly, std::uint32_t options, bool naked) const;
 
+  // Operators by the compiler's row codes; result as FindMemberFunctions. A special row
+  // without an operator answers 0 at once.
+  std::int32_t FindUnaryOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                 const EObjArray<BVSTypeInfo>& arguments, bool naked) const;
+  std::int32_t FindSpecialOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                   const EObjArray<BVSTypeInfo>& arguments, bool naked) const;
+  std::int32_t FindBinaryOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                  const EObjArray<BVSTypeInfo>& arguments, bool naked) const;
+  std::int32_t FindAssignmentOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                      const EObjArray<BVSTypeInfo>& arguments, bool naked,
+                                      std::uint32_t options) const;
+  std::int32_t FindComparisonOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                      const EObjArray<BVSTypeInfo>& arguments, bool naked) const;
+  // Whether objects of this naked class need a constructor or destructor call.
+  bool NeedsConstructorCall(bool skipOwn, std::uint32_t depth = 0) const;
+  bool NeedsDestructorCall(bool byDefault, std::uint32_t depth = 0) const;
+
   // "既に定義された関数を再定義しようとしています。" and the other definition messages.
   static const char kNoOwnCast[];
   static const char kRedefinition[];
@@ -146,4 +163,7 @@ class BVSClassInfo : public BSLObject {
 
  private:
   bool IsEnumerationOf(const wchar_t* parentName) const;
+  std::int32_t FindOperator(EPtrObjArray<MemberFunction>& candidates, const wchar_t* text,
+                            const EObjArray<BVSTypeInfo>& arguments, bool naked,
+                            std::uint32_t options) const;
 };

@@ -81,3 +81,95 @@ std::int32_t BVSClassInfo::FindMemberFunctions(EPtrObjArray<MemberFunction>& can
   if (candidates.GetLength() == 1) return 1;
   return IsNativeClass() ? 1 : 0;
 }
+
+namespace {
+
+const wchar_t* Row(const wchar_t* const* table, std::int32_t count, std::int32_t row) {
+  return row >= 0 && row < count ? table[row] : nullptr;
+}
+
+const wchar_t* const kUnary[] = {L"+", L"-", L"not", L"lnot", L"++", L"--", L"++", L"--"};
+const wchar_t* const kSpecial[] = {nullptr, L"boolean", L"sizeof", nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, L"&", L"*"};
+const wchar_t* const kBinary[] = {L"+",   L"-",  L"*",    L"/",    L"mod",         L"and",
+                                  L"or",  L"xor", L"land", L"lor", L"shift_right", L"shift_left"};
+const wchar_t* const kAssignment[] = {L"+=", L"-=", L"*=",  L"/=",  L"%=",  L"&=",
+                                      L"|=", L"^=", L"&&=", L"||=", L">>=", L"<<="};
+const wchar_t* const kComparison[] = {L"!=", L"==", L"<", L"<=", L">", L">=", L"!==", L"==="};
+
+}  // namespace
+
+std::int32_t BVSClassInfo::FindOperator(EPtrObjArray<MemberFunction>& candidates, const wchar_t* text,
+                                        const EObjArray<BVSTypeInfo>& arguments, bool naked,
+                                        std::uint32_t options) const {
+  if (text == nullptr) return 0;
+  EWideString name(L"operator ");
+  name += text;
+  return FindMemberFunctions(candidates, name.GetText(), arguments, 0, false, options, naked);
+}
+
+std::int32_t BVSClassInfo::FindUnaryOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                             const EObjArray<BVSTypeInfo>& arguments, bool naked) const {
+  return FindOperator(candidates, Row(kUnary, 8, row), arguments, naked, 0);
+}
+
+std::int32_t BVSClassInfo::FindSpecialOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                               const EObjArray<BVSTypeInfo>& arguments, bool naked) const {
+  return FindOperator(candidates, Row(kSpecial, 11, row), arguments, naked, 0);
+}
+
+std::int32_t BVSClassInfo::FindBinaryOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                              const EObjArray<BVSTypeInfo>& arguments, bool naked) const {
+  return FindOperator(candidates, Row(kBinary, 12, row), arguments, naked, 0);
+}
+
+std::int32_t BVSClassInfo::FindAssignmentOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                                  const EObjArray<BVSTypeInfo>& arguments, bool naked,
+                                                  std::uint32_t options) const {
+  return FindOperator(candidates, row == -1 ? L":=" : Row(kAssignment, 12, row), arguments, naked, options);
+}
+
+std::int32_t BVSClassInfo::FindComparisonOperator(EPtrObjArray<MemberFunction>& candidates, std::int32_t row,
+                                                  const EObjArray<BVSTypeInfo>& arguments, bool naked) const {
+  return FindOperator(candidates, Row(kComparison, 8, row), arguments, naked, 0);
+}
+
+bool BVSClassInfo::NeedsConstructorCall(bool skipOwn, std::uint32_t depth) const {
+  if (!IsNaked() || depth > kMaxAncestry) return false;
+  if (!skipOwn) {
+    EPtrObjArray<MemberFunction> list;
+    const EObjArray<BVSTypeInfo> none;
+    if (MatchMemberFunctions(list, Name.GetText(), none, 0, kUpToTwo | kDefinedBy, nullptr) == 0) {
+      MatchMemberFunctions(list, Name.GetText(), none, kNakedMode, kUpToTwo | kDefinedBy, nullptr);
+    }
+    if (list.GetLength() != 0) return true;
+  }
+  for (const ParentClass* p : ParentClasses) {
+    if (p != nullptr && p->Class != nullptr && p->Class->NeedsConstructorCall(false, depth + 1)) return true;
+  }
+  for (const BVSTypeInfo* type : MemberTypes) {
+    BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
+    BVSClassInfo* info = object != nullptr && object->GetKind() == BVSKind::kByName ? object->GetClassInfo() : nullptr;
+    if (info != nullptr && info->NeedsConstructorCall(false, depth + 1)) return true;
+  }
+  return false;
+}
+
+bool BVSClassInfo::NeedsDestructorCall(bool byDefault, std::uint32_t depth) const {
+  if (IsIntegerClass() || IsRealClass()) return false;
+  if (!IsNaked()) return byDefault;
+  if (depth > kMaxAncestry) return false;
+  if (MemberFunctionNames.FindTag(L"<destructor>") >= 0) return true;
+  for (const ParentClass* p : ParentClasses) {
+    if (p != nullptr && p->Class != nullptr && p->Class->NeedsDestructorCall(false, depth + 1)) return true;
+  }
+  for (const BVSTypeInfo* type : MemberTypes) {
+    BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
+    if (object == nullptr) continue;
+    const std::int32_t kind = object->GetKind();
+    if (kind == BVSKind::kHash || kind == BVSKind::kString) return true;
+    BVSClassInfo* info = kind == BVSKind::kByName ? object->GetClassInfo() : nullptr;
+    if (info != nullptr && info->NeedsDestructorCall(false, depth + 1)) return true;
+  }
+  return false;
+}

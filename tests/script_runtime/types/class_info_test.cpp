@@ -246,3 +246,38 @@ TEST(ClassInfo, ParentCycleIsFoundAndCut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClassInfo, OperatorsAndConstructionNeeds) {
+  BVSClassInfo c;
+  Named(c, L"V", BVSClassInfo::kNakedClass);
+  c.AddMemberVariable(L"i", Int(BVSInteger::kInt32));
+  EObjArray<BVSTypeInfo> one;
+  one.Add(Int(BVSInteger::kFull));
+  EPtrObjArray<BVSClassInfo::MemberFunction> list;
+  EXPECT_EQ(c.FindBinaryOperator(list, 0, one, false), 0);
+  ASSERT_EQ(c.DefineMemberFunction(Prototype(L"V", L"operator +", 0, {Int(BVSInteger::kFull)})), nullptr);
+  EXPECT_EQ(c.FindBinaryOperator(list, 0, one, false), 1);
+  list.RemoveAll();
+  EXPECT_EQ(c.FindSpecialOperator(list, 0, one, false), 0);  // a row without operator
+  EXPECT_EQ(c.FindAssignmentOperator(list, -1, one, false, 0), 0);
+
+  // Only integers and no destructor: no calls needed; a String member needs a destructor.
+  EXPECT_FALSE(c.NeedsConstructorCall(false));
+  EXPECT_FALSE(c.NeedsDestructorCall(true));
+  c.AddMemberVariable(L"s", Str());
+  EXPECT_TRUE(c.NeedsDestructorCall(false));
+  ASSERT_EQ(c.DefineMemberFunction(Prototype(L"V", L"V", 0, {})), nullptr);
+  EXPECT_TRUE(c.NeedsConstructorCall(false));
+  EXPECT_FALSE(c.NeedsConstructorCall(true));
+  // A class that is not naked answers false and the default.
+  BVSClassInfo object;
+  Named(object, L"O");
+  object.AddMemberVariable(L"s", Str());
+  EXPECT_FALSE(object.NeedsConstructorCall(false));
+  EXPECT_TRUE(object.NeedsDestructorCall(true));
+  EXPECT_FALSE(object.NeedsDestructorCall(false));
+}
+
+}  // namespace
