@@ -141,6 +141,9 @@ bool Read(BVSExecutionImage& image, BSLFileObject* file) {
   for (std::uint32_t k = 0; k < n; ++k) {
     EWideString name;
     if (!file->ReadWideString(name)) return false;
+    // A name that already holds a class (in this record or an earlier one) would replace a
+    // class that others point at.
+    if (image.FindClassInfo(name.GetText()) != nullptr) return false;
     auto* info = new BVSClassInfo;
     info->SetFullName(name.GetText());
     image.AddClassInfo(info);

@@ -118,6 +118,13 @@ TEST(ClassRecords, HostileRecordsFail) {
          for (int i = 0; i < 9; ++i) w.U32(0);
          w.U32(0);
        })},
+      {"a class listed twice", [] {
+         ImageWriter w;
+         w.Begin("classinf").U32(2).Text(u"A").Text(u"A");
+         for (int i = 0; i < 2; ++i) w.U32(0).Text(u"A").Text(u"A").U32(0).U32(0).U32(0).U32(0).U32(0);
+         w.End();
+         return w.Finish();
+       }()},
       {"class count beyond the record", [] {
          ImageWriter w;
          w.Begin("classinf").U32(0x40000000).Raw(Bytes(16, 0)).End();
