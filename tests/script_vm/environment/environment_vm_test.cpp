@@ -6,7 +6,9 @@
 
 #include "script/vm/environment/environment_vm.h"
 #include "script/vm/environment/graphics_hooks.h"
+#include "script/vm/fonts/bitmap_font_loader.h"
 #include "script/vm/threads/thread_object.h"
+#include "tests/script_vm/support/font_writer.h"
 #include "tests/script_vm/support/module_writer.h"
 #include "tests/script_vm/support/vm_runtime.h"
 #include "tests/system/log_capture.h"
@@ -123,6 +125,46 @@ TEST_F(EnvironmentVMTest, OpenGLSectionSetsSwitchesAndLoadsSmallProgramCaches) {
   EXPECT_TRUE(BVSMovena2::GetOpenGLSettings().nonPowerOf2Disabled);  // "yes" left it set
   EXPECT_EQ(BVSMovena2::GetOpenGLSettings().limitBone, 20);
   EXPECT_EQ(g_current, nullptr);  // the machine's library went with it
+}
+
+std::vector<std::wstring> g_aliases;
+std::vector<std::pair<std::wstring, uint32_t>> g_faces;
+void RecordAlias(const wchar_t *alias, const wchar_t *face) {
+  g_aliases.push_back(std::wstring(alias) + L"->" + face);
+}
+void RecordFace(const wchar_t *name, MovenaGL::MGLFontObject *face) {
+  auto *loader = static_cast<MovenaGL::MGLBitmapFontLoader *>(face);
+  g_faces.emplace_back(name, loader->GetMaxBlocks());
+  delete face;
+}
+
+TEST_F(EnvironmentVMTest, FontsSectionRegistersFacesAndAliases) {
+  BVSMovena2::GraphicsHooks hooks;
+  hooks.setFaceAlias = &RecordAlias;
+  hooks.setFontFace = &RecordFace;
+  BVSMovena2::SetGraphicsHooks(hooks);
+  SSystem::SSmartBuffer font;
+  vmtest::WriteFont({{16}}, {}, font);
+  std::vector<uint8_t> bytes(font.GetLength());
+  font.Read(bytes.data(), bytes.size());
+  const std::string path = WriteFile("face.fnt", bytes);
+  const std::string missing = root_ + "/game/none.fnt";
+
+  ruxal_test::LogCapture log;
+  EnvironmentVM machine;
+  ASSERT_EQ(LoadEnvironment(machine, "<script><fonts><filter in=\"Gothic\" out=\"Mincho\"/>"
+                                     "<file name=\"Small\" path=\"" + path + "\" cache_kb=\"100\"/>"
+                                     "<file name=\"Large\" path=\"" + path + "\"/>"
+                                     "<file name=\"Gone\" path=\"" + missing + "\"/>"
+                                     "</fonts></script>"),
+            0);
+  EXPECT_EQ(g_aliases, (std::vector<std::wstring>{L"Gothic->Mincho"}));
+  ASSERT_EQ(g_faces.size(), 2u);
+  EXPECT_EQ(g_faces[0], (std::pair<std::wstring, uint32_t>{L"Small", 2}));
+  EXPECT_EQ(g_faces[1], (std::pair<std::wstring, uint32_t>{L"Large", 64}));
+  const std::vector<std::string> lines = log.Texts();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to open bitmap font '" + missing + "'"),
+            lines.end());
 }
 
 TEST_F(EnvironmentVMTest, FontCachesHoldAtLeastTwoBlocks) {
