@@ -93,6 +93,18 @@ TEST_F(NativeConventionsTest, ReferencesSaveTheirTargetsSelector) {
   // Type queries the reference cannot answer go to its target.
   EXPECT_EQ(BSLCast<BVSMovena2::BufferObject>(static_cast<BVSMovena2::Object *>(&loaded)), target);
   delete reference;
+
+  // Saved data that points a reference at itself leaves it empty instead of looping.
+  auto *self = new BVSMovena2::ReferenceObject;
+  const uint64_t selfAt = machine_->AddObject(self, 0);
+  SSystem::SSmartBuffer own;
+  const uint32_t selector = BVSMovena2::SelectorOf(selfAt);
+  own.Write(&selector, 4);
+  own.Seek(0, SSystem::SeekBegin);
+  ASSERT_EQ(self->LoadObject(&own, machine_.get(), nullptr), 0);
+  self->FinishLoading(machine_.get(), nullptr);
+  EXPECT_EQ(self->GetTarget(), nullptr);
+  EXPECT_EQ(BSLCast<BVSMovena2::BufferObject>(static_cast<BVSMovena2::Object *>(self)), nullptr);
 }
 
 }  // namespace
