@@ -8,6 +8,7 @@
 #include "script/vm/environment/graphics_hooks.h"
 #include "script/vm/fonts/bitmap_font_loader.h"
 #include "script/vm/threads/thread_object.h"
+#include "tests/script_vm/support/dialog_recorder.h"
 #include "tests/script_vm/support/font_writer.h"
 #include "tests/script_vm/support/module_writer.h"
 #include "tests/script_vm/support/vm_runtime.h"
@@ -76,6 +77,35 @@ TEST_F(EnvironmentVMTest, TheProgramRunsFromTheConfiguredModule) {
   ASSERT_EQ(machine.CallMain(L"hi"), 0);
   EXPECT_EQ(machine.GetState(), EnvironmentVM::kMainEnded);
   EXPECT_EQ(machine.GetMainThread()->registers[0], 0x00690068u);  // "hi" and its terminator
+}
+
+TEST_F(EnvironmentVMTest, StateRoundTripsAndFinalisersRunAtTheEnd) {
+  Code code;
+  code.Ret();
+  const uint32_t finaliser = code.Here();
+  code.MoveImm(1, 0).Load(0, 1, 0).Ret();  // faults: the report shows it ran
+  vmtest::ModuleSpec spec;
+  spec.code = code.bytes;
+  spec.finalizers = {finaliser};
+  SSystem::SSmartBuffer moduleFile;
+  vmtest::WriteModule(spec, moduleFile);
+  vmtest::DialogRecorder dialogs;
+  SSystem::SSmartBuffer state;
+  {
+    EnvironmentVM machine;
+    ASSERT_EQ(LoadEnvironment(machine, "<script/>"), 0);
+    ASSERT_EQ(machine.LoadMainModule(&moduleFile), 0);
+    ASSERT_EQ(machine.StaticInitialize(), 0);  // no entry: ready at once
+    EXPECT_EQ(machine.GetState(), EnvironmentVM::kInitialized);
+    ASSERT_EQ(machine.SaveState(&state), 0);
+    EXPECT_TRUE(vmtest::DialogRecorder::Texts().empty());
+  }
+  EXPECT_EQ(vmtest::DialogRecorder::Texts().size(), 1u);  // the finaliser ran on destruction
+
+  EnvironmentVM other;
+  ASSERT_EQ(LoadEnvironment(other, "<script/>"), 0);
+  state.Seek(0, SSystem::SeekBegin);
+  EXPECT_EQ(other.LoadState(&state), 0);
 }
 
 TEST_F(EnvironmentVMTest, AMissingModuleFailsTheLoad) {
