@@ -218,12 +218,21 @@ int32_t MGLMultiImage::CreateBuffer(const MGLImageBufferInfo *info, uint64_t fla
     frames_[0] = block;
     frameCount_ = 1;
   } else {
+    if ((memory & memoryNoPixels) == 0 && frames > 0) {
+      // All frames are alike: a layout-only probe tells what they would take together.
+      MGLImageMemory *probe = MGLImageMemory::Create(*info, memory | memoryNoPixels);
+      if (probe == nullptr) return 3;
+      const MGLImageMemory *root = probe->Root();
+      const uint64_t bytes = uint64_t{root->info.height} * static_cast<uint32_t>(root->info.pitchLine);
+      MGLImageMemory::Release(probe);
+      if (bytes * frames > kMaxCreateBytes) return 3;
+    }
     if (!GrowFrames(frames)) return 3;
-    for (uint32_t i = 0; i < frames; ++i) {
+    for (uint32_t i = 0; i < frames && made == 0; ++i) {
       frames_[i] = MGLImageMemory::Create(*info, memory);
+      frameCount_ = i + 1;
       if (frames_[i] == nullptr) made = 3;
     }
-    frameCount_ = frames;
   }
   if (made != 0) {
     ReleaseBuffer();

@@ -66,6 +66,10 @@ TEST(ImageHandle, FreshHandleAnswersDefaults) {
   const MGLImageBufferInfo huge = Info(formatARGB, 32, 0x20000000, 1);
   EXPECT_EQ(image.CreateBuffer(&huge, 0, 1, 0), 3);
   EXPECT_EQ(image.CreateBuffer(&one, 0, 0x7FFFFFFF, 0), 3) << "frame count capped";
+  const MGLImageBufferInfo large = Info(formatARGB, 32, 8192, 8192);  // 256 MiB a frame
+  EXPECT_EQ(image.CreateBuffer(&large, bufferOnDeviceOnly, 17, 0), 0) << "no pixels, no bytes";
+  EXPECT_EQ(image.CreateBuffer(&large, 0, 17, 0), 3) << "17 x 256 MiB passes the cap";
+  EXPECT_EQ(image.GetFrameCount(), 0u);
 }
 
 TEST(SmartImage, LockRectangles) {
