@@ -184,8 +184,8 @@ int32_t MGLPaintBuffer::AttachTargetImage(MGLImageObject *target, MGLImageObject
 }
 
 int32_t MGLPaintBuffer::Flush() {
-  if (lockedTarget_ != nullptr) lockedTarget_->FlushBuffer(targetWritten_ ? lockWrite : 0);
-  if (lockedZ_ != nullptr) lockedZ_->FlushBuffer(zWritten_ ? lockWrite : 0);
+  if (lockedTarget_ != nullptr) lockedTarget_->FlushBuffer(targetWritten_ ? uint32_t{lockWrite} : 0u);
+  if (lockedZ_ != nullptr) lockedZ_->FlushBuffer(zWritten_ ? uint32_t{lockWrite} : 0u);
   targetWritten_ = zWritten_ = false;
   return 0;
 }

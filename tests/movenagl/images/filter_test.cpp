@@ -198,10 +198,10 @@ TEST(BlockCompression, EndpointsAndIndices) {
     std::vector<uint32_t> pixels;
     bool alpha;
     bool fourColour;
-    uint32_t allIndices;  // 0xFFFFFFFF: don't check
+    uint32_t allIndices;
   } rows[] = {
       {"flat", std::vector<uint32_t>(16, 0xFF336699), false, false, 0},
-      {"transparent", std::vector<uint32_t>(16, 0x00000000), true, false, 0xFFFFFFFF - 0},
+      {"transparent", std::vector<uint32_t>(16, 0x00000000), true, false, 0xFFFFFFFF},
   };
   for (const Row &row : rows) {
     uint8_t out[8];
@@ -213,7 +213,9 @@ TEST(BlockCompression, EndpointsAndIndices) {
     std::memcpy(&indices, out + 4, 4);
     EXPECT_EQ(c0 > c1, row.fourColour) << row.name;
     EXPECT_EQ(indices, row.allIndices) << row.name;
-    if (std::string(row.name) == "flat") EXPECT_EQ(c0, c1);
+    if (!row.fourColour && row.allIndices == 0) {
+      EXPECT_EQ(c0, c1) << row.name;
+    }
   }
   std::vector<uint32_t> halves(16);
   for (int p = 0; p < 16; ++p) halves[p] = p < 8 ? 0xFFFF0000 : 0xFF0000FF;

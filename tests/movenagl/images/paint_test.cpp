@@ -298,7 +298,7 @@ TEST(PaintBuffer, HostileArguments) {
   for (int32_t position : {INT32_MIN, INT32_MAX}) {
     MGLPaintParam p = Param(paintFixedPosition, position, position);
     EXPECT_EQ(paint.DrawImage(&p, &source.image, nullptr), 0);
-    MGLPaintParam q = Param(0, position, -position);
+    MGLPaintParam q = Param(0, position, position == INT32_MIN ? INT32_MAX : INT32_MIN);
     EXPECT_EQ(paint.DrawImage(&q, &source.image, nullptr), 0);
   }
   MGLPaintParam negative = Param();

@@ -73,7 +73,7 @@ TEST(ScanConversion, MaskTrianglesToggleIntoEvenOddCoverage) {
   const float nan[6] = {0, 0, 8, 0, 8, __builtin_nanf("")};
   EXPECT_FALSE(mglFillMaskTriangle(mask, nan));
 
-  std::vector<uint8_t> curve(16 * 8, 0);
+  std::vector<uint8_t> curve(8 * 64, 0);
   const MGLBitMask path{curve.data(), 64, 64, 8};
   const float circleish[14] = {32, 4, 60, 4, 60, 60, 32, 60, 4, 60, 4, 4, 32, 4};
   EXPECT_TRUE(mglFillMaskBezierPath(path, circleish, 7));
