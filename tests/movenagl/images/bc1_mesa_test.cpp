@@ -102,7 +102,7 @@ void DecodeBlock(const uint8_t *block, uint8_t out[16][4]) {
 }
 
 TEST(BlockCompressionOnDevice, MesaDecodesTheEncodersBlocks) {
-  LeakCheckPause pause;
+  [[maybe_unused]] LeakCheckPause pause;
   EglSession egl;
   ASSERT_TRUE(egl.Open()) << "a surfaceless EGL pbuffer";
   const std::string extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
