@@ -1,5 +1,7 @@
 #include "common/movenagl/paint/mgl_paint_span_kernels.h"
 
+#include "common/movenagl/pixel/mgl_pixel_simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -116,22 +118,35 @@ void SampleNearest(const MGLPaintState &s, uint32_t *out, uint8_t *raw, int32_t 
 void SampleBilinear(const MGLPaintState &s, uint32_t *out, uint8_t *, int32_t x, int32_t y, uint32_t n) {
   int64_t u = int64_t{s.i11} * x + int64_t{s.i12} * y + s.tx;
   int64_t v = int64_t{s.i21} * x + int64_t{s.i22} * y + s.ty;
+  const __m128i zero = _mm_setzero_si128();
   for (uint32_t i = 0; i < n; ++i, u += s.i11, v += s.i21) {
     const int64_t left = ClampSample(u >> 16, s.sourceWidth);
     const int64_t right = ClampSample(left + 1, s.sourceWidth);
     const int64_t top = ClampSample(v >> 16, s.sourceHeight);
     const int64_t bottom = ClampSample(top + 1, s.sourceHeight);
-    const uint32_t fu = static_cast<uint32_t>(u >> 8) & 255, fv = static_cast<uint32_t>(v >> 8) & 255;
-    uint32_t p00, p10, p01, p11;
+    const int16_t fu = static_cast<int16_t>((u >> 8) & 255), fv = static_cast<int16_t>((v >> 8) & 255);
     const uint8_t *rowTop = s.source + top * s.sourcePitchLine;
     const uint8_t *rowBottom = s.source + bottom * s.sourcePitchLine;
+    uint32_t p00, p10, p01, p11;
     std::memcpy(&p00, rowTop + 4 * left, 4);
     std::memcpy(&p10, rowTop + 4 * right, 4);
     std::memcpy(&p01, rowBottom + 4 * left, 4);
     std::memcpy(&p11, rowBottom + 4 * right, 4);
-    const uint32_t upper = Scale4(p00, 256 - fu) + Scale4(p10, fu);
-    const uint32_t lower = Scale4(p01, 256 - fu) + Scale4(p11, fu);
-    out[i] = Scale4(upper, 256 - fv) + Scale4(lower, fv);
+    // Lanes [left pixel | right pixel], weighted (256 - fu) and fu, halves added: a row each.
+    const __m128i horizontal = _mm_set_epi16(fu, fu, fu, fu, static_cast<int16_t>(256 - fu), static_cast<int16_t>(256 - fu),
+                                             static_cast<int16_t>(256 - fu), static_cast<int16_t>(256 - fu));
+    auto row = [&](uint32_t a, uint32_t b) {
+      const __m128i pair = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                                                _mm_cvtsi32_si128(static_cast<int>(b))), zero);
+      const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(pair, horizontal), 8);
+      return _mm_add_epi16(w, _mm_srli_si128(w, 8));
+    };
+    const __m128i rows = _mm_unpacklo_epi64(row(p00, p10), row(p01, p11));
+    const __m128i vertical = _mm_set_epi16(fv, fv, fv, fv, static_cast<int16_t>(256 - fv), static_cast<int16_t>(256 - fv),
+                                           static_cast<int16_t>(256 - fv), static_cast<int16_t>(256 - fv));
+    const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(rows, vertical), 8);
+    const __m128i sum = _mm_add_epi16(w, _mm_srli_si128(w, 8));
+    out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
   }
 }
 
@@ -187,7 +202,9 @@ void ColorMul(const MGLPaintState &s, uint32_t *p, uint32_t n) {
 }
 
 void AlphaMul(const MGLPaintState &, uint32_t *p, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) PixelSimd::Store4(p + i, PixelSimd::MultiplyAlpha4(PixelSimd::Load4(p + i)));
+  for (; i < n; ++i) {
     const uint32_t k = Alpha(p[i]) + 1;
     p[i] = (Scale4(p[i], k) & 0x00FFFFFFu) | (p[i] & 0xFF000000u);
   }
@@ -292,7 +309,10 @@ void DstAlphaMask(const MGLPaintState &, uint32_t *d, const uint32_t *p, float *
   }
 }
 void OpaqueCopy(const MGLPaintState &, uint32_t *d, const uint32_t *p, float *, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) d[i] = p[i] | 0xFF000000u;
+  uint32_t i = 0;
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= n; i += 4) PixelSimd::Store4(d + i, _mm_or_si128(PixelSimd::Load4(p + i), alpha));
+  for (; i < n; ++i) d[i] = p[i] | 0xFF000000u;
 }
 void TableLerp(const MGLPaintState &s, uint32_t *d, const uint32_t *p, float *, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
@@ -303,8 +323,20 @@ void TableLerp(const MGLPaintState &s, uint32_t *d, const uint32_t *p, float *, 
     d[i] = out;
   }
 }
+namespace {
+// Over for four pixels, with the painter's rule that alpha 254 or 255 replaces the target.
+inline __m128i PaintOver4(__m128i front, __m128i back) {
+  const __m128i blended = PixelSimd::Over4(front, back);
+  const __m128i opaque = _mm_cmpgt_epi32(_mm_srli_epi32(front, 24), _mm_set1_epi32(253));
+  const __m128i replaced = _mm_or_si128(front, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  return _mm_or_si128(_mm_and_si128(opaque, replaced), _mm_andnot_si128(opaque, blended));
+}
+}  // namespace
+
 void PremultipliedOver(const MGLPaintState &, uint32_t *d, const uint32_t *p, float *, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) PixelSimd::Store4(d + i, PaintOver4(PixelSimd::Load4(p + i), PixelSimd::Load4(d + i)));
+  for (; i < n; ++i) {
     const uint32_t v = p[i];
     if (v == 0) continue;
     d[i] = Alpha(v) >= 254 ? (v | 0xFF000000u) : OverPixel(d[i], v);
@@ -312,7 +344,15 @@ void PremultipliedOver(const MGLPaintState &, uint32_t *d, const uint32_t *p, fl
 }
 void TranslucentOver(const MGLPaintState &s, uint32_t *d, const uint32_t *p, float *, uint32_t n) {
   const uint32_t k = 256 - static_cast<uint32_t>(s.transparency);
-  for (uint32_t i = 0; i < n; ++i) {
+  uint32_t i = 0;
+  const __m128i zero = _mm_setzero_si128(), k16 = _mm_set1_epi16(static_cast<short>(k));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = PixelSimd::Load4(p + i);
+    const __m128i scaled = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), k16), 8),
+                                            _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), k16), 8));
+    PixelSimd::Store4(d + i, PaintOver4(scaled, PixelSimd::Load4(d + i)));
+  }
+  for (; i < n; ++i) {
     if (p[i] == 0) continue;
     const uint32_t v = Scale4(p[i], k);
     d[i] = Alpha(v) >= 254 ? (v | 0xFF000000u) : OverPixel(d[i], v);

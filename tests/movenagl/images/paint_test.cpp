@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -383,6 +384,57 @@ TEST(PaintContext, HandleForwardsAndResolvesImages) {
   EXPECT_EQ(target.At(1, 1), 0xFF00FF00u);
   context.DetachTargetImage();
   EXPECT_EQ(context.GetTargetImage()->GetImageObject(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace MovenaGL;
+
+// The painter's over, written out per pixel, against its four-pixel path.
+TEST(PaintBuffer, OverStagesMatchTheFormulaOnRandomRows) {
+  std::mt19937 random(23);
+  for (int32_t transparency : {0, 100}) {
+    Image source(37, 3), target(37, 3);
+    std::vector<uint32_t> expected;
+    for (uint32_t y = 0; y < 3; ++y)
+      for (uint32_t x = 0; x < 37; ++x) {
+        const uint32_t a = random() % 4 == 0 ? 254 + random() % 2 : random() & 255;
+        uint32_t p = a << 24;
+        for (int c = 0; c < 24; c += 8) p |= (random() % (a + 1)) << c;
+        if (random() % 7 == 0) p = 0;
+        const uint32_t d = random();
+        source.Set(x, y, p);
+        target.Set(x, y, d);
+        uint32_t v = p;
+        if (transparency != 0) {
+          v = 0;
+          for (int c = 0; c < 32; c += 8) v |= ((((p >> c) & 255) * (256 - transparency)) >> 8) << c;
+        }
+        uint32_t out = d;
+        if (p != 0) {
+          if ((v >> 24) >= 254) {
+            out = v | 0xFF000000u;
+          } else {
+            const uint32_t k = 256 - (v >> 24);
+            out = (255 - (((255 - (d >> 24)) * k) >> 8)) << 24;
+            for (int c = 0; c < 24; c += 8) {
+              out |= std::min<uint32_t>(((v >> c) & 255) + ((((d >> c) & 255) * k) >> 8), 255) << c;
+            }
+          }
+        }
+        expected.push_back(out);
+      }
+    MGLPaintBuffer paint;
+    paint.SetPaintFlags(0);
+    ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    MGLPaintParam p = Param();
+    p.nTransparency = transparency;
+    ASSERT_EQ(paint.DrawImage(&p, &source.image, nullptr), 0);
+    paint.DetachTargetImage();
+    EXPECT_EQ(target.Pixels(), expected) << "transparency " << transparency;
+  }
 }
 
 }  // namespace
