@@ -142,6 +142,26 @@ void ConvertTheirs(benchmark::State &state, int depth) {
 }
 
 // ---- halving ----
+// pixman's halving: a 2x bilinear reduction of src into dst.
+struct PixmanHalving {
+  pixman_image_t *source, *destination;
+  int w, h;
+  PixmanHalving(std::vector<uint32_t> &src, std::vector<uint32_t> &dst, int width, int height)
+      : source(Pixman(PIXMAN_a8r8g8b8, width, height, src.data(), 4 * width)),
+        destination(Pixman(PIXMAN_a8r8g8b8, width / 2, height / 2, dst.data(), 4 * (width / 2))),
+        w(width), h(height) {
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(2), pixman_double_to_fixed(2));
+    pixman_image_set_transform(source, &t);
+    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  }
+  ~PixmanHalving() {
+    pixman_image_unref(source);
+    pixman_image_unref(destination);
+  }
+  void Run() { pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, destination, 0, 0, 0, 0, 0, 0, w / 2, h / 2); }
+};
+
 void HalveOurs(benchmark::State &state) {
   const Size s = kSizes[state.range(0)];
   auto src = Pixels(s.w, s.h, 4, true);
@@ -149,16 +169,8 @@ void HalveOurs(benchmark::State &state) {
   MGLImageMemory sb = Buffer(formatARGB, 32, s.w, s.h, src.data(), 4);
   MGLImageMemory db = Buffer(formatARGB, 32, s.w / 2, s.h / 2, dst.data(), 4);
   mglEnlargeHalfImageBuffer(&db, &sb);
-  pixman_image_t *ps = Pixman(PIXMAN_a8r8g8b8, s.w, s.h, src.data(), 4 * s.w);
-  pixman_image_t *pd = Pixman(PIXMAN_a8r8g8b8, s.w / 2, s.h / 2, theirs.data(), 4 * (s.w / 2));
-  pixman_transform_t t;
-  pixman_transform_init_scale(&t, pixman_double_to_fixed(2), pixman_double_to_fixed(2));
-  pixman_image_set_transform(ps, &t);
-  pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, s.w / 2, s.h / 2);
+  PixmanHalving(src, theirs, s.w, s.h).Run();
   state.counters["maxdiff"] = MaxDiff(dst.data(), theirs.data(), dst.size());
-  pixman_image_unref(ps);
-  pixman_image_unref(pd);
   for (auto _ : state) benchmark::DoNotOptimize(mglEnlargeHalfImageBuffer(&db, &sb));
   state.SetItemsProcessed(state.iterations() * (s.w / 2) * (s.h / 2));
 }
@@ -167,15 +179,8 @@ void HalveTheirs(benchmark::State &state) {
   const Size s = kSizes[state.range(0)];
   auto src = Pixels(s.w, s.h, 4, true);
   std::vector<uint32_t> dst(static_cast<size_t>(s.w / 2) * (s.h / 2));
-  pixman_image_t *ps = Pixman(PIXMAN_a8r8g8b8, s.w, s.h, src.data(), 4 * s.w);
-  pixman_image_t *pd = Pixman(PIXMAN_a8r8g8b8, s.w / 2, s.h / 2, dst.data(), 4 * (s.w / 2));
-  pixman_transform_t t;
-  pixman_transform_init_scale(&t, pixman_double_to_fixed(2), pixman_double_to_fixed(2));
-  pixman_image_set_transform(ps, &t);
-  pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, s.w / 2, s.h / 2);
-  pixman_image_unref(ps);
-  pixman_image_unref(pd);
+  PixmanHalving halving(src, dst, s.w, s.h);
+  for (auto _ : state) halving.Run();
   state.SetItemsProcessed(state.iterations() * (s.w / 2) * (s.h / 2));
 }
 

@@ -161,6 +161,21 @@ MGLImageMemory *MGLImageMemory::Create(const MGLImageBufferInfo &source, uint64_
   return view;
 }
 
+MGLImageMemory *MGLImageMemory::ChainRoot(MGLImageMemory *block) {
+  while (block->parent != nullptr) block = block->parent;
+  return block;
+}
+
+void MGLImageMemory::OffsetInRoot(const MGLImageMemory *block, int32_t *x, int32_t *y) {
+  int64_t sx = 0, sy = 0;
+  for (const MGLImageMemory *b = block; b->parent != nullptr; b = b->parent) {
+    sx += b->viewX;
+    sy += b->viewY;
+  }
+  *x = static_cast<int32_t>(sx);
+  *y = static_cast<int32_t>(sy);
+}
+
 bool MGLImageMemory::SetView(MGLImageMemory *view, const MGLImageMemory *parent,
                              const MGLRect *rect) {
   view->info.format = parent->info.format;

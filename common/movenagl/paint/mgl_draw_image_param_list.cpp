@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/movenagl/image/mgl_grow_array.h"
 #include "system/platform/memory_hooks.h"
 
 namespace MovenaGL {
@@ -14,24 +15,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(MGLDrawImageParamList, "MovenaGL::MGLDrawImageParamL
 namespace {
 
 std::atomic<MGLImageNoShadeMaterialHook> g_materialHook{nullptr};
-
-// capacity + capacity / 2 rounded up to 8, or the next multiple of 8 above the count; new
-// space zero-filled. old receives the previous address (for re-basing pointers into it).
-template <class T>
-bool GrowTo(T **items, uint32_t *capacity, uint64_t needed, uint32_t count, uintptr_t *old = nullptr) {
-  if (needed <= *capacity) return true;
-  uint64_t grown = (uint64_t{*capacity} + *capacity / 2 + 7) & ~uint64_t{7};
-  if (grown < needed) grown = ((uint64_t{count} / 8) + 1) * 8;
-  if (grown < needed) grown = (needed + 7) & ~uint64_t{7};
-  if (grown * sizeof(T) > 0x7FFFFFF0ull) return false;
-  if (old != nullptr) *old = reinterpret_cast<uintptr_t>(*items);
-  void *moved = SSystem::ReallocateMemory(*items, grown * sizeof(T));
-  if (moved == nullptr) return false;
-  *items = static_cast<T *>(moved);
-  std::memset(*items + *capacity, 0, (grown - *capacity) * sizeof(T));
-  *capacity = static_cast<uint32_t>(grown);
-  return true;
-}
 
 }  // namespace
 
@@ -47,14 +30,14 @@ MGLDrawImageParamList::~MGLDrawImageParamList() {
 }
 
 bool MGLDrawImageParamList::GrowEntries(uint32_t needed) {
-  return GrowTo(&entries_, &capacity_, needed, count_) && GrowTo(&images_, &imageCapacity_, needed, count_) &&
-         GrowTo(&rects_, &rectCapacity_, needed, count_);
+  return mglGrowArray(&entries_, &capacity_, needed) && mglGrowArray(&images_, &imageCapacity_, needed) &&
+         mglGrowArray(&rects_, &rectCapacity_, needed);
 }
 
 MGLAffine *MGLDrawImageParamList::AppendAffine(const MGLAffine &affine) {
-  uintptr_t old = 0;
+  const auto old = reinterpret_cast<uintptr_t>(affines_);
   const uint32_t before = affineCapacity_;
-  if (!GrowTo(&affines_, &affineCapacity_, uint64_t{affineCount_} + 1, affineCount_, &old)) return nullptr;
+  if (!mglGrowArray(&affines_, &affineCapacity_, uint64_t{affineCount_} + 1)) return nullptr;
   if (affineCapacity_ != before && old != 0) {
     // The array moved: every entry's affine moves with it.
     const uintptr_t end = old + uintptr_t{affineCount_} * sizeof(MGLAffine);
@@ -68,10 +51,10 @@ MGLAffine *MGLDrawImageParamList::AppendAffine(const MGLAffine &affine) {
 }
 
 float *MGLDrawImageParamList::AppendVertices(const float *vertices, uint32_t count) {
-  uintptr_t old = 0;
+  const auto old = reinterpret_cast<uintptr_t>(vertices_);
   const uint32_t before = vertexCapacity_;
   const uint64_t needed = (uint64_t{vertexCount_} + count) * 2;
-  if (!GrowTo(&vertices_, &vertexCapacity_, needed, vertexCount_ * 2, &old)) return nullptr;
+  if (!mglGrowArray(&vertices_, &vertexCapacity_, needed)) return nullptr;
   if (vertexCapacity_ != before && old != 0) {
     const uintptr_t end = old + uintptr_t{vertexCount_} * 2 * sizeof(float);
     for (uint32_t i = 0; i < count_; ++i) {
@@ -164,7 +147,7 @@ void MGLDrawImageParamList::DrawToRenderBuffer(MGLTriangleListSink *buffer, uint
     }
     MGLNoShadeMaterial material{};
     if (!hook(&material, source, entries_[begin].nFlags, 0x20000000) || (material.flags & mask) != 0) continue;
-    if (!GrowTo(&references_, &referenceCapacity_, run, 0)) return;
+    if (!mglGrowArray(&references_, &referenceCapacity_, run)) return;
     references_[0] = sourceRect;
     for (uint32_t i = 1; i < run; ++i) images_[begin + i]->GetReferenceRectOfAtlas(&references_[i], -1);
     uint64_t vertices = 0, triangles = 0;
@@ -179,10 +162,10 @@ void MGLDrawImageParamList::DrawToRenderBuffer(MGLTriangleListSink *buffer, uint
       }
     }
     if (vertices == 0 || vertices > 0x1000000 ||
-        !GrowTo(&positions_, &positionCapacity_, vertices * 4, 0) ||
-        !GrowTo(&texCoords_, &texCoordCapacity_, vertices * 2, 0) ||
-        !GrowTo(&colours_, &colourCapacity_, vertices * 2, 0) ||
-        !GrowTo(&indices_, &indexCapacity_, triangles * 3, 0)) {
+        !mglGrowArray(&positions_, &positionCapacity_, vertices * 4) ||
+        !mglGrowArray(&texCoords_, &texCoordCapacity_, vertices * 2) ||
+        !mglGrowArray(&colours_, &colourCapacity_, vertices * 2) ||
+        !mglGrowArray(&indices_, &indexCapacity_, triangles * 3)) {
       continue;
     }
     uint32_t v = 0, t = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/movenagl/image/mgl_grow_array.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
 #include "system/platform/memory_hooks.h"
 #include "system/platform/processor_count.h"
@@ -15,20 +16,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(MGLPaintBuffer, "MovenaGL::MGLPaintBuffer", MGLPaint
                             MGLDrawContextInterface)
 
 namespace {
-
-// Grows a hook-allocated array to at least `needed` entries: by half, rounded up to 8.
-template <class T>
-bool Grow(T **items, uint32_t *capacity, uint64_t needed) {
-  if (needed <= *capacity) return true;
-  uint64_t grown = (uint64_t{*capacity} + *capacity / 2 + 7) & ~uint64_t{7};
-  if (grown < needed) grown = (needed + 7) & ~uint64_t{7};
-  if (grown * sizeof(T) > 0x7FFFFFF0ull) return false;
-  void *moved = SSystem::ReallocateMemory(*items, grown * sizeof(T));
-  if (moved == nullptr) return false;
-  *items = static_cast<T *>(moved);
-  *capacity = static_cast<uint32_t>(grown);
-  return true;
-}
 
 // Rows handed to the workers one at a time under the procedure's lock.
 class PaintTransformedGenericProc : public SSystem::SParallelProcedure {
@@ -110,7 +97,7 @@ int32_t MGLPaintBuffer::DetachTargetImage() {
 
 bool MGLPaintBuffer::GrowScratch(uint32_t width, uint32_t height) {
   uint32_t capacity = spans_.rowCapacity;
-  if (!Grow(&spans_.rows, &capacity, height)) return false;
+  if (!mglGrowArray(&spans_.rows, &capacity, height)) return false;
   spans_.rowCapacity = capacity;
   workerCount_ = static_cast<uint32_t>(std::clamp(SSystem::GetLogicalProcessorCount(), 1, 4));
   for (uint32_t i = 0; i < workerCount_; ++i) {
@@ -118,9 +105,9 @@ bool MGLPaintBuffer::GrowScratch(uint32_t width, uint32_t height) {
     if (width <= w.capacity) continue;
     uint32_t c = w.capacity;
     uint32_t c1 = c, c2 = c, c3 = c, c4 = c;
-    if (!Grow(&w.source, &c1, width) || !Grow(&w.destination, &c2, width) || !Grow(&w.z, &c3, width)) return false;
+    if (!mglGrowArray(&w.source, &c1, width) || !mglGrowArray(&w.destination, &c2, width) || !mglGrowArray(&w.z, &c3, width)) return false;
     uint64_t rawNeeded = uint64_t{width} * 4;
-    if (!Grow(&w.raw, &c4, rawNeeded)) return false;
+    if (!mglGrowArray(&w.raw, &c4, rawNeeded)) return false;
     w.capacity = std::min({c1, c2, c3});
   }
   return true;
@@ -415,7 +402,7 @@ void MGLPaintBuffer::PaintSpanTable() {
 
 bool MGLPaintBuffer::TransformPoints(const float *points, uint32_t count, const MGLAffine *linear,
                                      float tx, float ty) {
-  if (!Grow(&vertices_, &vertexCapacity_, uint64_t{count} * 2)) return false;
+  if (!mglGrowArray(&vertices_, &vertexCapacity_, uint64_t{count} * 2)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     const float x = points[2 * i], y = points[2 * i + 1];
     if (linear != nullptr) {
@@ -506,7 +493,7 @@ void MGLPaintBuffer::FreeGradation() { gradationKind_ = 0; }
 int32_t MGLPaintBuffer::SetLinearGradation(const uint32_t *stops, uint32_t count, float x0, float y0,
                                            float x1, float y1) {
   if (stops == nullptr || count == 0 || !std::isfinite(x0) || !std::isfinite(y0) ||
-      !std::isfinite(x1) || !std::isfinite(y1) || !Grow(&stops_, &stopCapacity_, count)) {
+      !std::isfinite(x1) || !std::isfinite(y1) || !mglGrowArray(&stops_, &stopCapacity_, count)) {
     return 3;
   }
   std::memcpy(stops_, stops, size_t{count} * 4);
@@ -524,7 +511,7 @@ int32_t MGLPaintBuffer::SetLinearGradation(const uint32_t *stops, uint32_t count
 int32_t MGLPaintBuffer::SetRingedGradation(const uint32_t *stops, uint32_t count, float xc, float yc,
                                            float angle) {
   if (stops == nullptr || count == 0 || !std::isfinite(xc) || !std::isfinite(yc) ||
-      !std::isfinite(angle) || !Grow(&stops_, &stopCapacity_, count)) {
+      !std::isfinite(angle) || !mglGrowArray(&stops_, &stopCapacity_, count)) {
     return 3;
   }
   std::memcpy(stops_, stops, size_t{count} * 4);

@@ -34,16 +34,6 @@ inline uint32_t OverPixel(uint32_t d, uint32_t p) {
   return rb | (g << 8) | (a << 24);
 }
 
-// K[s] = floor(16384 / (255 - s)), K[255] = 16384.
-struct DivisionTable {
-  uint32_t k[256];
-  DivisionTable() {
-    for (int s = 0; s < 255; ++s) k[s] = 16384 / (255 - s);
-    k[255] = 16384;
-  }
-};
-const DivisionTable kDivision;
-
 inline int64_t ClampSample(int64_t v, int32_t size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); }
 
 }  // namespace
@@ -261,7 +251,7 @@ void Mul(const MGLPaintState &, uint32_t *d, const uint32_t *p, float *, uint32_
   PerColour(d, p, n, [](uint32_t a, uint32_t b) { return (a * (b + 1)) >> 8; });
 }
 void Div(const MGLPaintState &, uint32_t *d, const uint32_t *p, float *, uint32_t n) {
-  PerColour(d, p, n, [](uint32_t a, uint32_t b) { return std::min<uint32_t>(255, (a * kDivision.k[b]) >> 6); });
+  PerColour(d, p, n, [](uint32_t a, uint32_t b) { return std::min<uint32_t>(255, (a * mglAlphaReciprocalTable()[b]) >> 6); });
 }
 void Screen(const MGLPaintState &, uint32_t *d, const uint32_t *p, float *, uint32_t n) {
   PerColour(d, p, n, [](uint32_t a, uint32_t b) { return 255 - (((255 - a) * (256 - b)) >> 8); });

@@ -25,12 +25,12 @@ uint32_t Widen6(uint32_t x) { return (x << 2) | (x >> 4); }
 // floor(16384 / a) for the alpha division, indexed by 255 - a.
 struct Reciprocals {
   uint32_t r[256];
-  Reciprocals() {
+  constexpr Reciprocals() : r() {
     for (uint32_t i = 0; i < 255; ++i) r[i] = 16384 / (255 - i);
     r[255] = 16384;
   }
 };
-const Reciprocals kReciprocal;
+constexpr Reciprocals kReciprocal;
 
 uint32_t TypeOf(uint32_t format) { return format & 0xFF; }
 
@@ -326,6 +326,8 @@ void mglRGBToHSB(void *dst, const void *src, std::size_t n) {
                 static_cast<uint32_t>(hue) & 255, p >> 24);
   }
 }
+
+const uint32_t *mglAlphaReciprocalTable() { return kReciprocal.r; }
 
 void mglCopyPixels32(void *dst, const void *src, std::size_t n) {
   std::memmove(dst, src, n * 4);
