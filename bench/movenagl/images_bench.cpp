@@ -205,6 +205,27 @@ struct PaintSetup {
   uint32_t *Out() { return reinterpret_cast<uint32_t *>(target.GetImageMemory()->pixels); }
 };
 
+// pixman's straight-alpha over: the colour as x8r8g8b8 through an a8 mask of its alpha.
+struct PixmanStraightOver {
+  std::vector<uint8_t> alpha;
+  std::vector<uint32_t> colour;
+  pixman_image_t *source, *mask, *destination;
+  int w, h;
+  PixmanStraightOver(const std::vector<uint32_t> &straight, std::vector<uint32_t> &dst, int width, int height)
+      : alpha(straight.size()), colour(straight), w(width), h(height) {
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<uint8_t>(straight[i] >> 24);
+    source = Pixman(PIXMAN_x8r8g8b8, w, h, colour.data(), 4 * w);
+    mask = Pixman(PIXMAN_a8, w, h, alpha.data(), w);
+    destination = Pixman(PIXMAN_x8r8g8b8, w, h, dst.data(), 4 * w);
+  }
+  ~PixmanStraightOver() {
+    pixman_image_unref(source);
+    pixman_image_unref(mask);
+    pixman_image_unref(destination);
+  }
+  void Run() { pixman_image_composite32(PIXMAN_OP_OVER, source, mask, destination, 0, 0, 0, 0, 0, 0, w, h); }
+};
+
 void StraightOverOurs(benchmark::State &state) {
   const Size s = kSizes[state.range(0)];
   SSystem::SetLogicalProcessorCountForTesting(static_cast<int32_t>(state.range(1)));
@@ -214,18 +235,9 @@ void StraightOverOurs(benchmark::State &state) {
   setup.paint.SetPaintFlags(0);
   MGLPaintParam param{};
   setup.paint.DrawImage(&param, &setup.source, nullptr);
-  // pixman: colour x8r8g8b8 through an a8 mask, over the same background.
-  std::vector<uint8_t> alpha(static_cast<size_t>(s.w) * s.h);
-  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<uint8_t>(straight[i] >> 24);
-  std::vector<uint32_t> colour = straight, theirs = background;
-  pixman_image_t *ps = Pixman(PIXMAN_x8r8g8b8, s.w, s.h, colour.data(), 4 * s.w);
-  pixman_image_t *pm = Pixman(PIXMAN_a8, s.w, s.h, alpha.data(), s.w);
-  pixman_image_t *pd = Pixman(PIXMAN_x8r8g8b8, s.w, s.h, theirs.data(), 4 * s.w);
-  pixman_image_composite32(PIXMAN_OP_OVER, ps, pm, pd, 0, 0, 0, 0, 0, 0, s.w, s.h);
+  std::vector<uint32_t> theirs = background;
+  PixmanStraightOver(straight, theirs, s.w, s.h).Run();
   state.counters["maxdiff"] = MaxDiff(setup.Out(), theirs.data(), theirs.size(), 0x00FFFFFF);
-  pixman_image_unref(ps);
-  pixman_image_unref(pm);
-  pixman_image_unref(pd);
   for (auto _ : state) {
     setup.Reset();
     setup.paint.DrawImage(&param, &setup.source, nullptr);
@@ -238,19 +250,12 @@ void StraightOverTheirs(benchmark::State &state) {
   const Size s = kSizes[state.range(0)];
   const auto straight = Pixels(s.w, s.h, 5, false);
   const auto background = Pixels(s.w, s.h, 6, true, true);
-  std::vector<uint8_t> alpha(static_cast<size_t>(s.w) * s.h);
-  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<uint8_t>(straight[i] >> 24);
-  std::vector<uint32_t> colour = straight, theirs = background;
-  pixman_image_t *ps = Pixman(PIXMAN_x8r8g8b8, s.w, s.h, colour.data(), 4 * s.w);
-  pixman_image_t *pm = Pixman(PIXMAN_a8, s.w, s.h, alpha.data(), s.w);
-  pixman_image_t *pd = Pixman(PIXMAN_x8r8g8b8, s.w, s.h, theirs.data(), 4 * s.w);
+  std::vector<uint32_t> theirs = background;
+  PixmanStraightOver over(straight, theirs, s.w, s.h);
   for (auto _ : state) {
     theirs = background;
-    pixman_image_composite32(PIXMAN_OP_OVER, ps, pm, pd, 0, 0, 0, 0, 0, 0, s.w, s.h);
+    over.Run();
   }
-  pixman_image_unref(ps);
-  pixman_image_unref(pm);
-  pixman_image_unref(pd);
   state.SetItemsProcessed(state.iterations() * s.w * s.h);
 }
 

@@ -7,19 +7,13 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/image/mgl_smart_image.h"
+#include "images/image_info.h"
 
 namespace {
 
 using namespace MovenaGL;
 
-MGLImageBufferInfo Info(uint32_t format, uint32_t depth, uint32_t width, uint32_t height) {
-  MGLImageBufferInfo info{};
-  info.format = format;
-  info.depth = depth;
-  info.width = width;
-  info.height = height;
-  return info;
-}
+using movenagl_test::Info;
 
 // Records what the image tells a GL-texture-like listener.
 struct RecordingListener : MGLImageBufferInterface {
