@@ -333,10 +333,15 @@ void MGLPaintBuffer::PaintRowSpan(Worker &w) const {
   const MGLPaintState &s = state_;
   const uint32_t n = w.count;
   uint32_t *source = w.source;
+  // A straight-alpha source row is premultiplied on its way into the scratch span.
+  const bool premultiplyOnCopy = w.sourceRow != nullptr && s.sourceConverter == nullptr &&
+                                 s.fixup == nullptr && s.apply1 == &PaintSpans::AlphaMul;
   if (w.sourceRow == nullptr) {
     s.generator(s, source, w.raw, w.x, w.y, n);
   } else if (s.sourceConverter != nullptr) {
     s.sourceConverter(source, w.sourceRow, n);
+  } else if (premultiplyOnCopy) {
+    mglMultiplyAlpha(source, w.sourceRow, n);
   } else {
     std::memcpy(source, w.sourceRow, size_t{n} * 4);
   }
@@ -352,7 +357,7 @@ void MGLPaintBuffer::PaintRowSpan(Worker &w) const {
     z = w.z;
   }
   if (s.apply1 != nullptr) {
-    s.apply1(s, source, n);
+    if (!premultiplyOnCopy) s.apply1(s, source, n);
     if (s.apply2 != nullptr) s.apply2(s, source, n);
   }
   if (s.blend != nullptr) s.blend(s, destination, source, z, n);
