@@ -308,20 +308,33 @@ int32_t MGLImageMemory::ReferTo(MGLImageMemory *block, MGLImageMemory *target,
 
 void MGLImageMemory::DeleteListenersIf(bool (*pick)(MGLImageBufferInterface *, void *),
                                        void *context) {
-  for (;;) {
-    MGLImageBufferInterface *found = nullptr;
+  // The list is read one link at a time under the reference lock; the listener is asked,
+  // and deleted, with the lock released.
+  MGLImageBufferInterface *listener;
+  {
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    listener = listeners;
+  }
+  while (listener != nullptr) {
+    const bool chosen = pick(listener, context);
+    MGLImageBufferInterface *next;
+    bool unlinked = false;
     {
       SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
-      MGLImageBufferInterface **link = &listeners;
-      while (*link != nullptr && !pick(*link, context)) link = &(*link)->next;
-      found = *link;
-      if (found != nullptr) {
-        *link = found->next;
-        found->next = nullptr;
+      next = listener->next;
+      if (chosen) {
+        for (MGLImageBufferInterface **link = &listeners; *link != nullptr; link = &(*link)->next) {
+          if (*link == listener) {
+            *link = listener->next;
+            listener->next = nullptr;
+            unlinked = true;
+            break;
+          }
+        }
       }
     }
-    if (found == nullptr) return;
-    delete found;
+    if (unlinked) delete listener;
+    listener = next;
   }
 }
 
