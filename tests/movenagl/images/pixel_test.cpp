@@ -352,3 +352,47 @@ TEST(PixelKernels, FourPixelPathsMatchTheFormulas) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace MovenaGL;
+
+// The kernels that do not clip check both descriptors before touching a pixel.
+TEST(PixelKernels, UnclippedKernelsRefuseBadDescriptors) {
+  struct Row {
+    const char *name;
+    void (*damage)(MGLImageMemory *);
+  } damages[] = {
+      {"short row pitch", [](MGLImageMemory *b) { b->info.pitchLine = 4; }},
+      {"pixel pitch below the depth", [](MGLImageMemory *b) { b->info.pitchPixel = 1; }},
+      {"no pixels", [](MGLImageMemory *b) { b->pixels = nullptr; }},
+      {"height past 31 bits", [](MGLImageMemory *b) { b->info.height = 0x80000000u; }},
+      {"negative row pitch", [](MGLImageMemory *b) { b->info.pitchLine = -32; }},
+  };
+  for (const Row &row : damages) {
+    for (int side = 0; side < 2; ++side) {
+      Buffer src(formatARGB, 32, 8, 8), half(formatARGB, 32, 4, 4), turned(formatARGB, 32, 8, 8);
+      Buffer bits(formatGray, 1, 64, 64), coverage(formatGray, 8, 8, 8);
+      MGLImageMemory *victims[] = {side == 0 ? &src.block : &half.block};
+      row.damage(victims[0]);
+      EXPECT_NE(mglEnlargeHalfImageBuffer(&half.block, &src.block), 0) << row.name;
+      if (side == 0) {
+        EXPECT_NE(mglOrthogonalRotateImageBuffer(&turned.block, &src.block, 90), 0) << row.name;
+        EXPECT_NE(mglBlendImageBuffer(&turned.block, &src.block, 0, 0, nullptr), 0) << row.name;
+        EXPECT_NE(mglConvertImageBuffer(&turned.block, &src.block, 0, 0, nullptr), 0) << row.name;
+        row.damage(&bits.block);
+        const bool stillValid = bits.block.info.pitchPixel == 1 && bits.block.info.pitchLine == 8 &&
+                                bits.block.pixels != nullptr && bits.block.info.height == 64;
+        if (!stillValid) {  // a 1-bit buffer's pixel pitch is 1 anyway
+          EXPECT_EQ(mglMakeCoverageImageBuffer(&coverage.block, &bits.block), 3) << row.name;
+        }
+      }
+    }
+  }
+  Buffer wrongSize(formatGray, 8, 3, 3), bits(formatGray, 1, 64, 64);
+  EXPECT_EQ(mglMakeCoverageImageBuffer(&wrongSize.block, &bits.block), 3);
+  Buffer mixed(formatARGB, 8, 4, 4, 1), src(formatARGB, 32, 8, 8);
+  EXPECT_EQ(mglEnlargeHalfImageBuffer(&mixed.block, &src.block), 3) << "pixel sizes differ";
+}
+
+}  // namespace
