@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/movenagl/heap/s_heap_memory.h"
+#include "common/movenagl/heap/process_heap.h"
 #include "common/movenagl/image/mgl_image_system_memory.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "system/platform/memory_hooks.h"
