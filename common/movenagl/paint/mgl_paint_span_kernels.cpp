@@ -111,7 +111,45 @@ void SampleBilinear(const MGLPaintState &s, uint32_t *out, uint8_t *, int32_t x,
   const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
   const uint64_t innerWidth = static_cast<uint64_t>(s.sourceWidth) - 1;
   const uint64_t innerHeight = static_cast<uint64_t>(s.sourceHeight) - 1;
-  for (uint32_t i = 0; i < n; ++i, u += s.i11, v += s.i21) {
+  uint32_t i = 0;
+  if (s.i21 == 0) {
+    // Rows stay put along the span (no rotation): the row pair and its weights are fixed.
+    const int64_t top = ClampSample(v >> 16, s.sourceHeight), bottom = ClampSample(top + 1, s.sourceHeight);
+    const uint8_t *rowTop = s.source + top * s.sourcePitchLine;
+    const uint8_t *rowBottom = s.source + bottom * s.sourcePitchLine;
+    const __m128i fv = _mm_set1_epi16(static_cast<int16_t>((v >> 8) & 255));
+    const __m128i vertical = _mm_unpacklo_epi64(_mm_sub_epi16(full, fv), fv);
+    for (; i < n; ++i, u += s.i11) {
+      const int64_t column = u >> 16;
+      __m128i topPair, bottomPair;
+      if (static_cast<uint64_t>(column) < innerWidth) {
+        topPair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(rowTop + 4 * column)), zero);
+        bottomPair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(rowBottom + 4 * column)), zero);
+      } else {
+        const int64_t left = ClampSample(column, s.sourceWidth), right = ClampSample(left + 1, s.sourceWidth);
+        uint32_t p00, p10, p01, p11;
+        std::memcpy(&p00, rowTop + 4 * left, 4);
+        std::memcpy(&p10, rowTop + 4 * right, 4);
+        std::memcpy(&p01, rowBottom + 4 * left, 4);
+        std::memcpy(&p11, rowBottom + 4 * right, 4);
+        topPair = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00)),
+                                                       _mm_cvtsi32_si128(static_cast<int>(p10))), zero);
+        bottomPair = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p01)),
+                                                          _mm_cvtsi32_si128(static_cast<int>(p11))), zero);
+      }
+      const __m128i fu = _mm_set1_epi16(static_cast<int16_t>((u >> 8) & 255));
+      const __m128i horizontal = _mm_unpacklo_epi64(_mm_sub_epi16(full, fu), fu);
+      const __m128i wt = _mm_srli_epi16(_mm_mullo_epi16(topPair, horizontal), 8);
+      const __m128i wb = _mm_srli_epi16(_mm_mullo_epi16(bottomPair, horizontal), 8);
+      const __m128i rows = _mm_unpacklo_epi64(_mm_add_epi16(wt, _mm_srli_si128(wt, 8)),
+                                              _mm_add_epi16(wb, _mm_srli_si128(wb, 8)));
+      const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(rows, vertical), 8);
+      const __m128i sum = _mm_add_epi16(w, _mm_srli_si128(w, 8));
+      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+    }
+    return;
+  }
+  for (; i < n; ++i, u += s.i11, v += s.i21) {
     const int64_t column = u >> 16, line = v >> 16;
     __m128i topPair, bottomPair;  // [left | right] pixels of each row, 16-bit lanes
     if (static_cast<uint64_t>(column) < innerWidth && static_cast<uint64_t>(line) < innerHeight) {
