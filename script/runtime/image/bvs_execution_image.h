@@ -65,6 +65,10 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // a class already there is deleted. Returns the index.
   std::uint32_t AddClassInfo(BVSClassInfo* info);
   const EObjArray<BVSClassInfo>& GetClasses() const { return classes_; }
+  // Adds a copy of another image's class and rebinds every class it names (parents, cast
+  // targets, classes inside member and prototype types) to this image's class of that name,
+  // importing missing ones the same way. Returns the copy's index.
+  std::uint32_t ImportClassInfo(const BVSClassInfo* other);
 
   BVSMovena2::EnvironmentVM* GetEnvironmentVM() const { return environment_; }
   void SetEnvironmentVM(BVSMovena2::EnvironmentVM* environment) { environment_ = environment; }
@@ -91,6 +95,9 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
 
  private:
   struct Reader;
+  BVSClassInfo* ImportNamed(BVSClassInfo* other, std::uint32_t depth);
+  void RebindTypeObject(BVSObject* object, std::uint32_t depth);
+  std::uint32_t ImportAt(const BVSClassInfo* other, std::uint32_t depth);
   struct Writer;
 
   BVSMovena2::EnvironmentVM* environment_ = nullptr;

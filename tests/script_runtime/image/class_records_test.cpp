@@ -7,6 +7,7 @@
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_function.h"
 #include "support/image_writer.h"
 #include "support/memory_files.h"
 
@@ -138,6 +139,39 @@ TEST(ClassRecords, HostileRecordsFail) {
     BVSExecutionImage image;
     EXPECT_EQ(Read(image, c.file), 1) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassRecords, ImportRebindsClassesByName) {
+  BVSExecutionImage source;
+  BVSClassInfo* base = NewClass(L"Base", 0);
+  source.AddClassInfo(base);
+  base->BuildInheritance();
+  BVSClassInfo* derived = NewClass(L"Derived", 0);
+  source.AddClassInfo(derived);
+  derived->AddParentClass(new BVSClassInfo::ParentClass{0, base});
+  derived->BuildInheritance();
+  // A member whose type is a function value of class Base.
+  auto* function = new BVSFunction;
+  function->SetOwningClass(base);
+  derived->AddMemberVariable(L"callback", new BVSTypeInfo(0, function));
+
+  BVSExecutionImage target;
+  target.RegisterSymbol(L"first");
+  const std::uint32_t index = target.ImportClassInfo(derived);
+  BVSClassInfo* d = target.FindClassInfo(L"Derived");
+  BVSClassInfo* b = target.FindClassInfo(L"Base");
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(target.GetClasses().GetAt(index), d);
+  EXPECT_NE(b, base);
+  EXPECT_EQ(d->ParentClasses.GetAt(0)->Class, b);
+  EXPECT_EQ(d->FindCastInfo(L"Base")->Class, b);
+  EXPECT_EQ(d->FindCastInfo(L"Derived")->Class, d);
+  EXPECT_EQ(static_cast<BVSFunction*>(d->MemberTypes.GetAt(0)->TypeObject)->GetOwningClass(), b);
 }
 
 }  // namespace
