@@ -55,7 +55,8 @@ bool ReadBody(BVSExecutionImage& image, BSLFileObject* file, Staged& staged) {
       if (!ImageIO::ReadU32(file, word)) return false;
     }
     BVSClassInfo* target = image.FindClassInfo(name.GetText());
-    if (target == nullptr) return false;
+    // A target listed twice: equal names would change places on every reading.
+    if (target == nullptr || c.FindCastInfo(name.GetText()) != nullptr) return false;
     c.AddCastInfo(name.GetText(), new BVSClassInfo::CastInfo{w[0], static_cast<std::int32_t>(w[1]),
                                                              static_cast<std::int32_t>(w[2]),
                                                              static_cast<std::int32_t>(w[3]),

@@ -109,6 +109,11 @@ TEST(ClassRecords, HostileRecordsFail) {
          w.U32(0).Text(u"A").Text(u"A").U32(0).U32(1).Text(u"Missing").U32(0).U32(0).U32(0).U32(0).U32(0)
              .U32(0).U32(0).U32(0);
        })},
+      {"cast target listed twice", OneClass([](ImageWriter& w) {
+         w.U32(0).Text(u"A").Text(u"A").U32(0).U32(2);
+         for (int i = 0; i < 2; ++i) w.Text(u"A").U32(0).U32(0).U32(0).U32(0).U32(0);
+         w.U32(0).U32(0).U32(0);
+       })},
       {"own ancestor", OneClass([](ImageWriter& w) {
          w.U32(0).Text(u"A").Text(u"A").U32(1).U32(0).Text(u"A").U32(0).U32(0).U32(0).U32(0);
        })},
