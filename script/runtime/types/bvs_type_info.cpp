@@ -46,6 +46,13 @@ BVSObject* SkipTypeReferences(BVSObject* typeObject) {
 }
 
 BVSObject* MakeTypeReference(BVSObject* target) {
+  // References collapse their chains, so a reference to a reference is one to its target:
+  // the inner reference gives up what it holds and goes.
+  while (target != nullptr && target->GetKind() == BVSKind::kReference) {
+    auto* inner = static_cast<BVSReference*>(target);
+    target = inner->TakeHeldObject();
+    delete inner;
+  }
   auto* reference = new BVSReference();
   // An empty reference assigned a non-reference object holds it.
   if (target != nullptr) reference->Assign(nullptr, target);

@@ -80,5 +80,6 @@ struct BVSTypeInfo {
 BVSObject* DuplicateTypeObject(BVSObject* typeObject);
 // Follows references to their targets; a reference without target ends the walk there.
 BVSObject* SkipTypeReferences(BVSObject* typeObject);
-// A new reference that holds `target` (null: the untyped reference).
+// A new reference that holds `target` (null: the untyped reference). A reference given as
+// target collapses into it (references never chain).
 BVSObject* MakeTypeReference(BVSObject* target);
