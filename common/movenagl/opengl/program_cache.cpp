@@ -1,0 +1,145 @@
+#include "common/movenagl/opengl/program_cache.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "common/movenagl/opengl/s3d_shader_binary_library.h"
+#include "system/environment/s_environment_interface.h"
+#include "system/file/s_file.h"
+#include "system/file/s_file_opener.h"
+#include "system/platform/trace.h"
+#include "system/string/s_string.h"
+
+namespace MovenaGL {
+
+namespace {
+
+std::mutex g_folder_lock;
+std::string g_folder;
+
+// A name without folder parts: no separator, not "." or "..", not empty.
+bool IsPlainFileName(const std::string &name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos && name.find(':') == std::string::npos;
+}
+
+std::string Utf8(const wchar_t *text) {
+  SSystem::SString s(text ? text : L"");
+  SSystem::SByteArray bytes;
+  const char *utf8 = s.GetUTF8(bytes);
+  return utf8 ? std::string(utf8) : std::string();
+}
+
+// The cache file's full native path, or empty when the name is not a plain file name or no
+// cache folder is known.
+std::string CachePath(const std::string &name) {
+  const std::string folder = mglGetProgramCacheFolder();
+  if (folder.empty() || !IsPlainFileName(name)) return std::string();
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool EnvironmentString(SSystem::SEnvironmentInterface *environment, const wchar_t *first, const wchar_t *second,
+                       SSystem::SString *value) {
+  return environment->GetEnvironmentString(*value, first) || environment->GetEnvironmentString(*value, second);
+}
+
+void SyncFolder(const std::string &folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+void mglSetProgramCacheFolder(const std::string &folder) {
+  std::lock_guard<std::mutex> guard(g_folder_lock);
+  g_folder = folder;
+}
+
+std::string mglGetProgramCacheFolder() {
+  std::lock_guard<std::mutex> guard(g_folder_lock);
+  return g_folder;
+}
+
+void mglLoadProgramCache(const wchar_t *name, int64_t version) {
+  if (name == nullptr || name[0] == 0) return;
+  if (mglGetShaderBinaryLibrary() == nullptr) mglSetShaderBinaryLibrary(new S3DShaderBinaryLibrary);
+  S3DShaderBinaryLibrary *library = mglGetShaderBinaryLibrary();
+  const std::string nameText = Utf8(name);
+  const std::string path = CachePath(nameText);
+  std::unique_ptr<SSystem::SFile> file;
+  if (!path.empty()) {
+    file = std::make_unique<SSystem::SFile>();
+    const SSystem::SString widePath(path.c_str());
+    if (file->Open(const_cast<SSystem::SString &>(widePath).GetWideCharArray(), SSystem::OpenRead) != 0) file.reset();
+  }
+  if (!file || file->GetLength() > kMaxProgramCacheBytes) {
+    SSystem::Trace("failed to open OpenGL program chache '%s'.\n", nameText.c_str());
+    return;
+  }
+  if (library->ReadLibrary(file.get(), static_cast<uint32_t>(version)) != 0) {
+    SSystem::Trace("failed to load OpenGL program chache '%s'.\n", nameText.c_str());
+  } else {
+    SSystem::Trace("loaded OpenGL program chache '%s'.\n", nameText.c_str());
+  }
+}
+
+int64_t mglParseProgramVersion(const char16_t *units, uint32_t length) {
+  uint64_t value = 0;
+  bool negative = false;
+  bool signOpen = true;
+  for (uint32_t i = 0; i < length; ++i) {
+    const char16_t c = units[i];
+    if (c <= 32) continue;
+    if (c >= u'0' && c <= u'9') {
+      value = value * 10 + static_cast<uint64_t>(c - u'0');
+      signOpen = false;
+    } else if ((c == u'-' || c == u'+') && signOpen) {
+      negative = c == u'-';
+      signOpen = false;
+    } else {
+      break;
+    }
+  }
+  return static_cast<int64_t>(negative ? 0 - value : value);
+}
+
+int32_t mglSaveProgramCache(SSystem::SEnvironmentInterface *environment) {
+  S3DShaderBinaryLibrary *library = mglGetShaderBinaryLibrary();
+  if (library == nullptr || !library->IsModified()) return 0;
+  if (environment == nullptr) return 1;
+  SSystem::SString nameText;
+  if (!EnvironmentString(environment, L"lindrel\\opengl\\program_cache", L"script\\opengl\\program_cache", &nameText)) {
+    return 1;
+  }
+  SSystem::SString versionText;
+  int64_t version = 0;
+  if (EnvironmentString(environment, L"lindrel\\opengl\\program_ver", L"script\\opengl\\program_ver", &versionText)) {
+    version = mglParseProgramVersion(versionText.GetText(), versionText.GetLength());
+  }
+  const std::string path = CachePath(Utf8(nameText.GetWideCharArray()));
+  if (path.empty()) return 1;
+  const std::string temporary = path + ".tmp";
+  SSystem::SString wideTemporary(temporary.c_str());
+  SSystem::SFile file;
+  if (file.Open(wideTemporary.GetWideCharArray(), SSystem::OpenCreate | SSystem::OpenWrite) != 0) return 1;
+  bool ok = library->WriteLibrary(&file, static_cast<uint32_t>(version)) == 0;
+  ok = ok && ::fsync(file.GetDescriptor()) == 0;
+  file.Close();
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    std::remove(temporary.c_str());
+    library->SetModified(true);
+    return 1;
+  }
+  SyncFolder(mglGetProgramCacheFolder());
+  return 0;
+}
+
+}  // namespace MovenaGL
