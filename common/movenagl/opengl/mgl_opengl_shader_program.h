@@ -22,8 +22,12 @@
 
 namespace MovenaGL {
 
+class MGLImageObject;
 class MGLOpenGLContext;
 class S3DShaderBinary;
+
+// The format an image is bound to an image unit with.
+GLenum mglImageUnitFormat(MGLImageObject *image);
 
 class MGLOpenGLShaderProgram : public S3DCustomShader {
   BSL_DECLARE_RUNTIME_CLASS(MGLOpenGLShaderProgram)

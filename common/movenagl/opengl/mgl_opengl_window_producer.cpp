@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/window/window_callbacks.h"
 #include "system/platform/sleep.h"
 #include "system/platform/system_lock_word.h"
@@ -241,7 +242,9 @@ int32_t MGLOpenGLWindowProducer::Procedure(SSystem::SProcedure *procedure, int32
 }
 
 void MGLOpenGLWindowProducer::SetRenderDefaults() {
-  // OpenGL becomes the render default: 32-bit colour images, buffered OpenGL renderers.
+  // OpenGL becomes the render default: 32-bit colour images (the buffered OpenGL renderers
+  // take over the default render mode once they exist).
+  mglSetDefaultImageFormat(formatABGR, 32);
 }
 
 void MGLOpenGLWindowProducer::ProbeCapabilities() {
