@@ -126,7 +126,12 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   uint32_t GetVersionMajor() const { return versionMajor_; }
   uint32_t GetVersionMinor() const { return versionMinor_; }
   const ProbeFeatures &GetFeatures() const { return features_; }
+  // What a probe would have found (contexts that are never probed: tests, software devices).
   ProbeFeatures &GetFeaturesForTesting() { return features_; }
+  void SetVersionForTesting(uint32_t major, uint32_t minor) {
+    versionMajor_ = major;
+    versionMinor_ = minor;
+  }
   const Limits &GetLimits() const { return limits_; }
   float GetMaxAnisotropy() const { return maxAnisotropy_; }
   const SSystem::SString &GetVendor() const { return vendor_; }
