@@ -161,7 +161,10 @@ void MGLOpenGLFrameBuffer::AttachMultiTargets(MGLOpenGLTextureBuffer *const *tar
     const GLenum attachment = GL_COLOR_ATTACHMENT1 + i;
     MGLOpenGLTextureBuffer::GLResource *r = targets && targets[i] ? targets[i]->GetGLResource(x) : nullptr;
     if (r == nullptr || (r->texture == 0 && r->renderBuffer == 0)) {
+      // A gap: OpenGL ES wants draw buffer i to name attachment i or nothing, so the gap's
+      // slot names nothing (a shorter list would make glDrawBuffers fail).
       AttachResource(nullptr, attachment, GL_TEXTURE_2D, 0);
+      list.push_back(GL_NONE);
       continue;
     }
     MGLOpenGLTextureFormat f{GL_TEXTURE_2D, 0, 0, 0, 0};
