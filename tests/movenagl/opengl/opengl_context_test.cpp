@@ -7,6 +7,7 @@
 
 #include "common/movenagl/opengl/capability_probe.h"
 #include "common/movenagl/opengl/opengl_settings.h"
+#include "common/movenagl/opengl/s3d_shader_binary_library.h"
 #include "gl_rig.h"
 #include "tests/system/log_capture.h"
 
@@ -72,6 +73,29 @@ TEST(CapabilityProbe, SecondContextKeepsTheProcessGatesAndLogsNoVersion) {
   EXPECT_EQ(Count(lines, "identified OpenGL version: 3.2"), 1);
   EXPECT_TRUE(mglGates().glsl);
   rig.window->RunOnRenderThread([&] { second.DetachWindow(rig.window); });
+}
+
+TEST(CapabilityProbe, ChangedRendererDropsTheGLProgramBinaries) {
+  gltest::EnsureSystemLocks();
+  auto *library = new S3DShaderBinaryLibrary;
+  library->SetPlatformInfo(1, L"Mesa", L"another renderer", L"OpenGL ES 3.2");
+  const uint64_t kinds[2][2] = {{1, 0x8D64}, {0, 0}};
+  for (const auto &header : kinds) {
+    auto *binary = new S3DShaderBinary;
+    binary->SetName(L"p");
+    binary->SetBlocks(header, sizeof(header), "x", 1);
+    library->AddBinary(binary);
+  }
+  mglSetShaderBinaryLibrary(library);
+  {
+    gltest::Rig rig;
+    EXPECT_EQ(library->FindBinary(L"p", 1), -1);
+    EXPECT_EQ(library->FindBinary(L"p", 0), 0);
+    const S3DShaderBinaryLibrary::PlatformRecord *record = library->FindPlatformInfo(1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->texts[1].GetLength(), rig.producer->GetRenderer().GetLength());
+  }
+  mglSetShaderBinaryLibrary(nullptr);
 }
 
 TEST(CapabilityProbeDecisions, VersionTexts) {
