@@ -30,7 +30,7 @@ MGLImageObject *ImageAt(const S3DShaderValue *value, uint64_t index) {
 MGLOpenGLTextureBuffer::GLResource *ResourceOf(MGLImageObject *image, MGLOpenGLContext *context,
                                                 MGLOpenGLTextureBuffer **bufferOut) {
   if (image == nullptr || context == nullptr) return nullptr;
-  image->NormalizeToTexture(context->GetFeatures().nonPowerOf2 ? bufferNonPowerOf2 : 0);
+  image->NormalizeToTexture(context->GetFeatures().nonPowerOf2 ? uint64_t{bufferNonPowerOf2} : uint64_t{0});
   MGLRect rect{};
   MGLImageBufferInterface *found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &rect, false);
   if (found == nullptr) {

@@ -522,7 +522,7 @@ int32_t MGLOpenGLTextureBuffer::Upload(MGLOpenGLContext *c, GLResource *r, MGLIm
   }
   int32_t result = 0;
   if (f.target == GL_TEXTURE_2D) {
-    result = Update2D(c, r, p, s, budget);
+    result = Update2D(c, r, s, budget);
     if (result == 1 && RGBAFamily(f.internalFormat)) RGBAFallback(r, p, s);
   } else if (f.target == GL_TEXTURE_3D || f.target == GL_TEXTURE_2D_ARRAY) {
     result = UpdateLayers(c, r, s, budget);
@@ -542,7 +542,7 @@ void MGLOpenGLTextureBuffer::GenerateMipmaps(GLResource *r, GLenum target) {
   }
 }
 
-int32_t MGLOpenGLTextureBuffer::Update2D(MGLOpenGLContext *c, GLResource *r, MGLImageMemory *p, MGLImageMemory *s,
+int32_t MGLOpenGLTextureBuffer::Update2D(MGLOpenGLContext *c, GLResource *r, MGLImageMemory *s,
                                          uint64_t budget) {
   MGLOpenGLTextureFormat f;
   mglGetOpenGLTextureFormat(&f, s);

@@ -92,7 +92,7 @@ class MGLOpenGLTextureBuffer : public MGLImageBufferInterface {
  private:
   friend class GLResource;
   int32_t Upload(MGLOpenGLContext *context, GLResource *r, MGLImageMemory *p, MGLImageMemory *s, uint64_t budget);
-  int32_t Update2D(MGLOpenGLContext *context, GLResource *r, MGLImageMemory *p, MGLImageMemory *s, uint64_t budget);
+  int32_t Update2D(MGLOpenGLContext *context, GLResource *r, MGLImageMemory *s, uint64_t budget);
   int32_t UpdateLayers(MGLOpenGLContext *context, GLResource *r, MGLImageMemory *s, uint64_t budget);
   int32_t UpdateCubeFaces(MGLOpenGLContext *context, GLResource *r, MGLImageMemory *p, MGLImageMemory *s);
   int32_t WholeImage(MGLOpenGLContext *context, GLResource *r, MGLImageMemory *s);

@@ -35,8 +35,6 @@ const NameValue kUniformTypes[] = {
 const wchar_t *const kStageTags[] = {L"lighting_shader", L"vertex_shader", L"fragment_shader", L"geometry_shader",
                                      L"compute_shader"};
 
-bool HasAttribute(const SXMLDocument *element, const wchar_t *name) { return element->FindAttribute(name) != nullptr; }
-
 bool AttributeIs(const SXMLDocument *element, const wchar_t *name, const wchar_t *text) {
   const SXMLDocument::AttributeValue *value = element->FindAttribute(name);
   return value != nullptr && SSystem::SStringMap::CompareName(value->text, text) == 0;
