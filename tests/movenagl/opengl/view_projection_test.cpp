@@ -7,6 +7,11 @@
 #include "common/movenagl/opengl/gl_entry_points.h"
 #include "common/movenagl/opengl/view_projection.h"
 #include "gl_rig.h"
+#include "tests/system/log_capture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,8 +101,9 @@ TEST(ViewProjectionGL, ViewportSubViewAndWinding) {
     EXPECT_TRUE(r.subViewActive);
     EXPECT_FLOAT_EQ(r.subView.m00, 4.0f);
 
-    // Without a program the ES 1 matrix calls answer GL_INVALID_OPERATION here; the front face
-    // still follows the mirroring.
+    // Without a program the ES 1 matrix calls answer GL_INVALID_OPERATION here (logged); the
+    // front face still follows the mirroring.
+    ruxal_test::LogCapture log;
     const struct {
       bool mx, my, mz, flip;
       GLint face;
@@ -108,6 +114,8 @@ TEST(ViewProjectionGL, ViewportSubViewAndWinding) {
       glGetIntegerv(GL_FRONT_FACE, &face);
       EXPECT_EQ(face, row.face);
     }
+    const std::vector<std::string> lines = log.Texts();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to glMatrixMode(GL_MODELVIEW) (00000502)"), lines.end());
     // Each projection becomes the render thread context's current one.
     S3DMatrix ortho;
     BuildOrthoMatrix(&ortho, 0, nullptr, 0, 32, 16, 0, -1, 1, 0, 0);
