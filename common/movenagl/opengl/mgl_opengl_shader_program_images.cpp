@@ -76,8 +76,12 @@ GLenum ImageUnitFormat(MGLImageObject *image) {
 void MGLOpenGLShaderProgram::ApplySampler(UniformValue *value) {
   MGLOpenGLContext *context = owner_;
   const auto bind = [&](MGLImageObject *image, uint32_t unit) {
+    // Finding the texture may commit the image, which uses the upload unit: the sampler's unit
+    // is made active only afterwards.
     MGLOpenGLTextureBuffer *buffer = nullptr;
     MGLOpenGLTextureBuffer::GLResource *r = ResourceOf(image, context, &buffer);
+    glActiveTexture(GL_TEXTURE0 + unit);
+    mglCheckGLError("glActiveTexture(GL_TEXTUREx)");
     if (r == nullptr) return;  // no image, or no texture for it: the unit stays unbound
     SSystem::SCriticalSection::ScopedLock scoped(&buffer->GetLock());
     glBindTexture(r->target, r->texture);
@@ -110,16 +114,12 @@ void MGLOpenGLShaderProgram::ApplySampler(UniformValue *value) {
     const uint32_t unit = GetCustomTextureUnit(value->firstTextureIndex);
     glUniform1i(value->location, static_cast<GLint>(unit));
     mglCheckGLError("glUniform1i");
-    glActiveTexture(GL_TEXTURE0 + unit);
-    mglCheckGLError("glActiveTexture(GL_TEXTUREx)");
     bind(ImageAt(value, 0), unit);
   } else {
     std::vector<GLint> units(static_cast<size_t>(value->count));
     for (uint64_t i = 0; i < value->count; ++i) {
       const uint32_t unit = GetCustomTextureUnit(value->firstTextureIndex + i);
       units[i] = static_cast<GLint>(unit);
-      glActiveTexture(GL_TEXTURE0 + unit);
-      mglCheckGLError("glActiveTexture(GL_TEXTUREx)");
       bind(ImageAt(value, i), unit);
     }
     glUniform1iv(value->location, static_cast<GLsizei>(units.size()), units.data());

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/opengl/mgl_opengl_shader_program.h"
 #include "common/movenagl/opengl/s3d_shader_binary.h"
 #include "gl_rig.h"
@@ -232,6 +234,51 @@ TEST(ShaderProgramGL, UniformTable) {
     EXPECT_FLOAT_EQ(last, 4.0f);
     rig.producer->UseShaderProgram(nullptr);
     program.ReleaseProgram();
+  });
+}
+
+TEST(ShaderProgramGL, SamplerDrawsTheImageAndIsUnboundAfterUse) {
+  gltest::Rig rig;
+  MGLSmartImage image;
+  MGLImageBufferInfo info{};
+  info.format = formatARGB;
+  info.depth = 32;
+  info.width = 2;
+  info.height = 2;
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  MGLImageMemory *block = image.GetImageMemory();
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 2; ++x) {
+      reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine)[x] = 0xFFC08040u;
+    }
+  }
+  const char *sampling =
+      "#version 300 es\nprecision mediump float;\nuniform sampler2D u_tex;\nout vec4 o;\n"
+      "void main() { o = texture(u_tex, vec2(0.5)); }\n";
+  rig.RunGL([&] {
+    const ShaderSourcePiece vertex = Piece(kVertex), fragment = Piece(sampling);
+    TestProgram program(rig.producer);
+    ASSERT_EQ(program.CompileProgram(&vertex, 1, nullptr, 0, &fragment, 1, nullptr), 0);
+    program.DeclareUniform(L"u_tex", uniformTexture, 1);
+    const int64_t index = program.FindUniform(L"u_tex");
+    MGLImageObject *pointer = &image;
+    EXPECT_EQ(program.SetUniform(index, uniformTexture, &pointer, 1), 0);
+    const std::vector<uint8_t> rgba = DrawCentre(rig.producer, program);
+    EXPECT_NEAR(rgba[0], 0xC0, 2);
+    EXPECT_NEAR(rgba[1], 0x80, 2);
+    EXPECT_NEAR(rgba[2], 0x40, 2);
+    // After use the unit is unbound and the program holds the image no more.
+    MGLImageObject *held = reinterpret_cast<MGLImageObject *>(1);
+    std::memcpy(&held, program.GetUniformEntry(index)->value->data, sizeof(held));
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(rig.producer->GetTextureUnit(1).texture, nullptr);
+    glActiveTexture(GL_TEXTURE1);
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(bound, 0);
+    program.ReleaseProgram();
+    image.ReleaseBuffer();
   });
 }
 
