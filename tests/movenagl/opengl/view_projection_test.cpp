@@ -130,7 +130,8 @@ TEST(ViewProjectionGL, ViewportSubViewAndWinding) {
 // record's matrix by columns.
 TEST(ViewProjectionGL, FixedFunctionOrthoLoadsTheMatrixByColumns) {
   gltest::EnsureSystemLocks();
-  ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));  // for SDL_GL_GetProcAddress
+  ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));  // SDL_GL_GetProcAddress answers once a GL library is loaded
+  ASSERT_TRUE(SDL_GL_LoadLibrary(nullptr));
   EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   ASSERT_TRUE(eglInitialize(display, nullptr, nullptr));
   const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT, EGL_NONE};
