@@ -11,6 +11,7 @@
 #include "common/movenagl/opengl/opengl_settings.h"
 #include "common/movenagl/opengl/program_cache.h"
 #include "common/movenagl/opengl/s3d_shader_binary_library.h"
+#include "script/vm/environment/graphics_hooks.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/platform/system_lock_word.h"
 #include "system/platform/trace.h"
@@ -202,7 +203,7 @@ int32_t MGLOpenGLContext::GetDeviceFeatures(DeviceFeatures *record) {
 void MGLOpenGLContext::ProbeCapabilities() {
   LinkIntoProcessList();
   OpenGLGates &gates = mglGates();
-  const OpenGLConfiguration configuration = mglGetOpenGLConfiguration();
+  const BVSMovena2::OpenGLSettings configuration = BVSMovena2::GetOpenGLSettings();
   {
     ScopedLock scoped(SSystem::ReferenceLock);
     if (SSystem::AtomicAdd(&g_initialized_contexts, 1) == 1) {
@@ -210,7 +211,7 @@ void MGLOpenGLContext::ProbeCapabilities() {
       gates.activeTexture = true;
       gates.frameBufferObject = true;
       gates.vertexArrayObject = true;
-      gates.glsl = !configuration.gl2Disabled;
+      gates.glsl = !configuration.gl20Disabled;
       gates.programBinary = true;
       gates.multipleRenderTarget = true;
       gates.instancedDraw = true;

@@ -1,28 +1,12 @@
-// Process-wide settings of the OpenGL layer: the "opengl" section of the engine configuration
-// (written once by the script environment, read here) and the GL gates that the first probed
-// context opens.
+// The GL gates that the first probed context opens. The "opengl" section of the engine
+// configuration lives with the environment machine (BVSMovena2::GetOpenGLSettings); the device
+// layer only reads it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 namespace MovenaGL {
-
-struct OpenGLConfiguration {
-  bool nonPowerOf2Disabled = false;
-  bool elementIndexUintDisabled = false;
-  bool gl2Disabled = false;
-  bool stdGouraudShaderDisabled = true;
-  bool stdPhongShaderDisabled = true;
-  bool computeShaderDisabled = false;
-  int32_t limitBone = 12;
-  int32_t limitLight = 2;
-  int32_t limitShadowMap = 6;
-};
-
-// The configuration in force; defaults until the script environment sets it.
-OpenGLConfiguration mglGetOpenGLConfiguration();
-void mglSetOpenGLConfiguration(const OpenGLConfiguration &configuration);
 
 // Gates of GL call families, opened when the first context is probed; other code tests them
 // before the corresponding calls.

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "common/movenagl/opengl/s3d_shader_binary_library.h"
+#include "script/vm/environment/graphics_hooks.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/file/s_file.h"
 #include "system/file/s_file_opener.h"
@@ -67,27 +68,23 @@ std::string mglGetProgramCacheFolder() {
   return g_folder;
 }
 
-void mglLoadProgramCache(const wchar_t *name, int64_t version) {
-  if (name == nullptr || name[0] == 0) return;
-  if (mglGetShaderBinaryLibrary() == nullptr) mglSetShaderBinaryLibrary(new S3DShaderBinaryLibrary);
-  S3DShaderBinaryLibrary *library = mglGetShaderBinaryLibrary();
-  const std::string nameText = Utf8(name);
-  const std::string path = CachePath(nameText);
-  std::unique_ptr<SSystem::SFile> file;
-  if (!path.empty()) {
-    file = std::make_unique<SSystem::SFile>();
-    const SSystem::SString widePath(path.c_str());
-    if (file->Open(const_cast<SSystem::SString &>(widePath).GetWideCharArray(), SSystem::OpenRead) != 0) file.reset();
-  }
-  if (!file || file->GetLength() > kMaxProgramCacheBytes) {
-    SSystem::Trace("failed to open OpenGL program chache '%s'.\n", nameText.c_str());
-    return;
-  }
-  if (library->ReadLibrary(file.get(), static_cast<uint32_t>(version)) != 0) {
-    SSystem::Trace("failed to load OpenGL program chache '%s'.\n", nameText.c_str());
-  } else {
-    SSystem::Trace("loaded OpenGL program chache '%s'.\n", nameText.c_str());
-  }
+void mglInstallProgramCacheHooks() {
+  BVSMovena2::GraphicsHooks hooks = BVSMovena2::GetGraphicsHooks();
+  hooks.createShaderLibrary = []() -> void * { return new S3DShaderBinaryLibrary; };
+  hooks.loadShaderLibrary = [](void *library, SSystem::SFileInterface *file, int64_t version) -> int32_t {
+    return library ? static_cast<S3DShaderBinaryLibrary *>(library)->ReadLibrary(file, static_cast<uint32_t>(version))
+                   : 1;
+  };
+  hooks.setCurrentShaderLibrary = [](void *library) {
+    mglSetShaderBinaryLibrary(static_cast<S3DShaderBinaryLibrary *>(library));
+  };
+  hooks.getCurrentShaderLibrary = []() -> void * { return mglGetShaderBinaryLibrary(); };
+  hooks.releaseShaderLibrary = [](void *library) {
+    auto *binaries = static_cast<S3DShaderBinaryLibrary *>(library);
+    if (mglGetShaderBinaryLibrary() == binaries) mglSetShaderBinaryLibrary(nullptr);
+    delete binaries;
+  };
+  BVSMovena2::SetGraphicsHooks(hooks);
 }
 
 int64_t mglParseProgramVersion(const char16_t *units, uint32_t length) {

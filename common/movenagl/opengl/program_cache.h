@@ -1,6 +1,7 @@
-// When the process-wide program-binary library is read and written, and where its file lies.
-// The file is a plain file name inside the host's cache folder (which the engine session gives);
-// anything else is refused, so a game's configuration cannot read or overwrite files elsewhere.
+// The program-binary cache: the environment machine reads its "opengl" section and loads the
+// file through the graphics hooks installed here; the OpenGL context saves it at release. The
+// file saved is a plain file name inside the host's cache folder (which the engine session
+// gives); anything else is refused, so a game's configuration cannot overwrite files elsewhere.
 // Saving writes a temporary file, checks every write, syncs it and renames it over the cache,
 // so a failed save keeps the previous file.
 #pragma once
@@ -18,10 +19,10 @@ namespace MovenaGL {
 void mglSetProgramCacheFolder(const std::string &folder);
 std::string mglGetProgramCacheFolder();
 
-// The configuration's "program_cache" and "program_ver": makes the process-wide library when
-// there is none and fills it from the file. Logs one line: "failed to open ...", "failed to
-// load ..." or "loaded ...". Nothing happens for an empty name.
-void mglLoadProgramCache(const wchar_t *name, int64_t version);
+// Installs the shader-library hooks of the environment machine (creating a library, reading a
+// cache file into it, making it the process-wide one, releasing it). The engine session calls
+// it before the environment machine reads its configuration.
+void mglInstallProgramCacheHooks();
 
 // Writes the library when it was modified. 0 when nothing had to be written or the write
 // succeeded, 1 otherwise (the library stays modified, the old file stays).
@@ -30,8 +31,5 @@ int32_t mglSaveProgramCache(SSystem::SEnvironmentInterface *environment);
 // The version text of the environment: digits accumulate, one leading sign, blanks (codes up to
 // 32) skipped anywhere, anything else ends the reading.
 int64_t mglParseProgramVersion(const char16_t *units, uint32_t length);
-
-// Largest cache file that is read.
-constexpr uint64_t kMaxProgramCacheBytes = 4194303;
 
 }  // namespace MovenaGL

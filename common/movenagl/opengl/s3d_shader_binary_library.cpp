@@ -1,5 +1,6 @@
 #include "common/movenagl/opengl/s3d_shader_binary_library.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -65,7 +66,7 @@ bool SameName(const SSystem::SString &name, const wchar_t *wanted) {
   return SSystem::SStringMap::CompareName(name, wanted ? wanted : L"") == 0;
 }
 
-S3DShaderBinaryLibrary *g_library = nullptr;
+std::atomic<S3DShaderBinaryLibrary *> g_library{nullptr};
 
 }  // namespace
 
@@ -246,10 +247,6 @@ int32_t S3DShaderBinaryLibrary::WriteLibrary(SSystem::SFileInterface *file, uint
 
 S3DShaderBinaryLibrary *mglGetShaderBinaryLibrary() { return g_library; }
 
-void mglSetShaderBinaryLibrary(S3DShaderBinaryLibrary *library) {
-  if (library == g_library) return;
-  delete g_library;
-  g_library = library;
-}
+void mglSetShaderBinaryLibrary(S3DShaderBinaryLibrary *library) { g_library = library; }
 
 }  // namespace MovenaGL

@@ -68,10 +68,9 @@ class S3DShaderBinaryLibrary : public BSLObject {
   bool modified_ = false;
 };
 
-// The process-wide library: created by the engine's configuration reader (LoadProgramCache),
-// used by every OpenGL context.
+// The process-wide library: made by the environment machine when its configuration names a
+// cache file, used by every OpenGL context. Not owned here: its maker releases it.
 S3DShaderBinaryLibrary *mglGetShaderBinaryLibrary();
-// Replaces the process-wide library (taken over; the old one is deleted).
 void mglSetShaderBinaryLibrary(S3DShaderBinaryLibrary *library);
 
 }  // namespace MovenaGL

@@ -75,7 +75,7 @@ class CustomShaders : public ::testing::Test {
     window = new gltest::TestWindow;
     device = new TestDevice;
     device->AttachWindow(window);
-    mglSetShaderBinaryLibrary(new S3DShaderBinaryLibrary);
+    mglSetShaderBinaryLibrary(&library);
     ReadShader(&descriptor, kShader);
   }
   void TearDown() override {
@@ -88,6 +88,7 @@ class CustomShaders : public ::testing::Test {
   gltest::TestWindow *window = nullptr;
   TestDevice *device = nullptr;
   Descriptor descriptor;
+  S3DShaderBinaryLibrary library;
 };
 
 TEST_F(CustomShaders, BuiltOnceThenFoundByName) {

@@ -96,6 +96,7 @@ TEST(CapabilityProbe, ChangedRendererDropsTheGLProgramBinaries) {
     EXPECT_EQ(record->texts[1].GetLength(), rig.producer->GetRenderer().GetLength());
   }
   mglSetShaderBinaryLibrary(nullptr);
+  delete library;
 }
 
 TEST(CapabilityProbeDecisions, VersionTexts) {

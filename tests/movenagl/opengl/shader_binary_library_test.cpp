@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/movenagl/opengl/program_cache.h"
+#include "script/vm/environment/graphics_hooks.h"
 #include "common/movenagl/opengl/s3d_shader_binary_library.h"
 #include "gl_rig.h"
 #include "system/environment/s_environment.h"
@@ -138,7 +140,9 @@ TEST(ShaderBinaryLibrary, MalformedFiles) {
     EXPECT_EQ(library.GetBinaryCount(), row.binaries) << row.name;
     const std::vector<std::string> lines = log.Texts();
     EXPECT_EQ(!lines.empty(), row.logged) << row.name;
-    if (row.logged) EXPECT_EQ(lines[0], "failed to load shader binary.") << row.name;
+    if (row.logged) {
+      EXPECT_EQ(lines[0], "failed to load shader binary.") << row.name;
+    }
   }
 }
 
@@ -188,6 +192,7 @@ class ProgramCacheFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     gltest::EnsureSystemLocks();
+    library_ = std::make_unique<S3DShaderBinaryLibrary>();
     folder_ = std::filesystem::temp_directory_path() /
               ("ruxal_program_cache_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -200,38 +205,25 @@ class ProgramCacheFiles : public ::testing::Test {
     mglSetShaderBinaryLibrary(nullptr);
     std::filesystem::remove_all(folder_);
   }
-  void WriteFile(const std::string &name, const std::vector<uint8_t> &bytes) {
-    std::ofstream(folder_ / name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-  }
   std::filesystem::path folder_;
+  std::unique_ptr<S3DShaderBinaryLibrary> library_;
 };
 
-TEST_F(ProgramCacheFiles, SizeLimitAndConfinement) {
-  // The largest file read: an empty library padded with one bad entry header.
-  std::vector<uint8_t> limit = Bytes().U32(0).U32(0).data;
-  limit.resize(kMaxProgramCacheBytes, 0);
-  WriteFile("limit.bin", limit);
-  limit.push_back(0);
-  WriteFile("over.bin", limit);
-  struct Row {
-    const wchar_t *name;
-    const char *line;
-  };
-  const Row rows[] = {
-      {L"limit.bin", "loaded OpenGL program chache 'limit.bin'."},
-      {L"over.bin", "failed to open OpenGL program chache 'over.bin'."},
-      {L"../limit.bin", "failed to open OpenGL program chache '../limit.bin'."},
-      {L"/etc/passwd", "failed to open OpenGL program chache '/etc/passwd'."},
-      {L"missing.bin", "failed to open OpenGL program chache 'missing.bin'."},
-  };
-  for (const Row &row : rows) {
-    ruxal_test::LogCapture log;
-    mglLoadProgramCache(row.name, 0);
-    const std::vector<std::string> lines = log.Texts();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), row.line);
-    EXPECT_NE(mglGetShaderBinaryLibrary(), nullptr);  // the library exists in every case
-  }
+TEST_F(ProgramCacheFiles, EnvironmentMachineHooks) {
+  mglInstallProgramCacheHooks();
+  const BVSMovena2::GraphicsHooks &hooks = BVSMovena2::GetGraphicsHooks();
+  ASSERT_NE(hooks.createShaderLibrary, nullptr);
+  void *library = hooks.createShaderLibrary();
+  std::vector<uint8_t> bytes = Bytes().U32(5).U32(0).data;
+  SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
+  EXPECT_EQ(hooks.loadShaderLibrary(library, &file, 5), 0);
+  SSystem::SMemoryReferenceFile again(bytes.data(), bytes.size());
+  EXPECT_EQ(hooks.loadShaderLibrary(library, &again, 6), 1);
+  hooks.setCurrentShaderLibrary(library);
+  EXPECT_EQ(hooks.getCurrentShaderLibrary(), library);
+  EXPECT_EQ(mglGetShaderBinaryLibrary(), library);
+  hooks.releaseShaderLibrary(library);
+  EXPECT_EQ(mglGetShaderBinaryLibrary(), nullptr);
 }
 
 TEST_F(ProgramCacheFiles, SaveReplacesTheFileOrKeepsTheOldOne) {
@@ -239,9 +231,8 @@ TEST_F(ProgramCacheFiles, SaveReplacesTheFileOrKeepsTheOldOne) {
   EXPECT_EQ(mglSaveProgramCache(&environment), 0);  // no library: nothing to write
   environment.strings[L"lindrel\\opengl\\program_cache"] = L"cache.bin";
   environment.strings[L"script\\opengl\\program_ver"] = L" 12";
-  mglLoadProgramCache(L"cache.bin", 12);  // no file yet: an empty library
-  S3DShaderBinaryLibrary *library = mglGetShaderBinaryLibrary();
-  ASSERT_NE(library, nullptr);
+  S3DShaderBinaryLibrary *library = library_.get();
+  mglSetShaderBinaryLibrary(library);
   EXPECT_EQ(mglSaveProgramCache(&environment), 0);  // not modified: nothing written
   EXPECT_FALSE(std::filesystem::exists(folder_ / "cache.bin"));
 
