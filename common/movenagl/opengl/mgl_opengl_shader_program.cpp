@@ -8,6 +8,7 @@
 #include "common/movenagl/opengl/mgl_opengl_context.h"
 #include "common/movenagl/opengl/opengl_settings.h"
 #include "common/movenagl/opengl/s3d_shader_binary.h"
+#include "common/movenagl/render/sorted_names.h"
 #include "media/mgl_decode_bit_stream.h"
 #include "media/mgl_olbinn_decode_context.h"
 #include "system/file/s_memory_reference_file.h"
@@ -90,40 +91,43 @@ void MGLOpenGLShaderProgram::ReleaseProgram() {
 
 // --- Compiling ---
 
-bool MGLOpenGLShaderProgram::CheckCompileStatus(GLuint shader, SSystem::SString *log) {
+namespace {
+
+// The info log of a shader or program into log (traced when it says anything), then its
+// compile or link status.
+bool ReadStatus(GLuint object, bool isProgram, SSystem::SString *log) {
+  const auto query = isProgram ? glGetProgramiv : glGetShaderiv;
+  const char *queryName = isProgram ? "glGetProgramiv" : "glGetShaderiv";
   log->AssignUTF8("");
   GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  mglCheckGLError("glGetShaderiv");
+  query(object, GL_INFO_LOG_LENGTH, &length);
+  mglCheckGLError(queryName);
   if (length > 1) {
     std::vector<char> text(static_cast<size_t>(length) + 1, 0);
-    glGetShaderInfoLog(shader, length, nullptr, text.data());
-    mglCheckGLError("glGetShaderInfoLog");
+    if (isProgram) {
+      glGetProgramInfoLog(object, length, nullptr, text.data());
+      mglCheckGLError("glGetProgramInfoLog");
+    } else {
+      glGetShaderInfoLog(object, length, nullptr, text.data());
+      mglCheckGLError("glGetShaderInfoLog");
+    }
     log->AssignUTF8(text.data());
-    SSystem::Trace("GLSL compile log:\n%s\n", text.data());
+    SSystem::Trace(isProgram ? "GLSL link log:\n%s\n" : "GLSL compile log:\n%s\n", text.data());
   }
   GLint status = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-  mglCheckGLError("glGetShaderiv");
+  query(object, isProgram ? GL_LINK_STATUS : GL_COMPILE_STATUS, &status);
+  mglCheckGLError(queryName);
   return status != 0;
 }
 
+}  // namespace
+
+bool MGLOpenGLShaderProgram::CheckCompileStatus(GLuint shader, SSystem::SString *log) {
+  return ReadStatus(shader, false, log);
+}
+
 bool MGLOpenGLShaderProgram::CheckLinkStatus(GLuint program, SSystem::SString *log) {
-  log->AssignUTF8("");
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  mglCheckGLError("glGetProgramiv");
-  if (length > 1) {
-    std::vector<char> text(static_cast<size_t>(length) + 1, 0);
-    glGetProgramInfoLog(program, length, nullptr, text.data());
-    mglCheckGLError("glGetProgramInfoLog");
-    log->AssignUTF8(text.data());
-    SSystem::Trace("GLSL link log:\n%s\n", text.data());
-  }
-  GLint status = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &status);
-  mglCheckGLError("glGetProgramiv");
-  return status != 0;
+  return ReadStatus(program, true, log);
 }
 
 bool MGLOpenGLShaderProgram::RetrieveProgramBinary(GLuint program, GLenum *format, std::vector<uint8_t> *bytes) {
@@ -202,6 +206,10 @@ int32_t MGLOpenGLShaderProgram::CompileProgram(const ShaderSourcePiece *vertex, 
     return 1;
   }
   Report(listener, this, 6, true);
+  return LinkShaders(listener, false);
+}
+
+int32_t MGLOpenGLShaderProgram::LinkShaders(MGLCompileListener *listener, bool compute) {
   program_ = glCreateProgram();
   mglCheckGLError("glCreateProgram");
   if (program_ == 0) {
@@ -210,7 +218,8 @@ int32_t MGLOpenGLShaderProgram::CompileProgram(const ShaderSourcePiece *vertex, 
     return 1;
   }
   Report(listener, this, 10, true);
-  for (GLuint shader : {vertexShader_, geometryShader_, fragmentShader_}) {
+  if (compute) SSystem::Trace("linking GLSL shader program.\n");
+  for (GLuint shader : {vertexShader_, geometryShader_, fragmentShader_, computeShader_}) {
     if (shader == 0) continue;
     glAttachShader(program_, shader);
     mglCheckGLError("glAttachShader");
@@ -230,6 +239,7 @@ int32_t MGLOpenGLShaderProgram::CompileProgram(const ShaderSourcePiece *vertex, 
     return 1;
   }
   if (retrievable) binaryPresent_ = RetrieveProgramBinary(program_, &binaryFormat_, &binaryBytes_);
+  if (compute) SSystem::Trace("completed GLSL shader program.\n");
   Report(listener, this, 11, true);
   Report(listener, this, 12, true);
   return 0;
@@ -255,35 +265,7 @@ int32_t MGLOpenGLShaderProgram::CompileComputeProgram(const ShaderSourcePiece *p
   }
   SSystem::Trace("completed GLSL compute shader.\n");
   Report(listener, this, 8, true);
-  program_ = glCreateProgram();
-  mglCheckGLError("glCreateProgram");
-  if (program_ == 0) {
-    Report(listener, this, 10, false);
-    SSystem::Trace("failed to create shader program.\n");
-    return 1;
-  }
-  Report(listener, this, 10, true);
-  SSystem::Trace("linking GLSL shader program.\n");
-  glAttachShader(program_, computeShader_);
-  mglCheckGLError("glAttachShader");
-  const bool retrievable = mglGates().programBinary && owner_->GetFeatures().programBinary;
-  if (retrievable) {
-    glProgramParameteri(program_, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-    mglCheckGLError("glProgramParameteri");
-  }
-  glLinkProgram(program_);
-  mglCheckGLError("glLinkProgram");
-  glFlush();
-  mglCheckGLError("glFlush");
-  if (!CheckLinkStatus(program_, &infoLog_)) {
-    Report(listener, this, 11, false);
-    SSystem::Trace("failed to link GLSL program.\n");
-    return 1;
-  }
-  if (retrievable) binaryPresent_ = RetrieveProgramBinary(program_, &binaryFormat_, &binaryBytes_);
-  SSystem::Trace("completed GLSL shader program.\n");
-  Report(listener, this, 11, true);
-  Report(listener, this, 12, true);
+  if (LinkShaders(listener, true) != 0) return 1;
   computeFlag_ = true;
   for (int i = 0; i < 3; ++i) workGroupSize_[i] = localSize ? localSize[i] : 1;
   return 0;
@@ -332,19 +314,8 @@ int32_t MGLOpenGLShaderProgram::LoadProgramBinary(S3DShaderBinary *binary, MGLCo
 // --- Uniforms ---
 
 int64_t MGLOpenGLShaderProgram::FindUniform(const wchar_t *name) const {
-  uint32_t low = 0;
-  uint32_t high = uniforms_.count;
-  while (low < high) {
-    const uint32_t middle = low + (high - low) / 2;
-    const int32_t order = SSystem::SStringMap::CompareName(uniforms_.items[middle]->name, name ? name : L"");
-    if (order == 0) return middle;
-    if (order < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return -1;
+  return FindSortedName(uniforms_.items, uniforms_.count, name,
+                        [](const UniformEntry *e) -> const SSystem::SString & { return e->name; });
 }
 
 void MGLOpenGLShaderProgram::DeclareUniform(const wchar_t *name, uint32_t kind, uint64_t count) {
@@ -378,9 +349,8 @@ void MGLOpenGLShaderProgram::DeclareUniform(const wchar_t *name, uint32_t kind, 
     entry->name = wide;
     entry->value = value.release();
     uint32_t at = 0;
-    while (at < uniforms_.count && SSystem::SStringMap::CompareName(uniforms_.items[at]->name, name ? name : L"") < 0) {
-      ++at;
-    }
+    FindSortedName(uniforms_.items, uniforms_.count, name,
+                   [](const UniformEntry *e) -> const SSystem::SString & { return e->name; }, &at);
     if (!uniforms_.InsertAt(at, entry)) {
       delete entry;
       return;

@@ -119,6 +119,8 @@ class MGLOpenGLShaderProgram : public S3DCustomShader {
   static void Report(MGLCompileListener *listener, MGLOpenGLShaderProgram *program, int32_t stage, bool ok);
   // glShaderSource + glCompileShader + status; on failure keeps the source and logs.
   bool CompileStage(GLuint shader, const std::string &source, const char *failure, bool computeFormat);
+  // Creates the program from the compiled shaders, links it and keeps its binary (stages 10-12).
+  int32_t LinkShaders(MGLCompileListener *listener, bool compute);
   void UploadMatrices(GLint location, uint64_t count, const float *matrices, int n);
   // Sampler and image kinds (the image objects bind through their texture buffers).
   void ApplySampler(UniformValue *value);

@@ -32,6 +32,14 @@ bool IsFrameInProgress(MGLAbstractWindow *window, int64_t *sinceFrameStart) {
 
 }  // namespace
 
+// A posted wrapper attaches the GL context before its work; when another thread holds it the
+// work runs without, and GL work issued inside it is not taken for render-thread work.
+bool MGLOpenGLWindowProducer::AttachForWork(MGLOpenGLWindowProducer *producer) {
+  const bool attached = producer->Attach();
+  if (!attached) SSystem::Trace("Failed to AttachGLCurrent.\n");
+  return attached;
+}
+
 // --- Wrappers ---
 
 // Waited for by the caller; attaches the GL context around the work.
@@ -41,8 +49,7 @@ class MGLOpenGLWindowProducer::GLSyncProcedure : public SSystem::SSyncProcedure 
       : producer_(producer), work_(work) {}
 
   void OnBegin() override {
-    attached_ = producer_->Attach();
-    if (!attached_) SSystem::Trace("Failed to AttachGLCurrent.\n");
+    attached_ = AttachForWork(producer_);
     work_->OnBegin();
   }
   void Execute() override { work_->Execute(); }
@@ -64,8 +71,7 @@ class MGLOpenGLWindowProducer::GLAsyncProcedure : public SSystem::SProcedure {
   GLAsyncProcedure(MGLOpenGLWindowProducer *producer, SSystem::SProcedure *work) : producer_(producer), work_(work) {}
 
   void OnBegin() override {
-    attached_ = producer_->Attach();
-    if (!attached_) SSystem::Trace("Failed to AttachGLCurrent.\n");
+    attached_ = AttachForWork(producer_);
     work_->OnBegin();
   }
   void Execute() override { work_->Execute(); }

@@ -57,6 +57,7 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   // The attach and detach steps shared by AttachGLCurrent, the wrappers and the binding.
   bool Attach();
   bool Detach();
+  static bool AttachForWork(MGLOpenGLWindowProducer *producer);
   // A posted asynchronous wrapper has ended (or was never posted).
   void EndAsync();
   void SetRenderDefaults();

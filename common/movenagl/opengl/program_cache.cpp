@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/movenagl/opengl/decimal_text.h"
 #include "common/movenagl/opengl/s3d_shader_binary_library.h"
 #include "script/vm/environment/graphics_hooks.h"
 #include "system/environment/s_environment_interface.h"
@@ -88,23 +89,7 @@ void mglInstallProgramCacheHooks() {
 }
 
 int64_t mglParseProgramVersion(const char16_t *units, uint32_t length) {
-  uint64_t value = 0;
-  bool negative = false;
-  bool signOpen = true;
-  for (uint32_t i = 0; i < length; ++i) {
-    const char16_t c = units[i];
-    if (c <= 32) continue;
-    if (c >= u'0' && c <= u'9') {
-      value = value * 10 + static_cast<uint64_t>(c - u'0');
-      signOpen = false;
-    } else if ((c == u'-' || c == u'+') && signOpen) {
-      negative = c == u'-';
-      signOpen = false;
-    } else {
-      break;
-    }
-  }
-  return static_cast<int64_t>(negative ? 0 - value : value);
+  return ParseDecimalText(units, length).value;
 }
 
 int32_t mglSaveProgramCache(SSystem::SEnvironmentInterface *environment) {

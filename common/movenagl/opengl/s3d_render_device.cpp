@@ -3,6 +3,7 @@
 #include "common/movenagl/opengl/s3d_shader_binary_library.h"
 #include "common/movenagl/opengl/s3d_shader_descriptor.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
+#include "common/movenagl/render/sorted_names.h"
 #include "system/platform/trace.h"
 #include "system/string/s_string_map.h"
 #include "system/thread/s_signal_event.h"
@@ -69,20 +70,8 @@ S3DRenderDevice::~S3DRenderDevice() {
 S3DRenderDevice::CustomShaderEntry::~CustomShaderEntry() { delete shader; }
 
 int64_t S3DRenderDevice::FindCustomShader(const wchar_t *name, uint32_t *insertAt) const {
-  uint32_t low = 0;
-  uint32_t high = customShaders_.count;
-  while (low < high) {
-    const uint32_t middle = low + (high - low) / 2;
-    const int32_t order = SSystem::SStringMap::CompareName(customShaders_.items[middle]->name, name ? name : L"");
-    if (order == 0) return middle;
-    if (order < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  if (insertAt) *insertAt = low;
-  return -1;
+  return FindSortedName(customShaders_.items, customShaders_.count, name,
+                        [](const CustomShaderEntry *e) -> const SSystem::SString & { return e->name; }, insertAt);
 }
 
 S3DCustomShader *S3DRenderDevice::GetCustomShaderAs(const wchar_t *name) {

@@ -1,5 +1,7 @@
 #include "common/movenagl/opengl/s3d_shader_binary.h"
 
+#include "common/movenagl/opengl/decimal_text.h"
+
 #include <climits>
 #include <cstring>
 
@@ -44,27 +46,8 @@ void S3DShaderBinary::SetIntegerProperty(const wchar_t *name, int64_t value) {
 }
 
 int64_t S3DShaderBinary::ParseInteger(const char16_t *units, uint32_t length) {
-  uint64_t value = 0;
-  bool negative = false;
-  bool signSeen = false;
-  bool digitSeen = false;
-  for (uint32_t i = 0; i < length; ++i) {
-    const char16_t c = units[i];
-    if (c <= u' ') continue;
-    if (c >= u'0' && c <= u'9') {
-      value = value * 10 + static_cast<uint64_t>(c - u'0');  // wraps instead of overflowing
-      digitSeen = true;
-      continue;
-    }
-    if ((c == u'-' || c == u'+') && !signSeen && !digitSeen) {
-      signSeen = true;
-      negative = c == u'-';
-      continue;
-    }
-    break;
-  }
-  if (!digitSeen) return INT64_MIN;
-  return static_cast<int64_t>(negative ? 0 - value : value);
+  const DecimalText text = ParseDecimalText(units, length);
+  return text.hasDigits ? text.value : INT64_MIN;
 }
 
 int64_t S3DShaderBinary::GetIntegerProperty(const wchar_t *name, int64_t defaultValue) const {

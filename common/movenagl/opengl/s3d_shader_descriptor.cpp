@@ -1,5 +1,7 @@
 #include "common/movenagl/opengl/s3d_shader_descriptor.h"
 
+#include "common/movenagl/opengl/decimal_text.h"
+
 #include <cstring>
 
 #include "system/string/s_string_map.h"
@@ -90,23 +92,7 @@ std::string ToUTF8(const SString &text) {
 S3DRenderDevice::ShaderDescriptor::~ShaderDescriptor() { uniforms.DeleteAll(); }
 
 int32_t S3DRenderDevice::ShaderDescriptor::ParseDecimal32(const SString &text) {
-  uint32_t value = 0;
-  bool negative = false;
-  bool signOpen = true;
-  for (uint32_t i = 0; i < text.GetLength(); ++i) {
-    const char16_t c = text.GetText()[i];
-    if (c <= u' ') continue;
-    if (c >= u'0' && c <= u'9') {
-      value = value * 10 + static_cast<uint32_t>(c - u'0');
-      signOpen = false;
-    } else if ((c == u'-' || c == u'+') && signOpen) {
-      negative = c == u'-';
-      signOpen = false;
-    } else {
-      break;
-    }
-  }
-  return static_cast<int32_t>(negative ? 0u - value : value);
+  return static_cast<int32_t>(static_cast<uint32_t>(ParseDecimalText(text.GetText(), text.GetLength()).value));
 }
 
 int32_t S3DRenderDevice::ShaderDescriptor::ReadDescription(const SXMLDocument *element) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/movenagl/render/s3d_render_buffer_interface.h"
+#include "common/movenagl/render/sorted_names.h"
 #include "system/string/s_string_map.h"
 
 namespace MovenaGL {
@@ -54,22 +55,9 @@ bool S3DShaderParameterTable::InsertGap(uint32_t index, uint32_t count) {
 }
 
 int64_t S3DShaderParameterTable::Find(const wchar_t *name, uint32_t *insertAt) const {
-  uint32_t low = 0;
-  uint32_t high = entries_.count;
-  while (low < high) {
-    const uint32_t middle = low + (high - low) / 2;
-    const Entry *entry = entries_.items[middle];
-    // A null slot sorts first: it only occurs between InsertGap and SetAtIndex.
-    const int32_t order = entry ? SSystem::SStringMap::CompareName(entry->name, name) : -1;
-    if (order == 0) return middle;
-    if (order < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  if (insertAt) *insertAt = low;
-  return -1;
+  // A null slot sorts first: it only occurs between InsertGap and SetAtIndex.
+  return FindSortedName(entries_.items, entries_.count, name, [](const Entry *e) -> const SSystem::SString & { return e->name; },
+                        insertAt);
 }
 
 int64_t S3DShaderParameterTable::SetAt(const wchar_t *name, S3DShaderValue *value) {

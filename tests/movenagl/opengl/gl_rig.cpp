@@ -93,11 +93,7 @@ int32_t TestWindow::PostRenderingThread(SSystem::SProcedure *procedure, int32_t 
     }
   } else if (mode == 0 && !mode0ReturnsAtOnce) {
     Completion completion(procedure);
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      queue_.push_back(&completion);
-    }
-    wake_.notify_all();
+    Enqueue(&completion);
     const int32_t held = ReleaseAllLocks();
     {
       std::unique_lock<std::mutex> guard(completion.lock);
@@ -106,11 +102,7 @@ int32_t TestWindow::PostRenderingThread(SSystem::SProcedure *procedure, int32_t 
     RestoreLocks(held);
     return 0;
   }
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    queue_.push_back(procedure);
-  }
-  wake_.notify_all();
+  Enqueue(procedure);
   return 0;
 }
 
@@ -119,26 +111,20 @@ bool TestWindow::IsFrameInProgress(int64_t *since) {
   return frameInProgress;
 }
 
-void TestWindow::Drain() {
-  Lambda marker([] {});
-  Completion completion(&marker);
+void TestWindow::Enqueue(SSystem::SProcedure *procedure) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    queue_.push_back(&completion);
+    queue_.push_back(procedure);
   }
   wake_.notify_all();
-  std::unique_lock<std::mutex> guard(completion.lock);
-  completion.cv.wait(guard, [&] { return completion.done; });
 }
+
+void TestWindow::Drain() { RunOnRenderThread([] {}); }
 
 void TestWindow::RunOnRenderThread(std::function<void()> body) {
   Lambda work(std::move(body));
   Completion completion(&work);
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    queue_.push_back(&completion);
-  }
-  wake_.notify_all();
+  Enqueue(&completion);
   std::unique_lock<std::mutex> guard(completion.lock);
   completion.cv.wait(guard, [&] { return completion.done; });
 }

@@ -66,6 +66,7 @@ class TestWindow : public MovenaGL::MGLAbstractWindow, public MovenaGL::MGLWindo
 
  private:
   void Loop();
+  void Enqueue(SSystem::SProcedure *procedure);
 
   std::thread thread_;
   std::mutex lock_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gl_rig.h"
-#include "system/platform/sleep.h"
+#include "recorded_sleeps.h"
 #include "system/thread/system_locks.h"
 #include "tests/system/fake_clock.h"
 
@@ -153,22 +153,14 @@ TEST(WindowProducerAttachment, CountsPerThread) {
   EXPECT_FALSE(rig.producer->IsOnRenderThread());
 }
 
-std::mutex g_sleeps_lock;
-std::vector<int64_t> g_sleeps;
-int RecordSleep(const timespec *request, timespec *) {
-  std::lock_guard<std::mutex> guard(g_sleeps_lock);
-  g_sleeps.push_back(request->tv_sec * 1000 + request->tv_nsec / 1000000);
-  return 0;
-}
-
 TEST(WindowProducerNoRender, PacesAroundTheWork) {
   gltest::Rig rig;
   ruxal_test::FakeClock clock;
-  SSystem::SetNanosleepForTesting(RecordSleep);
+  ruxal_test::RecordedSleeps sleeps;
   struct Row {
     bool inFrame;
     int64_t sinceFrame;
-    std::vector<int64_t> sleeps;
+    std::vector<long> sleeps;
   };
   // Work of 12 ms: 3 ms before it during a frame, then min(12, 5), then 3 in a frame, or 1
   // when the last frame began more than 15 ms ago.
@@ -176,10 +168,7 @@ TEST(WindowProducerNoRender, PacesAroundTheWork) {
   for (const Row &row : rows) {
     rig.window->frameInProgress = row.inFrame;
     rig.window->sinceFrameStart = row.sinceFrame;
-    {
-      std::lock_guard<std::mutex> guard(g_sleeps_lock);
-      g_sleeps.clear();
-    }
+    sleeps.Clear();
     bool noRender = false;
     Lambda work([&] {
       noRender = rig.producer->IsInNoRenderProcedure() && rig.producer->IsOnRenderThread();
@@ -188,10 +177,8 @@ TEST(WindowProducerNoRender, PacesAroundTheWork) {
     EXPECT_EQ(rig.producer->Procedure(&work, procedureNoRender), 0);
     EXPECT_EQ(rig.producer->WaitUntilAsyncAllProcedures(-1), 0);
     EXPECT_TRUE(noRender);
-    std::lock_guard<std::mutex> guard(g_sleeps_lock);
-    EXPECT_EQ(g_sleeps, row.sleeps) << "in frame " << row.inFrame << ", since " << row.sinceFrame;
+    EXPECT_EQ(sleeps.Taken(), row.sleeps) << "in frame " << row.inFrame << ", since " << row.sinceFrame;
   }
-  SSystem::SetNanosleepForTesting(nullptr);
 }
 
 TEST(ContextWorker, JobPostsRunOnTheServingRenderThread) {

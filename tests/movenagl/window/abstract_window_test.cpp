@@ -7,7 +7,7 @@
 
 #include "common/movenagl/window/frame_pacer.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
-#include "system/platform/sleep.h"
+#include "recorded_sleeps.h"
 #include "system/thread/system_locks.h"
 #include "tests/system/fake_clock.h"
 
@@ -98,22 +98,14 @@ TEST_F(SystemLocks, ReleaseAllAndRestore) {
   for (int i = 0; i < 3; ++i) window.Unlock();
 }
 
-std::mutex g_lock;
-std::vector<int64_t> g_sleeps;
-int RecordSleep(const timespec *request, timespec *) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  g_sleeps.push_back(request->tv_sec * 1000 + request->tv_nsec / 1000000);
-  return 0;
-}
-
 TEST(FramePacer, Rows) {
   ruxal_test::FakeClock clock;
-  SSystem::SetNanosleepForTesting(RecordSleep);
+  ruxal_test::RecordedSleeps sleeps;
   struct Row {
     const char *name;
     uint64_t flags;
     uint32_t rate, divisor, elapsed;
-    std::vector<int64_t> sleeps;
+    std::vector<long> sleeps;
     uint32_t step;
     int32_t lateness;
   };
@@ -126,19 +118,18 @@ TEST(FramePacer, Rows) {
       {"rate 0", 2, 0, 0, 70, {}, 1, 0},
   };
   for (const Row &row : rows) {
-    g_sleeps.clear();
+    sleeps.Clear();
     FramePacer pacer;
     pacer.flags = row.flags;
     pacer.rate = row.rate;
     pacer.lastTick = static_cast<int64_t>(ruxal_test::FakeClock::NowMs());
     ruxal_test::FakeClock::AdvanceMs(row.elapsed);
     pacer.Pace(3, row.divisor);
-    EXPECT_EQ(g_sleeps, row.sleeps) << row.name;
+    EXPECT_EQ(sleeps.Taken(), row.sleeps) << row.name;
     EXPECT_EQ(pacer.step, row.step) << row.name;
     EXPECT_EQ(pacer.lateness, row.lateness) << row.name;
     EXPECT_EQ(pacer.lastWork, 3u) << row.name;
   }
-  SSystem::SetNanosleepForTesting(nullptr);
 }
 
 }  // namespace
