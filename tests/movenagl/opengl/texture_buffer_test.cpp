@@ -242,6 +242,39 @@ TEST(TextureBufferGL, LayerReadBackStaysInItsLayer) {
   });
 }
 
+TEST(TextureBufferGL, ArrayLayersUploadInBudgetedStepsAndAttachByLayer) {
+  gltest::Rig rig;
+  // Three 4 x 4 layers one below the other; layer k is filled with 0xFF0000k0.
+  MGLImageMemory *root = NewBlock(formatARGB, 32, 4, 12, memoryLayered);
+  root->layerCount = 3;
+  root->layerWidth = 4;
+  root->layerHeight = 4;
+  for (uint32_t y = 0; y < 12; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) *Pixel(root, x, y) = 0xFF000000u | ((y / 4) * 0x40 + 0x20);
+  }
+  MGLOpenGLTextureBuffer *buffer = Attach(root);
+  const MGLRect layerTwo{0, 8, 4, 4};
+  MGLImageMemory *view = MGLImageMemory::NewReference(root, &layerTwo, 0, -1);
+  ASSERT_NE(view, nullptr);
+  view->memoryFlags |= memoryLayered | (uint64_t{2} << memoryLayerIndexShift);
+  std::vector<int32_t> results;
+  rig.RunGL([&] {
+    for (int i = 0; i < 3; ++i) results.push_back(buffer->CommitBuffer(rig.producer, root, 16));  // a layer a step
+    EXPECT_EQ(buffer->GetCurrentResource()->target, static_cast<GLenum>(GL_TEXTURE_2D_ARRAY));
+    // The frame buffer attaches the view's layer.
+    buffer->CommitBuffer(rig.producer, view, 0);
+    MGLOpenGLFrameBuffer frame;
+    frame.AttachTargets(buffer, nullptr);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    const std::vector<uint8_t> rgba = ReadRGBA(4, 4);
+    EXPECT_NEAR(rgba[2], 0xA0, 2);  // blue of layer 2
+    frame.Unbind();
+    MGLImageMemory::Release(view);
+    MGLImageMemory::Release(root);
+  });
+  EXPECT_EQ(results, (std::vector<int32_t>{6, 6, 0}));
+}
+
 TEST(TextureBufferGL, NamesAreDeletedOnTheRenderThread) {
   gltest::Rig rig;
   MGLImageMemory *block = NewBlock(formatARGB, 32, 16, 16);
