@@ -4,6 +4,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include "common/movenagl/opengl/gl_check.h"
 #include "common/movenagl/opengl/gl_entry_points.h"
 #include "common/movenagl/opengl/view_projection.h"
 #include "gl_rig.h"
@@ -116,6 +117,10 @@ TEST(ViewProjectionGL, ViewportSubViewAndWinding) {
     }
     const std::vector<std::string> lines = log.Texts();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to glMatrixMode(GL_MODELVIEW) (00000502)"), lines.end());
+    EXPECT_STREQ(mglGetLastGLCall(), "glFrontFace(GL_CW)");  // the last call that passed its check
+    GLEntry::LoadIdentity();
+    mglCheckGLError("glLoadIdentity");
+    EXPECT_EQ(mglGetLastGLCall(), nullptr);  // a failed call forgets it
     // Each projection becomes the render thread context's current one.
     S3DMatrix ortho;
     BuildOrthoMatrix(&ortho, 0, nullptr, 0, 32, 16, 0, -1, 1, 0, 0);
