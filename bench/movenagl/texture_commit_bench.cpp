@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "common/movenagl/image/mgl_image_memory.h"
-#include "common/movenagl/opengl/mgl_opengl_texture_buffer.h"
-#include "common/movenagl/opengl/mgl_opengl_window_producer.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
+#include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "system/thread/system_locks.h"
 
 namespace {

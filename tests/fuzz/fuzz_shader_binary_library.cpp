@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/movenagl/opengl/s3d_shader_binary_library.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/movenagl/opengl/s3d_shader_descriptor.h"
+#include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/thread/system_locks.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/movenagl/opengl/s3d_compute_shader_interface.h"
+#include "common/movenagl/opengl/shader/s3d_compute_shader_interface.h"
 #include "common/movenagl/render/s3d_shader_parameter_table.h"
 #include "gl_rig.h"
 

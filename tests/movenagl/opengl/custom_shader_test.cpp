@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "common/movenagl/opengl/mgl_opengl_shader_program.h"
-#include "common/movenagl/opengl/s3d_shader_binary_library.h"
-#include "common/movenagl/opengl/s3d_shader_descriptor.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
+#include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
 #include "gl_rig.h"
 #include "system/file/s_memory_reference_file.h"
 #include "tests/system/log_capture.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
-#include "common/movenagl/opengl/mgl_opengl_frame_buffer.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
 #include "gl_rig.h"
 
 namespace {

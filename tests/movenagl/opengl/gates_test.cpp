@@ -2,11 +2,11 @@
 // a single GL call (the checked-call counter stays put).
 #include <gtest/gtest.h>
 
-#include "common/movenagl/opengl/gl_check.h"
-#include "common/movenagl/opengl/mgl_opengl_frame_buffer.h"
-#include "common/movenagl/opengl/mgl_opengl_shader_program.h"
-#include "common/movenagl/opengl/opengl_settings.h"
-#include "common/movenagl/opengl/s3d_shader_binary.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "gl_rig.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/movenagl/opengl/mgl_opengl_window_producer.h"
+#include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenagl/window/window_callbacks.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/movenagl/opengl/capability_probe.h"
-#include "common/movenagl/opengl/opengl_settings.h"
-#include "common/movenagl/opengl/s3d_shader_binary_library.h"
+#include "common/movenagl/opengl/device/capability_probe.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "gl_rig.h"
 #include "tests/system/log_capture.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "common/movenagl/opengl/s3d_compute_shader_interface.h"
-#include "common/movenagl/opengl/s3d_shader_descriptor.h"
+#include "common/movenagl/opengl/shader/s3d_compute_shader_interface.h"
+#include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
 #include "gl_rig.h"
 #include "system/file/s_memory_reference_file.h"
 

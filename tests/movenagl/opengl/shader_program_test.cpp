@@ -9,8 +9,8 @@
 
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/image/mgl_smart_image.h"
-#include "common/movenagl/opengl/mgl_opengl_shader_program.h"
-#include "common/movenagl/opengl/s3d_shader_binary.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "gl_rig.h"
 #include "host/sdl/pdsdl.h"
 #include "host/shader_source_hook.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
-#include "common/movenagl/opengl/mgl_opengl_frame_buffer.h"
-#include "common/movenagl/opengl/mgl_opengl_texture_buffer.h"
-#include "common/movenagl/opengl/view_projection.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
+#include "common/movenagl/opengl/view/view_projection.h"
 #include "gl_rig.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include "common/movenagl/opengl/gl_check.h"
-#include "common/movenagl/opengl/gl_entry_points.h"
-#include "common/movenagl/opengl/view_projection.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/device/gl_entry_points.h"
+#include "common/movenagl/opengl/view/view_projection.h"
 #include "gl_rig.h"
 #include "tests/system/log_capture.h"
 

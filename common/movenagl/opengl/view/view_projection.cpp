@@ -1,13 +1,13 @@
-#include "common/movenagl/opengl/view_projection.h"
+#include "common/movenagl/opengl/view/view_projection.h"
 
 #include <GLES3/gl32.h>
 
 #include <cmath>
 
-#include "common/movenagl/opengl/gl_check.h"
-#include "common/movenagl/opengl/gl_entry_points.h"
-#include "common/movenagl/opengl/mgl_opengl_context.h"
-#include "common/movenagl/opengl/mgl_opengl_shader_program.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/device/gl_entry_points.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 
 namespace MovenaGL {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/movenagl/opengl/s3d_render_device.h"
-#include "common/movenagl/opengl/shader_source_piece.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
+#include "common/movenagl/opengl/shader/shader_source_piece.h"
 #include "system/object/s_array.h"
 #include "system/string/s_string.h"
 #include "system/xml/s_xml_document.h"

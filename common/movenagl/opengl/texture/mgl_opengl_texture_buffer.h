@@ -12,7 +12,7 @@
 
 #include "common/movenagl/image/mgl_image_buffer_interface.h"
 #include "common/movenagl/image/mgl_image_memory.h"
-#include "common/movenagl/opengl/s3d_render_device.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "system/object/s_object.h"
 #include "system/object/s_smart_reference.h"
 #include "system/thread/s_critical_section.h"

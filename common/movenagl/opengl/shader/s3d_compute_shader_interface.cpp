@@ -1,8 +1,8 @@
-#include "common/movenagl/opengl/s3d_compute_shader_interface.h"
+#include "common/movenagl/opengl/shader/s3d_compute_shader_interface.h"
 
 #include <cmath>
 
-#include "common/movenagl/opengl/s3d_render_device.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/render/s3d_shader_parameter_table.h"
 #include "system/thread/s_procedure.h"
 

@@ -1,6 +1,6 @@
-#include "common/movenagl/opengl/s3d_shader_descriptor.h"
+#include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
 
-#include "common/movenagl/opengl/decimal_text.h"
+#include "common/movenagl/opengl/shader/decimal_text.h"
 
 #include <cstring>
 

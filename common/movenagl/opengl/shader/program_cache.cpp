@@ -1,4 +1,4 @@
-#include "common/movenagl/opengl/program_cache.h"
+#include "common/movenagl/opengl/shader/program_cache.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "common/movenagl/opengl/decimal_text.h"
-#include "common/movenagl/opengl/s3d_shader_binary_library.h"
+#include "common/movenagl/opengl/shader/decimal_text.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "script/vm/environment/graphics_hooks.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/file/s_file.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/movenagl/opengl/capability_probe.h"
-#include "common/movenagl/opengl/s3d_render_device.h"
+#include "common/movenagl/opengl/device/capability_probe.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"
 #include "system/thread/s_procedure.h"

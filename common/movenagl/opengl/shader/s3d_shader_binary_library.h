@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/bsl_object.h"
-#include "common/movenagl/opengl/s3d_shader_binary.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "system/object/s_array.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"

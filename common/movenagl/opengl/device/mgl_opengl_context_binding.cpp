@@ -1,11 +1,11 @@
 // The context's frame-buffer and program bindings (they reach into both classes).
 #include <GLES3/gl32.h>
 
-#include "common/movenagl/opengl/gl_check.h"
-#include "common/movenagl/opengl/mgl_opengl_context.h"
-#include "common/movenagl/opengl/mgl_opengl_frame_buffer.h"
-#include "common/movenagl/opengl/mgl_opengl_shader_program.h"
-#include "common/movenagl/opengl/opengl_settings.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
 
 namespace MovenaGL {
 

@@ -1,8 +1,8 @@
-#include "common/movenagl/opengl/mgl_opengl_frame_buffer.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
 
-#include "common/movenagl/opengl/gl_check.h"
-#include "common/movenagl/opengl/mgl_opengl_context.h"
-#include "common/movenagl/opengl/opengl_settings.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
 #include "system/platform/trace.h"
 #include "system/thread/system_locks.h"
 

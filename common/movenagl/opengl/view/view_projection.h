@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/movenagl/opengl/s3d_matrix.h"
+#include "common/movenagl/opengl/view/s3d_matrix.h"
 
 namespace MovenaGL {
 

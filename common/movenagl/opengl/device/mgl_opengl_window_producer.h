@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "common/movenagl/opengl/mgl_opengl_context.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenagl/window/mgl_window_view_producer.h"
 #include "system/object/s_smart_reference.h"

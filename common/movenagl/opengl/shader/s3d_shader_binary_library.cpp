@@ -1,4 +1,4 @@
-#include "common/movenagl/opengl/s3d_shader_binary_library.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,13 +1,13 @@
-#include "common/movenagl/opengl/mgl_opengl_shader_program.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 
 #include <cstring>
 #include <memory>
 
-#include "common/movenagl/opengl/gl_check.h"
-#include "common/movenagl/opengl/gl_entry_points.h"
-#include "common/movenagl/opengl/mgl_opengl_context.h"
-#include "common/movenagl/opengl/opengl_settings.h"
-#include "common/movenagl/opengl/s3d_shader_binary.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/device/gl_entry_points.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "common/movenagl/render/sorted_names.h"
 #include "media/mgl_decode_bit_stream.h"
 #include "media/mgl_olbinn_decode_context.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/movenagl/opengl/s3d_render_device.h"
-#include "common/movenagl/opengl/shader_source_piece.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
+#include "common/movenagl/opengl/shader/shader_source_piece.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
 #include "common/movenagl/render/s3d_shader_value.h"
 #include "system/object/s_array.h"

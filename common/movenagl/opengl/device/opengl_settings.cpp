@@ -1,4 +1,4 @@
-#include "common/movenagl/opengl/opengl_settings.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
 
 namespace MovenaGL {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_object.h"
-#include "common/movenagl/opengl/gl_check.h"
-#include "common/movenagl/opengl/mgl_opengl_context.h"
-#include "common/movenagl/opengl/mgl_opengl_shader_program.h"
-#include "common/movenagl/opengl/mgl_opengl_texture_buffer.h"
-#include "common/movenagl/opengl/opengl_settings.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
 #include "system/platform/trace.h"
 
 #ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT

@@ -1,4 +1,4 @@
-#include "common/movenagl/opengl/mgl_opengl_context.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
 
 #include <SDL3/SDL_timer.h>
 
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/movenagl/opengl/gl_check.h"
-#include "common/movenagl/opengl/opengl_settings.h"
-#include "common/movenagl/opengl/program_cache.h"
-#include "common/movenagl/opengl/s3d_shader_binary_library.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/shader/program_cache.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "script/vm/environment/graphics_hooks.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/platform/system_lock_word.h"

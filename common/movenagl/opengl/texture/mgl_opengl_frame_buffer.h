@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/movenagl/opengl/mgl_opengl_texture_buffer.h"
-#include "common/movenagl/opengl/s3d_render_device.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "system/object/s_smart_reference.h"
 
 namespace MovenaGL {

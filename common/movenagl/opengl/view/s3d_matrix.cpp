@@ -1,4 +1,4 @@
-#include "common/movenagl/opengl/s3d_matrix.h"
+#include "common/movenagl/opengl/view/s3d_matrix.h"
 
 #include <cmath>
 

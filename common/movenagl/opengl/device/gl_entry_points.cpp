@@ -1,4 +1,4 @@
-#include "common/movenagl/opengl/gl_entry_points.h"
+#include "common/movenagl/opengl/device/gl_entry_points.h"
 
 #include <SDL3/SDL_video.h>
 

@@ -1,4 +1,4 @@
-#include "common/movenagl/opengl/capability_probe.h"
+#include "common/movenagl/opengl/device/capability_probe.h"
 
 namespace MovenaGL {
 

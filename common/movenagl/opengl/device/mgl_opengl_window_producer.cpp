@@ -1,4 +1,4 @@
-#include "common/movenagl/opengl/mgl_opengl_window_producer.h"
+#include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 
 #include <SDL3/SDL_timer.h>
 

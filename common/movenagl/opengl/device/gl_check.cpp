@@ -1,4 +1,4 @@
-#include "common/movenagl/opengl/gl_check.h"
+#include "common/movenagl/opengl/device/gl_check.h"
 
 #include <GLES3/gl32.h>
 

@@ -1,13 +1,13 @@
-#include "common/movenagl/opengl/mgl_opengl_texture_buffer.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "common/movenagl/image/mgl_image_types.h"
-#include "common/movenagl/opengl/gl_check.h"
-#include "common/movenagl/opengl/mgl_opengl_context.h"
-#include "common/movenagl/opengl/view_projection.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/view/view_projection.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "system/platform/trace.h"
 #include "system/thread/system_locks.h"

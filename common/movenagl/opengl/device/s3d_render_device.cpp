@@ -1,7 +1,7 @@
-#include "common/movenagl/opengl/s3d_render_device.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
 
-#include "common/movenagl/opengl/s3d_shader_binary_library.h"
-#include "common/movenagl/opengl/s3d_shader_descriptor.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
+#include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
 #include "common/movenagl/render/sorted_names.h"
 #include "system/platform/trace.h"
