@@ -275,6 +275,36 @@ TEST(TextureBufferGL, ArrayLayersUploadInBudgetedStepsAndAttachByLayer) {
   EXPECT_EQ(results, (std::vector<int32_t>{6, 6, 0}));
 }
 
+TEST(TextureBufferGL, CubeMapSendsOnlyTheDirtyFaces) {
+  gltest::Rig rig;
+  // Six 4 x 4 faces one below the other; the block committed is the view of face 0.
+  MGLImageMemory *root = NewBlock(formatARGB, 32, 4, 24, memoryCubeMap);
+  root->layerCount = 6;
+  root->layerWidth = 4;
+  root->layerHeight = 4;
+  MGLOpenGLTextureBuffer *buffer = Attach(root);
+  const MGLRect faceZero{0, 0, 4, 4};
+  MGLImageMemory *face = MGLImageMemory::NewReference(root, &faceZero, 0, -1);
+  ASSERT_NE(face, nullptr);
+  face->memoryFlags |= memoryCubeMap;
+  std::vector<int64_t> texels;
+  rig.RunGL([&] {
+    rig.producer->BeginFrameLog();
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, face, 0), 0);
+    texels.push_back(rig.producer->GetCounter(counterTextureData));
+    EXPECT_EQ(buffer->GetCurrentResource()->target, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP));
+    buffer->CommitBuffer(rig.producer, face, 0);  // the creating commit asks for one more
+    const MGLRect rows{0, 9, 4, 2};               // inside face 2
+    buffer->OnBufferUpdate(root, &rows);
+    rig.producer->BeginFrameLog();
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, face, 0), 0);
+    texels.push_back(rig.producer->GetCounter(counterTextureData));
+    MGLImageMemory::Release(face);
+    MGLImageMemory::Release(root);
+  });
+  EXPECT_EQ(texels, (std::vector<int64_t>{6 * 16, 16}));
+}
+
 TEST(TextureBufferGL, NamesAreDeletedOnTheRenderThread) {
   gltest::Rig rig;
   MGLImageMemory *block = NewBlock(formatARGB, 32, 16, 16);
