@@ -46,17 +46,11 @@ void ExecuteFFloor(Context &c, uint8_t a, uint8_t b, uint8_t) {
   c.registers[a] = static_cast<uint64_t>(static_cast<int64_t>(std::llround(std::floor(AsDouble(c.registers[b])))));
 }
 
-
-constexpr ExtensionFamily Build() {
-  ExtensionFamily family{};
-#define RUXAL_ENTRY(sub, Name, mnemonic) family[sub] = {Execute##Name, 0};
-  RUXAL_DOUBLE_INSTRUCTIONS(RUXAL_ENTRY)
-#undef RUXAL_ENTRY
-  return family;
-}
-
 }  // namespace
 
-const ExtensionFamily kDoubleFamily = Build();
+#define RUXAL_ENTRY(sub, Name, mnemonic) family[sub] = {Execute##Name, 0};
+const ExtensionFamily kDoubleFamily = BuildFamily([](ExtensionFamily &family) { RUXAL_DOUBLE_INSTRUCTIONS(RUXAL_ENTRY) });
+
+#undef RUXAL_ENTRY
 
 }  // namespace BVSMovena2

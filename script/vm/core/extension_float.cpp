@@ -170,24 +170,12 @@ constexpr ExtensionHandler ExecuteVCvtI2F = VectorIntsToFloats;
 constexpr ExtensionHandler ExecuteVMaskMove = MaskMovePair;
 constexpr ExtensionHandler ExecuteVShuf32 = ShuffleLanes;
 
-constexpr ExtensionFamily BuildFloat() {
-  ExtensionFamily family{};
-#define RUXAL_ENTRY(sub, Name, mnemonic, pairs) family[sub] = {Execute##Name, pairs};
-  RUXAL_FLOAT_INSTRUCTIONS(RUXAL_ENTRY)
-#undef RUXAL_ENTRY
-  return family;
-}
-constexpr ExtensionFamily BuildFloatImm() {
-  ExtensionFamily family{};
-#define RUXAL_ENTRY(sub, Name, mnemonic, pairs) family[sub] = {Execute##Name, pairs};
-  RUXAL_FLOAT_IMM_INSTRUCTIONS(RUXAL_ENTRY)
-#undef RUXAL_ENTRY
-  return family;
-}
-
 }  // namespace
 
-const ExtensionFamily kFloatFamily = BuildFloat();
-const ExtensionFamily kFloatImmFamily = BuildFloatImm();
+#define RUXAL_ENTRY(sub, Name, mnemonic, pairs) family[sub] = {Execute##Name, pairs};
+const ExtensionFamily kFloatFamily = BuildFamily([](ExtensionFamily &family) { RUXAL_FLOAT_INSTRUCTIONS(RUXAL_ENTRY) });
+const ExtensionFamily kFloatImmFamily = BuildFamily([](ExtensionFamily &family) { RUXAL_FLOAT_IMM_INSTRUCTIONS(RUXAL_ENTRY) });
+
+#undef RUXAL_ENTRY
 
 }  // namespace BVSMovena2

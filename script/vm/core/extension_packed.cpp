@@ -180,24 +180,12 @@ constexpr ExtensionHandler ExecutePSllWImm = ShiftByImmediate<16, ShiftLeft<16>>
 constexpr ExtensionHandler ExecutePSllDImm = ShiftByImmediate<32, ShiftLeft<32>>;
 constexpr ExtensionHandler ExecutePShufW = ShuffleWords;
 
-constexpr ExtensionFamily BuildPacked() {
-  ExtensionFamily family{};
-#define RUXAL_ENTRY(sub, Name, mnemonic) family[sub] = {Execute##Name, 0};
-  RUXAL_PACKED_INSTRUCTIONS(RUXAL_ENTRY)
-#undef RUXAL_ENTRY
-  return family;
-}
-constexpr ExtensionFamily BuildPackedImm() {
-  ExtensionFamily family{};
-#define RUXAL_ENTRY(sub, Name, mnemonic) family[sub] = {Execute##Name, 0};
-  RUXAL_PACKED_IMM_INSTRUCTIONS(RUXAL_ENTRY)
-#undef RUXAL_ENTRY
-  return family;
-}
-
 }  // namespace
 
-const ExtensionFamily kPackedFamily = BuildPacked();
-const ExtensionFamily kPackedImmFamily = BuildPackedImm();
+#define RUXAL_ENTRY(sub, Name, mnemonic) family[sub] = {Execute##Name, 0};
+const ExtensionFamily kPackedFamily = BuildFamily([](ExtensionFamily &family) { RUXAL_PACKED_INSTRUCTIONS(RUXAL_ENTRY) });
+const ExtensionFamily kPackedImmFamily = BuildFamily([](ExtensionFamily &family) { RUXAL_PACKED_IMM_INSTRUCTIONS(RUXAL_ENTRY) });
+
+#undef RUXAL_ENTRY
 
 }  // namespace BVSMovena2

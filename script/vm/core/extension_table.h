@@ -21,6 +21,14 @@ struct ExtensionEntry {
 
 using ExtensionFamily = std::array<ExtensionEntry, 256>;
 
+// A family's table with the entries `fill` assigns (from the family's instruction list).
+template <class Fill>
+constexpr ExtensionFamily BuildFamily(Fill fill) {
+  ExtensionFamily family{};
+  fill(family);
+  return family;
+}
+
 extern const ExtensionFamily kDoubleFamily;      // 0xE1
 extern const ExtensionFamily kPackedFamily;      // 0xE2
 extern const ExtensionFamily kPackedImmFamily;   // 0xE3

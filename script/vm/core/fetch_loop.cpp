@@ -12,36 +12,71 @@ namespace {
 
 // The inner loop: threaded dispatch (one indirect jump per handler) over the inlined
 // handler bodies. Before each instruction: stop when either status word is set, then test
-// that the opcode byte lies in the segment; each handler tests its own length.
-uint32_t Loop(Context &c, const std::atomic<uint32_t> &global) {
-  const void *labels[256];
-  for (int op = 0; op < 256; ++op) labels[op] = op < 0x80 ? &&object_mode : &&invalid;
-#define RUXAL_LABEL(opcode, Name, mnemonic, form, encoder) labels[opcode] = &&op_##Name;
-  RUXAL_BASE_INSTRUCTIONS(RUXAL_LABEL)
-#undef RUXAL_LABEL
+// that the whole instruction lies in the segment. The
+// instruction pointer lives in a register and goes back to the context when the loop stops;
+// the code segment does not change while the loop runs (a far transfer stops it).
+// Lengths by opcode, for instructions near the end of the segment.
+struct LengthTable {
+  uint8_t length[256];
+};
+constexpr LengthTable BuildLengths() {
+  LengthTable table{};
+  for (int op = 0; op < 256; ++op) table.length[op] = 1;
+#define RUXAL_LENGTH(opcode, Name, mnemonic, form, encoder) \
+  table.length[opcode] = FormLength(InstructionForm::form);
+  RUXAL_BASE_INSTRUCTIONS(RUXAL_LENGTH)
+#undef RUXAL_LENGTH
+  return table;
+}
+constexpr LengthTable kLengths = BuildLengths();
 
+template <bool Budgeted>
+uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
+  // The handlers' addresses, filled on the first run (every thread writes the same values).
+  static std::atomic<const void *> labels[256];
+  static std::atomic<bool> labelsReady{false};
+  if (!labelsReady.load(std::memory_order_acquire)) {
+    for (int op = 0; op < 256; ++op) labels[op].store(op < 0x80 ? &&object_mode : &&invalid, std::memory_order_relaxed);
+#define RUXAL_LABEL(opcode, Name, mnemonic, form, encoder) labels[opcode].store(&&op_##Name, std::memory_order_relaxed);
+    RUXAL_BASE_INSTRUCTIONS(RUXAL_LABEL)
+#undef RUXAL_LABEL
+    labelsReady.store(true, std::memory_order_release);
+  }
+
+  const uint8_t *const code = c.code;
+  const uint32_t length = c.codeLength;
+  uint32_t ip = c.ip;
   const uint8_t *p;
+  // Away from the segment's end every instruction fits (none is longer than kLongest); near
+  // it, the opcode's own length is tested before its handler runs.
+  constexpr uint32_t kLongest = 10;
+#define RUXAL_DISPATCH                                 \
+  if (uint64_t{ip} + kLongest > length) goto near_end; \
+  p = code + ip;                                       \
+  goto *labels[*p].load(std::memory_order_relaxed);
 #define RUXAL_NEXT                                                                              \
   if ((c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed)) != 0) \
     goto done;                                                                                  \
-  if (c.ip >= c.codeLength) goto invalid;                                                       \
-  p = c.code + c.ip;                                                                            \
-  goto *labels[*p];
+  if constexpr (Budgeted) {                                                                     \
+    if (budget-- == 0) goto done;                                                               \
+  }                                                                                             \
+  RUXAL_DISPATCH
 
   RUXAL_NEXT
 
-#define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                \
-  op_##Name : {                                                                          \
-    constexpr uint8_t kLength = ExtensionLength(opcode) != 0                             \
-                                    ? ExtensionLength(opcode)                            \
-                                    : FormLength(InstructionForm::form);                 \
-    if (kLength > 1 && c.codeLength - c.ip < kLength) goto invalid;                      \
-    Execute_##Name(c, p);                                                                \
-    RUXAL_NEXT                                                                           \
+#define RUXAL_CASE(opcode, Name, mnemonic, form, encoder) \
+  op_##Name : {                                           \
+    Execute_##Name(c, p, ip);                             \
+    RUXAL_NEXT                                            \
   }
   RUXAL_BASE_INSTRUCTIONS(RUXAL_CASE)
 #undef RUXAL_CASE
 
+near_end:
+  if (ip >= length) goto invalid;
+  p = code + ip;
+  if (length - ip < kLengths.length[*p]) goto invalid;
+  goto *labels[*p].load(std::memory_order_relaxed);
 object_mode:
   ExecuteObjectMode(c);
   RUXAL_NEXT
@@ -49,14 +84,15 @@ invalid:
   ExecuteInvalid(c);
   RUXAL_NEXT
 #undef RUXAL_NEXT
+#undef RUXAL_DISPATCH
 
 done:
+  c.ip = ip;
   return c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed);
 }
 
-}  // namespace
-
-uint32_t RunInstructions(Context &context) {
+template <bool Budgeted>
+uint32_t Run(Context &context, uint64_t budget) {
   RuntimeState &runtime = Runtime();
   {
     // Counting in under the lock closes the race with BeginObjectHeapAccess: a pause set
@@ -68,7 +104,7 @@ uint32_t RunInstructions(Context &context) {
   }
   uint32_t status;
   try {
-    status = Loop(context, runtime.globalStatus);
+    status = Loop<Budgeted>(context, runtime.globalStatus, budget);
   } catch (...) {
     SSystem::Trace("exception in Context::ExecuteCore\n");
     context.RaiseStatus(Status::kInvalidInstruction);
@@ -82,6 +118,11 @@ uint32_t RunInstructions(Context &context) {
   if ((status & Status::kHeapAccessPause) != 0) SignalProcessorStopped();
   return status;
 }
+
+}  // namespace
+
+uint32_t RunInstructions(Context &context) { return Run<false>(context, 0); }
+uint32_t RunInstructions(Context &context, uint64_t budget) { return Run<true>(context, budget); }
 
 uint32_t ExecuteInstruction(Context &context) {
   if (context.ip >= context.codeLength) {

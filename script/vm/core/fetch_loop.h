@@ -15,6 +15,10 @@ namespace BVSMovena2 {
 // host routine becomes status 0x800 with the trace "exception in Context::ExecuteCore\n".
 uint32_t RunInstructions(BVSMovena2Processor::Context &context);
 
+// The same, stopping after at most `budget` instructions: 0 when the budget ran out and no
+// status bit is set.
+uint32_t RunInstructions(BVSMovena2Processor::Context &context, uint64_t budget);
+
 // Executes exactly one instruction through the context's dispatch table (no running count,
 // no pause check); returns the context's status afterwards.
 uint32_t ExecuteInstruction(BVSMovena2Processor::Context &context);

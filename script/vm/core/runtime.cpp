@@ -130,7 +130,10 @@ void BeginObjectHeapAccess() {
 
 void EndObjectHeapAccess() {
   Lock lock(g_runtime.processorLock);
-  if (g_runtime.heapAccessCount.fetch_sub(1) != 1) return;
+  const int32_t count = g_runtime.heapAccessCount.load();
+  if (count <= 0) return;  // an end without a begin changes nothing
+  g_runtime.heapAccessCount.store(count - 1);
+  if (count != 1) return;
   g_runtime.globalStatus.fetch_and(~BVSMovena2Processor::Status::kHeapAccessPause);
   if (g_runtime.resumeEvent != nullptr) g_runtime.resumeEvent->SetSignal();
 }
