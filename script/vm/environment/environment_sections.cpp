@@ -4,8 +4,9 @@
 
 #include "script/vm/environment/environment_vm.h"
 #include "script/vm/environment/graphics_hooks.h"
+#include "script/vm/objects/vm_text.h"
 #include "script/vm/fonts/bitmap_font_loader.h"
-#include "system/environment/s_configuration_node.h"
+#include "system/xml/s_xml_document.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/file/s_file.h"
 #include "system/file/s_file_interface.h"
@@ -17,15 +18,9 @@ namespace {
 
 constexpr uint64_t kReadShared = 18;
 
-std::string Utf8(const SSystem::SString &text) {
-  SSystem::SByteArray bytes;
-  const char *utf8 = text.GetUTF8(bytes);
-  return utf8 != nullptr ? utf8 : "";
-}
-
 // "disabled" sets a disabled flag, "enabled" clears it, anything else leaves it.
-void ReadSwitch(const SSystem::SConfigurationNode &section, const wchar_t *name, bool &disabled) {
-  const SSystem::SString *value = section.FindAttribute(name);
+void ReadSwitch(const SSystem::SXMLDocument &section, const wchar_t *name, bool &disabled) {
+  const SSystem::SString *value = section.FindAttrText(name);
   if (value == nullptr) return;
   if (value->Compare(L"disabled") == 0) {
     disabled = true;
@@ -42,21 +37,20 @@ uint32_t EnvironmentVM::FontCacheBlocks(int64_t cacheKiB) {
   return blocks > 0x10000 ? 0x10000 : static_cast<uint32_t>(blocks);
 }
 
-void EnvironmentVM::ReadFontsSection(const SSystem::SConfigurationNode &section) {
+void EnvironmentVM::ReadFontsSection(const SSystem::SXMLDocument &section) {
   for (uint32_t i = 0; i < section.GetChildCount(); ++i) {
-    const SSystem::SConfigurationNode *child = section.GetChild(i);
-    if (child == nullptr) continue;
-    if (child->IsTag(L"filter")) {
+    const SSystem::SXMLDocument *child = section.GetChildAt(i);
+    if (SSystem::IsXmlTag(child, L"filter")) {
       ReadFontFilter(*child);
-    } else if (child->IsTag(L"file")) {
+    } else if (SSystem::IsXmlTag(child, L"file")) {
       ReadFontFile(*child);
     }
   }
 }
 
-void EnvironmentVM::ReadFontFilter(const SSystem::SConfigurationNode &element) {
-  const SSystem::SString *in = element.FindAttribute(L"in");
-  const SSystem::SString *out = element.FindAttribute(L"out");
+void EnvironmentVM::ReadFontFilter(const SSystem::SXMLDocument &element) {
+  const SSystem::SString *in = element.FindAttrText(L"in");
+  const SSystem::SString *out = element.FindAttrText(L"out");
   const GraphicsHooks &hooks = GetGraphicsHooks();
   if (in == nullptr || out == nullptr || hooks.setFaceAlias == nullptr) return;
   SSystem::SString alias = *in;
@@ -65,21 +59,21 @@ void EnvironmentVM::ReadFontFilter(const SSystem::SConfigurationNode &element) {
   hooks.setFaceAlias(alias.GetWideCharArray(), face.GetWideCharArray());
 }
 
-void EnvironmentVM::ReadFontFile(const SSystem::SConfigurationNode &element) {
-  const SSystem::SString *nameAttribute = element.FindAttribute(L"name");
-  const SSystem::SString *pathAttribute = element.FindAttribute(L"path");
+void EnvironmentVM::ReadFontFile(const SSystem::SXMLDocument &element) {
+  const SSystem::SString *nameAttribute = element.FindAttrText(L"name");
+  const SSystem::SString *pathAttribute = element.FindAttrText(L"path");
   if (nameAttribute == nullptr || pathAttribute == nullptr) return;
   SSystem::SString name = *nameAttribute;
   SSystem::SString path = *pathAttribute;
   SSystem::SFileInterface *file = StandardVM::OpenFile(path.GetWideCharArray(), kReadShared);
   if (file == nullptr) {
-    SSystem::Trace("failed to open bitmap font '%s'\n", Utf8(path).c_str());
+    SSystem::Trace("failed to open bitmap font '%s'\n", ToUtf8(path).c_str());
     return;
   }
   auto *loader = new MovenaGL::MGLBitmapFontLoader;
   loader->SetMaxBlocks(FontCacheBlocks(element.GetAttrInteger(L"cache_kb", 4096)));
   if (loader->Open(file) != 0) {
-    SSystem::Trace("failed to load bitmap font '%s'\n", Utf8(path).c_str());
+    SSystem::Trace("failed to load bitmap font '%s'\n", ToUtf8(path).c_str());
     delete loader;
     return;
   }
@@ -103,7 +97,7 @@ SSystem::SFileInterface *EnvironmentVM::OpenProgramCache(const wchar_t *path) {
   return SSystem::OpenConfinedNativeFile(path, kReadShared);
 }
 
-void EnvironmentVM::ReadOpenGLSection(const SSystem::SConfigurationNode &section) {
+void EnvironmentVM::ReadOpenGLSection(const SSystem::SXMLDocument &section) {
   OpenGLSettings &settings = GetOpenGLSettings();
   ReadSwitch(section, L"non_power_of_2", settings.nonPowerOf2Disabled);
   ReadSwitch(section, L"element_index_uint", settings.elementIndexUintDisabled);
@@ -132,12 +126,12 @@ void EnvironmentVM::ReadOpenGLSection(const SSystem::SConfigurationNode &section
   }
   SSystem::SFileInterface *file = OpenProgramCache(path.GetWideCharArray());
   if (file == nullptr || file->GetLength() >= kProgramCacheLimit) {
-    SSystem::Trace("failed to open OpenGL program chache '%s'.\n", Utf8(path).c_str());
+    SSystem::Trace("failed to open OpenGL program chache '%s'.\n", ToUtf8(path).c_str());
   } else if (shaderLibrary_ != nullptr && hooks.loadShaderLibrary != nullptr) {
     if (hooks.loadShaderLibrary(shaderLibrary_, file, section.GetAttrInteger(L"program_ver", 0)) != 0) {
-      SSystem::Trace("failed to load OpenGL program chache '%s'.\n", Utf8(path).c_str());
+      SSystem::Trace("failed to load OpenGL program chache '%s'.\n", ToUtf8(path).c_str());
     } else {
-      SSystem::Trace("loaded OpenGL program chache '%s'.\n", Utf8(path).c_str());
+      SSystem::Trace("loaded OpenGL program chache '%s'.\n", ToUtf8(path).c_str());
     }
   }
   if (shaderLibrary_ != nullptr && hooks.setCurrentShaderLibrary != nullptr) {

@@ -1,9 +1,10 @@
 #include "script/vm/environment/environment_vm.h"
 
 #include "script/vm/environment/graphics_hooks.h"
+#include "script/vm/objects/vm_text.h"
 #include "script/vm/processor/context_shell.h"
 #include "script/vm/threads/thread_object.h"
-#include "system/environment/s_configuration_node.h"
+#include "system/xml/s_xml_document.h"
 #include "system/file/s_file_interface.h"
 #include "system/platform/trace.h"
 
@@ -17,12 +18,6 @@ const wchar_t kEnvironmentFailed[] = L"仮想マシン環境の読み込みに�
 const wchar_t kModuleLoadFailed[] = L"モジュールの読み込みに失敗しました";
 const wchar_t kModuleInitFailed[] = L"モジュールの初期化に失敗しました";
 constexpr uint64_t kReadShared = 18;
-
-std::string Utf8(const SSystem::SString &text) {
-  SSystem::SByteArray bytes;
-  const char *utf8 = text.GetUTF8(bytes);
-  return utf8 != nullptr ? utf8 : "";
-}
 
 }  // namespace
 
@@ -117,7 +112,7 @@ int32_t EnvironmentVM::LoadMainModule(SSystem::SFileInterface *file) {
     return loaded;
   }
   if (const wchar_t *failure = AddModule(&mainModule_, -1)) {
-    SSystem::Trace("%s\n", Utf8(SSystem::SString(failure)).c_str());
+    SSystem::Trace("%s\n", ToUtf8(SSystem::SString(failure)).c_str());
     DetachModule(&mainModule_);
     errorText_ = SSystem::SString(kModuleInitFailed);
     return 1;
@@ -209,25 +204,24 @@ int32_t EnvironmentVM::LoadState(SSystem::SFileInterface *stream) {
   return result;
 }
 
-void EnvironmentVM::ReadOtherSection(const SSystem::SConfigurationNode &section) {
+void EnvironmentVM::ReadOtherSection(const SSystem::SXMLDocument &section) {
   ReadConfigurationSection(section);
 }
 
-void EnvironmentVM::ReadConfigurationSection(const SSystem::SConfigurationNode &section) {
-  const SSystem::SString &tag = section.GetTag();
-  if (tag.IsNull() || tag.IsEmpty()) return;
-  if (tag.Compare(L"module") == 0) {
+void EnvironmentVM::ReadConfigurationSection(const SSystem::SXMLDocument &section) {
+  // Text and comments between sections come here too: only named elements count.
+  if (SSystem::IsXmlTag(&section, L"module")) {
     ReadModuleSection(section);
-  } else if (tag.Compare(L"fonts") == 0) {
+  } else if (SSystem::IsXmlTag(&section, L"fonts")) {
     ReadFontsSection(section);
-  } else if (tag.Compare(L"sound") == 0) {
+  } else if (SSystem::IsXmlTag(&section, L"sound")) {
     ReadSoundSection(section);
-  } else if (tag.Compare(L"opengl") == 0) {
+  } else if (SSystem::IsXmlTag(&section, L"opengl")) {
     ReadOpenGLSection(section);
   }
 }
 
-void EnvironmentVM::ReadModuleSection(const SSystem::SConfigurationNode &) {}
-void EnvironmentVM::ReadSoundSection(const SSystem::SConfigurationNode &) {}
+void EnvironmentVM::ReadModuleSection(const SSystem::SXMLDocument &) {}
+void EnvironmentVM::ReadSoundSection(const SSystem::SXMLDocument &) {}
 
 }  // namespace BVSMovena2

@@ -12,7 +12,7 @@
 #include "system/string/s_parser_error_interface.h"
 
 namespace SSystem {
-class SConfigurationNode;
+class SXMLDocument;
 class SProgressiveUserInterface;
 }  // namespace SSystem
 
@@ -55,15 +55,15 @@ class EnvironmentVM : public StandardVM,
   virtual int32_t CallMain(const wchar_t *argument);
   virtual int32_t SaveState(SSystem::SFileInterface *stream);
   virtual int32_t LoadState(SSystem::SFileInterface *stream);
-  virtual void ReadConfigurationSection(const SSystem::SConfigurationNode &section);
-  virtual void ReadModuleSection(const SSystem::SConfigurationNode &section);
-  virtual void ReadFontsSection(const SSystem::SConfigurationNode &section);
-  virtual void ReadFontFilter(const SSystem::SConfigurationNode &element);
-  virtual void ReadFontFile(const SSystem::SConfigurationNode &element);
-  virtual void ReadSoundSection(const SSystem::SConfigurationNode &section);
-  virtual void ReadOpenGLSection(const SSystem::SConfigurationNode &section);
+  virtual void ReadConfigurationSection(const SSystem::SXMLDocument &section);
+  virtual void ReadModuleSection(const SSystem::SXMLDocument &section);
+  virtual void ReadFontsSection(const SSystem::SXMLDocument &section);
+  virtual void ReadFontFilter(const SSystem::SXMLDocument &element);
+  virtual void ReadFontFile(const SSystem::SXMLDocument &element);
+  virtual void ReadSoundSection(const SSystem::SXMLDocument &section);
+  virtual void ReadOpenGLSection(const SSystem::SXMLDocument &section);
 
-  void ReadOtherSection(const SSystem::SConfigurationNode &section) override;
+  void ReadOtherSection(const SSystem::SXMLDocument &section) override;
 
   int32_t GetState() const { return state_; }
   const SSystem::SString &GetErrorText() const { return errorText_; }

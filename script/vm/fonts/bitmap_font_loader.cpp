@@ -33,6 +33,12 @@ uint64_t PixelBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
   return bits > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(bits);
 }
 
+int32_t ClampWord(__int128 value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 }  // namespace
 
 int64_t MGLBitmapFontLoader::Entry::Find(uint32_t code) const {
@@ -60,10 +66,15 @@ bool MGLBitmapFontLoader::ReadEntry() {
   entry->size = Word(entry->header, 0);
   entry->bitsPerPixel = Word(entry->header, 13);
   const uint32_t glyphs = Word(entry->header, 14);
-  // The records must be in the chunk before anything is sized by their count.
+  // The records must be in the chunk and in the file before anything is sized by their count.
   const uint64_t length = file_->GetLength();
   const uint64_t position = file_->GetPosition();
   if (position > length || uint64_t{glyphs} * 8 > length - position) return false;
+  if (SSystem::SFileInterface *under = file_->GetFile()) {
+    const uint64_t total = under->GetLength();
+    const uint64_t at = under->GetPosition();
+    if (at > total || uint64_t{glyphs} * 8 > total - at) return false;
+  }
   std::vector<uint8_t> records(uint64_t{glyphs} * 8);
   if (file_->Read(records.data(), records.size()) != records.size()) return false;
   entry->glyphCodes.resize(glyphs);
@@ -244,31 +255,36 @@ int32_t MGLBitmapFontLoader::MGLReferenceFont::GetMetrics(uint8_t *pixels, uint6
   const Entry *entry = loader != nullptr ? loader->GetEntry(selected_) : nullptr;
   if (entry == nullptr) return 1;
   if (requested_ == entry->size) return loader->GetMetricsFor(*entry, pixels, capacity, metrics, code);
-  if (entry->size == 0) return 1;
+  if (entry->size == 0 || requested_ == 0) return 1;
 
   MGLGlyphMetrics plain;
   if (loader->GetMetricsFor(*entry, nullptr, 0, plain, code) != 0) return 1;
-  const int64_t w = int64_t{requested_} * 256 / entry->size;
+  // 128-bit arithmetic: sizes and glyph headers come from the file and the caller.
+  using Wide = __int128;
+  const Wide w = Wide{requested_} * 256 / entry->size;
   MGLGlyphMetrics scaled = plain;
-  for (int i = 1; i <= 5; ++i) {
-    scaled.words[i] = static_cast<int32_t>((int64_t{plain.words[i]} * w + 128) >> 8);
-  }
+  for (int i = 1; i <= 5; ++i) scaled.words[i] = ClampWord((Wide{plain.words[i]} * w + 128) >> 8);
   const int64_t x = plain.words[6], y = plain.words[7];
   const int64_t width = plain.words[8], height = plain.words[9];
-  const int64_t x2 = (x * w) >> 8, y2 = (y * w) >> 8;
-  const int64_t width2 = ((w * (x + width) + 255) >> 8) - x2;
-  const int64_t height2 = ((w * (y + height) + 255) >> 8) - y2;
-  scaled.words[6] = static_cast<int32_t>(x2);
-  scaled.words[7] = static_cast<int32_t>(y2);
-  scaled.words[8] = static_cast<int32_t>(width2);
-  scaled.words[9] = static_cast<int32_t>(height2);
+  const Wide x2 = (Wide{x} * w) >> 8, y2 = (Wide{y} * w) >> 8;
+  const Wide width2 = ((w * (x + width) + 255) >> 8) - x2;
+  const Wide height2 = ((w * (y + height) + 255) >> 8) - y2;
+  scaled.words[6] = ClampWord(x2);
+  scaled.words[7] = ClampWord(y2);
+  scaled.words[8] = ClampWord(width2);
+  scaled.words[9] = ClampWord(height2);
   if (pixels == nullptr) {
     metrics = scaled;
     return 0;
   }
-  if (width2 < 0 || height2 < 0 || static_cast<uint64_t>(width2 * height2) > capacity) return 1;
+  if (width2 < 0 || height2 < 0 || width2 > Wide{INT32_MAX} || height2 > Wide{INT32_MAX} ||
+      width2 * height2 > Wide{capacity}) {
+    return 1;
+  }
   metrics = scaled;
   const uint64_t outBytes = static_cast<uint64_t>(width2 * height2);
+  const int64_t outWidth = static_cast<int64_t>(width2);
+  const int64_t outHeight = static_cast<int64_t>(height2);
   if (width <= 0 || height <= 0 || static_cast<uint64_t>(width * height) > kMaxGlyphPixels) {
     std::memset(pixels, 0, outBytes);
     return 0;
@@ -280,24 +296,29 @@ int32_t MGLBitmapFontLoader::MGLReferenceFont::GetMetrics(uint8_t *pixels, uint6
     return 0;
   }
   // Bilinear resampling in 16.16 fixed point; samples outside the glyph count as 0.
-  const int64_t step = int64_t{entry->size} * 65536 / requested_;
-  const int64_t startX = -(((x * w) & 0xFF) * step) / 256;
-  const int64_t startY = -(((y * w) & 0xFF) * step) / 256;
+  const int64_t step = static_cast<int64_t>(Wide{entry->size} * 65536 / requested_);
+  const int64_t startX = -static_cast<int64_t>(((Wide{x} * w) & 0xFF) * step / 256);
+  const int64_t startY = -static_cast<int64_t>(((Wide{y} * w) & 0xFF) * step / 256);
   auto sample = [&](int64_t sx, int64_t sy) -> uint32_t {
     if (sx < 0 || sy < 0 || sx >= width || sy >= height) return 0;
     return scratch_[static_cast<size_t>(sy * width + sx)];
   };
-  for (int64_t oy = 0; oy < height2; ++oy) {
-    const int64_t fy = startY + oy * step;
-    const int64_t iy = fy >> 16;
+  // Source positions stay inside a small range around the glyph, so the 64-bit samples below
+  // never overflow whatever the sizes.
+  auto clampIndex = [](__int128 v, int64_t limit) -> int64_t {
+    return v < -1 ? -1 : v > limit ? limit : static_cast<int64_t>(v);
+  };
+  for (int64_t oy = 0; oy < outHeight; ++oy) {
+    const __int128 fy = __int128{startY} + __int128{oy} * step;
+    const int64_t iy = clampIndex(fy >> 16, height);
     const uint32_t wy = static_cast<uint32_t>((fy >> 8) & 0xFF);
-    for (int64_t ox = 0; ox < width2; ++ox) {
-      const int64_t fx = startX + ox * step;
-      const int64_t ix = fx >> 16;
+    for (int64_t ox = 0; ox < outWidth; ++ox) {
+      const __int128 fx = __int128{startX} + __int128{ox} * step;
+      const int64_t ix = clampIndex(fx >> 16, width);
       const uint32_t wx = static_cast<uint32_t>((fx >> 8) & 0xFF);
       const uint32_t top = sample(ix, iy) * (256 - wx) + sample(ix + 1, iy) * wx;
       const uint32_t bottom = sample(ix, iy + 1) * (256 - wx) + sample(ix + 1, iy + 1) * wx;
-      pixels[oy * width2 + ox] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy) >> 16);
+      pixels[oy * outWidth + ox] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy) >> 16);
     }
   }
   return 0;

@@ -25,25 +25,7 @@ class SlotSupplier : public SSystem::SStringFormatSupplier {
   const wchar_t *NextString(SSystem::SString &string) override {
     const uint64_t address = Next();
     std::u16string text;
-    bool found = false;
-    if (machine_ != nullptr) {
-      MachineLock hold(machine_);
-      SegmentDescriptor segment{};
-      if (machine_->ResolveAddress(segment, SelectorOf(address)) != nullptr) {
-        const uint8_t *first = SegmentBytes(segment, OffsetOf(address), 2);
-        const uint8_t *end = segment.host + segment.length;
-        for (const uint8_t *p = first; p != nullptr && end - p >= 2; p += 2) {
-          char16_t unit;
-          std::memcpy(&unit, p, 2);
-          if (unit == 0) {
-            found = true;
-            break;
-          }
-          text.push_back(unit);
-        }
-      }
-    }
-    if (found) {
+    if (machine_ != nullptr && machine_->ReadText(address, text) == StandardVM::TextRead::kTerminated) {
       string.AssignUTF16(text.data(), static_cast<int64_t>(text.size()));
     } else {
       string.AssignWide(L"(null)");

@@ -1,5 +1,7 @@
 #include "script/vm/machine/standard_vm.h"
 
+#include <cstring>
+
 #include "script/vm/core/runtime.h"
 #include "script/vm/module/executable_module.h"
 #include "script/vm/natives/runtime_natives.h"
@@ -63,32 +65,61 @@ SegmentDescriptor *StandardVM::ResolveAddress(SegmentDescriptor &descriptor, uin
   return object->GetMemoryBlock(descriptor);
 }
 
+bool StandardVM::ReadMemory(uint64_t address, void *out, uint64_t n) {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  SegmentDescriptor segment{};
+  if (ResolveAddress(segment, SelectorOf(address)) == nullptr) return false;
+  const uint8_t *at = SegmentBytes(segment, OffsetOf(address), n);
+  if (at == nullptr) return false;
+  std::memcpy(out, at, n);
+  return true;
+}
+
+StandardVM::TextRead StandardVM::ReadText(uint64_t address, std::u16string &text) {
+  text.clear();
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  SegmentDescriptor segment{};
+  if (address == 0 || ResolveAddress(segment, SelectorOf(address)) == nullptr) {
+    return TextRead::kUnmapped;
+  }
+  const uint8_t *first = SegmentBytes(segment, OffsetOf(address), 2);
+  if (first == nullptr) return TextRead::kUnmapped;
+  const uint8_t *end = segment.host + segment.length;
+  for (const uint8_t *p = first; end - p >= 2; p += 2) {
+    char16_t unit;
+    std::memcpy(&unit, p, 2);
+    if (unit == 0) return TextRead::kTerminated;
+    text.push_back(unit);
+  }
+  return TextRead::kCut;
+}
+
 SSystem::SEnvironmentInterface *StandardVM::GetEnvironment() {
   return environment_ != nullptr ? environment_ : SSystem::CurrentEnvironment.load();
 }
 
-uint32_t StandardVM::GetDefaultStackSize() {
-  if (!modules_.empty() && modules_[0] != nullptr &&
-      modules_[0]->GetHeaderWord(ExecutableModule::kStackSizeWord) != 0) {
-    return modules_[0]->GetHeaderWord(ExecutableModule::kStackSizeWord);
+// A size from module 0's header, else from the environment, else the fallback.
+uint32_t StandardVM::DefaultSize(uint32_t headerWord,
+                                 uint64_t (SSystem::SEnvironmentInterface::*setting)(),
+                                 uint32_t fallback) {
+  if (!modules_.empty() && modules_[0] != nullptr && modules_[0]->GetHeaderWord(headerWord) != 0) {
+    return modules_[0]->GetHeaderWord(headerWord);
   }
   if (SSystem::SEnvironmentInterface *environment = GetEnvironment()) {
-    const uint64_t bytes = environment->GetInitStackSize();
+    const uint64_t bytes = (environment->*setting)();
     return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
   }
-  return 4096;
+  return fallback;
+}
+
+uint32_t StandardVM::GetDefaultStackSize() {
+  return DefaultSize(ExecutableModule::kStackSizeWord, &SSystem::SEnvironmentInterface::GetInitStackSize,
+                     4096);
 }
 
 uint32_t StandardVM::GetDefaultHeapBlockSize() {
-  if (!modules_.empty() && modules_[0] != nullptr &&
-      modules_[0]->GetHeaderWord(ExecutableModule::kHeapSizeWord) != 0) {
-    return modules_[0]->GetHeaderWord(ExecutableModule::kHeapSizeWord);
-  }
-  if (SSystem::SEnvironmentInterface *environment = GetEnvironment()) {
-    const uint64_t bytes = environment->GetHeapSize();
-    return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
-  }
-  return 61440;
+  return DefaultSize(ExecutableModule::kHeapSizeWord, &SSystem::SEnvironmentInterface::GetHeapSize,
+                     61440);
 }
 
 // ---- objects

@@ -190,6 +190,15 @@ class StandardVM : public VirtualMachine {
 
   int32_t GetDefaultKind() const { return defaultKind_; }
 
+  // Machine memory for native code, under the machine lock: n bytes at an address, and the
+  // UTF-16 text at an address, never read past the segment of its first unit.
+  bool ReadMemory(uint64_t address, void *out, uint64_t n);
+  enum class TextRead { kUnmapped, kCut, kTerminated };
+  TextRead ReadText(uint64_t address, std::u16string &text);
+  // Function n of a machine object's function table (the object's first 8 bytes address the
+  // table); traces "invalid object" or "invalid index" and answers false when unreadable.
+  bool ReadVirtualEntry(uint64_t object, int32_t number, uint64_t &function);
+
  protected:
   struct HeapBlockList {
     std::vector<uint32_t> selectors;
@@ -201,13 +210,14 @@ class StandardVM : public VirtualMachine {
   };
 
   ThreadObject *NewAttachedThread();
+  uint32_t DefaultSize(uint32_t headerWord, uint64_t (SSystem::SEnvironmentInterface::*setting)(),
+                       uint32_t fallback);
   uint32_t PlaceModule(ExecutableModule *module, int32_t number);
   void RegisterModule(uint32_t number, ExecutableModule *module);
   uint64_t AllocateInHeapBlocks(HeapBlockList &list, uint64_t size);
   uint64_t LargeBlockThreshold();
   uint64_t CallOn(ThreadObject *thread, uint64_t address, const uint64_t *arguments,
                   uint32_t count);
-  bool ReadVirtualEntry(uint64_t object, int32_t number, uint64_t &function);
   const wchar_t *SystemCallFailure(const SSystem::SString *name);
 
   SSystem::SCriticalSection lock_;

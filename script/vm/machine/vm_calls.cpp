@@ -19,16 +19,6 @@ namespace {
 namespace Status = BVSMovena2Processor::Status;
 using BVSMovena2Processor::kRunning;
 
-class ReferenceLockScope {
- public:
-  ReferenceLockScope() {
-    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Lock();
-  }
-  ~ReferenceLockScope() {
-    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Unlock();
-  }
-};
-
 }  // namespace
 
 ThreadObject *StandardVM::GetMainThread() {
@@ -49,7 +39,7 @@ void StandardVM::UnlockCallThread(ThreadObject *) {
 
 ThreadObject *StandardVM::TakePooledThread() {
   {
-    ReferenceLockScope hold;
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
     if (!pool_.empty()) {
       ThreadObject *thread = pool_.back();
       pool_.pop_back();
@@ -60,7 +50,7 @@ ThreadObject *StandardVM::TakePooledThread() {
 }
 
 void StandardVM::ReturnPooledThread(ThreadObject *thread) {
-  ReferenceLockScope hold;
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
   pool_.push_back(thread);
 }
 
@@ -90,22 +80,13 @@ uint64_t StandardVM::CallFunctionOnPooledThread(uint64_t address, const uint64_t
 }
 
 bool StandardVM::ReadVirtualEntry(uint64_t object, int32_t number, uint64_t &function) {
-  auto readQuad = [this](uint64_t address, uint64_t &value) {
-    SSystem::SCriticalSection::ScopedLock hold(&lock_);
-    SegmentDescriptor segment{};
-    if (ResolveAddress(segment, SelectorOf(address)) == nullptr) return false;
-    const uint8_t *at = SegmentBytes(segment, OffsetOf(address), 8);
-    if (at == nullptr) return false;
-    std::memcpy(&value, at, 8);
-    return true;
-  };
   uint64_t table = 0;
-  if (!readQuad(object, table)) {
+  if (!ReadMemory(object, &table, 8)) {
     SSystem::Trace("invalid object %08X:%08X to call virtual #%d\n", SelectorOf(object),
                    OffsetOf(object), number);
     return false;
   }
-  if (!readQuad(table + static_cast<uint64_t>(static_cast<int64_t>(number)) * 8, function)) {
+  if (!ReadMemory(table + static_cast<uint64_t>(static_cast<int64_t>(number)) * 8, &function, 8)) {
     SSystem::Trace("invalid index %08X:%08X to call virtual #%d\n", SelectorOf(object),
                    OffsetOf(object), number);
     return false;

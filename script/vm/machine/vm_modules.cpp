@@ -4,6 +4,7 @@
 
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/module/executable_module.h"
+#include "script/vm/objects/vm_text.h"
 #include "script/vm/threads/thread_object.h"
 
 namespace BVSMovena2 {
@@ -12,20 +13,6 @@ namespace {
 constexpr uint32_t kImageKinds[4] = {kCodeKind, kGlobalKind, kConstantKind, kSharedDataKind};
 // Module numbers fit the selector's 24-bit index.
 constexpr uint32_t kMaxModules = 0x1000000;
-
-std::u16string UnitsOf(const wchar_t *text) {
-  std::u16string units;
-  for (; text != nullptr && *text != 0; ++text) {
-    const uint32_t c = static_cast<uint32_t>(*text);
-    if (c > 0xFFFF && c <= 0x10FFFF) {
-      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return units;
-}
 
 }  // namespace
 
@@ -129,7 +116,7 @@ void StandardVM::DetachModule(ExecutableModule *module) {
 }
 
 uint64_t StandardVM::FindFunction(const wchar_t *name) {
-  const std::u16string key = UnitsOf(name);
+  const std::u16string key = ToUnits(name);
   SSystem::SCriticalSection::ScopedLock hold(&lock_);
   for (uint32_t number = 0; number < modules_.size(); ++number) {
     if (modules_[number] == nullptr) continue;

@@ -7,6 +7,7 @@
 
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/module/executable_module.h"
+#include "script/vm/objects/vm_text.h"
 #include "script/vm/processor/context_shell.h"
 #include "system/platform/message_box.h"
 #include "system/platform/trace.h"
@@ -19,12 +20,6 @@ namespace Register = BVSMovena2Processor::Register;
 
 constexpr uint32_t kMaxFrames = 256;
 constexpr uint32_t kBoxFrames = 8;
-
-std::string Utf8(const SSystem::SString &text) {
-  SSystem::SByteArray bytes;
-  const char *utf8 = text.GetUTF8(bytes);
-  return utf8 != nullptr ? std::string(utf8) : std::string();
-}
 
 std::string Hex8(uint32_t value) {
   char text[16];
@@ -116,7 +111,7 @@ void StandardVM::ReportUnhandledException(ProcessorContext *context, const wchar
 
   const SSystem::SString text(message != nullptr ? message : L"");
   SSystem::Trace("unhandle exception error\n");
-  SSystem::Trace("%s\n\n", Utf8(text).c_str());
+  SSystem::Trace("%s\n\n", ToUtf8(text).c_str());
   SSystem::Trace("ip=%08X:%08X\n", context->codeSelector, context->ip);
   const uint64_t *r = context->registers;
   for (int i = 0; i < 256; i += 4) {
@@ -137,12 +132,7 @@ void StandardVM::ReportUnhandledException(ProcessorContext *context, const wchar
     SSystem::Trace("\ncall trace;\n");
     box += "call trace;\n";
     auto readQuad = [this](uint64_t address, uint64_t &value) {
-      SegmentDescriptor segment{};
-      if (ResolveAddress(segment, SelectorOf(address)) == nullptr) return false;
-      const uint8_t *at = SegmentBytes(segment, OffsetOf(address), 8);
-      if (at == nullptr) return false;
-      std::memcpy(&value, at, 8);
-      return true;
+      return ReadMemory(address, &value, 8);
     };
     auto codeModule = [this](uint64_t address) -> ExecutableModule * {
       const uint32_t selector = SelectorOf(address);
@@ -224,7 +214,7 @@ void StandardVM::ReportUnhandledException(ProcessorContext *context, const wchar
       }
       line += " ) at ";
       Append(line, Hex8(SelectorOf(current.address)) + ":" + Hex8(OffsetOf(current.address)));
-      SSystem::Trace("%s\n", Utf8(line).c_str());
+      SSystem::Trace("%s\n", ToUtf8(line).c_str());
       if (shown < kBoxFrames) {
         box += line;
         box += "\n";
@@ -242,14 +232,14 @@ void StandardVM::ReportUnhandledException(ProcessorContext *context, const wchar
       box += "\n";
       box += described;
       box += "\n";
-      SSystem::Trace("%s\n", Utf8(described).c_str());
+      SSystem::Trace("%s\n", ToUtf8(described).c_str());
     }
     for (uint64_t k = 0; innermostKnown && innermost.hasArguments && k < innermost.argumentCount;
          ++k) {
       uint64_t value = 0;
       if (!readQuad(innermost.argumentsAt + 8 * k, value) || value == r[Register::kTp]) continue;
       SSystem::SString name(("arg[" + std::to_string(k) + "]").c_str());
-      if (DescribeValue(name, value, described)) SSystem::Trace("\n%s\n", Utf8(described).c_str());
+      if (DescribeValue(name, value, described)) SSystem::Trace("\n%s\n", ToUtf8(described).c_str());
     }
   }
   SSystem::MessageBox(box.GetWideCharArray(), L"RuxalTez4 - Movena2VM", SSystem::kMessageBoxOk);

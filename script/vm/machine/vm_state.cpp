@@ -99,8 +99,9 @@ int32_t StandardVM::ReadMachineState(SSystem::SFileInterface *stream, ProcessorC
   if ((flags & 1) != 0) {
     ThreadObject *main = GetMainThread();
     failed = main == nullptr || main->LoadObject(stream, this, call) != 0;
-    // The loaded main thread is attached again so that code can run on it.
-    if (!failed) main->FixUpPointers(this, call);
+    // The loaded main thread is attached again so that code can run on it; it runs no
+    // procedure of its own.
+    if (!failed) main->Reattach(this);
   }
   for (uint32_t bit = 2; failed == 0 && bit <= 4; bit <<= 1) {
     if ((flags & bit) == 0) continue;

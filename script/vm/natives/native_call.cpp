@@ -35,20 +35,7 @@ uint8_t *CheckPointer(ProcessorContext *context, uint64_t address, uint64_t size
 bool ReadTextArgument(ProcessorContext *context, uint64_t address, std::u16string &text) {
   text.clear();
   StandardVM *machine = MachineOf(context);
-  if (machine == nullptr || address == 0) return false;
-  SegmentDescriptor region{};
-  MachineLock hold(machine);
-  if (machine->ResolveAddress(region, SelectorOf(address)) == nullptr) return false;
-  const uint8_t *first = SegmentBytes(region, OffsetOf(address), 2);
-  if (first == nullptr) return false;
-  const uint8_t *end = region.host + region.length;
-  for (const uint8_t *p = first; end - p >= 2; p += 2) {
-    char16_t unit;
-    std::memcpy(&unit, p, 2);
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return true;
+  return machine != nullptr && machine->ReadText(address, text) != StandardVM::TextRead::kUnmapped;
 }
 
 bool HandBackText(ProcessorContext *context, uint64_t record, const std::u16string &text) {

@@ -10,6 +10,7 @@
 #include "script/vm/machine/format_var_args.h"
 #include "script/vm/machine/heap_access_scope.h"
 #include "script/vm/natives/native_call.h"
+#include "script/vm/objects/vm_text.h"
 #include "script/vm/processor/context_shell.h"
 #include "script/vm/threads/thread_object.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 namespace Status = BVSMovena2Processor::Status;
 namespace Register = BVSMovena2Processor::Register;
-
-uint64_t &Acc(ProcessorContext *context) { return context->registers[Register::kAcc]; }
 
 double Real(uint64_t bits) {
   double value;
@@ -104,7 +103,7 @@ const wchar_t *Format(ProcessorContext *context, uint64_t destination, uint64_t 
     return nullptr;
   }
   SSystem::SString output;
-  FormatVarArgs(MachineOf(context), output, Widen(format).c_str(), slots, slotCount);
+  FormatVarArgs(MachineOf(context), output, WidenUnits(format).c_str(), slots, slotCount);
   const uint64_t length = output.GetLength();
   const uint64_t units = length < capacity ? length + 1 : capacity;
   uint8_t *target = CheckPointer(context, destination, units * 2);
@@ -204,7 +203,7 @@ const wchar_t *ThrowException(ProcessorContext *context, uint64_t *arguments) {
     shell->ClearStatusBits(Status::kMessage);
     return nullptr;
   }
-  shell->SetExceptionText(Widen(text).c_str());
+  shell->SetExceptionText(WidenUnits(text).c_str());
   shell->SetStatusBits(Status::kMessage);
   return context->exceptionText;
 }
@@ -311,39 +310,19 @@ static_assert(sizeof g_rows / sizeof g_rows[0] == 55, "54 runtime natives and th
 }  // namespace
 
 bool ReadTerminatedText(ProcessorContext *context, uint64_t address, std::u16string &text) {
-  text.clear();
   StandardVM *machine = MachineOf(context);
-  if (machine == nullptr || address == 0) return false;
-  MachineLock hold(machine);
-  SegmentDescriptor segment{};
-  if (machine->ResolveAddress(segment, SelectorOf(address)) == nullptr) return false;
-  const uint8_t *first = SegmentBytes(segment, OffsetOf(address), 2);
-  if (first == nullptr) return false;
-  const uint8_t *end = segment.host + segment.length;
-  for (const uint8_t *p = first; end - p >= 2; p += 2) {
-    char16_t unit;
-    std::memcpy(&unit, p, 2);
-    if (unit == 0) return true;
-    text.push_back(unit);
-  }
-  return false;
-}
-
-std::wstring Widen(const std::u16string &text) {
-  std::wstring wide;
-  wide.reserve(text.size());
-  for (char16_t unit : text) wide.push_back(static_cast<wchar_t>(unit));
-  return wide;
+  text.clear();
+  return machine != nullptr && machine->ReadText(address, text) == StandardVM::TextRead::kTerminated;
 }
 
 }  // namespace runtime_natives
 
 void InstallRuntimeNatives() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    SetRuntimeNativeTable(runtime_natives::g_rows);
-    Runtime().runtimeNativeCount = SortRuntimeNativeTable(runtime_natives::g_rows);
-  });
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  if (Runtime().nativeTable == runtime_natives::g_rows) return;
+  SetRuntimeNativeTable(runtime_natives::g_rows);
+  Runtime().runtimeNativeCount = SortRuntimeNativeTable(runtime_natives::g_rows);
 }
 
 }  // namespace BVSMovena2

@@ -19,7 +19,8 @@ using Native = const wchar_t *(*)(ProcessorContext *context, uint64_t *arguments
 
 // The UTF-16 text at an address when its zero unit lies inside the segment of its first unit.
 bool ReadTerminatedText(ProcessorContext *context, uint64_t address, std::u16string &text);
-std::wstring Widen(const std::u16string &text);
+// The result register.
+inline uint64_t &Acc(ProcessorContext *context) { return context->registers[0]; }
 
 // System natives (locks, time, platform, trace, message boxes), defined apart.
 const wchar_t *AtomicXchg(ProcessorContext *, uint64_t *);

@@ -11,6 +11,7 @@
 #include "script/vm/machine/heap_access_scope.h"
 #include "script/vm/natives/native_call.h"
 #include "script/vm/natives/runtime_natives.h"
+#include "script/vm/objects/vm_text.h"
 #include "script/vm/processor/context_shell.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/platform/date_time.h"
@@ -30,8 +31,6 @@ namespace {
 
 namespace Status = BVSMovena2Processor::Status;
 namespace Register = BVSMovena2Processor::Register;
-
-uint64_t &Acc(ProcessorContext *context) { return context->registers[Register::kAcc]; }
 
 // The 8-byte location is changed inside a heap access and under the processor lock, so
 // atomics of all threads exclude each other. acc: the old value or the new one.
@@ -246,7 +245,7 @@ const wchar_t *GetModuleExportFunction(ProcessorContext *context, uint64_t *argu
     return nullptr;
   }
   ReadTerminatedText(context, args[1], function);
-  Acc(context) = function.empty() ? 0 : MachineOf(context)->FindFunction(Widen(function).c_str());
+  Acc(context) = function.empty() ? 0 : MachineOf(context)->FindFunction(WidenUnits(function).c_str());
   return nullptr;
 }
 
@@ -258,7 +257,7 @@ const wchar_t *Trace(ProcessorContext *context, uint64_t *arguments) {
   if (!ReadTerminatedText(context, args[0], format)) return nullptr;
   SSystem::SString output;
   const uint64_t rest = args.GetCount() > 1 ? args.GetCount() - 1 : 0;
-  FormatVarArgs(MachineOf(context), output, Widen(format).c_str(),
+  FormatVarArgs(MachineOf(context), output, WidenUnits(format).c_str(),
                 rest != 0 ? arguments + 1 : nullptr, rest);
   SSystem::SByteArray bytes;
   const char *text = output.GetUTF8(bytes);
@@ -273,7 +272,7 @@ const wchar_t *MessageBox(ProcessorContext *context, uint64_t *arguments) {
   ReadTerminatedText(context, args[0], message);
   ReadTerminatedText(context, args[1], caption);
   Acc(context) = static_cast<uint64_t>(static_cast<int64_t>(SSystem::MessageBox(
-      Widen(message).c_str(), Widen(caption).c_str(), static_cast<uint32_t>(args[2]))));
+      WidenUnits(message).c_str(), WidenUnits(caption).c_str(), static_cast<uint32_t>(args[2]))));
   return nullptr;
 }
 

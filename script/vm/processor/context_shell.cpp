@@ -7,6 +7,7 @@
 #include "script/vm/core/runtime.h"
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/memory/buffer_object.h"
+#include "script/vm/objects/vm_text.h"
 #include "system/platform/sleep.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_critical_section.h"
@@ -27,16 +28,6 @@ constexpr uint64_t kReturnMarker = ~uint64_t{0};
 constexpr uint32_t kGroupBits = 0xF000000F;
 
 const wchar_t kStackOverflowMessage[] = L"スタックオーバーフローが発生しました";
-
-// Reads 8 bytes of machine memory through the machine, under its lock.
-bool ReadQuad(Context &context, uint64_t address, uint64_t &value) {
-  SegmentDescriptor segment{};
-  if (!ContextShell::TranslateLocked(context, segment, address)) return false;
-  const uint8_t *at = SegmentBytes(segment, OffsetOf(address), 8);
-  if (at == nullptr) return false;
-  std::memcpy(&value, at, 8);
-  return true;
-}
 
 }  // namespace
 
@@ -100,7 +91,9 @@ bool ContextShell::TranslateLocked(Context &context, SegmentDescriptor &segment,
 void ContextShell::PrepareRun() {
   ClearCaches();
   SetCode(nullptr, 0);
-  status.store(Status::kFarTransfer, std::memory_order_relaxed);
+  // Ordered with the run-state check that follows in ExecuteCore: a stop that sets the run state
+  // and then the interrupt bit is seen by one or the other.
+  status.store(Status::kFarTransfer);
   if (vm != nullptr) {
     BVSMovena2::MachineLock hold(vm);
     BVSMovena2::Object *object = vm->GetObject(codeSelector);
@@ -110,7 +103,7 @@ void ContextShell::PrepareRun() {
         segment.host != nullptr) {
       SetCode(segment.host, segment.length,
               static_cast<const uint8_t *>(object->GetBufferPointer(0)), segment.length);
-      status.store(0, std::memory_order_relaxed);
+      status.store(0);
     }
   }
   if (!TranslateCached(*this, stack, registers[Register::kSp])) stack.length = 0;
@@ -131,6 +124,8 @@ uint32_t ContextShell::ExecuteCore() {
     const uint32_t global = runtime.globalStatus.load(std::memory_order_relaxed);
     if ((global & Status::kHeapAccessPause) == 0) {
       PrepareRun();
+      if (IsAborting()) runState.store(kFinished);
+      if (runState.load() != kRunning) return 0;
       current = BVSMovena2::RunInstructions(*this);
     } else {
       current = global | GetStatus();
@@ -229,6 +224,10 @@ const wchar_t *ContextShell::CallFunction(uint64_t address, const uint64_t *argu
   *top = kReturnMarker;
   SetCodeAddress(address);
   runState.store(kRunning);
+  if (IsAborting()) {
+    runState.store(kFinished);
+    return nullptr;
+  }
   if (const wchar_t *failure = Run()) {
     if (vm != nullptr) vm->ReportUnhandledException(this, failure);
     failureReported_ = true;
@@ -240,18 +239,13 @@ const wchar_t *ContextShell::CallFunction(uint64_t address, const uint64_t *argu
 
 const wchar_t *ContextShell::CallVirtual(uint64_t object, int32_t index, const uint64_t *arguments,
                                          uint32_t count) {
-  uint64_t table = 0;
-  if (!ReadQuad(*this, object, table)) {
+  uint64_t function = 0;
+  if (vm == nullptr) {
     SSystem::Trace("invalid object %08X:%08X to call virtual #%d\n", SelectorOf(object),
                    OffsetOf(object), index);
     return nullptr;
   }
-  uint64_t function = 0;
-  if (!ReadQuad(*this, table + static_cast<uint64_t>(static_cast<int64_t>(index)) * 8, function)) {
-    SSystem::Trace("invalid index %08X:%08X to call virtual #%d\n", SelectorOf(object),
-                   OffsetOf(object), index);
-    return nullptr;
-  }
+  if (!vm->ReadVirtualEntry(object, index, function)) return nullptr;
   // The shell's own call: a derived class's call-to-the-end would not stop at a hold.
   return ContextShell::CallFunction(function, arguments, count);
 }
@@ -279,18 +273,7 @@ const wchar_t *ContextShell::PushBytes(uint64_t &words, const void *data, uint64
 const wchar_t *ContextShell::PushStringArgument(uint64_t &words, const wchar_t *text,
                                                 int64_t length) {
   if (length < 0) length = text != nullptr ? static_cast<int64_t>(std::wcslen(text)) : 0;
-  std::u16string units;
-  if (length != 0 && text != nullptr) {
-    for (const wchar_t *p = text; *p != 0; ++p) {
-      const uint32_t c = static_cast<uint32_t>(*p);
-      if (c > 0xFFFF && c <= 0x10FFFF) {
-        units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-        units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-      } else {
-        units.push_back(static_cast<char16_t>(c));
-      }
-    }
-  }
+  std::u16string units = length != 0 ? BVSMovena2::ToUnits(text) : std::u16string();
   units.push_back(0);
   return PushBytes(words, units.data(), units.size() * 2);
 }

@@ -59,6 +59,10 @@ class ContextShell : public BSLObject, public Context {
   virtual uint32_t HandleBreak(uint32_t status);
   virtual const wchar_t *GetExceptionMessage(uint32_t status);
 
+  // True while an owner is stopping this shell for good (a thread object being aborted): runs
+  // then end at their next check instead of starting.
+  virtual bool IsAborting() const { return false; }
+
   // Status changes under the processor lock.
   void SetStatusBits(uint32_t bits);
   void ClearStatusBits(uint32_t bits);

@@ -5,6 +5,7 @@
 
 #include "script/vm/core/runtime.h"
 #include "script/vm/machine/standard_vm.h"
+#include "script/vm/objects/vm_text.h"
 #include "system/platform/sleep.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_thread.h"
@@ -74,26 +75,8 @@ const wchar_t *ThreadObject::CallFunction(uint64_t address, const uint64_t *argu
 
 const wchar_t *ThreadObject::CallVirtualFunction(uint64_t object, int32_t number,
                                                  const uint64_t *arguments, uint32_t count) {
-  SegmentDescriptor segment{};
-  uint64_t table = 0;
-  const uint8_t *at = nullptr;
-  if (TranslateLocked(*this, segment, object)) at = SegmentBytes(segment, OffsetOf(object), 8);
-  if (at == nullptr) {
-    SSystem::Trace("invalid object %08X:%08X to call virtual #%d\n", SelectorOf(object),
-                   OffsetOf(object), number);
-    return nullptr;
-  }
-  std::memcpy(&table, at, 8);
-  const uint64_t entry = table + static_cast<uint64_t>(static_cast<int64_t>(number)) * 8;
-  at = nullptr;
-  if (TranslateLocked(*this, segment, entry)) at = SegmentBytes(segment, OffsetOf(entry), 8);
-  if (at == nullptr) {
-    SSystem::Trace("invalid index %08X:%08X to call virtual #%d\n", SelectorOf(object),
-                   OffsetOf(object), number);
-    return nullptr;
-  }
   uint64_t function = 0;
-  std::memcpy(&function, at, 8);
+  if (vm == nullptr || !vm->ReadVirtualEntry(object, number, function)) return nullptr;
   return CallFunction(function, arguments, count);
 }
 
@@ -235,24 +218,10 @@ const wchar_t *ThreadObject::EndProcedure() {
 }
 
 const wchar_t *ThreadObject::ThrowException(ProcessorContext *, uint64_t text) {
-  std::wstring message;
-  SegmentDescriptor segment{};
-  const uint8_t *at = nullptr;
-  uint64_t available = 0;
-  if (TranslateLocked(*this, segment, text)) {
-    at = SegmentBytes(segment, OffsetOf(text), 2);
-    if (at != nullptr) {
-      available = segment.length - (OffsetOf(text) - static_cast<uint32_t>(segment.base));
-    }
-  }
   // The text ends at its zero unit or at the end of its segment, whichever comes first.
-  for (uint64_t i = 0; at != nullptr && i + 2 <= available; i += 2) {
-    uint16_t unit;
-    std::memcpy(&unit, at + i, 2);
-    if (unit == 0) break;
-    message.push_back(static_cast<wchar_t>(unit));
-  }
-  SetExceptionText(message.c_str());
+  std::u16string units;
+  if (vm != nullptr) vm->ReadText(text, units);
+  SetExceptionText(WidenUnits(units).c_str());
   return RaiseException(exceptionText);
 }
 

@@ -63,11 +63,15 @@ class ThreadObject : public BufferObject,
   int32_t Wait(int64_t timeoutMs) override;
   int32_t WaitWhileSuspended() override;
   uint32_t ExtendStack(uint32_t status) override;
+  bool IsAborting() const override { return abort_.load(); }
   // The OS thread's body.
   void Execute() override;
   // Runs machine code to its end on the calling OS thread.
   const wchar_t *CallFunction(uint64_t address, const uint64_t *arguments,
                               uint32_t count) override;
+  // Points the context at the machine again without touching its state (a thread read back
+  // from a saved state runs code again).
+  void Reattach(StandardVM *machine);
   // Stops and forgets the OS thread, then leaves the machine.
   void AbortThread();
 

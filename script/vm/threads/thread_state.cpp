@@ -33,32 +33,18 @@ struct StateRecord {
 static_assert(sizeof(StateRecord) == 40);
 static_assert(offsetof(StateRecord, procedure) == 24);
 
-class ReferenceLockScope {
- public:
-  ReferenceLockScope() {
-    if (SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Lock();
-  }
-  ~ReferenceLockScope() { Unlock(); }
-  void Unlock() {
-    if (held_ && SSystem::ReferenceLock != nullptr) SSystem::ReferenceLock->Unlock();
-    held_ = false;
-  }
-
- private:
-  bool held_ = true;
-};
-
 }  // namespace
 
 int32_t ThreadObject::PrepareToSave(VirtualMachine *, ProcessorContext *) {
   suspendFailed_ = false;
-  ReferenceLockScope lock;
-  savedRunState_ = runState.load();
-  if (phase_.load() == 0 || savedRunState_ != kRunning || osThread_ == nullptr) return 0;
-  if (SSystem::SThread::GetCurrentThread() == osThread_) return 0;
-  runState.store(kSuspended);
+  {
+    SSystem::SCriticalSection::ScopedLock lock(SSystem::ReferenceLock);
+    savedRunState_ = runState.load();
+    if (phase_.load() == 0 || savedRunState_ != kRunning || osThread_ == nullptr) return 0;
+    if (SSystem::SThread::GetCurrentThread() == osThread_) return 0;
+    runState.store(kSuspended);
+  }
   SetStatusBits(Status::kInterrupt);
-  lock.Unlock();
   if (suspendAcknowledged_.Wait(kSuspendTimeoutMs) != 0) {
     SSystem::Trace("failed to suspend Movena2VM thread.\n");
     // A thread that keeps running would be saved half-changed: the save fails instead.
@@ -86,7 +72,7 @@ int32_t ThreadObject::SaveObject(SSystem::SFileInterface *stream, VirtualMachine
     }
   }
   {
-    ReferenceLockScope lock;
+    SSystem::SCriticalSection::ScopedLock lock(SSystem::ReferenceLock);
     runState.store(savedRunState_);
   }
   SetStatusBits(Status::kInterrupt);
@@ -138,9 +124,13 @@ int32_t ThreadObject::LoadObject(SSystem::SFileInterface *stream, VirtualMachine
   return 0;
 }
 
-int32_t ThreadObject::FixUpPointers(VirtualMachine *machine, ProcessorContext *) {
-  vm = BSLCast<StandardVM>(static_cast<Object *>(machine));
+void ThreadObject::Reattach(StandardVM *machine) {
+  vm = machine;
   threadObject_ = this;
+}
+
+int32_t ThreadObject::FixUpPointers(VirtualMachine *machine, ProcessorContext *) {
+  Reattach(BSLCast<StandardVM>(static_cast<Object *>(machine)));
   if (phase_.load() != 0 && vm != nullptr) {
     osThread_ = new SSystem::SThread;
     if (osThread_->BeginThread(this) != 0) {

@@ -99,6 +99,17 @@ TEST(BitmapFontLoader, MalformedFilesAreRefused) {
   file->Seek(0, SSystem::SeekBegin);
   MGLBitmapFontLoader loader;
   EXPECT_EQ(loader.Open(file), 1);
+  // The same with the entry chunk claiming far more bytes than the file holds.
+  auto *longer = new SSystem::SSmartBuffer;
+  vmtest::WriteFont({huge}, {}, *longer);
+  const uint64_t chunkLength = 0x0100000000000000ull;
+  longer->Seek(64 + 8, SSystem::SeekBegin);
+  longer->Write(&chunkLength, 8);
+  longer->Seek(64 + 16 + 56, SSystem::SeekBegin);
+  longer->Write(&count, 4);
+  longer->Seek(0, SSystem::SeekBegin);
+  MGLBitmapFontLoader second;
+  EXPECT_EQ(second.Open(longer), 1);
   MGLGlyphMetrics metrics;
   EXPECT_EQ(loader.GetMetrics(nullptr, 0, metrics, 'A'), 1);
 }

@@ -4,6 +4,9 @@
 #include "script/vm/memory/heap_buffer.h"
 #include "system/environment/s_environment.h"
 #include "tests/script_vm/support/machine_fixture.h"
+#include "tests/system/recording_opener.h"
+#include "tests/system/fake_clock.h"
+#include "system/thread/s_signal_event.h"
 
 namespace {
 
@@ -105,6 +108,55 @@ TEST_F(StandardVMTest, ARequestAboveThePageSizeGetsALargerPage) {
   EXPECT_EQ(BVSMovena2::OffsetOf(moved), 0u);
   machine_->FreeMemory(moved, nullptr);
   machine_->SetEnvironment(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StandardVMTest, FilesComeFromModuleOpenersExceptStreamsAndWrites) {
+  vmtest::Code code;
+  code.Ret();
+  BVSMovena2::ExecutableModule *module = CodeModule(code);
+  auto *opener = new ruxal_test::RecordingPathOpener;
+  module->SetFileOpener(opener);
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+
+  std::unique_ptr<SSystem::SFileInterface> file(machine_->OpenFile(L"data.bin", SSystem::OpenRead));
+  EXPECT_NE(file, nullptr);
+  std::unique_ptr<SSystem::SFileInterface> out(machine_->OpenFile(L"<stdout>", SSystem::OpenWrite));
+  EXPECT_NE(out, nullptr);
+  std::unique_ptr<SSystem::SFileInterface> written(
+      machine_->OpenFile(L"data.bin", SSystem::OpenWrite | SSystem::OpenCreate));
+  EXPECT_EQ(machine_->OpenFile(L"", SSystem::OpenRead), nullptr);
+  EXPECT_TRUE(machine_->IsExisting(L"data.bin"));
+  // The module was asked for the plain read and the existence test only.
+  EXPECT_EQ(opener->calls, (std::vector<std::string>{"OpenFile data.bin", "IsExisting data.bin"}));
+  EXPECT_EQ(std::wstring(machine_->GetFullPath(L"a/b").GetWideCharArray()), L"a/b");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StandardVMTest, WaitForThreadAnswersByRunStateSignalAndClock) {
+  BVSMovena2::ThreadObject *context = machine_->GetMainThread();
+  context->runState.store(BVSMovena2Processor::kFinished);
+  EXPECT_EQ(machine_->WaitForThread(context, nullptr, 0), 2);  // not running: at once
+
+  context->runState.store(BVSMovena2Processor::kRunning);
+  SSystem::SSignalEvent signalled;
+  signalled.SetSignal();
+  EXPECT_EQ(machine_->WaitForThread(context, &signalled, -1), 0);
+
+  {
+    ruxal_test::FakeClock clock;
+    const uint64_t start = ruxal_test::FakeClock::NowMs();
+    EXPECT_EQ(machine_->WaitForThread(context, nullptr, 25), 4);
+    EXPECT_GE(ruxal_test::FakeClock::NowMs() - start, 25u);
+    EXPECT_LT(ruxal_test::FakeClock::NowMs() - start, 40u);  // steps of at most 10 ms
+  }
+  context->runState.store(BVSMovena2Processor::kFinished);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "system/platform/host_dialog.h"
+#include "tests/script_vm/support/dialog_recorder.h"
 #include "tests/script_vm/support/machine_fixture.h"
 #include "tests/system/log_capture.h"
 
@@ -13,30 +13,15 @@ namespace {
 using BVSMovena2::MakeAddress;
 using vmtest::Program;
 
-std::vector<std::string> g_boxes;
-int32_t RecordBox(const char *caption, const char *message, const SSystem::HostDialogButton *,
-                  uint32_t) {
-  g_boxes.push_back(std::string(caption) + "|" + message);
-  return 0;
-}
-
 class UnhandledReportTest : public vmtest::MachineTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    g_boxes.clear();
-    previous_ = SSystem::SetHostDialogHook(&RecordBox);
-  }
-  void TearDown() override {
-    SSystem::SetHostDialogHook(previous_);
-    MachineTest::TearDown();
-  }
   uint64_t Run(const Program &program) {
     BVSMovena2::ExecutableModule *module = Module(program.Spec());
     EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
     return machine_->CallFunction(MakeAddress(module->GetCode().GetSelector(), 0), nullptr, 0);
   }
-  SSystem::HostDialogHook previous_ = nullptr;
+  vmtest::DialogRecorder dialogs_;
+  const std::vector<std::string> &g_boxes = vmtest::DialogRecorder::Texts();
 };
 
 // The faulting function, with a frame: push bp; bp = sp; read address 0.

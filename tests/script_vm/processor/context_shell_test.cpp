@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "script/vm/memory/buffer_object.h"
-#include "system/platform/host_dialog.h"
+#include "tests/script_vm/support/dialog_recorder.h"
 #include "tests/script_vm/support/machine_fixture.h"
 #include "tests/script_vm/support/machine_memory.h"
 
@@ -14,31 +14,19 @@ using BVSMovena2::MakeAddress;
 using vmtest::Code;
 using vmtest::Program;
 
-std::vector<std::string> g_dialogs;
-int32_t RecordDialog(const char *caption, const char *message, const SSystem::HostDialogButton *,
-                     uint32_t) {
-  g_dialogs.push_back(std::string(caption) + "|" + message);
-  return 0;
-}
-
 class ContextShellTest : public vmtest::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    g_dialogs.clear();
-    previous_ = SSystem::SetHostDialogHook(&RecordDialog);
     thread_ = machine_->GetMainThread();
-  }
-  void TearDown() override {
-    SSystem::SetHostDialogHook(previous_);
-    MachineTest::TearDown();
   }
   uint64_t Load(const Program &program) {
     BVSMovena2::ExecutableModule *module = Module(program.Spec());
     EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
     return MakeAddress(module->GetCode().GetSelector(), 0);
   }
-  SSystem::HostDialogHook previous_ = nullptr;
+  vmtest::DialogRecorder dialogs_;
+  const std::vector<std::string> &g_dialogs = vmtest::DialogRecorder::Texts();
   BVSMovena2::ThreadObject *thread_ = nullptr;
 };
 

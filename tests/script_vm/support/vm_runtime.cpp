@@ -21,7 +21,10 @@ void VmRuntimeTest::SetUp() {
   paths.storage_root = root_ + "/storage";
   paths.local_root = root_ + "/local";
   paths.game_root = root_ + "/game";
-  ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
+  // Each case runs in its own process under ctest; in one process an earlier case may have
+  // left the runtime started, and then it is not ours to end.
+  ownsSystem_ = BVSMovena2::Runtime().startCount.load() == 0;
+  if (ownsSystem_) ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
   BVSMovena2::InitializeRuntime();
   SSystem::RegisterURLRoots();
 }
@@ -30,7 +33,7 @@ void VmRuntimeTest::TearDown() {
   SSystem::CurrentEnvironment.store(nullptr);
   SSystem::ReleaseURLRoots();
   BVSMovena2::FinalizeRuntime();
-  SSystem::Finalize();
+  if (ownsSystem_) SSystem::Finalize();
   std::filesystem::remove_all(root_);
 }
 

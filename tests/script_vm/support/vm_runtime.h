@@ -15,6 +15,7 @@ class VmRuntimeTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   std::string root_;
+  bool ownsSystem_ = false;
 };
 
 // A few instruction encodings for hand-written code.
