@@ -89,6 +89,40 @@ TEST(FrameBufferGL, ExtraTargetsGapsAndDetaching) {
   });
 }
 
+// A render-buffer image gets sized storage (unsized GL_RGBA is refused by OpenGL ES 3) and
+// serves as a complete colour target that a pending clear fills.
+TEST(FrameBufferGL, RenderBufferImageIsACompleteTarget) {
+  gltest::Rig rig;
+  rig.RunGL([&] {
+    MGLImageBufferInfo info{};
+    info.format = formatARGB;
+    info.depth = 32;
+    info.width = 8;
+    info.height = 8;
+    MGLImageMemory *block = MGLImageMemory::Create(info, memoryDeviceRenderBuffer);
+    auto *buffer = new MGLOpenGLTextureBuffer;
+    buffer->next = block->listeners;
+    block->listeners = buffer;
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
+    const MGLOpenGLTextureBuffer::GLResource *resource = buffer->GetCurrentResource();
+    ASSERT_NE(resource, nullptr);
+    EXPECT_NE(resource->renderBuffer, 0u);
+    EXPECT_EQ(resource->texture, 0u);
+    int32_t color = static_cast<int32_t>(0xFF00FF00u);
+    buffer->OnBufferEvent(block, &color);
+    MGLOpenGLFrameBuffer frame;
+    frame.AttachTargets(buffer, nullptr);
+    EXPECT_EQ(AttachedType(GL_COLOR_ATTACHMENT0), GL_RENDERBUFFER);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    uint8_t rgba[4];
+    glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_NEAR(rgba[1], 255, 2);
+    EXPECT_NEAR(rgba[0], 0, 2);
+    frame.Unbind();
+    MGLImageMemory::Release(block);
+  });
+}
+
 TEST(FrameBufferGL, BlitCopiesColour) {
   gltest::Rig rig;
   rig.RunGL([&] {
