@@ -75,6 +75,19 @@ MGLAreaAllocator::Node *MGLAreaAllocator::Fit(Node *node, int32_t w, int32_t h) 
   return Fit(node->lower, w, h);
 }
 
+// A new root of the grown size whose used rectangle is the whole old area.
+MGLAreaAllocator::Node *MGLAreaAllocator::Enclose(int64_t width, int64_t height) {
+  if (width > kLargest || height > kLargest) return nullptr;
+  Node *top = NewNode(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height), nullptr);
+  if (top == nullptr) return nullptr;
+  top->usedWidth = root_->capacityWidth;
+  top->usedHeight = root_->capacityHeight;
+  top->enclosed = root_;
+  root_->parent = top;
+  root_ = top;
+  return top;
+}
+
 MGLAreaAllocator::Node *MGLAreaAllocator::Grow(int32_t w, int32_t h) {
   const int64_t bigW = root_->capacityWidth, bigH = root_->capacityHeight;
   const bool pot = (flags_ & 1) != 0;
@@ -87,13 +100,8 @@ MGLAreaAllocator::Node *MGLAreaAllocator::Grow(int32_t w, int32_t h) {
       newW = PowerOfTwo(newW);
       newH = PowerOfTwo(newH);
     }
-    if (newW > kLargest || newH > kLargest) return nullptr;
-    Node *top = NewNode(0, 0, static_cast<int32_t>(newW), static_cast<int32_t>(newH), nullptr);
+    Node *top = Enclose(newW, newH);
     if (top == nullptr) return nullptr;
-    top->usedWidth = static_cast<int32_t>(bigW);
-    top->usedHeight = static_cast<int32_t>(bigH);
-    top->enclosed = root_;
-    root_->parent = top;
     if (newW > bigW) {
       top->right = NewNode(static_cast<int32_t>(bigW), 0, static_cast<int32_t>(newW - bigW),
                            static_cast<int32_t>(bigH), top);
@@ -101,7 +109,6 @@ MGLAreaAllocator::Node *MGLAreaAllocator::Grow(int32_t w, int32_t h) {
     Node *below = NewNode(0, static_cast<int32_t>(bigH), static_cast<int32_t>(newW),
                           static_cast<int32_t>(newH - bigH), top);
     top->lower = below;
-    root_ = top;
     if (below == nullptr) return nullptr;
     below->usedWidth = w;
     below->usedHeight = h;
@@ -120,13 +127,8 @@ MGLAreaAllocator::Node *MGLAreaAllocator::Grow(int32_t w, int32_t h) {
       newW = PowerOfTwo(newW);
       newH = PowerOfTwo(newH);
     }
-    if (newW > kLargest || newH > kLargest) return nullptr;
-    Node *top = NewNode(0, 0, static_cast<int32_t>(newW), static_cast<int32_t>(newH), nullptr);
+    Node *top = Enclose(newW, newH);
     if (top == nullptr) return nullptr;
-    top->usedWidth = static_cast<int32_t>(bigW);
-    top->usedHeight = static_cast<int32_t>(bigH);
-    top->enclosed = root_;
-    root_->parent = top;
     Node *side = NewNode(static_cast<int32_t>(bigW), 0, static_cast<int32_t>(newW - bigW),
                          static_cast<int32_t>(newH), top);
     top->right = side;
@@ -134,7 +136,6 @@ MGLAreaAllocator::Node *MGLAreaAllocator::Grow(int32_t w, int32_t h) {
       top->lower = NewNode(0, static_cast<int32_t>(bigH), static_cast<int32_t>(bigW),
                            static_cast<int32_t>(newH - bigH), top);
     }
-    root_ = top;
     if (side == nullptr) return nullptr;
     side->usedWidth = w;
     side->usedHeight = h;

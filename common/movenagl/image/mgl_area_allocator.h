@@ -43,6 +43,7 @@ class MGLAreaAllocator : public BSLObject {
   Node *NewNode(int32_t x, int32_t y, int32_t capacityWidth, int32_t capacityHeight, Node *parent);
   Node *Fit(Node *node, int32_t width, int32_t height);
   Node *Grow(int32_t width, int32_t height);
+  Node *Enclose(int64_t width, int64_t height);
   static void DeleteTree(Node *node);
 
   uint32_t flags_;

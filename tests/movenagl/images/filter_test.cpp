@@ -7,6 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_multi_image.h"
+#include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenagl/pixel/mgl_block_compress.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_tone_filter.h"
@@ -195,10 +198,10 @@ TEST(BlockCompression, EndpointsAndIndices) {
     std::vector<uint32_t> pixels;
     bool alpha;
     bool fourColour;
-    uint32_t allIndices;  // 0xFFFFFFFF: don't check
+    uint32_t allIndices;
   } rows[] = {
       {"flat", std::vector<uint32_t>(16, 0xFF336699), false, false, 0},
-      {"transparent", std::vector<uint32_t>(16, 0x00000000), true, false, 0xFFFFFFFF - 0},
+      {"transparent", std::vector<uint32_t>(16, 0x00000000), true, false, 0xFFFFFFFF},
   };
   for (const Row &row : rows) {
     uint8_t out[8];
@@ -210,7 +213,9 @@ TEST(BlockCompression, EndpointsAndIndices) {
     std::memcpy(&indices, out + 4, 4);
     EXPECT_EQ(c0 > c1, row.fourColour) << row.name;
     EXPECT_EQ(indices, row.allIndices) << row.name;
-    if (std::string(row.name) == "flat") EXPECT_EQ(c0, c1);
+    if (!row.fourColour && row.allIndices == 0) {
+      EXPECT_EQ(c0, c1) << row.name;
+    }
   }
   std::vector<uint32_t> halves(16);
   for (int p = 0; p < 16; ++p) halves[p] = p < 8 ? 0xFFFF0000 : 0xFF0000FF;
@@ -269,6 +274,53 @@ TEST(BlockCompression, DecodesCloseToTheEncodersPalette) {
   MGLImageBufferInfo info{0x1003u, 4, 4, 4, 0, 0, 0, 1, 2, 0};
   MGLImageMemory dst = mglMakeImageBuffer(info, blocks.data());
   EXPECT_EQ(mglCompressImageBuffer(&dst, &narrow.block, 1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace MovenaGL;
+
+// A normalised BC1 image drawn by the paint buffer shows what the format decodes to.
+TEST(BlockCompression, PaintBufferSamplesBlocksAsTheFormatDecodes) {
+  MGLMultiImage image;
+  const MGLImageBufferInfo info{formatRGB, 32, 8, 8, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  MGLImageMemory *block = image.GetImageMemory();
+  std::mt19937 random(5);
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 0; x < 8; ++x) {
+      const uint32_t v = 0xFF000000u | (x * 30 << 16) | (y * 30 << 8) | (random() & 0x3F);
+      std::memcpy(block->pixels + y * block->info.pitchLine + 4 * x, &v, 4);
+    }
+  ASSERT_EQ(image.NormalizeFormat(0x1001, 0, 0, 0, 0), 0);
+  MGLImageMemory *packed = image.GetImageMemory();
+  ASSERT_EQ(packed->info.depth, 4u);
+  ASSERT_EQ(packed->info.pitchLine, 4);
+  MGLImage target;
+  const MGLImageBufferInfo targetInfo{formatARGB, 32, 8, 8, 0, 0, 0, 0, 0, 0};
+  target.CreateBuffer(&targetInfo, 0, 1, 0);
+  MGLPaintBuffer paint;
+  ASSERT_EQ(paint.AttachTargetImage(&target, nullptr, nullptr), 0);
+  paint.SetPaintFlags(0);
+  MGLPaintParam param{};
+  ASSERT_EQ(paint.DrawImage(&param, &image, nullptr), 0);
+  paint.DetachTargetImage();
+  MGLImageMemory *out = target.GetImageMemory();
+  for (uint32_t by = 0; by < 2; ++by)
+    for (uint32_t bx = 0; bx < 2; ++bx) {
+      uint32_t decoded[16];
+      DecodeBC1(packed->pixels + 4 * by * packed->info.pitchLine + 8 * bx, decoded);
+      for (int p = 0; p < 16; ++p) {
+        uint32_t drawn;
+        std::memcpy(&drawn, out->pixels + (4 * by + p / 4) * out->info.pitchLine + 4 * (4 * bx + p % 4), 4);
+        for (int shift = 0; shift < 32; shift += 8) {
+          const int diff = static_cast<int>((drawn >> shift) & 255) - static_cast<int>((decoded[p] >> shift) & 255);
+          EXPECT_LE(std::abs(diff), 1) << "block " << bx << "," << by << " pixel " << p;
+        }
+      }
+    }
 }
 
 }  // namespace
