@@ -1,0 +1,58 @@
+// What the ZPH sound encoder and decoder share: the accepted stream formats, the tables of
+// one sub-block degree (band breakpoints and the rotation cascade), the weight curve of a
+// weight code, the pair rotation, the byte layout of the Huffman architectures and the
+// conversion of samples to 16 bits.
+#pragma once
+
+#include <cstdint>
+
+#include "media/codec_tables.h"
+#include "media/mgl_media_format.h"
+
+namespace OLBIN {
+
+inline constexpr uint32_t kZPHLossyChannels = 5;
+inline constexpr uint32_t kZPHLossyPair = 0x105;
+inline constexpr int32_t kZPHHuffman = -4;
+inline constexpr int32_t kZPHHuffmanAlias = -1;
+inline constexpr int32_t kZPHGamma = -2;
+inline constexpr int32_t kZPHOLBIN = -16;
+
+// Samples per channel a frame may hold; bounds the frame area a stated count can demand.
+inline constexpr uint32_t kZPHDefaultMaxFrameSamples = 1u << 22;
+
+bool IsZPHLossy(const ZPHSoundInfo &info);
+// The combinations both codec objects accept.
+bool IsZPHSoundInfoAccepted(const ZPHSoundInfo &info);
+// A rotated pair: lossy 0x105 with two channels.
+inline bool IsZPHPair(const ZPHSoundInfo &info) { return info.formatCode == kZPHLossyPair && info.channelCount == 2; }
+
+// Tables of one sub-block degree D (6 to 12): n = 2^D coefficients, breakpoints h0..h6, the
+// band widths and the rotation cascade of degree D.
+struct ZPHBandTables {
+  uint32_t degree = 0;
+  uint32_t n = 0;
+  uint32_t breakpoints[7] = {};
+  uint32_t widths[7] = {};
+  const RotationTable *rotation = nullptr;
+
+  // Recomputes only when the degree changes.
+  void SetDegree(uint32_t d);
+};
+
+// Steps 1 to 5 of the weight curve of `weightCode` into w[0..n).
+void BuildZPHWeightCurve(float *w, const ZPHBandTables &tables, uint32_t weightCode);
+
+// Rotates the pair (x, y) by angle x pi/8 (negative angles turn the other way).
+void RotateZPHPair(float &x, float &y, int32_t angle);
+
+// Nearest integer (halves away from zero) saturated to 16 bits; NaN gives 0.
+int16_t RoundToSample(double v);
+int32_t RoundToInt32Saturated(double v, int32_t low, int32_t high);
+
+// The value at consumption index r x L + i sits at byte position i x R + r of each half.
+inline uint64_t ZPHBytePosition(uint64_t index, uint64_t runLength, uint64_t runs) {
+  return (index % runLength) * runs + index / runLength;
+}
+
+}  // namespace OLBIN
