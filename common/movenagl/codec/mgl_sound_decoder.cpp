@@ -117,9 +117,7 @@ int32_t MGLSoundDecoder::DecodeLosslessWords(MGLDecodeBitStream *stream, const Z
     const uint8_t *run = bytes_.data() + 2 * size_t{ch} * s;
     uint16_t s1 = 0, s2 = 0;
     for (uint32_t k = 0; k < s; ++k) {
-      const uint8_t low = run[s + k];
-      const uint8_t high = static_cast<uint8_t>(run[k] ^ ((low & 0x80) ? 0xFF : 0));
-      s1 = static_cast<uint16_t>(s1 + ((high << 8) | low));
+      s1 = static_cast<uint16_t>(s1 + static_cast<uint16_t>(UnfoldZPHValue(run[k], run[s + k])));
       s2 = static_cast<uint16_t>(s2 + s1);
       std::memcpy(out + 2 * (size_t{k} * c + ch), &s2, 2);
     }
@@ -188,10 +186,7 @@ bool MGLSoundDecoder::DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHea
       const uint64_t runs = count / runLength;
       for (uint64_t i = 0; i < count; ++i) {
         const uint64_t position = ZPHBytePosition(i, runLength, runs);
-        const uint32_t low = bytes_[count + position];
-        const uint32_t high = bytes_[position];
-        const uint32_t v = ((high << 8) ^ ((low & 0x80) ? 0xFFFFFF00u : 0u)) | low;
-        values_[i] = static_cast<int16_t>(v & 0xFFFF);
+        values_[i] = UnfoldZPHValue(bytes_[position], bytes_[count + position]);
       }
       return true;
     }

@@ -84,10 +84,7 @@ int32_t MGLSoundEncoder::EncodeLossless(MGLEncodeBitStream *stream, const ZPHFra
       for (uint32_t k = 0; k < s; ++k) {
         uint16_t x;
         std::memcpy(&x, pcm + 2 * (size_t{k} * c + ch), 2);
-        const auto d = static_cast<uint16_t>(x - 2 * x1 + x2);
-        const auto low = static_cast<uint8_t>(d);
-        run[k] = static_cast<uint8_t>((d >> 8) ^ ((low & 0x80) ? 0xFF : 0));
-        run[s + k] = low;
+        FoldZPHValue(static_cast<int16_t>(static_cast<uint16_t>(x - 2 * x1 + x2)), &run[k], &run[s + k]);
         x2 = x1;
         x1 = x;
       }
@@ -383,10 +380,7 @@ int32_t MGLSoundEncoder::FinishLossy(MGLEncodeBitStream *stream, const ZPHFrameH
       const uint64_t runs = count / runLength;
       for (uint64_t i = 0; i < count; ++i) {
         const uint64_t position = ZPHBytePosition(i, runLength, runs);
-        const auto v = static_cast<uint16_t>(values_[i]);
-        const auto low = static_cast<uint8_t>(v);
-        bytes_[position] = static_cast<uint8_t>((v >> 8) ^ ((low & 0x80) ? 0xFF : 0));
-        bytes_[count + position] = low;
+        FoldZPHValue(values_[i], &bytes_[position], &bytes_[count + position]);
       }
       if (!PrepareHuffman(stream, header)) return 1;
       if (stream->WriteBits(0, 1) != 0) return 1;

@@ -56,3 +56,19 @@ inline uint64_t ZPHBytePosition(uint64_t index, uint64_t runLength, uint64_t run
 }
 
 }  // namespace OLBIN
+
+namespace OLBIN {
+
+// A 16-bit value as its coded byte pair: the low byte, and the high byte folded with the low
+// byte's sign so that small values of either sign have a high byte of 0.
+inline void FoldZPHValue(int16_t v, uint8_t *high, uint8_t *low) {
+  const auto u = static_cast<uint16_t>(v);
+  *low = static_cast<uint8_t>(u);
+  *high = static_cast<uint8_t>((u >> 8) ^ ((*low & 0x80) ? 0xFF : 0));
+}
+
+inline int16_t UnfoldZPHValue(uint8_t high, uint8_t low) {
+  return static_cast<int16_t>(static_cast<uint16_t>(((high << 8) ^ ((low & 0x80) ? 0xFF00 : 0)) | low));
+}
+
+}  // namespace OLBIN
