@@ -22,6 +22,8 @@ struct MGLImageMemory {
   int32_t referenceCount;
   uint64_t layerCount;
   uint32_t layerWidth, layerHeight;
+  // Pixel memory a normalised root keeps for the views that still show it.
+  void *retainedPixels;
 
   // Largest frame count and byte size one creation may ask for.
   static constexpr uint64_t kMaxBytes = 0x7FFFFFF8ull;  // fits the 32-bit fields and the heap
