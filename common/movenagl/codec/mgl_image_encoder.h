@@ -109,7 +109,8 @@ class MGLImageEncoder : public BSLObject {
   std::vector<float> saved_;        // per macroblock: blocks x 64 scaled coefficients
   std::vector<int8_t> exponents_;   // 2 per macroblock
   std::vector<int8_t> coefficients_;  // per macroblock: blocks x 64 interleaved
-  uint32_t lossyTransformation_ = 0;
+  uint32_t lossyTransformation_ = 0;  // of the picture being coded
+  uint32_t lossyFlags_ = 0;
 
   // Difference-frame state.
   uint32_t motionCount_ = 0;

@@ -84,7 +84,7 @@ inline void FillPhotoLike(TestPicture &p, uint32_t seed, double noiseSigma = 4.0
       double base[4];
       for (int k = 0; k < 4; ++k) base[k] = 40.0 + 160.0 * (k == 0 ? x : k == 1 ? y : (x + y) / 2.0) / std::max(1u, std::max(w, h));
       const double dx = x - w / 2.0, dy = y - h / 2.0;
-      if (dx * dx + dy * dy < (w * h) / 16.0) base[0] = 230, base[1] = 60, base[2] = 90;
+      if (dx * dx + dy * dy < (w * h) / 16.0) base[0] = 150, base[1] = 170, base[2] = 205;
       if (x > w * 3 / 4 && y < h / 3) base[0] = base[1] = base[2] = 20;
       base[3] = x < w / 2 ? 255 : 128 + (y % 64);
       uint8_t v[4];
