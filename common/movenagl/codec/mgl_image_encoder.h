@@ -35,6 +35,8 @@ class MGLImageEncoder : public BSLObject {
     uint64_t smallestSize = 0;
   };
 
+  static_assert(sizeof(Parameters) == 72);
+
   // A picture the analysis reads or rewrites.
   struct Picture {
     MovenaGL::MGLImageBufferInfo info{};
@@ -70,6 +72,8 @@ class MGLImageEncoder : public BSLObject {
   void SearchMotionVector(Picture &matched, const Picture &reference, const Picture &picture, int32_t x, int32_t y,
                           int8_t vector[2]) const;
   bool HasDifferenceState() const { return motionCount_ != 0; }
+  // Forgets the modes and vectors of the last analysis (the picture becomes a key frame).
+  void DiscardDifferenceState() { motionCount_ = 0; }
 
   Parameters parameters;
 
