@@ -11,6 +11,9 @@
 #include "common/movenagl/codec/mgl_image_decoder.h"
 #include "common/movenagl/codec/mgl_image_encoder.h"
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "media/mgl_gamma_encode_context.h"
+#include "media/mgl_huffman_encode_context.h"
+#include "system/platform/processor_count.h"
 
 namespace {
 
@@ -268,6 +271,96 @@ TEST(ImageBufferArithmetic, AddsAndSubtractsPerByte) {
   const TestPicture before = a;
   EXPECT_EQ(OLBIN::AddImageBuffer(&ma, &mc, 0, 0, nullptr), 3);
   EXPECT_EQ(a.bytes, before.bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// A lossy difference payload made by hand: tables, scale bytes, modes, vectors (as stored:
+// differences) and coefficient bytes of our choosing.
+Bytes CraftedDifferenceFrame(uint32_t across, uint32_t down, uint32_t blocksPerMacroblock, int8_t scale, uint8_t mode,
+                             int8_t vector, uint8_t table) {
+  return codec_test::Encode([&](OLBIN::MGLEncodeBitStream &bits) {
+    OLBIN::MGLHuffmanEncodeContext huffman(&bits);
+    OLBIN::MGLGammaEncodeContext gamma(&bits);
+    bits.WriteBits(0x28030108, 32);
+    bits.WriteBits(0, 1);
+    huffman.PrepareHuffmanTrees(0);
+    OLBIN::MGLHuffmanTree tree;
+    tree.Reset();
+    for (int i = 0; i < 128; ++i) huffman.EncodeHuffmanSymbol(&tree, table);
+    huffman.PrepareHuffmanTrees(0);
+    const size_t macroblocks = size_t{across} * down;
+    std::vector<int8_t> scales(2 * macroblocks, scale), modes(macroblocks, int8_t(mode)), vectors(4 * macroblocks, 0);
+    for (size_t i = 0; i < 4; ++i) vectors[i] = vector;  // the first macroblock; the others follow it
+    gamma.EncodeGammaBytes(scales.data(), scales.size());
+    gamma.EncodeGammaBytes(modes.data(), modes.size());
+    gamma.EncodeGammaBytes(vectors.data(), vectors.size());
+    std::mt19937 rng(1);
+    std::vector<uint8_t> coefficients(macroblocks * blocksPerMacroblock * 64);
+    for (auto &c : coefficients) c = uint8_t(rng());
+    huffman.EncodeHuffmanBytes(coefficients.data(), coefficients.size());
+    return bits.FlushBits();
+  });
+}
+
+TEST(OLBMotionHostile, ExtremeScalesAndVectorsStayInsideTheBuffers) {
+  const MediaImageInfo info = LossyInfo(40, -24);  // a 3 x 2 grid, 12 blocks per macroblock
+  for (int8_t scale : {int8_t(127), int8_t(-128), int8_t(-127), int8_t(126)}) {
+    for (uint8_t mode : {uint8_t(1), uint8_t(2), uint8_t(0xFF), uint8_t(0)}) {
+      for (int8_t vector : {int8_t(127), int8_t(-128), int8_t(33), int8_t(-31)}) {
+        const Bytes payload = CraftedDifferenceFrame(3, 2, 12, scale, mode, vector, 255);
+        for (bool second : {false, true}) {
+          OLBIN::MGLImageDecoder decoder;
+          ASSERT_EQ(decoder.Initialize(info), 0);
+          // Picture and references with guard bytes after them.
+          TestPicture frame = codec_test::MakePicture(mgl::formatRGB, 32, 40, 24);
+          TestPicture reference = codec_test::MakePicture(mgl::formatBGR, 24, 40, 24);
+          frame.bytes.resize(frame.bytes.size() + 64, 0xA5);
+          if (second) {
+            decoder.secondReference = reference.info;
+            decoder.secondReferencePixels = reference.data();
+          }
+          Decoding d(payload);
+          EXPECT_EQ(decoder.DecodeFrame(frame.info, frame.data(), &d.bits, OLBIN::kDecodeDifference), 0);
+          for (size_t i = frame.bytes.size() - 64; i < frame.bytes.size(); ++i) ASSERT_EQ(frame.bytes[i], 0xA5);
+        }
+      }
+    }
+  }
+}
+
+TEST(OLBMotion, ParallelDifferenceFramesDecodeByteIdentical) {
+  const MediaImageInfo info = LossyInfo(83, -61);
+  TestPicture first = codec_test::MakePicture(mgl::formatRGB, 32, 83, 61);
+  codec_test::FillPhotoLike(first, 8);
+  TestPicture second = first;
+  for (uint32_t y = 0; y < 61; ++y) {
+    for (uint32_t x = 0; x < 83; ++x) std::memcpy(second.Pixel(x, y), first.Pixel(std::min(82u, x + 3), std::min(60u, y + 1)), 4);
+  }
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(info), 0);
+  Picture p = Of(second);
+  uint32_t measure = 0;
+  ASSERT_EQ(encoder.AnalyzeMotion(p, Of(first), &measure, nullptr), 0);
+  mgl::MGLImageBufferInfo bottomUp = second.info;
+  bottomUp.pitchLine = -bottomUp.pitchLine;
+  const Bytes payload = codec_test::Encode([&](OLBIN::MGLEncodeBitStream &bits) {
+    return encoder.EncodeImage(bottomUp, second.data() + size_t(second.info.pitchLine) * 60, &bits, OLBIN::kEncodeDifference);
+  });
+  std::vector<uint8_t> results[2];
+  for (int32_t processors : {1, 8}) {
+    SSystem::SetLogicalProcessorCountForTesting(processors);
+    OLBIN::MGLImageDecoder decoder;
+    ASSERT_EQ(decoder.Initialize(info), 0);
+    TestPicture frame = first;
+    Decoding d(payload);
+    ASSERT_EQ(decoder.DecodeFrame(frame.info, frame.data(), &d.bits, OLBIN::kDecodeDifference), 0);
+    results[processors == 1 ? 0 : 1] = frame.bytes;
+  }
+  SSystem::SetLogicalProcessorCountForTesting(0);
+  EXPECT_EQ(results[0], results[1]);
 }
 
 }  // namespace
