@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       buffer.height = OLBIN::OLBLineCount(media.imageInfo.height);
       buffer.pitchPixel = static_cast<int32_t>(buffer.depth / 8);
       buffer.pitchLine = static_cast<int32_t>(buffer.width * 4);
-      pixels.assign(size_t{buffer.pitchLine} * buffer.height, 0);
+      pixels.assign(static_cast<size_t>(buffer.pitchLine) * buffer.height, 0);
       half = pixels;
       ready = true;
     }

@@ -154,7 +154,8 @@ bool MGLSoundDecoder::ReadSideInfo(MGLDecodeBitStream *stream, uint64_t blocks, 
       previous[ch] = static_cast<int32_t>(code);
     }
   }
-  for (uint32_t ch = 0; ch < channels; ++ch) {
+  // An empty frame has no side information at all: there is nothing to close.
+  for (uint32_t ch = 0; ch < channels && blocks != 0; ++ch) {
     if (!readRecord(pair ? 2 : 0)) return false;
   }
   return true;
@@ -204,6 +205,7 @@ int32_t MGLSoundDecoder::DecodeLossy(MGLDecodeBitStream *stream, const ZPHFrameH
   if (!ReadSideInfo(stream, blocks, pair)) return 1;
   if (stream->ReadBit() != 0) return 1;
   if (!DecodeValues(stream, header, padded * c, pair ? 2 * n : n)) return 1;
+  if (blocks == 0) return 0;
   sideCursor_ = 0;
   valueCursor_ = 0;
   std::fill(overlap_.begin(), overlap_.end(), 0.0f);

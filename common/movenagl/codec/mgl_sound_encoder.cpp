@@ -277,7 +277,7 @@ int32_t MGLSoundEncoder::EncodeLossyChannels(MGLEncodeBitStream *stream, const Z
       }
     }
   }
-  for (uint32_t ch = 0; ch < c; ++ch) closing(ch);
+  for (uint32_t ch = 0; ch < c && blocks != 0; ++ch) closing(ch);
   if (!ok) return 1;
   return FinishLossy(stream, header, n);
 }
@@ -350,7 +350,7 @@ int32_t MGLSoundEncoder::EncodeLossyPair(MGLEncodeBitStream *stream, const ZPHFr
       ok = QuantizeAndWrite(stream, r, 2, q, false) && ok;
     }
   }
-  flush();
+  if (blocks != 0) flush();
   if (!ok) return 1;
   return FinishLossy(stream, header, 2 * n);
 }

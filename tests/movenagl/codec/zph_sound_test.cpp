@@ -310,6 +310,23 @@ TEST(ZPHLossy, SignalToNoiseAtDegreeTen) {
   }
 }
 
+TEST(ZPHLossy, EmptyFrameHoldsTwoZeroBits) {
+  for (uint32_t format : {5u, 0x105u}) {
+    const ZPHSoundInfo info = LossyInfo(2, format, -2, 8);
+    OLBIN::MGLSoundEncoder encoder;
+    ASSERT_EQ(encoder.Initialize(info), 0);
+    int32_t result = -1;
+    const Bytes frame = codec_test::Encode([&](OLBIN::MGLEncodeBitStream &bits) { return encoder.EncodeFrame(&bits, Header(0, true), nullptr); }, &result);
+    ASSERT_EQ(result, 0);
+    // Two zero bits, then the gamma coder's empty block: one more zero bit, padded to a word.
+    EXPECT_EQ(frame, (Bytes{0, 0, 0, 0}));
+    OLBIN::MGLSoundDecoder decoder;
+    ASSERT_EQ(decoder.Initialize(info), 0);
+    Decoding d(frame);
+    EXPECT_EQ(decoder.DecodeFrame(&d.bits, Header(0, true), nullptr), 0);
+  }
+}
+
 TEST(ZPHLossy, OneChannelPairDecodesLikeChannelsOnTheirOwn) {
   const auto pcm = Tone(3000, 1, {440.0}, 8000.0);
   const Coded a = EncodeFrames(LossyInfo(1, 5), pcm.data(), 3000, 3000, 1);
