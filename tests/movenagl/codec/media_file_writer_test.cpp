@@ -389,7 +389,7 @@ TEST(MediaFileWriter, EveryRefusedWriteIsReported) {
   auto frames = Frames(3, 16, 16, true);
   const MediaImageInfo info = ImageInfo(OLBIN::kMediaLosslessCoding, 16, -16);
   const Bytes full = WriteMovie(info, frames, 0, 3);
-  for (uint64_t n = 0; n < full.size(); n += 7) {
+  for (uint64_t n = 0; n < full.size(); ++n) {
     auto shared = std::make_shared<MemoryFile::Shared>();
     shared->writeBudget = n;
     MemoryFile file(shared);

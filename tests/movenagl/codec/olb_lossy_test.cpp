@@ -267,6 +267,10 @@ TEST(OLBLossyHostile, RefusesRecordsBuffersAndDamage) {
   EXPECT_EQ(decoder.Initialize(bad), 1);
   bad = LossyInfo(mgl::formatRGB, 24, 16, 16, 2, OLBIN::kOLBSampling420);
   EXPECT_EQ(decoder.Initialize(bad), 1);
+  decoder.SetLimits({64, 64 * 32});
+  EXPECT_EQ(decoder.Initialize(LossyInfo(mgl::formatRGB, 24, 64, 32, 5, OLBIN::kOLBSampling420)), 0);
+  EXPECT_EQ(decoder.Initialize(LossyInfo(mgl::formatRGB, 24, 64, 33, 5, OLBIN::kOLBSampling420)), 1);
+  EXPECT_EQ(decoder.Initialize(LossyInfo(mgl::formatRGB, 24, 65, 1, 1, OLBIN::kOLBSampling420)), 1);
 
   TestPicture in = codec_test::MakePicture(mgl::formatRGB, 32, 40, 40);
   codec_test::FillPhotoLike(in, 8);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -302,12 +304,18 @@ TEST(ZPHLossy, SignalToNoiseAtDegreeTen) {
       {"pair chord", stereoChord, 2, 0x105, -4, 0.5, 30.0},
       {"pair chord fine", stereoChord, 2, 0x105, -16, 8.0, 45.0},
   };
+  std::map<std::string, double> measured;
   for (const QualityCase &c : cases) {
     const ZPHSoundInfo info = LossyInfo(c.channels, c.format, c.architecture, 10);
     const Coded coded = EncodeFrames(info, c.pcm.data(), count, count / 2, 2, c.quality);
     const auto decoded = DecodeFrames<int16_t>(info, coded, count);
-    EXPECT_GE(codec_test::SignalToNoise(c.pcm, decoded), c.minimumDb) << c.name;
+    measured[c.name] = codec_test::SignalToNoise(c.pcm, decoded);
+    EXPECT_GE(measured[c.name], c.minimumDb) << c.name;
   }
+  // Identical channels as a rotated pair: no worse than each channel on its own.
+  const ZPHSoundInfo channels = LossyInfo(2, 5, -4, 10);
+  const Coded separate = EncodeFrames(channels, stereoChord.data(), count, count / 2, 2, 0.5);
+  EXPECT_GE(measured["pair chord"], codec_test::SignalToNoise(stereoChord, DecodeFrames<int16_t>(channels, separate, count)) - 0.1);
 }
 
 TEST(ZPHLossy, EmptyFrameHoldsTwoZeroBits) {
@@ -350,8 +358,16 @@ TEST(ZPHHostile, RefusesBadRecordsAndFrames) {
 
   ASSERT_EQ(decoder.Initialize(LossyInfo(1, 5, -2, 8)), 0);
   decoder.SetMaxFrameSamples(1000);
-  Decoding some(Bytes(64, 0));
-  EXPECT_EQ(decoder.DecodeFrame(&some.bits, Header(1001, true), out), 1);
+  {
+    // At the cap the frame is decoded (here: it runs out of code); past it nothing is tried.
+    const auto pcm = Tone(1000, 1, {440.0}, 8000.0);
+    const Coded coded = EncodeFrames(LossyInfo(1, 5, -2, 8), pcm.data(), 1000, 1000, 1);
+    std::vector<int16_t> decoded(1000);
+    Decoding whole(coded.frames[0]);
+    EXPECT_EQ(decoder.DecodeFrame(&whole.bits, Header(1000, true), decoded.data()), 0);
+    Decoding again(coded.frames[0]);
+    EXPECT_EQ(decoder.DecodeFrame(&again.bits, Header(1001, true), decoded.data()), 1);
+  }
   // Leading bit 1; block code 3; a scale code of 0.
   const Bytes frames[] = {
       codec_test::Encode([](OLBIN::MGLEncodeBitStream &b) { b.WriteBits(0x80000000u, 1); return b.FlushBits(); }),
