@@ -78,20 +78,7 @@ int32_t MGLImageDecoder::InitializeLossless() {
   block_.assign(4 * size_t{area_}, 0xFF);
   decoded_.assign(size_t{planes_} * area_, 0);
   for (uint32_t k = 0; k < 4; ++k) planeOffset_[k] = (planes_ == 1 && k < 3 ? 0 : k) * area_;
-  // Entry i (plane-major, row-major) of order k: where the coded block holds sample i.
-  const uint32_t n = side_, a = area_, c = planes_;
-  scanOrders_.resize(4 * size_t{c} * a);
-  for (uint32_t p = 0; p < c; ++p) {
-    for (uint32_t y = 0; y < n; ++y) {
-      for (uint32_t x = 0; x < n; ++x) {
-        const uint32_t i = p * a + y * n + x;
-        scanOrders_[i] = i;
-        scanOrders_[c * a + i] = p * a + x * n + y;
-        scanOrders_[2 * c * a + i] = (y * n + x) * c + p;
-        scanOrders_[3 * c * a + i] = (x * n + y) * c + p;
-      }
-    }
-  }
+  BuildScanOrders(scanOrders_, planes_, side_);
   // Version 0x00020100 pictures with an adaptive coder decode with the newer version's tree or
   // model: a table is never read without one.
   if (coder == kOLBHuffman) operationTree_ = std::make_unique<MGLHuffmanTree>();

@@ -60,19 +60,7 @@ int32_t MGLImageEncoder::Initialize(const MediaImageInfo &info) {
   samples_.assign(size_t{planes_} * area_, 0);
   work_.assign(size_t{planes_} * area_, 0);
   vertical_.assign(size_t{planes_} * area_, 0);
-  const uint32_t n = side_, a = area_, c = planes_;
-  scanOrders_.resize(4 * size_t{c} * a);
-  for (uint32_t p = 0; p < c; ++p) {
-    for (uint32_t y = 0; y < n; ++y) {
-      for (uint32_t x = 0; x < n; ++x) {
-        const uint32_t i = p * a + y * n + x;
-        scanOrders_[i] = i;
-        scanOrders_[c * a + i] = p * a + x * n + y;
-        scanOrders_[2 * c * a + i] = (y * n + x) * c + p;
-        scanOrders_[3 * c * a + i] = (x * n + y) * c + p;
-      }
-    }
-  }
+  BuildScanOrders(scanOrders_, planes_, side_);
   if (coder == kOLBHuffman) operationTree_ = std::make_unique<MGLHuffmanTree>();
   if (coder == kOLBOLBIN) operationModel_ = std::make_unique<MGLSymbolModel>();
   return 0;

@@ -52,22 +52,27 @@ uint32_t BlockSad(const Picture &block, const Picture &reference, int64_t rx, in
   return sum;
 }
 
-// Squared deviations of planes 0-2 of a block from their own means.
-uint64_t Spread(const Picture &p) {
-  const uint64_t n = uint64_t{p.info.width} * p.info.height;
+// Over planes 0-2: the sum of squared deviations of (a - b) from its mean over the block
+// (integer division), or of a alone when b is null.
+uint64_t Deviations(const Picture &a, const Picture *b) {
+  const uint64_t n = uint64_t{a.info.width} * a.info.height;
   if (n == 0) return 0;
-  const uint32_t step = BytesPerPixel(p);
+  auto value = [&](uint32_t x, uint32_t y, uint32_t k) {
+    const int64_t v = At(a, x, y)[k];
+    return b != nullptr ? v - At(*b, x, y)[k] : v;
+  };
   uint64_t total = 0;
   for (uint32_t k = 0; k < 3; ++k) {
     int64_t sum = 0;
-    for (uint32_t y = 0; y < p.info.height; ++y) {
-      const uint8_t *a = At(p, 0, y) + k;
-      for (uint32_t x = 0; x < p.info.width; ++x, a += step) sum += *a;
+    for (uint32_t y = 0; y < a.info.height; ++y) {
+      for (uint32_t x = 0; x < a.info.width; ++x) sum += value(x, y, k);
     }
     const int64_t mean = sum / static_cast<int64_t>(n);
-    for (uint32_t y = 0; y < p.info.height; ++y) {
-      const uint8_t *a = At(p, 0, y) + k;
-      for (uint32_t x = 0; x < p.info.width; ++x, a += step) total += static_cast<uint64_t>((*a - mean) * (*a - mean));
+    for (uint32_t y = 0; y < a.info.height; ++y) {
+      for (uint32_t x = 0; x < a.info.width; ++x) {
+        const int64_t d = value(x, y, k) - mean;
+        total += static_cast<uint64_t>(d * d);
+      }
     }
   }
   return total;
@@ -135,28 +140,7 @@ uint32_t MGLImageEncoder::MeasureBlockDifference(const Picture &a, const Picture
 }
 
 uint64_t MGLImageEncoder::MeasureBlockVariance(const Picture &a, const Picture &b) {
-  const uint64_t n = uint64_t{a.info.width} * a.info.height;
-  if (n == 0 || !Comparable(a, b)) return 0;
-  const uint32_t step = BytesPerPixel(a);
-  uint64_t total = 0;
-  for (uint32_t k = 0; k < 3; ++k) {
-    int64_t sum = 0;
-    for (uint32_t y = 0; y < a.info.height; ++y) {
-      const uint8_t *pa = At(a, 0, y) + k;
-      const uint8_t *pb = At(b, 0, y) + k;
-      for (uint32_t x = 0; x < a.info.width; ++x, pa += step, pb += step) sum += int32_t(*pa) - int32_t(*pb);
-    }
-    const int64_t mean = sum / static_cast<int64_t>(n);
-    for (uint32_t y = 0; y < a.info.height; ++y) {
-      const uint8_t *pa = At(a, 0, y) + k;
-      const uint8_t *pb = At(b, 0, y) + k;
-      for (uint32_t x = 0; x < a.info.width; ++x, pa += step, pb += step) {
-        const int64_t d = int64_t(*pa) - int64_t(*pb) - mean;
-        total += static_cast<uint64_t>(d * d);
-      }
-    }
-  }
-  return total;
+  return Comparable(a, b) ? Deviations(a, &b) : 0;
 }
 
 void MGLImageEncoder::SearchMotionVector(Picture &matched, const Picture &reference, const Picture &picture, int32_t x,
@@ -263,7 +247,7 @@ int32_t MGLImageEncoder::AnalyzeMotion(Picture &picture, const Picture &first, u
       Picture p1 = b1.Describe(current, 16, 16);
       int8_t v1[2], v2[2] = {0, 0};
       SearchMotionVector(p1, one, current, x, y, v1);
-      const uint64_t spread = Spread(block);
+      const uint64_t spread = Deviations(block, nullptr);
       const uint64_t e1 = MeasureBlockVariance(block, p1);
       const uint32_t sad1 = MeasureBlockDifference(block, p1);
       double error = std::sqrt(double(e1) / n);

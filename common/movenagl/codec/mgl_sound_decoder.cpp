@@ -12,11 +12,6 @@ namespace OLBIN {
 
 namespace {
 
-template <class T>
-void Grow(std::vector<T> &v, size_t n) {
-  if (v.size() < n) v.resize(n);
-}
-
 // n bits, or false when the stream could not supply all of them.
 bool ReadField(MGLDecodeBitStream *stream, uint32_t n, uint32_t *value) {
   uint32_t missing = 0;
@@ -89,8 +84,8 @@ int32_t MGLSoundDecoder::DecodeLosslessBytes(MGLDecodeBitStream *stream, const Z
   const uint32_t s = header.sampleCount;
   const uint32_t c = info_.channelCount;
   const size_t count = size_t{s} * c;
-  Grow(bytes_, count);
-  Grow(pcm_, count);
+  GrowBuffer(bytes_, count);
+  GrowBuffer(pcm_, count);
   if (!RestartHuffman(stream, header)) return 1;
   if (huffman_.DecodeHuffmanBytes(bytes_.data(), count) != count) return 1;
   for (uint32_t ch = 0; ch < c; ++ch) {
@@ -108,8 +103,8 @@ int32_t MGLSoundDecoder::DecodeLosslessWords(MGLDecodeBitStream *stream, const Z
   const uint32_t s = header.sampleCount;
   const uint32_t c = info_.channelCount;
   const size_t count = 2 * size_t{s} * c;
-  Grow(bytes_, count);
-  Grow(pcm_, count);
+  GrowBuffer(bytes_, count);
+  GrowBuffer(pcm_, count);
   if (!RestartHuffman(stream, header)) return 1;
   if (huffman_.DecodeHuffmanBytes(bytes_.data(), count) != count) return 1;
   auto *out = reinterpret_cast<uint8_t *>(pcm_.data());
@@ -163,7 +158,7 @@ bool MGLSoundDecoder::ReadSideInfo(MGLDecodeBitStream *stream, uint64_t blocks, 
 
 bool MGLSoundDecoder::DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, uint64_t count,
                                    uint64_t runLength) {
-  Grow(values_, count);
+  GrowBuffer(values_, count);
   const bool key = (header.flags & kZPHKeyFrame) != 0;
   switch (info_.architecture) {
     case kZPHGamma: {
@@ -181,7 +176,7 @@ bool MGLSoundDecoder::DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHea
       }
       return olbin_.DecodeWords(values_.data(), count) == count;
     default: {
-      Grow(bytes_, 2 * count);
+      GrowBuffer(bytes_, 2 * count);
       if (!RestartHuffman(stream, header)) return false;
       if (huffman_.DecodeHuffmanBytes(bytes_.data(), 2 * count) != 2 * count) return false;
       const uint64_t runs = count / runLength;
@@ -200,7 +195,7 @@ int32_t MGLSoundDecoder::DecodeLossy(MGLDecodeBitStream *stream, const ZPHFrameH
   const uint64_t s = header.sampleCount;
   const uint64_t blocks = (s + n - 1) / n;
   const uint64_t padded = blocks * n;
-  Grow(pcm_, 2 * s * c);
+  GrowBuffer(pcm_, 2 * s * c);
   if (stream->ReadBit() != 0) return 1;
   if (!ReadSideInfo(stream, blocks, pair)) return 1;
   if (stream->ReadBit() != 0) return 1;

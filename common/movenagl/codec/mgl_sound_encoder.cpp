@@ -12,15 +12,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLSoundEncoder, "OLBIN::MGLSoundEncoder", BS
 
 namespace OLBIN {
 
-namespace {
-
-template <class T>
-void Grow(std::vector<T> &v, size_t n) {
-  if (v.size() < n) v.resize(n);
-}
-
-}  // namespace
-
 MGLSoundEncoder::MGLSoundEncoder() = default;
 
 MGLSoundEncoder::~MGLSoundEncoder() { ReleaseBuffers(); }
@@ -75,7 +66,7 @@ int32_t MGLSoundEncoder::EncodeLossless(MGLEncodeBitStream *stream, const ZPHFra
   const uint32_t c = info_.channelCount;
   const bool words = info_.bitsPerSample == 16;
   const size_t count = size_t{s} * c * (words ? 2 : 1);
-  Grow(bytes_, count);
+  GrowBuffer(bytes_, count);
   if (words) {
     const auto *pcm = static_cast<const uint8_t *>(samples);
     for (uint32_t ch = 0; ch < c; ++ch) {
@@ -241,7 +232,7 @@ int32_t MGLSoundEncoder::EncodeLossyChannels(MGLEncodeBitStream *stream, const Z
   const uint64_t n = uint64_t{1} << top;
   const uint32_t s = header.sampleCount;
   const uint64_t blocks = (s + n - 1) / n;
-  Grow(values_, blocks * n * c);
+  GrowBuffer(values_, blocks * n * c);
   valueCount_ = 0;
   const double quality = parameters.quality;
   const auto transientQuality = static_cast<double>(static_cast<float>(quality) * 1.0625f * 1.0625f);
@@ -287,7 +278,7 @@ int32_t MGLSoundEncoder::EncodeLossyPair(MGLEncodeBitStream *stream, const ZPHFr
   const uint64_t n = uint64_t{1} << top;
   const uint32_t s = header.sampleCount;
   const uint64_t blocks = (s + n - 1) / n;
-  Grow(values_, blocks * n * 2);
+  GrowBuffer(values_, blocks * n * 2);
   valueCount_ = 0;
   const double quality = parameters.quality;
   bool ok = stream->WriteBits(0, 1) == 0;
@@ -376,7 +367,7 @@ int32_t MGLSoundEncoder::FinishLossy(MGLEncodeBitStream *stream, const ZPHFrameH
       olbin_.EncodeWords(values_.data(), count);
       return olbin_.Flush();
     default: {
-      Grow(bytes_, 2 * count);
+      GrowBuffer(bytes_, 2 * count);
       const uint64_t runs = count / runLength;
       for (uint64_t i = 0; i < count; ++i) {
         const uint64_t position = ZPHBytePosition(i, runLength, runs);

@@ -18,6 +18,22 @@ bool OLBSizeWithinLimits(const MediaImageInfo &info, const OLBImageLimits &limit
   return width * lines <= limits.maxPixels;
 }
 
+void BuildScanOrders(std::vector<uint32_t> &orders, uint32_t planes, uint32_t side) {
+  const uint32_t n = side, a = side * side, c = planes;
+  orders.resize(4 * size_t{c} * a);
+  for (uint32_t p = 0; p < c; ++p) {
+    for (uint32_t y = 0; y < n; ++y) {
+      for (uint32_t x = 0; x < n; ++x) {
+        const uint32_t i = p * a + y * n + x;
+        orders[i] = i;
+        orders[c * a + i] = p * a + x * n + y;
+        orders[2 * c * a + i] = (y * n + x) * c + p;
+        orders[3 * c * a + i] = (x * n + y) * c + p;
+      }
+    }
+  }
+}
+
 namespace {
 
 struct ZigZagTable {

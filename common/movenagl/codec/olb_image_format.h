@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/movenagl/image/mgl_image_types.h"
 #include "media/mgl_media_format.h"
@@ -56,6 +57,11 @@ inline uint64_t OLBCodedWidth(const MovenaGL::MGLImageBufferInfo &info) {
 }
 // Sides and pixel count within the limits.
 bool OLBSizeWithinLimits(const MediaImageInfo &info, const OLBImageLimits &limits);
+
+// The four sample orders of a lossless block of `planes` planes of side x side samples:
+// entry i of order k (i = plane x area + row x side + column) is where the coded block holds
+// sample i.
+void BuildScanOrders(std::vector<uint32_t> &orders, uint32_t planes, uint32_t side);
 
 // The usual 8 x 8 zig-zag order: scan position k -> raster index.
 extern const uint8_t kZigZag[64];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "media/codec_tables.h"
 #include "media/mgl_media_format.h"
@@ -49,6 +50,12 @@ void RotateZPHPair(float &x, float &y, int32_t angle);
 // Nearest integer (halves away from zero) saturated to 16 bits; NaN gives 0.
 int16_t RoundToSample(double v);
 int32_t RoundToInt32Saturated(double v, int32_t low, int32_t high);
+
+// Frame buffers only grow; a larger frame makes them larger, a smaller one reuses them.
+template <class T>
+void GrowBuffer(std::vector<T> &buffer, size_t size) {
+  if (buffer.size() < size) buffer.resize(size);
+}
 
 // The value at consumption index r x L + i sits at byte position i x R + r of each half.
 inline uint64_t ZPHBytePosition(uint64_t index, uint64_t runLength, uint64_t runs) {

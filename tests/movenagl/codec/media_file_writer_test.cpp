@@ -109,7 +109,9 @@ Bytes WriteMovie(const MediaImageInfo &info, std::vector<TestPicture> &frames, u
   EXPECT_EQ(writer.Create(&file, header), 0);
   EXPECT_EQ(writer.BeginFile(keyInterval, 0, defer), 0);
   EXPECT_EQ(writer.WriteImageInfo(info), 0);
-  if (sequence != nullptr) EXPECT_EQ(writer.WriteSequence(sequence, sequenceLength), 0);
+  if (sequence != nullptr) {
+    EXPECT_EQ(writer.WriteSequence(sequence, sequenceLength), 0);
+  }
   EXPECT_EQ(writer.EndHeader(), 0);
   EXPECT_EQ(writer.BeginStream(), 0);
   for (TestPicture &frame : frames) {
