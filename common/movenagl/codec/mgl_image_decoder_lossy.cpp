@@ -222,6 +222,25 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t column, uint8_t 
     const int32_t scale = block.doubled ? 2 : 1;
     const int32_t bx = x0 + (block.quarter & 1) * 8;
     const int32_t by = y0 + (block.quarter >> 1) * 8;
+    if (bx >= 0 && by >= 0 && bx + 8 * scale <= static_cast<int32_t>(width) && by + 8 * scale <= static_cast<int32_t>(lines)) {
+      // Wholly inside: whole lines, each sample limited once.
+      uint8_t limited[64];
+      if (unsignedSamples) {
+        for (int i = 0; i < 64; ++i) limited[i] = ClampByte(coefficients[i]);
+      } else {
+        for (int i = 0; i < 64; ++i) limited[i] = ClampSigned(coefficients[i]);
+      }
+      for (int32_t r = 0; r < 8; ++r) {
+        uint8_t *line = plane + static_cast<size_t>(by + scale * r) * width + bx;
+        if (!block.doubled) {
+          std::memcpy(line, limited + 8 * r, 8);
+          continue;
+        }
+        for (int32_t c = 0; c < 8; ++c) line[2 * c] = line[2 * c + 1] = limited[8 * r + c];
+        std::memcpy(line + width, line, 16);
+      }
+      continue;
+    }
     for (int32_t r = 0; r < 8 * scale; ++r) {
       const int32_t y = by + r;
       if (y < 0 || y >= static_cast<int32_t>(lines)) continue;

@@ -1,5 +1,7 @@
 #include "common/movenagl/codec/transform_kernels.h"
 
+#include <cstring>
+
 #include "media/codec_tables.h"
 
 namespace OLBIN {
@@ -173,10 +175,26 @@ void ForwardLOT8x8(float *block, float *rowCarry, float *columnCarry) {
   for (int c = 0; c < 8; ++c) LappedForwardLine(block + c, 8, columnCarry + c, 8);
 }
 
+namespace {
+
+// Eight coefficients that are all zero transform to zero: such lines are skipped.
+inline bool AllZero(const int16_t *eight) {
+  uint64_t a, b;
+  std::memcpy(&a, eight, 8);
+  std::memcpy(&b, eight + 4, 8);
+  return (a | b) == 0;
+}
+
+}  // namespace
+
 void InverseDCT8x8(int16_t *block) {
   int16_t temporary[64];
   for (int v = 0; v < 8; ++v) {
     const int16_t *coefficients = block + 8 * v;
+    if (AllZero(coefficients)) {
+      for (int x = 0; x < 8; ++x) temporary[8 * x + v] = 0;
+      continue;
+    }
     for (int x = 0; x < 8; ++x) {
       uint32_t sum = 0;
       for (int k = 0; k < 8; ++k) sum += static_cast<uint32_t>(kInverseMatrix[x][k]) * static_cast<uint32_t>(static_cast<int32_t>(coefficients[k]));
@@ -185,6 +203,10 @@ void InverseDCT8x8(int16_t *block) {
   }
   for (int x = 0; x < 8; ++x) {
     const int16_t *t = temporary + 8 * x;
+    if (AllZero(t)) {
+      for (int y = 0; y < 8; ++y) block[8 * y + x] = 0;
+      continue;
+    }
     for (int y = 0; y < 8; ++y) {
       uint32_t sum = 0;
       for (int v = 0; v < 8; ++v) sum += static_cast<uint32_t>(kInverseMatrix[y][v]) * static_cast<uint32_t>(static_cast<int32_t>(t[v]));

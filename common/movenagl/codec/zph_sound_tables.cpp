@@ -56,11 +56,27 @@ void BuildZPHWeightCurve(float *w, const ZPHBandTables &tables, uint32_t weightC
   }
 }
 
+namespace {
+
+// cos and sin of a x pi/8 for a = -3 to 3, as floats.
+struct PairRotations {
+  float cosine[7], sine[7];
+  PairRotations() {
+    for (int32_t a = -3; a <= 3; ++a) {
+      const double theta = a * std::numbers::pi / 8.0;
+      cosine[a + 3] = static_cast<float>(std::cos(theta));
+      sine[a + 3] = static_cast<float>(std::sin(theta));
+    }
+  }
+};
+const PairRotations kPairRotations;
+
+}  // namespace
+
 void RotateZPHPair(float &x, float &y, int32_t angle) {
-  if (angle == 0) return;
-  const double theta = angle * std::numbers::pi / 8.0;
-  const float c = static_cast<float>(std::cos(theta));
-  const float s = static_cast<float>(std::sin(theta));
+  if (angle == 0 || angle < -3 || angle > 3) return;
+  const float c = kPairRotations.cosine[angle + 3];
+  const float s = kPairRotations.sine[angle + 3];
   const float ox = x;
   x = ox * c - y * s;
   y = ox * s + y * c;
