@@ -296,3 +296,28 @@ TEST(OLBLossyHostile, RefusesRecordsBuffersAndDamage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OLBLossy, OnePlanePicturesComeOutAsTheirLuminance) {
+  for (uint32_t transformation : {1u, 5u}) {
+    TestPicture in = codec_test::MakePicture(mgl::formatGray, 8, 45, 27);
+    for (uint32_t y = 0; y < 27; ++y) {
+      for (uint32_t x = 0; x < 45; ++x) in.Pixel(x, y)[0] = uint8_t(40 + 3 * x + 2 * y + (x > 20 && y > 10 ? 60 : 0));
+    }
+    const MediaImageInfo info = LossyInfo(mgl::formatGray, 8, 45, -27, transformation, OLBIN::kOLBSampling420);
+    const Bytes payload = EncodePicture(info, in);
+    TestPicture out = codec_test::MakePicture(mgl::formatGray, 8, 45, 27);
+    ASSERT_EQ(DecodePicture(info, payload, out, OLBIN::kDecodeTopDown), 0);
+    double sum = 0.0;
+    for (uint32_t y = 0; y < 27; ++y) {
+      for (uint32_t x = 0; x < 45; ++x) {
+        const double d = double(in.Pixel(x, y)[0]) - out.Pixel(x, y)[0];
+        sum += d * d;
+      }
+    }
+    EXPECT_GE(10.0 * std::log10(255.0 * 255.0 * 45 * 27 / std::max(sum, 1e-9)), 35.0) << transformation;
+  }
+}
+
+}  // namespace
