@@ -307,6 +307,46 @@ TEST(MediaFileWriter, HotSpotSurvivesTheDescription) {
   EXPECT_EQ(point.y, -3);
 }
 
+TEST(MediaFileWriter, PreviewIsCodedWithItsOwnRecord) {
+  auto shared = std::make_shared<MemoryFile::Shared>();
+  MemoryFile file(shared);
+  mgl::MGLSmartImage preview;
+  const mgl::MGLImageBufferInfo description{mgl::formatRGB, 32, 12, 6, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(preview.CreateBuffer(&description, 0, 1, 0), 0);
+  mgl::MGLImageBufferInfo locked{};
+  auto *pixels = static_cast<uint8_t *>(preview.LockBuffer(&locked, mgl::lockWrite, nullptr));
+  for (uint32_t y = 0; y < 6; ++y) {
+    for (uint32_t x = 0; x < 12; ++x) std::memset(pixels + size_t(locked.pitchLine) * y + 4 * x, int(x * 20 + y), 4);
+  }
+  preview.UnlockBuffer(mgl::lockWrite);
+  const MediaImageInfo info = ImageInfo(OLBIN::kMediaLosslessCoding, 12, -6);
+  {
+    MGLMediaFileWriter writer;
+    SSystem::SChunkFile::FileHeader header;
+    SSystem::SChunkFile::MakeFileHeader(header, OLBIN::kOLBImageFileID, OLBIN::kOLBImageDescription);
+    ASSERT_EQ(writer.Create(&file, header), 0);
+    ASSERT_EQ(writer.BeginFile(0, 0, 3), 0);
+    ASSERT_EQ(writer.WriteImageInfo(info), 0);
+    ASSERT_EQ(writer.WritePreviewInfo(info), 0);
+    ASSERT_EQ(writer.EndHeader(), 0);
+    ASSERT_EQ(writer.BeginStream(), 0);
+    ASSERT_EQ(writer.WritePreview(&preview, 0), 0);
+    ASSERT_EQ(writer.EndStream(0), 0);
+  }
+  ReadBack back;
+  Read(shared->bytes, back);
+  ASSERT_EQ(Ids(back), std::vector<std::string>{"Preview "});
+  EXPECT_NE(back.media.presence & OLBIN::MGLMediaFile::kHasPreviewInfo, 0u);
+  OLBIN::MGLImageDecoder decoder;
+  ASSERT_EQ(decoder.Initialize(back.media.previewInfo), 0);
+  TestPicture out = codec_test::MakePicture(mgl::formatRGB, 32, 12, 6);
+  Decoding d(back.chunks[0].data);
+  ASSERT_EQ(decoder.DecodeFrame(out.info, out.data(), &d.bits, 0), 0);
+  for (uint32_t y = 0; y < 6; ++y) {
+    for (uint32_t x = 0; x < 12; ++x) EXPECT_EQ(out.Pixel(x, y)[1], x * 20 + y);
+  }
+}
+
 OLBIN::ZPHSoundInfo SoundInfo() {
   OLBIN::ZPHSoundInfo info{};
   info.formatCode = OLBIN::kMediaLosslessCoding;
