@@ -179,10 +179,13 @@ bool MGLSoundDecoder::DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHea
       GrowBuffer(bytes_, 2 * count);
       if (!RestartHuffman(stream, header)) return false;
       if (huffman_.DecodeHuffmanBytes(bytes_.data(), 2 * count) != 2 * count) return false;
+      // Position i x runs + r of each half holds value r x runLength + i.
       const uint64_t runs = count / runLength;
-      for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t position = ZPHBytePosition(i, runLength, runs);
-        values_[i] = UnfoldZPHValue(bytes_[position], bytes_[count + position]);
+      const uint8_t *high = bytes_.data();
+      const uint8_t *low = bytes_.data() + count;
+      for (uint64_t i = 0; i < runLength; ++i, high += runs, low += runs) {
+        int16_t *out = values_.data() + i;
+        for (uint64_t r = 0; r < runs; ++r) out[r * runLength] = UnfoldZPHValue(high[r], low[r]);
       }
       return true;
     }

@@ -197,7 +197,7 @@ bool MGLSoundEncoder::QuantizeAndWrite(MGLEncodeBitStream *stream, float *r, uin
   result |= stream->WriteBits(scaleCode << 16, 16);
   for (uint32_t ch = 0; ch < channels; ++ch) {
     for (uint32_t i = oddOnly ? 1 : 0; i < n; i += oddOnly ? 2 : 1) {
-      const double v = static_cast<float>(static_cast<double>(r[ch * n + i] * w[i]) * inverse);
+      const float v = static_cast<float>(static_cast<double>(r[ch * n + i] * w[i]) * inverse);
       values_[valueCount_++] = RoundToSample(v);
     }
   }
@@ -368,10 +368,13 @@ int32_t MGLSoundEncoder::FinishLossy(MGLEncodeBitStream *stream, const ZPHFrameH
       return olbin_.Flush();
     default: {
       GrowBuffer(bytes_, 2 * count);
+      // Value r x runLength + i goes to position i x runs + r of each half.
       const uint64_t runs = count / runLength;
-      for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t position = ZPHBytePosition(i, runLength, runs);
-        FoldZPHValue(values_[i], &bytes_[position], &bytes_[count + position]);
+      uint8_t *high = bytes_.data();
+      uint8_t *low = bytes_.data() + count;
+      for (uint64_t i = 0; i < runLength; ++i, high += runs, low += runs) {
+        const int16_t *in = values_.data() + i;
+        for (uint64_t r = 0; r < runs; ++r) FoldZPHValue(in[r * runLength], high + r, low + r);
       }
       if (!PrepareHuffman(stream, header)) return 1;
       if (stream->WriteBits(0, 1) != 0) return 1;

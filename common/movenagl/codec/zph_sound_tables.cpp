@@ -90,6 +90,4 @@ int32_t RoundToInt32Saturated(double v, int32_t low, int32_t high) {
   return static_cast<int32_t>(r);
 }
 
-int16_t RoundToSample(double v) { return static_cast<int16_t>(RoundToInt32Saturated(v, -32768, 32767)); }
-
 }  // namespace OLBIN

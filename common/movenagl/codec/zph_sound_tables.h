@@ -48,18 +48,17 @@ void BuildZPHWeightCurve(float *w, const ZPHBandTables &tables, uint32_t weightC
 void RotateZPHPair(float &x, float &y, int32_t angle);
 
 // Nearest integer (halves away from zero) saturated to 16 bits; NaN gives 0.
-int16_t RoundToSample(double v);
+inline int16_t RoundToSample(float v) {
+  // Adding a half away from zero and truncating rounds a float exactly as round() does.
+  if (v > -32768.5f && v < 32767.5f) return static_cast<int16_t>(static_cast<int32_t>(static_cast<double>(v) + (v >= 0.0f ? 0.5 : -0.5)));
+  return v >= 32767.5f ? 32767 : v <= -32768.5f ? -32768 : 0;
+}
 int32_t RoundToInt32Saturated(double v, int32_t low, int32_t high);
 
 // Frame buffers only grow; a larger frame makes them larger, a smaller one reuses them.
 template <class T>
 void GrowBuffer(std::vector<T> &buffer, size_t size) {
   if (buffer.size() < size) buffer.resize(size);
-}
-
-// The value at consumption index r x L + i sits at byte position i x R + r of each half.
-inline uint64_t ZPHBytePosition(uint64_t index, uint64_t runLength, uint64_t runs) {
-  return (index % runLength) * runs + index / runLength;
 }
 
 }  // namespace OLBIN
