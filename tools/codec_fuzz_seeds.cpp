@@ -90,18 +90,7 @@ Bytes WithMode(uint8_t mode, Bytes bytes) {
 }
 
 OLBIN::MediaImageInfo Image(uint32_t transformation, int32_t coder, uint32_t format, uint32_t depth, uint32_t sampling) {
-  OLBIN::MediaImageInfo info{};
-  info.version = transformation == OLBIN::kOLBLossless ? (coder == OLBIN::kOLBGamma ? OLBIN::kOLBVersionGamma : OLBIN::kOLBVersionAdaptive)
-                                                       : OLBIN::kOLBVersionLossy;
-  info.transformation = transformation;
-  info.architecture = coder;
-  info.formatType = format;
-  info.width = 21;
-  info.height = -13;
-  info.bitsPerPixel = depth;
-  info.samplingCode = sampling;
-  info.blockSizeExponent = 3;
-  return info;
+  return OLBIN::MakeImageInfo(transformation, coder, format, depth, 21, -13, sampling);
 }
 
 }  // namespace

@@ -58,18 +58,7 @@ MovenaGL::MGLImageBufferInfo Describe(uint32_t width, uint32_t height, uint32_t 
 }
 
 OLBIN::MediaImageInfo ImageRecord(uint32_t transformation, int32_t coder, uint32_t format, uint32_t w, uint32_t h) {
-  OLBIN::MediaImageInfo info{};
-  info.version = transformation == OLBIN::kOLBLossless ? (coder == OLBIN::kOLBGamma ? OLBIN::kOLBVersionGamma : OLBIN::kOLBVersionAdaptive)
-                                                       : OLBIN::kOLBVersionLossy;
-  info.transformation = transformation;
-  info.architecture = coder;
-  info.formatType = format;
-  info.width = int32_t(w);
-  info.height = -int32_t(h);
-  info.bitsPerPixel = 32;
-  info.samplingCode = OLBIN::kOLBSampling420;
-  info.blockSizeExponent = 3;
-  return info;
+  return OLBIN::MakeImageInfo(transformation, coder, format, 32, int32_t(w), -int32_t(h), OLBIN::kOLBSampling420);
 }
 
 Bytes EncodeImage(const OLBIN::MediaImageInfo &info, Picture &p) {

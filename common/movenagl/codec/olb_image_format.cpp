@@ -2,6 +2,25 @@
 
 namespace OLBIN {
 
+MediaImageInfo MakeImageInfo(uint32_t transformation, int32_t coder, uint32_t format, uint32_t depth, int32_t width,
+                             int32_t height, uint32_t sampling, uint32_t degree) {
+  MediaImageInfo info{};
+  if (transformation == kOLBLossless) {
+    info.version = coder == kOLBGamma ? kOLBVersionGamma : kOLBVersionAdaptive;
+  } else {
+    info.version = kOLBVersionLossy;
+  }
+  info.transformation = transformation;
+  info.architecture = coder;
+  info.formatType = format;
+  info.width = width;
+  info.height = height;
+  info.bitsPerPixel = depth;
+  info.samplingCode = sampling;
+  info.blockSizeExponent = degree;
+  return info;
+}
+
 uint32_t OLBPlaneCount(uint32_t format, uint32_t depth) {
   const uint32_t type = format & MovenaGL::formatTypeMask;
   if (type == MovenaGL::formatGray) return 1;

@@ -45,6 +45,11 @@ struct OLBImageLimits {
   uint64_t maxPixels = uint64_t{1} << 26;
 };
 
+// A record as our encoder writes it: the version that goes with the transformation and the
+// coder, the given block degree (lossy pictures need 3), nothing in the carried words.
+MediaImageInfo MakeImageInfo(uint32_t transformation, int32_t coder, uint32_t format, uint32_t depth, int32_t width,
+                             int32_t height, uint32_t sampling = 0, uint32_t degree = 3);
+
 // Planes of a record: 1, 3 or 4 (0 for a type no codec knows).
 uint32_t OLBPlaneCount(uint32_t format, uint32_t depth);
 // |height| without overflow for INT32_MIN.

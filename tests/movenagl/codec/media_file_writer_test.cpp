@@ -45,22 +45,9 @@ class PictureImage : public mgl::MGLSmartImage {
 };
 
 MediaImageInfo ImageInfo(uint32_t transformation, uint32_t width, int32_t height) {
-  MediaImageInfo info{};
-  info.transformation = transformation;
-  info.formatType = mgl::formatRGB;
-  info.width = int32_t(width);
-  info.height = height;
-  info.bitsPerPixel = 32;
-  info.blockSizeExponent = 3;
-  if (transformation == OLBIN::kMediaLosslessCoding) {
-    info.version = OLBIN::kOLBVersionAdaptive;
-    info.architecture = OLBIN::kOLBHuffman;
-  } else {
-    info.version = OLBIN::kOLBVersionLossy;
-    info.architecture = OLBIN::kOLBGamma;
-    info.samplingCode = OLBIN::kOLBSampling444;
-  }
-  return info;
+  const bool lossless = transformation == OLBIN::kMediaLosslessCoding;
+  return OLBIN::MakeImageInfo(transformation, lossless ? OLBIN::kOLBHuffman : OLBIN::kOLBGamma, mgl::formatRGB, 32,
+                              int32_t(width), height, lossless ? 0 : OLBIN::kOLBSampling444);
 }
 
 struct Chunk {

@@ -22,16 +22,7 @@ using OLBIN::MediaImageInfo;
 namespace mgl = MovenaGL;
 
 MediaImageInfo Info(uint32_t format, uint32_t depth, int32_t width, int32_t height, int32_t coder, uint32_t degree = 3) {
-  MediaImageInfo info{};
-  info.version = coder == OLBIN::kOLBGamma ? OLBIN::kOLBVersionGamma : OLBIN::kOLBVersionAdaptive;
-  info.transformation = OLBIN::kOLBLossless;
-  info.architecture = coder;
-  info.formatType = format;
-  info.width = width;
-  info.height = height;
-  info.bitsPerPixel = depth;
-  info.blockSizeExponent = degree;
-  return info;
+  return OLBIN::MakeImageInfo(OLBIN::kOLBLossless, coder, format, depth, width, height, 0, degree);
 }
 
 Bytes EncodePicture(const MediaImageInfo &info, TestPicture &picture, uint32_t flags = 0) {

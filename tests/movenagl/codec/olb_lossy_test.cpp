@@ -23,17 +23,7 @@ namespace mgl = MovenaGL;
 
 MediaImageInfo LossyInfo(uint32_t format, uint32_t depth, int32_t width, int32_t height, uint32_t transformation,
                          uint32_t sampling) {
-  MediaImageInfo info{};
-  info.version = OLBIN::kOLBVersionLossy;
-  info.transformation = transformation;
-  info.architecture = OLBIN::kOLBGamma;
-  info.formatType = format;
-  info.width = width;
-  info.height = height;
-  info.bitsPerPixel = depth;
-  info.samplingCode = sampling;
-  info.blockSizeExponent = 3;
-  return info;
+  return OLBIN::MakeImageInfo(transformation, OLBIN::kOLBGamma, format, depth, width, height, sampling);
 }
 
 class CountingEncoder : public OLBIN::MGLImageEncoder {

@@ -25,17 +25,8 @@ using Picture = OLBIN::MGLImageEncoder::Picture;
 namespace mgl = MovenaGL;
 
 MediaImageInfo LossyInfo(uint32_t width, int32_t height) {
-  MediaImageInfo info{};
-  info.version = OLBIN::kOLBVersionLossy;
-  info.transformation = OLBIN::kOLBBlockDCT;
-  info.architecture = OLBIN::kOLBGamma;
-  info.formatType = mgl::formatRGB;
-  info.width = int32_t(width);
-  info.height = height;
-  info.bitsPerPixel = 32;
-  info.samplingCode = OLBIN::kOLBSampling444;
-  info.blockSizeExponent = 3;
-  return info;
+  return OLBIN::MakeImageInfo(OLBIN::kOLBBlockDCT, OLBIN::kOLBGamma, mgl::formatRGB, 32, int32_t(width), height,
+                              OLBIN::kOLBSampling444);
 }
 
 Picture Of(TestPicture &p) { return {p.info, p.data()}; }
