@@ -87,7 +87,7 @@ int32_t MGLSoundDecoder::DecodeLosslessBytes(MGLDecodeBitStream *stream, const Z
   GrowBuffer(bytes_, count);
   GrowBuffer(pcm_, count);
   if (!RestartHuffman(stream, header)) return 1;
-  if (huffman_.DecodeHuffmanBytes(bytes_.data(), count) != count) return 1;
+  if (count != 0 && huffman_.DecodeHuffmanBytes(bytes_.data(), count) != count) return 1;
   for (uint32_t ch = 0; ch < c; ++ch) {
     uint8_t sum = 0;
     const uint8_t *run = bytes_.data() + size_t{ch} * s;
@@ -106,7 +106,7 @@ int32_t MGLSoundDecoder::DecodeLosslessWords(MGLDecodeBitStream *stream, const Z
   GrowBuffer(bytes_, count);
   GrowBuffer(pcm_, count);
   if (!RestartHuffman(stream, header)) return 1;
-  if (huffman_.DecodeHuffmanBytes(bytes_.data(), count) != count) return 1;
+  if (count != 0 && huffman_.DecodeHuffmanBytes(bytes_.data(), count) != count) return 1;
   auto *out = reinterpret_cast<uint8_t *>(pcm_.data());
   for (uint32_t ch = 0; ch < c; ++ch) {
     const uint8_t *run = bytes_.data() + 2 * size_t{ch} * s;
@@ -164,7 +164,7 @@ bool MGLSoundDecoder::DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHea
     case kZPHGamma: {
       MGLGammaDecodeContext gamma(stream);
       gamma.BeginGammaBlock();
-      return gamma.DecodeGammaWords(values_.data(), count) == count;
+      return count == 0 || gamma.DecodeGammaWords(values_.data(), count) == count;
     }
     case kZPHOLBIN:
       olbin_.Attach(stream);
@@ -174,10 +174,11 @@ bool MGLSoundDecoder::DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHea
         if (!olbin_.HasModels()) return false;
         olbin_.RestartCode();
       }
-      return olbin_.DecodeWords(values_.data(), count) == count;
+      return count == 0 || olbin_.DecodeWords(values_.data(), count) == count;
     default: {
       GrowBuffer(bytes_, 2 * count);
       if (!RestartHuffman(stream, header)) return false;
+      if (count == 0) return true;
       if (huffman_.DecodeHuffmanBytes(bytes_.data(), 2 * count) != 2 * count) return false;
       // Position i x runs + r of each half holds value r x runLength + i.
       const uint64_t runs = count / runLength;

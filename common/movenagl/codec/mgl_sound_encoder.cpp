@@ -92,7 +92,7 @@ int32_t MGLSoundEncoder::EncodeLossless(MGLEncodeBitStream *stream, const ZPHFra
     }
   }
   if (!PrepareHuffman(stream, header)) return 1;
-  if (huffman_.EncodeHuffmanBytes(bytes_.data(), count) != count) return 1;
+  if (count != 0 && huffman_.EncodeHuffmanBytes(bytes_.data(), count) != count) return 1;
   return stream->FlushBits();
 }
 
@@ -353,7 +353,7 @@ int32_t MGLSoundEncoder::FinishLossy(MGLEncodeBitStream *stream, const ZPHFrameH
     case kZPHGamma: {
       MGLGammaEncodeContext gamma(stream);
       if (stream->WriteBits(0, 1) != 0) return 1;
-      if (gamma.EncodeGammaWords(values_.data(), count) != count) return 1;
+      if (count != 0 && gamma.EncodeGammaWords(values_.data(), count) != count) return 1;
       return stream->FlushBits();
     }
     case kZPHOLBIN:
@@ -364,7 +364,7 @@ int32_t MGLSoundEncoder::FinishLossy(MGLEncodeBitStream *stream, const ZPHFrameH
         olbin_.RestartCode();
       }
       if (stream->WriteBits(0, 1) != 0) return 1;
-      olbin_.EncodeWords(values_.data(), count);
+      if (count != 0) olbin_.EncodeWords(values_.data(), count);
       return olbin_.Flush();
     default: {
       GrowBuffer(bytes_, 2 * count);
@@ -378,7 +378,7 @@ int32_t MGLSoundEncoder::FinishLossy(MGLEncodeBitStream *stream, const ZPHFrameH
       }
       if (!PrepareHuffman(stream, header)) return 1;
       if (stream->WriteBits(0, 1) != 0) return 1;
-      if (huffman_.EncodeHuffmanBytes(bytes_.data(), 2 * count) != 2 * count) return 1;
+      if (count != 0 && huffman_.EncodeHuffmanBytes(bytes_.data(), 2 * count) != 2 * count) return 1;
       return stream->FlushBits();
     }
   }

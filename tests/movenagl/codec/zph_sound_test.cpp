@@ -326,7 +326,7 @@ TEST(ZPHLossy, EmptyFrameHoldsTwoZeroBits) {
     int32_t result = -1;
     const Bytes frame = codec_test::Encode([&](OLBIN::MGLEncodeBitStream &bits) { return encoder.EncodeFrame(&bits, Header(0, true), nullptr); }, &result);
     ASSERT_EQ(result, 0);
-    // Two zero bits, then the gamma coder's empty block: one more zero bit, padded to a word.
+    // Two zero bits and nothing else, padded to a word.
     EXPECT_EQ(frame, (Bytes{0, 0, 0, 0}));
     OLBIN::MGLSoundDecoder decoder;
     ASSERT_EQ(decoder.Initialize(info), 0);
