@@ -4,14 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "system/platform/memory_hooks.h"
+#include "common/movenagl/heap/low_memory_handlers.h"
 #include "system/platform/message_box.h"
-#include "system/platform/system_start.h"
 #include "system/platform/trace.h"
 #include "system/thread/thread_number.h"
 
@@ -120,45 +117,9 @@ void SystemUnmap(void *address, std::size_t length, void *) { munmap(address, le
 
 const HeapPageSource kSystemSource{&SystemMap, &SystemUnmap, nullptr, 0};
 
-// Low-memory handlers: a list with a lock of its own.
-struct LowMemoryHandlerEntry {
-  LowMemoryHandlerEntry *next;
-  void (*handler)(void *, int32_t);
-  void *user;
-};
-SCriticalSection &HandlerLock() {
-  static SCriticalSection *lock = new SCriticalSection();
-  return *lock;
-}
-LowMemoryHandlerEntry *g_handlers = nullptr;
-
 }  // namespace
 
 const HeapPageSource *SystemHeapPageSource() { return &kSystemSource; }
-
-void AddLowMemoryHandler(void (*handler)(void *, int32_t), void *user) {
-  auto *entry = new (std::nothrow) LowMemoryHandlerEntry{nullptr, handler, user};
-  if (entry == nullptr) return;
-  SCriticalSection::ScopedLock hold(&HandlerLock());
-  entry->next = g_handlers;
-  g_handlers = entry;
-}
-
-void RemoveAllLowMemoryHandlers() {
-  SCriticalSection::ScopedLock hold(&HandlerLock());
-  while (g_handlers != nullptr) {
-    LowMemoryHandlerEntry *entry = g_handlers;
-    g_handlers = entry->next;
-    delete entry;
-  }
-}
-
-void CallLowMemoryHandlers() {
-  SCriticalSection::ScopedLock hold(&HandlerLock());
-  for (LowMemoryHandlerEntry *entry = g_handlers; entry != nullptr; entry = entry->next) {
-    entry->handler(entry->user, 0);
-  }
-}
 
 SHeapMemory::SHeapMemory(const HeapPageSource &source) : source_(source) {
   uint64_t size = source.pageSize;
@@ -600,97 +561,6 @@ bool SHeapMemory::CountUsedBlocks(uint64_t *count) {
   if (sparePage_ != nullptr && !walk(sparePage_)) return false;
   *count = used;
   return true;
-}
-
-// The process heap and the hooks.
-namespace {
-
-std::atomic<SHeapMemory *> g_heap{nullptr};
-
-bool OwnedByProcessHeap(const void *block) {
-  SHeapMemory *heap = g_heap.load(std::memory_order_acquire);
-  return heap != nullptr && heap->Owns(block);
-}
-void *ReallocateInProcessHeap(void *block, std::size_t bytes) {
-  return g_heap.load(std::memory_order_acquire)->Reallocate(block, bytes);
-}
-void FreeInProcessHeap(void *block) { g_heap.load(std::memory_order_acquire)->Free(block); }
-
-const ForeignMemoryOwner kProcessHeapOwner{&OwnedByProcessHeap, &ReallocateInProcessHeap,
-                                           &FreeInProcessHeap};
-
-// Sanitizer and fuzz builds keep the C library, so the tools see every allocation.
-constexpr bool KeepCLibrary() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
-struct HeapHookInstaller {
-  HeapHookInstaller() {
-    StartHooks.install_heap = &InitializeHeapMemory;
-    StartHooks.remove_heap = &FinalizeHeapMemory;
-  }
-} g_heapHookInstaller;
-
-}  // namespace
-
-void InitializeHeapMemory() {
-  if (KeepCLibrary()) return;
-  SHeapMemory *heap = g_heap.load(std::memory_order_acquire);
-  if (heap == nullptr) {
-    heap = SHeapMemory::Create();
-    if (heap == nullptr) return;
-    g_heap.store(heap, std::memory_order_release);
-  }
-  SetForeignMemoryOwner(&kProcessHeapOwner);
-  AllocateMemory = &HeapAllocate;
-  ReallocateMemory = &HeapReallocate;
-  FreeMemory = &HeapFree;
-}
-
-void FinalizeHeapMemory() {
-  RestoreCLibraryMemoryHooks();
-  RemoveAllLowMemoryHandlers();
-  SHeapMemory *heap = g_heap.load(std::memory_order_acquire);
-  if (heap == nullptr) return;
-  uint64_t used = 0;
-  if (!heap->CountUsedBlocks(&used) || used != 0) return;  // still held: stays mapped
-  SetForeignMemoryOwner(nullptr);
-  g_heap.store(nullptr, std::memory_order_release);
-  delete heap;
-}
-
-SHeapMemory *GetHeapMemory() { return g_heap.load(std::memory_order_acquire); }
-
-void *HeapAllocate(std::size_t size) {
-  SHeapMemory *heap = g_heap.load(std::memory_order_acquire);
-  return heap != nullptr ? heap->Allocate(size, 0) : std::malloc(size);
-}
-
-void *HeapReallocate(void *address, std::size_t size) {
-  SHeapMemory *heap = g_heap.load(std::memory_order_acquire);
-  if (address == nullptr) return HeapAllocate(size);
-  if (heap != nullptr && heap->Owns(address)) return heap->Reallocate(address, size);
-  return std::realloc(address, size);
-}
-
-void HeapFree(void *address) {
-  if (address == nullptr) return;
-  SHeapMemory *heap = g_heap.load(std::memory_order_acquire);
-  if (heap != nullptr && heap->Owns(address)) {
-    heap->Free(address);
-  } else {
-    std::free(address);
-  }
 }
 
 }  // namespace SSystem

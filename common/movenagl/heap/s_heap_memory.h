@@ -90,20 +90,4 @@ class SHeapMemory : public BSLObject {
   uint64_t sortedLength_ = 0;
 };
 
-// The process heap: created once, installed into the allocation hooks.
-void InitializeHeapMemory();
-// Hands the hooks back to the C library; a heap that still holds blocks stays mapped and
-// keeps receiving its own blocks.
-void FinalizeHeapMemory();
-SHeapMemory *GetHeapMemory();
-
-void *HeapAllocate(std::size_t size);
-void *HeapReallocate(void *address, std::size_t size);
-void HeapFree(void *address);
-
-// Low-memory handlers, called with (user value, 0) before a failed mapping is retried.
-void AddLowMemoryHandler(void (*handler)(void *user, int32_t reserved), void *user);
-void RemoveAllLowMemoryHandlers();
-void CallLowMemoryHandlers();
-
 }  // namespace SSystem

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/movenagl/heap/s_heap_memory.h"
+#include "common/movenagl/heap/process_heap.h"
 #include "common/movenagl/image/mgl_image_system_memory.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "system/platform/memory_hooks.h"
@@ -161,6 +161,21 @@ MGLImageMemory *MGLImageMemory::Create(const MGLImageBufferInfo &source, uint64_
   return view;
 }
 
+MGLImageMemory *MGLImageMemory::ChainRoot(MGLImageMemory *block) {
+  while (block->parent != nullptr) block = block->parent;
+  return block;
+}
+
+void MGLImageMemory::OffsetInRoot(const MGLImageMemory *block, int32_t *x, int32_t *y) {
+  int64_t sx = 0, sy = 0;
+  for (const MGLImageMemory *b = block; b->parent != nullptr; b = b->parent) {
+    sx += b->viewX;
+    sy += b->viewY;
+  }
+  *x = static_cast<int32_t>(sx);
+  *y = static_cast<int32_t>(sy);
+}
+
 bool MGLImageMemory::SetView(MGLImageMemory *view, const MGLImageMemory *parent,
                              const MGLRect *rect) {
   view->info.format = parent->info.format;
@@ -293,20 +308,33 @@ int32_t MGLImageMemory::ReferTo(MGLImageMemory *block, MGLImageMemory *target,
 
 void MGLImageMemory::DeleteListenersIf(bool (*pick)(MGLImageBufferInterface *, void *),
                                        void *context) {
-  for (;;) {
-    MGLImageBufferInterface *found = nullptr;
+  // The list is read one link at a time under the reference lock; the listener is asked,
+  // and deleted, with the lock released.
+  MGLImageBufferInterface *listener;
+  {
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    listener = listeners;
+  }
+  while (listener != nullptr) {
+    const bool chosen = pick(listener, context);
+    MGLImageBufferInterface *next;
+    bool unlinked = false;
     {
       SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
-      MGLImageBufferInterface **link = &listeners;
-      while (*link != nullptr && !pick(*link, context)) link = &(*link)->next;
-      found = *link;
-      if (found != nullptr) {
-        *link = found->next;
-        found->next = nullptr;
+      next = listener->next;
+      if (chosen) {
+        for (MGLImageBufferInterface **link = &listeners; *link != nullptr; link = &(*link)->next) {
+          if (*link == listener) {
+            *link = listener->next;
+            listener->next = nullptr;
+            unlinked = true;
+            break;
+          }
+        }
       }
     }
-    if (found == nullptr) return;
-    delete found;
+    if (unlinked) delete listener;
+    listener = next;
   }
 }
 

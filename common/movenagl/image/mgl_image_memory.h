@@ -53,6 +53,10 @@ struct MGLImageMemory {
 
   // The end of the reference chain (the block itself for a root).
   MGLImageMemory *Root() { return parent != nullptr ? parent : this; }
+  // The same, walking every link (a normalised root can itself show another root).
+  static MGLImageMemory *ChainRoot(MGLImageMemory *block);
+  // The block's position inside ChainRoot: the view offsets summed along the chain.
+  static void OffsetInRoot(const MGLImageMemory *block, int32_t *x, int32_t *y);
   // Unlinks and deletes every listener (each unlink under the reference lock).
   void DeleteAllListeners();
   // Unlinks and deletes every listener for which pick answers true.

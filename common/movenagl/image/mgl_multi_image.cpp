@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_edge_ring.h"
+#include "common/movenagl/image/mgl_grow_array.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
 #include "system/platform/memory_hooks.h"
@@ -16,36 +17,6 @@ namespace MovenaGL {
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLMultiImage, "MovenaGL::MGLMultiImage", MGLSmartImage)
 
 namespace {
-
-// (capacity + capacity / 2 + 7) & ~7, or the needed size raised to a multiple of 8.
-template <class T>
-bool GrowArray(T **items, uint32_t *capacity, uint32_t needed) {
-  if (needed <= *capacity) return true;
-  uint64_t grown = (uint64_t{*capacity} + *capacity / 2 + 7) & ~uint64_t{7};
-  if (grown < needed) grown = (uint64_t{needed} + 7) & ~uint64_t{7};
-  if (grown > 0xFFFFFFF0u / sizeof(T)) return false;
-  void *moved = SSystem::ReallocateMemory(*items, grown * sizeof(T));
-  if (moved == nullptr) return false;
-  *items = static_cast<T *>(moved);
-  std::memset(*items + *capacity, 0, (grown - *capacity) * sizeof(T));
-  *capacity = static_cast<uint32_t>(grown);
-  return true;
-}
-
-void OffsetInRoot(const MGLImageMemory *block, int32_t *x, int32_t *y) {
-  int64_t sx = 0, sy = 0;
-  for (const MGLImageMemory *b = block; b->parent != nullptr; b = b->parent) {
-    sx += b->viewX;
-    sy += b->viewY;
-  }
-  *x = static_cast<int32_t>(sx);
-  *y = static_cast<int32_t>(sy);
-}
-
-MGLImageMemory *ChainRoot(MGLImageMemory *block) {
-  while (block->parent != nullptr) block = block->parent;
-  return block;
-}
 
 uint64_t LayerBits(uint32_t index, bool cube) {
   if (cube) return index < 6 ? uint64_t{index} << memoryCubeFaceShift : 0;
@@ -64,7 +35,7 @@ MGLMultiImage::~MGLMultiImage() {
   SSystem::FreeMemory(sequence_);
 }
 
-bool MGLMultiImage::GrowFrames(uint32_t count) { return GrowArray(&frames_, &frameCapacity_, count); }
+bool MGLMultiImage::GrowFrames(uint32_t count) { return mglGrowArray(&frames_, &frameCapacity_, count); }
 
 uint32_t MGLMultiImage::GetSequenceTable(int32_t *table, uint32_t capacity) {
   if (table == nullptr) return 0;
@@ -75,7 +46,7 @@ uint32_t MGLMultiImage::GetSequenceTable(int32_t *table, uint32_t capacity) {
 
 void MGLMultiImage::SetSequenceTable(const int32_t *table, uint32_t count) {
   if (table == nullptr && count != 0) return;
-  if (!GrowArray(&sequence_, &sequenceCapacity_, count)) return;
+  if (!mglGrowArray(&sequence_, &sequenceCapacity_, count)) return;
   if (count != 0) std::memcpy(sequence_, table, count * sizeof(uint32_t));
   sequenceLength_ = count;
 }
@@ -177,7 +148,7 @@ int32_t MGLMultiImage::CreateStackedLayout(const MGLImageBufferInfo &info, uint6
   }
   MGLImageMemory *big = MGLImageMemory::Create(tall, memoryFlags | layerFlag);
   if (big == nullptr) return 3;
-  MGLImageMemory *root = ChainRoot(big);
+  MGLImageMemory *root = MGLImageMemory::ChainRoot(big);
   root->layerCount = count;
   root->layerWidth = info.width;
   root->layerHeight = info.height;
@@ -214,16 +185,25 @@ int32_t MGLMultiImage::CreateBuffer(const MGLImageBufferInfo *info, uint64_t fla
       MGLImageMemory::Release(block);
       return 3;
     }
-    ChainRoot(block)->layerCount = frames;
+    MGLImageMemory::ChainRoot(block)->layerCount = frames;
     frames_[0] = block;
     frameCount_ = 1;
   } else {
+    if ((memory & memoryNoPixels) == 0 && frames > 0) {
+      // All frames are alike: a layout-only probe tells what they would take together.
+      MGLImageMemory *probe = MGLImageMemory::Create(*info, memory | memoryNoPixels);
+      if (probe == nullptr) return 3;
+      const MGLImageMemory *root = probe->Root();
+      const uint64_t bytes = uint64_t{root->info.height} * static_cast<uint32_t>(root->info.pitchLine);
+      MGLImageMemory::Release(probe);
+      if (bytes * frames > kMaxCreateBytes) return 3;
+    }
     if (!GrowFrames(frames)) return 3;
-    for (uint32_t i = 0; i < frames; ++i) {
+    for (uint32_t i = 0; i < frames && made == 0; ++i) {
       frames_[i] = MGLImageMemory::Create(*info, memory);
+      frameCount_ = i + 1;
       if (frames_[i] == nullptr) made = 3;
     }
-    frameCount_ = frames;
   }
   if (made != 0) {
     ReleaseBuffer();
@@ -266,9 +246,9 @@ void MGLMultiImage::MergeIntoStack(uint64_t memoryFlags, uint32_t count, uint32_
   }
   if (pattern->name != nullptr) MGLImageMemory::SetName(big, pattern->name);
   if (kind != 0) {
-    ChainRoot(big)->layerCount = count;
-    ChainRoot(big)->layerWidth = info.width;
-    ChainRoot(big)->layerHeight = frameHeight;
+    MGLImageMemory::ChainRoot(big)->layerCount = count;
+    MGLImageMemory::ChainRoot(big)->layerWidth = info.width;
+    MGLImageMemory::ChainRoot(big)->layerHeight = frameHeight;
   }
   for (uint32_t i = 0; i < count; ++i) {
     const MGLRect part{0, pixels ? static_cast<int32_t>(i * frameHeight) : 0,
@@ -335,7 +315,7 @@ int32_t MGLMultiImage::DenormalizeForTexture(uint64_t flags) {
   for (uint32_t i = 0; i < frameCount_; ++i) {
     MGLImageMemory *frame = frames_[i];
     if (frame == nullptr || (frame->memoryFlags & memory) == 0) continue;
-    for (MGLImageMemory *b : {frame, frame->parent != nullptr ? ChainRoot(frame) : nullptr}) {
+    for (MGLImageMemory *b : {frame, frame->parent != nullptr ? MGLImageMemory::ChainRoot(frame) : nullptr}) {
       if (b == nullptr) continue;
       b->memoryFlags &= ~memory;
       b->DeleteAllListeners();
@@ -455,12 +435,12 @@ MGLImageObject *MGLMultiImage::NewAnimationReference(MGLRect *rects, uint32_t co
   MGLImageMemory *root = nullptr;
   for (uint32_t i = 0; i < count; ++i) {
     if (frames_[i] == nullptr) return nullptr;
-    MGLImageMemory *r = ChainRoot(frames_[i]);
+    MGLImageMemory *r = MGLImageMemory::ChainRoot(frames_[i]);
     if (root != nullptr && r != root) return nullptr;
     root = r;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    OffsetInRoot(frames_[i], &rects[i].x, &rects[i].y);
+    MGLImageMemory::OffsetInRoot(frames_[i], &rects[i].x, &rects[i].y);
     rects[i].width = static_cast<int32_t>(frames_[i]->info.width);
     rects[i].height = static_cast<int32_t>(frames_[i]->info.height);
   }
@@ -475,7 +455,7 @@ int32_t MGLMultiImage::GetReferenceRectOfAtlas(MGLRect *rect, int64_t frame) {
     *rect = MGLRect{};
     return 1;
   }
-  OffsetInRoot(block, &rect->x, &rect->y);
+  MGLImageMemory::OffsetInRoot(block, &rect->x, &rect->y);
   rect->width = static_cast<int32_t>(block->info.width);
   rect->height = static_cast<int32_t>(block->info.height);
   return 0;
@@ -492,12 +472,12 @@ MGLImageObject *MGLMultiImage::GetReferenceSource(MGLRect *rect, int64_t frame) 
     *rect = MGLRect{0, 0, static_cast<int32_t>(block->info.width), static_cast<int32_t>(block->info.height)};
     return block == block_ ? this : ImageObjectOfBlock(block);
   }
-  OffsetInRoot(block, &rect->x, &rect->y);
+  MGLImageMemory::OffsetInRoot(block, &rect->x, &rect->y);
   const MGLImageMemory *last = block;
   while (last->parent->parent != nullptr) last = last->parent;
   rect->width = last->viewWidth;
   rect->height = last->viewHeight;
-  return ImageObjectOfBlock(ChainRoot(block));
+  return ImageObjectOfBlock(MGLImageMemory::ChainRoot(block));
 }
 
 int32_t MGLMultiImage::ReferImageMemory(int64_t frame, MGLImageObject *other, const MGLRect *rect) {

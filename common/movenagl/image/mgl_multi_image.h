@@ -12,6 +12,9 @@ class MGLMultiImage : public MGLSmartImage {
   BSL_DECLARE_RUNTIME_CLASS(MGLMultiImage)
 
  public:
+  // Pixel bytes one CreateBuffer may ask for over all its frames.
+  static constexpr uint64_t kMaxCreateBytes = 0x100000000ull;
+
   MGLMultiImage() = default;
   ~MGLMultiImage() override;
 

@@ -23,22 +23,6 @@ namespace {
 
 using Lock = SSystem::SCriticalSection::ScopedLock;
 
-// The offset of a block inside the root of its chain.
-void OffsetInRoot(const MGLImageMemory *block, int32_t *x, int32_t *y) {
-  int64_t sx = 0, sy = 0;
-  for (const MGLImageMemory *b = block; b->parent != nullptr; b = b->parent) {
-    sx += b->viewX;
-    sy += b->viewY;
-  }
-  *x = static_cast<int32_t>(sx);
-  *y = static_cast<int32_t>(sy);
-}
-
-MGLImageMemory *ChainRoot(MGLImageMemory *block) {
-  while (block->parent != nullptr) block = block->parent;
-  return block;
-}
-
 // The next listener after current (the head when current is null), read under the lock.
 MGLImageBufferInterface *NextListener(MGLImageMemory *block, MGLImageBufferInterface *current) {
   Lock hold(SSystem::ReferenceLock);
@@ -273,7 +257,7 @@ int32_t MGLSmartImage::DenormalizeForTexture(uint64_t flags) {
   if (block_ == nullptr) return 1;
   const uint64_t memory = mglDenormalizeMemoryFlags(flags & GetBufferFlags());
   if (memory == 0) return 0;
-  for (MGLImageMemory *b : {block_, block_->parent != nullptr ? ChainRoot(block_) : nullptr}) {
+  for (MGLImageMemory *b : {block_, block_->parent != nullptr ? MGLImageMemory::ChainRoot(block_) : nullptr}) {
     if (b == nullptr) continue;
     b->memoryFlags &= ~memory;
     b->DeleteAllListeners();
@@ -375,10 +359,10 @@ int32_t MGLSmartImage::NormalizeFormat(uint32_t format, uint32_t depth, uint32_t
 
 MGLImageObject *MGLSmartImage::NewAnimationReference(MGLRect *rects, uint32_t count) {
   if (count != 1 || block_ == nullptr || rects == nullptr) return nullptr;
-  OffsetInRoot(block_, &rects[0].x, &rects[0].y);
+  MGLImageMemory::OffsetInRoot(block_, &rects[0].x, &rects[0].y);
   rects[0].width = static_cast<int32_t>(block_->info.width);
   rects[0].height = static_cast<int32_t>(block_->info.height);
-  MGLImageMemory *root = ChainRoot(block_);
+  MGLImageMemory *root = MGLImageMemory::ChainRoot(block_);
   MGLImageMemory::AddReference(root);
   return new MGLSmartImage(root, true);
 }
@@ -389,7 +373,7 @@ int32_t MGLSmartImage::GetReferenceRectOfAtlas(MGLRect *rect, int64_t) {
     *rect = MGLRect{};
     return 1;
   }
-  OffsetInRoot(block_, &rect->x, &rect->y);
+  MGLImageMemory::OffsetInRoot(block_, &rect->x, &rect->y);
   rect->width = static_cast<int32_t>(block_->info.width);
   rect->height = static_cast<int32_t>(block_->info.height);
   return 0;
@@ -428,12 +412,12 @@ MGLImageObject *MGLSmartImage::GetReferenceSource(MGLRect *rect, int64_t) {
                     static_cast<int32_t>(block_->info.height)};
     return this;
   }
-  OffsetInRoot(block_, &rect->x, &rect->y);
+  MGLImageMemory::OffsetInRoot(block_, &rect->x, &rect->y);
   const MGLImageMemory *last = block_;
   while (last->parent->parent != nullptr) last = last->parent;
   rect->width = last->viewWidth;
   rect->height = last->viewHeight;
-  return ImageObjectOfBlock(ChainRoot(block_));
+  return ImageObjectOfBlock(MGLImageMemory::ChainRoot(block_));
 }
 
 int32_t MGLSmartImage::ReferImageMemory(int64_t frame, MGLImageObject *other, const MGLRect *rect) {
@@ -467,7 +451,7 @@ MGLImageBufferInterface *MGLSmartImage::FindDeviceBuffer(uint32_t kind, MGLRect 
 bool MGLSmartImage::AttachBufferListener(MGLImageBufferInterface *listener, bool onRoot) {
   if (block_ == nullptr || listener == nullptr) return false;
   Lock hold(SSystem::ReferenceLock);
-  MGLImageMemory *target = onRoot ? ChainRoot(block_) : block_;
+  MGLImageMemory *target = onRoot ? MGLImageMemory::ChainRoot(block_) : block_;
   listener->next = target->listeners;
   target->listeners = listener;
   return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
+#include "common/movenagl/pixel/mgl_pixel_simd.h"
 #include "system/platform/memory_hooks.h"
 
 namespace MovenaGL {
@@ -24,12 +25,12 @@ uint32_t Widen6(uint32_t x) { return (x << 2) | (x >> 4); }
 // floor(16384 / a) for the alpha division, indexed by 255 - a.
 struct Reciprocals {
   uint32_t r[256];
-  Reciprocals() {
+  constexpr Reciprocals() : r() {
     for (uint32_t i = 0; i < 255; ++i) r[i] = 16384 / (255 - i);
     r[255] = 16384;
   }
 };
-const Reciprocals kReciprocal;
+constexpr Reciprocals kReciprocal;
 
 uint32_t TypeOf(uint32_t format) { return format & 0xFF; }
 
@@ -44,7 +45,21 @@ void mglUnpackPixels8(void *dst, const void *src, std::size_t n) {
 void mglUnpackPixels16(void *dst, const void *src, std::size_t n) {
   const auto *s = static_cast<const uint16_t *>(src);
   uint32_t *d = Dst32(dst);
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+    const __m128i r5 = _mm_srli_epi16(p, 11);
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(63));
+    const __m128i b5 = _mm_and_si128(p, _mm_set1_epi16(31));
+    const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    const __m128i bg = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+    const __m128i ra = _mm_or_si128(r, _mm_set1_epi16(static_cast<short>(0xFF00)));
+    PixelSimd::Store4(d + i, _mm_unpacklo_epi16(bg, ra));
+    PixelSimd::Store4(d + i + 4, _mm_unpackhi_epi16(bg, ra));
+  }
+  for (; i < n; ++i) {
     const uint32_t p = s[i];
     d[i] = Pack(Widen5(p & 31), Widen6((p >> 5) & 63), Widen5(p >> 11), 255);
   }
@@ -121,13 +136,19 @@ void mglPackPixels24(void *dst, const void *src, std::size_t n) {
 void mglFillAlpha(void *dst, const void *src, std::size_t n) {
   const uint32_t *s = Src32(src);
   uint32_t *d = Dst32(dst);
-  for (std::size_t i = 0; i < n; ++i) d[i] = s[i] | 0xFF000000u;
+  std::size_t i = 0;
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= n; i += 4) PixelSimd::Store4(d + i, _mm_or_si128(PixelSimd::Load4(s + i), alpha));
+  for (; i < n; ++i) d[i] = s[i] | 0xFF000000u;
 }
 
 void mglMultiplyAlpha(void *dst, const void *src, std::size_t n) {
   const uint32_t *s = Src32(src);
   uint32_t *d = Dst32(dst);
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  // c x (a + 1) >> 8 also gives 0 for alpha 0 and the pixel itself for alpha 255.
+  for (; i + 4 <= n; i += 4) PixelSimd::Store4(d + i, PixelSimd::MultiplyAlpha4(PixelSimd::Load4(s + i)));
+  for (; i < n; ++i) {
     const uint32_t p = s[i];
     const uint32_t a = p >> 24;
     if (a == 0) {
@@ -306,6 +327,8 @@ void mglRGBToHSB(void *dst, const void *src, std::size_t n) {
   }
 }
 
+const uint32_t *mglAlphaReciprocalTable() { return kReciprocal.r; }
+
 void mglCopyPixels32(void *dst, const void *src, std::size_t n) {
   std::memmove(dst, src, n * 4);
 }
@@ -422,6 +445,12 @@ int32_t mglConvertImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, in
     }
   }
   if (e == nullptr && w == nullptr && n == nullptr) return mglCopyImageBuffer(dst, src, x, y, rect);
+  // The widening kernels (but 4-4-4-4) already give alpha 255: filling it again changes
+  // nothing unless a palette replaces the widened pixels.
+  const bool paletted = (sf & formatFlagPalette) != 0 && src->palette != nullptr;
+  if (e == &mglFillAlpha && f == nullptr && w != nullptr && w != &mglUnpackPixels16A && !paletted) {
+    e = nullptr;
+  }
   if (!mglIsBufferLayoutValid(*dst) || !mglIsBufferLayoutValid(*src)) return 3;
   // Rows without a widening or narrowing kernel are read or written as 32-bit pixels.
   if ((w == nullptr && src->info.pitchPixel < 4) || (n == nullptr && dst->info.pitchPixel < 4)) {

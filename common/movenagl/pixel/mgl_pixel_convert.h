@@ -40,6 +40,8 @@ void mglRGBToYUV(void *dst, const void *src, std::size_t count);
 void mglHSBToRGB(void *dst, const void *src, std::size_t count);
 void mglHSBToRGBFillAlpha(void *dst, const void *src, std::size_t count);
 void mglRGBToHSB(void *dst, const void *src, std::size_t count);
+// floor(16384 / (255 - i)) for i < 255 and 16384 for 255: alpha division by table.
+const uint32_t *mglAlphaReciprocalTable();
 // n 32-bit pixels.
 void mglCopyPixels32(void *dst, const void *src, std::size_t count);
 // Every pixel replaced by the palette entry its byte 0 indexes (in place allowed).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
+#include "common/movenagl/pixel/mgl_pixel_simd.h"
 
 namespace MovenaGL {
 
@@ -159,7 +160,11 @@ int32_t mglCopyImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int32
 int32_t mglBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x, int32_t y,
                             const MGLRect *rect) {
   return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      PixelSimd::Store4(d + i, PixelSimd::Over4(PixelSimd::Load4(s + i), PixelSimd::Load4(d + i)));
+    }
+    for (; i < n; ++i) {
       const uint32_t p = s[i];
       if (p == 0) continue;
       const uint32_t a = p >> 24;
@@ -175,7 +180,11 @@ int32_t mglBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int3
 int32_t mglBlendBackImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x,
                                 int32_t y, const MGLRect *rect) {
   return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      PixelSimd::Store4(d + i, PixelSimd::Over4(PixelSimd::Load4(d + i), PixelSimd::Load4(s + i)));
+    }
+    for (; i < n; ++i) {
       const uint32_t q = d[i];
       if (q == 0) {
         d[i] = s[i];
@@ -191,7 +200,11 @@ int32_t mglBlendBackImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, 
 int32_t mglAdditionalBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x,
                                       int32_t y, const MGLRect *rect) {
   return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      PixelSimd::Store4(d + i, _mm_adds_epu8(PixelSimd::Load4(d + i), PixelSimd::Load4(s + i)));
+    }
+    for (; i < n; ++i) {
       const uint32_t p = s[i];
       if (p == 0) continue;
       const uint32_t q = d[i];
@@ -205,7 +218,11 @@ int32_t mglAdditionalBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory 
 int32_t mglMultiplierBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x,
                                       int32_t y, const MGLRect *rect) {
   return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      PixelSimd::Store4(d + i, PixelSimd::Multiply4(PixelSimd::Load4(d + i), PixelSimd::Load4(s + i)));
+    }
+    for (; i < n; ++i) {
       const uint32_t p = s[i];
       if (p == 0xFFFFFFFFu) continue;
       const uint32_t q = d[i];
@@ -259,7 +276,24 @@ int32_t mglEnlargeHalfImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src
     const uint8_t *top = src->pixels + 2 * static_cast<int64_t>(i) * sl;
     const uint8_t *bottom = twoRows ? top + sl : top;
     uint8_t *out = dst->pixels + static_cast<int64_t>(i) * dl;
-    for (uint32_t j = 0; j < cols; ++j) {
+    uint32_t j = 0;
+    if (pp == 4 && twoRows) {
+      // Four full 2 x 2 cells at a time: even and odd columns apart, then two averages.
+      for (; j + 4 <= cols && 2 * j + 8 <= sw; j += 4) {
+        auto evenOdd = [](const uint8_t *row, __m128i *even, __m128i *odd) {
+          const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)));
+          const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 16)));
+          *even = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+          *odd = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        __m128i te, to, be, bo;
+        evenOdd(top + 8 * j, &te, &to);
+        evenOdd(bottom + 8 * j, &be, &bo);
+        const __m128i v = PixelSimd::FloorAverage(PixelSimd::FloorAverage(te, to), PixelSimd::FloorAverage(be, bo));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4 * j), v);
+      }
+    }
+    for (; j < cols; ++j) {
       const bool twoCols = 2 * j + 1 < sw;
       const uint32_t l = 2 * j, r = twoCols ? 2 * j + 1 : 2 * j;
       if (pp == 4) {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/movenagl/heap/low_memory_handlers.h"
+#include "common/movenagl/heap/process_heap.h"
 #include "common/movenagl/heap/s_heap_memory.h"
 #include "system/platform/host_dialog.h"
 #include "system/platform/memory_hooks.h"

@@ -5,19 +5,13 @@
 
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/image/mgl_image_types.h"
+#include "images/image_info.h"
 
 namespace {
 
 using namespace MovenaGL;
 
-MGLImageBufferInfo Info(uint32_t format, uint32_t depth, uint32_t width, uint32_t height) {
-  MGLImageBufferInfo info{};
-  info.format = format;
-  info.depth = depth;
-  info.width = width;
-  info.height = height;
-  return info;
-}
+using movenagl_test::Info;
 
 // Counts how often it was deleted.
 struct CountingListener : MGLImageBufferInterface {

@@ -7,19 +7,13 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/image/mgl_smart_image.h"
+#include "images/image_info.h"
 
 namespace {
 
 using namespace MovenaGL;
 
-MGLImageBufferInfo Info(uint32_t format, uint32_t depth, uint32_t width, uint32_t height) {
-  MGLImageBufferInfo info{};
-  info.format = format;
-  info.depth = depth;
-  info.width = width;
-  info.height = height;
-  return info;
-}
+using movenagl_test::Info;
 
 // Records what the image tells a GL-texture-like listener.
 struct RecordingListener : MGLImageBufferInterface {
@@ -66,6 +60,10 @@ TEST(ImageHandle, FreshHandleAnswersDefaults) {
   const MGLImageBufferInfo huge = Info(formatARGB, 32, 0x20000000, 1);
   EXPECT_EQ(image.CreateBuffer(&huge, 0, 1, 0), 3);
   EXPECT_EQ(image.CreateBuffer(&one, 0, 0x7FFFFFFF, 0), 3) << "frame count capped";
+  const MGLImageBufferInfo large = Info(formatARGB, 32, 8192, 8192);  // 256 MiB a frame
+  EXPECT_EQ(image.CreateBuffer(&large, bufferOnDeviceOnly, 17, 0), 0) << "no pixels, no bytes";
+  EXPECT_EQ(image.CreateBuffer(&large, 0, 17, 0), 3) << "17 x 256 MiB passes the cap";
+  EXPECT_EQ(image.GetFrameCount(), 0u);
 }
 
 TEST(SmartImage, LockRectangles) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
@@ -250,6 +252,147 @@ TEST(PixelKernels, HostileArguments) {
   Buffer oneBit(formatGray, 1, 64, 1);  // no widening kernel: never read as 32-bit rows
   Buffer argb(formatARGB, 32, 64, 1);
   EXPECT_EQ(mglConvertImageBuffer(&argb.block, &oneBit.block, 0, 0, nullptr), 3);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace MovenaGL;
+
+// The per-pixel formulas, written out plainly: the kernels' four-pixel paths must give the
+// same bytes on random rows whose widths leave tails.
+uint32_t OverFormula(uint32_t front, uint32_t back) {
+  const uint32_t a = front >> 24, k = 256 - a;
+  uint32_t out = (255 - ((k * (255 - (back >> 24))) >> 8)) << 24;
+  for (int c = 0; c < 24; c += 8) {
+    out |= std::min<uint32_t>(((front >> c) & 255) + ((k * ((back >> c) & 255)) >> 8), 255) << c;
+  }
+  return out;
+}
+uint32_t BlendFormula(uint32_t d, uint32_t s) { return s == 0 ? d : (s >> 24) == 255 ? s : OverFormula(s, d); }
+uint32_t BlendBackFormula(uint32_t d, uint32_t s) { return d == 0 ? s : (d >> 24) == 255 ? d : OverFormula(d, s); }
+uint32_t AddFormula(uint32_t d, uint32_t s) {
+  if (s == 0) return d;
+  uint32_t out = 0;
+  for (int c = 0; c < 32; c += 8) out |= std::min<uint32_t>(((d >> c) & 255) + ((s >> c) & 255), 255) << c;
+  return out;
+}
+uint32_t MultiplyFormula(uint32_t d, uint32_t s) {
+  if (s == 0xFFFFFFFF) return d;
+  uint32_t out = 0;
+  for (int c = 0; c < 32; c += 8) out |= ((((d >> c) & 255) + 1) * ((s >> c) & 255) >> 8) << c;
+  return out;
+}
+
+TEST(PixelKernels, FourPixelPathsMatchTheFormulas) {
+  std::mt19937 random(17);
+  struct Row {
+    const char *name;
+    int32_t (*kernel)(MGLImageMemory *, const MGLImageMemory *, int32_t, int32_t, const MGLRect *);
+    uint32_t (*formula)(uint32_t, uint32_t);
+  } rows[] = {{"blend", &mglBlendImageBuffer, &BlendFormula},
+              {"blend back", &mglBlendBackImageBuffer, &BlendBackFormula},
+              {"additive", &mglAdditionalBlendImageBuffer, &AddFormula},
+              {"multiplier", &mglMultiplierBlendImageBuffer, &MultiplyFormula}};
+  for (const Row &row : rows) {
+    Buffer d(formatARGB, 32, 37, 3), s(formatARGB, 32, 37, 3);
+    std::vector<uint32_t> expected;
+    for (uint32_t y = 0; y < 3; ++y)
+      for (uint32_t x = 0; x < 37; ++x) {
+        // Every special case appears: zero, opaque, white and random pixels.
+        const uint32_t pick = random() % 6;
+        const uint32_t sp = pick == 0 ? 0 : pick == 1 ? (random() | 0xFF000000u) : pick == 2 ? 0xFFFFFFFFu : random();
+        const uint32_t dp = random() % 5 == 0 ? 0 : random();
+        s.Set32(x, y, sp);
+        d.Set32(x, y, dp);
+        expected.push_back(row.formula(dp, sp));
+      }
+    ASSERT_EQ(row.kernel(&d.block, &s.block, 0, 0, nullptr), 0);
+    for (uint32_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(d.At32(i % 37, i / 37), expected[i]) << row.name << " pixel " << i;
+    }
+  }
+  // Premultiplying and 5-6-5 widening, four and eight at a time.
+  std::vector<uint32_t> straight(29), premultiplied(29);
+  std::vector<uint16_t> packed(29);
+  std::vector<uint32_t> wide(29);
+  for (uint32_t i = 0; i < 29; ++i) {
+    straight[i] = random();
+    packed[i] = static_cast<uint16_t>(random());
+  }
+  mglMultiplyAlpha(premultiplied.data(), straight.data(), 29);
+  mglUnpackPixels16(wide.data(), packed.data(), 29);
+  for (uint32_t i = 0; i < 29; ++i) {
+    const uint32_t p = straight[i], a = p >> 24;
+    uint32_t expect = a == 0 ? 0 : a == 255 ? p : (p & 0xFF000000u);
+    if (a != 0 && a != 255) {
+      for (int c = 0; c < 24; c += 8) expect |= ((((p >> c) & 255) * (a + 1)) >> 8) << c;
+    }
+    EXPECT_EQ(premultiplied[i], expect) << i;
+    const uint32_t q = packed[i], r = q >> 11, g = (q >> 5) & 63, b = q & 31;
+    EXPECT_EQ(wide[i], 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2)));
+  }
+  // Halving: the 2 x 2 average of whole cells, a row of 11 cells and a tail.
+  Buffer big(formatARGB, 32, 23, 4), half(formatARGB, 32, 12, 2);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 23; ++x) big.Set32(x, y, random());
+  ASSERT_EQ(mglEnlargeHalfImageBuffer(&half.block, &big.block), 0);
+  for (uint32_t i = 0; i < 2; ++i)
+    for (uint32_t j = 0; j < 11; ++j) {
+      uint32_t expect = 0;
+      for (int c = 0; c < 32; c += 8) {
+        auto avg = [](uint32_t a, uint32_t b) { return (a >> 1) + (b >> 1) + (a & b & 1); };
+        const uint32_t top = avg((big.At32(2 * j, 2 * i) >> c) & 255, (big.At32(2 * j + 1, 2 * i) >> c) & 255);
+        const uint32_t bottom = avg((big.At32(2 * j, 2 * i + 1) >> c) & 255, (big.At32(2 * j + 1, 2 * i + 1) >> c) & 255);
+        expect |= avg(top, bottom) << c;
+      }
+      ASSERT_EQ(half.At32(j, i), expect) << j << "," << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace MovenaGL;
+
+// The kernels that do not clip check both descriptors before touching a pixel.
+TEST(PixelKernels, UnclippedKernelsRefuseBadDescriptors) {
+  struct Row {
+    const char *name;
+    void (*damage)(MGLImageMemory *);
+  } damages[] = {
+      {"short row pitch", [](MGLImageMemory *b) { b->info.pitchLine = 4; }},
+      {"pixel pitch below the depth", [](MGLImageMemory *b) { b->info.pitchPixel = 1; }},
+      {"no pixels", [](MGLImageMemory *b) { b->pixels = nullptr; }},
+      {"height past 31 bits", [](MGLImageMemory *b) { b->info.height = 0x80000000u; }},
+      {"negative row pitch", [](MGLImageMemory *b) { b->info.pitchLine = -32; }},
+  };
+  for (const Row &row : damages) {
+    for (int side = 0; side < 2; ++side) {
+      Buffer src(formatARGB, 32, 8, 8), half(formatARGB, 32, 4, 4), turned(formatARGB, 32, 8, 8);
+      Buffer bits(formatGray, 1, 64, 64), coverage(formatGray, 8, 8, 8);
+      MGLImageMemory *victims[] = {side == 0 ? &src.block : &half.block};
+      row.damage(victims[0]);
+      EXPECT_NE(mglEnlargeHalfImageBuffer(&half.block, &src.block), 0) << row.name;
+      if (side == 0) {
+        EXPECT_NE(mglOrthogonalRotateImageBuffer(&turned.block, &src.block, 90), 0) << row.name;
+        EXPECT_NE(mglBlendImageBuffer(&turned.block, &src.block, 0, 0, nullptr), 0) << row.name;
+        EXPECT_NE(mglConvertImageBuffer(&turned.block, &src.block, 0, 0, nullptr), 0) << row.name;
+        row.damage(&bits.block);
+        const bool stillValid = bits.block.info.pitchPixel == 1 && bits.block.info.pitchLine == 8 &&
+                                bits.block.pixels != nullptr && bits.block.info.height == 64;
+        if (!stillValid) {  // a 1-bit buffer's pixel pitch is 1 anyway
+          EXPECT_EQ(mglMakeCoverageImageBuffer(&coverage.block, &bits.block), 3) << row.name;
+        }
+      }
+    }
+  }
+  Buffer wrongSize(formatGray, 8, 3, 3), bits(formatGray, 1, 64, 64);
+  EXPECT_EQ(mglMakeCoverageImageBuffer(&wrongSize.block, &bits.block), 3);
+  Buffer mixed(formatARGB, 8, 4, 4, 1), src(formatARGB, 32, 8, 8);
+  EXPECT_EQ(mglEnlargeHalfImageBuffer(&mixed.block, &src.block), 3) << "pixel sizes differ";
 }
 
 }  // namespace
