@@ -159,11 +159,7 @@ struct BVSExecutionImage::Reader {
     if (IsTag(tag, kHeader)) {
       std::uint8_t bytes[36];
       const std::uint64_t n = f->Read(bytes, sizeof bytes);
-      for (std::uint64_t w = 0; w < n / 4; ++w) {
-        image.header_.words[w] = bytes[4 * w] | std::uint32_t{bytes[4 * w + 1]} << 8 |
-                                 std::uint32_t{bytes[4 * w + 2]} << 16 |
-                                 std::uint32_t{bytes[4 * w + 3]} << 24;
-      }
+      for (std::uint64_t w = 0; w < n / 4; ++w) image.header_.words[w] = ImageIO::LoadU32(bytes + 4 * w);
       return true;
     }
     if (IsTag(tag, kImage)) return ReadBody(f, image.code_, &image.codeLength_);

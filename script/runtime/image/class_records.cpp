@@ -22,10 +22,6 @@ struct Staged {
   std::vector<std::uint8_t> layout;
 };
 
-std::uint32_t Load32(const std::uint8_t* p) {
-  return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
 bool ReadBody(BVSExecutionImage& image, BSLFileObject* file, Staged& staged) {
   BVSClassInfo& c = *staged.info;
   std::uint32_t flags, count;
@@ -121,14 +117,14 @@ bool Apply(Staged& staged) {
     c.MemberFunctions.Add(function);
     c.MemberFunctionNames.AddTag(function->Name.GetText());
   }
-  if (staged.layout.size() < 4 || (Load32(staged.layout.data()) & 1) == 0) return true;
+  if (staged.layout.size() < 4 || (ImageIO::LoadU32(staged.layout.data()) & 1) == 0) return true;
   const std::size_t members = c.MemberTypes.GetLength();
   if (staged.layout.size() < 12 + 4 * members) return false;  // a naked layout must be whole
-  c.InstanceSize = static_cast<std::int32_t>(Load32(staged.layout.data() + 4));
-  c.ObjectMemberCount = static_cast<std::int32_t>(Load32(staged.layout.data() + 8));
+  c.InstanceSize = static_cast<std::int32_t>(ImageIO::LoadU32(staged.layout.data() + 4));
+  c.ObjectMemberCount = static_cast<std::int32_t>(ImageIO::LoadU32(staged.layout.data() + 8));
   for (std::size_t m = 0; m < members; ++m) {
     c.MemberOffsets.SetAt(static_cast<std::uint32_t>(m),
-                          static_cast<int>(Load32(staged.layout.data() + 12 + 4 * m)));
+                          static_cast<int>(ImageIO::LoadU32(staged.layout.data() + 12 + 4 * m)));
   }
   return true;
 }

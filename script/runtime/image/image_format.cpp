@@ -88,6 +88,8 @@ std::vector<std::uint8_t> FunctionEntry::GetInformation() const {
 
 namespace ImageIO {
 
+std::uint32_t LoadU32(const std::uint8_t* bytes) { return Load32(bytes); }
+
 bool ReadU32(BSLFileObject* file, std::uint32_t& value) {
   std::uint8_t b[4];
   if (file->Read(b, 4) != 4) return false;

@@ -113,6 +113,8 @@ using ImageSymbolTable = EWStrTagArray<NAKED_SYMBOL_INFO>;
 // false on a short write.
 namespace ImageIO {
 
+// A little-endian u32 in memory.
+std::uint32_t LoadU32(const std::uint8_t* bytes);
 bool ReadU32(BSLFileObject* file, std::uint32_t& value);
 bool WriteU32(BSLFileObject* file, std::uint32_t value);
 bool ReadU64(BSLFileObject* file, std::uint64_t& value);

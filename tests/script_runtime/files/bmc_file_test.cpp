@@ -51,6 +51,14 @@ Bytes ThreeRecords() {
   return b;
 }
 
+// Empties `memory` and opens it for writing under a script header described "t".
+bool OpenForWriting(EMemoryFile& memory, BMCFile& file) {
+  memory.SetBufferLength(16);
+  BMC_FILE_HEADER header;
+  BMCFile::MakeFileHeader(header, BMCFile::kScriptFileID, "t");
+  return file.Open(&memory, &header) == 0;
+}
+
 std::string TagOf(const BMCFile& file) { return std::string(file.GetCurrentRecord()->tag, 8); }
 
 TEST(BMCFile, ClosedImageFileKeepsDescriptionAndPatchesRootHead) {
@@ -87,11 +95,8 @@ TEST(BMCFile, HeaderDescriptionIsCutAt41BytesAndDefaultsById) {
 
 TEST(BMCFile, WrittenHeadsReadZeroUntilAscended) {
   EMemoryFile memory;
-  memory.SetBufferLength(16);
-  BMC_FILE_HEADER header;
-  BMCFile::MakeFileHeader(header, BMCFile::kScriptFileID, "t");
   BMCFile file;
-  ASSERT_EQ(file.Open(&memory, &header), 0);
+  ASSERT_TRUE(OpenForWriting(memory, file));
   ASSERT_EQ(file.DescendRecord("outer   "), 0);
   ASSERT_EQ(file.DescendRecord("inner   "), 0);
   ASSERT_EQ(file.Write("abcdef", 6), 6u);
@@ -111,11 +116,8 @@ TEST(BMCFile, WrittenHeadsReadZeroUntilAscended) {
 
 TEST(BMCFile, SeekAndCutWhileWritingRaiseOrSetTheLength) {
   EMemoryFile memory;
-  memory.SetBufferLength(16);
-  BMC_FILE_HEADER header;
-  BMCFile::MakeFileHeader(header, BMCFile::kScriptFileID, "t");
   BMCFile file;
-  ASSERT_EQ(file.Open(&memory, &header), 0);
+  ASSERT_TRUE(OpenForWriting(memory, file));
   ASSERT_EQ(file.DescendRecord("body    "), 0);
   file.Write("0123456789", 10);
   EXPECT_EQ(file.Seek(0, BSLFileObject::kSeekCurrent), 10u);
