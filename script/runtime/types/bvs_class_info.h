@@ -92,6 +92,15 @@ class BVSClassInfo : public BSLObject {
   bool IsNaked() const { return (Flags & kNakedClass) != 0; }
   bool IsNativeClass() const { return (Flags & kNative) != 0; }
 
+  // ---- user conversions (class_conversions.cpp)
+  // An object of this class converts to the parameter's type (a cast target of that name,
+  // or a conversion operator named after the type).
+  bool HasConversionTo(const BVSTypeInfo& parameter) const;
+  // One of the "operator :=" functions takes the argument exactly.
+  bool HasAssignmentFrom(BVSObject* argument) const;
+  // This enumeration holds a constant equal to the argument's value.
+  bool HasConstantValue(BVSObject* argument) const;
+
   // ---- definition (class_definition.cpp)
   void BuildInheritance();
   std::int32_t AddMemberVariable(const wchar_t* name, BVSTypeInfo* type);

@@ -5,6 +5,7 @@
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_function.h"
 
 namespace {
@@ -32,6 +33,18 @@ std::uint64_t RangeOf(BVSObject* object) {
 std::int32_t RealKindOf(BVSObject* object) { return static_cast<BVSReal*>(object)->GetRealKind(); }
 
 bool NamesEqual(const wchar_t* a, const wchar_t* b) { return EWideString::Compare(a, b) == 0; }
+
+// The class information of a class-instance type object, or null.
+BVSClassInfo* ClassOf(BVSObject* object) {
+  return object != nullptr && object->GetKind() == BVSKind::kByName ? object->GetClassInfo() : nullptr;
+}
+
+bool IsNumberEnumeration(BVSObject* object) {
+  BVSClassInfo* c = ClassOf(object);
+  return c != nullptr && (c->IsIntegerClass() || c->IsRealClass());
+}
+
+std::int32_t AlignmentAt(BVSObject* t, std::uint32_t depth);
 
 }  // namespace
 
@@ -177,6 +190,10 @@ std::int32_t BVSTypeInfo::GetValueCode(BVSObject* t) {
     case BVSKind::kReference:
     case BVSKind::kPointer:
     case kFunctionKind: return 4;
+    case BVSKind::kByName: {
+      BVSClassInfo* c = ClassOf(t);
+      return c == nullptr ? 0 : c->IsIntegerClass() ? 4 : c->IsRealClass() ? 5 : 0;
+    }
     default: return 0;
   }
 }
@@ -185,14 +202,15 @@ bool BVSTypeInfo::IsPrimitiveObject(BVSObject* t) {
   if (t == nullptr) return false;
   const std::int32_t kind = t->GetKind();
   return kind == BVSKind::kReference || kind == BVSKind::kInteger || kind == BVSKind::kReal ||
-         kind == BVSKind::kPointer || kind == kFunctionKind;
+         kind == BVSKind::kPointer || kind == kFunctionKind || IsNumberEnumeration(t);
 }
 
 bool BVSTypeInfo::IsValueObject(BVSObject* t, bool arrayAnswer) {
   if (t == nullptr) return false;
   if (IsPrimitiveObject(t)) return true;
   if (t->GetKind() == BVSKind::kArray) return arrayAnswer;
-  return false;
+  BVSClassInfo* c = ClassOf(t);
+  return c != nullptr && c->IsNaked();
 }
 
 bool BVSTypeInfo::IsValueType(bool arrayCounts) const {
@@ -211,6 +229,18 @@ const char* BVSTypeInfo::GetNakedLayout(BVSObject* t, std::int32_t* size, std::i
     case kFunctionKind: *size = 8; return nullptr;
     case BVSKind::kInteger: *size = RangeNakedSize(RangeOf(t)); return nullptr;
     case BVSKind::kReal: *size = RealKindOf(t) == BVSReal::kFloat ? 4 : 8; return nullptr;
+    case BVSKind::kByName: {
+      BVSClassInfo* c = ClassOf(t);
+      if (c == nullptr) return "naked メモリ上に配置する構造体情報がありません";
+      if (c->IsNaked()) {
+        *size = c->InstanceSize;
+        return nullptr;
+      }
+      *size = 8;
+      if (c->IsIntegerClass()) return nullptr;
+      *slots = 1;
+      return "naked メモリ上に配置する構造体が naked ではありません";
+    }
     default:
       // Strings, hashes, and whatever else lives as an object: 8 bytes, one object slot.
       *size = 8;
@@ -219,14 +249,32 @@ const char* BVSTypeInfo::GetNakedLayout(BVSObject* t, std::int32_t* size, std::i
   }
 }
 
-std::int32_t BVSTypeInfo::GetNakedAlignment(BVSObject* t) {
+namespace {
+
+std::int32_t AlignmentAt(BVSObject* t, std::uint32_t depth) {
   if (t == nullptr) return 8;
   switch (t->GetKind()) {
-    case BVSKind::kInteger: return RangeNakedSize(RangeOf(t));
+    case BVSKind::kInteger: return BVSTypeInfo::RangeNakedSize(RangeOf(t));
     case BVSKind::kReal: return RealKindOf(t) == BVSReal::kFloat ? 4 : 8;
+    case BVSKind::kByName: {
+      BVSClassInfo* c = ClassOf(t);
+      if (c == nullptr || c->CountVirtualFunctions(-1) != 0) return 8;
+      // Member types of member types: the walk stops where parents are cut too.
+      if (depth > BVSClassInfo::kMaxAncestry) return 8;
+      std::int32_t alignment = 1;
+      for (const BVSTypeInfo* member : c->MemberTypes) {
+        const std::int32_t a = AlignmentAt(member != nullptr ? member->TypeObject : nullptr, depth + 1);
+        if (a > alignment) alignment = a;
+      }
+      return alignment;
+    }
     default: return 8;
   }
 }
+
+}  // namespace
+
+std::int32_t BVSTypeInfo::GetNakedAlignment(BVSObject* t) { return AlignmentAt(t, 0); }
 
 // ---- texts
 
@@ -329,13 +377,13 @@ bool BVSTypeInfo::IsSameType(BVSObject* a, BVSObject* b) {
     if (!pa.IsSameArgumentList(pb.ArgumentTypes)) return false;
     BVSClassInfo* ca = static_cast<BVSFunction*>(a)->GetOwningClass();
     BVSClassInfo* cb = static_cast<BVSFunction*>(b)->GetOwningClass();
-    return ca == cb;  // class names compare once class information exists
+    if (ca == nullptr || cb == nullptr) return ca == cb;
+    return ca->FullName == cb->FullName;
   }
   return true;
 }
 
 std::int32_t BVSTypeInfo::MatchArgument(const BVSTypeInfo& P, const BVSTypeInfo& A, std::int32_t mode) {
-  (void)mode;  // user conversions need class information
   BVSObject* p = P.TypeObject;
   BVSObject* a = A.TypeObject;
   const bool aConstant = (A.Flags & kConstant) != 0;
@@ -362,9 +410,12 @@ std::int32_t BVSTypeInfo::MatchArgument(const BVSTypeInfo& P, const BVSTypeInfo&
   if (AsReference(p) != nullptr) return 0;
   a = SkipTypeReferences(a);
   if (AsReference(a) != nullptr) return 3;
-  // 6. Class instances: by name until class information is known.
+  // 6. Class instances: the same class, or a conversion operator of theirs.
   if (a->GetKind() == BVSKind::kByName) {
-    return NamesEqual(p->GetValueTypeName(), a->GetValueTypeName()) ? 0 : 4;
+    if (NamesEqual(p->GetValueTypeName(), a->GetValueTypeName())) return 0;
+    BVSClassInfo* c = ClassOf(a);
+    if (c != nullptr && mode == 4) return c->HasConversionTo(P) ? 2 : 4;
+    return 4;
   }
   // 7. By the parameter's kind.
   const std::int32_t ak = a->GetKind();
@@ -383,8 +434,12 @@ std::int32_t BVSTypeInfo::MatchArgument(const BVSTypeInfo& P, const BVSTypeInfo&
       if (ak == BVSKind::kReal) return 0;
       return ak == BVSKind::kInteger ? 1 : 4;
     case BVSKind::kString: return ak == BVSKind::kString ? 0 : 4;
-    default:
-      // Functions and class instances without class information: by their names.
-      return NamesEqual(p->GetValueTypeName(), a->GetValueTypeName()) ? 0 : 4;
+    default: {
+      BVSClassInfo* c = ClassOf(p);
+      if (c == nullptr) return NamesEqual(p->GetValueTypeName(), a->GetValueTypeName()) ? 0 : 4;
+      if ((c->IsIntegerClass() || c->IsRealClass()) && c->HasConstantValue(a)) return 1;
+      if (mode == 4) return c->HasAssignmentFrom(a) ? 1 : 4;
+      return 4;
+    }
   }
 }

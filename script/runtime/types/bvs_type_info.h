@@ -4,8 +4,8 @@
 // the value. The location fields serve the compiler's operand descriptor only.
 //
 // Type objects of the value classes that exist are understood: void, references, integers,
-// reals, strings and functions. Arrays, hashes, pointers and class instances answer as
-// "anything else" until their classes exist.
+// reals, strings, functions and class instances (by their class information). Arrays, hashes
+// and pointers answer as "anything else" until their classes exist.
 #pragma once
 
 #include <cstdint>
