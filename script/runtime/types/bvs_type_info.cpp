@@ -113,6 +113,48 @@ void BVSTypeInfo::ResetLocation() {
   Displacement[0] = Displacement[1] = 0;
 }
 
+// ---- operand derivations
+
+void BVSTypeInfo::SetReference(const BVSTypeInfo& source) {
+  BVSObject* target = DuplicateTypeObject(source.TypeObject);
+  Flags = source.Flags;
+  SetTypeObject(MakeTypeReference(target));
+  ResetLocation();
+}
+
+void BVSTypeInfo::SetReferent(const BVSTypeInfo& source) {
+  BVSObject* referent = DuplicateTypeObject(SkipTypeReferences(source.TypeObject));
+  Flags = source.Flags;
+  SetTypeObject(referent);
+  ResetLocation();
+}
+
+void BVSTypeInfo::NarrowConstantRange() {
+  if ((Flags & kConstant) == 0 || TypeObject == nullptr || TypeObject->GetKind() != BVSKind::kInteger) return;
+  auto* integer = static_cast<BVSInteger*>(TypeObject);
+  const std::int64_t v = integer->GetValue();
+  const std::int64_t r = integer->GetMask();
+  std::int64_t narrowed = r;
+  if (v == 0 || v == -1) {
+    narrowed = BVSInteger::kBoolean;
+  } else if (v >= -128 && v <= 127) {
+    narrowed = r == BVSInteger::kUInt8 || r == BVSInteger::kBoolean ? r : BVSInteger::kInt8;
+  } else if (v >= 128 && v <= 255) {
+    narrowed = r == BVSInteger::kInt16 ? r : BVSInteger::kUInt8;
+  } else if (v >= -32768 && v <= 32767) {
+    narrowed = BVSInteger::kInt16;
+  } else if (v >= 32768 && v <= 65535) {
+    narrowed = r == BVSInteger::kInt32 ? r : BVSInteger::kUInt16;
+  } else if (v >= -0x80000000ll && v <= 0x7FFFFFFF) {
+    narrowed = BVSInteger::kInt32;
+  } else if (v >= 0x80000000ll && v <= 0xFFFFFFFFll) {
+    narrowed = BVSInteger::kUInt32;
+  } else if (v < 0) {
+    narrowed = BVSInteger::kFull;
+  }
+  integer->Set(v, narrowed);
+}
+
 // ---- range words
 
 std::int32_t BVSTypeInfo::RangeBitWidth(std::uint64_t r) {
@@ -176,6 +218,8 @@ BVSObject* BVSTypeInfo::GetInnermostType() const {
   }
   return t;
 }
+
+BVSClassInfo* BVSTypeInfo::GetInnermostClass() const { return ClassOf(GetInnermostType()); }
 
 std::uint32_t BVSTypeInfo::GetArrayElementCount() const { return TypeObject == nullptr ? 0 : 1; }
 

@@ -41,10 +41,19 @@ struct BVSTypeInfo {
   void SetTypeObject(BVSObject* object);
   void ResetLocation();
 
+  // The compiler's operand derivations: the destination's previous type object is released
+  // and its location fields reset. SetReference: a reference to (a duplicate of) the source's
+  // type; SetReferent: the source's type with references skipped. Both take the source's flags.
+  void SetReference(const BVSTypeInfo& source);
+  void SetReferent(const BVSTypeInfo& source);
+  // For a constant integer, the narrowest range word that holds its value.
+  void NarrowConstantRange();
+
   // Queries (references skipped unless said otherwise).
   bool HasNoElementType() const;
   BVSFunction* GetFunctionType() const;
   BVSObject* GetInnermostType() const;
+  BVSClassInfo* GetInnermostClass() const;
   std::uint32_t GetArrayElementCount() const;
   std::int32_t GetValueCode() const { return GetValueCode(TypeObject); }
   static std::int32_t GetValueCode(BVSObject* typeObject);

@@ -271,3 +271,41 @@ TEST(FunctionValue, ConversionsAssignmentDumpAndSaving) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypeInfo, NarrowConstantRangeAndOperandDerivations) {
+  struct Case {
+    std::int64_t value, range, narrowed;
+  } cases[] = {
+      {0, BVSInteger::kFull, BVSInteger::kBoolean},       {-1, BVSInteger::kInt32, BVSInteger::kBoolean},
+      {5, BVSInteger::kFull, BVSInteger::kInt8},          {5, BVSInteger::kUInt8, BVSInteger::kUInt8},
+      {200, BVSInteger::kFull, BVSInteger::kUInt8},       {200, BVSInteger::kInt16, BVSInteger::kInt16},
+      {-300, BVSInteger::kFull, BVSInteger::kInt16},      {40000, BVSInteger::kFull, BVSInteger::kUInt16},
+      {40000, BVSInteger::kInt32, BVSInteger::kInt32},    {-70000, BVSInteger::kFull, BVSInteger::kInt32},
+      {0xF0000000, BVSInteger::kFull, BVSInteger::kUInt32}, {1ll << 40, BVSInteger::kUInt64, BVSInteger::kUInt64},
+      {-(1ll << 40), BVSInteger::kInt32, BVSInteger::kFull},
+  };
+  for (const Case& c : cases) {
+    BVSTypeInfo type(BVSTypeInfo::kConstant, new BVSInteger(c.value, c.range));
+    type.NarrowConstantRange();
+    EXPECT_EQ(static_cast<BVSInteger*>(type.TypeObject)->GetMask(), c.narrowed) << c.value;
+    EXPECT_EQ(static_cast<BVSInteger*>(type.TypeObject)->GetValue(), c.value) << c.value;
+  }
+  BVSTypeInfo variable(0, new BVSInteger(5));
+  variable.NarrowConstantRange();  // not a constant: unchanged
+  EXPECT_EQ(static_cast<BVSInteger*>(variable.TypeObject)->GetMask(), BVSInteger::kFull);
+
+  BVSTypeInfo source(BVSTypeInfo::kConst, new BVSReal(0.0, BVSReal::kFloat));
+  BVSTypeInfo reference;
+  reference.LocationWord = 7;
+  reference.SetReference(source);
+  EXPECT_EQ(TypeText(reference.Flags, DuplicateTypeObject(reference.TypeObject)), L"const float&");
+  EXPECT_EQ(reference.LocationWord, -1);
+  BVSTypeInfo referent;
+  referent.SetReferent(reference);
+  EXPECT_EQ(referent.TypeObject->GetKind(), BVSKind::kReal);
+  EXPECT_NE(referent.TypeObject, source.TypeObject);
+}
+
+}  // namespace
