@@ -1,17 +1,21 @@
 // Decode throughput of the OLBINN and OLBIN coders on 64 MB of mixed data (text, image-like
-// rows and random bytes), next to zlib's inflate of the same data compressed at level 6.
-// After the runs the ratios to inflate are printed.
+// rows and random bytes), next to the mainstream decoders of the same data: liblzma (preset 6,
+// the yardstick for OLBINN), libbz2 (level 9, the yardstick for OLBIN) and zlib's inflate
+// (level 6). After the runs the ratios are printed.
 #include <benchmark/benchmark.h>
+#include <bzlib.h>
+#include <lzma.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "media/mgl_decode_bit_stream.h"
 #include "media/mgl_encode_bit_stream.h"
 #include "media/mgl_olbin_decode_context.h"
@@ -129,6 +133,37 @@ const Bytes &DeflateCode() {
   return code;
 }
 
+const Bytes &LzmaCode() {
+  static const Bytes code = [] {
+    const Bytes &data = MixedData();
+    Bytes out(lzma_stream_buffer_bound(data.size()));
+    size_t size = 0;
+    if (lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, data.data(), data.size(), out.data(), &size,
+                                out.size()) != LZMA_OK) {
+      size = 0;
+    }
+    out.resize(size);
+    return out;
+  }();
+  return code;
+}
+
+const Bytes &Bzip2Code() {
+  static const Bytes code = [] {
+    const Bytes &data = MixedData();
+    Bytes out(data.size() + data.size() / 100 + 600);
+    auto size = static_cast<unsigned int>(out.size());
+    if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char *>(out.data()), &size,
+                                 const_cast<char *>(reinterpret_cast<const char *>(data.data())),
+                                 static_cast<unsigned int>(data.size()), 9, 0, 0) != BZ_OK) {
+      size = 0;
+    }
+    out.resize(size);
+    return out;
+  }();
+  return code;
+}
+
 template <class Decoder>
 void RunDecoder(benchmark::State &state, const Bytes &code) {
   const Bytes &data = MixedData();
@@ -173,40 +208,89 @@ void BM_ZlibInflateLevel6(benchmark::State &state) {
   state.counters["ratio"] = static_cast<double>(code.size()) / static_cast<double>(data.size());
 }
 
+void BM_LzmaDecodePreset6(benchmark::State &state) {
+  const Bytes &data = MixedData();
+  const Bytes &code = LzmaCode();
+  Bytes out(data.size());
+  for (auto _ : state) {
+    uint64_t memory = UINT64_MAX;
+    size_t in = 0, size = 0;
+    if (lzma_stream_buffer_decode(&memory, 0, nullptr, code.data(), &in, code.size(), out.data(), &size,
+                                  out.size()) != LZMA_OK ||
+        size != data.size()) {
+      state.SkipWithError("lzma decode failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["ratio"] = static_cast<double>(code.size()) / static_cast<double>(data.size());
+}
+
+void BM_Bzip2DecodeLevel9(benchmark::State &state) {
+  const Bytes &data = MixedData();
+  const Bytes &code = Bzip2Code();
+  Bytes out(data.size());
+  for (auto _ : state) {
+    auto size = static_cast<unsigned int>(out.size());
+    if (BZ2_bzBuffToBuffDecompress(reinterpret_cast<char *>(out.data()), &size,
+                                   const_cast<char *>(reinterpret_cast<const char *>(code.data())),
+                                   static_cast<unsigned int>(code.size()), 0, 0) != BZ_OK ||
+        size != data.size()) {
+      state.SkipWithError("bzip2 decode failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["ratio"] = static_cast<double>(code.size()) / static_cast<double>(data.size());
+}
+
 BENCHMARK(BM_OLBINNDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LzmaDecodePreset6)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OLBINDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Bzip2DecodeLevel9)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZlibInflateLevel6)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps each run's bytes per second for the closing comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) speed[run.benchmark_name()] = it->second.value;
-    }
+// "OLBINN decode: 61.2 MB/s = 1.050 x liblzma (58.3 MB/s), 0.120 x inflate (510.0 MB/s)"
+void PrintRatio(const bench::RatioReporter &reporter, const char *label, const char *name, const char *peerLabel,
+                const char *peer) {
+  const auto &speed = reporter.bytes_per_second;
+  const double ratio = bench::RatioReporter::Ratio(speed, name, peer);
+  if (ratio <= 0) return;
+  std::printf("%s decode: %.1f MB/s = %.3f x %s (%.1f MB/s)", label, speed.at(name) / 1e6, ratio, peerLabel,
+              speed.at(peer) / 1e6);
+  const double inflate = bench::RatioReporter::Ratio(speed, name, "BM_ZlibInflateLevel6");
+  if (inflate > 0) {
+    std::printf(", %.3f x inflate (%.1f MB/s)", inflate, speed.at("BM_ZlibInflateLevel6") / 1e6);
   }
-  std::map<std::string, double> speed;
-};
+  std::printf("\n");
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
-  // Code the data before timing anything.
+  // Code the data before timing anything, the slow encoders side by side.
   std::printf("coding %zu MB of mixed data...\n", kDataBytes >> 20);
-  std::printf("OLBINN %zu bytes, OLBIN %zu bytes, deflate-6 %zu bytes\n", OLBINNCode().size(),
-              OLBINCode().size(), DeflateCode().size());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double inflate = reporter.speed["BM_ZlibInflateLevel6/iterations:5"];
-  if (inflate > 0) {
-    for (const char *name : {"BM_OLBINNDecode/iterations:3", "BM_OLBINDecode/iterations:3"}) {
-      const double s = reporter.speed[name];
-      std::printf("%-30s %8.1f MB/s  = %.3f x inflate (%.1f MB/s)\n", name, s / 1e6, s / inflate, inflate / 1e6);
-    }
+  MixedData();
+  {
+    std::thread lzma([] { LzmaCode(); });
+    std::thread bzip2([] { Bzip2Code(); });
+    std::thread olbinn([] { OLBINNCode(); });
+    OLBINCode();
+    DeflateCode();
+    lzma.join();
+    bzip2.join();
+    olbinn.join();
   }
+  std::printf("OLBINN %zu bytes, xz-6 %zu bytes, OLBIN %zu bytes, bzip2-9 %zu bytes, deflate-6 %zu bytes\n",
+              OLBINNCode().size(), LzmaCode().size(), OLBINCode().size(), Bzip2Code().size(),
+              DeflateCode().size());
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatio(reporter, "OLBINN", "BM_OLBINNDecode", "liblzma", "BM_LzmaDecodePreset6");
+  PrintRatio(reporter, "OLBIN", "BM_OLBINDecode", "libbz2", "BM_Bzip2DecodeLevel9");
   benchmark::Shutdown();
   return 0;
 }
