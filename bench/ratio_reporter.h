@@ -17,7 +17,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name;
+      // The function's name, with its arguments if it has any ("BM_Decode/2").
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       auto it = run.counters.find("bytes_per_second");
       if (it != run.counters.end()) bytes_per_second[name] = it->second.value;
       // Real time per iteration, in the run's time unit.
