@@ -420,7 +420,10 @@ bool ReadFramebuffer(SDL_Window *window, int width, int height, std::uint8_t *de
     if (preferred == GL_BGRA_EXT && type == GL_UNSIGNED_BYTE) format = GL_BGRA_EXT;
   }
   glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, destination);
+  const GLenum error = glGetError();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  // A refused read leaves the buffer as it was: no frame.
+  if (error != GL_NO_ERROR) return SDL_SetError("failed to %s (%08X)", "read pixels", static_cast<unsigned>(error));
   *bgra = format == GL_BGRA_EXT;
   return true;
 }
