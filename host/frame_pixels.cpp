@@ -41,6 +41,17 @@ void RowToHost(const std::uint8_t *from, std::uint8_t *to, std::size_t bytes) {
     }
     return _mm_or_si128(p, alpha);
   };
+  if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
+    // The host reads the frame long after this pass: stores that go straight to memory leave
+    // the cache to the engine and skip reading the old frame in first.
+    for (; i + 32 <= bytes; i += 32) {
+      const auto *src = reinterpret_cast<const __m128i *>(from + i);
+      auto *dst = reinterpret_cast<__m128i *>(to + i);
+      const __m128i p0 = _mm_loadu_si128(src), p1 = _mm_loadu_si128(src + 1);
+      _mm_stream_si128(dst, convert(p0));
+      _mm_stream_si128(dst + 1, convert(p1));
+    }
+  }
   for (; i + 32 <= bytes; i += 32) {
     const auto *src = reinterpret_cast<const __m128i *>(from + i);
     auto *dst = reinterpret_cast<__m128i *>(to + i);
@@ -99,6 +110,9 @@ void ToHostPixels(const GlFrame &frame, std::uint8_t *out) {
   for (int k = 0; k < frame.height; ++k) {
     RowToHost(GlRowOfHostRow(frame, k), out + row * static_cast<std::size_t>(k), row, frame.bgra);
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed stores are complete before the frame is handed over
+#endif
 }
 
 bool SameHostPixels(const GlFrame &frame, const GlFrame &published, std::uint8_t *scratch) {
