@@ -41,23 +41,20 @@ void RowToHost(const std::uint8_t *from, std::uint8_t *to, std::size_t bytes) {
     }
     return _mm_or_si128(p, alpha);
   };
-  if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
-    // The host reads the frame long after this pass: stores that go straight to memory leave
-    // the cache to the engine and skip reading the old frame in first.
-    for (; i + 32 <= bytes; i += 32) {
-      const auto *src = reinterpret_cast<const __m128i *>(from + i);
-      auto *dst = reinterpret_cast<__m128i *>(to + i);
-      const __m128i p0 = _mm_loadu_si128(src), p1 = _mm_loadu_si128(src + 1);
-      _mm_stream_si128(dst, convert(p0));
-      _mm_stream_si128(dst + 1, convert(p1));
-    }
-  }
+  // The host reads the frame long after this pass: where the row allows it, stores that go
+  // straight to memory leave the cache to the engine and skip reading the old frame in first.
+  const bool stream = (reinterpret_cast<std::uintptr_t>(to) & 15) == 0;
   for (; i + 32 <= bytes; i += 32) {
     const auto *src = reinterpret_cast<const __m128i *>(from + i);
     auto *dst = reinterpret_cast<__m128i *>(to + i);
-    const __m128i p0 = _mm_loadu_si128(src), p1 = _mm_loadu_si128(src + 1);
-    _mm_storeu_si128(dst, convert(p0));
-    _mm_storeu_si128(dst + 1, convert(p1));
+    const __m128i p0 = convert(_mm_loadu_si128(src)), p1 = convert(_mm_loadu_si128(src + 1));
+    if (stream) {
+      _mm_stream_si128(dst, p0);
+      _mm_stream_si128(dst + 1, p1);
+    } else {
+      _mm_storeu_si128(dst, p0);
+      _mm_storeu_si128(dst + 1, p1);
+    }
   }
 #endif
   for (; i + 4 <= bytes; i += 4) {
