@@ -5,6 +5,8 @@
 #include "system/environment/s_environment.h"
 #include "tests/script_vm/support/machine_fixture.h"
 #include "tests/system/recording_opener.h"
+#include "tests/system/fake_clock.h"
+#include "system/thread/s_signal_event.h"
 
 namespace {
 
@@ -131,6 +133,30 @@ TEST_F(StandardVMTest, FilesComeFromModuleOpenersExceptStreamsAndWrites) {
   // The module was asked for the plain read and the existence test only.
   EXPECT_EQ(opener->calls, (std::vector<std::string>{"OpenFile data.bin", "IsExisting data.bin"}));
   EXPECT_EQ(std::wstring(machine_->GetFullPath(L"a/b").GetWideCharArray()), L"a/b");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StandardVMTest, WaitForThreadAnswersByRunStateSignalAndClock) {
+  BVSMovena2::ThreadObject *context = machine_->GetMainThread();
+  context->runState.store(BVSMovena2Processor::kFinished);
+  EXPECT_EQ(machine_->WaitForThread(context, nullptr, 0), 2);  // not running: at once
+
+  context->runState.store(BVSMovena2Processor::kRunning);
+  SSystem::SSignalEvent signalled;
+  signalled.SetSignal();
+  EXPECT_EQ(machine_->WaitForThread(context, &signalled, -1), 0);
+
+  {
+    ruxal_test::FakeClock clock;
+    const uint64_t start = ruxal_test::FakeClock::NowMs();
+    EXPECT_EQ(machine_->WaitForThread(context, nullptr, 25), 4);
+    EXPECT_GE(ruxal_test::FakeClock::NowMs() - start, 25u);
+    EXPECT_LT(ruxal_test::FakeClock::NowMs() - start, 40u);  // steps of at most 10 ms
+  }
+  context->runState.store(BVSMovena2Processor::kFinished);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "script/vm/natives/native_bodies.h"
 #include "tests/script_vm/support/machine_fixture.h"
 #include "tests/script_vm/support/machine_memory.h"
@@ -21,7 +23,7 @@ class ThreadObjectTest : public vmtest::MachineTest {
     BVSMovena2::ExecutableModule *module = Module(program.Spec());
     EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
     const uint32_t code = module->GetCode().GetSelector();
-    const uint64_t object = machine_->AllocateMemory(32, 0);
+    const uint64_t object = machine_->AllocateMemory(48, 0);  // 32 on: free for the code
     vmtest::PutQuad(caller_, object, object + 8);
     vmtest::PutQuad(caller_, object + 8, MakeAddress(code, body));
     vmtest::PutQuad(caller_, object + 16, MakeAddress(code, begin));
@@ -121,6 +123,43 @@ TEST_F(ThreadObjectTest, StacksGrowByDoublingUntilTheyHoldTheStackPointer) {
 
   thread->registers[8] = MakeAddress(thread->GetSelector(), 0x01000008);
   EXPECT_EQ(thread->ExtendStack(1), 0x400u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ThreadObjectTest, ARunningThreadParksForHeapAccessAndRunsOn) {
+  // r14 = the procedure object (the call's argument); count in r20 forever, storing the count
+  // at offset 32 of the procedure object so that progress can be watched.
+  Program program;
+  program.Load(14, 8, 8);
+  const uint32_t loop = program.Here();
+  program.AddImm(20, 20, 1);
+  program.Byte(0x85).Byte(14 << 3).Byte(20).U32(32);  // store.64 [r14 + 32], r20
+  const uint32_t back = loop - (program.Here() + 5);
+  program.Byte(0xD0).U32(back);
+  const uint64_t procedure = Procedure(program, 0, 0, 0);
+  vmtest::PutQuad(caller_, procedure + 32, 0);
+  auto progress = [&] {
+    const uint64_t start = vmtest::Quad(caller_, procedure + 32);
+    for (int i = 0; i < 10000000 && vmtest::Quad(caller_, procedure + 32) == start; ++i) {
+      std::this_thread::yield();
+    }
+    return vmtest::Quad(caller_, procedure + 32) != start;
+  };
+  uint64_t address = 0;
+  ThreadObject *thread = NewThread(address);
+  uint64_t begin[2] = {address, procedure};
+  ASSERT_EQ(BVSMovena2::ThreadNative_BeginThread(caller_, begin), nullptr);
+  ASSERT_TRUE(progress());
+  for (int i = 0; i < 20; ++i) {
+    // Each block object of its own is added inside a heap access, which parks the thread.
+    EXPECT_NE(machine_->AllocateMemory(4096, 0), 0u);
+  }
+  EXPECT_TRUE(progress());  // it runs on after the pauses
+  thread->AbortThread();
+  EXPECT_FALSE(thread->IsRunning());
 }
 
 }  // namespace
