@@ -314,11 +314,8 @@ const char *BVSString::Compare(BVSContextServices *, int32_t *truth, uint32_t co
 }
 
 const char *BVSString::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
-                                             const wchar_t *name) {
-  const int32_t index = BVSRuntime::FindMember(BVSRuntime::MemberTable::kString, name);
-  if (index < 0) return BVSMessage::kUndefinedMemberCall;
-  *functionIndex = index;
-  return nullptr;
+                                            const wchar_t *name) {
+  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kString, name, functionIndex);
 }
 
 const char *BVSString::ToBoolean(int32_t *truth) {
