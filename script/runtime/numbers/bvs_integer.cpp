@@ -33,14 +33,9 @@ BVSInteger::BVSInteger(int64_t value, int64_t mask)
 BVSInteger::~BVSInteger() = default;
 
 BVSInteger *BVSInteger::Create(BVSContextServices *context, int64_t value, int64_t mask) {
-  BVSObject *pooled = context != nullptr ? context->TakeTemporary(BVSKind::kInteger) : nullptr;
-  auto *integer = pooled != nullptr ? static_cast<BVSInteger *>(pooled->DynamicCast(
-                                          BSL_RUNTIME_CLASS(BVSInteger)))
-                                    : nullptr;
-  if (integer == nullptr) {
-    delete pooled;
-    return new BVSInteger(value, mask);
-  }
+  auto *integer = static_cast<BVSInteger *>(
+      TakePooled(context, BVSKind::kInteger, BSL_RUNTIME_CLASS(BVSInteger)));
+  if (integer == nullptr) return new BVSInteger(value, mask);
   integer->Set(value, mask);
   return integer;
 }

@@ -40,14 +40,8 @@ BVSReal::BVSReal(double value, int32_t realKind)
 BVSReal::~BVSReal() = default;
 
 BVSReal *BVSReal::Create(BVSContextServices *context, double value) {
-  BVSObject *pooled = context != nullptr ? context->TakeTemporary(BVSKind::kReal) : nullptr;
-  auto *real = pooled != nullptr
-                   ? static_cast<BVSReal *>(pooled->DynamicCast(BSL_RUNTIME_CLASS(BVSReal)))
-                   : nullptr;
-  if (real == nullptr) {
-    delete pooled;
-    return new BVSReal(value);
-  }
+  auto *real = static_cast<BVSReal *>(TakePooled(context, BVSKind::kReal, BSL_RUNTIME_CLASS(BVSReal)));
+  if (real == nullptr) return new BVSReal(value);
   real->value_ = value;
   return real;
 }

@@ -70,6 +70,14 @@ BVSMovena2::SegmentDescriptor *ValueMemoryBlock(BVSMovena2::SegmentDescriptor &d
   return &descriptor;
 }
 
+void *TakePooled(BVSContextServices *context, int32_t kind, const BSLClassRecord *cls) {
+  BVSObject *pooled = context != nullptr ? context->TakeTemporary(kind) : nullptr;
+  if (pooled == nullptr) return nullptr;
+  void *object = pooled->DynamicCast(cls);
+  if (object == nullptr) delete pooled;
+  return object;
+}
+
 BVSObject *FollowReferences(BVSObject *object) {
   // A reference never points at a longer chain than two (chains are collapsed when pointed),
   // but a bound keeps a corrupted chain from looping.

@@ -190,5 +190,8 @@ void *LockValueBytes(void *value, int32_t byteOffset, int32_t byteLength);
 // Fills a descriptor with an 8-byte value as the object's memory.
 BVSMovena2::SegmentDescriptor *ValueMemoryBlock(BVSMovena2::SegmentDescriptor &descriptor,
                                                 void *value);
+// The last pooled object of a kind when it is of class cls (its address as that class); null
+// when the pool is empty. A pooled object of another class is deleted.
+void *TakePooled(BVSContextServices *context, int32_t kind, const BSLClassRecord *cls);
 // Follows references (kind 1) to the first object that is not one; null when a chain ends.
 BVSObject *FollowReferences(BVSObject *object);

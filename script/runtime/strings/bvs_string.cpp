@@ -56,14 +56,9 @@ BVSString::BVSString(const wchar_t *text) : BVSObject(BVSKind::kString), stream_
 BVSString::~BVSString() { std::free(image_); }
 
 BVSString *CreateString(BVSContextServices *context, const wchar_t *text) {
-  BVSObject *pooled = context != nullptr ? context->TakeTemporary(BVSKind::kString) : nullptr;
-  auto *string = pooled != nullptr
-                     ? static_cast<BVSString *>(pooled->DynamicCast(BSL_RUNTIME_CLASS(BVSString)))
-                     : nullptr;
-  if (string == nullptr) {
-    delete pooled;
-    return new BVSString(text);
-  }
+  auto *string = static_cast<BVSString *>(
+      TakePooled(context, BVSKind::kString, BSL_RUNTIME_CLASS(BVSString)));
+  if (string == nullptr) return new BVSString(text);
   string->Stream() = text;
   return string;
 }
