@@ -126,6 +126,21 @@ TEST(Reference, OwnMembersComeFirstThenTheTargets) {
   EXPECT_STREQ(message, "関数の引数の数が一致しません。");
 }
 
+TEST(Reference, AssigningThroughAnElementPlaceholderCreatesTheElement) {
+  ContextDouble context;
+  TestContainer container;
+  BVSReference placeholder;
+  placeholder.SetReference(nullptr, &context, 0, -1, 0, &container, 2);
+  auto *value = new BVSInteger(8);
+  ASSERT_EQ(placeholder.Assign(&context, value), nullptr);
+  EXPECT_EQ(container.GetElementAt(2), value);  // the container owns it now
+  EXPECT_EQ(placeholder.GetTarget(), value);
+  EXPECT_EQ(placeholder.GetHeld(), nullptr);
+  // A second assignment goes into the existing element; the source is a temporary.
+  ASSERT_EQ(placeholder.Assign(&context, new BVSInteger(9)), nullptr);
+  EXPECT_EQ(value->GetValue(), 9);
+}
+
 TEST(Reference, SameObjectComparisonFollowsBothChains) {
   ContextDouble context;
   BVSInteger x(1);
