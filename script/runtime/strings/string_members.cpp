@@ -1,11 +1,85 @@
-// The String's member functions that are in place so far, its interface block.
-#include <cwchar>
+// The String's member table, its dispatch, the members completed later through hooks
+// (Calculate, Execute), the shared argument and result helpers, and the interface block.
+#include "script/runtime/strings/string_members.h"
 
-#include "base/e_wide_string.h"
+#include <atomic>
+
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/context_services.h"
-#include "script/runtime/setup/member_names.h"
+#include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
+
+namespace BVSRuntime {
+namespace {
+std::atomic<CalculateHook> g_calculate{nullptr};
+std::atomic<ExecuteHook> g_execute{nullptr};
+}  // namespace
+void InstallCalculateHook(CalculateHook hook) { g_calculate.store(hook); }
+void InstallExecuteHook(ExecuteHook hook) { g_execute.store(hook); }
+}  // namespace BVSRuntime
+
+namespace BVSStringMembers {
+
+const Member kMembers[42] = {
+    GetLength, Char, SetChar, Left, Right, Middle, MakeUpper, MakeLower, TrimLeft, TrimRight,
+    Compare, CompareNoCase, CompareLeft, CompareLeftNoCase, OffsetFilePath, ParseFileDrive,
+    ParseFileDirectory, ParseFileName, ParseFileTitle, ParseFileExtension, GetCEncoded,
+    GetCDecoded, GetXMLEncoded, GetXMLDecoded, Find, Replace, Separate, Calculate, Execute,
+    IsMatchUsage, GetIndex, SeekIndex, SeekNext, NextChar, NextInteger, NextRealNumber,
+    NextNeedChar, NextString, NextToken, NextEnclosedString, NextMatchUsage, Call};
+
+const char *PushInteger(BVSContextServices *context, int64_t value) {
+  context->PushObject(BVSInteger::Create(context, value, BVSInteger::kFull));
+  return nullptr;
+}
+
+const char *PushString(BVSContextServices *context, const wchar_t *text, uint32_t length) {
+  BVSString *result = CreateString(context, nullptr);
+  result->Stream().AssignChars(text, length);
+  result->Stream().SetPosition(0);
+  context->PushObject(result);
+  return nullptr;
+}
+
+BVSObject *Argument(const ObjectList &arguments, uint32_t i) {
+  return i < arguments.count ? FollowReferences(arguments.items[i]) : nullptr;
+}
+
+BVSInteger *OutputInteger(const ObjectList &arguments, uint32_t i) {
+  BVSObject *object = Argument(arguments, i);
+  return object != nullptr
+             ? static_cast<BVSInteger *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSInteger)))
+             : nullptr;
+}
+
+namespace {
+// The optional String argument that receives an error text.
+BVSString *ErrorString(const ObjectList &arguments) {
+  BVSObject *object = Argument(arguments, 1);
+  return object != nullptr && object->IsTypeOf(L"String") != nullptr
+             ? static_cast<BVSString *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSString)))
+             : nullptr;
+}
+}  // namespace
+
+const char *Calculate(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
+  if (arguments.count > 2) return BVSMessage::kArgumentCount;
+  const BVSRuntime::CalculateHook hook = BVSRuntime::g_calculate.load();
+  if (hook == nullptr) return "String.Calculate requires an execution image";
+  return hook(self, context, ErrorString(arguments));
+}
+
+const char *Execute(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
+  if (arguments.count > 2) return BVSMessage::kArgumentCount;
+  BVSString *error = ErrorString(arguments);
+  if (error != nullptr) error->Stream() = static_cast<const wchar_t *>(nullptr);
+  const BVSRuntime::ExecuteHook hook = BVSRuntime::g_execute.load();
+  BVSObject *value = hook != nullptr ? hook(self, context, error) : nullptr;
+  context->PushObject(value != nullptr ? value : new BVSReference());
+  return nullptr;
+}
+
+}  // namespace BVSStringMembers
 
 namespace {
 
@@ -25,6 +99,7 @@ BVSString *InterfaceSetLength(void *self, int32_t n) {
   const uint32_t capacity = stream.GetCapacity();
   if (capacity == 0) return owner;
   if (n >= 0) {
+    // Clamped to the storage: never a write beyond it.
     stream.SetLength(static_cast<uint32_t>(n) < capacity ? static_cast<uint32_t>(n) : capacity);
   } else {
     const wchar_t *text = stream.GetBuffer();
@@ -50,77 +125,6 @@ void *BVSString::QueryInterface(const wchar_t *id) {
 
 const char *BVSString::InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
                                             ObjectList &arguments) {
-  if (static_cast<uint32_t>(functionIndex) >=
-      BVSRuntime::MemberCount(BVSRuntime::MemberTable::kString)) {
-    return BVSMessage::kInvalidMember;
-  }
-  const uint32_t count = arguments.count;
-  const uint32_t length = GetLength();
-  const wchar_t *text = GetText();
-  auto pushInteger = [&](int64_t v) {
-    context->PushObject(BVSInteger::Create(context, v, BVSInteger::kFull));
-    return nullptr;
-  };
-  auto pushString = [&](const EWideString &s) {
-    context->PushObject(CreateString(context, s.GetText()));
-    return nullptr;
-  };
-  int32_t a = 0, b = 0;
-  switch (functionIndex) {
-    case 0:  // GetLength
-      if (count != 1) return BVSMessage::kArgumentCount;
-      return pushInteger(length);
-    case 1:  // Char
-      if (count > 2) return BVSMessage::kArgumentCount;
-      if (count == 2) {
-        if (const char *m = ReadIntegerArgument(arguments.items[1], &a)) return m;
-      }
-      return pushInteger(static_cast<uint32_t>(a) < length ? static_cast<int32_t>(text[a]) : 0);
-    case 2:  // SetChar
-      if (count != 3) return BVSMessage::kArgumentCount;
-      if (const char *m = ReadIntegerArgument(arguments.items[1], &a)) return m;
-      if (const char *m = ReadIntegerArgument(arguments.items[2], &b)) return m;
-      if (static_cast<uint32_t>(a) < length && stream_.GetBuffer() != nullptr) {
-        stream_.GetBuffer()[a] = static_cast<wchar_t>(b);
-      }
-      return pushInteger(0);
-    case 3:  // Left
-    case 4:  // Right
-      if (count != 2) return BVSMessage::kArgumentCount;
-      if (const char *m = ReadIntegerArgument(arguments.items[1], &a)) return m;
-      if (functionIndex == 4) return pushString(EWideString::Right(text, length, static_cast<uint32_t>(a)));
-      return pushString(EWideString::FromChars(
-          text, static_cast<uint32_t>(a) < length ? static_cast<uint32_t>(a) : length));
-    case 5: {  // Middle
-      if (count != 2 && count != 3) return BVSMessage::kArgumentCount;
-      b = -1;
-      if (const char *m = ReadIntegerArgument(arguments.items[1], &a)) return m;
-      if (count == 3) {
-        if (const char *m = ReadIntegerArgument(arguments.items[2], &b)) return m;
-      }
-      return pushString(EWideString::Substring(text, a, b < 0 ? -1 : b));
-    }
-    case 15:  // ParseFileDrive
-      if (count != 1) return BVSMessage::kArgumentCount;
-      return pushString(EWideString::GetFileDrive(text));
-    case 24: {  // Find
-      if (count != 2 && count != 3) return BVSMessage::kArgumentCount;
-      EWideString needle;
-      if (const char *m = context->GetStringArgument(needle, arguments, 1, nullptr)) return m;
-      if (count == 3) {
-        if (const char *m = ReadIntegerArgument(arguments.items[2], &a)) return m;
-      }
-      if (a < 0 || static_cast<uint32_t>(a) >= length) return pushInteger(-1);
-      const uint32_t n = needle.GetLength();
-      for (uint32_t i = static_cast<uint32_t>(a); n != 0 && i + n <= length; ++i) {
-        if (std::wmemcmp(text + i, needle.GetText(), n) == 0) return pushInteger(i);
-      }
-      return pushInteger(-1);
-    }
-    default:
-      break;
-  }
-  // Members still to come answer like an undefined member: an Integer 0 for the caller.
-  context->PushObject(BVSInteger::Create(context, 0, BVSInteger::kFull));
-  return BVSMessage::kUndefinedMember;
+  if (static_cast<uint32_t>(functionIndex) >= 42) return BVSMessage::kInvalidMember;
+  return BVSStringMembers::kMembers[functionIndex](this, context, arguments);
 }
