@@ -48,6 +48,12 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // Empties everything except the naked-symbol table; header words 0-2 back to 1, 64, 0x101.
   virtual void ClearImage();
 
+  // Values in image files (image_objects.h): the form header word 1 selects, or the 64-bit one.
+  static int ReadImageObject(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out);
+  static int ReadImageObject64(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out);
+  static int WriteImageObject(BVSExecutionImage* image, BSLFileObject* file, BVSObject* object);
+  static int WriteImageObject64(BSLFileObject* file, BVSObject* object);
+
   // Symbols: the machine's class-import table, compared as UTF-16.
   virtual std::uint32_t FindSymbol(const wchar_t* name);
   virtual void RegisterSymbol(const wchar_t* name);

@@ -280,3 +280,16 @@ int WritePrototype(BSLFileObject* file, const BVSPrototypeInfo& prototype) {
 }
 
 }  // namespace ImageObjects
+
+int BVSExecutionImage::ReadImageObject(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out) {
+  return ImageObjects::Read(image, file, out);
+}
+int BVSExecutionImage::ReadImageObject64(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out) {
+  return ImageObjects::Read64(image, file, out);
+}
+int BVSExecutionImage::WriteImageObject(BVSExecutionImage* image, BSLFileObject* file, BVSObject* object) {
+  return ImageObjects::Write(image, file, object);
+}
+int BVSExecutionImage::WriteImageObject64(BSLFileObject* file, BVSObject* object) {
+  return ImageObjects::Write64(file, object);
+}

@@ -142,12 +142,7 @@ bool BVSClassInfo::IsSameClass(const BVSClassInfo& other) const {
   for (std::uint32_t i = 0; i < MemberFunctions.GetLength(); ++i) {
     const MemberFunction* a = MemberFunctions.GetAt(i);
     const MemberFunction* b = other.MemberFunctions.GetAt(i);
-    // Two prototypes differ unless name, flags, result (0x08000001 and type) and argument
-    // types agree.
-    if (!(a->Name == b->Name) || a->Flags != b->Flags) return false;
-    if (((a->ResultType.Flags ^ b->ResultType.Flags) & kCompared) != 0) return false;
-    if (!BVSTypeInfo::IsSameType(a->ResultType.TypeObject, b->ResultType.TypeObject)) return false;
-    if (!a->IsSameArgumentList(b->ArgumentTypes)) return false;
+    if (a == nullptr || b == nullptr ? a != b : a->DiffersFrom(*b)) return false;
   }
   if (MemberFunctionNames.GetLength() != other.MemberFunctionNames.GetLength()) return false;
   for (std::uint32_t i = 0; i < MemberFunctionNames.GetLength(); ++i) {

@@ -139,6 +139,14 @@ bool BVSPrototypeInfo::IsSameArgumentList(const EObjArray<BVSTypeInfo>& other) c
   return true;
 }
 
+bool BVSPrototypeInfo::DiffersFrom(const BVSPrototypeInfo& other) const {
+  constexpr std::uint32_t kResultBits = BVSTypeInfo::kNaked | BVSTypeInfo::kConst;
+  return !(Name == other.Name) || Flags != other.Flags ||
+         ((ResultType.Flags ^ other.ResultType.Flags) & kResultBits) != 0 ||
+         !BVSTypeInfo::IsSameType(ResultType.TypeObject, other.ResultType.TypeObject) ||
+         !IsSameArgumentList(other.ArgumentTypes);
+}
+
 void BVSPrototypeInfo::MakeNaked() {
   // 1. A pointer or typed reference result becomes naked; a conversion operator named after
   // its result is renamed after the new text.

@@ -45,6 +45,9 @@ class BVSPrototypeInfo : public BSLObject {
   // Score 0 to 4 of a call with these argument descriptors.
   std::int32_t MatchArguments(const EObjArray<BVSTypeInfo>& arguments, std::int32_t mode) const;
   bool IsSameArgumentList(const EObjArray<BVSTypeInfo>& other) const;
+  // Whether two member-function prototypes differ: name, flags, result (naked and const bits,
+  // type) or argument types; argument flags, names and defaults are not compared.
+  bool DiffersFrom(const BVSPrototypeInfo& other) const;
   // The form used for naked calls.
   void MakeNaked();
   void GetArgumentText(EWideString& out) const;

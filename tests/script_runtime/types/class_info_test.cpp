@@ -224,6 +224,8 @@ TEST(ClassInfo, CastTableKindsFriendsAndCopies) {
   EXPECT_NE(target.MemberFunctions.GetAt(0)->Cast, c.FindCastInfo(L"M"));
   EXPECT_TRUE(target.IsSameClass(c));
   EXPECT_EQ(target.FriendClasses.GetLength(), 0u);
+  target.MemberFunctions.GetAt(0)->Flags |= BVSPrototypeInfo::kConst;  // prototypes now differ
+  EXPECT_FALSE(target.IsSameClass(c));
 }
 
 TEST(ClassInfo, ParentCycleIsFoundAndCut) {
