@@ -3,9 +3,12 @@
 // target, an assignment operator, an enumeration constant).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/types/bvs_class_info.h"
+#include "support/layout_check.h"
 
 namespace {
 
@@ -29,51 +32,46 @@ void Define(BVSClassInfo& c, const wchar_t* name, std::uint32_t flags) {
 
 BVSTypeInfo* Int(std::int64_t range) { return new BVSTypeInfo(0, new BVSInteger(0, range)); }
 
-TEST(ClassTypes, LayoutAlignmentAndCodes) {
-  BVSClassInfo naked, plain, integer, numbers, enumeration, virtuals;
-  Define(naked, L"Pair", BVSClassInfo::kNakedClass);
-  naked.AddMemberVariable(L"a", Int(BVSInteger::kInt16));
-  naked.AddMemberVariable(L"b", Int(BVSInteger::kInt8));
-  Define(plain, L"Plain", 0);
+// An enumeration of integers (its one parent the class "Integer").
+void DefineEnumeration(BVSClassInfo& enumeration, BVSClassInfo& integer) {
   Define(integer, L"Integer", BVSClassInfo::kNative);
   enumeration.SetName(L"Color");
   enumeration.SetFullName(L"Color");
   enumeration.Flags = 0x90000000;
   enumeration.AddParentClass(new BVSClassInfo::ParentClass{0, &integer});
   enumeration.BuildInheritance();
+}
+
+// A member function of `owner` without arguments.
+BVSPrototypeInfo Function(const wchar_t* owner, const wchar_t* name, std::uint32_t flags) {
+  BVSPrototypeInfo p;
+  p.Flags = flags;
+  p.SetName(name);
+  p.SetFullName((std::wstring(owner) + L"::" + name).c_str());
+  return p;
+}
+
+TEST(ClassTypes, LayoutAlignmentAndCodes) {
+  BVSClassInfo naked, plain, integer, numbers, enumeration, virtuals;
+  Define(naked, L"Pair", BVSClassInfo::kNakedClass);
+  naked.AddMemberVariable(L"a", Int(BVSInteger::kInt16));
+  naked.AddMemberVariable(L"b", Int(BVSInteger::kInt8));
+  Define(plain, L"Plain", 0);
+  DefineEnumeration(enumeration, integer);
   Define(virtuals, L"V", BVSClassInfo::kNakedClass);
-  BVSPrototypeInfo draw;
-  draw.Flags = BVSPrototypeInfo::kVirtual;
-  draw.SetName(L"Draw");
-  draw.SetFullName(L"V::Draw");
-  ASSERT_EQ(virtuals.DefineMemberFunction(draw), nullptr);
+  ASSERT_EQ(virtuals.DefineMemberFunction(Function(L"V", L"Draw", BVSPrototypeInfo::kVirtual)), nullptr);
 
   struct Case {
-    const char* name;
     BVSClassInfo* info;
-    std::int32_t size, slots, alignment, code;
-    const char* message;
+    runtime_test::LayoutExpectation expected;
   } cases[] = {
-      {"naked class (no padding at the end)", &naked, 3, 0, 2, 0, nullptr},
-      {"integer enumeration", &enumeration, 8, 0, 1, 4, nullptr},
-      {"object class", &plain, 8, 1, 1, 0, "naked メモリ上に配置する構造体が naked ではありません"},
-      {"no class information", nullptr, 0, 0, 8, 0, "naked メモリ上に配置する構造体情報がありません"},
-      {"virtual functions", &virtuals, 0, 0, 8, 0, nullptr},
+      {&naked, {"naked class (no padding at the end)", 3, 0, 2, 0, nullptr}},
+      {&enumeration, {"integer enumeration", 8, 0, 1, 4, nullptr}},
+      {&plain, {"object class", 8, 1, 1, 0, "naked メモリ上に配置する構造体が naked ではありません"}},
+      {nullptr, {"no class information", 0, 0, 8, 0, "naked メモリ上に配置する構造体情報がありません"}},
+      {&virtuals, {"virtual functions", 0, 0, 8, 0, nullptr}},
   };
-  for (const Case& c : cases) {
-    BVSTypeInfo type(0, new Instance(c.info));
-    std::int32_t size = -1, slots = -1;
-    const char* message = BVSTypeInfo::GetNakedLayout(type.TypeObject, &size, &slots);
-    EXPECT_EQ(size, c.size) << c.name;
-    EXPECT_EQ(slots, c.slots) << c.name;
-    if (c.message == nullptr) {
-      EXPECT_EQ(message, nullptr) << c.name;
-    } else {
-      EXPECT_STREQ(message, c.message) << c.name;
-    }
-    EXPECT_EQ(BVSTypeInfo::GetNakedAlignment(type.TypeObject), c.alignment) << c.name;
-    EXPECT_EQ(type.GetValueCode(), c.code) << c.name;
-  }
+  for (const Case& c : cases) runtime_test::ExpectLayout(new Instance(c.info), c.expected);
   // A class whose member is of its own class: the alignment walk ends.
   BVSClassInfo self;
   Define(self, L"Self", BVSClassInfo::kNakedClass);
@@ -90,28 +88,18 @@ TEST(ClassTypes, LayoutAlignmentAndCodes) {
 
 TEST(ClassTypes, UserConversionScores) {
   BVSClassInfo integer, enumeration, target, source, assignable;
-  Define(integer, L"Integer", BVSClassInfo::kNative);
-  enumeration.SetName(L"Color");
-  enumeration.SetFullName(L"Color");
-  enumeration.Flags = 0x90000000;
-  enumeration.AddParentClass(new BVSClassInfo::ParentClass{0, &integer});
-  enumeration.BuildInheritance();
+  DefineEnumeration(enumeration, integer);
   enumeration.AddMemberVariable(L"Red", new BVSTypeInfo(BVSTypeInfo::kConstant, new BVSInteger(3)));
   Define(target, L"Target", 0);
   Define(source, L"Source", 0);
   source.AddCastInfo(L"Target", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, &target, 0});
   Define(assignable, L"Box", 0);
-  BVSPrototypeInfo assign;
-  assign.SetName(L"operator :=");
-  assign.SetFullName(L"Box::operator :=");
+  BVSPrototypeInfo assign = Function(L"Box", L"operator :=", 0);
   assign.AddArgument(new BVSTypeInfo(0, new BVSReal()), nullptr);  // exact for a Real only
   ASSERT_EQ(assignable.DefineMemberFunction(assign), nullptr);
   BVSClassInfo converter;
   Define(converter, L"Converter", 0);
-  BVSPrototypeInfo toInteger;
-  toInteger.SetName(L"operator Integer");
-  toInteger.SetFullName(L"Converter::operator Integer");
-  ASSERT_EQ(converter.DefineMemberFunction(toInteger), nullptr);
+  ASSERT_EQ(converter.DefineMemberFunction(Function(L"Converter", L"operator Integer", 0)), nullptr);
 
   struct Case {
     const char* name;

@@ -13,6 +13,7 @@
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_function.h"
 #include "script/runtime/types/bvs_type_info.h"
+#include "support/layout_check.h"
 
 namespace {
 
@@ -31,37 +32,22 @@ std::wstring TypeText(std::uint32_t flags, BVSObject* object) {
 
 TEST(TypeInfo, NakedLayoutAndValueCodes) {
   struct Case {
-    const char* name;
     BVSObject* object;
-    std::int32_t size, slots, alignment, code;
-    const char* message;
+    runtime_test::LayoutExpectation expected;
   } cases[] = {
-      {"boolean", Int(BVSInteger::kBoolean), 1, 0, 1, 10, nullptr},
-      {"uint64", Int(BVSInteger::kUInt64), 8, 0, 8, 4, nullptr},
-      {"Integer", Int(BVSInteger::kFull), 8, 0, 8, 4, nullptr},
-      {"int16", Int(BVSInteger::kInt16), 2, 0, 2, 13, nullptr},
-      {"uint32", Int(BVSInteger::kUInt32), 4, 0, 4, 16, nullptr},
-      {"float", Real(BVSReal::kFloat), 4, 0, 4, 19, nullptr},
-      {"double", Real(BVSReal::kDouble), 8, 0, 8, 20, nullptr},
-      {"reference", MakeTypeReference(Int(BVSInteger::kInt8)), 8, 0, 8, 4, nullptr},
-      {"function", new BVSFunction, 8, 0, 8, 4, nullptr},
-      {"String", Str(), 8, 1, 8, 0, "naked メモリ上に配置できないデータです"},
-      {"void", nullptr, 0, 0, 8, 0, "void はメモリ上に配置できません"},
+      {Int(BVSInteger::kBoolean), {"boolean", 1, 0, 1, 10, nullptr}},
+      {Int(BVSInteger::kUInt64), {"uint64", 8, 0, 8, 4, nullptr}},
+      {Int(BVSInteger::kFull), {"Integer", 8, 0, 8, 4, nullptr}},
+      {Int(BVSInteger::kInt16), {"int16", 2, 0, 2, 13, nullptr}},
+      {Int(BVSInteger::kUInt32), {"uint32", 4, 0, 4, 16, nullptr}},
+      {Real(BVSReal::kFloat), {"float", 4, 0, 4, 19, nullptr}},
+      {Real(BVSReal::kDouble), {"double", 8, 0, 8, 20, nullptr}},
+      {MakeTypeReference(Int(BVSInteger::kInt8)), {"reference", 8, 0, 8, 4, nullptr}},
+      {new BVSFunction, {"function", 8, 0, 8, 4, nullptr}},
+      {Str(), {"String", 8, 1, 8, 0, "naked メモリ上に配置できないデータです"}},
+      {nullptr, {"void", 0, 0, 8, 0, "void はメモリ上に配置できません"}},
   };
-  for (const Case& c : cases) {
-    BVSTypeInfo type(0, c.object);
-    std::int32_t size = -1, slots = -1;
-    const char* message = BVSTypeInfo::GetNakedLayout(c.object, &size, &slots);
-    EXPECT_EQ(size, c.size) << c.name;
-    EXPECT_EQ(slots, c.slots) << c.name;
-    if (c.message == nullptr) {
-      EXPECT_EQ(message, nullptr) << c.name;
-    } else {
-      EXPECT_STREQ(message, c.message) << c.name;
-    }
-    EXPECT_EQ(BVSTypeInfo::GetNakedAlignment(c.object), c.alignment) << c.name;
-    EXPECT_EQ(type.GetValueCode(), c.code) << c.name;
-  }
+  for (const Case& c : cases) runtime_test::ExpectLayout(c.object, c.expected);
 }
 
 TEST(TypeInfo, Texts) {
