@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "common/movenagl/heap/s_heap_memory.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
@@ -315,6 +316,36 @@ void ScaleTheirs(benchmark::State &state) {
   pixman_image_unref(pd);
   state.SetItemsProcessed(state.iterations() * s.w * s.h);
 }
+
+
+// ---- the page heap: a seeded mix of small allocations, frees and resizes over 4096 slots ----
+// Each iteration replays the same sequence from an empty heap, so runs compare like for like.
+void PageHeap(benchmark::State &state) {
+  SSystem::SHeapMemory *heap = SSystem::SHeapMemory::Create();
+  std::vector<void *> slots(4096, nullptr);
+  for (auto _ : state) {
+    std::mt19937 random(11);
+    for (int i = 0; i < 40000; ++i) {
+      void *&slot = slots[random() % slots.size()];
+      const uint32_t size = 8 + random() % 2040;
+      if (slot == nullptr) {
+        slot = heap->Allocate(size, 1);
+      } else if ((random() & 3) == 0) {
+        if (void *grown = heap->Reallocate(slot, size)) slot = grown;
+      } else {
+        heap->Free(slot);
+        slot = nullptr;
+      }
+    }
+    for (void *&p : slots) {
+      heap->Free(p);
+      p = nullptr;
+    }
+  }
+  delete heap;
+  state.SetItemsProcessed(state.iterations() * 40000);
+}
+BENCHMARK(PageHeap);
 
 void Sizes(benchmark::internal::Benchmark *b) { b->Arg(0)->Arg(1); }
 void SizesAndWorkers(benchmark::internal::Benchmark *b) { b->Args({0, 1})->Args({1, 1})->Args({0, 4})->Args({1, 4}); }
