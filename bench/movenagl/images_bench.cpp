@@ -301,7 +301,9 @@ void ScaleOurs(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * s.w * s.h);
 }
 
-void ScaleTheirs(benchmark::State &state) {
+// Our DrawImage blends the scaled (premultiplied) source over the target; pixman's SRC above only
+// samples. OVER is the like-for-like figure, SRC the one the goal names.
+void ScaleTheirs(benchmark::State &state, pixman_op_t op) {
   const Size s = kSizes[state.range(0)];
   const int sw = static_cast<int>(s.w / kScale), sh = static_cast<int>(s.h / kScale);
   std::vector<uint32_t> source = Pixels(sw, sh, 7, true, true), dst(static_cast<size_t>(s.w) * s.h);
@@ -363,7 +365,8 @@ BENCHMARK(HalveTheirs)->Apply(Sizes);
 BENCHMARK(StraightOverOurs)->Apply(SizesAndWorkers);
 BENCHMARK(StraightOverTheirs)->Apply(Sizes);
 BENCHMARK(ScaleOurs)->Apply(SizesAndWorkers);
-BENCHMARK(ScaleTheirs)->Apply(Sizes);
+BENCHMARK_CAPTURE(ScaleTheirs, src, PIXMAN_OP_SRC)->Apply(Sizes);
+BENCHMARK_CAPTURE(ScaleTheirs, over, PIXMAN_OP_OVER)->Apply(Sizes);
 
 }  // namespace
 

@@ -389,14 +389,11 @@ void TableLerp(const MGLPaintState &s, uint32_t *d, const uint32_t *p, float *, 
 }
 namespace {
 // Over for four pixels, with the painter's rule that alpha 254 or 255 replaces the target.
-// Four opaque or four transparent-black fronts (whole opaque images, cut-out margins) skip the
-// blend: the results are the ones the blend gives.
+// Four opaque fronts (the inside of an opaque image) skip the blend, whose result they replace.
 inline __m128i PaintOver4(__m128i front, __m128i back) {
   const __m128i opaque = _mm_cmpgt_epi32(_mm_srli_epi32(front, 24), _mm_set1_epi32(253));
   const __m128i replaced = _mm_or_si128(front, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-  const int opaqueMask = _mm_movemask_epi8(opaque);
-  if (opaqueMask == 0xFFFF) return replaced;
-  if (opaqueMask == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(front, _mm_setzero_si128())) == 0xFFFF) return back;
+  if (_mm_movemask_epi8(opaque) == 0xFFFF) return replaced;
   const __m128i blended = PixelSimd::Over4(front, back);
   return _mm_or_si128(_mm_and_si128(opaque, replaced), _mm_andnot_si128(opaque, blended));
 }

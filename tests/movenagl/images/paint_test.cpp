@@ -285,7 +285,7 @@ TEST(PaintBuffer, WorkersPaintTheSameBytesAsOneThread) {
 
 // Smooth scaling and over take two and four pixels a step inside a span; a one-column view port leaves
 // spans of one pixel, which take the one-pixel forms. Both must paint the same bytes, for opaque,
-// transparent and translucent sources (each has its own short cut).
+// transparent and translucent sources (the opaque ones take a short cut).
 TEST(PaintBuffer, WideSpanPathsPaintWhatOnePixelSpansPaint) {
   std::mt19937 random(23);
   Image source(23, 17);
