@@ -135,9 +135,10 @@ void SampleBilinear(const MGLPaintState &s, uint32_t *out, uint8_t *, int32_t x,
       f = _mm_unpacklo_epi32(_mm_unpacklo_epi16(f, f), _mm_unpacklo_epi16(f, f));  // fa x4, fb x4
       const __m128i g = _mm_sub_epi16(full, f);
       const __m128i ha = _mm_unpacklo_epi64(g, f), hb = _mm_unpackhi_epi64(g, f);
-      const auto across = [&](__m128i bytes) {  // [first pixel's row value | second's]
-        const __m128i wa = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero), ha), 8);
-        const __m128i wb = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(bytes, zero), hb), 8);
+      // [first pixel's row value | second's]; (c << 8) x w >> 16 is c x w >> 8 in one multiply.
+      const auto across = [&](__m128i bytes) {
+        const __m128i wa = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, bytes), ha);
+        const __m128i wb = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, bytes), hb);
         return _mm_add_epi16(_mm_unpacklo_epi64(wa, wb), _mm_unpackhi_epi64(wa, wb));
       };
       const __m128i t = across(pair(rowTop, c0, c1)), b = across(pair(rowBottom, c0, c1));
