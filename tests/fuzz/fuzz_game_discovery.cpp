@@ -2,9 +2,10 @@
 // Game discovery over a folder the input fills: each part is one file (its tag picks the name:
 // archives, executables, launch documents, fonts), and the head may name one file to load as
 // the configuration. Discovery, the executable scan and the archive fallback run on it. The
-// folder lives under the temporary folder only while one input runs.
+// folder exists under the temporary folder only while one input runs.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,17 +26,10 @@ const char *const kNames[] = {"script.kva",  "patch2.kva",         "data.kva",  
                               "SCRIPT.KVA",  "patch10.kva",        "config.exe",  "msgfont_v.bmf"};
 constexpr size_t kMaxFiles = 12;
 
-// One folder per process under the temporary folder, removed when the process ends; each
-// input gets a fresh subfolder (the game storage caches listings by folder and time).
-const fs::path &ProcessFolder() {
-  static const fs::path folder = [] {
-    fs::path path = fs::temp_directory_path() / ("ruxal_fuzz_discovery_" + std::to_string(getpid()));
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(ProcessFolder(), ec);
-    });
-    return path;
-  }();
+// A folder of this process under the temporary folder, made for each input and removed after
+// it (libFuzzer ends a run without the exit handlers).
+fs::path GameFolder() {
+  static const fs::path folder = fs::temp_directory_path() / ("ruxal_fuzz_discovery_" + std::to_string(getpid()));
   return folder;
 }
 
@@ -50,8 +44,7 @@ void WriteFile(const fs::path &path, const uint8_t *data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1u << 20)) return 0;
-  static uint64_t counter = 0;
-  const fs::path root = ProcessFolder() / std::to_string(counter++);
+  const fs::path root = GameFolder();
   std::error_code ec;
   fs::create_directories(root, ec);
   if (ec) return 0;
@@ -60,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const fuzz::Part &part : input.parts) {
     WriteFile(root / kNames[part.tag % std::size(kNames)], part.data, part.size);
   }
+  // The game storage caches folder listings by path and modification time; the clock's
+  // granularity could hand one input the listing of the one before.
+  static int64_t stamp = 0;
+  fs::last_write_time(root, fs::file_time_type(std::chrono::seconds(++stamp)), ec);
   fuzz::Ops ops(input.head);
   std::string config;
   if ((ops.Byte() & 1) != 0) config = kNames[ops.Byte() % std::size(kNames)];
