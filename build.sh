@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One entry point for developers and CI.
 #   ./build.sh test [--asan]   install missing packages, configure, build, run every test
-#   ./build.sh run [GAME_DIR]  build and run the test host against a game folder
+#   ./build.sh run [OPTIONS] [GAME_DIR]  build the library and the test host, run a game folder
+#                              (the fixture game without one); options go to the test host
 #   ./build.sh bench           build and run the benchmarks (Release)
 #   ./build.sh fuzz            build the libFuzzer targets (needs clang)
 set -euo pipefail
@@ -63,15 +64,16 @@ case "$cmd" in
     ;;
   run)
     install_packages
-    configure_and_build "$ROOT/build"
-    host="$ROOT/build/tools/ruxal_test_host"
-    if [ ! -x "$host" ]; then
-      echo "The test host has not been built yet: it arrives with the host interface."
-      exit 0
-    fi
+    cmake -S "$ROOT" -B "$ROOT/build" -G Ninja >/dev/null
+    # Only the library and the test host: the unit tests are not needed to run a game.
+    cmake --build "$ROOT/build" -j "$(jobs)" --target ruxaltez ruxal_test_host
     export EGL_PLATFORM=surfaceless
-    [ $# -eq 0 ] && set -- "$ROOT/tests/fixtures/host/minimal_game"
-    "$host" --library "$ROOT/build/libruxaltez.so" --out "$ROOT/build/run-output" "$@"
+    out="$ROOT/build/run-output"
+    status=0
+    "$ROOT/build/tools/ruxal_test_host" --library "$ROOT/build/libruxaltez.so" --out "$out" \
+      --default-game "$ROOT/tests/fixtures/host/minimal_game" "$@" || status=$?
+    echo "Output folder: $out"
+    exit $status
     ;;
   bench)
     install_packages "${BENCH_PACKAGES[@]}"
@@ -92,7 +94,7 @@ case "$cmd" in
     echo "Fuzz targets are in build-fuzz/tests/fuzz/."
     ;;
   *)
-    echo "usage: ./build.sh test [--asan] | run [GAME_DIR] | bench | fuzz" >&2
+    echo "usage: ./build.sh test [--asan] | run [OPTIONS] [GAME_DIR] | bench | fuzz" >&2
     exit 2
     ;;
 esac

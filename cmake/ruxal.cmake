@@ -24,7 +24,11 @@ endfunction()
 # One GoogleTest binary of every .cpp below the calling folder; each case runs as its own
 # ctest test with the surfaceless EGL platform.
 function(ruxal_test target)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  # DISCOVER_FILTER: gtest filter of the cases ctest lists one by one (others get their own add_test).
+  cmake_parse_arguments(ARG "" "DISCOVER_FILTER" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_DISCOVER_FILTER)
+    set(ARG_DISCOVER_FILTER "*")
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   add_executable(${target} ${srcs} ${ARG_SOURCES})
@@ -34,6 +38,7 @@ function(ruxal_test target)
     RUXAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RUXAL_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${target}
+    TEST_FILTER ${ARG_DISCOVER_FILTER}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "EGL_PLATFORM=surfaceless" TIMEOUT 120)
 endfunction()

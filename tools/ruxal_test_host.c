@@ -4,8 +4,12 @@
  *
  * usage: ruxal_test_host --library PATH --out DIR [--frames N] [--time-ms N] [--save DIR]
  *        [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID]
+ *        [--default-game DIR]
  *        [--plugin [--config NAME] [--disc-root DIR] [--psb-key N] [--custom-font PATH]
- *         [--fallback-font PATH]... [--set KEY=VALUE]...] GAME_DIR
+ *         [--fallback-font PATH]... [--set KEY=VALUE]...] [GAME_DIR]
+ *
+ * Without GAME_DIR the --default-game folder runs. Saves and the cache go to save/ and cache/
+ * in the output folder unless --save and --cache name others; the game folder is only read.
  *
  * --plugin drives the session through the plug-in table (test_host_plugin.c) instead of the
  * pdruxal_ functions. */
@@ -17,8 +21,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "tools/test_host.h"
 
@@ -60,8 +66,9 @@ static int usage(void) {
   fprintf(stderr,
           "usage: ruxal_test_host --library PATH --out DIR [--frames N] [--time-ms N] [--save DIR]\n"
           "       [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID]\n"
+          "       [--default-game DIR]\n"
           "       [--plugin [--config NAME] [--disc-root DIR] [--psb-key N] [--custom-font PATH]\n"
-          "        [--fallback-font PATH]... [--set KEY=VALUE]...] GAME_DIR\n");
+          "        [--fallback-font PATH]... [--set KEY=VALUE]...] [GAME_DIR]\n");
   return 2;
 }
 
@@ -87,6 +94,7 @@ static int parse(int argc, char **argv, options *o) {
     else if (!strcmp(a, "--out")) o->out = v;
     else if (!strcmp(a, "--frames")) o->frames = atol(v);
     else if (!strcmp(a, "--time-ms")) o->time_ms = atol(v);
+    else if (!strcmp(a, "--default-game")) o->default_game = v;
     else if (!strcmp(a, "--save")) o->save = v;
     else if (!strcmp(a, "--cache")) o->cache = v;
     else if (!strcmp(a, "--sample-rate")) o->sample_rate = atoi(v);
@@ -107,6 +115,7 @@ static int parse(int argc, char **argv, options *o) {
       o->set_options[o->set_option_count++] = v;
     } else return -1;
   }
+  if (!o->game) o->game = o->default_game;
   return o->library && o->out && o->game ? 0 : -1;
 }
 
@@ -182,45 +191,123 @@ static void write_state(const th_api *api, pdruxal_session *s, const char *dir, 
   th_write_text(path, text);
 }
 
+/* True when `path` is `folder` or lies below it (both resolved). */
+static int is_inside(const char *path, const char *folder) {
+  const size_t n = strlen(folder);
+  return strncmp(path, folder, n) == 0 && (path[n] == '\0' || path[n] == '/' || (n == 1 && folder[0] == '/'));
+}
+
+/* The game folder resolved; a clear message and 0 when it is missing or not a folder. */
+static int resolve_game(const char *given, char *game, size_t size) {
+  struct stat st;
+  if (stat(given, &st) != 0) {
+    fprintf(stderr, "ruxal_test_host: the game folder %s does not exist (%s)\n", given, strerror(errno));
+    return 0;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    fprintf(stderr, "ruxal_test_host: %s is a file, not a game folder: give the folder that holds the game\n",
+            given);
+    return 0;
+  }
+  char resolved[PATH_MAX];
+  if (!realpath(given, resolved) || strlen(resolved) >= size) {
+    fprintf(stderr, "ruxal_test_host: cannot resolve %s\n", given);
+    return 0;
+  }
+  memcpy(game, resolved, strlen(resolved) + 1);
+  return 1;
+}
+
+/* The absolute form of a folder that may not exist yet: its parent resolved, its name kept.
+ * Falls back to the path as given when the parent cannot be resolved either. */
+static void planned_path(const char *path, char *out, size_t size) {
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved)) {
+    snprintf(out, size, "%s", resolved);
+    return;
+  }
+  char parent[PATH_MAX];
+  snprintf(parent, sizeof parent, "%s", path);
+  char *slash = strrchr(parent, '/');
+  const char *name = slash ? slash + 1 : parent;
+  if (slash == parent) {
+    snprintf(out, size, "/%s", name);
+  } else if (slash) {
+    *slash = '\0';
+    if (!realpath(parent, resolved) || snprintf(out, size, "%s/%s", resolved, name) >= (int)size) {
+      snprintf(out, size, "%s", path);
+    }
+  } else if (!realpath(".", resolved) || snprintf(out, size, "%s/%s", resolved, name) >= (int)size) {
+    snprintf(out, size, "%s", path);
+  }
+}
+
+/* --save/--cache, or save/ and cache/ in the output folder. Refused (before anything is made)
+ * when it would lie inside the game folder, which the engine only reads. */
+static int writable_folder(char *buf, size_t size, const char *given, const char *out, const char *name,
+                           const char *game) {
+  if (given) {
+    planned_path(given, buf, size);
+  } else {
+    char folder[PATH_MAX];
+    planned_path(out, folder, sizeof folder);
+    if (snprintf(buf, size, "%s/%s", folder, name) >= (int)size) {
+      fprintf(stderr, "ruxal_test_host: the output folder's path is too long\n");
+      return 0;
+    }
+  }
+  if (is_inside(buf, game)) {
+    fprintf(stderr,
+            "ruxal_test_host: the %s folder %s lies inside the game folder %s, which the engine only reads: "
+            "choose %s elsewhere\n",
+            name, buf, game, given ? (strcmp(name, "save") == 0 ? "--save" : "--cache") : "--out");
+    return 0;
+  }
+  return 1;
+}
+
+static int run_functions(void *lib, const options *o, const char *game, const char *save, const char *cache,
+                         const th_script *script);
+
 int main(int argc, char **argv) {
   options o;
   if (parse(argc, argv, &o) != 0) return usage();
+  char game[PATH_MAX];
+  if (!resolve_game(o.game, game, sizeof game)) return 1;
+  char save[PATH_MAX], cache[PATH_MAX];
+  if (!writable_folder(save, sizeof save, o.save, o.out, "save", game) ||
+      !writable_folder(cache, sizeof cache, o.cache, o.out, "cache", game)) {
+    return 1;
+  }
   mkdir(o.out, 0755);
+  mkdir(save, 0755);
+  mkdir(cache, 0755);
   char path[4096];
   th_out_path(path, sizeof path, o.out, "log.txt");
   g_log = fopen(path, "w");
 
+  int status = 1;
+  th_script script = {NULL, 0};
   void *lib = dlopen(o.library, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     fprintf(stderr, "ruxal_test_host: %s\n", dlerror());
-    return 1;
+  } else {
+    if (o.input && th_read_script(o.input, &script) != 0) {
+      fprintf(stderr, "ruxal_test_host: cannot read %s\n", o.input);
+    }
+    status = o.plugin ? th_run_plugin(lib, &o, game, save, cache, &script)
+                      : run_functions(lib, &o, game, save, cache, &script);
   }
-  char temp[] = "/tmp/ruxal_test_host_XXXXXX";
-  char save[4096], cache[4096];
-  if (!o.save || !o.cache) {
-    if (!mkdtemp(temp)) return 1;
-  }
-  snprintf(save, sizeof save, "%s", o.save ? o.save : temp);
-  if (!o.save) strncat(save, "/save", sizeof save - strlen(save) - 1);
-  snprintf(cache, sizeof cache, "%s", o.cache ? o.cache : temp);
-  if (!o.cache) strncat(cache, "/cache", sizeof cache - strlen(cache) - 1);
+  free(script.events);
+  if (g_log) fclose(g_log);
+  return status;
+}
 
-  char game[4096];
-  if (!realpath(o.game, game)) {
-    fprintf(stderr, "ruxal_test_host: cannot resolve %s\n", o.game);
-    return 1;
-  }
-  th_script script = {NULL, 0};
-  if (o.input && th_read_script(o.input, &script) != 0) {
-    fprintf(stderr, "ruxal_test_host: cannot read %s\n", o.input);
-  }
-  if (o.plugin) {
-    const int status = th_run_plugin(lib, &o, game, save, cache, &script);
-    free(script.events);
-    if (g_log) fclose(g_log);
-    return status;
-  }
-
+/* Runs the session through the pdruxal_ functions; returns the exit status. */
+static int run_functions(void *lib, const options *opts, const char *game, const char *save, const char *cache,
+                         const th_script *script) {
+  const options o = *opts;
+  char path[4096];
   th_api api;
   if (load_api(lib, &api) != 0) return 1;
   printf("%s\n", api.version());
@@ -253,9 +340,9 @@ int main(int argc, char **argv) {
   char buffer[2048];
   while (start_rc == 0) {
     const long t = th_now_ms() - begin;
-    while (next_event < script.count && script.events[next_event].at_ms <= t) {
-      if (th_apply_event(&api, s, &script.events[next_event]) != 0) {
-        fprintf(stderr, "ruxal_test_host: unknown input verb %s\n", script.events[next_event].verb);
+    while (next_event < script->count && script->events[next_event].at_ms <= t) {
+      if (th_apply_event(&api, s, &script->events[next_event]) != 0) {
+        fprintf(stderr, "ruxal_test_host: unknown input verb %s\n", script->events[next_event].verb);
       }
       ++next_event;
     }
@@ -307,7 +394,5 @@ int main(int argc, char **argv) {
   printf("session stopped: shutdown=%d\n", shutdown_rc);
   api.destroy(s);
   free(audio);
-  free(script.events);
-  if (g_log) fclose(g_log);
   return start_rc == 0 && shutdown_rc == 0 ? 0 : 1;
 }

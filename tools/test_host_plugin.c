@@ -425,6 +425,7 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
     char path[4096];
     th_out_path(path, sizeof path, o->out, "error.txt");
     th_write_text(path, error);
+    free(state.request);
     return 1;
   }
   printf("create=ok\n");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "system/environment/configuration_values.h"
 #include "system/file/file_confinement.h"
 #include "system/file/s_file.h"
 #include "system/file/s_file_opener.h"
@@ -57,14 +58,6 @@ const wchar_t *FileNamePart(const wchar_t *path) {
   return name;
 }
 
-bool SameUnits(const SString &stored, const wchar_t *text) {
-  const uint32_t n = stored.GetLength();
-  uint32_t i = 0;
-  for (; text[i] != 0; ++i) {
-    if (i >= n || static_cast<uint32_t>(stored.GetText()[i]) != static_cast<uint32_t>(text[i])) return false;
-  }
-  return i == n;
-}
 
 }  // namespace
 
@@ -79,7 +72,7 @@ SEnvironment::~SEnvironment() {
 }
 
 void SEnvironment::ResetEnvironment() {
-  configuration_ = std::make_unique<SConfigurationNode>();
+  configuration_.Clear();
   environmentStrings_.RemoveAll();
   openers_.DeleteAll();
   delete defaultOpener_;
@@ -99,11 +92,11 @@ void SEnvironment::ResetEnvironment() {
   updateVersion_ = 0;
   updateURL_ = SString(L"");
   updateCommand_ = SString(L"");
-  downloadedFiles_ = std::make_unique<SConfigurationNode>();
+  downloadedFiles_.Clear();
   gameFiles_.clear();
   dynamicEnvironmentPath_ = SString(L"");
-  dynamicConfiguration_ = std::make_unique<SConfigurationNode>();
   dynamicRoot_ = nullptr;
+  dynamicConfiguration_.Clear();
   dynamicArchives_.clear();
 }
 

@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "system/environment/s_configuration_node.h"
 #include "system/environment/s_environment_interface.h"
 #include "system/object/s_array.h"
 #include "system/platform/s_progressive_dialog.h"
 #include "system/platform/s_progressive_user_interface.h"
 #include "system/string/s_string.h"
 #include "system/string/s_string_map.h"
+#include "system/xml/s_xml_document.h"
 
 namespace SSystem {
 
@@ -109,22 +109,22 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   // Configuration: reads the document from the file (errors go to `errors`), then the
   // sections; returns the read's result (0 success).
   virtual int32_t LoadConfiguration(SFileInterface *file, SParserErrorInterface *errors);
-  virtual void ReadConfiguration(const SConfigurationNode &document);
-  virtual void ReadSaveDirectory(const SConfigurationNode &section);
-  virtual void ReadFragmentFiles(const SConfigurationNode &section);
+  virtual void ReadConfiguration(const SXMLDocument &document);
+  virtual void ReadSaveDirectory(const SXMLDocument &section);
+  virtual void ReadFragmentFiles(const SXMLDocument &section);
   // A new opener of a directory (owned by the caller), or null.
   virtual SFileOpener *CreateFileOpener(const wchar_t *directory, bool withFragments, int64_t cacheLimit);
-  virtual void ReadArchives(const SConfigurationNode &section);
+  virtual void ReadArchives(const SXMLDocument &section);
   // A new archive over the file at the path (owned by the caller) that opens its entries, or
   // null; traces "failed to open archive %s\n" or "open archive %s : %f [ms]\n".
   virtual SFileOpener *OpenArchive(const wchar_t *path, const wchar_t *key, bool fragment,
                                    int64_t fragmentCacheCount, bool decrypt32);
-  virtual void ReadDisplay(const SConfigurationNode &section);
-  virtual void ReadVMSettings(const SConfigurationNode &section);
-  virtual void ReadUpdate(const SConfigurationNode &section);
-  virtual void ReadRequirement(const SConfigurationNode &section);
+  virtual void ReadDisplay(const SXMLDocument &section);
+  virtual void ReadVMSettings(const SXMLDocument &section);
+  virtual void ReadUpdate(const SXMLDocument &section);
+  virtual void ReadRequirement(const SXMLDocument &section);
   // Sections of other tags: derived environments read their own here.
-  virtual void ReadOtherSection(const SConfigurationNode &section);
+  virtual void ReadOtherSection(const SXMLDocument &section);
   // Replaces the references $(name) in place; an inserted value is not expanded again.
   virtual void ExpandEnvironmentStrings(SString &string);
   virtual int64_t SetEnvironmentString(const wchar_t *name, const wchar_t *value);
@@ -143,7 +143,7 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   // record of a download in quick mode, wrong CRC-32 in full mode).
   bool VerifyGameFile(GameFileEntry &entry, bool quick, SProgressiveUserInterface *progress);
   // The "file" record of "downloaded.xml" whose "path" is exactly the path, or null.
-  const SConfigurationNode *FindDownloadedFile(const wchar_t *path) const;
+  SXMLDocument *FindDownloadedFile(const wchar_t *path) const;
 
   // Progress and questions go to the environment's progress dialog.
   void Create() override { progressDialog_.Create(); }
@@ -192,8 +192,13 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   const SString &GetUpdateURL() const { return updateURL_; }
   const SString &GetUpdateCommand() const { return updateCommand_; }
   const SString &GetDynamicEnvironmentPath() const { return dynamicEnvironmentPath_; }
-  const SConfigurationNode *GetConfiguration() const { return configuration_.get(); }
-  const SConfigurationNode *GetDownloadedFiles() const { return downloadedFiles_.get(); }
+  // The configuration document as read (comments and every node kept), and the documents the
+  // game-file preparation keeps: "downloaded.xml" and the dynamic environment document, whose
+  // root element is set once a configuration names one.
+  SXMLDocument &GetConfiguration() { return configuration_; }
+  const SXMLDocument &GetConfiguration() const { return configuration_; }
+  const SXMLDocument &GetDownloadedFiles() const { return downloadedFiles_; }
+  const SXMLDocument *GetDynamicRoot() const { return dynamicRoot_; }
   const std::vector<std::unique_ptr<GameFileEntry>> &GetGameFiles() const { return gameFiles_; }
   const std::vector<std::unique_ptr<GameFileEntry>> &GetDynamicArchives() const { return dynamicArchives_; }
   const SStringMap &GetEnvironmentStrings() const { return environmentStrings_; }
@@ -207,9 +212,9 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   SString QuestionText(const wchar_t *textId, const wchar_t *builtIn, const SString *first,
                        const SString *second);
   // The record of the local file in "downloaded.xml", added when missing.
-  SConfigurationNode *ProvideDownloadedRecord(const SString &localPath);
+  SXMLDocument *ProvideDownloadedRecord(const SString &localPath);
 
-  std::unique_ptr<SConfigurationNode> configuration_;
+  SXMLDocument configuration_;
   SStringMap environmentStrings_;
   SObjectArray<OpenerEntry> openers_;
   SFileOpener *defaultOpener_ = nullptr;  // owned
@@ -234,11 +239,11 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   SString updateURL_;
   SString updateCommand_;
   SProgressiveDialog progressDialog_;
-  std::unique_ptr<SConfigurationNode> downloadedFiles_;
+  SXMLDocument downloadedFiles_;
   std::vector<std::unique_ptr<GameFileEntry>> gameFiles_;
   SString dynamicEnvironmentPath_;
-  std::unique_ptr<SConfigurationNode> dynamicConfiguration_;
-  SConfigurationNode *dynamicRoot_ = nullptr;
+  SXMLDocument dynamicConfiguration_;
+  SXMLDocument *dynamicRoot_ = nullptr;  // an element of dynamicConfiguration_
   std::vector<std::unique_ptr<GameFileEntry>> dynamicArchives_;
 };
 

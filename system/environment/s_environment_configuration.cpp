@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <string>
 
+#include "system/environment/configuration_values.h"
 #include "system/environment/s_environment.h"
 #include "system/file/file_confinement.h"
 #include "system/file/s_file.h"
@@ -41,33 +42,32 @@ bool SameAsciiNoCase(const std::wstring &word, const wchar_t *name) {
 }  // namespace
 
 int32_t SEnvironment::LoadConfiguration(SFileInterface *file, SParserErrorInterface *errors) {
-  int32_t result = 1;
-  std::unique_ptr<SConfigurationNode> document = ReadConfigurationDocument(file, errors, 1, &result);
-  configuration_ = document != nullptr ? std::move(document) : std::make_unique<SConfigurationNode>();
-  ReadConfiguration(*configuration_);
+  const int32_t result = configuration_.ReadDocument(file, errors, 1);
+  ReadConfiguration(configuration_);
   return result;
 }
 
-void SEnvironment::ReadConfiguration(const SConfigurationNode &document) {
-  const SConfigurationNode *root = document.FindElement(L"script");
-  if (root == nullptr) root = document.FindElement(L"lindrel");
+void SEnvironment::ReadConfiguration(const SXMLDocument &document) {
+  const SXMLDocument *root = document.FindElement(SXMLDocument::xmlTag, L"script");
+  if (root == nullptr) root = document.FindElement(SXMLDocument::xmlTag, L"lindrel");
   if (root == nullptr) return;
   for (uint32_t i = 0; i < root->GetChildCount(); ++i) {
-    const SConfigurationNode *section = root->GetChild(i);
-    if (section == nullptr) continue;
-    if (section->IsTag(L"save_dir")) {
+    const SXMLDocument *section = root->GetChildAt(i);
+    // Text and comments between the sections are not sections.
+    if (section == nullptr || section->type != SXMLDocument::xmlTag) continue;
+    if (IsXmlTag(section, L"save_dir")) {
       ReadSaveDirectory(*section);
-    } else if (section->IsTag(L"file")) {
+    } else if (IsXmlTag(section, L"file")) {
       ReadFragmentFiles(*section);
-    } else if (section->IsTag(L"archive")) {
+    } else if (IsXmlTag(section, L"archive")) {
       ReadArchives(*section);
-    } else if (section->IsTag(L"display")) {
+    } else if (IsXmlTag(section, L"display")) {
       ReadDisplay(*section);
-    } else if (section->IsTag(L"vm")) {
+    } else if (IsXmlTag(section, L"vm")) {
       ReadVMSettings(*section);
-    } else if (section->IsTag(L"update")) {
+    } else if (IsXmlTag(section, L"update")) {
       ReadUpdate(*section);
-    } else if (section->IsTag(L"requirement")) {
+    } else if (IsXmlTag(section, L"requirement")) {
       ReadRequirement(*section);
     } else {
       ReadOtherSection(*section);
@@ -88,19 +88,16 @@ void SEnvironment::ReadConfiguration(const SConfigurationNode &document) {
   }
   dynamicEnvironmentPath_ = root->GetAttrString(L"dynamic_env", L"");
   if (dynamicEnvironmentPath_.GetLength() == 0) return;
+  // An unreadable or missing document still gets its empty "lindrel" root, so that a first
+  // start can queue dynamic archives and record them in the document it writes.
   SString path(dynamicEnvironmentPath_);
-  if (SFileInterface *file = SSystem::OpenFile(path.GetWideCharArray(), kReadFlags)) {
-    int32_t result = 1;
-    std::unique_ptr<SConfigurationNode> dynamic = ReadConfigurationDocument(file, nullptr, 1, &result);
-    if (dynamic != nullptr) dynamicConfiguration_ = std::move(dynamic);
-    delete file;
-  }
-  dynamicRoot_ = dynamicConfiguration_->FindElement(L"lindrel");
-  if (dynamicRoot_ == nullptr) return;  // an empty root: no sections
+  dynamicConfiguration_.ReadFile(path.GetWideCharArray(), &dynamicConfiguration_, 1);
+  dynamicRoot_ = dynamicConfiguration_.ProvideElement(SXMLDocument::xmlTag, L"lindrel");
+  if (dynamicRoot_ == nullptr) return;
   for (uint32_t i = 0; i < dynamicRoot_->GetChildCount(); ++i) {
-    const SConfigurationNode *section = dynamicRoot_->GetChild(i);
-    if (section == nullptr) continue;
-    if (section->IsTag(L"archive")) {
+    const SXMLDocument *section = dynamicRoot_->GetChildAt(i);
+    if (section == nullptr || section->type != SXMLDocument::xmlTag) continue;
+    if (IsXmlTag(section, L"archive")) {
       ReadArchives(*section);
     } else {
       ReadOtherSection(*section);
@@ -108,29 +105,26 @@ void SEnvironment::ReadConfiguration(const SConfigurationNode &document) {
   }
 }
 
-void SEnvironment::ReadSaveDirectory(const SConfigurationNode &section) {
+void SEnvironment::ReadSaveDirectory(const SXMLDocument &section) {
   SString path = section.GetAttrString(L"path");
   ExpandEnvironmentStrings(path);
-  acceptAllFileForWriting_ = section.GetAttrFlag(L"accept_other_dir");
+  acceptAllFileForWriting_ = GetAttrFlag(section, L"accept_other_dir");
   SetDefaultOpener(CreateFileOpener(path.GetWideCharArray(), false, -1));
   if (defaultOpener_ == nullptr) return;
   SFileInterface *file = defaultOpener_->OpenFile(L"downloaded.xml", kReadFlags);
   if (file == nullptr) return;
-  int32_t result = 1;
   SParserErrorInterface ignoreEveryError;
-  std::unique_ptr<SConfigurationNode> downloaded =
-      ReadConfigurationDocument(file, &ignoreEveryError, 1, &result);
-  if (downloaded != nullptr) downloadedFiles_ = std::move(downloaded);
+  downloadedFiles_.ReadDocument(file, &ignoreEveryError, 1);
   delete file;
 }
 
-void SEnvironment::ReadDisplay(const SConfigurationNode &section) {
+void SEnvironment::ReadDisplay(const SXMLDocument &section) {
   applicationName_ = section.GetAttrString(L"caption");
 }
 
-void SEnvironment::ReadVMSettings(const SConfigurationNode &section) {
-  jitCompiler_ = section.GetAttrFlag(L"jit_compiler", true);
-  jitBoundary_ = section.GetAttrFlag(L"jit_boundary");
+void SEnvironment::ReadVMSettings(const SXMLDocument &section) {
+  jitCompiler_ = GetAttrFlag(section, L"jit_compiler", true);
+  jitBoundary_ = GetAttrFlag(section, L"jit_boundary");
   maxHeapBlock_ = static_cast<uint64_t>(
       section.GetAttrInteger(L"max_heap_block", static_cast<int64_t>(maxHeapBlock_)));
   heapSize_ = static_cast<uint64_t>(
@@ -142,15 +136,15 @@ void SEnvironment::ReadVMSettings(const SConfigurationNode &section) {
   if (jitCompiler_) jitCompilerOption_ = -1;
 }
 
-void SEnvironment::ReadUpdate(const SConfigurationNode &section) {
+void SEnvironment::ReadUpdate(const SXMLDocument &section) {
   updateVersion_ = section.GetAttrInteger(L"version", 0);
   SString url = section.GetAttrString(L"url");
   SString command = section.GetAttrString(L"cmd");
   updateURL_ = url;
   updateEnabled_ = url.GetLength() != 0;
-  autoCheckUpdate_ = section.GetAttrFlag(L"auto_check");
-  noConfirmUpdate_ = section.GetAttrFlag(L"no_confirm");
-  mustUpdate_ = section.GetAttrFlag(L"must_update");
+  autoCheckUpdate_ = GetAttrFlag(section, L"auto_check");
+  noConfirmUpdate_ = GetAttrFlag(section, L"no_confirm");
+  mustUpdate_ = GetAttrFlag(section, L"must_update");
   SString version(updateVersion_, 0, 10);
   const std::wstring urlText = WideOf(url);
   const std::wstring versionText = WideOf(version);
@@ -161,10 +155,10 @@ void SEnvironment::ReadUpdate(const SConfigurationNode &section) {
   ExpandEnvironmentStrings(updateCommand_);
 }
 
-void SEnvironment::ReadRequirement(const SConfigurationNode &section) {
+void SEnvironment::ReadRequirement(const SXMLDocument &section) {
   requiredMemory_ = section.GetAttrInteger(L"memory", 0);
   requiredCpuFeatures_ = 0;
-  const SString *features = section.FindAttribute(L"cpu_features");
+  const SString *features = section.FindAttrText(L"cpu_features");
   if (features == nullptr) return;
   static const struct {
     const wchar_t *word;
@@ -186,7 +180,7 @@ void SEnvironment::ReadRequirement(const SConfigurationNode &section) {
   }
 }
 
-void SEnvironment::ReadOtherSection(const SConfigurationNode &) {}
+void SEnvironment::ReadOtherSection(const SXMLDocument &) {}
 
 void SEnvironment::ExpandEnvironmentStrings(SString &string) {
   if (string.IsNull()) return;
@@ -223,8 +217,7 @@ int64_t SEnvironment::SetEnvironmentString(const wchar_t *name, const wchar_t *v
 }
 
 bool SEnvironment::GetEnvironmentString(SString &value, const wchar_t *valuePath) {
-  if (configuration_ == nullptr) return false;
-  const SString *found = configuration_->FindTagPath(valuePath);
+  const SString *found = configuration_.FindTagPath(valuePath);
   if (found == nullptr) return false;
   value = *found;
   ExpandEnvironmentStrings(value);

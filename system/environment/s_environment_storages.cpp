@@ -3,12 +3,12 @@
 #include <SDL3/SDL_timer.h>
 
 #include <algorithm>
-#include <array>
-#include <cwchar>
 #include <memory>
 #include <string>
 
+#include "system/environment/configuration_values.h"
 #include "system/environment/s_environment.h"
+#include "system/file/crc32_context.h"
 #include "system/file/archive_services.h"
 #include "system/file/native_path_text.h"
 #include "system/file/s_file.h"
@@ -26,20 +26,6 @@ namespace {
 constexpr uint64_t kReadFlags = 0x12;
 constexpr uint64_t kCrcBlock = 65536;
 
-// The text after the last '/' or '\'.
-SString FileNameOf(const SString &path) {
-  uint32_t start = 0;
-  for (uint32_t i = 0; i < path.GetLength(); ++i) {
-    if (path.GetText()[i] == u'/' || path.GetText()[i] == u'\\') start = i + 1;
-  }
-  return path.Middle(start, -1);
-}
-
-bool SameText(const SString &a, const SString &b) {
-  return a.GetLength() == b.GetLength() &&
-         std::char_traits<char16_t>::compare(a.GetText(), b.GetText(), a.GetLength()) == 0;
-}
-
 // Opens a file for reading through the current environment, else the process-wide default
 // opener, else a plain file inside the host's folders.
 SFileInterface *OpenForReading(const wchar_t *path) {
@@ -52,20 +38,6 @@ SFileInterface *OpenForReading(const wchar_t *path) {
   return OpenConfinedNativeFile(path, kReadFlags);
 }
 
-uint32_t Crc32Update(uint32_t crc, const uint8_t *bytes, uint64_t n) {
-  static const auto table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  for (uint64_t i = 0; i < n; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
-
 }  // namespace
 
 SFileOpener *SEnvironment::CreateFileOpener(const wchar_t *directory, bool withFragments,
@@ -75,10 +47,10 @@ SFileOpener *SEnvironment::CreateFileOpener(const wchar_t *directory, bool withF
   return new SFragmentFileOpener(base, true, cacheLimit);
 }
 
-void SEnvironment::ReadFragmentFiles(const SConfigurationNode &section) {
+void SEnvironment::ReadFragmentFiles(const SXMLDocument &section) {
   SString path = section.GetAttrString(L"path");
   SString id = section.GetAttrString(L"id");
-  const bool fragment = section.GetAttrFlag(L"fragment");
+  const bool fragment = GetAttrFlag(section, L"fragment");
   const int64_t cacheLimit = fragment ? section.GetAttrInteger(L"fragment_cache", -1) : -1;
   ExpandEnvironmentStrings(path);
   const std::wstring idText = id.GetWideCharArray() != nullptr ? id.GetWideCharArray() : L"";
@@ -86,8 +58,8 @@ void SEnvironment::ReadFragmentFiles(const SConfigurationNode &section) {
     AddOpener(opener, id.IsNull() ? nullptr : idText.c_str(), nullptr);
   }
   for (uint32_t i = 0; i < section.GetChildCount(); ++i) {
-    const SConfigurationNode *child = section.GetChild(i);
-    if (child == nullptr || !child->IsTag(L"file")) continue;
+    const SXMLDocument *child = section.GetChildAt(i);
+    if (!IsXmlTag(child, L"file")) continue;
     auto entry = std::make_unique<GameFileEntry>();
     entry->id = id;
     entry->sourcePath = child->GetAttrString(L"path");
@@ -101,31 +73,31 @@ void SEnvironment::ReadFragmentFiles(const SConfigurationNode &section) {
   }
 }
 
-void SEnvironment::ReadArchives(const SConfigurationNode &section) {
+void SEnvironment::ReadArchives(const SXMLDocument &section) {
   SString path = section.GetAttrString(L"path");
   SString id = section.GetAttrString(L"id");
   SString key = section.GetAttrString(L"key");
   SString defaultDirectory = section.GetAttrString(L"default_dir");
-  const bool fragment = section.GetAttrFlag(L"fragment");
-  const bool loadDynamic = id.GetLength() != 0 && section.GetAttrFlag(L"load_dynamic");
-  const bool decrypt32 = section.GetAttrFlag(L"encrypt32");
+  const bool fragment = GetAttrFlag(section, L"fragment");
+  const bool loadDynamic = id.GetLength() != 0 && GetAttrFlag(section, L"load_dynamic");
+  const bool decrypt32 = GetAttrFlag(section, L"encrypt32");
   const int64_t cacheCount = fragment ? section.GetAttrInteger(L"fragment_cache", -1) : -1;
   ExpandEnvironmentStrings(path);
   const std::wstring idText = id.GetWideCharArray() != nullptr ? id.GetWideCharArray() : L"";
   const wchar_t *idArg = id.IsNull() ? nullptr : idText.c_str();
 
   GameFileEntry *entry = nullptr;
-  const SString *download = section.FindAttribute(L"download");
-  const SConfigurationNode *fileChild = section.FindElement(L"file");
+  const SString *download = section.FindAttrText(L"download");
+  const SXMLDocument *fileChild = section.FindElement(SXMLDocument::xmlTag, L"file");
   auto findDynamic = [&]() -> GameFileEntry * {
     for (auto &candidate : dynamicArchives_) {
-      if (SameText(candidate->id, id)) return candidate.get();
+      if (SameUnits(candidate->id, id)) return candidate.get();
     }
     return nullptr;
   };
   if (download != nullptr) {
     SString displayName = section.GetAttrString(L"display_name");
-    const bool updatable = section.GetAttrFlag(L"updatable");
+    const bool updatable = GetAttrFlag(section, L"updatable");
     if (loadDynamic) {
       entry = findDynamic();
       if (entry == nullptr) {
@@ -204,7 +176,7 @@ SFileOpener *SEnvironment::OpenArchive(const wchar_t *path, const wchar_t *key, 
     SString directory = SString(path).GetFileDirectoryPart(L'\\');
     SOffsetFileOpener *directoryOpener = nullptr;
     for (const auto &opener : fragmentDirectoryOpeners_) {
-      if (SameText(opener->GetOwnBasePath(), directory) ||
+      if (SameUnits(opener->GetOwnBasePath(), directory) ||
           (directory.GetLength() == 0 && opener->GetOwnBasePath().GetLength() == 0)) {
         directoryOpener = opener.get();
         break;
@@ -271,8 +243,8 @@ bool SEnvironment::VerifyGameFile(GameFileEntry &entry, bool quick, SProgressive
   const uint64_t length = file->GetLength();
   if (entry.size < 0 || length != static_cast<uint64_t>(entry.size)) return true;
   if (quick) {
-    const SConfigurationNode *record = FindDownloadedFile(localPath.GetWideCharArray());
-    return record == nullptr || !record->FindAttribute(L"crc") ||
+    const SXMLDocument *record = FindDownloadedFile(localPath.GetWideCharArray());
+    return record == nullptr || record->FindAttrText(L"crc") == nullptr ||
            static_cast<uint32_t>(record->GetAttrHexInteger(L"crc", 0)) != entry.crc;
   }
   if (!entry.crcCheckPending) {
@@ -280,38 +252,33 @@ bool SEnvironment::VerifyGameFile(GameFileEntry &entry, bool quick, SProgressive
     return false;
   }
   std::unique_ptr<uint8_t[]> block(new uint8_t[kCrcBlock]);
-  uint32_t crc = 0xFFFFFFFFu;
+  MovenaCL::CRC32Context crc;
   uint64_t done = 0;
   file->Seek(0, SeekBegin);
   while (done < length) {
     const uint64_t got = file->Read(block.get(), std::min(kCrcBlock, length - done));
     if (got == 0) break;
-    crc = Crc32Update(crc, block.get(), got);
+    crc.UpdateCRC32(block.get(), got);
     done += got;
     if (progress != nullptr) {
       progress->SetStatus(static_cast<int64_t>(done >> 20), static_cast<int64_t>(length >> 20));
       if (progress->IsCanceled()) return false;
     }
   }
-  if ((crc ^ 0xFFFFFFFFu) != entry.crc) return true;
+  if (crc.GetCRC32() != entry.crc) return true;
   entry.crcCheckPending = false;
   entry.verified = true;
   return false;
 }
 
-const SConfigurationNode *SEnvironment::FindDownloadedFile(const wchar_t *path) const {
-  if (downloadedFiles_ == nullptr) return nullptr;
-  const SConfigurationNode *downloaded = downloadedFiles_->FindElement(L"downloaded");
-  if (downloaded == nullptr) return nullptr;
+SXMLDocument *SEnvironment::FindDownloadedFile(const wchar_t *path) const {
+  const SXMLDocument *downloaded = downloadedFiles_.FindElement(SXMLDocument::xmlTag, L"downloaded");
+  if (downloaded == nullptr || path == nullptr) return nullptr;
   for (uint32_t i = 0; i < downloaded->GetChildCount(); ++i) {
-    const SConfigurationNode *record = downloaded->GetChild(i);
-    if (record == nullptr || !record->IsTag(L"file")) continue;
-    const SString *recorded = record->FindAttribute(L"path");
-    if (recorded != nullptr && path != nullptr) {
-      SString copy(*recorded);
-      const wchar_t *text = copy.GetWideCharArray();
-      if (text != nullptr && std::wcscmp(text, path) == 0) return record;
-    }
+    SXMLDocument *record = downloaded->GetChildAt(i);
+    if (!IsXmlTag(record, L"file")) continue;
+    const SString *recorded = record->FindAttrText(L"path");
+    if (recorded != nullptr && SameUnits(*recorded, path)) return record;
   }
   return nullptr;
 }
@@ -352,7 +319,7 @@ std::unique_ptr<SEnvironment::GameFileEntry> SEnvironment::NewGameFileEntry(cons
   if (id != nullptr && id[0] != 0) {
     if (FindOpener(id) >= 0) return nullptr;
     for (const auto &existing : gameFiles_) {
-      if (SameText(existing->id, idText)) return nullptr;
+      if (SameUnits(existing->id, idText)) return nullptr;
     }
   }
   auto entry = std::make_unique<GameFileEntry>();

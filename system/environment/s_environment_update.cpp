@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "system/environment/configuration_values.h"
 #include "system/environment/localized_text.h"
 #include "system/environment/s_environment.h"
 #include "system/file/archive_services.h"
@@ -24,7 +25,6 @@
 #include "system/update/mgl_setup_file_manager.h"
 #include "system/update/mgl_version_downloader.h"
 #include "system/xml/s_xml_document.h"
-#include "system/xml/xml_configuration_writer.h"
 
 namespace SSystem {
 
@@ -68,16 +68,6 @@ constexpr const wchar_t kCopyingPrefix[] = L"ファイルをコピーしてい�
 SString Decimal(int64_t value) { return SString(value, 0, 10); }
 SString Hexadecimal(uint32_t value) { return SString(static_cast<int64_t>(value), 8, 16); }
 
-// The file name of a path: the text after its last '/' or '\'.
-SString FileNameOf(const SString &path) {
-  uint32_t start = 0;
-  for (uint32_t i = 0; i < path.GetLength(); ++i) {
-    if (path.GetText()[i] == u'/' || path.GetText()[i] == u'\\') start = i + 1;
-  }
-  SString name = path.Middle(start, path.GetLength() - start);
-  return name.IsNull() ? SString(L"") : name;
-}
-
 SString DisplayTextOf(const SEnvironment::GameFileEntry &entry) {
   return entry.displayName.GetLength() != 0 ? entry.displayName : FileNameOf(entry.localPath);
 }
@@ -94,11 +84,6 @@ bool IsDownloadSource(const SString &sourcePath) {
   const SVirtualURLOpener::RootEntry *root =
       GetVirtualURLOpener().FindRoot(WideOrEmpty(path), &rest, false);
   return root != nullptr && (root->flags & 1) != 0;
-}
-
-bool SameUnits(const SString &a, const SString &b) {
-  return a.GetLength() == b.GetLength() &&
-         std::char_traits<char16_t>::compare(a.GetText(), b.GetText(), a.GetLength()) == 0;
 }
 
 // Opens through the current environment, else the virtual-URL opener, else a plain file; the
@@ -129,24 +114,24 @@ class WritingEverywhere {
   bool saved_;
 };
 
-// Reads a document of the save directory into a tree; null when it cannot be opened.
-std::unique_ptr<SConfigurationNode> ReadDocumentFrom(SFileOpener *opener, const wchar_t *path) {
-  if (opener == nullptr) return nullptr;
+// Reads a document of the save directory; false (the document untouched) when it cannot be opened.
+bool ReadDocumentFrom(SFileOpener *opener, const wchar_t *path, SXMLDocument &document) {
+  if (opener == nullptr) return false;
   SFileInterface *file = opener->OpenFile(path, kReadFlags);
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) return false;
   SParserErrorInterface ignoreEveryError;
-  int32_t result = 1;
-  std::unique_ptr<SConfigurationNode> tree = ReadConfigurationDocument(file, &ignoreEveryError, 1, &result);
+  document.ReadDocument(file, &ignoreEveryError, 1);
   delete file;
-  return tree;
+  return true;
 }
 
-// Writes a tree through an opener; false when the file cannot be opened.
-bool WriteDocumentTo(SFileOpener *opener, const wchar_t *path, const SConfigurationNode &tree) {
+// Writes an element (a document: its children) through an opener; false when the file cannot
+// be opened.
+bool WriteDocumentTo(SFileOpener *opener, const wchar_t *path, SXMLDocument &document) {
   if (opener == nullptr) return false;
   SFileInterface *file = opener->OpenFile(path, kWriteFlags);
   if (file == nullptr) return false;
-  WriteXMLConfiguration(tree, file, 1);
+  document.WriteDocument(file, 0, 1);
   delete file;
   return true;
 }
@@ -220,9 +205,7 @@ int32_t SEnvironment::CheckApplicationUpdate(SProgressiveUserInterface *progress
 int32_t SEnvironment::PrepareGameFiles(bool withoutConfirmation, SProgressiveUserInterface *progress) {
   if (!HasGameFiles()) return 0;
   SProgressiveUserInterface *ui = progress != nullptr ? progress : this;
-  if (std::unique_ptr<SConfigurationNode> downloaded = ReadDocumentFrom(defaultOpener_, L"downloaded.xml")) {
-    downloadedFiles_ = std::move(downloaded);
-  }
+  ReadDocumentFrom(defaultOpener_, L"downloaded.xml", downloadedFiles_);
 
   PreparationSummary summary;
   ui->Create();
@@ -279,36 +262,35 @@ int32_t SEnvironment::PrepareGameFiles(bool withoutConfirmation, SProgressiveUse
     if (!entry->isDynamic || dynamicRoot_ == nullptr) continue;
     bool recorded = false;
     for (uint32_t i = 0; i < dynamicRoot_->GetChildCount() && !recorded; ++i) {
-      const SConfigurationNode *child = dynamicRoot_->GetChild(i);
-      if (child == nullptr || !child->IsTag(L"archive")) continue;
-      const SString *id = child->FindAttribute(L"id");
+      const SXMLDocument *child = dynamicRoot_->GetChildAt(i);
+      if (!IsXmlTag(child, L"archive")) continue;
+      const SString *id = child->FindAttrText(L"id");
       recorded = id != nullptr && SameUnits(*id, entry->id);
     }
     if (recorded) continue;
-    SConfigurationNode *record = dynamicRoot_->AddElement(L"archive");
+    SXMLDocument *record = dynamicRoot_->AddElement(L"archive");
     if (record == nullptr) continue;
     auto set = [record](const wchar_t *name, SString value) {
-      record->SetAttribute(name, WideOrEmpty(value));
+      record->SetAttrString(name, WideOrEmpty(value));
     };
     set(L"id", entry->id);
     set(L"path", entry->localPath);
     set(L"key", entry->key);
     set(L"display_name", entry->displayName);
-    if (entry->updatable) record->SetAttribute(L"updatable", L"true");
-    if (entry->decrypt32) record->SetAttribute(L"encrypt32", L"true");
+    if (entry->updatable) record->SetAttrString(L"updatable", L"true");
+    if (entry->decrypt32) record->SetAttrString(L"encrypt32", L"true");
     if (entry->fromDownload) {
       set(L"download", entry->download);
-    } else if (SConfigurationNode *file = record->AddElement(L"file")) {
+    } else if (SXMLDocument *file = record->AddElement(L"file")) {
       SString source(entry->sourcePath);
-      file->SetAttribute(L"path", WideOrEmpty(source));
+      file->SetAttrString(L"path", WideOrEmpty(source));
       SString crc = Hexadecimal(entry->crc);
-      file->SetAttribute(L"crc", WideOrEmpty(crc));
-      SString size = Decimal(entry->size);
-      file->SetAttribute(L"size", WideOrEmpty(size));
+      file->SetAttrString(L"crc", WideOrEmpty(crc));
+      file->SetAttrInteger(L"size", entry->size);
     }
   }
 
-  if (downloadedFiles_ != nullptr) WriteDocumentTo(defaultOpener_, L"downloaded.xml", *downloadedFiles_);
+  WriteDocumentTo(defaultOpener_, L"downloaded.xml", downloadedFiles_);
   gameFiles_.clear();
   if (dynamicRoot_ != nullptr && dynamicEnvironmentPath_.GetLength() != 0 && defaultOpener_ != nullptr) {
     SString path(dynamicEnvironmentPath_);
@@ -319,23 +301,13 @@ int32_t SEnvironment::PrepareGameFiles(bool withoutConfirmation, SProgressiveUse
   return result;
 }
 
-SConfigurationNode *SEnvironment::ProvideDownloadedRecord(const SString &localPath) {
+SXMLDocument *SEnvironment::ProvideDownloadedRecord(const SString &localPath) {
   SString path(localPath);
-  if (FindDownloadedFile(WideOrEmpty(path)) != nullptr) {
-    SConfigurationNode *downloaded = downloadedFiles_->FindElement(L"downloaded");
-    for (uint32_t i = 0; downloaded != nullptr && i < downloaded->GetChildCount(); ++i) {
-      SConfigurationNode *record = downloaded->GetChild(i);
-      if (record == nullptr || !record->IsTag(L"file")) continue;
-      const SString *recorded = record->FindAttribute(L"path");
-      if (recorded != nullptr && SameUnits(*recorded, localPath)) return record;
-    }
-  }
-  if (downloadedFiles_ == nullptr) downloadedFiles_ = std::make_unique<SConfigurationNode>();
-  SConfigurationNode *downloaded = downloadedFiles_->FindElement(L"downloaded");
-  if (downloaded == nullptr) downloaded = downloadedFiles_->AddElement(L"downloaded");
+  if (SXMLDocument *record = FindDownloadedFile(WideOrEmpty(path))) return record;
+  SXMLDocument *downloaded = downloadedFiles_.ProvideElement(SXMLDocument::xmlTag, L"downloaded");
   if (downloaded == nullptr) return nullptr;
-  SConfigurationNode *record = downloaded->AddElement(L"file");
-  if (record != nullptr) record->SetAttribute(L"path", WideOrEmpty(path));
+  SXMLDocument *record = downloaded->AddElement(L"file");
+  if (record != nullptr) record->SetAttrString(L"path", WideOrEmpty(path));
   return record;
 }
 
@@ -355,7 +327,7 @@ int64_t SEnvironment::CheckGameFiles(PreparationSummary *summary, SProgressiveUs
     if (entry.fromDownload && entry.sourcePath.IsEmpty()) {
       SString localPath(entry.localPath);
       if (!entry.updatable) {
-        if (const SConfigurationNode *record = FindDownloadedFile(WideOrEmpty(localPath))) {
+        if (const SXMLDocument *record = FindDownloadedFile(WideOrEmpty(localPath))) {
           entry.sourcePath = record->GetAttrString(L"url", L"");
           entry.crc = static_cast<uint32_t>(record->GetAttrHexInteger(L"crc", 0));
           entry.size = record->GetAttrInteger(L"size", 0);
@@ -384,20 +356,19 @@ int64_t SEnvironment::CheckGameFiles(PreparationSummary *summary, SProgressiveUs
       }
     }
 
-    if (SConfigurationNode *record = ProvideDownloadedRecord(entry.localPath)) {
-      const SString *crcText = record->FindAttribute(L"crc");
-      const SString *sizeText = record->FindAttribute(L"size");
+    if (SXMLDocument *record = ProvideDownloadedRecord(entry.localPath)) {
+      const SString *crcText = record->FindAttrText(L"crc");
+      const SString *sizeText = record->FindAttrText(L"size");
       const bool sameCrc = crcText != nullptr &&
                            static_cast<uint32_t>(record->GetAttrHexInteger(L"crc", 0)) == entry.crc;
       const bool sameSize = sizeText != nullptr && record->GetAttrInteger(L"size", 0) == entry.size;
       if (!sameCrc || !sameSize) {
         entry.crcCheckPending = true;
         SString source(entry.sourcePath);
-        record->SetAttribute(L"url", WideOrEmpty(source));
+        record->SetAttrString(L"url", WideOrEmpty(source));
         SString crc = Hexadecimal(entry.crc);
-        record->SetAttribute(L"crc", WideOrEmpty(crc));
-        SString size = Decimal(entry.size);
-        record->SetAttribute(L"size", WideOrEmpty(size));
+        record->SetAttrString(L"crc", WideOrEmpty(crc));
+        record->SetAttrInteger(L"size", entry.size);
       }
     }
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "system/environment/s_configuration_node.h"
 #include "system/file/archive_services.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/string/s_string_parser.h"
+#include "system/xml/s_xml_document.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(SSystem::SFragmentFile, "SSystem::SFragmentFile", SSystem::SFileInterface)
 
@@ -66,19 +66,18 @@ size_t SFragmentFile::GetCachedFragmentCount() const {
 }
 
 int32_t SFragmentFile::LoadFragmentList(SFileInterface *list, SFileOpener *opener, bool ownsOpener) {
-  int32_t result = 1;
   SParserErrorInterface silent;
-  std::unique_ptr<SConfigurationNode> document = ReadConfigurationDocument(list, &silent, -1, &result);
-  if (document == nullptr || result != 0) {
+  SXMLDocument document;
+  if (list == nullptr || document.ReadDocument(list, &silent, -1) != 0) {
     // Nothing to read: still take the opener as the caller handed it over.
-    SConfigurationNode empty;
-    LoadFragmentTable(empty, opener, ownsOpener);
+    document.Clear();
+    LoadFragmentTable(document, opener, ownsOpener);
     return 1;
   }
-  return LoadFragmentTable(*document, opener, ownsOpener);
+  return LoadFragmentTable(document, opener, ownsOpener);
 }
 
-int32_t SFragmentFile::LoadFragmentTable(const SConfigurationNode &document, SFileOpener *opener,
+int32_t SFragmentFile::LoadFragmentTable(const SXMLDocument &document, SFileOpener *opener,
                                          bool ownsOpener) {
   ReleaseCache();
   if (ownsOpener_ && opener_ != opener) delete opener_;
@@ -88,19 +87,19 @@ int32_t SFragmentFile::LoadFragmentTable(const SConfigurationNode &document, SFi
   opener_ = opener;
   ownsOpener_ = ownsOpener;
   ClearCurrent();
-  const SConfigurationNode *list = document.FindElement(L"fragments");
+  const SXMLDocument *list = document.FindElement(SXMLDocument::xmlTag, L"fragments");
   if (list == nullptr) return 1;
   for (uint32_t i = 0; i < list->GetChildCount(); ++i) {
-    const SConfigurationNode *node = list->GetChild(i);
-    if (node == nullptr || !node->IsTag(L"fragment")) continue;
-    const int64_t size = ParseSize(node->FindAttribute(L"size"));
+    const SXMLDocument *node = list->GetChildAt(i);
+    if (!IsXmlTag(node, L"fragment")) continue;
+    const int64_t size = ParseSize(node->FindAttrText(L"size"));
     if (size > std::numeric_limits<int64_t>::max() - length_) {
       fragments_.clear();
       length_ = 0;
       return 1;
     }
-    const SString *encode = node->FindAttribute(L"encode");
-    const SString *file = node->FindAttribute(L"file");
+    const SString *encode = node->FindAttrText(L"encode");
+    const SString *file = node->FindAttrText(L"file");
     fragments_.push_back(Fragment{encode != nullptr && encode->Compare(L"olbna") == 0 ? 1 : 0,
                                   length_, size, file != nullptr ? *file : SString()});
     length_ += size;

@@ -15,7 +15,7 @@
 
 namespace SSystem {
 
-class SConfigurationNode;
+class SXMLDocument;
 
 class SFragmentFile : public SFileInterface {
   BSL_DECLARE_RUNTIME_CLASS(SFragmentFile)
@@ -64,7 +64,7 @@ class SFragmentFile : public SFileInterface {
   // has no "fragments" element, no bytes, or its first fragment cannot be read.
   int32_t LoadFragmentList(SFileInterface *list, SFileOpener *opener, bool ownsOpener);
   // The same from a list already read.
-  int32_t LoadFragmentTable(const SConfigurationNode &document, SFileOpener *opener, bool ownsOpener);
+  int32_t LoadFragmentTable(const SXMLDocument &document, SFileOpener *opener, bool ownsOpener);
   // Makes the fragment holding the position current: 0, or 1 when there is none or it
   // cannot be read.
   int32_t LoadFragment(int64_t position);

@@ -240,6 +240,10 @@ SXMLDocument *SXMLDocument::ProvideElement(int32_t elementType, const wchar_t *n
   return node;
 }
 
+SXMLDocument *SXMLDocument::AddElement(const wchar_t *name) {
+  return ProvideElement(xmlTag, name, children.GetLength());
+}
+
 SXMLDocument *SXMLDocument::AddTextElement(const wchar_t *text, int32_t elementType) {
   SXMLDocument *node = CreateElement();
   node->type = elementType;

@@ -111,6 +111,8 @@ class SXMLDocument : public SObject, public SParserErrorTracer {
   SXMLDocument *FindElement(int32_t type, const wchar_t *tag, uint32_t start = 0) const;
   // FindElement, or a new child of that type and tag appended at the end.
   SXMLDocument *ProvideElement(int32_t type, const wchar_t *tag, uint32_t start = 0);
+  // A new tag element appended at the end of the children; null when the array cannot grow.
+  SXMLDocument *AddElement(const wchar_t *tag);
   SXMLDocument *AddTextElement(const wchar_t *text, int32_t type = xmlText);
   // The first tag-less child of the type gets the text; without one a child is added.
   SXMLDocument *SetTextElement(const wchar_t *text, int32_t type = xmlText);
@@ -142,6 +144,11 @@ class SXMLDocument : public SObject, public SParserErrorTracer {
   void RemoveAttribute(const wchar_t *name);
   // The value record of the attribute, or null.
   AttributeValue *FindAttribute(const wchar_t *name) const;
+  // The attribute's text, or null when it is missing or has no value record.
+  const SString *FindAttrText(const wchar_t *name) const {
+    const AttributeValue *value = FindAttribute(name);
+    return value != nullptr ? &value->text : nullptr;
+  }
 
   static int64_t LookUpNameValue(const NameValueEntry *table, const wchar_t *key,
                                  int64_t defaultValue, int64_t *index = nullptr);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "system/environment/s_configuration_node.h"
 #include "system/environment/s_environment.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/string/s_parser_error_interface.h"
+#include "system/xml/s_xml_document.h"
 
 namespace {
 
@@ -72,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   Input input(data + 1, size - 1);
-  SSystem::SConfigurationNode document;
-  std::vector<SSystem::SConfigurationNode *> open{&document};
+  SSystem::SXMLDocument document;
+  std::vector<SSystem::SXMLDocument *> open{&document};
   std::vector<std::wstring> strings;
   while (!input.Empty()) {
     const uint8_t op = input.Byte();
-    SSystem::SConfigurationNode *top = open.back();
+    SSystem::SXMLDocument *top = open.back();
     switch (op % 6) {
       case 0:
         if (open.size() < kMaxDepth) open.push_back(top->AddElement(kTags[input.Byte() % std::size(kTags)]));
@@ -87,11 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
       case 2: {
         const wchar_t *name = kAttributes[input.Byte() % std::size(kAttributes)];
-        top->SetAttribute(name, input.Text().c_str());
+        top->SetAttrString(name, input.Text().c_str());
         break;
       }
       case 3:
-        top->AddText(input.Text().c_str());
+        top->AddTextElement(input.Text().c_str());
         break;
       default:
         strings.push_back(input.Text());

@@ -1,15 +1,14 @@
-// Executables made by a real Windows tool chain (Debian's mingw-w64 packages), checked against
-// python3-pefile's reading of the same files. Skipped when the tools are not installed; no
-// binary made elsewhere is kept in the repository.
+// Executables made by a real Windows tool chain (Debian's mingw-w64), checked in under
+// tests/fixtures/launcher/ with python3-pefile's reading of each: the launcher's outside oracle.
+// tools/make_launcher_fixtures.sh makes them from the sources in src/ beside them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "launcher/config_error.h"
 #include "launcher/game_discovery.h"
@@ -21,22 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a shell command with its messages dropped; output meant for a file is redirected by the
-// command itself.
-bool Succeeds(const std::string &command) { return std::system(("{ " + command + "; } 2>/dev/null").c_str()) == 0; }
-bool Quietly(const std::string &command) { return Succeeds(command + " >/dev/null"); }
-
-// A Python interpreter that has pefile, or empty.
-std::string PefilePython() {
-  for (const char *python : {"python3", "/usr/bin/python3"}) {
-    if (Quietly(std::string(python) + " -c 'import pefile'")) return python;
-  }
-  return std::string();
-}
-
-bool HasTools(const std::string &prefix) {
-  return Quietly("command -v " + prefix + "-gcc") && Quietly("command -v " + prefix + "-windres");
-}
+const fs::path kFixtures = fs::path(RUXAL_FIXTURE_DIR) / "launcher";
 
 std::string ReadText(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,116 +39,107 @@ std::string Hex(const std::vector<uint8_t> &bytes) {
   return out;
 }
 
-// pefile's view: the optional-header magic, then one line of hex per distinct IDR_PERIAN
-// RCDATA resource.
-const char kPefileScript[] = R"PY(
-import sys, pefile
-pe = pefile.PE(sys.argv[1])
-print(hex(pe.OPTIONAL_HEADER.Magic))
-seen = []
-types = pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, 'DIRECTORY_ENTRY_RESOURCE') else []
-for t in types:
-    if t.id != pefile.RESOURCE_TYPE['RT_RCDATA']:
-        continue
-    for n in t.directory.entries:
-        if n.name is None or str(n.name) != 'IDR_PERIAN':
-            continue
-        for lang in n.directory.entries:
-            d = lang.data.struct
-            data = pe.get_data(d.OffsetToData, d.Size)
-            if data not in seen:
-                seen.append(data)
-for data in seen:
-    print(data.hex())
-)PY";
+// pefile's lines: the optional-header magic, then the hex of each distinct launch resource.
+std::vector<std::string> PefileLines(const std::string &name) {
+  std::istringstream text(ReadText(kFixtures / (name + ".pefile.txt")));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
 
-class RealPeTest : public launcher_test::GameFolderTest {
- protected:
-  // Builds Game.exe with `prefix`'s tool chain from a resource script; false with a reason when
-  // the tools are missing.
-  std::string Build(const std::string &prefix, const std::string &rc) {
-    Write("build/main.c", "int main(void) { return 0; }\n");
-    Write("build/launch.xml", "<script src=\"game.vkx\"><display caption=\"Real\"/></script>");
-    Write("build/other.xml", "<script src=\"other.vkx\"/>");
-    Write("build/game.rc", rc);
-    const std::string dir = Path("build");
-    const std::string command = "cd '" + dir + "' && " + prefix + "-windres game.rc -O coff -o res.o && " + prefix +
-                                "-gcc -o Game.exe main.c res.o";
-    if (!Quietly(command)) return std::string();
-    return Path("build/Game.exe");
-  }
+// The optional-header magic read from the image itself.
+std::string Magic(const std::string &bytes) {
+  const uint32_t e = launcher_test::Get32(bytes, 0x3C);
+  const unsigned magic = static_cast<unsigned char>(bytes[e + 24]) | static_cast<unsigned char>(bytes[e + 25]) << 8;
+  std::ostringstream out;
+  out << "0x" << std::hex << magic;
+  return out.str();
+}
 
-  std::vector<std::string> PefileResources(const std::string &python, const std::string &exe, std::string &magic) {
-    Write("build/list.py", kPefileScript);
-    const std::string out = Path("build/pefile.txt");
-    EXPECT_TRUE(Succeeds(python + " '" + Path("build/list.py") + "' '" + exe + "' > '" + out + "'"));
-    std::istringstream lines(ReadText(out));
-    std::vector<std::string> result;
-    std::getline(lines, magic);
-    for (std::string line; std::getline(lines, line);) result.push_back(line);
-    return result;
-  }
-
-  void Check(const std::string &prefix, const char *expected_magic, const std::string &rc, size_t expected_count) {
-    const std::string python = PefilePython();
-    if (!HasTools(prefix) || python.empty()) {
-      GTEST_SKIP() << prefix << " tools (mingw-w64) or python3-pefile are not installed";
-    }
-    const std::string exe = Build(prefix, rc);
-    ASSERT_FALSE(exe.empty()) << "the tool chain failed to build the executable";
-    std::string magic;
-    const std::vector<std::string> expected = PefileResources(python, exe, magic);
-    EXPECT_EQ(magic, expected_magic);
-    const std::vector<uint8_t> bytes = launcher_test::Bytes(ReadText(exe));
+// Our reader finds exactly the resources pefile finds, in pefile's order, in every executable
+// whose own image carries them.
+TEST(RealPe, ResourcesMatchPefile) {
+  const struct {
+    const char *file;
+    size_t count;
+  } rows[] = {
+      {"pe32_one.exe", 1},
+      {"pe64_one.exe", 1},
+      {"pe64_two_languages.exe", 2},
+      {"pe64_coded.exe", 1},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string bytes = ReadText(kFixtures / row.file);
+    ASSERT_FALSE(bytes.empty());
+    const std::vector<std::string> pefile = PefileLines(row.file);
+    ASSERT_EQ(pefile.size(), row.count + 1);
+    EXPECT_EQ(Magic(bytes), pefile[0]);
     std::vector<std::string> found;
-    for (const LaunchResource &r : FindLaunchResources(bytes)) {
+    for (const LaunchResource &r : FindLaunchResources(launcher_test::Bytes(bytes))) {
       EXPECT_EQ(r.embedded_offset, 0u);
       found.push_back(Hex(r.bytes));
     }
-    EXPECT_EQ(found, expected);
-    EXPECT_EQ(found.size(), expected_count);
-  }
-};
-
-const char kOneResource[] =
-    "#include <winver.h>\n"
-    "OTHER RCDATA \"other.xml\"\n"
-    "7 RCDATA \"other.xml\"\n"
-    "STRINGTABLE { 1, \"text\" }\n"
-    "IDR_PERIAN RCDATA \"launch.xml\"\n";
-
-const char kTwoLanguages[] =
-    "LANGUAGE 0x11, 0x01\n"
-    "IDR_PERIAN RCDATA \"launch.xml\"\n"
-    "LANGUAGE 0x09, 0x01\n"
-    "IDR_PERIAN RCDATA \"other.xml\"\n";
-
-TEST_F(RealPeTest, Pe32FromMingw) { Check("i686-w64-mingw32", "0x10b", kOneResource, 1); }
-
-TEST_F(RealPeTest, Pe32PlusFromMingw) { Check("x86_64-w64-mingw32", "0x20b", kOneResource, 1); }
-
-TEST_F(RealPeTest, TwoLanguagesWithDifferentBytes) {
-  Check("x86_64-w64-mingw32", "0x20b", kTwoLanguages, 2);
-  if (IsSkipped() || HasFatalFailure()) return;
-  fs::copy_file(Path("build/Game.exe"), Path("Game.exe"));
-  try {
-    DiscoverGame(root_, "Game.exe");
-    FAIL();
-  } catch (const ConfigError &e) {
-    EXPECT_STREQ(e.what(),
-                 "Executable contains multiple different IDR_PERIAN configurations; provide ruxal-launcher.xml");
+    EXPECT_EQ(found, std::vector<std::string>(pefile.begin() + 1, pefile.end()));
   }
 }
 
-TEST_F(RealPeTest, DiscoveryReadsTheRealExecutable) {
-  Check("x86_64-w64-mingw32", "0x20b", kOneResource, 1);
-  if (IsSkipped() || HasFatalFailure()) return;
-  fs::copy_file(Path("build/Game.exe"), Path("Game.exe"));
-  fs::remove_all(Path("build"));
-  const GameLaunchConfig c = DiscoverGame(root_, "");
-  EXPECT_EQ(c.config_source, "Game.exe:IDR_PERIAN");
-  EXPECT_EQ(c.title, "Real");
-  EXPECT_EQ(c.entry_script, "game.vkx");
+// A wrapper carries the game's executable as data: its resource is found at the payload's
+// offset, the same bytes pefile reads from the payload on its own.
+TEST(RealPe, WrapperPayloadIsFoundWhereItLies) {
+  const std::string wrapper = ReadText(kFixtures / "pe64_wrapper.exe");
+  const std::string payload = ReadText(kFixtures / "pe64_one.exe");
+  EXPECT_EQ(PefileLines("pe64_wrapper.exe"), std::vector<std::string>{"0x20b"});  // none of its own
+  const size_t offset = wrapper.find(payload);
+  ASSERT_NE(offset, std::string::npos);
+  const std::vector<LaunchResource> found = FindLaunchResources(launcher_test::Bytes(wrapper));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].embedded_offset, offset);
+  EXPECT_EQ(Hex(found[0].bytes), PefileLines("pe64_one.exe")[1]);
+}
+
+class RealPeGameTest : public launcher_test::GameFolderTest {
+ protected:
+  // The game folder holds one fixture as Game.exe; discovery's answer or its error text.
+  std::string Discover(const std::string &fixture, GameLaunchConfig *config = nullptr) {
+    fs::copy_file(kFixtures / fixture, Path("Game.exe"), fs::copy_options::overwrite_existing);
+    try {
+      const GameLaunchConfig c = DiscoverGame(root_, "");
+      if (config != nullptr) *config = c;
+      return c.config_source;
+    } catch (const ConfigError &e) {
+      return e.what();
+    }
+  }
+};
+
+TEST_F(RealPeGameTest, DiscoveryReadsEachExecutable) {
+  const size_t wrapperOffset = ReadText(kFixtures / "pe64_wrapper.exe").find(ReadText(kFixtures / "pe64_one.exe"));
+  const struct {
+    const char *file;
+    std::string source;  // config_source, or the error text
+    const char *title;
+    const char *entry;
+  } rows[] = {
+      {"pe32_one.exe", "Game.exe:IDR_PERIAN", "Real", "game.vkx"},
+      {"pe64_one.exe", "Game.exe:IDR_PERIAN", "Real", "game.vkx"},
+      {"pe64_coded.exe", "Game.exe:IDR_PERIAN", "Coded", "coded.vkx"},
+      {"pe64_wrapper.exe", "Game.exe:embedded@" + std::to_string(wrapperOffset) + ":IDR_PERIAN", "Real", "game.vkx"},
+      {"pe64_two_languages.exe",
+       "Executable contains multiple different IDR_PERIAN configurations; provide ruxal-launcher.xml", "", ""},
+      {"pe64_damaged.exe",
+       "No launch configuration found. Supply ruxal-launcher.xml, lindrel.xml, or the original Windows EXE "
+       "containing IDR_PERIAN alongside game resources. First EXE read error: Truncated PE resource data",
+       "", ""},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.file);
+    GameLaunchConfig config;
+    EXPECT_EQ(Discover(row.file, &config), row.source);
+    if (row.title[0] == 0) continue;
+    EXPECT_EQ(config.title, row.title);
+    EXPECT_EQ(config.entry_script, row.entry);
+  }
 }
 
 }  // namespace

@@ -30,20 +30,20 @@ constexpr uint32_t kPacked = 0x80000010;
 constexpr uint32_t kPackedCrypt = 0xA0000010;
 constexpr uint32_t kPackedShuffle = 0xC0000010;
 
-struct Spec {
+struct EntryLayout {
   std::wstring name;
   uint32_t code = 0;
   Bytes data;
-  std::vector<Spec> children;  // a directory when not empty
+  std::vector<EntryLayout> children;  // a directory when not empty
   bool directory = false;
 };
 
-Spec File(const wchar_t *name, uint32_t code, Bytes data) { return Spec{name, code, std::move(data), {}, false}; }
-Spec Folder(const wchar_t *name, std::vector<Spec> children) { return Spec{name, 0, {}, std::move(children), true}; }
+EntryLayout File(const wchar_t *name, uint32_t code, Bytes data) { return EntryLayout{name, code, std::move(data), {}, false}; }
+EntryLayout Folder(const wchar_t *name, std::vector<EntryLayout> children) { return EntryLayout{name, 0, {}, std::move(children), true}; }
 
-std::unique_ptr<MGLArchiveFile::Directory> Layout(const std::vector<Spec> &specs) {
+std::unique_ptr<MGLArchiveFile::Directory> Layout(const std::vector<EntryLayout> &entries) {
   auto layout = std::make_unique<MGLArchiveFile::Directory>();
-  for (const Spec &s : specs) {
+  for (const EntryLayout &s : entries) {
     MGLArchiveEntryRecord record{};
     record.nAttribute = s.directory ? 0x10 : 0x20;
     record.nEncodeType = s.code;
@@ -54,8 +54,8 @@ std::unique_ptr<MGLArchiveFile::Directory> Layout(const std::vector<Spec> &specs
   return layout;
 }
 
-void WriteEntries(MGLArchiveFile &archive, const std::vector<Spec> &specs, const wchar_t *key) {
-  for (const Spec &s : specs) {
+void WriteEntries(MGLArchiveFile &archive, const std::vector<EntryLayout> &entries, const wchar_t *key) {
+  for (const EntryLayout &s : entries) {
     if (s.directory) {
       const auto layout = Layout(s.children);
       ASSERT_EQ(archive.DescendDirectory(s.name.c_str(), layout.get()), 0);
@@ -72,7 +72,7 @@ void WriteEntries(MGLArchiveFile &archive, const std::vector<Spec> &specs, const
   }
 }
 
-std::shared_ptr<MemoryFile::Shared> WriteArchive(const std::vector<Spec> &root, const wchar_t *key) {
+std::shared_ptr<MemoryFile::Shared> WriteArchive(const std::vector<EntryLayout> &root, const wchar_t *key) {
   auto shared = std::make_shared<MemoryFile::Shared>();
   MGLArchiveFile archive;
   const auto layout = Layout(root);
@@ -105,7 +105,7 @@ uint32_t Xor32(const Bytes &b) {
   return x;
 }
 
-std::vector<Spec> NestedTree() {
+std::vector<EntryLayout> NestedTree() {
   return {
       File(L"plain.txt", kRaw, media_test::FromText("plain bytes")),
       File(L"secret.bin", kCrypt, media_test::RandomBytes(1001, 1)),
@@ -118,7 +118,7 @@ std::vector<Spec> NestedTree() {
 }
 
 TEST(ArchiveFile, NestedFoldersRoundTripWithEveryWrittenCode) {
-  const std::vector<Spec> tree = NestedTree();
+  const std::vector<EntryLayout> tree = NestedTree();
   auto shared = WriteArchive(tree, L"key");
   MGLArchiveFile archive;
   ASSERT_EQ(archive.Open(new MemoryFile(shared), true, SSystem::OpenRead, nullptr), 0);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using SSystem::SConfigurationNode;
+using SSystem::SXMLDocument;
 namespace fs = std::filesystem;
 
 // Every way a game-chosen path could leave the host's folders, each refused. The folders:
@@ -31,7 +31,11 @@ class ConfinementTest : public testing::Test {
     }
     ruxal_test::WriteFileBytes(Outside("secret.txt"), "secret");
     ruxal_test::WriteFileBytes(root_ + "/local/a.txt", "a");
-    ruxal_test::WriteFileBytes(root_ + "/assets/list.xml", "fragment-list-outside");
+    ruxal_test::WriteTestDocument(root_ + "/assets/list.xml", [](SXMLDocument &document) {
+      SXMLDocument *fragment = document.AddElement(L"fragments")->AddElement(L"fragment");
+      fragment->SetAttrString(L"file", L"../outside/secret.txt");
+      fragment->SetAttrString(L"size", L"6");
+    });
     fs::create_directory_symlink(root_ + "/outside", root_ + "/game/link");
     fs::create_directory_symlink(root_ + "/outside", root_ + "/local/link");
     fs::create_directory_symlink(root_ + "/outside", root_ + "/assets/link");
@@ -61,8 +65,8 @@ class ConfinementTest : public testing::Test {
     return ruxal_test::ReadFileBytes(Outside("secret.txt")) == "secret" &&
            std::distance(fs::directory_iterator(root_ + "/outside"), fs::directory_iterator()) == 2;  // secret.txt, dyn.xml
   }
-  static std::unique_ptr<SConfigurationNode> Config(const std::function<void(SConfigurationNode &)> &fill) {
-    auto document = std::make_unique<SConfigurationNode>();
+  static std::unique_ptr<SXMLDocument> Config(const std::function<void(SXMLDocument &)> &fill) {
+    auto document = std::make_unique<SXMLDocument>();
     fill(*document->AddElement(L"script"));
     return document;
   }
@@ -74,15 +78,14 @@ TEST_F(ConfinementTest, EveryEscapeRouteIsRefused) {
   SSystem::SFileOpener *process = SSystem::DefaultFileOpener.load();
   ASSERT_NE(process, nullptr);
   const std::wstring secret = WOutside("secret.txt");
-  bool dynamicDocumentRead = false;
-  ruxal_test::DefineTestDocument("dynamic-outside", [&](SConfigurationNode &) { dynamicDocumentRead = true; });
-  ruxal_test::WriteFileBytes(Outside("dyn.xml"), "dynamic-outside");
-  ruxal_test::DefineTestDocument("fragment-list-outside", [](SConfigurationNode &document) {
-    SConfigurationNode *fragment = document.AddElement(L"fragments")->AddElement(L"fragment");
-    fragment->SetAttribute(L"file", L"../outside/secret.txt");
-    fragment->SetAttribute(L"size", L"6");
+  // A dynamic environment document outside every root: read, it would list one archive.
+  ruxal_test::WriteTestDocument(Outside("dyn.xml"), [](SXMLDocument &document) {
+    SXMLDocument *archive = document.AddElement(L"lindrel")->AddElement(L"archive");
+    archive->SetAttrString(L"id", L"outside");
+    archive->SetAttrString(L"path", L"outside.kva");
+    archive->SetAttrString(L"load_dynamic", L"true");
+    archive->SetAttrString(L"download", L"outside.xml");
   });
-  ruxal_test::DefineTestDocument("dynamic-outside-check", [](SConfigurationNode &) {});
 
   struct Route {
     const char *name;
@@ -117,10 +120,10 @@ TEST_F(ConfinementTest, EveryEscapeRouteIsRefused) {
       {"accept_other_dir: writing a rooted path outside",
        [&] {
          SSystem::SEnvironment environment;
-         environment.ReadConfiguration(*Config([](SConfigurationNode &root) {
-           SConfigurationNode *save = root.AddElement(L"save_dir");
-           save->SetAttribute(L"path", L"local://save");
-           save->SetAttribute(L"accept_other_dir", L"true");
+         environment.ReadConfiguration(*Config([](SXMLDocument &root) {
+           SXMLDocument *save = root.AddElement(L"save_dir");
+           save->SetAttrString(L"path", L"local://save");
+           save->SetAttrString(L"accept_other_dir", L"true");
          }));
          SSystem::CurrentEnvironment.store(&environment);
          // The process refuses the rooted path; the save directory may take it, below itself.
@@ -132,28 +135,28 @@ TEST_F(ConfinementTest, EveryEscapeRouteIsRefused) {
       {"save_dir under no root",
        [&] {
          SSystem::SEnvironment environment;
-         environment.ReadConfiguration(*Config([&](SConfigurationNode &root) {
-           root.AddElement(L"save_dir")->SetAttribute(L"path", WOutside("save").c_str());
+         environment.ReadConfiguration(*Config([&](SXMLDocument &root) {
+           root.AddElement(L"save_dir")->SetAttrString(L"path", WOutside("save").c_str());
          }));
          return !fs::exists(Outside("save")) && Refused(environment.OpenFile(L"x.dat", 0x85));
        }},
       {"file storage section under no root",
        [&] {
          SSystem::SEnvironment environment;
-         environment.ReadConfiguration(*Config([&](SConfigurationNode &root) {
-           root.AddElement(L"save_dir")->SetAttribute(L"path", L"local://save");
-           root.AddElement(L"file")->SetAttribute(L"path", WRoot("outside").c_str());
+         environment.ReadConfiguration(*Config([&](SXMLDocument &root) {
+           root.AddElement(L"save_dir")->SetAttrString(L"path", L"local://save");
+           root.AddElement(L"file")->SetAttrString(L"path", WRoot("outside").c_str());
          }));
          return Refused(environment.OpenFile(L"secret.txt", SSystem::OpenRead));
        }},
       {"dynamic environment document outside the roots",
        [&] {
          SSystem::SEnvironment environment;
-         environment.ReadConfiguration(*Config([&](SConfigurationNode &root) {
-           root.SetAttribute(L"dynamic_env", WOutside("dyn.xml").c_str());
-           root.AddElement(L"save_dir")->SetAttribute(L"path", L"local://save");
+         environment.ReadConfiguration(*Config([&](SXMLDocument &root) {
+           root.SetAttrString(L"dynamic_env", WOutside("dyn.xml").c_str());
+           root.AddElement(L"save_dir")->SetAttrString(L"path", L"local://save");
          }));
-         return !dynamicDocumentRead;
+         return environment.GetDynamicArchives().empty();
        }},
       {"symbolic link in the game folder leading out",
        [&] { return Refused(SSystem::OpenFile(L"storage://game/link/secret.txt", SSystem::OpenRead)); }},

@@ -12,13 +12,15 @@
 #include "system/file/s_fragment_file_opener.h"
 #include "system/file/s_offset_file_opener.h"
 #include "system/file/s_file.h"
+#include "system/file/s_memory_reference_file.h"
+#include "system/file/s_smart_buffer.h"
+#include "system/string/s_parser_error_interface.h"
 #include "system/file/s_virtual_url_opener.h"
-#include "system/xml/xml_configuration_reader.h"
 
 namespace {
 
 using ruxal_test::Narrow;
-using SSystem::SConfigurationNode;
+using SSystem::SXMLDocument;
 
 // An archive double: a file whose bytes start with "ARCH" opens; anything else is refused.
 class TestArchive : public ruxal_test::RecordingPathOpener {
@@ -63,9 +65,9 @@ class ConfigurationTest : public ruxal_test::TempFolderTest {
     TempFolderTest::TearDown();
   }
   // A document with one root element; `fill` adds its sections.
-  static std::unique_ptr<SConfigurationNode> Document(const wchar_t *rootTag,
-                                                      const std::function<void(SConfigurationNode &)> &fill) {
-    auto document = std::make_unique<SConfigurationNode>();
+  static std::unique_ptr<SXMLDocument> Document(const wchar_t *rootTag,
+                                                      const std::function<void(SXMLDocument &)> &fill) {
+    auto document = std::make_unique<SXMLDocument>();
     fill(*document->AddElement(rootTag));
     return document;
   }
@@ -74,8 +76,8 @@ class ConfigurationTest : public ruxal_test::TempFolderTest {
 };
 
 TEST_F(ConfigurationTest, VmSectionDefaultsAndValues) {
-  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
-    root.AddElement(L"save_dir")->SetAttribute(L"path", SaveDir().c_str());
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
+    root.AddElement(L"save_dir")->SetAttrString(L"path", SaveDir().c_str());
     root.AddElement(L"vm");
   }));
   EXPECT_TRUE(environment_.IsEnabledMovena2JITCompiler());
@@ -83,12 +85,12 @@ TEST_F(ConfigurationTest, VmSectionDefaultsAndValues) {
   EXPECT_EQ(environment_.GetJITCompilerOption(), -1);
   EXPECT_EQ(environment_.GetHeapSize(), 64512u);  // the reset 65,280 cut to whole KiB
   EXPECT_EQ(environment_.GetInitStackSize(), 4096u);
-  environment_.ReadConfiguration(*Document(L"script", [](SConfigurationNode &root) {
-    SConfigurationNode *vm = root.AddElement(L"vm");
-    vm->SetAttribute(L"heap_size", L"256");
-    vm->SetAttribute(L"jit_compiler", L"True");
-    vm->SetAttribute(L"jit_boundary", L"true");
-    vm->SetAttribute(L"max_heap_block", L"12x");  // not a number: the current value stays
+  environment_.ReadConfiguration(*Document(L"script", [](SXMLDocument &root) {
+    SXMLDocument *vm = root.AddElement(L"vm");
+    vm->SetAttrString(L"heap_size", L"256");
+    vm->SetAttrString(L"jit_compiler", L"True");
+    vm->SetAttrString(L"jit_boundary", L"true");
+    vm->SetAttrString(L"max_heap_block", L"12x");  // not a number: the current value stays
   }));
   EXPECT_EQ(environment_.GetHeapSize(), 262144u);
   EXPECT_FALSE(environment_.IsEnabledMovena2JITCompiler());  // 'True' is not true
@@ -97,14 +99,14 @@ TEST_F(ConfigurationTest, VmSectionDefaultsAndValues) {
 }
 
 TEST_F(ConfigurationTest, RequirementWordsAndFlags) {
-  environment_.ReadConfiguration(*Document(L"lindrel", [&](SConfigurationNode &root) {
-    SConfigurationNode *save = root.AddElement(L"save_dir");
-    save->SetAttribute(L"path", SaveDir().c_str());
-    save->SetAttribute(L"accept_other_dir", L"yes");
-    SConfigurationNode *requirement = root.AddElement(L"requirement");
-    requirement->SetAttribute(L"cpu_features", L"SIMD128  float bogus");
-    requirement->SetAttribute(L"memory", L"512");
-    root.AddElement(L"display")->SetAttribute(L"caption", L"$(NOT_EXPANDED)");
+  environment_.ReadConfiguration(*Document(L"lindrel", [&](SXMLDocument &root) {
+    SXMLDocument *save = root.AddElement(L"save_dir");
+    save->SetAttrString(L"path", SaveDir().c_str());
+    save->SetAttrString(L"accept_other_dir", L"yes");
+    SXMLDocument *requirement = root.AddElement(L"requirement");
+    requirement->SetAttrString(L"cpu_features", L"SIMD128  float bogus");
+    requirement->SetAttrString(L"memory", L"512");
+    root.AddElement(L"display")->SetAttrString(L"caption", L"$(NOT_EXPANDED)");
   }));
   EXPECT_EQ(environment_.GetRequiredCpuFeatures(), 0x50u);
   EXPECT_EQ(environment_.GetRequiredMemory(), 512);
@@ -115,9 +117,9 @@ TEST_F(ConfigurationTest, RequirementWordsAndFlags) {
 }
 
 TEST_F(ConfigurationTest, ScriptRootWinsOverLindrel) {
-  auto document = std::make_unique<SConfigurationNode>();
-  document->AddElement(L"lindrel")->AddElement(L"display")->SetAttribute(L"caption", L"lindrel");
-  document->AddElement(L"script")->AddElement(L"display")->SetAttribute(L"caption", L"script");
+  auto document = std::make_unique<SXMLDocument>();
+  document->AddElement(L"lindrel")->AddElement(L"display")->SetAttrString(L"caption", L"lindrel");
+  document->AddElement(L"script")->AddElement(L"display")->SetAttrString(L"caption", L"script");
   environment_.ReadConfiguration(*document);
   SSystem::SString caption;
   environment_.GetApplicationName(caption);
@@ -134,12 +136,12 @@ TEST_F(ConfigurationTest, EnvironmentStringsExpandOnce) {
   text = SSystem::SString(L"$(X)/$(Y)/$()");
   environment_.ExpandEnvironmentStrings(text);
   EXPECT_EQ(Narrow(text), "host/$(Y)/$()");
-  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
-    root.AddElement(L"save_dir")->SetAttribute(L"path", SaveDir().c_str());
-    SConfigurationNode *update = root.AddElement(L"update");
-    update->SetAttribute(L"version", L"12");
-    update->SetAttribute(L"url", L"$(X)/u");
-    update->SetAttribute(L"cmd", L"get %(url) %(version)");
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
+    root.AddElement(L"save_dir")->SetAttrString(L"path", SaveDir().c_str());
+    SXMLDocument *update = root.AddElement(L"update");
+    update->SetAttrString(L"version", L"12");
+    update->SetAttrString(L"url", L"$(X)/u");
+    update->SetAttrString(L"cmd", L"get %(url) %(version)");
   }));
   EXPECT_TRUE(environment_.IsUpdateEnabled());
   EXPECT_EQ(Narrow(environment_.GetUpdateURL()), "host/u");
@@ -147,14 +149,13 @@ TEST_F(ConfigurationTest, EnvironmentStringsExpandOnce) {
 }
 
 TEST_F(ConfigurationTest, ValuePathsAndTexts) {
-  ruxal_test::DefineTestDocument("config-texts", [](SConfigurationNode &document) {
-    SConfigurationNode *root = document.AddElement(L"script");
-    root->SetAttribute(L"src", L"$(X)/script.vkx");
-    root->AddElement(L"text")->AddElement(L"ID_HELLO")->AddText(L"hello");
+  std::string text = ruxal_test::DocumentText([](SXMLDocument &document) {
+    SXMLDocument *root = document.AddElement(L"script");
+    root->SetAttrString(L"src", L"$(X)/script.vkx");
+    root->AddElement(L"text")->AddElement(L"ID_HELLO")->AddTextElement(L"hello");
   });
   environment_.SetEnvironmentString(L"X", L"game");
-  uint8_t bytes[] = "config-texts";
-  SSystem::SMemoryReferenceFile file(bytes, sizeof bytes - 1);
+  SSystem::SMemoryReferenceFile file(reinterpret_cast<uint8_t *>(text.data()), text.size());
   EXPECT_EQ(environment_.LoadConfiguration(&file, nullptr), 0);
   SSystem::SString value;
   EXPECT_TRUE(environment_.GetEnvironmentString(value, L"script\\src"));
@@ -168,21 +169,20 @@ TEST_F(ConfigurationTest, ValuePathsAndTexts) {
 
 TEST_F(ConfigurationTest, WithoutSaveDirectoryTheCurrentFolderIsCreated) {
   environment_.SetEnvironmentString(L"CURRENT", WPath("current/save").c_str());
-  environment_.ReadConfiguration(*Document(L"script", [](SConfigurationNode &) {}));
+  environment_.ReadConfiguration(*Document(L"script", [](SXMLDocument &) {}));
   ASSERT_NE(environment_.GetDefaultOpener(), nullptr);
   EXPECT_TRUE(std::filesystem::is_directory(Path("current/save")));
 }
 
 TEST_F(ConfigurationTest, SecondSaveDirectoryReplacesTheFirst) {
-  ruxal_test::WriteFileBytes(Path("two/downloaded.xml"), "downloaded-two");
-  ruxal_test::DefineTestDocument("downloaded-two", [](SConfigurationNode &document) {
-    SConfigurationNode *record = document.AddElement(L"downloaded")->AddElement(L"file");
-    record->SetAttribute(L"path", L"pak.dat");
-    record->SetAttribute(L"crc", L"1F");
+  ruxal_test::WriteTestDocument(Path("two/downloaded.xml"), [](SXMLDocument &document) {
+    SXMLDocument *record = document.AddElement(L"downloaded")->AddElement(L"file");
+    record->SetAttrString(L"path", L"pak.dat");
+    record->SetAttrString(L"crc", L"1F");
   });
-  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
-    root.AddElement(L"save_dir")->SetAttribute(L"path", WPath("one").c_str());
-    root.AddElement(L"save_dir")->SetAttribute(L"path", WPath("two").c_str());
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
+    root.AddElement(L"save_dir")->SetAttrString(L"path", WPath("one").c_str());
+    root.AddElement(L"save_dir")->SetAttrString(L"path", WPath("two").c_str());
   }));
   SSystem::SString base;
   SSystem::SOffsetFileOpener::GetBasePath(
@@ -192,20 +192,20 @@ TEST_F(ConfigurationTest, SecondSaveDirectoryReplacesTheFirst) {
 }
 
 TEST_F(ConfigurationTest, FileSectionsMountStoragesAndListGameFiles) {
-  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
-    root.AddElement(L"save_dir")->SetAttribute(L"path", SaveDir().c_str());
-    SConfigurationNode *fragments = root.AddElement(L"file");
-    fragments->SetAttribute(L"path", WPath("frag").c_str());
-    fragments->SetAttribute(L"id", L"frag");
-    fragments->SetAttribute(L"fragment", L"true");
-    fragments->SetAttribute(L"fragment_cache", L"8");
-    SConfigurationNode *plain = root.AddElement(L"file");
-    plain->SetAttribute(L"path", L"save:/data");
-    plain->SetAttribute(L"fragment_cache", L"8");
-    SConfigurationNode *child = plain->AddElement(L"file");
-    child->SetAttribute(L"path", L"src/a/b.dat");
-    child->SetAttribute(L"crc", L"DEADBEEF");
-    child->SetAttribute(L"size", L"10");
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
+    root.AddElement(L"save_dir")->SetAttrString(L"path", SaveDir().c_str());
+    SXMLDocument *fragments = root.AddElement(L"file");
+    fragments->SetAttrString(L"path", WPath("frag").c_str());
+    fragments->SetAttrString(L"id", L"frag");
+    fragments->SetAttrString(L"fragment", L"true");
+    fragments->SetAttrString(L"fragment_cache", L"8");
+    SXMLDocument *plain = root.AddElement(L"file");
+    plain->SetAttrString(L"path", L"save:/data");
+    plain->SetAttrString(L"fragment_cache", L"8");
+    SXMLDocument *child = plain->AddElement(L"file");
+    child->SetAttrString(L"path", L"src/a/b.dat");
+    child->SetAttrString(L"crc", L"DEADBEEF");
+    child->SetAttrString(L"size", L"10");
   }));
   ASSERT_EQ(environment_.GetOpenerCount(), 2u);
   auto *fragmentOpener = static_cast<SSystem::SFragmentFileOpener *>(
@@ -226,18 +226,18 @@ TEST_F(ConfigurationTest, ArchivesOpenWithTraceLines) {
   ruxal_test::WriteFileBytes(Path("bad.kva"), "nope");
   ruxal_test::WriteFileBytes(Path("short.kva"), "ARCH");
   ruxal_test::LogCapture log;
-  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
-    root.AddElement(L"save_dir")->SetAttribute(L"path", SaveDir().c_str());
-    SConfigurationNode *archive = root.AddElement(L"archive");
-    archive->SetAttribute(L"path", WPath("game.kva").c_str());
-    archive->SetAttribute(L"id", L"main");
-    archive->SetAttribute(L"default_dir", L"data");
-    archive->SetAttribute(L"load_dynamic", L"true");  // a plain archive is mounted at once
-    root.AddElement(L"archive")->SetAttribute(L"path", WPath("bad.kva").c_str());
-    root.AddElement(L"archive")->SetAttribute(L"path", WPath("missing.kva").c_str());
-    SConfigurationNode *enciphered = root.AddElement(L"archive");
-    enciphered->SetAttribute(L"path", WPath("short.kva").c_str());
-    enciphered->SetAttribute(L"encrypt32", L"true");
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
+    root.AddElement(L"save_dir")->SetAttrString(L"path", SaveDir().c_str());
+    SXMLDocument *archive = root.AddElement(L"archive");
+    archive->SetAttrString(L"path", WPath("game.kva").c_str());
+    archive->SetAttrString(L"id", L"main");
+    archive->SetAttrString(L"default_dir", L"data");
+    archive->SetAttrString(L"load_dynamic", L"true");  // a plain archive is mounted at once
+    root.AddElement(L"archive")->SetAttrString(L"path", WPath("bad.kva").c_str());
+    root.AddElement(L"archive")->SetAttrString(L"path", WPath("missing.kva").c_str());
+    SXMLDocument *enciphered = root.AddElement(L"archive");
+    enciphered->SetAttrString(L"path", WPath("short.kva").c_str());
+    enciphered->SetAttrString(L"encrypt32", L"true");
   }));
   ASSERT_EQ(environment_.GetOpenerCount(), 1u);
   EXPECT_EQ(environment_.FindOpener(L"main"), 0);
@@ -259,35 +259,34 @@ TEST_F(ConfigurationTest, ArchivesOpenWithTraceLines) {
 }
 
 TEST_F(ConfigurationTest, DownloadAndDynamicArchives) {
-  ruxal_test::WriteFileBytes(Path("save/downloaded.xml"), "downloaded-dyn");
   ruxal_test::WriteFileBytes(Path("dyn.kva"), "ARCH123456");
-  ruxal_test::DefineTestDocument("downloaded-dyn", [&](SConfigurationNode &document) {
-    SConfigurationNode *record = document.AddElement(L"downloaded")->AddElement(L"file");
-    record->SetAttribute(L"path", WPath("dyn.kva").c_str());
-    record->SetAttribute(L"crc", L"ABC");
+  ruxal_test::WriteTestDocument(Path("save/downloaded.xml"), [&](SXMLDocument &document) {
+    SXMLDocument *record = document.AddElement(L"downloaded")->AddElement(L"file");
+    record->SetAttrString(L"path", WPath("dyn.kva").c_str());
+    record->SetAttrString(L"crc", L"ABC");
   });
-  auto dynamicSection = [&](SConfigurationNode &root, const wchar_t *crc) {
-    SConfigurationNode *archive = root.AddElement(L"archive");
-    archive->SetAttribute(L"path", WPath("dyn.kva").c_str());
-    archive->SetAttribute(L"id", L"dyn");
-    archive->SetAttribute(L"load_dynamic", L"true");
-    archive->SetAttribute(L"default_dir", crc);
-    SConfigurationNode *file = archive->AddElement(L"file");
-    file->SetAttribute(L"path", L"src/dyn.kva");
-    file->SetAttribute(L"crc", crc);
-    file->SetAttribute(L"size", L"10");
+  auto dynamicSection = [&](SXMLDocument &root, const wchar_t *crc) {
+    SXMLDocument *archive = root.AddElement(L"archive");
+    archive->SetAttrString(L"path", WPath("dyn.kva").c_str());
+    archive->SetAttrString(L"id", L"dyn");
+    archive->SetAttrString(L"load_dynamic", L"true");
+    archive->SetAttrString(L"default_dir", crc);
+    SXMLDocument *file = archive->AddElement(L"file");
+    file->SetAttrString(L"path", L"src/dyn.kva");
+    file->SetAttrString(L"crc", crc);
+    file->SetAttrString(L"size", L"10");
   };
-  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
-    root.AddElement(L"save_dir")->SetAttribute(L"path", WPath("save").c_str());
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
+    root.AddElement(L"save_dir")->SetAttrString(L"path", WPath("save").c_str());
     dynamicSection(root, L"ABC");  // usable: mounted at once
-    SConfigurationNode *download = root.AddElement(L"archive");
-    download->SetAttribute(L"path", WPath("dl.kva").c_str());
-    download->SetAttribute(L"id", L"dyn");  // already mounted: no game-file entry
-    download->SetAttribute(L"download", L"http://example/dl.xml");
-    SConfigurationNode *fresh = root.AddElement(L"archive");
-    fresh->SetAttribute(L"path", WPath("new.kva").c_str());
-    fresh->SetAttribute(L"id", L"new");
-    fresh->SetAttribute(L"download", L"http://example/new.xml");
+    SXMLDocument *download = root.AddElement(L"archive");
+    download->SetAttrString(L"path", WPath("dl.kva").c_str());
+    download->SetAttrString(L"id", L"dyn");  // already mounted: no game-file entry
+    download->SetAttrString(L"download", L"http://example/dl.xml");
+    SXMLDocument *fresh = root.AddElement(L"archive");
+    fresh->SetAttrString(L"path", WPath("new.kva").c_str());
+    fresh->SetAttrString(L"id", L"new");
+    fresh->SetAttrString(L"download", L"http://example/new.xml");
   }));
   EXPECT_EQ(environment_.FindOpener(L"dyn"), 0);
   ASSERT_EQ(environment_.GetDynamicArchives().size(), 1u);
@@ -296,21 +295,21 @@ TEST_F(ConfigurationTest, DownloadAndDynamicArchives) {
   EXPECT_TRUE(environment_.GetGameFiles()[0]->fromDownload);
   // Reading the same dynamic section again reuses its entry (the new default directory,
   // the old expectations) and mounts the archive again.
-  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
     dynamicSection(root, L"123");
   }));
   ASSERT_EQ(environment_.GetDynamicArchives().size(), 1u);
   EXPECT_EQ(Narrow(environment_.GetDynamicArchives()[0]->defaultDirectory), "123");
   EXPECT_EQ(environment_.GetOpenerCount(), 2u);
   // A dynamic archive whose local file is not in the expected state stays in the list.
-  environment_.ReadConfiguration(*Document(L"script", [&](SConfigurationNode &root) {
-    SConfigurationNode *archive = root.AddElement(L"archive");
-    archive->SetAttribute(L"path", WPath("dyn.kva").c_str());
-    archive->SetAttribute(L"id", L"other");
-    archive->SetAttribute(L"load_dynamic", L"true");
-    SConfigurationNode *file = archive->AddElement(L"file");
-    file->SetAttribute(L"crc", L"ABC");
-    file->SetAttribute(L"size", L"99");
+  environment_.ReadConfiguration(*Document(L"script", [&](SXMLDocument &root) {
+    SXMLDocument *archive = root.AddElement(L"archive");
+    archive->SetAttrString(L"path", WPath("dyn.kva").c_str());
+    archive->SetAttrString(L"id", L"other");
+    archive->SetAttrString(L"load_dynamic", L"true");
+    SXMLDocument *file = archive->AddElement(L"file");
+    file->SetAttrString(L"crc", L"ABC");
+    file->SetAttrString(L"size", L"99");
   }));
   EXPECT_EQ(environment_.GetDynamicArchives().size(), 2u);
   EXPECT_EQ(environment_.FindOpener(L"other"), -1);
@@ -360,7 +359,6 @@ TEST_F(ConfigurationTest, VerifyGameFileQuickAndFull) {
 namespace {
 
 TEST_F(ConfigurationTest, ReadsARealConfigurationDocument) {
-  SSystem::SetConfigurationReader(&SSystem::ReadXMLConfiguration);
   ruxal_test::WriteFileBytes(Path("save/downloaded.xml"),
                              "<downloaded><file path=\"pak.dat\" crc=\"1f\"/></downloaded>");
   const std::string save = Path("save");
@@ -388,9 +386,46 @@ TEST_F(ConfigurationTest, ReadsARealConfigurationDocument) {
   SSystem::SString src;
   EXPECT_TRUE(environment_.GetEnvironmentString(src, L"lindrel\\src"));
   EXPECT_EQ(Narrow(src), "script.vkx");
-  const SConfigurationNode *record = environment_.FindDownloadedFile(L"pak.dat");
+  const SXMLDocument *record = environment_.FindDownloadedFile(L"pak.dat");
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->GetAttrHexInteger(L"crc", 0), 0x1Fu);
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration is kept as read: an edit through the document and a write give back the
+// comments and the attributes in the order the engine writes them (by name; comments stand
+// at the start of their line).
+TEST_F(ConfigurationTest, ConfigurationEditsKeepCommentsAndAttributeOrder) {
+  const std::string original =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+      "<!-- written by the installer -->\r\n"
+      "<lindrel dynamic_env=\"dynamic.xml\" src=\"main.vkx\">\r\n"
+      "<!-- where saves go -->\r\n"
+      "\t<save_dir accept_other_dir=\"false\" path=\"local://save\"/>\r\n"
+      "\t<vm heap_size=\"256\" jit_compiler=\"false\"/>\r\n"
+      "\t<text>\r\n"
+      "\t\t<ID_HELLO>hello</ID_HELLO>\r\n"
+      "\t</text>\r\n"
+      "</lindrel>\r\n";
+  std::string bytes = original;
+  SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
+  SSystem::SParserErrorInterface strict;
+  ASSERT_EQ(environment_.LoadConfiguration(&file, &strict), 0);
+  EXPECT_EQ(environment_.GetHeapSize(), 262144u);
+
+  SXMLDocument &configuration = environment_.GetConfiguration();
+  SXMLDocument *root = configuration.FindElement(SXMLDocument::xmlTag, L"lindrel");
+  ASSERT_NE(root, nullptr);
+  root->FindElement(SXMLDocument::xmlTag, L"vm")->SetAttrString(L"init_stack_size", L"8");
+  SSystem::SSmartBuffer out;
+  ASSERT_EQ(configuration.WriteDocument(&out, 0, 1), 0);
+  out.Seek(0, SSystem::SeekBegin);
+  std::string expected = original;
+  expected.replace(expected.find("jit_compiler"), 0, "init_stack_size=\"8\" ");
+  EXPECT_EQ(ruxal_test::ReadAll(&out), expected);
 }
 
 }  // namespace

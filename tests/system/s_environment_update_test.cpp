@@ -14,6 +14,7 @@
 #include "system/environment/s_environment.h"
 #include "system/file/crc32_context.h"
 #include "system/file/s_file.h"
+#include "system/file/s_memory_reference_file.h"
 #include "system/file/s_virtual_url_opener.h"
 #include "system/platform/host_dialog.h"
 #include "system/platform/memory_status.h"
@@ -268,7 +269,7 @@ TEST_F(UpdateTest, AcceptedCopiesAreCheckedAndRecorded) {
   SEnvironment next;
   SSystem::CurrentEnvironment.store(&next);
   ConfigureEnvironment(next, kSaveConfig);
-  const SSystem::SConfigurationNode *record = next.FindDownloadedFile(WPath("save/files/a.bin").c_str());
+  const SSystem::SXMLDocument *record = next.FindDownloadedFile(WPath("save/files/a.bin").c_str());
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->GetAttrHexInteger(L"crc", 0), Crc(a));
   EXPECT_EQ(record->GetAttrInteger(L"size", 0), 70000);
@@ -396,15 +397,22 @@ TEST_F(UpdateTest, FetchedFilesAreAddedToTheSetupDocument) {
   EXPECT_NE(after.GetFileElement(WPath("save/files/s.bin").c_str(), false), nullptr);
 }
 
-TEST_F(UpdateTest, DynamicArchivesAreQueuedAndRecorded) {
+// A game's first start has no dynamic environment document yet: the archive is queued all the
+// same, fetched, recorded and the document written; the second start reads it back and writes
+// it again unchanged.
+TEST_F(UpdateTest, DynamicArchivesFromTheFirstStartToTheSecond) {
   const std::string bytes = Bytes(100, 'z');
   ruxal_test::WriteFileBytes(Path("src/extra.arc"), bytes);
-  ruxal_test::WriteFileBytes(Path("save/dynamic.xml"), "<lindrel/>");
   char crc[16];
   std::snprintf(crc, sizeof crc, "%08X", Crc(bytes));
-  Configure(std::string("<lindrel dynamic_env=\"dynamic.xml\"><save_dir path=\"ROOT/save\"/>"
-                        "<archive id=\"extra\" path=\"ROOT/save/extra.arc\" load_dynamic=\"true\">"
-                        "<file path=\"ROOT/src/extra.arc\" crc=\"") + crc + "\" size=\"100\"/></archive></lindrel>");
+  const std::string config = std::string("<lindrel dynamic_env=\"dynamic.xml\"><save_dir path=\"ROOT/save\"/>"
+                                         "<archive id=\"extra\" path=\"ROOT/save/extra.arc\" load_dynamic=\"true\">"
+                                         "<file path=\"ROOT/src/extra.arc\" crc=\"") +
+                             crc + "\" size=\"100\"/></archive></lindrel>";
+  Configure(config);
+  ASSERT_FALSE(std::filesystem::exists(Path("save/dynamic.xml")));
+  ASSERT_NE(environment_.GetDynamicRoot(), nullptr);
+  EXPECT_EQ(Narrow(environment_.GetDynamicRoot()->tag), "lindrel");
   EXPECT_FALSE(environment_.HasGameFiles());
   EXPECT_EQ(environment_.LoadDynamicArchive(L"unknown"), 1);  // the number of dynamic archives
   EXPECT_NE(environment_.LoadDynamicArchive(L"extra"), 0);
@@ -412,18 +420,33 @@ TEST_F(UpdateTest, DynamicArchivesAreQueuedAndRecorded) {
   ASSERT_TRUE(environment_.HasGameFiles());
   EXPECT_EQ(environment_.PrepareGameFiles(true, &progress_), 0);
   EXPECT_EQ(ruxal_test::ReadFileBytes(Path("save/extra.arc")), bytes);
-  const std::string dynamic = ruxal_test::ReadFileBytes(Path("save/dynamic.xml"));
-  EXPECT_NE(dynamic.find("<archive"), std::string::npos) << dynamic;
-  EXPECT_NE(dynamic.find("id=\"extra\""), std::string::npos) << dynamic;
-  EXPECT_NE(dynamic.find(std::string("crc=\"") + crc + "\""), std::string::npos) << dynamic;
+  std::string written = ruxal_test::ReadFileBytes(Path("save/dynamic.xml"));
+  SSystem::SXMLDocument document;
+  SSystem::SMemoryReferenceFile file(written.data(), written.size());
+  SSystem::SParserErrorInterface strict;
+  ASSERT_EQ(document.ReadDocument(&file, &strict, 1), 0) << written;
+  const SSystem::SXMLDocument *root = document.FindElement(SSystem::SXMLDocument::xmlTag, L"lindrel");
+  ASSERT_NE(root, nullptr) << written;
+  const SSystem::SXMLDocument *archive = root->FindElement(SSystem::SXMLDocument::xmlTag, L"archive");
+  ASSERT_NE(archive, nullptr) << written;
+  EXPECT_EQ(Narrow(archive->GetAttrString(L"id")), "extra");
+  EXPECT_EQ(Narrow(archive->GetAttrString(L"path")), Path("save/extra.arc"));
+  const SSystem::SXMLDocument *source = archive->FindElement(SSystem::SXMLDocument::xmlTag, L"file");
+  ASSERT_NE(source, nullptr) << written;
+  EXPECT_EQ(Narrow(source->GetAttrString(L"path")), Path("src/extra.arc"));
+  EXPECT_EQ(Narrow(source->GetAttrString(L"crc")), crc);
+  EXPECT_EQ(source->GetAttrInteger(L"size", 0), 100);
 
-  // The next start reads the record back as an archive of its own.
+  // The second start reads the record back as an archive section of its own and writes the
+  // document back byte for byte.
   SEnvironment next;
   SSystem::CurrentEnvironment.store(&next);
-  ConfigureEnvironment(next, "<lindrel dynamic_env=\"dynamic.xml\"><save_dir path=\"ROOT/save\"/></lindrel>");
+  ConfigureEnvironment(next, config);
   ASSERT_EQ(next.GetGameFiles().size(), 1u);
   EXPECT_EQ(Narrow(next.GetGameFiles()[0]->id), "extra");
   EXPECT_EQ(next.GetGameFiles()[0]->size, 100);
+  EXPECT_EQ(next.PrepareGameFiles(true, &progress_), 0);
+  EXPECT_EQ(ruxal_test::ReadFileBytes(Path("save/dynamic.xml")), written);
 }
 
 // The host's answer to the requirement questions.

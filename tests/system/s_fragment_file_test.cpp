@@ -11,7 +11,6 @@
 #include "system/file/archive_services.h"
 #include "system/file/s_fragment_file_opener.h"
 #include "system/file/s_memory_reference_file.h"
-#include "system/xml/xml_configuration_reader.h"
 
 namespace {
 
@@ -40,30 +39,43 @@ class MemoryFolder : public SSystem::SFileOpener {
   }
 };
 
-struct FragmentSpec {
+struct FragmentLayout {
   const wchar_t *file;
   const wchar_t *size;
   const wchar_t *encode;
 };
 
-void DefineList(const std::string &key, std::vector<FragmentSpec> fragments) {
-  ruxal_test::DefineTestDocument(key, [fragments](SSystem::SConfigurationNode &document) {
+// Fragment lists by name, as the XML text the engine writes; a list comment and another
+// element stand before the list.
+std::map<std::string, std::string> &Lists() {
+  static std::map<std::string, std::string> lists;
+  return lists;
+}
+
+std::string ListText(const std::vector<FragmentLayout> &fragments) {
+  return ruxal_test::DocumentText([&fragments](SSystem::SXMLDocument &document) {
+    document.AddTextElement(L" parts ", SSystem::SXMLDocument::xmlComment);
     document.AddElement(L"other");
-    SSystem::SConfigurationNode *list = document.AddElement(L"fragments");
-    list->AddText(L"\n");
-    for (const FragmentSpec &spec : fragments) {
-      SSystem::SConfigurationNode *fragment = list->AddElement(L"fragment");
-      if (spec.file != nullptr) fragment->SetAttribute(L"file", spec.file);
-      if (spec.size != nullptr) fragment->SetAttribute(L"size", spec.size);
-      if (spec.encode != nullptr) fragment->SetAttribute(L"encode", spec.encode);
+    SSystem::SXMLDocument *list = document.AddElement(L"fragments");
+    for (const FragmentLayout &layout : fragments) {
+      SSystem::SXMLDocument *fragment = list->AddElement(L"fragment");
+      if (layout.file != nullptr) fragment->SetAttrString(L"file", layout.file);
+      if (layout.size != nullptr) fragment->SetAttrString(L"size", layout.size);
+      if (layout.encode != nullptr) fragment->SetAttrString(L"encode", layout.encode);
     }
   });
 }
 
+void DefineList(const std::string &name, const std::vector<FragmentLayout> &fragments) {
+  Lists()[name] = ListText(fragments);
+}
+
 class FragmentFileTest : public testing::Test {
  protected:
-  SSystem::SFragmentFile *Load(const std::string &listKey) {
-    folder_.files["list.xml"] = listKey;
+  // Loads the list defined under the name, or the text itself when no list has that name.
+  SSystem::SFragmentFile *Load(const std::string &nameOrText) {
+    const auto defined = Lists().find(nameOrText);
+    folder_.files["list.xml"] = defined != Lists().end() ? defined->second : nameOrText;
     SSystem::SFileInterface *list = folder_.OpenFile(L"list.xml", 0x12);
     auto *file = new SSystem::SFragmentFile();
     const int32_t result = file->LoadFragmentList(list, &folder_, false);
@@ -101,13 +113,13 @@ TEST_F(FragmentFileTest, EmptyFragmentsTakeNoBytesAndAreNeverOpened) {
 }
 
 TEST_F(FragmentFileTest, CacheKeepsTheMostRecentFour) {
-  std::vector<FragmentSpec> specs;
+  std::vector<FragmentLayout> layouts;
   static const wchar_t *names[] = {L"f0", L"f1", L"f2", L"f3", L"f4"};
   for (int i = 0; i < 5; ++i) {
     folder_.files["f" + std::to_string(i)] = std::string(4, static_cast<char>('a' + i));
-    specs.push_back({names[i], L"4", nullptr});
+    layouts.push_back({names[i], L"4", nullptr});
   }
-  DefineList("list-5x4", specs);
+  DefineList("list-5x4", layouts);
   SSystem::SFragmentFile *file = Load("list-5x4");
   ASSERT_NE(file, nullptr);
   char buffer[20];
@@ -142,8 +154,7 @@ TEST_F(FragmentFileTest, DuplicatesShareTheCacheButNotThePosition) {
 TEST_F(FragmentFileTest, ListsThatCannotLoad) {
   DefineList("list-no-bytes", {{L"a", L"0", nullptr}});
   EXPECT_EQ(Load("list-no-bytes"), nullptr);
-  ruxal_test::DefineTestDocument("list-no-root", [](SSystem::SConfigurationNode &d) { d.AddElement(L"other"); });
-  EXPECT_EQ(Load("list-no-root"), nullptr);
+  EXPECT_EQ(Load("<other/>"), nullptr);
   EXPECT_EQ(Load("not a registered document"), nullptr);
   DefineList("list-missing-first", {{L"gone", L"3", nullptr}});
   EXPECT_EQ(Load("list-missing-first"), nullptr);
@@ -196,10 +207,10 @@ TEST_F(FragmentFileTest, OnlyTheExactNameOlbnaIsDecoded) {
 }
 
 TEST_F(FragmentFileTest, OpenerReadsFragmentsBesideTheList) {
-  folder_.files = {{"data/list.xml", "list-dir"}, {"data/part", "12345"}, {"top.xml", "list-top"},
+  folder_.files = {{"data/list.xml", ListText({{L"part", L"5", nullptr}})},
+                   {"data/part", "12345"},
+                   {"top.xml", ListText({{L"part", L"3", nullptr}})},
                    {"part", "top"}};
-  DefineList("list-dir", {{L"part", L"5", nullptr}});
-  DefineList("list-top", {{L"part", L"3", nullptr}});
   SSystem::SFragmentFileOpener opener(&folder_, false, 8);
   SSystem::SFileInterface *file = opener.OpenFile(L"data/list.xml", 0x12);
   ASSERT_NE(file, nullptr);
@@ -222,7 +233,6 @@ TEST_F(FragmentFileTest, OpenerReadsFragmentsBesideTheList) {
 namespace {
 
 TEST_F(FragmentFileTest, ReadsARealFragmentList) {
-  SSystem::SetConfigurationReader(&SSystem::ReadXMLConfiguration);
   folder_.files = {{"a", "0123456789"}, {"b", "ABCDE"}};
   SSystem::SFragmentFile *file = Load(
       "<?xml version=\"1.0\"?>\n<!-- parts -->\n<fragments>\n"
