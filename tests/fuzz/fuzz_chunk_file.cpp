@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SSystem::SMemoryReferenceFile file(copy.data(), copy.size());
   SSystem::SChunkFile chunks;
   if (chunks.Open(&file, false, SSystem::OpenRead, nullptr) != 0) return 0;
-  uint8_t buffer[512];
+  uint8_t buffer[3 * 255];
   if (input.parts.empty()) {
     for (int i = 0; i < 4096; ++i) {
       if (chunks.DescendChunk(nullptr) == 0) {
