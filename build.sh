@@ -15,7 +15,7 @@ PACKAGES=(cmake ninja-build g++ ccache pkg-config python3 libxml2-utils tzdata
   libfreetype-dev zlib1g-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
   libtinygltf-dev libstb-dev libonig-dev libboost-locale-dev)
 # Peers the benchmarks measure against; only `./build.sh bench` installs them.
-BENCH_PACKAGES=(lua5.4 liblzma-dev libbz2-dev libpng-dev libturbojpeg0-dev libvorbis-dev)
+BENCH_PACKAGES=(lua5.4 liblzma-dev libbz2-dev libpng-dev libturbojpeg0-dev libvorbis-dev libpixman-1-dev)
 
 install_packages() {
   local missing=()

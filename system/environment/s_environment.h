@@ -123,7 +123,8 @@ class SEnvironment : public SEnvironmentInterface, public SProgressiveUserInterf
   virtual void ReadVMSettings(const SXMLDocument &section);
   virtual void ReadUpdate(const SXMLDocument &section);
   virtual void ReadRequirement(const SXMLDocument &section);
-  // Sections of other tags: derived environments read their own here.
+  // Every other child of the root: sections of other tags, which derived environments read
+  // here, and the text and comments between sections (tell them apart by the node type).
   virtual void ReadOtherSection(const SXMLDocument &section);
   // Replaces the references $(name) in place; an inserted value is not expanded again.
   virtual void ExpandEnvironmentStrings(SString &string);

@@ -52,9 +52,9 @@ void SEnvironment::ReadConfiguration(const SXMLDocument &document) {
   if (root == nullptr) root = document.FindElement(SXMLDocument::xmlTag, L"lindrel");
   if (root == nullptr) return;
   for (uint32_t i = 0; i < root->GetChildCount(); ++i) {
+    // Every child is handed on: text and comments between the sections go to ReadOtherSection.
     const SXMLDocument *section = root->GetChildAt(i);
-    // Text and comments between the sections are not sections.
-    if (section == nullptr || section->type != SXMLDocument::xmlTag) continue;
+    if (section == nullptr) continue;
     if (IsXmlTag(section, L"save_dir")) {
       ReadSaveDirectory(*section);
     } else if (IsXmlTag(section, L"file")) {
@@ -96,7 +96,7 @@ void SEnvironment::ReadConfiguration(const SXMLDocument &document) {
   if (dynamicRoot_ == nullptr) return;
   for (uint32_t i = 0; i < dynamicRoot_->GetChildCount(); ++i) {
     const SXMLDocument *section = dynamicRoot_->GetChildAt(i);
-    if (section == nullptr || section->type != SXMLDocument::xmlTag) continue;
+    if (section == nullptr) continue;
     if (IsXmlTag(section, L"archive")) {
       ReadArchives(*section);
     } else {

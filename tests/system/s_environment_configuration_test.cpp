@@ -429,3 +429,33 @@ TEST_F(ConfigurationTest, ConfigurationEditsKeepCommentsAndAttributeOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A derived environment reads its own sections through ReadOtherSection, in document order:
+// every child of the root that no reader of the base takes (tags are compared exactly; text
+// and comments come too), then the dynamic environment document's children but its archives.
+class RecordingEnvironment : public SSystem::SEnvironment {
+ public:
+  std::vector<std::string> others;
+  void ReadOtherSection(const SXMLDocument &section) override {
+    if (section.type == SXMLDocument::xmlTag) {
+      others.push_back("<" + Narrow(section.tag) + ">");
+    } else {
+      others.push_back(section.type == SXMLDocument::xmlComment ? "comment" : "text");
+    }
+  }
+};
+
+TEST_F(ConfigurationTest, OtherSectionsReachTheDerivedEnvironment) {
+  ruxal_test::WriteFileBytes(Path("save/dynamic.xml"), "<lindrel><extra/></lindrel>");
+  std::string text = "<lindrel dynamic_env=\"" + Path("save/dynamic.xml") + "\"><!-- c --><online/>x<save_dir path=\"" +
+                     Path("save") + "\"/><Save_dir/></lindrel>";
+  SSystem::SMemoryReferenceFile file(text.data(), text.size());
+  RecordingEnvironment environment;
+  SSystem::SParserErrorInterface strict;
+  ASSERT_EQ(environment.LoadConfiguration(&file, &strict), 0);
+  EXPECT_EQ(environment.others, (std::vector<std::string>{"comment", "<online>", "text", "<Save_dir>", "<extra>"}));
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+-- The four loops of the register machine benchmark, each timing itself with os.clock().
+-- Usage: lua5.4 loops.lua <name> <iterations>; prints "<cpu seconds> <result>".
+local name, n = arg[1], math.tointeger(tonumber(arg[2]))
+
+local loops = {}
+
+function loops.integer_sum()
+  local s = 0
+  for i = 1, n do s = s + i end
+  return string.format("%d", s)
+end
+
+function loops.float_multiply_add()
+  local x = 1.0
+  for i = 1, n do x = x * 0.999999 + 0.5 end
+  return string.format("%.17g", x)
+end
+
+function loops.function_calls()
+  local function step(v) return v + 1 end
+  local s = 0
+  for i = 1, n do s = step(s) end
+  return string.format("%d", s)
+end
+
+function loops.array_read_modify_write()
+  local a = {}
+  for k = 1, 1024 do a[k] = 0 end
+  local start = os.clock()
+  for i = 1, n do
+    local k = (i & 1023) + 1
+    a[k] = a[k] + i
+  end
+  local elapsed = os.clock() - start
+  local sum = 0
+  for k = 1, 1024 do sum = sum + a[k] end
+  return string.format("%d", sum), elapsed
+end
+
+local start = os.clock()
+local result, elapsed = loops[name]()
+elapsed = elapsed or (os.clock() - start)
+print(string.format("%.6f %s", elapsed, result))

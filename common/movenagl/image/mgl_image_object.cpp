@@ -1,0 +1,34 @@
+#include "common/movenagl/image/mgl_image_object.h"
+
+#include "system/platform/system_lock_word.h"
+#include "system/thread/system_locks.h"
+
+namespace MovenaGL {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(MGLImageObject, "MovenaGL::MGLImageObject", SSystem::SObject)
+
+const char32_t *MGLImageObject::GetImageName() {
+  MGLImageMemory *block = GetImageMemory();
+  if (block == nullptr) return nullptr;
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  for (MGLImageMemory *b = block; b != nullptr; b = b->parent) {
+    if (b->name != nullptr) return b->name;
+  }
+  return nullptr;
+}
+
+void MGLImageObject::SetImageName(const char32_t *name) {
+  MGLImageMemory *block = GetImageMemory();
+  if (block == nullptr) return;
+  MGLImageMemory::SetName(block, name);
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  if (block->name == nullptr) return;
+  for (MGLImageMemory *b = block->parent; b != nullptr; b = b->parent) {
+    if (b->name == nullptr) {
+      mglAddCountedBufferReference(block->name);
+      b->name = block->name;
+    }
+  }
+}
+
+}  // namespace MovenaGL

@@ -1,0 +1,37 @@
+#include "common/movenagl/image/mgl_image_system_memory.h"
+
+#include <cstring>
+
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "system/platform/memory_hooks.h"
+
+namespace MovenaGL {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(MGLImageSystemMemory, "MovenaGL::MGLImageSystemMemory",
+                            MGLImageBufferInterface)
+
+MGLImageSystemMemory::~MGLImageSystemMemory() { SSystem::FreeMemory(data); }
+
+int32_t MGLImageSystemMemory::SynchronizeBuffer(MGLImageMemory *block) {
+  if (block == nullptr) return 1;
+  const uint64_t pitchLine = static_cast<uint64_t>(block->info.width) *
+                             static_cast<uint64_t>(block->info.pitchPixel < 0 ? 0 : block->info.pitchPixel);
+  const uint64_t needed = pitchLine * block->info.height;
+  if (pitchLine > 0x7FFFFFFF || needed > MGLImageMemory::kMaxBytes) return 1;
+  info = block->info;
+  info.pitchLine = static_cast<int32_t>(pitchLine);
+  if (usedSize >= needed) return 0;
+  if (capacity < needed) {
+    uint64_t grown = (static_cast<uint64_t>(capacity) + capacity / 2 + 7) & ~uint64_t{7};
+    if (grown < needed) grown = (needed + 7) & ~uint64_t{7};
+    void *moved = SSystem::ReallocateMemory(data, grown);
+    if (moved == nullptr) return 1;
+    data = static_cast<uint8_t *>(moved);
+    capacity = static_cast<uint32_t>(grown);
+  }
+  std::memset(data + usedSize, 0, needed - usedSize);
+  usedSize = static_cast<uint32_t>(needed);
+  return 0;
+}
+
+}  // namespace MovenaGL

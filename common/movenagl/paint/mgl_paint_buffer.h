@@ -1,0 +1,109 @@
+// The software 2D painter: paints into one attached 32-bit target image and optionally a
+// z-buffer of floats, through a per-scan-line pipeline of span stages; large jobs are split
+// by rows among up to four workers.
+#pragma once
+
+#include <cstdint>
+
+#include "common/movenagl/paint/mgl_draw_context_interface.h"
+#include "common/movenagl/paint/mgl_paint_parameter_context.h"
+#include "common/movenagl/paint/mgl_paint_span_kernels.h"
+#include "common/movenagl/paint/mgl_scan_convert.h"
+
+namespace MovenaGL {
+
+class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInterface {
+  BSL_DECLARE_RUNTIME_CLASS(MGLPaintBuffer)
+
+ public:
+  static constexpr uint32_t kMaxWorkers = 4;
+  // Jobs above this many pixels are split among the workers.
+  static constexpr int64_t kParallelPixels = 0x3FFF;
+
+  MGLPaintBuffer();
+  ~MGLPaintBuffer() override;
+
+  int32_t AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer,
+                            const MGLRect *view) override;
+  int32_t DetachTargetImage() override;
+  void FillClearTarget(uint32_t argb, uint32_t flags) override;
+  int32_t FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,
+                        uint32_t flags) override;
+  int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags) override;
+  int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *image,
+                    const MGLRect *srcClip) override;
+  int32_t Flush() override;
+  int32_t Finish() override;
+
+  int32_t DrawPoints(const float *points, uint32_t count, uint32_t argb, uint32_t flags) override;
+  int32_t DrawThinLines(const float *points, uint32_t segments, uint32_t argb,
+                        uint32_t flags) override;
+  void FreeGradation() override;
+  int32_t SetLinearGradation(const uint32_t *stops, uint32_t count, float x0, float y0, float x1,
+                             float y1) override;
+  int32_t SetRingedGradation(const uint32_t *stops, uint32_t count, float xCenter, float yCenter,
+                             float startAngle) override;
+
+  // How many workers painted the last span table or rectangle (0: the calling thread alone).
+  uint32_t GetLastWorkerCount() const { return lastWorkers_; }
+
+  // One worker's scratch: source, destination and z spans and raw gathered bytes.
+  struct Worker {
+    uint32_t *source = nullptr;
+    uint32_t *destination = nullptr;
+    float *z = nullptr;
+    uint8_t *raw = nullptr;
+    uint32_t capacity = 0;  // entries
+    // The row handed out to this worker.
+    int32_t y = 0, x = 0;
+    uint32_t count = 0;
+    uint32_t *targetRow = nullptr;
+    float *zRow = nullptr;
+    const uint8_t *sourceRow = nullptr;
+  };
+
+ private:
+  void Unlock();
+  bool GrowScratch(uint32_t width, uint32_t height);
+  // Configures the pipeline; answers whether stages other than the blends are present.
+  bool PreparePipeline(uint32_t flags, uint32_t sourceFormat, uint32_t sourceDepth,
+                       MGLImageObject *image, uint32_t transparency, uint32_t colour, float z);
+  void SetColourGenerator(uint32_t argb);
+  MGLScanClip Clip() const;
+  bool TransformPoints(const float *points, uint32_t count, const MGLAffine *linear, float tx,
+                       float ty);
+  void PaintSpanTable();
+  void PaintRowSpan(Worker &worker) const;
+  void PaintSourceRow(Worker &worker, bool simple) const;
+  int32_t DrawImageUntransformed(uint32_t flags, MGLImageObject *image, const MGLRect &source,
+                                 int32_t x, int32_t y);
+  int32_t DrawImageTransformed(uint32_t flags, const MGLPaintParam &param, MGLImageObject *image,
+                               const MGLRect &source, const MGLAffine &linear, float tx, float ty);
+  uint32_t *TargetRow(int32_t y, int32_t x) const;
+  float *ZRow(int32_t y, int32_t x) const;
+
+  MGLImageBufferInfo targetInfo_{};
+  MGLImageBufferInfo zInfo_{};
+  uint8_t *targetPixels_ = nullptr;  // based at the image's origin
+  uint8_t *zPixels_ = nullptr;
+  bool targetWritten_ = false;
+  bool zWritten_ = false;
+  MGLImageObject *lockedTarget_ = nullptr;
+  MGLImageObject *lockedZ_ = nullptr;
+
+  MGLPaintState state_{};
+  float *vertices_ = nullptr;
+  uint32_t vertexCapacity_ = 0;
+  MGLSpanTable spans_{};
+  uint32_t *stops_ = nullptr;
+  uint32_t stopCapacity_ = 0;
+  uint32_t gradationKind_ = 0;
+  uint32_t stopCount_ = 0;
+  float gradOriginX_ = 0, gradOriginY_ = 0, gradStepX_ = 0, gradStepY_ = 0, ringStart_ = 0;
+  uint32_t workerCount_ = 1;
+  Worker workers_[kMaxWorkers];
+  uint32_t lastWorkers_ = 0;
+  bool simpleRows_ = false;
+};
+
+}  // namespace MovenaGL

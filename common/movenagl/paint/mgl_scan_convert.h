@@ -1,0 +1,56 @@
+// Scan conversion for the software painter: convex (y-monotone) polygons and thin lines into
+// a span table, and the even-odd 1-bit mask rasteriser of the shape builders.
+#pragma once
+
+#include <cstdint>
+
+namespace MovenaGL {
+
+struct MGLSpanRow {
+  int32_t left;   // 16.16; the row covers ceil(left) ... floor(right - 1/65536)
+  int32_t right;  // 16.16
+  uint32_t leftColor[2];
+  uint32_t rightColor[2];
+};
+static_assert(sizeof(MGLSpanRow) == 24);
+
+// One record per target row of the view port (row index = y - rowBase).
+struct MGLSpanTable {
+  int32_t firstRow;
+  int32_t lastRow;
+  int32_t pixelCount;
+  int32_t reserved;
+  MGLSpanRow *rows;
+  int32_t rowBase;
+  uint32_t rowCapacity;
+
+  // Pixel range of row y; false when it is empty.
+  bool RowRange(int32_t y, int32_t *x0, int32_t *x1) const {
+    const MGLSpanRow &row = rows[y - rowBase];
+    *x0 = static_cast<int32_t>((int64_t{row.left} + 0xFFFF) >> 16);
+    *x1 = static_cast<int32_t>((int64_t{row.right} - 1) >> 16);
+    return *x1 >= *x0;
+  }
+};
+
+// Clip rectangle in inclusive pixel coordinates.
+struct MGLScanClip {
+  int32_t x0, y0, x1, y1;
+};
+
+// Points are (x, y) float pairs; false when no row was stored.
+bool mglScanPolygon(MGLSpanTable *table, const float *points, uint32_t count, const MGLScanClip &clip);
+// skip bit 0 drops the start point's pixel, bit 1 the end point's.
+bool mglScanThinLine(MGLSpanTable *table, float xs, float ys, float xe, float ye,
+                     const MGLScanClip &clip, uint32_t skip);
+
+// A locked 1-bit buffer: bit 7 of each byte is its leftmost pixel.
+struct MGLBitMask {
+  uint8_t *bits;
+  int32_t width, height;
+  int32_t pitch;
+};
+bool mglFillMaskTriangle(const MGLBitMask &mask, const float vertices[6]);
+bool mglFillMaskBezierPath(const MGLBitMask &mask, const float *points, uint32_t count);
+
+}  // namespace MovenaGL

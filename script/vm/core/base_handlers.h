@@ -1,0 +1,457 @@
+// Bodies of the base instructions (opcodes 0x80-0xFF outside the extension families), one
+// inline function per row of the instruction list: Execute_<Name>(context, p, ip) with p at
+// the opcode byte and ip the instruction pointer, which the fetch loop keeps in a register
+// and writes back when it stops. The caller has tested that the whole instruction lies in
+// the code segment. Each body advances ip, sets it (control transfer) or raises a status bit
+// and leaves ip alone. Included by the fetch loop and the dispatch table only.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "script/vm/core/memory_access.h"
+#include "script/vm/core/native_escape.h"
+#include "script/vm/core/operand_bytes.h"
+#include "script/vm/core/processor_context.h"
+
+namespace BVSMovena2 {
+
+using BVSMovena2Processor::Context;
+namespace Status = BVSMovena2Processor::Status;
+
+#define RUXAL_HANDLER(Name) \
+  inline void Execute_##Name([[maybe_unused]] Context &c, [[maybe_unused]] const uint8_t *p, [[maybe_unused]] uint32_t &ip)
+#define R(n) c.registers[n]
+
+// ---- general memory forms: mode byte = width | base << 3 | scale bit 1 << 7
+inline uint32_t ScaleOf(uint8_t mode, uint8_t index) { return ((mode >> 7) << 1) | (index >> 7); }
+inline uint64_t BaseOf(Context &c, uint8_t mode) { return R((mode >> 3) & 15); }
+inline uint64_t IndexTerm(Context &c, uint8_t mode, uint8_t index) {
+  return R(index & 127) << ScaleOf(mode, index);
+}
+
+RUXAL_HANDLER(Load0) {
+  const uint64_t address = BaseOf(c, p[1]);
+  R(p[2]) = GuardedLoad(c, p[1], address);
+  ip += 3;
+}
+RUXAL_HANDLER(Load1) {
+  const uint64_t address = BaseOf(c, p[1]) + ReadImm32(p + 3);
+  R(p[2]) = GuardedLoad(c, p[1], address);
+  ip += 7;
+}
+RUXAL_HANDLER(Load2) {
+  const uint64_t address = BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]);
+  R(p[3]) = GuardedLoad(c, p[1], address);
+  ip += 4;
+}
+RUXAL_HANDLER(Load3) {
+  const uint64_t address = BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]) + ReadImm32(p + 4);
+  R(p[3]) = GuardedLoad(c, p[1], address);
+  ip += 8;
+}
+RUXAL_HANDLER(Store0) {
+  GuardedStore(c, p[1], BaseOf(c, p[1]), R(p[2]));
+  ip += 3;
+}
+RUXAL_HANDLER(Store1) {
+  GuardedStore(c, p[1], BaseOf(c, p[1]) + ReadImm32(p + 3), R(p[2]));
+  ip += 7;
+}
+RUXAL_HANDLER(Store2) {
+  GuardedStore(c, p[1], BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]), R(p[3]));
+  ip += 4;
+}
+RUXAL_HANDLER(Store3) {
+  GuardedStore(c, p[1], BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]) + ReadImm32(p + 4), R(p[3]));
+  ip += 8;
+}
+
+// ---- local forms: bp-relative, straight into the stack segment, 32-bit arithmetic
+inline uint8_t *LocateLocal(Context &c, uint32_t offsetFromBp, uint32_t width) {
+  const int32_t offset = static_cast<int32_t>(
+      offsetFromBp + static_cast<uint32_t>(R(BVSMovena2Processor::Register::kBp)) -
+      static_cast<uint32_t>(c.stack.base));
+  if (offset < 0 || static_cast<uint64_t>(offset) + kWidthBytes[width & 7] > c.stack.length ||
+      c.stack.host == nullptr) {
+    return nullptr;
+  }
+  return c.stack.host + offset;
+}
+inline uint32_t LocalIndexTerm(Context &c, uint8_t mode, uint8_t index) {
+  return static_cast<uint32_t>(R(index)) << (mode >> 5);
+}
+inline void LoadLocal(Context &c, uint8_t mode, uint32_t offset, uint8_t destination, uint32_t length, uint32_t &ip) {
+  const uint8_t *at = LocateLocal(c, offset, mode);
+  if (at == nullptr) {
+    c.RaiseStatus(Status::kMemoryRead);
+    return;
+  }
+  R(destination) = LoadWidth(at, mode);
+  ip += length;
+}
+inline void StoreLocal(Context &c, uint8_t mode, uint32_t offset, uint8_t source, uint32_t length, uint32_t &ip) {
+  uint8_t *at = LocateLocal(c, offset, mode);
+  if (at == nullptr) {
+    c.RaiseStatus(Status::kMemoryWrite);
+    return;
+  }
+  StoreWidth(at, mode, R(source));
+  ip += length;
+}
+RUXAL_HANDLER(LoadLocal) { LoadLocal(c, p[1], ReadU32(p + 3), p[2], 7, ip); }
+RUXAL_HANDLER(LoadLocalIndexed) { LoadLocal(c, p[1], LocalIndexTerm(c, p[1], p[2]) + ReadU32(p + 4), p[3], 8, ip); }
+RUXAL_HANDLER(StoreLocal) { StoreLocal(c, p[1], ReadU32(p + 3), p[2], 7, ip); }
+RUXAL_HANDLER(StoreLocalIndexed) { StoreLocal(c, p[1], LocalIndexTerm(c, p[1], p[2]) + ReadU32(p + 4), p[3], 8, ip); }
+
+// ---- moves, conversions, shifts
+RUXAL_HANDLER(Move) {
+  R(p[1]) = R(p[2]);
+  ip += 3;
+}
+RUXAL_HANDLER(ConvertF2I) {
+  R(p[1]) = static_cast<uint64_t>(static_cast<int64_t>(std::llround(AsDouble(R(p[2])))));
+  ip += 3;
+}
+RUXAL_HANDLER(ConvertI2F) {
+  R(p[1]) = DoubleBits(static_cast<double>(static_cast<int64_t>(R(p[2]))));
+  ip += 3;
+}
+RUXAL_HANDLER(ShiftRightLogicalImm) {
+  R(p[1]) = R(p[2]) >> (p[3] & 63);
+  ip += 4;
+}
+RUXAL_HANDLER(ShiftRightArithmeticImm) {
+  R(p[1]) = static_cast<uint64_t>(static_cast<int64_t>(R(p[2])) >> (p[3] & 63));
+  ip += 4;
+}
+RUXAL_HANDLER(ShiftLeftImm) {
+  R(p[1]) = R(p[2]) << (p[3] & 63);
+  ip += 4;
+}
+RUXAL_HANDLER(MaskMove) {
+  const uint64_t mask = R(p[3]);
+  R(p[1]) = (R(p[1]) & ~mask) | (R(p[2]) & mask);
+  ip += 4;
+}
+RUXAL_HANDLER(AddImm) {
+  R(p[1]) = R(p[2]) + ReadImm32(p + 3);
+  ip += 7;
+}
+RUXAL_HANDLER(MulImm) {
+  R(p[1]) = R(p[2]) * ReadImm32(p + 3);
+  ip += 7;
+}
+RUXAL_HANDLER(MoveImm) {
+  R(p[1]) = ReadU64(p + 2);
+  ip += 10;
+}
+RUXAL_HANDLER(Neg) {
+  R(p[1]) = 0 - R(p[1]);
+  ip += 2;
+}
+RUXAL_HANDLER(Not) {
+  R(p[1]) = ~R(p[1]);
+  ip += 2;
+}
+RUXAL_HANDLER(FNeg) {
+  R(p[1]) ^= uint64_t{1} << 63;
+  ip += 2;
+}
+
+// ---- two-register integer arithmetic
+#define RUXAL_RR(Name, expression) \
+  RUXAL_HANDLER(Name) {            \
+    uint64_t &a = R(p[1]);         \
+    const uint64_t b = R(p[2]);    \
+    a = (expression);              \
+    ip += 3;                     \
+  }
+RUXAL_RR(Add, a + b)
+RUXAL_RR(Sub, a - b)
+RUXAL_RR(Mul, a * b)
+RUXAL_RR(And, a & b)
+RUXAL_RR(Or, a | b)
+RUXAL_RR(Xor, a ^ b)
+RUXAL_RR(ShiftRightLogical, a >> (b & 63))
+RUXAL_RR(ShiftRightArithmetic, static_cast<uint64_t>(static_cast<int64_t>(a) >> (b & 63)))
+RUXAL_RR(ShiftLeft, a << (b & 63))
+RUXAL_RR(MoveSignExtendDword, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(b))))
+RUXAL_RR(MoveSignExtendWord, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(b))))
+RUXAL_RR(MoveSignExtendByte, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(b))))
+RUXAL_RR(FAdd, DoubleBits(AsDouble(a) + AsDouble(b)))
+RUXAL_RR(FSub, DoubleBits(AsDouble(a) - AsDouble(b)))
+RUXAL_RR(FMul, DoubleBits(AsDouble(a) * AsDouble(b)))
+RUXAL_RR(FDiv, DoubleBits(AsDouble(a) / AsDouble(b)))
+RUXAL_RR(MulDq, (a & 0xFFFFFFFFu) * (b & 0xFFFFFFFFu))
+RUXAL_RR(IMulDq, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(a)) *
+                                       static_cast<int64_t>(static_cast<int32_t>(b))))
+RUXAL_RR(CmpNe, Truth(a != b))
+RUXAL_RR(CmpEq, Truth(a == b))
+RUXAL_RR(CmpLt, Truth(static_cast<int64_t>(a) < static_cast<int64_t>(b)))
+RUXAL_RR(CmpLe, Truth(static_cast<int64_t>(a) <= static_cast<int64_t>(b)))
+RUXAL_RR(CmpGt, Truth(static_cast<int64_t>(a) > static_cast<int64_t>(b)))
+RUXAL_RR(CmpGe, Truth(static_cast<int64_t>(a) >= static_cast<int64_t>(b)))
+RUXAL_RR(CmpC, Truth(a < b))
+RUXAL_RR(CmpCz, Truth(a <= b))
+RUXAL_RR(FCmpNe, Truth(!(AsDouble(a) == AsDouble(b))))
+RUXAL_RR(FCmpEq, Truth(AsDouble(a) == AsDouble(b)))
+RUXAL_RR(FCmpLt, Truth(AsDouble(a) < AsDouble(b)))
+RUXAL_RR(FCmpLe, Truth(AsDouble(a) <= AsDouble(b)))
+RUXAL_RR(FCmpGt, Truth(AsDouble(a) > AsDouble(b)))
+RUXAL_RR(FCmpGe, Truth(AsDouble(a) >= AsDouble(b)))
+#undef RUXAL_RR
+
+// Divisions: a zero divisor, or the most negative dividend over -1 for the signed ones,
+// raises the division-by-zero bit and leaves the destination and ip alone. The .qd forms
+// divide by the divisor's low 32 bits (sign-extended for the signed ones).
+template <bool Remainder, bool DwordDivisor>
+inline void DivideSigned(Context &c, const uint8_t *p, uint32_t &ip) {
+  const int64_t x = static_cast<int64_t>(R(p[1]));
+  const int64_t y = DwordDivisor ? static_cast<int32_t>(R(p[2])) : static_cast<int64_t>(R(p[2]));
+  if (y == 0 || (x == INT64_MIN && y == -1)) {
+    c.RaiseStatus(Status::kDivisionByZero);
+    return;
+  }
+  R(p[1]) = static_cast<uint64_t>(Remainder ? x % y : x / y);
+  ip += 3;
+}
+template <bool Remainder>
+inline void DivideUnsignedByDword(Context &c, const uint8_t *p, uint32_t &ip) {
+  const uint64_t x = R(p[1]);
+  const uint32_t y = static_cast<uint32_t>(R(p[2]));
+  if (y == 0) {
+    c.RaiseStatus(Status::kDivisionByZero);
+    return;
+  }
+  R(p[1]) = Remainder ? x % y : x / y;
+  ip += 3;
+}
+RUXAL_HANDLER(Div) { DivideSigned<false, false>(c, p, ip); }
+RUXAL_HANDLER(Mod) { DivideSigned<true, false>(c, p, ip); }
+RUXAL_HANDLER(IDivQd) { DivideSigned<false, true>(c, p, ip); }
+RUXAL_HANDLER(IModQd) { DivideSigned<true, true>(c, p, ip); }
+RUXAL_HANDLER(DivQd) { DivideUnsignedByDword<false>(c, p, ip); }
+RUXAL_HANDLER(ModQd) { DivideUnsignedByDword<true>(c, p, ip); }
+
+// ---- control transfer
+// Goes to `target` inside the current code segment; a target outside it is an invalid
+// instruction and ip stays on the transfer.
+inline bool JumpWithin(Context &c, uint32_t target, uint32_t &ip) {
+  if (target >= c.codeLength) {
+    c.RaiseStatus(Status::kInvalidInstruction);
+    return false;
+  }
+  ip = target;
+  return true;
+}
+// Whether a 64-bit code address may be taken: another selector is always taken (the owner
+// maps that segment and its fetch tests the offset); the same selector needs its offset
+// inside the segment.
+inline bool CodeAddressValid(const Context &c, uint64_t address) {
+  return static_cast<uint32_t>(address >> 32) != c.codeSelector || static_cast<uint32_t>(address) < c.codeLength;
+}
+inline void TransferTo(Context &c, uint64_t address, uint32_t &ip) {
+  const uint32_t selector = static_cast<uint32_t>(address >> 32);
+  ip = static_cast<uint32_t>(address);
+  if (selector != c.codeSelector) {
+    c.codeSelector = selector;
+    c.RaiseStatus(Status::kFarTransfer);
+  }
+}
+
+RUXAL_HANDLER(Jump) { JumpWithin(c, ip + 5 + ReadU32(p + 1), ip); }
+RUXAL_HANDLER(JumpRegister) {
+  const uint64_t address = R(p[1]);
+  if (!CodeAddressValid(c, address)) {
+    c.RaiseStatus(Status::kInvalidInstruction);
+    return;
+  }
+  TransferTo(c, address, ip);
+}
+RUXAL_HANDLER(JumpIfClear) {
+  if ((R(p[1]) & 1) == 0) {
+    JumpWithin(c, ip + 6 + ReadU32(p + 2), ip);
+  } else {
+    ip += 6;
+  }
+}
+RUXAL_HANDLER(JumpIfSet) {
+  if ((R(p[1]) & 1) != 0) {
+    JumpWithin(c, ip + 6 + ReadU32(p + 2), ip);
+  } else {
+    ip += 6;
+  }
+}
+
+// ---- stack: only the low half of sp moves; offsets are taken from the stack base
+constexpr uint8_t kSp = BVSMovena2Processor::Register::kSp;
+inline uint32_t StackOffset(const Context &c) {
+  return static_cast<uint32_t>(c.registers[kSp]) - static_cast<uint32_t>(c.stack.base);
+}
+inline void SetSpLow(Context &c, uint32_t low) {
+  R(kSp) = (R(kSp) & 0xFFFFFFFF00000000u) | low;
+}
+// Host location of `words` words from `offset`, or null when they do not lie in the stack.
+inline uint8_t *StackWords(const Context &c, uint32_t offset, uint32_t words) {
+  if (offset >= c.stack.length || static_cast<uint64_t>(offset) + 8ull * words > c.stack.length ||
+      c.stack.host == nullptr) {
+    return nullptr;
+  }
+  return c.stack.host + offset;
+}
+// Pushes one word; false (stack-extension bit raised, nothing changed) when it does not fit.
+inline bool PushWord(Context &c, uint64_t value) {
+  uint8_t *top = StackWords(c, StackOffset(c) - 8, 1);
+  if (top == nullptr) {
+    c.RaiseStatus(Status::kStackExtension);
+    return false;
+  }
+  SetSpLow(c, static_cast<uint32_t>(R(kSp)) - 8);
+  WriteU64(top, value);
+  return true;
+}
+inline uint64_t ReturnAddress(const Context &c, uint32_t end) {
+  return (static_cast<uint64_t>(c.codeSelector) << 32) | end;
+}
+
+RUXAL_HANDLER(Call) {
+  const uint32_t target = ReadU32(p + 1);
+  if (target >= c.codeLength) {
+    c.RaiseStatus(Status::kInvalidInstruction);
+    return;
+  }
+  if (PushWord(c, ReturnAddress(c, ip + 5))) ip = target;
+}
+RUXAL_HANDLER(CallRegister) {
+  const uint64_t address = R(p[1]);
+  if (!CodeAddressValid(c, address)) {
+    c.RaiseStatus(Status::kInvalidInstruction);
+    return;
+  }
+  if (PushWord(c, ReturnAddress(c, ip + 2))) TransferTo(c, address, ip);
+}
+RUXAL_HANDLER(SystemCall) {
+  c.systemCallNumber = ReadU32(p + 1);
+  ip += 5;
+  c.RaiseStatus(Status::kSystemCall);
+}
+RUXAL_HANDLER(SystemCallRegister) {
+  c.systemCallNumber = static_cast<uint32_t>(R(p[1]));
+  ip += 2;
+  c.RaiseStatus(Status::kSystemCall);
+}
+RUXAL_HANDLER(Return) {
+  const uint8_t *top = StackWords(c, StackOffset(c), 1);
+  if (top == nullptr) {
+    c.RaiseStatus(Status::kMemoryRead);
+    return;
+  }
+  const uint64_t address = ReadU64(top);
+  if (!CodeAddressValid(c, address)) {
+    c.RaiseStatus(Status::kInvalidInstruction);
+    return;
+  }
+  SetSpLow(c, static_cast<uint32_t>(R(kSp)) + 8);
+  TransferTo(c, address, ip);
+}
+RUXAL_HANDLER(Push) {
+  uint8_t *top = StackWords(c, StackOffset(c) - 8, 1);
+  if (top == nullptr) {
+    c.RaiseStatus(Status::kStackExtension);
+    return;
+  }
+  SetSpLow(c, static_cast<uint32_t>(R(kSp)) - 8);
+  WriteU64(top, R(p[1]));  // read after the change: push sp stores the lowered sp
+  ip += 2;
+}
+RUXAL_HANDLER(Pop) {
+  const uint8_t *top = StackWords(c, StackOffset(c), 1);
+  if (top == nullptr) {
+    c.RaiseStatus(Status::kMemoryRead);
+    return;
+  }
+  R(p[1]) = ReadU64(top);
+  SetSpLow(c, static_cast<uint32_t>(R(kSp)) + 8);  // pop sp: the popped value plus 8
+  ip += 2;
+}
+// Blocks name registers first .. first + count - 1, which must lie in the register file.
+inline bool BlockInRegisterFile(Context &c, uint8_t first, uint8_t count) {
+  if (count != 0 && first + count - 1 > 255) {
+    c.RaiseStatus(Status::kInvalidInstruction);
+    return false;
+  }
+  return true;
+}
+RUXAL_HANDLER(PushBlock) {
+  const uint8_t first = p[1], count = p[2];
+  if (!BlockInRegisterFile(c, first, count)) return;
+  uint8_t *top = StackWords(c, StackOffset(c) - 8u * count, count);
+  if (top == nullptr) {
+    c.RaiseStatus(Status::kStackExtension);
+    return;
+  }
+  SetSpLow(c, static_cast<uint32_t>(R(kSp)) - 8u * count);
+  for (uint32_t i = 0; i < count; ++i) WriteU64(top + 8 * i, R(first + i));
+  ip += 3;
+}
+RUXAL_HANDLER(PopBlock) {
+  const uint8_t first = p[1], count = p[2];
+  if (!BlockInRegisterFile(c, first, count)) return;
+  const uint8_t *top = StackWords(c, StackOffset(c), count);
+  if (top == nullptr) {
+    c.RaiseStatus(Status::kMemoryRead);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) R(first + i) = ReadU64(top + 8 * i);
+  SetSpLow(c, static_cast<uint32_t>(R(kSp)) + 8u * count);
+  ip += 3;
+}
+RUXAL_HANDLER(AddSp) {
+  SetSpLow(c, static_cast<uint32_t>(R(kSp)) + ReadU32(p + 1));
+  ip += 5;
+  const uint32_t offset = StackOffset(c);
+  uint32_t bits = 0;
+  if (offset > c.stack.length) bits |= Status::kStackExtension;
+  if (offset % 8 != 0) bits |= Status::kMisalignedStack;
+  if (bits != 0) c.RaiseStatus(bits);
+}
+
+// ---- the rest
+RUXAL_HANDLER(Break) { c.RaiseStatus(Status::kBreak); }
+RUXAL_HANDLER(Nop) { ip += 1; }
+// Calls the host routine of the native-pointer image's entry at ip, when it is inside the
+// image and one the engine registered.
+RUXAL_HANDLER(NativeEscape) {
+  NativeEscapeRoutine routine = nullptr;
+  if (c.nativeImage != nullptr && static_cast<uint64_t>(ip) + 8 <= c.nativeImageLength) {
+    routine = FindNativeEscape(ReadU64(c.nativeImage + ip));
+  }
+  if (routine == nullptr) {
+    c.RaiseStatus(Status::kInvalidInstruction);
+    return;
+  }
+  // The routine sees and moves the context's own instruction pointer.
+  c.ip = ip;
+  routine(c);
+  ip = c.ip;
+}
+
+// Extension families: the sub-opcode's entry in the family's table (extension_table.h);
+// returns the length to advance, 0 when the instruction raised a bit instead.
+uint32_t ExecuteExtension(Context &c, const uint8_t *p);
+RUXAL_HANDLER(ExtensionHint) { ip += 3; }
+RUXAL_HANDLER(ExtensionDouble) { ip += ExecuteExtension(c, p); }
+RUXAL_HANDLER(ExtensionPacked) { ip += ExecuteExtension(c, p); }
+RUXAL_HANDLER(ExtensionPackedImm) { ip += ExecuteExtension(c, p); }
+RUXAL_HANDLER(ExtensionFloat) { ip += ExecuteExtension(c, p); }
+RUXAL_HANDLER(ExtensionFloatImm) { ip += ExecuteExtension(c, p); }
+
+#undef R
+#undef RUXAL_HANDLER
+
+// Opcodes 0x00-0x7F belong to the owner; the rest of the unlisted ones are invalid.
+inline void ExecuteObjectMode(Context &c) { c.RaiseStatus(Status::kObjectMode); }
+inline void ExecuteInvalid(Context &c) { c.RaiseStatus(Status::kInvalidInstruction); }
+
+}  // namespace BVSMovena2

@@ -1,0 +1,102 @@
+// Guarded access to machine memory: a 64-bit address (selector in the high half, offset in
+// the low half) goes through the context's 4-entry read or write cache, keyed by selector & 3,
+// and asks the translate operation on a miss. A faulting load yields 0 and raises 0x100; a
+// faulting store writes nothing and raises 0x200.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "script/vm/core/operand_bytes.h"
+#include "script/vm/core/processor_context.h"
+
+namespace BVSMovena2 {
+
+// Bytes accessed by each width code.
+constexpr uint32_t kWidthBytes[8] = {8, 4, 2, 1, 4, 4, 2, 1};
+
+// The value of `width` bytes at `p` with the width code's conversion.
+inline uint64_t LoadWidth(const uint8_t *p, uint32_t width) {
+  switch (width & 7) {
+    case 0: return ReadU64(p);
+    case 1: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(ReadU32(p))));
+    case 2: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return static_cast<uint64_t>(static_cast<int64_t>(v));
+    }
+    case 3: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(*p)));
+    case 4: return DoubleBits(static_cast<double>(AsFloat(ReadU32(p))));
+    case 5: return ReadU32(p);
+    case 6: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    default: return *p;
+  }
+}
+
+inline void StoreWidth(uint8_t *p, uint32_t width, uint64_t value) {
+  switch (width & 7) {
+    case 0: WriteU64(p, value); return;
+    case 1: case 5: {
+      const uint32_t v = static_cast<uint32_t>(value);
+      std::memcpy(p, &v, 4);
+      return;
+    }
+    case 2: case 6: {
+      const uint16_t v = static_cast<uint16_t>(value);
+      std::memcpy(p, &v, 2);
+      return;
+    }
+    case 4: {
+      const uint32_t v = FloatBits(static_cast<float>(AsDouble(value)));
+      std::memcpy(p, &v, 4);
+      return;
+    }
+    default: *p = static_cast<uint8_t>(value); return;
+  }
+}
+
+// The host location of `bytes` bytes at `address` through the cache entry, or null.
+inline uint8_t *LocateCached(BVSMovena2Processor::Context &context,
+                             BVSMovena2Processor::SegmentDescriptor &entry, uint64_t address,
+                             uint32_t bytes) {
+  const uint32_t selector = static_cast<uint32_t>(address >> 32);
+  if (entry.selector != selector) {
+    if (context.translate == nullptr || !context.translate(context, entry, address)) {
+      entry.length = 0;
+      return nullptr;
+    }
+  }
+  const int32_t rel = static_cast<int32_t>(static_cast<uint32_t>(address) - static_cast<uint32_t>(entry.base));
+  if (rel < 0 || static_cast<uint64_t>(rel) + bytes > entry.length || entry.host == nullptr) return nullptr;
+  return entry.host + rel;
+}
+
+inline uint64_t GuardedLoad(BVSMovena2Processor::Context &context, uint32_t width, uint64_t address) {
+  width &= 7;
+  const uint8_t *p = LocateCached(context, context.readCache[(address >> 32) & 3], address, kWidthBytes[width]);
+  if (p == nullptr) {
+    context.RaiseStatus(BVSMovena2Processor::Status::kMemoryRead);
+    return 0;
+  }
+  return LoadWidth(p, width);
+}
+
+inline void GuardedStore(BVSMovena2Processor::Context &context, uint32_t width, uint64_t address,
+                         uint64_t value) {
+  width &= 7;
+  uint8_t *p = LocateCached(context, context.writeCache[(address >> 32) & 3], address, kWidthBytes[width]);
+  if (p == nullptr) {
+    context.RaiseStatus(BVSMovena2Processor::Status::kMemoryWrite);
+    return;
+  }
+  StoreWidth(p, width, value);
+}
+
+// The program's memory-access table that every context copies.
+extern const BVSMovena2Processor::MemoryAccessTable kMemoryAccessTable;
+
+}  // namespace BVSMovena2

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/movenagl/image/mgl_area_allocator.h"
+#include "common/movenagl/image/mgl_image.h"
+
+namespace {
+
+using namespace MovenaGL;
+
+TEST(AreaAllocator, PlacesAndGrows) {
+  struct Case {
+    uint32_t flags;
+    std::vector<std::array<int32_t, 2>> expected;
+    int32_t width, height;
+  } cases[] = {
+      {0, {{0, 0}, {12, 0}, {0, 12}, {12, 12}, {24, 0}}, 36, 24},
+      {1, {{0, 0}, {16, 0}, {0, 16}, {12, 16}, {32, 0}}, 64, 32},
+  };
+  for (const Case &c : cases) {
+    MGLAreaAllocator allocator(c.flags, 0, 0, 1024, 1024);
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      MGLAreaAllocator::Node *node = allocator.Allocate(12, 12);
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(node->x, c.expected[i][0]) << "flags " << c.flags << " request " << i;
+      EXPECT_EQ(node->y, c.expected[i][1]) << "flags " << c.flags << " request " << i;
+    }
+    EXPECT_EQ(allocator.Root()->capacityWidth, c.width);
+    EXPECT_EQ(allocator.Root()->capacityHeight, c.height);
+  }
+  MGLAreaAllocator tallest(0, 0, 0, 1024, 1024);
+  MGLAreaAllocator::Node *areas[2];
+  const int32_t sizes[2][2] = {{20, 10}, {10, 20}};
+  int64_t used[2];
+  EXPECT_EQ(tallest.AllocateAreas(areas, sizes, 2, used), 2u);
+  EXPECT_EQ(used[0], 1) << "the taller request goes first";
+  EXPECT_EQ(areas[1]->x, 0);
+
+  MGLAreaAllocator bounded(0, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF);
+  ASSERT_NE(bounded.Allocate(0x40000000, 0x40000000), nullptr);
+  EXPECT_EQ(bounded.Allocate(0x40000000, 0x40000000), nullptr) << "no growth past 31 bits";
+}
+
+void MakeImage(MGLImage *image, uint32_t format, uint32_t colour) {
+  MGLImageBufferInfo info{};
+  info.format = format;
+  info.depth = 32;
+  info.width = 10;
+  info.height = 10;
+  image->CreateBuffer(&info, 0, 1, 0);
+  MGLImageMemory *block = image->GetImageMemory();
+  for (uint32_t y = 0; y < 10; ++y)
+    for (uint32_t x = 0; x < 10; ++x) {
+      const uint32_t v = colour + x;
+      std::memcpy(block->pixels + y * block->info.pitchLine + 4 * x, &v, 4);
+    }
+}
+
+TEST(Atlas, BuildsOneImageAndReferencesIt) {
+  struct Case {
+    uint32_t flags;
+    int32_t width, height, secondX;
+  } cases[] = {{0, 24, 12, 13}, {atlasFlagExpandPOT, 32, 16, 17}};
+  for (const Case &c : cases) {
+    MGLImage a, b;
+    MakeImage(&a, formatRGB, 0xFF100000);
+    MakeImage(&b, formatARGB, 0x80200000);
+    MGLImageObject *images[] = {&a, nullptr, &b};
+    const MGLImage::BuildAtlasParam param{c.flags, 1, 0, 0, 1024, 1024};
+    uint32_t placed = 0;
+    MGLImage *atlas = MGLImage::BuildAtlas(images, 3, param, &placed, nullptr);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(placed, 2u);
+    MGLImageBufferInfo info{};
+    atlas->GetImageInfo(&info);
+    EXPECT_EQ(static_cast<int32_t>(info.width), c.width);
+    EXPECT_EQ(static_cast<int32_t>(info.height), c.height);
+    MGLRect where{};
+    EXPECT_EQ(a.GetReferenceRectOfAtlas(&where, -1), 0);
+    EXPECT_EQ(where.x, 1);
+    EXPECT_EQ(where.y, 1);
+    EXPECT_EQ(b.GetReferenceRectOfAtlas(&where, -1), 0);
+    EXPECT_EQ(where.x, c.secondX);
+    EXPECT_EQ(a.GetImageMemory()->Root(), atlas->GetImageMemory()) << "the source shows the atlas";
+    MGLImageMemory *sheet = atlas->GetImageMemory();
+    auto at = [sheet](int x, int y) {
+      uint32_t v;
+      std::memcpy(&v, sheet->pixels + y * sheet->info.pitchLine + 4 * x, 4);
+      return v;
+    };
+    EXPECT_EQ(at(1, 1), 0xFF100000u);
+    EXPECT_EQ(at(0, 0), 0xFF100000u) << "an image without alpha repeats its corner";
+    EXPECT_EQ(at(11, 5), 0xFF100009u) << "and its right column";
+    EXPECT_EQ(at(c.secondX - 1, 1), 0u) << "an image with alpha keeps a clear margin";
+    EXPECT_EQ(at(c.secondX, 1), 0x80200000u);
+    delete atlas;  // the sources still hold the memory
+    MGLImageBufferInfo out{};
+    auto *p = static_cast<uint32_t *>(a.LockBuffer(&out, lockRead, nullptr));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[9], 0xFF100009u);
+    a.UnlockBuffer(lockRead);
+  }
+  MGLImage c1, c2;
+  MakeImage(&c1, formatARGB, 0);
+  MakeImage(&c2, formatARGB, 0);
+  MGLImageObject *images[] = {&c1, &c2};
+  int32_t size[2];
+  EXPECT_EQ(MGLImage::EstimateAtlasSize(size, images, 2, false, 1, 0, nullptr), 2u);
+  EXPECT_EQ(size[0], 28) << "a first area of at least 16 x 16, then growth to the right";
+  EXPECT_EQ(MGLImage::EstimateAtlasSize(size, images, 2, false, 1, 20, nullptr), 1u)
+      << "a limit refuses the second";
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_multi_image.h"
+#include "common/movenagl/image/mgl_smart_image.h"
+#include "images/image_info.h"
+
+namespace {
+
+using namespace MovenaGL;
+
+using movenagl_test::Info;
+
+// Records what the image tells a GL-texture-like listener.
+struct RecordingListener : MGLImageBufferInterface {
+  explicit RecordingListener(uint32_t kind = kindTexture) : MGLImageBufferInterface(kind) {}
+  int32_t OnBufferEvent(MGLImageMemory *, int32_t *code) override {
+    events.push_back(*code);
+    return 0;
+  }
+  int32_t OnBufferUpdate(MGLImageMemory *, const MGLRect *rect) override {
+    updates.push_back(rect != nullptr ? *rect : MGLRect{-1, -1, -1, -1});
+    return 0;
+  }
+  int32_t SynchronizeBuffer(MGLImageMemory *) override {
+    ++synchronized;
+    return 0;
+  }
+  int32_t RebuildBuffer(MGLImageMemory *, int32_t) override {
+    ++rebuilt;
+    return 0;
+  }
+  int32_t InvalidateBuffer() override { return 0; }
+  bool IsDeviceBuffer() override { return true; }
+  bool IsBoundTo(MGLImageObject *) override { return false; }
+  std::vector<MGLRect> updates;
+  std::vector<int32_t> events;
+  int synchronized = 0;
+  int rebuilt = 0;
+};
+
+TEST(ImageHandle, FreshHandleAnswersDefaults) {
+  MGLImage image;
+  int32_t side = 7;
+  MGLImageBufferInfo info{};
+  EXPECT_EQ(image.GetFrameCount(), 0u);
+  EXPECT_EQ(image.LockBuffer(&info, lockRead, nullptr), nullptr);
+  EXPECT_EQ(image.GetSelectedFrame(&side), -1);
+  EXPECT_EQ(side, -1);
+  EXPECT_EQ(image.GetImageObject(), nullptr);
+  EXPECT_EQ(image.GetImageInfo(&info), 1);
+  const MGLImageBufferInfo one = Info(formatARGB, 32, 4, 4);
+  EXPECT_EQ(image.CreateBuffer(&one, 0, 1, 0), 0);
+  EXPECT_TRUE(BSLIsKindOf<MGLMultiImage>(image.GetImageObject()));
+  EXPECT_TRUE(image.IsKindOf(&MGLImageObject::kClassRecord));
+  const MGLImageBufferInfo huge = Info(formatARGB, 32, 0x20000000, 1);
+  EXPECT_EQ(image.CreateBuffer(&huge, 0, 1, 0), 3);
+  EXPECT_EQ(image.CreateBuffer(&one, 0, 0x7FFFFFFF, 0), 3) << "frame count capped";
+  const MGLImageBufferInfo large = Info(formatARGB, 32, 8192, 8192);  // 256 MiB a frame
+  EXPECT_EQ(image.CreateBuffer(&large, bufferOnDeviceOnly, 17, 0), 0) << "no pixels, no bytes";
+  EXPECT_EQ(image.CreateBuffer(&large, 0, 17, 0), 3) << "17 x 256 MiB passes the cap";
+  EXPECT_EQ(image.GetFrameCount(), 0u);
+}
+
+TEST(SmartImage, LockRectangles) {
+  MGLSmartImage image;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 100, 100);
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  MGLImageBufferInfo out{};
+  const MGLRect partly{-5, -5, 10, 10};
+  auto *p = static_cast<uint8_t *>(image.LockBuffer(&out, lockRead, &partly));
+  EXPECT_EQ(p, image.GetImageMemory()->pixels);
+  EXPECT_EQ(out.width, 5u);
+  EXPECT_EQ(out.height, 5u);
+  EXPECT_EQ(image.UnlockBuffer(lockRead), 0);
+  for (const MGLRect &outside : {MGLRect{100, 0, 1, 1}, MGLRect{-20, 0, 10, 10},
+                                 MGLRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}}) {
+    EXPECT_EQ(image.LockBuffer(&out, lockRead, &outside), nullptr) << outside.x;
+  }
+  EXPECT_EQ(image.GetLockCount(), 0);
+  EXPECT_EQ(image.UnlockBuffer(lockRead), 1);
+}
+
+TEST(SmartImage, OpenLocksKeepTheirPixelsWhenTheBufferIsReplaced) {
+  MGLSmartImage image;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 64, 64);
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  MGLImageBufferInfo out{};
+  auto *first = static_cast<uint8_t *>(image.LockBuffer(&out, lockReadWrite, nullptr));
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);  // replaces the block
+  auto *second = static_cast<uint8_t *>(image.LockBuffer(&out, lockReadWrite, nullptr));
+  EXPECT_EQ(image.UnlockBuffer(lockRead), 0);
+  EXPECT_EQ(image.GetLockCount(), 1);
+  std::memset(first, 0x11, 64 * 64 * 4);  // still valid: the first lock holds its memory
+  std::memset(second, 0x22, 64 * 64 * 4);
+  EXPECT_EQ(image.UnlockBuffer(lockRead), 0);
+}
+
+TEST(SmartImage, WriteUnlockNotifiesAndFlushesReadDoesNot) {
+  MGLSmartImage image;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 16, 16);
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  auto *listener = new RecordingListener();
+  ASSERT_TRUE(image.AttachBufferListener(listener, false));
+  MGLImageBufferInfo out{};
+  const MGLRect area{2, 3, 4, 5};
+  image.LockBuffer(&out, lockRead, &area);
+  image.UnlockBuffer(lockRead);
+  EXPECT_TRUE(listener->updates.empty());
+  EXPECT_EQ(listener->synchronized, 0);
+  image.LockBuffer(&out, lockWrite, &area);
+  image.UnlockBuffer(lockWrite);
+  ASSERT_EQ(listener->updates.size(), 1u);
+  EXPECT_EQ(listener->updates[0].x, 2);
+  EXPECT_EQ(listener->updates[0].height, 5);
+  EXPECT_EQ(listener->synchronized, 1);
+  const int32_t code = 9;
+  EXPECT_EQ(image.NotifyBufferEvent(&code), 0);
+  EXPECT_EQ(listener->events, std::vector<int32_t>{9});
+  EXPECT_EQ(image.PrepareDeviceBuffer(MGLImageBufferInterface::kindTexture), 0);
+  EXPECT_EQ(listener->rebuilt, 1);
+  // A view finds the listener of its root, with its own place there.
+  MGLImageObject *view = image.NewReference(&area, 0, 0);
+  MGLRect place{};
+  EXPECT_EQ(view->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &place, false), listener);
+  EXPECT_EQ(place.x, 2);
+  EXPECT_EQ(place.y, 3);
+  EXPECT_EQ(view->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &place, true), nullptr);
+  EXPECT_EQ(view->DetachDeviceBuffer(MGLImageBufferInterface::kindTexture), 0);
+  EXPECT_EQ(image.FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &place, true), listener)
+      << "a view never detaches its parent's listener";
+  delete view;
+}
+
+TEST(SmartImage, DeviceOnlyMemory) {
+  MGLSmartImage image;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 8, 8);
+  ASSERT_EQ(image.CreateBuffer(&info, bufferOnDeviceOnly, 1, 0), 0);
+  EXPECT_EQ(image.GetBufferFlags(), uint64_t{bufferOnDeviceOnly | bufferNoReadable | bufferNoWritable});
+  MGLImageBufferInfo out{};
+  EXPECT_EQ(image.LockBuffer(&out, lockRead, nullptr), nullptr);
+  auto *p = static_cast<uint8_t *>(image.LockBuffer(&out, lockWrite, nullptr));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(out.pitchLine, 32);
+  std::memset(p, 0xFF, 8 * 32);
+  image.UnlockBuffer(lockWrite);
+  MGLRect rects[2];
+  EXPECT_EQ(image.NewAnimationReference(rects, 2), nullptr);
+}
+
+TEST(SmartImage, BufferFlagsAndPalette) {
+  struct Row {
+    uint64_t asked, answered;
+  } rows[] = {
+      {bufferForTexture, bufferForTexture},
+      {bufferForTexture | bufferNonPowerOf2, bufferForTexture | bufferNonPowerOf2},
+      {bufferForRenderTarget, bufferForTexture | bufferNonPowerOf2},
+  };
+  for (const Row &row : rows) {
+    MGLSmartImage image;
+    const MGLImageBufferInfo info = Info(formatARGB, 32, 8, 8);
+    image.CreateBuffer(&info, row.asked, 1, 0);
+    EXPECT_EQ(image.GetBufferFlags(), row.answered) << row.asked;
+  }
+  MGLSmartImage grey;
+  const MGLImageBufferInfo info = Info(formatGray, 8, 4, 4);
+  grey.CreateBuffer(&info, 0, 1, 0);
+  std::vector<uint32_t> palette(300, 1);
+  EXPECT_EQ(grey.GetPaletteTable(palette.data(), 300), 256u);
+  EXPECT_EQ(palette[255], 0xFFFFFFFFu);
+  EXPECT_EQ(palette[256], 1u);
+}
+
+TEST(SmartImage, ReferenceSourceIsTheRootsImageObject) {
+  MGLImage atlas;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 64, 64);
+  atlas.CreateBuffer(&info, 0, 1, 0);
+  const MGLRect part{8, 16, 10, 12};
+  MGLImageObject *piece = atlas.NewReference(&part, 0, 0);
+  MGLRect where{};
+  MGLImageObject *source = piece->GetReferenceSource(&where, -1);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->GetImageMemory(), atlas.GetImageMemory());
+  EXPECT_EQ(where.x, 8);
+  EXPECT_EQ(where.width, 10);
+  EXPECT_EQ(piece->GetReferenceSource(&where, -1), source) << "the holder keeps one wrapper";
+  EXPECT_EQ(piece->GetReferenceRectOfAtlas(&where, -1), 0);
+  EXPECT_EQ(where.y, 16);
+  piece->SetImageName(U"atlas piece");
+  EXPECT_EQ(std::u32string(atlas.GetImageName()), U"atlas piece") << "shared with the parent";
+  delete piece;
+}
+
+TEST(MultiImage, FrameFromMilliSec) {
+  MGLMultiImage image;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 2, 2);
+  image.CreateBuffer(&info, 0, 10, 1000);
+  struct Row {
+    int64_t ms, frame;
+  } rows[] = {{0, 0}, {99, 0}, {100, 1}, {999, 9}, {1000, 9}, {5000, 9}, {-1, 9}};
+  for (const Row &row : rows) EXPECT_EQ(image.FrameFromMilliSec(row.ms), row.frame) << row.ms;
+  const int32_t sequence[] = {0, 1, 2, 1, 0};
+  image.SetSequenceTable(sequence, 5);
+  for (const Row &row : {Row{0, 0}, Row{250, 1}, Row{400, 2}, Row{600, 1}, Row{999, 0}}) {
+    EXPECT_EQ(image.FrameFromMilliSec(row.ms), row.frame) << row.ms;
+  }
+  image.SetAnimationDuration(UINT64_MAX);  // products past 64 bits
+  EXPECT_EQ(image.FrameFromMilliSec(INT64_MAX), 2);
+  image.SetAnimationDuration(0);
+  EXPECT_EQ(image.FrameFromMilliSec(12345), 0);
+}
+
+TEST(MultiImage, SelectionAndLayouts) {
+  MGLMultiImage image;
+  const MGLImageBufferInfo info = Info(formatARGB, 32, 8, 8);
+  image.CreateBuffer(&info, 0, 3, 0);
+  EXPECT_EQ(image.SelectFrame(5, 0), 0);
+  EXPECT_EQ(image.GetImageMemory(), nullptr);
+  EXPECT_EQ(image.GetSelectedFrame(nullptr), 5);
+
+  MGLMultiImage cube;
+  cube.CreateBuffer(&info, bufferCubeMapTexture, 1, 0);
+  EXPECT_EQ(cube.GetFrameCount(), 6u);
+  MGLMultiImage cube8;
+  cube8.CreateBuffer(&info, bufferCubeMapTexture, 8, 0);
+  ASSERT_EQ(cube8.GetFrameCount(), 8u);
+  for (uint32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ((cube8.GetFrameMemory(i)->memoryFlags >> 12) & 7, i);
+    EXPECT_EQ(cube8.GetFrameMemory(i)->pixels, cube8.GetFrameMemory(0)->pixels + i * 8 * 32);
+  }
+  MGLMultiImage samples;
+  samples.CreateBuffer(&info, bufferMultisample, 4, 0);
+  EXPECT_EQ(samples.GetFrameCount(), 1u);
+  EXPECT_EQ(samples.GetFrameMemory(0)->layerCount, 4u);
+}
+
+TEST(MultiImage, PacksAnimationFramesIntoOneSheet) {
+  MGLMultiImage image;
+  const MGLImageBufferInfo info = Info(formatRGB, 32, 30, 30);
+  image.CreateBuffer(&info, 0, 16, 0);
+  for (uint32_t i = 0; i < 16; ++i) {
+    MGLImageMemory *frame = image.GetFrameMemory(i);
+    for (uint32_t y = 0; y < 30; ++y)
+      for (uint32_t x = 0; x < 30; ++x) {
+        const uint32_t v = 0xFF000000u | (i << 16) | (y << 8) | x;
+        std::memcpy(frame->pixels + y * frame->info.pitchLine + 4 * x, &v, 4);
+      }
+  }
+  EXPECT_EQ(image.NormalizeFormat(0, 0, normalizeFormatMergeAnimation, 0, 0), 0);
+  std::vector<MGLRect> rects(16);
+  MGLImageObject *sheet = image.NewAnimationReference(rects.data(), 16);
+  ASSERT_NE(sheet, nullptr);
+  MGLImageBufferInfo sheetInfo{};
+  sheet->GetImageInfo(&sheetInfo);
+  EXPECT_EQ(sheetInfo.width, 128u);
+  EXPECT_EQ(sheetInfo.height, 128u);
+  const int32_t xs[] = {1, 32, 63, 94}, ys[] = {1, 33, 65, 97};
+  for (uint32_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(rects[i].x, xs[i % 4]) << i;
+    EXPECT_EQ(rects[i].y, ys[i / 4]) << i;
+    uint32_t corner;
+    std::memcpy(&corner, image.GetFrameMemory(i)->pixels, 4);
+    EXPECT_EQ(corner, 0xFF000000u | (i << 16)) << "frame " << i << " kept its pixels";
+  }
+  // The ring left of frame 0 repeats its left column (no alpha).
+  MGLImageMemory *root = sheet->GetImageMemory();
+  uint32_t ring;
+  std::memcpy(&ring, root->pixels + 5 * root->info.pitchLine, 4);
+  EXPECT_EQ(ring, 0xFF000400u);
+  delete sheet;
+}
+
+}  // namespace

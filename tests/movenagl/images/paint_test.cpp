@@ -1,0 +1,440 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "common/movenagl/paint/mgl_paint_context.h"
+#include "system/platform/processor_count.h"
+
+namespace {
+
+using namespace MovenaGL;
+
+struct Image {
+  MGLImage image;
+  Image(uint32_t width, uint32_t height, uint32_t format = formatARGB, uint32_t fill = 0) {
+    MGLImageBufferInfo info{};
+    info.format = format;
+    info.depth = 32;
+    info.width = width;
+    info.height = height;
+    image.CreateBuffer(&info, 0, 1, 0);
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) Set(x, y, fill);
+  }
+  MGLImageMemory *Block() { return image.GetImageMemory(); }
+  uint32_t At(uint32_t x, uint32_t y) {
+    uint32_t v;
+    std::memcpy(&v, Block()->pixels + y * Block()->info.pitchLine + 4 * x, 4);
+    return v;
+  }
+  float Z(uint32_t x, uint32_t y) {
+    float v;
+    std::memcpy(&v, Block()->pixels + y * Block()->info.pitchLine + 4 * x, 4);
+    return v;
+  }
+  void Set(uint32_t x, uint32_t y, uint32_t v) {
+    std::memcpy(Block()->pixels + y * Block()->info.pitchLine + 4 * x, &v, 4);
+  }
+  std::vector<uint32_t> Pixels() {
+    std::vector<uint32_t> all;
+    for (uint32_t y = 0; y < Block()->info.height; ++y)
+      for (uint32_t x = 0; x < Block()->info.width; ++x) all.push_back(At(x, y));
+    return all;
+  }
+};
+
+MGLPaintParam Param(uint32_t flags = 0, int32_t x = 0, int32_t y = 0) {
+  MGLPaintParam p{};
+  p.nFlags = flags;
+  p.ptPaintX = x;
+  p.ptPaintY = y;
+  return p;
+}
+
+TEST(PaintBuffer, ClearAndRectangles) {
+  Image target(8, 8, formatARGB, 0x11111111);
+  Image z(8, 8, formatZ);
+  MGLPaintBuffer paint;
+  const MGLRect view{2, 2, 4, 4};
+  ASSERT_EQ(paint.AttachTargetImage(&target.image, &z.image, &view), 0);
+  paint.FillClearTarget(0, 0);
+  EXPECT_EQ(target.At(2, 2), 0u);
+  EXPECT_EQ(target.At(1, 2), 0x11111111u) << "outside the view port";
+  uint32_t zBits;
+  std::memcpy(&zBits, z.Block()->pixels + 2 * z.Block()->info.pitchLine + 8, 4);
+  EXPECT_EQ(zBits, 0x7F000000u);
+  EXPECT_EQ(z.At(1, 1), 0u);
+  paint.DetachTargetImage();
+
+  Image canvas(8, 8);
+  ASSERT_EQ(paint.AttachTargetImage(&canvas.image, nullptr, nullptr), 0);
+  EXPECT_EQ(paint.FillRectangle(0, 0, 4, 4, 0xFFFF0000, 0), 0);
+  EXPECT_EQ(canvas.At(3, 3), 0xFFFF0000u);
+  EXPECT_EQ(canvas.At(4, 3), 0u) << "the right edge is excluded";
+  EXPECT_EQ(canvas.At(3, 4), 0u) << "the bottom edge is excluded";
+  EXPECT_EQ(paint.FillRectangle(0, 0, 4, 4, 0, 0), 3) << "no colour, no gradation";
+  const float two[4] = {0, 0, 1, 1};
+  EXPECT_EQ(paint.FillPolygon(two, 2, 0xFFFFFFFF, 0), 3);
+  paint.DetachTargetImage();  // the canvas dies first
+}
+
+TEST(PaintBuffer, DrawImagePlacement) {
+  Image source(10, 10, formatARGB, 0xFF00FF00);
+  Image target(20, 20);
+  MGLPaintBuffer paint;
+  ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  paint.SetPaintFlags(0);
+  MGLPaintParam p = Param(paintFixedPosition, static_cast<int32_t>(2.4 * 65536), static_cast<int32_t>(3.6 * 65536));
+  EXPECT_EQ(paint.DrawImage(&p, &source.image, nullptr), 0);
+  EXPECT_EQ(target.At(2, 4), 0xFF00FF00u);
+  EXPECT_EQ(target.At(11, 13), 0xFF00FF00u);
+  EXPECT_EQ(target.At(1, 4), 0u);
+  EXPECT_EQ(target.At(2, 3), 0u);
+
+  // Smooth stretching off the pixel grid samples bilinearly.
+  Image pair(2, 1);
+  pair.Set(0, 0, 0xFF000000);
+  pair.Set(1, 0, 0xFFFFFFFF);
+  Image row(4, 1, formatARGB, 0x12345678);
+  ASSERT_EQ(paint.AttachTargetImage(&row.image, nullptr, nullptr), 0);
+  paint.SetPaintFlags(paintSmoothStretch);
+  MGLPaintParam half = Param(paintFixedPosition, 0x8000, 0);
+  EXPECT_EQ(paint.DrawImage(&half, &pair.image, nullptr), 0);
+  EXPECT_EQ(row.At(0, 0), 0x12345678u);
+  EXPECT_EQ(row.At(1, 0), 0xFF7F7F7Fu);
+  EXPECT_EQ(row.At(2, 0), 0xFFFEFEFEu);
+  paint.DetachTargetImage();
+}
+
+TEST(PaintBuffer, ZOrder) {
+  Image source(4, 4, formatARGB, 0xFF808080);
+  Image other(4, 4, formatARGB, 0xFF0000FF);
+  Image target(4, 4);
+  Image z(4, 4, formatZ);
+  MGLPaintBuffer paint;
+  ASSERT_EQ(paint.AttachTargetImage(&target.image, &z.image, nullptr), 0);
+  paint.FillClearTarget(0, clearTargetZBuffer);
+  MGLPaintParam near = Param(paintWithZOrder);
+  near.zOrder = 1.0f;
+  EXPECT_EQ(paint.DrawImage(&near, &source.image, nullptr), 0);
+  EXPECT_EQ(z.Z(1, 1), 1.0f);
+  EXPECT_EQ(target.At(1, 1), 0xFF808080u);
+  MGLPaintParam far = Param(paintWithZOrder);
+  far.zOrder = 2.0f;
+  EXPECT_EQ(paint.DrawImage(&far, &other.image, nullptr), 0);
+  EXPECT_EQ(target.At(1, 1), 0xFF808080u) << "behind: the target is unchanged";
+  paint.FillClearTarget(0, 0);
+  MGLPaintParam keep = Param(paintWithZOrder | paintWithZOrderNoWrite);
+  keep.zOrder = 1.0f;
+  EXPECT_EQ(paint.DrawImage(&keep, &source.image, nullptr), 0);
+  uint32_t zBits;
+  std::memcpy(&zBits, z.Block()->pixels, 4);
+  EXPECT_EQ(zBits, 0x7F000000u) << "NoWrite leaves z";
+  EXPECT_EQ(target.At(0, 0), 0xFF808080u);
+}
+
+TEST(PaintBuffer, FunctionAndApplyModes) {
+  struct Row {
+    const char *name;
+    uint32_t flags, source, target, expected, colour;
+    uint32_t sourceFormat;
+  } rows[] = {
+      {"division over white", paintFunctionDiv, 0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF, 0, formatARGB},
+      {"division over black", paintFunctionDiv, 0xFF808080, 0xFF000000, 0xFF000000, 0, formatARGB},
+      {"additive", paintFunctionAdd, 0x80808080, 0x90909090, 0xFFFFFFFF, 0, formatARGB},
+      {"straight alpha premultiplied first", 0, 0x80FF0000, 0xFF000000, 0xFF800000, 0,
+       formatARGB | formatFlagNoProductOfAlpha},
+      {"colour multiply", paintApplyColorMul, 0xFFFFFFFF, 0, 0x7F7F7F7F, 0x7F7F7F7F, formatARGB},
+      {"colour mask clears", paintApplyColorMask | paintFunctionMove, 0xFF123456, 0xFFFFFFFF, 0, 0x00123456, formatARGB},
+  };
+  for (const Row &row : rows) {
+    Image source(2, 2, row.sourceFormat, row.source);
+    Image target(2, 2, formatARGB, row.target);
+    MGLPaintBuffer paint;
+    paint.SetPaintFlags(0);
+    ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    MGLPaintParam p = Param(row.flags);
+    p.rgbColorParam = row.colour;
+    EXPECT_EQ(paint.DrawImage(&p, &source.image, nullptr), 0) << row.name;
+    EXPECT_EQ(target.At(1, 1), row.expected) << row.name;
+  }
+}
+
+// Records the polylines the curve operations produce.
+struct RecordingDraw : MGLDrawContextInterface {
+  std::vector<uint32_t> polylines;
+  std::vector<uint32_t> polygons;
+  int32_t DrawPoints(const float *, uint32_t, uint32_t, uint32_t) override { return 0; }
+  int32_t DrawThinLines(const float *, uint32_t segments, uint32_t, uint32_t) override {
+    polylines.push_back(segments);
+    return 0;
+  }
+  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t) override { return 0; }
+  int32_t FillPolygon(const float *, uint32_t count, uint32_t, uint32_t) override {
+    polygons.push_back(count);
+    return 0;
+  }
+  void FreeGradation() override {}
+  int32_t SetLinearGradation(const uint32_t *, uint32_t, float, float, float, float) override { return 0; }
+  int32_t SetRingedGradation(const uint32_t *, uint32_t, float, float, float) override { return 0; }
+};
+
+TEST(VectorDrawing, CurvesFlattenWithBoundedCounts) {
+  RecordingDraw draw;
+  for (float r : {10.0f, 50.0f, 200.0f}) draw.DrawEllipse(1, 0, 0, 0, r, r, 0);
+  EXPECT_EQ(draw.polylines, (std::vector<uint32_t>{32, 36, 90}));
+  draw.FillArc(1, 0, 0, 0, 10, 10, 0, static_cast<float>(2 * M_PI), 0);
+  EXPECT_EQ(draw.polygons.size(), 2u) << "a full turn is two half discs";
+  draw.polygons.clear();
+  EXPECT_EQ(draw.FillEllipse(1, 0, 0, 0, 1e30f, 1e30f, 0), 0);
+  ASSERT_EQ(draw.polygons.size(), 1u);
+  EXPECT_LE(draw.polygons[0], static_cast<uint32_t>(MGLDrawContextInterface::kMaxFillEllipseVertices));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(draw.FillEllipse(1, 0, nan, 0, 5, 5, 0), 3);
+  EXPECT_EQ(draw.DrawArc(1, 0, 0, 0, 5, 5, 0, std::numeric_limits<float>::infinity(), 0), 3);
+  EXPECT_EQ(draw.FillArc(1, 0, 0, 0, 5, 5, -1e30f, 1e30f, 0), 0);
+  draw.polylines.clear();
+  const float five[10] = {0, 0, 1e30f, 0, 1e30f, 1e30f, 0, 1e30f, 5, 5};
+  EXPECT_EQ(draw.DrawBezier(five, 5, 1, 0, 0), 0);
+  ASSERT_EQ(draw.polylines.size(), 1u);
+  EXPECT_LE(draw.polylines[0], static_cast<uint32_t>(MGLDrawContextInterface::kMaxBezierStepsPerSegment))
+      << "one segment; the fifth point is ignored";
+  EXPECT_EQ(draw.DrawBezier(five, 3, 1, 0, 0), 1);
+}
+
+TEST(VectorDrawing, ClosedTranslucentPolylinePaintsEachPixelOnce) {
+  Image target(8, 8, formatARGB, 0xFF000000);
+  MGLPaintBuffer paint;
+  ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  const float square[10] = {1.5f, 1.5f, 5.5f, 1.5f, 5.5f, 5.5f, 1.5f, 5.5f, 1.5f, 1.5f};
+  EXPECT_EQ(paint.DrawThinLines(square, 4, 0x80404040, 0), 0);
+  EXPECT_EQ(target.At(1, 1), target.At(5, 1)) << "the closing corner is not painted twice";
+  EXPECT_EQ(target.At(1, 1), 0xFF404040u);
+  EXPECT_EQ(target.At(3, 3), 0xFF000000u);
+}
+
+TEST(PaintBuffer, GradationsAndPoints) {
+  Image target(8, 1);
+  MGLPaintBuffer paint;
+  ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  const uint32_t stops[2] = {0xFF000000, 0xFFFFFFFF};
+  ASSERT_EQ(paint.SetLinearGradation(stops, 2, 2, 0, 6, 0), 0);
+  EXPECT_EQ(paint.FillRectangle(0, 0, 8, 1, 0, 0), 0) << "a gradation needs no colour";
+  EXPECT_EQ(target.At(0, 0), 0xFF000000u);
+  EXPECT_EQ(target.At(7, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(target.At(4, 0) & 0xFF, 0x7Fu);
+  paint.FreeGradation();
+  const float points[4] = {0.4f, 0.4f, 100, 100};
+  EXPECT_EQ(paint.DrawPoints(points, 2, 0xFF0000FF, 0), 0);
+  EXPECT_EQ(target.At(0, 0), 0xFF0000FFu);
+}
+
+void PaintScene(MGLPaintBuffer *paint, MGLImage *source) {
+  paint->FillClearTarget(0xFF101010, 0);
+  const uint32_t stops[3] = {0xFF0000FF, 0x80008000, 0xFFFF0000};
+  paint->SetLinearGradation(stops, 3, 0, 0, 200, 150);
+  paint->FillRectangle(5, 5, 190, 140, 0, 0);
+  paint->FreeGradation();
+  MGLAffine affine{};
+  MGLPaintParam p = Param(0);
+  MGLPaintParam::SetAffineTransform(&p, &affine, 100, 80, 32, 32, 1.7, 1.3, 33, 90);
+  p.nTransparency = 40;
+  paint->DrawImage(&p, source, nullptr);
+  paint->FillEllipse(0x80402010, 0, 60, 60, 50, 30, 0);
+}
+
+TEST(PaintBuffer, WorkersPaintTheSameBytesAsOneThread) {
+  std::mt19937 random(11);
+  Image source(64, 64);
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      const uint32_t a = random() & 255;
+      const uint32_t c = random() % (a + 1);
+      source.Set(x, y, (a << 24) | (c * 0x010101u));
+    }
+  std::vector<uint32_t> results[2];
+  for (int run = 0; run < 2; ++run) {
+    SSystem::SetLogicalProcessorCountForTesting(run == 0 ? 1 : 8);
+    Image target(200, 150);
+    MGLPaintBuffer paint;
+    ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    PaintScene(&paint, &source.image);
+    results[run] = target.Pixels();
+  }
+  SSystem::SetLogicalProcessorCountForTesting(0);
+  EXPECT_EQ(results[0], results[1]);
+
+  SSystem::SetLogicalProcessorCountForTesting(8);
+  Image big(128, 129);
+  MGLPaintBuffer paint;
+  ASSERT_EQ(paint.AttachTargetImage(&big.image, nullptr, nullptr), 0);
+  paint.FillRectangle(0, 0, 128, 128, 0xFFFFFFFF, 0);  // 16384 pixels
+  EXPECT_GT(paint.GetLastWorkerCount(), 1u);
+  paint.FillRectangle(0, 0, 127, 129, 0xFFFFFFFF, 0);  // 16383 pixels
+  EXPECT_EQ(paint.GetLastWorkerCount(), 0u);
+  SSystem::SetLogicalProcessorCountForTesting(0);
+}
+
+TEST(PaintBuffer, HostileArguments) {
+  Image source(4, 4, formatARGB, 0xFFFFFFFF);
+  Image target(16, 16);
+  MGLPaintBuffer paint;
+  ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (const MGLAffine &a : {MGLAffine{nan, 0, 0, 1, 0, 0}, MGLAffine{1, 0, 0, 1, inf, 0},
+                             MGLAffine{1e30f, 0, 0, 1e30f, 0, 0}, MGLAffine{0, 0, 0, 0, 0, 0}}) {
+    MGLPaintParam p = Param();
+    p.pAffine = &a;
+    const int32_t result = paint.DrawImage(&p, &source.image, nullptr);
+    EXPECT_TRUE(result == 0 || result == 3) << a.a11;
+  }
+  for (int32_t position : {INT32_MIN, INT32_MAX}) {
+    MGLPaintParam p = Param(paintFixedPosition, position, position);
+    EXPECT_EQ(paint.DrawImage(&p, &source.image, nullptr), 0);
+    MGLPaintParam q = Param(0, position, position == INT32_MIN ? INT32_MAX : INT32_MIN);
+    EXPECT_EQ(paint.DrawImage(&q, &source.image, nullptr), 0);
+  }
+  MGLPaintParam negative = Param();
+  negative.nTransparency = -5;
+  EXPECT_EQ(paint.DrawImage(&negative, &source.image, nullptr), 0);
+  const MGLRect clip{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  MGLPaintParam p = Param();
+  EXPECT_EQ(paint.DrawImage(&p, &source.image, &clip), 0);
+  MGLPaintParam shaped = Param(paintPolygonShaped);
+  const float two[4] = {0, 0, 1, 1};
+  shaped.pVertices = two;
+  shaped.countVertex = 2;
+  EXPECT_EQ(paint.DrawImage(&shaped, &source.image, nullptr), 3);
+  const float far[6] = {-1e30f, -1e30f, 1e30f, -1e30f, 0, 1e30f};
+  EXPECT_EQ(paint.FillPolygon(far, 3, 0xFFFFFFFF, 0), 0);
+  const float bad[6] = {0, 0, nan, 0, 0, 5};
+  EXPECT_EQ(paint.FillPolygon(bad, 3, 0xFFFFFFFF, 0), 3);
+  const float line[4] = {-1e30f, 0.5f, 1e30f, 15.5f};
+  EXPECT_EQ(paint.DrawThinLines(line, 1, 0xFFFFFFFF, 0), 0);
+  EXPECT_EQ(paint.DrawImage(&p, nullptr, nullptr), 3);
+  MGLPaintBuffer detached;
+  EXPECT_EQ(detached.DrawImage(&p, &source.image, nullptr), 3);
+  EXPECT_EQ(detached.FillRectangle(0, 0, 1, 1, 1, 0), 1);
+  const MGLRect outside{100, 100, 5, 5};
+  EXPECT_EQ(detached.AttachTargetImage(&target.image, nullptr, &outside), 1);
+}
+
+// Records DrawImage calls made through the parameter context.
+struct RecordingContext : MGLPaintParameterContext {
+  std::vector<MGLPaintParam> calls;
+  void FillClearTarget(uint32_t, uint32_t) override {}
+  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t) override { return 0; }
+  int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t) override { return 0; }
+  int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *, const MGLRect *) override {
+    calls.push_back(*param);
+    return 7;
+  }
+  int32_t Flush() override { return 0; }
+  int32_t Finish() override { return 0; }
+};
+
+TEST(PaintContext, TransformationStack) {
+  RecordingContext context;
+  MGLAffine out{};
+  EXPECT_EQ(context.CurrentAffine(&out), 1);
+  EXPECT_EQ(out.a11, 1.0f);
+  EXPECT_EQ(context.PopTransformation(), 1);
+  const MGLAffine scale{2, 0, 0, 2, 0, 0}, shift{1, 0, 0, 1, 10, 0};
+  context.SetTransformation(scale, 300);
+  EXPECT_EQ(context.CurrentTransparency(), 256) << "300 is stored as 256";
+  context.SetTransformation(scale, 0);
+  context.AppendTransformation(shift, 128);
+  EXPECT_EQ(context.CurrentTransparency(), 128);
+  context.AppendTransformation(kMGLIdentityAffine, 128);
+  EXPECT_EQ(context.CurrentTransparency(), 192);
+  context.CurrentAffine(&out);
+  EXPECT_EQ(out.a13, 20.0f) << "a translation of 10 under a scale of 2";
+  EXPECT_EQ(context.PopTransformation(), 0);
+  EXPECT_EQ(context.PopTransformation(), 1);
+
+  Image image(4, 4);
+  const float mesh[8] = {0, 0, 10, 0, 0, 10, 10, 10};
+  MGLPaintParam p = Param();
+  EXPECT_EQ(context.DrawMesh(mesh, nullptr, 1, 1, &p, &image.image, nullptr), 7);
+  ASSERT_EQ(context.calls.size(), 2u);
+  EXPECT_EQ(context.calls[0].nFlags & 0x380u, 0x380u);
+  EXPECT_EQ(context.calls[1].nFlags & 0x300u, 0u) << "the last drawing asks for a flush";
+  context.calls.clear();
+  MGLImageObject *images[2] = {&image.image, &image.image};
+  MGLPaintParam params[2] = {p, p};
+  EXPECT_EQ(context.DrawImageList(2, params, images, nullptr), 7);
+}
+
+TEST(PaintContext, HandleForwardsAndResolvesImages) {
+  MGLPaintContext context;
+  EXPECT_NE(BSLCast<MGLPaintBuffer>(&context), nullptr) << "a cast reaches the inner paint buffer";
+  EXPECT_EQ(context.GetPaintFlags(), uint64_t{paintSmoothStretch});
+  Image target(4, 4);
+  ASSERT_EQ(context.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  EXPECT_EQ(context.GetTargetImage(), &target.image);
+  EXPECT_EQ(context.FillRectangle(0, 0, 2, 2, 0xFF00FF00, 0), 0);
+  EXPECT_EQ(target.At(1, 1), 0xFF00FF00u);
+  context.DetachTargetImage();
+  EXPECT_EQ(context.GetTargetImage()->GetImageObject(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace MovenaGL;
+
+// The painter's over, written out per pixel, against its four-pixel path.
+TEST(PaintBuffer, OverStagesMatchTheFormulaOnRandomRows) {
+  std::mt19937 random(23);
+  for (int32_t transparency : {0, 100}) {
+    Image source(37, 3), target(37, 3);
+    std::vector<uint32_t> expected;
+    for (uint32_t y = 0; y < 3; ++y)
+      for (uint32_t x = 0; x < 37; ++x) {
+        const uint32_t a = random() % 4 == 0 ? 254 + random() % 2 : random() & 255;
+        uint32_t p = a << 24;
+        for (int c = 0; c < 24; c += 8) p |= (random() % (a + 1)) << c;
+        if (random() % 7 == 0) p = 0;
+        const uint32_t d = random();
+        source.Set(x, y, p);
+        target.Set(x, y, d);
+        uint32_t v = p;
+        if (transparency != 0) {
+          v = 0;
+          for (int c = 0; c < 32; c += 8) v |= ((((p >> c) & 255) * (256 - transparency)) >> 8) << c;
+        }
+        uint32_t out = d;
+        if (p != 0) {
+          if ((v >> 24) >= 254) {
+            out = v | 0xFF000000u;
+          } else {
+            const uint32_t k = 256 - (v >> 24);
+            out = (255 - (((255 - (d >> 24)) * k) >> 8)) << 24;
+            for (int c = 0; c < 24; c += 8) {
+              out |= std::min<uint32_t>(((v >> c) & 255) + ((((d >> c) & 255) * k) >> 8), 255) << c;
+            }
+          }
+        }
+        expected.push_back(out);
+      }
+    MGLPaintBuffer paint;
+    paint.SetPaintFlags(0);
+    ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    MGLPaintParam p = Param();
+    p.nTransparency = transparency;
+    ASSERT_EQ(paint.DrawImage(&p, &source.image, nullptr), 0);
+    paint.DetachTargetImage();
+    EXPECT_EQ(target.Pixels(), expected) << "transparency " << transparency;
+  }
+}
+
+}  // namespace

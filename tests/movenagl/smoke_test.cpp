@@ -1,4 +1,0 @@
-#include <gtest/gtest.h>
-
-// Placeholder until the graphics tests arrive: keeps the binary non-empty.
-TEST(MovenaglBuild, Links) { SUCCEED(); }

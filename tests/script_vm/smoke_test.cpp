@@ -1,4 +1,0 @@
-#include <gtest/gtest.h>
-
-// Placeholder until the machine's own tests arrive: keeps the binary non-empty.
-TEST(ScriptVmBuild, Links) { SUCCEED(); }
