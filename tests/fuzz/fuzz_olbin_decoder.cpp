@@ -1,8 +1,9 @@
 // fuzz-libs: ruxal_media ruxal_system ruxal_base
 // The OLBIN arithmetic decoder on arbitrary code (byte and word forms), or, when the first byte
 // is odd, the rest as plain bytes through the encoder and back. Output per input is bounded:
-// arbitrary code decodes to endless output, and a short input already reaches every model
-// state.
+// arbitrary code decodes to endless output, and a short input already reaches nearly every
+// model state; bit 1 of the first byte asks for the long output a model needs before it halves
+// its counts.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,8 +15,11 @@
 
 namespace {
 
-constexpr size_t kMaxInput = 4096;
-constexpr size_t kMaxOutput = 4096;
+constexpr size_t kMaxInput = 1024;
+constexpr size_t kMaxOutput = 1024;
+constexpr size_t kLongOutput = 16384;
+// The encoder searches its model for every byte: the round trip takes the first bytes only.
+constexpr size_t kMaxRoundTrip = 256;
 
 using Coders = fuzz::Coders<OLBIN::MGLOLBINDecodeContext, OLBIN::MGLOLBINEncodeContext>;
 
@@ -27,14 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if ((data[0] & 1) == 0) {
     OLBIN::MGLOLBINDecodeContext &decoder = coders.DecoderOver(data + 1, size - 1);
     if (decoder.PrepareToDecode() != 0) return 0;
-    std::vector<uint8_t> out(kMaxOutput);
+    const size_t limit = (data[0] & 2) != 0 ? kLongOutput : kMaxOutput;
+    std::vector<uint8_t> out(limit);
     if (decoder.Read(out.data(), out.size()) > out.size()) __builtin_trap();
-    std::vector<int16_t> words(kMaxOutput / 2);
+    std::vector<int16_t> words(limit / 2);
     if (decoder.DecodeWords(words.data(), words.size()) > words.size()) __builtin_trap();
     return 0;
   }
   const uint8_t *plain = data + 1;
-  const size_t length = size - 1;
+  const size_t length = size - 1 < kMaxRoundTrip ? size - 1 : kMaxRoundTrip;
   fuzz::Sink sink;
   OLBIN::MGLOLBINEncodeContext &encoder = coders.EncoderInto(sink);
   if (encoder.PrepareToEncode() != 0) return 0;
