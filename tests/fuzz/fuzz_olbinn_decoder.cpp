@@ -2,7 +2,7 @@
 // The OLBINN decoder on arbitrary code, or, when the first byte is odd, the rest as plain bytes
 // through the encoder (bits 1 and 2 of the first byte pick the phrase flags) and back. Output per
 // input is bounded: arbitrary code decodes to endless output, and a short input already reaches
-// every model state.
+// every model state; the round trip codes the first 256 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +16,8 @@ namespace {
 
 constexpr size_t kMaxInput = 4096;
 constexpr size_t kMaxOutput = 4096;
+// The encoder searches its history for every phrase: the round trip takes the first bytes only.
+constexpr size_t kMaxRoundTrip = 256;
 
 using Coders = fuzz::Coders<OLBIN::MGLOLBINNDecodeContext, OLBIN::MGLOLBINNEncodeContext>;
 
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   const uint8_t *plain = data + 1;
-  const size_t length = size - 1;
+  const size_t length = size - 1 < kMaxRoundTrip ? size - 1 : kMaxRoundTrip;
   fuzz::Sink sink;
   OLBIN::MGLOLBINNEncodeContext &encoder = coders.EncoderInto(sink);
   if (encoder.PrepareToEncode((data[0] >> 1) & 3u) != 0) return 0;
