@@ -43,8 +43,11 @@ using Bytes = std::string;
 fs::path g_corpus;
 std::map<std::string, int> g_written;
 
+// A target's folder is emptied before its first seed of the run; other targets' corpora (the
+// codec targets have a generator of their own) stay as they are.
 void Seed(const std::string &target, const std::string &name, const Bytes &bytes) {
   const fs::path folder = g_corpus / target;
+  if (g_written.count(target) == 0) fs::remove_all(folder);
   fs::create_directories(folder);
   std::ofstream(folder / name, std::ios::binary) << bytes;
   ++g_written[target];
@@ -353,11 +356,12 @@ Bytes MediaFile(bool image, bool sound) {
   info.width = 4;
   info.height = -2;
   info.bitsPerPixel = 32;
-  OLBIN::MediaSoundInfo soundInfo{};
-  soundInfo.transformation = OLBIN::kMediaLosslessCoding;
-  soundInfo.channels = 2;
+  OLBIN::ZPHSoundInfo soundInfo{};
+  soundInfo.formatCode = OLBIN::kMediaLosslessCoding;
+  soundInfo.architecture = -1;
+  soundInfo.channelCount = 2;
   soundInfo.samplesPerSecond = 44100;
-  soundInfo.sampleFrames = 16;
+  soundInfo.totalSamples = 16;
   soundInfo.bitsPerSample = 16;
   std::vector<std::pair<std::string, Bytes>> steps = {
       {OLBIN::kMediaHeaderChunk, {}}, {OLBIN::kMediaFileHeaderChunk, {}}, {"=", Record(file)}, {"<", {}}};
