@@ -1,0 +1,28 @@
+// The built-in native tables and their look-ups.
+#pragma once
+
+#include <cstdint>
+
+#include "script/vm/machine/standard_vm.h"
+
+namespace BVSMovena2 {
+
+struct ClassNativeRow {
+  const wchar_t *name;
+  ClassNativeFunction function;
+};
+struct SystemCallRow {
+  const wchar_t *name;
+  SystemCallNative function;
+};
+
+constexpr uint32_t kClassNativeCount = 32;
+constexpr uint32_t kSystemCallCount = 433;
+extern const ClassNativeRow kClassNativeTable[kClassNativeCount];
+extern const SystemCallRow kSystemCallTable[kSystemCallCount];
+
+// Binary searches by exact name; null when absent (or the row has no function yet).
+ClassNativeFunction FindClassNativeRow(const wchar_t *name);
+SystemCallNative FindSystemCallRow(const wchar_t *name);
+
+}  // namespace BVSMovena2
