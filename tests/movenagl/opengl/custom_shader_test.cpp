@@ -16,18 +16,15 @@ namespace {
 using namespace MovenaGL;
 using Descriptor = S3DRenderDevice::ShaderDescriptor;
 
-class TestProgram : public MGLOpenGLShaderProgram {
+class TestProgram : public gltest::TestProgram {
  public:
-  using MGLOpenGLShaderProgram::MGLOpenGLShaderProgram;
+  using gltest::TestProgram::TestProgram;
   ~TestProgram() override {
     // The GL objects go on the render thread, as the device's shader release does.
     MGLOpenGLContext *context = GetOwner();
     gltest::Lambda release([this] { ReleaseProgram(); });
     context->Procedure(&release, procedureSync);
   }
-  void SetPerspectiveViewMatrix(const float *) override {}
-  void SetViewportMetrics(const float *) override {}
-  void SetModelViewMatrix(const float *) override {}
 };
 
 // The context's shader operations as far as these tests need them.

@@ -13,14 +13,6 @@ namespace {
 
 using namespace MovenaGL;
 
-class Program : public MGLOpenGLShaderProgram {
- public:
-  using MGLOpenGLShaderProgram::MGLOpenGLShaderProgram;
-  void SetPerspectiveViewMatrix(const float *) override {}
-  void SetViewportMetrics(const float *) override {}
-  void SetModelViewMatrix(const float *) override {}
-};
-
 TEST(GLGates, ShutBeforeTheFirstProbe) {
   gltest::EnsureSystemLocks();
   ASSERT_FALSE(mglGates().frameBufferObject);
@@ -32,7 +24,7 @@ TEST(GLGates, ShutBeforeTheFirstProbe) {
   frame.Unbind();
   context.BindFrameBuffer(nullptr);
   context.UseShaderProgram(nullptr);
-  Program program(&context);
+  gltest::TestProgram program(&context);
   const ShaderSourcePiece piece{"void main() {}", nullptr, 0};
   EXPECT_EQ(program.CompileProgram(&piece, 1, nullptr, 0, &piece, 1, nullptr), -1);
   const uint64_t size[3] = {1, 1, 1};

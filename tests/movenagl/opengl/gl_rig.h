@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenagl/window/window_callbacks.h"
 
@@ -76,6 +77,15 @@ class TestWindow : public MovenaGL::MGLAbstractWindow, public MovenaGL::MGLWindo
   bool ready_ = false;
   SDL_Window *window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+};
+
+// A shader program with the matrix operations the default shader would supply left empty.
+class TestProgram : public MovenaGL::MGLOpenGLShaderProgram {
+ public:
+  using MovenaGL::MGLOpenGLShaderProgram::MGLOpenGLShaderProgram;
+  void SetPerspectiveViewMatrix(const float *) override {}
+  void SetViewportMetrics(const float *) override {}
+  void SetModelViewMatrix(const float *) override {}
 };
 
 // System locks, SDL video, a window and a producer bound to it.

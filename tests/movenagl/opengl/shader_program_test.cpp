@@ -19,14 +19,7 @@
 namespace {
 
 using namespace MovenaGL;
-
-class TestProgram : public MGLOpenGLShaderProgram {
- public:
-  using MGLOpenGLShaderProgram::MGLOpenGLShaderProgram;
-  void SetPerspectiveViewMatrix(const float *) override {}
-  void SetViewportMetrics(const float *) override {}
-  void SetModelViewMatrix(const float *) override {}
-};
+using gltest::TestProgram;
 
 struct Stages : MGLCompileListener {
   void OnCompileProgress(MGLOpenGLShaderProgram *, int32_t stage, bool ok) override {

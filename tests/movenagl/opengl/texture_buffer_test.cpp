@@ -31,6 +31,25 @@ uint32_t *Pixel(MGLImageMemory *block, uint32_t x, uint32_t y) {
   return reinterpret_cast<uint32_t *>(block->pixels + static_cast<size_t>(y) * block->info.pitchLine) + x;
 }
 
+// A root of `layers` layers of width x layerHeight lying one below the other.
+MGLImageMemory *NewLayered(uint32_t width, uint32_t layerHeight, uint32_t layers, uint64_t flags) {
+  MGLImageMemory *root = NewBlock(formatARGB, 32, width, layerHeight * layers, flags);
+  root->layerCount = layers;
+  root->layerWidth = width;
+  root->layerHeight = layerHeight;
+  return root;
+}
+
+// A view of one layer of a root.
+MGLImageMemory *LayerView(MGLImageMemory *root, uint32_t layer, uint64_t flags) {
+  const MGLRect rect{0, static_cast<int32_t>(layer * root->layerHeight), static_cast<int32_t>(root->layerWidth),
+                     static_cast<int32_t>(root->layerHeight)};
+  MGLImageMemory *view = MGLImageMemory::NewReference(root, &rect, 0, -1);
+  EXPECT_NE(view, nullptr);
+  if (view) view->memoryFlags |= flags;
+  return view;
+}
+
 // The texture buffer hangs on the block, which frees it with its listeners.
 MGLOpenGLTextureBuffer *Attach(MGLImageMemory *block) {
   auto *buffer = new MGLOpenGLTextureBuffer;
@@ -207,20 +226,15 @@ TEST(TextureBufferGL, DepthFromTheZBufferOnUpload) {
 TEST(TextureBufferGL, LayerReadBackStaysInItsLayer) {
   gltest::Rig rig;
   // A 2D array of two 4 x 4 layers lying one below the other, and a view of each layer.
-  MGLImageMemory *root = NewBlock(formatARGB, 32, 4, 8, memoryLayered);
-  root->layerCount = 2;
-  root->layerWidth = 4;
-  root->layerHeight = 4;
+  MGLImageMemory *root = NewLayered(4, 4, 2, memoryLayered);
   MGLImageMemory *source = NewBlock(formatARGB, 32, 4, 4);
   for (uint32_t y = 0; y < 4; ++y) {
     for (uint32_t x = 0; x < 4; ++x) *Pixel(source, x, y) = 0xFF102030u + x;
   }
   MGLOpenGLTextureBuffer *sourceBuffer = Attach(source);
   MGLOpenGLTextureBuffer *arrayBuffer = Attach(root);
-  const MGLRect layerOne{0, 4, 4, 4};
-  MGLImageMemory *view = MGLImageMemory::NewReference(root, &layerOne, 0, -1);
+  MGLImageMemory *view = LayerView(root, 1, memoryLayered | (uint64_t{1} << memoryLayerIndexShift));
   ASSERT_NE(view, nullptr);
-  view->memoryFlags |= memoryLayered | (uint64_t{1} << memoryLayerIndexShift);
   rig.RunGL([&] {
     sourceBuffer->CommitBuffer(rig.producer, source, 0);
     MGLOpenGLFrameBuffer frame;
@@ -245,18 +259,13 @@ TEST(TextureBufferGL, LayerReadBackStaysInItsLayer) {
 TEST(TextureBufferGL, ArrayLayersUploadInBudgetedStepsAndAttachByLayer) {
   gltest::Rig rig;
   // Three 4 x 4 layers one below the other; layer k is filled with 0xFF0000k0.
-  MGLImageMemory *root = NewBlock(formatARGB, 32, 4, 12, memoryLayered);
-  root->layerCount = 3;
-  root->layerWidth = 4;
-  root->layerHeight = 4;
+  MGLImageMemory *root = NewLayered(4, 4, 3, memoryLayered);
   for (uint32_t y = 0; y < 12; ++y) {
     for (uint32_t x = 0; x < 4; ++x) *Pixel(root, x, y) = 0xFF000000u | ((y / 4) * 0x40 + 0x20);
   }
   MGLOpenGLTextureBuffer *buffer = Attach(root);
-  const MGLRect layerTwo{0, 8, 4, 4};
-  MGLImageMemory *view = MGLImageMemory::NewReference(root, &layerTwo, 0, -1);
+  MGLImageMemory *view = LayerView(root, 2, memoryLayered | (uint64_t{2} << memoryLayerIndexShift));
   ASSERT_NE(view, nullptr);
-  view->memoryFlags |= memoryLayered | (uint64_t{2} << memoryLayerIndexShift);
   std::vector<int32_t> results;
   rig.RunGL([&] {
     for (int i = 0; i < 3; ++i) results.push_back(buffer->CommitBuffer(rig.producer, root, 16));  // a layer a step
@@ -278,15 +287,10 @@ TEST(TextureBufferGL, ArrayLayersUploadInBudgetedStepsAndAttachByLayer) {
 TEST(TextureBufferGL, CubeMapSendsOnlyTheDirtyFaces) {
   gltest::Rig rig;
   // Six 4 x 4 faces one below the other; the block committed is the view of face 0.
-  MGLImageMemory *root = NewBlock(formatARGB, 32, 4, 24, memoryCubeMap);
-  root->layerCount = 6;
-  root->layerWidth = 4;
-  root->layerHeight = 4;
+  MGLImageMemory *root = NewLayered(4, 4, 6, memoryCubeMap);
   MGLOpenGLTextureBuffer *buffer = Attach(root);
-  const MGLRect faceZero{0, 0, 4, 4};
-  MGLImageMemory *face = MGLImageMemory::NewReference(root, &faceZero, 0, -1);
+  MGLImageMemory *face = LayerView(root, 0, memoryCubeMap);
   ASSERT_NE(face, nullptr);
-  face->memoryFlags |= memoryCubeMap;
   std::vector<int64_t> texels;
   rig.RunGL([&] {
     rig.producer->BeginFrameLog();
