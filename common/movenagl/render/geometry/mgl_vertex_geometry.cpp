@@ -192,7 +192,7 @@ void mglTransformVertexArray(const MGLMatrix3x4 &m, MGLVector4 *destination,
     for (uint32_t i = 0; i < count; ++i) {
       const __m128 r = TransformLanes(v, source[i]);
       const float w = source[i].w;
-      _mm_store_ps(&destination[i].x, r);
+      _mm_storeu_ps(&destination[i].x, r);
       destination[i].w = w;
     }
     return;

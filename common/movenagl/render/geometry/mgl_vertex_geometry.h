@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace MovenaGL {
+#include "common/movenagl/pixel/mgl_vertex_functions.h"
 
-struct alignas(16) MGLVector4 {
-  float x, y, z, w;
-};
+namespace MovenaGL {
 
 // Three rows of four floats; the fourth float of each row is not used.
 struct MGLMatrix3x4 {
