@@ -131,12 +131,6 @@ S3DMaterial *S3DRenderBuffer::GetMaterialToRenderMesh(int64_t mesh) {
   return record != nullptr ? record->material : nullptr;
 }
 
-// Bones and morphing are not recorded yet: every call is refused.
-int32_t S3DRenderBuffer::SetBoneMatrix(int64_t, uint64_t, const float *, const float *) { return 1; }
-uint64_t S3DRenderBuffer::GetBoneMatrix(int64_t, uint64_t, float *, float *) { return 0; }
-int32_t S3DRenderBuffer::SetMorphingApplication(int64_t, const int64_t *, const float *, uint64_t) { return 1; }
-int32_t S3DRenderBuffer::GetMorphingApplication(int64_t, int64_t *, float *, uint64_t) { return 1; }
-
 // ---- bounds ----
 
 bool S3DRenderBuffer::GetCircumscribedParallelepiped(float minimum[3], float maximum[3]) {

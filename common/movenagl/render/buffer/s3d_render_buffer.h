@@ -96,7 +96,42 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
     uint64_t instanceCount;
     float *instanceMatrices;
     Color3D *instanceColours;
+    // Bones (s3d_render_buffer_animation.cpp).
+    uint64_t boneCount;
+    uint64_t weightMapCount;
     uint8_t skinningPending;
+    uint64_t leadingFullMaps;
+    float **weightMaps;
+    uint32_t **jointMaps;
+    MGLMatrix3x4 *boneMatrices;
+    float *boneTranslations;
+    // What replay sends after morphing or skinning.
+    MGLVector4 *currentPositions;
+    MGLVector4 *currentNormals;
+    float *currentTexCoords;
+    uint32_t *currentColours;
+    MGLVector4 *morphPositions;
+    MGLVector4 *morphNormals;
+    float *morphTexCoords;
+    uint32_t *morphColours;
+    float *weightSums;
+    MGLVector4 *skinPositions;
+    MGLVector4 *skinNormals;
+    // Morph targets.
+    uint64_t targetCount;
+    uint8_t morphChanged;
+    uint8_t perVertexMorphing;
+    int64_t *appliedTargets;
+    float *appliedWeights;
+    uint64_t appliedCount;
+    MGLVector4 *targetPositions;
+    MGLVector4 *targetNormals;
+    float *targetTexCoords;
+    uint32_t *targetColours;
+    MGLVector4 *targetTangentU;
+    MGLVector4 *targetTangentV;
+    uint8_t *targetFlags;
+    float *targetWeights;
   };
 
   S3DRenderBuffer();
@@ -169,6 +204,17 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
                              int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
                              const Color3D *instanceColours);
 
+  // Bones and morphing.
+  int32_t SetBoneWeightMap(int64_t mesh, uint64_t count, const float *const *maps);
+  int32_t SetBoneJointMap(int64_t mesh, uint64_t boneCount, uint64_t count, const uint32_t *const *joints);
+  int32_t AllocateMorphing(int64_t mesh, uint64_t targets);
+  int32_t SetMorphingTargetMesh(int64_t mesh, uint64_t target, uint64_t count, const float *positions,
+                                const float *normals, const float *texCoords, const uint32_t *colours);
+  int32_t SetMorphingTargetWeight(int64_t mesh, uint64_t target, uint64_t count, const float *weights);
+  // A new variant buffer with one entry per mesh, owned by the caller.
+  S3DVertexVariantBuffer *CreateVariantBuffer();
+  int32_t UpdateVertexVariant(S3DVertexVariantBuffer *variant, int64_t first, int64_t end);
+
   // Variant-buffer slots (per-mesh enable and material).
   int32_t SetBoneMatrix(int64_t mesh, uint64_t count, const float *matrices,
                         const float *translations) override;
@@ -220,12 +266,20 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
                          const float *texCoords, const uint32_t *colours);
   Primitive *MeshAt(int64_t mesh) const;
 
+  // Animation helpers; run with the lock held.
+  void ApplyMorphing(Primitive *record);
+  void ApplyBones(Primitive *record);
+  // Morphs and skins as needed and answers the arrays to draw.
+  void PrepareAnimatedArrays(Primitive *record, const MGLVector4 **positions, const MGLVector4 **normals,
+                             const float **texCoords, const uint32_t **colours);
+  void *AllocateArray(uint64_t a, uint64_t b, uint64_t size);
+
   // Replay helpers.
   struct ReplayState;
   static void ReplayRecordState(ReplayState &replay, S3DRenderBufferInterface *target,
                                 const Primitive *record);
   static bool IsExcluded(const Primitive *record, uint64_t mask);
-  static int32_t SendPrimitiveList(S3DRenderBufferInterface *target, const Primitive *record);
+  int32_t SendPrimitiveList(S3DRenderBufferInterface *target, Primitive *record);
   int32_t SendMergedRun(S3DRenderBufferInterface *target, uint64_t begin, uint64_t end);
   std::vector<float> instanceMatrices_;
   std::vector<Color3D> instanceColours_;
@@ -254,6 +308,10 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   MGLTangentScratch tangentScratch_;
   S3DVertexDeviceBufferInterface *deviceBuffers_ = nullptr;
   std::vector<BSLObject *> heldObjects_;
+  const S3DVertexVariantBuffer *lastVariant_ = nullptr;
+  // Scratch of the colour blends: per-vertex source pointers and factors.
+  std::vector<const MGLColorPair *> colourSources_;
+  std::vector<float> colourFactors_;
 };
 
 }  // namespace MovenaGL

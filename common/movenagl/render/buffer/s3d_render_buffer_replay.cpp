@@ -64,11 +64,14 @@ void S3DRenderBuffer::ReplayRecordState(ReplayState &replay, S3DRenderBufferInte
   }
 }
 
-int32_t S3DRenderBuffer::SendPrimitiveList(S3DRenderBufferInterface *target, const Primitive *record) {
+int32_t S3DRenderBuffer::SendPrimitiveList(S3DRenderBufferInterface *target, Primitive *record) {
+  const MGLVector4 *positions, *normals;
+  const float *texCoords;
+  const uint32_t *colours;
+  PrepareAnimatedArrays(record, &positions, &normals, &texCoords, &colours);
   return target->AddIndexedPrimitiveList(record->material, record->flags, record->type, record->indexCount,
-                                         record->vertexCount, &record->positions[0].x,
-                                         record->normals ? &record->normals[0].x : nullptr, record->texCoords,
-                                         record->colours, record->indices);
+                                         record->vertexCount, &positions[0].x, normals ? &normals[0].x : nullptr,
+                                         texCoords, colours, record->indices);
 }
 
 int32_t S3DRenderBuffer::SendMergedRun(S3DRenderBufferInterface *target, uint64_t begin, uint64_t end) {
@@ -172,7 +175,7 @@ int32_t S3DRenderBuffer::RenderPrimitivesTo(S3DRenderBufferInterface *target, ui
   if (end > meshes) end = meshes;
   int32_t result = 0;
   for (uint64_t i = replayCursor_ + static_cast<uint64_t>(firstMesh); i < replayCursor_ + end;) {
-    const Primitive *record = records_[i];
+    Primitive *record = records_[i];
     if (record == nullptr || !record->enabled || IsExcluded(record, excludeMask)) {
       ++i;
       continue;
