@@ -176,6 +176,7 @@ double S3DRenderBuffer::GetCircumscribedSphere(float centre[3]) {
 
 int32_t S3DRenderBuffer::ClearBuffer() {
   SSystem::SCriticalSection::ScopedLock lock(&lock_);
+  ResetPoolsForNextFrame();
   records_.clear();
   replayCursor_ = 0;
   fenceIndex_ = 0;

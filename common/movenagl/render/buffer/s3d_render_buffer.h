@@ -134,6 +134,26 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
     float *targetWeights;
   };
 
+  // Storage handed to a caller to fill (the script structure VertexBuffer.PrimitiveBuffer).
+  struct PrimitiveBuffer {
+    float *pvVertex;
+    float *pvNormal;
+    float *pvUVMap;
+    uint32_t *pColor;
+    uint32_t *pIndexedList;
+  };
+  // Shared arrays that small material-less primitives of one kind are written into and merged.
+  struct PrimitivePool {
+    Primitive *record = nullptr;
+    bool inUse = false;
+    PrimitiveBuffer handed{};
+    uint64_t usedVertices = 0, usedIndices = 0;
+    uint64_t vertexCapacity = 0, indexCapacity = 0;
+    std::vector<MGLVector4> positions, normals;
+    std::vector<float> texCoords;
+    std::vector<uint32_t> colours, indices;
+  };
+
   S3DRenderBuffer();
   ~S3DRenderBuffer() override;
   S3DRenderBuffer(const S3DRenderBuffer &) = delete;
@@ -204,6 +224,27 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
                              int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
                              const Color3D *instanceColours);
 
+  // Primitive pools and in-place updates.
+  // Storage for c indices and v vertices; the buffer stays locked until AddPrimitiveBuffer or
+  // FreePrimitiveBuffer. 0; 1 for an unknown type, 3 when no storage can be had (unlocked).
+  int32_t AllocatePrimitiveBuffer(PrimitiveBuffer *out, int32_t type, uint64_t indexCount, uint64_t vertexCount);
+  int32_t AddPrimitiveBuffer(S3DMaterial *material, uint32_t flags, int32_t type, const PrimitiveBuffer *storage,
+                             uint64_t indexCount, uint64_t vertexCount);
+  int32_t FreePrimitiveBuffer(const PrimitiveBuffer *storage);
+  const PrimitivePool &GetPool(int32_t type) const { return pools_[PoolOf(type)]; }
+  int32_t UpdateIndexedPrimitiveList(int64_t mesh, uint32_t flags, uint64_t indexCount, uint64_t vertexCount,
+                                     const float *positions, const float *normals, const float *texCoords,
+                                     const uint32_t *colours, const uint32_t *indices);
+  int32_t UpdateIndexedTriangleList(int64_t mesh, uint32_t flags, uint64_t triangleCount, uint64_t vertexCount,
+                                    const float *positions, const float *normals, const float *texCoords,
+                                    const uint32_t *colours, const uint32_t *indices);
+  int32_t UpdateTriangleStrip(int64_t mesh, uint32_t flags, uint64_t triangleCount, const float *positions,
+                              const float *normals, const float *texCoords, const uint32_t *colours);
+  int32_t UpdateSubIndexedTriangleList(int64_t mesh, uint32_t list, uint32_t flags, uint64_t triangleCount,
+                                       const uint32_t *indices);
+  int32_t SetExtendVertexAttribute(int64_t mesh, uint64_t width, uint64_t vertexCount, const float *data);
+  int32_t SetSubMeshDensity(int64_t mesh, int64_t value, float factor);
+
   // Bones and morphing.
   int32_t SetBoneWeightMap(int64_t mesh, uint64_t count, const float *const *maps);
   int32_t SetBoneJointMap(int64_t mesh, uint64_t boneCount, uint64_t count, const uint32_t *const *joints);
@@ -260,6 +301,12 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   // Recording helpers.
   void FenceLocked();
   Primitive *NewRecord();
+  static bool IndicesInRange(const uint32_t *indices, uint64_t count, uint64_t vertexCount);
+  Primitive *NewListRecord(S3DMaterial *material, uint32_t flags, int32_t type, uint64_t indexCount,
+                           uint64_t vertexCount, bool indexed);
+  // Sub index lists, vertex data, state and depth key of a new list record, then appends it.
+  int32_t CommitAndAppend(Primitive *record, const float *positions, const float *normals,
+                          const float *texCoords, const uint32_t *colours);
   bool AppendRecord(Primitive *record);
   void *AllocateBytes(uint64_t count, uint64_t size);
   void PrepareVertexData(Primitive *record, const float *positions, const float *normals,
@@ -273,6 +320,9 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   void PrepareAnimatedArrays(Primitive *record, const MGLVector4 **positions, const MGLVector4 **normals,
                              const float **texCoords, const uint32_t **colours);
   void *AllocateArray(uint64_t a, uint64_t b, uint64_t size);
+
+  static uint32_t PoolOf(int32_t type) { return type <= primitivePoint1 ? 0 : type <= primitiveLineStrip ? 1 : 2; }
+  void ResetPoolsForNextFrame();
 
   // Replay helpers.
   struct ReplayState;
@@ -309,6 +359,9 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   S3DVertexDeviceBufferInterface *deviceBuffers_ = nullptr;
   std::vector<BSLObject *> heldObjects_;
   const S3DVertexVariantBuffer *lastVariant_ = nullptr;
+  PrimitivePool pools_[3];
+  // The sizes of the last storage taken from the block allocator, so that it can be given back.
+  uint64_t lastBlockVertices_ = 0, lastBlockIndices_ = 0;
   // Scratch of the colour blends: per-vertex source pointers and factors.
   std::vector<const MGLColorPair *> colourSources_;
   std::vector<float> colourFactors_;

@@ -292,28 +292,26 @@ void S3DRenderBuffer::PrepareVertexData(Primitive *record, const float *position
   }
 }
 
-int32_t S3DRenderBuffer::AddIndexedPrimitiveList(S3DMaterial *material, uint32_t flags, int32_t type,
-                                                 uint64_t indexCount, uint64_t vertexCount,
-                                                 const float *positions, const float *normals,
-                                                 const float *texCoords, const uint32_t *colours,
-                                                 const uint32_t *indices) {
-  if (type < primitivePoint || type > primitiveTriangleStrip) return 1;
-  if (indices != nullptr) {
-    for (uint64_t i = 0; i < indexCount; ++i) {
-      if (indices[i] >= vertexCount) return 3;  // the device reads client arrays through them
-    }
+bool S3DRenderBuffer::IndicesInRange(const uint32_t *indices, uint64_t count, uint64_t vertexCount) {
+  if (indices == nullptr) return true;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (indices[i] >= vertexCount) return false;  // the device reads client arrays through them
   }
-  SSystem::SCriticalSection::ScopedLock lock(&lock_);
-  if (flags & renderFenceOrder) FenceLocked();
+  return true;
+}
+
+S3DRenderBuffer::Primitive *S3DRenderBuffer::NewListRecord(S3DMaterial *material, uint32_t flags, int32_t type,
+                                                           uint64_t indexCount, uint64_t vertexCount,
+                                                           bool indexed) {
   Primitive *record = NewRecord();
-  if (record == nullptr) return 3;
+  if (record == nullptr) return nullptr;
   const uint32_t perPrimitive = kIndicesPerPrimitive[type];
   record->type = type;
   record->flags = flags;
   record->material = material != nullptr ? material : defaultMaterial_;
   record->indexCount = record->indexCapacity = indexCount;
   record->vertexCount = vertexCount;
-  if (indices != nullptr) {
+  if (indexed) {
     record->primitiveCount = indexCount / perPrimitive;
   } else if (type == primitiveLineStrip) {
     record->primitiveCount = vertexCount >= 1 ? vertexCount - 1 : 0;
@@ -322,33 +320,19 @@ int32_t S3DRenderBuffer::AddIndexedPrimitiveList(S3DMaterial *material, uint32_t
   } else {
     record->primitiveCount = vertexCount / perPrimitive;
   }
-  const uint64_t v = vertexCount;
-  record->positions = static_cast<MGLVector4 *>(AllocateBytes(v, 16));
-  bool ok = record->positions != nullptr;
-  if (ok && (normals != nullptr || (flags & renderAutoNormal))) {
-    ok = (record->normals = static_cast<MGLVector4 *>(AllocateBytes(v, 16))) != nullptr;
-  }
-  if (ok && texCoords != nullptr) ok = (record->texCoords = static_cast<float *>(AllocateBytes(v, 8))) != nullptr;
-  if (ok && (colours != nullptr || (flags & renderAutoColor))) {
-    ok = (record->colours = static_cast<uint32_t *>(AllocateBytes(v, 8))) != nullptr;
-  }
-  if (ok && (flags & renderAutoTexAxis)) {
-    record->tangentU = static_cast<MGLVector4 *>(AllocateBytes(v, 16));
-    record->tangentV = static_cast<MGLVector4 *>(AllocateBytes(v, 16));
-    ok = record->tangentU != nullptr && record->tangentV != nullptr;
-  }
-  if (ok && indices != nullptr) {
-    ok = (record->indices = static_cast<uint32_t *>(AllocateBytes(indexCount, 4))) != nullptr;
-    if (ok) std::memcpy(record->indices, indices, indexCount * 4);
-  }
-  if (!ok) return 3;
+  return record;
+}
+
+int32_t S3DRenderBuffer::CommitAndAppend(Primitive *record, const float *positions, const float *normals,
+                                         const float *texCoords, const uint32_t *colours) {
   for (int i = 0; i < 4; ++i) {
     record->subIndices[i] = record->indices;
-    record->subIndexCounts[i] = static_cast<uint32_t>(std::min<uint64_t>(indexCount, UINT32_MAX));
+    record->subIndexCounts[i] = static_cast<uint32_t>(std::min<uint64_t>(record->indexCount, UINT32_MAX));
   }
   PrepareVertexData(record, positions, normals, texCoords, colours);
   AttachState(record);
   // Depth from a sample of four vertices.
+  const uint64_t v = record->vertexCount;
   float sample[3] = {0, 0, 0};
   if (v > 0) {
     for (uint64_t i : {uint64_t{0}, v / 4, v / 2, 3 * v / 4}) {
@@ -369,8 +353,42 @@ int32_t S3DRenderBuffer::AddIndexedPrimitiveList(S3DMaterial *material, uint32_t
   }
   ComputeDepthKey(record, static_cast<float>(depth));
   if (!AppendRecord(record)) return 3;
-  if (flags & renderFenceOrder) fenceIndex_ = records_.size();
+  if (record->flags & renderFenceOrder) fenceIndex_ = records_.size();
   return 0;
+}
+
+int32_t S3DRenderBuffer::AddIndexedPrimitiveList(S3DMaterial *material, uint32_t flags, int32_t type,
+                                                 uint64_t indexCount, uint64_t vertexCount,
+                                                 const float *positions, const float *normals,
+                                                 const float *texCoords, const uint32_t *colours,
+                                                 const uint32_t *indices) {
+  if (type < primitivePoint || type > primitiveTriangleStrip) return 1;
+  if (!IndicesInRange(indices, indexCount, vertexCount)) return 3;
+  SSystem::SCriticalSection::ScopedLock lock(&lock_);
+  if (flags & renderFenceOrder) FenceLocked();
+  Primitive *record = NewListRecord(material, flags, type, indexCount, vertexCount, indices != nullptr);
+  if (record == nullptr) return 3;
+  const uint64_t v = vertexCount;
+  record->positions = static_cast<MGLVector4 *>(AllocateBytes(v, 16));
+  bool ok = record->positions != nullptr;
+  if (ok && (normals != nullptr || (flags & renderAutoNormal))) {
+    ok = (record->normals = static_cast<MGLVector4 *>(AllocateBytes(v, 16))) != nullptr;
+  }
+  if (ok && texCoords != nullptr) ok = (record->texCoords = static_cast<float *>(AllocateBytes(v, 8))) != nullptr;
+  if (ok && (colours != nullptr || (flags & renderAutoColor))) {
+    ok = (record->colours = static_cast<uint32_t *>(AllocateBytes(v, 8))) != nullptr;
+  }
+  if (ok && (flags & renderAutoTexAxis)) {
+    record->tangentU = static_cast<MGLVector4 *>(AllocateBytes(v, 16));
+    record->tangentV = static_cast<MGLVector4 *>(AllocateBytes(v, 16));
+    ok = record->tangentU != nullptr && record->tangentV != nullptr;
+  }
+  if (ok && indices != nullptr) {
+    ok = (record->indices = static_cast<uint32_t *>(AllocateBytes(indexCount, 4))) != nullptr;
+    if (ok) std::memcpy(record->indices, indices, indexCount * 4);
+  }
+  if (!ok) return 3;
+  return CommitAndAppend(record, positions, normals, texCoords, colours);
 }
 
 int32_t S3DRenderBuffer::AddVertexBuffer(S3DMaterial *material, uint32_t flags, S3DVertexBufferInterface *buffer,
