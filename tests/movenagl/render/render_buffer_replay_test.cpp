@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
@@ -201,6 +203,31 @@ TEST(RenderBufferMeshes, EnableAndMaterialPerMesh) {
   EXPECT_EQ(positions[0], 1.0f) << "vertex 1 first";
   EXPECT_EQ(buffer.GetMeshInfoAt(&info, 0, 1, 3, 0), 3) << "first vertex past the end";
   EXPECT_EQ(buffer.GetMeshInfoAt(&info, 7, 0, 0, 0), 1);
+}
+
+TEST(RenderBufferReplay, ProgressiveReplaySendsEachFencedRecordOnce) {
+  S3DRenderBuffer buffer;
+  for (int i = 0; i < 200; ++i) AddTriangle(buffer, nullptr, float(i));
+  buffer.Flush();
+  AddTriangle(buffer, nullptr, 1000);  // not fenced: stays for a later replay
+  RecordingTarget targets[4];
+  std::vector<std::thread> threads;
+  for (RecordingTarget &target : targets) {
+    threads.emplace_back([&buffer, &target] { buffer.RenderProgressively(&target, 0); });
+  }
+  for (std::thread &t : threads) t.join();
+  std::vector<float> depths;
+  for (const RecordingTarget &target : targets) {
+    for (const auto &add : target.adds) depths.push_back(add.positions[2]);
+  }
+  std::sort(depths.begin(), depths.end());
+  ASSERT_EQ(depths.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(depths[i], float(i));
+  EXPECT_EQ(buffer.GetMeshCount(), 1u) << "the consumed records are no longer meshes";
+  RecordingTarget late;
+  EXPECT_EQ(buffer.RenderProgressively(&late, 0), 0);
+  EXPECT_TRUE(late.calls.empty()) << "nothing fenced is left";
+  EXPECT_EQ(buffer.ClearBuffer(), 0) << "no replay runs: the clear does not wait";
 }
 
 }  // namespace

@@ -13,7 +13,10 @@ namespace MovenaGL {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(S3DRenderBuffer, "MovenaGL::S3DRenderBuffer", S3DRenderBufferInterface)
 
-S3DRenderBuffer::S3DRenderBuffer() : contextSet_(DefaultContextSet()) {}
+S3DRenderBuffer::S3DRenderBuffer() : contextSet_(DefaultContextSet()) {
+  replayIdle_.Initialize();
+  replayIdle_.SetSignal();
+}
 
 S3DRenderBuffer::~S3DRenderBuffer() {
   ClearBuffer();
@@ -175,7 +178,14 @@ double S3DRenderBuffer::GetCircumscribedSphere(float centre[3]) {
 // ---- clearing ----
 
 int32_t S3DRenderBuffer::ClearBuffer() {
-  SSystem::SCriticalSection::ScopedLock lock(&lock_);
+  SSystem::SCriticalSection::ScopedLock lock(nullptr);
+  for (;;) {
+    replayIdle_.Wait(-1);
+    lock_.Lock();
+    if (runningReplays_ == 0) break;
+    lock_.Unlock();
+  }
+  lock.section_ = &lock_;
   ResetPoolsForNextFrame();
   records_.clear();
   replayCursor_ = 0;

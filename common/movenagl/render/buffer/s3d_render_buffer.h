@@ -16,6 +16,7 @@
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
 #include "media/s_stack_buffer.h"
+#include "system/thread/s_signal_event.h"
 #include "system/thread/s_critical_section.h"
 
 namespace MovenaGL {
@@ -219,6 +220,9 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   int32_t RenderBufferTo(S3DRenderBufferInterface *target, uint64_t excludeMask, int64_t firstMesh,
                          int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
                          const Color3D *instanceColours) override;
+  // Consumes fenced records one by one; several threads may share the work, each record is
+  // sent once. The target calls run without the buffer's lock.
+  int32_t RenderProgressively(S3DRenderBufferInterface *target, uint64_t excludeMask);
   // Called with the buffer locked.
   int32_t RenderPrimitivesTo(S3DRenderBufferInterface *target, uint64_t excludeMask, int64_t firstMesh,
                              int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
@@ -337,8 +341,11 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   S3DMaterial *defaultMaterial_ = nullptr;
   uint32_t controlFlags_ = 0;
   SSystem::SCriticalSection lock_;
+  // Unsignalled while progressive replays run; ClearBuffer waits for it.
+  SSystem::SSignalEvent replayIdle_;
   std::vector<Primitive *> records_;
   uint64_t replayCursor_ = 0;
+  uint32_t runningReplays_ = 0;
   uint64_t fenceIndex_ = 0;
   SSystem::SStackBuffer blocks_{4096};
   bool depthOrdering_ = false;

@@ -212,4 +212,55 @@ int32_t S3DRenderBuffer::RenderPrimitivesTo(S3DRenderBufferInterface *target, ui
   return result;
 }
 
+int32_t S3DRenderBuffer::RenderProgressively(S3DRenderBufferInterface *target, uint64_t excludeMask) {
+  if (target == nullptr) return 3;
+  {
+    SSystem::SCriticalSection::ScopedLock lock(&lock_);
+    if (replayCursor_ >= fenceIndex_) return 0;
+  }
+  ReplayState replay;
+  replay.target = DefaultContextSet();
+  replay.target.opbBorder.rgbBorder = 0;
+  replay.known = target->GetOptionalFeature(featureContextSet, 0, &replay.target, sizeof(OptionalContextSet)) == 0;
+  target->PushTransformation();
+  int32_t result = 0;
+  for (;;) {
+    Primitive *record = nullptr;
+    lock_.Lock();
+    if (replayCursor_ < fenceIndex_ && replayCursor_ < records_.size()) {
+      record = records_[replayCursor_++];
+      if (record != nullptr && runningReplays_++ == 0) replayIdle_.ResetSignal();
+    }
+    if (record == nullptr) {
+      lock_.Unlock();
+      break;
+    }
+    // Morphing and skinning allocate from the block allocator: done under the lock.
+    const MGLVector4 *positions = nullptr, *normals = nullptr;
+    const float *texCoords = nullptr;
+    const uint32_t *colours = nullptr;
+    if (record->type != primitiveVertexBuffer) PrepareAnimatedArrays(record, &positions, &normals, &texCoords, &colours);
+    lock_.Unlock();
+    if (record->enabled && !IsExcluded(record, excludeMask)) {
+      ReplayRecordState(replay, target, record);
+      int32_t r;
+      if (record->type == primitiveVertexBuffer) {
+        r = target->AddVertexBuffer(record->material, record->flags, record->vertexBuffer,
+                                    static_cast<int64_t>(record->firstMesh), static_cast<int64_t>(record->endMesh),
+                                    record->instanceCount, record->instanceMatrices, record->instanceColours);
+      } else {
+        r = target->AddIndexedPrimitiveList(record->material, record->flags, record->type, record->indexCount,
+                                            record->vertexCount, &positions[0].x, normals ? &normals[0].x : nullptr,
+                                            texCoords, colours, record->indices);
+      }
+      if (r != 0) result = r;
+    }
+    lock_.Lock();
+    if (--runningReplays_ == 0) replayIdle_.SetSignal();
+    lock_.Unlock();
+  }
+  target->PopTransformation();
+  return result;
+}
+
 }  // namespace MovenaGL
