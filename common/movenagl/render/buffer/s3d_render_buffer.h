@@ -135,14 +135,7 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
     float *targetWeights;
   };
 
-  // Storage handed to a caller to fill (the script structure VertexBuffer.PrimitiveBuffer).
-  struct PrimitiveBuffer {
-    float *pvVertex;
-    float *pvNormal;
-    float *pvUVMap;
-    uint32_t *pColor;
-    uint32_t *pIndexedList;
-  };
+  using PrimitiveBuffer = MovenaGL::PrimitiveBuffer;
   // Shared arrays that small material-less primitives of one kind are written into and merged.
   struct PrimitivePool {
     Primitive *record = nullptr;
@@ -210,11 +203,23 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   int32_t GetMeshInfoAt(MeshInfo *info, int64_t mesh, uint64_t count, uint64_t first,
                         uint32_t flags) override;
   // The box over the unconsumed records; false (zero corners) when there is none.
-  bool GetCircumscribedParallelepiped(float minimum[3], float maximum[3]);
+  bool GetCircumscribedParallelepiped(float *minimum, float *maximum) override;
   // Centre of the box; the radius answered is the box's full diagonal.
-  double GetCircumscribedSphere(float centre[3]);
+  double GetCircumscribedSphere(float *centre) override;
   bool IsBufferEmpty() override;
   int32_t ClearBuffer() override;
+
+  // Instancing belongs to variant buffers: a plain buffer has none.
+  int32_t EnableMultiInstancingMode(bool) override { return -1; }
+  bool IsMultiInstancingMode() override { return false; }
+  uint64_t GetInstancingCount() override { return 0; }
+  uint64_t GetInstancingEntries(S3DVertexVariantBuffer **, float *, Color3D *, uint64_t, uint64_t) override {
+    return 0;
+  }
+  int32_t ClearAllInstance() override { return -1; }
+  int32_t AddInstanceVariant(S3DVertexVariantBuffer *, const float *, const Color3D *) override { return -1; }
+  S3DVertexBufferInterface *GetRenderBuffer() override { return this; }
+  S3DVertexBufferInterface *NewReferenceVariantBuffer() override;
 
   // Replay.
   int32_t RenderBufferTo(S3DRenderBufferInterface *target, uint64_t excludeMask, int64_t firstMesh,
@@ -223,6 +228,11 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   // Consumes fenced records one by one; several threads may share the work, each record is
   // sent once. The target calls run without the buffer's lock.
   int32_t RenderProgressively(S3DRenderBufferInterface *target, uint64_t excludeMask);
+  // Draws this buffer's records as runs of meshes of the rendered interface (this buffer or a
+  // variant buffer of it), whose enable flags and instances apply.
+  int32_t RenderMeshRunsTo(S3DRenderBufferInterface *target, S3DVertexBufferInterface *rendered,
+                           uint64_t excludeMask, int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
+                           const float *instanceMatrices, const Color3D *instanceColours);
   // Called with the buffer locked.
   int32_t RenderPrimitivesTo(S3DRenderBufferInterface *target, uint64_t excludeMask, int64_t firstMesh,
                              int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
@@ -231,34 +241,34 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   // Primitive pools and in-place updates.
   // Storage for c indices and v vertices; the buffer stays locked until AddPrimitiveBuffer or
   // FreePrimitiveBuffer. 0; 1 for an unknown type, 3 when no storage can be had (unlocked).
-  int32_t AllocatePrimitiveBuffer(PrimitiveBuffer *out, int32_t type, uint64_t indexCount, uint64_t vertexCount);
+  int32_t AllocatePrimitiveBuffer(PrimitiveBuffer *out, int32_t type, uint64_t indexCount, uint64_t vertexCount) override;
   int32_t AddPrimitiveBuffer(S3DMaterial *material, uint32_t flags, int32_t type, const PrimitiveBuffer *storage,
-                             uint64_t indexCount, uint64_t vertexCount);
-  int32_t FreePrimitiveBuffer(const PrimitiveBuffer *storage);
+                             uint64_t indexCount, uint64_t vertexCount) override;
+  int32_t FreePrimitiveBuffer(const PrimitiveBuffer *storage) override;
   const PrimitivePool &GetPool(int32_t type) const { return pools_[PoolOf(type)]; }
   int32_t UpdateIndexedPrimitiveList(int64_t mesh, uint32_t flags, uint64_t indexCount, uint64_t vertexCount,
                                      const float *positions, const float *normals, const float *texCoords,
-                                     const uint32_t *colours, const uint32_t *indices);
+                                     const uint32_t *colours, const uint32_t *indices) override;
   int32_t UpdateIndexedTriangleList(int64_t mesh, uint32_t flags, uint64_t triangleCount, uint64_t vertexCount,
                                     const float *positions, const float *normals, const float *texCoords,
-                                    const uint32_t *colours, const uint32_t *indices);
+                                    const uint32_t *colours, const uint32_t *indices) override;
   int32_t UpdateTriangleStrip(int64_t mesh, uint32_t flags, uint64_t triangleCount, const float *positions,
-                              const float *normals, const float *texCoords, const uint32_t *colours);
+                              const float *normals, const float *texCoords, const uint32_t *colours) override;
   int32_t UpdateSubIndexedTriangleList(int64_t mesh, uint32_t list, uint32_t flags, uint64_t triangleCount,
-                                       const uint32_t *indices);
-  int32_t SetExtendVertexAttribute(int64_t mesh, uint64_t width, uint64_t vertexCount, const float *data);
-  int32_t SetSubMeshDensity(int64_t mesh, int64_t value, float factor);
+                                       const uint32_t *indices) override;
+  int32_t SetExtendVertexAttribute(int64_t mesh, uint64_t width, uint64_t vertexCount, const float *data) override;
+  int32_t SetSubMeshDensity(int64_t mesh, int64_t value, float factor) override;
 
   // Bones and morphing.
-  int32_t SetBoneWeightMap(int64_t mesh, uint64_t count, const float *const *maps);
-  int32_t SetBoneJointMap(int64_t mesh, uint64_t boneCount, uint64_t count, const uint32_t *const *joints);
-  int32_t AllocateMorphing(int64_t mesh, uint64_t targets);
+  int32_t SetBoneWeightMap(int64_t mesh, uint64_t count, const float *const *maps) override;
+  int32_t SetBoneJointMap(int64_t mesh, uint64_t boneCount, uint64_t count, const uint32_t *const *joints) override;
+  int32_t AllocateMorphing(int64_t mesh, uint64_t targets) override;
   int32_t SetMorphingTargetMesh(int64_t mesh, uint64_t target, uint64_t count, const float *positions,
-                                const float *normals, const float *texCoords, const uint32_t *colours);
-  int32_t SetMorphingTargetWeight(int64_t mesh, uint64_t target, uint64_t count, const float *weights);
+                                const float *normals, const float *texCoords, const uint32_t *colours) override;
+  int32_t SetMorphingTargetWeight(int64_t mesh, uint64_t target, uint64_t count, const float *weights) override;
   // A new variant buffer with one entry per mesh, owned by the caller.
-  S3DVertexVariantBuffer *CreateVariantBuffer();
-  int32_t UpdateVertexVariant(S3DVertexVariantBuffer *variant, int64_t first, int64_t end);
+  S3DVertexVariantBuffer *CreateVariantBuffer() override;
+  int32_t UpdateVertexVariant(S3DVertexVariantBuffer *variant, int64_t first, int64_t end) override;
 
   // Variant-buffer slots (per-mesh enable and material).
   int32_t SetBoneMatrix(int64_t mesh, uint64_t count, const float *matrices,

@@ -212,6 +212,60 @@ int32_t S3DRenderBuffer::RenderPrimitivesTo(S3DRenderBufferInterface *target, ui
   return result;
 }
 
+int32_t S3DRenderBuffer::RenderMeshRunsTo(S3DRenderBufferInterface *target, S3DVertexBufferInterface *rendered,
+                                          uint64_t excludeMask, int64_t firstMesh, int64_t endMesh,
+                                          uint64_t instanceCount, const float *instanceMatrices,
+                                          const Color3D *instanceColours) {
+  if (target == nullptr) return 3;
+  if (rendered == nullptr) rendered = this;
+  const uint64_t meshes = records_.size() - replayCursor_;
+  if (firstMesh < 0) firstMesh = 0;
+  if (static_cast<uint64_t>(firstMesh) >= meshes) return 0;
+  target->PushTransformation();
+  const bool multiInstancing = instanceCount == 0 && rendered->IsMultiInstancingMode() &&
+                               rendered->GetInstancingCount() > 0;
+  uint64_t end = endMesh >= firstMesh ? static_cast<uint64_t>(endMesh) : meshes;
+  if (end > meshes) end = meshes;
+  int32_t result = 0;
+  for (uint64_t mesh = static_cast<uint64_t>(firstMesh); mesh < end;) {
+    const Primitive *record = records_[replayCursor_ + mesh];
+    if (record == nullptr || !rendered->IsEnabledToRenderMesh(static_cast<int64_t>(mesh)) ||
+        IsExcluded(record, excludeMask)) {
+      ++mesh;
+      continue;
+    }
+    if (const TransformationSnapshot *s = record->snapshot) {
+      target->SetMatrixTransformation(s->matrix, s->position, &s->colour, s->transparency);
+    }
+    int32_t r;
+    if (record->type == primitiveVertexBuffer) {
+      const bool own = record->instanceCount > 0;
+      r = target->AddVertexBuffer(record->material, record->flags, record->vertexBuffer,
+                                  static_cast<int64_t>(record->firstMesh), static_cast<int64_t>(record->endMesh),
+                                  own ? record->instanceCount : instanceCount,
+                                  own ? record->instanceMatrices : instanceMatrices,
+                                  own ? record->instanceColours : instanceColours);
+      ++mesh;
+    } else {
+      uint64_t runEnd = mesh + 1;
+      bool animated = record->boneCount > 0 || record->targetCount > 0;
+      while (runEnd < end) {
+        const Primitive *next = records_[replayCursor_ + runEnd];
+        if (next != nullptr && (next->material != record->material || next->snapshot != record->snapshot)) break;
+        if (next != nullptr) animated |= next->boneCount > 0 || next->targetCount > 0;
+        ++runEnd;
+      }
+      S3DVertexBufferInterface *source = (multiInstancing || animated) ? rendered : this;
+      r = target->AddVertexBuffer(record->material, record->flags, source, static_cast<int64_t>(mesh),
+                                  static_cast<int64_t>(runEnd), instanceCount, instanceMatrices, instanceColours);
+      mesh = runEnd;
+    }
+    if (r != 0) result = r;
+  }
+  target->PopTransformation();
+  return result;
+}
+
 int32_t S3DRenderBuffer::RenderProgressively(S3DRenderBufferInterface *target, uint64_t excludeMask) {
   if (target == nullptr) return 3;
   {
