@@ -208,6 +208,9 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   double GetCircumscribedSphere(float *centre) override;
   bool IsBufferEmpty() override;
   int32_t ClearBuffer() override;
+  // All records merged into one list: 0 when merged or fewer than two, 1 when a record cannot
+  // be merged (a vertex-buffer reference, bones, morph targets, another material or type).
+  int32_t MergeAllPrimitives();
 
   // Instancing belongs to variant buffers: a plain buffer has none.
   int32_t EnableMultiInstancingMode(bool) override { return -1; }
