@@ -121,6 +121,14 @@ TEST(RenderBufferBones, SkinningMovesPositionsAndRotatesNormals) {
   ASSERT_EQ(out.adds.size(), 1u);
   for (int v = 0; v < 3; ++v) EXPECT_FLOAT_EQ(out.adds[0].positions[v * 3], (v == 1 ? 1.0f : 0.0f) + 1.0f) << v;
   EXPECT_FLOAT_EQ(buffer.GetRecord(0)->currentNormals[0].z, 1.0f) << "normals take no translation";
+
+  MeshInfo info{};
+  float positions[8];
+  info.pvVertex = positions;
+  ASSERT_EQ(buffer.GetMeshInfoAt(&info, 0, 2, 1, 0), 0);
+  EXPECT_EQ(positions[0], 1.0f) << "without flags: the recorded vertex";
+  ASSERT_EQ(buffer.GetMeshInfoAt(&info, 0, 2, 1, 2), 0);
+  EXPECT_EQ(positions[0], 2.0f) << "flag bit 1: skinned";
 }
 
 TEST(RenderBufferBones, JointIndicesNamingNoBoneAreSkipped) {

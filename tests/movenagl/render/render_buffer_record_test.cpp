@@ -95,6 +95,25 @@ TEST(RenderBufferRecord, AutoColourWithoutColoursIsWhiteAndTheFlagIsDropped) {
   EXPECT_FLOAT_EQ(std::fabs(record->normals[0].z), 1.0f) << "automatic normals of a flat triangle";
 }
 
+TEST(RenderBufferRecord, EnsureVertexArraysAddsWhatTheUploadNeeds) {
+  S3DRenderBuffer buffer;
+  const std::vector<float> p = Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  const float uv[6] = {0, 0, 1, 0, 0, 1};
+  const uint32_t indices[3] = {0, 1, 2};
+  ASSERT_EQ(buffer.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 3, 3, p.data(), nullptr, uv, nullptr,
+                                           indices),
+            0);
+  auto *record = const_cast<S3DRenderBuffer::Primitive *>(buffer.GetRecord(0));
+  buffer.EnsureVertexArrays(record, renderAutoNormal | renderAutoColor | renderAutoTexAxis);
+  ASSERT_NE(record->normals, nullptr);
+  EXPECT_FLOAT_EQ(record->normals[2].z, 1.0f);
+  ASSERT_NE(record->colours, nullptr);
+  EXPECT_EQ(record->colours[4], 0xFFFFFFFFu);
+  ASSERT_NE(record->tangentU, nullptr);
+  EXPECT_FLOAT_EQ(record->tangentU[0].x, 1.0f);
+  EXPECT_EQ(record->flags, 0u) << "the record's own flags stay";
+}
+
 std::vector<float> ReplayedDepths(S3DRenderBuffer &buffer) {
   render_test::RecordingTarget target;
   buffer.RenderBufferTo(&target, 0, 0, -1, 0, nullptr, nullptr);

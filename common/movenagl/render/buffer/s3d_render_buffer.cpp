@@ -46,10 +46,10 @@ uint64_t S3DRenderBuffer::GetMeshCount() {
 bool S3DRenderBuffer::IsBufferEmpty() { return replayCursor_ >= records_.size(); }
 
 int32_t S3DRenderBuffer::GetMeshInfoAt(MeshInfo *info, int64_t mesh, uint64_t count, uint64_t first,
-                                       uint32_t) {
+                                       uint32_t flags) {
   if (info == nullptr) return 1;
   SSystem::SCriticalSection::ScopedLock lock(&lock_);
-  const Primitive *record = MeshAt(mesh);
+  Primitive *record = MeshAt(mesh);
   if (record == nullptr) return 1;
   info->pMaterial = record->material;
   if (record->type == primitiveVertexBuffer) return 1;
@@ -72,10 +72,30 @@ int32_t S3DRenderBuffer::GetMeshInfoAt(MeshInfo *info, int64_t mesh, uint64_t co
       }
       std::memcpy(out, static_cast<const uint8_t *>(source) + first * size, n * size);
     };
-    copy(info->pvVertex, record->positions, 16);
-    copy(info->pvNormal, record->normals, 16);
-    copy(info->pvUVMap, record->texCoords, 8);
-    copy(info->pColor, record->colours, 8);
+    // Bit 0: the morphed arrays; bit 1: then skinned.
+    const MGLVector4 *positions = record->positions, *normals = record->normals;
+    const float *texCoords = record->texCoords;
+    const uint32_t *colours = record->colours;
+    if ((flags & 1) && record->targetCount > 0 && record->appliedCount > 0) {
+      ApplyMorphing(record);
+      if (record->morphPositions != nullptr) {
+        positions = record->morphPositions;
+        if (record->morphNormals) normals = record->morphNormals;
+        if (record->morphTexCoords) texCoords = record->morphTexCoords;
+        if (record->morphColours) colours = record->morphColours;
+      }
+    }
+    if ((flags & 2) && record->boneCount > 0 && record->boneMatrices != nullptr) {
+      ApplyBones(record);
+      if (record->skinPositions != nullptr && !record->skinningPending) {
+        positions = record->skinPositions;
+        if (record->skinNormals) normals = record->skinNormals;
+      }
+    }
+    copy(info->pvVertex, positions, 16);
+    copy(info->pvNormal, normals, 16);
+    copy(info->pvUVMap, texCoords, 8);
+    copy(info->pColor, colours, 8);
     if (info->pExtendData != nullptr && record->extendData != nullptr) {
       std::memcpy(info->pExtendData, record->extendData + first * record->extendWidth,
                   n * record->extendWidth * sizeof(float));

@@ -195,6 +195,9 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   void AttachDeviceBuffer(S3DVertexDeviceBufferInterface *device) override;
   void ReleaseAllDeviceResources() override;
   void EnableDepthOrdering(bool enable);
+  // Creates what the flags ask for and the record lacks: automatic normals, white colours,
+  // tangent axes (with texture coordinates). For the device upload.
+  void EnsureVertexArrays(Primitive *record, uint32_t flags);
   static void SortPrimitives(Primitive **records, uint64_t count);
   void ComputeDepthKey(Primitive *record, float depth);
 

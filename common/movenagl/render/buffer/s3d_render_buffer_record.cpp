@@ -357,6 +357,33 @@ int32_t S3DRenderBuffer::CommitAndAppend(Primitive *record, const float *positio
   return 0;
 }
 
+void S3DRenderBuffer::EnsureVertexArrays(Primitive *record, uint32_t flags) {
+  if (record == nullptr || record->type == primitiveVertexBuffer) return;
+  SSystem::SCriticalSection::ScopedLock lock(&lock_);
+  const uint64_t v = record->vertexCount;
+  const uint32_t saved = record->flags;
+  uint32_t wanted = 0;
+  if ((flags & renderAutoNormal) && record->normals == nullptr) {
+    record->normals = static_cast<MGLVector4 *>(AllocateBytes(v, 16));
+    if (record->normals != nullptr) wanted |= renderAutoNormal;
+  }
+  if ((flags & renderAutoColor) && record->colours == nullptr) {
+    record->colours = static_cast<uint32_t *>(AllocateBytes(v, 8));
+    for (uint64_t i = 0; record->colours != nullptr && i < v; ++i) record->colours[i * 2] = 0xFFFFFFFF;
+  }
+  if ((flags & renderAutoTexAxis) && record->texCoords != nullptr && record->tangentU == nullptr) {
+    record->tangentU = static_cast<MGLVector4 *>(AllocateBytes(v, 16));
+    record->tangentV = static_cast<MGLVector4 *>(AllocateBytes(v, 16));
+    if (record->tangentU != nullptr && record->tangentV != nullptr) wanted |= renderAutoTexAxis;
+  }
+  if (wanted == 0) return;
+  // Only the computations asked for run: the record's own flags are set for the call.
+  record->flags = (saved & ~(renderAutoNormal | renderAutoTexAxis | renderAutoColor)) | wanted;
+  PrepareVertexData(record, nullptr, nullptr, (wanted & renderAutoTexAxis) ? record->texCoords : nullptr,
+                    record->colours);
+  record->flags = saved;
+}
+
 int32_t S3DRenderBuffer::AddIndexedPrimitiveList(S3DMaterial *material, uint32_t flags, int32_t type,
                                                  uint64_t indexCount, uint64_t vertexCount,
                                                  const float *positions, const float *normals,
