@@ -73,6 +73,10 @@ TEST(RenderBufferRecord, HostileCountsAndIndicesAreRefused) {
                                            nullptr, nullptr, nullptr),
             3)
       << "a size the allocator cannot give";
+  EXPECT_EQ(buffer.AddIndexedPrimitiveList(nullptr, 0, primitivePoint, 0, uint64_t{20} << 20, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr),
+            3)
+      << "an array above the per-record cap";
   EXPECT_EQ(buffer.GetRecordCount(), 0u) << "nothing recorded";
   const uint32_t good[] = {0, 1, 4};
   EXPECT_EQ(buffer.AddIndexedTriangleList(nullptr, 0, 1, 5, p.data(), nullptr, nullptr, nullptr, good), 0);

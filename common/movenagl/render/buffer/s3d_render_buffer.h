@@ -148,6 +148,10 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
     std::vector<uint32_t> colours, indices;
   };
 
+  // The largest single array a record may get (16 M vertices of positions): counts come from
+  // scripts and model files.
+  static constexpr uint64_t kMaxBlockBytes = uint64_t{256} << 20;
+
   S3DRenderBuffer();
   ~S3DRenderBuffer() override;
   S3DRenderBuffer(const S3DRenderBuffer &) = delete;

@@ -69,6 +69,7 @@ void MergeSpheres(float c[3], float *r, const float c2[3], float r2) {
 void *S3DRenderBuffer::AllocateBytes(uint64_t count, uint64_t size) {
   if (size != 0 && count > UINT64_MAX / size) return nullptr;
   const uint64_t bytes = count * size;
+  if (bytes > kMaxBlockBytes) return nullptr;
   void *block = blocks_.Allocate(bytes == 0 ? 16 : bytes);
   if (block != nullptr) std::memset(block, 0, static_cast<size_t>(bytes));
   return block;

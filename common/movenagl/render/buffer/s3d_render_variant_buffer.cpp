@@ -2,20 +2,11 @@
 
 #include <cstring>
 
-#include "common/movenagl/render/buffer/s3d_render_vertex_buffer.h"
+#include "common/movenagl/render/buffer/s3d_render_buffer.h"
 
 namespace MovenaGL {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(S3DRenderVertexBuffer, "MovenaGL::S3DRenderVertexBuffer", S3DRenderBuffer)
 BSL_IMPLEMENT_RUNTIME_CLASS(S3DRenderVariantBuffer, "MovenaGL::S3DRenderVariantBuffer", S3DVertexBuffer)
-
-int32_t S3DRenderVertexBuffer::RenderBufferTo(S3DRenderBufferInterface *target, uint64_t excludeMask,
-                                              int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
-                                              const float *instanceMatrices, const Color3D *instanceColours) {
-  SSystem::SCriticalSection::ScopedLock lock(&GetLock());
-  return RenderMeshRunsTo(target, this, excludeMask, firstMesh, endMesh, instanceCount, instanceMatrices,
-                          instanceColours);
-}
 
 S3DVertexBufferInterface *S3DRenderBuffer::NewReferenceVariantBuffer() {
   return new S3DRenderVariantBuffer(this, CreateVariantBuffer());

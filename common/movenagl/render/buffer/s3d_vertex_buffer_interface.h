@@ -21,6 +21,7 @@ struct PrimitiveBuffer {
   uint32_t *pColor;
   uint32_t *pIndexedList;
 };
+static_assert(offsetof(PrimitiveBuffer, pColor) == 24 && sizeof(PrimitiveBuffer) == 40);
 
 // One mesh as GetMeshInfoAt reports it; exchanged by pointer with scripts. The array
 // pointers are the caller's: each one set receives the data, or null when the mesh has none.
