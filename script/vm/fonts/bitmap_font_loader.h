@@ -43,6 +43,7 @@ class MGLBitmapFontLoader : public MGLFontObject {
   int32_t Open(SSystem::SFileInterface *file);
   virtual void Close();
   void SetMaxBlocks(uint32_t blocks) { maxBlocks_ = blocks < 2 ? 2 : blocks; }
+  uint32_t GetMaxBlocks() const { return maxBlocks_; }
 
   MGLFontObject *DuplicateFont(const MGLFontSpecification &specification) override;
   int32_t CreateFont(const MGLFontSpecification &specification) override;

@@ -62,6 +62,33 @@ bool HandBackText(ProcessorContext *context, uint64_t record, const std::u16stri
   return block != 0;
 }
 
+bool HandBackTextList(ProcessorContext *context, uint64_t record,
+                      const std::vector<std::u16string> &texts) {
+  StandardVM *machine = MachineOf(context);
+  uint8_t *fields = CheckPointer(context, record, 16);
+  if (machine == nullptr || fields == nullptr || texts.size() > UINT32_MAX / 8) return false;
+  uint64_t block = 0;
+  std::memcpy(&block, fields, 8);
+  const uint64_t bytes = 8 * uint64_t{texts.size()};
+  block = block != 0 ? machine->ReallocateMemory(block, bytes) : machine->AllocateMemory(bytes, 0);
+  fields = CheckPointer(context, record, 16);
+  if (fields == nullptr || block == 0) return false;
+  const auto count = static_cast<uint32_t>(texts.size());
+  std::memcpy(fields, &block, 8);
+  std::memcpy(fields + 8, &count, 4);
+  std::memcpy(fields + 12, &count, 4);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t text = machine->AllocateMemory(16, 0);
+    if (uint8_t *element = CheckPointer(context, block + 8 * uint64_t{i}, 8)) {
+      std::memcpy(element, &text, 8);
+    }
+    if (text == 0) continue;
+    if (uint8_t *empty = CheckPointer(context, text, 16)) std::memset(empty, 0, 16);
+    HandBackText(context, text, texts[i]);
+  }
+  return true;
+}
+
 uint64_t RegisterNewObject(ProcessorContext *context, Object *object, int32_t kind) {
   StandardVM *machine = MachineOf(context);
   if (machine == nullptr || object == nullptr) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/vm/machine/standard_vm.h"
 #include "system/string/s_string.h"
@@ -45,6 +46,12 @@ bool ReadTextArgument(ProcessorContext *context, uint64_t address, std::u16strin
 // Hands a text back into the 16-byte string record at `record` (pointer, length, capacity):
 // the record's block is reallocated (or allocated) to 2n + 2 bytes and filled.
 bool HandBackText(ProcessorContext *context, uint64_t record, const std::u16string &text);
+
+// Hands a list of texts back into the 16-byte array record at `record` (pointer, count,
+// capacity): the element block is sized to 8 bytes per text, each element the address of a new
+// string record holding its text.
+bool HandBackTextList(ProcessorContext *context, uint64_t record,
+                      const std::vector<std::u16string> &texts);
 
 // Registers a new object in the machine's heap of the kind inside object-heap access; its
 // address, 0 when the heap could not take it (the object is then destroyed).

@@ -77,15 +77,17 @@ const wchar_t *Realloc(ProcessorContext *context, uint64_t *arguments) {
   return nullptr;
 }
 
-// Whether deleting the object under an address would destroy something still running the
-// caller: its own thread object, or any object of the thread heap.
+// Whether deleting the object under an address would destroy a context that is running: the
+// caller's own thread object, any object of the thread heap, or a frame thread in mid-slice.
 bool IsProtectedObject(ProcessorContext *context, uint64_t address) {
   if ((SelectorOf(address) >> 24) == kThreadObjectKind) return true;
   BVSMovena2::ThreadObject *own = BVSMovena2Processor::ShellOf(context)->GetThreadObject();
-  if (own == nullptr) return false;
   MachineLock hold(MachineOf(context));
-  return MachineOf(context)->GetObject(SelectorOf(address)) == static_cast<Object *>(
-                                                                   static_cast<BufferObject *>(own));
+  Object *object = MachineOf(context)->GetObject(SelectorOf(address));
+  if (object == nullptr) return false;
+  if (own != nullptr && object == static_cast<Object *>(static_cast<BufferObject *>(own))) return true;
+  auto *thread = BSLCast<BVSMovena2::ThreadObject>(object);
+  return thread != nullptr && thread->IsRunningFrameSlice();
 }
 
 const wchar_t *Free(ProcessorContext *context, uint64_t *arguments) {

@@ -139,15 +139,24 @@ const wchar_t *SleepFrame(ProcessorContext *context, uint64_t *arguments) {
   return nullptr;
 }
 
-const wchar_t *GetMemoryStatus(ProcessorContext *context, uint64_t *arguments) {
+// Fills the record that argument 0 addresses from a system query; the message when the whole
+// record is not in machine memory.
+template <class Record>
+const wchar_t *FillRecord(ProcessorContext *context, uint64_t *arguments, void (*query)(Record *),
+                          const wchar_t *invalid) {
   NativeArguments args(context, arguments);
-  uint8_t *record = CheckPointer(context, args[0], 32);
-  if (record == nullptr) return L"invalid pointer (SSystem::GetMemoryStatus)";
-  SSystem::MemoryStatus status{};
-  SSystem::GetMemoryStatus(&status);
-  static_assert(sizeof status == 32);
-  std::memcpy(record, &status, 32);
+  uint8_t *target = CheckPointer(context, args[0], sizeof(Record));
+  if (target == nullptr) return invalid;
+  Record record{};
+  query(&record);
+  std::memcpy(target, &record, sizeof record);
   return nullptr;
+}
+
+const wchar_t *GetMemoryStatus(ProcessorContext *context, uint64_t *arguments) {
+  static_assert(sizeof(SSystem::MemoryStatus) == 32);
+  return FillRecord(context, arguments, &SSystem::GetMemoryStatus,
+                    L"invalid pointer (SSystem::GetMemoryStatus)");
 }
 
 const wchar_t *SetMemoryAllocationMode(ProcessorContext *, uint64_t *) { return nullptr; }
@@ -177,14 +186,9 @@ const wchar_t *SleepMilliSec(ProcessorContext *context, uint64_t *arguments) {
 }
 
 const wchar_t *CurrentLocalDate(ProcessorContext *context, uint64_t *arguments) {
-  NativeArguments args(context, arguments);
-  uint8_t *record = CheckPointer(context, args[0], 16);
-  if (record == nullptr) return L"invalid pointer (SSystem::CurrentLocalDate)";
-  SSystem::DateTime date{};
-  SSystem::CurrentLocalDate(&date);
-  static_assert(sizeof date == 16);
-  std::memcpy(record, &date, 16);
-  return nullptr;
+  static_assert(sizeof(SSystem::DateTime) == 16);
+  return FillRecord(context, arguments, &SSystem::CurrentLocalDate,
+                    L"invalid pointer (SSystem::CurrentLocalDate)");
 }
 
 const wchar_t *DifferenceInLocalTime(ProcessorContext *context, uint64_t *arguments) {

@@ -66,10 +66,24 @@ int32_t ReferenceObject::LoadObject(SSystem::SFileInterface *stream, VirtualMach
   return 0;
 }
 
+// Whether attaching `target` would close a loop of references (type queries of a reference
+// go to its target, so a loop would never end). Walks by class record, not by queries.
+bool ReferenceObject::WouldLoop(Object *target) const {
+  for (int depth = 0; target != nullptr && depth < 256; ++depth) {
+    if (target == this) return true;
+    if (target->GetRuntimeClass() != &kClassRecord) return false;
+    auto *next = static_cast<ReferenceObject *>(target)->target_;
+    target = next != nullptr ? BSLCast<Object>(static_cast<BSLObject *>(next)) : nullptr;
+  }
+  return target != nullptr;
+}
+
 int32_t ReferenceObject::FinishLoading(VirtualMachine *machine, ProcessorContext *) {
   if (pending_ == 0 || machine == nullptr) return 0;
   MachineLock hold(machine);
-  if (Object *target = machine->GetObject(pending_)) Attach(target);
+  // Saved data chooses the selector: a reference to itself or into a loop stays empty.
+  Object *target = machine->GetObject(pending_);
+  if (target != nullptr && !WouldLoop(target)) Attach(target);
   return 0;
 }
 

@@ -30,6 +30,7 @@ class ReferenceObject : public Object, public SSystem::SSyncReference {
 
  private:
   Object *TargetObject() const;
+  bool WouldLoop(Object *target) const;
 
   uint32_t pending_ = 0;
 };

@@ -156,6 +156,11 @@ uint32_t ContextShell::ExecuteCore() {
 }
 
 const wchar_t *ContextShell::Run() {
+  struct ActiveRun {
+    std::atomic<int32_t> &count;
+    explicit ActiveRun(std::atomic<int32_t> &c) : count(c) { ++count; }
+    ~ActiveRun() { --count; }
+  } active(activeRuns_);
   for (;;) {
     const int32_t state = runState.load();
     if (state == kFinished) return nullptr;

@@ -4,6 +4,7 @@
 // calls into machine code. Base of the machine's thread objects and of script contexts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/bsl_object.h"
@@ -70,6 +71,8 @@ class ContextShell : public BSLObject, public Context {
   void SetExceptionText(const wchar_t *text);
   // Whether the last failure CallFunction returned was already reported to the machine.
   bool WasFailureReported() const { return failureReported_; }
+  // How many runs of this shell are in progress (nested calls from natives count too).
+  int32_t GetActiveRuns() const { return activeRuns_.load(); }
 
   // The machine thread object that owns this shell, or null (script contexts).
   BVSMovena2::ThreadObject *GetThreadObject() const { return threadObject_; }
@@ -81,6 +84,7 @@ class ContextShell : public BSLObject, public Context {
  protected:
   bool failureReported_ = false;
   BVSMovena2::ThreadObject *threadObject_ = nullptr;
+  std::atomic<int32_t> activeRuns_{0};
 };
 
 // Every processor state that reaches the machine (natives, translation) is embedded in a

@@ -64,6 +64,9 @@ class ThreadObject : public BufferObject,
   int32_t WaitWhileSuspended() override;
   uint32_t ExtendStack(uint32_t status) override;
   bool IsAborting() const override { return abort_.load(); }
+  // A frame slice runs on a caller's OS thread: deleting the object now would pull the
+  // running context away (an OS thread of its own is stopped by the abort instead).
+  bool IsRunningFrameSlice() const { return osThread_ == nullptr && GetActiveRuns() > 0; }
   // The OS thread's body.
   void Execute() override;
   // Runs machine code to its end on the calling OS thread.

@@ -6,7 +6,10 @@
 
 #include "script/vm/environment/environment_vm.h"
 #include "script/vm/environment/graphics_hooks.h"
+#include "script/vm/fonts/bitmap_font_loader.h"
 #include "script/vm/threads/thread_object.h"
+#include "tests/script_vm/support/dialog_recorder.h"
+#include "tests/script_vm/support/font_writer.h"
 #include "tests/script_vm/support/module_writer.h"
 #include "tests/script_vm/support/vm_runtime.h"
 #include "tests/system/log_capture.h"
@@ -76,6 +79,35 @@ TEST_F(EnvironmentVMTest, TheProgramRunsFromTheConfiguredModule) {
   EXPECT_EQ(machine.GetMainThread()->registers[0], 0x00690068u);  // "hi" and its terminator
 }
 
+TEST_F(EnvironmentVMTest, StateRoundTripsAndFinalisersRunAtTheEnd) {
+  Code code;
+  code.Ret();
+  const uint32_t finaliser = code.Here();
+  code.MoveImm(1, 0).Load(0, 1, 0).Ret();  // faults: the report shows it ran
+  vmtest::ModuleSpec spec;
+  spec.code = code.bytes;
+  spec.finalizers = {finaliser};
+  SSystem::SSmartBuffer moduleFile;
+  vmtest::WriteModule(spec, moduleFile);
+  vmtest::DialogRecorder dialogs;
+  SSystem::SSmartBuffer state;
+  {
+    EnvironmentVM machine;
+    ASSERT_EQ(LoadEnvironment(machine, "<script/>"), 0);
+    ASSERT_EQ(machine.LoadMainModule(&moduleFile), 0);
+    ASSERT_EQ(machine.StaticInitialize(), 0);  // no entry: ready at once
+    EXPECT_EQ(machine.GetState(), EnvironmentVM::kInitialized);
+    ASSERT_EQ(machine.SaveState(&state), 0);
+    EXPECT_TRUE(vmtest::DialogRecorder::Texts().empty());
+  }
+  EXPECT_EQ(vmtest::DialogRecorder::Texts().size(), 1u);  // the finaliser ran on destruction
+
+  EnvironmentVM other;
+  ASSERT_EQ(LoadEnvironment(other, "<script/>"), 0);
+  state.Seek(0, SSystem::SeekBegin);
+  EXPECT_EQ(other.LoadState(&state), 0);
+}
+
 TEST_F(EnvironmentVMTest, AMissingModuleFailsTheLoad) {
   EnvironmentVM machine;
   ASSERT_EQ(LoadEnvironment(machine, "<script><src>" + root_ + "/game/none.mod</src></script>"), 0);
@@ -123,6 +155,46 @@ TEST_F(EnvironmentVMTest, OpenGLSectionSetsSwitchesAndLoadsSmallProgramCaches) {
   EXPECT_TRUE(BVSMovena2::GetOpenGLSettings().nonPowerOf2Disabled);  // "yes" left it set
   EXPECT_EQ(BVSMovena2::GetOpenGLSettings().limitBone, 20);
   EXPECT_EQ(g_current, nullptr);  // the machine's library went with it
+}
+
+std::vector<std::wstring> g_aliases;
+std::vector<std::pair<std::wstring, uint32_t>> g_faces;
+void RecordAlias(const wchar_t *alias, const wchar_t *face) {
+  g_aliases.push_back(std::wstring(alias) + L"->" + face);
+}
+void RecordFace(const wchar_t *name, MovenaGL::MGLFontObject *face) {
+  auto *loader = static_cast<MovenaGL::MGLBitmapFontLoader *>(face);
+  g_faces.emplace_back(name, loader->GetMaxBlocks());
+  delete face;
+}
+
+TEST_F(EnvironmentVMTest, FontsSectionRegistersFacesAndAliases) {
+  BVSMovena2::GraphicsHooks hooks;
+  hooks.setFaceAlias = &RecordAlias;
+  hooks.setFontFace = &RecordFace;
+  BVSMovena2::SetGraphicsHooks(hooks);
+  SSystem::SSmartBuffer font;
+  vmtest::WriteFont({{16}}, {}, font);
+  std::vector<uint8_t> bytes(font.GetLength());
+  font.Read(bytes.data(), bytes.size());
+  const std::string path = WriteFile("face.fnt", bytes);
+  const std::string missing = root_ + "/game/none.fnt";
+
+  ruxal_test::LogCapture log;
+  EnvironmentVM machine;
+  ASSERT_EQ(LoadEnvironment(machine, "<script><fonts><filter in=\"Gothic\" out=\"Mincho\"/>"
+                                     "<file name=\"Small\" path=\"" + path + "\" cache_kb=\"100\"/>"
+                                     "<file name=\"Large\" path=\"" + path + "\"/>"
+                                     "<file name=\"Gone\" path=\"" + missing + "\"/>"
+                                     "</fonts></script>"),
+            0);
+  EXPECT_EQ(g_aliases, (std::vector<std::wstring>{L"Gothic->Mincho"}));
+  ASSERT_EQ(g_faces.size(), 2u);
+  EXPECT_EQ(g_faces[0], (std::pair<std::wstring, uint32_t>{L"Small", 2}));
+  EXPECT_EQ(g_faces[1], (std::pair<std::wstring, uint32_t>{L"Large", 64}));
+  const std::vector<std::string> lines = log.Texts();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to open bitmap font '" + missing + "'"),
+            lines.end());
 }
 
 TEST_F(EnvironmentVMTest, FontCachesHoldAtLeastTwoBlocks) {

@@ -68,6 +68,20 @@ TEST_F(NativeConventionsTest, TextsHandedBackCarryLengthAndCapacity) {
   EXPECT_EQ(length, 11u);
   EXPECT_EQ(vmtest::GetText(context, block, 12), std::u16string(u"longer text\0", 12));
 
+  const uint64_t list = machine_->AllocateMemory(16, 0);
+  std::memset(vmtest::Bytes(context, list, 16), 0, 16);
+  ASSERT_TRUE(BVSMovena2::HandBackTextList(context, list, {u"a", u"bc"}));
+  uint64_t elements;
+  uint32_t count;
+  std::memcpy(&elements, vmtest::Bytes(context, list, 16), 8);
+  std::memcpy(&count, vmtest::Bytes(context, list, 16) + 8, 4);
+  ASSERT_EQ(count, 2u);
+  const uint64_t second = vmtest::Quad(context, elements + 8);
+  std::memcpy(&block, vmtest::Bytes(context, second, 16), 8);
+  std::memcpy(&length, vmtest::Bytes(context, second, 16) + 8, 4);
+  EXPECT_EQ(length, 2u);
+  EXPECT_EQ(vmtest::GetText(context, block, 3), std::u16string(u"bc\0", 3));
+
   // A text argument is read only inside the region of its first unit.
   const uint64_t unterminated = Buffer(6, 0);
   std::memcpy(vmtest::Bytes(context, unterminated, 6), u"abc", 6);
@@ -93,6 +107,18 @@ TEST_F(NativeConventionsTest, ReferencesSaveTheirTargetsSelector) {
   // Type queries the reference cannot answer go to its target.
   EXPECT_EQ(BSLCast<BVSMovena2::BufferObject>(static_cast<BVSMovena2::Object *>(&loaded)), target);
   delete reference;
+
+  // Saved data that points a reference at itself leaves it empty instead of looping.
+  auto *self = new BVSMovena2::ReferenceObject;
+  const uint64_t selfAt = machine_->AddObject(self, 0);
+  SSystem::SSmartBuffer own;
+  const uint32_t selector = BVSMovena2::SelectorOf(selfAt);
+  own.Write(&selector, 4);
+  own.Seek(0, SSystem::SeekBegin);
+  ASSERT_EQ(self->LoadObject(&own, machine_.get(), nullptr), 0);
+  self->FinishLoading(machine_.get(), nullptr);
+  EXPECT_EQ(self->GetTarget(), nullptr);
+  EXPECT_EQ(BSLCast<BVSMovena2::BufferObject>(static_cast<BVSMovena2::Object *>(self)), nullptr);
 }
 
 }  // namespace

@@ -111,6 +111,18 @@ TEST_F(RuntimeNativesTest, RoundingAndMathematics) {
   EXPECT_EQ(Acc(), 1000000u);
 }
 
+TEST_F(RuntimeNativesTest, RecordNativesNeedTheWholeRecordMapped) {
+  const uint64_t record = machine_->AllocateMemory(2000, 0);  // an object of exactly 2000 bytes
+  EXPECT_EQ(Call(L"SSystem::GetMemoryStatus", {record}), nullptr);
+  uint64_t total = 0;
+  std::memcpy(&total, Bytes(context_, record, 8), 8);
+  EXPECT_GT(total, 0u);
+  EXPECT_EQ(std::wstring(Call(L"SSystem::GetMemoryStatus", {record + 2000 - 31})),
+            L"invalid pointer (SSystem::GetMemoryStatus)");
+  EXPECT_EQ(std::wstring(Call(L"SSystem::CurrentLocalDate", {0})),
+            L"invalid pointer (SSystem::CurrentLocalDate)");
+}
+
 TEST_F(RuntimeNativesTest, ThrowWithoutHandler) {
   context_->registers[13] = 0;  // no handler record
   EXPECT_EQ(std::wstring(Call(L"throw_exception", {5, 0, 0, 0})),
