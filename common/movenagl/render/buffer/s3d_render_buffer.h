@@ -347,6 +347,9 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
 
   static uint32_t PoolOf(int32_t type) { return type <= primitivePoint1 ? 0 : type <= primitiveLineStrip ? 1 : 2; }
   void ResetPoolsForNextFrame();
+  // A new list record whose arrays are the caller-filled storage.
+  int32_t RecordOverStorage(S3DMaterial *material, uint32_t flags, int32_t type, const PrimitiveBuffer *storage,
+                            uint64_t indexCount, uint64_t vertexCount, Primitive **made);
 
   // Replay helpers.
   struct ReplayState;

@@ -116,16 +116,8 @@ int32_t S3DRenderBuffer::AddPrimitiveBuffer(S3DMaterial *material, uint32_t flag
       r->vertexCount += v;
       PrepareVertexData(r, &r->positions[0].x, nullptr, nullptr, r->colours);
     } else {
-      if (flags & renderFenceOrder) FenceLocked();
-      Primitive *record = NewListRecord(nullptr, flags, type, c, v, storage->pIndexedList != nullptr);
-      if (record == nullptr) return 3;
-      record->positions = reinterpret_cast<MGLVector4 *>(storage->pvVertex);
-      record->normals = reinterpret_cast<MGLVector4 *>(storage->pvNormal);
-      record->texCoords = storage->pvUVMap;
-      record->colours = storage->pColor;
-      record->indices = storage->pIndexedList;
-      const int32_t result = CommitAndAppend(record, storage->pvVertex, storage->pvNormal, storage->pvUVMap,
-                                             storage->pColor);
+      Primitive *record = nullptr;
+      const int32_t result = RecordOverStorage(nullptr, flags, type, storage, c, v, &record);
       if (result != 0) return result;
       pool.record = record;
     }
@@ -139,6 +131,11 @@ int32_t S3DRenderBuffer::AddPrimitiveBuffer(S3DMaterial *material, uint32_t flag
     pool.vertexCapacity = std::max(pool.vertexCapacity, pool.usedVertices);
     pool.indexCapacity = std::max(pool.indexCapacity, pool.usedIndices);
   }
+  return RecordOverStorage(material, flags, type, storage, c, v, nullptr);
+}
+
+int32_t S3DRenderBuffer::RecordOverStorage(S3DMaterial *material, uint32_t flags, int32_t type,
+                                           const PrimitiveBuffer *storage, uint64_t c, uint64_t v, Primitive **made) {
   if (flags & renderFenceOrder) FenceLocked();
   Primitive *record = NewListRecord(material, flags, type, c, v, storage->pIndexedList != nullptr);
   if (record == nullptr) return 3;
@@ -147,6 +144,7 @@ int32_t S3DRenderBuffer::AddPrimitiveBuffer(S3DMaterial *material, uint32_t flag
   record->texCoords = storage->pvUVMap;
   record->colours = storage->pColor;
   record->indices = storage->pIndexedList;
+  if (made != nullptr) *made = record;
   return CommitAndAppend(record, storage->pvVertex, storage->pvNormal, storage->pvUVMap, storage->pColor);
 }
 

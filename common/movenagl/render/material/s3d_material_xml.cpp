@@ -1,5 +1,7 @@
 // The text form of a material: the content of one <material> element of a materials
 // document, with a required <face> and an optional <back>.
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "common/movenagl/render/material/s3d_material.h"
@@ -38,12 +40,6 @@ void WriteFlagNames(SXMLDocument &element, const wchar_t *name, const NameValueE
   element.SetAttrString(name, text.c_str());
 }
 
-uint32_t ReadHex(const SXMLDocument &e, const wchar_t *name, uint32_t def) {
-  return static_cast<uint32_t>(e.GetAttrHexInteger(name, def));
-}
-int32_t ReadInt(const SXMLDocument &e, const wchar_t *name, int32_t def) {
-  return static_cast<int32_t>(e.GetAttrInteger(name, def));
-}
 float ReadReal(const SXMLDocument &e, const wchar_t *name, float def) {
   return static_cast<float>(e.GetAttrReal(name, def));
 }
@@ -58,71 +54,110 @@ const wchar_t *LayerTypeName(uint32_t typeFlags) {
 
 }  // namespace
 
+namespace {
+
+// The attributes of a surface in the order they are written, each with where it lives.
+enum class FieldKind { shadingFlags, exFlags, colour, integer, real };
+struct Field {
+  const wchar_t *name;
+  FieldKind kind;
+  size_t offset;
+};
+
+#define MGL_FIELD(name, kind, member) {name, FieldKind::kind, offsetof(SurfaceAttribute, member)}
+const Field kFields[] = {
+    MGL_FIELD(L"flags", shadingFlags, flagsShading),
+    MGL_FIELD(L"ex_flags", exFlags, nExFlags),
+    MGL_FIELD(L"color_mul", colour, colorBase.rgbMul),
+    MGL_FIELD(L"color_add", colour, colorBase.rgbAdd),
+    MGL_FIELD(L"shade_mul", colour, colorShade.rgbMul),
+    MGL_FIELD(L"shade_add", colour, colorShade.rgbAdd),
+    MGL_FIELD(L"ambient", integer, nAmbient),
+    MGL_FIELD(L"diffusion", integer, nDiffusion),
+    MGL_FIELD(L"specular", integer, nSpecular),
+    MGL_FIELD(L"specular_size", integer, nSpecularSize),
+    MGL_FIELD(L"transparency", integer, nTransparency),
+    MGL_FIELD(L"deepness", integer, nDeepness),
+    MGL_FIELD(L"deepness_pow", integer, nDeepnessPower),
+    MGL_FIELD(L"reflection", integer, nReflection),
+    MGL_FIELD(L"refraction", real, fpRefraction),
+    MGL_FIELD(L"emission", integer, nEmission),
+    MGL_FIELD(L"shade_threshold", real, cosShadeThreshold),
+    MGL_FIELD(L"toon_shade_threshold", real, fpToonShadeThreshold),
+    MGL_FIELD(L"toon_shade_brightness", real, fpToonShadeBrightness),
+    MGL_FIELD(L"specular_color", colour, rgbSpecularColor),
+    MGL_FIELD(L"border_color", colour, rgbBorderColor),
+    MGL_FIELD(L"border_thickness_a", real, fpBorderThicknessA),
+    MGL_FIELD(L"border_thickness_b", real, fpBorderThicknessB),
+    MGL_FIELD(L"back_light", real, fpBackLight),
+    MGL_FIELD(L"back_light_mul", colour, colorBackLight.rgbMul),
+    MGL_FIELD(L"back_light_add", colour, colorBackLight.rgbAdd),
+    MGL_FIELD(L"rim_light", real, fpRimLight),
+    MGL_FIELD(L"rim_light_deepness", real, fpRimLightDeepness),
+    MGL_FIELD(L"rim_color", colour, rgbRimLightColor),
+    MGL_FIELD(L"back_diffusion", integer, nBackDiffusion),
+};
+#undef MGL_FIELD
+
+template <typename T>
+T Load(const SurfaceAttribute &a, size_t offset) {
+  T value;
+  std::memcpy(&value, reinterpret_cast<const uint8_t *>(&a) + offset, sizeof(T));
+  return value;
+}
+template <typename T>
+void Store(SurfaceAttribute &a, size_t offset, T value) {
+  std::memcpy(reinterpret_cast<uint8_t *>(&a) + offset, &value, sizeof(T));
+}
+
+}  // namespace
+
 void ReadSurfaceAttribute(SurfaceAttribute &a, const SXMLDocument &e) {
   const SurfaceAttribute d = DefaultSurfaceAttribute();
-  a.flagsShading = static_cast<uint64_t>(
-      e.GetAttrFlags(L"flags", kShadingFlagNames, static_cast<int64_t>(d.flagsShading), kFlagDelimiters));
-  a.colorBase = {ReadHex(e, L"color_mul", d.colorBase.rgbMul), ReadHex(e, L"color_add", d.colorBase.rgbAdd)};
-  a.colorShade = {ReadHex(e, L"shade_mul", d.colorShade.rgbMul), ReadHex(e, L"shade_add", d.colorShade.rgbAdd)};
-  a.nAmbient = ReadInt(e, L"ambient", d.nAmbient);
-  a.nDiffusion = ReadInt(e, L"diffusion", d.nDiffusion);
-  a.nSpecular = ReadInt(e, L"specular", d.nSpecular);
-  a.nSpecularSize = ReadInt(e, L"specular_size", d.nSpecularSize);
-  a.nTransparency = ReadInt(e, L"transparency", d.nTransparency);
-  a.nDeepness = ReadInt(e, L"deepness", d.nDeepness);
-  a.nDeepnessPower = ReadInt(e, L"deepness_pow", d.nDeepnessPower);
-  a.nReflection = ReadInt(e, L"reflection", d.nReflection);
-  a.fpRefraction = ReadReal(e, L"refraction", d.fpRefraction);
-  a.nEmission = ReadInt(e, L"emission", d.nEmission);
-  a.nExFlags = static_cast<uint32_t>(
-      e.GetAttrFlags(L"ex_flags", kShadingExFlagNames, d.nExFlags, kFlagDelimiters));
-  a.cosShadeThreshold = ReadReal(e, L"shade_threshold", d.cosShadeThreshold);
-  a.fpToonShadeThreshold = ReadReal(e, L"toon_shade_threshold", d.fpToonShadeThreshold);
-  a.fpToonShadeBrightness = ReadReal(e, L"toon_shade_brightness", d.fpToonShadeBrightness);
-  a.rgbSpecularColor = ReadHex(e, L"specular_color", d.rgbSpecularColor);
-  a.rgbBorderColor = ReadHex(e, L"border_color", d.rgbBorderColor);
-  a.fpBorderThicknessA = ReadReal(e, L"border_thickness_a", d.fpBorderThicknessA);
-  a.fpBorderThicknessB = ReadReal(e, L"border_thickness_b", d.fpBorderThicknessB);
-  a.fpBackLight = ReadReal(e, L"back_light", d.fpBackLight);
-  a.colorBackLight = {ReadHex(e, L"back_light_mul", d.colorBackLight.rgbMul),
-                      ReadHex(e, L"back_light_add", d.colorBackLight.rgbAdd)};
-  a.fpRimLight = ReadReal(e, L"rim_light", d.fpRimLight);
-  a.fpRimLightDeepness = ReadReal(e, L"rim_light_deepness", d.fpRimLightDeepness);
-  a.rgbRimLightColor = ReadHex(e, L"rim_color", d.rgbRimLightColor);
-  a.nBackDiffusion = ReadInt(e, L"back_diffusion", d.nBackDiffusion);
+  for (const Field &f : kFields) {
+    switch (f.kind) {
+      case FieldKind::shadingFlags:
+        Store(a, f.offset, static_cast<uint64_t>(e.GetAttrFlags(f.name, kShadingFlagNames,
+                                                                static_cast<int64_t>(Load<uint64_t>(d, f.offset)),
+                                                                kFlagDelimiters)));
+        break;
+      case FieldKind::exFlags:
+        Store(a, f.offset, static_cast<uint32_t>(e.GetAttrFlags(f.name, kShadingExFlagNames,
+                                                                Load<uint32_t>(d, f.offset), kFlagDelimiters)));
+        break;
+      case FieldKind::colour:
+        Store(a, f.offset, static_cast<uint32_t>(e.GetAttrHexInteger(f.name, Load<uint32_t>(d, f.offset))));
+        break;
+      case FieldKind::integer:
+        Store(a, f.offset, static_cast<int32_t>(e.GetAttrInteger(f.name, Load<int32_t>(d, f.offset))));
+        break;
+      case FieldKind::real:
+        Store(a, f.offset, static_cast<float>(e.GetAttrReal(f.name, Load<float>(d, f.offset))));
+        break;
+    }
+  }
 }
 
 void WriteSurfaceAttribute(const SurfaceAttribute &a, SXMLDocument &e) {
-  WriteFlagNames(e, L"flags", kShadingFlagNames, a.flagsShading);
-  WriteFlagNames(e, L"ex_flags", kShadingExFlagNames, a.nExFlags);
-  e.SetAttrHexInteger(L"color_mul", a.colorBase.rgbMul);
-  e.SetAttrHexInteger(L"color_add", a.colorBase.rgbAdd);
-  e.SetAttrHexInteger(L"shade_mul", a.colorShade.rgbMul);
-  e.SetAttrHexInteger(L"shade_add", a.colorShade.rgbAdd);
-  e.SetAttrInteger(L"ambient", a.nAmbient);
-  e.SetAttrInteger(L"diffusion", a.nDiffusion);
-  e.SetAttrInteger(L"specular", a.nSpecular);
-  e.SetAttrInteger(L"specular_size", a.nSpecularSize);
-  e.SetAttrInteger(L"transparency", a.nTransparency);
-  e.SetAttrInteger(L"deepness", a.nDeepness);
-  e.SetAttrInteger(L"deepness_pow", a.nDeepnessPower);
-  e.SetAttrInteger(L"reflection", a.nReflection);
-  e.SetAttrReal(L"refraction", a.fpRefraction);
-  e.SetAttrInteger(L"emission", a.nEmission);
-  e.SetAttrReal(L"shade_threshold", a.cosShadeThreshold);
-  e.SetAttrReal(L"toon_shade_threshold", a.fpToonShadeThreshold);
-  e.SetAttrReal(L"toon_shade_brightness", a.fpToonShadeBrightness);
-  e.SetAttrHexInteger(L"specular_color", a.rgbSpecularColor);
-  e.SetAttrHexInteger(L"border_color", a.rgbBorderColor);
-  e.SetAttrReal(L"border_thickness_a", a.fpBorderThicknessA);
-  e.SetAttrReal(L"border_thickness_b", a.fpBorderThicknessB);
-  e.SetAttrReal(L"back_light", a.fpBackLight);
-  e.SetAttrHexInteger(L"back_light_mul", a.colorBackLight.rgbMul);
-  e.SetAttrHexInteger(L"back_light_add", a.colorBackLight.rgbAdd);
-  e.SetAttrReal(L"rim_light", a.fpRimLight);
-  e.SetAttrReal(L"rim_light_deepness", a.fpRimLightDeepness);
-  e.SetAttrHexInteger(L"rim_color", a.rgbRimLightColor);
-  e.SetAttrInteger(L"back_diffusion", a.nBackDiffusion);
+  for (const Field &f : kFields) {
+    switch (f.kind) {
+      case FieldKind::shadingFlags:
+        WriteFlagNames(e, f.name, kShadingFlagNames, Load<uint64_t>(a, f.offset));
+        break;
+      case FieldKind::exFlags:
+        WriteFlagNames(e, f.name, kShadingExFlagNames, Load<uint32_t>(a, f.offset));
+        break;
+      case FieldKind::colour:
+        e.SetAttrHexInteger(f.name, Load<uint32_t>(a, f.offset));
+        break;
+      case FieldKind::integer:
+        e.SetAttrInteger(f.name, Load<int32_t>(a, f.offset));
+        break;
+      case FieldKind::real:
+        e.SetAttrReal(f.name, Load<float>(a, f.offset));
+        break;
+    }
+  }
 }
 
 void S3DMaterial::ReadTextures(Surface &surface, const SXMLDocument &face,
