@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -142,6 +143,13 @@ TEST(RenderBufferBounds, BoxSphereAndClear) {
   EXPECT_EQ(std::vector<float>(hi, hi + 3), (std::vector<float>{1, 2, 5}));
   EXPECT_NEAR(buffer.GetCircumscribedSphere(centre), 3.4641, 1e-4);
   EXPECT_EQ(std::vector<float>(centre, centre + 3), (std::vector<float>{0, 1, 4}));
+
+  // A vertex-buffer reference counts with the box of its sphere.
+  S3DRenderBuffer scene;
+  ASSERT_EQ(scene.AddVertexBuffer(nullptr, 0, &buffer, 0, -1, 0, nullptr, nullptr), 0);
+  ASSERT_TRUE(scene.GetCircumscribedParallelepiped(lo, hi));
+  EXPECT_NEAR(lo[0], -std::sqrt(3.0f), 1e-5);
+  EXPECT_NEAR(hi[2], 4 + std::sqrt(3.0f), 1e-5);
 
   const double position[3] = {7, 8, 9};
   buffer.SetMatrixTransformation(kIdentity, position, nullptr, 0);
