@@ -3,6 +3,7 @@
 #include <new>
 
 #include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/context_services.h"
@@ -74,6 +75,9 @@ const char *AssignSameKind(BVSContextServices *context, BVSObject *destination,
     case BVSKind::kArray:
       return static_cast<BVSArray *>(destination)
           ->AssignElements(context, static_cast<BVSArray *>(source));
+    case BVSKind::kHash:
+      return static_cast<BVSHash *>(destination)
+          ->AssignElements(context, static_cast<BVSHash *>(source));
     case BVSKind::kInteger:
       static_cast<BVSInteger *>(destination)
           ->SetValue(static_cast<BVSInteger *>(source)->GetValue());
@@ -93,7 +97,8 @@ const char *AssignSameKind(BVSContextServices *context, BVSObject *destination,
 }
 
 bool AssignsInPlace(int32_t kind) {
-  return kind == BVSKind::kReference || kind == BVSKind::kArray || kind == BVSKind::kInteger ||
+  return kind == BVSKind::kReference || kind == BVSKind::kArray || kind == BVSKind::kHash ||
+         kind == BVSKind::kInteger ||
          kind == BVSKind::kReal || kind == BVSKind::kString;
 }
 

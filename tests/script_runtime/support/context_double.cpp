@@ -7,6 +7,7 @@
 #include "base/e_wide_string.h"
 #include "base/saved_object_text.h"
 #include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/references/bvs_reference.h"
@@ -139,6 +140,7 @@ const char *ContextDouble::ReadObject(BSLFileObject *file, BVSObject **place) {
     case 255: return nullptr;
     case BVSKind::kReference: object = new BVSReference(); break;
     case BVSKind::kArray: object = new BVSArray(); break;
+    case BVSKind::kHash: object = new BVSHash(); break;
     case BVSKind::kInteger: object = new BVSInteger(); break;
     case BVSKind::kReal: object = new BVSReal(); break;
     case BVSKind::kString: object = new BVSString(); break;
