@@ -7,6 +7,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/context_services.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
 
@@ -42,8 +43,19 @@ BVSObject *CopyElement(BVSObject *element) {
 BVSObject *DuplicateTemplate(BVSObject *object) {
   if (object == nullptr) return nullptr;
   const int32_t kind = object->GetKind();
-  if (kind != BVSKind::kReference) return object->Duplicate();
-  auto *copy = new (std::nothrow) BVSReference();
+  if (kind != BVSKind::kReference && kind != BVSKind::kPointer) return object->Duplicate();
+  BVSReference *copy = nullptr;
+  if (kind == BVSKind::kPointer) {
+    auto *model = static_cast<BVSPointer *>(object);
+    auto *pointer = new (std::nothrow) BVSPointer();
+    if (pointer == nullptr) return nullptr;
+    pointer->SetByteOffset(model->GetByteOffset());
+    pointer->SetElementType(model->GetElementType());
+    pointer->SetFlag(model->GetFlag());
+    copy = pointer;
+  } else {
+    copy = new (std::nothrow) BVSReference();
+  }
   if (copy == nullptr) return nullptr;
   BVSObject *target = static_cast<BVSReference *>(object)->GetTarget();
   if (target != nullptr) {

@@ -10,6 +10,7 @@
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/setup/object_link_lock.h"
 #include "script/runtime/setup/script_runtime.h"
@@ -141,6 +142,8 @@ const char *ContextDouble::ReadObject(BSLFileObject *file, BVSObject **place) {
     case BVSKind::kReference: object = new BVSReference(); break;
     case BVSKind::kArray: object = new BVSArray(); break;
     case BVSKind::kHash: object = new BVSHash(); break;
+    case BVSKind::kPointer: object = new BVSPointer(); break;
+    case BVSKind::kPointerReference: object = new BVSPointerReference(); break;
     case BVSKind::kInteger: object = new BVSInteger(); break;
     case BVSKind::kReal: object = new BVSReal(); break;
     case BVSKind::kString: object = new BVSString(); break;
