@@ -6,6 +6,7 @@
 #include "base/bsl_file_object.h"
 #include "base/e_wide_string.h"
 #include "base/saved_object_text.h"
+#include "script/runtime/buffers/bvs_buffer.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -143,6 +144,7 @@ const char *ContextDouble::ReadObject(BSLFileObject *file, BVSObject **place) {
     case BVSKind::kArray: object = new BVSArray(); break;
     case BVSKind::kHash: object = new BVSHash(); break;
     case BVSKind::kPointer: object = new BVSPointer(); break;
+    case BVSKind::kBuffer: object = new BVSBuffer(); break;
     case BVSKind::kPointerReference: object = new BVSPointerReference(); break;
     case BVSKind::kInteger: object = new BVSInteger(); break;
     case BVSKind::kReal: object = new BVSReal(); break;
