@@ -39,14 +39,16 @@ void TestContainer::LinkChildren() {
   }
 }
 
-ContextDouble::ContextDouble() {
+ContextDouble::ContextDouble(bool withDiscRoot) {
   char pattern[] = "/tmp/script_runtime_test_XXXXXX";
   root_ = mkdtemp(pattern);
   SSystem::SystemPaths paths;
   paths.storage_root = root_ + "/storage";
   paths.local_root = root_ + "/local";
   paths.game_root = root_ + "/game";
-  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
+  if (withDiscRoot) paths.disc_root = root_ + "/disc";
+  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root,
+                                    root_ + "/disc"}) {
     std::filesystem::create_directories(folder);
   }
   ownsSystem_ = BVSMovena2::Runtime().startCount.load() == 0;
