@@ -49,7 +49,7 @@ class MGLMediaFile : public SSystem::SChunkFile {
   MediaFileHeader fileHeader{};
   MediaImageInfo previewInfo{};
   MediaImageInfo imageInfo{};
-  MediaSoundInfo soundInfo{};
+  ZPHSoundInfo soundInfo{};
   SSystem::SArray<uint32_t> palette;  // entries of the last "Palette " read
   SSystem::SString notice;            // "cpyright"
   SSystem::SString description;       // "descript"

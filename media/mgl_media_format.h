@@ -64,18 +64,18 @@ struct MediaImageInfo {
   uint32_t codingParameters2[3];
 };
 
-// "SoundInf"
-struct MediaSoundInfo {
-  uint32_t version;
-  uint32_t transformation;  // kMediaLosslessCoding, 5 or 0x105
-  int32_t architecture;
-  uint32_t channels;        // 1 or 2
+// "SoundInf": the format of a ZPH sound stream
+struct ZPHSoundInfo {
+  uint32_t version;          // carried, not interpreted
+  uint32_t formatCode;       // kMediaLosslessCoding, 5 or 0x105 (a two-channel rotated pair)
+  int32_t architecture;      // entropy coder: -1 or -4 Huffman, -2 gamma, -16 OLBIN
+  uint32_t channelCount;     // 1 or 2
   uint32_t samplesPerSecond;
-  uint32_t codingParameter1;
-  uint32_t blockLengthLog2;  // lossy: 8 to 12
-  uint32_t sampleFrames;     // total per channel
-  uint32_t codingParameter2;
-  uint32_t bitsPerSample;    // 8 or 16
+  uint32_t reserved;         // carried, not interpreted
+  uint32_t transformDegree;  // lossy: log2 of the block length, 8 to 12
+  uint32_t totalSamples;     // per channel; filled in when the stream is closed
+  uint32_t lappedDegree;     // lossy: 1
+  uint32_t bitsPerSample;    // 8 or 16; lossy 16
 };
 
 // One entry of "Sequence"
@@ -84,13 +84,14 @@ struct MediaSequenceEntry {
   uint32_t duration;  // milliseconds
 };
 
-// The first 8 bytes of "SoundStm"; the coded samples follow.
-struct MediaSoundBlockHeader {
-  uint8_t format;  // always 1
-  uint8_t key;     // 1 for a key block
-  uint16_t zero;
-  uint32_t sampleFrames;
+// The first 8 bytes of every "SoundStm"; the coded samples follow.
+struct ZPHFrameHeader {
+  uint8_t tag;     // always 1
+  uint8_t flags;   // kZPHKeyFrame
+  uint16_t reserved;
+  uint32_t sampleCount;  // samples per channel
 };
+inline constexpr uint8_t kZPHKeyFrame = 0x01;
 
 static_assert(sizeof(MediaFileHeader) == 20);
 static_assert(offsetof(MediaFileHeader, totalTime) == 16);
@@ -99,11 +100,12 @@ static_assert(offsetof(MediaImageInfo, samplingCode) == 32);
 static_assert(offsetof(MediaImageInfo, codingParameters1) == 36);
 static_assert(offsetof(MediaImageInfo, blockSizeExponent) == 52);
 static_assert(offsetof(MediaImageInfo, codingParameters2) == 56);
-static_assert(sizeof(MediaSoundInfo) == 40);
-static_assert(offsetof(MediaSoundInfo, sampleFrames) == 28);
-static_assert(offsetof(MediaSoundInfo, bitsPerSample) == 36);
+static_assert(sizeof(ZPHSoundInfo) == 40);
+static_assert(offsetof(ZPHSoundInfo, transformDegree) == 24);
+static_assert(offsetof(ZPHSoundInfo, totalSamples) == 28);
+static_assert(offsetof(ZPHSoundInfo, bitsPerSample) == 36);
 static_assert(sizeof(MediaSequenceEntry) == 8);
-static_assert(sizeof(MediaSoundBlockHeader) == 8);
-static_assert(offsetof(MediaSoundBlockHeader, sampleFrames) == 4);
+static_assert(sizeof(ZPHFrameHeader) == 8);
+static_assert(offsetof(ZPHFrameHeader, sampleCount) == 4);
 
 }  // namespace OLBIN

@@ -27,6 +27,7 @@ class SSharableMutex : public SMutex {
   // The holder table, read under ReferenceLock.
   int64_t GetHolderCount() const { return holder_count_; }
   int32_t GetHolderThread(int64_t index) const { return holders_[index].thread; }
+  int64_t GetHolderLockCount(int64_t index) const { return holders_[index].count; }
 
  private:
   friend int32_t UnlockAllSystem();

@@ -95,7 +95,7 @@ TEST(MGLMediaFile, VersionsAndRequiredHeaderParts) {
     uint32_t presence;
   };
   OLBIN::MediaFileHeader shortHeader{};
-  OLBIN::MediaSoundInfo sound{};
+  OLBIN::ZPHSoundInfo sound{};
   const Row rows[] = {
       {"newest version", {FileHdr(), ImageInf()}, 0, 0x05},
       {"older version", {FileHdr(0x00010000), ImageInf()}, 0, 0x05},

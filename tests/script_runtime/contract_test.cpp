@@ -2,8 +2,6 @@
 // plug-in blocks, result texts, platform objects, the checked state file and the stop.
 #include <gtest/gtest.h>
 
-#include <SDL3/SDL_log.h>
-
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -21,22 +19,9 @@
 #include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "tests/script_runtime/support/context_double.h"
+#include "tests/script_runtime/support/log_capture.h"
 
 namespace {
-
-struct LogCapture {
-  LogCapture() {
-    SDL_GetLogOutputFunction(&previous, &previousData);
-    SDL_SetLogOutputFunction(&LogCapture::Write, this);
-  }
-  ~LogCapture() { SDL_SetLogOutputFunction(previous, previousData); }
-  static void SDLCALL Write(void *self, int, SDL_LogPriority, const char *text) {
-    static_cast<LogCapture *>(self)->lines.emplace_back(text);
-  }
-  std::vector<std::string> lines;
-  SDL_LogOutputFunction previous = nullptr;
-  void *previousData = nullptr;
-};
 
 TEST(ObjectContract, InterfaceIdsFoldCaseTypeNamesDoNot) {
   ContextDouble context;

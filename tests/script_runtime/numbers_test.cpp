@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
+#include "base/e_stream_buffer.h"
 #include "base/e_wide_string.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -157,6 +159,21 @@ TEST(Integer, TextFormsAndSavedForm) {
   EXPECT_STREQ(offMember.InvokeMemberFunction(&context, -1, list),
                "不正なメンバ関数を呼び出そうとしました。");
   list.Clear();
+}
+
+TEST(Integer, DumpTextIsDecimalNearZeroElseHexadecimal) {
+  struct Row {
+    int64_t value;
+    const char *text;
+  };
+  for (const Row &row : {Row{65536, "65536"}, Row{-65536, "-65536"}, Row{65537, "010001H"},
+                         Row{-65537, "0FFFFFFFFFFFEFFFFH"}}) {
+    EStreamBuffer out;
+    BVSInteger(row.value).DumpObject(&out, 0, nullptr);
+    std::string text(out.GetTotal(), '\0');
+    out.Read(text.data(), out.GetTotal());
+    EXPECT_EQ(text, row.text) << row.value;
+  }
 }
 
 TEST(Integer, LockMemoryChecksTheRangeWithoutOverflow) {

@@ -2,8 +2,6 @@
 // saving with storage paths and finding the target again, and the mended cycle.
 #include <gtest/gtest.h>
 
-#include <SDL3/SDL_log.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,23 +12,9 @@
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "tests/script_runtime/support/context_double.h"
+#include "tests/script_runtime/support/log_capture.h"
 
 namespace {
-
-// Log lines of the runtime, captured through SDL's log output.
-struct LogCapture {
-  LogCapture() {
-    SDL_GetLogOutputFunction(&previous, &previousData);
-    SDL_SetLogOutputFunction(&LogCapture::Write, this);
-  }
-  ~LogCapture() { SDL_SetLogOutputFunction(previous, previousData); }
-  static void SDLCALL Write(void *self, int, SDL_LogPriority, const char *text) {
-    static_cast<LogCapture *>(self)->lines.emplace_back(text);
-  }
-  std::vector<std::string> lines;
-  SDL_LogOutputFunction previous = nullptr;
-  void *previousData = nullptr;
-};
 
 // A reference that holds (owns) object, as a variable holds its value.
 BVSReference *Holding(BVSObject *object) {
@@ -140,6 +124,21 @@ TEST(Reference, OwnMembersComeFirstThenTheTargets) {
   const char *message = nullptr;
   auto wrong = Call(context, r, L"GetType", {&five}, &message);
   EXPECT_STREQ(message, "関数の引数の数が一致しません。");
+}
+
+TEST(Reference, AssigningThroughAnElementPlaceholderCreatesTheElement) {
+  ContextDouble context;
+  TestContainer container;
+  BVSReference placeholder;
+  placeholder.SetReference(nullptr, &context, 0, -1, 0, &container, 2);
+  auto *value = new BVSInteger(8);
+  ASSERT_EQ(placeholder.Assign(&context, value), nullptr);
+  EXPECT_EQ(container.GetElementAt(2), value);  // the container owns it now
+  EXPECT_EQ(placeholder.GetTarget(), value);
+  EXPECT_EQ(placeholder.GetHeld(), nullptr);
+  // A second assignment goes into the existing element; the source is a temporary.
+  ASSERT_EQ(placeholder.Assign(&context, new BVSInteger(9)), nullptr);
+  EXPECT_EQ(value->GetValue(), 9);
 }
 
 TEST(Reference, SameObjectComparisonFollowsBothChains) {

@@ -33,14 +33,9 @@ BVSInteger::BVSInteger(int64_t value, int64_t mask)
 BVSInteger::~BVSInteger() = default;
 
 BVSInteger *BVSInteger::Create(BVSContextServices *context, int64_t value, int64_t mask) {
-  BVSObject *pooled = context != nullptr ? context->TakeTemporary(BVSKind::kInteger) : nullptr;
-  auto *integer = pooled != nullptr ? static_cast<BVSInteger *>(pooled->DynamicCast(
-                                          BSL_RUNTIME_CLASS(BVSInteger)))
-                                    : nullptr;
-  if (integer == nullptr) {
-    delete pooled;
-    return new BVSInteger(value, mask);
-  }
+  auto *integer = static_cast<BVSInteger *>(
+      TakePooled(context, BVSKind::kInteger, BSL_RUNTIME_CLASS(BVSInteger)));
+  if (integer == nullptr) return new BVSInteger(value, mask);
   integer->Set(value, mask);
   return integer;
 }
@@ -82,10 +77,7 @@ int32_t BVSInteger::RotationWidth() const {
 }
 
 BVSMovena2::SegmentDescriptor *BVSInteger::GetMemoryBlock(BVSMovena2::SegmentDescriptor &descriptor) {
-  descriptor.base = 0;
-  descriptor.length = 8;
-  descriptor.host = reinterpret_cast<uint8_t *>(&value_);
-  return &descriptor;
+  return ValueMemoryBlock(descriptor, &value_);
 }
 
 const wchar_t *BVSInteger::GetTypeName() const { return L"Integer"; }
@@ -200,31 +192,6 @@ const char *BVSInteger::BinaryOperation(BVSContextServices *context, uint32_t co
   return nullptr;
 }
 
-bool CompareTruth(uint32_t code, int c) {
-  switch (code) {
-    case BVSOp::kNotEqual: return c != 0;
-    case BVSOp::kEqual: return c == 0;
-    case BVSOp::kLess: return c < 0;
-    case BVSOp::kLessEqual: return c <= 0;
-    case BVSOp::kGreater: return c > 0;
-    default: return c >= 0;
-  }
-}
-
-namespace {
-// Real comparison by IEEE rules: with a NaN only != holds.
-bool CompareReals(uint32_t code, double a, double b) {
-  switch (code) {
-    case BVSOp::kNotEqual: return a != b;
-    case BVSOp::kEqual: return a == b;
-    case BVSOp::kLess: return a < b;
-    case BVSOp::kLessEqual: return a <= b;
-    case BVSOp::kGreater: return a > b;
-    default: return a >= b;
-  }
-}
-}  // namespace
-
 const char *BVSInteger::Compare(BVSContextServices *, int32_t *truth, uint32_t code,
                                 BVSObject *operand) {
   if (operand == nullptr) return BVSMessage::kNoSource;
@@ -242,11 +209,8 @@ const char *BVSInteger::Compare(BVSContextServices *, int32_t *truth, uint32_t c
 }
 
 const char *BVSInteger::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
-                                              const wchar_t *name) {
-  const int32_t index = BVSRuntime::FindMember(BVSRuntime::MemberTable::kInteger, name);
-  if (index < 0) return BVSMessage::kUndefinedMemberCall;
-  *functionIndex = index;
-  return nullptr;
+                                             const wchar_t *name) {
+  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kInteger, name, functionIndex);
 }
 
 const char *BVSInteger::ToBoolean(int32_t *truth) {
@@ -293,8 +257,7 @@ const char *BVSInteger::ToString(EWideString *text) {
 }
 
 void *BVSInteger::LockMemory(int32_t byteOffset, int32_t byteLength, bool) {
-  if (byteOffset < 0 || byteLength < 0 || int64_t{byteOffset} + byteLength > 8) return nullptr;
-  return reinterpret_cast<uint8_t *>(&value_) + byteOffset;
+  return LockValueBytes(&value_, byteOffset, byteLength);
 }
 
 const char *BVSInteger::Serialize(BSLFileObject *file, BVSContextServices *) {

@@ -40,14 +40,8 @@ BVSReal::BVSReal(double value, int32_t realKind)
 BVSReal::~BVSReal() = default;
 
 BVSReal *BVSReal::Create(BVSContextServices *context, double value) {
-  BVSObject *pooled = context != nullptr ? context->TakeTemporary(BVSKind::kReal) : nullptr;
-  auto *real = pooled != nullptr
-                   ? static_cast<BVSReal *>(pooled->DynamicCast(BSL_RUNTIME_CLASS(BVSReal)))
-                   : nullptr;
-  if (real == nullptr) {
-    delete pooled;
-    return new BVSReal(value);
-  }
+  auto *real = static_cast<BVSReal *>(TakePooled(context, BVSKind::kReal, BSL_RUNTIME_CLASS(BVSReal)));
+  if (real == nullptr) return new BVSReal(value);
   real->value_ = value;
   return real;
 }
@@ -61,10 +55,7 @@ int64_t BVSReal::RoundToInteger(double value) {
 }
 
 BVSMovena2::SegmentDescriptor *BVSReal::GetMemoryBlock(BVSMovena2::SegmentDescriptor &descriptor) {
-  descriptor.base = 0;
-  descriptor.length = 8;
-  descriptor.host = reinterpret_cast<uint8_t *>(&value_);
-  return &descriptor;
+  return ValueMemoryBlock(descriptor, &value_);
 }
 
 const wchar_t *BVSReal::GetTypeName() const { return L"Real"; }
@@ -112,25 +103,13 @@ const char *BVSReal::Compare(BVSContextServices *, int32_t *truth, uint32_t code
   double y = 0;
   if (const char *message = operand->ToReal(&y)) return message;
   if (code > BVSOp::kGreaterEqual) return nullptr;
-  bool t = false;
-  switch (code) {
-    case BVSOp::kNotEqual: t = value_ != y; break;
-    case BVSOp::kEqual: t = value_ == y; break;
-    case BVSOp::kLess: t = value_ < y; break;
-    case BVSOp::kLessEqual: t = value_ <= y; break;
-    case BVSOp::kGreater: t = value_ > y; break;
-    default: t = value_ >= y; break;
-  }
-  *truth = t ? -1 : 0;
+  *truth = CompareReals(code, value_, y) ? -1 : 0;
   return nullptr;
 }
 
 const char *BVSReal::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
-                                           const wchar_t *name) {
-  const int32_t index = BVSRuntime::FindMember(BVSRuntime::MemberTable::kReal, name);
-  if (index < 0) return BVSMessage::kUndefinedMemberCall;
-  *functionIndex = index;
-  return nullptr;
+                                          const wchar_t *name) {
+  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kReal, name, functionIndex);
 }
 
 const char *BVSReal::InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
@@ -202,8 +181,7 @@ const char *BVSReal::ToString(EWideString *text) {
 }
 
 void *BVSReal::LockMemory(int32_t byteOffset, int32_t byteLength, bool) {
-  if (byteOffset < 0 || byteLength < 0 || int64_t{byteOffset} + byteLength > 8) return nullptr;
-  return reinterpret_cast<uint8_t *>(&value_) + byteOffset;
+  return LockValueBytes(&value_, byteOffset, byteLength);
 }
 
 const char *BVSReal::Serialize(BSLFileObject *file, BVSContextServices *) {

@@ -35,6 +35,49 @@ bool InterfaceIdEquals(const wchar_t *id, const char *name) {
   return id[i] == 0;
 }
 
+bool CompareTruth(uint32_t code, int c) {
+  switch (code) {
+    case BVSOp::kNotEqual: return c != 0;
+    case BVSOp::kEqual: return c == 0;
+    case BVSOp::kLess: return c < 0;
+    case BVSOp::kLessEqual: return c <= 0;
+    case BVSOp::kGreater: return c > 0;
+    default: return c >= 0;
+  }
+}
+
+bool CompareReals(uint32_t code, double a, double b) {
+  switch (code) {
+    case BVSOp::kNotEqual: return a != b;
+    case BVSOp::kEqual: return a == b;
+    case BVSOp::kLess: return a < b;
+    case BVSOp::kLessEqual: return a <= b;
+    case BVSOp::kGreater: return a > b;
+    default: return a >= b;
+  }
+}
+
+void *LockValueBytes(void *value, int32_t byteOffset, int32_t byteLength) {
+  if (byteOffset < 0 || byteLength < 0 || int64_t{byteOffset} + byteLength > 8) return nullptr;
+  return static_cast<uint8_t *>(value) + byteOffset;
+}
+
+BVSMovena2::SegmentDescriptor *ValueMemoryBlock(BVSMovena2::SegmentDescriptor &descriptor,
+                                                void *value) {
+  descriptor.base = 0;
+  descriptor.length = 8;
+  descriptor.host = static_cast<uint8_t *>(value);
+  return &descriptor;
+}
+
+void *TakePooled(BVSContextServices *context, int32_t kind, const BSLClassRecord *cls) {
+  BVSObject *pooled = context != nullptr ? context->TakeTemporary(kind) : nullptr;
+  if (pooled == nullptr) return nullptr;
+  void *object = pooled->DynamicCast(cls);
+  if (object == nullptr) delete pooled;
+  return object;
+}
+
 BVSObject *FollowReferences(BVSObject *object) {
   // A reference never points at a longer chain than two (chains are collapsed when pointed),
   // but a bound keeps a corrupted chain from looping.

@@ -183,5 +183,15 @@ extern const char kIntegerArgument[];      // "整数型引数に不正な型の
 bool InterfaceIdEquals(const wchar_t *id, const char *name);
 // The truth of comparison code 0 (!=) ... 5 (>=) for a three-way result.
 bool CompareTruth(uint32_t code, int compare);
+// The truth of comparison code 0 ... 5 between two reals, by IEEE rules (NaN: only != holds).
+bool CompareReals(uint32_t code, double a, double b);
+// The bytes [offset, offset + length) of an 8-byte value, or null when they are not inside it.
+void *LockValueBytes(void *value, int32_t byteOffset, int32_t byteLength);
+// Fills a descriptor with an 8-byte value as the object's memory.
+BVSMovena2::SegmentDescriptor *ValueMemoryBlock(BVSMovena2::SegmentDescriptor &descriptor,
+                                                void *value);
+// The last pooled object of a kind when it is of class cls (its address as that class); null
+// when the pool is empty. A pooled object of another class is deleted.
+void *TakePooled(BVSContextServices *context, int32_t kind, const BSLClassRecord *cls);
 // Follows references (kind 1) to the first object that is not one; null when a chain ends.
 BVSObject *FollowReferences(BVSObject *object);

@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "base/bsl_file_object.h"
+#include <vector>
+
+#include "base/e_stream_buffer.h"
 #include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/objects/plugin_object.h"
 
 namespace BVSPlugin {
 
@@ -97,6 +101,25 @@ const char *ProgramCommit(BVS_OBJECT *self, void *context) {
   return ObjectOf(self)->ResolveLoadedReferences(ContextOf(context));
 }
 
+const char *ProgramSave(BVS_OBJECT *self, BVS_FILE *file, void *context) {
+  BVSPIFileInterface wrapper(file);
+  return ObjectOf(self)->Serialize(&wrapper, ContextOf(context));
+}
+const char *ProgramLoad(BVS_OBJECT *self, BVS_FILE *file, void *context) {
+  BVSPIFileInterface wrapper(file);
+  return ObjectOf(self)->Deserialize(&wrapper, ContextOf(context));
+}
+const char *ProgramDump(BVS_OBJECT *self, BVS_FILE *file, uint32_t level, void *context) {
+  EStreamBuffer out;
+  const char *message = ObjectOf(self)->DumpObject(&out, level, ContextOf(context));
+  std::vector<uint8_t> text(out.GetTotal());
+  if (!text.empty()) out.Read(text.data(), out.GetTotal());
+  if (file != nullptr && file->Write != nullptr) {
+    file->Write(file, text.empty() ? nullptr : text.data(), static_cast<uint32_t>(text.size()));
+  }
+  return message;
+}
+
 }  // namespace
 
 BVSPluginBlock *CreateProgramBlock(BVSObject *owner) {
@@ -122,6 +145,9 @@ BVSPluginBlock *CreateProgramBlock(BVSObject *owner) {
   t.LinkChildren = ProgramLinkChildren;
   t.NotifyReferences = ProgramNotify;
   t.CommitAllReference = ProgramCommit;
+  t.Save = ProgramSave;
+  t.Load = ProgramLoad;
+  t.DumpObject = ProgramDump;
   return block;
 }
 

@@ -10,9 +10,9 @@
 namespace {
 
 BVSObject *EmptyReference(BVSContextServices *context) {
-  BVSObject *pooled = context->TakeTemporary(BVSKind::kReference);
-  if (pooled != nullptr) return pooled;
-  return new (std::nothrow) BVSReference();
+  auto *pooled = static_cast<BVSReference *>(
+      TakePooled(context, BVSKind::kReference, BSL_RUNTIME_CLASS(BVSReference)));
+  return pooled != nullptr ? pooled : new BVSReference();
 }
 
 }  // namespace

@@ -88,6 +88,13 @@ int32_t FindMember(MemberTable table, const wchar_t *name) {
   return names != nullptr ? names->FindTag(name) : -1;
 }
 
+const char *ResolveMember(MemberTable table, const wchar_t *name, int32_t *functionIndex) {
+  const int32_t index = FindMember(table, name);
+  if (index < 0) return "定義されていないメンバ関数を呼び出しています。";
+  *functionIndex = index;
+  return nullptr;
+}
+
 uint32_t MemberCount(MemberTable table) {
   const auto i = static_cast<std::size_t>(table);
   return i < kLists.size() ? kLists[i].count : 0;

@@ -17,6 +17,9 @@ enum class MemberTable : uint32_t {
 BVSStrTagArray *MemberNames(MemberTable table);
 // The index of name in a table, or -1 (also outside set-up).
 int32_t FindMember(MemberTable table, const wchar_t *name);
+// ResolveMemberFunction of the built-in classes: the name's index in the class's table, or
+// "定義されていないメンバ関数を呼び出しています。".
+const char *ResolveMember(MemberTable table, const wchar_t *name, int32_t *functionIndex);
 // Number of names of a class.
 uint32_t MemberCount(MemberTable table);
 

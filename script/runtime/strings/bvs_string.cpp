@@ -56,14 +56,9 @@ BVSString::BVSString(const wchar_t *text) : BVSObject(BVSKind::kString), stream_
 BVSString::~BVSString() { std::free(image_); }
 
 BVSString *CreateString(BVSContextServices *context, const wchar_t *text) {
-  BVSObject *pooled = context != nullptr ? context->TakeTemporary(BVSKind::kString) : nullptr;
-  auto *string = pooled != nullptr
-                     ? static_cast<BVSString *>(pooled->DynamicCast(BSL_RUNTIME_CLASS(BVSString)))
-                     : nullptr;
-  if (string == nullptr) {
-    delete pooled;
-    return new BVSString(text);
-  }
+  auto *string = static_cast<BVSString *>(
+      TakePooled(context, BVSKind::kString, BSL_RUNTIME_CLASS(BVSString)));
+  if (string == nullptr) return new BVSString(text);
   string->Stream() = text;
   return string;
 }
@@ -314,11 +309,8 @@ const char *BVSString::Compare(BVSContextServices *, int32_t *truth, uint32_t co
 }
 
 const char *BVSString::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
-                                             const wchar_t *name) {
-  const int32_t index = BVSRuntime::FindMember(BVSRuntime::MemberTable::kString, name);
-  if (index < 0) return BVSMessage::kUndefinedMemberCall;
-  *functionIndex = index;
-  return nullptr;
+                                            const wchar_t *name) {
+  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kString, name, functionIndex);
 }
 
 const char *BVSString::ToBoolean(int32_t *truth) {

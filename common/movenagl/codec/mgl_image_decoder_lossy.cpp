@@ -1,0 +1,609 @@
+// The lossy pipeline of the image decoder: dequantisation, the integer inverse transforms,
+// colour conversion, motion compensation and parallel rows.
+#include <algorithm>
+#include <cstring>
+
+#include "common/movenagl/codec/mgl_image_decoder.h"
+#include "common/movenagl/codec/mgl_image_decoder_lossy.h"
+#include "common/movenagl/codec/motion_kernels.h"
+#include "common/movenagl/codec/transform_kernels.h"
+#include "media/mgl_gamma_decode_context.h"
+#include "system/platform/processor_count.h"
+
+namespace OLBIN {
+
+using MovenaGL::MGLImageBufferInfo;
+
+namespace {
+
+inline uint8_t ClampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline uint8_t ClampSigned(int32_t v) { return static_cast<uint8_t>(static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v)); }
+
+// Quantiser step of table entry t under scale byte s, limited to 15 bits: the scale bytes come
+// from the file and may ask for shifts far past the width.
+int32_t Step(uint8_t t, int8_t s) {
+  const uint64_t base = (s & 1) ? 3u * t + 3u : t + 1u;
+  const int32_t shift = s < 0 ? 0 : s >> 1;
+  if (shift >= 15) return 32767;
+  return static_cast<int32_t>(std::min<uint64_t>(base << shift, 32767));
+}
+
+int32_t PostShift(int8_t s) {
+  const int32_t post = (s & 1) - (s < 0 ? (s >> 1) : 0);
+  return std::min(post, 31);
+}
+
+uint32_t LoadPixel(const uint8_t *p, uint32_t bytesPerPixel) {
+  if (bytesPerPixel >= 4) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+  return p[0] | p[1] << 8 | p[2] << 16 | 0xFF000000u;
+}
+
+// Copies the 17 x 17 area at (x, y) of the reference (clipped to it) into a block of 32-bit
+// pixels; false when the corner lies outside the reference.
+bool Gather(const ReferencePicture &reference, int32_t x, int32_t y, uint32_t (&block)[17 * 17], MotionSource *source) {
+  if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= reference.width || static_cast<uint32_t>(y) >= reference.height) return false;
+  const uint32_t columns = std::min<uint32_t>(17, reference.width - static_cast<uint32_t>(x));
+  const uint32_t rows = std::min<uint32_t>(17, reference.height - static_cast<uint32_t>(y));
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint8_t *line = reference.pixels + reference.pitch * static_cast<ptrdiff_t>(y + static_cast<int32_t>(r)) +
+                          static_cast<size_t>(x) * reference.bytesPerPixel;
+    for (uint32_t c = 0; c < columns; ++c) block[r * 17 + c] = LoadPixel(line + size_t{c} * reference.bytesPerPixel, reference.bytesPerPixel);
+  }
+  *source = {reinterpret_cast<const uint8_t *>(block), 17 * 4, columns, rows};
+  return true;
+}
+
+struct LossyForm {
+  uint32_t bytes;
+  uint32_t order[4];
+  bool fill;
+};
+enum LossyKind { kLossy8, kLossy24Reversed, kLossy24, kLossy32ReversedAlpha, kLossy32Reversed, kLossy32Alpha, kLossy32 };
+constexpr LossyForm kLossyForms[] = {
+    {1, {0, 0, 0, 0}, false}, {3, {2, 1, 0, 0}, false}, {3, {0, 1, 2, 0}, false}, {4, {2, 1, 0, 3}, false},
+    {4, {2, 1, 0, 3}, true},  {4, {0, 1, 2, 3}, false}, {4, {0, 1, 2, 3}, true},
+};
+
+}  // namespace
+
+int32_t MGLImageDecoder::InitializeLossy() {
+  const int32_t coder = info_.architecture;
+  if (coder != kOLBGamma && coder != kOLBHuffman && coder != kOLBOLBIN) return 1;
+  const uint32_t planes = OLBPlaneCount(info_.formatType, info_.bitsPerPixel);
+  if (planes == 0 || info_.blockSizeExponent != 3) return 1;
+  if (info_.samplingCode != kOLBSampling420 && info_.samplingCode != kOLBSampling444) return 1;
+  if (!OLBSizeWithinLimits(info_, limits_)) return 1;
+  auto state = std::make_unique<LossyState>();
+  state->sampling = info_.samplingCode;
+  uint32_t b = 0;
+  auto add = [&](uint8_t plane, uint8_t quarter, bool doubled) {
+    state->layout[b++] = {plane, quarter, doubled, plane == 1 || plane == 2};
+  };
+  for (uint8_t q = 0; q < 4; ++q) add(0, q, false);
+  if (planes >= 3) {
+    for (uint8_t p = 1; p <= 2; ++p) {
+      if (state->sampling == kOLBSampling420) {
+        add(p, 0, true);
+      } else {
+        for (uint8_t q = 0; q < 4; ++q) add(p, q, false);
+      }
+    }
+  }
+  if (planes == 4) {
+    for (uint8_t q = 0; q < 4; ++q) add(3, q, false);
+  }
+  state->blocksPerMacroblock = b;
+  planes_ = planes;
+  side_ = 8;
+  area_ = 64;
+
+  const uint64_t width = static_cast<uint32_t>(info_.width);
+  const uint64_t lines = OLBLineCount(info_.height);
+  // The widest grid a frame of this record can have: transformation 5's, else 1's.
+  uint64_t across = (width + 15) / 16, down = (lines + 15) / 16;
+  if (info_.transformation == kOLBLapped) {
+    across += 1;
+    down += 1;
+  }
+  blocksAcross_ = static_cast<uint32_t>(across);
+  blocksDown_ = static_cast<uint32_t>(down);
+  const size_t gridWidth = across * 16;
+  if (info_.transformation == kOLBLapped) {
+    state->leftState.assign(4 * 128, 0);
+    state->topState.assign(across * 4 * 128, 0);
+    state->pictureSamples.assign(4 * gridWidth * down * 16, 0);
+    state->picturePixels.assign(gridWidth * down * 16, 0);
+  }
+  operationTree_ = std::make_unique<MGLHuffmanTree>();
+  operationModel_ = std::make_unique<MGLSymbolModel>();
+  lossy_ = std::move(state);
+
+  workers_.clear();
+  uint32_t count = 1;
+  const uint32_t rows = static_cast<uint32_t>((lines + 15) / 16);
+  if (rows > 2) {
+    const auto processors = static_cast<uint32_t>(std::max(1, SSystem::GetLogicalProcessorCount()));
+    if (processors > 1) count = std::min({processors, rows, SSystem::SParallelProcedure::kMaxParts});
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    auto worker = std::make_unique<LossyLineWorker>();
+    worker->coefficients.assign(across * 16 * 64, 0);
+    worker->samples.assign(4 * 16 * gridWidth, 0);
+    worker->pixels.assign(16 * gridWidth, 0);
+    workers_.push_back(std::move(worker));
+  }
+  return 0;
+}
+
+MGLImageDecoder::LossyRestoreFunction MGLImageDecoder::GetLossyRestoreFunction(uint32_t format, uint32_t depth, uint32_t) {
+  const bool reversed = (format & MovenaGL::formatTypeMask) == MovenaGL::formatBGR;
+  const bool alpha = (format & MovenaGL::formatFlagAlpha) != 0;
+  switch (depth) {
+    case 8:
+      return &MGLImageDecoder::RestoreLossyRows<kLossy8>;
+    case 24:
+      return reversed ? &MGLImageDecoder::RestoreLossyRows<kLossy24Reversed> : &MGLImageDecoder::RestoreLossyRows<kLossy24>;
+    case 32:
+      if (reversed) return alpha ? &MGLImageDecoder::RestoreLossyRows<kLossy32ReversedAlpha> : &MGLImageDecoder::RestoreLossyRows<kLossy32Reversed>;
+      return alpha ? &MGLImageDecoder::RestoreLossyRows<kLossy32Alpha> : &MGLImageDecoder::RestoreLossyRows<kLossy32>;
+    default:
+      return nullptr;
+  }
+}
+
+template <int K>
+void MGLImageDecoder::RestoreLossyRows(uint8_t *destination, ptrdiff_t pitch, const uint8_t *rows, uint32_t lines) const {
+  constexpr LossyForm form = kLossyForms[K];
+  const size_t stride = size_t{lossy_->gridWidth} * 4;
+  const uint32_t width = lossy_->bufferWidth;
+  const uint32_t step = bytesPerPixel_;
+  for (uint32_t y = 0; y < lines; ++y) {
+    uint8_t *d = destination + pitch * static_cast<ptrdiff_t>(y);
+    const uint8_t *s = rows + stride * y;
+    if constexpr (K == kLossy32Alpha) {
+      std::memcpy(d, s, size_t{width} * 4);
+      continue;
+    }
+    for (uint32_t x = 0; x < width; ++x, d += step, s += 4) {
+      d[0] = s[form.order[0]];
+      if constexpr (form.bytes >= 3) {
+        d[1] = s[form.order[1]];
+        d[2] = s[form.order[2]];
+      }
+      if constexpr (form.bytes == 4) d[3] = form.fill ? 0xFF : s[form.order[3]];
+    }
+  }
+}
+
+void MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const int8_t *scales, int16_t *blocks) const {
+  const LossyState &state = *lossy_;
+  int32_t steps[2][64];
+  const int32_t post[2] = {PostShift(scales[0]), PostShift(scales[1])};
+  for (uint32_t k = 0; k < 64; ++k) {
+    steps[0][k] = Step(state.tables[k], scales[0]);
+    steps[1][k] = Step(state.tables[64 + k], scales[1]);
+  }
+  const uint32_t b = state.blocksPerMacroblock;
+  for (uint32_t j = 0; j < b; ++j) {
+    const MacroblockBlock &block = state.layout[j];
+    const uint32_t cls = block.chroma ? 1 : 0;
+    int16_t *out = blocks + j * 64;
+    for (uint32_t k = 0; k < 64; ++k) {
+      int32_t c = coefficients[k * b + j];
+      if (k == 0 && state.transformation == kOLBBlockDCT && !block.doubled && block.quarter != 0) {
+        c = static_cast<int8_t>(static_cast<uint8_t>(c + coefficients[j - block.quarter]));
+      }
+      out[kZigZag[k]] = static_cast<int16_t>((c * steps[cls][k]) >> post[cls]);
+    }
+  }
+}
+
+void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t column, uint8_t *samples, uint32_t width, uint32_t lines,
+                                      int32_t x0, int32_t y0) {
+  LossyState &state = *lossy_;
+  const size_t planeSize = size_t{width} * lines;
+  const bool lapped = state.transformation == kOLBLapped;
+  for (uint32_t j = 0; j < state.blocksPerMacroblock; ++j) {
+    const MacroblockBlock &block = state.layout[j];
+    int16_t *coefficients = blocks + j * 64;
+    if (lapped) {
+      int16_t *left = state.leftState.data() + block.plane * 128 + (block.quarter >> 1) * 64;
+      int16_t *top = state.topState.data() + (size_t{column} * 4 + block.plane) * 128 + (block.quarter & 1) * 64;
+      InverseLOT8x8(coefficients, left, top);
+    } else {
+      InverseDCT8x8(coefficients);
+    }
+    const bool unsignedSamples = !state.predicted && (block.plane == 0 || block.plane == 3);
+    uint8_t *plane = samples + block.plane * planeSize;
+    const int32_t scale = block.doubled ? 2 : 1;
+    const int32_t bx = x0 + (block.quarter & 1) * 8;
+    const int32_t by = y0 + (block.quarter >> 1) * 8;
+    if (bx >= 0 && by >= 0 && bx + 8 * scale <= static_cast<int32_t>(width) && by + 8 * scale <= static_cast<int32_t>(lines)) {
+      // Wholly inside: whole lines, each sample limited once.
+      uint8_t limited[64];
+      if (unsignedSamples) {
+        for (int i = 0; i < 64; ++i) limited[i] = ClampByte(coefficients[i]);
+      } else {
+        for (int i = 0; i < 64; ++i) limited[i] = ClampSigned(coefficients[i]);
+      }
+      for (int32_t r = 0; r < 8; ++r) {
+        uint8_t *line = plane + static_cast<size_t>(by + scale * r) * width + bx;
+        if (!block.doubled) {
+          std::memcpy(line, limited + 8 * r, 8);
+          continue;
+        }
+        for (int32_t c = 0; c < 8; ++c) line[2 * c] = line[2 * c + 1] = limited[8 * r + c];
+        std::memcpy(line + width, line, 16);
+      }
+      continue;
+    }
+    for (int32_t r = 0; r < 8 * scale; ++r) {
+      const int32_t y = by + r;
+      if (y < 0 || y >= static_cast<int32_t>(lines)) continue;
+      uint8_t *line = plane + static_cast<size_t>(y) * width;
+      const int16_t *source = coefficients + (r / scale) * 8;
+      for (int32_t c = 0; c < 8 * scale; ++c) {
+        const int32_t x = bx + c;
+        if (x < 0 || x >= static_cast<int32_t>(width)) continue;
+        const int32_t v = source[c / scale];
+        line[x] = unsignedSamples ? ClampByte(v) : ClampSigned(v);
+      }
+    }
+  }
+}
+
+void MGLImageDecoder::ConvertRows(const uint8_t *samples, size_t planeSize, uint32_t *pixels, uint32_t lines) const {
+  const LossyState &state = *lossy_;
+  const size_t count = size_t{state.gridWidth} * lines;
+  const uint8_t *ys = samples;
+  const uint8_t *us = samples + planeSize;
+  const uint8_t *vs = samples + 2 * planeSize;
+  const uint8_t *as = samples + 3 * planeSize;
+  const bool alpha = planes_ == 4;
+  if (planes_ == 1) {
+    for (size_t i = 0; i < count; ++i) pixels[i] = ys[i] * 0x010101u | 0xFF000000u;
+    return;
+  }
+  if (!state.predicted) {
+    for (size_t i = 0; i < count; ++i) {
+      const int32_t y = ys[i], u = static_cast<int8_t>(us[i]), v = static_cast<int8_t>(vs[i]);
+      const uint32_t b = ClampByte(y + ((7 * u) >> 2));
+      const uint32_t g = ClampByte(y - ((6 * v + 3 * u) >> 3));
+      const uint32_t r = ClampByte(y + ((3 * v) >> 1));
+      const uint32_t a = alpha ? as[i] : 0xFF;
+      pixels[i] = b | g << 8 | r << 16 | a << 24;
+    }
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t y = static_cast<int8_t>(ys[i]), u = static_cast<int8_t>(us[i]), v = static_cast<int8_t>(vs[i]);
+    const uint32_t p = pixels[i];
+    const uint32_t b = ClampByte(static_cast<int32_t>(p & 0xFF) + 2 * y + ((14 * u) >> 2));
+    const uint32_t g = ClampByte(static_cast<int32_t>((p >> 8) & 0xFF) + 2 * y - ((6 * u + 12 * v) >> 3));
+    const uint32_t r = ClampByte(static_cast<int32_t>((p >> 16) & 0xFF) + 2 * y + 3 * v);
+    const uint32_t a = alpha ? ClampByte(static_cast<int32_t>(p >> 24) + 2 * static_cast<int8_t>(as[i])) : 0xFF;
+    pixels[i] = b | g << 8 | r << 16 | a << 24;
+  }
+}
+
+void MGLImageDecoder::PredictRow(uint32_t row, uint32_t *pixels) const {
+  const LossyState &state = *lossy_;
+  const ptrdiff_t stride = ptrdiff_t{state.gridWidth} * 4;
+  for (uint32_t column = 0; column < state.across; ++column) {
+    auto *destination = reinterpret_cast<uint8_t *>(pixels + column * 16);
+    MotionRecord record;
+    if (row < state.bufferDown && column < state.bufferAcross) record = state.motion[size_t{row} * state.bufferAcross + column];
+    uint32_t block[17 * 17];
+    MotionSource source;
+    bool predicted = false;
+    if (record.first && Gather(state.references[0], record.x1, record.y1, block, &source)) {
+      kPredictionKernels[state.references[0].swap][record.mode1](destination, stride, source);
+      predicted = true;
+    }
+    if (record.second && Gather(state.references[1], record.x2, record.y2, block, &source)) {
+      (predicted ? kAveragingKernels : kPredictionKernels)[state.references[1].swap][record.mode2](destination, stride, source);
+      predicted = true;
+    }
+    if (!predicted) {
+      for (uint32_t y = 0; y < 16; ++y) std::memset(destination + stride * y, 0, 64);
+    }
+  }
+}
+
+bool MGLImageDecoder::PrepareMotion(const MGLImageBufferInfo &buffer, const uint8_t *output, uint32_t flags) {
+  LossyState &state = *lossy_;
+  const bool upward = (info_.height < 0) != ((flags & kDecodeTopDown) != 0);
+  auto describe = [&](const MGLImageBufferInfo &info, const void *pixels, ReferencePicture *reference) {
+    if (info.depth != 24 && info.depth != 32) return false;
+    const uint32_t bytes = info.depth == 32 ? 4 : std::max<uint32_t>(3, static_cast<uint32_t>(std::max(info.pitchPixel, 0)));
+    const uint64_t pitch = static_cast<uint64_t>(info.pitchLine < 0 ? -int64_t{info.pitchLine} : int64_t{info.pitchLine});
+    if (info.width == 0 || info.height == 0 || pitch < uint64_t{info.width} * bytes) return false;
+    reference->pixels = static_cast<const uint8_t *>(pixels);
+    reference->pitch = info.pitchLine;
+    if (upward) {
+      reference->pixels += static_cast<ptrdiff_t>(info.pitchLine) * (static_cast<ptrdiff_t>(info.height) - 1);
+      reference->pitch = -reference->pitch;
+    }
+    reference->bytesPerPixel = bytes;
+    reference->width = info.width;
+    reference->height = info.height;
+    reference->swap = (info.format & MovenaGL::formatTypeMask) == MovenaGL::formatBGR;
+    return true;
+  };
+  state.references[0] = {};
+  state.references[1] = {};
+  if (firstReferencePixels != nullptr) {
+    if (!describe(firstReference, firstReferencePixels, &state.references[0])) return false;
+  } else {
+    // The output is overwritten row by row while later rows still predict from it.
+    if (bytesPerPixel_ < 3) return false;
+    const size_t lineBytes = size_t{state.bufferWidth} * bytesPerPixel_;
+    state.snapshot.resize(lineBytes * state.bufferHeight);
+    for (uint32_t y = 0; y < state.bufferHeight; ++y) {
+      std::memcpy(state.snapshot.data() + lineBytes * y, output + pitch_ * static_cast<ptrdiff_t>(y), lineBytes);
+    }
+    state.references[0] = {state.snapshot.data(), static_cast<ptrdiff_t>(lineBytes), bytesPerPixel_, state.bufferWidth,
+                           state.bufferHeight, (buffer.format & MovenaGL::formatTypeMask) == MovenaGL::formatBGR};
+  }
+  const bool second = secondReferencePixels != nullptr;
+  if (second && !describe(secondReference, secondReferencePixels, &state.references[1])) return false;
+  const size_t count = size_t{state.bufferAcross} * state.bufferDown;
+  state.motion.assign(count, MotionRecord{});
+  for (uint32_t y = 0; y < state.bufferDown; ++y) {
+    for (uint32_t x = 0; x < state.bufferAcross; ++x) {
+      const size_t i = size_t{y} * state.bufferAcross + x;
+      const uint8_t mode = state.modes[i];
+      const int8_t *v = state.vectors.data() + 4 * i;
+      MotionRecord &record = state.motion[i];
+      auto place = [&](int8_t vx, int8_t vy, int32_t *sx, int32_t *sy, uint32_t *half) {
+        *sx = static_cast<int32_t>(16 * x) + (vx >> 1);
+        *sy = static_cast<int32_t>(16 * y) + (vy >> 1);
+        if (*sx < 0 || *sy < 0 || *sx + 16 > static_cast<int32_t>(state.bufferWidth) ||
+            *sy + 16 > static_cast<int32_t>(state.bufferHeight)) {
+          *sx = static_cast<int32_t>(16 * x);
+          *sy = static_cast<int32_t>(16 * y);
+        }
+        *half = static_cast<uint32_t>((vx & 1) + 2 * (vy & 1));
+      };
+      if (mode == 1 || mode == 2) {
+        record.first = true;
+        place(v[0], v[1], &record.x1, &record.y1, &record.mode1);
+      }
+      if (second && (mode == 0xFF || mode == 2)) {
+        record.second = true;
+        place(v[2], v[3], &record.x2, &record.y2, &record.mode2);
+      }
+    }
+  }
+  return true;
+}
+
+void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, ptrdiff_t pitch) {
+  const LossyState &state = *lossy_;
+  const uint32_t row = worker.row;
+  const uint32_t b = state.blocksPerMacroblock;
+  for (uint32_t m = 0; m < state.across; ++m) {
+    DequantizeMacroblock(worker.coefficients.data() + size_t{m} * b * 64, state.scales.data() + 2 * (size_t{row} * state.across + m),
+                         worker.blocks);
+    StoreMacroblock(worker.blocks, m, worker.samples.data(), state.gridWidth, 16, static_cast<int32_t>(16 * m), 0);
+  }
+  if (state.predicted) PredictRow(row, worker.pixels.data());
+  ConvertRows(worker.samples.data(), size_t{state.gridWidth} * 16, worker.pixels.data(), 16);
+  if (16 * row >= state.bufferHeight) return;
+  const uint32_t lines = std::min<uint32_t>(16, state.bufferHeight - 16 * row);
+  (this->*state.restore)(worker.destination, pitch, reinterpret_cast<const uint8_t *>(worker.pixels.data()), lines);
+}
+
+bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
+  const MGLImageDecoder::LossyState &state = *decoder_.lossy_;
+  if (failed_ || nextRow_ >= state.down) return false;
+  const size_t count = size_t{state.across} * state.blocksPerMacroblock * 64;
+  if (huffman_.DecodeHuffmanBytes(worker->coefficients.data(), count) != count) {
+    failed_ = true;
+    return false;
+  }
+  worker->row = nextRow_;
+  worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * nextRow_);
+  ++nextRow_;
+  return true;
+}
+
+void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) { decoder_.DecodeRow(*worker, pitch_); }
+
+void MGLImageDecoder::BuildHalfPixelPicture(const uint8_t *output, ptrdiff_t pitch, uint32_t format) {
+  const LossyState &state = *lossy_;
+  const uint32_t w = state.bufferWidth, h = state.bufferHeight;
+  const MGLImageBufferInfo &target = halfPixelTarget;
+  const uint64_t targetPitch = static_cast<uint64_t>(target.pitchLine < 0 ? -int64_t{target.pitchLine} : int64_t{target.pitchLine});
+  if (bytesPerPixel_ != 4 || target.depth != 32 || target.width < w || target.height < h || targetPitch < uint64_t{w} * 4) {
+    halfPixelTarget = {};
+    halfPixelTargetPixels = nullptr;
+    return;
+  }
+  auto *first = static_cast<uint8_t *>(halfPixelTargetPixels);
+  ptrdiff_t step = target.pitchLine;
+  const bool upward = (info_.height < 0) != ((state.flags & kDecodeTopDown) != 0);
+  if (upward) {
+    first += step * (static_cast<ptrdiff_t>(target.height) - 1);
+    step = -step;
+  }
+  const bool swap = (target.format & MovenaGL::formatTypeMask) != (format & MovenaGL::formatTypeMask);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t *line = output + pitch * static_cast<ptrdiff_t>(y);
+    const uint8_t *next = y + 1 < h ? line + pitch : line;
+    uint8_t *out = first + step * static_cast<ptrdiff_t>(y);
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t p = LoadPixel(line + 4 * x, 4);
+      if (y + 1 < h && x + 1 < w) {
+        p = AverageBytes(AverageBytes(p, LoadPixel(next + 4 * x, 4)),
+                         AverageBytes(LoadPixel(line + 4 * x + 4, 4), LoadPixel(next + 4 * x + 4, 4)));
+      }
+      if (swap) p = SwapRedBlue(p);
+      std::memcpy(out + 4 * x, &p, 4);
+    }
+  }
+  if (swap) {
+    const uint32_t type = target.format & MovenaGL::formatTypeMask;
+    if (type == MovenaGL::formatRGB || type == MovenaGL::formatBGR) {
+      halfPixelTarget.format = (target.format & ~uint32_t{MovenaGL::formatTypeMask}) |
+                               (type == MovenaGL::formatRGB ? MovenaGL::formatBGR : MovenaGL::formatRGB);
+    }
+  }
+}
+
+int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void *pixels, MGLDecodeBitStream *stream,
+                                          uint32_t flags) {
+  if (!lossy_ || stream == nullptr || pixels == nullptr || workers_.empty()) return 1;
+  LossyState &state = *lossy_;
+  uint32_t missing = 0;
+  const uint32_t header = stream->ReadBitsPadded(32, &missing);
+  if (missing != 0) return 1;
+  const uint32_t h0 = header >> 24, h1 = (header >> 16) & 0xFF, h2 = (header >> 8) & 0xFF;
+  const uint32_t transformation = h2 == 1 ? kOLBBlockDCT : info_.transformation;
+  const uint64_t width = static_cast<uint32_t>(info_.width);
+  const uint64_t lines = OLBLineCount(info_.height);
+  uint64_t across = (width + 15) / 16, down = (lines + 15) / 16;
+  uint64_t visibleWidth = across * 16, visibleLines = down * 16;
+  if (transformation == kOLBLapped) {
+    if (state.sampling == kOLBSampling420) {
+      across += 1;
+      down += 1;
+    } else {
+      // The count the writer uses: one fewer than the 16-pixel grid when a side mod 16 is 1 to 8.
+      across = (((width + 7) / 8) >> 1) + 1;
+      down = (((lines + 7) / 8) >> 1) + 1;
+      visibleWidth = across * 16 - 8;
+      visibleLines = down * 16 - 8;
+    }
+  }
+  state.transformation = transformation;
+  state.across = static_cast<uint32_t>(across);
+  state.down = static_cast<uint32_t>(down);
+  state.gridWidth = state.across * 16;
+  const uint64_t bufferWidth = OLBCodedWidth(buffer);
+  if (bufferWidth == 0 || buffer.height == 0 || bufferWidth > visibleWidth || buffer.height > visibleLines) return 1;
+  uint32_t bytesPerPixel;
+  switch (buffer.depth) {
+    case 8: bytesPerPixel = 1; break;
+    case 24: bytesPerPixel = buffer.pitchPixel >= 3 ? static_cast<uint32_t>(buffer.pitchPixel) : 3; break;
+    case 32: bytesPerPixel = 4; break;
+    default: return 1;
+  }
+  const uint64_t pitch = static_cast<uint64_t>(buffer.pitchLine < 0 ? -int64_t{buffer.pitchLine} : int64_t{buffer.pitchLine});
+  if (pitch < (bufferWidth - 1) * bytesPerPixel + buffer.depth / 8) return 1;
+  state.restore = GetLossyRestoreFunction(buffer.format, buffer.depth, flags);
+  if (state.restore == nullptr) return 1;
+  state.bufferWidth = static_cast<uint32_t>(bufferWidth);
+  state.bufferHeight = buffer.height;
+  state.bufferAcross = static_cast<uint32_t>((bufferWidth + 15) / 16);
+  state.bufferDown = (buffer.height + 15) / 16;
+  state.flags = (flags & kDecodeClear100) ? (flags & ~0x100u) : flags;
+  bytesPerPixel_ = bytesPerPixel;
+  pitch_ = buffer.pitchLine;
+  outputFormat_ = buffer.format;
+  auto *output = static_cast<uint8_t *>(pixels);
+
+  if (stream->ReadBit() != 0 || h0 != 0x28) return 1;
+  const bool difference = (flags & kDecodeDifference) != 0;
+  // The motion grid of a lapped frame does not line up with its macroblocks.
+  if (difference && transformation == kOLBLapped) return 1;
+
+  MGLHuffmanDecodeContext huffman(stream);
+  MGLGammaDecodeContext gamma(stream);
+  operationTree_->Reset();
+  if (huffman.PrepareHuffmanTrees(0) != 0) return 1;
+  for (uint32_t i = 0; i < 128; ++i) {
+    const uint32_t t = huffman.DecodeHuffmanSymbol(operationTree_.get());
+    if (t > 0xFF) return 1;
+    state.tables[i] = static_cast<uint8_t>(t);
+  }
+  const size_t macroblocks = size_t{state.across} * state.down;
+  state.scales.resize(2 * macroblocks);
+  gamma.BeginGammaBlock();
+  if (gamma.DecodeGammaBytes(state.scales.data(), 2 * macroblocks) != 2 * macroblocks) return 1;
+  const size_t motionCount = size_t{state.bufferAcross} * state.bufferDown;
+  const bool hasMotion = (h1 & 0x01) != 0;
+  state.modes.assign(motionCount, 1);
+  state.vectors.assign(4 * motionCount, 0);
+  if (hasMotion) {
+    gamma.BeginGammaBlock();
+    if (gamma.DecodeGammaBytes(state.modes.data(), motionCount) != motionCount) return 1;
+    gamma.BeginGammaBlock();
+    if (gamma.DecodeGammaBytes(state.vectors.data(), 4 * motionCount) != 4 * motionCount) return 1;
+  }
+  state.predicted = difference && planes_ >= 3;
+  if (state.predicted) {
+    if (hasMotion) {
+      int8_t *v = state.vectors.data();
+      const size_t a = state.bufferAcross;
+      for (size_t y = 1; y < state.bufferDown; ++y) {
+        for (size_t i = 4 * a * y; i < 4 * a * (y + 1); ++i) v[i] = static_cast<int8_t>(static_cast<uint8_t>(v[i] + v[i - 4 * a]));
+      }
+      for (size_t y = 0; y < state.bufferDown; ++y) {
+        for (size_t i = 4 * (a * y + 1); i < 4 * a * (y + 1); ++i) v[i] = static_cast<int8_t>(static_cast<uint8_t>(v[i] + v[i - 4]));
+      }
+    }
+    if (!PrepareMotion(buffer, output, flags)) return 1;
+  }
+
+  const size_t rowCoefficients = size_t{state.across} * state.blocksPerMacroblock * 64;
+  if (transformation == kOLBBlockDCT) {
+    if (workers_.size() >= 2) {
+      LossyLineProcedure procedure(*this, huffman, output, pitch_);
+      void *parts[SSystem::SParallelProcedure::kMaxParts];
+      for (size_t i = 0; i < workers_.size(); ++i) parts[i] = workers_[i].get();
+      procedure.ExecuteParallel(parts, static_cast<uint32_t>(workers_.size()));
+      if (procedure.Failed()) return 1;
+    } else {
+      LossyLineWorker &worker = *workers_[0];
+      for (uint32_t row = 0; row < state.down; ++row) {
+        if (huffman.DecodeHuffmanBytes(worker.coefficients.data(), rowCoefficients) != rowCoefficients) return 1;
+        worker.row = row;
+        worker.destination = output + pitch_ * static_cast<ptrdiff_t>(16 * row);
+        DecodeRow(worker, pitch_);
+        if (16 * row >= state.bufferHeight) continue;
+        const MovenaGL::MGLRect rect{0, static_cast<int32_t>(16 * row), static_cast<int32_t>(state.bufferWidth),
+                                     static_cast<int32_t>(std::min<uint32_t>(16, state.bufferHeight - 16 * row))};
+        if (const int32_t stop = OnDecodedBlock(rect); stop != 0) return stop;
+      }
+    }
+  } else {
+    const uint32_t pictureLines = state.down * 16;
+    const int32_t offset = state.sampling == kOLBSampling420 ? 16 : 8;
+    std::fill(state.topState.begin(), state.topState.end(), 0);
+    LossyLineWorker &worker = *workers_[0];
+    for (uint32_t row = 0; row < state.down; ++row) {
+      std::fill(state.leftState.begin(), state.leftState.end(), 0);
+      if (huffman.DecodeHuffmanBytes(worker.coefficients.data(), rowCoefficients) != rowCoefficients) return 1;
+      for (uint32_t m = 0; m < state.across; ++m) {
+        DequantizeMacroblock(worker.coefficients.data() + size_t{m} * state.blocksPerMacroblock * 64,
+                             state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
+        StoreMacroblock(worker.blocks, m, state.pictureSamples.data(), state.gridWidth, pictureLines,
+                        static_cast<int32_t>(16 * m) - offset, static_cast<int32_t>(16 * row) - offset);
+      }
+      if (row >= 1 && 16 * row - 16 < state.bufferHeight) {
+        const MovenaGL::MGLRect rect{0, static_cast<int32_t>(16 * row - 16), static_cast<int32_t>(state.bufferWidth),
+                                     static_cast<int32_t>(std::min<uint32_t>(16, state.bufferHeight - (16 * row - 16)))};
+        if (const int32_t stop = OnDecodedBlock(rect); stop != 0) return stop;
+      }
+    }
+    ConvertRows(state.pictureSamples.data(), size_t{state.gridWidth} * pictureLines, state.picturePixels.data(),
+                state.bufferHeight);
+    (this->*state.restore)(output, pitch_, reinterpret_cast<const uint8_t *>(state.picturePixels.data()), state.bufferHeight);
+  }
+
+  const bool wantHalf = (state.flags & kDecodeNoHalfPixel) == 0 && ((state.flags & kDecodeHalfPixel) != 0 || (h1 & 0x04) != 0);
+  if (wantHalf && halfPixelTargetPixels != nullptr) {
+    BuildHalfPixelPicture(output, pitch_, buffer.format);
+  } else {
+    halfPixelTarget = {};
+    halfPixelTargetPixels = nullptr;
+  }
+  return 0;
+}
+
+}  // namespace OLBIN

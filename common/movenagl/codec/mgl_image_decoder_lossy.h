@@ -1,0 +1,100 @@
+// The lossy decoder's state: macroblock geometry, tables, motion records, the row workers
+// and the procedure that spreads macroblock rows over them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/movenagl/codec/mgl_image_decoder.h"
+#include "media/mgl_huffman_decode_context.h"
+#include "system/thread/s_parallel_procedure.h"
+
+namespace OLBIN {
+
+// Where one block of a macroblock goes: its plane and, for planes of four blocks, its
+// quarter (0 top-left to 3 bottom-right); `doubled` for the half-resolution chroma block.
+struct MacroblockBlock {
+  uint8_t plane;
+  uint8_t quarter;
+  bool doubled;
+  bool chroma;
+};
+
+struct MotionRecord {
+  bool first = false, second = false;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // source corners in their reference
+  uint32_t mode1 = 0, mode2 = 0;           // half-pixel modes
+};
+
+// A picture the prediction reads: its first used line, signed pitch, bytes per pixel and
+// whether its bytes 0 and 2 are swapped relative to the output.
+struct ReferencePicture {
+  const uint8_t *pixels = nullptr;
+  ptrdiff_t pitch = 0;
+  uint32_t bytesPerPixel = 0;
+  uint32_t width = 0, height = 0;
+  bool swap = false;
+};
+
+// One macroblock row being decoded: its own coefficient, sample and pixel buffers.
+struct LossyLineWorker {
+  uint32_t row = 0;
+  std::vector<int8_t> coefficients;
+  int16_t blocks[16 * 64] = {};
+  std::vector<uint8_t> samples;  // 4 planes of 16 lines x grid width
+  std::vector<uint32_t> pixels;  // 16 lines x grid width
+  uint8_t *destination = nullptr;
+};
+
+struct MGLImageDecoder::LossyState {
+  uint32_t sampling = 0;
+  uint32_t blocksPerMacroblock = 0;
+  MacroblockBlock layout[16] = {};
+  uint8_t tables[128] = {};
+  std::vector<int8_t> scales;        // 2 per macroblock of the frame grid
+  std::vector<uint8_t> modes;        // per macroblock of the buffer grid
+  std::vector<int8_t> vectors;       // 4 per macroblock of the buffer grid
+  std::vector<MotionRecord> motion;  // per macroblock of the buffer grid
+  std::vector<uint8_t> snapshot;     // the output as it was, standing in for a first reference
+  // Lapped transform (transformation 5): row state per plane, column state per plane and
+  // macroblock column, and the whole picture's samples and pixels.
+  std::vector<int16_t> leftState, topState;
+  std::vector<uint8_t> pictureSamples;
+  std::vector<uint32_t> picturePixels;
+
+  // Per frame.
+  uint32_t transformation = 0;
+  uint32_t across = 0, down = 0;              // frame grid
+  uint32_t bufferAcross = 0, bufferDown = 0;  // motion grid
+  uint32_t bufferWidth = 0, bufferHeight = 0;
+  uint32_t gridWidth = 0;  // across x 16
+  uint32_t flags = 0;
+  bool predicted = false;
+  ReferencePicture references[2];
+  MGLImageDecoder::LossyRestoreFunction restore = nullptr;
+};
+
+// Spreads the rows of a transformation-1 frame over the workers: entropy decoding in stream
+// order under the lock, reconstruction concurrently.
+class LossyLineProcedure : public SSystem::SParallelProcedure {
+ public:
+  LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, uint8_t *destination, ptrdiff_t pitch)
+      : decoder_(decoder), huffman_(huffman), destination_(destination), pitch_(pitch) {}
+
+  bool FetchWork(void *part) override { return FetchLine(static_cast<LossyLineWorker *>(part)); }
+  void DoWork(void *part) override { DecodeLine(static_cast<LossyLineWorker *>(part)); }
+
+  bool FetchLine(LossyLineWorker *worker);
+  void DecodeLine(LossyLineWorker *worker);
+  bool Failed() const { return failed_; }
+
+ private:
+  MGLImageDecoder &decoder_;
+  MGLHuffmanDecodeContext &huffman_;
+  uint8_t *destination_;
+  ptrdiff_t pitch_;
+  uint32_t nextRow_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace OLBIN

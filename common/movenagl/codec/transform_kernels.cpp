@@ -1,0 +1,224 @@
+#include "common/movenagl/codec/transform_kernels.h"
+
+#include <cstring>
+
+#include "media/codec_tables.h"
+
+namespace OLBIN {
+
+namespace {
+
+constexpr float kCosPi8 = 0.92387953f;  // cos(pi / 8)
+constexpr float kSinPi8 = 0.38268343f;  // sin(pi / 8)
+
+// cos((2k + 1) pi / 2N) for N = 2^degree, k < N/2.
+const float *HalfCosines(uint32_t degree) { return GetCosineTable(degree - 1); }
+
+void ForwardRecursive(float *dst, size_t stride, float *src, float *scratch, uint32_t degree) {
+  if (degree == 2) {
+    const float x0 = src[0], x1 = src[1], x2 = src[2], x3 = src[3];
+    const float a = (x0 - x3) * kCosPi8;
+    const float b = (x1 - x2) * kSinPi8;
+    dst[0] = (x0 + x3 + x1 + x2) * 0.5f;
+    dst[2 * stride] = (x0 + x3 - x1 - x2) * kInverseSquareRoot2;
+    dst[stride] = a + b;
+    dst[3 * stride] = (a - b) * kSquareRoot2 - (a + b);
+    return;
+  }
+  const size_t n = size_t{1} << degree;
+  const size_t h = n / 2;
+  const float *cosines = HalfCosines(degree);
+  for (size_t k = 0; k < h; ++k) {
+    scratch[k] = src[k] + src[n - 1 - k];
+    scratch[h + k] = (src[k] - src[n - 1 - k]) * cosines[k];
+  }
+  ForwardRecursive(dst, 2 * stride, scratch, src, degree - 1);
+  ForwardRecursive(dst + stride, 2 * stride, scratch + h, src + h, degree - 1);
+  float previous = dst[stride] * 2.0f;
+  dst[stride] = previous;
+  for (size_t k = 1; k < h; ++k) {
+    float &odd = dst[(2 * k + 1) * stride];
+    odd = odd * 2.0f - previous;
+    previous = odd;
+  }
+}
+
+void InverseRecursive(float *dst, const float *src, size_t stride, float *scratch, uint32_t degree) {
+  if (degree == 2) {
+    const float a = src[0];
+    const float b = src[2 * stride] * kInverseSquareRoot2;
+    const float x1 = src[stride], x3 = src[3 * stride];
+    const float g = x1 * kCosPi8 + x3 * kSinPi8;
+    const float h = (x1 * kCosPi8 - x3 * kSinPi8) * kSquareRoot2 - g;
+    dst[0] = a + b + g;
+    dst[3] = a + b - g;
+    dst[1] = a - b + h;
+    dst[2] = a - b - h;
+    return;
+  }
+  const size_t n = size_t{1} << degree;
+  const size_t h = n / 2;
+  InverseRecursive(dst, src, 2 * stride, scratch, degree - 1);
+  const float *cosines = HalfCosines(degree);
+  for (size_t k = 0; k < h; ++k) scratch[k] = src[(2 * k + 1) * stride] * cosines[k];
+  float *b = dst + h;
+  ForwardRecursive(b, 1, scratch, scratch + h, degree - 1);
+  b[0] *= 2.0f;
+  for (size_t i = 1; i < h; ++i) b[i] = b[i] * 2.0f - b[i - 1];
+  for (size_t e = 0; e < h / 2; ++e) {
+    const float a0 = dst[e], a1 = dst[h - 1 - e];
+    const float b0 = dst[h + e], b1 = dst[n - 1 - e];
+    dst[e] = a0 + b0;
+    dst[n - 1 - e] = a0 - b0;
+    dst[h - 1 - e] = a1 + b1;
+    dst[h + e] = a1 - b1;
+  }
+}
+
+// The pairing with the carry and the rotation chain over eight values `step` apart.
+void LappedForwardLine(float *f, size_t step, float *carry, size_t carryStep) {
+  for (size_t j = 0; j < 4; ++j) {
+    const float s = f[2 * j * step] + f[(2 * j + 1) * step];
+    const float d = f[2 * j * step] - f[(2 * j + 1) * step];
+    const float p = carry[(2 * j + 1) * carryStep];
+    f[2 * j * step] = (s + p) * 0.5f;
+    f[(2 * j + 1) * step] = (s - p) * 0.5f;
+    carry[2 * j * carryStep] = s;
+    carry[(2 * j + 1) * carryStep] = d;
+  }
+  const LappedRotation &r1 = kLappedRotations[0];
+  const LappedRotation &r2 = kLappedRotations[1];
+  const LappedRotation &r3 = kLappedRotations[2];
+  float &f1 = f[step], &f3 = f[3 * step], &f5 = f[5 * step], &f7 = f[7 * step];
+  const float t = f1 * r1.sine + f3 * r1.cosine;
+  f1 = f1 * r1.cosine - f3 * r1.sine;
+  const float t2 = t * r2.sine + f5 * r2.cosine;
+  f3 = t * r2.cosine - f5 * r2.sine;
+  f5 = t2 * r3.cosine - f7 * r3.sine;
+  f7 = t2 * r3.sine + f7 * r3.cosine;
+}
+
+inline int16_t Narrow(int32_t v) { return static_cast<int16_t>(v); }
+
+// (a x b + c x d) >> 14 with the products' sum wrapping in 32 bits, as the kernels define it.
+inline int16_t MixShift14(int32_t a, int32_t b, int32_t c, int32_t d) {
+  const uint32_t sum = static_cast<uint32_t>(a) * static_cast<uint32_t>(b) + static_cast<uint32_t>(c) * static_cast<uint32_t>(d);
+  return Narrow(static_cast<int32_t>(sum) >> 14);
+}
+
+void LappedInverseLine(int16_t *f, size_t step, int16_t *carry, size_t carryStep) {
+  const LappedRotation &r1 = kLappedRotations[0];
+  const LappedRotation &r2 = kLappedRotations[1];
+  const LappedRotation &r3 = kLappedRotations[2];
+  int16_t &f1 = f[step], &f3 = f[3 * step], &f5 = f[5 * step], &f7 = f[7 * step];
+  const int16_t old5 = f5, old7 = f7;
+  f7 = MixShift14(old7, r3.integerCosine, -old5, r3.integerSine);
+  int16_t t = MixShift14(old5, r3.integerCosine, old7, r3.integerSine);
+  const int16_t old3 = f3;
+  f5 = MixShift14(t, r2.integerCosine, -old3, r2.integerSine);
+  t = MixShift14(old3, r2.integerCosine, t, r2.integerSine);
+  const int16_t old1 = f1;
+  f1 = MixShift14(old1, r1.integerCosine, t, r1.integerSine);
+  f3 = MixShift14(t, r1.integerCosine, -old1, r1.integerSine);
+  for (size_t j = 0; j < 4; ++j) {
+    const int32_t e = f[2 * j * step];
+    const int32_t o = f[(2 * j + 1) * step];
+    const int32_t z = carry[2 * j * carryStep];
+    carry[2 * j * carryStep] = Narrow(e + o);
+    carry[(2 * j + 1) * carryStep] = Narrow(e - o);
+    f[2 * j * step] = Narrow((e - o + z) >> 1);
+    f[(2 * j + 1) * step] = Narrow((o - e + z) >> 1);
+  }
+}
+
+// Rows x, columns k: close to 16,384 cos(pi (2x + 1) k / 16).
+constexpr int32_t kInverseMatrix[8][8] = {
+    {16385, 16069, 15137, 13623, 11585, 9103, 6271, 3197},
+    {16385, 13623, 6271, -3196, -11585, -16069, -15137, -9102},
+    {16385, 9103, -6270, -16069, -11585, 3197, 15137, 13623},
+    {16385, 3197, -15137, -9102, 11585, 13623, -6270, -16069},
+    {16385, -3196, -15137, 9103, 11585, -13623, -6270, 16069},
+    {16385, -9102, -6270, 16069, -11585, -3196, 15137, -13623},
+    {16385, -13623, 6271, 3197, -11585, 16069, -15137, 9103},
+    {16385, -16069, 15137, -13623, 11585, -9102, 6271, -3196},
+};
+
+}  // namespace
+
+void ForwardDCT(float *destination, size_t stride, float *source, float *scratch, uint32_t degree) {
+  if (degree < 2 || degree > 12) return;
+  ForwardRecursive(destination, stride, source, scratch, degree);
+}
+
+void InverseDCT(float *destination, const float *source, size_t stride, float *scratch, uint32_t degree) {
+  if (degree < 2 || degree > 12) return;
+  InverseRecursive(destination, source, stride, scratch, degree);
+}
+
+void ForwardDCT8x8(float *block) {
+  float transposed[64];
+  float row[8];
+  float scratch[8];
+  for (int r = 0; r < 8; ++r) {
+    for (int i = 0; i < 8; ++i) row[i] = block[8 * r + i];
+    ForwardRecursive(transposed + r, 8, row, scratch, 3);
+  }
+  for (int r = 0; r < 8; ++r) {
+    for (int i = 0; i < 8; ++i) row[i] = transposed[8 * r + i];
+    ForwardRecursive(block + r, 8, row, scratch, 3);
+  }
+}
+
+void ForwardLOT8x8(float *block, float *rowCarry, float *columnCarry) {
+  ForwardDCT8x8(block);
+  for (int r = 0; r < 8; ++r) LappedForwardLine(block + 8 * r, 1, rowCarry + 8 * r, 1);
+  for (int c = 0; c < 8; ++c) LappedForwardLine(block + c, 8, columnCarry + c, 8);
+}
+
+namespace {
+
+// Eight coefficients that are all zero transform to zero: such lines are skipped.
+inline bool AllZero(const int16_t *eight) {
+  uint64_t a, b;
+  std::memcpy(&a, eight, 8);
+  std::memcpy(&b, eight + 4, 8);
+  return (a | b) == 0;
+}
+
+}  // namespace
+
+void InverseDCT8x8(int16_t *block) {
+  int16_t temporary[64];
+  for (int v = 0; v < 8; ++v) {
+    const int16_t *coefficients = block + 8 * v;
+    if (AllZero(coefficients)) {
+      for (int x = 0; x < 8; ++x) temporary[8 * x + v] = 0;
+      continue;
+    }
+    for (int x = 0; x < 8; ++x) {
+      uint32_t sum = 0;
+      for (int k = 0; k < 8; ++k) sum += static_cast<uint32_t>(kInverseMatrix[x][k]) * static_cast<uint32_t>(static_cast<int32_t>(coefficients[k]));
+      temporary[8 * x + v] = Narrow(static_cast<int32_t>(sum) >> 14);
+    }
+  }
+  for (int x = 0; x < 8; ++x) {
+    const int16_t *t = temporary + 8 * x;
+    if (AllZero(t)) {
+      for (int y = 0; y < 8; ++y) block[8 * y + x] = 0;
+      continue;
+    }
+    for (int y = 0; y < 8; ++y) {
+      uint32_t sum = 0;
+      for (int v = 0; v < 8; ++v) sum += static_cast<uint32_t>(kInverseMatrix[y][v]) * static_cast<uint32_t>(static_cast<int32_t>(t[v]));
+      block[8 * y + x] = Narrow(static_cast<int32_t>(sum) >> 16);
+    }
+  }
+}
+
+void InverseLOT8x8(int16_t *block, int16_t *rowCarry, int16_t *columnCarry) {
+  for (int c = 0; c < 8; ++c) LappedInverseLine(block + c, 8, columnCarry + c, 8);
+  for (int r = 0; r < 8; ++r) LappedInverseLine(block + 8 * r, 1, rowCarry + 8 * r, 1);
+  InverseDCT8x8(block);
+}
+
+}  // namespace OLBIN

@@ -1,0 +1,51 @@
+// The codecs' transforms: a fast cosine transform of any power-of-two length (the sound codec
+// and the image encoder's 8 x 8 blocks), the image encoder's two forward block transforms
+// (plain DCT and the lapped transform) and the image decoder's integer inverses of both.
+// Encoder and decoder agree on one scale: a forward block transform, the encoder's factor
+// 2/8 and the integer inverse give the samples back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace OLBIN {
+
+// X[k] = c(k) sum x[i] cos(pi (2i + 1) k / 2N), c(0) = 1/2, else 1; N = 2^degree, degree 2
+// to 12. `source` (N floats) is overwritten; X[k] goes to destination[k * stride]; scratch
+// holds N floats.
+void ForwardDCT(float *destination, size_t stride, float *source, float *scratch, uint32_t degree);
+
+// x[i] = sum X[k] cos(pi (2i + 1) k / 2N); X[k] is source[k * stride]; N samples are written
+// contiguously; scratch holds N floats. After ForwardDCT it gives N/2 times the input.
+void InverseDCT(float *destination, const float *source, size_t stride, float *scratch, uint32_t degree);
+
+// Two-dimensional forward DCT of an 8 x 8 block in place: block[8v + u], v the vertical
+// frequency.
+void ForwardDCT8x8(float *block);
+
+// The lapped transform of one block in place; each carry holds 64 floats and is zero before
+// the first block of its row (rowCarry) or column (columnCarry). The output lags one block
+// in each direction.
+void ForwardLOT8x8(float *block, float *rowCarry, float *columnCarry);
+
+// Integer inverse DCT of 64 coefficients in place (16-bit values, 32-bit products).
+void InverseDCT8x8(int16_t *block);
+
+// Integer inverse lapped transform in place; carries of 64 values, zero at the start of their
+// row or column. Rebuilds the block one up and one left of the coefficients' position.
+void InverseLOT8x8(int16_t *block, int16_t *rowCarry, int16_t *columnCarry);
+
+// The rotation constants of the lapped transform, float and times 16,384.
+struct LappedRotation {
+  float cosine;
+  float sine;
+  int32_t integerCosine;
+  int32_t integerSine;
+};
+inline constexpr LappedRotation kLappedRotations[3] = {
+    {0.678598f, 0.73451f, 11118, 12034},
+    {0.460917f, 0.887443f, 7552, 14540},
+    {0.24203f, 0.970269f, 3965, 15897},
+};
+
+}  // namespace OLBIN

@@ -1,0 +1,93 @@
+#include "common/movenagl/codec/zph_sound_tables.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace OLBIN {
+
+bool IsZPHLossy(const ZPHSoundInfo &info) {
+  return info.formatCode == kZPHLossyChannels || info.formatCode == kZPHLossyPair;
+}
+
+bool IsZPHSoundInfoAccepted(const ZPHSoundInfo &info) {
+  if (info.channelCount != 1 && info.channelCount != 2) return false;
+  if (IsZPHLossy(info)) {
+    const int32_t a = info.architecture;
+    return (a == kZPHHuffmanAlias || a == kZPHGamma || a == kZPHHuffman || a == kZPHOLBIN) && info.bitsPerSample == 16 &&
+           info.transformDegree >= 8 && info.transformDegree <= 12 && info.lappedDegree == 1;
+  }
+  return info.formatCode == kMediaLosslessCoding && info.architecture == kZPHHuffman &&
+         (info.bitsPerSample == 8 || info.bitsPerSample == 16);
+}
+
+void ZPHBandTables::SetDegree(uint32_t d) {
+  if (d == degree) return;
+  degree = d;
+  n = 1u << d;
+  const uint32_t u = 1u << (d - 6);
+  breakpoints[0] = u / 2;
+  breakpoints[1] = u + u / 2;
+  for (uint32_t k = 2; k < 7; ++k) breakpoints[k] = 3u << (d - 8 + k);
+  widths[0] = widths[1] = u;
+  for (uint32_t k = 2; k < 7; ++k) widths[k] = 1u << (d - 7 + k);
+  rotation = GetRotationTable(d);
+}
+
+void BuildZPHWeightCurve(float *w, const ZPHBandTables &tables, uint32_t weightCode) {
+  double level[7];
+  for (uint32_t k = 0; k < 6; ++k) {
+    const int32_t e = static_cast<int32_t>((weightCode >> (5 * k)) & 31);
+    level[k] = 1.0 / std::pow(2.0, (e - 15) / 2.0);
+  }
+  level[6] = 1.0;
+  const uint32_t *h = tables.breakpoints;
+  const uint32_t n = tables.n;
+  for (uint32_t i = 0; i < h[0] && i < n; ++i) w[i] = static_cast<float>(level[0]);
+  for (uint32_t k = 0; k < 6; ++k) {
+    const double span = static_cast<double>(h[k + 1] - h[k]);
+    for (uint32_t i = h[k]; i < h[k + 1] && i < n; ++i) {
+      w[i] = static_cast<float>(level[k] + (i - h[k]) * (level[k + 1] - level[k]) / span);
+    }
+  }
+  for (uint32_t i = h[6]; i < n; ++i) w[i] = 1.0f;
+  if (n >= 16) {
+    const double boost = ((weightCode >> 30) + 2) * 0.5;
+    for (uint32_t i = 15; i < n; i += 16) w[i] = static_cast<float>(w[i] * boost);
+  }
+}
+
+namespace {
+
+// cos and sin of a x pi/8 for a = -3 to 3, as floats.
+struct PairRotations {
+  float cosine[7], sine[7];
+  PairRotations() {
+    for (int32_t a = -3; a <= 3; ++a) {
+      const double theta = a * std::numbers::pi / 8.0;
+      cosine[a + 3] = static_cast<float>(std::cos(theta));
+      sine[a + 3] = static_cast<float>(std::sin(theta));
+    }
+  }
+};
+const PairRotations kPairRotations;
+
+}  // namespace
+
+void RotateZPHPair(float &x, float &y, int32_t angle) {
+  if (angle == 0 || angle < -3 || angle > 3) return;
+  const float c = kPairRotations.cosine[angle + 3];
+  const float s = kPairRotations.sine[angle + 3];
+  const float ox = x;
+  x = ox * c - y * s;
+  y = ox * s + y * c;
+}
+
+int32_t RoundToInt32Saturated(double v, int32_t low, int32_t high) {
+  if (std::isnan(v)) return 0;
+  const double r = std::round(v);
+  if (r <= low) return low;
+  if (r >= high) return high;
+  return static_cast<int32_t>(r);
+}
+
+}  // namespace OLBIN

@@ -1,0 +1,226 @@
+// The OpenGL ES render device: what one GL context knows about itself (identity, extensions,
+// limits and features found by the capability probe), the current frame buffer and program,
+// a draw-state cache, frame statistics and memory counters, and a worker thread to which the
+// render thread hands a long job while it runs the GL procedures the job posts back. Every
+// context is linked into one process-wide list. The window producer derives from it and
+// supplies the render thread.
+#pragma once
+
+#include <GLES3/gl32.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/movenagl/opengl/device/capability_probe.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
+#include "system/string/s_string.h"
+#include "system/thread/s_critical_section.h"
+#include "system/thread/s_procedure.h"
+#include "system/thread/s_procedure_queue.h"
+#include "system/thread/s_signal_event.h"
+#include "system/thread/s_thread.h"
+
+namespace MovenaGL {
+
+class MGLOpenGLFrameBuffer;
+class MGLOpenGLShaderProgram;
+struct ViewProjection;
+
+// Hooks of the renderers and shaders built on this layer (installed by the renderer library).
+struct OpenGLFactoryHooks {
+  S3DRenderContextInterface *(*newRenderer)(class MGLOpenGLContext *context) = nullptr;
+};
+void mglSetOpenGLFactoryHooks(const OpenGLFactoryHooks &hooks);
+
+class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
+  BSL_DECLARE_RUNTIME_CLASS(MGLOpenGLContext)
+
+ public:
+  using Job = long (*)(void *argument);
+
+  struct TextureUnitRecord {
+    const void *texture = nullptr;  // the GL resource bound there, or null
+    GLenum target = GL_TEXTURE_2D;
+  };
+
+  // What the drawing code last set, so that repeated set-up costs no GL call.
+  struct DrawStateCache {
+    int32_t blendMode = 2;  // 0 additive, 1 copy, 2 premultiplied alpha, 3 source alpha
+    bool cullingOff = false;
+    bool cullBack = true;
+    bool multisampledTarget = false;
+    int32_t depthState = 0x20000;  // 0 test+write, 0x20000 none, 0x40000 test, 0x60000 reversed test
+  };
+
+  struct Limits {
+    int32_t multiTextureUnits = 0;
+    int32_t textureImageUnits = 0;
+    int32_t vertexTextureImageUnits = 0;
+    int32_t combinedTextureImageUnits = 0;
+    int32_t maxTextureSize = 0;
+    int32_t max3DTextureSize = 0;
+    int32_t maxCubeMapSize = 0;
+    int32_t maxVertexAttributes = 0;
+    int32_t maxVaryingVectors = 0;
+    int32_t maxVertexUniformVectors = 0;
+    int32_t maxFragmentUniformVectors = 0;
+    int32_t maxDrawBuffers = 0;
+    int32_t maxColorAttachments = 0;
+    int32_t imageUnits = 0;
+  };
+
+  MGLOpenGLContext();
+  ~MGLOpenGLContext() override;
+
+  // Device operations. Procedure answers 1 here; the window producer supplies the real ones.
+  bool IsOnRenderThread() override { return false; }
+  int32_t Procedure(SSystem::SProcedure *procedure, int32_t mode) override;
+  S3DRenderContextInterface *NewRenderer() override;
+  // Texture and vertex-buffer commits and shader building come with the context's work
+  // procedures; until then they answer failure (1, or null).
+  int32_t CommitImage(MGLImageObject *image, int64_t timeoutMs) override;
+  int32_t CommitVertexBuffer(S3DVertexBufferInterface *buffer, int64_t timeoutMs) override;
+  int32_t ReleaseImage(MGLImageObject *image) override;
+  int32_t ReleaseVertexBuffer(S3DVertexBufferInterface *buffer) override;
+  int32_t GetDeviceFeatures(DeviceFeatures *record) override;
+  S3DCustomShader *CreateCustomShader(int32_t kind) override;
+  S3DCustomShader *CreateEffectShader(const wchar_t *name) override;
+  int32_t CompileCustomShader(S3DCustomShader *shader, const ShaderDescriptor *descriptor,
+                              MGLCompileListener *listener) override;
+  int32_t LoadCustomShader(S3DCustomShader *shader, S3DShaderBinary *binary, MGLCompileListener *listener) override;
+  int32_t SaveCustomShaderBinary(S3DShaderBinary *binary, S3DCustomShader *shader) override;
+  void BeginFrameLog() override;
+  void EndFrameLog() override;
+  void ReportFrameLog(FrameLogRecord *record) override;
+
+  // On the render thread with the context current.
+  virtual void ProbeCapabilities();
+  virtual void ReleaseResources();
+  void SetCurrentViewProjection(ViewProjection *record) { currentViewProjection_ = record; }
+  ViewProjection *GetCurrentViewProjection() const { return currentViewProjection_; }
+  virtual void BindFrameBuffer(MGLOpenGLFrameBuffer *frameBuffer);
+  MGLOpenGLFrameBuffer *GetCurrentFrameBuffer() const { return currentFrameBuffer_; }
+  virtual void UseShaderProgram(MGLOpenGLShaderProgram *program);
+  MGLOpenGLShaderProgram *GetCurrentProgram() const { return currentProgram_; }
+  void SetFlushingRenderer(void *renderer) { flushingRenderer_ = renderer; }
+  void *GetFlushingRenderer() const { return flushingRenderer_; }
+  // Whether the calling thread runs no-render work of this device.
+  virtual bool IsInNoRenderProcedure() { return false; }
+
+  // The worker thread: runs a long job while the render thread serves the GL procedures it
+  // posts. Off the render thread the job runs directly.
+  long RunOnWorkerThread(Job function, void *argument);
+  // 0 when the procedure ran or was queued for the serving render thread, 1 when it is null or
+  // no job runs.
+  int32_t PostToServedQueue(SSystem::SProcedure *procedure, bool wait);
+  bool IsWorkerJobRunning();
+  // GL work of no particular context: runs at once on a thread that is a render thread of some
+  // context, else goes to the first context's Procedure; 1 without contexts.
+  static int32_t RunProcedureOnAnyContext(SSystem::SProcedure *procedure, int32_t mode);
+  // The first context of the list whose IsOnRenderThread answers true, or null.
+  static MGLOpenGLContext *FindCurrentContext();
+  static MGLOpenGLContext *GetFirstContext();
+
+  // What the probe found.
+  uint32_t GetVersionMajor() const { return versionMajor_; }
+  uint32_t GetVersionMinor() const { return versionMinor_; }
+  const ProbeFeatures &GetFeatures() const { return features_; }
+  // What a probe would have found (contexts that are never probed: tests, software devices).
+  ProbeFeatures &GetFeaturesForTesting() { return features_; }
+  void SetVersionForTesting(uint32_t major, uint32_t minor) {
+    versionMajor_ = major;
+    versionMinor_ = minor;
+  }
+  const Limits &GetLimits() const { return limits_; }
+  float GetMaxAnisotropy() const { return maxAnisotropy_; }
+  const SSystem::SString &GetVendor() const { return vendor_; }
+  const SSystem::SString &GetRenderer() const { return renderer_; }
+  const SSystem::SString &GetVersion() const { return version_; }
+  const std::vector<std::string> &GetExtensions() const { return extensions_; }
+  bool HasQuadBufferStereo() const { return quadBufferStereo_; }
+  void SetQuadBufferStereo(bool value) { quadBufferStereo_ = value; }
+
+  DrawStateCache &GetDrawState() { return drawState_; }
+  TextureUnitRecord &GetTextureUnit(uint32_t unit) { return textureUnits_[unit & 31]; }
+  uint32_t GetUploadTextureUnit() const { return uploadTextureUnit_; }
+
+  // Per-frame counters and memory accounting (render thread).
+  void AddCounter(FrameCounter counter, int64_t amount) { current_[counter].count += amount; }
+  int64_t GetCounter(FrameCounter counter) const { return current_[counter].count; }
+  void AddTextureMemory(int64_t bytes);
+  void AddBufferMemory(int64_t bytes);
+  uint64_t GetTextureMemory() const { return textureMemory_; }
+  uint64_t GetTextureMemoryPeak() const { return textureMemoryPeak_; }
+
+  // The scratch buffer shared by uploads and read-backs: at least `bytes`, grown in powers of
+  // two from 64 KiB and zero-filled when grown; null when it cannot grow.
+  uint8_t *GetScratchBuffer(uint64_t bytes);
+
+ protected:
+  // The worker thread's body (the procedure base).
+  void Execute() override;
+  virtual void RunWorker();
+  // Compiles the default shaders; they come with the default-shader Parts.
+  virtual void CompileDefaultShaders() {}
+  // Appends the context to the process-wide list unless it is in it.
+  void LinkIntoProcessList();
+  void UnlinkFromProcessList();
+  MGLOpenGLContext *nextContext_ = nullptr;
+
+ private:
+  void StopWorker();
+  void CheckProgramCacheIdentity();
+  void ApplyInitialState();
+  static uint64_t NowMicroseconds();
+
+  ViewProjection *currentViewProjection_ = nullptr;
+  MGLOpenGLFrameBuffer *currentFrameBuffer_ = nullptr;
+  MGLOpenGLShaderProgram *currentProgram_ = nullptr;
+  S3DCustomShader *defaultShaders_[3] = {};
+  void *flushingRenderer_ = nullptr;
+
+  SSystem::SThread workerThread_;
+  SSystem::SProcedureQueue servedQueue_;
+  SSystem::SSignalEvent wakeEvent_;
+  SSystem::SCriticalSection workerLock_;
+  Job job_ = nullptr;
+  void *jobArgument_ = nullptr;
+  bool workerStarted_ = false;
+  bool quitRequested_ = false;
+  bool jobRunning_ = false;
+  bool jobDone_ = false;
+
+  SSystem::SString vendor_;
+  SSystem::SString renderer_;
+  SSystem::SString version_;
+  uint32_t versionMajor_ = 1;
+  uint32_t versionMinor_ = 0;
+  ProbeFeatures features_;
+  bool quadBufferStereo_ = false;
+  Limits limits_;
+  float maxAnisotropy_ = 1.0f;
+
+  uint64_t textureMemory_ = 0;
+  uint64_t textureMemoryPeak_ = 0;
+  uint64_t bufferMemory_ = 0;
+  uint64_t bufferMemoryPeak_ = 0;
+
+  FrameCounterValue current_[kFrameCounterCount] = {};
+  FrameCounterValue maxima_[kFrameCounterCount] = {};
+  FrameCounterValue sums_[kFrameCounterCount] = {};
+  uint64_t frameCount_ = 0;
+  uint64_t frameStart_ = 0;
+  uint64_t periodStart_ = 0;
+
+  uint8_t *scratch_ = nullptr;
+  uint64_t scratchCapacity_ = 0;
+
+  std::vector<std::string> extensions_;
+  DrawStateCache drawState_;
+  TextureUnitRecord textureUnits_[32];
+  uint32_t uploadTextureUnit_ = 0;
+  bool listed_ = false;
+};
+
+}  // namespace MovenaGL

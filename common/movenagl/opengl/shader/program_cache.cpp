@@ -1,0 +1,127 @@
+#include "common/movenagl/opengl/shader/program_cache.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "common/movenagl/opengl/shader/decimal_text.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
+#include "script/vm/environment/graphics_hooks.h"
+#include "system/environment/s_environment_interface.h"
+#include "system/file/s_file.h"
+#include "system/file/s_file_opener.h"
+#include "system/platform/trace.h"
+#include "system/string/s_string.h"
+
+namespace MovenaGL {
+
+namespace {
+
+std::mutex g_folder_lock;
+std::string g_folder;
+
+// A name without folder parts: no separator, not "." or "..", not empty.
+bool IsPlainFileName(const std::string &name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos && name.find(':') == std::string::npos;
+}
+
+std::string Utf8(const wchar_t *text) {
+  SSystem::SString s(text ? text : L"");
+  SSystem::SByteArray bytes;
+  const char *utf8 = s.GetUTF8(bytes);
+  return utf8 ? std::string(utf8) : std::string();
+}
+
+// The cache file's full native path, or empty when the name is not a plain file name or no
+// cache folder is known.
+std::string CachePath(const std::string &name) {
+  const std::string folder = mglGetProgramCacheFolder();
+  if (folder.empty() || !IsPlainFileName(name)) return std::string();
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool EnvironmentString(SSystem::SEnvironmentInterface *environment, const wchar_t *first, const wchar_t *second,
+                       SSystem::SString *value) {
+  return environment->GetEnvironmentString(*value, first) || environment->GetEnvironmentString(*value, second);
+}
+
+void SyncFolder(const std::string &folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+void mglSetProgramCacheFolder(const std::string &folder) {
+  std::lock_guard<std::mutex> guard(g_folder_lock);
+  g_folder = folder;
+}
+
+std::string mglGetProgramCacheFolder() {
+  std::lock_guard<std::mutex> guard(g_folder_lock);
+  return g_folder;
+}
+
+void mglInstallProgramCacheHooks() {
+  BVSMovena2::GraphicsHooks hooks = BVSMovena2::GetGraphicsHooks();
+  hooks.createShaderLibrary = []() -> void * { return new S3DShaderBinaryLibrary; };
+  hooks.loadShaderLibrary = [](void *library, SSystem::SFileInterface *file, int64_t version) -> int32_t {
+    return library ? static_cast<S3DShaderBinaryLibrary *>(library)->ReadLibrary(file, static_cast<uint32_t>(version))
+                   : 1;
+  };
+  hooks.setCurrentShaderLibrary = [](void *library) {
+    mglSetShaderBinaryLibrary(static_cast<S3DShaderBinaryLibrary *>(library));
+  };
+  hooks.getCurrentShaderLibrary = []() -> void * { return mglGetShaderBinaryLibrary(); };
+  hooks.releaseShaderLibrary = [](void *library) {
+    auto *binaries = static_cast<S3DShaderBinaryLibrary *>(library);
+    if (mglGetShaderBinaryLibrary() == binaries) mglSetShaderBinaryLibrary(nullptr);
+    delete binaries;
+  };
+  BVSMovena2::SetGraphicsHooks(hooks);
+}
+
+int64_t mglParseProgramVersion(const char16_t *units, uint32_t length) {
+  return ParseDecimalText(units, length).value;
+}
+
+int32_t mglSaveProgramCache(SSystem::SEnvironmentInterface *environment) {
+  S3DShaderBinaryLibrary *library = mglGetShaderBinaryLibrary();
+  if (library == nullptr || !library->IsModified()) return 0;
+  if (environment == nullptr) return 1;
+  SSystem::SString nameText;
+  if (!EnvironmentString(environment, L"lindrel\\opengl\\program_cache", L"script\\opengl\\program_cache", &nameText)) {
+    return 1;
+  }
+  SSystem::SString versionText;
+  int64_t version = 0;
+  if (EnvironmentString(environment, L"lindrel\\opengl\\program_ver", L"script\\opengl\\program_ver", &versionText)) {
+    version = mglParseProgramVersion(versionText.GetText(), versionText.GetLength());
+  }
+  const std::string path = CachePath(Utf8(nameText.GetWideCharArray()));
+  if (path.empty()) return 1;
+  const std::string temporary = path + ".tmp";
+  SSystem::SString wideTemporary(temporary.c_str());
+  SSystem::SFile file;
+  if (file.Open(wideTemporary.GetWideCharArray(), SSystem::OpenCreate | SSystem::OpenWrite) != 0) return 1;
+  bool ok = library->WriteLibrary(&file, static_cast<uint32_t>(version)) == 0;
+  ok = ok && ::fsync(file.GetDescriptor()) == 0;
+  file.Close();
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    std::remove(temporary.c_str());
+    library->SetModified(true);
+    return 1;
+  }
+  SyncFolder(mglGetProgramCacheFolder());
+  return 0;
+}
+
+}  // namespace MovenaGL

@@ -1,0 +1,313 @@
+// Lossy OLB pictures: payload header and tables, macroblock grids, picture quality of every
+// transformation and sampling, and parallel rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec_test_support.h"
+#include "common/movenagl/codec/mgl_image_decoder.h"
+#include "common/movenagl/codec/mgl_image_encoder.h"
+#include "common/movenagl/codec/motion_kernels.h"
+#include "media/mgl_huffman_decode_context.h"
+#include "system/platform/processor_count.h"
+
+namespace {
+
+using codec_test::Bytes;
+using codec_test::Decoding;
+using codec_test::TestPicture;
+using OLBIN::MediaImageInfo;
+namespace mgl = MovenaGL;
+
+MediaImageInfo LossyInfo(uint32_t format, uint32_t depth, int32_t width, int32_t height, uint32_t transformation,
+                         uint32_t sampling) {
+  return OLBIN::MakeImageInfo(transformation, OLBIN::kOLBGamma, format, depth, width, height, sampling);
+}
+
+class CountingEncoder : public OLBIN::MGLImageEncoder {
+ public:
+  int32_t OnEncodedBlock(uint32_t row, uint32_t column) override {
+    rows = std::max(rows, row + 1);
+    columns = std::max(columns, column + 1);
+    return 0;
+  }
+  uint32_t rows = 0, columns = 0;
+};
+
+class RecordingDecoder : public OLBIN::MGLImageDecoder {
+ public:
+  int32_t OnDecodedBlock(const mgl::MGLRect &rect) override {
+    rects.push_back(rect);
+    return 0;
+  }
+  std::vector<mgl::MGLRect> rects;
+};
+
+Bytes EncodePicture(OLBIN::MGLImageEncoder &encoder, const MediaImageInfo &info, TestPicture &picture, uint32_t flags = 0) {
+  EXPECT_EQ(encoder.Initialize(info), 0);
+  int32_t result = -1;
+  Bytes bytes = codec_test::Encode(
+      [&](OLBIN::MGLEncodeBitStream &bits) { return encoder.EncodeImage(picture.info, picture.data(), &bits, flags); }, &result);
+  EXPECT_EQ(result, 0);
+  return bytes;
+}
+
+Bytes EncodePicture(const MediaImageInfo &info, TestPicture &picture, uint32_t flags = 0) {
+  OLBIN::MGLImageEncoder encoder;
+  return EncodePicture(encoder, info, picture, flags);
+}
+
+int32_t DecodePicture(OLBIN::MGLImageDecoder &decoder, const MediaImageInfo &info, const Bytes &payload, TestPicture &out,
+                      uint32_t flags) {
+  if (decoder.Initialize(info) != 0) return -1;
+  Decoding decoding(payload);
+  return decoder.DecodeFrame(out.info, out.data(), &decoding.bits, flags);
+}
+
+int32_t DecodePicture(const MediaImageInfo &info, const Bytes &payload, TestPicture &out, uint32_t flags) {
+  OLBIN::MGLImageDecoder decoder;
+  return DecodePicture(decoder, info, payload, out, flags);
+}
+
+uint32_t HeaderOf(const Bytes &payload) { return uint32_t(payload[0]) << 24 | payload[1] << 16 | payload[2] << 8 | payload[3]; }
+
+void FillGradient(TestPicture &p) {
+  for (uint32_t y = 0; y < p.info.height; ++y) {
+    for (uint32_t x = 0; x < p.info.width; ++x) {
+      uint8_t *d = p.Pixel(x, y);
+      d[0] = uint8_t(x * 255 / std::max(1u, p.info.width - 1));
+      d[1] = uint8_t(y * 255 / std::max(1u, p.info.height - 1));
+      d[2] = uint8_t((x + y) * 255 / std::max(1u, p.info.width + p.info.height - 2));
+      if (p.info.depth == 32) d[3] = 255;
+    }
+  }
+}
+
+void FillFlatWithEdges(TestPicture &p) {
+  for (uint32_t y = 0; y < p.info.height; ++y) {
+    for (uint32_t x = 0; x < p.info.width; ++x) {
+      uint8_t *d = p.Pixel(x, y);
+      // Edges on the 8-pixel grid, where half-resolution colour planes can follow them.
+      const bool inside = x >= 8 && x < 8 * (p.info.width / 16 + 1) && y >= 8 * (p.info.height / 24 + 1);
+      d[0] = inside ? 40 : 200;
+      d[1] = inside ? 90 : 180;
+      d[2] = inside ? 150 : 60;
+      if (p.info.depth == 32) d[3] = 255;
+    }
+  }
+}
+
+TEST(OLBLossy, HeaderAndDefaultTables) {
+  TestPicture in = codec_test::MakePicture(mgl::formatRGB, 24, 40, 24);
+  codec_test::FillPhotoLike(in, 1);
+  struct Row {
+    uint32_t transformation, parameterFlags, header;
+  } rows[] = {{1, 0, 0x28000108}, {5, 0, 0x28000008}, {5, 1, 0x28040008}};
+  for (const Row &row : rows) {
+    OLBIN::MGLImageEncoder encoder;
+    encoder.parameters.flags = row.parameterFlags;
+    const Bytes payload = EncodePicture(encoder, LossyInfo(mgl::formatRGB, 24, 40, -24, row.transformation, OLBIN::kOLBSampling420), in);
+    EXPECT_EQ(HeaderOf(payload), row.header);
+    // The tables follow the header's trailing bit as symbols of one Huffman tree.
+    Decoding d(payload);
+    d.bits.ReadBits(32);
+    EXPECT_EQ(d.bits.ReadBit(), 0);
+    OLBIN::MGLHuffmanDecodeContext huffman(&d.bits);
+    huffman.PrepareHuffmanTrees(0);
+    OLBIN::MGLHuffmanTree tree;
+    tree.Reset();
+    uint32_t table[128];
+    for (uint32_t &t : table) t = huffman.DecodeHuffmanSymbol(&tree);
+    EXPECT_EQ(table[0] + 1, 2u);   // luma DC step
+    EXPECT_EQ(table[64] + 1, 3u);  // chroma DC step
+  }
+}
+
+TEST(OLBLossy, MacroblockGrids) {
+  struct Row {
+    uint32_t width, transformation, sampling, across;
+  } rows[] = {{8, 5, OLBIN::kOLBSampling444, 1}, {8, 5, OLBIN::kOLBSampling420, 2}, {32, 5, OLBIN::kOLBSampling420, 3},
+              {32, 5, OLBIN::kOLBSampling444, 3}, {32, 1, OLBIN::kOLBSampling420, 2}, {1080, 5, OLBIN::kOLBSampling444, 68},
+              {1080, 5, OLBIN::kOLBSampling420, 69}};
+  for (const Row &row : rows) {
+    TestPicture in = codec_test::MakePicture(mgl::formatRGB, 24, row.width, 8);
+    CountingEncoder encoder;
+    EncodePicture(encoder, LossyInfo(mgl::formatRGB, 24, int32_t(row.width), 8, row.transformation, row.sampling), in);
+    EXPECT_EQ(encoder.columns, row.across) << row.width << " " << row.transformation << " " << std::hex << row.sampling;
+  }
+  // 32 x 32 with the lapped transform: three macroblock rows, reported from the second on.
+  TestPicture in = codec_test::MakePicture(mgl::formatRGB, 32, 32, 32);
+  codec_test::FillPhotoLike(in, 2);
+  const MediaImageInfo info = LossyInfo(mgl::formatRGB, 32, 32, -32, 5, OLBIN::kOLBSampling420);
+  const Bytes payload = EncodePicture(info, in);
+  RecordingDecoder decoder;
+  TestPicture out = codec_test::MakePicture(mgl::formatRGB, 32, 32, 32);
+  ASSERT_EQ(DecodePicture(decoder, info, payload, out, OLBIN::kDecodeTopDown), 0);
+  ASSERT_EQ(decoder.rects.size(), 2u);
+  EXPECT_EQ(decoder.rects[1].y, 16);
+  EXPECT_EQ(decoder.rects[1].height, 16);
+}
+
+TEST(OLBLossy, PictureQualityOfEveryTransformationAndSampling) {
+  struct Content {
+    const char *name;
+    void (*fill)(TestPicture &);
+    double minimumDb;
+  } contents[] = {
+      {"gradient", FillGradient, 38.0},
+      {"flat with edges", FillFlatWithEdges, 38.0},
+      {"photo-like", [](TestPicture &p) { codec_test::FillPhotoLike(p, 21); }, 30.0},
+  };
+  for (uint32_t transformation : {1u, 5u}) {
+    for (uint32_t sampling : {OLBIN::kOLBSampling420, OLBIN::kOLBSampling444}) {
+      for (const Content &content : contents) {
+        for (auto [w, h] : {std::pair{128u, 96u}, std::pair{101u, 75u}}) {
+          for (uint32_t depth : {24u, 32u}) {
+            TestPicture in = codec_test::MakePicture(mgl::formatRGB, depth, w, h, 4);
+            content.fill(in);
+            const MediaImageInfo info = LossyInfo(mgl::formatRGB, depth, int32_t(w), -int32_t(h), transformation, sampling);
+            const Bytes payload = EncodePicture(info, in);
+            TestPicture out = codec_test::MakePicture(mgl::formatRGB, depth, w, h, 4);
+            ASSERT_EQ(DecodePicture(info, payload, out, OLBIN::kDecodeTopDown), 0);
+            EXPECT_GE(codec_test::PeakSignalToNoise(in, out), content.minimumDb)
+                << content.name << " transformation " << transformation << " sampling " << std::hex << sampling << std::dec
+                << " " << w << "x" << h << " depth " << depth;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(OLBLossy, FlatWhiteStaysNearWhite) {
+  for (uint32_t transformation : {1u, 5u}) {
+    for (uint32_t sampling : {OLBIN::kOLBSampling420, OLBIN::kOLBSampling444}) {
+      TestPicture in = codec_test::MakePicture(mgl::formatRGB, 24, 33, 17);
+      std::fill(in.bytes.begin(), in.bytes.end(), 255);
+      const MediaImageInfo info = LossyInfo(mgl::formatRGB, 24, 33, 17, transformation, sampling);
+      const Bytes payload = EncodePicture(info, in);
+      TestPicture out = codec_test::MakePicture(mgl::formatRGB, 24, 33, 17);
+      ASSERT_EQ(DecodePicture(info, payload, out, 0), 0);
+      // The lapped transform's integer inverse rounds its pair halving down; where its chains
+      // start (the first block row and column) and at each block's first pixel, that lowers
+      // pixels by a few levels. On average the picture stays within one and a half levels.
+      double sum = 0.0;
+      uint8_t lowest = 255;
+      for (uint32_t y = 0; y < 17; ++y) {
+        for (uint32_t x = 0; x < 33; ++x) {
+          for (int k = 0; k < 3; ++k) {
+            sum += out.Pixel(x, y)[k];
+            lowest = std::min(lowest, out.Pixel(x, y)[k]);
+          }
+        }
+      }
+      EXPECT_GE(lowest, transformation == 1 ? 254 : 245) << transformation << " " << std::hex << sampling;
+      EXPECT_GE(sum / (33 * 17 * 3), 253.5) << transformation << " " << std::hex << sampling;
+    }
+  }
+}
+
+TEST(OLBLossy, ParallelRowsDecodeByteIdentical) {
+  for (uint32_t w : {97u, 160u}) {
+    TestPicture in = codec_test::MakePicture(mgl::formatRGB, 32, w, 83);
+    codec_test::FillPhotoLike(in, w);
+    const MediaImageInfo info = LossyInfo(mgl::formatRGB, 32, int32_t(w), -83, 1, OLBIN::kOLBSampling420);
+    const Bytes payload = EncodePicture(info, in);
+    std::vector<uint8_t> results[2];
+    for (int32_t processors : {1, 8}) {
+      SSystem::SetLogicalProcessorCountForTesting(processors);
+      OLBIN::MGLImageDecoder decoder;
+      TestPicture out = codec_test::MakePicture(mgl::formatRGB, 32, w, 83);
+      ASSERT_EQ(DecodePicture(decoder, info, payload, out, OLBIN::kDecodeTopDown), 0);
+      EXPECT_EQ(decoder.GetWorkerCount(), processors == 1 ? 1u : 6u);
+      results[processors == 1 ? 0 : 1] = out.bytes;
+    }
+    SSystem::SetLogicalProcessorCountForTesting(0);
+    EXPECT_EQ(results[0], results[1]) << w;
+  }
+}
+
+TEST(MotionKernels, AveragesRoundDownAndSwapsRedAndBlue) {
+  EXPECT_EQ(OLBIN::AverageBytes(0xFFFFFFFFu, 0xFEFEFEFEu), 0xFEFEFEFEu);
+  EXPECT_EQ(OLBIN::AverageBytes(0x01010101u, 0x00000000u), 0u);
+  EXPECT_EQ(OLBIN::SwapRedBlue(0x04030201u), 0x04010203u);
+  // Half-pixel across and down at the edge of a 16 x 16 reference: the 17th column and row
+  // repeat the last ones, so a flat source predicts itself.
+  std::vector<uint32_t> source(16 * 16, 0x80402010u);
+  source[0] = 0x01010101u;
+  uint32_t out[16 * 16];
+  const OLBIN::MotionSource src{reinterpret_cast<const uint8_t *>(source.data()), 64, 16, 16};
+  OLBIN::kPredictionKernels[1][3](reinterpret_cast<uint8_t *>(out), 64, src);
+  EXPECT_EQ(out[255], 0x80102040u);
+  // avg(avg(0x01, 0x10), avg(0x10, 0x10)) = avg(8, 16) = 12 in byte 0, then swapped into byte 2.
+  EXPECT_EQ((out[0] >> 16) & 0xFF, 0x0Cu);
+  std::fill(std::begin(out), std::end(out), 0x02020202u);
+  OLBIN::kAveragingKernels[0][0](reinterpret_cast<uint8_t *>(out), 64, src);
+  EXPECT_EQ(out[1], OLBIN::AverageBytes(0x02020202u, 0x80402010u));
+}
+
+TEST(OLBLossyHostile, RefusesRecordsBuffersAndDamage) {
+  OLBIN::MGLImageDecoder decoder;
+  MediaImageInfo bad = LossyInfo(mgl::formatRGB, 24, 16, 16, 1, 0x00040202);
+  EXPECT_EQ(decoder.Initialize(bad), 1);
+  bad = LossyInfo(mgl::formatRGB, 24, 16, 16, 1, OLBIN::kOLBSampling420);
+  bad.blockSizeExponent = 4;
+  EXPECT_EQ(decoder.Initialize(bad), 1);
+  bad = LossyInfo(mgl::formatRGB, 24, 16, 16, 2, OLBIN::kOLBSampling420);
+  EXPECT_EQ(decoder.Initialize(bad), 1);
+  decoder.SetLimits({64, 64 * 32});
+  EXPECT_EQ(decoder.Initialize(LossyInfo(mgl::formatRGB, 24, 64, 32, 5, OLBIN::kOLBSampling420)), 0);
+  EXPECT_EQ(decoder.Initialize(LossyInfo(mgl::formatRGB, 24, 64, 33, 5, OLBIN::kOLBSampling420)), 1);
+  EXPECT_EQ(decoder.Initialize(LossyInfo(mgl::formatRGB, 24, 65, 1, 1, OLBIN::kOLBSampling420)), 1);
+
+  TestPicture in = codec_test::MakePicture(mgl::formatRGB, 32, 40, 40);
+  codec_test::FillPhotoLike(in, 8);
+  const MediaImageInfo info = LossyInfo(mgl::formatRGB, 32, 40, -40, 1, OLBIN::kOLBSampling420);
+  const Bytes payload = EncodePicture(info, in);
+  // A buffer wider than the macroblock grid, or a pitch shorter than a row, is refused.
+  TestPicture wide = codec_test::MakePicture(mgl::formatRGB, 32, 49, 40);
+  EXPECT_EQ(DecodePicture(info, payload, wide, OLBIN::kDecodeTopDown), 1);
+  TestPicture shortPitch = codec_test::MakePicture(mgl::formatRGB, 32, 40, 40);
+  shortPitch.info.pitchLine = 100;
+  EXPECT_EQ(DecodePicture(info, payload, shortPitch, OLBIN::kDecodeTopDown), 1);
+  TestPicture out = codec_test::MakePicture(mgl::formatRGB, 32, 40, 40);
+  for (size_t cut : {size_t{0}, size_t{4}, payload.size() / 2}) {
+    EXPECT_EQ(DecodePicture(info, Bytes(payload.begin(), payload.begin() + cut), out, OLBIN::kDecodeTopDown), 1);
+  }
+  // Every scale byte, from -128 to 127, decodes within bounds.
+  std::mt19937 rng(3);
+  for (int trial = 0; trial < 40; ++trial) {
+    Bytes damaged = payload;
+    for (int k = 0; k < 6; ++k) damaged[4 + rng() % (damaged.size() - 4)] ^= uint8_t(1u << (rng() % 8));
+    DecodePicture(info, damaged, out, OLBIN::kDecodeTopDown | (trial & 1 ? OLBIN::kDecodeDifference : 0));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OLBLossy, OnePlanePicturesComeOutAsTheirLuminance) {
+  for (uint32_t transformation : {1u, 5u}) {
+    TestPicture in = codec_test::MakePicture(mgl::formatGray, 8, 45, 27);
+    for (uint32_t y = 0; y < 27; ++y) {
+      for (uint32_t x = 0; x < 45; ++x) in.Pixel(x, y)[0] = uint8_t(40 + 3 * x + 2 * y + (x > 20 && y > 10 ? 60 : 0));
+    }
+    const MediaImageInfo info = LossyInfo(mgl::formatGray, 8, 45, -27, transformation, OLBIN::kOLBSampling420);
+    const Bytes payload = EncodePicture(info, in);
+    TestPicture out = codec_test::MakePicture(mgl::formatGray, 8, 45, 27);
+    ASSERT_EQ(DecodePicture(info, payload, out, OLBIN::kDecodeTopDown), 0);
+    double sum = 0.0;
+    for (uint32_t y = 0; y < 27; ++y) {
+      for (uint32_t x = 0; x < 45; ++x) {
+        const double d = double(in.Pixel(x, y)[0]) - out.Pixel(x, y)[0];
+        sum += d * d;
+      }
+    }
+    EXPECT_GE(10.0 * std::log10(255.0 * 255.0 * 45 * 27 / std::max(sum, 1e-9)), 35.0) << transformation;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The codecs' transforms: scale of the float DCT, the integer inverses against the float
+// forward transforms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "common/movenagl/codec/transform_kernels.h"
+
+namespace {
+
+TEST(TransformKernels, ConstantBlockHasOnlyItsDC) {
+  for (float v : {1.0f, 100.0f, 255.0f, -128.0f}) {
+    float block[64];
+    std::fill(std::begin(block), std::end(block), v);
+    OLBIN::ForwardDCT8x8(block);
+    EXPECT_NEAR(block[0], 16 * v, 1e-3 * std::fabs(v) + 1e-3);
+    for (int i = 1; i < 64; ++i) EXPECT_NEAR(block[i], 0.0f, 1e-3 * std::fabs(v) + 1e-3) << i;
+    int16_t coefficients[64] = {static_cast<int16_t>(std::lround(4 * v))};
+    OLBIN::InverseDCT8x8(coefficients);
+    for (int16_t c : coefficients) EXPECT_NEAR(c, v, 1.0);
+  }
+}
+
+TEST(TransformKernels, ForwardThenInverseGivesHalfTheLengthTimesTheInput) {
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<float> dist(-1000.0f, 1000.0f);
+  for (uint32_t degree = 2; degree <= 12; ++degree) {
+    const size_t n = size_t{1} << degree;
+    std::vector<float> input(n), source(n), coefficients(n), scratch(n), output(n);
+    for (float &x : input) x = dist(rng);
+    source = input;
+    OLBIN::ForwardDCT(coefficients.data(), 1, source.data(), scratch.data(), degree);
+    // X[0] is half the sum; X[1] the first cosine sum.
+    double sum = 0.0, first = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+      sum += input[i];
+      first += input[i] * std::cos(M_PI * (2.0 * i + 1.0) / (2.0 * n));
+    }
+    EXPECT_NEAR(coefficients[0], sum / 2, 1e-3 * n * 10) << degree;
+    EXPECT_NEAR(coefficients[1], first, 1e-3 * n * 10) << degree;
+    OLBIN::InverseDCT(output.data(), coefficients.data(), 1, scratch.data(), degree);
+    double worst = 0.0;
+    for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(output[i] - input[i] * n / 2.0) / (n / 2.0));
+    EXPECT_LT(worst, 0.05) << "degree " << degree;
+  }
+}
+
+// Blocks of a picture through the float lapped transform (times 2/8, rounded) and the
+// integer inverse: each output rebuilds the block one up and one left. The inverse halves
+// every pair with an arithmetic shift, so each coefficient comes back up to a unit low; the
+// block's first pixel, where every basis function is positive, collects that bias.
+TEST(TransformKernels, IntegerInverseLappedTransformRebuildsThePreviousBlock) {
+  std::mt19937 rng(2);
+  std::uniform_int_distribution<int> dist(-3, 3);
+  const int blocks = 4;
+  std::vector<float> picture(64 * blocks * blocks);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = float(60 + (i % 32) * 3 + (i / 32) * 2 + dist(rng));
+  std::vector<float> rowCarry(64), columnCarry(64 * blocks);
+  std::vector<int16_t> rowState(64), columnState(64 * blocks);
+  int worst = 0, worstFirst = 0;
+  for (int by = 0; by < blocks; ++by) {
+    std::fill(rowCarry.begin(), rowCarry.end(), 0.0f);
+    std::fill(rowState.begin(), rowState.end(), 0);
+    for (int bx = 0; bx < blocks; ++bx) {
+      float block[64];
+      for (int i = 0; i < 64; ++i) block[i] = picture[(by * 8 + i / 8) * 8 * blocks + bx * 8 + i % 8];
+      OLBIN::ForwardLOT8x8(block, rowCarry.data(), columnCarry.data() + 64 * bx);
+      int16_t coefficients[64];
+      for (int i = 0; i < 64; ++i) coefficients[i] = static_cast<int16_t>(std::lround(block[i] * 0.25f));
+      OLBIN::InverseLOT8x8(coefficients, rowState.data(), columnState.data() + 64 * bx);
+      if (bx == 0 || by == 0) continue;
+      for (int i = 0; i < 64; ++i) {
+        const float expected = picture[((by - 1) * 8 + i / 8) * 8 * blocks + (bx - 1) * 8 + i % 8];
+        const int error = std::abs(int(coefficients[i]) - int(expected));
+        int &bound = i == 0 ? worstFirst : worst;
+        bound = std::max(bound, error);
+      }
+    }
+  }
+  EXPECT_LE(worst, 4);
+  EXPECT_LE(worstFirst, 16);
+}
+
+}  // namespace

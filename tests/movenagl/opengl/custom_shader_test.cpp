@@ -1,0 +1,140 @@
+// Building custom shaders by name: the device's table, the program-binary library and the
+// compile, on a test device whose shader operations make a minimal program.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
+#include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
+#include "gl_rig.h"
+#include "system/file/s_memory_reference_file.h"
+#include "tests/system/log_capture.h"
+
+namespace {
+
+using namespace MovenaGL;
+using Descriptor = S3DRenderDevice::ShaderDescriptor;
+
+class TestProgram : public gltest::TestProgram {
+ public:
+  using gltest::TestProgram::TestProgram;
+  ~TestProgram() override {
+    // The GL objects go on the render thread, as the device's shader release does.
+    MGLOpenGLContext *context = GetOwner();
+    gltest::Lambda release([this] { ReleaseProgram(); });
+    context->Procedure(&release, procedureSync);
+  }
+};
+
+// The context's shader operations as far as these tests need them.
+class TestDevice : public MGLOpenGLWindowProducer {
+ public:
+  S3DCustomShader *CreateCustomShader(int32_t) override { return new TestProgram(this); }
+  int32_t CompileCustomShader(S3DCustomShader *shader, const ShaderDescriptor *d, MGLCompileListener *l) override {
+    ++compiles;
+    auto *program = static_cast<TestProgram *>(shader);
+    return program->CompileProgram(&d->pieces[Descriptor::stageVertex], 1, nullptr, 0,
+                                   &d->pieces[Descriptor::stageFragment], 1, l);
+  }
+  int32_t LoadCustomShader(S3DCustomShader *shader, S3DShaderBinary *binary, MGLCompileListener *l) override {
+    ++loads;
+    return static_cast<TestProgram *>(shader)->LoadProgramBinary(binary, l);
+  }
+  int32_t SaveCustomShaderBinary(S3DShaderBinary *binary, S3DCustomShader *shader) override {
+    return static_cast<TestProgram *>(shader)->SaveProgramBinary(binary);
+  }
+  int compiles = 0;
+  int loads = 0;
+};
+
+void ReadShader(Descriptor *descriptor, const std::string &inner) {
+  std::string text = "<shader>" + inner + "</shader>";
+  SSystem::SMemoryReferenceFile file(text.data(), text.size());
+  SSystem::SXMLDocument document;
+  ASSERT_EQ(document.ReadDocument(&file, nullptr, 1), 0);
+  descriptor->ReadDescription(document.FindElement(SSystem::SXMLDocument::xmlTag, L"shader"));
+}
+
+const char *kShader =
+    "<feature language='glsl'/>"
+    "<vertex_shader><![CDATA[#version 300 es\nin vec2 a_pos;\nvoid main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n]]>"
+    "</vertex_shader>"
+    "<fragment_shader><![CDATA[#version 300 es\nprecision mediump float;\nuniform vec4 u_tint;\nout vec4 o;\n"
+    "void main() { o = u_tint; }\n]]></fragment_shader>"
+    "<uniforms><uniform type='vec4' name='u_tint'/><uniform type='float' name='u_absent'/></uniforms>";
+
+class CustomShaders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gltest::EnsureSystemLocks();
+    SDL_Init(SDL_INIT_VIDEO);
+    window = new gltest::TestWindow;
+    device = new TestDevice;
+    device->AttachWindow(window);
+    mglSetShaderBinaryLibrary(&library);
+    ReadShader(&descriptor, kShader);
+  }
+  void TearDown() override {
+    window->RunOnRenderThread([this] { device->DetachWindow(window); });
+    delete device;
+    delete window;
+    mglSetShaderBinaryLibrary(nullptr);
+    SDL_Quit();
+  }
+  gltest::TestWindow *window = nullptr;
+  TestDevice *device = nullptr;
+  Descriptor descriptor;
+  S3DShaderBinaryLibrary library;
+};
+
+TEST_F(CustomShaders, BuiltOnceThenFoundByName) {
+  ruxal_test::LogCapture log;
+  S3DCustomShader *first = device->BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(device->BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr), first);
+  EXPECT_EQ(device->compiles, 1);
+  EXPECT_EQ(device->GetCustomShaderAs(L"tint"), first);
+  EXPECT_GE(first->FindUniform(L"u_tint"), 0);
+  EXPECT_EQ(first->FindUniform(L"u_absent"), -1);  // not used by the program
+  const std::vector<std::string> lines = log.Texts();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "compiling custom shader 'tint'..."), lines.end());
+  // The linked program went into the library under its name, as a GL program binary.
+  EXPECT_EQ(mglGetShaderBinaryLibrary()->FindBinary(L"tint", 1), 0);
+  device->RemoveCustomShader(0, 100);
+  EXPECT_EQ(device->GetCustomShaderCount(), 0u);
+}
+
+TEST_F(CustomShaders, CachedBinaryIsLoadedWithoutCompiling) {
+  ASSERT_NE(device->BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr), nullptr);
+  device->RemoveCustomShader(0, 1);
+  ASSERT_EQ(device->compiles, 1);
+  S3DCustomShader *loaded = device->BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(device->compiles, 1);
+  EXPECT_EQ(device->loads, 1);
+  EXPECT_GE(loaded->FindUniform(L"u_tint"), 0);
+}
+
+TEST_F(CustomShaders, CompileFailureHandsOutTheLogAndSource) {
+  Descriptor broken;
+  ReadShader(&broken,
+             "<vertex_shader>#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n</vertex_shader>"
+             "<fragment_shader>#version 300 es\nvoid main() { nonsense; }\n</fragment_shader>");
+  SSystem::SString infoLog, failedSource;
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(device->BuildCustomShader(L"broken", &broken, nullptr, &infoLog, &failedSource), nullptr);
+  EXPECT_GT(infoLog.GetLength(), 0u);
+  EXPECT_GT(failedSource.GetLength(), 0u);
+  const std::vector<std::string> lines = log.Texts();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to make custom shader 'broken'"), lines.end());
+  EXPECT_EQ(device->GetCustomShaderAs(L"broken"), nullptr);
+}
+
+TEST_F(CustomShaders, DeviceWithoutWindowAnswersAtOnce) {
+  TestDevice unbound;
+  EXPECT_EQ(unbound.BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(unbound.compiles, 0);
+}
+
+}  // namespace

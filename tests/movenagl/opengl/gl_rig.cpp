@@ -1,0 +1,153 @@
+#include "gl_rig.h"
+
+#include "system/platform/trace.h"
+#include "system/thread/system_locks.h"
+
+namespace gltest {
+
+void EnsureSystemLocks() {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+}
+
+TestWindow::TestWindow() {
+  thread_ = std::thread([this] { Loop(); });
+  std::unique_lock<std::mutex> guard(lock_);
+  wake_.wait(guard, [this] { return ready_; });
+  RegisterWindow(this);
+}
+
+TestWindow::~TestWindow() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void TestWindow::Loop() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+  window_ = SDL_CreateWindow("gl rig", 64, 64, SDL_WINDOW_OPENGL);
+  if (window_) context_ = SDL_GL_CreateContext(window_);
+  if (context_) SDL_GL_MakeCurrent(window_, context_);
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    ready_ = true;
+  }
+  wake_.notify_all();
+  for (;;) {
+    SSystem::SProcedure *procedure = nullptr;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      wake_.wait(guard, [this] { return quit_ || !queue_.empty(); });
+      if (queue_.empty()) break;
+      procedure = queue_.front();
+      queue_.pop_front();
+    }
+    try {
+      procedure->Run();
+    } catch (...) {
+      SSystem::Trace("SDL rendering task threw an exception\n");
+    }
+    wake_.notify_all();
+  }
+  if (context_) SDL_GL_DestroyContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+namespace {
+
+// Window mode 0 from another thread: signals the poster after the wrapped work ended.
+class Completion : public SSystem::SProcedure {
+ public:
+  explicit Completion(SSystem::SProcedure *work) : work_(work) {}
+  void OnBegin() override { work_->OnBegin(); }
+  void Execute() override { work_->Execute(); }
+  void OnEnd() override {
+    work_->OnEnd();
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+    cv.notify_all();
+  }
+  std::mutex lock;
+  std::condition_variable cv;
+  bool done = false;
+
+ private:
+  SSystem::SProcedure *work_;
+};
+
+}  // namespace
+
+int32_t TestWindow::PostRenderingThread(SSystem::SProcedure *procedure, int32_t mode) {
+  ++posts;
+  if (procedure == nullptr || context_ == nullptr || refusePosts) return 1;
+  if (mode > 2) return -1;
+  if (IsRenderThread()) {
+    if (mode == 0) {
+      if (Lock(0) != 0) return 1;
+      procedure->Run();
+      Unlock();
+      return 0;
+    }
+  } else if (mode == 0 && !mode0ReturnsAtOnce) {
+    Completion completion(procedure);
+    Enqueue(&completion);
+    const int32_t held = ReleaseAllLocks();
+    {
+      std::unique_lock<std::mutex> guard(completion.lock);
+      completion.cv.wait(guard, [&] { return completion.done; });
+    }
+    RestoreLocks(held);
+    return 0;
+  }
+  Enqueue(procedure);
+  return 0;
+}
+
+bool TestWindow::IsFrameInProgress(int64_t *since) {
+  if (since) *since = sinceFrameStart;
+  return frameInProgress;
+}
+
+void TestWindow::Enqueue(SSystem::SProcedure *procedure) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    queue_.push_back(procedure);
+  }
+  wake_.notify_all();
+}
+
+void TestWindow::Drain() { RunOnRenderThread([] {}); }
+
+void TestWindow::RunOnRenderThread(std::function<void()> body) {
+  Lambda work(std::move(body));
+  Completion completion(&work);
+  Enqueue(&completion);
+  std::unique_lock<std::mutex> guard(completion.lock);
+  completion.cv.wait(guard, [&] { return completion.done; });
+}
+
+Rig::Rig() {
+  EnsureSystemLocks();
+  SDL_Init(SDL_INIT_VIDEO);
+  window = new TestWindow;
+  producer = new MovenaGL::MGLOpenGLWindowProducer;
+  producer->AttachWindow(window);
+}
+
+Rig::~Rig() {
+  // The SDL window detaches on its own thread, where the GL context is current.
+  window->RunOnRenderThread([this] { producer->DetachWindow(window); });
+  delete producer;
+  delete window;
+  SDL_Quit();
+}
+
+void Rig::RunGL(std::function<void()> body) {
+  Lambda work(std::move(body));
+  producer->Procedure(&work, MovenaGL::procedureSync);
+}
+
+}  // namespace gltest

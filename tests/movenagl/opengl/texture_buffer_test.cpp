@@ -1,0 +1,328 @@
+// Texture buffers on the real context: storage, incremental and budgeted uploads, clears,
+// read-back (also of one layer of an array), depth conversion and deletion on the render thread.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
+#include "common/movenagl/opengl/view/view_projection.h"
+#include "gl_rig.h"
+
+namespace {
+
+using namespace MovenaGL;
+using Resource = MGLOpenGLTextureBuffer::GLResource;
+
+MGLImageMemory *NewBlock(uint32_t format, uint32_t depth, uint32_t width, uint32_t height, uint64_t flags = 0) {
+  MGLImageBufferInfo info{};
+  info.format = format;
+  info.depth = depth;
+  info.width = width;
+  info.height = height;
+  MGLImageMemory *block = MGLImageMemory::Create(info, flags);
+  EXPECT_NE(block, nullptr);
+  return block;
+}
+
+uint32_t *Pixel(MGLImageMemory *block, uint32_t x, uint32_t y) {
+  return reinterpret_cast<uint32_t *>(block->pixels + static_cast<size_t>(y) * block->info.pitchLine) + x;
+}
+
+// A root of `layers` layers of width x layerHeight lying one below the other.
+MGLImageMemory *NewLayered(uint32_t width, uint32_t layerHeight, uint32_t layers, uint64_t flags) {
+  MGLImageMemory *root = NewBlock(formatARGB, 32, width, layerHeight * layers, flags);
+  root->layerCount = layers;
+  root->layerWidth = width;
+  root->layerHeight = layerHeight;
+  return root;
+}
+
+// A view of one layer of a root.
+MGLImageMemory *LayerView(MGLImageMemory *root, uint32_t layer, uint64_t flags) {
+  const MGLRect rect{0, static_cast<int32_t>(layer * root->layerHeight), static_cast<int32_t>(root->layerWidth),
+                     static_cast<int32_t>(root->layerHeight)};
+  MGLImageMemory *view = MGLImageMemory::NewReference(root, &rect, 0, -1);
+  EXPECT_NE(view, nullptr);
+  if (view) view->memoryFlags |= flags;
+  return view;
+}
+
+// The texture buffer hangs on the block, which frees it with its listeners.
+MGLOpenGLTextureBuffer *Attach(MGLImageMemory *block) {
+  auto *buffer = new MGLOpenGLTextureBuffer;
+  buffer->next = block->listeners;
+  block->listeners = buffer;
+  return buffer;
+}
+
+std::vector<uint8_t> ReadRGBA(int width, int height) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  return rgba;
+}
+
+TEST(TextureUpdatePlan, BandsRectanglesAndSteps) {
+  const struct {
+    const char *name;
+    int32_t w, h;
+    int32_t dirty[4];
+    uint64_t budget;
+    bool band;
+    int32_t rows;
+    bool partial;
+    int32_t cw, ch;
+  } rows[] = {
+      {"small rectangle", 512, 512, {100, 100, 10, 10}, 0, false, 10, false, 10, 10},
+      {"wide band", 512, 512, {0, 40, 300, 2}, 0, true, 2, false, 300, 2},
+      {"outside: empty", 512, 512, {600, 600, 10, 10}, 0, false, 0, false, 0, 0},
+      {"budget step", 256, 256, {0, 0, 256, 256}, 4096, true, 16, true, 256, 256},
+      {"last step whole", 256, 256, {0, 224, 256, 32}, 4096, true, 32, false, 256, 32},
+      {"clipped, small: rectangle", 64, 64, {-5, -5, 20, 20}, 0, false, 15, false, 15, 15},
+  };
+  for (const auto &row : rows) {
+    const TextureUpdatePlan plan = PlanTextureUpdate(row.w, row.h, row.dirty, row.budget, false, false);
+    EXPECT_EQ(plan.band, row.band) << row.name;
+    EXPECT_EQ(plan.rows, row.rows) << row.name;
+    EXPECT_EQ(plan.partial, row.partial) << row.name;
+    EXPECT_EQ(plan.width, row.cw) << row.name;
+    EXPECT_EQ(plan.height, row.ch) << row.name;
+  }
+  // A conversion always goes through the rectangle.
+  const int32_t all[4] = {0, 0, 512, 512};
+  EXPECT_FALSE(PlanTextureUpdate(512, 512, all, 0, true, false).band);
+}
+
+TEST(TextureStorage, SizesByContext) {
+  gltest::EnsureSystemLocks();
+  MGLOpenGLWindowProducer context;  // never probed: GL 1.0, no non-power-of-two textures
+  uint32_t w = 0, h = 0;
+  TextureStorageSize(&context, 300, 100, &w, &h);
+  EXPECT_EQ(w, 512u);
+  EXPECT_EQ(h, 512u);
+  context.SetVersionForTesting(3, 0);
+  TextureStorageSize(&context, 300, 100, &w, &h);
+  EXPECT_EQ(w, 512u);
+  EXPECT_EQ(h, 128u);
+  context.GetFeaturesForTesting().nonPowerOf2 = true;
+  TextureStorageSize(&context, 300, 100, &w, &h);
+  EXPECT_EQ(w, 300u);
+  EXPECT_EQ(h, 100u);
+  TextureStorageSize(nullptr, 3, 9, &w, &h);
+  EXPECT_EQ(w, 16u);
+  EXPECT_EQ(h, 16u);
+}
+
+TEST(TextureBufferGL, UploadReadThroughAFrameBufferAndReadBack) {
+  gltest::Rig rig;
+  MGLImageMemory *block = NewBlock(formatARGB, 32, 4, 4);
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) *Pixel(block, x, y) = 0xFF000000u | (x * 60) << 16 | (y * 60) << 8 | 0x20;
+  }
+  MGLOpenGLTextureBuffer *buffer = Attach(block);
+  rig.RunGL([&] {
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
+    MGLOpenGLFrameBuffer frame;
+    frame.AttachTargets(buffer, nullptr);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    const std::vector<uint8_t> rgba = ReadRGBA(4, 4);
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) {
+        const uint8_t *p = &rgba[(y * 4 + x) * 4];
+        EXPECT_NEAR(p[0], x * 60, 2) << x << "," << y;
+        EXPECT_NEAR(p[1], y * 60, 2) << x << "," << y;
+        EXPECT_NEAR(p[2], 0x20, 2) << x << "," << y;
+        EXPECT_NEAR(p[3], 0xFF, 2) << x << "," << y;
+      }
+    }
+    // Read-back into the image memory restores what was uploaded.
+    const uint32_t expected = *Pixel(block, 3, 2);
+    std::memset(block->pixels, 0, static_cast<size_t>(block->info.pitchLine) * 4);
+    EXPECT_EQ(buffer->RebuildBuffer(block, 0), 0);
+    EXPECT_EQ(*Pixel(block, 3, 2), expected);
+    frame.Unbind();
+    MGLImageMemory::Release(block);
+  });
+  // Without a context current on the calling thread there is no read-back.
+  MGLImageMemory *other = NewBlock(formatARGB, 32, 4, 4);
+  MGLOpenGLTextureBuffer *otherBuffer = Attach(other);
+  EXPECT_EQ(otherBuffer->RebuildBuffer(other, 0), 1);
+  MGLImageMemory::Release(other);
+}
+
+TEST(TextureBufferGL, BudgetedCommitsFinishOnTheFifteenth) {
+  gltest::Rig rig;
+  MGLImageMemory *block = NewBlock(formatARGB, 32, 256, 256);
+  MGLOpenGLTextureBuffer *buffer = Attach(block);
+  std::vector<int32_t> results;
+  std::vector<int64_t> texels;
+  rig.RunGL([&] {
+    for (int i = 0; i < 15; ++i) {
+      rig.producer->BeginFrameLog();
+      results.push_back(buffer->CommitBuffer(rig.producer, block, 4096));
+      texels.push_back(rig.producer->GetCounter(counterTextureData));
+    }
+    MGLImageMemory::Release(block);
+  });
+  std::vector<int32_t> expected(14, 6);
+  expected.push_back(0);
+  EXPECT_EQ(results, expected);
+  EXPECT_EQ(texels.front(), 16 * 256);
+  EXPECT_EQ(texels.back(), 32 * 256);
+}
+
+TEST(TextureBufferGL, PendingClearIsDoneOnTheGPUWithoutUpload) {
+  gltest::Rig rig;
+  MGLImageMemory *block = NewBlock(formatARGB, 32, 8, 8);
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 8; ++x) *Pixel(block, x, y) = 0xFF00FF00u;
+  }
+  MGLOpenGLTextureBuffer *buffer = Attach(block);
+  rig.RunGL([&] {
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);  // the creating commit asks for one more
+    int32_t color = static_cast<int32_t>(0x80FF0000u);
+    buffer->OnBufferEvent(block, &color);
+    rig.producer->BeginFrameLog();
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, block, 0), 0);
+    EXPECT_EQ(rig.producer->GetCounter(counterTextureData), 0);  // nothing uploaded
+    MGLOpenGLFrameBuffer frame;
+    frame.AttachTargets(buffer, nullptr);
+    const std::vector<uint8_t> rgba = ReadRGBA(8, 8);
+    EXPECT_NEAR(rgba[0], 255, 2);
+    EXPECT_NEAR(rgba[1], 0, 2);
+    EXPECT_NEAR(rgba[2], 0, 2);
+    EXPECT_NEAR(rgba[3], 128, 2);
+    EXPECT_FALSE(buffer->GetCurrentResource()->clearPending);
+    frame.Unbind();
+    MGLImageMemory::Release(block);
+  });
+}
+
+TEST(TextureBufferGL, DepthFromTheZBufferOnUpload) {
+  gltest::Rig rig;
+  MGLImageMemory *block = NewBlock(formatZ, 32, 2, 2);
+  const float z[4] = {1.0f, 2.0f, 4.0f, 8.0f};
+  for (int i = 0; i < 4; ++i) std::memcpy(Pixel(block, i % 2, i / 2), &z[i], 4);
+  MGLOpenGLTextureBuffer *buffer = Attach(block);
+  ViewProjection projection;
+  projection.depthA = 3.0f;
+  projection.depthB = -2.0f;
+  rig.RunGL([&] {
+    rig.producer->SetCurrentViewProjection(&projection);
+    buffer->CommitBuffer(rig.producer, block, 0);
+    for (int i = 0; i < 4; ++i) {
+      float d;
+      std::memcpy(&d, Pixel(block, i % 2, i / 2), 4);
+      EXPECT_FLOAT_EQ(d, (3.0f * z[i] - 2.0f) / z[i]) << i;
+    }
+    rig.producer->SetCurrentViewProjection(nullptr);
+    MGLImageMemory::Release(block);
+  });
+}
+
+TEST(TextureBufferGL, LayerReadBackStaysInItsLayer) {
+  gltest::Rig rig;
+  // A 2D array of two 4 x 4 layers lying one below the other, and a view of each layer.
+  MGLImageMemory *root = NewLayered(4, 4, 2, memoryLayered);
+  MGLImageMemory *source = NewBlock(formatARGB, 32, 4, 4);
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) *Pixel(source, x, y) = 0xFF102030u + x;
+  }
+  MGLOpenGLTextureBuffer *sourceBuffer = Attach(source);
+  MGLOpenGLTextureBuffer *arrayBuffer = Attach(root);
+  MGLImageMemory *view = LayerView(root, 1, memoryLayered | (uint64_t{1} << memoryLayerIndexShift));
+  ASSERT_NE(view, nullptr);
+  rig.RunGL([&] {
+    sourceBuffer->CommitBuffer(rig.producer, source, 0);
+    MGLOpenGLFrameBuffer frame;
+    frame.AttachTargets(sourceBuffer, nullptr);
+    EXPECT_EQ(arrayBuffer->RebuildBuffer(view, 0), 0);
+    for (uint32_t y = 0; y < 8; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) {
+        EXPECT_EQ(*Pixel(root, x, y), y < 4 ? 0u : 0xFF102030u + x) << x << "," << y;
+      }
+    }
+    // A layer index not below the count reads into layer 0.
+    view->memoryFlags = memoryLayered | (uint64_t{5} << memoryLayerIndexShift);
+    EXPECT_EQ(arrayBuffer->RebuildBuffer(view, 0), 0);
+    EXPECT_EQ(*Pixel(root, 1, 0), 0xFF102031u);
+    frame.Unbind();
+    MGLImageMemory::Release(view);
+    MGLImageMemory::Release(root);
+    MGLImageMemory::Release(source);
+  });
+}
+
+TEST(TextureBufferGL, ArrayLayersUploadInBudgetedStepsAndAttachByLayer) {
+  gltest::Rig rig;
+  // Three 4 x 4 layers one below the other; layer k is filled with 0xFF0000k0.
+  MGLImageMemory *root = NewLayered(4, 4, 3, memoryLayered);
+  for (uint32_t y = 0; y < 12; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) *Pixel(root, x, y) = 0xFF000000u | ((y / 4) * 0x40 + 0x20);
+  }
+  MGLOpenGLTextureBuffer *buffer = Attach(root);
+  MGLImageMemory *view = LayerView(root, 2, memoryLayered | (uint64_t{2} << memoryLayerIndexShift));
+  ASSERT_NE(view, nullptr);
+  std::vector<int32_t> results;
+  rig.RunGL([&] {
+    for (int i = 0; i < 3; ++i) results.push_back(buffer->CommitBuffer(rig.producer, root, 16));  // a layer a step
+    EXPECT_EQ(buffer->GetCurrentResource()->target, static_cast<GLenum>(GL_TEXTURE_2D_ARRAY));
+    // The frame buffer attaches the view's layer.
+    buffer->CommitBuffer(rig.producer, view, 0);
+    MGLOpenGLFrameBuffer frame;
+    frame.AttachTargets(buffer, nullptr);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    const std::vector<uint8_t> rgba = ReadRGBA(4, 4);
+    EXPECT_NEAR(rgba[2], 0xA0, 2);  // blue of layer 2
+    frame.Unbind();
+    MGLImageMemory::Release(view);
+    MGLImageMemory::Release(root);
+  });
+  EXPECT_EQ(results, (std::vector<int32_t>{6, 6, 0}));
+}
+
+TEST(TextureBufferGL, CubeMapSendsOnlyTheDirtyFaces) {
+  gltest::Rig rig;
+  // Six 4 x 4 faces one below the other; the block committed is the view of face 0.
+  MGLImageMemory *root = NewLayered(4, 4, 6, memoryCubeMap);
+  MGLOpenGLTextureBuffer *buffer = Attach(root);
+  MGLImageMemory *face = LayerView(root, 0, memoryCubeMap);
+  ASSERT_NE(face, nullptr);
+  std::vector<int64_t> texels;
+  rig.RunGL([&] {
+    rig.producer->BeginFrameLog();
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, face, 0), 0);
+    texels.push_back(rig.producer->GetCounter(counterTextureData));
+    EXPECT_EQ(buffer->GetCurrentResource()->target, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP));
+    buffer->CommitBuffer(rig.producer, face, 0);  // the creating commit asks for one more
+    const MGLRect rows{0, 9, 4, 2};               // inside face 2
+    buffer->OnBufferUpdate(root, &rows);
+    rig.producer->BeginFrameLog();
+    EXPECT_EQ(buffer->CommitBuffer(rig.producer, face, 0), 0);
+    texels.push_back(rig.producer->GetCounter(counterTextureData));
+    MGLImageMemory::Release(face);
+    MGLImageMemory::Release(root);
+  });
+  EXPECT_EQ(texels, (std::vector<int64_t>{6 * 16, 16}));
+}
+
+TEST(TextureBufferGL, NamesAreDeletedOnTheRenderThread) {
+  gltest::Rig rig;
+  MGLImageMemory *block = NewBlock(formatARGB, 32, 16, 16);
+  MGLOpenGLTextureBuffer *buffer = Attach(block);
+  GLuint texture = 0;
+  rig.RunGL([&] {
+    buffer->CommitBuffer(rig.producer, block, 0);
+    texture = buffer->GetCurrentResource()->texture;
+  });
+  EXPECT_EQ(rig.producer->GetTextureMemory(), 16u * 16u * 4u);
+  MGLImageMemory::Release(block);  // on the test thread: the destroyer is posted
+  EXPECT_EQ(rig.producer->WaitUntilAsyncAllProcedures(-1), 0);
+  EXPECT_EQ(rig.producer->GetTextureMemory(), 0u);
+  rig.RunGL([&] { EXPECT_FALSE(glIsTexture(texture)); });
+}
+
+}  // namespace
