@@ -168,10 +168,7 @@ const char *BVSBuffer::Compare(BVSContextServices *, int32_t *, uint32_t, BVSObj
 
 const char *BVSBuffer::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
                                              const wchar_t *name) {
-  const int32_t index = BVSRuntime::FindMember(BVSRuntime::MemberTable::kBuffer, name);
-  if (index < 0) return BVSMessage::kUndefinedMemberCall;
-  *functionIndex = index;
-  return nullptr;
+  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kBuffer, name, functionIndex);
 }
 
 const char *BVSBuffer::InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,

@@ -227,10 +227,7 @@ BVSObject *BVSArray::SetElementAt(int32_t elementIndex, BVSObject *value) {
 
 const char *BVSArray::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
                                             const wchar_t *name) {
-  const int32_t index = BVSRuntime::FindMember(BVSRuntime::MemberTable::kArray, name);
-  if (index < 0) return BVSMessage::kUndefinedMemberCall;
-  *functionIndex = index;
-  return nullptr;
+  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kArray, name, functionIndex);
 }
 
 const char *BVSArray::SizeOf(int64_t *size) {

@@ -239,10 +239,7 @@ BVSObject *BVSHash::SetElementAt(int32_t elementIndex, BVSObject *value) {
 
 const char *BVSHash::ResolveMemberFunction(BVSContextServices *, int32_t *functionIndex,
                                            const wchar_t *name) {
-  const int32_t index = BVSRuntime::FindMember(BVSRuntime::MemberTable::kHash, name);
-  if (index < 0) return BVSMessage::kUndefinedMemberCall;
-  *functionIndex = index;
-  return nullptr;
+  return BVSRuntime::ResolveMember(BVSRuntime::MemberTable::kHash, name, functionIndex);
 }
 
 const char *BVSHash::SizeOf(int64_t *size) {

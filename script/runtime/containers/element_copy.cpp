@@ -66,7 +66,7 @@ BVSObject *DuplicateTemplate(BVSObject *object) {
 }
 
 BVSReference *PooledReference(BVSContextServices *context) {
-  BVSObject *pooled = context != nullptr ? context->TakeTemporary(BVSKind::kReference) : nullptr;
+  void *pooled = TakePooled(context, BVSKind::kReference, BSL_RUNTIME_CLASS(BVSReference));
   if (pooled != nullptr) return static_cast<BVSReference *>(pooled);
   return new (std::nothrow) BVSReference();
 }

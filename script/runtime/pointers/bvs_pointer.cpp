@@ -12,7 +12,7 @@ BVSPointer::~BVSPointer() = default;
 const wchar_t *BVSPointer::GetTypeName() const { return L"Pointer"; }
 
 BVSPointer *BVSPointer::Copy(BVSContextServices *context) {
-  BVSObject *pooled = context != nullptr ? context->TakeTemporary(BVSKind::kPointer) : nullptr;
+  void *pooled = TakePooled(context, BVSKind::kPointer, BSL_RUNTIME_CLASS(BVSPointer));
   auto *copy = pooled != nullptr ? static_cast<BVSPointer *>(pooled) : new (std::nothrow) BVSPointer();
   if (copy == nullptr) return nullptr;
   copy->SetReference(GetTarget(), context, GetMemberOffset(), GetMemberCount(), GetFunctionOffset());

@@ -1,6 +1,5 @@
 // Script paths: environment strings, the disc drive, legacy file opening inside the host's
 // folders, the mounted archive list and the refused Windows modules.
-#include <SDL3/SDL_log.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,28 +16,16 @@
 #include "system/file/url_roots.h"
 #include "system/platform/system_paths.h"
 #include "tests/script_runtime/support/context_double.h"
+#include "tests/script_runtime/support/log_capture.h"
 
 namespace {
 
-struct LogCapture {
-  LogCapture() {
-    SDL_GetLogOutputFunction(&previous, &previousData);
-    SDL_SetLogOutputFunction(&LogCapture::Write, this);
+bool Logged(const LogCapture &log, const std::string &text) {
+  for (const std::string &line : log.lines) {
+    if (line.find(text) != std::string::npos) return true;
   }
-  ~LogCapture() { SDL_SetLogOutputFunction(previous, previousData); }
-  static void SDLCALL Write(void *self, int, SDL_LogPriority, const char *text) {
-    static_cast<LogCapture *>(self)->lines.emplace_back(text);
-  }
-  bool Has(const std::string &text) const {
-    for (const std::string &line : lines) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-  SDL_LogOutputFunction previous = nullptr;
-  void *previousData = nullptr;
-};
+  return false;
+}
 
 std::wstring Text(const EWideString &s) { return s.GetText() != nullptr ? s.GetText() : L""; }
 
@@ -148,7 +135,7 @@ TEST(ScriptPaths, WindowsModulesAreNeverLoaded) {
   for (const Row &row : rows) {
     LogCapture log;
     EXPECT_EQ(environment.LoadPluginModule(row.name), -1);
-    EXPECT_TRUE(log.Has(row.line)) << row.line;
+    EXPECT_TRUE(Logged(log, row.line)) << row.line;
   }
 }
 
