@@ -34,9 +34,6 @@ uint8_t *Reallocated(uint8_t *old, uint64_t oldCapacity, uint64_t capacity) {
   return fresh;
 }
 
-const char *LegacyCode(int32_t code) {
-  return BVSRuntime::GetLegacyErrorMessage(BVSRuntime::LegacyResult::Code(code));
-}
 
 }  // namespace
 
@@ -203,37 +200,37 @@ void *BVSBuffer::LockMemory(int32_t byteOffset, int32_t byteLength, bool) {
 }
 
 const char *BVSBuffer::Serialize(BSLFileObject *file, BVSContextServices *) {
-  if (length_ < 0 || length_ > kMaxSavedLength || base_ < 0) return LegacyCode(3);
+  if (length_ < 0 || length_ > kMaxSavedLength || base_ < 0) return BVSRuntime::LegacyCodeMessage(3);
   const int32_t header[2] = {base_, length_};
-  if (file->Write(header, 8) != 8) return LegacyCode(1);
+  if (file->Write(header, 8) != 8) return BVSRuntime::LegacyCodeMessage(1);
   if (length_ > 0 && file->Write(data_, static_cast<uint64_t>(length_)) != static_cast<uint64_t>(length_)) {
-    return LegacyCode(1);
+    return BVSRuntime::LegacyCodeMessage(1);
   }
   return nullptr;
 }
 
 const char *BVSBuffer::Deserialize(BSLFileObject *file, BVSContextServices *) {
   int32_t header[2] = {};
-  if (file->Read(header, 8) != 8) return LegacyCode(1);
+  if (file->Read(header, 8) != 8) return BVSRuntime::LegacyCodeMessage(1);
   const int32_t base = header[0];
   const int32_t length = header[1];
   if (base < 0 || length < 0 || length > kMaxSavedLength || int64_t{base} + length > INT32_MAX) {
-    return LegacyCode(3);
+    return BVSRuntime::LegacyCodeMessage(3);
   }
   const uint64_t size = file->GetLength();
   const uint64_t position = file->GetPosition();
-  if (size < position || size - position < static_cast<uint64_t>(length)) return LegacyCode(1);
+  if (size < position || size - position < static_cast<uint64_t>(length)) return BVSRuntime::LegacyCodeMessage(1);
   if (length == 0) {
     Free();
     base_ = base;
     return nullptr;
   }
   auto *bytes = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(length), 1));
-  if (bytes == nullptr) return LegacyCode(1);
+  if (bytes == nullptr) return BVSRuntime::LegacyCodeMessage(1);
   if (file->Read(bytes, static_cast<uint64_t>(length)) != static_cast<uint64_t>(length) ||
       Resize(static_cast<uint32_t>(length), base) != 0) {
     std::free(bytes);
-    return LegacyCode(1);
+    return BVSRuntime::LegacyCodeMessage(1);
   }
   std::memcpy(data_, bytes, static_cast<size_t>(length));
   std::free(bytes);

@@ -11,8 +11,6 @@
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/setup/member_names.h"
-#include "script/runtime/setup/script_runtime.h"
-#include "system/platform/port_log.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSArray, "BVSArray", BVSObject)
 
@@ -94,14 +92,7 @@ void BVSArray::RemoveElements(BVSContextServices *context, int32_t start, int32_
   std::memmove(elements_.items + from, elements_.items + from + n,
                (elements_.count - from - n) * sizeof(BVSObject *));
   elements_.count -= n;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (removed.items[i] == nullptr) continue;
-    if (context != nullptr) {
-      context->ReleaseTemporary(removed.items[i]);
-    } else {
-      delete removed.items[i];
-    }
-  }
+  for (uint32_t i = 0; i < n; ++i) BVSElements::Release(context, removed.items[i]);
 }
 
 const char *BVSArray::AssignElements(BVSContextServices *context, BVSArray *source) {
@@ -254,16 +245,7 @@ void BVSArray::NotifyReferences(BVSContextServices *context) {
 const char *BVSArray::ResolveLoadedReferences(BVSContextServices *context) {
   for (uint32_t i = 0; i < elements_.count; ++i) {
     BVSObject *element = elements_.items[i];
-    if (element == nullptr) continue;
-    const char *failure = element->ResolveLoadedReferences(context);
-    if (failure == nullptr) continue;
-    const char *text = BVSRuntime::GetLegacyErrorMessage(BVSRuntime::LegacyResult::Message(failure));
-    kestrin::platform::sdl::LogMessage(
-        3, "KestrinVantle",
-        "Primary commit child unresolved (original container policy continues) owner=%p "
-        "type=%ls index=%d child=%p childType=%ls error=%s",
-        static_cast<void *>(this), GetTypeName(), static_cast<int>(i),
-        static_cast<void *>(element), element->GetTypeName(), text);
+    if (element != nullptr) BVSElements::ResolveChild(this, i, element, context);
   }
   return template_ != nullptr ? template_->ResolveLoadedReferences(context) : nullptr;
 }
@@ -332,12 +314,7 @@ void BVSArray::Recycle(BVSContextServices *context) {
   // never reaches a slot past its count.
   while (elements_.count > 0) {
     BVSObject *last = elements_.items[--elements_.count];
-    if (last == nullptr) continue;
-    if (context != nullptr) {
-      context->ReleaseTemporary(last);
-    } else {
-      delete last;
-    }
+    BVSElements::Release(context, last);
   }
 }
 

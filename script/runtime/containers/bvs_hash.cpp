@@ -16,7 +16,6 @@
 #include "script/runtime/setup/member_names.h"
 #include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/strings/bvs_string.h"
-#include "system/platform/port_log.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSHash, "BVSHash", BVSObject)
 
@@ -35,10 +34,6 @@ BVSHash::~BVSHash() {
   delete template_;
   template_ = nullptr;
   DeleteEntries();
-}
-
-const char *BVSHash::LegacyFailure() {
-  return BVSRuntime::GetLegacyErrorMessage(BVSRuntime::LegacyResult::Code(1));
 }
 
 void BVSHash::SetTemplate(BVSObject *elementTemplate) {
@@ -268,16 +263,7 @@ const char *BVSHash::ResolveLoadedReferences(BVSContextServices *context) {
   for (uint32_t i = 0; i < GetCount(); ++i) {
     Entry *entry = entries_.GetAt(i);
     BVSObject *element = entry != nullptr ? entry->GetValue() : nullptr;
-    if (element == nullptr) continue;
-    const char *failure = element->ResolveLoadedReferences(context);
-    if (failure == nullptr) continue;
-    kestrin::platform::sdl::LogMessage(
-        3, "KestrinVantle",
-        "Primary commit child unresolved (original container policy continues) owner=%p "
-        "type=%ls index=%d child=%p childType=%ls error=%s",
-        static_cast<void *>(this), GetTypeName(), static_cast<int>(i),
-        static_cast<void *>(element), element->GetTypeName(),
-        BVSRuntime::GetLegacyErrorMessage(BVSRuntime::LegacyResult::Message(failure)));
+    if (element != nullptr) BVSElements::ResolveChild(this, i, element, context);
   }
   return template_ != nullptr ? template_->ResolveLoadedReferences(context) : nullptr;
 }
@@ -294,12 +280,12 @@ const char *BVSHash::Serialize(BSLFileObject *file, BVSContextServices *context)
       if (!checked.Failed() && file->Write(&none, 4) != 4) checked.MarkFailed();
       continue;
     }
-    if (checked.Failed() || !file->WriteWideString(entry->GetTag())) return LegacyFailure();
+    if (checked.Failed() || !file->WriteWideString(entry->GetTag())) return BVSRuntime::LegacyCodeMessage(1);
     if (const char *message = context->WriteObject(&checked, entry->GetValue())) return message;
-    if (checked.Failed()) return LegacyFailure();
+    if (checked.Failed()) return BVSRuntime::LegacyCodeMessage(1);
   }
   if (const char *message = context->WriteObject(&checked, template_)) return message;
-  return checked.Failed() ? LegacyFailure() : nullptr;
+  return checked.Failed() ? BVSRuntime::LegacyCodeMessage(1) : nullptr;
 }
 
 const char *BVSHash::Load(BSLFileObject *file, BVSContextServices *context) {
@@ -310,26 +296,26 @@ const char *BVSHash::Load(BSLFileObject *file, BVSContextServices *context) {
   uint64_t position = file->GetLargePosition();
   if (length < position || count > 0x3FFFFFFF || checked.Failed() ||
       (length - position) / 4 < count) {
-    return LegacyFailure();
+    return BVSRuntime::LegacyCodeMessage(1);
   }
-  if (entries_.ReallocBuffer(count) == nullptr && count != 0) return LegacyFailure();
+  if (entries_.ReallocBuffer(count) == nullptr && count != 0) return BVSRuntime::LegacyCodeMessage(1);
   std::vector<char16_t> units;
   for (uint32_t i = 0; i < count; ++i) {
-    if (checked.Failed()) return LegacyFailure();
+    if (checked.Failed()) return BVSRuntime::LegacyCodeMessage(1);
     uint32_t n = 0;
-    if (file->Read(&n, 4) != 4) return LegacyFailure();
+    if (file->Read(&n, 4) != 4) return BVSRuntime::LegacyCodeMessage(1);
     // A place without entry would break the key order every lookup relies on: refused, as
     // is a key that does not sort after the one before it.
-    if (n == 0xFFFFFFFF || n > kMaxSavedKeyUnits) return LegacyFailure();
+    if (n == 0xFFFFFFFF || n > kMaxSavedKeyUnits) return BVSRuntime::LegacyCodeMessage(1);
     position = file->GetLargePosition();
-    if (length < position || (length - position) / 2 < n) return LegacyFailure();
+    if (length < position || (length - position) / 2 < n) return BVSRuntime::LegacyCodeMessage(1);
     units.resize(n);
     if (n != 0 && file->Read(units.data(), uint64_t{n} * 2) != uint64_t{n} * 2) {
-      return LegacyFailure();
+      return BVSRuntime::LegacyCodeMessage(1);
     }
     EWideString key;
-    if (!DecodeUTF16ToWide(units.data(), n, key)) return LegacyFailure();
-    if (i > 0 && CompareKeys(entries_.GetAt(i - 1)->GetTag(), key) >= 0) return LegacyFailure();
+    if (!DecodeUTF16ToWide(units.data(), n, key)) return BVSRuntime::LegacyCodeMessage(1);
+    if (i > 0 && CompareKeys(entries_.GetAt(i - 1)->GetTag(), key) >= 0) return BVSRuntime::LegacyCodeMessage(1);
     BVSObject *element = nullptr;
     if (const char *message = context->ReadObject(&checked, &element)) {
       context->ReleaseTemporary(element);
@@ -337,18 +323,18 @@ const char *BVSHash::Load(BSLFileObject *file, BVSContextServices *context) {
     }
     if (checked.Failed()) {
       context->ReleaseTemporary(element);
-      return LegacyFailure();
+      return BVSRuntime::LegacyCodeMessage(1);
     }
     auto *entry = new (std::nothrow) Entry(key.GetText(), key.GetLength(), element);
     if (entry == nullptr || entries_.Add(entry) == nullptr) {
       delete entry;
-      return LegacyFailure();
+      return BVSRuntime::LegacyCodeMessage(1);
     }
   }
   BVSObject *elementTemplate = nullptr;
   if (const char *message = context->ReadObject(&checked, &elementTemplate)) return message;
   template_ = elementTemplate;
-  return checked.Failed() ? LegacyFailure() : nullptr;
+  return checked.Failed() ? BVSRuntime::LegacyCodeMessage(1) : nullptr;
 }
 
 const char *BVSHash::Deserialize(BSLFileObject *file, BVSContextServices *context) {
@@ -403,13 +389,7 @@ void BVSHash::Recycle(BVSContextServices *context) {
   // finds no element twice, and the walk rereads the count.
   for (uint32_t i = 0; i < GetCount(); ++i) {
     Entry *entry = entries_.GetAt(i);
-    BVSObject *element = entry != nullptr ? entry->DetachValue() : nullptr;
-    if (element == nullptr) continue;
-    if (context != nullptr) {
-      context->ReleaseTemporary(element);
-    } else {
-      delete element;
-    }
+    BVSElements::Release(context, entry != nullptr ? entry->DetachValue() : nullptr);
   }
   DeleteEntries();
 }

@@ -77,9 +77,6 @@ class BVSHash : public BVSObject {
   void Recycle(BVSContextServices *context) override;
   void *QueryInterface(const wchar_t *id) override;
 
-  // Result 1 of saving and loading, as its text.
-  static const char *LegacyFailure();
-
  private:
   const char *Load(BSLFileObject *file, BVSContextServices *context);
 

@@ -9,7 +9,9 @@
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "system/platform/port_log.h"
 
 void BVSReference::SetOwnedTarget(BVSObject *value, BVSContextServices *context,
                                   int32_t memberOffset, int32_t memberCount,
@@ -29,6 +31,28 @@ void BVSReference::SetOwnedTarget(BVSObject *value, BVSContextServices *context,
 }
 
 namespace BVSElements {
+
+void Release(BVSContextServices *context, BVSObject *element) {
+  if (element == nullptr) return;
+  if (context != nullptr) {
+    context->ReleaseTemporary(element);
+  } else {
+    delete element;
+  }
+}
+
+void ResolveChild(BVSObject *owner, uint32_t index, BVSObject *element,
+                  BVSContextServices *context) {
+  const char *failure = element->ResolveLoadedReferences(context);
+  if (failure == nullptr) return;
+  kestrin::platform::sdl::LogMessage(
+      3, "KestrinVantle",
+      "Primary commit child unresolved (original container policy continues) owner=%p "
+      "type=%ls index=%d child=%p childType=%ls error=%s",
+      static_cast<void *>(owner), owner->GetTypeName(), static_cast<int>(index),
+      static_cast<void *>(element), element->GetTypeName(),
+      BVSRuntime::GetLegacyErrorMessage(BVSRuntime::LegacyResult::Message(failure)));
+}
 
 BVSObject *CopyElement(BVSObject *element) {
   if (element == nullptr) return nullptr;

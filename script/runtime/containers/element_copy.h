@@ -2,6 +2,8 @@
 // a template, pooled references, and the assignment of one element through a template.
 #pragma once
 
+#include <cstdint>
+
 #include "script/runtime/objects/bvs_object.h"
 
 class BVSContextServices;
@@ -22,5 +24,12 @@ BVSReference *PooledReference(BVSContextServices *context);
 // is discarded). Null, or the message.
 const char *AssignContainerElement(BVSContextServices *context, BVSObject **slot,
                                    BVSObject *source, BVSObject *elementTemplate);
+
+// An element leaving its container: back to the context, or deleted without one.
+void Release(BVSContextServices *context, BVSObject *element);
+// Resolves a loaded element's references; a failure is logged with the container and the
+// element's place, and the walk of the container goes on.
+void ResolveChild(BVSObject *owner, uint32_t index, BVSObject *element,
+                  BVSContextServices *context);
 
 }  // namespace BVSElements

@@ -30,52 +30,44 @@ BVSPointerReference::BVSPointerReference() : BVSReference(BVSKind::kPointerRefer
 BVSPointerReference::BVSPointerReference(int32_t kind) : BVSReference(kind) {}
 BVSPointerReference::~BVSPointerReference() = default;
 
-bool BVSPointerReference::LoadInteger(int64_t *value) {
+template <class T, class Load>
+bool BVSPointerReference::LoadValue(T *value, Load load) {
   *value = 0;
   BVSObject *target = GetTarget();
   if (target == nullptr) return false;
-  const uint32_t size = BVSElementType::SizeOf(elementType_);
+  const auto size = static_cast<int32_t>(BVSElementType::SizeOf(elementType_));
   if (size == 0) return true;  // an invalid type loads as zero
-  auto *bytes = static_cast<uint8_t *>(target->LockMemory(byteOffset_, static_cast<int32_t>(size), false));
+  auto *bytes = static_cast<uint8_t *>(target->LockMemory(byteOffset_, size, false));
   if (bytes == nullptr) return false;
-  *value = BVSElementType::LoadInteger(elementType_, bytes);
-  target->UnlockMemory(byteOffset_, static_cast<int32_t>(size), bytes, false);
+  *value = load(elementType_, bytes);
+  target->UnlockMemory(byteOffset_, size, bytes, false);
   return true;
 }
 
-bool BVSPointerReference::LoadReal(double *value) {
-  *value = 0;
+bool BVSPointerReference::LoadInteger(int64_t *value) {
+  return LoadValue(value, BVSElementType::LoadInteger);
+}
+
+bool BVSPointerReference::LoadReal(double *value) { return LoadValue(value, BVSElementType::LoadReal); }
+
+template <class T, class Store>
+const char *BVSPointerReference::StoreValue(T value, Store store, const char *failure) {
   BVSObject *target = GetTarget();
-  if (target == nullptr) return false;
-  const uint32_t size = BVSElementType::SizeOf(elementType_);
-  if (size == 0) return true;
-  auto *bytes = static_cast<uint8_t *>(target->LockMemory(byteOffset_, static_cast<int32_t>(size), false));
-  if (bytes == nullptr) return false;
-  *value = BVSElementType::LoadReal(elementType_, bytes);
-  target->UnlockMemory(byteOffset_, static_cast<int32_t>(size), bytes, false);
-  return true;
+  const auto size = static_cast<int32_t>(BVSElementType::SizeOf(elementType_));
+  if (target == nullptr || size == 0) return failure;
+  auto *bytes = static_cast<uint8_t *>(target->LockMemory(byteOffset_, size, true));
+  if (bytes == nullptr) return failure;
+  const bool stored = store(elementType_, bytes, value);
+  target->UnlockMemory(byteOffset_, size, bytes, true);
+  return stored ? nullptr : failure;
 }
 
 const char *BVSPointerReference::StoreInteger(int64_t value) {
-  BVSObject *target = GetTarget();
-  const uint32_t size = BVSElementType::SizeOf(elementType_);
-  if (target == nullptr || size == 0) return kStoreInteger;
-  auto *bytes = static_cast<uint8_t *>(target->LockMemory(byteOffset_, static_cast<int32_t>(size), true));
-  if (bytes == nullptr) return kStoreInteger;
-  const bool stored = BVSElementType::StoreInteger(elementType_, bytes, value);
-  target->UnlockMemory(byteOffset_, static_cast<int32_t>(size), bytes, true);
-  return stored ? nullptr : kStoreInteger;
+  return StoreValue(value, BVSElementType::StoreInteger, kStoreInteger);
 }
 
 const char *BVSPointerReference::StoreReal(double value) {
-  BVSObject *target = GetTarget();
-  const uint32_t size = BVSElementType::SizeOf(elementType_);
-  if (target == nullptr || size == 0) return kStoreReal;
-  auto *bytes = static_cast<uint8_t *>(target->LockMemory(byteOffset_, static_cast<int32_t>(size), true));
-  if (bytes == nullptr) return kStoreReal;
-  const bool stored = BVSElementType::StoreReal(elementType_, bytes, value);
-  target->UnlockMemory(byteOffset_, static_cast<int32_t>(size), bytes, true);
-  return stored ? nullptr : kStoreReal;
+  return StoreValue(value, BVSElementType::StoreReal, kStoreReal);
 }
 
 BVSMovena2::SegmentDescriptor *BVSPointerReference::GetMemoryBlock(

@@ -64,6 +64,12 @@ class BVSPointerReference : public BVSReference {
  protected:
   explicit BVSPointerReference(int32_t kind);
 
+  // One locked access of the element's bytes through the target.
+  template <class T, class Load>
+  bool LoadValue(T *value, Load load);
+  template <class T, class Store>
+  const char *StoreValue(T value, Store store, const char *failure);
+
   int32_t byteOffset_ = 0;
   int32_t elementType_ = 0;
   uint8_t flag_ = 0;

@@ -9,17 +9,12 @@
 #include "base/e_stream_buffer.h"
 #include "base/e_string.h"
 #include "base/saved_object_text.h"
+#include "script/runtime/containers/element_copy.h"
 #include "script/runtime/files/checked_state_file.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/setup/script_runtime.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSStack, "BVSStack", BVSArray)
-
-namespace {
-const char *LegacyCode(int32_t code) {
-  return BVSRuntime::GetLegacyErrorMessage(BVSRuntime::LegacyResult::Code(code));
-}
-}  // namespace
 
 BVSStack::BVSStack() : BVSArray(BVSKind::kByName) {}
 
@@ -68,12 +63,7 @@ const char *BVSStack::PopBlock(const wchar_t **name, BVSContextServices *context
   while (elements.count > block->base) {
     BVSObject *element = elements.items[--elements.count];
     elements.items[elements.count] = nullptr;
-    if (element == nullptr) continue;
-    if (context != nullptr) {
-      context->ReleaseTemporary(element);
-    } else {
-      delete element;
-    }
+    BVSElements::Release(context, element);
   }
   if (name != nullptr) *name = block->name;
   if (currentBlock_ == block) currentBlock_ = nullptr;
@@ -174,20 +164,20 @@ const char *BVSStack::ResolveElementName(int32_t *elementIndex, const wchar_t *n
 const char *BVSStack::Serialize(BSLFileObject *file, BVSContextServices *context) {
   KestrinVantleLegacy::CheckedStateFile checked(file);
   if (const char *message = BVSArray::Serialize(&checked, context)) return message;
-  if (checked.Failed()) return LegacyCode(1);
+  if (checked.Failed()) return BVSRuntime::LegacyCodeMessage(1);
   const auto count = static_cast<uint32_t>(blocks_.size());
-  if (count > kMaxSavedBlocks) return LegacyCode(3);
+  if (count > kMaxSavedBlocks) return BVSRuntime::LegacyCodeMessage(3);
   checked.Write(&count, 4);
   for (EStackBlock *block : blocks_) {
-    if (block == nullptr || block->name == nullptr) return LegacyCode(3);
+    if (block == nullptr || block->name == nullptr) return BVSRuntime::LegacyCodeMessage(3);
     checked.Write(&block->flags, 4);
-    if (!checked.WriteWideString(EWideString(block->name))) return LegacyCode(1);
+    if (!checked.WriteWideString(EWideString(block->name))) return BVSRuntime::LegacyCodeMessage(1);
     checked.Write(&block->base, 4);
     checked.Write(&block->count, 4);
     checked.Write(&block->exitPosition, 4);
-    if (block->WriteTags(&checked) != 0) return LegacyCode(1);
+    if (block->WriteTags(&checked) != 0) return BVSRuntime::LegacyCodeMessage(1);
   }
-  return checked.Failed() ? LegacyCode(1) : nullptr;
+  return checked.Failed() ? BVSRuntime::LegacyCodeMessage(1) : nullptr;
 }
 
 void BVSStack::ResetForLoad(BVSContextServices *context) {
@@ -201,23 +191,23 @@ void BVSStack::ResetForLoad(BVSContextServices *context) {
 
 const char *BVSStack::LoadBlocks(BSLFileObject *file, BVSContextServices *context) {
   uint32_t count = 0;
-  if (file->Read(&count, 4) != 4 || count > kMaxSavedBlocks) return LegacyCode(1);
+  if (file->Read(&count, 4) != 4 || count > kMaxSavedBlocks) return BVSRuntime::LegacyCodeMessage(1);
   const uint64_t length = file->GetLength();
   const uint64_t position = file->GetPosition();
-  if (length < position || (length - position) / 24 < count) return LegacyCode(1);
+  if (length < position || (length - position) / 24 < count) return BVSRuntime::LegacyCodeMessage(1);
   SavedObjectReader reader{file, 0};
   for (uint32_t i = 0; i < count; ++i) {
     auto block = std::make_unique<EStackBlock>();
-    if (file->Read(&block->flags, 4) != 4) return LegacyCode(1);
+    if (file->Read(&block->flags, 4) != 4) return BVSRuntime::LegacyCodeMessage(1);
     EWideString name = reader.ReadText();
-    if (reader.error != 0) return LegacyCode(1);
+    if (reader.error != 0) return BVSRuntime::LegacyCodeMessage(1);
     block->name = context->FindNamedString(name.GetText() != nullptr ? name.GetText() : L"");
-    if (block->name == nullptr) return LegacyCode(1);
+    if (block->name == nullptr) return BVSRuntime::LegacyCodeMessage(1);
     if (file->Read(&block->base, 4) != 4 || file->Read(&block->count, 4) != 4 ||
         file->Read(&block->exitPosition, 4) != 4) {
-      return LegacyCode(1);
+      return BVSRuntime::LegacyCodeMessage(1);
     }
-    if (block->ReadTags(file, context) != 0) return LegacyCode(1);
+    if (block->ReadTags(file, context) != 0) return BVSRuntime::LegacyCodeMessage(1);
     blocks_.push_back(block.release());
   }
   UpdateCurrentFrame();

@@ -10,29 +10,14 @@
 #include "script/runtime/buffers/bvs_buffer.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "tests/script_runtime/support/context_double.h"
+#include "tests/script_runtime/support/member_call.h"
 
 namespace {
-
-int64_t CallMember(BVSBuffer &buffer, ContextDouble &context, const wchar_t *name,
-                   std::vector<BVSObject *> args, const char **message = nullptr) {
-  int32_t index = -1;
-  EXPECT_EQ(buffer.ResolveMemberFunction(&context, &index, name), nullptr);
-  ObjectList list;
-  list.Add(&buffer);
-  for (BVSObject *a : args) list.Add(a);
-  const char *m = buffer.InvokeMemberFunction(&context, index, list);
-  for (uint32_t i = 1; i < list.count; ++i) delete list.items[i];
-  if (message != nullptr) *message = m;
-  BVSObject *top = m == nullptr ? context.Pop() : nullptr;
-  const int64_t value = top != nullptr ? static_cast<BVSInteger *>(top)->GetValue() : -999;
-  delete top;
-  return value;
-}
 
 TEST(Buffer, MembersSizeTheStorage) {
   ContextDouble context;
   BVSBuffer buffer;
-  EXPECT_EQ(CallMember(buffer, context, L"CreateBuffer", {new BVSInteger(5)}), 0);
+  EXPECT_EQ(CallInteger(&buffer, context, L"CreateBuffer", {new BVSInteger(5)}), 0);
   EXPECT_EQ(buffer.GetLength(), 5);
   EXPECT_EQ(buffer.GetCapacity(), 16);
   int64_t size = 0;
@@ -42,18 +27,18 @@ TEST(Buffer, MembersSizeTheStorage) {
 
   // Sizes that cannot be had give 1 and leave the buffer as it was.
   for (int64_t hostile : {int64_t{-1}, int64_t{0x7FFFFFF5}}) {
-    EXPECT_EQ(CallMember(buffer, context, L"CreateBuffer", {new BVSInteger(hostile)}), 1) << hostile;
+    EXPECT_EQ(CallInteger(&buffer, context, L"CreateBuffer", {new BVSInteger(hostile)}), 1) << hostile;
     EXPECT_EQ(buffer.GetLength(), 5) << hostile;
     EXPECT_EQ(buffer.GetData()[4], 5) << hostile;
   }
-  EXPECT_EQ(CallMember(buffer, context, L"ResizeBuffer", {new BVSInteger(-1)}), 0);
+  EXPECT_EQ(CallInteger(&buffer, context, L"ResizeBuffer", {new BVSInteger(-1)}), 0);
   EXPECT_EQ(buffer.GetLength(), 5);
 
-  EXPECT_EQ(CallMember(buffer, context, L"ResizeBuffer", {new BVSInteger(20)}), 0);
+  EXPECT_EQ(CallInteger(&buffer, context, L"ResizeBuffer", {new BVSInteger(20)}), 0);
   EXPECT_EQ(buffer.GetCapacity(), 32);
   EXPECT_EQ(buffer.GetData()[4], 5);
   EXPECT_EQ(buffer.GetData()[19], 0);
-  EXPECT_EQ(CallMember(buffer, context, L"ResizeBuffer", {new BVSInteger(2)}), 0);
+  EXPECT_EQ(CallInteger(&buffer, context, L"ResizeBuffer", {new BVSInteger(2)}), 0);
   EXPECT_EQ(buffer.GetLength(), 2);
   EXPECT_EQ(buffer.GetCapacity(), 32);
 
@@ -62,11 +47,9 @@ TEST(Buffer, MembersSizeTheStorage) {
   EXPECT_EQ(buffer.GetLength(), 42);
   EXPECT_EQ(buffer.GetCapacity(), 48);
 
-  EXPECT_EQ(CallMember(buffer, context, L"FreeBuffer", {}), 0);
+  EXPECT_EQ(CallInteger(&buffer, context, L"FreeBuffer", {}), 0);
   EXPECT_EQ(buffer.GetData(), nullptr);
-  const char *message = nullptr;
-  CallMember(buffer, context, L"FreeBuffer", {new BVSInteger(1)}, &message);
-  EXPECT_STREQ(message, "関数の引数の数が一致しません。");
+  EXPECT_STREQ(CallMember(&buffer, context, L"FreeBuffer", {new BVSInteger(1)}), "関数の引数の数が一致しません。");
 }
 
 TEST(Buffer, LockMemoryStaysInsideTheBytes) {
@@ -128,13 +111,9 @@ TEST(Buffer, AssignmentAndDuplicateMakePlainCopies) {
   EXPECT_STREQ(plain->Assign(&context, &number), "Buffer への不正な代入です");
   delete copy;
 
-  EStreamBuffer out;
   BVSBuffer sixteen;
   ASSERT_EQ(sixteen.Resize(16, 0), 0);
-  sixteen.DumpObject(&out, 0, &context);
-  std::string text(out.GetTotal(), '\0');
-  out.Read(text.data(), out.GetTotal());
-  EXPECT_EQ(text, "16 [bytes]");
+  EXPECT_EQ(DumpText(sixteen, context), "16 [bytes]");
 }
 
 TEST(Buffer, SavedFormAndHostileRecords) {

@@ -16,41 +16,9 @@
 #include "script/runtime/setup/member_names.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "tests/script_runtime/support/context_double.h"
+#include "tests/script_runtime/support/member_call.h"
 
 namespace {
-
-// Calls a member by name with the given arguments (taken over); the result is popped into
-// *result (owned by the caller) when given, else deleted.
-const char *Call(BVSObject *self, ContextDouble &context, const wchar_t *name,
-                 std::initializer_list<BVSObject *> args, BVSObject **result = nullptr) {
-  int32_t index = -1;
-  if (const char *m = self->ResolveMemberFunction(&context, &index, name)) return m;
-  ObjectList list;
-  list.Add(self);
-  for (BVSObject *a : args) list.Add(a);
-  const char *message = self->InvokeMemberFunction(&context, index, list);
-  for (uint32_t i = 1; i < list.count; ++i) delete list.items[i];
-  BVSObject *top = message == nullptr ? context.Pop() : nullptr;
-  if (result != nullptr) {
-    *result = top;
-  } else {
-    delete top;
-  }
-  return message;
-}
-
-int64_t CallInteger(BVSObject *self, ContextDouble &context, const wchar_t *name,
-                    std::initializer_list<BVSObject *> args) {
-  BVSObject *result = nullptr;
-  const char *m = Call(self, context, name, args, &result);
-  EXPECT_EQ(m, nullptr) << (m != nullptr ? m : "");
-  int64_t value = -999;
-  if (result != nullptr && result->GetKind() == BVSKind::kInteger) {
-    value = static_cast<BVSInteger *>(result)->GetValue();
-  }
-  delete result;
-  return value;
-}
 
 BVSInteger *Int(int64_t v) { return new BVSInteger(v); }
 
@@ -68,14 +36,6 @@ std::vector<int64_t> Values(BVSArray &array) {
                       : -999);
   }
   return out;
-}
-
-std::string Dump(BVSObject &object, ContextDouble &context) {
-  EStreamBuffer out;
-  object.DumpObject(&out, 0, &context);
-  std::string text(out.GetTotal(), '\0');
-  out.Read(text.data(), static_cast<uint32_t>(text.size()));
-  return text;
 }
 
 TEST(Array, BoundsOfANewAndADeclaredArray) {
@@ -122,7 +82,7 @@ TEST(Array, DeclaredSizeRefusesGrowthAndLeavesTheArgument) {
   EXPECT_STREQ(array.InvokeMemberFunction(&context, push, list), "配列境界サイズを超えています。");
   EXPECT_EQ(list.items[1], value);  // still the caller's
   delete value;
-  EXPECT_STREQ(Call(&array, context, L"Insert", {Int(0), Int(9)}), "配列境界サイズを超えています。");
+  EXPECT_STREQ(CallMember(&array, context, L"Insert", {Int(0), Int(9)}), "配列境界サイズを超えています。");
   EXPECT_EQ(Values(array), (std::vector<int64_t>{1, 2}));
 
   BVSArray one;
@@ -131,7 +91,7 @@ TEST(Array, DeclaredSizeRefusesGrowthAndLeavesTheArgument) {
   BVSArray other;
   Fill(other, {2});
   auto *ref = new BVSReference(&other);
-  EXPECT_STREQ(Call(&one, context, L"Merge", {ref}), "配列境界サイズを超えています。");
+  EXPECT_STREQ(CallMember(&one, context, L"Merge", {ref}), "配列境界サイズを超えています。");
   EXPECT_EQ(one.GetCount(), 1u);
 }
 
@@ -172,8 +132,8 @@ TEST(Array, InsertRemoveSwapOnHostileIndexes) {
   EXPECT_EQ(CallInteger(&array, context, L"Insert", {Int(-5), Int(7)}), 0);
   EXPECT_EQ(CallInteger(&array, context, L"Insert", {Int(100), Int(8)}), 0);
   EXPECT_EQ(Values(array), (std::vector<int64_t>{7, 0, 1, 2, 8}));
-  EXPECT_STREQ(Call(&array, context, L"Swap", {Int(0), Int(5)}), "配列の境界を越えています。");
-  EXPECT_STREQ(Call(&array, context, L"Swap", {Int(-1), Int(0)}), "配列の境界を越えています。");
+  EXPECT_STREQ(CallMember(&array, context, L"Swap", {Int(0), Int(5)}), "配列の境界を越えています。");
+  EXPECT_STREQ(CallMember(&array, context, L"Swap", {Int(-1), Int(0)}), "配列の境界を越えています。");
   EXPECT_EQ(Values(array), (std::vector<int64_t>{7, 0, 1, 2, 8}));
   EXPECT_EQ(CallInteger(&array, context, L"Swap", {Int(0), Int(4)}), 0);
   EXPECT_EQ(Values(array), (std::vector<int64_t>{8, 0, 1, 2, 7}));
@@ -183,14 +143,14 @@ TEST(Array, InsertRemoveSwapOnHostileIndexes) {
   EXPECT_EQ(CallInteger(&array, context, L"IsEmpty", {Int(-1)}), -1);
   EXPECT_EQ(CallInteger(&array, context, L"IsEmpty", {Int(0)}), 0);
   EXPECT_EQ(CallInteger(&array, context, L"GetLength", {}), 5);
-  EXPECT_STREQ(Call(&array, context, L"GetLength", {Int(0)}), "関数の引数の数が一致しません。");
+  EXPECT_STREQ(CallMember(&array, context, L"GetLength", {Int(0)}), "関数の引数の数が一致しません。");
 }
 
 TEST(Array, PopAndDetachHandOutElementsOrAReferenceToNothing) {
   ContextDouble context;
   BVSArray array;
   BVSObject *result = nullptr;
-  ASSERT_EQ(Call(&array, context, L"Pop", {}, &result), nullptr);
+  ASSERT_EQ(CallMember(&array, context, L"Pop", {}, &result), nullptr);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->GetKind(), BVSKind::kReference);
   EXPECT_EQ(static_cast<BVSReference *>(result)->GetTarget(), nullptr);
@@ -202,10 +162,10 @@ TEST(Array, PopAndDetachHandOutElementsOrAReferenceToNothing) {
   holder->SetOwnedTarget(held, nullptr, 0, -1, 0);
   array.Elements().Add(Int(1));
   array.Elements().Add(holder);
-  ASSERT_EQ(Call(&array, context, L"Detach", {Int(1)}, &result), nullptr);
+  ASSERT_EQ(CallMember(&array, context, L"Detach", {Int(1)}, &result), nullptr);
   EXPECT_EQ(result, held);
   delete result;
-  ASSERT_EQ(Call(&array, context, L"Detach", {Int(9)}, &result), nullptr);
+  ASSERT_EQ(CallMember(&array, context, L"Detach", {Int(9)}, &result), nullptr);
   EXPECT_EQ(result->GetKind(), BVSKind::kReference);
   delete result;
   EXPECT_EQ(Values(array), (std::vector<int64_t>{1}));
@@ -317,17 +277,17 @@ TEST(Array, SavedFormRoundTripsAndRefusesHostileCounts) {
 TEST(Array, DumpListsFilledSlots) {
   ContextDouble context;
   BVSArray empty;
-  EXPECT_EQ(Dump(empty, context), "要素数 = 0\r\n");
+  EXPECT_EQ(DumpText(empty, context), "要素数 = 0\r\n");
   BVSArray two;
   Fill(two, {1});
   two.Elements().Add(nullptr);
   two.Elements().Add(Int(2));
-  EXPECT_EQ(Dump(two, context), "要素数 = 3\r\n\t[0] = Integer : 1\r\n\t[2] = Integer : 2");
+  EXPECT_EQ(DumpText(two, context), "要素数 = 3\r\n\t[0] = Integer : 1\r\n\t[2] = Integer : 2");
   BVSArray outer;
   auto *inner = new BVSArray();
   Fill(*inner, {5});
   outer.Elements().Add(inner);
-  EXPECT_EQ(Dump(outer, context), "要素数 = 1\r\n\t[0] = Array : 要素数 = 1\r\n\t\t[0] = Integer : 5");
+  EXPECT_EQ(DumpText(outer, context), "要素数 = 1\r\n\t[0] = Array : 要素数 = 1\r\n\t\t[0] = Integer : 5");
 }
 
 TEST(Array, PluginRecordIgnoresBadIndexes) {
@@ -380,7 +340,7 @@ TEST(Array, StringMembersFillAnArray) {
     EXPECT_EQ(pieces, row.pieces);
   }
   BVSString text(L"a");
-  EXPECT_STREQ(Call(&text, context, L"Separate", {Int(1)}),
+  EXPECT_STREQ(CallMember(&text, context, L"Separate", {Int(1)}),
                "引数に Array オブジェクトが指定されていません");
 }
 

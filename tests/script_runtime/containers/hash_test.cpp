@@ -17,39 +17,9 @@
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "tests/script_runtime/support/context_double.h"
+#include "tests/script_runtime/support/member_call.h"
 
 namespace {
-
-const char *Call(BVSObject *self, ContextDouble &context, const wchar_t *name,
-                 std::initializer_list<BVSObject *> args, BVSObject **result = nullptr) {
-  int32_t index = -1;
-  if (const char *m = self->ResolveMemberFunction(&context, &index, name)) return m;
-  ObjectList list;
-  list.Add(self);
-  for (BVSObject *a : args) list.Add(a);
-  const char *message = self->InvokeMemberFunction(&context, index, list);
-  for (uint32_t i = 1; i < list.count; ++i) delete list.items[i];
-  BVSObject *top = message == nullptr ? context.Pop() : nullptr;
-  if (result != nullptr) {
-    *result = top;
-  } else {
-    delete top;
-  }
-  return message;
-}
-
-int64_t CallInteger(BVSObject *self, ContextDouble &context, const wchar_t *name,
-                    std::initializer_list<BVSObject *> args) {
-  BVSObject *result = nullptr;
-  const char *m = Call(self, context, name, args, &result);
-  EXPECT_EQ(m, nullptr) << (m != nullptr ? m : "");
-  int64_t value = -999;
-  if (result != nullptr && result->GetKind() == BVSKind::kInteger) {
-    value = static_cast<BVSInteger *>(result)->GetValue();
-  }
-  delete result;
-  return value;
-}
 
 std::vector<std::wstring> Keys(BVSHash &hash) {
   std::vector<std::wstring> keys;
@@ -64,14 +34,6 @@ int64_t IntegerAt(BVSHash &hash, const wchar_t *key) {
   BVSObject *e = hash.Find(key);
   return e != nullptr && e->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(e)->GetValue()
                                                            : -999;
-}
-
-std::string Dump(BVSObject &object, ContextDouble &context) {
-  EStreamBuffer out;
-  object.DumpObject(&out, 0, &context);
-  std::string text(out.GetTotal(), '\0');
-  out.Read(text.data(), static_cast<uint32_t>(text.size()));
-  return text;
 }
 
 TEST(Hash, KeysSortAndSubscriptsMakeEntries) {
@@ -89,13 +51,13 @@ TEST(Hash, KeysSortAndSubscriptsMakeEntries) {
   EXPECT_EQ(CallInteger(&hash, context, L"IsEmpty", {new BVSString(L"c")}), -1);
   EXPECT_EQ(CallInteger(&hash, context, L"IsEmpty", {new BVSInteger(4)}), 0);
   EXPECT_EQ(CallInteger(&hash, context, L"IsEmpty", {new BVSInteger(-1)}), -1);
-  EXPECT_STREQ(Call(&hash, context, L"IsEmpty", {new BVSReal(1.0)}),
+  EXPECT_STREQ(CallMember(&hash, context, L"IsEmpty", {new BVSReal(1.0)}),
                "指標は整数、または文字列でなければなりません。");
   EXPECT_STREQ(hash.ResolveElementIndex(&position, -1), "Hash 型の指標が範囲外です。");
 
   // Detach and Remove of absent or empty keys change nothing.
   BVSObject *result = nullptr;
-  ASSERT_EQ(Call(&hash, context, L"Detach", {new BVSString(L"zz")}, &result), nullptr);
+  ASSERT_EQ(CallMember(&hash, context, L"Detach", {new BVSString(L"zz")}, &result), nullptr);
   EXPECT_EQ(result->GetKind(), BVSKind::kReference);
   delete result;
   EXPECT_EQ(CallInteger(&hash, context, L"Remove", {new BVSString(L"c")}), 0);
@@ -104,7 +66,7 @@ TEST(Hash, KeysSortAndSubscriptsMakeEntries) {
   EXPECT_EQ(Keys(hash), (std::vector<std::wstring>{L"", L"ab", L"b", L"c"}));
 
   BVSObject *tag = nullptr;
-  ASSERT_EQ(Call(&hash, context, L"GetTagName", {new BVSInteger(9)}, &tag), nullptr);
+  ASSERT_EQ(CallMember(&hash, context, L"GetTagName", {new BVSInteger(9)}, &tag), nullptr);
   EXPECT_STREQ(static_cast<BVSString *>(tag)->GetText(), L"");
   delete tag;
 }
@@ -225,7 +187,7 @@ TEST(Hash, DumpShowsEntriesWithAndWithoutElements) {
   BVSHash hash;
   hash.SetAt(L"x", nullptr);
   hash.SetAt(L"y", new BVSInteger(2));
-  EXPECT_EQ(Dump(hash, context),
+  EXPECT_EQ(DumpText(hash, context),
             "要素数 = 2\r\n\t[0] \"x\" : <nothing>\r\n\t[1] \"y\" : Integer : 2");
 }
 
@@ -255,7 +217,7 @@ TEST(Hash, AnElementThatEmptiesItsHashEndsTheWalk) {
     hash.SetAt(L"a", new BVSInteger(1));
     hash.SetAt(L"b", new Emptier(&hash));
     hash.SetAt(L"c", new BVSInteger(3));
-    Dump(hash, context);
+    DumpText(hash, context);
     EXPECT_EQ(hash.GetCount(), 0u);
   }
   {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
-#include "base/e_stream_buffer.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/stack/bvs_stack.h"
 #include "tests/script_runtime/support/context_double.h"
+#include "tests/script_runtime/support/member_call.h"
 
 namespace {
 
@@ -123,20 +123,12 @@ TEST(Stack, SavedBlocksRoundTripAndHostileCountsFail) {
 TEST(Stack, DumpAnnouncesNameSpaces) {
   ContextDouble context;
   BVSStack stack;
-  EStreamBuffer empty;
-  stack.DumpObject(&empty, 0, &context);
-  std::string text(empty.GetTotal(), '\0');
-  empty.Read(text.data(), empty.GetTotal());
-  EXPECT_EQ(text, "要素数 = 0\r\n");
+  EXPECT_EQ(DumpText(stack, context), "要素数 = 0\r\n");
 
   stack.PushBlock(L"f");
   ASSERT_EQ(stack.AddNamedElement(L"a", new BVSInteger(1)), nullptr);
   stack.Elements().Add(nullptr);
-  EStreamBuffer out;
-  stack.DumpObject(&out, 0, &context);
-  text.assign(out.GetTotal(), '\0');
-  out.Read(text.data(), out.GetTotal());
-  EXPECT_EQ(text, "要素数 = 2\r\n名前空間 : f\r\n\t[0] \"a\" = Integer : 1\r\n\t[1] = <nothing>\r\n");
+  EXPECT_EQ(DumpText(stack, context), "要素数 = 2\r\n名前空間 : f\r\n\t[0] \"a\" = Integer : 1\r\n\t[1] = <nothing>\r\n");
 }
 
 }  // namespace
