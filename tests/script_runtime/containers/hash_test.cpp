@@ -95,7 +95,8 @@ TEST(Hash, TypedAssignmentMergesByKey) {
   mixed.SetAt(L"a", new BVSArray());
   mixed.SetAt(L"b", new BVSInteger(5));
   mixed.SetAt(L"c", new BVSArray());
-  EXPECT_STREQ(arrays.Assign(&context, new BVSReference(&mixed)), "定義されていない Array 型への変換です。");
+  BVSReference toMixed(&mixed);  // a failing assignment leaves its operand with the caller
+  EXPECT_STREQ(arrays.Assign(&context, &toMixed), "定義されていない Array 型への変換です。");
   EXPECT_EQ(Keys(arrays), (std::vector<std::wstring>{L"a", L"b"}));
   EXPECT_EQ(arrays.Find(L"b"), nullptr);
 
