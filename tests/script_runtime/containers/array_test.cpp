@@ -344,6 +344,35 @@ TEST(Array, StringMembersFillAnArray) {
                "引数に Array オブジェクトが指定されていません");
 }
 
+TEST(Array, MatchMembersPutTheCapturedPartsInTheArray) {
+  ContextDouble context;
+  const wchar_t *templ = L" (%x) [(&!then&) (%x)] [(&!else&) (%x)]\\";
+  BVSString text(L"x == 1 then y else z");
+  BVSArray parts;
+  Fill(parts, {1, 2});  // replaced on a match
+  BVSObject *message = nullptr;
+  ASSERT_EQ(CallMember(&text, context, L"IsMatchUsage",
+                       {new BVSString(templ), new BVSReference(&parts)}, &message),
+            nullptr);
+  ASSERT_NE(message, nullptr);
+  EXPECT_STREQ(static_cast<BVSString *>(message)->GetText(), L"");
+  delete message;
+  std::vector<std::wstring> captured;
+  for (uint32_t i = 0; i < parts.GetCount(); ++i) {
+    captured.emplace_back(static_cast<BVSString *>(parts.Elements().items[i])->GetText());
+  }
+  EXPECT_EQ(captured, (std::vector<std::wstring>{L"x == 1 ", L"then", L"y ", L"else", L"z"}));
+
+  // No match: the array keeps what it held.
+  BVSString other(L"");
+  ASSERT_EQ(CallMember(&other, context, L"NextMatchUsage",
+                       {new BVSString(L"(&!then&)"), new BVSReference(&parts)}, &message),
+            nullptr);
+  EXPECT_STRNE(static_cast<BVSString *>(message)->GetText(), L"");
+  delete message;
+  EXPECT_EQ(parts.GetCount(), 5u);
+}
+
 TEST(EStringRepeat, CopiesAndReversedCopies) {
   struct Row {
     const char *text;
