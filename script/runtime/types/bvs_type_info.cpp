@@ -1,8 +1,13 @@
 #include "script/runtime/types/bvs_type_info.h"
 
+#include <string>
+
 #include "base/e_wide_string.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -24,6 +29,32 @@ bool IsUntypedReference(BVSObject* object) {
   if (r == nullptr) return false;
   BVSObject* target = r->GetTarget();
   return target == nullptr || (AsReference(target) != nullptr && AsReference(target)->GetTarget() == nullptr);
+}
+
+BVSPointer* AsPointer(BVSObject* object) {
+  return object != nullptr && object->GetKind() == BVSKind::kPointer ? static_cast<BVSPointer*>(object)
+                                                                      : nullptr;
+}
+
+BVSArray* AsArray(BVSObject* object) {
+  return object != nullptr && object->GetKind() == BVSKind::kArray ? static_cast<BVSArray*>(object) : nullptr;
+}
+
+BVSHash* AsHash(BVSObject* object) {
+  return object != nullptr && object->GetKind() == BVSKind::kHash ? static_cast<BVSHash*>(object) : nullptr;
+}
+
+// An array's dimension as declared: the unbounded size reads as negative (not given).
+std::int32_t DimensionOf(BVSArray* array) { return static_cast<std::int32_t>(array->GetDeclaredSize()); }
+
+// Steps past every array dimension; an array without element stays itself.
+BVSObject* SkipArrayDimensions(BVSObject* t) {
+  for (int steps = 0; steps < 256; ++steps) {
+    BVSArray* a = AsArray(t);
+    if (a == nullptr || a->GetTemplate() == nullptr) return t;
+    t = a->GetTemplate();
+  }
+  return t;
 }
 
 std::uint64_t RangeOf(BVSObject* object) {
@@ -72,8 +103,19 @@ BVSObject* MakeTypeReference(BVSObject* target) {
   return reference;
 }
 
+BVSObject* MakeTypePointer(BVSObject* target, bool constMarker) {
+  auto* pointer = new BVSPointer();
+  if (target != nullptr) pointer->SetOwnedTarget(target, nullptr, 0, -1, 0);
+  pointer->SetFlag(constMarker ? 1 : 0);
+  return pointer;
+}
+
 BVSObject* DuplicateTypeObject(BVSObject* typeObject) {
   if (typeObject == nullptr) return nullptr;
+  if (BVSPointer* p = AsPointer(typeObject)) {
+    return MakeTypePointer(p->GetTarget() != nullptr ? DuplicateTypeObject(p->GetTarget()) : nullptr,
+                           p->GetFlag() != 0);
+  }
   if (BVSReference* r = AsReference(typeObject)) {
     return MakeTypeReference(r->GetTarget() != nullptr ? DuplicateTypeObject(r->GetTarget()) : nullptr);
   }
@@ -126,6 +168,28 @@ void BVSTypeInfo::SetReferent(const BVSTypeInfo& source) {
   BVSObject* referent = DuplicateTypeObject(SkipTypeReferences(source.TypeObject));
   Flags = source.Flags;
   SetTypeObject(referent);
+  ResetLocation();
+}
+
+void BVSTypeInfo::SetPointer(const BVSTypeInfo& source) {
+  BVSObject* target = DuplicateTypeObject(SkipTypeReferences(source.TypeObject));
+  Flags = source.Flags & ~kConst;
+  SetTypeObject(MakeTypePointer(target, (source.Flags & kConst) != 0));
+  ResetLocation();
+}
+
+void BVSTypeInfo::SetPointee(const BVSTypeInfo& source) {
+  BVSObject* t = SkipTypeReferences(source.TypeObject);
+  std::uint32_t flags = source.Flags;
+  BVSObject* pointee = nullptr;
+  if (BVSPointer* p = AsPointer(t)) {
+    pointee = DuplicateTypeObject(p->GetTarget());
+    flags = (flags & ~kConst) | (p->GetFlag() != 0 ? kConst : 0);
+  } else {
+    pointee = DuplicateTypeObject(t);
+  }
+  Flags = flags;
+  SetTypeObject(pointee);
   ResetLocation();
 }
 
@@ -201,27 +265,60 @@ bool BVSTypeInfo::HasNoElementType() const {
   BVSObject* t = TypeObject;
   if (t == nullptr) return true;
   if (BVSReference* r = AsReference(t)) return r->GetTarget() == nullptr;
-  return true;  // arrays, hashes and pointers answer here once their classes exist
+  if (BVSArray* a = AsArray(t)) return a->GetTemplate() == nullptr;
+  if (BVSHash* h = AsHash(t)) return h->GetTemplate() == nullptr;
+  return t->GetKind() != BVSKind::kPointer;
 }
 
 BVSFunction* BVSTypeInfo::GetFunctionType() const {
   BVSObject* t = SkipTypeReferences(TypeObject);
+  if (BVSPointer* p = AsPointer(t)) t = p->GetTarget();
   return t != nullptr && t->GetKind() == kFunctionKind ? static_cast<BVSFunction*>(t) : nullptr;
+}
+
+BVSObject* BVSTypeInfo::GetElementType() const {
+  BVSObject* t = SkipTypeReferences(TypeObject);
+  if (BVSHash* h = AsHash(t)) return h->GetTemplate();
+  if (AsArray(t) == nullptr) return nullptr;
+  BVSObject* element = SkipArrayDimensions(t);
+  return AsArray(element) != nullptr ? nullptr : element;
 }
 
 BVSObject* BVSTypeInfo::GetInnermostType() const {
   BVSObject* t = TypeObject;
   for (int steps = 0; steps < 256; ++steps) {
-    BVSReference* r = AsReference(t);
-    if (r == nullptr || r->GetTarget() == nullptr) break;
-    t = r->GetTarget();
+    BVSObject* next = nullptr;
+    if (BVSReference* r = AsReference(t)) {
+      next = r->GetTarget();
+    } else if (BVSHash* h = AsHash(t)) {
+      next = h->GetTemplate();
+    } else if (BVSArray* a = AsArray(t)) {
+      next = a->GetTemplate();
+    }
+    if (next == nullptr) break;
+    t = next;
   }
   return t;
 }
 
 BVSClassInfo* BVSTypeInfo::GetInnermostClass() const { return ClassOf(GetInnermostType()); }
 
-std::uint32_t BVSTypeInfo::GetArrayElementCount() const { return TypeObject == nullptr ? 0 : 1; }
+std::uint32_t BVSTypeInfo::GetArrayElementCount() const {
+  if (TypeObject == nullptr) return 0;
+  BVSObject* t = TypeObject;
+  std::uint64_t count = 1;
+  for (int steps = 0; steps < 256; ++steps) {
+    BVSArray* a = AsArray(t);
+    if (a == nullptr) return static_cast<std::uint32_t>(count);
+    const std::int32_t dimension = DimensionOf(a);
+    if (dimension < 0 || a->GetTemplate() == nullptr) return 0;
+    // A product past 32 bits cannot be laid out; it counts as not given.
+    count *= static_cast<std::uint64_t>(dimension);
+    if (count > 0xFFFFFFFFull) return 0;
+    t = a->GetTemplate();
+  }
+  return 0;
+}
 
 std::int32_t BVSTypeInfo::GetValueCode(BVSObject* t) {
   if (t == nullptr) return 0;
@@ -261,6 +358,44 @@ bool BVSTypeInfo::IsValueType(bool arrayCounts) const {
   return IsValueObject(TypeObject, arrayCounts || (Flags & kNaked) != 0);
 }
 
+bool BVSTypeInfo::IsNakedPointerOrIntegerClass() const {
+  BVSObject* t = SkipTypeReferences(TypeObject);
+  if (AsPointer(t) != nullptr) return (Flags & kNaked) != 0;
+  BVSClassInfo* c = ClassOf(t);
+  return c != nullptr && c->IsIntegerClass();
+}
+
+BVSClassInfo* BVSTypeInfo::GetNakedElementClass() const {
+  BVSObject* element = SkipArrayDimensions(TypeObject);
+  if (element == nullptr || IsPrimitiveObject(element)) return nullptr;
+  BVSClassInfo* c = ClassOf(element);
+  return c != nullptr && c->IsNaked() ? c : nullptr;
+}
+
+BVSClassInfo* BVSTypeInfo::GetElementClass(BVSClassNames* names) const {
+  return GetObjectClass(SkipArrayDimensions(TypeObject), names);
+}
+
+BVSClassInfo* BVSTypeInfo::GetObjectClass(BVSObject* t, BVSClassNames* names) {
+  if (t == nullptr) return nullptr;
+  switch (t->GetKind()) {
+    case BVSKind::kReference:
+    case BVSKind::kInteger:
+    case BVSKind::kReal:
+    case BVSKind::kPointer:
+    case kFunctionKind: return nullptr;
+    default: break;
+  }
+  if (BVSClassInfo* c = t->GetClassInfo()) {
+    return c->IsNaked() || c->IsIntegerClass() || c->IsRealClass() ? nullptr : c;
+  }
+  const wchar_t* name = t->GetKind() == BVSKind::kArray    ? L"Array"
+                        : t->GetKind() == BVSKind::kHash   ? L"Hash"
+                        : t->GetKind() == BVSKind::kString ? L"String"
+                                                           : nullptr;
+  return name != nullptr && names != nullptr ? names->FindClassByName(name) : nullptr;
+}
+
 // ---- naked layout
 
 const char* BVSTypeInfo::GetNakedLayout(BVSObject* t, std::int32_t* size, std::int32_t* slots) {
@@ -273,6 +408,24 @@ const char* BVSTypeInfo::GetNakedLayout(BVSObject* t, std::int32_t* size, std::i
     case kFunctionKind: *size = 8; return nullptr;
     case BVSKind::kInteger: *size = RangeNakedSize(RangeOf(t)); return nullptr;
     case BVSKind::kReal: *size = RealKindOf(t) == BVSReal::kFloat ? 4 : 8; return nullptr;
+    case BVSKind::kArray: {
+      auto* array = static_cast<BVSArray*>(t);
+      const std::int32_t dimension = DimensionOf(array);
+      if (dimension < 0) return "配列サイズが指定されていません";
+      if (array->GetTemplate() == nullptr) return "配列要素型が指定されていません";
+      std::int32_t elementSize = 0;
+      std::int32_t elementSlots = 0;
+      if (const char* message = GetNakedLayout(array->GetTemplate(), &elementSize, &elementSlots)) {
+        return message;
+      }
+      // Sizes beyond 32 bits cannot be placed.
+      const std::int64_t total = static_cast<std::int64_t>(dimension) * elementSize;
+      const std::int64_t totalSlots = static_cast<std::int64_t>(dimension) * elementSlots;
+      if (total > 0x7FFFFFFF || totalSlots > 0x7FFFFFFF) return "配列サイズが指定されていません";
+      *size = static_cast<std::int32_t>(total);
+      *slots = static_cast<std::int32_t>(totalSlots);
+      return nullptr;
+    }
     case BVSKind::kByName: {
       BVSClassInfo* c = ClassOf(t);
       if (c == nullptr) return "naked メモリ上に配置する構造体情報がありません";
@@ -300,6 +453,10 @@ std::int32_t AlignmentAt(BVSObject* t, std::uint32_t depth) {
   switch (t->GetKind()) {
     case BVSKind::kInteger: return BVSTypeInfo::RangeNakedSize(RangeOf(t));
     case BVSKind::kReal: return RealKindOf(t) == BVSReal::kFloat ? 4 : 8;
+    case BVSKind::kArray: {
+      BVSObject* element = SkipArrayDimensions(t);
+      return AsArray(element) != nullptr ? 8 : AlignmentAt(element, depth + 1);
+    }
     case BVSKind::kByName: {
       BVSClassInfo* c = ClassOf(t);
       if (c == nullptr || c->CountVirtualFunctions(-1) != 0) return 8;
@@ -327,6 +484,24 @@ BVSObject* BVSTypeInfo::GetDecorationText(EWideString& out, BVSObject* t) {
     if (r->GetTarget() == nullptr) return t;
     BVSObject* inner = GetDecorationText(out, r->GetTarget());
     out += L"&";
+    return inner;
+  }
+  if (BVSPointer* p = AsPointer(t)) {
+    BVSObject* inner = GetDecorationText(out, p->GetTarget());
+    if (p->GetFlag() != 0) out += L" const";
+    out += L"*";
+    return inner;
+  }
+  if (BVSArray* a = AsArray(t)) {
+    BVSObject* element = SkipArrayDimensions(t);
+    if (AsArray(element) != nullptr) return t;  // the chain ends without an element
+    BVSObject* inner = GetDecorationText(out, element);
+    for (BVSArray* dim = a; dim != nullptr; dim = AsArray(dim->GetTemplate())) {
+      out += L"[";
+      const std::int32_t dimension = DimensionOf(dim);
+      if (dimension >= 0) out += std::to_wstring(dimension).c_str();
+      out += L"]";
+    }
     return inner;
   }
   return t;
@@ -365,6 +540,13 @@ void BVSTypeInfo::GetObjectTypeText(EWideString& out, BVSObject* t) {
     out += L"void";
   } else if (o->GetKind() == BVSKind::kReference) {
     out += L"Reference";
+  } else if (BVSHash* h = AsHash(o)) {
+    out += L"Hash";
+    if (h->GetTemplate() != nullptr) {
+      out += L"<";
+      GetObjectTypeText(out, h->GetTemplate());
+      out += L">";
+    }
   } else {
     const wchar_t* name = o->GetValueTypeName();
     out += name != nullptr ? name : L"";

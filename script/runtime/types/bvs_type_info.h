@@ -3,9 +3,6 @@
 // target is a Real for a reference to Real). With the constant flag the type object is also
 // the value. The location fields serve the compiler's operand descriptor only.
 //
-// Type objects of the value classes that exist are understood: void, references, integers,
-// reals, strings, functions and class instances (by their class information). Arrays, hashes
-// and pointers answer as "anything else" until their classes exist.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +11,15 @@ class BVSClassInfo;
 class BVSFunction;
 class BVSObject;
 class EWideString;
+
+// How a type finds the compiler's classes by name ("Array", "Hash", "String").
+class BVSClassNames {
+ public:
+  virtual BVSClassInfo* FindClassByName(const wchar_t* name) = 0;
+
+ protected:
+  ~BVSClassNames() = default;
+};
 
 // Kind of a function value object.
 inline constexpr std::int32_t kFunctionKind = 23;
@@ -46,12 +52,19 @@ struct BVSTypeInfo {
   // type; SetReferent: the source's type with references skipped. Both take the source's flags.
   void SetReference(const BVSTypeInfo& source);
   void SetReferent(const BVSTypeInfo& source);
+  // SetPointer: a pointer to the source's type (references skipped) whose const marker is the
+  // source's const flag, which the destination loses. SetPointee: what a pointer points to,
+  // const when its marker is set; other types are taken as they are.
+  void SetPointer(const BVSTypeInfo& source);
+  void SetPointee(const BVSTypeInfo& source);
   // For a constant integer, the narrowest range word that holds its value.
   void NarrowConstantRange();
 
   // Queries (references skipped unless said otherwise).
   bool HasNoElementType() const;
   BVSFunction* GetFunctionType() const;
+  // A hash's element, or the first non-array element of an array's dimensions.
+  BVSObject* GetElementType() const;
   BVSObject* GetInnermostType() const;
   BVSClassInfo* GetInnermostClass() const;
   std::uint32_t GetArrayElementCount() const;
@@ -60,6 +73,13 @@ struct BVSTypeInfo {
   static bool IsPrimitiveObject(BVSObject* typeObject);
   bool IsValueType(bool arrayCounts) const;
   static bool IsValueObject(BVSObject* typeObject, bool arrayAnswer);
+  bool IsNakedPointerOrIntegerClass() const;
+  // The naked class of the (array) element, or null.
+  BVSClassInfo* GetNakedElementClass() const;
+  // The class whose members the value's object answers: its own class unless naked or a
+  // number enumeration, else the compiler's "Array", "Hash" or "String"; null for primitives.
+  BVSClassInfo* GetElementClass(BVSClassNames* names) const;
+  static BVSClassInfo* GetObjectClass(BVSObject* typeObject, BVSClassNames* names);
 
   // Naked memory: null on success or the message; size and object slots filled either way.
   static const char* GetNakedLayout(BVSObject* typeObject, std::int32_t* size, std::int32_t* slots);
@@ -84,11 +104,13 @@ struct BVSTypeInfo {
   static std::int32_t ConstantWidth(std::int64_t value, std::uint64_t range);
 };
 
-// A new type object equal to the input: references and (later) pointers get duplicated
-// targets, every other object its own Duplicate; null gives null.
+// A new type object equal to the input: references and pointers get duplicated targets
+// (pointers keep their const marker), every other object its own Duplicate; null gives null.
 BVSObject* DuplicateTypeObject(BVSObject* typeObject);
 // Follows references to their targets; a reference without target ends the walk there.
 BVSObject* SkipTypeReferences(BVSObject* typeObject);
 // A new reference that holds `target` (null: the untyped reference). A reference given as
 // target collapses into it (references never chain).
 BVSObject* MakeTypeReference(BVSObject* target);
+// A new pointer type that holds `target` (null: points at nothing), const marker as given.
+BVSObject* MakeTypePointer(BVSObject* target, bool constMarker);

@@ -5,8 +5,11 @@
 
 #include <string>
 
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "support/layout_check.h"
 
@@ -84,6 +87,57 @@ TEST(ClassTypes, LayoutAlignmentAndCodes) {
   outer.AddMemberVariable(L"p", new BVSTypeInfo(0, new Instance(&naked)));
   EXPECT_EQ(outer.MemberOffsets.GetAt(1), 2);
   EXPECT_EQ(outer.InstanceSize, 5);
+}
+
+// The compiler's classes by name, as the element queries look them up.
+class Names : public BVSClassNames {
+ public:
+  BVSClassInfo array, hash, string;
+  Names() {
+    Define(array, L"Array", BVSClassInfo::kNative);
+    Define(hash, L"Hash", BVSClassInfo::kNative);
+    Define(string, L"String", BVSClassInfo::kNative);
+  }
+  BVSClassInfo* FindClassByName(const wchar_t* name) override {
+    const std::wstring n(name);
+    return n == L"Array" ? &array : n == L"Hash" ? &hash : n == L"String" ? &string : nullptr;
+  }
+};
+
+BVSObject* ArrayOf(std::uint32_t dimension, BVSObject* element) {
+  auto* array = new BVSArray();
+  array->SetDeclaredSize(dimension);
+  array->SetTemplate(element);
+  return array;
+}
+
+TEST(ClassTypes, ElementClasses) {
+  Names names;
+  BVSClassInfo naked, plain, integer, enumeration;
+  Define(naked, L"Pair", BVSClassInfo::kNakedClass);
+  Define(plain, L"Plain", 0);
+  DefineEnumeration(enumeration, integer);
+  struct Case {
+    const char* name;
+    BVSObject* object;
+    BVSClassInfo* nakedElement;
+    BVSClassInfo* element;
+  } cases[] = {
+      {"Pair[2][3]", ArrayOf(2, ArrayOf(3, new Instance(&naked))), &naked, nullptr},
+      {"Plain[2]", ArrayOf(2, new Instance(&plain)), nullptr, &plain},
+      {"Color[4]", ArrayOf(4, new Instance(&enumeration)), nullptr, nullptr},
+      {"int32[4]", ArrayOf(4, new BVSInteger(0, BVSInteger::kInt32)), nullptr, nullptr},
+      {"String", new BVSString(L"s"), nullptr, &names.string},
+      {"Hash[2]", ArrayOf(2, new BVSHash()), nullptr, &names.hash},
+      {"Array[2] without element", ArrayOf(2, nullptr), nullptr, &names.array},
+  };
+  for (const Case& c : cases) {
+    BVSTypeInfo type(0, c.object);
+    EXPECT_EQ(type.GetNakedElementClass(), c.nakedElement) << c.name;
+    EXPECT_EQ(type.GetElementClass(&names), c.element) << c.name;
+  }
+  BVSTypeInfo hash(0, new BVSHash());
+  EXPECT_EQ(BVSTypeInfo::GetObjectClass(hash.TypeObject, nullptr), nullptr);
 }
 
 TEST(ClassTypes, UserConversionScores) {

@@ -1,0 +1,145 @@
+// Arrays, hashes and pointers as type objects: naked layout of arrays, element counts,
+// decoration texts, the pointer derivations of the compiler's operands and the element
+// queries.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/e_wide_string.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
+#include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_function.h"
+#include "script/runtime/types/bvs_type_info.h"
+#include "support/layout_check.h"
+
+namespace {
+
+BVSObject* Int(std::int64_t range) { return new BVSInteger(0, range); }
+BVSObject* Str() { return new BVSString(L"x"); }
+BVSObject* Real(std::int32_t kind) { return new BVSReal(0.0, kind); }
+
+// An array type of `dimension` elements (-1: size not given) of `element` (taken; may be null).
+BVSObject* Arr(std::int32_t dimension, BVSObject* element) {
+  auto* array = new BVSArray();
+  array->SetDeclaredSize(dimension < 0 ? BVSArray::kUnbounded : static_cast<std::uint32_t>(dimension));
+  if (element != nullptr) array->SetTemplate(element);
+  return array;
+}
+
+BVSObject* HashOf(BVSObject* element) {
+  auto* hash = new BVSHash();
+  if (element != nullptr) hash->SetTemplate(element);
+  return hash;
+}
+
+std::wstring Text(const EWideString& s) { return std::wstring(s.GetText(), s.GetLength()); }
+
+std::wstring TypeText(const BVSTypeInfo& type) {
+  EWideString out;
+  type.GetTypeText(out);
+  return Text(out);
+}
+
+TEST(TypeShapes, ArrayLayoutsAndElementCounts) {
+  struct Case {
+    BVSObject* object;
+    runtime_test::LayoutExpectation expected;
+    std::uint32_t count;
+  } cases[] = {
+      {Arr(3, Arr(4, Int(BVSInteger::kInt32))), {"int32[3][4]", 48, 0, 4, 0, nullptr}, 12},
+      {Arr(2, Real(BVSReal::kFloat)), {"float[2]", 8, 0, 4, 0, nullptr}, 2},
+      {Arr(2, Str()), {"String[2]", 0, 0, 8, 0, "naked メモリ上に配置できないデータです"}, 2},
+      {Arr(-1, Int(BVSInteger::kInt8)), {"int8[]", 0, 0, 1, 0, "配列サイズが指定されていません"}, 0},
+      {Arr(3, Arr(2, nullptr)), {"no element", 0, 0, 8, 0, "配列要素型が指定されていません"}, 0},
+      {HashOf(Str()), {"Hash<String>", 8, 1, 8, 0, "naked メモリ上に配置できないデータです"}, 1},
+      {MakeTypePointer(Int(BVSInteger::kInt16), false), {"int16*", 8, 0, 8, 4, nullptr}, 1},
+      // A size that cannot be placed is refused, not wrapped.
+      {Arr(0x40000000, Arr(16, Int(BVSInteger::kFull))), {"huge", 0, 0, 8, 0, "配列サイズが指定されていません"}, 0},
+  };
+  for (const Case& c : cases) {
+    BVSTypeInfo type(0, DuplicateTypeObject(c.object));
+    EXPECT_EQ(type.GetArrayElementCount(), c.count) << c.expected.name;
+    runtime_test::ExpectLayout(c.object, c.expected);
+  }
+}
+
+TEST(TypeShapes, DecorationTexts) {
+  auto naked_function = [] {
+    auto* f = new BVSFunction;
+    BVSPrototypeInfo& p = f->GetPrototype();
+    p.ResultType.SetTypeObject(Int(BVSInteger::kFull));
+    p.AddArgument(new BVSTypeInfo(0, Int(BVSInteger::kFull)), L"a");
+    p.AddArgument(new BVSTypeInfo(0, new BVSReal(0.0, BVSReal::kPlain)), L"b");
+    p.Flags = BVSPrototypeInfo::kNakedCall;
+    return f;
+  };
+  struct Case {
+    std::uint32_t flags;
+    BVSObject* object;
+    const wchar_t* text;
+  } cases[] = {
+      {0, HashOf(Str()), L"Hash<String>"},
+      {0, HashOf(nullptr), L"Hash"},
+      {0, MakeTypeReference(Arr(16, Int(BVSInteger::kUInt8))), L"uint8[16]&"},
+      {0, Arr(-1, Arr(3, Int(BVSInteger::kInt32))), L"int32[][3]"},
+      {0, HashOf(Arr(2, Str())), L"Hash<String[2]>"},
+      // The const of a pointer variable is not printed; that of its pointee is.
+      {BVSTypeInfo::kConst, MakeTypePointer(Int(BVSInteger::kFull), true), L"Integer const*"},
+      {BVSTypeInfo::kConst, Arr(2, MakeTypePointer(Int(BVSInteger::kInt8), false)), L"const int8*[2]"},
+      {0, MakeTypePointer(naked_function(), false), L"Integer (*)(Integer,Real) naked"},
+      {BVSTypeInfo::kConst, MakeTypePointer(naked_function(), false), L"Integer (*const)(Integer,Real) naked"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TypeText(BVSTypeInfo(c.flags, c.object)), c.text);
+}
+
+TEST(TypeShapes, PointerDerivationsAndElementQueries) {
+  // const int32& → pointer: the const moves into the pointer's marker.
+  BVSTypeInfo source(BVSTypeInfo::kConst | BVSTypeInfo::kNaked, MakeTypeReference(Int(BVSInteger::kInt32)));
+  BVSTypeInfo pointer;
+  pointer.LocationWord = 7;
+  pointer.SetPointer(source);
+  EXPECT_EQ(pointer.Flags, BVSTypeInfo::kNaked);
+  EXPECT_EQ(pointer.LocationWord, -1);
+  EXPECT_EQ(TypeText(pointer), L"int32 const*");
+  EXPECT_FALSE(pointer.HasNoElementType());
+  EXPECT_TRUE(pointer.IsNakedPointerOrIntegerClass());
+
+  // Copies duplicate the pointer and keep its marker.
+  BVSTypeInfo copy(pointer);
+  ASSERT_NE(copy.TypeObject, pointer.TypeObject);
+  EXPECT_EQ(TypeText(copy), L"int32 const*");
+
+  // And back: the pointee is const by the marker, whatever the pointer's own flag.
+  BVSTypeInfo pointee(BVSTypeInfo::kConst, Str());
+  pointee.SetPointee(BVSTypeInfo(0, MakeTypeReference(DuplicateTypeObject(pointer.TypeObject))));
+  EXPECT_EQ(pointee.Flags, BVSTypeInfo::kConst);
+  EXPECT_EQ(TypeText(pointee), L"const int32");
+  BVSTypeInfo plain;
+  plain.SetPointee(BVSTypeInfo(BVSTypeInfo::kConst, MakeTypePointer(Str(), false)));
+  EXPECT_EQ(plain.Flags, 0u);
+  EXPECT_EQ(TypeText(plain), L"String");
+
+  // Element and innermost types walk through arrays and hashes.
+  BVSTypeInfo grid(0, MakeTypeReference(Arr(3, Arr(4, Int(BVSInteger::kInt16)))));
+  ASSERT_NE(grid.GetElementType(), nullptr);
+  EXPECT_EQ(grid.GetElementType()->GetKind(), BVSKind::kInteger);
+  EXPECT_EQ(grid.GetInnermostType(), grid.GetElementType());
+  EXPECT_FALSE(grid.HasNoElementType());
+  BVSTypeInfo names(0, HashOf(Arr(2, Str())));
+  EXPECT_EQ(names.GetElementType()->GetKind(), BVSKind::kArray);
+  EXPECT_EQ(names.GetInnermostType()->GetKind(), BVSKind::kString);
+  EXPECT_TRUE(BVSTypeInfo(0, HashOf(nullptr)).HasNoElementType());
+  EXPECT_TRUE(BVSTypeInfo(0, Arr(2, nullptr)).HasNoElementType());
+  EXPECT_EQ(BVSTypeInfo(0, Arr(2, Arr(3, nullptr))).GetElementType(), nullptr);
+
+  // A function seen through a pointer is a function type; a pointer to an integer is not.
+  EXPECT_NE(BVSTypeInfo(0, MakeTypePointer(new BVSFunction, false)).GetFunctionType(), nullptr);
+  EXPECT_EQ(BVSTypeInfo(0, MakeTypePointer(Int(BVSInteger::kFull), false)).GetFunctionType(), nullptr);
+  EXPECT_FALSE(BVSTypeInfo(0, MakeTypePointer(Int(BVSInteger::kFull), false)).IsNakedPointerOrIntegerClass());
+}
+
+}  // namespace
