@@ -582,6 +582,40 @@ void BVSTypeInfo::GetTypeText(EWideString& out) const {
 
 // ---- identity and scores
 
+namespace {
+
+// An array type's dimensions, outermost first, and its innermost element (null when the chain
+// ends without one).
+struct ArrayShape {
+  std::int32_t dimensions[64];
+  std::int32_t count = 0;
+  bool tooDeep = false;
+  BVSObject* element = nullptr;
+};
+
+void ReadArrayShape(BVSArray* array, ArrayShape& shape) {
+  BVSObject* t = array;
+  while (BVSArray* a = AsArray(t)) {
+    if (shape.count == 64) {
+      shape.tooDeep = true;
+      return;
+    }
+    shape.dimensions[shape.count++] = DimensionOf(a);
+    t = a->GetTemplate();
+  }
+  shape.element = t;
+}
+
+bool SameDimensions(const ArrayShape& a, const ArrayShape& b) {
+  if (a.tooDeep || b.tooDeep || a.count != b.count) return false;
+  for (std::int32_t i = 0; i < a.count; ++i) {
+    if (a.dimensions[i] != b.dimensions[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool BVSTypeInfo::IsSameType(BVSObject* a, BVSObject* b) {
   if (a == nullptr || b == nullptr) return a == b;
   if (!NamesEqual(a->GetTypeName(), b->GetTypeName())) return false;
@@ -591,6 +625,23 @@ bool BVSTypeInfo::IsSameType(BVSObject* a, BVSObject* b) {
     return IsSameType(ra->GetTarget(), rb->GetTarget());
   }
   if (!NamesEqual(a->GetValueTypeName(), b->GetValueTypeName())) return false;
+  if (BVSArray* aa = AsArray(a)) {
+    BVSArray* ab = AsArray(b);
+    if (ab == nullptr) return false;
+    ArrayShape sa, sb;
+    ReadArrayShape(aa, sa);
+    ReadArrayShape(ab, sb);
+    return SameDimensions(sa, sb) && IsSameType(sa.element, sb.element);
+  }
+  if (BVSHash* ha = AsHash(a)) {
+    BVSHash* hb = AsHash(b);
+    return hb != nullptr && IsSameType(ha->GetTemplate(), hb->GetTemplate());
+  }
+  if (BVSPointer* pa = AsPointer(a)) {
+    BVSPointer* pb = AsPointer(b);
+    return pb != nullptr && (pa->GetFlag() != 0) == (pb->GetFlag() != 0) &&
+           IsSameType(pa->GetTarget(), pb->GetTarget());
+  }
   if (a->GetKind() == kFunctionKind && b->GetKind() == kFunctionKind) {
     const BVSPrototypeInfo& pa = static_cast<BVSFunction*>(a)->GetPrototype();
     const BVSPrototypeInfo& pb = static_cast<BVSFunction*>(b)->GetPrototype();
@@ -608,6 +659,79 @@ bool BVSTypeInfo::IsSameType(BVSObject* a, BVSObject* b) {
   }
   return true;
 }
+
+bool BVSTypeInfo::IsPointerCompatible(BVSObject* t, BVSObject* a) {
+  for (int steps = 0; steps < 256; ++steps) {
+    if (IsSameType(t, a)) return true;
+    if (BVSArray* array = AsArray(a)) {
+      a = array->GetTemplate();
+      if (a == nullptr) return false;
+      continue;
+    }
+    BVSPointer* pt = AsPointer(t);
+    BVSPointer* pa = AsPointer(a);
+    if (pt == nullptr || pa == nullptr) return false;
+    // A pointer to const never becomes a pointer to non-const.
+    if (pt->GetFlag() == 0 && pa->GetFlag() != 0) return false;
+    t = pt->GetTarget();
+    a = pa->GetTarget();
+    if (t == nullptr || a == nullptr) return t == a;
+  }
+  return false;
+}
+
+namespace {
+
+std::int32_t MatchPointerParameter(const BVSTypeInfo& P, const BVSTypeInfo& A, BVSPointer* p, BVSObject* a) {
+  const bool pNaked = (P.Flags & BVSTypeInfo::kNaked) != 0;
+  const bool aNaked = (A.Flags & BVSTypeInfo::kNaked) != 0;
+  const bool pToConst = p->GetFlag() != 0;
+  BVSObject* target = p->GetTarget();
+  switch (a->GetKind()) {
+    case BVSKind::kArray: {
+      if (!pNaked || !aNaked) return 4;
+      if ((A.Flags & BVSTypeInfo::kConst) != 0 && !pToConst) return 4;
+      if (target == nullptr) return 0;
+      // The array itself or any of its element levels.
+      for (BVSObject* level = a; level != nullptr;) {
+        if (BVSTypeInfo::IsSameType(target, level)) return 0;
+        BVSArray* array = AsArray(level);
+        level = array != nullptr ? array->GetTemplate() : nullptr;
+      }
+      return 4;
+    }
+    case BVSKind::kPointer: {
+      auto* from = static_cast<BVSPointer*>(a);
+      const std::int32_t r = pNaked && !aNaked ? 1 : 0;
+      if (!pToConst && from->GetFlag() != 0) return 4;
+      if (target == nullptr) return r;
+      BVSObject* fromTarget = from->GetTarget();
+      if (fromTarget == nullptr) return 3;
+      if (BVSTypeInfo::IsPointerCompatible(target, fromTarget)) return r;
+      // A derived class's pointer to its base: the cast table names the base.
+      BVSClassInfo* c = ClassOf(fromTarget);
+      if (c == nullptr) return 4;
+      const wchar_t* name = target->GetValueTypeName();
+      BVSClassInfo::CastInfo* cast = name != nullptr ? c->FindCastInfo(name) : nullptr;
+      if (cast == nullptr || cast->Class == nullptr) return 4;
+      return cast->Class->IsNaked() == c->IsNaked() ? 1 : 4;
+    }
+    case BVSKind::kString:
+      return target != nullptr && target->GetKind() == BVSKind::kInteger &&
+                     BVSTypeInfo::RangeValueCode(RangeOf(target)) == 14
+                 ? 1
+                 : 4;
+    case BVSKind::kInteger:
+      if ((A.Flags & BVSTypeInfo::kConstant) != 0) {
+        if (static_cast<BVSInteger*>(a)->GetValue() == 0) return 0;
+        return pNaked ? 3 : 4;
+      }
+      return pNaked ? 3 : 4;
+    default: return 4;
+  }
+}
+
+}  // namespace
 
 std::int32_t BVSTypeInfo::MatchArgument(const BVSTypeInfo& P, const BVSTypeInfo& A, std::int32_t mode) {
   BVSObject* p = P.TypeObject;
@@ -660,6 +784,26 @@ std::int32_t BVSTypeInfo::MatchArgument(const BVSTypeInfo& P, const BVSTypeInfo&
       if (ak == BVSKind::kReal) return 0;
       return ak == BVSKind::kInteger ? 1 : 4;
     case BVSKind::kString: return ak == BVSKind::kString ? 0 : 4;
+    case BVSKind::kArray: {
+      if (ak != BVSKind::kArray) return 4;
+      ArrayShape sp, sa;
+      ReadArrayShape(static_cast<BVSArray*>(p), sp);
+      ReadArrayShape(static_cast<BVSArray*>(a), sa);
+      if (SameDimensions(sp, sa)) {
+        if (sp.element == nullptr) return 0;
+        if (sa.element != nullptr) return IsSameType(sp.element, sa.element) ? 0 : 4;
+        return 3;
+      }
+      return sa.element == nullptr ? 3 : 4;
+    }
+    case BVSKind::kHash: {
+      if (ak != BVSKind::kHash) return 4;
+      BVSObject* pe = static_cast<BVSHash*>(p)->GetTemplate();
+      BVSObject* ae = static_cast<BVSHash*>(a)->GetTemplate();
+      if (IsSameType(pe, ae)) return 0;
+      return ae == nullptr ? 3 : 4;
+    }
+    case BVSKind::kPointer: return MatchPointerParameter(P, A, static_cast<BVSPointer*>(p), a);
     default: {
       BVSClassInfo* c = ClassOf(p);
       if (c == nullptr) return NamesEqual(p->GetValueTypeName(), a->GetValueTypeName()) ? 0 : 4;

@@ -93,6 +93,9 @@ struct BVSTypeInfo {
 
   // Identity and argument scores (0 exact to 4 no fit); mode 4 allows user conversions.
   static bool IsSameType(BVSObject* a, BVSObject* b);
+  // Whether a pointer to `pointee` may point at `argument` (its arrays' elements, or through
+  // pointers that do not drop a const).
+  static bool IsPointerCompatible(BVSObject* pointee, BVSObject* argument);
   static std::int32_t MatchArgument(const BVSTypeInfo& parameter, const BVSTypeInfo& argument,
                                     std::int32_t mode);
 

@@ -142,4 +142,60 @@ TEST(TypeShapes, PointerDerivationsAndElementQueries) {
   EXPECT_FALSE(BVSTypeInfo(0, MakeTypePointer(Int(BVSInteger::kFull), false)).IsNakedPointerOrIntegerClass());
 }
 
+TEST(TypeShapes, ArrayHashAndPointerScores) {
+  constexpr std::uint32_t kConstant = BVSTypeInfo::kConstant;
+  constexpr std::uint32_t kConst = BVSTypeInfo::kConst;
+  constexpr std::uint32_t kNaked = BVSTypeInfo::kNaked;
+  auto ptr = [](BVSObject* target, bool toConst = false) { return MakeTypePointer(target, toConst); };
+  auto i32 = [] { return Int(BVSInteger::kInt32); };
+  auto literal = [](std::int64_t v) { return new BVSInteger(v, BVSInteger::kFull); };
+  struct Case {
+    const char* name;
+    std::uint32_t pFlags;
+    BVSObject* p;
+    std::uint32_t aFlags;
+    BVSObject* a;
+    std::int32_t score;
+  } cases[] = {
+      {"literal 0 to naked pointer", kNaked, ptr(i32()), kConstant, literal(0), 0},
+      {"literal 1 to naked pointer", kNaked, ptr(i32()), kConstant, literal(1), 3},
+      {"literal 1 to object pointer", 0, ptr(i32()), kConstant, literal(1), 4},
+      {"integer variable to naked pointer", kNaked, ptr(i32()), 0, Int(BVSInteger::kFull), 3},
+      {"pointer to const to pointer", 0, ptr(i32()), 0, ptr(i32(), true), 4},
+      {"pointer to pointer to const", 0, ptr(i32(), true), 0, ptr(i32()), 0},
+      {"object pointer to naked pointer", kNaked, ptr(i32()), 0, ptr(i32()), 1},
+      {"pointer of another target", 0, ptr(i32()), 0, ptr(Str()), 4},
+      {"pointer to pointers dropping a const", 0, ptr(ptr(i32())), 0, ptr(ptr(i32(), true)), 4},
+      {"naked array of arrays to naked pointer", kNaked, ptr(i32()), kNaked, Arr(2, Arr(3, i32())), 0},
+      {"naked array of another element", kNaked, ptr(i32()), kNaked, Arr(2, Str()), 4},
+      {"const naked array to pointer", kNaked, ptr(i32()), kNaked | kConst, Arr(2, i32()), 4},
+      {"object array to pointer", 0, ptr(i32()), 0, Arr(2, i32()), 4},
+      {"string to uint16 pointer", 0, ptr(Int(BVSInteger::kUInt16)), 0, Str(), 1},
+      {"string to int16 pointer", 0, ptr(Int(BVSInteger::kInt16)), 0, Str(), 4},
+      {"same array", 0, Arr(3, Arr(4, i32())), 0, Arr(3, Arr(4, i32())), 0},
+      {"array of other dimensions", 0, Arr(3, Arr(4, i32())), 0, Arr(4, Arr(3, i32())), 4},
+      {"untyped array of other dimensions", 0, Arr(3, i32()), 0, Arr(2, nullptr), 3},
+      {"array without element to array", 0, Arr(3, nullptr), 0, Arr(3, Str()), 0},
+      {"array of other element", 0, Arr(3, i32()), 0, Arr(3, Str()), 4},
+      {"string to array", 0, Arr(3, i32()), 0, Str(), 4},
+      {"same hash", 0, HashOf(Str()), 0, HashOf(Str()), 0},
+      {"untyped hash to typed", 0, HashOf(Str()), 0, HashOf(nullptr), 3},
+      {"hash of other element", 0, HashOf(Str()), 0, HashOf(i32()), 4},
+  };
+  for (const Case& c : cases) {
+    BVSTypeInfo p(c.pFlags, c.p);
+    BVSTypeInfo a(c.aFlags, c.a);
+    EXPECT_EQ(BVSTypeInfo::MatchArgument(p, a, 4), c.score) << c.name;
+  }
+  // Identity looks at every level: dimensions, elements, const markers.
+  BVSTypeInfo grid(0, Arr(3, Arr(4, i32())));
+  BVSTypeInfo same(grid);
+  EXPECT_TRUE(BVSTypeInfo::IsSameType(grid.TypeObject, same.TypeObject));
+  BVSTypeInfo flat(0, Arr(12, i32()));
+  EXPECT_FALSE(BVSTypeInfo::IsSameType(grid.TypeObject, flat.TypeObject));
+  BVSTypeInfo toConst(0, ptr(i32(), true));
+  BVSTypeInfo plain(0, ptr(i32()));
+  EXPECT_FALSE(BVSTypeInfo::IsSameType(toConst.TypeObject, plain.TypeObject));
+}
+
 }  // namespace
