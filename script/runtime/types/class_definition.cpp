@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/types/bvs_class_info.h"
 
 const char BVSClassInfo::kNoOwnCast[] = "内部エラー：this クラスのキャスト情報が見つかりません。";
@@ -89,7 +90,11 @@ struct Inheritance {
     }
     if (virtuals && (head == nullptr || head->Class == nullptr)) ReserveSlot(first);
     if (a->IsNativeClass()) {
-      // The member that holds a native parent's part is made once the structure class exists.
+      // A script class keeps a native ancestor's part in a member object of its own, named
+      // after the ancestor; nothing else of the native class is copied.
+      if (!derivingNative && !c.IsNativeClass()) {
+        c.AddMemberVariable(a->FullName.GetText(), new BVSTypeInfo(p, new BVSStructure(a)));
+      }
       return;
     }
     for (std::uint32_t m = static_cast<std::uint32_t>(members); m < a->MemberTypes.GetLength(); ++m) {

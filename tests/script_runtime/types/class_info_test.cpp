@@ -8,6 +8,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/types/bvs_class_info.h"
 
 namespace {
@@ -280,6 +281,43 @@ TEST(ClassInfo, OperatorsAndConstructionNeeds) {
   EXPECT_FALSE(object.NeedsConstructorCall(false));
   EXPECT_TRUE(object.NeedsDestructorCall(true));
   EXPECT_FALSE(object.NeedsDestructorCall(false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassInfo, NativeParentLivesInAMemberObject) {
+  BVSClassInfo native;
+  Named(native, L"Window");
+  native.Flags |= BVSClassInfo::kNative;
+  BVSClassInfo child;
+  child.SetName(L"MyWindow");
+  child.SetFullName(L"MyWindow");
+  child.AddParentClass(new BVSClassInfo::ParentClass{0, &native});
+  child.BuildInheritance();
+  // 8 bytes and one object slot from the member, as much again from the inheritance step.
+  EXPECT_EQ(child.InstanceSize, 16);
+  EXPECT_EQ(child.ObjectMemberCount, 2);
+  ASSERT_EQ(child.MemberTypes.GetLength(), 1u);
+  EXPECT_EQ(Text(EWideString(child.MemberNames.GetAt(0))), L"Window");
+  const BVSTypeInfo* member = child.MemberTypes.GetAt(0);
+  EXPECT_EQ(member->GetInnermostClass(), &native);
+  EXPECT_EQ(member->Flags & BVSTypeInfo::kNaked, 0u);
+
+  // An instance answers for the native parent with that member's object.
+  BVSStructure instance(&child);
+  instance.Elements().Add(new BVSStructure(&native));
+  EXPECT_EQ(instance.IsTypeOf(L"Window"), instance.Elements().items[0]);
+
+  // A native class deriving from it copies nothing of it.
+  BVSClassInfo nativeChild;
+  Named(nativeChild, L"NativeChild");
+  nativeChild.Flags |= BVSClassInfo::kNative;
+  nativeChild.AddParentClass(new BVSClassInfo::ParentClass{0, &native});
+  nativeChild.BuildInheritance();
+  EXPECT_EQ(nativeChild.MemberTypes.GetLength(), 0u);
+  EXPECT_EQ(nativeChild.ObjectMemberCount, 0);
 }
 
 }  // namespace
