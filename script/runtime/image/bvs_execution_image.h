@@ -36,6 +36,9 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // "既に定義されている関数を追加しようとしました。"
   static const char kFunctionExists[];
 
+  // A structure that names a class of the image (class_info_object.h).
+  class BVSClassInfoObject;
+
   BVSExecutionImage();
   ~BVSExecutionImage() override;
 

@@ -5,10 +5,14 @@
 #include <new>
 
 #include "base/bsl_file_object.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/image/class_info_object.h"
 #include "script/runtime/image/image_format.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_function.h"
@@ -89,11 +93,95 @@ bool ReadPrototypeAt(BVSExecutionImage* image, BSLFileObject* file, std::uint32_
   return true;
 }
 
+// The class-instance object of kind 0: the class the image has under that name, or none.
+bool ReadClassObject(BVSExecutionImage* image, BSLFileObject* file, Owned& out) {
+  EWideString name;
+  if (!file->ReadWideString(name)) return false;
+  BVSClassInfo* c = image != nullptr ? image->FindClassInfo(name.GetText()) : nullptr;
+  out.reset(new BVSExecutionImage::BVSClassInfoObject(name.GetText(), c));
+  return true;
+}
+
+// n, then n elements read by `read` into a new array (or into `array` when given).
+template <class ReadElement>
+bool ReadElements(BSLFileObject* file, BVSArray& array, ReadElement read) {
+  std::uint32_t count;
+  // Each element takes at least its kind word.
+  if (!ImageIO::ReadCount(file, 4, count)) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Owned element;
+    if (!read(element)) return false;
+    if (array.Elements().Add(element.get()) < 0) return false;
+    element.release();
+  }
+  return true;
+}
+
 bool ReadBody64(BVSExecutionImage* image, BSLFileObject* file, std::uint32_t depth, Owned& out) {
   std::uint32_t kind;
   if (!ImageIO::ReadU32(file, kind)) return false;
+  auto nested = [&](Owned& element) { return ReadNested64(image, file, depth, element); };
   switch (kind) {
     case kNullKind: out.reset(); return true;
+    case BVSKind::kByName: return ReadClassObject(image, file, out);
+    case BVSKind::kArray: {
+      Owned array(new BVSArray());
+      if (!ReadElements(file, *static_cast<BVSArray*>(array.get()), nested)) return false;
+      out = std::move(array);
+      return true;
+    }
+    case BVSKind::kHash: out.reset(new BVSHash()); return true;
+    case 18: {
+      Owned element;
+      if (!nested(element)) return false;
+      auto* hash = new BVSHash();
+      hash->SetTemplate(element.release());
+      out.reset(hash);
+      return true;
+    }
+    case 17: {
+      Owned element;
+      std::uint32_t levels;
+      if (!nested(element) || !ImageIO::ReadCount(file, 4, levels) || levels == 0) return false;
+      std::unique_ptr<std::uint32_t[]> dimensions(new std::uint32_t[levels]);
+      for (std::uint32_t i = 0; i < levels; ++i) {
+        if (!ImageIO::ReadU32(file, dimensions[i])) return false;
+      }
+      // Innermost level first, each holding the one inside it as its element type.
+      Owned type = std::move(element);
+      for (std::uint32_t i = levels; i-- > 1;) {
+        auto* level = new BVSArray();
+        level->SetDeclaredSize(dimensions[i]);
+        level->SetTemplate(type.release());
+        type.reset(level);
+      }
+      Owned array(new BVSArray());
+      auto* outer = static_cast<BVSArray*>(array.get());
+      outer->SetDeclaredSize(dimensions[0]);
+      outer->SetTemplate(type.release());
+      if (!ReadElements(file, *outer, nested)) return false;
+      out = std::move(array);
+      return true;
+    }
+    case BVSKind::kPointer: {
+      // The legacy layout stores the bare kind word.
+      if (::IsLegacyPointerLayout()) {
+        out.reset(MakeTypePointer(nullptr, false));
+        return true;
+      }
+      std::uint8_t code[4] = {};
+      std::uint8_t constFlag = 0;
+      file->Read(code, 4);
+      file->Read(&constFlag, 1);
+      Owned target;
+      if (!nested(target)) return false;
+      auto* pointer = static_cast<BVSPointer*>(MakeTypePointer(target.release(), false));
+      pointer->SetElementType(static_cast<std::int32_t>(code[0] | code[1] << 8 | code[2] << 16 |
+                                                        static_cast<std::uint32_t>(code[3]) << 24));
+      pointer->SetFlag(constFlag);
+      out.reset(pointer);
+      return true;
+    }
     case 1: {
       Owned target;
       if (!ReadNested64(image, file, depth, target)) return false;
@@ -133,10 +221,7 @@ bool ReadBody64(BVSExecutionImage* image, BSLFileObject* file, std::uint32_t dep
       out.reset(function.release());
       return true;
     }
-    default:
-      // Class instances, arrays, hashes, pointers (8, 17, 18) need classes still to come;
-      // everything else is malformed.
-      return false;
+    default: return false;  // malformed
   }
 }
 
@@ -167,6 +252,48 @@ bool Write64At(BSLFileObject* file, BVSObject* object, std::uint32_t depth) {
     case BVSKind::kReference:
       return ImageIO::WriteU32(file, 1) &&
              Write64At(file, static_cast<BVSReference*>(object)->GetTarget(), depth + 1);
+    case BVSKind::kArray: {
+      auto* array = static_cast<BVSArray*>(object);
+      // A chain of array levels that ends at an element type is a typed array (17).
+      std::uint32_t levels = 1;
+      BVSObject* element = array->GetTemplate();
+      while (element != nullptr && element->GetKind() == BVSKind::kArray && levels < kMaxDepth) {
+        element = static_cast<BVSArray*>(element)->GetTemplate();
+        ++levels;
+      }
+      if (element != nullptr && element->GetKind() == BVSKind::kArray) return false;
+      if (element == nullptr) {
+        if (!ImageIO::WriteU32(file, BVSKind::kArray)) return false;
+      } else {
+        if (!ImageIO::WriteU32(file, 17) || !Write64At(file, element, depth + 1) ||
+            !ImageIO::WriteU32(file, levels)) {
+          return false;
+        }
+        for (BVSObject* level = array; level != element; level = static_cast<BVSArray*>(level)->GetTemplate()) {
+          if (!ImageIO::WriteU32(file, static_cast<BVSArray*>(level)->GetDeclaredSize())) return false;
+        }
+      }
+      if (!ImageIO::WriteU32(file, array->GetCount())) return false;
+      for (std::uint32_t i = 0; i < array->GetCount(); ++i) {
+        if (!Write64At(file, array->Elements().items[i], depth + 1)) return false;
+      }
+      return true;
+    }
+    case BVSKind::kHash: {
+      BVSObject* element = static_cast<BVSHash*>(object)->GetTemplate();
+      if (element == nullptr) return ImageIO::WriteU32(file, BVSKind::kHash);
+      return ImageIO::WriteU32(file, 18) && Write64At(file, element, depth + 1);
+    }
+    case BVSKind::kPointer: {
+      auto* pointer = static_cast<BVSPointer*>(object);
+      if (!ImageIO::WriteU32(file, BVSKind::kPointer)) return false;
+      const auto code = static_cast<std::uint32_t>(pointer->GetElementType());
+      const std::uint8_t bytes[5] = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8),
+                                     static_cast<std::uint8_t>(code >> 16), static_cast<std::uint8_t>(code >> 24),
+                                     pointer->GetFlag()};
+      file->Write(bytes, 5);
+      return Write64At(file, pointer->GetTarget(), depth + 1);
+    }
     case BVSKind::kInteger: {
       auto* integer = static_cast<BVSInteger*>(object);
       const auto range = static_cast<std::uint64_t>(integer->GetMask());
@@ -193,10 +320,19 @@ bool Write64At(BSLFileObject* file, BVSObject* object, std::uint32_t depth) {
   }
 }
 
-bool Read32At(BSLFileObject* file, Owned& out) {
+bool Read32At(BVSExecutionImage* image, BSLFileObject* file, std::uint32_t depth, Owned& out) {
   std::uint32_t kind;
-  if (!ImageIO::ReadU32(file, kind)) return false;
+  if (depth >= kMaxDepth || !ImageIO::ReadU32(file, kind)) return false;
   switch (kind) {
+    case BVSKind::kByName: return ReadClassObject(image, file, out);
+    case BVSKind::kArray: {
+      Owned array(new BVSArray());
+      auto nested = [&](Owned& element) { return Read32At(image, file, depth + 1, element); };
+      if (!ReadElements(file, *static_cast<BVSArray*>(array.get()), nested)) return false;
+      out = std::move(array);
+      return true;
+    }
+    case BVSKind::kHash: out.reset(new BVSHash()); return true;
     case 1: out.reset(new BVSReference()); return true;
     case 4: {
       std::uint32_t low;
@@ -216,7 +352,7 @@ bool Read32At(BSLFileObject* file, Owned& out) {
       out.reset(new BVSString(text.GetText()));
       return true;
     }
-    default: return false;  // 0, 2 and 3 wait for classes, arrays and hashes
+    default: return false;
   }
 }
 
@@ -238,9 +374,9 @@ int Read64(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out) {
   return 0;
 }
 
-int Read32(BVSExecutionImage*, BSLFileObject* file, BVSObject** out) {
+int Read32(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out) {
   Owned object;
-  if (!Read32At(file, object)) return 1;
+  if (!Read32At(image, file, 0, object)) return 1;
   *out = object.release();
   return 0;
 }
@@ -251,21 +387,33 @@ int Read(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out) {
 
 int Write64(BSLFileObject* file, BVSObject* object) { return Write64At(file, object, 0) ? 0 : 1; }
 
-int Write32(BSLFileObject* file, BVSObject* object) {
-  if (object == nullptr) return 1;
+namespace {
+
+bool Write32At(BSLFileObject* file, BVSObject* object, std::uint32_t depth) {
+  if (object == nullptr || depth >= kMaxDepth) return false;
   const std::int32_t kind = object->GetKind();
-  if (!ImageIO::WriteU32(file, static_cast<std::uint32_t>(kind))) return 1;
+  if (!ImageIO::WriteU32(file, static_cast<std::uint32_t>(kind))) return false;
   switch (kind) {
-    case BVSKind::kByName: return WriteText(file, object->GetTypeName()) ? 0 : 1;
+    case BVSKind::kByName: return WriteText(file, object->GetTypeName());
     case BVSKind::kInteger:
-      return ImageIO::WriteU32(file, static_cast<std::uint32_t>(static_cast<BVSInteger*>(object)->GetValue())) ? 0 : 1;
-    case BVSKind::kReal:
-      return ImageIO::WriteU64(file, FromDouble(static_cast<BVSReal*>(object)->GetValue())) ? 0 : 1;
-    case BVSKind::kString: return WriteText(file, static_cast<BVSString*>(object)->GetText()) ? 0 : 1;
-    case BVSKind::kArray: return 1;  // its elements wait for the array class
-    default: return 0;               // the bare kind word
+      return ImageIO::WriteU32(file, static_cast<std::uint32_t>(static_cast<BVSInteger*>(object)->GetValue()));
+    case BVSKind::kReal: return ImageIO::WriteU64(file, FromDouble(static_cast<BVSReal*>(object)->GetValue()));
+    case BVSKind::kString: return WriteText(file, static_cast<BVSString*>(object)->GetText());
+    case BVSKind::kArray: {
+      auto* array = static_cast<BVSArray*>(object);
+      if (!ImageIO::WriteU32(file, array->GetCount())) return false;
+      for (std::uint32_t i = 0; i < array->GetCount(); ++i) {
+        if (!Write32At(file, array->Elements().items[i], depth + 1)) return false;
+      }
+      return true;
+    }
+    default: return true;  // the bare kind word
   }
 }
+
+}  // namespace
+
+int Write32(BSLFileObject* file, BVSObject* object) { return Write32At(file, object, 0) ? 0 : 1; }
 
 int Write(BVSExecutionImage* image, BSLFileObject* file, BVSObject* object) {
   return image->GetHeader().Uses64BitValues() ? Write64(file, object) : Write32(file, object);

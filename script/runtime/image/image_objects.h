@@ -2,9 +2,6 @@
 // pointer width 64, and always inside class and prototype bodies) or the older 32-bit form.
 // Objects nest at most kMaxDepth levels. Also the prototype body of function values and
 // class member functions.
-//
-// The kinds whose value classes do not exist yet (class instances, arrays, hashes, pointers
-// and their refined kinds 17 and 18) fail to read and to write.
 #pragma once
 
 #include <cstdint>

@@ -136,8 +136,8 @@ TEST(ClassRecords, HostileRecordsFail) {
          w.Begin("classinf").U32(0x40000000).Raw(Bytes(16, 0)).End();
          return w.Finish();
        }()},
-      {"member type of a class still to come", OneClass([](ImageWriter& w) {
-         w.U32(0).Text(u"A").Text(u"A").U32(0).U32(0).U32(1).Text(u"m").U32(0).U32(2).U32(0).U32(0).U32(0);
+      {"member type of a malformed kind", OneClass([](ImageWriter& w) {
+         w.U32(0).Text(u"A").Text(u"A").U32(0).U32(0).U32(1).Text(u"m").U32(0).U32(9).U32(0).U32(0).U32(0);
        })},
   };
   for (const Case& c : cases) {

@@ -6,10 +6,15 @@
 #include <string>
 
 #include "base/e_memory_file.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/image/class_info_object.h"
+#include "script/runtime/image/image_format.h"
 #include "script/runtime/image/image_objects.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_function.h"
@@ -167,6 +172,128 @@ TEST(ImageObjects, NestingCapAndHostileKinds) {
   BVSObject* out = nullptr;
   EXPECT_EQ(ImageObjects::Read64(&image, &record, &out), 1);
   EXPECT_EQ(out, nullptr);
+}
+
+std::wstring TypeTextOf(BVSObject* object) {
+  EWideString text;
+  BVSTypeInfo::GetObjectTypeText(text, object);
+  return std::wstring(text.GetText(), text.GetLength());
+}
+
+BVSObject* ArrayType(std::uint32_t dimension, BVSObject* element) {
+  auto* array = new BVSArray();
+  array->SetDeclaredSize(dimension);
+  array->SetTemplate(element);
+  return array;
+}
+
+TEST(ImageObjects, ContainerPointerAndClassKinds) {
+  // A two-level typed array: kind 17, the element type, the levels, then its own elements.
+  BVSTypeInfo grid(0, ArrayType(3, ArrayType(4, new BVSInteger(0, BVSInteger::kInt32))));
+  const Bytes gridBytes = Written64(grid.TypeObject);
+  EXPECT_EQ(gridBytes, (Bytes{17, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}));
+  struct Case {
+    const char* name;
+    BVSObject* object;
+    std::uint32_t kind;
+    const wchar_t* text;
+  } cases[] = {
+      {"typed array", ArrayType(3, ArrayType(4, new BVSInteger(0, BVSInteger::kInt32))), 17, L"int32[3][4]"},
+      {"typed hash", [] {
+         auto* h = new BVSHash();
+         h->SetTemplate(new BVSString(L""));
+         return static_cast<BVSObject*>(h);
+       }(), 18, L"Hash<String>"},
+      {"untyped hash", new BVSHash(), 3, L"Hash"},
+      {"untyped array with elements", [] {
+         auto* a = new BVSArray();
+         a->Elements().Add(new BVSInteger(1));
+         a->Elements().Add(new BVSString(L"s"));
+         return static_cast<BVSObject*>(a);
+       }(), 2, nullptr},
+      {"pointer to const", MakeTypePointer(new BVSInteger(0, BVSInteger::kInt16), true), 8, L"int16 const*"},
+      {"class the image lacks", new BVSExecutionImage::BVSClassInfoObject(L"Sprite", nullptr), 0, L"Sprite"},
+  };
+  for (const Case& c : cases) {
+    BVSTypeInfo holder(0, c.object);
+    const Bytes bytes = Written64(c.object);
+    ASSERT_GE(bytes.size(), 4u) << c.name;
+    EXPECT_EQ(KindOf(bytes), c.kind) << c.name;
+    int result = 1;
+    BVSTypeInfo read(0, Read64(bytes, &result));
+    ASSERT_EQ(result, 0) << c.name;
+    ASSERT_NE(read.TypeObject, nullptr) << c.name;
+    EXPECT_EQ(read.TypeObject->GetKind(), c.object->GetKind()) << c.name;
+    if (c.text != nullptr) EXPECT_EQ(TypeTextOf(read.TypeObject), c.text) << c.name;
+    EXPECT_EQ(Written64(read.TypeObject), bytes) << c.name;
+  }
+
+  // The pointer's element code and const byte come back; the class object names no class.
+  auto* pointer = static_cast<BVSPointer*>(MakeTypePointer(nullptr, false));
+  pointer->SetElementType(7);
+  pointer->SetFlag(1);
+  BVSTypeInfo pointerHolder(0, pointer);
+  const Bytes pointerBytes = Written64(pointer);
+  EXPECT_EQ(pointerBytes, (Bytes{8, 0, 0, 0, 7, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+  BVSTypeInfo readPointer(0, Read64(pointerBytes));
+  ASSERT_NE(readPointer.TypeObject, nullptr);
+  EXPECT_EQ(static_cast<BVSPointer*>(readPointer.TypeObject)->GetElementType(), 7);
+  // With the legacy layout the kind word stands alone.
+  SetLegacyPointerLayout(true);
+  int result = 1;
+  BVSTypeInfo legacy(0, Read64(Bytes{8, 0, 0, 0}, &result));
+  SetLegacyPointerLayout(false);
+  EXPECT_EQ(result, 0);
+  ASSERT_NE(legacy.TypeObject, nullptr);
+  EXPECT_EQ(legacy.TypeObject->GetKind(), BVSKind::kPointer);
+}
+
+TEST(ImageObjects, HostileContainerKindsFail) {
+  const Bytes cases[] = {
+      {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x0F},                  // more elements than bytes
+      {2, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0},  // second malformed
+      {17, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0},                 // no levels
+      {17, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},     // levels beyond the record
+      {17, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0},     // a dimension missing
+      {18, 0, 0, 0},                                          // element type missing
+      {8, 0, 0, 0, 0, 0, 0, 0, 0},                            // target missing
+  };
+  for (const Bytes& bytes : cases) {
+    int result = 0;
+    EXPECT_EQ(Read64(bytes, &result), nullptr) << bytes.size();
+    EXPECT_EQ(result, 1) << bytes.size();
+  }
+}
+
+TEST(ImageObjects, ThirtyTwoBitContainersAndClasses) {
+  BVSArray array;
+  array.Elements().Add(new BVSInteger(-2));
+  array.Elements().Add(new BVSExecutionImage::BVSClassInfoObject(L"A", nullptr));
+  array.Elements().Add(new BVSHash());
+  EMemoryFile file;
+  file.SetBufferLength(64);
+  ASSERT_EQ(ImageObjects::Write32(&file, &array), 0);
+  EXPECT_EQ(Contents(file), (Bytes{2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,
+                                   0, 0, 0, 0, 1, 0, 0, 0, 'A', 0, 3, 0, 0, 0}));
+  file.Seek(0, BSLFileObject::kSeekBegin);
+  BVSExecutionImage image;
+  BVSObject* out = nullptr;
+  ASSERT_EQ(ImageObjects::Read32(&image, &file, &out), 0);
+  BVSTypeInfo holder(0, out);
+  auto* read = static_cast<BVSArray*>(out);
+  ASSERT_EQ(read->GetCount(), 3u);
+  EXPECT_EQ(static_cast<BVSInteger*>(read->Elements().items[0])->GetValue(), -2);
+  EXPECT_EQ(std::wstring(read->Elements().items[1]->GetTypeName()), L"A");
+  EXPECT_EQ(read->Elements().items[1]->GetClassInfo(), nullptr);
+  EXPECT_EQ(read->Elements().items[2]->GetKind(), BVSKind::kHash);
+  // A pointer is written as its bare kind word, which the reader refuses.
+  BVSTypeInfo pointer(0, MakeTypePointer(nullptr, false));
+  Fill(file, Bytes{});
+  ASSERT_EQ(ImageObjects::Write32(&file, pointer.TypeObject), 0);
+  EXPECT_EQ(Contents(file), (Bytes{8, 0, 0, 0}));
+  file.Seek(0, BSLFileObject::kSeekBegin);
+  EXPECT_EQ(ImageObjects::Read32(&image, &file, &out), 1);
 }
 
 }  // namespace
