@@ -1,4 +1,5 @@
 #include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/image/image_objects.h"
 
 #include <cstring>
 #include <new>
@@ -88,6 +89,8 @@ void BVSExecutionImage::ClearImage() {
   header_.words[2] = 0x101;
   workingGlobals_.clear();
   initialGlobals_.clear();
+  globalPrototypes_.DeleteContents();
+  dataTable_.DeleteContents();
   constants_.clear();
   shared_.clear();
   for (ImageNumberList& list : startup_) list.RemoveAll();
@@ -174,7 +177,8 @@ struct BVSExecutionImage::Reader {
     if (IsTag(tag, kConstImage)) return ReadBody(f, image.constants_, nullptr);
     if (IsTag(tag, kShareImage)) return ReadBody(f, image.shared_, nullptr);
     if (IsTag(tag, kClassInfo)) return ClassRecords::Read(image, f);
-    if (IsTag(tag, kGlobal) || IsTag(tag, kData)) return NoValues();
+    if (IsTag(tag, kGlobal)) return GlobalValues();
+    if (IsTag(tag, kData)) return DataEntries();
     if (IsTag(tag, kFunction)) {
       return ImageIO::ReadNumberList(f, image.startup_[kObjectPrologue]) &&
              ImageIO::ReadNumberList(f, image.startup_[kObjectEpilogue]) &&
@@ -202,9 +206,57 @@ struct BVSExecutionImage::Reader {
   }
 
   // Records whose entries are script values: only an empty one can be held yet.
-  bool NoValues() {
+  // One named value into the table; the value is deleted when it cannot be added.
+  bool NamedValue(BVSGlobal& table) {
+    EWideString name;
+    BVSObject* value = nullptr;
+    if (!file.ReadWideString(name) || BVSExecutionImage::ReadImageObject(&image, &file, &value) != 0) {
+      return false;
+    }
+    if (table.AddElement(name.GetText(), value)) return true;
+    delete value;
+    return false;
+  }
+
+  bool GlobalValues() {
     std::uint32_t n;
-    return ImageIO::ReadU32(&file, n) && n == 0;
+    // Each entry takes at least a name length and a kind word.
+    if (!ImageIO::ReadCount(&file, 8, n)) return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (!NamedValue(image.globalPrototypes_)) return false;
+    }
+    return true;
+  }
+
+  bool DataEntries() {
+    std::uint32_t n;
+    if (!ImageIO::ReadCount(&file, 8, n)) return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      EWideString name;
+      std::uint32_t k;
+      if (!file.ReadWideString(name) || !ImageIO::ReadU32(&file, k)) return false;
+      if ((k & 0x80000000u) != 0) {
+        BVSObject* value = nullptr;
+        if (BVSExecutionImage::ReadImageObject(&image, &file, &value) != 0) return false;
+        if (!image.dataTable_.AddElement(name.GetText(), value)) {
+          delete value;
+          return false;
+        }
+        continue;
+      }
+      // A group of members: at least a name length and a kind word each.
+      if (k > file.GetLength() - file.GetPosition() || k > (file.GetLength() - file.GetPosition()) / 8) {
+        return false;
+      }
+      auto* group = new BVSGlobal();
+      bool ok = true;
+      for (std::uint32_t m = 0; m < k && ok; ++m) ok = NamedValue(*group);
+      if (!ok || !image.dataTable_.AddElement(name.GetText(), group)) {
+        delete group;
+        return false;
+      }
+    }
+    return true;
   }
 
   bool ConstantStrings() {
@@ -300,6 +352,46 @@ struct BVSExecutionImage::Writer {
   bool Constants() { return WriteBytes(&file, image.constants_.data(), image.constants_.size()); }
   bool Shared() { return WriteBytes(&file, image.shared_.data(), image.shared_.size()); }
   bool Empty() { return ImageIO::WriteU32(&file, 0); }
+  bool NamedValue(const wchar_t* name, BVSObject* value) {
+    return file.WriteWideString(EWideString(name != nullptr ? name : L"")) &&
+           WriteValue(value);
+  }
+  // In the form the header selects.
+  bool WriteValue(BVSObject* value) {
+    return (image.GetHeader().Uses64BitValues() ? ImageObjects::Write64(&file, value)
+                                                : ImageObjects::Write32(&file, value)) == 0;
+  }
+  bool GlobalValues() {
+    // Read only; the tables hand out their elements through non-const access.
+    auto& table = const_cast<BVSGlobal&>(image.globalPrototypes_);
+    if (!ImageIO::WriteU32(&file, table.GetCount())) return false;
+    for (std::uint32_t i = 0; i < table.GetCount(); ++i) {
+      if (!NamedValue(table.GetElementName(i), table.Elements().items[i])) return false;
+    }
+    return true;
+  }
+  bool DataEntries() {
+    auto& table = const_cast<BVSGlobal&>(image.dataTable_);
+    if (!ImageIO::WriteU32(&file, table.GetCount())) return false;
+    for (std::uint32_t i = 0; i < table.GetCount(); ++i) {
+      BVSObject* entry = table.Elements().items[i];
+      if (!file.WriteWideString(EWideString(table.GetElementName(i) != nullptr ? table.GetElementName(i) : L""))) {
+        return false;
+      }
+      auto* group = entry != nullptr ? BSLCast<BVSGlobal>(entry) : nullptr;
+      if (group == nullptr) {
+        if (!ImageIO::WriteU32(&file, 0x80000000u) || !WriteValue(entry)) {
+          return false;
+        }
+        continue;
+      }
+      if (!ImageIO::WriteU32(&file, group->GetCount())) return false;
+      for (std::uint32_t m = 0; m < group->GetCount(); ++m) {
+        if (!NamedValue(group->GetElementName(m), group->Elements().items[m])) return false;
+      }
+    }
+    return true;
+  }
   bool Classes() { return ClassRecords::Write(image, &file); }
   bool Functions() {
     return ImageIO::WriteNumberList(&file, image.startup_[kObjectPrologue]) &&
@@ -368,8 +460,8 @@ struct BVSExecutionImage::Writer {
            (image.shared_.empty() || Record(kShareImage, &W::Shared)) &&
            Record(kClassInfo, &W::Classes) && Record(kFunction, &W::Functions) &&
            Record(kInitNaked, &W::NakedStartup) && Record(kFuncInfo, &W::FunctionInfo) &&
-           Record(kSymbolInfo, &W::Symbols) && Record(kGlobal, &W::Empty) &&
-           Record(kData, &W::Empty) && Record(kConstString, &W::ConstantStrings) &&
+           Record(kSymbolInfo, &W::Symbols) && Record(kGlobal, &W::GlobalValues) &&
+           Record(kData, &W::DataEntries) && Record(kConstString, &W::ConstantStrings) &&
            Record(kLinkInfo, &W::LinkInfo) && Record(kLinkEx64, &W::LinkEx64) &&
            Record(kRefFunc, &W::FunctionReferences) && Record(kRefCode, &W::CodeReferences) &&
            Record(kRefClass, &W::ClassRelocations) && Record(kImportNative, &W::Imports);

@@ -4,10 +4,9 @@
 // class-import table is the image's symbol table and its system-call import table the list
 // of naked functions.
 //
-// Not held yet: the prototype objects of globals and data entries and the constant-string
-// objects, which need the array and global classes. Until then a read that meets a
-// "global  " or "data    " record with entries fails, and the code and data images are plain
-// byte blocks.
+// The prototype objects of globals and data entries are held in Globals (named arrays); a
+// data entry with members is a Global of its own. Not held yet: the constant-string objects.
+// The code and data images are plain byte blocks.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "base/e_obj_array.h"
 #include "base/e_wide_string.h"
+#include "script/runtime/globals/bvs_global.h"
 #include "script/runtime/image/image_format.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/vm/machine/standard_vm.h"
@@ -92,6 +92,10 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   const std::vector<std::uint8_t>& GetConstants() const { return constants_; }
   const std::vector<std::uint8_t>& GetSharedData() const { return shared_; }
 
+  // The global variables' prototype objects and the data entries, by name.
+  BVSGlobal& GetGlobalPrototypes() { return globalPrototypes_; }
+  BVSGlobal& GetDataTable() { return dataTable_; }
+
   const ImageFunctionTable& GetFunctions() const { return functions_; }
   const ImageSymbolTable& GetNakedSymbols() const { return nakedSymbols_; }
   // Object prologue, object epilogue, naked prologue, naked epilogue.
@@ -114,6 +118,8 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   std::vector<std::uint8_t> code_;
   std::uint32_t codeLength_ = 0;
   std::vector<std::uint8_t> workingGlobals_;
+  BVSGlobal globalPrototypes_;
+  BVSGlobal dataTable_;
   std::vector<std::uint8_t> initialGlobals_;
   std::vector<std::uint8_t> constants_;
   std::vector<std::uint8_t> shared_;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "support/image_writer.h"
 #include "support/memory_files.h"
 
@@ -240,6 +242,78 @@ TEST(ExecutionImage, WriteFailsOnAShortWrite) {
   }
   EMemoryFile readOnly;  // never opened for writing
   EXPECT_EQ(image.WriteExecution(&readOnly), 1);
+}
+
+std::wstring NameAt(BVSGlobal& table, std::uint32_t i) {
+  const wchar_t* name = table.GetElementName(i);
+  return name != nullptr ? name : L"<null>";
+}
+
+TEST(ExecutionImage, GlobalAndDataRecordsHoldNamedValues) {
+  auto build = [](bool header) {
+    ImageWriter w;
+    if (header) w.Header({1, 64, 0x101, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF});
+    w.Begin("global").U32(2).Text(u"count").U32(4).U64(7).Text(u"title").StringValue(u"t").End();
+    w.Begin("data").U32(2).Text(u"one").U32(0x80000000).U32(4).U64(9);
+    w.Text(u"group").U32(2).Text(u"a").U32(4).U64(1).Text(u"b").NullValue().End();
+    return w.Finish();
+  };
+  BVSExecutionImage image;
+  const Bytes golden = build(true);
+  ASSERT_EQ(Read(image, golden), 0);
+  BVSGlobal& globals = image.GetGlobalPrototypes();
+  ASSERT_EQ(globals.GetCount(), 2u);
+  EXPECT_EQ(NameAt(globals, 1), L"title");
+  EXPECT_EQ(static_cast<BVSInteger*>(globals.Elements().items[0])->GetValue(), 7);
+  BVSGlobal& data = image.GetDataTable();
+  ASSERT_EQ(data.GetCount(), 2u);
+  EXPECT_EQ(data.Elements().items[0]->GetKind(), BVSKind::kInteger);
+  auto* group = BSLCast<BVSGlobal>(data.Elements().items[1]);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->GetCount(), 2u);
+  EXPECT_EQ(NameAt(*group, 1), L"b");
+  EXPECT_EQ(group->Elements().items[1], nullptr);
+
+  // Written back byte for byte, and a new read starts from empty tables.
+  BVSExecutionImage again;
+  ASSERT_EQ(Read(again, Write(image)), 0);
+  EXPECT_EQ(Write(again), Write(image));
+  ASSERT_EQ(Read(again, Write(image)), 0);
+  EXPECT_EQ(again.GetGlobalPrototypes().GetCount(), 2u);
+
+  // Without a header the values are in the 32-bit form: the 8-byte integers do not parse.
+  BVSExecutionImage old;
+  EXPECT_EQ(Read(old, build(false)), 1);
+  ImageWriter w32;
+  w32.Begin("global").U32(1).Text(u"n").Integer32Value(-3).End();
+  ASSERT_EQ(Read(old, w32.Finish()), 0);
+  ASSERT_EQ(old.GetGlobalPrototypes().GetCount(), 1u);
+  EXPECT_EQ(static_cast<BVSInteger*>(old.GetGlobalPrototypes().Elements().items[0])->GetValue(), -3);
+
+  // Entries beyond what the record holds fail before anything is made.
+  ImageWriter hostile;
+  hostile.Header({1, 64}).Begin("data").U32(1).Text(u"g").U32(0x7FFFFFFF).End();
+  EXPECT_EQ(Read(old, hostile.Finish()), 1);
+}
+
+TEST(ExecutionImage, GlobalPointerInTheLegacyLayoutLoadsOnTheRetry) {
+  // A pointer global stored as its bare kind word: the current layout expects a body and
+  // fails; the retry with the legacy layout reads it, and the layout stays on.
+  ImageWriter w;
+  w.Header({1, 64, 0x101, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF});
+  w.Begin("global").U32(1).Text(u"p").U32(8).End();
+  EMemoryFile memory;
+  Fill(memory, w.Finish());
+  BVSExecutionImage image;
+  SetLegacyPointerLayout(false);
+  ASSERT_EQ(LoadExecutionImage(image, &memory), 0);
+  EXPECT_TRUE(IsLegacyPointerLayout());
+  SetLegacyPointerLayout(false);
+  ASSERT_EQ(image.GetGlobalPrototypes().GetCount(), 1u);
+  BVSObject* pointer = image.GetGlobalPrototypes().Elements().items[0];
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(pointer->GetKind(), BVSKind::kPointer);
+  EXPECT_EQ(static_cast<BVSPointer*>(pointer)->GetTarget(), nullptr);
 }
 
 }  // namespace
