@@ -22,6 +22,17 @@ namespace {
 // fetch needs no test of its own (a taken transfer has tested its target). Only the last
 // instruction of a segment fails that test; it runs through the checked dispatch table and
 // the loop goes on from the context's instruction pointer, which is tested before the fetch.
+// What the handler's test adds to p: the length, less one for instructions that never go on
+// to the next byte (transfers and break: they jump to a target they test, or stop the loop),
+// which may therefore end the segment without taking the slow path.
+constexpr uint32_t FittingLength(uint8_t opcode, InstructionForm form) {
+  const uint32_t length = FormLength(form);
+  switch (opcode) {
+    case 0xD0: case 0xD1: case 0xD4: case 0xD5: case 0xD8: case 0xFD: return length - 1;
+    default: return length;
+  }
+}
+
 template <bool Budgeted>
 uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
   // The handlers' addresses, filled on the first run (every thread writes the same values).
@@ -38,6 +49,9 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
   const uint8_t *const code = c.code;
   const uint32_t length = c.codeLength;
   const uintptr_t end = reinterpret_cast<uintptr_t>(code) + length;
+  // Kept in a register: otherwise every dispatch computes the table's address again.
+  const std::atomic<const void *> *table = labels;
+  asm("" : "+r"(table));
   const uint8_t *p = nullptr;
 
 #define RUXAL_STATUS_TEST                                                                    \
@@ -49,7 +63,7 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
   }
 #define RUXAL_NEXT  \
   RUXAL_STATUS_TEST \
-  goto *labels[*p].load(std::memory_order_relaxed);
+  goto *table[*p].load(std::memory_order_relaxed);
 
   // Entry, and after an instruction that left its instruction pointer in the context.
 resume:
@@ -63,12 +77,12 @@ resume:
     goto stopped;
   }
   p = code + c.ip;
-  goto *labels[*p].load(std::memory_order_relaxed);
+  goto *table[*p].load(std::memory_order_relaxed);
 
-#define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                              \
-  op_##Name : {                                                                                        \
-    if (__builtin_expect(reinterpret_cast<uintptr_t>(p) + FormLength(InstructionForm::form) >= end, 0)) \
-      goto last_in_segment;                                                                            \
+#define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
+  op_##Name : {                                                                                   \
+    if (__builtin_expect(reinterpret_cast<uintptr_t>(p) + FittingLength(opcode, InstructionForm::form) >= end, 0)) \
+      goto last_in_segment;                                                                       \
     Execute_##Name(c, p);                                                                              \
     if (p == nullptr) goto resume; /* left the segment: the context holds ip */                        \
     RUXAL_NEXT                                                                                         \
