@@ -91,7 +91,16 @@ case "$cmd" in
     fi
     configure_and_build "$ROOT/build-fuzz" -DRUXAL_FUZZ=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    echo "Fuzz targets are in build-fuzz/tests/fuzz/."
+    echo "Fuzz targets are in build-fuzz/tests/fuzz/. Run one with its seeds and dictionary (new"
+    echo "inputs go to the first folder, never into the checked-in corpus):"
+    for t in "$ROOT"/build-fuzz/tests/fuzz/fuzz_*; do
+      [ -x "$t" ] || continue
+      name=${t##*/fuzz_}
+      line="  mkdir -p build-fuzz/corpus/$name && build-fuzz/tests/fuzz/fuzz_$name build-fuzz/corpus/$name"
+      [ -d "$ROOT/tests/fuzz/corpus/$name" ] && line+=" tests/fuzz/corpus/$name"
+      [ -f "$ROOT/tests/fuzz/$name.dict" ] && line+=" -dict=tests/fuzz/$name.dict"
+      echo "$line -max_total_time=600"
+    done
     ;;
   *)
     echo "usage: ./build.sh test [--asan] | run [OPTIONS] [GAME_DIR] | bench | fuzz" >&2

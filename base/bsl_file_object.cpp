@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/e_wide_string.h"
+#include "base/text_encoding.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BSLFileObject, "BSLFileObject", BSLObject)
 
@@ -47,4 +48,31 @@ bool BSLFileObject::WriteWideString(const EWideString& text) {
   if (Write(header, sizeof header) != sizeof header) return false;
   if (units.empty()) return true;
   return Write(units.data(), units.size()) == units.size();
+}
+
+bool BSLFileObject::ReadWideString(EWideString& out) {
+  std::uint8_t head[4];
+  if (Read(head, sizeof head) != sizeof head) return false;
+  const std::uint32_t count = head[0] | std::uint32_t{head[1]} << 8 |
+                              std::uint32_t{head[2]} << 16 | std::uint32_t{head[3]} << 24;
+  return ReadWideStringUnits(count, out);
+}
+
+bool BSLFileObject::ReadWideStringUnits(std::uint32_t count, EWideString& out) {
+  // Refuse a count the rest of the file cannot hold before allocating for it.
+  const std::uint64_t length = GetLargeLength();
+  const std::uint64_t position = GetLargePosition();
+  if (length < position || (length - position) / 2 < count) return false;
+  if (count == 0) {
+    EWideString empty;
+    out = empty;
+    return true;
+  }
+  std::vector<std::uint8_t> bytes(std::size_t{count} * 2);
+  if (Read(bytes.data(), bytes.size()) != bytes.size()) return false;
+  std::vector<char16_t> units(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    units[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
+  return DecodeUTF16ToWide(units.data(), count, out);
 }

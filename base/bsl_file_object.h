@@ -47,6 +47,13 @@ class BSLFileObject : public BSLObject {
   // points from U+10000 as surrogate pairs). False when a write was short or a code point
   // lies above U+10FFFF (then nothing is written).
   bool WriteWideString(const EWideString& text);
+  // Reads what WriteWideString writes: a u32 count n, then n units. A high surrogate followed
+  // by a low one joins into one code point; any other unit is taken as it is. False (out
+  // unchanged) when the count cannot be read, fewer than 2n bytes are left before the end of
+  // the file, or the units cannot be read.
+  bool ReadWideString(EWideString& out);
+  // The same after the count: n units, checked against the bytes left before reading.
+  bool ReadWideStringUnits(std::uint32_t count, EWideString& out);
 
   // Callers may hold the lock around a sequence of calls.
   void Lock() { lock_.lock(); }

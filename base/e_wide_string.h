@@ -52,6 +52,21 @@ class EWideString : public EGenString<wchar_t, EWideString> {
   friend EWideString operator+(const EWideString& a, const wchar_t* b);
   friend EWideString operator+(const EWideString& a, const EWideString& b);
 
+  // Cutting and joining (e_wide_string_ops.cpp).
+  // The last min(n, length) characters; null gives the empty string.
+  static EWideString Right(const wchar_t* text, std::uint32_t length, std::uint32_t n);
+  // Up to and including the first colon when no slash or backslash comes before it, else "".
+  static EWideString GetFileDrive(const wchar_t* text);
+  // Every non-overlapping match of search replaced, left to right; an empty or null search
+  // gives the source unchanged, a null replacement counts as empty.
+  static EWideString ReplaceAll(const wchar_t* source, const wchar_t* search,
+                                const wchar_t* replacement);
+  // count characters from start (-1: the rest); a start at or after the end gives "".
+  static EWideString Substring(const wchar_t* text, std::int32_t start, std::int32_t count);
+  static EWideString Concatenate(const EWideString& first, const EWideString& second);
+  // Appends, growing to L + L/2 + 1 for the new length L when needed.
+  static void Append(EWideString& to, const EWideString& what);
+
   // Escaped forms in XML documents of description trees (e_wide_string_entities.cpp).
   // Replaces this text by source with <, >, ", & as entities and every character up to
   // U+0020 as a decimal reference; after each line feed that is not the last character a

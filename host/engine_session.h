@@ -73,8 +73,14 @@ class EngineSession {
   std::string returned_error;  // only pdruxal_error writes it
   void SetLastError(const std::string &text);
 
-  // --- Frame hand-over (under the mutex; read-back and previous copy SDL thread only) ---
-  std::vector<std::uint8_t> front_buffer, back_buffer, readback_buffer, previous_frame;
+  // --- Frame hand-over (under the mutex; read-back and the GL frames SDL thread only) ---
+  std::vector<std::uint8_t> front_buffer, back_buffer, readback_buffer;
+  // The frame hook's frames as GL hands them over (bottom row first, RGBA or BGRA, alpha as
+  // drawn): the newest read, and the read of the last published frame, for the
+  // identical-frame test. Publishing exchanges the two instead of copying.
+  std::vector<std::uint8_t> gl_frame, previous_gl_frame;
+  std::int32_t previous_width = 0, previous_height = 0;
+  bool previous_bgra = false;
   std::int32_t front_width = 0, front_height = 0, back_width = 0, back_height = 0;
   std::uint64_t front_sequence = 0, back_sequence = 0;
 

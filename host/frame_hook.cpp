@@ -4,10 +4,10 @@
 #include <time.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "host/engine_session.h"
+#include "host/frame_pixels.h"
 #include "host/host_clock.h"
 #include "host/sdl/pdsdl.h"
 #include "host/session_hooks.h"
@@ -43,10 +43,9 @@ void OnFrameRendered(void *user, SDL_Window *window) {
 
     const std::int64_t t0 = MonotonicNs();
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    s->readback_buffer.resize(bytes);
-    if (!PDSDL_ReadPixels(window, width, height, s->readback_buffer.data())) return;
-    std::uint8_t *pixels = s->readback_buffer.data();
-    for (std::size_t i = 3; i < bytes; i += 4) pixels[i] = 255;
+    s->gl_frame.resize(bytes);
+    bool bgra = false;
+    if (!PDSDL_ReadPixelsNative(window, width, height, s->gl_frame.data(), &bgra)) return;
     s->frames_read_back.fetch_add(1);
     const double readback_ms = static_cast<double>(MonotonicNs() - t0) / 1e6;
 
@@ -65,8 +64,19 @@ void OnFrameRendered(void *user, SDL_Window *window) {
 
     s->frame_width.exchange(width);
     s->frame_height.exchange(height);
-    if (s->previous_frame.size() == bytes && std::memcmp(s->previous_frame.data(), pixels, bytes) == 0) return;
-    s->previous_frame.assign(pixels, pixels + bytes);
+    s->readback_buffer.resize(bytes);  // first: a failure here publishes nothing
+    const GlFrame frame{s->gl_frame.data(), width, height, bgra};
+    if (s->previous_gl_frame.size() == bytes &&
+        SameHostPixels(frame, {s->previous_gl_frame.data(), s->previous_width, s->previous_height, s->previous_bgra},
+                       s->readback_buffer.data())) {
+      return;
+    }
+    ToHostPixels(frame, s->readback_buffer.data());
+    // The read becomes the published frame's: exchanged, not copied.
+    s->previous_gl_frame.swap(s->gl_frame);
+    s->previous_width = width;
+    s->previous_height = height;
+    s->previous_bgra = bgra;
     s->frames_published.fetch_add(1);
     const std::uint64_t sequence = s->sequence_counter.fetch_add(1) + 1;
     std::lock_guard<std::mutex> lock(s->mutex);

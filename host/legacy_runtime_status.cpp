@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/engine_services.h"
-#include "host/port_log.h"
+#include "system/platform/port_log.h"
 #include "host/recent_ops.h"
 
 namespace PDRuxalTez {
@@ -52,22 +52,6 @@ std::string LegacyRuntimeStatus::RuntimeError() {
 const char *ExecutionStateName(std::uint32_t state) {
   static const char *const kNames[] = {"halt", "execution", "suspend", "unknown", "interrupt"};
   return state < 5 ? kNames[state] : "unknown";
-}
-
-std::string RuntimeResultMessage(std::intptr_t result) {
-  if (result >= -4096 && result <= 4096) {
-    switch (result) {
-      case -1: return "unsupported operation";
-      case 0: return "success";
-      case 2: return "aborted";
-      case 3: return "invalid parameter";
-      case 4: return "timeout";
-      case 5: return "pending";
-      case 6: return "continue";
-      default: return "legacy runtime error";
-    }
-  }
-  return reinterpret_cast<const char *>(result);
 }
 
 void LogRuntime(int level, const std::string &text) {

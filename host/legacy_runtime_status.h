@@ -47,8 +47,6 @@ LegacyRuntimeStatus &LegacyStatus();
 
 // Names of execution states: 0 halt .. 4 interrupt, others "unknown".
 const char *ExecutionStateName(std::uint32_t state);
-// A result between -4096 and 4096 is a code, anything else the address of a message text.
-std::string RuntimeResultMessage(std::intptr_t result);
 
 // Logs through the port's log entry point with the tag "RuxalTez".
 void LogRuntime(int level, const std::string &text);

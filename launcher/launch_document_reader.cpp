@@ -1,6 +1,7 @@
 #include "launcher/launch_document_reader.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <set>
 
@@ -95,6 +96,16 @@ uint32_t ParsePsbKey(const std::string &value) {
     }
   }
   return static_cast<uint32_t>(number);
+}
+
+// What the path names (GameStorage::FileInfo::kind). A path the file system cannot even look
+// up, such as one with a name too long, is the document's fault and refused as such.
+int32_t KindAt(const fs::path &path) {
+  try {
+    return GameStorage::Inspect(path).kind;
+  } catch (const std::exception &e) {
+    throw ConfigError("Cannot inspect configured path: " + path.string() + ": " + e.what());
+  }
 }
 
 class DocumentReader {
@@ -201,14 +212,14 @@ class DocumentReader {
     const size_t slash = relative.rfind('/');
     if (!is_file && slash != std::string::npos) {
       const std::string last = relative.substr(slash + 1);
-      if (GameStorage::Inspect(root / relative).kind == 0 && GameStorage::Inspect(root / last).kind == 1) {
+      if (KindAt(root / relative) == 0 && KindAt(root / last) == 1) {
         record_.warnings.push_back("Configured archive " + relative + " found in the game folder");
         relative = last;
         resolved = prefix + last;
       }
     }
     SetAttribute(copy, "path", resolved);
-    if (GameStorage::Inspect(root / relative).kind == 0) {
+    if (KindAt(root / relative) == 0) {
       record_.warnings.push_back("Configured " + e.name + " does not exist: " + relative);
     }
     (is_file ? state_.folder_paths : state_.archive_paths).push_back((root / relative).string());

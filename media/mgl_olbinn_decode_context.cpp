@@ -82,8 +82,7 @@ uint64_t MGLOLBINNDecodeContext::Read(void *buffer, uint64_t count) {
     if (t == 0) {
       copyPosition_ = -1;
     } else {
-      const OLBINNHistory::PositionRow &row = h.rows[h.LastByte()];
-      const uint32_t position = row.positions[(row.slot - static_cast<uint32_t>(t)) & 255];
+      const uint32_t position = h.PositionOf(h.LastByte(), static_cast<uint32_t>(t));
       copyPosition_ = static_cast<int32_t>((position + 1) & OLBINNHistory::kWindowMask);
     }
   }

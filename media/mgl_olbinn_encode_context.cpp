@@ -80,9 +80,8 @@ uint64_t MGLOLBINNEncodeContext::Write(const void *buffer, uint64_t count) {
     uint32_t bestLength = 0;
     uint32_t bestT = 0;
     if (flags_ & kBackReferences) {
-      const OLBINNHistory::PositionRow &row = h.rows[last];
       for (uint32_t t = 1; t <= 255; ++t) {
-        const uint32_t p = row.positions[(row.slot - t) & 255];
+        const uint32_t p = h.PositionOf(last, t);
         if (h.window[p] != last) break;
         uint32_t usable = (h.windowPosition - p - 1) & OLBINNHistory::kWindowMask;
         if (usable > maxLength) usable = maxLength;

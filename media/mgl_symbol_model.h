@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -12,7 +13,12 @@
 
 namespace OLBIN {
 
-struct MGLSymbolModel {
+// Aligned to cache lines: the header (total, count, reciprocal, block sums) fills the first
+// line and every block of 16 entries one line after it, so a search that reads the header and
+// one block touches two lines, not up to four. The OLBINN tree holds 2,048 of these (3.3 MB)
+// and visits them in the order of the data, so on incompressible data every touched line is
+// a cache miss.
+struct alignas(64) MGLSymbolModel {
   struct Entry {
     uint16_t occurrence;
     int16_t symbol;  // -1: the escape
@@ -206,5 +212,8 @@ struct MGLSymbolModel {
 #endif
   }
 };
+
+static_assert(offsetof(MGLSymbolModel, entries) == 64, "the header is one cache line");
+static_assert(sizeof(MGLSymbolModel) % 64 == 0, "models in an array stay line-aligned");
 
 }  // namespace OLBIN

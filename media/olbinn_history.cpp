@@ -12,7 +12,8 @@ void OLBINNHistory::Reset() {
   ringIndex = 0;
   windowPosition = 0;
   std::memset(window, 0, sizeof window);
-  std::memset(rows, 0, sizeof rows);
+  std::memset(slots, 0, sizeof slots);
+  std::memset(positions, 0, sizeof positions);
 }
 
 // Both keep the positions in locals: recording byte by byte through the members would make
@@ -26,9 +27,7 @@ uint32_t OLBINNHistory::CopyPhrase(uint32_t from, uint32_t n, uint8_t *out) {
     out[i] = byte;
     ring[at] = byte;
     at = (at + 1) & 3;
-    PositionRow &row = rows[byte];
-    row.positions[row.slot] = position;
-    row.slot = (row.slot + 1) & 255;
+    positions[byte][slots[byte]++] = position;
     window[position] = byte;
     position = (position + 1) & kWindowMask;
   }
@@ -42,16 +41,15 @@ void OLBINNHistory::RepeatLast(uint32_t n, uint8_t *out) {
   std::memset(out, byte, n);
   for (uint32_t i = 0; i < n && i < 4; ++i) ring[(ringIndex + i) & 3] = byte;
   ringIndex = (ringIndex + n) & 3;
-  PositionRow &row = rows[byte];
-  uint32_t slot = row.slot;
+  uint8_t slot = slots[byte];
+  uint32_t *row = positions[byte];
   uint32_t position = windowPosition;
   for (uint32_t i = 0; i < n; ++i) {
-    row.positions[slot] = position;
-    slot = (slot + 1) & 255;
+    row[slot++] = position;
     window[position] = byte;
     position = (position + 1) & kWindowMask;
   }
-  row.slot = slot;
+  slots[byte] = slot;
   windowPosition = position;
 }
 

@@ -16,11 +16,6 @@ struct OLBINNHistory {
   static constexpr uint32_t kWindowMask = kWindowSize - 1;
   static constexpr uint32_t kMaxDepth = 4;
 
-  struct PositionRow {
-    uint32_t slot;             // the next slot to fill; the newest is slot - 1
-    uint32_t positions[256];   // window positions of the last writes of this byte value
-  };
-
   MGLSymbolModel nodes[kMaxNodes];
   uint32_t nodeCount;
   MGLSymbolModel root;
@@ -32,7 +27,14 @@ struct OLBINNHistory {
   uint32_t ringIndex;
   uint32_t windowPosition;
   uint8_t window[kWindowSize];
-  PositionRow rows[256];
+  // Per byte value, the window positions of its last 256 writes and the next slot to fill
+  // (the newest is slot - 1). The slots are kept apart from the positions: 256 bytes that stay
+  // cached, so recording a byte touches one line of positions instead of two.
+  uint8_t slots[256];
+  uint32_t positions[256][256];
+
+  // The window position of the t-th latest write of `byte` (t = 1: the latest).
+  uint32_t PositionOf(uint8_t byte, uint32_t t) const { return positions[byte][(slots[byte] - t) & 255]; }
 
   // A new block: a fresh root, no nodes, an empty window and table.
   void Reset();
@@ -44,9 +46,7 @@ struct OLBINNHistory {
   void Record(uint8_t byte) {
     ring[ringIndex] = byte;
     ringIndex = (ringIndex + 1) & 3;
-    PositionRow &row = rows[byte];
-    row.positions[row.slot] = windowPosition;
-    row.slot = (row.slot + 1) & 255;
+    positions[byte][slots[byte]++] = windowPosition;
     window[windowPosition] = byte;
     windowPosition = (windowPosition + 1) & kWindowMask;
   }

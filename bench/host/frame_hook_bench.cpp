@@ -1,14 +1,18 @@
-// The frame hook at 1920 x 1080 (read-back, identical-frame test, buffer exchange) against a bare
-// glReadPixels of the same size, on the surfaceless EGL pbuffer of the host video driver.
+// The frame hook at 1920 x 1080 (read-back, identical-frame test, flip, buffer exchange) against
+// a bare glReadPixels of the same size, on the surfaceless EGL pbuffer of the host video driver.
+// Each iteration draws the same clear first. At the end the hook's time per frame is printed
+// as a ratio to the bare RGBA read-back and to the bare read in the preferred read format.
 #include <GLES3/gl3.h>
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "host/engine_session.h"
 #include "host/include/pdruxal.h"
 #include "host/sdl/pdsdl.h"
@@ -95,6 +99,40 @@ void BM_BareReadPixels(benchmark::State &state) {
 }
 BENCHMARK(BM_BareReadPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same read in the pbuffer's preferred read format (BGRA on llvmpipe), which the hook uses:
+// the floor under the hook's time.
+void BM_BareReadPixelsPreferredFormat(benchmark::State &state) {
+  GlWindow &gl = Gl();
+  if (!gl.context) return state.SkipWithError("no GL context");
+  GLint format = 0, type = 0;
+  glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+  glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  int n = 0;
+  for (auto _ : state) {
+    glClearColor(static_cast<float>(n++ % 255) / 255.0f, 0.3f, 0.6f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glReadPixels(0, 0, kWidth, kHeight, static_cast<GLenum>(format), static_cast<GLenum>(type), pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_BareReadPixelsPreferredFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto &times = reporter.time_per_iteration;
+  for (const char *name : {"BM_FrameHookChangingFrames", "BM_FrameHookIdenticalFrames"}) {
+    for (const char *bare : {"BM_BareReadPixels", "BM_BareReadPixelsPreferredFormat"}) {
+      const double ratio = bench::RatioReporter::Ratio(times, name, bare);
+      if (ratio > 0) {
+        std::printf("%s / %s: %.3f (%.2f ms against %.2f ms)\n", name, bare, ratio, times.at(name), times.at(bare));
+      }
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}

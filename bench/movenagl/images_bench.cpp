@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "common/movenagl/heap/s_heap_memory.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
@@ -300,7 +301,9 @@ void ScaleOurs(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * s.w * s.h);
 }
 
-void ScaleTheirs(benchmark::State &state) {
+// Our DrawImage blends the scaled (premultiplied) source over the target; pixman's SRC above only
+// samples. OVER is the like-for-like figure, SRC the one the goal names.
+void ScaleTheirs(benchmark::State &state, pixman_op_t op) {
   const Size s = kSizes[state.range(0)];
   const int sw = static_cast<int>(s.w / kScale), sh = static_cast<int>(s.h / kScale);
   std::vector<uint32_t> source = Pixels(sw, sh, 7, true, true), dst(static_cast<size_t>(s.w) * s.h);
@@ -315,6 +318,36 @@ void ScaleTheirs(benchmark::State &state) {
   pixman_image_unref(pd);
   state.SetItemsProcessed(state.iterations() * s.w * s.h);
 }
+
+
+// ---- the page heap: a seeded mix of small allocations, frees and resizes over 4096 slots ----
+// Each iteration replays the same sequence from an empty heap, so runs compare like for like.
+void PageHeap(benchmark::State &state) {
+  SSystem::SHeapMemory *heap = SSystem::SHeapMemory::Create();
+  std::vector<void *> slots(4096, nullptr);
+  for (auto _ : state) {
+    std::mt19937 random(11);
+    for (int i = 0; i < 40000; ++i) {
+      void *&slot = slots[random() % slots.size()];
+      const uint32_t size = 8 + random() % 2040;
+      if (slot == nullptr) {
+        slot = heap->Allocate(size, 1);
+      } else if ((random() & 3) == 0) {
+        if (void *grown = heap->Reallocate(slot, size)) slot = grown;
+      } else {
+        heap->Free(slot);
+        slot = nullptr;
+      }
+    }
+    for (void *&p : slots) {
+      heap->Free(p);
+      p = nullptr;
+    }
+  }
+  delete heap;
+  state.SetItemsProcessed(state.iterations() * 40000);
+}
+BENCHMARK(PageHeap);
 
 void Sizes(benchmark::internal::Benchmark *b) { b->Arg(0)->Arg(1); }
 void SizesAndWorkers(benchmark::internal::Benchmark *b) { b->Args({0, 1})->Args({1, 1})->Args({0, 4})->Args({1, 4}); }
@@ -332,7 +365,8 @@ BENCHMARK(HalveTheirs)->Apply(Sizes);
 BENCHMARK(StraightOverOurs)->Apply(SizesAndWorkers);
 BENCHMARK(StraightOverTheirs)->Apply(Sizes);
 BENCHMARK(ScaleOurs)->Apply(SizesAndWorkers);
-BENCHMARK(ScaleTheirs)->Apply(Sizes);
+BENCHMARK_CAPTURE(ScaleTheirs, src, PIXMAN_OP_SRC)->Apply(Sizes);
+BENCHMARK_CAPTURE(ScaleTheirs, over, PIXMAN_OP_OVER)->Apply(Sizes);
 
 }  // namespace
 

@@ -27,6 +27,10 @@ SDL_Window *PDSDL_GetInputWindow();
 void PDSDL_SendWindowCode(int code);
 // Reads the window's pbuffer as RGBA, top row first, into width * height * 4 bytes.
 bool PDSDL_ReadPixels(SDL_Window *window, int width, int height, std::uint8_t *destination);
+// The same read as GL hands it over most cheaply: bottom row first, and in BGRA order when
+// that is the pbuffer's own read format (*bgra set), else RGBA. The frame hook flips and
+// reorders while it copies, so the frame is read once and copied once.
+bool PDSDL_ReadPixelsNative(SDL_Window *window, int width, int height, std::uint8_t *destination, bool *bgra);
 
 // --- Audio driver "pondrel" ---
 void PDSDL_SetAudioSampleRate(int rate);

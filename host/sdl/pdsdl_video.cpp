@@ -2,6 +2,7 @@
 // EGL contexts for OpenGL ES, a buffer swap hands the frame to the session, and the event pump
 // runs the session's input pump. One display, one keyboard and one mouse are announced.
 #include <GLES3/gl3.h>
+#include <GLES2/gl2ext.h>
 #include <SDL3/SDL.h>
 #include <dlfcn.h>
 
@@ -396,7 +397,12 @@ void PDSDL_SetShaderSourceHook(void *hook) { g_shader_source_hook = hook; }
 
 std::uint64_t PDSDL_GetContextGeneration() { return g_context_generation.load(std::memory_order_relaxed); }
 
-bool PDSDL_ReadPixels(SDL_Window *window, int width, int height, std::uint8_t *destination) {
+namespace {
+
+// Reads the window's pbuffer bottom row first; `native` allows the BGRA read when the
+// implementation names it as its preferred read format (a plain copy on Mesa's llvmpipe,
+// where an RGBA read reorders every pixel). *bgra tells which order came back.
+bool ReadFramebuffer(SDL_Window *window, int width, int height, std::uint8_t *destination, bool native, bool *bgra) {
   PDSDL_WindowData *wd = WindowData(window);
   if (!wd || width <= 0 || height <= 0 || !destination || wd->surface == EGL_NO_SURFACE ||
       EGL().GetCurrentContext() == EGL_NO_CONTEXT) {
@@ -406,8 +412,31 @@ bool PDSDL_ReadPixels(SDL_Window *window, int width, int height, std::uint8_t *d
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
+  GLenum format = GL_RGBA;
+  if (native) {
+    GLint preferred = 0, type = 0;
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &preferred);
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+    if (preferred == GL_BGRA_EXT && type == GL_UNSIGNED_BYTE) format = GL_BGRA_EXT;
+  }
+  glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, destination);
+  const GLenum error = glGetError();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  // A refused read leaves the buffer as it was: no frame.
+  if (error != GL_NO_ERROR) return SDL_SetError("failed to %s (%08X)", "read pixels", static_cast<unsigned>(error));
+  *bgra = format == GL_BGRA_EXT;
+  return true;
+}
+
+}  // namespace
+
+bool PDSDL_ReadPixelsNative(SDL_Window *window, int width, int height, std::uint8_t *destination, bool *bgra) {
+  return ReadFramebuffer(window, width, height, destination, true, bgra);
+}
+
+bool PDSDL_ReadPixels(SDL_Window *window, int width, int height, std::uint8_t *destination) {
+  bool bgra = false;
+  if (!ReadFramebuffer(window, width, height, destination, false, &bgra)) return false;
   const std::size_t row = static_cast<std::size_t>(width) * 4;
   auto *scratch = static_cast<std::uint8_t *>(std::malloc(row));
   if (!scratch) return SDL_OutOfMemory();

@@ -1,5 +1,6 @@
 #include "system/memory/heap_page_blocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace SSystem {
@@ -41,8 +42,22 @@ bool ReadBlock(const HeapPage &page, uint64_t offset, Block &block) {
   return block.payload <= page.size - offset;
 }
 
+// ReadBlock plus the free bit and a payload that can hold the links, with the checks folded into
+// few branches: free-list walks are where allocation and freeing spend their time.
 bool ReadFreeBlock(const HeapPage &page, uint64_t offset, Block &block) {
-  return ReadBlock(page, offset, block) && block.IsFree() && block.payload >= 8;
+  // An offset below 8, unaligned or past the page names no block.
+  if (page.memory == nullptr || page.size < 8 || offset - 8 > page.size - 8 || (offset & 7) != 0) {
+    return false;
+  }
+  const uint32_t word0 = LoadU32(page, offset - 8);
+  constexpr uint32_t kValidFree = kHeapBlockValid | kHeapBlockFree;
+  const uint64_t payload = static_cast<uint64_t>(word0 & kHeapBlockUnitsMask) * 8;
+  if ((word0 & kValidFree) != kValidFree || payload < 8 || payload > page.size - offset) return false;
+  block.offset = static_cast<uint32_t>(offset);
+  block.word0 = word0;
+  block.word1 = LoadU32(page, offset - 4);
+  block.payload = payload;
+  return true;
 }
 
 bool NextBlock(const HeapPage &page, const Block &block, Block &next) {
@@ -59,13 +74,16 @@ bool PreviousBlock(const HeapPage &page, const Block &block, Block &previous) {
 
 // The absolute payload offset a free block's link names, or kNone when the link is 0 or does
 // not name a free block of this page.
-uint32_t FollowLink(const HeapPage &page, uint32_t offset, int which) {
+uint32_t FollowLink(const HeapPage &page, uint32_t offset, int which, Block &block) {
   const int32_t link = LoadI32(page, static_cast<uint64_t>(offset) + 4 * which);
-  if (link == 0) return kNone;
-  const int64_t target = static_cast<int64_t>(offset) + link;
-  Block block;
-  if (target < 0 || !ReadFreeBlock(page, static_cast<uint64_t>(target), block)) return kNone;
+  // A negative target wraps to a huge offset, which ReadFreeBlock refuses.
+  const uint64_t target = static_cast<uint64_t>(static_cast<int64_t>(offset) + link);
+  if (link == 0 || !ReadFreeBlock(page, target, block)) return kNone;
   return static_cast<uint32_t>(target);
+}
+uint32_t FollowLink(const HeapPage &page, uint32_t offset, int which) {
+  Block block;
+  return FollowLink(page, offset, which, block);
 }
 
 void SetLink(HeapPage &page, uint32_t offset, int which, uint32_t target) {
@@ -111,16 +129,34 @@ void SetFollowingBackSize(HeapPage &page, uint32_t offset, uint64_t payload, uin
 // Bound on free-list walks, so a damaged list that loops cannot hang a caller.
 uint64_t MaxBlocks(const HeapPage &page) { return page.size / 16 + 1; }
 
+// Raises the search hint to cover a block that became free or grew.
+void CoverFreeBlock(HeapPage &page, uint64_t payload) {
+  if (payload > page.freeBound) page.freeBound = static_cast<uint32_t>(std::min<uint64_t>(payload, 0xFFFFFFFF));
+}
+
 bool TakeFreeBlock(HeapPage &page, uint64_t bytes, uint32_t &offset) {
+  if (bytes > page.freeBound) return false;
   uint32_t at = page.freeHead;
   Block block;
   if (at != kNone && !ReadFreeBlock(page, at, block)) return false;
-  for (uint64_t steps = 0; at != kNone && steps < MaxBlocks(page); ++steps) {
-    if (!ReadFreeBlock(page, at, block)) return false;
+  uint64_t largest = 0;
+  uint32_t previous = kNone;
+  const uint64_t maxSteps = MaxBlocks(page);
+  for (uint64_t steps = 0;; ++steps) {
+    if (at == kNone) {
+      // The whole list was walked to its end: no free block is larger than the largest seen.
+      if (previous == kNone || LoadI32(page, static_cast<uint64_t>(previous) + 4) == 0) {
+        page.freeBound = static_cast<uint32_t>(largest);
+      }
+      return false;
+    }
+    // `block` is the free block at `at`: read above or by the link that led here.
+    if (steps >= maxSteps) return false;
     if (block.payload >= bytes) break;
-    at = FollowLink(page, at, 1);
+    largest = std::max(largest, block.payload);
+    previous = at;
+    at = FollowLink(page, at, 1, block);
   }
-  if (at == kNone || block.payload < bytes) return false;
 
   const uint64_t units = bytes == 0 ? 1 : (bytes + 7) / 8;
   const uint64_t need = units * 8;
@@ -143,8 +179,8 @@ bool TakeFreeBlock(HeapPage &page, uint64_t bytes, uint32_t &offset) {
 }
 
 // Merges the free block `second` into the free block `first` that lies right before it; the
-// second block must already be off the free list.
-void Absorb(HeapPage &page, const Block &first, const Block &second) {
+// second block must already be off the free list. Answers the merged block.
+Block Absorb(HeapPage &page, const Block &first, const Block &second) {
   const uint64_t payload = first.payload + 8 + second.payload;
   const uint32_t flags = (first.word0 | second.word0) & (kHeapBlockFirst | kHeapBlockLast);
   const uint32_t word0 =
@@ -152,6 +188,10 @@ void Absorb(HeapPage &page, const Block &first, const Block &second) {
       Units(payload);
   StoreU32(page, first.offset - 8, word0);
   SetFollowingBackSize(page, first.offset, payload, word0);
+  Block merged = first;
+  merged.word0 = word0;
+  merged.payload = static_cast<uint64_t>(word0 & kHeapBlockUnitsMask) * 8;
+  return merged;
 }
 
 }  // namespace
@@ -164,6 +204,8 @@ void FormatHeapPage(HeapPage &page) {
   StoreI32(page, 8, 0);
   StoreI32(page, 12, 0);
   page.freeHead = 8;
+  page.freeBound = 0;
+  CoverFreeBlock(page, page.size - 8);
 }
 
 bool AllocateHeapBlock(HeapPage &page, uint64_t bytes, uint32_t &offset) {
@@ -191,6 +233,7 @@ bool ReallocateHeapBlock(HeapPage &page, uint32_t &offset, uint64_t bytes) {
       WriteHeader(page, rest, restWord0, Units(need));
       SetFollowingBackSize(page, rest, restPayload, restWord0);
       Push(page, rest);
+      CoverFreeBlock(page, restPayload);
     } else {
       const uint32_t word0 = keepFlags | (next.word0 & kHeapBlockLast) | Units(total);
       StoreU32(page, offset - 8, word0);
@@ -207,9 +250,9 @@ bool ReallocateHeapBlock(HeapPage &page, uint32_t &offset, uint64_t bytes) {
   return true;
 }
 
-void FreeHeapBlock(HeapPage &page, uint32_t offset) {
+bool FreeHeapBlock(HeapPage &page, uint32_t offset) {
   Block block;
-  if (!ReadBlock(page, offset, block) || block.IsFree() || block.payload < 8) return;
+  if (!ReadBlock(page, offset, block) || block.IsFree() || block.payload < 8) return false;
   block.word0 |= kHeapBlockFree;
   StoreU32(page, offset - 8, block.word0);
   Push(page, offset);
@@ -218,16 +261,34 @@ void FreeHeapBlock(HeapPage &page, uint32_t offset) {
   for (uint64_t steps = 0; steps < MaxBlocks(page); ++steps) {
     if (!NextBlock(page, block, next) || !next.IsFree() || next.payload < 8) break;
     Unlink(page, next.offset);
-    Absorb(page, block, next);
-    ReadBlock(page, block.offset, block);
+    block = Absorb(page, block, next);
   }
   Block previous;
   for (uint64_t steps = 0; steps < MaxBlocks(page); ++steps) {
     if (!PreviousBlock(page, block, previous) || !previous.IsFree() || previous.payload < 8) break;
     Unlink(page, block.offset);
-    Absorb(page, previous, block);
-    ReadBlock(page, previous.offset, block);
+    block = Absorb(page, previous, block);
   }
+  CoverFreeBlock(page, block.payload);
+  return block.IsFirst() && block.IsLast();
+}
+
+bool IsHeapBlockInUse(const HeapPage &page, uint32_t offset) {
+  Block block;
+  if (!ReadBlock(page, offset, block) || block.IsFree() || block.payload == 0) return false;
+  if (block.IsFirst()) {
+    if (offset != 8 || block.word1 != 0) return false;
+  } else {
+    Block previous;
+    if (block.word1 == 0 || !PreviousBlock(page, block, previous) || previous.IsLast() ||
+        (previous.word0 & kHeapBlockUnitsMask) != block.word1) {
+      return false;
+    }
+  }
+  if (block.IsLast()) return offset + block.payload == page.size;
+  Block next;
+  return NextBlock(page, block, next) && !next.IsFirst() &&
+         next.word1 == (block.word0 & kHeapBlockUnitsMask);
 }
 
 uint64_t HeapBlockSize(const HeapPage &page, uint32_t offset) {
@@ -245,6 +306,26 @@ bool IsHeapPageEmpty(const HeapPage &page) {
     if (!NextBlock(page, block, block)) return false;
   }
   return false;
+}
+
+bool CountHeapBlocksInUse(const HeapPage &page, uint64_t &count) {
+  Block block;
+  uint64_t at = 8;
+  uint32_t backUnits = 0;
+  uint64_t used = 0;
+  for (;;) {
+    if (!ReadBlock(page, at, block) || block.word1 != backUnits) return false;
+    if (!block.IsFree()) ++used;
+    const uint64_t end = at + block.payload;
+    if (block.IsLast()) {
+      if (end != page.size) return false;
+      count = used;
+      return true;
+    }
+    if (end + 8 >= page.size) return false;
+    backUnits = block.word0 & kHeapBlockUnitsMask;
+    at = end + 8;
+  }
 }
 
 bool IsHeapPageConsistent(const HeapPage &page) {

@@ -25,10 +25,14 @@ constexpr uint32_t kHeapPageNoFreeBlock = 0xFFFFFFFF;
 
 // A view of one page: its memory, its length in bytes and the payload offset of the first free
 // block. Offsets name payloads (the byte after a block's header) from the page's start.
+// freeBound is a search hint, not part of the page's bytes: no free block holds more payload
+// than it, so a request above it fails without walking the free list. Formatting a page sets it
+// to the whole page; a search that walks the whole list lowers it to the largest block seen.
 struct HeapPage {
   uint8_t *memory = nullptr;
   uint64_t size = 0;
   uint32_t freeHead = kHeapPageNoFreeBlock;
+  uint32_t freeBound = 0xFFFFFFFF;
 };
 
 // Writes one free block over the whole page (size at least 32 and a multiple of 8).
@@ -39,11 +43,18 @@ bool AllocateHeapBlock(HeapPage &page, uint64_t bytes, uint32_t &offset);
 // Grows or keeps a block in place where it can, else moves it; false leaves the block as it was.
 bool ReallocateHeapBlock(HeapPage &page, uint32_t &offset, uint64_t bytes);
 // Frees an allocated block and merges it with free neighbours; other offsets are ignored.
-void FreeHeapBlock(HeapPage &page, uint32_t offset);
+// True when the page is one free block afterwards.
+bool FreeHeapBlock(HeapPage &page, uint32_t offset);
+// Stricter than the checks the other routines make: an allocated block whose header lies inside
+// the page and whose neighbours' headers agree with it (sizes, first and last bits). Callers that
+// take block addresses from outside use it to ignore double frees and interior pointers.
+bool IsHeapBlockInUse(const HeapPage &page, uint32_t offset);
 // Payload bytes of an allocated block, 0 for anything else.
 uint64_t HeapBlockSize(const HeapPage &page, uint32_t offset);
 // True when every block is free.
 bool IsHeapPageEmpty(const HeapPage &page);
+// Counts the allocated blocks; false when the headers do not tile the page.
+bool CountHeapBlocksInUse(const HeapPage &page, uint64_t &count);
 // Whether the headers tile the page exactly and the free list links exactly the free blocks
 // (used on pages read from saved data).
 bool IsHeapPageConsistent(const HeapPage &page);

@@ -3,8 +3,6 @@
 // environment-string expansion and value paths, over the input read as an XML configuration
 // document (first byte even) or over configuration trees built from the input (odd). Without
 // registered roots every file request stays refused, so nothing is written.
-#include <SDL3/SDL_log.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "system/file/s_memory_reference_file.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/xml/s_xml_document.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
 
@@ -28,8 +27,6 @@ const wchar_t *const kAttributes[] = {
     L"fragment_cache", L"key", L"default_dir", L"load_dynamic", L"encrypt32", L"download",
     L"display_name", L"updatable", L"crc", L"size"};
 constexpr size_t kMaxDepth = 64;
-
-void Quiet(void *, int, SDL_LogPriority, const char *) {}
 
 class Input {
  public:
@@ -56,8 +53,7 @@ class Input {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool quiet = (SDL_SetLogOutputFunction(&Quiet, nullptr), true);
-  (void)quiet;
+  fuzz::QuietLog();
   if (size == 0 || size > (1u << 16)) return 0;
   if ((data[0] & 1) == 0) {
     SSystem::SEnvironment environment;

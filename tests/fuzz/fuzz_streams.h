@@ -15,6 +15,12 @@ namespace fuzz {
 class Source : public SSystem::SInputStream {
  public:
   Source(const uint8_t *data, size_t size, size_t piece = SIZE_MAX) : data_(data), size_(size), piece_(piece) {}
+  // Other bytes, read from their start.
+  void Reset(const uint8_t *data, size_t size) {
+    data_ = data;
+    size_ = size;
+    position_ = 0;
+  }
   uint64_t Read(void *buffer, uint64_t count) override {
     uint64_t n = count < size_ - position_ ? count : size_ - position_;
     if (n > piece_) n = piece_;

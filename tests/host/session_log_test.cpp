@@ -1,6 +1,6 @@
 #include "host/engine_session.h"
 #include "host/naked_call_symbols.h"
-#include "host/port_log.h"
+#include "system/platform/port_log.h"
 #include "host/session_hooks.h"
 #include "host_test_support.h"
 

@@ -78,8 +78,15 @@ TEST_F(SessionRun, StartFramesAndShutdown) {
   EXPECT_EQ(stride, 64 * 4);
   for (int i = 0; i < w * h; ++i) ASSERT_EQ(pixels[i * 4 + 3], 255) << "alpha";
   EXPECT_NEAR(pixels[1], 128, 2) << "green of the pattern";
-  const void *again = pdruxal_frame(handle_, nullptr, nullptr, nullptr, &seq);
-  EXPECT_EQ(again, pixels) << "no newer frame: the same front buffer";
+  // The fake engine keeps drawing, so a newer frame may be published between the two calls;
+  // only an unchanged sequence promises the same front buffer.
+  uint64_t seq_again = 0;
+  const void *again = pdruxal_frame(handle_, nullptr, nullptr, nullptr, &seq_again);
+  if (seq_again == seq) {
+    EXPECT_EQ(again, pixels) << "no newer frame: the same front buffer";
+  } else {
+    EXPECT_GT(seq_again, seq);
+  }
 
   pdruxal_diagnostics_record d;
   pdruxal_diagnostics(handle_, &d);

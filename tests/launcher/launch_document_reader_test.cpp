@@ -136,6 +136,15 @@ TEST_F(LaunchDocumentTest, ArchivesFoundInTheGameFolder) {
   EXPECT_EQ(Error("<script src=\"s.vkx\"><archive path=\".\"/></script>"), "Empty resource path in configuration");
 }
 
+// Found by fuzzing: a name longer than the file system takes made the folder probe throw a
+// filesystem_error past the reader, whose callers expect a ConfigError.
+TEST_F(LaunchDocumentTest, PathsTheFileSystemCannotLookUpAreRefused) {
+  // An archive path with a folder is also looked for in the game folder by its last name.
+  const std::string message =
+      Error("<script src=\"s.vkx\"><archive path=\"old/" + std::string(300, 'a') + ".kva\"/></script>");
+  EXPECT_EQ(message.rfind("Cannot inspect configured path: ", 0), 0u) << message.substr(0, 80);
+}
+
 TEST_F(LaunchDocumentTest, SchemaRefusals) {
   struct Row {
     std::string text, message;

@@ -1,5 +1,6 @@
 // The OLBINN compressor: context tree, phrases and the window, both directions in step.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 
@@ -135,6 +136,25 @@ TEST(OLBINNCoder, RandomBytesSurviveUnchanged) {
   const Bytes plain = media_test::RandomBytes(100000, 9);
   const Encoded encoded = Encode(plain, 1);
   EXPECT_EQ(Decode(encoded.code, plain.size(), 333).plain, plain);
+}
+
+TEST(OLBINNCoder, CodedBytesStayThoseOfEarlierVersions) {
+  // Size and CRC-32 of the code of 300,000 mixed bytes, as the coder wrote them before its
+  // window history was repacked: references to older occurrences (phrase indexes above 1) and
+  // slot counters that wrap are in there, so the history must name the same positions.
+  struct Row {
+    uint32_t flags;
+    size_t size;
+    uint32_t crc;
+  };
+  const Row rows[] = {{1, 78304, 0xd9aadad3u}, {3, 78620, 0x0826026du}};
+  const Bytes plain = media_test::MixedBytes(300000, 21);
+  for (const Row &row : rows) {
+    const Encoded encoded = Encode(plain, row.flags, 70000);
+    EXPECT_EQ(encoded.code.size(), row.size) << "flags " << row.flags;
+    EXPECT_EQ(crc32(0, encoded.code.data(), static_cast<uInt>(encoded.code.size())), row.crc) << "flags " << row.flags;
+    EXPECT_EQ(Decode(encoded.code, plain.size(), 4096).plain, plain) << "flags " << row.flags;
+  }
 }
 
 TEST(OLBINNCoder, CorruptCodeEndsCleanly) {

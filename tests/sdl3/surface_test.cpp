@@ -153,6 +153,14 @@ TEST(Surface, PngReaderRefusesWhatIsNotAFittingPng) {
   EXPECT_EQ(SDL_LoadPNG_IO(SDL_IOFromConstMem(huge.data(), huge.size()), true), nullptr);
   EXPECT_STREQ(SDL_GetError(), "PNG dimensions 40000x1 exceed the limits");
 
+  // Found by fuzzing: an image-data chunk whose stated length (the letters "IDAT", 1.2 GB) runs
+  // past the end of the file; the decoder would size its buffer by it before reading.
+  std::vector<Uint8> claims = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                               0, 0, 0, 5, 0, 0, 0, 3, 1, 0, 0, 0, 0, 0x73, 0x4D, 0xF8, 0x55,
+                               'I', 'D', 'A', 'T', 'I', 'D', 'A', 'T', 0xB0, 0x16, 0, 3, 5, 1};
+  EXPECT_EQ(SDL_LoadPNG_IO(SDL_IOFromConstMem(claims.data(), claims.size()), true), nullptr);
+  EXPECT_STREQ(SDL_GetError(), "PNG chunk runs past the end of the image");
+
   // A truncated file fails cleanly.
   std::vector<Uint8> pixels(kRgba, kRgba + sizeof kRgba);
   Surface src(SDL_CreateSurfaceFrom(3, 2, SDL_PIXELFORMAT_RGBA32, pixels.data(), 12));

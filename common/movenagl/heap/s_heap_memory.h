@@ -20,7 +20,7 @@ struct HeapPageSource {
 };
 const HeapPageSource *SystemHeapPageSource();
 
-struct HeapPage;
+struct HeapMapping;
 
 class SHeapMemory : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(SHeapMemory)
@@ -47,11 +47,6 @@ class SHeapMemory : public BSLObject {
   // Payload size of an in-use block, 0 for anything else.
   uint64_t BlockPayloadSize(const void *address);
 
-  int64_t ResizeBlock(HeapPage *page, uint64_t offset, uint64_t size);
-  void FreeBlock(HeapPage *page, uint64_t offset);
-  HeapPage *FindPage(const void *address);
-  bool RegisterPage(HeapPage *page);
-
   uint64_t GetPageSize() const { return pageSize_; }
   uint64_t GetStandardPageLength() const { return standardPageLength_; }
   uint64_t GetMappedBytes();
@@ -62,15 +57,14 @@ class SHeapMemory : public BSLObject {
 
  private:
   explicit SHeapMemory(const HeapPageSource &source);
-  HeapPage *MapPage(uint64_t length, bool large, uint32_t quiet);
-  HeapPage *TryMapPage(uint64_t length, bool large);
-  void UnregisterPage(HeapPage *page);
-  void UnmapPage(HeapPage *page);
-  void *TakeBlock(HeapPage *page, uint8_t *payload, uint64_t units);
-  uint8_t *FindFreeBlock(HeapPage *page, uint64_t size);
-  bool IsValidUsedBlock(HeapPage *page, const uint8_t *payload);
-  void UnlinkPage(HeapPage **head, HeapPage *page);
-  void PushPage(HeapPage **head, HeapPage *page);
+  HeapMapping *MapPage(uint64_t length, bool large, uint32_t quiet);
+  HeapMapping *TryMapPage(uint64_t length, bool large);
+  HeapMapping *FindPage(const void *address);
+  bool RegisterPage(HeapMapping *page);
+  void UnregisterPage(HeapMapping *page);
+  void UnmapPage(HeapMapping *page);
+  void UnlinkPage(HeapMapping **head, HeapMapping *page);
+  void PushPage(HeapMapping **head, HeapMapping *page);
   void *AllocateLarge(uint64_t size, uint32_t quiet);
 
   SCriticalSection lock_;
@@ -79,12 +73,12 @@ class SHeapMemory : public BSLObject {
   uint64_t standardPageLength_ = 0;
   uint64_t mappedBytes_ = 0;
   uint64_t peakMappedBytes_ = 0;
-  HeapPage *smallPages_ = nullptr;
-  HeapPage *largePages_ = nullptr;
-  HeapPage *sparePage_ = nullptr;
-  HeapPage **pageIndex_ = nullptr;
+  HeapMapping *smallPages_ = nullptr;
+  HeapMapping *largePages_ = nullptr;
+  HeapMapping *sparePage_ = nullptr;
+  HeapMapping **pageIndex_ = nullptr;
   uint64_t pageIndexLength_ = 0;
-  HeapPage **sortedPages_ = nullptr;
+  HeapMapping **sortedPages_ = nullptr;
   uint64_t sortedCount_ = 0;
   uint64_t sortedCapacity_ = 0;
   uint64_t sortedLength_ = 0;

@@ -119,6 +119,35 @@ void SampleBilinear(const MGLPaintState &s, uint32_t *out, uint8_t *, int32_t x,
     const uint8_t *rowBottom = s.source + bottom * s.sourcePitchLine;
     const __m128i fv = _mm_set1_epi16(static_cast<int16_t>((v >> 8) & 255));
     const __m128i vertical = _mm_unpacklo_epi64(_mm_sub_epi16(full, fv), fv);
+    const __m128i topWeight = _mm_sub_epi16(full, fv);
+    // Two pixels a step while both have their right neighbour inside the row; the same
+    // truncating weights as the one-pixel form below, lane for lane.
+    while (i + 2 <= n) {
+      const int64_t u1 = u + s.i11;
+      const int64_t c0 = u >> 16, c1 = u1 >> 16;
+      if (static_cast<uint64_t>(c0) >= innerWidth || static_cast<uint64_t>(c1) >= innerWidth) break;
+      const auto pair = [](const uint8_t *row, int64_t a, int64_t b) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * a)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * b)));
+      };
+      const uint32_t fa = static_cast<uint32_t>(u >> 8) & 255, fb = static_cast<uint32_t>(u1 >> 8) & 255;
+      __m128i f = _mm_cvtsi32_si128(static_cast<int>(fa | (fb << 16)));
+      f = _mm_unpacklo_epi32(_mm_unpacklo_epi16(f, f), _mm_unpacklo_epi16(f, f));  // fa x4, fb x4
+      const __m128i g = _mm_sub_epi16(full, f);
+      const __m128i ha = _mm_unpacklo_epi64(g, f), hb = _mm_unpackhi_epi64(g, f);
+      // [first pixel's row value | second's]; (c << 8) x w >> 16 is c x w >> 8 in one multiply.
+      const auto across = [&](__m128i bytes) {
+        const __m128i wa = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, bytes), ha);
+        const __m128i wb = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, bytes), hb);
+        return _mm_add_epi16(_mm_unpacklo_epi64(wa, wb), _mm_unpackhi_epi64(wa, wb));
+      };
+      const __m128i t = across(pair(rowTop, c0, c1)), b = across(pair(rowBottom, c0, c1));
+      const __m128i w = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, topWeight), 8),
+                                      _mm_srli_epi16(_mm_mullo_epi16(b, fv), 8));
+      _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(w, zero));
+      i += 2;
+      u = u1 + s.i11;
+    }
     for (; i < n; ++i, u += s.i11) {
       const int64_t column = u >> 16;
       __m128i topPair, bottomPair;
@@ -361,10 +390,12 @@ void TableLerp(const MGLPaintState &s, uint32_t *d, const uint32_t *p, float *, 
 }
 namespace {
 // Over for four pixels, with the painter's rule that alpha 254 or 255 replaces the target.
+// Four opaque fronts (the inside of an opaque image) skip the blend, whose result they replace.
 inline __m128i PaintOver4(__m128i front, __m128i back) {
-  const __m128i blended = PixelSimd::Over4(front, back);
   const __m128i opaque = _mm_cmpgt_epi32(_mm_srli_epi32(front, 24), _mm_set1_epi32(253));
   const __m128i replaced = _mm_or_si128(front, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  if (_mm_movemask_epi8(opaque) == 0xFFFF) return replaced;
+  const __m128i blended = PixelSimd::Over4(front, back);
   return _mm_or_si128(_mm_and_si128(opaque, replaced), _mm_andnot_si128(opaque, blended));
 }
 }  // namespace

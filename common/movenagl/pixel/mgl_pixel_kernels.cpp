@@ -161,6 +161,12 @@ int32_t mglBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int3
                             const MGLRect *rect) {
   return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) {
     uint32_t i = 0;
+    // Eight pixels a step (less loop overhead); each group of four is stored before the next is
+    // read, as in the four-pixel loop, so overlapping buffers see the same order.
+    for (; i + 8 <= n; i += 8) {
+      PixelSimd::Store4(d + i, PixelSimd::Over4(PixelSimd::Load4(s + i), PixelSimd::Load4(d + i)));
+      PixelSimd::Store4(d + i + 4, PixelSimd::Over4(PixelSimd::Load4(s + i + 4), PixelSimd::Load4(d + i + 4)));
+    }
     for (; i + 4 <= n; i += 4) {
       PixelSimd::Store4(d + i, PixelSimd::Over4(PixelSimd::Load4(s + i), PixelSimd::Load4(d + i)));
     }
@@ -201,6 +207,12 @@ int32_t mglAdditionalBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory 
                                       int32_t y, const MGLRect *rect) {
   return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) {
     uint32_t i = 0;
+    // Sixteen pixels a step; groups of four in order, as in the four-pixel loop.
+    for (; i + 16 <= n; i += 16) {
+      for (uint32_t k = i; k < i + 16; k += 4) {
+        PixelSimd::Store4(d + k, _mm_adds_epu8(PixelSimd::Load4(d + k), PixelSimd::Load4(s + k)));
+      }
+    }
     for (; i + 4 <= n; i += 4) {
       PixelSimd::Store4(d + i, _mm_adds_epu8(PixelSimd::Load4(d + i), PixelSimd::Load4(s + i)));
     }

@@ -15,6 +15,8 @@ int32_t HeapBuffer::Allocate(uint32_t length, uint32_t base) {
   uint64_t rounded = (uint64_t{length} + 7) & ~uint64_t{7};
   if (rounded < 33) rounded = 32;
   if (rounded > UINT32_MAX - 15) return 1;
+  // The page is formatted as one free block: its payload must fit the header's 28-bit units.
+  if (rounded - 8 > uint64_t{SSystem::kHeapBlockUnitsMask} * 8) return 1;
   page_ = SSystem::HeapPage{};
   if (Buffer::Allocate(static_cast<uint32_t>(rounded), base) != 0) return 1;
   page_.memory = memory_;

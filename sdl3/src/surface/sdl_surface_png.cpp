@@ -19,6 +19,20 @@ constexpr Uint8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr int kMaxSide = 32768;
 constexpr Sint64 kMaxPixels = Sint64(1) << 26;
 
+// Every chunk up to IEND lies inside the file. The decoder sizes its image-data buffer from the
+// lengths the chunks state, before it reads them: a file of a hundred bytes could make it take
+// gigabytes.
+bool ChunksFitTheFile(const Uint8 *data, size_t size) {
+  for (size_t at = sizeof kSignature; size - at >= 8;) {
+    const Uint32 length = (Uint32(data[at]) << 24) | (Uint32(data[at + 1]) << 16) | (Uint32(data[at + 2]) << 8) |
+                          Uint32(data[at + 3]);
+    if (size - at < 12 || length > size - at - 12) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return true;
+}
+
 struct Writer {
   SDL_IOStream *dst;
   bool failed;
@@ -48,6 +62,8 @@ SDL_Surface *SDL_LoadPNG_IO(SDL_IOStream *src, bool closeio) {
     SDL_SetError("Not a PNG image");
   } else if (size > INT_MAX) {
     SDL_SetError("PNG image too large");
+  } else if (!ChunksFitTheFile(data, size)) {
+    SDL_SetError("PNG chunk runs past the end of the image");
   } else if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) {
     SDL_SetError("Couldn't read PNG header: %s", stbi_failure_reason());
   } else if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || static_cast<Sint64>(w) * h > kMaxPixels) {

@@ -283,6 +283,50 @@ TEST(PaintBuffer, WorkersPaintTheSameBytesAsOneThread) {
   SSystem::SetLogicalProcessorCountForTesting(0);
 }
 
+// Smooth scaling and over take two and four pixels a step inside a span; a one-column view port leaves
+// spans of one pixel, which take the one-pixel forms. Both must paint the same bytes, for opaque,
+// transparent and translucent sources (the opaque ones take a short cut).
+TEST(PaintBuffer, WideSpanPathsPaintWhatOnePixelSpansPaint) {
+  std::mt19937 random(23);
+  Image source(23, 17);
+  for (uint32_t y = 0; y < 17; ++y)
+    for (uint32_t x = 0; x < 23; ++x) {
+      const uint32_t kind = (x / 8 + y / 4) % 3;  // runs of opaque, clear and random pixels
+      const uint32_t a = kind == 0 ? 254 + (random() & 1) : kind == 1 ? 0 : random() & 255;
+      const uint32_t c = a == 0 ? 0 : random() % (a + 1);
+      source.Set(x, y, (a << 24) | (c * 0x010203u & 0xFFFFFF));
+    }
+  for (const MGLAffine &affine : {MGLAffine{1.5f, 0, 0, 1.5f, 0.3f, 0.7f}, MGLAffine{2.7f, 0, 0, 1.1f, -3.2f, 1.5f},
+                                  MGLAffine{1, 0, 0, 1, 2, 3}}) {
+    std::vector<uint32_t> background(64 * 40), results[2];
+    for (uint32_t &b : background) b = random();
+    for (int run = 0; run < 2; ++run) {
+      Image target(64, 40);
+      for (uint32_t i = 0; i < background.size(); ++i) target.Set(i % 64, i / 64, background[i]);
+      MGLPaintBuffer paint;
+      ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+      MGLPaintParam p = Param();
+      p.pAffine = &affine;
+      if (run == 0) {
+        ASSERT_EQ(paint.DrawImage(&p, &source.image, nullptr), 0);
+      } else {
+        for (int32_t x = 0; x < 64; ++x) {
+          const MGLRect column{x, 0, 1, 40};
+          ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, &column), 0);
+          ASSERT_EQ(paint.DrawImage(&p, &source.image, nullptr), 0);
+        }
+      }
+      results[run] = target.Pixels();
+    }
+    // Inside the image: the edge pixels' coverage depends on the clip, not on the sampler.
+    const int32_t right = static_cast<int32_t>(23 * affine.a11 + affine.a13) - 2;
+    const int32_t bottom = static_cast<int32_t>(17 * affine.a22 + affine.a23) - 2;
+    for (int32_t y = 2; y < std::min(bottom, 40); ++y)
+      for (int32_t x = 2; x < std::min(right, 64); ++x)
+        ASSERT_EQ(results[0][y * 64 + x], results[1][y * 64 + x]) << affine.a11 << " at " << x << "," << y;
+  }
+}
+
 TEST(PaintBuffer, HostileArguments) {
   Image source(4, 4, formatARGB, 0xFFFFFFFF);
   Image target(16, 16);

@@ -31,6 +31,14 @@ TEST(HeapBuffer, NewPageIsOneFreeBlock) {
   EXPECT_EQ(small.GetSize(), 32u);
 }
 
+TEST(HeapBuffer, PagesWhoseBlockCannotDescribeItsPayloadAreRefused) {
+  // One byte past the largest payload a block header holds (2,147,483,640 bytes): refused
+  // before anything is allocated, the buffer left empty.
+  HeapBufferObject page;
+  EXPECT_EQ(page.Allocate(0x80000001u, 0), 1);
+  EXPECT_EQ(page.GetMemory(), nullptr);
+}
+
 TEST(HeapBuffer, AllocationTakesWholeBlocksOrSplitsFromTheEnd) {
   struct Row {
     const char *name;

@@ -1,0 +1,402 @@
+#include "script/runtime/image/bvs_execution_image.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "base/bsl_file_object.h"
+#include "script/runtime/files/bmc_file.h"
+#include "script/runtime/image/class_records.h"
+
+BSL_IMPLEMENT_RUNTIME_CLASS(BVSExecutionImage, "BVSExecutionImage", BVSMovena2::StandardVM)
+
+const char BVSExecutionImage::kFunctionExists[] = "既に定義されている関数を追加しようとしました。";
+
+namespace {
+
+std::u16string ToUTF16(const wchar_t* name) {
+  std::u16string units;
+  for (const wchar_t* p = name; p != nullptr && *p != 0; ++p) {
+    const auto c = static_cast<std::uint32_t>(*p);
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return units;
+}
+
+// Appends what is left of the open record; false when it would pass 4 GiB.
+bool ReadBody(BSLFileObject* file, std::vector<std::uint8_t>& out, std::uint32_t* delivered) {
+  std::vector<std::uint8_t> chunk(65536);
+  std::uint64_t total = 0;
+  for (;;) {
+    const std::uint64_t n = file->Read(chunk.data(), chunk.size());
+    if (n == 0) break;
+    total += n;
+    if (total > 0xFFFFFFFFu) return false;
+    out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  if (delivered != nullptr) *delivered = static_cast<std::uint32_t>(total);
+  return true;
+}
+
+bool WriteBytes(BSLFileObject* file, const std::uint8_t* data, std::size_t n) {
+  return n == 0 || file->Write(data, n) == n;
+}
+
+// A u32 count of texts, each at least its 4-byte count, checked against the record.
+bool ReadNames(BSLFileObject* file, EObjArray<EWideString>* texts, BVSMovena2::ImportTable* list) {
+  std::uint32_t n;
+  if (!ImageIO::ReadCount(file, 4, n)) return false;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    auto* text = new (std::nothrow) EWideString;
+    if (text == nullptr) return false;
+    if (!file->ReadWideString(*text)) {
+      delete text;
+      return false;
+    }
+    if (list != nullptr) {
+      AppendSymbolName(*list, text->GetText());
+      delete text;
+    } else if (texts->Add(text) == nullptr) {
+      delete text;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendSymbolName(BVSMovena2::ImportTable& list, const wchar_t* name) {
+  const std::u16string units = ToUTF16(name);
+  list.Add(units.data(), static_cast<std::uint32_t>(units.size()));
+}
+
+BVSExecutionImage::BVSExecutionImage() = default;
+
+BVSExecutionImage::~BVSExecutionImage() { ClearImage(); }
+
+void BVSExecutionImage::ClearImage() {
+  code_.clear();
+  codeLength_ = 0;
+  header_.words[0] = 1;
+  header_.words[1] = 64;
+  header_.words[2] = 0x101;
+  workingGlobals_.clear();
+  initialGlobals_.clear();
+  constants_.clear();
+  shared_.clear();
+  for (ImageNumberList& list : startup_) list.RemoveAll();
+  functions_.RemoveAll();
+  classes_.RemoveAll();
+  classImports_.Clear();
+  systemCallImports_.Clear();
+  importedNatives_.RemoveAll();
+  importedNativeNumbers_.RemoveAll();
+  nakedFunctionNumbers_.RemoveAll();
+  codeReferences_.RemoveAll();
+  classRelocations_.RemoveAll();
+  for (ImageNumberList& list : linkInfo_) list.RemoveAll();
+  for (ImageNumberList& list : linkEx64_) list.RemoveAll();
+  for (ImageNamedLists& lists : namedLinkInfo_) lists.RemoveAll();
+  for (ImageNamedLists& lists : namedLinkEx64_) lists.RemoveAll();
+  functionReferences_.RemoveAll();
+  constantStrings_.RemoveAll();
+  constantTexts_.RemoveAll();
+}
+
+std::uint32_t BVSExecutionImage::FindSymbol(const wchar_t* name) {
+  // Compared as UTF-16, the form the table stores, so names above U+FFFF are found again.
+  const std::u16string units = ToUTF16(name);
+  return classImports_.Find(units.data(), static_cast<std::uint32_t>(units.size()));
+}
+
+void BVSExecutionImage::RegisterSymbol(const wchar_t* name) {
+  if (FindSymbol(name) == BVSMovena2::ImportTable::kNotFound) AppendSymbolName(classImports_, name);
+}
+
+BVSClassInfo* BVSExecutionImage::FindClassInfo(const wchar_t* fullName) {
+  const std::uint32_t index = FindSymbol(fullName != nullptr ? fullName : L"");
+  return index < classes_.GetLength() ? classes_.GetAt(index) : nullptr;
+}
+
+std::uint32_t BVSExecutionImage::AddClassInfo(BVSClassInfo* info) {
+  std::uint32_t index = FindSymbol(info->FullName.GetText());
+  if (index == BVSMovena2::ImportTable::kNotFound) {
+    // The class goes to its new symbol's index, so the two tables stay aligned.
+    AppendSymbolName(classImports_, info->FullName.GetText());
+    index = classImports_.GetCount() - 1;
+  }
+  while (classes_.GetLength() <= index) classes_.Add(nullptr);
+  BVSClassInfo* old = classes_.GetAt(index);
+  classes_.SetAt(index, info);
+  delete old;
+  return index;
+}
+
+const char* BVSExecutionImage::AddFunction(const wchar_t* name, std::uint32_t address,
+                                           std::uint32_t flags) {
+  if (functions_.FindElement(name) != nullptr) return kFunctionExists;
+  auto* entry = new FunctionEntry;
+  entry->entry = FUNC_ENTRY{flags, address, ImageHeader::kNoAddress, 0};
+  functions_.InsertElement(name, entry);
+  return nullptr;
+}
+
+// ---- reading
+
+struct BVSExecutionImage::Reader {
+  BVSExecutionImage& image;
+  BMCFile& file;
+
+  bool Record(const char* tag) {
+    using namespace ImageFormat;
+    BSLFileObject* f = &file;
+    if (IsTag(tag, kHeader)) {
+      std::uint8_t bytes[36];
+      const std::uint64_t n = f->Read(bytes, sizeof bytes);
+      for (std::uint64_t w = 0; w < n / 4; ++w) image.header_.words[w] = ImageIO::LoadU32(bytes + 4 * w);
+      return true;
+    }
+    if (IsTag(tag, kImage)) return ReadBody(f, image.code_, &image.codeLength_);
+    if (IsTag(tag, kGlobalImage)) {
+      const std::size_t before = image.initialGlobals_.size();
+      if (!ReadBody(f, image.initialGlobals_, nullptr)) return false;
+      image.workingGlobals_.insert(image.workingGlobals_.end(),
+                                   image.initialGlobals_.begin() + static_cast<std::ptrdiff_t>(before),
+                                   image.initialGlobals_.end());
+      return true;
+    }
+    if (IsTag(tag, kConstImage)) return ReadBody(f, image.constants_, nullptr);
+    if (IsTag(tag, kShareImage)) return ReadBody(f, image.shared_, nullptr);
+    if (IsTag(tag, kClassInfo)) return ClassRecords::Read(image, f);
+    if (IsTag(tag, kGlobal) || IsTag(tag, kData)) return NoValues();
+    if (IsTag(tag, kFunction)) {
+      return ImageIO::ReadNumberList(f, image.startup_[kObjectPrologue]) &&
+             ImageIO::ReadNumberList(f, image.startup_[kObjectEpilogue]) &&
+             ImageIO::ReadOldFunctions(f, image.functions_);
+    }
+    if (IsTag(tag, kInitNaked)) {
+      return ImageIO::ReadNumberList(f, image.startup_[kNakedPrologue]) &&
+             ImageIO::ReadNumberList(f, image.startup_[kNakedEpilogue]);
+    }
+    if (IsTag(tag, kFuncInfo)) return ImageIO::ReadFunctionInfo(f, image.functions_);
+    if (IsTag(tag, kSymbolInfo)) return ImageIO::ReadSymbolInfo(f, image.nakedSymbols_);
+    if (IsTag(tag, kConstString)) return ConstantStrings();
+    if (IsTag(tag, kLinkInfo)) {
+      return ImageIO::ReadNumberList(f, image.linkInfo_[0]) &&
+             ImageIO::ReadNumberList(f, image.linkInfo_[1]) &&
+             ImageIO::ReadNamedLists(f, image.namedLinkInfo_[0]) &&
+             ImageIO::ReadNamedLists(f, image.namedLinkInfo_[1]);
+    }
+    if (IsTag(tag, kLinkEx64)) return LinkEx64();
+    if (IsTag(tag, kRefFunc)) return ImageIO::ReadNamedLists(f, image.functionReferences_);
+    if (IsTag(tag, kRefCode)) return ImageIO::ReadNumberList(f, image.codeReferences_);
+    if (IsTag(tag, kRefClass)) return ImageIO::ReadNumberList(f, image.classRelocations_);
+    if (IsTag(tag, kImportNative)) return Imports();
+    return true;  // any other tag is skipped
+  }
+
+  // Records whose entries are script values: only an empty one can be held yet.
+  bool NoValues() {
+    std::uint32_t n;
+    return ImageIO::ReadU32(&file, n) && n == 0;
+  }
+
+  bool ConstantStrings() {
+    // The texts in file order, then the lists in name order.
+    std::uint32_t n;
+    if (!ImageIO::ReadCount(&file, 8, n)) return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      auto* text = new EWideString;
+      if (!file.ReadWideString(*text)) {
+        delete text;
+        return false;
+      }
+      image.constantTexts_.Add(text);
+      auto* list = new ImageNumberList;
+      if (!ImageIO::ReadNumberList(&file, *list)) {
+        delete list;
+        return false;
+      }
+      image.constantStrings_.InsertElement(text->GetText(), text->GetLength(), list);
+    }
+    return true;
+  }
+
+  bool LinkEx64() {
+    std::uint32_t flags = 0;
+    ImageIO::ReadU32(&file, flags);  // a short record leaves 0
+    const int lists = (flags & ImageFormat::kLinkEx64FourthList) != 0 ? 4 : 3;
+    const int named = (flags & ImageFormat::kLinkEx64FourthNamedList) != 0 ? 4 : 3;
+    for (int i = 0; i < lists; ++i) {
+      if (!ImageIO::ReadNumberList(&file, image.linkEx64_[i])) return false;
+    }
+    for (int i = 0; i < named; ++i) {
+      if (!ImageIO::ReadNamedLists(&file, image.namedLinkEx64_[i])) return false;
+    }
+    return true;
+  }
+
+  bool Imports() {
+    while (file.DescendRecord(nullptr) == 0) {
+      const char* tag = file.GetCurrentRecord()->tag;
+      bool ok = true;
+      if (ImageFormat::IsTag(tag, ImageFormat::kNativeFunctions)) {
+        ok = ReadNames(&file, &image.importedNatives_, nullptr) &&
+             ImageIO::ReadNumberList(&file, image.importedNativeNumbers_);
+      } else if (ImageFormat::IsTag(tag, ImageFormat::kNakedFunctions)) {
+        ok = ReadNames(&file, nullptr, &image.systemCallImports_) &&
+             ImageIO::ReadNumberList(&file, image.nakedFunctionNumbers_);
+      }
+      file.AscendRecord();
+      if (!ok) return false;
+    }
+    return true;
+  }
+};
+
+int BVSExecutionImage::ReadExecution(BSLFileObject* source) {
+  ClearImage();
+  BMCFile file;
+  if (source == nullptr || file.Open(source, nullptr) != 0) return 1;
+  header_ = ImageHeader::ReaderDefaults();
+  Reader reader{*this, file};
+  // A head that cannot be read in full ends the records.
+  while (file.DescendRecord(nullptr) == 0) {
+    char tag[8];
+    std::memcpy(tag, file.GetCurrentRecord()->tag, 8);
+    if (!reader.Record(tag)) return 1;
+    file.AscendRecord();
+  }
+  return 0;
+}
+
+// ---- writing
+
+struct BVSExecutionImage::Writer {
+  const BVSExecutionImage& image;
+  BMCFile& file;
+
+  bool Record(const char* tag, bool (Writer::*body)()) {
+    if (file.DescendRecord(tag) != 0) return false;
+    const bool ok = (this->*body)();
+    return file.AscendRecord() == 0 && ok;
+  }
+
+  bool Header() {
+    std::uint8_t bytes[36];
+    for (int w = 0; w < 9; ++w) {
+      for (int i = 0; i < 4; ++i) bytes[4 * w + i] = static_cast<std::uint8_t>(image.header_.words[w] >> (8 * i));
+    }
+    return WriteBytes(&file, bytes, sizeof bytes);
+  }
+  bool Code() { return WriteBytes(&file, image.code_.data(), image.codeLength_); }
+  bool Globals() { return WriteBytes(&file, image.workingGlobals_.data(), image.workingGlobals_.size()); }
+  bool Constants() { return WriteBytes(&file, image.constants_.data(), image.constants_.size()); }
+  bool Shared() { return WriteBytes(&file, image.shared_.data(), image.shared_.size()); }
+  bool Empty() { return ImageIO::WriteU32(&file, 0); }
+  bool Classes() { return ClassRecords::Write(image, &file); }
+  bool Functions() {
+    return ImageIO::WriteNumberList(&file, image.startup_[kObjectPrologue]) &&
+           ImageIO::WriteNumberList(&file, image.startup_[kObjectEpilogue]) && Empty();
+  }
+  bool NakedStartup() {
+    return ImageIO::WriteNumberList(&file, image.startup_[kNakedPrologue]) &&
+           ImageIO::WriteNumberList(&file, image.startup_[kNakedEpilogue]);
+  }
+  bool FunctionInfo() { return ImageIO::WriteFunctionInfo(&file, image.functions_); }
+  bool Symbols() { return ImageIO::WriteSymbolInfo(&file, image.nakedSymbols_); }
+  bool ConstantStrings() { return ImageIO::WriteNamedLists(&file, image.constantStrings_); }
+  bool LinkInfo() {
+    return ImageIO::WriteNumberList(&file, image.linkInfo_[0]) &&
+           ImageIO::WriteNumberList(&file, image.linkInfo_[1]) &&
+           ImageIO::WriteNamedLists(&file, image.namedLinkInfo_[0]) &&
+           ImageIO::WriteNamedLists(&file, image.namedLinkInfo_[1]);
+  }
+  bool LinkEx64() {
+    if (!ImageIO::WriteU32(&file, ImageFormat::kLinkEx64Flags)) return false;
+    for (const ImageNumberList& list : image.linkEx64_) {
+      if (!ImageIO::WriteNumberList(&file, list)) return false;
+    }
+    for (const ImageNamedLists& lists : image.namedLinkEx64_) {
+      if (!ImageIO::WriteNamedLists(&file, lists)) return false;
+    }
+    return true;
+  }
+  bool FunctionReferences() { return ImageIO::WriteNamedLists(&file, image.functionReferences_); }
+  bool CodeReferences() { return ImageIO::WriteNumberList(&file, image.codeReferences_); }
+  bool ClassRelocations() { return ImageIO::WriteNumberList(&file, image.classRelocations_); }
+  bool NativeFunctions() {
+    if (!ImageIO::WriteU32(&file, image.importedNatives_.GetLength())) return false;
+    for (const EWideString* name : image.importedNatives_) {
+      if (!file.WriteWideString(*name)) return false;
+    }
+    return ImageIO::WriteNumberList(&file, image.importedNativeNumbers_);
+  }
+  bool NakedFunctions() {
+    const BVSMovena2::ImportTable& names = image.systemCallImports_;
+    if (!ImageIO::WriteU32(&file, names.GetCount())) return false;
+    for (std::uint32_t i = 0; i < names.GetCount(); ++i) {
+      const SSystem::SString* name = names.GetName(i);
+      const std::uint32_t n = name != nullptr ? name->GetLength() : 0;
+      if (!ImageIO::WriteU32(&file, n)) return false;
+      std::vector<std::uint8_t> bytes(std::size_t{n} * 2);
+      for (std::uint32_t u = 0; u < n; ++u) {
+        bytes[2 * u] = static_cast<std::uint8_t>(name->GetText()[u]);
+        bytes[2 * u + 1] = static_cast<std::uint8_t>(name->GetText()[u] >> 8);
+      }
+      if (!WriteBytes(&file, bytes.data(), bytes.size())) return false;
+    }
+    return ImageIO::WriteNumberList(&file, image.nakedFunctionNumbers_);
+  }
+  bool Imports() {
+    return Record(ImageFormat::kNativeFunctions, &Writer::NativeFunctions) &&
+           Record(ImageFormat::kNakedFunctions, &Writer::NakedFunctions);
+  }
+
+  bool All() {
+    using namespace ImageFormat;
+    using W = Writer;
+    return Record(kHeader, &W::Header) && Record(kImage, &W::Code) &&
+           (image.workingGlobals_.empty() || Record(kGlobalImage, &W::Globals)) &&
+           (image.constants_.empty() || Record(kConstImage, &W::Constants)) &&
+           (image.shared_.empty() || Record(kShareImage, &W::Shared)) &&
+           Record(kClassInfo, &W::Classes) && Record(kFunction, &W::Functions) &&
+           Record(kInitNaked, &W::NakedStartup) && Record(kFuncInfo, &W::FunctionInfo) &&
+           Record(kSymbolInfo, &W::Symbols) && Record(kGlobal, &W::Empty) &&
+           Record(kData, &W::Empty) && Record(kConstString, &W::ConstantStrings) &&
+           Record(kLinkInfo, &W::LinkInfo) && Record(kLinkEx64, &W::LinkEx64) &&
+           Record(kRefFunc, &W::FunctionReferences) && Record(kRefCode, &W::CodeReferences) &&
+           Record(kRefClass, &W::ClassRelocations) && Record(kImportNative, &W::Imports);
+  }
+};
+
+int BVSExecutionImage::WriteExecution(BSLFileObject* target) {
+  BMC_FILE_HEADER header;
+  BMCFile::MakeFileHeader(header, BMCFile::kScriptFileID, ImageFormat::kDescription);
+  BMCFile file;
+  if (target == nullptr || (target->GetOpenFlags() & 1u) == 0) return 1;
+  if (file.Open(target, &header) != 0) return 1;
+  Writer writer{*this, file};
+  const bool ok = writer.All();
+  // On failure the records written so far are closed, so the file holds a valid tree.
+  const bool closed = file.Close() == 0;
+  return ok && closed ? 0 : 1;
+}
+
+namespace {
+
+int ReadImage(void* image, BSLFileObject* file) {
+  return static_cast<BVSExecutionImage*>(image)->ReadExecution(file);
+}
+
+}  // namespace
+
+int LoadExecutionImage(BVSExecutionImage& image, BSLFileObject* file) {
+  return ReadWithLegacyPointerRetry(&image, ReadImage, file);
+}

@@ -1,0 +1,142 @@
+// A loaded compiled Lindrel program. The image is itself a register machine: it owns the
+// code and data images that the machine executes, the tables that name functions and naked
+// symbols, and the link lists the compiler and linker keep with a program. The machine's
+// class-import table is the image's symbol table and its system-call import table the list
+// of naked functions.
+//
+// Not held yet: the prototype objects of globals and data entries and the constant-string
+// objects, which need the array and global classes. Until then a read that meets a
+// "global  " or "data    " record with entries fails, and the code and data images are plain
+// byte blocks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/e_obj_array.h"
+#include "base/e_wide_string.h"
+#include "script/runtime/image/image_format.h"
+#include "script/runtime/types/bvs_class_info.h"
+#include "script/vm/machine/standard_vm.h"
+
+class BSLFileObject;
+class BMCFile;
+
+namespace BVSMovena2 {
+class EnvironmentVM;
+}
+
+class BVSExecutionImage : public BVSMovena2::StandardVM {
+  BSL_DECLARE_RUNTIME_CLASS(BVSExecutionImage)
+
+ public:
+  using FUNC_ENTRY = ::FUNC_ENTRY;
+  using NAKED_SYMBOL_INFO = ::NAKED_SYMBOL_INFO;
+
+  // "既に定義されている関数を追加しようとしました。"
+  static const char kFunctionExists[];
+
+  BVSExecutionImage();
+  ~BVSExecutionImage() override;
+
+  // Empties the image and reads an image file at the file's position. 0, or 1 at the first
+  // failure (what was read so far stays).
+  virtual int ReadExecution(BSLFileObject* file);
+  // Writes the image at the file's position (the file open for writing). 0 or 1; on failure
+  // the records written so far are closed.
+  virtual int WriteExecution(BSLFileObject* file);
+  // Empties everything except the naked-symbol table; header words 0-2 back to 1, 64, 0x101.
+  virtual void ClearImage();
+
+  // Values in image files (image_objects.h): the form header word 1 selects, or the 64-bit one.
+  static int ReadImageObject(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out);
+  static int ReadImageObject64(BVSExecutionImage* image, BSLFileObject* file, BVSObject** out);
+  static int WriteImageObject(BVSExecutionImage* image, BSLFileObject* file, BVSObject* object);
+  static int WriteImageObject64(BSLFileObject* file, BVSObject* object);
+
+  // Symbols: the machine's class-import table, compared as UTF-16.
+  virtual std::uint32_t FindSymbol(const wchar_t* name);
+  virtual void RegisterSymbol(const wchar_t* name);
+  std::uint32_t FindClassImport(const wchar_t* name) override { return FindSymbol(name); }
+  void AddClassImport(const wchar_t* name) override { RegisterSymbol(name); }
+
+  // Adds {flags, address, size unknown, no information} under a new name; the message when
+  // the name is already there (table unchanged).
+  const char* AddFunction(const wchar_t* name, std::uint32_t address, std::uint32_t flags);
+  FunctionEntry* FindFunction(const wchar_t* name) const { return functions_.FindValue(name); }
+
+  // Classes, indexed by the symbol index of their full name (empty slots possible).
+  BVSClassInfo* FindClassInfo(const wchar_t* fullName);
+  // Stores the class (taken) at its name's symbol index, registering the name when new;
+  // a class already there is deleted. Returns the index.
+  std::uint32_t AddClassInfo(BVSClassInfo* info);
+  const EObjArray<BVSClassInfo>& GetClasses() const { return classes_; }
+  // Adds a copy of another image's class and rebinds every class it names (parents, cast
+  // targets, classes inside member and prototype types) to this image's class of that name,
+  // importing missing ones the same way. Returns the copy's index.
+  std::uint32_t ImportClassInfo(const BVSClassInfo* other);
+
+  BVSMovena2::EnvironmentVM* GetEnvironmentVM() const { return environment_; }
+  void SetEnvironmentVM(BVSMovena2::EnvironmentVM* environment) { environment_ = environment; }
+
+  const ImageHeader& GetHeader() const { return header_; }
+  ImageHeader& GetHeader() { return header_; }
+  const std::uint8_t* GetCodeStart() const { return codeLength_ != 0 ? code_.data() : nullptr; }
+  std::uint32_t GetCodeLength() const { return codeLength_; }
+  const std::vector<std::uint8_t>& GetCode() const { return code_; }
+  const std::vector<std::uint8_t>& GetInitialGlobals() const { return initialGlobals_; }
+  const std::vector<std::uint8_t>& GetWorkingGlobals() const { return workingGlobals_; }
+  const std::vector<std::uint8_t>& GetConstants() const { return constants_; }
+  const std::vector<std::uint8_t>& GetSharedData() const { return shared_; }
+
+  const ImageFunctionTable& GetFunctions() const { return functions_; }
+  const ImageSymbolTable& GetNakedSymbols() const { return nakedSymbols_; }
+  // Object prologue, object epilogue, naked prologue, naked epilogue.
+  enum StartupList { kObjectPrologue, kObjectEpilogue, kNakedPrologue, kNakedEpilogue };
+  const ImageNumberList& GetStartupList(StartupList which) const { return startup_[which]; }
+  // Imported native names in import order.
+  const EObjArray<EWideString>& GetImportedNatives() const { return importedNatives_; }
+  // Constant-string texts in file order.
+  const EObjArray<EWideString>& GetConstantTexts() const { return constantTexts_; }
+
+ private:
+  struct Reader;
+  BVSClassInfo* ImportNamed(BVSClassInfo* other, std::uint32_t depth);
+  void RebindTypeObject(BVSObject* object, std::uint32_t depth);
+  std::uint32_t ImportAt(const BVSClassInfo* other, std::uint32_t depth);
+  struct Writer;
+
+  BVSMovena2::EnvironmentVM* environment_ = nullptr;
+  ImageHeader header_ = ImageHeader::NewImage();
+  std::vector<std::uint8_t> code_;
+  std::uint32_t codeLength_ = 0;
+  std::vector<std::uint8_t> workingGlobals_;
+  std::vector<std::uint8_t> initialGlobals_;
+  std::vector<std::uint8_t> constants_;
+  std::vector<std::uint8_t> shared_;
+  ImageNumberList startup_[4];
+  ImageFunctionTable functions_;
+  ImageSymbolTable nakedSymbols_;
+  // Unnamed link lists: "refcode ", two of "linkinf ", "refclass", four of "linkex64".
+  ImageNumberList codeReferences_;
+  ImageNumberList linkInfo_[2];
+  ImageNumberList classRelocations_;
+  ImageNumberList linkEx64_[4];
+  // Named link lists: two of "linkinf ", four of "linkex64", "reffunc ", "conststr".
+  ImageNamedLists namedLinkInfo_[2];
+  ImageNamedLists namedLinkEx64_[4];
+  ImageNamedLists functionReferences_;
+  ImageNamedLists constantStrings_;
+  EObjArray<EWideString> constantTexts_;
+  EObjArray<BVSClassInfo> classes_;
+  EObjArray<EWideString> importedNatives_;
+  ImageNumberList importedNativeNumbers_;
+  ImageNumberList nakedFunctionNumbers_;
+};
+
+// Appends a name, turned into UTF-16 (surrogate pairs above U+FFFF), to a name list of the
+// register machine.
+void AppendSymbolName(BVSMovena2::ImportTable& list, const wchar_t* name);
+
+// Reads the entry script into the image with the legacy pointer layout retry.
+int LoadExecutionImage(BVSExecutionImage& image, BSLFileObject* file);

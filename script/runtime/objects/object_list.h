@@ -1,0 +1,36 @@
+// The plain list of object pointers that serves as a call's argument list (element 0 is the
+// receiver) and as element storage. Growth never throws: a list that cannot grow stays as it
+// was and the operation reports failure.
+#pragma once
+
+#include <cstdint>
+
+class BVSObject;
+
+struct ObjectList {
+  BVSObject **items = nullptr;
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+
+  ObjectList() = default;
+  ObjectList(const ObjectList &) = delete;
+  ObjectList &operator=(const ObjectList &) = delete;
+  // Frees the item buffer only; the elements belong to whoever filled the list.
+  ~ObjectList();
+
+  BVSObject *GetAt(uint32_t index) const { return index < count ? items[index] : nullptr; }
+  // Appends; the new index, or -1 when the list could not grow.
+  int32_t Add(BVSObject *object);
+  // Stores at index, growing with null slots; the object that was there is deleted. False
+  // when the list could not grow.
+  bool SetAt(uint32_t index, BVSObject *object);
+  // Deletes every element and frees the buffer.
+  void DeleteAll();
+  // Frees the buffer without deleting the elements.
+  void Clear();
+
+  // Growth rule shared with the object stack: (capacity + capacity/2 + 7) rounded down to a
+  // multiple of 8, or the needed length rounded up to a multiple of 8 when that is larger.
+  static uint64_t GrownCapacity(uint32_t capacity, uint64_t needed);
+  bool Reserve(uint64_t needed);
+};

@@ -1,0 +1,29 @@
+// The member-name tables of the built-in script classes, built by the runtime set-up: a
+// member's index is its position in its class's list.
+#pragma once
+
+#include <cstdint>
+
+class BVSStrTagArray;
+
+namespace BVSRuntime {
+
+enum class MemberTable : uint32_t {
+  kSystem, kReference, kInteger, kReal, kString, kArray, kHash, kBuffer, kFile, kResource,
+  kThread, kThreadEvent, kCount
+};
+
+// The table, or null outside set-up.
+BVSStrTagArray *MemberNames(MemberTable table);
+// The index of name in a table, or -1 (also outside set-up).
+int32_t FindMember(MemberTable table, const wchar_t *name);
+// ResolveMemberFunction of the built-in classes: the name's index in the class's table, or
+// "定義されていないメンバ関数を呼び出しています。".
+const char *ResolveMember(MemberTable table, const wchar_t *name, int32_t *functionIndex);
+// Number of names of a class.
+uint32_t MemberCount(MemberTable table);
+
+void BuildMemberTables();
+void DeleteMemberTables();
+
+}  // namespace BVSRuntime

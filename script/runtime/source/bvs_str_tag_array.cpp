@@ -1,0 +1,119 @@
+#include "script/runtime/source/bvs_str_tag_array.h"
+
+#include <new>
+
+#include "base/bsl_file_object.h"
+#include "base/saved_object_text.h"
+#include "script/runtime/objects/context_services.h"
+
+BSL_IMPLEMENT_RUNTIME_CLASS(BVSStrTagArray, "BVSStrTagArray", EPtrArray)
+BSL_IMPLEMENT_RUNTIME_CLASS(BVSStrBufTagArray, "BVSStrBufTagArray", BVSStrTagArray)
+
+BVSStrTagArray::~BVSStrTagArray() = default;
+
+const wchar_t *BVSStrTagArray::TextAt(int32_t sortedSlot) const {
+  const int entry = sorted_.GetAt(static_cast<uint32_t>(sortedSlot));
+  const wchar_t *text = entry >= 0 ? GetAt(static_cast<uint32_t>(entry)) : nullptr;
+  return text != nullptr ? text : L"";
+}
+
+int BVSStrTagArray::AddTag(const wchar_t *text) {
+  const uint32_t index = GetLength();
+  if (index >= INT32_MAX || Add(const_cast<wchar_t *>(text)) == nullptr) return -1;
+  if (text == nullptr) return static_cast<int>(index);
+  int32_t low = 0, high = static_cast<int32_t>(sorted_.GetLength()) - 1, at = 0;
+  bool equal = false;
+  while (low <= high) {
+    const int32_t middle = low + (high - low) / 2;
+    const int c = EWideString::Compare(text, TextAt(middle));
+    if (c == 0) {
+      at = middle;
+      equal = true;
+      break;
+    }
+    if (c < 0) {
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+  }
+  if (!equal) at = low;
+  if (!sorted_.InsertAt(static_cast<uint32_t>(at), static_cast<int>(index))) {
+    RemoveAt(index);  // keep both arrays in step
+    return -1;
+  }
+  return static_cast<int>(index);
+}
+
+int BVSStrTagArray::FindTag(const wchar_t *text) const {
+  int32_t low = 0, high = static_cast<int32_t>(sorted_.GetLength()) - 1;
+  while (low <= high) {
+    const int32_t middle = low + (high - low) / 2;
+    const int c = EWideString::Compare(text, TextAt(middle));
+    if (c == 0) return sorted_.GetAt(static_cast<uint32_t>(middle));
+    if (c < 0) {
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return -1;
+}
+
+int BVSStrTagArray::WriteTags(BSLFileObject *file) const {
+  if (file == nullptr) return 1;
+  const uint32_t count = GetLength();
+  if (file->Write(&count, 4) != 4) return 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    EWideString text(GetAt(i));
+    if (!file->WriteWideString(text)) return 1;
+  }
+  return 0;
+}
+
+int BVSStrTagArray::ReadTags(BSLFileObject *file, BVSContextServices *context) {
+  if (file == nullptr || context == nullptr) return 1;
+  uint32_t count = 0;
+  if (file->Read(&count, 4) != 4) return 1;
+  // Every entry takes at least its 4-byte unit count: refuse counts the file cannot hold.
+  const uint64_t length = file->GetLength(), position = file->GetPosition();
+  const uint64_t left = length > position ? length - position : 0;
+  if (uint64_t{count} * 4 > left) return 1;
+  SavedObjectReader reader{file, 0};
+  for (uint32_t i = 0; i < count; ++i) {
+    EWideString text = reader.ReadText();
+    if (reader.error != 0) return 1;
+    const wchar_t *kept = nullptr;
+    if (!text.IsEmpty()) {
+      kept = context->FindNamedString(text.GetText());
+      if (kept == nullptr) return 1;
+    }
+    if (AddTag(kept) < 0) return 1;
+  }
+  return 0;
+}
+
+BVSStrBufTagArray::~BVSStrBufTagArray() { RemoveAll(); }
+
+int BVSStrBufTagArray::AddTag(const wchar_t *text) {
+  if (text == nullptr) return BVSStrTagArray::AddTag(nullptr);
+  auto *copy = new (std::nothrow) EWideString(text);
+  if (copy == nullptr || copies_.Add(copy) == nullptr) {
+    delete copy;
+    return -1;
+  }
+  const int index = BVSStrTagArray::AddTag(copy->GetText());
+  if (index < 0) {
+    copies_.RemoveAt(copies_.GetLength() - 1);
+    delete copy;
+  }
+  return index;
+}
+
+void BVSStrBufTagArray::RemoveAll() {
+  for (EWideString *copy : copies_) delete copy;
+  copies_.FreeBuffer();
+  ClearIndex();
+  EPtrArray::RemoveAll();
+  FreeBuffer();
+}

@@ -1,0 +1,489 @@
+#include "script/runtime/types/bvs_type_info.h"
+
+#include "base/e_wide_string.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_function.h"
+
+namespace {
+
+constexpr std::uint64_t kMagnitude64 = 0x7FFFFFFF00000000ull;
+
+BVSReference* AsReference(BVSObject* object) {
+  return object != nullptr && object->GetKind() == BVSKind::kReference
+             ? static_cast<BVSReference*>(object)
+             : nullptr;
+}
+
+// A reference without target, or whose target is one: the untyped reference.
+bool IsUntypedReference(BVSObject* object) {
+  BVSReference* r = AsReference(object);
+  if (r == nullptr) return false;
+  BVSObject* target = r->GetTarget();
+  return target == nullptr || (AsReference(target) != nullptr && AsReference(target)->GetTarget() == nullptr);
+}
+
+std::uint64_t RangeOf(BVSObject* object) {
+  return static_cast<std::uint64_t>(static_cast<BVSInteger*>(object)->GetMask());
+}
+
+std::int32_t RealKindOf(BVSObject* object) { return static_cast<BVSReal*>(object)->GetRealKind(); }
+
+bool NamesEqual(const wchar_t* a, const wchar_t* b) { return EWideString::Compare(a, b) == 0; }
+
+// The class information of a class-instance type object, or null.
+BVSClassInfo* ClassOf(BVSObject* object) {
+  return object != nullptr && object->GetKind() == BVSKind::kByName ? object->GetClassInfo() : nullptr;
+}
+
+bool IsNumberEnumeration(BVSObject* object) {
+  BVSClassInfo* c = ClassOf(object);
+  return c != nullptr && (c->IsIntegerClass() || c->IsRealClass());
+}
+
+std::int32_t AlignmentAt(BVSObject* t, std::uint32_t depth);
+
+}  // namespace
+
+BVSObject* SkipTypeReferences(BVSObject* typeObject) {
+  BVSObject* object = typeObject;
+  for (int steps = 0; steps < 256; ++steps) {
+    BVSReference* r = AsReference(object);
+    if (r == nullptr || r->GetTarget() == nullptr) return object;
+    object = r->GetTarget();
+  }
+  return object;
+}
+
+BVSObject* MakeTypeReference(BVSObject* target) {
+  // References collapse their chains, so a reference to a reference is one to its target:
+  // the inner reference gives up what it holds and goes.
+  while (target != nullptr && target->GetKind() == BVSKind::kReference) {
+    auto* inner = static_cast<BVSReference*>(target);
+    target = inner->TakeHeldObject();
+    delete inner;
+  }
+  auto* reference = new BVSReference();
+  // An empty reference assigned a non-reference object holds it.
+  if (target != nullptr) reference->Assign(nullptr, target);
+  return reference;
+}
+
+BVSObject* DuplicateTypeObject(BVSObject* typeObject) {
+  if (typeObject == nullptr) return nullptr;
+  if (BVSReference* r = AsReference(typeObject)) {
+    return MakeTypeReference(r->GetTarget() != nullptr ? DuplicateTypeObject(r->GetTarget()) : nullptr);
+  }
+  return typeObject->Duplicate();
+}
+
+// ---- the record
+
+BVSTypeInfo::BVSTypeInfo(const BVSTypeInfo& other) { *this = other; }
+
+BVSTypeInfo& BVSTypeInfo::operator=(const BVSTypeInfo& other) {
+  if (this == &other) return *this;
+  Flags = other.Flags;
+  SetTypeObject(DuplicateTypeObject(other.TypeObject));
+  for (int i = 0; i < 3; ++i) LocationBytes[i] = other.LocationBytes[i];
+  LocationRegisters[0] = other.LocationRegisters[0];
+  LocationRegisters[1] = other.LocationRegisters[1];
+  LocationWord = other.LocationWord;
+  Displacement[0] = other.Displacement[0];
+  Displacement[1] = other.Displacement[1];
+  return *this;
+}
+
+BVSTypeInfo::~BVSTypeInfo() { delete TypeObject; }
+
+void BVSTypeInfo::SetTypeObject(BVSObject* object) {
+  if (object == TypeObject) return;
+  BVSObject* old = TypeObject;
+  TypeObject = object;
+  delete old;
+}
+
+void BVSTypeInfo::ResetLocation() {
+  for (auto& b : LocationBytes) b = 0;
+  LocationRegisters[0] = LocationRegisters[1] = -1;
+  LocationWord = -1;
+  Displacement[0] = Displacement[1] = 0;
+}
+
+// ---- operand derivations
+
+void BVSTypeInfo::SetReference(const BVSTypeInfo& source) {
+  BVSObject* target = DuplicateTypeObject(source.TypeObject);
+  Flags = source.Flags;
+  SetTypeObject(MakeTypeReference(target));
+  ResetLocation();
+}
+
+void BVSTypeInfo::SetReferent(const BVSTypeInfo& source) {
+  BVSObject* referent = DuplicateTypeObject(SkipTypeReferences(source.TypeObject));
+  Flags = source.Flags;
+  SetTypeObject(referent);
+  ResetLocation();
+}
+
+void BVSTypeInfo::NarrowConstantRange() {
+  if ((Flags & kConstant) == 0 || TypeObject == nullptr || TypeObject->GetKind() != BVSKind::kInteger) return;
+  auto* integer = static_cast<BVSInteger*>(TypeObject);
+  const std::int64_t v = integer->GetValue();
+  const std::int64_t r = integer->GetMask();
+  std::int64_t narrowed = r;
+  if (v == 0 || v == -1) {
+    narrowed = BVSInteger::kBoolean;
+  } else if (v >= -128 && v <= 127) {
+    narrowed = r == BVSInteger::kUInt8 || r == BVSInteger::kBoolean ? r : BVSInteger::kInt8;
+  } else if (v >= 128 && v <= 255) {
+    narrowed = r == BVSInteger::kInt16 ? r : BVSInteger::kUInt8;
+  } else if (v >= -32768 && v <= 32767) {
+    narrowed = BVSInteger::kInt16;
+  } else if (v >= 32768 && v <= 65535) {
+    narrowed = r == BVSInteger::kInt32 ? r : BVSInteger::kUInt16;
+  } else if (v >= -0x80000000ll && v <= 0x7FFFFFFF) {
+    narrowed = BVSInteger::kInt32;
+  } else if (v >= 0x80000000ll && v <= 0xFFFFFFFFll) {
+    narrowed = BVSInteger::kUInt32;
+  } else if (v < 0) {
+    narrowed = BVSInteger::kFull;
+  }
+  integer->Set(v, narrowed);
+}
+
+// ---- range words
+
+std::int32_t BVSTypeInfo::RangeBitWidth(std::uint64_t r) {
+  if (r & kMagnitude64) return 64;
+  if (r & 0xFFFF0000u) return 32;
+  if (r & 0xFF00u) return 16;
+  if (r & 0xFFu) return 8;
+  return 1;
+}
+
+std::int32_t BVSTypeInfo::RangeNakedSize(std::uint64_t r) {
+  if (r & kMagnitude64) return 8;
+  if (r & 0xFFFF0000u) return 4;
+  if (r & 0xFF00u) return 2;
+  return 1;
+}
+
+std::int32_t BVSTypeInfo::RangeValueCode(std::uint64_t r) {
+  const std::int32_t sign = (r >> 63) != 0 ? 1 : 0;
+  if (r & kMagnitude64) return 4;
+  if (r & 0xFFFF0000u) return 16 - sign;
+  if (r & 0xFF00u) return 14 - sign;
+  if (r & 0xFFu) return 12 - sign;
+  return 10;
+}
+
+std::int32_t BVSTypeInfo::ConstantWidth(std::int64_t v, std::uint64_t range) {
+  if (v == 0 || v == -1) return 1;
+  if (v >= 1 && v <= 127) return 7;
+  if (v >= 1 && v <= 255) return 8;
+  if (v >= 1 && v <= 32767) return 15;
+  if (v >= 1 && v <= 65535) return 16;
+  if (v >= 1 && v <= 0x7FFFFFFF) return 31;
+  if (v >= 1 && v <= 0xFFFFFFFFll) return 32;
+  if (v >= -128 && v <= -2) return 8;
+  if (v >= -32768 && v < -128) return 16;
+  if (v >= -0x80000000ll && v < -32768) return 32;
+  return RangeBitWidth(range);
+}
+
+// ---- queries
+
+bool BVSTypeInfo::HasNoElementType() const {
+  BVSObject* t = TypeObject;
+  if (t == nullptr) return true;
+  if (BVSReference* r = AsReference(t)) return r->GetTarget() == nullptr;
+  return true;  // arrays, hashes and pointers answer here once their classes exist
+}
+
+BVSFunction* BVSTypeInfo::GetFunctionType() const {
+  BVSObject* t = SkipTypeReferences(TypeObject);
+  return t != nullptr && t->GetKind() == kFunctionKind ? static_cast<BVSFunction*>(t) : nullptr;
+}
+
+BVSObject* BVSTypeInfo::GetInnermostType() const {
+  BVSObject* t = TypeObject;
+  for (int steps = 0; steps < 256; ++steps) {
+    BVSReference* r = AsReference(t);
+    if (r == nullptr || r->GetTarget() == nullptr) break;
+    t = r->GetTarget();
+  }
+  return t;
+}
+
+BVSClassInfo* BVSTypeInfo::GetInnermostClass() const { return ClassOf(GetInnermostType()); }
+
+std::uint32_t BVSTypeInfo::GetArrayElementCount() const { return TypeObject == nullptr ? 0 : 1; }
+
+std::int32_t BVSTypeInfo::GetValueCode(BVSObject* t) {
+  if (t == nullptr) return 0;
+  switch (t->GetKind()) {
+    case BVSKind::kInteger: return RangeValueCode(RangeOf(t));
+    case BVSKind::kReal: {
+      const std::int32_t kind = RealKindOf(t);
+      return kind == BVSReal::kFloat || kind == BVSReal::kDouble ? kind : 5;
+    }
+    case BVSKind::kReference:
+    case BVSKind::kPointer:
+    case kFunctionKind: return 4;
+    case BVSKind::kByName: {
+      BVSClassInfo* c = ClassOf(t);
+      return c == nullptr ? 0 : c->IsIntegerClass() ? 4 : c->IsRealClass() ? 5 : 0;
+    }
+    default: return 0;
+  }
+}
+
+bool BVSTypeInfo::IsPrimitiveObject(BVSObject* t) {
+  if (t == nullptr) return false;
+  const std::int32_t kind = t->GetKind();
+  return kind == BVSKind::kReference || kind == BVSKind::kInteger || kind == BVSKind::kReal ||
+         kind == BVSKind::kPointer || kind == kFunctionKind || IsNumberEnumeration(t);
+}
+
+bool BVSTypeInfo::IsValueObject(BVSObject* t, bool arrayAnswer) {
+  if (t == nullptr) return false;
+  if (IsPrimitiveObject(t)) return true;
+  if (t->GetKind() == BVSKind::kArray) return arrayAnswer;
+  BVSClassInfo* c = ClassOf(t);
+  return c != nullptr && c->IsNaked();
+}
+
+bool BVSTypeInfo::IsValueType(bool arrayCounts) const {
+  return IsValueObject(TypeObject, arrayCounts || (Flags & kNaked) != 0);
+}
+
+// ---- naked layout
+
+const char* BVSTypeInfo::GetNakedLayout(BVSObject* t, std::int32_t* size, std::int32_t* slots) {
+  *size = 0;
+  *slots = 0;
+  if (t == nullptr) return "void はメモリ上に配置できません";
+  switch (t->GetKind()) {
+    case BVSKind::kReference:
+    case BVSKind::kPointer:
+    case kFunctionKind: *size = 8; return nullptr;
+    case BVSKind::kInteger: *size = RangeNakedSize(RangeOf(t)); return nullptr;
+    case BVSKind::kReal: *size = RealKindOf(t) == BVSReal::kFloat ? 4 : 8; return nullptr;
+    case BVSKind::kByName: {
+      BVSClassInfo* c = ClassOf(t);
+      if (c == nullptr) return "naked メモリ上に配置する構造体情報がありません";
+      if (c->IsNaked()) {
+        *size = c->InstanceSize;
+        return nullptr;
+      }
+      *size = 8;
+      if (c->IsIntegerClass()) return nullptr;
+      *slots = 1;
+      return "naked メモリ上に配置する構造体が naked ではありません";
+    }
+    default:
+      // Strings, hashes, and whatever else lives as an object: 8 bytes, one object slot.
+      *size = 8;
+      *slots = 1;
+      return "naked メモリ上に配置できないデータです";
+  }
+}
+
+namespace {
+
+std::int32_t AlignmentAt(BVSObject* t, std::uint32_t depth) {
+  if (t == nullptr) return 8;
+  switch (t->GetKind()) {
+    case BVSKind::kInteger: return BVSTypeInfo::RangeNakedSize(RangeOf(t));
+    case BVSKind::kReal: return RealKindOf(t) == BVSReal::kFloat ? 4 : 8;
+    case BVSKind::kByName: {
+      BVSClassInfo* c = ClassOf(t);
+      if (c == nullptr || c->CountVirtualFunctions(-1) != 0) return 8;
+      // Member types of member types: the walk stops where parents are cut too.
+      if (depth > BVSClassInfo::kMaxAncestry) return 8;
+      std::int32_t alignment = 1;
+      for (const BVSTypeInfo* member : c->MemberTypes) {
+        const std::int32_t a = AlignmentAt(member != nullptr ? member->TypeObject : nullptr, depth + 1);
+        if (a > alignment) alignment = a;
+      }
+      return alignment;
+    }
+    default: return 8;
+  }
+}
+
+}  // namespace
+
+std::int32_t BVSTypeInfo::GetNakedAlignment(BVSObject* t) { return AlignmentAt(t, 0); }
+
+// ---- texts
+
+BVSObject* BVSTypeInfo::GetDecorationText(EWideString& out, BVSObject* t) {
+  if (BVSReference* r = AsReference(t)) {
+    if (r->GetTarget() == nullptr) return t;
+    BVSObject* inner = GetDecorationText(out, r->GetTarget());
+    out += L"&";
+    return inner;
+  }
+  return t;
+}
+
+namespace {
+
+void AppendFunctionText(EWideString& out, BVSFunction* function, const EWideString& decorations,
+                        const wchar_t* flagsText) {
+  const BVSPrototypeInfo& prototype = function->GetPrototype();
+  EWideString result;
+  prototype.ResultType.GetTypeText(result);
+  out += result;
+  out += L" (";
+  out += decorations;
+  if (flagsText != nullptr) out += flagsText;
+  out += L")(";
+  EWideString arguments;
+  prototype.GetArgumentText(arguments);
+  out += arguments;
+  out += L")";
+}
+
+}  // namespace
+
+void BVSTypeInfo::GetObjectTypeText(EWideString& out, BVSObject* t) {
+  EWideString decorations;
+  BVSObject* o = GetDecorationText(decorations, t);
+  if (o != nullptr && o->GetKind() == kFunctionKind) {
+    auto* function = static_cast<BVSFunction*>(o);
+    AppendFunctionText(out, function, decorations, nullptr);
+    if (function->GetPrototype().Flags & BVSPrototypeInfo::kNakedCall) out += L" naked";
+    return;
+  }
+  if (o == nullptr) {
+    out += L"void";
+  } else if (o->GetKind() == BVSKind::kReference) {
+    out += L"Reference";
+  } else {
+    const wchar_t* name = o->GetValueTypeName();
+    out += name != nullptr ? name : L"";
+  }
+  out += decorations;
+}
+
+void BVSTypeInfo::GetTypeText(EWideString& out) const {
+  EWideString decorations;
+  BVSObject* o = GetDecorationText(decorations, TypeObject);
+  if (o != nullptr && o->GetKind() == kFunctionKind) {
+    auto* function = static_cast<BVSFunction*>(o);
+    // The descriptor's flags after the decorations, spaced unless they end in a star.
+    const bool star = decorations.GetLength() != 0 &&
+                      decorations.GetText()[decorations.GetLength() - 1] == L'*';
+    EWideString flags;
+    if (Flags & kConst) flags += star ? L"const" : L" const";
+    if (Flags & kNaked) flags += (star && !(Flags & kConst)) ? L"naked" : L" naked";
+    AppendFunctionText(out, function, decorations, flags.GetText());
+    const std::uint32_t p = function->GetPrototype().Flags;
+    if (p & BVSPrototypeInfo::kConst) out += L" const";
+    if (p & BVSPrototypeInfo::kNakedCall) out += L" naked";
+    if (p & BVSPrototypeInfo::kNative) out += L" native";
+    return;
+  }
+  const bool pointer = TypeObject != nullptr && TypeObject->GetKind() == BVSKind::kPointer;
+  if (!pointer) {
+    if (Flags & kNaked) out += L"naked ";
+    if (Flags & kConst) out += L"const ";
+  }
+  GetObjectTypeText(out, TypeObject);
+}
+
+// ---- identity and scores
+
+bool BVSTypeInfo::IsSameType(BVSObject* a, BVSObject* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (!NamesEqual(a->GetTypeName(), b->GetTypeName())) return false;
+  if (BVSReference* ra = AsReference(a)) {
+    BVSReference* rb = AsReference(b);
+    if (rb == nullptr) return false;
+    return IsSameType(ra->GetTarget(), rb->GetTarget());
+  }
+  if (!NamesEqual(a->GetValueTypeName(), b->GetValueTypeName())) return false;
+  if (a->GetKind() == kFunctionKind && b->GetKind() == kFunctionKind) {
+    const BVSPrototypeInfo& pa = static_cast<BVSFunction*>(a)->GetPrototype();
+    const BVSPrototypeInfo& pb = static_cast<BVSFunction*>(b)->GetPrototype();
+    constexpr std::uint32_t kFlags = BVSPrototypeInfo::kNative | BVSPrototypeInfo::kMember |
+                                     BVSPrototypeInfo::kNakedCall | BVSPrototypeInfo::kConst;
+    constexpr std::uint32_t kResultFlags = kNaked | kConst;
+    if ((pa.Flags & kFlags) != (pb.Flags & kFlags)) return false;
+    if ((pa.ResultType.Flags & kResultFlags) != (pb.ResultType.Flags & kResultFlags)) return false;
+    if (!IsSameType(pa.ResultType.TypeObject, pb.ResultType.TypeObject)) return false;
+    if (!pa.IsSameArgumentList(pb.ArgumentTypes)) return false;
+    BVSClassInfo* ca = static_cast<BVSFunction*>(a)->GetOwningClass();
+    BVSClassInfo* cb = static_cast<BVSFunction*>(b)->GetOwningClass();
+    if (ca == nullptr || cb == nullptr) return ca == cb;
+    return ca->FullName == cb->FullName;
+  }
+  return true;
+}
+
+std::int32_t BVSTypeInfo::MatchArgument(const BVSTypeInfo& P, const BVSTypeInfo& A, std::int32_t mode) {
+  BVSObject* p = P.TypeObject;
+  BVSObject* a = A.TypeObject;
+  const bool aConstant = (A.Flags & kConstant) != 0;
+  const bool aConst = (A.Flags & kConst) != 0;
+  const bool pConst = (P.Flags & kConst) != 0;
+  BVSReference* pr = AsReference(p);
+  // 1. A null reference constant binds to a typed reference.
+  if (pr != nullptr && pr->GetTarget() != nullptr && IsUntypedReference(a) && aConstant) return 0;
+  // 2. Untyped references take anything; a const argument cannot bind a typed non-const one.
+  if (!aConst || pConst) {
+    if (IsUntypedReference(p)) return 0;
+  } else if (pr != nullptr) {
+    return pr->GetTarget() == nullptr ? 0 : 4;
+  }
+  // 3, 4.
+  if (a == nullptr) return 4;
+  if (IsUntypedReference(a)) {
+    if (!aConstant) return 3;
+    BVSObject* ps = SkipTypeReferences(p);
+    return ps != nullptr && ps->GetKind() == BVSKind::kPointer ? 1 : 3;
+  }
+  // 5.
+  p = SkipTypeReferences(p);
+  if (AsReference(p) != nullptr) return 0;
+  a = SkipTypeReferences(a);
+  if (AsReference(a) != nullptr) return 3;
+  // 6. Class instances: the same class, or a conversion operator of theirs.
+  if (a->GetKind() == BVSKind::kByName) {
+    if (NamesEqual(p->GetValueTypeName(), a->GetValueTypeName())) return 0;
+    BVSClassInfo* c = ClassOf(a);
+    if (c != nullptr && mode == 4) return c->HasConversionTo(P) ? 2 : 4;
+    return 4;
+  }
+  // 7. By the parameter's kind.
+  const std::int32_t ak = a->GetKind();
+  switch (p->GetKind()) {
+    case BVSKind::kInteger:
+      if (ak == BVSKind::kInteger) {
+        const std::int32_t needed = aConstant
+            ? ConstantWidth(static_cast<BVSInteger*>(a)->GetValue(), RangeOf(a))
+            : RangeBitWidth(RangeOf(a));
+        return RangeBitWidth(RangeOf(p)) < needed ? 3 : 1;
+      }
+      if (ak == BVSKind::kReal || ak == BVSKind::kString || ak == BVSKind::kArray) return 3;
+      if (ak == BVSKind::kPointer) return (A.Flags & kNaked) != 0 ? 3 : 4;
+      return 4;
+    case BVSKind::kReal:
+      if (ak == BVSKind::kReal) return 0;
+      return ak == BVSKind::kInteger ? 1 : 4;
+    case BVSKind::kString: return ak == BVSKind::kString ? 0 : 4;
+    default: {
+      BVSClassInfo* c = ClassOf(p);
+      if (c == nullptr) return NamesEqual(p->GetValueTypeName(), a->GetValueTypeName()) ? 0 : 4;
+      if ((c->IsIntegerClass() || c->IsRealClass()) && c->HasConstantValue(a)) return 1;
+      if (mode == 4) return c->HasAssignmentFrom(a) ? 1 : 4;
+      return 4;
+    }
+  }
+}

@@ -1,0 +1,94 @@
+// The descriptor of a game-script type: flags and a type object, a script value whose kind
+// and fields give the type's shape (an int16 Integer stands for int16, a Reference whose
+// target is a Real for a reference to Real). With the constant flag the type object is also
+// the value. The location fields serve the compiler's operand descriptor only.
+//
+// Type objects of the value classes that exist are understood: void, references, integers,
+// reals, strings, functions and class instances (by their class information). Arrays, hashes
+// and pointers answer as "anything else" until their classes exist.
+#pragma once
+
+#include <cstdint>
+
+class BVSClassInfo;
+class BVSFunction;
+class BVSObject;
+class EWideString;
+
+// Kind of a function value object.
+inline constexpr std::int32_t kFunctionKind = 23;
+
+struct BVSTypeInfo {
+  static constexpr std::uint32_t kConst = 0x00000001;
+  static constexpr std::uint32_t kNaked = 0x08000000;
+  static constexpr std::uint32_t kConstant = 0x40000000;
+
+  std::uint32_t Flags = 0;
+  BVSObject* TypeObject = nullptr;  // owned; null is void
+  std::uint8_t LocationBytes[3] = {0, 0, 0};
+  std::int32_t LocationRegisters[2] = {-1, -1};
+  std::int64_t LocationWord = -1;
+  std::int32_t Displacement[2] = {0, 0};
+
+  BVSTypeInfo() = default;
+  BVSTypeInfo(std::uint32_t flags, BVSObject* typeObject) : Flags(flags), TypeObject(typeObject) {}
+  // Copies every field; the type object is duplicated, never shared.
+  BVSTypeInfo(const BVSTypeInfo& other);
+  BVSTypeInfo& operator=(const BVSTypeInfo& other);
+  ~BVSTypeInfo();
+
+  // Takes the object; the previous one is deleted.
+  void SetTypeObject(BVSObject* object);
+  void ResetLocation();
+
+  // The compiler's operand derivations: the destination's previous type object is released
+  // and its location fields reset. SetReference: a reference to (a duplicate of) the source's
+  // type; SetReferent: the source's type with references skipped. Both take the source's flags.
+  void SetReference(const BVSTypeInfo& source);
+  void SetReferent(const BVSTypeInfo& source);
+  // For a constant integer, the narrowest range word that holds its value.
+  void NarrowConstantRange();
+
+  // Queries (references skipped unless said otherwise).
+  bool HasNoElementType() const;
+  BVSFunction* GetFunctionType() const;
+  BVSObject* GetInnermostType() const;
+  BVSClassInfo* GetInnermostClass() const;
+  std::uint32_t GetArrayElementCount() const;
+  std::int32_t GetValueCode() const { return GetValueCode(TypeObject); }
+  static std::int32_t GetValueCode(BVSObject* typeObject);
+  static bool IsPrimitiveObject(BVSObject* typeObject);
+  bool IsValueType(bool arrayCounts) const;
+  static bool IsValueObject(BVSObject* typeObject, bool arrayAnswer);
+
+  // Naked memory: null on success or the message; size and object slots filled either way.
+  static const char* GetNakedLayout(BVSObject* typeObject, std::int32_t* size, std::int32_t* slots);
+  static std::int32_t GetNakedAlignment(BVSObject* typeObject);
+
+  // Declaration texts.
+  void GetTypeText(EWideString& out) const;
+  static void GetObjectTypeText(EWideString& out, BVSObject* typeObject);
+  // Appends the decorations and returns the innermost object they apply to.
+  static BVSObject* GetDecorationText(EWideString& out, BVSObject* typeObject);
+
+  // Identity and argument scores (0 exact to 4 no fit); mode 4 allows user conversions.
+  static bool IsSameType(BVSObject* a, BVSObject* b);
+  static std::int32_t MatchArgument(const BVSTypeInfo& parameter, const BVSTypeInfo& argument,
+                                    std::int32_t mode);
+
+  // Integer range words: width in bits, naked size, value code.
+  static std::int32_t RangeBitWidth(std::uint64_t range);
+  static std::int32_t RangeNakedSize(std::uint64_t range);
+  static std::int32_t RangeValueCode(std::uint64_t range);
+  // Bits a constant needs (the argument's own width for large magnitudes).
+  static std::int32_t ConstantWidth(std::int64_t value, std::uint64_t range);
+};
+
+// A new type object equal to the input: references and (later) pointers get duplicated
+// targets, every other object its own Duplicate; null gives null.
+BVSObject* DuplicateTypeObject(BVSObject* typeObject);
+// Follows references to their targets; a reference without target ends the walk there.
+BVSObject* SkipTypeReferences(BVSObject* typeObject);
+// A new reference that holds `target` (null: the untyped reference). A reference given as
+// target collapses into it (references never chain).
+BVSObject* MakeTypeReference(BVSObject* target);

@@ -1,0 +1,245 @@
+// The execution image without script values: the smallest runnable image, the reader's
+// tolerance (any order, repeats, unknown tags, cut files), the writer checked against the test
+// writer and by a byte-identical round trip, symbols, functions and hostile counts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/runtime/image/bvs_execution_image.h"
+#include "support/image_writer.h"
+#include "support/memory_files.h"
+
+namespace {
+
+using runtime_test::Bytes;
+using runtime_test::Contents;
+using runtime_test::Fill;
+using runtime_test::ImageWriter;
+
+int Read(BVSExecutionImage& image, const Bytes& bytes) {
+  EMemoryFile memory;
+  Fill(memory, bytes);
+  return image.ReadExecution(&memory);
+}
+
+Bytes Write(BVSExecutionImage& image) {
+  EMemoryFile memory;
+  memory.SetBufferLength(256);
+  EXPECT_EQ(image.WriteExecution(&memory), 0);
+  return Contents(memory);
+}
+
+TEST(ExecutionImage, SmallestImageFindsMain) {
+  BVSExecutionImage image;
+  ASSERT_EQ(Read(image, runtime_test::SmallestMainImage()), 0);
+  EXPECT_EQ(image.GetCodeLength(), 2u);
+  const std::uint32_t expected[9] = {0, 0, 0, 0, 4096, 4096, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  for (int w = 0; w < 9; ++w) EXPECT_EQ(image.GetHeader().words[w], expected[w]) << "word " << w;
+  const FunctionEntry* main = image.FindFunction(L"main");
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->entry.address, 0u);
+  EXPECT_EQ(main->entry.size, 2u);
+  EXPECT_EQ(image.GetCodeStart()[0], 0x09);
+}
+
+TEST(ExecutionImage, ReaderTolerance) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    void (*check)(const BVSExecutionImage&);
+  };
+  auto twoImages = [] {
+    ImageWriter w;
+    w.Begin("image").Raw({1, 2, 3}).End().Begin("image").Raw({4, 5}).End();
+    return w.Finish();
+  }();
+  auto lateHeader = [] {
+    ImageWriter w;
+    w.Begin("image").Raw({7}).End();
+    w.Header({1, 64, 0x101, 0, 8192, 4096, 0, 5, 0xFFFFFFFF});
+    return w.Finish();
+  }();
+  auto shortHeader = [] {
+    ImageWriter w;
+    w.Begin("header").U32(3).U32(64).End();
+    return w.Finish();
+  }();
+  auto repeatedFunction = [] {
+    ImageWriter w;
+    w.Begin("funcinfo").U32(1).FunctionEntry(0, 10, 1, u"f").End();
+    w.Begin("funcinfo").U32(1).FunctionEntry(0, 20, 1, u"f").End();
+    return w.Finish();
+  }();
+  auto unknownTags = [] {
+    ImageWriter w;
+    w.Begin("mystery").Raw({1, 2, 3, 4}).End();
+    w.Begin("nativfnc").U32(0x7FFFFFFF).End();  // only meaningful inside "impnativ"
+    w.Begin("impnativ");
+    w.Begin("odd").Raw({9}).End();
+    w.Begin("nativfnc").U32(1).Text(u"bvs_Sleep").Numbers({3}).End();
+    w.Begin("nakedfnc").U32(1).Text(u"Naked\U0001F600").Numbers({}).End();
+    w.End();
+    return w.Finish();
+  }();
+  auto cutInHead = [] {
+    ImageWriter w;
+    w.Begin("image").Raw({1, 2}).End().Begin("refcode").Numbers({4, 5}).End();
+    Bytes b = w.Finish();
+    b.resize(b.size() - 28 + 9);  // the second head (16 bytes, body 12) cut after 9 bytes
+    return b;
+  }();
+  const Case cases[] = {
+      {"two image records: both appended, the second's length", twoImages,
+       [](const BVSExecutionImage& i) {
+         EXPECT_EQ(i.GetCode().size(), 5u);
+         EXPECT_EQ(i.GetCodeLength(), 2u);
+       }},
+      {"a later header changes the words", lateHeader,
+       [](const BVSExecutionImage& i) {
+         EXPECT_EQ(i.GetHeader().words[4], 8192u);
+         EXPECT_EQ(i.GetHeader().words[7], 5u);
+         EXPECT_EQ(i.GetCodeLength(), 1u);
+       }},
+      {"a short header keeps the defaults behind it", shortHeader,
+       [](const BVSExecutionImage& i) {
+         EXPECT_EQ(i.GetHeader().words[0], 3u);
+         EXPECT_EQ(i.GetHeader().words[1], 64u);
+         EXPECT_EQ(i.GetHeader().words[4], 4096u);
+       }},
+      {"a repeated function name replaces the entry", repeatedFunction,
+       [](const BVSExecutionImage& i) {
+         EXPECT_EQ(i.GetFunctions().GetLength(), 1u);
+         EXPECT_EQ(i.FindFunction(L"f")->entry.address, 20u);
+       }},
+      {"unknown tags skipped, also inside impnativ", unknownTags,
+       [](const BVSExecutionImage& i) {
+         ASSERT_EQ(i.GetImportedNatives().GetLength(), 1u);
+         EXPECT_TRUE(*i.GetImportedNatives().GetAt(0) == L"bvs_Sleep");
+       }},
+      {"a cut record head ends the records", cutInHead,
+       [](const BVSExecutionImage& i) { EXPECT_EQ(i.GetCodeLength(), 2u); }},
+  };
+  for (const Case& c : cases) {
+    BVSExecutionImage image;
+    ASSERT_EQ(Read(image, c.file), 0) << c.name;
+    SCOPED_TRACE(c.name);
+    c.check(image);
+  }
+}
+
+TEST(ExecutionImage, WriterMatchesTheTestWriterAndRoundTripsByteForByte) {
+  ImageWriter w;
+  w.Header({1, 64, 0x101, 0, 4096, 4096, 0, 0xFFFFFFFF, 0xFFFFFFFF});
+  w.Begin("image").Raw({0x09, 0x01}).End();
+  w.Begin("imgconst").Raw({1, 2, 3}).End();
+  w.Begin("classinf").U32(0).End();
+  w.Begin("function").Numbers({16}).Numbers({}).U32(0).End();
+  w.Begin("initnfnc").Numbers({}).Numbers({32, 48}).End();
+  w.Begin("funcinfo").U32(1).FunctionEntry(0x11, 0, 2, u"main", {1, 0, 0, 0, 1, 0, 0, 0, 'x'}).End();
+  w.Begin("symblinf").U32(1).U64(1).U64(0x0400000000000000).Text(u"sym").End();
+  w.Begin("global").U32(0).End();
+  w.Begin("data").U32(0).End();
+  w.Begin("conststr").U32(1).Text(u"hello").Numbers({8}).End();
+  w.Begin("linkinf ").Numbers({1}).Numbers({}).U32(0).U32(1).Text(u"n").Numbers({2}).End();
+  w.Begin("linkex64").U32(0x000F000F).Numbers({}).Numbers({4}).Numbers({}).Numbers({}).U32(0)
+      .U32(0).U32(0).U32(1).Text(u"S").Numbers({12}).End();
+  w.Begin("reffunc").U32(1).Text(u"main").Numbers({0}).End();
+  w.Begin("refcode").Numbers({6}).End();
+  w.Begin("refclass").Numbers({}).End();
+  w.Begin("impnativ");
+  w.Begin("nativfnc").U32(1).Text(u"bvs_Sleep").Numbers({0}).End();
+  w.Begin("nakedfnc").U32(1).Text(u"Naked\U0001F600").Numbers({}).End();
+  w.End();
+  const Bytes golden = w.Finish();
+
+  BVSExecutionImage image;
+  ASSERT_EQ(Read(image, golden), 0);
+  const Bytes written = Write(image);
+  EXPECT_EQ(written, golden);
+  BVSExecutionImage again;
+  ASSERT_EQ(Read(again, written), 0);
+  EXPECT_EQ(Write(again), written);
+}
+
+TEST(ExecutionImage, HostileInputFails) {
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  auto countInSmallRecord = [](const char* tag) {
+    ImageWriter w;
+    w.Begin(tag).U32(0x40000000).Raw(Bytes(16, 0)).End();
+    return w.Finish();
+  };
+  auto nativeNames = [] {
+    ImageWriter w;
+    w.Begin("impnativ").Begin("nativfnc").U32(0x40000000).Raw(Bytes(16, 0)).End().End();
+    return w.Finish();
+  }();
+  auto cutText = [] {
+    ImageWriter w;
+    w.Begin("funcinfo").U32(1).U32(0).U32(0).U32(0).U32(0).TextClaiming(10, u"ma").End();
+    return w.Finish();
+  }();
+  auto overlongRecord = [] {
+    // A head that claims 2^48 bytes, a count of 2^24 numbers and 7 bytes behind it.
+    ImageWriter w;
+    Bytes b = w.Finish();
+    const Bytes record = {'r', 'e', 'f', 'c', 'o', 'd', 'e', ' ', 0, 0, 0, 0, 0, 0, 1, 0,
+                          0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 7};
+    b.insert(b.end(), record.begin(), record.end());
+    return b;
+  }();
+  const Case cases[] = {
+      {"record longer than the file", overlongRecord},
+      {"funcinfo count", countInSmallRecord("funcinfo")},
+      {"refcode count", countInSmallRecord("refcode")},
+      {"conststr count", countInSmallRecord("conststr")},
+      {"impnativ names", nativeNames},
+      {"text cut by its record", cutText},
+      {"not a record file", Bytes(80, 'x')},
+  };
+  for (const Case& c : cases) {
+    BVSExecutionImage image;
+    EXPECT_EQ(Read(image, c.file), 1) << c.name;
+  }
+}
+
+TEST(ExecutionImage, SymbolsAndFunctions) {
+  BVSExecutionImage image;
+  image.RegisterSymbol(L"Sprite");
+  image.RegisterSymbol(L"\U0001F600face");
+  image.RegisterSymbol(L"\U0001F600face");  // found again: no second entry
+  EXPECT_EQ(image.FindSymbol(L"Sprite"), 0u);
+  EXPECT_EQ(image.FindSymbol(L"\U0001F600face"), 1u);
+  EXPECT_EQ(image.GetClassImports().GetCount(), 2u);
+  EXPECT_EQ(image.FindSymbol(L"Spri"), 0xFFFFFFFFu);
+
+  EXPECT_EQ(image.AddFunction(L"f", 16, 0x10), nullptr);
+  EXPECT_STREQ(image.AddFunction(L"f", 32, 0), BVSExecutionImage::kFunctionExists);
+  EXPECT_EQ(image.FindFunction(L"f")->entry.address, 16u);
+  EXPECT_EQ(image.FindFunction(L"f")->entry.size, 0xFFFFFFFFu);
+
+  // Emptying keeps the naked symbols and nothing else.
+  ImageWriter w;
+  w.Begin("symblinf").U32(1).U64(1).U64(2).Text(u"kept").End();
+  ASSERT_EQ(Read(image, w.Finish()), 0);
+  image.ClearImage();
+  EXPECT_EQ(image.GetClassImports().GetCount(), 0u);
+  EXPECT_EQ(image.FindFunction(L"f"), nullptr);
+  EXPECT_NE(image.GetNakedSymbols().FindValue(L"kept"), nullptr);
+  EXPECT_EQ(image.GetHeader().words[1], 64u);
+}
+
+TEST(ExecutionImage, WriteFailsOnAShortWrite) {
+  BVSExecutionImage image;
+  ASSERT_EQ(Read(image, runtime_test::SmallestMainImage()), 0);
+  for (std::uint64_t budget : {10u, 64u + 20u, 200u, 300u}) {
+    runtime_test::BudgetFile file(budget);
+    EXPECT_EQ(image.WriteExecution(&file), 1) << budget;
+  }
+  EMemoryFile readOnly;  // never opened for writing
+  EXPECT_EQ(image.WriteExecution(&readOnly), 1);
+}
+
+}  // namespace

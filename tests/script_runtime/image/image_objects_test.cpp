@@ -1,0 +1,172 @@
+// Values in image files: the kind each integer range and real subtype takes, exact bytes of a
+// refined integer, round trips of every kind that exists, the 32-bit form, the nesting cap and
+// hostile kinds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/e_memory_file.h"
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/image/image_objects.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_function.h"
+#include "support/image_writer.h"
+#include "support/memory_files.h"
+
+namespace {
+
+using runtime_test::Bytes;
+using runtime_test::Contents;
+using runtime_test::Fill;
+
+Bytes Written64(BVSObject* object) {
+  EMemoryFile file;
+  file.SetBufferLength(64);
+  EXPECT_EQ(ImageObjects::Write64(&file, object), 0);
+  return Contents(file);
+}
+
+BVSObject* Read64(const Bytes& bytes, int* result = nullptr) {
+  EMemoryFile file;
+  Fill(file, bytes);
+  BVSExecutionImage image;
+  BVSObject* out = nullptr;
+  const int r = ImageObjects::Read64(&image, &file, &out);
+  if (result != nullptr) *result = r;
+  return out;
+}
+
+std::uint32_t KindOf(const Bytes& b) { return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t{b[3]} << 24; }
+
+TEST(ImageObjects, IntegerRangesAndRealSubtypes) {
+  struct Case {
+    std::uint64_t range;
+    std::uint32_t kind;
+    std::uint64_t readRange;
+  } cases[] = {
+      {0x8000000000000000, 10, 0x8000000000000000}, {0, 10, 0x8000000000000000},
+      {0x7FFFFFFFFFFFFFFF, 7, 0x7FFFFFFFFFFFFFFF},   {0xFFFFFFFFFFFFFFFF, 4, 0xFFFFFFFFFFFFFFFF},
+      {0x800000007FFFFFFF, 15, 0x800000007FFFFFFF},  {0xFFFFFFFF, 16, 0xFFFFFFFF},
+      {0x8000000000007FFF, 13, 0x8000000000007FFF},  {0xFFFF, 14, 0xFFFF},
+      {0x800000000000007F, 11, 0x800000000000007F},  {0xFF, 12, 0xFF},
+  };
+  for (const Case& c : cases) {
+    BVSInteger integer(-1, static_cast<std::int64_t>(c.range));
+    const Bytes bytes = Written64(&integer);
+    EXPECT_EQ(KindOf(bytes), c.kind) << std::hex << c.range;
+    BVSObject* read = Read64(bytes);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(static_cast<std::uint64_t>(static_cast<BVSInteger*>(read)->GetMask()), c.readRange)
+        << std::hex << c.range;
+    delete read;
+  }
+  struct RealCase {
+    std::int32_t subtype, kind, readSubtype;
+  } reals[] = {{BVSReal::kPlain, 5, 5}, {BVSReal::kFloat, 19, 19}, {BVSReal::kDouble, 20, 5}};
+  for (const RealCase& c : reals) {
+    BVSReal real(2.5, c.subtype);
+    const Bytes bytes = Written64(&real);
+    EXPECT_EQ(KindOf(bytes), static_cast<std::uint32_t>(c.kind));
+    BVSObject* read = Read64(bytes);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(static_cast<BVSReal*>(read)->GetRealKind(), c.readSubtype);
+    EXPECT_EQ(static_cast<BVSReal*>(read)->GetValue(), 2.5);
+    delete read;
+  }
+}
+
+TEST(ImageObjects, ExactBytesAndNestedRoundTrips) {
+  BVSInteger uint64(5, BVSInteger::kUInt64);
+  EXPECT_EQ(Written64(&uint64), (Bytes{7, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F,
+                                       5, 0, 0, 0, 0, 0, 0, 0}));
+  // A reference to a String, and a function whose prototype holds both.
+  BVSFunction function;
+  function.SetAddress(0x1000);
+  BVSPrototypeInfo& p = function.GetPrototype();
+  p.Flags = BVSPrototypeInfo::kVirtual;
+  p.SetName(L"f");
+  p.SetFullName(L"A::f");
+  p.ResultType.SetTypeObject(MakeTypeReference(new BVSString(L"\U0001F600")));
+  p.AddArgument(new BVSTypeInfo(BVSTypeInfo::kConstant, new BVSInteger(3, BVSInteger::kInt8)), L"x");
+  const Bytes bytes = Written64(&function);
+  BVSObject* read = Read64(bytes);
+  ASSERT_NE(read, nullptr);
+  auto* copy = BSLCast<BVSFunction>(read);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetAddress(), 0x1000u);
+  EWideString text;
+  copy->GetPrototype().GetDeclarationText(text);
+  EXPECT_TRUE(text == L"virtual String& A::f(const int8)" ||
+              text == L"virtual String& A::f(int8)") << std::wstring(text.GetText(), text.GetLength());
+  EXPECT_EQ(Written64(read), bytes);
+  delete read;
+  // Null is the kind word alone.
+  EXPECT_EQ(Written64(nullptr), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(ImageObjects, ThirtyTwoBitForm) {
+  EMemoryFile file;
+  file.SetBufferLength(32);
+  BVSInteger negative(-5);
+  BVSReference empty;
+  ASSERT_EQ(ImageObjects::Write32(&file, &negative), 0);
+  ASSERT_EQ(ImageObjects::Write32(&file, &empty), 0);
+  EXPECT_EQ(Contents(file), (Bytes{4, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}));
+  file.Seek(0, BSLFileObject::kSeekBegin);
+  BVSExecutionImage image;
+  BVSObject* out = nullptr;
+  ASSERT_EQ(ImageObjects::Read32(&image, &file, &out), 0);
+  EXPECT_EQ(static_cast<BVSInteger*>(out)->GetValue(), -5);
+  delete out;
+  ASSERT_EQ(ImageObjects::Read32(&image, &file, &out), 0);
+  EXPECT_EQ(out->GetKind(), BVSKind::kReference);
+  delete out;
+  // A short value fails in this form (the 64-bit form reads missing bytes as zero).
+  Fill(file, Bytes{4, 0, 0, 0, 1, 0});
+  EXPECT_EQ(ImageObjects::Read32(&image, &file, &out), 1);
+  int result = 1;
+  BVSObject* lenient = Read64(Bytes{4, 0, 0, 0, 1, 0}, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(static_cast<BVSInteger*>(lenient)->GetValue(), 1);
+  delete lenient;
+}
+
+TEST(ImageObjects, NestingCapAndHostileKinds) {
+  auto chain = [](int references) {
+    Bytes b;
+    for (int i = 0; i < references; ++i) b.insert(b.end(), {1, 0, 0, 0});
+    b.insert(b.end(), {6, 0, 0, 0, 0, 0, 0, 0});  // an empty String at the bottom
+    return b;
+  };
+  int result = 1;
+  BVSObject* deep = Read64(chain(255), &result);  // 256 levels
+  EXPECT_EQ(result, 0);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(deep->GetKind(), BVSKind::kReference);
+  delete deep;
+  EXPECT_EQ(Read64(chain(256), &result), nullptr);  // 257 levels
+  EXPECT_EQ(result, 1);
+  for (std::uint32_t kind : {9u, 21u, 22u, 24u, 0x7FFFFFFFu}) {
+    Bytes b = {static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(kind >> 8),
+               static_cast<std::uint8_t>(kind >> 16), static_cast<std::uint8_t>(kind >> 24)};
+    EXPECT_EQ(Read64(b, &result), nullptr) << kind;
+    EXPECT_EQ(result, 1) << kind;
+  }
+  // A text that claims more than follows, inside a function's prototype.
+  runtime_test::ImageWriter w;
+  w.Begin("data").U32(23).U64(0).Text(u"").U32(0).TextClaiming(1000, u"f").End();
+  EMemoryFile memory;
+  Fill(memory, w.Finish());
+  BMCFile record;
+  ASSERT_EQ(record.Open(&memory, nullptr), 0);
+  ASSERT_EQ(record.DescendRecord(nullptr), 0);
+  BVSExecutionImage image;
+  BVSObject* out = nullptr;
+  EXPECT_EQ(ImageObjects::Read64(&image, &record, &out), 1);
+  EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace

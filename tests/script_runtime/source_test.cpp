@@ -1,0 +1,159 @@
+// The source stream's token rules and the tag arrays' order, search and file form.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/e_memory_file.h"
+#include "base/e_wide_string.h"
+#include "script/runtime/source/bvs_source_stream.h"
+#include "script/runtime/source/bvs_str_tag_array.h"
+#include "tests/script_runtime/support/context_double.h"
+
+namespace {
+
+std::vector<std::wstring> Tokens(const wchar_t *text) {
+  BVSSourceStream stream(text);
+  std::vector<std::wstring> tokens;
+  int cls = 0;
+  for (EWideString token = stream.GetToken(&cls); cls != EStreamWideString::kTokenEnd;
+       token = stream.GetToken(&cls)) {
+    tokens.emplace_back(token.GetText());
+  }
+  return tokens;
+}
+
+TEST(SourceStream, CompoundOperatorsAreOneToken) {
+  struct Row {
+    const wchar_t *text;
+    std::vector<std::wstring> tokens;
+  };
+  const Row rows[] = {
+      {L"a<<=b", {L"a", L"<<=", L"b"}}, {L"p->*q", {L"p", L"->*", L"q"}},
+      {L"x::=y", {L"x", L"::=", L"y"}}, {L"x:=y", {L"x", L":=", L"y"}},
+      {L"1.5", {L"1", L".", L"5"}},     {L"a+=b", {L"a", L"+=", L"b"}},
+  };
+  for (const Row &row : rows) EXPECT_EQ(Tokens(row.text), row.tokens) << std::wstring(row.text);
+  BVSSourceStream stream(L"a+=b");
+  std::vector<int> classes;
+  for (int i = 0; i < 3; ++i) {
+    int cls = -2;
+    stream.GetToken(&cls);
+    classes.push_back(cls);
+  }
+  EXPECT_EQ(classes, (std::vector<int>{0, 1, 0}));
+}
+
+TEST(SourceStream, SkipsQuotedTextsAndGroups) {
+  struct Row {
+    const wchar_t *text;
+    int flags;
+    uint32_t stop;
+  };
+  const Row rows[] = {
+      {L"x'a;b'(c;d);e", 0, 11},
+      {L"'a;b'(c;d)", 0, 10},  // only inside: the end
+      {L"f(a, g(b)), c", 0, 10},
+  };
+  for (const Row &row : rows) {
+    BVSSourceStream stream(row.text);
+    stream.SkipToCharacter(row.text[row.stop] == L',' ? L',' : L';', row.flags);
+    EXPECT_EQ(stream.GetPosition(), row.stop) << std::wstring(row.text);
+  }
+  BVSSourceStream quoted(L"'a\\'b'");
+  quoted.SetPosition(1);
+  quoted.SkipToCharacter(L'\'', BVSSourceStream::kNoEscapeInSingleQuote);
+  EXPECT_EQ(quoted.GetPosition(), 3u);
+  BVSSourceStream open(L"(abc");
+  open.PassTerm();
+  EXPECT_EQ(open.GetPosition(), 4u);
+  std::wstring deep(200000, L'(');
+  BVSSourceStream nested(deep.c_str());
+  nested.PassTerm();  // deep nesting: no stack exhaustion
+  EXPECT_EQ(nested.GetPosition(), deep.size());
+}
+
+TEST(SourceStream, AssignmentAndDuplicate) {
+  BVSSourceStream empty;
+  empty = static_cast<const wchar_t *>(nullptr);
+  EXPECT_EQ(empty.GetRawText(), nullptr);
+  BVSSourceStream text(L"abc");
+  text = static_cast<const wchar_t *>(nullptr);
+  EXPECT_NE(text.GetRawText(), nullptr);
+  EXPECT_EQ(text.GetLength(), 0u);
+  BVSSourceStream middle(L"abcdef");
+  middle.SetPosition(3);
+  std::unique_ptr<BVSSourceStream> copy(middle.Duplicate());
+  EXPECT_EQ(copy->GetPosition(), 3u);
+  EXPECT_STREQ(copy->GetText(), L"abcdef");
+}
+
+TEST(WideStringOps, CutAndJoin) {
+  EXPECT_STREQ(EWideString::Right(L"abcdef", 6, 2).GetText(), L"ef");
+  EXPECT_STREQ(EWideString::Right(L"abcdef", 6, 10).GetText(), L"abcdef");
+  EXPECT_STREQ(EWideString::Right(L"abcdef", 6, static_cast<uint32_t>(-1)).GetText(), L"abcdef");
+  EXPECT_STREQ(EWideString::GetFileDrive(L"c:\\x").GetText(), L"c:");
+  EXPECT_STREQ(EWideString::GetFileDrive(L"a\\b:c").GetText(), L"");
+  EXPECT_STREQ(EWideString::GetFileDrive(L"abc").GetText(), L"");
+  EXPECT_STREQ(EWideString::ReplaceAll(L"aaa", L"aa", L"b").GetText(), L"ba");
+  EXPECT_STREQ(EWideString::ReplaceAll(L"abc", L"", L"x").GetText(), L"abc");
+  EXPECT_STREQ(EWideString::Substring(L"abcdef", 1, -1).GetText(), L"bcdef");
+  EXPECT_STREQ(EWideString::Substring(L"abc", 3, 1).GetText(), L"");
+  EXPECT_STREQ(EWideString::Concatenate(L"ab", L"cd").GetText(), L"abcd");
+}
+
+TEST(TagArray, OrderSearchAndFileForm) {
+  ContextDouble context;
+  BVSStrTagArray tags;
+  EXPECT_EQ(tags.FindTag(L"a"), -1);
+  EXPECT_EQ(tags.AddTag(L"b"), 0);
+  EXPECT_EQ(tags.AddTag(L"a"), 1);
+  EXPECT_EQ(tags.AddTag(L"b"), 2);
+  EXPECT_EQ(tags.AddTag(nullptr), 3);
+  const int b = tags.FindTag(L"b");
+  EXPECT_TRUE(b == 0 || b == 2);
+  EXPECT_EQ(tags.FindTag(L"a"), 1);
+  EXPECT_EQ(tags.FindTag(L"c"), -1);
+  EXPECT_EQ(tags.FindTag(L"B"), -1);
+  EMemoryFile file;
+  file.SetBufferLength(64);
+  ASSERT_EQ(tags.WriteTags(&file), 0);
+  file.Seek(0, 0);
+  BVSStrTagArray back;
+  ASSERT_EQ(back.ReadTags(&file, &context), 0);
+  ASSERT_EQ(back.GetLength(), 4u);
+  EXPECT_STREQ(back.GetAt(1), L"a");
+  EXPECT_EQ(back.GetAt(3), nullptr);
+  // Cut inside the third text: the first two stay.
+  file.Seek(0, 0);
+  std::vector<uint8_t> bytes(file.GetData(), file.GetData() + 4 + 6 + 6 + 5);
+  EMemoryFile cut;
+  cut.SetBufferLength(64);
+  cut.Write(bytes.data(), bytes.size());
+  cut.Seek(0, 0);
+  BVSStrTagArray partial;
+  EXPECT_EQ(partial.ReadTags(&cut, &context), 1);
+  EXPECT_EQ(partial.GetLength(), 2u);
+  // A count the file cannot hold is refused before anything is read.
+  const uint8_t huge[] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  EMemoryFile hostile;
+  hostile.SetBufferLength(16);
+  hostile.Write(huge, sizeof huge);
+  hostile.Seek(0, 0);
+  BVSStrTagArray refused;
+  EXPECT_EQ(refused.ReadTags(&hostile, &context), 1);
+  EXPECT_EQ(refused.GetLength(), 0u);
+}
+
+TEST(TagArray, OwnedCopiesStartAgainAfterRemoveAll) {
+  BVSStrBufTagArray tags;
+  std::wstring text = L"name";
+  EXPECT_EQ(tags.AddTag(text.c_str()), 0);
+  text = L"xxxx";
+  EXPECT_EQ(tags.FindTag(L"name"), 0);
+  tags.RemoveAll();
+  EXPECT_EQ(tags.AddTag(L"other"), 0);
+}
+
+}  // namespace
