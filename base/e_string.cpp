@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/code_conversion.h"
 
@@ -197,6 +199,37 @@ EString EString::Concatenate(const EString& a, const EString& b) {
   EString s(a);
   s.AppendChars(b.GetText(), b.GetLength());
   return s;
+}
+
+EString EString::Repeat(const EString& text, int n) {
+  EString out;
+  const std::uint32_t length = text.GetLength();
+  const std::uint64_t copies = n < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(n))
+                                     : static_cast<std::uint64_t>(n);
+  const std::uint64_t total = copies * length;
+  if (total == 0 || total >= UINT32_MAX || !out.Reserve(static_cast<std::uint32_t>(total))) {
+    return out;
+  }
+  EString piece;
+  const EString* unit = &text;
+  if (n < 0) {
+    // Reversed by characters: a lead byte (0x80-0x9F, 0xE0-0xFF) and its trail stay in order.
+    piece.Reserve(length);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> chars;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.GetText());
+    for (std::uint32_t i = 0; i < length;) {
+      const bool lead = (bytes[i] >= 0x80 && bytes[i] <= 0x9F) || bytes[i] >= 0xE0;
+      const std::uint32_t size = lead && i + 1 < length ? 2 : 1;
+      chars.emplace_back(i, size);
+      i += size;
+    }
+    for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
+      piece.AppendChars(text.GetText() + it->first, it->second);
+    }
+    unit = &piece;
+  }
+  for (std::uint64_t i = 0; i < copies; ++i) out.AppendChars(unit->GetText(), unit->GetLength());
+  return out;
 }
 
 EString EString::ConcatPrefix(const char* prefix, const EString& s) {

@@ -37,6 +37,10 @@ class EString : public EGenString<char, EString> {
   void FormatReal(double value, int digits);
 
   static EString Concatenate(const EString& a, const EString& b);
+  // n copies of text; for a negative n, |n| copies of the text reversed character by
+  // character (a Shift-JIS lead byte keeps its trail byte after it). Empty when the result
+  // cannot be had.
+  static EString Repeat(const EString& text, int n);
   // C text (null: empty) followed by the string, and the string followed by a C text.
   static EString ConcatPrefix(const char* prefix, const EString& s);
   static EString ConcatSuffix(const EString& s, const char* suffix);

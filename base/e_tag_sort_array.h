@@ -80,6 +80,12 @@ class ETagSortArray : public EObjArray<ETaggedElement<Tag, T>> {
     }
     return InsertElement(tag, n, value);
   }
+  // The tag's index when present, else the index at which it would be inserted.
+  std::uint32_t FindInsertPosition(const wchar_t* tag) const {
+    std::uint32_t at = 0;
+    Search(tag, &at);
+    return at;
+  }
   // Removes (and destroys) the element under `tag`; false when there is none.
   bool RemoveElement(const wchar_t* tag) {
     std::uint32_t at;

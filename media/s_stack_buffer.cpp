@@ -79,4 +79,20 @@ int32_t SStackBuffer::FreeAll() {
   return 0;
 }
 
+bool SStackBuffer::FreeTopBlock(const void *block, uint64_t n) {
+  if (block == nullptr || n > blockSize_ / 2 || current_ >= pool_.GetLength()) return false;
+  Block *top = pool_[static_cast<uint32_t>(current_)];
+  const uint64_t m = (n + 15) & ~uint64_t{15};
+  if (m > top->used || top->data + (top->used - m) != block) return false;
+  top->used -= m;
+  return true;
+}
+
+uint64_t SStackBuffer::SetBufferUnitSize(uint64_t size) {
+  uint64_t unit = size <= 256 ? 256 : (size + 15) & ~uint64_t{15};
+  if (unit > UINT32_MAX - 16) unit = (UINT32_MAX - 16) & ~uint64_t{15};
+  blockSize_ = unit;
+  return blockSize_;
+}
+
 }  // namespace SSystem

@@ -26,6 +26,13 @@ class SStackBuffer : public SObject {
   void *Allocate(uint64_t n);
   // Takes back everything handed out; pooled blocks stay for reuse. Returns 0.
   int32_t FreeAll();
+  // Takes back the most recent pooled block when it is the one at `block` of n bytes (the
+  // size it was asked for); false, and nothing changes, for any other block.
+  bool FreeTopBlock(const void *block, uint64_t n);
+  // The size of pooled blocks made from now on: 256 for up to 256 bytes, else rounded up to
+  // a multiple of 16. Returns the size in force.
+  uint64_t SetBufferUnitSize(uint64_t size);
+  uint64_t GetBufferUnitSize() const { return blockSize_; }
 
   uint32_t GetPoolBlockCount() const { return pool_.GetLength(); }
   uint32_t GetLargeBlockCount() const { return large_.GetLength(); }

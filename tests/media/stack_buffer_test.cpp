@@ -69,4 +69,27 @@ TEST(StackBuffer, ImpossibleSizesAreRefused) {
   EXPECT_NE(tiny.Allocate(20), nullptr);
 }
 
+TEST(StackBuffer, OnlyTheTopBlockIsGivenBack) {
+  SStackBuffer buffer(4096);
+  void *first = buffer.Allocate(40);
+  void *second = buffer.Allocate(40);
+  EXPECT_FALSE(buffer.FreeTopBlock(first, 40)) << "not the top";
+  EXPECT_FALSE(buffer.FreeTopBlock(second, 100)) << "wrong size";
+  EXPECT_TRUE(buffer.FreeTopBlock(second, 40));
+  EXPECT_EQ(buffer.Allocate(33), second) << "the space is handed out again";
+  void *large = buffer.Allocate(3000);
+  EXPECT_FALSE(buffer.FreeTopBlock(large, 3000)) << "a block of its own is not pooled";
+}
+
+TEST(StackBuffer, UnitSizeIsAtLeast256AndSixteenAligned) {
+  SStackBuffer buffer;
+  const struct {
+    uint64_t asked, unit;
+  } cases[] = {{0, 256}, {256, 256}, {257, 272}, {5000, 5008}};
+  for (const auto &c : cases) EXPECT_EQ(buffer.SetBufferUnitSize(c.asked), c.unit) << c.asked;
+  ASSERT_NE(buffer.Allocate(2400), nullptr);
+  EXPECT_EQ(buffer.GetPoolBlockCount(), 1u) << "half of the new unit still comes from the pool";
+  EXPECT_EQ(buffer.GetLargeBlockCount(), 0u);
+}
+
 }  // namespace

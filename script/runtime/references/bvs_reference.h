@@ -30,6 +30,10 @@ class BVSReference : public BVSObject {
   void SetReference(BVSObject *target, BVSContextServices *context, int32_t memberOffset = 0,
                     int32_t memberCount = -1, int32_t functionOffset = 0,
                     BVSObject *container = nullptr, int32_t index = 0);
+  // Points at value and holds it: container and index cleared, a reference value taken as it
+  // is (its chain not collapsed). Defined with the containers, its users.
+  void SetOwnedTarget(BVSObject *value, BVSContextServices *context, int32_t memberOffset,
+                      int32_t memberCount, int32_t functionOffset);
   // Takes the held object out without deleting it; the reference ends with no target.
   BVSObject *TakeHeldObject();
   // The reference in object's referrers that holds it, or null.

@@ -49,6 +49,10 @@ struct LegacyResult {
 // The result's text: a message stands for itself; -1..6 have their texts; every other code
 // "legacy runtime error".
 const char *GetLegacyErrorMessage(LegacyResult result);
+// The text of a small result code, for operations that answer saved-data failures as text.
+inline const char *LegacyCodeMessage(int32_t code) {
+  return GetLegacyErrorMessage(LegacyResult::Code(code));
+}
 
 // Writes a short text of the latest operations into buffer (size bytes with terminator).
 using RecentOperationsDescriber = void (*)(char *buffer, size_t size);

@@ -1,4 +1,5 @@
 // String members that read the text as a token stream from the read position.
+#include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/context_services.h"
@@ -69,7 +70,18 @@ const char *MatchUsage(BVSString *self, BVSContextServices *context, ObjectList 
     message = copy.MatchUsageText(&templ, &error, &parameters);
     if (message == nullptr) Store(OutputInteger(arguments, 3), copy.GetPosition());
   }
-  // Parameter values go to an Array argument once the Array class exists.
+  BVSObject *target = Argument(arguments, 2);
+  BVSArray *array = target != nullptr && target->IsTypeOf(L"Array") != nullptr
+                        ? static_cast<BVSArray *>(target->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)))
+                        : nullptr;
+  if (message == nullptr && array != nullptr) {
+    array->DeleteElements();
+    for (uint32_t i = 0; i < parameters.GetLength(); ++i) {
+      const EWideString *value = parameters.GetAt(i);
+      auto *piece = new BVSString(value != nullptr ? value->GetText() : L"");
+      if (array->Elements().Add(piece) < 0) delete piece;
+    }
+  }
   EWideString text;
   if (message != nullptr) {
     EString full(message);

@@ -2,6 +2,7 @@
 // comparisons, file-path pieces, escapes, search, replacement, splitting and calls by name.
 #include <cwchar>
 
+#include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/strings/bvs_string.h"
@@ -333,14 +334,63 @@ const char *Replace(BVSString *self, BVSContextServices *context, ObjectList &ar
   return PushString(context, EWideString::ReplaceAll(self->GetText(), from.GetText(), to.GetText()));
 }
 
+namespace {
+void AppendPiece(BVSArray *array, const wchar_t *text, uint32_t length) {
+  auto *piece = new BVSString();
+  piece->Stream().AssignChars(text, length);
+  piece->Stream().SetPosition(0);
+  if (array->Elements().Add(piece) < 0) delete piece;
+}
+}  // namespace
+
 const char *Separate(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
   if (!CountIs(arguments, 2, 3)) return BVSMessage::kArgumentCount;
-  BVSObject *array = Argument(arguments, 1);
-  // The Array class comes with the containers; until then no object passes as one.
-  (void)self;
-  (void)array;
-  (void)context;
-  return "引数に Array オブジェクトが指定されていません";
+  BVSObject *object = Argument(arguments, 1);
+  if (object == nullptr || object->IsTypeOf(L"Array") == nullptr ||
+      object->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)) == nullptr) {
+    return "引数に Array オブジェクトが指定されていません";
+  }
+  auto *array = static_cast<BVSArray *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)));
+  EWideString separator;
+  if (const char *m = context->GetStringArgument(separator, arguments, 2, nullptr)) return m;
+  const wchar_t *text = self->GetText();
+  const uint32_t length = self->GetLength();
+  const uint32_t n = separator.GetLength();
+  if (n != 0) {
+    uint32_t start = 0;
+    for (;;) {
+      uint32_t found = length;
+      for (uint32_t i = start; i + n <= length; ++i) {
+        if (std::wmemcmp(text + i, separator.GetText(), n) == 0) {
+          found = i;
+          break;
+        }
+      }
+      if (start >= length || found == length) {
+        AppendPiece(array, text + start, start < length ? length - start : 0);
+        break;
+      }
+      AppendPiece(array, text + start, found - start);
+      start = found + n;
+    }
+  } else {
+    BVSSourceStream copy(self->Stream());
+    for (;;) {
+      while (copy.GetPosition() < copy.GetLength() &&
+             static_cast<int32_t>(copy.GetText()[copy.GetPosition()]) <= 32) {
+        copy.SetPosition(copy.GetPosition() + 1);
+      }
+      if (copy.GetPosition() >= copy.GetLength()) break;
+      const uint32_t begin = copy.GetPosition();
+      copy.PassToken();
+      uint32_t end = copy.GetPosition() < copy.GetLength() ? copy.GetPosition() : copy.GetLength();
+      if (end <= begin) end = begin + 1;  // a reader that stands still would loop
+      if (end > copy.GetLength()) break;
+      copy.SetPosition(end);
+      AppendPiece(array, copy.GetText() + begin, end - begin);
+    }
+  }
+  return PushInteger(context, 0);
 }
 
 const char *Call(BVSString *self, BVSContextServices *context, ObjectList &arguments) {

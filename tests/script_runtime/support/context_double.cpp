@@ -6,8 +6,12 @@
 #include "base/bsl_file_object.h"
 #include "base/e_wide_string.h"
 #include "base/saved_object_text.h"
+#include "script/runtime/buffers/bvs_buffer.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/setup/object_link_lock.h"
 #include "script/runtime/setup/script_runtime.h"
@@ -35,14 +39,16 @@ void TestContainer::LinkChildren() {
   }
 }
 
-ContextDouble::ContextDouble() {
+ContextDouble::ContextDouble(bool withDiscRoot) {
   char pattern[] = "/tmp/script_runtime_test_XXXXXX";
   root_ = mkdtemp(pattern);
   SSystem::SystemPaths paths;
   paths.storage_root = root_ + "/storage";
   paths.local_root = root_ + "/local";
   paths.game_root = root_ + "/game";
-  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
+  if (withDiscRoot) paths.disc_root = root_ + "/disc";
+  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root,
+                                    root_ + "/disc"}) {
     std::filesystem::create_directories(folder);
   }
   ownsSystem_ = BVSMovena2::Runtime().startCount.load() == 0;
@@ -137,6 +143,11 @@ const char *ContextDouble::ReadObject(BSLFileObject *file, BVSObject **place) {
   switch (kind) {
     case 255: return nullptr;
     case BVSKind::kReference: object = new BVSReference(); break;
+    case BVSKind::kArray: object = new BVSArray(); break;
+    case BVSKind::kHash: object = new BVSHash(); break;
+    case BVSKind::kPointer: object = new BVSPointer(); break;
+    case BVSKind::kBuffer: object = new BVSBuffer(); break;
+    case BVSKind::kPointerReference: object = new BVSPointerReference(); break;
     case BVSKind::kInteger: object = new BVSInteger(); break;
     case BVSKind::kReal: object = new BVSReal(); break;
     case BVSKind::kString: object = new BVSString(); break;

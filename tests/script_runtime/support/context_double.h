@@ -29,7 +29,8 @@ class TestContainer : public BVSObject {
 
 class ContextDouble : public BVSContextServices {
  public:
-  ContextDouble();
+  // With a disc root, "disc://" reaches a folder of the test's own.
+  explicit ContextDouble(bool withDiscRoot = false);
   ~ContextDouble() override;
 
   BVSObject *TakeTemporary(int32_t kind) override;

@@ -1,0 +1,48 @@
+// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// Saved script values from arbitrary bytes through the test context's record reader: arrays,
+// hashes, pointers, pointer references and buffers by their kind byte, and the script stack,
+// then re-linking, dumping and saving again what loaded.
+#include <cstddef>
+#include <cstdint>
+
+#include "base/e_memory_file.h"
+#include "base/e_stream_buffer.h"
+#include "script/runtime/stack/bvs_stack.h"
+#include "tests/script_runtime/support/context_double.cpp"  // the record reader under test
+
+namespace {
+ContextDouble *Context() {
+  static auto *context = new ContextDouble();
+  return context;
+}
+
+void Exercise(BVSObject *object, ContextDouble *context) {
+  object->ResolveLoadedReferences(context);
+  EStreamBuffer dump;
+  object->DumpObject(&dump, 0, context);
+  EMemoryFile again;
+  object->Serialize(&again, context);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  ContextDouble *context = Context();
+  if (size == 0) return 0;
+  EMemoryFile file;
+  file.SetBufferLength(size);
+  // The first byte picks the stack (by name) or passes the whole input as one object record.
+  const bool stack = data[0] == 'S';
+  file.Write(data + (stack ? 1 : 0), size - (stack ? 1 : 0));
+  file.Seek(0, 0);
+  if (stack) {
+    BVSStack loaded;
+    if (loaded.Deserialize(&file, context) == nullptr) Exercise(&loaded, context);
+    return 0;
+  }
+  BVSObject *object = nullptr;
+  if (context->ReadObject(&file, &object) == nullptr && object != nullptr) {
+    Exercise(object, context);
+    delete object;
+  }
+  return 0;
+}
