@@ -87,6 +87,12 @@ void RunLoop(benchmark::State &state, const char *luaName, const std::string &so
 
 const std::string kCount = std::to_string(kIterations);
 
+// The loops are written as a compiler for this instruction set would emit them. The
+// comparisons overwrite their first operand, so a loop test on a counter the body still
+// needs costs move, cmp and cjump. Where the body does not use the counter, it runs from -n
+// up to 0 and the test is its sign bit: srl t, counter, 63 (a three-operand form) and cjump.
+// Steps of one are inc (add r, #one), three bytes against seven for add r, r, 1.
+
 std::string Integer(uint64_t value) { return std::to_string(static_cast<int64_t>(value)); }
 
 void IntegerSum(benchmark::State &state) {
@@ -94,7 +100,7 @@ void IntegerSum(benchmark::State &state) {
           "move r1, 0\nmove r2, 1\nmove r4, " + kCount +
               "\n"
               "loop: add r1, r2\n"
-              "add r2, r2, 1\n"
+              "inc r2\n"
               "move r3, r2\n"
               "cmp.le r3, r4\n"
               "cjump r3, loop\n"
@@ -104,13 +110,12 @@ void IntegerSum(benchmark::State &state) {
 
 void FloatMultiplyAdd(benchmark::State &state) {
   RunLoop(state, "float_multiply_add",
-          "move r1, 1.0\nmove r5, 0.999999\nmove r6, 0.5\nmove r2, " + kCount +
+          "move r1, 1.0\nmove r5, 0.999999\nmove r6, 0.5\nmove r2, -" + kCount +
               "\n"
               "loop: fmul r1, r5\n"
               "fadd r1, r6\n"
-              "add r2, r2, -1\n"
-              "move r3, r2\n"
-              "cmp.ne r3, #zero\n"
+              "inc r2\n"
+              "srl r3, r2, 63\n"
               "cjump r3, loop\n"
               "bytes 0xFD",
           [](ruxal_test::TestMachine &) {},
@@ -123,15 +128,14 @@ void FloatMultiplyAdd(benchmark::State &state) {
 
 void FunctionCalls(benchmark::State &state) {
   RunLoop(state, "function_calls",
-          "move r1, 0\nmove r2, " + kCount +
+          "move r1, 0\nmove r2, -" + kCount +
               "\n"
               "loop: call step\n"
-              "add r2, r2, -1\n"
-              "move r3, r2\n"
-              "cmp.ne r3, #zero\n"
+              "inc r2\n"
+              "srl r3, r2, 63\n"
               "cjump r3, loop\n"
               "bytes 0xFD\n"
-              "step: add r1, r1, 1\n"
+              "step: inc r1\n"
               "ret",
           [](ruxal_test::TestMachine &) {}, [](ruxal_test::TestMachine &m) { return Integer(m.registers[1]); });
 }
@@ -146,7 +150,7 @@ void ArrayReadModifyWrite(benchmark::State &state) {
               "load r5, [r4 + r3 << 3]\n"
               "add r5, r2\n"
               "store [r4 + r3 << 3], r5\n"
-              "add r2, r2, 1\n"
+              "inc r2\n"
               "move r6, r2\n"
               "cmp.le r6, r7\n"
               "cjump r6, loop\n"

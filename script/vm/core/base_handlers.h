@@ -1,9 +1,12 @@
 // Bodies of the base instructions (opcodes 0x80-0xFF outside the extension families), one
-// inline function per row of the instruction list: Execute_<Name>(context, p, ip) with p at
-// the opcode byte and ip the instruction pointer, which the fetch loop keeps in a register
-// and writes back when it stops. The caller has tested that the whole instruction lies in
-// the code segment. Each body advances ip, sets it (control transfer) or raises a status bit
-// and leaves ip alone. Included by the fetch loop and the dispatch table only.
+// inline function per row of the instruction list: Execute_<Name>(context, p) with p at the
+// opcode byte. p is the instruction pointer as a host pointer into the code segment: the
+// fetch loop keeps it in a register and writes the offset p - code back when it stops. The
+// caller has tested that the whole instruction lies in the code segment. Each body advances
+// p, sets it (control transfer, to a target it has tested lies in the segment) or raises a
+// status bit and leaves p alone. Two bodies can leave the segment: a far transfer and the
+// native escape set p to null and put the new instruction pointer in the context itself.
+// Included by the fetch loop and the dispatch table only.
 #pragma once
 
 #include <cmath>
@@ -20,7 +23,7 @@ using BVSMovena2Processor::Context;
 namespace Status = BVSMovena2Processor::Status;
 
 #define RUXAL_HANDLER(Name) \
-  inline void Execute_##Name([[maybe_unused]] Context &c, [[maybe_unused]] const uint8_t *p, [[maybe_unused]] uint32_t &ip)
+  inline void Execute_##Name([[maybe_unused]] Context &c, [[maybe_unused]] const uint8_t *&p)
 #define R(n) c.registers[n]
 
 // ---- general memory forms: mode byte = width | base << 3 | scale bit 1 << 7
@@ -33,38 +36,38 @@ inline uint64_t IndexTerm(Context &c, uint8_t mode, uint8_t index) {
 RUXAL_HANDLER(Load0) {
   const uint64_t address = BaseOf(c, p[1]);
   R(p[2]) = GuardedLoad(c, p[1], address);
-  ip += 3;
+  p += 3;
 }
 RUXAL_HANDLER(Load1) {
   const uint64_t address = BaseOf(c, p[1]) + ReadImm32(p + 3);
   R(p[2]) = GuardedLoad(c, p[1], address);
-  ip += 7;
+  p += 7;
 }
 RUXAL_HANDLER(Load2) {
   const uint64_t address = BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]);
   R(p[3]) = GuardedLoad(c, p[1], address);
-  ip += 4;
+  p += 4;
 }
 RUXAL_HANDLER(Load3) {
   const uint64_t address = BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]) + ReadImm32(p + 4);
   R(p[3]) = GuardedLoad(c, p[1], address);
-  ip += 8;
+  p += 8;
 }
 RUXAL_HANDLER(Store0) {
   GuardedStore(c, p[1], BaseOf(c, p[1]), R(p[2]));
-  ip += 3;
+  p += 3;
 }
 RUXAL_HANDLER(Store1) {
   GuardedStore(c, p[1], BaseOf(c, p[1]) + ReadImm32(p + 3), R(p[2]));
-  ip += 7;
+  p += 7;
 }
 RUXAL_HANDLER(Store2) {
   GuardedStore(c, p[1], BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]), R(p[3]));
-  ip += 4;
+  p += 4;
 }
 RUXAL_HANDLER(Store3) {
   GuardedStore(c, p[1], BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]) + ReadImm32(p + 4), R(p[3]));
-  ip += 8;
+  p += 8;
 }
 
 // ---- local forms: bp-relative, straight into the stack segment, 32-bit arithmetic
@@ -81,82 +84,82 @@ inline uint8_t *LocateLocal(Context &c, uint32_t offsetFromBp, uint32_t width) {
 inline uint32_t LocalIndexTerm(Context &c, uint8_t mode, uint8_t index) {
   return static_cast<uint32_t>(R(index)) << (mode >> 5);
 }
-inline void LoadLocal(Context &c, uint8_t mode, uint32_t offset, uint8_t destination, uint32_t length, uint32_t &ip) {
+inline void LoadLocal(Context &c, uint8_t mode, uint32_t offset, uint8_t destination, uint32_t length, const uint8_t *&p) {
   const uint8_t *at = LocateLocal(c, offset, mode);
   if (at == nullptr) {
     c.RaiseStatus(Status::kMemoryRead);
     return;
   }
   R(destination) = LoadWidth(at, mode);
-  ip += length;
+  p += length;
 }
-inline void StoreLocal(Context &c, uint8_t mode, uint32_t offset, uint8_t source, uint32_t length, uint32_t &ip) {
+inline void StoreLocal(Context &c, uint8_t mode, uint32_t offset, uint8_t source, uint32_t length, const uint8_t *&p) {
   uint8_t *at = LocateLocal(c, offset, mode);
   if (at == nullptr) {
     c.RaiseStatus(Status::kMemoryWrite);
     return;
   }
   StoreWidth(at, mode, R(source));
-  ip += length;
+  p += length;
 }
-RUXAL_HANDLER(LoadLocal) { LoadLocal(c, p[1], ReadU32(p + 3), p[2], 7, ip); }
-RUXAL_HANDLER(LoadLocalIndexed) { LoadLocal(c, p[1], LocalIndexTerm(c, p[1], p[2]) + ReadU32(p + 4), p[3], 8, ip); }
-RUXAL_HANDLER(StoreLocal) { StoreLocal(c, p[1], ReadU32(p + 3), p[2], 7, ip); }
-RUXAL_HANDLER(StoreLocalIndexed) { StoreLocal(c, p[1], LocalIndexTerm(c, p[1], p[2]) + ReadU32(p + 4), p[3], 8, ip); }
+RUXAL_HANDLER(LoadLocal) { LoadLocal(c, p[1], ReadU32(p + 3), p[2], 7, p); }
+RUXAL_HANDLER(LoadLocalIndexed) { LoadLocal(c, p[1], LocalIndexTerm(c, p[1], p[2]) + ReadU32(p + 4), p[3], 8, p); }
+RUXAL_HANDLER(StoreLocal) { StoreLocal(c, p[1], ReadU32(p + 3), p[2], 7, p); }
+RUXAL_HANDLER(StoreLocalIndexed) { StoreLocal(c, p[1], LocalIndexTerm(c, p[1], p[2]) + ReadU32(p + 4), p[3], 8, p); }
 
 // ---- moves, conversions, shifts
 RUXAL_HANDLER(Move) {
   R(p[1]) = R(p[2]);
-  ip += 3;
+  p += 3;
 }
 RUXAL_HANDLER(ConvertF2I) {
   R(p[1]) = static_cast<uint64_t>(static_cast<int64_t>(std::llround(AsDouble(R(p[2])))));
-  ip += 3;
+  p += 3;
 }
 RUXAL_HANDLER(ConvertI2F) {
   R(p[1]) = DoubleBits(static_cast<double>(static_cast<int64_t>(R(p[2]))));
-  ip += 3;
+  p += 3;
 }
 RUXAL_HANDLER(ShiftRightLogicalImm) {
   R(p[1]) = R(p[2]) >> (p[3] & 63);
-  ip += 4;
+  p += 4;
 }
 RUXAL_HANDLER(ShiftRightArithmeticImm) {
   R(p[1]) = static_cast<uint64_t>(static_cast<int64_t>(R(p[2])) >> (p[3] & 63));
-  ip += 4;
+  p += 4;
 }
 RUXAL_HANDLER(ShiftLeftImm) {
   R(p[1]) = R(p[2]) << (p[3] & 63);
-  ip += 4;
+  p += 4;
 }
 RUXAL_HANDLER(MaskMove) {
   const uint64_t mask = R(p[3]);
   R(p[1]) = (R(p[1]) & ~mask) | (R(p[2]) & mask);
-  ip += 4;
+  p += 4;
 }
 RUXAL_HANDLER(AddImm) {
   R(p[1]) = R(p[2]) + ReadImm32(p + 3);
-  ip += 7;
+  p += 7;
 }
 RUXAL_HANDLER(MulImm) {
   R(p[1]) = R(p[2]) * ReadImm32(p + 3);
-  ip += 7;
+  p += 7;
 }
 RUXAL_HANDLER(MoveImm) {
   R(p[1]) = ReadU64(p + 2);
-  ip += 10;
+  p += 10;
 }
 RUXAL_HANDLER(Neg) {
   R(p[1]) = 0 - R(p[1]);
-  ip += 2;
+  p += 2;
 }
 RUXAL_HANDLER(Not) {
   R(p[1]) = ~R(p[1]);
-  ip += 2;
+  p += 2;
 }
 RUXAL_HANDLER(FNeg) {
   R(p[1]) ^= uint64_t{1} << 63;
-  ip += 2;
+  p += 2;
 }
 
 // ---- two-register integer arithmetic
@@ -165,7 +168,7 @@ RUXAL_HANDLER(FNeg) {
     uint64_t &a = R(p[1]);         \
     const uint64_t b = R(p[2]);    \
     a = (expression);              \
-    ip += 3;                     \
+    p += 3;                     \
   }
 RUXAL_RR(Add, a + b)
 RUXAL_RR(Sub, a - b)
@@ -206,7 +209,7 @@ RUXAL_RR(FCmpGe, Truth(AsDouble(a) >= AsDouble(b)))
 // raises the division-by-zero bit and leaves the destination and ip alone. The .qd forms
 // divide by the divisor's low 32 bits (sign-extended for the signed ones).
 template <bool Remainder, bool DwordDivisor>
-inline void DivideSigned(Context &c, const uint8_t *p, uint32_t &ip) {
+inline void DivideSigned(Context &c, const uint8_t *&p) {
   const int64_t x = static_cast<int64_t>(R(p[1]));
   const int64_t y = DwordDivisor ? static_cast<int32_t>(R(p[2])) : static_cast<int64_t>(R(p[2]));
   if (y == 0 || (x == INT64_MIN && y == -1)) {
@@ -214,10 +217,10 @@ inline void DivideSigned(Context &c, const uint8_t *p, uint32_t &ip) {
     return;
   }
   R(p[1]) = static_cast<uint64_t>(Remainder ? x % y : x / y);
-  ip += 3;
+  p += 3;
 }
 template <bool Remainder>
-inline void DivideUnsignedByDword(Context &c, const uint8_t *p, uint32_t &ip) {
+inline void DivideUnsignedByDword(Context &c, const uint8_t *&p) {
   const uint64_t x = R(p[1]);
   const uint32_t y = static_cast<uint32_t>(R(p[2]));
   if (y == 0) {
@@ -225,25 +228,31 @@ inline void DivideUnsignedByDword(Context &c, const uint8_t *p, uint32_t &ip) {
     return;
   }
   R(p[1]) = Remainder ? x % y : x / y;
-  ip += 3;
+  p += 3;
 }
-RUXAL_HANDLER(Div) { DivideSigned<false, false>(c, p, ip); }
-RUXAL_HANDLER(Mod) { DivideSigned<true, false>(c, p, ip); }
-RUXAL_HANDLER(IDivQd) { DivideSigned<false, true>(c, p, ip); }
-RUXAL_HANDLER(IModQd) { DivideSigned<true, true>(c, p, ip); }
-RUXAL_HANDLER(DivQd) { DivideUnsignedByDword<false>(c, p, ip); }
-RUXAL_HANDLER(ModQd) { DivideUnsignedByDword<true>(c, p, ip); }
+RUXAL_HANDLER(Div) { DivideSigned<false, false>(c, p); }
+RUXAL_HANDLER(Mod) { DivideSigned<true, false>(c, p); }
+RUXAL_HANDLER(IDivQd) { DivideSigned<false, true>(c, p); }
+RUXAL_HANDLER(IModQd) { DivideSigned<true, true>(c, p); }
+RUXAL_HANDLER(DivQd) { DivideUnsignedByDword<false>(c, p); }
+RUXAL_HANDLER(ModQd) { DivideUnsignedByDword<true>(c, p); }
 
 // ---- control transfer
+// The instruction pointer (offset in the code segment) of the instruction at p.
+inline uint32_t OffsetOf(const Context &c, const uint8_t *p) { return static_cast<uint32_t>(p - c.code); }
 // Goes to `target` inside the current code segment; a target outside it is an invalid
-// instruction and ip stays on the transfer.
-inline bool JumpWithin(Context &c, uint32_t target, uint32_t &ip) {
-  if (target >= c.codeLength) {
+// instruction and p stays on the transfer.
+inline void JumpWithin(Context &c, uint32_t target, const uint8_t *&p) {
+  if (target >= c.codeLength) [[unlikely]] {
     c.RaiseStatus(Status::kInvalidInstruction);
-    return false;
+    return;
   }
-  ip = target;
-  return true;
+  p = c.code + target;
+}
+// A relative jump of `length` bytes whose imm32 is at `imm`: to the instruction's end plus the
+// imm32, in 32-bit arithmetic.
+inline void JumpRelative(Context &c, const uint8_t *imm, uint32_t length, const uint8_t *&p) {
+  JumpWithin(c, OffsetOf(c, p) + length + ReadU32(imm), p);
 }
 // Whether a 64-bit code address may be taken: another selector is always taken (the owner
 // maps that segment and its fetch tests the offset); the same selector needs its offset
@@ -251,36 +260,39 @@ inline bool JumpWithin(Context &c, uint32_t target, uint32_t &ip) {
 inline bool CodeAddressValid(const Context &c, uint64_t address) {
   return static_cast<uint32_t>(address >> 32) != c.codeSelector || static_cast<uint32_t>(address) < c.codeLength;
 }
-inline void TransferTo(Context &c, uint64_t address, uint32_t &ip) {
+inline void TransferTo(Context &c, uint64_t address, const uint8_t *&p) {
   const uint32_t selector = static_cast<uint32_t>(address >> 32);
-  ip = static_cast<uint32_t>(address);
-  if (selector != c.codeSelector) {
-    c.codeSelector = selector;
-    c.RaiseStatus(Status::kFarTransfer);
+  if (selector == c.codeSelector) {
+    p = c.code + static_cast<uint32_t>(address);  // CodeAddressValid tested the offset
+    return;
   }
+  // Another segment: the owner moves there before anything is fetched from it.
+  c.SetCodeAddress(address);
+  p = nullptr;
+  c.RaiseStatus(Status::kFarTransfer);
 }
 
-RUXAL_HANDLER(Jump) { JumpWithin(c, ip + 5 + ReadU32(p + 1), ip); }
+RUXAL_HANDLER(Jump) { JumpRelative(c, p + 1, 5, p); }
 RUXAL_HANDLER(JumpRegister) {
   const uint64_t address = R(p[1]);
   if (!CodeAddressValid(c, address)) {
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
-  TransferTo(c, address, ip);
+  TransferTo(c, address, p);
 }
 RUXAL_HANDLER(JumpIfClear) {
   if ((R(p[1]) & 1) == 0) {
-    JumpWithin(c, ip + 6 + ReadU32(p + 2), ip);
+    JumpRelative(c, p + 2, 6, p);
   } else {
-    ip += 6;
+    p += 6;
   }
 }
 RUXAL_HANDLER(JumpIfSet) {
   if ((R(p[1]) & 1) != 0) {
-    JumpWithin(c, ip + 6 + ReadU32(p + 2), ip);
+    JumpRelative(c, p + 2, 6, p);
   } else {
-    ip += 6;
+    p += 6;
   }
 }
 
@@ -321,7 +333,7 @@ RUXAL_HANDLER(Call) {
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
-  if (PushWord(c, ReturnAddress(c, ip + 5))) ip = target;
+  if (PushWord(c, ReturnAddress(c, OffsetOf(c, p) + 5))) p = c.code + target;
 }
 RUXAL_HANDLER(CallRegister) {
   const uint64_t address = R(p[1]);
@@ -329,16 +341,16 @@ RUXAL_HANDLER(CallRegister) {
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
-  if (PushWord(c, ReturnAddress(c, ip + 2))) TransferTo(c, address, ip);
+  if (PushWord(c, ReturnAddress(c, OffsetOf(c, p) + 2))) TransferTo(c, address, p);
 }
 RUXAL_HANDLER(SystemCall) {
   c.systemCallNumber = ReadU32(p + 1);
-  ip += 5;
+  p += 5;
   c.RaiseStatus(Status::kSystemCall);
 }
 RUXAL_HANDLER(SystemCallRegister) {
   c.systemCallNumber = static_cast<uint32_t>(R(p[1]));
-  ip += 2;
+  p += 2;
   c.RaiseStatus(Status::kSystemCall);
 }
 RUXAL_HANDLER(Return) {
@@ -353,7 +365,7 @@ RUXAL_HANDLER(Return) {
     return;
   }
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) + 8);
-  TransferTo(c, address, ip);
+  TransferTo(c, address, p);
 }
 RUXAL_HANDLER(Push) {
   uint8_t *top = StackWords(c, StackOffset(c) - 8, 1);
@@ -363,7 +375,7 @@ RUXAL_HANDLER(Push) {
   }
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) - 8);
   WriteU64(top, R(p[1]));  // read after the change: push sp stores the lowered sp
-  ip += 2;
+  p += 2;
 }
 RUXAL_HANDLER(Pop) {
   const uint8_t *top = StackWords(c, StackOffset(c), 1);
@@ -373,7 +385,7 @@ RUXAL_HANDLER(Pop) {
   }
   R(p[1]) = ReadU64(top);
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) + 8);  // pop sp: the popped value plus 8
-  ip += 2;
+  p += 2;
 }
 // Blocks name registers first .. first + count - 1, which must lie in the register file.
 inline bool BlockInRegisterFile(Context &c, uint8_t first, uint8_t count) {
@@ -393,7 +405,7 @@ RUXAL_HANDLER(PushBlock) {
   }
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) - 8u * count);
   for (uint32_t i = 0; i < count; ++i) WriteU64(top + 8 * i, R(first + i));
-  ip += 3;
+  p += 3;
 }
 RUXAL_HANDLER(PopBlock) {
   const uint8_t first = p[1], count = p[2];
@@ -405,11 +417,11 @@ RUXAL_HANDLER(PopBlock) {
   }
   for (uint32_t i = 0; i < count; ++i) R(first + i) = ReadU64(top + 8 * i);
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) + 8u * count);
-  ip += 3;
+  p += 3;
 }
 RUXAL_HANDLER(AddSp) {
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) + ReadU32(p + 1));
-  ip += 5;
+  p += 5;
   const uint32_t offset = StackOffset(c);
   uint32_t bits = 0;
   if (offset > c.stack.length) bits |= Status::kStackExtension;
@@ -419,11 +431,13 @@ RUXAL_HANDLER(AddSp) {
 
 // ---- the rest
 RUXAL_HANDLER(Break) { c.RaiseStatus(Status::kBreak); }
-RUXAL_HANDLER(Nop) { ip += 1; }
-// Calls the host routine of the native-pointer image's entry at ip, when it is inside the
+RUXAL_HANDLER(Nop) { p += 1; }
+// Calls the host routine of the native-pointer image's entry at the instruction's offset, when it is inside the
 // image and one the engine registered.
 RUXAL_HANDLER(NativeEscape) {
   NativeEscapeRoutine routine = nullptr;
+  const uint32_t ip = OffsetOf(c, p);
+  c.ip = ip;
   if (c.nativeImage != nullptr && static_cast<uint64_t>(ip) + 8 <= c.nativeImageLength) {
     routine = FindNativeEscape(ReadU64(c.nativeImage + ip));
   }
@@ -432,20 +446,19 @@ RUXAL_HANDLER(NativeEscape) {
     return;
   }
   // The routine sees and moves the context's own instruction pointer.
-  c.ip = ip;
+  p = nullptr;
   routine(c);
-  ip = c.ip;
 }
 
 // Extension families: the sub-opcode's entry in the family's table (extension_table.h);
 // returns the length to advance, 0 when the instruction raised a bit instead.
 uint32_t ExecuteExtension(Context &c, const uint8_t *p);
-RUXAL_HANDLER(ExtensionHint) { ip += 3; }
-RUXAL_HANDLER(ExtensionDouble) { ip += ExecuteExtension(c, p); }
-RUXAL_HANDLER(ExtensionPacked) { ip += ExecuteExtension(c, p); }
-RUXAL_HANDLER(ExtensionPackedImm) { ip += ExecuteExtension(c, p); }
-RUXAL_HANDLER(ExtensionFloat) { ip += ExecuteExtension(c, p); }
-RUXAL_HANDLER(ExtensionFloatImm) { ip += ExecuteExtension(c, p); }
+RUXAL_HANDLER(ExtensionHint) { p += 3; }
+RUXAL_HANDLER(ExtensionDouble) { p += ExecuteExtension(c, p); }
+RUXAL_HANDLER(ExtensionPacked) { p += ExecuteExtension(c, p); }
+RUXAL_HANDLER(ExtensionPackedImm) { p += ExecuteExtension(c, p); }
+RUXAL_HANDLER(ExtensionFloat) { p += ExecuteExtension(c, p); }
+RUXAL_HANDLER(ExtensionFloatImm) { p += ExecuteExtension(c, p); }
 
 #undef R
 #undef RUXAL_HANDLER

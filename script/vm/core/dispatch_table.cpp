@@ -9,15 +9,15 @@ namespace {
 
 // Runs the body when the instruction's `Length` bytes lie in the code segment; otherwise
 // raises the invalid-instruction bit with ip unchanged.
-template <void (*Body)(Context &, const uint8_t *, uint32_t &), uint8_t Length>
+template <void (*Body)(Context &, const uint8_t *&), uint8_t Length>
 void Checked(Context &c) {
   if (c.ip >= c.codeLength || c.codeLength - c.ip < Length) {
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
-  uint32_t ip = c.ip;
-  Body(c, c.code + ip, ip);
-  c.ip = ip;
+  const uint8_t *p = c.code + c.ip;
+  Body(c, p);
+  if (p != nullptr) c.ip = static_cast<uint32_t>(p - c.code);  // null: the body set c.ip
 }
 
 void ObjectMode(Context &c) { ExecuteObjectMode(c); }

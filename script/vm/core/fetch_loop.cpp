@@ -1,6 +1,7 @@
 #include "script/vm/core/fetch_loop.h"
 
 #include "script/vm/core/base_handlers.h"
+#include "script/vm/core/dispatch_table.h"
 #include "script/vm/core/instruction_set.h"
 #include "script/vm/core/runtime.h"
 #include "system/platform/trace.h"
@@ -11,24 +12,26 @@ namespace BVSMovena2 {
 namespace {
 
 // The inner loop: threaded dispatch (one indirect jump per handler) over the inlined
-// handler bodies. Before each instruction: stop when either status word is set, then test
-// that the whole instruction lies in the segment. The
-// instruction pointer lives in a register and goes back to the context when the loop stops;
-// the code segment does not change while the loop runs (a far transfer stops it).
-// Lengths by opcode, for instructions near the end of the segment.
-struct LengthTable {
-  uint8_t length[256];
-};
-constexpr LengthTable BuildLengths() {
-  LengthTable table{};
-  for (int op = 0; op < 256; ++op) table.length[op] = 1;
-#define RUXAL_LENGTH(opcode, Name, mnemonic, form, encoder) \
-  table.length[opcode] = FormLength(InstructionForm::form);
-  RUXAL_BASE_INSTRUCTIONS(RUXAL_LENGTH)
-#undef RUXAL_LENGTH
-  return table;
+// handler bodies. The instruction pointer lives in a register as a host pointer p into the
+// code segment and goes back to the context as p - code when the loop stops; the code
+// segment does not change while the loop runs (a far transfer stops it).
+//
+// Before each instruction both status words are tested; the loop stops when either is set.
+// The bounds test is each handler's own: with its constant length L it tests that the
+// instruction and the opcode byte after it lie in the segment (p + L < end), so the next
+// fetch needs no test of its own (a taken transfer has tested its target). Only the last
+// instruction of a segment fails that test; it runs through the checked dispatch table and
+// the loop goes on from the context's instruction pointer, which is tested before the fetch.
+// What the handler's test adds to p: the length, less one for instructions that never go on
+// to the next byte (transfers and break: they jump to a target they test, or stop the loop),
+// which may therefore end the segment without taking the slow path.
+constexpr uint32_t FittingLength(uint8_t opcode, InstructionForm form) {
+  const uint32_t length = FormLength(form);
+  switch (opcode) {
+    case 0xD0: case 0xD1: case 0xD4: case 0xD5: case 0xD8: case 0xFD: return length - 1;
+    default: return length;
+  }
 }
-constexpr LengthTable kLengths = BuildLengths();
 
 template <bool Budgeted>
 uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
@@ -45,38 +48,52 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
 
   const uint8_t *const code = c.code;
   const uint32_t length = c.codeLength;
-  uint32_t ip = c.ip;
-  const uint8_t *p;
-  // Away from the segment's end every instruction fits (none is longer than kLongest); near
-  // it, the opcode's own length is tested before its handler runs.
-  constexpr uint32_t kLongest = 10;
-#define RUXAL_DISPATCH                                 \
-  if (uint64_t{ip} + kLongest > length) goto near_end; \
-  p = code + ip;                                       \
-  goto *labels[*p].load(std::memory_order_relaxed);
-#define RUXAL_NEXT                                                                              \
-  if ((c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed)) != 0) \
-    goto done;                                                                                  \
-  if constexpr (Budgeted) {                                                                     \
-    if (budget-- == 0) goto done;                                                               \
-  }                                                                                             \
-  RUXAL_DISPATCH
+  const uintptr_t end = reinterpret_cast<uintptr_t>(code) + length;
+  // Kept in a register: otherwise every dispatch computes the table's address again.
+  const std::atomic<const void *> *table = labels;
+  asm("" : "+r"(table));
+  const uint8_t *p = nullptr;
 
-  RUXAL_NEXT
+#define RUXAL_STATUS_TEST                                                                    \
+  if (__builtin_expect(                                                                      \
+          (c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed)) != 0, 0)) \
+    goto done;                                                                               \
+  if constexpr (Budgeted) {                                                                  \
+    if (budget-- == 0) goto done;                                                            \
+  }
+#define RUXAL_NEXT  \
+  RUXAL_STATUS_TEST \
+  goto *table[*p].load(std::memory_order_relaxed);
 
-#define RUXAL_CASE(opcode, Name, mnemonic, form, encoder) \
-  op_##Name : {                                           \
-    Execute_##Name(c, p, ip);                             \
-    RUXAL_NEXT                                            \
+  // Entry, and after an instruction that left its instruction pointer in the context.
+resume:
+  if (__builtin_expect((c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed)) != 0, 0))
+    goto stopped;
+  if constexpr (Budgeted) {
+    if (budget-- == 0) goto stopped;
+  }
+  if (c.ip >= length) {
+    ExecuteInvalid(c);
+    goto stopped;
+  }
+  p = code + c.ip;
+  goto *table[*p].load(std::memory_order_relaxed);
+
+#define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
+  op_##Name : {                                                                                   \
+    if (__builtin_expect(reinterpret_cast<uintptr_t>(p) + FittingLength(opcode, InstructionForm::form) >= end, 0)) \
+      goto last_in_segment;                                                                       \
+    Execute_##Name(c, p);                                                                              \
+    if (p == nullptr) goto resume; /* left the segment: the context holds ip */                        \
+    RUXAL_NEXT                                                                                         \
   }
   RUXAL_BASE_INSTRUCTIONS(RUXAL_CASE)
 #undef RUXAL_CASE
 
-near_end:
-  if (ip >= length) goto invalid;
-  p = code + ip;
-  if (length - ip < kLengths.length[*p]) goto invalid;
-  goto *labels[*p].load(std::memory_order_relaxed);
+last_in_segment:
+  c.ip = static_cast<uint32_t>(p - code);
+  kDispatchTable[*p](c);  // tests that the instruction fits
+  goto resume;
 object_mode:
   ExecuteObjectMode(c);
   RUXAL_NEXT
@@ -84,10 +101,11 @@ invalid:
   ExecuteInvalid(c);
   RUXAL_NEXT
 #undef RUXAL_NEXT
-#undef RUXAL_DISPATCH
+#undef RUXAL_STATUS_TEST
 
 done:
-  c.ip = ip;
+  c.ip = static_cast<uint32_t>(p - code);
+stopped:
   return c.status.load(std::memory_order_relaxed) | global.load(std::memory_order_relaxed);
 }
 

@@ -64,24 +64,27 @@ inline uint8_t *LocateCached(BVSMovena2Processor::Context &context,
                              BVSMovena2Processor::SegmentDescriptor &entry, uint64_t address,
                              uint32_t bytes) {
   const uint32_t selector = static_cast<uint32_t>(address >> 32);
-  if (entry.selector != selector) {
+  if (entry.selector != selector) [[unlikely]] {
     if (context.translate == nullptr || !context.translate(context, entry, address)) {
       entry.length = 0;
       return nullptr;
     }
   }
-  const int32_t rel = static_cast<int32_t>(static_cast<uint32_t>(address) - static_cast<uint32_t>(entry.base));
-  if (rel < 0 || static_cast<uint64_t>(rel) + bytes > entry.length || entry.host == nullptr) return nullptr;
+  // A negative distance from the base, widened, is far above any length: one test covers both.
+  const uint64_t rel = static_cast<uint64_t>(static_cast<int64_t>(
+      static_cast<int32_t>(static_cast<uint32_t>(address) - static_cast<uint32_t>(entry.base))));
+  if (rel + bytes > entry.length || entry.host == nullptr) [[unlikely]] return nullptr;
   return entry.host + rel;
 }
 
 inline uint64_t GuardedLoad(BVSMovena2Processor::Context &context, uint32_t width, uint64_t address) {
   width &= 7;
   const uint8_t *p = LocateCached(context, context.readCache[(address >> 32) & 3], address, kWidthBytes[width]);
-  if (p == nullptr) {
+  if (p == nullptr) [[unlikely]] {
     context.RaiseStatus(BVSMovena2Processor::Status::kMemoryRead);
     return 0;
   }
+  if (width == 0) [[likely]] return ReadU64(p);  // the common width, without the width switch
   return LoadWidth(p, width);
 }
 
@@ -89,8 +92,12 @@ inline void GuardedStore(BVSMovena2Processor::Context &context, uint32_t width, 
                          uint64_t value) {
   width &= 7;
   uint8_t *p = LocateCached(context, context.writeCache[(address >> 32) & 3], address, kWidthBytes[width]);
-  if (p == nullptr) {
+  if (p == nullptr) [[unlikely]] {
     context.RaiseStatus(BVSMovena2Processor::Status::kMemoryWrite);
+    return;
+  }
+  if (width == 0) [[likely]] {
+    WriteU64(p, value);
     return;
   }
   StoreWidth(p, width, value);

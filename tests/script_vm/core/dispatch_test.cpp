@@ -96,6 +96,23 @@ TEST(Dispatch, RunningOffTheEndOfTheCodeIsInvalid) {
   EXPECT_EQ(machine.Run(), Status::kInvalidInstruction);
 }
 
+// The last instruction of a segment takes the loop's checked path: a closing conditional
+// jump there must both jump back and, once its condition fails, fall off the end; a return
+// there takes the fast path.
+TEST(Dispatch, InstructionsEndingTheSegmentRunAndFallOffItsEnd) {
+  TestMachine machine;
+  ASSERT_EQ(machine.LoadSource("move r4, 5\nloop: inc r1\nmove r3, r1\ncmp.lt r3, r4\ncjump r3, loop"), "");
+  EXPECT_EQ(machine.Run(), Status::kInvalidInstruction);
+  EXPECT_EQ(machine.registers[1], 5u);
+  EXPECT_EQ(machine.ip, 10u + 3 + 3 + 3 + 6);
+
+  TestMachine calls(4096);
+  ASSERT_EQ(calls.LoadSource("call step\ncall step\nbytes 0xFD\nstep: inc r1\nret"), "");
+  EXPECT_EQ(calls.Run(), Status::kBreak);
+  EXPECT_EQ(calls.registers[1], 2u);
+  EXPECT_EQ(calls.ip, 10u);
+}
+
 TEST(Dispatch, BudgetEndsAnEndlessLoopAtAnInstructionBoundary) {
   TestMachine machine;
   machine.Load({0xFE, 0xD0, 0xFA, 0xFF, 0xFF, 0xFF});  // nop; jump -6
