@@ -120,6 +120,7 @@ void BVSExecutionImage::ClearImage() {
   for (ImageNamedLists& lists : namedLinkEx64_) lists.RemoveAll();
   functionReferences_.RemoveAll();
   constantStringReferences_.RemoveAll();
+  ReleasePrivateContext();
 }
 
 std::uint32_t BVSExecutionImage::FindSymbol(const wchar_t* name) {

@@ -24,6 +24,7 @@
 
 class BSLFileObject;
 class BMCFile;
+class BVSContext;
 class BVSString;
 
 namespace BVSMovena2 {
@@ -123,6 +124,11 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // The constant-string objects in file order.
   const EObjArray<BVSString>& GetConstantStrings() const { return constantStrings_; }
 
+  // A context of the image's own, for class code that runs without a caller's context: made
+  // on first use, bound without starting the program; ClearImage releases it. Null when the
+  // context cannot be bound.
+  BVSContext* GetPrivateContext();
+
   // The machine's memory blocks are buffer objects in its object heap: a new zero-filled
   // buffer, and growth of one (handle 0 allocates). The heap address, or 0.
   std::uint64_t AllocateMemory(std::uint64_t size, std::int32_t kind) override;
@@ -139,6 +145,7 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   void RebindTypeObject(BVSObject* object, std::uint32_t depth);
   std::uint32_t ImportAt(const BVSClassInfo* other, std::uint32_t depth);
   struct Writer;
+  void ReleasePrivateContext();
 
   BVSMovena2::EnvironmentVM* environment_ = nullptr;
   ImageHeader header_ = ImageHeader::NewImage();
@@ -146,6 +153,7 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   BVSGlobal workingGlobals_;
   BVSGlobal workingShared_;
   BVSHeapDummy* heapDummies_[2] = {nullptr, nullptr};
+  BVSContext* privateContext_ = nullptr;
   EObjArray<BVSString> constantStrings_;
   BVSCodeBuffer code_;
   BVSBuffer workingGlobalData_;

@@ -1,10 +1,11 @@
 // What a started image gives the machine and the script at run time: the objects of its
-// globals and shared data by name, memory blocks as buffer objects in the object heap, and
-// class imports created by the calling context.
+// globals and shared data by name, memory blocks as buffer objects in the object heap, class
+// imports created by the calling context, and the image's own context.
 #include <cstdint>
 
 #include "base/e_wide_string.h"
 #include "base/text_encoding.h"
+#include "script/runtime/context/bvs_context.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/vm/machine/heap_access_scope.h"
@@ -85,4 +86,25 @@ BVSMovena2::Object* BVSExecutionImage::InvokeImportedNative(BVSMovena2::Processo
     if (BVSObject* object = services->CreateObject(name.GetText())) return object;
   }
   return StandardVM::InvokeImportedNative(context, index);
+}
+
+BVSContext* BVSExecutionImage::GetPrivateContext() {
+  if (privateContext_ != nullptr) return privateContext_;
+  auto* context = new BVSContext;
+  if (context->InitializeContext(this, false) != nullptr) {
+    context->ReleaseContext(false);
+    delete context;
+    return nullptr;
+  }
+  privateContext_ = context;
+  return context;
+}
+
+void BVSExecutionImage::ReleasePrivateContext() {
+  BVSContext* context = privateContext_;
+  if (context == nullptr) return;
+  privateContext_ = nullptr;
+  // Not a full release: the image goes on for the contexts that started it.
+  context->ReleaseContext(false);
+  delete context;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/context/bvs_context.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/image/heap_dummy.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -157,6 +158,17 @@ TEST(WorkingObjects, ClassImportsAreCreatedByTheCallingContextFirst) {
   EXPECT_EQ(image.InvokeImportedNative(&context.processor, 2), nullptr) << "past the symbols";
   InstallContextServicesLookup(nullptr);
   g_tickets = nullptr;
+}
+
+TEST(WorkingObjects, PrivateContextIsBoundOnceAndReleasedWithTheImage) {
+  BVSExecutionImage image;
+  BVSContext* context = image.GetPrivateContext();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->GetImage(), &image);
+  EXPECT_EQ(image.GetPrivateContext(), context);
+  image.ClearImage();  // releases it; a later need makes a new one
+  ASSERT_NE(image.GetPrivateContext(), nullptr);
+  EXPECT_EQ(image.GetPrivateContext()->GetImage(), &image);
 }
 
 }  // namespace
