@@ -234,7 +234,28 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
 
   // ==== natives, call gates, naked stack, context dump, plug-in callbacks ====
 
-  // ==== saved context ====
+  // ==== saved context (saved_context*.cpp): processor state, save indices, restore traces ====
+
+  // The fixed part of the "context " record.
+  static constexpr uint32_t kProcessorStateSize = 2084;
+  // The "context " body: the fixed block, the result object and an extension length of 0.
+  const char *WriteProcessorState(BSLFileObject *file);
+  // Reads the whole body first; commits it only when it is complete and valid.
+  const char *ReadProcessorState(BSLFileObject *file);
+  // The loaded naked stack's buffer, found by the object handle in its saved address.
+  const char *ResolveNakedStack();
+  // Owner and index of every object under the working globals and shared objects, the
+  // object stack and the arguments.
+  void AssignSaveIndices();
+  // Restore diagnostics around frames of the "UISave" function (log tag "KestrinVantle").
+  void TraceRestore(const char *stage);
+  void TraceRestoreSlot(const char *stage, intptr_t slot, BVSObject *object);
+  // Holds this context's script threads for a save or a load.
+  class ScriptThreadsPaused;
+  // Before a load: references into the arguments, the stack and the working globals let go,
+  // and the three emptied.
+  void DiscardStateForLoad();
+  uint32_t savedObjectDepth = 0;  // nesting of the object records being read or written
 
   // ==== script threads ====
 

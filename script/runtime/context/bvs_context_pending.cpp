@@ -2,17 +2,6 @@
 // concern defines the operations; nothing else belongs here.
 #include "script/runtime/context/bvs_context.h"
 
-// ---- saved context ----
-const char *BVSContext::WriteObject(BSLFileObject *, BVSObject *) { return ResultCode(-1); }
-const char *BVSContext::ReadObject(BSLFileObject *, BVSObject **place) {
-  *place = nullptr;
-  return ResultCode(-1);
-}
-const char *BVSContext::Save(BSLFileObject *) { return ResultCode(-1); }
-const char *BVSContext::Load(BSLFileObject *) { return ResultCode(-1); }
-const char *BVSContext::SaveExtension(BSLFileObject *) { return nullptr; }
-const char *BVSContext::LoadExtension(BSLFileObject *) { return nullptr; }
-
 // ---- naked stack ----
 bool BVSContext::ReadNakedStringZ(EWideString &, BVSObject *, uint32_t) { return false; }
 bool BVSContext::ReadNakedString(EWideString &, BVSObject *, uint32_t, uint32_t) { return false; }
