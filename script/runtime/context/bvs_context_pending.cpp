@@ -29,11 +29,3 @@ BVSStructureInterface *BVSContext::CreateStructureByName(const wchar_t *) { retu
 
 // ---- script threads ----
 void BVSContext::DetachScriptThreads() {}
-
-// ---- storage roots (globals and heaps come with the working globals) ----
-BVSObject *BVSContext::GetStorageRoot(int32_t storageClass) {
-  if (storageClass == 1) return &objectStack;
-  if (storageClass == 6) return &arguments;
-  return nullptr;
-}
-BVSMovena2::Object *BVSContext::GetHeapEntry(int32_t, uint32_t) { return nullptr; }

@@ -196,6 +196,31 @@ const char *BVSContext::ReadObject(BSLFileObject *file, BVSObject **place) {
   return nullptr;
 }
 
+// ---- storage roots of saved references
+
+BVSObject *BVSContext::GetStorageRoot(int32_t storageClass) {
+  switch (storageClass) {
+    case 1: return &objectStack;
+    case 6: return &arguments;
+    default: break;
+  }
+  if (image == nullptr) return nullptr;
+  switch (storageClass) {
+    case 3: return &image->GetWorkingGlobals();
+    case 4: return &image->GetWorkingShared();
+    case 7: return &image->GetHeapDummy(0);
+    case 8: return &image->GetHeapDummy(1);
+    default: return nullptr;
+  }
+}
+
+BVSMovena2::Object *BVSContext::GetHeapEntry(int32_t storageClass, uint32_t index) {
+  if (image == nullptr || (storageClass != 7 && storageClass != 8)) return nullptr;
+  BVSMovena2::MachineLock hold(image);
+  return image->GetHeap(storageClass == 7 ? BVSMovena2::kNormalObjectKind : BVSMovena2::kSharedObjectKind)
+      .GetAt(index);
+}
+
 // ---- save indices
 
 void BVSContext::AssignSaveIndices() {
