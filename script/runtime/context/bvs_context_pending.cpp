@@ -14,6 +14,11 @@ const char *BVSContext::SaveExtension(BSLFileObject *) { return nullptr; }
 const char *BVSContext::LoadExtension(BSLFileObject *) { return nullptr; }
 
 // ---- naked stack ----
+const char *BVSContext::PrepareNakedStack() { return nullptr; }
+void BVSContext::ReleaseNakedStack() {
+  nakedStackAddress = 0;
+  nakedStackBuffer = nullptr;
+}
 bool BVSContext::ReadNakedStringZ(EWideString &, BVSObject *, uint32_t) { return false; }
 bool BVSContext::ReadNakedString(EWideString &, BVSObject *, uint32_t, uint32_t) { return false; }
 
@@ -22,3 +27,24 @@ const char *BVSContext::CallNativeByName(const wchar_t *, BVSObject *, uint32_t)
   return ResultCode(-1);
 }
 void *BVSContext::FindPluginFunction(const wchar_t *) { return nullptr; }
+void *BVSContext::FindProgramFunction(const wchar_t *) { return nullptr; }
+
+// ---- plug-in callbacks ----
+void **BVSContext::PluginCallbackFunctions() { return nullptr; }
+void BVSContext::FreePluginCallbacks() {}
+
+// ---- naked-memory structures ----
+BVSObject *BVSContext::CreateNakedStructure(BVSClassInfo *) { return nullptr; }
+BVSStructureInterface *BVSContext::CreateStructure(BVSClassInfo *) { return nullptr; }
+BVSStructureInterface *BVSContext::CreateStructureByName(const wchar_t *) { return nullptr; }
+
+// ---- script threads ----
+void BVSContext::DetachScriptThreads() {}
+
+// ---- storage roots (globals and heaps come with the working globals) ----
+BVSObject *BVSContext::GetStorageRoot(int32_t storageClass) {
+  if (storageClass == 1) return &objectStack;
+  if (storageClass == 6) return &arguments;
+  return nullptr;
+}
+BVSMovena2::Object *BVSContext::GetHeapEntry(int32_t, uint32_t) { return nullptr; }
