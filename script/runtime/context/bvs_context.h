@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/bsl_sync_object.h"
@@ -27,6 +28,7 @@ class BVSBuffer;
 class BVSClassInfo;
 class BVSExecutionImage;
 class EStreamBuffer;
+struct BVS_CONTEXT;
 class BVSPointer;
 class BVSPointerReference;
 class BVSString;
@@ -289,7 +291,15 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The script object at a machine address (heaps and context stacks), or null.
   BVSObject *FindObjectAtAddress(uint64_t address);
 
+  // The element on top of the object stack when it lies above the innermost frame's base and
+  // is not null, taken off; null when there is nothing to pop.
+  BVSObject *PopAboveFrame();
+  // The handle plug-ins receive: the callback table, made on first use (the word 16 bytes
+  // before it holds the context).
+  BVS_CONTEXT *GetPluginContextHandle();
+
   EObjArray<NativeCallGate> callGates;  // by the image's native index
+  std::unique_ptr<void *[]> pluginCallbackTable;  // 30 words
 
   // ==== saved context ====
 

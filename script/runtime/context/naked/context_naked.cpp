@@ -85,3 +85,15 @@ BVSObject *BVSContext::FindObjectAtAddress(uint64_t address) {
   BVSMovena2::MachineLock hold(image);
   return BSLCast<BVSObject>(image->GetObject(BVSMovena2::SelectorOf(address)));
 }
+
+BVSObject *BVSContext::PopAboveFrame() {
+  ObjectList &elements = objectStack.Elements();
+  if (elements.count == 0) return nullptr;
+  const uint32_t blocks = objectStack.GetBlockCount();
+  const BVSStack::EStackBlock *innermost = blocks != 0 ? objectStack.GetBlock(blocks - 1) : nullptr;
+  if (innermost != nullptr && elements.count <= innermost->base) return nullptr;
+  BVSObject *top = elements.items[elements.count - 1];
+  if (top == nullptr) return nullptr;
+  elements.items[--elements.count] = nullptr;
+  return top;
+}
