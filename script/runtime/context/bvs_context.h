@@ -12,10 +12,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/bsl_sync_object.h"
+#include "base/e_obj_array.h"
 #include "base/e_string.h"
 #include "base/e_wide_string.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -28,6 +30,8 @@ class BSLFileObject;
 class BVSBuffer;
 class BVSClassInfo;
 class BVSExecutionImage;
+class EStreamBuffer;
+struct BVS_CONTEXT;
 class BVSPointer;
 class BVSPointerReference;
 class BVSString;
@@ -46,7 +50,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // ==== core: life cycle, run loop, states, temporaries and object creation ====
 
   // Execution states.
-  enum : uint32_t { kHalt = 0, kRun = 1, kPause = 2, kStepping = 3, kInterrupt = 4 };
+  enum : int32_t { kHalt = 0, kRun = 1, kPause = 2, kStepping = 3, kInterrupt = 4 };
   // Code segment word of legacy code.
   static constexpr uint32_t kLegacyCodeSegment = 0x01000000;
   // Legacy opcodes are 0 to kLegacyOpcodeCount - 1.
@@ -122,20 +126,27 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   virtual const char *RunEpilogues();
   // Calls a legacy function at a code address with copies of the arguments and runs it to its
   // return.
-  virtual const char *CallFunction(uint32_t address, const ObjectList &arguments);
+  const char *CallFunction(uint32_t address, const ObjectList &arguments) override;
   virtual const char *CallNakedFunction(uint32_t address, const uint64_t *arguments, int32_t count);
-  // The run loop: sets the state, runs while it is run, restores the previous state.
-  virtual const char *Execute(uint32_t state);
+  // The run loop: sets the state, runs while it is run, restores the previous state (halt after
+  // a failure, nothing when interrupted).
+  BVSRuntime::LegacyResult Execute(int32_t state) override;
+  // One instruction; a script thread's context asks its thread first.
   virtual const char *ExecuteInstruction();
+  BVSRuntime::LegacyResult ExecuteBaseInstruction() override;
   // A file for the script: through the image's script environment, else the current
   // environment, the default opener, or a plain file inside the host's folders; null when none.
   virtual BSLFileObject *OpenFile(const wchar_t *path, uint32_t flags);
-  // Exchanges the state, raises the state-change request and wakes the run loop.
-  virtual uint32_t SetExecutionState(uint32_t state);
-  // 0 object signalled, 2 wait event signalled, 4 time-out, 1 failure.
-  virtual int32_t WaitForObject(BSLSyncObject *object, uint32_t timeoutMs, uint32_t flags);
-  virtual int32_t SetWaitEvent();
-  virtual int32_t ResetWaitEvent();
+  // Exchanges the state, raises the state-change request and wakes the run loop; a script
+  // thread's context lets its thread adjust the state first.
+  int32_t SetExecutionState(int32_t state) override;
+  int32_t SetBaseExecutionState(int32_t state) override;
+  // The execution state lives in the shell's run state word.
+  int32_t GetExecutionState() override { return runState.load(); }
+  // 0 object signalled, 2 wait event signalled, 4 time-out, 1 failure (-1: no time limit).
+  int32_t WaitForObject(BSLSyncObject *object, int32_t timeoutMs, uint32_t flags) override;
+  int32_t SetWaitEvent();
+  void ResetWaitEvent() override;
   // Parks the run loop for another thread: 0 suspended, 1 halted, 4 time-out.
   int32_t Suspend(uint32_t timeoutMs);
   int32_t Resume();
@@ -219,16 +230,32 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   virtual const char *LoadExtension(BSLFileObject *file);
   // Defined with the native lookups (natives/).
   virtual void *FindPluginFunction(const wchar_t *name);
-  // Defined with the naked stack (naked/): sets up the naked stack of a bound context; gives
-  // its allocation back.
-  const char *PrepareNakedStack();
-  void ReleaseNakedStack();
-  // Defined with the plug-in callbacks (natives/): words 3 to 30 of the callback block handed
-  // to plug-in modules, made on first use (null when it cannot be made); and its release.
-  void **PluginCallbackFunctions();
-  void FreePluginCallbacks();
-  // Defined with the script threads: every thread started from this context forgets it.
+  // What script threads use (BVSContextServices).
+  BVSContextServices *CreateThreadContext(ThreadHooks *hooks) override;
+  BVSRuntime::LegacyResult InitializeContext(BVSExecutionImage *image) override;
+  void ReleaseContext() override { ReleaseContext(false); }
+  bool FindFunctionEntry(const wchar_t *name, uint32_t *entry) override;
+  BVSMovena2::Object *GetImageObject(uint32_t selector) override;
+  void SetInstructionPosition(uint32_t position) override { ip = position; }
+  BVSStack *GetStack() override { return &objectStack; }
+  BVSArray *GetArgumentArray() override { return &arguments; }
+  BVSObject *GetReturnValue() override { return resultObject; }
+  void ReleaseReturnValue() override;
+  BSLSyncObject *GetEvent(ContextEvent which) override;
+  uint64_t GetSavedNakedStackHandle() override { return nakedStackAddress; }
+  void SetNakedStack(BVSBuffer *stack) override { nakedStackBuffer = stack; }
+  BVSThread **ThreadListHead() override { return &threadList; }
+  // Every thread started from this context forgets it (under the thread-list mutex).
   void DetachScriptThreads();
+
+  // A result as the other convention gives it.
+  static const char *ResultOf(const BVSRuntime::LegacyResult &result) {
+    return result.text != nullptr ? result.text : ResultCode(result.code);
+  }
+  static BVSRuntime::LegacyResult LegacyResultOf(const char *result) {
+    if (result == nullptr || !IsResultCode(result)) return BVSRuntime::LegacyResult::Message(result);
+    return BVSRuntime::LegacyResult::Code(static_cast<int32_t>(reinterpret_cast<intptr_t>(result)));
+  }
 
   // Factories of the system classes whose objects other subsystems build ("File", "Global",
   // "Thread", "Sprite", ...), installed by name; false for a name that is no system class. The
@@ -236,17 +263,13 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   using SystemObjectFactory = BVSObject *(*)(BVSContext &context, const wchar_t *name);
   static bool InstallSystemObjectFactory(const wchar_t *name, SystemObjectFactory factory);
   static void InstallWindowObjectFactory(SystemObjectFactory factory);
-  // Defined with the native lookups (natives/): the built-in "bvs_" function of that name.
-  static void *FindProgramFunction(const wchar_t *name);
 
   // The context a processor state belongs to, or null.
   static BVSContext *FromProcessor(BVSMovena2Processor::Context *processor);
   // The first context whose globals were initialised, or null.
   static BVSContext *PrimaryContext();
 
-  BVSExecutionImage *GetImage() const { return image; }
-  // The execution state lives in the shell's run state word.
-  uint32_t GetExecutionState() const { return static_cast<uint32_t>(runState.load()); }
+  BVSExecutionImage *GetImage() override { return image; }
   const char *GetErrorText() const { return errorText.GetText(); }
   uint64_t GetSuspendCount() const { return suspendCount.load(); }
   ETemporaryStack &GetPool(PoolIndex index) { return *pools[index]; }
@@ -261,7 +284,6 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   EString errorText;                      // the last composed message
   BVSBuffer *nakedStackBuffer = nullptr;  // not owned
   uint64_t nakedStackAddress = 0;
-  void **pluginCallbacks = nullptr;  // owned block of 30 words, made on first use
   uint64_t elapsedTime = 0;          // ms of script running time
   uint32_t lastSampleTime = 0;       // monotonic ms of the last update
   ETemporaryStack *pools[kPoolCount] = {};
@@ -277,7 +299,70 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
 
   // ==== structures and naked-memory structures ====
 
-  // ==== natives, call gates, naked stack, context dump, plug-in callbacks ====
+  // ==== natives, call gates, naked stack, context dump, plug-in callbacks ================
+  // Bodies in natives/ and naked/.
+
+  // A bound native: OpCallNative's index keeps one from its first call on (natives/).
+  class NativeCallGate {
+   public:
+    virtual ~NativeCallGate() = default;
+    virtual const char *Invoke(BVSContext *context, BVSArray &arguments) = 0;
+  };
+  class NativeLindrelCallGate;
+  class NativePluginCallGate;
+  class NativeStdcallCallGate;
+  // A system native: a member operation taking the argument array.
+  using SystemNative = const char *(BVSContext::*)(BVSArray &arguments);
+  // A plug-in function of the built-in "bvs_" table.
+  using PluginFunction = const char *(*)(BVSContext *context, BVSArray *arguments);
+
+  // Calls native `index` of the image's list, binding it to a gate on first use.
+  const char *CallNative(uint32_t index);
+  // Stores a gate (taken) at an index, deleting the one there, lengthening with empty slots.
+  static void SetCallGate(EObjArray<NativeCallGate> &table, uint32_t index, NativeCallGate *gate);
+  // Calls a script function, system native, plug-in function or external function by name.
+  virtual const char *CallNativeByName(const wchar_t *name);
+  // The address of an environment module's export of that name, or null.
+  static void *FindPluginSymbol(BVSExecutionImage *image, const char *name);
+  // Converts the arguments as an external call would take them, then discards them.
+  static void MarshalStdcallArguments(const ObjectList &arguments);
+  // The readable dump of the stack, the globals and the processor state.
+  static void DumpContext(BVSContext *context, EStreamBuffer *stream);
+
+  // The thirteen system natives.
+  const char *NativeGetSystemPerformance(BVSArray &arguments);
+  const char *NativeSetSystemPerformance(BVSArray &arguments);
+  const char *NativeGetCurrentTime(BVSArray &arguments);
+  const char *NativeGetLocalTime(BVSArray &arguments);
+  const char *NativeGetMemoryStatus(BVSArray &arguments);
+  const char *NativeAddModule(BVSArray &arguments);
+  const char *NativeOpenToAddArchiveFile(BVSArray &arguments);
+  const char *NativeEnableArchiveFilePath(BVSArray &arguments);
+  const char *NativeSleep(BVSArray &arguments);
+  const char *NativeSuspend(BVSArray &arguments);
+  const char *NativeExit(BVSArray &arguments);
+  const char *NativeTrace(BVSArray &arguments);
+  const char *NativeMemMove(BVSArray &arguments);
+
+  // The naked stack (naked/): made when the context is initialised, grown on the machine's
+  // stack-extension exception.
+  void PrepareNakedStack();
+  // Gives the naked stack back to the image's heap (the context's release).
+  void ReleaseNakedStack();
+  uint32_t ExtendStack(uint32_t status) override;
+  const wchar_t *GetExceptionMessage(uint32_t status) override;
+  // The script object at a machine address (heaps and context stacks), or null.
+  BVSObject *FindObjectAtAddress(uint64_t address);
+
+  // The element on top of the object stack when it lies above the innermost frame's base and
+  // is not null, taken off; null when there is nothing to pop.
+  BVSObject *PopAboveFrame();
+  // The handle plug-ins receive: the callback table, made on first use (the word 16 bytes
+  // before it holds the context).
+  BVS_CONTEXT *GetPluginContextHandle();
+
+  EObjArray<NativeCallGate> callGates;  // by the image's native index
+  std::unique_ptr<void *[]> pluginCallbackTable;  // 30 words
 
   // ==== saved context (saved_context*.cpp): processor state, save indices, restore traces ====
 
@@ -312,6 +397,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   };
   std::vector<NamedString> namedStrings_;
   const LegacyHandler *legacyHandlers_ = nullptr;
+  ThreadHooks *threadHooks_ = nullptr;  // a script thread's context: its thread's hooks
   // The bound image's code (set on binding).
   const uint8_t *code_ = nullptr;
   uint32_t codeLength_ = 0;
@@ -328,12 +414,15 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BVSObject *CreatePluginModuleObject(const wchar_t *name);
   const char *CreateFromTypeObject(BVSObject **out, BVSObject *type);
   const char *CreateFromStructureType(BVSObject **out, BVSObject *type);
-  // Defined with the naked-memory structures: a naked class's instance.
+  // A naked class's instance holding the class's initial image; null when the image does not
+  // hold it whole.
   BVSObject *CreateNakedStructure(BVSClassInfo *info);
   void CreateMissingEvents();
   void TakeSegmentEntry();
   void ReleaseSegmentEntry();
   // Traces an unhandled exception of naked code and keeps its text as the error text.
+  // One instruction without the thread's checks.
+  const char *StepInstruction();
   const char *ReportUnhandledNakedException(const wchar_t *text);
   // Turns a failed instruction into a script exception; null when a try frame caught it.
   const char *RaiseScriptException(const char *result);
