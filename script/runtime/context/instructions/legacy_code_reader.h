@@ -9,10 +9,6 @@
 
 namespace BVSLegacy {
 
-// The failure of an operand cut by the end of the code, or of a jump, call, return or handler
-// target outside the code.
-extern const char kOutsideCode[];
-
 class CodeReader {
  public:
   CodeReader(const uint8_t *code, uint32_t length, uint32_t &ip)

@@ -87,8 +87,6 @@ enum Selector : uint8_t { kSelectWhole = 1, kSelectIndex = 4, kSelectName = 6 };
 
 // The first word of a string operand that names a constant string by index instead.
 constexpr uint32_t kConstantStringMark = 0x80000000u;
-// The upper word of a legacy code address.
-constexpr uint32_t kCodeSegmentWord = 0x01000000u;
 // The frame name of a try block.
 inline constexpr wchar_t kTryFrameName[] = L"@TRY";
 
