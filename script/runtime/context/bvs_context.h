@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/bsl_sync_object.h"
+#include "base/e_obj_array.h"
 #include "base/e_string.h"
 #include "base/e_wide_string.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -25,6 +26,7 @@ class BSLFileObject;
 class BVSBuffer;
 class BVSClassInfo;
 class BVSExecutionImage;
+class EStreamBuffer;
 class BVSPointer;
 class BVSPointerReference;
 class BVSString;
@@ -232,7 +234,62 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
 
   // ==== structures and naked-memory structures ====
 
-  // ==== natives, call gates, naked stack, context dump, plug-in callbacks ====
+  // ==== natives, call gates, naked stack, context dump, plug-in callbacks ================
+  // Bodies in natives/ and naked/.
+
+  // A bound native: OpCallNative's index keeps one from its first call on (natives/).
+  class NativeCallGate {
+   public:
+    virtual ~NativeCallGate() = default;
+    virtual const char *Invoke(BVSContext *context, BVSArray &arguments) = 0;
+  };
+  class NativeLindrelCallGate;
+  class NativePluginCallGate;
+  class NativeStdcallCallGate;
+  // A system native: a member operation taking the argument array.
+  using SystemNative = const char *(BVSContext::*)(BVSArray &arguments);
+  // A plug-in function of the built-in "bvs_" table.
+  using PluginFunction = const char *(*)(BVSContext *context, BVSArray *arguments);
+
+  // Calls native `index` of the image's list, binding it to a gate on first use.
+  const char *CallNative(uint32_t index);
+  // Stores a gate (taken) at an index, deleting the one there, lengthening with empty slots.
+  static void SetCallGate(EObjArray<NativeCallGate> &table, uint32_t index, NativeCallGate *gate);
+  // Calls a script function, system native, plug-in function or external function by name.
+  virtual const char *CallNativeByName(const wchar_t *name);
+  // The address of an environment module's export of that name, or null.
+  static void *FindPluginSymbol(BVSExecutionImage *image, const char *name);
+  // Converts the arguments as an external call would take them, then discards them.
+  static void MarshalStdcallArguments(const ObjectList &arguments);
+  // The readable dump of the stack, the globals and the processor state.
+  static void DumpContext(BVSContext *context, EStreamBuffer *stream);
+
+  // The thirteen system natives.
+  const char *NativeGetSystemPerformance(BVSArray &arguments);
+  const char *NativeSetSystemPerformance(BVSArray &arguments);
+  const char *NativeGetCurrentTime(BVSArray &arguments);
+  const char *NativeGetLocalTime(BVSArray &arguments);
+  const char *NativeGetMemoryStatus(BVSArray &arguments);
+  const char *NativeAddModule(BVSArray &arguments);
+  const char *NativeOpenToAddArchiveFile(BVSArray &arguments);
+  const char *NativeEnableArchiveFilePath(BVSArray &arguments);
+  const char *NativeSleep(BVSArray &arguments);
+  const char *NativeSuspend(BVSArray &arguments);
+  const char *NativeExit(BVSArray &arguments);
+  const char *NativeTrace(BVSArray &arguments);
+  const char *NativeMemMove(BVSArray &arguments);
+
+  // The naked stack (naked/): made when the context is initialised, grown on the machine's
+  // stack-extension exception.
+  void PrepareNakedStack();
+  // Gives the naked stack back to the image's heap (the context's release).
+  void ReleaseNakedStack();
+  uint32_t ExtendStack(uint32_t status) override;
+  const wchar_t *GetExceptionMessage(uint32_t status) override;
+  // The script object at a machine address (heaps and context stacks), or null.
+  BVSObject *FindObjectAtAddress(uint64_t address);
+
+  EObjArray<NativeCallGate> callGates;  // by the image's native index
 
   // ==== saved context ====
 

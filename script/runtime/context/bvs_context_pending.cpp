@@ -12,13 +12,3 @@ const char *BVSContext::Save(BSLFileObject *) { return ResultCode(-1); }
 const char *BVSContext::Load(BSLFileObject *) { return ResultCode(-1); }
 const char *BVSContext::SaveExtension(BSLFileObject *) { return nullptr; }
 const char *BVSContext::LoadExtension(BSLFileObject *) { return nullptr; }
-
-// ---- naked stack ----
-bool BVSContext::ReadNakedStringZ(EWideString &, BVSObject *, uint32_t) { return false; }
-bool BVSContext::ReadNakedString(EWideString &, BVSObject *, uint32_t, uint32_t) { return false; }
-
-// ---- native lookups ----
-const char *BVSContext::CallNativeByName(const wchar_t *, BVSObject *, uint32_t) {
-  return ResultCode(-1);
-}
-void *BVSContext::FindPluginFunction(const wchar_t *) { return nullptr; }
