@@ -142,12 +142,9 @@ const char *LoadImmediate(BVSContext &c, CodeReader &in, uint8_t type) {
       return in.Double(v) ? Push(c, BVSReal::Create(&c, v)) : OutsideCode();
     }
     case kTypeString: {
-      EWideString text;
-      if (!ReadText(c, in, text)) return OutsideCode();
-      auto *string = static_cast<BVSString *>(c.NewTemporary(BVSKind::kString));
-      if (string == nullptr) return kOutOfMemory;
-      string->Stream() = text.GetText() != nullptr ? text.GetText() : L"";
-      return Push(c, string);
+      bool cut = false;
+      BVSString *string = ReadStringValue(c, in, &cut);
+      return cut ? OutsideCode() : Push(c, string);
     }
     case kTypeClass: {
       uint32_t index = 0;

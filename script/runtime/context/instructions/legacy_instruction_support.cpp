@@ -10,6 +10,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/strings/bvs_string.h"
 
 namespace BVSLegacy {
 
@@ -35,11 +36,13 @@ uint32_t FrameFloor(BVSContext &c) {
 
 }  // namespace
 
-CodeReader Operands(BVSContext &c) {
+CodeReader OperandsAt(BVSContext &c, uint32_t &position) {
   const BVSExecutionImage *image = c.GetImage();
-  if (image == nullptr) return CodeReader(nullptr, 0, c.ip);
-  return CodeReader(image->GetCodeStart(), image->GetCodeLength(), c.ip);
+  if (image == nullptr) return CodeReader(nullptr, 0, position);
+  return CodeReader(image->GetCodeStart(), image->GetCodeLength(), position);
 }
+
+CodeReader Operands(BVSContext &c) { return OperandsAt(c, c.ip); }
 
 BVSObject *BoundedPop(BVSContext &c) {
   ObjectList &elements = c.objectStack.Elements();
@@ -84,18 +87,19 @@ BVSPointerReference *NewPointerReference(BVSContext &c) {
   return static_cast<BVSPointerReference *>(c.NewTemporary(BVSKind::kPointerReference));
 }
 
+BVSString *NewString(BVSContext &c, const wchar_t *text) {
+  auto *string = static_cast<BVSString *>(c.NewTemporary(BVSKind::kString));
+  if (string != nullptr) string->Stream() = text != nullptr ? text : L"";
+  return string;
+}
+
 const char *PushReference(BVSContext &c, BVSObject *target) {
   return Push(c, NewReference(c, target));
 }
 
 const char *PushInteger(BVSContext &c, int64_t value) { return Push(c, NewInteger(c, value)); }
 
-namespace {
-
-// The text of a string operand: a constant of the image, or units converted into `units`.
-// *constant is null when the operand carries its own units.
-bool ReadOperandText(BVSContext &c, CodeReader &in, const EWideString **constant,
-                     EWideString &units) {
+bool ReadStringOperand(BVSContext &c, CodeReader &in, const BVSString **constant, EWideString &units) {
   *constant = nullptr;
   uint32_t n = 0;
   if (!in.UInt32(n)) return false;
@@ -103,12 +107,12 @@ bool ReadOperandText(BVSContext &c, CodeReader &in, const EWideString **constant
     uint32_t index = 0;
     if (!in.UInt32(index)) return false;
     const BVSExecutionImage *image = c.GetImage();
-    if (image != nullptr) *constant = image->GetConstantTexts().GetAt(index);
-    if (*constant == nullptr) units = L"";
+    if (image != nullptr) *constant = image->GetConstantStrings().GetAt(index);
     return true;
   }
   const uint8_t *bytes = nullptr;
   if (!in.Units(n, bytes)) return false;
+  if (n == 0) return true;
   std::vector<char16_t> text(n);
   for (uint32_t i = 0; i < n; ++i) {
     text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
@@ -117,22 +121,23 @@ bool ReadOperandText(BVSContext &c, CodeReader &in, const EWideString **constant
   return true;
 }
 
-}  // namespace
-
 bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text) {
-  const EWideString *constant = nullptr;
+  const BVSString *constant = nullptr;
   EWideString units;
-  if (!ReadOperandText(c, in, &constant, units)) return false;
+  if (!ReadStringOperand(c, in, &constant, units)) return false;
   text = constant != nullptr ? constant->GetText() : c.FindNamedString(units.GetText());
   if (text == nullptr) text = c.FindNamedString(L"");
   return true;
 }
 
-bool ReadText(BVSContext &c, CodeReader &in, EWideString &text) {
-  const EWideString *constant = nullptr;
-  if (!ReadOperandText(c, in, &constant, text)) return false;
-  if (constant != nullptr) text = *constant;
-  return true;
+BVSString *ReadStringValue(BVSContext &c, CodeReader &in, bool *cut) {
+  const BVSString *constant = nullptr;
+  EWideString units;
+  *cut = !ReadStringOperand(c, in, &constant, units);
+  if (*cut) return nullptr;
+  BVSString *string = NewString(c, constant != nullptr ? nullptr : units.GetText());
+  if (string != nullptr && constant != nullptr) string->Stream() = constant->Stream();
+  return string;
 }
 
 BVSObject *ThisSlot(BVSContext &c) {
@@ -164,7 +169,7 @@ Message &Message::AddNumber(int64_t value) {
 
 // ---- the call protocol ----
 
-const char *CollectArguments(BVSContext &c, uint32_t count) {
+const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals) {
   c.ClearArguments();
   // Only the objects above the innermost frame can be arguments: a count beyond them fails
   // before the argument array is sized for it, and the objects stay where they are.
@@ -177,6 +182,7 @@ const char *CollectArguments(BVSContext &c, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     BVSObject *argument = BoundedPop(c);
     if (argument == nullptr) return kMissingArgument;
+    if (keepLocals) argument = KeepReturnedLocalAlive(c, argument, c.objectStack.Elements().count);
     list.SetAt(count - 1 - i, argument);
   }
   return nullptr;

@@ -8,12 +8,14 @@
 
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/context/instructions/legacy_code_reader.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
 
 class BVSClassInfo;
 class BVSInteger;
 class BVSPointer;
 class BVSPointerReference;
 class BVSReference;
+class BVSString;
 
 namespace BVSLegacy {
 
@@ -25,8 +27,9 @@ extern const char kNoSpecialOperand[];  // "特殊演算子にオペランドが
 extern const char kUndefinedSpecial[];  // "定義されていない特殊演算子です。"
 extern const char kOutOfMemory[];       // "メモリが不足しています。"
 
-// The operand reader at the context's instruction pointer.
+// The operand reader at the context's instruction pointer, or at another position.
 CodeReader Operands(BVSContext &c);
+CodeReader OperandsAt(BVSContext &c, uint32_t &position);
 // The failure of a cut operand or a target outside the code.
 inline const char *OutsideCode() { return BVSContext::kCodeOutOfRange; }
 
@@ -44,14 +47,19 @@ BVSReference *NewReference(BVSContext &c, BVSObject *target);
 BVSInteger *NewInteger(BVSContext &c, int64_t value);
 BVSPointer *NewPointer(BVSContext &c);
 BVSPointerReference *NewPointerReference(BVSContext &c);
+BVSString *NewString(BVSContext &c, const wchar_t *text);
 // Pushes a new temporary; the out-of-memory message when it cannot be made.
 const char *PushReference(BVSContext &c, BVSObject *target);
 const char *PushInteger(BVSContext &c, int64_t value);
 
-// A string operand: the interned text (or an image constant). False when the operand is cut.
+// A string operand: an image constant (*constant; null for an index out of range) or the units
+// converted into `units`. False when the operand is cut.
+bool ReadStringOperand(BVSContext &c, CodeReader &in, const BVSString **constant, EWideString &units);
+// The operand as a name: the interned text, or the constant's. False when the operand is cut.
 bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text);
-// The same operand's text, copied.
-bool ReadText(BVSContext &c, CodeReader &in, EWideString &text);
+// The operand as a new temporary string (a constant's text and its stream state copied);
+// null with *cut set when the operand is cut, null alone without memory.
+BVSString *ReadStringValue(BVSContext &c, CodeReader &in, bool *cut);
 
 // The image's class of that index, or null.
 BVSClassInfo *ClassAt(BVSContext &c, uint32_t index);
@@ -76,8 +84,9 @@ class Message {
 
 // Empties the argument array and moves `count` objects off the stack into it, the first
 // pushed becoming argument 0. The count is checked against the objects above the innermost
-// frame before any storage is reserved.
-const char *CollectArguments(BVSContext &c, uint32_t count);
+// frame before any storage is reserved. With keepLocals (a tail call) references to locals of
+// the frames about to be left become copies.
+const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals);
 // Pushes the return address, marks the innermost frame as a call boundary and goes to target
 // (which must name a byte of the code).
 const char *EnterCall(BVSContext &c, uint32_t target);
