@@ -124,6 +124,7 @@ BVSContext *BVSContext::PrimaryContext() {
 
 const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool runGlobals) {
   image = bound;
+  BindCode();
   objectStack.Clear();
   ClearArguments();
   ip = 0;

@@ -129,7 +129,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The run loop: sets the state, runs while it is run, restores the previous state.
   virtual const char *Execute(uint32_t state);
   virtual const char *ExecuteInstruction();
-  virtual SSystem::SFileInterface *OpenFile(const wchar_t *path, uint32_t flags);
+  // A file for the script: through the image's script environment, else the current
+  // environment, the default opener, or a plain file inside the host's folders; null when none.
+  virtual BSLFileObject *OpenFile(const wchar_t *path, uint32_t flags);
   // Exchanges the state, raises the state-change request and wakes the run loop.
   virtual uint32_t SetExecutionState(uint32_t state);
   // 0 object signalled, 2 wait event signalled, 4 time-out, 1 failure.
