@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/bsl_sync_object.h"
@@ -18,6 +20,7 @@
 #include "base/e_string.h"
 #include "base/e_wide_string.h"
 #include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/context/instructions/legacy_instructions.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/stack/bvs_stack.h"
 #include "script/vm/processor/context_shell.h"
@@ -70,6 +73,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   static const char kObjectCreationFailed[];  // " オブジェクトの生成に失敗しました。"
   static const char kIntegerArgument[];  // "整数型引数に不正な型のオブジェクトが渡されました。"
   static const char kRealArgument[];  // "実数型引数に不正な型のオブジェクトが渡されました。"
+  static const char kTypeNestingTooDeep[];  // type objects nested past the creation limit
   static const char kStringArgument[];  // "文字列型引数に不正な型のオブジェクトが渡されました。"
 
   // One pool of reusable temporaries of one kind (a stack: last in, first out; owns them).
@@ -125,7 +129,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The run loop: sets the state, runs while it is run, restores the previous state.
   virtual const char *Execute(uint32_t state);
   virtual const char *ExecuteInstruction();
-  virtual SSystem::SFileInterface *OpenFile(const wchar_t *path, uint32_t flags);
+  // A file for the script: through the image's script environment, else the current
+  // environment, the default opener, or a plain file inside the host's folders; null when none.
+  virtual BSLFileObject *OpenFile(const wchar_t *path, uint32_t flags);
   // Exchanges the state, raises the state-change request and wakes the run loop.
   virtual uint32_t SetExecutionState(uint32_t state);
   // 0 object signalled, 2 wait event signalled, 4 time-out, 1 failure.
@@ -144,6 +150,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // A new object from a type object; null or a message.
   const char *CreateObjectFromType(BVSObject **out, BVSObject *type);
   BVSStructureInterface *CreateStructure(BVSClassInfo *info);
+  // The structure object of a class: null for a native class or one without instances; a
+  // naked class gives a naked-memory structure holding the class's initial image.
+  BVSObject *CreateStructureObject(BVSClassInfo *info);
   int32_t InitializeStructure(BVSStructure *structure, BVSClassInfo *info);
   BVSStructureInterface *CreateStructureByName(const wchar_t *name);
   BVSStructure *CreateStructureOrEmpty(const wchar_t *name);
@@ -160,6 +169,24 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
                               double defaultValue);
   BVSObject *GetObjectArgument(const ObjectList &arguments, uint32_t index,
                                const wchar_t *typeName);
+  // Runs legacy opcodes through another handler table (thirty entries); tests and tools use it.
+  void UseLegacyHandlers(const LegacyHandler *table) { legacyHandlers_ = table; }
+  // Checked reading of the code at the instruction pointer: n bytes, after which the pointer is
+  // past them. False, with the pointer unchanged, when the code ends first.
+  bool ReadCode(void *out, uint32_t n) {
+    if (ip > codeLength_ || codeLength_ - ip < n) return false;
+    std::memcpy(out, code_ + ip, n);
+    ip += n;
+    return true;
+  }
+  template <class T>
+  bool ReadCode(T &value) {
+    return ReadCode(&value, sizeof(T));
+  }
+  // Whether a transfer target is an instruction position inside the code.
+  bool IsCodeAddress(uint32_t address) const { return address < codeLength_; }
+  const uint8_t *GetCode() const { return code_; }
+  uint32_t GetCodeLength() const { return codeLength_; }
   // Stores a composed message in the error text and returns it.
   const char *SetErrorText(const char *text);
   const char *SetErrorText(const EString &text);
@@ -194,6 +221,25 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   virtual const char *LoadExtension(BSLFileObject *file);
   // Defined with the native lookups (natives/).
   virtual void *FindPluginFunction(const wchar_t *name);
+  // Defined with the naked stack (naked/): sets up the naked stack of a bound context; gives
+  // its allocation back.
+  const char *PrepareNakedStack();
+  void ReleaseNakedStack();
+  // Defined with the plug-in callbacks (natives/): words 3 to 30 of the callback block handed
+  // to plug-in modules, made on first use (null when it cannot be made); and its release.
+  void **PluginCallbackFunctions();
+  void FreePluginCallbacks();
+  // Defined with the script threads: every thread started from this context forgets it.
+  void DetachScriptThreads();
+
+  // Factories of the system classes whose objects other subsystems build ("File", "Global",
+  // "Thread", "Sprite", ...), installed by name; false for a name that is no system class. The
+  // window factory answers names that nothing else creates.
+  using SystemObjectFactory = BVSObject *(*)(BVSContext &context, const wchar_t *name);
+  static bool InstallSystemObjectFactory(const wchar_t *name, SystemObjectFactory factory);
+  static void InstallWindowObjectFactory(SystemObjectFactory factory);
+  // Defined with the native lookups (natives/): the built-in "bvs_" function of that name.
+  static void *FindProgramFunction(const wchar_t *name);
 
   // The context a processor state belongs to, or null.
   static BVSContext *FromProcessor(BVSMovena2Processor::Context *processor);
@@ -209,7 +255,6 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
 
   // ---- core state: touched by the context's own thread only, except the execution state
   // (the shell's run state word), the events, the suspend mutex and count ----
-  void *processHandle = nullptr;       // the program itself for symbol lookup
   BVSExecutionImage *image = nullptr;  // not owned
   BVSStack objectStack;
   uint64_t stackSegmentTag = 0;  // entry index << 56, or 0
@@ -279,16 +324,15 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   const char *NativeTrace(BVSArray &arguments);
   const char *NativeMemMove(BVSArray &arguments);
 
-  // The naked stack (naked/): made when the context is initialised, grown on the machine's
-  // stack-extension exception.
-  void PrepareNakedStack();
-  // Gives the naked stack back to the image's heap (the context's release).
-  void ReleaseNakedStack();
+  // The naked stack (naked/) grows on the machine's stack-extension exception.
   uint32_t ExtendStack(uint32_t status) override;
   const wchar_t *GetExceptionMessage(uint32_t status) override;
   // The script object at a machine address (heaps and context stacks), or null.
   BVSObject *FindObjectAtAddress(uint64_t address);
 
+  // The element on top of the object stack when it lies above the innermost frame's base and
+  // is not null, taken off; null when there is nothing to pop.
+  BVSObject *PopAboveFrame();
   EObjArray<NativeCallGate> callGates;  // by the image's native index
 
   // ==== saved context ====
@@ -298,15 +342,34 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
  protected:
   // Sorted interned names (key text, owned string of the same text).
   struct NamedString {
-    EWideString key;
+    std::wstring key;
     BVSString *string;
   };
   std::vector<NamedString> namedStrings_;
+  const LegacyHandler *legacyHandlers_ = nullptr;
+  // The bound image's code (set on binding).
+  const uint8_t *code_ = nullptr;
+  uint32_t codeLength_ = 0;
+  uint32_t creationDepth_ = 0;
 
  private:
+  // The monotonic clock in milliseconds (the SDL tick seam).
+  static uint32_t MonotonicMilliseconds();
+  const char *RunStartupLists(bool epilogue);
+  // The copy of a call argument that the callee gets.
+  BVSObject *CopyArgument(BVSObject *argument);
+  void BindCode();
+  BVSObject *CreateEnumerationObject(BVSClassInfo *info);
+  BVSObject *CreatePluginModuleObject(const wchar_t *name);
+  const char *CreateFromTypeObject(BVSObject **out, BVSObject *type);
+  const char *CreateFromStructureType(BVSObject **out, BVSObject *type);
+  // Defined with the naked-memory structures: a naked class's instance.
+  BVSObject *CreateNakedStructure(BVSClassInfo *info);
   void CreateMissingEvents();
   void TakeSegmentEntry();
   void ReleaseSegmentEntry();
+  // Traces an unhandled exception of naked code and keeps its text as the error text.
+  const char *ReportUnhandledNakedException(const wchar_t *text);
   // Turns a failed instruction into a script exception; null when a try frame caught it.
   const char *RaiseScriptException(const char *result);
   void ParkWhilePaused();

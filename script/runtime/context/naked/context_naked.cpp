@@ -13,7 +13,7 @@
 using BVSMovena2Processor::Register::kSp;
 namespace Status = BVSMovena2Processor::Status;
 
-void BVSContext::PrepareNakedStack() {
+const char *BVSContext::PrepareNakedStack() {
   if (nakedStackAddress == 0 && image != nullptr) {
     BVSNaked::RegisterNakedCalls(*image);
     auto *stack = new BVSBuffer;
@@ -33,6 +33,7 @@ void BVSContext::PrepareNakedStack() {
   Initialize(nakedStackAddress + BVSNaked::kStackTop, &ContextShell::TranslateCached,
              &ContextShell::TranslateLocked);
   vm = image;
+  return nullptr;
 }
 
 void BVSContext::ReleaseNakedStack() {
@@ -84,4 +85,16 @@ BVSObject *BVSContext::FindObjectAtAddress(uint64_t address) {
   }
   BVSMovena2::MachineLock hold(image);
   return BSLCast<BVSObject>(image->GetObject(BVSMovena2::SelectorOf(address)));
+}
+
+BVSObject *BVSContext::PopAboveFrame() {
+  ObjectList &elements = objectStack.Elements();
+  if (elements.count == 0) return nullptr;
+  const uint32_t blocks = objectStack.GetBlockCount();
+  const BVSStack::EStackBlock *innermost = blocks != 0 ? objectStack.GetBlock(blocks - 1) : nullptr;
+  if (innermost != nullptr && elements.count <= innermost->base) return nullptr;
+  BVSObject *top = elements.items[elements.count - 1];
+  if (top == nullptr) return nullptr;
+  elements.items[--elements.count] = nullptr;
+  return top;
 }

@@ -37,20 +37,6 @@ uint64_t Bits(double value) {
   return bits;
 }
 
-// The element on top of the object stack when it lies above the innermost frame's base and
-// is not null; taken off the stack. Null when there is nothing to pop.
-BVSObject *PopAboveFrame(BVSContext &context) {
-  ObjectList &elements = context.objectStack.Elements();
-  if (elements.count == 0) return nullptr;
-  const uint32_t blocks = context.objectStack.GetBlockCount();
-  const BVSStack::EStackBlock *innermost = blocks != 0 ? context.objectStack.GetBlock(blocks - 1) : nullptr;
-  if (innermost != nullptr && elements.count <= innermost->base) return nullptr;
-  BVSObject *top = elements.items[elements.count - 1];
-  if (top == nullptr) return nullptr;
-  elements.items[--elements.count] = nullptr;
-  return top;
-}
-
 BVSObject *ScriptObjectAt(BVSContext &context, uint64_t address) {
   return context.FindObjectAtAddress(address);
 }
@@ -127,7 +113,7 @@ const wchar_t *PushNew(Processor *processor, uint64_t *arguments) {
 
 const wchar_t *PopInt(Processor *processor, uint64_t *) {
   NAKED_CONTEXT(processor);
-  BVSObject *top = PopAboveFrame(*context);
+  BVSObject *top = context->PopAboveFrame();
   if (top == nullptr) return kPoppedNull;
   int64_t value = 0;
   const bool converted = top->ToInteger(&value) == nullptr;
@@ -139,7 +125,7 @@ const wchar_t *PopInt(Processor *processor, uint64_t *) {
 
 const wchar_t *PopDouble(Processor *processor, uint64_t *) {
   NAKED_CONTEXT(processor);
-  BVSObject *top = PopAboveFrame(*context);
+  BVSObject *top = context->PopAboveFrame();
   if (top == nullptr) return kPoppedNull;
   double value = 0;
   const bool converted = top->ToReal(&value) == nullptr;
@@ -151,7 +137,7 @@ const wchar_t *PopDouble(Processor *processor, uint64_t *) {
 
 const wchar_t *PopNew(Processor *processor, uint64_t *) {
   NAKED_CONTEXT(processor);
-  BVSObject *top = PopAboveFrame(*context);
+  BVSObject *top = context->PopAboveFrame();
   uint64_t address = 0;
   if (top != nullptr && context->image != nullptr) {
     BVSMovena2::HeapAccessScope access;
@@ -167,7 +153,7 @@ const wchar_t *StackFree(Processor *processor, uint64_t *arguments) {
   NAKED_CONTEXT(processor);
   const auto count = static_cast<uint32_t>(Argument(processor, arguments, 0));
   for (uint32_t i = 0; i < count; ++i) {
-    BVSObject *top = PopAboveFrame(*context);
+    BVSObject *top = context->PopAboveFrame();
     if (top == nullptr) break;
     context->ReleaseTemporary(top);
   }
