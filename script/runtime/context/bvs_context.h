@@ -31,6 +31,7 @@ class BVSBuffer;
 class BVSClassInfo;
 class BVSExecutionImage;
 class EStreamBuffer;
+struct BVS_CONTEXT;
 class BVSPointer;
 class BVSPointerReference;
 class BVSString;
@@ -343,7 +344,11 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   const char *NativeTrace(BVSArray &arguments);
   const char *NativeMemMove(BVSArray &arguments);
 
-  // The naked stack (naked/) grows on the machine's stack-extension exception.
+  // The naked stack (naked/): made when the context is initialised, grown on the machine's
+  // stack-extension exception.
+  void PrepareNakedStack();
+  // Gives the naked stack back to the image's heap (the context's release).
+  void ReleaseNakedStack();
   uint32_t ExtendStack(uint32_t status) override;
   const wchar_t *GetExceptionMessage(uint32_t status) override;
   // The script object at a machine address (heaps and context stacks), or null.
@@ -352,7 +357,12 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The element on top of the object stack when it lies above the innermost frame's base and
   // is not null, taken off; null when there is nothing to pop.
   BVSObject *PopAboveFrame();
+  // The handle plug-ins receive: the callback table, made on first use (the word 16 bytes
+  // before it holds the context).
+  BVS_CONTEXT *GetPluginContextHandle();
+
   EObjArray<NativeCallGate> callGates;  // by the image's native index
+  std::unique_ptr<void *[]> pluginCallbackTable;  // 30 words
 
   // ==== saved context (saved_context*.cpp): processor state, save indices, restore traces ====
 

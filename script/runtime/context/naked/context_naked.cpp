@@ -13,7 +13,7 @@
 using BVSMovena2Processor::Register::kSp;
 namespace Status = BVSMovena2Processor::Status;
 
-const char *BVSContext::PrepareNakedStack() {
+void BVSContext::PrepareNakedStack() {
   if (nakedStackAddress == 0 && image != nullptr) {
     BVSNaked::RegisterNakedCalls(*image);
     auto *stack = new BVSBuffer;
@@ -33,7 +33,6 @@ const char *BVSContext::PrepareNakedStack() {
   Initialize(nakedStackAddress + BVSNaked::kStackTop, &ContextShell::TranslateCached,
              &ContextShell::TranslateLocked);
   vm = image;
-  return nullptr;
 }
 
 void BVSContext::ReleaseNakedStack() {

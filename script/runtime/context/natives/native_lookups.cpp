@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/code_conversion.h"
-#include "script/runtime/context/context_text.h"
 #include "base/e_string.h"
 #include "script/runtime/context/natives/native_call_gates.h"
 #include "script/runtime/context/natives/plugin_functions.h"
@@ -14,7 +13,6 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/strings/bvs_string.h"
-#include "script/vm/environment/environment_vm.h"
 
 namespace BVSNatives {
 
@@ -26,6 +24,20 @@ namespace {
 
 // Names are looked up as 8-bit (Shift-JIS) text.
 EString NarrowName(const wchar_t *name) { return EString(name != nullptr ? name : L""); }
+
+std::string Utf8Of(const wchar_t *text) {
+  if (text == nullptr) return {};
+  const std::uint32_t n = WideToUTF8(text, kWholeText, nullptr, 0);
+  std::string out(n, '\0');
+  WideToUTF8(text, kWholeText, out.data(), n);
+  while (!out.empty() && out.back() == '\0') out.pop_back();
+  return out;
+}
+
+void *PluginAddress(const wchar_t *name) {
+  const EString full = EString::ConcatPrefix("bvs_", NarrowName(name));
+  return FindBuiltInPluginFunction(full.GetText());
+}
 
 }  // namespace
 
@@ -78,26 +90,11 @@ const char *BVSContext::CallNative(uint32_t index) {
   return kNativeNotFound;
 }
 
-void *BVSContext::FindProgramFunction(const wchar_t *name) {
-  return FindBuiltInPluginFunction(NarrowName(name).GetText());
-}
-
-void *BVSContext::FindPluginFunction(const wchar_t *name) {
-  const EString full = EString::ConcatPrefix("bvs_", NarrowName(name));
-  return FindBuiltInPluginFunction(full.GetText());
-}
+void *BVSContext::FindPluginFunction(const wchar_t *name) { return PluginAddress(name); }
 
 void *BVSContext::FindPluginSymbol(BVSExecutionImage *image, const char *name) {
-  BVSMovena2::EnvironmentVM *environment = image != nullptr ? image->GetEnvironmentVM() : nullptr;
-  if (environment == nullptr || name == nullptr) return nullptr;
-  // Modules come in list order; one without a description stands for one never loaded.
-  for (const BVSMovena2::PluginModuleEntry &module : environment->GetPluginModules()) {
-    if (module.description == nullptr) continue;
-    for (const BVSMovena2::PluginModuleExport &entry : module.exports) {
-      if (entry.name != nullptr && std::strcmp(entry.name, name) == 0) return entry.address;
-    }
-  }
-  return nullptr;
+  if (image == nullptr || name == nullptr) return nullptr;
+  return FindModuleExport(image->GetEnvironmentVM(), name);
 }
 
 const char *BVSContext::CallNativeByName(const wchar_t *name, BVSObject *, uint32_t) {
@@ -133,7 +130,7 @@ const char *BVSContext::CallNativeByName(const wchar_t *name) {
       return kExternalCallFailed;
     }
   }
-  const std::string message = "関数 '" + BVSContextText::ToUtf8(name != nullptr ? name : L"") + "' が見つかりません。";
+  const std::string message = "関数 '" + Utf8Of(name) + "' が見つかりません。";
   return SetErrorText(message.c_str());
 }
 
