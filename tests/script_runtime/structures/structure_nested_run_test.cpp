@@ -18,6 +18,7 @@ namespace {
 
 using context_test::ContextTest;
 using runtime_test::LegacyAssembler;
+namespace LegacyOp = runtime_test::LegacyOp;
 
 // Types: Fails (every hook returns 1), Passes (returns 0), Says (returns a text), Empty
 // (returns an empty text); "D::~D" returns 7.
@@ -31,7 +32,17 @@ class StructureHooks : public ContextTest {
     code.Here("text").EnterNamespace(u"hook").LoadString(u"no move").Return(0);
     code.Here("empty").EnterNamespace(u"hook").LoadString(u"").Return(0);
     code.Here("destroy").EnterNamespace(u"D::~D").LoadInt(7).Return(0);
-    std::vector<LegacyAssembler::Function> functions = {{u"main", "", 0x10}, {u"D::~D", "destroy", 0x10}};
+    // Stores -1 through its second parameter (the result integer), then returns the code.
+    code.Here("compare")
+        .Op(LegacyOp::kEnterNamespace).Name(u"hook").I32(4)
+        .U8(1).Name(u"self").U8(1).Name(u"result").U8(4).Name(u"code").U8(1).Name(u"operand")
+        .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"result")
+        .LoadInt(-1)
+        .Op(LegacyOp::kStore).U8(255)
+        .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"code")
+        .Return(0);
+    std::vector<LegacyAssembler::Function> functions = {{u"main", "", 0x10}, {u"D::~D", "destroy", 0x10},
+                                                           {u"Sets::@Compare", "compare", 0x10}};
     const std::pair<const char16_t *, const char *> types[] = {
         {u"Fails", "one"}, {u"Passes", "zero"}, {u"Says", "text"}, {u"Empty", "empty"}};
     for (const auto &[type, label] : types) {
@@ -106,6 +117,23 @@ TEST_F(StructureHooks, OperatorHooks) {
   truth = 99;
   EXPECT_EQ(passes.Compare(&context, &truth, BVSOp::kLess, &kept), nullptr);
   EXPECT_EQ(truth, 0);
+  ExpectRestored(depth);
+}
+
+TEST_F(StructureHooks, CompareHookWritesTheResultThroughItsSecondArgument) {
+  BVSStructure sets(L"Sets");
+  BVSInteger operand(1);
+  const uint32_t depth = context.objectStack.Elements().count;
+  int32_t truth = 99;
+  // The hook returns the operator code: 0 is success, anything else its error; either way
+  // the result it stored is the comparison's.
+  EXPECT_EQ(sets.Compare(&context, &truth, BVSOp::kNotEqual, &operand), nullptr);
+  EXPECT_EQ(truth, -1);
+  ExpectRestored(depth);
+  truth = 99;
+  EXPECT_STREQ(sets.Compare(&context, &truth, BVSOp::kLess, &operand),
+               "@Compare オーバーロード関数がエラーを返しました。");
+  EXPECT_EQ(truth, -1);
   ExpectRestored(depth);
 }
 
