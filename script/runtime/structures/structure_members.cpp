@@ -80,6 +80,10 @@ using BVSMemberText::Decimal;
 using BVSMemberText::ParseInteger;
 using BVSMemberText::ParseReal;
 
+void BVSStructure::AddNewMember(const wchar_t *name, BVSObject *member) {
+  if (member != nullptr && AddMember(name, member) != nullptr) delete member;
+}
+
 int32_t BVSStructure::GetMemberInteger(const wchar_t *name, int32_t defaultValue) {
   BVSObject *member = FindMember(name);
   if (member == nullptr) return defaultValue;
@@ -106,9 +110,7 @@ double BVSStructure::GetMemberReal(const wchar_t *name, double defaultValue) {
 void BVSStructure::SetMemberInteger(const wchar_t *name, int32_t value) {
   BVSObject *member = FindMember(name);
   if (member == nullptr) {
-    if (IsStatic()) return;
-    auto *added = new (std::nothrow) BVSInteger(value, BVSInteger::kFull);
-    if (added != nullptr && AddMember(name, added) != nullptr) delete added;
+    if (!IsStatic()) AddNewMember(name, new (std::nothrow) BVSInteger(value, BVSInteger::kFull));
     return;
   }
   switch (member->GetKind()) {
@@ -122,9 +124,7 @@ void BVSStructure::SetMemberInteger(const wchar_t *name, int32_t value) {
 void BVSStructure::SetMemberReal(const wchar_t *name, double value) {
   BVSObject *member = FindMember(name);
   if (member == nullptr) {
-    if (IsStatic()) return;
-    auto *added = new (std::nothrow) BVSReal(value, BVSReal::kPlain);
-    if (added != nullptr && AddMember(name, added) != nullptr) delete added;
+    if (!IsStatic()) AddNewMember(name, new (std::nothrow) BVSReal(value, BVSReal::kPlain));
     return;
   }
   switch (member->GetKind()) {
@@ -153,9 +153,7 @@ EWideString BVSStructure::GetMemberText(const wchar_t *name, const wchar_t *defa
 void BVSStructure::SetMemberText(const wchar_t *name, const wchar_t *text) {
   BVSObject *member = FindMember(name);
   if (member == nullptr) {
-    if (IsStatic()) return;
-    auto *added = new (std::nothrow) BVSString(text);
-    if (added != nullptr && AddMember(name, added) != nullptr) delete added;
+    if (!IsStatic()) AddNewMember(name, new (std::nothrow) BVSString(text));
     return;
   }
   switch (member->GetKind()) {
