@@ -8,7 +8,6 @@
 #include "script/runtime/objects/plugin_object.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
-#include "system/file/legacy_file_adapter.h"
 #include "system/platform/port_log.h"
 
 // The callbacks never check handles: a plug-in passes only handles this interface gave it.
@@ -62,10 +61,9 @@ int32_t PushObject(BVS_CONTEXT *self, BVS_OBJECT *object) {
 BVS_OBJECT *PopObject(BVS_CONTEXT *self) { return InterfaceOf(Of(self)->PopAboveFrame()); }
 
 BVS_FILE *OpenFile(BVS_CONTEXT *self, const wchar_t *path, uint32_t flags) {
-  SSystem::SFileInterface *opened = Of(self)->OpenFile(path, flags);
-  if (opened == nullptr) return nullptr;
-  auto *file = new (std::nothrow) LegacyFileAdapter(opened, flags);
-  auto *stream = file != nullptr ? new (std::nothrow) BVS_FILE : nullptr;
+  BSLFileObject *file = Of(self)->OpenFile(path, flags);
+  if (file == nullptr) return nullptr;
+  auto *stream = new (std::nothrow) BVS_FILE;
   if (stream == nullptr) {
     delete file;
     return nullptr;
