@@ -334,6 +334,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // is not null, taken off; null when there is nothing to pop.
   BVSObject *PopAboveFrame();
   EObjArray<NativeCallGate> callGates;  // by the image's native index
+  const BVSExecutionImage *callGateImage = nullptr;  // the image the gates were bound for
 
   // ==== saved context ====
 

@@ -57,6 +57,11 @@ void BVSContext::SetCallGate(EObjArray<NativeCallGate> &table, uint32_t index,
 }
 
 const char *BVSContext::CallNative(uint32_t index) {
+  // Indexes name the natives of one image: a context bound anew binds anew.
+  if (callGateImage != image) {
+    callGates.RemoveAll();
+    callGateImage = image;
+  }
   if (NativeCallGate *gate = callGates.GetAt(index)) return gate->Invoke(this, arguments);
   const EWideString *name = image != nullptr ? image->GetImportedNatives().GetAt(index) : nullptr;
   if (name == nullptr || name->GetLength() == 0) return kInvalidNativeCall;
