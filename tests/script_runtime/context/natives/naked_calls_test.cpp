@@ -6,12 +6,15 @@
 #include <memory>
 
 #include "script/runtime/buffers/bvs_buffer.h"
+#include "script/runtime/context/context_segment_table.h"
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/objects/plugin_interface.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/vm/environment/environment_vm.h"
 #include "tests/script_runtime/context/natives/natives_fixture.h"
 
 namespace {
@@ -156,6 +159,52 @@ TEST_F(NakedCalls, MachineFindsEveryNakedCallByName) {
         << i;
     EXPECT_NE(BVSNaked::NakedCallAddress(i), nullptr) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ContextStartUp : public ::testing::Test, protected NativesFixture {};
+
+TEST_F(ContextStartUp, AllSegmentEntriesTakenStillInitialises) {
+  Bind({});
+  ObjectList others[240];
+  ContextSegmentTable &table = ContextSegmentTable::Of(&image);
+  for (ObjectList &list : others) ASSERT_NE(table.Take(&list), 0u);
+  EXPECT_EQ(context.InitializeContext(&image, false), nullptr);
+  EXPECT_EQ(context.stackSegmentTag, 0u);
+  EXPECT_NE(context.nakedStackAddress, 0u);
+  context.ReleaseContext(false);
+  for (uint32_t i = ContextSegmentTable::kFirstContextEntry; i < ContextSegmentTable::kEntryCount; ++i) {
+    table.Release(i, &others[i - ContextSegmentTable::kFirstContextEntry]);
+  }
+}
+
+int g_initializations = 0;
+void **g_functions = nullptr;
+void CountInitialization(void **functions) {
+  ++g_initializations;
+  g_functions = functions;
+}
+
+TEST_F(ContextStartUp, PluginModuleStartsOnceForTwoContexts) {
+  Bind({});
+  AttachEnvironment();
+  static const BVSMovena2::PluginModuleDescription kModule = {nullptr, CountInitialization,
+                                                              nullptr, nullptr};
+  environment.GetPluginModules().resize(1);
+  environment.GetPluginModules()[0].description = &kModule;
+  g_initializations = 0;
+  BVSContext second;
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  ASSERT_EQ(second.InitializeContext(&image, true), nullptr);
+  EXPECT_EQ(g_initializations, 1);
+  // The module was handed the first context's callback table.
+  EXPECT_EQ(g_functions, context.PluginCallbackFunctions());
+  EXPECT_EQ(BVSPlugin::ContextOf(g_functions), static_cast<BVSContextServices *>(&context));
+  second.ReleaseContext(true);
+  context.ReleaseContext(true);
 }
 
 }  // namespace
