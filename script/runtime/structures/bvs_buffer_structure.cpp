@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "script/runtime/context/bvs_context.h"
+#include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/naked_value_accessors.h"
@@ -107,4 +109,56 @@ const char *BVSBufferStructure::CastTo(CastResult *cast, const wchar_t *typeName
   if (entry == nullptr || entry->Offset != 0) return kUndefinedCast;
   *cast = CastResult{this, entry->MemberBase, entry->MemberCount, entry->FunctionBase};
   return nullptr;
+}
+
+namespace {
+
+// The checks both resolutions make on the member function's class part. A member function
+// without a cast entry cannot be placed either: it is refused the same way.
+const char *CheckCallable(const BVSClassInfo::MemberFunction &function) {
+  if (function.Cast != nullptr && function.Cast->Class != nullptr && function.Cast->Class->IsNativeClass()) {
+    return BVSBufferStructure::kUndefinedCall;
+  }
+  if (function.Cast == nullptr || function.Cast->Offset != 0) return BVSBufferStructure::kNotCallable;
+  return nullptr;
+}
+
+}  // namespace
+
+const char *BVSBufferStructure::ResolveMemberFunction(BVSContextServices *context, int32_t *functionIndex,
+                                                      const wchar_t *name) {
+  BVSClassInfo *c = GetClassInfo();
+  if (c == nullptr) return kNoClassFunction;
+  const FunctionEntry *entry =
+      BVSMemberCalls::FindTypeFunction(BVSMemberCalls::ImageOf(context), c->FullName.GetText(), name);
+  if (entry == nullptr) return BVSMemberCalls::kNoFunction;
+  *functionIndex = static_cast<int32_t>(entry->entry.address);
+  return nullptr;
+}
+
+const char *BVSBufferStructure::GetMemberFunction(BVSContextServices *context, MemberFunctionHandle *handle,
+                                                  const wchar_t *name) {
+  BVSClassInfo *c = GetClassInfo();
+  if (c == nullptr) return kUndefinedCall;
+  return GetMemberFunctionAt(context, handle, c->MemberFunctionNames.FindTag(name));
+}
+
+const char *BVSBufferStructure::GetMemberFunctionAt(BVSContextServices *, MemberFunctionHandle *handle,
+                                                    int32_t functionIndex) {
+  BVSClassInfo *c = GetClassInfo();
+  BVSClassInfo::MemberFunction *function =
+      c != nullptr && functionIndex >= 0 ? c->MemberFunctions.GetAt(static_cast<uint32_t>(functionIndex))
+                                         : nullptr;
+  if (function == nullptr) return BVSMemberCalls::kNoClassMember;
+  if (const char *message = CheckCallable(*function)) return message;
+  BVSMemberCalls::CopyStoredRecord(*function, this, handle);
+  return nullptr;
+}
+
+const char *BVSBufferStructure::InvokeMemberFunction(BVSContextServices *services, int32_t functionIndex,
+                                                     ObjectList &) {
+  // The calling instruction has placed the arguments.
+  BVSContext *context = BVSMemberCalls::ExecutionContextOf(services);
+  if (context == nullptr) return BVSMemberCalls::kNoImage;
+  return BVSMemberCalls::EnterFunction(context, static_cast<uint32_t>(functionIndex));
 }

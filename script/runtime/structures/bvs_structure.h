@@ -77,11 +77,30 @@ class BVSStructure : public BVSArray, public BVSStructureInterface {
   const char *InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
                                    ObjectList &arguments) override;
 
+  // ---- assignment and operator hooks (structure_assignment.cpp)
+  const char *Assign(BVSContextServices *context, BVSObject *source) override;
+  const char *UnaryOperation(BVSContextServices *context, uint32_t code) override;
+  const char *BinaryOperation(BVSContextServices *context, uint32_t code, BVSObject *operand) override;
+  const char *Compare(BVSContextServices *context, int32_t *truth, uint32_t code,
+                      BVSObject *operand) override;
+  // Assigns value to the member at index: numbers and texts by value (an integer through the
+  // member's range), anything else through the member's own Assign. A null value, a missing
+  // index or a null member change nothing.
+  const char *AssignMemberAt(BVSContextServices *context, int32_t index, BVSObject *value);
+
+  // ---- release (structure_release.cpp): a static structure's destructors run, then every
+  // member goes back to the context
+  void Recycle(BVSContextServices *context) override;
+
   static const char kUndefinedMember[];  // "未定義のメンバ変数を参照しています。"
   static const char kStaticClass[];      // "静的クラスに対して動的にメンバを構築しようとしています。"
   static const char kSaveFailed[];       // "オブジェクトの保存に失敗しました。"
   static const char kLoadFailed[];       // "オブジェクトの読み込みに失敗しました。"
   static const char kDumpTooDeep[];
+  static const char kNoAssignSource[];       // "代入元のオブジェクトが存在しません。"
+  static const char kUndefinedAssignment[];  // "構造体への定義されていない代入操作です。"
+  static const char kUndefinedOperation[];   // "構造体への定義されていない演算操作です。"
+  static const char kUndefinedComparison[];  // "構造体への定義されていない比較操作です。"
 
  private:
   // The class's member function at index as a call record.

@@ -52,3 +52,15 @@ const char *ResolveNativeMember(BVSContextServices *context, BVSArray &owner,
 bool IsNativeMember(const BVSClassInfo::MemberFunction &function);
 
 }  // namespace BVSMemberCalls
+
+namespace BVSMemberCalls {
+
+// Runs the class's destructors on object, each with a temporary aimed at the object through
+// the entry's view: a reference, or for a naked-memory structure a pointer reference at the
+// entry's cast offset. They run on the image's private context (the given one without an
+// image); each keeps that context's instruction pointer. Failures are not reported. Nothing
+// runs without an execution context.
+void RunDestructors(BVSContextServices *services, BVSObject *object, BVSClassInfo *classInfo,
+                    bool naked);
+
+}  // namespace BVSMemberCalls
