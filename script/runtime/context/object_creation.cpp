@@ -9,7 +9,6 @@
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/context/context_text.h"
-#include "script/runtime/context/natives/plugin_functions.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -229,8 +228,7 @@ BVSObject *BVSContext::CreateSystemObject(const wchar_t *name) {
   }
   using ExtendedObjectCreator = BVSObject *(*)(BVSContext * context, const wchar_t *name);
   static const auto extended =
-      reinterpret_cast<ExtendedObjectCreator>(
-          BVSNatives::FindBuiltInPluginFunction("bvs_CreateExtendedObject"));
+      reinterpret_cast<ExtendedObjectCreator>(FindProgramFunction(L"bvs_CreateExtendedObject"));
   if (extended != nullptr) {
     if (BVSObject *object = extended(this, name)) return object;
   }
@@ -244,8 +242,7 @@ BVSObject *BVSContext::CreatePluginModuleObject(const wchar_t *name) {
   if (environment == nullptr) return nullptr;
   for (const BVSMovena2::PluginModuleEntry &module : environment->GetPluginModules()) {
     if (module.description == nullptr || module.description->createObject == nullptr) continue;
-    void *native = module.description->createObject(
-        reinterpret_cast<void **>(GetPluginContextHandle()), name);
+    void *native = module.description->createObject(PluginCallbackFunctions(), name);
     if (native == nullptr) continue;
     if (BVSObject *owner = BVSPlugin::ObjectOf(static_cast<BVS_OBJECT *>(native))) return owner;
   }

@@ -21,16 +21,22 @@ namespace BVSMovena2 {
 
 // A native plug-in module that the environment lists. Its description's words after the
 // first are its start-up, shut-down and object-creation functions, each given the address of
-// the plug-in interface functions. Modules are built into the program (no library is loaded).
+// the plug-in interface functions. Modules are built into the program (no library is loaded);
+// `exports` lists what the module's library would export, by name.
 struct PluginModuleDescription {
   void *reserved;
   void (*initialize)(void **functions);
   void (*finalize)(void **functions);
   void *(*createObject)(void **functions, const wchar_t *name);  // may be null
 };
+struct PluginModuleExport {
+  const char *name;
+  void *address;
+};
 struct PluginModuleEntry {
   uint8_t initialized = 0;
   const PluginModuleDescription *description = nullptr;  // null: the entry is ignored
+  std::vector<PluginModuleExport> exports;
 };
 
 class EnvironmentVM : public StandardVM,
