@@ -121,7 +121,7 @@ const char *OpCall(BVSContext &c) {
       return nullptr;
     }
     const auto target = static_cast<uint32_t>(address);
-    if (!Operands(c).IsTarget(target)) return OutsideCode();
+    if (!c.IsCodeAddress(target)) return OutsideCode();
     c.ip = target;
   }
 

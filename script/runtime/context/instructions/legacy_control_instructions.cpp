@@ -241,7 +241,7 @@ const char *ReturnWith(BVSContext &c, BVSObject *value) {
     c.ip = 0u - low;
     c.SetExecutionState(BVSContext::kHalt);
   } else {
-    if (!Operands(c).IsTarget(low)) {
+    if (!c.IsCodeAddress(low)) {
       c.ReleaseTemporary(value);
       return OutsideCode();
     }

@@ -37,9 +37,7 @@ uint32_t FrameFloor(BVSContext &c) {
 }  // namespace
 
 CodeReader OperandsAt(BVSContext &c, uint32_t &position) {
-  const BVSExecutionImage *image = c.GetImage();
-  if (image == nullptr) return CodeReader(nullptr, 0, position);
-  return CodeReader(image->GetCodeStart(), image->GetCodeLength(), position);
+  return CodeReader(c.GetCode(), c.GetCodeLength(), position);
 }
 
 CodeReader Operands(BVSContext &c) { return OperandsAt(c, c.ip); }
@@ -189,7 +187,7 @@ const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals) {
 }
 
 const char *EnterCall(BVSContext &c, uint32_t target) {
-  if (!Operands(c).IsTarget(target)) return OutsideCode();
+  if (!c.IsCodeAddress(target)) return OutsideCode();
   if (const char *failed = PushInteger(c, c.ip)) return failed;
   if (BVSStack::EStackBlock *frame = InnermostFrame(c)) frame->flags |= BVSStack::EStackBlock::kFrameBegins;
   c.ip = target;
@@ -276,7 +274,7 @@ const char *ThrowToTryFrame(BVSContext &c, bool *caught) {
   }
   if (at == UINT32_MAX) return nullptr;
   BVSStack::EStackBlock *tryFrame = c.objectStack.GetBlock(at);
-  if (!Operands(c).IsTarget(tryFrame->exitPosition)) return OutsideCode();
+  if (!c.IsCodeAddress(tryFrame->exitPosition)) return OutsideCode();
   while (c.objectStack.GetBlockCount() > at + 1) c.objectStack.PopBlock(nullptr, &c);
   if (const char *failed = c.objectStack.TrimToBlock(&c)) return failed;
   c.objectStack.UpdateCurrentFrame();
