@@ -188,6 +188,18 @@ TEST_F(NativeLookups, DumpShowsTheProcessorWithThirtyTwoRegisterLines) {
   EXPECT_NE(registers.find("r4=0000000000000000 r5=0123456789ABCDEF r6="), std::string::npos);
   EXPECT_NE(registers.find("r127=0000000000000000\n"), std::string::npos);
   EXPECT_EQ(registers.find("r128"), std::string::npos);
+
+  // With an image the globals and the shared data come between stack and processor.
+  Bind({});
+  EStreamBuffer bound;
+  BVSContext::DumpContext(&context, &bound);
+  const std::string withImage = Text(bound);
+  const size_t global = withImage.find("\n[global]\n");
+  const size_t data = withImage.find("\n[data]\n");
+  ASSERT_NE(global, std::string::npos);
+  ASSERT_NE(data, std::string::npos);
+  EXPECT_LT(global, data);
+  EXPECT_LT(data, withImage.find("\n[Movena2 processor context]\n"));
 }
 
 }  // namespace
