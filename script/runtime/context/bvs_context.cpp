@@ -7,6 +7,7 @@
 #include "script/runtime/context/image_startup.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
+#include "script/runtime/threads/bvs_thread.h"
 #include "script/runtime/setup/script_runtime.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSContext, "BVSContext", BVSMovena2Processor::ContextShell)
@@ -100,7 +101,6 @@ BVSContext::~BVSContext() {
       *object = nullptr;
     }
   }
-  FreePluginCallbacks();
   DetachScriptThreads();
   for (NamedString &entry : namedStrings_) delete entry.string;
   namedStrings_.clear();
@@ -134,7 +134,8 @@ const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool runGlob
   CreateMissingEvents();
   if (!runGlobals) {
     if (stackSegmentTag == 0) TakeSegmentEntry();
-    return PrepareNakedStack();
+    PrepareNakedStack();
+    return nullptr;
   }
   lastSampleTime = MonotonicMilliseconds();
   if (BVSRuntime::MainContext() == nullptr) BVSRuntime::SetMainContext(this);
@@ -142,7 +143,7 @@ const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool runGlob
     if (const char *failure = ImageStartup::InitializeImage(*image, *this)) return failure;
   }
   TakeSegmentEntry();
-  if (const char *failure = PrepareNakedStack()) return failure;
+  PrepareNakedStack();
   return RunPrologues();
 }
 
@@ -238,7 +239,7 @@ const char *BVSContext::CallFunction(uint32_t address, const ObjectList &list) {
     BVSObject *copy = CopyArgument(list.items[i]);
     if (copy != nullptr && arguments.Elements().Add(copy) < 0) delete copy;
   }
-  return Execute(kRun);
+  return ResultOf(Execute(kRun));
 }
 
 const char *BVSContext::CallNakedFunction(uint32_t address, const uint64_t *words, int32_t count) {
@@ -247,7 +248,7 @@ const char *BVSContext::CallNakedFunction(uint32_t address, const uint64_t *word
       ContextShell::CallFunction(uint64_t{kLegacyCodeSegment} << 32 | address, words, n);
   if (unhandled != nullptr) return SetErrorText(BVSContextText::ToUtf8(unhandled).c_str());
   if (GetExecutionState() == kRun) {
-    if (const char *failure = Execute(kRun)) return failure;
+    if (const char *failure = ResultOf(Execute(kRun))) return failure;
   } else {
     registers[BVSMovena2Processor::Register::kSp] += uint64_t{8} * n;
   }
@@ -292,3 +293,34 @@ int32_t BVSContext::ObjectStackIndex(const BVSObject *object) {
 }
 
 uint32_t BVSContext::MonotonicMilliseconds() { return static_cast<uint32_t>(SDL_GetTicks()); }
+
+// ---- what script threads use ----
+
+BVSContextServices *BVSContext::CreateThreadContext(ThreadHooks *hooks) {
+  auto *context = new (std::nothrow) BVSContext();
+  if (context != nullptr) context->threadHooks_ = hooks;
+  return context;
+}
+
+BVSRuntime::LegacyResult BVSContext::InitializeContext(BVSExecutionImage *bound) {
+  return LegacyResultOf(InitializeContext(bound, false));
+}
+
+bool BVSContext::FindFunctionEntry(const wchar_t *name, uint32_t *entry) {
+  const FunctionEntry *function = image != nullptr ? image->FindFunction(name) : nullptr;
+  if (function == nullptr) return false;
+  *entry = function->entry.address;
+  return true;
+}
+
+BVSMovena2::Object *BVSContext::GetImageObject(uint32_t selector) {
+  return image != nullptr ? image->GetObject(selector) : nullptr;
+}
+
+void BVSContext::ReleaseReturnValue() {
+  BVSObject *value = resultObject;
+  resultObject = nullptr;
+  ReleaseTemporary(value);
+}
+
+void BVSContext::DetachScriptThreads() { BVSThread::ForgetContext(this); }

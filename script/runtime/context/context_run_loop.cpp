@@ -56,8 +56,13 @@ void BVSContext::CreateMissingEvents() {
   make(suspendMutex, 1, 0);
 }
 
-uint32_t BVSContext::SetExecutionState(uint32_t state) {
-  const auto previous = static_cast<uint32_t>(runState.exchange(static_cast<int32_t>(state)));
+int32_t BVSContext::SetExecutionState(int32_t state) {
+  return threadHooks_ != nullptr ? threadHooks_->SetExecutionState(this, state)
+                                 : SetBaseExecutionState(state);
+}
+
+int32_t BVSContext::SetBaseExecutionState(int32_t state) {
+  const int32_t previous = runState.exchange(state);
   {
     SSystem::SCriticalSection::ScopedLock lock(BVSMovena2::Runtime().processorLock);
     RaiseStatus(BVSMovena2Processor::Status::kInterrupt);
@@ -78,11 +83,11 @@ void BVSContext::ParkWhilePaused() {
   if (IsRealObject(idleEvent)) BSLResetEvent(idleEvent);
 }
 
-const char *BVSContext::Execute(uint32_t state) {
+BVSRuntime::LegacyResult BVSContext::Execute(int32_t state) {
   CreateMissingEvents();
   if (IsRealObject(idleEvent)) BSLResetEvent(idleEvent);
   BindCode();
-  uint32_t previous = SetExecutionState(state);
+  int32_t previous = SetExecutionState(state);
   const char *result = nullptr;
   if (GetExecutionState() == kPause) ParkWhilePaused();
   while (GetExecutionState() == kRun) {
@@ -95,10 +100,19 @@ const char *BVSContext::Execute(uint32_t state) {
   }
   if (IsRealObject(idleEvent)) BSLSetEvent(idleEvent);
   if (GetExecutionState() != kInterrupt) SetExecutionState(previous);
-  return result;
+  return LegacyResultOf(result);
 }
 
 const char *BVSContext::ExecuteInstruction() {
+  if (threadHooks_ != nullptr) return ResultOf(threadHooks_->ExecuteInstruction(this));
+  return StepInstruction();
+}
+
+BVSRuntime::LegacyResult BVSContext::ExecuteBaseInstruction() {
+  return LegacyResultOf(StepInstruction());
+}
+
+const char *BVSContext::StepInstruction() {
   // A position at or past the end stops the run, like an invalid opcode.
   if (ip >= codeLength_) return kCodeOutOfRange;
   const uint8_t opcode = code_[ip];
@@ -175,7 +189,7 @@ const char *BVSContext::RaiseScriptException(const char *result) {
 int32_t BVSContext::Suspend(uint32_t timeoutMs) {
   if (GetExecutionState() == kHalt) return 1;
   if (!IsRealObject(suspendMutex) || !WaitFor(suspendMutex, timeoutMs)) return 4;
-  const uint32_t previous = SetExecutionState(kPause);
+  const int32_t previous = SetExecutionState(kPause);
   if (IsRealObject(idleEvent) && WaitFor(idleEvent, timeoutMs)) {
     suspendCount.fetch_add(1);
     return 0;
@@ -194,7 +208,8 @@ int32_t BVSContext::Resume() {
   return 0;
 }
 
-int32_t BVSContext::WaitForObject(BSLSyncObject *object, uint32_t timeoutMs, uint32_t flags) {
+int32_t BVSContext::WaitForObject(BSLSyncObject *object, int32_t timeout, uint32_t flags) {
+  const uint32_t timeoutMs = timeout < 0 ? kBSLWaitInfinite : static_cast<uint32_t>(timeout);
   BSLSyncObject *handles[2];
   uint32_t count = 0;
   if (IsRealObject(object)) handles[count++] = object;
@@ -215,7 +230,15 @@ int32_t BVSContext::SetWaitEvent() {
   return 0;
 }
 
-int32_t BVSContext::ResetWaitEvent() {
+void BVSContext::ResetWaitEvent() {
   if (IsRealObject(waitEvent)) BSLResetEvent(waitEvent);
-  return 0;
+}
+
+BSLSyncObject *BVSContext::GetEvent(ContextEvent which) {
+  switch (which) {
+    case ContextEvent::kWaitAbort: return waitEvent;
+    case ContextEvent::kIdle: return idleEvent;
+    case ContextEvent::kState: return stateEvent;
+  }
+  return nullptr;
 }

@@ -2,12 +2,14 @@
 // name, from a class of the image, from a type object, and as structures.
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cwchar>
 
 #include "script/runtime/buffers/bvs_buffer.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/context/context_text.h"
+#include "script/runtime/context/natives/plugin_functions.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -15,7 +17,10 @@
 #include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/structures/bvs_buffer_structure.h"
 #include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/threads/bvs_thread.h"
+#include "script/runtime/threads/bvs_thread_event.h"
 #include "script/vm/environment/environment_vm.h"
 
 namespace {
@@ -76,6 +81,15 @@ BVSObject *CreatePlatform(BVSContext &context, const wchar_t *name) {
   return BVSRuntime::CreatePlatformObject(&context, name);
 }
 BVSObject *CreateBuffer(BVSContext &, const wchar_t *) { return new (std::nothrow) BVSBuffer(); }
+BVSObject *CreateThread(BVSContext &context, const wchar_t *) {
+  return new (std::nothrow) BVSThread(&context);
+}
+BVSObject *CreateThreadEvent(BVSContext &, const wchar_t *) {
+  return new (std::nothrow) BVSThreadEvent();
+}
+BVSObject *CreateThreadMutex(BVSContext &, const wchar_t *) {
+  return new (std::nothrow) BVSThreadMutex();
+}
 
 struct SystemClass {
   const wchar_t *name;
@@ -101,9 +115,9 @@ SystemClass g_systemClasses[] = {
     {L"Setup", &CreatePlatform},
     {L"Sprite", nullptr},
     {L"SuperSprite", &CreatePlatform},
-    {L"Thread", nullptr},
-    {L"ThreadEvent", nullptr},
-    {L"ThreadMutex", nullptr},
+    {L"Thread", &CreateThread},
+    {L"ThreadEvent", &CreateThreadEvent},
+    {L"ThreadMutex", &CreateThreadMutex},
     {L"ToneFilter", &CreatePlatform},
     {L"Window", &CreatePlatform},
 };
@@ -215,7 +229,8 @@ BVSObject *BVSContext::CreateSystemObject(const wchar_t *name) {
   }
   using ExtendedObjectCreator = BVSObject *(*)(BVSContext * context, const wchar_t *name);
   static const auto extended =
-      reinterpret_cast<ExtendedObjectCreator>(FindProgramFunction(L"bvs_CreateExtendedObject"));
+      reinterpret_cast<ExtendedObjectCreator>(
+          BVSNatives::FindBuiltInPluginFunction("bvs_CreateExtendedObject"));
   if (extended != nullptr) {
     if (BVSObject *object = extended(this, name)) return object;
   }
@@ -229,7 +244,8 @@ BVSObject *BVSContext::CreatePluginModuleObject(const wchar_t *name) {
   if (environment == nullptr) return nullptr;
   for (const BVSMovena2::PluginModuleEntry &module : environment->GetPluginModules()) {
     if (module.description == nullptr || module.description->createObject == nullptr) continue;
-    void *native = module.description->createObject(PluginCallbackFunctions(), name);
+    void *native = module.description->createObject(
+        reinterpret_cast<void **>(GetPluginContextHandle()), name);
     if (native == nullptr) continue;
     if (BVSObject *owner = BVSPlugin::ObjectOf(static_cast<BVS_OBJECT *>(native))) return owner;
   }
@@ -381,4 +397,32 @@ BVSStructure *BVSContext::CreateStructureOrEmpty(const wchar_t *name) {
     return nullptr;
   }
   return structure;
+}
+
+BVSObject *BVSContext::CreateNakedStructure(BVSClassInfo *info) {
+  if (info->InstanceSize < 0) return nullptr;
+  const auto size = static_cast<uint32_t>(info->InstanceSize);
+  const uint32_t start = info->InitialImageAddress;
+  if (image == nullptr || start > image->GetCodeLength() || image->GetCodeLength() - start < size) {
+    return nullptr;
+  }
+  auto *structure = new (std::nothrow) BVSBufferStructure(info);
+  if (structure == nullptr) return nullptr;
+  if (structure->Resize(size, 0) != 0) {
+    delete structure;
+    return nullptr;
+  }
+  if (size != 0) std::memcpy(structure->GetData(), image->GetCodeStart() + start, size);
+  return structure;
+}
+
+BVSStructureInterface *BVSContext::CreateStructure(BVSClassInfo *info) {
+  return StructureInterfaceOf(CreateStructureObject(info));
+}
+
+BVSStructureInterface *BVSContext::CreateStructureByName(const wchar_t *name) {
+  if (image != nullptr) {
+    if (BVSClassInfo *info = image->FindClassInfo(name)) return CreateStructure(info);
+  }
+  return StructureInterfaceOf(new (std::nothrow) BVSStructure(name));
 }

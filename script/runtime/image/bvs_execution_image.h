@@ -124,6 +124,13 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // The constant-string objects in file order.
   const EObjArray<BVSString>& GetConstantStrings() const { return constantStrings_; }
 
+  // Records of a saved script context. The symbol table as a name list, and the machine's
+  // first object heap (the machine has no native modules with state of their own). 0 or 1.
+  int WriteSymbolTable(BSLFileObject* file);
+  int ReadSymbolTable(BSLFileObject* file);
+  int SaveHeapState(BVSMovena2::ProcessorContext* context, BSLFileObject* file);
+  int LoadHeapState(BVSMovena2::ProcessorContext* context, BSLFileObject* file);
+
   // A context of the image's own, for class code that runs without a caller's context: made
   // on first use, bound without starting the program; ClearImage releases it. Null when the
   // context cannot be bound.

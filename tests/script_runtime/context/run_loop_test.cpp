@@ -108,7 +108,7 @@ TEST_F(RunLoopTest, TryFrameUnwindsInnerFramesAndTheirObjects) {
   context.objectStack.PushBlock(L"innermost");
   context.objectStack.Elements().Add(new BVSInteger(3));
 
-  EXPECT_EQ(context.Execute(BVSContext::kRun), nullptr);
+  EXPECT_TRUE(context.Execute(BVSContext::kRun).IsSuccess());
 
   EXPECT_EQ(context.objectStack.GetBlockCount(), 2u);  // "outer" and the try frame
   EXPECT_EQ(context.objectStack.GetCount(), 0u);       // the try frame has no named locals
