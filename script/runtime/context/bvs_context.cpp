@@ -94,7 +94,6 @@ BVSContext::~BVSContext() {
   ReleaseContext(false);
   delete resultObject;
   resultObject = nullptr;
-  FreePluginCallbacks();
   {
     std::lock_guard<std::mutex> hold(BSLSyncWaitLock());
     for (BSLSyncObject **object : {&waitEvent, &idleEvent, &stateEvent, &suspendMutex}) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ class BVSBuffer;
 class BVSClassInfo;
 class BVSExecutionImage;
 class EStreamBuffer;
+struct BVS_CONTEXT;
 class BVSPointer;
 class BVSPointerReference;
 class BVSString;
@@ -228,14 +230,6 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   virtual const char *LoadExtension(BSLFileObject *file);
   // Defined with the native lookups (natives/).
   virtual void *FindPluginFunction(const wchar_t *name);
-  // Defined with the naked stack (naked/): sets up the naked stack of a bound context; gives
-  // its allocation back.
-  const char *PrepareNakedStack();
-  void ReleaseNakedStack();
-  // Defined with the plug-in callbacks (natives/): words 3 to 30 of the callback block handed
-  // to plug-in modules, made on first use (null when it cannot be made); and its release.
-  void **PluginCallbackFunctions();
-  void FreePluginCallbacks();
   // What script threads use (BVSContextServices).
   BVSContextServices *CreateThreadContext(ThreadHooks *hooks) override;
   BVSRuntime::LegacyResult InitializeContext(BVSExecutionImage *image) override;
@@ -269,8 +263,6 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   using SystemObjectFactory = BVSObject *(*)(BVSContext &context, const wchar_t *name);
   static bool InstallSystemObjectFactory(const wchar_t *name, SystemObjectFactory factory);
   static void InstallWindowObjectFactory(SystemObjectFactory factory);
-  // Defined with the native lookups (natives/): the built-in "bvs_" function of that name.
-  static void *FindProgramFunction(const wchar_t *name);
 
   // The context a processor state belongs to, or null.
   static BVSContext *FromProcessor(BVSMovena2Processor::Context *processor);
@@ -292,7 +284,6 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   EString errorText;                      // the last composed message
   BVSBuffer *nakedStackBuffer = nullptr;  // not owned
   uint64_t nakedStackAddress = 0;
-  void **pluginCallbacks = nullptr;  // owned block of 30 words, made on first use
   uint64_t elapsedTime = 0;          // ms of script running time
   uint32_t lastSampleTime = 0;       // monotonic ms of the last update
   ETemporaryStack *pools[kPoolCount] = {};
@@ -353,7 +344,11 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   const char *NativeTrace(BVSArray &arguments);
   const char *NativeMemMove(BVSArray &arguments);
 
-  // The naked stack (naked/) grows on the machine's stack-extension exception.
+  // The naked stack (naked/): set up when the context is initialised (null, or the failure),
+  // given back to the image's heap at release, grown on the machine's stack-extension
+  // exception.
+  const char *PrepareNakedStack();
+  void ReleaseNakedStack();
   uint32_t ExtendStack(uint32_t status) override;
   const wchar_t *GetExceptionMessage(uint32_t status) override;
   // The script object at a machine address (heaps and context stacks), or null.
@@ -362,8 +357,14 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The element on top of the object stack when it lies above the innermost frame's base and
   // is not null, taken off; null when there is nothing to pop.
   BVSObject *PopAboveFrame();
+  // The handle plug-ins receive: words 3 to 30 of the callback block, made on first use (null
+  // when it cannot be made); the word 16 bytes before it holds the context.
+  BVS_CONTEXT *GetPluginContextHandle();
+  // The built-in "bvs_" function of that full name, or null.
+  static void *FindProgramFunction(const wchar_t *name);
   EObjArray<NativeCallGate> callGates;  // by the image's native index
   const BVSExecutionImage *callGateImage = nullptr;  // the image the gates were bound for
+  std::unique_ptr<void *[]> pluginCallbackTable;     // 30 words
 
   // ==== saved context (saved_context*.cpp): processor state, save indices, restore traces ====
 

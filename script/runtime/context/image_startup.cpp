@@ -26,7 +26,7 @@ void StartPluginModules(BVSExecutionImage &image, BVSContext &context, bool star
   if (environment == nullptr) return;
   for (BVSMovena2::PluginModuleEntry &module : environment->GetPluginModules()) {
     if (module.description == nullptr || (module.initialized != 0) == start) continue;
-    void **functions = context.PluginCallbackFunctions();
+    void **functions = reinterpret_cast<void **>(context.GetPluginContextHandle());
     if (start) {
       if (module.description->initialize != nullptr) module.description->initialize(functions);
     } else if (module.description->finalize != nullptr) {

@@ -242,7 +242,8 @@ BVSObject *BVSContext::CreatePluginModuleObject(const wchar_t *name) {
   if (environment == nullptr) return nullptr;
   for (const BVSMovena2::PluginModuleEntry &module : environment->GetPluginModules()) {
     if (module.description == nullptr || module.description->createObject == nullptr) continue;
-    void *native = module.description->createObject(PluginCallbackFunctions(), name);
+    void *native = module.description->createObject(
+        reinterpret_cast<void **>(GetPluginContextHandle()), name);
     if (native == nullptr) continue;
     if (BVSObject *owner = BVSPlugin::ObjectOf(static_cast<BVS_OBJECT *>(native))) return owner;
   }

@@ -21,14 +21,15 @@ namespace BVSMovena2 {
 
 // A native plug-in module that the environment lists. Its description's words after the
 // first are its start-up, shut-down and object-creation functions, each given the address of
-// the plug-in interface functions. Modules are built into the program (no library is loaded);
-// `exports` lists what the module's library would export, by name.
+// the plug-in interface functions. Modules are built into the program (no library is loaded).
 struct PluginModuleDescription {
   void *reserved;
   void (*initialize)(void **functions);
   void (*finalize)(void **functions);
   void *(*createObject)(void **functions, const wchar_t *name);  // may be null
 };
+// A name the module's library would export. Windows libraries never load here: only tests
+// list exports, and a script's call of one is converted for but never made.
 struct PluginModuleExport {
   const char *name;
   void *address;

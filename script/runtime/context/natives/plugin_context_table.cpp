@@ -159,18 +159,13 @@ void FillContextTable(void **block) {
 
 }  // namespace BVSNatives
 
-void **BVSContext::PluginCallbackFunctions() {
-  if (pluginCallbacks == nullptr) {
-    pluginCallbacks = new (std::nothrow) void *[BVSNatives::kContextBlockWords]();
-    if (pluginCallbacks == nullptr) return nullptr;
+BVS_CONTEXT *BVSContext::GetPluginContextHandle() {
+  if (!pluginCallbackTable) {
+    pluginCallbackTable.reset(new (std::nothrow) void *[BVSNatives::kContextBlockWords]());
+    if (!pluginCallbackTable) return nullptr;
     // The word 16 bytes before the handle: the context as plug-in callbacks find it.
-    pluginCallbacks[0] = static_cast<BVSContextServices *>(this);
-    BVSNatives::FillContextTable(pluginCallbacks);
+    pluginCallbackTable[0] = static_cast<BVSContextServices *>(this);
+    BVSNatives::FillContextTable(pluginCallbackTable.get());
   }
-  return pluginCallbacks + 2;
-}
-
-void BVSContext::FreePluginCallbacks() {
-  delete[] pluginCallbacks;
-  pluginCallbacks = nullptr;
+  return reinterpret_cast<BVS_CONTEXT *>(pluginCallbackTable.get() + 2);
 }

@@ -201,7 +201,7 @@ TEST_F(ContextStartUp, PluginModuleStartsOnceForTwoContexts) {
   ASSERT_EQ(second.InitializeContext(&image, true), nullptr);
   EXPECT_EQ(g_initializations, 1);
   // The module was handed the first context's callback table.
-  EXPECT_EQ(g_functions, context.PluginCallbackFunctions());
+  EXPECT_EQ(g_functions, reinterpret_cast<void **>(context.GetPluginContextHandle()));
   EXPECT_EQ(BVSPlugin::ContextOf(g_functions), static_cast<BVSContextServices *>(&context));
   second.ReleaseContext(true);
   context.ReleaseContext(true);

@@ -23,7 +23,7 @@ class PluginContextTable : public ::testing::Test, protected NativesFixture {
   void SetUp() override {
     Bind({});
     ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
-    table = reinterpret_cast<BVS_CONTEXT *>(context.PluginCallbackFunctions());
+    table = context.GetPluginContextHandle();
     ASSERT_NE(table, nullptr);
   }
   void TearDown() override { context.ReleaseContext(false); }
@@ -31,7 +31,7 @@ class PluginContextTable : public ::testing::Test, protected NativesFixture {
 };
 
 TEST_F(PluginContextTable, HandleLeadsBackToTheContext) {
-  EXPECT_EQ(reinterpret_cast<BVS_CONTEXT *>(context.PluginCallbackFunctions()), table);
+  EXPECT_EQ(context.GetPluginContextHandle(), table);
   EXPECT_EQ(BVSPlugin::ContextOf(table), static_cast<BVSContextServices *>(&context));
   table->SetInstructionPointer(table, 0x44);
   EXPECT_EQ(context.ip, 0x44u);
