@@ -371,9 +371,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The fixed part of the "context " record.
   static constexpr uint32_t kProcessorStateSize = 2084;
   // The "context " body: the fixed block, the result object and an extension length of 0.
-  const char *WriteProcessorState(BSLFileObject *file);
+  const char *WriteProcessorState(BSLFileObject *file) override;
   // Reads the whole body first; commits it only when it is complete and valid.
-  const char *ReadProcessorState(BSLFileObject *file);
+  const char *ReadProcessorState(BSLFileObject *file) override;
   // The loaded naked stack's buffer, found by the object handle in its saved address.
   const char *ResolveNakedStack();
   // Owner and index of every object under the working globals and shared objects, the
