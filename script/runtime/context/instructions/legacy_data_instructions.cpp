@@ -82,7 +82,7 @@ const char *OpCreateVariable(BVSContext &c) {
 }
 
 const char *OpDiscard(BVSContext &c) {
-  c.ReleaseTemporary(BoundedPop(c));
+  c.ReleaseTemporary(c.PopAboveFrame());
   return nullptr;
 }
 
@@ -211,7 +211,7 @@ const char *OpStore(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t code = 0;
   if (!in.Byte(code)) return OutsideCode();
-  BVSObject *source = BoundedPop(c);
+  BVSObject *source = c.PopAboveFrame();
   if (source == nullptr) return kNoStoreSource;
   BVSObject *destination = Top(c);
   if (destination == nullptr) {

@@ -75,6 +75,30 @@ TEST_F(ControlTest, ParametersAreBoundFromTheArguments) {
   EXPECT_EQ(context.arguments.GetCount(), 0u);
 }
 
+TEST_F(ControlTest, CallsByNameReachScriptFunctionsAndSystemNatives) {
+  // main: Trace("hi"), whose value is discarded; then return f(41) where f(n) returns n + 1.
+  LegacyAssembler code;
+  code.EnterNamespace(u"main")
+      .LoadString(u"hi")
+      .CallByName(0, 1, u"Trace")
+      .Op(LegacyOp::kDiscard)
+      .LoadInt(41)
+      .CallByName(0, 1, u"f")
+      .Return(0)
+      .Here("f")
+      .Op(LegacyOp::kEnterNamespace).Name(u"f").I32(1).U8(4).Name(u"n")
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"n")
+      .LoadInt(1)
+      .Op(LegacyOp::kOperate).U8(0)
+      .Return(0);
+  ASSERT_TRUE(LoadImage(code.Image({{u"f", "f"}, {u"main", ""}})));
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+  const char *result = CallMain();
+  ASSERT_EQ(result, nullptr) << Text(result);
+  EXPECT_EQ(IntegerOf(context.resultObject), 42);
+  EXPECT_EQ(context.objectStack.GetCount(), 0u);
+}
+
 TEST_F(ControlTest, ThrowReachesTheTryFrameWithTheThrownValues) {
   LegacyAssembler code;
   code.EnterNamespace(u"main")
