@@ -163,6 +163,7 @@ const char *OpEnterNamespace(BVSContext &c) {
     }
   }
   if (name != nullptr && name[0] != L'\0' && !IsNamed(name, kTryFrameName)) c.ClearArguments();
+  if (IsNamed(name, L"UISave::Release")) c.TraceRestore("release-enter");
   return nullptr;
 }
 

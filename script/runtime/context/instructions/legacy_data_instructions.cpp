@@ -190,6 +190,7 @@ const char *OpLoad(BVSContext &c) {
       uint32_t subscript = 0;
       if (!in.UInt32(subscript)) return OutsideCode();
       if (const char *failed = container->ResolveElementIndex(&index, static_cast<int32_t>(subscript))) {
+        if (storage == kThisSlot) c.TraceRestore("this-index-failed");
         return failed;
       }
     } else {
