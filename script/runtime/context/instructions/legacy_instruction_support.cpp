@@ -42,15 +42,6 @@ CodeReader OperandsAt(BVSContext &c, uint32_t &position) {
 
 CodeReader Operands(BVSContext &c) { return OperandsAt(c, c.ip); }
 
-BVSObject *BoundedPop(BVSContext &c) {
-  ObjectList &elements = c.objectStack.Elements();
-  if (elements.count == 0 || elements.count <= FrameFloor(c)) return nullptr;
-  BVSObject *top = elements.items[elements.count - 1];
-  if (top == nullptr) return nullptr;
-  elements.items[--elements.count] = nullptr;
-  return top;
-}
-
 BVSObject *Top(BVSContext &c) {
   ObjectList &elements = c.objectStack.Elements();
   return elements.count != 0 ? elements.items[elements.count - 1] : nullptr;
@@ -178,7 +169,7 @@ const char *CollectArguments(BVSContext &c, uint32_t count, bool keepLocals) {
   ObjectList &list = c.arguments.Elements();
   if (!list.Reserve(count)) return kOutOfMemory;
   for (uint32_t i = 0; i < count; ++i) {
-    BVSObject *argument = BoundedPop(c);
+    BVSObject *argument = c.PopAboveFrame();
     if (argument == nullptr) return kMissingArgument;
     if (keepLocals) argument = KeepReturnedLocalAlive(c, argument, c.objectStack.Elements().count);
     list.SetAt(count - 1 - i, argument);

@@ -33,9 +33,6 @@ CodeReader OperandsAt(BVSContext &c, uint32_t &position);
 // The failure of a cut operand or a target outside the code.
 inline const char *OutsideCode() { return BVSContext::kCodeOutOfRange; }
 
-// Takes the top object when it lies above the innermost frame's base and is not null; else
-// null and nothing changes.
-BVSObject *BoundedPop(BVSContext &c);
 // The top entry, not taken (null when the stack is empty).
 BVSObject *Top(BVSContext &c);
 // Appends to the object stack; when it cannot grow the object is released and the message
