@@ -299,6 +299,10 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
 
   // ==== structures and naked-memory structures ====
 
+  // Replaces the arguments by the callee's copies of the list's objects, as a call does; the
+  // argument array itself is kept as it is. A member-function call started inside the run.
+  void SetCallArguments(ObjectList &list);
+
   // ==== natives, call gates, naked stack, context dump, plug-in callbacks ================
   // Bodies in natives/ and naked/.
 
