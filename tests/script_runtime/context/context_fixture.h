@@ -44,6 +44,8 @@ class RuntimeScope {
     BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
     BVSRuntime::EnableObjectLinkMutex(true);
   }
+  // The game folder (native path).
+  std::string GameRoot() const { return root_ + "/game"; }
   ~RuntimeScope() {
     BVSRuntime::FinalizeScriptRuntime();
     if (ownsSystem_) SSystem::Finalize();
