@@ -296,6 +296,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BVSThread *threadList = nullptr;  // under the thread-list mutex
 
   // ==== legacy instructions (instructions/): operand readers and handler helpers ====
+  // Where string operands of the code are widened before they are interned (reused, so that
+  // a name met again costs no allocation).
+  std::wstring legacyNameScratch;
 
   // ==== structures and naked-memory structures ====
 
