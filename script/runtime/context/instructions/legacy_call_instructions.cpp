@@ -269,7 +269,7 @@ const char *OpCallClassMember(BVSContext &c) {
 }
 
 const char *OpCallIndirect(BVSContext &c) {
-  BVSObject *function = BoundedPop(c);
+  BVSObject *function = c.PopAboveFrame();
   if (function == nullptr) return kNoFunctionPointer;
   BVSObject *value = FollowReferences(function);
   if (value == nullptr) {

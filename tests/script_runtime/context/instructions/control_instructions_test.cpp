@@ -2,6 +2,7 @@
 // to a caller outside legacy code, and every control transfer kept inside the code.
 #include "context/instructions/instruction_fixture.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/structures/bvs_structure.h"
 
 namespace context_test {
 namespace {
@@ -73,6 +74,79 @@ TEST_F(ControlTest, ParametersAreBoundFromTheArguments) {
   ASSERT_EQ(Run(code), nullptr);
   EXPECT_EQ(IntegerOf(context.resultObject), 5);
   EXPECT_EQ(context.arguments.GetCount(), 0u);
+}
+
+TEST_F(ControlTest, CallsByNameReachScriptFunctionsAndSystemNatives) {
+  // main: Trace("hi"), whose value is discarded; then return f(41) where f(n) returns n + 1.
+  LegacyAssembler code;
+  code.EnterNamespace(u"main")
+      .LoadString(u"hi")
+      .CallByName(0, 1, u"Trace")
+      .Op(LegacyOp::kDiscard)
+      .LoadInt(41)
+      .CallByName(0, 1, u"f")
+      .Return(0)
+      .Here("f")
+      .Op(LegacyOp::kEnterNamespace).Name(u"f").I32(1).U8(4).Name(u"n")
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"n")
+      .LoadInt(1)
+      .Op(LegacyOp::kOperate).U8(0)
+      .Return(0);
+  ASSERT_TRUE(LoadImage(code.Image({{u"f", "f"}, {u"main", ""}})));
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+  const char *result = CallMain();
+  ASSERT_EQ(result, nullptr) << Text(result);
+  EXPECT_EQ(IntegerOf(context.resultObject), 42);
+  EXPECT_EQ(context.objectStack.GetCount(), 0u);
+}
+
+TEST_F(ControlTest, ConstructorRunsAtOnceOnTheNewVariable) {
+  // t of the unknown type T, whose constructor T::T adds the member m through this.
+  LegacyAssembler code;
+  code.EnterNamespace(u"main")
+      .Op(LegacyOp::kCreateVariable).U8(1).U8(0).Name(u"T").Name(u"t")
+      .Op(kStop)
+      .Here("T::T")
+      .Op(LegacyOp::kEnterNamespace).Name(u"T::T").I32(1).U8(1).Name(u"this")
+      .Op(LegacyOp::kCreateVariable).U8(2).U8(4).Name(u"m")
+      .Return(1);
+  ASSERT_TRUE(LoadImage(code.Image({{u"T::T", "T::T"}, {u"main", ""}})));
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+  EXPECT_EQ(CallMain(), BVSContext::kInvalidOpcode);
+  ASSERT_EQ(context.objectStack.GetCount(), 1u);  // the return address is gone again
+  auto *t = dynamic_cast<BVSStructure *>(context.objectStack.Elements().items[0]);
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t->GetTypeName(), L"T");
+  EXPECT_NE(t->FindMember(L"m"), nullptr);
+  EXPECT_EQ(context.arguments.GetCount(), 0u);
+}
+
+TEST_F(ControlTest, MemberCallsWithoutReceiverOrMember) {
+  struct Row {
+    const char *name;
+    LegacyAssembler code;
+    const char *message;
+  };
+  LegacyAssembler noReceiver;
+  noReceiver.EnterNamespace(u"main").CallByName(2, 0, u"Get");
+  LegacyAssembler noMember;
+  noMember.EnterNamespace(u"main").LoadInt(3).CallByName(2, 1, u"NoSuchMember");
+  LegacyAssembler classMember;
+  classMember.EnterNamespace(u"main").Op(LegacyOp::kCallClassMember).U32(0).U32(0).U32(0);
+  LegacyAssembler classIndex;
+  classIndex.EnterNamespace(u"main").LoadInt(3).Op(LegacyOp::kCallClassMember).U32(1).U32(5).U32(0);
+  LegacyAssembler memberIndex;
+  memberIndex.EnterNamespace(u"main").Op(LegacyOp::kCallMember).U32(0).U32(0).U32(0);
+  Row rows[] = {
+      {"member call without arguments", noReceiver, "メンバ関数Get の呼び出しで、this オブジェクトが不正です。"},
+      {"member not found", noMember, "Integer::NoSuchMember 関数が見つかりません。"},
+      {"class member call without arguments", classMember,
+       "メンバ関数の呼び出しに this オブジェクトが見つかりません。"},
+      {"class index", classIndex, "メンバ関数の呼び出しにクラス情報が見つかりません。"},
+      {"member call by index without arguments", memberIndex,
+       "メンバ関数の呼び出しに this オブジェクトが見つかりません。"},
+  };
+  for (Row &row : rows) EXPECT_EQ(Text(Run(row.code)), row.message) << row.name;
 }
 
 TEST_F(ControlTest, ThrowReachesTheTryFrameWithTheThrownValues) {
