@@ -26,6 +26,16 @@ const char *PushNewBuffer(BVSContext &c, uint32_t size) {
   return buffer->Resize(size, 0) != 0 ? kBufferFailed : nullptr;
 }
 
+// The operand taken off and converted to an integer (and released); `missing` without an
+// operand, `unconvertible` when it has no integer value.
+const char *PopInteger(BVSContext &c, int64_t *value, const char *missing, const char *unconvertible) {
+  BVSObject *operand = c.PopAboveFrame();
+  if (operand == nullptr) return missing;
+  const char *failed = operand->ToInteger(value);
+  c.ReleaseTemporary(operand);
+  return failed != nullptr ? unconvertible : nullptr;
+}
+
 BVSPointer *PointerOrNull(BVSObject *object) {
   return object != nullptr && object->GetKind() == BVSKind::kPointer ? static_cast<BVSPointer *>(object)
                                                                      : nullptr;
@@ -41,12 +51,8 @@ const char *OpNewBuffer(BVSContext &c) {
 }
 
 const char *OpNewBufferOfSize(BVSContext &c) {
-  BVSObject *operand = c.PopAboveFrame();
-  if (operand == nullptr) return kNoBufferSize;
   int64_t size = 0;
-  const char *failed = operand->ToInteger(&size);
-  c.ReleaseTemporary(operand);
-  if (failed != nullptr) return kBadBufferSize;
+  if (const char *failed = PopInteger(c, &size, kNoBufferSize, kBadBufferSize)) return failed;
   return PushNewBuffer(c, static_cast<uint32_t>(size));
 }
 
@@ -75,12 +81,8 @@ const char *OpPointerFrom(BVSContext &c) {
 }
 
 const char *OpPointerFromAddress(BVSContext &c) {
-  BVSObject *operand = c.PopAboveFrame();
-  if (operand == nullptr) return kNoLinearAddress;
   int64_t value = 0;
-  const char *failed = operand->ToInteger(&value);
-  c.ReleaseTemporary(operand);
-  if (failed != nullptr) return kNoLinearAddress;
+  if (const char *failed = PopInteger(c, &value, kNoLinearAddress, kNoLinearAddress)) return failed;
   const auto address = static_cast<uint64_t>(value);
   BVSObject *object = c.FindObjectAtAddress(address);
   BVSPointer *pointer = NewPointer(c);
