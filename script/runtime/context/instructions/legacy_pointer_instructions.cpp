@@ -36,9 +36,23 @@ const char *PopInteger(BVSContext &c, int64_t *value, const char *missing, const
   return failed != nullptr ? unconvertible : nullptr;
 }
 
-BVSPointer *PointerOrNull(BVSObject *object) {
-  return object != nullptr && object->GetKind() == BVSKind::kPointer ? static_cast<BVSPointer *>(object)
-                                                                     : nullptr;
+// The operand of a pointer's dereference when it leads to a pointer (true). Otherwise what
+// stands for it is pushed (an empty reference for nothing, the operand itself for any other
+// object), *result tells how that went, and false is returned.
+bool TakePointer(BVSContext &c, BVSObject **operand, BVSPointer **pointer, const char **result) {
+  *operand = c.PopAboveFrame();
+  BVSObject *target = FollowReferences(*operand);
+  if (target == nullptr) {
+    c.ReleaseTemporary(*operand);
+    *result = PushReference(c, nullptr);
+    return false;
+  }
+  if (target->GetKind() != BVSKind::kPointer) {
+    *result = Push(c, *operand);
+    return false;
+  }
+  *pointer = static_cast<BVSPointer *>(target);
+  return true;
 }
 
 }  // namespace
@@ -96,16 +110,11 @@ const char *OpDereferencePointer(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t elementKind = 0;
   if (!in.Byte(elementKind)) return OutsideCode();
-  BVSObject *operand = c.PopAboveFrame();
-  if (operand == nullptr) return PushReference(c, nullptr);
-  BVSObject *target = FollowReferences(operand);
-  if (target == nullptr) {
-    c.ReleaseTemporary(operand);
-    return PushReference(c, nullptr);
-  }
-  BVSPointer *pointer = PointerOrNull(target);
-  if (pointer == nullptr) return Push(c, operand);
-  BVSObject *result = nullptr;
+  BVSObject *operand = nullptr;
+  BVSPointer *pointer = nullptr;
+  const char *result = nullptr;
+  if (!TakePointer(c, &operand, &pointer, &result)) return result;
+  BVSObject *designation = nullptr;
   if (elementKind != 0 || pointer->GetByteOffset() != 0) {
     BVSPointerReference *element = NewPointerReference(c);
     if (element != nullptr) {
@@ -113,24 +122,19 @@ const char *OpDereferencePointer(BVSContext &c) {
       element->SetByteOffset(pointer->GetByteOffset());
       element->SetElementType(elementKind);
     }
-    result = element;
+    designation = element;
   } else {
-    result = NewReference(c, pointer->GetTarget());
+    designation = NewReference(c, pointer->GetTarget());
   }
   c.ReleaseTemporary(operand);
-  return Push(c, result);
+  return Push(c, designation);
 }
 
 const char *OpReferencePointee(BVSContext &c) {
-  BVSObject *operand = c.PopAboveFrame();
-  if (operand == nullptr) return PushReference(c, nullptr);
-  BVSObject *target = FollowReferences(operand);
-  if (target == nullptr) {
-    c.ReleaseTemporary(operand);
-    return PushReference(c, nullptr);
-  }
-  BVSPointer *pointer = PointerOrNull(target);
-  if (pointer == nullptr) return Push(c, operand);
+  BVSObject *operand = nullptr;
+  BVSPointer *pointer = nullptr;
+  const char *result = nullptr;
+  if (!TakePointer(c, &operand, &pointer, &result)) return result;
   BVSReference *reference = NewReference(c, nullptr);
   if (reference != nullptr) {
     reference->SetReference(pointer->GetTarget(), &c, pointer->GetMemberOffset(), pointer->GetMemberCount(),
