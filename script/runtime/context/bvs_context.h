@@ -296,8 +296,15 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BVSThread *threadList = nullptr;  // under the thread-list mutex
 
   // ==== legacy instructions (instructions/): operand readers and handler helpers ====
+  // Where string operands of the code are widened before they are interned (reused, so that
+  // a name met again costs no allocation).
+  std::wstring legacyNameScratch;
 
   // ==== structures and naked-memory structures ====
+
+  // Replaces the arguments by the callee's copies of the list's objects, as a call does; the
+  // argument array itself is kept as it is. A member-function call started inside the run.
+  void SetCallArguments(ObjectList &list);
 
   // ==== natives, call gates, naked stack, context dump, plug-in callbacks ================
   // Bodies in natives/ and naked/.
@@ -376,9 +383,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The fixed part of the "context " record.
   static constexpr uint32_t kProcessorStateSize = 2084;
   // The "context " body: the fixed block, the result object and an extension length of 0.
-  const char *WriteProcessorState(BSLFileObject *file);
+  const char *WriteProcessorState(BSLFileObject *file) override;
   // Reads the whole body first; commits it only when it is complete and valid.
-  const char *ReadProcessorState(BSLFileObject *file);
+  const char *ReadProcessorState(BSLFileObject *file) override;
   // The loaded naked stack's buffer, found by the object handle in its saved address.
   const char *ResolveNakedStack();
   // Owner and index of every object under the working globals and shared objects, the

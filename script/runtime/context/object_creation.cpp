@@ -9,7 +9,7 @@
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/context/context_text.h"
-#include "script/runtime/context/natives/plugin_functions.h"
+#include "script/runtime/globals/bvs_global.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -84,6 +84,7 @@ BVSObject *CreateBuffer(BVSContext &, const wchar_t *) { return new (std::nothro
 BVSObject *CreateThread(BVSContext &context, const wchar_t *) {
   return new (std::nothrow) BVSThread(&context);
 }
+BVSObject *CreateGlobal(BVSContext &, const wchar_t *) { return new (std::nothrow) BVSGlobal(); }
 BVSObject *CreateThreadEvent(BVSContext &, const wchar_t *) {
   return new (std::nothrow) BVSThreadEvent();
 }
@@ -101,7 +102,7 @@ struct SystemClass {
 SystemClass g_systemClasses[] = {
     {L"Buffer", &CreateBuffer},
     {L"File", nullptr},
-    {L"Global", nullptr},
+    {L"Global", &CreateGlobal},
     {L"InputFilter", &CreatePlatform},
     {L"MessageSprite", &CreatePlatform},
     {L"ModelJoint", &CreatePlatform},
@@ -229,8 +230,7 @@ BVSObject *BVSContext::CreateSystemObject(const wchar_t *name) {
   }
   using ExtendedObjectCreator = BVSObject *(*)(BVSContext * context, const wchar_t *name);
   static const auto extended =
-      reinterpret_cast<ExtendedObjectCreator>(
-          BVSNatives::FindBuiltInPluginFunction("bvs_CreateExtendedObject"));
+      reinterpret_cast<ExtendedObjectCreator>(FindProgramFunction(L"bvs_CreateExtendedObject"));
   if (extended != nullptr) {
     if (BVSObject *object = extended(this, name)) return object;
   }

@@ -18,8 +18,11 @@
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/threads/bvs_thread.h"
 #include "system/platform/port_log.h"
+#include "system/thread/s_critical_section.h"
 #include "system/thread/system_locks.h"
 #include <SDL3/SDL_timer.h>
 
@@ -125,18 +128,35 @@ class LoadedObjectGuard {
 
 }  // namespace
 
-// Script threads are held through the thread list under the thread-list mutex.
+// The script threads of the context, held for a save (resumed whatever its result) or for a
+// load (restarted only after a successful commit). The list is walked under its mutex.
 class BVSContext::ScriptThreadsPaused {
  public:
   enum Purpose { kSave, kLoad };
-  ScriptThreadsPaused(BVSContext &context, Purpose purpose) : context_(context), purpose_(purpose) {}
-  ~ScriptThreadsPaused() { Release(); }
+  ScriptThreadsPaused(BVSContext &context, Purpose purpose) : context_(context), purpose_(purpose) {
+    ForEach(purpose == kSave ? &BVSThread::SuspendForSave : &BVSThread::SuspendForLoad);
+  }
+  ~ScriptThreadsPaused() {
+    if (purpose_ == kSave) Release();
+  }
   ScriptThreadsPaused(const ScriptThreadsPaused &) = delete;
   ScriptThreadsPaused &operator=(const ScriptThreadsPaused &) = delete;
-  // Lets the threads go on now.
-  void Release() { released_ = true; }
+
+  // Lets the threads go on now (once).
+  void Release() {
+    if (released_) return;
+    released_ = true;
+    ForEach(purpose_ == kSave ? &BVSThread::ResumeAfterSave : &BVSThread::RestartAfterLoad);
+  }
 
  private:
+  void ForEach(void (BVSThread::*step)(BVSContextServices *)) {
+    SSystem::SCriticalSection::ScopedLock hold(BVSRuntime::ThreadListMutex());
+    for (BVSThread *thread = context_.threadList; thread != nullptr; thread = thread->GetNextInList()) {
+      (thread->*step)(&context_);
+    }
+  }
+
   BVSContext &context_;
   Purpose purpose_;
   bool released_ = false;

@@ -121,7 +121,7 @@ const char *OpCall(BVSContext &c) {
       return nullptr;
     }
     const auto target = static_cast<uint32_t>(address);
-    if (!Operands(c).IsTarget(target)) return OutsideCode();
+    if (!c.IsCodeAddress(target)) return OutsideCode();
     c.ip = target;
   }
 
@@ -269,7 +269,7 @@ const char *OpCallClassMember(BVSContext &c) {
 }
 
 const char *OpCallIndirect(BVSContext &c) {
-  BVSObject *function = BoundedPop(c);
+  BVSObject *function = c.PopAboveFrame();
   if (function == nullptr) return kNoFunctionPointer;
   BVSObject *value = FollowReferences(function);
   if (value == nullptr) {

@@ -44,7 +44,6 @@ class CodeReader {
   }
 
   uint32_t Position() const { return ip_; }
-  bool IsTarget(uint32_t address) const { return address < length_; }
   // The address `offset` bytes from the instruction pointer, when it names a byte of the code.
   bool RelativeTarget(int32_t offset, uint32_t &target) const {
     const int64_t at = int64_t{ip_} + offset;

@@ -163,6 +163,7 @@ const char *OpEnterNamespace(BVSContext &c) {
     }
   }
   if (name != nullptr && name[0] != L'\0' && !IsNamed(name, kTryFrameName)) c.ClearArguments();
+  if (IsNamed(name, L"UISave::Release")) c.TraceRestore("release-enter");
   return nullptr;
 }
 
@@ -186,7 +187,7 @@ const char *OpJumpIf(BVSContext &c) {
   uint8_t flags = 0;
   int32_t offset = 0;
   if (!in.Byte(flags) || !in.Int32(offset)) return OutsideCode();
-  BVSObject *condition = BoundedPop(c);
+  BVSObject *condition = c.PopAboveFrame();
   if (condition == nullptr) return kNoCondition;
   BVSObject *object = FollowReferences(condition);
   if (object == nullptr) {
@@ -241,7 +242,7 @@ const char *ReturnWith(BVSContext &c, BVSObject *value) {
     c.ip = 0u - low;
     c.SetExecutionState(BVSContext::kHalt);
   } else {
-    if (!Operands(c).IsTarget(low)) {
+    if (!c.IsCodeAddress(low)) {
       c.ReleaseTemporary(value);
       return OutsideCode();
     }
@@ -258,7 +259,7 @@ const char *OpReturn(BVSContext &c) {
   if (!in.Byte(form)) return OutsideCode();
   BVSObject *value = nullptr;
   if (form != 1) {
-    value = BoundedPop(c);
+    value = c.PopAboveFrame();
     if (value == nullptr) return kNoReturnValue;
     value = KeepReturnedLocalAlive(c, value, c.objectStack.Elements().count);
   }
@@ -271,7 +272,7 @@ const char *OpReturnPlain(BVSContext &c) {
   if (!in.Byte(hasValue)) return OutsideCode();
   BVSObject *value = nullptr;
   if (hasValue != 0) {
-    value = BoundedPop(c);
+    value = c.PopAboveFrame();
     if (value == nullptr) return kNoReturnValue;
   }
   return ReturnWith(c, value);

@@ -82,7 +82,7 @@ const char *OpCreateVariable(BVSContext &c) {
 }
 
 const char *OpDiscard(BVSContext &c) {
-  c.ReleaseTemporary(BoundedPop(c));
+  c.ReleaseTemporary(c.PopAboveFrame());
   return nullptr;
 }
 
@@ -190,6 +190,7 @@ const char *OpLoad(BVSContext &c) {
       uint32_t subscript = 0;
       if (!in.UInt32(subscript)) return OutsideCode();
       if (const char *failed = container->ResolveElementIndex(&index, static_cast<int32_t>(subscript))) {
+        if (storage == kThisSlot) c.TraceRestore("this-index-failed");
         return failed;
       }
     } else {
@@ -211,7 +212,7 @@ const char *OpStore(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t code = 0;
   if (!in.Byte(code)) return OutsideCode();
-  BVSObject *source = BoundedPop(c);
+  BVSObject *source = c.PopAboveFrame();
   if (source == nullptr) return kNoStoreSource;
   BVSObject *destination = Top(c);
   if (destination == nullptr) {

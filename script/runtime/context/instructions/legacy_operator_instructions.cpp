@@ -105,7 +105,7 @@ BVSReference *AsReference(BVSContext &c, BVSObject *x) {
 
 const char *OpElementReference(BVSContext &c) {
   CodeReader in = Operands(c);
-  BVSObject *container = BoundedPop(c);
+  BVSObject *container = c.PopAboveFrame();
   if (container == nullptr) return kNoContainer;
   uint8_t selector = 0;
   int32_t index = 0;
@@ -143,13 +143,13 @@ const char *OpElementReference(BVSContext &c) {
 }
 
 const char *OpIndirectElementReference(BVSContext &c) {
-  BVSObject *indexOperand = BoundedPop(c);
+  BVSObject *indexOperand = c.PopAboveFrame();
   BVSObject *j = FollowReferences(indexOperand);
   if (j == nullptr) {
     c.ReleaseTemporary(indexOperand);
     return kNoIndex;
   }
-  BVSObject *container = BoundedPop(c);
+  BVSObject *container = c.PopAboveFrame();
   if (container == nullptr) {
     c.ReleaseTemporary(indexOperand);
     return kNoIndirectContainer;
@@ -191,9 +191,9 @@ const char *OpOperate(BVSContext &c) {
   uint8_t code = 0;
   if (!in.Byte(code)) return OutsideCode();
   const uint32_t operation = code == 255 ? static_cast<uint32_t>(-1) : code;
-  BVSObject *right = BoundedPop(c);
+  BVSObject *right = c.PopAboveFrame();
   if (right == nullptr) return kNoSource;
-  BVSObject *left = BoundedPop(c);
+  BVSObject *left = c.PopAboveFrame();
   if (left == nullptr) {
     c.ReleaseTemporary(right);
     return kNoDestination;
@@ -224,7 +224,7 @@ const char *OpUnaryOperate(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t code = 0;
   if (!in.Byte(code)) return OutsideCode();
-  BVSObject *operand = BoundedPop(c);
+  BVSObject *operand = c.PopAboveFrame();
   if (operand == nullptr) return kNoDestination;
   if (IsReference(operand)) {
     BVSObject *copy = operand->Duplicate();
@@ -247,8 +247,8 @@ const char *OpCompare(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t code = 0;
   if (!in.Byte(code)) return OutsideCode();
-  BVSObject *right = BoundedPop(c);
-  BVSObject *left = BoundedPop(c);
+  BVSObject *right = c.PopAboveFrame();
+  BVSObject *left = c.PopAboveFrame();
   if (left == nullptr) {
     c.ReleaseTemporary(right);
     return kNoCompareDestination;
@@ -276,7 +276,7 @@ const char *OpContainerOperate(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t operation = 0;
   if (!in.Byte(operation)) return OutsideCode();
-  BVSObject *value = BoundedPop(c);
+  BVSObject *value = c.PopAboveFrame();
   if (value == nullptr) return kNoSpecialOperand;
   BVSObject *container = Top(c);
   const char *failed = nullptr;
@@ -389,7 +389,7 @@ const char *OpSpecialOperate(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t operation = 0;
   if (!in.Byte(operation)) return OutsideCode();
-  BVSObject *x = BoundedPop(c);
+  BVSObject *x = c.PopAboveFrame();
   if (x == nullptr) return kNoSpecialOperand;
   switch (operation) {
     case 0: {

@@ -41,7 +41,7 @@ const char *OpNewBuffer(BVSContext &c) {
 }
 
 const char *OpNewBufferOfSize(BVSContext &c) {
-  BVSObject *operand = BoundedPop(c);
+  BVSObject *operand = c.PopAboveFrame();
   if (operand == nullptr) return kNoBufferSize;
   int64_t size = 0;
   const char *failed = operand->ToInteger(&size);
@@ -56,7 +56,7 @@ const char *OpPointerFrom(BVSContext &c) {
   if (!in.Int32(offset)) return OutsideCode();
   BVSPointer *pointer = NewPointer(c);
   if (pointer == nullptr) return kOutOfMemory;
-  BVSObject *operand = BoundedPop(c);
+  BVSObject *operand = c.PopAboveFrame();
   if (operand == nullptr) return Push(c, pointer);
   const int32_t kind = operand->GetKind();
   if (kind == BVSKind::kPointerReference || kind == BVSKind::kReference) {
@@ -75,7 +75,7 @@ const char *OpPointerFrom(BVSContext &c) {
 }
 
 const char *OpPointerFromAddress(BVSContext &c) {
-  BVSObject *operand = BoundedPop(c);
+  BVSObject *operand = c.PopAboveFrame();
   if (operand == nullptr) return kNoLinearAddress;
   int64_t value = 0;
   const char *failed = operand->ToInteger(&value);
@@ -94,7 +94,7 @@ const char *OpDereferencePointer(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t elementKind = 0;
   if (!in.Byte(elementKind)) return OutsideCode();
-  BVSObject *operand = BoundedPop(c);
+  BVSObject *operand = c.PopAboveFrame();
   if (operand == nullptr) return PushReference(c, nullptr);
   BVSObject *target = FollowReferences(operand);
   if (target == nullptr) {
@@ -120,7 +120,7 @@ const char *OpDereferencePointer(BVSContext &c) {
 }
 
 const char *OpReferencePointee(BVSContext &c) {
-  BVSObject *operand = BoundedPop(c);
+  BVSObject *operand = c.PopAboveFrame();
   if (operand == nullptr) return PushReference(c, nullptr);
   BVSObject *target = FollowReferences(operand);
   if (target == nullptr) {

@@ -83,7 +83,8 @@ TEST(LegacyCodeReader, RelativeTargetsMustNameACodeByte) {
   }
   uint32_t ip = 0;
   CodeReader none(nullptr, 100, ip);
-  EXPECT_FALSE(none.IsTarget(0));
+  uint32_t target = 0;
+  EXPECT_FALSE(none.RelativeTarget(0, target));
 }
 
 TEST(LegacyOpcodes, NamesFollowTheOpcodeNumbers) {
