@@ -134,8 +134,7 @@ const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool runGlob
   CreateMissingEvents();
   if (!runGlobals) {
     if (stackSegmentTag == 0) TakeSegmentEntry();
-    PrepareNakedStack();
-    return nullptr;
+    return PrepareNakedStack();
   }
   lastSampleTime = MonotonicMilliseconds();
   if (BVSRuntime::MainContext() == nullptr) BVSRuntime::SetMainContext(this);
@@ -143,7 +142,7 @@ const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool runGlob
     if (const char *failure = ImageStartup::InitializeImage(*image, *this)) return failure;
   }
   TakeSegmentEntry();
-  PrepareNakedStack();
+  if (const char *failure = PrepareNakedStack()) return failure;
   return RunPrologues();
 }
 

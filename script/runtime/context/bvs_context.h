@@ -296,8 +296,15 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BVSThread *threadList = nullptr;  // under the thread-list mutex
 
   // ==== legacy instructions (instructions/): operand readers and handler helpers ====
+  // Where string operands of the code are widened before they are interned (reused, so that
+  // a name met again costs no allocation).
+  std::wstring legacyNameScratch;
 
   // ==== structures and naked-memory structures ====
+
+  // Replaces the arguments by the callee's copies of the list's objects, as a call does; the
+  // argument array itself is kept as it is. A member-function call started inside the run.
+  void SetCallArguments(ObjectList &list);
 
   // ==== natives, call gates, naked stack, context dump, plug-in callbacks ================
   // Bodies in natives/ and naked/.
@@ -328,6 +335,11 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   static void MarshalStdcallArguments(const ObjectList &arguments);
   // The readable dump of the stack, the globals and the processor state.
   static void DumpContext(BVSContext *context, EStreamBuffer *stream);
+  // Suspends, without time limit, every script thread of the context that has not ended,
+  // once the register machine lets threads run; the caller resumes them with
+  // ResumeScriptThreads.
+  static void SuspendScriptThreads(BVSContext *context);
+  static void ResumeScriptThreads(BVSContext *context);
 
   // The thirteen system natives.
   const char *NativeGetSystemPerformance(BVSArray &arguments);
@@ -344,10 +356,10 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   const char *NativeTrace(BVSArray &arguments);
   const char *NativeMemMove(BVSArray &arguments);
 
-  // The naked stack (naked/): made when the context is initialised, grown on the machine's
-  // stack-extension exception.
-  void PrepareNakedStack();
-  // Gives the naked stack back to the image's heap (the context's release).
+  // The naked stack (naked/): set up when the context is initialised (null, or the failure),
+  // given back to the image's heap at release, grown on the machine's stack-extension
+  // exception.
+  const char *PrepareNakedStack();
   void ReleaseNakedStack();
   uint32_t ExtendStack(uint32_t status) override;
   const wchar_t *GetExceptionMessage(uint32_t status) override;
@@ -357,12 +369,14 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The element on top of the object stack when it lies above the innermost frame's base and
   // is not null, taken off; null when there is nothing to pop.
   BVSObject *PopAboveFrame();
-  // The handle plug-ins receive: the callback table, made on first use (the word 16 bytes
-  // before it holds the context).
+  // The handle plug-ins receive: words 3 to 30 of the callback block, made on first use (null
+  // when it cannot be made); the word 16 bytes before it holds the context.
   BVS_CONTEXT *GetPluginContextHandle();
-
+  // The built-in "bvs_" function of that full name, or null.
+  static void *FindProgramFunction(const wchar_t *name);
   EObjArray<NativeCallGate> callGates;  // by the image's native index
-  std::unique_ptr<void *[]> pluginCallbackTable;  // 30 words
+  const BVSExecutionImage *callGateImage = nullptr;  // the image the gates were bound for
+  std::unique_ptr<void *[]> pluginCallbackTable;     // 30 words
 
   // ==== saved context (saved_context*.cpp): processor state, save indices, restore traces ====
 

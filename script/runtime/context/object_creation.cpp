@@ -9,7 +9,6 @@
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/context/context_text.h"
-#include "script/runtime/context/natives/plugin_functions.h"
 #include "script/runtime/globals/bvs_global.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -231,8 +230,7 @@ BVSObject *BVSContext::CreateSystemObject(const wchar_t *name) {
   }
   using ExtendedObjectCreator = BVSObject *(*)(BVSContext * context, const wchar_t *name);
   static const auto extended =
-      reinterpret_cast<ExtendedObjectCreator>(
-          BVSNatives::FindBuiltInPluginFunction("bvs_CreateExtendedObject"));
+      reinterpret_cast<ExtendedObjectCreator>(FindProgramFunction(L"bvs_CreateExtendedObject"));
   if (extended != nullptr) {
     if (BVSObject *object = extended(this, name)) return object;
   }

@@ -3,11 +3,9 @@
 #include <new>
 
 #include "script/runtime/containers/bvs_array.h"
-#include "script/runtime/containers/element_copy.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
-#include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "system/platform/port_log.h"
 
 namespace BVSMemberCalls {
@@ -55,42 +53,6 @@ const char *EnterFunction(BVSContext *context, uint32_t address) {
   return nullptr;
 }
 
-void CopyCallArguments(BVSContext *context, ObjectList &arguments) {
-  ObjectList &own = context->arguments.Elements();
-  if (&arguments == &own) return;
-  context->arguments.DeleteElements();
-  for (uint32_t i = 0; i < arguments.count; ++i) {
-    BVSObject *argument = arguments.items[i];
-    if (argument == nullptr) continue;
-    BVSObject *copy = nullptr;
-    if (argument->GetKind() == BVSKind::kPointerReference) {
-      auto *from = static_cast<BVSPointerReference *>(argument);
-      auto *to = static_cast<BVSPointerReference *>(
-          TakePooled(context, BVSKind::kPointerReference, BSL_RUNTIME_CLASS(BVSPointerReference)));
-      if (to == nullptr) to = new (std::nothrow) BVSPointerReference();
-      if (to != nullptr) {
-        to->SetReference(from->GetTarget(), context, from->GetMemberOffset(), from->GetMemberCount(),
-                         from->GetFunctionOffset());
-        to->SetByteOffset(from->GetByteOffset());
-        to->SetElementType(from->GetElementType());
-        to->SetFlag(from->GetFlag());
-      }
-      copy = to;
-    } else if (argument->GetKind() == BVSKind::kReference) {
-      auto *from = static_cast<BVSReference *>(argument);
-      BVSReference *to = BVSElements::PooledReference(context);
-      if (to != nullptr) {
-        to->SetReference(from->GetTarget(), context, from->GetMemberOffset(), from->GetMemberCount(),
-                         from->GetFunctionOffset());
-      }
-      copy = to;
-    } else {
-      copy = argument->Duplicate();
-    }
-    if (copy != nullptr && own.Add(copy) < 0) delete copy;
-  }
-}
-
 void CopyStoredRecord(const BVSClassInfo::MemberFunction &function, BVSObject *object,
                       MemberFunctionHandle *handle) {
   handle->kind = static_cast<uint32_t>(function.Kind);
@@ -100,6 +62,16 @@ void CopyStoredRecord(const BVSClassInfo::MemberFunction &function, BVSObject *o
   handle->functionOffset = function.FunctionBase;
   handle->reserved = function.ExtraWord1;
   handle->functionIndex = static_cast<int32_t>(function.FunctionEntry);
+}
+
+void SetWholeObjectRecord(MemberFunctionHandle *handle, uint32_t kind, BVSObject *object,
+                          int32_t functionValue) {
+  handle->kind = kind;
+  handle->object = object;
+  handle->memberOffset = 0;
+  handle->memberCount = -1;
+  handle->functionOffset = 0;
+  handle->functionIndex = functionValue;
 }
 
 bool IsNativeMember(const BVSClassInfo::MemberFunction &function) {
@@ -126,12 +98,19 @@ const char *ResolveNativeMember(BVSContextServices *context, BVSArray &owner,
     return message != nullptr ? message : kInvalidIndex;
   }
   CopyStoredRecord(function, receiver, handle);
-  handle->kind = 0;
-  handle->memberOffset = 0;
-  handle->memberCount = -1;
-  handle->functionOffset = 0;
-  handle->functionIndex = index;
+  SetWholeObjectRecord(handle, 0, receiver, index);
   return nullptr;
 }
 
 }  // namespace BVSMemberCalls
+
+void BVSContext::SetCallArguments(ObjectList &list) {
+  ObjectList &own = arguments.Elements();
+  if (&list == &own) return;
+  ClearArguments();
+  for (uint32_t i = 0; i < list.count; ++i) {
+    if (list.items[i] == nullptr) continue;
+    BVSObject *copy = CopyArgument(list.items[i]);
+    if (copy != nullptr && own.Add(copy) < 0) delete copy;
+  }
+}

@@ -36,13 +36,13 @@ const FunctionEntry *FindTypeFunction(BVSExecutionImage *image, const wchar_t *t
 // kBadEntry when address is outside the code or its byte is not the namespace entry (4); the
 // return address and the new instruction pointer stay then.
 const char *EnterFunction(BVSContext *context, uint32_t address);
-// Replaces the context's arguments by copies of the list's non-null objects: a reference (or
-// pointer reference) a pooled one aimed at the same target and view, anything else its
-// Duplicate. Nothing happens when the list is the context's own argument array.
-void CopyCallArguments(BVSContext *context, ObjectList &arguments);
 // The record stored with a member function, aimed at object.
 void CopyStoredRecord(const BVSClassInfo::MemberFunction &function, BVSObject *object,
                       MemberFunctionHandle *handle);
+// A record of the kind on the whole of object with the function value (the reserved word
+// is left as it was).
+void SetWholeObjectRecord(MemberFunctionHandle *handle, uint32_t kind, BVSObject *object,
+                          int32_t functionValue);
 // A member function of a native class goes to the object held in its receiver member
 // (references followed): a kind 0 record on the receiver with its own function index.
 const char *ResolveNativeMember(BVSContextServices *context, BVSArray &owner,

@@ -35,17 +35,6 @@ BVSReference *AimedReference(BVSContext *context, BVSObject *target) {
   return reference;
 }
 
-// The top of the object stack when it lies above the innermost frame's base, taken off.
-BVSObject *PopAboveFrame(BVSContext *context) {
-  ObjectList &stack = context->objectStack.Elements();
-  const uint32_t frames = context->objectStack.GetBlockCount();
-  const uint32_t base = frames > 0 ? context->objectStack.GetBlock(frames - 1)->base : 0;
-  if (stack.count <= base) return nullptr;
-  BVSObject *top = stack.items[--stack.count];
-  stack.items[stack.count] = nullptr;
-  return top;
-}
-
 // One hook call. The arguments (owned by the list) are deleted afterwards; *compareResult,
 // when given, receives the value the hook left in its result integer. Null, or the message.
 const char *CallHook(BVSContext *context, const FunctionEntry &entry, const Hook &hook,
@@ -56,9 +45,9 @@ const char *CallHook(BVSContext *context, const FunctionEntry &entry, const Hook
   BVSObject *returned = nullptr;
   BVSObject *result = nullptr;
   if (message == nullptr) {
-    returned = PopAboveFrame(context);
+    returned = context->PopAboveFrame();
     if (resultInteger != nullptr) {
-      result = PopAboveFrame(context);
+      result = context->PopAboveFrame();
       if (result != nullptr && result->GetKind() == BVSKind::kInteger) {
         *compareResult = static_cast<int32_t>(static_cast<BVSInteger *>(result)->GetValue());
       }

@@ -42,12 +42,7 @@ const char *BVSStructure::GetMemberFunction(BVSContextServices *context, MemberF
   BVSExecutionImage *image = ImageOf(context);
   if (image == nullptr) return kNoImage;
   if (const FunctionEntry *entry = FindTypeFunction(image, typeName_, name)) {
-    handle->kind = 1;
-    handle->object = this;
-    handle->memberOffset = 0;
-    handle->memberCount = -1;
-    handle->functionOffset = 0;
-    handle->functionIndex = static_cast<int32_t>(entry->entry.address);
+    SetWholeObjectRecord(handle, 1, this, static_cast<int32_t>(entry->entry.address));
     return nullptr;
   }
   BVSObject *parent = Parent();
@@ -58,12 +53,7 @@ const char *BVSStructure::GetMemberFunctionAt(BVSContextServices *context, Membe
                                               int32_t functionIndex) {
   if (IsStatic()) return ResolveClassMember(context, handle, functionIndex);
   // The call instruction hands the index back to InvokeMemberFunction as a code address.
-  handle->kind = 0;
-  handle->object = this;
-  handle->memberOffset = 0;
-  handle->memberCount = -1;
-  handle->functionOffset = 0;
-  handle->functionIndex = functionIndex;
+  SetWholeObjectRecord(handle, 0, this, functionIndex);
   return nullptr;
 }
 
@@ -72,6 +62,6 @@ const char *BVSStructure::InvokeMemberFunction(BVSContextServices *services, int
   BVSContext *context = ExecutionContextOf(services);
   if (context == nullptr) return kNoImage;
   if (const char *message = EnterFunction(context, static_cast<uint32_t>(functionIndex))) return message;
-  CopyCallArguments(context, arguments);
+  context->SetCallArguments(arguments);
   return nullptr;
 }

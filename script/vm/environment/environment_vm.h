@@ -28,9 +28,16 @@ struct PluginModuleDescription {
   void (*finalize)(void **functions);
   void *(*createObject)(void **functions, const wchar_t *name);  // may be null
 };
+// A name the module's library would export. Windows libraries never load here: only tests
+// list exports, and a script's call of one is converted for but never made.
+struct PluginModuleExport {
+  const char *name;
+  void *address;
+};
 struct PluginModuleEntry {
   uint8_t initialized = 0;
   const PluginModuleDescription *description = nullptr;  // null: the entry is ignored
+  std::vector<PluginModuleExport> exports;
 };
 
 class EnvironmentVM : public StandardVM,

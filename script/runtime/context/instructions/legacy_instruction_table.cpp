@@ -1,27 +1,14 @@
-// First cut of the table: a return ends the run with no result; every other opcode fails as
-// unsupported until its handler lands.
 #include "script/runtime/context/bvs_context.h"
+#include "script/runtime/context/instructions/legacy_handlers.h"
 #include "script/runtime/context/instructions/legacy_instructions.h"
 
-namespace {
-
-const char *Unsupported(BVSContext &) { return BVSContext::ResultCode(-1); }
-
-const char *Return(BVSContext &context) {
-  uint8_t form = 0;
-  if (!context.ReadCode(form)) return BVSContext::kCodeOutOfRange;
-  context.SetExecutionState(BVSContext::kHalt);
-  return nullptr;
-}
-
-}  // namespace
+static_assert(BVSLegacy::kOpcodeCount == BVSContext::kLegacyOpcodeCount);
 
 const LegacyHandler *LegacyInstructionTable() {
-  static const LegacyHandler table[BVSContext::kLegacyOpcodeCount] = {
-      Unsupported, Unsupported, Unsupported, Unsupported, Unsupported, Unsupported,
-      Unsupported, Unsupported, Unsupported, Return,      Unsupported, Unsupported,
-      Unsupported, Unsupported, Unsupported, Unsupported, Unsupported, Unsupported,
-      Unsupported, Unsupported, Unsupported, Unsupported, Unsupported, Unsupported,
-      Unsupported, Unsupported, Unsupported, Unsupported, Unsupported, Unsupported};
+  static const LegacyHandler table[BVSLegacy::kOpcodeCount] = {
+#define BVS_LEGACY_TABLE_ENTRY(number, name) &BVSLegacy::name,
+      BVS_LEGACY_OPCODES(BVS_LEGACY_TABLE_ENTRY)
+#undef BVS_LEGACY_TABLE_ENTRY
+  };
   return table;
 }

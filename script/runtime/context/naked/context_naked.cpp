@@ -13,7 +13,7 @@
 using BVSMovena2Processor::Register::kSp;
 namespace Status = BVSMovena2Processor::Status;
 
-void BVSContext::PrepareNakedStack() {
+const char *BVSContext::PrepareNakedStack() {
   if (nakedStackAddress == 0 && image != nullptr) {
     BVSNaked::RegisterNakedCalls(*image);
     auto *stack = new BVSBuffer;
@@ -33,6 +33,7 @@ void BVSContext::PrepareNakedStack() {
   Initialize(nakedStackAddress + BVSNaked::kStackTop, &ContextShell::TranslateCached,
              &ContextShell::TranslateLocked);
   vm = image;
+  return nullptr;
 }
 
 void BVSContext::ReleaseNakedStack() {

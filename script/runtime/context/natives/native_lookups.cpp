@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/code_conversion.h"
+#include "script/runtime/context/context_text.h"
 #include "base/e_string.h"
 #include "script/runtime/context/natives/native_call_gates.h"
 #include "script/runtime/context/natives/plugin_functions.h"
@@ -13,6 +14,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/vm/environment/environment_vm.h"
 
 namespace BVSNatives {
 
@@ -24,20 +26,6 @@ namespace {
 
 // Names are looked up as 8-bit (Shift-JIS) text.
 EString NarrowName(const wchar_t *name) { return EString(name != nullptr ? name : L""); }
-
-std::string Utf8Of(const wchar_t *text) {
-  if (text == nullptr) return {};
-  const std::uint32_t n = WideToUTF8(text, kWholeText, nullptr, 0);
-  std::string out(n, '\0');
-  WideToUTF8(text, kWholeText, out.data(), n);
-  while (!out.empty() && out.back() == '\0') out.pop_back();
-  return out;
-}
-
-void *PluginAddress(const wchar_t *name) {
-  const EString full = EString::ConcatPrefix("bvs_", NarrowName(name));
-  return FindBuiltInPluginFunction(full.GetText());
-}
 
 }  // namespace
 
@@ -69,6 +57,11 @@ void BVSContext::SetCallGate(EObjArray<NativeCallGate> &table, uint32_t index,
 }
 
 const char *BVSContext::CallNative(uint32_t index) {
+  // Indexes name the natives of one image: a context bound anew binds anew.
+  if (callGateImage != image) {
+    callGates.RemoveAll();
+    callGateImage = image;
+  }
   if (NativeCallGate *gate = callGates.GetAt(index)) return gate->Invoke(this, arguments);
   const EWideString *name = image != nullptr ? image->GetImportedNatives().GetAt(index) : nullptr;
   if (name == nullptr || name->GetLength() == 0) return kInvalidNativeCall;
@@ -90,11 +83,26 @@ const char *BVSContext::CallNative(uint32_t index) {
   return kNativeNotFound;
 }
 
-void *BVSContext::FindPluginFunction(const wchar_t *name) { return PluginAddress(name); }
+void *BVSContext::FindProgramFunction(const wchar_t *name) {
+  return FindBuiltInPluginFunction(NarrowName(name).GetText());
+}
+
+void *BVSContext::FindPluginFunction(const wchar_t *name) {
+  const EString full = EString::ConcatPrefix("bvs_", NarrowName(name));
+  return FindBuiltInPluginFunction(full.GetText());
+}
 
 void *BVSContext::FindPluginSymbol(BVSExecutionImage *image, const char *name) {
-  if (image == nullptr || name == nullptr) return nullptr;
-  return FindModuleExport(image->GetEnvironmentVM(), name);
+  BVSMovena2::EnvironmentVM *environment = image != nullptr ? image->GetEnvironmentVM() : nullptr;
+  if (environment == nullptr || name == nullptr) return nullptr;
+  // Modules come in list order; one without a description stands for one never loaded.
+  for (const BVSMovena2::PluginModuleEntry &module : environment->GetPluginModules()) {
+    if (module.description == nullptr) continue;
+    for (const BVSMovena2::PluginModuleExport &entry : module.exports) {
+      if (entry.name != nullptr && std::strcmp(entry.name, name) == 0) return entry.address;
+    }
+  }
+  return nullptr;
 }
 
 const char *BVSContext::CallNativeByName(const wchar_t *name, BVSObject *, uint32_t) {
@@ -130,7 +138,7 @@ const char *BVSContext::CallNativeByName(const wchar_t *name) {
       return kExternalCallFailed;
     }
   }
-  const std::string message = "関数 '" + Utf8Of(name) + "' が見つかりません。";
+  const std::string message = "関数 '" + BVSContextText::ToUtf8(name != nullptr ? name : L"") + "' が見つかりません。";
   return SetErrorText(message.c_str());
 }
 

@@ -8,7 +8,6 @@
 #include "script/runtime/objects/plugin_object.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
-#include "system/file/legacy_file_adapter.h"
 #include "system/platform/port_log.h"
 
 // The callbacks never check handles: a plug-in passes only handles this interface gave it.
@@ -164,6 +163,7 @@ BVS_CONTEXT *BVSContext::GetPluginContextHandle() {
   if (!pluginCallbackTable) {
     pluginCallbackTable.reset(new (std::nothrow) void *[BVSNatives::kContextBlockWords]());
     if (!pluginCallbackTable) return nullptr;
+    // The word 16 bytes before the handle: the context as plug-in callbacks find it.
     pluginCallbackTable[0] = static_cast<BVSContextServices *>(this);
     BVSNatives::FillContextTable(pluginCallbackTable.get());
   }

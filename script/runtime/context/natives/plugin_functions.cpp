@@ -1,6 +1,5 @@
 #include "script/runtime/context/natives/plugin_functions.h"
 
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,8 +18,6 @@ Table &BuiltIns() {
   static auto *table = new Table;
   return *table;
 }
-
-std::atomic<ModuleExportLookup> g_moduleLookup{nullptr};
 
 }  // namespace
 
@@ -45,16 +42,6 @@ void *FindBuiltInPluginFunction(const char *name) {
   std::lock_guard<std::mutex> hold(table.mutex);
   const auto found = table.functions.find(name);
   return found != table.functions.end() ? found->second : nullptr;
-}
-
-ModuleExportLookup InstallModuleExportLookup(ModuleExportLookup lookup) {
-  return g_moduleLookup.exchange(lookup);
-}
-
-void *FindModuleExport(BVSMovena2::EnvironmentVM *environment, const char *name) {
-  const ModuleExportLookup lookup = g_moduleLookup.load();
-  if (environment == nullptr || name == nullptr || lookup == nullptr) return nullptr;
-  return lookup(environment, name);
 }
 
 }  // namespace BVSNatives

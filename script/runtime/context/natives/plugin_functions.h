@@ -1,11 +1,6 @@
-// The "bvs_" functions that the library itself provides to game scripts, and the exports of
-// the script environment's plug-in modules. Nothing is ever looked up in loaded libraries by a
-// name a script chose: both come from tables that engine code fills.
+// The "bvs_" functions that the library itself provides to game scripts. Nothing is ever
+// looked up in loaded libraries by a name a script chose: the table is filled by engine code.
 #pragma once
-
-namespace BVSMovena2 {
-class EnvironmentVM;
-}
 
 namespace BVSNatives {
 
@@ -17,12 +12,5 @@ bool RegisterPluginFunction(const char *name, void *function);
 void UnregisterPluginFunction(const char *name);
 // The function of a full name, or null.
 void *FindBuiltInPluginFunction(const char *name);
-
-// What the plug-in modules of a script environment export. Windows modules never load on
-// this platform, so only tests install a lookup; without one nothing is found.
-using ModuleExportLookup = void *(*)(BVSMovena2::EnvironmentVM *environment, const char *name);
-// Replaces the lookup (null removes it); returns the previous one.
-ModuleExportLookup InstallModuleExportLookup(ModuleExportLookup lookup);
-void *FindModuleExport(BVSMovena2::EnvironmentVM *environment, const char *name);
 
 }  // namespace BVSNatives

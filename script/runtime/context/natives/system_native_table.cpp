@@ -2,6 +2,9 @@
 
 #include <cwchar>
 
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/paths/bvs_environment.h"
+
 namespace BVSNatives {
 
 namespace {
@@ -53,6 +56,10 @@ int32_t FindSystemNative(const wchar_t *name) {
 
 BVSContext::SystemNative SystemNativeAt(int32_t number) {
   return number >= 0 && number < kSystemNativeCount ? kNatives[number].native : nullptr;
+}
+
+BVSEnvironment *ScriptEnvironmentOf(BVSExecutionImage *image) {
+  return image != nullptr ? dynamic_cast<BVSEnvironment *>(image->GetEnvironmentVM()) : nullptr;
 }
 
 }  // namespace BVSNatives

@@ -5,6 +5,8 @@
 
 #include "script/runtime/context/bvs_context.h"
 
+class BVSEnvironment;
+
 namespace BVSNatives {
 
 constexpr int32_t kSystemNativeCount = 13;
@@ -13,5 +15,7 @@ constexpr int32_t kSystemNativeCount = 13;
 int32_t FindSystemNative(const wchar_t *name);
 // The member operation of a number, or null outside 0-12.
 BVSContext::SystemNative SystemNativeAt(int32_t number);
+// The script environment of an image, or null (no image, no environment).
+BVSEnvironment *ScriptEnvironmentOf(BVSExecutionImage *image);
 
 }  // namespace BVSNatives

@@ -1,13 +1,11 @@
 // The system natives that act on the context and the process: performance settings, the
 // script clock, sleeping, stopping, tracing and the byte copy.
-#include <SDL3/SDL_timer.h>
-
 #include <cstring>
 #include <string>
 
-#include "base/code_conversion.h"
 #include "script/runtime/context/bvs_context.h"
-#include "script/runtime/context/natives/native_arguments.h"
+#include "script/runtime/context/context_text.h"
+#include "script/runtime/context/natives/system_native_table.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/paths/bvs_environment.h"
@@ -18,27 +16,19 @@ namespace {
 
 const char kMemMoveNull[] = "memmove で引数がヌルです";
 
-BVSEnvironment *EnvironmentOf(BVSExecutionImage *image) {
-  return image != nullptr ? dynamic_cast<BVSEnvironment *>(image->GetEnvironmentVM()) : nullptr;
-}
-
-uint32_t MonotonicMs() { return static_cast<uint32_t>(SDL_GetTicks()); }
-
 }  // namespace
-
-using BVSNatives::ReadInteger;
 
 const char *BVSContext::NativeGetSystemPerformance(BVSArray &list) {
   const ObjectList &arguments = list.Elements();
   if (arguments.count > 1) return BVSMessage::kArgumentCount;
   int32_t kind = 0;
-  if (const char *failure = ReadInteger(arguments, 0, 0, kind)) return failure;
+  if (const char *failure = GetIntegerArgument(kind, arguments, 0, 0)) return failure;
   int64_t value = 0;
   if (arguments.count == 1) {
     switch (kind) {
       case 1: value = -1; break;
       case 2: {
-        const BVSEnvironment *environment = EnvironmentOf(image);
+        const BVSEnvironment *environment = BVSNatives::ScriptEnvironmentOf(image);
         value = environment != nullptr && environment->GetAcceptOtherDirectories() ? 1 : 0;
         break;
       }
@@ -55,12 +45,12 @@ const char *BVSContext::NativeSetSystemPerformance(BVSArray &list) {
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
   int32_t kind = 0;
   int32_t value = 0;
-  if (const char *failure = ReadInteger(arguments, 0, 0, kind)) return failure;
-  if (const char *failure = ReadInteger(arguments, 1, 0, value)) return failure;
+  if (const char *failure = GetIntegerArgument(kind, arguments, 0, 0)) return failure;
+  if (const char *failure = GetIntegerArgument(value, arguments, 1, 0)) return failure;
   if (kind == 0) return "Windows processor feature control is unavailable on ARM64";
   if (kind == 2) {
     // The flag only picks how script paths are read: file confinement holds whatever it says.
-    if (BVSEnvironment *environment = EnvironmentOf(image)) {
+    if (BVSEnvironment *environment = BVSNatives::ScriptEnvironmentOf(image)) {
       environment->SetAcceptOtherDirectories(value != 0);
     }
   }
@@ -70,7 +60,7 @@ const char *BVSContext::NativeSetSystemPerformance(BVSArray &list) {
 
 const char *BVSContext::NativeGetCurrentTime(BVSArray &list) {
   if (list.Elements().count != 0) return BVSMessage::kArgumentCount;
-  const uint32_t now = MonotonicMs();
+  const uint32_t now = MonotonicMilliseconds();
   // Unsigned 32-bit difference: the count goes on past the wrap of the millisecond clock.
   elapsedTime += static_cast<uint32_t>(now - lastSampleTime);
   lastSampleTime = now;
@@ -82,15 +72,15 @@ const char *BVSContext::NativeSleep(BVSArray &list) {
   const ObjectList &arguments = list.Elements();
   if (arguments.count != 1) return BVSMessage::kArgumentCount;
   int32_t milliseconds = 0;
-  if (const char *failure = ReadInteger(arguments, 0, 0, milliseconds)) return failure;
+  if (const char *failure = GetIntegerArgument(milliseconds, arguments, 0, 0)) return failure;
   if (milliseconds < 1000) {
     if (milliseconds > 0) WaitForObject(nullptr, static_cast<uint32_t>(milliseconds), 1);
   } else {
     // Long sleeps look at the state every 100 ms, so a halted context wakes soon.
-    const uint32_t start = MonotonicMs();
+    const uint32_t start = MonotonicMilliseconds();
     const auto total = static_cast<uint32_t>(milliseconds);
     while (GetExecutionState() != kHalt) {
-      const uint32_t elapsed = MonotonicMs() - start;
+      const uint32_t elapsed = MonotonicMilliseconds() - start;
       if (elapsed >= total) break;
       const uint32_t remaining = total - elapsed;
       if (WaitForObject(nullptr, remaining < 100 ? remaining : 100, 1) == 2) break;
@@ -119,11 +109,7 @@ const char *BVSContext::NativeTrace(BVSArray &list) {
   if (arguments.count != 1) return BVSMessage::kArgumentCount;
   EWideString text;
   if (const char *failure = GetStringArgument(text, arguments, 0, nullptr)) return failure;
-  const wchar_t *wide = text.GetText() != nullptr ? text.GetText() : L"";
-  const uint32_t size = WideToUTF8(wide, kWholeText, nullptr, 0);
-  std::string line(size, '\0');
-  WideToUTF8(wide, kWholeText, line.data(), size);
-  while (!line.empty() && line.back() == '\0') line.pop_back();
+  const std::string line = BVSContextText::ToUtf8(text.GetText() != nullptr ? text.GetText() : L"");
   kestrin::platform::sdl::LogMessage(1, "LegacyLindrel", "%s", line.c_str());
   if (line.empty() || line.back() != '\n') {
     kestrin::platform::sdl::LogMessage(1, "LegacyLindrel", "%s", "\n");
@@ -136,7 +122,7 @@ const char *BVSContext::NativeMemMove(BVSArray &list) {
   ObjectList &arguments = list.Elements();
   if (arguments.count != 3) return BVSMessage::kArgumentCount;
   int32_t size = 0;
-  if (const char *failure = ReadInteger(arguments, 2, 0, size)) return failure;
+  if (const char *failure = GetIntegerArgument(size, arguments, 2, 0)) return failure;
   BVSObject *destination = arguments.items[0];
   BVSObject *source = arguments.items[1];
   // A negative size would reach outside both objects; the objects check the range.

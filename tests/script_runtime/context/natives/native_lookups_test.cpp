@@ -12,6 +12,7 @@
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/vm/environment/environment_vm.h"
 #include "tests/script_runtime/context/natives/natives_fixture.h"
 
 namespace {
@@ -25,28 +26,35 @@ const char *Probe(BVSContext *context, BVSArray *) {
   return nullptr;
 }
 
-int g_exportLookups = 0;
 int g_exportMarker = 0;
-// The environment's modules export one name.
-void *ExportOf(BVSMovena2::EnvironmentVM *, const char *name) {
-  ++g_exportLookups;
-  return std::string(name) == "MessageBoxA" ? &g_exportMarker : nullptr;
-}
+const BVSMovena2::PluginModuleDescription kModule = {};
 
 class NativeLookups : public ::testing::Test, protected NativesFixture {
  protected:
   void SetUp() override {
     g_probeCalls = 0;
-    g_exportLookups = 0;
-    previous_ = BVSNatives::InstallModuleExportLookup(ExportOf);
+    // Two modules: one never loaded (no description) exporting the name first, then a loaded
+    // one exporting it; only the loaded one counts.
+    auto &modules = environment.GetPluginModules();
+    modules.resize(2);
+    modules[0].exports.push_back({"MessageBoxA", nullptr});
+    modules[1].description = &kModule;
+    modules[1].exports.push_back({"MessageBoxA", &g_exportMarker});
   }
   void TearDown() override {
-    BVSNatives::InstallModuleExportLookup(previous_);
     BVSNatives::UnregisterPluginFunction("bvs_Probe");
     BVSNatives::UnregisterPluginFunction("bvs_Exit");
   }
-  BVSNatives::ModuleExportLookup previous_ = nullptr;
 };
+
+TEST_F(NativeLookups, ExportsComeFromLoadedModulesInListOrder) {
+  Bind({});
+  EXPECT_EQ(BVSContext::FindPluginSymbol(&image, "MessageBoxA"), nullptr);  // no environment
+  AttachEnvironment();
+  EXPECT_EQ(BVSContext::FindPluginSymbol(&image, "MessageBoxA"), &g_exportMarker);
+  EXPECT_EQ(BVSContext::FindPluginSymbol(&image, "messageboxa"), nullptr);
+  EXPECT_EQ(BVSContext::FindPluginSymbol(&image, nullptr), nullptr);
+}
 
 TEST_F(NativeLookups, PluginTableNeverHoldsNakedCalls) {
   EXPECT_FALSE(BVSNatives::RegisterPluginFunction("bvs_nakedcall_object_push_int",
@@ -55,6 +63,7 @@ TEST_F(NativeLookups, PluginTableNeverHoldsNakedCalls) {
   EXPECT_FALSE(BVSNatives::RegisterPluginFunction("bvs_Probe", reinterpret_cast<void *>(Probe)));
   EXPECT_EQ(context.FindPluginFunction(L"Probe"), reinterpret_cast<void *>(Probe));
   EXPECT_EQ(context.FindPluginFunction(L"nakedcall_object_push_int"), nullptr);
+  EXPECT_EQ(BVSContext::FindProgramFunction(L"bvs_Probe"), reinterpret_cast<void *>(Probe));
 }
 
 TEST_F(NativeLookups, SetCallGateLengthensWithEmptySlots) {
@@ -100,9 +109,8 @@ TEST_F(NativeLookups, AnIndexBindsOnceAndKeepsItsGate) {
   EXPECT_STREQ(context.CallNative(2), "外部 API 呼び出しで例外エラーが発生しました。");
   EXPECT_NE(context.callGates.GetAt(2), nullptr);
   EXPECT_EQ(context.arguments.GetCount(), 2u);
-  const int lookups = g_exportLookups;
-  EXPECT_STREQ(context.CallNative(2), "外部 API 呼び出しで例外エラーが発生しました。");
-  EXPECT_EQ(g_exportLookups, lookups);  // through the stored gate
+  environment.GetPluginModules().clear();
+  EXPECT_STREQ(context.CallNative(2), "外部 API 呼び出しで例外エラーが発生しました。");  // stored gate
 
   EXPECT_STREQ(context.CallNative(3), "ネイティブ関数が見つかりません");
   EXPECT_EQ(context.callGates.GetAt(3), nullptr);
@@ -180,6 +188,18 @@ TEST_F(NativeLookups, DumpShowsTheProcessorWithThirtyTwoRegisterLines) {
   EXPECT_NE(registers.find("r4=0000000000000000 r5=0123456789ABCDEF r6="), std::string::npos);
   EXPECT_NE(registers.find("r127=0000000000000000\n"), std::string::npos);
   EXPECT_EQ(registers.find("r128"), std::string::npos);
+
+  // With an image the globals and the shared data come between stack and processor.
+  Bind({});
+  EStreamBuffer bound;
+  BVSContext::DumpContext(&context, &bound);
+  const std::string withImage = Text(bound);
+  const size_t global = withImage.find("\n[global]\n");
+  const size_t data = withImage.find("\n[data]\n");
+  ASSERT_NE(global, std::string::npos);
+  ASSERT_NE(data, std::string::npos);
+  EXPECT_LT(global, data);
+  EXPECT_LT(data, withImage.find("\n[Movena2 processor context]\n"));
 }
 
 }  // namespace

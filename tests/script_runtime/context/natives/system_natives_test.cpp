@@ -124,10 +124,11 @@ TEST_F(SystemNatives, TraceEndsEveryTextWithALineFeed) {
   LogCapture log;
   ASSERT_EQ(Call(L"Trace", {new BVSString(L"hi")}), nullptr);
   ASSERT_EQ(Call(L"Trace", {new BVSString(L"%s\n")}), nullptr);
+  // The log output drops a line's final line feed: the second entry is the line feed alone.
   ASSERT_EQ(log.lines.size(), 3u);
   EXPECT_EQ(log.lines[0], "LegacyLindrel: hi");
-  EXPECT_EQ(log.lines[1], "LegacyLindrel: \n");
-  EXPECT_EQ(log.lines[2], "LegacyLindrel: %s\n");
+  EXPECT_EQ(log.lines[1], "LegacyLindrel: ");
+  EXPECT_EQ(log.lines[2], "LegacyLindrel: %s");
 }
 
 TEST_F(SystemNatives, MemMoveCopiesAndPushesTheDestination) {
@@ -149,14 +150,20 @@ TEST_F(SystemNatives, MemMoveCopiesAndPushesTheDestination) {
   const char kNull[] = "memmove で引数がヌルです";
   EXPECT_STREQ(Call(L"memmove", {small, source, Int(4)}), kNull);  // beyond the destination
   EXPECT_STREQ(Call(L"memmove", {new BVSBuffer(), nullptr, Int(0)}), kNull);
-  auto *a = new BVSBuffer();
-  auto *b = new BVSBuffer();
-  ASSERT_EQ(a->Resize(4, 0), 0);
-  ASSERT_EQ(b->Resize(4, 0), 0);
-  EXPECT_STREQ(Call(L"memmove", {a, b, Int(-1)}), kNull);
-  ASSERT_EQ(Call(L"memmove", {a, b, Int(0)}), nullptr);
-  std::unique_ptr<BVSObject> same(Pop());
-  EXPECT_EQ(same.get(), a);
+  for (int32_t size : {-1, 0}) {
+    auto *a = new BVSBuffer();
+    auto *b = new BVSBuffer();
+    ASSERT_EQ(a->Resize(4, 0), 0);
+    ASSERT_EQ(b->Resize(4, 0), 0);
+    const char *result = Call(L"memmove", {a, b, Int(size)});
+    if (size < 0) {
+      EXPECT_STREQ(result, kNull);
+      continue;
+    }
+    ASSERT_EQ(result, nullptr);
+    std::unique_ptr<BVSObject> same(Pop());
+    EXPECT_EQ(same.get(), a);
+  }
 }
 
 TEST_F(SystemNatives, EnvironmentNativesWithoutAnEnvironment) {
