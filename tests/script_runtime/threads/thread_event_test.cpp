@@ -123,11 +123,10 @@ TEST_F(ThreadEventTest, TerminateEndsAScriptThreadsWaitWithTwo) {
   BeginServing();
   std::atomic<int64_t> result{-5};
   BSLSyncObject waiting{};
-  program.tasks.push_back([&](ContextDouble &c) {
+  program.Post([&](ContextDouble &c) {
     BSLSetEvent(&waiting);
     result = Call(event, L"Wait", c);
   });
-  program.wake.notify_all();
   ThreadProgram::WaitFor(waiting);
   EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
   EXPECT_EQ(result.load(), 2);
