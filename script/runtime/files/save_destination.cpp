@@ -107,6 +107,23 @@ bool ResolveURLRoots(SSystem::SString &path) {
 
 }  // namespace SaveDataPaths
 
+std::string ResolveInsideSaveRoot(const std::string &saveRoot, const std::string &destination) {
+  const std::size_t slash = destination.rfind('/');
+  if (slash == std::string::npos || slash + 1 == destination.size()) return {};
+  const std::string directory = destination.substr(0, slash);
+  const std::string name = destination.substr(slash + 1);
+  if (name == "." || name == "..") return {};
+  const std::string canonicalRoot = SaveDataPaths::CanonicalPath(saveRoot);
+  if (canonicalRoot.empty()) return {};
+  std::string plainRoot = saveRoot;
+  while (plainRoot.size() > 1 && plainRoot.back() == '/') plainRoot.pop_back();
+  const std::string resolvedDir = ResolveDirectory(directory, plainRoot, canonicalRoot);
+  if (resolvedDir.empty() || !IsInside(resolvedDir, canonicalRoot)) return {};
+  std::string target = resolvedDir + "/" + name;
+  SaveDataPaths::AdoptExistingCase(target);
+  return target;
+}
+
 std::shared_ptr<LegacyAtomicPath> OpenLegacyAtomicPath(const std::string &saveRoot, const std::string &destination,
                                                        std::uint32_t flags, bool *isSaveData) {
   if (isSaveData != nullptr) *isSaveData = false;
@@ -115,24 +132,11 @@ std::shared_ptr<LegacyAtomicPath> OpenLegacyAtomicPath(const std::string &saveRo
     errno = EINVAL;
     return nullptr;
   }
-  const bool traceOutside = isSaveData == nullptr;
   errno = 0;
-  const std::size_t slash = destination.rfind('/');
-  if (slash == std::string::npos || slash + 1 == destination.size()) return Outside(destination, flags, traceOutside);
-  const std::string directory = destination.substr(0, slash);
-  const std::string name = destination.substr(slash + 1);
-  if (name == "." || name == "..") return Outside(destination, flags, traceOutside);
-
-  const std::string canonicalRoot = SaveDataPaths::CanonicalPath(saveRoot);
-  std::string plainRoot = saveRoot;
-  while (plainRoot.size() > 1 && plainRoot.back() == '/') plainRoot.pop_back();
-  const std::string resolvedDir =
-      canonicalRoot.empty() ? std::string() : ResolveDirectory(directory, plainRoot, canonicalRoot);
-  if (resolvedDir.empty() || !IsInside(resolvedDir, canonicalRoot)) return Outside(destination, flags, traceOutside);
+  const std::string target = ResolveInsideSaveRoot(saveRoot, destination);
+  if (target.empty()) return Outside(destination, flags, isSaveData == nullptr);
 
   if (isSaveData != nullptr) *isSaveData = true;
-  std::string target = resolvedDir + "/" + name;
-  SaveDataPaths::AdoptExistingCase(target);
   auto path = std::make_shared<LegacyAtomicPath>(target, flags);
 
   struct stat status;
@@ -163,14 +167,13 @@ std::shared_ptr<LegacyAtomicPath> OpenLegacyAtomicPath(const std::string &saveRo
   return path;
 }
 
-LegacyAtomicSaveFile *OpenLegacyAtomicSaveFile(BVSEnvironment *environment, const wchar_t *path,
-                                               std::uint32_t flags, bool *isSaveData) {
-  if (isSaveData != nullptr) *isSaveData = false;
-  if (environment == nullptr || path == nullptr || (flags & LegacyAtomicPath::kWrite) == 0) return nullptr;
+bool SaveDataDestination(BVSEnvironment *environment, const wchar_t *path, std::string &saveRoot,
+                         std::string &destination) {
+  if (environment == nullptr || path == nullptr) return false;
   SSystem::SFileOpener *opener = environment->GetDefaultOpener();
-  if (opener == nullptr) return nullptr;
-  SSystem::SString saveRoot;
-  if (opener->GetFullPath(saveRoot, L"") != 0) return nullptr;
+  if (opener == nullptr) return false;
+  SSystem::SString root;
+  if (opener->GetFullPath(root, L"") != 0) return false;
 
   const EWideString expandedText = environment->ResolveScriptPath(path);
   std::wstring expanded = expandedText.GetText() != nullptr ? expandedText.GetText() : L"";
@@ -184,16 +187,25 @@ LegacyAtomicSaveFile *OpenLegacyAtomicSaveFile(BVSEnvironment *environment, cons
     while (separators < shortened.size() && IsSeparator(shortened[separators])) ++separators;
     shortened.erase(0, separators);
   }
-  SSystem::SString destination;
+  SSystem::SString full;
   if (environment->GetAcceptOtherDirectories() && absolute) {
-    destination.AssignWide(expanded.c_str());
-  } else if (opener->GetFullPath(destination, shortened.c_str()) != 0) {
-    return nullptr;
+    full.AssignWide(expanded.c_str());
+  } else if (opener->GetFullPath(full, shortened.c_str()) != 0) {
+    return false;
   }
-  if (!SaveDataPaths::ResolveURLRoots(saveRoot) || !SaveDataPaths::ResolveURLRoots(destination)) return nullptr;
+  if (!SaveDataPaths::ResolveURLRoots(root) || !SaveDataPaths::ResolveURLRoots(full)) return false;
+  saveRoot = Utf8(root);
+  destination = Utf8(full);
+  return true;
+}
 
-  std::shared_ptr<LegacyAtomicPath> atomic =
-      OpenLegacyAtomicPath(Utf8(saveRoot), Utf8(destination), flags, isSaveData);
+LegacyAtomicSaveFile *OpenLegacyAtomicSaveFile(BVSEnvironment *environment, const wchar_t *path,
+                                               std::uint32_t flags, bool *isSaveData) {
+  if (isSaveData != nullptr) *isSaveData = false;
+  if ((flags & LegacyAtomicPath::kWrite) == 0) return nullptr;
+  std::string saveRoot, destination;
+  if (!SaveDataDestination(environment, path, saveRoot, destination)) return nullptr;
+  std::shared_ptr<LegacyAtomicPath> atomic = OpenLegacyAtomicPath(saveRoot, destination, flags, isSaveData);
   if (atomic == nullptr) return nullptr;
   return new LegacyAtomicSaveFile(std::move(atomic), flags, 0);
 }

@@ -28,6 +28,15 @@ LegacyAtomicSaveFile *OpenLegacyAtomicSaveFile(BVSEnvironment *environment, cons
 std::shared_ptr<LegacyAtomicPath> OpenLegacyAtomicPath(const std::string &saveRoot, const std::string &destination,
                                                        std::uint32_t flags, bool *isSaveData);
 
+// The save root and the full destination (both UTF-8) that a script path stands for: expanded,
+// freed of drive prefixes and leading separators unless absolute paths are allowed, joined to
+// the save folder and freed of URL roots. False when the environment cannot say.
+bool SaveDataDestination(BVSEnvironment *environment, const wchar_t *path, std::string &saveRoot,
+                         std::string &destination);
+// The real path a destination stands for when it lies inside the save root (folders resolved,
+// letter case matched, links followed); empty when it does not. Nothing is traced.
+std::string ResolveInsideSaveRoot(const std::string &saveRoot, const std::string &destination);
+
 namespace SaveDataPaths {
 
 // Replaces a path that begins with a registered URL root by its full path, at most seven times.
