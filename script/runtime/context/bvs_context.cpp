@@ -1,6 +1,13 @@
 #include "script/runtime/context/bvs_context.h"
 
+#include <SDL3/SDL_timer.h>
+
+#include "script/runtime/context/context_segment_table.h"
+#include "script/runtime/context/context_text.h"
+#include "script/runtime/context/image_startup.h"
 #include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
+#include "script/runtime/threads/bvs_thread.h"
 #include "script/runtime/setup/script_runtime.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSContext, "BVSContext", BVSMovena2Processor::ContextShell)
@@ -55,100 +62,218 @@ const char *BVSContext::ResultText(const char *result) {
   return BVSRuntime::LegacyCodeMessage(static_cast<int32_t>(reinterpret_cast<intptr_t>(result)));
 }
 
+namespace {
+
+// The code addresses of a prologue or epilogue list.
+std::vector<uint32_t> StartupAddresses(const ImageNumberList &list) {
+  std::vector<uint32_t> addresses;
+  for (uint32_t i = 0; i < list.GetLength(); ++i) addresses.push_back(list.GetAt(i));
+  return addresses;
+}
+
+BVSContext *LookUpContext(BVSMovena2::ProcessorContext *processor) {
+  return BVSContext::FromProcessor(processor);
+}
+
+BVSContextServices *LookUpServices(BVSMovena2::ProcessorContext *processor) {
+  return LookUpContext(processor);
+}
+
+}  // namespace
+
 BVSContext::BVSContext() {
   static const int32_t kinds[kPoolCount] = {BVSKind::kReference, BVSKind::kInteger,
                                             BVSKind::kReal,      BVSKind::kString,
                                             BVSKind::kPointer,   BVSKind::kPointerReference};
   for (int i = 0; i < kPoolCount; ++i) pools[i] = new ETemporaryStack(kinds[i]);
+  legacyHandlers_ = LegacyInstructionTable();
+  InstallContextServicesLookup(&LookUpServices);
 }
 
 BVSContext::~BVSContext() {
+  ReleaseContext(false);
+  delete resultObject;
+  resultObject = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(BSLSyncWaitLock());
+    for (BSLSyncObject **object : {&waitEvent, &idleEvent, &stateEvent, &suspendMutex}) {
+      delete *object;
+      *object = nullptr;
+    }
+  }
+  DetachScriptThreads();
+  for (NamedString &entry : namedStrings_) delete entry.string;
+  namedStrings_.clear();
   for (auto *&pool : pools) {
     delete pool;
     pool = nullptr;
   }
+  arguments.DeleteElements();
+  objectStack.Clear();
 }
 
-// ---- first cut: filled in next ----
-const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool) {
+BVSContext *BVSContext::FromProcessor(BVSMovena2Processor::Context *processor) {
+  if (processor == nullptr) return nullptr;
+  return static_cast<BVSContext *>(
+      BVSMovena2Processor::ShellOf(processor)->DynamicCast(&BVSContext::kClassRecord));
+}
+
+BVSContext *BVSContext::PrimaryContext() {
+  return dynamic_cast<BVSContext *>(BVSRuntime::MainContext());
+}
+
+const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool runGlobals) {
   image = bound;
+  BindCode();
+  objectStack.Clear();
+  ClearArguments();
+  ip = 0;
+  SetExecutionState(kHalt);
+  errorText = "";
+  for (auto *pool : pools) pool->Reserve(ETemporaryStack::kLimit);
+  CreateMissingEvents();
+  if (!runGlobals) {
+    if (stackSegmentTag == 0) TakeSegmentEntry();
+    return PrepareNakedStack();
+  }
+  lastSampleTime = MonotonicMilliseconds();
+  if (BVSRuntime::MainContext() == nullptr) BVSRuntime::SetMainContext(this);
+  if (image != nullptr) {
+    if (const char *failure = ImageStartup::InitializeImage(*image, *this)) return failure;
+  }
+  TakeSegmentEntry();
+  if (const char *failure = PrepareNakedStack()) return failure;
+  return RunPrologues();
+}
+
+void BVSContext::ReleaseContext(bool full) {
+  objectStack.Clear();
+  ClearArguments();
+  ip = 0;
+  SetExecutionState(kHalt);
+  errorText = "";
+  if (full) RunEpilogues();
+  ReleaseSegmentEntry();
+  if (nakedStackAddress != 0 && image != nullptr) ReleaseNakedStack();
+  if (!full) return;
+  if (image != nullptr) ImageStartup::ReleaseImage(*image, *this);
+  {
+    std::lock_guard<std::mutex> hold(BSLSyncWaitLock());
+    delete waitEvent;
+    waitEvent = nullptr;
+  }
+  if (BVSRuntime::MainContext() == this) BVSRuntime::SetMainContext(nullptr);
+}
+
+const char *BVSContext::RunStartupLists(bool epilogue) {
+  if (image == nullptr) return nullptr;
+  const auto objectList =
+      epilogue ? BVSExecutionImage::kObjectEpilogue : BVSExecutionImage::kObjectPrologue;
+  const auto nakedList =
+      epilogue ? BVSExecutionImage::kNakedEpilogue : BVSExecutionImage::kNakedPrologue;
+  ObjectList none;
+  for (uint32_t address : StartupAddresses(image->GetStartupList(objectList))) {
+    const char *failure = CallFunction(address, none);
+    if (failure != nullptr) return failure;
+    if (GetExecutionState() != kHalt) return nullptr;
+  }
+  for (uint32_t address : StartupAddresses(image->GetStartupList(nakedList))) {
+    const char *failure = CallNakedFunction(address, nullptr, 0);
+    if (failure != nullptr) return failure;
+    if (GetExecutionState() != kHalt) return nullptr;
+  }
   return nullptr;
 }
-const char *BVSContext::RunPrologues() { return nullptr; }
-void BVSContext::ReleaseContext(bool) {}
-const char *BVSContext::RunEpilogues() { return nullptr; }
-const char *BVSContext::CallFunction(uint32_t, const ObjectList &) { return ResultCode(-1); }
-const char *BVSContext::CallNakedFunction(uint32_t, const uint64_t *, int32_t) {
-  return ResultCode(-1);
+
+const char *BVSContext::RunPrologues() { return RunStartupLists(false); }
+const char *BVSContext::RunEpilogues() { return RunStartupLists(true); }
+
+void BVSContext::TakeSegmentEntry() {
+  if (image == nullptr) return;
+  const uint32_t entry = ContextSegmentTable::Of(image).Take(&objectStack.Elements());
+  stackSegmentTag = uint64_t{entry} << 56;
 }
-const char *BVSContext::Execute(uint32_t) { return ResultCode(-1); }
-const char *BVSContext::ExecuteInstruction() { return ResultCode(-1); }
-SSystem::SFileInterface *BVSContext::OpenFile(const wchar_t *, uint32_t) { return nullptr; }
-uint32_t BVSContext::SetExecutionState(uint32_t state) {
-  return static_cast<uint32_t>(runState.exchange(static_cast<int32_t>(state)));
+
+void BVSContext::ReleaseSegmentEntry() {
+  if (stackSegmentTag == 0) return;
+  if (image != nullptr) {
+    ContextSegmentTable::Of(image).Release(static_cast<uint32_t>(stackSegmentTag >> 56),
+                                           &objectStack.Elements());
+  }
+  stackSegmentTag = 0;
 }
-int32_t BVSContext::WaitForObject(BSLSyncObject *, uint32_t, uint32_t) { return 1; }
-int32_t BVSContext::SetWaitEvent() { return 0; }
-int32_t BVSContext::ResetWaitEvent() { return 0; }
-int32_t BVSContext::Suspend(uint32_t) { return 1; }
-int32_t BVSContext::Resume() { return 0; }
-BVSObject *BVSContext::CreateObject(uint32_t, const wchar_t *, int32_t *constructor) {
-  if (constructor != nullptr) *constructor = -1;
+
+BVSObject *BVSContext::CopyArgument(BVSObject *argument) {
+  const int32_t kind = argument->GetKind();
+  if (kind != BVSKind::kReference && kind != BVSKind::kPointerReference) {
+    return argument->Duplicate();
+  }
+  auto *source = static_cast<BVSReference *>(argument);
+  auto *copy = static_cast<BVSReference *>(NewTemporary(kind));
+  if (copy == nullptr) return nullptr;
+  copy->SetReference(source->GetTarget(), this, source->GetMemberOffset(), source->GetMemberCount(),
+                     source->GetFunctionOffset());
+  if (kind == BVSKind::kPointerReference) {
+    auto *from = static_cast<BVSPointerReference *>(argument);
+    auto *to = static_cast<BVSPointerReference *>(copy);
+    to->SetByteOffset(from->GetByteOffset());
+    to->SetElementType(from->GetElementType());
+    to->SetFlag(from->GetFlag());
+  }
+  return copy;
+}
+
+const char *BVSContext::CallFunction(uint32_t address, const ObjectList &list) {
+  ip = address;
+  codeSelector = kLegacyCodeSegment;
+  const uint32_t frames = objectStack.GetBlockCount();
+  if (frames != 0) {
+    if (BVSStack::EStackBlock *innermost = objectStack.GetBlock(frames - 1)) {
+      innermost->flags |= BVSStack::EStackBlock::kFrameBegins;
+    }
+  }
+  ClearArguments();
+  for (uint32_t i = 0; i < list.count; ++i) {
+    if (list.items[i] == nullptr) continue;
+    BVSObject *copy = CopyArgument(list.items[i]);
+    if (copy != nullptr && arguments.Elements().Add(copy) < 0) delete copy;
+  }
+  return ResultOf(Execute(kRun));
+}
+
+const char *BVSContext::CallNakedFunction(uint32_t address, const uint64_t *words, int32_t count) {
+  const uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0;
+  const wchar_t *unhandled =
+      ContextShell::CallFunction(uint64_t{kLegacyCodeSegment} << 32 | address, words, n);
+  if (unhandled != nullptr) return SetErrorText(BVSContextText::ToUtf8(unhandled).c_str());
+  if (GetExecutionState() == kRun) {
+    if (const char *failure = ResultOf(Execute(kRun))) return failure;
+  } else {
+    registers[BVSMovena2Processor::Register::kSp] += uint64_t{8} * n;
+  }
   return nullptr;
 }
-BVSObject *BVSContext::CreateSystemObject(const wchar_t *) { return nullptr; }
-BVSObject *BVSContext::CreateClassObject(BVSClassInfo *) { return nullptr; }
-const char *BVSContext::CreateObjectFromType(BVSObject **out, BVSObject *) {
-  *out = nullptr;
-  return kInvalidTypeInfo;
-}
-BVSStructureInterface *BVSContext::CreateStructure(BVSClassInfo *) { return nullptr; }
-int32_t BVSContext::InitializeStructure(BVSStructure *, BVSClassInfo *) { return 1; }
-BVSStructureInterface *BVSContext::CreateStructureByName(const wchar_t *) { return nullptr; }
-BVSStructure *BVSContext::CreateStructureOrEmpty(const wchar_t *) { return nullptr; }
-BVSPointer *BVSContext::CreateTemporaryPointer(BVSPointerReference *) { return nullptr; }
-BVSObject *BVSContext::NewTemporary(int32_t) { return nullptr; }
-void BVSContext::AddNamedString(const wchar_t *, uint32_t, BVSString *) {}
-BVSString *BVSContext::FindNamedStringObject(const wchar_t *) { return nullptr; }
-void BVSContext::ClearArguments() {}
-const char *BVSContext::GetIntegerArgument(int32_t &out, const ObjectList &, uint32_t,
-                                           int32_t defaultValue) {
-  out = defaultValue;
-  return nullptr;
-}
-const char *BVSContext::GetRealArgument(double &out, const ObjectList &, uint32_t,
-                                        double defaultValue) {
-  out = defaultValue;
-  return nullptr;
-}
-BVSObject *BVSContext::GetObjectArgument(const ObjectList &, uint32_t, const wchar_t *) {
-  return nullptr;
-}
+
 const char *BVSContext::SetErrorText(const char *text) {
-  errorText = text;
-  return GetErrorText();
+  errorText = text != nullptr ? text : "";
+  return errorText.GetText();
 }
+
 const char *BVSContext::SetErrorText(const EString &text) {
   errorText = text;
-  return GetErrorText();
+  return errorText.GetText();
 }
-BVSObject *BVSContext::TakeTemporary(int32_t kind) {
-  int32_t index = PoolIndexOfKind(kind);
-  return index < 0 ? nullptr : pools[index]->Take();
+
+// ---- what script values ask of the context ----
+
+void BVSContext::PushObject(BVSObject *object) {
+  if (objectStack.Elements().Add(object) < 0) ReleaseTemporary(object);
 }
-void BVSContext::ReleaseTemporary(BVSObject *object) { delete object; }
-void BVSContext::PushObject(BVSObject *) {}
-const char *BVSContext::GetStringArgument(EWideString &, const ObjectList &, uint32_t,
-                                          const wchar_t *) {
-  return nullptr;
-}
+
 BVSObject *BVSContext::CreateObject(const wchar_t *typeName) {
   return CreateObject(0, typeName, nullptr);
 }
-const wchar_t *BVSContext::FindNamedString(const wchar_t *) { return L""; }
-BVSObject *BVSContext::GetStorageRoot(int32_t) { return nullptr; }
-BVSMovena2::Object *BVSContext::GetHeapEntry(int32_t, uint32_t) { return nullptr; }
-int32_t BVSContext::ObjectStackIndex(const BVSObject *) { return -1; }
+
 BVSContextServices::StopFields BVSContext::GetStopFields() {
   StopFields fields;
   fields.abortFlag = &abortFlag;
@@ -157,15 +282,44 @@ BVSContextServices::StopFields BVSContext::GetStopFields() {
   fields.stateEvent = stateEvent;
   return fields;
 }
-BVSContext *BVSContext::FromProcessor(BVSMovena2Processor::Context *processor) {
-  return processor == nullptr
-             ? nullptr
-             : static_cast<BVSContext *>(
-                   BVSMovena2Processor::ShellOf(processor)->DynamicCast(&BVSContext::kClassRecord));
+
+int32_t BVSContext::ObjectStackIndex(const BVSObject *object) {
+  const ObjectList &elements = objectStack.Elements();
+  for (uint32_t i = 0; i < elements.count; ++i) {
+    if (elements.items[i] == object) return static_cast<int32_t>(i);
+  }
+  return -1;
 }
-BVSContext *BVSContext::PrimaryContext() { return nullptr; }
-void BVSContext::CreateMissingEvents() {}
-void BVSContext::TakeSegmentEntry() {}
-void BVSContext::ReleaseSegmentEntry() {}
-const char *BVSContext::RaiseScriptException(const char *result) { return result; }
-void BVSContext::ParkWhilePaused() {}
+
+uint32_t BVSContext::MonotonicMilliseconds() { return static_cast<uint32_t>(SDL_GetTicks()); }
+
+// ---- what script threads use ----
+
+BVSContextServices *BVSContext::CreateThreadContext(ThreadHooks *hooks) {
+  auto *context = new (std::nothrow) BVSContext();
+  if (context != nullptr) context->threadHooks_ = hooks;
+  return context;
+}
+
+BVSRuntime::LegacyResult BVSContext::InitializeContext(BVSExecutionImage *bound) {
+  return LegacyResultOf(InitializeContext(bound, false));
+}
+
+bool BVSContext::FindFunctionEntry(const wchar_t *name, uint32_t *entry) {
+  const FunctionEntry *function = image != nullptr ? image->FindFunction(name) : nullptr;
+  if (function == nullptr) return false;
+  *entry = function->entry.address;
+  return true;
+}
+
+BVSMovena2::Object *BVSContext::GetImageObject(uint32_t selector) {
+  return image != nullptr ? image->GetObject(selector) : nullptr;
+}
+
+void BVSContext::ReleaseReturnValue() {
+  BVSObject *value = resultObject;
+  resultObject = nullptr;
+  ReleaseTemporary(value);
+}
+
+void BVSContext::DetachScriptThreads() { BVSThread::ForgetContext(this); }

@@ -1,19 +1,14 @@
-// First cut of the table: every opcode fails as unsupported until its handler lands.
 #include "script/runtime/context/bvs_context.h"
+#include "script/runtime/context/instructions/legacy_handlers.h"
 #include "script/runtime/context/instructions/legacy_instructions.h"
 
-namespace {
-
-const char *Unsupported(BVSContext &) { return BVSContext::ResultCode(-1); }
-
-}  // namespace
+static_assert(BVSLegacy::kOpcodeCount == BVSContext::kLegacyOpcodeCount);
 
 const LegacyHandler *LegacyInstructionTable() {
-  static const LegacyHandler table[BVSContext::kLegacyOpcodeCount] = {
-      Unsupported, Unsupported, Unsupported, Unsupported, Unsupported, Unsupported,
-      Unsupported, Unsupported, Unsupported, Unsupported, Unsupported, Unsupported,
-      Unsupported, Unsupported, Unsupported, Unsupported, Unsupported, Unsupported,
-      Unsupported, Unsupported, Unsupported, Unsupported, Unsupported, Unsupported,
-      Unsupported, Unsupported, Unsupported, Unsupported, Unsupported, Unsupported};
+  static const LegacyHandler table[BVSLegacy::kOpcodeCount] = {
+#define BVS_LEGACY_TABLE_ENTRY(number, name) &BVSLegacy::name,
+      BVS_LEGACY_OPCODES(BVS_LEGACY_TABLE_ENTRY)
+#undef BVS_LEGACY_TABLE_ENTRY
+  };
   return table;
 }
