@@ -38,6 +38,11 @@ constexpr uint32_t kOpenCreate = 1, kOpenWrite = 4;
 
 BVSFile::BVSFile() : BVSObject(BVSKind::kByName) {}
 
+void InstallFileObjectFactory() {
+  BVSContext::InstallSystemObjectFactory(
+      L"File", [](BVSContext &, const wchar_t *) -> BVSObject * { return new (std::nothrow) BVSFile(); });
+}
+
 BVSFile::~BVSFile() { CloseAll(); }
 
 BVSContext *BVSFile::ExecutionContextOf(BVSContextServices *context) { return dynamic_cast<BVSContext *>(context); }
@@ -101,9 +106,8 @@ const char *BVSFile::OpenPath(const wchar_t *path, uint32_t flags, BVSContextSer
       if (save == nullptr) return kCannotStageSave;
       stream = save;
     } else {
-      SSystem::SFileInterface *file = execution->OpenFile(path, flags);
-      if (file == nullptr) return BVSContext::ResultCode(1);
-      stream = new LegacyFileAdapter(file, flags);
+      stream = execution->OpenFile(path, flags);
+      if (stream == nullptr) return BVSContext::ResultCode(1);
     }
   } else {
     stream = OpenWithoutContext(path, flags);

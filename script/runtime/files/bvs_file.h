@@ -115,3 +115,6 @@ class BVSFile : public BVSObject {
   bool downloadFailed_ = false;
   uint32_t encoding_ = kShiftJIS;
 };
+
+// Makes the execution context build a BVSFile for the type name "File".
+void InstallFileObjectFactory();

@@ -316,7 +316,7 @@ const char *IsExisting(BVSFile *, BVSContextServices *context, ObjectList &argum
   EWideString path;
   if (const char *m = TextAt(context, arguments, 1, path)) return m;
   BVSContext *execution = BVSFile::ExecutionContextOf(context);
-  std::unique_ptr<SSystem::SFileInterface> file(execution != nullptr ? execution->OpenFile(Wide(path), 0) : nullptr);
+  std::unique_ptr<BSLFileObject> file(execution != nullptr ? execution->OpenFile(Wide(path), 0) : nullptr);
   return PushTruth(context, file != nullptr);
 }
 

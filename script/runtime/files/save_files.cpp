@@ -22,6 +22,7 @@
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/threads/bvs_thread.h"
 #include "system/platform/port_log.h"
 
 namespace SaveFiles {
@@ -129,7 +130,7 @@ const char *RestoreFrom(BVSContext *context, BSLFileObject *file) {
 
 const char *RestoreContextFrom(BSLFileObject *stream, bool rawOnly, BVSContextServices *services) {
   BVSContext *context = BVSFile::ExecutionContextOf(services);
-  if (context == nullptr) return Code(1);
+  if (context == nullptr || BVSThread::Current() != nullptr) return Code(1);
   const uint64_t start = stream->GetLargePosition();
   BMCFile record;
   if (OpenSaveContainer(record, stream) != 0) return Code(1);
@@ -283,7 +284,8 @@ const char *WriteSave(BVSFile *file, BVSObject *object, BVSObject *title, bool c
   }
   if (file->GetStreamCount() != 1) return "Saving into archive/nested streams is not supported";
   BVSContext *execution = BVSFile::ExecutionContextOf(services);
-  if (context && execution == nullptr) return Code(1);
+  // A whole context is saved only from its own thread, never from a script thread it started.
+  if (context && (execution == nullptr || BVSThread::Current() != nullptr)) return Code(1);
   const uint64_t position = stream->GetLargePosition();
   const EWideString path = file->GetPath();
   // A context that holds this File saves it without a path.
@@ -505,12 +507,16 @@ int32_t DumpObjectInto(BVSFile *file, BVSContextServices *services, BVSObject *o
   BSLFileObject *stream = file->GetCurrentStream();
   BVSContext *context = BVSFile::ExecutionContextOf(services);
   if (stream == nullptr || (file->GetOpenFlags() & kOpenWrite) == 0 || context == nullptr ||
-      context->GetImage() == nullptr || object == nullptr) {
+      context->GetImage() == nullptr) {
     return 1;
   }
   EStreamBuffer text;
-  object->LinkChildren();
-  object->DumpObject(&text, 0, services);
+  if (object != nullptr) {
+    object->LinkChildren();
+    object->DumpObject(&text, 0, services);
+  } else {
+    BVSContext::DumpContext(context, &text);
+  }
   std::string bytes(text.GetTotal(), '\0');
   if (!bytes.empty()) text.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
   if (!bytes.empty()) stream->Write(bytes.data(), bytes.size());

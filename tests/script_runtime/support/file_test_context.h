@@ -24,7 +24,12 @@ class FileTestContext : public BVSContext {
     image_.SetEnvironmentVM(&environment_);
     InitializeContext(&image_, false);
   }
-  ~FileTestContext() override { image_.SetEnvironmentVM(nullptr); }
+  // The context lets go of the image before the image (a member here) is gone.
+  ~FileTestContext() override {
+    ReleaseContext(false);
+    image = nullptr;
+    image_.SetEnvironmentVM(nullptr);
+  }
 
   const char *WriteObject(BSLFileObject *file, BVSObject *object) override {
     return records_.WriteObject(file, object);
