@@ -21,6 +21,10 @@
 #include "script/runtime/paths/bvs_environment.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/strings/string_members.h"
+#include "script/runtime/structures/bvs_structure.h"
+#include "system/file/s_file_opener.h"
+#include "system/environment/s_environment.h"
+#include "system/file/s_file_status.h"
 #include "system/file/s_file_interface.h"
 #include "system/file/s_match_file_name.h"
 #include "system/string/s_string.h"
@@ -249,10 +253,40 @@ const char *Write(BVSFile *self, BVSContextServices *context, ObjectList &argume
   return PushInteger(context, static_cast<int64_t>(self->WriteValue(source, length)));
 }
 
-// The file's times need the "Time" structures of the window library, which are not here yet.
-const char *GetFileTime(BVSFile *, BVSContextServices *context, ObjectList &arguments) {
+// Fills "Time" structures with the file's status-change, last-access and last-write times.
+const char *GetFileTime(BVSFile *self, BVSContextServices *context, ObjectList &arguments) {
   if (!CountIs(arguments, 0, 3)) return BVSMessage::kArgumentCount;
-  return PushInteger(context, 1);
+  BVSEnvironment *environment = BVSFile::ScriptEnvironmentOf(context);
+  if (environment == nullptr || self->GetPath().GetLength() == 0) return PushInteger(context, 1);
+  SSystem::FileStatus status{};
+  SSystem::SFileOpener *opener = environment->GetDefaultOpener();
+  const wchar_t *path = Wide(self->GetPath());
+  if ((opener == nullptr || opener->GetFileStatus(path, status) != 0) && static_cast<SSystem::SEnvironment *>(environment)->GetFileStatus(path, status) != 0) {
+    return PushInteger(context, 1);
+  }
+  struct Slot {
+    uint32_t flag;
+    const SSystem::DateTime *time;
+  };
+  const Slot slots[] = {{SSystem::FileStatusCreationTime, &status.creationTime},
+                        {SSystem::FileStatusLastAccessTime, &status.lastAccessTime},
+                        {SSystem::FileStatusLastWriteTime, &status.lastWriteTime}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    BVSObject *argument = Argument(arguments, i + 1);
+    if (argument == nullptr || argument->IsTypeOf(L"Time") == nullptr) continue;
+    auto *time = static_cast<BVSStructure *>(argument->DynamicCast(BSL_RUNTIME_CLASS(BVSStructure)));
+    if (time == nullptr) continue;
+    if ((status.flags & slots[i].flag) == 0) return PushInteger(context, 1);
+    const SSystem::DateTime &t = *slots[i].time;
+    time->SetMemberInteger(L"nYear", t.year);
+    time->SetMemberInteger(L"nMonth", t.month);
+    time->SetMemberInteger(L"nDay", t.day);
+    time->SetMemberInteger(L"nWeek", t.dayOfWeek);
+    time->SetMemberInteger(L"nHour", t.hour);
+    time->SetMemberInteger(L"nMinute", t.minute);
+    time->SetMemberInteger(L"nSecond", t.second);
+  }
+  return PushInteger(context, 0);
 }
 
 const char *LoadContextTitle(BVSFile *self, BVSContextServices *context, ObjectList &arguments) {

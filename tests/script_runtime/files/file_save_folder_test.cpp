@@ -13,7 +13,9 @@
 #include "script/runtime/files/legacy_atomic_save_file.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/structures/bvs_structure.h"
 #include "system/file/posix_io.h"
+#include "system/platform/system_paths.h"
 #include "tests/script_runtime/support/file_test_context.h"
 #include "tests/script_runtime/support/save_folder.h"
 
@@ -122,6 +124,62 @@ TEST_F(SaveFolderFixture, RenameMovesOrDeletesInsideTheSaveFolderOnly) {
   EXPECT_EQ(file.RenameEntry(&context, L"b.sav", L"../b.sav"), 1);
   EXPECT_TRUE(fs::exists(folder / "b.sav"));
   EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+}
+
+}  // namespace
+
+namespace {
+
+int64_t CallStatus(BVSFile &file, FileTestContext &context, ContextDouble &records, const wchar_t *name,
+                   std::vector<BVSObject *> args) {
+  int32_t index = -1;
+  if (file.ResolveMemberFunction(&context, &index, name) != nullptr) return -999;
+  ObjectList list;
+  list.Add(&file);
+  for (BVSObject *a : args) list.Add(a);
+  if (const char *m = file.InvokeMemberFunction(&context, index, list)) {
+    ADD_FAILURE() << m;
+    return -999;
+  }
+  std::unique_ptr<BVSObject> top(records.Pop());
+  return top != nullptr && top->GetKind() == BVSKind::kInteger ? static_cast<BVSInteger *>(top.get())->GetValue()
+                                                              : -999;
+}
+
+BVSStructure *TimeStructure() {
+  auto *time = new BVSStructure(L"Time");
+  for (const wchar_t *name : {L"nYear", L"nMonth", L"nDay", L"nWeek", L"nHour", L"nMinute", L"nSecond"}) {
+    time->AddMember(name, new BVSInteger(0));
+  }
+  return time;
+}
+
+int64_t Member(BVSStructure &structure, const wchar_t *name) {
+  int32_t index = -1;
+  if (structure.ResolveElementName(&index, name) != nullptr) return -1;
+  auto *value = dynamic_cast<BVSInteger *>(structure.GetElementAt(index));
+  return value != nullptr ? value->GetValue() : -1;
+}
+
+TEST(FileTimes, FillTimeStructuresOfAnOpenedPath) {
+  ContextDouble records;
+  // File status goes through the host's folders: the save folder lies in the storage folder.
+  const std::string saves = SSystem::GetSystemPaths().storage_root + "/savedata";
+  fs::create_directories(saves);
+  FileTestContext context(records, saves);
+  WriteWholeFile(saves + "/slot.sav", "x");
+  BVSFile file;
+  ASSERT_EQ(file.OpenPath(L"slot.sav", 6, &context), nullptr);
+  std::unique_ptr<BVSStructure> changed(TimeStructure()), accessed(TimeStructure());
+  BVSInteger notATime(5);
+  EXPECT_EQ(CallStatus(file, context, records, L"GetFileTime", {changed.get(), &notATime}), 0);
+  EXPECT_GE(Member(*changed, L"nYear"), 2020);
+  EXPECT_GE(Member(*changed, L"nMonth"), 1);
+  EXPECT_EQ(notATime.GetValue(), 5);
+  // A memory file has no path, and so no times.
+  ASSERT_EQ(file.CreateMemoryFile(16), 0);
+  EXPECT_EQ(CallStatus(file, context, records, L"GetFileTime", {accessed.get()}), 1);
+  EXPECT_EQ(Member(*accessed, L"nYear"), 0);
 }
 
 }  // namespace
