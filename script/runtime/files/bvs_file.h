@@ -102,6 +102,10 @@ class BVSFile : public BVSObject {
   const char *Serialize(BSLFileObject *file, BVSContextServices *context) override;
   const char *Deserialize(BSLFileObject *file, BVSContextServices *context) override;
   const char *DumpObject(EStreamBuffer *out, uint32_t level, BVSContextServices *context) override;
+  // "BVS_FILE_INTERFACE": the table of the File's functions for native plug-ins (file_plugin_table.cpp).
+  void *QueryInterface(const wchar_t *id) override;
+
+  struct PluginTable;
 
  private:
   // Appends a stream the list owns and makes it current.
@@ -114,6 +118,7 @@ class BVSFile : public BVSObject {
   EObjArray<BSLFileObject> streams_;
   bool downloadFailed_ = false;
   uint32_t encoding_ = kShiftJIS;
+  PluginTable *pluginTable_ = nullptr;  // made on the first request
 };
 
 // Makes the execution context build a BVSFile for the type name "File".
