@@ -296,6 +296,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BVSThread *threadList = nullptr;  // under the thread-list mutex
 
   // ==== legacy instructions (instructions/): operand readers and handler helpers ====
+  // Where string operands of the code are widened before they are interned (reused, so that
+  // a name met again costs no allocation).
+  std::wstring legacyNameScratch;
 
   // ==== structures and naked-memory structures ====
 
@@ -332,6 +335,11 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   static void MarshalStdcallArguments(const ObjectList &arguments);
   // The readable dump of the stack, the globals and the processor state.
   static void DumpContext(BVSContext *context, EStreamBuffer *stream);
+  // Suspends, without time limit, every script thread of the context that has not ended,
+  // once the register machine lets threads run; the caller resumes them with
+  // ResumeScriptThreads.
+  static void SuspendScriptThreads(BVSContext *context);
+  static void ResumeScriptThreads(BVSContext *context);
 
   // The thirteen system natives.
   const char *NativeGetSystemPerformance(BVSArray &arguments);

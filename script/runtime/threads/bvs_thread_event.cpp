@@ -10,6 +10,8 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/setup/member_names.h"
+#include "script/runtime/strings/string_members.h"
+#include "script/runtime/threads/thread_arguments.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSThreadEvent, "BVSThreadEvent", BVSObject)
 
@@ -17,15 +19,10 @@ namespace {
 
 enum Member : int32_t { kCreate, kDelete, kWait, kSet, kReset, kValue };
 
-void PushInteger(BVSContextServices *context, int64_t value) {
-  context->PushObject(BVSInteger::Create(context, value, BVSInteger::kFull));
-}
+using BVSStringMembers::PushInteger;
 
-// An optional integer argument; absent (or a chain that ends in nothing) gives the default.
 const char *OptionalInteger(const ObjectList &arguments, int32_t defaultValue, int32_t *value) {
-  *value = defaultValue;
-  if (arguments.count < 2 || FollowReferences(arguments.items[1]) == nullptr) return nullptr;
-  return ReadIntegerArgument(arguments.items[1], value);
+  return OptionalIntegerArgument(arguments, 1, defaultValue, value);
 }
 
 }  // namespace

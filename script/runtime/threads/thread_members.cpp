@@ -6,16 +6,14 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/setup/member_names.h"
 #include "script/runtime/stack/bvs_stack.h"
+#include "script/runtime/strings/string_members.h"
 #include "script/runtime/threads/bvs_thread.h"
+#include "script/runtime/threads/thread_arguments.h"
 #include "base/e_stream_buffer.h"
 
 namespace {
 
 enum Member : int32_t { kBeginThread, kIsThreadRunning, kGetThreadResult, kSetExceptionHandler };
-
-void PushInteger(BVSContextServices *context, int64_t value) {
-  context->PushObject(BVSInteger::Create(context, value, BVSInteger::kFull));
-}
 
 BVSReference *NewReference(BVSContextServices *context) {
   auto *pooled = static_cast<BVSReference *>(
@@ -23,13 +21,7 @@ BVSReference *NewReference(BVSContextServices *context) {
   return pooled != nullptr ? pooled : new BVSReference();
 }
 
-// An optional integer argument: a chain that ends in nothing gives the default.
-const char *OptionalInteger(const ObjectList &arguments, uint32_t i, int32_t defaultValue,
-                            int32_t *value) {
-  *value = defaultValue;
-  if (i >= arguments.count || FollowReferences(arguments.items[i]) == nullptr) return nullptr;
-  return ReadIntegerArgument(arguments.items[i], value);
-}
+using BVSStringMembers::PushInteger;
 
 // Takes every item from `first` on out of a call's list (the call's slots become empty).
 void MoveArguments(ObjectList &from, uint32_t first, ObjectList &to) {
@@ -169,7 +161,7 @@ const char *BVSThread::GetThreadResultMember(BVSContextServices *context,
                                              ObjectList &arguments) {
   if (arguments.count > 2) return BVSMessage::kArgumentCount;
   int32_t timeout = -1;
-  if (const char *message = OptionalInteger(arguments, 1, -1, &timeout)) return message;
+  if (const char *message = OptionalIntegerArgument(arguments, 1, -1, &timeout)) return message;
   if (IsRunning() &&
       context->WaitForObject(host_.GetDoneEvent(), timeout, BVSContextServices::kWaitAbortable) !=
           0) {

@@ -44,6 +44,8 @@ class RuntimeScope {
     BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
     BVSRuntime::EnableObjectLinkMutex(true);
   }
+  // The game folder (native path).
+  std::string GameRoot() const { return root_ + "/game"; }
   ~RuntimeScope() {
     BVSRuntime::FinalizeScriptRuntime();
     if (ownsSystem_) SSystem::Finalize();
@@ -68,9 +70,22 @@ class ContextTest : public ::testing::Test {
     ASSERT_TRUE(LoadImage(code.Image()));
     ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
   }
-  const char *CallMain() {
-    ObjectList none;
-    return context.CallFunction(image.FindFunction(L"main")->entry.address, none);
+  const char *CallMain(const ObjectList &arguments = ObjectList()) {
+    return context.CallFunction(image.FindFunction(L"main")->entry.address, arguments);
+  }
+  // A handler table whose every opcode halts the run.
+  static const LegacyHandler *HaltingHandlers() {
+    static const LegacyHandler *table = [] {
+      static LegacyHandler handlers[BVSContext::kLegacyOpcodeCount];
+      for (LegacyHandler &handler : handlers) {
+        handler = [](BVSContext &c) -> const char * {
+          c.SetExecutionState(BVSContext::kHalt);
+          return nullptr;
+        };
+      }
+      return handlers;
+    }();
+    return table;
   }
 
   RuntimeScope runtime;

@@ -207,6 +207,26 @@ TEST_F(SavedContext, DamagedSavesAreRefusedAndLeaveTheContextHalted) {
   EXPECT_EQ(untouched.GetExecutionState(), BVSContext::kRun) << "a bad header changes nothing";
 }
 
+TEST_F(SavedContext, ShortWritesFailTheSave) {
+  BVSContext context;
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+  struct Case {
+    uint64_t budget;
+    std::string message;
+  };
+  // Header 64, "classvec" head 16 and count 4, "context " head 16, then the fixed block.
+  const Case cases[] = {
+      {10, "ファイルヘッダを書き込めませんでした。"},
+      {64 + 16 + 4 + 16 + 100, "Processor state write failed"},
+  };
+  for (const Case& c : cases) {
+    runtime_test::BudgetFile file(c.budget);
+    const char* result = context.Save(&file);
+    ASSERT_NE(result, nullptr) << c.budget;
+    EXPECT_EQ(BVSContext::ResultText(result), c.message) << c.budget;
+  }
+}
+
 TEST_F(SavedContext, ALoadClaimsTheSavedStackEntryOrTheFirstFreeOne) {
   ContextSegmentTable& table = ContextSegmentTable::Of(&image);
   BVSContext saved;

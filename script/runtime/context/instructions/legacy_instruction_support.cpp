@@ -88,8 +88,31 @@ const char *PushReference(BVSContext &c, BVSObject *target) {
 
 const char *PushInteger(BVSContext &c, int64_t value) { return Push(c, NewInteger(c, value)); }
 
-bool ReadStringOperand(BVSContext &c, CodeReader &in, const BVSString **constant, EWideString &units) {
+namespace {
+
+// Widens n UTF-16 units into out: units outside the surrogate range directly, anything else
+// by the base library's decoder (pairs combined, lone surrogates kept).
+void Widen(const uint8_t *bytes, uint32_t n, std::wstring &out) {
+  out.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto unit = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      std::vector<char16_t> units(n);
+      for (uint32_t k = 0; k < n; ++k) units[k] = static_cast<char16_t>(bytes[2 * k] | bytes[2 * k + 1] << 8);
+      EWideString decoded;
+      if (!DecodeUTF16ToWide(units.data(), n, decoded)) decoded = L"";
+      out.assign(decoded.GetText() != nullptr ? decoded.GetText() : L"");
+      return;
+    }
+    out[i] = static_cast<wchar_t>(unit);
+  }
+}
+
+// A string operand: an image constant (*constant; null for an index out of range) or the units
+// widened into `units`. False when the operand is cut.
+bool ReadStringOperand(BVSContext &c, CodeReader &in, const BVSString **constant, std::wstring &units) {
   *constant = nullptr;
+  units.clear();
   uint32_t n = 0;
   if (!in.UInt32(n)) return false;
   if (n == kConstantStringMark) {
@@ -101,30 +124,25 @@ bool ReadStringOperand(BVSContext &c, CodeReader &in, const BVSString **constant
   }
   const uint8_t *bytes = nullptr;
   if (!in.Units(n, bytes)) return false;
-  if (n == 0) return true;
-  std::vector<char16_t> text(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  }
-  if (!DecodeUTF16ToWide(text.data(), n, units)) units = L"";
+  Widen(bytes, n, units);
   return true;
 }
 
+}  // namespace
+
 bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text) {
   const BVSString *constant = nullptr;
-  EWideString units;
-  if (!ReadStringOperand(c, in, &constant, units)) return false;
-  text = constant != nullptr ? constant->GetText() : c.FindNamedString(units.GetText());
+  if (!ReadStringOperand(c, in, &constant, c.legacyNameScratch)) return false;
+  text = constant != nullptr ? constant->GetText() : c.FindNamedString(c.legacyNameScratch.c_str());
   if (text == nullptr) text = c.FindNamedString(L"");
   return true;
 }
 
 BVSString *ReadStringValue(BVSContext &c, CodeReader &in, bool *cut) {
   const BVSString *constant = nullptr;
-  EWideString units;
-  *cut = !ReadStringOperand(c, in, &constant, units);
+  *cut = !ReadStringOperand(c, in, &constant, c.legacyNameScratch);
   if (*cut) return nullptr;
-  BVSString *string = NewString(c, constant != nullptr ? nullptr : units.GetText());
+  BVSString *string = NewString(c, constant != nullptr ? nullptr : c.legacyNameScratch.c_str());
   if (string != nullptr && constant != nullptr) string->Stream() = constant->Stream();
   return string;
 }

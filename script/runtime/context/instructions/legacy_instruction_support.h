@@ -49,9 +49,6 @@ BVSString *NewString(BVSContext &c, const wchar_t *text);
 const char *PushReference(BVSContext &c, BVSObject *target);
 const char *PushInteger(BVSContext &c, int64_t value);
 
-// A string operand: an image constant (*constant; null for an index out of range) or the units
-// converted into `units`. False when the operand is cut.
-bool ReadStringOperand(BVSContext &c, CodeReader &in, const BVSString **constant, EWideString &units);
 // The operand as a name: the interned text, or the constant's. False when the operand is cut.
 bool ReadName(BVSContext &c, CodeReader &in, const wchar_t *&text);
 // The operand as a new temporary string (a constant's text and its stream state copied);

@@ -48,10 +48,12 @@ TEST_F(DataTest, ImmediateRealsStringsAndEmptyValues) {
       .Op(LegacyOp::kLoad).U8(0).U8(6).ConstantName(99)  // no such constant: empty
       .Op(LegacyOp::kLoad).U8(0).U8(1)
       .Op(LegacyOp::kLoad).U8(0).U8(8)
+      .LoadString(u"a\U0001F600")  // a surrogate pair is one character
       .Op(kStop);
   RunToStop(code);
   ObjectList &stack = context.objectStack.Elements();
-  ASSERT_EQ(stack.count, 6u);
+  ASSERT_EQ(stack.count, 7u);
+  EXPECT_STREQ(dynamic_cast<BVSString *>(stack.items[6])->GetText(), L"a\U0001F600");
   EXPECT_EQ(dynamic_cast<BVSReal *>(stack.items[0])->GetValue(), 2.5);
   EXPECT_STREQ(dynamic_cast<BVSString *>(stack.items[1])->GetText(), L"h\u00e9");
   EXPECT_STREQ(dynamic_cast<BVSString *>(stack.items[2])->GetText(), L"");
