@@ -33,6 +33,10 @@ class BVSFile : public BVSObject {
   BVSFile();
   ~BVSFile() override;
 
+  // The status a member pushes for an operation's result: 0, its small code, or a non-zero value
+  // of its own for each message (other messages share one).
+  static int64_t StatusOf(const char *result);
+
   // Opens a file: a save-data path (with a context) as a staged save file, any other path through
   // the context or the process's openers. 0, 1 or a message.
   const char *OpenPath(const wchar_t *path, uint32_t flags, BVSContextServices *context);

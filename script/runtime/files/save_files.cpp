@@ -467,9 +467,7 @@ const char *LoadContextMember(BVSFile *file, BVSContextServices *services, bool 
       context->GetExecutionState() == BVSContext::kHalt) {
     return BVSContext::IsResultCode(result) ? Text(result) : result;
   }
-  int64_t status = 0;
-  if (result != nullptr) status = BVSContext::IsResultCode(result) ? reinterpret_cast<intptr_t>(result) : 0x1FF;
-  services->PushObject(BVSInteger::Create(services, status, BVSInteger::kFull));
+  services->PushObject(BVSInteger::Create(services, BVSFile::StatusOf(result), BVSInteger::kFull));
   return nullptr;
 }
 
@@ -497,9 +495,7 @@ const char *SaveThumbnailMember(BVSFile *file, BVSContextServices *services, BVS
   MarkSaveDestinations(file);
   if (sprite == nullptr || sprite->IsTypeOf(L"Sprite") == nullptr) return "SaveThumbnailImage requires a Sprite";
   const char *result = SaveThumbnail(file, sprite, width, height);
-  const int64_t status =
-      result == nullptr ? 0 : BVSContext::IsResultCode(result) ? reinterpret_cast<intptr_t>(result) : 0x1FF;
-  services->PushObject(BVSInteger::Create(services, status, BVSInteger::kFull));
+  services->PushObject(BVSInteger::Create(services, BVSFile::StatusOf(result), BVSInteger::kFull));
   return nullptr;
 }
 
