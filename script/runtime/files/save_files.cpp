@@ -507,12 +507,15 @@ int32_t DumpObjectInto(BVSFile *file, BVSContextServices *services, BVSObject *o
     return 1;
   }
   EStreamBuffer text;
+  // The script threads stand still while the dump is taken.
+  BVSContext::SuspendScriptThreads(context);
   if (object != nullptr) {
     object->LinkChildren();
     object->DumpObject(&text, 0, services);
   } else {
     BVSContext::DumpContext(context, &text);
   }
+  BVSContext::ResumeScriptThreads(context);
   std::string bytes(text.GetTotal(), '\0');
   if (!bytes.empty()) text.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
   if (!bytes.empty()) stream->Write(bytes.data(), bytes.size());
