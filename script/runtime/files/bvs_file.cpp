@@ -30,6 +30,8 @@ const char BVSFile::kTruncatedUTF16[] = "Truncated UTF-16 text input";
 const char BVSFile::kInvalidTextTarget[] = "Invalid File.ReadText target type";
 const char BVSFile::kNotConnected[] = "File.OpenURL is not connected to an Android network transport";
 
+void FreePluginTable(BVSFile::PluginTable *table);
+
 namespace {
 
 constexpr uint32_t kOpenCreate = 1, kOpenWrite = 4;
@@ -43,7 +45,10 @@ void InstallFileObjectFactory() {
       L"File", [](BVSContext &, const wchar_t *) -> BVSObject * { return new (std::nothrow) BVSFile(); });
 }
 
-BVSFile::~BVSFile() { CloseAll(); }
+BVSFile::~BVSFile() {
+  CloseAll();
+  FreePluginTable(pluginTable_);
+}
 
 BVSContext *BVSFile::ExecutionContextOf(BVSContextServices *context) { return dynamic_cast<BVSContext *>(context); }
 

@@ -33,6 +33,10 @@ class BVSFile : public BVSObject {
   BVSFile();
   ~BVSFile() override;
 
+  // The status a member pushes for an operation's result: 0, its small code, or a non-zero value
+  // of its own for each message (other messages share one).
+  static int64_t StatusOf(const char *result);
+
   // Opens a file: a save-data path (with a context) as a staged save file, any other path through
   // the context or the process's openers. 0, 1 or a message.
   const char *OpenPath(const wchar_t *path, uint32_t flags, BVSContextServices *context);
@@ -102,6 +106,10 @@ class BVSFile : public BVSObject {
   const char *Serialize(BSLFileObject *file, BVSContextServices *context) override;
   const char *Deserialize(BSLFileObject *file, BVSContextServices *context) override;
   const char *DumpObject(EStreamBuffer *out, uint32_t level, BVSContextServices *context) override;
+  // "BVS_FILE_INTERFACE": the table of the File's functions for native plug-ins (file_plugin_table.cpp).
+  void *QueryInterface(const wchar_t *id) override;
+
+  struct PluginTable;
 
  private:
   // Appends a stream the list owns and makes it current.
@@ -114,6 +122,7 @@ class BVSFile : public BVSObject {
   EObjArray<BSLFileObject> streams_;
   bool downloadFailed_ = false;
   uint32_t encoding_ = kShiftJIS;
+  PluginTable *pluginTable_ = nullptr;  // made on the first request
 };
 
 // Makes the execution context build a BVSFile for the type name "File".

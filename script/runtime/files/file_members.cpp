@@ -38,21 +38,8 @@ using Member = const char *(*)(BVSFile *, BVSContextServices *, ObjectList &);
 
 constexpr uint32_t kOpenRead = 2, kOpenWrite = 4;
 
-// Messages that a member reports as a status rather than as a failed call; each has its own
-// non-zero status so that a log or a debugger can tell them apart.
-int64_t StatusOf(const char *result) {
-  if (result == nullptr) return 0;
-  if (BVSContext::IsResultCode(result)) return reinterpret_cast<intptr_t>(result);
-  static const char *const kKnown[] = {BVSFile::kNeedsPath, BVSFile::kCannotStageSave, BVSFile::kTruncatedUTF16,
-                                       BVSFile::kInvalidTextTarget, BVSFile::kNotConnected};
-  for (size_t i = 0; i < sizeof kKnown / sizeof kKnown[0]; ++i) {
-    if (std::strcmp(result, kKnown[i]) == 0) return 0x100 + static_cast<int64_t>(i);
-  }
-  return 0x1FF;
-}
-
 const char *PushStatus(BVSContextServices *context, const char *result) {
-  return PushInteger(context, StatusOf(result));
+  return PushInteger(context, BVSFile::StatusOf(result));
 }
 
 const char *PushTruth(BVSContextServices *context, bool truth) { return PushInteger(context, truth ? -1 : 0); }
@@ -460,4 +447,15 @@ int32_t BVSFile::RenameEntry(BVSContextServices *context, const wchar_t *oldPath
   const std::string to = ResolveInsideSaveRoot(saveRoot, newDestination);
   if (to.empty()) return 1;
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : 1;
+}
+
+int64_t BVSFile::StatusOf(const char *result) {
+  if (result == nullptr) return 0;
+  if (BVSContext::IsResultCode(result)) return reinterpret_cast<intptr_t>(result);
+  static const char *const kKnown[] = {kNeedsPath, kCannotStageSave, kTruncatedUTF16, kInvalidTextTarget,
+                                       kNotConnected};
+  for (size_t i = 0; i < sizeof kKnown / sizeof kKnown[0]; ++i) {
+    if (std::strcmp(result, kKnown[i]) == 0) return 0x100 + static_cast<int64_t>(i);
+  }
+  return 0x1FF;
 }

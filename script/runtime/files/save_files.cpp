@@ -467,9 +467,7 @@ const char *LoadContextMember(BVSFile *file, BVSContextServices *services, bool 
       context->GetExecutionState() == BVSContext::kHalt) {
     return BVSContext::IsResultCode(result) ? Text(result) : result;
   }
-  int64_t status = 0;
-  if (result != nullptr) status = BVSContext::IsResultCode(result) ? reinterpret_cast<intptr_t>(result) : 0x1FF;
-  services->PushObject(BVSInteger::Create(services, status, BVSInteger::kFull));
+  services->PushObject(BVSInteger::Create(services, BVSFile::StatusOf(result), BVSInteger::kFull));
   return nullptr;
 }
 
@@ -497,9 +495,7 @@ const char *SaveThumbnailMember(BVSFile *file, BVSContextServices *services, BVS
   MarkSaveDestinations(file);
   if (sprite == nullptr || sprite->IsTypeOf(L"Sprite") == nullptr) return "SaveThumbnailImage requires a Sprite";
   const char *result = SaveThumbnail(file, sprite, width, height);
-  const int64_t status =
-      result == nullptr ? 0 : BVSContext::IsResultCode(result) ? reinterpret_cast<intptr_t>(result) : 0x1FF;
-  services->PushObject(BVSInteger::Create(services, status, BVSInteger::kFull));
+  services->PushObject(BVSInteger::Create(services, BVSFile::StatusOf(result), BVSInteger::kFull));
   return nullptr;
 }
 
@@ -511,12 +507,15 @@ int32_t DumpObjectInto(BVSFile *file, BVSContextServices *services, BVSObject *o
     return 1;
   }
   EStreamBuffer text;
+  // The script threads stand still while the dump is taken.
+  BVSContext::SuspendScriptThreads(context);
   if (object != nullptr) {
     object->LinkChildren();
     object->DumpObject(&text, 0, services);
   } else {
     BVSContext::DumpContext(context, &text);
   }
+  BVSContext::ResumeScriptThreads(context);
   std::string bytes(text.GetTotal(), '\0');
   if (!bytes.empty()) text.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
   if (!bytes.empty()) stream->Write(bytes.data(), bytes.size());

@@ -12,6 +12,7 @@
 #include "script/runtime/files/bvs_file.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/objects/plugin_interface.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "tests/script_runtime/support/context_double.h"
 
@@ -308,6 +309,38 @@ TEST(FileObject, ItsSavedFormReopensAMemoryFile) {
   BVSFile refused;
   EXPECT_EQ(refused.Deserialize(&forged, &context), nullptr);
   EXPECT_EQ(refused.GetCurrentStream(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileObject, PluginsReachTheFileThroughItsTable) {
+  ContextDouble context;
+  BVSFile file;
+  Prepare(file, context, "0123456789", L"shift_jis");
+  void **table = static_cast<void **>(file.QueryInterface(L"bvs_file_interface"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(*reinterpret_cast<BVSFile **>(reinterpret_cast<char *>(table) - 8), &file);
+  EXPECT_EQ(file.QueryInterface(L"BVS_FILE_INTERFACE"), table);  // made once
+
+  using SetEncoding = int32_t (*)(void *, const char *);
+  using GetEncoding = const char *(*)(void *);
+  using Seek = uint64_t (*)(void *, int64_t, uint32_t);
+  using StreamInterface = BVS_FILE *(*)(void *);
+  EXPECT_EQ(reinterpret_cast<Seek>(table[6])(table, -2, 2), 8u);
+  reinterpret_cast<SetEncoding>(table[2])(table, "UTF-16");
+  EXPECT_EQ(reinterpret_cast<GetEncoding>(table[3])(table), nullptr);
+  reinterpret_cast<SetEncoding>(table[2])(table, "euc-jp");
+  EXPECT_STREQ(reinterpret_cast<GetEncoding>(table[3])(table), "euc-jp");
+
+  BVS_FILE *stream = reinterpret_cast<StreamInterface>(table[21])(table);
+  ASSERT_NE(stream, nullptr);
+  char two[2] = {};
+  EXPECT_EQ(stream->Read(stream, two, 2), 2u);
+  EXPECT_EQ(std::string(two, 2), "89");
+  stream->Release(stream);  // the File's stream stays
+  EXPECT_EQ(file.GetStreamLength(), 10u);
 }
 
 }  // namespace

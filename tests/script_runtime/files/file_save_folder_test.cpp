@@ -183,3 +183,19 @@ TEST(FileTimes, FillTimeStructuresOfAnOpenedPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaveFolderFixture, DumpsGoIntoTheStreamOpenForWriting) {
+  BVSFile file;
+  BVSString object(L"dumped text");
+  EXPECT_EQ(CallStatus(file, context, records, L"DumpObject", {&object}), 1);  // nothing open
+  ASSERT_EQ(file.CreateMemoryFile(16), 0);
+  EXPECT_EQ(CallStatus(file, context, records, L"DumpObject", {&object}), 0);
+  EXPECT_NE(file.GetStreamLength(), 0u);
+  const uint64_t afterObject = file.GetStreamLength();
+  EXPECT_EQ(CallStatus(file, context, records, L"DumpContext", {}), 0);
+  EXPECT_GT(file.GetStreamLength(), afterObject);
+}
+
+}  // namespace

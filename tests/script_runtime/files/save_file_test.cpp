@@ -12,6 +12,8 @@
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/files/bmc_file.h"
 #include "script/runtime/files/bvs_file.h"
+#include "script/runtime/globals/bvs_global.h"
+#include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/files/save_files.h"
 #include "script/runtime/files/save_record_coders.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -316,6 +318,37 @@ TEST(SaveFile, CompressedRecordSizesAreCheckedAgainstWhatDecodes) {
       EXPECT_STREQ(result, row.result);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SaveFile, AWholeContextSavedThroughAFileRestoresIntoAnother) {
+  ContextDouble runtime;
+  BVSExecutionImage image;
+  BVSContext saved;
+  ASSERT_EQ(saved.InitializeContext(&image, false), nullptr);
+  ASSERT_TRUE(image.GetWorkingGlobals().AddElement(L"score", new BVSInteger(12)));
+  saved.ip = 0x12A;
+  saved.codeSelector = BVSContext::kLegacyCodeSegment;
+  saved.SetExecutionState(BVSContext::kPause);
+
+  BVSFile file;
+  ASSERT_EQ(file.CreateMemoryFile(16), 0);
+  BVSString title(L"途中");
+  const char *result = SaveFiles::WriteSave(&file, nullptr, &title, true, false, &saved);
+  ASSERT_EQ(result, nullptr) << BVSContext::ResultText(result);
+  EXPECT_EQ(Tags(Contents(file)), (std::vector<std::string>{"title   ", "context "}));
+
+  BVSContext loaded;
+  ASSERT_EQ(loaded.InitializeContext(&image, false), nullptr);
+  file.SeekStream(0, BSLFileObject::kSeekBegin);
+  result = SaveFiles::RestoreSavedContext(&file, &loaded, false);
+  ASSERT_EQ(result, nullptr) << BVSContext::ResultText(result);
+  EXPECT_EQ(loaded.ip, 0x12Au);
+  EXPECT_EQ(loaded.codeSelector, BVSContext::kLegacyCodeSegment);
+  EXPECT_EQ(file.GetCurrentStream(), nullptr);
 }
 
 }  // namespace
