@@ -163,6 +163,9 @@ class StandardVM : public VirtualMachine {
   uint32_t GetModuleCount() const { return static_cast<uint32_t>(modules_.size()); }
   // Places a module at a number without registering it (saved-state loading).
   void SetModuleAt(uint32_t number, ExecutableModule *module);
+  // Makes each of the four segment lists hold exactly one region, as module 0's: the code, the
+  // global data, the constant data and the shared data (not owned; null leaves a list empty).
+  void SetSegmentRegions(Object *code, Object *globals, Object *constants, Object *shared);
   virtual uint64_t FindFunction(const wchar_t *name);
   struct FunctionLocation {
     ExecutableModule *module = nullptr;
@@ -187,6 +190,11 @@ class StandardVM : public VirtualMachine {
   int32_t WriteMachineState(SSystem::SFileInterface *stream, ProcessorContext *context);
   int32_t ReadMachineState(SSystem::SFileInterface *stream, ProcessorContext *context);
   void ReadImportNames(ImportTable &table, const std::vector<SSystem::SString *> &names);
+  // A name list of saved states: a u32 count, then per slot a u32 count of UTF-16 units and
+  // the units, or 0xFFFFFFFF for an empty slot. False on a short write.
+  static bool WriteNameList(SSystem::SFileInterface *stream, const ImportTable &table);
+  // Replaces the table by a name list, only when the whole list arrived; non-zero on failure.
+  int32_t ReadNameList(SSystem::SFileInterface *stream, ImportTable &table);
 
   int32_t GetDefaultKind() const { return defaultKind_; }
 
