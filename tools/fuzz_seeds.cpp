@@ -699,6 +699,141 @@ void UpdateDocuments() {
   Seed("environment_config", "configuration.xml", '\x00' + config);
 }
 
+// ---- Save files of the script File -------------------------------------------------------------
+
+// A text as saved values hold it: a u32 count of UTF-16 units, then the units.
+Bytes Utf16Text(const std::u16string &text) {
+  Bytes b;
+  Put32(b, static_cast<uint32_t>(text.size()));
+  b.append(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+  return b;
+}
+
+// A String as an object record: kind 6, its text, its cursor and state words.
+Bytes StringRecord(const std::u16string &text) {
+  Bytes b(1, 6);
+  b += Utf16Text(text);
+  Put32(b, 0);
+  Put32(b, 0);
+  return b;
+}
+
+// A compressed save record body: the decoded size, then the OLBINN code.
+Bytes Compressed(const Bytes &plain) {
+  Bytes b;
+  Put32(b, static_cast<uint32_t>(plain.size()));
+  return b + Olbinn(plain);
+}
+
+Bytes SaveContainer(const char *tag, const Bytes &body) {
+  return ChunkFile(0xFFFFFFFF, "perian context file",
+                   {{"title   ", {}}, {"=", StringRecord(u"第一章")}, {"<", {}}, {tag, {}}, {"=", body}, {"<", {}}});
+}
+
+// The front of a BMP thumbnail: "BM" and its total size.
+Bytes Thumbnail(uint32_t size) {
+  Bytes b("BM");
+  Put32(b, size);
+  b.resize(size, '\0');
+  return b;
+}
+
+void SaveFiles() {
+  const Bytes object = Compressed(StringRecord(u"saved object"));
+  const Bytes save = SaveContainer("object  ", object);
+  Seed("save_files", "title", "T" + save);
+  Seed("save_files", "object", "O" + save);
+  Seed("save_files", "title_behind_bmp", "T" + Thumbnail(58) + save);
+  Seed("save_files", "object_behind_bmp", "O" + Thumbnail(58) + save);
+  Seed("save_files", "context", "C" + SaveContainer("context ", Compressed(Bytes(300, 'c'))));
+  Seed("save_files", "raw_context", "R" + SaveContainer("ccontext", Bytes(300, 'c')));
+  Seed("save_files", "record", "D" + ChunkFile(0xFFFFFFFF, nullptr, {{"object  ", {}}, {"=", object}, {"<", {}}}));
+  // An older object record: a named hash of one integer, no additional element.
+  Bytes legacy(1, 0);
+  legacy += Utf16Text(u"Hash");
+  Put32(legacy, 1);
+  legacy += Utf16Text(u"score");
+  legacy += '\x04';
+  Put32(legacy, 0xFFFFFFF9u);
+  legacy += '\xff';
+  Seed("save_files", "legacy", "L" + legacy);
+  Seed("save_files", "legacy_object", "O" + SaveContainer("object  ", Compressed(legacy)));
+  // A File's saved form: no path, flags 7, Shift-JIS, position 2, a memory file of 5 bytes.
+  Bytes file;
+  Put32(file, 0);
+  Put32(file, 0);
+  Put32(file, 0);
+  Put32(file, 7);
+  Put32(file, 0);
+  Put64(file, 2);
+  Put32(file, 1);
+  Put32(file, 5);
+  file += "bytes";
+  Seed("save_files", "file", "F" + file);
+}
+
+
+// Legacy code run by the instruction target: main returning a value, a throw caught by a try
+// block, a call with parameters, element references and pointers. The input is the code itself.
+void LegacyCode() {
+  auto name = [](Bytes &b, const std::u16string &text) {
+    Put32(b, static_cast<uint32_t>(text.size()));
+    for (char16_t unit : text) b += static_cast<char>(unit), b += static_cast<char>(unit >> 8);
+  };
+  auto enter = [&](Bytes &b, const std::u16string &frame, int32_t count) {
+    b += '\x04';
+    name(b, frame);
+    Put32(b, static_cast<uint32_t>(count));
+  };
+  auto loadInt = [](Bytes &b, int32_t v) {
+    b += std::string("\x02\x00\x04", 3);
+    Put32(b, static_cast<uint32_t>(v));
+  };
+  Bytes main;
+  enter(main, u"main", 0);
+  loadInt(main, 42);
+  main += std::string("\x09\x00", 2);
+  Seed("legacy_instructions", "return", main);
+
+  Bytes caught;
+  enter(caught, u"main", 0);
+  enter(caught, u"@TRY", -1);
+  caught += '\x00';
+  Put32(caught, 21);  // the handler: past the load, the throw and its return
+  loadInt(caught, 5);
+  caught += std::string("\x08\x00\x01\x00\x00\x00", 6);
+  name(caught, u"x");
+  caught += std::string("\x09\x03\x09\x01", 4);
+  Seed("legacy_instructions", "throw", caught);
+
+  Bytes call;
+  enter(call, u"main", 0);
+  loadInt(call, 7);
+  call += std::string("\x11\x01\x00\x00\x00\x00\x04", 7);
+  Put32(call, static_cast<uint32_t>(call.size() + 6));
+  call += std::string("\x09\x00", 2);
+  enter(call, u"f", 1);
+  call += '\x04';
+  name(call, u"n");
+  call += std::string("\x02\x01\x06", 3);
+  name(call, u"n");
+  call += std::string("\x09\x00", 2);
+  Seed("legacy_instructions", "call", call);
+
+  Bytes elements;
+  enter(elements, u"main", 0);
+  elements += std::string("\x00\x01\x02", 3);
+  name(elements, u"a");
+  elements += std::string("\x02\x01\x06", 3);
+  name(elements, u"a");
+  elements += std::string("\x0a\x04\x03\x00\x00\x00", 6);
+  loadInt(elements, 8);
+  elements += std::string("\x03\xff\x01", 3);
+  loadInt(elements, 5);
+  elements += std::string("\x18\x08\x00\x00\x00\x1a\x0f\x1b\x09\x00", 10);
+  Seed("legacy_instructions", "elements", elements);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -717,6 +852,8 @@ int main(int argc, char **argv) {
   LaunchDocuments(source);
   Fragments();
   UpdateDocuments();
+  SaveFiles();
+  LegacyCode();
   for (const auto &[target, count] : g_written) std::printf("%-20s %d seeds\n", target.c_str(), count);
   return 0;
 }

@@ -132,6 +132,31 @@ TEST_F(OperatorTest, ArrayDimensionsNestTemplatesUpToTheDepthCap) {
   }
 }
 
+TEST_F(OperatorTest, ReferenceVariableBindsAndAssignsThrough) {
+  // Reference r is bound to x; storing 9 through r changes x.
+  LegacyAssembler code;
+  code.EnterNamespace(u"main")
+      .Op(LegacyOp::kCreateVariable).U8(1).U8(4).Name(u"x")
+      .Op(LegacyOp::kCreateVariable).U8(1).U8(1).Name(u"r")
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"r")
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"x")
+      .Op(LegacyOp::kContainerOperate).U8(2)
+      .Op(LegacyOp::kDiscard)
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"r")
+      .LoadInt(9)
+      .Op(LegacyOp::kStore).U8(255)
+      .Op(LegacyOp::kDiscard)
+      .Op(kStop);
+  RunToStop(code);
+  ObjectList &stack = context.objectStack.Elements();
+  ASSERT_EQ(stack.count, 2u);
+  EXPECT_EQ(IntegerOf(stack.items[0]), 9);
+  auto *r = dynamic_cast<BVSReference *>(stack.items[1]);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->IsDeclared());
+  EXPECT_EQ(r->GetTarget(), stack.items[0]);
+}
+
 TEST_F(OperatorTest, SpecialOperatorsWrapCopyAndMeasure) {
   LegacyAssembler code;
   code.LoadInt(5)
@@ -198,10 +223,19 @@ TEST_F(OperatorTest, PointersFromValuesAndBackToReferences) {
       .Op(LegacyOp::kLoad).U8(0).U8(4).I32(9)
       .Op(LegacyOp::kPointerFrom).I32(0)
       .Op(LegacyOp::kDereferencePointer).U8(0)   // offset 0, kind 0: a plain reference
+      .LoadInt(7)
+      .Op(LegacyOp::kPointerFrom).I32(4)
+      .Op(LegacyOp::kReferencePointee)           // a reference to the pointee
+      .LoadInt(3)
+      .Op(LegacyOp::kReferencePointee)           // no pointer: pushed back as it is
       .Op(kStop);
   RunToStop(code);
   ObjectList &stack = context.objectStack.Elements();
-  ASSERT_EQ(stack.count, 2u);
+  ASSERT_EQ(stack.count, 4u);
+  EXPECT_EQ(stack.items[2]->GetKind(), BVSKind::kReference);
+  EXPECT_EQ(IntegerOf(stack.items[2]), 7);
+  EXPECT_EQ(stack.items[3]->GetKind(), BVSKind::kInteger);
+  EXPECT_EQ(IntegerOf(stack.items[3]), 3);
   auto *pointer = dynamic_cast<BVSPointer *>(stack.items[0]);
   ASSERT_NE(pointer, nullptr);
   EXPECT_EQ(pointer->GetByteOffset(), 12);
