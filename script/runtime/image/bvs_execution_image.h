@@ -26,6 +26,8 @@ namespace BVSMovena2 {
 class EnvironmentVM;
 }
 
+class BVSExecutionImageLinker;
+
 class BVSExecutionImage : public BVSMovena2::StandardVM {
   BSL_DECLARE_RUNTIME_CLASS(BVSExecutionImage)
 
@@ -107,6 +109,8 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   const EObjArray<EWideString>& GetConstantTexts() const { return constantTexts_; }
 
  private:
+  // The compiler's linker joins images table by table.
+  friend class BVSExecutionImageLinker;
   struct Reader;
   BVSClassInfo* ImportNamed(BVSClassInfo* other, std::uint32_t depth);
   void RebindTypeObject(BVSObject* object, std::uint32_t depth);

@@ -1,0 +1,401 @@
+#include "script/compiler/linker/bvs_execution_image_linker.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/code_conversion.h"
+#include "script/runtime/types/bvs_type_info.h"
+
+BSL_IMPLEMENT_RUNTIME_CLASS(BVSExecutionImageLinker, "BVSExecutionImageLinker", BVSExecutionImage)
+
+namespace {
+
+constexpr char kClassMismatch[] = "クラス情報 '";
+constexpr char kClassMismatchTail[] = "' が一致しません。";
+constexpr char kBadGlobal[] = "不正な大域変数を発見しました。";
+constexpr char kVariableTwice[] = "変数 '";
+constexpr char kDefinedTwiceTail[] = "' が異なるモジュールで二重に定義されています。";
+constexpr char kSymbol[] = "シンボル '";
+constexpr char kSymbolTwiceTail[] = "' が重複しています。";
+constexpr char kSymbolNotRelocatableTail[] = "' をリアロケーションできません";
+constexpr char kInternalError[] = "内部エラーが発生しました。";
+constexpr char kFunctionTwice[] = "関数 '";
+constexpr char kBadFunctionAddressTail[] = " : 不正な関数アドレスが指定されています。";
+constexpr char kBadFunctionPointer[] = "不正な関数ポインタがあります";
+constexpr char kBadVariablePointer[] = "不正な変数ポインタがあります";
+constexpr char kBadClassReference[] = "不正なクラス情報参照があります";
+constexpr char kBadNameReference[] = "不正な名前参照ポインタがあります";
+
+// Code and data images stay addressable by signed 32-bit offsets.
+constexpr std::uint64_t kMaxImageBytes = 0x7FFFFFFF;
+
+void PadTo(std::vector<std::uint8_t>& bytes, std::size_t multiple) {
+  bytes.resize((bytes.size() + multiple - 1) / multiple * multiple, 0);
+}
+
+std::uint32_t LoadWord(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+
+void StoreWord(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::string NameToUTF8(const wchar_t* name) {
+  if (name == nullptr) return {};
+  std::uint32_t n = 0;
+  while (name[n] != 0) ++n;
+  const std::uint32_t bytes = WideToUTF8(name, n, nullptr, 0);
+  std::string out(bytes, '\0');
+  WideToUTF8(name, n, out.data(), bytes);
+  return out;
+}
+
+BVSExecutionImageLinker::BVSExecutionImageLinker() = default;
+BVSExecutionImageLinker::~BVSExecutionImageLinker() = default;
+
+ImageNumberList& BVSExecutionImageLinker::GetOffsetList(OffsetList which) {
+  switch (which) {
+    case kCodeReferences: return codeReferences_;
+    case kGlobalNumbers: return linkInfo_[0];
+    case kDataNumbers: return linkInfo_[1];
+    case kClassReferences: return classRelocations_;
+    case kGlobalAddresses: return linkEx64_[0];
+    case kConstantAddresses: return linkEx64_[1];
+    case kSharedAddresses: return linkEx64_[2];
+    case kCodeReferences64: return linkEx64_[3];
+    case kNativeReferences: return importedNativeNumbers_;
+    case kNakedReferences:
+    default: return nakedFunctionNumbers_;
+  }
+}
+
+const ImageNumberList& BVSExecutionImageLinker::GetOffsetList(OffsetList which) const {
+  return const_cast<BVSExecutionImageLinker*>(this)->GetOffsetList(which);
+}
+
+ImageNamedLists& BVSExecutionImageLinker::GetNamedList(NamedList which) {
+  switch (which) {
+    case kNamed32First: return namedLinkInfo_[0];
+    case kNamed32Second: return namedLinkInfo_[1];
+    case kGlobalNames: return namedLinkEx64_[0];
+    case kConstantNames: return namedLinkEx64_[1];
+    case kSharedNames: return namedLinkEx64_[2];
+    case kSymbolNames: return namedLinkEx64_[3];
+    case kFunctionNames: return functionReferences_;
+    case kConstantStrings:
+    default: return constantStrings_;
+  }
+}
+
+const ImageNamedLists& BVSExecutionImageLinker::GetNamedList(NamedList which) const {
+  return const_cast<BVSExecutionImageLinker*>(this)->GetNamedList(which);
+}
+
+std::vector<std::uint8_t>& BVSExecutionImageLinker::GetDataImage(DataImage which) {
+  switch (which) {
+    case kGlobalData: return workingGlobals_;
+    case kConstantData: return constants_;
+    case kSharedData:
+    default: return shared_;
+  }
+}
+
+const std::vector<std::uint8_t>& BVSExecutionImageLinker::GetDataImage(DataImage which) const {
+  return const_cast<BVSExecutionImageLinker*>(this)->GetDataImage(which);
+}
+
+void BVSExecutionImageLinker::AppendData(DataImage which, const std::uint8_t* bytes, std::size_t n) {
+  std::vector<std::uint8_t>& image = GetDataImage(which);
+  image.insert(image.end(), bytes, bytes + n);
+  if (which == kGlobalData) initialGlobals_.insert(initialGlobals_.end(), bytes, bytes + n);
+}
+
+std::uint32_t BVSExecutionImageLinker::FindOrAddNativeName(const wchar_t* name) {
+  const wchar_t* key = name != nullptr ? name : L"";
+  for (std::uint32_t i = 0; i < importedNatives_.GetLength(); ++i) {
+    if (EWideString::Compare(importedNatives_.GetAt(i)->GetText(), key) == 0) return i;
+  }
+  importedNatives_.Add(new EWideString(key));
+  return importedNatives_.GetLength() - 1;
+}
+
+std::uint32_t BVSExecutionImageLinker::FindNakedSymbol(const wchar_t* name) {
+  const std::uint32_t found = systemCallImports_.Find(name != nullptr ? name : L"");
+  return found != BVSMovena2::ImportTable::kNotFound ? found : AddNakedSymbol(name);
+}
+
+std::uint32_t BVSExecutionImageLinker::AddNakedSymbol(const wchar_t* name) {
+  AppendSymbolName(systemCallImports_, name != nullptr ? name : L"");
+  return systemCallImports_.GetCount() - 1;
+}
+
+const char* BVSExecutionImageLinker::Compose(const char* text, const wchar_t* name, const char* tail) {
+  errorText_ = text;
+  errorText_ += NameToUTF8(name);
+  errorText_ += tail;
+  return errorText_.c_str();
+}
+
+// One call of LinkImage: the bases and maps of the join.
+struct BVSExecutionImageLinker::Join {
+  BVSExecutionImageLinker& to;
+  BVSExecutionImageLinker& from;  // only read
+  std::uint32_t codeBase = 0;
+  std::uint32_t dataBase[kDataImageCount] = {};
+  std::uint32_t formerCount[2] = {};
+  std::uint32_t classCount = 0;
+
+  // Whether a whole operand of `width` bytes at receiving offset p lies in the code.
+  bool InCode(std::uint64_t p, std::uint32_t width) const { return p + width <= to.codeLength_; }
+  std::uint8_t* At(std::uint64_t p) { return to.code_.data() + p; }
+
+  const char* Run() {
+    // 1-3: aligned bases.
+    // The code buffer may be longer than the code: padding starts at the code's end.
+    to.code_.resize(to.codeLength_);
+    PadTo(to.code_, 8);
+    to.codeLength_ = static_cast<std::uint32_t>(to.code_.size());
+    codeBase = to.codeLength_;
+    formerCount[0] = to.globalPrototypes_.GetCount();
+    formerCount[1] = to.dataTable_.GetCount();
+    for (int d = 0; d < kDataImageCount; ++d) {
+      std::vector<std::uint8_t>& image = to.GetDataImage(static_cast<DataImage>(d));
+      const std::size_t before = image.size();
+      PadTo(image, 16);
+      if (d == kGlobalData) to.initialGlobals_.resize(to.initialGlobals_.size() + image.size() - before, 0);
+      dataBase[d] = static_cast<std::uint32_t>(image.size());
+    }
+    if (const char* m = Classes()) return m;
+    if (const char* m = MergeGlobals(to.globalPrototypes_, from.globalPrototypes_)) return m;
+    if (const char* m = MergeGlobals(to.dataTable_, from.dataTable_)) return m;
+    for (int d = 0; d < kDataImageCount; ++d) {
+      const std::vector<std::uint8_t>& image = from.GetDataImage(static_cast<DataImage>(d));
+      if (to.GetDataImage(static_cast<DataImage>(d)).size() + image.size() > kMaxImageBytes) return kInternalError;
+      to.AppendData(static_cast<DataImage>(d), image.data(), image.size());
+    }
+    if (const char* m = Symbols()) return m;
+    if (std::uint64_t{codeBase} + from.codeLength_ > kMaxImageBytes) return kInternalError;
+    to.code_.insert(to.code_.end(), from.code_.begin(), from.code_.begin() + from.codeLength_);
+    to.codeLength_ += from.codeLength_;
+    if (to.codeLength_ != 0 && to.GetCodeStart() == nullptr) return kInternalError;
+    for (int list = 0; list < 4; ++list) {
+      for (std::uint32_t i = 0; i < from.startup_[list].GetLength(); ++i) {
+        to.startup_[list].Add(from.startup_[list].GetAt(i) + codeBase);
+      }
+    }
+    if (const char* m = Functions()) return m;
+    return References();
+  }
+
+  const char* Classes() {
+    const std::uint32_t names = to.GetClassImports().GetCount();
+    classCount = names > to.classes_.GetLength() ? names : to.classes_.GetLength();
+    const std::uint32_t shared = from.classes_.GetLength() < to.classes_.GetLength() ? from.classes_.GetLength()
+                                                                                       : to.classes_.GetLength();
+    for (std::uint32_t i = 0; i < shared; ++i) {
+      const BVSClassInfo* mine = to.classes_.GetAt(i);
+      const BVSClassInfo* theirs = from.classes_.GetAt(i);
+      if (mine == nullptr && theirs == nullptr) continue;
+      if (mine == nullptr || theirs == nullptr || !mine->IsSameClass(*theirs)) {
+        return to.Compose(kClassMismatch, theirs != nullptr ? theirs->FullName.GetText() : L"", kClassMismatchTail);
+      }
+    }
+    return nullptr;
+  }
+
+  const char* MergeGlobals(BVSGlobal& into, BVSGlobal& source) {
+    for (std::uint32_t i = 0; i < source.GetCount(); ++i) {
+      const wchar_t* name = source.GetElementName(i);
+      BVSObject* type = source.Elements().items[i];
+      if (name == nullptr || type == nullptr) return kBadGlobal;
+      std::int32_t existing = -1;
+      if (into.ResolveElementName(&existing, name) == nullptr && existing >= 0) {
+        return to.Compose(kVariableTwice, name, kDefinedTwiceTail);
+      }
+      BVSObject* copy = DuplicateTypeObject(type);
+      if (copy == nullptr || !into.AddElement(name, copy)) {
+        delete copy;
+        return kInternalError;
+      }
+    }
+    return nullptr;
+  }
+
+  const char* Symbols() {
+    ImageSymbolTable& symbols = from.nakedSymbols_;
+    for (std::uint32_t i = 0; i < symbols.GetLength(); ++i) {
+      const auto* element = symbols.GetAt(i);
+      const wchar_t* name = element->GetTag().GetText();
+      if (to.nakedSymbols_.FindElement(name) != nullptr) return to.Compose(kSymbol, name, kSymbolTwiceTail);
+      NAKED_SYMBOL_INFO copy = element->GetValue() != nullptr ? *element->GetValue() : NAKED_SYMBOL_INFO{};
+      const std::uint32_t tag = static_cast<std::uint32_t>(copy.words[1] >> 56);
+      std::uint32_t base;
+      switch (tag) {
+        case 1: base = codeBase; break;
+        case 4: base = dataBase[kGlobalData]; break;
+        case 5: base = dataBase[kConstantData]; break;
+        case 6: base = dataBase[kSharedData]; break;
+        default: return to.Compose(kSymbol, name, kSymbolNotRelocatableTail);
+      }
+      copy.words[1] += base;
+      to.nakedSymbols_.InsertElement(name, element->GetTag().GetLength(), new NAKED_SYMBOL_INFO(copy));
+    }
+    return nullptr;
+  }
+
+  const char* Functions() {
+    ImageFunctionTable& functions = from.functions_;
+    for (std::uint32_t i = 0; i < functions.GetLength(); ++i) {
+      const auto* element = functions.GetAt(i);
+      const wchar_t* name = element->GetTag().GetText();
+      if (const FunctionEntry* existing = to.functions_.FindValue(name)) {
+        if ((existing->entry.flags & 0x10) != 0) continue;
+        return to.Compose(kFunctionTwice, name, kDefinedTwiceTail);
+      }
+      if (element->GetValue() == nullptr) continue;
+      auto* copy = new FunctionEntry(*element->GetValue());
+      const std::uint64_t address = std::uint64_t{copy->entry.address} + codeBase;
+      const bool inside = copy->entry.size == ImageHeader::kNoAddress
+                              ? address < to.codeLength_
+                              : address + copy->entry.size <= to.codeLength_;
+      if (!inside) {
+        delete copy;
+        return to.Compose("", name, kBadFunctionAddressTail);
+      }
+      copy->entry.address = static_cast<std::uint32_t>(address);
+      to.functions_.InsertElement(name, element->GetTag().GetLength(), copy);
+    }
+    return nullptr;
+  }
+
+  // Adds `delta` to the 32-bit word at each relocated offset of one list.
+  const char* AddToWords(OffsetList list, std::uint32_t width, std::uint32_t delta, const char* failure) {
+    const ImageNumberList& offsets = from.GetOffsetList(list);
+    ImageNumberList& into = to.GetOffsetList(list);
+    for (std::uint32_t i = 0; i < offsets.GetLength(); ++i) {
+      const std::uint64_t p = std::uint64_t{offsets.GetAt(i)} + codeBase;
+      if (!InCode(p, width)) return failure;
+      StoreWord(At(p), LoadWord(At(p)) + delta);
+      into.Add(static_cast<std::uint32_t>(p));
+    }
+    return nullptr;
+  }
+
+  // Replaces the 32-bit number at each relocated offset through `map`.
+  const char* MapWords(OffsetList list, const std::vector<std::uint32_t>& map, const char* failure) {
+    const ImageNumberList& offsets = from.GetOffsetList(list);
+    ImageNumberList& into = to.GetOffsetList(list);
+    for (std::uint32_t i = 0; i < offsets.GetLength(); ++i) {
+      const std::uint64_t p = std::uint64_t{offsets.GetAt(i)} + codeBase;
+      if (!InCode(p, 4)) return failure;
+      const std::uint32_t number = LoadWord(At(p));
+      if (number >= map.size()) return failure;
+      StoreWord(At(p), map[number]);
+      into.Add(static_cast<std::uint32_t>(p));
+    }
+    return nullptr;
+  }
+
+  // Appends each relocated offset of every name to the receiving list of that name.
+  const char* MergeNamed(NamedList list, std::uint32_t width) {
+    const ImageNamedLists& names = from.GetNamedList(list);
+    ImageNamedLists& into = to.GetNamedList(list);
+    for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
+      const auto* element = names.GetAt(i);
+      ImageNumberList* target = list == kConstantStrings
+                                    ? &to.FindOrAddConstantString(element->GetTag().GetText(),
+                                                                  element->GetTag().GetLength(), nullptr)
+                                    : into.FindValue(element->GetTag().GetText());
+      if (target == nullptr) {
+        target = new ImageNumberList;
+        into.InsertElement(element->GetTag().GetText(), element->GetTag().GetLength(), target);
+      }
+      const ImageNumberList* offsets = element->GetValue();
+      for (std::uint32_t k = 0; offsets != nullptr && k < offsets->GetLength(); ++k) {
+        const std::uint64_t p = std::uint64_t{offsets->GetAt(k)} + codeBase;
+        if (!InCode(p, width)) return kBadVariablePointer;
+        target->Add(static_cast<std::uint32_t>(p));
+      }
+    }
+    return nullptr;
+  }
+
+  const char* References() {
+    if (const char* m = AddToWords(kCodeReferences, 4, codeBase, kBadFunctionPointer)) return m;
+    if (const char* m = AddToWords(kCodeReferences64, 8, codeBase, kBadFunctionPointer)) return m;
+    if (const char* m = AddToWords(kGlobalNumbers, 4, formerCount[0], kBadVariablePointer)) return m;
+    if (const char* m = AddToWords(kDataNumbers, 4, formerCount[1], kBadVariablePointer)) return m;
+    if (const char* m = AddToWords(kGlobalAddresses, 8, dataBase[kGlobalData], kBadVariablePointer)) return m;
+    if (const char* m = AddToWords(kConstantAddresses, 8, dataBase[kConstantData], kBadVariablePointer)) return m;
+    if (const char* m = AddToWords(kSharedAddresses, 8, dataBase[kSharedData], kBadVariablePointer)) return m;
+    // Classes keep their numbers: the images' class lists match entry by entry.
+    std::vector<std::uint32_t> classMap(classCount);
+    for (std::uint32_t i = 0; i < classCount; ++i) classMap[i] = i;
+    if (const char* m = MapWords(kClassReferences, classMap, kBadClassReference)) return m;
+    std::vector<std::uint32_t> nativeMap;
+    for (const EWideString* name : from.importedNatives_) {
+      nativeMap.push_back(to.FindOrAddNativeName(name != nullptr ? name->GetText() : L""));
+    }
+    if (const char* m = MapWords(kNativeReferences, nativeMap, kBadNameReference)) return m;
+    std::vector<std::uint32_t> nakedMap;
+    const BVSMovena2::ImportTable& naked = from.GetSystemCallImports();
+    for (std::uint32_t i = 0; i < naked.GetCount(); ++i) {
+      const SSystem::SString* name = naked.GetName(i);
+      const std::uint32_t found = name != nullptr ? to.systemCallImports_.Find(name->GetText(), name->GetLength())
+                                                  : to.systemCallImports_.Find(u"", 0);
+      nakedMap.push_back(found != BVSMovena2::ImportTable::kNotFound
+                             ? found
+                             : to.systemCallImports_.Add(name != nullptr ? name->GetText() : u"",
+                                                         name != nullptr ? name->GetLength() : 0));
+    }
+    if (const char* m = MapWords(kNakedReferences, nakedMap, kBadNameReference)) return m;
+    static constexpr struct {
+      NamedList list;
+      std::uint32_t width;
+    } kNamed[] = {{kNamed32First, 4}, {kNamed32Second, 4}, {kGlobalNames, 8},   {kConstantNames, 8},
+                  {kSharedNames, 8},  {kFunctionNames, 4}, {kSymbolNames, 8}, {kConstantStrings, 4}};
+    for (const auto& named : kNamed) {
+      if (const char* m = MergeNamed(named.list, named.width)) return m;
+    }
+    return nullptr;
+  }
+};
+
+ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantString(const wchar_t* text, std::uint32_t length,
+                                                                 std::uint32_t* position) {
+  const EWideString key = EWideString::FromChars(text, length);
+  int at = -1;
+  auto* element = constantStrings_.FindElement(key.GetText(), &at);
+  if (element == nullptr) {
+    const std::uint32_t place = constantStrings_.FindInsertPosition(key.GetText());
+    element = constantStrings_.InsertElement(key.GetText(), key.GetLength(), new ImageNumberList);
+    constantTexts_.InsertAt(place, new EWideString(key));
+    at = static_cast<int>(place);
+  }
+  if (position != nullptr) *position = static_cast<std::uint32_t>(at);
+  return *element->GetValue();
+}
+
+void BVSExecutionImageLinker::WriteConstantStringPositions() {
+  for (std::uint32_t position = 0; position < constantStrings_.GetLength(); ++position) {
+    const ImageNumberList* offsets = constantStrings_.GetAt(position)->GetValue();
+    for (std::uint32_t k = 0; offsets != nullptr && k < offsets->GetLength(); ++k) {
+      const std::uint64_t p = offsets->GetAt(k);
+      if (p + 4 <= codeLength_) StoreWord(code_.data() + p, position);
+    }
+  }
+}
+
+const char* BVSExecutionImageLinker::LinkImage(const BVSExecutionImageLinker& incoming) {
+  if (&incoming == this) return kInternalError;
+  try {
+    Join join{*this, const_cast<BVSExecutionImageLinker&>(incoming)};
+    return join.Run();
+  } catch (const std::bad_alloc&) {
+    return kInternalError;
+  }
+}
