@@ -57,70 +57,66 @@ std::string NameToUTF8(const wchar_t* name) {
 BVSExecutionImageLinker::BVSExecutionImageLinker() = default;
 BVSExecutionImageLinker::~BVSExecutionImageLinker() = default;
 
-ImageNumberList& BVSExecutionImageLinker::GetOffsetList(OffsetList which) {
+ImageNumberList& BVSExecutionImageLinker::OffsetListOf(BVSExecutionImage& i, OffsetList which) {
   switch (which) {
-    case kCodeReferences: return codeReferences_;
-    case kGlobalNumbers: return linkInfo_[0];
-    case kDataNumbers: return linkInfo_[1];
-    case kClassReferences: return classRelocations_;
-    case kGlobalAddresses: return linkEx64_[0];
-    case kConstantAddresses: return linkEx64_[1];
-    case kSharedAddresses: return linkEx64_[2];
-    case kCodeReferences64: return linkEx64_[3];
-    case kNativeReferences: return importedNativeNumbers_;
+    case kCodeReferences: return i.codeReferences_;
+    case kGlobalNumbers: return i.linkInfo_[0];
+    case kDataNumbers: return i.linkInfo_[1];
+    case kClassReferences: return i.classRelocations_;
+    case kGlobalAddresses: return i.linkEx64_[0];
+    case kConstantAddresses: return i.linkEx64_[1];
+    case kSharedAddresses: return i.linkEx64_[2];
+    case kCodeReferences64: return i.linkEx64_[3];
+    case kNativeReferences: return i.importedNativeNumbers_;
     case kNakedReferences:
-    default: return nakedFunctionNumbers_;
+    default: return i.nakedFunctionNumbers_;
   }
 }
 
-const ImageNumberList& BVSExecutionImageLinker::GetOffsetList(OffsetList which) const {
-  return const_cast<BVSExecutionImageLinker*>(this)->GetOffsetList(which);
-}
-
-ImageNamedLists& BVSExecutionImageLinker::GetNamedList(NamedList which) {
+ImageNamedLists& BVSExecutionImageLinker::NamedListOf(BVSExecutionImage& i, NamedList which) {
   switch (which) {
-    case kNamed32First: return namedLinkInfo_[0];
-    case kNamed32Second: return namedLinkInfo_[1];
-    case kGlobalNames: return namedLinkEx64_[0];
-    case kConstantNames: return namedLinkEx64_[1];
-    case kSharedNames: return namedLinkEx64_[2];
-    case kSymbolNames: return namedLinkEx64_[3];
-    case kFunctionNames: return functionReferences_;
+    case kNamed32First: return i.namedLinkInfo_[0];
+    case kNamed32Second: return i.namedLinkInfo_[1];
+    case kGlobalNames: return i.namedLinkEx64_[0];
+    case kConstantNames: return i.namedLinkEx64_[1];
+    case kSharedNames: return i.namedLinkEx64_[2];
+    case kSymbolNames: return i.namedLinkEx64_[3];
+    case kFunctionNames: return i.functionReferences_;
     case kConstantStrings:
-    default: return constantStrings_;
+    default: return i.constantStrings_;
   }
 }
 
-const ImageNamedLists& BVSExecutionImageLinker::GetNamedList(NamedList which) const {
-  return const_cast<BVSExecutionImageLinker*>(this)->GetNamedList(which);
-}
-
-std::vector<std::uint8_t>& BVSExecutionImageLinker::GetDataImage(DataImage which) {
+std::vector<std::uint8_t>& BVSExecutionImageLinker::DataImageOf(BVSExecutionImage& i, DataImage which) {
   switch (which) {
-    case kGlobalData: return workingGlobals_;
-    case kConstantData: return constants_;
+    case kGlobalData: return i.workingGlobals_;
+    case kConstantData: return i.constants_;
     case kSharedData:
-    default: return shared_;
+    default: return i.shared_;
   }
 }
 
-const std::vector<std::uint8_t>& BVSExecutionImageLinker::GetDataImage(DataImage which) const {
-  return const_cast<BVSExecutionImageLinker*>(this)->GetDataImage(which);
-}
-
-void BVSExecutionImageLinker::AppendData(DataImage which, const std::uint8_t* bytes, std::size_t n) {
-  std::vector<std::uint8_t>& image = GetDataImage(which);
+void BVSExecutionImageLinker::AppendDataTo(BVSExecutionImage& i, DataImage which, const std::uint8_t* bytes,
+                                           std::size_t n) {
+  std::vector<std::uint8_t>& image = DataImageOf(i, which);
   image.insert(image.end(), bytes, bytes + n);
-  if (which == kGlobalData) initialGlobals_.insert(initialGlobals_.end(), bytes, bytes + n);
+  if (which == kGlobalData) i.initialGlobals_.insert(i.initialGlobals_.end(), bytes, bytes + n);
 }
 
-std::uint32_t BVSExecutionImageLinker::FindOrAddNativeName(const wchar_t* name) {
+std::uint32_t BVSExecutionImageLinker::FindOrAddNativeNameIn(BVSExecutionImage& i, const wchar_t* name) {
   const wchar_t* key = name != nullptr ? name : L"";
-  for (std::uint32_t i = 0; i < importedNatives_.GetLength(); ++i) {
-    if (EWideString::Compare(importedNatives_.GetAt(i)->GetText(), key) == 0) return i;
+  for (std::uint32_t n = 0; n < i.importedNatives_.GetLength(); ++n) {
+    if (EWideString::Compare(i.importedNatives_.GetAt(n)->GetText(), key) == 0) return n;
   }
-  importedNatives_.Add(new EWideString(key));
-  return importedNatives_.GetLength() - 1;
+  i.importedNatives_.Add(new EWideString(key));
+  return i.importedNatives_.GetLength() - 1;
+}
+
+void BVSExecutionImageLinker::AlignCode(BVSExecutionImage& i) {
+  // The code buffer may be longer than the code: padding starts at the code's end.
+  i.code_.resize(i.codeLength_);
+  PadTo(i.code_, 8);
+  i.codeLength_ = static_cast<std::uint32_t>(i.code_.size());
 }
 
 std::uint32_t BVSExecutionImageLinker::FindNakedSymbol(const wchar_t* name) {
@@ -133,17 +129,12 @@ std::uint32_t BVSExecutionImageLinker::AddNakedSymbol(const wchar_t* name) {
   return systemCallImports_.GetCount() - 1;
 }
 
-const char* BVSExecutionImageLinker::Compose(const char* text, const wchar_t* name, const char* tail) {
-  errorText_ = text;
-  errorText_ += NameToUTF8(name);
-  errorText_ += tail;
-  return errorText_.c_str();
-}
 
 // One call of LinkImage: the bases and maps of the join.
 struct BVSExecutionImageLinker::Join {
-  BVSExecutionImageLinker& to;
+  BVSExecutionImage& to;
   BVSExecutionImageLinker& from;  // only read
+  std::string& errorText;
   std::uint32_t codeBase = 0;
   std::uint32_t dataBase[kDataImageCount] = {};
   std::uint32_t formerCount[2] = {};
@@ -153,17 +144,21 @@ struct BVSExecutionImageLinker::Join {
   bool InCode(std::uint64_t p, std::uint32_t width) const { return p + width <= to.codeLength_; }
   std::uint8_t* At(std::uint64_t p) { return to.code_.data() + p; }
 
+  const char* Compose(const char* text, const wchar_t* name, const char* tail) {
+    errorText = text;
+    errorText += NameToUTF8(name);
+    errorText += tail;
+    return errorText.c_str();
+  }
+
   const char* Run() {
     // 1-3: aligned bases.
-    // The code buffer may be longer than the code: padding starts at the code's end.
-    to.code_.resize(to.codeLength_);
-    PadTo(to.code_, 8);
-    to.codeLength_ = static_cast<std::uint32_t>(to.code_.size());
+    AlignCode(to);
     codeBase = to.codeLength_;
     formerCount[0] = to.globalPrototypes_.GetCount();
     formerCount[1] = to.dataTable_.GetCount();
     for (int d = 0; d < kDataImageCount; ++d) {
-      std::vector<std::uint8_t>& image = to.GetDataImage(static_cast<DataImage>(d));
+      std::vector<std::uint8_t>& image = DataImageOf(to, static_cast<DataImage>(d));
       const std::size_t before = image.size();
       PadTo(image, 16);
       if (d == kGlobalData) to.initialGlobals_.resize(to.initialGlobals_.size() + image.size() - before, 0);
@@ -174,8 +169,8 @@ struct BVSExecutionImageLinker::Join {
     if (const char* m = MergeGlobals(to.dataTable_, from.dataTable_)) return m;
     for (int d = 0; d < kDataImageCount; ++d) {
       const std::vector<std::uint8_t>& image = from.GetDataImage(static_cast<DataImage>(d));
-      if (to.GetDataImage(static_cast<DataImage>(d)).size() + image.size() > kMaxImageBytes) return kInternalError;
-      to.AppendData(static_cast<DataImage>(d), image.data(), image.size());
+      if (DataImageOf(to, static_cast<DataImage>(d)).size() + image.size() > kMaxImageBytes) return kInternalError;
+      AppendDataTo(to, static_cast<DataImage>(d), image.data(), image.size());
     }
     if (const char* m = Symbols()) return m;
     if (std::uint64_t{codeBase} + from.codeLength_ > kMaxImageBytes) return kInternalError;
@@ -201,7 +196,7 @@ struct BVSExecutionImageLinker::Join {
       const BVSClassInfo* theirs = from.classes_.GetAt(i);
       if (mine == nullptr && theirs == nullptr) continue;
       if (mine == nullptr || theirs == nullptr || !mine->IsSameClass(*theirs)) {
-        return to.Compose(kClassMismatch, theirs != nullptr ? theirs->FullName.GetText() : L"", kClassMismatchTail);
+        return Compose(kClassMismatch, theirs != nullptr ? theirs->FullName.GetText() : L"", kClassMismatchTail);
       }
     }
     return nullptr;
@@ -214,7 +209,7 @@ struct BVSExecutionImageLinker::Join {
       if (name == nullptr || type == nullptr) return kBadGlobal;
       std::int32_t existing = -1;
       if (into.ResolveElementName(&existing, name) == nullptr && existing >= 0) {
-        return to.Compose(kVariableTwice, name, kDefinedTwiceTail);
+        return Compose(kVariableTwice, name, kDefinedTwiceTail);
       }
       BVSObject* copy = DuplicateTypeObject(type);
       if (copy == nullptr || !into.AddElement(name, copy)) {
@@ -230,7 +225,7 @@ struct BVSExecutionImageLinker::Join {
     for (std::uint32_t i = 0; i < symbols.GetLength(); ++i) {
       const auto* element = symbols.GetAt(i);
       const wchar_t* name = element->GetTag().GetText();
-      if (to.nakedSymbols_.FindElement(name) != nullptr) return to.Compose(kSymbol, name, kSymbolTwiceTail);
+      if (to.nakedSymbols_.FindElement(name) != nullptr) return Compose(kSymbol, name, kSymbolTwiceTail);
       NAKED_SYMBOL_INFO copy = element->GetValue() != nullptr ? *element->GetValue() : NAKED_SYMBOL_INFO{};
       const std::uint32_t tag = static_cast<std::uint32_t>(copy.words[1] >> 56);
       std::uint32_t base;
@@ -239,7 +234,7 @@ struct BVSExecutionImageLinker::Join {
         case 4: base = dataBase[kGlobalData]; break;
         case 5: base = dataBase[kConstantData]; break;
         case 6: base = dataBase[kSharedData]; break;
-        default: return to.Compose(kSymbol, name, kSymbolNotRelocatableTail);
+        default: return Compose(kSymbol, name, kSymbolNotRelocatableTail);
       }
       copy.words[1] += base;
       to.nakedSymbols_.InsertElement(name, element->GetTag().GetLength(), new NAKED_SYMBOL_INFO(copy));
@@ -254,7 +249,7 @@ struct BVSExecutionImageLinker::Join {
       const wchar_t* name = element->GetTag().GetText();
       if (const FunctionEntry* existing = to.functions_.FindValue(name)) {
         if ((existing->entry.flags & 0x10) != 0) continue;
-        return to.Compose(kFunctionTwice, name, kDefinedTwiceTail);
+        return Compose(kFunctionTwice, name, kDefinedTwiceTail);
       }
       if (element->GetValue() == nullptr) continue;
       auto* copy = new FunctionEntry(*element->GetValue());
@@ -264,7 +259,7 @@ struct BVSExecutionImageLinker::Join {
                               : address + copy->entry.size <= to.codeLength_;
       if (!inside) {
         delete copy;
-        return to.Compose("", name, kBadFunctionAddressTail);
+        return Compose("", name, kBadFunctionAddressTail);
       }
       copy->entry.address = static_cast<std::uint32_t>(address);
       to.functions_.InsertElement(name, element->GetTag().GetLength(), copy);
@@ -275,7 +270,7 @@ struct BVSExecutionImageLinker::Join {
   // Adds `delta` to the 32-bit word at each relocated offset of one list.
   const char* AddToWords(OffsetList list, std::uint32_t width, std::uint32_t delta, const char* failure) {
     const ImageNumberList& offsets = from.GetOffsetList(list);
-    ImageNumberList& into = to.GetOffsetList(list);
+    ImageNumberList& into = OffsetListOf(to, list);
     for (std::uint32_t i = 0; i < offsets.GetLength(); ++i) {
       const std::uint64_t p = std::uint64_t{offsets.GetAt(i)} + codeBase;
       if (!InCode(p, width)) return failure;
@@ -288,7 +283,7 @@ struct BVSExecutionImageLinker::Join {
   // Replaces the 32-bit number at each relocated offset through `map`.
   const char* MapWords(OffsetList list, const std::vector<std::uint32_t>& map, const char* failure) {
     const ImageNumberList& offsets = from.GetOffsetList(list);
-    ImageNumberList& into = to.GetOffsetList(list);
+    ImageNumberList& into = OffsetListOf(to, list);
     for (std::uint32_t i = 0; i < offsets.GetLength(); ++i) {
       const std::uint64_t p = std::uint64_t{offsets.GetAt(i)} + codeBase;
       if (!InCode(p, 4)) return failure;
@@ -303,11 +298,11 @@ struct BVSExecutionImageLinker::Join {
   // Appends each relocated offset of every name to the receiving list of that name.
   const char* MergeNamed(NamedList list, std::uint32_t width) {
     const ImageNamedLists& names = from.GetNamedList(list);
-    ImageNamedLists& into = to.GetNamedList(list);
+    ImageNamedLists& into = NamedListOf(to, list);
     for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
       const auto* element = names.GetAt(i);
       ImageNumberList* target = list == kConstantStrings
-                                    ? &to.FindOrAddConstantString(element->GetTag().GetText(),
+                                    ? &FindOrAddConstantStringIn(to, element->GetTag().GetText(),
                                                                   element->GetTag().GetLength(), nullptr)
                                     : into.FindValue(element->GetTag().GetText());
       if (target == nullptr) {
@@ -338,7 +333,7 @@ struct BVSExecutionImageLinker::Join {
     if (const char* m = MapWords(kClassReferences, classMap, kBadClassReference)) return m;
     std::vector<std::uint32_t> nativeMap;
     for (const EWideString* name : from.importedNatives_) {
-      nativeMap.push_back(to.FindOrAddNativeName(name != nullptr ? name->GetText() : L""));
+      nativeMap.push_back(FindOrAddNativeNameIn(to, name != nullptr ? name->GetText() : L""));
     }
     if (const char* m = MapWords(kNativeReferences, nativeMap, kBadNameReference)) return m;
     std::vector<std::uint32_t> nakedMap;
@@ -365,36 +360,43 @@ struct BVSExecutionImageLinker::Join {
   }
 };
 
-ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantString(const wchar_t* text, std::uint32_t length,
-                                                                 std::uint32_t* position) {
+ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecutionImage& image, const wchar_t* text,
+                                                                   std::uint32_t length, std::uint32_t* position) {
   const EWideString key = EWideString::FromChars(text, length);
   int at = -1;
-  auto* element = constantStrings_.FindElement(key.GetText(), &at);
+  auto* element = image.constantStrings_.FindElement(key.GetText(), &at);
   if (element == nullptr) {
-    const std::uint32_t place = constantStrings_.FindInsertPosition(key.GetText());
-    element = constantStrings_.InsertElement(key.GetText(), key.GetLength(), new ImageNumberList);
-    constantTexts_.InsertAt(place, new EWideString(key));
+    const std::uint32_t place = image.constantStrings_.FindInsertPosition(key.GetText());
+    element = image.constantStrings_.InsertElement(key.GetText(), key.GetLength(), new ImageNumberList);
+    image.constantTexts_.InsertAt(place, new EWideString(key));
     at = static_cast<int>(place);
   }
   if (position != nullptr) *position = static_cast<std::uint32_t>(at);
   return *element->GetValue();
 }
 
-void BVSExecutionImageLinker::WriteConstantStringPositions() {
-  for (std::uint32_t position = 0; position < constantStrings_.GetLength(); ++position) {
-    const ImageNumberList* offsets = constantStrings_.GetAt(position)->GetValue();
+void BVSExecutionImageLinker::WriteConstantStringPositionsIn(BVSExecutionImage& image) {
+  for (std::uint32_t position = 0; position < image.constantStrings_.GetLength(); ++position) {
+    const ImageNumberList* offsets = image.constantStrings_.GetAt(position)->GetValue();
     for (std::uint32_t k = 0; offsets != nullptr && k < offsets->GetLength(); ++k) {
       const std::uint64_t p = offsets->GetAt(k);
-      if (p + 4 <= codeLength_) StoreWord(code_.data() + p, position);
+      if (p + 4 <= image.codeLength_) StoreWord(image.code_.data() + p, position);
     }
   }
 }
 
 const char* BVSExecutionImageLinker::LinkImage(const BVSExecutionImageLinker& incoming) {
-  if (&incoming == this) return kInternalError;
+  return LinkInto(*this, incoming, errorText_);
+}
+
+const char* BVSExecutionImageLinker::LinkInto(BVSExecutionImage& target, const BVSExecutionImageLinker& incoming,
+                                              std::string& errorText, std::uint32_t* codeBase) {
+  if (&incoming == &target) return kInternalError;
   try {
-    Join join{*this, const_cast<BVSExecutionImageLinker&>(incoming)};
-    return join.Run();
+    Join join{target, const_cast<BVSExecutionImageLinker&>(incoming), errorText};
+    const char* result = join.Run();
+    if (codeBase != nullptr) *codeBase = join.codeBase;
+    return result;
   } catch (const std::bad_alloc&) {
     return kInternalError;
   }
