@@ -15,6 +15,7 @@
 #include "base/e_wide_string.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/front/operator_token.h"
+#include "script/compiler/text/name_text.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/source/bvs_source_stream.h"
 #include "script/runtime/source/bvs_str_tag_array.h"
@@ -96,6 +97,8 @@ class BVSCompiler : public BSLObject {
   static constexpr std::int64_t kMaxExpansions = 1000000;
   static constexpr std::int32_t kMaxMacroNests = 256;
   static constexpr std::uint64_t kMaxConstantElements = 1u << 24;
+  // What every recursive reader answers past kMaxDepth levels.
+  static constexpr char kNestingTooDeep[] = "入れ子が深すぎます。";
 
   BVSCompiler();
   ~BVSCompiler() override;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/code_conversion.h"
+#include "script/compiler/text/name_text.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSExecutionImageLinker, "BVSExecutionImageLinker", BVSExecutionImage)
@@ -43,16 +43,6 @@ void StoreWord(std::uint8_t* p, std::uint32_t v) {
 }
 
 }  // namespace
-
-std::string NameToUTF8(const wchar_t* name) {
-  if (name == nullptr) return {};
-  std::uint32_t n = 0;
-  while (name[n] != 0) ++n;
-  const std::uint32_t bytes = WideToUTF8(name, n, nullptr, 0);
-  std::string out(bytes, '\0');
-  WideToUTF8(name, n, out.data(), bytes);
-  return out;
-}
 
 BVSExecutionImageLinker::BVSExecutionImageLinker() = default;
 BVSExecutionImageLinker::~BVSExecutionImageLinker() = default;

@@ -113,6 +113,3 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   struct Join;
   std::string errorText_;
 };
-
-// Name of a UTF-32 text in UTF-8, for messages.
-std::string NameToUTF8(const wchar_t* name);
