@@ -20,11 +20,11 @@
 #include "script/runtime/source/bvs_source_stream.h"
 #include "script/runtime/source/bvs_str_tag_array.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_type_info.h"
 
 class BSLFileObject;
 class BVSContextServices;
 class BVSObject;
-struct BVSTypeInfo;
 
 class BVSCompiler : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(BVSCompiler)
@@ -135,6 +135,15 @@ class BVSCompiler : public BSLObject {
   std::int32_t CompareReservedWord(const wchar_t* word, const wchar_t* text) const;
   const char* ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix);
 
+  // ---- type descriptions
+  // Reads one type description into the record (reset first).
+  const char* ParseTypeDescription(BVSTypeInfo& record, BVSSourceStream& stream);
+  // A new prototype object for a basic type word, or null.
+  virtual BVSObject* CreateBasicTypeObject(const wchar_t* word);
+  bool LookupTypeName(BVSTypeInfo& record, const EWideString& name);
+  const char* ParsePointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
+  const char* ParseArraySuffix(BVSTypeInfo& record, BVSSourceStream& stream);
+
   // ---- constant expressions
   const char* EvaluateConstExpression(BVSObject** result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                                       const wchar_t* terminators, bool valueOnly);
@@ -160,6 +169,7 @@ class BVSCompiler : public BSLObject {
   BVSStrBufTagArray ExternNames;
   BVSStrBufTagArray TypeNames;
   BVSStrTagArray StorageClassNames;
+  EWStrTagArray<BVSTypeInfo> DeclaredTypes;
   SymbolTable Symbols;
   ETagSortArray<EWideString, BVSSourceStream> Literals;
   ETagSortArray<EWideString, EMacroBlock> Macros;
@@ -212,6 +222,7 @@ class BVSCompiler : public BSLObject {
 
  private:
   struct Evaluator;
+  const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
   // Removes ';' comments from the position (quoted texts and brackets excepted).
   void CutComment(BVSSourceStream& statement, std::uint32_t from);
   const char* TrailingCheck(BVSSourceStream& statement);
