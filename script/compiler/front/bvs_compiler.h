@@ -11,6 +11,7 @@
 
 #include "base/e_obj_array.h"
 #include "base/e_string.h"
+#include "base/e_syntax_template.h"
 #include "base/e_tag_sort_array.h"
 #include "base/e_wide_string.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
@@ -62,6 +63,8 @@ class BVSCompiler : public BSLObject {
   struct EMacroBlock : EObjArray<BVSSourceStream> {
     std::uint8_t FunctionMacro = 0;
     EWideString Name;
+    // The compiled statement template; a macro whose template has elements is a statement macro.
+    EStreamWideString::EUsage Usage;
     EObjArray<EWideString> ArgumentNames;
   };
 
@@ -159,6 +162,20 @@ class BVSCompiler : public BSLObject {
   const char* PseudoElse(BVSSourceStream& statement);
   const char* PseudoEndIf(BVSSourceStream& statement);
   const char* PseudoLet(BVSSourceStream& statement);
+  const char* PseudoLocal(BVSSourceStream& statement);
+  const char* PseudoFor(BVSSourceStream& statement);
+  const char* PseudoNext(BVSSourceStream& statement);
+  const char* PseudoLiteral(BVSSourceStream& statement);
+  const char* PseudoMacro(BVSSourceStream& statement);
+  const char* PseudoEndMacro(BVSSourceStream& statement);
+  const char* PseudoExitMacro(BVSSourceStream& statement);
+  const char* PseudoUndefMacro(BVSSourceStream& statement);
+
+  // ---- macros
+  // Runs a macro with argument texts; the value it returned (owned, or null) goes to *result.
+  const char* ExpandMacro(EMacroBlock& block, const EObjArray<EWideString>& arguments, BVSObject** result);
+  // The parenthesised, comma-separated argument texts after a function macro's name.
+  const char* ReadMacroArguments(BVSSourceStream& stream, EObjArray<EWideString>& arguments);
 
   // Composes `Message` from the parts (names in UTF-8) and returns its text.
   const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
@@ -215,7 +232,13 @@ class BVSCompiler : public BSLObject {
     BVSCompiler& compiler_;
   };
   // One expansion or loop pass of the compilation's budget; false when it is spent.
-  bool SpendExpansion() { return ++expansions_ <= kMaxExpansions; }
+  bool SpendExpansion() { return ++expansions_ <= ExpansionBudget; }
+
+ public:
+  // Expansions and loop passes one compilation may run (BeginModule starts the count again).
+  std::int64_t ExpansionBudget = kMaxExpansions;
+
+ protected:
 
   // The value services the evaluator runs value operations with.
   BVSContextServices* Services() const { return services_; }
@@ -232,6 +255,11 @@ class BVSCompiler : public BSLObject {
   const char* EvaluateCondition(BVSSourceStream& stream, bool* truth);
   bool IsActive() const;
   const char* ReportDiagnostic(BVSSourceStream& statement, bool error);
+  // The line hook and statement macros: true when they took the statement (result in *m).
+  bool RunLineHook(BVSSourceStream& statement, const char** m);
+  bool MatchStatementMacros(BVSSourceStream& statement, const char** m);
+  // Removes and destroys the records of MacroNests from `index` up.
+  void PopMacroNestsFrom(std::uint32_t index);
 
   std::int32_t depth_ = 0;
   std::int64_t expansions_ = 0;

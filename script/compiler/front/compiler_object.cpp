@@ -45,9 +45,9 @@ const BVSCompiler::StatementEntry BVSCompiler::kStatements[kStatementCount] = {
     {L"Friend", nullptr},              {L"@Error", H(PseudoError)},     {L"@Warning", H(PseudoWarning)},
     {L"@Compile", H(PseudoCompile)},   {L"@If", H(PseudoIf)},           {L"@ElseIf", H(PseudoElseIf)},
     {L"@Else", H(PseudoElse)},         {L"@EndIf", H(PseudoEndIf)},     {L"@Let", H(PseudoLet)},
-    {L"@Local", nullptr},              {L"@For", nullptr},              {L"@Next", nullptr},
-    {L"@Literal", nullptr},            {L"@Macro", nullptr},            {L"@EndMacro", nullptr},
-    {L"@ExitMacro", nullptr},          {L"@UndefMacro", nullptr},
+    {L"@Local", H(PseudoLocal)},       {L"@For", H(PseudoFor)},         {L"@Next", H(PseudoNext)},
+    {L"@Literal", H(PseudoLiteral)},   {L"@Macro", H(PseudoMacro)},     {L"@EndMacro", H(PseudoEndMacro)},
+    {L"@ExitMacro", H(PseudoExitMacro)}, {L"@UndefMacro", H(PseudoUndefMacro)},
 };
 #undef H
 
@@ -205,8 +205,6 @@ const char* BVSCompiler::RunHandler(std::int32_t index, BVSSourceStream& stateme
 
 const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32_t line, const char* fileName,
                                           bool topLevel) {
-  DepthGuard guard(*this);  // @Compile and Include come back here
-  if (guard.TooDeep()) return kNestingTooDeep;
   LineNumber = line;
   if (fileName != nullptr && fileName[0] != 0) {
     FileName = fileName;
@@ -218,8 +216,18 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   if (!recording && textMacroStep == 0) {
     if (const char* m = ExpandTextMacros(statement)) return m;
   }
+  const bool open = top == nullptr || top->Skip == 0;
+  if (topLevel && (GetMacroMode() & 1) != 0 && open) {
+    const char* m = nullptr;
+    if (RunLineHook(statement, &m)) return m;
+  }
   std::uint32_t start = statement.GetPosition();
-  (void)topLevel;  // statement macros and the line hook come with the macro statements
+  if (topLevel && (GetMacroMode() & 1) != 0 && open && !statement.PassSpace()) {
+    statement.SetPosition(start);
+    const char* m = nullptr;
+    if (MatchStatementMacros(statement, &m)) return m;
+  }
+  statement.SetPosition(start);
   if (!recording && textMacroStep == 4) {
     if (const char* m = ExpandTextMacros(statement)) return m;
     start = 0;

@@ -43,6 +43,11 @@ bool IsReferenced(BVSExecutionImage& image, const wchar_t* name) {
 }  // namespace
 
 const char* BVSCompiler::EndModule(std::uint32_t flags) {
+  if (EMacroBlock* epilogue = Macros.FindValue(L"@epilogue"); epilogue != nullptr && epilogue->GetLength() != 0) {
+    if (const char* m = ResultText(ExpandMacro(*epilogue, EObjArray<EWideString>(), nullptr))) {
+      if (const char* stop = ReportError(m, FileName.GetText(), LineNumber)) return stop;
+    }
+  }
   if (CurrentBlock != -1) {
     if (const char* stop = ReportError(OpenBlockMessage(CurrentBlock), FileName.GetText(), LineNumber)) return stop;
   }

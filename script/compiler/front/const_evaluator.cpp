@@ -32,6 +32,7 @@ constexpr char kCompileNoArgument[] = "@compile マクロ関数に引数があ�
 constexpr char kArgumentNotClosed[] = " マクロ関数の引数が ')' 括弧で閉じられていません。";
 constexpr char kArgumentNotString[] = " マクロ関数の引数が文字列型でありません。";
 constexpr char kNotAvailableHere[] = "定数式では使用できない機能です。";
+constexpr char kNoMacroValue[] = "マクロ関数に返り値がありません。";
 constexpr char kTooLarge[] = "定数式の値が大きすぎます。";
 
 constexpr std::int32_t kUnaryPrecedence = 14;
@@ -248,8 +249,11 @@ struct BVSCompiler::Evaluator {
       *out = new BVSReference(symbol);
       return nullptr;
     }
-    if (const auto* macro = c.Macros.FindValue(name.GetText()); macro != nullptr && macro->FunctionMacro != 0) {
-      return kNotAvailableHere;  // function macros expand with the macro statements
+    if (auto* macro = c.Macros.FindValue(name.GetText()); macro != nullptr && macro->FunctionMacro != 0) {
+      EObjArray<EWideString> arguments;
+      if (const char* m = c.ReadMacroArguments(s, arguments)) return m;
+      if (const char* m = c.ExpandMacro(*macro, arguments, out)) return m;
+      return *out != nullptr ? nullptr : kNoMacroValue;
     }
     const bool at = name == L"@";
     const bool compile = c.CompareReservedWord(L"@Compile", name.GetText()) == 0;

@@ -140,5 +140,7 @@ const char* BVSCompiler::PseudoCompile(BVSSourceStream& statement) {
   }
   BVSSourceStream inner(static_cast<BVSString*>(value)->Stream());
   Services()->ReleaseTemporary(value);
+  DepthGuard guard(*this);  // a text may compile itself again
+  if (guard.TooDeep()) return kNestingTooDeep;
   return CompileStatement(inner, LineNumber, nullptr, false);
 }
