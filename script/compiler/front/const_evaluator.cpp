@@ -398,7 +398,7 @@ struct BVSCompiler::Evaluator {
           Release(right);
           return kBadOperator;
         }
-        if (const char* m = CheckRepetition(*left, token.Arithmetic, right)) {
+        if (const char* m = CheckSize(*left, token.Arithmetic, right)) {
           Release(right);
           return m;
         }
@@ -419,7 +419,7 @@ struct BVSCompiler::Evaluator {
           return kBadOperator;
         }
         if (token.Arithmetic != -1) {
-          if (const char* m = CheckRepetition(target, token.Arithmetic, right)) {
+          if (const char* m = CheckSize(target, token.Arithmetic, right)) {
             Release(right);
             return m;
           }
@@ -454,16 +454,30 @@ struct BVSCompiler::Evaluator {
     }
   }
 
-  // A compile-time string repeated past the limit fails before anything is allocated.
-  static const char* CheckRepetition(BVSObject* left, std::int32_t code, BVSObject* right) {
+  // Compile-time strings and arrays stay below a size limit: a join or a repetition that
+  // would pass it fails before anything is allocated.
+  static const char* CheckSize(BVSObject* left, std::int32_t code, BVSObject* right) {
     BVSObject* l = FollowReferences(left);
     BVSObject* r = FollowReferences(right);
-    if (code != 2 || l == nullptr || r == nullptr || l->GetKind() != BVSKind::kString) return nullptr;
+    if (l == nullptr || r == nullptr || (code != 0 && code != 2)) return nullptr;
+    std::uint64_t size = 0;
+    if (l->GetKind() == BVSKind::kString) {
+      size = static_cast<BVSString*>(l)->GetLength();
+    } else if (l->GetKind() == BVSKind::kArray) {
+      size = static_cast<BVSArray*>(l)->GetCount();
+    } else {
+      return nullptr;
+    }
+    if (code == 0) {
+      std::uint64_t added = 64;  // a number's text
+      if (r->GetKind() == BVSKind::kString) added = static_cast<BVSString*>(r)->GetLength();
+      if (r->GetKind() == BVSKind::kArray) added = static_cast<BVSArray*>(r)->GetCount();
+      return size + added > kMaxConstantElements ? kTooLarge : nullptr;
+    }
     std::int64_t count = 0;
     if (r->ToInteger(&count) != nullptr) return nullptr;
     const std::uint64_t magnitude = count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
-    const std::uint64_t length = static_cast<BVSString*>(l)->GetLength();
-    if (length != 0 && magnitude > kMaxConstantElements / length) return kTooLarge;
+    if (size != 0 && magnitude > kMaxConstantElements / size) return kTooLarge;
     return nullptr;
   }
 

@@ -158,6 +158,35 @@ TEST(SourceLines, ModulePrologueAndClosing) {
   EXPECT_EQ(Hex({code[13], code[14], code[15]}), Hex({0x01, 0x09, 0x01}));
 }
 
+TEST(SourceLines, InlineFunctionsJoinWhenReferenced) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "main");
+  const auto inlineFunction = [&](const wchar_t* name, const wchar_t* calls) {
+    auto* writer = new BVSExecutionImageCompiler;
+    if (calls != nullptr) writer->EmitCall(calls);
+    writer->EmitReturn();
+    writer->AddFunction(name, 0, 0);
+    c.InlineFunctions.InsertElement(name, writer);
+    return writer;
+  };
+  c.ModuleCode.EmitCall(L"first");
+  inlineFunction(L"first", L"second");  // referenced by the module
+  inlineFunction(L"second", nullptr);    // referenced only by "first": a later pass
+  inlineFunction(L"unused", nullptr);
+  // A writer that cannot join: its function lies outside its code.
+  BVSExecutionImageCompiler* broken = inlineFunction(L"broken", nullptr);
+  broken->GetFunctionTable().FindValue(L"broken")->entry.size = 100;
+  c.ModuleCode.EmitCall(L"broken");
+  ASSERT_EQ(c.EndModule(0), nullptr);
+  EXPECT_NE(image.FindFunction(L"first"), nullptr);
+  EXPECT_NE(image.FindFunction(L"second"), nullptr);
+  EXPECT_EQ(image.FindFunction(L"unused"), nullptr);
+  ASSERT_EQ(c.errors.size(), 1u);
+  EXPECT_EQ(c.errors[0].message, "インライン関数のマージ処理でエラーが発生しました。");
+  ASSERT_EQ(c.InlineFunctions.GetLength(), 1u);  // only the unreferenced one stays
+}
+
 TEST(SourceLines, TextMacros) {
   RecordingCompiler c;
   c.Define(L"X", 0);

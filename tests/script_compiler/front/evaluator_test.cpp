@@ -88,6 +88,7 @@ TEST(ConstEvaluator, Errors) {
       {L"@Compile 1", "@compile マクロ関数に引数がありません。"},
       {L"@Compile(1)", "@Compile マクロ関数の引数が文字列型でありません。"},
       {L"\"x\" * 2000000000", "定数式の値が大きすぎます。"},
+      {L"\"xx\" * 8388608 + \"y\"", "定数式の値が大きすぎます。"},
       {deep.c_str(), BVSCompiler::kNestingTooDeep},
   };
   for (const auto& row : rows) {
