@@ -16,3 +16,5 @@ BVSContextServices *ContextServicesOf(BVSMovena2::ProcessorContext *processor) {
 void InstallContextServicesLookup(ContextServicesLookup lookup) {
   g_lookup.store(lookup, std::memory_order_release);
 }
+
+BVSContextServices::ThreadHooks::~ThreadHooks() = default;

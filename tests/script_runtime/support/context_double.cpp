@@ -19,6 +19,18 @@
 #include "script/vm/core/runtime.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
+#include "system/thread/s_critical_section.h"
+#include "script/runtime/threads/bvs_thread.h"
+#include "script/runtime/threads/bvs_thread_event.h"
+
+namespace {
+// The double's image is a token: thread code only tests it for null and hands it back.
+BVSExecutionImage *StandInImage() {
+  static char token;
+  return reinterpret_cast<BVSExecutionImage *>(&token);
+}
+constexpr uint32_t kStateChangedBit = 0x20000000;
+}  // namespace
 
 TestContainer::~TestContainer() { elements.DeleteAll(); }
 
@@ -55,12 +67,14 @@ ContextDouble::ContextDouble(bool withDiscRoot) {
   if (ownsSystem_) SSystem::ConfigureSystemPaths(paths);
   BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
   BVSRuntime::EnableObjectLinkMutex(true);
-  waitAbortEvent.kind = 0;
-  stateEvent.kind = 0;
-  stateEvent.manualReset = 0;
+  MakeEvents();
+  image_ = StandInImage();
 }
 
 ContextDouble::~ContextDouble() {
+  localStack.Clear();
+  argumentArray.DeleteElements();
+  ReleaseReturnValue();
   stack.elements.DeleteAll();
   globals.elements.DeleteAll();
   arguments.elements.DeleteAll();
@@ -69,7 +83,7 @@ ContextDouble::~ContextDouble() {
   }
   BVSRuntime::FinalizeScriptRuntime();
   if (ownsSystem_) SSystem::Finalize();
-  std::filesystem::remove_all(root_);
+  if (!root_.empty()) std::filesystem::remove_all(root_);
 }
 
 BVSObject *ContextDouble::TakeTemporary(int32_t kind) {
@@ -122,7 +136,13 @@ const char *ContextDouble::GetStringArgument(EWideString &out, const ObjectList 
   return nullptr;
 }
 
-BVSObject *ContextDouble::CreateObject(const wchar_t *) { return nullptr; }
+BVSObject *ContextDouble::CreateObject(const wchar_t *typeName) {
+  const std::wstring name = typeName != nullptr ? typeName : L"";
+  if (name == L"Thread") return new BVSThread(this);
+  if (name == L"ThreadEvent") return new BVSThreadEvent();
+  if (name == L"ThreadMutex") return new BVSThreadMutex();
+  return nullptr;
+}
 
 const char *ContextDouble::WriteObject(BSLFileObject *file, BVSObject *object) {
   if (object != nullptr) object->LinkChildren();
@@ -205,4 +225,186 @@ int32_t ContextDouble::ObjectStackIndex(const BVSObject *object) {
 
 BVSContextServices::StopFields ContextDouble::GetStopFields() {
   return {&abortFlag, &processor, &waitAbortEvent, &stateEvent};
+}
+
+// ---- Script threads ----
+
+ContextDouble::ContextDouble(ContextDouble *creator, ThreadHooks *hooks)
+    : creator_(creator), hooks_(hooks) {
+  BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
+  MakeEvents();
+}
+
+void ContextDouble::MakeEvents() {
+  waitAbortEvent.kind = 0;
+  idleEvent.kind = 0;
+  stateEvent.kind = 0;
+  stateEvent.manualReset = 0;
+}
+
+BVSContextServices *ContextDouble::CreateThreadContext(ThreadHooks *hooks) {
+  return new ContextDouble(creator_, hooks);
+}
+
+BVSRuntime::LegacyResult ContextDouble::InitializeContext(BVSExecutionImage *image) {
+  image_ = image;
+  stack.elements.DeleteAll();
+  return {};
+}
+
+void ContextDouble::ReleaseContext() { stack.elements.DeleteAll(); }
+
+bool ContextDouble::FindFunctionEntry(const wchar_t *name, uint32_t *entry) {
+  if (image_ == nullptr || name == nullptr) return false;
+  auto it = creator_->functions.find(name);
+  if (it == creator_->functions.end()) return false;
+  *entry = it->second;
+  return true;
+}
+
+BVSMovena2::Object *ContextDouble::GetImageObject(uint32_t selector) {
+  if (image_ == nullptr) return nullptr;
+  auto it = creator_->imageObjects.find(selector);
+  return it == creator_->imageObjects.end() ? nullptr : it->second;
+}
+
+const char *ContextDouble::CallFunction(uint32_t entry, const ObjectList &arguments) {
+  Call call{entry, {}};
+  for (uint32_t i = 0; i < arguments.count; ++i) {
+    EWideString text;
+    BVSObject *argument = FollowReferences(arguments.items[i]);
+    if (argument == nullptr || argument->ToString(&text) != nullptr) text = L"?";
+    call.arguments.emplace_back(text.GetText(), text.GetLength());
+  }
+  std::lock_guard<std::mutex> lock(creator_->callsMutex_);
+  creator_->calls_.push_back(std::move(call));
+  return nullptr;
+}
+
+std::vector<ContextDouble::Call> ContextDouble::TakeCalls() {
+  std::lock_guard<std::mutex> lock(callsMutex_);
+  return std::move(calls_);
+}
+
+BVSRuntime::LegacyResult ContextDouble::Execute(int32_t state) {
+  BSLResetEvent(&idleEvent);
+  const int32_t before = SetExecutionState(state);
+  for (;;) {
+    const int32_t now = runState.load();
+    if (now == kRunning) {
+      const BVSRuntime::LegacyResult result = ExecuteInstruction();
+      if (!result.IsSuccess()) {
+        BSLSetEvent(&idleEvent);
+        SetExecutionState(kFinished);
+        return result;
+      }
+      continue;
+    }
+    if (now == kSuspended) {
+      BSLSetEvent(&idleEvent);
+      BSLSyncObject *event = &stateEvent;
+      while (runState.load() == kSuspended) BSLWaitForMultipleObjects(1, &event, false, 100);
+      BSLResetEvent(&idleEvent);
+      continue;
+    }
+    BSLSetEvent(&idleEvent);
+    if (now != kInterrupted) SetExecutionState(before);
+    return {};
+  }
+}
+
+BVSRuntime::LegacyResult ContextDouble::ExecuteInstruction() {
+  return hooks_ != nullptr ? hooks_->ExecuteInstruction(this) : ExecuteBaseInstruction();
+}
+
+BVSRuntime::LegacyResult ContextDouble::ExecuteBaseInstruction() {
+  if (!creator_->step) {
+    SetExecutionState(kFinished);
+    return {};
+  }
+  return creator_->step(*this);
+}
+
+int32_t ContextDouble::SetBaseExecutionState(int32_t state) {
+  const int32_t old = runState.exchange(state);
+  {
+    SSystem::SCriticalSection::ScopedLock lock(BVSMovena2::Runtime().processorLock);
+    processor.RaiseStatus(kStateChangedBit);
+  }
+  BSLSetEvent(&stateEvent);
+  return old;
+}
+
+int32_t ContextDouble::SetExecutionState(int32_t state) {
+  return hooks_ != nullptr ? hooks_->SetExecutionState(this, state) : SetBaseExecutionState(state);
+}
+
+void ContextDouble::ReleaseReturnValue() {
+  BVSObject *value = returnValue;
+  returnValue = nullptr;
+  ReleaseTemporary(value);
+}
+
+BSLSyncObject *ContextDouble::GetEvent(ContextEvent which) {
+  switch (which) {
+    case ContextEvent::kWaitAbort: return &waitAbortEvent;
+    case ContextEvent::kIdle: return &idleEvent;
+    case ContextEvent::kState: return &stateEvent;
+  }
+  return nullptr;
+}
+
+void ContextDouble::ResetWaitEvent() { BSLResetEvent(&waitAbortEvent); }
+
+int32_t ContextDouble::WaitForObject(BSLSyncObject *handle, int32_t timeoutMs, uint32_t flags) {
+  const uint32_t timeout = timeoutMs < 0 ? kBSLWaitInfinite : static_cast<uint32_t>(timeoutMs);
+  BSLSyncObject *objects[2];
+  uint32_t count = 0;
+  if (handle != nullptr) objects[count++] = handle;
+  const bool abortable = (flags & kWaitAbortable) != 0;
+  if (abortable) objects[count++] = &waitAbortEvent;
+  BSLSyncObject never;  // a wait with nothing to wait for sleeps out its time-out
+  if (count == 0) {
+    if (timeoutMs < 0) return 1;
+    objects[count++] = &never;
+  }
+  const uint32_t result = BSLWaitForMultipleObjects(count, objects, false, timeout);
+  if (result == kBSLWaitTimeout) return 4;
+  if (result >= count) return 1;
+  if (handle == nullptr) return result == 0 && abortable ? 2 : 4;
+  return result == 0 ? 0 : 2;
+}
+
+const char *ContextDouble::WriteProcessorState(BSLFileObject *file) {
+  const uint32_t state = static_cast<uint32_t>(runState.load());
+  const uint64_t counter = processor.registers[0];
+  if (file->Write(&processor.ip, 4) != 4 || file->Write(&counter, 8) != 8 ||
+      file->Write(&state, 4) != 4 || file->Write(&nakedStackHandle, 8) != 8) {
+    return "Processor state write failed";
+  }
+  if (const char *message = WriteObject(file, returnValue)) return message;
+  const uint32_t extension = 0;
+  if (file->Write(&extension, 4) != 4) return "Processor extension write failed";
+  return nullptr;
+}
+
+const char *ContextDouble::ReadProcessorState(BSLFileObject *file) {
+  uint32_t ip = 0, state = 0, extension = 0;
+  uint64_t counter = 0, handle = 0;
+  if (file->Read(&ip, 4) != 4 || file->Read(&counter, 8) != 8 || file->Read(&state, 4) != 4 ||
+      file->Read(&handle, 8) != 8) {
+    return BVSRuntime::LegacyCodeMessage(1);
+  }
+  BVSObject *value = nullptr;
+  if (const char *message = ReadObject(file, &value)) return message;
+  if (file->Read(&extension, 4) != 4) {
+    delete value;
+    return BVSRuntime::LegacyCodeMessage(1);
+  }
+  processor.ip = ip;
+  processor.registers[0] = counter;
+  savedNakedStack = handle;
+  ReleaseReturnValue();
+  returnValue = value;
+  return nullptr;
 }

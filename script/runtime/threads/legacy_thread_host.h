@@ -1,0 +1,48 @@
+// The host thread of a script thread: a system thread whose body is RunThread, with a done
+// event (manual reset) that is made when the thread starts and signalled when its body
+// returns. "Running" means: the done event exists and is not signalled.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "system/thread/s_procedure.h"
+#include "system/thread/s_thread.h"
+
+struct BSLSyncObject;
+
+class LegacyThreadHost : public SSystem::SThread {
+ public:
+  LegacyThreadHost();
+  // Joins the host thread (unless called on it) and frees the done event.
+  ~LegacyThreadHost() override;
+
+  // The body that the host thread runs.
+  virtual int32_t RunThread() = 0;
+
+  bool IsHostRunning() const;
+  bool HasDoneEvent() const { return doneEvent_.load() != nullptr; }
+  BSLSyncObject *GetDoneEvent() const { return doneEvent_.load(); }
+  // Makes the done event and starts the host thread; false (no done event left) when
+  // either fails or a done event exists.
+  bool StartHost();
+  // Waits for the end of an ended or ending host thread (never on the host thread itself)
+  // and frees the done event.
+  void JoinHost();
+  bool OnHostThread() const { return SSystem::SThread::GetCurrentThread() == this; }
+
+ private:
+  class Procedure : public SSystem::SProcedure {
+   public:
+    explicit Procedure(LegacyThreadHost *host) : host_(host) {}
+    void Execute() override;
+
+   private:
+    LegacyThreadHost *host_;
+  };
+
+  void FreeDoneEvent();
+
+  Procedure procedure_{this};
+  std::atomic<BSLSyncObject *> doneEvent_{nullptr};
+};
