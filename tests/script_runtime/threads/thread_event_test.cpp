@@ -67,6 +67,16 @@ class ThreadEventTest : public ::testing::Test {
     program.RunOnThread([&](ContextDouble &c) { result = Call(object, name, c); });
     return result;
   }
+  // The object written and read back through the double's record writer and reader.
+  std::unique_ptr<BVSObject> SaveAndLoad(BVSObject &object) {
+    EMemoryFile file;
+    file.SetBufferLength(256);
+    EXPECT_EQ(context.WriteObject(&file, &object), nullptr);
+    file.Seek(0, 0);
+    BVSObject *loaded = nullptr;
+    EXPECT_EQ(context.ReadObject(&file, &loaded), nullptr);
+    return std::unique_ptr<BVSObject>(loaded);
+  }
   void EndServing() {
     program.EndServing();
     EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
@@ -123,11 +133,10 @@ TEST_F(ThreadEventTest, TerminateEndsAScriptThreadsWaitWithTwo) {
   BeginServing();
   std::atomic<int64_t> result{-5};
   BSLSyncObject waiting{};
-  program.tasks.push_back([&](ContextDouble &c) {
+  program.Post([&](ContextDouble &c) {
     BSLSetEvent(&waiting);
     result = Call(event, L"Wait", c);
   });
-  program.wake.notify_all();
   ThreadProgram::WaitFor(waiting);
   EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
   EXPECT_EQ(result.load(), 2);
@@ -190,14 +199,9 @@ TEST_F(ThreadEventTest, SavedStatesComeBack) {
   for (const Row &row : rows) {
     std::unique_ptr<BVSThreadEvent> saved(row.mutex ? new BVSThreadMutex() : new BVSThreadEvent());
     if (row.created >= 0) saved->Create(row.created != 0);
-    EMemoryFile file;
-    file.SetBufferLength(256);
-    ASSERT_EQ(context.WriteObject(&file, saved.get()), nullptr) << row.name;
-    file.Seek(0, 0);
-    BVSObject *loaded = nullptr;
-    ASSERT_EQ(context.ReadObject(&file, &loaded), nullptr) << row.name;
-    std::unique_ptr<BVSObject> owner(loaded);
-    auto *event = static_cast<BVSThreadEvent *>(loaded);
+    std::unique_ptr<BVSObject> loaded = SaveAndLoad(*saved);
+    ASSERT_NE(loaded, nullptr) << row.name;
+    auto *event = static_cast<BVSThreadEvent *>(loaded.get());
     EXPECT_EQ(event->GetValue(), row.value) << row.name;
     if (row.created >= 0) EXPECT_EQ(Call(*event, L"Wait", 0), row.mutex || row.value ? 0 : 4);
   }
@@ -206,13 +210,8 @@ TEST_F(ThreadEventTest, SavedStatesComeBack) {
 TEST_F(ThreadEventTest, AScriptThreadTakesALoadedFreeMutex) {
   BVSThreadMutex saved;
   saved.Create(false);
-  EMemoryFile file;
-  file.SetBufferLength(256);
-  ASSERT_EQ(context.WriteObject(&file, &saved), nullptr);
-  file.Seek(0, 0);
-  BVSObject *loaded = nullptr;
-  ASSERT_EQ(context.ReadObject(&file, &loaded), nullptr);
-  std::unique_ptr<BVSObject> owner(loaded);
+  std::unique_ptr<BVSObject> loaded = SaveAndLoad(saved);
+  ASSERT_NE(loaded, nullptr);
   BeginServing();
   EXPECT_EQ(CallOnThread(*loaded, L"Wait", 0), 0);
   EXPECT_EQ(CallOnThread(*loaded, L"Reset"), 0);

@@ -84,11 +84,13 @@ struct ThreadProgram {
     wake.notify_all();
     wake.wait(lock, [this, ticket] { return finished >= ticket; });
   }
-  void EndServing() {
+  // Hands a task over without waiting for it (null: end serving).
+  void Post(Task task) {
     std::lock_guard<std::mutex> lock(mutex);
-    tasks.push_back(nullptr);
+    tasks.push_back(std::move(task));
     wake.notify_all();
   }
+  void EndServing() { Post(nullptr); }
 
   static void WaitFor(BSLSyncObject &event) {
     BSLSyncObject *e = &event;

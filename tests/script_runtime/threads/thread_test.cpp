@@ -185,6 +185,47 @@ TEST_F(ThreadTest, AFailingThreadCallsItsHandlerLogsAndCanBeginAgain) {
   EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
 }
 
+// A class object that casts to "ThreadProcedure": its procedure is member function 4 (the
+// failing code), the member after it (5) the handler.
+class ProcedureObject : public BVSObject {
+ public:
+  ProcedureObject() : BVSObject(BVSKind::kByName) {}
+  const wchar_t *GetTypeName() const override { return L"Worker"; }
+  const char *CastTo(CastResult *cast, const wchar_t *typeName) override {
+    if (std::wstring(typeName) != L"ThreadProcedure") return "cast";
+    *cast = {this, 2, 3, 4};
+    return nullptr;
+  }
+  const char *GetMemberFunctionAt(BVSContextServices *, MemberFunctionHandle *handle,
+                                  int32_t functionIndex) override {
+    if (functionIndex != 4 && functionIndex != 5) return "no such member";
+    *handle = {1, this, 2, 3, functionIndex, 0, functionIndex == 4 ? 300 : 900};
+    return nullptr;
+  }
+};
+
+TEST_F(ThreadTest, BeginThreadOnAProcedureObjectRunsItsProcedureAndHandler) {
+  ProcedureObject worker;
+  BVSThread thread(&context);
+  auto *argument = new BVSReference();
+  argument->SetReference(&worker, &context);
+  EXPECT_EQ(IntegerOf(Call(thread, L"BeginThread", {argument})), 0);
+  Call(thread, L"GetThreadResult", {});  // waits for the end
+  BVSReference &handler = thread.HandlerReference();
+  EXPECT_EQ(handler.GetTarget(), &worker);
+  EXPECT_EQ(handler.GetFunctionOffset(), 4);
+  BVSArray *arguments = ThreadContext(thread).GetArgumentArray();
+  ASSERT_EQ(arguments->GetCount(), 1u);
+  auto *self = static_cast<BVSReference *>(arguments->Elements().GetAt(0));
+  EXPECT_EQ(self->GetTarget(), &worker);
+  EXPECT_EQ(self->GetMemberOffset(), 2);
+  const auto calls = context.TakeCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].entry, 900u);  // the member after the procedure
+  ASSERT_EQ(calls[0].arguments.size(), 2u);
+  EXPECT_EQ(calls[0].arguments[1], L"スクリプトが失敗しました");
+}
+
 TEST_F(ThreadTest, BeginFromAnotherContextMovesTheThreadToThatList) {
   ContextDouble other;
   other.functions = context.functions;
