@@ -202,6 +202,17 @@ TEST(SourceLines, StatementsWithoutHandlerAreRefused) {
   c.Compile(L"While 1\nx := 1\n");
   ASSERT_EQ(c.errors.size(), 2u);
   EXPECT_EQ(c.errors[0].message, "このステートメントはまだ使用できません。");
+
+  // Inside a class block a line that is no declaration is refused as such.
+  RecordingCompiler inClass;
+  auto* nest = new BVSCompiler::EControlNest;
+  nest->Kind = 14;
+  inClass.ControlNests.Add(nest);
+  inClass.CurrentBlock = 14;
+  inClass.Compile(L"x := 1\nInteger x\n");
+  ASSERT_EQ(inClass.errors.size(), 2u);
+  EXPECT_EQ(inClass.errors[0].message, "Class ブロック内で不正な文です。");
+  EXPECT_EQ(inClass.errors[1].message, "このステートメントはまだ使用できません。");  // a declaration
 }
 
 namespace {
