@@ -2,8 +2,15 @@
 
 #include <atomic>
 
+#include "host/game_context.h"
+#include "host/held_context_facts.h"
+#include "host/legacy_game_runner.h"
 #include "host/legacy_runtime_status.h"
 #include "launcher/game_discovery.h"
+#include "script/runtime/context/naked/naked_call_natives.h"
+#include "script/runtime/paths/mounted_archives.h"
+#include "script/runtime/threads/bvs_thread.h"
+#include "system/thread/s_thread.h"
 #include "system/platform/open_url.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
@@ -55,30 +62,15 @@ void NoMotionKeys(const std::string &, const std::string &, bool, std::uint32_t)
 bool NoMotionFatal() { return false; }
 std::string NoMotionText() { return {}; }
 void NoDispatch(const SDL_Event &) {}
-void NoInterrupt(void *) {}
-void *NoNakedCall(int) { return nullptr; }
-std::vector<std::string> NoArchives() { return {}; }
-std::uint32_t NoScriptThreads() { return 0; }
-// Without a runtime nothing can be held: a registered context counts as halted.
-int NoSafepoint(void *, int) { return 1; }
-void NoLeave(void *) {}
-void NoContextFacts(void *, ScriptContextFacts &) {}
-
-// Without the script runtime no game can run: the run ends at the first check that fails.
-int RunWithoutRuntime(const wchar_t *, const LaunchConfig *config) {
-  LegacyStatus().ResetForRun();
-  LogRuntime(2, "Starting traditional Lindrel runtime");
-  if (config == nullptr) {
-    ReportLegacyError("Missing resolved game configuration");
-    return 1;
-  }
-  if (!config->compatibility_profile.empty() && config->compatibility_profile != "kestrin-vantle-r18") {
-    ReportLegacyError("Unknown compatibility profile: " + config->compatibility_profile);
-    return 1;
-  }
-  ReportLegacyError("Could not load game environment: " + config->config_source);
-  return 1;
+void InterruptContext(void *context) { static_cast<GameContext *>(context)->Interrupt(); }
+void *NakedCall(int index) { return BVSNaked::NakedCallAddress(index); }
+void ReleaseThreadStorage() { SSystem::SThread::ReleaseThreadLocalStorage(); }
+std::vector<std::string> MountedArchives() { return BVSRuntime::CopyMountedArchives(); }
+std::uint32_t LiveScriptThreads() { return static_cast<std::uint32_t>(BVSThread::LiveCount()); }
+int EnterSafepoint(void *context, int timeout_ms) {
+  return static_cast<GameContext *>(context)->Suspend(static_cast<std::uint32_t>(timeout_ms));
 }
+void LeaveSafepoint(void *context) { static_cast<GameContext *>(context)->Resume(); }
 
 const EngineServices kDefaults = {
     .discover_game = Discover,
@@ -103,15 +95,15 @@ const EngineServices kDefaults = {
     .dispatch_event = NoDispatch,
     .tick_windows = Nothing,
     .release_closed_windows = Nothing,
-    .run_game = RunWithoutRuntime,
-    .interrupt_context = NoInterrupt,
-    .naked_call_address = NoNakedCall,
-    .release_thread_storage = Nothing,
-    .copy_mounted_archives = NoArchives,
-    .live_script_thread_count = NoScriptThreads,
-    .enter_safepoint = NoSafepoint,
-    .leave_safepoint = NoLeave,
-    .read_held_context = NoContextFacts,
+    .run_game = RunLegacyGameFromLaunch,
+    .interrupt_context = InterruptContext,
+    .naked_call_address = NakedCall,
+    .release_thread_storage = ReleaseThreadStorage,
+    .copy_mounted_archives = MountedArchives,
+    .live_script_thread_count = LiveScriptThreads,
+    .enter_safepoint = EnterSafepoint,
+    .leave_safepoint = LeaveSafepoint,
+    .read_held_context = ReadHeldContext,
 };
 
 std::atomic<const EngineServices *> g_services{&kDefaults};

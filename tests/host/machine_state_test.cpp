@@ -50,6 +50,7 @@ void Read(void *, PDRuxalTez::ScriptContextFacts &facts) {
 class MachineState : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_runtime = RuntimeDouble{};
     services_ = PDRuxalTez::DefaultEngineServices();
     services_.copy_mounted_archives = Archives;
     services_.live_script_thread_count = LiveThreads;

@@ -1,0 +1,38 @@
+#include "host/game_context.h"
+
+#include <SDL3/SDL_timer.h>
+
+#include "host/engine_services.h"
+#include "host/legacy_runtime_status.h"
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/threads/bvs_thread.h"
+
+namespace PDRuxalTez {
+
+const char *GameContext::ExecuteInstruction() {
+  if (stopping.load(std::memory_order_acquire) != 0 || Services().motion_fatal()) return ResultCode(2);
+  std::uint8_t opcode = 255;
+  if (image != nullptr) {
+    const std::uint8_t *code = image->GetCodeStart();
+    if (code != nullptr && ip < image->GetCodeLength()) opcode = code[ip];
+  }
+  LegacyRuntimeStatus &status = LegacyStatus();
+  status.RecordInstruction(ip, opcode, static_cast<std::uint32_t>(SDL_GetTicks()));
+  status.cached_ip.store(ip, std::memory_order_relaxed);
+  status.cached_state.store(static_cast<std::uint32_t>(GetExecutionState()), std::memory_order_relaxed);
+  status.step_count.fetch_add(1, std::memory_order_relaxed);
+  status.cached_thread_count.store(static_cast<std::uint32_t>(BVSThread::LiveCount()), std::memory_order_relaxed);
+  return BVSContext::ExecuteInstruction();
+}
+
+void *GameContext::FindPluginFunction(const wchar_t *name) { return BVSContext::FindPluginFunction(name); }
+
+void GameContext::Interrupt() {
+  stopping.exchange(1, std::memory_order_acq_rel);
+  // Exchanges the state, raises the state-change request under the runtime's lock and wakes
+  // the run loop.
+  SetBaseExecutionState(kInterrupt);
+  SetWaitEvent();
+}
+
+}  // namespace PDRuxalTez

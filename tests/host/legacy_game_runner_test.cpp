@@ -1,0 +1,238 @@
+// The game runner in-process: each exit of RunLegacyGame with the runtime error text it leaves,
+// games assembled by the test assembler into a temporary game folder found by the launcher.
+#include <SDL3/SDL_log.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/engine_services.h"
+#include "host/legacy_game_runner.h"
+#include "host/legacy_runtime_status.h"
+#include "launcher/game_discovery.h"
+#include "launcher/game_launch_config.h"
+#include "script/runtime/image/image_format.h"
+#include "support/legacy_assembler.h"
+#include "system/platform/system_paths.h"
+#include "system/file/game_file_miss_log.h"
+#include "system/file/url_roots.h"
+#include "system/platform/system_start.h"
+#include "tests/system/log_capture.h"
+
+// The URL roots install themselves into the system start from their own object file; the
+// plug-in links it whole, this test names it so that the games find their folder.
+void (*volatile g_url_roots)() = &SSystem::RegisterURLRoots;
+
+namespace {
+
+using PDRuxalTez::LegacyStatus;
+using PDRuxalTez::RunLegacyGame;
+using runtime_test::Bytes;
+using runtime_test::ImageWriter;
+using runtime_test::LegacyAssembler;
+namespace LegacyOp = runtime_test::LegacyOp;
+
+const char *const kProfile = "kestrin-vantle-r18";
+
+// main: Trace(text) and return 0.
+LegacyAssembler TracingMain(const std::u16string &text) {
+  LegacyAssembler code;
+  code.EnterNamespace(u"main").LoadString(text).CallByName(0, 1, u"Trace").Op(LegacyOp::kDiscard).LoadInt(0).Return(0);
+  return code;
+}
+
+// main(arg): Trace(arg) and return 0.
+LegacyAssembler TracingArgument() {
+  LegacyAssembler code;
+  code.Op(LegacyOp::kEnterNamespace).Name(u"main").I32(1).U8(6).Name(u"arg")
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"arg")
+      .CallByName(0, 1, u"Trace").Op(LegacyOp::kDiscard).LoadInt(0).Return(0);
+  return code;
+}
+
+class LegacyGameRunner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/legacy_runner_XXXXXX";
+    root_ = mkdtemp(pattern);
+    game_ = root_ + "/game";
+    SSystem::SystemPaths paths;
+    paths.storage_root = root_ + "/storage";
+    paths.local_root = root_ + "/local";
+    paths.game_root = game_;
+    for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
+      std::filesystem::create_directories(folder);
+    }
+    ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
+    SSystem::InitializeEngine();
+    // The game folder itself is where the loose script is found.
+    Write("ruxal-launcher.xml", "<script src=\"script.vkx\"><file path=\"$(CURRENT)\"/></script>");
+    SDL_SetLogPriorities(SDL_LOG_PRIORITY_VERBOSE);
+  }
+  void TearDown() override {
+    PDRuxalTez::SetLegacyFontSeam(nullptr);
+    // The state documents' tests expect a process where no game ran.
+    LegacyStatus().ResetForRun();
+    kestrin::platform::sdl::ClearRecentFileMisses();
+    SSystem::FinalizeEngine();
+    SDL_ResetLogPriorities();
+    std::filesystem::remove_all(root_);
+  }
+  void Write(const std::string &name, const std::string &bytes) {
+    std::ofstream(game_ + "/" + name, std::ios::binary) << bytes;
+  }
+  void WriteImage(const Bytes &bytes) { Write("script.vkx", std::string(bytes.begin(), bytes.end())); }
+  ruxal::launcher::GameLaunchConfig Config(const std::string &profile = "") {
+    ruxal::launcher::GameLaunchConfig config = ruxal::launcher::DiscoverGame(game_, "");
+    config.compatibility_profile = profile;
+    return config;
+  }
+  int Run(const ruxal::launcher::GameLaunchConfig &config, const wchar_t *argument = L"") {
+    return RunLegacyGame(argument, &config);
+  }
+  static bool Logged(ruxal_test::LogCapture &log, const std::string &text) {
+    const auto lines = log.Texts();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string &line) { return line.find(text) != std::string::npos; });
+  }
+
+  std::string root_, game_;
+};
+
+TEST_F(LegacyGameRunner, EarlyExitsLeaveTheirTexts) {
+  WriteImage(TracingMain(u"never").Image());
+  struct Row {
+    const char *name;
+    std::string profile;
+    const wchar_t *argument;
+    int exit;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"unknown profile", "xyz", L"", 1, "Unknown compatibility profile: xyz"},
+      {"probe without profile", "", L"--self-test", 2,
+       "These diagnostic probes require the kestrin-vantle-r18 compatibility profile"},
+      {"probe with profile", kProfile, L"--window-probe", 2,
+       "Diagnostic probes are disabled; build with RUXALTEZ_BUILD_DIAGNOSTICS=ON"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Run(Config(row.profile), row.argument), row.exit);
+    EXPECT_EQ(LegacyStatus().RuntimeError(), row.error);
+  }
+  EXPECT_EQ(RunLegacyGame(L"", nullptr), 1);
+  EXPECT_EQ(LegacyStatus().RuntimeError(), "Missing resolved game configuration");
+
+  auto refused = Config();
+  refused.environment_xml = "<script><vm";
+  EXPECT_EQ(Run(refused), 1);
+  EXPECT_EQ(LegacyStatus().RuntimeError(), "Could not load game environment: ruxal-launcher.xml");
+}
+
+TEST_F(LegacyGameRunner, ImageFailuresEndWithExitFour) {
+  // No script at all.
+  EXPECT_EQ(Run(Config()), 3);
+  EXPECT_EQ(LegacyStatus().RuntimeError(), "Entry script not found: script.vkx");
+
+  WriteImage({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+  EXPECT_EQ(Run(Config()), 4);
+  EXPECT_EQ(LegacyStatus().RuntimeError(), "ReadExecution: legacy runtime error");
+  EXPECT_FALSE(IsLegacyPointerLayout());
+
+  // Version 0 without "main": the header's entry point is not trusted.
+  LegacyAssembler code;
+  code.EnterNamespace(u"start").LoadInt(0).Return(0);
+  ImageWriter w;
+  w.Header({0, 64, 0x101, 0, 4096, 4096, 0, 0xFFFFFFFF, 0xFFFFFFFF});
+  w.Begin("funcinfo").U32(1).FunctionEntry(0x10, 0, 2, u"start").End();
+  w.Begin("image").Raw(code.Code()).End();
+  WriteImage(w.Finish());
+  EXPECT_EQ(Run(Config()), 4);
+  EXPECT_EQ(LegacyStatus().RuntimeError(),
+            "The script image has no valid entry point (main); this Lindrel format is not supported");
+}
+
+TEST_F(LegacyGameRunner, MainRunsAndTracesItsArgument) {
+  WriteImage(TracingArgument().Image());
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(Config(kProfile), L"hello-argument"), 0);
+  EXPECT_EQ(LegacyStatus().RuntimeError(), "");
+  EXPECT_TRUE(Logged(log, "hello-argument"));
+  EXPECT_TRUE(Logged(log, "Legacy main returned without uncaught error"));
+  EXPECT_GT(LegacyStatus().step_count.load(), 0u);
+  EXPECT_EQ(PDRuxalTez::LegacyCompatibility().compatibility_number, 94u);
+}
+
+TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {
+  WriteImage(TracingMain(u"sample says hi").Image());
+
+
+  for (int run = 0; run < 2; ++run) {
+    ruxal_test::LogCapture log;
+    ASSERT_EQ(Run(Config()), 0) << LegacyStatus().RuntimeError();
+    EXPECT_TRUE(Logged(log, "sample says hi"));
+    EXPECT_TRUE(Logged(log, "Legacy VKX loaded: image="));
+  }
+}
+
+TEST_F(LegacyGameRunner, UncaughtExceptionInMainIsExitSix) {
+  LegacyAssembler code;
+  // f throws its argument and nothing catches it.
+  code.EnterNamespace(u"main").LoadInt(5).CallByName(0, 1, u"f").Return(3);
+  WriteImage(code.Image());
+  EXPECT_EQ(Run(Config()), 6);
+  EXPECT_EQ(LegacyStatus().RuntimeError().rfind("main: ", 0), 0u) << LegacyStatus().RuntimeError();
+}
+
+TEST_F(LegacyGameRunner, OlderPointerLayoutLoadsOnTheSecondRead) {
+  const LegacyAssembler code = TracingMain(u"old layout");
+  ImageWriter w;
+  w.Header({1, 64, 0x101, 0, 4096, 4096, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+  w.Begin("global").U32(1).Text(u"p").U32(8).End();
+  w.Begin("funcinfo").U32(1).FunctionEntry(0x10, 0, static_cast<std::uint32_t>(code.Code().size()), u"main").End();
+  w.Begin("image").Raw(code.Code()).End();
+  WriteImage(w.Finish());
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(Config()), 0) << LegacyStatus().RuntimeError();
+  EXPECT_TRUE(Logged(log, "Legacy VKX uses the 2012 pointer type layout"));
+  EXPECT_TRUE(Logged(log, "old layout"));
+  SetLegacyPointerLayout(false);
+}
+
+TEST_F(LegacyGameRunner, StopBeforeTheContextExistsRunsNothing) {
+  WriteImage(TracingMain(u"must not run").Image());
+  PDRuxalTez::RequestLegacyStop();
+  ruxal_test::LogCapture log;
+  EXPECT_NE(Run(Config()), 0);
+  EXPECT_EQ(LegacyStatus().step_count.load(), 0u);
+  EXPECT_FALSE(Logged(log, "must not run"));
+  EXPECT_EQ(LegacyStatus().stop_requested.load(), 0u);
+}
+
+bool RefuseFont(const std::string &, const std::string &, std::string &reason) {
+  reason = "bad outline";
+  return false;
+}
+bool AcceptFont(const std::string &, const std::string &, std::string &) { return true; }
+bool RefuseAlias(const std::string &, const std::string &) { return false; }
+
+TEST_F(LegacyGameRunner, RefusedFontsAndAliases) {
+  WriteImage(TracingMain(u"never").Image());
+  auto config = Config();
+  config.fonts = {{"fonts/a.otf", "Face A"}};
+  config.font_aliases = {{"MS Gothic", "Face A"}};
+  const PDRuxalTez::LegacyFontSeam refuse_font{RefuseFont, RefuseAlias};
+  PDRuxalTez::SetLegacyFontSeam(&refuse_font);
+  EXPECT_EQ(Run(config), 38);
+  EXPECT_EQ(LegacyStatus().RuntimeError(), "Cannot load font fonts/a.otf: bad outline");
+  const PDRuxalTez::LegacyFontSeam refuse_alias{AcceptFont, RefuseAlias};
+  PDRuxalTez::SetLegacyFontSeam(&refuse_alias);
+  EXPECT_EQ(Run(config), 37);
+  EXPECT_EQ(LegacyStatus().RuntimeError(), "Cannot register font alias MS Gothic -> Face A");
+}
+
+}  // namespace
