@@ -132,6 +132,31 @@ TEST_F(OperatorTest, ArrayDimensionsNestTemplatesUpToTheDepthCap) {
   }
 }
 
+TEST_F(OperatorTest, ReferenceVariableBindsAndAssignsThrough) {
+  // Reference r is bound to x; storing 9 through r changes x.
+  LegacyAssembler code;
+  code.EnterNamespace(u"main")
+      .Op(LegacyOp::kCreateVariable).U8(1).U8(4).Name(u"x")
+      .Op(LegacyOp::kCreateVariable).U8(1).U8(1).Name(u"r")
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"r")
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"x")
+      .Op(LegacyOp::kContainerOperate).U8(2)
+      .Op(LegacyOp::kDiscard)
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"r")
+      .LoadInt(9)
+      .Op(LegacyOp::kStore).U8(255)
+      .Op(LegacyOp::kDiscard)
+      .Op(kStop);
+  RunToStop(code);
+  ObjectList &stack = context.objectStack.Elements();
+  ASSERT_EQ(stack.count, 2u);
+  EXPECT_EQ(IntegerOf(stack.items[0]), 9);
+  auto *r = dynamic_cast<BVSReference *>(stack.items[1]);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->IsDeclared());
+  EXPECT_EQ(r->GetTarget(), stack.items[0]);
+}
+
 TEST_F(OperatorTest, SpecialOperatorsWrapCopyAndMeasure) {
   LegacyAssembler code;
   code.LoadInt(5)
