@@ -43,6 +43,27 @@ TEST_F(OperatorTest, ElementOfAReferencedArrayIsCreatedByAssignment) {
   EXPECT_EQ(top->GetTarget(), array->GetElementAt(3));
 }
 
+TEST_F(OperatorTest, MissingElementOfATemporaryContainerNamesNothing) {
+  // The array goes with its operand: a store through the reference must not reach it.
+  struct Row {
+    const char *name;
+    bool wrapped;  // held by a reference instead of standing alone
+  } rows[] = {{"temporary array", false}, {"array held by its reference", true}};
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.Op(LegacyOp::kLoad).U8(0).U8(2);
+    if (row.wrapped) code.Op(LegacyOp::kSpecialOperate).U8(4).I32(0).I32(-1).I32(0);
+    code.Op(LegacyOp::kElementReference).U8(4).I32(3)
+        .LoadInt(8)
+        .Op(LegacyOp::kStore).U8(255)
+        .Op(kStop);
+    RunToStop(code);
+    auto *reference = dynamic_cast<BVSReference *>(TopOfStack());
+    ASSERT_NE(reference, nullptr) << row.name;
+    EXPECT_EQ(reference->GetContainer(), nullptr) << row.name;
+  }
+}
+
 TEST_F(OperatorTest, UnknownMemberNameIsReportedWithTheContainersMessage) {
   LegacyAssembler code = WithArray();
   code.Op(LegacyOp::kElementReference).U8(6).Name(u"m");
