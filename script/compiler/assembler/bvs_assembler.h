@@ -1,0 +1,120 @@
+// The translator of one Assembler ... EndAssembler block. Every line of the block is assembled
+// twice: while the block is read (collecting: only labels are registered, so that jumps may
+// point forwards) and at EndAssembler (emitting: instructions are encoded into the module's
+// image compiler and label positions are set). PatchLabels then fills every label field.
+//
+// Operations return 0 on success or 1 with the message in the error text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "system/string/s_string.h"
+
+namespace SSystem {
+class SStringParser;
+}
+namespace BVSMovena2 {
+struct InstructionOperand;
+}
+class BVSCompiler;
+class BVSExecutionImageCompiler;
+
+class BVSAssembler {
+ public:
+  enum EmitMode : std::int32_t { kCollecting = 0, kEmitting = 1 };
+
+  // What an operand named that the code must be patched or linked for.
+  struct ESymbolReference {
+    enum Kind : std::int32_t {
+      kNone = -1,
+      kLabel = 0,
+      kFunction = 1,
+      kGlobal = 2,
+      kConstData = 3,
+      kShared = 4,
+      kNakedSymbol = 5,
+      kClass = 6,
+    };
+    std::int32_t Kind = kNone;
+    std::wstring Name;
+  };
+
+  // A defined or referenced label: its position and the 4-byte fields that jump to it.
+  struct ELabelRecord {
+    std::uint32_t Position = 0;
+    std::vector<std::uint32_t> References;
+  };
+  struct ELabelEntry {
+    std::wstring Name;
+    std::unique_ptr<ELabelRecord> Record;  // null: named, not yet defined or referenced
+  };
+
+  // A named run of registers (declared by REG).
+  struct ERegisterName {
+    std::wstring Name;
+    std::uint32_t First = 0;
+    std::uint32_t Count = 1;
+  };
+
+  BVSAssembler(BVSCompiler& compiler, BVSExecutionImageCompiler& output);
+  ~BVSAssembler();
+  BVSAssembler(const BVSAssembler&) = delete;
+  BVSAssembler& operator=(const BVSAssembler&) = delete;
+
+  // One source line of the block.
+  std::int32_t AssembleLine(SSystem::SStringParser& parser, std::int32_t mode);
+  // Fills every label reference with the distance from the end of its field to the label.
+  void PatchLabels();
+
+  const SSystem::SString& GetErrorText() const { return error_; }
+
+  // ---- labels
+  ELabelEntry* FindLabel(const std::wstring& name);
+  // Inserts the entry at its sorted place; an existing name's record is replaced.
+  void InsertLabel(const std::wstring& name, std::unique_ptr<ELabelRecord> record);
+
+  // ---- register names
+  const ERegisterName* FindRegisterName(const std::wstring& name) const;
+  void InsertRegisterName(const ERegisterName& entry);
+
+  // ---- operand readers (the directives read their operands with them as well)
+  // 0 with *reg set (-1, position restored: no register), or 1 with a message.
+  std::int32_t ParseRegisterOperand(SSystem::SStringParser& parser, std::int32_t* reg);
+  // Leaves the kind untouched when the text is no memory reference; 1 on a malformed one.
+  std::int32_t ParseMemoryOperand(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand,
+                                  bool* found);
+  // Never fails: false (position restored) when the text names nothing known.
+  bool ParseSymbolOperand(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand,
+                          ESymbolReference& symbol);
+  // A constant expression up to a terminator or an operator of `precedence` or lower. On
+  // success *isReal tells which of the two values holds the result; *none is set when the
+  // expression gave no value.
+  std::int32_t EvaluateConstantOperand(SSystem::SStringParser& parser, const wchar_t* terminators,
+                                       std::int32_t precedence, std::int64_t* integer, double* real,
+                                       std::int32_t* kind);
+  // One operand of an instruction line: register, memory, symbol or constant.
+  std::int32_t ParseOperand(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand,
+                            ESymbolReference& symbol);
+
+  // Result kinds of EvaluateConstantOperand.
+  enum ConstantKind : std::int32_t { kConstantNone = 0, kConstantInteger = 1, kConstantReal = 2, kConstantOther = 3 };
+
+ private:
+  std::int32_t Fail(const char* message);
+  std::int32_t Fail(const SSystem::SString& message);
+  std::int32_t DefineLabel(const std::wstring& word, std::int32_t mode);
+  std::int32_t AssembleInstruction(SSystem::SStringParser& parser, const std::wstring& mnemonic);
+  std::int32_t EmitEpilogue();
+  // Lists the field at `offset` where the symbol's kind is patched or linked.
+  void RecordSymbol(const ESymbolReference& symbol, std::uint32_t offset);
+  std::int32_t ParseAddressTerms(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand);
+
+  std::vector<ERegisterName> registerNames_;  // sorted by name
+  BVSCompiler& compiler_;
+  BVSExecutionImageCompiler& output_;
+  std::vector<ELabelEntry> labels_;  // sorted by name
+  SSystem::SString error_;
+};

@@ -1,0 +1,268 @@
+// The inline assembler: operands as the register machine's encoder receives them, lines and
+// labels over the two passes, and assembled blocks run on the test machine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/compiler/assembler/bvs_assembler.h"
+#include "script/compiler/text/name_text.h"
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/vm/core/instruction_encoder.h"
+#include "script/vm/core/processor_context.h"
+#include "support/code_bytes.h"
+#include "support/recording_compiler.h"
+#include "system/string/s_string_parser.h"
+#include "tests/script_vm/core/test_machine.h"
+
+namespace {
+
+using BVSMovena2::InstructionOperand;
+using compilertest::Hex;
+using compilertest::RecordingCompiler;
+
+std::string ErrorOf(const BVSAssembler& a) {
+  const SSystem::SString& text = a.GetErrorText();
+  std::wstring wide;
+  for (std::uint32_t i = 0; i < text.GetLength(); ++i) wide += static_cast<wchar_t>(text.GetText()[i]);
+  return NameToUTF8(wide.c_str());
+}
+
+// A module to assemble into; `Block` gives the bytes the block added after the prologue.
+struct Fixture {
+  Fixture() {
+    compiler.BeginModule(&image, "m");
+    start = compiler.ModuleCode.GetCodeSize();
+  }
+  BVSAssembler& New() {
+    assembler = std::make_unique<BVSAssembler>(compiler, compiler.ModuleCode);
+    return *assembler;
+  }
+  // Both passes over the lines, then the label patch; the first failure as "line: message".
+  std::string Assemble(const std::vector<std::wstring>& lines) {
+    BVSAssembler& a = New();
+    for (std::int32_t mode : {BVSAssembler::kCollecting, BVSAssembler::kEmitting}) {
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        SSystem::SStringParser parser(lines[i].c_str());
+        if (a.AssembleLine(parser, mode) != 0) return std::to_string(i + 1) + ": " + ErrorOf(a);
+      }
+    }
+    a.PatchLabels();
+    return "";
+  }
+  std::vector<std::uint8_t> Block() {
+    std::vector<std::uint8_t> code = compilertest::Code(compiler.ModuleCode);
+    return std::vector<std::uint8_t>(code.begin() + start, code.end());
+  }
+
+  BVSExecutionImage image;
+  RecordingCompiler compiler;
+  std::unique_ptr<BVSAssembler> assembler;
+  std::uint32_t start = 0;
+};
+
+struct Parsed {
+  InstructionOperand operand;
+  BVSAssembler::ESymbolReference symbol;
+  std::string error;
+};
+
+Parsed Parse(Fixture& f, BVSAssembler& a, const wchar_t* text) {
+  Parsed p;
+  p.operand.kind = -1;
+  SSystem::SStringParser parser(text);
+  if (a.ParseOperand(parser, p.operand, p.symbol) != 0) p.error = ErrorOf(a);
+  (void)f;
+  return p;
+}
+
+TEST(AssemblerOperands, RegistersAndMemoryReferences) {
+  struct Row {
+    const wchar_t* text;
+    int kind, reg, form, base, index, scale, displacement;
+  };
+  const Row rows[] = {
+      {L"r255", BVSMovena2::kOperandRegister, 255, 0, 0, 0, 0, 0},
+      {L"[r20]", BVSMovena2::kOperandMemory, 0, 2, 15, 20, 0, 0},
+      {L"[r1 + r2]", BVSMovena2::kOperandMemory, 0, 2, 1, 2, 0, 0},
+      {L"[r1 + r2*4 + 8]", BVSMovena2::kOperandMemory, 0, 3, 1, 2, 2, 8},
+      {L"[r1 + 0]", BVSMovena2::kOperandMemory, 0, 0, 1, 0, 0, 0},
+      {L"[r1 - 4]", BVSMovena2::kOperandMemory, 0, 1, 1, 0, 0, -4},
+      {L"[8 + r3]", BVSMovena2::kOperandMemory, 0, 1, 3, 0, 0, 8},
+      {L"[bp + r2*128]", BVSMovena2::kOperandMemory, 0, 2, 9, 2, 7, 0},
+      {L"[r1 + 2 * 3 + 1]", BVSMovena2::kOperandMemory, 0, 1, 1, 0, 0, 7},
+      {L"[r1][4]", BVSMovena2::kOperandMemory, 0, 1, 1, 0, 0, 4},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    BVSAssembler& a = f.New();
+    const Parsed p = Parse(f, a, row.text);
+    const std::string name = NameToUTF8(row.text);
+    ASSERT_EQ(p.error, "") << name;
+    EXPECT_EQ(p.operand.kind, row.kind) << name;
+    if (row.kind == BVSMovena2::kOperandRegister) {
+      EXPECT_EQ(p.operand.reg, row.reg) << name;
+      continue;
+    }
+    EXPECT_EQ(p.operand.memoryForm, row.form) << name;
+    EXPECT_EQ(p.operand.baseRegister, row.base) << name;
+    if ((row.form & 2) != 0) EXPECT_EQ(p.operand.indexRegister, row.index) << name;
+    EXPECT_EQ(p.operand.scale, row.scale) << name;
+    EXPECT_EQ(p.operand.displacement, row.displacement) << name;
+  }
+}
+
+TEST(AssemblerOperands, MalformedOperandsFailWithTheirMessage) {
+  struct Row {
+    const wchar_t* text;
+    const char* error;
+  };
+  const Row rows[] = {
+      {L"r256", "レジスタ番号が不正です"},
+      {L"[r1 + r2*16]", "インデックススケールが不正です"},
+      {L"[r1 + r2*3]", "インデックススケールが不正です"},
+      {L"[r1 + r2*0]", "インデックススケールが不正です"},
+      {L"[r1 + r2 + r3]", "インデックスレジスタが二重に指定されています"},
+      {L"[r1 + r2*2 + r3*2]", "インデックスレジスタが二重に指定されています"},
+      {L"[r1 ; 4]", "アドレス式が不正です"},
+      {L"[r1 + 2147483648]", "アドレスオフセットが範囲外です"},
+      {L"[r1 + 1.5]", "アドレスオフセットが整数ではありません"},
+      {L"[r200]", "メモリ参照に使用できないレジスタです"},
+      {L"[r20 + r3]", "インデックスレジスタが二重に指定されています"},
+      {L"[tp].x", "メンバ参照にクラス情報が見つかりません"},
+      {L"[r1 + r2*1.5]", "インデックススケールが整数ではありません"},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    BVSAssembler& a = f.New();
+    EXPECT_EQ(Parse(f, a, row.text).error, row.error) << NameToUTF8(row.text);
+  }
+}
+
+TEST(AssemblerOperands, ConstantsAndNamedRegisterRuns) {
+  Fixture f;
+  BVSAssembler& a = f.New();
+  a.InsertRegisterName({L"v", 20, 4});
+  const Parsed sum = Parse(f, a, L"1 + 2 * 3");
+  EXPECT_EQ(sum.operand.kind, BVSMovena2::kOperandInteger);
+  EXPECT_EQ(sum.operand.integer, 7);
+  const Parsed real = Parse(f, a, L"2.5");
+  EXPECT_EQ(real.operand.kind, BVSMovena2::kOperandReal);
+  EXPECT_EQ(real.operand.real, 2.5);
+  // r1x is no register: it goes on to the other readers, which know no such name.
+  EXPECT_NE(Parse(f, a, L"r1x").error, "");
+  EXPECT_EQ(Parse(f, a, L"v").operand.reg, 20);
+  EXPECT_EQ(Parse(f, a, L"v(3)").operand.reg, 23);
+  EXPECT_EQ(Parse(f, a, L"v(4)").error, "レジスタ参照番号が範囲外です");
+  EXPECT_EQ(Parse(f, a, L"v(1.0)").error, "レジスタ参照番号が整数ではありません");
+  EXPECT_EQ(Parse(f, a, L"v(1").error, "'(' に対応する ')' が見つかりません");
+  const Parsed indexed = Parse(f, a, L"[v(2) + 4]");
+  EXPECT_EQ(indexed.operand.baseRegister, 15);
+  EXPECT_EQ(indexed.operand.indexRegister, 22);
+}
+
+TEST(AssemblerLines, InstructionsAreEncodedByTheMachineEncoder) {
+  Fixture f;
+  ASSERT_EQ(f.Assemble({L"load.int16 r3, [r4 + r5*4 + 8]"}), "");
+  EXPECT_EQ(Hex(f.Block()), "83 A2 05 03 08 00 00 00 ");
+}
+
+TEST(AssemblerLines, LabelsOverTheTwoPasses) {
+  Fixture f;
+  // A forward jump, a label alone on its line and a label in front of an instruction.
+  ASSERT_EQ(f.Assemble({L"jump done", L"  move r1, 5", L"skip:", L"done: move r2, 7", L"jump skip"}), "");
+  BVSMovena2::EncodedInstruction jump{}, move1{};
+  SSystem::SString message;
+  BVSMovena2::InstructionOperand target;
+  target.kind = BVSMovena2::kOperandLabel;
+  ASSERT_EQ(BVSMovena2::EncodeInstruction(jump, message, L"jump", &target, 1), 0);
+  BVSMovena2::InstructionOperand moveOps[2];
+  moveOps[0].kind = BVSMovena2::kOperandRegister;
+  moveOps[0].reg = 1;
+  moveOps[1].kind = BVSMovena2::kOperandInteger;
+  moveOps[1].integer = 5;
+  ASSERT_EQ(BVSMovena2::EncodeInstruction(move1, message, L"move", moveOps, 2), 0);
+  // The forward field holds the label's position minus the field's end.
+  const std::uint32_t field = f.start + static_cast<std::uint32_t>(jump.tailOffset);
+  const std::uint32_t label = f.start + static_cast<std::uint32_t>(jump.length + move1.length);
+  EXPECT_EQ(static_cast<std::int32_t>(f.compiler.ModuleCode.ReadDword(field)),
+            static_cast<std::int32_t>(label - (field + 4)));
+  // The backward jump is the block's last instruction: its field ends the code.
+  const std::uint32_t end = f.compiler.ModuleCode.GetCodeSize();
+  EXPECT_EQ(static_cast<std::int32_t>(f.compiler.ModuleCode.ReadDword(end - 4)),
+            static_cast<std::int32_t>(label) - static_cast<std::int32_t>(end));
+}
+
+TEST(AssemblerLines, FailuresOfLines) {
+  struct Row {
+    std::vector<std::wstring> lines;
+    const char* error;
+  };
+  const std::vector<Row> rows = {
+      {{L"a: move r1, 1", L"a: move r1, 2"}, "2: a を二重に定義しています"},
+      {{L"a-b: move r1, 1"}, "1: 不正なラベル名です"},
+      {{L"move r1, 1 2"}, "1: オペランドの区切りが不正です"},
+      {{L"f:", L"call f"}, "2: オペランドに指定出来ないシンボル参照を含んでいます"},
+      {{L"f:", L"syscall f"}, "2: オペランドに指定出来ないシンボル参照を含んでいます"},
+      {{L"move r1, nothing"}, ""},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    const std::string got = f.Assemble(row.lines);
+    if (row.error[0] == 0) {
+      EXPECT_NE(got, "") << "an unknown name fails";
+    } else {
+      EXPECT_EQ(got, row.error) << NameToUTF8(row.lines.back().c_str());
+    }
+  }
+}
+
+TEST(AssemblerLines, CollectingPassRegistersOnlyLabels) {
+  Fixture f;
+  BVSAssembler& a = f.New();
+  // A mnemonic the machine does not know fails only when the block is emitted.
+  SSystem::SStringParser collecting(L"x: frobnicate r1");
+  EXPECT_EQ(a.AssembleLine(collecting, BVSAssembler::kCollecting), 0);
+  EXPECT_EQ(f.compiler.ModuleCode.GetCodeSize(), f.start);
+  ASSERT_NE(a.FindLabel(L"x"), nullptr);
+  SSystem::SStringParser emitting(L"x: frobnicate r1");
+  EXPECT_EQ(a.AssembleLine(emitting, BVSAssembler::kEmitting), 1);
+  EXPECT_NE(ErrorOf(a), "");
+}
+
+TEST(AssemblerLines, ReturnRestoresTheFrameFirst) {
+  Fixture f;
+  ASSERT_EQ(f.Assemble({L"ret"}), "");
+  Fixture expected;
+  ASSERT_EQ(expected.compiler.ModuleCode.EmitMove(8, 9), nullptr);
+  ASSERT_EQ(expected.compiler.ModuleCode.EmitPop(9), nullptr);
+  std::vector<std::uint8_t> bytes = expected.Block();
+  bytes.push_back(0xD8);
+  EXPECT_EQ(Hex(f.Block()), Hex(bytes));
+}
+
+TEST(AssemblerLines, AssembledLoopRunsOnTheMachine) {
+  Fixture f;
+  // Sums 1 to 10 with a backward conditional jump and a forward jump over dead code.
+  ASSERT_EQ(f.Assemble({
+                L"  move r1, 0",
+                L"  move r2, 10",
+                L"again: add r1, r2",
+                L"  dec r2",
+                L"  move r3, r2",
+                L"  cmp.ne r3, r240",
+                L"  cjump r3, again",
+                L"  jump out",
+                L"  move r1, 99",
+                L"out:",
+            }),
+            "");
+  std::vector<std::uint8_t> code = f.Block();
+  code.push_back(0xFD);  // break
+  ruxal_test::TestMachine machine;
+  machine.Load(code);
+  EXPECT_EQ(machine.Run(), BVSMovena2Processor::Status::kBreak);
+  EXPECT_EQ(machine.registers[1], 55u);
+}
+
+}  // namespace
