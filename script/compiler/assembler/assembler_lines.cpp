@@ -22,6 +22,15 @@ constexpr std::uint8_t kReturnOpcode = 0xD8;
 constexpr std::uint32_t kStackPointer = 8;
 constexpr std::uint32_t kFrameBase = 9;
 
+// Directive keywords, matched with ASCII letters in either case.
+constexpr std::int32_t kDirectiveCount = 13;
+constexpr std::int32_t kDirectiveReg = 10;
+constexpr std::int32_t kDirectiveAssume = 11;
+const wchar_t* const kDirectives[kDirectiveCount] = {
+    L".IF",     L".ELSEIF", L".ELSE",     L".ENDIF", L".WHILE",  L".ENDW",   L".REPEAT",
+    L".UNTIL",  L".BREAK",  L".CONTINUE", L"REG",    L"ASSUME", L"INVOKE",
+};
+
 template <typename Entry>
 typename std::vector<Entry>::iterator LowerBound(std::vector<Entry>& table, const std::wstring& name) {
   // Code units compared as UTF-16, a shorter equal prefix first.
@@ -83,6 +92,33 @@ void BVSAssembler::InsertRegisterName(const ERegisterName& entry) {
   registerNames_.insert(at, entry);
 }
 
+void BVSAssembler::RemoveRegisterName(const std::wstring& name) {
+  auto at = LowerBound(registerNames_, name);
+  if (at != registerNames_.end() && at->Name == name) registerNames_.erase(at);
+}
+
+std::int32_t BVSAssembler::FindDirective(const std::wstring& word) {
+  for (std::int32_t i = 0; i < kDirectiveCount; ++i) {
+    const wchar_t* keyword = kDirectives[i];
+    std::size_t n = 0;
+    for (; n < word.size() && keyword[n] != 0; ++n) {
+      wchar_t c = word[n];
+      if (c >= L'a' && c <= L'z') c -= 32;
+      if (c != keyword[n]) break;
+    }
+    if (n == word.size() && keyword[n] == 0) return i;
+  }
+  return -1;
+}
+
+std::int32_t BVSAssembler::RunDirective(std::int32_t directive, SStringParser& parser) {
+  switch (directive) {
+    case kDirectiveReg: return DirectiveReg(parser);
+    case kDirectiveAssume: return DirectiveAssume(parser);
+    default: return Fail(("'" + NameToUTF8(kDirectives[directive]) + "' は処理されません").c_str());
+  }
+}
+
 std::int32_t BVSAssembler::DefineLabel(const std::wstring& word, std::int32_t mode) {
   // One name token directly followed by the colon.
   SStringParser parser(word.c_str(), static_cast<std::int64_t>(word.size()));
@@ -117,7 +153,12 @@ std::int32_t BVSAssembler::AssembleLine(SStringParser& parser, std::int32_t mode
     word = Wide(parser.GetSubString(start, static_cast<std::int64_t>(parser.PassToSpace() - start)));
   }
   if (mode == kCollecting) return 0;
-  return AssembleInstruction(parser, word);
+  const std::int32_t directive = FindDirective(word);
+  if (directive < 0) return AssembleInstruction(parser, word);
+  if (RunDirective(directive, parser) != 0) return 1;
+  if (!parser.PassSpace()) return 0;
+  const SSystem::SString rest = parser.GetSubString(parser.GetPosition(), -1);
+  return Fail(("'" + NameToUTF8(Wide(rest).c_str()) + "' は処理されません").c_str());
 }
 
 std::int32_t BVSAssembler::AssembleInstruction(SStringParser& parser, const std::wstring& mnemonic) {

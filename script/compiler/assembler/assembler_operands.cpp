@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/compiler/assembler/bvs_assembler.h"
+#include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/vm/core/instruction_encoder.h"
@@ -109,7 +110,8 @@ std::int32_t BVSAssembler::EvaluateConstantOperand(SStringParser& parser, const 
   return 0;
 }
 
-std::int32_t BVSAssembler::ParseMemoryOperand(SStringParser& parser, InstructionOperand& m, bool* found) {
+std::int32_t BVSAssembler::ParseMemoryOperand(SStringParser& parser, InstructionOperand& m, BVSTypeInfo& typed,
+                                              bool* found) {
   *found = false;
   for (;;) {
     const char16_t next = Peek(parser);
@@ -129,7 +131,7 @@ std::int32_t BVSAssembler::ParseMemoryOperand(SStringParser& parser, Instruction
       m.displacement = 0;
       *found = true;
     }
-    if (ParseAddressTerms(parser, m) != 0) return 1;
+    if (ParseAddressTerms(parser, m, typed) != 0) return 1;
   }
   if (*found) {
     if (m.displacement == 0) m.memoryForm &= ~1;
@@ -139,7 +141,14 @@ std::int32_t BVSAssembler::ParseMemoryOperand(SStringParser& parser, Instruction
 }
 
 // The terms between "[" and "]": registers, scaled index registers and constant offsets.
-std::int32_t BVSAssembler::ParseAddressTerms(SStringParser& parser, InstructionOperand& m) {
+std::int32_t BVSAssembler::ParseAddressTerms(SStringParser& parser, InstructionOperand& m, BVSTypeInfo& typed) {
+  // The operand takes the declared type of the register that addresses it.
+  const auto takeType = [&](std::int32_t reg) {
+    const BVSTypeInfo* declared = GetRegisterType(static_cast<std::uint32_t>(reg));
+    typed = declared != nullptr ? *declared : BVSTypeInfo();
+    typed.ResetLocation();
+    m.width = static_cast<std::int32_t>(BVSExecutionImageCompiler::GetAccessWidth(typed, false));
+  };
   const auto addDisplacement = [&](std::int64_t value) -> std::int32_t {
     const std::int64_t sum = static_cast<std::int64_t>((m.memoryForm & 1) != 0 ? m.displacement : 0) + value;
     if (value < INT32_MIN || value > INT32_MAX || sum < INT32_MIN || sum > INT32_MAX) {
@@ -190,6 +199,7 @@ std::int32_t BVSAssembler::ParseAddressTerms(SStringParser& parser, InstructionO
     } else if (reg < 16) {
       if (m.baseRegister == kNone) {
         m.baseRegister = reg;
+        takeType(reg);
       } else {
         m.memoryForm |= 2;
         m.indexRegister = reg;
@@ -199,7 +209,10 @@ std::int32_t BVSAssembler::ParseAddressTerms(SStringParser& parser, InstructionO
       m.memoryForm |= 2;
       m.indexRegister = reg;
       m.scale = 0;
-      if (m.baseRegister == kNone) m.baseRegister = kZeroPageBase;
+      if (m.baseRegister == kNone) {
+        m.baseRegister = kZeroPageBase;
+        takeType(reg);
+      }
     }
     negative = false;
     const char16_t next = Peek(parser);
@@ -258,7 +271,8 @@ std::int32_t BVSAssembler::ParseOperand(SStringParser& parser, InstructionOperan
     return 0;
   }
   bool found = false;
-  if (ParseMemoryOperand(parser, operand, &found) != 0) return 1;
+  BVSTypeInfo typed;
+  if (ParseMemoryOperand(parser, operand, typed, &found) != 0) return 1;
   if (found) return 0;
   if (ParseSymbolOperand(parser, operand, symbol)) return 0;
   std::int64_t integer = 0;

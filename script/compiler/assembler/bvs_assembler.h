@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "script/runtime/types/bvs_type_info.h"
 #include "system/string/s_string.h"
 
 namespace SSystem {
@@ -76,16 +77,26 @@ class BVSAssembler {
   // Inserts the entry at its sorted place; an existing name's record is replaced.
   void InsertLabel(const std::wstring& name, std::unique_ptr<ELabelRecord> record);
 
-  // ---- register names
+  // ---- register names and types
   const ERegisterName* FindRegisterName(const std::wstring& name) const;
   void InsertRegisterName(const ERegisterName& entry);
+  void RemoveRegisterName(const std::wstring& name);
+  // A register's declared type (a memory home when its location says memory), or null.
+  const BVSTypeInfo* GetRegisterType(std::uint32_t reg) const;
+  // Stores the record (null: untyped), freeing the previous one.
+  void SetRegisterType(std::uint32_t reg, std::unique_ptr<BVSTypeInfo> record);
+
+  // ---- directives: the parser stands after the keyword
+  std::int32_t DirectiveReg(SSystem::SStringParser& parser);
+  std::int32_t DirectiveAssume(SSystem::SStringParser& parser);
 
   // ---- operand readers (the directives read their operands with them as well)
   // 0 with *reg set (-1, position restored: no register), or 1 with a message.
   std::int32_t ParseRegisterOperand(SSystem::SStringParser& parser, std::int32_t* reg);
   // Leaves the kind untouched when the text is no memory reference; 1 on a malformed one.
+  // `typed` receives the operand's static type (the base register's declared type).
   std::int32_t ParseMemoryOperand(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand,
-                                  bool* found);
+                                  BVSTypeInfo& typed, bool* found);
   // Never fails: false (position restored) when the text names nothing known.
   bool ParseSymbolOperand(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand,
                           ESymbolReference& symbol);
@@ -106,13 +117,21 @@ class BVSAssembler {
   std::int32_t Fail(const char* message);
   std::int32_t Fail(const SSystem::SString& message);
   std::int32_t DefineLabel(const std::wstring& word, std::int32_t mode);
+  // The directive the word names, or -1.
+  static std::int32_t FindDirective(const std::wstring& word);
+  std::int32_t RunDirective(std::int32_t directive, SSystem::SStringParser& parser);
   std::int32_t AssembleInstruction(SSystem::SStringParser& parser, const std::wstring& mnemonic);
   std::int32_t EmitEpilogue();
   // Lists the field at `offset` where the symbol's kind is patched or linked.
   void RecordSymbol(const ESymbolReference& symbol, std::uint32_t offset);
-  std::int32_t ParseAddressTerms(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand);
+  std::int32_t ParseAddressTerms(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand,
+                                 BVSTypeInfo& typed);
+  std::int32_t ReadTypeDescription(SSystem::SStringParser& parser, BVSTypeInfo& record);
+  std::int32_t DeclareRun(SSystem::SStringParser& parser, bool load);
+  std::int32_t ForEachNamedRun(SSystem::SStringParser& parser, std::int32_t keyword);
 
-  std::vector<ERegisterName> registerNames_;  // sorted by name
+  std::vector<std::unique_ptr<BVSTypeInfo>> registerTypes_;  // by register; non-null: occupied
+  std::vector<ERegisterName> registerNames_;                 // sorted by name
   BVSCompiler& compiler_;
   BVSExecutionImageCompiler& output_;
   std::vector<ELabelEntry> labels_;  // sorted by name

@@ -266,3 +266,99 @@ TEST(AssemblerLines, AssembledLoopRunsOnTheMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+std::int32_t First(BVSAssembler& a, const wchar_t* name) {
+  const BVSAssembler::ERegisterName* run = a.FindRegisterName(name);
+  return run != nullptr ? static_cast<std::int32_t>(run->First) : -1;
+}
+
+TEST(AssemblerRegisters, AllocationFindsFreeRunsBelowTheTemporaries) {
+  Fixture f;
+  ASSERT_EQ(f.Assemble({L"REG ALLOC a : Integer", L"reg alloc b(4) : Integer", L"REG ALLOC a, r16 : Integer"}), "");
+  EXPECT_EQ(First(*f.assembler, L"a"), 16);
+  EXPECT_EQ(First(*f.assembler, L"b"), 18);  // a run of four starts on an even register
+  EXPECT_EQ(f.assembler->FindRegisterName(L"b")->Count, 4u);
+
+  Fixture freed;
+  ASSERT_EQ(freed.Assemble({L"REG ALLOC a : Integer", L"REG FREE a", L"REG ALLOC c : Integer"}), "");
+  EXPECT_EQ(First(*freed.assembler, L"c"), 16);
+  EXPECT_EQ(freed.assembler->FindRegisterName(L"a"), nullptr);
+
+  Fixture top;
+  ASSERT_EQ(top.Assemble({L"REG ALLOC t, r111 : Integer"}), "");
+  EXPECT_EQ(First(*top.assembler, L"t"), 111);
+}
+
+TEST(AssemblerRegisters, RefusedDeclarations) {
+  struct Row {
+    std::vector<std::wstring> lines;
+    const char* error;
+  };
+  const std::vector<Row> rows = {
+      {{L"REG ALLOC t, r112 : Integer"}, "1: REG 文のレジスタ番号の指定が不正です"},
+      // A written run may not reach into the run-time temporaries either.
+      {{L"REG ALLOC t(4), r110 : Integer"}, "1: REG 文のレジスタ番号の指定が不正です"},
+      {{L"REG ALLOC big(97) : Integer"}, "1: REG 文でレジスタを割り当てられませんでした"},
+      {{L"REG ALLOC a : Integer", L"REG ALLOC a, r30 : Integer"}, "2: REG 文のレジスタ番号が再定義されています"},
+      {{L"REG ALLOC a, r20 : Integer", L"REG ALLOC b, r20 : Integer"}, "2: レジスタ番号が二重定義になります"},
+      {{L"REG ALLOC a(100) : Integer"}, "1: REG 文での確保数が範囲外です"},
+      {{L"REG ALLOC a(1.5) : Integer"}, "1: REG 文での確保数が整数でありません"},
+      {{L"REG ALLOC a(2"}, "1: REG 文で '(' に対応する ')' が見つかりません"},
+      {{L"REG ALLOC a"}, "1: REG ALLOC 文に型が指定されていません"},
+      {{L"REG LOAD a, r20"}, "1: REG LOAD 文にメモリオペランドが指定されていません"},
+      {{L"REG ALLOC a : Integer", L"REG FLUSH a"},
+       "2: REG 文で型とアドレスが定義されていないレジスタを FLUSH しようとしています"},
+      {{L"REG RELOAD a"}, "1: REG 文の定義名が不正です"},
+      {{L"REG KEEP a"}, "1: REG KEEP' は不正な REG 文です"},
+      {{L"ASSUME r300 : Integer"}, "1: ASSUME 文のレジスタ指定が不正です"},
+      {{L"ASSUME r3 Integer"}, "1: ASSUME 文に型指定がありません"},
+      {{L"REG FREE a", L""}, "1: REG 文の定義名が不正です"},
+      {{L"REG ALLOC a : Integer extra"}, "1: 'extra' は処理されません"},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    EXPECT_EQ(f.Assemble(row.lines), row.error) << NameToUTF8(row.lines.front().c_str());
+  }
+}
+
+TEST(AssemblerRegisters, AssumedTypeGivesTheMemoryWidth) {
+  Fixture f;
+  BVSAssembler& a = f.New();
+  SSystem::SStringParser assume(L"ASSUME r4 : int16");
+  ASSERT_EQ(a.AssembleLine(assume, BVSAssembler::kEmitting), 0) << ErrorOf(a);
+  ASSERT_NE(a.GetRegisterType(4), nullptr);
+  const Parsed typed = Parse(f, a, L"[r4 + 2]");
+  const Parsed plain = Parse(f, a, L"[r5 + 2]");
+  EXPECT_NE(typed.operand.width, plain.operand.width);
+  SSystem::SStringParser untype(L"ASSUME r4 : void");
+  a.AssembleLine(untype, BVSAssembler::kEmitting);
+  EXPECT_EQ(Parse(f, a, L"[r4 + 2]").operand.width, plain.operand.width);
+}
+
+TEST(AssemblerRegisters, LoadedRegisterIsFlushedToItsHomeAtOnce) {
+  Fixture f;
+  ASSERT_EQ(f.Assemble({
+                L"  move bp, sp",
+                L"  add.sp -32",
+                L"  move r1, 21",
+                L"  store [bp - 16], r1",
+                L"  REG LOAD x, r20 : [bp - 16]",
+                L"  add x, x",
+                L"  REG FLUSH x",
+                L"  load r2, [bp - 16]",
+                L"  move r20, 0",
+                L"  REG RELOAD x",
+            }),
+            "");
+  std::vector<std::uint8_t> code = f.Block();
+  code.push_back(0xFD);
+  ruxal_test::TestMachine machine;
+  machine.Load(code);
+  ASSERT_EQ(machine.Run(), BVSMovena2Processor::Status::kBreak);
+  EXPECT_EQ(machine.registers[2], 42u);   // the flush reached memory
+  EXPECT_EQ(machine.registers[20], 42u);  // and the reload read it back
+}
+
+}  // namespace
