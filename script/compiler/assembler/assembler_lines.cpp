@@ -113,6 +113,16 @@ std::int32_t BVSAssembler::FindDirective(const std::wstring& word) {
 
 std::int32_t BVSAssembler::RunDirective(std::int32_t directive, SStringParser& parser) {
   switch (directive) {
+    case 0: return DirectiveIf(parser);
+    case 1: return DirectiveElseIf(parser);
+    case 2: return DirectiveElse(parser);
+    case 3: return DirectiveEndIf(parser);
+    case 4: return DirectiveWhile(parser);
+    case 5: return DirectiveEndW(parser);
+    case 6: return DirectiveRepeat(parser);
+    case 7: return DirectiveUntil(parser);
+    case 8: return DirectiveBreak(parser);
+    case 9: return DirectiveContinue(parser);
     case kDirectiveReg: return DirectiveReg(parser);
     case kDirectiveAssume: return DirectiveAssume(parser);
     default: return Fail(("'" + NameToUTF8(kDirectives[directive]) + "' は処理されません").c_str());
@@ -250,13 +260,16 @@ void BVSAssembler::RecordSymbol(const ESymbolReference& symbol, std::uint32_t of
 }
 
 void BVSAssembler::PatchLabels() {
-  const std::uint32_t size = output_.GetCodeSize();
   for (const ELabelEntry& entry : labels_) {
-    if (entry.Record == nullptr) continue;
-    for (std::uint32_t r : entry.Record->References) {
-      if (std::uint64_t(r) + 4 > size) continue;
-      const auto distance = static_cast<std::int64_t>(entry.Record->Position) - r - 4;
-      output_.PatchDword(r, static_cast<std::uint32_t>(static_cast<std::int32_t>(distance)));
-    }
+    if (entry.Record != nullptr) PatchList(entry.Record->References, static_cast<std::int32_t>(entry.Record->Position));
+  }
+}
+
+void BVSAssembler::PatchList(const JumpList& list, std::int32_t target) {
+  const std::uint32_t size = output_.GetCodeSize();
+  for (std::uint32_t r : list) {
+    if (std::uint64_t(r) + 4 > size) continue;
+    const std::int64_t distance = static_cast<std::int64_t>(target) - r - 4;
+    output_.PatchDword(r, static_cast<std::uint32_t>(static_cast<std::int32_t>(distance)));
   }
 }

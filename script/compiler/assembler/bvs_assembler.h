@@ -60,6 +60,29 @@ class BVSAssembler {
     std::uint32_t Count = 1;
   };
 
+  // One open structured directive. Lists hold code offsets of 32-bit jump fields.
+  struct EControlBlock {
+    enum Kind : std::uint32_t { kIf = 0, kElseIf = 1, kElse = 2, kWhile = 4, kRepeat = 6 };
+    std::uint32_t Kind = kIf;
+    std::vector<std::uint32_t> ContinueList;
+    std::int32_t TopPosition = 0;
+    std::vector<std::uint32_t> ExitList;
+    std::int32_t ExitPosition = 0;
+    std::vector<std::uint32_t> FalseList;
+    std::int32_t ElsePosition = 0;
+    bool IsLoop() const { return Kind >= 4 && Kind <= 7; }
+  };
+  using JumpList = std::vector<std::uint32_t>;
+
+  // A run-time operand: the register holding it (-1: the value is in jumps only) and what
+  // the compare selection needs of its type.
+  struct RuntimeValue {
+    std::int32_t Register = -1;
+    bool IsReal = false;
+    bool IsConstant = false;
+    std::int64_t Constant = 0;
+  };
+
   BVSAssembler(BVSCompiler& compiler, BVSExecutionImageCompiler& output);
   ~BVSAssembler();
   BVSAssembler(const BVSAssembler&) = delete;
@@ -89,6 +112,31 @@ class BVSAssembler {
   // ---- directives: the parser stands after the keyword
   std::int32_t DirectiveReg(SSystem::SStringParser& parser);
   std::int32_t DirectiveAssume(SSystem::SStringParser& parser);
+
+  std::int32_t DirectiveIf(SSystem::SStringParser& parser);
+  std::int32_t DirectiveElseIf(SSystem::SStringParser& parser);
+  std::int32_t DirectiveElse(SSystem::SStringParser& parser);
+  std::int32_t DirectiveEndIf(SSystem::SStringParser& parser);
+  std::int32_t DirectiveWhile(SSystem::SStringParser& parser);
+  std::int32_t DirectiveEndW(SSystem::SStringParser& parser);
+  std::int32_t DirectiveRepeat(SSystem::SStringParser& parser);
+  std::int32_t DirectiveUntil(SSystem::SStringParser& parser);
+  std::int32_t DirectiveBreak(SSystem::SStringParser& parser);
+  std::int32_t DirectiveContinue(SSystem::SStringParser& parser);
+
+  // ---- run-time conditions (registers 112 to 127 are their temporaries)
+  // A condition ending in one conditional jump appended to `first`.
+  std::int32_t CompileConditionJump(JumpList& first, JumpList& other, bool jumpWhenTrue,
+                                    SSystem::SStringParser& parser, const wchar_t* terminators,
+                                    std::int32_t precedence);
+  std::int32_t CompileCondition(RuntimeValue& result, JumpList& first, JumpList& other, bool jumpWhenTrue,
+                                SSystem::SStringParser& parser, const wchar_t* terminators, std::int32_t precedence);
+  std::int32_t CompileRuntimeOperand(RuntimeValue& result, SSystem::SStringParser& parser);
+  // The lowest free temporary, or -1 with the message set.
+  std::int32_t AllocRuntimeTemp();
+  void FreeRuntimeTemp(std::int32_t reg);
+  // Writes target - (field + 4) into every field of the list that lies inside the code.
+  void PatchList(const JumpList& list, std::int32_t target);
 
   // ---- operand readers (the directives read their operands with them as well)
   // 0 with *reg set (-1, position restored: no register), or 1 with a message.
@@ -129,11 +177,17 @@ class BVSAssembler {
   std::int32_t ReadTypeDescription(SSystem::SStringParser& parser, BVSTypeInfo& record);
   std::int32_t DeclareRun(SSystem::SStringParser& parser, bool load);
   std::int32_t ForEachNamedRun(SSystem::SStringParser& parser, std::int32_t keyword);
+  std::int32_t CompileCompare(RuntimeValue& left, RuntimeValue& right, std::int32_t comparison);
+  std::int32_t LoopJump(SSystem::SStringParser& parser, bool toContinue);
+  // A temporary holding the value (moved there unless it is one).
+  std::int32_t IntoTemp(std::int32_t reg);
 
   std::vector<std::unique_ptr<BVSTypeInfo>> registerTypes_;  // by register; non-null: occupied
   std::vector<ERegisterName> registerNames_;                 // sorted by name
   BVSCompiler& compiler_;
   BVSExecutionImageCompiler& output_;
-  std::vector<ELabelEntry> labels_;  // sorted by name
+  std::uint32_t runtimeTemps_ = 0;     // bit i: register 112 + i in use
+  std::vector<EControlBlock> controls_;  // open structured directives
+  std::vector<ELabelEntry> labels_;      // sorted by name
   SSystem::SString error_;
 };

@@ -2,6 +2,7 @@
 // labels over the two passes, and assembled blocks run on the test machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,126 @@ TEST(AssemblerRegisters, LoadedRegisterIsFlushedToItsHomeAtOnce) {
   ASSERT_EQ(machine.Run(), BVSMovena2Processor::Status::kBreak);
   EXPECT_EQ(machine.registers[2], 42u);   // the flush reached memory
   EXPECT_EQ(machine.registers[20], 42u);  // and the reload read it back
+}
+
+}  // namespace
+
+namespace {
+
+// Assembles the lines, then runs them with r1 and r2 preset; r3 after the run.
+std::uint64_t RunWith(const std::vector<std::wstring>& lines, std::uint64_t r1, std::uint64_t r2 = 0) {
+  Fixture f;
+  const std::string error = f.Assemble(lines);
+  EXPECT_EQ(error, "");
+  if (!error.empty()) return ~0ull;
+  std::vector<std::uint8_t> code = f.Block();
+  code.push_back(0xFD);
+  ruxal_test::TestMachine machine;
+  machine.Load(code);
+  machine.registers[1] = r1;
+  machine.registers[2] = r2;
+  EXPECT_EQ(machine.Run(), BVSMovena2Processor::Status::kBreak);
+  return machine.registers[3];
+}
+
+TEST(AssemblerDirectives, IfChainRunsOneBranch) {
+  const std::vector<std::wstring> chain = {
+      L"move r3, 0",     L".IF r1 == 1",  L"add r3, 10", L".ELSEIF r1 == 2", L"add r3, 20",
+      L".else",          L"add r3, 30",   L".ENDIF",
+  };
+  EXPECT_EQ(RunWith(chain, 1), 10u);
+  EXPECT_EQ(RunWith(chain, 2), 20u);
+  EXPECT_EQ(RunWith(chain, 7), 30u);
+  const std::vector<std::wstring> noElse = {L"move r3, 5", L".IF r1 > 3", L"move r3, 6", L".ENDIF"};
+  EXPECT_EQ(RunWith(noElse, 4), 6u);
+  EXPECT_EQ(RunWith(noElse, 3), 5u);
+}
+
+TEST(AssemblerDirectives, LogicalOperatorsJumpPastTheirRightSide) {
+  const std::vector<std::wstring> both = {L"move r3, 0", L".IF r1 == 1 && r2 == 2", L"move r3, 1", L".ENDIF"};
+  const std::vector<std::wstring> either = {L"move r3, 0", L".IF r1 == 1 || r2 == 2", L"move r3, 1", L".ENDIF"};
+  const std::vector<std::wstring> negated = {L"move r3, 0", L".IF !(r1 == 1)", L"move r3, 1", L".ENDIF"};
+  const std::vector<std::wstring> bits = {L"move r3, 0", L".IF (r1 & r2) != 0", L"move r3, 1", L".ENDIF"};
+  struct Row {
+    std::uint64_t r1, r2, both, either, negated, bits;
+  };
+  const Row rows[] = {{1, 2, 1, 1, 0, 0}, {1, 3, 0, 1, 0, 1}, {0, 2, 0, 1, 1, 0}, {0, 0, 0, 0, 1, 0}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(RunWith(both, row.r1, row.r2), row.both) << row.r1 << "," << row.r2;
+    EXPECT_EQ(RunWith(either, row.r1, row.r2), row.either) << row.r1 << "," << row.r2;
+    EXPECT_EQ(RunWith(negated, row.r1, row.r2), row.negated) << row.r1;
+    EXPECT_EQ(RunWith(bits, row.r1, row.r2), row.bits) << row.r1 << "," << row.r2;
+  }
+}
+
+TEST(AssemblerDirectives, LoopsBreakAndContinue) {
+  // Sums r1 down to 1, leaving early once the sum passes r2.
+  const std::vector<std::wstring> whileLoop = {
+      L"move r3, 0", L".WHILE r1 != 0", L"add r3, r1", L"dec r1", L".IF r3 > r2", L".BREAK", L".ENDIF", L".ENDW",
+  };
+  EXPECT_EQ(RunWith(whileLoop, 4, 100), 10u);
+  EXPECT_EQ(RunWith(whileLoop, 4, 5), 7u);
+  // .CONTINUE restarts the body without testing the .UNTIL condition.
+  const std::vector<std::wstring> repeat = {
+      L"move r3, 0", L".REPEAT", L"inc r3", L".CONTINUE .IF r3 < 3", L".UNTIL r3 >= 1",
+  };
+  EXPECT_EQ(RunWith(repeat, 0), 3u);
+  const std::vector<std::wstring> breakIf = {
+      L"move r3, 0", L".REPEAT", L"inc r3", L".BREAK .IF r3 == r1", L".UNTIL r3 >= 10",
+  };
+  EXPECT_EQ(RunWith(breakIf, 4), 4u);
+  EXPECT_EQ(RunWith(breakIf, 40), 10u);
+}
+
+TEST(AssemblerDirectives, CompareFormFollowsTheConstant) {
+  struct Row {
+    const wchar_t* condition;
+    std::vector<std::uint8_t> compare;  // the constant in r112, r5 moved into r113
+  };
+  const Row rows[] = {
+      {L".IF r5 == 100", {0xE2, 0x4A, 113, 112}},
+      {L".IF r5 < 100", {0xC2, 113, 112}},
+      {L".IF r5 < 1099511627776", {0xC6, 113, 112}},
+      // Swapped: the constant's temporary takes the result, r5 stays where it is.
+      {L".IF r5 > 1099511627776", {0xC6, 112, 5}},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    ASSERT_EQ(f.Assemble({row.condition, L".ENDIF"}), "") << NameToUTF8(row.condition);
+    const std::vector<std::uint8_t> code = f.Block();
+    const auto found = std::search(code.begin(), code.end(), row.compare.begin(), row.compare.end());
+    EXPECT_NE(found, code.end()) << NameToUTF8(row.condition) << ": " << Hex(code);
+  }
+}
+
+TEST(AssemblerDirectives, RefusedDirectives) {
+  // Each memory operand holds a temporary until the "|" to its right is done.
+  std::wstring deep = L".IF [r1]";
+  for (int i = 2; i <= 17; ++i) deep += L" | ([r1]";
+  deep += std::wstring(16, L')');
+  struct Row {
+    std::vector<std::wstring> lines;
+    const char* error;
+  };
+  const std::vector<Row> rows = {
+      {{L".IF r1 == 1", L".ELSE", L".ELSE"}, "3: .ELSE が .IF と対応していません"},
+      {{L".WHILE r1 == 1", L".ENDIF"}, "2: .ENDIF が .IF と対応していません"},
+      {{L".ELSEIF r1 == 1"}, "1: .ELSEIF が .IF と対応していません"},
+      {{L".ENDW"}, "1: .ENDW が .WHILE と対応していません"},
+      {{L".UNTIL r1 == 1"}, "1: .UNTIL が .REPEAT と対応していません"},
+      {{L".IF r1 == 1", L".BREAK"}, "2: .BREAK がループブロック内ではありません"},
+      {{L".CONTINUE"}, "1: .CONTINUE がループブロック内ではありません"},
+      {{L".IF r1 + 1"}, "1: 実行時式に '+' 演算子は使用出来ません"},
+      {{L".IF r1 == 1.5"}, "1: 実行時式の比較で型が一致しません"},
+      {{L".IF ADDR r1"}, "1: メモリでないオペランドに ADDR 演算子が指定されています"},
+      {{L".IF (r1 == 1"}, "1: 実行時式で '(' に対応する ')' が見つかりません"},
+      {{L".IF r1 == 1", L".ELSE now"}, "2: 'now' は処理されません"},
+      {{deep}, "1: 実行時式が複雑すぎます"},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    EXPECT_EQ(f.Assemble(row.lines), row.error) << NameToUTF8(row.lines.back().c_str());
+  }
 }
 
 }  // namespace
