@@ -7,6 +7,7 @@
 #include "script/runtime/context/image_startup.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
+#include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/threads/bvs_thread.h"
 #include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/strings/bvs_string.h"
@@ -19,7 +20,6 @@ const char BVSContext::kVoidObject[] = "void なオブジェクトは生成で�
 const char BVSContext::kInvalidTypeInfo[] = "不正な型情報です。";
 const char BVSContext::kClassCreationFailed[] = " クラスオブジェクトの生成に失敗しました。";
 const char BVSContext::kObjectCreationFailed[] = " オブジェクトの生成に失敗しました。";
-const char BVSContext::kIntegerArgument[] = "整数型引数に不正な型のオブジェクトが渡されました。";
 const char BVSContext::kRealArgument[] = "実数型引数に不正な型のオブジェクトが渡されました。";
 const char BVSContext::kStringArgument[] = "文字列型引数に不正な型のオブジェクトが渡されました。";
 
