@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "script/compiler/assembler/assembler_text.h"
 #include "script/compiler/assembler/bvs_assembler.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using SSystem::SStringParser;
+using assembler_text::Peek;
 
 constexpr std::int32_t kFirstRuntimeTemp = 112;
 constexpr std::int32_t kRuntimeTempCount = 16;
@@ -27,8 +29,6 @@ enum Comparison : std::int32_t { kNe = 0, kEq = 1, kLt = 2, kLe = 3, kGt = 4, kG
 enum BinaryCode : std::int32_t { kAnd = 5, kOr = 6, kXor = 7, kLogicalAnd = 8, kLogicalOr = 9 };
 
 bool IsRuntimeTemp(std::int32_t reg) { return reg >= kFirstRuntimeTemp && reg < kFirstRuntimeTemp + kRuntimeTempCount; }
-
-char16_t Peek(SStringParser& parser) { return parser.PassSpace() ? parser.GetText()[parser.GetPosition()] : 0; }
 
 bool AtTerminator(SStringParser& parser, const wchar_t* terminators) {
   if (terminators == nullptr) return false;
@@ -44,7 +44,7 @@ bool ReadAddrKeyword(SStringParser& parser) {
   const std::uint64_t before = parser.GetPosition();
   if (!parser.HasNextStringNoCase(L"ADDR")) return false;
   const char16_t u = parser.IsEnd() ? 0 : parser.GetText()[parser.GetPosition()];
-  if (u == '_' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80) {
+  if (assembler_text::IsNameUnit(u)) {
     parser.SetPosition(before);
     return false;
   }
@@ -65,35 +65,19 @@ std::int32_t ConstantWidth(std::int64_t value) {
   return 1;
 }
 
+// Levels of the operators a condition takes; any other operator binds tighter than all of
+// them, so that it is reported where it stands rather than left as trailing text.
 std::int32_t OperatorPrecedence(const BVSOperatorToken& t) {
-  switch (t.Class) {
-    case BVSOperatorToken::kBinary:
-      switch (t.Arithmetic) {
-        case 2: case 3: case 4: return 13;
-        case 0: case 1: return 12;
-        case kAnd: return 10;
-        case kOr: return 9;
-        case kXor: return 8;
-        case 10: case 11: return 7;
-        case kLogicalAnd: return 5;
-        case kLogicalOr: return 4;
-        default: return 0;
-      }
-    case BVSOperatorToken::kComparison: return 6;
-    case BVSOperatorToken::kCall: return 16;
-    case BVSOperatorToken::kMember:
-    case BVSOperatorToken::kArrow:
-    case BVSOperatorToken::kMemberPointer:
-    case BVSOperatorToken::kArrowPointer:
-    case BVSOperatorToken::kElement: return 15;
-    case BVSOperatorToken::kUnary:
-    case BVSOperatorToken::kKeyword:
-    case BVSOperatorToken::kNew: return 14;
-    case BVSOperatorToken::kConditional: return 3;
-    case BVSOperatorToken::kAssignment:
-    case BVSOperatorToken::kSpecial: return 2;
-    case BVSOperatorToken::kComma: return 1;
-    default: return 0;
+  constexpr std::int32_t kRejected = 16;
+  if (t.Class == BVSOperatorToken::kComparison) return 6;
+  if (t.Class != BVSOperatorToken::kBinary) return kRejected;
+  switch (t.Arithmetic) {
+    case kAnd: return 10;
+    case kOr: return 9;
+    case kXor: return 8;
+    case kLogicalAnd: return 5;
+    case kLogicalOr: return 4;
+    default: return kRejected;
   }
 }
 
@@ -260,9 +244,7 @@ std::int32_t BVSAssembler::CompileCondition(RuntimeValue& result, JumpList& firs
     operands[1] = memory;
     BVSMovena2::EncodedInstruction encoded{};
     if (BVSMovena2::EncodeInstruction(encoded, error_, L"lea", operands, 2) != 0) return 1;
-    const char* m = output_.WriteOpcode(encoded.bytes[0]);
-    if (m == nullptr) m = output_.WriteBytes(encoded.bytes + 1, static_cast<std::uint32_t>(encoded.length - 1));
-    if (m != nullptr) return Fail(m);
+    if (AppendEncoded(encoded) != 0) return 1;
     result = RuntimeValue{};
     result.Register = temp;
   } else if (CompileRuntimeOperand(result, parser) != 0) {

@@ -15,48 +15,49 @@ using Block = BVSAssembler::EControlBlock;
 
 }  // namespace
 
-std::int32_t BVSAssembler::DirectiveIf(SStringParser& parser) {
-  controls_.push_back(Block{});
-  JumpList local;
+// A jump whose field joins the list, patched when the list's target is known.
+std::int32_t BVSAssembler::EmitJumpInto(JumpList& list) {
+  std::uint32_t field = 0;
+  if (const char* m = output_.EmitJump(0, &field)) return Fail(m);
+  list.push_back(field);
+  return 0;
+}
+
+// The rest of the line as a condition whose jump joins `into`; its other exits land after it.
+std::int32_t BVSAssembler::CompileLineCondition(JumpList& into, bool jumpWhenTrue, SStringParser& parser) {
+  JumpList jumps, local;
   runtimeTemps_ = 0;
-  // The block is addressed by index: compiling may not grow the stack, but stays safe if it did.
-  const std::size_t at = controls_.size() - 1;
-  JumpList falseList;
-  const std::int32_t failed = CompileConditionJump(falseList, local, false, parser, nullptr, 0);
-  controls_[at].FalseList.insert(controls_[at].FalseList.end(), falseList.begin(), falseList.end());
+  const std::int32_t failed = CompileConditionJump(jumps, local, jumpWhenTrue, parser, nullptr, 0);
+  into.insert(into.end(), jumps.begin(), jumps.end());
   PatchList(local, static_cast<std::int32_t>(output_.GetCodeSize()));
   return failed;
+}
+
+std::int32_t BVSAssembler::DirectiveIf(SStringParser& parser) {
+  controls_.push_back(Block{});
+  return CompileLineCondition(controls_.back().FalseList, false, parser);
+}
+
+// The branch before .ELSEIF or .ELSE jumps to the end; the false jumps land here.
+std::int32_t BVSAssembler::EndBranch(std::uint32_t nextKind) {
+  Block& block = controls_.back();
+  if (EmitJumpInto(block.ExitList) != 0) return 1;
+  block.ElsePosition = static_cast<std::int32_t>(output_.GetCodeSize());
+  PatchList(block.FalseList, block.ElsePosition);
+  block.FalseList.clear();
+  block.Kind = nextKind;
+  return 0;
 }
 
 std::int32_t BVSAssembler::DirectiveElseIf(SStringParser& parser) {
   if (controls_.empty() || controls_.back().Kind > Block::kElseIf) return Fail(".ELSEIF が .IF と対応していません");
-  Block& block = controls_.back();
-  std::uint32_t field = 0;
-  if (const char* m = output_.EmitJump(0, &field)) return Fail(m);
-  block.ExitList.push_back(field);
-  block.ElsePosition = static_cast<std::int32_t>(output_.GetCodeSize());
-  PatchList(block.FalseList, block.ElsePosition);
-  block.FalseList.clear();
-  block.Kind = Block::kElseIf;
-  JumpList falseList, local;
-  runtimeTemps_ = 0;
-  const std::int32_t failed = CompileConditionJump(falseList, local, false, parser, nullptr, 0);
-  controls_.back().FalseList = std::move(falseList);
-  PatchList(local, static_cast<std::int32_t>(output_.GetCodeSize()));
-  return failed;
+  if (EndBranch(Block::kElseIf) != 0) return 1;
+  return CompileLineCondition(controls_.back().FalseList, false, parser);
 }
 
 std::int32_t BVSAssembler::DirectiveElse(SStringParser&) {
   if (controls_.empty() || controls_.back().Kind > Block::kElseIf) return Fail(".ELSE が .IF と対応していません");
-  Block& block = controls_.back();
-  std::uint32_t field = 0;
-  if (const char* m = output_.EmitJump(0, &field)) return Fail(m);
-  block.ExitList.push_back(field);
-  block.ElsePosition = static_cast<std::int32_t>(output_.GetCodeSize());
-  PatchList(block.FalseList, block.ElsePosition);
-  block.FalseList.clear();
-  block.Kind = Block::kElse;
-  return 0;
+  return EndBranch(Block::kElse);
 }
 
 std::int32_t BVSAssembler::DirectiveEndIf(SStringParser&) {
@@ -78,21 +79,13 @@ std::int32_t BVSAssembler::DirectiveWhile(SStringParser& parser) {
   block.Kind = Block::kWhile;
   block.TopPosition = static_cast<std::int32_t>(output_.GetCodeSize());
   controls_.push_back(std::move(block));
-  const std::size_t at = controls_.size() - 1;
-  JumpList exits, local;
-  runtimeTemps_ = 0;
-  const std::int32_t failed = CompileConditionJump(exits, local, false, parser, nullptr, 0);
-  controls_[at].ExitList.insert(controls_[at].ExitList.end(), exits.begin(), exits.end());
-  PatchList(local, static_cast<std::int32_t>(output_.GetCodeSize()));
-  return failed;
+  return CompileLineCondition(controls_.back().ExitList, false, parser);
 }
 
 std::int32_t BVSAssembler::DirectiveEndW(SStringParser&) {
   if (controls_.empty() || controls_.back().Kind != Block::kWhile) return Fail(".ENDW が .WHILE と対応していません");
   Block& block = controls_.back();
-  std::uint32_t field = 0;
-  if (const char* m = output_.EmitJump(0, &field)) return Fail(m);
-  block.ContinueList.push_back(field);
+  if (EmitJumpInto(block.ContinueList) != 0) return 1;
   block.ExitPosition = static_cast<std::int32_t>(output_.GetCodeSize());
   PatchList(block.ExitList, block.ExitPosition);
   PatchList(block.ContinueList, block.TopPosition);
@@ -142,15 +135,9 @@ std::int32_t BVSAssembler::LoopJump(SStringParser& parser, bool toContinue) {
   }
   JumpList targets;
   if (conditional) {
-    JumpList local;
-    runtimeTemps_ = 0;
-    const std::int32_t failed = CompileConditionJump(targets, local, true, parser, nullptr, 0);
-    PatchList(local, static_cast<std::int32_t>(output_.GetCodeSize()));
-    if (failed != 0) return 1;
-  } else {
-    std::uint32_t field = 0;
-    if (const char* m = output_.EmitJump(0, &field)) return Fail(m);
-    targets.push_back(field);
+    if (CompileLineCondition(targets, true, parser) != 0) return 1;
+  } else if (EmitJumpInto(targets) != 0) {
+    return 1;
   }
   JumpList& list = toContinue ? controls_[loop].ContinueList : controls_[loop].ExitList;
   list.insert(list.end(), targets.begin(), targets.end());

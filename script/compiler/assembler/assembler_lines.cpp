@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script/compiler/assembler/assembler_text.h"
 #include "script/compiler/assembler/bvs_assembler.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using SSystem::SStringParser;
+using assembler_text::Wide;
 
 constexpr std::uint8_t kCallOpcode = 0xD4;
 constexpr std::uint8_t kSystemCallOpcode = 0xD6;
@@ -38,12 +40,6 @@ typename std::vector<Entry>::iterator LowerBound(std::vector<Entry>& table, cons
     return std::lexicographical_compare(e.Name.begin(), e.Name.end(), n.begin(), n.end(),
                                         [](wchar_t a, wchar_t b) { return static_cast<char16_t>(a) < static_cast<char16_t>(b); });
   });
-}
-
-std::wstring Wide(const SSystem::SString& text) {
-  std::wstring out;
-  for (std::uint32_t i = 0; i < text.GetLength(); ++i) out += static_cast<wchar_t>(text.GetText()[i]);
-  return out;
 }
 
 }  // namespace
@@ -99,14 +95,7 @@ void BVSAssembler::RemoveRegisterName(const std::wstring& name) {
 
 std::int32_t BVSAssembler::FindDirective(const std::wstring& word) {
   for (std::int32_t i = 0; i < kDirectiveCount; ++i) {
-    const wchar_t* keyword = kDirectives[i];
-    std::size_t n = 0;
-    for (; n < word.size() && keyword[n] != 0; ++n) {
-      wchar_t c = word[n];
-      if (c >= L'a' && c <= L'z') c -= 32;
-      if (c != keyword[n]) break;
-    }
-    if (n == word.size() && keyword[n] == 0) return i;
+    if (assembler_text::EqualsKeyword(word, kDirectives[i])) return i;
   }
   return -1;
 }
@@ -205,17 +194,20 @@ std::int32_t BVSAssembler::AssembleInstruction(SStringParser& parser, const std:
   }
   if (encoded.bytes[0] == kReturnOpcode && EmitEpilogue() != 0) return 1;
 
-  // Appended after an opcode start, so no rewrite of the encoder reaches back into them.
   const std::uint32_t at = output_.GetCodeSize();
-  const char* m = output_.WriteOpcode(encoded.bytes[0]);
-  if (m == nullptr && encoded.length > 1) {
-    m = output_.WriteBytes(encoded.bytes + 1, static_cast<std::uint32_t>(encoded.length - 1));
-  }
-  if (m != nullptr) return Fail(m);
+  if (AppendEncoded(encoded) != 0) return 1;
   for (const ESymbolReference& symbol : symbols) {
     RecordSymbol(symbol, at + static_cast<std::uint32_t>(encoded.tailOffset));
   }
   return 0;
+}
+
+std::int32_t BVSAssembler::AppendEncoded(const BVSMovena2::EncodedInstruction& encoded) {
+  const char* m = output_.WriteOpcode(encoded.bytes[0]);
+  if (m == nullptr && encoded.length > 1) {
+    m = output_.WriteBytes(encoded.bytes + 1, static_cast<std::uint32_t>(encoded.length - 1));
+  }
+  return m != nullptr ? Fail(m) : 0;
 }
 
 // A "ret" of the block first restores the caller's frame.

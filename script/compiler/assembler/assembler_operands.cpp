@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "script/compiler/assembler/assembler_text.h"
 #include "script/compiler/assembler/bvs_assembler.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -15,6 +16,9 @@ namespace {
 
 using BVSMovena2::InstructionOperand;
 using SSystem::SStringParser;
+using assembler_text::IsNameUnit;
+using assembler_text::Peek;
+using assembler_text::Skip;
 
 constexpr std::int32_t kZeroPageBase = 15;
 constexpr std::int32_t kFrameBase = 9;
@@ -23,10 +27,6 @@ constexpr std::int32_t kNone = -1;
 constexpr std::int32_t kAdditivePrecedence = 12;
 // Precedence of "*": a scale factor stops at a following "+" or "*".
 constexpr std::int32_t kMultiplicativePrecedence = 13;
-
-bool IsNameUnit(char16_t u) {
-  return u == '_' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;
-}
 
 // The name at the position (letters, digits, '_', anything beyond ASCII); empty if none.
 std::wstring ReadName(SStringParser& parser) {
@@ -39,13 +39,6 @@ std::wstring ReadName(SStringParser& parser) {
   parser.SetPosition(at);
   return name;
 }
-
-// The next non-space unit (0 at the end); the position stays on it.
-char16_t Peek(SStringParser& parser) {
-  return parser.PassSpace() ? parser.GetText()[parser.GetPosition()] : 0;
-}
-
-void Skip(SStringParser& parser) { parser.SetPosition(parser.GetPosition() + 1); }
 
 }  // namespace
 
@@ -87,9 +80,7 @@ std::int32_t BVSAssembler::EvaluateConstantOperand(SStringParser& parser, const 
   *kind = kConstantNone;
   // The evaluator reads a stream of its own: a copy of the rest of the line.
   const std::uint64_t start = parser.GetPosition();
-  std::wstring rest;
-  for (std::uint64_t i = start; i < parser.GetLength(); ++i) rest += static_cast<wchar_t>(parser.GetText()[i]);
-  BVSSourceStream stream(rest.c_str());
+  BVSSourceStream stream(assembler_text::RestOfLine(parser).c_str());
   BVSObject* value = nullptr;
   if (const char* m = compiler_.EvaluateConstExpression(&value, stream, precedence, terminators, true)) {
     delete value;

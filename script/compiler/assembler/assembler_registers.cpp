@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "script/compiler/assembler/assembler_text.h"
 #include "script/compiler/assembler/bvs_assembler.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/encoder/operand_location.h"
@@ -14,6 +15,8 @@
 namespace {
 
 using SSystem::SStringParser;
+using assembler_text::Peek;
+using assembler_text::Wide;
 
 constexpr std::uint32_t kFirstTemporary = 16;
 // Registers 112 and up belong to run-time expressions: no REG run reaches them.
@@ -22,25 +25,6 @@ constexpr std::int64_t kMaxRunCount = 100;
 
 enum RegKeyword : std::int32_t { kAlloc, kLoad, kFree, kReload, kFlush };
 const wchar_t* const kRegKeywords[] = {L"ALLOC", L"LOAD", L"FREE", L"RELOAD", L"FLUSH"};
-
-bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != 0; ++i) {
-    wchar_t x = a[i], y = b[i];
-    if (x >= L'a' && x <= L'z') x -= 32;
-    if (y >= L'a' && y <= L'z') y -= 32;
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
-
-std::wstring Wide(const SSystem::SString& text) {
-  std::wstring out;
-  for (std::uint32_t i = 0; i < text.GetLength(); ++i) out += static_cast<wchar_t>(text.GetText()[i]);
-  return out;
-}
-
-char16_t Peek(SStringParser& parser) { return parser.PassSpace() ? parser.GetText()[parser.GetPosition()] : 0; }
 
 }  // namespace
 
@@ -59,9 +43,7 @@ void BVSAssembler::SetRegisterType(std::uint32_t reg, std::unique_ptr<BVSTypeInf
 // The rest of the line as a type description.
 std::int32_t BVSAssembler::ReadTypeDescription(SStringParser& parser, BVSTypeInfo& record) {
   const std::uint64_t start = parser.GetPosition();
-  std::wstring rest;
-  for (std::uint64_t i = start; i < parser.GetLength(); ++i) rest += static_cast<wchar_t>(parser.GetText()[i]);
-  BVSSourceStream stream(rest.c_str());
+  BVSSourceStream stream(assembler_text::RestOfLine(parser).c_str());
   if (const char* m = compiler_.ParseTypeDescription(record, stream)) return Fail(BVSCompiler::ResultText(m));
   parser.SetPosition(start + stream.GetPosition());
   return 0;
@@ -70,7 +52,7 @@ std::int32_t BVSAssembler::ReadTypeDescription(SStringParser& parser, BVSTypeInf
 std::int32_t BVSAssembler::DirectiveReg(SStringParser& parser) {
   const std::wstring keyword = Wide(parser.GetToken());
   for (std::int32_t k = kAlloc; k <= kFlush; ++k) {
-    if (!EqualsNoCase(keyword, kRegKeywords[k])) continue;
+    if (!assembler_text::EqualsKeyword(keyword, kRegKeywords[k])) continue;
     if (k == kAlloc || k == kLoad) return DeclareRun(parser, k == kLoad);
     return ForEachNamedRun(parser, k);
   }
@@ -160,9 +142,7 @@ std::int32_t BVSAssembler::DeclareRun(SStringParser& parser, bool load) {
   operands[1] = home;
   BVSMovena2::EncodedInstruction encoded{};
   if (BVSMovena2::EncodeInstruction(encoded, error_, L"load", operands, 2) != 0) return 1;
-  const char* m = output_.WriteOpcode(encoded.bytes[0]);
-  if (m == nullptr) m = output_.WriteBytes(encoded.bytes + 1, static_cast<std::uint32_t>(encoded.length - 1));
-  return m != nullptr ? Fail(m) : 0;
+  return AppendEncoded(encoded);
 }
 
 // REG FREE, RELOAD and FLUSH over a list of names.

@@ -19,6 +19,7 @@ class SStringParser;
 }
 namespace BVSMovena2 {
 struct InstructionOperand;
+struct EncodedInstruction;
 }
 class BVSCompiler;
 class BVSExecutionImageCompiler;
@@ -170,6 +171,9 @@ class BVSAssembler {
   std::int32_t RunDirective(std::int32_t directive, SSystem::SStringParser& parser);
   std::int32_t AssembleInstruction(SSystem::SStringParser& parser, const std::wstring& mnemonic);
   std::int32_t EmitEpilogue();
+  // Appends an instruction after an opcode start, so no rewrite of the encoder reaches back
+  // into it.
+  std::int32_t AppendEncoded(const BVSMovena2::EncodedInstruction& encoded);
   // Lists the field at `offset` where the symbol's kind is patched or linked.
   void RecordSymbol(const ESymbolReference& symbol, std::uint32_t offset);
   std::int32_t ParseAddressTerms(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand,
@@ -179,6 +183,9 @@ class BVSAssembler {
   std::int32_t ForEachNamedRun(SSystem::SStringParser& parser, std::int32_t keyword);
   std::int32_t CompileCompare(RuntimeValue& left, RuntimeValue& right, std::int32_t comparison);
   std::int32_t LoopJump(SSystem::SStringParser& parser, bool toContinue);
+  std::int32_t EndBranch(std::uint32_t nextKind);
+  std::int32_t EmitJumpInto(JumpList& list);
+  std::int32_t CompileLineCondition(JumpList& into, bool jumpWhenTrue, SSystem::SStringParser& parser);
   // A temporary holding the value (moved there unless it is one).
   std::int32_t IntoTemp(std::int32_t reg);
 
