@@ -8,6 +8,8 @@
 #include "base/bsl_file_object.h"
 #include "script/runtime/files/bmc_file.h"
 #include "script/runtime/image/class_records.h"
+#include "script/runtime/image/heap_dummy.h"
+#include "script/runtime/strings/bvs_string.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSExecutionImage, "BVSExecutionImage", BVSMovena2::StandardVM)
 
@@ -29,18 +31,17 @@ std::u16string ToUTF16(const wchar_t* name) {
   return units;
 }
 
-// Appends what is left of the open record; false when it would pass 4 GiB.
-bool ReadBody(BSLFileObject* file, std::vector<std::uint8_t>& out, std::uint32_t* delivered) {
-  std::vector<std::uint8_t> chunk(65536);
-  std::uint64_t total = 0;
+// Appends what is left of the open record to a buffer; false when the buffer cannot hold it.
+bool ReadBody(BSLFileObject* file, BVSBuffer& out, std::uint32_t* delivered) {
+  std::uint8_t chunk[65536];
+  std::uint32_t total = 0;
   for (;;) {
-    const std::uint64_t n = file->Read(chunk.data(), chunk.size());
+    const std::uint64_t n = file->Read(chunk, sizeof chunk);
     if (n == 0) break;
-    total += n;
-    if (total > 0xFFFFFFFFu) return false;
-    out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+    if (out.AppendBytes(chunk, static_cast<std::int32_t>(n)) != 0) return false;
+    total += static_cast<std::uint32_t>(n);
   }
-  if (delivered != nullptr) *delivered = static_cast<std::uint32_t>(total);
+  if (delivered != nullptr) *delivered = total;
   return true;
 }
 
@@ -77,22 +78,32 @@ void AppendSymbolName(BVSMovena2::ImportTable& list, const wchar_t* name) {
   list.Add(units.data(), static_cast<std::uint32_t>(units.size()));
 }
 
-BVSExecutionImage::BVSExecutionImage() = default;
+BVSExecutionImage::BVSExecutionImage() {
+  heapDummies_[0] = new BVSHeapDummy(&heaps_[0]);
+  heapDummies_[1] = new BVSHeapDummy(&heaps_[1]);
+}
 
-BVSExecutionImage::~BVSExecutionImage() { ClearImage(); }
+BVSExecutionImage::~BVSExecutionImage() {
+  ClearImage();
+  delete heapDummies_[1];
+  delete heapDummies_[0];
+}
 
 void BVSExecutionImage::ClearImage() {
-  code_.clear();
+  code_.Free();
   codeLength_ = 0;
   header_.words[0] = 1;
   header_.words[1] = 64;
   header_.words[2] = 0x101;
-  workingGlobals_.clear();
-  initialGlobals_.clear();
+  workingGlobals_.DeleteContents();
+  workingShared_.DeleteContents();
+  constantStrings_.RemoveAll();
+  workingGlobalData_.Free();
+  initialGlobalData_.Free();
+  constantData_.Free();
+  sharedData_.Free();
   globalPrototypes_.DeleteContents();
   dataTable_.DeleteContents();
-  constants_.clear();
-  shared_.clear();
   for (ImageNumberList& list : startup_) list.RemoveAll();
   functions_.RemoveAll();
   classes_.RemoveAll();
@@ -108,8 +119,8 @@ void BVSExecutionImage::ClearImage() {
   for (ImageNamedLists& lists : namedLinkInfo_) lists.RemoveAll();
   for (ImageNamedLists& lists : namedLinkEx64_) lists.RemoveAll();
   functionReferences_.RemoveAll();
-  constantStrings_.RemoveAll();
-  constantTexts_.RemoveAll();
+  constantStringReferences_.RemoveAll();
+  ReleasePrivateContext();
 }
 
 std::uint32_t BVSExecutionImage::FindSymbol(const wchar_t* name) {
@@ -167,15 +178,13 @@ struct BVSExecutionImage::Reader {
     }
     if (IsTag(tag, kImage)) return ReadBody(f, image.code_, &image.codeLength_);
     if (IsTag(tag, kGlobalImage)) {
-      const std::size_t before = image.initialGlobals_.size();
-      if (!ReadBody(f, image.initialGlobals_, nullptr)) return false;
-      image.workingGlobals_.insert(image.workingGlobals_.end(),
-                                   image.initialGlobals_.begin() + static_cast<std::ptrdiff_t>(before),
-                                   image.initialGlobals_.end());
-      return true;
+      const std::int32_t before = image.initialGlobalData_.GetLength();
+      if (!ReadBody(f, image.initialGlobalData_, nullptr)) return false;
+      return image.workingGlobalData_.AppendBytes(image.initialGlobalData_.GetData() + before,
+                                                  image.initialGlobalData_.GetLength() - before) == 0;
     }
-    if (IsTag(tag, kConstImage)) return ReadBody(f, image.constants_, nullptr);
-    if (IsTag(tag, kShareImage)) return ReadBody(f, image.shared_, nullptr);
+    if (IsTag(tag, kConstImage)) return ReadBody(f, image.constantData_, nullptr);
+    if (IsTag(tag, kShareImage)) return ReadBody(f, image.sharedData_, nullptr);
     if (IsTag(tag, kClassInfo)) return ClassRecords::Read(image, f);
     if (IsTag(tag, kGlobal)) return GlobalValues();
     if (IsTag(tag, kData)) return DataEntries();
@@ -264,18 +273,15 @@ struct BVSExecutionImage::Reader {
     std::uint32_t n;
     if (!ImageIO::ReadCount(&file, 8, n)) return false;
     for (std::uint32_t i = 0; i < n; ++i) {
-      auto* text = new EWideString;
-      if (!file.ReadWideString(*text)) {
-        delete text;
-        return false;
-      }
-      image.constantTexts_.Add(text);
+      EWideString text;
+      if (!file.ReadWideString(text)) return false;
+      image.constantStrings_.Add(new BVSString(text.GetText()));
       auto* list = new ImageNumberList;
       if (!ImageIO::ReadNumberList(&file, *list)) {
         delete list;
         return false;
       }
-      image.constantStrings_.InsertElement(text->GetText(), text->GetLength(), list);
+      image.constantStringReferences_.InsertElement(text.GetText(), text.GetLength(), list);
     }
     return true;
   }
@@ -347,10 +353,13 @@ struct BVSExecutionImage::Writer {
     }
     return WriteBytes(&file, bytes, sizeof bytes);
   }
-  bool Code() { return WriteBytes(&file, image.code_.data(), image.codeLength_); }
-  bool Globals() { return WriteBytes(&file, image.workingGlobals_.data(), image.workingGlobals_.size()); }
-  bool Constants() { return WriteBytes(&file, image.constants_.data(), image.constants_.size()); }
-  bool Shared() { return WriteBytes(&file, image.shared_.data(), image.shared_.size()); }
+  static bool Buffer(BSLFileObject* f, const BVSBuffer& buffer) {
+    return WriteBytes(f, buffer.GetData(), static_cast<std::size_t>(buffer.GetLength()));
+  }
+  bool Code() { return WriteBytes(&file, image.code_.GetData(), image.codeLength_); }
+  bool Globals() { return Buffer(&file, image.workingGlobalData_); }
+  bool Constants() { return Buffer(&file, image.constantData_); }
+  bool Shared() { return Buffer(&file, image.sharedData_); }
   bool Empty() { return ImageIO::WriteU32(&file, 0); }
   bool NamedValue(const wchar_t* name, BVSObject* value) {
     return file.WriteWideString(EWideString(name != nullptr ? name : L"")) &&
@@ -403,7 +412,7 @@ struct BVSExecutionImage::Writer {
   }
   bool FunctionInfo() { return ImageIO::WriteFunctionInfo(&file, image.functions_); }
   bool Symbols() { return ImageIO::WriteSymbolInfo(&file, image.nakedSymbols_); }
-  bool ConstantStrings() { return ImageIO::WriteNamedLists(&file, image.constantStrings_); }
+  bool ConstantStrings() { return ImageIO::WriteNamedLists(&file, image.constantStringReferences_); }
   bool LinkInfo() {
     return ImageIO::WriteNumberList(&file, image.linkInfo_[0]) &&
            ImageIO::WriteNumberList(&file, image.linkInfo_[1]) &&
@@ -455,9 +464,9 @@ struct BVSExecutionImage::Writer {
     using namespace ImageFormat;
     using W = Writer;
     return Record(kHeader, &W::Header) && Record(kImage, &W::Code) &&
-           (image.workingGlobals_.empty() || Record(kGlobalImage, &W::Globals)) &&
-           (image.constants_.empty() || Record(kConstImage, &W::Constants)) &&
-           (image.shared_.empty() || Record(kShareImage, &W::Shared)) &&
+           (image.workingGlobalData_.GetLength() == 0 || Record(kGlobalImage, &W::Globals)) &&
+           (image.constantData_.GetLength() == 0 || Record(kConstImage, &W::Constants)) &&
+           (image.sharedData_.GetLength() == 0 || Record(kShareImage, &W::Shared)) &&
            Record(kClassInfo, &W::Classes) && Record(kFunction, &W::Functions) &&
            Record(kInitNaked, &W::NakedStartup) && Record(kFuncInfo, &W::FunctionInfo) &&
            Record(kSymbolInfo, &W::Symbols) && Record(kGlobal, &W::GlobalValues) &&

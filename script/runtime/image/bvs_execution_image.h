@@ -5,8 +5,10 @@
 // of naked functions.
 //
 // The prototype objects of globals and data entries are held in Globals (named arrays); a
-// data entry with members is a Global of its own. Not held yet: the constant-string objects.
-// The code and data images are plain byte blocks.
+// data entry with members is a Global of its own. The objects a started program works on
+// (its globals and shared objects) live in two more Globals; two heap dummies stand as the
+// owners of the machine's heap objects so that saved references can name them by path.
+// The code and data images are buffer objects.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 #include "base/e_obj_array.h"
 #include "base/e_wide_string.h"
+#include "script/runtime/buffers/bvs_buffer.h"
 #include "script/runtime/globals/bvs_global.h"
 #include "script/runtime/image/image_format.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -21,10 +24,14 @@
 
 class BSLFileObject;
 class BMCFile;
+class BVSContext;
+class BVSString;
 
 namespace BVSMovena2 {
 class EnvironmentVM;
 }
+
+class BVSExecutionImageLinker;
 
 class BVSExecutionImage : public BVSMovena2::StandardVM {
   BSL_DECLARE_RUNTIME_CLASS(BVSExecutionImage)
@@ -38,6 +45,8 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
 
   // A structure that names a class of the image (class_info_object.h).
   class BVSClassInfoObject;
+  // The owner of every object of one of the machine's object heaps (heap_dummy.h).
+  class BVSHeapDummy;
 
   BVSExecutionImage();
   ~BVSExecutionImage() override;
@@ -84,17 +93,28 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
 
   const ImageHeader& GetHeader() const { return header_; }
   ImageHeader& GetHeader() { return header_; }
-  const std::uint8_t* GetCodeStart() const { return codeLength_ != 0 ? code_.data() : nullptr; }
+  const std::uint8_t* GetCodeStart() const { return codeLength_ != 0 ? code_.GetData() : nullptr; }
   std::uint32_t GetCodeLength() const { return codeLength_; }
-  const std::vector<std::uint8_t>& GetCode() const { return code_; }
-  const std::vector<std::uint8_t>& GetInitialGlobals() const { return initialGlobals_; }
-  const std::vector<std::uint8_t>& GetWorkingGlobals() const { return workingGlobals_; }
-  const std::vector<std::uint8_t>& GetConstants() const { return constants_; }
-  const std::vector<std::uint8_t>& GetSharedData() const { return shared_; }
+  BVSCodeBuffer& GetCode() { return code_; }
+  const BVSCodeBuffer& GetCode() const { return code_; }
+  BVSBuffer& GetInitialGlobalData() { return initialGlobalData_; }
+  BVSBuffer& GetWorkingGlobalData() { return workingGlobalData_; }
+  BVSReadOnlyBuffer& GetConstantData() { return constantData_; }
+  BVSBuffer& GetSharedData() { return sharedData_; }
 
   // The global variables' prototype objects and the data entries, by name.
   BVSGlobal& GetGlobalPrototypes() { return globalPrototypes_; }
   BVSGlobal& GetDataTable() { return dataTable_; }
+  // The objects of the running program: its global variables and its shared (data) objects,
+  // by name. Start-up fills them from the two tables above.
+  BVSGlobal& GetWorkingGlobals() { return workingGlobals_; }
+  BVSGlobal& GetWorkingShared() { return workingShared_; }
+  // The object of the working global of that name, else of the working shared object; an
+  // empty slot of a typed table is filled with a copy of the element type first. Null when
+  // neither table has the name.
+  BVSObject* FindGlobalObject(const wchar_t* name);
+  // Owners of the objects in the machine's first and second object heap.
+  BVSHeapDummy& GetHeapDummy(int which) { return *heapDummies_[which != 0 ? 1 : 0]; }
 
   const ImageFunctionTable& GetFunctions() const { return functions_; }
   const ImageSymbolTable& GetNakedSymbols() const { return nakedSymbols_; }
@@ -103,26 +123,56 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   const ImageNumberList& GetStartupList(StartupList which) const { return startup_[which]; }
   // Imported native names in import order.
   const EObjArray<EWideString>& GetImportedNatives() const { return importedNatives_; }
-  // Constant-string texts in file order.
-  const EObjArray<EWideString>& GetConstantTexts() const { return constantTexts_; }
+  // The constant-string objects in file order.
+  const EObjArray<BVSString>& GetConstantStrings() const { return constantStrings_; }
+
+  // Records of a saved script context. The symbol table as a name list, and the machine's
+  // first object heap (the machine has no native modules with state of their own). 0 or 1.
+  int WriteSymbolTable(BSLFileObject* file);
+  int ReadSymbolTable(BSLFileObject* file);
+  int SaveHeapState(BVSMovena2::ProcessorContext* context, BSLFileObject* file);
+  int LoadHeapState(BVSMovena2::ProcessorContext* context, BSLFileObject* file);
+
+  // A context of the image's own, for class code that runs without a caller's context: made
+  // on first use, bound without starting the program; ClearImage releases it. Null when the
+  // context cannot be bound.
+  BVSContext* GetPrivateContext();
+
+  // The machine's memory blocks are buffer objects in its object heap: a new zero-filled
+  // buffer, and growth of one (handle 0 allocates). The heap address, or 0.
+  std::uint64_t AllocateMemory(std::uint64_t size, std::int32_t kind) override;
+  std::uint64_t ReallocateMemory(std::uint64_t address, std::uint64_t size) override;
+  void FreeMemory(std::uint64_t address, BVSMovena2::ProcessorContext* context) override;
+  // A class import is first offered to the calling context's object creation (a script type
+  // of that name); the machine's own natives come second. Null without a context.
+  BVSMovena2::Object* InvokeImportedNative(BVSMovena2::ProcessorContext* context,
+                                           std::uint32_t index) override;
 
  private:
+  // The compiler's linker joins images table by table.
+  friend class BVSExecutionImageLinker;
   struct Reader;
   BVSClassInfo* ImportNamed(BVSClassInfo* other, std::uint32_t depth);
   void RebindTypeObject(BVSObject* object, std::uint32_t depth);
   std::uint32_t ImportAt(const BVSClassInfo* other, std::uint32_t depth);
   struct Writer;
+  void ReleasePrivateContext();
 
   BVSMovena2::EnvironmentVM* environment_ = nullptr;
   ImageHeader header_ = ImageHeader::NewImage();
-  std::vector<std::uint8_t> code_;
   std::uint32_t codeLength_ = 0;
-  std::vector<std::uint8_t> workingGlobals_;
+  BVSGlobal workingGlobals_;
+  BVSGlobal workingShared_;
+  BVSHeapDummy* heapDummies_[2] = {nullptr, nullptr};
+  BVSContext* privateContext_ = nullptr;
+  EObjArray<BVSString> constantStrings_;
+  BVSCodeBuffer code_;
+  BVSBuffer workingGlobalData_;
+  BVSBuffer initialGlobalData_;
+  BVSReadOnlyBuffer constantData_;
+  BVSBuffer sharedData_;
   BVSGlobal globalPrototypes_;
   BVSGlobal dataTable_;
-  std::vector<std::uint8_t> initialGlobals_;
-  std::vector<std::uint8_t> constants_;
-  std::vector<std::uint8_t> shared_;
   ImageNumberList startup_[4];
   ImageFunctionTable functions_;
   ImageSymbolTable nakedSymbols_;
@@ -135,8 +185,7 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   ImageNamedLists namedLinkInfo_[2];
   ImageNamedLists namedLinkEx64_[4];
   ImageNamedLists functionReferences_;
-  ImageNamedLists constantStrings_;
-  EObjArray<EWideString> constantTexts_;
+  ImageNamedLists constantStringReferences_;
   EObjArray<BVSClassInfo> classes_;
   EObjArray<EWideString> importedNatives_;
   ImageNumberList importedNativeNumbers_;

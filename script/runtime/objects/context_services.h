@@ -110,8 +110,9 @@ class BVSContextServices {
   virtual bool FindFunctionEntry(const wchar_t *name, uint32_t *entry) = 0;
   // An object of the image's machine by its selector; null without image or object.
   virtual BVSMovena2::Object *GetImageObject(uint32_t selector) = 0;
-  // Runs an image function to its return on the calling thread.
-  virtual BVSRuntime::LegacyResult CallFunction(uint32_t entry, ObjectList &arguments) = 0;
+  // Runs an image function to its return on the calling thread (copies of the arguments go
+  // to the callee); null, or the failure (a message or a small code).
+  virtual const char *CallFunction(uint32_t entry, const ObjectList &arguments) = 0;
 
   // The run loop: sets the state, executes instructions while running, waits while
   // suspended; 0 when the run ends, else the failing instruction's result.

@@ -20,7 +20,7 @@ const wchar_t *BVSStrTagArray::TextAt(int32_t sortedSlot) const {
 int BVSStrTagArray::AddTag(const wchar_t *text) {
   const uint32_t index = GetLength();
   if (index >= INT32_MAX || Add(const_cast<wchar_t *>(text)) == nullptr) return -1;
-  if (text == nullptr) return static_cast<int>(index);
+  // A null tag is indexed as the empty text, so lookups of "" find it.
   int32_t low = 0, high = static_cast<int32_t>(sorted_.GetLength()) - 1, at = 0;
   bool equal = false;
   while (low <= high) {
@@ -108,6 +108,16 @@ int BVSStrBufTagArray::AddTag(const wchar_t *text) {
     delete copy;
   }
   return index;
+}
+
+bool BVSStrBufTagArray::Copy(const BVSStrTagArray &other) {
+  if (&other == this) return true;
+  RemoveAll();
+  for (uint32_t i = 0; i < other.GetLength(); ++i) {
+    const wchar_t *tag = other.GetAt(i);
+    if (AddTag(tag != nullptr ? tag : L"") < 0) return false;
+  }
+  return true;
 }
 
 void BVSStrBufTagArray::RemoveAll() {

@@ -50,6 +50,9 @@ class BVSStrBufTagArray : public BVSStrTagArray {
   int AddTag(const wchar_t *text);
   // Deletes every copy and empties both arrays; indexes start again at 0.
   void RemoveAll();
+  // Becomes an owned copy of other's tags in element order (a null tag as the empty text).
+  // False when storage ran out (the tags copied so far stay).
+  bool Copy(const BVSStrTagArray &other);
 
  private:
   EPtrObjArray<EWideString> copies_;

@@ -6,10 +6,12 @@
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_type_info.h"
 
-BSL_IMPLEMENT_RUNTIME_CLASS(BVSStructure, "BVSStructure", BVSArray)
+BSL_IMPLEMENT_RUNTIME_CLASS(BVSStructure, "BVSStructure", BVSArray, BVSStructureInterface)
 
 const char BVSStructure::kUndefinedMember[] = "未定義のメンバ変数を参照しています。";
 const char BVSStructure::kStaticClass[] = "静的クラスに対して動的にメンバを構築しようとしています。";
+const char BVSStructure::kSaveFailed[] = "オブジェクトの保存に失敗しました。";
+const char BVSStructure::kLoadFailed[] = "オブジェクトの読み込みに失敗しました。";
 
 namespace {
 
@@ -48,23 +50,24 @@ BVSObject *BVSStructure::Parent() const {
 const char *BVSStructure::AddMember(const wchar_t *name, BVSObject *member) {
   if (IsStatic()) return kStaticClass;
   ObjectList &elements = Elements();
-  const int index = names_.FindTag(name);
+  int index = names_.FindTag(name);
+  // Names and elements stay index for index: fill the gap a shorter element list left (a
+  // loaded or released structure keeps names without elements).
+  const uint32_t wanted = index >= 0 ? static_cast<uint32_t>(index) : names_.GetLength();
+  while (elements.count < wanted) {
+    if (elements.Add(nullptr) < 0) return kUndefinedMember;
+  }
   if (index >= 0 && static_cast<uint32_t>(index) < elements.count) {
     BVSObject *previous = elements.items[index];
     elements.items[index] = member;
     if (previous != member) delete previous;
     return nullptr;
   }
-  // Names and elements stay index for index: fill a gap a shorter element list left.
-  while (elements.count < names_.GetLength()) {
-    if (elements.Add(nullptr) < 0) return kUndefinedMember;
+  if (index < 0) {
+    index = names_.AddTag(name);
+    if (index < 0) return kUndefinedMember;
   }
   if (elements.Add(member) < 0) return kUndefinedMember;
-  if (names_.AddTag(name) < 0) {
-    --elements.count;
-    elements.items[elements.count] = nullptr;
-    return kUndefinedMember;
-  }
   return nullptr;
 }
 
@@ -103,14 +106,9 @@ BVSObject *BVSStructure::Duplicate() {
     delete copy;
     return nullptr;
   }
-  if (!IsStatic()) {
-    for (uint32_t i = 0; i < names_.GetLength(); ++i) {
-      const wchar_t *name = names_.GetAt(i);
-      if (copy->names_.AddTag(name != nullptr ? name : L"") < 0) {
-        delete copy;
-        return nullptr;
-      }
-    }
+  if (!IsStatic() && !copy->names_.Copy(names_)) {
+    delete copy;
+    return nullptr;
   }
   if (GetTemplate() != nullptr) copy->SetTemplate(DuplicateTypeObject(GetTemplate()));
   return copy;
@@ -149,3 +147,14 @@ BVSObject *BVSStructure::GetElementAt(int32_t elementIndex) {
 }
 
 BVSObject *BVSStructure::SetElementAt(int32_t, BVSObject *) { return nullptr; }
+
+const char *BVSStructure::CastTo(CastResult *cast, const wchar_t *typeName) {
+  if (BVSClassInfo *c = GetClassInfo()) {
+    if (BVSClassInfo::CastInfo *entry = typeName != nullptr ? c->FindCastInfo(typeName) : nullptr) {
+      *cast = CastResult{this, entry->MemberBase, entry->MemberCount, entry->FunctionBase};
+      return nullptr;
+    }
+  }
+  *cast = CastResult{IsTypeOf(typeName), 0, -1, 0};
+  return nullptr;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/module/executable_module.h"
@@ -17,6 +18,27 @@ class SProgressiveUserInterface;
 }  // namespace SSystem
 
 namespace BVSMovena2 {
+
+// A native plug-in module that the environment lists. Its description's words after the
+// first are its start-up, shut-down and object-creation functions, each given the address of
+// the plug-in interface functions. Modules are built into the program (no library is loaded).
+struct PluginModuleDescription {
+  void *reserved;
+  void (*initialize)(void **functions);
+  void (*finalize)(void **functions);
+  void *(*createObject)(void **functions, const wchar_t *name);  // may be null
+};
+// A name the module's library would export. Windows libraries never load here: only tests
+// list exports, and a script's call of one is converted for but never made.
+struct PluginModuleExport {
+  const char *name;
+  void *address;
+};
+struct PluginModuleEntry {
+  uint8_t initialized = 0;
+  const PluginModuleDescription *description = nullptr;  // null: the entry is ignored
+  std::vector<PluginModuleExport> exports;
+};
 
 class EnvironmentVM : public StandardVM,
                       public SSystem::SEnvironment,
@@ -69,6 +91,8 @@ class EnvironmentVM : public StandardVM,
   const SSystem::SString &GetErrorText() const { return errorText_; }
   ExecutableModule &GetMainModule() { return mainModule_; }
   void *GetShaderLibrary() const { return shaderLibrary_; }
+  // The loaded plug-in modules, in list order.
+  std::vector<PluginModuleEntry> &GetPluginModules() { return pluginModules_; }
 
   // Blocks of a bitmap font cache for a cache size in KiB (at least 2 blocks of 64 KiB).
   static uint32_t FontCacheBlocks(int64_t cacheKiB);
@@ -83,6 +107,7 @@ class EnvironmentVM : public StandardVM,
   SSystem::SString errorText_;
   ExecutableModule mainModule_;
   void *shaderLibrary_ = nullptr;
+  std::vector<PluginModuleEntry> pluginModules_;
 };
 
 }  // namespace BVSMovena2

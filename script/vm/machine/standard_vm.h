@@ -187,6 +187,11 @@ class StandardVM : public VirtualMachine {
   int32_t WriteMachineState(SSystem::SFileInterface *stream, ProcessorContext *context);
   int32_t ReadMachineState(SSystem::SFileInterface *stream, ProcessorContext *context);
   void ReadImportNames(ImportTable &table, const std::vector<SSystem::SString *> &names);
+  // A name list of saved states: a u32 count, then per slot a u32 count of UTF-16 units and
+  // the units, or 0xFFFFFFFF for an empty slot. False on a short write.
+  static bool WriteNameList(SSystem::SFileInterface *stream, const ImportTable &table);
+  // Replaces the table by a name list, only when the whole list arrived; non-zero on failure.
+  int32_t ReadNameList(SSystem::SFileInterface *stream, ImportTable &table);
 
   int32_t GetDefaultKind() const { return defaultKind_; }
 

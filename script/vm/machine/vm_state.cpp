@@ -11,22 +11,6 @@ namespace {
 constexpr uint32_t kStateFlags = 7;  // main thread, class imports, system-call imports
 constexpr uint32_t kMissingName = 0xFFFFFFFF;
 
-bool WriteNames(SSystem::SFileInterface *stream, const ImportTable &table) {
-  if (!WriteU32(stream, table.GetCount())) return false;
-  for (uint32_t i = 0; i < table.GetCount(); ++i) {
-    const SSystem::SString *name = table.GetName(i);
-    if (name == nullptr) {
-      WriteU32(stream, kMissingName);
-      continue;
-    }
-    if (!WriteU32(stream, name->GetLength()) ||
-        !WriteExact(stream, name->GetText(), uint64_t{name->GetLength()} * 2)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Reads the whole list first; the table changes only when every name arrived.
 bool ReadNames(SSystem::SFileInterface *stream, std::vector<SSystem::SString *> &names) {
   uint32_t count = 0;
@@ -56,6 +40,33 @@ void FreeNames(std::vector<SSystem::SString *> &names) {
 
 }  // namespace
 
+bool StandardVM::WriteNameList(SSystem::SFileInterface *stream, const ImportTable &table) {
+  if (!WriteU32(stream, table.GetCount())) return false;
+  for (uint32_t i = 0; i < table.GetCount(); ++i) {
+    const SSystem::SString *name = table.GetName(i);
+    if (name == nullptr) {
+      if (!WriteU32(stream, kMissingName)) return false;
+      continue;
+    }
+    if (!WriteU32(stream, name->GetLength()) ||
+        !WriteExact(stream, name->GetText(), uint64_t{name->GetLength()} * 2)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int32_t StandardVM::ReadNameList(SSystem::SFileInterface *stream, ImportTable &table) {
+  std::vector<SSystem::SString *> names;
+  const bool complete = ReadNames(stream, names);
+  if (complete) {
+    SSystem::SCriticalSection::ScopedLock hold(&lock_);
+    ReadImportNames(table, names);
+  }
+  FreeNames(names);
+  return complete ? 0 : 1;
+}
+
 int32_t StandardVM::PrepareToSave(VirtualMachine *, ProcessorContext *) {
   ThreadObject *call = LockCallThread();
   if (mainThread_ != nullptr) mainThread_->PrepareToSave(this, call);
@@ -71,7 +82,7 @@ int32_t StandardVM::WriteMachineState(SSystem::SFileInterface *stream, Processor
   bool failed = mainThread_->SaveObject(stream, this, call) != 0;
   if (!failed) {
     SSystem::SCriticalSection::ScopedLock hold(&lock_);
-    failed = !WriteNames(stream, classImports_) || !WriteNames(stream, systemCallImports_);
+    failed = !WriteNameList(stream, classImports_) || !WriteNameList(stream, systemCallImports_);
   }
   UnlockCallThread(call);
   return failed ? 1 : 0;
@@ -105,14 +116,7 @@ int32_t StandardVM::ReadMachineState(SSystem::SFileInterface *stream, ProcessorC
   }
   for (uint32_t bit = 2; failed == 0 && bit <= 4; bit <<= 1) {
     if ((flags & bit) == 0) continue;
-    std::vector<SSystem::SString *> names;
-    if (ReadNames(stream, names)) {
-      SSystem::SCriticalSection::ScopedLock hold(&lock_);
-      ReadImportNames(bit == 2 ? classImports_ : systemCallImports_, names);
-    } else {
-      failed = 1;
-    }
-    FreeNames(names);
+    failed = ReadNameList(stream, bit == 2 ? classImports_ : systemCallImports_);
   }
   UnlockCallThread(call);
   return failed;

@@ -1,10 +1,12 @@
 // The Global: elements by name and by index, its three members, refused operators, the
-// duplicate that shares elements, saving with names, and the dump.
+// duplicate that shares elements, saving with names, the dump, and the context creating it by
+// class name.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/e_memory_file.h"
+#include "script/runtime/context/bvs_context.h"
 #include "script/runtime/globals/bvs_global.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/strings/bvs_string.h"
@@ -119,6 +121,20 @@ TEST(Global, SavesNamesAheadOfElementsAndDumps) {
   EXPECT_NE(dump.find("\t[0] \"a\" = Integer : "), std::string::npos) << dump;
   EXPECT_NE(dump.find("\t[1] = String : "), std::string::npos) << dump;
   EXPECT_NE(dump.find("\t[3] \"e\" = <nothing>\r\n"), std::string::npos) << dump;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Global, IsTheContextsGlobalClassInAnyCase) {
+  ContextDouble runtime;
+  BVSContext context;
+  for (const wchar_t *name : {L"Global", L"global", L"GLOBAL"}) {
+    BVSObject *object = context.CreateObject(0, name, nullptr);
+    EXPECT_NE(object != nullptr ? BSLCast<BVSGlobal>(object) : nullptr, nullptr) << name;
+    delete object;
+  }
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(ExecutionImage, ReaderTolerance) {
   const Case cases[] = {
       {"two image records: both appended, the second's length", twoImages,
        [](const BVSExecutionImage& i) {
-         EXPECT_EQ(i.GetCode().size(), 5u);
+         EXPECT_EQ(i.GetCode().GetLength(), 5);
          EXPECT_EQ(i.GetCodeLength(), 2u);
        }},
       {"a later header changes the words", lateHeader,

@@ -53,6 +53,35 @@ TEST(Structure, DynamicMembersAndParent) {
   EXPECT_STREQ(child.ResolveElementName(&index, L"size"), "未定義のメンバ変数を参照しています。");
 }
 
+TEST(Structure, StaticParentAnswersPastTheOwnMembers) {
+  BVSClassInfo shape;
+  shape.SetFullName(L"Shape");
+  for (const wchar_t *name : {L"a", L"b", L"c"}) {
+    shape.AddMemberVariable(name, new BVSTypeInfo(0, new BVSInteger(0)));
+  }
+  auto *parent = new BVSStructure(&shape);
+  for (int v : {10, 20, 30}) parent->Elements().Add(new BVSInteger(v));
+  BVSStructure child(L"Box");
+  ASSERT_EQ(child.AddMember(L"w", new BVSInteger(1)), nullptr);
+  ASSERT_EQ(child.AddMember(L"parent", parent), nullptr);
+  const int32_t n = static_cast<int32_t>(child.GetCount());
+  EXPECT_EQ(ValueOf(child.GetElementAt(n + 1)), 20);
+  int32_t index = -1;
+  ASSERT_EQ(child.ResolveElementName(&index, L"c"), nullptr);
+  EXPECT_EQ(index, n + 2);
+  ASSERT_EQ(child.ResolveElementIndex(&index, 1), nullptr);
+  EXPECT_EQ(index, n + 1);
+  EXPECT_EQ(child.IsTypeOf(L"Shape"), parent);
+  CastResult cast{};
+  ASSERT_EQ(child.CastTo(&cast, L"Shape"), nullptr);
+  EXPECT_EQ(cast.object, parent);
+  EXPECT_EQ(cast.memberCount, -1);
+  // A structure without a type name is its own type for a null or empty name.
+  BVSStructure anonymous;
+  EXPECT_EQ(anonymous.IsTypeOf(nullptr), &anonymous);
+  EXPECT_EQ(anonymous.IsTypeOf(L""), &anonymous);
+}
+
 TEST(Structure, StaticStructuresUseTheirClass) {
   BVSClassInfo native, sprite;
   native.SetName(L"Native");
@@ -85,6 +114,13 @@ TEST(Structure, StaticStructuresUseTheirClass) {
   EXPECT_EQ(s.IsTypeOf(L"Native"), s.Elements().items[1]);
   EXPECT_EQ(s.IsTypeOf(L"Drawable"), &s);
   EXPECT_EQ(s.IsTypeOf(L"Other"), nullptr);
+  // A cast to a class of the table gives that part's view of the structure itself.
+  CastResult cast{};
+  ASSERT_EQ(s.CastTo(&cast, L"Native"), nullptr);
+  EXPECT_EQ(cast.object, &s);
+  EXPECT_EQ(cast.memberCount, -1);
+  ASSERT_EQ(s.CastTo(&cast, L"Other"), nullptr);
+  EXPECT_EQ(cast.object, nullptr);
 
   BVSTypeInfo asType(0, s.Duplicate());
   EXPECT_EQ(asType.GetInnermostClass(), &sprite);

@@ -268,7 +268,7 @@ BVSMovena2::Object *ContextDouble::GetImageObject(uint32_t selector) {
   return it == creator_->imageObjects.end() ? nullptr : it->second;
 }
 
-BVSRuntime::LegacyResult ContextDouble::CallFunction(uint32_t entry, ObjectList &arguments) {
+const char *ContextDouble::CallFunction(uint32_t entry, const ObjectList &arguments) {
   Call call{entry, {}};
   for (uint32_t i = 0; i < arguments.count; ++i) {
     EWideString text;
@@ -278,7 +278,7 @@ BVSRuntime::LegacyResult ContextDouble::CallFunction(uint32_t entry, ObjectList 
   }
   std::lock_guard<std::mutex> lock(creator_->callsMutex_);
   creator_->calls_.push_back(std::move(call));
-  return {};
+  return nullptr;
 }
 
 std::vector<ContextDouble::Call> ContextDouble::TakeCalls() {

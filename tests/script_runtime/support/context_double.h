@@ -62,7 +62,7 @@ class ContextDouble : public BVSContextServices {
   void ReleaseContext() override;
   bool FindFunctionEntry(const wchar_t *name, uint32_t *entry) override;
   BVSMovena2::Object *GetImageObject(uint32_t selector) override;
-  BVSRuntime::LegacyResult CallFunction(uint32_t entry, ObjectList &arguments) override;
+  const char *CallFunction(uint32_t entry, const ObjectList &arguments) override;
   BVSRuntime::LegacyResult Execute(int32_t state) override;
   BVSRuntime::LegacyResult ExecuteBaseInstruction() override;
   int32_t SetBaseExecutionState(int32_t state) override;

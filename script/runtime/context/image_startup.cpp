@@ -1,0 +1,172 @@
+#include "script/runtime/context/image_startup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/runtime/context/bvs_context.h"
+#include "script/runtime/context/context_text.h"
+#include "script/runtime/globals/bvs_global.h"
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/vm/environment/environment_vm.h"
+
+namespace ImageStartup {
+
+const char kMissingMemberMetadata[] = "Missing member metadata";
+const char kMissingInitialImage[] = " クラスの初期値情報が見つかりません。";
+
+namespace {
+
+// The message lives as long as the process; one start-up at a time composes it.
+const char *ComposeMessage(const std::string &text) {
+  static thread_local std::string message;
+  message = text;
+  return message.c_str();
+}
+
+void StartPluginModules(BVSExecutionImage &image, BVSContext &context, bool start) {
+  BVSMovena2::EnvironmentVM *environment = image.GetEnvironmentVM();
+  if (environment == nullptr) return;
+  for (BVSMovena2::PluginModuleEntry &module : environment->GetPluginModules()) {
+    if (module.description == nullptr || (module.initialized != 0) == start) continue;
+    void **functions = reinterpret_cast<void **>(context.GetPluginContextHandle());
+    if (start) {
+      if (module.description->initialize != nullptr) module.description->initialize(functions);
+    } else if (module.description->finalize != nullptr) {
+      module.description->finalize(functions);
+    }
+    module.initialized = start ? 1 : 0;
+  }
+}
+
+// The shared objects from the data table: groups as copies, other entries from their
+// prototypes, structures last so that each finds every other shared object made.
+const char *CreateSharedObjects(BVSExecutionImage &image, BVSContext &context) {
+  BVSGlobal &shared = image.GetWorkingShared();
+  shared.DeleteContents();
+  BVSGlobal &table = image.GetDataTable();
+  std::vector<uint32_t> structures;
+  for (uint32_t i = 0; i < table.GetCount(); ++i) {
+    BVSObject *entry = table.Elements().GetAt(i);
+    const wchar_t *name = table.GetElementName(i);
+    BVSObject *object = nullptr;
+    if (entry != nullptr && entry->DynamicCast(&BVSGlobal::kClassRecord) != nullptr) {
+      object = entry->Duplicate();
+    } else if (entry != nullptr && entry->GetKind() == BVSKind::kByName) {
+      object = new (std::nothrow) BVSInteger(0, BVSInteger::kFull);
+      structures.push_back(shared.GetCount());
+    } else if (const char *failure = context.CreateObjectFromType(&object, entry)) {
+      return failure;
+    }
+    if (!shared.AddElement(name, object)) {
+      delete object;
+      return BVSContext::ResultCode(1);
+    }
+  }
+  for (uint32_t position : structures) {
+    BVSObject *object = nullptr;
+    if (const char *failure = context.CreateObjectFromType(&object, table.Elements().GetAt(
+                                                                         position))) {
+      return failure;
+    }
+    if (!shared.Elements().SetAt(position, object)) {
+      delete object;
+      return BVSContext::ResultCode(1);
+    }
+    if (object != nullptr) object->SetParent(&shared, static_cast<int32_t>(position));
+  }
+  return nullptr;
+}
+
+const char *CreateGlobals(BVSExecutionImage &image, BVSContext &context) {
+  BVSGlobal &globals = image.GetWorkingGlobals();
+  globals.DeleteContents();
+  BVSGlobal &prototypes = image.GetGlobalPrototypes();
+  for (uint32_t i = 0; i < prototypes.GetCount(); ++i) {
+    BVSObject *object = nullptr;
+    if (const char *failure = context.CreateObjectFromType(&object, prototypes.Elements().GetAt(i))) {
+      return failure;
+    }
+    if (!globals.AddElement(prototypes.GetElementName(i), object)) {
+      delete object;
+      return BVSContext::ResultCode(1);
+    }
+  }
+  return nullptr;
+}
+
+// Gives every object of a working table its release notice, then lets go of the table.
+void ReleaseWorkingTable(BVSGlobal &table, BVSContext &context) {
+  for (uint32_t i = 0; i < table.GetCount(); ++i) {
+    if (BVSObject *object = table.Elements().GetAt(i)) object->NotifyReferences(&context);
+  }
+  table.NotifyReferences(&context);
+  table.DeleteContents();
+}
+
+}  // namespace
+
+const char *BindClassInitializers(BVSExecutionImage &image) {
+  const auto &classes = image.GetClasses();
+  for (uint32_t i = 0; i < classes.GetLength(); ++i) {
+    BVSClassInfo *info = classes.GetAt(i);
+    if (info == nullptr) continue;
+    info->DestructorList.RemoveAll();
+    info->CollectDestructors(info);
+    if (!info->IsNaked()) continue;
+    const std::wstring name = std::wstring(info->FullName.GetText()) + L"::<image>";
+    const FunctionEntry *entry = image.FindFunction(name.c_str());
+    if (entry == nullptr) {
+      return ComposeMessage(BVSContextText::ToUtf8(info->FullName.GetText()) +
+                            kMissingInitialImage);
+    }
+    info->InitialImageAddress = entry->entry.address;
+  }
+  return nullptr;
+}
+
+const char *PrepareMemberFunctions(BVSExecutionImage &image) {
+  const auto &classes = image.GetClasses();
+  for (uint32_t i = 0; i < classes.GetLength(); ++i) {
+    BVSClassInfo *info = classes.GetAt(i);
+    if (info == nullptr || info->IsNaked()) continue;
+    for (uint32_t f = 0; f < info->MemberFunctions.GetLength(); ++f) {
+      BVSClassInfo::MemberFunction *function = info->MemberFunctions.GetAt(f);
+      if (function == nullptr) return kMissingMemberMetadata;
+      if ((function->Flags & 0x80000000u) == 0) continue;
+      if ((function->Flags & 0x20u) != 0 && info->IsNativeClass()) continue;
+      function->Kind = 4;
+      function->FunctionEntry = 0;
+      if (info->IsNativeClass()) {
+        function->ObjectIndex = 0;
+        function->MemberBase = 0;
+        function->MemberCount = -1;
+        function->FunctionBase = 0;
+      }
+    }
+  }
+  return nullptr;
+}
+
+const char *InitializeImage(BVSExecutionImage &image, BVSContext &context) {
+  StartPluginModules(image, context, true);
+  if (const char *failure = BindClassInitializers(image)) return failure;
+  if (const char *failure = PrepareMemberFunctions(image)) return failure;
+  if (const char *failure = CreateSharedObjects(image, context)) return failure;
+  if (const char *failure = CreateGlobals(image, context)) return failure;
+  BVSBuffer &working = image.GetWorkingGlobalData();
+  BVSBuffer &initial = image.GetInitialGlobalData();
+  const int32_t length = std::min(working.GetLength(), initial.GetLength());
+  if (length > 0) std::memcpy(working.GetData(), initial.GetData(), static_cast<size_t>(length));
+  return nullptr;
+}
+
+void ReleaseImage(BVSExecutionImage &image, BVSContext &context) {
+  ReleaseWorkingTable(image.GetWorkingGlobals(), context);
+  ReleaseWorkingTable(image.GetWorkingShared(), context);
+  StartPluginModules(image, context, false);
+}
+
+}  // namespace ImageStartup

@@ -1,0 +1,25 @@
+// What an image does when a context starts it and when the context lets it go: plug-in
+// modules, class initial images, native member functions, the working shared objects and
+// globals; and the symbol table and heap state that a saved context carries.
+#pragma once
+
+#include <cstdint>
+
+class BSLFileObject;
+class BVSContext;
+class BVSExecutionImage;
+
+namespace ImageStartup {
+
+// Null, or the first failure (what was made before it stays).
+const char *InitializeImage(BVSExecutionImage &image, BVSContext &context);
+void ReleaseImage(BVSExecutionImage &image, BVSContext &context);
+const char *BindClassInitializers(BVSExecutionImage &image);
+const char *PrepareMemberFunctions(BVSExecutionImage &image);
+
+// "Missing member metadata"
+extern const char kMissingMemberMetadata[];
+// " クラスの初期値情報が見つかりません。"
+extern const char kMissingInitialImage[];
+
+}  // namespace ImageStartup

@@ -1,0 +1,113 @@
+// Starting an image in a context: class initial images, the working shared objects and
+// globals made from their prototypes (and made anew by the next start), the primary context,
+// and what a full release gives back.
+#include "context/context_fixture.h"
+#include "script/runtime/globals/bvs_global.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/context/context_segment_table.h"
+#include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/types/bvs_type_info.h"
+
+namespace context_test {
+namespace {
+
+class ImageStartupTest : public ContextTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadImage(LegacyAssembler().Return(1).Image()));
+    image.GetGlobalPrototypes().AddElement(L"count", new BVSInteger(5));
+  }
+  BVSClassInfo *AddClass(const wchar_t *name, uint32_t flags) {
+    auto *info = new BVSClassInfo();
+    info->SetName(name);
+    info->SetFullName(name);
+    info->Flags = flags;
+    image.AddClassInfo(info);
+    return image.FindClassInfo(name);
+  }
+  BVSInteger *WorkingCount() {
+    return dynamic_cast<BVSInteger *>(image.GetWorkingGlobals().Elements().GetAt(0));
+  }
+};
+
+TEST_F(ImageStartupTest, NakedClassWithoutItsImageStopsBeforeAnyGlobal) {
+  AddClass(L"Raw", BVSClassInfo::kNakedClass);
+  EXPECT_STREQ(context.InitializeContext(&image, true),
+               "Raw クラスの初期値情報が見つかりません。");
+  EXPECT_EQ(image.GetWorkingGlobals().GetCount(), 0u);
+  EXPECT_EQ(image.GetWorkingShared().GetCount(), 0u);
+
+  ASSERT_EQ(image.AddFunction(L"Raw::<image>", 1, 0x10), nullptr);
+  EXPECT_EQ(context.InitializeContext(&image, true), nullptr);
+  EXPECT_EQ(image.FindClassInfo(L"Raw")->InitialImageAddress, 1u);
+  context.ReleaseContext(true);
+}
+
+TEST_F(ImageStartupTest, WorkingObjectsComeFromPrototypesAndARestartMakesThemAnew) {
+  BVSClassInfo *pair = AddClass(L"Pair", 0);
+  pair->AddMemberVariable(L"a", new BVSTypeInfo(0, new BVSInteger(1)));
+  BVSGlobal &data = image.GetDataTable();
+  data.AddElement(L"record", new BVSStructure(pair));  // a structure: made after the others
+  data.AddElement(L"limit", new BVSInteger(9, 0xFF));
+  auto *group = new BVSGlobal();
+  group->AddElement(L"inner", new BVSInteger(2));
+  data.AddElement(L"group", group);
+
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  BVSGlobal &shared = image.GetWorkingShared();
+  ASSERT_EQ(shared.GetCount(), 3u);
+  EXPECT_STREQ(shared.GetElementName(0), L"record");
+  auto *record = dynamic_cast<BVSStructure *>(shared.Elements().GetAt(0));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetClassInfo(), pair);
+  auto *limit = dynamic_cast<BVSInteger *>(shared.Elements().GetAt(1));
+  ASSERT_NE(limit, nullptr);
+  EXPECT_EQ(limit->GetMask(), 0xFF);
+  EXPECT_NE(shared.Elements().GetAt(2), group);  // a copy of the group
+
+  ASSERT_NE(WorkingCount(), nullptr);
+  EXPECT_NE(WorkingCount(), image.GetGlobalPrototypes().Elements().GetAt(0));
+  WorkingCount()->SetValue(77);
+
+  BVSContext second;
+  ASSERT_EQ(second.InitializeContext(&image, true), nullptr);
+  ASSERT_NE(WorkingCount(), nullptr);
+  EXPECT_EQ(WorkingCount()->GetValue(), 5);
+  EXPECT_EQ(image.GetWorkingShared().GetCount(), 3u);
+
+  second.ReleaseContext(true);
+  EXPECT_EQ(image.GetWorkingGlobals().GetCount(), 0u);
+  EXPECT_EQ(image.GetWorkingShared().GetCount(), 0u);
+  context.ReleaseContext(true);
+}
+
+TEST_F(ImageStartupTest, PrimaryContextIsTheFirstToStartTheGlobals) {
+  BVSContext thread;
+  ASSERT_EQ(thread.InitializeContext(&image, false), nullptr);
+  EXPECT_EQ(BVSContext::PrimaryContext(), nullptr);
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  BVSContext second;
+  ASSERT_EQ(second.InitializeContext(&image, true), nullptr);
+  EXPECT_EQ(BVSContext::PrimaryContext(), &context);
+  second.ReleaseContext(true);
+  EXPECT_EQ(BVSContext::PrimaryContext(), &context);
+  context.ReleaseContext(true);
+  EXPECT_EQ(BVSContext::PrimaryContext(), nullptr);
+}
+
+TEST_F(ImageStartupTest, ReleaseGivesTheSegmentEntryBack) {
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+  const uint64_t tag = context.stackSegmentTag;
+  ASSERT_NE(tag, 0u);
+  EXPECT_EQ(ContextSegmentTable::Of(&image).EntryAt(static_cast<uint32_t>(tag >> 56)),
+            &context.objectStack.Elements());
+  context.ReleaseContext(false);
+  EXPECT_EQ(context.stackSegmentTag, 0u);
+  EXPECT_EQ(ContextSegmentTable::Of(&image).EntryAt(static_cast<uint32_t>(tag >> 56)), nullptr);
+  BVSContext other;
+  ASSERT_EQ(other.InitializeContext(&image, false), nullptr);
+  EXPECT_EQ(other.stackSegmentTag, tag);  // the lowest free entry again
+}
+
+}  // namespace
+}  // namespace context_test
