@@ -175,8 +175,11 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   bool EndsAtCode(std::uint32_t length) const {
     return last_.offset >= 0 && std::uint64_t(last_.offset) + length == GetCodeLength();
   }
-  // Cuts the code back to `offset`.
-  void CutTo(std::int32_t offset) { CodeLengthField() = static_cast<std::uint32_t>(offset); }
+  // Cuts the code back to `offset` (the storage stays).
+  void CutTo(std::int32_t offset) {
+    CodeBytes().Grow(static_cast<std::uint32_t>(offset), CodeBytes().GetBase());
+    CodeLengthField() = static_cast<std::uint32_t>(offset);
+  }
   const char* EmitRegisterPair(std::uint8_t opcode, std::uint32_t out, std::uint32_t in);
   const char* EmitShift(std::uint8_t opcode, std::uint32_t out, std::uint32_t in, std::int32_t count);
   const char* EmitRange(std::uint8_t opcode, std::uint32_t first, std::int32_t count);

@@ -1,7 +1,6 @@
 // The emitters: each checks its registers, writes one instruction through the machine's
 // encoder support and keeps the last-instruction record that the rewrites read.
 #include <cstring>
-#include <new>
 
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/encoder/encoder_messages.h"
@@ -41,22 +40,15 @@ void BVSExecutionImageCompiler::ClearImage() {
 // ---- code buffer
 
 const char* BVSExecutionImageCompiler::Append(const std::uint8_t* bytes, std::uint32_t n) {
-  std::vector<std::uint8_t>& code = CodeBytes();
+  BVSCodeBuffer& code = CodeBytes();
   std::uint32_t& length = CodeLengthField();
-  const std::uint64_t needed = std::uint64_t{length} + n;
-  if (needed > kMaxCodeBytes) return kCodeBufferFull;
-  if (needed > code.size()) {
-    std::uint64_t grown = code.size() + (code.size() >> 2);
-    if (grown < needed) grown = needed;
-    if (grown > kMaxCodeBytes) grown = kMaxCodeBytes;
-    try {
-      code.resize(grown);
-    } catch (const std::bad_alloc&) {
-      return kCodeBufferFull;
-    }
+  if (std::uint64_t{length} + n > kMaxCodeBytes) return kCodeBufferFull;
+  // The buffer grows by a quarter; a failed reservation is an error, never cut code.
+  if (static_cast<std::uint32_t>(code.GetLength()) != length && code.Grow(length, code.GetBase()) != 0) {
+    return kCodeBufferFull;
   }
-  if (n != 0) std::memcpy(code.data() + length, bytes, n);
-  length += n;
+  if (code.AppendBytes(bytes, static_cast<std::int32_t>(n)) != 0) return kCodeBufferFull;
+  length = static_cast<std::uint32_t>(code.GetLength());
   return nullptr;
 }
 
@@ -77,12 +69,12 @@ const char* BVSExecutionImageCompiler::WriteOpcode(std::uint8_t opcode) {
 
 void BVSExecutionImageCompiler::PatchDword(std::uint32_t offset, std::uint32_t value) {
   if (std::uint64_t{offset} + 4 > GetCodeLength()) return;
-  for (int i = 0; i < 4; ++i) CodeBytes()[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i) CodeBytes().GetData()[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 std::uint32_t BVSExecutionImageCompiler::ReadDword(std::uint32_t offset) const {
   if (std::uint64_t{offset} + 4 > GetCodeLength()) return 0;
-  const std::uint8_t* p = GetCode().data() + offset;
+  const std::uint8_t* p = GetCode().GetData() + offset;
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 

@@ -4,12 +4,14 @@
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/encoder/encoder_messages.h"
 
+#include <vector>
+
 namespace {
 
 // Address tags in the top byte of a 64-bit address operand.
 constexpr std::uint64_t kCodeTag = 0x0100000000000000ull;
 constexpr std::uint64_t kConstantTag = 0x0500000000000000ull;
-constexpr std::size_t kMaxDataBytes = 0x7FFFFFFF;
+constexpr std::uint64_t kMaxDataBytes = 0x7FFFFFFF;
 
 void LittleEndian32(std::uint8_t* out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -112,14 +114,16 @@ const char* BVSExecutionImageCompiler::EmitMoveClassIndex(std::uint32_t out, con
 
 const char* BVSExecutionImageCompiler::EmitMoveStringAddress(std::uint32_t out, const char16_t* text,
                                                              std::uint32_t length, std::uint32_t* offset) {
-  const std::vector<std::uint8_t>& constants = GetDataImage(kConstantData);
+  const BVSBuffer& constants = GetDataImage(kConstantData);
   if (text == nullptr) length = 0;
-  if (constants.size() + 1 + 2 * (std::size_t{length} + 1) > kMaxDataBytes) return EncoderMessage::kCodeBufferFull;
-  if ((constants.size() & 1) != 0) {
-    const std::uint8_t zero = 0;
-    AppendData(kConstantData, &zero, 1);
+  if (static_cast<std::uint64_t>(constants.GetLength()) + 1 + 2 * (std::uint64_t{length} + 1) > kMaxDataBytes) {
+    return EncoderMessage::kCodeBufferFull;
   }
-  const std::uint32_t start = static_cast<std::uint32_t>(GetDataImage(kConstantData).size());
+  if ((constants.GetLength() & 1) != 0) {
+    const std::uint8_t zero = 0;
+    if (!AppendData(kConstantData, &zero, 1)) return EncoderMessage::kCodeBufferFull;
+  }
+  const std::uint32_t start = static_cast<std::uint32_t>(GetDataImage(kConstantData).GetLength());
   std::vector<std::uint8_t> units;
   units.reserve(2 * (std::size_t{length} + 1));
   for (std::uint32_t i = 0; i <= length; ++i) {
@@ -127,7 +131,7 @@ const char* BVSExecutionImageCompiler::EmitMoveStringAddress(std::uint32_t out, 
     units.push_back(static_cast<std::uint8_t>(unit));
     units.push_back(static_cast<std::uint8_t>(unit >> 8));
   }
-  AppendData(kConstantData, units.data(), units.size());
+  if (!AppendData(kConstantData, units.data(), units.size())) return EncoderMessage::kCodeBufferFull;
   std::uint32_t at = 0;
   if (const char* m = EmitTaggedAddress(out, kConstantTag + start, &at)) return m;
   GetOffsetList(kConstantAddresses).Add(at);

@@ -69,3 +69,35 @@ BVSObject* EvaluationServices::GetStorageRoot(int32_t) { return nullptr; }
 BVSMovena2::Object* EvaluationServices::GetHeapEntry(int32_t, uint32_t) { return nullptr; }
 int32_t EvaluationServices::ObjectStackIndex(const BVSObject*) { return -1; }
 BVSContextServices::StopFields EvaluationServices::GetStopFields() { return {}; }
+
+BVSContextServices* EvaluationServices::CreateThreadContext(ThreadHooks*) { return nullptr; }
+BVSExecutionImage* EvaluationServices::GetImage() { return nullptr; }
+BVSRuntime::LegacyResult EvaluationServices::InitializeContext(BVSExecutionImage*) {
+  return BVSRuntime::LegacyResult::Message(kNotAtCompileTime);
+}
+void EvaluationServices::ReleaseContext() {}
+bool EvaluationServices::FindFunctionEntry(const wchar_t*, uint32_t*) { return false; }
+BVSMovena2::Object* EvaluationServices::GetImageObject(uint32_t) { return nullptr; }
+const char* EvaluationServices::CallFunction(uint32_t, const ObjectList&) { return kNotAtCompileTime; }
+BVSRuntime::LegacyResult EvaluationServices::Execute(int32_t) {
+  return BVSRuntime::LegacyResult::Message(kNotAtCompileTime);
+}
+BVSRuntime::LegacyResult EvaluationServices::ExecuteBaseInstruction() {
+  return BVSRuntime::LegacyResult::Message(kNotAtCompileTime);
+}
+int32_t EvaluationServices::SetBaseExecutionState(int32_t) { return kFinished; }
+int32_t EvaluationServices::SetExecutionState(int32_t) { return kFinished; }
+int32_t EvaluationServices::GetExecutionState() { return kFinished; }
+void EvaluationServices::SetInstructionPosition(uint32_t) {}
+BVSStack* EvaluationServices::GetStack() { return nullptr; }
+BVSArray* EvaluationServices::GetArgumentArray() { return nullptr; }
+BVSObject* EvaluationServices::GetReturnValue() { return nullptr; }
+void EvaluationServices::ReleaseReturnValue() {}
+BSLSyncObject* EvaluationServices::GetEvent(ContextEvent) { return nullptr; }
+void EvaluationServices::ResetWaitEvent() {}
+int32_t EvaluationServices::WaitForObject(BSLSyncObject*, int32_t, uint32_t) { return 1; }
+const char* EvaluationServices::WriteProcessorState(BSLFileObject*) { return kNotAtCompileTime; }
+const char* EvaluationServices::ReadProcessorState(BSLFileObject*) { return kNotAtCompileTime; }
+uint64_t EvaluationServices::GetSavedNakedStackHandle() { return 0; }
+void EvaluationServices::SetNakedStack(BVSBuffer*) {}
+BVSThread** EvaluationServices::ThreadListHead() { return &threads_; }

@@ -33,7 +33,35 @@ class EvaluationServices : public BVSContextServices {
   int32_t ObjectStackIndex(const BVSObject* object) override;
   StopFields GetStopFields() override;
 
+  // No script code runs at compile time: these answer "nothing" or fail.
+  BVSContextServices* CreateThreadContext(ThreadHooks* hooks) override;
+  BVSExecutionImage* GetImage() override;
+  BVSRuntime::LegacyResult InitializeContext(BVSExecutionImage* image) override;
+  void ReleaseContext() override;
+  bool FindFunctionEntry(const wchar_t* name, uint32_t* entry) override;
+  BVSMovena2::Object* GetImageObject(uint32_t selector) override;
+  const char* CallFunction(uint32_t entry, const ObjectList& arguments) override;
+  BVSRuntime::LegacyResult Execute(int32_t state) override;
+  BVSRuntime::LegacyResult ExecuteBaseInstruction() override;
+  int32_t SetBaseExecutionState(int32_t state) override;
+  int32_t SetExecutionState(int32_t state) override;
+  int32_t GetExecutionState() override;
+  void SetInstructionPosition(uint32_t position) override;
+  BVSStack* GetStack() override;
+  BVSArray* GetArgumentArray() override;
+  BVSObject* GetReturnValue() override;
+  void ReleaseReturnValue() override;
+  BSLSyncObject* GetEvent(ContextEvent which) override;
+  void ResetWaitEvent() override;
+  int32_t WaitForObject(BSLSyncObject* handle, int32_t timeoutMs, uint32_t flags) override;
+  const char* WriteProcessorState(BSLFileObject* file) override;
+  const char* ReadProcessorState(BSLFileObject* file) override;
+  uint64_t GetSavedNakedStackHandle() override;
+  void SetNakedStack(BVSBuffer* stack) override;
+  BVSThread** ThreadListHead() override;
+
  private:
   BVSObject* pushed_ = nullptr;
   std::list<std::wstring> namedStrings_;
+  BVSThread* threads_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "script/compiler/text/name_text.h"
+#include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSExecutionImageLinker, "BVSExecutionImageLinker", BVSExecutionImage)
@@ -29,8 +30,12 @@ constexpr char kBadNameReference[] = "不正な名前参照ポインタがあり
 // Code and data images stay addressable by signed 32-bit offsets.
 constexpr std::uint64_t kMaxImageBytes = 0x7FFFFFFF;
 
-void PadTo(std::vector<std::uint8_t>& bytes, std::size_t multiple) {
-  bytes.resize((bytes.size() + multiple - 1) / multiple * multiple, 0);
+// Appends zeros up to a multiple of `multiple`; false when the buffer cannot grow.
+bool PadTo(BVSBuffer& bytes, std::uint32_t multiple) {
+  static const std::uint8_t kZeros[16] = {};
+  const std::uint32_t length = static_cast<std::uint32_t>(bytes.GetLength());
+  const std::uint32_t padding = (multiple - length % multiple) % multiple;
+  return bytes.AppendBytes(kZeros, static_cast<std::int32_t>(padding)) == 0;
 }
 
 std::uint32_t LoadWord(const std::uint8_t* p) {
@@ -73,24 +78,25 @@ ImageNamedLists& BVSExecutionImageLinker::NamedListOf(BVSExecutionImage& i, Name
     case kSymbolNames: return i.namedLinkEx64_[3];
     case kFunctionNames: return i.functionReferences_;
     case kConstantStrings:
-    default: return i.constantStrings_;
+    default: return i.constantStringReferences_;
   }
 }
 
-std::vector<std::uint8_t>& BVSExecutionImageLinker::DataImageOf(BVSExecutionImage& i, DataImage which) {
+BVSBuffer& BVSExecutionImageLinker::DataImageOf(BVSExecutionImage& i, DataImage which) {
   switch (which) {
-    case kGlobalData: return i.workingGlobals_;
-    case kConstantData: return i.constants_;
+    case kGlobalData: return i.workingGlobalData_;
+    case kConstantData: return i.constantData_;
     case kSharedData:
-    default: return i.shared_;
+    default: return i.sharedData_;
   }
 }
 
-void BVSExecutionImageLinker::AppendDataTo(BVSExecutionImage& i, DataImage which, const std::uint8_t* bytes,
+bool BVSExecutionImageLinker::AppendDataTo(BVSExecutionImage& i, DataImage which, const std::uint8_t* bytes,
                                            std::size_t n) {
-  std::vector<std::uint8_t>& image = DataImageOf(i, which);
-  image.insert(image.end(), bytes, bytes + n);
-  if (which == kGlobalData) i.initialGlobals_.insert(i.initialGlobals_.end(), bytes, bytes + n);
+  if (n > kMaxImageBytes) return false;
+  const auto count = static_cast<std::int32_t>(n);
+  if (DataImageOf(i, which).AppendBytes(bytes, count) != 0) return false;
+  return which != kGlobalData || i.initialGlobalData_.AppendBytes(bytes, count) == 0;
 }
 
 std::uint32_t BVSExecutionImageLinker::FindOrAddNativeNameIn(BVSExecutionImage& i, const wchar_t* name) {
@@ -102,11 +108,11 @@ std::uint32_t BVSExecutionImageLinker::FindOrAddNativeNameIn(BVSExecutionImage& 
   return i.importedNatives_.GetLength() - 1;
 }
 
-void BVSExecutionImageLinker::AlignCode(BVSExecutionImage& i) {
+bool BVSExecutionImageLinker::AlignCode(BVSExecutionImage& i) {
   // The code buffer may be longer than the code: padding starts at the code's end.
-  i.code_.resize(i.codeLength_);
-  PadTo(i.code_, 8);
-  i.codeLength_ = static_cast<std::uint32_t>(i.code_.size());
+  if (i.code_.Grow(i.codeLength_, i.code_.GetBase()) != 0 || !PadTo(i.code_, 8)) return false;
+  i.codeLength_ = static_cast<std::uint32_t>(i.code_.GetLength());
+  return true;
 }
 
 std::uint32_t BVSExecutionImageLinker::FindNakedSymbol(const wchar_t* name) {
@@ -132,7 +138,7 @@ struct BVSExecutionImageLinker::Join {
 
   // Whether a whole operand of `width` bytes at receiving offset p lies in the code.
   bool InCode(std::uint64_t p, std::uint32_t width) const { return p + width <= to.codeLength_; }
-  std::uint8_t* At(std::uint64_t p) { return to.code_.data() + p; }
+  std::uint8_t* At(std::uint64_t p) { return to.code_.GetData() + p; }
 
   const char* Compose(const char* text, const wchar_t* name, const char* tail) {
     errorText = text;
@@ -143,28 +149,34 @@ struct BVSExecutionImageLinker::Join {
 
   const char* Run() {
     // 1-3: aligned bases.
-    AlignCode(to);
+    if (!AlignCode(to)) return kInternalError;
     codeBase = to.codeLength_;
     formerCount[0] = to.globalPrototypes_.GetCount();
     formerCount[1] = to.dataTable_.GetCount();
     for (int d = 0; d < kDataImageCount; ++d) {
-      std::vector<std::uint8_t>& image = DataImageOf(to, static_cast<DataImage>(d));
-      const std::size_t before = image.size();
-      PadTo(image, 16);
-      if (d == kGlobalData) to.initialGlobals_.resize(to.initialGlobals_.size() + image.size() - before, 0);
-      dataBase[d] = static_cast<std::uint32_t>(image.size());
+      BVSBuffer& image = DataImageOf(to, static_cast<DataImage>(d));
+      const std::int32_t before = image.GetLength();
+      if (!PadTo(image, 16)) return kInternalError;
+      if (d == kGlobalData) {
+        static const std::uint8_t kZeros[16] = {};
+        if (to.initialGlobalData_.AppendBytes(kZeros, image.GetLength() - before) != 0) return kInternalError;
+      }
+      dataBase[d] = static_cast<std::uint32_t>(image.GetLength());
     }
     if (const char* m = Classes()) return m;
     if (const char* m = MergeGlobals(to.globalPrototypes_, from.globalPrototypes_)) return m;
     if (const char* m = MergeGlobals(to.dataTable_, from.dataTable_)) return m;
     for (int d = 0; d < kDataImageCount; ++d) {
-      const std::vector<std::uint8_t>& image = from.GetDataImage(static_cast<DataImage>(d));
-      if (DataImageOf(to, static_cast<DataImage>(d)).size() + image.size() > kMaxImageBytes) return kInternalError;
-      AppendDataTo(to, static_cast<DataImage>(d), image.data(), image.size());
+      const BVSBuffer& image = from.GetDataImage(static_cast<DataImage>(d));
+      if (!AppendDataTo(to, static_cast<DataImage>(d), image.GetData(), static_cast<std::uint32_t>(image.GetLength()))) {
+        return kInternalError;
+      }
     }
     if (const char* m = Symbols()) return m;
     if (std::uint64_t{codeBase} + from.codeLength_ > kMaxImageBytes) return kInternalError;
-    to.code_.insert(to.code_.end(), from.code_.begin(), from.code_.begin() + from.codeLength_);
+    if (to.code_.AppendBytes(from.code_.GetData(), static_cast<std::int32_t>(from.codeLength_)) != 0) {
+      return kInternalError;
+    }
     to.codeLength_ += from.codeLength_;
     if (to.codeLength_ != 0 && to.GetCodeStart() == nullptr) return kInternalError;
     for (int list = 0; list < 4; ++list) {
@@ -354,11 +366,11 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
                                                                    std::uint32_t length, std::uint32_t* position) {
   const EWideString key = EWideString::FromChars(text, length);
   int at = -1;
-  auto* element = image.constantStrings_.FindElement(key.GetText(), &at);
+  auto* element = image.constantStringReferences_.FindElement(key.GetText(), &at);
   if (element == nullptr) {
-    const std::uint32_t place = image.constantStrings_.FindInsertPosition(key.GetText());
-    element = image.constantStrings_.InsertElement(key.GetText(), key.GetLength(), new ImageNumberList);
-    image.constantTexts_.InsertAt(place, new EWideString(key));
+    const std::uint32_t place = image.constantStringReferences_.FindInsertPosition(key.GetText());
+    element = image.constantStringReferences_.InsertElement(key.GetText(), key.GetLength(), new ImageNumberList);
+    image.constantStrings_.InsertAt(place, new BVSString(key.GetText()));
     at = static_cast<int>(place);
   }
   if (position != nullptr) *position = static_cast<std::uint32_t>(at);
@@ -366,11 +378,11 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
 }
 
 void BVSExecutionImageLinker::WriteConstantStringPositionsIn(BVSExecutionImage& image) {
-  for (std::uint32_t position = 0; position < image.constantStrings_.GetLength(); ++position) {
-    const ImageNumberList* offsets = image.constantStrings_.GetAt(position)->GetValue();
+  for (std::uint32_t position = 0; position < image.constantStringReferences_.GetLength(); ++position) {
+    const ImageNumberList* offsets = image.constantStringReferences_.GetAt(position)->GetValue();
     for (std::uint32_t k = 0; offsets != nullptr && k < offsets->GetLength(); ++k) {
       const std::uint64_t p = offsets->GetAt(k);
-      if (p + 4 <= image.codeLength_) StoreWord(image.code_.data() + p, position);
+      if (p + 4 <= image.codeLength_) StoreWord(image.code_.GetData() + p, position);
     }
   }
 }

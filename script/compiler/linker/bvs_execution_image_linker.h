@@ -64,30 +64,32 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   const ImageNamedLists& GetNamedList(NamedList which) const {
     return NamedListOf(const_cast<BVSExecutionImageLinker&>(*this), which);
   }
-  std::vector<std::uint8_t>& GetDataImage(DataImage which) { return DataImageOf(*this, which); }
-  const std::vector<std::uint8_t>& GetDataImage(DataImage which) const {
+  BVSBuffer& GetDataImage(DataImage which) { return DataImageOf(*this, which); }
+  const BVSBuffer& GetDataImage(DataImage which) const {
     return DataImageOf(const_cast<BVSExecutionImageLinker&>(*this), which);
   }
-  // Appends bytes to a data image (the global one keeps its initial copy in step).
-  void AppendData(DataImage which, const std::uint8_t* bytes, std::size_t n) { AppendDataTo(*this, which, bytes, n); }
+  // Appends bytes to a data image (the global one keeps its initial copy in step); false when
+  // the image cannot grow.
+  bool AppendData(DataImage which, const std::uint8_t* bytes, std::size_t n) {
+    return AppendDataTo(*this, which, bytes, n);
+  }
   static ImageNumberList& OffsetListOf(BVSExecutionImage& image, OffsetList which);
   static ImageNamedLists& NamedListOf(BVSExecutionImage& image, NamedList which);
-  static std::vector<std::uint8_t>& DataImageOf(BVSExecutionImage& image, DataImage which);
-  static void AppendDataTo(BVSExecutionImage& image, DataImage which, const std::uint8_t* bytes, std::size_t n);
+  static BVSBuffer& DataImageOf(BVSExecutionImage& image, DataImage which);
+  static bool AppendDataTo(BVSExecutionImage& image, DataImage which, const std::uint8_t* bytes, std::size_t n);
   static std::uint32_t FindOrAddNativeNameIn(BVSExecutionImage& image, const wchar_t* name);
   static ImageNumberList& FindOrAddConstantStringIn(BVSExecutionImage& image, const wchar_t* text,
                                                     std::uint32_t length, std::uint32_t* position);
   static void WriteConstantStringPositionsIn(BVSExecutionImage& image);
   // Function-offset list `which` of any image.
   static ImageNumberList& StartupListOf(BVSExecutionImage& image, StartupList which) { return image.startup_[which]; }
-  // Pads an image's code with zeros to a multiple of 8.
-  static void AlignCode(BVSExecutionImage& image);
+  // Pads an image's code with zeros to a multiple of 8; false when the code cannot grow.
+  static bool AlignCode(BVSExecutionImage& image);
   // Function-offset lists: object prologue and epilogue, naked prologue and epilogue.
   ImageNumberList& GetStartupOffsets(StartupList which) { return startup_[which]; }
   ImageSymbolTable& GetSymbolTable() { return nakedSymbols_; }
   ImageFunctionTable& GetFunctionTable() { return functions_; }
   EObjArray<EWideString>& GetNativeNames() { return importedNatives_; }
-  EObjArray<EWideString>& GetConstantTextArray() { return constantTexts_; }
   EObjArray<BVSClassInfo>& GetClassArray() { return classes_; }
 
   // The number of a native-function name, added when absent.
@@ -105,8 +107,8 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   void WriteConstantStringPositions() { WriteConstantStringPositionsIn(*this); }
 
  protected:
-  // The code buffer: its bytes (the vector's size is the capacity) and the used length.
-  std::vector<std::uint8_t>& CodeBytes() { return code_; }
+  // The code buffer and the image's code length, kept equal to the buffer's length.
+  BVSCodeBuffer& CodeBytes() { return code_; }
   std::uint32_t& CodeLengthField() { return codeLength_; }
 
  private:

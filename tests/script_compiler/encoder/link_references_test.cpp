@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
+#include "script/runtime/strings/bvs_string.h"
 #include "tests/script_compiler/support/code_bytes.h"
 
 using compilertest::Code;
@@ -12,7 +13,7 @@ namespace {
 
 uint64_t Immediate(const BVSExecutionImageCompiler& c, uint32_t at) {
   uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | c.GetCode()[at + i];
+  for (int i = 7; i >= 0; --i) v = v << 8 | c.GetCode().GetData()[at + i];
   return v;
 }
 
@@ -29,7 +30,7 @@ TEST(LinkReferences, StringAddressesInTheConstantImage) {
   uint32_t first = 0, second = 0;
   ASSERT_EQ(c.EmitMoveStringAddress(16, u"ab", 2, &first), nullptr);
   EXPECT_EQ(Immediate(c, first), 0x0500000000000000ull);
-  EXPECT_EQ(c.GetConstants().size(), 6u);  // two units and the terminator
+  EXPECT_EQ(static_cast<std::size_t>(c.GetConstantData().GetLength()), 6u);  // two units and the terminator
   ASSERT_EQ(c.EmitMoveStringAddress(16, u"c", 1, &second), nullptr);
   EXPECT_EQ(Immediate(c, second), 0x0500000000000006ull);
   EXPECT_EQ(Offsets(&c.GetOffsetList(L::kConstantAddresses)), (std::vector<uint32_t>{first, second}));
@@ -49,8 +50,8 @@ TEST(LinkReferences, ConstantStringsHoldTheirFinalPositions) {
   const ImageNamedLists& strings = c.GetNamedList(L::kConstantStrings);
   ASSERT_EQ(strings.GetLength(), 2u);
   EXPECT_EQ(Offsets(strings.FindValue(L"b")), (std::vector<uint32_t>{4, 20}));
-  EXPECT_EQ(c.GetConstantTexts().GetLength(), 2u);
-  EXPECT_EQ(EWideString::Compare(c.GetConstantTexts().GetAt(0)->GetText(), L"a"), 0);
+  EXPECT_EQ(c.GetConstantStrings().GetLength(), 2u);
+  EXPECT_EQ(EWideString::Compare(c.GetConstantStrings().GetAt(0)->GetText(), L"a"), 0);
   c.WriteConstantStringPositions();
   EXPECT_EQ(Hex(Code(c)), Hex({0, 0, 0, 0x80, 1, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x80, 1, 0, 0, 0}));
 }

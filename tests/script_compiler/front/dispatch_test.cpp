@@ -144,7 +144,7 @@ TEST(SourceLines, ModulePrologueAndClosing) {
   RecordingCompiler c;
   c.BeginModule(&image, "main");
   EXPECT_EQ(Hex(Code(c.ModuleCode)), Hex({0x04, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(c.ModuleCode.GetConstantTexts().GetLength(), 1u);
+  EXPECT_EQ(c.ModuleCode.GetConstantStrings().GetLength(), 1u);
   ASSERT_EQ(c.EndModule(0), nullptr);
   EXPECT_EQ(image.GetCodeLength(), 13u);  // no closing instruction without code
   EXPECT_EQ(image.GetStartupList(BVSExecutionImage::kObjectPrologue).GetLength(), 1u);

@@ -61,8 +61,8 @@ TEST(ImageLinker, SymbolsMoveByTheirRegion) {
   main.AppendData(L::kGlobalData, twenty.data(), twenty.size());
   aux.GetSymbolTable().InsertElement(L"counter", new NAKED_SYMBOL_INFO{{0, 0x0400000000000008ull}});
   ASSERT_EQ(main.LinkImage(aux), nullptr);
-  EXPECT_EQ(main.GetWorkingGlobals().size(), 32u);
-  EXPECT_EQ(main.GetInitialGlobals().size(), 32u);
+  EXPECT_EQ(static_cast<std::size_t>(main.GetWorkingGlobalData().GetLength()), 32u);
+  EXPECT_EQ(static_cast<std::size_t>(main.GetInitialGlobalData().GetLength()), 32u);
   EXPECT_EQ(main.GetNakedSymbols().FindValue(L"counter")->words[1], 0x0400000000000028ull);
 
   BVSExecutionImageCompiler other;
@@ -177,5 +177,5 @@ TEST(ImageLinker, LinkedImageSurvivesWriteAndRead) {
   ASSERT_EQ(read.ReadExecution(&file), 0);
   EXPECT_EQ(Hex(Code(read)), Hex(Code(main)));
   EXPECT_EQ(read.FindFunction(L"helper")->entry.address, 16u);
-  EXPECT_EQ(read.GetConstants().size(), 6u);
+  EXPECT_EQ(static_cast<std::size_t>(read.GetConstantData().GetLength()), 6u);
 }

@@ -11,8 +11,8 @@
 namespace compilertest {
 
 inline std::vector<std::uint8_t> Code(const BVSExecutionImage& image) {
-  const std::vector<std::uint8_t>& code = image.GetCode();
-  return std::vector<std::uint8_t>(code.begin(), code.begin() + image.GetCodeLength());
+  const std::uint8_t* code = image.GetCode().GetData();
+  return code != nullptr ? std::vector<std::uint8_t>(code, code + image.GetCodeLength()) : std::vector<std::uint8_t>();
 }
 
 inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
