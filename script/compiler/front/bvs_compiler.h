@@ -24,6 +24,7 @@
 #include "script/runtime/types/bvs_type_info.h"
 
 class BSLFileObject;
+class BVSClassInfo;
 class BVSContextServices;
 class BVSObject;
 
@@ -42,6 +43,23 @@ class BVSCompiler : public BSLObject {
     EWideString ClassName;
     EWideString ScopeName;
     EObjArray<EWideString> UsingNamespaces;
+
+    // ---- declarations: nest fields (wip/decl)
+    EWStrTagArray<BVSTypeInfo> LocalTypes;  // template type parameters, instance placeholders
+    EObjArray<EWideString> PendingNames;    // exceptions thrown and not caught in the block
+    std::uint8_t SavedNakedMode = 0;        // the naked mode of a Function or Template nest
+    std::uint8_t Instantiating = 0;         // the template nest of an instantiation
+    EObjArray<EWideString> PendingInstances;  // instances made with this incomplete class
+    EObjArray<BVSTypeInfo> LocalObjects;    // local variables; the index is the local index
+    BVSStrBufTagArray LocalNames;           // their names, at the same index
+    std::int32_t FrameBase = 0;             // naked: displacement of the block's locals area
+    std::int32_t LocalsSize = 0;            // naked: bytes of the block's locals
+    std::int32_t FrameSize = 0;             // naked Function nest: the deepest locals sum
+    // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
+    void AddEnclosingNamespaces(const wchar_t* name);
+    // Makes the parents of `info` and their qualifiers visible from the nest.
+    void AddParentClasses(BVSClassInfo* info);
+    // ---- end declarations
   };
 
   // One open preprocessor construct of MacroNests.
@@ -181,6 +199,27 @@ class BVSCompiler : public BSLObject {
   const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
   // The text of a result code from -4096 to 4096 (other results are texts already).
   static const char* ResultText(const char* result);
+
+  // ---- declarations (wip/decl)
+  // Closes the innermost nest (null) or one already taken off the stack, and restores the
+  // replay mode, the current block, the code writer and the naked mode of what stays open.
+  void CloseControlNest(EControlNest* nest);
+  // A new type object for a built-in type word, or null.
+  BVSObject* FindBuiltinType(const wchar_t* word);
+  // Null when the text may name something new; else the message.
+  const char* CheckSymbolName(const wchar_t* name) const;
+  // Enters a local into the nest (which keeps the record); naked locals get their frame slot.
+  void AddLocalVariable(EControlNest* nest, const wchar_t* name, BVSTypeInfo* record);
+  // The class the current code belongs to (empty when none or inside a template).
+  EWideString GetCurrentScopeName() const;
+  // Makes the namespaces and parents of the nest's class visible from it.
+  void OpenClassScope(EControlNest* nest);
+  // Turns a constant object (borrowed) into an operand, writing the code that loads it.
+  virtual const char* LoadConstant(BVSTypeInfo& operand, BVSObject* constant);
+  // Object mode: shape the new Array or Hash on top of the object stack after its type.
+  virtual const char* EmitArraySetup(BVSObject* arrayType);
+  virtual const char* EmitHashSetup(BVSObject* hashType);
+  // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;
