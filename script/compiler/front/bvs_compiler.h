@@ -219,6 +219,13 @@ class BVSCompiler : public BSLObject {
   // Object mode: shape the new Array or Hash on top of the object stack after its type.
   virtual const char* EmitArraySetup(BVSObject* arrayType);
   virtual const char* EmitHashSetup(BVSObject* hashType);
+  // Constant initial values (each takes the constant: it is released or becomes the value).
+  // *value receives the variable's initial value object, or stays null when the initialiser
+  // is to be compiled as an expression. The naked form may extend the declared array sizes.
+  const char* ConvertInitialValue(BVSObject** value, const BVSTypeInfo& declared, BVSObject* constant);
+  const char* ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo& declared, BVSObject* constant);
+  // A fresh object of the declared type assigned the constant (warns on a loose fit).
+  const char* AssignInitialValue(BVSObject** value, const BVSTypeInfo& declared, BVSObject* constant);
   // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
