@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/declarations/utf16_text.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -73,22 +74,6 @@ std::int64_t NarrowestRange(std::int64_t v) {
   return BVSInteger::kFull;
 }
 
-std::u16string ToUtf16(const wchar_t* text, std::uint32_t length) {
-  std::u16string units;
-  units.reserve(length);
-  for (std::uint32_t i = 0; i < length; ++i) {
-    auto c = static_cast<std::uint32_t>(text[i]);
-    if (c > 0xFFFF && c <= 0x10FFFF) {
-      c -= 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c));
-    }
-  }
-  return units;
-}
-
 // The operand of a constant: the object, the constant-value flag and no storage.
 void SetConstantOperand(BVSTypeInfo& operand, BVSObject* object, std::uint32_t flags) {
   operand.Flags = flags;
@@ -152,7 +137,7 @@ const char* BVSCompiler::LoadConstant(BVSTypeInfo& operand, BVSObject* constant)
       case BVSKind::kString: {
         const auto* text = static_cast<BVSString*>(constant);
         const std::int32_t reg = TakeRegister(*this);
-        const std::u16string units = ToUtf16(text->GetText(), text->GetLength());
+        const std::u16string units = WideToUtf16(text->GetText(), text->GetLength());
         if (const char* m = out.EmitMoveStringAddress(static_cast<std::uint32_t>(reg), units.c_str(),
                                                       static_cast<std::uint32_t>(units.size()))) {
           return m;

@@ -226,6 +226,28 @@ class BVSCompiler : public BSLObject {
   const char* ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo& declared, BVSObject* constant);
   // A fresh object of the declared type assigned the constant (warns on a loose fit).
   const char* AssignInitialValue(BVSObject** value, const BVSTypeInfo& declared, BVSObject* constant);
+  // Whether the innermost code is a function's own (a Function nest before any Template).
+  bool IsInsideFunction() const;
+  // Writes a naked variable's constant initial value into its `room` bytes of a data image.
+  // True when part of it (a string for a pointer) needs code; pass 1 writes that code.
+  bool WriteNakedInitialData(std::uint8_t* data, std::uint64_t room, const BVSTypeInfo& variable,
+                             BVSObject* value, std::int32_t pass);
+  // Globals outside functions. Object-mode globals and shared variables are objects of the
+  // module image; naked ones are bytes of its global, constant or shared data image, found
+  // through a naked symbol whose address word holds the storage class in its top byte.
+  void RegisterGlobalName(const wchar_t* name, bool naked, bool shared, bool isConst);
+  const char* DeclareGlobalVariable(const wchar_t* name, BVSTypeInfo& declared, bool naked);
+  // `initial` is borrowed (null: none).
+  const char* DefineGlobalVariable(const wchar_t* name, const BVSTypeInfo& declared, BVSObject* initial);
+  const char* DefineSharedVariable(const wchar_t* name, const BVSTypeInfo& declared, BVSObject* initial);
+  const char* DefineNakedGlobalVariable(const wchar_t* name, const BVSTypeInfo& declared, BVSObject* initial,
+                                        bool shared, bool isConst);
+  // What one module's data image may grow to: declarations come from game files.
+  static constexpr std::uint64_t kMaxDataImageBytes = 256u << 20;
+  static constexpr char kDataImageTooLarge[] = "大域データのサイズが大きすぎます。";
+  // Declared top-level variables by name, object-mode and naked.
+  EWStrTagArray<BVSTypeInfo> DeclaredObjects;
+  EWStrTagArray<BVSTypeInfo> DeclaredNaked;
   // ---- end declarations
 
   // ---- state (names as the language's compiler has them)

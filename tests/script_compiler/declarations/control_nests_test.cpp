@@ -114,3 +114,13 @@ TEST(ControlNests, ClosesANestAlreadyTakenOff) {
   ASSERT_EQ(c.ControlNests.GetLength(), 1u);
   EXPECT_EQ(Names(c.ControlNests.GetAt(0)->PendingNames), (std::vector<std::string>{"E"}));
 }
+
+TEST(ControlNests, InsideFunctionUntilATemplateIntervenes) {
+  RecordingCompiler c;
+  EXPECT_FALSE(c.IsInsideFunction());
+  Push(c, kFunction);
+  Push(c, kIf);
+  EXPECT_TRUE(c.IsInsideFunction());
+  Push(c, kTemplate);
+  EXPECT_FALSE(c.IsInsideFunction());
+}
