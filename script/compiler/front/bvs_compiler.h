@@ -17,6 +17,7 @@
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/front/operator_token.h"
 #include "script/compiler/text/name_text.h"
+#include "script/runtime/context/bvs_context.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/source/bvs_source_stream.h"
 #include "script/runtime/source/bvs_str_tag_array.h"
@@ -25,7 +26,6 @@
 
 class BSLFileObject;
 class BVSClassInfo;
-class BVSContextServices;
 class BVSObject;
 
 class BVSCompiler : public BSLObject {
@@ -120,6 +120,8 @@ class BVSCompiler : public BSLObject {
   static constexpr std::uint64_t kMaxConstantElements = 1u << 24;
   // What every recursive reader answers past kMaxDepth levels.
   static constexpr char kNestingTooDeep[] = "入れ子が深すぎます。";
+  // What an expansion or loop pass answers once the compilation's budget is spent.
+  static constexpr char kExpansionBudgetSpent[] = "プリプロセッサの展開回数が上限を超えました。";
 
   BVSCompiler();
   ~BVSCompiler() override;
@@ -141,6 +143,10 @@ class BVSCompiler : public BSLObject {
   virtual const char* ReportWarning(const char* message, const char* fileName, std::int32_t line);
   virtual const char* ExpandTextMacros(BVSSourceStream& statement);
   virtual BVSObject* FindSymbol(const wchar_t* name);
+  // Binds the evaluation context to a running image (member calls of constant expressions
+  // run on it) and releases it again.
+  virtual const char* BeginEvaluation(BVSExecutionImage* image);
+  virtual void EndEvaluation();
 
   // ---- literals
   // The radix of a number at the position (-1: none); the position does not move.
@@ -283,6 +289,8 @@ class BVSCompiler : public BSLObject {
   std::int32_t WarningCount = 0;
   std::int32_t WarningLevel = 2;
   std::string Message;
+  // The context that runs the value operations and member calls of constant expressions.
+  BVSContext EvaluationContext;
 
   std::int64_t GetMacroMode() const { return MacroModeValue.GetValue(); }
 
@@ -309,7 +317,7 @@ class BVSCompiler : public BSLObject {
  protected:
 
   // The value services the evaluator runs value operations with.
-  BVSContextServices* Services() const { return services_; }
+  BVSContextServices* Services() { return &EvaluationContext; }
 
  private:
   struct Evaluator;
@@ -332,5 +340,4 @@ class BVSCompiler : public BSLObject {
   std::int32_t depth_ = 0;
   std::int64_t expansions_ = 0;
   std::uint32_t prologueLength_ = 0;
-  BVSContextServices* services_ = nullptr;
 };

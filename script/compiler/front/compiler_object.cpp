@@ -3,7 +3,6 @@
 #include <string>
 
 #include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/front/evaluation_services.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSCompiler, "BVSCompiler", BSLObject)
 
@@ -51,12 +50,11 @@ const BVSCompiler::StatementEntry BVSCompiler::kStatements[kStatementCount] = {
 };
 #undef H
 
-BVSCompiler::BVSCompiler() : services_(new EvaluationServices) {}
+BVSCompiler::BVSCompiler() = default;
 
 BVSCompiler::~BVSCompiler() {
   ControlNests.RemoveAll();
   MacroNests.RemoveAll();
-  delete services_;
 }
 
 const char* BVSCompiler::Compose(const char* head, const wchar_t* name, const char* tail) {

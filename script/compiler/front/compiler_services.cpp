@@ -216,3 +216,9 @@ BVSObject* BVSCompiler::FindSymbol(const wchar_t* name) {
   if (EWideString::CompareNoCase(key, L"@filename") == 0) return &FileNameValue;
   return nullptr;
 }
+
+const char* BVSCompiler::BeginEvaluation(BVSExecutionImage* image) {
+  return EvaluationContext.InitializeContext(image, false);
+}
+
+void BVSCompiler::EndEvaluation() { EvaluationContext.ReleaseContext(false); }

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/front/evaluation_services.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -524,11 +523,16 @@ struct BVSCompiler::Evaluator {
       }
     }
     std::int32_t function = -1;
+    ObjectList& results = c.EvaluationContext.objectStack.Elements();
+    const std::uint32_t before = results.count;
     const char* m = object->ResolveMemberFunction(c.Services(), &function, name.GetText());
     if (m == nullptr) m = object->InvokeMemberFunction(c.Services(), function, arguments);
     release();
-    if (m != nullptr) return m;
-    BVSObject* value = static_cast<EvaluationServices*>(c.Services())->TakePushed();
+    BVSObject* value = results.count > before ? c.EvaluationContext.PopAboveFrame() : nullptr;
+    if (m != nullptr) {
+      Release(value);
+      return m;
+    }
     if (value == nullptr) return kNoMemberValue;
     Release(*left);
     *left = value;

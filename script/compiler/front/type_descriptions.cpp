@@ -48,6 +48,22 @@ BVSArray* ArrayType(BVSObject* element, std::uint32_t length) {
   return array;
 }
 
+// The words after a "*": "const" and "naked", in any number, exactly in lower case.
+void ReadPointerModifiers(BVSTypeInfo& record, BVSSourceStream& stream) {
+  for (;;) {
+    const std::uint32_t before = stream.GetPosition();
+    const EWideString word = stream.GetToken();
+    if (word == L"const") {
+      record.Flags |= BVSTypeInfo::kConst;
+    } else if (word == L"naked") {
+      record.Flags |= BVSTypeInfo::kNaked;
+    } else {
+      stream.SetPosition(before);
+      return;
+    }
+  }
+}
+
 bool IsNameStart(wchar_t c) { return c == L'_' || c == L'@' || c >= 128 || std::iswalpha(static_cast<wint_t>(c)); }
 
 }  // namespace
@@ -143,18 +159,7 @@ const char* BVSCompiler::ParsePointerSuffix(BVSTypeInfo& record, BVSSourceStream
     record.TypeObject = nullptr;
     record.SetTypeObject(MakeTypePointer(current, (record.Flags & BVSTypeInfo::kConst) != 0));
     record.Flags &= ~BVSTypeInfo::kConst;
-    for (;;) {
-      before = stream.GetPosition();
-      const EWideString word = stream.GetToken();
-      if (word == L"const") {
-        record.Flags |= BVSTypeInfo::kConst;
-      } else if (word == L"naked") {
-        record.Flags |= BVSTypeInfo::kNaked;
-      } else {
-        stream.SetPosition(before);
-        break;
-      }
-    }
+    ReadPointerModifiers(record, stream);
   }
   return nullptr;
 }
@@ -212,18 +217,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
       stream.SetPosition(stream.GetPosition() + 1);
       record.SetTypeObject(MakeTypePointer(nullptr, isConst));
       // The first "*" is taken: the rest of the pointer suffix follows.
-      for (;;) {
-        const std::uint32_t before = stream.GetPosition();
-        const EWideString word = stream.GetToken();
-        if (word == L"const") {
-          record.Flags |= BVSTypeInfo::kConst;
-        } else if (word == L"naked") {
-          record.Flags |= BVSTypeInfo::kNaked;
-        } else {
-          stream.SetPosition(before);
-          break;
-        }
-      }
+      ReadPointerModifiers(record, stream);
       if (const char* m = ParsePointerSuffix(record, stream)) return m;
     }
     return ParseFunctionPart(record, stream);

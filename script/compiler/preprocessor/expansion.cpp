@@ -14,7 +14,6 @@ constexpr char kTooManyArguments[] = "マクロ関数の引数の数が多すぎ
 constexpr char kExpansionTooDeep[] = "マクロ展開の入れ子が深すぎます。";
 constexpr char kExitWithoutMacro[] = "@ExitMacro 文に対応するマクロブロックがありません。";
 constexpr char kMacroArgumentsOpen[] = "マクロ引数が丸括弧で閉じられていません。";
-constexpr char kBudgetSpent[] = "プリプロセッサの展開回数が上限を超えました。";
 
 constexpr std::int32_t kExpansionKind = 16;
 
@@ -27,7 +26,7 @@ void BVSCompiler::PopMacroNestsFrom(std::uint32_t index) {
 const char* BVSCompiler::ExpandMacro(EMacroBlock& block, const EObjArray<EWideString>& arguments,
                                      BVSObject** result) {
   if (result != nullptr) *result = nullptr;
-  if (!SpendExpansion()) return kBudgetSpent;
+  if (!SpendExpansion()) return kExpansionBudgetSpent;
   std::vector<BVSObject*> values;
   const auto releaseValues = [&] {
     for (BVSObject* v : values) Services()->ReleaseTemporary(v);

@@ -11,7 +11,6 @@ constexpr char kBadFor[] = "@For 構文が不正です。";
 constexpr char kNoArrayExpression[] = "配列式が指定されていません。";
 constexpr char kNoElementName[] = "配列参照変数名が指定されていません。";
 constexpr char kNextWithoutFor[] = "@Next に対応する @For 文がありません。";
-constexpr char kBudgetSpent[] = "プリプロセッサの展開回数が上限を超えました。";
 
 constexpr wchar_t kForTemplate[] =
     L" [(%t) | (%x)] [&!as& (%t) [:= (%x)]] [{&!to& (%x)|&!while& (%x)}] [{&!step& (%x)|&!by& (%x)}]\\";
@@ -85,7 +84,7 @@ const char* BVSCompiler::PseudoNext(BVSSourceStream&) {
   while (message == nullptr) {
     // A loop that never ends on its own ends at the compilation's budget.
     if (!SpendExpansion()) {
-      message = kBudgetSpent;
+      message = kExpansionBudgetSpent;
       break;
     }
     if (p[kWhile].GetLength() != 0) {

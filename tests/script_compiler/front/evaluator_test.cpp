@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/setup/script_runtime.h"
+#include "system/platform/system_paths.h"
+#include "system/platform/system_start.h"
 #include "tests/script_compiler/support/recording_compiler.h"
 
 using compilertest::RecordingCompiler;
@@ -154,6 +158,36 @@ TEST(ConstEvaluator, AssignmentsChangeSymbolsOnlyWhenAllowed) {
   EXPECT_EQ(Text(defined.value), "2");
 }
 
+TEST(ConstEvaluator, MemberCallsRunOnTheEvaluationContext) {
+  // The member tables of the value classes come with the script runtime, which needs the
+  // system's folders.
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / "ruxal_compiler_members";
+  std::filesystem::create_directories(root / "storage");
+  std::filesystem::create_directories(root / "local");
+  SSystem::SystemPaths paths;
+  paths.storage_root = (root / "storage").string();
+  paths.local_root = (root / "local").string();
+  SSystem::ConfigureSystemPaths(paths);
+  BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
+  struct Finish {
+    std::filesystem::path root;
+    ~Finish() {
+      BVSRuntime::FinalizeScriptRuntime();
+      SSystem::Finalize();
+      std::filesystem::remove_all(root);
+    }
+  } finish{root};
+  BVSCompiler c;
+  Evaluated left, missing, array;
+  Evaluate(c, L"\"abcd\".Left(2) + \"!\"", left);
+  EXPECT_EQ(left.error, "");
+  EXPECT_EQ(Text(left.value), "ab!");
+  Evaluate(c, L"\"abcd\".NoSuchMember()", missing);
+  EXPECT_NE(missing.error, "");
+  Evaluate(c, L"{ 1, 2, 3 }.GetLength()", array);
+  EXPECT_EQ(Text(array.value), "3");
+}
+
 TEST(ConstEvaluator, CharacterCodesBySingleQuote) {
   BVSCompiler c;
   c.Options |= BVSCompiler::kCharacterCodeBySingleQuote;
@@ -230,6 +264,8 @@ TEST(LiteralReaders, StringsJoinAndDecodeEscapes) {
     BVSSourceStream stream(row.text);
     EWideString out;
     EXPECT_STREQ(c.ReadStringLiteral(out, stream, row.quote), row.message) << NameToUTF8(row.text);
-    if (row.expected != nullptr) EXPECT_TRUE(out == row.expected) << NameToUTF8(row.text);
+    if (row.expected != nullptr) {
+      EXPECT_TRUE(out == row.expected) << NameToUTF8(row.text);
+    }
   }
 }
