@@ -26,6 +26,7 @@
 
 class BSLFileObject;
 class BVSClassInfo;
+class BVSPrototypeInfo;
 class BVSObject;
 
 class BVSCompiler : public BSLObject {
@@ -254,6 +255,10 @@ class BVSCompiler : public BSLObject {
   // Declared top-level variables by name, object-mode and naked.
   EWStrTagArray<BVSTypeInfo> DeclaredObjects;
   EWStrTagArray<BVSTypeInfo> DeclaredNaked;
+  // Function heads: modifiers, result type, the (qualified, operator or destructor) name,
+  // the parameter list from just after "(" to after ")", trailing modifiers and throw list.
+  const char* ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceStream& stream);
+  const char* ParseParameterList(BVSPrototypeInfo& prototype, BVSSourceStream& stream);
   // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
