@@ -56,6 +56,7 @@ class BVSCompiler : public BSLObject {
     std::int32_t FrameBase = 0;             // naked: displacement of the block's locals area
     std::int32_t LocalsSize = 0;            // naked: bytes of the block's locals
     std::int32_t FrameSize = 0;             // naked Function nest: the deepest locals sum
+    std::uint32_t Access = 0;               // class block: 0 public, 0x100 protected, 0x200 private
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
     void AddEnclosingNamespaces(const wchar_t* name);
     // Makes the parents of `info` and their qualifiers visible from the nest.
@@ -259,6 +260,9 @@ class BVSCompiler : public BSLObject {
   // the parameter list from just after "(" to after ")", trailing modifiers and throw list.
   const char* ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceStream& stream);
   const char* ParseParameterList(BVSPrototypeInfo& prototype, BVSSourceStream& stream);
+  // Checks a prototype met in a class, structure, union or namespace block against its class
+  // and completes its flags and full name; with `skipDuplicate` 0 an equal member is refused.
+  const char* DeclareMemberFunction(BVSPrototypeInfo& prototype, const EControlNest& classNest, bool skipDuplicate);
   // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
