@@ -261,11 +261,21 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   }
   const std::int32_t word = FindStatementWord(first.GetText());
   if (word < 0) {
-    // A declaration without its word, or an expression: both belong to the code generator.
+    // A type followed by something that is no operator is a declaration without its word.
+    statement.SetPosition(start);
+    BVSTypeInfo type;
+    if (ParseTypeDescription(type, statement) == nullptr) {
+      const EWideString next = statement.GetToken();
+      BVSOperatorToken token;
+      if (next.GetLength() == 0 || ParseOperator(token, next.GetText(), 0) != nullptr) {
+        statement.SetPosition(start);
+        return RunHandler(6, statement);
+      }
+    }
     statement.SetPosition(start);
     if (CurrentBlock == 12) return kBadInStructure;
     if (CurrentBlock == 14) return kBadInClass;
-    return kNotAvailable;
+    return kNotAvailable;  // expression statements come with the code generator
   }
   return RunHandler(word, statement);
 }

@@ -30,7 +30,12 @@ constexpr char kIndexOutOfRange[] = "配列の指標が範囲を超えていま�
 constexpr char kCompileNoArgument[] = "@compile マクロ関数に引数がありません。";
 constexpr char kArgumentNotClosed[] = " マクロ関数の引数が ')' 括弧で閉じられていません。";
 constexpr char kArgumentNotString[] = " マクロ関数の引数が文字列型でありません。";
-constexpr char kNotAvailableHere[] = "定数式では使用できない機能です。";
+constexpr char kCastNoOpen[] = " に '<' 記号が見つかりません。";
+constexpr char kCastNoClose[] = " に閉じ '>' 記号が見つかりません。";
+constexpr char kCastNoParen[] = " に '(' 記号が見つかりません。";
+constexpr char kCastVoidValue[] = "void なデータをキャストしようとしています";
+constexpr char kCastToVoid[] = "void な型へキャストしようとしています";
+constexpr char kCastToBadType[] = "定数式で使用できない型へ型変換しようとしています。";
 constexpr char kNoMacroValue[] = "マクロ関数に返り値がありません。";
 constexpr char kTooLarge[] = "定数式の値が大きすぎます。";
 
@@ -284,10 +289,49 @@ struct BVSCompiler::Evaluator {
       s.GetToken();
       return Prefix(out, token);
     }
-    if (name == L"static_cast") return kNotAvailableHere;  // casts need the type reader
+    if (name == L"static_cast") return StaticCast(out, name);
     const std::int32_t kind = c.TypeNames.FindTag(name.GetText());
     if (kind >= 0) return Construct(out, name);
     return c.Compose(kUnknownSymbolHead, name.GetText(), kUnknownSymbolTail);
+  }
+
+  // static_cast<type>(value): a copy of the type's prototype takes the value.
+  const char* StaticCast(BVSObject** out, const EWideString& name) {
+    if (s.HasNextChar(L"<") == 0) return c.Compose("", name.GetText(), kCastNoOpen);
+    BVSTypeInfo type;
+    if (const char* m = c.ParseTypeDescription(type, s)) return m;
+    if (s.HasNextChar(L">") == 0) return c.Compose("", name.GetText(), kCastNoClose);
+    if (s.HasNextChar(L"(") == 0) return c.Compose("", name.GetText(), kCastNoParen);
+    BVSObject* value = nullptr;
+    if (const char* m = Sub(&value, 0, L")", true)) return m;
+    if (value == nullptr) return kCastVoidValue;
+    if (s.HasNextChar(L")") == 0) {
+      Release(value);
+      return kNoCloseParen;
+    }
+    BVSObject* prototype = FollowReferences(type.TypeObject);
+    if (prototype == nullptr) {
+      Release(value);
+      return kCastToVoid;
+    }
+    const std::int32_t kind = prototype->GetKind();
+    if (kind != BVSKind::kArray && kind != BVSKind::kHash && kind != BVSKind::kInteger && kind != BVSKind::kReal &&
+        kind != BVSKind::kString) {
+      Release(value);
+      return kCastToBadType;
+    }
+    BVSObject* result = prototype->Duplicate();
+    if (result == nullptr) {
+      Release(value);
+      return kCastToBadType;
+    }
+    if (const char* m = result->Assign(c.Services(), value)) {
+      Release(value);
+      Release(result);
+      return m;
+    }
+    *out = result;
+    return nullptr;
   }
 
   const char* Construct(BVSObject** out, const EWideString& name) {

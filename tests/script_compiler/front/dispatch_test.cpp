@@ -158,6 +158,21 @@ TEST(SourceLines, ModulePrologueAndClosing) {
   EXPECT_EQ(Hex({code[13], code[14], code[15]}), Hex({0x01, 0x09, 0x01}));
 }
 
+TEST(SourceLines, EndModuleRunsTheEpilogueAndReportsOpenBlocks) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "main");
+  c.Compile(L"@Macro @epilogue\n@Error \"closing\"\n@EndMacro");
+  auto* nest = new BVSCompiler::EControlNest;
+  nest->Kind = 29;  // an ElseIf branch left open
+  c.ControlNests.Add(nest);
+  c.CurrentBlock = 29;
+  ASSERT_EQ(c.EndModule(0), nullptr);
+  ASSERT_EQ(c.errors.size(), 2u);
+  EXPECT_EQ(c.errors[0].message, "closing");
+  EXPECT_EQ(c.errors[1].message, "If ブロックが閉じられていません。");
+}
+
 TEST(SourceLines, InlineFunctionsJoinWhenReferenced) {
   BVSExecutionImage image;
   RecordingCompiler c;
@@ -202,6 +217,17 @@ TEST(SourceLines, StatementsWithoutHandlerAreRefused) {
   c.Compile(L"While 1\nx := 1\n");
   ASSERT_EQ(c.errors.size(), 2u);
   EXPECT_EQ(c.errors[0].message, "このステートメントはまだ使用できません。");
+
+  // Inside a class block a line that is no declaration is refused as such.
+  RecordingCompiler inClass;
+  auto* nest = new BVSCompiler::EControlNest;
+  nest->Kind = 14;
+  inClass.ControlNests.Add(nest);
+  inClass.CurrentBlock = 14;
+  inClass.Compile(L"x := 1\nInteger x\n");
+  ASSERT_EQ(inClass.errors.size(), 2u);
+  EXPECT_EQ(inClass.errors[0].message, "Class ブロック内で不正な文です。");
+  EXPECT_EQ(inClass.errors[1].message, "このステートメントはまだ使用できません。");  // a declaration
 }
 
 namespace {

@@ -139,6 +139,38 @@ TEST(ConstEvaluator, TypeConstructionNeedsAModule) {
   EXPECT_EQ(Text(d.value), "3");
 }
 
+TEST(ConstEvaluator, StaticCasts) {
+  const struct {
+    const wchar_t* text;
+    const char* error;
+    int kind;
+  } rows[] = {
+      {L"static_cast<Integer>(2.5) + 1", "", BVSKind::kInteger},
+      {L"static_cast<Real>(2) / 4", "", BVSKind::kReal},
+      {L"static_cast<uint8>(300)", "", BVSKind::kInteger},
+      {L"static_cast Integer(1)", "static_cast に '<' 記号が見つかりません。", -1},
+      {L"static_cast<Integer(1)", "static_cast に閉じ '>' 記号が見つかりません。", -1},
+      {L"static_cast<Integer> 1", "static_cast に '(' 記号が見つかりません。", -1},
+      {L"static_cast<void>(1)", "void な型へキャストしようとしています", -1},
+      {L"static_cast<Integer*>(1)", "定数式で使用できない型へ型変換しようとしています。", -1},
+      {L"static_cast<Nothing>(1)", "不正な型指定です", -1},
+  };
+  for (const auto& row : rows) {
+    BVSCompiler c;
+    Evaluated e;
+    Evaluate(c, row.text, e);
+    EXPECT_EQ(e.error, row.error) << NameToUTF8(row.text);
+    if (row.kind >= 0) {
+      ASSERT_NE(e.value, nullptr) << NameToUTF8(row.text);
+      EXPECT_EQ(e.value->GetKind(), row.kind) << NameToUTF8(row.text);
+    }
+  }
+  BVSCompiler c;
+  Evaluated narrowed;
+  Evaluate(c, L"static_cast<uint8>(300)", narrowed);
+  EXPECT_EQ(Text(narrowed.value), "44");
+}
+
 TEST(ConstEvaluator, AssignmentsChangeSymbolsOnlyWhenAllowed) {
   RecordingCompiler c;
   c.Define(L"X", 5);
