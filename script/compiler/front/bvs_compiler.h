@@ -57,6 +57,8 @@ class BVSCompiler : public BSLObject {
     std::int32_t LocalsSize = 0;            // naked: bytes of the block's locals
     std::int32_t FrameSize = 0;             // naked Function nest: the deepest locals sum
     std::uint32_t Access = 0;               // class block: 0 public, 0x100 protected, 0x200 private
+    BVSPrototypeInfo* Prototype = nullptr;  // Function nest: its prototype (not owned)
+    std::int32_t FrameSizeOffset = -1;      // naked Function nest: the add.sp operand of the prologue
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
     void AddEnclosingNamespaces(const wchar_t* name);
     // Makes the parents of `info` and their qualifiers visible from the nest.
@@ -263,6 +265,13 @@ class BVSCompiler : public BSLObject {
   // Checks a prototype met in a class, structure, union or namespace block against its class
   // and completes its flags and full name; with `skipDuplicate` 0 an equal member is refused.
   const char* DeclareMemberFunction(BVSPrototypeInfo& prototype, const EControlNest& classNest, bool skipDuplicate);
+  // A separately compiled piece under a unique name (InlineFunctions), with its function
+  // entry at the start; null when the name was compiled before.
+  BVSExecutionImageCompiler* CreateImageCompiler(const wchar_t* name, std::uint32_t flags);
+  // Starts a function body: chooses the output, registers the entry (unless `registered`
+  // is 1), pushes the Function nest and writes the naked prologue or the object entry.
+  const char* BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& prototype, const EObjArray<EWideString>& names,
+                            std::int32_t registered);
   // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
