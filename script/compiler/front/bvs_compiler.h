@@ -272,6 +272,11 @@ class BVSCompiler : public BSLObject {
   // is 1), pushes the Function nest and writes the naked prologue or the object entry.
   const char* BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& prototype, const EObjArray<EWideString>& names,
                             std::int32_t registered);
+  // Addresses the linker completes: a code symbol, a function as a value (a Pointer to its
+  // function object), and a naked top-level variable (false when the name is none).
+  void LoadSymbolAddress(const wchar_t* name);
+  void LoadFunctionAddress(BVSTypeInfo& operand, const BVSPrototypeInfo& prototype);
+  bool LoadNakedGlobalAddress(BVSTypeInfo& operand, const wchar_t* name);
   // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
