@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "system/file/posix_io.h"
+
 namespace PDRuxalTez {
 
 int SyncDirectory(const std::string &path) {
@@ -27,8 +29,8 @@ int SyncDirectory(const std::string &path) {
       close(list_fd);
     }
   }
-  if (fsync(dir_fd) != 0) failed = true;
   close(dir_fd);
+  if (!SSystem::SyncFolder(path)) failed = true;
   return failed ? -1 : 0;
 }
 

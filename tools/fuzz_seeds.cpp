@@ -699,6 +699,79 @@ void UpdateDocuments() {
   Seed("environment_config", "configuration.xml", '\x00' + config);
 }
 
+// ---- Save files of the script File -------------------------------------------------------------
+
+// A text as saved values hold it: a u32 count of UTF-16 units, then the units.
+Bytes Utf16Text(const std::u16string &text) {
+  Bytes b;
+  Put32(b, static_cast<uint32_t>(text.size()));
+  b.append(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+  return b;
+}
+
+// A String as an object record: kind 6, its text, its cursor and state words.
+Bytes StringRecord(const std::u16string &text) {
+  Bytes b(1, 6);
+  b += Utf16Text(text);
+  Put32(b, 0);
+  Put32(b, 0);
+  return b;
+}
+
+// A compressed save record body: the decoded size, then the OLBINN code.
+Bytes Compressed(const Bytes &plain) {
+  Bytes b;
+  Put32(b, static_cast<uint32_t>(plain.size()));
+  return b + Olbinn(plain);
+}
+
+Bytes SaveContainer(const char *tag, const Bytes &body) {
+  return ChunkFile(0xFFFFFFFF, "perian context file",
+                   {{"title   ", {}}, {"=", StringRecord(u"第一章")}, {"<", {}}, {tag, {}}, {"=", body}, {"<", {}}});
+}
+
+// The front of a BMP thumbnail: "BM" and its total size.
+Bytes Thumbnail(uint32_t size) {
+  Bytes b("BM");
+  Put32(b, size);
+  b.resize(size, '\0');
+  return b;
+}
+
+void SaveFiles() {
+  const Bytes object = Compressed(StringRecord(u"saved object"));
+  const Bytes save = SaveContainer("object  ", object);
+  Seed("save_files", "title", "T" + save);
+  Seed("save_files", "object", "O" + save);
+  Seed("save_files", "title_behind_bmp", "T" + Thumbnail(58) + save);
+  Seed("save_files", "object_behind_bmp", "O" + Thumbnail(58) + save);
+  Seed("save_files", "context", "C" + SaveContainer("context ", Compressed(Bytes(300, 'c'))));
+  Seed("save_files", "raw_context", "R" + SaveContainer("ccontext", Bytes(300, 'c')));
+  Seed("save_files", "record", "D" + ChunkFile(0xFFFFFFFF, nullptr, {{"object  ", {}}, {"=", object}, {"<", {}}}));
+  // An older object record: a named hash of one integer, no additional element.
+  Bytes legacy(1, 0);
+  legacy += Utf16Text(u"Hash");
+  Put32(legacy, 1);
+  legacy += Utf16Text(u"score");
+  legacy += '\x04';
+  Put32(legacy, 0xFFFFFFF9u);
+  legacy += '\xff';
+  Seed("save_files", "legacy", "L" + legacy);
+  Seed("save_files", "legacy_object", "O" + SaveContainer("object  ", Compressed(legacy)));
+  // A File's saved form: no path, flags 7, Shift-JIS, position 2, a memory file of 5 bytes.
+  Bytes file;
+  Put32(file, 0);
+  Put32(file, 0);
+  Put32(file, 0);
+  Put32(file, 7);
+  Put32(file, 0);
+  Put64(file, 2);
+  Put32(file, 1);
+  Put32(file, 5);
+  file += "bytes";
+  Seed("save_files", "file", "F" + file);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -717,6 +790,7 @@ int main(int argc, char **argv) {
   LaunchDocuments(source);
   Fragments();
   UpdateDocuments();
+  SaveFiles();
   for (const auto &[target, count] : g_written) std::printf("%-20s %d seeds\n", target.c_str(), count);
   return 0;
 }

@@ -1,21 +1,43 @@
-// The read and write calls of the POSIX file, replaceable so that tests can make the system
-// interrupt a call or move fewer bytes than asked.
+// The POSIX file calls of the file layer and the atomic save, replaceable so that tests can make
+// the system interrupt a call, move fewer bytes than asked or fail at a chosen step (tests run as
+// root, where permissions cannot make I/O fail). A test fills only the calls it changes; the
+// others keep the system's.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 namespace SSystem {
 
+// open(2) with its mode argument always given.
+int SystemOpen(const char *path, int flags, mode_t mode);
+
 struct PosixIo {
-  ssize_t (*read)(int fd, void *buffer, size_t count);
-  ssize_t (*write)(int fd, const void *buffer, size_t count);
+  ssize_t (*read)(int fd, void *buffer, size_t count) = nullptr;
+  ssize_t (*write)(int fd, const void *buffer, size_t count) = nullptr;
+  int (*open)(const char *path, int flags, mode_t mode) = nullptr;
+  int (*mkstemp)(char *pathTemplate) = nullptr;
+  ssize_t (*pread)(int fd, void *buffer, size_t count, off_t offset) = nullptr;
+  ssize_t (*pwrite)(int fd, const void *buffer, size_t count, off_t offset) = nullptr;
+  int (*ftruncate)(int fd, off_t length) = nullptr;
+  int (*fstat)(int fd, struct stat *status) = nullptr;
+  int (*fsync)(int fd) = nullptr;
+  int (*rename)(const char *from, const char *to) = nullptr;
+  int (*unlink)(const char *path) = nullptr;
 };
 
-// The calls in use (the system's unless a test replaced them).
+// The calls in use: the system's, or a test's with its unset calls taken from the system.
 const PosixIo &CurrentPosixIo();
-// Replaces the calls; null returns to the system's. Returns the previous ones.
+// Replaces the calls; null returns to the system's. Returns the previous ones (the caller's own
+// record, or null for the system's), so that a test can put them back.
 const PosixIo *SetPosixIoForTesting(const PosixIo *io);
+
+// Makes a folder's entries (creations, renames, removals) durable: opens the folder itself
+// (folder only, no following of a link, close-on-exec) and fsyncs it. False when it cannot be
+// opened or the fsync fails; errno tells why.
+bool SyncFolder(const std::string &path);
 
 }  // namespace SSystem

@@ -152,6 +152,9 @@ const char *PrepareMemberFunctions(BVSExecutionImage &image) {
 
 const char *InitializeImage(BVSExecutionImage &image, BVSContext &context) {
   StartPluginModules(image, context, true);
+  // Naked code reaches the image's code and data as the first module's segments.
+  image.SetSegmentRegions(&image.GetCode(), &image.GetWorkingGlobalData(), &image.GetConstantData(),
+                          &image.GetSharedData());
   if (const char *failure = BindClassInitializers(image)) return failure;
   if (const char *failure = PrepareMemberFunctions(image)) return failure;
   if (const char *failure = CreateSharedObjects(image, context)) return failure;

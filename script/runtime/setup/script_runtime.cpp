@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <stdexcept>
 
+#include "script/runtime/files/bvs_file.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/setup/member_names.h"
 #include "script/runtime/setup/object_link_lock.h"
@@ -47,6 +48,7 @@ void InitializeScriptRuntime(void *, void *heap) {
   g_threadListMutex.store(new SSystem::SCriticalSection());
   CreateObjectLinkMutex();
   BuildMemberTables();
+  InstallFileObjectFactory();
 }
 
 void FinalizeScriptRuntime() {

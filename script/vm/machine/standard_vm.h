@@ -163,6 +163,9 @@ class StandardVM : public VirtualMachine {
   uint32_t GetModuleCount() const { return static_cast<uint32_t>(modules_.size()); }
   // Places a module at a number without registering it (saved-state loading).
   void SetModuleAt(uint32_t number, ExecutableModule *module);
+  // Makes each of the four segment lists hold exactly one region, as module 0's: the code, the
+  // global data, the constant data and the shared data (not owned; null leaves a list empty).
+  void SetSegmentRegions(Object *code, Object *globals, Object *constants, Object *shared);
   virtual uint64_t FindFunction(const wchar_t *name);
   struct FunctionLocation {
     ExecutableModule *module = nullptr;

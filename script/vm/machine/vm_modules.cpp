@@ -56,6 +56,18 @@ void StandardVM::RegisterModule(uint32_t number, ExecutableModule *module) {
   OnModuleAdded(number, module);
 }
 
+void StandardVM::SetSegmentRegions(Object *code, Object *globals, Object *constants,
+                                   Object *shared) {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  Object *regions[4] = {code, globals, constants, shared};
+  for (uint32_t i = 0; i < 4; ++i) {
+    images_[i].clear();
+    if (regions[i] == nullptr) continue;
+    images_[i].push_back(regions[i]);
+    regions[i]->SetSelector(kImageKinds[i] << 24);
+  }
+}
+
 const wchar_t *StandardVM::AddModuleOnThread(ThreadObject *thread, ExecutableModule *module,
                                              int32_t number) {
   if (module == nullptr) return nullptr;

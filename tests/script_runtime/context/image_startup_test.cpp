@@ -81,6 +81,17 @@ TEST_F(ImageStartupTest, WorkingObjectsComeFromPrototypesAndARestartMakesThemAne
   context.ReleaseContext(true);
 }
 
+TEST_F(ImageStartupTest, NakedCodeReachesTheImageAsTheFirstModule) {
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  uint8_t code[2] = {};
+  ASSERT_TRUE(image.ReadMemory(uint64_t{BVSContext::kLegacyCodeSegment} << 32, code, 2));
+  EXPECT_EQ(code[0], 0x09);
+  EXPECT_EQ(code[1], 0x01);
+  EXPECT_FALSE(image.ReadMemory(uint64_t{BVSContext::kLegacyCodeSegment} << 32 | 1, code, 2));
+  EXPECT_EQ(image.GetObject(0x04000000), &image.GetWorkingGlobalData());
+  context.ReleaseContext(true);
+}
+
 TEST_F(ImageStartupTest, PrimaryContextIsTheFirstToStartTheGlobals) {
   BVSContext thread;
   ASSERT_EQ(thread.InitializeContext(&image, false), nullptr);
