@@ -277,6 +277,12 @@ class BVSCompiler : public BSLObject {
   void LoadSymbolAddress(const wchar_t* name);
   void LoadFunctionAddress(BVSTypeInfo& operand, const BVSPrototypeInfo& prototype);
   bool LoadNakedGlobalAddress(BVSTypeInfo& operand, const wchar_t* name);
+  // Naked-mode code that gives a naked variable its first contents when its scope is
+  // entered: zero for plain data, new objects for object holders, or the converted constant
+  // initial value (null: the default) element by element. Every store stays inside the
+  // variable.
+  const char* DefaultInitializeNakedVariable(const BVSTypeInfo& variable);
+  const char* InitializeNakedVariable(const BVSTypeInfo& variable, BVSObject* value);
   // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
