@@ -283,6 +283,9 @@ class BVSCompiler : public BSLObject {
   // variable.
   const char* DefaultInitializeNakedVariable(const BVSTypeInfo& variable);
   const char* InitializeNakedVariable(const BVSTypeInfo& variable, BVSObject* value);
+  // The instance image of a naked class: a data piece "<full name>::<image>" with every
+  // member's default and every class part's vector pointer in place. Always null.
+  const char* BuildClassImage(BVSClassInfo* info);
   // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
