@@ -286,6 +286,10 @@ class BVSCompiler : public BSLObject {
   // The instance image of a naked class: a data piece "<full name>::<image>" with every
   // member's default and every class part's vector pointer in place. Always null.
   const char* BuildClassImage(BVSClassInfo* info);
+  // The virtual-function vector of a naked class: a data piece "<full name>::<vfvector>"
+  // of 8-byte slots (own entries, then each parent's sub-vector "...+<byte offset>"), with
+  // offset gates for entries that need `this` moved or a call of another kind.
+  const char* BuildVirtualFunctionVector(BVSClassInfo* info);
   // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
