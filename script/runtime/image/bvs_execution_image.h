@@ -31,6 +31,8 @@ namespace BVSMovena2 {
 class EnvironmentVM;
 }
 
+class BVSExecutionImageLinker;
+
 class BVSExecutionImage : public BVSMovena2::StandardVM {
   BSL_DECLARE_RUNTIME_CLASS(BVSExecutionImage)
 
@@ -147,6 +149,8 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
                                            std::uint32_t index) override;
 
  private:
+  // The compiler's linker joins images table by table.
+  friend class BVSExecutionImageLinker;
   struct Reader;
   BVSClassInfo* ImportNamed(BVSClassInfo* other, std::uint32_t depth);
   void RebindTypeObject(BVSObject* object, std::uint32_t depth);

@@ -1,0 +1,275 @@
+// The compiler of the Lindrel game-script language: reads source statement by statement,
+// recognises each statement by its first word and hands it to one of 74 handlers, runs the
+// preprocessor, evaluates constant expressions and owns the code writers of a module.
+//
+// Every compiling operation returns a message (UTF-8, null for success): a constant, or the
+// text of `Message`, which holds a composed message until the next composition.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/e_obj_array.h"
+#include "base/e_string.h"
+#include "base/e_syntax_template.h"
+#include "base/e_tag_sort_array.h"
+#include "base/e_wide_string.h"
+#include "script/compiler/encoder/bvs_execution_image_compiler.h"
+#include "script/compiler/front/operator_token.h"
+#include "script/compiler/text/name_text.h"
+#include "script/runtime/context/bvs_context.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/source/bvs_source_stream.h"
+#include "script/runtime/source/bvs_str_tag_array.h"
+#include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_type_info.h"
+
+class BSLFileObject;
+class BVSObject;
+
+class BVSCompiler : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(BVSCompiler)
+
+ public:
+  using SymbolTable = ETagSortArray<EWideString, BVSObject>;
+
+  // One open block of ControlNests.
+  struct EControlNest {
+    std::int32_t Kind = -1;
+    EWideString Name;
+    std::int32_t SavedScopeMark = -1;
+    SymbolTable LocalSymbols;
+    EWideString ClassName;
+    EWideString ScopeName;
+    EObjArray<EWideString> UsingNamespaces;
+  };
+
+  // One open preprocessor construct of MacroNests.
+  struct EMacroNest {
+    std::int32_t Kind = 0;
+    std::uint8_t FunctionMacro = 0;
+    std::uint8_t StatementMacro = 0;
+    std::uint32_t Skip = 0;
+    std::int32_t Depth = 0;
+    SymbolTable LocalSymbols;
+    EObjArray<BVSSourceStream> Lines;
+    EWideString Name;
+    EWideString Template;
+    EObjArray<EWideString> ArgumentNames;
+    EWideString ForParts[7];
+  };
+
+  // A macro: its body lines, and for a function macro its parameter names.
+  struct EMacroBlock : EObjArray<BVSSourceStream> {
+    std::uint8_t FunctionMacro = 0;
+    EWideString Name;
+    // The compiled statement template; a macro whose template has elements is a statement macro.
+    EStreamWideString::EUsage Usage;
+    EObjArray<EWideString> ArgumentNames;
+  };
+
+  using Handler = const char* (BVSCompiler::*)(BVSSourceStream& statement);
+  struct StatementEntry {
+    const wchar_t* Word;
+    Handler Run;  // null: the statement is not available in this compiler
+  };
+  static constexpr std::int32_t kStatementCount = 74;
+  static constexpr std::int32_t kPseudoFirst = 58;
+  static const StatementEntry kStatements[kStatementCount];
+
+  // Options bits (Option statement).
+  enum OptionBit : std::uint32_t {
+    kCStyleNumber = 0x1,
+    kNoEscapeInSingleQuote = 0x2,
+    kCharacterCodeBySingleQuote = 0x4,
+    kStrictType = 0x10,
+    kCStyleCast = 0x20,
+    kCStyleBasicType = 0x40,
+    kCompatibleInt32 = 0x80,
+    kNoWarningMoveByEqual = 0x100,
+    kRealReservedWord = 0x1000,
+    kSmallReservedWord = 0x2000,
+    kExpresslyVirtual = 0x10000,
+    kNakedNew = 0x20000,
+    kTacitlyNakedCall = 0x40000,
+    kDefaultNaked = 0x80000,
+  };
+
+  // Limits that keep untrusted source from recursing or looping without end.
+  static constexpr std::int32_t kMaxDepth = 256;
+  static constexpr std::int64_t kMaxExpansions = 1000000;
+  static constexpr std::int32_t kMaxMacroNests = 256;
+  static constexpr std::uint64_t kMaxConstantElements = 1u << 24;
+  // What every recursive reader answers past kMaxDepth levels.
+  static constexpr char kNestingTooDeep[] = "入れ子が深すぎます。";
+  // What an expansion or loop pass answers once the compilation's budget is spent.
+  static constexpr char kExpansionBudgetSpent[] = "プリプロセッサの展開回数が上限を超えました。";
+
+  BVSCompiler();
+  ~BVSCompiler() override;
+  BVSCompiler(const BVSCompiler&) = delete;
+  BVSCompiler& operator=(const BVSCompiler&) = delete;
+
+  // ---- module and statements
+  virtual int BeginModule(BVSExecutionImage* target, const char* moduleName);
+  virtual const char* CompileSource(BVSSourceStream& source, const char* fileName);
+  virtual const char* CompileStatement(BVSSourceStream& statement, std::int32_t line, const char* fileName,
+                                       bool topLevel);
+
+  // ---- services
+  virtual const char* EndModule(std::uint32_t flags);
+  // A file the caller owns, or null.
+  virtual BSLFileObject* OpenIncludeFile(const char* name);
+  // The base sinks count and return null; a non-null answer stops the compilation.
+  virtual const char* ReportError(const char* message, const char* fileName, std::int32_t line);
+  virtual const char* ReportWarning(const char* message, const char* fileName, std::int32_t line);
+  virtual const char* ExpandTextMacros(BVSSourceStream& statement);
+  virtual BVSObject* FindSymbol(const wchar_t* name);
+  // Binds the evaluation context to a running image (member calls of constant expressions
+  // run on it) and releases it again.
+  virtual const char* BeginEvaluation(BVSExecutionImage* image);
+  virtual void EndEvaluation();
+
+  // ---- literals
+  // The radix of a number at the position (-1: none); the position does not move.
+  virtual std::int32_t ProbeNumberLiteral(BVSSourceStream& stream, bool* isReal);
+  virtual const char* ReadIntegerLiteral(std::int64_t* value, BVSSourceStream& stream, std::int32_t radix);
+  virtual const char* ReadRealLiteral(double* value, BVSSourceStream& stream, std::int32_t radix);
+  virtual const char* ReadStringLiteral(EWideString& out, BVSSourceStream& stream, wchar_t quote);
+
+  // ---- words and operators
+  std::int32_t FindStatementWord(const wchar_t* text) const;
+  std::int32_t FindPseudoInstruction(const wchar_t* text) const;
+  // 0 when the text is the reserved word under the reserved-word option.
+  std::int32_t CompareReservedWord(const wchar_t* word, const wchar_t* text) const;
+  const char* ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix);
+
+  // ---- type descriptions
+  // Reads one type description into the record (reset first).
+  const char* ParseTypeDescription(BVSTypeInfo& record, BVSSourceStream& stream);
+  // A new prototype object for a basic type word, or null.
+  virtual BVSObject* CreateBasicTypeObject(const wchar_t* word);
+  bool LookupTypeName(BVSTypeInfo& record, const EWideString& name);
+  const char* ParsePointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
+  const char* ParseArraySuffix(BVSTypeInfo& record, BVSSourceStream& stream);
+
+  // ---- constant expressions
+  const char* EvaluateConstExpression(BVSObject** result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
+                                      const wchar_t* terminators, bool valueOnly);
+
+  // ---- statement handlers
+  const char* StatementInclude(BVSSourceStream& statement);
+  const char* StatementOption(BVSSourceStream& statement);
+  const char* PseudoError(BVSSourceStream& statement);
+  const char* PseudoWarning(BVSSourceStream& statement);
+  const char* PseudoCompile(BVSSourceStream& statement);
+  const char* PseudoIf(BVSSourceStream& statement);
+  const char* PseudoElseIf(BVSSourceStream& statement);
+  const char* PseudoElse(BVSSourceStream& statement);
+  const char* PseudoEndIf(BVSSourceStream& statement);
+  const char* PseudoLet(BVSSourceStream& statement);
+  const char* PseudoLocal(BVSSourceStream& statement);
+  const char* PseudoFor(BVSSourceStream& statement);
+  const char* PseudoNext(BVSSourceStream& statement);
+  const char* PseudoLiteral(BVSSourceStream& statement);
+  const char* PseudoMacro(BVSSourceStream& statement);
+  const char* PseudoEndMacro(BVSSourceStream& statement);
+  const char* PseudoExitMacro(BVSSourceStream& statement);
+  const char* PseudoUndefMacro(BVSSourceStream& statement);
+
+  // ---- macros
+  // Runs a macro with argument texts; the value it returned (owned, or null) goes to *result.
+  const char* ExpandMacro(EMacroBlock& block, const EObjArray<EWideString>& arguments, BVSObject** result);
+  // The parenthesised, comma-separated argument texts after a function macro's name.
+  const char* ReadMacroArguments(BVSSourceStream& stream, EObjArray<EWideString>& arguments);
+
+  // Composes `Message` from the parts (names in UTF-8) and returns its text.
+  const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
+  // The text of a result code from -4096 to 4096 (other results are texts already).
+  static const char* ResultText(const char* result);
+
+  // ---- state (names as the language's compiler has them)
+  BVSStrBufTagArray ExternNames;
+  BVSStrBufTagArray TypeNames;
+  BVSStrTagArray StorageClassNames;
+  EWStrTagArray<BVSTypeInfo> DeclaredTypes;
+  SymbolTable Symbols;
+  ETagSortArray<EWideString, BVSSourceStream> Literals;
+  ETagSortArray<EWideString, EMacroBlock> Macros;
+  BVSInteger MacroModeValue;
+  EObjArray<EMacroNest> MacroNests;
+  BVSInteger LineNumberValue;
+  BVSString FileNameValue;
+  EMacroBlock* PreprocessMacro = nullptr;
+  BVSInteger* PreprocessEnable = nullptr;
+  EObjArray<EControlNest> ControlNests;
+  std::int32_t CurrentBlock = -1;
+  std::uint8_t NakedMode = 0;
+  EObjArray<EWideString> UsingNamespaces;
+  BVSExecutionImage* TargetImage = nullptr;
+  BVSExecutionImageCompiler* Output = nullptr;
+  BVSExecutionImageCompiler ModuleCode;
+  BVSExecutionImageCompiler InitializerCode;
+  BVSExecutionImageCompiler LateInitializerCode;
+  EWStrTagArray<BVSExecutionImageCompiler> InlineFunctions;
+  std::uint32_t Options = kStrictType | kTacitlyNakedCall;
+  std::int32_t ScopeMark = -1;
+  std::int32_t TempRegisterCount = 0;
+  EString FileName;
+  std::int32_t LineNumber = 0;
+  std::int32_t ErrorCount = 0;
+  std::int32_t WarningCount = 0;
+  std::int32_t WarningLevel = 2;
+  std::string Message;
+  // The context that runs the value operations and member calls of constant expressions.
+  BVSContext EvaluationContext;
+
+  std::int64_t GetMacroMode() const { return MacroModeValue.GetValue(); }
+
+ protected:
+  // Counts one level of a recursive reader; false (with `Message` set) past kMaxDepth.
+  class DepthGuard {
+   public:
+    explicit DepthGuard(BVSCompiler& compiler) : compiler_(compiler) { ++compiler_.depth_; }
+    ~DepthGuard() { --compiler_.depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    bool TooDeep() const { return compiler_.depth_ > kMaxDepth; }
+
+   private:
+    BVSCompiler& compiler_;
+  };
+  // One expansion or loop pass of the compilation's budget; false when it is spent.
+  bool SpendExpansion() { return ++expansions_ <= ExpansionBudget; }
+
+ public:
+  // Expansions and loop passes one compilation may run (BeginModule starts the count again).
+  std::int64_t ExpansionBudget = kMaxExpansions;
+
+ protected:
+
+  // The value services the evaluator runs value operations with.
+  BVSContextServices* Services() { return &EvaluationContext; }
+
+ private:
+  struct Evaluator;
+  const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
+  // Removes ';' comments from the position (quoted texts and brackets excepted).
+  void CutComment(BVSSourceStream& statement, std::uint32_t from);
+  const char* TrailingCheck(BVSSourceStream& statement);
+  const char* RunHandler(std::int32_t index, BVSSourceStream& statement);
+  // Evaluates a whole text; the value (owned) or null for none.
+  const char* EvaluateText(BVSObject** result, const wchar_t* text, bool valueOnly);
+  const char* EvaluateCondition(BVSSourceStream& stream, bool* truth);
+  bool IsActive() const;
+  const char* ReportDiagnostic(BVSSourceStream& statement, bool error);
+  // The line hook and statement macros: true when they took the statement (result in *m).
+  bool RunLineHook(BVSSourceStream& statement, const char** m);
+  bool MatchStatementMacros(BVSSourceStream& statement, const char** m);
+  // Removes and destroys the records of MacroNests from `index` up.
+  void PopMacroNestsFrom(std::uint32_t index);
+
+  std::int32_t depth_ = 0;
+  std::int64_t expansions_ = 0;
+  std::uint32_t prologueLength_ = 0;
+};

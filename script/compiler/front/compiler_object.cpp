@@ -1,0 +1,294 @@
+// The compiler object: construction, the start of a module, reading source text line by line
+// and the recognition and dispatch of one statement through the statement table.
+#include <string>
+
+#include "script/compiler/front/bvs_compiler.h"
+
+BSL_IMPLEMENT_RUNTIME_CLASS(BVSCompiler, "BVSCompiler", BSLObject)
+
+namespace {
+
+constexpr char kNotAvailable[] = "このステートメントはまだ使用できません。";
+constexpr char kOnlyPseudoInMacro[] = "マクロ関数内では擬似命令以外は使用できません。";
+constexpr char kTrailingHead[] = "ステートメントの末尾に謎の構文 '";
+constexpr char kTrailingTail[] = "' を発見しました。";
+constexpr char kBadInStructure[] = "Structure ブロック内で不正な文です。";
+constexpr char kBadInClass[] = "Class ブロック内で不正な文です。";
+
+const char* const kCodeTexts[] = {"unsupported operation", "success", "legacy runtime error", "aborted",
+                                  "invalid parameter",     "timeout", "pending",              "continue"};
+
+}  // namespace
+
+#define H(name) &BVSCompiler::name
+const BVSCompiler::StatementEntry BVSCompiler::kStatements[kStatementCount] = {
+    {L"Include", H(StatementInclude)}, {L"Option", H(StatementOption)}, {L"DeclareType", nullptr},
+    {L"DeclareDef", nullptr},          {L"ExternDef", nullptr},         {L"TypeDef", nullptr},
+    {L"Variable", nullptr},            {L"Constant", nullptr},          {L"Data", nullptr},
+    {L"EndData", nullptr},             {L"Enumerator", nullptr},        {L"EndEnum", nullptr},
+    {L"Structure", nullptr},           {L"EndStruct", nullptr},         {L"Class", nullptr},
+    {L"EndClass", nullptr},            {L"Namespace", nullptr},         {L"EndNamespace", nullptr},
+    {L"Union", nullptr},               {L"EndUnion", nullptr},          {L"Assembler", nullptr},
+    {L"EndAssembler", nullptr},        {L"Public", nullptr},            {L"Protected", nullptr},
+    {L"Private", nullptr},             {L"Prototype", nullptr},         {L"Function", nullptr},
+    {L"EndFunc", nullptr},             {L"If", nullptr},                {L"ElseIf", nullptr},
+    {L"Else", nullptr},                {L"EndIf", nullptr},             {L"Begin", nullptr},
+    {L"End", nullptr},                 {L"Break", nullptr},             {L"Continue", nullptr},
+    {L"Return", nullptr},              {L"Goto", nullptr},              {L"Label", nullptr},
+    {L"Try", nullptr},                 {L"Catch", nullptr},             {L"EndTry", nullptr},
+    {L"Throw", nullptr},               {L"For", nullptr},               {L"Next", nullptr},
+    {L"While", nullptr},               {L"EndWhile", nullptr},          {L"Repeat", nullptr},
+    {L"Until", nullptr},               {L"Switch", nullptr},            {L"EndSwitch", nullptr},
+    {L"Case", nullptr},                {L"Default", nullptr},           {L"_m_fence", nullptr},
+    {L"Template", nullptr},            {L"EndTemplate", nullptr},       {L"Using", nullptr},
+    {L"Friend", nullptr},              {L"@Error", H(PseudoError)},     {L"@Warning", H(PseudoWarning)},
+    {L"@Compile", H(PseudoCompile)},   {L"@If", H(PseudoIf)},           {L"@ElseIf", H(PseudoElseIf)},
+    {L"@Else", H(PseudoElse)},         {L"@EndIf", H(PseudoEndIf)},     {L"@Let", H(PseudoLet)},
+    {L"@Local", H(PseudoLocal)},       {L"@For", H(PseudoFor)},         {L"@Next", H(PseudoNext)},
+    {L"@Literal", H(PseudoLiteral)},   {L"@Macro", H(PseudoMacro)},     {L"@EndMacro", H(PseudoEndMacro)},
+    {L"@ExitMacro", H(PseudoExitMacro)}, {L"@UndefMacro", H(PseudoUndefMacro)},
+};
+#undef H
+
+BVSCompiler::BVSCompiler() = default;
+
+BVSCompiler::~BVSCompiler() {
+  ControlNests.RemoveAll();
+  MacroNests.RemoveAll();
+}
+
+const char* BVSCompiler::Compose(const char* head, const wchar_t* name, const char* tail) {
+  std::string text = head != nullptr ? head : "";
+  text += NameToUTF8(name);
+  if (tail != nullptr) text += tail;
+  Message = std::move(text);
+  return Message.c_str();
+}
+
+const char* BVSCompiler::ResultText(const char* result) {
+  const auto code = reinterpret_cast<std::intptr_t>(result);
+  if (result == nullptr || code < -4096 || code > 4096) return result;
+  return code >= -1 && code <= 6 ? kCodeTexts[code + 1] : kCodeTexts[2];
+}
+
+// ---- words
+
+std::int32_t BVSCompiler::CompareReservedWord(const wchar_t* word, const wchar_t* text) const {
+  if (word == nullptr) return text == nullptr || text[0] == 0 ? 0 : 1;
+  if (text == nullptr) return word[0] == 0 ? 0 : -1;
+  for (std::size_t i = 0;; ++i) {
+    wchar_t w = word[i], t = text[i];
+    if ((Options & kRealReservedWord) == 0) {
+      if ((Options & kSmallReservedWord) != 0) {
+        if (w >= L'A' && w <= L'Z') w += 32;
+      } else {
+        if (w >= L'a' && w <= L'z') w -= 32;
+        if (t >= L'a' && t <= L'z') t -= 32;
+      }
+    }
+    if (w != t) return static_cast<std::int32_t>(t) - static_cast<std::int32_t>(w);
+    if (w == 0) return 0;
+  }
+}
+
+std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text) const {
+  if (text == nullptr) return -1;
+  for (std::int32_t i = 0; i < kPseudoFirst; ++i) {
+    if (CompareReservedWord(kStatements[i].Word, text) == 0) return i;
+  }
+  return -1;
+}
+
+std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text) const {
+  if (text == nullptr) return -1;
+  for (std::int32_t i = kPseudoFirst; i < kStatementCount; ++i) {
+    if (CompareReservedWord(kStatements[i].Word, text) == 0) return i - kPseudoFirst;
+  }
+  return -1;
+}
+
+// ---- module
+
+int BVSCompiler::BeginModule(BVSExecutionImage* target, const char* moduleName) {
+  ExternNames.RemoveAll();
+  TypeNames.RemoveAll();
+  StorageClassNames.RemoveAll();
+  Symbols.RemoveAll();
+  PreprocessMacro = nullptr;
+  PreprocessEnable = nullptr;
+  ControlNests.RemoveAll();
+  CurrentBlock = -1;
+  TargetImage = target;
+  ModuleCode.ClearImage();
+  ModuleCode.ClearRegisterCache();
+  Output = &ModuleCode;
+  // Prologue: legacy opcode 4 and the module's initializer name, then a zero word.
+  EWideString name(L"@Initialize ");
+  name += NameFromUTF8(moduleName);
+  ModuleCode.WriteOpcode(4);
+  ModuleCode.WriteSymbolReference(name.GetText());
+  const std::uint8_t zero[4] = {0, 0, 0, 0};
+  ModuleCode.WriteBytes(zero, 4);
+  prologueLength_ = ModuleCode.GetCodeSize();
+  MacroModeValue.Set(0, BVSInteger::kFull);
+  FileNameValue.Stream() = name.GetText() + 12;
+  ErrorCount = 0;
+  WarningCount = 0;
+  expansions_ = 0;
+  static const wchar_t* const kKinds[] = {nullptr, L"Reference", L"Array", L"Hash", L"Integer", L"Real", L"String"};
+  for (const wchar_t* kind : kKinds) TypeNames.AddTag(kind);
+  StorageClassNames.AddTag(nullptr);
+  for (const wchar_t* storage : {L"stack", L"this", L"global", L"static", L"auto"}) StorageClassNames.AddTag(storage);
+  return 0;
+}
+
+void BVSCompiler::CutComment(BVSSourceStream& statement, std::uint32_t from) {
+  statement.SetPosition(from);
+  statement.SkipToCharacter(L';', static_cast<int>(Options));
+  if (statement.PeekChar() == L';') {
+    const std::wstring kept(statement.GetText(), statement.GetPosition());
+    statement = kept.c_str();
+  }
+  statement.SetPosition(0);
+}
+
+const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* fileName) {
+  FileName = fileName != nullptr ? fileName : "";
+  if (FileNameValue.GetLength() == 0) FileNameValue.Stream() = NameFromUTF8(FileName.GetText()).GetText();
+  std::int32_t nextLine = 1;
+  while (!source.IsAtEnd()) {
+    std::wstring text;
+    const std::int32_t line = nextLine;
+    for (;;) {
+      const std::uint32_t start = source.GetPosition();
+      source.PassLine();
+      std::wstring physical(source.GetText() + start, source.GetPosition() - start);
+      if ((GetMacroMode() & 2) == 0) {
+        BVSSourceStream cut(physical.c_str());
+        CutComment(cut, 0);
+        physical.assign(cut.GetText() != nullptr ? cut.GetText() : L"", cut.GetLength());
+      }
+      ++nextLine;
+      text += physical;
+      while (!text.empty() && static_cast<std::uint32_t>(text.back()) <= 32) text.pop_back();
+      if (source.IsAtEnd() || text.empty()) break;
+      const wchar_t last = text.back();
+      if (last == L'\\') {
+        text.pop_back();
+      } else if (last != L'+' && last != L',' && last != L'(') {
+        break;
+      }
+    }
+    BVSSourceStream statement(text.c_str());
+    const char* result = ResultText(CompileStatement(statement, line, nullptr, true));
+    if (result != nullptr) {
+      if (const char* stop = ReportError(result, FileName.GetText(), line)) return stop;
+    }
+  }
+  return nullptr;
+}
+
+const char* BVSCompiler::TrailingCheck(BVSSourceStream& statement) {
+  const EWideString token = statement.GetToken();
+  if (token.GetLength() == 0) return nullptr;
+  return Compose(kTrailingHead, token.GetText(), kTrailingTail);
+}
+
+const char* BVSCompiler::RunHandler(std::int32_t index, BVSSourceStream& statement) {
+  const Handler run = kStatements[index].Run;
+  if (run == nullptr) return kNotAvailable;
+  if (const char* m = (this->*run)(statement)) return m;
+  return TrailingCheck(statement);
+}
+
+const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32_t line, const char* fileName,
+                                          bool topLevel) {
+  LineNumber = line;
+  if (fileName != nullptr && fileName[0] != 0) {
+    FileName = fileName;
+    if (FileNameValue.GetLength() == 0) FileNameValue.Stream() = NameFromUTF8(fileName).GetText();
+  }
+  EMacroNest* top = MacroNests.GetLength() != 0 ? MacroNests.GetAt(MacroNests.GetLength() - 1) : nullptr;
+  const bool recording = top != nullptr && (top->Kind == 9 || top->Kind == 12);
+  const std::int64_t textMacroStep = GetMacroMode() & 12;
+  if (!recording && textMacroStep == 0) {
+    if (const char* m = ExpandTextMacros(statement)) return m;
+  }
+  const bool open = top == nullptr || top->Skip == 0;
+  if (topLevel && (GetMacroMode() & 1) != 0 && open) {
+    const char* m = nullptr;
+    if (RunLineHook(statement, &m)) return m;
+  }
+  std::uint32_t start = statement.GetPosition();
+  if (topLevel && (GetMacroMode() & 1) != 0 && open && !statement.PassSpace()) {
+    statement.SetPosition(start);
+    const char* m = nullptr;
+    if (MatchStatementMacros(statement, &m)) return m;
+  }
+  statement.SetPosition(start);
+  if (!recording && textMacroStep == 4) {
+    if (const char* m = ExpandTextMacros(statement)) return m;
+    start = 0;
+  }
+  if ((GetMacroMode() & 2) != 0) {
+    CutComment(statement, start);
+    start = 0;
+  }
+  statement.SetPosition(start);
+  const EWideString first = statement.GetToken();
+  const std::int32_t pseudo = FindPseudoInstruction(first.GetText());
+  if (top != nullptr) {
+    if (top->Kind == 9) {
+      if (pseudo == 9) ++top->Depth;
+      if (pseudo == 10) --top->Depth;
+      if (top->Depth >= 0) {
+        if (top->Skip == 0) top->Lines.Add(statement.Duplicate());
+        return nullptr;
+      }
+    } else if (top->Kind == 12) {
+      if (pseudo != 13) {
+        if (top->Skip == 0) top->Lines.Add(statement.Duplicate());
+        return nullptr;
+      }
+    } else if (top->Kind >= 3 && top->Kind <= 6) {
+      if ((pseudo < 3 || pseudo > 6) && top->Skip != 0) return nullptr;
+    }
+  }
+  if (first.GetLength() == 0) return nullptr;
+  if (pseudo >= 0) return RunHandler(kPseudoFirst + pseudo, statement);
+  for (std::uint32_t i = 0; i < MacroNests.GetLength(); ++i) {
+    if (MacroNests.GetAt(i)->FunctionMacro != 0) return kOnlyPseudoInMacro;
+  }
+  const std::int32_t word = FindStatementWord(first.GetText());
+  if (word < 0) {
+    // A type followed by something that is no operator is a declaration without its word.
+    statement.SetPosition(start);
+    BVSTypeInfo type;
+    if (ParseTypeDescription(type, statement) == nullptr) {
+      const EWideString next = statement.GetToken();
+      BVSOperatorToken token;
+      if (next.GetLength() == 0 || ParseOperator(token, next.GetText(), 0) != nullptr) {
+        statement.SetPosition(start);
+        return RunHandler(6, statement);
+      }
+    }
+    statement.SetPosition(start);
+    if (CurrentBlock == 12) return kBadInStructure;
+    if (CurrentBlock == 14) return kBadInClass;
+    return kNotAvailable;  // expression statements come with the code generator
+  }
+  return RunHandler(word, statement);
+}
+
+// ---- sinks
+
+const char* BVSCompiler::ReportError(const char*, const char*, std::int32_t) {
+  ++ErrorCount;
+  return nullptr;
+}
+
+const char* BVSCompiler::ReportWarning(const char*, const char*, std::int32_t) {
+  ++WarningCount;
+  return nullptr;
+}
+

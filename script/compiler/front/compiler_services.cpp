@@ -1,0 +1,224 @@
+// The compiler's services beside statement dispatch: finishing a module, opening include
+// files, text macros and the lookup of preprocessor symbols.
+#include <string>
+
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/objects/bvs_object.h"
+#include "system/file/legacy_file_adapter.h"
+#include "system/file/s_file.h"
+#include "system/file/s_file_opener.h"
+#include "system/environment/s_environment_interface.h"
+
+namespace {
+
+constexpr char kMergeFailed[] = "コンパイルコードのマージ処理でエラーが発生しました。";
+constexpr char kInlineMergeFailed[] = "インライン関数のマージ処理でエラーが発生しました。";
+constexpr char kTextMacroNotClosed[] = "テキストマクロ演算子が '>' 括弧で閉じられていません。";
+constexpr char kTextMacroNotString[] = "テキストマクロ演算子のパラメータが文字列型でありません。";
+constexpr char kLiteralNotString[] = "リテラルの評価値が文字列型でありません。";
+// Include files are only read.
+constexpr std::uint64_t kIncludeOpenFlags = 18;
+
+const char* OpenBlockMessage(std::int32_t kind) {
+  switch (kind) {
+    case 8: return "Data ブロックが閉じられていません。";
+    case 12: return "Structure ブロックが閉じられていません。";
+    case 26: return "Function ブロックが閉じられていません。";
+    case 28: case 29: case 30: return "If ブロックが閉じられていません。";
+    case 32: return "Begin ブロックが閉じられていません。";
+    case 43: return "For ブロックが閉じられていません。";
+    case 45: return "While ブロックが閉じられていません。";
+    case 47: return "Repeat ブロックが閉じられていません。";
+    default: return "制御ブロックが閉じられていません。";
+  }
+}
+
+bool IsReferenced(BVSExecutionImage& image, const wchar_t* name) {
+  return BVSExecutionImageLinker::NamedListOf(image, BVSExecutionImageLinker::kFunctionNames).FindElement(name) !=
+             nullptr ||
+         BVSExecutionImageLinker::NamedListOf(image, BVSExecutionImageLinker::kSymbolNames).FindElement(name) !=
+             nullptr;
+}
+
+}  // namespace
+
+const char* BVSCompiler::EndModule(std::uint32_t flags) {
+  if (EMacroBlock* epilogue = Macros.FindValue(L"@epilogue"); epilogue != nullptr && epilogue->GetLength() != 0) {
+    if (const char* m = ResultText(ExpandMacro(*epilogue, EObjArray<EWideString>(), nullptr))) {
+      if (const char* stop = ReportError(m, FileName.GetText(), LineNumber)) return stop;
+    }
+  }
+  if (CurrentBlock != -1) {
+    if (const char* stop = ReportError(OpenBlockMessage(CurrentBlock), FileName.GetText(), LineNumber)) return stop;
+  }
+  if (TargetImage == nullptr) return kMergeFailed;
+  BVSExecutionImage& image = *TargetImage;
+  std::string errorText;
+  const auto merge = [&](BVSExecutionImageCompiler& writer, std::uint32_t* base) {
+    return BVSExecutionImageLinker::LinkInto(image, writer, errorText, base) == nullptr;
+  };
+  if (ModuleCode.GetCodeSize() > prologueLength_) {
+    ModuleCode.WriteOpcode(9);
+    ModuleCode.WriteByte(1);
+  }
+  std::uint32_t base = 0;
+  if (!merge(ModuleCode, &base)) return kMergeFailed;
+  BVSExecutionImageLinker::StartupListOf(image, BVSExecutionImage::kObjectPrologue).Add(base);
+  const struct {
+    BVSExecutionImageCompiler* writer;
+    BVSExecutionImage::StartupList list;
+  } initializers[] = {{&InitializerCode, BVSExecutionImage::kNakedPrologue},
+                      {&LateInitializerCode, BVSExecutionImage::kNakedEpilogue}};
+  for (const auto& init : initializers) {
+    if (init.writer->GetCodeSize() == 0) continue;
+    init.writer->EmitReturn();
+    if (!merge(*init.writer, &base)) return kMergeFailed;
+    BVSExecutionImageLinker::StartupListOf(image, init.list).Add(base);
+  }
+  // Inline functions join while some code refers to them; each pass may add references.
+  for (bool appended = true; appended;) {
+    appended = false;
+    for (std::uint32_t i = 0; i < InlineFunctions.GetLength();) {
+      auto* entry = InlineFunctions.GetAt(i);
+      if ((flags & 1) == 0 && !IsReferenced(image, entry->GetTag().GetText())) {
+        ++i;
+        continue;
+      }
+      // A writer that failed to merge leaves the table too, so the passes come to an end.
+      if (entry->GetValue() != nullptr && !merge(*entry->GetValue(), nullptr)) {
+        ReportError(kInlineMergeFailed, nullptr, 0);
+      }
+      InlineFunctions.RemoveAt(i);
+      appended = true;
+    }
+  }
+  BVSExecutionImageLinker::WriteConstantStringPositionsIn(image);
+  return nullptr;
+}
+
+BSLFileObject* BVSCompiler::OpenIncludeFile(const char* name) {
+  if (name == nullptr) return nullptr;
+  const EWideString wide = NameFromUTF8(name);
+  SSystem::SFileInterface* file = nullptr;
+  if (SSystem::SEnvironmentInterface* environment = SSystem::CurrentEnvironment.load()) {
+    file = environment->OpenFile(wide.GetText(), kIncludeOpenFlags);
+  }
+  if (file == nullptr) {
+    if (SSystem::SFileOpener* opener = SSystem::DefaultFileOpener.load()) {
+      file = opener->OpenFile(wide.GetText(), kIncludeOpenFlags);
+    }
+  }
+  // The last resort is a plain file, and only inside the host's folders.
+  if (file == nullptr) file = SSystem::OpenConfinedNativeFile(wide.GetText(), kIncludeOpenFlags);
+  return file != nullptr ? new LegacyFileAdapter(file, kIncludeOpenFlags) : nullptr;
+}
+
+const char* BVSCompiler::ExpandTextMacros(BVSSourceStream& statement) {
+  std::wstring out;
+  std::uint32_t copyPoint = statement.GetPosition();
+  const auto copyTo = [&](std::uint32_t end) {
+    if (end > copyPoint) out.append(statement.GetText() + copyPoint, end - copyPoint);
+  };
+  const auto appendString = [&](BVSObject* value, const char* notString) -> const char* {
+    BVSObject* target = FollowReferences(value);
+    if (target == nullptr || target->GetKind() != BVSKind::kString) {
+      delete value;
+      Message = notString;
+      return Message.c_str();
+    }
+    out += static_cast<BVSString*>(target)->GetText() != nullptr ? static_cast<BVSString*>(target)->GetText() : L"";
+    delete value;
+    return nullptr;
+  };
+  for (;;) {
+    statement.PassSpace();
+    if (statement.IsAtEnd()) {
+      copyTo(statement.GetLength());
+      statement = out.c_str();
+      return nullptr;
+    }
+    const std::uint32_t d = statement.GetPosition();
+    const wchar_t* text = statement.GetText();
+    if (text[d] == L'@' && d + 1 < statement.GetLength() && text[d + 1] == L'<') {
+      copyTo(d);
+      statement.SetPosition(d + 2);
+      BVSObject* value = nullptr;
+      if (const char* m = EvaluateConstExpression(&value, statement, 0, L">", true)) return m;
+      if (statement.HasNextChar(L">") == 0) {
+        delete value;
+        Message = kTextMacroNotClosed;
+        return Message.c_str();
+      }
+      if (const char* m = appendString(value, kTextMacroNotString)) return m;
+      copyPoint = statement.GetPosition();
+      continue;
+    }
+    int tokenClass = -1;
+    const wchar_t first = text[d];
+    statement.PassToken(&tokenClass);
+    if (tokenClass == EStreamWideString::kTokenWord) {
+      const EWideString word = EWideString::FromChars(text + d, statement.GetPosition() - d);
+      if (BVSSourceStream* literal = Literals.FindValue(word.GetText())) {
+        const std::uint32_t after = statement.GetPosition();
+        BVSSourceStream copy(*literal);
+        copy.SetPosition(0);
+        BVSObject* value = nullptr;
+        if (const char* m = EvaluateConstExpression(&value, copy, 0, nullptr, true)) return m;
+        copyTo(d);
+        if (const char* m = appendString(value, kLiteralNotString)) return m;
+        copyPoint = after;
+        continue;
+      }
+    }
+    if (first == L'"' || first == L'\'') {
+      // The whole quoted text stays as it is.
+      statement.SetPosition(d + 1);
+      statement.SkipToCharacter(first, static_cast<int>(Options));
+      if (!statement.IsAtEnd()) statement.SetPosition(statement.GetPosition() + 1);
+    }
+  }
+}
+
+BVSObject* BVSCompiler::FindSymbol(const wchar_t* name) {
+  const wchar_t* key = name != nullptr ? name : L"";
+  for (std::uint32_t i = MacroNests.GetLength(); i-- > 0;) {
+    if (BVSObject* found = MacroNests.GetAt(i)->LocalSymbols.FindValue(key)) return found;
+  }
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    EControlNest* nest = ControlNests.GetAt(i);
+    if (BVSObject* found = nest->LocalSymbols.FindValue(key)) return found;
+    if (nest->Kind == 54) break;
+  }
+  // Namespace prefixes in scope, innermost first, then the compiler's own.
+  const auto tryPrefix = [&](const EWideString& prefix) -> BVSObject* {
+    if (prefix.GetLength() == 0) return nullptr;
+    return Symbols.FindValue((prefix + L"::" + key).GetText());
+  };
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    EControlNest* nest = ControlNests.GetAt(i);
+    if (nest->Kind == 14 || nest->Kind == 16) {
+      if (BVSObject* found = tryPrefix(nest->ScopeName.GetLength() != 0 ? nest->ScopeName : nest->Name)) return found;
+    }
+    for (const EWideString* prefix : nest->UsingNamespaces) {
+      if (BVSObject* found = tryPrefix(*prefix)) return found;
+    }
+    if (nest->Kind == 54) break;
+  }
+  for (const EWideString* prefix : UsingNamespaces) {
+    if (BVSObject* found = tryPrefix(*prefix)) return found;
+  }
+  if (BVSObject* found = Symbols.FindValue(key)) return found;
+  if (EWideString::CompareNoCase(key, L"@macromode") == 0) return &MacroModeValue;
+  if (EWideString::CompareNoCase(key, L"@linenum") == 0) {
+    LineNumberValue.Set(LineNumber, BVSInteger::kFull);
+    return &LineNumberValue;
+  }
+  if (EWideString::CompareNoCase(key, L"@filename") == 0) return &FileNameValue;
+  return nullptr;
+}
+
+const char* BVSCompiler::BeginEvaluation(BVSExecutionImage* image) {
+  return EvaluationContext.InitializeContext(image, false);
+}
+
+void BVSCompiler::EndEvaluation() { EvaluationContext.ReleaseContext(false); }

@@ -1,0 +1,168 @@
+// Number and string literals, in the C notation read here and in the basic notation read by
+// the source stream's own number readers.
+#include <cmath>
+
+#include "script/compiler/front/bvs_compiler.h"
+
+namespace {
+
+constexpr char kBadIntegerCharacter[] = "整数リテラルに不正な文字が含まれています。";
+constexpr char kQuoteMismatch[] = "コンパイル内部エラー：文字列リテラルの開始記号が一致しません。";
+constexpr char kQuoteNotClosed[] = "文字列がクォーテーションで閉じられていません。";
+
+bool IsDecimal(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// Skips blanks and a run of signs (each followed by blanks); true when the sign is negative.
+bool SkipSigns(BVSSourceStream& s) {
+  bool negative = false;
+  s.PassSpace();
+  while (s.PeekChar() == L'+' || s.PeekChar() == L'-') {
+    if (s.PeekChar() == L'-') negative = !negative;
+    s.SetPosition(s.GetPosition() + 1);
+    s.PassSpace();
+  }
+  return negative;
+}
+
+void Advance(BVSSourceStream& s) { s.SetPosition(s.GetPosition() + 1); }
+
+std::int32_t DigitValue(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::int32_t BVSCompiler::ProbeNumberLiteral(BVSSourceStream& stream, bool* isReal) {
+  const std::uint32_t start = stream.GetPosition();
+  *isReal = false;
+  std::int32_t radix = -1;
+  if ((Options & kCStyleNumber) != 0) {
+    SkipSigns(stream);
+    if (!stream.IsAtEnd()) {
+      const wchar_t c = stream.PeekChar();
+      const std::uint32_t at = stream.GetPosition();
+      const wchar_t next = at + 1 < stream.GetLength() ? stream.GetText()[at + 1] : 0;
+      if (c == L'0' && (next == L'x' || next == L'X')) {
+        radix = 16;
+      } else if (IsDecimal(c)) {
+        for (std::uint32_t k = at + 1; k < stream.GetLength(); ++k) {
+          const wchar_t d = stream.GetText()[k];
+          if (d == L'.' || d == L'E' || d == L'e') {
+            *isReal = true;
+            break;
+          }
+          if (!IsDecimal(d)) break;
+        }
+        radix = c == L'0' && !*isReal ? 8 : 10;
+      }
+    }
+  } else {
+    stream.PassSpace();
+    const std::uint32_t literalStart = stream.GetPosition();
+    radix = stream.GetNumberRadix();
+    if (radix >= 0) {
+      stream.ReadRealNumber(radix);
+      for (std::uint32_t k = literalStart; k < stream.GetPosition() && k < stream.GetLength(); ++k) {
+        if (stream.GetText()[k] == L'.') *isReal = true;
+      }
+    }
+  }
+  stream.SetPosition(start);
+  return radix;
+}
+
+const char* BVSCompiler::ReadIntegerLiteral(std::int64_t* value, BVSSourceStream& stream, std::int32_t radix) {
+  if ((Options & kCStyleNumber) == 0) {
+    *value = stream.ReadLongInteger(radix);
+    return nullptr;
+  }
+  const bool negative = SkipSigns(stream);
+  if (stream.PeekChar() == L'0') {
+    Advance(stream);
+    if (stream.PeekChar() == L'x' || stream.PeekChar() == L'X') Advance(stream);
+  }
+  std::uint64_t sum = 0;
+  for (std::int32_t digit; !stream.IsAtEnd() && (digit = DigitValue(stream.PeekChar())) >= 0; Advance(stream)) {
+    if (digit >= radix) return kBadIntegerCharacter;
+    sum = sum * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
+  }
+  const wchar_t suffix = stream.PeekChar();
+  if (suffix == L'U') {
+    Advance(stream);
+    if (stream.PeekChar() == L'L' || stream.PeekChar() == L'l') Advance(stream);
+  } else if (suffix == L'L' || suffix == L'l') {
+    Advance(stream);
+  }
+  *value = static_cast<std::int64_t>(negative ? 0 - sum : sum);
+  return nullptr;
+}
+
+const char* BVSCompiler::ReadRealLiteral(double* value, BVSSourceStream& stream, std::int32_t radix) {
+  if ((Options & kCStyleNumber) == 0) {
+    *value = stream.ReadRealNumber(radix);
+    return nullptr;
+  }
+  const bool negative = SkipSigns(stream);
+  double sum = 0, divisor = 1;
+  bool fraction = false;
+  while (!stream.IsAtEnd()) {
+    const wchar_t c = stream.PeekChar();
+    if (c == L'.') {
+      if (fraction) break;
+      fraction = true;
+    } else if (IsDecimal(c)) {
+      sum = sum * radix + (c - L'0');
+      if (fraction) divisor *= radix;
+    } else {
+      break;
+    }
+    Advance(stream);
+  }
+  if (stream.PeekChar() == L'F' || stream.PeekChar() == L'f') {
+    Advance(stream);
+  } else if (stream.PeekChar() == L'E' || stream.PeekChar() == L'e') {
+    Advance(stream);
+    bool negativeExponent = false;
+    if (stream.PeekChar() == L'+' || stream.PeekChar() == L'-') {
+      negativeExponent = stream.PeekChar() == L'-';
+      Advance(stream);
+    }
+    std::int32_t exponent = 0;
+    while (IsDecimal(stream.PeekChar()) && !stream.IsAtEnd()) {
+      if (exponent < 100000) exponent = exponent * 10 + (stream.PeekChar() - L'0');
+      Advance(stream);
+    }
+    if (stream.PeekChar() == L'F' || stream.PeekChar() == L'f') Advance(stream);
+    sum *= std::pow(10.0, negativeExponent ? -exponent : exponent);
+  }
+  *value = (negative ? -sum : sum) / divisor;
+  return nullptr;
+}
+
+const char* BVSCompiler::ReadStringLiteral(EWideString& out, BVSSourceStream& stream, wchar_t quote) {
+  out = L"";
+  if (stream.PeekChar() != quote || stream.IsAtEnd()) return kQuoteMismatch;
+  for (;;) {
+    Advance(stream);
+    const std::uint32_t start = stream.GetPosition();
+    stream.SkipToCharacter(quote, static_cast<int>(Options));
+    if (stream.IsAtEnd() || stream.PeekChar() != quote) return kQuoteNotClosed;
+    out += EWideString::FromChars(stream.GetText() + start, stream.GetPosition() - start);
+    Advance(stream);
+    const std::uint32_t after = stream.GetPosition();
+    stream.PassSpace();
+    const wchar_t c = stream.PeekChar();
+    const std::uint32_t at = stream.GetPosition();
+    const bool prefixed = c == L'L' && at + 1 < stream.GetLength() && stream.GetText()[at + 1] == quote;
+    if (stream.IsAtEnd() || (c != quote && !prefixed)) {
+      stream.SetPosition(after);
+      break;
+    }
+    if (prefixed) Advance(stream);
+  }
+  if (!(quote == L'\'' && (Options & kNoEscapeInSingleQuote) != 0)) out.DecodeEscapeSequence();
+  return nullptr;
+}

@@ -1,0 +1,113 @@
+// The operator reader: one token becomes an operator descriptor, in infix or prefix position.
+#include <cwchar>
+#include <string>
+
+#include "script/compiler/front/bvs_compiler.h"
+
+namespace {
+
+constexpr char kUndefinedOperator[] = "定義されていない演算子が指定されました。";
+constexpr char kEqualWarning[] = "代入演算子に = が使用されています。:= を用いてください。（推奨）";
+
+using T = BVSOperatorToken;
+
+struct Binary {
+  const wchar_t* text;
+  std::int32_t arithmetic;
+};
+// Compared first in infix position.
+constexpr Binary kBinaries[] = {
+    {L"+", 0},  {L"-", 1},   {L"*", 2},   {L"/", 3},   {L"mod", 4},         {L"%", 4},  {L"and", 5},
+    {L"&", 5},  {L"or", 6},  {L"|", 6},   {L"xor", 7}, {L"^", 7},           {L"land", 8}, {L"&&", 8},
+    {L"lor", 9}, {L"||", 9}, {L"shift_right", 10}, {L">>", 10}, {L"shift_left", 11}, {L"<<", 11},
+};
+
+enum Field { kNone, kArithmetic, kUnary, kComparison, kConditional, kSpecial, kKeyword };
+
+struct Other {
+  const wchar_t* text;
+  std::int32_t cls;
+  Field field;
+  std::int32_t code;
+  bool prefix;  // also an operator where an operand is expected
+};
+constexpr Other kOthers[] = {
+    {L":=", T::kAssignment, kArithmetic, -1, false},   {L"+=", T::kAssignment, kArithmetic, 0, false},
+    {L"-=", T::kAssignment, kArithmetic, 1, false},    {L"*=", T::kAssignment, kArithmetic, 2, false},
+    {L"/=", T::kAssignment, kArithmetic, 3, false},    {L"%=", T::kAssignment, kArithmetic, 4, false},
+    {L"&=", T::kAssignment, kArithmetic, 5, false},    {L"|=", T::kAssignment, kArithmetic, 6, false},
+    {L"^=", T::kAssignment, kArithmetic, 7, false},    {L">>=", T::kAssignment, kArithmetic, 10, false},
+    {L"<<=", T::kAssignment, kArithmetic, 11, false},  {L"::=", T::kSpecial, kSpecial, 2, false},
+    {L"not", T::kUnary, kUnary, 2, true},              {L"~", T::kUnary, kUnary, 2, true},
+    {L"lnot", T::kUnary, kUnary, 3, true},             {L"!", T::kUnary, kUnary, 3, true},
+    {L"++", T::kUnary, kUnary, 4, true},               {L"--", T::kUnary, kUnary, 5, true},
+    {L"deselect", T::kKeyword, kKeyword, 0, true},     {L"boolean", T::kKeyword, kKeyword, 1, true},
+    {L"sizeof", T::kKeyword, kKeyword, 2, true},       {L"typeof", T::kKeyword, kKeyword, 3, true},
+    {L"!=", T::kComparison, kComparison, 0, false},    {L"==", T::kComparison, kComparison, 1, false},
+    {L"<", T::kComparison, kComparison, 2, false},     {L"<=", T::kComparison, kComparison, 3, false},
+    {L">", T::kComparison, kComparison, 4, false},     {L">=", T::kComparison, kComparison, 5, false},
+    {L"!==", T::kComparison, kComparison, 6, false},   {L"===", T::kComparison, kComparison, 7, false},
+    {L".", T::kMember, kNone, 0, true},                {L"->", T::kArrow, kNone, 0, true},
+    {L".*", T::kMemberPointer, kNone, 0, true},        {L"->*", T::kArrowPointer, kNone, 0, true},
+    {L"[", T::kElement, kNone, 0, true},               {L"(", T::kCall, kNone, 0, true},
+    {L"new", T::kNew, kNone, 0, true},                 {L"?", T::kConditional, kConditional, 0, false},
+    {L":", T::kConditional, kConditional, 1, false},   {L",", T::kComma, kNone, 0, false},
+};
+
+void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
+  token.Class = cls;
+  switch (field) {
+    case kArithmetic: token.Arithmetic = code; break;
+    case kUnary: token.Unary = code; break;
+    case kComparison: token.Comparison = code; break;
+    case kConditional: token.Conditional = code; break;
+    case kSpecial: token.Special = code; break;
+    case kKeyword: token.Keyword = code; break;
+    case kNone: break;
+  }
+}
+
+}  // namespace
+
+const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix) {
+  if (text == nullptr || text[0] == 0) return kUndefinedOperator;
+  std::wstring word(text);
+  for (wchar_t& c : word) {
+    if (c >= L'A' && c <= L'Z') c += 32;
+  }
+  const bool prefixPosition = (prefix & 0xFF) != 0;
+  if (prefixPosition) {
+    // "+" and "-" are signs, "*" and "&" dereference and address-of.
+    if (word == L"+" || word == L"-") {
+      Fill(token, T::kUnary, kUnary, word == L"+" ? 0 : 1);
+      return nullptr;
+    }
+    if (word == L"*" || word == L"&") {
+      Fill(token, T::kKeyword, kKeyword, word == L"*" ? 10 : 9);
+      return nullptr;
+    }
+  } else {
+    for (const Binary& b : kBinaries) {
+      if (word == b.text) {
+        token.Class = T::kBinary;
+        token.Arithmetic = b.arithmetic;
+        token.Unary = b.arithmetic <= 1 ? b.arithmetic : T::kNoUnary;
+        return nullptr;
+      }
+    }
+    if (word == L"=") {
+      if ((Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
+        if (const char* stop = ReportWarning(kEqualWarning, FileName.GetText(), LineNumber)) return stop;
+      }
+      Fill(token, T::kAssignment, kArithmetic, -1);
+      return nullptr;
+    }
+  }
+  for (const Other& o : kOthers) {
+    if (word == o.text && (!prefixPosition || o.prefix)) {
+      Fill(token, o.cls, o.field, o.code);
+      return nullptr;
+    }
+  }
+  return kUndefinedOperator;
+}

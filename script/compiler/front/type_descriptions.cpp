@@ -1,0 +1,387 @@
+// Type descriptions: the written form of a type becomes a type record with a prototype object.
+#include <cwctype>
+#include <memory>
+#include <vector>
+
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
+#include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_function.h"
+#include "script/runtime/types/bvs_type_info.h"
+
+namespace {
+
+constexpr char kBadType[] = "不正な型指定です";
+constexpr char kBadContainer[] = "型コンテナの記述が不正です。";
+constexpr char kContainerNotClosed[] = "型コンテナの閉じ括弧 > が見つかりません。";
+constexpr char kVoidReference[] = "void 型の参照型は不正な型記述です。";
+constexpr char kVoidArray[] = "void 型の配列型は不正な型記述です。";
+constexpr char kBadThisType[] = "関数型の this 型が不正です。";
+constexpr char kBadFunctionModifier[] = "関数型の修飾子が不正です";
+constexpr char kArraySizeNotInteger[] = "配列要素数 [] に Integer 型以外の値が指定されています。";
+constexpr char kArraySizeNotClosed[] = "配列要素指定に閉じ括弧 ']' が見つかりません。";
+constexpr char kArraySizeOutOfRange[] = "配列要素数が範囲外です。";
+constexpr char kParametersNotSeparated[] = "関数の引数が , 記号で区切られていません。";
+constexpr char kPointerToReference[] = "参照型へのポインタを指定しています。";
+constexpr char kReferenceToReference[] = "Reference 型の参照 & を指定しています。";
+constexpr char kAnonymousSymbol[] = "内部エラー：無名シンボルです。";
+
+constexpr std::uint32_t kNoFixedLength = 0x80000000u;
+
+void ResetRecord(BVSTypeInfo& record) {
+  record.Flags = 0;
+  record.SetTypeObject(nullptr);
+  record.ResetLocation();
+}
+
+BVSInteger* IntegerType(std::int64_t range) { return new BVSInteger(0, range); }
+
+BVSArray* ArrayType(BVSObject* element, std::uint32_t length) {
+  auto* array = new BVSArray;
+  array->SetTemplate(element);
+  array->SetDeclaredSize(length);
+  return array;
+}
+
+// The words after a "*": "const" and "naked", in any number, exactly in lower case.
+void ReadPointerModifiers(BVSTypeInfo& record, BVSSourceStream& stream) {
+  for (;;) {
+    const std::uint32_t before = stream.GetPosition();
+    const EWideString word = stream.GetToken();
+    if (word == L"const") {
+      record.Flags |= BVSTypeInfo::kConst;
+    } else if (word == L"naked") {
+      record.Flags |= BVSTypeInfo::kNaked;
+    } else {
+      stream.SetPosition(before);
+      return;
+    }
+  }
+}
+
+bool IsNameStart(wchar_t c) { return c == L'_' || c == L'@' || c >= 128 || std::iswalpha(static_cast<wint_t>(c)); }
+
+}  // namespace
+
+BVSObject* BVSCompiler::CreateBasicTypeObject(const wchar_t* word) {
+  const struct {
+    const wchar_t* word;
+    int kind;  // 0 integer, 1 real, 2 string, 3 array, 4 hash, 5 reference, 6 pointer
+    std::int64_t range;
+  } kBasic[] = {
+      {L"Integer", 0, BVSInteger::kFull},  {L"int64", 0, BVSInteger::kFull},    {L"int8", 0, BVSInteger::kInt8},
+      {L"int16", 0, BVSInteger::kInt16},   {L"int32", 0, BVSInteger::kInt32},   {L"uint8", 0, BVSInteger::kUInt8},
+      {L"uint16", 0, BVSInteger::kUInt16}, {L"uint32", 0, BVSInteger::kUInt32}, {L"uint64", 0, BVSInteger::kUInt64},
+      {L"boolean", 0, BVSInteger::kBoolean}, {L"Real", 1, 0},  {L"float", 1, 0}, {L"double", 1, 0},
+      {L"String", 2, 0}, {L"Array", 3, 0}, {L"Hash", 4, 0}, {L"Reference", 5, 0}, {L"Pointer", 6, 0},
+  };
+  for (const auto& basic : kBasic) {
+    if (CompareReservedWord(basic.word, word) != 0) continue;
+    switch (basic.kind) {
+      case 0: return IntegerType(basic.range);
+      case 1: return new BVSReal(0.0, EWideString::CompareNoCase(basic.word, L"float") == 0 ? BVSReal::kFloat
+                                                                                              : BVSReal::kPlain);
+      case 2: return new BVSString;
+      case 3: return ArrayType(nullptr, kNoFixedLength);
+      case 4: return new BVSHash;
+      case 5: return MakeTypeReference(nullptr);
+      default: return MakeTypePointer(nullptr, false);
+    }
+  }
+  if ((Options & kCStyleBasicType) != 0) {
+    const bool int32 = (Options & kCompatibleInt32) != 0;
+    const struct {
+      const wchar_t* word;
+      std::int64_t range;
+    } kC[] = {{L"int", int32 ? BVSInteger::kInt32 : BVSInteger::kFull},
+              {L"signed", int32 ? BVSInteger::kInt32 : BVSInteger::kFull},
+              {L"unsigned", int32 ? BVSInteger::kUInt32 : BVSInteger::kUInt64},
+              {L"long", BVSInteger::kFull},
+              {L"short", BVSInteger::kInt16},
+              {L"char", BVSInteger::kUInt16}};
+    for (const auto& c : kC) {
+      if (CompareReservedWord(c.word, word) == 0) return IntegerType(c.range);
+    }
+  }
+  return nullptr;
+}
+
+// The type a name stands for, tried under the namespace prefixes first; false when none.
+bool BVSCompiler::LookupTypeName(BVSTypeInfo& record, const EWideString& name) {
+  const auto resolve = [&](const EWideString& candidate) {
+    if (BVSObject* basic = CreateBasicTypeObject(candidate.GetText())) {
+      record.SetTypeObject(basic);
+      return true;
+    }
+    if (const BVSTypeInfo* declared = DeclaredTypes.FindValue(candidate.GetText())) {
+      record = *declared;
+      return true;
+    }
+    if (TargetImage != nullptr) {
+      if (BVSClassInfo* info = TargetImage->FindClassInfo(candidate.GetText())) {
+        record.SetTypeObject(new BVSStructure(info));
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<EWideString> prefixes;
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    EControlNest* nest = ControlNests.GetAt(i);
+    if ((nest->Kind == 14 || nest->Kind == 16) && nest->ScopeName.GetLength() != 0) prefixes.push_back(nest->ScopeName);
+    for (const EWideString* p : nest->UsingNamespaces) prefixes.push_back(*p);
+    if (nest->Kind == 54) break;
+  }
+  for (const EWideString* p : UsingNamespaces) prefixes.push_back(*p);
+  for (const EWideString& prefix : prefixes) {
+    if (prefix.GetLength() != 0 && resolve(prefix + L"::" + name)) return true;
+  }
+  return resolve(name);
+}
+
+const char* BVSCompiler::ParsePointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream) {
+  std::uint32_t before = stream.GetPosition();
+  if (stream.GetToken() == L"const") {
+    record.Flags |= BVSTypeInfo::kConst;
+  } else {
+    stream.SetPosition(before);
+  }
+  while (stream.HasNextChar(L"*") != 0) {
+    BVSObject* current = record.TypeObject;
+    if (current != nullptr && current->GetKind() == BVSKind::kReference && WarningLevel > 0) {
+      if (const char* stop = ReportWarning(kPointerToReference, FileName.GetText(), LineNumber)) return stop;
+    }
+    record.TypeObject = nullptr;
+    record.SetTypeObject(MakeTypePointer(current, (record.Flags & BVSTypeInfo::kConst) != 0));
+    record.Flags &= ~BVSTypeInfo::kConst;
+    ReadPointerModifiers(record, stream);
+  }
+  return nullptr;
+}
+
+const char* BVSCompiler::ParseArraySuffix(BVSTypeInfo& record, BVSSourceStream& stream) {
+  std::vector<std::uint32_t> lengths;
+  while (stream.HasNextChar(L"[") != 0) {
+    if (stream.HasNextChar(L"]") != 0) {
+      lengths.push_back(kNoFixedLength);
+      continue;
+    }
+    BVSObject* value = nullptr;
+    if (const char* m = EvaluateConstExpression(&value, stream, 0, L"]", true)) return m;
+    std::unique_ptr<BVSObject> owned(value);
+    if (value == nullptr || value->GetKind() != BVSKind::kInteger) return kArraySizeNotInteger;
+    const std::int64_t n = static_cast<BVSInteger*>(value)->GetValue();
+    // A length that 32 bits would turn into another one (or into "no fixed length") is refused.
+    if (n < 0 || n > 0x7FFFFFFF) return kArraySizeOutOfRange;
+    if (stream.HasNextChar(L"]") == 0) return kArraySizeNotClosed;
+    lengths.push_back(static_cast<std::uint32_t>(n));
+  }
+  for (std::size_t i = lengths.size(); i-- > 0;) {
+    BVSObject* element = record.TypeObject;
+    record.TypeObject = nullptr;
+    record.SetTypeObject(ArrayType(element, lengths[i]));
+  }
+  return nullptr;
+}
+
+const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStream& stream) {
+  DepthGuard guard(*this);
+  if (guard.TooDeep()) return kNestingTooDeep;
+  ResetRecord(record);
+  const std::uint32_t start = stream.GetPosition();
+  const auto fail = [&](const char* m) {
+    stream.SetPosition(start);
+    return m;
+  };
+  const bool exactWords = (Options & (kRealReservedWord | kSmallReservedWord)) != 0;
+  const auto isWord = [&](const EWideString& token, const wchar_t* word) {
+    return exactWords ? token == word
+                      : token.GetLength() != 0 && EWideString::CompareNoCase(token.GetText(), word) == 0;
+  };
+  EWideString token = stream.GetToken();
+  bool isConst = false;
+  if (isWord(token, L"const")) {
+    isConst = true;
+    token = stream.GetToken();
+  }
+  if (isWord(token, L"void")) {
+    const wchar_t next = (stream.PassSpace(), stream.PeekChar());
+    if (next == L'&') return fail(kVoidReference);
+    if (next == L'[') return fail(kVoidArray);
+    if (next == L'*') {
+      stream.SetPosition(stream.GetPosition() + 1);
+      record.SetTypeObject(MakeTypePointer(nullptr, isConst));
+      // The first "*" is taken: the rest of the pointer suffix follows.
+      ReadPointerModifiers(record, stream);
+      if (const char* m = ParsePointerSuffix(record, stream)) return m;
+    }
+    return ParseFunctionPart(record, stream);
+  }
+  if (token.GetLength() == 0 || token == L"::" || !IsNameStart(token.GetText()[0])) return fail(kBadType);
+  EWideString name = token;
+  for (;;) {
+    const std::uint32_t before = stream.GetPosition();
+    if (stream.GetToken() != L"::") {
+      stream.SetPosition(before);
+      break;
+    }
+    const EWideString part = stream.GetToken();
+    if (part.GetLength() == 0 || !IsNameStart(part.GetText()[0])) return fail(kAnonymousSymbol);
+    name += L"::";
+    name += part;
+  }
+  if (!LookupTypeName(record, name)) return fail(kBadType);
+  if (isConst) record.Flags |= BVSTypeInfo::kConst;
+  if (stream.HasNextChar(L"<") != 0) {
+    BVSObject* container = record.TypeObject;
+    const std::int32_t kind = container != nullptr ? container->GetKind() : -1;
+    if (kind != BVSKind::kReference && kind != BVSKind::kArray && kind != BVSKind::kHash &&
+        kind != BVSKind::kPointer) {
+      return kBadContainer;
+    }
+    BVSTypeInfo inner;
+    if (const char* m = ParseTypeDescription(inner, stream)) return m;
+    // ">>" closes two containers: the outer one finds its ">" in the second character.
+    if (stream.HasNextChar(L">") == 0) return kContainerNotClosed;
+    BVSObject* element = inner.TypeObject;
+    inner.TypeObject = nullptr;
+    const bool innerConst = (inner.Flags & BVSTypeInfo::kConst) != 0;
+    record.Flags |= inner.Flags;
+    switch (kind) {
+      case BVSKind::kArray: static_cast<BVSArray*>(container)->SetTemplate(element); break;
+      case BVSKind::kHash: static_cast<BVSHash*>(container)->SetTemplate(element); break;
+      case BVSKind::kReference: record.SetTypeObject(MakeTypeReference(element)); break;
+      default:
+        record.SetTypeObject(MakeTypePointer(element, innerConst));
+        record.Flags &= ~BVSTypeInfo::kConst;
+        break;
+    }
+  }
+  for (;;) {
+    stream.PassSpace();
+    const wchar_t next = stream.PeekChar();
+    const std::uint32_t before = stream.GetPosition();
+    if (next != L'*' && next != L'&' && next != L'[') {
+      // "Integer const": a const right after the type name.
+      if (stream.GetToken() == L"const") {
+        record.Flags |= BVSTypeInfo::kConst;
+        continue;
+      }
+      stream.SetPosition(before);
+      break;
+    }
+    if (const char* m = ParsePointerSuffix(record, stream)) return m;
+    if (stream.HasNextChar(L"&") != 0) {
+      BVSObject* current = record.TypeObject;
+      if (current != nullptr && current->GetKind() == BVSKind::kReference && WarningLevel > 0) {
+        if (const char* stop = ReportWarning(kReferenceToReference, FileName.GetText(), LineNumber)) return stop;
+      }
+      record.TypeObject = nullptr;
+      record.SetTypeObject(MakeTypeReference(current));
+    }
+    if (const char* m = ParseArraySuffix(record, stream)) return m;
+  }
+  return ParseFunctionPart(record, stream);
+}
+
+const char* BVSCompiler::ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream) {
+  stream.PassSpace();
+  if (stream.PeekChar() != L'(') return nullptr;
+  const std::uint32_t open = stream.GetPosition();
+  stream.SetPosition(open + 1);
+  const std::uint32_t thisStart = stream.GetPosition();
+  while (!stream.IsAtEnd() && stream.PeekChar() != L')') stream.SetPosition(stream.GetPosition() + 1);
+  if (stream.IsAtEnd()) {
+    stream.SetPosition(open);
+    return nullptr;
+  }
+  const EWideString thisText = EWideString::FromChars(stream.GetText() + thisStart, stream.GetPosition() - thisStart);
+  stream.SetPosition(stream.GetPosition() + 1);
+  if (stream.HasNextChar(L"(") == 0) {
+    stream.SetPosition(open);
+    return nullptr;
+  }
+  auto* function = new BVSFunction;
+  BVSPrototypeInfo& prototype = function->GetPrototype();
+  prototype.SetResultType(record);
+  BVSSourceStream thisPart(thisText.GetText());
+  thisPart.PassSpace();
+  BVSClassInfo* thisClass = nullptr;
+  if (!thisPart.IsAtEnd() && IsNameStart(thisPart.PeekChar())) {
+    EWideString name = thisPart.GetToken();
+    for (;;) {
+      const std::uint32_t before = thisPart.GetPosition();
+      if (thisPart.GetToken() != L"::") {
+        thisPart.SetPosition(before);
+        break;
+      }
+      const std::uint32_t afterColons = thisPart.GetPosition();
+      const EWideString part = thisPart.GetToken();
+      if (part.GetLength() == 0 || !IsNameStart(part.GetText()[0])) {
+        thisPart.SetPosition(afterColons);
+        break;
+      }
+      name += L"::";
+      name += part;
+    }
+    thisClass = TargetImage != nullptr ? TargetImage->FindClassInfo(name.GetText()) : nullptr;
+    if (thisClass == nullptr) {
+      delete function;
+      return kBadThisType;
+    }
+    prototype.Flags |= BVSPrototypeInfo::kMember;
+  }
+  ResetRecord(record);
+  record.Flags = BVSTypeInfo::kNaked;
+  record.SetTypeObject(function);
+  // Parameters: types with optional names, separated by ",".
+  if (stream.HasNextChar(L")") == 0) {
+    for (;;) {
+      auto parameter = std::make_unique<BVSTypeInfo>();
+      if (const char* m = ParseTypeDescription(*parameter, stream)) return m;
+      EWideString parameterName;
+      const std::uint32_t before = stream.GetPosition();
+      const EWideString word = stream.GetToken();
+      if (word.GetLength() != 0 && IsNameStart(word.GetText()[0])) {
+        parameterName = word;
+      } else {
+        stream.SetPosition(before);
+      }
+      if (parameter->TypeObject != nullptr) prototype.AddArgument(parameter.release(), parameterName.GetText());
+      const wchar_t next = stream.HasNextChar(L",)");
+      if (next == L')') break;
+      if (next != L',') return kParametersNotSeparated;
+    }
+  }
+  bool objected = false;
+  for (;;) {
+    const std::uint32_t before = stream.GetPosition();
+    const EWideString word = stream.GetToken();
+    if (word == L"const") {
+      prototype.Flags |= BVSPrototypeInfo::kConst;
+    } else if (word == L"naked") {
+      prototype.Flags |= BVSPrototypeInfo::kNakedCall;
+    } else if (word == L"objected") {
+      prototype.Flags |= BVSPrototypeInfo::kObjected;
+      objected = true;
+    } else if (word == L"native") {
+      prototype.Flags |= BVSPrototypeInfo::kNative;
+    } else {
+      stream.SetPosition(before);
+      break;
+    }
+  }
+  if (!objected && ((Options & kDefaultNaked) != 0 ||
+                    ((Options & kTacitlyNakedCall) != 0 && thisClass != nullptr && thisClass->IsNaked()))) {
+    prototype.Flags |= BVSPrototypeInfo::kNakedCall;
+  }
+  if ((prototype.Flags & BVSPrototypeInfo::kNakedCall) != 0) prototype.MakeNaked();
+  if (const char* m = ParsePointerSuffix(record, thisPart)) return m;
+  if (!thisPart.PassSpace()) return kBadFunctionModifier;
+  return nullptr;
+}

@@ -1,0 +1,29 @@
+// fuzz-libs: ruxal_script_compiler ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// A whole module from arbitrary source: begun on an image, compiled, ended (the module code is
+// merged into the image), then the image is written and read back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "base/e_memory_file.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "tests/fuzz/fuzz_compiler_text.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::QuietLog();
+  BVSExecutionImage image;
+  BVSCompiler compiler;
+  compiler.ExpansionBudget = fuzz::kFuzzExpansionBudget;
+  compiler.BeginModule(&image, "fuzz");
+  BVSSourceStream source(fuzz::CompilerText(data, size).GetText());
+  compiler.CompileSource(source, "fuzz");
+  if (compiler.EndModule(0) != nullptr) return 0;
+  EMemoryFile file;
+  file.SetBufferLength(256);
+  if (image.WriteExecution(&file) != 0) std::abort();
+  file.Seek(0, BSLFileObject::kSeekBegin);
+  BVSExecutionImage read;
+  if (read.ReadExecution(&file) != 0 || read.GetCodeLength() != image.GetCodeLength()) std::abort();
+  return 0;
+}

@@ -1,0 +1,21 @@
+// Fuzz input as compiler source: the bytes read as UTF-8, capped so one input stays quick.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "script/compiler/text/name_text.h"
+
+namespace fuzz {
+
+inline EWideString CompilerText(const std::uint8_t* data, std::size_t size) {
+  const std::size_t n = size < 4096 ? size : 4096;
+  const std::string bytes(reinterpret_cast<const char*>(data), n);
+  return NameFromUTF8(bytes.c_str());
+}
+
+// Expansions and loop passes one input may run.
+constexpr std::int64_t kFuzzExpansionBudget = 2000;
+
+}  // namespace fuzz

@@ -1,0 +1,296 @@
+// Statement words, operator tokens, options, include files and the reading and dispatch of
+// source lines.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "script/compiler/front/bvs_compiler.h"
+#include "system/file/file_confinement.h"
+#include "tests/script_compiler/support/code_bytes.h"
+#include "tests/script_compiler/support/recording_compiler.h"
+
+using compilertest::Code;
+using compilertest::Hex;
+using compilertest::RecordingCompiler;
+
+TEST(StatementWords, ReservedWordCaseOptions) {
+  const struct {
+    std::uint32_t options;
+    const wchar_t* text;
+    int pseudo;
+    int statement;
+  } rows[] = {
+      {0, L"@Macro", 12, -1},
+      {0, L"@MACRO", 12, -1},
+      {0, L"@macro", 12, -1},
+      {0, L"@Macros", -1, -1},
+      {0, L"@Mac", -1, -1},
+      {0, L"include", -1, 0},
+      {0, L"ENDIF", -1, 31},
+      {BVSCompiler::kRealReservedWord, L"@Macro", 12, -1},
+      {BVSCompiler::kRealReservedWord, L"@macro", -1, -1},
+      {BVSCompiler::kRealReservedWord, L"include", -1, -1},
+      {BVSCompiler::kSmallReservedWord, L"@macro", 12, -1},
+      {BVSCompiler::kSmallReservedWord, L"@Macro", -1, -1},
+      {BVSCompiler::kSmallReservedWord, L"include", -1, 0},
+      {BVSCompiler::kSmallReservedWord, L"EndIf", -1, -1},
+  };
+  for (const auto& row : rows) {
+    BVSCompiler c;
+    c.Options = row.options;
+    EXPECT_EQ(c.FindPseudoInstruction(row.text), row.pseudo) << row.options << " " << row.text;
+    EXPECT_EQ(c.FindStatementWord(row.text), row.statement) << row.options << " " << row.text;
+  }
+  BVSCompiler c;
+  EXPECT_EQ(c.FindStatementWord(nullptr), -1);
+}
+
+TEST(OperatorTokens, InfixAndPrefixPositions) {
+  using T = BVSOperatorToken;
+  const struct {
+    const wchar_t* text;
+    std::uint32_t prefix;
+    int cls;  // -1: refused
+    int code;
+  } rows[] = {
+      {L"MOD", 0, T::kBinary, 4},     {L"Lnot", 0, T::kUnary, 3},      {L"Shift_Left", 0, T::kBinary, 11},
+      {L"+", 0, T::kBinary, 0},       {L"+", 1, T::kUnary, 0},         {L"-", 1, T::kUnary, 1},
+      {L"*", 1, T::kKeyword, 10},     {L"&", 1, T::kKeyword, 9},       {L"/", 1, -1, 0},
+      {L",", 1, -1, 0},               {L"?", 1, -1, 0},                {L"==", 1, -1, 0},
+      {L"===", 0, T::kComparison, 7}, {L">>=", 0, T::kAssignment, 10}, {L"::=", 0, T::kSpecial, 2},
+      {L"mod=", 0, -1, 0},            {L"::", 0, -1, 0},               {L"", 0, -1, 0},
+      {L"sizeof", 1, T::kKeyword, 2}, {L"new", 1, T::kNew, 0},
+  };
+  for (const auto& row : rows) {
+    BVSCompiler c;
+    T token;
+    token.Arithmetic = token.Unary = token.Comparison = token.Special = token.Keyword = 77;
+    const char* m = c.ParseOperator(token, row.text, row.prefix);
+    if (row.cls < 0) {
+      EXPECT_STREQ(m, "定義されていない演算子が指定されました。") << row.text;
+      continue;
+    }
+    ASSERT_EQ(m, nullptr) << row.text;
+    EXPECT_EQ(token.Class, row.cls) << row.text;
+    const int code = token.Class == T::kBinary || token.Class == T::kAssignment ? token.Arithmetic
+                     : token.Class == T::kUnary                                 ? token.Unary
+                     : token.Class == T::kComparison                            ? token.Comparison
+                     : token.Class == T::kSpecial                               ? token.Special
+                     : token.Class == T::kKeyword                               ? token.Keyword
+                                                                                : 0;
+    EXPECT_EQ(code, row.code) << row.text;
+  }
+  BVSCompiler c;
+  T spare;
+  EXPECT_STREQ(c.ParseOperator(spare, nullptr, 0), "定義されていない演算子が指定されました。");
+}
+
+TEST(OperatorTokens, PlainEqualWarnsUnlessSilenced) {
+  const struct {
+    std::uint32_t options;
+    int level;
+    size_t warnings;
+  } rows[] = {{0, 2, 1}, {BVSCompiler::kNoWarningMoveByEqual, 2, 0}, {0, 1, 0}};
+  for (const auto& row : rows) {
+    RecordingCompiler c;
+    c.Options = row.options;
+    c.WarningLevel = row.level;
+    BVSOperatorToken token;
+    ASSERT_EQ(c.ParseOperator(token, L"=", 0), nullptr);
+    EXPECT_EQ(token.Class, BVSOperatorToken::kAssignment);
+    EXPECT_EQ(token.Arithmetic, -1);
+    ASSERT_EQ(c.warnings.size(), row.warnings);
+    if (row.warnings != 0) {
+      EXPECT_EQ(c.warnings[0].message, "代入演算子に = が使用されています。:= を用いてください。（推奨）");
+    }
+  }
+}
+
+TEST(OptionStatement, WordsMatchWholeAndChangeOneBit) {
+  RecordingCompiler c;
+  c.Compile(L"Option loose type\nOption Strict Type\nOption strict type now\nOption strict\n"
+            L"Option small reserved word\nOption c style number\noption c style number\noption real reserved word");
+  EXPECT_NE(c.Options & BVSCompiler::kStrictType, 0u);
+  ASSERT_EQ(c.errors.size(), 3u);
+  EXPECT_EQ(c.errors[0].message, "不正な Option 引数です。");
+  EXPECT_EQ(c.errors[0].line, 3);
+  EXPECT_EQ(c.errors[1].message, "不正な Option 引数です。");
+  EXPECT_EQ(c.errors[2].line, 6);  // 'Option' is no statement word under small reserved words
+  EXPECT_NE(c.Options & BVSCompiler::kCStyleNumber, 0u);
+  EXPECT_NE(c.Options & BVSCompiler::kRealReservedWord, 0u);
+  EXPECT_EQ(c.Options & BVSCompiler::kSmallReservedWord, 0u);
+}
+
+TEST(SourceLines, CommentsContinuationAndTrailingText) {
+  RecordingCompiler c;
+  c.Symbols.InsertElement(L"S", new BVSString);
+  c.Define(L"X", 0);
+  c.Compile(L"   \n; only a comment\n@Let S := \"a;b\" ; the comment\n@Let X := 1 +\n  2 +\n  3\n"
+            L"@Let X := X \\\n * 2\n@If 1\n@EndIf junk\n@Let X := ( \n");
+  EXPECT_EQ(NameToUTF8(static_cast<BVSString*>(c.Symbols.FindValue(L"S"))->GetText()), "a;b");
+  EXPECT_EQ(c.IntegerSymbol(L"X"), 12);
+  ASSERT_EQ(c.errors.size(), 2u);
+  EXPECT_EQ(c.errors[0].message, "ステートメントの末尾に謎の構文 'junk' を発見しました。");
+  EXPECT_EQ(c.errors[0].line, 10);
+  EXPECT_EQ(c.errors[1].line, 11);  // the continued statement keeps its first line
+  EXPECT_EQ(c.errors[1].file, "test");
+}
+
+TEST(SourceLines, ModulePrologueAndClosing) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "main");
+  EXPECT_EQ(Hex(Code(c.ModuleCode)), Hex({0x04, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(c.ModuleCode.GetConstantStrings().GetLength(), 1u);
+  ASSERT_EQ(c.EndModule(0), nullptr);
+  EXPECT_EQ(image.GetCodeLength(), 13u);  // no closing instruction without code
+  EXPECT_EQ(image.GetStartupList(BVSExecutionImage::kObjectPrologue).GetLength(), 1u);
+
+  BVSExecutionImage second;
+  c.BeginModule(&second, "main");
+  c.ModuleCode.WriteOpcode(0x01);
+  ASSERT_EQ(c.EndModule(0), nullptr);
+  const std::vector<uint8_t> code = Code(second);
+  ASSERT_EQ(code.size(), 16u);
+  EXPECT_EQ(Hex({code[13], code[14], code[15]}), Hex({0x01, 0x09, 0x01}));
+}
+
+TEST(SourceLines, EndModuleRunsTheEpilogueAndReportsOpenBlocks) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "main");
+  c.Compile(L"@Macro @epilogue\n@Error \"closing\"\n@EndMacro");
+  auto* nest = new BVSCompiler::EControlNest;
+  nest->Kind = 29;  // an ElseIf branch left open
+  c.ControlNests.Add(nest);
+  c.CurrentBlock = 29;
+  ASSERT_EQ(c.EndModule(0), nullptr);
+  ASSERT_EQ(c.errors.size(), 2u);
+  EXPECT_EQ(c.errors[0].message, "closing");
+  EXPECT_EQ(c.errors[1].message, "If ブロックが閉じられていません。");
+}
+
+TEST(SourceLines, InlineFunctionsJoinWhenReferenced) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "main");
+  const auto inlineFunction = [&](const wchar_t* name, const wchar_t* calls) {
+    auto* writer = new BVSExecutionImageCompiler;
+    if (calls != nullptr) writer->EmitCall(calls);
+    writer->EmitReturn();
+    writer->AddFunction(name, 0, 0);
+    c.InlineFunctions.InsertElement(name, writer);
+    return writer;
+  };
+  c.ModuleCode.EmitCall(L"first");
+  inlineFunction(L"first", L"second");  // referenced by the module
+  inlineFunction(L"second", nullptr);    // referenced only by "first": a later pass
+  inlineFunction(L"unused", nullptr);
+  // A writer that cannot join: its function lies outside its code.
+  BVSExecutionImageCompiler* broken = inlineFunction(L"broken", nullptr);
+  broken->GetFunctionTable().FindValue(L"broken")->entry.size = 100;
+  c.ModuleCode.EmitCall(L"broken");
+  ASSERT_EQ(c.EndModule(0), nullptr);
+  EXPECT_NE(image.FindFunction(L"first"), nullptr);
+  EXPECT_NE(image.FindFunction(L"second"), nullptr);
+  EXPECT_EQ(image.FindFunction(L"unused"), nullptr);
+  ASSERT_EQ(c.errors.size(), 1u);
+  EXPECT_EQ(c.errors[0].message, "インライン関数のマージ処理でエラーが発生しました。");
+  ASSERT_EQ(c.InlineFunctions.GetLength(), 1u);  // only the unreferenced one stays
+}
+
+TEST(SourceLines, TextMacros) {
+  RecordingCompiler c;
+  c.Define(L"X", 0);
+  c.Compile(L"@<\"@Let X := \" + \"5\">\n@<1>\n@<\"x\"\n@Let X := X + @<\"1\"> ; '@<' in \"@<quotes>\" stays");
+  EXPECT_EQ(c.IntegerSymbol(L"X"), 6);
+  ASSERT_EQ(c.errors.size(), 2u);
+  EXPECT_EQ(c.errors[0].message, "テキストマクロ演算子のパラメータが文字列型でありません。");
+  EXPECT_EQ(c.errors[1].message, "テキストマクロ演算子が '>' 括弧で閉じられていません。");
+}
+
+TEST(SourceLines, StatementsWithoutHandlerAreRefused) {
+  RecordingCompiler c;
+  c.Compile(L"While 1\nx := 1\n");
+  ASSERT_EQ(c.errors.size(), 2u);
+  EXPECT_EQ(c.errors[0].message, "このステートメントはまだ使用できません。");
+
+  // Inside a class block a line that is no declaration is refused as such.
+  RecordingCompiler inClass;
+  auto* nest = new BVSCompiler::EControlNest;
+  nest->Kind = 14;
+  inClass.ControlNests.Add(nest);
+  inClass.CurrentBlock = 14;
+  inClass.Compile(L"x := 1\nInteger x\n");
+  ASSERT_EQ(inClass.errors.size(), 2u);
+  EXPECT_EQ(inClass.errors[0].message, "Class ブロック内で不正な文です。");
+  EXPECT_EQ(inClass.errors[1].message, "このステートメントはまだ使用できません。");  // a declaration
+}
+
+namespace {
+
+class IncludeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("ruxal_include_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    SSystem::SetConfinementRoots({dir_.string()}, {});
+  }
+  void TearDown() override {
+    SSystem::ClearConfinementRoots();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = dir_ / name;
+    std::ofstream(path) << text;
+    return path.string();
+  }
+  std::filesystem::path dir_;
+};
+
+std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+}  // namespace
+
+TEST_F(IncludeTest, IncludedFileCompilesInPlace) {
+  const std::string path = Write("add.txt", "@Let X := X + 1\n@Let Y\n");
+  RecordingCompiler c;
+  c.Define(L"X", 0);
+  c.Compile(Widen("Include \"" + path + "\"\nInclude <" + path + ">\n").c_str());
+  EXPECT_EQ(c.IntegerSymbol(L"X"), 2);
+  ASSERT_EQ(c.errors.size(), 2u);
+  EXPECT_EQ(c.errors[0].file, path);  // reported with the included file's name and line
+  EXPECT_EQ(c.errors[0].line, 2);
+  EXPECT_EQ(c.FileName.GetText(), std::string("test"));
+}
+
+TEST_F(IncludeTest, MissingOrOutsideFilesAreNotOpened) {
+  const std::filesystem::path outside = std::filesystem::temp_directory_path() / "ruxal_outside_include.txt";
+  std::ofstream(outside) << "@Let X := 1\n";
+  RecordingCompiler c;
+  c.Define(L"X", 0);
+  c.Compile(Widen("Include \"" + (dir_ / "none.txt").string() + "\"\nInclude \"" + outside.string() +
+                  "\"\nInclude\nInclude 'x'")
+                .c_str());
+  std::filesystem::remove(outside);
+  EXPECT_EQ(c.IntegerSymbol(L"X"), 0);
+  ASSERT_EQ(c.errors.size(), 4u);
+  EXPECT_EQ(c.errors[0].message, "'" + (dir_ / "none.txt").string() + "' ファイルを開けませんでした。");
+  EXPECT_EQ(c.errors[1].message, "'" + outside.string() + "' ファイルを開けませんでした。");
+  EXPECT_EQ(c.errors[2].message, "インクルードするファイル名が指定されていません。");
+  EXPECT_EQ(c.errors[3].message, "インクルードするファイル名が指定されていません。");
+}
+
+TEST_F(IncludeTest, SelfIncludeEndsAtTheDepthLimit) {
+  const std::filesystem::path path = dir_ / "self.txt";
+  Write("self.txt", "Include \"" + path.string() + "\"\n");
+  RecordingCompiler c;
+  c.Compile(Widen("Include \"" + path.string() + "\"").c_str());
+  ASSERT_FALSE(c.errors.empty());
+  EXPECT_EQ(c.errors.front().message, BVSCompiler::kNestingTooDeep);
+}
