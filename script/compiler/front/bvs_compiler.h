@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/e_obj_array.h"
 #include "base/e_string.h"
@@ -157,6 +158,53 @@ class BVSCompiler : public BSLObject {
   const char* EvaluateConstExpression(BVSObject** result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                                       const wchar_t* terminators, bool valueOnly);
 
+  // ==== expressions: operands, temporaries, the parser and the operator loop ====
+  // Temporaries are registers 16 to 127 of the register machine, taken and given back in
+  // strict stack order; object mode counts nothing.
+  static constexpr std::int32_t kFirstTempRegister = 16;
+  static constexpr std::int32_t kMaxTempRegisters = 112;
+  std::int32_t AllocTempRegister();
+  void ReleaseTempRegister();
+  // The n-th live temporary from the top (0 = the top).
+  std::int32_t GetTempRegister(std::int32_t n);
+  void ReleaseOperandRegisters(const BVSTypeInfo& operand);
+  void DiscardOperand(const BVSTypeInfo& operand);
+  void PopValue();
+  void DuplicateValue(std::int32_t n);
+  // Values pushed (object mode) or put in a new temporary (naked mode).
+  void EmitIntegerConstant(std::int64_t value);
+  void EmitRealConstant(double value);
+  void EmitStringConstant(const wchar_t* text);
+  void EmitNewArray();
+  void EmitOperate(std::uint8_t operation);
+  // Forward branches: the offset of the 32-bit displacement that PatchBranch completes.
+  std::uint32_t EmitConditionalBranch(bool jumpWhenTrue, bool keepValue);
+  std::uint32_t EmitBranch();
+  void PatchBranch(std::uint32_t field);
+  // Naked mode: the operand's value (or the address of its storage) into a register.
+  void AllocOperandRegister(BVSTypeInfo& operand);
+  // Single instructions.
+  void EmitStoreOperator(std::uint8_t operation);
+  void EmitCompareCode(std::uint8_t comparison);
+  void EmitSwap(std::int32_t depth);
+  void EmitAddressOf(std::int32_t offset);
+  void EmitNakedDereference(std::uint8_t storageCode);
+  void EmitJumpTo(std::uint32_t target);
+  // Reports an encoder answer (a message or a small result code); null stays quiet.
+  void ReportEncoderResult(const char* result);
+
+  const char* ParseExpression(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
+                              const wchar_t* terminators);
+  // The precedence of a classified operator (0: ends any expression).
+  static std::int32_t OperatorPrecedence(const BVSOperatorToken& token);
+  const char* CompileBinaryOperator(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                    std::int32_t operation);
+  const char* CompileComparison(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                std::int32_t comparison);
+  // Registers of the encoder's cache pinned by operands of the current expression.
+  std::vector<std::int32_t> PinnedCacheRegisters;
+  // ==== end of expressions ====
+
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);
   const char* StatementOption(BVSSourceStream& statement);
@@ -254,6 +302,16 @@ class BVSCompiler : public BSLObject {
  private:
   struct Evaluator;
   const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
+  // ---- expressions (private steps)
+  const char* ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  const char* ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  const char* ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream& stream);
+  const char* RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
+                              const wchar_t* terminators);
+  const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
+                                  const wchar_t* terminators);
+  const char* CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  const char* ConvertToBoolean(BVSTypeInfo& result, const BVSTypeInfo& operand);
   // Removes ';' comments from the position (quoted texts and brackets excepted).
   void CutComment(BVSSourceStream& statement, std::uint32_t from);
   const char* TrailingCheck(BVSSourceStream& statement);

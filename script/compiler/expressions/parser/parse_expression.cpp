@@ -1,0 +1,230 @@
+// The entry of every expression and its primary forms: literals, brackets, array literals,
+// dynamic references and words. The operator loop takes over after the primary form.
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/strings/bvs_string.h"
+
+namespace {
+
+constexpr char kEndOfLine[] = "式の解析中に行末に到達しました。";
+constexpr char kTerminatorHead[] = "式の解析中に '";
+constexpr char kTerminatorTail[] = "' 記号を発見しました";
+constexpr char kParenNotClosed[] = "'(' に対応する ')' が見つかりません。";
+constexpr char kBracketNotClosed[] = "'[' に対応する ']' が見つかりません。";
+constexpr char kBraceNotClosed[] = "'{' に対応する '}' が見つかりません。";
+constexpr char kNakedDynamicReference[] = "naked モードで動的変数参照はサポートされません";
+constexpr char kNakedArrayLiteral[] = "naked モードで配列即値はサポートされません";
+constexpr char kVoidIndirection[] = "void データでの間接参照です。";
+constexpr char kVoidData[] = "不正な void データ処理です。";
+constexpr char kPrefixInternal[] = "単項演算子で内部エラーが発生しました。";
+constexpr char kUndeclaredHead[] = "定義されていない変数名 '";
+constexpr char kUndeclaredTail[] = "' が指定されています。";
+// Forms whose compilers are not part of this build yet.
+constexpr char kFormNotAvailable[] = "この式の形式はこのコンパイラでは使用できません。";
+
+bool IsTerminator(const wchar_t* terminators, wchar_t c) {
+  if (terminators == nullptr || c == 0) return false;
+  for (const wchar_t* t = terminators; *t != 0; ++t) {
+    if (*t == c) return true;
+  }
+  return false;
+}
+
+void Little32(std::uint8_t* out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A compile-time constant operand that owns `value`.
+void MakeConstant(BVSTypeInfo& result, BVSObject* value) {
+  result.SetTypeObject(value);
+  result.Flags = BVSTypeInfo::kConstant;
+}
+
+void MakeIntegerConstant(BVSTypeInfo& result, std::int64_t value) {
+  MakeConstant(result, new BVSInteger(value, BVSInteger::kFull));
+  result.NarrowConstantRange();
+}
+
+}  // namespace
+
+const char* BVSCompiler::ParseExpression(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
+                                         const wchar_t* terminators) {
+  DepthGuard guard(*this);
+  if (guard.TooDeep()) return kNestingTooDeep;
+  if (const char* m = ParsePrimary(result, stream, terminators)) return m;
+  return RunOperatorLoop(result, stream, minimumPrecedence, terminators);
+}
+
+const char* BVSCompiler::ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
+  stream.PassSpace();
+  if (stream.IsAtEnd()) return kEndOfLine;
+  const wchar_t first = stream.PeekChar();
+  if (IsTerminator(terminators, first)) {
+    stream.SetPosition(stream.GetPosition() + 1);
+    const wchar_t shown[2] = {static_cast<wchar_t>(first & 0xFF), 0};
+    return Compose(kTerminatorHead, shown, kTerminatorTail);
+  }
+
+  bool isReal = false;
+  const std::int32_t radix = ProbeNumberLiteral(stream, &isReal);
+  if (radix >= 0) {
+    if (isReal) {
+      double value = 0;
+      if (const char* m = ReadRealLiteral(&value, stream, radix)) return m;
+      if (!NakedMode) EmitRealConstant(value);
+      MakeConstant(result, new BVSReal(value));
+      return nullptr;
+    }
+    std::int64_t value = 0;
+    if (const char* m = ReadIntegerLiteral(&value, stream, radix)) return m;
+    if (!NakedMode) EmitIntegerConstant(value);
+    MakeIntegerConstant(result, value);
+    return nullptr;
+  }
+
+  wchar_t quote = first;
+  if ((Options & kCStyleNumber) != 0 && first == L'L') {
+    const std::uint32_t at = stream.GetPosition();
+    stream.SetPosition(at + 1);
+    quote = stream.PeekChar();
+    if (quote != L'"' && quote != L'\'') {
+      stream.SetPosition(at);
+      quote = first;
+    }
+  }
+  if (quote == L'"' || quote == L'\'') {
+    EWideString text;
+    if (const char* m = ReadStringLiteral(text, stream, quote)) return m;
+    if (quote == L'\'' && (Options & kCharacterCodeBySingleQuote) != 0) {
+      // Up to four characters packed 16 bits each, the first one highest.
+      std::int64_t code = 0;
+      const wchar_t* p = text.GetText();
+      for (std::uint32_t i = 0; i < 4 && p != nullptr && p[i] != 0; ++i) {
+        code = static_cast<std::int64_t>(static_cast<std::uint64_t>(code) << 16 | (static_cast<std::uint32_t>(p[i]) & 0xFFFF));
+      }
+      if (!NakedMode) EmitIntegerConstant(code);
+      MakeConstant(result, new BVSInteger(code, BVSInteger::kUInt16));
+      return nullptr;
+    }
+    EmitStringConstant(text.GetText());
+    if (!NakedMode) {
+      MakeConstant(result, new BVSString(text.GetText()));
+      return nullptr;
+    }
+    // A naked string is the address of its constant 16-bit characters.
+    result.SetTypeObject(MakeTypePointer(new BVSInteger(0, BVSInteger::kUInt16), true));
+    result.Flags = BVSTypeInfo::kNaked;
+    OperandLocation::SetInRegister(result, GetTempRegister(0));
+    return nullptr;
+  }
+
+  if (first == L'(') {
+    stream.SetPosition(stream.GetPosition() + 1);
+    if (const char* m = ParseExpression(result, stream, 0, L")")) return m;
+    if (stream.HasNextChar(L")") == 0) return kParenNotClosed;
+    return nullptr;
+  }
+  if (first == L'[') {
+    if (NakedMode) return kNakedDynamicReference;
+    stream.SetPosition(stream.GetPosition() + 1);
+    const std::uint8_t load[2] = {BVSLegacy::kElementOfTop, BVSLegacy::kSelectWhole};
+    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+    ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+    BVSTypeInfo inner;
+    if (const char* m = ParseExpression(inner, stream, 0, L"]")) return m;
+    if (inner.TypeObject == nullptr) return kVoidIndirection;
+    if (stream.HasNextChar(L"]") == 0) return kBracketNotClosed;
+    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpIndirectElementReference));
+    result.SetTypeObject(MakeTypeReference(nullptr));
+    result.Flags = 0;
+    return nullptr;
+  }
+  if (first == L'{') {
+    if (NakedMode) return kNakedArrayLiteral;
+    stream.SetPosition(stream.GetPosition() + 1);
+    return ParseArrayLiteral(result, stream);
+  }
+  return ParsePrimaryWord(result, stream, terminators);
+}
+
+const char* BVSCompiler::ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream& stream) {
+  EmitNewArray();
+  auto* array = new BVSArray;
+  MakeConstant(result, array);
+  if (stream.HasNextChar(L"}") != 0) return nullptr;
+  BVSObject* elementType = nullptr;  // owned until it becomes the array's template
+  std::uint32_t elementFlags = 0;
+  bool typed = true;
+  bool firstElement = true;
+  const char* failure = nullptr;
+  for (;;) {
+    BVSTypeInfo element;
+    if ((failure = ParseExpression(element, stream, 0, L",}")) != nullptr) break;
+    if (element.TypeObject == nullptr) {
+      failure = kVoidData;
+      break;
+    }
+    EmitOperate(0);
+    BVSObject* type = SkipTypeReferences(element.TypeObject);
+    const std::uint32_t flags = element.Flags & (BVSTypeInfo::kNaked | BVSTypeInfo::kConst);
+    if (firstElement) {
+      elementType = DuplicateTypeObject(type);
+      elementFlags = flags;
+      firstElement = false;
+    } else if (typed && (flags != elementFlags || !BVSTypeInfo::IsSameType(elementType, type))) {
+      typed = false;
+    }
+    const wchar_t next = stream.HasNextChar(L",}");
+    if (next == L'}') break;
+    if (next == 0) {
+      failure = kBraceNotClosed;
+      break;
+    }
+  }
+  if (failure == nullptr && typed && elementType != nullptr) {
+    // The element type is a type, not the first element's value.
+    if (elementType->GetKind() == BVSKind::kInteger) {
+      auto* integer = static_cast<BVSInteger*>(elementType);
+      integer->Set(0, integer->GetMask());
+    }
+    array->SetTemplate(elementType);
+    elementType = nullptr;
+  }
+  delete elementType;
+  return failure;
+}
+
+const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
+  const std::uint32_t start = stream.GetPosition();
+  EWideString word = stream.GetToken();
+  if (word == L"::") word = stream.GetToken();
+  if (word == L"null") {
+    MakeConstant(result, MakeTypeReference(nullptr));
+    if (!NakedMode) {
+      const std::uint8_t load[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeReference};
+      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+      ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+    }
+    return nullptr;
+  }
+  if (word == L"true" || word == L"false") {
+    const std::int64_t value = word == L"true" ? -1 : 0;
+    if (!NakedMode) EmitIntegerConstant(value);
+    MakeConstant(result, new BVSInteger(value, BVSInteger::kBoolean));
+    return nullptr;
+  }
+  BVSOperatorToken token;
+  if (ParseOperator(token, word.GetText(), 1) == nullptr) {
+    if (token.Class >= BVSOperatorToken::kMember && token.Class <= BVSOperatorToken::kCall) return kPrefixInternal;
+    (void)terminators;
+    return kFormNotAvailable;
+  }
+  (void)start;
+  // Names resolve through the scopes; with none declared here every name is unknown.
+  return Compose(kUndeclaredHead, word.GetText(), kUndeclaredTail);
+}
