@@ -26,6 +26,8 @@
 #include "script/runtime/types/bvs_type_info.h"
 
 class BSLFileObject;
+class BVSClassInfo;
+class BVSPrototypeInfo;
 class BVSObject;
 
 class BVSCompiler : public BSLObject {
@@ -43,6 +45,26 @@ class BVSCompiler : public BSLObject {
     EWideString ClassName;
     EWideString ScopeName;
     EObjArray<EWideString> UsingNamespaces;
+
+    // ---- declarations: nest fields (wip/decl)
+    EWStrTagArray<BVSTypeInfo> LocalTypes;  // template type parameters, instance placeholders
+    EObjArray<EWideString> PendingNames;    // exceptions thrown and not caught in the block
+    std::uint8_t SavedNakedMode = 0;        // the naked mode of a Function or Template nest
+    std::uint8_t Instantiating = 0;         // the template nest of an instantiation
+    EObjArray<EWideString> PendingInstances;  // instances made with this incomplete class
+    EObjArray<BVSTypeInfo> LocalObjects;    // local variables; the index is the local index
+    BVSStrBufTagArray LocalNames;           // their names, at the same index
+    std::int32_t FrameBase = 0;             // naked: displacement of the block's locals area
+    std::int32_t LocalsSize = 0;            // naked: bytes of the block's locals
+    std::int32_t FrameSize = 0;             // naked Function nest: the deepest locals sum
+    std::uint32_t Access = 0;               // class block: 0 public, 0x100 protected, 0x200 private
+    BVSPrototypeInfo* Prototype = nullptr;  // Function nest: its prototype (not owned)
+    std::int32_t FrameSizeOffset = -1;      // naked Function nest: the add.sp operand of the prologue
+    // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
+    void AddEnclosingNamespaces(const wchar_t* name);
+    // Makes the parents of `info` and their qualifiers visible from the nest.
+    void AddParentClasses(BVSClassInfo* info);
+    // ---- end declarations
   };
 
   // One open preprocessor construct of MacroNests.
@@ -235,6 +257,70 @@ class BVSCompiler : public BSLObject {
   const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
   // The text of a result code from -4096 to 4096 (other results are texts already).
   static const char* ResultText(const char* result);
+
+  // ---- declarations (wip/decl)
+  // Closes the innermost nest (null) or one already taken off the stack, and restores the
+  // replay mode, the current block, the code writer and the naked mode of what stays open.
+  void CloseControlNest(EControlNest* nest);
+  // A new type object for a built-in type word, or null.
+  BVSObject* FindBuiltinType(const wchar_t* word);
+  // Null when the text may name something new; else the message.
+  const char* CheckSymbolName(const wchar_t* name) const;
+  // Enters a local into the nest (which keeps the record); naked locals get their frame slot.
+  void AddLocalVariable(EControlNest* nest, const wchar_t* name, BVSTypeInfo* record);
+  // The class the current code belongs to (empty when none or inside a template).
+  EWideString GetCurrentScopeName() const;
+  // Makes the namespaces and parents of the nest's class visible from it.
+  void OpenClassScope(EControlNest* nest);
+  // Turns a constant object (borrowed) into an operand, writing the code that loads it.
+  virtual const char* LoadConstant(BVSTypeInfo& operand, BVSObject* constant);
+  // Object mode: shape the new Array or Hash on top of the object stack after its type.
+  virtual const char* EmitArraySetup(BVSObject* arrayType);
+  virtual const char* EmitHashSetup(BVSObject* hashType);
+  // Constant initial values (each takes the constant: it is released or becomes the value).
+  // *value receives the variable's initial value object, or stays null when the initialiser
+  // is to be compiled as an expression. The naked form may extend the declared array sizes.
+  const char* ConvertInitialValue(BVSObject** value, const BVSTypeInfo& declared, BVSObject* constant);
+  const char* ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo& declared, BVSObject* constant);
+  // A fresh object of the declared type assigned the constant (warns on a loose fit).
+  const char* AssignInitialValue(BVSObject** value, const BVSTypeInfo& declared, BVSObject* constant);
+  // Whether the innermost code is a function's own (a Function nest before any Template).
+  bool IsInsideFunction() const;
+  // Writes a naked variable's constant initial value into its `room` bytes of a data image.
+  // True when part of it (a string for a pointer) needs code; pass 1 writes that code.
+  bool WriteNakedInitialData(std::uint8_t* data, std::uint64_t room, const BVSTypeInfo& variable,
+                             BVSObject* value, std::int32_t pass);
+  // Globals outside functions. Object-mode globals and shared variables are objects of the
+  // module image; naked ones are bytes of its global, constant or shared data image, found
+  // through a naked symbol whose address word holds the storage class in its top byte.
+  void RegisterGlobalName(const wchar_t* name, bool naked, bool shared, bool isConst);
+  const char* DeclareGlobalVariable(const wchar_t* name, BVSTypeInfo& declared, bool naked);
+  // `initial` is borrowed (null: none).
+  const char* DefineGlobalVariable(const wchar_t* name, const BVSTypeInfo& declared, BVSObject* initial);
+  const char* DefineSharedVariable(const wchar_t* name, const BVSTypeInfo& declared, BVSObject* initial);
+  const char* DefineNakedGlobalVariable(const wchar_t* name, const BVSTypeInfo& declared, BVSObject* initial,
+                                        bool shared, bool isConst);
+  // What one module's data image may grow to: declarations come from game files.
+  static constexpr std::uint64_t kMaxDataImageBytes = 256u << 20;
+  static constexpr char kDataImageTooLarge[] = "大域データのサイズが大きすぎます。";
+  // Declared top-level variables by name, object-mode and naked.
+  EWStrTagArray<BVSTypeInfo> DeclaredObjects;
+  EWStrTagArray<BVSTypeInfo> DeclaredNaked;
+  // Function heads: modifiers, result type, the (qualified, operator or destructor) name,
+  // the parameter list from just after "(" to after ")", trailing modifiers and throw list.
+  const char* ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceStream& stream);
+  const char* ParseParameterList(BVSPrototypeInfo& prototype, BVSSourceStream& stream);
+  // Checks a prototype met in a class, structure, union or namespace block against its class
+  // and completes its flags and full name; with `skipDuplicate` 0 an equal member is refused.
+  const char* DeclareMemberFunction(BVSPrototypeInfo& prototype, const EControlNest& classNest, bool skipDuplicate);
+  // A separately compiled piece under a unique name (InlineFunctions), with its function
+  // entry at the start; null when the name was compiled before.
+  BVSExecutionImageCompiler* CreateImageCompiler(const wchar_t* name, std::uint32_t flags);
+  // Starts a function body: chooses the output, registers the entry (unless `registered`
+  // is 1), pushes the Function nest and writes the naked prologue or the object entry.
+  const char* BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& prototype, const EObjArray<EWideString>& names,
+                            std::int32_t registered);
+  // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;
