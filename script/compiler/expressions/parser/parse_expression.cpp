@@ -203,20 +203,17 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   const std::uint32_t start = stream.GetPosition();
   EWideString word = stream.GetToken();
   if (word == L"::") word = stream.GetToken();
-  if (word == L"null") {
-    MakeConstant(result, MakeTypeReference(nullptr));
-    if (!NakedMode) {
-      const std::uint8_t load[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeReference};
-      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-      ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+  // The constant words load like any named constant.
+  if (word == L"null" || word == L"true" || word == L"false") {
+    BVSObject* constant = nullptr;
+    if (word == L"null") {
+      constant = MakeTypeReference(nullptr);
+    } else {
+      constant = new BVSInteger(word == L"true" ? -1 : 0, BVSInteger::kBoolean);
     }
-    return nullptr;
-  }
-  if (word == L"true" || word == L"false") {
-    const std::int64_t value = word == L"true" ? -1 : 0;
-    if (!NakedMode) EmitIntegerConstant(value);
-    MakeConstant(result, new BVSInteger(value, BVSInteger::kBoolean));
-    return nullptr;
+    const char* m = LoadConstant(result, constant);
+    delete constant;
+    return m;
   }
   BVSOperatorToken token;
   if (ParseOperator(token, word.GetText(), 1) == nullptr) {
