@@ -225,6 +225,34 @@ class BVSCompiler : public BSLObject {
                                 std::int32_t comparison);
   // Registers of the encoder's cache pinned by operands of the current expression.
   std::vector<std::int32_t> PinnedCacheRegisters;
+  // The expression state around an argument trial: taken before, written back after.
+  struct EExpressionState {
+    std::uint32_t TrialMode = 0;
+    std::int32_t TempRegisterCount = 0;
+    std::int32_t TemporaryStackBytes = 0;
+    std::int32_t ObjectStackEntries = 0;
+    EObjArray<BVSTypeInfo> NakedTemporaries;
+    std::vector<std::int32_t> PinnedCacheRegisters;
+  };
+  // Copies the state into the snapshot and starts a trial.
+  void TakeExpressionState(EExpressionState& snapshot);
+  // Ending the outermost trial drops the temporaries made during it.
+  void RestoreExpressionState(const EExpressionState& snapshot);
+  // Makes `to` an equal copy of `from`, type objects duplicated.
+  static void AssignOperandList(EObjArray<BVSTypeInfo>& to, const EObjArray<BVSTypeInfo>& from);
+  std::uint32_t TrialMode = 0;
+  std::int32_t TemporaryStackBytes = 0;
+  std::int32_t ObjectStackEntries = 0;
+  EObjArray<BVSTypeInfo> NakedTemporaries;
+  EObjArray<BVSTypeInfo> TrialTemporaries;
+  // Classes: by name (nests, then visible prefixes, then as written) and by type object.
+  BVSClassInfo* FindClassInfo(const wchar_t* name, std::int32_t* depth = nullptr);
+  BVSClassInfo* GetObjectTypeInfo(BVSObject* typeObject);
+  BVSClassInfo* GetScopeClass();
+  // Appends the names of the public and protected ancestors, depth first, each class once.
+  void CollectAncestorNames(BVSClassInfo* info, EObjArray<EWideString>& names);
+  // The name prefixes visible from the innermost nest, innermost first.
+  void CollectVisibleNamespaces(EObjArray<EWideString>& prefixes);
   // ==== end of expressions ====
 
   // ---- statement handlers
