@@ -205,6 +205,13 @@ class BVSCompiler : public BSLObject {
   void PatchBranch(std::uint32_t field);
   // Naked mode: the operand's value (or the address of its storage) into a register.
   void AllocOperandRegister(BVSTypeInfo& operand);
+  // Naked mode: a storage operand becomes the value stored there (into `target`, or a
+  // register of its own when -1).
+  void LoadReference(BVSTypeInfo& operand, std::int32_t target);
+  // Naked integer and real arithmetic of a native class's operator.
+  const char* CompileNakedNativeArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                           std::int32_t operation);
+
   // Single instructions.
   void EmitStoreOperator(std::uint8_t operation);
   void EmitCompareCode(std::uint8_t comparison);
@@ -426,6 +433,8 @@ class BVSCompiler : public BSLObject {
                                   const wchar_t* terminators);
   const char* CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   const char* ConvertToBoolean(BVSTypeInfo& result, const BVSTypeInfo& operand);
+  const char* EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t constant,
+                                            bool constantOnRight, std::int32_t operation, bool* done);
   // Removes ';' comments from the position (quoted texts and brackets excepted).
   void CutComment(BVSSourceStream& statement, std::uint32_t from);
   const char* TrailingCheck(BVSSourceStream& statement);

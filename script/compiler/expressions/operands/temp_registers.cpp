@@ -9,6 +9,8 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/types/bvs_class_info.h"
 
 namespace {
 
@@ -251,4 +253,82 @@ void BVSCompiler::AllocOperandRegister(BVSTypeInfo& operand) {
   operand.LocationBytes[0] = 0;
   operand.LocationRegisters[0] = -1;
   OperandLocation::SetInRegister(operand, reg);
+}
+
+namespace {
+
+// Values the object heap holds: an address of one is the object itself.
+bool HasObjectClass(BVSObject* type) {
+  if (type == nullptr) return false;
+  switch (type->GetKind()) {
+    case BVSKind::kArray:
+    case BVSKind::kHash:
+    case BVSKind::kString: return true;
+    case BVSKind::kByName: {
+      const BVSClassInfo* info = type->GetClassInfo();
+      return info != nullptr && (info->Flags & (BVSClassInfo::kNakedClass | BVSClassInfo::kEnumeration)) == 0;
+    }
+    default: return false;
+  }
+}
+
+bool IsTypedReference(BVSObject* type) {
+  return type != nullptr && type->GetKind() == BVSKind::kReference &&
+         static_cast<BVSReference*>(type)->GetTarget() != nullptr;
+}
+
+}  // namespace
+
+void BVSCompiler::LoadReference(BVSTypeInfo& operand, std::int32_t target) {
+  if (!NakedMode || !IsTypedReference(operand.TypeObject)) return;
+  BVSObject* stored = static_cast<BVSReference*>(operand.TypeObject)->GetTarget();
+  if (OperandLocation::IsMemory(operand)) {
+    std::int32_t destination = target;
+    bool taken = false;
+    if (destination < 0 && OperandLocation::InRegister(operand)) destination = OperandLocation::ValueRegister(operand);
+    if (destination < 0) {
+      destination = AllocTempRegister();
+      taken = true;
+    }
+    std::int32_t reg = destination;
+    ReportEncoderResult(Output->EmitLoad(reg, operand, false, 0, false));
+    operand.SetTypeObject(DuplicateTypeObject(stored));
+    operand.ResetLocation();
+    if (reg >= 0 && reg < kFirstTempRegister && reg != destination && IsTypedReference(stored)) {
+      // The storage held an address that a cached register already has: address through it.
+      OperandLocation::SetMemory(operand, reg, -1, 0, 0);
+      PinnedCacheRegisters.push_back(reg);
+      if (reg < 8) ++Output->GetRegisterCache()[static_cast<std::size_t>(reg)].referenceCount;
+      if (taken) ReleaseTempRegister();
+      return;
+    }
+    if (reg != destination) {
+      ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(destination), static_cast<std::uint32_t>(reg)));
+    }
+    OperandLocation::SetInRegister(operand, destination);
+    return;
+  }
+  if (HasObjectClass(stored)) {
+    BVSTypeInfo kept(operand);
+    operand.SetTypeObject(DuplicateTypeObject(stored));
+    for (int i = 0; i < 3; ++i) operand.LocationBytes[i] = kept.LocationBytes[i];
+    operand.LocationRegisters[0] = kept.LocationRegisters[0];
+    operand.LocationRegisters[1] = kept.LocationRegisters[1];
+    operand.LocationWord = kept.LocationWord;
+    operand.Displacement[0] = kept.Displacement[0];
+    operand.Displacement[1] = kept.Displacement[1];
+    return;
+  }
+  std::int32_t address = OperandLocation::InRegister(operand) ? OperandLocation::ValueRegister(operand) : -1;
+  if (address < 0) address = target >= 0 ? target : AllocTempRegister();
+  operand.SetTypeObject(DuplicateTypeObject(stored));
+  operand.ResetLocation();
+  const std::int32_t destination = target >= 0 ? target : address;
+  std::int32_t reg = destination;
+  ReportEncoderResult(Output->EncodeMemoryOperand(false, 2, BVSExecutionImageCompiler::GetAccessWidth(operand, false), reg,
+                                                  15, 0, address, 0, false));
+  if (reg != destination) {
+    ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(destination), static_cast<std::uint32_t>(reg)));
+  }
+  OperandLocation::SetInRegister(operand, destination);
 }

@@ -1,5 +1,5 @@
-// Binary and comparison operators on operands without class information: object mode hands
-// them to the context's dynamic Operate and Compare; naked mode needs class information.
+// Comparison operators: identity tests, and value comparisons of operands without class
+// information, which object mode hands to the context's dynamic Compare.
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char kVoidBinary[] = "void への不正な二項演算子です。";
-constexpr char kNakedNoClass[] = "naked モードで object の操作でクラス情報がありません";
 constexpr char kBadComparison[] = "不正な比較演算子です。";
 constexpr char kNakedComparisonNoClass[] = "naked モードでクラス情報の無い比較です";
 constexpr char kIdentityWarning[] = "ポインタ比較演算子で不正な比較です。";
@@ -37,24 +35,6 @@ void MakeBoolean(BVSTypeInfo& result) {
 }
 
 }  // namespace
-
-const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
-                                               std::int32_t operation) {
-  if (left.TypeObject == nullptr || right.TypeObject == nullptr) return kVoidBinary;
-  if (IsPointer(left)) return kPointerNotAvailable;
-  if (NakedMode) return kNakedNoClass;
-  EmitOperate(static_cast<std::uint8_t>(operation));
-  result = left;
-  // The value now comes from the run-time operation, whatever the operands were.
-  result.Flags &= ~BVSTypeInfo::kConstant;
-  BVSObject* leftType = SkipTypeReferences(left.TypeObject);
-  BVSObject* rightType = SkipTypeReferences(right.TypeObject);
-  if (leftType != nullptr && rightType != nullptr && leftType->GetKind() == BVSKind::kInteger &&
-      rightType->GetKind() == BVSKind::kReal) {
-    result.SetTypeObject(new BVSReal(0.0));
-  }
-  return nullptr;
-}
 
 const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                            std::int32_t comparison) {
