@@ -260,6 +260,21 @@ class BVSCompiler : public BSLObject {
   void CollectAncestorNames(BVSClassInfo* info, EObjArray<EWideString>& names);
   // The name prefixes visible from the innermost nest, innermost first.
   void CollectVisibleNamespaces(EObjArray<EWideString>& prefixes);
+  // A scoped name: as written, its last part, and the scope before the last "::".
+  struct EQualifiedName {
+    EWideString FullName;
+    EWideString Name;
+    EWideString Scope;
+  };
+  // 1 "stack", 2 "this", 3 "global", 4 "static", 5 "auto"; 0 for any other word.
+  std::int32_t FindStorageClassWord(const wchar_t* word) const;
+  // The frame number of a visible local of the function being compiled, or -1; its declared
+  // type goes to `type` when given.
+  std::int32_t FindLocalVariable(const wchar_t* name, BVSTypeInfo* type);
+  // Object mode: Load of the storage class by name.
+  void EmitLoadByName(std::int32_t storageClass, const wchar_t* name);
+  virtual const char* ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
+                                  bool functionFlag);
   // ==== end of expressions ====
 
   // ---- statement handlers
@@ -427,6 +442,7 @@ class BVSCompiler : public BSLObject {
   const char* ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   const char* ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   const char* ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream& stream);
+  const char* ResolveThisObject(BVSTypeInfo& result);
   const char* RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                               const wchar_t* terminators);
   const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,

@@ -22,8 +22,8 @@ constexpr char kNakedArrayLiteral[] = "naked モードで配列即値はサポ�
 constexpr char kVoidIndirection[] = "void データでの間接参照です。";
 constexpr char kVoidData[] = "不正な void データ処理です。";
 constexpr char kPrefixInternal[] = "単項演算子で内部エラーが発生しました。";
-constexpr char kUndeclaredHead[] = "定義されていない変数名 '";
-constexpr char kUndeclaredTail[] = "' が指定されています。";
+constexpr char kNakedStorageReference[] = "naked モードで記憶クラスへの動的参照はサポートされません";
+constexpr char kNoThisObject[] = "この関数には this オブジェクトは存在しません。";
 // Forms whose compilers are not part of this build yet.
 constexpr char kFormNotAvailable[] = "この式の形式はこのコンパイラでは使用できません。";
 
@@ -200,9 +200,13 @@ const char* BVSCompiler::ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream&
 }
 
 const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
-  const std::uint32_t start = stream.GetPosition();
+  (void)terminators;
   EWideString word = stream.GetToken();
-  if (word == L"::") word = stream.GetToken();
+  std::int32_t storageClass = 5;
+  if (word == L"::") {
+    storageClass = 3;
+    word = stream.GetToken();
+  }
   // The constant words load like any named constant.
   if (word == L"null" || word == L"true" || word == L"false") {
     BVSObject* constant = nullptr;
@@ -218,10 +222,35 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   BVSOperatorToken token;
   if (ParseOperator(token, word.GetText(), 1) == nullptr) {
     if (token.Class >= BVSOperatorToken::kMember && token.Class <= BVSOperatorToken::kCall) return kPrefixInternal;
-    (void)terminators;
     return kFormNotAvailable;
   }
-  (void)start;
-  // Names resolve through the scopes; with none declared here every name is unknown.
-  return Compose(kUndeclaredHead, word.GetText(), kUndeclaredTail);
+  const std::int32_t wordClass = FindStorageClassWord(word.GetText());
+  if (wordClass != 0 && storageClass == 5) {
+    if (stream.HasNextChar(L".") == 0) {
+      if (NakedMode) return kNakedStorageReference;
+      if (wordClass == 2) return ResolveThisObject(result);
+      const std::uint8_t load[2] = {static_cast<std::uint8_t>(wordClass), BVSLegacy::kSelectWhole};
+      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+      ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+      result.SetTypeObject(MakeTypeReference(nullptr));
+      result.Flags = 0;
+      return nullptr;
+    }
+    storageClass = wordClass;
+    word = stream.GetToken();
+  }
+  stream.PassSpace();
+  if (stream.PeekChar() == L'(') return kFormNotAvailable;  // calls by name
+  EQualifiedName name;
+  name.FullName = word;
+  name.Name = word;
+  return ResolveName(result, storageClass, name, false);
+}
+
+const char* BVSCompiler::ResolveThisObject(BVSTypeInfo& result) {
+  if (FindLocalVariable(L"this", &result) < 0) return kNoThisObject;
+  const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+  ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+  return nullptr;
 }
