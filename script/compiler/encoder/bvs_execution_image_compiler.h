@@ -192,6 +192,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* WriteFrameAccess(bool store, bool hasIndex, std::uint32_t width, std::uint32_t reg,
                                std::int32_t displacement, std::uint32_t index, std::uint32_t shift);
   void AddNamedReference(NamedList list, const wchar_t* name, std::uint32_t offset);
+  // Writes a 32-bit value and lists its offset.
+  const char* WriteListedDword(std::uint32_t value, OffsetList list);
 
   BVSExecutionImageCompiler* parent_ = nullptr;
   LastInstruction last_;

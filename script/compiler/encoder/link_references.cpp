@@ -66,31 +66,25 @@ const char* BVSExecutionImageCompiler::WriteSymbolReference(const wchar_t* text)
   return nullptr;
 }
 
-const char* BVSExecutionImageCompiler::WriteRelocatedDword(std::uint32_t classIndex) {
+const char* BVSExecutionImageCompiler::WriteListedDword(std::uint32_t value, OffsetList list) {
   std::uint8_t bytes[4];
-  LittleEndian32(bytes, classIndex);
+  LittleEndian32(bytes, value);
   const std::uint32_t at = GetCodeLength();
   if (const char* m = WriteBytes(bytes, 4)) return m;
-  GetOffsetList(kClassReferences).Add(at);
+  GetOffsetList(list).Add(at);
   return nullptr;
+}
+
+const char* BVSExecutionImageCompiler::WriteRelocatedDword(std::uint32_t classIndex) {
+  return WriteListedDword(classIndex, kClassReferences);
 }
 
 const char* BVSExecutionImageCompiler::WriteNativeFunctionReference(const wchar_t* name) {
-  std::uint8_t bytes[4];
-  LittleEndian32(bytes, FindOrAddNativeName(name));
-  const std::uint32_t at = GetCodeLength();
-  if (const char* m = WriteBytes(bytes, 4)) return m;
-  GetOffsetList(kNativeReferences).Add(at);
-  return nullptr;
+  return WriteListedDword(FindOrAddNativeName(name), kNativeReferences);
 }
 
 const char* BVSExecutionImageCompiler::WriteNakedSymbolReference(const wchar_t* name) {
-  std::uint8_t bytes[4];
-  LittleEndian32(bytes, FindNakedSymbol(name));
-  const std::uint32_t at = GetCodeLength();
-  if (const char* m = WriteBytes(bytes, 4)) return m;
-  GetOffsetList(kNakedReferences).Add(at);
-  return nullptr;
+  return WriteListedDword(FindNakedSymbol(name), kNakedReferences);
 }
 
 const char* BVSExecutionImageCompiler::EmitMoveSymbolAddress(std::uint32_t out, const wchar_t* name,

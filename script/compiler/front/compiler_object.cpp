@@ -260,6 +260,16 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
     if (MacroNests.GetAt(i)->FunctionMacro != 0) return kOnlyPseudoInMacro;
   }
   const std::int32_t word = FindStatementWord(first.GetText());
+  // Blocks whose lines are data: every line up to the closing word goes to one reader.
+  const struct {
+    std::int32_t block, closing, reader;
+  } kLineBlocks[] = {{20, 21, -1}, {8, 9, 7}, {10, 11, -1}};
+  for (const auto& lines : kLineBlocks) {
+    if (CurrentBlock != lines.block || word == lines.closing) continue;
+    statement.SetPosition(start);
+    const Handler reader = lines.reader >= 0 ? kStatements[lines.reader].Run : nullptr;
+    return reader != nullptr ? (this->*reader)(statement) : kNotAvailable;
+  }
   if (word < 0) {
     // A type followed by something that is no operator is a declaration without its word.
     statement.SetPosition(start);

@@ -34,10 +34,10 @@ void RunRows(const std::vector<Row>& rows) {
     const char* message = row.emit(c);
     if (row.message == nullptr) {
       EXPECT_EQ(message, nullptr) << row.name << ": " << message;
+      EXPECT_EQ(Hex(Code(c)), Hex(row.code)) << row.name;
     } else {
       EXPECT_STREQ(message != nullptr ? message : "(none)", row.message) << row.name;
     }
-    if (row.message == nullptr) EXPECT_EQ(Hex(Code(c)), Hex(row.code)) << row.name;
   }
 }
 

@@ -228,6 +228,17 @@ TEST(SourceLines, StatementsWithoutHandlerAreRefused) {
   ASSERT_EQ(inClass.errors.size(), 2u);
   EXPECT_EQ(inClass.errors[0].message, "Class ブロック内で不正な文です。");
   EXPECT_EQ(inClass.errors[1].message, "このステートメントはまだ使用できません。");  // a declaration
+
+  // Inside a Data block even a pseudo-free line that reads like a statement is data.
+  RecordingCompiler inData;
+  auto* data = new BVSCompiler::EControlNest;
+  data->Kind = 8;
+  inData.ControlNests.Add(data);
+  inData.CurrentBlock = 8;
+  inData.Compile(L"Option loose type\n@Let X := 1\n");
+  EXPECT_NE(inData.Options & BVSCompiler::kStrictType, 0u);  // not run as an Option statement
+  ASSERT_EQ(inData.errors.size(), 2u);                        // @Let still runs (X is undefined)
+  EXPECT_EQ(inData.errors[0].message, "このステートメントはまだ使用できません。");
 }
 
 namespace {
