@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/declarations/temporary_registers.h"
 #include "script/compiler/declarations/utf16_text.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
@@ -17,12 +18,8 @@ namespace {
 
 constexpr char kBadNakedConstant[] = "naked モードで不正な定数型です。";
 constexpr char kBadConstant[] = "不正な定数型です。";
-constexpr char kTooComplex[] = "計算式が複雑すぎます。レジスタが割り当てられませんでした。";
-constexpr char kBadRegisterCount[] = "内部エラー：レジスタの割り当が不正です";
 
 constexpr std::uint8_t kLoadOpcode = 2;
-constexpr std::int32_t kFirstTempRegister = 16;
-constexpr std::int32_t kMaxTempRegisters = 112;
 
 enum LoadForm : std::uint8_t {
   kFormClassName = 0,
@@ -83,30 +80,6 @@ void SetConstantOperand(BVSTypeInfo& operand, BVSObject* object, std::uint32_t f
 
 }  // namespace
 
-namespace {
-
-// Takes the next temporary register; overflow and a broken count are reported and the code
-// goes on, as for every other temporary.
-std::int32_t TakeRegister(BVSCompiler& compiler) {
-  if (compiler.TempRegisterCount > kMaxTempRegisters - 1) {
-    compiler.ReportError(kTooComplex, compiler.FileName.GetText(), compiler.LineNumber);
-  }
-  const std::int32_t reg = kFirstTempRegister + compiler.TempRegisterCount;
-  ++compiler.TempRegisterCount;
-  return reg;
-}
-
-void SetRegisterOperand(BVSCompiler& compiler, BVSTypeInfo& operand) {
-  if (compiler.TempRegisterCount < 1 || compiler.TempRegisterCount > kMaxTempRegisters) {
-    compiler.ReportError(kBadRegisterCount, compiler.FileName.GetText(), compiler.LineNumber);
-  }
-  operand.LocationBytes[0] = 0;
-  operand.LocationRegisters[0] = -1;
-  OperandLocation::SetInRegister(operand, kFirstTempRegister - 1 + compiler.TempRegisterCount);
-}
-
-}  // namespace
-
 const char* BVSCompiler::LoadConstant(BVSTypeInfo& operand, BVSObject* constant) {
   if (constant == nullptr) return NakedMode != 0 ? kBadNakedConstant : kBadConstant;
   const std::int32_t kind = constant->GetKind();
@@ -117,12 +90,12 @@ const char* BVSCompiler::LoadConstant(BVSTypeInfo& operand, BVSObject* constant)
       case BVSKind::kReference:
       case BVSKind::kPointer: {
         if (static_cast<BVSReference*>(constant)->GetTarget() != nullptr) return kBadNakedConstant;
-        const std::int32_t reg = TakeRegister(*this);
+        const std::int32_t reg = declarations::TakeTemporaryRegister(*this);
         if (const char* m = out.EmitMoveImmediate(static_cast<std::uint32_t>(reg), 0)) return m;
         SetConstantOperand(operand,
                            kind == BVSKind::kPointer ? MakeTypePointer(nullptr, false) : MakeTypeReference(nullptr),
                            BVSTypeInfo::kConstant);
-        SetRegisterOperand(*this, operand);
+        declarations::SetLastTemporaryRegister(*this, operand);
         return nullptr;
       }
       case BVSKind::kInteger: {
@@ -136,7 +109,7 @@ const char* BVSCompiler::LoadConstant(BVSTypeInfo& operand, BVSObject* constant)
         return nullptr;
       case BVSKind::kString: {
         const auto* text = static_cast<BVSString*>(constant);
-        const std::int32_t reg = TakeRegister(*this);
+        const std::int32_t reg = declarations::TakeTemporaryRegister(*this);
         const std::u16string units = WideToUtf16(text->GetText(), text->GetLength());
         if (const char* m = out.EmitMoveStringAddress(static_cast<std::uint32_t>(reg), units.c_str(),
                                                       static_cast<std::uint32_t>(units.size()))) {
@@ -145,7 +118,7 @@ const char* BVSCompiler::LoadConstant(BVSTypeInfo& operand, BVSObject* constant)
         BVSTypeInfo character(0, new BVSInteger(0, BVSInteger::kUInt16));
         operand.SetPointer(character);
         operand.Flags = BVSTypeInfo::kConstant;
-        SetRegisterOperand(*this, operand);
+        declarations::SetLastTemporaryRegister(*this, operand);
         return nullptr;
       }
       default: return kBadNakedConstant;

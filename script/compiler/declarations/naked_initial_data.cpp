@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/declarations/naked_stores.h"
 #include "script/compiler/declarations/utf16_text.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -17,15 +18,6 @@ namespace {
 
 constexpr std::uint32_t kSizeNotGiven = 0x80000000u;
 constexpr std::uint32_t kResultRegister = 0;
-
-// Bytes of an integer store by range: 8 for wide ranges, then 4, 2, 1; Boolean 1.
-std::uint32_t IntegerStoreWidth(std::int64_t range) {
-  const auto r = static_cast<std::uint64_t>(range);
-  if ((r & 0x7FFFFFFF00000000ULL) != 0) return 8;
-  if ((r & 0xFFFF0000ULL) != 0) return 4;
-  if ((r & 0xFF00ULL) != 0) return 2;
-  return 1;
-}
 
 BVSObject* ItemOf(BVSObject* value, std::uint32_t i) {
   if (value == nullptr || value->GetKind() != BVSKind::kArray) return nullptr;
@@ -88,12 +80,8 @@ bool BVSCompiler::WriteNakedInitialData(std::uint8_t* data, std::uint64_t room, 
 
   if (value == nullptr) return false;
   if (type->GetKind() == BVSKind::kInteger && value->GetKind() == BVSKind::kInteger) {
-    const std::int64_t range = static_cast<BVSInteger*>(type)->GetMask();
-    std::int64_t v = static_cast<BVSInteger*>(value)->GetValue();
-    if (range == BVSInteger::kBoolean) v = v != 0 ? 0xFF : 0;
-    const std::uint32_t width = IntegerStoreWidth(range);
-    if (width > room) return false;
-    for (std::uint32_t i = 0; i < width; ++i) data[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i));
+    declarations::StoreInteger(data, room, static_cast<BVSInteger*>(value)->GetValue(),
+                               static_cast<BVSInteger*>(type)->GetMask());
     return false;
   }
   if (type->GetKind() == BVSKind::kReal && value->GetKind() == BVSKind::kReal) {

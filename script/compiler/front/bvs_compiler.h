@@ -370,6 +370,24 @@ class BVSCompiler : public BSLObject {
   // is 1), pushes the Function nest and writes the naked prologue or the object entry.
   const char* BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& prototype, const EObjArray<EWideString>& names,
                             std::int32_t registered);
+  // Addresses the linker completes: a code symbol, a function as a value (a Pointer to its
+  // function object), and a naked top-level variable (false when the name is none).
+  void LoadSymbolAddress(const wchar_t* name);
+  void LoadFunctionAddress(BVSTypeInfo& operand, const BVSPrototypeInfo& prototype);
+  bool LoadNakedGlobalAddress(BVSTypeInfo& operand, const wchar_t* name);
+  // Naked-mode code that gives a naked variable its first contents when its scope is
+  // entered: zero for plain data, new objects for object holders, or the converted constant
+  // initial value (null: the default) element by element. Every store stays inside the
+  // variable.
+  const char* DefaultInitializeNakedVariable(const BVSTypeInfo& variable);
+  const char* InitializeNakedVariable(const BVSTypeInfo& variable, BVSObject* value);
+  // The instance image of a naked class: a data piece "<full name>::<image>" with every
+  // member's default and every class part's vector pointer in place. Always null.
+  const char* BuildClassImage(BVSClassInfo* info);
+  // The virtual-function vector of a naked class: a data piece "<full name>::<vfvector>"
+  // of 8-byte slots (own entries, then each parent's sub-vector "...+<byte offset>"), with
+  // offset gates for entries that need `this` moved or a call of another kind.
+  const char* BuildVirtualFunctionVector(BVSClassInfo* info);
   // ---- end declarations
 
   // ---- state (names as the language's compiler has them)

@@ -7,8 +7,10 @@
 #include "script/runtime/context/image_startup.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
+#include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/threads/bvs_thread.h"
 #include "script/runtime/setup/script_runtime.h"
+#include "script/runtime/strings/bvs_string.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSContext, "BVSContext", BVSMovena2Processor::ContextShell)
 

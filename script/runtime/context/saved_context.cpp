@@ -14,6 +14,7 @@
 #include "script/runtime/files/bmc_file.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/image/heap_dummy.h"
+#include "script/runtime/image/image_format.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
@@ -53,22 +54,10 @@ constexpr uint32_t kMaxObjectDepth = 256;
 constexpr int32_t kResultCodeFailure = 1;
 constexpr int32_t kResultCodeInvalid = 3;
 
-void PutU32(uint8_t *at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-void PutU64(uint8_t *at, uint64_t value) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t GetU32(const uint8_t *at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | at[i];
-  return value;
-}
-uint64_t GetU64(const uint8_t *at) {
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = value << 8 | at[i];
-  return value;
-}
+using ImageIO::LoadU32;
+using ImageIO::LoadU64;
+using ImageIO::StoreU32;
+using ImageIO::StoreU64;
 
 // Offsets of the processor state block.
 enum : uint32_t {
@@ -256,13 +245,13 @@ void BVSContext::AssignSaveIndices() {
 
 const char *BVSContext::WriteProcessorState(BSLFileObject *file) {
   uint8_t block[kProcessorStateSize] = {};
-  PutU32(block + kIpAt, ip);
-  PutU32(block + kCodeSegmentAt, codeSelector);
-  PutU32(block + kStateAt, GetExecutionState());
-  PutU64(block + kElapsedAt, elapsedTime);
-  PutU64(block + kStackTagAt, stackSegmentTag);
-  PutU64(block + kNakedStackAt, nakedStackAddress);
-  for (uint32_t r = 0; r < 256; ++r) PutU64(block + kRegistersAt + 8 * r, registers[r]);
+  StoreU32(block + kIpAt, ip);
+  StoreU32(block + kCodeSegmentAt, codeSelector);
+  StoreU32(block + kStateAt, GetExecutionState());
+  StoreU64(block + kElapsedAt, elapsedTime);
+  StoreU64(block + kStackTagAt, stackSegmentTag);
+  StoreU64(block + kNakedStackAt, nakedStackAddress);
+  for (uint32_t r = 0; r < 256; ++r) StoreU64(block + kRegistersAt + 8 * r, registers[r]);
   if (file->Write(block, sizeof block) != sizeof block) return kStateWriteFailed;
   if (const char *message = WriteObject(file, resultObject)) return message;
   const uint8_t extension[4] = {};
@@ -272,29 +261,29 @@ const char *BVSContext::WriteProcessorState(BSLFileObject *file) {
 const char *BVSContext::ReadProcessorState(BSLFileObject *file) {
   uint8_t block[kProcessorStateSize];
   if (file->Read(block, sizeof block) != sizeof block) return kTruncatedState;
-  const uint32_t state = GetU32(block + kStateAt);
+  const uint32_t state = LoadU32(block + kStateAt);
   if (state > kInterrupt) return kInvalidState;
   BVSObject *loaded = nullptr;
   LoadedObjectGuard guard(*this, loaded);
   if (const char *message = ReadObject(file, &loaded)) return message;
   uint8_t extension[4];
-  if (file->Read(extension, 4) != 4 || GetU32(extension) != 0) return kBadExtension;
+  if (file->Read(extension, 4) != 4 || LoadU32(extension) != 0) return kBadExtension;
 
   // Commit.
   ContextSegmentTable *table = image != nullptr ? &ContextSegmentTable::Of(image) : nullptr;
   if (table != nullptr && stackSegmentTag != 0) {
     table->Release(static_cast<uint32_t>(stackSegmentTag >> 56), &objectStack.Elements());
   }
-  ip = GetU32(block + kIpAt);
-  codeSelector = GetU32(block + kCodeSegmentAt);
+  ip = LoadU32(block + kIpAt);
+  codeSelector = LoadU32(block + kCodeSegmentAt);
   SetExecutionState(state);
-  elapsedTime = GetU64(block + kElapsedAt);
+  elapsedTime = LoadU64(block + kElapsedAt);
   lastSampleTime = static_cast<uint32_t>(SDL_GetTicks());
-  const uint64_t savedTag = GetU64(block + kStackTagAt);
+  const uint64_t savedTag = LoadU64(block + kStackTagAt);
   stackSegmentTag = savedTag;
-  nakedStackAddress = GetU64(block + kNakedStackAt);
+  nakedStackAddress = LoadU64(block + kNakedStackAt);
   nakedStackBuffer = nullptr;
-  for (uint32_t r = 0; r < 256; ++r) registers[r] = GetU64(block + kRegistersAt + 8 * r);
+  for (uint32_t r = 0; r < 256; ++r) registers[r] = LoadU64(block + kRegistersAt + 8 * r);
   ReleaseTemporary(resultObject);
   resultObject = loaded;
   loaded = nullptr;

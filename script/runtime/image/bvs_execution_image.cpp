@@ -348,9 +348,7 @@ struct BVSExecutionImage::Writer {
 
   bool Header() {
     std::uint8_t bytes[36];
-    for (int w = 0; w < 9; ++w) {
-      for (int i = 0; i < 4; ++i) bytes[4 * w + i] = static_cast<std::uint8_t>(image.header_.words[w] >> (8 * i));
-    }
+    for (int w = 0; w < 9; ++w) ImageIO::StoreU32(bytes + 4 * w, image.header_.words[w]);
     return WriteBytes(&file, bytes, sizeof bytes);
   }
   static bool Buffer(BSLFileObject* f, const BVSBuffer& buffer) {

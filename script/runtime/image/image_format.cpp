@@ -89,6 +89,14 @@ std::vector<std::uint8_t> FunctionEntry::GetInformation() const {
 namespace ImageIO {
 
 std::uint32_t LoadU32(const std::uint8_t* bytes) { return Load32(bytes); }
+std::uint64_t LoadU64(const std::uint8_t* bytes) {
+  return Load32(bytes) | std::uint64_t{Load32(bytes + 4)} << 32;
+}
+void StoreU32(std::uint8_t* bytes, std::uint32_t value) { Store32(bytes, value); }
+void StoreU64(std::uint8_t* bytes, std::uint64_t value) {
+  Store32(bytes, static_cast<std::uint32_t>(value));
+  Store32(bytes + 4, static_cast<std::uint32_t>(value >> 32));
+}
 
 bool ReadU32(BSLFileObject* file, std::uint32_t& value) {
   std::uint8_t b[4];

@@ -113,8 +113,11 @@ using ImageSymbolTable = EWStrTagArray<NAKED_SYMBOL_INFO>;
 // false on a short write.
 namespace ImageIO {
 
-// A little-endian u32 in memory.
+// Little-endian words in memory.
 std::uint32_t LoadU32(const std::uint8_t* bytes);
+std::uint64_t LoadU64(const std::uint8_t* bytes);
+void StoreU32(std::uint8_t* bytes, std::uint32_t value);
+void StoreU64(std::uint8_t* bytes, std::uint64_t value);
 bool ReadU32(BSLFileObject* file, std::uint32_t& value);
 bool WriteU32(BSLFileObject* file, std::uint32_t value);
 bool ReadU64(BSLFileObject* file, std::uint64_t& value);

@@ -7,7 +7,7 @@
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
-#include "script/runtime/objects/naked_value_accessors.h"
+#include "script/runtime/pointers/element_types.h"
 #include "script/runtime/structures/member_calls.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_type_info.h"
@@ -74,7 +74,7 @@ void *BVSBufferStructure::LocateMember(const wchar_t *name, bool forWrite, int32
     return nullptr;
   }
   // Never more bytes than the code moves: a code narrower than the width reads its own part.
-  const int32_t moved = NakedValueAccessors::Width(*code);
+  const auto moved = static_cast<int32_t>(BVSElementType::SizeOf(*code));
   if (moved == 0 || moved > width) return nullptr;
   return LockMemory(offset, width, forWrite);
 }
@@ -82,24 +82,29 @@ void *BVSBufferStructure::LocateMember(const wchar_t *name, bool forWrite, int32
 int32_t BVSBufferStructure::GetMemberInteger(const wchar_t *name, int32_t defaultValue) {
   int32_t code = 0;
   void *bytes = LocateMember(name, false, &code);
-  return bytes != nullptr ? static_cast<int32_t>(NakedValueAccessors::ReadInteger(code, bytes))
-                          : defaultValue;
+  return bytes != nullptr
+             ? static_cast<int32_t>(BVSElementType::LoadInteger(code, static_cast<uint8_t *>(bytes)))
+             : defaultValue;
 }
 
 double BVSBufferStructure::GetMemberReal(const wchar_t *name, double defaultValue) {
   int32_t code = 0;
   void *bytes = LocateMember(name, false, &code);
-  return bytes != nullptr ? NakedValueAccessors::ReadReal(code, bytes) : defaultValue;
+  return bytes != nullptr ? BVSElementType::LoadReal(code, static_cast<uint8_t *>(bytes)) : defaultValue;
 }
 
 void BVSBufferStructure::SetMemberInteger(const wchar_t *name, int32_t value) {
   int32_t code = 0;
-  if (void *bytes = LocateMember(name, true, &code)) NakedValueAccessors::WriteInteger(code, bytes, value);
+  if (void *bytes = LocateMember(name, true, &code)) {
+    BVSElementType::StoreInteger(code, static_cast<uint8_t *>(bytes), value);
+  }
 }
 
 void BVSBufferStructure::SetMemberReal(const wchar_t *name, double value) {
   int32_t code = 0;
-  if (void *bytes = LocateMember(name, true, &code)) NakedValueAccessors::WriteReal(code, bytes, value);
+  if (void *bytes = LocateMember(name, true, &code)) {
+    BVSElementType::StoreReal(code, static_cast<uint8_t *>(bytes), value);
+  }
 }
 
 const char *BVSBufferStructure::CastTo(CastResult *cast, const wchar_t *typeName) {

@@ -103,6 +103,9 @@ class BVSStructure : public BVSArray, public BVSStructureInterface {
   static const char kUndefinedComparison[];  // "構造体への定義されていない比較操作です。"
 
  private:
+  // A dynamic structure's new member (null: out of memory, nothing added); deleted when it
+  // cannot be added.
+  void AddNewMember(const wchar_t *name, BVSObject *member);
   // The class's member function at index as a call record.
   const char *ResolveClassMember(BVSContextServices *context, MemberFunctionHandle *handle,
                                  int32_t index);

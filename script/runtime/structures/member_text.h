@@ -6,9 +6,13 @@
 
 #include "base/e_wide_string.h"
 
+namespace BVSMemberText {
+
 // Digits with an optional leading sign; 0x80000000 when no digit comes before a hex letter
 // or another character ends the text.
-int32_t ParseMemberInteger(const wchar_t *text);
+int32_t ParseInteger(const wchar_t *text);
 // Digits with an optional sign and one decimal point; 0 without digits.
-double ParseMemberReal(const wchar_t *text);
-EWideString DecimalText(int64_t value);
+double ParseReal(const wchar_t *text);
+EWideString Decimal(int64_t value);
+
+}  // namespace BVSMemberText

@@ -10,13 +10,14 @@
 #include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/structures/member_text.h"
 
+namespace BVSMemberText {
 namespace {
 
 bool IsHexLetter(wchar_t c) { return (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'); }
 
 }  // namespace
 
-int32_t ParseMemberInteger(const wchar_t *text) {
+int32_t ParseInteger(const wchar_t *text) {
   // 0x80000000 times ten is 0 in 32 bits: the first digit starts from 0 by itself, and a text
   // without digits gives the accumulator's start.
   uint32_t accumulator = 0x80000000u;
@@ -39,7 +40,7 @@ int32_t ParseMemberInteger(const wchar_t *text) {
   return static_cast<int32_t>(negative ? 0u - accumulator : accumulator);
 }
 
-double ParseMemberReal(const wchar_t *text) {
+double ParseReal(const wchar_t *text) {
   double sum = 0.0, scale = 1.0, sign = 1.0;
   bool signAccepted = true, fraction = false;
   for (const wchar_t *p = text != nullptr ? text : L""; *p != 0; ++p) {
@@ -67,17 +68,27 @@ double ParseMemberReal(const wchar_t *text) {
   return sign * sum;
 }
 
-EWideString DecimalText(int64_t value) {
+EWideString Decimal(int64_t value) {
   wchar_t digits[24];
   std::swprintf(digits, 24, L"%lld", static_cast<long long>(value));
   return EWideString(digits);
+}
+
+}  // namespace BVSMemberText
+
+using BVSMemberText::Decimal;
+using BVSMemberText::ParseInteger;
+using BVSMemberText::ParseReal;
+
+void BVSStructure::AddNewMember(const wchar_t *name, BVSObject *member) {
+  if (member != nullptr && AddMember(name, member) != nullptr) delete member;
 }
 
 int32_t BVSStructure::GetMemberInteger(const wchar_t *name, int32_t defaultValue) {
   BVSObject *member = FindMember(name);
   if (member == nullptr) return defaultValue;
   switch (member->GetKind()) {
-    case BVSKind::kString: return ParseMemberInteger(static_cast<BVSString *>(member)->GetText());
+    case BVSKind::kString: return ParseInteger(static_cast<BVSString *>(member)->GetText());
     case BVSKind::kReal:
       return static_cast<int32_t>(BVSReal::RoundToInteger(static_cast<BVSReal *>(member)->GetValue()));
     case BVSKind::kInteger: return static_cast<int32_t>(static_cast<BVSInteger *>(member)->GetValue());
@@ -89,7 +100,7 @@ double BVSStructure::GetMemberReal(const wchar_t *name, double defaultValue) {
   BVSObject *member = FindMember(name);
   if (member == nullptr) return defaultValue;
   switch (member->GetKind()) {
-    case BVSKind::kString: return ParseMemberReal(static_cast<BVSString *>(member)->GetText());
+    case BVSKind::kString: return ParseReal(static_cast<BVSString *>(member)->GetText());
     case BVSKind::kReal: return static_cast<BVSReal *>(member)->GetValue();
     case BVSKind::kInteger: return static_cast<double>(static_cast<BVSInteger *>(member)->GetValue());
     default: return defaultValue;
@@ -99,13 +110,11 @@ double BVSStructure::GetMemberReal(const wchar_t *name, double defaultValue) {
 void BVSStructure::SetMemberInteger(const wchar_t *name, int32_t value) {
   BVSObject *member = FindMember(name);
   if (member == nullptr) {
-    if (IsStatic()) return;
-    auto *added = new (std::nothrow) BVSInteger(value, BVSInteger::kFull);
-    if (added != nullptr && AddMember(name, added) != nullptr) delete added;
+    if (!IsStatic()) AddNewMember(name, new (std::nothrow) BVSInteger(value, BVSInteger::kFull));
     return;
   }
   switch (member->GetKind()) {
-    case BVSKind::kString: static_cast<BVSString *>(member)->Stream() = DecimalText(value).GetText(); break;
+    case BVSKind::kString: static_cast<BVSString *>(member)->Stream() = Decimal(value).GetText(); break;
     case BVSKind::kReal: static_cast<BVSReal *>(member)->SetValue(value); break;
     case BVSKind::kInteger: static_cast<BVSInteger *>(member)->SetValue(value); break;
     default: break;
@@ -115,9 +124,7 @@ void BVSStructure::SetMemberInteger(const wchar_t *name, int32_t value) {
 void BVSStructure::SetMemberReal(const wchar_t *name, double value) {
   BVSObject *member = FindMember(name);
   if (member == nullptr) {
-    if (IsStatic()) return;
-    auto *added = new (std::nothrow) BVSReal(value, BVSReal::kPlain);
-    if (added != nullptr && AddMember(name, added) != nullptr) delete added;
+    if (!IsStatic()) AddNewMember(name, new (std::nothrow) BVSReal(value, BVSReal::kPlain));
     return;
   }
   switch (member->GetKind()) {
@@ -136,7 +143,7 @@ EWideString BVSStructure::GetMemberText(const wchar_t *name, const wchar_t *defa
     switch (member->GetKind()) {
       case BVSKind::kString: return EWideString(static_cast<BVSString *>(member)->GetText());
       case BVSKind::kReal: return EWideString(static_cast<BVSReal *>(member)->GetValue(), 0);
-      case BVSKind::kInteger: return DecimalText(static_cast<BVSInteger *>(member)->GetValue());
+      case BVSKind::kInteger: return Decimal(static_cast<BVSInteger *>(member)->GetValue());
       default: break;
     }
   }
@@ -146,9 +153,7 @@ EWideString BVSStructure::GetMemberText(const wchar_t *name, const wchar_t *defa
 void BVSStructure::SetMemberText(const wchar_t *name, const wchar_t *text) {
   BVSObject *member = FindMember(name);
   if (member == nullptr) {
-    if (IsStatic()) return;
-    auto *added = new (std::nothrow) BVSString(text);
-    if (added != nullptr && AddMember(name, added) != nullptr) delete added;
+    if (!IsStatic()) AddNewMember(name, new (std::nothrow) BVSString(text));
     return;
   }
   switch (member->GetKind()) {

@@ -158,7 +158,8 @@ TEST(BufferStructure, MemberFunctionResolution) {
       ASSERT_EQ(named, nullptr);
       ASSERT_EQ(indexed, nullptr);
       EXPECT_EQ(byName.kind, 1u);
-      EXPECT_EQ(byName.object, s.get());
+      BVSObject *object = byName.object;
+      EXPECT_EQ(object, s.get());
       EXPECT_EQ(byName.functionIndex, 0x40);
       EXPECT_EQ(byIndex.functionIndex, 0x40);
     } else {

@@ -23,6 +23,9 @@ namespace {
 using context_test::ContextTest;
 using runtime_test::LegacyAssembler;
 
+// The record's object (read out of the packed record, never bound by reference).
+BVSObject *ObjectOf(const MemberFunctionHandle &handle) { return handle.object; }
+
 int64_t IntegerOf(BVSObject *object) {
   return object != nullptr && object->GetKind() == BVSKind::kInteger
              ? static_cast<BVSInteger *>(object)->GetValue()
@@ -72,7 +75,7 @@ TEST_F(StructureCalls, DynamicStructuresCallTheirTypesFunctions) {
   MemberFunctionHandle handle{};
   ASSERT_EQ(t.GetMemberFunction(&context, &handle, L"draw"), nullptr);
   EXPECT_EQ(handle.kind, 1u);
-  EXPECT_EQ(handle.object, &t);
+  EXPECT_EQ(ObjectOf(handle), &t);
   EXPECT_EQ(static_cast<uint32_t>(handle.functionIndex), draw);
   EXPECT_EQ(handle.memberCount, -1);
   ASSERT_EQ(t.GetMemberFunctionAt(&context, &handle, 12345), nullptr);  // any index
@@ -103,7 +106,7 @@ TEST_F(StructureCalls, ParentAnswersWithItsClassFunctions) {
   child.AddMember(L"parent", parent);
   MemberFunctionHandle handle{};
   ASSERT_EQ(child.GetMemberFunction(&context, &handle, L"spin"), nullptr);
-  EXPECT_EQ(handle.object, parent);
+  EXPECT_EQ(ObjectOf(handle), parent);
   EXPECT_EQ(handle.kind, 1u);
   EXPECT_EQ(handle.functionIndex, 0x40);
   EXPECT_STREQ(parent->GetMemberFunction(&context, &handle, L"draw"),
@@ -136,7 +139,7 @@ TEST_F(StructureCalls, NativeMembersGoToTheReceiver) {
   int32_t expected = -1;
   ASSERT_EQ(text.ResolveMemberFunction(&context, &expected, L"GetLength"), nullptr);
   EXPECT_EQ(handle.kind, 0u);
-  EXPECT_EQ(handle.object, &text);
+  EXPECT_EQ(ObjectOf(handle), &text);
   EXPECT_EQ(handle.functionIndex, expected);
   EXPECT_EQ(handle.memberCount, -1);
 

@@ -101,6 +101,16 @@ BVSReference *AsReference(BVSContext &c, BVSObject *x) {
   return wrapper;
 }
 
+// Pushes what an operation on `object` came to: the replacement result it left (the object
+// is released), else the object itself.
+const char *PushOutcome(BVSContext &c, BVSObject *object) {
+  if (BVSObject *replacement = object->TakeResult()) {
+    c.ReleaseTemporary(object);
+    return Push(c, replacement);
+  }
+  return Push(c, object);
+}
+
 }  // namespace
 
 const char *OpElementReference(BVSContext &c) {
@@ -213,11 +223,7 @@ const char *OpOperate(BVSContext &c) {
     c.ReleaseTemporary(accumulator);
     return failed;
   }
-  if (BVSObject *replacement = accumulator->TakeResult()) {
-    c.ReleaseTemporary(accumulator);
-    return Push(c, replacement);
-  }
-  return Push(c, accumulator);
+  return PushOutcome(c, accumulator);
 }
 
 const char *OpUnaryOperate(BVSContext &c) {
@@ -236,11 +242,7 @@ const char *OpUnaryOperate(BVSContext &c) {
     c.ReleaseTemporary(operand);
     return failed;
   }
-  if (BVSObject *replacement = operand->TakeResult()) {
-    c.ReleaseTemporary(operand);
-    return Push(c, replacement);
-  }
-  return Push(c, operand);
+  return PushOutcome(c, operand);
 }
 
 const char *OpCompare(BVSContext &c) {

@@ -26,9 +26,33 @@ const char *PushNewBuffer(BVSContext &c, uint32_t size) {
   return buffer->Resize(size, 0) != 0 ? kBufferFailed : nullptr;
 }
 
-BVSPointer *PointerOrNull(BVSObject *object) {
-  return object != nullptr && object->GetKind() == BVSKind::kPointer ? static_cast<BVSPointer *>(object)
-                                                                     : nullptr;
+// The operand taken off and converted to an integer (and released); `missing` without an
+// operand, `unconvertible` when it has no integer value.
+const char *PopInteger(BVSContext &c, int64_t *value, const char *missing, const char *unconvertible) {
+  BVSObject *operand = c.PopAboveFrame();
+  if (operand == nullptr) return missing;
+  const char *failed = operand->ToInteger(value);
+  c.ReleaseTemporary(operand);
+  return failed != nullptr ? unconvertible : nullptr;
+}
+
+// The operand of a pointer's dereference when it leads to a pointer (true). Otherwise what
+// stands for it is pushed (an empty reference for nothing, the operand itself for any other
+// object), *result tells how that went, and false is returned.
+bool TakePointer(BVSContext &c, BVSObject **operand, BVSPointer **pointer, const char **result) {
+  *operand = c.PopAboveFrame();
+  BVSObject *target = FollowReferences(*operand);
+  if (target == nullptr) {
+    c.ReleaseTemporary(*operand);
+    *result = PushReference(c, nullptr);
+    return false;
+  }
+  if (target->GetKind() != BVSKind::kPointer) {
+    *result = Push(c, *operand);
+    return false;
+  }
+  *pointer = static_cast<BVSPointer *>(target);
+  return true;
 }
 
 }  // namespace
@@ -41,12 +65,8 @@ const char *OpNewBuffer(BVSContext &c) {
 }
 
 const char *OpNewBufferOfSize(BVSContext &c) {
-  BVSObject *operand = c.PopAboveFrame();
-  if (operand == nullptr) return kNoBufferSize;
   int64_t size = 0;
-  const char *failed = operand->ToInteger(&size);
-  c.ReleaseTemporary(operand);
-  if (failed != nullptr) return kBadBufferSize;
+  if (const char *failed = PopInteger(c, &size, kNoBufferSize, kBadBufferSize)) return failed;
   return PushNewBuffer(c, static_cast<uint32_t>(size));
 }
 
@@ -75,12 +95,8 @@ const char *OpPointerFrom(BVSContext &c) {
 }
 
 const char *OpPointerFromAddress(BVSContext &c) {
-  BVSObject *operand = c.PopAboveFrame();
-  if (operand == nullptr) return kNoLinearAddress;
   int64_t value = 0;
-  const char *failed = operand->ToInteger(&value);
-  c.ReleaseTemporary(operand);
-  if (failed != nullptr) return kNoLinearAddress;
+  if (const char *failed = PopInteger(c, &value, kNoLinearAddress, kNoLinearAddress)) return failed;
   const auto address = static_cast<uint64_t>(value);
   BVSObject *object = c.FindObjectAtAddress(address);
   BVSPointer *pointer = NewPointer(c);
@@ -94,16 +110,11 @@ const char *OpDereferencePointer(BVSContext &c) {
   CodeReader in = Operands(c);
   uint8_t elementKind = 0;
   if (!in.Byte(elementKind)) return OutsideCode();
-  BVSObject *operand = c.PopAboveFrame();
-  if (operand == nullptr) return PushReference(c, nullptr);
-  BVSObject *target = FollowReferences(operand);
-  if (target == nullptr) {
-    c.ReleaseTemporary(operand);
-    return PushReference(c, nullptr);
-  }
-  BVSPointer *pointer = PointerOrNull(target);
-  if (pointer == nullptr) return Push(c, operand);
-  BVSObject *result = nullptr;
+  BVSObject *operand = nullptr;
+  BVSPointer *pointer = nullptr;
+  const char *result = nullptr;
+  if (!TakePointer(c, &operand, &pointer, &result)) return result;
+  BVSObject *designation = nullptr;
   if (elementKind != 0 || pointer->GetByteOffset() != 0) {
     BVSPointerReference *element = NewPointerReference(c);
     if (element != nullptr) {
@@ -111,24 +122,19 @@ const char *OpDereferencePointer(BVSContext &c) {
       element->SetByteOffset(pointer->GetByteOffset());
       element->SetElementType(elementKind);
     }
-    result = element;
+    designation = element;
   } else {
-    result = NewReference(c, pointer->GetTarget());
+    designation = NewReference(c, pointer->GetTarget());
   }
   c.ReleaseTemporary(operand);
-  return Push(c, result);
+  return Push(c, designation);
 }
 
 const char *OpReferencePointee(BVSContext &c) {
-  BVSObject *operand = c.PopAboveFrame();
-  if (operand == nullptr) return PushReference(c, nullptr);
-  BVSObject *target = FollowReferences(operand);
-  if (target == nullptr) {
-    c.ReleaseTemporary(operand);
-    return PushReference(c, nullptr);
-  }
-  BVSPointer *pointer = PointerOrNull(target);
-  if (pointer == nullptr) return Push(c, operand);
+  BVSObject *operand = nullptr;
+  BVSPointer *pointer = nullptr;
+  const char *result = nullptr;
+  if (!TakePointer(c, &operand, &pointer, &result)) return result;
   BVSReference *reference = NewReference(c, nullptr);
   if (reference != nullptr) {
     reference->SetReference(pointer->GetTarget(), &c, pointer->GetMemberOffset(), pointer->GetMemberCount(),

@@ -111,28 +111,68 @@ const wchar_t *PushNew(Processor *processor, uint64_t *arguments) {
   return nullptr;
 }
 
-const wchar_t *PopInt(Processor *processor, uint64_t *) {
-  NAKED_CONTEXT(processor);
-  BVSObject *top = context->PopAboveFrame();
-  if (top == nullptr) return kPoppedNull;
-  int64_t value = 0;
-  const bool converted = top->ToInteger(&value) == nullptr;
-  context->ReleaseTemporary(top);
-  if (!converted) return kNotInteger;
-  processor->registers[0] = static_cast<uint64_t>(value);
-  return nullptr;
+// The conversions through which values reach r0.
+enum class Conversion { kInteger, kReal, kBoolean, kSize };
+
+// The object's value as an r0 word, or the failure text.
+const wchar_t *Convert(BVSObject *object, Conversion conversion, uint64_t &word) {
+  switch (conversion) {
+    case Conversion::kInteger: {
+      int64_t value = 0;
+      if (object->ToInteger(&value) != nullptr) return kNotInteger;
+      word = static_cast<uint64_t>(value);
+      return nullptr;
+    }
+    case Conversion::kReal: {
+      double value = 0;
+      if (object->ToReal(&value) != nullptr) return kNotReal;
+      word = Bits(value);
+      return nullptr;
+    }
+    case Conversion::kBoolean: {
+      int32_t truth = 0;
+      if (object->ToBoolean(&truth) != nullptr) return kNotBoolean;
+      word = static_cast<uint64_t>(static_cast<int64_t>(truth));
+      return nullptr;
+    }
+    case Conversion::kSize: {
+      int64_t size = 0;
+      if (object->SizeOf(&size) != nullptr) return kNoSize;
+      word = static_cast<uint64_t>(size);
+      return nullptr;
+    }
+  }
+  return kNoSize;
 }
 
-const wchar_t *PopDouble(Processor *processor, uint64_t *) {
+// Pops an element, converts it into r0 and gives it back whatever the conversion gave.
+const wchar_t *PopConverted(Processor *processor, Conversion conversion) {
   NAKED_CONTEXT(processor);
   BVSObject *top = context->PopAboveFrame();
   if (top == nullptr) return kPoppedNull;
-  double value = 0;
-  const bool converted = top->ToReal(&value) == nullptr;
+  uint64_t word = 0;
+  const wchar_t *failure = Convert(top, conversion, word);
   context->ReleaseTemporary(top);
-  if (!converted) return kNotReal;
-  processor->registers[0] = Bits(value);
-  return nullptr;
+  if (failure == nullptr) processor->registers[0] = word;
+  return failure;
+}
+
+// Converts the object at the address into r0.
+const wchar_t *GetConverted(Processor *processor, uint64_t *arguments, Conversion conversion) {
+  NAKED_CONTEXT(processor);
+  BVSObject *object = ScriptObjectAt(*context, Argument(processor, arguments, 0));
+  if (object == nullptr) return kNullRead;
+  uint64_t word = 0;
+  const wchar_t *failure = Convert(object, conversion, word);
+  if (failure == nullptr) processor->registers[0] = word;
+  return failure;
+}
+
+const wchar_t *PopInt(Processor *processor, uint64_t *) {
+  return PopConverted(processor, Conversion::kInteger);
+}
+const wchar_t *PopDouble(Processor *processor, uint64_t *) {
+  return PopConverted(processor, Conversion::kReal);
 }
 
 const wchar_t *PopNew(Processor *processor, uint64_t *) {
@@ -187,43 +227,16 @@ const wchar_t *GetStackLast(Processor *processor, uint64_t *arguments) {
 }
 
 const wchar_t *GetBoolean(Processor *processor, uint64_t *arguments) {
-  NAKED_CONTEXT(processor);
-  BVSObject *object = ScriptObjectAt(*context, Argument(processor, arguments, 0));
-  if (object == nullptr) return kNullRead;
-  int32_t truth = 0;
-  if (object->ToBoolean(&truth) != nullptr) return kNotBoolean;
-  processor->registers[0] = static_cast<uint64_t>(static_cast<int64_t>(truth));
-  return nullptr;
+  return GetConverted(processor, arguments, Conversion::kBoolean);
 }
-
 const wchar_t *GetInt(Processor *processor, uint64_t *arguments) {
-  NAKED_CONTEXT(processor);
-  BVSObject *object = ScriptObjectAt(*context, Argument(processor, arguments, 0));
-  if (object == nullptr) return kNullRead;
-  int64_t value = 0;
-  if (object->ToInteger(&value) != nullptr) return kNotInteger;
-  processor->registers[0] = static_cast<uint64_t>(value);
-  return nullptr;
+  return GetConverted(processor, arguments, Conversion::kInteger);
 }
-
 const wchar_t *GetDouble(Processor *processor, uint64_t *arguments) {
-  NAKED_CONTEXT(processor);
-  BVSObject *object = ScriptObjectAt(*context, Argument(processor, arguments, 0));
-  if (object == nullptr) return kNullRead;
-  double value = 0;
-  if (object->ToReal(&value) != nullptr) return kNotReal;
-  processor->registers[0] = Bits(value);
-  return nullptr;
+  return GetConverted(processor, arguments, Conversion::kReal);
 }
-
 const wchar_t *SizeOf(Processor *processor, uint64_t *arguments) {
-  NAKED_CONTEXT(processor);
-  BVSObject *object = ScriptObjectAt(*context, Argument(processor, arguments, 0));
-  if (object == nullptr) return kNullRead;
-  int64_t size = 0;
-  if (object->SizeOf(&size) != nullptr) return kNoSize;
-  processor->registers[0] = static_cast<uint64_t>(size);
-  return nullptr;
+  return GetConverted(processor, arguments, Conversion::kSize);
 }
 
 #undef NAKED_CONTEXT

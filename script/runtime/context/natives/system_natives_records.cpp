@@ -12,6 +12,21 @@ namespace {
 int32_t Low16(int64_t value) { return static_cast<int16_t>(value); }
 int32_t Low32(uint64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
+struct Member {
+  const wchar_t *name;
+  int32_t value;
+};
+
+// An instance of the image's class of that name (else a dynamic structure), filled and pushed.
+const char *PushRecord(BVSContext &context, const wchar_t *name, const Member *members,
+                       size_t count) {
+  BVSStructure *record = context.CreateStructureOrEmpty(name);
+  if (record == nullptr) return BVSContext::ResultCode(1);
+  for (size_t i = 0; i < count; ++i) record->SetMemberInteger(members[i].name, members[i].value);
+  context.PushObject(record);
+  return nullptr;
+}
+
 }  // namespace
 
 const char *BVSContext::NativeGetLocalTime(BVSArray &list) {
@@ -19,30 +34,25 @@ const char *BVSContext::NativeGetLocalTime(BVSArray &list) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  BVSStructure *record = CreateStructureOrEmpty(L"Time");
-  if (record == nullptr) return ResultCode(1);
-  record->SetMemberInteger(L"nYear", Low16(local.tm_year + 1900));
-  record->SetMemberInteger(L"nMonth", Low16(local.tm_mon + 1));
-  record->SetMemberInteger(L"nDay", Low16(local.tm_mday));
-  record->SetMemberInteger(L"nWeek", Low16(local.tm_wday));
-  record->SetMemberInteger(L"nHour", Low16(local.tm_hour));
-  record->SetMemberInteger(L"nMinute", Low16(local.tm_min));
-  record->SetMemberInteger(L"nSecond", Low16(local.tm_sec));
-  PushObject(record);
-  return nullptr;
+  const Member members[] = {
+      {L"nYear", Low16(local.tm_year + 1900)}, {L"nMonth", Low16(local.tm_mon + 1)},
+      {L"nDay", Low16(local.tm_mday)},         {L"nWeek", Low16(local.tm_wday)},
+      {L"nHour", Low16(local.tm_hour)},        {L"nMinute", Low16(local.tm_min)},
+      {L"nSecond", Low16(local.tm_sec)},
+  };
+  return PushRecord(*this, L"Time", members, sizeof members / sizeof members[0]);
 }
 
 const char *BVSContext::NativeGetMemoryStatus(BVSArray &list) {
   if (list.Elements().count != 0) return BVSMessage::kArgumentCount;
   BSLMemoryStatus status{};
   BSLGetMemoryStatus(&status);
-  BVSStructure *record = CreateStructureOrEmpty(L"MemoryStatus");
-  if (record == nullptr) return ResultCode(1);
   // The virtual figures of this platform are the physical ones.
-  record->SetMemberInteger(L"nTotalPhys", Low32(status.totalPhysical));
-  record->SetMemberInteger(L"nAvailPhys", Low32(status.availablePhysical));
-  record->SetMemberInteger(L"nTotalVirtual", Low32(status.totalPhysical));
-  record->SetMemberInteger(L"nAvailVirtual", Low32(status.availablePhysical));
-  PushObject(record);
-  return nullptr;
+  const Member members[] = {
+      {L"nTotalPhys", Low32(status.totalPhysical)},
+      {L"nAvailPhys", Low32(status.availablePhysical)},
+      {L"nTotalVirtual", Low32(status.totalPhysical)},
+      {L"nAvailVirtual", Low32(status.availablePhysical)},
+  };
+  return PushRecord(*this, L"MemoryStatus", members, sizeof members / sizeof members[0]);
 }

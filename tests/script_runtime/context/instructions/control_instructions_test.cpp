@@ -149,6 +149,39 @@ TEST_F(ControlTest, MemberCallsWithoutReceiverOrMember) {
   for (Row &row : rows) EXPECT_EQ(Text(Run(row.code)), row.message) << row.name;
 }
 
+TEST_F(ControlTest, TailCallReturnsStraightToTheCallersCaller) {
+  // main calls f; f ends with a tail call of g(5); g's value reaches main directly.
+  LegacyAssembler code;
+  code.EnterNamespace(u"main")
+      .Op(LegacyOp::kCallDirect).U32(0).U8(0).U8(4).Address("f")
+      .Return(0)
+      .Here("f")
+      .EnterNamespace(u"f")
+      .Op(LegacyOp::kCreateVariable).U8(1).U8(4).Name(u"local")
+      .LoadInt(5)
+      .CallByName(0, 1, u"g")
+      .Return(2)
+      .Here("g")
+      .Op(LegacyOp::kEnterNamespace).Name(u"g").I32(1).U8(4).Name(u"n")
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"n")
+      .Return(0);
+  ASSERT_TRUE(LoadImage(code.Image({{u"g", "g"}, {u"main", ""}})));
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+  const char *result = CallMain();
+  ASSERT_EQ(result, nullptr) << Text(result);
+  EXPECT_EQ(IntegerOf(context.resultObject), 5);
+  EXPECT_EQ(context.objectStack.GetBlockCount(), 0u);
+  EXPECT_EQ(context.objectStack.GetCount(), 0u);
+
+  // The outermost function has no caller: its tail call ends the run with 0 and calls nothing.
+  LegacyAssembler outermost;
+  outermost.EnterNamespace(u"main").CallByName(0, 0, u"g").Return(2).Here("g").Op(kStop);
+  ASSERT_TRUE(LoadImage(outermost.Image({{u"g", "g"}, {u"main", ""}})));
+  ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
+  EXPECT_EQ(CallMain(), nullptr);
+  EXPECT_EQ(IntegerOf(context.resultObject), 0);
+}
+
 TEST_F(ControlTest, ThrowReachesTheTryFrameWithTheThrownValues) {
   LegacyAssembler code;
   code.EnterNamespace(u"main")

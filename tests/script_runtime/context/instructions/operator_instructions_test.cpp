@@ -198,10 +198,19 @@ TEST_F(OperatorTest, PointersFromValuesAndBackToReferences) {
       .Op(LegacyOp::kLoad).U8(0).U8(4).I32(9)
       .Op(LegacyOp::kPointerFrom).I32(0)
       .Op(LegacyOp::kDereferencePointer).U8(0)   // offset 0, kind 0: a plain reference
+      .LoadInt(7)
+      .Op(LegacyOp::kPointerFrom).I32(4)
+      .Op(LegacyOp::kReferencePointee)           // a reference to the pointee
+      .LoadInt(3)
+      .Op(LegacyOp::kReferencePointee)           // no pointer: pushed back as it is
       .Op(kStop);
   RunToStop(code);
   ObjectList &stack = context.objectStack.Elements();
-  ASSERT_EQ(stack.count, 2u);
+  ASSERT_EQ(stack.count, 4u);
+  EXPECT_EQ(stack.items[2]->GetKind(), BVSKind::kReference);
+  EXPECT_EQ(IntegerOf(stack.items[2]), 7);
+  EXPECT_EQ(stack.items[3]->GetKind(), BVSKind::kInteger);
+  EXPECT_EQ(IntegerOf(stack.items[3]), 3);
   auto *pointer = dynamic_cast<BVSPointer *>(stack.items[0]);
   ASSERT_NE(pointer, nullptr);
   EXPECT_EQ(pointer->GetByteOffset(), 12);
