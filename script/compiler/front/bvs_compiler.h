@@ -275,6 +275,11 @@ class BVSCompiler : public BSLObject {
   void EmitLoadByName(std::int32_t storageClass, const wchar_t* name);
   virtual const char* ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
                                   bool functionFlag);
+  // Plain (-1) and compound assignment; `initialise` when a declaration gives the first value.
+  const char* CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                std::int32_t operation, bool initialise);
+  // Naked mode: stores the register into the storage the target describes.
+  void EmitStore(std::int32_t reg, const BVSTypeInfo& target, std::int32_t extraDisplacement, bool uncached);
   // ==== end of expressions ====
 
   // ---- statement handlers

@@ -148,7 +148,13 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       case T::kUnary:
         m = token.Unary == 4 || token.Unary == 5 ? kFormNotAvailable : kBadPostfix;
         break;
-      case T::kAssignment:
+      case T::kAssignment: {
+        BVSTypeInfo right;
+        if ((m = ParseExpression(right, stream, precedence - 1, terminators)) != nullptr) break;
+        const BVSTypeInfo left(result);
+        m = CompileAssignment(result, left, right, token.Arithmetic, false);
+        break;
+      }
       case T::kSpecial:
       case T::kMember:
       case T::kArrow:
