@@ -280,6 +280,9 @@ class BVSCompiler : public BSLObject {
                                 std::int32_t operation, bool initialise);
   // Naked mode: stores the register into the storage the target describes.
   void EmitStore(std::int32_t reg, const BVSTypeInfo& target, std::int32_t extraDisplacement, bool uncached);
+  // A named constant (macro locals, the open nests up to a template, visible namespaces),
+  // borrowed, or null.
+  BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }
   // ==== end of expressions ====
 
   // ---- statement handlers
@@ -466,6 +469,8 @@ class BVSCompiler : public BSLObject {
   const char* ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   const char* ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* ResolveThisObject(BVSTypeInfo& result);
+  // Indexes written after a named constant, then the constant loaded as an operand.
+  const char* LoadNamedConstant(BVSTypeInfo& result, BVSSourceStream& stream, BVSObject* constant);
   const char* RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                               const wchar_t* terminators);
   const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,

@@ -117,3 +117,19 @@ TEST(NameResolution, LocalsTakePartInOperators) {
   ASSERT_EQ(r.message, "");
   EXPECT_EQ(Hex(r.code), "02 01 04 00 00 00 00 02 00 04 02 00 00 00 0C 02 02 01 04 00 00 00 00 0C 00 ");
 }
+
+TEST(NameResolution, NamedConstantsLoadAsConstants) {
+  Function f;
+  f.c.Define(L"K", 7);
+  const Compiled r = CompileExpression(f.c, L"K + 1");
+  ASSERT_EQ(r.message, "");
+  EXPECT_EQ(Hex(r.code), "02 00 04 07 00 00 00 02 00 04 01 00 00 00 0C 00 ");
+  const struct {
+    const wchar_t* text;
+    const char* message;
+  } rows[] = {
+      {L"K[0]", "定数式の参照している配列要素がありません。"},
+      {L"K[1.5]", "指標に整数でも文字列でもないオブジェクトが指定されています。"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(CompileExpression(f.c, row.text).message, row.message);
+}

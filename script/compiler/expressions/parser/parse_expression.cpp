@@ -1,5 +1,7 @@
 // The entry of every expression and its primary forms: literals, brackets, array literals,
 // dynamic references and words. The operator loop takes over after the primary form.
+#include <cstdint>
+
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -23,6 +25,9 @@ constexpr char kVoidIndirection[] = "void データでの間接参照です。";
 constexpr char kVoidData[] = "不正な void データ処理です。";
 constexpr char kPrefixInternal[] = "単項演算子で内部エラーが発生しました。";
 constexpr char kNakedStorageReference[] = "naked モードで記憶クラスへの動的参照はサポートされません";
+constexpr char kIndexNotClosed[] = "']' 閉じ括弧がありません。";
+constexpr char kBadConstantIndex[] = "指標に整数でも文字列でもないオブジェクトが指定されています。";
+constexpr char kMissingConstantElement[] = "定数式の参照している配列要素がありません。";
 constexpr char kNoThisObject[] = "この関数には this オブジェクトは存在しません。";
 // Forms whose compilers are not part of this build yet.
 constexpr char kFormNotAvailable[] = "この式の形式はこのコンパイラでは使用できません。";
@@ -224,6 +229,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     if (token.Class >= BVSOperatorToken::kMember && token.Class <= BVSOperatorToken::kCall) return kPrefixInternal;
     return kFormNotAvailable;
   }
+  if (BVSObject* constant = FindConstant(word.GetText())) return LoadNamedConstant(result, stream, constant);
   const std::int32_t wordClass = FindStorageClassWord(word.GetText());
   if (wordClass != 0 && storageClass == 5) {
     if (stream.HasNextChar(L".") == 0) {
@@ -253,4 +259,35 @@ const char* BVSCompiler::ResolveThisObject(BVSTypeInfo& result) {
   ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
   ReportEncoderResult(Output->WriteBytes(load, sizeof load));
   return nullptr;
+}
+
+const char* BVSCompiler::LoadNamedConstant(BVSTypeInfo& result, BVSSourceStream& stream, BVSObject* constant) {
+  while (stream.HasNextChar(L"[") != 0) {
+    BVSObject* index = nullptr;
+    if (const char* m = EvaluateConstExpression(&index, stream, 0, L"]", true)) {
+      delete index;
+      return m;
+    }
+    if (stream.HasNextChar(L"]") == 0) {
+      delete index;
+      return kIndexNotClosed;
+    }
+    std::int32_t slot = -1;
+    const char* failure = nullptr;
+    if (index != nullptr && index->GetKind() == BVSKind::kInteger) {
+      std::int64_t n = static_cast<BVSInteger*>(index)->GetValue();
+      if (n < INT32_MIN || n > INT32_MAX) n = INT32_MIN;
+      failure = constant->ResolveElementIndex(&slot, static_cast<std::int32_t>(n));
+    } else if (index != nullptr && index->GetKind() == BVSKind::kString) {
+      failure = constant->ResolveElementName(&slot, static_cast<BVSString*>(index)->GetText());
+    } else {
+      delete index;
+      return kBadConstantIndex;
+    }
+    delete index;
+    BVSObject* element = failure == nullptr && slot >= 0 ? constant->GetElementAt(slot) : nullptr;
+    if (element == nullptr) return kMissingConstantElement;
+    constant = element;
+  }
+  return LoadConstant(result, constant);
 }
