@@ -772,6 +772,68 @@ void SaveFiles() {
   Seed("save_files", "file", "F" + file);
 }
 
+
+// Legacy code run by the instruction target: main returning a value, a throw caught by a try
+// block, a call with parameters, element references and pointers. The input is the code itself.
+void LegacyCode() {
+  auto name = [](Bytes &b, const std::u16string &text) {
+    Put32(b, static_cast<uint32_t>(text.size()));
+    for (char16_t unit : text) b += static_cast<char>(unit), b += static_cast<char>(unit >> 8);
+  };
+  auto enter = [&](Bytes &b, const std::u16string &frame, int32_t count) {
+    b += '\x04';
+    name(b, frame);
+    Put32(b, static_cast<uint32_t>(count));
+  };
+  auto loadInt = [](Bytes &b, int32_t v) {
+    b += std::string("\x02\x00\x04", 3);
+    Put32(b, static_cast<uint32_t>(v));
+  };
+  Bytes main;
+  enter(main, u"main", 0);
+  loadInt(main, 42);
+  main += std::string("\x09\x00", 2);
+  Seed("legacy_instructions", "return", main);
+
+  Bytes caught;
+  enter(caught, u"main", 0);
+  enter(caught, u"@TRY", -1);
+  caught += '\x00';
+  Put32(caught, 21);  // the handler: past the load, the throw and its return
+  loadInt(caught, 5);
+  caught += std::string("\x08\x00\x01\x00\x00\x00", 6);
+  name(caught, u"x");
+  caught += std::string("\x09\x03\x09\x01", 4);
+  Seed("legacy_instructions", "throw", caught);
+
+  Bytes call;
+  enter(call, u"main", 0);
+  loadInt(call, 7);
+  call += std::string("\x11\x01\x00\x00\x00\x00\x04", 7);
+  Put32(call, static_cast<uint32_t>(call.size() + 6));
+  call += std::string("\x09\x00", 2);
+  enter(call, u"f", 1);
+  call += '\x04';
+  name(call, u"n");
+  call += std::string("\x02\x01\x06", 3);
+  name(call, u"n");
+  call += std::string("\x09\x00", 2);
+  Seed("legacy_instructions", "call", call);
+
+  Bytes elements;
+  enter(elements, u"main", 0);
+  elements += std::string("\x00\x01\x02", 3);
+  name(elements, u"a");
+  elements += std::string("\x02\x01\x06", 3);
+  name(elements, u"a");
+  elements += std::string("\x0a\x04\x03\x00\x00\x00", 6);
+  loadInt(elements, 8);
+  elements += std::string("\x03\xff\x01", 3);
+  loadInt(elements, 5);
+  elements += std::string("\x18\x08\x00\x00\x00\x1a\x0f\x1b\x09\x00", 10);
+  Seed("legacy_instructions", "elements", elements);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -791,6 +853,7 @@ int main(int argc, char **argv) {
   Fragments();
   UpdateDocuments();
   SaveFiles();
+  LegacyCode();
   for (const auto &[target, count] : g_written) std::printf("%-20s %d seeds\n", target.c_str(), count);
   return 0;
 }

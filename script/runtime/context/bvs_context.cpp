@@ -20,7 +20,6 @@ const char BVSContext::kVoidObject[] = "void なオブジェクトは生成で�
 const char BVSContext::kInvalidTypeInfo[] = "不正な型情報です。";
 const char BVSContext::kClassCreationFailed[] = " クラスオブジェクトの生成に失敗しました。";
 const char BVSContext::kObjectCreationFailed[] = " オブジェクトの生成に失敗しました。";
-const char BVSContext::kIntegerArgument[] = "整数型引数に不正な型のオブジェクトが渡されました。";
 const char BVSContext::kRealArgument[] = "実数型引数に不正な型のオブジェクトが渡されました。";
 const char BVSContext::kStringArgument[] = "文字列型引数に不正な型のオブジェクトが渡されました。";
 

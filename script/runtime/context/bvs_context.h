@@ -73,7 +73,6 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   static const char kInvalidTypeInfo[];  // "不正な型情報です。"
   static const char kClassCreationFailed[];  // " クラスオブジェクトの生成に失敗しました。"
   static const char kObjectCreationFailed[];  // " オブジェクトの生成に失敗しました。"
-  static const char kIntegerArgument[];  // "整数型引数に不正な型のオブジェクトが渡されました。"
   static const char kRealArgument[];  // "実数型引数に不正な型のオブジェクトが渡されました。"
   static const char kTypeNestingTooDeep[];  // type objects nested past the creation limit
   static const char kStringArgument[];  // "文字列型引数に不正な型のオブジェクトが渡されました。"
@@ -428,6 +427,9 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BVSObject *CreatePluginModuleObject(const wchar_t *name);
   const char *CreateFromTypeObject(BVSObject **out, BVSObject *type);
   const char *CreateFromStructureType(BVSObject **out, BVSObject *type);
+  // The element type of a new array or hash, made from the type object's (none: none).
+  template <class Container>
+  const char *CreateElementType(Container &container, BVSObject *elementType);
   // A naked class's instance holding the class's initial image; null when the image does not
   // hold it whole.
   BVSObject *CreateNakedStructure(BVSClassInfo *info);

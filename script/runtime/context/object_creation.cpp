@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 
 #include "script/runtime/buffers/bvs_buffer.h"
 #include "script/runtime/containers/bvs_hash.h"
@@ -302,6 +303,15 @@ const char *BVSContext::CreateObjectFromType(BVSObject **out, BVSObject *type) {
   return result;
 }
 
+template <class Container>
+const char *BVSContext::CreateElementType(Container &container, BVSObject *elementType) {
+  if (elementType == nullptr) return nullptr;
+  BVSObject *element = nullptr;
+  if (const char *failure = CreateObjectFromType(&element, elementType)) return failure;
+  container.SetTemplate(element);
+  return nullptr;
+}
+
 const char *BVSContext::CreateFromTypeObject(BVSObject **out, BVSObject *type) {
   switch (type->GetKind()) {
     case BVSKind::kByName:
@@ -311,34 +321,20 @@ const char *BVSContext::CreateFromTypeObject(BVSObject **out, BVSObject *type) {
       return nullptr;
     case BVSKind::kArray: {
       auto *source = static_cast<BVSArray *>(type);
-      auto *array = new (std::nothrow) BVSArray();
+      std::unique_ptr<BVSArray> array(new (std::nothrow) BVSArray());
       if (array == nullptr) return nullptr;
-      if (source->GetTemplate() != nullptr) {
-        BVSObject *element = nullptr;
-        if (const char *failure = CreateObjectFromType(&element, source->GetTemplate())) {
-          delete array;
-          return failure;
-        }
-        array->SetTemplate(element);
-      }
+      if (const char *failure = CreateElementType(*array, source->GetTemplate())) return failure;
       array->SetDeclaredSize(source->GetDeclaredSize());
       array->AppendArray(source, 0, -1);
-      *out = array;
+      *out = array.release();
       return nullptr;
     }
     case BVSKind::kHash: {
-      auto *source = static_cast<BVSHash *>(type);
-      auto *hash = new (std::nothrow) BVSHash();
+      std::unique_ptr<BVSHash> hash(new (std::nothrow) BVSHash());
       if (hash == nullptr) return nullptr;
-      if (source->GetTemplate() != nullptr) {
-        BVSObject *element = nullptr;
-        if (const char *failure = CreateObjectFromType(&element, source->GetTemplate())) {
-          delete hash;
-          return failure;
-        }
-        hash->SetTemplate(element);
-      }
-      *out = hash;
+      const char *failure = CreateElementType(*hash, static_cast<BVSHash *>(type)->GetTemplate());
+      if (failure != nullptr) return failure;
+      *out = hash.release();
       return nullptr;
     }
     case BVSKind::kInteger: {

@@ -131,7 +131,7 @@ const char *BVSContext::GetIntegerArgument(int32_t &out, const ObjectList &list,
     return nullptr;
   }
   int64_t value = 0;
-  if (object->ToInteger(&value) != nullptr) return kIntegerArgument;
+  if (object->ToInteger(&value) != nullptr) return BVSMessage::kIntegerArgument;
   out = static_cast<int32_t>(value);
   return nullptr;
 }

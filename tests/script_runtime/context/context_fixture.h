@@ -70,6 +70,15 @@ class ContextTest : public ::testing::Test {
     ASSERT_TRUE(LoadImage(code.Image()));
     ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
   }
+  // A class of the image (the image owns it).
+  BVSClassInfo *AddClass(const wchar_t *name, uint32_t flags) {
+    auto *info = new BVSClassInfo();
+    info->SetName(name);
+    info->SetFullName(name);
+    info->Flags = flags;
+    image.AddClassInfo(info);
+    return image.FindClassInfo(name);
+  }
   const char *CallMain(const ObjectList &arguments = ObjectList()) {
     return context.CallFunction(image.FindFunction(L"main")->entry.address, arguments);
   }

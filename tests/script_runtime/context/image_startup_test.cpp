@@ -17,14 +17,6 @@ class ImageStartupTest : public ContextTest {
     ASSERT_TRUE(LoadImage(LegacyAssembler().Return(1).Image()));
     image.GetGlobalPrototypes().AddElement(L"count", new BVSInteger(5));
   }
-  BVSClassInfo *AddClass(const wchar_t *name, uint32_t flags) {
-    auto *info = new BVSClassInfo();
-    info->SetName(name);
-    info->SetFullName(name);
-    info->Flags = flags;
-    image.AddClassInfo(info);
-    return image.FindClassInfo(name);
-  }
   BVSInteger *WorkingCount() {
     return dynamic_cast<BVSInteger *>(image.GetWorkingGlobals().Elements().GetAt(0));
   }

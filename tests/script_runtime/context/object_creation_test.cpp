@@ -18,18 +18,7 @@
 namespace context_test {
 namespace {
 
-class ObjectCreation : public ContextTest {
- protected:
-  // A class of the image (owned by it).
-  BVSClassInfo *AddClass(const wchar_t *name, uint32_t flags) {
-    auto *info = new BVSClassInfo();
-    info->SetName(name);
-    info->SetFullName(name);
-    info->Flags = flags;
-    image.AddClassInfo(info);
-    return image.FindClassInfo(name);
-  }
-};
+class ObjectCreation : public ContextTest {};
 
 TEST_F(ObjectCreation, KindsAndBuiltInNames) {
   struct Case {

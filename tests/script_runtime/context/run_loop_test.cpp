@@ -1,13 +1,18 @@
 // The run loop over a handler table of the test's own: script exceptions and try frames, the
 // texts of result codes, instructions outside the code, and the smallest runnable image
 // through the real table.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "context/context_fixture.h"
+#include "script/runtime/context/context_text.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "support/image_writer.h"
+#include "support/log_capture.h"
 
 namespace context_test {
 namespace {
@@ -175,6 +180,44 @@ TEST_F(RunLoopTest, InstructionsThatCannotRunEndTheRunEvenInATryFrame) {
     EXPECT_EQ(context.arguments.GetCount(), 0u) << c.name;
     EXPECT_EQ(context.GetExecutionState(), BVSContext::kHalt) << c.name;
   }
+}
+
+TEST_F(RunLoopTest, NakedFaultIsTracedAndCaughtLikeAFailedInstruction) {
+  SDL_SetLogPriorities(SDL_LOG_PRIORITY_TRACE);
+  LegacyAssembler code;
+  code.EnterTry("handler");
+  const uint32_t naked = code.Position();
+  code.U8(0x88).U32(0).U16(0).U8(0);  // a machine instruction that faults here
+  code.Here("handler").Return(1);
+  Bind(code);
+  LogCapture log;
+
+  EXPECT_EQ(CallMain(), nullptr);  // caught by the try frame
+
+  // The machine's fault text is the error text and the thrown message.
+  const std::string fault = context.GetErrorText();
+  ASSERT_FALSE(fault.empty());
+  char position[16];
+  std::snprintf(position, sizeof position, "%08X", naked);
+  EWideString expected;
+  BVSContextText::AppendUtf8(expected, (fault + " (ip=" + position + ")").c_str());
+  EXPECT_EQ(ArgumentText(1), expected.GetText());
+  // The trace: the heading, the text, the position and 64 lines of four registers.
+  auto count = [&log](auto match) {
+    return std::count_if(log.lines.begin(), log.lines.end(), match);
+  };
+  EXPECT_EQ(
+      count([](const std::string &l) { return l.find("unhandle exception error") != l.npos; }), 1);
+  EXPECT_EQ(count([&](const std::string &l) {
+              return l.find(std::string("ip=01000000:") + position) != l.npos;
+            }),
+            1);
+  EXPECT_EQ(count([](const std::string &l) {
+              return l.size() > 1 && l[0] == 'r' &&
+                     std::isdigit(static_cast<unsigned char>(l[1])) &&
+                     std::count(l.begin(), l.end(), '=') == 4;
+            }),
+            64);
 }
 
 }  // namespace

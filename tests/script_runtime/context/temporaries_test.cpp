@@ -70,7 +70,7 @@ TEST_F(Temporaries, ArgumentReaders) {
   EXPECT_EQ(integer, 12);  // through the reference, converted
   EXPECT_EQ(context.GetIntegerArgument(integer, list, 3, -1), nullptr);
   EXPECT_EQ(integer, -1);  // beyond the count: the default, no message
-  EXPECT_STREQ(context.GetIntegerArgument(integer, list, 2, -1), BVSContext::kIntegerArgument);
+  EXPECT_STREQ(context.GetIntegerArgument(integer, list, 2, -1), BVSMessage::kIntegerArgument);
 
   double real = 0;
   EXPECT_EQ(context.GetRealArgument(real, list, 0, 0.5), nullptr);

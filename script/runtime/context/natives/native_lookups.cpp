@@ -105,9 +105,19 @@ void *BVSContext::FindPluginSymbol(BVSExecutionImage *image, const char *name) {
   return nullptr;
 }
 
-const char *BVSContext::CallNativeByName(const wchar_t *name, BVSObject *, uint32_t) {
-  // The caller has already put the arguments into the argument array.
-  return CallNativeByName(name);
+const char *BVSContext::CallNativeByName(const wchar_t *name, BVSObject *,
+                                        uint32_t argumentCount) {
+  // The caller has put the call's arguments into the argument array, followed by its own
+  // receiver. A script function finds them all there; a native sees only the arguments, and
+  // the receiver goes with them once the native has run.
+  ObjectList &list = arguments.Elements();
+  const bool scriptFunction = image != nullptr && name != nullptr && image->FindFunction(name) != nullptr;
+  if (scriptFunction || argumentCount >= list.count) return CallNativeByName(name);
+  std::vector<BVSObject *> after(list.items + argumentCount, list.items + list.count);
+  list.count = argumentCount;
+  const char *result = CallNativeByName(name);
+  for (BVSObject *object : after) delete object;
+  return result;
 }
 
 const char *BVSContext::CallNativeByName(const wchar_t *name) {

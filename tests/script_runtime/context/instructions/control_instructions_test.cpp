@@ -203,6 +203,24 @@ TEST_F(ControlTest, ThrowReachesTheTryFrameWithTheThrownValues) {
   EXPECT_EQ(context.objectStack.GetCount(), 0u);
 }
 
+TEST_F(ControlTest, FailingInstructionInATryBlockHandsItsMessageToTheHandler) {
+  LegacyAssembler code;
+  code.EnterTry("handler");
+  while (code.Position() < 0x128) code.Op(LegacyOp::kDiscard);  // nothing to discard
+  code.Op(LegacyOp::kStore).U8(255);  // no source: fails with the pointer at 0x12A
+  code.Here("handler").Op(kStop);
+  RunToStop(code);
+  EXPECT_EQ(context.ip, code.Position() - 1);
+  ASSERT_EQ(context.arguments.GetCount(), 2u);
+  EXPECT_EQ(IntegerOf(context.arguments.Elements().GetAt(0)), 2147483648);
+  auto *text = dynamic_cast<BVSString *>(context.arguments.Elements().GetAt(1));
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text->GetText(), L"ストア命令にソースオペランドが見つかりません。 (ip=0000012A)");
+  ASSERT_EQ(context.objectStack.GetBlockCount(), 1u);
+  EXPECT_EQ(context.objectStack.GetBlock(0)->exitPosition, 0u);
+  EXPECT_EQ(context.objectStack.GetBlock(0)->flags & 3u, 0u);
+}
+
 TEST_F(ControlTest, ThrowWithoutTryFrameEndsTheRun) {
   LegacyAssembler code;
   code.EnterNamespace(u"main").LoadInt(5).CallByName(0, 1, u"f").Return(3);

@@ -43,6 +43,27 @@ TEST_F(OperatorTest, ElementOfAReferencedArrayIsCreatedByAssignment) {
   EXPECT_EQ(top->GetTarget(), array->GetElementAt(3));
 }
 
+TEST_F(OperatorTest, MissingElementOfATemporaryContainerNamesNothing) {
+  // The array goes with its operand: a store through the reference must not reach it.
+  struct Row {
+    const char *name;
+    bool wrapped;  // held by a reference instead of standing alone
+  } rows[] = {{"temporary array", false}, {"array held by its reference", true}};
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.Op(LegacyOp::kLoad).U8(0).U8(2);
+    if (row.wrapped) code.Op(LegacyOp::kSpecialOperate).U8(4).I32(0).I32(-1).I32(0);
+    code.Op(LegacyOp::kElementReference).U8(4).I32(3)
+        .LoadInt(8)
+        .Op(LegacyOp::kStore).U8(255)
+        .Op(kStop);
+    RunToStop(code);
+    auto *reference = dynamic_cast<BVSReference *>(TopOfStack());
+    ASSERT_NE(reference, nullptr) << row.name;
+    EXPECT_EQ(reference->GetContainer(), nullptr) << row.name;
+  }
+}
+
 TEST_F(OperatorTest, UnknownMemberNameIsReportedWithTheContainersMessage) {
   LegacyAssembler code = WithArray();
   code.Op(LegacyOp::kElementReference).U8(6).Name(u"m");
@@ -130,6 +151,31 @@ TEST_F(OperatorTest, ArrayDimensionsNestTemplatesUpToTheDepthCap) {
     ASSERT_NE(inner, nullptr) << row.name;
     EXPECT_EQ(inner->GetDeclaredSize(), 4u) << row.name;
   }
+}
+
+TEST_F(OperatorTest, ReferenceVariableBindsAndAssignsThrough) {
+  // Reference r is bound to x; storing 9 through r changes x.
+  LegacyAssembler code;
+  code.EnterNamespace(u"main")
+      .Op(LegacyOp::kCreateVariable).U8(1).U8(4).Name(u"x")
+      .Op(LegacyOp::kCreateVariable).U8(1).U8(1).Name(u"r")
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"r")
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"x")
+      .Op(LegacyOp::kContainerOperate).U8(2)
+      .Op(LegacyOp::kDiscard)
+      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"r")
+      .LoadInt(9)
+      .Op(LegacyOp::kStore).U8(255)
+      .Op(LegacyOp::kDiscard)
+      .Op(kStop);
+  RunToStop(code);
+  ObjectList &stack = context.objectStack.Elements();
+  ASSERT_EQ(stack.count, 2u);
+  EXPECT_EQ(IntegerOf(stack.items[0]), 9);
+  auto *r = dynamic_cast<BVSReference *>(stack.items[1]);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->IsDeclared());
+  EXPECT_EQ(r->GetTarget(), stack.items[0]);
 }
 
 TEST_F(OperatorTest, SpecialOperatorsWrapCopyAndMeasure) {

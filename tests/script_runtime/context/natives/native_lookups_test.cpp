@@ -161,6 +161,16 @@ TEST_F(NativeLookups, CallByNamePrefersScriptFunctionsAndEmptiesNativeArguments)
   ASSERT_EQ(context.CallNativeByName(L"Probe"), nullptr);
   EXPECT_EQ(context.arguments.GetCount(), 0u);
   EXPECT_EQ(PopInteger(), 77);
+
+  // A member's call by name: the receiver after the arguments is no argument of a native.
+  SetArguments({new BVSInteger(2), new BVSInteger(6), new BVSReference()});
+  ASSERT_EQ(context.CallNativeByName(L"SetSystemPerformance", nullptr, 2), nullptr);
+  EXPECT_EQ(context.arguments.GetCount(), 0u);
+  EXPECT_EQ(PopInteger(), 6);
+  // A script function finds the receiver among its arguments.
+  SetArguments({new BVSInteger(3), new BVSReference()});
+  ASSERT_EQ(context.CallNativeByName(L"Exit", nullptr, 1), nullptr);
+  EXPECT_EQ(context.arguments.GetCount(), 2u);
 }
 
 std::string Text(EStreamBuffer &stream) {
