@@ -1,11 +1,14 @@
 // What a name in an expression stands for: a local variable, a member of this, or a name the
 // run time resolves; and the code that brings its storage in.
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
+
+using namespace BVSExpressions;
 
 namespace {
 
@@ -19,14 +22,8 @@ constexpr char kDynamicThisTail[] =
     "' が指定されていますが、動的に名前を解決します。this オブジェクトのメンバであれば明示してください。";
 constexpr char kBadScope[] = "名前空間の指定が不正です";
 constexpr char kNakedStatic[] = "naked モードで 未対応の static 指定です";
-constexpr char kNoThis[] = "この関数には this オブジェクトは存在しません。";
 constexpr char kNakedDynamicMember[] = "naked モードで動的メンバ参照です";
-// Forms whose compilers are not part of this build yet.
-constexpr char kFormNotAvailable[] = "この式の形式はこのコンパイラでは使用できません。";
 
-void Little32(std::uint8_t* out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -126,7 +123,7 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
   if (storageClass == 2 || storageClass == 5) {
     BVSTypeInfo self;
     if (FindLocalVariable(L"this", &self) < 0) {
-      if (storageClass == 2) return kNoThis;
+      if (storageClass == 2) return kNoThisObject;
     } else {
       BVSObject* type = SkipTypeReferences(self.TypeObject);
       if (type != nullptr && type->GetKind() == BVSKind::kPointer) type = static_cast<BVSPointer*>(type)->GetTarget();

@@ -1,14 +1,9 @@
 // Object-mode instructions written whole, and the jump back to a known offset.
+#include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 
-namespace {
-
-void Little32(std::uint8_t* out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
+using namespace BVSExpressions;
 
 void BVSCompiler::EmitStoreOperator(std::uint8_t operation) {
   ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpStore));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -12,14 +13,13 @@
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/types/bvs_class_info.h"
 
+using namespace BVSExpressions;
+
 namespace {
 
 constexpr char kTooComplex[] = "計算式が複雑すぎます。レジスタが割り当てられませんでした。";
 constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割り当が不正です";
 
-void Little32(std::uint8_t* out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -272,10 +272,6 @@ bool HasObjectClass(BVSObject* type) {
   }
 }
 
-bool IsTypedReference(BVSObject* type) {
-  return type != nullptr && type->GetKind() == BVSKind::kReference &&
-         static_cast<BVSReference*>(type)->GetTarget() != nullptr;
-}
 
 }  // namespace
 

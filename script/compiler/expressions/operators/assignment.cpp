@@ -1,12 +1,15 @@
 // Assignments: containers, dynamic targets and the built-in value classes. The left operand
 // is the storage (a reference); the value of the expression is the left operand.
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/types/bvs_class_info.h"
+
+using namespace BVSExpressions;
 
 namespace {
 
@@ -19,8 +22,6 @@ constexpr char kArrayOperation[] = "配列への不正な演算です。";
 constexpr char kHashMismatch[] = "ハッシュ配列への代入で型が一致しません。";
 constexpr char kHashOperation[] = "ハッシュ配列への不正な演算です。";
 constexpr char kNoConstructor[] = "適合する構築関数が見つかりません";
-// Forms whose compilers are not part of this build yet.
-constexpr char kFormNotAvailable[] = "この式の形式はこのコンパイラでは使用できません。";
 
 constexpr std::uint8_t kPlainStore = 0xFF;
 

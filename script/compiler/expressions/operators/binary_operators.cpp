@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/types/bvs_class_info.h"
+
+using namespace BVSExpressions;
 
 namespace {
 
@@ -20,8 +23,6 @@ constexpr char kSeveralOverloads[] = "複数の適合する演算子オーバー
 constexpr char kNakedNoClass[] = "naked モードで object の操作でクラス情報がありません";
 constexpr char kNakedNotNumber[] = "naked モードで整数でも実数でもない演算は定義されません";
 constexpr char kRealUndefined[] = "定義されていない Real 型の演算です。";
-// Forms whose compilers are not part of this build yet.
-constexpr char kFormNotAvailable[] = "この式の形式はこのコンパイラでは使用できません。";
 
 constexpr std::uint32_t kAllOnesRegister = 242;
 

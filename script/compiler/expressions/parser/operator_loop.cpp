@@ -2,6 +2,7 @@
 // precedence is above the caller's minimum is applied at once, its right operand read by a
 // nested ParseExpression. The short-circuit and conditional operators write their branches here.
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
@@ -9,6 +10,8 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/references/bvs_reference.h"
+
+using namespace BVSExpressions;
 
 namespace {
 
@@ -23,16 +26,7 @@ constexpr char kColonMissing[] = "'?' に対応する ':' が見つかりませ�
 constexpr char kConditionalMismatch[] = " ? : 演算子で型が一致しません";
 constexpr char kConditionalRegisters[] = "内部エラー： ? : 演算子でレジスタが一致しません";
 constexpr char kShortCircuitRegisters[] = "内部エラー： && 又は || 演算子でレジスタが一致しません";
-// Forms whose compilers are not part of this build yet.
-constexpr char kFormNotAvailable[] = "この式の形式はこのコンパイラでは使用できません。";
 
-bool IsTerminator(const wchar_t* terminators, wchar_t c) {
-  if (terminators == nullptr || c == 0) return false;
-  for (const wchar_t* t = terminators; *t != 0; ++t) {
-    if (*t == c) return true;
-  }
-  return false;
-}
 
 // An Array whose elements have a type (after references).
 bool IsTypedArray(const BVSTypeInfo& operand) {
@@ -53,10 +47,6 @@ bool IsPlainType(BVSObject* type) {
   }
 }
 
-bool IsTypedReference(BVSObject* type) {
-  return type != nullptr && type->GetKind() == BVSKind::kReference &&
-         static_cast<BVSReference*>(type)->GetTarget() != nullptr;
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
@@ -10,6 +11,8 @@
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/strings/bvs_string.h"
+
+using namespace BVSExpressions;
 
 namespace {
 
@@ -28,21 +31,8 @@ constexpr char kNakedStorageReference[] = "naked モードで記憶クラスへ�
 constexpr char kIndexNotClosed[] = "']' 閉じ括弧がありません。";
 constexpr char kBadConstantIndex[] = "指標に整数でも文字列でもないオブジェクトが指定されています。";
 constexpr char kMissingConstantElement[] = "定数式の参照している配列要素がありません。";
-constexpr char kNoThisObject[] = "この関数には this オブジェクトは存在しません。";
-// Forms whose compilers are not part of this build yet.
-constexpr char kFormNotAvailable[] = "この式の形式はこのコンパイラでは使用できません。";
 
-bool IsTerminator(const wchar_t* terminators, wchar_t c) {
-  if (terminators == nullptr || c == 0) return false;
-  for (const wchar_t* t = terminators; *t != 0; ++t) {
-    if (*t == c) return true;
-  }
-  return false;
-}
 
-void Little32(std::uint8_t* out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // A compile-time constant operand that owns `value`.
 void MakeConstant(BVSTypeInfo& result, BVSObject* value) {
