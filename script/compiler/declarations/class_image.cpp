@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/compiler/declarations/naked_stores.h"
+#include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -31,14 +32,6 @@ void Write(Image& image, std::uint64_t at, const void* data, std::uint64_t n) {
   if (at <= image.size && n <= image.size - at) std::memcpy(image.bytes + at, data, n);
 }
 
-std::int32_t CountVirtuals(const BVSClassInfo& c) {
-  std::int32_t n = 0;
-  for (const BVSClassInfo::MemberFunction* f : c.MemberFunctions) {
-    if (f != nullptr && (f->Flags & BVSPrototypeInfo::kVirtual) != 0) ++n;
-  }
-  return n;
-}
-
 // Vector pointers of the parents' parts: the second and later parents get one into the
 // class's vector, past the entries counted so far.
 void AddParentVectorPointers(Image& image, std::int64_t& counter, const BVSClassInfo& current, std::uint64_t part,
@@ -47,7 +40,7 @@ void AddParentVectorPointers(Image& image, std::int64_t& counter, const BVSClass
   for (std::uint32_t i = 0; i < current.ParentClasses.GetLength(); ++i) {
     const BVSClassInfo::ParentClass* parent = current.ParentClasses.GetAt(i);
     if (parent == nullptr || parent->Class == nullptr) continue;
-    const std::int32_t v = CountVirtuals(*parent->Class);
+    const std::int32_t v = declarations::CountVirtualEntries(*parent->Class);
     if (v == 0) continue;
     const BVSClassInfo::CastInfo* cast = current.FindCastInfo(parent->Class->FullName.GetText());
     if (cast == nullptr) continue;
@@ -154,7 +147,7 @@ void FillClassImage(Image& image, const BVSClassInfo& c, std::uint64_t part, std
       default: break;
     }
   }
-  const std::int32_t virtuals = CountVirtuals(c);
+  const std::int32_t virtuals = declarations::CountVirtualEntries(c);
   if (virtuals > 0 && part + 8 <= image.size) {
     image.piece.AddSymbolReference(image.vectorName.GetText(), image.base + static_cast<std::uint32_t>(part));
     Write(image, part + 4, &kVectorMark, 4);

@@ -7,6 +7,7 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/declarations/temporary_registers.h"
 #include "script/compiler/declarations/utf16_text.h"
+#include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -16,10 +17,11 @@
 
 namespace {
 
+using declarations::kLoadOpcode;
+
 constexpr char kBadNakedConstant[] = "naked モードで不正な定数型です。";
 constexpr char kBadConstant[] = "不正な定数型です。";
 
-constexpr std::uint8_t kLoadOpcode = 2;
 
 enum LoadForm : std::uint8_t {
   kFormClassName = 0,

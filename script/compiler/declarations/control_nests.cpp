@@ -1,13 +1,15 @@
 // The stack of open blocks: closing one restores the replay mode it was opened under, hands
 // the exceptions it left uncaught to the enclosing block, and chooses the code writer and the
 // naked mode of what stays open.
+#include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 
 namespace {
 
-constexpr std::int32_t kFunctionNest = 26;
-constexpr std::int32_t kEndFunctionNest = 27;
-constexpr std::int32_t kTemplateNest = 54;
+using declarations::kFunctionNest;
+using declarations::kEndFunctionNest;
+using declarations::kTemplateNest;
+
 
 bool HoldsName(const EObjArray<EWideString>& names, const EWideString& name) {
   for (const EWideString* held : names) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -14,17 +15,18 @@
 
 namespace {
 
+using declarations::kFunctionNest;
+using declarations::kEntryOpcode;
+
 constexpr char kAlreadyDefinedHead[] = "関数 '";
 constexpr char kAlreadyDefinedTail[] = "' は既に定義されています。";
 constexpr char kObjectArgument[] = "関数の引数にオブジェクト型が直接指定されています";
 
-constexpr std::int32_t kFunctionNest = 26;
 constexpr std::uint32_t kPieceFlag = 0x10;
 constexpr std::uint32_t kNakedEntry = 0x20;
 constexpr std::uint32_t kForceNaked = 0x40;
 constexpr std::uint32_t kForceObject = 0x80;
 constexpr std::uint32_t kThisFlag = 0x200;
-constexpr std::uint8_t kEntryOpcode = 4;
 constexpr std::uint32_t kStackPointer = 8;
 constexpr std::uint32_t kFrameBase = 9;
 constexpr std::uint32_t kThisRegister = 10;

@@ -4,22 +4,24 @@
 #include <vector>
 
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/declarations/declaration_codes.h"
+#include "script/compiler/declarations/temporary_registers.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/globals/bvs_global.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 namespace {
 
+using declarations::kFreeOpcode;
+using declarations::kLoadOpcode;
+using declarations::kStoreOpcode;
+
 constexpr char kDeclaredTwice[] = " が二重に定義されています。";
 constexpr char kGlobalHead[] = "大域変数 '";
 constexpr char kDefinedTwice[] = "' は既に定義されています。";
 constexpr char kDiffersFromDeclaration[] = "' の型が宣言と異なっています。";
 constexpr char kVoidVariable[] = "void 変数が定義されています。";
-constexpr char kBadRegisterCount[] = "内部エラー：レジスタの割り当が不正です";
 
-constexpr std::uint8_t kLoadOpcode = 2;
-constexpr std::uint8_t kStoreOpcode = 3;
-constexpr std::uint8_t kFreeOpcode = 1;
 constexpr std::uint8_t kSharedStorage = 4;
 constexpr std::uint8_t kIndexForm = 4;
 constexpr std::uint8_t kPlainStore = 0xFF;
@@ -137,8 +139,7 @@ const char* BVSCompiler::DefineSharedVariable(const wchar_t* name, const BVSType
   if (const char* m = out.WriteOpcode(kStoreOpcode)) return m;
   if (const char* m = out.WriteByte(kPlainStore)) return m;
   if (NakedMode == 0) return out.WriteOpcode(kFreeOpcode);
-  if (TempRegisterCount <= 0) return kBadRegisterCount;
-  --TempRegisterCount;
+  declarations::ReleaseTemporaryRegisters(*this, 1);
   return nullptr;
 }
 

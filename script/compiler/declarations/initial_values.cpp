@@ -4,6 +4,7 @@
 // structures.
 #include <memory>
 
+#include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/references/bvs_reference.h"
@@ -11,6 +12,10 @@
 #include "script/runtime/types/bvs_type_info.h"
 
 namespace {
+
+using declarations::kTopLevel;
+using declarations::kStructureNest;
+using declarations::kClassNest;
 
 constexpr char kLooseFit[] = "初期値が変数の型に適合しません。";
 constexpr char kBadReferenceValue[] = "参照型変数に不正な初期値が指定されています。";
@@ -30,9 +35,6 @@ constexpr char kArrayForScalar[] = "配列でない変数の初期値に配列�
 constexpr char kNakedMismatch[] = "初期値が naked 変数の型と一致しません。";
 constexpr char kNotEnumerationValue[] = " 列挙型へ適合しない初期値です";
 
-constexpr std::int32_t kTopLevel = -1;
-constexpr std::int32_t kStructureNest = 12;
-constexpr std::int32_t kClassNest = 14;
 constexpr std::uint32_t kSizeNotGiven = 0x80000000u;
 
 using Owned = std::unique_ptr<BVSObject>;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -14,12 +15,13 @@
 
 namespace {
 
-constexpr std::int32_t kStructureNest = 12;
-constexpr std::int32_t kClassNest = 14;
-constexpr std::int32_t kNamespaceNest = 16;
-constexpr std::int32_t kUnionNest = 18;
-constexpr std::int32_t kFunctionNest = 26;
-constexpr std::int32_t kTemplateNest = 54;
+using declarations::kStructureNest;
+using declarations::kClassNest;
+using declarations::kNamespaceNest;
+using declarations::kUnionNest;
+using declarations::kFunctionNest;
+using declarations::kTemplateNest;
+
 constexpr std::int32_t kFrameBaseRegister = 9;
 // Parent entries with a larger access word are not inherited scopes.
 constexpr std::uint32_t kHighestParentAccess = 256;

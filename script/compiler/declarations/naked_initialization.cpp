@@ -99,7 +99,7 @@ const char* BVSCompiler::DefaultInitializeNakedVariable(const BVSTypeInfo& varia
       const auto t = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(*this));
       const char* m = out.EmitMoveSymbolAddress(t, className);
       if (m == nullptr) m = out.EmitPush(t);
-      --TempRegisterCount;
+      declarations::ReleaseTemporaryRegisters(*this, 1);
       if (m == nullptr) m = out.EmitSyscall(L"object_new");
       if (m == nullptr) m = out.EmitAddSP(8);
       BVSTypeInfo slot = At(variable, nullptr, static_cast<std::int64_t>(i * 8));
@@ -144,7 +144,7 @@ const char* BVSCompiler::DefaultInitializeNakedVariable(const BVSTypeInfo& varia
   if (m == nullptr) m = out.EmitMove(zero, kZeroRegister);
   if (m == nullptr) m = out.EmitMoveImmediate(bytes, size);
   if (m == nullptr) m = out.EmitPushRange(address, 3);
-  TempRegisterCount -= 3;
+  declarations::ReleaseTemporaryRegisters(*this, 3);
   if (m == nullptr) m = out.EmitSyscall(L"memset");
   if (m == nullptr) m = out.EmitAddSP(24);
   return m;
@@ -193,7 +193,7 @@ const char* BVSCompiler::InitializeNakedVariable(const BVSTypeInfo& variable, BV
       if (m != nullptr) return m;
     }
     const char* m = out.EmitStoreInstruction(reg, slot, false, 0, false);
-    --TempRegisterCount;
+    declarations::ReleaseTemporaryRegisters(*this, 1);
     if (m != nullptr) return m;
   }
   return nullptr;

@@ -4,12 +4,15 @@
 // parameter types.
 #include <string>
 
+#include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 
 namespace {
+
+using declarations::kNamespaceNest;
 
 constexpr char kVariadicNotClosed[] = "関数引数の閉じ括弧 ) が見つかりません。";
 constexpr char kVoidArgument[] = "関数の引数に void が指定されています。";
@@ -33,7 +36,6 @@ constexpr char kConstStatic[] = "関数修飾子として const と static は�
 constexpr char kAbstractInline[] = "関数修飾子として abstract と inline は同時に指定することは出来ません。";
 constexpr char kNakedObjected[] = "関数修飾子として naked と objected は同時に指定することは出来ません。";
 
-constexpr std::int32_t kNamespaceNest = 16;
 
 using P = BVSPrototypeInfo;
 

@@ -3,6 +3,7 @@
 // object mode or into a temporary register in naked mode.
 #include "script/compiler/declarations/temporary_registers.h"
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/types/bvs_function.h"
@@ -10,8 +11,9 @@
 
 namespace {
 
+using declarations::kLoadOpcode;
+
 constexpr char kNativePointer[] = "native 関数のポインタは取得出来ません";
-constexpr std::uint8_t kLoadOpcode = 2;
 constexpr std::uint8_t kLinearAddressOpcode = 25;
 constexpr std::uint8_t kNakedDereferenceOpcode = 26;
 constexpr std::uint8_t kImmediate = 0;

@@ -32,4 +32,15 @@ void SetLastTemporaryRegister(BVSCompiler& compiler, BVSTypeInfo& operand) {
   OperandLocation::SetInRegister(operand, kFirstTempRegister - 1 + compiler.TempRegisterCount);
 }
 
+bool ReleaseTemporaryRegisters(BVSCompiler& compiler, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (compiler.TempRegisterCount <= 0) {
+      compiler.ReportError(kBadRegisterCount, compiler.FileName.GetText(), compiler.LineNumber);
+      return false;
+    }
+    --compiler.TempRegisterCount;
+  }
+  return true;
+}
+
 }  // namespace declarations

@@ -13,5 +13,7 @@ namespace declarations {
 std::int32_t TakeTemporaryRegister(BVSCompiler& compiler);
 // Makes the operand a value in the register taken last (reports a broken live count).
 void SetLastTemporaryRegister(BVSCompiler& compiler, BVSTypeInfo& operand);
+// Gives back the last `count` registers; false (reported) when fewer are live.
+bool ReleaseTemporaryRegisters(BVSCompiler& compiler, std::int32_t count);
 
 }  // namespace declarations

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "script/compiler/declarations/temporary_registers.h"
+#include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr char kObjectGateNotYet[] = "内部エラー：object モードの仮想関数のオフセットゲートを生成できません";
 constexpr char kNakedToObjectGate[] = "naked モードから object モードへのコールゲートは現在対応していない機能です";
-constexpr char kBadRegisterCount[] = "内部エラー：レジスタの割り当が不正です";
 constexpr std::uint32_t kDataPiece = 1;
 constexpr std::uint32_t kSubVectorFlags = 17;
 constexpr std::uint32_t kGateBits = 0x800000C0u;
@@ -40,12 +40,6 @@ struct Vector {
 
 bool IsVirtual(const MemberFunction* f) { return f != nullptr && (f->Flags & P::kVirtual) != 0; }
 
-std::int32_t CountVirtuals(const BVSClassInfo& c) {
-  std::int32_t n = 0;
-  for (const MemberFunction* f : c.MemberFunctions) n += IsVirtual(f) ? 1 : 0;
-  return n;
-}
-
 // One slot: a direct reference, a gate, or nothing for an abstract entry.
 void AddSlot(Vector& v, MemberFunction* f, bool needsGate, std::int32_t adjustment) {
   const std::uint32_t at = v.start + static_cast<std::uint32_t>(v.slots) * 8;
@@ -68,7 +62,7 @@ void AddParentVectorSlots(Vector& v, const BVSClassInfo& root, const BVSClassInf
     if (parent == nullptr || parent->Class == nullptr) continue;
     const BVSClassInfo& p = *parent->Class;
     const BVSClassInfo::CastInfo* cast = current.FindCastInfo(p.FullName.GetText());
-    if (cast == nullptr || CountVirtuals(p) == 0) continue;
+    if (cast == nullptr || declarations::CountVirtualEntries(p) == 0) continue;
     const std::uint32_t at = v.start + static_cast<std::uint32_t>(v.slots) * 8;
     EWideString sub = v.name + L"+";
     sub += std::to_wstring(static_cast<std::int64_t>(v.slots) * 8).c_str();
@@ -97,7 +91,7 @@ const char* BVSCompiler::BuildVirtualFunctionVector(BVSClassInfo* info) {
   BVSExecutionImageCompiler* const previousOutput = Output;
   const std::uint8_t previousNaked = NakedMode;
   Output = piece;
-  Vector v{*piece, name, piece->GetCodeLength()};
+  Vector v{*piece, name, piece->GetCodeLength(), 0, {}};
 
   for (MemberFunction* f : info->MemberFunctions) {
     if (!IsVirtual(f)) continue;
@@ -139,13 +133,7 @@ const char* BVSCompiler::BuildVirtualFunctionVector(BVSClassInfo* info) {
       if (m == nullptr) m = piece->EmitJumpIndirect(static_cast<std::uint32_t>(t2));
       if (m != nullptr) ReportError(m, FileName.GetText(), LineNumber);
     }
-    for (int i = 0; i < 2; ++i) {
-      if (TempRegisterCount <= 0) {
-        ReportError(kBadRegisterCount, FileName.GetText(), LineNumber);
-      } else {
-        --TempRegisterCount;
-      }
-    }
+    declarations::ReleaseTemporaryRegisters(*this, 2);
     NakedMode = previousNaked;
     if (result != nullptr) break;
   }

@@ -59,7 +59,9 @@ TEST(NakedInitialValues, StringIntoUint16ArraySetsTheLength) {
     std::unique_ptr<BVSObject> owned(value);
     EXPECT_EQ(LengthOf(declared), row.length) << NameToUTF8(row.type);
     EXPECT_EQ(c.warnings.size(), row.warned ? 1u : 0u) << NameToUTF8(row.type);
-    if (row.warned) EXPECT_EQ(c.warnings[0].message, kStringTooLong);
+    if (row.warned) {
+      EXPECT_EQ(c.warnings[0].message, kStringTooLong);
+    }
     ASSERT_EQ(static_cast<BVSArray*>(value)->GetCount(), 3u);
     EXPECT_EQ(IntegerAt(value, 2), 'c');
   }
@@ -104,7 +106,9 @@ TEST(NakedInitialValues, ArrayLengthsExtendAndNestedLengthsReachTheType) {
     std::unique_ptr<BVSObject> owned(value);
     EXPECT_EQ(LengthOf(declared), row.length) << NameToUTF8(row.type);
     EXPECT_EQ(c.warnings.size(), row.warned ? 1u : 0u);
-    if (row.warned) EXPECT_EQ(c.warnings[0].message, kArrayTooLong);
+    if (row.warned) {
+      EXPECT_EQ(c.warnings[0].message, kArrayTooLong);
+    }
     EXPECT_EQ(static_cast<BVSArray*>(value)->GetCount(), 3u);
   }
 

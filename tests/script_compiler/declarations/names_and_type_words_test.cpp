@@ -113,8 +113,12 @@ TEST(BuiltinTypeWords, Table) {
     }
     ASSERT_NE(made, nullptr) << what;
     EXPECT_EQ(made->GetKind(), row.kind) << what;
-    if (row.kind == BVSKind::kInteger) EXPECT_EQ(static_cast<BVSInteger*>(made.get())->GetMask(), row.rangeOrPrecision) << what;
-    if (row.kind == BVSKind::kReal) EXPECT_EQ(static_cast<BVSReal*>(made.get())->GetRealKind(), row.rangeOrPrecision) << what;
+    if (row.kind == BVSKind::kInteger) {
+      EXPECT_EQ(static_cast<BVSInteger*>(made.get())->GetMask(), row.rangeOrPrecision) << what;
+    }
+    if (row.kind == BVSKind::kReal) {
+      EXPECT_EQ(static_cast<BVSReal*>(made.get())->GetRealKind(), row.rangeOrPrecision) << what;
+    }
   }
   RecordingCompiler c;
   EXPECT_EQ(c.FindBuiltinType(nullptr), nullptr);
