@@ -5,6 +5,7 @@
 
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/types/bvs_type_info.h"
 
 namespace BVSExpressions {
 
@@ -29,6 +30,16 @@ inline bool IsTerminator(const wchar_t* terminators, wchar_t c) {
 inline bool IsTypedReference(BVSObject* type) {
   return type != nullptr && type->GetKind() == BVSKind::kReference &&
          static_cast<BVSReference*>(type)->GetTarget() != nullptr;
+}
+
+// Copies where an operand's value lies (the fields after the type object), nothing else.
+inline void CopyStoragePart(BVSTypeInfo& to, const BVSTypeInfo& from) {
+  for (int i = 0; i < 3; ++i) to.LocationBytes[i] = from.LocationBytes[i];
+  to.LocationRegisters[0] = from.LocationRegisters[0];
+  to.LocationRegisters[1] = from.LocationRegisters[1];
+  to.LocationWord = from.LocationWord;
+  to.Displacement[0] = from.Displacement[0];
+  to.Displacement[1] = from.Displacement[1];
 }
 
 }  // namespace BVSExpressions

@@ -98,12 +98,7 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
       if (NakedMode) {
         dest.SetReference(declared);
         dest.Flags = (declared.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
-        for (int i = 0; i < 3; ++i) dest.LocationBytes[i] = declared.LocationBytes[i];
-        dest.LocationRegisters[0] = declared.LocationRegisters[0];
-        dest.LocationRegisters[1] = declared.LocationRegisters[1];
-        dest.LocationWord = declared.LocationWord;
-        dest.Displacement[0] = declared.Displacement[0];
-        dest.Displacement[1] = declared.Displacement[1];
+        CopyStoragePart(dest, declared);
         return nullptr;
       }
       if (InsideCatch(ControlNests)) {

@@ -307,12 +307,7 @@ void BVSCompiler::LoadReference(BVSTypeInfo& operand, std::int32_t target) {
   if (HasObjectClass(stored)) {
     BVSTypeInfo kept(operand);
     operand.SetTypeObject(DuplicateTypeObject(stored));
-    for (int i = 0; i < 3; ++i) operand.LocationBytes[i] = kept.LocationBytes[i];
-    operand.LocationRegisters[0] = kept.LocationRegisters[0];
-    operand.LocationRegisters[1] = kept.LocationRegisters[1];
-    operand.LocationWord = kept.LocationWord;
-    operand.Displacement[0] = kept.Displacement[0];
-    operand.Displacement[1] = kept.Displacement[1];
+    CopyStoragePart(operand, kept);
     return;
   }
   std::int32_t address = OperandLocation::InRegister(operand) ? OperandLocation::ValueRegister(operand) : -1;
