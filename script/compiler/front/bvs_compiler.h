@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/e_obj_array.h"
 #include "base/e_string.h"
@@ -178,6 +179,111 @@ class BVSCompiler : public BSLObject {
   // ---- constant expressions
   const char* EvaluateConstExpression(BVSObject** result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                                       const wchar_t* terminators, bool valueOnly);
+
+  // ==== expressions: operands, temporaries, the parser and the operator loop ====
+  // Temporaries are registers 16 to 127 of the register machine, taken and given back in
+  // strict stack order; object mode counts nothing.
+  static constexpr std::int32_t kFirstTempRegister = 16;
+  static constexpr std::int32_t kMaxTempRegisters = 112;
+  std::int32_t AllocTempRegister();
+  void ReleaseTempRegister();
+  // The n-th live temporary from the top (0 = the top).
+  std::int32_t GetTempRegister(std::int32_t n);
+  void ReleaseOperandRegisters(const BVSTypeInfo& operand);
+  void DiscardOperand(const BVSTypeInfo& operand);
+  void PopValue();
+  void DuplicateValue(std::int32_t n);
+  // Values pushed (object mode) or put in a new temporary (naked mode).
+  void EmitIntegerConstant(std::int64_t value);
+  void EmitRealConstant(double value);
+  void EmitStringConstant(const wchar_t* text);
+  void EmitNewArray();
+  void EmitOperate(std::uint8_t operation);
+  // Forward branches: the offset of the 32-bit displacement that PatchBranch completes.
+  std::uint32_t EmitConditionalBranch(bool jumpWhenTrue, bool keepValue);
+  std::uint32_t EmitBranch();
+  void PatchBranch(std::uint32_t field);
+  // Naked mode: the operand's value (or the address of its storage) into a register.
+  void AllocOperandRegister(BVSTypeInfo& operand);
+  // Naked mode: a storage operand becomes the value stored there (into `target`, or a
+  // register of its own when -1).
+  void LoadReference(BVSTypeInfo& operand, std::int32_t target);
+  // Naked integer and real arithmetic of a native class's operator.
+  const char* CompileNakedNativeArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                           std::int32_t operation);
+
+  // Single instructions.
+  void EmitStoreOperator(std::uint8_t operation);
+  void EmitCompareCode(std::uint8_t comparison);
+  void EmitSwap(std::int32_t depth);
+  void EmitAddressOf(std::int32_t offset);
+  void EmitNakedDereference(std::uint8_t storageCode);
+  void EmitJumpTo(std::uint32_t target);
+  // Reports an encoder answer (a message or a small result code); null stays quiet.
+  void ReportEncoderResult(const char* result);
+
+  const char* ParseExpression(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
+                              const wchar_t* terminators);
+  // The precedence of a classified operator (0: ends any expression).
+  static std::int32_t OperatorPrecedence(const BVSOperatorToken& token);
+  const char* CompileBinaryOperator(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                    std::int32_t operation);
+  const char* CompileComparison(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                std::int32_t comparison);
+  // Registers of the encoder's cache pinned by operands of the current expression.
+  std::vector<std::int32_t> PinnedCacheRegisters;
+  // The expression state around an argument trial: taken before, written back after.
+  struct EExpressionState {
+    std::uint32_t TrialMode = 0;
+    std::int32_t TempRegisterCount = 0;
+    std::int32_t TemporaryStackBytes = 0;
+    std::int32_t ObjectStackEntries = 0;
+    EObjArray<BVSTypeInfo> NakedTemporaries;
+    std::vector<std::int32_t> PinnedCacheRegisters;
+  };
+  // Copies the state into the snapshot and starts a trial.
+  void TakeExpressionState(EExpressionState& snapshot);
+  // Ending the outermost trial drops the temporaries made during it.
+  void RestoreExpressionState(const EExpressionState& snapshot);
+  // Makes `to` an equal copy of `from`, type objects duplicated.
+  static void AssignOperandList(EObjArray<BVSTypeInfo>& to, const EObjArray<BVSTypeInfo>& from);
+  std::uint32_t TrialMode = 0;
+  std::int32_t TemporaryStackBytes = 0;
+  std::int32_t ObjectStackEntries = 0;
+  EObjArray<BVSTypeInfo> NakedTemporaries;
+  EObjArray<BVSTypeInfo> TrialTemporaries;
+  // Classes: by name (nests, then visible prefixes, then as written) and by type object.
+  BVSClassInfo* FindClassInfo(const wchar_t* name, std::int32_t* depth = nullptr);
+  BVSClassInfo* GetObjectTypeInfo(BVSObject* typeObject);
+  BVSClassInfo* GetScopeClass();
+  // Appends the names of the public and protected ancestors, depth first, each class once.
+  void CollectAncestorNames(BVSClassInfo* info, EObjArray<EWideString>& names);
+  // The name prefixes visible from the innermost nest, innermost first.
+  void CollectVisibleNamespaces(EObjArray<EWideString>& prefixes);
+  // A scoped name: as written, its last part, and the scope before the last "::".
+  struct EQualifiedName {
+    EWideString FullName;
+    EWideString Name;
+    EWideString Scope;
+  };
+  // 1 "stack", 2 "this", 3 "global", 4 "static", 5 "auto"; 0 for any other word.
+  std::int32_t FindStorageClassWord(const wchar_t* word) const;
+  // The frame number of a visible local of the function being compiled, or -1; its declared
+  // type goes to `type` when given.
+  std::int32_t FindLocalVariable(const wchar_t* name, BVSTypeInfo* type);
+  // Object mode: Load of the storage class by name.
+  void EmitLoadByName(std::int32_t storageClass, const wchar_t* name);
+  virtual const char* ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
+                                  bool functionFlag);
+  // Plain (-1) and compound assignment; `initialise` when a declaration gives the first value.
+  const char* CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                std::int32_t operation, bool initialise);
+  // Naked mode: stores the register into the storage the target describes.
+  void EmitStore(std::int32_t reg, const BVSTypeInfo& target, std::int32_t extraDisplacement, bool uncached);
+  // A named constant (macro locals, the open nests up to a template, visible namespaces),
+  // borrowed, or null.
+  BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }
+  // ==== end of expressions ====
 
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);
@@ -358,6 +464,21 @@ class BVSCompiler : public BSLObject {
  private:
   struct Evaluator;
   const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
+  // ---- expressions (private steps)
+  const char* ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  const char* ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  const char* ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream& stream);
+  const char* ResolveThisObject(BVSTypeInfo& result);
+  // Indexes written after a named constant, then the constant loaded as an operand.
+  const char* LoadNamedConstant(BVSTypeInfo& result, BVSSourceStream& stream, BVSObject* constant);
+  const char* RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
+                              const wchar_t* terminators);
+  const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
+                                  const wchar_t* terminators);
+  const char* CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  const char* ConvertToBoolean(BVSTypeInfo& result, const BVSTypeInfo& operand);
+  const char* EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t constant,
+                                            bool constantOnRight, std::int32_t operation, bool* done);
   // Removes ';' comments from the position (quoted texts and brackets excepted).
   void CutComment(BVSSourceStream& statement, std::uint32_t from);
   const char* TrailingCheck(BVSSourceStream& statement);
