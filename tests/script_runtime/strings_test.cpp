@@ -41,7 +41,8 @@ TEST(String, RepetitionAndOperators) {
 TEST(String, OversizedRepetitionFailsAndKeepsTheText) {
   ContextDouble context;
   BVSString s(L"abcd");
-  for (int64_t count : {int64_t{INT32_MIN}, int64_t{INT32_MAX}, int64_t{0x40000000}}) {
+  for (int64_t count : {int64_t{INT32_MIN}, int64_t{INT32_MAX}, int64_t{0x40000000},
+                        int64_t{BVSString::kMaxRepeatedUnits / 4 + 1}}) {
     BVSInteger n(count);
     EXPECT_STREQ(s.BinaryOperation(&context, BVSOp::kMultiply, &n),
                  "定義されていない String 型の演算です。") << count;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/e_obj_array.h"
 #include "base/e_string.h"
@@ -25,6 +26,8 @@
 #include "script/runtime/types/bvs_type_info.h"
 
 class BSLFileObject;
+class BVSClassInfo;
+class BVSPrototypeInfo;
 class BVSObject;
 
 class BVSCompiler : public BSLObject {
@@ -42,6 +45,26 @@ class BVSCompiler : public BSLObject {
     EWideString ClassName;
     EWideString ScopeName;
     EObjArray<EWideString> UsingNamespaces;
+
+    // ---- declarations: nest fields (wip/decl)
+    EWStrTagArray<BVSTypeInfo> LocalTypes;  // template type parameters, instance placeholders
+    EObjArray<EWideString> PendingNames;    // exceptions thrown and not caught in the block
+    std::uint8_t SavedNakedMode = 0;        // the naked mode of a Function or Template nest
+    std::uint8_t Instantiating = 0;         // the template nest of an instantiation
+    EObjArray<EWideString> PendingInstances;  // instances made with this incomplete class
+    EObjArray<BVSTypeInfo> LocalObjects;    // local variables; the index is the local index
+    BVSStrBufTagArray LocalNames;           // their names, at the same index
+    std::int32_t FrameBase = 0;             // naked: displacement of the block's locals area
+    std::int32_t LocalsSize = 0;            // naked: bytes of the block's locals
+    std::int32_t FrameSize = 0;             // naked Function nest: the deepest locals sum
+    std::uint32_t Access = 0;               // class block: 0 public, 0x100 protected, 0x200 private
+    BVSPrototypeInfo* Prototype = nullptr;  // Function nest: its prototype (not owned)
+    std::int32_t FrameSizeOffset = -1;      // naked Function nest: the add.sp operand of the prologue
+    // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
+    void AddEnclosingNamespaces(const wchar_t* name);
+    // Makes the parents of `info` and their qualifiers visible from the nest.
+    void AddParentClasses(BVSClassInfo* info);
+    // ---- end declarations
   };
 
   // One open preprocessor construct of MacroNests.
@@ -157,6 +180,111 @@ class BVSCompiler : public BSLObject {
   const char* EvaluateConstExpression(BVSObject** result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                                       const wchar_t* terminators, bool valueOnly);
 
+  // ==== expressions: operands, temporaries, the parser and the operator loop ====
+  // Temporaries are registers 16 to 127 of the register machine, taken and given back in
+  // strict stack order; object mode counts nothing.
+  static constexpr std::int32_t kFirstTempRegister = 16;
+  static constexpr std::int32_t kMaxTempRegisters = 112;
+  std::int32_t AllocTempRegister();
+  void ReleaseTempRegister();
+  // The n-th live temporary from the top (0 = the top).
+  std::int32_t GetTempRegister(std::int32_t n);
+  void ReleaseOperandRegisters(const BVSTypeInfo& operand);
+  void DiscardOperand(const BVSTypeInfo& operand);
+  void PopValue();
+  void DuplicateValue(std::int32_t n);
+  // Values pushed (object mode) or put in a new temporary (naked mode).
+  void EmitIntegerConstant(std::int64_t value);
+  void EmitRealConstant(double value);
+  void EmitStringConstant(const wchar_t* text);
+  void EmitNewArray();
+  void EmitOperate(std::uint8_t operation);
+  // Forward branches: the offset of the 32-bit displacement that PatchBranch completes.
+  std::uint32_t EmitConditionalBranch(bool jumpWhenTrue, bool keepValue);
+  std::uint32_t EmitBranch();
+  void PatchBranch(std::uint32_t field);
+  // Naked mode: the operand's value (or the address of its storage) into a register.
+  void AllocOperandRegister(BVSTypeInfo& operand);
+  // Naked mode: a storage operand becomes the value stored there (into `target`, or a
+  // register of its own when -1).
+  void LoadReference(BVSTypeInfo& operand, std::int32_t target);
+  // Naked integer and real arithmetic of a native class's operator.
+  const char* CompileNakedNativeArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                           std::int32_t operation);
+
+  // Single instructions.
+  void EmitStoreOperator(std::uint8_t operation);
+  void EmitCompareCode(std::uint8_t comparison);
+  void EmitSwap(std::int32_t depth);
+  void EmitAddressOf(std::int32_t offset);
+  void EmitNakedDereference(std::uint8_t storageCode);
+  void EmitJumpTo(std::uint32_t target);
+  // Reports an encoder answer (a message or a small result code); null stays quiet.
+  void ReportEncoderResult(const char* result);
+
+  const char* ParseExpression(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
+                              const wchar_t* terminators);
+  // The precedence of a classified operator (0: ends any expression).
+  static std::int32_t OperatorPrecedence(const BVSOperatorToken& token);
+  const char* CompileBinaryOperator(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                    std::int32_t operation);
+  const char* CompileComparison(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                std::int32_t comparison);
+  // Registers of the encoder's cache pinned by operands of the current expression.
+  std::vector<std::int32_t> PinnedCacheRegisters;
+  // The expression state around an argument trial: taken before, written back after.
+  struct EExpressionState {
+    std::uint32_t TrialMode = 0;
+    std::int32_t TempRegisterCount = 0;
+    std::int32_t TemporaryStackBytes = 0;
+    std::int32_t ObjectStackEntries = 0;
+    EObjArray<BVSTypeInfo> NakedTemporaries;
+    std::vector<std::int32_t> PinnedCacheRegisters;
+  };
+  // Copies the state into the snapshot and starts a trial.
+  void TakeExpressionState(EExpressionState& snapshot);
+  // Ending the outermost trial drops the temporaries made during it.
+  void RestoreExpressionState(const EExpressionState& snapshot);
+  // Makes `to` an equal copy of `from`, type objects duplicated.
+  static void AssignOperandList(EObjArray<BVSTypeInfo>& to, const EObjArray<BVSTypeInfo>& from);
+  std::uint32_t TrialMode = 0;
+  std::int32_t TemporaryStackBytes = 0;
+  std::int32_t ObjectStackEntries = 0;
+  EObjArray<BVSTypeInfo> NakedTemporaries;
+  EObjArray<BVSTypeInfo> TrialTemporaries;
+  // Classes: by name (nests, then visible prefixes, then as written) and by type object.
+  BVSClassInfo* FindClassInfo(const wchar_t* name, std::int32_t* depth = nullptr);
+  BVSClassInfo* GetObjectTypeInfo(BVSObject* typeObject);
+  BVSClassInfo* GetScopeClass();
+  // Appends the names of the public and protected ancestors, depth first, each class once.
+  void CollectAncestorNames(BVSClassInfo* info, EObjArray<EWideString>& names);
+  // The name prefixes visible from the innermost nest, innermost first.
+  void CollectVisibleNamespaces(EObjArray<EWideString>& prefixes);
+  // A scoped name: as written, its last part, and the scope before the last "::".
+  struct EQualifiedName {
+    EWideString FullName;
+    EWideString Name;
+    EWideString Scope;
+  };
+  // 1 "stack", 2 "this", 3 "global", 4 "static", 5 "auto"; 0 for any other word.
+  std::int32_t FindStorageClassWord(const wchar_t* word) const;
+  // The frame number of a visible local of the function being compiled, or -1; its declared
+  // type goes to `type` when given.
+  std::int32_t FindLocalVariable(const wchar_t* name, BVSTypeInfo* type);
+  // Object mode: Load of the storage class by name.
+  void EmitLoadByName(std::int32_t storageClass, const wchar_t* name);
+  virtual const char* ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
+                                  bool functionFlag);
+  // Plain (-1) and compound assignment; `initialise` when a declaration gives the first value.
+  const char* CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                std::int32_t operation, bool initialise);
+  // Naked mode: stores the register into the storage the target describes.
+  void EmitStore(std::int32_t reg, const BVSTypeInfo& target, std::int32_t extraDisplacement, bool uncached);
+  // A named constant (macro locals, the open nests up to a template, visible namespaces),
+  // borrowed, or null.
+  BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }
+  // ==== end of expressions ====
+
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);
   const char* StatementOption(BVSSourceStream& statement);
@@ -187,6 +315,88 @@ class BVSCompiler : public BSLObject {
   const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
   // The text of a result code from -4096 to 4096 (other results are texts already).
   static const char* ResultText(const char* result);
+
+  // ---- declarations (wip/decl)
+  // Closes the innermost nest (null) or one already taken off the stack, and restores the
+  // replay mode, the current block, the code writer and the naked mode of what stays open.
+  void CloseControlNest(EControlNest* nest);
+  // A new type object for a built-in type word, or null.
+  BVSObject* FindBuiltinType(const wchar_t* word);
+  // Null when the text may name something new; else the message.
+  const char* CheckSymbolName(const wchar_t* name) const;
+  // Enters a local into the nest (which keeps the record); naked locals get their frame slot.
+  void AddLocalVariable(EControlNest* nest, const wchar_t* name, BVSTypeInfo* record);
+  // The class the current code belongs to (empty when none or inside a template).
+  EWideString GetCurrentScopeName() const;
+  // Makes the namespaces and parents of the nest's class visible from it.
+  void OpenClassScope(EControlNest* nest);
+  // Turns a constant object (borrowed) into an operand, writing the code that loads it.
+  virtual const char* LoadConstant(BVSTypeInfo& operand, BVSObject* constant);
+  // Object mode: shape the new Array or Hash on top of the object stack after its type.
+  virtual const char* EmitArraySetup(BVSObject* arrayType);
+  virtual const char* EmitHashSetup(BVSObject* hashType);
+  // Constant initial values (each takes the constant: it is released or becomes the value).
+  // *value receives the variable's initial value object, or stays null when the initialiser
+  // is to be compiled as an expression. The naked form may extend the declared array sizes.
+  const char* ConvertInitialValue(BVSObject** value, const BVSTypeInfo& declared, BVSObject* constant);
+  const char* ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo& declared, BVSObject* constant);
+  // A fresh object of the declared type assigned the constant (warns on a loose fit).
+  const char* AssignInitialValue(BVSObject** value, const BVSTypeInfo& declared, BVSObject* constant);
+  // Whether the innermost code is a function's own (a Function nest before any Template).
+  bool IsInsideFunction() const;
+  // Writes a naked variable's constant initial value into its `room` bytes of a data image.
+  // True when part of it (a string for a pointer) needs code; pass 1 writes that code.
+  bool WriteNakedInitialData(std::uint8_t* data, std::uint64_t room, const BVSTypeInfo& variable,
+                             BVSObject* value, std::int32_t pass);
+  // Globals outside functions. Object-mode globals and shared variables are objects of the
+  // module image; naked ones are bytes of its global, constant or shared data image, found
+  // through a naked symbol whose address word holds the storage class in its top byte.
+  void RegisterGlobalName(const wchar_t* name, bool naked, bool shared, bool isConst);
+  const char* DeclareGlobalVariable(const wchar_t* name, BVSTypeInfo& declared, bool naked);
+  // `initial` is borrowed (null: none).
+  const char* DefineGlobalVariable(const wchar_t* name, const BVSTypeInfo& declared, BVSObject* initial);
+  const char* DefineSharedVariable(const wchar_t* name, const BVSTypeInfo& declared, BVSObject* initial);
+  const char* DefineNakedGlobalVariable(const wchar_t* name, const BVSTypeInfo& declared, BVSObject* initial,
+                                        bool shared, bool isConst);
+  // What one module's data image may grow to: declarations come from game files.
+  static constexpr std::uint64_t kMaxDataImageBytes = 256u << 20;
+  static constexpr char kDataImageTooLarge[] = "大域データのサイズが大きすぎます。";
+  // Declared top-level variables by name, object-mode and naked.
+  EWStrTagArray<BVSTypeInfo> DeclaredObjects;
+  EWStrTagArray<BVSTypeInfo> DeclaredNaked;
+  // Function heads: modifiers, result type, the (qualified, operator or destructor) name,
+  // the parameter list from just after "(" to after ")", trailing modifiers and throw list.
+  const char* ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceStream& stream);
+  const char* ParseParameterList(BVSPrototypeInfo& prototype, BVSSourceStream& stream);
+  // Checks a prototype met in a class, structure, union or namespace block against its class
+  // and completes its flags and full name; with `skipDuplicate` 0 an equal member is refused.
+  const char* DeclareMemberFunction(BVSPrototypeInfo& prototype, const EControlNest& classNest, bool skipDuplicate);
+  // A separately compiled piece under a unique name (InlineFunctions), with its function
+  // entry at the start; null when the name was compiled before.
+  BVSExecutionImageCompiler* CreateImageCompiler(const wchar_t* name, std::uint32_t flags);
+  // Starts a function body: chooses the output, registers the entry (unless `registered`
+  // is 1), pushes the Function nest and writes the naked prologue or the object entry.
+  const char* BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& prototype, const EObjArray<EWideString>& names,
+                            std::int32_t registered);
+  // Addresses the linker completes: a code symbol, a function as a value (a Pointer to its
+  // function object), and a naked top-level variable (false when the name is none).
+  void LoadSymbolAddress(const wchar_t* name);
+  void LoadFunctionAddress(BVSTypeInfo& operand, const BVSPrototypeInfo& prototype);
+  bool LoadNakedGlobalAddress(BVSTypeInfo& operand, const wchar_t* name);
+  // Naked-mode code that gives a naked variable its first contents when its scope is
+  // entered: zero for plain data, new objects for object holders, or the converted constant
+  // initial value (null: the default) element by element. Every store stays inside the
+  // variable.
+  const char* DefaultInitializeNakedVariable(const BVSTypeInfo& variable);
+  const char* InitializeNakedVariable(const BVSTypeInfo& variable, BVSObject* value);
+  // The instance image of a naked class: a data piece "<full name>::<image>" with every
+  // member's default and every class part's vector pointer in place. Always null.
+  const char* BuildClassImage(BVSClassInfo* info);
+  // The virtual-function vector of a naked class: a data piece "<full name>::<vfvector>"
+  // of 8-byte slots (own entries, then each parent's sub-vector "...+<byte offset>"), with
+  // offset gates for entries that need `this` moved or a call of another kind.
+  const char* BuildVirtualFunctionVector(BVSClassInfo* info);
+  // ---- end declarations
 
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;
@@ -254,6 +464,21 @@ class BVSCompiler : public BSLObject {
  private:
   struct Evaluator;
   const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
+  // ---- expressions (private steps)
+  const char* ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  const char* ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  const char* ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream& stream);
+  const char* ResolveThisObject(BVSTypeInfo& result);
+  // Indexes written after a named constant, then the constant loaded as an operand.
+  const char* LoadNamedConstant(BVSTypeInfo& result, BVSSourceStream& stream, BVSObject* constant);
+  const char* RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
+                              const wchar_t* terminators);
+  const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
+                                  const wchar_t* terminators);
+  const char* CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  const char* ConvertToBoolean(BVSTypeInfo& result, const BVSTypeInfo& operand);
+  const char* EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t constant,
+                                            bool constantOnRight, std::int32_t operation, bool* done);
   // Removes ';' comments from the position (quoted texts and brackets excepted).
   void CutComment(BVSSourceStream& statement, std::uint32_t from);
   const char* TrailingCheck(BVSSourceStream& statement);

@@ -179,18 +179,6 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
                                const wchar_t *typeName);
   // Runs legacy opcodes through another handler table (thirty entries); tests and tools use it.
   void UseLegacyHandlers(const LegacyHandler *table) { legacyHandlers_ = table; }
-  // Checked reading of the code at the instruction pointer: n bytes, after which the pointer is
-  // past them. False, with the pointer unchanged, when the code ends first.
-  bool ReadCode(void *out, uint32_t n) {
-    if (ip > codeLength_ || codeLength_ - ip < n) return false;
-    std::memcpy(out, code_ + ip, n);
-    ip += n;
-    return true;
-  }
-  template <class T>
-  bool ReadCode(T &value) {
-    return ReadCode(&value, sizeof(T));
-  }
   // Whether a transfer target is an instruction position inside the code.
   bool IsCodeAddress(uint32_t address) const { return address < codeLength_; }
   const uint8_t *GetCode() const { return code_; }

@@ -183,7 +183,7 @@ const char *BVSObject::GetMemberFunction(BVSContextServices *context, MemberFunc
 const char *BVSObject::GetMemberFunctionAt(BVSContextServices *, MemberFunctionHandle *handle,
                                            int32_t functionIndex) {
   handle->kind = 0;
-  handle->object = this;
+  handle->SetObject(this);
   handle->memberOffset = 0;
   handle->memberCount = -1;
   handle->functionOffset = 0;

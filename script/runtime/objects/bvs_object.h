@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "script/runtime/objects/object_list.h"
 #include "script/vm/objects/vm_object.h"
@@ -56,6 +57,19 @@ struct MemberFunctionHandle {
   int32_t functionOffset;
   int32_t reserved;  // left as the caller set it
   int32_t functionIndex;
+
+  // `object` sits at offset 4, off its natural alignment: read and write it through these
+  // (a copy), never through a reference or pointer to the field.
+  BVSObject *Object() const {
+    BVSObject *value;
+    std::memcpy(&value, reinterpret_cast<const char *>(this) + offsetof(MemberFunctionHandle, object),
+                sizeof value);
+    return value;
+  }
+  void SetObject(BVSObject *value) {
+    std::memcpy(reinterpret_cast<char *>(this) + offsetof(MemberFunctionHandle, object), &value,
+                sizeof value);
+  }
 };
 #pragma pack(pop)
 static_assert(offsetof(MemberFunctionHandle, object) == 4);

@@ -211,7 +211,7 @@ bool BVSString::Repeat(int32_t count) {
   const uint64_t times = count < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(count))
                                    : static_cast<uint64_t>(count);
   const uint64_t total = uint64_t{length} * times;  // |-2^31| fits: no overflow in 64 bits
-  if (total >= UINT32_MAX - 1) return false;
+  if (total > kMaxRepeatedUnits) return false;
   EWideString unit = EWideString::FromChars(stream_.GetText(), length);
   if (count < 0) {
     wchar_t *u = unit.GetBuffer();

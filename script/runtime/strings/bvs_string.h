@@ -23,8 +23,12 @@ class BVSString : public BVSObject {
   uint32_t GetLength() const { return stream_.GetLength(); }
   int32_t GetReserveHint() const { return reserveHint_; }
 
+  // Longest text a repetition may build: a script's `s * n` must not take the process down
+  // with one allocation of many gigabytes.
+  static constexpr uint32_t kMaxRepeatedUnits = 1u << 26;
+
   // Replaces the text by count repetitions (reversed first when count is negative). False,
-  // with the text unchanged, when the result does not fit a 32-bit length or memory.
+  // with the text unchanged, when the result would pass kMaxRepeatedUnits or memory.
   bool Repeat(int32_t count);
   // Makes the UTF-16 image current; false when the text has no UTF-16 form.
   bool MakeImageCurrent();

@@ -56,7 +56,7 @@ const char *EnterFunction(BVSContext *context, uint32_t address) {
 void CopyStoredRecord(const BVSClassInfo::MemberFunction &function, BVSObject *object,
                       MemberFunctionHandle *handle) {
   handle->kind = static_cast<uint32_t>(function.Kind);
-  handle->object = object;
+  handle->SetObject(object);
   handle->memberOffset = function.MemberBase;
   handle->memberCount = function.MemberCount;
   handle->functionOffset = function.FunctionBase;
@@ -67,7 +67,7 @@ void CopyStoredRecord(const BVSClassInfo::MemberFunction &function, BVSObject *o
 void SetWholeObjectRecord(MemberFunctionHandle *handle, uint32_t kind, BVSObject *object,
                           int32_t functionValue) {
   handle->kind = kind;
-  handle->object = object;
+  handle->SetObject(object);
   handle->memberOffset = 0;
   handle->memberCount = -1;
   handle->functionOffset = 0;

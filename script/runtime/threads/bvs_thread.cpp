@@ -250,7 +250,7 @@ void BVSThread::ReportFailure(const BVSRuntime::LegacyResult &result) {
                                     handlerReference_.GetFunctionOffset() + 1) == nullptr &&
         handle.kind == 1) {
       auto *object = new BVSReference();
-      object->SetReference(handle.object, context, handle.memberOffset, handle.memberCount,
+      object->SetReference(handle.Object(), context, handle.memberOffset, handle.memberCount,
                            handle.functionOffset);
       arguments.Add(object);
       arguments.Add(new BVSString(wideMessage.GetText()));

@@ -146,7 +146,7 @@ const char *BVSThread::BeginThreadMember(BVSContextServices *context, ObjectList
       handlerReference_.SetReference(cast.object, context_.get(), cast.memberOffset,
                                      cast.memberCount, cast.functionOffset);
       auto *procedure = new BVSReference();
-      procedure->SetReference(handle.object, context_.get(), handle.memberOffset,
+      procedure->SetReference(handle.Object(), context_.get(), handle.memberOffset,
                               handle.memberCount, handle.functionOffset);
       list.Add(procedure);
       result = Begin(static_cast<uint32_t>(handle.functionIndex), list);

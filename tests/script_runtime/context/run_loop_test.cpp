@@ -9,6 +9,7 @@
 
 #include "context/context_fixture.h"
 #include "script/runtime/context/context_text.h"
+#include "script/runtime/context/instructions/legacy_instruction_support.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "support/image_writer.h"
@@ -27,14 +28,14 @@ const char *Halt(BVSContext &c) {
 }
 const char *FailWithCode(BVSContext &c) {
   int8_t code = 0;
-  c.ReadCode(code);
+  BVSLegacy::Operands(c).SignedByte(code);
   return BVSContext::ResultCode(code);
 }
 const char *FailWithText(BVSContext &) { return kTestFailure; }
 // A try frame whose handler address follows as a u32.
 const char *Try(BVSContext &c) {
   uint32_t handler = 0;
-  if (!c.ReadCode(handler)) return BVSContext::kCodeOutOfRange;
+  if (!BVSLegacy::Operands(c).UInt32(handler)) return BVSContext::kCodeOutOfRange;
   c.objectStack.PushBlock(L"@TRY");
   BVSStack::EStackBlock *frame = c.objectStack.GetBlock(c.objectStack.GetBlockCount() - 1);
   frame->flags |= BVSStack::EStackBlock::kHasExitPosition;

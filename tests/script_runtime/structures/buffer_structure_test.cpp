@@ -158,7 +158,7 @@ TEST(BufferStructure, MemberFunctionResolution) {
       ASSERT_EQ(named, nullptr);
       ASSERT_EQ(indexed, nullptr);
       EXPECT_EQ(byName.kind, 1u);
-      BVSObject *object = byName.object;
+      BVSObject *object = byName.Object();
       EXPECT_EQ(object, s.get());
       EXPECT_EQ(byName.functionIndex, 0x40);
       EXPECT_EQ(byIndex.functionIndex, 0x40);

@@ -24,7 +24,7 @@ using context_test::ContextTest;
 using runtime_test::LegacyAssembler;
 
 // The record's object (read out of the packed record, never bound by reference).
-BVSObject *ObjectOf(const MemberFunctionHandle &handle) { return handle.object; }
+BVSObject *ObjectOf(const MemberFunctionHandle &handle) { return handle.Object(); }
 
 int64_t IntegerOf(BVSObject *object) {
   return object != nullptr && object->GetKind() == BVSKind::kInteger

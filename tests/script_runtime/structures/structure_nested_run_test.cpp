@@ -18,7 +18,6 @@ namespace {
 
 using context_test::ContextTest;
 using runtime_test::LegacyAssembler;
-namespace LegacyOp = runtime_test::LegacyOp;
 
 // Types: Fails (every hook returns 1), Passes (returns 0), Says (returns a text), Empty
 // (returns an empty text); "D::~D" returns 7.
@@ -34,12 +33,12 @@ class StructureHooks : public ContextTest {
     code.Here("destroy").EnterNamespace(u"D::~D").LoadInt(7).Return(0);
     // Stores -1 through its second parameter (the result integer), then returns the code.
     code.Here("compare")
-        .Op(LegacyOp::kEnterNamespace).Name(u"hook").I32(4)
+        .Op(BVSLegacy::kOpEnterNamespace).Name(u"hook").I32(4)
         .U8(1).Name(u"self").U8(1).Name(u"result").U8(4).Name(u"code").U8(1).Name(u"operand")
-        .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"result")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"result")
         .LoadInt(-1)
-        .Op(LegacyOp::kStore).U8(255)
-        .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"code")
+        .Op(BVSLegacy::kOpStore).U8(255)
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"code")
         .Return(0);
     std::vector<LegacyAssembler::Function> functions = {{u"main", "", 0x10}, {u"D::~D", "destroy", 0x10},
                                                            {u"Sets::@Compare", "compare", 0x10}};

@@ -10,44 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "support/image_writer.h"
 
 namespace runtime_test {
-
-namespace LegacyOp {
-enum : std::uint8_t {
-  kCreateVariable = 0,
-  kDiscard = 1,
-  kLoad = 2,
-  kStore = 3,
-  kEnterNamespace = 4,
-  kLeaveNamespace = 5,
-  kJump = 6,
-  kJumpIf = 7,
-  kCall = 8,
-  kReturn = 9,
-  kElementReference = 10,
-  kIndirectElementReference = 11,
-  kOperate = 12,
-  kUnaryOperate = 13,
-  kCompare = 14,
-  kContainerOperate = 15,
-  kSpecialOperate = 16,
-  kCallDirect = 17,
-  kReturnPlain = 18,
-  kCallMember = 19,
-  kCallClassMember = 20,
-  kSwap = 21,
-  kNewBuffer = 22,
-  kNewBufferOfSize = 23,
-  kPointerFrom = 24,
-  kPointerFromAddress = 25,
-  kDereferencePointer = 26,
-  kReferencePointee = 27,
-  kCallIndirect = 28,
-  kCallNative = 29,
-};
-}  // namespace LegacyOp
 
 class LegacyAssembler {
  public:
@@ -72,23 +38,23 @@ class LegacyAssembler {
 
   // Common instructions.
   LegacyAssembler &EnterNamespace(const std::u16string &name) {
-    return Op(LegacyOp::kEnterNamespace).Name(name).I32(0);
+    return Op(BVSLegacy::kOpEnterNamespace).Name(name).I32(0);
   }
   // A try block whose handler is at the label.
   LegacyAssembler &EnterTry(const std::string &handler) {
-    return Op(LegacyOp::kEnterNamespace).Name(u"@TRY").I32(-1).U8(0).Offset(handler);
+    return Op(BVSLegacy::kOpEnterNamespace).Name(u"@TRY").I32(-1).U8(0).Offset(handler);
   }
-  LegacyAssembler &LeaveNamespace() { return Op(LegacyOp::kLeaveNamespace); }
+  LegacyAssembler &LeaveNamespace() { return Op(BVSLegacy::kOpLeaveNamespace); }
   LegacyAssembler &LoadInt(std::int32_t value) {
-    return Op(LegacyOp::kLoad).U8(0).U8(4).I32(value);
+    return Op(BVSLegacy::kOpLoad).U8(0).U8(4).I32(value);
   }
   LegacyAssembler &LoadString(const std::u16string &text) {
-    return Op(LegacyOp::kLoad).U8(0).U8(6).Name(text);
+    return Op(BVSLegacy::kOpLoad).U8(0).U8(6).Name(text);
   }
-  LegacyAssembler &Jump(const std::string &label) { return Op(LegacyOp::kJump).Offset(label); }
-  LegacyAssembler &Return(std::uint8_t form) { return Op(LegacyOp::kReturn).U8(form); }
+  LegacyAssembler &Jump(const std::string &label) { return Op(BVSLegacy::kOpJump).Offset(label); }
+  LegacyAssembler &Return(std::uint8_t form) { return Op(BVSLegacy::kOpReturn).U8(form); }
   LegacyAssembler &CallByName(std::uint8_t kind, std::uint32_t count, const std::u16string &name) {
-    return Op(LegacyOp::kCall).U8(kind).U32(count).Name(name);
+    return Op(BVSLegacy::kOpCall).U8(kind).U32(count).Name(name);
   }
 
   std::uint32_t Position() const { return static_cast<std::uint32_t>(code_.size()); }

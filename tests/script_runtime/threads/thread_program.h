@@ -1,5 +1,6 @@
 // The code that test threads run: the double's instruction step, by instruction position.
-//   "count" (100): counts in register 0 and stays; signals `reached` at register 0 = target.
+//   "count" (100): counts in register 0 and stays; signals `reached` once register 0 reaches
+//                  target (at or past it: the test may set it while the thread counts).
 //   "serve" (200): runs the tasks the test hands over, one per instruction; a null task ends.
 //   "fail"  (300): fails with a message.
 //   "result" (400): leaves Integer 42 as the return value and ends.
@@ -32,7 +33,7 @@ struct ThreadProgram {
   BVSRuntime::LegacyResult Step(ContextDouble &c) {
     switch (c.processor.ip) {
       case 100:
-        if (++c.processor.registers[0] == target.load()) BSLSetEvent(&reached);
+        if (++c.processor.registers[0] >= target.load()) BSLSetEvent(&reached);
         return {};
       case 200: return Serve(c);
       case 300: return BVSRuntime::LegacyResult::Message(kFailMessage);

@@ -128,13 +128,13 @@ TEST_F(ThreadTest, TwoSuspendsNeedTwoResumes) {
   EXPECT_EQ(thread.Resume(), BVSThread::kDone);
   EXPECT_EQ(c.GetExecutionState(), Ctx::kSuspended);
   EXPECT_EQ(c.processor.registers[0], counted);
+  // The new goal is in place before the thread runs again: it counts past where it stood.
+  program.target = counted + 1000;
+  BSLResetEvent(&program.reached);
   EXPECT_EQ(thread.Resume(), BVSThread::kDone);
   EXPECT_EQ(thread.GetSuspendCount(), 0);
   EXPECT_EQ(thread.Resume(), BVSThread::kDone);  // a third does nothing
   EXPECT_EQ(thread.GetSuspendCount(), 0);
-  // It runs on: it counts past where it stood.
-  BSLResetEvent(&program.reached);
-  program.target = counted + 1000;
   ThreadProgram::WaitFor(program.reached);
   EXPECT_EQ(thread.Terminate(-1), BVSThread::kDone);
   EXPECT_FALSE(thread.IsRunning());

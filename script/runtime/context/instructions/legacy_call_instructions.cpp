@@ -193,10 +193,10 @@ const char *OpCallMember(BVSContext &c) {
   if (receiver->GetKind() == BVSKind::kReference) {
     auto *self = static_cast<BVSReference *>(receiver);
     BVSObject *held = self->GetHeld();
-    if (held != nullptr && held != record.object) {
+    if (held != nullptr && held != record.Object()) {
       self->SetOwnedTarget(held, &c, record.memberOffset, record.memberCount, record.functionOffset);
     } else {
-      self->SetReference(record.object, &c, record.memberOffset, record.memberCount,
+      self->SetReference(record.Object(), &c, record.memberOffset, record.memberCount,
                          record.functionOffset);
     }
   } else {
@@ -208,8 +208,8 @@ const char *OpCallMember(BVSContext &c) {
   switch (record.kind) {
     case 0:
     case 2:  // native members are reached through the object's own member table
-      return record.object != nullptr
-                 ? record.object->InvokeMemberFunction(&c, record.functionIndex, arguments)
+      return record.Object() != nullptr
+                 ? record.Object()->InvokeMemberFunction(&c, record.functionIndex, arguments)
                  : kNoMemberThis;
     case 1:
       return EnterCall(c, static_cast<uint32_t>(record.functionIndex));
@@ -261,7 +261,7 @@ const char *OpCallClassMember(BVSContext &c) {
       if (const char *failed = BVSMemberCalls::ResolveNativeMember(&c, *owner, *function, &record)) {
         return failed;
       }
-      return record.object->InvokeMemberFunction(&c, record.functionIndex, arguments);
+      return record.Object()->InvokeMemberFunction(&c, record.functionIndex, arguments);
     }
     default:
       return kBadNativeCall;

@@ -40,7 +40,8 @@ bool IsReference(const BVSObject *object) {
 }
 
 // Pushes element `index` of the container (a reference to it, or a copy when the container is
-// a temporary), or a pending reference when it does not exist yet; the container is released.
+// a temporary), or a pending reference when it does not exist yet (an empty one when the
+// container does not outlive the operand); the container is released.
 // *missing is set when the container leads to nothing: it is then left to the caller, which
 // composes the message.
 const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool *missing) {
@@ -55,8 +56,12 @@ const char *TakeElement(BVSContext &c, BVSObject *container, int32_t index, bool
       *missing = true;
       return nullptr;
     }
+    // A container that goes with the operand (a temporary, or one the operand reference
+    // holds) cannot take the element later: the reference then stands for nothing instead of
+    // naming a container that is about to be deleted.
+    const bool lasting = IsReference(container) && static_cast<BVSReference *>(container)->GetHeld() == nullptr;
     BVSReference *pending = NewReference(c, nullptr);
-    if (pending != nullptr) pending->SetReference(nullptr, &c, 0, -1, 0, owner, index);
+    if (pending != nullptr && lasting) pending->SetReference(nullptr, &c, 0, -1, 0, owner, index);
     failed = Push(c, pending);
   }
   c.ReleaseTemporary(container);

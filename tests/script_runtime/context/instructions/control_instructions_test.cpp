@@ -7,7 +7,6 @@
 namespace context_test {
 namespace {
 
-namespace LegacyOp = runtime_test::LegacyOp;
 
 class ControlTest : public InstructionTest {};
 
@@ -39,16 +38,16 @@ TEST_F(ControlTest, ReturnedReferenceToALocalIsACopy) {
   // receives the value.
   LegacyAssembler code;
   code.EnterNamespace(u"main")
-      .Op(LegacyOp::kCallDirect).U32(0).U8(0).U8(4).Address("f")
+      .Op(BVSLegacy::kOpCallDirect).U32(0).U8(0).U8(4).Address("f")
       .Return(0)
       .Here("f")
       .EnterNamespace(u"f")
-      .Op(LegacyOp::kCreateVariable).U8(1).U8(4).Name(u"x")
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"x")
+      .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"x")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"x")
       .LoadInt(9)
-      .Op(LegacyOp::kStore).U8(255)
-      .Op(LegacyOp::kDiscard)
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"x")
+      .Op(BVSLegacy::kOpStore).U8(255)
+      .Op(BVSLegacy::kOpDiscard)
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"x")
       .Return(0);
   ASSERT_EQ(Run(code), nullptr);
   ASSERT_NE(context.resultObject, nullptr);
@@ -62,14 +61,14 @@ TEST_F(ControlTest, ParametersAreBoundFromTheArguments) {
   code.EnterNamespace(u"main")
       .LoadInt(5)
       .LoadString(u"a")
-      .Op(LegacyOp::kCallDirect).U32(2).U8(0).U8(4).Address("g")
+      .Op(BVSLegacy::kOpCallDirect).U32(2).U8(0).U8(4).Address("g")
       .Return(0)
       .Here("g")
-      .Op(LegacyOp::kEnterNamespace).Name(u"g").I32(3)
+      .Op(BVSLegacy::kOpEnterNamespace).Name(u"g").I32(3)
       .U8(4).Name(u"n")
       .U8(6).Name(u"s")
       .U8(4).Name(u"unused")
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"n")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"n")
       .Return(0);
   ASSERT_EQ(Run(code), nullptr);
   EXPECT_EQ(IntegerOf(context.resultObject), 5);
@@ -82,15 +81,15 @@ TEST_F(ControlTest, CallsByNameReachScriptFunctionsAndSystemNatives) {
   code.EnterNamespace(u"main")
       .LoadString(u"hi")
       .CallByName(0, 1, u"Trace")
-      .Op(LegacyOp::kDiscard)
+      .Op(BVSLegacy::kOpDiscard)
       .LoadInt(41)
       .CallByName(0, 1, u"f")
       .Return(0)
       .Here("f")
-      .Op(LegacyOp::kEnterNamespace).Name(u"f").I32(1).U8(4).Name(u"n")
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"n")
+      .Op(BVSLegacy::kOpEnterNamespace).Name(u"f").I32(1).U8(4).Name(u"n")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"n")
       .LoadInt(1)
-      .Op(LegacyOp::kOperate).U8(0)
+      .Op(BVSLegacy::kOpOperate).U8(0)
       .Return(0);
   ASSERT_TRUE(LoadImage(code.Image({{u"f", "f"}, {u"main", ""}})));
   ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
@@ -104,11 +103,11 @@ TEST_F(ControlTest, ConstructorRunsAtOnceOnTheNewVariable) {
   // t of the unknown type T, whose constructor T::T adds the member m through this.
   LegacyAssembler code;
   code.EnterNamespace(u"main")
-      .Op(LegacyOp::kCreateVariable).U8(1).U8(0).Name(u"T").Name(u"t")
+      .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(0).Name(u"T").Name(u"t")
       .Op(kStop)
       .Here("T::T")
-      .Op(LegacyOp::kEnterNamespace).Name(u"T::T").I32(1).U8(1).Name(u"this")
-      .Op(LegacyOp::kCreateVariable).U8(2).U8(4).Name(u"m")
+      .Op(BVSLegacy::kOpEnterNamespace).Name(u"T::T").I32(1).U8(1).Name(u"this")
+      .Op(BVSLegacy::kOpCreateVariable).U8(2).U8(4).Name(u"m")
       .Return(1);
   ASSERT_TRUE(LoadImage(code.Image({{u"T::T", "T::T"}, {u"main", ""}})));
   ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
@@ -132,11 +131,11 @@ TEST_F(ControlTest, MemberCallsWithoutReceiverOrMember) {
   LegacyAssembler noMember;
   noMember.EnterNamespace(u"main").LoadInt(3).CallByName(2, 1, u"NoSuchMember");
   LegacyAssembler classMember;
-  classMember.EnterNamespace(u"main").Op(LegacyOp::kCallClassMember).U32(0).U32(0).U32(0);
+  classMember.EnterNamespace(u"main").Op(BVSLegacy::kOpCallClassMember).U32(0).U32(0).U32(0);
   LegacyAssembler classIndex;
-  classIndex.EnterNamespace(u"main").LoadInt(3).Op(LegacyOp::kCallClassMember).U32(1).U32(5).U32(0);
+  classIndex.EnterNamespace(u"main").LoadInt(3).Op(BVSLegacy::kOpCallClassMember).U32(1).U32(5).U32(0);
   LegacyAssembler memberIndex;
-  memberIndex.EnterNamespace(u"main").Op(LegacyOp::kCallMember).U32(0).U32(0).U32(0);
+  memberIndex.EnterNamespace(u"main").Op(BVSLegacy::kOpCallMember).U32(0).U32(0).U32(0);
   Row rows[] = {
       {"member call without arguments", noReceiver, "メンバ関数Get の呼び出しで、this オブジェクトが不正です。"},
       {"member not found", noMember, "Integer::NoSuchMember 関数が見つかりません。"},
@@ -153,17 +152,17 @@ TEST_F(ControlTest, TailCallReturnsStraightToTheCallersCaller) {
   // main calls f; f ends with a tail call of g(5); g's value reaches main directly.
   LegacyAssembler code;
   code.EnterNamespace(u"main")
-      .Op(LegacyOp::kCallDirect).U32(0).U8(0).U8(4).Address("f")
+      .Op(BVSLegacy::kOpCallDirect).U32(0).U8(0).U8(4).Address("f")
       .Return(0)
       .Here("f")
       .EnterNamespace(u"f")
-      .Op(LegacyOp::kCreateVariable).U8(1).U8(4).Name(u"local")
+      .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"local")
       .LoadInt(5)
       .CallByName(0, 1, u"g")
       .Return(2)
       .Here("g")
-      .Op(LegacyOp::kEnterNamespace).Name(u"g").I32(1).U8(4).Name(u"n")
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"n")
+      .Op(BVSLegacy::kOpEnterNamespace).Name(u"g").I32(1).U8(4).Name(u"n")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"n")
       .Return(0);
   ASSERT_TRUE(LoadImage(code.Image({{u"g", "g"}, {u"main", ""}})));
   ASSERT_EQ(context.InitializeContext(&image, false), nullptr);
@@ -203,6 +202,24 @@ TEST_F(ControlTest, ThrowReachesTheTryFrameWithTheThrownValues) {
   EXPECT_EQ(context.objectStack.GetCount(), 0u);
 }
 
+TEST_F(ControlTest, FailingInstructionInATryBlockHandsItsMessageToTheHandler) {
+  LegacyAssembler code;
+  code.EnterTry("handler");
+  while (code.Position() < 0x128) code.Op(BVSLegacy::kOpDiscard);  // nothing to discard
+  code.Op(BVSLegacy::kOpStore).U8(255);  // no source: fails with the pointer at 0x12A
+  code.Here("handler").Op(kStop);
+  RunToStop(code);
+  EXPECT_EQ(context.ip, code.Position() - 1);
+  ASSERT_EQ(context.arguments.GetCount(), 2u);
+  EXPECT_EQ(IntegerOf(context.arguments.Elements().GetAt(0)), 2147483648);
+  auto *text = dynamic_cast<BVSString *>(context.arguments.Elements().GetAt(1));
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text->GetText(), L"ストア命令にソースオペランドが見つかりません。 (ip=0000012A)");
+  ASSERT_EQ(context.objectStack.GetBlockCount(), 1u);
+  EXPECT_EQ(context.objectStack.GetBlock(0)->exitPosition, 0u);
+  EXPECT_EQ(context.objectStack.GetBlock(0)->flags & 3u, 0u);
+}
+
 TEST_F(ControlTest, ThrowWithoutTryFrameEndsTheRun) {
   LegacyAssembler code;
   code.EnterNamespace(u"main").LoadInt(5).CallByName(0, 1, u"f").Return(3);
@@ -223,8 +240,8 @@ TEST_F(ControlTest, IndirectCallTakesOnlyLegacyCodeAddresses) {
   for (const Row &row : rows) {
     LegacyAssembler code;
     code.EnterNamespace(u"main")
-        .Op(LegacyOp::kLoad).U8(0).U8(7).U64(row.value)
-        .Op(LegacyOp::kCallIndirect).U32(0)
+        .Op(BVSLegacy::kOpLoad).U8(0).U8(7).U64(row.value)
+        .Op(BVSLegacy::kOpCallIndirect).U32(0)
         .Return(0);
     while (code.Position() < 0x40) code.U8(0);
     code.EnterNamespace(u"g").LoadInt(77).Return(0);
@@ -244,19 +261,19 @@ TEST_F(ControlTest, TransfersOutsideTheCodeFailAtTheInstruction) {
     LegacyAssembler code;
   };
   LegacyAssembler jumpPast;
-  jumpPast.Op(LegacyOp::kJump).I32(100);
+  jumpPast.Op(BVSLegacy::kOpJump).I32(100);
   LegacyAssembler jumpBefore;
-  jumpBefore.LoadInt(0).Op(LegacyOp::kJump).I32(-100);
+  jumpBefore.LoadInt(0).Op(BVSLegacy::kOpJump).I32(-100);
   LegacyAssembler jumpToEnd;
-  jumpToEnd.Op(LegacyOp::kJump).I32(0);
+  jumpToEnd.Op(BVSLegacy::kOpJump).I32(0);
   LegacyAssembler conditional;
-  conditional.LoadInt(-1).Op(LegacyOp::kJumpIf).U8(1).I32(1000).Op(kStop);
+  conditional.LoadInt(-1).Op(BVSLegacy::kOpJumpIf).U8(1).I32(1000).Op(kStop);
   LegacyAssembler direct;
-  direct.Op(LegacyOp::kCallDirect).U32(0).U8(0).U8(4).U32(0xFFFFFFF0u);
+  direct.Op(BVSLegacy::kOpCallDirect).U32(0).U8(0).U8(4).U32(0xFFFFFFF0u);
   LegacyAssembler returnPast;
   returnPast.LoadInt(5000).Return(1);
   LegacyAssembler handlerPast;
-  handlerPast.Op(LegacyOp::kEnterNamespace).Name(u"@TRY").I32(-1).U8(0).I32(0x7FFFFFF0);
+  handlerPast.Op(BVSLegacy::kOpEnterNamespace).Name(u"@TRY").I32(-1).U8(0).I32(0x7FFFFFF0);
   Row rows[] = {
       {"jump past the end", jumpPast},
       {"jump before the start", jumpBefore},
@@ -291,7 +308,7 @@ TEST_F(ControlTest, ConditionalJumpTakesItsFlags) {
     LegacyAssembler code;
     code.EnterNamespace(u"main")
         .LoadInt(row.condition)
-        .Op(LegacyOp::kJumpIf).U8(row.flags).Offset("taken")
+        .Op(BVSLegacy::kOpJumpIf).U8(row.flags).Offset("taken")
         .LoadInt(100)
         .Op(kStop)
         .Here("taken")
@@ -310,14 +327,14 @@ TEST_F(ControlTest, CallCountsBeyondTheStackFailWithoutReservingStorage) {
     LegacyAssembler code;
   };
   LegacyAssembler member;
-  member.EnterNamespace(u"main").LoadInt(1).Op(LegacyOp::kCallMember).U32(0x7FFFFFFF).U32(0).U32(0);
+  member.EnterNamespace(u"main").LoadInt(1).Op(BVSLegacy::kOpCallMember).U32(0x7FFFFFFF).U32(0).U32(0);
   LegacyAssembler byName;
   byName.EnterNamespace(u"main").LoadInt(1).CallByName(0, 0xFFFFFFFFu, u"f");
   LegacyAssembler native;
-  native.LoadInt(1).Op(LegacyOp::kCallNative).U32(2).U32(0);
+  native.LoadInt(1).Op(BVSLegacy::kOpCallNative).U32(2).U32(0);
   // Objects below the innermost frame are the caller's, not arguments.
   LegacyAssembler belowFrame;
-  belowFrame.LoadInt(1).LoadInt(2).EnterNamespace(u"main").Op(LegacyOp::kCallDirect).U32(1).U8(0).U8(4).U32(0);
+  belowFrame.LoadInt(1).LoadInt(2).EnterNamespace(u"main").Op(BVSLegacy::kOpCallDirect).U32(1).U8(0).U8(4).U32(0);
   Row rows[] = {{"member call", member}, {"call by name", byName}, {"native call", native},
                 {"arguments below the frame", belowFrame}};
   for (Row &row : rows) {

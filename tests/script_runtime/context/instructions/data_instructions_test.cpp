@@ -8,7 +8,6 @@
 namespace context_test {
 namespace {
 
-namespace LegacyOp = runtime_test::LegacyOp;
 
 class DataTest : public InstructionTest {};
 
@@ -31,7 +30,7 @@ TEST_F(DataTest, ImmediateIntegersAreExtendedByTheirTypeCode) {
   };
   for (const Row &row : rows) {
     LegacyAssembler code;
-    code.Op(LegacyOp::kLoad).U8(0).U8(row.type).Raw(row.operand).Op(kStop);
+    code.Op(BVSLegacy::kOpLoad).U8(0).U8(row.type).Raw(row.operand).Op(kStop);
     RunToStop(code);
     auto *integer = dynamic_cast<BVSInteger *>(TopOfStack());
     ASSERT_NE(integer, nullptr) << row.name;
@@ -42,12 +41,12 @@ TEST_F(DataTest, ImmediateIntegersAreExtendedByTheirTypeCode) {
 
 TEST_F(DataTest, ImmediateRealsStringsAndEmptyValues) {
   LegacyAssembler code;
-  code.Op(LegacyOp::kLoad).U8(0).U8(5).F64(2.5)
+  code.Op(BVSLegacy::kOpLoad).U8(0).U8(5).F64(2.5)
       .LoadString(u"h\u00e9")
-      .Op(LegacyOp::kLoad).U8(0).U8(6).U32(0)            // empty text
-      .Op(LegacyOp::kLoad).U8(0).U8(6).ConstantName(99)  // no such constant: empty
-      .Op(LegacyOp::kLoad).U8(0).U8(1)
-      .Op(LegacyOp::kLoad).U8(0).U8(8)
+      .Op(BVSLegacy::kOpLoad).U8(0).U8(6).U32(0)            // empty text
+      .Op(BVSLegacy::kOpLoad).U8(0).U8(6).ConstantName(99)  // no such constant: empty
+      .Op(BVSLegacy::kOpLoad).U8(0).U8(1)
+      .Op(BVSLegacy::kOpLoad).U8(0).U8(8)
       .LoadString(u"a\U0001F600")  // a surrogate pair is one character
       .Op(kStop);
   RunToStop(code);
@@ -69,21 +68,21 @@ TEST_F(DataTest, InvalidCodesAreRefusedWithTheirMessages) {
     runtime_test::Bytes code;
     const char *message;
   } rows[] = {
-      {"type 17", {LegacyOp::kLoad, 0, 17}, "不正な型情報です。"},
-      {"storage 5", {LegacyOp::kLoad, 5, 1}, "不正な要素参照です。"},
-      {"storage 6", {LegacyOp::kLoad, 6, 1}, "不正な記憶クラスです。"},
-      {"selector 2", {LegacyOp::kLoad, 1, 2}, "不正な要素参照です。"},
-      {"class index", {LegacyOp::kLoad, 0, 9, 7, 0, 0, 0}, "クラス情報が見つかりません。"},
-      {"variable storage", {LegacyOp::kCreateVariable, 3, 4, 0, 0, 0, 0}, "変数作成命令の記憶クラスが不正です。"},
-      {"variable without frame", {LegacyOp::kCreateVariable, 1, 4, 0, 0, 0, 0},
+      {"type 17", {BVSLegacy::kOpLoad, 0, 17}, "不正な型情報です。"},
+      {"storage 5", {BVSLegacy::kOpLoad, 5, 1}, "不正な要素参照です。"},
+      {"storage 6", {BVSLegacy::kOpLoad, 6, 1}, "不正な記憶クラスです。"},
+      {"selector 2", {BVSLegacy::kOpLoad, 1, 2}, "不正な要素参照です。"},
+      {"class index", {BVSLegacy::kOpLoad, 0, 9, 7, 0, 0, 0}, "クラス情報が見つかりません。"},
+      {"variable storage", {BVSLegacy::kOpCreateVariable, 3, 4, 0, 0, 0, 0}, "変数作成命令の記憶クラスが不正です。"},
+      {"variable without frame", {BVSLegacy::kOpCreateVariable, 1, 4, 0, 0, 0, 0},
        "スタック上に名前空間が存在しません。"},
-      {"this without frame", {LegacyOp::kLoad, 2, 1}, "this オブジェクトが見つかりません。"},
-      {"store without source", {LegacyOp::kStore, 255}, "ストア命令にソースオペランドが見つかりません。"},
-      {"store without destination", {LegacyOp::kLoad, 0, 4, 1, 0, 0, 0, LegacyOp::kStore, 255},
+      {"this without frame", {BVSLegacy::kOpLoad, 2, 1}, "this オブジェクトが見つかりません。"},
+      {"store without source", {BVSLegacy::kOpStore, 255}, "ストア命令にソースオペランドが見つかりません。"},
+      {"store without destination", {BVSLegacy::kOpLoad, 0, 4, 1, 0, 0, 0, BVSLegacy::kOpStore, 255},
        "ストア命令にデスティネーションオペランドが見つかりません。"},
-      {"leave without frame", {LegacyOp::kLeaveNamespace}, "解放する名前空間が存在しません。"},
-      {"return without value", {LegacyOp::kReturn, 0}, "関数の返り値を取得できませんでした。"},
-      {"return address not an integer", {LegacyOp::kLoad, 0, 1, LegacyOp::kReturn, 1},
+      {"leave without frame", {BVSLegacy::kOpLeaveNamespace}, "解放する名前空間が存在しません。"},
+      {"return without value", {BVSLegacy::kOpReturn, 0}, "関数の返り値を取得できませんでした。"},
+      {"return address not an integer", {BVSLegacy::kOpLoad, 0, 1, BVSLegacy::kOpReturn, 1},
        "関数の復帰アドレスが不正です。"},
   };
   for (const Row &row : rows) {
@@ -98,19 +97,19 @@ TEST_F(DataTest, CutOperandsFailWithoutReadingPastTheCode) {
     const char *name;
     runtime_test::Bytes code;
   } rows[] = {
-      {"int32 immediate", {LegacyOp::kLoad, 0, 4, 0x2A, 0}},
-      {"double immediate", {LegacyOp::kLoad, 0, 5, 0, 0, 0}},
-      {"text claiming more units", {LegacyOp::kLoad, 0, 6, 5, 0, 0, 0, 0x41, 0}},
-      {"text claiming 2^31 units", {LegacyOp::kLoad, 0, 6, 0xFF, 0xFF, 0xFF, 0x7F}},
-      {"constant index", {LegacyOp::kLoad, 0, 6, 0, 0, 0, 0x80, 1}},
-      {"storage byte", {LegacyOp::kLoad}},
-      {"namespace name", {LegacyOp::kEnterNamespace, 2, 0, 0, 0, 0x41}},
-      {"parameter list", {LegacyOp::kEnterNamespace, 0, 0, 0, 0, 3, 0, 0, 0, 4}},
-      {"call count", {LegacyOp::kCall, 0, 1, 0}},
-      {"swap depths", {LegacyOp::kSwap, 0, 0, 0}},
-      {"new buffer size", {LegacyOp::kNewBuffer, 1, 0}},
-      {"dimension list", {LegacyOp::kLoad, 0, 2, LegacyOp::kLoad, 0, 4, 0, 0, 0, 0,
-                          LegacyOp::kContainerOperate, 0, 2, 0, 0, 0, 3, 0, 0, 0}},
+      {"int32 immediate", {BVSLegacy::kOpLoad, 0, 4, 0x2A, 0}},
+      {"double immediate", {BVSLegacy::kOpLoad, 0, 5, 0, 0, 0}},
+      {"text claiming more units", {BVSLegacy::kOpLoad, 0, 6, 5, 0, 0, 0, 0x41, 0}},
+      {"text claiming 2^31 units", {BVSLegacy::kOpLoad, 0, 6, 0xFF, 0xFF, 0xFF, 0x7F}},
+      {"constant index", {BVSLegacy::kOpLoad, 0, 6, 0, 0, 0, 0x80, 1}},
+      {"storage byte", {BVSLegacy::kOpLoad}},
+      {"namespace name", {BVSLegacy::kOpEnterNamespace, 2, 0, 0, 0, 0x41}},
+      {"parameter list", {BVSLegacy::kOpEnterNamespace, 0, 0, 0, 0, 3, 0, 0, 0, 4}},
+      {"call count", {BVSLegacy::kOpCall, 0, 1, 0}},
+      {"swap depths", {BVSLegacy::kOpSwap, 0, 0, 0}},
+      {"new buffer size", {BVSLegacy::kOpNewBuffer, 1, 0}},
+      {"dimension list", {BVSLegacy::kOpLoad, 0, 2, BVSLegacy::kOpLoad, 0, 4, 0, 0, 0, 0,
+                          BVSLegacy::kOpContainerOperate, 0, 2, 0, 0, 0, 3, 0, 0, 0}},
   };
   for (const Row &row : rows) {
     LegacyAssembler code;
@@ -123,12 +122,12 @@ TEST_F(DataTest, CutOperandsFailWithoutReadingPastTheCode) {
 TEST_F(DataTest, StoreAssignsOrOperatesAndLeavesTheDestination) {
   LegacyAssembler code;
   code.EnterNamespace(u"main")
-      .Op(LegacyOp::kCreateVariable).U8(1).U8(12).Name(u"b")  // uint8
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"b")
+      .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(12).Name(u"b")  // uint8
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b")
       .LoadInt(250)
-      .Op(LegacyOp::kStore).U8(255)
+      .Op(BVSLegacy::kOpStore).U8(255)
       .LoadInt(10)
-      .Op(LegacyOp::kStore).U8(0)  // += 10 wraps in the variable's range
+      .Op(BVSLegacy::kOpStore).U8(0)  // += 10 wraps in the variable's range
       .Op(kStop);
   RunToStop(code);
   EXPECT_EQ(context.objectStack.GetCount(), 2u);  // the variable and the reference to it
@@ -151,10 +150,10 @@ TEST_F(DataTest, SwapStaysAboveTheFramesNamedLocals) {
   for (const Row &row : rows) {
     LegacyAssembler code;
     code.EnterNamespace(u"main")
-        .Op(LegacyOp::kCreateVariable).U8(1).U8(4).Name(u"v")
+        .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"v")
         .LoadInt(1)
         .LoadInt(2)
-        .Op(LegacyOp::kSwap).U8(0).U32(row.a).U32(row.b)
+        .Op(BVSLegacy::kOpSwap).U8(0).U32(row.a).U32(row.b)
         .Op(kStop);
     const char *result = Run(code);
     if (!row.swaps) {

@@ -9,7 +9,6 @@
 namespace context_test {
 namespace {
 
-namespace LegacyOp = runtime_test::LegacyOp;
 
 class OperatorTest : public InstructionTest {
  protected:
@@ -17,8 +16,8 @@ class OperatorTest : public InstructionTest {
   static LegacyAssembler WithArray() {
     LegacyAssembler code;
     code.EnterNamespace(u"main")
-        .Op(LegacyOp::kCreateVariable).U8(1).U8(2).Name(u"a")
-        .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"a");
+        .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(2).Name(u"a")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"a");
     return code;
   }
 };
@@ -26,13 +25,13 @@ class OperatorTest : public InstructionTest {
 TEST_F(OperatorTest, ElementOfAReferencedArrayIsCreatedByAssignment) {
   // a[3] = 8 through the pending reference, then a[3] read back.
   LegacyAssembler code = WithArray();
-  code.Op(LegacyOp::kElementReference).U8(4).I32(3)
+  code.Op(BVSLegacy::kOpElementReference).U8(4).I32(3)
       .LoadInt(8)
-      .Op(LegacyOp::kStore).U8(255)
-      .Op(LegacyOp::kDiscard)
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"a")
+      .Op(BVSLegacy::kOpStore).U8(255)
+      .Op(BVSLegacy::kOpDiscard)
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"a")
       .LoadInt(3)
-      .Op(LegacyOp::kIndirectElementReference)
+      .Op(BVSLegacy::kOpIndirectElementReference)
       .Op(kStop);
   RunToStop(code);
   auto *top = dynamic_cast<BVSReference *>(TopOfStack());
@@ -43,9 +42,30 @@ TEST_F(OperatorTest, ElementOfAReferencedArrayIsCreatedByAssignment) {
   EXPECT_EQ(top->GetTarget(), array->GetElementAt(3));
 }
 
+TEST_F(OperatorTest, MissingElementOfATemporaryContainerNamesNothing) {
+  // The array goes with its operand: a store through the reference must not reach it.
+  struct Row {
+    const char *name;
+    bool wrapped;  // held by a reference instead of standing alone
+  } rows[] = {{"temporary array", false}, {"array held by its reference", true}};
+  for (const Row &row : rows) {
+    LegacyAssembler code;
+    code.Op(BVSLegacy::kOpLoad).U8(0).U8(2);
+    if (row.wrapped) code.Op(BVSLegacy::kOpSpecialOperate).U8(4).I32(0).I32(-1).I32(0);
+    code.Op(BVSLegacy::kOpElementReference).U8(4).I32(3)
+        .LoadInt(8)
+        .Op(BVSLegacy::kOpStore).U8(255)
+        .Op(kStop);
+    RunToStop(code);
+    auto *reference = dynamic_cast<BVSReference *>(TopOfStack());
+    ASSERT_NE(reference, nullptr) << row.name;
+    EXPECT_EQ(reference->GetContainer(), nullptr) << row.name;
+  }
+}
+
 TEST_F(OperatorTest, UnknownMemberNameIsReportedWithTheContainersMessage) {
   LegacyAssembler code = WithArray();
-  code.Op(LegacyOp::kElementReference).U8(6).Name(u"m");
+  code.Op(BVSLegacy::kOpElementReference).U8(6).Name(u"m");
   const std::string text = Text(Run(code));
   EXPECT_EQ(text.rfind("メンバ参照：\n", 0), 0u) << text;
   EXPECT_GT(text.size(), std::string("メンバ参照：\n").size()) << text;
@@ -56,16 +76,16 @@ TEST_F(OperatorTest, OperatorsComputeInTemporariesAndLeaveVariablesAlone) {
   // b is int8 127; b + 1 is computed as a 64-bit integer.
   LegacyAssembler code;
   code.EnterNamespace(u"main")
-      .Op(LegacyOp::kCreateVariable).U8(1).U8(11).Name(u"b")
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"b")
+      .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(11).Name(u"b")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b")
       .LoadInt(127)
-      .Op(LegacyOp::kStore).U8(255)
-      .Op(LegacyOp::kDiscard)
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"b")
+      .Op(BVSLegacy::kOpStore).U8(255)
+      .Op(BVSLegacy::kOpDiscard)
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b")
       .LoadInt(1)
-      .Op(LegacyOp::kOperate).U8(0)
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"b")
-      .Op(LegacyOp::kUnaryOperate).U8(1)  // -b
+      .Op(BVSLegacy::kOpOperate).U8(0)
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"b")
+      .Op(BVSLegacy::kOpUnaryOperate).U8(1)  // -b
       .Op(kStop);
   RunToStop(code);
   ObjectList &stack = context.objectStack.Elements();
@@ -91,17 +111,17 @@ TEST_F(OperatorTest, ComparisonsOfValuesAndOfIdentity) {
   for (const Row &row : rows) {
     LegacyAssembler code;
     code.EnterNamespace(u"main")
-        .Op(LegacyOp::kCreateVariable).U8(1).U8(4).Name(u"x")
-        .Op(LegacyOp::kCreateVariable).U8(1).U8(4).Name(u"y")
-        .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"x")
-        .Op(LegacyOp::kLoad).U8(1).U8(6).Name(row.sameVariable ? u"x" : u"y")
-        .Op(LegacyOp::kCompare).U8(row.comparison)
+        .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"x")
+        .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"y")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"x")
+        .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(row.sameVariable ? u"x" : u"y")
+        .Op(BVSLegacy::kOpCompare).U8(row.comparison)
         .Op(kStop);
     RunToStop(code);
     EXPECT_EQ(IntegerOf(TopOfStack()), row.truth) << row.name;
   }
   LegacyAssembler undefined;
-  undefined.LoadInt(1).LoadInt(2).Op(LegacyOp::kCompare).U8(8);
+  undefined.LoadInt(1).LoadInt(2).Op(BVSLegacy::kOpCompare).U8(8);
   EXPECT_EQ(Text(Run(undefined)), "定義されていない比較演算子です。");
 }
 
@@ -114,7 +134,7 @@ TEST_F(OperatorTest, ArrayDimensionsNestTemplatesUpToTheDepthCap) {
               {"257 dimensions", 257, false}, {"no dimension", 0, false}};
   for (const Row &row : rows) {
     LegacyAssembler code = WithArray();
-    code.LoadInt(0).Op(LegacyOp::kContainerOperate).U8(0).I32(row.count);
+    code.LoadInt(0).Op(BVSLegacy::kOpContainerOperate).U8(0).I32(row.count);
     for (int32_t i = 0; i < row.count; ++i) code.I32(i == 0 ? 3 : 4);
     code.Op(kStop);
     const char *result = Run(code);
@@ -136,16 +156,16 @@ TEST_F(OperatorTest, ReferenceVariableBindsAndAssignsThrough) {
   // Reference r is bound to x; storing 9 through r changes x.
   LegacyAssembler code;
   code.EnterNamespace(u"main")
-      .Op(LegacyOp::kCreateVariable).U8(1).U8(4).Name(u"x")
-      .Op(LegacyOp::kCreateVariable).U8(1).U8(1).Name(u"r")
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"r")
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"x")
-      .Op(LegacyOp::kContainerOperate).U8(2)
-      .Op(LegacyOp::kDiscard)
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"r")
+      .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(4).Name(u"x")
+      .Op(BVSLegacy::kOpCreateVariable).U8(1).U8(1).Name(u"r")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"r")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"x")
+      .Op(BVSLegacy::kOpContainerOperate).U8(2)
+      .Op(BVSLegacy::kOpDiscard)
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"r")
       .LoadInt(9)
-      .Op(LegacyOp::kStore).U8(255)
-      .Op(LegacyOp::kDiscard)
+      .Op(BVSLegacy::kOpStore).U8(255)
+      .Op(BVSLegacy::kOpDiscard)
       .Op(kStop);
   RunToStop(code);
   ObjectList &stack = context.objectStack.Elements();
@@ -160,13 +180,13 @@ TEST_F(OperatorTest, ReferenceVariableBindsAndAssignsThrough) {
 TEST_F(OperatorTest, SpecialOperatorsWrapCopyAndMeasure) {
   LegacyAssembler code;
   code.LoadInt(5)
-      .Op(LegacyOp::kSpecialOperate).U8(4).I32(0).I32(-1).I32(0)  // wraps the integer
+      .Op(BVSLegacy::kOpSpecialOperate).U8(4).I32(0).I32(-1).I32(0)  // wraps the integer
       .LoadInt(6)
-      .Op(LegacyOp::kSpecialOperate).U8(6)                          // no reference: unchanged
+      .Op(BVSLegacy::kOpSpecialOperate).U8(6)                          // no reference: unchanged
       .LoadString(u"abc")
-      .Op(LegacyOp::kSpecialOperate).U8(3)                          // type name
+      .Op(BVSLegacy::kOpSpecialOperate).U8(3)                          // type name
       .LoadInt(0)
-      .Op(LegacyOp::kSpecialOperate).U8(7)                          // delete: a null pointer
+      .Op(BVSLegacy::kOpSpecialOperate).U8(7)                          // delete: a null pointer
       .Op(kStop);
   RunToStop(code);
   ObjectList &stack = context.objectStack.Elements();
@@ -181,7 +201,7 @@ TEST_F(OperatorTest, SpecialOperatorsWrapCopyAndMeasure) {
   EXPECT_EQ(static_cast<BVSPointer *>(stack.items[3])->GetTarget(), nullptr);
 
   LegacyAssembler undefined;
-  undefined.LoadInt(1).Op(LegacyOp::kSpecialOperate).U8(8);
+  undefined.LoadInt(1).Op(BVSLegacy::kOpSpecialOperate).U8(8);
   EXPECT_EQ(Text(Run(undefined)), "定義されていない特殊演算子です。");
 }
 
@@ -196,7 +216,7 @@ TEST_F(OperatorTest, BuffersStayWithinTheBufferLimit) {
               {"4 GiB less one", 0xFFFFFFFFu, false}};
   for (const Row &row : rows) {
     LegacyAssembler code;
-    code.Op(LegacyOp::kNewBuffer).U32(row.size).Op(kStop);
+    code.Op(BVSLegacy::kOpNewBuffer).U32(row.size).Op(kStop);
     const char *result = Run(code);
     auto *buffer = dynamic_cast<BVSBuffer *>(TopOfStack());
     ASSERT_NE(buffer, nullptr) << row.name;  // pushed either way
@@ -209,7 +229,7 @@ TEST_F(OperatorTest, BuffersStayWithinTheBufferLimit) {
     }
   }
   LegacyAssembler bySize;
-  bySize.Op(LegacyOp::kLoad).U8(0).U8(2).Op(LegacyOp::kNewBufferOfSize);  // an array
+  bySize.Op(BVSLegacy::kOpLoad).U8(0).U8(2).Op(BVSLegacy::kOpNewBufferOfSize);  // an array
   EXPECT_EQ(Text(Run(bySize)), "生成するバッファサイズを取得できません");
   EXPECT_EQ(context.objectStack.GetCount(), 0u);
 }
@@ -217,17 +237,17 @@ TEST_F(OperatorTest, BuffersStayWithinTheBufferLimit) {
 TEST_F(OperatorTest, PointersFromValuesAndBackToReferences) {
   LegacyAssembler code;
   code.LoadInt(5)
-      .Op(LegacyOp::kPointerFrom).I32(8)         // owns the integer, offset 8
-      .Op(LegacyOp::kDereferencePointer).U8(15)  // a pointer reference at offset 8
-      .Op(LegacyOp::kPointerFrom).I32(4)         // offset 12, same target
-      .Op(LegacyOp::kLoad).U8(0).U8(4).I32(9)
-      .Op(LegacyOp::kPointerFrom).I32(0)
-      .Op(LegacyOp::kDereferencePointer).U8(0)   // offset 0, kind 0: a plain reference
+      .Op(BVSLegacy::kOpPointerFrom).I32(8)         // owns the integer, offset 8
+      .Op(BVSLegacy::kOpDereferencePointer).U8(15)  // a pointer reference at offset 8
+      .Op(BVSLegacy::kOpPointerFrom).I32(4)         // offset 12, same target
+      .Op(BVSLegacy::kOpLoad).U8(0).U8(4).I32(9)
+      .Op(BVSLegacy::kOpPointerFrom).I32(0)
+      .Op(BVSLegacy::kOpDereferencePointer).U8(0)   // offset 0, kind 0: a plain reference
       .LoadInt(7)
-      .Op(LegacyOp::kPointerFrom).I32(4)
-      .Op(LegacyOp::kReferencePointee)           // a reference to the pointee
+      .Op(BVSLegacy::kOpPointerFrom).I32(4)
+      .Op(BVSLegacy::kOpReferencePointee)           // a reference to the pointee
       .LoadInt(3)
-      .Op(LegacyOp::kReferencePointee)           // no pointer: pushed back as it is
+      .Op(BVSLegacy::kOpReferencePointee)           // no pointer: pushed back as it is
       .Op(kStop);
   RunToStop(code);
   ObjectList &stack = context.objectStack.Elements();
@@ -259,8 +279,8 @@ TEST_F(OperatorTest, PointerFromLinearAddressFindsTheStackObject) {
   for (const Row &row : rows) {
     LegacyAssembler code;
     for (int i = 0; i < 6; ++i) code.LoadInt(i * 10);
-    code.Op(LegacyOp::kLoad).U8(0).U8(7).U64(row.address)
-        .Op(LegacyOp::kPointerFromAddress)
+    code.Op(BVSLegacy::kOpLoad).U8(0).U8(7).U64(row.address)
+        .Op(BVSLegacy::kOpPointerFromAddress)
         .Op(kStop);
     RunToStop(code);
     auto *pointer = dynamic_cast<BVSPointer *>(TopOfStack());

@@ -11,14 +11,14 @@ namespace {
 
 using context_test::ContextTest;
 using runtime_test::LegacyAssembler;
-using runtime_test::LegacyOp::kDiscard;
+using BVSLegacy::kOpDiscard;
 
 class TraceProgram : public ContextTest {};
 
 TEST_F(TraceProgram, LogsTheTextAndALineFeedAsTwoEntries) {
   // 02 00 06 {2,'hi'}  08 00 01000000 {5,'Trace'}  01  09 01
   LegacyAssembler code;
-  code.LoadString(u"hi").CallByName(0, 1, u"Trace").Op(kDiscard).Return(1);
+  code.LoadString(u"hi").CallByName(0, 1, u"Trace").Op(kOpDiscard).Return(1);
   Bind(code);
   SDL_SetLogPriorities(SDL_LOG_PRIORITY_TRACE);
   LogCapture log;

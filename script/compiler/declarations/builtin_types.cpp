@@ -1,0 +1,87 @@
+// Built-in type words: each gives a fresh type object; the C words only under their option.
+#include <cstring>
+
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/types/bvs_type_info.h"
+
+namespace {
+
+enum class Made { kArray, kHash, kInteger, kPointer, kReal, kFloat, kReference, kString };
+
+struct BuiltinRow {
+  const wchar_t* word;
+  Made made;
+  std::int64_t range;
+  bool exactCase;  // also matches when written exactly as here
+  bool objectOnly; // not built in under the four C options
+};
+
+constexpr BuiltinRow kRows[] = {
+    {L"Array", Made::kArray, 0, true, true},
+    {L"Boolean", Made::kInteger, BVSInteger::kBoolean, false, false},
+    {L"Hash", Made::kHash, 0, true, true},
+    {L"Int16", Made::kInteger, BVSInteger::kInt16, false, false},
+    {L"Int32", Made::kInteger, BVSInteger::kInt32, false, false},
+    {L"Int64", Made::kInteger, BVSInteger::kFull, false, false},
+    {L"Int8", Made::kInteger, BVSInteger::kInt8, false, false},
+    {L"Integer", Made::kInteger, BVSInteger::kFull, true, true},
+    {L"Pointer", Made::kPointer, 0, true, true},
+    {L"Real", Made::kReal, 0, true, true},
+    {L"Reference", Made::kReference, 0, true, true},
+    {L"String", Made::kString, 0, true, false},
+    {L"Uint16", Made::kInteger, BVSInteger::kUInt16, false, false},
+    {L"Uint32", Made::kInteger, BVSInteger::kUInt32, false, false},
+    {L"Uint64", Made::kInteger, BVSInteger::kUInt64, false, false},
+    {L"Uint8", Made::kInteger, BVSInteger::kUInt8, false, false},
+    {L"double", Made::kReal, 0, false, false},
+    {L"float", Made::kFloat, 0, false, false},
+};
+
+constexpr std::uint32_t kArraySizeNotGiven = 0x80000000u;
+
+BVSObject* MakeRowObject(const BuiltinRow& row) {
+  switch (row.made) {
+    case Made::kArray: {
+      auto* array = new BVSArray;
+      array->SetTemplate(nullptr);
+      array->SetDeclaredSize(kArraySizeNotGiven);
+      return array;
+    }
+    case Made::kHash: return new BVSHash;
+    case Made::kInteger: return new BVSInteger(0, row.range);
+    case Made::kPointer: return MakeTypePointer(nullptr, false);
+    case Made::kReal: return new BVSReal(0.0, BVSReal::kPlain);
+    case Made::kFloat: return new BVSReal(0.0, BVSReal::kFloat);
+    case Made::kReference: return MakeTypeReference(nullptr);
+    case Made::kString: return new BVSString;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+BVSObject* BVSCompiler::FindBuiltinType(const wchar_t* word) {
+  if (word == nullptr) return nullptr;
+  if ((Options & kCStyleBasicType) != 0) {
+    if (std::wcscmp(word, L"char") == 0) {
+      word = L"uint16";
+    } else if (std::wcscmp(word, L"short") == 0) {
+      word = L"int16";
+    } else if (std::wcscmp(word, L"long") == 0) {
+      word = L"int64";
+    } else if (std::wcscmp(word, L"int") == 0) {
+      word = (Options & kCompatibleInt32) != 0 ? L"int32" : L"Integer";
+    }
+  }
+  constexpr std::uint32_t kCMode = kCStyleCast | kCStyleBasicType | kCompatibleInt32 | kDefaultNaked;
+  const bool cMode = (Options & kCMode) == kCMode;
+  for (const BuiltinRow& row : kRows) {
+    if (cMode && row.objectOnly) continue;
+    const bool exact = row.exactCase && std::wcscmp(row.word, word) == 0;
+    if (exact || CompareReservedWord(row.word, word) == 0) return MakeRowObject(row);
+  }
+  return nullptr;
+}

@@ -1,0 +1,206 @@
+// The start of every function body, and the separately compiled pieces that inline functions
+// and compiler-made code and data go into. A naked function gets a frame (register 9 the
+// base, 10 `this`) with its arguments above the base; an object-mode function an entry
+// instruction that describes its arguments to the execution context.
+#include <vector>
+
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/declarations/declaration_codes.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
+
+namespace {
+
+using declarations::kFunctionNest;
+using declarations::kEntryOpcode;
+
+constexpr char kAlreadyDefinedHead[] = "関数 '";
+constexpr char kAlreadyDefinedTail[] = "' は既に定義されています。";
+constexpr char kObjectArgument[] = "関数の引数にオブジェクト型が直接指定されています";
+
+constexpr std::uint32_t kPieceFlag = 0x10;
+constexpr std::uint32_t kNakedEntry = 0x20;
+constexpr std::uint32_t kForceNaked = 0x40;
+constexpr std::uint32_t kForceObject = 0x80;
+constexpr std::uint32_t kThisFlag = 0x200;
+constexpr std::uint32_t kStackPointer = 8;
+constexpr std::uint32_t kFrameBase = 9;
+constexpr std::uint32_t kThisRegister = 10;
+
+using P = BVSPrototypeInfo;
+
+// The argument descriptor of an object-mode entry; a class operand follows for forms 9 and 0.
+std::uint8_t IntegerDescriptor(std::int64_t range) {
+  const auto r = static_cast<std::uint64_t>(range);
+  const bool isSigned = (r >> 63) != 0;
+  if ((r & 0x7FFFFFFF00000000ULL) != 0) return 4;
+  if ((r & 0xFFFF0000ULL) != 0) return isSigned ? 15 : 16;
+  if ((r & 0xFF00ULL) != 0) return isSigned ? 13 : 14;
+  if ((r & 0xFFULL) != 0) return isSigned ? 11 : 12;
+  return 10;
+}
+
+const char* WriteArgumentDescriptor(BVSExecutionImageCompiler& out, const BVSTypeInfo& type) {
+  BVSObject* t = type.TypeObject;
+  if (t == nullptr) return out.WriteByte(0);
+  if (t->GetKind() == BVSKind::kInteger) return out.WriteByte(IntegerDescriptor(static_cast<BVSInteger*>(t)->GetMask()));
+  if (type.IsNakedPointerOrIntegerClass()) return out.WriteByte(4);
+  if (t->GetKind() == BVSKind::kByName) {
+    const wchar_t* name = t->GetTypeName();
+    const std::int32_t index = out.FindClassIndex(name);
+    if (index >= 0) {
+      if (const char* m = out.WriteByte(9)) return m;
+      return out.WriteRelocatedDword(static_cast<std::uint32_t>(index));
+    }
+    if (const char* m = out.WriteByte(0)) return m;
+    return out.WriteSymbolReference(name);
+  }
+  return out.WriteByte(static_cast<std::uint8_t>(t->GetKind()));
+}
+
+EWideString QualifierOf(const EWideString& fullName) {
+  const wchar_t* text = fullName.GetText();
+  std::int32_t angle = 0;
+  std::int64_t cut = -1;
+  for (std::uint32_t i = 0; i + 1 < fullName.GetLength(); ++i) {
+    if (text[i] == L'<') ++angle;
+    if (text[i] == L'>' && angle > 0) --angle;
+    if (angle == 0 && text[i] == L':' && text[i + 1] == L':') cut = i;
+  }
+  return cut >= 0 ? EWideString::FromChars(text, static_cast<std::uint32_t>(cut)) : EWideString();
+}
+
+}  // namespace
+
+BVSExecutionImageCompiler* BVSCompiler::CreateImageCompiler(const wchar_t* name, std::uint32_t flags) {
+  if (name == nullptr || InlineFunctions.FindValue(name) != nullptr) return nullptr;
+  auto* piece = new BVSExecutionImageCompiler;
+  piece->SetParentImage(&ModuleCode);
+  InlineFunctions.InsertElement(name, piece);
+  if (piece->FindFunction(name) != nullptr) return nullptr;
+  // A fresh piece's code starts at 0, already a multiple of 8.
+  if (piece->AddFunction(name, piece->GetCodeLength(), flags | kPieceFlag) != nullptr) return nullptr;
+  return piece;
+}
+
+const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& prototype,
+                                       const EObjArray<EWideString>& names, std::int32_t registered) {
+  const EWideString& fullName = prototype.FullName;
+  const bool naked = (prototype.Flags & kForceNaked) != 0 ||
+                     ((prototype.Flags & P::kNakedCall) != 0 && (prototype.Flags & kForceObject) == 0);
+  const std::uint32_t entryFlags = (prototype.Flags & ~(kNakedEntry | kForceNaked | kForceObject)) | (naked ? kNakedEntry : 0);
+
+  if ((prototype.Flags & P::kInline) != 0) {
+    if (InlineFunctions.FindValue(fullName.GetText()) != nullptr) {
+      return Compose(kAlreadyDefinedHead, fullName.GetText(), kAlreadyDefinedTail);
+    }
+    auto* piece = new BVSExecutionImageCompiler;
+    piece->SetParentImage(&ModuleCode);
+    InlineFunctions.InsertElement(fullName.GetText(), piece);
+    Output = piece;
+  } else {
+    Output = &ModuleCode;
+  }
+  BVSExecutionImageCompiler& out = *Output;
+  out.ClearRegisterCache();
+  if (registered == 0) {
+    if (out.FindFunction(fullName.GetText()) != nullptr) return Compose(kAlreadyDefinedHead, fullName.GetText(), kAlreadyDefinedTail);
+    out.AddFunction(fullName.GetText(), out.GetCodeLength(), entryFlags);
+  }
+
+  // The final argument list: `this` first for members, then the declared ones.
+  EObjArray<BVSTypeInfo> types;
+  EObjArray<EWideString> argumentNames;
+  for (std::uint32_t i = 0; i < prototype.ArgumentTypes.GetLength(); ++i) {
+    const BVSTypeInfo* t = prototype.ArgumentTypes.GetAt(i);
+    types.Add(t != nullptr ? new BVSTypeInfo(*t) : new BVSTypeInfo);
+    const EWideString* n = i < names.GetLength() ? names.GetAt(i) : nullptr;
+    argumentNames.Add(new EWideString(n != nullptr ? *n : EWideString()));
+  }
+  const bool hasThis = info != nullptr && (prototype.Flags & P::kStatic) == 0;
+  if (hasThis) {
+    const std::uint32_t constFlag = prototype.Flags & P::kConst;
+    BVSTypeInfo* self = naked ? new BVSTypeInfo(constFlag, MakeTypePointer(new BVSStructure(info), constFlag != 0))
+                              : new BVSTypeInfo(constFlag | kThisFlag, MakeTypeReference(new BVSStructure(info)));
+    types.InsertAt(0, self);
+    argumentNames.InsertAt(0, new EWideString(L"this"));
+  }
+
+  auto* nest = new EControlNest;
+  nest->Kind = kFunctionNest;
+  nest->Name = fullName;
+  nest->ScopeName = fullName;
+  nest->ClassName = QualifierOf(fullName);
+  nest->Prototype = &prototype;
+  nest->SavedNakedMode = naked ? 1 : 0;
+  nest->SavedScopeMark = ScopeMark;
+  BVSClassInfo* scope = TargetImage != nullptr ? TargetImage->FindClassInfo(fullName.GetText()) : nullptr;
+  if (scope == nullptr && TargetImage != nullptr && nest->ClassName.GetLength() != 0) {
+    scope = TargetImage->FindClassInfo(nest->ClassName.GetText());
+  }
+  if (scope == nullptr && info != nullptr) scope = info;
+  if (scope != nullptr) {
+    nest->AddEnclosingNamespaces(scope->FullName.GetText());
+    nest->AddParentClasses(scope);
+  }
+  ControlNests.Add(nest);
+  CurrentBlock = kFunctionNest;
+  ScopeMark = -1;
+  NakedMode = naked ? 1 : 0;
+
+  const char* result = nullptr;
+  if (naked) {
+    const char* m = hasThis ? out.EmitPushRange(kFrameBase, 2) : out.EmitPush(kFrameBase);
+    if (m == nullptr) m = out.EmitMove(kFrameBase, kStackPointer);
+    std::uint32_t adjust = 0;
+    if (m == nullptr) m = out.EmitAddSP(0, &adjust);
+    if (m != nullptr) return m;
+    nest->FrameSizeOffset = static_cast<std::int32_t>(adjust);
+    const std::int32_t pushed = hasThis ? 2 : 1;
+    if (hasThis) {
+      std::int32_t reg = static_cast<std::int32_t>(kThisRegister);
+      const std::uint32_t width = BVSExecutionImageCompiler::GetAccessWidth(*types.GetAt(0), true);
+      if (const char* loaded = out.AccessFrameSlot(false, false, width, reg, (pushed + 1) * 8, -1, 0, true)) {
+        ReportError(loaded, FileName.GetText(), LineNumber);
+      }
+    }
+    out.SettleRegisterCache();
+    for (std::int32_t i = 0; i < 8; ++i) out.FlushRegister(i);
+    out.SettleRegisterCache();
+
+    BVSObject* resultType = prototype.ResultType.TypeObject;
+    if (resultType != nullptr && !prototype.ResultType.IsValueType(false)) {
+      types.InsertAt(hasThis ? 1 : 0, new BVSTypeInfo(0, MakeTypeReference(DuplicateTypeObject(resultType))));
+      argumentNames.InsertAt(hasThis ? 1 : 0, new EWideString(L"<return>"));
+    }
+    for (std::uint32_t i = 0; i < types.GetLength(); ++i) {
+      auto* local = new BVSTypeInfo(*types.GetAt(i));
+      BVSObject* t = local->TypeObject;
+      if (t != nullptr && t->GetKind() == BVSKind::kReal && static_cast<BVSReal*>(t)->GetRealKind() == BVSReal::kFloat) {
+        local->SetTypeObject(new BVSReal(0.0, BVSReal::kDouble));
+      }
+      OperandLocation::SetMemory(*local, static_cast<std::int32_t>(kFrameBase), -1, 0,
+                                 (pushed + 1 + static_cast<std::int32_t>(i)) * 8);
+      if (!local->IsValueType(false) && !(hasThis && i == 0)) result = kObjectArgument;
+      nest->LocalObjects.Add(local);
+      nest->LocalNames.AddTag(argumentNames.GetAt(i)->GetText());
+    }
+    return result;
+  }
+
+  if (const char* m = out.WriteOpcode(kEntryOpcode)) return m;
+  if (const char* m = out.WriteSymbolReference(fullName.GetText())) return m;
+  const std::uint32_t count = types.GetLength();
+  if (const char* m = out.WriteBytes(&count, 4)) return m;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (const char* m = WriteArgumentDescriptor(out, *types.GetAt(i))) return m;
+    if (const char* m = out.WriteSymbolReference(argumentNames.GetAt(i)->GetText())) return m;
+    nest->LocalObjects.Add(new BVSTypeInfo(*types.GetAt(i)));
+    nest->LocalNames.AddTag(argumentNames.GetAt(i)->GetText());
+  }
+  return nullptr;
+}

@@ -1,0 +1,45 @@
+// Small helpers the expression compilers share.
+#pragma once
+
+#include <cstdint>
+
+#include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/types/bvs_type_info.h"
+
+namespace BVSExpressions {
+
+// Forms whose compilers are not part of this build yet.
+inline constexpr char kFormNotAvailable[] = "この式の形式はこのコンパイラでは使用できません。";
+inline constexpr char kNoThisObject[] = "この関数には this オブジェクトは存在しません。";
+
+// Multi-byte operands of object-mode instructions are little-endian.
+inline void Little32(std::uint8_t* out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Whether `c` is in the zero-terminated list (null: no list).
+inline bool IsTerminator(const wchar_t* terminators, wchar_t c) {
+  if (terminators == nullptr || c == 0) return false;
+  for (const wchar_t* t = terminators; *t != 0; ++t) {
+    if (*t == c) return true;
+  }
+  return false;
+}
+
+inline bool IsTypedReference(BVSObject* type) {
+  return type != nullptr && type->GetKind() == BVSKind::kReference &&
+         static_cast<BVSReference*>(type)->GetTarget() != nullptr;
+}
+
+// Copies where an operand's value lies (the fields after the type object), nothing else.
+inline void CopyStoragePart(BVSTypeInfo& to, const BVSTypeInfo& from) {
+  for (int i = 0; i < 3; ++i) to.LocationBytes[i] = from.LocationBytes[i];
+  to.LocationRegisters[0] = from.LocationRegisters[0];
+  to.LocationRegisters[1] = from.LocationRegisters[1];
+  to.LocationWord = from.LocationWord;
+  to.Displacement[0] = from.Displacement[0];
+  to.Displacement[1] = from.Displacement[1];
+}
+
+}  // namespace BVSExpressions

@@ -1,0 +1,95 @@
+// Classes by name and by type object, and the names visible from the open nests.
+#include <set>
+
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/types/bvs_class_info.h"
+
+namespace {
+
+constexpr std::int32_t kTemplateNest = 54;
+
+void AddUnique(EObjArray<EWideString>& list, const EWideString& name) {
+  if (name.GetLength() == 0) return;
+  for (std::uint32_t i = 0; i < list.GetLength(); ++i) {
+    if (*list.GetAt(i) == name) return;
+  }
+  list.Add(new EWideString(name));
+}
+
+// Depth first over public and protected parents; `seen` keeps a class (re-opened classes and
+// merged images can form cycles) from being walked twice.
+void CollectAncestors(BVSClassInfo* info, EObjArray<EWideString>& names, std::set<const BVSClassInfo*>& seen) {
+  for (std::uint32_t i = 0; i < info->ParentClasses.GetLength(); ++i) {
+    const BVSClassInfo::ParentClass* parent = info->ParentClasses.GetAt(i);
+    if (parent == nullptr || parent->Class == nullptr || parent->Access > 0x100) continue;
+    if (parent->Class->FullName == info->FullName) continue;
+    names.Add(new EWideString(parent->Class->Name.GetLength() != 0 ? parent->Class->Name : parent->Class->FullName));
+    if (!seen.insert(parent->Class).second) continue;
+    CollectAncestors(parent->Class, names, seen);
+  }
+}
+
+}  // namespace
+
+void BVSCompiler::CollectVisibleNamespaces(EObjArray<EWideString>& prefixes) {
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    const EControlNest* nest = ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    AddUnique(prefixes, nest->ScopeName);
+    for (std::uint32_t k = 0; k < nest->UsingNamespaces.GetLength(); ++k) AddUnique(prefixes, *nest->UsingNamespaces.GetAt(k));
+  }
+  for (std::uint32_t k = 0; k < UsingNamespaces.GetLength(); ++k) AddUnique(prefixes, *UsingNamespaces.GetAt(k));
+}
+
+BVSClassInfo* BVSCompiler::FindClassInfo(const wchar_t* name, std::int32_t* depth) {
+  if (depth != nullptr) *depth = 0;
+  if (TargetImage == nullptr) return nullptr;
+  const wchar_t* plain = name != nullptr ? name : L"";
+  EObjArray<EWideString> prefixes;
+  CollectVisibleNamespaces(prefixes);
+  for (std::uint32_t i = 0; i < prefixes.GetLength(); ++i) {
+    const EWideString full = *prefixes.GetAt(i) + L"::" + plain;
+    if (BVSClassInfo* info = TargetImage->FindClassInfo(full.GetText())) return info;
+  }
+  return TargetImage->FindClassInfo(plain);
+}
+
+BVSClassInfo* BVSCompiler::GetObjectTypeInfo(BVSObject* typeObject) {
+  if (typeObject == nullptr) return nullptr;
+  switch (typeObject->GetKind()) {
+    case BVSKind::kByName: {
+      if (auto* structure = dynamic_cast<BVSStructure*>(typeObject)) {
+        if (BVSClassInfo* info = structure->GetClassInfo()) return info;
+      }
+      return FindClassInfo(typeObject->GetTypeName());
+    }
+    case BVSKind::kArray: return FindClassInfo(L"Array");
+    case BVSKind::kHash: return FindClassInfo(L"Hash");
+    case BVSKind::kInteger: return FindClassInfo(L"Integer");
+    case BVSKind::kReal: return FindClassInfo(L"Real");
+    case BVSKind::kString: return FindClassInfo(L"String");
+    default: return nullptr;
+  }
+}
+
+BVSClassInfo* BVSCompiler::GetScopeClass() {
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    const EControlNest* nest = ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    if (nest->Kind == kTemplateNest) return nullptr;
+    if (nest->ScopeName.GetLength() != 0) {
+      const EWideString name(nest->ScopeName);
+      return FindClassInfo(name.GetText());
+    }
+  }
+  return nullptr;
+}
+
+void BVSCompiler::CollectAncestorNames(BVSClassInfo* info, EObjArray<EWideString>& names) {
+  if (info == nullptr) return;
+  std::set<const BVSClassInfo*> seen{info};
+  CollectAncestors(info, names, seen);
+}

@@ -1,0 +1,46 @@
+// Object-mode instructions written whole, and the jump back to a known offset.
+#include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
+
+using namespace BVSExpressions;
+
+void BVSCompiler::EmitStoreOperator(std::uint8_t operation) {
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpStore));
+  ReportEncoderResult(Output->WriteByte(operation));
+}
+
+void BVSCompiler::EmitCompareCode(std::uint8_t comparison) {
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpCompare));
+  ReportEncoderResult(Output->WriteByte(comparison));
+}
+
+void BVSCompiler::EmitSwap(std::int32_t depth) {
+  std::uint8_t bytes[9] = {0};
+  Little32(bytes + 5, static_cast<std::uint32_t>(depth));
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSwap));
+  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+}
+
+void BVSCompiler::EmitAddressOf(std::int32_t offset) {
+  if (NakedMode) {
+    const auto top = static_cast<std::uint32_t>(GetTempRegister(0));
+    ReportEncoderResult(offset == 0 ? Output->EmitMove(top, top) : Output->EmitAddImmediate(top, top, offset));
+    return;
+  }
+  std::uint8_t bytes[4];
+  Little32(bytes, static_cast<std::uint32_t>(offset));
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpPointerFrom));
+  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+}
+
+void BVSCompiler::EmitNakedDereference(std::uint8_t storageCode) {
+  if (NakedMode) return;
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpDereferencePointer));
+  ReportEncoderResult(Output->WriteByte(storageCode));
+}
+
+void BVSCompiler::EmitJumpTo(std::uint32_t target) {
+  const std::uint32_t field = EmitBranch();
+  Output->PatchDword(field, target - (field + 4));
+}

@@ -1,0 +1,72 @@
+// Comparison operators: identity tests, and value comparisons of operands without class
+// information, which object mode hands to the context's dynamic Compare.
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/references/bvs_reference.h"
+
+namespace {
+
+constexpr char kBadComparison[] = "不正な比較演算子です。";
+constexpr char kNakedComparisonNoClass[] = "naked モードでクラス情報の無い比較です";
+constexpr char kIdentityWarning[] = "ポインタ比較演算子で不正な比較です。";
+constexpr char kPointerNotAvailable[] = "ポインタの演算はこのコンパイラでは使用できません。";
+
+bool IsPointer(const BVSTypeInfo& operand) {
+  BVSObject* type = SkipTypeReferences(operand.TypeObject);
+  return type != nullptr && type->GetKind() == BVSKind::kPointer;
+}
+
+bool IsTypedContainer(const BVSTypeInfo& operand) {
+  BVSObject* type = SkipTypeReferences(operand.TypeObject);
+  if (type == nullptr) return false;
+  if (type->GetKind() == BVSKind::kArray) return static_cast<BVSArray*>(type)->GetTemplate() != nullptr;
+  if (type->GetKind() == BVSKind::kHash) return static_cast<BVSHash*>(type)->GetTemplate() != nullptr;
+  return false;
+}
+
+void MakeBoolean(BVSTypeInfo& result) {
+  result.SetTypeObject(new BVSInteger(0, BVSInteger::kBoolean));
+  result.Flags = 0;
+}
+
+}  // namespace
+
+const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                           std::int32_t comparison) {
+  if (comparison == 6 || comparison == 7) {
+    const auto isReference = [](const BVSTypeInfo& o) {
+      return o.TypeObject != nullptr && o.TypeObject->GetKind() == BVSKind::kReference;
+    };
+    if (!isReference(left) && !isReference(right) && WarningLevel > 0) {
+      if (const char* stop = ReportWarning(kIdentityWarning, FileName.GetText(), LineNumber)) return stop;
+    }
+    if (!NakedMode) {
+      MakeBoolean(result);
+      EmitCompareCode(static_cast<std::uint8_t>(comparison));
+      return nullptr;
+    }
+    BVSTypeInfo a(left), b(right);
+    AllocOperandRegister(a);
+    AllocOperandRegister(b);
+    const auto ra = static_cast<std::uint32_t>(OperandLocation::ValueRegister(a));
+    const auto rb = static_cast<std::uint32_t>(OperandLocation::ValueRegister(b));
+    const std::uint32_t r = ra < rb ? ra : rb;
+    const std::uint32_t s = ra < rb ? rb : ra;
+    ReportEncoderResult(comparison == 6 ? Output->EmitCompare(r, s) : Output->EmitCompareEqual(r, s));
+    ReleaseTempRegister();
+    MakeBoolean(result);
+    OperandLocation::SetInRegister(result, static_cast<std::int32_t>(r));
+    return nullptr;
+  }
+  if (left.TypeObject == nullptr || right.TypeObject == nullptr || IsTypedContainer(left)) return kBadComparison;
+  if (IsPointer(left)) return kPointerNotAvailable;
+  if (NakedMode) return kNakedComparisonNoClass;
+  EmitCompareCode(static_cast<std::uint8_t>(comparison));
+  MakeBoolean(result);
+  return nullptr;
+}

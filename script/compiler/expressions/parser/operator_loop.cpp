@@ -1,0 +1,249 @@
+// Precedence climbing over the operators after a primary form: each operator whose
+// precedence is above the caller's minimum is applied at once, its right operand read by a
+// nested ParseExpression. The short-circuit and conditional operators write their branches here.
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/references/bvs_reference.h"
+
+using namespace BVSExpressions;
+
+namespace {
+
+using T = BVSOperatorToken;
+
+constexpr char kNotOperatorHead[] = "「";
+constexpr char kNotOperatorTail[] = "」は有効な演算子ではありません。";
+constexpr char kBadOperator[] = "不正な演算子です。";
+constexpr char kBadPostfix[] = "不正な後置単項演算子です。";
+constexpr char kArrayOperator[] = "配列への不正な演算子です。";
+constexpr char kColonMissing[] = "'?' に対応する ':' が見つかりません";
+constexpr char kConditionalMismatch[] = " ? : 演算子で型が一致しません";
+constexpr char kConditionalRegisters[] = "内部エラー： ? : 演算子でレジスタが一致しません";
+constexpr char kShortCircuitRegisters[] = "内部エラー： && 又は || 演算子でレジスタが一致しません";
+
+
+// An Array whose elements have a type (after references).
+bool IsTypedArray(const BVSTypeInfo& operand) {
+  BVSObject* type = SkipTypeReferences(operand.TypeObject);
+  return type != nullptr && type->GetKind() == BVSKind::kArray &&
+         static_cast<BVSArray*>(type)->GetTemplate() != nullptr;
+}
+
+// A type without parts that must match: no pointer, no typed reference, no typed container.
+bool IsPlainType(BVSObject* type) {
+  if (type == nullptr) return false;
+  switch (type->GetKind()) {
+    case BVSKind::kPointer: return false;
+    case BVSKind::kReference: return static_cast<BVSReference*>(type)->GetTarget() == nullptr;
+    case BVSKind::kArray: return static_cast<BVSArray*>(type)->GetTemplate() == nullptr;
+    case BVSKind::kHash: return static_cast<BVSHash*>(type)->GetTemplate() == nullptr;
+    default: return true;
+  }
+}
+
+
+}  // namespace
+
+std::int32_t BVSCompiler::OperatorPrecedence(const BVSOperatorToken& token) {
+  switch (token.Class) {
+    case T::kComma: return 1;
+    case T::kAssignment:
+    case T::kSpecial: return 2;
+    case T::kConditional: return 3;
+    case T::kComparison: return 6;
+    case T::kBinary:
+      switch (token.Arithmetic) {
+        case 9: return 4;
+        case 8: return 5;
+        case 10:
+        case 11: return 7;
+        case 7: return 8;
+        case 6: return 9;
+        case 5: return 10;
+        case 0:
+        case 1: return 12;
+        default: return 13;
+      }
+    case T::kUnary: return token.Unary < 8 ? 14 : 0;
+    case T::kNew:
+    case T::kKeyword: return 14;
+    case T::kMember:
+    case T::kArrow:
+    case T::kMemberPointer:
+    case T::kArrowPointer:
+    case T::kElement: return 15;
+    case T::kCall: return 16;
+    default: return 0;
+  }
+}
+
+const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
+                                         const wchar_t* terminators) {
+  for (;;) {
+    const std::uint32_t before = stream.GetPosition();
+    stream.PassSpace();
+    if (stream.IsAtEnd()) return nullptr;
+    if (IsTerminator(terminators, stream.PeekChar())) {
+      stream.SetPosition(before);
+      return nullptr;
+    }
+    const EWideString text = stream.GetToken();
+    BVSOperatorToken token;
+    if (ParseOperator(token, text.GetText(), 0) != nullptr) {
+      stream.SetPosition(before);
+      return Compose(kNotOperatorHead, text.GetText(), kNotOperatorTail);
+    }
+    const std::int32_t precedence = OperatorPrecedence(token);
+    if (precedence <= minimumPrecedence) {
+      stream.SetPosition(before);
+      return nullptr;
+    }
+    const char* m = nullptr;
+    switch (token.Class) {
+      case T::kComma: {
+        DiscardOperand(result);
+        BVSTypeInfo right;
+        m = ParseExpression(right, stream, 1, terminators);
+        if (m == nullptr) result = right;
+        break;
+      }
+      case T::kComparison: {
+        BVSTypeInfo right;
+        if ((m = ParseExpression(right, stream, precedence, terminators)) != nullptr) break;
+        const BVSTypeInfo left(result);
+        m = CompileComparison(result, left, right, token.Comparison);
+        break;
+      }
+      case T::kBinary: {
+        if (IsTypedArray(result)) return kArrayOperator;
+        if (token.Arithmetic == 8 || token.Arithmetic == 9) {
+          m = CompileShortCircuit(result, stream, token.Arithmetic, terminators);
+          break;
+        }
+        BVSTypeInfo right;
+        if ((m = ParseExpression(right, stream, precedence, terminators)) != nullptr) break;
+        const BVSTypeInfo left(result);
+        m = CompileBinaryOperator(result, left, right, token.Arithmetic);
+        break;
+      }
+      case T::kConditional:
+        m = token.Conditional == 0 ? CompileConditional(result, stream, terminators) : kBadOperator;
+        break;
+      case T::kUnary:
+        m = token.Unary == 4 || token.Unary == 5 ? kFormNotAvailable : kBadPostfix;
+        break;
+      case T::kAssignment: {
+        BVSTypeInfo right;
+        if ((m = ParseExpression(right, stream, precedence - 1, terminators)) != nullptr) break;
+        const BVSTypeInfo left(result);
+        m = CompileAssignment(result, left, right, token.Arithmetic, false);
+        break;
+      }
+      case T::kSpecial:
+      case T::kMember:
+      case T::kArrow:
+      case T::kMemberPointer:
+      case T::kArrowPointer:
+      case T::kElement:
+      case T::kCall: m = kFormNotAvailable; break;
+      default: m = kBadOperator; break;
+    }
+    if (m != nullptr) return m;
+  }
+}
+
+const char* BVSCompiler::ConvertToBoolean(BVSTypeInfo& result, const BVSTypeInfo& operand) {
+  if (NakedMode) {
+    BVSTypeInfo value(operand);
+    AllocOperandRegister(value);
+    const auto reg = static_cast<std::uint32_t>(OperandLocation::ValueRegister(value));
+    ReportEncoderResult(Output->EmitCompare(reg, BVSExecutionImageCompiler::kZeroRegister));
+    result.SetTypeObject(new BVSInteger(0, BVSInteger::kBoolean));
+    result.Flags = 0;
+    OperandLocation::SetInRegister(result, static_cast<std::int32_t>(reg));
+    return nullptr;
+  }
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
+  ReportEncoderResult(Output->WriteByte(1));
+  result.SetTypeObject(new BVSInteger(0, BVSInteger::kBoolean));
+  result.Flags = 0;
+  return nullptr;
+}
+
+const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
+                                             const wchar_t* terminators) {
+  BVSTypeInfo left;
+  if (const char* m = ConvertToBoolean(left, result)) return m;
+  AllocOperandRegister(left);
+  ReportEncoderResult(Output->WriteBackRegisters());
+  // Object mode keeps the left Boolean when the jump is taken: it is the value at the join.
+  const std::uint32_t branch = EmitConditionalBranch(operation == 9, !NakedMode);
+  BVSTypeInfo right;
+  if (const char* m = ParseExpression(right, stream, operation == 9 ? 4 : 5, terminators)) return m;
+  BVSTypeInfo rightBoolean;
+  if (const char* m = ConvertToBoolean(rightBoolean, right)) return m;
+  AllocOperandRegister(rightBoolean);
+  ReportEncoderResult(Output->FlushRegisterCache());
+  PinnedCacheRegisters.clear();
+  PatchBranch(branch);
+  if (NakedMode && OperandLocation::ValueRegister(left) != OperandLocation::ValueRegister(rightBoolean)) {
+    return kShortCircuitRegisters;
+  }
+  result = left;
+  return nullptr;
+}
+
+const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
+  AllocOperandRegister(result);
+  const std::uint32_t skipFirst = EmitConditionalBranch(false, false);
+  const BVSExecutionImageCompiler::RegisterCache cache = Output->GetRegisterCache();
+  BVSTypeInfo first;
+  if (const char* m = ParseExpression(first, stream, 3, terminators)) return m;
+  AllocOperandRegister(first);
+  ReleaseOperandRegisters(first);
+  if (stream.HasNextChar(L":") == 0) return kColonMissing;
+  const std::uint32_t skipSecond = EmitBranch();
+  PatchBranch(skipFirst);
+  Output->RestoreRegisterCache(cache);
+  BVSTypeInfo second;
+  if (const char* m = ParseExpression(second, stream, 3, terminators)) return m;
+  AllocOperandRegister(second);
+  ReportEncoderResult(Output->FlushRegisterCache());
+  PinnedCacheRegisters.clear();
+  PatchBranch(skipSecond);
+
+  const std::uint32_t bits = BVSTypeInfo::kNaked | BVSTypeInfo::kConst;
+  BVSObject* a = first.TypeObject;
+  BVSObject* b = second.TypeObject;
+  if ((first.Flags & bits) == (second.Flags & bits) && BVSTypeInfo::IsSameType(a, b)) {
+    result = first;
+  } else if (a != nullptr && b != nullptr && a->GetKind() == b->GetKind() && IsPlainType(a) && IsPlainType(b)) {
+    result = first;
+  } else if (!NakedMode) {
+    if (WarningLevel > 0) ReportWarning(kConditionalMismatch, FileName.GetText(), LineNumber);
+    result.SetTypeObject(MakeTypeReference(nullptr));
+    result.Flags = 0;
+    return nullptr;
+  } else {
+    BVSObject* x = SkipTypeReferences(a);
+    BVSObject* y = SkipTypeReferences(b);
+    const bool numbers = x != nullptr && y != nullptr && !IsTypedReference(a) && !IsTypedReference(b) &&
+                         x->GetKind() == y->GetKind() &&
+                         (x->GetKind() == BVSKind::kInteger || x->GetKind() == BVSKind::kReal);
+    if (!numbers) return kConditionalMismatch;
+    std::int32_t sizeFirst = 0, sizeSecond = 0, slots = 0;
+    BVSTypeInfo::GetNakedLayout(x, &sizeFirst, &slots);
+    BVSTypeInfo::GetNakedLayout(y, &sizeSecond, &slots);
+    result = sizeSecond > sizeFirst ? second : first;
+  }
+  if (NakedMode && OperandLocation::ValueRegister(first) != OperandLocation::ValueRegister(second)) {
+    return kConditionalRegisters;
+  }
+  return nullptr;
+}

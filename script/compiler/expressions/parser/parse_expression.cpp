@@ -1,0 +1,283 @@
+// The entry of every expression and its primary forms: literals, brackets, array literals,
+// dynamic references and words. The operator loop takes over after the primary form.
+#include <cstdint>
+
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/strings/bvs_string.h"
+
+using namespace BVSExpressions;
+
+namespace {
+
+constexpr char kEndOfLine[] = "式の解析中に行末に到達しました。";
+constexpr char kTerminatorHead[] = "式の解析中に '";
+constexpr char kTerminatorTail[] = "' 記号を発見しました";
+constexpr char kParenNotClosed[] = "'(' に対応する ')' が見つかりません。";
+constexpr char kBracketNotClosed[] = "'[' に対応する ']' が見つかりません。";
+constexpr char kBraceNotClosed[] = "'{' に対応する '}' が見つかりません。";
+constexpr char kNakedDynamicReference[] = "naked モードで動的変数参照はサポートされません";
+constexpr char kNakedArrayLiteral[] = "naked モードで配列即値はサポートされません";
+constexpr char kVoidIndirection[] = "void データでの間接参照です。";
+constexpr char kVoidData[] = "不正な void データ処理です。";
+constexpr char kPrefixInternal[] = "単項演算子で内部エラーが発生しました。";
+constexpr char kNakedStorageReference[] = "naked モードで記憶クラスへの動的参照はサポートされません";
+constexpr char kIndexNotClosed[] = "']' 閉じ括弧がありません。";
+constexpr char kBadConstantIndex[] = "指標に整数でも文字列でもないオブジェクトが指定されています。";
+constexpr char kMissingConstantElement[] = "定数式の参照している配列要素がありません。";
+
+
+
+// A compile-time constant operand that owns `value`.
+void MakeConstant(BVSTypeInfo& result, BVSObject* value) {
+  result.SetTypeObject(value);
+  result.Flags = BVSTypeInfo::kConstant;
+}
+
+void MakeIntegerConstant(BVSTypeInfo& result, std::int64_t value) {
+  MakeConstant(result, new BVSInteger(value, BVSInteger::kFull));
+  result.NarrowConstantRange();
+}
+
+}  // namespace
+
+const char* BVSCompiler::ParseExpression(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
+                                         const wchar_t* terminators) {
+  DepthGuard guard(*this);
+  if (guard.TooDeep()) return kNestingTooDeep;
+  if (const char* m = ParsePrimary(result, stream, terminators)) return m;
+  return RunOperatorLoop(result, stream, minimumPrecedence, terminators);
+}
+
+const char* BVSCompiler::ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
+  stream.PassSpace();
+  if (stream.IsAtEnd()) return kEndOfLine;
+  const wchar_t first = stream.PeekChar();
+  if (IsTerminator(terminators, first)) {
+    stream.SetPosition(stream.GetPosition() + 1);
+    const wchar_t shown[2] = {static_cast<wchar_t>(first & 0xFF), 0};
+    return Compose(kTerminatorHead, shown, kTerminatorTail);
+  }
+
+  bool isReal = false;
+  const std::int32_t radix = ProbeNumberLiteral(stream, &isReal);
+  if (radix >= 0) {
+    if (isReal) {
+      double value = 0;
+      if (const char* m = ReadRealLiteral(&value, stream, radix)) return m;
+      if (!NakedMode) EmitRealConstant(value);
+      MakeConstant(result, new BVSReal(value));
+      return nullptr;
+    }
+    std::int64_t value = 0;
+    if (const char* m = ReadIntegerLiteral(&value, stream, radix)) return m;
+    if (!NakedMode) EmitIntegerConstant(value);
+    MakeIntegerConstant(result, value);
+    return nullptr;
+  }
+
+  wchar_t quote = first;
+  if ((Options & kCStyleNumber) != 0 && first == L'L') {
+    const std::uint32_t at = stream.GetPosition();
+    stream.SetPosition(at + 1);
+    quote = stream.PeekChar();
+    if (quote != L'"' && quote != L'\'') {
+      stream.SetPosition(at);
+      quote = first;
+    }
+  }
+  if (quote == L'"' || quote == L'\'') {
+    EWideString text;
+    if (const char* m = ReadStringLiteral(text, stream, quote)) return m;
+    if (quote == L'\'' && (Options & kCharacterCodeBySingleQuote) != 0) {
+      // Up to four characters packed 16 bits each, the first one highest.
+      std::int64_t code = 0;
+      const wchar_t* p = text.GetText();
+      for (std::uint32_t i = 0; i < 4 && p != nullptr && p[i] != 0; ++i) {
+        code = static_cast<std::int64_t>(static_cast<std::uint64_t>(code) << 16 | (static_cast<std::uint32_t>(p[i]) & 0xFFFF));
+      }
+      if (!NakedMode) EmitIntegerConstant(code);
+      MakeConstant(result, new BVSInteger(code, BVSInteger::kUInt16));
+      return nullptr;
+    }
+    EmitStringConstant(text.GetText());
+    if (!NakedMode) {
+      MakeConstant(result, new BVSString(text.GetText()));
+      return nullptr;
+    }
+    // A naked string is the address of its constant 16-bit characters.
+    result.SetTypeObject(MakeTypePointer(new BVSInteger(0, BVSInteger::kUInt16), true));
+    result.Flags = BVSTypeInfo::kNaked;
+    OperandLocation::SetInRegister(result, GetTempRegister(0));
+    return nullptr;
+  }
+
+  if (first == L'(') {
+    stream.SetPosition(stream.GetPosition() + 1);
+    if (const char* m = ParseExpression(result, stream, 0, L")")) return m;
+    if (stream.HasNextChar(L")") == 0) return kParenNotClosed;
+    return nullptr;
+  }
+  if (first == L'[') {
+    if (NakedMode) return kNakedDynamicReference;
+    stream.SetPosition(stream.GetPosition() + 1);
+    const std::uint8_t load[2] = {BVSLegacy::kElementOfTop, BVSLegacy::kSelectWhole};
+    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+    ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+    BVSTypeInfo inner;
+    if (const char* m = ParseExpression(inner, stream, 0, L"]")) return m;
+    if (inner.TypeObject == nullptr) return kVoidIndirection;
+    if (stream.HasNextChar(L"]") == 0) return kBracketNotClosed;
+    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpIndirectElementReference));
+    result.SetTypeObject(MakeTypeReference(nullptr));
+    result.Flags = 0;
+    return nullptr;
+  }
+  if (first == L'{') {
+    if (NakedMode) return kNakedArrayLiteral;
+    stream.SetPosition(stream.GetPosition() + 1);
+    return ParseArrayLiteral(result, stream);
+  }
+  return ParsePrimaryWord(result, stream, terminators);
+}
+
+const char* BVSCompiler::ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream& stream) {
+  EmitNewArray();
+  auto* array = new BVSArray;
+  MakeConstant(result, array);
+  if (stream.HasNextChar(L"}") != 0) return nullptr;
+  BVSObject* elementType = nullptr;  // owned until it becomes the array's template
+  std::uint32_t elementFlags = 0;
+  bool typed = true;
+  bool firstElement = true;
+  const char* failure = nullptr;
+  for (;;) {
+    BVSTypeInfo element;
+    if ((failure = ParseExpression(element, stream, 0, L",}")) != nullptr) break;
+    if (element.TypeObject == nullptr) {
+      failure = kVoidData;
+      break;
+    }
+    EmitOperate(0);
+    BVSObject* type = SkipTypeReferences(element.TypeObject);
+    const std::uint32_t flags = element.Flags & (BVSTypeInfo::kNaked | BVSTypeInfo::kConst);
+    if (firstElement) {
+      elementType = DuplicateTypeObject(type);
+      elementFlags = flags;
+      firstElement = false;
+    } else if (typed && (flags != elementFlags || !BVSTypeInfo::IsSameType(elementType, type))) {
+      typed = false;
+    }
+    const wchar_t next = stream.HasNextChar(L",}");
+    if (next == L'}') break;
+    if (next == 0) {
+      failure = kBraceNotClosed;
+      break;
+    }
+  }
+  if (failure == nullptr && typed && elementType != nullptr) {
+    // The element type is a type, not the first element's value.
+    if (elementType->GetKind() == BVSKind::kInteger) {
+      auto* integer = static_cast<BVSInteger*>(elementType);
+      integer->Set(0, integer->GetMask());
+    }
+    array->SetTemplate(elementType);
+    elementType = nullptr;
+  }
+  delete elementType;
+  return failure;
+}
+
+const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
+  (void)terminators;
+  EWideString word = stream.GetToken();
+  std::int32_t storageClass = 5;
+  if (word == L"::") {
+    storageClass = 3;
+    word = stream.GetToken();
+  }
+  // The constant words load like any named constant.
+  if (word == L"null" || word == L"true" || word == L"false") {
+    BVSObject* constant = nullptr;
+    if (word == L"null") {
+      constant = MakeTypeReference(nullptr);
+    } else {
+      constant = new BVSInteger(word == L"true" ? -1 : 0, BVSInteger::kBoolean);
+    }
+    const char* m = LoadConstant(result, constant);
+    delete constant;
+    return m;
+  }
+  BVSOperatorToken token;
+  if (ParseOperator(token, word.GetText(), 1) == nullptr) {
+    if (token.Class >= BVSOperatorToken::kMember && token.Class <= BVSOperatorToken::kCall) return kPrefixInternal;
+    return kFormNotAvailable;
+  }
+  if (BVSObject* constant = FindConstant(word.GetText())) return LoadNamedConstant(result, stream, constant);
+  const std::int32_t wordClass = FindStorageClassWord(word.GetText());
+  if (wordClass != 0 && storageClass == 5) {
+    if (stream.HasNextChar(L".") == 0) {
+      if (NakedMode) return kNakedStorageReference;
+      if (wordClass == 2) return ResolveThisObject(result);
+      const std::uint8_t load[2] = {static_cast<std::uint8_t>(wordClass), BVSLegacy::kSelectWhole};
+      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+      ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+      result.SetTypeObject(MakeTypeReference(nullptr));
+      result.Flags = 0;
+      return nullptr;
+    }
+    storageClass = wordClass;
+    word = stream.GetToken();
+  }
+  stream.PassSpace();
+  if (stream.PeekChar() == L'(') return kFormNotAvailable;  // calls by name
+  EQualifiedName name;
+  name.FullName = word;
+  name.Name = word;
+  return ResolveName(result, storageClass, name, false);
+}
+
+const char* BVSCompiler::ResolveThisObject(BVSTypeInfo& result) {
+  if (FindLocalVariable(L"this", &result) < 0) return kNoThisObject;
+  const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+  ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+  return nullptr;
+}
+
+const char* BVSCompiler::LoadNamedConstant(BVSTypeInfo& result, BVSSourceStream& stream, BVSObject* constant) {
+  while (stream.HasNextChar(L"[") != 0) {
+    BVSObject* index = nullptr;
+    if (const char* m = EvaluateConstExpression(&index, stream, 0, L"]", true)) {
+      delete index;
+      return m;
+    }
+    if (stream.HasNextChar(L"]") == 0) {
+      delete index;
+      return kIndexNotClosed;
+    }
+    std::int32_t slot = -1;
+    const char* failure = nullptr;
+    if (index != nullptr && index->GetKind() == BVSKind::kInteger) {
+      std::int64_t n = static_cast<BVSInteger*>(index)->GetValue();
+      if (n < INT32_MIN || n > INT32_MAX) n = INT32_MIN;
+      failure = constant->ResolveElementIndex(&slot, static_cast<std::int32_t>(n));
+    } else if (index != nullptr && index->GetKind() == BVSKind::kString) {
+      failure = constant->ResolveElementName(&slot, static_cast<BVSString*>(index)->GetText());
+    } else {
+      delete index;
+      return kBadConstantIndex;
+    }
+    delete index;
+    BVSObject* element = failure == nullptr && slot >= 0 ? constant->GetElementAt(slot) : nullptr;
+    if (element == nullptr) return kMissingConstantElement;
+    constant = element;
+  }
+  return LoadConstant(result, constant);
+}

@@ -1,0 +1,39 @@
+// fuzz-libs: ruxal_script_compiler ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// An inline assembly block from arbitrary lines: every line collected, then every line
+// emitted, then the labels patched, as the end of the block does.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "script/compiler/assembler/bvs_assembler.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "system/string/s_string_parser.h"
+#include "tests/fuzz/fuzz_compiler_text.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::QuietLog();
+  BVSExecutionImage image;
+  BVSCompiler compiler;
+  compiler.ExpansionBudget = fuzz::kFuzzExpansionBudget;
+  compiler.BeginModule(&image, "fuzz");
+  const EWideString text = fuzz::CompilerText(data, size);
+  std::vector<std::wstring> lines(1);
+  for (const wchar_t* p = text.GetText(); p != nullptr && *p != 0; ++p) {
+    if (*p == L'\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += *p;
+    }
+  }
+  BVSAssembler assembler(compiler, compiler.ModuleCode);
+  for (std::int32_t mode : {BVSAssembler::kCollecting, BVSAssembler::kEmitting}) {
+    for (const std::wstring& line : lines) {
+      SSystem::SStringParser parser(line.c_str(), static_cast<std::int64_t>(line.size()));
+      assembler.AssembleLine(parser, mode);
+    }
+  }
+  assembler.PatchLabels();
+  return 0;
+}
