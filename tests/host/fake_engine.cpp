@@ -80,6 +80,11 @@ void Install() {
   g_services.tick_windows = Tick;
   g_services.release_closed_windows = ReleaseWindows;
   g_services.run_game = Run;
+  // The registered context is the fake's state, not a script context.
+  g_services.interrupt_context = [](void *) {};
+  g_services.enter_safepoint = [](void *, int) { return 1; };
+  g_services.leave_safepoint = [](void *) {};
+  g_services.read_held_context = [](void *, PDRuxalTez::ScriptContextFacts &) {};
   PDRuxalTez::SetEngineServices(&g_services);
 }
 

@@ -34,23 +34,23 @@ using PDRuxalTez::RunLegacyGame;
 using runtime_test::Bytes;
 using runtime_test::ImageWriter;
 using runtime_test::LegacyAssembler;
-namespace LegacyOp = runtime_test::LegacyOp;
+
 
 const char *const kProfile = "kestrin-vantle-r18";
 
 // main: Trace(text) and return 0.
 LegacyAssembler TracingMain(const std::u16string &text) {
   LegacyAssembler code;
-  code.EnterNamespace(u"main").LoadString(text).CallByName(0, 1, u"Trace").Op(LegacyOp::kDiscard).LoadInt(0).Return(0);
+  code.EnterNamespace(u"main").LoadString(text).CallByName(0, 1, u"Trace").Op(BVSLegacy::kOpDiscard).LoadInt(0).Return(0);
   return code;
 }
 
 // main(arg): Trace(arg) and return 0.
 LegacyAssembler TracingArgument() {
   LegacyAssembler code;
-  code.Op(LegacyOp::kEnterNamespace).Name(u"main").I32(1).U8(6).Name(u"arg")
-      .Op(LegacyOp::kLoad).U8(1).U8(6).Name(u"arg")
-      .CallByName(0, 1, u"Trace").Op(LegacyOp::kDiscard).LoadInt(0).Return(0);
+  code.Op(BVSLegacy::kOpEnterNamespace).Name(u"main").I32(1).U8(6).Name(u"arg")
+      .Op(BVSLegacy::kOpLoad).U8(1).U8(6).Name(u"arg")
+      .CallByName(0, 1, u"Trace").Op(BVSLegacy::kOpDiscard).LoadInt(0).Return(0);
   return code;
 }
 

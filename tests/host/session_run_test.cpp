@@ -130,8 +130,8 @@ TEST_F(SessionRun, FirstFrameHasSequenceOneAndAStaticPictureIsPublishedOnce) {
   EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
 }
 
-TEST_F(SessionRun, WithoutAScriptRuntimeTheRunEndsWithItsRuntimeError) {
-  fake_engine::Uninstall();  // the built-in services: the launcher, but no script runtime
+TEST_F(SessionRun, WithoutAnEntryScriptTheRunEndsWithItsRuntimeError) {
+  fake_engine::Uninstall();  // the built-in services: the launcher and the script runtime
   std::ofstream(roots_.game + "/ruxal-launcher.xml") << "<script src=\"script.vkx\"/>";
   Create();
   ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
@@ -139,10 +139,10 @@ TEST_F(SessionRun, WithoutAScriptRuntimeTheRunEndsWithItsRuntimeError) {
     std::lock_guard<std::mutex> lock(session_->mutex);
     return session_->sdl_thread_finished;
   });
-  EXPECT_STREQ(pdruxal_error(handle_), "Could not load game environment: ruxal-launcher.xml");
+  EXPECT_STREQ(pdruxal_error(handle_), "Entry script not found: script.vkx");
   pdruxal_info_record info;
   pdruxal_info(handle_, &info);
-  EXPECT_EQ(info.exitCode, 1);
+  EXPECT_EQ(info.exitCode, 3);
   EXPECT_EQ(info.running, 0);
   EXPECT_TRUE(session_->stopped_with_error.load());
   EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
