@@ -1,5 +1,8 @@
+#include <string>
+
 #include "host/engine_session.h"
 #include "host/naked_call_symbols.h"
+#include "script/runtime/context/naked/naked_call_natives.h"
 #include "system/platform/port_log.h"
 #include "host/session_hooks.h"
 #include "host_test_support.h"
@@ -86,6 +89,16 @@ TEST(NakedCallSymbols, ExactNamesOnly) {
   EXPECT_EQ(PDRuxalTez::ResolveNakedCallSymbol(nullptr, nullptr), nullptr);
   EXPECT_EQ(PDRuxalTez::ResolveNakedCallSymbol("bvs_nakedcall_string_lockbuffer", nullptr), nullptr);
   EXPECT_EQ(PDRuxalTez::ResolveNakedCallSymbol("dlopen", nullptr), nullptr);
+}
+
+// Compiled code imports these by name and the runtime registers them by index: the host's
+// names and the runtime's table must stay in one order.
+TEST(NakedCallSymbols, HostNamesFollowTheRuntimesTable) {
+  for (int i = 0; i < PDRuxalTez::kNakedCallCount; ++i) {
+    const std::wstring wide = BVSNaked::NakedCallName(i);
+    EXPECT_EQ(std::string(wide.begin(), wide.end()), PDRuxalTez::kNakedCallNames[i]) << i;
+  }
+  EXPECT_EQ(BVSNaked::NakedCallName(PDRuxalTez::kNakedCallCount), nullptr);
 }
 
 }  // namespace
