@@ -7,6 +7,7 @@
 #include "script/runtime/files/legacy_atomic_save_file.h"
 #include "script/runtime/files/save_path_names.h"
 #include "script/runtime/paths/bvs_environment.h"
+#include "script/vm/objects/vm_text.h"
 #include "system/file/s_file_opener.h"
 #include "system/file/s_virtual_url_opener.h"
 #include "system/string/s_string.h"
@@ -15,11 +16,7 @@ namespace {
 
 constexpr int kMaxRootReplacements = 7;
 
-std::string Utf8(const SSystem::SString &text) {
-  SSystem::SByteArray bytes;
-  const char *utf8 = text.GetUTF8(bytes);
-  return utf8 != nullptr ? std::string(utf8, bytes.count) : std::string();
-}
+std::string Utf8(const SSystem::SString &text) { return BVSMovena2::ToUtf8(text); }
 
 bool StartsWithRoot(const SSystem::SVirtualURLOpener &opener, const wchar_t *path) {
   const wchar_t *rest = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "script/runtime/paths/mounted_archives.h"
+#include "script/vm/objects/vm_text.h"
 #include "system/file/game_file_miss_log.h"
 #include "system/file/legacy_file_adapter.h"
 #include "system/platform/port_log.h"
@@ -14,11 +15,7 @@ namespace {
 const char *const kWindowsLibraries[] = {"user32", "kernel32", "gdi32", "advapi32",
                                          "shell32", "winmm",    "imm32"};
 
-std::string Utf8(const SSystem::SString &text) {
-  SSystem::SByteArray bytes;
-  const char *utf8 = text.GetUTF8(bytes);
-  return utf8 != nullptr ? std::string(utf8, bytes.count) : std::string();
-}
+std::string Utf8(const SSystem::SString &text) { return BVSMovena2::ToUtf8(text); }
 
 std::string Utf8(const wchar_t *text) { return Utf8(SSystem::SString(text != nullptr ? text : L"")); }
 
