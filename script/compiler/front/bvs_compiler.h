@@ -65,6 +65,11 @@ class BVSCompiler : public BSLObject {
     // Makes the parents of `info` and their qualifiers visible from the nest.
     void AddParentClasses(BVSClassInfo* info);
     // ---- end declarations
+    // ==== wip/stmtdecl: nest fields of the declaration statements ====
+    std::int64_t EnumCounter = 0;      // Enumerator block: the next automatic value
+    std::uint8_t ClassComplete = 0;    // class block: its class has been completed
+    std::uint8_t BranchReturned = 0;   // Function nest: every path so far ends in a Return
+    // ==== end of wip/stmtdecl ====
   };
 
   // One open preprocessor construct of MacroNests.
@@ -397,6 +402,46 @@ class BVSCompiler : public BSLObject {
   // offset gates for entries that need `this` moved or a call of another kind.
   const char* BuildVirtualFunctionVector(BVSClassInfo* info);
   // ---- end declarations
+
+  // ==== wip/stmtdecl: declaration statements ====
+  const char* StatementDeclareType(BVSSourceStream& statement);
+  const char* StatementDeclareDef(BVSSourceStream& statement);
+  const char* StatementExternDef(BVSSourceStream& statement);
+  const char* StatementTypeDef(BVSSourceStream& statement);
+  const char* StatementVariable(BVSSourceStream& statement);
+  const char* StatementConstant(BVSSourceStream& statement);
+  const char* StatementData(BVSSourceStream& statement);
+  const char* StatementEndData(BVSSourceStream& statement);
+  const char* StatementEnumerator(BVSSourceStream& statement);
+  const char* StatementEndEnum(BVSSourceStream& statement);
+  // One line of an Enumerator block.
+  const char* CompileEnumeratorLine(BVSSourceStream& statement);
+  const char* StatementStructure(BVSSourceStream& statement);
+  const char* StatementEndStruct(BVSSourceStream& statement);
+  const char* StatementClass(BVSSourceStream& statement);
+  const char* StatementEndClass(BVSSourceStream& statement);
+  const char* StatementNamespace(BVSSourceStream& statement);
+  const char* StatementEndNamespace(BVSSourceStream& statement);
+  const char* StatementUnion(BVSSourceStream& statement);
+  const char* StatementEndUnion(BVSSourceStream& statement);
+  const char* StatementPublic(BVSSourceStream& statement);
+  const char* StatementProtected(BVSSourceStream& statement);
+  const char* StatementPrivate(BVSSourceStream& statement);
+  const char* StatementPrototype(BVSSourceStream& statement);
+  const char* StatementFunction(BVSSourceStream& statement);
+  // Also called with an empty stream to close a replayed or generated body.
+  const char* StatementEndFunc(BVSSourceStream& statement);
+  const char* StatementTemplate(BVSSourceStream& statement);
+  const char* StatementEndTemplate(BVSSourceStream& statement);
+  const char* StatementUsing(BVSSourceStream& statement);
+  const char* StatementFriend(BVSSourceStream& statement);
+  // Top-level function prototypes by name: [0] object-form functions, [1] naked ones.
+  EWStrTagArray<BVSPrototypeInfo> Prototypes[2];
+  // Written name -> internal name of static variables ("<file>::n" for a file-private n).
+  EWStrTagArray<EWideString> NameAliases;
+  // Reads a name continued by "::" parts; `scope` gets the part before the last "::".
+  const char* ReadScopedName(BVSSourceStream& stream, EWideString& name, EWideString& scope);
+  // ==== end of wip/stmtdecl ====
 
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;
