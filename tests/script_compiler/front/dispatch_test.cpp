@@ -237,7 +237,7 @@ TEST(SourceLines, StatementsWithoutHandlerAreRefused) {
   inData.Compile(L"Option loose type\n@Let X := 1\n");
   EXPECT_NE(inData.Options & BVSCompiler::kStrictType, 0u);  // not run as an Option statement
   ASSERT_EQ(inData.errors.size(), 2u);                        // @Let still runs (X is undefined)
-  EXPECT_EQ(inData.errors[0].message, "このステートメントはまだ使用できません。");
+  EXPECT_EQ(inData.errors[0].message, "予約語がユーザー定義名に指定されています。");  // a data line
 }
 
 namespace {
