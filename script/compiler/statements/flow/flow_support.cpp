@@ -8,10 +8,17 @@
 #include "script/compiler/statements/flow/flow_codes.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/references/bvs_reference.h"
 
 namespace {
 
 constexpr char kNoBoolean[] = "Boolean に変換できません。";
+
+bool IsStorageReference(const BVSTypeInfo& operand) {
+  BVSObject* type = operand.TypeObject;
+  return type != nullptr && type->GetKind() == BVSKind::kReference &&
+         static_cast<BVSReference*>(type)->GetTarget() != nullptr;
+}
 
 }  // namespace
 
@@ -112,6 +119,8 @@ const char* BVSCompiler::CompileFlowCondition(BVSSourceStream& stream, BVSTypeIn
   if (const char* m = ParseExpression(value, stream, 0, nullptr)) return m;
   if (value.TypeObject == nullptr) return kNoBoolean;
   if (NakedMode != 0) {
+    // A variable's storage becomes the value stored there.
+    for (int guard = 0; guard < 64 && IsStorageReference(value); ++guard) LoadReference(value, -1);
     BVSObject* type = value.TypeObject;
     const bool boolean = type->GetKind() == BVSKind::kInteger &&
                          static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean &&

@@ -2,12 +2,6 @@
 #include "script/compiler/front/bvs_compiler.h"
 
 namespace { constexpr char kNotYet[] = "このステートメントはまだ使用できません。"; }
-const char* BVSCompiler::StatementIf(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementElseIf(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementElse(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementEndIf(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementBegin(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementEnd(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementFor(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementNext(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementWhile(BVSSourceStream&) { return kNotYet; }

@@ -99,7 +99,12 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
       if (value.TypeObject == nullptr) return kVoidReturned;
       if (NakedMode != 0) {
         BVSTypeInfo result(value);
-        if (OperandLocation::IsMemory(result) || !OperandLocation::InRegister(result)) LoadReference(result, -1);
+        for (int guard = 0; guard < 64 && result.TypeObject != nullptr &&
+                            result.TypeObject->GetKind() == BVSKind::kReference &&
+                            static_cast<BVSReference*>(result.TypeObject)->GetTarget() != nullptr;
+             ++guard) {
+          LoadReference(result, -1);
+        }
         AllocOperandRegister(result);
         if (OperandLocation::ValueRegister(result) != GetTempRegister(0)) {
           ReportError(kReturnRegister, FileName.GetText(), LineNumber);
