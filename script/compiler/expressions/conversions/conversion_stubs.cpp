@@ -12,10 +12,5 @@ const char* BVSCompiler::ConvertNakedBasicType(bool*, const char*, BVSTypeInfo&,
 const char* BVSCompiler::NarrowNakedInteger(BVSTypeInfo&, std::uint32_t, BVSObject*) { return kFormNotAvailable; }
 void BVSCompiler::PropagateConstant(BVSTypeInfo&, std::uint32_t, BVSObject*) {}
 const char* BVSCompiler::ConvertImmediate(BVSObject**, const BVSTypeInfo&, BVSObject*) { return kFormNotAvailable; }
-void BVSCompiler::LoadIntoRegister(std::int32_t, const BVSTypeInfo&) {}
-void BVSCompiler::StripEnumerationType(bool, BVSTypeInfo&) {}
-void BVSCompiler::ConvertToNakedInteger(BVSTypeInfo&) {}
-const char* BVSCompiler::ConvertToNakedBoolean(BVSTypeInfo&) { return kFormNotAvailable; }
-void BVSCompiler::ConvertToNakedReal(BVSTypeInfo&) {}
 const char* BVSCompiler::CheckBooleanOperand(BVSTypeInfo&, bool) { return kFormNotAvailable; }
 void BVSCompiler::ResolveNakedPointerOperand(BVSTypeInfo&) {}
