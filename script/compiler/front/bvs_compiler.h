@@ -24,6 +24,7 @@
 #include "script/runtime/source/bvs_str_tag_array.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_prototype_info.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 class BSLFileObject;
@@ -394,6 +395,63 @@ class BVSCompiler : public BSLObject {
   const char* EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag);
   void EmitObjectDelete();
   // ==== end of wip/objects ====
+  // ==== wip/calls: calls, argument lists, call emission and the naked/object call bridge ====
+  // A call by name; the stream stands after "(" and ends after ")". Storage class as
+  // FindStorageClassWord gives it (5 for a name without one); the qualifier is the scope
+  // written before the last "::" (empty for none).
+  const char* CompileFunctionCall(BVSSourceStream& stream, BVSTypeInfo& result, std::int32_t storageClass,
+                                  const EWideString& qualifier, const EWideString& name);
+  // A member call on an object of class `info` already compiled (object mode: on the object
+  // stack; naked: its address in a register). `chosen` receives the prototype called, or
+  // null for a dynamic call or the implicit copy of a naked object; the caller sets the
+  // result from it (SetCallResult, or an untyped reference when null).
+  const char* CompileMemberFunctionCall(BVSSourceStream& stream, BVSClassInfo* info, BVSTypeInfo& object,
+                                        const wchar_t* name, bool duplicateObject, BVSPrototypeInfo** chosen,
+                                        std::uint32_t minimumAccess);
+  // A call through a function pointer (naked functions in naked code only).
+  const char* CompileIndirectCall(BVSSourceStream& stream, BVSTypeInfo& result, BVSTypeInfo& function);
+  // Reads "a, b, ...)" into argument records; with a prototype the arguments are converted,
+  // defaults filled in and, in naked mode, argument i placed in register base + i.
+  const char* ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,
+                                BVSSourceStream& stream);
+  void SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* prototype);
+  // Naked calls whose argument operands are compiled already: fits them to the prototype in
+  // consecutive registers; *count receives the number of argument registers.
+  const char* FitNakedCallArguments(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
+                                    std::int32_t* count);
+  // Completes `Message` after a first line with the argument types (and the candidates).
+  using CandidateList = EPtrObjArray<BVSClassInfo::MemberFunction>;
+  const char* ComposeArgumentMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments);
+  const char* ComposeCandidateMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments,
+                                      const CandidateList& candidates);
+  void WarnAmbiguousCall(const char* head, const EObjArray<BVSTypeInfo>& arguments, const CandidateList& candidates);
+  // Writes the call of a chosen prototype whose arguments are in place; `count` of
+  // EmitFunctionCall counts every value in place, EmitMemberFunctionCall's the explicit ones.
+  const char* EmitMemberFunctionCall(BVSClassInfo* info, const BVSTypeInfo& object, const BVSPrototypeInfo* prototype,
+                                     EObjArray<BVSTypeInfo>& arguments, std::int32_t count, std::uint32_t access,
+                                     bool nonVirtual);
+  const char* EmitFunctionCall(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
+                               std::int32_t count);
+  // A naked function returning an object by value gets the address of a temporary as a
+  // hidden first argument; *hidden is 0 or 1.
+  const char* PrepareObjectReturn(const BVSPrototypeInfo* prototype, std::int32_t* hidden);
+  // The crossings between naked and object code (system calls "object_push_*", "object_pop_*").
+  const char* EmitObjectPush(std::uint32_t flags, BVSObject* type, std::int32_t reg);
+  void EmitObjectPop(std::uint32_t flags, BVSObject* type, std::int32_t reg);
+  const char* EmitPushArgumentsToObjects(const BVSPrototypeInfo* prototype, std::int32_t count);
+  const char* EmitPopArgumentsFromObjects(const BVSPrototypeInfo* prototype, const EObjArray<BVSTypeInfo>& arguments,
+                                          std::int32_t count, std::int32_t* made);
+  const char* EmitObjectCallCleanup(const BVSPrototypeInfo* prototype, std::int32_t made);
+  void EmitPushArgumentRegisters(std::int32_t count);
+  void EmitSaveAndPushArguments(std::int32_t count);
+  void EmitRestoreAfterCall(std::int32_t words);
+  // Adds the names of a throw list that the innermost nest does not list yet.
+  void MergeThrownExceptions(const EObjArray<EWideString>& names);
+  // Argument lists being read inside each other: each level is read twice (trial and real),
+  // so the nesting is capped.
+  static constexpr std::int32_t kMaxArgumentNesting = 16;
+  std::int32_t ArgumentNesting = 0;
+  // ==== end of wip/calls ====
 
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);
