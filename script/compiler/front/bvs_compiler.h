@@ -23,6 +23,7 @@
 #include "script/runtime/source/bvs_source_stream.h"
 #include "script/runtime/source/bvs_str_tag_array.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_type_info.h"
@@ -385,6 +386,47 @@ class BVSCompiler : public BSLObject {
   // Object mode: a naked operand loses its reference links; a naked pointer becomes a pointer object.
   void ResolveNakedPointerOperand(BVSTypeInfo& operand);
   // ==== end of wip/conv ====
+  // ==== wip/access: member and element access, parent casts, pointer conversions, unary and
+  // special operators, naked arithmetic ====
+  // "." (and the pseudo-member "parent"), unary "*", "->", ".*" / "->*" (`operatorClass` is the
+  // operator reader's class of the token); the right operand of the last is read here.
+  const char* CompileMemberReference(BVSTypeInfo& dest, const BVSTypeInfo& object, const wchar_t* name);
+  const char* CompileDereference(BVSTypeInfo& dest, const BVSTypeInfo& pointer);
+  const char* CompileArrowMemberReference(BVSTypeInfo& dest, const BVSTypeInfo& pointer, const wchar_t* name);
+  const char* CompilePointerToMember(BVSTypeInfo& dest, const BVSTypeInfo& object, std::int32_t operatorClass,
+                                     BVSSourceStream& stream, std::int32_t precedence, const wchar_t* terminators);
+  // Whether the code being compiled may reach a member of access `level` (0, 0x100, 0x200) of
+  // `info` through an operand whose access field is `access`.
+  bool IsMemberAccessible(BVSClassInfo* info, std::uint32_t level, std::uint32_t access);
+  // container "[" index "]".
+  const char* CompileElementReference(BVSTypeInfo& dest, const BVSTypeInfo& container, const BVSTypeInfo& index);
+  // The part of the object that belongs to the cast entry's parent class.
+  const char* CastToParentClass(BVSTypeInfo& result, const BVSClassInfo::CastInfo& entry, BVSClassInfo* source,
+                                const BVSTypeInfo& operand, std::uint32_t access);
+  // Conversion workers: through an "operator <type>" member function, and from a pointer.
+  const char* ConvertByOperator(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                                std::uint32_t options, std::uint32_t access);
+  const char* ConvertFromPointer(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                                 std::uint32_t options, std::uint32_t access);
+  // Unary operators 0 to 7 ("+", "-", not, lnot, prefix ++ --, postfix ++ --) and the special
+  // operators (0 deselect, 1 boolean, 2 sizeof, 3 typeof, 8 deselect [], 9 "&", 10 "*").
+  const char* CompileUnaryOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t index);
+  const char* CompileSpecialOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t code);
+  // Naked arithmetic of two register values, naked comparisons (folded for two constants),
+  // pointer plus or minus an integer (`objectCode`: Operate, or Store for a compound
+  // assignment), the byte offset of a naked pointer, and pointer comparisons.
+  const char* EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                  std::int32_t operation);
+  const char* EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                               std::int32_t comparison);
+  const char* EmitPointerArithmetic(BVSTypeInfo& result, const BVSTypeInfo& pointer, const BVSTypeInfo& count,
+                                    std::int32_t operation, std::uint8_t objectCode);
+  void EmitNakedPointerOffset(BVSTypeInfo& result, const BVSTypeInfo& pointer, const BVSTypeInfo& count,
+                              std::int32_t elementSize);
+  const char* EmitPointerCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                 std::int32_t comparison);
+  // ==== end of wip/access ====
+
   // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
   // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
   // the new object; naked mode makes a frame temporary and leaves a reference to it.
@@ -433,10 +475,6 @@ class BVSCompiler : public BSLObject {
   // source is back where it was, to be read as an expression).
   const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
-  // Destructor call and release of a held object; wip/decl2 defines them (this copy of the
-  // declarations goes when its block lands).
-  const char* EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag);
-  void EmitObjectDelete();
   // ==== end of wip/objects ====
   // ==== wip/calls: calls, argument lists, call emission and the naked/object call bridge ====
   // A call by name; the stream stands after "(" and ends after ")". Storage class as
