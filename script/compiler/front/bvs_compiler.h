@@ -24,6 +24,7 @@
 #include "script/runtime/source/bvs_str_tag_array.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 class BSLFileObject;
@@ -173,9 +174,6 @@ class BVSCompiler : public BSLObject {
   const char* ParseTypeDescription(BVSTypeInfo& record, BVSSourceStream& stream);
   // A new prototype object for a basic type word, or null.
   virtual BVSObject* CreateBasicTypeObject(const wchar_t* word);
-  bool LookupTypeName(BVSTypeInfo& record, const EWideString& name);
-  const char* ParsePointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
-  const char* ParseArraySuffix(BVSTypeInfo& record, BVSSourceStream& stream);
 
   // ---- constant expressions
   const char* EvaluateConstExpression(BVSObject** result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
@@ -266,7 +264,13 @@ class BVSCompiler : public BSLObject {
     EWideString FullName;
     EWideString Name;
     EWideString Scope;
+    EQualifiedName() = default;
+    // The declarator reader's starting record: full name and name the first token, no scope.
+    explicit EQualifiedName(const wchar_t* first) : FullName(first != nullptr ? first : L""), Name(FullName) {}
+    // Splits a written name at its last "::" outside angle brackets (null empties all three).
+    void Set(const wchar_t* text);
   };
+  using DeclaratorNameRecord = EQualifiedName;
   // 1 "stack", 2 "this", 3 "global", 4 "static", 5 "auto"; 0 for any other word.
   std::int32_t FindStorageClassWord(const wchar_t* word) const;
   // The frame number of a visible local of the function being compiled, or -1; its declared
@@ -343,6 +347,59 @@ class BVSCompiler : public BSLObject {
   static constexpr std::int32_t kMaxArgumentNesting = 16;
   std::int32_t ArgumentNesting = 0;
   // ==== end of wip/calls ====
+
+  // ==== wip/conv: qualified names, declarators, conversions and conditions ====
+  // Names of classes, structures and unions declared in the compilation, and the global
+  // functions by name (object-mode ones and naked ones apart); the declaration statements fill them.
+  BVSStrBufTagArray DeclaredClassNames;
+  EWStrTagArray<BVSPrototypeInfo> ObjectFunctions;
+  EWStrTagArray<BVSPrototypeInfo> NakedFunctions;
+  // False when the name names a type (the record then holds the form the type is known by).
+  virtual bool ResolveTypeName(EQualifiedName& name, std::uint32_t access);
+  // Member functions of the classes the visible prefixes and the name's scope name, then the
+  // global tables (the current back end's first). Borrowed, or null.
+  BVSPrototypeInfo* FindFunctionPrototype(const wchar_t* name, bool globalOnly);
+  // The rest of a name whose first token is in the record (C integer words, "typename",
+  // "::" segments, destructor and operator names, template instances).
+  const char* ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
+                                  bool allowOperator, bool resolveScopes);
+  // One type name as a type record (overwritten on success, unchanged on failure).
+  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name);
+  // Type suffixes: "const", then "*" each with "const"/"naked"; then "[size]" pairs.
+  void ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
+  const char* ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream);
+
+  // Conversion options of CompileCast and its workers.
+  static constexpr std::uint32_t ConvertAsReference = 0x1;
+  static constexpr std::uint32_t ConvertExplicit = 0x2;
+  static constexpr std::uint32_t ConvertDynamic = 0x4;
+  static constexpr std::uint32_t ConvertToValue = 0x8;
+  static constexpr std::uint32_t ConvertObjectPointerArgument = 0x10;
+  // The one entry of every conversion: `result` becomes `source` as a value of `target`.
+  const char* CompileCast(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                          std::uint32_t options, std::uint32_t access = 0);
+  // Conversion workers.
+  void MakeNakedReference(BVSTypeInfo& operand);
+  void TakeNakedView(BVSTypeInfo& result, const BVSTypeInfo& source);
+  const char* FormatConversionError(const BVSTypeInfo& target, const BVSTypeInfo& source);
+  const char* ConvertNakedBasicType(bool* handled, const char* passThrough, BVSTypeInfo& result,
+                                    const BVSTypeInfo& target, const BVSTypeInfo& source, std::uint32_t options);
+  const char* NarrowNakedInteger(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
+  void PropagateConstant(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
+  // A constant cast inside a constant expression; *out receives the new constant (owned).
+  const char* ConvertImmediate(BVSObject** out, const BVSTypeInfo& target, BVSObject* constant);
+  // Naked mode: an operand's value (the address of a memory operand) into register `reg`.
+  void LoadIntoRegister(std::int32_t reg, const BVSTypeInfo& operand);
+  void StripEnumerationType(bool act, BVSTypeInfo& operand);
+  void ConvertToNakedInteger(BVSTypeInfo& operand);
+  const char* ConvertToNakedBoolean(BVSTypeInfo& operand);
+  void ConvertToNakedReal(BVSTypeInfo& operand);
+  // A condition: warns on implicit conversions, refuses what has no truth value; the operand
+  // becomes what the branch tests (naked: the value in its register, -1 or 0).
+  const char* CheckBooleanOperand(BVSTypeInfo& operand, bool explicitConversion);
+  // Object mode: a naked operand loses its reference links; a naked pointer becomes a pointer object.
+  void ResolveNakedPointerOperand(BVSTypeInfo& operand);
+  // ==== end of wip/conv ====
 
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);

@@ -90,7 +90,7 @@ struct ArgumentReader {
     BVSTypeInfo loaded;
     if (const char* m = c.LoadConstant(loaded, value)) return m;
     BVSTypeInfo converted;
-    if (const char* m = ConvertValue(c, converted, *parameter, loaded, c.NakedMode ? 0 : kConvertAsReference, 0)) {
+    if (const char* m = ConvertValue(c, converted, *parameter, loaded, c.NakedMode ? 0 : BVSCompiler::ConvertAsReference, 0)) {
       return m;
     }
     if (c.NakedMode) PlaceInRegister(converted, base + static_cast<std::int32_t>(i), kDefaultRegister);
@@ -119,7 +119,7 @@ struct ArgumentReader {
       } else if (IsObjectClass(target.TypeObject)) {
         target.SetTypeObject(MakeTypeReference(DuplicateTypeObject(target.TypeObject)));
       }
-      const std::uint32_t options = kConvertObjectPointerArgument | (c.NakedMode ? 0 : kConvertAsReference);
+      const std::uint32_t options = BVSCompiler::ConvertObjectPointerArgument | (c.NakedMode ? 0 : BVSCompiler::ConvertAsReference);
       BVSTypeInfo converted;
       if (const char* m = ConvertValue(c, converted, target, value, options, 0)) return m;
       if (!c.NakedMode) {

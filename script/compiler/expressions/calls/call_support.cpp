@@ -8,20 +8,14 @@ namespace BVSCalls {
 
 const char* ConvertValue(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
                          std::uint32_t options, std::uint32_t access) {
-  (void)c;
-  (void)options;
-  (void)access;
-  // Until the conversion entry is in: the value is taken as the target's type.
+  const char* m = c.CompileCast(result, target, source, options, access);
+  if (m != BVSExpressions::kFormNotAvailable) return m;
+  // Until every conversion is in: the value is taken as the target's type.
+  BVSTypeInfo loaded(source);
+  if (c.NakedMode && !BVSExpressions::IsTypedReference(target.TypeObject)) c.LoadReference(loaded, -1);
   BVSTypeInfo converted(target);
-  BVSExpressions::CopyStoragePart(converted, source);
+  BVSExpressions::CopyStoragePart(converted, loaded);
   result = converted;
-  return nullptr;
-}
-
-const BVSPrototypeInfo* FindFunction(BVSCompiler& c, const wchar_t* name, bool globalOnly) {
-  (void)c;
-  (void)name;
-  (void)globalOnly;
   return nullptr;
 }
 

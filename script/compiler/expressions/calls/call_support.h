@@ -11,16 +11,9 @@ namespace BVSCalls {
 inline constexpr char kTooComplex[] = "計算式が複雑すぎます。レジスタが割り当てられませんでした。";
 inline constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割り当が不正です";
 
-// Conversion options handed to CompileCast for call arguments.
-inline constexpr std::uint32_t kConvertAsReference = 0x1;
-inline constexpr std::uint32_t kConvertObjectPointerArgument = 0x10;
-
-// The one conversion entry, as call arguments use it.
+// The one conversion entry, as the call compilers use it.
 const char* ConvertValue(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
                          std::uint32_t options, std::uint32_t access);
-
-// The prototype of a global or visible member function by its (qualified) name, or null.
-const BVSPrototypeInfo* FindFunction(BVSCompiler& c, const wchar_t* name, bool globalOnly);
 
 // Object mode: appends a little-endian 32-bit operand.
 void Write32(BVSCompiler& c, std::uint32_t value);
