@@ -401,6 +401,60 @@ class BVSCompiler : public BSLObject {
   void ResolveNakedPointerOperand(BVSTypeInfo& operand);
   // ==== end of wip/conv ====
 
+  // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
+  // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
+  // the new object; naked mode makes a frame temporary and leaves a reference to it.
+  const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
+  // Exactly one own constructor that takes no arguments (this back end's first).
+  bool HasDefaultConstructor(BVSClassInfo* info);
+  bool NeedsDefaultConstruction(BVSObject* typeObject);
+  // The default constructor on the value on top; `keepObject` calls it on a copy.
+  const char* CallDefaultConstructor(BVSClassInfo* info, bool keepObject);
+  const char* ConstructDefault(BVSTypeInfo& operand);
+  // Copies the class image "<full name>::<image>" into the new object on top.
+  void InitializeFromClassImage(BVSClassInfo* info);
+  // A new object of the class built from one value (void: none) by a constructor.
+  const char* ConvertByConstructor(BVSClassInfo* target, const BVSTypeInfo& source);
+  // The constructor call for the object below the arguments already written.
+  const char* ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeInfo>& arguments);
+  // Object mode: NewVariable for a declared variable (typed containers shaped after it).
+  const char* EmitNewVariable(std::uint8_t storage, const wchar_t* name, BVSObject* type);
+  // Naked temporaries in the innermost scope's frame, owned by the compiler or the scope.
+  BVSTypeInfo* MakeTemporary(const BVSTypeInfo& declared);
+  BVSTypeInfo* AllocateFrameTemporary(EControlNest* scope, const BVSTypeInfo& declared, const wchar_t* name);
+  // Fills the naked object in place from its class image; `result` becomes a reference with
+  // its address in a new temporary. Without `keep` it is registered for unwinding.
+  void ConstructNakedObject(BVSTypeInfo& result, const BVSTypeInfo& object, bool keep);
+  // Delete of the object on top; a naked class's own "<delete>" takes over.
+  const char* EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed);
+  // Destroys `count` elements from the address below it (both on top), in address order.
+  const char* EmitArrayDestruction(BVSClassInfo* elementClass);
+  // Naked code that an exception may leave links a record per object into the chain at r14.
+  void RegisterNakedDestruction(const BVSTypeInfo& object);
+  // Set by statements whose code an exception may leave.
+  std::uint8_t UnwindFlag = 0;
+  // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
+  // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
+  void EmitObjectStackFree(std::int32_t preserve);
+  // Destroys the temporary whose address is in the top temporary register (consumed).
+  const char* DestroyNakedTemporary(const BVSTypeInfo& entry);
+  // Naked call of a native with the top `count` temporaries as arguments; result in r0.
+  void EmitNativeCall(const wchar_t* name, std::int32_t count);
+  void EmitLoadLocal(std::int32_t index);
+  // Bracket a statement's condition.
+  virtual BVSExecutionImageCompiler* MarkConditionStart();
+  virtual void EndCondition();
+  std::uint8_t ConditionMarkFlag = 1;
+  // "new" after the word was read; "sizeof" of a parenthesised type (isType false: the
+  // source is back where it was, to be read as an expression).
+  const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
+  const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
+  // Destructor call and release of a held object; wip/decl2 defines them (this copy of the
+  // declarations goes when its block lands).
+  const char* EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag);
+  void EmitObjectDelete();
+  // ==== end of wip/objects ====
+
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);
   const char* StatementOption(BVSSourceStream& statement);
