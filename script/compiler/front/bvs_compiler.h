@@ -28,6 +28,7 @@
 #include "script/runtime/types/bvs_type_info.h"
 
 class BSLFileObject;
+class BVSAssembler;
 class BVSClassInfo;
 class BVSPrototypeInfo;
 class BVSObject;
@@ -37,6 +38,42 @@ class BVSCompiler : public BSLObject {
 
  public:
   using SymbolTable = ETagSortArray<EWideString, BVSObject>;
+
+  // ==== wip/decl2: recorded statements ====
+  // One statement kept for a later compilation: template bodies, function bodies delayed
+  // until their class is complete, and the lines of an Assembler block.
+  struct ETemplateStatement {
+    // 0 keyword statement, 1 expression statement, 2 enumerator line, 3 Assembler-block
+    // line, 4 collected Assembler line.
+    std::uint32_t Type = 0;
+    std::int32_t Code = -1;  // type 0: the statement's index in kStatements
+    EWideString Text;        // what the handler reads (after the keyword)
+    EString SourceName;
+    std::int32_t Line = 0;
+  };
+  // A recorded block: its statements, the statement run after them with an empty text
+  // (-1: none), and while it is being recorded the recording it interrupted.
+  struct ERecordedBlock {
+    virtual ~ERecordedBlock() = default;
+    EObjArray<ETemplateStatement> Statements;
+    std::int32_t EndCode = -1;
+    ERecordedBlock* Interrupted = nullptr;  // not owned
+    std::int32_t InterruptedEndCode = -1;   // the recording end code of the interrupted one
+  };
+  struct ETemplateArgument {
+    std::uint32_t Kind = 0;  // 0 type parameter, 1 integer parameter
+    EWideString Name;
+  };
+  struct ETemplateDefinition : ERecordedBlock {
+    std::int32_t Kind = 1;  // 0 function, 1 class, 2 structure template
+    EWideString Namespace;  // where it was defined (A::B), empty at top level
+    EObjArray<ETemplateArgument> Arguments;
+  };
+  // A member-function body written inside its class block, compiled when the class completes.
+  struct EDelayImplementation : ERecordedBlock {
+    EWideString Name;
+  };
+  // ==== end of wip/decl2 ====
 
   // One open block of ControlNests.
   struct EControlNest {
@@ -62,6 +99,12 @@ class BVSCompiler : public BSLObject {
     std::uint32_t Access = 0;               // class block: 0 public, 0x100 protected, 0x200 private
     BVSPrototypeInfo* Prototype = nullptr;  // Function nest: its prototype (not owned)
     std::int32_t FrameSizeOffset = -1;      // naked Function nest: the add.sp operand of the prologue
+    // ==== wip/decl2: nest fields ====
+    std::uint8_t BeingCompleted = 0;        // class block: CompleteClass runs; bodies compile at once
+    EObjArray<EDelayImplementation> DelayedImplementations;  // class bodies; Assembler: its lines
+    std::int32_t SavedPhaseMask = -1;       // template nest: the phase mask it was opened under
+    BVSAssembler* Assembler = nullptr;      // Assembler nest: the translator of its lines (not owned here)
+    // ==== end of wip/decl2 ====
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
     void AddEnclosingNamespaces(const wchar_t* name);
     // Makes the parents of `info` and their qualifiers visible from the nest.
@@ -567,6 +610,73 @@ class BVSCompiler : public BSLObject {
   // offset gates for entries that need `this` moved or a call of another kind.
   const char* BuildVirtualFunctionVector(BVSClassInfo* info);
   // ---- end declarations
+
+  // ==== wip/decl2: destruction, scopes, construction, classes, replay and templates ====
+  // The destructor call on the object in the current temporary (naked) or on top of the
+  // operand stack (object mode); consumes it. `callFlag` goes to the member call.
+  const char* EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag);
+  // Naked code: the object-mode object held at the address in the current temporary is
+  // handed to the native "object_delete".
+  void EmitObjectDelete();
+  // The body of a naked class's generated "<delete>" (`entry`): destructor, then "free".
+  const char* CompileDefaultDelete(BVSClassInfo* info, BVSPrototypeInfo& entry);
+  // Object-stack entries that the open scopes hold, up to the function scope.
+  std::int32_t CountScopeObjectEntries();
+  // Appends to the innermost nest the exception names it does not hold yet.
+  void MergeThrowList(const EObjArray<EWideString>& names);
+  // Destruction of one scope's destructible locals (`depth`: the nest's distance from the top).
+  const char* EmitScopeExit(EControlNest* nest, std::int32_t depth);
+  // The same while `reg` must survive (keep: push and pop around it); object mode: nothing.
+  void EmitScopeExitKeeping(EControlNest* nest, std::int32_t reg, bool keep);
+  // A naked function's complete exit from any depth; `value` the returned operand (null: none).
+  const char* EmitFunctionReturn(const BVSTypeInfo* value);
+  // End of a destructor: own members first to last, then parents first to last. The caller
+  // has put this in a new temporary (naked) or loaded argument 0 (object mode).
+  const char* EmitMemberDestruction(BVSClassInfo* info);
+  // The ": Base( x ), member( y )" list after a constructor's arguments; an empty stream
+  // constructs every part that needs it.
+  const char* CompileConstructorInitializers(BVSClassInfo* info, BVSSourceStream& stream);
+  // At the end statement of a class-like block: layout, checks, generated functions and
+  // data, requested instantiations and delayed bodies.
+  const char* CompleteClass(BVSClassInfo* info);
+  // The first check of every statement handler: true when a block is being recorded and the
+  // statement was taken (recorded, or it ended the recording).
+  bool RecordTemplateStatement(BVSSourceStream& stream, std::int32_t code, std::uint32_t type);
+  // Starts recording into `block` until statement `endCode`, interrupting any recording in
+  // progress; that end statement brings the interrupted recording back.
+  void BeginRecording(ERecordedBlock* block, std::int32_t endCode);
+  // Runs a recorded block through the statement handlers under the phase mask (bit 0
+  // declarations, bit 1 function bodies); errors are reported, after `label` when given.
+  void ReplayStatements(ERecordedBlock& block, const char* label, std::int32_t mask);
+  // Reads "<arguments>" after a template's name and compiles the instance once; the name
+  // gets the argument suffix on success. Errors are reported on the spot.
+  void InstantiateTemplate(EQualifiedName& name, BVSSourceStream& stream, bool renameOnly, bool force,
+                           std::int32_t phaseMask);
+  // The end of a function body as the EndFunc statement has it (its handler when the
+  // statement table holds one, else FinishFunctionBody).
+  const char* EndFunctionBody(BVSSourceStream& stream);
+  // The naked end of the innermost function: member destruction for a destructor, the
+  // return, the frame size in the prologue; then its nest is closed.
+  const char* FinishFunctionBody();
+  // Thin steps over the expression compiler that the declarations share.
+  // Destruction of the object whose address is in the current temporary (naked) or on top.
+  const char* EmitDestroyObject(const BVSTypeInfo& type);
+  // Object mode: adds a byte offset to the naked address on top of the operand stack.
+  void EmitObjectAddOffset(std::int32_t offset);
+  // Gives back temporaries until `level` are live.
+  void FreeTempRegisters(std::int32_t level);
+  bool TypeNeedsConstruction(BVSClassInfo* info);
+  bool MemberNeedsConstruction(BVSObject* type);
+
+  static constexpr std::int32_t kMaxInstantiationDepth = 64;
+  static constexpr char kInstantiationTooDeep[] = "テンプレートのインスタンス化の入れ子が深すぎます。";
+  ETagSortArray<EWideString, ETemplateDefinition> TemplateDefinitions;
+  ERecordedBlock* RecordingTemplate = nullptr;  // the block being recorded (not owned)
+  std::int32_t RecordingEndCode = -1;
+  std::int32_t PhaseMask = -1;     // during a replay: 1 declarations, 2 function bodies
+  bool ChainAlways = false;        // destroy locals through the run-time chain everywhere
+  std::int32_t InstantiationDepth = 0;
+  // ==== end of wip/decl2 ====
 
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;
