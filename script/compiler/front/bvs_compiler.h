@@ -492,10 +492,6 @@ class BVSCompiler : public BSLObject {
   // source is back where it was, to be read as an expression).
   const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
-  // Destructor call and release of a held object; wip/decl2 defines them (this copy of the
-  // declarations goes when its block lands).
-  const char* EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag);
-  void EmitObjectDelete();
   // ==== end of wip/objects ====
 
   // ---- statement handlers
