@@ -317,6 +317,8 @@ class BVSCompiler : public BSLObject {
   void RegisterNakedDestruction(const BVSTypeInfo& object);
   // Set by statements whose code an exception may leave.
   std::uint8_t UnwindFlag = 0;
+  // The unwind flag, or an open Try block or a function with a throw list around the code.
+  bool ExceptionMayLeave();
   // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
   // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
   void EmitObjectStackFree(std::int32_t preserve);
@@ -333,10 +335,22 @@ class BVSCompiler : public BSLObject {
   // source is back where it was, to be read as an expression).
   const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
-  // Destructor call and release of a held object; wip/decl2 defines them (this copy of the
-  // declarations goes when its block lands).
+  // ---- declared by other branches; this copy goes when their blocks land
   const char* EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag);
   void EmitObjectDelete();
+  const char* CompileMemberFunctionCall(BVSSourceStream& stream, BVSClassInfo* info, BVSTypeInfo& object,
+                                        const wchar_t* name, bool duplicateObject, BVSPrototypeInfo** chosen,
+                                        std::uint32_t minimumAccess);
+  const char* EmitMemberFunctionCall(BVSClassInfo* info, const BVSTypeInfo& object, const BVSPrototypeInfo* prototype,
+                                     EObjArray<BVSTypeInfo>& arguments, std::int32_t count, std::uint32_t access,
+                                     bool nonVirtual);
+  static constexpr std::uint32_t ConvertExplicit = 0x2;
+  const char* CompileCast(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                          std::uint32_t options, std::uint32_t access = 0);
+  void LoadIntoRegister(std::int32_t reg, const BVSTypeInfo& operand);
+  void ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
+  const char* ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream);
+  // ---- end of the copies
   // ==== end of wip/objects ====
 
   // ---- statement handlers

@@ -1,29 +1,27 @@
-// Forms whose code is still to come in this build.
+// Operations other branches define, so that this one builds until their work is merged.
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 
 using namespace BVSExpressions;
 
-const char* BVSCompiler::CompileTemporaryObject(BVSTypeInfo&, BVSSourceStream&) { return kFormNotAvailable; }
-bool BVSCompiler::HasDefaultConstructor(BVSClassInfo*) { return false; }
-bool BVSCompiler::NeedsDefaultConstruction(BVSObject*) { return false; }
-const char* BVSCompiler::CallDefaultConstructor(BVSClassInfo*, bool) { return kFormNotAvailable; }
-const char* BVSCompiler::ConstructDefault(BVSTypeInfo&) { return kFormNotAvailable; }
-void BVSCompiler::InitializeFromClassImage(BVSClassInfo*) {}
-const char* BVSCompiler::ConvertByConstructor(BVSClassInfo*, const BVSTypeInfo&) { return kFormNotAvailable; }
-const char* BVSCompiler::ConstructObject(BVSClassInfo*, EObjArray<BVSTypeInfo>&) { return kFormNotAvailable; }
-const char* BVSCompiler::EmitNewVariable(std::uint8_t, const wchar_t*, BVSObject*) { return kFormNotAvailable; }
-BVSTypeInfo* BVSCompiler::MakeTemporary(const BVSTypeInfo&) { return nullptr; }
-BVSTypeInfo* BVSCompiler::AllocateFrameTemporary(EControlNest*, const BVSTypeInfo&, const wchar_t*) { return nullptr; }
-void BVSCompiler::ConstructNakedObject(BVSTypeInfo&, const BVSTypeInfo&, bool) {}
-const char* BVSCompiler::EmitDeleteCall(BVSClassInfo*, bool*) { return kFormNotAvailable; }
-const char* BVSCompiler::EmitArrayDestruction(BVSClassInfo*) { return kFormNotAvailable; }
-void BVSCompiler::RegisterNakedDestruction(const BVSTypeInfo&) {}
-const char* BVSCompiler::CompileNew(BVSTypeInfo&, BVSSourceStream&) { return kFormNotAvailable; }
-const char* BVSCompiler::ParseSizeofType(BVSSourceStream&, bool* isType, std::int32_t* size) {
-  *isType = false;
-  *size = 0;
-  return nullptr;
-}
 const char* BVSCompiler::EmitDestructorCall(BVSClassInfo*, std::uint32_t) { return kFormNotAvailable; }
 void BVSCompiler::EmitObjectDelete() {}
+const char* BVSCompiler::CompileMemberFunctionCall(BVSSourceStream&, BVSClassInfo*, BVSTypeInfo&, const wchar_t*, bool,
+                                                   BVSPrototypeInfo** chosen, std::uint32_t) {
+  if (chosen != nullptr) *chosen = nullptr;
+  return kFormNotAvailable;
+}
+const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo*, const BVSTypeInfo&, const BVSPrototypeInfo*,
+                                                EObjArray<BVSTypeInfo>&, std::int32_t, std::uint32_t, bool) {
+  return kFormNotAvailable;
+}
+const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo&, const BVSTypeInfo& source, std::uint32_t,
+                                     std::uint32_t) {
+  result = source;
+  return nullptr;
+}
+void BVSCompiler::LoadIntoRegister(std::int32_t, const BVSTypeInfo&) {}
+void BVSCompiler::ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream) { ParsePointerSuffix(record, stream); }
+const char* BVSCompiler::ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream) {
+  return ParseArraySuffix(record, stream);
+}
