@@ -13,6 +13,8 @@ namespace {
 
 constexpr char kLoadOne[] = "02 00 04 01 00 00 00 ";
 constexpr char kLoadTwo[] = "02 00 04 02 00 00 00 ";
+// A written constant narrower than its Integer parameter is taken as a value of it.
+constexpr char kAsValue[] = "10 06 ";
 
 std::string Tail(const std::vector<std::uint8_t>& code, std::size_t bytes) {
   return Hex(code.size() >= bytes ? std::vector<std::uint8_t>(code.end() - static_cast<long>(bytes), code.end()) : code);
@@ -26,7 +28,8 @@ TEST(CallsByName, ScriptFunctionIsCalledTypedWithItsValuesPushed) {
   const Compiled r = m.Run(L"Add( 1, 2 ) + 0");
   ASSERT_EQ(r.message, "");
   // Both values, then CallTyped: count 2, target by address, the address left for the linker.
-  EXPECT_EQ(Hex(r.code).substr(0, 3 * 25), std::string(kLoadOne) + kLoadTwo + "11 02 00 00 00 00 04 00 00 00 00 ");
+  EXPECT_EQ(Hex(r.code).substr(0, 3 * 29),
+            std::string(kLoadOne) + kAsValue + kLoadTwo + kAsValue + "11 02 00 00 00 00 04 00 00 00 00 ");
   ASSERT_NE(r.operand.TypeObject, nullptr);
   EXPECT_EQ(SkipTypeReferences(r.operand.TypeObject)->GetKind(), BVSKind::kInteger);
 }
@@ -53,9 +56,9 @@ TEST(CallsByName, OmittedArgumentsTakeTheirDefaults) {
     std::string code;
   } rows[] = {
       {L"Pad( )", std::string(kLoadOne) + kLoadTwo + call},
-      {L"Pad( , 1 )", std::string(kLoadOne) + kLoadOne + call},
-      {L"Pad( 2, )", std::string(kLoadTwo) + kLoadTwo + call},
-      {L"Pad( 2 )", std::string(kLoadTwo) + kLoadTwo + call},
+      {L"Pad( , 1 )", std::string(kLoadOne) + kLoadOne + kAsValue + call},
+      {L"Pad( 2, )", std::string(kLoadTwo) + kAsValue + kLoadTwo + call},
+      {L"Pad( 2 )", std::string(kLoadTwo) + kAsValue + kLoadTwo + call},
   };
   for (const auto& row : rows) {
     const Compiled r = m.Run(row.text);

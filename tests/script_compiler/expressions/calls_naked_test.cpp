@@ -82,6 +82,9 @@ TEST(NakedCalls, ObjectCodeCallsANakedFunctionThroughTheObjectStack) {
   const std::uint8_t five[7] = {2, 0, 4, 5, 0, 0, 0};
   e.out.WriteOpcode(2);
   e.out.WriteBytes(five + 1, 6);
+  const std::uint8_t asValue[2] = {16, 6};  // the narrow constant taken as an Integer value
+  e.out.WriteOpcode(asValue[0]);
+  e.out.WriteByte(asValue[1]);
   e.out.EmitSyscall(L"object_pop_int");
   e.out.EmitMove(16, 0);
   e.out.EmitPush(16);
