@@ -102,7 +102,6 @@ class BVSCompiler : public BSLObject {
     std::uint8_t BeingCompleted = 0;        // class block: CompleteClass runs; bodies compile at once
     EObjArray<EDelayImplementation> DelayedImplementations;  // class bodies; Assembler: its lines
     std::int32_t SavedPhaseMask = -1;       // template nest: the phase mask it was opened under
-    BVSAssembler* Assembler = nullptr;      // Assembler nest: the translator of its lines (not owned here)
     EWStrTagArray<BVSClassInfo> LocalClasses;  // skeletons of classes opened while recording
     // ==== end of wip/decl2 ====
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
