@@ -24,6 +24,7 @@
 #include "script/runtime/source/bvs_str_tag_array.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 class BSLFileObject;
@@ -216,9 +217,6 @@ class BVSCompiler : public BSLObject {
   const char* ParseTypeDescription(BVSTypeInfo& record, BVSSourceStream& stream);
   // A new prototype object for a basic type word, or null.
   virtual BVSObject* CreateBasicTypeObject(const wchar_t* word);
-  bool LookupTypeName(BVSTypeInfo& record, const EWideString& name);
-  const char* ParsePointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
-  const char* ParseArraySuffix(BVSTypeInfo& record, BVSSourceStream& stream);
 
   // ---- constant expressions
   const char* EvaluateConstExpression(BVSObject** result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
@@ -309,7 +307,13 @@ class BVSCompiler : public BSLObject {
     EWideString FullName;
     EWideString Name;
     EWideString Scope;
+    EQualifiedName() = default;
+    // The declarator reader's starting record: full name and name the first token, no scope.
+    explicit EQualifiedName(const wchar_t* first) : FullName(first != nullptr ? first : L""), Name(FullName) {}
+    // Splits a written name at its last "::" outside angle brackets (null empties all three).
+    void Set(const wchar_t* text);
   };
+  using DeclaratorNameRecord = EQualifiedName;
   // 1 "stack", 2 "this", 3 "global", 4 "static", 5 "auto"; 0 for any other word.
   std::int32_t FindStorageClassWord(const wchar_t* word) const;
   // The frame number of a visible local of the function being compiled, or -1; its declared
@@ -328,6 +332,167 @@ class BVSCompiler : public BSLObject {
   // borrowed, or null.
   BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }
   // ==== end of expressions ====
+
+  // ==== wip/calls: calls, argument lists, call emission and the naked/object call bridge ====
+  // A call by name; the stream stands after "(" and ends after ")". Storage class as
+  // FindStorageClassWord gives it (5 for a name without one); the qualifier is the scope
+  // written before the last "::" (empty for none).
+  const char* CompileFunctionCall(BVSSourceStream& stream, BVSTypeInfo& result, std::int32_t storageClass,
+                                  const EWideString& qualifier, const EWideString& name);
+  // A member call on an object of class `info` already compiled (object mode: on the object
+  // stack; naked: its address in a register). `chosen` receives the prototype called, or
+  // null for a dynamic call or the implicit copy of a naked object; the caller sets the
+  // result from it (SetCallResult, or an untyped reference when null).
+  const char* CompileMemberFunctionCall(BVSSourceStream& stream, BVSClassInfo* info, BVSTypeInfo& object,
+                                        const wchar_t* name, bool duplicateObject, BVSPrototypeInfo** chosen,
+                                        std::uint32_t minimumAccess);
+  // A call through a function pointer (naked functions in naked code only).
+  const char* CompileIndirectCall(BVSSourceStream& stream, BVSTypeInfo& result, BVSTypeInfo& function);
+  // Reads "a, b, ...)" into argument records; with a prototype the arguments are converted,
+  // defaults filled in and, in naked mode, argument i placed in register base + i.
+  const char* ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,
+                                BVSSourceStream& stream);
+  void SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* prototype);
+  // Naked calls whose argument operands are compiled already: fits them to the prototype in
+  // consecutive registers; *count receives the number of argument registers.
+  const char* FitNakedCallArguments(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
+                                    std::int32_t* count);
+  // Completes `Message` after a first line with the argument types (and the candidates).
+  using CandidateList = EPtrObjArray<BVSClassInfo::MemberFunction>;
+  const char* ComposeArgumentMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments);
+  const char* ComposeCandidateMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments,
+                                      const CandidateList& candidates);
+  void WarnAmbiguousCall(const char* head, const EObjArray<BVSTypeInfo>& arguments, const CandidateList& candidates);
+  // Writes the call of a chosen prototype whose arguments are in place; `count` of
+  // EmitFunctionCall counts every value in place, EmitMemberFunctionCall's the explicit ones.
+  const char* EmitMemberFunctionCall(BVSClassInfo* info, const BVSTypeInfo& object, const BVSPrototypeInfo* prototype,
+                                     EObjArray<BVSTypeInfo>& arguments, std::int32_t count, std::uint32_t access,
+                                     bool nonVirtual);
+  const char* EmitFunctionCall(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
+                               std::int32_t count);
+  // A naked function returning an object by value gets the address of a temporary as a
+  // hidden first argument; *hidden is 0 or 1.
+  const char* PrepareObjectReturn(const BVSPrototypeInfo* prototype, std::int32_t* hidden);
+  // The crossings between naked and object code (system calls "object_push_*", "object_pop_*").
+  const char* EmitObjectPush(std::uint32_t flags, BVSObject* type, std::int32_t reg);
+  void EmitObjectPop(std::uint32_t flags, BVSObject* type, std::int32_t reg);
+  const char* EmitPushArgumentsToObjects(const BVSPrototypeInfo* prototype, std::int32_t count);
+  const char* EmitPopArgumentsFromObjects(const BVSPrototypeInfo* prototype, const EObjArray<BVSTypeInfo>& arguments,
+                                          std::int32_t count, std::int32_t* made);
+  const char* EmitObjectCallCleanup(const BVSPrototypeInfo* prototype, std::int32_t made);
+  void EmitPushArgumentRegisters(std::int32_t count);
+  void EmitSaveAndPushArguments(std::int32_t count);
+  void EmitRestoreAfterCall(std::int32_t words);
+  // Adds the names of a throw list that the innermost nest does not list yet.
+  void MergeThrownExceptions(const EObjArray<EWideString>& names);
+  // Argument lists being read inside each other: each level is read twice (trial and real),
+  // so the nesting is capped.
+  static constexpr std::int32_t kMaxArgumentNesting = 16;
+  std::int32_t ArgumentNesting = 0;
+  // ==== end of wip/calls ====
+
+  // ==== wip/conv: qualified names, declarators, conversions and conditions ====
+  // Names of classes, structures and unions declared in the compilation, and the global
+  // functions by name (object-mode ones and naked ones apart); the declaration statements fill them.
+  BVSStrBufTagArray DeclaredClassNames;
+  EWStrTagArray<BVSPrototypeInfo> ObjectFunctions;
+  EWStrTagArray<BVSPrototypeInfo> NakedFunctions;
+  // False when the name names a type (the record then holds the form the type is known by).
+  virtual bool ResolveTypeName(EQualifiedName& name, std::uint32_t access);
+  // Member functions of the classes the visible prefixes and the name's scope name, then the
+  // global tables (the current back end's first). Borrowed, or null.
+  BVSPrototypeInfo* FindFunctionPrototype(const wchar_t* name, bool globalOnly);
+  // The rest of a name whose first token is in the record (C integer words, "typename",
+  // "::" segments, destructor and operator names, template instances).
+  const char* ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
+                                  bool allowOperator, bool resolveScopes);
+  // One type name as a type record (overwritten on success, unchanged on failure).
+  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name);
+  // Type suffixes: "const", then "*" each with "const"/"naked"; then "[size]" pairs.
+  void ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
+  const char* ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream);
+
+  // Conversion options of CompileCast and its workers.
+  static constexpr std::uint32_t ConvertAsReference = 0x1;
+  static constexpr std::uint32_t ConvertExplicit = 0x2;
+  static constexpr std::uint32_t ConvertDynamic = 0x4;
+  static constexpr std::uint32_t ConvertToValue = 0x8;
+  static constexpr std::uint32_t ConvertObjectPointerArgument = 0x10;
+  // The one entry of every conversion: `result` becomes `source` as a value of `target`.
+  const char* CompileCast(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                          std::uint32_t options, std::uint32_t access = 0);
+  // Conversion workers.
+  void MakeNakedReference(BVSTypeInfo& operand);
+  void TakeNakedView(BVSTypeInfo& result, const BVSTypeInfo& source);
+  const char* FormatConversionError(const BVSTypeInfo& target, const BVSTypeInfo& source);
+  const char* ConvertNakedBasicType(bool* handled, const char* passThrough, BVSTypeInfo& result,
+                                    const BVSTypeInfo& target, const BVSTypeInfo& source, std::uint32_t options);
+  const char* NarrowNakedInteger(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
+  void PropagateConstant(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
+  // A constant cast inside a constant expression; *out receives the new constant (owned).
+  const char* ConvertImmediate(BVSObject** out, const BVSTypeInfo& target, BVSObject* constant);
+  // Naked mode: an operand's value (the address of a memory operand) into register `reg`.
+  void LoadIntoRegister(std::int32_t reg, const BVSTypeInfo& operand);
+  void StripEnumerationType(bool act, BVSTypeInfo& operand);
+  void ConvertToNakedInteger(BVSTypeInfo& operand);
+  const char* ConvertToNakedBoolean(BVSTypeInfo& operand);
+  void ConvertToNakedReal(BVSTypeInfo& operand);
+  // A condition: warns on implicit conversions, refuses what has no truth value; the operand
+  // becomes what the branch tests (naked: the value in its register, -1 or 0).
+  const char* CheckBooleanOperand(BVSTypeInfo& operand, bool explicitConversion);
+  // Object mode: a naked operand loses its reference links; a naked pointer becomes a pointer object.
+  void ResolveNakedPointerOperand(BVSTypeInfo& operand);
+  // ==== end of wip/conv ====
+
+  // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
+  // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
+  // the new object; naked mode makes a frame temporary and leaves a reference to it.
+  const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
+  // Exactly one own constructor that takes no arguments (this back end's first).
+  bool HasDefaultConstructor(BVSClassInfo* info);
+  bool NeedsDefaultConstruction(BVSObject* typeObject);
+  // The default constructor on the value on top; `keepObject` calls it on a copy.
+  const char* CallDefaultConstructor(BVSClassInfo* info, bool keepObject);
+  const char* ConstructDefault(BVSTypeInfo& operand);
+  // Copies the class image "<full name>::<image>" into the new object on top.
+  void InitializeFromClassImage(BVSClassInfo* info);
+  // A new object of the class built from one value (void: none) by a constructor.
+  const char* ConvertByConstructor(BVSClassInfo* target, const BVSTypeInfo& source);
+  // The constructor call for the object below the arguments already written.
+  const char* ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeInfo>& arguments);
+  // Object mode: NewVariable for a declared variable (typed containers shaped after it).
+  const char* EmitNewVariable(std::uint8_t storage, const wchar_t* name, BVSObject* type);
+  // Naked temporaries in the innermost scope's frame, owned by the compiler or the scope.
+  BVSTypeInfo* MakeTemporary(const BVSTypeInfo& declared);
+  BVSTypeInfo* AllocateFrameTemporary(EControlNest* scope, const BVSTypeInfo& declared, const wchar_t* name);
+  // Fills the naked object in place from its class image; `result` becomes a reference with
+  // its address in a new temporary. Without `keep` it is registered for unwinding.
+  void ConstructNakedObject(BVSTypeInfo& result, const BVSTypeInfo& object, bool keep);
+  // Delete of the object on top; a naked class's own "<delete>" takes over.
+  const char* EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed);
+  // Destroys `count` elements from the address below it (both on top), in address order.
+  const char* EmitArrayDestruction(BVSClassInfo* elementClass);
+  // Naked code that an exception may leave links a record per object into the chain at r14.
+  void RegisterNakedDestruction(const BVSTypeInfo& object);
+  // Set by statements whose code an exception may leave.
+  std::uint8_t UnwindFlag = 0;
+  // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
+  // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
+  void EmitObjectStackFree(std::int32_t preserve);
+  // Destroys the temporary whose address is in the top temporary register (consumed).
+  const char* DestroyNakedTemporary(const BVSTypeInfo& entry);
+  // Naked call of a native with the top `count` temporaries as arguments; result in r0.
+  void EmitNativeCall(const wchar_t* name, std::int32_t count);
+  void EmitLoadLocal(std::int32_t index);
+  // Bracket a statement's condition.
+  virtual BVSExecutionImageCompiler* MarkConditionStart();
+  virtual void EndCondition();
+  std::uint8_t ConditionMarkFlag = 1;
+  // "new" after the word was read; "sizeof" of a parenthesised type (isType false: the
+  // source is back where it was, to be read as an expression).
+  const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
+  const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
+  // ==== end of wip/objects ====
 
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);

@@ -1,0 +1,28 @@
+// Shared pieces of the call compilers.
+#include "script/compiler/expressions/calls/call_support.h"
+
+#include "script/compiler/expressions/expression_common.h"
+#include "script/runtime/objects/bvs_object.h"
+
+namespace BVSCalls {
+
+const char* ConvertValue(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                         std::uint32_t options, std::uint32_t access) {
+  const char* m = c.CompileCast(result, target, source, options, access);
+  if (m != BVSExpressions::kFormNotAvailable) return m;
+  // Until every conversion is in: the value is taken as the target's type.
+  BVSTypeInfo loaded(source);
+  if (c.NakedMode && !BVSExpressions::IsTypedReference(target.TypeObject)) c.LoadReference(loaded, -1);
+  BVSTypeInfo converted(target);
+  BVSExpressions::CopyStoragePart(converted, loaded);
+  result = converted;
+  return nullptr;
+}
+
+void Write32(BVSCompiler& c, std::uint32_t value) {
+  std::uint8_t bytes[4];
+  BVSExpressions::Little32(bytes, value);
+  c.ReportEncoderResult(c.Output->WriteBytes(bytes, 4));
+}
+
+}  // namespace BVSCalls
