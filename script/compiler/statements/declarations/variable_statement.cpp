@@ -117,7 +117,7 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
 
     v.operand = d.type;
     v.operand.SetTypeObject(d.type.TypeObject->Duplicate());
-    if (const char* m = ParseArraySuffix(v.operand, statement)) return m;
+    if (const char* m = ReadArrayDimensions(v.operand, statement)) return m;
     if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;
 
     EWideString separator = statement.GetToken();
