@@ -25,5 +25,3 @@ const char* BVSCompiler::ParseSizeofType(BVSSourceStream&, bool* isType, std::in
   *size = 0;
   return nullptr;
 }
-const char* BVSCompiler::EmitDestructorCall(BVSClassInfo*, std::uint32_t) { return kFormNotAvailable; }
-void BVSCompiler::EmitObjectDelete() {}
