@@ -196,6 +196,8 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
 }
 
 const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
+  ResolveNakedPointerOperand(result);
+  if (const char* m = CheckBooleanOperand(result, false)) return m;
   AllocOperandRegister(result);
   const std::uint32_t skipFirst = EmitConditionalBranch(false, false);
   const BVSExecutionImageCompiler::RegisterCache cache = Output->GetRegisterCache();
