@@ -150,8 +150,12 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       case T::kArrow:
       case T::kMemberPointer:
       case T::kArrowPointer:
-      case T::kElement:
-      case T::kCall: m = kFormNotAvailable; break;
+      case T::kElement: m = kFormNotAvailable; break;
+      case T::kCall: {
+        BVSTypeInfo function(result);
+        m = CompileIndirectCall(stream, result, function);
+        break;
+      }
       default: m = kBadOperator; break;
     }
     if (m != nullptr) return m;
