@@ -603,6 +603,8 @@ class BVSCompiler : public BSLObject {
   void RegisterNakedDestruction(const BVSTypeInfo& object);
   // Set by statements whose code an exception may leave.
   std::uint8_t UnwindFlag = 0;
+  // The unwind flag, or an open Try block or a function with a throw list around the code.
+  bool ExceptionMayLeave();
   // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
   // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
   void EmitObjectStackFree(std::int32_t preserve);
