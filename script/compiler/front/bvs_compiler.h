@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,44 @@ class BVSCompiler : public BSLObject {
     // Makes the parents of `info` and their qualifiers visible from the nest.
     void AddParentClasses(BVSClassInfo* info);
     // ---- end declarations
+
+    // ==== wip/stmtflow: control-statement nest fields ====
+    // A label of a function: its code offset (-1 while only jumped to) and the jump fields
+    // that go to it, patched at the end of the function.
+    struct ELabelEntries {
+      std::int32_t Position = -1;
+      std::vector<std::uint32_t> References;
+    };
+    // One line of an Assembler block, kept for the block's second pass.
+    struct EAssemblerLine {
+      std::wstring Text;
+      std::string FileName;
+      std::int32_t Line = 0;
+    };
+    std::uint8_t LazyNameSpace = 0;        // legacy: a name space only once a local is declared
+    std::uint8_t HasGoto = 0;              // a Goto left this label region or function
+    std::uint8_t BranchReturned = 0;       // every path of the current branch returned
+    std::uint8_t AllBranchesReturned = 0;  // every earlier branch of an If chain returned
+    std::int32_t PendingJump = -1;         // pending false jump, loop head or label position
+    std::vector<std::uint32_t> ExitJumps;  // jump fields patched to the block's end
+    BVSExecutionImageCompiler::RegisterCache SavedRegisterCache{};
+    BVSTypeInfo SwitchValue;                 // Switch: the value's operand
+    std::vector<BVSObject*> Constants;       // Switch: Case constants (owned), null for Default
+    std::vector<std::uint32_t> CaseOffsets;  // Switch: where each Case's code starts
+    std::map<std::wstring, ELabelEntries> Labels;  // Function nest: its labels
+    EWideString HandlerName;                 // naked Try: handler function and label names
+    EWideString CatchLabel;
+    EWideString ExitLabel;
+    BVSExecutionImageCompiler* HandlerCode = nullptr;  // naked Try: held by InlineFunctions
+    std::int32_t TryFrameSize = 0;
+    std::int32_t CatchCount = 0;
+    std::unique_ptr<BVSAssembler> Assembler;      // Assembler block: its assembler
+    std::vector<EAssemblerLine> AssemblerLines;   // Assembler block: lines for the second pass
+    EControlNest();
+    ~EControlNest();
+    EControlNest(const EControlNest&) = delete;
+    EControlNest& operator=(const EControlNest&) = delete;
+    // ==== end of wip/stmtflow ====
   };
 
   // One open preprocessor construct of MacroNests.
@@ -676,6 +717,64 @@ class BVSCompiler : public BSLObject {
   bool ChainAlways = false;        // destroy locals through the run-time chain everywhere
   std::int32_t InstantiationDepth = 0;
   // ==== end of wip/decl2 ====
+  // ==== wip/stmtflow: control statements, expression statements, Assembler blocks ====
+  const char* CompileExpressionStatement(BVSSourceStream& statement);
+  const char* CompileAssemblerLine(BVSSourceStream& statement);
+  const char* StatementIf(BVSSourceStream& statement);
+  const char* StatementElseIf(BVSSourceStream& statement);
+  const char* StatementElse(BVSSourceStream& statement);
+  const char* StatementEndIf(BVSSourceStream& statement);
+  const char* StatementBegin(BVSSourceStream& statement);
+  const char* StatementEnd(BVSSourceStream& statement);
+  const char* StatementFor(BVSSourceStream& statement);
+  const char* StatementNext(BVSSourceStream& statement);
+  const char* StatementWhile(BVSSourceStream& statement);
+  const char* StatementEndWhile(BVSSourceStream& statement);
+  const char* StatementRepeat(BVSSourceStream& statement);
+  const char* StatementUntil(BVSSourceStream& statement);
+  const char* StatementSwitch(BVSSourceStream& statement);
+  const char* StatementEndSwitch(BVSSourceStream& statement);
+  const char* StatementCase(BVSSourceStream& statement);
+  const char* StatementDefault(BVSSourceStream& statement);
+  const char* StatementFence(BVSSourceStream& statement);
+  const char* StatementBreak(BVSSourceStream& statement);
+  const char* StatementContinue(BVSSourceStream& statement);
+  const char* StatementReturn(BVSSourceStream& statement);
+  const char* StatementGoto(BVSSourceStream& statement);
+  const char* StatementLabel(BVSSourceStream& statement);
+  const char* StatementTry(BVSSourceStream& statement);
+  const char* StatementCatch(BVSSourceStream& statement);
+  const char* StatementEndTry(BVSSourceStream& statement);
+  const char* StatementThrow(BVSSourceStream& statement);
+  const char* StatementAssembler(BVSSourceStream& statement);
+  const char* StatementEndAssembler(BVSSourceStream& statement);
+  // Shared steps of the control statements (statements/flow/flow_support.cpp).
+  EControlNest* PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace);
+  EControlNest* InnermostNest() const;
+  void FlushFlow();
+  std::uint32_t EmitForwardJump();
+  void PatchJumpTo(std::uint32_t field, std::uint32_t target);
+  void PatchJumpsHere(const std::vector<std::uint32_t>& fields);
+  // A condition from the stream: its value left where EmitConditionalBranch tests it.
+  const char* CompileFlowCondition(BVSSourceStream& stream, BVSTypeInfo* keep = nullptr);
+  // An expression whose value is dropped (the Then and Else parts, increments).
+  // Ends a statement's expression: its operands no longer hold cache registers.
+  void EndFlowExpression();
+  const char* CompileDiscardedExpression(BVSSourceStream& stream);
+  // Destruction of a nest's naked objects (level: depth below the top); null in legacy code.
+  const char* EmitFlowBlockCleanup(EControlNest* nest, std::int32_t level);
+  // Legacy: opcode 5 for each name space of the nests from the top down to `to` (included).
+  void LeaveFlowNests(std::int32_t to, bool loopVariableSpace);
+  // The Function nest (index), or -1 when a Template nest or the bottom comes first.
+  std::int32_t FindFunctionNestIndex() const;
+  // Writes a single legacy instruction with its operand bytes.
+  void WriteLegacy(std::uint8_t opcode, std::initializer_list<std::uint8_t> bytes = {});
+  void WriteLegacyNameSpace(const wchar_t* name);
+  // The statement went to a template or delayed-body recording instead of being compiled.
+  bool RecordFlowStatement(BVSSourceStream& statement, std::int32_t index);
+  // Reports a failure that does not stop the statement (small codes become their texts).
+  void ReportFlowFailure(const char* result);
+  // ==== end of wip/stmtflow ====
 
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;
