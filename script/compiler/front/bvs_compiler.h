@@ -106,6 +106,7 @@ class BVSCompiler : public BSLObject {
     std::uint8_t BeingCompleted = 0;        // class block: CompleteClass runs; bodies compile at once
     EObjArray<EDelayImplementation> DelayedImplementations;  // class bodies; Assembler: its lines
     std::int32_t SavedPhaseMask = -1;       // template nest: the phase mask it was opened under
+    EWStrTagArray<BVSClassInfo> LocalClasses;  // skeletons of classes opened while recording
     // ==== end of wip/decl2 ====
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
     void AddEnclosingNamespaces(const wchar_t* name);
@@ -813,6 +814,9 @@ class BVSCompiler : public BSLObject {
   // Runs a recorded block through the statement handlers under the phase mask (bit 0
   // declarations, bit 1 function bodies); errors are reported, after `label` when given.
   void ReplayStatements(ERecordedBlock& block, const char* label, std::int32_t mask);
+  // One recorded line without keyword (type 1 expression statement, 2 enumerator line,
+  // 3 Assembler-block line, 4 collected Assembler line) compiled again.
+  const char* ReplayLine(std::uint32_t type, BVSSourceStream& stream);
   // Reads "<arguments>" after a template's name and compiles the instance once; the name
   // gets the argument suffix on success. Errors are reported on the spot.
   void InstantiateTemplate(EQualifiedName& name, BVSSourceStream& stream, bool renameOnly, bool force,
