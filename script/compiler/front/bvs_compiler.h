@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,13 +107,55 @@ class BVSCompiler : public BSLObject {
     std::uint8_t BeingCompleted = 0;        // class block: CompleteClass runs; bodies compile at once
     EObjArray<EDelayImplementation> DelayedImplementations;  // class bodies; Assembler: its lines
     std::int32_t SavedPhaseMask = -1;       // template nest: the phase mask it was opened under
-    BVSAssembler* Assembler = nullptr;      // Assembler nest: the translator of its lines (not owned here)
+    EWStrTagArray<BVSClassInfo> LocalClasses;  // skeletons of classes opened while recording
     // ==== end of wip/decl2 ====
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
     void AddEnclosingNamespaces(const wchar_t* name);
     // Makes the parents of `info` and their qualifiers visible from the nest.
     void AddParentClasses(BVSClassInfo* info);
     // ---- end declarations
+    // ==== wip/stmtdecl: nest fields of the declaration statements ====
+    std::int64_t EnumCounter = 0;      // Enumerator block: the next automatic value
+    std::uint8_t ClassComplete = 0;    // class block: its class has been completed
+    // ==== end of wip/stmtdecl ====
+
+    // ==== wip/stmtflow: control-statement nest fields ====
+    // A label of a function: its code offset (-1 while only jumped to) and the jump fields
+    // that go to it, patched at the end of the function.
+    struct ELabelEntries {
+      std::int32_t Position = -1;
+      std::vector<std::uint32_t> References;
+    };
+    // One line of an Assembler block, kept for the block's second pass.
+    struct EAssemblerLine {
+      std::wstring Text;
+      std::string FileName;
+      std::int32_t Line = 0;
+    };
+    std::uint8_t LazyNameSpace = 0;        // legacy: a name space only once a local is declared
+    std::uint8_t HasGoto = 0;              // a Goto left this label region or function
+    std::uint8_t BranchReturned = 0;       // every path of the current branch returned
+    std::uint8_t AllBranchesReturned = 0;  // every earlier branch of an If chain returned
+    std::int32_t PendingJump = -1;         // pending false jump, loop head or label position
+    std::vector<std::uint32_t> ExitJumps;  // jump fields patched to the block's end
+    BVSExecutionImageCompiler::RegisterCache SavedRegisterCache{};
+    BVSTypeInfo SwitchValue;                 // Switch: the value's operand
+    std::vector<BVSObject*> Constants;       // Switch: Case constants (owned), null for Default
+    std::vector<std::uint32_t> CaseOffsets;  // Switch: where each Case's code starts
+    std::map<std::wstring, ELabelEntries> Labels;  // Function nest: its labels
+    EWideString HandlerName;                 // naked Try: handler function and label names
+    EWideString CatchLabel;
+    EWideString ExitLabel;
+    BVSExecutionImageCompiler* HandlerCode = nullptr;  // naked Try: held by InlineFunctions
+    std::int32_t TryFrameSize = 0;
+    std::int32_t CatchCount = 0;
+    std::unique_ptr<BVSAssembler> Assembler;      // Assembler block: its assembler
+    std::vector<EAssemblerLine> AssemblerLines;   // Assembler block: lines for the second pass
+    EControlNest();
+    ~EControlNest();
+    EControlNest(const EControlNest&) = delete;
+    EControlNest& operator=(const EControlNest&) = delete;
+    // ==== end of wip/stmtflow ====
   };
 
   // One open preprocessor construct of MacroNests.
@@ -649,6 +694,46 @@ class BVSCompiler : public BSLObject {
   const char* BuildVirtualFunctionVector(BVSClassInfo* info);
   // ---- end declarations
 
+  // ==== wip/stmtdecl: declaration statements ====
+  const char* StatementDeclareType(BVSSourceStream& statement);
+  const char* StatementDeclareDef(BVSSourceStream& statement);
+  const char* StatementExternDef(BVSSourceStream& statement);
+  const char* StatementTypeDef(BVSSourceStream& statement);
+  const char* StatementVariable(BVSSourceStream& statement);
+  const char* StatementConstant(BVSSourceStream& statement);
+  const char* StatementData(BVSSourceStream& statement);
+  const char* StatementEndData(BVSSourceStream& statement);
+  const char* StatementEnumerator(BVSSourceStream& statement);
+  const char* StatementEndEnum(BVSSourceStream& statement);
+  // One line of an Enumerator block.
+  const char* CompileEnumeratorLine(BVSSourceStream& statement);
+  const char* StatementStructure(BVSSourceStream& statement);
+  const char* StatementEndStruct(BVSSourceStream& statement);
+  const char* StatementClass(BVSSourceStream& statement);
+  const char* StatementEndClass(BVSSourceStream& statement);
+  const char* StatementNamespace(BVSSourceStream& statement);
+  const char* StatementEndNamespace(BVSSourceStream& statement);
+  const char* StatementUnion(BVSSourceStream& statement);
+  const char* StatementEndUnion(BVSSourceStream& statement);
+  const char* StatementPublic(BVSSourceStream& statement);
+  const char* StatementProtected(BVSSourceStream& statement);
+  const char* StatementPrivate(BVSSourceStream& statement);
+  const char* StatementPrototype(BVSSourceStream& statement);
+  const char* StatementFunction(BVSSourceStream& statement);
+  // Also called with an empty stream to close a replayed or generated body.
+  const char* StatementEndFunc(BVSSourceStream& statement);
+  const char* StatementTemplate(BVSSourceStream& statement);
+  const char* StatementEndTemplate(BVSSourceStream& statement);
+  const char* StatementUsing(BVSSourceStream& statement);
+  const char* StatementFriend(BVSSourceStream& statement);
+  // Top-level function prototypes by name: [0] object-form functions, [1] naked ones.
+  EWStrTagArray<BVSPrototypeInfo> Prototypes[2];
+  // Written name -> internal name of static variables ("<file>::n" for a file-private n).
+  EWStrTagArray<EWideString> NameAliases;
+  // Reads a name continued by "::" parts; `scope` gets the part before the last "::".
+  const char* ReadScopedName(BVSSourceStream& stream, EWideString& name, EWideString& scope);
+  // ==== end of wip/stmtdecl ====
+
   // ==== wip/decl2: destruction, scopes, construction, classes, replay and templates ====
   // The destructor call on the object in the current temporary (naked) or on top of the
   // operand stack (object mode); consumes it. `callFlag` goes to the member call.
@@ -686,6 +771,9 @@ class BVSCompiler : public BSLObject {
   // Runs a recorded block through the statement handlers under the phase mask (bit 0
   // declarations, bit 1 function bodies); errors are reported, after `label` when given.
   void ReplayStatements(ERecordedBlock& block, const char* label, std::int32_t mask);
+  // One recorded line without keyword (type 1 expression statement, 2 enumerator line,
+  // 3 Assembler-block line, 4 collected Assembler line) compiled again.
+  const char* ReplayLine(std::uint32_t type, BVSSourceStream& stream);
   // Reads "<arguments>" after a template's name and compiles the instance once; the name
   // gets the argument suffix on success. Errors are reported on the spot.
   void InstantiateTemplate(EQualifiedName& name, BVSSourceStream& stream, bool renameOnly, bool force,
@@ -715,6 +803,64 @@ class BVSCompiler : public BSLObject {
   bool ChainAlways = false;        // destroy locals through the run-time chain everywhere
   std::int32_t InstantiationDepth = 0;
   // ==== end of wip/decl2 ====
+  // ==== wip/stmtflow: control statements, expression statements, Assembler blocks ====
+  const char* CompileExpressionStatement(BVSSourceStream& statement);
+  const char* CompileAssemblerLine(BVSSourceStream& statement);
+  const char* StatementIf(BVSSourceStream& statement);
+  const char* StatementElseIf(BVSSourceStream& statement);
+  const char* StatementElse(BVSSourceStream& statement);
+  const char* StatementEndIf(BVSSourceStream& statement);
+  const char* StatementBegin(BVSSourceStream& statement);
+  const char* StatementEnd(BVSSourceStream& statement);
+  const char* StatementFor(BVSSourceStream& statement);
+  const char* StatementNext(BVSSourceStream& statement);
+  const char* StatementWhile(BVSSourceStream& statement);
+  const char* StatementEndWhile(BVSSourceStream& statement);
+  const char* StatementRepeat(BVSSourceStream& statement);
+  const char* StatementUntil(BVSSourceStream& statement);
+  const char* StatementSwitch(BVSSourceStream& statement);
+  const char* StatementEndSwitch(BVSSourceStream& statement);
+  const char* StatementCase(BVSSourceStream& statement);
+  const char* StatementDefault(BVSSourceStream& statement);
+  const char* StatementFence(BVSSourceStream& statement);
+  const char* StatementBreak(BVSSourceStream& statement);
+  const char* StatementContinue(BVSSourceStream& statement);
+  const char* StatementReturn(BVSSourceStream& statement);
+  const char* StatementGoto(BVSSourceStream& statement);
+  const char* StatementLabel(BVSSourceStream& statement);
+  const char* StatementTry(BVSSourceStream& statement);
+  const char* StatementCatch(BVSSourceStream& statement);
+  const char* StatementEndTry(BVSSourceStream& statement);
+  const char* StatementThrow(BVSSourceStream& statement);
+  const char* StatementAssembler(BVSSourceStream& statement);
+  const char* StatementEndAssembler(BVSSourceStream& statement);
+  // Shared steps of the control statements (statements/flow/flow_support.cpp).
+  EControlNest* PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace);
+  EControlNest* InnermostNest() const;
+  void FlushFlow();
+  std::uint32_t EmitForwardJump();
+  void PatchJumpTo(std::uint32_t field, std::uint32_t target);
+  void PatchJumpsHere(const std::vector<std::uint32_t>& fields);
+  // A condition from the stream: its value left where EmitConditionalBranch tests it.
+  const char* CompileFlowCondition(BVSSourceStream& stream, BVSTypeInfo* keep = nullptr);
+  // An expression whose value is dropped (the Then and Else parts, increments).
+  // Ends a statement's expression: its operands no longer hold cache registers.
+  void EndFlowExpression();
+  const char* CompileDiscardedExpression(BVSSourceStream& stream);
+  // Destruction of a nest's naked objects (level: depth below the top); null in legacy code.
+  const char* EmitFlowBlockCleanup(EControlNest* nest, std::int32_t level);
+  // Legacy: opcode 5 for each name space of the nests from the top down to `to` (included).
+  void LeaveFlowNests(std::int32_t to, bool loopVariableSpace);
+  // The Function nest (index), or -1 when a Template nest or the bottom comes first.
+  std::int32_t FindFunctionNestIndex() const;
+  // Writes a single legacy instruction with its operand bytes.
+  void WriteLegacy(std::uint8_t opcode, std::initializer_list<std::uint8_t> bytes = {});
+  void WriteLegacyNameSpace(const wchar_t* name);
+  // The statement went to a template or delayed-body recording instead of being compiled.
+  bool RecordFlowStatement(BVSSourceStream& statement, std::int32_t index);
+  // Reports a failure that does not stop the statement (small codes become their texts).
+  void ReportFlowFailure(const char* result);
+  // ==== end of wip/stmtflow ====
 
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;

@@ -24,22 +24,22 @@ const char* const kCodeTexts[] = {"unsupported operation", "success", "legacy ru
 const BVSCompiler::StatementEntry BVSCompiler::kStatements[kStatementCount] = {
     {L"Include", H(StatementInclude)}, {L"Option", H(StatementOption)}, {L"DeclareType", nullptr},
     {L"DeclareDef", nullptr},          {L"ExternDef", nullptr},         {L"TypeDef", nullptr},
-    {L"Variable", nullptr},            {L"Constant", nullptr},          {L"Data", nullptr},
-    {L"EndData", nullptr},             {L"Enumerator", nullptr},        {L"EndEnum", nullptr},
+    {L"Variable", H(StatementVariable)},            {L"Constant", H(StatementConstant)},          {L"Data", H(StatementData)},
+    {L"EndData", H(StatementEndData)},             {L"Enumerator", H(StatementEnumerator)},        {L"EndEnum", H(StatementEndEnum)},
     {L"Structure", nullptr},           {L"EndStruct", nullptr},         {L"Class", nullptr},
     {L"EndClass", nullptr},            {L"Namespace", nullptr},         {L"EndNamespace", nullptr},
-    {L"Union", nullptr},               {L"EndUnion", nullptr},          {L"Assembler", nullptr},
-    {L"EndAssembler", nullptr},        {L"Public", nullptr},            {L"Protected", nullptr},
-    {L"Private", nullptr},             {L"Prototype", nullptr},         {L"Function", nullptr},
-    {L"EndFunc", nullptr},             {L"If", nullptr},                {L"ElseIf", nullptr},
-    {L"Else", nullptr},                {L"EndIf", nullptr},             {L"Begin", nullptr},
-    {L"End", nullptr},                 {L"Break", nullptr},             {L"Continue", nullptr},
-    {L"Return", nullptr},              {L"Goto", nullptr},              {L"Label", nullptr},
-    {L"Try", nullptr},                 {L"Catch", nullptr},             {L"EndTry", nullptr},
-    {L"Throw", nullptr},               {L"For", nullptr},               {L"Next", nullptr},
-    {L"While", nullptr},               {L"EndWhile", nullptr},          {L"Repeat", nullptr},
-    {L"Until", nullptr},               {L"Switch", nullptr},            {L"EndSwitch", nullptr},
-    {L"Case", nullptr},                {L"Default", nullptr},           {L"_m_fence", nullptr},
+    {L"Union", nullptr},               {L"EndUnion", nullptr},          {L"Assembler", H(StatementAssembler)},
+    {L"EndAssembler", H(StatementEndAssembler)},        {L"Public", nullptr},            {L"Protected", nullptr},
+    {L"Private", nullptr},             {L"Prototype", H(StatementPrototype)}, {L"Function", H(StatementFunction)},
+    {L"EndFunc", H(StatementEndFunc)},             {L"If", H(StatementIf)},                {L"ElseIf", H(StatementElseIf)},
+    {L"Else", H(StatementElse)},                {L"EndIf", H(StatementEndIf)},             {L"Begin", H(StatementBegin)},
+    {L"End", H(StatementEnd)},                 {L"Break", H(StatementBreak)},             {L"Continue", H(StatementContinue)},
+    {L"Return", H(StatementReturn)},              {L"Goto", H(StatementGoto)},              {L"Label", H(StatementLabel)},
+    {L"Try", H(StatementTry)},                 {L"Catch", H(StatementCatch)},             {L"EndTry", H(StatementEndTry)},
+    {L"Throw", H(StatementThrow)},               {L"For", H(StatementFor)},               {L"Next", H(StatementNext)},
+    {L"While", H(StatementWhile)},               {L"EndWhile", H(StatementEndWhile)},          {L"Repeat", H(StatementRepeat)},
+    {L"Until", H(StatementUntil)},               {L"Switch", H(StatementSwitch)},            {L"EndSwitch", H(StatementEndSwitch)},
+    {L"Case", H(StatementCase)},                {L"Default", H(StatementDefault)},           {L"_m_fence", H(StatementFence)},
     {L"Template", nullptr},            {L"EndTemplate", nullptr},       {L"Using", nullptr},
     {L"Friend", nullptr},              {L"@Error", H(PseudoError)},     {L"@Warning", H(PseudoWarning)},
     {L"@Compile", H(PseudoCompile)},   {L"@If", H(PseudoIf)},           {L"@ElseIf", H(PseudoElseIf)},
@@ -262,13 +262,14 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   const std::int32_t word = FindStatementWord(first.GetText());
   // Blocks whose lines are data: every line up to the closing word goes to one reader.
   const struct {
-    std::int32_t block, closing, reader;
-  } kLineBlocks[] = {{20, 21, -1}, {8, 9, 7}, {10, 11, -1}};
+    std::int32_t block, closing;
+    Handler reader;
+  } kLineBlocks[] = {{20, 21, &BVSCompiler::CompileAssemblerLine}, {8, 9, &BVSCompiler::StatementConstant},
+                     {10, 11, &BVSCompiler::CompileEnumeratorLine}};
   for (const auto& lines : kLineBlocks) {
     if (CurrentBlock != lines.block || word == lines.closing) continue;
     statement.SetPosition(start);
-    const Handler reader = lines.reader >= 0 ? kStatements[lines.reader].Run : nullptr;
-    return reader != nullptr ? (this->*reader)(statement) : kNotAvailable;
+    return lines.reader != nullptr ? (this->*lines.reader)(statement) : kNotAvailable;
   }
   if (word < 0) {
     // A type followed by something that is no operator is a declaration without its word.
@@ -285,7 +286,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
     statement.SetPosition(start);
     if (CurrentBlock == 12) return kBadInStructure;
     if (CurrentBlock == 14) return kBadInClass;
-    return kNotAvailable;  // expression statements come with the code generator
+    return CompileExpressionStatement(statement);
   }
   return RunHandler(word, statement);
 }

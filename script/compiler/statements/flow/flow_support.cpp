@@ -1,0 +1,155 @@
+// What every control statement shares: pushing its block, forward jumps and their patching,
+// register-cache flushes at branch boundaries, conditions, and leaving blocks by a jump.
+#include <cstring>
+
+#include "script/compiler/assembler/bvs_assembler.h"
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/statements/flow/flow_codes.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/references/bvs_reference.h"
+
+namespace {
+
+constexpr char kNoBoolean[] = "Boolean に変換できません。";
+
+bool IsStorageReference(const BVSTypeInfo& operand) {
+  BVSObject* type = operand.TypeObject;
+  return type != nullptr && type->GetKind() == BVSKind::kReference &&
+         static_cast<BVSReference*>(type)->GetTarget() != nullptr;
+}
+
+}  // namespace
+
+BVSCompiler::EControlNest::EControlNest() = default;
+
+BVSCompiler::EControlNest::~EControlNest() {
+  for (BVSObject* constant : Constants) delete constant;
+}
+
+BVSCompiler::EControlNest* BVSCompiler::PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace) {
+  auto* nest = new EControlNest;
+  nest->Kind = kind;
+  nest->SavedScopeMark = ScopeMark;
+  nest->LazyNameSpace = lazyNameSpace;
+  ControlNests.Add(nest);
+  CurrentBlock = kind;
+  return nest;
+}
+
+BVSCompiler::EControlNest* BVSCompiler::InnermostNest() const {
+  const std::uint32_t n = ControlNests.GetLength();
+  return n != 0 ? ControlNests.GetAt(n - 1) : nullptr;
+}
+
+void BVSCompiler::FlushFlow() { ReportEncoderResult(Output->FlushRegisterCache()); }
+
+std::uint32_t BVSCompiler::EmitForwardJump() {
+  if (NakedMode == 0) FlushFlow();
+  return EmitBranch();
+}
+
+void BVSCompiler::PatchJumpTo(std::uint32_t field, std::uint32_t target) {
+  // Only a field that lies wholly inside the written code is patched.
+  if (std::uint64_t(field) + 4 > Output->GetCodeSize()) return;
+  Output->PatchDword(field, target - (field + 4));
+}
+
+void BVSCompiler::PatchJumpsHere(const std::vector<std::uint32_t>& fields) {
+  const std::uint32_t here = Output->GetCodeSize();
+  for (std::uint32_t field : fields) PatchJumpTo(field, here);
+}
+
+void BVSCompiler::WriteLegacy(std::uint8_t opcode, std::initializer_list<std::uint8_t> bytes) {
+  ReportEncoderResult(Output->WriteOpcode(opcode));
+  for (std::uint8_t b : bytes) ReportEncoderResult(Output->WriteByte(b));
+}
+
+void BVSCompiler::WriteLegacyNameSpace(const wchar_t* name) {
+  WriteLegacy(BVSLegacy::kOpEnterNamespace);
+  ReportEncoderResult(Output->WriteSymbolReference(name != nullptr ? name : L""));
+  const std::uint8_t count[4] = {};
+  ReportEncoderResult(Output->WriteBytes(count, 4));
+}
+
+bool BVSCompiler::RecordFlowStatement(BVSSourceStream&, std::int32_t) {
+  // Templates and delayed bodies are recorded by the declaration compiler; until its
+  // recorder is part of this build every statement is compiled at once.
+  return false;
+}
+
+void BVSCompiler::ReportFlowFailure(const char* result) {
+  const char* text = ResultText(result);
+  if (text != nullptr) ReportError(text, FileName.GetText(), LineNumber);
+}
+
+std::int32_t BVSCompiler::FindFunctionNestIndex() const {
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    const EControlNest* nest = ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    if (nest->Kind == flow::kTemplateNest) return -1;
+    if (nest->Kind == flow::kFunctionNest) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+const char* BVSCompiler::EmitFlowBlockCleanup(EControlNest*, std::int32_t) {
+  // Naked objects of a block are destroyed by the declaration compiler's scope exit; blocks
+  // without destructible locals need no code.
+  return nullptr;
+}
+
+void BVSCompiler::LeaveFlowNests(std::int32_t to, bool loopVariableSpace) {
+  const std::int32_t top = static_cast<std::int32_t>(ControlNests.GetLength()) - 1;
+  for (std::int32_t i = top; i >= to && i >= 0; --i) {
+    EControlNest* nest = ControlNests.GetAt(static_cast<std::uint32_t>(i));
+    if (nest == nullptr) continue;
+    if (NakedMode != 0) {
+      if (const char* m = EmitFlowBlockCleanup(nest, top - i)) ReportFlowFailure(m);
+      continue;
+    }
+    if (nest->LazyNameSpace == 0 || nest->LocalNames.GetLength() != 0) WriteLegacy(BVSLegacy::kOpLeaveNamespace);
+    if (loopVariableSpace && nest->Kind == flow::kForNest) WriteLegacy(BVSLegacy::kOpLeaveNamespace);
+  }
+}
+
+const char* BVSCompiler::CompileFlowCondition(BVSSourceStream& stream, BVSTypeInfo* keep) {
+  BVSTypeInfo value;
+  if (const char* m = ParseExpression(value, stream, 0, nullptr)) return m;
+  if (value.TypeObject == nullptr) return kNoBoolean;
+  if (NakedMode != 0) {
+    // A variable's storage becomes the value stored there.
+    for (int guard = 0; guard < 64 && IsStorageReference(value); ++guard) LoadReference(value, -1);
+    BVSObject* type = value.TypeObject;
+    const bool boolean = type->GetKind() == BVSKind::kInteger &&
+                         static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean &&
+                         OperandLocation::InRegister(value);
+    if (!boolean) {
+      BVSTypeInfo truth;
+      if (const char* m = ConvertToBoolean(truth, value)) return m;
+      value = truth;
+    }
+    AllocOperandRegister(value);
+  }
+  EndFlowExpression();
+  if (keep != nullptr) *keep = value;
+  return nullptr;
+}
+
+const char* BVSCompiler::CompileDiscardedExpression(BVSSourceStream& stream) {
+  BVSTypeInfo value;
+  const char* m = ParseExpression(value, stream, 0, nullptr);
+  if (m == nullptr) DiscardOperand(value);
+  EndFlowExpression();
+  return m;
+}
+
+void BVSCompiler::EndFlowExpression() {
+  for (std::int32_t reg : PinnedCacheRegisters) {
+    if (reg < 0 || reg >= 8) continue;
+    std::int32_t& count = Output->GetRegisterCache()[static_cast<std::size_t>(reg)].referenceCount;
+    if (count > 0) --count;
+  }
+  PinnedCacheRegisters.clear();
+}

@@ -1,0 +1,152 @@
+// Return: the value converted to the declared result, then the return instruction of the
+// code form (legacy 9 or 18, or the naked epilogue).
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/statements/flow/flow_codes.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/types/bvs_prototype_info.h"
+
+namespace {
+
+constexpr char kNoFunction[] = "Return 文に対応する Function 文が見つかりません。";
+constexpr char kLeaveInNaked[] = "naked モードで return leave が指定されています";
+constexpr char kValueMissing[] = "返り値が記述されていません。";
+constexpr char kVoidReturned[] = "void が Return されています。";
+constexpr char kPureReferenceInNaked[] = "naked モードで関数の返り値が純粋 Reference 型です";
+constexpr char kLooseReturnInNaked[] = "naked モードでルーズなリターン文です";
+constexpr char kReturnRegister[] = "内部エラー：リターン文でレジスタの割り当てが異常です";
+
+constexpr std::uint8_t kLeaveReturn = 2;
+constexpr std::uint8_t kToValueConversion = 6;
+
+constexpr std::uint32_t kStackPointer = 8;
+constexpr std::uint32_t kFrameBase = 9;
+constexpr std::uint32_t kTryFrame = 13;
+
+// A Reference with no target, or one whose target is such a Reference.
+bool IsPureReference(BVSObject* type) {
+  if (type == nullptr || type->GetKind() != BVSKind::kReference) return false;
+  BVSObject* target = static_cast<BVSReference*>(type)->GetTarget();
+  if (target == nullptr) return true;
+  return target->GetKind() == BVSKind::kReference && static_cast<BVSReference*>(target)->GetTarget() == nullptr;
+}
+
+// The first object along a Reference chain that is no Reference.
+BVSObject* PastReferences(BVSObject* type) {
+  for (int guard = 0; type != nullptr && type->GetKind() == BVSKind::kReference && guard < 64; ++guard) {
+    type = static_cast<BVSReference*>(type)->GetTarget();
+  }
+  return type != nullptr && type->GetKind() == BVSKind::kReference ? nullptr : type;
+}
+
+}  // namespace
+
+const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
+  if (RecordFlowStatement(statement, 36)) return nullptr;
+  if (Output == nullptr) return flow::kNoModule;
+  const std::int32_t functionIndex = FindFunctionNestIndex();
+  if (functionIndex < 0) return kNoFunction;
+  EControlNest* function = ControlNests.GetAt(static_cast<std::uint32_t>(functionIndex));
+  BVSPrototypeInfo* prototype = function->Prototype;
+  BVSObject* declared = prototype != nullptr ? prototype->ResultType.TypeObject : nullptr;
+
+  const std::uint32_t start = statement.GetPosition();
+  bool leave = false;
+  const EWideString word = statement.GetToken();
+  if (word.GetLength() == 5 && CompareReservedWord(L"Leave", word.GetText()) == 0) {
+    if (NakedMode != 0) return kLeaveInNaked;
+    leave = true;
+  } else {
+    statement.SetPosition(start);
+  }
+
+  const bool pureReference = IsPureReference(declared) && (Options & kStrictType) == 0;
+  bool valueInRegister = false;
+  if (statement.PassSpace()) {
+    if (prototype == nullptr) {
+      EmitIntegerConstant(0);
+      valueInRegister = true;
+    } else if (declared == nullptr) {
+      // a function without value
+    } else if (pureReference && NakedMode == 0) {
+      EmitIntegerConstant(0);
+    } else {
+      return kValueMissing;
+    }
+  } else {
+    BVSTypeInfo value;
+    const char* parsed = ParseExpression(value, statement, 0, nullptr);
+    EndFlowExpression();
+    if (parsed != nullptr) return parsed;
+    if (const char* m = TrailingCheck(statement)) return m;
+    if (prototype == nullptr) {
+      if (value.TypeObject == nullptr) return kVoidReturned;
+      AllocOperandRegister(value);
+      valueInRegister = true;
+    } else if (pureReference) {
+      BVSObject* type = value.TypeObject;
+      if (type != nullptr && type->GetKind() == BVSKind::kReference &&
+          static_cast<BVSReference*>(type)->GetTarget() != nullptr) {
+        if (NakedMode != 0) return kPureReferenceInNaked;
+        BVSObject* inner = PastReferences(type);
+        if (inner != nullptr && (inner->GetKind() == BVSKind::kInteger || inner->GetKind() == BVSKind::kReal ||
+                                 inner->GetKind() == BVSKind::kString)) {
+          WriteLegacy(BVSLegacy::kOpSpecialOperate, {kToValueConversion});
+        }
+      }
+    } else if (declared != nullptr) {
+      if (value.TypeObject == nullptr) return kVoidReturned;
+      if (NakedMode != 0) {
+        BVSTypeInfo result(value);
+        for (int guard = 0; guard < 64 && result.TypeObject != nullptr &&
+                            result.TypeObject->GetKind() == BVSKind::kReference &&
+                            static_cast<BVSReference*>(result.TypeObject)->GetTarget() != nullptr;
+             ++guard) {
+          LoadReference(result, -1);
+        }
+        AllocOperandRegister(result);
+        if (OperandLocation::ValueRegister(result) != GetTempRegister(0)) {
+          ReportError(kReturnRegister, FileName.GetText(), LineNumber);
+        }
+        valueInRegister = true;
+      }
+    } else {
+      // A function without value: what the expression left is dropped.
+      DiscardOperand(value);
+    }
+  }
+
+  if (leave || prototype == nullptr) {
+    if (NakedMode != 0) return kLooseReturnInNaked;
+    WriteLegacy(BVSLegacy::kOpReturn, {leave ? kLeaveReturn : std::uint8_t{0}});
+  } else if (NakedMode != 0) {
+    BVSExecutionImageCompiler& out = *Output;
+    if (valueInRegister && declared != nullptr) {
+      ReportEncoderResult(out.EmitMove(0, static_cast<std::uint32_t>(GetTempRegister(0))));
+      ReleaseTempRegister();
+    }
+    // Every open Try frame of the function is removed on the way out.
+    for (std::int32_t i = static_cast<std::int32_t>(ControlNests.GetLength()) - 1; i > functionIndex; --i) {
+      EControlNest* nest = ControlNests.GetAt(static_cast<std::uint32_t>(i));
+      if (nest != nullptr && nest->Kind == flow::kTryNest) {
+        ReportEncoderResult(out.EmitAddImmediate(kStackPointer, kTryFrame, 8));
+        ReportEncoderResult(out.EmitPopRange(kTryFrame, 2));
+        ReportEncoderResult(out.EmitPopRange(kFrameBase, 2));
+      }
+    }
+    ReportEncoderResult(out.WriteBackRegisters());
+    out.SettleRegisterCache();
+    ReportEncoderResult(out.EmitMove(kStackPointer, kFrameBase));
+    const bool keepsThis = function->LocalNames.FindTag(L"this") == 0;
+    ReportEncoderResult(keepsThis ? out.EmitPopRange(kFrameBase, 2) : out.EmitPop(kFrameBase));
+    ReportEncoderResult(out.EmitReturn());
+  } else {
+    WriteLegacy(BVSLegacy::kOpReturnPlain, {static_cast<std::uint8_t>(declared != nullptr ? 1 : 0)});
+  }
+  TempRegisterCount = 0;
+  Output->SettleRegisterCache();
+  FlushFlow();
+  if (EControlNest* top = InnermostNest()) top->BranchReturned = 1;
+  return nullptr;
+}
