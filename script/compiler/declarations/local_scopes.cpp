@@ -8,6 +8,7 @@
 
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/declarations/declaration_codes.h"
+#include "script/compiler/declarations/declaration_steps.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -44,25 +45,6 @@ const EWideString& NestClassScope(const Nest& nest) {
 
 std::int32_t ClampFrame(std::int64_t bytes) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(bytes, std::numeric_limits<std::int32_t>::max()));
-}
-
-// Places every block's locals area below its enclosing blocks' and raises each function's
-// frame size to the deepest sum.
-void LayOutFrames(EObjArray<Nest>& nests) {
-  std::int64_t sum = 0;
-  Nest* function = nullptr;
-  for (Nest* nest : nests) {
-    if (nest == nullptr) continue;
-    if (nest->Kind == kFunctionNest) {
-      sum = nest->LocalsSize;
-      function = nest;
-      function->FrameSize = std::max(function->FrameSize, ClampFrame(sum));
-      continue;
-    }
-    nest->FrameBase = -ClampFrame(sum);
-    sum += nest->LocalsSize;
-    if (function != nullptr) function->FrameSize = std::max(function->FrameSize, ClampFrame(sum));
-  }
 }
 
 // The qualifier of a scoped name: the text before its last "::" outside angle brackets.
@@ -108,6 +90,29 @@ void AddParents(Nest& nest, BVSClassInfo* info, std::vector<const BVSClassInfo*>
 
 }  // namespace
 
+namespace declarations {
+
+// Places every block's locals area below its enclosing blocks' and raises each function's
+// frame size to the deepest sum.
+void LayOutFrames(EObjArray<BVSCompiler::EControlNest>& nests) {
+  std::int64_t sum = 0;
+  BVSCompiler::EControlNest* function = nullptr;
+  for (BVSCompiler::EControlNest* nest : nests) {
+    if (nest == nullptr) continue;
+    if (nest->Kind == kFunctionNest) {
+      sum = nest->LocalsSize;
+      function = nest;
+      function->FrameSize = std::max(function->FrameSize, ClampFrame(sum));
+      continue;
+    }
+    nest->FrameBase = -ClampFrame(sum);
+    sum += nest->LocalsSize;
+    if (function != nullptr) function->FrameSize = std::max(function->FrameSize, ClampFrame(sum));
+  }
+}
+
+}  // namespace declarations
+
 void BVSCompiler::AddLocalVariable(EControlNest* nest, const wchar_t* name, BVSTypeInfo* record) {
   if (nest == nullptr || record == nullptr) {
     delete record;
@@ -117,7 +122,7 @@ void BVSCompiler::AddLocalVariable(EControlNest* nest, const wchar_t* name, BVST
   nest->LocalNames.AddTag(name != nullptr ? name : L"");
   if (NakedMode == 0) return;
 
-  LayOutFrames(ControlNests);
+  declarations::LayOutFrames(ControlNests);
   std::int32_t size = 0;
   std::int32_t slots = 0;
   std::int64_t bytes = 8;
@@ -129,7 +134,7 @@ void BVSCompiler::AddLocalVariable(EControlNest* nest, const wchar_t* name, BVST
   OperandLocation::SetMemory(*record, kFrameBaseRegister, -1, 0,
                              static_cast<std::int32_t>(std::max<std::int64_t>(
                                  displacement, std::numeric_limits<std::int32_t>::min())));
-  LayOutFrames(ControlNests);
+  declarations::LayOutFrames(ControlNests);
 }
 
 EWideString BVSCompiler::GetCurrentScopeName() const {

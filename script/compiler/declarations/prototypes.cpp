@@ -91,47 +91,6 @@ const wchar_t* OperatorSymbol(const BVSOperatorToken& t) {
   }
 }
 
-// The rest of a function name after its first token: "::" qualifiers (a destructor's "~"
-// included) and template arguments in angle brackets. `scope` is the part before the last
-// qualifier, `name` the last segment.
-void ReadQualifiedName(BVSSourceStream& stream, const EWideString& first, EWideString& fullName, EWideString& name,
-                       EWideString& scope) {
-  fullName = first;
-  name = first;
-  scope = EWideString();
-  for (;;) {
-    const std::uint32_t at = stream.GetPosition();
-    if (stream.HasNextChar(L"<") != 0) {
-      // Template arguments belong to the segment, brackets balanced.
-      std::int32_t depth = 1;
-      EWideString arguments(L"<");
-      while (depth > 0 && !stream.IsAtEnd()) {
-        const wchar_t c = stream.PeekChar();
-        stream.SetPosition(stream.GetPosition() + 1);
-        if (c == L'<') ++depth;
-        if (c == L'>') --depth;
-        arguments += c;
-      }
-      fullName += arguments;
-      name += arguments;
-      continue;
-    }
-    stream.SetPosition(at);
-    if (stream.HasNextChar(L":") != 0 && stream.PeekChar() == L':') {
-      stream.SetPosition(stream.GetPosition() + 1);
-      EWideString segment = stream.GetToken();
-      if (segment == L"~") segment += stream.GetToken();
-      scope = fullName;
-      fullName += L"::";
-      fullName += segment;
-      name = segment;
-      continue;
-    }
-    stream.SetPosition(at);
-    return;
-  }
-}
-
 bool Is(const BVSCompiler& c, const EWideString& token, const wchar_t* word) {
   return token.GetLength() != 0 && c.CompareReservedWord(word, token.GetText()) == 0;
 }
@@ -216,7 +175,13 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
   }
   if (token == L"~") token += stream.GetToken();
   EWideString fullName, name, scope;
-  ReadQualifiedName(stream, token, fullName, name, scope);
+  {
+    DeclaratorNameRecord declarator(token.GetText());
+    if (const char* m = ParseDeclaratorName(declarator, stream, true, false, true)) return m;
+    fullName = declarator.FullName;
+    name = declarator.Name;
+    scope = declarator.Scope;
+  }
 
   if (name == L"operator") {
     BVSTypeInfo result;
@@ -247,7 +212,11 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
     prototype.SetResultType(result);
     EWideString first = stream.GetToken();
     if (first == L"~") first += stream.GetToken();
-    ReadQualifiedName(stream, first, fullName, name, scope);
+    DeclaratorNameRecord declarator(first.GetText());
+    if (const char* m = ParseDeclaratorName(declarator, stream, true, false, true)) return m;
+    fullName = declarator.FullName;
+    name = declarator.Name;
+    scope = declarator.Scope;
     if (name == L"operator") {
       const EWideString symbolToken = stream.GetToken();
       BVSOperatorToken op;

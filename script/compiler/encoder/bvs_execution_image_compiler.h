@@ -158,6 +158,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // Registers a class name; its number.
   std::uint32_t AddClassName(const wchar_t* name);
 
+  // Where the condition of the statement being compiled starts (-1: none).
+  std::int32_t ConditionMark = -1;
+
   // Does nothing; the last slot of the image compiler.
   virtual void Reserved() {}
 

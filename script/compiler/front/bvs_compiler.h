@@ -26,6 +26,9 @@
 #include "script/runtime/source/bvs_source_stream.h"
 #include "script/runtime/source/bvs_str_tag_array.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 class BSLFileObject;
@@ -39,6 +42,42 @@ class BVSCompiler : public BSLObject {
 
  public:
   using SymbolTable = ETagSortArray<EWideString, BVSObject>;
+
+  // ==== wip/decl2: recorded statements ====
+  // One statement kept for a later compilation: template bodies, function bodies delayed
+  // until their class is complete, and the lines of an Assembler block.
+  struct ETemplateStatement {
+    // 0 keyword statement, 1 expression statement, 2 enumerator line, 3 Assembler-block
+    // line, 4 collected Assembler line.
+    std::uint32_t Type = 0;
+    std::int32_t Code = -1;  // type 0: the statement's index in kStatements
+    EWideString Text;        // what the handler reads (after the keyword)
+    EString SourceName;
+    std::int32_t Line = 0;
+  };
+  // A recorded block: its statements, the statement run after them with an empty text
+  // (-1: none), and while it is being recorded the recording it interrupted.
+  struct ERecordedBlock {
+    virtual ~ERecordedBlock() = default;
+    EObjArray<ETemplateStatement> Statements;
+    std::int32_t EndCode = -1;
+    ERecordedBlock* Interrupted = nullptr;  // not owned
+    std::int32_t InterruptedEndCode = -1;   // the recording end code of the interrupted one
+  };
+  struct ETemplateArgument {
+    std::uint32_t Kind = 0;  // 0 type parameter, 1 integer parameter
+    EWideString Name;
+  };
+  struct ETemplateDefinition : ERecordedBlock {
+    std::int32_t Kind = 1;  // 0 function, 1 class, 2 structure template
+    EWideString Namespace;  // where it was defined (A::B), empty at top level
+    EObjArray<ETemplateArgument> Arguments;
+  };
+  // A member-function body written inside its class block, compiled when the class completes.
+  struct EDelayImplementation : ERecordedBlock {
+    EWideString Name;
+  };
+  // ==== end of wip/decl2 ====
 
   // One open block of ControlNests.
   struct EControlNest {
@@ -64,6 +103,12 @@ class BVSCompiler : public BSLObject {
     std::uint32_t Access = 0;               // class block: 0 public, 0x100 protected, 0x200 private
     BVSPrototypeInfo* Prototype = nullptr;  // Function nest: its prototype (not owned)
     std::int32_t FrameSizeOffset = -1;      // naked Function nest: the add.sp operand of the prologue
+    // ==== wip/decl2: nest fields ====
+    std::uint8_t BeingCompleted = 0;        // class block: CompleteClass runs; bodies compile at once
+    EObjArray<EDelayImplementation> DelayedImplementations;  // class bodies; Assembler: its lines
+    std::int32_t SavedPhaseMask = -1;       // template nest: the phase mask it was opened under
+    BVSAssembler* Assembler = nullptr;      // Assembler nest: the translator of its lines (not owned here)
+    // ==== end of wip/decl2 ====
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
     void AddEnclosingNamespaces(const wchar_t* name);
     // Makes the parents of `info` and their qualifiers visible from the nest.
@@ -214,9 +259,6 @@ class BVSCompiler : public BSLObject {
   const char* ParseTypeDescription(BVSTypeInfo& record, BVSSourceStream& stream);
   // A new prototype object for a basic type word, or null.
   virtual BVSObject* CreateBasicTypeObject(const wchar_t* word);
-  bool LookupTypeName(BVSTypeInfo& record, const EWideString& name);
-  const char* ParsePointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
-  const char* ParseArraySuffix(BVSTypeInfo& record, BVSSourceStream& stream);
 
   // ---- constant expressions
   const char* EvaluateConstExpression(BVSObject** result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
@@ -307,7 +349,13 @@ class BVSCompiler : public BSLObject {
     EWideString FullName;
     EWideString Name;
     EWideString Scope;
+    EQualifiedName() = default;
+    // The declarator reader's starting record: full name and name the first token, no scope.
+    explicit EQualifiedName(const wchar_t* first) : FullName(first != nullptr ? first : L""), Name(FullName) {}
+    // Splits a written name at its last "::" outside angle brackets (null empties all three).
+    void Set(const wchar_t* text);
   };
+  using DeclaratorNameRecord = EQualifiedName;
   // 1 "stack", 2 "this", 3 "global", 4 "static", 5 "auto"; 0 for any other word.
   std::int32_t FindStorageClassWord(const wchar_t* word) const;
   // The frame number of a visible local of the function being compiled, or -1; its declared
@@ -326,6 +374,218 @@ class BVSCompiler : public BSLObject {
   // borrowed, or null.
   BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }
   // ==== end of expressions ====
+
+  // ==== wip/conv: qualified names, declarators, conversions and conditions ====
+  // Names of classes, structures and unions declared in the compilation, and the global
+  // functions by name (object-mode ones and naked ones apart); the declaration statements fill them.
+  BVSStrBufTagArray DeclaredClassNames;
+  EWStrTagArray<BVSPrototypeInfo> ObjectFunctions;
+  EWStrTagArray<BVSPrototypeInfo> NakedFunctions;
+  // False when the name names a type (the record then holds the form the type is known by).
+  virtual bool ResolveTypeName(EQualifiedName& name, std::uint32_t access);
+  // Member functions of the classes the visible prefixes and the name's scope name, then the
+  // global tables (the current back end's first). Borrowed, or null.
+  BVSPrototypeInfo* FindFunctionPrototype(const wchar_t* name, bool globalOnly);
+  // The rest of a name whose first token is in the record (C integer words, "typename",
+  // "::" segments, destructor and operator names, template instances).
+  const char* ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
+                                  bool allowOperator, bool resolveScopes);
+  // One type name as a type record (overwritten on success, unchanged on failure).
+  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name);
+  // Type suffixes: "const", then "*" each with "const"/"naked"; then "[size]" pairs.
+  void ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
+  const char* ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream);
+
+  // Conversion options of CompileCast and its workers.
+  static constexpr std::uint32_t ConvertAsReference = 0x1;
+  static constexpr std::uint32_t ConvertExplicit = 0x2;
+  static constexpr std::uint32_t ConvertDynamic = 0x4;
+  static constexpr std::uint32_t ConvertToValue = 0x8;
+  static constexpr std::uint32_t ConvertObjectPointerArgument = 0x10;
+  // The one entry of every conversion: `result` becomes `source` as a value of `target`.
+  const char* CompileCast(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                          std::uint32_t options, std::uint32_t access = 0);
+  // Conversion workers.
+  void MakeNakedReference(BVSTypeInfo& operand);
+  void TakeNakedView(BVSTypeInfo& result, const BVSTypeInfo& source);
+  const char* FormatConversionError(const BVSTypeInfo& target, const BVSTypeInfo& source);
+  const char* ConvertNakedBasicType(bool* handled, const char* passThrough, BVSTypeInfo& result,
+                                    const BVSTypeInfo& target, const BVSTypeInfo& source, std::uint32_t options);
+  const char* NarrowNakedInteger(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
+  void PropagateConstant(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
+  // A constant cast inside a constant expression; *out receives the new constant (owned).
+  const char* ConvertImmediate(BVSObject** out, const BVSTypeInfo& target, BVSObject* constant);
+  // Naked mode: an operand's value (the address of a memory operand) into register `reg`.
+  void LoadIntoRegister(std::int32_t reg, const BVSTypeInfo& operand);
+  void StripEnumerationType(bool act, BVSTypeInfo& operand);
+  void ConvertToNakedInteger(BVSTypeInfo& operand);
+  const char* ConvertToNakedBoolean(BVSTypeInfo& operand);
+  void ConvertToNakedReal(BVSTypeInfo& operand);
+  // A condition: warns on implicit conversions, refuses what has no truth value; the operand
+  // becomes what the branch tests (naked: the value in its register, -1 or 0).
+  const char* CheckBooleanOperand(BVSTypeInfo& operand, bool explicitConversion);
+  // Object mode: a naked operand loses its reference links; a naked pointer becomes a pointer object.
+  void ResolveNakedPointerOperand(BVSTypeInfo& operand);
+  // Name resolution: naked globals (under the visible namespaces first), object-mode globals
+  // and shared variables (their index, -1 when none; the linker learns where the coming Load
+  // holds it), functions as values, and the innermost Catch nest within the current template.
+  bool FindNakedGlobal(BVSTypeInfo& operand, const wchar_t* name);
+  std::int32_t FindGlobalVariable(const wchar_t* name, std::uint32_t codePosition, BVSTypeInfo& operand);
+  std::int32_t FindSharedVariable(const wchar_t* name, std::uint32_t codePosition, BVSTypeInfo& operand);
+  bool FindFunctionValue(BVSTypeInfo& operand, const EQualifiedName& name);
+  EControlNest* FindEnclosingCatch();
+  // A member variable of `this`: the explicit search ("this" and scoped names) reports a miss,
+  // the implicit one (plain names) sets *missing and leaves the rest to the caller.
+  const char* ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit, bool warnDynamic,
+                                bool* missing);
+  // ==== end of wip/conv ====
+  // ==== wip/access: member and element access, parent casts, pointer conversions, unary and
+  // special operators, naked arithmetic ====
+  // "." (and the pseudo-member "parent"), unary "*", "->", ".*" / "->*" (`operatorClass` is the
+  // operator reader's class of the token); the right operand of the last is read here.
+  const char* CompileMemberReference(BVSTypeInfo& dest, const BVSTypeInfo& object, const wchar_t* name);
+  const char* CompileDereference(BVSTypeInfo& dest, const BVSTypeInfo& pointer);
+  const char* CompileArrowMemberReference(BVSTypeInfo& dest, const BVSTypeInfo& pointer, const wchar_t* name);
+  const char* CompilePointerToMember(BVSTypeInfo& dest, const BVSTypeInfo& object, std::int32_t operatorClass,
+                                     BVSSourceStream& stream, std::int32_t precedence, const wchar_t* terminators);
+  // Whether the code being compiled may reach a member of access `level` (0, 0x100, 0x200) of
+  // `info` through an operand whose access field is `access`.
+  bool IsMemberAccessible(BVSClassInfo* info, std::uint32_t level, std::uint32_t access);
+  // container "[" index "]".
+  const char* CompileElementReference(BVSTypeInfo& dest, const BVSTypeInfo& container, const BVSTypeInfo& index);
+  // The part of the object that belongs to the cast entry's parent class.
+  const char* CastToParentClass(BVSTypeInfo& result, const BVSClassInfo::CastInfo& entry, BVSClassInfo* source,
+                                const BVSTypeInfo& operand, std::uint32_t access);
+  // Conversion workers: through an "operator <type>" member function, and from a pointer.
+  const char* ConvertByOperator(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                                std::uint32_t options, std::uint32_t access);
+  const char* ConvertFromPointer(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                                 std::uint32_t options, std::uint32_t access);
+  // Unary operators 0 to 7 ("+", "-", not, lnot, prefix ++ --, postfix ++ --) and the special
+  // operators (0 deselect, 1 boolean, 2 sizeof, 3 typeof, 8 deselect [], 9 "&", 10 "*").
+  const char* CompileUnaryOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t index);
+  const char* CompileSpecialOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t code);
+  // Naked arithmetic of two register values, naked comparisons (folded for two constants),
+  // pointer plus or minus an integer (`objectCode`: Operate, or Store for a compound
+  // assignment), the byte offset of a naked pointer, and pointer comparisons.
+  const char* EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                  std::int32_t operation);
+  const char* EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                               std::int32_t comparison);
+  const char* EmitPointerArithmetic(BVSTypeInfo& result, const BVSTypeInfo& pointer, const BVSTypeInfo& count,
+                                    std::int32_t operation, std::uint8_t objectCode);
+  void EmitNakedPointerOffset(BVSTypeInfo& result, const BVSTypeInfo& pointer, const BVSTypeInfo& count,
+                              std::int32_t elementSize);
+  const char* EmitPointerCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                 std::int32_t comparison);
+  // ==== end of wip/access ====
+
+  // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
+  // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
+  // the new object; naked mode makes a frame temporary and leaves a reference to it.
+  const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
+  // Exactly one own constructor that takes no arguments (this back end's first).
+  bool HasDefaultConstructor(BVSClassInfo* info);
+  bool NeedsDefaultConstruction(BVSObject* typeObject);
+  // The default constructor on the value on top; `keepObject` calls it on a copy.
+  const char* CallDefaultConstructor(BVSClassInfo* info, bool keepObject);
+  const char* ConstructDefault(BVSTypeInfo& operand);
+  // Copies the class image "<full name>::<image>" into the new object on top.
+  void InitializeFromClassImage(BVSClassInfo* info);
+  // A new object of the class built from one value (void: none) by a constructor.
+  const char* ConvertByConstructor(BVSClassInfo* target, const BVSTypeInfo& source);
+  // The constructor call for the object below the arguments already written.
+  const char* ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeInfo>& arguments);
+  // Object mode: NewVariable for a declared variable (typed containers shaped after it).
+  const char* EmitNewVariable(std::uint8_t storage, const wchar_t* name, BVSObject* type);
+  // Naked temporaries in the innermost scope's frame, owned by the compiler or the scope.
+  BVSTypeInfo* MakeTemporary(const BVSTypeInfo& declared);
+  BVSTypeInfo* AllocateFrameTemporary(EControlNest* scope, const BVSTypeInfo& declared, const wchar_t* name);
+  // Fills the naked object in place from its class image; `result` becomes a reference with
+  // its address in a new temporary. Without `keep` it is registered for unwinding.
+  void ConstructNakedObject(BVSTypeInfo& result, const BVSTypeInfo& object, bool keep);
+  // Delete of the object on top; a naked class's own "<delete>" takes over.
+  const char* EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed);
+  // Destroys `count` elements from the address below it (both on top), in address order.
+  const char* EmitArrayDestruction(BVSClassInfo* elementClass);
+  // Naked code that an exception may leave links a record per object into the chain at r14.
+  void RegisterNakedDestruction(const BVSTypeInfo& object);
+  // Set by statements whose code an exception may leave.
+  std::uint8_t UnwindFlag = 0;
+  // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
+  // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
+  void EmitObjectStackFree(std::int32_t preserve);
+  // Destroys the temporary whose address is in the top temporary register (consumed).
+  const char* DestroyNakedTemporary(const BVSTypeInfo& entry);
+  // Naked call of a native with the top `count` temporaries as arguments; result in r0.
+  void EmitNativeCall(const wchar_t* name, std::int32_t count);
+  void EmitLoadLocal(std::int32_t index);
+  // Bracket a statement's condition.
+  virtual BVSExecutionImageCompiler* MarkConditionStart();
+  virtual void EndCondition();
+  std::uint8_t ConditionMarkFlag = 1;
+  // "new" after the word was read; "sizeof" of a parenthesised type (isType false: the
+  // source is back where it was, to be read as an expression).
+  const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
+  const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
+  // ==== end of wip/objects ====
+  // ==== wip/calls: calls, argument lists, call emission and the naked/object call bridge ====
+  // A call by name; the stream stands after "(" and ends after ")". Storage class as
+  // FindStorageClassWord gives it (5 for a name without one); the qualifier is the scope
+  // written before the last "::" (empty for none).
+  const char* CompileFunctionCall(BVSSourceStream& stream, BVSTypeInfo& result, std::int32_t storageClass,
+                                  const EWideString& qualifier, const EWideString& name);
+  // A member call on an object of class `info` already compiled (object mode: on the object
+  // stack; naked: its address in a register). `chosen` receives the prototype called, or
+  // null for a dynamic call or the implicit copy of a naked object; the caller sets the
+  // result from it (SetCallResult, or an untyped reference when null).
+  const char* CompileMemberFunctionCall(BVSSourceStream& stream, BVSClassInfo* info, BVSTypeInfo& object,
+                                        const wchar_t* name, bool duplicateObject, BVSPrototypeInfo** chosen,
+                                        std::uint32_t minimumAccess);
+  // A call through a function pointer (naked functions in naked code only).
+  const char* CompileIndirectCall(BVSSourceStream& stream, BVSTypeInfo& result, BVSTypeInfo& function);
+  // Reads "a, b, ...)" into argument records; with a prototype the arguments are converted,
+  // defaults filled in and, in naked mode, argument i placed in register base + i.
+  const char* ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,
+                                BVSSourceStream& stream);
+  void SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* prototype);
+  // Naked calls whose argument operands are compiled already: fits them to the prototype in
+  // consecutive registers; *count receives the number of argument registers.
+  const char* FitNakedCallArguments(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
+                                    std::int32_t* count);
+  // Completes `Message` after a first line with the argument types (and the candidates).
+  using CandidateList = EPtrObjArray<BVSClassInfo::MemberFunction>;
+  const char* ComposeArgumentMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments);
+  const char* ComposeCandidateMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments,
+                                      const CandidateList& candidates);
+  void WarnAmbiguousCall(const char* head, const EObjArray<BVSTypeInfo>& arguments, const CandidateList& candidates);
+  // Writes the call of a chosen prototype whose arguments are in place; `count` of
+  // EmitFunctionCall counts every value in place, EmitMemberFunctionCall's the explicit ones.
+  const char* EmitMemberFunctionCall(BVSClassInfo* info, const BVSTypeInfo& object, const BVSPrototypeInfo* prototype,
+                                     EObjArray<BVSTypeInfo>& arguments, std::int32_t count, std::uint32_t access,
+                                     bool nonVirtual);
+  const char* EmitFunctionCall(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
+                               std::int32_t count);
+  // A naked function returning an object by value gets the address of a temporary as a
+  // hidden first argument; *hidden is 0 or 1.
+  const char* PrepareObjectReturn(const BVSPrototypeInfo* prototype, std::int32_t* hidden);
+  // The crossings between naked and object code (system calls "object_push_*", "object_pop_*").
+  const char* EmitObjectPush(std::uint32_t flags, BVSObject* type, std::int32_t reg);
+  void EmitObjectPop(std::uint32_t flags, BVSObject* type, std::int32_t reg);
+  const char* EmitPushArgumentsToObjects(const BVSPrototypeInfo* prototype, std::int32_t count);
+  const char* EmitPopArgumentsFromObjects(const BVSPrototypeInfo* prototype, const EObjArray<BVSTypeInfo>& arguments,
+                                          std::int32_t count, std::int32_t* made);
+  const char* EmitObjectCallCleanup(const BVSPrototypeInfo* prototype, std::int32_t made);
+  void EmitPushArgumentRegisters(std::int32_t count);
+  void EmitSaveAndPushArguments(std::int32_t count);
+  void EmitRestoreAfterCall(std::int32_t words);
+  // Adds the names of a throw list that the innermost nest does not list yet.
+  void MergeThrownExceptions(const EObjArray<EWideString>& names);
+  // Argument lists being read inside each other: each level is read twice (trial and real),
+  // so the nesting is capped.
+  static constexpr std::int32_t kMaxArgumentNesting = 16;
+  std::int32_t ArgumentNesting = 0;
+  // ==== end of wip/calls ====
 
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);
@@ -502,6 +762,73 @@ class BVSCompiler : public BSLObject {
   // Reports a failure that does not stop the statement (small codes become their texts).
   void ReportFlowFailure(const char* result);
   // ==== end of wip/stmtflow ====
+
+  // ==== wip/decl2: destruction, scopes, construction, classes, replay and templates ====
+  // The destructor call on the object in the current temporary (naked) or on top of the
+  // operand stack (object mode); consumes it. `callFlag` goes to the member call.
+  const char* EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag);
+  // Naked code: the object-mode object held at the address in the current temporary is
+  // handed to the native "object_delete".
+  void EmitObjectDelete();
+  // The body of a naked class's generated "<delete>" (`entry`): destructor, then "free".
+  const char* CompileDefaultDelete(BVSClassInfo* info, BVSPrototypeInfo& entry);
+  // Object-stack entries that the open scopes hold, up to the function scope.
+  std::int32_t CountScopeObjectEntries();
+  // Appends to the innermost nest the exception names it does not hold yet.
+  void MergeThrowList(const EObjArray<EWideString>& names);
+  // Destruction of one scope's destructible locals (`depth`: the nest's distance from the top).
+  const char* EmitScopeExit(EControlNest* nest, std::int32_t depth);
+  // The same while `reg` must survive (keep: push and pop around it); object mode: nothing.
+  void EmitScopeExitKeeping(EControlNest* nest, std::int32_t reg, bool keep);
+  // A naked function's complete exit from any depth; `value` the returned operand (null: none).
+  const char* EmitFunctionReturn(const BVSTypeInfo* value);
+  // End of a destructor: own members first to last, then parents first to last. The caller
+  // has put this in a new temporary (naked) or loaded argument 0 (object mode).
+  const char* EmitMemberDestruction(BVSClassInfo* info);
+  // The ": Base( x ), member( y )" list after a constructor's arguments; an empty stream
+  // constructs every part that needs it.
+  const char* CompileConstructorInitializers(BVSClassInfo* info, BVSSourceStream& stream);
+  // At the end statement of a class-like block: layout, checks, generated functions and
+  // data, requested instantiations and delayed bodies.
+  const char* CompleteClass(BVSClassInfo* info);
+  // The first check of every statement handler: true when a block is being recorded and the
+  // statement was taken (recorded, or it ended the recording).
+  bool RecordTemplateStatement(BVSSourceStream& stream, std::int32_t code, std::uint32_t type);
+  // Starts recording into `block` until statement `endCode`, interrupting any recording in
+  // progress; that end statement brings the interrupted recording back.
+  void BeginRecording(ERecordedBlock* block, std::int32_t endCode);
+  // Runs a recorded block through the statement handlers under the phase mask (bit 0
+  // declarations, bit 1 function bodies); errors are reported, after `label` when given.
+  void ReplayStatements(ERecordedBlock& block, const char* label, std::int32_t mask);
+  // Reads "<arguments>" after a template's name and compiles the instance once; the name
+  // gets the argument suffix on success. Errors are reported on the spot.
+  void InstantiateTemplate(EQualifiedName& name, BVSSourceStream& stream, bool renameOnly, bool force,
+                           std::int32_t phaseMask);
+  // The end of a function body as the EndFunc statement has it (its handler when the
+  // statement table holds one, else FinishFunctionBody).
+  const char* EndFunctionBody(BVSSourceStream& stream);
+  // The naked end of the innermost function: member destruction for a destructor, the
+  // return, the frame size in the prologue; then its nest is closed.
+  const char* FinishFunctionBody();
+  // Thin steps over the expression compiler that the declarations share.
+  // Destruction of the object whose address is in the current temporary (naked) or on top.
+  const char* EmitDestroyObject(const BVSTypeInfo& type);
+  // Object mode: adds a byte offset to the naked address on top of the operand stack.
+  void EmitObjectAddOffset(std::int32_t offset);
+  // Gives back temporaries until `level` are live.
+  void FreeTempRegisters(std::int32_t level);
+  bool TypeNeedsConstruction(BVSClassInfo* info);
+  bool MemberNeedsConstruction(BVSObject* type);
+
+  static constexpr std::int32_t kMaxInstantiationDepth = 64;
+  static constexpr char kInstantiationTooDeep[] = "テンプレートのインスタンス化の入れ子が深すぎます。";
+  ETagSortArray<EWideString, ETemplateDefinition> TemplateDefinitions;
+  ERecordedBlock* RecordingTemplate = nullptr;  // the block being recorded (not owned)
+  std::int32_t RecordingEndCode = -1;
+  std::int32_t PhaseMask = -1;     // during a replay: 1 declarations, 2 function bodies
+  bool ChainAlways = false;        // destroy locals through the run-time chain everywhere
+  std::int32_t InstantiationDepth = 0;
+  // ==== end of wip/decl2 ====
 
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;

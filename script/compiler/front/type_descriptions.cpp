@@ -23,11 +23,7 @@ constexpr char kVoidReference[] = "void 型の参照型は不正な型記述で�
 constexpr char kVoidArray[] = "void 型の配列型は不正な型記述です。";
 constexpr char kBadThisType[] = "関数型の this 型が不正です。";
 constexpr char kBadFunctionModifier[] = "関数型の修飾子が不正です";
-constexpr char kArraySizeNotInteger[] = "配列要素数 [] に Integer 型以外の値が指定されています。";
-constexpr char kArraySizeNotClosed[] = "配列要素指定に閉じ括弧 ']' が見つかりません。";
-constexpr char kArraySizeOutOfRange[] = "配列要素数が範囲外です。";
 constexpr char kParametersNotSeparated[] = "関数の引数が , 記号で区切られていません。";
-constexpr char kPointerToReference[] = "参照型へのポインタを指定しています。";
 constexpr char kReferenceToReference[] = "Reference 型の参照 & を指定しています。";
 constexpr char kAnonymousSymbol[] = "内部エラー：無名シンボルです。";
 
@@ -111,84 +107,6 @@ BVSObject* BVSCompiler::CreateBasicTypeObject(const wchar_t* word) {
   return nullptr;
 }
 
-// The type a name stands for, tried under the namespace prefixes first; false when none.
-bool BVSCompiler::LookupTypeName(BVSTypeInfo& record, const EWideString& name) {
-  const auto resolve = [&](const EWideString& candidate) {
-    if (BVSObject* basic = CreateBasicTypeObject(candidate.GetText())) {
-      record.SetTypeObject(basic);
-      return true;
-    }
-    if (const BVSTypeInfo* declared = DeclaredTypes.FindValue(candidate.GetText())) {
-      record = *declared;
-      return true;
-    }
-    if (TargetImage != nullptr) {
-      if (BVSClassInfo* info = TargetImage->FindClassInfo(candidate.GetText())) {
-        record.SetTypeObject(new BVSStructure(info));
-        return true;
-      }
-    }
-    return false;
-  };
-  std::vector<EWideString> prefixes;
-  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
-    EControlNest* nest = ControlNests.GetAt(i);
-    if ((nest->Kind == 14 || nest->Kind == 16) && nest->ScopeName.GetLength() != 0) prefixes.push_back(nest->ScopeName);
-    for (const EWideString* p : nest->UsingNamespaces) prefixes.push_back(*p);
-    if (nest->Kind == 54) break;
-  }
-  for (const EWideString* p : UsingNamespaces) prefixes.push_back(*p);
-  for (const EWideString& prefix : prefixes) {
-    if (prefix.GetLength() != 0 && resolve(prefix + L"::" + name)) return true;
-  }
-  return resolve(name);
-}
-
-const char* BVSCompiler::ParsePointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream) {
-  std::uint32_t before = stream.GetPosition();
-  if (stream.GetToken() == L"const") {
-    record.Flags |= BVSTypeInfo::kConst;
-  } else {
-    stream.SetPosition(before);
-  }
-  while (stream.HasNextChar(L"*") != 0) {
-    BVSObject* current = record.TypeObject;
-    if (current != nullptr && current->GetKind() == BVSKind::kReference && WarningLevel > 0) {
-      if (const char* stop = ReportWarning(kPointerToReference, FileName.GetText(), LineNumber)) return stop;
-    }
-    record.TypeObject = nullptr;
-    record.SetTypeObject(MakeTypePointer(current, (record.Flags & BVSTypeInfo::kConst) != 0));
-    record.Flags &= ~BVSTypeInfo::kConst;
-    ReadPointerModifiers(record, stream);
-  }
-  return nullptr;
-}
-
-const char* BVSCompiler::ParseArraySuffix(BVSTypeInfo& record, BVSSourceStream& stream) {
-  std::vector<std::uint32_t> lengths;
-  while (stream.HasNextChar(L"[") != 0) {
-    if (stream.HasNextChar(L"]") != 0) {
-      lengths.push_back(kNoFixedLength);
-      continue;
-    }
-    BVSObject* value = nullptr;
-    if (const char* m = EvaluateConstExpression(&value, stream, 0, L"]", true)) return m;
-    std::unique_ptr<BVSObject> owned(value);
-    if (value == nullptr || value->GetKind() != BVSKind::kInteger) return kArraySizeNotInteger;
-    const std::int64_t n = static_cast<BVSInteger*>(value)->GetValue();
-    // A length that 32 bits would turn into another one (or into "no fixed length") is refused.
-    if (n < 0 || n > 0x7FFFFFFF) return kArraySizeOutOfRange;
-    if (stream.HasNextChar(L"]") == 0) return kArraySizeNotClosed;
-    lengths.push_back(static_cast<std::uint32_t>(n));
-  }
-  for (std::size_t i = lengths.size(); i-- > 0;) {
-    BVSObject* element = record.TypeObject;
-    record.TypeObject = nullptr;
-    record.SetTypeObject(ArrayType(element, lengths[i]));
-  }
-  return nullptr;
-}
-
 const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStream& stream) {
   DepthGuard guard(*this);
   if (guard.TooDeep()) return kNestingTooDeep;
@@ -218,7 +136,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
       record.SetTypeObject(MakeTypePointer(nullptr, isConst));
       // The first "*" is taken: the rest of the pointer suffix follows.
       ReadPointerModifiers(record, stream);
-      if (const char* m = ParsePointerSuffix(record, stream)) return m;
+      ReadPointerSuffix(record, stream);
     }
     return ParseFunctionPart(record, stream);
   }
@@ -235,7 +153,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     name += L"::";
     name += part;
   }
-  if (!LookupTypeName(record, name)) return fail(kBadType);
+  if (LookupTypeName(record, name.GetText()) != nullptr) return fail(kBadType);
   if (isConst) record.Flags |= BVSTypeInfo::kConst;
   if (stream.HasNextChar(L"<") != 0) {
     BVSObject* container = record.TypeObject;
@@ -275,7 +193,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
       stream.SetPosition(before);
       break;
     }
-    if (const char* m = ParsePointerSuffix(record, stream)) return m;
+    ReadPointerSuffix(record, stream);
     if (stream.HasNextChar(L"&") != 0) {
       BVSObject* current = record.TypeObject;
       if (current != nullptr && current->GetKind() == BVSKind::kReference && WarningLevel > 0) {
@@ -284,7 +202,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
       record.TypeObject = nullptr;
       record.SetTypeObject(MakeTypeReference(current));
     }
-    if (const char* m = ParseArraySuffix(record, stream)) return m;
+    if (const char* m = ReadArrayDimensions(record, stream)) return m;
   }
   return ParseFunctionPart(record, stream);
 }
@@ -381,7 +299,7 @@ const char* BVSCompiler::ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream&
     prototype.Flags |= BVSPrototypeInfo::kNakedCall;
   }
   if ((prototype.Flags & BVSPrototypeInfo::kNakedCall) != 0) prototype.MakeNaked();
-  if (const char* m = ParsePointerSuffix(record, thisPart)) return m;
+  ReadPointerSuffix(record, thisPart);
   if (!thisPart.PassSpace()) return kBadFunctionModifier;
   return nullptr;
 }

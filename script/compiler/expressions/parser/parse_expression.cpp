@@ -236,7 +236,10 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     word = stream.GetToken();
   }
   stream.PassSpace();
-  if (stream.PeekChar() == L'(') return kFormNotAvailable;  // calls by name
+  if (stream.PeekChar() == L'(') {
+    stream.SetPosition(stream.GetPosition() + 1);
+    return CompileFunctionCall(stream, result, storageClass, EWideString(), word);
+  }
   EQualifiedName name;
   name.FullName = word;
   name.Name = word;

@@ -1,0 +1,164 @@
+// Steps the declaration code shares: which naked types need destruction, the naked call of a
+// member on a temporary, the thin steps over the expression compiler, and the end of a
+// function body.
+#include "script/compiler/declarations/declaration_steps.h"
+
+#include <cwchar>
+
+#include "script/compiler/declarations/declaration_codes.h"
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/types/bvs_class_info.h"
+
+namespace {
+
+constexpr char kNoMemberDestructor[] = "内部エラー：naked クラスのメンバ変数デストラクタはありません";
+constexpr std::uint32_t kStackPointer = 8;
+constexpr std::uint32_t kThisRegister = 10;
+constexpr std::int32_t kEndFuncStatement = 27;
+
+// The element type under every array level, or null for an array without one.
+BVSObject* ElementUnderArrays(BVSObject* type) {
+  BVSObject* t = SkipTypeReferences(type);
+  for (int steps = 0; t != nullptr && t->GetKind() == BVSKind::kArray && steps < 256; ++steps) {
+    t = SkipTypeReferences(static_cast<BVSArray*>(t)->GetTemplate());
+  }
+  return t;
+}
+
+bool IsDestructor(const BVSPrototypeInfo& p) {
+  const wchar_t* name = p.Name.GetText();
+  return name != nullptr && (name[0] == L'~' || std::wcscmp(name, L"<destructor>") == 0);
+}
+
+}  // namespace
+
+namespace declarations {
+
+BVSClassInfo* ClassOfType(BVSObject* type) {
+  BVSObject* t = SkipTypeReferences(type);
+  return t != nullptr && t->GetKind() == BVSKind::kByName ? t->GetClassInfo() : nullptr;
+}
+
+std::int32_t DestructibleObjects(BVSObject* type, bool objectClassesNeedIt) {
+  BVSObject* element = ElementUnderArrays(type);
+  if (element == nullptr) return 0;
+  switch (element->GetKind()) {
+    case BVSKind::kByName: {
+      BVSClassInfo* info = element->GetClassInfo();
+      if (info == nullptr || !info->NeedsDestructorCall(objectClassesNeedIt)) return 0;
+      break;
+    }
+    case BVSKind::kHash:
+    case BVSKind::kString: break;
+    default: return 0;
+  }
+  BVSTypeInfo record(0, DuplicateTypeObject(SkipTypeReferences(type)));
+  return static_cast<std::int32_t>(record.GetArrayElementCount() & 0x7FFFFFFF);
+}
+
+const char* EmitNakedMemberCall(BVSCompiler& c, const BVSPrototypeInfo& function) {
+  BVSExecutionImageCompiler& out = *c.Output;
+  const std::int32_t self = c.GetTempRegister(0);
+  for (std::int32_t i = 0; i < 8; ++i) Report(c, out.FlushRegister(i));
+  if (const char* m = out.EmitPush(static_cast<std::uint32_t>(self))) return m;
+  c.ReleaseTempRegister();
+  if (const char* m = out.EmitCall(function.FullName.GetText())) return m;
+  if (const char* m = out.EmitAddSP(8)) return m;
+  return out.ReloadRegisters();
+}
+
+void Report(BVSCompiler& c, const char* result) { c.ReportEncoderResult(result); }
+
+}  // namespace declarations
+
+const char* BVSCompiler::EmitDestroyObject(const BVSTypeInfo& type) {
+  BVSObject* t = SkipTypeReferences(type.TypeObject);
+  const std::int32_t kind = t != nullptr ? t->GetKind() : -1;
+  if (kind == BVSKind::kByName) return EmitDestructorCall(t->GetClassInfo(), 0);
+  if (kind == BVSKind::kHash || kind == BVSKind::kString) {
+    if (NakedMode == 0) {
+      PopValue();
+      return nullptr;
+    }
+    EmitObjectDelete();
+    return nullptr;
+  }
+  if (kind == BVSKind::kArray) return BVSExpressions::kFormNotAvailable;
+  ReportWarning(kNoMemberDestructor, FileName.GetText(), LineNumber);
+  PopValue();
+  return nullptr;
+}
+
+void BVSCompiler::EmitObjectAddOffset(std::int32_t offset) {
+  const std::uint8_t saved = NakedMode;
+  NakedMode = 0;
+  EmitAddressOf(offset);
+  NakedMode = saved;
+}
+
+void BVSCompiler::FreeTempRegisters(std::int32_t level) {
+  while (TempRegisterCount > level && TempRegisterCount > 0) ReleaseTempRegister();
+}
+
+bool BVSCompiler::TypeNeedsConstruction(BVSClassInfo* info) {
+  return info != nullptr && info->NeedsConstructorCall(false);
+}
+
+bool BVSCompiler::MemberNeedsConstruction(BVSObject* type) {
+  BVSObject* t = SkipTypeReferences(type);
+  if (t == nullptr) return false;
+  return t->GetKind() == BVSKind::kByName && TypeNeedsConstruction(t->GetClassInfo());
+}
+
+const char* BVSCompiler::EndFunctionBody(BVSSourceStream& stream) {
+  const Handler run = kStatements[kEndFuncStatement].Run;
+  if (run != nullptr) return (this->*run)(stream);
+  return FinishFunctionBody();
+}
+
+const char* BVSCompiler::FinishFunctionBody() {
+  EControlNest* function = nullptr;
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    EControlNest* nest = ControlNests.GetAt(i);
+    if (nest != nullptr && nest->Kind == declarations::kFunctionNest) {
+      function = nest;
+      break;
+    }
+  }
+  if (function == nullptr) return nullptr;
+  const char* result = nullptr;
+  BVSClassInfo* info = nullptr;
+  if (function->Prototype != nullptr && IsDestructor(*function->Prototype) && TargetImage != nullptr &&
+      function->ClassName.GetLength() != 0) {
+    info = TargetImage->FindClassInfo(function->ClassName.GetText());
+  }
+  if (info != nullptr) {
+    if (NakedMode != 0) {
+      const std::int32_t self = AllocTempRegister();
+      declarations::Report(*this, Output->EmitMove(static_cast<std::uint32_t>(self), kThisRegister));
+    } else {
+      const std::uint8_t load[] = {1, 4, 0, 0, 0, 0};
+      declarations::Report(*this, Output->WriteOpcode(declarations::kLoadOpcode));
+      declarations::Report(*this, Output->WriteBytes(load, sizeof load));
+    }
+    if (const char* m = EmitMemberDestruction(info)) ReportError(ResultText(m), FileName.GetText(), LineNumber);
+    PopValue();
+  }
+  if (NakedMode != 0) {
+    result = EmitFunctionReturn(nullptr);
+    declarations::LayOutFrames(ControlNests);
+    if (function->FrameSizeOffset >= 0) {
+      Output->PatchDword(static_cast<std::uint32_t>(function->FrameSizeOffset),
+                         static_cast<std::uint32_t>(-function->FrameSize));
+    }
+  }
+  while (ControlNests.GetLength() != 0) {
+    EControlNest* top = ControlNests.Detach(ControlNests.GetLength() - 1);
+    const bool last = top == function;
+    CloseControlNest(top);
+    if (last) break;
+  }
+  return result;
+}

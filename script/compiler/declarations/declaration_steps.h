@@ -1,0 +1,28 @@
+// Small steps that the destruction, scope-exit, construction and class-completion code share.
+#pragma once
+
+#include <cstdint>
+
+#include "base/e_obj_array.h"
+#include "script/compiler/front/bvs_compiler.h"
+
+
+namespace declarations {
+
+// The class information of a structure type object (references skipped), or null.
+BVSClassInfo* ClassOfType(BVSObject* type);
+// How many objects a naked variable of this type holds that need destruction: 0 when none
+// does, else 1 or the product of its array lengths (0 when a length is unknown). Object
+// classes count as needing it when `objectClassesNeedIt`.
+std::int32_t DestructibleObjects(BVSObject* type, bool objectClassesNeedIt);
+// Naked call of a member function on the object whose address is in the current temporary,
+// which the call consumes; no arguments. The result is in register 0.
+const char* EmitNakedMemberCall(BVSCompiler& compiler, const BVSPrototypeInfo& function);
+// Reports an encoder answer through the compiler's error report (small codes as their text).
+void Report(BVSCompiler& compiler, const char* result);
+
+// Places every block's locals area below its enclosing blocks' (scope base and size) and
+// raises each function's frame size to the deepest sum.
+void LayOutFrames(EObjArray<BVSCompiler::EControlNest>& nests);
+
+}  // namespace declarations

@@ -1,0 +1,217 @@
+// Argument lists of every call form, and the operand that stands for a call's value. A list
+// is read once without prototype (to learn the argument types) and once against the chosen
+// prototype, which converts each argument, fills omitted ones from defaults and, in naked
+// mode, puts argument i into register base + i.
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/calls/call_support.h"
+#include "script/compiler/expressions/expression_common.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
+
+using namespace BVSCalls;
+using namespace BVSExpressions;
+
+namespace {
+
+constexpr char kTooManyArguments[] = "引数の数が多すぎます。";
+constexpr char kMissingDefault[] = "デフォルト値の無い引数を省略しています。";
+constexpr char kVoidArgument[] = "関数の引数として void データを渡しています。";
+constexpr char kNotSeparated[] = "関数の引数が、, 記号で区切られていません。";
+constexpr char kDefaultRegister[] = "内部エラー：関数の省略引数に割り当てるレジスタ番号が一致しません";
+constexpr char kObjectResultPointer[] =
+    "naked モードから object 関数呼び出しで、返り値が naked クラスポインタは正常に処理できる型ではありません";
+constexpr char kObjectResultType[] = "naked モードから object 関数呼び出しで、返り値が正常に処理できる型ではありません";
+
+// Objects that naked functions take by reference: containers, strings and object classes.
+bool IsObjectClass(BVSObject* type) {
+  if (type == nullptr) return false;
+  switch (type->GetKind()) {
+    case BVSKind::kArray:
+    case BVSKind::kHash:
+    case BVSKind::kString: return true;
+    case BVSKind::kByName: {
+      const BVSClassInfo* info = type->GetClassInfo();
+      return info != nullptr && !info->IsNaked() && !info->IsIntegerClass() && !info->IsRealClass();
+    }
+    default: return false;
+  }
+}
+
+// Counts one level of argument lists read inside each other.
+class NestingGuard {
+ public:
+  explicit NestingGuard(std::int32_t& depth) : depth_(depth) { ++depth_; }
+  ~NestingGuard() { --depth_; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+ private:
+  std::int32_t& depth_;
+};
+
+}  // namespace
+
+namespace {
+
+// The steps of one list, with what they share.
+struct ArgumentReader {
+  BVSCompiler& c;
+  EObjArray<BVSTypeInfo>& arguments;
+  const BVSPrototypeInfo* prototype;
+  std::int32_t base;
+
+  const BVSTypeInfo* Parameter(std::uint32_t i) const {
+    return prototype != nullptr && i < prototype->ArgumentTypes.GetLength() ? prototype->ArgumentTypes.GetAt(i)
+                                                                           : nullptr;
+  }
+
+  // Naked mode: the value into register `expected`, moved there when it landed elsewhere.
+  void PlaceInRegister(BVSTypeInfo& value, std::int32_t expected, const char* mismatch) {
+    c.AllocOperandRegister(value);
+    const std::int32_t reg = OperandLocation::ValueRegister(value);
+    if (reg == expected) return;
+    const std::int32_t next = c.AllocTempRegister();
+    if (next != expected && mismatch != nullptr) c.ReportError(mismatch, c.FileName.GetText(), c.LineNumber);
+    c.ReportEncoderResult(c.Output->EmitMove(static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(reg)));
+    OperandLocation::SetInRegister(value, next);
+  }
+
+  // An omitted parameter i takes its default (or the constant its type carries).
+  const char* PlaceDefault(std::uint32_t i) {
+    const BVSTypeInfo* parameter = Parameter(i);
+    if (parameter == nullptr) return kMissingDefault;
+    BVSObject* value = i < prototype->DefaultValues.GetLength() ? prototype->DefaultValues.GetAt(i) : nullptr;
+    if (value == nullptr && (parameter->Flags & BVSTypeInfo::kConstant) != 0) {
+      value = SkipTypeReferences(parameter->TypeObject);
+    }
+    if (value == nullptr) return kMissingDefault;
+    BVSTypeInfo loaded;
+    if (const char* m = c.LoadConstant(loaded, value)) return m;
+    BVSTypeInfo converted;
+    if (const char* m = ConvertValue(c, converted, *parameter, loaded, c.NakedMode ? 0 : kConvertAsReference, 0)) {
+      return m;
+    }
+    if (c.NakedMode) PlaceInRegister(converted, base + static_cast<std::int32_t>(i), kDefaultRegister);
+    arguments.Add(new BVSTypeInfo(*parameter));
+    return nullptr;
+  }
+
+  const char* Omitted(std::uint32_t i) {
+    if (prototype != nullptr || c.NakedMode) return PlaceDefault(i);
+    const std::uint8_t load[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeReference};
+    c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpLoad));
+    c.ReportEncoderResult(c.Output->WriteBytes(load, sizeof load));
+    arguments.Add(new BVSTypeInfo(BVSTypeInfo::kConstant, MakeTypeReference(nullptr)));
+    return nullptr;
+  }
+
+  const char* Written(std::uint32_t i, BVSSourceStream& stream) {
+    BVSTypeInfo value;
+    if (const char* m = c.ParseExpression(value, stream, 1, L",)")) return m;
+    if (value.TypeObject == nullptr) return kVoidArgument;
+    const BVSTypeInfo* parameter = Parameter(i);
+    if (parameter != nullptr && parameter->TypeObject != nullptr) {
+      BVSTypeInfo target(*parameter);
+      if (!c.NakedMode) {
+        target.Flags &= ~BVSTypeInfo::kNaked;
+      } else if (IsObjectClass(target.TypeObject)) {
+        target.SetTypeObject(MakeTypeReference(DuplicateTypeObject(target.TypeObject)));
+      }
+      const std::uint32_t options = kConvertObjectPointerArgument | (c.NakedMode ? 0 : kConvertAsReference);
+      BVSTypeInfo converted;
+      if (const char* m = ConvertValue(c, converted, target, value, options, 0)) return m;
+      if (!c.NakedMode) {
+        arguments.Add(new BVSTypeInfo(converted));
+        return nullptr;
+      }
+      PlaceInRegister(converted, base + static_cast<std::int32_t>(i), kDefaultRegister);
+      arguments.Add(new BVSTypeInfo(*parameter));
+      return nullptr;
+    }
+    if (c.NakedMode) {
+      if (prototype != nullptr) {
+        // An extra argument of a variadic function goes by value.
+        while (IsTypedReference(value.TypeObject)) c.LoadReference(value, -1);
+      }
+      c.AllocOperandRegister(value);
+    }
+    arguments.Add(new BVSTypeInfo(value));
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+const char* BVSCompiler::ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,
+                                           BVSSourceStream& stream) {
+  NestingGuard nesting(ArgumentNesting);
+  if (ArgumentNesting > kMaxArgumentNesting) return kNestingTooDeep;
+  if (NakedMode && TempRegisterCount >= kMaxTempRegisters) ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+  ArgumentReader reader{*this, arguments, prototype, kFirstTempRegister + TempRegisterCount};
+  const std::uint32_t parameters = prototype != nullptr ? prototype->ArgumentTypes.GetLength() : 0;
+  const bool variadic = prototype != nullptr && (prototype->Flags & BVSPrototypeInfo::kVariadic) != 0;
+  std::uint32_t i = 0;
+  for (;; ++i) {
+    stream.PassSpace();
+    const bool more = !stream.IsAtEnd();
+    if (more && stream.PeekChar() == L')') {
+      stream.SetPosition(stream.GetPosition() + 1);
+      break;
+    }
+    if (prototype != nullptr && i >= parameters && !variadic) return kTooManyArguments;
+    if (more && stream.PeekChar() == L',') {
+      stream.SetPosition(stream.GetPosition() + 1);
+      if (const char* m = reader.Omitted(i)) return m;
+      continue;
+    }
+    if (const char* m = reader.Written(i, stream)) return m;
+    stream.PassSpace();
+    const wchar_t next = stream.IsAtEnd() ? 0 : stream.PeekChar();
+    if (next != L',' && next != L')') return kNotSeparated;
+    stream.SetPosition(stream.GetPosition() + 1);
+    if (next == L')') {
+      ++i;
+      break;
+    }
+  }
+  for (; i < parameters; ++i) {
+    if (const char* m = reader.PlaceDefault(i)) return m;
+  }
+  return nullptr;
+}
+
+void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* prototype) {
+  if (prototype == nullptr) {
+    result.SetTypeObject(MakeTypeReference(nullptr));
+    result.Flags = 0;
+    return;
+  }
+  const BVSTypeInfo& declared = prototype->ResultType;
+  result = declared;
+  if (!NakedMode || declared.TypeObject == nullptr) return;
+  if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0) {
+    // An object function's value comes back into naked code.
+    BVSObject* first = declared.TypeObject;
+    BVSObject* final = SkipTypeReferences(first);
+    const bool untyped = first->GetKind() == BVSKind::kReference && !IsTypedReference(first);
+    if (untyped || (!IsTypedReference(first) && BVSTypeInfo::IsPrimitiveObject(final))) {
+      if (first->GetKind() == BVSKind::kPointer && (declared.Flags & BVSTypeInfo::kNaked) == 0) {
+        ReportError(kObjectResultPointer, FileName.GetText(), LineNumber);
+      }
+    } else {
+      if (IsTypedReference(first) && BVSTypeInfo::IsPrimitiveObject(final)) ReportError(kObjectResultType, FileName.GetText(), LineNumber);
+      BVSTypeInfo target(declared.Flags & ~BVSTypeInfo::kConst, DuplicateTypeObject(final));
+      result.SetPointer(target);
+      result.Flags = declared.Flags;
+    }
+  }
+  if (TempRegisterCount == 0 || TempRegisterCount > kMaxTempRegisters) {
+    ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
+  }
+  result.ResetLocation();
+  OperandLocation::SetInRegister(result, kFirstTempRegister + TempRegisterCount - 1);
+  result.LocationBytes[0] = 0;
+  result.LocationRegisters[0] = -1;
+}

@@ -1,0 +1,46 @@
+// What the call compilers share: their messages, the register-type test and the two services
+// of other parts of the expression compiler that every call form goes through.
+#pragma once
+
+#include <cstdint>
+
+#include "script/compiler/front/bvs_compiler.h"
+
+namespace BVSCalls {
+
+inline constexpr char kTooComplex[] = "計算式が複雑すぎます。レジスタが割り当てられませんでした。";
+inline constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割り当が不正です";
+
+// Conversion options handed to CompileCast for call arguments.
+inline constexpr std::uint32_t kConvertAsReference = 0x1;
+inline constexpr std::uint32_t kConvertObjectPointerArgument = 0x10;
+
+// The one conversion entry, as call arguments use it.
+const char* ConvertValue(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                         std::uint32_t options, std::uint32_t access);
+
+// The prototype of a global or visible member function by its (qualified) name, or null.
+const BVSPrototypeInfo* FindFunction(BVSCompiler& c, const wchar_t* name, bool globalOnly);
+
+// Object mode: appends a little-endian 32-bit operand.
+void Write32(BVSCompiler& c, std::uint32_t value);
+
+// Writes register-machine code from object mode for its lifetime: sets the naked mode and
+// puts both it and the image compiler back however the scope is left.
+class NakedEmission {
+ public:
+  explicit NakedEmission(BVSCompiler& c) : c_(c), mode_(c.NakedMode), output_(c.Output) { c.NakedMode = 1; }
+  ~NakedEmission() {
+    c_.NakedMode = mode_;
+    c_.Output = output_;
+  }
+  NakedEmission(const NakedEmission&) = delete;
+  NakedEmission& operator=(const NakedEmission&) = delete;
+
+ private:
+  BVSCompiler& c_;
+  std::uint8_t mode_;
+  BVSExecutionImageCompiler* output_;
+};
+
+}  // namespace BVSCalls

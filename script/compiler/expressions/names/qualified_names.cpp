@@ -1,0 +1,135 @@
+// Scoped names: the split of a written name, whether it names a type, and the function a
+// (scoped) name calls.
+#include <set>
+
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
+
+namespace {
+
+constexpr std::int32_t kTemplateNest = 54;
+constexpr std::uint32_t kAccessField = 0x300;
+
+}  // namespace
+
+void BVSCompiler::EQualifiedName::Set(const wchar_t* text) {
+  if (text == nullptr) {
+    FullName = EWideString();
+    Name = EWideString();
+    Scope = EWideString();
+    return;
+  }
+  std::uint32_t length = 0;
+  while (text[length] != 0) ++length;
+  std::uint32_t split = 0;
+  std::int32_t depth = 0;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const wchar_t c = text[i];
+    if (c == L'<') {
+      ++depth;
+    } else if (c == L'>') {
+      if (depth > 0) --depth;
+    } else if (c == L':' && depth == 0 && i + 1 < length && text[i + 1] == L':') {
+      split = i + 2;
+      ++i;
+    }
+  }
+  FullName = EWideString::FromChars(text, length);
+  Name = EWideString::FromChars(text + split, length - split);
+  Scope = split > 1 ? EWideString::FromChars(text, split - 2) : EWideString();
+}
+
+namespace {
+
+// Each class is visited once over a whole resolution: re-opened classes or merged images can
+// make the parent graph cyclic.
+bool Resolve(BVSCompiler& compiler, BVSCompiler::EQualifiedName& name, std::uint32_t access,
+             std::set<const BVSClassInfo*>& visited) {
+  if (name.Scope.GetLength() != 0) {
+    name.FullName = name.Scope + L"::" + name.Name.GetText();
+    if (compiler.DeclaredClassNames.FindTag(name.FullName.GetText()) >= 0) return false;
+    BVSClassInfo* info = compiler.FindClassInfo(name.Scope.GetText());
+    if (info != nullptr && visited.insert(info).second) {
+      for (const BVSClassInfo::ParentClass* parent : info->ParentClasses) {
+        if (parent == nullptr || parent->Class == nullptr || (parent->Access & kAccessField) > access) continue;
+        const EWideString& parentName =
+            parent->Class->FullName.GetLength() != 0 ? parent->Class->FullName : parent->Class->Name;
+        BVSCompiler::EQualifiedName candidate;
+        candidate.Scope = parentName;
+        candidate.Name = name.Name;
+        candidate.FullName = parentName + L"::" + name.Name.GetText();
+        if (!Resolve(compiler, candidate, access, visited)) {
+          name = candidate;
+          return false;
+        }
+      }
+    }
+  }
+  if (name.Name.GetLength() != 0) {
+    if (BVSObject* builtin = compiler.FindBuiltinType(name.Name.GetText())) {
+      delete builtin;
+      name.Scope = EWideString();
+      name.FullName = name.Name;
+      return false;
+    }
+  }
+  if (compiler.DeclaredClassNames.FindTag(name.Name.GetText()) >= 0) {
+    name.Scope = EWideString();
+    name.FullName = name.Name;
+    return false;
+  }
+  for (std::uint32_t i = compiler.ControlNests.GetLength(); i-- > 0;) {
+    const BVSCompiler::EControlNest* nest = compiler.ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    if (nest->LocalTypes.FindValue(name.FullName.GetText()) != nullptr) return false;
+    if (nest->LocalTypes.FindValue(name.Name.GetText()) != nullptr) {
+      name.Scope = EWideString();
+      name.FullName = name.Name;
+      return false;
+    }
+    if (nest->Kind == kTemplateNest) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BVSCompiler::ResolveTypeName(EQualifiedName& name, std::uint32_t access) {
+  std::set<const BVSClassInfo*> visited;
+  return Resolve(*this, name, access, visited);
+}
+
+namespace {
+
+BVSPrototypeInfo* FindMemberFunction(BVSCompiler& compiler, const EWideString& className, const EWideString& name) {
+  BVSClassInfo* info = compiler.FindClassInfo(className.GetText());
+  if (info == nullptr) return nullptr;
+  const int position = info->MemberFunctionNames.FindTag(name.GetText());
+  if (position < 0) return nullptr;
+  return info->MemberFunctions.GetAt(static_cast<std::uint32_t>(position));
+}
+
+}  // namespace
+
+BVSPrototypeInfo* BVSCompiler::FindFunctionPrototype(const wchar_t* name, bool globalOnly) {
+  const wchar_t* text = name != nullptr ? name : L"";
+  if (!globalOnly) {
+    EQualifiedName q;
+    q.Set(text);
+    EObjArray<EWideString> prefixes;
+    CollectVisibleNamespaces(prefixes);
+    for (const EWideString* prefix : prefixes) {
+      if (prefix == nullptr || prefix->GetLength() == 0) continue;
+      const EWideString className = q.Scope.GetLength() != 0 ? *prefix + L"::" + q.Scope.GetText() : *prefix;
+      if (BVSPrototypeInfo* found = FindMemberFunction(*this, className, q.Name)) return found;
+    }
+    if (q.Scope.GetLength() != 0) {
+      if (BVSPrototypeInfo* found = FindMemberFunction(*this, q.Scope, q.Name)) return found;
+    }
+  }
+  EWStrTagArray<BVSPrototypeInfo>& first = NakedMode ? NakedFunctions : ObjectFunctions;
+  EWStrTagArray<BVSPrototypeInfo>& second = NakedMode ? ObjectFunctions : NakedFunctions;
+  if (BVSPrototypeInfo* found = first.FindValue(text)) return found;
+  return second.FindValue(text);
+}
