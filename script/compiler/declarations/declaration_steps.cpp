@@ -18,11 +18,12 @@ constexpr std::uint32_t kStackPointer = 8;
 constexpr std::uint32_t kThisRegister = 10;
 constexpr std::int32_t kEndFuncStatement = 27;
 
-// The element type under every array level, or null for an array without one.
+// The element type under every array level, or null for an array without one. A reference
+// holds no object of its own and stays a reference.
 BVSObject* ElementUnderArrays(BVSObject* type) {
-  BVSObject* t = SkipTypeReferences(type);
+  BVSObject* t = type;
   for (int steps = 0; t != nullptr && t->GetKind() == BVSKind::kArray && steps < 256; ++steps) {
-    t = SkipTypeReferences(static_cast<BVSArray*>(t)->GetTemplate());
+    t = static_cast<BVSArray*>(t)->GetTemplate();
   }
   return t;
 }
@@ -54,7 +55,7 @@ std::int32_t DestructibleObjects(BVSObject* type, bool objectClassesNeedIt) {
     case BVSKind::kString: break;
     default: return 0;
   }
-  BVSTypeInfo record(0, DuplicateTypeObject(SkipTypeReferences(type)));
+  BVSTypeInfo record(0, DuplicateTypeObject(type));
   return static_cast<std::int32_t>(record.GetArrayElementCount() & 0x7FFFFFFF);
 }
 

@@ -107,13 +107,17 @@ class BVSCompiler : public BSLObject {
     std::uint8_t BeingCompleted = 0;        // class block: CompleteClass runs; bodies compile at once
     EObjArray<EDelayImplementation> DelayedImplementations;  // class bodies; Assembler: its lines
     std::int32_t SavedPhaseMask = -1;       // template nest: the phase mask it was opened under
-    BVSAssembler* Assembler = nullptr;      // Assembler nest: the translator of its lines (not owned here)
+    EWStrTagArray<BVSClassInfo> LocalClasses;  // skeletons of classes opened while recording
     // ==== end of wip/decl2 ====
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
     void AddEnclosingNamespaces(const wchar_t* name);
     // Makes the parents of `info` and their qualifiers visible from the nest.
     void AddParentClasses(BVSClassInfo* info);
     // ---- end declarations
+    // ==== wip/stmtdecl: nest fields of the declaration statements ====
+    std::int64_t EnumCounter = 0;      // Enumerator block: the next automatic value
+    std::uint8_t ClassComplete = 0;    // class block: its class has been completed
+    // ==== end of wip/stmtdecl ====
 
     // ==== wip/stmtflow: control-statement nest fields ====
     // A label of a function: its code offset (-1 while only jumped to) and the jump fields
@@ -512,6 +516,8 @@ class BVSCompiler : public BSLObject {
   void RegisterNakedDestruction(const BVSTypeInfo& object);
   // Set by statements whose code an exception may leave.
   std::uint8_t UnwindFlag = 0;
+  // The unwind flag, or an open Try block or a function with a throw list around the code.
+  bool ExceptionMayLeave();
   // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
   // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
   void EmitObjectStackFree(std::int32_t preserve);
@@ -700,6 +706,115 @@ class BVSCompiler : public BSLObject {
   const char* BuildVirtualFunctionVector(BVSClassInfo* info);
   // ---- end declarations
 
+  // ==== wip/stmtdecl: declaration statements ====
+  const char* StatementDeclareType(BVSSourceStream& statement);
+  const char* StatementDeclareDef(BVSSourceStream& statement);
+  const char* StatementExternDef(BVSSourceStream& statement);
+  const char* StatementTypeDef(BVSSourceStream& statement);
+  const char* StatementVariable(BVSSourceStream& statement);
+  const char* StatementConstant(BVSSourceStream& statement);
+  const char* StatementData(BVSSourceStream& statement);
+  const char* StatementEndData(BVSSourceStream& statement);
+  const char* StatementEnumerator(BVSSourceStream& statement);
+  const char* StatementEndEnum(BVSSourceStream& statement);
+  // One line of an Enumerator block.
+  const char* CompileEnumeratorLine(BVSSourceStream& statement);
+  const char* StatementStructure(BVSSourceStream& statement);
+  const char* StatementEndStruct(BVSSourceStream& statement);
+  const char* StatementClass(BVSSourceStream& statement);
+  const char* StatementEndClass(BVSSourceStream& statement);
+  const char* StatementNamespace(BVSSourceStream& statement);
+  const char* StatementEndNamespace(BVSSourceStream& statement);
+  const char* StatementUnion(BVSSourceStream& statement);
+  const char* StatementEndUnion(BVSSourceStream& statement);
+  const char* StatementPublic(BVSSourceStream& statement);
+  const char* StatementProtected(BVSSourceStream& statement);
+  const char* StatementPrivate(BVSSourceStream& statement);
+  const char* StatementPrototype(BVSSourceStream& statement);
+  const char* StatementFunction(BVSSourceStream& statement);
+  // Also called with an empty stream to close a replayed or generated body.
+  const char* StatementEndFunc(BVSSourceStream& statement);
+  const char* StatementTemplate(BVSSourceStream& statement);
+  const char* StatementEndTemplate(BVSSourceStream& statement);
+  const char* StatementUsing(BVSSourceStream& statement);
+  const char* StatementFriend(BVSSourceStream& statement);
+  // Top-level function prototypes by name: [0] object-form functions, [1] naked ones.
+  EWStrTagArray<BVSPrototypeInfo> Prototypes[2];
+  // Written name -> internal name of static variables ("<file>::n" for a file-private n).
+  EWStrTagArray<EWideString> NameAliases;
+  // Reads a name continued by "::" parts; `scope` gets the part before the last "::".
+  const char* ReadScopedName(BVSSourceStream& stream, EWideString& name, EWideString& scope);
+  // ==== end of wip/stmtdecl ====
+
+  // ==== wip/decl2: destruction, scopes, construction, classes, replay and templates ====
+  // The destructor call on the object in the current temporary (naked) or on top of the
+  // operand stack (object mode); consumes it. `callFlag` goes to the member call.
+  const char* EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag);
+  // Naked code: the object-mode object held at the address in the current temporary is
+  // handed to the native "object_delete".
+  void EmitObjectDelete();
+  // The body of a naked class's generated "<delete>" (`entry`): destructor, then "free".
+  const char* CompileDefaultDelete(BVSClassInfo* info, BVSPrototypeInfo& entry);
+  // Object-stack entries that the open scopes hold, up to the function scope.
+  std::int32_t CountScopeObjectEntries();
+  // Appends to the innermost nest the exception names it does not hold yet.
+  void MergeThrowList(const EObjArray<EWideString>& names);
+  // Destruction of one scope's destructible locals (`depth`: the nest's distance from the top).
+  const char* EmitScopeExit(EControlNest* nest, std::int32_t depth);
+  // The same while `reg` must survive (keep: push and pop around it); object mode: nothing.
+  void EmitScopeExitKeeping(EControlNest* nest, std::int32_t reg, bool keep);
+  // A naked function's complete exit from any depth; `value` the returned operand (null: none).
+  const char* EmitFunctionReturn(const BVSTypeInfo* value);
+  // End of a destructor: own members first to last, then parents first to last. The caller
+  // has put this in a new temporary (naked) or loaded argument 0 (object mode).
+  const char* EmitMemberDestruction(BVSClassInfo* info);
+  // The ": Base( x ), member( y )" list after a constructor's arguments; an empty stream
+  // constructs every part that needs it.
+  const char* CompileConstructorInitializers(BVSClassInfo* info, BVSSourceStream& stream);
+  // At the end statement of a class-like block: layout, checks, generated functions and
+  // data, requested instantiations and delayed bodies.
+  const char* CompleteClass(BVSClassInfo* info);
+  // The first check of every statement handler: true when a block is being recorded and the
+  // statement was taken (recorded, or it ended the recording).
+  bool RecordTemplateStatement(BVSSourceStream& stream, std::int32_t code, std::uint32_t type);
+  // Starts recording into `block` until statement `endCode`, interrupting any recording in
+  // progress; that end statement brings the interrupted recording back.
+  void BeginRecording(ERecordedBlock* block, std::int32_t endCode);
+  // Runs a recorded block through the statement handlers under the phase mask (bit 0
+  // declarations, bit 1 function bodies); errors are reported, after `label` when given.
+  void ReplayStatements(ERecordedBlock& block, const char* label, std::int32_t mask);
+  // One recorded line without keyword (type 1 expression statement, 2 enumerator line,
+  // 3 Assembler-block line, 4 collected Assembler line) compiled again.
+  const char* ReplayLine(std::uint32_t type, BVSSourceStream& stream);
+  // Reads "<arguments>" after a template's name and compiles the instance once; the name
+  // gets the argument suffix on success. Errors are reported on the spot.
+  void InstantiateTemplate(EQualifiedName& name, BVSSourceStream& stream, bool renameOnly, bool force,
+                           std::int32_t phaseMask);
+  // The end of a function body as the EndFunc statement has it (its handler when the
+  // statement table holds one, else FinishFunctionBody).
+  const char* EndFunctionBody(BVSSourceStream& stream);
+  // The naked end of the innermost function: member destruction for a destructor, the
+  // return, the frame size in the prologue; then its nest is closed.
+  const char* FinishFunctionBody();
+  // Thin steps over the expression compiler that the declarations share.
+  // Destruction of the object whose address is in the current temporary (naked) or on top.
+  const char* EmitDestroyObject(const BVSTypeInfo& type);
+  // Object mode: adds a byte offset to the naked address on top of the operand stack.
+  void EmitObjectAddOffset(std::int32_t offset);
+  // Gives back temporaries until `level` are live.
+  void FreeTempRegisters(std::int32_t level);
+  bool TypeNeedsConstruction(BVSClassInfo* info);
+  bool MemberNeedsConstruction(BVSObject* type);
+
+  static constexpr std::int32_t kMaxInstantiationDepth = 64;
+  static constexpr char kInstantiationTooDeep[] = "テンプレートのインスタンス化の入れ子が深すぎます。";
+  ETagSortArray<EWideString, ETemplateDefinition> TemplateDefinitions;
+  ERecordedBlock* RecordingTemplate = nullptr;  // the block being recorded (not owned)
+  std::int32_t RecordingEndCode = -1;
+  std::int32_t PhaseMask = -1;     // during a replay: 1 declarations, 2 function bodies
+  bool ChainAlways = false;        // destroy locals through the run-time chain everywhere
+  std::int32_t InstantiationDepth = 0;
+  // ==== end of wip/decl2 ====
   // ==== wip/stmtflow: control statements, expression statements, Assembler blocks ====
   const char* CompileExpressionStatement(BVSSourceStream& statement);
   const char* CompileAssemblerLine(BVSSourceStream& statement);
@@ -762,73 +877,6 @@ class BVSCompiler : public BSLObject {
   // Reports a failure that does not stop the statement (small codes become their texts).
   void ReportFlowFailure(const char* result);
   // ==== end of wip/stmtflow ====
-
-  // ==== wip/decl2: destruction, scopes, construction, classes, replay and templates ====
-  // The destructor call on the object in the current temporary (naked) or on top of the
-  // operand stack (object mode); consumes it. `callFlag` goes to the member call.
-  const char* EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag);
-  // Naked code: the object-mode object held at the address in the current temporary is
-  // handed to the native "object_delete".
-  void EmitObjectDelete();
-  // The body of a naked class's generated "<delete>" (`entry`): destructor, then "free".
-  const char* CompileDefaultDelete(BVSClassInfo* info, BVSPrototypeInfo& entry);
-  // Object-stack entries that the open scopes hold, up to the function scope.
-  std::int32_t CountScopeObjectEntries();
-  // Appends to the innermost nest the exception names it does not hold yet.
-  void MergeThrowList(const EObjArray<EWideString>& names);
-  // Destruction of one scope's destructible locals (`depth`: the nest's distance from the top).
-  const char* EmitScopeExit(EControlNest* nest, std::int32_t depth);
-  // The same while `reg` must survive (keep: push and pop around it); object mode: nothing.
-  void EmitScopeExitKeeping(EControlNest* nest, std::int32_t reg, bool keep);
-  // A naked function's complete exit from any depth; `value` the returned operand (null: none).
-  const char* EmitFunctionReturn(const BVSTypeInfo* value);
-  // End of a destructor: own members first to last, then parents first to last. The caller
-  // has put this in a new temporary (naked) or loaded argument 0 (object mode).
-  const char* EmitMemberDestruction(BVSClassInfo* info);
-  // The ": Base( x ), member( y )" list after a constructor's arguments; an empty stream
-  // constructs every part that needs it.
-  const char* CompileConstructorInitializers(BVSClassInfo* info, BVSSourceStream& stream);
-  // At the end statement of a class-like block: layout, checks, generated functions and
-  // data, requested instantiations and delayed bodies.
-  const char* CompleteClass(BVSClassInfo* info);
-  // The first check of every statement handler: true when a block is being recorded and the
-  // statement was taken (recorded, or it ended the recording).
-  bool RecordTemplateStatement(BVSSourceStream& stream, std::int32_t code, std::uint32_t type);
-  // Starts recording into `block` until statement `endCode`, interrupting any recording in
-  // progress; that end statement brings the interrupted recording back.
-  void BeginRecording(ERecordedBlock* block, std::int32_t endCode);
-  // Runs a recorded block through the statement handlers under the phase mask (bit 0
-  // declarations, bit 1 function bodies); errors are reported, after `label` when given.
-  void ReplayStatements(ERecordedBlock& block, const char* label, std::int32_t mask);
-  // Reads "<arguments>" after a template's name and compiles the instance once; the name
-  // gets the argument suffix on success. Errors are reported on the spot.
-  void InstantiateTemplate(EQualifiedName& name, BVSSourceStream& stream, bool renameOnly, bool force,
-                           std::int32_t phaseMask);
-  // The end of a function body as the EndFunc statement has it (its handler when the
-  // statement table holds one, else FinishFunctionBody).
-  const char* EndFunctionBody(BVSSourceStream& stream);
-  // The naked end of the innermost function: member destruction for a destructor, the
-  // return, the frame size in the prologue; then its nest is closed.
-  const char* FinishFunctionBody();
-  // Thin steps over the expression compiler that the declarations share.
-  // Destruction of the object whose address is in the current temporary (naked) or on top.
-  const char* EmitDestroyObject(const BVSTypeInfo& type);
-  // Object mode: adds a byte offset to the naked address on top of the operand stack.
-  void EmitObjectAddOffset(std::int32_t offset);
-  // Gives back temporaries until `level` are live.
-  void FreeTempRegisters(std::int32_t level);
-  bool TypeNeedsConstruction(BVSClassInfo* info);
-  bool MemberNeedsConstruction(BVSObject* type);
-
-  static constexpr std::int32_t kMaxInstantiationDepth = 64;
-  static constexpr char kInstantiationTooDeep[] = "テンプレートのインスタンス化の入れ子が深すぎます。";
-  ETagSortArray<EWideString, ETemplateDefinition> TemplateDefinitions;
-  ERecordedBlock* RecordingTemplate = nullptr;  // the block being recorded (not owned)
-  std::int32_t RecordingEndCode = -1;
-  std::int32_t PhaseMask = -1;     // during a replay: 1 declarations, 2 function bodies
-  bool ChainAlways = false;        // destroy locals through the run-time chain everywhere
-  std::int32_t InstantiationDepth = 0;
-  // ==== end of wip/decl2 ====
 
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;
