@@ -824,6 +824,8 @@ class BVSCompiler : public BSLObject {
   const char* StatementThrow(BVSSourceStream& statement);
   const char* StatementAssembler(BVSSourceStream& statement);
   const char* StatementEndAssembler(BVSSourceStream& statement);
+  // The end of a function: jumps to its labels patched, labels never defined reported.
+  void ResolveFunctionLabels(EControlNest& function);
   // Shared steps of the control statements (statements/flow/flow_support.cpp).
   EControlNest* PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace);
   EControlNest* InnermostNest() const;

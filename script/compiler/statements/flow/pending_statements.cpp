@@ -2,21 +2,6 @@
 #include "script/compiler/front/bvs_compiler.h"
 
 namespace { constexpr char kNotYet[] = "このステートメントはまだ使用できません。"; }
-const char* BVSCompiler::StatementFor(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementNext(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementWhile(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementEndWhile(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementRepeat(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementUntil(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementSwitch(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementEndSwitch(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementCase(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementDefault(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementFence(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementBreak(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementContinue(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementGoto(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementLabel(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementTry(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementCatch(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementEndTry(BVSSourceStream&) { return kNotYet; }
