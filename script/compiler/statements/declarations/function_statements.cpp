@@ -43,6 +43,8 @@ constexpr std::uint32_t kResultBits = BVSTypeInfo::kConst | BVSTypeInfo::kNaked;
 constexpr std::uint8_t kReturnValueOpcode = 9;
 constexpr std::uint8_t kReturnOpcode = 18;
 constexpr std::uint8_t kJumpOpcode = 6;
+constexpr std::int32_t kFunctionStatement = 26;
+constexpr std::int32_t kEndFuncStatement = 27;
 
 // Walks the open blocks outwards up to a Template nest; the first class block, or null.
 BVSCompiler::EControlNest* InnermostClassNest(BVSCompiler& c) {
@@ -126,7 +128,7 @@ const char* OpenBody(BVSCompiler& c, BVSClassInfo* info, P& prototype, const EOb
 }  // namespace
 
 const char* BVSCompiler::StatementPrototype(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 25, 0)) return nullptr;
+  if (Recorded(*this, statement, 25, 0)) return nullptr;
   P prototype;
   if (const char* m = ParsePrototype(prototype, statement)) return m;
   if (EControlNest* nest = InnermostClassNest(*this)) {
@@ -160,7 +162,8 @@ const char* BVSCompiler::StatementPrototype(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 26, 0)) return nullptr;
+  if (Recorded(*this, statement, 26, 0)) return nullptr;
+  const std::uint32_t header = statement.GetPosition();
   P prototype;
   if (const char* m = ParsePrototype(prototype, statement)) return m;
   if (InsideFunctionNest(*this)) return kFunctionInFunction;
@@ -178,7 +181,17 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
     } else if (const char* m = info->DefineMemberFunction(prototype)) {
       return m;
     }
-    // Until bodies can be recorded for the class's completion, they are compiled here.
+    if (nest->ClassComplete == 0 && nest->BeingCompleted == 0) {
+      // The body waits for the class's completion: this statement is the first one recorded.
+      auto* delayed = new EDelayImplementation;
+      delayed->Name = prototype.FullName;
+      delayed->EndCode = kEndFuncStatement;
+      nest->DelayedImplementations.Add(delayed);
+      BeginRecording(delayed, kEndFuncStatement);
+      statement.SetPosition(header);
+      Recorded(*this, statement, kFunctionStatement);
+      return nullptr;
+    }
   } else {
     prototype.Flags &= ~P::kVirtual;
   }
@@ -226,7 +239,7 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 27, 0)) return nullptr;
+  if (Recorded(*this, statement, 27, 0)) return nullptr;
   if (CurrentBlock != kFunctionNest && CurrentBlock != kLabelNest) return kEndFuncMismatch;
   const bool returned = TopNest(*this)->BranchReturned != 0;
   if (CurrentBlock == kLabelNest) CloseControlNest(nullptr);
