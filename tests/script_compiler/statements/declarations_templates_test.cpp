@@ -23,7 +23,7 @@ std::wstring Header(Module& m, const wchar_t* name) {
 
 TEST(TemplateStatements, FunctionHeaderBecomesAnInlineInstanceHeader) {
   Module m;
-  ASSERT_EQ(m.Errors(L"Template < class T > Function Integer Get ( T x )\nReturn 1\nEndFunc\nEndTemplate"), Errors{});
+  ASSERT_EQ(m.Errors(L"Template < class T > Function Integer Get ( T x )\nVariable T y\nEndFunc\nEndTemplate"), Errors{});
   EXPECT_EQ(Header(m, L"Get"), L" Integer Get<T> ( T x ) inline");
   BVSCompiler::ETemplateDefinition* definition = m.c.TemplateDefinitions.FindValue(L"Get");
   ASSERT_NE(definition, nullptr);
