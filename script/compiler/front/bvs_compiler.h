@@ -726,12 +726,8 @@ class BVSCompiler : public BSLObject {
   const char* StatementEndTemplate(BVSSourceStream& statement);
   const char* StatementUsing(BVSSourceStream& statement);
   const char* StatementFriend(BVSSourceStream& statement);
-  // Top-level function prototypes by name: [0] object-form functions, [1] naked ones.
-  EWStrTagArray<BVSPrototypeInfo> Prototypes[2];
   // Written name -> internal name of static variables ("<file>::n" for a file-private n).
   EWStrTagArray<EWideString> NameAliases;
-  // Reads a name continued by "::" parts; `scope` gets the part before the last "::".
-  const char* ReadScopedName(BVSSourceStream& stream, EWideString& name, EWideString& scope);
   // ==== end of wip/stmtdecl ====
 
   // ==== wip/decl2: destruction, scopes, construction, classes, replay and templates ====
