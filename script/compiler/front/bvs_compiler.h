@@ -28,6 +28,7 @@
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 class BSLFileObject;
@@ -113,6 +114,10 @@ class BVSCompiler : public BSLObject {
     // Makes the parents of `info` and their qualifiers visible from the nest.
     void AddParentClasses(BVSClassInfo* info);
     // ---- end declarations
+    // ==== wip/stmtdecl: nest fields of the declaration statements ====
+    std::int64_t EnumCounter = 0;      // Enumerator block: the next automatic value
+    std::uint8_t ClassComplete = 0;    // class block: its class has been completed
+    // ==== end of wip/stmtdecl ====
 
     // ==== wip/stmtflow: control-statement nest fields ====
     // A label of a function: its code offset (-1 while only jumped to) and the jump fields
@@ -374,6 +379,150 @@ class BVSCompiler : public BSLObject {
   BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }
   // ==== end of expressions ====
 
+  // ==== wip/conv: qualified names, declarators, conversions and conditions ====
+  // Names of classes, structures and unions declared in the compilation, and the global
+  // functions by name (object-mode ones and naked ones apart); the declaration statements fill them.
+  BVSStrBufTagArray DeclaredClassNames;
+  EWStrTagArray<BVSPrototypeInfo> ObjectFunctions;
+  EWStrTagArray<BVSPrototypeInfo> NakedFunctions;
+  // False when the name names a type (the record then holds the form the type is known by).
+  virtual bool ResolveTypeName(EQualifiedName& name, std::uint32_t access);
+  // Member functions of the classes the visible prefixes and the name's scope name, then the
+  // global tables (the current back end's first). Borrowed, or null.
+  BVSPrototypeInfo* FindFunctionPrototype(const wchar_t* name, bool globalOnly);
+  // The rest of a name whose first token is in the record (C integer words, "typename",
+  // "::" segments, destructor and operator names, template instances).
+  const char* ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
+                                  bool allowOperator, bool resolveScopes);
+  // One type name as a type record (overwritten on success, unchanged on failure).
+  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name);
+  // Type suffixes: "const", then "*" each with "const"/"naked"; then "[size]" pairs.
+  void ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
+  const char* ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream);
+
+  // Conversion options of CompileCast and its workers.
+  static constexpr std::uint32_t ConvertAsReference = 0x1;
+  static constexpr std::uint32_t ConvertExplicit = 0x2;
+  static constexpr std::uint32_t ConvertDynamic = 0x4;
+  static constexpr std::uint32_t ConvertToValue = 0x8;
+  static constexpr std::uint32_t ConvertObjectPointerArgument = 0x10;
+  // The one entry of every conversion: `result` becomes `source` as a value of `target`.
+  const char* CompileCast(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                          std::uint32_t options, std::uint32_t access = 0);
+  // Conversion workers.
+  void MakeNakedReference(BVSTypeInfo& operand);
+  void TakeNakedView(BVSTypeInfo& result, const BVSTypeInfo& source);
+  const char* FormatConversionError(const BVSTypeInfo& target, const BVSTypeInfo& source);
+  const char* ConvertNakedBasicType(bool* handled, const char* passThrough, BVSTypeInfo& result,
+                                    const BVSTypeInfo& target, const BVSTypeInfo& source, std::uint32_t options);
+  const char* NarrowNakedInteger(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
+  void PropagateConstant(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
+  // A constant cast inside a constant expression; *out receives the new constant (owned).
+  const char* ConvertImmediate(BVSObject** out, const BVSTypeInfo& target, BVSObject* constant);
+  // Naked mode: an operand's value (the address of a memory operand) into register `reg`.
+  void LoadIntoRegister(std::int32_t reg, const BVSTypeInfo& operand);
+  void StripEnumerationType(bool act, BVSTypeInfo& operand);
+  void ConvertToNakedInteger(BVSTypeInfo& operand);
+  const char* ConvertToNakedBoolean(BVSTypeInfo& operand);
+  void ConvertToNakedReal(BVSTypeInfo& operand);
+  // A condition: warns on implicit conversions, refuses what has no truth value; the operand
+  // becomes what the branch tests (naked: the value in its register, -1 or 0).
+  const char* CheckBooleanOperand(BVSTypeInfo& operand, bool explicitConversion);
+  // Object mode: a naked operand loses its reference links; a naked pointer becomes a pointer object.
+  void ResolveNakedPointerOperand(BVSTypeInfo& operand);
+  // ==== end of wip/conv ====
+  // ==== wip/access: member and element access, parent casts, pointer conversions, unary and
+  // special operators, naked arithmetic ====
+  // "." (and the pseudo-member "parent"), unary "*", "->", ".*" / "->*" (`operatorClass` is the
+  // operator reader's class of the token); the right operand of the last is read here.
+  const char* CompileMemberReference(BVSTypeInfo& dest, const BVSTypeInfo& object, const wchar_t* name);
+  const char* CompileDereference(BVSTypeInfo& dest, const BVSTypeInfo& pointer);
+  const char* CompileArrowMemberReference(BVSTypeInfo& dest, const BVSTypeInfo& pointer, const wchar_t* name);
+  const char* CompilePointerToMember(BVSTypeInfo& dest, const BVSTypeInfo& object, std::int32_t operatorClass,
+                                     BVSSourceStream& stream, std::int32_t precedence, const wchar_t* terminators);
+  // Whether the code being compiled may reach a member of access `level` (0, 0x100, 0x200) of
+  // `info` through an operand whose access field is `access`.
+  bool IsMemberAccessible(BVSClassInfo* info, std::uint32_t level, std::uint32_t access);
+  // container "[" index "]".
+  const char* CompileElementReference(BVSTypeInfo& dest, const BVSTypeInfo& container, const BVSTypeInfo& index);
+  // The part of the object that belongs to the cast entry's parent class.
+  const char* CastToParentClass(BVSTypeInfo& result, const BVSClassInfo::CastInfo& entry, BVSClassInfo* source,
+                                const BVSTypeInfo& operand, std::uint32_t access);
+  // Conversion workers: through an "operator <type>" member function, and from a pointer.
+  const char* ConvertByOperator(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                                std::uint32_t options, std::uint32_t access);
+  const char* ConvertFromPointer(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                                 std::uint32_t options, std::uint32_t access);
+  // Unary operators 0 to 7 ("+", "-", not, lnot, prefix ++ --, postfix ++ --) and the special
+  // operators (0 deselect, 1 boolean, 2 sizeof, 3 typeof, 8 deselect [], 9 "&", 10 "*").
+  const char* CompileUnaryOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t index);
+  const char* CompileSpecialOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t code);
+  // Naked arithmetic of two register values, naked comparisons (folded for two constants),
+  // pointer plus or minus an integer (`objectCode`: Operate, or Store for a compound
+  // assignment), the byte offset of a naked pointer, and pointer comparisons.
+  const char* EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                  std::int32_t operation);
+  const char* EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                               std::int32_t comparison);
+  const char* EmitPointerArithmetic(BVSTypeInfo& result, const BVSTypeInfo& pointer, const BVSTypeInfo& count,
+                                    std::int32_t operation, std::uint8_t objectCode);
+  void EmitNakedPointerOffset(BVSTypeInfo& result, const BVSTypeInfo& pointer, const BVSTypeInfo& count,
+                              std::int32_t elementSize);
+  const char* EmitPointerCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                 std::int32_t comparison);
+  // ==== end of wip/access ====
+
+  // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
+  // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
+  // the new object; naked mode makes a frame temporary and leaves a reference to it.
+  const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
+  // Exactly one own constructor that takes no arguments (this back end's first).
+  bool HasDefaultConstructor(BVSClassInfo* info);
+  bool NeedsDefaultConstruction(BVSObject* typeObject);
+  // The default constructor on the value on top; `keepObject` calls it on a copy.
+  const char* CallDefaultConstructor(BVSClassInfo* info, bool keepObject);
+  const char* ConstructDefault(BVSTypeInfo& operand);
+  // Copies the class image "<full name>::<image>" into the new object on top.
+  void InitializeFromClassImage(BVSClassInfo* info);
+  // A new object of the class built from one value (void: none) by a constructor.
+  const char* ConvertByConstructor(BVSClassInfo* target, const BVSTypeInfo& source);
+  // The constructor call for the object below the arguments already written.
+  const char* ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeInfo>& arguments);
+  // Object mode: NewVariable for a declared variable (typed containers shaped after it).
+  const char* EmitNewVariable(std::uint8_t storage, const wchar_t* name, BVSObject* type);
+  // Naked temporaries in the innermost scope's frame, owned by the compiler or the scope.
+  BVSTypeInfo* MakeTemporary(const BVSTypeInfo& declared);
+  BVSTypeInfo* AllocateFrameTemporary(EControlNest* scope, const BVSTypeInfo& declared, const wchar_t* name);
+  // Fills the naked object in place from its class image; `result` becomes a reference with
+  // its address in a new temporary. Without `keep` it is registered for unwinding.
+  void ConstructNakedObject(BVSTypeInfo& result, const BVSTypeInfo& object, bool keep);
+  // Delete of the object on top; a naked class's own "<delete>" takes over.
+  const char* EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed);
+  // Destroys `count` elements from the address below it (both on top), in address order.
+  const char* EmitArrayDestruction(BVSClassInfo* elementClass);
+  // Naked code that an exception may leave links a record per object into the chain at r14.
+  void RegisterNakedDestruction(const BVSTypeInfo& object);
+  // Set by statements whose code an exception may leave.
+  std::uint8_t UnwindFlag = 0;
+  // The unwind flag, or an open Try block or a function with a throw list around the code.
+  bool ExceptionMayLeave();
+  // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
+  // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
+  void EmitObjectStackFree(std::int32_t preserve);
+  // Destroys the temporary whose address is in the top temporary register (consumed).
+  const char* DestroyNakedTemporary(const BVSTypeInfo& entry);
+  // Naked call of a native with the top `count` temporaries as arguments; result in r0.
+  void EmitNativeCall(const wchar_t* name, std::int32_t count);
+  void EmitLoadLocal(std::int32_t index);
+  // Bracket a statement's condition.
+  virtual BVSExecutionImageCompiler* MarkConditionStart();
+  virtual void EndCondition();
+  std::uint8_t ConditionMarkFlag = 1;
+  // "new" after the word was read; "sizeof" of a parenthesised type (isType false: the
+  // source is back where it was, to be read as an expression).
+  const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
+  const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
+  // ==== end of wip/objects ====
   // ==== wip/calls: calls, argument lists, call emission and the naked/object call bridge ====
   // A call by name; the stream stands after "(" and ends after ")". Storage class as
   // FindStorageClassWord gives it (5 for a name without one); the qualifier is the scope
@@ -431,109 +580,6 @@ class BVSCompiler : public BSLObject {
   static constexpr std::int32_t kMaxArgumentNesting = 16;
   std::int32_t ArgumentNesting = 0;
   // ==== end of wip/calls ====
-
-  // ==== wip/conv: qualified names, declarators, conversions and conditions ====
-  // Names of classes, structures and unions declared in the compilation, and the global
-  // functions by name (object-mode ones and naked ones apart); the declaration statements fill them.
-  BVSStrBufTagArray DeclaredClassNames;
-  EWStrTagArray<BVSPrototypeInfo> ObjectFunctions;
-  EWStrTagArray<BVSPrototypeInfo> NakedFunctions;
-  // False when the name names a type (the record then holds the form the type is known by).
-  virtual bool ResolveTypeName(EQualifiedName& name, std::uint32_t access);
-  // Member functions of the classes the visible prefixes and the name's scope name, then the
-  // global tables (the current back end's first). Borrowed, or null.
-  BVSPrototypeInfo* FindFunctionPrototype(const wchar_t* name, bool globalOnly);
-  // The rest of a name whose first token is in the record (C integer words, "typename",
-  // "::" segments, destructor and operator names, template instances).
-  const char* ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
-                                  bool allowOperator, bool resolveScopes);
-  // One type name as a type record (overwritten on success, unchanged on failure).
-  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name);
-  // Type suffixes: "const", then "*" each with "const"/"naked"; then "[size]" pairs.
-  void ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
-  const char* ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream);
-
-  // Conversion options of CompileCast and its workers.
-  static constexpr std::uint32_t ConvertAsReference = 0x1;
-  static constexpr std::uint32_t ConvertExplicit = 0x2;
-  static constexpr std::uint32_t ConvertDynamic = 0x4;
-  static constexpr std::uint32_t ConvertToValue = 0x8;
-  static constexpr std::uint32_t ConvertObjectPointerArgument = 0x10;
-  // The one entry of every conversion: `result` becomes `source` as a value of `target`.
-  const char* CompileCast(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
-                          std::uint32_t options, std::uint32_t access = 0);
-  // Conversion workers.
-  void MakeNakedReference(BVSTypeInfo& operand);
-  void TakeNakedView(BVSTypeInfo& result, const BVSTypeInfo& source);
-  const char* FormatConversionError(const BVSTypeInfo& target, const BVSTypeInfo& source);
-  const char* ConvertNakedBasicType(bool* handled, const char* passThrough, BVSTypeInfo& result,
-                                    const BVSTypeInfo& target, const BVSTypeInfo& source, std::uint32_t options);
-  const char* NarrowNakedInteger(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
-  void PropagateConstant(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
-  // A constant cast inside a constant expression; *out receives the new constant (owned).
-  const char* ConvertImmediate(BVSObject** out, const BVSTypeInfo& target, BVSObject* constant);
-  // Naked mode: an operand's value (the address of a memory operand) into register `reg`.
-  void LoadIntoRegister(std::int32_t reg, const BVSTypeInfo& operand);
-  void StripEnumerationType(bool act, BVSTypeInfo& operand);
-  void ConvertToNakedInteger(BVSTypeInfo& operand);
-  const char* ConvertToNakedBoolean(BVSTypeInfo& operand);
-  void ConvertToNakedReal(BVSTypeInfo& operand);
-  // A condition: warns on implicit conversions, refuses what has no truth value; the operand
-  // becomes what the branch tests (naked: the value in its register, -1 or 0).
-  const char* CheckBooleanOperand(BVSTypeInfo& operand, bool explicitConversion);
-  // Object mode: a naked operand loses its reference links; a naked pointer becomes a pointer object.
-  void ResolveNakedPointerOperand(BVSTypeInfo& operand);
-  // ==== end of wip/conv ====
-
-  // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
-  // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
-  // the new object; naked mode makes a frame temporary and leaves a reference to it.
-  const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
-  // Exactly one own constructor that takes no arguments (this back end's first).
-  bool HasDefaultConstructor(BVSClassInfo* info);
-  bool NeedsDefaultConstruction(BVSObject* typeObject);
-  // The default constructor on the value on top; `keepObject` calls it on a copy.
-  const char* CallDefaultConstructor(BVSClassInfo* info, bool keepObject);
-  const char* ConstructDefault(BVSTypeInfo& operand);
-  // Copies the class image "<full name>::<image>" into the new object on top.
-  void InitializeFromClassImage(BVSClassInfo* info);
-  // A new object of the class built from one value (void: none) by a constructor.
-  const char* ConvertByConstructor(BVSClassInfo* target, const BVSTypeInfo& source);
-  // The constructor call for the object below the arguments already written.
-  const char* ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeInfo>& arguments);
-  // Object mode: NewVariable for a declared variable (typed containers shaped after it).
-  const char* EmitNewVariable(std::uint8_t storage, const wchar_t* name, BVSObject* type);
-  // Naked temporaries in the innermost scope's frame, owned by the compiler or the scope.
-  BVSTypeInfo* MakeTemporary(const BVSTypeInfo& declared);
-  BVSTypeInfo* AllocateFrameTemporary(EControlNest* scope, const BVSTypeInfo& declared, const wchar_t* name);
-  // Fills the naked object in place from its class image; `result` becomes a reference with
-  // its address in a new temporary. Without `keep` it is registered for unwinding.
-  void ConstructNakedObject(BVSTypeInfo& result, const BVSTypeInfo& object, bool keep);
-  // Delete of the object on top; a naked class's own "<delete>" takes over.
-  const char* EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed);
-  // Destroys `count` elements from the address below it (both on top), in address order.
-  const char* EmitArrayDestruction(BVSClassInfo* elementClass);
-  // Naked code that an exception may leave links a record per object into the chain at r14.
-  void RegisterNakedDestruction(const BVSTypeInfo& object);
-  // Set by statements whose code an exception may leave.
-  std::uint8_t UnwindFlag = 0;
-  // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
-  // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
-  void EmitObjectStackFree(std::int32_t preserve);
-  // Destroys the temporary whose address is in the top temporary register (consumed).
-  const char* DestroyNakedTemporary(const BVSTypeInfo& entry);
-  // Naked call of a native with the top `count` temporaries as arguments; result in r0.
-  void EmitNativeCall(const wchar_t* name, std::int32_t count);
-  void EmitLoadLocal(std::int32_t index);
-  // Bracket a statement's condition.
-  virtual BVSExecutionImageCompiler* MarkConditionStart();
-  virtual void EndCondition();
-  std::uint8_t ConditionMarkFlag = 1;
-  // "new" after the word was read; "sizeof" of a parenthesised type (isType false: the
-  // source is back where it was, to be read as an expression).
-  const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
-  const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
-  // ==== end of wip/objects ====
 
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);
@@ -647,6 +693,42 @@ class BVSCompiler : public BSLObject {
   // offset gates for entries that need `this` moved or a call of another kind.
   const char* BuildVirtualFunctionVector(BVSClassInfo* info);
   // ---- end declarations
+
+  // ==== wip/stmtdecl: declaration statements ====
+  const char* StatementDeclareType(BVSSourceStream& statement);
+  const char* StatementDeclareDef(BVSSourceStream& statement);
+  const char* StatementExternDef(BVSSourceStream& statement);
+  const char* StatementTypeDef(BVSSourceStream& statement);
+  const char* StatementVariable(BVSSourceStream& statement);
+  const char* StatementConstant(BVSSourceStream& statement);
+  const char* StatementData(BVSSourceStream& statement);
+  const char* StatementEndData(BVSSourceStream& statement);
+  const char* StatementEnumerator(BVSSourceStream& statement);
+  const char* StatementEndEnum(BVSSourceStream& statement);
+  // One line of an Enumerator block.
+  const char* CompileEnumeratorLine(BVSSourceStream& statement);
+  const char* StatementStructure(BVSSourceStream& statement);
+  const char* StatementEndStruct(BVSSourceStream& statement);
+  const char* StatementClass(BVSSourceStream& statement);
+  const char* StatementEndClass(BVSSourceStream& statement);
+  const char* StatementNamespace(BVSSourceStream& statement);
+  const char* StatementEndNamespace(BVSSourceStream& statement);
+  const char* StatementUnion(BVSSourceStream& statement);
+  const char* StatementEndUnion(BVSSourceStream& statement);
+  const char* StatementPublic(BVSSourceStream& statement);
+  const char* StatementProtected(BVSSourceStream& statement);
+  const char* StatementPrivate(BVSSourceStream& statement);
+  const char* StatementPrototype(BVSSourceStream& statement);
+  const char* StatementFunction(BVSSourceStream& statement);
+  // Also called with an empty stream to close a replayed or generated body.
+  const char* StatementEndFunc(BVSSourceStream& statement);
+  const char* StatementTemplate(BVSSourceStream& statement);
+  const char* StatementEndTemplate(BVSSourceStream& statement);
+  const char* StatementUsing(BVSSourceStream& statement);
+  const char* StatementFriend(BVSSourceStream& statement);
+  // Written name -> internal name of static variables ("<file>::n" for a file-private n).
+  EWStrTagArray<EWideString> NameAliases;
+  // ==== end of wip/stmtdecl ====
 
   // ==== wip/decl2: destruction, scopes, construction, classes, replay and templates ====
   // The destructor call on the object in the current temporary (naked) or on top of the

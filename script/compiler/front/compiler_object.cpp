@@ -24,14 +24,14 @@ const char* const kCodeTexts[] = {"unsupported operation", "success", "legacy ru
 const BVSCompiler::StatementEntry BVSCompiler::kStatements[kStatementCount] = {
     {L"Include", H(StatementInclude)}, {L"Option", H(StatementOption)}, {L"DeclareType", nullptr},
     {L"DeclareDef", nullptr},          {L"ExternDef", nullptr},         {L"TypeDef", nullptr},
-    {L"Variable", nullptr},            {L"Constant", nullptr},          {L"Data", nullptr},
-    {L"EndData", nullptr},             {L"Enumerator", nullptr},        {L"EndEnum", nullptr},
-    {L"Structure", nullptr},           {L"EndStruct", nullptr},         {L"Class", nullptr},
-    {L"EndClass", nullptr},            {L"Namespace", nullptr},         {L"EndNamespace", nullptr},
-    {L"Union", nullptr},               {L"EndUnion", nullptr},          {L"Assembler", H(StatementAssembler)},
-    {L"EndAssembler", H(StatementEndAssembler)},        {L"Public", nullptr},            {L"Protected", nullptr},
-    {L"Private", nullptr},             {L"Prototype", nullptr},         {L"Function", nullptr},
-    {L"EndFunc", nullptr},             {L"If", H(StatementIf)},                {L"ElseIf", H(StatementElseIf)},
+    {L"Variable", H(StatementVariable)},            {L"Constant", H(StatementConstant)},          {L"Data", H(StatementData)},
+    {L"EndData", H(StatementEndData)},             {L"Enumerator", H(StatementEnumerator)},        {L"EndEnum", H(StatementEndEnum)},
+    {L"Structure", H(StatementStructure)},           {L"EndStruct", H(StatementEndStruct)},         {L"Class", H(StatementClass)},
+    {L"EndClass", H(StatementEndClass)},            {L"Namespace", H(StatementNamespace)},         {L"EndNamespace", H(StatementEndNamespace)},
+    {L"Union", H(StatementUnion)},               {L"EndUnion", H(StatementEndUnion)},          {L"Assembler", H(StatementAssembler)},
+    {L"EndAssembler", H(StatementEndAssembler)},        {L"Public", H(StatementPublic)},            {L"Protected", H(StatementProtected)},
+    {L"Private", H(StatementPrivate)},             {L"Prototype", H(StatementPrototype)}, {L"Function", H(StatementFunction)},
+    {L"EndFunc", H(StatementEndFunc)},             {L"If", H(StatementIf)},                {L"ElseIf", H(StatementElseIf)},
     {L"Else", H(StatementElse)},                {L"EndIf", H(StatementEndIf)},             {L"Begin", H(StatementBegin)},
     {L"End", H(StatementEnd)},                 {L"Break", H(StatementBreak)},             {L"Continue", H(StatementContinue)},
     {L"Return", H(StatementReturn)},              {L"Goto", H(StatementGoto)},              {L"Label", H(StatementLabel)},
@@ -40,8 +40,8 @@ const BVSCompiler::StatementEntry BVSCompiler::kStatements[kStatementCount] = {
     {L"While", H(StatementWhile)},               {L"EndWhile", H(StatementEndWhile)},          {L"Repeat", H(StatementRepeat)},
     {L"Until", H(StatementUntil)},               {L"Switch", H(StatementSwitch)},            {L"EndSwitch", H(StatementEndSwitch)},
     {L"Case", H(StatementCase)},                {L"Default", H(StatementDefault)},           {L"_m_fence", H(StatementFence)},
-    {L"Template", nullptr},            {L"EndTemplate", nullptr},       {L"Using", nullptr},
-    {L"Friend", nullptr},              {L"@Error", H(PseudoError)},     {L"@Warning", H(PseudoWarning)},
+    {L"Template", nullptr},            {L"EndTemplate", nullptr},       {L"Using", H(StatementUsing)},
+    {L"Friend", H(StatementFriend)},              {L"@Error", H(PseudoError)},     {L"@Warning", H(PseudoWarning)},
     {L"@Compile", H(PseudoCompile)},   {L"@If", H(PseudoIf)},           {L"@ElseIf", H(PseudoElseIf)},
     {L"@Else", H(PseudoElse)},         {L"@EndIf", H(PseudoEndIf)},     {L"@Let", H(PseudoLet)},
     {L"@Local", H(PseudoLocal)},       {L"@For", H(PseudoFor)},         {L"@Next", H(PseudoNext)},
@@ -262,14 +262,14 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   const std::int32_t word = FindStatementWord(first.GetText());
   // Blocks whose lines are data: every line up to the closing word goes to one reader.
   const struct {
-    std::int32_t block, closing, reader;
-  } kLineBlocks[] = {{20, 21, -2}, {8, 9, 7}, {10, 11, -1}};
+    std::int32_t block, closing;
+    Handler reader;
+  } kLineBlocks[] = {{20, 21, &BVSCompiler::CompileAssemblerLine}, {8, 9, &BVSCompiler::StatementConstant},
+                     {10, 11, &BVSCompiler::CompileEnumeratorLine}};
   for (const auto& lines : kLineBlocks) {
     if (CurrentBlock != lines.block || word == lines.closing) continue;
     statement.SetPosition(start);
-    if (lines.reader == -2) return CompileAssemblerLine(statement);
-    const Handler reader = lines.reader >= 0 ? kStatements[lines.reader].Run : nullptr;
-    return reader != nullptr ? (this->*reader)(statement) : kNotAvailable;
+    return lines.reader != nullptr ? (this->*lines.reader)(statement) : kNotAvailable;
   }
   if (word < 0) {
     // A type followed by something that is no operator is a declaration without its word.

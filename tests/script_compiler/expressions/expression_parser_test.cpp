@@ -200,7 +200,7 @@ TEST(ExpressionParser, DynamicReferenceIndexesTheElementStorage) {
 TEST(ExpressionParser, ConditionalTypesThatDiffer) {
   Module object;
   object.c.WarningLevel = 1;
-  const Compiled r = object.Run(L"1 ? 1 : 2.0");
+  const Compiled r = object.Run(L"true ? 1 : 2.0");
   ASSERT_EQ(r.message, "");
   ASSERT_EQ(object.c.warnings.size(), 1u);
   EXPECT_EQ(object.c.warnings[0].message, " ? : 演算子で型が一致しません");
@@ -208,7 +208,7 @@ TEST(ExpressionParser, ConditionalTypesThatDiffer) {
 
   // Same kind, other range: the first part's type.
   Module ranges;
-  const Compiled same = ranges.Run(L"1 ? 1 : 300");
+  const Compiled same = ranges.Run(L"true ? 1 : 300");
   ASSERT_EQ(same.message, "");
   EXPECT_EQ(RangeOf(same.operand), BVSInteger::kInt8);
   EXPECT_TRUE(ranges.c.warnings.empty());

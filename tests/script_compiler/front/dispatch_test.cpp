@@ -224,10 +224,9 @@ TEST(SourceLines, StatementsWithoutHandlerAreRefused) {
   nest->Kind = 14;
   inClass.ControlNests.Add(nest);
   inClass.CurrentBlock = 14;
-  inClass.Compile(L"x := 1\nInteger x\n");
-  ASSERT_EQ(inClass.errors.size(), 2u);
+  inClass.Compile(L"x := 1\n");
+  ASSERT_EQ(inClass.errors.size(), 1u);
   EXPECT_EQ(inClass.errors[0].message, "Class ブロック内で不正な文です。");
-  EXPECT_EQ(inClass.errors[1].message, "このステートメントはまだ使用できません。");  // a declaration
 
   // Inside a Data block even a pseudo-free line that reads like a statement is data.
   RecordingCompiler inData;
@@ -238,7 +237,7 @@ TEST(SourceLines, StatementsWithoutHandlerAreRefused) {
   inData.Compile(L"Option loose type\n@Let X := 1\n");
   EXPECT_NE(inData.Options & BVSCompiler::kStrictType, 0u);  // not run as an Option statement
   ASSERT_EQ(inData.errors.size(), 2u);                        // @Let still runs (X is undefined)
-  EXPECT_EQ(inData.errors[0].message, "このステートメントはまだ使用できません。");
+  EXPECT_EQ(inData.errors[0].message, "予約語がユーザー定義名に指定されています。");  // a data line
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "script/compiler/expressions/calls/call_support.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/structures/bvs_structure.h"
@@ -204,7 +205,9 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
     if (info->MemberFunctions.GetAt(i) == prototype) index = static_cast<std::int32_t>(i);
   }
   if (index < 0) return Compose(kNoMemberIndexHead, ImageName(prototype), kNoMemberIndexTail);
-  const std::int32_t classSymbol = Output->FindClassIndex(info->FullName.GetText());
+  const std::int32_t classSymbol =
+      TargetImage != nullptr ? static_cast<std::int32_t>(TargetImage->FindSymbol(info->FullName.GetText()))
+                             : Output->FindClassIndex(info->FullName.GetText());
   if (classSymbol < 0) return Compose(kNoClassIndexHead, info->FullName.GetText(), kNoClassIndexTail);
   const std::int32_t total = count + 1;
   const BVSClassInfo::MemberFunction* entry = info->MemberFunctions.GetAt(static_cast<std::uint32_t>(index));

@@ -11,9 +11,19 @@ namespace BVSCalls {
 inline constexpr char kTooComplex[] = "計算式が複雑すぎます。レジスタが割り当てられませんでした。";
 inline constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割り当が不正です";
 
+// Objects that naked functions take by reference: containers, strings and object classes
+// (not naked classes, not enumerations on Integer or Real).
+bool IsPassedByReference(BVSObject* type);
+
 // The one conversion entry, as the call compilers use it.
 const char* ConvertValue(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
                          std::uint32_t options, std::uint32_t access);
+
+// Naked mode: the value into register `expected`, moved into the next temporary when it
+// landed elsewhere; that temporary not being `expected` either is reported with `mismatch`
+// (as a warning or as an error).
+void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, const char* mismatch,
+                     bool asWarning);
 
 // Object mode: appends a little-endian 32-bit operand.
 void Write32(BVSCompiler& c, std::uint32_t value);

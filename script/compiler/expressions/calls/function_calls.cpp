@@ -143,7 +143,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
         constBit = pointer->GetFlag() != 0 ? kSearchConst : 0;
         type = pointer->GetTarget();
       }
-      search = type != nullptr ? type->GetClassInfo() : nullptr;
+      search = GetObjectTypeInfo(type);
     }
     BVSClassInfo::CastInfo* cast = nullptr;
     if (search != nullptr && qualifier.GetLength() != 0) {

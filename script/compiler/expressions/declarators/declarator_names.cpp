@@ -144,7 +144,8 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
         Append(name, text.GetText());
       }
     }
-    // Template arguments stay part of the segment they follow (the instantiation reads them).
+    InstantiateTemplate(name, stream, declarationFlag, false, -1);
+    // A declaration keeps argument brackets the instantiation left as part of the segment.
     if (declarationFlag) {
       const std::uint32_t at = stream.GetPosition();
       if (stream.HasNextChar(L"<") != 0) {

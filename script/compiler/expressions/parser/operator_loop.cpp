@@ -162,21 +162,23 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
   }
 }
 
+// The Boolean of a short-circuit side: the condition check, and in object mode the value made
+// a Boolean so that either side leaves one at the join.
 const char* BVSCompiler::ConvertToBoolean(BVSTypeInfo& result, const BVSTypeInfo& operand) {
-  if (NakedMode) {
-    BVSTypeInfo value(operand);
-    AllocOperandRegister(value);
-    const auto reg = static_cast<std::uint32_t>(OperandLocation::ValueRegister(value));
-    ReportEncoderResult(Output->EmitCompare(reg, BVSExecutionImageCompiler::kZeroRegister));
-    result.SetTypeObject(new BVSInteger(0, BVSInteger::kBoolean));
-    result.Flags = 0;
-    OperandLocation::SetInRegister(result, static_cast<std::int32_t>(reg));
-    return nullptr;
+  result = operand;
+  ResolveNakedPointerOperand(result);
+  const bool pointer = SkipTypeReferences(result.TypeObject) != nullptr &&
+                       SkipTypeReferences(result.TypeObject)->GetKind() == BVSKind::kPointer;
+  if (NakedMode || !pointer) {
+    if (const char* m = CheckBooleanOperand(result, true)) return m;
   }
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-  ReportEncoderResult(Output->WriteByte(1));
+  if (!NakedMode) {
+    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
+    ReportEncoderResult(Output->WriteByte(1));
+    result.ResetLocation();
+  }
   result.SetTypeObject(new BVSInteger(0, BVSInteger::kBoolean));
-  result.Flags = 0;
+  result.Flags &= ~BVSTypeInfo::kConstant;
   return nullptr;
 }
 
@@ -204,6 +206,8 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
 }
 
 const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
+  ResolveNakedPointerOperand(result);
+  if (const char* m = CheckBooleanOperand(result, false)) return m;
   AllocOperandRegister(result);
   const std::uint32_t skipFirst = EmitConditionalBranch(false, false);
   const BVSExecutionImageCompiler::RegisterCache cache = Output->GetRegisterCache();

@@ -217,6 +217,19 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   BVSOperatorToken token;
   if (ParseOperator(token, word.GetText(), 1) == nullptr) {
     if (token.Class >= BVSOperatorToken::kMember && token.Class <= BVSOperatorToken::kCall) return kPrefixInternal;
+    if (token.Class == BVSOperatorToken::kNew) return CompileNew(result, stream);
+    if (token.Class == BVSOperatorToken::kKeyword && token.Keyword == 2) {
+      bool isType = false;
+      std::int32_t size = 0;
+      if (const char* m = ParseSizeofType(stream, &isType, &size)) return m;
+      if (isType) {
+        if (!NakedMode) EmitIntegerConstant(size);
+        result.SetTypeObject(new BVSInteger(size, BVSInteger::kUInt32));
+        result.Flags = BVSTypeInfo::kConstant;
+        result.ResetLocation();
+        return nullptr;
+      }
+    }
     return kFormNotAvailable;
   }
   if (BVSObject* constant = FindConstant(word.GetText())) return LoadNamedConstant(result, stream, constant);

@@ -1,0 +1,290 @@
+// Where one declared variable goes: a global (object-form, shared or naked data, static
+// names made file-private or class-qualified), a member of the class being declared, or a
+// local of the open block with the code that creates and initialises it.
+#include <memory>
+
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/statements/declarations/statement_support.h"
+#include "script/compiler/statements/declarations/variable_support.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/types/bvs_class_info.h"
+
+namespace stmtdecl {
+
+namespace {
+
+using C = BVSClassInfo;
+
+constexpr char kStaticGlobal[] = "グローバルな変数に static 修飾されています";
+constexpr char kStaticMemberValue[] = "static メンバの宣言に初期値が指定されています";
+constexpr char kObjectedInitialiser[] = "objected モードで初期値式が指定されています";
+constexpr char kNakedMember[] = "メンバ変数の宣言に naked が指定されています";
+constexpr char kObjectedMember[] = "メンバ変数の宣言に objected が指定されています";
+constexpr char kMemberTwiceTail[] = " は既に定義されているメンバ変数です。";
+constexpr char kLocalInSwitch[] = "Switch ブロック内で変数を生成しようとしています";
+constexpr char kLocalTwiceHead[] = "局所変数 '";
+constexpr char kLocalTwiceTail[] = "' は既に定義されています。";
+constexpr char kVoidInitialiser[] = "void データを初期値をして指定しています。";
+
+constexpr std::uint32_t kMemberValue = BVSTypeInfo::kConstant;
+
+// Writer and naked mode of the global initialiser code, given back on every path.
+class InitializerScope {
+ public:
+  explicit InitializerScope(BVSCompiler& c) : c_(c), output_(c.Output), naked_(c.NakedMode) {
+    c.Output = &c.InitializerCode;
+    c.NakedMode = 1;
+  }
+  ~InitializerScope() {
+    c_.Output = output_;
+    c_.NakedMode = naked_;
+  }
+  InitializerScope(const InitializerScope&) = delete;
+  InitializerScope& operator=(const InitializerScope&) = delete;
+
+ private:
+  BVSCompiler& c_;
+  BVSExecutionImageCompiler* output_;
+  std::uint8_t naked_;
+};
+
+// Compiles `:= expression` into the storage `target` describes and drops the result.
+const char* AssignExpression(BVSCompiler& c, const BVSTypeInfo& target, BVSSourceStream& stream) {
+  BVSTypeInfo value;
+  if (const char* m = c.ParseExpression(value, stream, 0, L",")) return m;
+  if (value.TypeObject == nullptr) return kVoidInitialiser;
+  BVSTypeInfo result;
+  if (const char* m = c.CompileAssignment(result, target, value, -1, true)) return m;
+  c.DiscardOperand(result);
+  return nullptr;
+}
+
+// Naked global initialised by code: its address into a temporary, the value stored there.
+const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, const EWideString& internal,
+                                  bool shared, BVSSourceStream& stream) {
+  InitializerScope scope(c);
+  BVSCompiler::EControlNest* nest = nullptr;
+  const EWideString owner = ScopePart(internal);
+  if (owner.GetLength() != 0) {
+    if (C* info = c.FindClassInfo(owner.GetText())) {
+      nest = new BVSCompiler::EControlNest;
+      nest->Kind = kVariableNest;
+      nest->SavedScopeMark = c.ScopeMark;
+      nest->AddEnclosingNamespaces(info->FullName.GetText());
+      nest->AddParentClasses(info);
+      nest->UsingNamespaces.Add(new EWideString(info->FullName));
+      c.ControlNests.Add(nest);
+    }
+  }
+  const std::int32_t reg = c.AllocTempRegister();
+  const bool isConst = (v.operand.Flags & BVSTypeInfo::kConst) != 0;
+  const char* m = shared    ? c.InitializerCode.EmitMoveSharedAddress(reg, internal.GetText())
+                  : isConst ? c.InitializerCode.EmitMoveConstAddress(reg, internal.GetText())
+                            : c.InitializerCode.EmitMoveGlobalAddress(reg, internal.GetText());
+  if (m == nullptr) {
+    BVSTypeInfo target;
+    target.SetReference(v.operand);
+    target.Flags = (v.operand.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
+    OperandLocation::SetMemory(target, reg, -1, 0, 0);
+    m = AssignExpression(c, target, stream);
+  }
+  c.ReleaseTempRegister();
+  if (nest != nullptr) c.CloseControlNest(nullptr);
+  return m;
+}
+
+}  // namespace
+
+const char* WriteCreateVariable(BVSCompiler& c, std::uint8_t storage, const wchar_t* name, BVSObject* type) {
+  BVSExecutionImageCompiler& out = *c.Output;
+  if (const char* m = out.WriteOpcode(BVSLegacy::kOpCreateVariable)) return m;
+  if (const char* m = out.WriteByte(storage)) return m;
+  std::uint8_t code = BVSLegacy::kTypeReference;
+  const wchar_t* typeName = nullptr;
+  if (type != nullptr) {
+    switch (type->GetKind()) {
+      case BVSKind::kInteger: {
+        const std::int64_t range = static_cast<BVSInteger*>(type)->GetMask();
+        switch (range) {
+          case BVSInteger::kBoolean: code = BVSLegacy::kTypeBoolean; break;
+          case BVSInteger::kInt8: code = BVSLegacy::kTypeInt8; break;
+          case BVSInteger::kUInt8: code = BVSLegacy::kTypeUInt8; break;
+          case BVSInteger::kInt16: code = BVSLegacy::kTypeInt16; break;
+          case BVSInteger::kUInt16: code = BVSLegacy::kTypeUInt16; break;
+          case BVSInteger::kInt32: code = BVSLegacy::kTypeInt32Narrow; break;
+          case BVSInteger::kUInt32: code = BVSLegacy::kTypeUInt32; break;
+          default: code = BVSLegacy::kTypeInt32; break;
+        }
+        break;
+      }
+      case BVSKind::kByName: typeName = type->GetTypeName(); break;
+      case BVSKind::kReal:
+      case BVSKind::kString:
+      case BVSKind::kArray:
+      case BVSKind::kHash:
+      case BVSKind::kPointer:
+      case BVSKind::kReference: code = static_cast<std::uint8_t>(type->GetKind()); break;
+      default: break;
+    }
+  }
+  if (typeName != nullptr) {
+    const std::int32_t index = out.FindClassIndex(typeName);
+    if (index >= 0) {
+      if (const char* m = out.WriteByte(BVSLegacy::kTypeClass)) return m;
+      if (const char* m = out.WriteRelocatedDword(static_cast<std::uint32_t>(index))) return m;
+      return out.WriteSymbolReference(name);
+    }
+    if (const char* m = out.WriteByte(BVSLegacy::kTypeByName)) return m;
+    if (const char* m = out.WriteSymbolReference(typeName)) return m;
+    return out.WriteSymbolReference(name);
+  }
+  if (const char* m = out.WriteByte(code)) return m;
+  return out.WriteSymbolReference(name);
+}
+
+const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
+                                    BVSSourceStream& stream, EWideString& separator) {
+  EWideString written = v.name;
+  EWideString internal = v.name;
+  const bool isConst = (v.operand.Flags & BVSTypeInfo::kConst) != 0;
+  bool define = true;
+  if (d.isStatic) {
+    if (!d.shared && !v.naked && c.CurrentBlock == kTopLevel) {
+      c.ReportWarning(kStaticGlobal, c.FileName.GetText(), c.LineNumber);
+    }
+    const EWideString scope = c.GetCurrentScopeName();
+    if (scope.GetLength() != 0) {
+      written = scope + L"::" + v.name;
+      internal = written;
+    } else {
+      internal = L"<" + NameFromUTF8(c.FileName.GetText()) + L">::" + v.name;
+    }
+    C* info = scope.GetLength() != 0 ? c.FindClassInfo(scope.GetText()) : nullptr;
+    if (info == nullptr) {
+      if (!v.naked && !d.objected) v.naked = c.NakedMode != 0;
+    } else {
+      const bool isNamespace = (info->Flags & C::kNamespace) != 0;
+      if (!isNamespace) {
+        if (v.value != nullptr || v.runtime) return kStaticMemberValue;
+        if (!v.naked && !d.objected) v.naked = info->IsNaked();
+        define = false;  // defined later at top level as Class::name
+      } else if (!v.naked && !d.objected) {
+        v.naked = true;
+      }
+      if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;
+      c.RegisterGlobalName(internal.GetText(), v.naked, d.shared, isConst);
+      if (const char* m = c.DeclareGlobalVariable(internal.GetText(), v.operand, v.naked)) return m;
+    }
+    if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;
+  }
+
+  if (define) {
+    const char* m = nullptr;
+    if (v.naked && !d.objected) {
+      m = c.DefineNakedGlobalVariable(internal.GetText(), v.operand, v.value, d.shared, isConst);
+    } else if (d.shared) {
+      m = c.DefineSharedVariable(internal.GetText(), v.operand, v.value);
+    } else {
+      m = c.DefineGlobalVariable(internal.GetText(), v.operand, v.value);
+    }
+    if (m != nullptr) return m;
+    if (v.runtime) {
+      if (!v.naked || d.objected) return kObjectedInitialiser;
+      if (const char* failed = InitializeNakedGlobal(c, v, internal, d.shared, stream)) return failed;
+      separator = stream.GetToken();
+    }
+  }
+  if (!(written == internal)) {
+    if (c.NameAliases.FindValue(written.GetText()) == nullptr) {
+      c.NameAliases.InsertElement(written.GetText(), new EWideString(internal));
+    }
+  }
+  return nullptr;
+}
+
+const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v) {
+  BVSCompiler::EControlNest* top = TopNest(c);
+  const EWideString scope = c.GetCurrentScopeName();
+  C* info = scope.GetLength() != 0 ? c.FindClassInfo(scope.GetText()) : nullptr;
+  if (info != nullptr) {
+    if (d.memberNaked && !info->IsNaked()) c.ReportWarning(kNakedMember, c.FileName.GetText(), c.LineNumber);
+    if (d.objected && info->IsNaked()) c.ReportWarning(kObjectedMember, c.FileName.GetText(), c.LineNumber);
+    if (info->MemberNames.FindTag(v.name.GetText()) >= 0) {
+      return c.Compose("", v.name.GetText(), kMemberTwiceTail);
+    }
+    const std::uint32_t access = top != nullptr ? top->Access : 0;
+    auto* member = new BVSTypeInfo(v.operand);
+    member->Flags |= access;
+    if (v.value != nullptr) {
+      member->Flags |= kMemberValue;
+      member->SetTypeObject(v.value);
+      v.value = nullptr;
+    }
+    info->AddMemberVariable(v.name.GetText(), member);
+    return nullptr;
+  }
+  // No class information: the member is created on `this` when the code runs.
+  if (const char* m = WriteCreateVariable(c, BVSLegacy::kThisSlot, v.name.GetText(), v.operand.TypeObject)) return m;
+  if (v.value == nullptr) return nullptr;
+  const BVSCompiler::EQualifiedName name(v.name.GetText());
+  BVSTypeInfo target;
+  if (const char* m = c.ResolveName(target, 2, name, false)) return m;
+  BVSTypeInfo constant;
+  if (const char* m = BVSCompiler::ResultText(c.LoadConstant(constant, v.value))) return m;
+  BVSTypeInfo result;
+  if (const char* m = c.CompileAssignment(result, target, constant, -1, true)) return m;
+  c.DiscardOperand(result);
+  return nullptr;
+}
+
+const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, VariableDeclarator& v,
+                                   BVSSourceStream& stream, EWideString& separator) {
+  if (c.CurrentBlock == kSwitchNest) return kLocalInSwitch;
+  BVSCompiler::EControlNest* top = TopNest(c);
+  if (top == nullptr) return kLocalInSwitch;
+  if (top->LocalNames.FindTag(v.name.GetText()) >= 0) {
+    return c.Compose(kLocalTwiceHead, v.name.GetText(), kLocalTwiceTail);
+  }
+  BVSObject* prototype = v.operand.TypeObject->Duplicate();
+  if (c.NakedMode == 0 && v.value != nullptr) {
+    if (const char* m = prototype->Assign(&c.EvaluationContext, v.value->Duplicate())) {
+      delete prototype;
+      return m;
+    }
+  }
+  auto* entry = new BVSTypeInfo(v.operand.Flags | BVSTypeInfo::kConstant, prototype);
+  c.AddLocalVariable(top, v.name.GetText(), entry);
+  if (c.NakedMode == 0) {
+    if (const char* m = WriteCreateVariable(c, BVSLegacy::kObjectStack, v.name.GetText(), v.operand.TypeObject)) {
+      return m;
+    }
+  }
+
+  const BVSCompiler::EQualifiedName name(v.name.GetText());
+  if (v.value != nullptr) {
+    if (c.NakedMode != 0) return c.InitializeNakedVariable(*entry, v.value);
+    BVSTypeInfo target;
+    if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+    BVSTypeInfo constant;
+    if (const char* m = BVSCompiler::ResultText(c.LoadConstant(constant, v.value))) return m;
+    BVSTypeInfo result;
+    if (const char* m = c.CompileAssignment(result, target, constant, -1, true)) return m;
+    c.DiscardOperand(result);
+    return nullptr;
+  }
+  if (v.runtime) {
+    BVSTypeInfo target;
+    if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+    if (const char* m = AssignExpression(c, target, stream)) return m;
+    separator = stream.GetToken();
+    return nullptr;
+  }
+  if (separator == L"(") return BVSExpressions::kFormNotAvailable;  // constructor arguments
+  if (c.NakedMode != 0) return c.DefaultInitializeNakedVariable(*entry);
+  return nullptr;
+}
+
+}  // namespace stmtdecl

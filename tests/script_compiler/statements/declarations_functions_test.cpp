@@ -1,0 +1,103 @@
+// Prototype, Function and EndFunc: declarations checked against definitions, the function
+// nest, and the return supplied at the end of a body.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/runtime/types/bvs_prototype_info.h"
+#include "tests/script_compiler/statements/declarations_support.h"
+#include "tests/script_compiler/support/code_bytes.h"
+
+using compilertest::Code;
+using compilertest::Hex;
+using compilertest::Module;
+
+namespace {
+
+std::string Tail(const BVSExecutionImageCompiler& out, std::size_t n) {
+  std::vector<std::uint8_t> code = Code(out);
+  if (code.size() > n) code.erase(code.begin(), code.end() - static_cast<std::ptrdiff_t>(n));
+  return Hex(code);
+}
+
+}  // namespace
+
+TEST(FunctionStatements, ObjectFormBodyOpensAndClosesItsNest) {
+  Module m;
+  ASSERT_EQ(m.Statement(L"Function void f( Integer a, String s )"), "");
+  EXPECT_EQ(m.c.CurrentBlock, 26);
+  ASSERT_NE(m.c.ObjectFunctions.FindValue(L"f"), nullptr);
+  ASSERT_NE(m.c.ModuleCode.FindFunction(L"f"), nullptr);
+  ASSERT_EQ(m.Statement(L"EndFunc"), "");
+  EXPECT_EQ(m.c.CurrentBlock, -1);
+  // No result: legacy return 18 with the byte 0.
+  EXPECT_EQ(Tail(m.c.ModuleCode, 2), "12 00 ");
+  const FunctionEntry* entry = m.c.ModuleCode.FindFunction(L"f");
+  EXPECT_EQ(entry->entry.address + entry->entry.size, m.c.ModuleCode.GetCodeLength());
+}
+
+TEST(FunctionStatements, ResultsWithoutReturn) {
+  Module m;
+  m.c.Options &= ~BVSCompiler::kStrictType;
+  ASSERT_EQ(m.Errors(L"Function Reference r()\nEndFunc"), std::vector<std::string>{});
+  // A pure reference returns the integer 0 with legacy 9.
+  EXPECT_EQ(Tail(m.c.ModuleCode, 2), "09 00 ");
+
+  Module strict;
+  EXPECT_EQ(strict.Errors(L"Function Reference r()\nEndFunc\nEndFunc"),
+            (std::vector<std::string>{"関数の終端に Return 文が見つかりません。",
+                                      "EndFunc 文が Function 文と対応していません。"}));
+  Module integer;
+  EXPECT_EQ(integer.Statement(L"Function Integer g()\nEndFunc"), "関数の終端に Return 文が見つかりません。");
+  EXPECT_EQ(integer.c.CurrentBlock, -1);
+}
+
+TEST(FunctionStatements, NakedBodyPatchesItsFrameAndReturns) {
+  Module m;
+  ASSERT_EQ(m.Errors(L"Function void f( Integer a ) naked\nVariable Integer x, y\nEndFunc"), std::vector<std::string>{});
+  // A naked top-level function is entered under "naked " + its name.
+  const FunctionEntry* entry = m.c.ModuleCode.FindFunction(L"naked f");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_NE(entry->entry.flags & 0x20u, 0u);
+  // The prologue's add.sp (9A and 32 bits) takes the two locals: -16.
+  const std::vector<std::uint8_t> code = Code(m.c.ModuleCode);
+  bool found = false;
+  for (std::size_t i = entry->entry.address; i + 5 <= code.size(); ++i) {
+    if (code[i] == 0x9A && code[i + 1] == 0xF0 && code[i + 2] == 0xFF && code[i + 3] == 0xFF && code[i + 4] == 0xFF) {
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found) << Hex(code);
+  EXPECT_EQ(m.c.NakedMode, 0);
+}
+
+TEST(FunctionStatements, DeclarationsAndDefinitionsAgree) {
+  const struct {
+    const wchar_t* text;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {L"Prototype Integer f()\nPrototype Integer f()", {"既に同名の関数が定義されています。"}},
+      // Naked and object-form functions live in separate tables.
+      {L"Prototype Integer f()\nPrototype Integer f() naked", {}},
+      {L"Prototype Integer f() const\nFunction Integer f()", {"関数のプロトタイプが宣言と異なります。"}},
+      {L"Prototype void f( Integer a )\nFunction void f( Integer b )\nEndFunc", {}},
+      {L"Prototype Integer A::f()", {"メンバ関数を宣言する場合は Class 構文ブロック内でなければなりません。"}},
+      {L"Function f()\nFunction g()", {"関数が関数内に記述されています"}},
+      {L"Function Nowhere::f()", {"Nowhere は定義されていないクラス名です。"}},
+      {L"EndFunc", {"EndFunc 文が Function 文と対応していません。"}},
+  };
+  for (const auto& c : cases) {
+    Module m;
+    m.c.WarningLevel = 0;
+    EXPECT_EQ(m.Errors(c.text), c.errors) << std::string(c.text, c.text + std::wcslen(c.text));
+  }
+}
+
+TEST(FunctionStatements, StaticFunctionIsFilePrivate) {
+  Module m;
+  ASSERT_EQ(m.Statement(L"Function void s() static"), "");
+  ASSERT_NE(m.c.ObjectFunctions.FindValue(L"s"), nullptr);
+  EXPECT_EQ(m.c.ObjectFunctions.FindValue(L"s")->FullName, L"<test>::s");
+  EXPECT_NE(m.c.ModuleCode.FindFunction(L"<test>::s"), nullptr);
+}

@@ -1,0 +1,121 @@
+// The Variable statement: storage chosen from modifiers and the open block, globals with
+// constant initial values, file-private statics, locals with their creation and
+// initialisation code, and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/runtime/globals/bvs_global.h"
+#include "script/runtime/types/bvs_class_info.h"
+#include "tests/script_compiler/statements/declarations_support.h"
+#include "tests/script_compiler/support/code_bytes.h"
+
+using compilertest::Code;
+using compilertest::Hex;
+using compilertest::Module;
+
+TEST(VariableStatement, GlobalsTakeConstantInitialValues) {
+  Module m;
+  ASSERT_EQ(m.Errors(L"Variable Integer a, b := 1 + 2, c\nString s := \"x\""), std::vector<std::string>{});
+  BVSGlobal& globals = m.c.ModuleCode.GetGlobalPrototypes();
+  std::int32_t index = -1;
+  ASSERT_EQ(globals.ResolveElementName(&index, L"b"), nullptr);
+  std::int64_t value = 0;
+  ASSERT_EQ(globals.GetElementAt(index)->ToInteger(&value), nullptr);
+  EXPECT_EQ(value, 3);
+  for (const wchar_t* name : {L"a", L"c", L"s"}) EXPECT_EQ(globals.ResolveElementName(&index, name), nullptr);
+}
+
+TEST(VariableStatement, FileLevelStaticIsFilePrivate) {
+  Module m;
+  ASSERT_EQ(m.Statement(L"Variable static Integer n"), "");
+  EXPECT_TRUE(m.Warned("グローバルな変数に static 修飾されています"));
+  const EWideString* alias = m.c.NameAliases.FindValue(L"n");
+  ASSERT_NE(alias, nullptr);
+  EXPECT_EQ(*alias, L"<test>::n");
+  std::int32_t index = -1;
+  EXPECT_EQ(m.c.ModuleCode.GetGlobalPrototypes().ResolveElementName(&index, L"<test>::n"), nullptr);
+}
+
+TEST(VariableStatement, Refusals) {
+  const struct {
+    const wchar_t* text;
+    std::string error;
+  } cases[] = {
+      {L"Variable Integer a(1)", "変数が , 記号で区切られていません。"},
+      {L"Variable Integer a b", "変数が , 記号で区切られていません。"},
+      {L"Variable Integer 1a", "変数名に不正な文字が使われています。"},
+      {L"Variable Integer a\nVariable Integer a", "大域変数 'a' は既に定義されています。"},
+      {L"Function void f()\nInteger x\nInteger x", "局所変数 'x' は既に定義されています。"},
+      {L"Variable Integer Nowhere::x", "Nowhere は無効な名前空間の指定です"},
+      {L"Variable Integer a := f()", "objected モードで初期値式が指定されています"},
+  };
+  for (const auto& c : cases) {
+    Module m;
+    EXPECT_EQ(m.Statement(c.text), c.error) << std::string(c.text, c.text + std::wcslen(c.text));
+  }
+}
+
+TEST(VariableStatement, DeclaresNothingWithoutDeclarators) {
+  Module m;
+  ASSERT_EQ(m.Statement(L"Variable Integer"), "");
+  EXPECT_EQ(m.c.ModuleCode.GetGlobalPrototypes().GetCount(), 0u);
+}
+
+TEST(VariableStatement, EqualSignWarnsUnlessOptionSaysOtherwise) {
+  Module m;
+  ASSERT_EQ(m.Statement(L"Integer a = 1"), "");
+  EXPECT_TRUE(m.Warned("変数の初期値の指定に = が用いられています。:= を使ってください（推奨）。"));
+  Module quiet;
+  quiet.c.Options |= BVSCompiler::kNoWarningMoveByEqual;
+  ASSERT_EQ(quiet.Statement(L"Integer a = 1"), "");
+  EXPECT_TRUE(quiet.c.warnings.empty());
+}
+
+TEST(VariableStatement, ObjectFormLocalsAreCreatedAndAssigned) {
+  Module m;
+  ASSERT_EQ(m.Statement(L"Function void f()"), "");
+  const std::uint32_t start = m.c.Output->GetCodeLength();
+  ASSERT_EQ(m.Statement(L"Integer x := 5"), "");
+  std::vector<std::uint8_t> code = Code(*m.c.Output);
+  code.erase(code.begin(), code.begin() + start);
+  // create-variable (0) on the object stack (1) of a full Integer (4) and its name, then the
+  // local loaded (02 01 04 index 0), the constant pushed, stored (03 FF) and dropped (01).
+  ASSERT_GE(code.size(), 12u);
+  EXPECT_EQ(Hex({code[0], code[1], code[2]}), "00 01 04 ");
+  const std::string rest = Hex(std::vector<std::uint8_t>(code.begin() + 11, code.end()));
+  EXPECT_EQ(rest.substr(0, 3 * 7), "02 01 04 00 00 00 00 ") << rest;
+  EXPECT_EQ(rest.substr(rest.size() - 3 * 3), "03 FF 01 ") << rest;
+  ASSERT_EQ(m.c.ControlNests.GetLength(), 1u);
+  EXPECT_GE(m.c.ControlNests.GetAt(0)->LocalNames.FindTag(L"x"), 0);
+}
+
+TEST(VariableStatement, NakedLocalsTakeFrameSlots) {
+  Module m;
+  ASSERT_EQ(m.Errors(L"Function void f() naked\nInteger a := 2, b\nInteger c"), std::vector<std::string>{});
+  BVSCompiler::EControlNest* nest = m.c.ControlNests.GetAt(0);
+  EXPECT_EQ(nest->LocalNames.FindTag(L"c") >= 0, true);
+  EXPECT_EQ(nest->FrameSize, 24);
+}
+
+TEST(VariableStatement, MembersGoToTheClassOfTheBlock) {
+  Module m;
+  auto* info = new BVSClassInfo;
+  info->SetName(L"K");
+  info->SetFullName(L"K");
+  m.image.AddClassInfo(info);
+  auto* nest = new BVSCompiler::EControlNest;
+  nest->Kind = 14;
+  nest->Name = L"K";
+  nest->ScopeName = L"K";
+  nest->Access = 0x200;
+  m.c.ControlNests.Add(nest);
+  m.c.CurrentBlock = 14;
+  ASSERT_EQ(m.Statement(L"Variable Integer n := 4, k"), "");
+  EXPECT_EQ(m.Statement(L"Variable Integer n"), "n は既に定義されているメンバ変数です。");
+  EXPECT_EQ(m.Statement(L"Variable static Integer s := 1"), "static メンバの宣言に初期値が指定されています");
+  const int n = info->MemberNames.FindTag(L"n");
+  ASSERT_GE(n, 0);
+  EXPECT_EQ(info->MemberTypes.GetAt(static_cast<std::uint32_t>(n))->Flags & 0x40000200u, 0x40000200u);
+}
