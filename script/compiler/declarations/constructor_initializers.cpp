@@ -160,7 +160,10 @@ const char* BVSCompiler::CompileConstructorInitializers(BVSClassInfo* info, BVSS
     } else if (text != nullptr && BVSTypeInfo::IsPrimitiveObject(type)) {
       BVSTypeInfo member(*declared);
       member.ResetLocation();
-      if (NakedMode != 0) OperandLocation::SetMemory(member, reg, -1, 0, 0);
+      if (NakedMode != 0) {
+        member.Flags |= BVSTypeInfo::kNaked;
+        OperandLocation::SetMemory(member, reg, -1, 0, 0);
+      }
       BVSSourceStream expression(text->GetText());
       BVSTypeInfo value;
       BVSTypeInfo assigned;
