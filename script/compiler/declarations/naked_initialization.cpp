@@ -184,8 +184,7 @@ const char* BVSCompiler::DefaultInitializeNakedVariable(const BVSTypeInfo& varia
     }
     return nullptr;
   }
-  // memset(address, 0, size) through the native call convention: arguments pushed in one
-  // range, the call, and 8 bytes of stack per argument given back.
+  // memset(address, 0, size) through the native call convention.
   const auto address = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(*this));
   const auto zero = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(*this));
   const auto bytes = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(*this));
@@ -193,11 +192,12 @@ const char* BVSCompiler::DefaultInitializeNakedVariable(const BVSTypeInfo& varia
                                        OperandLocation::Displacement(variable));
   if (m == nullptr) m = out.EmitMove(zero, kZeroRegister);
   if (m == nullptr) m = out.EmitMoveImmediate(bytes, size);
-  if (m == nullptr) m = out.EmitPushRange(address, 3);
-  declarations::ReleaseTemporaryRegisters(*this, 3);
-  if (m == nullptr) m = out.EmitSyscall(L"memset");
-  if (m == nullptr) m = out.EmitAddSP(24);
-  return m;
+  if (m != nullptr) {
+    declarations::ReleaseTemporaryRegisters(*this, 3);
+    return m;
+  }
+  EmitNativeCall(L"memset", 3);
+  return nullptr;
 }
 
 const char* BVSCompiler::InitializeNakedVariable(const BVSTypeInfo& variable, BVSObject* value) {
