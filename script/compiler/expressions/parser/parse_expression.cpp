@@ -248,14 +248,19 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     storageClass = wordClass;
     word = stream.GetToken();
   }
+  // A scoped name: A::B::f.
+  EWideString written = word;
+  while (stream.HasNextToken(L"::")) {
+    written += L"::";
+    written += stream.GetToken().GetText();
+  }
+  EQualifiedName name;
+  name.Set(written.GetText());
   stream.PassSpace();
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
-    return CompileFunctionCall(stream, result, storageClass, EWideString(), word);
+    return CompileFunctionCall(stream, result, storageClass, name.Scope, name.Name);
   }
-  EQualifiedName name;
-  name.FullName = word;
-  name.Name = word;
   return ResolveName(result, storageClass, name, false);
 }
 
