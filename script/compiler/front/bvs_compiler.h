@@ -430,6 +430,18 @@ class BVSCompiler : public BSLObject {
   const char* CheckBooleanOperand(BVSTypeInfo& operand, bool explicitConversion);
   // Object mode: a naked operand loses its reference links; a naked pointer becomes a pointer object.
   void ResolveNakedPointerOperand(BVSTypeInfo& operand);
+  // Name resolution: naked globals (under the visible namespaces first), object-mode globals
+  // and shared variables (their index, -1 when none; the linker learns where the coming Load
+  // holds it), functions as values, and the innermost Catch nest within the current template.
+  bool FindNakedGlobal(BVSTypeInfo& operand, const wchar_t* name);
+  std::int32_t FindGlobalVariable(const wchar_t* name, std::uint32_t codePosition, BVSTypeInfo& operand);
+  std::int32_t FindSharedVariable(const wchar_t* name, std::uint32_t codePosition, BVSTypeInfo& operand);
+  bool FindFunctionValue(BVSTypeInfo& operand, const EQualifiedName& name);
+  EControlNest* FindEnclosingCatch();
+  // A member variable of `this`: the explicit search ("this" and scoped names) reports a miss,
+  // the implicit one (plain names) sets *missing and leaves the rest to the caller.
+  const char* ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit, bool warnDynamic,
+                                bool* missing);
   // ==== end of wip/conv ====
   // ==== wip/access: member and element access, parent casts, pointer conversions, unary and
   // special operators, naked arithmetic ====
