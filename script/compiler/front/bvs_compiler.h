@@ -8,8 +8,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,8 +26,9 @@
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
-#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_type_info.h"
+#include <map>
+#include <memory>
 
 class BSLFileObject;
 class BVSAssembler;
@@ -379,6 +378,135 @@ class BVSCompiler : public BSLObject {
   BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }
   // ==== end of expressions ====
 
+  // ==== wip/access: member and element access, parent casts, pointer conversions, unary and
+  // special operators, naked arithmetic ====
+  // "." (and the pseudo-member "parent"), unary "*", "->", ".*" / "->*" (`operatorClass` is the
+  // operator reader's class of the token); the right operand of the last is read here.
+  const char* CompileMemberReference(BVSTypeInfo& dest, const BVSTypeInfo& object, const wchar_t* name);
+  const char* CompileDereference(BVSTypeInfo& dest, const BVSTypeInfo& pointer);
+  const char* CompileArrowMemberReference(BVSTypeInfo& dest, const BVSTypeInfo& pointer, const wchar_t* name);
+  const char* CompilePointerToMember(BVSTypeInfo& dest, const BVSTypeInfo& object, std::int32_t operatorClass,
+                                     BVSSourceStream& stream, std::int32_t precedence, const wchar_t* terminators);
+  // Whether the code being compiled may reach a member of access `level` (0, 0x100, 0x200) of
+  // `info` through an operand whose access field is `access`.
+  bool IsMemberAccessible(BVSClassInfo* info, std::uint32_t level, std::uint32_t access);
+  // container "[" index "]".
+  const char* CompileElementReference(BVSTypeInfo& dest, const BVSTypeInfo& container, const BVSTypeInfo& index);
+  // The part of the object that belongs to the cast entry's parent class.
+  const char* CastToParentClass(BVSTypeInfo& result, const BVSClassInfo::CastInfo& entry, BVSClassInfo* source,
+                                const BVSTypeInfo& operand, std::uint32_t access);
+  // Naked mode: reg = reg != 0 ? reg + offset : 0 (a null pointer stays null).
+  void EmitNullPreservingOffset(std::int32_t reg, std::int32_t offset);
+  // Conversion workers: through an "operator <type>" member function, and from a pointer.
+  const char* ConvertByOperator(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                                std::uint32_t options, std::uint32_t access);
+  const char* ConvertFromPointer(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                                 std::uint32_t options, std::uint32_t access);
+  // A pointer moved by `offset` bytes along the class tree (a naked null pointer stays null).
+  const char* MovePointer(BVSTypeInfo& result, const BVSTypeInfo& pointer, std::int32_t offset);
+  // Unary operators 0 to 7 ("+", "-", not, lnot, prefix ++ --, postfix ++ --) and the special
+  // operators (0 deselect, 1 boolean, 2 sizeof, 3 typeof, 8 deselect [], 9 "&", 10 "*").
+  const char* CompileUnaryOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t index);
+  const char* CompileSpecialOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t code);
+  // Calls an operator member function of a script class on the operand (the one-operand
+  // operators and conversion operators); `arguments` is the list the function was chosen for.
+  const char* CallOperatorFunction(BVSTypeInfo& result, BVSClassInfo* info, const BVSTypeInfo& operand,
+                                   BVSClassInfo::MemberFunction* function, EObjArray<BVSTypeInfo>& arguments,
+                                   std::uint32_t access = 0);
+  // Naked mode after an operator call: the operands' registers go, the value moves down.
+  void FinishNakedOperatorCall(BVSTypeInfo& result, const BVSPrototypeInfo* function,
+                               std::initializer_list<const BVSTypeInfo*> operands);
+  // "operator []" of a script class called with the index as its argument.
+  const char* CallIndexOperator(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& container,
+                                const BVSTypeInfo& index, BVSClassInfo::MemberFunction* function);
+  // The special operators on pointers, and the two deletions through a pointer.
+  const char* CompilePointerSpecial(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t code);
+  const char* CompileDeselectPointer(BVSTypeInfo& result, BVSTypeInfo& pointer, BVSObject* pointee);
+  const char* CompileDeselectArrayPointer(BVSTypeInfo& result, BVSTypeInfo& pointer, BVSObject* pointee);
+  // Naked mode: a jump over what follows when the pointer is null (the field to patch).
+  std::uint32_t EmitNakedNullTest(const BVSTypeInfo& pointer, bool keepPointer);
+  // A prefix operator read where an operand was expected, with its operand.
+  const char* CompilePrefixOperator(BVSTypeInfo& result, BVSSourceStream& stream, const BVSOperatorToken& token,
+                                    const wchar_t* terminators);
+  // The operators after an operand that reach into it: ".", "->" and "[".
+  const char* CompileMemberOperator(BVSTypeInfo& result, BVSSourceStream& stream, bool arrow);
+  const char* CompileElementOperator(BVSTypeInfo& result, BVSSourceStream& stream);
+  // "name(" after "." or "->": a member call on the object (the stream stands before "(").
+  const char* CompileMethodCall(BVSTypeInfo& result, BVSSourceStream& stream, const BVSTypeInfo& object,
+                                const wchar_t* name);
+  // Naked arithmetic of two register values, naked comparisons (folded for two constants),
+  // pointer plus or minus an integer (`objectCode`: Operate, or Store for a compound
+  // assignment), the byte offset of a naked pointer, and pointer comparisons.
+  const char* EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                  std::int32_t operation);
+  const char* EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                               std::int32_t comparison);
+  const char* EmitPointerArithmetic(BVSTypeInfo& result, const BVSTypeInfo& pointer, const BVSTypeInfo& count,
+                                    std::int32_t operation, std::uint8_t objectCode);
+  void EmitNakedPointerOffset(BVSTypeInfo& result, const BVSTypeInfo& pointer, const BVSTypeInfo& count,
+                              std::int32_t elementSize);
+  const char* EmitPointerCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                 std::int32_t comparison);
+  // ==== end of wip/access ====
+
+  // ==== wip/calls: calls, argument lists, call emission and the naked/object call bridge ====
+  // A call by name; the stream stands after "(" and ends after ")". Storage class as
+  // FindStorageClassWord gives it (5 for a name without one); the qualifier is the scope
+  // written before the last "::" (empty for none).
+  const char* CompileFunctionCall(BVSSourceStream& stream, BVSTypeInfo& result, std::int32_t storageClass,
+                                  const EWideString& qualifier, const EWideString& name);
+  // A member call on an object of class `info` already compiled (object mode: on the object
+  // stack; naked: its address in a register). `chosen` receives the prototype called, or
+  // null for a dynamic call or the implicit copy of a naked object; the caller sets the
+  // result from it (SetCallResult, or an untyped reference when null).
+  const char* CompileMemberFunctionCall(BVSSourceStream& stream, BVSClassInfo* info, BVSTypeInfo& object,
+                                        const wchar_t* name, bool duplicateObject, BVSPrototypeInfo** chosen,
+                                        std::uint32_t minimumAccess);
+  // A call through a function pointer (naked functions in naked code only).
+  const char* CompileIndirectCall(BVSSourceStream& stream, BVSTypeInfo& result, BVSTypeInfo& function);
+  // Reads "a, b, ...)" into argument records; with a prototype the arguments are converted,
+  // defaults filled in and, in naked mode, argument i placed in register base + i.
+  const char* ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,
+                                BVSSourceStream& stream);
+  void SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* prototype);
+  // Naked calls whose argument operands are compiled already: fits them to the prototype in
+  // consecutive registers; *count receives the number of argument registers.
+  const char* FitNakedCallArguments(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
+                                    std::int32_t* count);
+  // Completes `Message` after a first line with the argument types (and the candidates).
+  using CandidateList = EPtrObjArray<BVSClassInfo::MemberFunction>;
+  const char* ComposeArgumentMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments);
+  const char* ComposeCandidateMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments,
+                                      const CandidateList& candidates);
+  void WarnAmbiguousCall(const char* head, const EObjArray<BVSTypeInfo>& arguments, const CandidateList& candidates);
+  // Writes the call of a chosen prototype whose arguments are in place; `count` of
+  // EmitFunctionCall counts every value in place, EmitMemberFunctionCall's the explicit ones.
+  const char* EmitMemberFunctionCall(BVSClassInfo* info, const BVSTypeInfo& object, const BVSPrototypeInfo* prototype,
+                                     EObjArray<BVSTypeInfo>& arguments, std::int32_t count, std::uint32_t access,
+                                     bool nonVirtual);
+  const char* EmitFunctionCall(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
+                               std::int32_t count);
+  // A naked function returning an object by value gets the address of a temporary as a
+  // hidden first argument; *hidden is 0 or 1.
+  const char* PrepareObjectReturn(const BVSPrototypeInfo* prototype, std::int32_t* hidden);
+  // The crossings between naked and object code (system calls "object_push_*", "object_pop_*").
+  const char* EmitObjectPush(std::uint32_t flags, BVSObject* type, std::int32_t reg);
+  void EmitObjectPop(std::uint32_t flags, BVSObject* type, std::int32_t reg);
+  const char* EmitPushArgumentsToObjects(const BVSPrototypeInfo* prototype, std::int32_t count);
+  const char* EmitPopArgumentsFromObjects(const BVSPrototypeInfo* prototype, const EObjArray<BVSTypeInfo>& arguments,
+                                          std::int32_t count, std::int32_t* made);
+  const char* EmitObjectCallCleanup(const BVSPrototypeInfo* prototype, std::int32_t made);
+  void EmitPushArgumentRegisters(std::int32_t count);
+  void EmitSaveAndPushArguments(std::int32_t count);
+  void EmitRestoreAfterCall(std::int32_t words);
+  // Adds the names of a throw list that the innermost nest does not list yet.
+  void MergeThrownExceptions(const EObjArray<EWideString>& names);
+  // Argument lists being read inside each other: each level is read twice (trial and real),
+  // so the nesting is capped.
+  static constexpr std::int32_t kMaxArgumentNesting = 16;
+  std::int32_t ArgumentNesting = 0;
+  // ==== end of wip/calls ====
+
   // ==== wip/conv: qualified names, declarators, conversions and conditions ====
   // Names of classes, structures and unions declared in the compilation, and the global
   // functions by name (object-mode ones and naked ones apart); the declaration statements fill them.
@@ -443,46 +571,6 @@ class BVSCompiler : public BSLObject {
   const char* ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit, bool warnDynamic,
                                 bool* missing);
   // ==== end of wip/conv ====
-  // ==== wip/access: member and element access, parent casts, pointer conversions, unary and
-  // special operators, naked arithmetic ====
-  // "." (and the pseudo-member "parent"), unary "*", "->", ".*" / "->*" (`operatorClass` is the
-  // operator reader's class of the token); the right operand of the last is read here.
-  const char* CompileMemberReference(BVSTypeInfo& dest, const BVSTypeInfo& object, const wchar_t* name);
-  const char* CompileDereference(BVSTypeInfo& dest, const BVSTypeInfo& pointer);
-  const char* CompileArrowMemberReference(BVSTypeInfo& dest, const BVSTypeInfo& pointer, const wchar_t* name);
-  const char* CompilePointerToMember(BVSTypeInfo& dest, const BVSTypeInfo& object, std::int32_t operatorClass,
-                                     BVSSourceStream& stream, std::int32_t precedence, const wchar_t* terminators);
-  // Whether the code being compiled may reach a member of access `level` (0, 0x100, 0x200) of
-  // `info` through an operand whose access field is `access`.
-  bool IsMemberAccessible(BVSClassInfo* info, std::uint32_t level, std::uint32_t access);
-  // container "[" index "]".
-  const char* CompileElementReference(BVSTypeInfo& dest, const BVSTypeInfo& container, const BVSTypeInfo& index);
-  // The part of the object that belongs to the cast entry's parent class.
-  const char* CastToParentClass(BVSTypeInfo& result, const BVSClassInfo::CastInfo& entry, BVSClassInfo* source,
-                                const BVSTypeInfo& operand, std::uint32_t access);
-  // Conversion workers: through an "operator <type>" member function, and from a pointer.
-  const char* ConvertByOperator(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
-                                std::uint32_t options, std::uint32_t access);
-  const char* ConvertFromPointer(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
-                                 std::uint32_t options, std::uint32_t access);
-  // Unary operators 0 to 7 ("+", "-", not, lnot, prefix ++ --, postfix ++ --) and the special
-  // operators (0 deselect, 1 boolean, 2 sizeof, 3 typeof, 8 deselect [], 9 "&", 10 "*").
-  const char* CompileUnaryOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t index);
-  const char* CompileSpecialOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t code);
-  // Naked arithmetic of two register values, naked comparisons (folded for two constants),
-  // pointer plus or minus an integer (`objectCode`: Operate, or Store for a compound
-  // assignment), the byte offset of a naked pointer, and pointer comparisons.
-  const char* EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
-                                  std::int32_t operation);
-  const char* EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
-                               std::int32_t comparison);
-  const char* EmitPointerArithmetic(BVSTypeInfo& result, const BVSTypeInfo& pointer, const BVSTypeInfo& count,
-                                    std::int32_t operation, std::uint8_t objectCode);
-  void EmitNakedPointerOffset(BVSTypeInfo& result, const BVSTypeInfo& pointer, const BVSTypeInfo& count,
-                              std::int32_t elementSize);
-  const char* EmitPointerCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
-                                 std::int32_t comparison);
-  // ==== end of wip/access ====
 
   // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
   // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
@@ -535,63 +623,6 @@ class BVSCompiler : public BSLObject {
   const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
   // ==== end of wip/objects ====
-  // ==== wip/calls: calls, argument lists, call emission and the naked/object call bridge ====
-  // A call by name; the stream stands after "(" and ends after ")". Storage class as
-  // FindStorageClassWord gives it (5 for a name without one); the qualifier is the scope
-  // written before the last "::" (empty for none).
-  const char* CompileFunctionCall(BVSSourceStream& stream, BVSTypeInfo& result, std::int32_t storageClass,
-                                  const EWideString& qualifier, const EWideString& name);
-  // A member call on an object of class `info` already compiled (object mode: on the object
-  // stack; naked: its address in a register). `chosen` receives the prototype called, or
-  // null for a dynamic call or the implicit copy of a naked object; the caller sets the
-  // result from it (SetCallResult, or an untyped reference when null).
-  const char* CompileMemberFunctionCall(BVSSourceStream& stream, BVSClassInfo* info, BVSTypeInfo& object,
-                                        const wchar_t* name, bool duplicateObject, BVSPrototypeInfo** chosen,
-                                        std::uint32_t minimumAccess);
-  // A call through a function pointer (naked functions in naked code only).
-  const char* CompileIndirectCall(BVSSourceStream& stream, BVSTypeInfo& result, BVSTypeInfo& function);
-  // Reads "a, b, ...)" into argument records; with a prototype the arguments are converted,
-  // defaults filled in and, in naked mode, argument i placed in register base + i.
-  const char* ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,
-                                BVSSourceStream& stream);
-  void SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* prototype);
-  // Naked calls whose argument operands are compiled already: fits them to the prototype in
-  // consecutive registers; *count receives the number of argument registers.
-  const char* FitNakedCallArguments(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
-                                    std::int32_t* count);
-  // Completes `Message` after a first line with the argument types (and the candidates).
-  using CandidateList = EPtrObjArray<BVSClassInfo::MemberFunction>;
-  const char* ComposeArgumentMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments);
-  const char* ComposeCandidateMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments,
-                                      const CandidateList& candidates);
-  void WarnAmbiguousCall(const char* head, const EObjArray<BVSTypeInfo>& arguments, const CandidateList& candidates);
-  // Writes the call of a chosen prototype whose arguments are in place; `count` of
-  // EmitFunctionCall counts every value in place, EmitMemberFunctionCall's the explicit ones.
-  const char* EmitMemberFunctionCall(BVSClassInfo* info, const BVSTypeInfo& object, const BVSPrototypeInfo* prototype,
-                                     EObjArray<BVSTypeInfo>& arguments, std::int32_t count, std::uint32_t access,
-                                     bool nonVirtual);
-  const char* EmitFunctionCall(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
-                               std::int32_t count);
-  // A naked function returning an object by value gets the address of a temporary as a
-  // hidden first argument; *hidden is 0 or 1.
-  const char* PrepareObjectReturn(const BVSPrototypeInfo* prototype, std::int32_t* hidden);
-  // The crossings between naked and object code (system calls "object_push_*", "object_pop_*").
-  const char* EmitObjectPush(std::uint32_t flags, BVSObject* type, std::int32_t reg);
-  void EmitObjectPop(std::uint32_t flags, BVSObject* type, std::int32_t reg);
-  const char* EmitPushArgumentsToObjects(const BVSPrototypeInfo* prototype, std::int32_t count);
-  const char* EmitPopArgumentsFromObjects(const BVSPrototypeInfo* prototype, const EObjArray<BVSTypeInfo>& arguments,
-                                          std::int32_t count, std::int32_t* made);
-  const char* EmitObjectCallCleanup(const BVSPrototypeInfo* prototype, std::int32_t made);
-  void EmitPushArgumentRegisters(std::int32_t count);
-  void EmitSaveAndPushArguments(std::int32_t count);
-  void EmitRestoreAfterCall(std::int32_t words);
-  // Adds the names of a throw list that the innermost nest does not list yet.
-  void MergeThrownExceptions(const EObjArray<EWideString>& names);
-  // Argument lists being read inside each other: each level is read twice (trial and real),
-  // so the nesting is capped.
-  static constexpr std::int32_t kMaxArgumentNesting = 16;
-  std::int32_t ArgumentNesting = 0;
-  // ==== end of wip/calls ====
 
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);
@@ -738,12 +769,8 @@ class BVSCompiler : public BSLObject {
   const char* StatementEndTemplate(BVSSourceStream& statement);
   const char* StatementUsing(BVSSourceStream& statement);
   const char* StatementFriend(BVSSourceStream& statement);
-  // Top-level function prototypes by name: [0] object-form functions, [1] naked ones.
-  EWStrTagArray<BVSPrototypeInfo> Prototypes[2];
   // Written name -> internal name of static variables ("<file>::n" for a file-private n).
   EWStrTagArray<EWideString> NameAliases;
-  // Reads a name continued by "::" parts; `scope` gets the part before the last "::".
-  const char* ReadScopedName(BVSSourceStream& stream, EWideString& name, EWideString& scope);
   // ==== end of wip/stmtdecl ====
 
   // ==== wip/decl2: destruction, scopes, construction, classes, replay and templates ====
@@ -846,6 +873,8 @@ class BVSCompiler : public BSLObject {
   const char* StatementThrow(BVSSourceStream& statement);
   const char* StatementAssembler(BVSSourceStream& statement);
   const char* StatementEndAssembler(BVSSourceStream& statement);
+  // The end of a function: jumps to its labels patched, labels never defined reported.
+  void ResolveFunctionLabels(EControlNest& function);
   // Shared steps of the control statements (statements/flow/flow_support.cpp).
   EControlNest* PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace);
   EControlNest* InnermostNest() const;
@@ -952,7 +981,6 @@ class BVSCompiler : public BSLObject {
   const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
                                   const wchar_t* terminators);
   const char* CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
-  const char* ConvertToBoolean(BVSTypeInfo& result, const BVSTypeInfo& operand);
   const char* EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t constant,
                                             bool constantOnRight, std::int32_t operation, bool* done);
   // Removes ';' comments from the position (quoted texts and brackets excepted).

@@ -27,7 +27,7 @@ TEST(FunctionStatements, ObjectFormBodyOpensAndClosesItsNest) {
   Module m;
   ASSERT_EQ(m.Statement(L"Function void f( Integer a, String s )"), "");
   EXPECT_EQ(m.c.CurrentBlock, 26);
-  ASSERT_NE(m.c.Prototypes[0].FindValue(L"f"), nullptr);
+  ASSERT_NE(m.c.ObjectFunctions.FindValue(L"f"), nullptr);
   ASSERT_NE(m.c.ModuleCode.FindFunction(L"f"), nullptr);
   ASSERT_EQ(m.Statement(L"EndFunc"), "");
   EXPECT_EQ(m.c.CurrentBlock, -1);
@@ -97,7 +97,7 @@ TEST(FunctionStatements, DeclarationsAndDefinitionsAgree) {
 TEST(FunctionStatements, StaticFunctionIsFilePrivate) {
   Module m;
   ASSERT_EQ(m.Statement(L"Function void s() static"), "");
-  ASSERT_NE(m.c.Prototypes[0].FindValue(L"s"), nullptr);
-  EXPECT_EQ(m.c.Prototypes[0].FindValue(L"s")->FullName, L"<test>::s");
+  ASSERT_NE(m.c.ObjectFunctions.FindValue(L"s"), nullptr);
+  EXPECT_EQ(m.c.ObjectFunctions.FindValue(L"s")->FullName, L"<test>::s");
   EXPECT_NE(m.c.ModuleCode.FindFunction(L"<test>::s"), nullptr);
 }

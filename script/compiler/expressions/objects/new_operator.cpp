@@ -71,9 +71,11 @@ const char* BVSCompiler::CompileNew(BVSTypeInfo& result, BVSSourceStream& stream
     return CompileTemporaryObject(result, stream);
   }
 
-  const EWideString name = stream.GetToken();
+  const EWideString first = stream.GetToken();
+  DeclaratorNameRecord name(first.GetText());
+  if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
   BVSTypeInfo type;
-  if (LookupTypeName(type, name.GetText()) != nullptr) return kCannotNewNaked;
+  if (const char* m = LookupTypeName(type, name.FullName.GetText())) return m;
   if (IsRefusedForNew(type.TypeObject)) return kCannotNewNaked;
   ReadPointerSuffix(type, stream);
 

@@ -84,7 +84,7 @@ const char* BVSCompiler::StatementData(BVSSourceStream& statement) {
   EWideString name = statement.GetToken();
   if (!IsNameToken(name)) return kBadTableName;
   EWideString scope;
-  if (const char* m = ReadScopedName(statement, name, scope)) return m;
+  if (const char* m = ReadDeclarator(*this, statement, name, scope)) return m;
   BVSGlobal& data = ModuleCode.GetDataTable();
   std::int32_t index = -1;
   if (data.ResolveElementName(&index, name.GetText()) == nullptr && index >= 0) {

@@ -95,7 +95,7 @@ bool IsPureReference(BVSObject* type) {
 
 // The entry of a top-level function in its table, inserted when new.
 P* DeclaredPrototype(BVSCompiler& c, P& prototype) {
-  EWStrTagArray<P>& table = c.Prototypes[(prototype.Flags & P::kNakedCall) != 0 ? 1 : 0];
+  EWStrTagArray<P>& table = (prototype.Flags & P::kNakedCall) != 0 ? c.NakedFunctions : c.ObjectFunctions;
   P* found = table.FindValue(prototype.Name.GetText());
   if (found == nullptr) {
     found = new P(prototype);
@@ -127,7 +127,7 @@ const char* BVSCompiler::StatementPrototype(BVSSourceStream& statement) {
   if (!(prototype.FullName == prototype.Name)) return kMemberOutsideClass;
   prototype.Flags &= ~P::kVirtual;
   const bool naked = (prototype.Flags & P::kNakedCall) != 0;
-  EWStrTagArray<P>& table = Prototypes[naked ? 1 : 0];
+  EWStrTagArray<P>& table = naked ? NakedFunctions : ObjectFunctions;
   if (table.FindValue(prototype.Name.GetText()) != nullptr) return kDeclaredTwice;
   if (const char* m = CheckSymbolName(prototype.Name.GetText())) return m;
   if ((prototype.Flags & P::kVariadic) != 0 && (prototype.Flags & P::kNative) == 0) return kVariadic;

@@ -89,25 +89,15 @@ bool NextWordIs(BVSCompiler& c, BVSSourceStream& stream, const wchar_t* word) {
 
 }  // namespace stmtdecl
 
-// A name continued by "::" and further names.
-const char* BVSCompiler::ReadScopedName(BVSSourceStream& stream, EWideString& name, EWideString& scope) {
-  for (;;) {
-    const std::uint32_t at = stream.GetPosition();
-    stream.PassSpace();
-    if (stream.PeekChar() != L':' ) {
-      stream.SetPosition(at);
-      break;
-    }
-    const EWideString separator = stream.GetToken();
-    if (!(separator == L"::")) {
-      stream.SetPosition(at);
-      break;
-    }
-    const EWideString part = stream.GetToken();
-    if (!stmtdecl::IsNameToken(part)) return "名前空間の指定が不正です";
-    name += L"::";
-    name += part;
-  }
-  scope = stmtdecl::ScopePart(name);
+namespace stmtdecl {
+
+const char* ReadDeclarator(BVSCompiler& c, BVSSourceStream& stream, EWideString& name, EWideString& scope,
+                           bool declaration) {
+  BVSCompiler::EQualifiedName record(name.GetText());
+  if (const char* m = c.ParseDeclaratorName(record, stream, declaration, false, false)) return m;
+  name = record.FullName;
+  scope = record.Scope;
   return nullptr;
 }
+
+}  // namespace stmtdecl

@@ -50,4 +50,10 @@ void AddNameOnce(EObjArray<EWideString>& names, const EWideString& name);
 // The position returns when it is not.
 bool NextWordIs(BVSCompiler& c, BVSSourceStream& stream, const wchar_t* word);
 
+// Continues a name whose first token is in `name` with its "::" parts (and template
+// arguments); `scope` gets the part before the last "::". A `declaration` keeps argument
+// brackets written after the name as part of it.
+const char* ReadDeclarator(BVSCompiler& c, BVSSourceStream& stream, EWideString& name, EWideString& scope,
+                           bool declaration = false);
+
 }  // namespace stmtdecl

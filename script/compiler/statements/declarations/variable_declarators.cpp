@@ -229,7 +229,7 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   // No class information: the member is created on `this` when the code runs.
   if (const char* m = WriteCreateVariable(c, BVSLegacy::kThisSlot, v.name.GetText(), v.operand.TypeObject)) return m;
   if (v.value == nullptr) return nullptr;
-  BVSCompiler::EQualifiedName name(v.name.GetText());
+  const BVSCompiler::EQualifiedName name(v.name.GetText());
   BVSTypeInfo target;
   if (const char* m = c.ResolveName(target, 2, name, false)) return m;
   BVSTypeInfo constant;
@@ -263,7 +263,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     }
   }
 
-  BVSCompiler::EQualifiedName name(v.name.GetText());
+  const BVSCompiler::EQualifiedName name(v.name.GetText());
   if (v.value != nullptr) {
     if (c.NakedMode != 0) return c.InitializeNakedVariable(*entry, v.value);
     BVSTypeInfo target;

@@ -104,7 +104,7 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
     if (const char* m = CheckSymbolName(token.GetText())) return m;
     v.name = token;
     EWideString scope;
-    if (const char* m = ReadScopedName(statement, v.name, scope)) return m;
+    if (const char* m = ReadDeclarator(*this, statement, v.name, scope)) return m;
     v.naked = d.naked;
     if (scope.GetLength() != 0) {
       if (FindClassInfo(scope.GetText()) == nullptr) return Compose("", scope.GetText(), kBadScopeTail);

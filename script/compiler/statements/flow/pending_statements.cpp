@@ -2,10 +2,6 @@
 #include "script/compiler/front/bvs_compiler.h"
 
 namespace { constexpr char kNotYet[] = "このステートメントはまだ使用できません。"; }
-const char* BVSCompiler::StatementBreak(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementContinue(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementGoto(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementLabel(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementTry(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementCatch(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementEndTry(BVSSourceStream&) { return kNotYet; }
