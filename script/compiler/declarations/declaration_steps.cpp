@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr char kNoMemberDestructor[] = "内部エラー：naked クラスのメンバ変数デストラクタはありません";
 constexpr std::uint32_t kStackPointer = 8;
 constexpr std::uint32_t kThisRegister = 10;
 constexpr std::int32_t kEndFuncStatement = 27;
@@ -74,23 +73,7 @@ void Report(BVSCompiler& c, const char* result) { c.ReportEncoderResult(result);
 
 }  // namespace declarations
 
-const char* BVSCompiler::EmitDestroyObject(const BVSTypeInfo& type) {
-  BVSObject* t = SkipTypeReferences(type.TypeObject);
-  const std::int32_t kind = t != nullptr ? t->GetKind() : -1;
-  if (kind == BVSKind::kByName) return EmitDestructorCall(t->GetClassInfo(), 0);
-  if (kind == BVSKind::kHash || kind == BVSKind::kString) {
-    if (NakedMode == 0) {
-      PopValue();
-      return nullptr;
-    }
-    EmitObjectDelete();
-    return nullptr;
-  }
-  if (kind == BVSKind::kArray) return BVSExpressions::kFormNotAvailable;
-  ReportWarning(kNoMemberDestructor, FileName.GetText(), LineNumber);
-  PopValue();
-  return nullptr;
-}
+const char* BVSCompiler::EmitDestroyObject(const BVSTypeInfo& type) { return DestroyNakedTemporary(type); }
 
 void BVSCompiler::EmitObjectAddOffset(std::int32_t offset) {
   const std::uint8_t saved = NakedMode;

@@ -329,6 +329,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
     }
     BVSSourceStream s(test.GetText());
     if (const char* m = CompileFlowCondition(s)) return fail(m);
+    FlushFlow();  // the path into the body and the exit path both continue from a flushed cache
     const std::uint32_t stay = EmitConditionalBranch(!leaveWhenTrue, false);
     TempRegisterCount = 0;
     FlushFlow();

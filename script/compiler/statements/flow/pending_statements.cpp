@@ -2,14 +2,6 @@
 #include "script/compiler/front/bvs_compiler.h"
 
 namespace { constexpr char kNotYet[] = "このステートメントはまだ使用できません。"; }
-const char* BVSCompiler::StatementBreak(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementContinue(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementGoto(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementLabel(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementTry(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementCatch(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementEndTry(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementThrow(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementAssembler(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementEndAssembler(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::CompileAssemblerLine(BVSSourceStream&) { return kNotYet; }
