@@ -897,6 +897,8 @@ class BVSCompiler : public BSLObject {
   // Writes a single legacy instruction with its operand bytes.
   void WriteLegacy(std::uint8_t opcode, std::initializer_list<std::uint8_t> bytes = {});
   void WriteLegacyNameSpace(const wchar_t* name);
+  // The kind byte of a legacy declaration: 0 and the class name for a structure.
+  void WriteLegacyKindOf(const BVSTypeInfo* type);
   // The statement went to a template or delayed-body recording instead of being compiled.
   bool RecordFlowStatement(BVSSourceStream& statement, std::int32_t index);
   // Reports a failure that does not stop the statement (small codes become their texts).

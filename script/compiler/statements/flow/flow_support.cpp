@@ -9,6 +9,7 @@
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/structures/bvs_structure.h"
 
 namespace {
 
@@ -71,6 +72,16 @@ void BVSCompiler::WriteLegacyNameSpace(const wchar_t* name) {
   ReportEncoderResult(Output->WriteSymbolReference(name != nullptr ? name : L""));
   const std::uint8_t count[4] = {};
   ReportEncoderResult(Output->WriteBytes(count, 4));
+}
+
+void BVSCompiler::WriteLegacyKindOf(const BVSTypeInfo* type) {
+  BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
+  if (auto* structure = dynamic_cast<BVSStructure*>(object)) {
+    ReportEncoderResult(Output->WriteByte(0));
+    ReportEncoderResult(Output->WriteSymbolReference(structure->GetTypeName()));
+    return;
+  }
+  ReportEncoderResult(Output->WriteByte(object != nullptr ? static_cast<std::uint8_t>(object->GetKind()) : 0));
 }
 
 bool BVSCompiler::RecordFlowStatement(BVSSourceStream&, std::int32_t) {
