@@ -570,6 +570,15 @@ class BVSCompiler : public BSLObject {
   // the implicit one (plain names) sets *missing and leaves the rest to the caller.
   const char* ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit, bool warnDynamic,
                                 bool* missing);
+  // Steps of CompileAssignment: stores through pointers, the default copy of a naked
+  // structure, and the call of a script class's constructor or assignment operator.
+  const char* CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                       std::int32_t operation, bool initialise);
+  const char* CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
+                                 const BVSTypeInfo& right, bool initialise);
+  const char* CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo* info, BVSClassInfo::MemberFunction* function,
+                                     const BVSTypeInfo& left, const BVSTypeInfo& right, bool initialise,
+                                     EObjArray<BVSTypeInfo>& arguments);
   // ==== end of wip/conv ====
 
   // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
