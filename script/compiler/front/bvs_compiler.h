@@ -570,6 +570,10 @@ class BVSCompiler : public BSLObject {
   // the implicit one (plain names) sets *missing and leaves the rest to the caller.
   const char* ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit, bool warnDynamic,
                                 bool* missing);
+  // Casts of the expression parser: "static_cast" or "dynamic_cast" (the word read), and a
+  // C-style cast after "(" under "c style cast" (*isCast false: the stream is back after "(").
+  const char* CompileNamedCast(BVSTypeInfo& result, BVSSourceStream& stream, const EWideString& word);
+  const char* TryCStyleCast(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators, bool* isCast);
   // Steps of CompileAssignment: stores through pointers, the default copy of a naked
   // structure, and the call of a script class's constructor or assignment operator.
   const char* CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
