@@ -137,9 +137,7 @@ const char* BVSCompiler::CompileFlowCondition(BVSSourceStream& stream, BVSTypeIn
                          static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean &&
                          OperandLocation::InRegister(value);
     if (!boolean) {
-      BVSTypeInfo truth;
-      if (const char* m = ConvertToBoolean(truth, value)) return m;
-      value = truth;
+      if (const char* m = CheckBooleanOperand(value, false)) return m;
     }
     AllocOperandRegister(value);
   }
