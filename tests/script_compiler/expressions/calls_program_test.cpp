@@ -38,23 +38,39 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"n is", "7"}));
 }
 
-// Waits on Prototype and Function (wip/stmtdecl) entering their functions in ObjectFunctions.
-TEST(CallPrograms, DISABLED_DeclaredFunctionsAreCalledTyped) {
+TEST(CallPrograms, DeclaredFunctionsAreCalledTyped) {
   const ProgramRun run = compilertest::RunProgram(LR"(
-Prototype native Integer Trace( String text )
-Function Show( String text, Integer n )
-	Trace( text )
-	Trace( n )
+Function Integer Twice( Integer n )
+	Return n * 2
 EndFunc
-Function main( String argument )
+Function Integer Show( String text, Integer n )
+	Trace( text )
+	If Twice( n ) == 14
+		Trace( "fourteen" )
+	EndIf
+	Return 0
+EndFunc
+Function Integer main( String argument )
 	Show( argument, 7 )
 	Return 0
 EndFunc
 )", [] {
-    ProgramOptions o = WithoutPrelude();
+    ProgramOptions o;
     o.argument = L"arg";
     return o;
   }());
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"arg", "7"}));
+  EXPECT_EQ(run.trace, (Lines{"arg", "fourteen"})) << run.Describe();
+}
+
+TEST(CallPrograms, ACallOfAFunctionWithoutBodyStopsTheStart) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Prototype Integer Ghost( )
+Function Integer main( String argument )
+	Ghost( )
+	Return 0
+EndFunc
+)");
+  EXPECT_TRUE(run.Compiled()) << run.Describe();
+  EXPECT_NE(run.failure.find("Ghost 関数の実体が見つかりません。"), std::string::npos) << run.Describe();
 }
