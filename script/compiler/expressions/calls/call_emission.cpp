@@ -256,7 +256,7 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
                          declaring != nullptr ? static_cast<BVSObject*>(new BVSStructure(declaring)) : nullptr);
       BVSTypeInfo converted;
       if (target.TypeObject != nullptr) {
-        if (const char* m = ConvertValue(*this, converted, target, copy, BVSCompiler::ConvertAsReference, access)) {
+        if (const char* m = CompileCast(converted, target, copy, BVSCompiler::ConvertAsReference, access)) {
           ReportError(ResultText(m), FileName.GetText(), LineNumber);
         }
       } else {
