@@ -127,7 +127,7 @@ const char* BVSCompiler::CompileFlowCondition(BVSSourceStream& stream, BVSTypeIn
                          OperandLocation::InRegister(value);
     if (!boolean) {
       BVSTypeInfo truth;
-      if (const char* m = ConvertToBoolean(truth, value)) return m;
+      if (const char* m = CompileSpecialOperator(truth, value, 1)) return m;
       value = truth;
     }
     AllocOperandRegister(value);
