@@ -416,6 +416,9 @@ class BVSCompiler : public BSLObject {
   // Naked mode after an operator call: the operands' registers go, the value moves down.
   void FinishNakedOperatorCall(BVSTypeInfo& result, const BVSPrototypeInfo* function,
                                std::initializer_list<const BVSTypeInfo*> operands);
+  // A binary or comparison operator function of a script class: left.operator(right).
+  const char* CallBinaryOperatorFunction(BVSTypeInfo& result, BVSClassInfo* info, const BVSTypeInfo& left,
+                                         const BVSTypeInfo& right, BVSClassInfo::MemberFunction* function);
   // "operator []" of a script class called with the index as its argument.
   const char* CallIndexOperator(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& container,
                                 const BVSTypeInfo& index, BVSClassInfo::MemberFunction* function);
