@@ -416,6 +416,9 @@ class BVSCompiler : public BSLObject {
   // Naked mode after an operator call: the operands' registers go, the value moves down.
   void FinishNakedOperatorCall(BVSTypeInfo& result, const BVSPrototypeInfo* function,
                                std::initializer_list<const BVSTypeInfo*> operands);
+  // A binary or comparison operator function of a script class: left.operator(right).
+  const char* CallBinaryOperatorFunction(BVSTypeInfo& result, BVSClassInfo* info, const BVSTypeInfo& left,
+                                         const BVSTypeInfo& right, BVSClassInfo::MemberFunction* function);
   // "operator []" of a script class called with the index as its argument.
   const char* CallIndexOperator(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& container,
                                 const BVSTypeInfo& index, BVSClassInfo::MemberFunction* function);
@@ -570,6 +573,19 @@ class BVSCompiler : public BSLObject {
   // the implicit one (plain names) sets *missing and leaves the rest to the caller.
   const char* ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit, bool warnDynamic,
                                 bool* missing);
+  // Casts of the expression parser: "static_cast" or "dynamic_cast" (the word read), and a
+  // C-style cast after "(" under "c style cast" (*isCast false: the stream is back after "(").
+  const char* CompileNamedCast(BVSTypeInfo& result, BVSSourceStream& stream, const EWideString& word);
+  const char* TryCStyleCast(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators, bool* isCast);
+  // Steps of CompileAssignment: stores through pointers, the default copy of a naked
+  // structure, and the call of a script class's constructor or assignment operator.
+  const char* CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                       std::int32_t operation, bool initialise);
+  const char* CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
+                                 const BVSTypeInfo& right, bool initialise);
+  const char* CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo* info, BVSClassInfo::MemberFunction* function,
+                                     const BVSTypeInfo& left, const BVSTypeInfo& right, bool initialise,
+                                     EObjArray<BVSTypeInfo>& arguments);
   // ==== end of wip/conv ====
 
   // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
@@ -801,6 +817,9 @@ class BVSCompiler : public BSLObject {
   // At the end statement of a class-like block: layout, checks, generated functions and
   // data, requested instantiations and delayed bodies.
   const char* CompleteClass(BVSClassInfo* info);
+  // The first completion of a naked class: generated destructor, "<delete>" and default
+  // constructor, the run-time cast vector, the virtual-function vector and the instance image.
+  const char* CompleteNakedClass(BVSClassInfo* info);
   // The first check of every statement handler: true when a block is being recorded and the
   // statement was taken (recorded, or it ended the recording).
   bool RecordTemplateStatement(BVSSourceStream& stream, std::int32_t code, std::uint32_t type);

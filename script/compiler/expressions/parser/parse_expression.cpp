@@ -120,6 +120,9 @@ const char* BVSCompiler::ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stre
 
   if (first == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
+    bool isCast = false;
+    const char* cast = TryCStyleCast(result, stream, terminators, &isCast);
+    if (isCast) return cast;
     if (const char* m = ParseExpression(result, stream, 0, L")")) return m;
     if (stream.HasNextChar(L")") == 0) return kParenNotClosed;
     return nullptr;
@@ -214,6 +217,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     delete constant;
     return m;
   }
+  if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word);
   BVSOperatorToken token;
   if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
   if (BVSObject* constant = FindConstant(word.GetText())) return LoadNamedConstant(result, stream, constant);
