@@ -116,6 +116,7 @@ class BVSCompiler : public BSLObject {
     // ==== wip/stmtdecl: nest fields of the declaration statements ====
     std::int64_t EnumCounter = 0;      // Enumerator block: the next automatic value
     std::uint8_t ClassComplete = 0;    // class block: its class has been completed
+    std::int32_t SkipJumpField = -1;   // Function nest: the module code's jump over the body
     // ==== end of wip/stmtdecl ====
 
     // ==== wip/stmtflow: control-statement nest fields ====

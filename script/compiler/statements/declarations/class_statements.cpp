@@ -102,10 +102,16 @@ const char* CloseClassBlock(BVSCompiler& c, std::int32_t kind, const char* misma
   if (c.CurrentBlock != kind) return mismatch;
   BVSCompiler::EControlNest* nest = TopNest(c);
   C* info = nest != nullptr ? c.FindClassInfo(nest->ScopeName.GetText()) : nullptr;
-  const char* result = info != nullptr ? c.CompleteClass(info) : nullptr;
-  // A class completion that is not part of this build leaves the class as declared.
-  if (result == BVSExpressions::kFormNotAvailable) result = nullptr;
   if (nest != nullptr) nest->ClassComplete = 1;
+  const char* result = info != nullptr ? c.CompleteClass(info) : nullptr;
+  if (result == BVSExpressions::kFormNotAvailable && nest != nullptr) {
+    // Without the full completion the class stays as declared; the member bodies written in
+    // its block are compiled all the same.
+    result = nullptr;
+    for (BVSCompiler::EDelayImplementation* delayed : nest->DelayedImplementations) {
+      if (delayed != nullptr) c.ReplayStatements(*delayed, nullptr, -1);
+    }
+  }
   c.CloseControlNest(nullptr);
   return result;
 }
@@ -113,7 +119,7 @@ const char* CloseClassBlock(BVSCompiler& c, std::int32_t kind, const char* misma
 }  // namespace
 
 const char* BVSCompiler::StatementClass(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, kClassNest, 0)) return nullptr;
+  if (Recorded(*this, statement, kClassNest, 0)) return nullptr;
   EWideString written = statement.GetToken();
   std::uint32_t flags = (Options & kDefaultNaked) != 0 ? C::kNakedClass : 0;
   if (written.GetLength() != 0 && CompareReservedWord(L"Native", written.GetText()) == 0) {
@@ -168,12 +174,12 @@ const char* BVSCompiler::StatementClass(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementEndClass(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, kClassNest + 1, 0)) return nullptr;
+  if (Recorded(*this, statement, kClassNest + 1, 0)) return nullptr;
   return CloseClassBlock(*this, kClassNest, kEndClassMismatch);
 }
 
 const char* BVSCompiler::StatementStructure(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, kStructureNest, 0)) return nullptr;
+  if (Recorded(*this, statement, kStructureNest, 0)) return nullptr;
   EWideString written = statement.GetToken();
   std::uint32_t flags = C::kStructure;
   if (written.GetLength() != 0 && CompareReservedWord(L"Naked", written.GetText()) == 0) {
@@ -218,12 +224,12 @@ const char* BVSCompiler::StatementStructure(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementEndStruct(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, kStructureNest + 1, 0)) return nullptr;
+  if (Recorded(*this, statement, kStructureNest + 1, 0)) return nullptr;
   return CloseClassBlock(*this, kStructureNest, kEndStructMismatch);
 }
 
 const char* BVSCompiler::StatementUnion(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, kUnionNest, 0)) return nullptr;
+  if (Recorded(*this, statement, kUnionNest, 0)) return nullptr;
   const EWideString written = statement.GetToken();
   if (const char* m = CheckSymbolName(written.GetText())) return m;
   const EWideString fullName = Qualify(*this, written);
@@ -239,12 +245,12 @@ const char* BVSCompiler::StatementUnion(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementEndUnion(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, kUnionNest + 1, 0)) return nullptr;
+  if (Recorded(*this, statement, kUnionNest + 1, 0)) return nullptr;
   return CloseClassBlock(*this, kUnionNest, kEndUnionMismatch);
 }
 
 const char* BVSCompiler::StatementNamespace(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, kNamespaceNest, 0)) return nullptr;
+  if (Recorded(*this, statement, kNamespaceNest, 0)) return nullptr;
   const EWideString name = statement.GetToken();
   if (const char* m = CheckSymbolName(name.GetText())) return m;
   const EWideString fullName = Qualify(*this, name);
@@ -252,10 +258,10 @@ const char* BVSCompiler::StatementNamespace(BVSSourceStream& statement) {
   if (info == nullptr) {
     if (TargetImage == nullptr) return kEndNamespaceMismatch;
     info = new C;
-    TargetImage->AddClassInfo(info);
     info->Flags = kNamespaceFlags;
     info->SetName(name.GetText());
     info->SetFullName(fullName.GetText());
+    TargetImage->AddClassInfo(info);
     info->BuildInheritance();
   } else {
     info->Flags = kNamespaceFlags;
@@ -267,6 +273,6 @@ const char* BVSCompiler::StatementNamespace(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementEndNamespace(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, kNamespaceNest + 1, 0)) return nullptr;
+  if (Recorded(*this, statement, kNamespaceNest + 1, 0)) return nullptr;
   return CloseClassBlock(*this, kNamespaceNest, kEndNamespaceMismatch);
 }

@@ -126,9 +126,7 @@ const char* BVSCompiler::CompileFlowCondition(BVSSourceStream& stream, BVSTypeIn
                          static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean &&
                          OperandLocation::InRegister(value);
     if (!boolean) {
-      BVSTypeInfo truth;
-      if (const char* m = CompileSpecialOperator(truth, value, 1)) return m;
-      value = truth;
+      if (const char* m = ConvertToNakedBoolean(value)) return m;
     }
     AllocOperandRegister(value);
   }
