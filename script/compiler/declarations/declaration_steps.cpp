@@ -13,16 +13,16 @@
 
 namespace {
 
-constexpr char kNoMemberDestructor[] = "内部エラー：naked クラスのメンバ変数デストラクタはありません";
 constexpr std::uint32_t kStackPointer = 8;
 constexpr std::uint32_t kThisRegister = 10;
 constexpr std::int32_t kEndFuncStatement = 27;
 
-// The element type under every array level, or null for an array without one.
+// The element type under every array level, or null for an array without one. A reference
+// holds no object of its own and stays a reference.
 BVSObject* ElementUnderArrays(BVSObject* type) {
-  BVSObject* t = SkipTypeReferences(type);
+  BVSObject* t = type;
   for (int steps = 0; t != nullptr && t->GetKind() == BVSKind::kArray && steps < 256; ++steps) {
-    t = SkipTypeReferences(static_cast<BVSArray*>(t)->GetTemplate());
+    t = static_cast<BVSArray*>(t)->GetTemplate();
   }
   return t;
 }
@@ -54,7 +54,7 @@ std::int32_t DestructibleObjects(BVSObject* type, bool objectClassesNeedIt) {
     case BVSKind::kString: break;
     default: return 0;
   }
-  BVSTypeInfo record(0, DuplicateTypeObject(SkipTypeReferences(type)));
+  BVSTypeInfo record(0, DuplicateTypeObject(type));
   return static_cast<std::int32_t>(record.GetArrayElementCount() & 0x7FFFFFFF);
 }
 
@@ -73,23 +73,7 @@ void Report(BVSCompiler& c, const char* result) { c.ReportEncoderResult(result);
 
 }  // namespace declarations
 
-const char* BVSCompiler::EmitDestroyObject(const BVSTypeInfo& type) {
-  BVSObject* t = SkipTypeReferences(type.TypeObject);
-  const std::int32_t kind = t != nullptr ? t->GetKind() : -1;
-  if (kind == BVSKind::kByName) return EmitDestructorCall(t->GetClassInfo(), 0);
-  if (kind == BVSKind::kHash || kind == BVSKind::kString) {
-    if (NakedMode == 0) {
-      PopValue();
-      return nullptr;
-    }
-    EmitObjectDelete();
-    return nullptr;
-  }
-  if (kind == BVSKind::kArray) return BVSExpressions::kFormNotAvailable;
-  ReportWarning(kNoMemberDestructor, FileName.GetText(), LineNumber);
-  PopValue();
-  return nullptr;
-}
+const char* BVSCompiler::EmitDestroyObject(const BVSTypeInfo& type) { return DestroyNakedTemporary(type); }
 
 void BVSCompiler::EmitObjectAddOffset(std::int32_t offset) {
   const std::uint8_t saved = NakedMode;

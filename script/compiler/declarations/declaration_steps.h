@@ -11,7 +11,8 @@ namespace declarations {
 
 // The class information of a structure type object (references skipped), or null.
 BVSClassInfo* ClassOfType(BVSObject* type);
-// How many objects a naked variable of this type holds that need destruction: 0 when none
+// How many objects a naked variable of this type holds that need destruction (a reference
+// holds none): 0 when none
 // does, else 1 or the product of its array lengths (0 when a length is unknown). Object
 // classes count as needing it when `objectClassesNeedIt`.
 std::int32_t DestructibleObjects(BVSObject* type, bool objectClassesNeedIt);

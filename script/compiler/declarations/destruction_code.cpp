@@ -8,6 +8,7 @@
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/types/bvs_class_info.h"
 
 namespace {
@@ -21,6 +22,8 @@ constexpr char kSeveralDestructors[] = " クラスにデストラクタが複数
 constexpr char kObjectFromObject[] = "内部エラー：object モードから object のデストラクタを呼び出しています";
 
 constexpr std::uint32_t kThisRegister = 10;
+// Destructors are called whatever their access.
+constexpr std::uint32_t kCallAccess = 0x200;
 constexpr std::uint32_t kStackPointer = 8;
 
 // Switches the compiler into naked mode for a few instructions.
@@ -39,7 +42,6 @@ class NakedScope {
 }  // namespace
 
 const char* BVSCompiler::EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag) {
-  (void)callFlag;
   if (info == nullptr) return kNoClassInfo;
   if (NakedMode != 0 && !info->IsNaked()) {
     EmitObjectDelete();
@@ -54,8 +56,11 @@ const char* BVSCompiler::EmitDestructorCall(BVSClassInfo* info, std::uint32_t ca
     if (destructor->ResultType.TypeObject != nullptr) {
       ReportWarning(Compose("", info->FullName.GetText(), kDestructorResult), FileName.GetText(), LineNumber);
     }
-    if (NakedMode == 0) return BVSExpressions::kFormNotAvailable;
-    return declarations::EmitNakedMemberCall(*this, *destructor);
+    if (NakedMode != 0) return declarations::EmitNakedMemberCall(*this, *destructor);
+    // Object-mode code: the object is on top of the operand stack.
+    BVSTypeInfo object(0, new BVSStructure(info));
+    EObjArray<BVSTypeInfo> none;
+    return EmitMemberFunctionCall(info, object, destructor, none, 0, kCallAccess | callFlag, true);
   }
   ReportWarning(Compose("", info->FullName.GetText(), kNoDestructor), FileName.GetText(), LineNumber);
   if (const char* m = EmitMemberDestruction(info)) return m;

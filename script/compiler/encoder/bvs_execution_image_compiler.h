@@ -107,6 +107,8 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* EmitMoveImmediate(std::uint32_t out, std::int64_t value, std::uint32_t* offset = nullptr);
   const char* EmitMoveRealImmediate(std::uint32_t out, double value, std::uint32_t* offset = nullptr);
   const char* EmitMoveSymbolAddress(std::uint32_t out, const wchar_t* name, std::uint32_t* offset = nullptr);
+  // The address of an image symbol found by name (a function or class), listed for the linker.
+  const char* EmitMoveFunctionAddress(std::uint32_t out, const wchar_t* name, std::uint32_t* offset = nullptr);
   const char* EmitMoveClassIndex(std::uint32_t out, const wchar_t* name, std::uint32_t* offset = nullptr);
   // `text` is UTF-16 (null: the empty text).
   const char* EmitMoveStringAddress(std::uint32_t out, const char16_t* text, std::uint32_t length,

@@ -96,6 +96,15 @@ const char* BVSExecutionImageCompiler::EmitMoveSymbolAddress(std::uint32_t out, 
   return nullptr;
 }
 
+const char* BVSExecutionImageCompiler::EmitMoveFunctionAddress(std::uint32_t out, const wchar_t* name,
+                                                               std::uint32_t* offset) {
+  std::uint32_t at = 0;
+  if (const char* m = EmitTaggedAddress(out, 0, &at)) return m;
+  AddFunctionReference(name, at);
+  if (offset != nullptr) *offset = at;
+  return nullptr;
+}
+
 const char* BVSExecutionImageCompiler::EmitMoveClassIndex(std::uint32_t out, const wchar_t* name,
                                                           std::uint32_t* offset) {
   const std::int64_t index = FindClassIndex(name);

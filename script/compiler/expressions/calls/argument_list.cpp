@@ -24,21 +24,6 @@ constexpr char kObjectResultPointer[] =
     "naked モードから object 関数呼び出しで、返り値が naked クラスポインタは正常に処理できる型ではありません";
 constexpr char kObjectResultType[] = "naked モードから object 関数呼び出しで、返り値が正常に処理できる型ではありません";
 
-// Objects that naked functions take by reference: containers, strings and object classes.
-bool IsObjectClass(BVSObject* type) {
-  if (type == nullptr) return false;
-  switch (type->GetKind()) {
-    case BVSKind::kArray:
-    case BVSKind::kHash:
-    case BVSKind::kString: return true;
-    case BVSKind::kByName: {
-      const BVSClassInfo* info = type->GetClassInfo();
-      return info != nullptr && !info->IsNaked() && !info->IsIntegerClass() && !info->IsRealClass();
-    }
-    default: return false;
-  }
-}
-
 // Counts one level of argument lists read inside each other.
 class NestingGuard {
  public:
@@ -67,17 +52,6 @@ struct ArgumentReader {
                                                                            : nullptr;
   }
 
-  // Naked mode: the value into register `expected`, moved there when it landed elsewhere.
-  void PlaceInRegister(BVSTypeInfo& value, std::int32_t expected, const char* mismatch) {
-    c.AllocOperandRegister(value);
-    const std::int32_t reg = OperandLocation::ValueRegister(value);
-    if (reg == expected) return;
-    const std::int32_t next = c.AllocTempRegister();
-    if (next != expected && mismatch != nullptr) c.ReportError(mismatch, c.FileName.GetText(), c.LineNumber);
-    c.ReportEncoderResult(c.Output->EmitMove(static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(reg)));
-    OperandLocation::SetInRegister(value, next);
-  }
-
   // An omitted parameter i takes its default (or the constant its type carries).
   const char* PlaceDefault(std::uint32_t i) {
     const BVSTypeInfo* parameter = Parameter(i);
@@ -90,10 +64,10 @@ struct ArgumentReader {
     BVSTypeInfo loaded;
     if (const char* m = c.LoadConstant(loaded, value)) return m;
     BVSTypeInfo converted;
-    if (const char* m = ConvertValue(c, converted, *parameter, loaded, c.NakedMode ? 0 : kConvertAsReference, 0)) {
+    if (const char* m = c.CompileCast(converted, *parameter, loaded, c.NakedMode ? 0 : BVSCompiler::ConvertAsReference, 0)) {
       return m;
     }
-    if (c.NakedMode) PlaceInRegister(converted, base + static_cast<std::int32_t>(i), kDefaultRegister);
+    if (c.NakedMode) PlaceInRegister(c, converted, base + static_cast<std::int32_t>(i), kDefaultRegister, false);
     arguments.Add(new BVSTypeInfo(*parameter));
     return nullptr;
   }
@@ -116,17 +90,17 @@ struct ArgumentReader {
       BVSTypeInfo target(*parameter);
       if (!c.NakedMode) {
         target.Flags &= ~BVSTypeInfo::kNaked;
-      } else if (IsObjectClass(target.TypeObject)) {
+      } else if (IsPassedByReference(target.TypeObject)) {
         target.SetTypeObject(MakeTypeReference(DuplicateTypeObject(target.TypeObject)));
       }
-      const std::uint32_t options = kConvertObjectPointerArgument | (c.NakedMode ? 0 : kConvertAsReference);
+      const std::uint32_t options = BVSCompiler::ConvertObjectPointerArgument | (c.NakedMode ? 0 : BVSCompiler::ConvertAsReference);
       BVSTypeInfo converted;
-      if (const char* m = ConvertValue(c, converted, target, value, options, 0)) return m;
+      if (const char* m = c.CompileCast(converted, target, value, options, 0)) return m;
       if (!c.NakedMode) {
         arguments.Add(new BVSTypeInfo(converted));
         return nullptr;
       }
-      PlaceInRegister(converted, base + static_cast<std::int32_t>(i), kDefaultRegister);
+      PlaceInRegister(c, converted, base + static_cast<std::int32_t>(i), kDefaultRegister, false);
       arguments.Add(new BVSTypeInfo(*parameter));
       return nullptr;
     }

@@ -7,6 +7,7 @@
 #include "script/compiler/expressions/calls/call_support.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/structures/bvs_structure.h"
@@ -82,8 +83,18 @@ const char* BVSCompiler::PrepareObjectReturn(const BVSPrototypeInfo* prototype, 
   if (ControlNests.GetLength() == 0 || ControlNests.GetAt(ControlNests.GetLength() - 1) == nullptr) {
     return kObjectReturnOutside;
   }
-  // The receiving temporary is made by the object construction code.
-  return kFormNotAvailable;
+  // The receiving temporary's address is the hidden first argument; a trial only counts its
+  // register.
+  if (const BVSTypeInfo* temporary = MakeTemporary(prototype->ResultType)) {
+    if (TrialMode != 0) {
+      AllocTempRegister();
+    } else {
+      BVSTypeInfo address;
+      ConstructNakedObject(address, *temporary, false);
+    }
+  }
+  *hidden = 1;
+  return nullptr;
 }
 
 const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
@@ -204,7 +215,9 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
     if (info->MemberFunctions.GetAt(i) == prototype) index = static_cast<std::int32_t>(i);
   }
   if (index < 0) return Compose(kNoMemberIndexHead, ImageName(prototype), kNoMemberIndexTail);
-  const std::int32_t classSymbol = Output->FindClassIndex(info->FullName.GetText());
+  const std::int32_t classSymbol =
+      TargetImage != nullptr ? static_cast<std::int32_t>(TargetImage->FindSymbol(info->FullName.GetText()))
+                             : Output->FindClassIndex(info->FullName.GetText());
   if (classSymbol < 0) return Compose(kNoClassIndexHead, info->FullName.GetText(), kNoClassIndexTail);
   const std::int32_t total = count + 1;
   const BVSClassInfo::MemberFunction* entry = info->MemberFunctions.GetAt(static_cast<std::uint32_t>(index));
@@ -243,7 +256,7 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
                          declaring != nullptr ? static_cast<BVSObject*>(new BVSStructure(declaring)) : nullptr);
       BVSTypeInfo converted;
       if (target.TypeObject != nullptr) {
-        if (const char* m = ConvertValue(*this, converted, target, copy, kConvertAsReference, access)) {
+        if (const char* m = CompileCast(converted, target, copy, BVSCompiler::ConvertAsReference, access)) {
           ReportError(ResultText(m), FileName.GetText(), LineNumber);
         }
       } else {

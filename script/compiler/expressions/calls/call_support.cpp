@@ -1,28 +1,43 @@
 // Shared pieces of the call compilers.
 #include "script/compiler/expressions/calls/call_support.h"
 
+#include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
+#include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/objects/bvs_object.h"
 
 namespace BVSCalls {
 
-const char* ConvertValue(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
-                         std::uint32_t options, std::uint32_t access) {
-  (void)c;
-  (void)options;
-  (void)access;
-  // Until the conversion entry is in: the value is taken as the target's type.
-  BVSTypeInfo converted(target);
-  BVSExpressions::CopyStoragePart(converted, source);
-  result = converted;
-  return nullptr;
+bool IsPassedByReference(BVSObject* type) {
+  if (type == nullptr) return false;
+  switch (type->GetKind()) {
+    case BVSKind::kArray:
+    case BVSKind::kHash:
+    case BVSKind::kString: return true;
+    case BVSKind::kByName: {
+      const BVSClassInfo* info = type->GetClassInfo();
+      return info != nullptr && !info->IsNaked() && !info->IsIntegerClass() && !info->IsRealClass();
+    }
+    default: return false;
+  }
 }
 
-const BVSPrototypeInfo* FindFunction(BVSCompiler& c, const wchar_t* name, bool globalOnly) {
-  (void)c;
-  (void)name;
-  (void)globalOnly;
-  return nullptr;
+void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, const char* mismatch,
+                     bool asWarning) {
+  c.AllocOperandRegister(value);
+  const std::int32_t reg = OperandLocation::ValueRegister(value);
+  if (reg == expected) return;
+  const std::int32_t next = c.AllocTempRegister();
+  if (next != expected) {
+    if (asWarning) {
+      c.ReportWarning(mismatch, c.FileName.GetText(), c.LineNumber);
+    } else {
+      c.ReportError(mismatch, c.FileName.GetText(), c.LineNumber);
+    }
+  }
+  c.ReportEncoderResult(c.Output->EmitMove(static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(reg)));
+  OperandLocation::SetInRegister(value, next);
 }
 
 void Write32(BVSCompiler& c, std::uint32_t value) {

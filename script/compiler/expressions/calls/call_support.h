@@ -1,5 +1,5 @@
-// What the call compilers share: their messages, the register-type test and the two services
-// of other parts of the expression compiler that every call form goes through.
+// What the call compilers share: their messages, the by-reference test of naked parameters,
+// argument placement and the scoped switch to naked emission.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +11,15 @@ namespace BVSCalls {
 inline constexpr char kTooComplex[] = "計算式が複雑すぎます。レジスタが割り当てられませんでした。";
 inline constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割り当が不正です";
 
-// Conversion options handed to CompileCast for call arguments.
-inline constexpr std::uint32_t kConvertAsReference = 0x1;
-inline constexpr std::uint32_t kConvertObjectPointerArgument = 0x10;
+// Objects that naked functions take by reference: containers, strings and object classes
+// (not naked classes, not enumerations on Integer or Real).
+bool IsPassedByReference(BVSObject* type);
 
-// The one conversion entry, as call arguments use it.
-const char* ConvertValue(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
-                         std::uint32_t options, std::uint32_t access);
-
-// The prototype of a global or visible member function by its (qualified) name, or null.
-const BVSPrototypeInfo* FindFunction(BVSCompiler& c, const wchar_t* name, bool globalOnly);
+// Naked mode: the value into register `expected`, moved into the next temporary when it
+// landed elsewhere; that temporary not being `expected` either is reported with `mismatch`
+// (as a warning or as an error).
+void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, const char* mismatch,
+                     bool asWarning);
 
 // Object mode: appends a little-endian 32-bit operand.
 void Write32(BVSCompiler& c, std::uint32_t value);

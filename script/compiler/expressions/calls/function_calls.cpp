@@ -143,7 +143,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
         constBit = pointer->GetFlag() != 0 ? kSearchConst : 0;
         type = pointer->GetTarget();
       }
-      search = type != nullptr ? type->GetClassInfo() : nullptr;
+      search = GetObjectTypeInfo(type);
     }
     BVSClassInfo::CastInfo* cast = nullptr;
     if (search != nullptr && qualifier.GetLength() != 0) {
@@ -192,7 +192,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
           if (cast != nullptr) {
             BVSTypeInfo target(object.Flags & BVSTypeInfo::kConst, MakeTypeReference(new BVSStructure(search)));
             BVSTypeInfo converted;
-            if (const char* m = ConvertValue(*this, converted, target, object, kConvertAsReference, 0x200)) return m;
+            if (const char* m = CompileCast(converted, target, object, BVSCompiler::ConvertAsReference, 0x200)) return m;
             object = converted;
             AllocOperandRegister(object);
           }
@@ -221,7 +221,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
     return call.CallStatic(candidates.GetAt(0), result);
   }
 
-  if (const P* found = FindFunction(*this, qualified.GetText(), storageClass == kStorageGlobal)) {
+  if (const P* found = FindFunctionPrototype(qualified.GetText(), storageClass == kStorageGlobal)) {
     if (found->MatchArguments(call.arguments, 4) >= 4) {
       return ComposeArgumentMessage(Compose(nullptr, qualified.GetText(), kArgumentsMismatchTail), call.arguments);
     }

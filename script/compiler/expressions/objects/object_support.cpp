@@ -1,5 +1,6 @@
 #include "script/compiler/expressions/objects/object_support.h"
 
+#include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/objects/bvs_object.h"
 
 namespace BVSObjects {
@@ -26,6 +27,57 @@ void EmitMemoryAddress(BVSCompiler& compiler, std::uint32_t out, const BVSTypeIn
       code.EmitShiftImmediate(out, static_cast<std::uint32_t>(index), OperandLocation::IndexShift(operand)));
   compiler.ReportEncoderResult(code.EmitArithmetic(out, baseRegister));
   if (displacement != 0) compiler.ReportEncoderResult(code.EmitAddImmediate(out, out, displacement));
+}
+
+namespace {
+
+void Access64(BVSCompiler& compiler, bool store, std::int32_t reg, std::int32_t base, std::int32_t displacement) {
+  std::int32_t r = reg;
+  compiler.ReportEncoderResult(compiler.Output->EncodeMemoryOperand(store, displacement != 0 ? 1 : 0, 0, r, base,
+                                                                    displacement, -1, 0, false));
+  if (!store && r != reg) {
+    compiler.ReportEncoderResult(compiler.Output->EmitMove(static_cast<std::uint32_t>(reg), static_cast<std::uint32_t>(r)));
+  }
+}
+
+}  // namespace
+
+void Load64(BVSCompiler& compiler, std::int32_t reg, std::int32_t base, std::int32_t displacement) {
+  Access64(compiler, false, reg, base, displacement);
+}
+
+void Store64(BVSCompiler& compiler, std::int32_t reg, std::int32_t base, std::int32_t displacement) {
+  Access64(compiler, true, reg, base, displacement);
+}
+
+EWideString ClassImageName(const BVSClassInfo& info) {
+  EWideString name(info.FullName.GetLength() != 0 ? info.FullName : info.Name);
+  name += L"::<image>";
+  return name;
+}
+
+std::int64_t ArrayElementCount(BVSObject* type, BVSObject** element) {
+  std::int64_t count = 1;
+  for (std::int32_t depth = 0; type != nullptr && type->GetKind() == BVSKind::kArray; ++depth) {
+    auto* level = static_cast<BVSArray*>(type);
+    const auto size = static_cast<std::int32_t>(level->GetDeclaredSize());
+    if (size < 0 || depth >= BVSCompiler::kMaxDepth) return -1;
+    count *= size;
+    if (count > 0x7FFFFFFF) return -1;
+    type = level->GetTemplate();
+  }
+  *element = type;
+  return count;
+}
+
+bool HoldsObjectValue(BVSObject* type) {
+  if (type == nullptr) return false;
+  switch (type->GetKind()) {
+    case BVSKind::kArray:
+    case BVSKind::kHash:
+    case BVSKind::kString: return true;
+    default: return BVSTypeInfo::GetObjectClass(type, nullptr) != nullptr;
+  }
 }
 
 BVSClassInfo* StructureClass(BVSObject* typeObject) {

@@ -32,6 +32,21 @@ inline bool IsBasicOrNative(const BVSClassInfo& info) {
 // Writes base + (index << shift) + displacement of a memory operand into `out`.
 void EmitMemoryAddress(BVSCompiler& compiler, std::uint32_t out, const BVSTypeInfo& operand);
 
+// 8-byte load and store at base + displacement (the displacement form only when non-zero).
+void Load64(BVSCompiler& compiler, std::int32_t reg, std::int32_t base, std::int32_t displacement);
+void Store64(BVSCompiler& compiler, std::int32_t reg, std::int32_t base, std::int32_t displacement);
+
+// The data symbol that holds a naked class's initial bytes.
+EWideString ClassImageName(const BVSClassInfo& info);
+
+// The element count of the nested array levels of a type (1 for no array) and the innermost
+// element type; -1 when a size is not given or the count passes 32 bits.
+std::int64_t ArrayElementCount(BVSObject* type, BVSObject** element);
+
+// Values that live as objects of the object heap (naked memory holds a pointer to them):
+// strings, arrays, hashes and objects of classes that are neither naked nor enumerations.
+bool HoldsObjectValue(BVSObject* type);
+
 // The class of a structure type object (references followed), or null.
 BVSClassInfo* StructureClass(BVSObject* typeObject);
 

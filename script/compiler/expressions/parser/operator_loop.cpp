@@ -121,6 +121,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         break;
       }
       case T::kBinary: {
+        ResolveNakedPointerOperand(result);
         if (IsTypedArray(result)) return kArrayOperator;
         if (token.Arithmetic == 8 || token.Arithmetic == 9) {
           m = CompileShortCircuit(result, stream, token.Arithmetic, terminators);
@@ -128,6 +129,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         }
         BVSTypeInfo right;
         if ((m = ParseExpression(right, stream, precedence, terminators)) != nullptr) break;
+        ResolveNakedPointerOperand(right);
         const BVSTypeInfo left(result);
         m = CompileBinaryOperator(result, left, right, token.Arithmetic);
         break;
@@ -135,9 +137,12 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       case T::kConditional:
         m = token.Conditional == 0 ? CompileConditional(result, stream, terminators) : kBadOperator;
         break;
-      case T::kUnary:
-        m = token.Unary == 4 || token.Unary == 5 ? kFormNotAvailable : kBadPostfix;
+      case T::kUnary: {
+        if (token.Unary != 4 && token.Unary != 5) return kBadPostfix;
+        const BVSTypeInfo operand(result);
+        m = CompileUnaryOperator(result, operand, token.Unary + 2);
         break;
+      }
       case T::kAssignment: {
         BVSTypeInfo right;
         if ((m = ParseExpression(right, stream, precedence - 1, terminators)) != nullptr) break;
@@ -145,12 +150,16 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         m = CompileAssignment(result, left, right, token.Arithmetic, false);
         break;
       }
-      case T::kSpecial:
       case T::kMember:
-      case T::kArrow:
+      case T::kArrow: m = CompileMemberOperator(result, stream, token.Class == T::kArrow); break;
       case T::kMemberPointer:
-      case T::kArrowPointer:
-      case T::kElement: m = kFormNotAvailable; break;
+      case T::kArrowPointer: {
+        const BVSTypeInfo object(result);
+        m = CompilePointerToMember(result, object, token.Class, stream, 14, terminators);
+        break;
+      }
+      case T::kElement: m = CompileElementOperator(result, stream); break;
+      case T::kSpecial: m = kFormNotAvailable; break;
       case T::kCall: {
         BVSTypeInfo function(result);
         m = CompileIndirectCall(stream, result, function);
@@ -162,38 +171,19 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
   }
 }
 
-// The Boolean of a short-circuit side: the condition check, and in object mode the value made
-// a Boolean so that either side leaves one at the join.
-const char* BVSCompiler::ConvertToBoolean(BVSTypeInfo& result, const BVSTypeInfo& operand) {
-  result = operand;
-  ResolveNakedPointerOperand(result);
-  const bool pointer = SkipTypeReferences(result.TypeObject) != nullptr &&
-                       SkipTypeReferences(result.TypeObject)->GetKind() == BVSKind::kPointer;
-  if (NakedMode || !pointer) {
-    if (const char* m = CheckBooleanOperand(result, true)) return m;
-  }
-  if (!NakedMode) {
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-    ReportEncoderResult(Output->WriteByte(1));
-    result.ResetLocation();
-  }
-  result.SetTypeObject(new BVSInteger(0, BVSInteger::kBoolean));
-  result.Flags &= ~BVSTypeInfo::kConstant;
-  return nullptr;
-}
-
 const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
                                              const wchar_t* terminators) {
   BVSTypeInfo left;
-  if (const char* m = ConvertToBoolean(left, result)) return m;
+  if (const char* m = CompileSpecialOperator(left, result, 1)) return m;
   AllocOperandRegister(left);
   ReportEncoderResult(Output->WriteBackRegisters());
   // Object mode keeps the left Boolean when the jump is taken: it is the value at the join.
   const std::uint32_t branch = EmitConditionalBranch(operation == 9, !NakedMode);
   BVSTypeInfo right;
   if (const char* m = ParseExpression(right, stream, operation == 9 ? 4 : 5, terminators)) return m;
+  ResolveNakedPointerOperand(right);
   BVSTypeInfo rightBoolean;
-  if (const char* m = ConvertToBoolean(rightBoolean, right)) return m;
+  if (const char* m = CompileSpecialOperator(rightBoolean, right, 1)) return m;
   AllocOperandRegister(rightBoolean);
   ReportEncoderResult(Output->FlushRegisterCache());
   PinnedCacheRegisters.clear();

@@ -215,10 +215,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     return m;
   }
   BVSOperatorToken token;
-  if (ParseOperator(token, word.GetText(), 1) == nullptr) {
-    if (token.Class >= BVSOperatorToken::kMember && token.Class <= BVSOperatorToken::kCall) return kPrefixInternal;
-    return kFormNotAvailable;
-  }
+  if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
   if (BVSObject* constant = FindConstant(word.GetText())) return LoadNamedConstant(result, stream, constant);
   const std::int32_t wordClass = FindStorageClassWord(word.GetText());
   if (wordClass != 0 && storageClass == 5) {
@@ -235,15 +232,63 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     storageClass = wordClass;
     word = stream.GetToken();
   }
+  // A scoped name: A::B::f.
+  EWideString written = word;
+  while (stream.HasNextToken(L"::")) {
+    written += L"::";
+    written += stream.GetToken().GetText();
+  }
+  EQualifiedName name;
+  name.Set(written.GetText());
   stream.PassSpace();
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
-    return CompileFunctionCall(stream, result, storageClass, EWideString(), word);
+    return CompileFunctionCall(stream, result, storageClass, name.Scope, name.Name);
   }
-  EQualifiedName name;
-  name.FullName = word;
-  name.Name = word;
   return ResolveName(result, storageClass, name, false);
+}
+
+const char* BVSCompiler::CompilePrefixOperator(BVSTypeInfo& result, BVSSourceStream& stream,
+                                               const BVSOperatorToken& token, const wchar_t* terminators) {
+  using T = BVSOperatorToken;
+  switch (token.Class) {
+    case T::kNew: return CompileNew(result, stream);
+    case T::kUnary: {
+      BVSTypeInfo operand;
+      if (const char* m = ParseExpression(operand, stream, 14, terminators)) return m;
+      return CompileUnaryOperator(result, operand, token.Unary);
+    }
+    case T::kKeyword: {
+      std::int32_t code = token.Keyword;
+      std::int32_t precedence = 14;
+      if (code == 2) {
+        bool isType = false;
+        std::int32_t size = 0;
+        if (const char* m = ParseSizeofType(stream, &isType, &size)) return m;
+        if (isType) {
+          if (!NakedMode) EmitIntegerConstant(size);
+          MakeConstant(result, new BVSInteger(size, BVSInteger::kUInt32));
+          return nullptr;
+        }
+      }
+      if (code == 0) {
+        // "deselect []" deletes an array and takes the rest of the expression.
+        const std::uint32_t at = stream.GetPosition();
+        if (stream.HasNextChar(L"[") != 0 && stream.HasNextChar(L"]") != 0) {
+          code = 8;
+          precedence = 0;
+        } else {
+          stream.SetPosition(at);
+        }
+      }
+      BVSTypeInfo operand;
+      if (const char* m = ParseExpression(operand, stream, precedence, terminators)) return m;
+      return CompileSpecialOperator(result, operand, code);
+    }
+    default:
+      if (token.Class >= T::kMember && token.Class <= T::kCall) return kPrefixInternal;
+      return kFormNotAvailable;
+  }
 }
 
 const char* BVSCompiler::ResolveThisObject(BVSTypeInfo& result) {

@@ -42,8 +42,6 @@ constexpr char kUnhandledTail[] = "' は処理されません";
 constexpr std::uint32_t kResultBits = BVSTypeInfo::kConst | BVSTypeInfo::kNaked;
 constexpr std::uint8_t kReturnValueOpcode = 9;
 constexpr std::uint8_t kReturnOpcode = 18;
-constexpr std::uint32_t kStackPointer = 8;
-constexpr std::uint32_t kFrameBase = 9;
 
 // Walks the open blocks outwards up to a Template nest; the first class block, or null.
 BVSCompiler::EControlNest* InnermostClassNest(BVSCompiler& c) {
@@ -107,6 +105,7 @@ P* DeclaredPrototype(BVSCompiler& c, P& prototype) {
 }  // namespace
 
 const char* BVSCompiler::StatementPrototype(BVSSourceStream& statement) {
+  if (RecordTemplateStatement(statement, 25, 0)) return nullptr;
   P prototype;
   if (const char* m = ParsePrototype(prototype, statement)) return m;
   if (EControlNest* nest = InnermostClassNest(*this)) {
@@ -140,6 +139,7 @@ const char* BVSCompiler::StatementPrototype(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
+  if (RecordTemplateStatement(statement, 26, 0)) return nullptr;
   P prototype;
   if (const char* m = ParsePrototype(prototype, statement)) return m;
   if (InsideFunctionNest(*this)) return kFunctionInFunction;
@@ -204,7 +204,8 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
   return nullptr;
 }
 
-const char* BVSCompiler::StatementEndFunc(BVSSourceStream&) {
+const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
+  if (RecordTemplateStatement(statement, 27, 0)) return nullptr;
   if (CurrentBlock != kFunctionNest && CurrentBlock != kLabelNest) return kEndFuncMismatch;
   const bool returned = TopNest(*this)->BranchReturned != 0;
   if (CurrentBlock == kLabelNest) CloseControlNest(nullptr);
@@ -237,14 +238,7 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream&) {
       ReportEncoderResult(out.WriteByte(0));
     } else if (prototype->ResultType.TypeObject == nullptr) {
       if (NakedMode != 0) {
-        // The prologue's frame taken down again: sp back to the base, the saved base (and
-        // `this`) popped.
-        const bool hasThis = (prototype->Flags & P::kMember) != 0;
-        const char* m = out.FlushRegisterCache();
-        if (m == nullptr) m = out.EmitMove(kStackPointer, kFrameBase);
-        if (m == nullptr) m = hasThis ? out.EmitPopRange(kFrameBase, 2) : out.EmitPop(kFrameBase);
-        if (m == nullptr) m = out.EmitReturn();
-        if (m != nullptr) {
+        if (const char* m = EmitFunctionReturn(nullptr)) {
           CloseControlNest(nullptr);
           return m;
         }

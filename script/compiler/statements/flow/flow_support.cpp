@@ -9,6 +9,7 @@
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/structures/bvs_structure.h"
 
 namespace {
 
@@ -73,6 +74,16 @@ void BVSCompiler::WriteLegacyNameSpace(const wchar_t* name) {
   ReportEncoderResult(Output->WriteBytes(count, 4));
 }
 
+void BVSCompiler::WriteLegacyKindOf(const BVSTypeInfo* type) {
+  BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
+  if (auto* structure = dynamic_cast<BVSStructure*>(object)) {
+    ReportEncoderResult(Output->WriteByte(0));
+    ReportEncoderResult(Output->WriteSymbolReference(structure->GetTypeName()));
+    return;
+  }
+  ReportEncoderResult(Output->WriteByte(object != nullptr ? static_cast<std::uint8_t>(object->GetKind()) : 0));
+}
+
 bool BVSCompiler::RecordFlowStatement(BVSSourceStream&, std::int32_t) {
   // Templates and delayed bodies are recorded by the declaration compiler; until its
   // recorder is part of this build every statement is compiled at once.
@@ -126,9 +137,7 @@ const char* BVSCompiler::CompileFlowCondition(BVSSourceStream& stream, BVSTypeIn
                          static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean &&
                          OperandLocation::InRegister(value);
     if (!boolean) {
-      BVSTypeInfo truth;
-      if (const char* m = ConvertToBoolean(truth, value)) return m;
-      value = truth;
+      if (const char* m = CheckBooleanOperand(value, false)) return m;
     }
     AllocOperandRegister(value);
   }

@@ -1,0 +1,200 @@
+// Member calls: overload resolution on a class, the dynamic member call, the checks before a
+// member call is written, dispatch, and calls of this's members by plain name.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/script_compiler/expressions/calls_fixture.h"
+
+using namespace compilertest;
+
+namespace {
+
+struct MemberCall {
+  std::string message;
+  BVSPrototypeInfo* chosen = nullptr;
+  std::vector<std::uint8_t> code;
+};
+
+MemberCall CallMember(CallModule& m, BVSClassInfo* info, const wchar_t* name, const wchar_t* arguments,
+                      std::uint32_t objectFlags = 0) {
+  MemberCall out;
+  BVSTypeInfo object(objectFlags, MakeTypeReference(new BVSStructure(info)));
+  BVSSourceStream stream(arguments);
+  const std::uint32_t before = m.c.Output->GetCodeLength();
+  const char* message = m.c.CompileMemberFunctionCall(stream, info, object, name, false, &out.chosen, 0);
+  out.message = message != nullptr ? message : "";
+  out.code = CodeFrom(*m.c.Output, before);
+  return out;
+}
+
+}  // namespace
+
+TEST(MemberCalls, OverloadsAreChosenByTheArgumentTypes) {
+  CallModule m;
+  BVSClassInfo* box = m.Class(L"Box");
+  BVSClassInfo::MemberFunction* byInteger = m.Member(box, L"Which", {IntegerType()}, IntegerType());
+  BVSClassInfo::MemberFunction* byReal = m.Member(box, L"Which", {RealType()}, IntegerType());
+  const MemberCall i = CallMember(m, box, L"Which", L"5 )");
+  ASSERT_EQ(i.message, "");
+  EXPECT_EQ(i.chosen, byInteger);
+  const MemberCall r = CallMember(m, box, L"Which", L"2.5 )");
+  ASSERT_EQ(r.message, "");
+  EXPECT_EQ(r.chosen, byReal);
+  // A non-virtual member is a typed call with the object as first argument.
+  EXPECT_NE(Hex(r.code).find("11 02 00 00 00 00 04 "), std::string::npos) << Hex(r.code);
+}
+
+TEST(MemberCalls, UndeclaredMembersAreDynamicUnderLooseTypeOnly) {
+  CallModule m;
+  BVSClassInfo* box = m.Class(L"Box");
+  const MemberCall strict = CallMember(m, box, L"Go", L"1, 2 )");
+  EXPECT_EQ(strict.message, "適合する Box::Go 関数が見つかりません。\n\t呼び出し引数:(int8,int8)");
+  EXPECT_TRUE(strict.code.empty());
+
+  m.c.Options &= ~BVSCompiler::kStrictType;
+  const MemberCall loose = CallMember(m, box, L"Go", L"1, 2 )");
+  ASSERT_EQ(loose.message, "");
+  EXPECT_EQ(loose.chosen, nullptr);
+  // Call kind 2 on the object below the arguments: count 3, the object included.
+  EXPECT_EQ(Hex(loose.code).substr(3 * 14, 3 * 6), "08 02 03 00 00 00 ");
+}
+
+TEST(MemberCalls, TiesWarnUnderStrictTypeAndCallTheFirst) {
+  CallModule m;
+  BVSClassInfo* box = m.Class(L"Box");
+  BVSClassInfo::MemberFunction* first = m.Member(box, L"Go", {IntegerType()});
+  // A second entry that fits exactly as well (as a re-opened class can leave one).
+  auto* twin = new BVSClassInfo::MemberFunction(*first);
+  twin->SetFullName(L"Box::Go@1");
+  box->MemberFunctions.Add(twin);
+  m.c.WarningLevel = 2;
+  const MemberCall strict = CallMember(m, box, L"Go", L"1 )");
+  ASSERT_EQ(strict.message, "");
+  EXPECT_EQ(strict.chosen, first);
+  ASSERT_EQ(m.c.warnings.size(), 1u);
+  EXPECT_EQ(m.c.warnings[0].message.rfind("複数の適合する Go 関数があります。\n\t呼び出し引数:(int8)\n\t候補0:", 0), 0u)
+      << m.c.warnings[0].message;
+
+  m.c.Options &= ~BVSCompiler::kStrictType;
+  const MemberCall loose = CallMember(m, box, L"Go", L"1 )");
+  ASSERT_EQ(loose.message, "");
+  EXPECT_EQ(loose.chosen, nullptr) << "a tie under loose type is resolved at run time";
+}
+
+TEST(MemberCalls, NakedNumbersHaveNoMembers) {
+  CallModule m(true);
+  BVSClassInfo* box = m.Class(L"Box");
+  BVSPrototypeInfo* chosen = nullptr;
+  const struct {
+    BVSObject* type;
+    const char* message;
+  } rows[] = {{IntegerType(), "naked int へメンバ関数を呼び出そうとしています"},
+              {RealType(), "naked double へメンバ関数を呼び出そうとしています"}};
+  for (const auto& row : rows) {
+    BVSTypeInfo object(BVSTypeInfo::kNaked, MakeTypeReference(row.type));
+    BVSSourceStream stream(L")");
+    const char* message = m.c.CompileMemberFunctionCall(stream, box, object, L"Go", false, &chosen, 0);
+    EXPECT_STREQ(message, row.message);
+  }
+}
+
+TEST(MemberCalls, ChecksBeforeTheCallIsWritten) {
+  CallModule m;
+  BVSClassInfo* box = m.Class(L"Box");
+  BVSClassInfo::MemberFunction* plain = m.Member(box, L"Plain", {});
+  BVSClassInfo::MemberFunction* fixed = m.Member(box, L"Fixed", {}, nullptr, P::kMember | P::kStatic);
+  BVSClassInfo::MemberFunction* hidden = m.Member(box, L"Hidden", {});
+  hidden->Flags |= 0x300;
+  BVSClassInfo::MemberFunction* owned = m.Member(box, L"Owned", {});
+  owned->Flags |= 0x200;
+  BVSClassInfo::MemberFunction* kept = m.Member(box, L"Kept", {});
+  kept->Flags |= 0x100;
+  const struct {
+    BVSClassInfo::MemberFunction* function;
+    std::uint32_t objectFlags;
+    std::uint32_t access;
+    const char* message;
+  } rows[] = {
+      {plain, BVSTypeInfo::kConst, 0, "constなオブジェクトの非constなメンバ関数を呼び出しています。"},
+      {fixed, BVSTypeInfo::kConst, 0, "内部エラー：static なメンバ関数をthis オブジェクトを通じて呼び出しています。"},
+      {hidden, 0, 0x100, "private なメンバ関数は呼び出すことが出来ません。"},
+      {owned, 0, 0x200, ""},
+      {kept, 0, 0, "protected なメンバ関数は呼び出すことが出来ません。"},
+      {kept, 0, 0x100, ""},
+  };
+  for (const auto& row : rows) {
+    BVSTypeInfo object(row.objectFlags, MakeTypeReference(new BVSStructure(box)));
+    EObjArray<BVSTypeInfo> none;
+    const std::uint32_t before = m.c.Output->GetCodeLength();
+    const char* message = m.c.EmitMemberFunctionCall(box, object, row.function, none, 0, row.access, false);
+    EXPECT_EQ(std::string(message != nullptr ? message : ""), row.message) << NameToUTF8(row.function->Name.GetText());
+    if (*row.message != 0) EXPECT_EQ(m.c.Output->GetCodeLength(), before);
+  }
+}
+
+TEST(MemberCalls, VirtualMembersAreDispatchedThroughTheObjectsClass) {
+  CallModule m;
+  BVSClassInfo* shape = m.Class(L"Shape");
+  m.Member(shape, L"Name", {}, StringType(), P::kMember | P::kVirtual);
+  BVSClassInfo* box = m.Class(L"Box", 0, shape);
+  BVSClassInfo::MemberFunction* name = nullptr;
+  for (BVSClassInfo::MemberFunction* f : box->MemberFunctions) name = f;
+  ASSERT_NE(name, nullptr);
+  const std::int32_t index = static_cast<std::int32_t>(box->MemberFunctions.GetLength()) - 1;
+  BVSTypeInfo object(0, MakeTypeReference(new BVSStructure(box)));
+  EObjArray<BVSTypeInfo> none;
+  std::uint32_t before = m.c.Output->GetCodeLength();
+  ASSERT_EQ(m.c.EmitMemberFunctionCall(box, object, name, none, 0, 0, false), nullptr);
+  std::vector<std::uint8_t> code = CodeFrom(*m.c.Output, before);
+  ASSERT_EQ(code.size(), 13u);
+  EXPECT_EQ(Hex(code).substr(0, 15), "13 01 00 00 00 ") << "CallExternal, the object only";
+  EXPECT_EQ(code[9], index);
+
+  // Called non-virtually, the inherited member is a typed call on the object as a Shape.
+  before = m.c.Output->GetCodeLength();
+  ASSERT_EQ(m.c.EmitMemberFunctionCall(box, object, name, none, 0, 0, true), nullptr);
+  code = CodeFrom(*m.c.Output, before);
+  ASSERT_GE(code.size(), 11u);
+  EXPECT_EQ(Hex(code).substr(code.size() * 3 - 33, 21), "11 01 00 00 00 00 04 ");
+}
+
+TEST(MemberCalls, PlainNamesReachTheMembersOfThis) {
+  CallModule m;
+  BVSClassInfo* box = m.Class(L"Box");
+  BVSClassInfo::MemberFunction* which = m.Member(box, L"Which", {IntegerType()}, IntegerType());
+  m.Member(box, L"Secret", {}, nullptr, P::kMember | 0x300);
+  auto* nest = new BVSCompiler::EControlNest;
+  nest->Kind = 26;
+  nest->ClassName = L"Box";
+  m.c.ControlNests.Add(nest);
+  m.c.AddLocalVariable(nest, L"this", new BVSTypeInfo(0, MakeTypeReference(new BVSStructure(box))));
+
+  const Compiled r = m.Run(L"Which( 5 )");
+  ASSERT_EQ(r.message, "");
+  // this (local 0), the argument, then the typed call of Box::Which with both.
+  EXPECT_EQ(Hex(r.code).substr(0, 3 * 6), "02 01 04 00 00 00 ");
+  EXPECT_NE(Hex(r.code).find("11 02 00 00 00 00 04 "), std::string::npos) << Hex(r.code);
+  EXPECT_EQ(SkipTypeReferences(r.operand.TypeObject)->GetKind(), BVSKind::kInteger);
+  (void)which;
+
+  EXPECT_EQ(m.Run(L"Secret( )").message, "Box::Secret 関数は private な関数です。");
+  EXPECT_EQ(m.Run(L"this.Missing( )").message.rfind("適合する Box::Missing 関数が見つかりません。", 0), 0u);
+
+  m.c.ControlNests.RemoveAll();
+  EXPECT_EQ(m.Run(L"this.Which( 1 )").message, "この関数には this オブジェクトは存在しません。");
+}
+
+TEST(MemberCalls, ScopedNamesCallStaticMembers) {
+  CallModule m;
+  BVSClassInfo* box = m.Class(L"Box");
+  m.Member(box, L"Make", {}, IntegerType(), P::kMember | P::kStatic);
+  m.Member(box, L"Plain", {}, IntegerType());
+  const Compiled r = m.Run(L"Box::Make( )");
+  ASSERT_EQ(r.message, "");
+  EXPECT_EQ(Hex(r.code), "11 00 00 00 00 00 04 00 00 00 00 ");
+  EXPECT_EQ(m.Run(L"Nowhere::Make( )").message, "Nowhere クラスが見つかりません。");
+  EXPECT_EQ(m.Run(L"Box::Plain( )").message, "適合する Box::Plain 関数が見つかりません。\n\t呼び出し引数:()")
+      << "only static members are called through the class";
+}
