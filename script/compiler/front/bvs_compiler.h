@@ -801,6 +801,9 @@ class BVSCompiler : public BSLObject {
   // At the end statement of a class-like block: layout, checks, generated functions and
   // data, requested instantiations and delayed bodies.
   const char* CompleteClass(BVSClassInfo* info);
+  // The first completion of a naked class: generated destructor, "<delete>" and default
+  // constructor, the run-time cast vector, the virtual-function vector and the instance image.
+  const char* CompleteNakedClass(BVSClassInfo* info);
   // The first check of every statement handler: true when a block is being recorded and the
   // statement was taken (recorded, or it ended the recording).
   bool RecordTemplateStatement(BVSSourceStream& stream, std::int32_t code, std::uint32_t type);
