@@ -116,6 +116,7 @@ class BVSCompiler : public BSLObject {
     // ==== wip/stmtdecl: nest fields of the declaration statements ====
     std::int64_t EnumCounter = 0;      // Enumerator block: the next automatic value
     std::uint8_t ClassComplete = 0;    // class block: its class has been completed
+    std::int32_t SkipJumpField = -1;   // Function nest: the module code's jump over the body
     // ==== end of wip/stmtdecl ====
 
     // ==== wip/stmtflow: control-statement nest fields ====
@@ -579,6 +580,19 @@ class BVSCompiler : public BSLObject {
   // the implicit one (plain names) sets *missing and leaves the rest to the caller.
   const char* ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit, bool warnDynamic,
                                 bool* missing);
+  // Casts of the expression parser: "static_cast" or "dynamic_cast" (the word read), and a
+  // C-style cast after "(" under "c style cast" (*isCast false: the stream is back after "(").
+  const char* CompileNamedCast(BVSTypeInfo& result, BVSSourceStream& stream, const EWideString& word);
+  const char* TryCStyleCast(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators, bool* isCast);
+  // Steps of CompileAssignment: stores through pointers, the default copy of a naked
+  // structure, and the call of a script class's constructor or assignment operator.
+  const char* CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                       std::int32_t operation, bool initialise);
+  const char* CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
+                                 const BVSTypeInfo& right, bool initialise);
+  const char* CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo* info, BVSClassInfo::MemberFunction* function,
+                                     const BVSTypeInfo& left, const BVSTypeInfo& right, bool initialise,
+                                     EObjArray<BVSTypeInfo>& arguments);
   // ==== end of wip/conv ====
 
   // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
@@ -810,6 +824,9 @@ class BVSCompiler : public BSLObject {
   // At the end statement of a class-like block: layout, checks, generated functions and
   // data, requested instantiations and delayed bodies.
   const char* CompleteClass(BVSClassInfo* info);
+  // The first completion of a naked class: generated destructor, "<delete>" and default
+  // constructor, the run-time cast vector, the virtual-function vector and the instance image.
+  const char* CompleteNakedClass(BVSClassInfo* info);
   // The first check of every statement handler: true when a block is being recorded and the
   // statement was taken (recorded, or it ended the recording).
   bool RecordTemplateStatement(BVSSourceStream& stream, std::int32_t code, std::uint32_t type);
@@ -906,6 +923,8 @@ class BVSCompiler : public BSLObject {
   // Writes a single legacy instruction with its operand bytes.
   void WriteLegacy(std::uint8_t opcode, std::initializer_list<std::uint8_t> bytes = {});
   void WriteLegacyNameSpace(const wchar_t* name);
+  // The kind byte of a legacy declaration: 0 and the class name for a structure.
+  void WriteLegacyKindOf(const BVSTypeInfo* type);
   // The statement went to a template or delayed-body recording instead of being compiled.
   bool RecordFlowStatement(BVSSourceStream& statement, std::int32_t index);
   // Reports a failure that does not stop the statement (small codes become their texts).

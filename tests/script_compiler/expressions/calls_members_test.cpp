@@ -185,3 +185,16 @@ TEST(MemberCalls, PlainNamesReachTheMembersOfThis) {
   m.c.ControlNests.RemoveAll();
   EXPECT_EQ(m.Run(L"this.Which( 1 )").message, "この関数には this オブジェクトは存在しません。");
 }
+
+TEST(MemberCalls, ScopedNamesCallStaticMembers) {
+  CallModule m;
+  BVSClassInfo* box = m.Class(L"Box");
+  m.Member(box, L"Make", {}, IntegerType(), P::kMember | P::kStatic);
+  m.Member(box, L"Plain", {}, IntegerType());
+  const Compiled r = m.Run(L"Box::Make( )");
+  ASSERT_EQ(r.message, "");
+  EXPECT_EQ(Hex(r.code), "11 00 00 00 00 00 04 00 00 00 00 ");
+  EXPECT_EQ(m.Run(L"Nowhere::Make( )").message, "Nowhere クラスが見つかりません。");
+  EXPECT_EQ(m.Run(L"Box::Plain( )").message, "適合する Box::Plain 関数が見つかりません。\n\t呼び出し引数:()")
+      << "only static members are called through the class";
+}

@@ -218,3 +218,32 @@ TEST(NakedCalls, FittedArgumentsTakeDefaultsInTheirRegisters) {
   two_given.Add(new BVSTypeInfo(0, IntegerType()));
   EXPECT_STREQ(m.c.FitNakedCallArguments(one.get(), two_given, &count), "関数の引数が多すぎます");
 }
+
+TEST(NakedCalls, ObjectsReturnedByValueNeedAHiddenTemporary) {
+  const struct {
+    bool naked;
+    bool inFunction;
+    BVSObject* result;
+    const char* message;
+    std::int32_t hidden;
+  } rows[] = {
+      {false, false, IntegerType(), "", 0},
+      {true, true, MakeTypePointer(IntegerType(), false), "", 0},
+      {false, false, StringType(), "object モードから直接オブジェクトを返す naked 関数を呼び出すことは出来ません", 0},
+      {true, false, StringType(), "naked 関数内部でなければ、オブジェクトを直接返す naked 関数を呼び出すことは出来ません", 0},
+      {true, true, StringType(), "", 1},
+  };
+  for (const auto& row : rows) {
+    CallModule m(row.naked);
+    if (row.inFunction) {
+      auto* nest = new BVSCompiler::EControlNest;
+      nest->Kind = 26;
+      m.c.ControlNests.Add(nest);
+    }
+    std::unique_ptr<P> make(MakePrototype(L"Make", {}, row.result, kNaked));
+    std::int32_t hidden = -1;
+    const char* message = m.c.PrepareObjectReturn(make.get(), &hidden);
+    EXPECT_EQ(std::string(message != nullptr ? message : ""), row.message);
+    EXPECT_EQ(hidden, row.hidden);
+  }
+}

@@ -192,7 +192,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
           if (cast != nullptr) {
             BVSTypeInfo target(object.Flags & BVSTypeInfo::kConst, MakeTypeReference(new BVSStructure(search)));
             BVSTypeInfo converted;
-            if (const char* m = ConvertValue(*this, converted, target, object, BVSCompiler::ConvertAsReference, 0x200)) return m;
+            if (const char* m = CompileCast(converted, target, object, BVSCompiler::ConvertAsReference, 0x200)) return m;
             object = converted;
             AllocOperandRegister(object);
           }

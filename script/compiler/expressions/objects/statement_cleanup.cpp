@@ -86,12 +86,8 @@ const char* BVSCompiler::DestroyNakedTemporary(const BVSTypeInfo& entry) {
 }
 
 void BVSCompiler::EmitNativeCall(const wchar_t* name, std::int32_t count) {
-  if (count == 1) {
-    ReportEncoderResult(Output->EmitPush(static_cast<std::uint32_t>(GetTempRegister(0))));
-  } else if (count > 1) {
-    ReportEncoderResult(Output->EmitPushRange(static_cast<std::uint32_t>(GetTempRegister(count - 1)), count));
-  }
-  for (std::int32_t i = 0; i < count; ++i) ReleaseTempRegister();
+  // Object-mode code has no temporaries to pass.
+  if (NakedMode) EmitPushArgumentRegisters(count);
   ReportEncoderResult(Output->EmitSyscall(name));
   if (count > 0) ReportEncoderResult(Output->EmitAddSP(count * 8));
 }

@@ -130,6 +130,9 @@ const char* BVSCompiler::ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stre
 
   if (first == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
+    bool isCast = false;
+    const char* cast = TryCStyleCast(result, stream, terminators, &isCast);
+    if (isCast) return cast;
     if (const char* m = ParseExpression(result, stream, 0, L")")) return m;
     if (stream.HasNextChar(L")") == 0) return kParenNotClosed;
     return nullptr;
@@ -224,6 +227,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     delete constant;
     return m;
   }
+  if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word);
   BVSOperatorToken token;
   if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
   if (BVSObject* constant = FindConstant(word.GetText())) return LoadNamedConstant(result, stream, constant);
@@ -243,14 +247,19 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     word = stream.GetToken();
   }
   if (word == L"parent" && storageClass == 5) return ResolveParentObject(result);
+  // A scoped name: A::B::f.
+  EWideString written = word;
+  while (stream.HasNextToken(L"::")) {
+    written += L"::";
+    written += stream.GetToken().GetText();
+  }
+  EQualifiedName name;
+  name.Set(written.GetText());
   stream.PassSpace();
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
-    return CompileFunctionCall(stream, result, storageClass, EWideString(), word);
+    return CompileFunctionCall(stream, result, storageClass, name.Scope, name.Name);
   }
-  EQualifiedName name;
-  name.FullName = word;
-  name.Name = word;
   return ResolveName(result, storageClass, name, false);
 }
 

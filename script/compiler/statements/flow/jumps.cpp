@@ -9,7 +9,6 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/strings/bvs_string.h"
-#include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 
 namespace {
@@ -174,15 +173,6 @@ const char* BVSCompiler::StatementLabel(BVSSourceStream& statement) {
                                         ? function->Prototype->ArgumentTypes.GetLength() +
                                               (function->LocalNames.FindTag(L"this") == 0 ? 1u : 0u)
                                         : 0u;
-    const auto writeKind = [this](const BVSTypeInfo* type) {
-      BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
-      if (auto* structure = dynamic_cast<BVSStructure*>(object)) {
-        ReportEncoderResult(Output->WriteByte(0));
-        ReportEncoderResult(Output->WriteSymbolReference(structure->GetTypeName()));
-      } else {
-        ReportEncoderResult(Output->WriteByte(object != nullptr ? static_cast<std::uint8_t>(object->GetKind()) : 0));
-      }
-    };
     WriteLegacy(BVSLegacy::kOpEnterNamespace);
     ReportEncoderResult(Output->WriteSymbolReference(entryName.c_str()));
     ReportEncoderResult(Output->WriteBytes(&arguments, 4));
@@ -193,7 +183,7 @@ const char* BVSCompiler::StatementLabel(BVSSourceStream& statement) {
                                      ? function->LocalNames.GetAt(i)
                                      : nullptr;
       if (i >= arguments) WriteLegacy(BVSLegacy::kOpCreateVariable, {BVSLegacy::kObjectStack});
-      writeKind(type);
+      WriteLegacyKindOf(type);
       ReportEncoderResult(Output->WriteSymbolReference(localName != nullptr ? localName : L""));
       if (i < arguments || type == nullptr || type->TypeObject == nullptr) continue;
       BVSObject* value = type->TypeObject;

@@ -2,10 +2,6 @@
 #include "script/compiler/front/bvs_compiler.h"
 
 namespace { constexpr char kNotYet[] = "このステートメントはまだ使用できません。"; }
-const char* BVSCompiler::StatementTry(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementCatch(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementEndTry(BVSSourceStream&) { return kNotYet; }
-const char* BVSCompiler::StatementThrow(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementAssembler(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::StatementEndAssembler(BVSSourceStream&) { return kNotYet; }
 const char* BVSCompiler::CompileAssemblerLine(BVSSourceStream&) { return kNotYet; }

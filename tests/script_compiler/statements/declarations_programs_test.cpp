@@ -1,0 +1,63 @@
+// Whole programs built from the declaration statements: functions, locals and globals with
+// initial values, constants and enumerations, run through link, image and context.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/script_compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+TEST(DeclarationPrograms, ModuleStartSkipsFunctionBodies) {
+  // Functions written between top-level statements run only when called.
+  const ProgramRun run = RunProgram(LR"(
+Function void Unused( )
+	Trace( "unused" )
+EndFunc
+Function void main( )
+	Trace( "main" )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"main"}));
+}
+
+TEST(DeclarationPrograms, LocalsConstantsAndEnumeratorsInObjectForm) {
+  const ProgramRun run = RunProgram(LR"(
+Constant Greeting := "hello", Farewell := Greeting + " again"
+Enumerator Color <Integer>
+	Red, Green := 5, Blue
+EndEnum
+Function void main( )
+	String t := Greeting
+	Trace( t )
+	String u
+	u := "later"
+	Trace( u )
+	Integer n := Blue, m
+	String f := Farewell
+	Trace( f )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"hello", "later", "hello again"}));
+}
+
+// Waits on calls of script functions in object form (wip/calls: the direct call reaches no
+// callee yet).
+TEST(DeclarationPrograms, DISABLED_ParametersReachTheBody) {
+  const ProgramRun run = RunProgram(LR"(
+Function void Show( Integer n, String label )
+	String s := label
+	Trace( s )
+EndFunc
+Function void main( )
+	Show( 1, "two" )
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"two"}));
+}
