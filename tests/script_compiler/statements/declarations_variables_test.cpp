@@ -50,6 +50,8 @@ TEST(VariableStatement, Refusals) {
       {L"Function void f()\nInteger x\nInteger x", "局所変数 'x' は既に定義されています。"},
       {L"Variable Integer Nowhere::x", "Nowhere は無効な名前空間の指定です"},
       {L"Variable Integer a := f()", "objected モードで初期値式が指定されています"},
+      {L"Function void f()\nInteger x( 1 )", "クラス情報の無いオブジェクトの構築関数を呼び出そうとしています。"},
+      {L"Function void f()\nSwitch 1\nInteger x", "Switch ブロック内で変数を生成しようとしています"},
   };
   for (const auto& c : cases) {
     Module m;
