@@ -121,3 +121,16 @@ TEST(VariableStatement, MembersGoToTheClassOfTheBlock) {
   ASSERT_GE(n, 0);
   EXPECT_EQ(info->MemberTypes.GetAt(static_cast<std::uint32_t>(n))->Flags & 0x40000200u, 0x40000200u);
 }
+
+TEST(VariableStatement, FirstLocalOfABlockOpensItsNameSpaceInObjectForm) {
+  Module m;
+  ASSERT_EQ(m.Errors(L"Function void f()\nIf 1"), std::vector<std::string>{});
+  const auto firstByteOf = [&](const wchar_t* line) {
+    const std::uint32_t start = m.c.Output->GetCodeLength();
+    EXPECT_EQ(m.Statement(line), "");
+    const std::vector<std::uint8_t> code = Code(*m.c.Output);
+    return start < code.size() ? code[start] : -1;
+  };
+  EXPECT_EQ(firstByteOf(L"Integer a"), 0x04);  // enter name space, then create
+  EXPECT_EQ(firstByteOf(L"Integer b"), 0x00);  // create only
+}

@@ -237,6 +237,8 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
     if (member == nullptr) return kNoPrototype;
   }
   if (const char* m = OpenBody(*this, info, *member, prototype.ArgumentNames)) return m;
+  // A constructor: the member initialiser list after its header.
+  if (prototype.Name == info->Name) return CompileConstructorInitializers(info, statement);
   return nullptr;
 }
 

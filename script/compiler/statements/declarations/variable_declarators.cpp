@@ -28,6 +28,7 @@ constexpr char kLocalInSwitch[] = "Switch ブロック内で変数を生成し�
 constexpr char kLocalTwiceHead[] = "局所変数 '";
 constexpr char kLocalTwiceTail[] = "' は既に定義されています。";
 constexpr char kNoClassForConstructor[] = "クラス情報の無いオブジェクトの構築関数を呼び出そうとしています。";
+constexpr char kLocalAfterGoto[] = "局所名前空間の中で Goto 文の後に局所変数が定義されています。";
 constexpr char kVoidInitialiser[] = "void データを初期値をして指定しています。";
 
 constexpr std::uint32_t kMemberValue = BVSTypeInfo::kConstant;
@@ -202,6 +203,8 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   if (top->LocalNames.FindTag(v.name.GetText()) >= 0) {
     return c.Compose(kLocalTwiceHead, v.name.GetText(), kLocalTwiceTail);
   }
+  // Object form: a block that opens its name space only for its first local opens it now.
+  if (c.NakedMode == 0 && top->LazyNameSpace != 0 && top->LocalNames.GetLength() == 0) c.WriteLegacyNameSpace(L"");
   BVSObject* prototype = v.operand.TypeObject->Duplicate();
   if (c.NakedMode == 0 && v.value != nullptr) {
     if (const char* m = prototype->Assign(&c.EvaluationContext, v.value->Duplicate())) {
@@ -211,6 +214,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   }
   auto* entry = new BVSTypeInfo(v.operand.Flags | BVSTypeInfo::kConstant, prototype);
   c.AddLocalVariable(top, v.name.GetText(), entry);
+  if (top->HasGoto != 0) return kLocalAfterGoto;
   if (c.NakedMode == 0) {
     if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), v.operand.TypeObject)) return m;
   }
