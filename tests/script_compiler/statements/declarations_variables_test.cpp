@@ -134,3 +134,12 @@ TEST(VariableStatement, FirstLocalOfABlockOpensItsNameSpaceInObjectForm) {
   EXPECT_EQ(firstByteOf(L"Integer a"), 0x04);  // enter name space, then create
   EXPECT_EQ(firstByteOf(L"Integer b"), 0x00);  // create only
 }
+
+TEST(VariableStatement, NakedGlobalInitialisedByCodeKeepsTheWriterAndMode) {
+  Module m;
+  ASSERT_EQ(m.Errors(L"Variable naked Integer a := 1\nVariable naked Integer b := a"), std::vector<std::string>{});
+  EXPECT_GT(m.c.InitializerCode.GetCodeLength(), 0u);
+  EXPECT_EQ(m.c.Output, &m.c.ModuleCode);
+  EXPECT_EQ(m.c.NakedMode, 0);
+  EXPECT_EQ(m.c.TempRegisterCount, 0);
+}
