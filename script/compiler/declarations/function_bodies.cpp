@@ -109,7 +109,9 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
 
   // Functions of template instances get pieces of their own too: an instance may be compiled
   // in the middle of another function's code.
-  if ((prototype.Flags & P::kInline) != 0 || InstantiationDepth > 0) {
+  if (registered == 1 && Output != nullptr) {
+    // Offset gates: the body goes where the caller's vector slot points, its current piece.
+  } else if ((prototype.Flags & P::kInline) != 0 || InstantiationDepth > 0) {
     if (InlineFunctions.FindValue(fullName.GetText()) != nullptr) {
       return Compose(kAlreadyDefinedHead, fullName.GetText(), kAlreadyDefinedTail);
     }
