@@ -94,7 +94,9 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
                      ((prototype.Flags & P::kNakedCall) != 0 && (prototype.Flags & kForceObject) == 0);
   const std::uint32_t entryFlags = (prototype.Flags & ~(kNakedEntry | kForceNaked | kForceObject)) | (naked ? kNakedEntry : 0);
 
-  if ((prototype.Flags & P::kInline) != 0) {
+  // Functions of template instances get pieces of their own too: an instance may be compiled
+  // in the middle of another function's code.
+  if ((prototype.Flags & P::kInline) != 0 || InstantiationDepth > 0) {
     if (InlineFunctions.FindValue(fullName.GetText()) != nullptr) {
       return Compose(kAlreadyDefinedHead, fullName.GetText(), kAlreadyDefinedTail);
     }

@@ -116,6 +116,7 @@ class BVSCompiler : public BSLObject {
     // ==== wip/stmtdecl: nest fields of the declaration statements ====
     std::int64_t EnumCounter = 0;      // Enumerator block: the next automatic value
     std::uint8_t ClassComplete = 0;    // class block: its class has been completed
+    std::int32_t SkipJumpField = -1;   // Function nest: the module code's jump over the body
     // ==== end of wip/stmtdecl ====
 
     // ==== wip/stmtflow: control-statement nest fields ====
@@ -409,6 +410,9 @@ class BVSCompiler : public BSLObject {
   // Naked mode after an operator call: the operands' registers go, the value moves down.
   void FinishNakedOperatorCall(BVSTypeInfo& result, const BVSPrototypeInfo* function,
                                std::initializer_list<const BVSTypeInfo*> operands);
+  // A binary or comparison operator function of a script class: left.operator(right).
+  const char* CallBinaryOperatorFunction(BVSTypeInfo& result, BVSClassInfo* info, const BVSTypeInfo& left,
+                                         const BVSTypeInfo& right, BVSClassInfo::MemberFunction* function);
   // "operator []" of a script class called with the index as its argument.
   const char* CallIndexOperator(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& container,
                                 const BVSTypeInfo& index, BVSClassInfo::MemberFunction* function);
@@ -418,12 +422,18 @@ class BVSCompiler : public BSLObject {
   const char* CompileDeselectArrayPointer(BVSTypeInfo& result, BVSTypeInfo& pointer, BVSObject* pointee);
   // Naked mode: a jump over what follows when the pointer is null (the field to patch).
   std::uint32_t EmitNakedNullTest(const BVSTypeInfo& pointer, bool keepPointer);
+  // The word "parent": this seen as its single parent class.
+  const char* ResolveParentObject(BVSTypeInfo& result);
+  // "::=": the reference variable on the left is bound to the value on the right.
+  const char* CompileReferenceBinding(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   // A prefix operator read where an operand was expected, with its operand.
   const char* CompilePrefixOperator(BVSTypeInfo& result, BVSSourceStream& stream, const BVSOperatorToken& token,
                                     const wchar_t* terminators);
   // The operators after an operand that reach into it: ".", "->" and "[".
   const char* CompileMemberOperator(BVSTypeInfo& result, BVSSourceStream& stream, bool arrow);
   const char* CompileElementOperator(BVSTypeInfo& result, BVSSourceStream& stream);
+  // Before "->": the results of "operator ->" of the operand's class, until a pointer.
+  const char* ApplyArrowOperators(BVSTypeInfo& result);
   // "name(" after "." or "->": a member call on the object (the stream stands before "(").
   const char* CompileMethodCall(BVSTypeInfo& result, BVSSourceStream& stream, const BVSTypeInfo& object,
                                 const wchar_t* name);
@@ -563,6 +573,19 @@ class BVSCompiler : public BSLObject {
   // the implicit one (plain names) sets *missing and leaves the rest to the caller.
   const char* ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit, bool warnDynamic,
                                 bool* missing);
+  // Casts of the expression parser: "static_cast" or "dynamic_cast" (the word read), and a
+  // C-style cast after "(" under "c style cast" (*isCast false: the stream is back after "(").
+  const char* CompileNamedCast(BVSTypeInfo& result, BVSSourceStream& stream, const EWideString& word);
+  const char* TryCStyleCast(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators, bool* isCast);
+  // Steps of CompileAssignment: stores through pointers, the default copy of a naked
+  // structure, and the call of a script class's constructor or assignment operator.
+  const char* CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                       std::int32_t operation, bool initialise);
+  const char* CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
+                                 const BVSTypeInfo& right, bool initialise);
+  const char* CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo* info, BVSClassInfo::MemberFunction* function,
+                                     const BVSTypeInfo& left, const BVSTypeInfo& right, bool initialise,
+                                     EObjArray<BVSTypeInfo>& arguments);
   // ==== end of wip/conv ====
 
   // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
@@ -794,6 +817,9 @@ class BVSCompiler : public BSLObject {
   // At the end statement of a class-like block: layout, checks, generated functions and
   // data, requested instantiations and delayed bodies.
   const char* CompleteClass(BVSClassInfo* info);
+  // The first completion of a naked class: generated destructor, "<delete>" and default
+  // constructor, the run-time cast vector, the virtual-function vector and the instance image.
+  const char* CompleteNakedClass(BVSClassInfo* info);
   // The first check of every statement handler: true when a block is being recorded and the
   // statement was taken (recorded, or it ended the recording).
   bool RecordTemplateStatement(BVSSourceStream& stream, std::int32_t code, std::uint32_t type);

@@ -62,10 +62,10 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
     if (candidates.GetLength() == 0) info->FindBinaryOperator(candidates, operation, arguments, NakedMode == 0);
     if (candidates.GetLength() == 0) return kNoOverload;
     const bool native = (info->Flags & BVSClassInfo::kNative) != 0;
-    if (candidates.GetLength() > 1 && !native && (Options & kStrictType) != 0 && WarningLevel >= 3) {
-      ReportWarning(kSeveralOverloads, FileName.GetText(), LineNumber);
+    if (candidates.GetLength() > 1 && !native && (Options & kStrictType) != 0) {
+      WarnAmbiguousCall(kSeveralOverloads, arguments, candidates);
     }
-    if (!native) return kFormNotAvailable;
+    if (!native) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
     if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
     EmitOperate(static_cast<std::uint8_t>(operation));
     result = candidates.GetAt(0)->ResultType;

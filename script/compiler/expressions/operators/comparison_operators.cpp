@@ -82,9 +82,9 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
   const std::int32_t found = info->FindComparisonOperator(candidates, comparison, arguments, NakedMode != 0);
   if (candidates.GetLength() == 0) return kBadComparison;
   if (found == 0 && candidates.GetLength() > 1 && (Options & kStrictType) != 0) {
-    ReportWarning(kSeveralComparisons, FileName.GetText(), LineNumber);
+    WarnAmbiguousCall(kSeveralComparisons, arguments, candidates);
   }
-  if (!info->IsNativeClass()) return kFormNotAvailable;  // operator functions of script classes
+  if (!info->IsNativeClass()) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
   if (NakedMode) return EmitNakedCompare(result, left, right, comparison);
   result = candidates.GetAt(0)->ResultType;
   EmitCompareCode(static_cast<std::uint8_t>(comparison));

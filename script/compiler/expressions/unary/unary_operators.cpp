@@ -48,8 +48,8 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
     if (index == 6 || index == 7) arguments.Add(new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kFull)));
     EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
     const std::int32_t found = info->FindUnaryOperator(candidates, index, arguments, NakedMode != 0);
-    if (candidates.GetLength() > 1 && found == 0 && (Options & kStrictType) != 0 && WarningLevel > 2) {
-      ReportWarning(kSeveralOverloads, FileName.GetText(), LineNumber);
+    if (candidates.GetLength() > 1 && found == 0 && (Options & kStrictType) != 0) {
+      WarnAmbiguousCall(kSeveralOverloads, arguments, candidates);
     }
     if (candidates.GetLength() != 0) {
       BVSClassInfo::MemberFunction* chosen = candidates.GetAt(0);

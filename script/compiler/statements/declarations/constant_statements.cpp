@@ -38,6 +38,7 @@ BVSGlobal* FindTable(BVSCompiler& c, const EWideString& name) {
 }  // namespace
 
 const char* BVSCompiler::StatementConstant(BVSSourceStream& statement) {
+  if (Recorded(*this, statement, 7, 0)) return nullptr;
   while (!statement.PassSpace()) {
     EWideString token = statement.GetToken();
     EWideString name;
@@ -81,6 +82,7 @@ const char* BVSCompiler::StatementConstant(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementData(BVSSourceStream& statement) {
+  if (Recorded(*this, statement, 8, 0)) return nullptr;
   EWideString name = statement.GetToken();
   if (!IsNameToken(name)) return kBadTableName;
   EWideString scope;
@@ -128,7 +130,8 @@ const char* BVSCompiler::StatementData(BVSSourceStream& statement) {
   return ControlNests.GetLength() > 1 ? kDataInBlock : nullptr;
 }
 
-const char* BVSCompiler::StatementEndData(BVSSourceStream&) {
+const char* BVSCompiler::StatementEndData(BVSSourceStream& statement) {
+  if (Recorded(*this, statement, 9, 0)) return nullptr;
   if (CurrentBlock != kDataNest) return kEndDataMismatch;
   CloseControlNest(nullptr);
   return nullptr;

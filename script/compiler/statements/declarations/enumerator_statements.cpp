@@ -83,6 +83,7 @@ EWideString InnermostClassName(const BVSCompiler& c) {
 }  // namespace
 
 const char* BVSCompiler::StatementEnumerator(BVSSourceStream& statement) {
+  if (Recorded(*this, statement, 10, 0)) return nullptr;
   const EWideString name = statement.GetToken();
   if (!IsNameToken(name)) return kBadEnumName;
   if (const char* m = CheckSymbolName(name.GetText())) return m;
@@ -161,6 +162,7 @@ const char* BVSCompiler::StatementEnumerator(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::CompileEnumeratorLine(BVSSourceStream& statement) {
+  if (Recorded(*this, statement, -1, 2)) return nullptr;
   EControlNest* nest = TopNest(*this);
   while (!statement.PassSpace()) {
     const EWideString name = statement.GetToken();
@@ -213,7 +215,8 @@ const char* BVSCompiler::CompileEnumeratorLine(BVSSourceStream& statement) {
   return nullptr;
 }
 
-const char* BVSCompiler::StatementEndEnum(BVSSourceStream&) {
+const char* BVSCompiler::StatementEndEnum(BVSSourceStream& statement) {
+  if (Recorded(*this, statement, 11, 0)) return nullptr;
   if (CurrentBlock != kEnumeratorNest) return kEndEnumMismatch;
   C* info = FindClassInfo(InnermostClassName(*this).GetText());
   if (info == nullptr || info->ParentClasses.GetLength() != 0) {

@@ -1,0 +1,202 @@
+// Whole programs that exercise the declarations: globals, naked classes with constructors and
+// destructors, scope exits and returns, templates. They need every share of the compiler;
+// the ones still waiting for another share are disabled with the missing piece named.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/script_compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Naked classes report through an object-mode function.
+constexpr wchar_t kNote[] = LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+)";
+
+ProgramRun RunWithNote(const wchar_t* program) { return RunProgram((std::wstring(kNote) + program).c_str()); }
+
+}  // namespace
+
+// Waits for the resolution of top-level names (wip/conv: "rest of name resolution").
+TEST(DeclarationPrograms, DISABLED_ObjectModeGlobalAndSharedVariables) {
+  const ProgramRun run = RunProgram(LR"(
+Integer g := 5
+Data Integer s := 5
+Function Integer main( )
+	Trace( "" + g )
+	Trace( "" + s )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"5", "5"}));
+}
+
+// Waits for member access of naked objects (wip/access) and naked-to-object calls with a
+// string argument (wip/calls).
+TEST(DeclarationPrograms, DISABLED_NakedLocalsAreDestroyedLastDeclaredFirst) {
+  const ProgramRun run = RunWithNote(LR"(
+Class Naked K
+Public
+	String name
+	Function void ~K( )
+		Note( name )
+	EndFunc
+EndClass
+Function Integer main( )
+	Begin
+		K x
+		x.name := "x"
+		K y
+		y.name := "y"
+		K z
+		z.name := "z"
+	End
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"z", "y", "x"}));
+}
+
+// Waits for naked-to-object calls with a string argument (wip/calls) and the member
+// destruction at the end of a destructor in the EndFunc statement (wip/stmtdecl).
+TEST(DeclarationPrograms, DISABLED_ConstructionAndDestructionOrder) {
+  const ProgramRun run = RunWithNote(LR"(
+Class Naked P
+Public
+	Function void P( )
+		Note( "P" )
+	EndFunc
+	Function void ~P( )
+		Note( "~P" )
+	EndFunc
+EndClass
+Class Naked Q
+Public
+	Function void Q( )
+		Note( "Q" )
+	EndFunc
+	Function void ~Q( )
+		Note( "~Q" )
+	EndFunc
+EndClass
+Class Naked A
+Public
+	Function void A( )
+		Note( "A" )
+	EndFunc
+	Function void ~A( )
+		Note( "~A" )
+	EndFunc
+EndClass
+Class Naked B
+Public
+	Function void B( )
+		Note( "B" )
+	EndFunc
+	Function void ~B( )
+		Note( "~B" )
+	EndFunc
+EndClass
+Class Naked X : Public P, Public Q
+Public
+	A a
+	B b
+EndClass
+Function Integer main( )
+	Begin
+		X x
+	End
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"P", "Q", "A", "B", "~A", "~B", "~P", "~Q"}));
+}
+
+// Waits for the Template statement (wip/stmtdecl).
+TEST(DeclarationPrograms, DISABLED_TemplateInstancesAreCompiledOnce) {
+  const ProgramRun run = RunProgram(LR"(
+Template < class T, int N > Class Vec
+Public
+	Function Integer Size( )
+		Return N
+	EndFunc
+EndClass
+Function Integer main( )
+	Vec<Integer,4> a
+	Vec< Integer , 2*3 > b
+	Vec<Integer,6> c
+	Trace( "" + a.Size( ) )
+	Trace( "" + b.Size( ) )
+	Trace( "" + c.Size( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
+}
+
+// Waits for naked member calls through a parent pointer (wip/calls, wip/access).
+TEST(DeclarationPrograms, DISABLED_VirtualOverrideThroughTheSecondParent) {
+  const ProgramRun run = RunWithNote(LR"(
+Class Naked A
+Public
+	Integer a
+EndClass
+Class Naked B
+Public
+	Function virtual void F( )
+		Note( "B" )
+	EndFunc
+EndClass
+Class Naked C : Public A, Public B
+Public
+	Function virtual void F( )
+		Note( "C" )
+	EndFunc
+EndClass
+Function Integer main( )
+	C c
+	B * p := & c
+	p->F( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"C"}));
+}
+
+// Waits for naked-to-object calls with a string argument (wip/calls) and naked Try blocks
+// (wip/stmtflow).
+TEST(DeclarationPrograms, DISABLED_ReturnFromTryInANakedMember) {
+  const ProgramRun run = RunWithNote(LR"(
+Class Naked K
+Public
+	Function Integer f( )
+		Try
+			Return 1
+		Catch Object e
+		EndTry
+		Return 2
+	EndFunc
+EndClass
+Function Integer main( )
+	K k
+	k.f( )
+	Note( "after" )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"after"}));
+}
