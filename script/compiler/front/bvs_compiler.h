@@ -126,12 +126,6 @@ class BVSCompiler : public BSLObject {
       std::int32_t Position = -1;
       std::vector<std::uint32_t> References;
     };
-    // One line of an Assembler block, kept for the block's second pass.
-    struct EAssemblerLine {
-      std::wstring Text;
-      std::string FileName;
-      std::int32_t Line = 0;
-    };
     std::uint8_t LazyNameSpace = 0;        // legacy: a name space only once a local is declared
     std::uint8_t HasGoto = 0;              // a Goto left this label region or function
     std::uint8_t BranchReturned = 0;       // every path of the current branch returned
@@ -150,7 +144,6 @@ class BVSCompiler : public BSLObject {
     std::int32_t TryFrameSize = 0;
     std::int32_t CatchCount = 0;
     std::unique_ptr<BVSAssembler> Assembler;      // Assembler block: its assembler
-    std::vector<EAssemblerLine> AssemblerLines;   // Assembler block: lines for the second pass
     EControlNest();
     ~EControlNest();
     EControlNest(const EControlNest&) = delete;
@@ -906,10 +899,13 @@ class BVSCompiler : public BSLObject {
   const char* CompileFlowCondition(BVSSourceStream& stream, BVSTypeInfo* keep = nullptr);
   // An expression whose value is dropped (the Then and Else parts, increments).
   // Ends a statement's expression: its operands no longer hold cache registers.
-  void EndFlowExpression();
+  // The statement-end cleanup keeps `preserve` (-1: nothing).
+  void EndFlowExpression(std::int32_t preserve = -1);
   const char* CompileDiscardedExpression(BVSSourceStream& stream);
   // Destruction of a nest's naked objects (level: depth below the top); null in legacy code.
   const char* EmitFlowBlockCleanup(EControlNest* nest, std::int32_t level);
+  // The same where register `reg` (-1: none) must survive.
+  void EmitFlowBlockCleanupKeeping(EControlNest* nest, std::int32_t reg);
   // Legacy: opcode 5 for each name space of the nests from the top down to `to` (included).
   void LeaveFlowNests(std::int32_t to, bool loopVariableSpace);
   // The Function nest (index), or -1 when a Template nest or the bottom comes first.

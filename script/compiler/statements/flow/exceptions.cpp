@@ -439,9 +439,10 @@ const char* BVSCompiler::StatementThrow(BVSSourceStream& statement) {
   }
 
   BVSTypeInfo value;
-  const char* m = ParseExpression(value, statement, 0, nullptr);
-  EndFlowExpression();
-  if (m != nullptr) return m;
+  if (const char* m = ParseExpression(value, statement, 0, nullptr)) {
+    EndFlowExpression();
+    return m;
+  }
   BVSObject* object = value.TypeObject;
   if (object != nullptr && object->GetKind() == BVSKind::kReference) {
     BVSObject* target = static_cast<BVSReference*>(object)->GetTarget();
@@ -451,10 +452,12 @@ const char* BVSCompiler::StatementThrow(BVSSourceStream& statement) {
   if (info == nullptr || !info->IsNaked()) {
     EWideString text;
     value.GetTypeText(text);
+    EndFlowExpression();
     TempRegisterCount = 0;
     return Compose("", text.GetText(), kNotThrowable);
   }
   AllocOperandRegister(value);
+  EndFlowExpression(OperandLocation::ValueRegister(value));
   const auto thrown = static_cast<std::uint32_t>(OperandLocation::ValueRegister(value));
   const std::wstring vector = std::wstring(info->FullName.GetText()) + L"::<rtcvector>";
   ReportEncoderResult(out.EmitMove(kExceptionCode, kZero));

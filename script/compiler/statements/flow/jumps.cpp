@@ -131,7 +131,10 @@ const char* BVSCompiler::StatementGoto(BVSSourceStream& statement) {
     function->HasGoto = 1;
   }
   LeaveFlowNests(region >= 0 ? region : functionIndex + 1, true);
-  entry.References.push_back(EmitForwardJump());
+  const std::uint32_t field = EmitForwardJump();
+  entry.References.push_back(field);
+  // A label defined before is patched at once; later ones when they are defined.
+  if (entry.Position != -1) PatchJumpTo(field, static_cast<std::uint32_t>(entry.Position));
   return nullptr;
 }
 
@@ -202,6 +205,7 @@ const char* BVSCompiler::StatementLabel(BVSSourceStream& statement) {
   EControlNest::ELabelEntries& entry = function->Labels[std::wstring(name.GetText())];
   if (entry.Position != -1) return Compose(kLabelTwiceHead, name.GetText(), kLabelTwiceTail);
   entry.Position = static_cast<std::int32_t>(Output->GetCodeSize());
+  for (std::uint32_t field : entry.References) PatchJumpTo(field, static_cast<std::uint32_t>(entry.Position));
   EControlNest* nest = PushFlowNest(flow::kLabelRegion, 0);
   nest->Name = name;
   nest->PendingJump = entry.Position;
