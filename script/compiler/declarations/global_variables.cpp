@@ -7,7 +7,10 @@
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/declarations/temporary_registers.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/globals/bvs_global.h"
+#include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 namespace {
@@ -22,6 +25,7 @@ constexpr char kDefinedTwice[] = "' は既に定義されています。";
 constexpr char kDiffersFromDeclaration[] = "' の型が宣言と異なっています。";
 constexpr char kVoidVariable[] = "void 変数が定義されています。";
 
+constexpr std::uint8_t kGlobalStorage = 3;
 constexpr std::uint8_t kSharedStorage = 4;
 constexpr std::uint8_t kIndexForm = 4;
 constexpr std::uint8_t kPlainStore = 0xFF;
@@ -71,6 +75,28 @@ class WriterScope {
   std::uint8_t naked_;
 };
 
+bool HasVirtualFunction(const BVSClassInfo& info) {
+  for (const BVSClassInfo::MemberFunction* f : info.MemberFunctions) {
+    if (f != nullptr && (f->Flags & BVSPrototypeInfo::kVirtual) != 0) return true;
+  }
+  return false;
+}
+
+// Start-up code that constructs an object-mode global or shared variable whose type needs a
+// default constructor: the variable is loaded by index and its constructor called.
+const char* ConstructAtStart(BVSCompiler& c, ImageNamedLists& refs, std::uint8_t storage, const wchar_t* name,
+                             std::uint32_t index, const BVSTypeInfo& declared) {
+  if (!c.NeedsDefaultConstruction(declared.TypeObject)) return nullptr;
+  WriterScope scope(c, c.ModuleCode, (c.Options & BVSCompiler::kDefaultNaked) != 0 ? 1 : 0);
+  BVSExecutionImageCompiler& out = c.ModuleCode;
+  if (ImageNumberList* uses = refs.FindValue(name)) uses->Add(out.GetCodeLength() + 3);
+  const std::uint8_t load[2] = {storage, kIndexForm};
+  if (const char* m = out.WriteOpcode(kLoadOpcode)) return m;
+  if (const char* m = out.WriteBytes(load, 2)) return m;
+  if (const char* m = out.WriteBytes(&index, 4)) return m;
+  return c.CallDefaultConstructor(c.GetObjectTypeInfo(SkipTypeReferences(declared.TypeObject)), false);
+}
+
 }  // namespace
 
 void BVSCompiler::RegisterGlobalName(const wchar_t* name, bool naked, bool shared, bool isConst) {
@@ -109,7 +135,10 @@ const char* BVSCompiler::DefineGlobalVariable(const wchar_t* name, const BVSType
     stored = DuplicateTypeObject(declared.TypeObject);
   }
   globals.AddElement(name, stored);
-  EnterName(ModuleCode.GetNamedList(kObjectGlobalRefs), name);
+  ImageNamedLists& refs = ModuleCode.GetNamedList(kObjectGlobalRefs);
+  EnterName(refs, name);
+  const auto index = static_cast<std::uint32_t>(globals.GetCount() - 1);
+  if (const char* m = ConstructAtStart(*this, refs, kGlobalStorage, name, index, declared)) return m;
   const BVSTypeInfo* earlier = DeclaredObjects.FindValue(name);
   if (earlier != nullptr && !SameDeclaration(*earlier, declared)) return Compose(kGlobalHead, name, kDiffersFromDeclaration);
   return nullptr;
@@ -122,6 +151,7 @@ const char* BVSCompiler::DefineSharedVariable(const wchar_t* name, const BVSType
   const auto index = static_cast<std::uint32_t>(shared.GetCount() - 1);
   ImageNamedLists& refs = ModuleCode.GetNamedList(kObjectSharedRefs);
   EnterName(refs, name);
+  if (const char* m = ConstructAtStart(*this, refs, kSharedStorage, name, index, declared)) return m;
   const BVSTypeInfo* earlier = DeclaredObjects.FindValue(name);
   if (earlier != nullptr && !SameDeclaration(*earlier, declared)) return Compose(kGlobalHead, name, kDiffersFromDeclaration);
   if (initial == nullptr) return nullptr;
@@ -176,7 +206,29 @@ const char* BVSCompiler::DefineNakedGlobalVariable(const wchar_t* name, const BV
   const bool needsCode = WriteNakedInitialData(variable, bytes, declared, initial, 0);
   if (!data.empty() && !ModuleCode.AppendData(image, data.data(), data.size())) return kDataImageTooLarge;
 
-  if (needsCode) {
+  // Naked classes that need construction or have virtual functions are set up by code.
+  BVSObject* element = declared.TypeObject;
+  while (element != nullptr && element->GetKind() == BVSKind::kArray) element = static_cast<BVSArray*>(element)->GetTemplate();
+  BVSClassInfo* elementClass = element != nullptr && element->GetKind() == BVSKind::kByName ? element->GetClassInfo() : nullptr;
+  const bool constructed = elementClass != nullptr && elementClass->IsNaked() &&
+                           (NeedsDefaultConstruction(declared.TypeObject) || HasVirtualFunction(*elementClass));
+  auto moveAddress = [&](BVSExecutionImageCompiler& out, std::uint32_t reg) {
+    return classCode == 6   ? out.EmitMoveSharedAddress(reg, name)
+           : classCode == 5 ? out.EmitMoveConstAddress(reg, name)
+                            : out.EmitMoveGlobalAddress(reg, name);
+  };
+  if (constructed) {
+    WriterScope scope(*this, InitializerCode, 1);
+    BVSExecutionImageCompiler& out = InitializerCode;
+    if (const char* m = out.EmitPush(kThisRegister)) return m;
+    if (const char* m = moveAddress(out, kThisRegister)) return m;
+    BVSTypeInfo at(declared);
+    OperandLocation::SetMemory(at, static_cast<std::int32_t>(kThisRegister), -1, 0, 0);
+    const char* m = InitializeNakedVariable(at, initial);
+    if (const char* popped = out.EmitPop(kThisRegister)) return popped;
+    if (const char* flushed = out.FlushRegisterCache()) return flushed;
+    if (m != nullptr) return m;
+  } else if (needsCode) {
     WriterScope scope(*this, InitializerCode, 1);
     BVSExecutionImageCompiler& out = InitializerCode;
     if (const char* m = out.EmitPush(kThisRegister)) return m;
@@ -188,6 +240,18 @@ const char* BVSCompiler::DefineNakedGlobalVariable(const wchar_t* name, const BV
     OperandLocation::SetMemory(at, static_cast<std::int32_t>(kThisRegister), -1, 0, 0);
     WriteNakedInitialData(variable, bytes, at, initial, 1);
     if (const char* popped = out.EmitPop(kThisRegister)) return popped;
+    if (const char* flushed = out.FlushRegisterCache()) return flushed;
+  }
+
+  // Naked data that holds objects is destroyed when the image ends.
+  const bool destroyed = (elementClass != nullptr && elementClass->NeedsDestructorCall(true)) ||
+                         (element != nullptr && (element->GetKind() == BVSKind::kHash || element->GetKind() == BVSKind::kString));
+  if (destroyed) {
+    WriterScope scope(*this, LateInitializerCode, 1);
+    BVSExecutionImageCompiler& out = LateInitializerCode;
+    const auto reg = static_cast<std::uint32_t>(AllocTempRegister());
+    if (const char* m = moveAddress(out, reg)) return m;
+    if (const char* m = DestroyNakedTemporary(declared)) return m;
     if (const char* flushed = out.FlushRegisterCache()) return flushed;
   }
 

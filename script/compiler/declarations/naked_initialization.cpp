@@ -10,6 +10,7 @@
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 namespace {
@@ -17,7 +18,9 @@ namespace {
 constexpr char kObjectMode[] = "内部エラー：object モードから naked メモリ変数を初期化しようとしています";
 constexpr char kValueForObject[] = "naked モードで object に初期値を指定しています";
 constexpr char kVoidVariable[] = "void 変数を初期化しようとしています";
-constexpr char kStructureNotYet[] = "内部エラー：naked クラスの初期化コードを生成できません";
+constexpr char kValueForConstructed[] = "naked モードで naked クラスに初期値を指定しています";
+constexpr char kBadClassValue[] = "naked モードでクラスの初期値が不正です";
+constexpr char kNoMemberType[] = "内部エラー：naked クラスの初期化でメンバの型情報が見つかりません";
 constexpr char kTooLarge[] = "naked 配列の要素数が多すぎます。";
 
 constexpr std::uint32_t kZeroRegister = 240;
@@ -78,6 +81,53 @@ BVSTypeInfo At(const BVSTypeInfo& variable, BVSObject* type, std::int64_t by) {
   return part;
 }
 
+bool HasVirtualMember(const BVSClassInfo& info) {
+  for (const BVSClassInfo::MemberFunction* f : info.MemberFunctions) {
+    if (f != nullptr && (f->Flags & BVSPrototypeInfo::kVirtual) != 0) return true;
+  }
+  return false;
+}
+
+// Every element of a naked-class run at A: the class image copied over it, then its default
+// constructor when it has one. More than one element goes round a counted loop.
+const char* InitializeNakedObjects(BVSCompiler& c, const BVSTypeInfo& variable, BVSClassInfo* info,
+                                   std::uint64_t count) {
+  BVSExecutionImageCompiler& out = *c.Output;
+  const std::int32_t level = c.TempRegisterCount;
+  const auto address = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));
+  c.ReportEncoderResult(out.EmitAddImmediate(address, static_cast<std::uint32_t>(OperandLocation::BaseRegister(variable)),
+                                             OperandLocation::Displacement(variable)));
+  std::uint32_t counter = 0;
+  std::uint32_t loop = 0;
+  if (count > 1) {
+    counter = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));
+    c.ReportEncoderResult(out.EmitMoveImmediate(counter, static_cast<std::int64_t>(count)));
+    for (std::int32_t i = 0; i < 8; ++i) c.ReportEncoderResult(out.FlushRegister(i));
+    out.SettleRegisterCache();
+    loop = out.GetCodeLength();
+  }
+  const std::int32_t bodyLevel = c.TempRegisterCount;
+  const auto self = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));
+  c.ReportEncoderResult(out.EmitMove(self, address));
+  c.InitializeFromClassImage(info);
+  const char* result = c.HasDefaultConstructor(info) ? c.CallDefaultConstructor(info, false) : nullptr;
+  c.FreeTempRegisters(bodyLevel);
+  if (count > 1 && result == nullptr) {
+    const auto zero = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(c));
+    c.ReportEncoderResult(out.EmitXor(zero, zero));
+    c.ReportEncoderResult(out.EmitAddImmediate(counter, counter, -1));
+    c.ReportEncoderResult(out.EmitAddImmediate(address, address, info->InstanceSize));
+    c.ReportEncoderResult(out.EmitCompare(zero, counter));
+    for (std::int32_t i = 0; i < 8; ++i) c.ReportEncoderResult(out.FlushRegister(i));
+    out.SettleRegisterCache();
+    std::uint32_t field = 0;
+    c.ReportEncoderResult(out.EmitConditionalJump(zero, 0, &field));
+    out.PatchDword(field, static_cast<std::uint32_t>(static_cast<std::int64_t>(loop) - field - 4));
+  }
+  c.FreeTempRegisters(level);
+  return result;
+}
+
 }  // namespace
 
 const char* BVSCompiler::DefaultInitializeNakedVariable(const BVSTypeInfo& variable) {
@@ -94,7 +144,7 @@ const char* BVSCompiler::DefaultInitializeNakedVariable(const BVSTypeInfo& varia
     // Object holders: one new object per element, its handle stored there.
     const wchar_t* className = element->GetTypeName();
     BVSClassInfo* info = element->GetKind() == BVSKind::kByName ? element->GetClassInfo() : nullptr;
-    if (info != nullptr && info->IsNaked()) return kStructureNotYet;
+    if (info != nullptr && info->IsNaked()) return InitializeNakedObjects(*this, variable, info, count);
     for (std::uint64_t i = 0; i < count; ++i) {
       const auto t = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(*this));
       const char* m = out.EmitMoveSymbolAddress(t, className);
@@ -134,8 +184,7 @@ const char* BVSCompiler::DefaultInitializeNakedVariable(const BVSTypeInfo& varia
     }
     return nullptr;
   }
-  // memset(address, 0, size) through the native call convention: arguments pushed in one
-  // range, the call, and 8 bytes of stack per argument given back.
+  // memset(address, 0, size) through the native call convention.
   const auto address = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(*this));
   const auto zero = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(*this));
   const auto bytes = static_cast<std::uint32_t>(declarations::TakeTemporaryRegister(*this));
@@ -143,15 +192,19 @@ const char* BVSCompiler::DefaultInitializeNakedVariable(const BVSTypeInfo& varia
                                        OperandLocation::Displacement(variable));
   if (m == nullptr) m = out.EmitMove(zero, kZeroRegister);
   if (m == nullptr) m = out.EmitMoveImmediate(bytes, size);
-  if (m == nullptr) m = out.EmitPushRange(address, 3);
-  declarations::ReleaseTemporaryRegisters(*this, 3);
-  if (m == nullptr) m = out.EmitSyscall(L"memset");
-  if (m == nullptr) m = out.EmitAddSP(24);
-  return m;
+  if (m != nullptr) {
+    declarations::ReleaseTemporaryRegisters(*this, 3);
+    return m;
+  }
+  EmitNativeCall(L"memset", 3);
+  return nullptr;
 }
 
 const char* BVSCompiler::InitializeNakedVariable(const BVSTypeInfo& variable, BVSObject* value) {
   if (value == nullptr) return DefaultInitializeNakedVariable(variable);
+  // Members of members: class chains come from source files.
+  DepthGuard guard(*this);
+  if (guard.TooDeep()) return kNestingTooDeep;
   if (NakedMode == 0) return kObjectMode;
   BVSExecutionImageCompiler& out = *Output;
   std::vector<std::uint32_t> dims;
@@ -164,9 +217,41 @@ const char* BVSCompiler::InitializeNakedVariable(const BVSTypeInfo& variable, BV
   if (count > kMostElements) return kTooLarge;
   if (!BVSTypeInfo::IsPrimitiveObject(element)) {
     BVSClassInfo* info = element->GetKind() == BVSKind::kByName ? element->GetClassInfo() : nullptr;
-    if (info != nullptr && info->IsNaked()) return kStructureNotYet;
-    const char* m = DefaultInitializeNakedVariable(variable);
-    return m != nullptr ? m : kValueForObject;
+    if (info == nullptr || !info->IsNaked()) {
+      const char* m = DefaultInitializeNakedVariable(variable);
+      return m != nullptr ? m : kValueForObject;
+    }
+    if (isArray) {
+      // Each element of the run with its own item of the value.
+      std::vector<BVSObject*> run(static_cast<std::size_t>(count), nullptr);
+      Flatten(value, dims, 0, 0, count, run);
+      const std::int64_t stride = info->InstanceSize > 0 ? info->InstanceSize : 0;
+      for (std::uint64_t i = 0; i < count; ++i) {
+        const BVSTypeInfo item = At(variable, element, static_cast<std::int64_t>(i) * stride);
+        if (const char* m = InitializeNakedVariable(item, run[i])) return m;
+      }
+      return nullptr;
+    }
+    if (info->NeedsConstructorCall(false) || HasVirtualMember(*info)) {
+      const char* m = DefaultInitializeNakedVariable(variable);
+      return m != nullptr ? m : kValueForConstructed;
+    }
+    if (value->GetKind() != BVSKind::kArray) return kBadClassValue;
+    auto* items = static_cast<BVSArray*>(value);
+    for (std::uint32_t i = 0; i < info->MemberTypes.GetLength(); ++i) {
+      const BVSTypeInfo* member = info->MemberTypes.GetAt(i);
+      if (member == nullptr) return kNoMemberType;
+      BVSObject* item = i < items->GetCount() ? items->Elements().GetAt(i) : nullptr;
+      if (item == nullptr && member->TypeObject != nullptr) {
+        const std::int32_t kind = member->TypeObject->GetKind();
+        if (kind == BVSKind::kArray || kind == BVSKind::kInteger || kind == BVSKind::kReal) item = member->TypeObject;
+      }
+      const std::int32_t offset = i < info->MemberOffsets.GetLength() ? info->MemberOffsets.GetAt(i) : 0;
+      BVSTypeInfo part = At(variable, member->TypeObject, offset);
+      part.Flags = member->Flags;
+      if (const char* m = InitializeNakedVariable(part, item)) return m;
+    }
+    return nullptr;
   }
 
   std::int32_t size = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/structures/bvs_structure.h"
@@ -174,4 +175,37 @@ TEST(NakedInitialData, ArraysAndStructureDefaultsStayInsideTheVariable) {
   std::vector<std::uint8_t> cut(6, 0);
   c.WriteNakedInitialData(cut.data(), cut.size(), structure, nullptr, 0);
   EXPECT_EQ(Hex(cut), "07 00 00 00 00 00 ") << "a member past the room is not written";
+}
+
+TEST(GlobalVariables, NakedGlobalsThatHoldObjectsAreSetUpAndDestroyedByCode) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  c.WarningLevel = 0;
+  auto* k = new BVSClassInfo;
+  k->SetName(L"K");
+  k->SetFullName(L"K");
+  k->Flags = BVSClassInfo::kNakedClass;
+  k->BuildInheritance();
+  image.AddClassInfo(k);
+  for (const wchar_t* name : {L"K", L"~K"}) {
+    BVSPrototypeInfo p;
+    p.Name = name;
+    p.SetFullName((std::wstring(L"K::") + name).c_str());
+    p.Flags = BVSPrototypeInfo::kNakedCall | BVSPrototypeInfo::kMember;
+    ASSERT_EQ(k->DefineMemberFunction(p), nullptr);
+  }
+  BVSTypeInfo object(BVSTypeInfo::kNaked, new BVSStructure(k));
+  ASSERT_EQ(c.DefineNakedGlobalVariable(L"k", object, nullptr, false, false), nullptr) << c.FirstError();
+  EXPECT_NE(c.InitializerCode.GetNamedList(Linker::kFunctionNames).FindValue(L"K::K"), nullptr)
+      << "constructed at start-up";
+  EXPECT_NE(c.LateInitializerCode.GetNamedList(Linker::kFunctionNames).FindValue(L"K::~K"), nullptr)
+      << "destroyed at the end";
+
+  BVSTypeInfo number = Declared(c, L"Integer");
+  const std::uint32_t after = c.LateInitializerCode.GetCodeLength();
+  ASSERT_EQ(c.DefineNakedGlobalVariable(L"n", number, nullptr, false, false), nullptr);
+  EXPECT_EQ(c.LateInitializerCode.GetCodeLength(), after);
+  EXPECT_EQ(c.TempRegisterCount, 0);
+  EXPECT_TRUE(c.errors.empty()) << c.FirstError();
 }

@@ -10,6 +10,9 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "tests/script_compiler/support/code_bytes.h"
 #include "tests/script_compiler/support/recording_compiler.h"
 
@@ -119,4 +122,51 @@ TEST(NakedInitialization, ArraysTooLargeForAFlatWalkAreRefused) {
   EXPECT_STREQ(c.InitializeNakedVariable(Local(c, L"Integer[65536][65536][65536]", -8), value.get()),
                "naked 配列の要素数が多すぎます。");
   EXPECT_EQ(c.code.GetCodeLength(), 0u);
+}
+
+TEST(NakedInitialization, NakedObjectsGetTheirImageAndConstructor) {
+  BVSExecutionImage image;
+  Naked c;
+  c.BeginModule(&image, "m");
+  c.NakedMode = 1;
+  c.Output = &c.code;
+  c.WarningLevel = 0;
+  auto* k = new BVSClassInfo;
+  k->SetName(L"K");
+  k->SetFullName(L"K");
+  k->Flags = BVSClassInfo::kNakedClass;
+  k->BuildInheritance();
+  k->AddMemberVariable(L"v", new BVSTypeInfo(0, new BVSInteger));
+  image.AddClassInfo(k);
+  BVSPrototypeInfo constructor;
+  constructor.Name = L"K";
+  constructor.SetFullName(L"K::K");
+  constructor.Flags = BVSPrototypeInfo::kNakedCall | BVSPrototypeInfo::kMember;
+  ASSERT_EQ(k->DefineMemberFunction(constructor), nullptr);
+
+  BVSTypeInfo one(BVSTypeInfo::kNaked, new BVSStructure(k));
+  OperandLocation::SetMemory(one, 9, -1, 0, -8);
+  ASSERT_EQ(c.DefaultInitializeNakedVariable(one), nullptr) << c.FirstError();
+  const std::string single = All(c.code);
+  EXPECT_NE(c.code.GetNamedList(BVSExecutionImageLinker::kFunctionNames).FindValue(L"K::K"), nullptr) << single;
+  EXPECT_EQ(c.TempRegisterCount, 0);
+
+  // Three objects: one body in a counted loop.
+  BVSTypeInfo three(BVSTypeInfo::kNaked, nullptr);
+  auto* array = new BVSArray;
+  const std::int32_t size = 3;
+  array->SetDimensions(&size, 1, new BVSStructure(k));
+  three.SetTypeObject(array);
+  OperandLocation::SetMemory(three, 9, -1, 0, -32);
+  const std::uint32_t before = c.code.GetCodeLength();
+  ASSERT_EQ(c.DefaultInitializeNakedVariable(three), nullptr) << c.FirstError();
+  EXPECT_EQ(c.code.GetNamedList(BVSExecutionImageLinker::kFunctionNames).FindValue(L"K::K")->GetLength(), 2u)
+      << "one constructor call in the loop body";
+  EXPECT_GT(c.code.GetCodeLength(), before);
+  EXPECT_EQ(c.TempRegisterCount, 0);
+
+  // A value for a class that is constructed: still constructed, then refused.
+  std::unique_ptr<BVSObject> value(Items({new BVSInteger(1)}));
+  EXPECT_STREQ(c.InitializeNakedVariable(one, value.get()),
+               "naked モードで naked クラスに初期値を指定しています");
 }

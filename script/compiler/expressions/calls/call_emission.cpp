@@ -334,7 +334,10 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
       }
     } else {
       if (NakedMode) {
+        // The crossing's system calls answer in register 0: the address waits on the stack.
+        ReportEncoderResult(Output->EmitPush(kResultRegister));
         if (const char* m = EmitPushArgumentsToObjects(prototype, total)) return m;
+        ReportEncoderResult(Output->EmitPop(kResultRegister));
         BVSInteger integer;
         if (const char* m = EmitObjectPush(0, &integer, kResultRegister)) return m;
       }

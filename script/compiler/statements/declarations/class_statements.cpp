@@ -258,10 +258,10 @@ const char* BVSCompiler::StatementNamespace(BVSSourceStream& statement) {
   if (info == nullptr) {
     if (TargetImage == nullptr) return kEndNamespaceMismatch;
     info = new C;
-    TargetImage->AddClassInfo(info);
     info->Flags = kNamespaceFlags;
     info->SetName(name.GetText());
     info->SetFullName(fullName.GetText());
+    TargetImage->AddClassInfo(info);
     info->BuildInheritance();
   } else {
     info->Flags = kNamespaceFlags;

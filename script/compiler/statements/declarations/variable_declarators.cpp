@@ -9,7 +9,6 @@
 #include "script/compiler/statements/declarations/variable_support.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/image/bvs_execution_image.h"
-#include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/types/bvs_class_info.h"
 
 namespace stmtdecl {
@@ -98,53 +97,6 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
 
 }  // namespace
 
-const char* WriteCreateVariable(BVSCompiler& c, std::uint8_t storage, const wchar_t* name, BVSObject* type) {
-  BVSExecutionImageCompiler& out = *c.Output;
-  if (const char* m = out.WriteOpcode(BVSLegacy::kOpCreateVariable)) return m;
-  if (const char* m = out.WriteByte(storage)) return m;
-  std::uint8_t code = BVSLegacy::kTypeReference;
-  const wchar_t* typeName = nullptr;
-  if (type != nullptr) {
-    switch (type->GetKind()) {
-      case BVSKind::kInteger: {
-        const std::int64_t range = static_cast<BVSInteger*>(type)->GetMask();
-        switch (range) {
-          case BVSInteger::kBoolean: code = BVSLegacy::kTypeBoolean; break;
-          case BVSInteger::kInt8: code = BVSLegacy::kTypeInt8; break;
-          case BVSInteger::kUInt8: code = BVSLegacy::kTypeUInt8; break;
-          case BVSInteger::kInt16: code = BVSLegacy::kTypeInt16; break;
-          case BVSInteger::kUInt16: code = BVSLegacy::kTypeUInt16; break;
-          case BVSInteger::kInt32: code = BVSLegacy::kTypeInt32Narrow; break;
-          case BVSInteger::kUInt32: code = BVSLegacy::kTypeUInt32; break;
-          default: code = BVSLegacy::kTypeInt32; break;
-        }
-        break;
-      }
-      case BVSKind::kByName: typeName = type->GetTypeName(); break;
-      case BVSKind::kReal:
-      case BVSKind::kString:
-      case BVSKind::kArray:
-      case BVSKind::kHash:
-      case BVSKind::kPointer:
-      case BVSKind::kReference: code = static_cast<std::uint8_t>(type->GetKind()); break;
-      default: break;
-    }
-  }
-  if (typeName != nullptr) {
-    const std::int32_t index = out.FindClassIndex(typeName);
-    if (index >= 0) {
-      if (const char* m = out.WriteByte(BVSLegacy::kTypeClass)) return m;
-      if (const char* m = out.WriteRelocatedDword(static_cast<std::uint32_t>(index))) return m;
-      return out.WriteSymbolReference(name);
-    }
-    if (const char* m = out.WriteByte(BVSLegacy::kTypeByName)) return m;
-    if (const char* m = out.WriteSymbolReference(typeName)) return m;
-    return out.WriteSymbolReference(name);
-  }
-  if (const char* m = out.WriteByte(code)) return m;
-  return out.WriteSymbolReference(name);
-}
-
 const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
                                     BVSSourceStream& stream, EWideString& separator) {
   EWideString written = v.name;
@@ -227,7 +179,7 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
     return nullptr;
   }
   // No class information: the member is created on `this` when the code runs.
-  if (const char* m = WriteCreateVariable(c, BVSLegacy::kThisSlot, v.name.GetText(), v.operand.TypeObject)) return m;
+  if (const char* m = c.EmitNewVariable(BVSLegacy::kThisSlot, v.name.GetText(), v.operand.TypeObject)) return m;
   if (v.value == nullptr) return nullptr;
   const BVSCompiler::EQualifiedName name(v.name.GetText());
   BVSTypeInfo target;
@@ -258,9 +210,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   auto* entry = new BVSTypeInfo(v.operand.Flags | BVSTypeInfo::kConstant, prototype);
   c.AddLocalVariable(top, v.name.GetText(), entry);
   if (c.NakedMode == 0) {
-    if (const char* m = WriteCreateVariable(c, BVSLegacy::kObjectStack, v.name.GetText(), v.operand.TypeObject)) {
-      return m;
-    }
+    if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), v.operand.TypeObject)) return m;
   }
 
   const BVSCompiler::EQualifiedName name(v.name.GetText());
