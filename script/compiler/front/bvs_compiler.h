@@ -844,6 +844,8 @@ class BVSCompiler : public BSLObject {
   // Gives back temporaries until `level` are live.
   void FreeTempRegisters(std::int32_t level);
   bool TypeNeedsConstruction(BVSClassInfo* info);
+  // Declares the element type of the Array argument just loaded (object mode only).
+  const char* PrepareTypedArrayArgument(BVSObject* arrayType);
   bool MemberNeedsConstruction(BVSObject* type);
 
   static constexpr std::int32_t kMaxInstantiationDepth = 64;
