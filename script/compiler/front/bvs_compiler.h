@@ -422,12 +422,18 @@ class BVSCompiler : public BSLObject {
   const char* CompileDeselectArrayPointer(BVSTypeInfo& result, BVSTypeInfo& pointer, BVSObject* pointee);
   // Naked mode: a jump over what follows when the pointer is null (the field to patch).
   std::uint32_t EmitNakedNullTest(const BVSTypeInfo& pointer, bool keepPointer);
+  // The word "parent": this seen as its single parent class.
+  const char* ResolveParentObject(BVSTypeInfo& result);
+  // "::=": the reference variable on the left is bound to the value on the right.
+  const char* CompileReferenceBinding(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   // A prefix operator read where an operand was expected, with its operand.
   const char* CompilePrefixOperator(BVSTypeInfo& result, BVSSourceStream& stream, const BVSOperatorToken& token,
                                     const wchar_t* terminators);
   // The operators after an operand that reach into it: ".", "->" and "[".
   const char* CompileMemberOperator(BVSTypeInfo& result, BVSSourceStream& stream, bool arrow);
   const char* CompileElementOperator(BVSTypeInfo& result, BVSSourceStream& stream);
+  // Before "->": the results of "operator ->" of the operand's class, until a pointer.
+  const char* ApplyArrowOperators(BVSTypeInfo& result);
   // "name(" after "." or "->": a member call on the object (the stream stands before "(").
   const char* CompileMethodCall(BVSTypeInfo& result, BVSSourceStream& stream, const BVSTypeInfo& object,
                                 const wchar_t* name);
