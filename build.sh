@@ -65,13 +65,14 @@ case "$cmd" in
   run)
     install_packages
     cmake -S "$ROOT" -B "$ROOT/build" -G Ninja >/dev/null
-    # Only the library and the test host: the unit tests are not needed to run a game.
-    cmake --build "$ROOT/build" -j "$(jobs)" --target ruxaltez ruxal_test_host
+    # Only the library, the test host and the sample game: the unit tests are not needed to
+    # run a game.
+    cmake --build "$ROOT/build" -j "$(jobs)" --target ruxaltez ruxal_test_host sample_games
     export EGL_PLATFORM=surfaceless
     out="$ROOT/build/run-output"
     status=0
     "$ROOT/build/tools/ruxal_test_host" --library "$ROOT/build/libruxaltez.so" --out "$out" \
-      --default-game "$ROOT/tests/fixtures/host/minimal_game" "$@" || status=$?
+      --default-game "$ROOT/build/games/sample" "$@" || status=$?
     echo "Output folder: $out"
     exit $status
     ;;

@@ -131,6 +131,13 @@ void ApplyCompatibility(BVSExecutionImage &image) {
   }
 }
 
+// A stop ends the run loop by its state, so the call itself reports nothing: a stopped game
+// did not return from main, it was aborted.
+const char *StoppedOr(const GameContext &context, const char *result) {
+  if (result == nullptr && context.stopping.load(std::memory_order_acquire) != 0) return BVSContext::ResultCode(2);
+  return result;
+}
+
 int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfig &config,
             BVSEnvironment &environment) {
   // Step order matters: the exit code tells which step failed.
@@ -224,12 +231,12 @@ int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfi
   parts.arguments.Add(new BVSString(argument.c_str()));
   if (header.words[7] != ImageHeader::kNoAddress) {
     ObjectList none;
-    if (const char *failed = context.CallFunction(header.words[7], none)) {
+    if (const char *failed = StoppedOr(context, context.CallFunction(header.words[7], none))) {
       FormatLegacyFailure("main", failed, &context);
       return 6;
     }
   }
-  if (const char *failed = context.CallFunction(entry, parts.arguments)) {
+  if (const char *failed = StoppedOr(context, context.CallFunction(entry, parts.arguments))) {
     FormatLegacyFailure("main", failed, &context);
     return 6;
   }

@@ -234,6 +234,20 @@ static int copy_frame(driver *d, uint8_t **pixels, size_t *capacity, int *width,
 }
 
 /* summary.json when the slot gives one; any failure writes nothing. */
+/* The game's exit code, read from the summary document's "exit_code" member; 0 when there
+ * is no summary. */
+static int summary_exit_code(driver *d, int *code) {
+  char *buffer = malloc(64 * 1024);
+  if (!buffer) return 0;
+  int found = 0;
+  if (d->table->copy_summary_json(d->instance, buffer, 64 * 1024) >= 0) {
+    const char *member = strstr(buffer, "\"exit_code\":");
+    if (member) found = sscanf(member + strlen("\"exit_code\":"), "%d", code) == 1;
+  }
+  free(buffer);
+  return found;
+}
+
 static void write_summary(driver *d, const char *dir) {
   size_t size = 64 * 1024;
   char *buffer = NULL;
@@ -364,6 +378,8 @@ static int run_loop(driver *d, const th_options *o, const th_script *script, hos
     if (poll != 1) {
       printf("game ended: poll=%d reported=%s\n", poll,
              state->ended_error ? "error" : state->ended_exit ? "request_exit" : "none");
+      int exit_code = 0;
+      if (summary_exit_code(d, &exit_code)) printf("game ended: exit_code=%d\n", exit_code);
       break;
     }
     if ((o->frames > 0 && *frames_written >= o->frames) || t >= o->time_ms) break;
@@ -450,6 +466,7 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
   pd_plugin_frame_timing timing;
   table->frame_timing(d.instance, &timing);
   printf("session stopped: running=%d poll=%d\n", timing.running, poll);
+  printf("session stopped: shutdown=%d\n", poll == 0 && timing.running == 0 ? 0 : -1);
 
   write_info(&d, o->out, start_rc, end_rc, frames_written, audio_frames);
   write_summary(&d, o->out);

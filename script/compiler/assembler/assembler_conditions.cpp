@@ -121,7 +121,9 @@ std::int32_t BVSAssembler::CompileRuntimeOperand(RuntimeValue& result, SStringPa
   if (ParseRegisterOperand(parser, &reg) != 0) return 1;
   if (reg >= 0) {
     result.Register = reg;
-    result.IsReal = IsRealType(GetRegisterType(static_cast<std::uint32_t>(reg)));
+    const BVSTypeInfo* declared = GetRegisterType(static_cast<std::uint32_t>(reg));
+    result.IsReal = IsRealType(declared);
+    if (declared != nullptr) result.Type = *declared;
     return 0;
   }
   BVSMovena2::InstructionOperand memory;
@@ -140,6 +142,7 @@ std::int32_t BVSAssembler::CompileRuntimeOperand(RuntimeValue& result, SStringPa
     }
     result.Register = temp;
     result.IsReal = IsRealType(&typed);
+    result.Type = typed;
     return 0;
   }
   std::int64_t integer = 0;

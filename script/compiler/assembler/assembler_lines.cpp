@@ -28,6 +28,7 @@ constexpr std::uint32_t kFrameBase = 9;
 constexpr std::int32_t kDirectiveCount = 13;
 constexpr std::int32_t kDirectiveReg = 10;
 constexpr std::int32_t kDirectiveAssume = 11;
+constexpr std::int32_t kDirectiveInvoke = 12;
 const wchar_t* const kDirectives[kDirectiveCount] = {
     L".IF",     L".ELSEIF", L".ELSE",     L".ENDIF", L".WHILE",  L".ENDW",   L".REPEAT",
     L".UNTIL",  L".BREAK",  L".CONTINUE", L"REG",    L"ASSUME", L"INVOKE",
@@ -114,6 +115,7 @@ std::int32_t BVSAssembler::RunDirective(std::int32_t directive, SStringParser& p
     case 9: return DirectiveContinue(parser);
     case kDirectiveReg: return DirectiveReg(parser);
     case kDirectiveAssume: return DirectiveAssume(parser);
+    case kDirectiveInvoke: return DirectiveInvoke(parser);
     default: return Fail(("'" + NameToUTF8(kDirectives[directive]) + "' は処理されません").c_str());
   }
 }
@@ -212,8 +214,15 @@ std::int32_t BVSAssembler::AppendEncoded(const BVSMovena2::EncodedInstruction& e
 
 // A "ret" of the block first restores the caller's frame.
 std::int32_t BVSAssembler::EmitEpilogue() {
+  // A member function saved this (tp) with the frame base: both come back.
+  bool keepsThis = false;
+  const std::int32_t function = compiler_.FindFunctionNestIndex();
+  if (function >= 0) {
+    const BVSCompiler::EControlNest* nest = compiler_.ControlNests.GetAt(static_cast<std::uint32_t>(function));
+    keepsThis = nest != nullptr && nest->LocalNames.FindTag(L"this") == 0;
+  }
   if (const char* m = output_.EmitMove(kStackPointer, kFrameBase)) return Fail(m);
-  if (const char* m = output_.EmitPop(kFrameBase)) return Fail(m);
+  if (const char* m = keepsThis ? output_.EmitPopRange(kFrameBase, 2) : output_.EmitPop(kFrameBase)) return Fail(m);
   return 0;
 }
 

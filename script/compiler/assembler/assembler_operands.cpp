@@ -8,7 +8,13 @@
 #include "script/compiler/assembler/bvs_assembler.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/text/name_text.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
 #include "script/vm/core/instruction_encoder.h"
 #include "system/string/s_string_parser.h"
 
@@ -22,6 +28,7 @@ using assembler_text::Skip;
 
 constexpr std::int32_t kZeroPageBase = 15;
 constexpr std::int32_t kFrameBase = 9;
+constexpr std::int32_t kThisPointer = 10;
 constexpr std::int32_t kNone = -1;
 // Precedence of "+" and "-": an address term stops at them.
 constexpr std::int32_t kAdditivePrecedence = 12;
@@ -104,14 +111,36 @@ std::int32_t BVSAssembler::EvaluateConstantOperand(SStringParser& parser, const 
 std::int32_t BVSAssembler::ParseMemoryOperand(SStringParser& parser, InstructionOperand& m, BVSTypeInfo& typed,
                                               bool* found) {
   *found = false;
+  // A local variable of the naked function being compiled: its frame address.
+  const std::uint64_t start = parser.GetPosition();
+  const std::wstring name = ReadName(parser);
+  BVSTypeInfo local;
+  if (!name.empty() && compiler_.NakedMode != 0 && compiler_.FindLocalVariable(name.c_str(), &local) >= 0 &&
+      OperandLocation::IsMemory(local)) {
+    m.kind = BVSMovena2::kOperandMemory;
+    m.baseRegister = OperandLocation::BaseRegister(local);
+    m.indexRegister = OperandLocation::IndexRegister(local);
+    m.scale = OperandLocation::IndexShift(local);
+    m.displacement = OperandLocation::Displacement(local);
+    m.memoryForm = (m.displacement != 0 ? 1 : 0) | (m.indexRegister >= 0 ? 2 : 0);
+    if (m.indexRegister < 0) m.indexRegister = kNone;
+    typed = local;
+    typed.ResetLocation();
+    m.width = static_cast<std::int32_t>(BVSExecutionImageCompiler::GetAccessWidth(typed, false));
+    *found = true;
+  } else {
+    parser.SetPosition(start);
+  }
   for (;;) {
     const char16_t next = Peek(parser);
     if (next == '.') {
-      // Members are reached through a typed base; no type is known here.
-      return Fail("メンバ参照にクラス情報が見つかりません");
+      Skip(parser);
+      if (MemberAccess(parser, m, typed, found) != 0) return 1;
+      continue;
     }
     if (next != '[') break;
     Skip(parser);
+    if (*found && m.kind != BVSMovena2::kOperandMemory) return Fail("メモリオペランドの記述が不正です");
     if (!*found) {
       m.kind = BVSMovena2::kOperandMemory;
       m.width = 0;
@@ -131,12 +160,45 @@ std::int32_t BVSAssembler::ParseMemoryOperand(SStringParser& parser, Instruction
   return 0;
 }
 
+// "." and a member name: the member's offset is added and its type becomes the operand's.
+std::int32_t BVSAssembler::MemberAccess(SStringParser& parser, InstructionOperand& m, BVSTypeInfo& typed,
+                                        const bool* found) {
+  BVSObject* type = typed.TypeObject;
+  for (int guard = 0; guard < 64 && type != nullptr && type->GetKind() == BVSKind::kReference; ++guard) {
+    type = static_cast<BVSReference*>(type)->GetTarget();
+  }
+  BVSClassInfo* info = *found && type != nullptr ? compiler_.GetObjectTypeInfo(type) : nullptr;
+  if (info == nullptr) return Fail("メンバ参照にクラス情報が見つかりません");
+  const std::wstring member = ReadName(parser);
+  const int index = member.empty() ? -1 : info->MemberNames.FindTag(member.c_str());
+  if (index < 0 || static_cast<std::uint32_t>(index) >= info->MemberOffsets.GetLength()) {
+    return Fail(("'" + NameToUTF8(member.c_str()) + "' は " + NameToUTF8(info->FullName.GetText()) + " のメンバではありません")
+                    .c_str());
+  }
+  const std::int64_t sum = static_cast<std::int64_t>((m.memoryForm & 1) != 0 ? m.displacement : 0) +
+                           info->MemberOffsets.GetAt(static_cast<std::uint32_t>(index));
+  if (sum < INT32_MIN || sum > INT32_MAX) return Fail("アドレスオフセットが範囲外です");
+  m.memoryForm |= 1;
+  m.displacement = static_cast<std::int32_t>(sum);
+  const BVSTypeInfo* memberType = static_cast<std::uint32_t>(index) < info->MemberTypes.GetLength()
+                                      ? info->MemberTypes.GetAt(static_cast<std::uint32_t>(index))
+                                      : nullptr;
+  typed = memberType != nullptr ? *memberType : BVSTypeInfo();
+  typed.ResetLocation();
+  m.width = static_cast<std::int32_t>(BVSExecutionImageCompiler::GetAccessWidth(typed, false));
+  return 0;
+}
+
 // The terms between "[" and "]": registers, scaled index registers and constant offsets.
 std::int32_t BVSAssembler::ParseAddressTerms(SStringParser& parser, InstructionOperand& m, BVSTypeInfo& typed) {
   // The operand takes the declared type of the register that addresses it.
   const auto takeType = [&](std::int32_t reg) {
     const BVSTypeInfo* declared = GetRegisterType(static_cast<std::uint32_t>(reg));
     typed = declared != nullptr ? *declared : BVSTypeInfo();
+    // tp inside a member function addresses an object of the class being compiled.
+    if (reg == kThisPointer && compiler_.NakedMode != 0) {
+      if (BVSClassInfo* info = compiler_.GetScopeClass()) typed = BVSTypeInfo(0, new BVSStructure(info));
+    }
     typed.ResetLocation();
     m.width = static_cast<std::int32_t>(BVSExecutionImageCompiler::GetAccessWidth(typed, false));
   };
@@ -227,18 +289,54 @@ std::int32_t BVSAssembler::ParseAddressTerms(SStringParser& parser, InstructionO
 
 bool BVSAssembler::ParseSymbolOperand(SStringParser& parser, InstructionOperand& operand, ESymbolReference& symbol) {
   const std::uint64_t start = parser.GetPosition();
-  const std::wstring name = ReadName(parser);
+  std::wstring name = ReadName(parser);
   if (name.empty()) {
     parser.SetPosition(start);
     return false;
   }
-  const std::int32_t classIndex = output_.FindClassIndex(name.c_str());
-  if (classIndex >= 0 && Peek(parser) != ':') {
+  const auto function = [&](const BVSPrototypeInfo& prototype, const std::wstring& fullName) {
     operand.kind = BVSMovena2::kOperandSymbol;
-    operand.integer = classIndex;
-    symbol.Kind = ESymbolReference::kClass;
-    symbol.Name = name;
+    operand.integer = 0;
+    symbol.Prototype = &prototype;
+    symbol.Name = fullName;
+    // A function without code of its own is reached through the naked-symbol table.
+    if ((prototype.Flags & BVSPrototypeInfo::kNative) != 0) {
+      symbol.Kind = ESymbolReference::kNakedSymbol;
+      operand.integer = output_.FindNakedSymbol(fullName.c_str());
+    } else {
+      symbol.Kind = ESymbolReference::kFunction;
+    }
     return true;
+  };
+  // Class names, "::" member functions of classes, nested scopes.
+  for (int depth = 0; depth < 64; ++depth) {
+    const std::int32_t classIndex = output_.FindClassIndex(name.c_str());
+    BVSClassInfo* info = compiler_.FindClassInfo(name.c_str());
+    const bool scoped = Peek(parser) == ':' && parser.GetPosition() + 1 < parser.GetLength() &&
+                        parser.GetText()[parser.GetPosition() + 1] == ':';
+    if (!scoped) {
+      if (classIndex < 0) break;
+      operand.kind = BVSMovena2::kOperandSymbol;
+      operand.integer = classIndex;
+      symbol.Kind = ESymbolReference::kClass;
+      symbol.Name = name;
+      return true;
+    }
+    if (classIndex < 0 && info == nullptr) break;
+    parser.SetPosition(parser.GetPosition() + 2);
+    const std::wstring member = ReadName(parser);
+    if (member.empty()) break;
+    if (info != nullptr) {
+      for (const BVSClassInfo::MemberFunction* f : info->MemberFunctions) {
+        if (f == nullptr || !(f->Name == member.c_str())) continue;
+        return function(*f, f->FullName.GetText() != nullptr ? f->FullName.GetText() : name + L"::" + member);
+      }
+    }
+    name += L"::" + member;
+  }
+  // Functions the compiler has declared.
+  if (const BVSPrototypeInfo* prototype = compiler_.FindFunctionPrototype(name.c_str(), true)) {
+    return function(*prototype, prototype->FullName.GetLength() != 0 ? prototype->FullName.GetText() : name);
   }
   const ELabelEntry* label = FindLabel(name);
   if (label != nullptr && label->Record != nullptr) {
@@ -246,6 +344,23 @@ bool BVSAssembler::ParseSymbolOperand(SStringParser& parser, InstructionOperand&
     operand.integer = 0;
     symbol.Kind = ESymbolReference::kLabel;
     symbol.Name = name;
+    return true;
+  }
+  // Naked top-level variables, through the name given to a file's static ones.
+  std::wstring global = name;
+  if (const EWideString* alias = compiler_.NameAliases.FindValue(name.c_str())) global = alias->GetText();
+  const struct {
+    BVSExecutionImageLinker::NamedList list;
+    std::int32_t kind;
+  } kLists[] = {{BVSExecutionImageLinker::kGlobalNames, ESymbolReference::kGlobal},
+                {BVSExecutionImageLinker::kConstantNames, ESymbolReference::kConstData},
+                {BVSExecutionImageLinker::kSharedNames, ESymbolReference::kShared}};
+  for (const auto& entry : kLists) {
+    if (compiler_.ModuleCode.GetNamedList(entry.list).FindValue(global.c_str()) == nullptr) continue;
+    operand.kind = BVSMovena2::kOperandSymbol;
+    operand.integer = 0;
+    symbol.Kind = entry.kind;
+    symbol.Name = global;
     return true;
   }
   parser.SetPosition(start);

@@ -22,6 +22,7 @@ struct InstructionOperand;
 struct EncodedInstruction;
 }
 class BVSCompiler;
+class BVSPrototypeInfo;
 class BVSExecutionImageCompiler;
 
 class BVSAssembler {
@@ -42,6 +43,7 @@ class BVSAssembler {
     };
     std::int32_t Kind = kNone;
     std::wstring Name;
+    const BVSPrototypeInfo* Prototype = nullptr;  // a function's prototype (not owned)
   };
 
   // A defined or referenced label: its position and the 4-byte fields that jump to it.
@@ -82,6 +84,7 @@ class BVSAssembler {
     bool IsReal = false;
     bool IsConstant = false;
     std::int64_t Constant = 0;
+    BVSTypeInfo Type;  // the operand's static type, when one is known
   };
 
   BVSAssembler(BVSCompiler& compiler, BVSExecutionImageCompiler& output);
@@ -124,6 +127,8 @@ class BVSAssembler {
   std::int32_t DirectiveUntil(SSystem::SStringParser& parser);
   std::int32_t DirectiveBreak(SSystem::SStringParser& parser);
   std::int32_t DirectiveContinue(SSystem::SStringParser& parser);
+  // INVOKE target { , argument }: the arguments pushed, the call, the stack adjusted.
+  std::int32_t DirectiveInvoke(SSystem::SStringParser& parser);
 
   // ---- run-time conditions (registers 112 to 127 are their temporaries)
   // A condition ending in one conditional jump appended to `first`.
@@ -176,6 +181,8 @@ class BVSAssembler {
   std::int32_t AppendEncoded(const BVSMovena2::EncodedInstruction& encoded);
   // Lists the field at `offset` where the symbol's kind is patched or linked.
   void RecordSymbol(const ESymbolReference& symbol, std::uint32_t offset);
+  std::int32_t MemberAccess(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand,
+                            BVSTypeInfo& typed, const bool* found);
   std::int32_t ParseAddressTerms(SSystem::SStringParser& parser, BVSMovena2::InstructionOperand& operand,
                                  BVSTypeInfo& typed);
   std::int32_t ReadTypeDescription(SSystem::SStringParser& parser, BVSTypeInfo& record);

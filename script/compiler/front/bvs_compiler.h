@@ -8,8 +8,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,8 +26,9 @@
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
-#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_type_info.h"
+#include <map>
+#include <memory>
 
 class BSLFileObject;
 class BVSAssembler;
@@ -117,6 +116,7 @@ class BVSCompiler : public BSLObject {
     // ==== wip/stmtdecl: nest fields of the declaration statements ====
     std::int64_t EnumCounter = 0;      // Enumerator block: the next automatic value
     std::uint8_t ClassComplete = 0;    // class block: its class has been completed
+    std::int32_t SkipJumpField = -1;   // Function nest: the module code's jump over the body
     // ==== end of wip/stmtdecl ====
 
     // ==== wip/stmtflow: control-statement nest fields ====
@@ -125,12 +125,6 @@ class BVSCompiler : public BSLObject {
     struct ELabelEntries {
       std::int32_t Position = -1;
       std::vector<std::uint32_t> References;
-    };
-    // One line of an Assembler block, kept for the block's second pass.
-    struct EAssemblerLine {
-      std::wstring Text;
-      std::string FileName;
-      std::int32_t Line = 0;
     };
     std::uint8_t LazyNameSpace = 0;        // legacy: a name space only once a local is declared
     std::uint8_t HasGoto = 0;              // a Goto left this label region or function
@@ -150,7 +144,6 @@ class BVSCompiler : public BSLObject {
     std::int32_t TryFrameSize = 0;
     std::int32_t CatchCount = 0;
     std::unique_ptr<BVSAssembler> Assembler;      // Assembler block: its assembler
-    std::vector<EAssemblerLine> AssemblerLines;   // Assembler block: lines for the second pass
     EControlNest();
     ~EControlNest();
     EControlNest(const EControlNest&) = delete;
@@ -379,58 +372,6 @@ class BVSCompiler : public BSLObject {
   BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }
   // ==== end of expressions ====
 
-  // ==== wip/conv: qualified names, declarators, conversions and conditions ====
-  // Names of classes, structures and unions declared in the compilation, and the global
-  // functions by name (object-mode ones and naked ones apart); the declaration statements fill them.
-  BVSStrBufTagArray DeclaredClassNames;
-  EWStrTagArray<BVSPrototypeInfo> ObjectFunctions;
-  EWStrTagArray<BVSPrototypeInfo> NakedFunctions;
-  // False when the name names a type (the record then holds the form the type is known by).
-  virtual bool ResolveTypeName(EQualifiedName& name, std::uint32_t access);
-  // Member functions of the classes the visible prefixes and the name's scope name, then the
-  // global tables (the current back end's first). Borrowed, or null.
-  BVSPrototypeInfo* FindFunctionPrototype(const wchar_t* name, bool globalOnly);
-  // The rest of a name whose first token is in the record (C integer words, "typename",
-  // "::" segments, destructor and operator names, template instances).
-  const char* ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
-                                  bool allowOperator, bool resolveScopes);
-  // One type name as a type record (overwritten on success, unchanged on failure).
-  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name);
-  // Type suffixes: "const", then "*" each with "const"/"naked"; then "[size]" pairs.
-  void ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
-  const char* ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream);
-
-  // Conversion options of CompileCast and its workers.
-  static constexpr std::uint32_t ConvertAsReference = 0x1;
-  static constexpr std::uint32_t ConvertExplicit = 0x2;
-  static constexpr std::uint32_t ConvertDynamic = 0x4;
-  static constexpr std::uint32_t ConvertToValue = 0x8;
-  static constexpr std::uint32_t ConvertObjectPointerArgument = 0x10;
-  // The one entry of every conversion: `result` becomes `source` as a value of `target`.
-  const char* CompileCast(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
-                          std::uint32_t options, std::uint32_t access = 0);
-  // Conversion workers.
-  void MakeNakedReference(BVSTypeInfo& operand);
-  void TakeNakedView(BVSTypeInfo& result, const BVSTypeInfo& source);
-  const char* FormatConversionError(const BVSTypeInfo& target, const BVSTypeInfo& source);
-  const char* ConvertNakedBasicType(bool* handled, const char* passThrough, BVSTypeInfo& result,
-                                    const BVSTypeInfo& target, const BVSTypeInfo& source, std::uint32_t options);
-  const char* NarrowNakedInteger(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
-  void PropagateConstant(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
-  // A constant cast inside a constant expression; *out receives the new constant (owned).
-  const char* ConvertImmediate(BVSObject** out, const BVSTypeInfo& target, BVSObject* constant);
-  // Naked mode: an operand's value (the address of a memory operand) into register `reg`.
-  void LoadIntoRegister(std::int32_t reg, const BVSTypeInfo& operand);
-  void StripEnumerationType(bool act, BVSTypeInfo& operand);
-  void ConvertToNakedInteger(BVSTypeInfo& operand);
-  const char* ConvertToNakedBoolean(BVSTypeInfo& operand);
-  void ConvertToNakedReal(BVSTypeInfo& operand);
-  // A condition: warns on implicit conversions, refuses what has no truth value; the operand
-  // becomes what the branch tests (naked: the value in its register, -1 or 0).
-  const char* CheckBooleanOperand(BVSTypeInfo& operand, bool explicitConversion);
-  // Object mode: a naked operand loses its reference links; a naked pointer becomes a pointer object.
-  void ResolveNakedPointerOperand(BVSTypeInfo& operand);
-  // ==== end of wip/conv ====
   // ==== wip/access: member and element access, parent casts, pointer conversions, unary and
   // special operators, naked arithmetic ====
   // "." (and the pseudo-member "parent"), unary "*", "->", ".*" / "->*" (`operatorClass` is the
@@ -448,15 +389,54 @@ class BVSCompiler : public BSLObject {
   // The part of the object that belongs to the cast entry's parent class.
   const char* CastToParentClass(BVSTypeInfo& result, const BVSClassInfo::CastInfo& entry, BVSClassInfo* source,
                                 const BVSTypeInfo& operand, std::uint32_t access);
+  // Naked mode: reg = reg != 0 ? reg + offset : 0 (a null pointer stays null).
+  void EmitNullPreservingOffset(std::int32_t reg, std::int32_t offset);
   // Conversion workers: through an "operator <type>" member function, and from a pointer.
   const char* ConvertByOperator(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
                                 std::uint32_t options, std::uint32_t access);
   const char* ConvertFromPointer(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
                                  std::uint32_t options, std::uint32_t access);
+  // A pointer moved by `offset` bytes along the class tree (a naked null pointer stays null).
+  const char* MovePointer(BVSTypeInfo& result, const BVSTypeInfo& pointer, std::int32_t offset);
   // Unary operators 0 to 7 ("+", "-", not, lnot, prefix ++ --, postfix ++ --) and the special
   // operators (0 deselect, 1 boolean, 2 sizeof, 3 typeof, 8 deselect [], 9 "&", 10 "*").
   const char* CompileUnaryOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t index);
   const char* CompileSpecialOperator(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t code);
+  // Calls an operator member function of a script class on the operand (the one-operand
+  // operators and conversion operators); `arguments` is the list the function was chosen for.
+  const char* CallOperatorFunction(BVSTypeInfo& result, BVSClassInfo* info, const BVSTypeInfo& operand,
+                                   BVSClassInfo::MemberFunction* function, EObjArray<BVSTypeInfo>& arguments,
+                                   std::uint32_t access = 0);
+  // Naked mode after an operator call: the operands' registers go, the value moves down.
+  void FinishNakedOperatorCall(BVSTypeInfo& result, const BVSPrototypeInfo* function,
+                               std::initializer_list<const BVSTypeInfo*> operands);
+  // A binary or comparison operator function of a script class: left.operator(right).
+  const char* CallBinaryOperatorFunction(BVSTypeInfo& result, BVSClassInfo* info, const BVSTypeInfo& left,
+                                         const BVSTypeInfo& right, BVSClassInfo::MemberFunction* function);
+  // "operator []" of a script class called with the index as its argument.
+  const char* CallIndexOperator(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& container,
+                                const BVSTypeInfo& index, BVSClassInfo::MemberFunction* function);
+  // The special operators on pointers, and the two deletions through a pointer.
+  const char* CompilePointerSpecial(BVSTypeInfo& result, const BVSTypeInfo& operand, std::int32_t code);
+  const char* CompileDeselectPointer(BVSTypeInfo& result, BVSTypeInfo& pointer, BVSObject* pointee);
+  const char* CompileDeselectArrayPointer(BVSTypeInfo& result, BVSTypeInfo& pointer, BVSObject* pointee);
+  // Naked mode: a jump over what follows when the pointer is null (the field to patch).
+  std::uint32_t EmitNakedNullTest(const BVSTypeInfo& pointer, bool keepPointer);
+  // The word "parent": this seen as its single parent class.
+  const char* ResolveParentObject(BVSTypeInfo& result);
+  // "::=": the reference variable on the left is bound to the value on the right.
+  const char* CompileReferenceBinding(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  // A prefix operator read where an operand was expected, with its operand.
+  const char* CompilePrefixOperator(BVSTypeInfo& result, BVSSourceStream& stream, const BVSOperatorToken& token,
+                                    const wchar_t* terminators);
+  // The operators after an operand that reach into it: ".", "->" and "[".
+  const char* CompileMemberOperator(BVSTypeInfo& result, BVSSourceStream& stream, bool arrow);
+  const char* CompileElementOperator(BVSTypeInfo& result, BVSSourceStream& stream);
+  // Before "->": the results of "operator ->" of the operand's class, until a pointer.
+  const char* ApplyArrowOperators(BVSTypeInfo& result);
+  // "name(" after "." or "->": a member call on the object (the stream stands before "(").
+  const char* CompileMethodCall(BVSTypeInfo& result, BVSSourceStream& stream, const BVSTypeInfo& object,
+                                const wchar_t* name);
   // Naked arithmetic of two register values, naked comparisons (folded for two constants),
   // pointer plus or minus an integer (`objectCode`: Operate, or Store for a compound
   // assignment), the byte offset of a naked pointer, and pointer comparisons.
@@ -472,57 +452,6 @@ class BVSCompiler : public BSLObject {
                                  std::int32_t comparison);
   // ==== end of wip/access ====
 
-  // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
-  // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
-  // the new object; naked mode makes a frame temporary and leaves a reference to it.
-  const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
-  // Exactly one own constructor that takes no arguments (this back end's first).
-  bool HasDefaultConstructor(BVSClassInfo* info);
-  bool NeedsDefaultConstruction(BVSObject* typeObject);
-  // The default constructor on the value on top; `keepObject` calls it on a copy.
-  const char* CallDefaultConstructor(BVSClassInfo* info, bool keepObject);
-  const char* ConstructDefault(BVSTypeInfo& operand);
-  // Copies the class image "<full name>::<image>" into the new object on top.
-  void InitializeFromClassImage(BVSClassInfo* info);
-  // A new object of the class built from one value (void: none) by a constructor.
-  const char* ConvertByConstructor(BVSClassInfo* target, const BVSTypeInfo& source);
-  // The constructor call for the object below the arguments already written.
-  const char* ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeInfo>& arguments);
-  // Object mode: NewVariable for a declared variable (typed containers shaped after it).
-  const char* EmitNewVariable(std::uint8_t storage, const wchar_t* name, BVSObject* type);
-  // Naked temporaries in the innermost scope's frame, owned by the compiler or the scope.
-  BVSTypeInfo* MakeTemporary(const BVSTypeInfo& declared);
-  BVSTypeInfo* AllocateFrameTemporary(EControlNest* scope, const BVSTypeInfo& declared, const wchar_t* name);
-  // Fills the naked object in place from its class image; `result` becomes a reference with
-  // its address in a new temporary. Without `keep` it is registered for unwinding.
-  void ConstructNakedObject(BVSTypeInfo& result, const BVSTypeInfo& object, bool keep);
-  // Delete of the object on top; a naked class's own "<delete>" takes over.
-  const char* EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed);
-  // Destroys `count` elements from the address below it (both on top), in address order.
-  const char* EmitArrayDestruction(BVSClassInfo* elementClass);
-  // Naked code that an exception may leave links a record per object into the chain at r14.
-  void RegisterNakedDestruction(const BVSTypeInfo& object);
-  // Set by statements whose code an exception may leave.
-  std::uint8_t UnwindFlag = 0;
-  // The unwind flag, or an open Try block or a function with a throw list around the code.
-  bool ExceptionMayLeave();
-  // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
-  // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
-  void EmitObjectStackFree(std::int32_t preserve);
-  // Destroys the temporary whose address is in the top temporary register (consumed).
-  const char* DestroyNakedTemporary(const BVSTypeInfo& entry);
-  // Naked call of a native with the top `count` temporaries as arguments; result in r0.
-  void EmitNativeCall(const wchar_t* name, std::int32_t count);
-  void EmitLoadLocal(std::int32_t index);
-  // Bracket a statement's condition.
-  virtual BVSExecutionImageCompiler* MarkConditionStart();
-  virtual void EndCondition();
-  std::uint8_t ConditionMarkFlag = 1;
-  // "new" after the word was read; "sizeof" of a parenthesised type (isType false: the
-  // source is back where it was, to be read as an expression).
-  const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
-  const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
-  // ==== end of wip/objects ====
   // ==== wip/calls: calls, argument lists, call emission and the naked/object call bridge ====
   // A call by name; the stream stands after "(" and ends after ")". Storage class as
   // FindStorageClassWord gives it (5 for a name without one); the qualifier is the scope
@@ -580,6 +509,136 @@ class BVSCompiler : public BSLObject {
   static constexpr std::int32_t kMaxArgumentNesting = 16;
   std::int32_t ArgumentNesting = 0;
   // ==== end of wip/calls ====
+
+  // ==== wip/conv: qualified names, declarators, conversions and conditions ====
+  // Names of classes, structures and unions declared in the compilation, and the global
+  // functions by name (object-mode ones and naked ones apart); the declaration statements fill them.
+  BVSStrBufTagArray DeclaredClassNames;
+  EWStrTagArray<BVSPrototypeInfo> ObjectFunctions;
+  EWStrTagArray<BVSPrototypeInfo> NakedFunctions;
+  // False when the name names a type (the record then holds the form the type is known by).
+  virtual bool ResolveTypeName(EQualifiedName& name, std::uint32_t access);
+  // Member functions of the classes the visible prefixes and the name's scope name, then the
+  // global tables (the current back end's first). Borrowed, or null.
+  BVSPrototypeInfo* FindFunctionPrototype(const wchar_t* name, bool globalOnly);
+  // The rest of a name whose first token is in the record (C integer words, "typename",
+  // "::" segments, destructor and operator names, template instances).
+  const char* ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
+                                  bool allowOperator, bool resolveScopes);
+  // One type name as a type record (overwritten on success, unchanged on failure).
+  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name);
+  // Type suffixes: "const", then "*" each with "const"/"naked"; then "[size]" pairs.
+  void ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
+  const char* ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream);
+
+  // Conversion options of CompileCast and its workers.
+  static constexpr std::uint32_t ConvertAsReference = 0x1;
+  static constexpr std::uint32_t ConvertExplicit = 0x2;
+  static constexpr std::uint32_t ConvertDynamic = 0x4;
+  static constexpr std::uint32_t ConvertToValue = 0x8;
+  static constexpr std::uint32_t ConvertObjectPointerArgument = 0x10;
+  // The one entry of every conversion: `result` becomes `source` as a value of `target`.
+  const char* CompileCast(BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
+                          std::uint32_t options, std::uint32_t access = 0);
+  // Conversion workers.
+  void MakeNakedReference(BVSTypeInfo& operand);
+  void TakeNakedView(BVSTypeInfo& result, const BVSTypeInfo& source);
+  const char* FormatConversionError(const BVSTypeInfo& target, const BVSTypeInfo& source);
+  const char* ConvertNakedBasicType(bool* handled, const char* passThrough, BVSTypeInfo& result,
+                                    const BVSTypeInfo& target, const BVSTypeInfo& source, std::uint32_t options);
+  const char* NarrowNakedInteger(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
+  void PropagateConstant(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType);
+  // A constant cast inside a constant expression; *out receives the new constant (owned).
+  const char* ConvertImmediate(BVSObject** out, const BVSTypeInfo& target, BVSObject* constant);
+  // Naked mode: an operand's value (the address of a memory operand) into register `reg`.
+  void LoadIntoRegister(std::int32_t reg, const BVSTypeInfo& operand);
+  void StripEnumerationType(bool act, BVSTypeInfo& operand);
+  void ConvertToNakedInteger(BVSTypeInfo& operand);
+  const char* ConvertToNakedBoolean(BVSTypeInfo& operand);
+  void ConvertToNakedReal(BVSTypeInfo& operand);
+  // A condition: warns on implicit conversions, refuses what has no truth value; the operand
+  // becomes what the branch tests (naked: the value in its register, -1 or 0).
+  const char* CheckBooleanOperand(BVSTypeInfo& operand, bool explicitConversion);
+  // Object mode: a naked operand loses its reference links; a naked pointer becomes a pointer object.
+  void ResolveNakedPointerOperand(BVSTypeInfo& operand);
+  // Name resolution: naked globals (under the visible namespaces first), object-mode globals
+  // and shared variables (their index, -1 when none; the linker learns where the coming Load
+  // holds it), functions as values, and the innermost Catch nest within the current template.
+  bool FindNakedGlobal(BVSTypeInfo& operand, const wchar_t* name);
+  std::int32_t FindGlobalVariable(const wchar_t* name, std::uint32_t codePosition, BVSTypeInfo& operand);
+  std::int32_t FindSharedVariable(const wchar_t* name, std::uint32_t codePosition, BVSTypeInfo& operand);
+  bool FindFunctionValue(BVSTypeInfo& operand, const EQualifiedName& name);
+  EControlNest* FindEnclosingCatch();
+  // A member variable of `this`: the explicit search ("this" and scoped names) reports a miss,
+  // the implicit one (plain names) sets *missing and leaves the rest to the caller.
+  const char* ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit, bool warnDynamic,
+                                bool* missing);
+  // Casts of the expression parser: "static_cast" or "dynamic_cast" (the word read), and a
+  // C-style cast after "(" under "c style cast" (*isCast false: the stream is back after "(").
+  const char* CompileNamedCast(BVSTypeInfo& result, BVSSourceStream& stream, const EWideString& word);
+  const char* TryCStyleCast(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators, bool* isCast);
+  // Steps of CompileAssignment: stores through pointers, the default copy of a naked
+  // structure, and the call of a script class's constructor or assignment operator.
+  const char* CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                       std::int32_t operation, bool initialise);
+  const char* CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
+                                 const BVSTypeInfo& right, bool initialise);
+  const char* CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo* info, BVSClassInfo::MemberFunction* function,
+                                     const BVSTypeInfo& left, const BVSTypeInfo& right, bool initialise,
+                                     EObjArray<BVSTypeInfo>& arguments);
+  // ==== end of wip/conv ====
+
+  // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
+  // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
+  // the new object; naked mode makes a frame temporary and leaves a reference to it.
+  const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
+  // Exactly one own constructor that takes no arguments (this back end's first).
+  bool HasDefaultConstructor(BVSClassInfo* info);
+  bool NeedsDefaultConstruction(BVSObject* typeObject);
+  // The default constructor on the value on top; `keepObject` calls it on a copy.
+  const char* CallDefaultConstructor(BVSClassInfo* info, bool keepObject);
+  const char* ConstructDefault(BVSTypeInfo& operand);
+  // Copies the class image "<full name>::<image>" into the new object on top.
+  void InitializeFromClassImage(BVSClassInfo* info);
+  // A new object of the class built from one value (void: none) by a constructor.
+  const char* ConvertByConstructor(BVSClassInfo* target, const BVSTypeInfo& source);
+  // The constructor call for the object below the arguments already written.
+  const char* ConstructObject(BVSClassInfo* info, EObjArray<BVSTypeInfo>& arguments);
+  // Object mode: NewVariable for a declared variable (typed containers shaped after it).
+  const char* EmitNewVariable(std::uint8_t storage, const wchar_t* name, BVSObject* type);
+  // Naked temporaries in the innermost scope's frame, owned by the compiler or the scope.
+  BVSTypeInfo* MakeTemporary(const BVSTypeInfo& declared);
+  BVSTypeInfo* AllocateFrameTemporary(EControlNest* scope, const BVSTypeInfo& declared, const wchar_t* name);
+  // Fills the naked object in place from its class image; `result` becomes a reference with
+  // its address in a new temporary. Without `keep` it is registered for unwinding.
+  void ConstructNakedObject(BVSTypeInfo& result, const BVSTypeInfo& object, bool keep);
+  // Delete of the object on top; a naked class's own "<delete>" takes over.
+  const char* EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed);
+  // Destroys `count` elements from the address below it (both on top), in address order.
+  const char* EmitArrayDestruction(BVSClassInfo* elementClass);
+  // Naked code that an exception may leave links a record per object into the chain at r14.
+  void RegisterNakedDestruction(const BVSTypeInfo& object);
+  // Set by statements whose code an exception may leave.
+  std::uint8_t UnwindFlag = 0;
+  // The unwind flag, or an open Try block or a function with a throw list around the code.
+  bool ExceptionMayLeave();
+  // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
+  // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
+  void EmitObjectStackFree(std::int32_t preserve);
+  // Destroys the temporary whose address is in the top temporary register (consumed).
+  const char* DestroyNakedTemporary(const BVSTypeInfo& entry);
+  // Naked call of a native with the top `count` temporaries as arguments; result in r0.
+  void EmitNativeCall(const wchar_t* name, std::int32_t count);
+  void EmitLoadLocal(std::int32_t index);
+  // Bracket a statement's condition.
+  virtual BVSExecutionImageCompiler* MarkConditionStart();
+  virtual void EndCondition();
+  std::uint8_t ConditionMarkFlag = 1;
+  // "new" after the word was read; "sizeof" of a parenthesised type (isType false: the
+  // source is back where it was, to be read as an expression).
+  const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
+  const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
+  // ==== end of wip/objects ====
 
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);
@@ -837,6 +896,8 @@ class BVSCompiler : public BSLObject {
   const char* StatementThrow(BVSSourceStream& statement);
   const char* StatementAssembler(BVSSourceStream& statement);
   const char* StatementEndAssembler(BVSSourceStream& statement);
+  // The end of a function: jumps to its labels patched, labels never defined reported.
+  void ResolveFunctionLabels(EControlNest& function);
   // Shared steps of the control statements (statements/flow/flow_support.cpp).
   EControlNest* PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace);
   EControlNest* InnermostNest() const;
@@ -848,10 +909,13 @@ class BVSCompiler : public BSLObject {
   const char* CompileFlowCondition(BVSSourceStream& stream, BVSTypeInfo* keep = nullptr);
   // An expression whose value is dropped (the Then and Else parts, increments).
   // Ends a statement's expression: its operands no longer hold cache registers.
-  void EndFlowExpression();
+  // The statement-end cleanup keeps `preserve` (-1: nothing).
+  void EndFlowExpression(std::int32_t preserve = -1);
   const char* CompileDiscardedExpression(BVSSourceStream& stream);
   // Destruction of a nest's naked objects (level: depth below the top); null in legacy code.
   const char* EmitFlowBlockCleanup(EControlNest* nest, std::int32_t level);
+  // The same where register `reg` (-1: none) must survive.
+  void EmitFlowBlockCleanupKeeping(EControlNest* nest, std::int32_t reg);
   // Legacy: opcode 5 for each name space of the nests from the top down to `to` (included).
   void LeaveFlowNests(std::int32_t to, bool loopVariableSpace);
   // The Function nest (index), or -1 when a Template nest or the bottom comes first.
@@ -859,6 +923,8 @@ class BVSCompiler : public BSLObject {
   // Writes a single legacy instruction with its operand bytes.
   void WriteLegacy(std::uint8_t opcode, std::initializer_list<std::uint8_t> bytes = {});
   void WriteLegacyNameSpace(const wchar_t* name);
+  // The kind byte of a legacy declaration: 0 and the class name for a structure.
+  void WriteLegacyKindOf(const BVSTypeInfo* type);
   // The statement went to a template or delayed-body recording instead of being compiled.
   bool RecordFlowStatement(BVSSourceStream& statement, std::int32_t index);
   // Reports a failure that does not stop the statement (small codes become their texts).
@@ -943,7 +1009,6 @@ class BVSCompiler : public BSLObject {
   const char* CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
                                   const wchar_t* terminators);
   const char* CompileConditional(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
-  const char* ConvertToBoolean(BVSTypeInfo& result, const BVSTypeInfo& operand);
   const char* EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t constant,
                                             bool constantOnRight, std::int32_t operation, bool* done);
   // Removes ';' comments from the position (quoted texts and brackets excepted).

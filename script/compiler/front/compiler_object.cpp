@@ -22,8 +22,8 @@ const char* const kCodeTexts[] = {"unsupported operation", "success", "legacy ru
 
 #define H(name) &BVSCompiler::name
 const BVSCompiler::StatementEntry BVSCompiler::kStatements[kStatementCount] = {
-    {L"Include", H(StatementInclude)}, {L"Option", H(StatementOption)}, {L"DeclareType", nullptr},
-    {L"DeclareDef", nullptr},          {L"ExternDef", nullptr},         {L"TypeDef", nullptr},
+    {L"Include", H(StatementInclude)}, {L"Option", H(StatementOption)}, {L"DeclareType", H(StatementDeclareType)},
+    {L"DeclareDef", H(StatementDeclareDef)},          {L"ExternDef", H(StatementExternDef)},         {L"TypeDef", H(StatementTypeDef)},
     {L"Variable", H(StatementVariable)},            {L"Constant", H(StatementConstant)},          {L"Data", H(StatementData)},
     {L"EndData", H(StatementEndData)},             {L"Enumerator", H(StatementEnumerator)},        {L"EndEnum", H(StatementEndEnum)},
     {L"Structure", H(StatementStructure)},           {L"EndStruct", H(StatementEndStruct)},         {L"Class", H(StatementClass)},
@@ -40,7 +40,7 @@ const BVSCompiler::StatementEntry BVSCompiler::kStatements[kStatementCount] = {
     {L"While", H(StatementWhile)},               {L"EndWhile", H(StatementEndWhile)},          {L"Repeat", H(StatementRepeat)},
     {L"Until", H(StatementUntil)},               {L"Switch", H(StatementSwitch)},            {L"EndSwitch", H(StatementEndSwitch)},
     {L"Case", H(StatementCase)},                {L"Default", H(StatementDefault)},           {L"_m_fence", H(StatementFence)},
-    {L"Template", nullptr},            {L"EndTemplate", nullptr},       {L"Using", H(StatementUsing)},
+    {L"Template", H(StatementTemplate)},            {L"EndTemplate", H(StatementEndTemplate)},       {L"Using", H(StatementUsing)},
     {L"Friend", H(StatementFriend)},              {L"@Error", H(PseudoError)},     {L"@Warning", H(PseudoWarning)},
     {L"@Compile", H(PseudoCompile)},   {L"@If", H(PseudoIf)},           {L"@ElseIf", H(PseudoElseIf)},
     {L"@Else", H(PseudoElse)},         {L"@EndIf", H(PseudoEndIf)},     {L"@Let", H(PseudoLet)},
@@ -284,8 +284,9 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
       }
     }
     statement.SetPosition(start);
-    if (CurrentBlock == 12) return kBadInStructure;
-    if (CurrentBlock == 14) return kBadInClass;
+    // A body being recorded inside a class block keeps its expression lines.
+    if (CurrentBlock == 12 && RecordingTemplate == nullptr) return kBadInStructure;
+    if (CurrentBlock == 14 && RecordingTemplate == nullptr) return kBadInClass;
     return CompileExpressionStatement(statement);
   }
   return RunHandler(word, statement);

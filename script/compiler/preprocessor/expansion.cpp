@@ -14,6 +14,7 @@ constexpr char kTooManyArguments[] = "マクロ関数の引数の数が多すぎ
 constexpr char kExpansionTooDeep[] = "マクロ展開の入れ子が深すぎます。";
 constexpr char kExitWithoutMacro[] = "@ExitMacro 文に対応するマクロブロックがありません。";
 constexpr char kMacroArgumentsOpen[] = "マクロ引数が丸括弧で閉じられていません。";
+constexpr char kMacroArgumentsMissing[] = "マクロ引数が指定されていません。";
 
 constexpr std::int32_t kExpansionKind = 16;
 
@@ -95,10 +96,16 @@ const char* BVSCompiler::ExpandMacro(EMacroBlock& block, const EObjArray<EWideSt
 }
 
 const char* BVSCompiler::ReadMacroArguments(BVSSourceStream& stream, EObjArray<EWideString>& arguments) {
-  if (stream.HasNextChar(L"(") == 0) return nullptr;
+  if (stream.HasNextChar(L"(") == 0) return kMacroArgumentsMissing;
+  const std::uint32_t afterOpen = stream.GetPosition();
   if (stream.HasNextChar(L")") != 0) return nullptr;
+  // Each argument keeps its leading blanks and loses the ones before its "," or ")".
+  const auto trimmed = [](const wchar_t* from, std::uint32_t length) {
+    while (length > 0 && static_cast<std::uint32_t>(from[length - 1]) <= 0x20) --length;
+    return new EWideString(EWideString::FromChars(from, length));
+  };
   const wchar_t* text = stream.GetText();
-  std::uint32_t at = stream.GetPosition();
+  std::uint32_t at = afterOpen;
   std::uint32_t start = at;
   std::vector<wchar_t> closers;
   while (at < stream.GetLength()) {
@@ -110,7 +117,7 @@ const char* BVSCompiler::ReadMacroArguments(BVSSourceStream& stream, EObjArray<E
       continue;
     }
     if (closers.empty() && (c == L',' || c == L')')) {
-      arguments.Add(new EWideString(EWideString::FromChars(text + start, at - start)));
+      arguments.Add(trimmed(text + start, at - start));
       start = at + 1;
       if (c == L')') {
         stream.SetPosition(at + 1);

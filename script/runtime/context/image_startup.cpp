@@ -16,6 +16,8 @@ namespace ImageStartup {
 
 const char kMissingMemberMetadata[] = "Missing member metadata";
 const char kMissingInitialImage[] = " クラスの初期値情報が見つかりません。";
+const char kMissingFunction[] = " 関数の実体が見つかりません。";
+const char kBadCallTarget[] = "関数呼び出し先の参照位置が不正です。";
 
 namespace {
 
@@ -150,12 +152,33 @@ const char *PrepareMemberFunctions(BVSExecutionImage &image) {
   return nullptr;
 }
 
+const char *BindCallTargets(BVSExecutionImage &image) {
+  uint8_t *code = image.GetCode().GetData();
+  const uint32_t length = image.GetCodeLength();
+  for (const auto *element : image.GetFunctionReferences()) {
+    const ImageNumberList *offsets = element->GetValue();
+    if (offsets == nullptr || offsets->GetLength() == 0) continue;
+    const FunctionEntry *entry = image.FindFunction(element->GetTag().GetText());
+    if (entry == nullptr) {
+      return ComposeMessage(BVSContextText::ToUtf8(element->GetTag().GetText()) + kMissingFunction);
+    }
+    for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
+      const uint64_t at = offsets->GetAt(k);
+      if (code == nullptr || at + 4 > length) return kBadCallTarget;
+      const uint32_t address = entry->entry.address;
+      for (int b = 0; b < 4; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
+    }
+  }
+  return nullptr;
+}
+
 const char *InitializeImage(BVSExecutionImage &image, BVSContext &context) {
   StartPluginModules(image, context, true);
   // Naked code reaches the image's code and data as the first module's segments.
   image.SetSegmentRegions(&image.GetCode(), &image.GetWorkingGlobalData(), &image.GetConstantData(),
                           &image.GetSharedData());
   if (const char *failure = BindClassInitializers(image)) return failure;
+  if (const char *failure = BindCallTargets(image)) return failure;
   if (const char *failure = PrepareMemberFunctions(image)) return failure;
   if (const char *failure = CreateSharedObjects(image, context)) return failure;
   if (const char *failure = CreateGlobals(image, context)) return failure;

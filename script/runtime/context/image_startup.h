@@ -16,10 +16,15 @@ const char *InitializeImage(BVSExecutionImage &image, BVSContext &context);
 void ReleaseImage(BVSExecutionImage &image, BVSContext &context);
 const char *BindClassInitializers(BVSExecutionImage &image);
 const char *PrepareMemberFunctions(BVSExecutionImage &image);
+// Writes each function's code address into the call targets recorded under its name.
+const char *BindCallTargets(BVSExecutionImage &image);
 
 // "Missing member metadata"
 extern const char kMissingMemberMetadata[];
 // " クラスの初期値情報が見つかりません。"
 extern const char kMissingInitialImage[];
+// A call target names no function of the image, or lies outside the code.
+extern const char kMissingFunction[];
+extern const char kBadCallTarget[];
 
 }  // namespace ImageStartup

@@ -118,6 +118,8 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
 
   const ImageFunctionTable& GetFunctions() const { return functions_; }
   const ImageSymbolTable& GetNakedSymbols() const { return nakedSymbols_; }
+  // Code offsets of 32-bit call targets by function name ("reffunc ").
+  const ImageNamedLists& GetFunctionReferences() const { return functionReferences_; }
   // Object prologue, object epilogue, naked prologue, naked epilogue.
   enum StartupList { kObjectPrologue, kObjectEpilogue, kNakedPrologue, kNakedEpilogue };
   const ImageNumberList& GetStartupList(StartupList which) const { return startup_[which]; }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "tests/script_compiler/expressions/expression_support.h"
 #include "tests/script_compiler/support/code_bytes.h"
@@ -80,5 +81,9 @@ TEST(Assignment, AppendingToATypedArray) {
   f.Local(L"list", ArrayOfIntegers());
   const Compiled r = CompileExpression(f.c, L"list += 4");
   ASSERT_EQ(r.message, "");
-  EXPECT_EQ(Hex(r.code).substr(3 * 14), "03 00 ");
+  // The value is converted to the element type (a copy of the value), then appended.
+  EXPECT_EQ(Hex(r.code).substr(3 * 14), "10 06 03 00 ");
+  // A value that does not convert to the element type is refused.
+  f.Local(L"table", new BVSHash);
+  EXPECT_EQ(CompileExpression(f.c, L"list += table").message, "Hash& から Integer へ型変換できません。");
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "script/compiler/encoder/operand_location.h"
 #include "tests/script_compiler/expressions/calls_fixture.h"
 
 using namespace compilertest;
@@ -184,4 +185,77 @@ TEST(MemberCalls, PlainNamesReachTheMembersOfThis) {
 
   m.c.ControlNests.RemoveAll();
   EXPECT_EQ(m.Run(L"this.Which( 1 )").message, "この関数には this オブジェクトは存在しません。");
+}
+
+TEST(MemberCalls, ScopedNamesCallStaticMembers) {
+  CallModule m;
+  BVSClassInfo* box = m.Class(L"Box");
+  m.Member(box, L"Make", {}, IntegerType(), P::kMember | P::kStatic);
+  m.Member(box, L"Plain", {}, IntegerType());
+  const Compiled r = m.Run(L"Box::Make( )");
+  ASSERT_EQ(r.message, "");
+  EXPECT_EQ(Hex(r.code), "11 00 00 00 00 00 04 00 00 00 00 ");
+  EXPECT_EQ(m.Run(L"Nowhere::Make( )").message, "Nowhere クラスが見つかりません。");
+  EXPECT_EQ(m.Run(L"Box::Plain( )").message, "適合する Box::Plain 関数が見つかりません。\n\t呼び出し引数:()")
+      << "only static members are called through the class";
+}
+
+TEST(MemberCalls, OperatorsOfNativeClassesAreSingleInstructions) {
+  CallModule m;
+  BVSClassInfo* number = m.Class(L"Number", BVSClassInfo::kNative);
+  const struct {
+    const wchar_t* name;
+    std::int32_t explicitCount;
+    const char* code;
+    const char* message;
+  } rows[] = {
+      {L"operator +", 1, "0C 00 ", ""},
+      {L"operator <", 1, "0E 02 ", ""},
+      {L"operator :=", 1, "03 FF ", ""},
+      {L"operator -", 0, "0D 01 ", ""},
+      {L"operator <", 2, "0E 02 ", "内部エラー：Native なオブジェクトの不正な比較 operator 呼び出しです。"},
+      {L"operator @", 1, "", "Native なクラスの不正な operator を呼び出そうとしています。"},
+  };
+  for (const auto& row : rows) {
+    BVSClassInfo::MemberFunction* f = m.Member(number, row.name, {}, IntegerType(), P::kMember | P::kNative);
+    BVSTypeInfo object(0, MakeTypeReference(new BVSStructure(number)));
+    EObjArray<BVSTypeInfo> none;
+    const std::uint32_t before = m.c.Output->GetCodeLength();
+    const char* message = m.c.EmitMemberFunctionCall(number, object, f, none, row.explicitCount, 0, false);
+    EXPECT_EQ(std::string(message != nullptr ? message : ""), row.message) << NameToUTF8(row.name);
+    EXPECT_EQ(Hex(CodeFrom(*m.c.Output, before)), row.code) << NameToUTF8(row.name);
+  }
+  m.c.NakedMode = 1;
+  BVSClassInfo::MemberFunction* plus = m.Member(number, L"operator *", {}, IntegerType(), P::kMember | P::kNative);
+  BVSTypeInfo object(0, MakeTypeReference(new BVSStructure(number)));
+  EObjArray<BVSTypeInfo> none;
+  EXPECT_STREQ(m.c.EmitMemberFunctionCall(number, object, plus, none, 1, 0, false),
+               "naked モードで未対応の native オブジェクト操作です");
+}
+
+TEST(MemberCalls, NakedObjectsWithoutConstructorsAreCopiedByteForByte) {
+  CallModule m(true);
+  BVSClassInfo* vec = m.Class(L"Vec", BVSClassInfo::kNakedClass);
+  vec->InstanceSize = 16;
+  auto* nest = new BVSCompiler::EControlNest;
+  nest->Kind = 26;
+  m.c.ControlNests.Add(nest);
+  m.c.AddLocalVariable(nest, L"v", new BVSTypeInfo(BVSTypeInfo::kNaked, new BVSStructure(vec)));
+  BVSTypeInfo object(BVSTypeInfo::kNaked, MakeTypeReference(new BVSStructure(vec)));
+  m.c.TempRegisterCount = 1;
+  OperandLocation::SetInRegister(object, 16);
+  BVSPrototypeInfo* chosen = reinterpret_cast<BVSPrototypeInfo*>(1);
+  BVSSourceStream stream(L"v )");
+  const std::uint32_t before = m.c.Output->GetCodeLength();
+  ASSERT_EQ(m.c.CompileMemberFunctionCall(stream, vec, object, L"Vec", false, &chosen, 0), nullptr);
+  EXPECT_EQ(chosen, nullptr);
+  Expected e;
+  e.out.EmitMoveImmediate(18, 16);
+  e.out.EmitPushRange(16, 3);
+  e.out.EmitSyscall(L"memmove");
+  e.out.EmitAddSP(24);
+  const std::string code = Hex(CodeFrom(*m.c.Output, before));
+  const std::string tail = Hex(e.Bytes());
+  ASSERT_GE(code.size(), tail.size());
+  EXPECT_EQ(code.substr(code.size() - tail.size()), tail);
 }

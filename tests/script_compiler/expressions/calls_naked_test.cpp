@@ -218,3 +218,60 @@ TEST(NakedCalls, FittedArgumentsTakeDefaultsInTheirRegisters) {
   two_given.Add(new BVSTypeInfo(0, IntegerType()));
   EXPECT_STREQ(m.c.FitNakedCallArguments(one.get(), two_given, &count), "関数の引数が多すぎます");
 }
+
+TEST(NakedCalls, ObjectsReturnedByValueNeedAHiddenTemporary) {
+  const struct {
+    bool naked;
+    bool inFunction;
+    BVSObject* result;
+    const char* message;
+    std::int32_t hidden;
+  } rows[] = {
+      {false, false, IntegerType(), "", 0},
+      {true, true, MakeTypePointer(IntegerType(), false), "", 0},
+      {false, false, StringType(), "object モードから直接オブジェクトを返す naked 関数を呼び出すことは出来ません", 0},
+      {true, false, StringType(), "naked 関数内部でなければ、オブジェクトを直接返す naked 関数を呼び出すことは出来ません", 0},
+      {true, true, StringType(), "", 1},
+  };
+  for (const auto& row : rows) {
+    CallModule m(row.naked);
+    if (row.inFunction) {
+      auto* nest = new BVSCompiler::EControlNest;
+      nest->Kind = 26;
+      m.c.ControlNests.Add(nest);
+    }
+    std::unique_ptr<P> make(MakePrototype(L"Make", {}, row.result, kNaked));
+    std::int32_t hidden = -1;
+    const char* message = m.c.PrepareObjectReturn(make.get(), &hidden);
+    EXPECT_EQ(std::string(message != nullptr ? message : ""), row.message);
+    EXPECT_EQ(hidden, row.hidden);
+  }
+}
+
+TEST(NakedCalls, VirtualObjectMembersOfNakedClassesKeepTheirAddressAcrossTheCrossing) {
+  CallModule m(true);
+  BVSClassInfo* shape = m.Class(L"Shape", BVSClassInfo::kNakedClass);
+  BVSClassInfo::MemberFunction* area = m.Member(shape, L"Area", {}, nullptr, P::kMember | P::kVirtual);
+  BVSTypeInfo object(BVSTypeInfo::kNaked, MakeTypePointer(new BVSStructure(shape), false));
+  m.c.TempRegisterCount = 1;
+  OperandLocation::SetInRegister(object, 16);
+  EObjArray<BVSTypeInfo> none;
+  ASSERT_EQ(m.c.EmitMemberFunctionCall(shape, object, area, none, 0, 0, false), nullptr);
+  // The address read from the vector is pushed before "object_push_reference" answers in
+  // register 0, and taken back for "object_push_int".
+  Expected e;
+  e.out.EmitPush(0);
+  e.out.EmitPush(16);
+  e.out.EmitSyscall(L"object_push_reference");
+  e.out.EmitAddSP(8);
+  e.out.EmitPop(0);
+  e.out.EmitPush(0);
+  e.out.EmitSyscall(L"object_push_int");
+  e.out.EmitAddSP(8);
+  const std::uint8_t call[] = {28, 1, 0, 0, 0};
+  e.out.WriteOpcode(call[0]);
+  e.out.WriteBytes(call + 1, 4);
+  const std::string code = Hex(CodeFrom(*m.c.Output, 0));
+  EXPECT_NE(code.find(Hex(e.Bytes())), std::string::npos) << code << "\n" << Hex(e.Bytes());
+  EXPECT_EQ(m.c.TempRegisterCount, 0);
+}

@@ -54,6 +54,10 @@ TEST(NewOperator, ArrayCountsThatBreakTheBlockSizeAreCompileErrors) {
     Fixture f(false);
     EXPECT_EQ(CompileExpression(f.c, row.text).message, row.message) << row.message;
   }
+  // Elements of no size still count 32 bits at most.
+  Fixture empty(false);
+  objectstest::AddClass(empty.image, L"Empty", BVSClassInfo::kNakedClass, 0);
+  EXPECT_EQ(CompileExpression(empty.c, L"new naked Empty[4294967298]").message, "new naked 配列のサイズが範囲外です");
   Fixture largest(false);
   EXPECT_EQ(CompileExpression(largest.c, L"new naked Integer[268435454]").message, "");
   EXPECT_EQ(largest.Bytes().substr(0, 15), "16 F8 FF FF 7F ");

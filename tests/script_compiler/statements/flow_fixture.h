@@ -52,9 +52,11 @@ struct FlowFixture {
     info->Flags |= BVSClassInfo::kNative;
     info->AddCastInfo(L"Integer", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, nullptr, 0});
     image.AddClassInfo(info);
-    const wchar_t* const operators[] = {L":=", L"+", L"-", L"*", L"/", L"mod", L"+=", L"-="};
+    const wchar_t* const operators[] = {L":=", L"+", L"-", L"*", L"/", L"mod", L"+=", L"-=",
+                                        L"!=", L"==", L"<", L"<=", L">", L">="};
     for (const wchar_t* op : operators) {
-      std::wstring head = std::wstring(L"Integer operator ") + op + L" ( Integer a )";
+      const bool comparison = op[0] == L'!' || op[0] == L'<' || op[0] == L'>' || (op[0] == L'=' && op[1] == L'=');
+      std::wstring head = std::wstring(comparison ? L"Boolean" : L"Integer") + L" operator " + op + L" ( Integer a )";
       BVSSourceStream stream(head.c_str());
       BVSPrototypeInfo prototype;
       EXPECT_EQ(c.ParsePrototype(prototype, stream), nullptr) << NameToUTF8(head.c_str());

@@ -93,3 +93,27 @@ TEST(FlowLoops, KeywordsInsideTextsAndGroupsDoNotEndAClause) {
   FlowFixture g(false, L"void f()");
   ASSERT_EQ(g.Lines({L"For", L"Next", L"For To 10", L"Next"}), "");  // loops without variable
 }
+
+// Waits on naked compound assignment (the increment "i += 1" is compiled as written), which
+// the assignment compiler does not have yet.
+TEST(FlowLoops, DISABLED_NakedForPasses) {
+  struct Case {
+    const wchar_t* head;
+    const wchar_t* body;  // after "s := s * 10 + i"
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {L"For i := 1 To 3", L"", 123},
+      {L"For i := 0 To 8 Step 2", L"", 2468},   // 0 adds nothing in front
+      {L"For i := 1 To 9 Step 2", L"", 13579},  // the test is i == (9): 9 is reached exactly
+      {L"For i := 0 To 9 Step 2", L"Break If i === 6", 246},  // passes 9: ended by Break
+      {L"For i := 1 To 5", L"Continue If i === 3", 1245},  // Continue lands on the increment
+  };
+  for (const Case& k : cases) {
+    FlowFixture f(true);
+    f.Local(L"s");
+    std::initializer_list<const wchar_t*> lines = {L"s := 0", k.head, L"s := s * 10 + i", k.body, L"Next", L"Return s"};
+    ASSERT_EQ(f.Lines(lines), "") << NameToUTF8(k.head);
+    EXPECT_EQ(f.Run(), k.expected) << NameToUTF8(k.head) << " / " << NameToUTF8(k.body);
+  }
+}

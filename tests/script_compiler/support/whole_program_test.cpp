@@ -3,6 +3,7 @@
 // stage's failure is named.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,20 @@ EndFunc
                                                   }());
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"hello from main", "arg"}));
+}
+
+// The sample game's main, as the build compiles it (its Include of the prelude is the
+// routine's own prelude here). Turns on with the smoke program above.
+TEST(WholeProgram, DISABLED_SampleGameMainTraces) {
+  std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/games/sample/main.lin", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::string text, line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Include", 0) != 0) text += line + "\n";
+  }
+  const ProgramRun run = compilertest::RunProgram(std::wstring(text.begin(), text.end()));
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"RuxalTez sample game: main runs"}));
 }
 
 }  // namespace

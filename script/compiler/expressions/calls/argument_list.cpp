@@ -64,7 +64,7 @@ struct ArgumentReader {
     BVSTypeInfo loaded;
     if (const char* m = c.LoadConstant(loaded, value)) return m;
     BVSTypeInfo converted;
-    if (const char* m = ConvertValue(c, converted, *parameter, loaded, c.NakedMode ? 0 : BVSCompiler::ConvertAsReference, 0)) {
+    if (const char* m = c.CompileCast(converted, *parameter, loaded, c.NakedMode ? 0 : BVSCompiler::ConvertAsReference, 0)) {
       return m;
     }
     if (c.NakedMode) PlaceInRegister(c, converted, base + static_cast<std::int32_t>(i), kDefaultRegister, false);
@@ -95,7 +95,7 @@ struct ArgumentReader {
       }
       const std::uint32_t options = BVSCompiler::ConvertObjectPointerArgument | (c.NakedMode ? 0 : BVSCompiler::ConvertAsReference);
       BVSTypeInfo converted;
-      if (const char* m = ConvertValue(c, converted, target, value, options, 0)) return m;
+      if (const char* m = c.CompileCast(converted, target, value, options, 0)) return m;
       if (!c.NakedMode) {
         arguments.Add(new BVSTypeInfo(converted));
         return nullptr;

@@ -83,8 +83,18 @@ const char* BVSCompiler::PrepareObjectReturn(const BVSPrototypeInfo* prototype, 
   if (ControlNests.GetLength() == 0 || ControlNests.GetAt(ControlNests.GetLength() - 1) == nullptr) {
     return kObjectReturnOutside;
   }
-  // The receiving temporary is made by the object construction code.
-  return kFormNotAvailable;
+  // The receiving temporary's address is the hidden first argument; a trial only counts its
+  // register.
+  if (const BVSTypeInfo* temporary = MakeTemporary(prototype->ResultType)) {
+    if (TrialMode != 0) {
+      AllocTempRegister();
+    } else {
+      BVSTypeInfo address;
+      ConstructNakedObject(address, *temporary, false);
+    }
+  }
+  *hidden = 1;
+  return nullptr;
 }
 
 const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EObjArray<BVSTypeInfo>& arguments,
@@ -246,7 +256,7 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
                          declaring != nullptr ? static_cast<BVSObject*>(new BVSStructure(declaring)) : nullptr);
       BVSTypeInfo converted;
       if (target.TypeObject != nullptr) {
-        if (const char* m = ConvertValue(*this, converted, target, copy, BVSCompiler::ConvertAsReference, access)) {
+        if (const char* m = CompileCast(converted, target, copy, BVSCompiler::ConvertAsReference, access)) {
           ReportError(ResultText(m), FileName.GetText(), LineNumber);
         }
       } else {
@@ -324,7 +334,10 @@ const char* BVSCompiler::EmitMemberFunctionCall(BVSClassInfo* info, const BVSTyp
       }
     } else {
       if (NakedMode) {
+        // The crossing's system calls answer in register 0: the address waits on the stack.
+        ReportEncoderResult(Output->EmitPush(kResultRegister));
         if (const char* m = EmitPushArgumentsToObjects(prototype, total)) return m;
+        ReportEncoderResult(Output->EmitPop(kResultRegister));
         BVSInteger integer;
         if (const char* m = EmitObjectPush(0, &integer, kResultRegister)) return m;
       }

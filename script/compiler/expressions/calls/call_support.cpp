@@ -23,24 +23,6 @@ bool IsPassedByReference(BVSObject* type) {
   }
 }
 
-const char* ConvertValue(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
-                         std::uint32_t options, std::uint32_t access) {
-  const char* m = c.CompileCast(result, target, source, options, access);
-  if (m != BVSExpressions::kFormNotAvailable) return m;
-  // Until every conversion is in: the value is taken as the target's type (a constant keeps
-  // its value).
-  if ((source.Flags & BVSTypeInfo::kConstant) != 0) {
-    result = source;
-    return nullptr;
-  }
-  BVSTypeInfo loaded(source);
-  if (c.NakedMode && !BVSExpressions::IsTypedReference(target.TypeObject)) c.LoadReference(loaded, -1);
-  BVSTypeInfo converted(target);
-  BVSExpressions::CopyStoragePart(converted, loaded);
-  result = converted;
-  return nullptr;
-}
-
 void PlaceInRegister(BVSCompiler& c, BVSTypeInfo& value, std::int32_t expected, const char* mismatch,
                      bool asWarning) {
   c.AllocOperandRegister(value);

@@ -1,5 +1,5 @@
-// What the call compilers share: their messages, the register-type test and the two services
-// of other parts of the expression compiler that every call form goes through.
+// What the call compilers share: their messages, the by-reference test of naked parameters,
+// argument placement and the scoped switch to naked emission.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,6 @@ inline constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割�
 // Objects that naked functions take by reference: containers, strings and object classes
 // (not naked classes, not enumerations on Integer or Real).
 bool IsPassedByReference(BVSObject* type);
-
-// The one conversion entry, as the call compilers use it.
-const char* ConvertValue(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeInfo& target, const BVSTypeInfo& source,
-                         std::uint32_t options, std::uint32_t access);
 
 // Naked mode: the value into register `expected`, moved into the next temporary when it
 // landed elsewhere; that temporary not being `expected` either is reported with `mismatch`

@@ -3,6 +3,8 @@
 // by name that the run time resolves when nothing is declared and the options allow it.
 // Every call reads its arguments twice: a trial into a scratch image compiler learns their
 // types, and the chosen prototype then converts and places them.
+#include <memory>
+
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/calls/call_support.h"
 #include "script/compiler/expressions/expression_common.h"
@@ -64,12 +66,13 @@ struct CallSite {
   // The list read into a scratch image compiler, the expression state kept around it.
   const char* Trial() {
     start = stream.GetPosition();
-    BVSExecutionImageCompiler scratch;
-    scratch.SetParentImage(c.Output);
+    // On the heap: trials nest as deep as argument lists do.
+    auto scratch = std::make_unique<BVSExecutionImageCompiler>();
+    scratch->SetParentImage(c.Output);
     BVSCompiler::EExpressionState state;
     c.TakeExpressionState(state);
     BVSExecutionImageCompiler* real = c.Output;
-    c.Output = &scratch;
+    c.Output = scratch.get();
     const char* m = c.ParseArgumentList(arguments, nullptr, stream);
     c.Output = real;
     c.RestoreExpressionState(state);
@@ -192,7 +195,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
           if (cast != nullptr) {
             BVSTypeInfo target(object.Flags & BVSTypeInfo::kConst, MakeTypeReference(new BVSStructure(search)));
             BVSTypeInfo converted;
-            if (const char* m = ConvertValue(*this, converted, target, object, BVSCompiler::ConvertAsReference, 0x200)) return m;
+            if (const char* m = CompileCast(converted, target, object, BVSCompiler::ConvertAsReference, 0x200)) return m;
             object = converted;
             AllocOperandRegister(object);
           }

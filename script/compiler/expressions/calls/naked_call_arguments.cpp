@@ -23,7 +23,7 @@ const char* FitOne(BVSCompiler& c, const BVSTypeInfo& parameter, const BVSTypeIn
   BVSTypeInfo target(parameter);
   if (IsPassedByReference(target.TypeObject)) target.SetTypeObject(MakeTypeReference(DuplicateTypeObject(target.TypeObject)));
   BVSTypeInfo converted;
-  if (const char* m = ConvertValue(c, converted, target, value, 0, 0)) return m;
+  if (const char* m = c.CompileCast(converted, target, value, 0, 0)) return m;
   PlaceInRegister(c, converted, expected, kArgumentRegister, true);
   return nullptr;
 }
@@ -46,7 +46,7 @@ const char* BVSCompiler::FitNakedCallArguments(const BVSPrototypeInfo* prototype
     if (BVSClassInfo* owner = FindClassInfo(scope.GetText())) {
       BVSTypeInfo target(0, MakeTypeReference(new BVSStructure(owner)));
       BVSTypeInfo converted;
-      if (const char* m = ConvertValue(*this, converted, target, *entry, 0, 0)) return m;
+      if (const char* m = CompileCast(converted, target, *entry, 0, 0)) return m;
       PlaceInRegister(*this, converted, first, kThisRegister, true);
       converted.Flags = (converted.Flags & ~BVSTypeInfo::kConst) | (entry->Flags & BVSTypeInfo::kConst);
       *entry = converted;

@@ -96,11 +96,12 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
   CopyStoragePart(result, w);
 
   // The pass-through text lives in Message, which a warning on the way may reuse: it is kept
-  // here and put back when it becomes the answer.
+  // here and put back when it becomes the answer. A cast written in the source accepts what
+  // only the fit refused.
   std::string passText;
   bool hasPass = false;
   const auto pass = [&]() -> const char* {
-    if (!hasPass) return nullptr;
+    if (!hasPass || isExplicit) return nullptr;
     Message = passText;
     return Message.c_str();
   };

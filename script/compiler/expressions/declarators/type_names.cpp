@@ -67,8 +67,10 @@ void CopyStoredType(BVSTypeInfo& result, const BVSTypeInfo& stored) {
 const char* BVSCompiler::LookupTypeName(BVSTypeInfo& result, const wchar_t* name) {
   const wchar_t* text = name != nullptr ? name : L"";
   if (text[0] != 0) {
+    // The type description's own words ("Pointer", "unsigned" ...) come second; the six
+    // reserved names stay with the steps below so that the C-compatible mode can refuse them.
     BVSObject* builtin = FindBuiltinType(text);
-    if (builtin == nullptr) builtin = CreateBasicTypeObject(text);
+    if (builtin == nullptr && TypeNames.FindTag(text) < 1) builtin = CreateBasicTypeObject(text);
     if (builtin != nullptr) {
       TakeCarrier(result, builtin);
       return nullptr;

@@ -39,7 +39,9 @@ void BVSCompiler::CollectVisibleNamespaces(EObjArray<EWideString>& prefixes) {
     const EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;
     AddUnique(prefixes, nest->ScopeName);
+    AddUnique(prefixes, nest->ClassName);
     for (std::uint32_t k = 0; k < nest->UsingNamespaces.GetLength(); ++k) AddUnique(prefixes, *nest->UsingNamespaces.GetAt(k));
+    if (nest->Kind == kTemplateNest) break;
   }
   for (std::uint32_t k = 0; k < UsingNamespaces.GetLength(); ++k) AddUnique(prefixes, *UsingNamespaces.GetAt(k));
 }

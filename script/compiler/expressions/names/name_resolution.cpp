@@ -66,77 +66,237 @@ void BVSCompiler::EmitLoadByName(std::int32_t storageClass, const wchar_t* name)
   ReportEncoderResult(Output->WriteSymbolReference(name));
 }
 
+
 namespace {
 
-// Inside a Catch nest (within the current template) locals are loaded by name.
-bool InsideCatch(const EObjArray<BVSCompiler::EControlNest>& nests) {
-  for (std::uint32_t i = nests.GetLength(); i-- > 0;) {
-    const BVSCompiler::EControlNest* nest = nests.GetAt(i);
-    if (nest == nullptr) continue;
-    if (nest->Kind == kCatchNest) return true;
-    if (nest->Kind == kTemplateNest) return false;
-  }
-  return false;
+constexpr char kPrivateMember[] = "private なメンバへアクセスできません。";
+constexpr char kNotParent[] = " は親クラスではありません";
+constexpr char kObjectedScope[] = "objected なクラスのメンバ指定に名前空間を指定する事は出来ません";
+constexpr char kPrivateParent[] = "private な親クラスへアクセスできません。";
+constexpr char kMemberMissingMiddle[] = " クラスに";
+constexpr char kMemberMissingTail[] = " メンバ変数が見つかりません。";
+constexpr char kNakedOnly[] = " は naked モードでなければ許可されない記述です";
+constexpr char kNakedObjectMember[] = "naked モードで object のメンバを参照しようとしています";
+constexpr std::uint32_t kAccessField = 0x300;
+constexpr std::int32_t kThisRegister = 10;
+
+// The class of `this`: through references and one pointer link.
+BVSClassInfo* ThisClass(BVSCompiler& c, const BVSTypeInfo& self) {
+  BVSObject* type = SkipTypeReferences(self.TypeObject);
+  if (type != nullptr && type->GetKind() == BVSKind::kPointer) type = SkipTypeReferences(static_cast<BVSPointer*>(type)->GetTarget());
+  if (type == nullptr || type->GetKind() != BVSKind::kByName) return nullptr;
+  return c.GetObjectTypeInfo(type);
 }
 
 }  // namespace
 
+// dest becomes a reference to the variable of `declared` type whose value lies as `where` says.
+static void MakeVariableReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeInfo& declared,
+                                  const BVSTypeInfo* where) {
+  dest.SetReference(declared);
+  dest.Flags = declared.Flags & ~BVSTypeInfo::kConstant;
+  if (c.NakedMode && where != nullptr) {
+    CopyStoragePart(dest, *where);
+    dest.Flags |= BVSTypeInfo::kNaked;
+  }
+}
+
 const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
                                      bool functionFlag) {
-  (void)functionFlag;
   const wchar_t* text = name.Name.GetText();
-  if (name.Scope.GetLength() != 0) {
-    if (storageClass != 2 && storageClass != 3 && storageClass != 5) return kBadScope;
-    return kFormNotAvailable;
-  }
-  if (storageClass == 4 && NakedMode) return kNakedStatic;
-
-  if (storageClass == 1 || storageClass == 5) {
+  const bool scoped = name.Scope.GetLength() != 0;
+  const auto undeclared = [&]() { return Compose(kUndeclaredHead, scoped ? name.FullName.GetText() : text, kUndeclaredTail); };
+  // Object-mode globals and shared variables by index: storage 3 or 4, form 4.
+  const auto loadByIndex = [&](std::uint8_t storage, std::int32_t index, const BVSTypeInfo& declared) {
+    std::uint8_t bytes[6] = {storage, BVSLegacy::kSelectIndex};
+    Little32(bytes + 2, static_cast<std::uint32_t>(index));
+    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+    ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+    MakeVariableReference(*this, dest, declared, nullptr);
+  };
+  const auto tryGlobal = [&](const wchar_t* n) {
+    if (NakedMode) return false;
     BVSTypeInfo declared;
-    const std::int32_t number = FindLocalVariable(text, &declared);
-    if (number >= 0) {
-      if (NakedMode) {
-        dest.SetReference(declared);
-        dest.Flags = (declared.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
-        CopyStoragePart(dest, declared);
+    const std::int32_t index = FindGlobalVariable(n, Output->GetCodeSize() + 3, declared);
+    if (index < 0) return false;
+    loadByIndex(BVSLegacy::kGlobals, index, declared);
+    return true;
+  };
+  const auto tryShared = [&](const wchar_t* n) {
+    if (NakedMode) return false;
+    BVSTypeInfo declared;
+    const std::int32_t index = FindSharedVariable(n, Output->GetCodeSize() + 3, declared);
+    if (index < 0) return false;
+    loadByIndex(BVSLegacy::kSharedObjects, index, declared);
+    return true;
+  };
+  const auto tryNakedGlobal = [&](const wchar_t* n) {
+    BVSTypeInfo address;
+    if (!FindNakedGlobal(address, n)) return false;
+    dest = address;
+    return true;
+  };
+
+  if (scoped) {
+    if (storageClass != 2 && storageClass != 3 && storageClass != 5) return kBadScope;
+    if (!functionFlag) {
+      if (BVSPrototypeInfo* function = FindFunctionPrototype(name.FullName.GetText(), false)) {
+        LoadFunctionAddress(dest, *function);
         return nullptr;
       }
-      if (InsideCatch(ControlNests)) {
-        EmitLoadByName(BVSLegacy::kObjectStack, text);
-      } else {
-        std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, 4};
-        Little32(bytes + 2, static_cast<std::uint32_t>(number));
-        ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-        ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
-      }
-      dest.SetReference(declared);
-      dest.Flags = declared.Flags & ~BVSTypeInfo::kConstant;
-      return nullptr;
     }
+    if (tryNakedGlobal(name.FullName.GetText())) return nullptr;
+    if (tryGlobal(name.FullName.GetText())) return nullptr;
+    if (tryShared(name.FullName.GetText())) return nullptr;
+    return ResolveThisMember(dest, name, true, false, nullptr);
   }
 
-  if (storageClass == 2 || storageClass == 5) {
-    BVSTypeInfo self;
-    if (FindLocalVariable(L"this", &self) < 0) {
-      if (storageClass == 2) return kNoThisObject;
-    } else {
-      BVSObject* type = SkipTypeReferences(self.TypeObject);
-      if (type != nullptr && type->GetKind() == BVSKind::kPointer) type = static_cast<BVSPointer*>(type)->GetTarget();
-      if (GetObjectTypeInfo(type) != nullptr || (type != nullptr && type->GetClassInfo() != nullptr)) {
-        return kFormNotAvailable;  // members of a class: compiled by the member access
-      }
-      if (storageClass == 5) {
-        if (const char* stop = ReportWarning(Compose(kUndeclaredHead, text, kDynamicThisTail), FileName.GetText(),
-                                             LineNumber)) {
-          return stop;
+  switch (storageClass) {
+    case 1: break;
+    case 2: return ResolveThisMember(dest, name, true, false, nullptr);
+    case 3: {
+      if (!functionFlag) {
+        BVSPrototypeInfo* function = FindFunctionPrototype(text, true);
+        if (function != nullptr) {
+          LoadFunctionAddress(dest, *function);
+          return nullptr;
         }
       }
-      if (NakedMode) return kNakedDynamicMember;
-      EmitLoadByName(BVSLegacy::kThisSlot, text);
-      dest.SetTypeObject(MakeTypeReference(nullptr));
-      dest.Flags = 0;
+      if (tryNakedGlobal(text) || tryGlobal(text)) return nullptr;
+      return undeclared();
+    }
+    case 4:
+      if (NakedMode) return kNakedStatic;
+      if (tryShared(text)) return nullptr;
+      return undeclared();
+    case 5: break;
+    default: return undeclared();
+  }
+
+  BVSTypeInfo declared;
+  const std::int32_t number = FindLocalVariable(text, &declared);
+  if (number >= 0) {
+    if (NakedMode) {
+      MakeVariableReference(*this, dest, declared, &declared);
       return nullptr;
     }
+    if (FindEnclosingCatch() != nullptr) {
+      EmitLoadByName(BVSLegacy::kObjectStack, text);
+    } else {
+      std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
+      Little32(bytes + 2, static_cast<std::uint32_t>(number));
+      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+      ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+    }
+    MakeVariableReference(*this, dest, declared, nullptr);
+    return nullptr;
   }
-  return Compose(kUndeclaredHead, text, kUndeclaredTail);
+  if (storageClass == 1) return undeclared();
+
+  if (!functionFlag && FindFunctionValue(dest, name)) return nullptr;
+  if (FindLocalVariable(L"this", nullptr) >= 0) {
+    bool missing = false;
+    const char* m = ResolveThisMember(dest, name, false, true, &missing);
+    if (!missing) return m;
+  }
+  if (tryNakedGlobal(text) || tryGlobal(text) || tryShared(text)) return nullptr;
+  if (ExternNames.FindTag(text) >= 0) {
+    if (NakedMode) return kNakedDynamicMember;
+    EmitLoadByName(BVSLegacy::kGlobals, text);
+    dest.SetTypeObject(MakeTypeReference(nullptr));
+    dest.Flags = 0;
+    return nullptr;
+  }
+  return undeclared();
+}
+
+const char* BVSCompiler::ResolveThisMember(BVSTypeInfo& dest, const EQualifiedName& name, bool isExplicit,
+                                           bool warnDynamic, bool* missing) {
+  if (missing != nullptr) *missing = false;
+  const wchar_t* text = name.Name.GetText();
+  BVSTypeInfo self;
+  if (FindLocalVariable(L"this", &self) < 0) return kNoThisObject;
+  BVSClassInfo* info = ThisClass(*this, self);
+  if (info == nullptr) {
+    if (warnDynamic) {
+      if (const char* stop = ReportWarning(Compose(kUndeclaredHead, text, kDynamicThisTail), FileName.GetText(),
+                                           LineNumber)) {
+        return stop;
+      }
+    }
+    if (NakedMode) return kNakedDynamicMember;
+    EmitLoadByName(BVSLegacy::kThisSlot, text);
+    dest.SetTypeObject(MakeTypeReference(nullptr));
+    dest.Flags = 0;
+    return nullptr;
+  }
+
+  // A scoped name names a parent class of this one.
+  BVSClassInfo* owner = info;
+  std::int32_t adjustment = 0;
+  const bool scoped = name.Scope.GetLength() != 0;
+  if (scoped) {
+    BVSClassInfo::CastInfo* cast = nullptr;
+    EObjArray<EWideString> prefixes;
+    CollectVisibleNamespaces(prefixes);
+    for (const EWideString* prefix : prefixes) {
+      if (prefix == nullptr || prefix->GetLength() == 0) continue;
+      const EWideString qualified = *prefix + L"::" + name.Scope.GetText();
+      if ((cast = info->FindCastInfo(qualified.GetText())) != nullptr) break;
+    }
+    if (cast == nullptr) cast = info->FindCastInfo(name.Scope.GetText());
+    if (cast == nullptr || cast->Class == nullptr) return Compose("", name.Scope.GetText(), kNotParent);
+    if (!cast->Class->IsNaked()) return kObjectedScope;
+    if ((static_cast<std::uint32_t>(cast->Access) & kAccessField) > 0x200) return kPrivateParent;
+    owner = cast->Class;
+    adjustment = cast->Offset;
+  }
+  const int position = owner->MemberNames.FindTag(text);
+  const BVSTypeInfo* member =
+      position >= 0 ? owner->MemberTypes.GetAt(static_cast<std::uint32_t>(position)) : nullptr;
+  if (member == nullptr) {
+    if (!isExplicit) {
+      if (missing != nullptr) *missing = true;
+      return nullptr;
+    }
+    Message = NameToUTF8(owner->Name.GetText()) + kMemberMissingMiddle + NameToUTF8(text) + kMemberMissingTail;
+    return Message.c_str();
+  }
+  if ((member->Flags & kAccessField) == kAccessField) return kPrivateMember;
+  BVSTypeInfo type(*member);
+  type.ResetLocation();
+  if ((self.Flags & BVSTypeInfo::kConst) != 0) type.Flags |= BVSTypeInfo::kConst;
+
+  if (owner->IsNaked()) {
+    if (NakedMode && (isExplicit || scoped)) {
+      const std::int32_t offset = static_cast<std::int32_t>(owner->MemberOffsets.GetAt(static_cast<std::uint32_t>(position)));
+      dest.SetReference(type);
+      dest.Flags = (type.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
+      OperandLocation::SetMemory(dest, kThisRegister, -1, 0, offset + adjustment);
+      return nullptr;
+    }
+    if (scoped) {
+      Message = NameToUTF8(name.FullName.GetText()) + kNakedOnly;
+      return Message.c_str();
+    }
+    // Through the this object: "->" on its address in naked mode, "." on the object otherwise.
+    BVSTypeInfo thisValue;
+    if (NakedMode) {
+      MakeVariableReference(*this, thisValue, self, &self);
+      LoadReference(thisValue, -1);
+      return CompileArrowMemberReference(dest, thisValue, text);
+    }
+    const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
+    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+    ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+    thisValue.SetReference(self);
+    return CompileMemberReference(dest, thisValue, text);
+  }
+  if (NakedMode) return kNakedObjectMember;
+  std::uint8_t bytes[6] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectIndex};
+  Little32(bytes + 2, static_cast<std::uint32_t>(position));
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  MakeVariableReference(*this, dest, type, nullptr);
+  return nullptr;
 }

@@ -185,7 +185,7 @@ const char* BVSCompiler::CompileNew(BVSTypeInfo& result, BVSSourceStream& stream
     std::int32_t layout = 0;
     std::int32_t slots = 0;
     if (const char* m = BVSTypeInfo::GetNakedLayout(type.TypeObject, &layout, &slots)) return m;
-    if (k < 0 || (layout != 0 && k > (kLargestBlock - kCountBytes) / layout)) return kBadArraySize;
+    if (k < 0 || k > kLargestBlock || (layout != 0 && k > (kLargestBlock - kCountBytes) / layout)) return kBadArraySize;
     const std::int64_t block = layout * k + kCountBytes;
     const std::int64_t count = k * perElement;
     if (NakedMode) {

@@ -1,15 +1,22 @@
-// Assignments: containers, dynamic targets and the built-in value classes. The left operand
-// is the storage (a reference); the value of the expression is the left operand.
+// Assignments: pointer stores, containers, enumerations, assignment-operator functions and
+// constructors of classes, default structure copies and inline stores of built-in values.
+// The left operand is the storage (a reference); the value of the expression is the left
+// operand unless a called function gives one.
+#include <string>
+
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/conversions/conversion_support.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/types/bvs_class_info.h"
 
 using namespace BVSExpressions;
+using namespace BVSConversions;
 
 namespace {
 
@@ -22,21 +29,34 @@ constexpr char kArrayOperation[] = "配列への不正な演算です。";
 constexpr char kHashMismatch[] = "ハッシュ配列への代入で型が一致しません。";
 constexpr char kHashOperation[] = "ハッシュ配列への不正な演算です。";
 constexpr char kNoConstructor[] = "適合する構築関数が見つかりません";
+constexpr char kEnumOperator[] = "列挙型への不正な代入演算子です。";
+constexpr char kEnumObject[] = " 列挙型へ定数値でないオブジェクトの代入です";
+constexpr char kEnumValue[] = " 列挙型へ適合しない値の代入です";
+constexpr char kLooseOperator[] = "ルーズな型変換を伴う代入演算子です";
+constexpr char kAmbiguous[] = "曖昧な代入演算子です";
+constexpr char kNakedStructure[] = "naked モードで naked でない構造体の代入です";
+constexpr char kVirtualCopy[] =
+    "仮想関数をメンバに持つ構造体のデフォルトの複製処理を行っています（構築関数の記述が推奨されます）";
 
 constexpr std::uint8_t kPlainStore = 0xFF;
+// Member-function search options of the class tables: matches up to class conversions, and
+// exact matches only.
+constexpr std::uint32_t kSearchUpToTwo = 0x1;
+constexpr std::uint32_t kSearchExact = 0x2;
 
 bool IsReference(BVSObject* type) { return type != nullptr && type->GetKind() == BVSKind::kReference; }
 
-BVSObject* ReferenceTarget(BVSObject* type) {
-  return IsReference(type) ? static_cast<BVSReference*>(type)->GetTarget() : nullptr;
+std::string TypeText(const BVSTypeInfo& type) {
+  EWideString text;
+  type.GetTypeText(text);
+  return NameToUTF8(text.GetText());
 }
 
-// Objects of the same primitive kind: an Integer of any range appends as an Integer.
-bool SameValueKind(BVSObject* a, BVSObject* b) {
-  if (BVSTypeInfo::IsSameType(a, b)) return true;
-  if (a == nullptr || b == nullptr || a->GetKind() != b->GetKind()) return false;
-  const std::int32_t kind = a->GetKind();
-  return kind == BVSKind::kInteger || kind == BVSKind::kReal || kind == BVSKind::kString;
+// The operand's value type: references skipped, const dropped.
+BVSTypeInfo ValueType(const BVSTypeInfo& operand) {
+  BVSTypeInfo value(operand.Flags & ~(BVSTypeInfo::kConst | BVSTypeInfo::kConstant),
+                    DuplicateTypeObject(SkipTypeReferences(operand.TypeObject)));
+  return value;
 }
 
 }  // namespace
@@ -51,14 +71,26 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   if ((left.Flags & BVSTypeInfo::kConst) != 0 && !initialise) return kConstTarget;
   if (left.TypeObject == nullptr) return kBadAssignment;
   BVSObject* leftType = SkipTypeReferences(left.TypeObject);
-  BVSObject* rightType = SkipTypeReferences(right.TypeObject);
+  const bool strict = (Options & kStrictType) != 0;
   const auto storeByte = static_cast<std::uint8_t>(operation < 0 ? kPlainStore : operation);
-  if (leftType != nullptr && leftType->GetKind() == BVSKind::kPointer) return kFormNotAvailable;
+  const auto valueRegister = [](const BVSTypeInfo& o) { return OperandLocation::ValueRegister(o); };
+
+  if (IsKind(leftType, BVSKind::kPointer)) return CompilePointerAssignment(dest, left, right, operation, initialise);
   if (!initialise && !IsReference(left.TypeObject)) return kBadLeft;
-  if (initialise && ReferenceTarget(left.TypeObject) != nullptr) {
-    if (!BVSTypeInfo::IsSameType(leftType, rightType)) return kFormNotAvailable;  // needs a conversion
-    if (NakedMode) return kFormNotAvailable;
-    EmitStoreOperator(kPlainStore);
+
+  // A declaration's first value: converted to the variable's type and stored.
+  if (initialise && IsTypedReference(left.TypeObject)) {
+    BVSTypeInfo value;
+    if (const char* m = CompileCast(value, left, right, ConvertToValue)) return m;
+    if (!NakedMode) {
+      EmitStoreOperator(kPlainStore);
+      dest = left;
+      return nullptr;
+    }
+    for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
+    AllocOperandRegister(value);
+    EmitStore(valueRegister(value), left, 0, false);
+    ReleaseOperandRegisters(value);
     dest = left;
     return nullptr;
   }
@@ -71,10 +103,13 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     if (element != nullptr) {
       const bool array = kind == BVSKind::kArray;
       if (operation < 0) {
-        if (!BVSTypeInfo::IsSameType(leftType, rightType)) return array ? kArrayMismatch : kHashMismatch;
+        if (BVSTypeInfo::MatchArgument(left, right, 4) != 0) return array ? kArrayMismatch : kHashMismatch;
         EmitStoreOperator(kPlainStore);
       } else if (array && operation == 0) {
-        if (!SameValueKind(element, rightType)) return kFormNotAvailable;  // needs a conversion
+        // "+=" appends one element of the element type.
+        const BVSTypeInfo elementType(0, DuplicateTypeObject(element));
+        BVSTypeInfo value;
+        if (const char* m = CompileCast(value, elementType, right, 0)) return m;
         EmitStoreOperator(0);
       } else {
         return array ? kArrayOperation : kHashOperation;
@@ -85,34 +120,214 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   }
 
   BVSClassInfo* info = GetObjectTypeInfo(leftType);
+  const auto failure = [&]() { return initialise ? kNoConstructor : kBadAssignment; };
   if (info == nullptr) {
-    const bool untyped = ReferenceTarget(left.TypeObject) == nullptr;
-    if (!NakedMode && ((Options & kStrictType) == 0 || untyped)) {
+    if (!NakedMode && (!strict || IsUntypedReference(left.TypeObject))) {
       EmitStoreOperator(storeByte);
       dest = left;
       return nullptr;
     }
-    return initialise ? kNoConstructor : kBadAssignment;
+    return failure();
   }
-  if ((info->Flags & BVSClassInfo::kNative) == 0) return kFormNotAvailable;  // operator functions of script classes
 
-  EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
+  BVSObject* rightType = SkipTypeReferences(right.TypeObject);
+  if (info->IsIntegerClass() || info->IsRealClass()) {
+    if (operation >= 0) return kEnumOperator;
+    if ((right.Flags & BVSTypeInfo::kConstant) == 0) {
+      const BVSClassInfo* rightClass = GetObjectTypeInfo(rightType);
+      if (rightClass == nullptr || rightClass->Name != info->Name.GetText()) {
+        ReportWarning(Compose("", info->Name.GetText(), kEnumObject), FileName.GetText(), LineNumber);
+      }
+    } else if (!info->HasConstantValue(rightType)) {
+      ReportWarning(Compose("", info->Name.GetText(), kEnumValue), FileName.GetText(), LineNumber);
+    }
+  }
+
+  // The function that does the assignment: a constructor when initialising, else the
+  // assignment operator, exact first and then with conversions.
   EObjArray<BVSTypeInfo> arguments;
   arguments.Add(new BVSTypeInfo(right));
-  info->FindAssignmentOperator(candidates, operation, arguments, NakedMode != 0, 0);
-  if (candidates.GetLength() == 0) return initialise ? kNoConstructor : kBadAssignment;
+  CandidateList candidates;
+  BVSClassInfo::MemberFunction* chosen = nullptr;
+  bool ambiguous = false;
+  if (initialise) {
+    info->FindMemberFunctions(candidates, info->Name.GetText(), arguments, 0, false, kSearchExact, NakedMode != 0);
+    if (candidates.GetLength() == 1 || (candidates.GetLength() > 1 && !strict)) chosen = candidates.GetAt(0);
+  }
+  if (chosen == nullptr) {
+    candidates.RemoveAll();
+    if (info->FindAssignmentOperator(candidates, operation, arguments, NakedMode != 0, kSearchUpToTwo) > 0) {
+      chosen = candidates.GetAt(0);
+    } else if (candidates.GetLength() > 1) {
+      ambiguous = true;
+    } else if (candidates.GetLength() == 0) {
+      if (info->FindAssignmentOperator(candidates, operation, arguments, NakedMode != 0, 0) > 0) {
+        if (strict) ReportWarning(kLooseOperator, FileName.GetText(), LineNumber);
+        if (candidates.GetLength() > 1) {
+          ambiguous = true;
+        } else {
+          chosen = candidates.GetAt(0);
+        }
+      } else if (candidates.GetLength() > 1) {
+        ambiguous = true;
+      }
+    }
+  }
+  if (ambiguous) {
+    if (strict) WarnAmbiguousCall(kAmbiguous, arguments, candidates);
+    chosen = candidates.GetAt(0);
+  }
 
+  if (chosen == nullptr) {
+    // A structure without assignment function is copied as it is.
+    if (operation >= 0 || (info->Flags & BVSClassInfo::kStructure) == 0) return failure();
+    const BVSClassInfo* rightClass = GetObjectTypeInfo(rightType);
+    if (rightClass != info) {
+      if (!NakedMode && !strict && IsUntypedReference(right.TypeObject)) {
+        EmitStoreOperator(kPlainStore);
+        dest = left;
+        return nullptr;
+      }
+      return failure();
+    }
+    if (!NakedMode) {
+      EmitStoreOperator(kPlainStore);
+      dest = left;
+      return nullptr;
+    }
+    return CopyNakedStructure(dest, info, left, right, initialise);
+  }
+
+  if (!info->IsNativeClass()) return CallAssignmentFunction(dest, info, chosen, left, right, initialise, arguments);
+
+  // Built-in value classes: the function only checks the types; the store is written here.
+  if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kInteger) && WarningLevel >= 1) {
+    const BVSTypeInfo to = ValueType(left);
+    const BVSTypeInfo from = ValueType(right);
+    if (BVSTypeInfo::MatchArgument(to, from, 4) >= 2) {
+      Message = TypeText(from) + " を " + TypeText(to) + " に代入しています。";
+      if (const char* stop = ReportWarning(Message.c_str(), FileName.GetText(), LineNumber)) return stop;
+    }
+  }
   if (!NakedMode) {
     EmitStoreOperator(storeByte);
     dest = left;
     return nullptr;
   }
-  if (operation >= 0) return kFormNotAvailable;  // naked compound assignment
-  BVSTypeInfo value(right);
-  while (ReferenceTarget(value.TypeObject) != nullptr) LoadReference(value, -1);
+  BVSTypeInfo target(left);
+  BVSTypeInfo current;
+  if (operation >= 0) {
+    current = target;
+    LoadReference(current, -1);
+    AllocOperandRegister(current);
+  }
+  BVSTypeInfo value;
+  if (const char* m = CompileCast(value, left, right, ConvertToValue)) return m;
+  for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
   AllocOperandRegister(value);
-  EmitStore(OperandLocation::ValueRegister(value), left, 0, false);
-  ReleaseOperandRegisters(value);
+  if (operation < 0) {
+    EmitStore(valueRegister(value), target, 0, false);
+    ReleaseOperandRegisters(value);
+  } else {
+    BVSTypeInfo combined;
+    if (const char* m = EmitNakedArithmetic(combined, current, value, operation)) return m;
+    AllocOperandRegister(combined);
+    EmitStore(valueRegister(combined), target, 0, false);
+    ReleaseTempRegister();
+  }
+  dest = target;
+  return nullptr;
+}
+
+const char* BVSCompiler::CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
+                                                  std::int32_t operation, bool initialise) {
+  BVSTypeInfo store(left);
+  if (!IsTypedReference(left.TypeObject)) {
+    if (!initialise) return kBadLeft;
+    store.SetTypeObject(MakeTypeReference(DuplicateTypeObject(left.TypeObject)));
+  }
+  if (operation < 0) {
+    BVSTypeInfo value;
+    if (const char* m = CompileCast(value, store, right, ConvertToValue)) return m;
+    if (!NakedMode) {
+      EmitStoreOperator(kPlainStore);
+    } else {
+      AllocOperandRegister(value);
+      EmitStore(OperandLocation::ValueRegister(value), store, 0, false);
+      ReleaseOperandRegisters(value);
+    }
+  } else {
+    BVSTypeInfo count(right);
+    ResolveNakedPointerOperand(count);
+    BVSTypeInfo current(store);
+    for (std::int32_t guard = 0; NakedMode && guard < 4 && IsTypedReference(current.TypeObject); ++guard) {
+      LoadReference(current, -1);
+    }
+    BVSTypeInfo moved;
+    if (const char* m = EmitPointerArithmetic(moved, current, count, operation, BVSLegacy::kOpStore)) return m;
+    if (NakedMode) {
+      AllocOperandRegister(moved);
+      EmitStore(OperandLocation::ValueRegister(moved), store, 0, false);
+      ReleaseTempRegister();
+    }
+  }
+  dest.Flags = left.Flags;
+  dest.SetTypeObject(DuplicateTypeObject(store.TypeObject));
+  CopyStoragePart(dest, left);
+  return nullptr;
+}
+
+const char* BVSCompiler::CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* info, const BVSTypeInfo& left,
+                                            const BVSTypeInfo& right, bool initialise) {
+  if (!info->IsNaked()) return kNakedStructure;
+  if (info->CountVirtualFunctions(-1) != 0) ReportWarning(kVirtualCopy, FileName.GetText(), LineNumber);
+  const std::int32_t to = AllocTempRegister();
+  const std::int32_t from = AllocTempRegister();
+  const std::int32_t size = AllocTempRegister();
+  LoadIntoRegister(to, left);
+  LoadIntoRegister(from, right);
+  ReportEncoderResult(Output->EmitMoveImmediate(static_cast<std::uint32_t>(size), info->InstanceSize));
+  EmitNativeCall(L"memmove", 3);
+  ReleaseOperandRegisters(right);
+  if (initialise) ReleaseOperandRegisters(left);
   dest = left;
+  return nullptr;
+}
+
+const char* BVSCompiler::CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo* info,
+                                                BVSClassInfo::MemberFunction* function, const BVSTypeInfo& left,
+                                                const BVSTypeInfo& right, bool initialise,
+                                                EObjArray<BVSTypeInfo>& arguments) {
+  if (!NakedMode) {
+    if (initialise) {
+      DuplicateValue(1);
+      EmitSwap(1);
+    }
+    if (const char* m = EmitMemberFunctionCall(info, left, function, arguments, 1, 0, false)) return m;
+    dest = function->ResultType;
+    if (initialise) {
+      DiscardOperand(dest);
+      dest = left;
+    }
+    return nullptr;
+  }
+  EObjArray<BVSTypeInfo> pair;
+  pair.Add(new BVSTypeInfo(left));
+  pair.Add(new BVSTypeInfo(right));
+  std::int32_t count = 0;
+  if (const char* m = FitNakedCallArguments(function, pair, &count)) return m;
+  EObjArray<BVSTypeInfo> rest;
+  rest.Add(new BVSTypeInfo(*pair.GetAt(1)));
+  if (const char* m = EmitMemberFunctionCall(info, *pair.GetAt(0), function, rest, 1, 0, false)) return m;
+  DiscardOperand(*pair.GetAt(1));
+  DiscardOperand(*pair.GetAt(0));
+  dest = left;
+  if (function->ResultType.TypeObject != nullptr) {
+    const std::int32_t reg = AllocTempRegister();
+    ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(reg), 0));
+    dest = BVSTypeInfo();
+    OperandLocation::SetInRegister(dest, reg);
+    SetCallResult(dest, function);
+  }
   return nullptr;
 }

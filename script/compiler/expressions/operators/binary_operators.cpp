@@ -7,6 +7,7 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/bvs_object.h"
@@ -49,7 +50,9 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
                                                std::int32_t operation) {
   if (left.TypeObject == nullptr || right.TypeObject == nullptr) return kVoidBinary;
   BVSObject* leftType = SkipTypeReferences(left.TypeObject);
-  if (IsKind(leftType, BVSKind::kPointer)) return kFormNotAvailable;
+  if (IsKind(leftType, BVSKind::kPointer)) {
+    return EmitPointerArithmetic(result, left, right, operation, BVSLegacy::kOpOperate);
+  }
 
   if (BVSClassInfo* info = GetObjectTypeInfo(leftType)) {
     EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
@@ -59,10 +62,10 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
     if (candidates.GetLength() == 0) info->FindBinaryOperator(candidates, operation, arguments, NakedMode == 0);
     if (candidates.GetLength() == 0) return kNoOverload;
     const bool native = (info->Flags & BVSClassInfo::kNative) != 0;
-    if (candidates.GetLength() > 1 && !native && (Options & kStrictType) != 0 && WarningLevel >= 3) {
-      ReportWarning(kSeveralOverloads, FileName.GetText(), LineNumber);
+    if (candidates.GetLength() > 1 && !native && (Options & kStrictType) != 0) {
+      WarnAmbiguousCall(kSeveralOverloads, arguments, candidates);
     }
-    if (!native) return kFormNotAvailable;
+    if (!native) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
     if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
     EmitOperate(static_cast<std::uint8_t>(operation));
     result = candidates.GetAt(0)->ResultType;
@@ -100,7 +103,15 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
   const bool bConstant = !OperandLocation::InRegister(b) && !OperandLocation::IsMemory(b);
 
   if (IsKind(x, BVSKind::kReal) || IsKind(y, BVSKind::kReal)) {
-    if (!(aConstant && bConstant)) return kFormNotAvailable;
+    ConvertToNakedReal(a);
+    ConvertToNakedReal(b);
+    x = SkipTypeReferences(a.TypeObject);
+    y = SkipTypeReferences(b.TypeObject);
+    if (!(aConstant && bConstant)) {
+      AllocOperandRegister(a);
+      AllocOperandRegister(b);
+      return EmitNakedArithmetic(result, a, b, operation);
+    }
     double p = 0, q = 0;
     x->ToReal(&p);
     y->ToReal(&q);
@@ -137,7 +148,9 @@ const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const
     if (const char* m = EmitIntegerImmediateOperation(result, value, k, bConstant, operation, &done)) return m;
     if (done) return nullptr;
   }
-  return kFormNotAvailable;
+  AllocOperandRegister(a);
+  AllocOperandRegister(b);
+  return EmitNakedArithmetic(result, a, b, operation);
 }
 
 const char* BVSCompiler::EmitIntegerImmediateOperation(BVSTypeInfo& result, BVSTypeInfo& value, std::int64_t k,

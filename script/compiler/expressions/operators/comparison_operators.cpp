@@ -1,6 +1,7 @@
 // Comparison operators: identity tests, and value comparisons of operands without class
 // information, which object mode hands to the context's dynamic Compare.
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
@@ -8,13 +9,16 @@
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/types/bvs_class_info.h"
+
+using namespace BVSExpressions;
 
 namespace {
 
 constexpr char kBadComparison[] = "不正な比較演算子です。";
 constexpr char kNakedComparisonNoClass[] = "naked モードでクラス情報の無い比較です";
 constexpr char kIdentityWarning[] = "ポインタ比較演算子で不正な比較です。";
-constexpr char kPointerNotAvailable[] = "ポインタの演算はこのコンパイラでは使用できません。";
+constexpr char kSeveralComparisons[] = "複数の適合する比較演算子オーバーロードが存在します。";
 
 bool IsPointer(const BVSTypeInfo& operand) {
   BVSObject* type = SkipTypeReferences(operand.TypeObject);
@@ -64,9 +68,25 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
     return nullptr;
   }
   if (left.TypeObject == nullptr || right.TypeObject == nullptr || IsTypedContainer(left)) return kBadComparison;
-  if (IsPointer(left)) return kPointerNotAvailable;
-  if (NakedMode) return kNakedComparisonNoClass;
+  if (IsPointer(left)) return EmitPointerCompare(result, left, right, comparison);
+  BVSClassInfo* info = GetObjectTypeInfo(SkipTypeReferences(left.TypeObject));
+  if (info == nullptr) {
+    if (NakedMode) return kNakedComparisonNoClass;
+    EmitCompareCode(static_cast<std::uint8_t>(comparison));
+    MakeBoolean(result);
+    return nullptr;
+  }
+  EObjArray<BVSTypeInfo> arguments;
+  arguments.Add(new BVSTypeInfo(right));
+  EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
+  const std::int32_t found = info->FindComparisonOperator(candidates, comparison, arguments, NakedMode != 0);
+  if (candidates.GetLength() == 0) return kBadComparison;
+  if (found == 0 && candidates.GetLength() > 1 && (Options & kStrictType) != 0) {
+    WarnAmbiguousCall(kSeveralComparisons, arguments, candidates);
+  }
+  if (!info->IsNativeClass()) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
+  if (NakedMode) return EmitNakedCompare(result, left, right, comparison);
+  result = candidates.GetAt(0)->ResultType;
   EmitCompareCode(static_cast<std::uint8_t>(comparison));
-  MakeBoolean(result);
   return nullptr;
 }

@@ -25,6 +25,8 @@ constexpr char kArrayOperator[] = "配列への不正な演算子です。";
 constexpr char kColonMissing[] = "'?' に対応する ':' が見つかりません";
 constexpr char kConditionalMismatch[] = " ? : 演算子で型が一致しません";
 constexpr char kConditionalRegisters[] = "内部エラー： ? : 演算子でレジスタが一致しません";
+constexpr char kBadSpecial[] = "内部エラー：不正な特殊演算子です。";
+constexpr char kNotReferenceVariable[] = "::= の左辺式が参照型変数ではありません。";
 constexpr char kShortCircuitRegisters[] = "内部エラー： && 又は || 演算子でレジスタが一致しません";
 
 
@@ -121,6 +123,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         break;
       }
       case T::kBinary: {
+        ResolveNakedPointerOperand(result);
         if (IsTypedArray(result)) return kArrayOperator;
         if (token.Arithmetic == 8 || token.Arithmetic == 9) {
           m = CompileShortCircuit(result, stream, token.Arithmetic, terminators);
@@ -128,6 +131,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         }
         BVSTypeInfo right;
         if ((m = ParseExpression(right, stream, precedence, terminators)) != nullptr) break;
+        ResolveNakedPointerOperand(right);
         const BVSTypeInfo left(result);
         m = CompileBinaryOperator(result, left, right, token.Arithmetic);
         break;
@@ -135,9 +139,12 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       case T::kConditional:
         m = token.Conditional == 0 ? CompileConditional(result, stream, terminators) : kBadOperator;
         break;
-      case T::kUnary:
-        m = token.Unary == 4 || token.Unary == 5 ? kFormNotAvailable : kBadPostfix;
+      case T::kUnary: {
+        if (token.Unary != 4 && token.Unary != 5) return kBadPostfix;
+        const BVSTypeInfo operand(result);
+        m = CompileUnaryOperator(result, operand, token.Unary + 2);
         break;
+      }
       case T::kAssignment: {
         BVSTypeInfo right;
         if ((m = ParseExpression(right, stream, precedence - 1, terminators)) != nullptr) break;
@@ -145,12 +152,18 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         m = CompileAssignment(result, left, right, token.Arithmetic, false);
         break;
       }
-      case T::kSpecial:
       case T::kMember:
-      case T::kArrow:
+      case T::kArrow: m = CompileMemberOperator(result, stream, token.Class == T::kArrow); break;
       case T::kMemberPointer:
-      case T::kArrowPointer:
-      case T::kElement: m = kFormNotAvailable; break;
+      case T::kArrowPointer: {
+        const BVSTypeInfo object(result);
+        m = CompilePointerToMember(result, object, token.Class, stream, 14, terminators);
+        break;
+      }
+      case T::kElement: m = CompileElementOperator(result, stream); break;
+      case T::kSpecial:
+        m = token.Special == 2 ? CompileReferenceBinding(result, stream, terminators) : kBadSpecial;
+        break;
       case T::kCall: {
         BVSTypeInfo function(result);
         m = CompileIndirectCall(stream, result, function);
@@ -162,38 +175,19 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
   }
 }
 
-// The Boolean of a short-circuit side: the condition check, and in object mode the value made
-// a Boolean so that either side leaves one at the join.
-const char* BVSCompiler::ConvertToBoolean(BVSTypeInfo& result, const BVSTypeInfo& operand) {
-  result = operand;
-  ResolveNakedPointerOperand(result);
-  const bool pointer = SkipTypeReferences(result.TypeObject) != nullptr &&
-                       SkipTypeReferences(result.TypeObject)->GetKind() == BVSKind::kPointer;
-  if (NakedMode || !pointer) {
-    if (const char* m = CheckBooleanOperand(result, true)) return m;
-  }
-  if (!NakedMode) {
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-    ReportEncoderResult(Output->WriteByte(1));
-    result.ResetLocation();
-  }
-  result.SetTypeObject(new BVSInteger(0, BVSInteger::kBoolean));
-  result.Flags &= ~BVSTypeInfo::kConstant;
-  return nullptr;
-}
-
 const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t operation,
                                              const wchar_t* terminators) {
   BVSTypeInfo left;
-  if (const char* m = ConvertToBoolean(left, result)) return m;
+  if (const char* m = CompileSpecialOperator(left, result, 1)) return m;
   AllocOperandRegister(left);
   ReportEncoderResult(Output->WriteBackRegisters());
   // Object mode keeps the left Boolean when the jump is taken: it is the value at the join.
   const std::uint32_t branch = EmitConditionalBranch(operation == 9, !NakedMode);
   BVSTypeInfo right;
   if (const char* m = ParseExpression(right, stream, operation == 9 ? 4 : 5, terminators)) return m;
+  ResolveNakedPointerOperand(right);
   BVSTypeInfo rightBoolean;
-  if (const char* m = ConvertToBoolean(rightBoolean, right)) return m;
+  if (const char* m = CompileSpecialOperator(rightBoolean, right, 1)) return m;
   AllocOperandRegister(rightBoolean);
   ReportEncoderResult(Output->FlushRegisterCache());
   PinnedCacheRegisters.clear();
@@ -253,5 +247,33 @@ const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream
   if (NakedMode && OperandLocation::ValueRegister(first) != OperandLocation::ValueRegister(second)) {
     return kConditionalRegisters;
   }
+  return nullptr;
+}
+
+const char* BVSCompiler::CompileReferenceBinding(BVSTypeInfo& result, BVSSourceStream& stream,
+                                                 const wchar_t* terminators) {
+  BVSObject* type = result.TypeObject;
+  BVSObject* target = type != nullptr && type->GetKind() == BVSKind::kReference
+                          ? static_cast<BVSReference*>(type)->GetTarget()
+                          : nullptr;
+  if (type == nullptr || type->GetKind() != BVSKind::kReference ||
+      (target != nullptr && target->GetKind() != BVSKind::kReference)) {
+    return kNotReferenceVariable;
+  }
+  BVSTypeInfo right;
+  if (const char* m = ParseExpression(right, stream, 1, terminators)) return m;
+  const BVSTypeInfo bound(result.Flags, MakeTypeReference(DuplicateTypeObject(SkipTypeReferences(type))));
+  BVSTypeInfo converted;
+  if (const char* m = CompileCast(converted, bound, right, 0)) return m;
+  if (NakedMode) {
+    AllocOperandRegister(converted);
+    const std::int32_t reg =
+        OperandLocation::InRegister(converted) ? OperandLocation::ValueRegister(converted) : GetTempRegister(0);
+    EmitStore(reg, result, 0, false);
+    ReleaseOperandRegisters(converted);
+    return nullptr;
+  }
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpContainerOperate));
+  ReportEncoderResult(Output->WriteByte(2));
   return nullptr;
 }

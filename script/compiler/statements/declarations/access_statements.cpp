@@ -25,22 +25,22 @@ const char* SetAccess(BVSCompiler& c, std::uint32_t access, const char* outside)
 }  // namespace
 
 const char* BVSCompiler::StatementPublic(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 22, 0)) return nullptr;
+  if (Recorded(*this, statement, 22, 0)) return nullptr;
   return SetAccess(*this, 0, kPublicOutside);
 }
 
 const char* BVSCompiler::StatementProtected(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 23, 0)) return nullptr;
+  if (Recorded(*this, statement, 23, 0)) return nullptr;
   return SetAccess(*this, 0x100, kProtectedOutside);
 }
 
 const char* BVSCompiler::StatementPrivate(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 24, 0)) return nullptr;
+  if (Recorded(*this, statement, 24, 0)) return nullptr;
   return SetAccess(*this, 0x200, kPrivateOutside);
 }
 
 const char* BVSCompiler::StatementUsing(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 56, 0)) return nullptr;
+  if (Recorded(*this, statement, 56, 0)) return nullptr;
   const EWideString word = statement.GetToken();
   if (word.GetLength() == 0 || CompareReservedWord(L"Namespace", word.GetText()) != 0) return kUsingNamespaceOnly;
   EWideString name = statement.GetToken();
@@ -54,7 +54,7 @@ const char* BVSCompiler::StatementUsing(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementFriend(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 57, 0)) return nullptr;
+  if (Recorded(*this, statement, 57, 0)) return nullptr;
   if (CurrentBlock != kStructureNest && CurrentBlock != kClassNest) return kFriendOutside;
   statement.GetToken();  // "Class"
   EWideString name = statement.GetToken();

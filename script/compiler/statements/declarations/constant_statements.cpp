@@ -38,7 +38,7 @@ BVSGlobal* FindTable(BVSCompiler& c, const EWideString& name) {
 }  // namespace
 
 const char* BVSCompiler::StatementConstant(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 7, 0)) return nullptr;
+  if (Recorded(*this, statement, 7, 0)) return nullptr;
   while (!statement.PassSpace()) {
     EWideString token = statement.GetToken();
     EWideString name;
@@ -82,7 +82,7 @@ const char* BVSCompiler::StatementConstant(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementData(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 8, 0)) return nullptr;
+  if (Recorded(*this, statement, 8, 0)) return nullptr;
   EWideString name = statement.GetToken();
   if (!IsNameToken(name)) return kBadTableName;
   EWideString scope;
@@ -131,7 +131,7 @@ const char* BVSCompiler::StatementData(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementEndData(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 9, 0)) return nullptr;
+  if (Recorded(*this, statement, 9, 0)) return nullptr;
   if (CurrentBlock != kDataNest) return kEndDataMismatch;
   CloseControlNest(nullptr);
   return nullptr;

@@ -83,7 +83,7 @@ EWideString InnermostClassName(const BVSCompiler& c) {
 }  // namespace
 
 const char* BVSCompiler::StatementEnumerator(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 10, 0)) return nullptr;
+  if (Recorded(*this, statement, 10, 0)) return nullptr;
   const EWideString name = statement.GetToken();
   if (!IsNameToken(name)) return kBadEnumName;
   if (const char* m = CheckSymbolName(name.GetText())) return m;
@@ -162,7 +162,7 @@ const char* BVSCompiler::StatementEnumerator(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::CompileEnumeratorLine(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, -1, 2)) return nullptr;
+  if (Recorded(*this, statement, -1, 2)) return nullptr;
   EControlNest* nest = TopNest(*this);
   while (!statement.PassSpace()) {
     const EWideString name = statement.GetToken();
@@ -216,7 +216,7 @@ const char* BVSCompiler::CompileEnumeratorLine(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementEndEnum(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 11, 0)) return nullptr;
+  if (Recorded(*this, statement, 11, 0)) return nullptr;
   if (CurrentBlock != kEnumeratorNest) return kEndEnumMismatch;
   C* info = FindClassInfo(InnermostClassName(*this).GetText());
   if (info == nullptr || info->ParentClasses.GetLength() != 0) {

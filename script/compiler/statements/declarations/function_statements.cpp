@@ -42,6 +42,11 @@ constexpr char kUnhandledTail[] = "' は処理されません";
 constexpr std::uint32_t kResultBits = BVSTypeInfo::kConst | BVSTypeInfo::kNaked;
 constexpr std::uint8_t kReturnValueOpcode = 9;
 constexpr std::uint8_t kReturnOpcode = 18;
+constexpr std::uint8_t kJumpOpcode = 6;
+constexpr std::uint8_t kLoadOpcode = 2;
+constexpr std::uint32_t kThisRegister = 10;
+constexpr std::int32_t kFunctionStatement = 26;
+constexpr std::int32_t kEndFuncStatement = 27;
 
 // Walks the open blocks outwards up to a Template nest; the first class block, or null.
 BVSCompiler::EControlNest* InnermostClassNest(BVSCompiler& c) {
@@ -102,10 +107,30 @@ P* DeclaredPrototype(BVSCompiler& c, P& prototype) {
   return found;
 }
 
+// A body written into the module's own code sits between its top-level statements: the
+// module's initialisation jumps over it. The jump's field, or -1 for a body of its own writer.
+std::int32_t WriteSkipJump(BVSCompiler& c, const P& prototype) {
+  if ((prototype.Flags & P::kInline) != 0) return -1;
+  BVSExecutionImageCompiler& module = c.ModuleCode;
+  c.ReportEncoderResult(module.FlushRegisterCache());
+  c.ReportEncoderResult(module.WriteOpcode(kJumpOpcode));
+  const std::uint32_t field = module.GetCodeLength();
+  c.ReportEncoderResult(module.WriteBytes("\0\0\0\0", 4));
+  return static_cast<std::int32_t>(field);
+}
+
+// Starts the body and remembers the jump over it.
+const char* OpenBody(BVSCompiler& c, BVSClassInfo* info, P& prototype, const EObjArray<EWideString>& names) {
+  const std::int32_t skip = WriteSkipJump(c, prototype);
+  if (const char* m = c.BeginFunction(info, prototype, names, 0)) return m;
+  TopNest(c)->SkipJumpField = skip;
+  return nullptr;
+}
+
 }  // namespace
 
 const char* BVSCompiler::StatementPrototype(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 25, 0)) return nullptr;
+  if (Recorded(*this, statement, 25, 0)) return nullptr;
   P prototype;
   if (const char* m = ParsePrototype(prototype, statement)) return m;
   if (EControlNest* nest = InnermostClassNest(*this)) {
@@ -139,7 +164,8 @@ const char* BVSCompiler::StatementPrototype(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 26, 0)) return nullptr;
+  if (Recorded(*this, statement, 26, 0)) return nullptr;
+  const std::uint32_t header = statement.GetPosition();
   P prototype;
   if (const char* m = ParsePrototype(prototype, statement)) return m;
   if (InsideFunctionNest(*this)) return kFunctionInFunction;
@@ -157,7 +183,17 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
     } else if (const char* m = info->DefineMemberFunction(prototype)) {
       return m;
     }
-    // Until bodies can be recorded for the class's completion, they are compiled here.
+    if (nest->ClassComplete == 0 && nest->BeingCompleted == 0) {
+      // The body waits for the class's completion: this statement is the first one recorded.
+      auto* delayed = new EDelayImplementation;
+      delayed->Name = prototype.FullName;
+      delayed->EndCode = kEndFuncStatement;
+      nest->DelayedImplementations.Add(delayed);
+      BeginRecording(delayed, kEndFuncStatement);
+      statement.SetPosition(header);
+      Recorded(*this, statement, kFunctionStatement);
+      return nullptr;
+    }
   } else {
     prototype.Flags &= ~P::kVirtual;
   }
@@ -170,7 +206,7 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
     if ((prototype.Flags & P::kNakedCall) != 0) prototype.MakeNaked();
     P* declared = DeclaredPrototype(*this, prototype);
     if (!SameDeclaration(prototype, *declared)) return kDiffersFromDeclaration;
-    if (const char* m = BeginFunction(nullptr, *declared, prototype.ArgumentNames, 0)) return m;
+    if (const char* m = OpenBody(*this, nullptr, *declared, prototype.ArgumentNames)) return m;
     return nullptr;
   }
 
@@ -200,12 +236,14 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
     if (info->IsNativeClass()) return kNativeMember;
     if (member == nullptr) return kNoPrototype;
   }
-  if (const char* m = BeginFunction(info, *member, prototype.ArgumentNames, 0)) return m;
+  if (const char* m = OpenBody(*this, info, *member, prototype.ArgumentNames)) return m;
+  // A constructor: the member initialiser list after its header.
+  if (prototype.Name == info->Name) return CompileConstructorInitializers(info, statement);
   return nullptr;
 }
 
 const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 27, 0)) return nullptr;
+  if (Recorded(*this, statement, 27, 0)) return nullptr;
   if (CurrentBlock != kFunctionNest && CurrentBlock != kLabelNest) return kEndFuncMismatch;
   const bool returned = TopNest(*this)->BranchReturned != 0;
   if (CurrentBlock == kLabelNest) CloseControlNest(nullptr);
@@ -215,8 +253,22 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
 
   if (C* info = FindClassInfo(function->ClassName.GetText()); info != nullptr && info->IsNaked()) {
     const EWideString destructor = function->ClassName + L"::~" + info->Name;
-    if (function->ScopeName == destructor && returned) {
-      if (const char* stop = ReportWarning(kDestructorReturned, FileName.GetText(), LineNumber)) return stop;
+    if (function->ScopeName == destructor) {
+      if (returned) ReportWarning(kDestructorReturned, FileName.GetText(), LineNumber);
+      if (info->NeedsDestructorCall(NakedMode == 0)) {
+        // `this` into a new temporary (naked) or on top (object form) for the members'
+        // and parents' destruction.
+        if (NakedMode != 0) {
+          const std::int32_t self = AllocTempRegister();
+          ReportEncoderResult(out.EmitMove(static_cast<std::uint32_t>(self), kThisRegister));
+        } else {
+          const std::uint8_t loadThis[] = {1, 4, 0, 0, 0, 0};
+          ReportEncoderResult(out.WriteOpcode(kLoadOpcode));
+          ReportEncoderResult(out.WriteBytes(loadThis, sizeof loadThis));
+        }
+        if (const char* m = EmitMemberDestruction(info)) ReportError(ResultText(m), FileName.GetText(), LineNumber);
+        PopValue();
+      }
     }
   }
 
@@ -260,6 +312,10 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
 
   if (FunctionEntry* entry = out.FindFunction(function->ScopeName.GetText())) {
     entry->entry.size = out.GetCodeLength() - entry->entry.address;
+  }
+  if (function->SkipJumpField >= 0) {
+    const auto field = static_cast<std::uint32_t>(function->SkipJumpField);
+    ModuleCode.PatchDword(field, ModuleCode.GetCodeLength() - (field + 4));
   }
   if (function->Prototype != nullptr) {
     const EObjArray<EWideString>& handled = function->Prototype->ThrowList;

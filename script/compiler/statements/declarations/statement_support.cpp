@@ -91,6 +91,12 @@ bool NextWordIs(BVSCompiler& c, BVSSourceStream& stream, const wchar_t* word) {
 
 namespace stmtdecl {
 
+bool Recorded(BVSCompiler& c, BVSSourceStream& stream, std::int32_t statement, std::uint32_t lineKind) {
+  if (!c.RecordTemplateStatement(stream, statement, lineKind)) return false;
+  stream.SetPosition(stream.GetLength());
+  return true;
+}
+
 const char* ReadDeclarator(BVSCompiler& c, BVSSourceStream& stream, EWideString& name, EWideString& scope,
                            bool declaration) {
   BVSCompiler::EQualifiedName record(name.GetText());

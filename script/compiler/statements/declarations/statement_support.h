@@ -56,4 +56,8 @@ bool NextWordIs(BVSCompiler& c, BVSSourceStream& stream, const wchar_t* word);
 const char* ReadDeclarator(BVSCompiler& c, BVSSourceStream& stream, EWideString& name, EWideString& scope,
                            bool declaration = false);
 
+// Offers the statement to the recording in progress; true when it was taken (recorded, or it
+// ended the recording), with the stream passed to its end so nothing reads as left over.
+bool Recorded(BVSCompiler& c, BVSSourceStream& stream, std::int32_t statement, std::uint32_t lineKind = 0);
+
 }  // namespace stmtdecl

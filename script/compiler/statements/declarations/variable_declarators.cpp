@@ -9,8 +9,8 @@
 #include "script/compiler/statements/declarations/variable_support.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/image/bvs_execution_image.h"
-#include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
 
 namespace stmtdecl {
 
@@ -27,6 +27,8 @@ constexpr char kMemberTwiceTail[] = " は既に定義されているメンバ変
 constexpr char kLocalInSwitch[] = "Switch ブロック内で変数を生成しようとしています";
 constexpr char kLocalTwiceHead[] = "局所変数 '";
 constexpr char kLocalTwiceTail[] = "' は既に定義されています。";
+constexpr char kNoClassForConstructor[] = "クラス情報の無いオブジェクトの構築関数を呼び出そうとしています。";
+constexpr char kLocalAfterGoto[] = "局所名前空間の中で Goto 文の後に局所変数が定義されています。";
 constexpr char kVoidInitialiser[] = "void データを初期値をして指定しています。";
 
 constexpr std::uint32_t kMemberValue = BVSTypeInfo::kConstant;
@@ -97,53 +99,6 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
 }
 
 }  // namespace
-
-const char* WriteCreateVariable(BVSCompiler& c, std::uint8_t storage, const wchar_t* name, BVSObject* type) {
-  BVSExecutionImageCompiler& out = *c.Output;
-  if (const char* m = out.WriteOpcode(BVSLegacy::kOpCreateVariable)) return m;
-  if (const char* m = out.WriteByte(storage)) return m;
-  std::uint8_t code = BVSLegacy::kTypeReference;
-  const wchar_t* typeName = nullptr;
-  if (type != nullptr) {
-    switch (type->GetKind()) {
-      case BVSKind::kInteger: {
-        const std::int64_t range = static_cast<BVSInteger*>(type)->GetMask();
-        switch (range) {
-          case BVSInteger::kBoolean: code = BVSLegacy::kTypeBoolean; break;
-          case BVSInteger::kInt8: code = BVSLegacy::kTypeInt8; break;
-          case BVSInteger::kUInt8: code = BVSLegacy::kTypeUInt8; break;
-          case BVSInteger::kInt16: code = BVSLegacy::kTypeInt16; break;
-          case BVSInteger::kUInt16: code = BVSLegacy::kTypeUInt16; break;
-          case BVSInteger::kInt32: code = BVSLegacy::kTypeInt32Narrow; break;
-          case BVSInteger::kUInt32: code = BVSLegacy::kTypeUInt32; break;
-          default: code = BVSLegacy::kTypeInt32; break;
-        }
-        break;
-      }
-      case BVSKind::kByName: typeName = type->GetTypeName(); break;
-      case BVSKind::kReal:
-      case BVSKind::kString:
-      case BVSKind::kArray:
-      case BVSKind::kHash:
-      case BVSKind::kPointer:
-      case BVSKind::kReference: code = static_cast<std::uint8_t>(type->GetKind()); break;
-      default: break;
-    }
-  }
-  if (typeName != nullptr) {
-    const std::int32_t index = out.FindClassIndex(typeName);
-    if (index >= 0) {
-      if (const char* m = out.WriteByte(BVSLegacy::kTypeClass)) return m;
-      if (const char* m = out.WriteRelocatedDword(static_cast<std::uint32_t>(index))) return m;
-      return out.WriteSymbolReference(name);
-    }
-    if (const char* m = out.WriteByte(BVSLegacy::kTypeByName)) return m;
-    if (const char* m = out.WriteSymbolReference(typeName)) return m;
-    return out.WriteSymbolReference(name);
-  }
-  if (const char* m = out.WriteByte(code)) return m;
-  return out.WriteSymbolReference(name);
-}
 
 const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
                                     BVSSourceStream& stream, EWideString& separator) {
@@ -227,7 +182,7 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
     return nullptr;
   }
   // No class information: the member is created on `this` when the code runs.
-  if (const char* m = WriteCreateVariable(c, BVSLegacy::kThisSlot, v.name.GetText(), v.operand.TypeObject)) return m;
+  if (const char* m = c.EmitNewVariable(BVSLegacy::kThisSlot, v.name.GetText(), v.operand.TypeObject)) return m;
   if (v.value == nullptr) return nullptr;
   const BVSCompiler::EQualifiedName name(v.name.GetText());
   BVSTypeInfo target;
@@ -248,6 +203,8 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   if (top->LocalNames.FindTag(v.name.GetText()) >= 0) {
     return c.Compose(kLocalTwiceHead, v.name.GetText(), kLocalTwiceTail);
   }
+  // Object form: a block that opens its name space only for its first local opens it now.
+  if (c.NakedMode == 0 && top->LazyNameSpace != 0 && top->LocalNames.GetLength() == 0) c.WriteLegacyNameSpace(L"");
   BVSObject* prototype = v.operand.TypeObject->Duplicate();
   if (c.NakedMode == 0 && v.value != nullptr) {
     if (const char* m = prototype->Assign(&c.EvaluationContext, v.value->Duplicate())) {
@@ -257,10 +214,9 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   }
   auto* entry = new BVSTypeInfo(v.operand.Flags | BVSTypeInfo::kConstant, prototype);
   c.AddLocalVariable(top, v.name.GetText(), entry);
+  if (top->HasGoto != 0) return kLocalAfterGoto;
   if (c.NakedMode == 0) {
-    if (const char* m = WriteCreateVariable(c, BVSLegacy::kObjectStack, v.name.GetText(), v.operand.TypeObject)) {
-      return m;
-    }
+    if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), v.operand.TypeObject)) return m;
   }
 
   const BVSCompiler::EQualifiedName name(v.name.GetText());
@@ -282,7 +238,22 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     separator = stream.GetToken();
     return nullptr;
   }
-  if (separator == L"(") return BVSExpressions::kFormNotAvailable;  // constructor arguments
+  if (separator == L"(") {
+    C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
+    if (info == nullptr) return kNoClassForConstructor;
+    if (c.NakedMode != 0) return BVSExpressions::kFormNotAvailable;
+    // The new local on top, its constructor called on it with the arguments, then dropped.
+    BVSTypeInfo target;
+    if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+    BVSPrototypeInfo* chosen = nullptr;
+    if (const char* m = c.CompileMemberFunctionCall(stream, info, target, info->Name.GetText(), true, &chosen, 0)) {
+      return m;
+    }
+    if (chosen != nullptr && chosen->ResultType.TypeObject != nullptr) c.PopValue();
+    c.DiscardOperand(target);
+    separator = stream.GetToken();
+    return nullptr;
+  }
   if (c.NakedMode != 0) return c.DefaultInitializeNakedVariable(*entry);
   return nullptr;
 }

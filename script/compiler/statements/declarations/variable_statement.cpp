@@ -53,7 +53,7 @@ bool CreatesAbstractInstance(BVSCompiler& c, BVSObject* type) {
 }  // namespace
 
 const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
-  if (RecordTemplateStatement(statement, 6, 0)) return nullptr;
+  if (Recorded(*this, statement, 6, 0)) return nullptr;
   VariableDeclaration d;
   for (;;) {
     const std::uint32_t at = statement.GetPosition();

@@ -37,8 +37,4 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
 const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
                                    BVSSourceStream& stream, EWideString& separator);
 
-// Object mode: the create-variable instruction for a local (storage 1) or a member of this
-// (storage 2), with the type code the execution context creates the value from.
-const char* WriteCreateVariable(BVSCompiler& c, std::uint8_t storage, const wchar_t* name, BVSObject* type);
-
 }  // namespace stmtdecl

@@ -61,7 +61,10 @@ const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
     return m;
   }
   nest->SavedRegisterCache = Output->GetRegisterCache();
-  if (NakedMode != 0) ForgetLocals(*nest);
+  if (NakedMode != 0) {
+    EmitFlowBlockCleanupKeeping(nest, TempRegisterCount > 0 ? GetTempRegister(0) : -1);
+    ForgetLocals(*nest);
+  }
   nest->PendingJump = static_cast<std::int32_t>(EmitConditionalBranch(false, false));
   if (thenPart.GetLength() == 0 && elsePart.GetLength() == 0) return nullptr;
 
@@ -106,6 +109,7 @@ const char* BVSCompiler::StatementElseIf(BVSSourceStream& statement) {
 
   if (const char* m = CompileFlowCondition(statement)) return m;
   nest->SavedRegisterCache = Output->GetRegisterCache();
+  EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
   nest->AllBranchesReturned =
       nest->Kind == flow::kIfNest ? nest->BranchReturned : (nest->AllBranchesReturned & nest->BranchReturned);
   nest->Kind = CurrentBlock = flow::kElseIfNest;

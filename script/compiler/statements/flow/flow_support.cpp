@@ -9,6 +9,7 @@
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/structures/bvs_structure.h"
 
 namespace {
 
@@ -73,10 +74,21 @@ void BVSCompiler::WriteLegacyNameSpace(const wchar_t* name) {
   ReportEncoderResult(Output->WriteBytes(count, 4));
 }
 
-bool BVSCompiler::RecordFlowStatement(BVSSourceStream&, std::int32_t) {
-  // Templates and delayed bodies are recorded by the declaration compiler; until its
-  // recorder is part of this build every statement is compiled at once.
-  return false;
+void BVSCompiler::WriteLegacyKindOf(const BVSTypeInfo* type) {
+  BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
+  if (auto* structure = dynamic_cast<BVSStructure*>(object)) {
+    ReportEncoderResult(Output->WriteByte(0));
+    ReportEncoderResult(Output->WriteSymbolReference(structure->GetTypeName()));
+    return;
+  }
+  ReportEncoderResult(Output->WriteByte(object != nullptr ? static_cast<std::uint8_t>(object->GetKind()) : 0));
+}
+
+bool BVSCompiler::RecordFlowStatement(BVSSourceStream& statement, std::int32_t index) {
+  // While a template or a delayed body is recorded, statements are kept as text.
+  constexpr std::uint32_t kKeywordStatement = 0;
+  constexpr std::uint32_t kExpressionStatement = 1;
+  return RecordTemplateStatement(statement, index, index >= 0 ? kKeywordStatement : kExpressionStatement);
 }
 
 void BVSCompiler::ReportFlowFailure(const char* result) {
@@ -94,10 +106,14 @@ std::int32_t BVSCompiler::FindFunctionNestIndex() const {
   return -1;
 }
 
-const char* BVSCompiler::EmitFlowBlockCleanup(EControlNest*, std::int32_t) {
-  // Naked objects of a block are destroyed by the declaration compiler's scope exit; blocks
-  // without destructible locals need no code.
-  return nullptr;
+const char* BVSCompiler::EmitFlowBlockCleanup(EControlNest* nest, std::int32_t level) {
+  if (NakedMode == 0 || nest == nullptr) return nullptr;
+  return ResultText(EmitScopeExit(nest, level));
+}
+
+void BVSCompiler::EmitFlowBlockCleanupKeeping(EControlNest* nest, std::int32_t reg) {
+  if (NakedMode == 0 || nest == nullptr) return;
+  EmitScopeExitKeeping(nest, reg, reg >= 0);
 }
 
 void BVSCompiler::LeaveFlowNests(std::int32_t to, bool loopVariableSpace) {
@@ -118,21 +134,20 @@ const char* BVSCompiler::CompileFlowCondition(BVSSourceStream& stream, BVSTypeIn
   BVSTypeInfo value;
   if (const char* m = ParseExpression(value, stream, 0, nullptr)) return m;
   if (value.TypeObject == nullptr) return kNoBoolean;
+  if (const char* m = CheckBooleanOperand(value, false)) return m;
   if (NakedMode != 0) {
     // A variable's storage becomes the value stored there.
     for (int guard = 0; guard < 64 && IsStorageReference(value); ++guard) LoadReference(value, -1);
     BVSObject* type = value.TypeObject;
-    const bool boolean = type->GetKind() == BVSKind::kInteger &&
+    const bool boolean = type != nullptr && type->GetKind() == BVSKind::kInteger &&
                          static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean &&
                          OperandLocation::InRegister(value);
     if (!boolean) {
-      BVSTypeInfo truth;
-      if (const char* m = ConvertToBoolean(truth, value)) return m;
-      value = truth;
+      if (const char* m = ConvertToNakedBoolean(value)) return m;
     }
     AllocOperandRegister(value);
   }
-  EndFlowExpression();
+  EndFlowExpression(NakedMode != 0 ? OperandLocation::ValueRegister(value) : -1);
   if (keep != nullptr) *keep = value;
   return nullptr;
 }
@@ -145,11 +160,8 @@ const char* BVSCompiler::CompileDiscardedExpression(BVSSourceStream& stream) {
   return m;
 }
 
-void BVSCompiler::EndFlowExpression() {
-  for (std::int32_t reg : PinnedCacheRegisters) {
-    if (reg < 0 || reg >= 8) continue;
-    std::int32_t& count = Output->GetRegisterCache()[static_cast<std::size_t>(reg)].referenceCount;
-    if (count > 0) --count;
-  }
+void BVSCompiler::EndFlowExpression(std::int32_t preserve) {
+  EmitObjectStackFree(preserve);
+  // Legacy code pins nothing the statement-end cleanup would unpin; the list starts empty.
   PinnedCacheRegisters.clear();
 }

@@ -73,7 +73,10 @@ const char* BVSCompiler::StatementWhile(BVSSourceStream& statement) {
     CloseControlNest(nullptr);
     return m;
   }
-  if (NakedMode != 0) ForgetLocals(*nest);
+  if (NakedMode != 0) {
+    EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
+    ForgetLocals(*nest);
+  }
   ReportEncoderResult(Output->WriteBackRegisters());
   nest->ExitJumps.push_back(EmitConditionalBranch(false, false));
   return nullptr;
@@ -120,6 +123,10 @@ const char* BVSCompiler::StatementUntil(BVSSourceStream& statement) {
   }
   ForgetLocals(*nest);
   if (const char* m = CompileFlowCondition(statement)) return m;
+  if (NakedMode != 0) {
+    EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
+    ForgetLocals(*nest);
+  }
   for (std::int32_t i = 0; i < 8; ++i) ReportEncoderResult(Output->FlushRegister(i));
   EControlNest* taken = ControlNests.Detach(ControlNests.GetLength() - 1);
   PatchJumpTo(EmitConditionalBranch(false, false), static_cast<std::uint32_t>(taken->PendingJump));
@@ -329,6 +336,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
     }
     BVSSourceStream s(test.GetText());
     if (const char* m = CompileFlowCondition(s)) return fail(m);
+    FlushFlow();  // the path into the body and the exit path both continue from a flushed cache
     const std::uint32_t stay = EmitConditionalBranch(!leaveWhenTrue, false);
     TempRegisterCount = 0;
     FlushFlow();

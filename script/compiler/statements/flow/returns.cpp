@@ -20,10 +20,6 @@ constexpr char kReturnRegister[] = "内部エラー：リターン文でレジ�
 constexpr std::uint8_t kLeaveReturn = 2;
 constexpr std::uint8_t kToValueConversion = 6;
 
-constexpr std::uint32_t kStackPointer = 8;
-constexpr std::uint32_t kFrameBase = 9;
-constexpr std::uint32_t kTryFrame = 13;
-
 // A Reference with no target, or one whose target is such a Reference.
 bool IsPureReference(BVSObject* type) {
   if (type == nullptr || type->GetKind() != BVSKind::kReference) return false;
@@ -77,8 +73,10 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
   } else {
     BVSTypeInfo value;
     const char* parsed = ParseExpression(value, statement, 0, nullptr);
-    EndFlowExpression();
-    if (parsed != nullptr) return parsed;
+    if (parsed != nullptr) {
+      EndFlowExpression();
+      return parsed;
+    }
     if (const char* m = TrailingCheck(statement)) return m;
     if (prototype == nullptr) {
       if (value.TypeObject == nullptr) return kVoidReturned;
@@ -117,30 +115,13 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
     }
   }
 
+  EndFlowExpression(NakedMode != 0 && valueInRegister && TempRegisterCount > 0 ? GetTempRegister(0) : -1);
   if (leave || prototype == nullptr) {
     if (NakedMode != 0) return kLooseReturnInNaked;
     WriteLegacy(BVSLegacy::kOpReturn, {leave ? kLeaveReturn : std::uint8_t{0}});
   } else if (NakedMode != 0) {
-    BVSExecutionImageCompiler& out = *Output;
-    if (valueInRegister && declared != nullptr) {
-      ReportEncoderResult(out.EmitMove(0, static_cast<std::uint32_t>(GetTempRegister(0))));
-      ReleaseTempRegister();
-    }
-    // Every open Try frame of the function is removed on the way out.
-    for (std::int32_t i = static_cast<std::int32_t>(ControlNests.GetLength()) - 1; i > functionIndex; --i) {
-      EControlNest* nest = ControlNests.GetAt(static_cast<std::uint32_t>(i));
-      if (nest != nullptr && nest->Kind == flow::kTryNest) {
-        ReportEncoderResult(out.EmitAddImmediate(kStackPointer, kTryFrame, 8));
-        ReportEncoderResult(out.EmitPopRange(kTryFrame, 2));
-        ReportEncoderResult(out.EmitPopRange(kFrameBase, 2));
-      }
-    }
-    ReportEncoderResult(out.WriteBackRegisters());
-    out.SettleRegisterCache();
-    ReportEncoderResult(out.EmitMove(kStackPointer, kFrameBase));
-    const bool keepsThis = function->LocalNames.FindTag(L"this") == 0;
-    ReportEncoderResult(keepsThis ? out.EmitPopRange(kFrameBase, 2) : out.EmitPop(kFrameBase));
-    ReportEncoderResult(out.EmitReturn());
+    const BVSTypeInfo descriptor(prototype->ResultType);
+    if (const char* m = EmitFunctionReturn(&descriptor)) return m;
   } else {
     WriteLegacy(BVSLegacy::kOpReturnPlain, {static_cast<std::uint8_t>(declared != nullptr ? 1 : 0)});
   }

@@ -31,10 +31,14 @@ const char* BVSCompiler::StatementSwitch(BVSSourceStream& statement) {
   if (const char* refused = flow::RefusedIn(CurrentBlock, kSwitchRefusals)) return refused;
   EControlNest* nest = PushFlowNest(flow::kSwitchNest, 1);
   BVSTypeInfo& value = nest->SwitchValue;
-  const char* m = ParseExpression(value, statement, 0, nullptr);
-  EndFlowExpression();
-  if (m != nullptr) return m;
-  if (value.TypeObject == nullptr) return kVoidValue;
+  if (const char* m = ParseExpression(value, statement, 0, nullptr)) {
+    EndFlowExpression();
+    return m;
+  }
+  if (value.TypeObject == nullptr) {
+    EndFlowExpression();
+    return kVoidValue;
+  }
   if (NakedMode != 0) {
     for (int guard = 0; guard < 64 && value.TypeObject != nullptr && value.TypeObject->GetKind() == BVSKind::kReference &&
                         static_cast<BVSReference*>(value.TypeObject)->GetTarget() != nullptr;
@@ -42,6 +46,9 @@ const char* BVSCompiler::StatementSwitch(BVSSourceStream& statement) {
       LoadReference(value, -1);
     }
     AllocOperandRegister(value);
+  }
+  EndFlowExpression(NakedMode != 0 ? OperandLocation::ValueRegister(value) : -1);
+  if (NakedMode != 0) {
     // The register is taken again by EndSwitch: no code runs between here and the dispatch.
     if (TempRegisterCount <= 0) {
       ReportError(flow::kRegisterMisuse, FileName.GetText(), LineNumber);

@@ -1,0 +1,168 @@
+// Whole programs with calls: compiled, linked, written, read back and run from "main".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/script_compiler/support/whole_program.h"
+
+using compilertest::ProgramOptions;
+using compilertest::ProgramRun;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+ProgramOptions WithoutPrelude() {
+  ProgramOptions o;
+  o.prelude = false;
+  return o;
+}
+
+}  // namespace
+
+// Waits on the Function statement (wip/stmtdecl): the module's own code runs on into the first
+// function body, so that body runs once more before main.
+TEST(CallPrograms, DISABLED_ScriptFunctionsTakeIntegerAndStringArguments) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Option loose type
+Function main( String argument )
+	Show( "n is", 7 )
+	Return 0
+EndFunc
+Function Show( String text, Integer n )
+	Trace( text )
+	Trace( n )
+EndFunc
+)", WithoutPrelude());
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"n is", "7"}));
+}
+
+TEST(CallPrograms, DeclaredFunctionsAreCalledTyped) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Twice( Integer n )
+	Return n * 2
+EndFunc
+Function Integer Show( String text, Integer n )
+	Trace( text )
+	If Twice( n ) == 14
+		Trace( "fourteen" )
+	EndIf
+	Return 0
+EndFunc
+Function Integer main( String argument )
+	Show( argument, 7 )
+	Return 0
+EndFunc
+)", [] {
+    ProgramOptions o;
+    o.argument = L"arg";
+    return o;
+  }());
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"arg", "fourteen"})) << run.Describe();
+}
+
+TEST(CallPrograms, ACallOfAFunctionWithoutBodyStopsTheStart) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Prototype Integer Ghost( )
+Function Integer main( String argument )
+	Ghost( )
+	Return 0
+EndFunc
+)");
+  EXPECT_TRUE(run.Compiled()) << run.Describe();
+  EXPECT_NE(run.failure.find("Ghost 関数の実体が見つかりません。"), std::string::npos) << run.Describe();
+}
+
+// The module's own code runs on into the first function body (the Function statement's
+// concern); each program below starts with a function that does nothing, so only main's
+// calls trace.
+TEST(CallPrograms, ShortCircuitOperatorsCallTheirRightSideOnlyWhenNeeded) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer First( )
+	Return 0
+EndFunc
+Function Integer Touch( )
+	Trace( "touched" )
+	Return 1
+EndFunc
+Function Integer main( String argument )
+	If 0 land Touch( )
+		Trace( "no" )
+	EndIf
+	If 1 lor Touch( )
+		Trace( "then" )
+	EndIf
+	If 1 land Touch( )
+		Trace( "yes" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"then", "touched", "yes"}));
+}
+
+// Waits on the whole-program routine: linking the module into a fresh image keeps none of its
+// classes, so every class reference of the code is refused ("不正なクラス情報参照があります").
+TEST(CallPrograms, DISABLED_PublicOverloadsAreChosenByTheArgument) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer First( )
+	Return 0
+EndFunc
+Class Chooser
+Public
+	Function Integer Which( Integer n )
+		Return 1
+	EndFunc
+	Function Integer Which( Real r )
+		Return 2
+	EndFunc
+EndClass
+Function Integer main( String argument )
+	Chooser c
+	If c.Which( 5 ) == 1
+		Trace( "1" )
+	EndIf
+	If c.Which( 2.5 ) == 2
+		Trace( "2" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"1", "2"}));
+}
+
+// Waits on the whole-program routine, as above.
+TEST(CallPrograms, DISABLED_AParentParameterCallsTheDerivedMember) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer First( )
+	Return 0
+EndFunc
+Class Shape
+Public
+	Function String Name( )
+		Return "shape"
+	EndFunc
+EndClass
+Class Box : Public Shape
+Public
+	Function String Name( )
+		Return "box"
+	EndFunc
+EndClass
+Function Integer Tell( Shape s )
+	Trace( s.Name( ) )
+	Return 0
+EndFunc
+Function Integer main( String argument )
+	Box b
+	Tell( b )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"box"}));
+}
