@@ -422,12 +422,18 @@ class BVSCompiler : public BSLObject {
   const char* CompileDeselectArrayPointer(BVSTypeInfo& result, BVSTypeInfo& pointer, BVSObject* pointee);
   // Naked mode: a jump over what follows when the pointer is null (the field to patch).
   std::uint32_t EmitNakedNullTest(const BVSTypeInfo& pointer, bool keepPointer);
+  // The word "parent": this seen as its single parent class.
+  const char* ResolveParentObject(BVSTypeInfo& result);
+  // "::=": the reference variable on the left is bound to the value on the right.
+  const char* CompileReferenceBinding(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   // A prefix operator read where an operand was expected, with its operand.
   const char* CompilePrefixOperator(BVSTypeInfo& result, BVSSourceStream& stream, const BVSOperatorToken& token,
                                     const wchar_t* terminators);
   // The operators after an operand that reach into it: ".", "->" and "[".
   const char* CompileMemberOperator(BVSTypeInfo& result, BVSSourceStream& stream, bool arrow);
   const char* CompileElementOperator(BVSTypeInfo& result, BVSSourceStream& stream);
+  // Before "->": the results of "operator ->" of the operand's class, until a pointer.
+  const char* ApplyArrowOperators(BVSTypeInfo& result);
   // "name(" after "." or "->": a member call on the object (the stream stands before "(").
   const char* CompileMethodCall(BVSTypeInfo& result, BVSSourceStream& stream, const BVSTypeInfo& object,
                                 const wchar_t* name);
@@ -811,6 +817,8 @@ class BVSCompiler : public BSLObject {
   // At the end statement of a class-like block: layout, checks, generated functions and
   // data, requested instantiations and delayed bodies.
   const char* CompleteClass(BVSClassInfo* info);
+  // The offset gate of an object-mode virtual function of a naked class, in the current piece.
+  const char* EmitObjectGate(BVSClassInfo& info, BVSClassInfo::MemberFunction& function, std::int32_t adjustment);
   // The first completion of a naked class: generated destructor, "<delete>" and default
   // constructor, the run-time cast vector, the virtual-function vector and the instance image.
   const char* CompleteNakedClass(BVSClassInfo* info);
@@ -844,6 +852,8 @@ class BVSCompiler : public BSLObject {
   // Gives back temporaries until `level` are live.
   void FreeTempRegisters(std::int32_t level);
   bool TypeNeedsConstruction(BVSClassInfo* info);
+  // Declares the element type of the Array argument just loaded (object mode only).
+  const char* PrepareTypedArrayArgument(BVSObject* arrayType);
   bool MemberNeedsConstruction(BVSObject* type);
 
   static constexpr std::int32_t kMaxInstantiationDepth = 64;

@@ -97,3 +97,4 @@ TEST(FlowPrograms, LegacyExceptions) {
   };
   RunPrograms(programs, sizeof programs / sizeof programs[0]);
 }
+

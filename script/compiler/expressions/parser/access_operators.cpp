@@ -6,6 +6,7 @@
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/types/bvs_class_info.h"
 
 using namespace BVSExpressions;
 
@@ -19,6 +20,8 @@ constexpr char kNakedNoPrototype[] = "naked モードでプロトタイプ情報
 constexpr char kAbstractCall[] = "抽象 Reference のメンバ関数を呼び出そうとしています";
 constexpr char kNakedNoClass[] = "naked モードでクラス情報のない関数呼び出しです";
 
+constexpr char kAmbiguousArrow[] = "-> 演算子が曖昧です";
+
 constexpr std::uint8_t kCallMember = 2;
 
 bool IsPointer(const BVSTypeInfo& operand) {
@@ -29,6 +32,9 @@ bool IsPointer(const BVSTypeInfo& operand) {
 }  // namespace
 
 const char* BVSCompiler::CompileMemberOperator(BVSTypeInfo& result, BVSSourceStream& stream, bool arrow) {
+  if (arrow) {
+    if (const char* m = ApplyArrowOperators(result)) return m;
+  }
   const EWideString name = stream.GetToken();
   ResolveNakedPointerOperand(result);
   const BVSTypeInfo object(result);
@@ -92,4 +98,31 @@ const char* BVSCompiler::CompileElementOperator(BVSTypeInfo& result, BVSSourceSt
   if (stream.HasNextChar(L"]") == 0) return kBracketNotClosed;
   const BVSTypeInfo container(result);
   return CompileElementReference(result, container, index);
+}
+
+const char* BVSCompiler::ApplyArrowOperators(BVSTypeInfo& result) {
+  // A class with "operator ->" stands for what the operator returns, until a pointer comes out.
+  for (std::int32_t step = 0; step < kMaxDepth && !IsPointer(result); ++step) {
+    BVSClassInfo* info = GetObjectTypeInfo(SkipTypeReferences(result.TypeObject));
+    if (info == nullptr) return nullptr;
+    const EObjArray<BVSTypeInfo> none;
+    EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
+    info->FindMemberFunctions(candidates, L"operator ->", none, 0, false, 0, NakedMode != 0);
+    if (candidates.GetLength() == 0) return nullptr;
+    if (candidates.GetLength() > 1) {
+      if (!info->IsNativeClass()) return nullptr;
+      ReportWarning(kAmbiguousArrow, FileName.GetText(), LineNumber);
+    }
+    BVSClassInfo::MemberFunction* function = candidates.GetAt(0);
+    BVSTypeInfo object(result);
+    AllocOperandRegister(object);
+    EObjArray<BVSTypeInfo> arguments;
+    if (const char* m = EmitMemberFunctionCall(info, object, function, arguments, 0, 0, false)) return m;
+    if (NakedMode) {
+      FinishNakedOperatorCall(result, function, {&object});
+    } else {
+      SetCallResult(result, function);
+    }
+  }
+  return nullptr;
 }

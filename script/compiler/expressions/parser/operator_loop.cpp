@@ -25,6 +25,8 @@ constexpr char kArrayOperator[] = "配列への不正な演算子です。";
 constexpr char kColonMissing[] = "'?' に対応する ':' が見つかりません";
 constexpr char kConditionalMismatch[] = " ? : 演算子で型が一致しません";
 constexpr char kConditionalRegisters[] = "内部エラー： ? : 演算子でレジスタが一致しません";
+constexpr char kBadSpecial[] = "内部エラー：不正な特殊演算子です。";
+constexpr char kNotReferenceVariable[] = "::= の左辺式が参照型変数ではありません。";
 constexpr char kShortCircuitRegisters[] = "内部エラー： && 又は || 演算子でレジスタが一致しません";
 
 
@@ -159,7 +161,9 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         break;
       }
       case T::kElement: m = CompileElementOperator(result, stream); break;
-      case T::kSpecial: m = kFormNotAvailable; break;
+      case T::kSpecial:
+        m = token.Special == 2 ? CompileReferenceBinding(result, stream, terminators) : kBadSpecial;
+        break;
       case T::kCall: {
         BVSTypeInfo function(result);
         m = CompileIndirectCall(stream, result, function);
@@ -243,5 +247,33 @@ const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream
   if (NakedMode && OperandLocation::ValueRegister(first) != OperandLocation::ValueRegister(second)) {
     return kConditionalRegisters;
   }
+  return nullptr;
+}
+
+const char* BVSCompiler::CompileReferenceBinding(BVSTypeInfo& result, BVSSourceStream& stream,
+                                                 const wchar_t* terminators) {
+  BVSObject* type = result.TypeObject;
+  BVSObject* target = type != nullptr && type->GetKind() == BVSKind::kReference
+                          ? static_cast<BVSReference*>(type)->GetTarget()
+                          : nullptr;
+  if (type == nullptr || type->GetKind() != BVSKind::kReference ||
+      (target != nullptr && target->GetKind() != BVSKind::kReference)) {
+    return kNotReferenceVariable;
+  }
+  BVSTypeInfo right;
+  if (const char* m = ParseExpression(right, stream, 1, terminators)) return m;
+  const BVSTypeInfo bound(result.Flags, MakeTypeReference(DuplicateTypeObject(SkipTypeReferences(type))));
+  BVSTypeInfo converted;
+  if (const char* m = CompileCast(converted, bound, right, 0)) return m;
+  if (NakedMode) {
+    AllocOperandRegister(converted);
+    const std::int32_t reg =
+        OperandLocation::InRegister(converted) ? OperandLocation::ValueRegister(converted) : GetTempRegister(0);
+    EmitStore(reg, result, 0, false);
+    ReleaseOperandRegisters(converted);
+    return nullptr;
+  }
+  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpContainerOperate));
+  ReportEncoderResult(Output->WriteByte(2));
   return nullptr;
 }

@@ -11,6 +11,8 @@
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/types/bvs_class_info.h"
 
 using namespace BVSExpressions;
 
@@ -31,6 +33,14 @@ constexpr char kNakedStorageReference[] = "naked モードで記憶クラスへ�
 constexpr char kIndexNotClosed[] = "']' 閉じ括弧がありません。";
 constexpr char kBadConstantIndex[] = "指標に整数でも文字列でもないオブジェクトが指定されています。";
 constexpr char kMissingConstantElement[] = "定数式の参照している配列要素がありません。";
+constexpr char kNoParent[] = "parent が見つかりません。";
+constexpr char kNakedParentNoClass[] = "naked モードでクラス情報のない parent 指定です";
+constexpr char kNakedParentObjectClass[] = "naked モードで naked でないクラスの parent 指定です";
+constexpr char kSeveralParents[] = "複数派生のクラスで parent は使用できません。";
+constexpr char kNoParentCast[] = "親クラスへのキャスト情報が見つかりません";
+
+constexpr std::uint32_t kThisRegister = 10;
+constexpr std::uint32_t kPrivateAccess = 0x200;
 
 
 
@@ -224,8 +234,8 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   const std::int32_t wordClass = FindStorageClassWord(word.GetText());
   if (wordClass != 0 && storageClass == 5) {
     if (stream.HasNextChar(L".") == 0) {
-      if (NakedMode) return kNakedStorageReference;
       if (wordClass == 2) return ResolveThisObject(result);
+      if (NakedMode) return kNakedStorageReference;
       const std::uint8_t load[2] = {static_cast<std::uint8_t>(wordClass), BVSLegacy::kSelectWhole};
       ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
       ReportEncoderResult(Output->WriteBytes(load, sizeof load));
@@ -236,6 +246,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     storageClass = wordClass;
     word = stream.GetToken();
   }
+  if (word == L"parent" && storageClass == 5) return ResolveParentObject(result);
   // A scoped name: A::B::f.
   EWideString written = word;
   while (stream.HasNextToken(L"::")) {
@@ -297,6 +308,14 @@ const char* BVSCompiler::CompilePrefixOperator(BVSTypeInfo& result, BVSSourceStr
 
 const char* BVSCompiler::ResolveThisObject(BVSTypeInfo& result) {
   if (FindLocalVariable(L"this", &result) < 0) return kNoThisObject;
+  if (NakedMode) {
+    // Naked member functions keep this in register 10.
+    const std::int32_t reg = AllocTempRegister();
+    ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(reg), kThisRegister));
+    result.ResetLocation();
+    OperandLocation::SetInRegister(result, reg);
+    return nullptr;
+  }
   const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
   ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
   ReportEncoderResult(Output->WriteBytes(load, sizeof load));
@@ -332,4 +351,43 @@ const char* BVSCompiler::LoadNamedConstant(BVSTypeInfo& result, BVSSourceStream&
     constant = element;
   }
   return LoadConstant(result, constant);
+}
+
+const char* BVSCompiler::ResolveParentObject(BVSTypeInfo& result) {
+  BVSTypeInfo self;
+  if (FindLocalVariable(L"this", &self) < 0) return kNoParent;
+  BVSObject* type = SkipTypeReferences(self.TypeObject);
+  if (type != nullptr && type->GetKind() == BVSKind::kPointer) type = static_cast<BVSReference*>(type)->GetTarget();
+  BVSClassInfo* info = GetObjectTypeInfo(type);
+  if (info == nullptr) {
+    if (NakedMode) return kNakedParentNoClass;
+    EmitStringConstant(L"parent");
+    result.SetTypeObject(MakeTypeReference(nullptr));
+    result.Flags = 0;
+    result.ResetLocation();
+    return nullptr;
+  }
+  if (NakedMode && !info->IsNaked()) return kNakedParentObjectClass;
+  if (info->ParentClasses.GetLength() > 1) return kSeveralParents;
+  const BVSClassInfo::ParentClass* parent = info->ParentClasses.GetLength() == 1 ? info->ParentClasses.GetAt(0) : nullptr;
+  if (parent == nullptr || parent->Class == nullptr) return kNoParent;
+  if (!NakedMode) {
+    const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
+    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
+    ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+  }
+  const BVSClassInfo::CastInfo* entry = info->FindCastInfo(parent->Class->FullName.GetText());
+  if (entry == nullptr) return kNoParentCast;
+  const BVSTypeInfo part(self.Flags, new BVSStructure(parent->Class));
+  if (!NakedMode) {
+    BVSTypeInfo cast;
+    if (const char* m = CastToParentClass(cast, *entry, info, self, 0x300)) return m;
+    result.SetReference(part);
+    CopyStoragePart(result, cast);
+  } else {
+    result.SetPointer(part);
+    OperandLocation::SetMemory(result, static_cast<std::int32_t>(kThisRegister), -1, 0, entry->Offset);
+  }
+  result.Flags = (result.Flags & ~0x300u) | kPrivateAccess;
+  return nullptr;
 }

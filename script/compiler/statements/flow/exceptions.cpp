@@ -10,6 +10,7 @@
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 
@@ -138,9 +139,8 @@ const char* BVSCompiler::StatementTry(BVSSourceStream& statement) {
 }
 
 // Naked: the code of one Catch clause's test in the handler function, and the clause's entry.
-static void EmitClauseTest(BVSCompiler& c, BVSExecutionImageCompiler& handler, const std::wstring& label,
-                           std::int32_t clause, const EWideString& className) {
-  (void)c;
+static void EmitClauseTest(BVSExecutionImageCompiler& handler, const std::wstring& label, std::int32_t clause,
+                           const EWideString& className) {
   std::uint32_t skip = 0;
   handler.EmitShiftImmediate(0, kAllOnes, 31);
   if (clause == 1) {
@@ -302,7 +302,7 @@ const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
     if (clause == 1) RemoveName(outer->PendingNames, className);
     if (clause == 3) outer->PendingNames.RemoveAll();
   }
-  EmitClauseTest(*this, *handler, label, clause, className);
+  EmitClauseTest(*handler, label, clause, className);
 
   // The clause entry: the frame base of the function, then the caught value bound.
   std::int32_t reg = static_cast<std::int32_t>(kFrameBase);
@@ -325,8 +325,8 @@ const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
   ReportEncoderResult(out.EmitMove(a, kZero));
   ReportEncoderResult(out.EmitCompareLess(a, kDestructionChain));
   ReportEncoderResult(out.EmitConditionalNotJump(a, 0, &done));
-  ReportEncoderResult(Load(out, kWidth64, static_cast<std::int32_t&>(reg = static_cast<std::int32_t>(a)),
-                           static_cast<std::int32_t>(kDestructionChain), 8));
+  reg = static_cast<std::int32_t>(a);
+  ReportEncoderResult(Load(out, kWidth64, reg, static_cast<std::int32_t>(kDestructionChain), 8));
   reg = static_cast<std::int32_t>(b);
   ReportEncoderResult(Load(out, kWidth64, reg, static_cast<std::int32_t>(kDestructionChain), 16));
   ReportEncoderResult(out.EmitPush(b));
@@ -373,6 +373,7 @@ const char* BVSCompiler::StatementEndTry(BVSSourceStream& statement) {
   if (const char* m = EmitFlowBlockCleanup(catchNest, 0)) ReportFlowFailure(m);
   EControlNest* taken = ControlNests.Detach(ControlNests.GetLength() - 1);
   const EWideString exitLabel = taken->ExitLabel;
+  const EWideString handlerName = taken->HandlerName;
   BVSExecutionImageCompiler* handler = taken->HandlerCode;
   CloseControlNest(taken);
   FlushFlow();
@@ -399,12 +400,17 @@ const char* BVSCompiler::StatementEndTry(BVSSourceStream& statement) {
   std::uint32_t again = 0;
   h.EmitConditionalJump(b, 0, &again);
   h.PatchDword(again, loop - (again + 4));
-  h.EncodeMemoryOperand(true, kBaseOnly, kWidth64, reg = static_cast<std::int32_t>(a), 0, 0, 0, 0, true);
+  reg = static_cast<std::int32_t>(a);
+  h.EncodeMemoryOperand(true, kBaseOnly, kWidth64, reg, 0, 0, 0, 0, true);
   h.PatchDword(tailEnd, h.GetCodeSize() - (tailEnd + 4));
   reg = static_cast<std::int32_t>(kTryFrame);
   Load(h, kWidth64, reg, static_cast<std::int32_t>(kTryFrame), 8);
   h.EmitPushRange(kExceptionCode, 4);
   h.EmitSyscall(L"throw_exception");
+  // The handler function is complete: its entry gets its length.
+  if (FunctionEntry* entry = h.FindFunction(handlerName.GetText())) {
+    entry->entry.size = h.GetCodeLength() - entry->entry.address;
+  }
   return nullptr;
 }
 

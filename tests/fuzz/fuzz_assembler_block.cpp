@@ -1,0 +1,28 @@
+// fuzz-libs: ruxal_script_compiler ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// Arbitrary lines inside an Assembler block of a naked function, compiled as a whole module:
+// both passes of the block, the label patch at EndAssembler, the function's end and the
+// module's end.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "script/compiler/front/bvs_compiler.h"
+#include "tests/fuzz/fuzz_compiler_text.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::QuietLog();
+  BVSExecutionImage image;
+  BVSCompiler compiler;
+  compiler.ExpansionBudget = fuzz::kFuzzExpansionBudget;
+  compiler.BeginModule(&image, "fuzz");
+  const EWideString lines = fuzz::CompilerText(data, size);
+  std::wstring text = L"Function Integer f( Integer a ) naked\nInteger s\nAssembler\n";
+  // A line of the input may not end the block early: EndAssembler stays the harness's.
+  if (lines.GetText() != nullptr) text += lines.GetText();
+  text += L"\nEndAssembler\nReturn s\nEndFunc\n";
+  BVSSourceStream source(text.c_str());
+  compiler.CompileSource(source, "fuzz");
+  compiler.EndModule(0);
+  return 0;
+}
