@@ -312,3 +312,19 @@ TEST(NakedCalls, ThiscallPointersPutTheObjectAboveTheFunction) {
     EXPECT_EQ(m.c.TempRegisterCount, 0);
   }
 }
+
+TEST(NakedCalls, NakedStringsBecomeStringObjectsOnTheWayToObjectFunctions) {
+  CallModule m(true);
+  m.Declare(L"Note", {StringType()});
+  const Compiled r = m.Run(L"Note( \"hi\" )");
+  ASSERT_EQ(r.message, "");
+  Expected e;
+  e.out.EmitPush(16);
+  e.out.EmitSyscall(L"object_push_string");
+  e.out.EmitAddSP(8);
+  const std::uint8_t call[] = {17, 1, 0, 0, 0, 0, 4};
+  e.out.WriteOpcode(call[0]);
+  e.out.WriteBytes(call + 1, 6);
+  EXPECT_NE(Hex(r.code).find(Hex(e.Bytes())), std::string::npos) << Hex(r.code);
+  EXPECT_EQ(m.c.TempRegisterCount, 0);
+}
