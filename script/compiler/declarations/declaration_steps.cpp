@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::uint32_t kStackPointer = 8;
+constexpr char kNakedObjectArray[] = "object 配列は naked モードでは生成出来ません";
 constexpr std::uint32_t kThisRegister = 10;
 constexpr std::int32_t kEndFuncStatement = 27;
 
@@ -84,6 +84,11 @@ void BVSCompiler::EmitObjectAddOffset(std::int32_t offset) {
 
 void BVSCompiler::FreeTempRegisters(std::int32_t level) {
   while (TempRegisterCount > level && TempRegisterCount > 0) ReleaseTempRegister();
+}
+
+const char* BVSCompiler::PrepareTypedArrayArgument(BVSObject* arrayType) {
+  if (NakedMode != 0) return kNakedObjectArray;
+  return EmitArraySetup(arrayType);
 }
 
 bool BVSCompiler::TypeNeedsConstruction(BVSClassInfo* info) {

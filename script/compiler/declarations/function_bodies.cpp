@@ -7,6 +7,7 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/structures/bvs_structure.h"
@@ -62,6 +63,18 @@ const char* WriteArgumentDescriptor(BVSExecutionImageCompiler& out, const BVSTyp
   return out.WriteByte(static_cast<std::uint8_t>(t->GetKind()));
 }
 
+constexpr std::uint8_t kArgumentsArea = 1;
+constexpr std::uint8_t kByIndex = 4;
+
+// An Array with an element type below its array levels.
+bool IsTypedArray(BVSObject* type) {
+  if (type == nullptr || type->GetKind() != BVSKind::kArray) return false;
+  for (int steps = 0; type != nullptr && type->GetKind() == BVSKind::kArray && steps < 256; ++steps) {
+    type = static_cast<BVSArray*>(type)->GetTemplate();
+  }
+  return type != nullptr;
+}
+
 EWideString QualifierOf(const EWideString& fullName) {
   const wchar_t* text = fullName.GetText();
   std::int32_t angle = 0;
@@ -96,7 +109,9 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
 
   // Functions of template instances get pieces of their own too: an instance may be compiled
   // in the middle of another function's code.
-  if ((prototype.Flags & P::kInline) != 0 || InstantiationDepth > 0) {
+  if (registered == 1 && Output != nullptr) {
+    // Offset gates: the body goes where the caller's vector slot points, its current piece.
+  } else if ((prototype.Flags & P::kInline) != 0 || InstantiationDepth > 0) {
     if (InlineFunctions.FindValue(fullName.GetText()) != nullptr) {
       return Compose(kAlreadyDefinedHead, fullName.GetText(), kAlreadyDefinedTail);
     }
@@ -203,6 +218,17 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
     if (const char* m = out.WriteSymbolReference(argumentNames.GetAt(i)->GetText())) return m;
     nest->LocalObjects.Add(new BVSTypeInfo(*types.GetAt(i)));
     nest->LocalNames.AddTag(argumentNames.GetAt(i)->GetText());
+  }
+  // Array arguments with an element type get it declared on the passed array.
+  for (std::uint32_t i = 0; i < count; ++i) {
+    BVSObject* type = types.GetAt(i)->TypeObject;
+    if (!IsTypedArray(type)) continue;
+    const std::uint8_t load[6] = {kArgumentsArea, kByIndex, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
+                                  static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 24)};
+    if (const char* m = out.WriteOpcode(declarations::kLoadOpcode)) return m;
+    if (const char* m = out.WriteBytes(load, sizeof load)) return m;
+    if (const char* m = PrepareTypedArrayArgument(type)) return m;
+    if (const char* m = out.WriteOpcode(declarations::kFreeOpcode)) return m;
   }
   return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/compiler/declarations/declaration_codes.h"
+#include "script/compiler/expressions/declarators/operator_names.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -51,45 +52,6 @@ constexpr ModifierWord kLeading[] = {{L"virtual", P::kVirtual},
 constexpr ModifierWord kTrailing[] = {{L"const", P::kConst},   {L"static", P::kStatic},     {L"abstract", P::kAbstract},
                                       {L"naked", P::kNakedCall}, {L"objected", P::kObjected}, {L"native", P::kNative},
                                       {L"inline", P::kInline}};
-
-const wchar_t* const kAssignmentSymbols[] = {L"+=", L"-=", L"*=", L"/=", L"%=", L"&=",
-                                             L"|=", L"^=", nullptr, nullptr, L">>=", L"<<="};
-const wchar_t* const kComparisonSymbols[] = {L"!=", L"==", L"<", L"<=", L">", L">=", L"!==", L"==="};
-const wchar_t* const kUnarySymbols[] = {L"+", L"-", L"~", L"!", L"++", L"--", L"++", L"--"};
-const wchar_t* const kBinarySymbols[] = {L"+",   L"-",  L"*",   L"/",   L"mod",         L"and",
-                                         L"or",  L"xor", L"land", L"lor", L"shift_right", L"shift_left"};
-
-template <std::size_t N>
-const wchar_t* Pick(const wchar_t* const (&table)[N], std::int32_t index) {
-  return index >= 0 && static_cast<std::size_t>(index) < N ? table[index] : nullptr;
-}
-
-// The symbol an operator function is named after, or null.
-const wchar_t* OperatorSymbol(const BVSOperatorToken& t) {
-  switch (t.Class) {
-    case BVSOperatorToken::kAssignment: return t.Arithmetic == -1 ? L":=" : Pick(kAssignmentSymbols, t.Arithmetic);
-    case BVSOperatorToken::kMember: return L".";
-    case BVSOperatorToken::kArrow: return L"->";
-    case BVSOperatorToken::kMemberPointer: return L".*";
-    case BVSOperatorToken::kArrowPointer: return L"->*";
-    case BVSOperatorToken::kElement: return L"[]";
-    case BVSOperatorToken::kComparison: return Pick(kComparisonSymbols, t.Comparison);
-    case BVSOperatorToken::kUnary: return Pick(kUnarySymbols, t.Unary);
-    case BVSOperatorToken::kSpecial: return t.Special == 2 ? L"::=" : nullptr;
-    case BVSOperatorToken::kKeyword:
-      switch (t.Keyword) {
-        case 0: return L"deselect";
-        case 1: return L"boolean";
-        case 2: return L"sizeof";
-        case 3: return L"typeof";
-        case 9: return L"&";
-        case 10: return L"*";
-        default: return nullptr;
-      }
-    case BVSOperatorToken::kBinary: return Pick(kBinarySymbols, t.Arithmetic);
-    default: return nullptr;
-  }
-}
 
 bool Is(const BVSCompiler& c, const EWideString& token, const wchar_t* word) {
   return token.GetLength() != 0 && c.CompareReservedWord(word, token.GetText()) == 0;
@@ -223,7 +185,7 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
       if (const char* m = ParseOperator(op, symbolToken.GetText(), 0)) return m;
       if (op.Class == BVSOperatorToken::kConditional) return kUnusableOperator;
       if (op.Class == BVSOperatorToken::kElement && stream.HasNextChar(L"]") == 0) return kElementNotClosed;
-      const wchar_t* symbol = OperatorSymbol(op);
+      const wchar_t* symbol = BVSDeclarators::OperatorFunctionText(op);
       if (symbol == nullptr) return kBadOperator;
       name += L" ";
       name += symbol;

@@ -49,6 +49,7 @@ bool BVSCompiler::RecordTemplateStatement(BVSSourceStream& stream, std::int32_t 
   if (from < stream.GetLength()) {
     statement->Text = EWideString::FromChars(stream.GetText() + from, stream.GetLength() - from);
   }
+  stream.SetPosition(stream.GetLength());  // the whole line is kept: nothing is left over
   statement->SourceName = FileName;
   statement->Line = LineNumber;
   block->Statements.Add(statement);

@@ -78,6 +78,8 @@ void BVSCompiler::LoadFunctionAddress(BVSTypeInfo& operand, const BVSPrototypeIn
 }
 
 bool BVSCompiler::LoadNakedGlobalAddress(BVSTypeInfo& operand, const wchar_t* name) {
+  // A file-private static is known by its internal name.
+  if (const EWideString* alias = NameAliases.FindValue(name)) name = alias->GetText();
   const BVSTypeInfo* declared = DeclaredNaked.FindValue(name);
   if (declared == nullptr) return false;
   const Linker::NamedList lists[] = {Linker::kGlobalNames, Linker::kSharedNames, Linker::kConstantNames};

@@ -7,12 +7,15 @@
 #include "script/compiler/declarations/temporary_registers.h"
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 
 namespace {
 
-constexpr char kObjectGateNotYet[] = "内部エラー：object モードの仮想関数のオフセットゲートを生成できません";
+constexpr std::uint8_t kReturnOpcode = 18;
+
+constexpr char kVariadicVirtual[] = "仮想関数に可変長引数が指定されています";
 constexpr char kNakedToObjectGate[] = "naked モードから object モードへのコールゲートは現在対応していない機能です";
 constexpr std::uint32_t kDataPiece = 1;
 constexpr std::uint32_t kSubVectorFlags = 17;
@@ -108,8 +111,11 @@ const char* BVSCompiler::BuildVirtualFunctionVector(BVSClassInfo* info) {
     piece->PatchDword(slotAt, piece->GetCodeLength());
     piece->GetOffsetList(BVSExecutionImageLinker::kCodeReferences).Add(slotAt);
     if ((gate.function->Flags & P::kNakedCall) == 0) {
-      result = kObjectGateNotYet;
-      break;
+      NakedMode = 0;
+      result = EmitObjectGate(*info, *gate.function, gate.adjustment);
+      Output = piece;
+      if (result != nullptr) break;
+      continue;
     }
     NakedMode = 1;
     piece->ClearRegisterCache();
@@ -140,4 +146,42 @@ const char* BVSCompiler::BuildVirtualFunctionVector(BVSClassInfo* info) {
   Output = previousOutput;
   NakedMode = previousNaked;
   return result;
+}
+
+const char* BVSCompiler::EmitObjectGate(BVSClassInfo& info, BVSClassInfo::MemberFunction& function,
+                                        std::int32_t adjustment) {
+  if (const char* m = BeginFunction(&info, function, function.ArgumentNames, 1)) return m;
+  if ((function.Flags & P::kVariadic) != 0) {
+    BVSSourceStream empty(L"");
+    EndFunctionBody(empty);
+    return kVariadicVirtual;
+  }
+  BVSExecutionImageCompiler& out = *Output;
+  auto loadArgument = [&](std::uint32_t index) {
+    const std::uint8_t load[6] = {1, 4, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
+                                  static_cast<std::uint8_t>(index >> 16), static_cast<std::uint8_t>(index >> 24)};
+    ReportEncoderResult(out.WriteOpcode(declarations::kLoadOpcode));
+    ReportEncoderResult(out.WriteBytes(load, sizeof load));
+  };
+  // this, moved to the part the function belongs to, as naked memory; then the arguments.
+  loadArgument(0);
+  EmitAddressOf(adjustment);
+  EmitNakedDereference(0);
+  EObjArray<BVSTypeInfo> arguments;
+  for (std::uint32_t i = 0; i < function.ArgumentTypes.GetLength(); ++i) {
+    const BVSTypeInfo* type = function.ArgumentTypes.GetAt(i);
+    arguments.Add(type != nullptr ? new BVSTypeInfo(*type) : new BVSTypeInfo);
+    loadArgument(i + 1);
+  }
+  BVSTypeInfo self(0, new BVSStructure(&info));
+  const char* called = EmitMemberFunctionCall(&info, self, &function, arguments,
+                                              static_cast<std::int32_t>(arguments.GetLength()), 0x300, true);
+  if (called != nullptr) ReportError(ResultText(called), FileName.GetText(), LineNumber);
+  ReportEncoderResult(out.WriteOpcode(kReturnOpcode));
+  ReportEncoderResult(out.WriteByte(function.ResultType.TypeObject != nullptr ? 1 : 0));
+  EControlNest* top = ControlNests.GetLength() != 0 ? ControlNests.GetAt(ControlNests.GetLength() - 1) : nullptr;
+  const EWideString destructor = info.FullName + L"::~" + info.Name;
+  if (top != nullptr && !(info.IsNaked() && top->ScopeName == destructor)) top->BranchReturned = 1;
+  BVSSourceStream empty(L"");
+  return EndFunctionBody(empty);
 }

@@ -820,6 +820,8 @@ class BVSCompiler : public BSLObject {
   // At the end statement of a class-like block: layout, checks, generated functions and
   // data, requested instantiations and delayed bodies.
   const char* CompleteClass(BVSClassInfo* info);
+  // The offset gate of an object-mode virtual function of a naked class, in the current piece.
+  const char* EmitObjectGate(BVSClassInfo& info, BVSClassInfo::MemberFunction& function, std::int32_t adjustment);
   // The first completion of a naked class: generated destructor, "<delete>" and default
   // constructor, the run-time cast vector, the virtual-function vector and the instance image.
   const char* CompleteNakedClass(BVSClassInfo* info);
@@ -853,6 +855,8 @@ class BVSCompiler : public BSLObject {
   // Gives back temporaries until `level` are live.
   void FreeTempRegisters(std::int32_t level);
   bool TypeNeedsConstruction(BVSClassInfo* info);
+  // Declares the element type of the Array argument just loaded (object mode only).
+  const char* PrepareTypedArrayArgument(BVSObject* arrayType);
   bool MemberNeedsConstruction(BVSObject* type);
 
   static constexpr std::int32_t kMaxInstantiationDepth = 64;

@@ -284,8 +284,9 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
       }
     }
     statement.SetPosition(start);
-    if (CurrentBlock == 12) return kBadInStructure;
-    if (CurrentBlock == 14) return kBadInClass;
+    // A body being recorded inside a class block keeps its expression lines.
+    if (CurrentBlock == 12 && RecordingTemplate == nullptr) return kBadInStructure;
+    if (CurrentBlock == 14 && RecordingTemplate == nullptr) return kBadInClass;
     return CompileExpressionStatement(statement);
   }
   return RunHandler(word, statement);

@@ -44,22 +44,6 @@ BVSArray* ArrayType(BVSObject* element, std::uint32_t length) {
   return array;
 }
 
-// The words after a "*": "const" and "naked", in any number, exactly in lower case.
-void ReadPointerModifiers(BVSTypeInfo& record, BVSSourceStream& stream) {
-  for (;;) {
-    const std::uint32_t before = stream.GetPosition();
-    const EWideString word = stream.GetToken();
-    if (word == L"const") {
-      record.Flags |= BVSTypeInfo::kConst;
-    } else if (word == L"naked") {
-      record.Flags |= BVSTypeInfo::kNaked;
-    } else {
-      stream.SetPosition(before);
-      return;
-    }
-  }
-}
-
 bool IsNameStart(wchar_t c) { return c == L'_' || c == L'@' || c >= 128 || std::iswalpha(static_cast<wint_t>(c)); }
 
 }  // namespace
@@ -132,10 +116,8 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     if (next == L'&') return fail(kVoidReference);
     if (next == L'[') return fail(kVoidArray);
     if (next == L'*') {
-      stream.SetPosition(stream.GetPosition() + 1);
-      record.SetTypeObject(MakeTypePointer(nullptr, isConst));
-      // The first "*" is taken: the rest of the pointer suffix follows.
-      ReadPointerModifiers(record, stream);
+      // A pointer to void: const before "void" marks the pointed-to value.
+      if (isConst) record.Flags |= BVSTypeInfo::kConst;
       ReadPointerSuffix(record, stream);
     }
     return ParseFunctionPart(record, stream);

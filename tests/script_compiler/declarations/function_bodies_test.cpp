@@ -130,3 +130,15 @@ TEST(FunctionBodies, DuplicatesAndPieces) {
   EXPECT_EQ(f.c.CreateImageCompiler(L"C::<rtcvector>", 1), nullptr);
   EXPECT_EQ(f.c.CreateImageCompiler(L"C::<naked>", 0x20)->FindFunction(L"C::<naked>")->entry.flags, 0x30u);
 }
+
+TEST(FunctionBodies, TypedArrayArgumentsGetTheirElementTypeDeclared) {
+  Fixture f;
+  f.Head(L"Integer t( Array<Integer> a, Array b )");
+  const std::uint32_t start = f.c.ModuleCode.GetCodeLength();
+  ASSERT_EQ(f.c.BeginFunction(nullptr, f.prototype, f.names, 0), nullptr) << f.c.FirstError();
+  const std::string code = Since(f.c.ModuleCode, start);
+  // The typed array a (argument 0) is loaded, shaped and dropped; the untyped b is not.
+  EXPECT_NE(code.find("02 01 04 00 00 00 00 "), std::string::npos) << code;
+  EXPECT_EQ(code.find("02 01 04 01 00 00 00 "), std::string::npos) << code;
+  EXPECT_EQ(code.substr(code.size() - 3), "01 ") << "ends with the discard";
+}

@@ -74,4 +74,8 @@ TEST(SymbolAddresses, NakedGlobalsDeclaredHereOrElsewhereResolve) {
   EXPECT_EQ(uses->GetAt(uses->GetLength() - 1), start + 3);
 
   EXPECT_FALSE(c.LoadNakedGlobalAddress(operand, L"unknown"));
+
+  // A static known by its internal name resolves under the name it was written with.
+  c.NameAliases.InsertElement(L"written", new EWideString(L"shared"));
+  EXPECT_TRUE(c.LoadNakedGlobalAddress(operand, L"written"));
 }

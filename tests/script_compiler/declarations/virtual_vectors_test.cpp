@@ -91,3 +91,38 @@ TEST(VirtualVectors, OverrideThroughASecondParentGoesThroughAnOffsetGate) {
 
   EXPECT_EQ(c.BuildVirtualFunctionVector(k.get()), nullptr) << "built once";
 }
+
+TEST(VirtualVectors, ObjectModeOverrideGetsAnObjectModeGate) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  c.WarningLevel = 0;
+  BVSClassInfo* a = Named(L"A");
+  BVSClassInfo* b = Named(L"B");
+  BVSClassInfo* k = Named(L"C");
+  image.AddClassInfo(a);
+  image.AddClassInfo(b);
+  image.AddClassInfo(k);
+  Function(*b, L"B::F", P::kVirtual, nullptr);
+  k->AddParentClass(new BVSClassInfo::ParentClass{0, a});
+  k->AddParentClass(new BVSClassInfo::ParentClass{0, b});
+  k->AddCastInfo(L"C", new BVSClassInfo::CastInfo{0, 0, -1, 0, 0, k, 0});
+  k->AddCastInfo(L"B", new BVSClassInfo::CastInfo{0, 0, -1, 1, 0, b, 8});
+  BVSClassInfo::CastInfo* own = k->FindCastInfo(L"C");
+  Function(*k, L"C::F", P::kVirtual, own)->Name = L"F";
+  Function(*k, L"C::F", P::kVirtual, own)->Name = L"F";  // B's F, overridden by C's
+
+  ASSERT_EQ(c.BuildVirtualFunctionVector(k), nullptr) << c.FirstError();
+  BVSExecutionImageCompiler* piece = c.InlineFunctions.FindValue(L"C::<vfvector>");
+  ASSERT_NE(piece, nullptr);
+  const std::vector<std::uint8_t> code = Code(*piece);
+  // Slots, then the gate: an object-mode entry (opcode 4) that loads this (2 1 4 0), moves it
+  // by -8 to C's part (24) and reads it as naked memory (26 0).
+  ASSERT_GT(code.size(), 32u) << Hex(code);
+  const std::string gate = Hex(std::vector<std::uint8_t>(code.begin() + 24, code.end()));
+  EXPECT_EQ(gate.rfind("04 ", 0), 0u) << gate;
+  EXPECT_NE(gate.find("02 01 04 00 00 00 00 18 F8 FF FF FF 1A 00 "), std::string::npos) << gate;
+  EXPECT_EQ(c.Output, &c.ModuleCode);
+  EXPECT_EQ(c.NakedMode, 0);
+  EXPECT_EQ(c.ControlNests.GetLength(), 0u);
+}

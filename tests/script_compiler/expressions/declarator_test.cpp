@@ -7,6 +7,7 @@
 
 #include "script/compiler/text/name_text.h"
 #include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/structures/bvs_structure.h"
@@ -283,4 +284,34 @@ TEST(MacroArguments, TextsAsWritten) {
   EXPECT_EQ(m, "マクロ引数が指定されていません。");
   read(L"(a, (b", m);
   EXPECT_EQ(m, "マクロ引数が丸括弧で閉じられていません。");
+}
+
+TEST(QualifiedNames, ParentWalksVisitEachClassOnceAndKeepTheAccessLevel) {
+  BVSExecutionImage image;
+  auto* a = new BVSClassInfo;
+  a->SetFullName(L"A");
+  auto* b = new BVSClassInfo;
+  b->SetFullName(L"B");
+  auto* base = new BVSClassInfo;
+  base->SetFullName(L"Base");
+  image.AddClassInfo(a);
+  image.AddClassInfo(b);
+  image.AddClassInfo(base);
+  // A and B name each other as parents (re-opened classes can do this); A derives Base privately.
+  a->AddParentClass(new BVSClassInfo::ParentClass{0, b});
+  b->AddParentClass(new BVSClassInfo::ParentClass{0, a});
+  a->AddParentClass(new BVSClassInfo::ParentClass{0x200, base});
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  c.DeclaredClassNames.AddTag(L"Base::Nested");
+
+  BVSCompiler::EQualifiedName q;
+  q.Set(L"A::Missing");
+  EXPECT_TRUE(c.ResolveTypeName(q, 0x300));  // ends, no endless walk
+  q.Set(L"A::Nested");
+  EXPECT_FALSE(c.ResolveTypeName(q, 0x300));
+  EXPECT_EQ(NameToUTF8(q.FullName.GetText()), "Base::Nested");
+  // Through a private derivation the nested type is not seen from a derived class's level.
+  q.Set(L"A::Nested");
+  EXPECT_TRUE(c.ResolveTypeName(q, 0x100));
 }

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "script/compiler/encoder/operand_location.h"
 #include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
+#include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "tests/script_compiler/expressions/expression_support.h"
@@ -132,4 +136,64 @@ TEST(NameResolution, NamedConstantsLoadAsConstants) {
       {L"K[1.5]", "指標に整数でも文字列でもないオブジェクトが指定されています。"},
   };
   for (const auto& row : rows) EXPECT_EQ(CompileExpression(f.c, row.text).message, row.message);
+}
+
+TEST(NameResolution, GlobalsSharedVariablesAndExternNames) {
+  Function f;
+  ASSERT_EQ(f.c.DefineGlobalVariable(L"g", BVSTypeInfo(0, new BVSInteger), nullptr), nullptr);
+  ASSERT_EQ(f.c.DefineSharedVariable(L"s", BVSTypeInfo(0, new BVSInteger), nullptr), nullptr);
+  f.c.ExternNames.AddTag(L"outside");
+  BVSCompiler::EControlNest* body = f.Open(26);
+  const std::uint32_t at = f.c.Output->GetCodeLength();
+  const Compiled global = CompileExpression(f.c, L"g");
+  ASSERT_EQ(global.message, "");
+  EXPECT_EQ(Hex(global.code), "02 03 04 00 00 00 00 ");
+  // The linker learns where the index stands.
+  const ImageNumberList* uses = f.c.ModuleCode.GetNamedList(BVSExecutionImageLinker::kNamed32First).FindValue(L"g");
+  ASSERT_NE(uses, nullptr);
+  EXPECT_EQ(uses->GetAt(uses->GetLength() - 1), at + 3);
+
+  EXPECT_EQ(Hex(CompileExpression(f.c, L"static.s").code), "02 04 04 00 00 00 00 ");
+  EXPECT_EQ(Hex(CompileExpression(f.c, L"outside").code).substr(0, 9), "02 03 06 ");
+  // A local of the same name hides the global; "global." reaches it.
+  f.Local(body, L"g");
+  EXPECT_EQ(Hex(CompileExpression(f.c, L"g").code), "02 01 04 00 00 00 00 ");
+  EXPECT_EQ(Hex(CompileExpression(f.c, L"global.g").code), "02 03 04 00 00 00 00 ");
+  EXPECT_EQ(CompileExpression(f.c, L"stack.A::g").message, "名前空間の指定が不正です");
+}
+
+TEST(NameResolution, MembersOfATypedThis) {
+  BVSClassInfo naked;
+  naked.SetName(L"C");
+  naked.SetFullName(L"C");
+  naked.Flags = BVSClassInfo::kNakedClass;
+  naked.MemberNames.AddTag(L"w");
+  naked.MemberTypes.Add(new BVSTypeInfo(0, new BVSInteger));
+  naked.MemberOffsets.Add(8);
+
+  Function f(true);
+  BVSCompiler::EControlNest* body = f.Open(26);
+  f.c.AddLocalVariable(body, L"this", new BVSTypeInfo(BVSTypeInfo::kNaked, MakeTypePointer(new BVSStructure(&naked), false)));
+  const Compiled member = CompileExpression(f.c, L"this.w");
+  ASSERT_EQ(member.message, "");
+  EXPECT_TRUE(OperandLocation::IsMemory(member.operand));
+  EXPECT_EQ(OperandLocation::BaseRegister(member.operand), 10);
+  EXPECT_EQ(OperandLocation::Displacement(member.operand), 8);
+  EXPECT_EQ(CompileExpression(f.c, L"this.zz").message, "C クラスにzz メンバ変数が見つかりません。");
+  EXPECT_EQ(CompileExpression(f.c, L"this.P::w").message, "P は親クラスではありません");
+
+  // An object class: its members load by index in object mode and are refused in naked mode.
+  BVSClassInfo object;
+  object.SetName(L"O");
+  object.SetFullName(L"O");
+  object.MemberNames.AddTag(L"a");
+  object.MemberNames.AddTag(L"b");
+  object.MemberTypes.Add(new BVSTypeInfo(0, new BVSInteger));
+  object.MemberTypes.Add(new BVSTypeInfo(0, new BVSInteger));
+  Function o;
+  BVSCompiler::EControlNest* method = o.Open(26);
+  o.c.AddLocalVariable(method, L"this", new BVSTypeInfo(0, MakeTypeReference(new BVSStructure(&object))));
+  EXPECT_EQ(Hex(CompileExpression(o.c, L"b").code), "02 02 04 01 00 00 00 ");
+  o.c.NakedMode = 1;
+  EXPECT_EQ(CompileExpression(o.c, L"this.b").message, "naked モードで object のメンバを参照しようとしています");
 }

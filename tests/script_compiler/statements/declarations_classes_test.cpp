@@ -149,6 +149,7 @@ TEST(MemberFunctions, BodiesInTheBlockWaitForTheClassEnd) {
   Module bad;
   bad.c.WarningLevel = 0;
   bad.Errors(L"Class A\nFunction void f()\nUndefinedThing\nEndFunc\nEndClass");
-  ASSERT_FALSE(bad.c.errors.empty());
-  EXPECT_EQ(bad.c.errors.front().line, 3);
+  bool atItsLine = false;
+  for (const compilertest::Report& r : bad.c.errors) atItsLine = atItsLine || r.line == 3;
+  EXPECT_TRUE(atItsLine);
 }

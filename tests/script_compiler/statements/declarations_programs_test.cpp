@@ -11,7 +11,7 @@ using compilertest::ProgramRun;
 using compilertest::RunProgram;
 using Lines = std::vector<std::string>;
 
-TEST(DeclarationPrograms, ModuleStartSkipsFunctionBodies) {
+TEST(DeclarationStatementPrograms, ModuleStartSkipsFunctionBodies) {
   // Functions written between top-level statements run only when called.
   const ProgramRun run = RunProgram(LR"(
 Function void Unused( )
@@ -25,7 +25,7 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"main"}));
 }
 
-TEST(DeclarationPrograms, LocalsConstantsAndEnumeratorsInObjectForm) {
+TEST(DeclarationStatementPrograms, LocalsConstantsAndEnumeratorsInObjectForm) {
   const ProgramRun run = RunProgram(LR"(
 Constant Greeting := "hello", Farewell := Greeting + " again"
 Enumerator Color <Integer>
@@ -46,9 +46,7 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"hello", "later", "hello again"}));
 }
 
-// Waits on calls of script functions in object form (wip/calls: the direct call reaches no
-// callee yet).
-TEST(DeclarationPrograms, DISABLED_ParametersReachTheBody) {
+TEST(DeclarationStatementPrograms, ParametersReachTheBody) {
   const ProgramRun run = RunProgram(LR"(
 Function void Show( Integer n, String label )
 	String s := label

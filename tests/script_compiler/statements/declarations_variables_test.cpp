@@ -50,6 +50,8 @@ TEST(VariableStatement, Refusals) {
       {L"Function void f()\nInteger x\nInteger x", "局所変数 'x' は既に定義されています。"},
       {L"Variable Integer Nowhere::x", "Nowhere は無効な名前空間の指定です"},
       {L"Variable Integer a := f()", "objected モードで初期値式が指定されています"},
+      {L"Function void f()\nInteger x( 1 )", "クラス情報の無いオブジェクトの構築関数を呼び出そうとしています。"},
+      {L"Function void f()\nSwitch 1\nInteger x", "Switch ブロック内で変数を生成しようとしています"},
   };
   for (const auto& c : cases) {
     Module m;
@@ -118,4 +120,26 @@ TEST(VariableStatement, MembersGoToTheClassOfTheBlock) {
   const int n = info->MemberNames.FindTag(L"n");
   ASSERT_GE(n, 0);
   EXPECT_EQ(info->MemberTypes.GetAt(static_cast<std::uint32_t>(n))->Flags & 0x40000200u, 0x40000200u);
+}
+
+TEST(VariableStatement, FirstLocalOfABlockOpensItsNameSpaceInObjectForm) {
+  Module m;
+  ASSERT_EQ(m.Errors(L"Function void f()\nIf 1"), std::vector<std::string>{});
+  const auto firstByteOf = [&](const wchar_t* line) {
+    const std::uint32_t start = m.c.Output->GetCodeLength();
+    EXPECT_EQ(m.Statement(line), "");
+    const std::vector<std::uint8_t> code = Code(*m.c.Output);
+    return start < code.size() ? code[start] : -1;
+  };
+  EXPECT_EQ(firstByteOf(L"Integer a"), 0x04);  // enter name space, then create
+  EXPECT_EQ(firstByteOf(L"Integer b"), 0x00);  // create only
+}
+
+TEST(VariableStatement, NakedGlobalInitialisedByCodeKeepsTheWriterAndMode) {
+  Module m;
+  ASSERT_EQ(m.Errors(L"Variable naked Integer a := 1\nVariable naked Integer b := a"), std::vector<std::string>{});
+  EXPECT_GT(m.c.InitializerCode.GetCodeLength(), 0u);
+  EXPECT_EQ(m.c.Output, &m.c.ModuleCode);
+  EXPECT_EQ(m.c.NakedMode, 0);
+  EXPECT_EQ(m.c.TempRegisterCount, 0);
 }

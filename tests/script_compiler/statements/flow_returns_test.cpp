@@ -58,3 +58,11 @@ TEST(FlowReturns, ExpressionStatementRefusesLeftoverText) {
   f.Local(L"a");
   EXPECT_NE(f.Lines({L"a := 1 2"}), "");
 }
+
+TEST(FlowReturns, NakedReturnOfADeclaredLocal) {
+  // The declared local's operand is a reference whose target is the stored type: loading
+  // it must not read the type object it replaces.
+  FlowFixture f(true);
+  ASSERT_EQ(f.Lines({L"Integer s", L"s := 2", L"Return s"}), "");
+  EXPECT_EQ(f.Run(), 2);
+}

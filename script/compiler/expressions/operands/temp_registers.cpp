@@ -288,9 +288,11 @@ void BVSCompiler::LoadReference(BVSTypeInfo& operand, std::int32_t target) {
     }
     std::int32_t reg = destination;
     ReportEncoderResult(Output->EmitLoad(reg, operand, false, 0, false));
+    // `stored` belongs to the operand's old type object, which SetTypeObject deletes.
+    const bool storedIsReference = IsTypedReference(stored);
     operand.SetTypeObject(DuplicateTypeObject(stored));
     operand.ResetLocation();
-    if (reg >= 0 && reg < kFirstTempRegister && reg != destination && IsTypedReference(stored)) {
+    if (reg >= 0 && reg < kFirstTempRegister && reg != destination && storedIsReference) {
       // The storage held an address that a cached register already has: address through it.
       OperandLocation::SetMemory(operand, reg, -1, 0, 0);
       PinnedCacheRegisters.push_back(reg);

@@ -43,6 +43,8 @@ constexpr std::uint32_t kResultBits = BVSTypeInfo::kConst | BVSTypeInfo::kNaked;
 constexpr std::uint8_t kReturnValueOpcode = 9;
 constexpr std::uint8_t kReturnOpcode = 18;
 constexpr std::uint8_t kJumpOpcode = 6;
+constexpr std::uint8_t kLoadOpcode = 2;
+constexpr std::uint32_t kThisRegister = 10;
 constexpr std::int32_t kFunctionStatement = 26;
 constexpr std::int32_t kEndFuncStatement = 27;
 
@@ -235,6 +237,8 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
     if (member == nullptr) return kNoPrototype;
   }
   if (const char* m = OpenBody(*this, info, *member, prototype.ArgumentNames)) return m;
+  // A constructor: the member initialiser list after its header.
+  if (prototype.Name == info->Name) return CompileConstructorInitializers(info, statement);
   return nullptr;
 }
 
@@ -249,8 +253,22 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
 
   if (C* info = FindClassInfo(function->ClassName.GetText()); info != nullptr && info->IsNaked()) {
     const EWideString destructor = function->ClassName + L"::~" + info->Name;
-    if (function->ScopeName == destructor && returned) {
-      if (const char* stop = ReportWarning(kDestructorReturned, FileName.GetText(), LineNumber)) return stop;
+    if (function->ScopeName == destructor) {
+      if (returned) ReportWarning(kDestructorReturned, FileName.GetText(), LineNumber);
+      if (info->NeedsDestructorCall(NakedMode == 0)) {
+        // `this` into a new temporary (naked) or on top (object form) for the members'
+        // and parents' destruction.
+        if (NakedMode != 0) {
+          const std::int32_t self = AllocTempRegister();
+          ReportEncoderResult(out.EmitMove(static_cast<std::uint32_t>(self), kThisRegister));
+        } else {
+          const std::uint8_t loadThis[] = {1, 4, 0, 0, 0, 0};
+          ReportEncoderResult(out.WriteOpcode(kLoadOpcode));
+          ReportEncoderResult(out.WriteBytes(loadThis, sizeof loadThis));
+        }
+        if (const char* m = EmitMemberDestruction(info)) ReportError(ResultText(m), FileName.GetText(), LineNumber);
+        PopValue();
+      }
     }
   }
 

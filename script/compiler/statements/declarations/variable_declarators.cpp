@@ -10,6 +10,7 @@
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/types/bvs_class_info.h"
+#include "script/runtime/types/bvs_prototype_info.h"
 
 namespace stmtdecl {
 
@@ -26,6 +27,8 @@ constexpr char kMemberTwiceTail[] = " は既に定義されているメンバ変
 constexpr char kLocalInSwitch[] = "Switch ブロック内で変数を生成しようとしています";
 constexpr char kLocalTwiceHead[] = "局所変数 '";
 constexpr char kLocalTwiceTail[] = "' は既に定義されています。";
+constexpr char kNoClassForConstructor[] = "クラス情報の無いオブジェクトの構築関数を呼び出そうとしています。";
+constexpr char kLocalAfterGoto[] = "局所名前空間の中で Goto 文の後に局所変数が定義されています。";
 constexpr char kVoidInitialiser[] = "void データを初期値をして指定しています。";
 
 constexpr std::uint32_t kMemberValue = BVSTypeInfo::kConstant;
@@ -200,6 +203,8 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   if (top->LocalNames.FindTag(v.name.GetText()) >= 0) {
     return c.Compose(kLocalTwiceHead, v.name.GetText(), kLocalTwiceTail);
   }
+  // Object form: a block that opens its name space only for its first local opens it now.
+  if (c.NakedMode == 0 && top->LazyNameSpace != 0 && top->LocalNames.GetLength() == 0) c.WriteLegacyNameSpace(L"");
   BVSObject* prototype = v.operand.TypeObject->Duplicate();
   if (c.NakedMode == 0 && v.value != nullptr) {
     if (const char* m = prototype->Assign(&c.EvaluationContext, v.value->Duplicate())) {
@@ -209,6 +214,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   }
   auto* entry = new BVSTypeInfo(v.operand.Flags | BVSTypeInfo::kConstant, prototype);
   c.AddLocalVariable(top, v.name.GetText(), entry);
+  if (top->HasGoto != 0) return kLocalAfterGoto;
   if (c.NakedMode == 0) {
     if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), v.operand.TypeObject)) return m;
   }
@@ -232,7 +238,22 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     separator = stream.GetToken();
     return nullptr;
   }
-  if (separator == L"(") return BVSExpressions::kFormNotAvailable;  // constructor arguments
+  if (separator == L"(") {
+    C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
+    if (info == nullptr) return kNoClassForConstructor;
+    if (c.NakedMode != 0) return BVSExpressions::kFormNotAvailable;
+    // The new local on top, its constructor called on it with the arguments, then dropped.
+    BVSTypeInfo target;
+    if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+    BVSPrototypeInfo* chosen = nullptr;
+    if (const char* m = c.CompileMemberFunctionCall(stream, info, target, info->Name.GetText(), true, &chosen, 0)) {
+      return m;
+    }
+    if (chosen != nullptr && chosen->ResultType.TypeObject != nullptr) c.PopValue();
+    c.DiscardOperand(target);
+    separator = stream.GetToken();
+    return nullptr;
+  }
   if (c.NakedMode != 0) return c.DefaultInitializeNakedVariable(*entry);
   return nullptr;
 }
