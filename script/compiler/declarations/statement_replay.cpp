@@ -14,6 +14,8 @@ constexpr std::int32_t kPrototypeStatement = 25;
 constexpr std::int32_t kFunctionStatement = 26;
 constexpr std::int32_t kEndFuncStatement = 27;
 constexpr std::int32_t kAssemblerNest = 20;
+constexpr std::uint32_t kExpressionStatement = 1;
+constexpr std::uint32_t kAssemblerBlockLine = 3;
 constexpr std::uint32_t kCollectedAssemblerLine = 4;
 constexpr char kNotInAssembler[] = "アセンブラが Assembler 内でありません";
 
@@ -92,6 +94,9 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
 }
 
 const char* BVSCompiler::ReplayLine(std::uint32_t type, BVSSourceStream& stream) {
+  // Expression statements and the lines of an Assembler block recorded inside a body.
+  if (type == kExpressionStatement) return CompileExpressionStatement(stream);
+  if (type == kAssemblerBlockLine) return CompileAssemblerLine(stream);
   if (type != kCollectedAssemblerLine) return BVSExpressions::kFormNotAvailable;
   if (RecordTemplateStatement(stream, -1, kCollectedAssemblerLine)) return nullptr;
   EControlNest* top = ControlNests.GetLength() != 0 ? ControlNests.GetAt(ControlNests.GetLength() - 1) : nullptr;

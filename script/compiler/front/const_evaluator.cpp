@@ -196,6 +196,7 @@ struct BVSCompiler::Evaluator {
       if (s.HasNextChar(L"}") != 0) break;  // a trailing comma
     }
     array->LinkChildren();
+    array->UpdateCommonElementType();
     *out = array;
     return nullptr;
   }

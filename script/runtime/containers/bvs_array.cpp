@@ -10,6 +10,7 @@
 #include "script/runtime/containers/element_copy.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/types/bvs_type_info.h"
 #include "script/runtime/setup/member_names.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSArray, "BVSArray", BVSObject)
@@ -325,4 +326,23 @@ void *BVSArray::QueryInterface(const wchar_t *id) {
     return interface_.functions;
   }
   return BVSObject::QueryInterface(id);
+}
+
+void BVSArray::UpdateCommonElementType() {
+  BVSObject *candidate = nullptr;
+  for (uint32_t i = 0; i < elements_.count; ++i) {
+    BVSObject *element = elements_.GetAt(i);
+    if (element == nullptr) continue;
+    if (element->GetKind() == BVSKind::kByName) break;
+    if (candidate == nullptr) {
+      candidate = element->Duplicate();
+      if (candidate == nullptr) return;
+      continue;
+    }
+    if (!BVSTypeInfo::IsSameType(candidate, element)) {
+      delete candidate;
+      return;
+    }
+  }
+  if (candidate != nullptr) SetTemplate(candidate);
 }

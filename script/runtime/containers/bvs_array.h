@@ -39,6 +39,10 @@ class BVSArray : public BVSObject {
   const char *AssignElements(BVSContextServices *context, BVSArray *source);
   // Deletes every element and empties the array.
   void DeleteElements();
+  // The compiler's array constants: the elements' common type becomes the template (a copy
+  // of the first element) when every element up to the first structure has that type;
+  // otherwise, and for an empty array, the array stays as it was.
+  void UpdateCommonElementType();
 
   const wchar_t *GetTypeName() const override;
   BVSObject *Duplicate() override;

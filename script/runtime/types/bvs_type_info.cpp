@@ -783,7 +783,13 @@ std::int32_t BVSTypeInfo::MatchArgument(const BVSTypeInfo& P, const BVSTypeInfo&
     case BVSKind::kReal:
       if (ak == BVSKind::kReal) return 0;
       return ak == BVSKind::kInteger ? 1 : 4;
-    case BVSKind::kString: return ak == BVSKind::kString ? 0 : 4;
+    case BVSKind::kString: {
+      if (ak == BVSKind::kString) return 0;
+      // A naked string: the address of 16-bit characters, made a String object on the way.
+      BVSPointer* text = (A.Flags & kNaked) != 0 ? AsPointer(a) : nullptr;
+      BVSObject* unit = text != nullptr ? text->GetTarget() : nullptr;
+      return unit != nullptr && unit->GetKind() == BVSKind::kInteger && RangeBitWidth(RangeOf(unit)) == 16 ? 1 : 4;
+    }
     case BVSKind::kArray: {
       if (ak != BVSKind::kArray) return 4;
       ArrayShape sp, sa;

@@ -72,3 +72,40 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, Lines(8, "ok"));
 }
+
+TEST(AccessPrograms, NakedPointerToTheSecondParentKeepsNull) {
+  // C : Public A, Public B puts B's part at byte 8: a C * becomes a B * 8 bytes on, and a null
+  // C * stays null.
+  const compilertest::ProgramRun run = RunChecked(LR"(
+Class Naked A
+Public
+	Integer a
+EndClass
+Class Naked B
+Public
+	Integer b
+EndClass
+Class Naked C : Public A, Public B
+Public
+	Integer c
+EndClass
+Function Integer Shift( ) naked
+	C c
+	C * p := & c
+	B * q := p
+	Return static_cast<Integer>( q ) - static_cast<Integer>( p )
+EndFunc
+Function Integer NullStays( ) naked
+	C * p := null
+	B * q := p
+	Return static_cast<Integer>( q )
+EndFunc
+Function Integer main( String argument )
+	Expect( Shift( ), 8 )
+	Expect( NullStays( ), 0 )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, Lines(2, "ok"));
+}

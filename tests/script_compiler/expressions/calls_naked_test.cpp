@@ -275,3 +275,56 @@ TEST(NakedCalls, VirtualObjectMembersOfNakedClassesKeepTheirAddressAcrossTheCros
   EXPECT_NE(code.find(Hex(e.Bytes())), std::string::npos) << code << "\n" << Hex(e.Bytes());
   EXPECT_EQ(m.c.TempRegisterCount, 0);
 }
+
+TEST(NakedCalls, ThiscallPointersPutTheObjectAboveTheFunction) {
+  const struct {
+    std::int32_t object;
+    std::int32_t function;
+    std::int32_t live;
+    const char* message;
+  } rows[] = {{16, 17, 2, ""}, {17, 16, 2, ""}, {16, 18, 3, "thiscall 関数の間接呼び出しでレジスタ割り当てが不正です"}};
+  for (const auto& row : rows) {
+    CallModule m(true);
+    auto* function = new BVSFunction;
+    function->GetPrototype().Flags = kNaked | P::kMember;
+    BVSTypeInfo pointer(BVSTypeInfo::kNaked, MakeTypePointer(function, false));
+    OperandLocation::SetInRegister(pointer, row.function);
+    pointer.LocationBytes[0] = 1;
+    pointer.LocationRegisters[0] = row.object;
+    m.c.TempRegisterCount = row.live;
+    BVSTypeInfo result;
+    BVSSourceStream stream(L")");
+    const char* message = m.c.CompileIndirectCall(stream, result, pointer);
+    EXPECT_EQ(std::string(message != nullptr ? message : ""), row.message) << row.object;
+    if (*row.message != 0) continue;
+    Expected e;
+    if (row.object == 16) {  // swapped through a third register
+      e.out.EmitMove(18, 16);
+      e.out.EmitMove(16, 17);
+      e.out.EmitMove(17, 18);
+    }
+    e.out.EmitPush(17);
+    e.out.EmitCallIndirect(16);
+    e.out.EmitAddSP(8);
+    e.out.ReloadRegisters();
+    EXPECT_EQ(Hex(CodeFrom(*m.c.Output, 0)).find(Hex(e.Bytes())) != std::string::npos, true)
+        << Hex(CodeFrom(*m.c.Output, 0));
+    EXPECT_EQ(m.c.TempRegisterCount, 0);
+  }
+}
+
+TEST(NakedCalls, NakedStringsBecomeStringObjectsOnTheWayToObjectFunctions) {
+  CallModule m(true);
+  m.Declare(L"Note", {StringType()});
+  const Compiled r = m.Run(L"Note( \"hi\" )");
+  ASSERT_EQ(r.message, "");
+  Expected e;
+  e.out.EmitPush(16);
+  e.out.EmitSyscall(L"object_push_string");
+  e.out.EmitAddSP(8);
+  const std::uint8_t call[] = {17, 1, 0, 0, 0, 0, 4};
+  e.out.WriteOpcode(call[0]);
+  e.out.WriteBytes(call + 1, 6);
+  EXPECT_NE(Hex(r.code).find(Hex(e.Bytes())), std::string::npos) << Hex(r.code);
+  EXPECT_EQ(m.c.TempRegisterCount, 0);
+}

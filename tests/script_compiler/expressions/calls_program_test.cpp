@@ -20,9 +20,7 @@ ProgramOptions WithoutPrelude() {
 
 }  // namespace
 
-// Waits on the Function statement (wip/stmtdecl): the module's own code runs on into the first
-// function body, so that body runs once more before main.
-TEST(CallPrograms, DISABLED_ScriptFunctionsTakeIntegerAndStringArguments) {
+TEST(CallPrograms, ScriptFunctionsTakeIntegerAndStringArguments) {
   const ProgramRun run = compilertest::RunProgram(LR"(
 Option loose type
 Function main( String argument )
@@ -75,14 +73,8 @@ EndFunc
   EXPECT_NE(run.failure.find("Ghost 関数の実体が見つかりません。"), std::string::npos) << run.Describe();
 }
 
-// The module's own code runs on into the first function body (the Function statement's
-// concern); each program below starts with a function that does nothing, so only main's
-// calls trace.
 TEST(CallPrograms, ShortCircuitOperatorsCallTheirRightSideOnlyWhenNeeded) {
   const ProgramRun run = compilertest::RunProgram(LR"(
-Function Integer First( )
-	Return 0
-EndFunc
 Function Integer Touch( )
 	Trace( "touched" )
 	Return 1
@@ -106,20 +98,20 @@ EndFunc
 
 // Waits on the whole-program routine: linking the module into a fresh image keeps none of its
 // classes, so every class reference of the code is refused ("不正なクラス情報参照があります").
+// It compiles as it is.
 TEST(CallPrograms, DISABLED_PublicOverloadsAreChosenByTheArgument) {
   const ProgramRun run = compilertest::RunProgram(LR"(
-Function Integer First( )
-	Return 0
-EndFunc
 Class Chooser
 Public
-	Function Integer Which( Integer n )
-		Return 1
-	EndFunc
-	Function Integer Which( Real r )
-		Return 2
-	EndFunc
+	Prototype Integer Which( Integer n )
+	Prototype Integer Which( Real r )
 EndClass
+Function Integer Chooser::Which( Integer n )
+	Return 1
+EndFunc
+Function Integer Chooser::Which( Real r )
+	Return 2
+EndFunc
 Function Integer main( String argument )
 	Chooser c
 	If c.Which( 5 ) == 1
@@ -135,24 +127,23 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"1", "2"}));
 }
 
-// Waits on the whole-program routine, as above.
+// Waits on the same as the program above.
 TEST(CallPrograms, DISABLED_AParentParameterCallsTheDerivedMember) {
   const ProgramRun run = compilertest::RunProgram(LR"(
-Function Integer First( )
-	Return 0
-EndFunc
 Class Shape
 Public
-	Function String Name( )
-		Return "shape"
-	EndFunc
+	Prototype String Name( )
 EndClass
 Class Box : Public Shape
 Public
-	Function String Name( )
-		Return "box"
-	EndFunc
+	Prototype String Name( )
 EndClass
+Function String Shape::Name( )
+	Return "shape"
+EndFunc
+Function String Box::Name( )
+	Return "box"
+EndFunc
 Function Integer Tell( Shape s )
 	Trace( s.Name( ) )
 	Return 0

@@ -252,3 +252,17 @@ TEST(Constructors, NativeClassesTakeOneValueByStore) {
   // A new Integer below the value, then the value stored into it.
   EXPECT_EQ(g.Bytes(), "02 00 04 00 00 00 00 15 00 00 00 00 00 01 00 00 00 03 FF ");
 }
+
+TEST(Constructors, ConstructorWithAResultTypeStillCompilesWithAWarning) {
+  Fixture f(false);
+  BVSClassInfo* w = AddClass(f.image, L"W", 0, 0);
+  f.c.Output->AddClassName(L"W");
+  AddMember(*w, L"W", false)->SetResultType(BVSTypeInfo(0, new BVSInteger(0)));
+  BVSTypeInfo operand(0, new BVSStructure(w));
+  BVSSourceStream stream(L"");
+  EXPECT_EQ(f.c.CompileTemporaryObject(operand, stream), nullptr) << f.c.FirstError();
+  ASSERT_EQ(f.c.warnings.size(), 1u);
+  EXPECT_EQ(f.c.warnings[0].message, "デフォルトの構築関数に返り値が定義されています。");
+  // The call's value is dropped: the code ends with Free.
+  EXPECT_EQ(f.Bytes().substr(f.Bytes().size() - 3), "01 ");
+}

@@ -101,3 +101,14 @@ TEST(FunctionStatements, StaticFunctionIsFilePrivate) {
   EXPECT_EQ(m.c.ObjectFunctions.FindValue(L"s")->FullName, L"<test>::s");
   EXPECT_NE(m.c.ModuleCode.FindFunction(L"<test>::s"), nullptr);
 }
+
+TEST(FunctionStatements, UndefinedLabelIsReportedOnceAndTheBodyStillCloses) {
+  Module m;
+  EXPECT_EQ(m.Errors(L"Function void f()\nGoto nowhere\nGoto nowhere\nEndFunc"),
+            std::vector<std::string>{"ラベル 'nowhere' は定義されていないラベルです。"});
+  EXPECT_EQ(m.c.CurrentBlock, -1);
+  // A label region still open at EndFunc closes with the function.
+  Module region;
+  EXPECT_EQ(region.Errors(L"Function void f() naked\nLabel here\nInteger x\nEndFunc"), std::vector<std::string>{});
+  EXPECT_EQ(region.c.ControlNests.GetLength(), 0u);
+}

@@ -143,3 +143,18 @@ TEST(VariableStatement, NakedGlobalInitialisedByCodeKeepsTheWriterAndMode) {
   EXPECT_EQ(m.c.NakedMode, 0);
   EXPECT_EQ(m.c.TempRegisterCount, 0);
 }
+
+TEST(VariableStatement, ClassStaticIsDeclaredInTheBlockAndDefinedAtTopLevel) {
+  Module m;
+  ASSERT_EQ(m.Errors(L"Class K\nVariable static Integer n\nEndClass\nVariable Integer K::n := 1"),
+            std::vector<std::string>{});
+  EXPECT_NE(m.c.DeclaredObjects.FindValue(L"K::n"), nullptr);
+  std::int32_t index = -1;
+  EXPECT_EQ(m.c.ModuleCode.GetGlobalPrototypes().ResolveElementName(&index, L"K::n"), nullptr);
+  EXPECT_EQ(m.Statement(L"Variable Integer K::m"), "K::m は未定義のメンバ変数です");
+
+  // Inside a namespace a variable without "naked" or "objected" is naked.
+  Module space;
+  ASSERT_EQ(space.Errors(L"Namespace N\nVariable Integer v\nEndNamespace"), std::vector<std::string>{});
+  EXPECT_NE(space.c.DeclaredNaked.FindValue(L"N::v"), nullptr);
+}

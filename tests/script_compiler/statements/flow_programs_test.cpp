@@ -98,3 +98,26 @@ TEST(FlowPrograms, LegacyExceptions) {
   RunPrograms(programs, sizeof programs / sizeof programs[0]);
 }
 
+
+// A body written inside its class is recorded and compiled when the class is complete: its
+// expression statements and control statements replay. (Running it waits on the linking of
+// class references of the object-mode class, which the linker refuses at present.)
+TEST(FlowPrograms, RecordedMemberBodiesCompile) {
+  const compilertest::ProgramRun run = RunSource(LR"(
+Class C
+Public
+	Integer v
+	Function Integer Get( )
+		v := 5
+		If v == 5
+			v := 6
+		EndIf
+		Return v
+	EndFunc
+EndClass
+Function main( String argument )
+	Return 0
+EndFunc
+)");
+  EXPECT_TRUE(run.errors.empty()) << run.Describe();
+}

@@ -6,7 +6,9 @@
 #include "script/compiler/expressions/calls/call_support.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
+#include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 
@@ -23,6 +25,19 @@ constexpr char kDefaultRegister[] = "内部エラー：関数の省略引数に�
 constexpr char kObjectResultPointer[] =
     "naked モードから object 関数呼び出しで、返り値が naked クラスポインタは正常に処理できる型ではありません";
 constexpr char kObjectResultType[] = "naked モードから object 関数呼び出しで、返り値が正常に処理できる型ではありません";
+
+// A naked string (the address of 16-bit characters) passed for a String parameter.
+bool IsNakedStringFor(const BVSTypeInfo& parameter, const BVSTypeInfo& value) {
+  BVSObject* wanted = SkipTypeReferences(parameter.TypeObject);
+  BVSObject* given = SkipTypeReferences(value.TypeObject);
+  if (wanted == nullptr || wanted->GetKind() != BVSKind::kString || given == nullptr ||
+      given->GetKind() != BVSKind::kPointer || (value.Flags & BVSTypeInfo::kNaked) == 0) {
+    return false;
+  }
+  BVSObject* unit = static_cast<BVSPointer*>(given)->GetTarget();
+  return unit != nullptr && unit->GetKind() == BVSKind::kInteger &&
+         BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(static_cast<BVSInteger*>(unit)->GetMask())) == 16;
+}
 
 // Counts one level of argument lists read inside each other.
 class NestingGuard {
@@ -95,7 +110,12 @@ struct ArgumentReader {
       }
       const std::uint32_t options = BVSCompiler::ConvertObjectPointerArgument | (c.NakedMode ? 0 : BVSCompiler::ConvertAsReference);
       BVSTypeInfo converted;
-      if (const char* m = c.CompileCast(converted, target, value, options, 0)) return m;
+      if (c.NakedMode && IsNakedStringFor(*parameter, value)) {
+        // The address of the characters goes as it is: the crossing makes the String.
+        converted = value;
+      } else if (const char* m = c.CompileCast(converted, target, value, options, 0)) {
+        return m;
+      }
       if (!c.NakedMode) {
         arguments.Add(new BVSTypeInfo(converted));
         return nullptr;

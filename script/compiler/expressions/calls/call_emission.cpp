@@ -133,18 +133,10 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
         ReportEncoderResult(Output->EmitSyscall(name));
         if (count != 0) ReportEncoderResult(Output->EmitAddSP(8 * count));
       } else {
-        const std::int32_t below = TempRegisterCount - count;
-        if (below < 0 || below >= kMaxTempRegisters) ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
-        if (below == 1) ReportEncoderResult(Output->EmitPush(kFirstTempRegister));
-        if (below > 1) ReportEncoderResult(Output->EmitPushRange(kFirstTempRegister, below));
-        EmitPushArgumentRegisters(count);
+        // The live temporaries below the arguments are saved around the call.
+        EmitSaveAndPushArguments(count);
         ReportEncoderResult(Output->EmitCall(name));
-        if (count != 0) ReportEncoderResult(Output->EmitAddSP(8 * count));
-        const std::int32_t live = TempRegisterCount;
-        if (live >= kMaxTempRegisters) ReportError(kBadRegisterUse, FileName.GetText(), LineNumber);
-        if (live == 1) ReportEncoderResult(Output->EmitPop(kFirstTempRegister));
-        if (live > 1) ReportEncoderResult(Output->EmitPopRange(kFirstTempRegister, live));
-        ReportEncoderResult(Output->ReloadRegisters());
+        EmitRestoreAfterCall(count);
       }
     }
     if (fromObject) {

@@ -8,7 +8,6 @@
 
 namespace BVSCalls {
 
-inline constexpr char kTooComplex[] = "計算式が複雑すぎます。レジスタが割り当てられませんでした。";
 inline constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割り当が不正です";
 
 // Objects that naked functions take by reference: containers, strings and object classes

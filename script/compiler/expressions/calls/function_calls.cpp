@@ -9,8 +9,6 @@
 #include "script/compiler/expressions/calls/call_support.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
-#include "script/runtime/numbers/bvs_integer.h"
-#include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/structures/bvs_structure.h"

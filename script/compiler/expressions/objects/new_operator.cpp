@@ -148,16 +148,7 @@ const char* BVSCompiler::CompileNew(BVSTypeInfo& result, BVSSourceStream& stream
         EmitNakedDereference(0);
       }
       if (stream.HasNextChar(L"(") != 0) {
-        BVSPrototypeInfo* chosen = nullptr;
-        if (const char* m = CompileMemberFunctionCall(stream, info, object, info->Name.GetText(), false, &chosen, 0)) {
-          return m;
-        }
-        if (chosen != nullptr && chosen->ResultType.TypeObject != nullptr) {
-          if (WarningLevel > 0) {
-            if (const char* m = ReportWarning(kConstructorResult, FileName.GetText(), LineNumber)) return m;
-          }
-          PopValue();
-        }
+        if (const char* m = CompileConstructorCall(*this, stream, *info, object, false)) return m;
       } else if (HasDefaultConstructor(info)) {
         if (const char* m = CallDefaultConstructor(info, false)) return m;
       } else {

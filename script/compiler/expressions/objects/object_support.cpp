@@ -2,8 +2,13 @@
 
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/types/bvs_prototype_info.h"
 
 namespace BVSObjects {
+
+namespace {
+constexpr char kConstructorResult[] = "構築関数の返り値が定義されています。";
+}  // namespace
 
 std::uint32_t FindNoArgumentMembers(const BVSClassInfo& info, const wchar_t* name, bool ownOnly, bool naked,
                                     Candidates& found) {
@@ -11,6 +16,23 @@ std::uint32_t FindNoArgumentMembers(const BVSClassInfo& info, const wchar_t* nam
   found.RemoveAll();
   info.FindMemberFunctions(found, name, none, 0, ownOnly, 0, naked);
   return found.GetLength();
+}
+
+const char* CompileConstructorCall(BVSCompiler& compiler, BVSSourceStream& stream, BVSClassInfo& info,
+                                   BVSTypeInfo& object, bool keepObject) {
+  BVSPrototypeInfo* chosen = nullptr;
+  if (const char* m = compiler.CompileMemberFunctionCall(stream, &info, object, info.Name.GetText(), keepObject,
+                                                         &chosen, 0)) {
+    return m;
+  }
+  if (chosen == nullptr || chosen->ResultType.TypeObject == nullptr) return nullptr;
+  if (compiler.WarningLevel > 0) {
+    if (const char* m = compiler.ReportWarning(kConstructorResult, compiler.FileName.GetText(), compiler.LineNumber)) {
+      return m;
+    }
+  }
+  compiler.PopValue();
+  return nullptr;
 }
 
 void EmitMemoryAddress(BVSCompiler& compiler, std::uint32_t out, const BVSTypeInfo& operand) {

@@ -14,7 +14,6 @@ namespace BVSObjects {
 
 inline constexpr char kTooComplex[] = "計算式が複雑すぎます。レジスタが割り当てられませんでした。";
 inline constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割り当が不正です";
-inline constexpr char kConstructorResult[] = "構築関数の返り値が定義されています。";
 inline constexpr char kParenNotClosed[] = "'(' に対応する ')' が見つかりません。";
 
 using Candidates = EPtrObjArray<BVSClassInfo::MemberFunction>;
@@ -28,6 +27,11 @@ std::uint32_t FindNoArgumentMembers(const BVSClassInfo& info, const wchar_t* nam
 inline bool IsBasicOrNative(const BVSClassInfo& info) {
   return info.IsNativeClass() || info.GetPrimitiveKind() != 0;
 }
+
+// The constructor named like the class with the arguments after "(" (already read), on the
+// object; a constructor's result is warned about (warning level above 0) and dropped.
+const char* CompileConstructorCall(BVSCompiler& compiler, BVSSourceStream& stream, BVSClassInfo& info,
+                                   BVSTypeInfo& object, bool keepObject);
 
 // Writes base + (index << shift) + displacement of a memory operand into `out`.
 void EmitMemoryAddress(BVSCompiler& compiler, std::uint32_t out, const BVSTypeInfo& operand);

@@ -98,16 +98,7 @@ const char* BVSCompiler::CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceS
       ConstructNakedObject(object, *temporary, false);
     }
     if (stream.HasNextChar(L"(") != 0) {
-      BVSPrototypeInfo* chosen = nullptr;
-      if (const char* m = CompileMemberFunctionCall(stream, info, object, info->Name.GetText(), false, &chosen, 0)) {
-        return m;
-      }
-      if (chosen != nullptr && chosen->ResultType.TypeObject != nullptr) {
-        if (WarningLevel > 0) {
-          if (const char* m = ReportWarning(kConstructorResult, FileName.GetText(), LineNumber)) return m;
-        }
-        PopValue();
-      }
+      if (const char* m = CompileConstructorCall(*this, stream, *info, object, false)) return m;
     } else if (NeedsDefaultConstruction(temporary->TypeObject)) {
       if (const char* m = CallDefaultConstructor(GetObjectTypeInfo(temporary->TypeObject), false)) return m;
     } else {
@@ -146,14 +137,6 @@ const char* BVSCompiler::CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceS
     EmitStoreOperator(kPlainStore);
     return nullptr;
   }
-  BVSPrototypeInfo* chosen = nullptr;
   BVSTypeInfo object(operand);
-  if (const char* m = CompileMemberFunctionCall(stream, info, object, info->Name.GetText(), true, &chosen, 0)) return m;
-  if (chosen != nullptr && chosen->ResultType.TypeObject != nullptr) {
-    if (WarningLevel > 0) {
-      if (const char* m = ReportWarning(kConstructorResult, FileName.GetText(), LineNumber)) return m;
-    }
-    PopValue();
-  }
-  return nullptr;
+  return CompileConstructorCall(*this, stream, *info, object, true);
 }

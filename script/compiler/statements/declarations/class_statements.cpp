@@ -116,6 +116,41 @@ const char* CloseClassBlock(BVSCompiler& c, std::int32_t kind, const char* misma
   return result;
 }
 
+// What Class and Structure share after the name was read and checked: the class
+// information, its parents (each read by `readParent`, which returns null or the message)
+// and the nest.
+template <typename ReadParent>
+const char* OpenClassBlock(BVSCompiler& c, BVSSourceStream& stream, EWideString written, std::uint32_t flags,
+                           std::int32_t kind, std::uint32_t access, ReadParent readParent) {
+  EWideString fullName;
+  if (const char* m = ReadClassName(c, stream, written, fullName)) return m;
+  bool again = false;
+  bool refused = false;
+  C* info = OpenClassInfo(c, fullName, &again, &refused);
+  if (refused) return kClassRedefined;
+  NameClass(c, *info, flags, written, fullName);
+  if (again) {
+    // A replay into a completed class: its parents stand.
+    stream.SetPosition(stream.GetLength());
+  } else {
+    if (stream.HasNextChar(L":") != 0) {
+      do {
+        if (const char* m = readParent(*info)) return m;
+      } while (stream.HasNextChar(L",") != 0);
+    }
+    info->BuildInheritance();
+  }
+  PushClassNest(c, kind, fullName, access);
+  return nullptr;
+}
+
+void AddParent(C& info, C* parent, std::uint32_t access) {
+  auto* entry = new C::ParentClass;
+  entry->Access = access;
+  entry->Class = parent;
+  info.AddParentClass(entry);
+}
+
 }  // namespace
 
 const char* BVSCompiler::StatementClass(BVSSourceStream& statement) {
@@ -134,43 +169,26 @@ const char* BVSCompiler::StatementClass(BVSSourceStream& statement) {
     if (!IsNameToken(written)) return kBadClassName;
     if (const char* m = CheckSymbolName(written.GetText())) return m;
   }
-  EWideString fullName;
-  if (const char* m = ReadClassName(*this, statement, written, fullName)) return m;
-  bool again = false;
-  bool refused = false;
-  C* info = OpenClassInfo(*this, fullName, &again, &refused);
-  if (refused) return kClassRedefined;
-  NameClass(*this, *info, flags, written, fullName);
-
-  if (again) {
-    statement.SetPosition(statement.GetLength());
-  } else if (statement.HasNextChar(L":") != 0) {
-    do {
-      const EWideString word = statement.GetToken();
-      std::uint32_t access = 0;
-      if (word.GetLength() != 0 && CompareReservedWord(L"Public", word.GetText()) == 0) {
-        access = 0;
-      } else if (word.GetLength() != 0 && CompareReservedWord(L"Protected", word.GetText()) == 0) {
-        access = kProtected;
-      } else if (word.GetLength() != 0 && CompareReservedWord(L"Private", word.GetText()) == 0) {
-        access = kPrivate;
-      } else {
-        return Compose("", word.GetText(), kBadAccessTail);
-      }
-      EWideString parentName = statement.GetToken();
-      EWideString scope;
-      if (const char* m = ReadDeclarator(*this, statement, parentName, scope)) return m;
-      C* parent = FindClassInfo(parentName.GetText());
-      if (parent == nullptr) return Compose("", parentName.GetText(), kUndefinedClassTail);
-      auto* entry = new C::ParentClass;
-      entry->Access = access;
-      entry->Class = parent;
-      info->AddParentClass(entry);
-    } while (statement.HasNextChar(L",") != 0);
-  }
-  if (!again) info->BuildInheritance();
-  PushClassNest(*this, kClassNest, fullName, kPrivate);
-  return nullptr;
+  return OpenClassBlock(*this, statement, written, flags, kClassNest, kPrivate, [&](C& info) -> const char* {
+    const EWideString word = statement.GetToken();
+    std::uint32_t access = 0;
+    if (word.GetLength() != 0 && CompareReservedWord(L"Public", word.GetText()) == 0) {
+      access = 0;
+    } else if (word.GetLength() != 0 && CompareReservedWord(L"Protected", word.GetText()) == 0) {
+      access = kProtected;
+    } else if (word.GetLength() != 0 && CompareReservedWord(L"Private", word.GetText()) == 0) {
+      access = kPrivate;
+    } else {
+      return Compose("", word.GetText(), kBadAccessTail);
+    }
+    EWideString parentName = statement.GetToken();
+    EWideString scope;
+    if (const char* m = ReadDeclarator(*this, statement, parentName, scope)) return m;
+    C* parent = FindClassInfo(parentName.GetText());
+    if (parent == nullptr) return Compose("", parentName.GetText(), kUndefinedClassTail);
+    AddParent(info, parent, access);
+    return nullptr;
+  });
 }
 
 const char* BVSCompiler::StatementEndClass(BVSSourceStream& statement) {
@@ -195,32 +213,16 @@ const char* BVSCompiler::StatementStructure(BVSSourceStream& statement) {
   if ((Options & kDefaultNaked) != 0) flags |= C::kNakedClass;
   if (!IsNameToken(written)) return kBadStructureName;
   if (const char* m = CheckSymbolName(written.GetText())) return m;
-  EWideString fullName;
-  if (const char* m = ReadClassName(*this, statement, written, fullName)) return m;
-  bool again = false;
-  bool refused = false;
-  C* info = OpenClassInfo(*this, fullName, &again, &refused);
-  if (refused) return kClassRedefined;
-  NameClass(*this, *info, flags, written, fullName);
-
-  if (again) {
-    statement.SetPosition(statement.GetLength());
-  } else if (statement.HasNextChar(L":") != 0) {
-    do {
-      EWideString parentName = statement.GetToken();
-      EWideString scope;
-      if (const char* m = ReadDeclarator(*this, statement, parentName, scope)) return m;
-      C* parent = FindClassInfo(parentName.GetText());
-      if (parent == nullptr) return Compose("", parentName.GetText(), kUndefinedStructureTail);
-      if ((parent->Flags & C::kStructure) == 0) return Compose("", parentName.GetText(), kNotStructureTail);
-      auto* entry = new C::ParentClass;
-      entry->Class = parent;
-      info->AddParentClass(entry);
-    } while (statement.HasNextChar(L",") != 0);
-  }
-  if (!again) info->BuildInheritance();
-  PushClassNest(*this, kStructureNest, fullName, 0);
-  return nullptr;
+  return OpenClassBlock(*this, statement, written, flags, kStructureNest, 0, [&](C& info) -> const char* {
+    EWideString parentName = statement.GetToken();
+    EWideString scope;
+    if (const char* m = ReadDeclarator(*this, statement, parentName, scope)) return m;
+    C* parent = FindClassInfo(parentName.GetText());
+    if (parent == nullptr) return Compose("", parentName.GetText(), kUndefinedStructureTail);
+    if ((parent->Flags & C::kStructure) == 0) return Compose("", parentName.GetText(), kNotStructureTail);
+    AddParent(info, parent, 0);
+    return nullptr;
+  });
 }
 
 const char* BVSCompiler::StatementEndStruct(BVSSourceStream& statement) {

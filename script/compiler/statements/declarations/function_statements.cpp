@@ -246,7 +246,13 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
   if (Recorded(*this, statement, 27, 0)) return nullptr;
   if (CurrentBlock != kFunctionNest && CurrentBlock != kLabelNest) return kEndFuncMismatch;
   const bool returned = TopNest(*this)->BranchReturned != 0;
-  if (CurrentBlock == kLabelNest) CloseControlNest(nullptr);
+  if (CurrentBlock == kLabelNest) {
+    // The label region's own objects go before the function ends.
+    if (NakedMode != 0) {
+      if (const char* m = EmitScopeExit(TopNest(*this), 0)) ReportError(ResultText(m), FileName.GetText(), LineNumber);
+    }
+    CloseControlNest(nullptr);
+  }
   EControlNest* function = TopNest(*this);
   if (function == nullptr || function->Kind != kFunctionNest) return kEndFuncMismatch;
   BVSExecutionImageCompiler& out = *Output;
@@ -272,6 +278,7 @@ const char* BVSCompiler::StatementEndFunc(BVSSourceStream& statement) {
     }
   }
 
+  ResolveFunctionLabels(*function);
   if (NakedMode != 0 && function->FrameSizeOffset >= 0) {
     out.PatchDword(static_cast<std::uint32_t>(function->FrameSizeOffset),
                    static_cast<std::uint32_t>(-static_cast<std::int64_t>(function->FrameSize)));
