@@ -99,10 +99,12 @@ TEST_F(SampleGameRunner, PackedAndLooseSamplesTraceAndExitZeroTwiceInOneProcess)
 
 TEST_F(SampleGameRunner, AStopDuringTheRunAbortsMainAndEndsItsThreads) {
   CopyGame("sample-looping", game_);
-  int exit = -1;
+  std::atomic<int> exit{-1};
   std::thread script([&] { exit = Run(); });
   // Running once its two threads are live and it has gone round its loop.
-  while (BVSThread::LiveCount() != 2 || LegacyStatus().step_count.load() < 100) std::this_thread::yield();
+  while ((BVSThread::LiveCount() != 2 || LegacyStatus().step_count.load() < 100) && exit == -1) {
+    std::this_thread::yield();
+  }
   PDRuxalTez::RequestLegacyStop();
   script.join();
   EXPECT_EQ(exit, 6);
@@ -143,10 +145,17 @@ class SampleGameSession : public ::testing::Test {
     return n > 0 ? json::parse(std::string(buffer.data(), static_cast<std::size_t>(n))) : json();
   }
   // The document once `ready` holds for it (the game is on its own thread; no clock to move).
+  // A game that ends first fails the test instead of leaving it waiting.
   json StateWhen(const std::function<bool(json &)> &ready) {
     for (;;) {
       json doc = State();
       if (ready(doc)) return doc;
+      pdruxal_info_record info;
+      pdruxal_info(handle_, &info);
+      if (info.running == 0) {
+        ADD_FAILURE() << "the game ended: " << LegacyStatus().RuntimeError();
+        return doc;
+      }
       std::this_thread::yield();
     }
   }
@@ -190,7 +199,7 @@ TEST_F(SampleGameSession, LoopingGameShowsItsThreadsAndArchiveThenStopsAfterTheG
   EXPECT_EQ(engine["imageSize"], LegacyStatus().image_code_size.load());
   EXPECT_GT(engine["imageSize"].get<std::uint64_t>(), 0u);
   EXPECT_EQ(engine["entryPoint"], LegacyStatus().image_entry.load());
-  EXPECT_EQ(engine["classCount"], 0);
+  EXPECT_EQ(engine["classCount"], LegacyStatus().image_classes.load());
   EXPECT_LT(doc["execution"]["programCounter"].get<std::uint64_t>(), engine["imageSize"].get<std::uint64_t>());
   ExpectAbortedAfterTheGrace();
 }

@@ -143,15 +143,11 @@ int main(int argc, char **argv) {
       ++errors;
     }
     errors += compiler.ErrorCount;
+    // EndModule has linked the module's code into its image.
     if (errors == 0) {
-      BVSExecutionImageLinker linked;
-      if (const char *failed = linked.LinkImage(module)) {
-        std::fprintf(stderr, "%s: %s\n", file_name.c_str(), failed);
-        ++errors;
-      }
       EMemoryFile file;
       file.SetBufferLength(4096);
-      if (errors == 0 && linked.WriteExecution(&file) != 0) {
+      if (module.WriteExecution(&file) != 0) {
         std::fprintf(stderr, "ruxal_lindrelc: the image cannot be written\n");
         ++errors;
       }

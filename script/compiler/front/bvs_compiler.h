@@ -450,6 +450,9 @@ class BVSCompiler : public BSLObject {
                               std::int32_t elementSize);
   const char* EmitPointerCompare(BVSTypeInfo& result, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                  std::int32_t comparison);
+  // Naked mode: the result of an operation on registers a and b goes to the lower one.
+  std::uint32_t MoveToLowerRegister(std::uint32_t a, std::uint32_t b);
+  void MakeBooleanInRegister(BVSTypeInfo& result, std::uint32_t reg);
   // ==== end of wip/access ====
 
   // ==== wip/calls: calls, argument lists, call emission and the naked/object call bridge ====

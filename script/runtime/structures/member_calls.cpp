@@ -86,6 +86,12 @@ const char *ResolveNativeMember(BVSContextServices *context, BVSArray &owner,
   if (function.ObjectIndex < owner.GetCount()) {
     receiver = FollowReferences(owner.Elements().items[function.ObjectIndex]);
   }
+  return ResolveNativeMemberOn(context, receiver, function, handle);
+}
+
+const char *ResolveNativeMemberOn(BVSContextServices *context, BVSObject *receiver,
+                                  const BVSClassInfo::MemberFunction &function,
+                                  MemberFunctionHandle *handle) {
   if (receiver == nullptr) return kNoReceiver;
   int32_t index = -1;
   const char *message = receiver->ResolveMemberFunction(context, &index, function.Name.GetText());

@@ -48,6 +48,11 @@ void SetWholeObjectRecord(MemberFunctionHandle *handle, uint32_t kind, BVSObject
 const char *ResolveNativeMember(BVSContextServices *context, BVSArray &owner,
                                 const BVSClassInfo::MemberFunction &function,
                                 MemberFunctionHandle *handle);
+// The same on a receiver already found: an object of the native class itself (a String whose
+// class is "String") is its own receiver.
+const char *ResolveNativeMemberOn(BVSContextServices *context, BVSObject *receiver,
+                                  const BVSClassInfo::MemberFunction &function,
+                                  MemberFunctionHandle *handle);
 // Whether the member function belongs to a native class (its cast's target is native).
 bool IsNativeMember(const BVSClassInfo::MemberFunction &function);
 

@@ -198,25 +198,17 @@ bool CompileModule(RecordingCompiler& compiler, BVSExecutionImageLinker& module,
   return run.errors.empty() && ended == nullptr;
 }
 
-void LinkAndRun(const BVSExecutionImageLinker& module, const ProgramOptions& options, ProgramRun& run) {
+void WriteAndRun(BVSExecutionImage& module, const ProgramOptions& options, ProgramRun& run) {
   ProgramRuntime runtime;
   RunLog log;
-  {
-    BVSExecutionImageLinker linked;
-    if (const char* failed = linked.LinkImage(module)) {
-      run.failure = std::string("LinkImage: ") + failed;
-      log.MoveInto(run);
-      return;
-    }
-    EMemoryFile file;
-    file.SetBufferLength(4096);
-    if (linked.WriteExecution(&file) != 0) {
-      run.failure = "WriteExecution: the image cannot be written";
-      log.MoveInto(run);
-      return;
-    }
-    run.image = Contents(file);
+  EMemoryFile file;
+  file.SetBufferLength(4096);
+  if (module.WriteExecution(&file) != 0) {
+    run.failure = "WriteExecution: the image cannot be written";
+    log.MoveInto(run);
+    return;
   }
+  run.image = Contents(file);
   RunImageBytes(options, run);
   log.MoveInto(run);
 }
@@ -227,7 +219,7 @@ ProgramRun RunProgram(const std::wstring& source, const ProgramOptions& options)
   RecordingCompiler compiler;
   BVSExecutionImageLinker module;
   if (!CompileModule(compiler, module, source, options, run)) return run;
-  LinkAndRun(module, options, run);
+  WriteAndRun(module, options, run);
   return run;
 }
 

@@ -1,6 +1,6 @@
-// Whole Lindrel programs in one call: compile (the runtime prelude first), link into a fresh
-// image, write the image to bytes and read it back, start a context on it, call "main", and
-// hand back what "Trace" wrote.
+// Whole Lindrel programs in one call: compile (the runtime prelude first; EndModule links the
+// module's code into its image), write the image to bytes and read it back, start a context on
+// it, call "main", and hand back what "Trace" wrote.
 //
 //   const compilertest::ProgramRun run = compilertest::RunProgram(LR"(
 //   Function main( )
@@ -31,8 +31,8 @@ struct ProgramRun {
   std::vector<Report> errors;    // compiler errors: file, line, message
   std::vector<Report> warnings;
   // The first stage that failed after compiling, as "<stage>: <message>": "EndModule",
-  // "LinkImage", "WriteExecution", "ReadExecution", "InitializeContext", "main" (also a
-  // missing "main"). Empty when main returned.
+  // "WriteExecution", "ReadExecution", "InitializeContext", "main" (also a missing "main").
+  // Empty when main returned.
   std::string failure;
   // The lines "Trace" wrote (tag "LegacyLindrel", debug priority), without the tag. The line
   // feed Trace adds after a text without one arrives as an empty entry of its own and is folded
@@ -48,7 +48,7 @@ struct ProgramRun {
 };
 
 // The runtime (and the system paths, when nobody set them) for a test's span. RunProgram and
-// LinkAndRun hold one themselves; a test that calls CompileModule on its own holds one too.
+// WriteAndRun hold one themselves; a test that calls CompileModule on its own holds one too.
 class ProgramRuntime {
  public:
   ProgramRuntime();
@@ -64,7 +64,7 @@ class ProgramRuntime {
 // The prelude's source text (UTF-8 file read as wide text); empty when it cannot be read.
 std::wstring PreludeSource();
 
-// The whole road: compile, link, write, read, run "main".
+// The whole road: compile and link, write, read, run "main".
 ProgramRun RunProgram(const std::wstring& source, const ProgramOptions& options = {});
 
 // The halves, for tests that build part of an image by other means.
@@ -72,8 +72,8 @@ ProgramRun RunProgram(const std::wstring& source, const ProgramOptions& options 
 // when an error was reported or EndModule failed (run.errors / run.failure say why).
 bool CompileModule(RecordingCompiler& compiler, BVSExecutionImageLinker& module, const std::wstring& source,
                    const ProgramOptions& options, ProgramRun& run);
-// Links `module` into a fresh image, writes it, reads it back and calls "main" with the
+// Writes the module's image, reads it back into a fresh image and calls "main" with the
 // runtime set up for the call; the trace and log lines land in `run`.
-void LinkAndRun(const BVSExecutionImageLinker& module, const ProgramOptions& options, ProgramRun& run);
+void WriteAndRun(BVSExecutionImage& module, const ProgramOptions& options, ProgramRun& run);
 
 }  // namespace compilertest

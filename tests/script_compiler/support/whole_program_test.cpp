@@ -50,7 +50,7 @@ ProgramRun RunWithMain(const std::vector<const wchar_t*>& texts, const wchar_t* 
   code.PatchDword(displacement, code.GetCodeSize() - body);
   EXPECT_EQ(compiler.EndModule(0), nullptr);
   EXPECT_TRUE(compiler.errors.empty());
-  compilertest::LinkAndRun(module, ProgramOptions(), run);
+  compilertest::WriteAndRun(module, ProgramOptions(), run);
   return run;
 }
 
@@ -86,9 +86,7 @@ TEST(WholeProgram, EachStageNamesItsFailure) {
   EXPECT_FALSE(broken.Compiled());
 }
 
-// Turns on once Class, Prototype (statements: wip/stmtdecl) and the member declarations they
-// call are in.
-TEST(WholeProgram, DISABLED_PreludeCompilesWithoutReports) {
+TEST(WholeProgram, PreludeCompilesWithoutReports) {
   compilertest::ProgramRuntime runtime;
   RecordingCompiler compiler;
   BVSExecutionImageLinker module;
@@ -100,9 +98,7 @@ TEST(WholeProgram, DISABLED_PreludeCompilesWithoutReports) {
   EXPECT_NE(integer->Flags & 0x80000000u, 0u);
 }
 
-// Turns on once function declarations (Function/EndFunc: wip/stmtdecl), expression
-// statements (wip/stmtflow) and native calls (wip/calls) are in.
-TEST(WholeProgram, DISABLED_SmokeProgramTracesFromMain) {
+TEST(WholeProgram, SmokeProgramTracesFromMain) {
   const ProgramRun run = compilertest::RunProgram(LR"(
 Function main( String argument )
 	Trace( "hello from main" )
@@ -119,9 +115,24 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"hello from main", "arg"}));
 }
 
+// A member of a native class (here String's) is called on the object itself, which answers
+// for it by name: the call used to be refused as an invalid native call.
+TEST(WholeProgram, NativeClassMembersRunOnTheObject) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer main( String argument )
+	Variable String s := "abcd"
+	Trace( s.Left( 2 ) )
+	Trace( s.Middle( 1, 2 ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"ab", "bc"}));
+}
+
 // The sample game's main, as the build compiles it (its Include of the prelude is the
-// routine's own prelude here). Turns on with the smoke program above.
-TEST(WholeProgram, DISABLED_SampleGameMainTraces) {
+// routine's own prelude here).
+TEST(WholeProgram, SampleGameMainTraces) {
   std::ifstream in(std::string(RUXAL_FIXTURE_DIR) + "/games/sample/main.lin", std::ios::binary);
   ASSERT_TRUE(in);
   std::string text, line;

@@ -127,23 +127,19 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
         break;
       }
       case 3:
+      case 4: {
+        // A divisor wider than 32 bits divides in full; narrower ones use the quad forms.
+        const bool quotient = operation == 3;
         if (wr > 32) {
-          opcode = kDiv;
+          opcode = quotient ? kDiv : kMod;
           widen();
         } else {
-          opcode = DivisionInstruction(lr, rr, kDivQd, kIdivQd, kDiv);
-          result.SetTypeObject(new BVSInteger(0, QuotientRange(lr, rr)));
+          opcode = quotient ? DivisionInstruction(lr, rr, kDivQd, kIdivQd, kDiv)
+                            : DivisionInstruction(lr, rr, kModQd, kImodQd, kMod);
+          result.SetTypeObject(new BVSInteger(0, quotient ? QuotientRange(lr, rr) : RemainderRange(lr, rr)));
         }
         break;
-      case 4:
-        if (wr > 32) {
-          opcode = kMod;
-          widen();
-        } else {
-          opcode = DivisionInstruction(lr, rr, kModQd, kImodQd, kMod);
-          result.SetTypeObject(new BVSInteger(0, RemainderRange(lr, rr)));
-        }
-        break;
+      }
       default: return kIntegerUndefined;
     }
   } else if (IsKind(leftType, BVSKind::kReal)) {
@@ -153,11 +149,7 @@ const char* BVSCompiler::EmitNakedArithmetic(BVSTypeInfo& result, const BVSTypeI
     return kUndefined;
   }
   ReportEncoderResult(Output->EmitOperation(opcode, a, b));
-  std::uint32_t kept = a;
-  if (b < a) {
-    ReportEncoderResult(Output->EmitMove(b, a));
-    kept = b;
-  }
+  const std::uint32_t kept = MoveToLowerRegister(a, b);
   ReleaseTempRegister();
   result.Flags &= ~BVSTypeInfo::kConstant;
   result.ResetLocation();
@@ -227,15 +219,21 @@ const char* BVSCompiler::EmitNakedCompare(BVSTypeInfo& result, const BVSTypeInfo
   } else {
     ReportEncoderResult(Output->EmitOperation(opcode, a, b));
   }
-  std::uint32_t kept = a;
-  if (b < a) {
-    ReportEncoderResult(Output->EmitMove(b, a));
-    kept = b;
-  }
+  const std::uint32_t kept = MoveToLowerRegister(a, b);
   ReleaseTempRegister();
+  MakeBooleanInRegister(result, kept);
+  return nullptr;
+}
+
+std::uint32_t BVSCompiler::MoveToLowerRegister(std::uint32_t a, std::uint32_t b) {
+  if (b >= a) return a;
+  ReportEncoderResult(Output->EmitMove(b, a));
+  return b;
+}
+
+void BVSCompiler::MakeBooleanInRegister(BVSTypeInfo& result, std::uint32_t reg) {
   result.SetTypeObject(new BVSInteger(0, BVSInteger::kBoolean));
   result.Flags = 0;
   result.ResetLocation();
-  OperandLocation::SetInRegister(result, static_cast<std::int32_t>(kept));
-  return nullptr;
+  OperandLocation::SetInRegister(result, static_cast<std::int32_t>(reg));
 }

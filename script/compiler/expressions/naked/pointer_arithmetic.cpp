@@ -142,15 +142,9 @@ const char* BVSCompiler::EmitPointerCompare(BVSTypeInfo& result, const BVSTypeIn
   ReportEncoderResult(comparison == 1 ? Output->EmitCompareEqual(a, b) : Output->EmitCompare(a, b));
   std::uint32_t kept = a;
   if (rightHeld) {
-    if (b < a) {
-      ReportEncoderResult(Output->EmitMove(b, a));
-      kept = b;
-    }
+    kept = MoveToLowerRegister(a, b);
     ReleaseTempRegister();
   }
-  result.SetTypeObject(new BVSInteger(0, BVSInteger::kBoolean));
-  result.Flags = 0;
-  result.ResetLocation();
-  OperandLocation::SetInRegister(result, static_cast<std::int32_t>(kept));
+  MakeBooleanInRegister(result, kept);
   return nullptr;
 }

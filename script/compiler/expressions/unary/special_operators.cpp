@@ -56,6 +56,15 @@ void MakeSizeConstant(BVSTypeInfo& result, std::int64_t size) {
   result.ResetLocation();
 }
 
+// Naked "boolean": the value loaded through its references and made -1 or 0.
+const char* LoadNakedBoolean(BVSCompiler& c, BVSTypeInfo& result, const BVSTypeInfo& operand) {
+  BVSTypeInfo value(operand);
+  while (IsTypedReference(value.TypeObject)) c.LoadReference(value, -1);
+  if (const char* m = c.ConvertToNakedBoolean(value)) return m;
+  result = value;
+  return nullptr;
+}
+
 // The innermost element type of an array type (the type itself otherwise).
 BVSObject* InnermostElement(BVSObject* type) {
   for (int steps = 0; steps < 256 && IsKind(type, BVSKind::kArray); ++steps) {
@@ -106,13 +115,7 @@ const char* BVSCompiler::CompileSpecialOperator(BVSTypeInfo& result, const BVSTy
       return nullptr;
     }
     case 1: {
-      if (NakedMode) {
-        BVSTypeInfo value(operand);
-        while (IsTypedReference(value.TypeObject)) LoadReference(value, -1);
-        if (const char* m = ConvertToNakedBoolean(value)) return m;
-        result = value;
-        return nullptr;
-      }
+      if (NakedMode) return LoadNakedBoolean(*this, result, operand);
       WriteSpecial(*this, kToBoolean);
       BVSTypeInfo checked(operand);
       if (const char* m = CheckBooleanOperand(checked, true)) return m;
@@ -179,13 +182,7 @@ const char* BVSCompiler::CompilePointerSpecial(BVSTypeInfo& result, const BVSTyp
     case 0: return CompileDeselectPointer(result, d, pointee);
     case 8: return CompileDeselectArrayPointer(result, d, pointee);
     case 1:
-      if (NakedMode) {
-        BVSTypeInfo value(operand);
-        while (IsTypedReference(value.TypeObject)) LoadReference(value, -1);
-        if (const char* m = ConvertToNakedBoolean(value)) return m;
-        result = value;
-        return nullptr;
-      }
+      if (NakedMode) return LoadNakedBoolean(*this, result, operand);
       WriteSpecial(*this, kToBoolean);
       MakeBoolean(result);
       return nullptr;

@@ -255,9 +255,16 @@ const char *OpCallClassMember(BVSContext &c) {
       return receiver->InvokeMemberFunction(&c, static_cast<int32_t>(functionIndex), arguments);
     case 2:  // native members are reached by name through their receiver member
     case 4: {
+      MemberFunctionHandle record = {};
+      if (info->IsNativeClass()) {
+        // An object of a native class (a String, a Thread) answers for its own members.
+        if (const char *failed = BVSMemberCalls::ResolveNativeMemberOn(&c, receiver, *function, &record)) {
+          return failed;
+        }
+        return record.Object()->InvokeMemberFunction(&c, record.functionIndex, arguments);
+      }
       auto *owner = static_cast<BVSArray *>(receiver->DynamicCast(BSL_RUNTIME_CLASS(BVSArray)));
       if (owner == nullptr) return kBadNativeCall;
-      MemberFunctionHandle record = {};
       if (const char *failed = BVSMemberCalls::ResolveNativeMember(&c, *owner, *function, &record)) {
         return failed;
       }
