@@ -36,8 +36,9 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"count 10", "first 7", "last 9"}));
 }
 
-// Waits for statements in naked member bodies and the Variable statement's registration of
-// naked locals for unwinding (wip/stmtdecl), and naked Throw through a member call (wip/stmtflow).
+// Waits for naked-to-object calls with a string argument (wip/calls), naked Throw out of a
+// member without a throw list (wip/stmtflow) and the Variable statement's registration of
+// naked locals for unwinding (wip/stmtdecl).
 TEST(ObjectPrograms, DISABLED_NakedLocalInTryIsDestroyedOnceBeforeTheCatch) {
   const ProgramRun run = RunProgram(LR"(
 Function void Note( String text ) objected
