@@ -29,7 +29,6 @@ constexpr char kNotAnElementTail[] = " は不正な構築要素名です";
 constexpr std::uint32_t kThisRegister = 10;
 // Parts are constructed whatever the access of their constructors.
 constexpr std::uint32_t kConstructionAccess = 0x300;
-constexpr std::uint8_t kArgumentsArea = 1;
 constexpr std::uint8_t kMembersArea = 2;
 constexpr std::uint8_t kByIndex = 4;
 constexpr std::uint8_t kNakedDereference = 26;
@@ -41,9 +40,9 @@ bool Holds(const std::vector<EWideString>& names, const EWideString& name) {
   return false;
 }
 
-// Object mode: the load of an argument or member of this by index.
-void WriteLoad(BVSCompiler& c, std::uint8_t area, std::uint32_t index) {
-  std::uint8_t bytes[6] = {area, kByIndex, 0, 0, 0, 0};
+// Object mode: the load of a member of this by index.
+void LoadMember(BVSCompiler& c, std::uint32_t index) {
+  std::uint8_t bytes[6] = {kMembersArea, kByIndex, 0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) bytes[2 + i] = static_cast<std::uint8_t>(index >> (8 * i));
   Report(c, c.Output->WriteOpcode(declarations::kLoadOpcode));
   Report(c, c.Output->WriteBytes(bytes, sizeof bytes));
@@ -120,7 +119,7 @@ const char* BVSCompiler::CompileConstructorInitializers(BVSClassInfo* info, BVSS
       Report(*this, Output->EmitMove(static_cast<std::uint32_t>(reg), kThisRegister));
       if (cast->Offset != 0) EmitAddressOf(cast->Offset);
     } else {
-      WriteLoad(*this, kArgumentsArea, 0);
+      EmitLoadLocal(0);
     }
     const char* m = construct(parent, text, reg);
     endPart();
@@ -128,11 +127,7 @@ const char* BVSCompiler::CompileConstructorInitializers(BVSClassInfo* info, BVSS
   }
 
   // Own members, in declaration order.
-  std::uint32_t inherited = 0;
-  for (const C::ParentClass* p : info->ParentClasses) {
-    if (p != nullptr && p->Class != nullptr) inherited += p->Class->IsNativeClass() ? 1 : p->Class->MemberTypes.GetLength();
-  }
-  for (std::uint32_t m = inherited; m < info->MemberTypes.GetLength(); ++m) {
+  for (std::uint32_t m = declarations::InheritedMemberSlots(*info); m < info->MemberTypes.GetLength(); ++m) {
     const wchar_t* memberName = info->MemberNames.GetAt(m);
     const EWideString name(memberName != nullptr ? memberName : L"");
     const BVSTypeInfo* declared = info->MemberTypes.GetAt(m);
@@ -143,9 +138,9 @@ const char* BVSCompiler::CompileConstructorInitializers(BVSClassInfo* info, BVSS
     const std::int32_t offset = m < info->MemberOffsets.GetLength() ? info->MemberOffsets.GetAt(m) : 0;
     std::int32_t reg = -1;
     if (!info->IsNaked()) {
-      WriteLoad(*this, kMembersArea, m);
+      LoadMember(*this, m);
     } else if (NakedMode == 0) {
-      WriteLoad(*this, kArgumentsArea, 0);
+      EmitLoadLocal(0);
       EmitObjectAddOffset(offset);
       Report(*this, Output->WriteOpcode(kNakedDereference));
       Report(*this, Output->WriteByte(0));

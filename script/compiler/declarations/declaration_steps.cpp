@@ -71,6 +71,14 @@ const char* EmitNakedMemberCall(BVSCompiler& c, const BVSPrototypeInfo& function
 
 void Report(BVSCompiler& c, const char* result) { c.ReportEncoderResult(result); }
 
+std::uint32_t InheritedMemberSlots(const BVSClassInfo& info) {
+  std::uint32_t inherited = 0;
+  for (const BVSClassInfo::ParentClass* p : info.ParentClasses) {
+    if (p != nullptr && p->Class != nullptr) inherited += p->Class->IsNativeClass() ? 1 : p->Class->MemberTypes.GetLength();
+  }
+  return inherited;
+}
+
 }  // namespace declarations
 
 const char* BVSCompiler::EmitDestroyObject(const BVSTypeInfo& type) { return DestroyNakedTemporary(type); }
@@ -128,9 +136,7 @@ const char* BVSCompiler::FinishFunctionBody() {
       const std::int32_t self = AllocTempRegister();
       declarations::Report(*this, Output->EmitMove(static_cast<std::uint32_t>(self), kThisRegister));
     } else {
-      const std::uint8_t load[] = {1, 4, 0, 0, 0, 0};
-      declarations::Report(*this, Output->WriteOpcode(declarations::kLoadOpcode));
-      declarations::Report(*this, Output->WriteBytes(load, sizeof load));
+      EmitLoadLocal(0);
     }
     if (const char* m = EmitMemberDestruction(info)) ReportError(ResultText(m), FileName.GetText(), LineNumber);
     PopValue();

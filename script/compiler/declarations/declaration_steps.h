@@ -22,6 +22,9 @@ const char* EmitNakedMemberCall(BVSCompiler& compiler, const BVSPrototypeInfo& f
 // Reports an encoder answer through the compiler's error report (small codes as their text).
 void Report(BVSCompiler& compiler, const char* result);
 
+// Member slots a class inherits: one per native parent, every member of any other parent.
+std::uint32_t InheritedMemberSlots(const BVSClassInfo& info);
+
 // Places every block's locals area below its enclosing blocks' (scope base and size) and
 // raises each function's frame size to the deepest sum.
 void LayOutFrames(EObjArray<BVSCompiler::EControlNest>& nests);

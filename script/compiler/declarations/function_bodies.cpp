@@ -63,9 +63,6 @@ const char* WriteArgumentDescriptor(BVSExecutionImageCompiler& out, const BVSTyp
   return out.WriteByte(static_cast<std::uint8_t>(t->GetKind()));
 }
 
-constexpr std::uint8_t kArgumentsArea = 1;
-constexpr std::uint8_t kByIndex = 4;
-
 // An Array with an element type below its array levels.
 bool IsTypedArray(BVSObject* type) {
   if (type == nullptr || type->GetKind() != BVSKind::kArray) return false;
@@ -223,10 +220,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
   for (std::uint32_t i = 0; i < count; ++i) {
     BVSObject* type = types.GetAt(i)->TypeObject;
     if (!IsTypedArray(type)) continue;
-    const std::uint8_t load[6] = {kArgumentsArea, kByIndex, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
-                                  static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 24)};
-    if (const char* m = out.WriteOpcode(declarations::kLoadOpcode)) return m;
-    if (const char* m = out.WriteBytes(load, sizeof load)) return m;
+    EmitLoadLocal(static_cast<std::int32_t>(i));
     if (const char* m = PrepareTypedArrayArgument(type)) return m;
     if (const char* m = out.WriteOpcode(declarations::kFreeOpcode)) return m;
   }

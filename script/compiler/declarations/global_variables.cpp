@@ -75,13 +75,6 @@ class WriterScope {
   std::uint8_t naked_;
 };
 
-bool HasVirtualFunction(const BVSClassInfo& info) {
-  for (const BVSClassInfo::MemberFunction* f : info.MemberFunctions) {
-    if (f != nullptr && (f->Flags & BVSPrototypeInfo::kVirtual) != 0) return true;
-  }
-  return false;
-}
-
 // Start-up code that constructs an object-mode global or shared variable whose type needs a
 // default constructor: the variable is loaded by index and its constructor called.
 const char* ConstructAtStart(BVSCompiler& c, ImageNamedLists& refs, std::uint8_t storage, const wchar_t* name,
@@ -211,7 +204,7 @@ const char* BVSCompiler::DefineNakedGlobalVariable(const wchar_t* name, const BV
   while (element != nullptr && element->GetKind() == BVSKind::kArray) element = static_cast<BVSArray*>(element)->GetTemplate();
   BVSClassInfo* elementClass = element != nullptr && element->GetKind() == BVSKind::kByName ? element->GetClassInfo() : nullptr;
   const bool constructed = elementClass != nullptr && elementClass->IsNaked() &&
-                           (NeedsDefaultConstruction(declared.TypeObject) || HasVirtualFunction(*elementClass));
+                           (NeedsDefaultConstruction(declared.TypeObject) || declarations::CountVirtualEntries(*elementClass) > 0);
   auto moveAddress = [&](BVSExecutionImageCompiler& out, std::uint32_t reg) {
     return classCode == 6   ? out.EmitMoveSharedAddress(reg, name)
            : classCode == 5 ? out.EmitMoveConstAddress(reg, name)

@@ -4,6 +4,7 @@
 // elements row by row; no store leaves the variable.
 #include <vector>
 
+#include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/declarations/temporary_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -79,13 +80,6 @@ BVSTypeInfo At(const BVSTypeInfo& variable, BVSObject* type, std::int64_t by) {
                              OperandLocation::IndexShift(variable),
                              static_cast<std::int32_t>(OperandLocation::Displacement(variable) + by));
   return part;
-}
-
-bool HasVirtualMember(const BVSClassInfo& info) {
-  for (const BVSClassInfo::MemberFunction* f : info.MemberFunctions) {
-    if (f != nullptr && (f->Flags & BVSPrototypeInfo::kVirtual) != 0) return true;
-  }
-  return false;
 }
 
 // Every element of a naked-class run at A: the class image copied over it, then its default
@@ -232,7 +226,7 @@ const char* BVSCompiler::InitializeNakedVariable(const BVSTypeInfo& variable, BV
       }
       return nullptr;
     }
-    if (info->NeedsConstructorCall(false) || HasVirtualMember(*info)) {
+    if (info->NeedsConstructorCall(false) || declarations::CountVirtualEntries(*info) > 0) {
       const char* m = DefaultInitializeNakedVariable(variable);
       return m != nullptr ? m : kValueForConstructed;
     }

@@ -200,11 +200,7 @@ const char* BVSCompiler::EmitFunctionReturn(const BVSTypeInfo* value) {
 const char* BVSCompiler::EmitMemberDestruction(BVSClassInfo* info) {
   if (info == nullptr) return nullptr;
   BVSExecutionImageCompiler& out = *Output;
-  std::uint32_t inherited = 0;
-  for (const BVSClassInfo::ParentClass* p : info->ParentClasses) {
-    if (p == nullptr || p->Class == nullptr) continue;
-    inherited += p->Class->IsNativeClass() ? 1 : p->Class->MemberTypes.GetLength();
-  }
+  const std::uint32_t inherited = declarations::InheritedMemberSlots(*info);
   // Forms the address of a part of the object held by the caller, at `offset`.
   auto address = [&](std::int32_t offset) {
     if (NakedMode != 0) {

@@ -157,21 +157,15 @@ const char* BVSCompiler::EmitObjectGate(BVSClassInfo& info, BVSClassInfo::Member
     return kVariadicVirtual;
   }
   BVSExecutionImageCompiler& out = *Output;
-  auto loadArgument = [&](std::uint32_t index) {
-    const std::uint8_t load[6] = {1, 4, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
-                                  static_cast<std::uint8_t>(index >> 16), static_cast<std::uint8_t>(index >> 24)};
-    ReportEncoderResult(out.WriteOpcode(declarations::kLoadOpcode));
-    ReportEncoderResult(out.WriteBytes(load, sizeof load));
-  };
   // this, moved to the part the function belongs to, as naked memory; then the arguments.
-  loadArgument(0);
+  EmitLoadLocal(0);
   EmitAddressOf(adjustment);
   EmitNakedDereference(0);
   EObjArray<BVSTypeInfo> arguments;
   for (std::uint32_t i = 0; i < function.ArgumentTypes.GetLength(); ++i) {
     const BVSTypeInfo* type = function.ArgumentTypes.GetAt(i);
     arguments.Add(type != nullptr ? new BVSTypeInfo(*type) : new BVSTypeInfo);
-    loadArgument(i + 1);
+    EmitLoadLocal(static_cast<std::int32_t>(i + 1));
   }
   BVSTypeInfo self(0, new BVSStructure(&info));
   const char* called = EmitMemberFunctionCall(&info, self, &function, arguments,

@@ -25,7 +25,8 @@ ProgramRun RunWithNote(const wchar_t* program) { return RunProgram((std::wstring
 
 }  // namespace
 
-// Waits for the resolution of top-level names (wip/conv: "rest of name resolution").
+// Waits for String + Integer in object code (the native operators of wip/access) and the
+// Data statement's form of a shared variable (wip/stmtdecl).
 TEST(DeclarationPrograms, DISABLED_ObjectModeGlobalAndSharedVariables) {
   const ProgramRun run = RunProgram(LR"(
 Integer g := 5
@@ -40,31 +41,34 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"5", "5"}));
 }
 
-// Waits for member access of naked objects (wip/access) and naked-to-object calls with a
-// string argument (wip/calls).
+// Waits for naked-to-object calls with an argument (wip/calls) and String + Integer in
+// object code (wip/access).
 TEST(DeclarationPrograms, DISABLED_NakedLocalsAreDestroyedLastDeclaredFirst) {
   const ProgramRun run = RunWithNote(LR"(
+Function void NoteId( Integer id ) objected
+	Trace( "" + id )
+EndFunc
 Class Naked K
 Public
-	String name
+	Integer id
 	Function void ~K( )
-		Note( name )
+		NoteId( id )
 	EndFunc
 EndClass
 Function Integer main( )
 	Begin
 		K x
-		x.name := "x"
+		x.id := 1
 		K y
-		y.name := "y"
+		y.id := 2
 		K z
-		z.name := "z"
+		z.id := 3
 	End
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"z", "y", "x"}));
+  EXPECT_EQ(run.trace, (Lines{"3", "2", "1"}));
 }
 
 // Waits for naked-to-object calls with a string argument (wip/calls) and the member
@@ -123,7 +127,8 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"P", "Q", "A", "B", "~A", "~B", "~P", "~Q"}));
 }
 
-// Waits for the Template statement (wip/stmtdecl).
+// Waits for the Template statement's recording of a class template (wip/stmtdecl: "制御ブロ
+// ックが閉じられていません" at the end of the source).
 TEST(DeclarationPrograms, DISABLED_TemplateInstancesAreCompiledOnce) {
   const ProgramRun run = RunProgram(LR"(
 Template < class T, int N > Class Vec
@@ -176,8 +181,8 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"C"}));
 }
 
-// Waits for naked-to-object calls with a string argument (wip/calls) and naked Try blocks
-// (wip/stmtflow).
+// Waits for naked-to-object calls with a string argument (wip/calls) and the Catch form of
+// naked Try blocks (wip/stmtflow).
 TEST(DeclarationPrograms, DISABLED_ReturnFromTryInANakedMember) {
   const ProgramRun run = RunWithNote(LR"(
 Class Naked K
