@@ -18,8 +18,9 @@ namespace {
 using SSystem::SStringParser;
 using assembler_text::Peek;
 
-constexpr std::int32_t kFirstRuntimeTemp = 112;
-constexpr std::int32_t kRuntimeTempCount = 16;
+using assembler_text::IsRuntimeTemp;
+using assembler_text::kFirstRuntimeTemp;
+using assembler_text::kRuntimeTempCount;
 constexpr std::int32_t kNotPrecedence = 14;
 // A constant operand stops at comparisons and logical operators, which the condition
 // compiler takes itself.
@@ -28,7 +29,6 @@ constexpr std::int32_t kConstantPrecedence = 6;
 enum Comparison : std::int32_t { kNe = 0, kEq = 1, kLt = 2, kLe = 3, kGt = 4, kGe = 5 };
 enum BinaryCode : std::int32_t { kAnd = 5, kOr = 6, kXor = 7, kLogicalAnd = 8, kLogicalOr = 9 };
 
-bool IsRuntimeTemp(std::int32_t reg) { return reg >= kFirstRuntimeTemp && reg < kFirstRuntimeTemp + kRuntimeTempCount; }
 
 bool AtTerminator(SStringParser& parser, const wchar_t* terminators) {
   if (terminators == nullptr) return false;

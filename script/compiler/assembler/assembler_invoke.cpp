@@ -20,10 +20,10 @@ using SSystem::SStringParser;
 using assembler_text::Peek;
 using assembler_text::Skip;
 
-constexpr std::int32_t kFirstRuntimeTemp = 112;
-constexpr std::int32_t kRuntimeTempCount = 16;
+using assembler_text::IsRuntimeTemp;
+using assembler_text::kFirstRuntimeTemp;
+using assembler_text::kRuntimeTempCount;
 
-bool IsRuntimeTemp(std::int32_t reg) { return reg >= kFirstRuntimeTemp && reg < kFirstRuntimeTemp + kRuntimeTempCount; }
 
 BVSObject* PastReferences(BVSObject* type) {
   for (int guard = 0; guard < 64 && type != nullptr && type->GetKind() == BVSKind::kReference; ++guard) {

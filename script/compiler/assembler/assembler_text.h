@@ -9,6 +9,13 @@
 
 namespace assembler_text {
 
+// Registers 112 to 127 hold the values of run-time expressions, INVOKE arguments among them.
+inline constexpr std::int32_t kFirstRuntimeTemp = 112;
+inline constexpr std::int32_t kRuntimeTempCount = 16;
+inline bool IsRuntimeTemp(std::int32_t reg) {
+  return reg >= kFirstRuntimeTemp && reg < kFirstRuntimeTemp + kRuntimeTempCount;
+}
+
 // Letters, digits, '_' and anything beyond ASCII continue a name.
 inline bool IsNameUnit(char16_t u) {
   return u == '_' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;

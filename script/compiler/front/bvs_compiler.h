@@ -919,6 +919,10 @@ class BVSCompiler : public BSLObject {
   const char* EmitFlowBlockCleanup(EControlNest* nest, std::int32_t level);
   // The same where register `reg` (-1: none) must survive.
   void EmitFlowBlockCleanupKeeping(EControlNest* nest, std::int32_t reg);
+  // Naked: a variable's storage operand becomes the value stored there (references followed).
+  void LoadFlowValue(BVSTypeInfo& operand);
+  // A branch or loop pass starts without the locals of the one before.
+  static void ForgetFlowLocals(EControlNest& nest);
   // Legacy: opcode 5 for each name space of the nests from the top down to `to` (included).
   void LeaveFlowNests(std::int32_t to, bool loopVariableSpace);
   // The Function nest (index), or -1 when a Template nest or the bottom comes first.

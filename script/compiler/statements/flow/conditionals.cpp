@@ -26,11 +26,6 @@ bool IsIfChain(std::int32_t block) {
   return block == flow::kIfNest || block == flow::kElseIfNest || block == flow::kElseNest;
 }
 
-void ForgetLocals(BVSCompiler::EControlNest& nest) {
-  nest.LocalNames.RemoveAll();
-  nest.LocalObjects.RemoveAll();
-}
-
 }  // namespace
 
 const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
@@ -63,7 +58,7 @@ const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
   nest->SavedRegisterCache = Output->GetRegisterCache();
   if (NakedMode != 0) {
     EmitFlowBlockCleanupKeeping(nest, TempRegisterCount > 0 ? GetTempRegister(0) : -1);
-    ForgetLocals(*nest);
+    ForgetFlowLocals(*nest);
   }
   nest->PendingJump = static_cast<std::int32_t>(EmitConditionalBranch(false, false));
   if (thenPart.GetLength() == 0 && elsePart.GetLength() == 0) return nullptr;
@@ -103,7 +98,7 @@ const char* BVSCompiler::StatementElseIf(BVSSourceStream& statement) {
   if (nest == nullptr || (CurrentBlock != flow::kIfNest && CurrentBlock != flow::kElseIfNest)) return kElseIfUnmatched;
   if (const char* m = LeaveBranch(*this, *nest)) return m;
   nest->ExitJumps.push_back(EmitForwardJump());
-  ForgetLocals(*nest);
+  ForgetFlowLocals(*nest);
   PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
   Output->RestoreRegisterCache(nest->SavedRegisterCache);
 
@@ -115,7 +110,7 @@ const char* BVSCompiler::StatementElseIf(BVSSourceStream& statement) {
   nest->Kind = CurrentBlock = flow::kElseIfNest;
   nest->LazyNameSpace = 1;
   nest->BranchReturned = 0;
-  ForgetLocals(*nest);
+  ForgetFlowLocals(*nest);
   nest->PendingJump = static_cast<std::int32_t>(EmitConditionalBranch(false, false));
   return nullptr;
 }
@@ -134,7 +129,7 @@ const char* BVSCompiler::StatementElse(BVSSourceStream& statement) {
   nest->Kind = CurrentBlock = flow::kElseNest;
   nest->LazyNameSpace = 1;
   nest->BranchReturned = 0;
-  ForgetLocals(*nest);
+  ForgetFlowLocals(*nest);
   return nullptr;
 }
 
@@ -154,7 +149,7 @@ const char* BVSCompiler::StatementEndIf(BVSSourceStream& statement) {
       nest->ExitJumps.push_back(EmitForwardJump());
       nest->Kind = flow::kElseNest;
       nest->BranchReturned = 0;
-      ForgetLocals(*nest);
+      ForgetFlowLocals(*nest);
       PatchJumpTo(static_cast<std::uint32_t>(nest->PendingJump), Output->GetCodeSize());
       Output->RestoreRegisterCache(nest->SavedRegisterCache);
       FlushFlow();

@@ -136,8 +136,7 @@ const char* BVSCompiler::CompileFlowCondition(BVSSourceStream& stream, BVSTypeIn
   if (value.TypeObject == nullptr) return kNoBoolean;
   if (const char* m = CheckBooleanOperand(value, false)) return m;
   if (NakedMode != 0) {
-    // A variable's storage becomes the value stored there.
-    for (int guard = 0; guard < 64 && IsStorageReference(value); ++guard) LoadReference(value, -1);
+    LoadFlowValue(value);
     BVSObject* type = value.TypeObject;
     const bool boolean = type != nullptr && type->GetKind() == BVSKind::kInteger &&
                          static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kBoolean &&
@@ -164,4 +163,15 @@ void BVSCompiler::EndFlowExpression(std::int32_t preserve) {
   EmitObjectStackFree(preserve);
   // Legacy code pins nothing the statement-end cleanup would unpin; the list starts empty.
   PinnedCacheRegisters.clear();
+}
+
+void BVSCompiler::LoadFlowValue(BVSTypeInfo& operand) {
+  if (NakedMode == 0) return;
+  // Bounded: a reference chain is as deep as the type that was written.
+  for (int guard = 0; guard < 64 && IsStorageReference(operand); ++guard) LoadReference(operand, -1);
+}
+
+void BVSCompiler::ForgetFlowLocals(EControlNest& nest) {
+  nest.LocalNames.RemoveAll();
+  nest.LocalObjects.RemoveAll();
 }

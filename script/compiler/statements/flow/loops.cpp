@@ -44,11 +44,6 @@ const flow::BlockRefusals kRepeatRefusals = {
 enum Clause { kFrom = 0, kTo = 1, kUntil = 2, kWhile = 3, kStep = 4, kBy = 5, kHead = 6, kClauseCount = 7 };
 const wchar_t* const kClauseKeywords[kHead] = {L"From", L"To", L"Until", L"While", L"Step", L"By"};
 
-void ForgetLocals(BVSCompiler::EControlNest& nest) {
-  nest.LocalNames.RemoveAll();
-  nest.LocalObjects.RemoveAll();
-}
-
 EWideString Slice(const BVSSourceStream& s, std::uint32_t from, std::uint32_t to) {
   if (to <= from || s.GetText() == nullptr) return EWideString();
   return EWideString::FromChars(s.GetText() + from, to - from);
@@ -75,7 +70,7 @@ const char* BVSCompiler::StatementWhile(BVSSourceStream& statement) {
   }
   if (NakedMode != 0) {
     EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
-    ForgetLocals(*nest);
+    ForgetFlowLocals(*nest);
   }
   ReportEncoderResult(Output->WriteBackRegisters());
   nest->ExitJumps.push_back(EmitConditionalBranch(false, false));
@@ -121,11 +116,11 @@ const char* BVSCompiler::StatementUntil(BVSSourceStream& statement) {
   } else if (nest->LocalNames.GetLength() != 0) {
     WriteLegacy(BVSLegacy::kOpLeaveNamespace);
   }
-  ForgetLocals(*nest);
+  ForgetFlowLocals(*nest);
   if (const char* m = CompileFlowCondition(statement)) return m;
   if (NakedMode != 0) {
     EmitFlowBlockCleanupKeeping(nest, kFirstTempRegister);
-    ForgetLocals(*nest);
+    ForgetFlowLocals(*nest);
   }
   for (std::int32_t i = 0; i < 8; ++i) ReportEncoderResult(Output->FlushRegister(i));
   EControlNest* taken = ControlNests.Detach(ControlNests.GetLength() - 1);
@@ -270,11 +265,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
       if (NakedMode == 0) {
         EmitStoreOperator(0xFF);
       } else {
-        for (int guard = 0; guard < 64 && value.TypeObject != nullptr && value.TypeObject->GetKind() == BVSKind::kReference &&
-                            static_cast<BVSReference*>(value.TypeObject)->GetTarget() != nullptr;
-             ++guard) {
-          LoadReference(value, -1);
-        }
+        LoadFlowValue(value);
         AllocOperandRegister(value);
         const BVSTypeInfo* variable = nest->LocalObjects.GetAt(nest->LocalObjects.GetLength() - 1);
         EmitStore(OperandLocation::ValueRegister(value), *variable, 0, false);

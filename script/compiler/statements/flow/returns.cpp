@@ -97,12 +97,7 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
       if (value.TypeObject == nullptr) return kVoidReturned;
       if (NakedMode != 0) {
         BVSTypeInfo result(value);
-        for (int guard = 0; guard < 64 && result.TypeObject != nullptr &&
-                            result.TypeObject->GetKind() == BVSKind::kReference &&
-                            static_cast<BVSReference*>(result.TypeObject)->GetTarget() != nullptr;
-             ++guard) {
-          LoadReference(result, -1);
-        }
+        LoadFlowValue(result);
         AllocOperandRegister(result);
         if (OperandLocation::ValueRegister(result) != GetTempRegister(0)) {
           ReportError(kReturnRegister, FileName.GetText(), LineNumber);

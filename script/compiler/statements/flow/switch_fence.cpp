@@ -40,11 +40,7 @@ const char* BVSCompiler::StatementSwitch(BVSSourceStream& statement) {
     return kVoidValue;
   }
   if (NakedMode != 0) {
-    for (int guard = 0; guard < 64 && value.TypeObject != nullptr && value.TypeObject->GetKind() == BVSKind::kReference &&
-                        static_cast<BVSReference*>(value.TypeObject)->GetTarget() != nullptr;
-         ++guard) {
-      LoadReference(value, -1);
-    }
+    LoadFlowValue(value);
     AllocOperandRegister(value);
   }
   EndFlowExpression(NakedMode != 0 ? OperandLocation::ValueRegister(value) : -1);
