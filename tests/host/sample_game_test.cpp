@@ -17,6 +17,7 @@
 #include "host/include/pdruxal.h"
 #include "host/legacy_game_runner.h"
 #include "host/legacy_runtime_status.h"
+#include "fake_clock.h"
 #include "host_test_support.h"
 #include "launcher/game_discovery.h"
 #include "launcher/game_launch_config.h"
@@ -113,15 +114,8 @@ TEST_F(SampleGameRunner, AStopDuringTheRunAbortsMainAndEndsItsThreads) {
   EXPECT_EQ(LegacyStatus().stop_requested.load(), 0u) << "the stop was for that run only";
 }
 
-// A clock that moves only when the engine waits: each delay advances it at once, so the
-// shutdown's grace period passes without the test waiting for it.
-std::atomic<Uint64> g_fake_ns{1'000'000'000};
-Uint64 FakeNow() { return g_fake_ns.load(); }
-void FakeDelay(Uint64 ns) {
-  g_fake_ns.fetch_add(ns);
-  std::this_thread::yield();
-}
-const sdl3::ClockSource kFakeClock = {FakeNow, FakeDelay};
+using host_test::g_fake_ns;
+using host_test::kFakeClock;
 
 // A session on the built-in services (the launcher and the script runtime).
 class SampleGameSession : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "fake_engine.h"
 #include "host/engine_session.h"
 #include "host/legacy_runtime_status.h"
+#include "fake_clock.h"
 #include "host_test_support.h"
 #include "sdl3/internal/sdl_clock.h"
 
@@ -17,14 +18,7 @@ using PDRuxalTez::EngineSession;
 
 namespace {
 
-// A clock that moves only when the engine waits: each delay advances it at once.
-std::atomic<Uint64> g_fake_ns{1'000'000'000};
-Uint64 FakeNow() { return g_fake_ns.load(); }
-void FakeDelay(Uint64 ns) {
-  g_fake_ns.fetch_add(ns);
-  std::this_thread::yield();
-}
-const sdl3::ClockSource kFakeClock = {FakeNow, FakeDelay};
+using host_test::kFakeClock;
 
 class SessionRun : public ::testing::Test {
  protected:
