@@ -182,7 +182,8 @@ TEST(IntegerNarrowing, RegisterValuesGetOneInstructionOrNone) {
   for (const auto& row : rows) {
     Module m(true);
     BVSTypeInfo value = InRegister(m.c, row.to);
-    ASSERT_EQ(m.c.NarrowNakedInteger(value, 0, new BVSInteger(0, row.from)), nullptr);
+    BVSInteger source(0, row.from);
+    ASSERT_EQ(m.c.NarrowNakedInteger(value, 0, &source), nullptr);
     EXPECT_EQ(m.Code(), row.code) << std::hex << row.from << " -> " << row.to;
   }
 }
