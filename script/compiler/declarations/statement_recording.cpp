@@ -28,6 +28,7 @@ void BVSCompiler::BeginRecording(ERecordedBlock* block, std::int32_t endCode) {
   if (block == nullptr) return;
   block->Interrupted = RecordingTemplate;
   block->InterruptedEndCode = RecordingEndCode;
+  block->NestDepth = ControlNests.GetLength();
   RecordingTemplate = block;
   RecordingEndCode = endCode;
 }
@@ -102,7 +103,7 @@ bool BVSCompiler::RecordTemplateStatement(BVSSourceStream& stream, std::int32_t 
     case kEndUnionStatement: {
       const std::int32_t opening = code - 1;
       bool found = false;
-      for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+      for (std::uint32_t i = ControlNests.GetLength(); i-- > block->NestDepth;) {
         const Nest* open = ControlNests.GetAt(i);
         if (open == nullptr) continue;
         if (open->Kind == declarations::kTemplateNest) break;
@@ -111,7 +112,7 @@ bool BVSCompiler::RecordTemplateStatement(BVSSourceStream& stream, std::int32_t 
           break;
         }
       }
-      while (found && ControlNests.GetLength() != 0) {
+      while (found && ControlNests.GetLength() > block->NestDepth) {
         Nest* removed = ControlNests.Detach(ControlNests.GetLength() - 1);
         if (removed == nullptr) break;
         const bool last = removed->Kind == opening;

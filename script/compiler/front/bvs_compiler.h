@@ -62,6 +62,9 @@ class BVSCompiler : public BSLObject {
     std::int32_t EndCode = -1;
     ERecordedBlock* Interrupted = nullptr;  // not owned
     std::int32_t InterruptedEndCode = -1;   // the recording end code of the interrupted one
+    // The open nests when the recording began: a recorded End line closes only skeleton nests
+    // opened above it, never the nest that owns this block.
+    std::uint32_t NestDepth = 0;
   };
   struct ETemplateArgument {
     std::uint32_t Kind = 0;  // 0 type parameter, 1 integer parameter

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/runtime/image/bvs_execution_image.h"
 #include "tests/script_compiler/support/recording_compiler.h"
 
 using compilertest::RecordingCompiler;
@@ -73,6 +74,18 @@ TEST(StatementRecording, ClassesOpenSkeletonNestsWithQualifiedNames) {
 
   BVSSourceStream stream(L"x := 1");
   EXPECT_FALSE(c.RecordTemplateStatement(stream, -1, 1)) << "nothing is recorded now";
+}
+
+// A member body left open when its class ends: the EndClass line is kept in the body, never
+// closing the class nest that owns the recording (which would free it while still recording).
+TEST(StatementRecording, AnOpenMemberBodyNeverClosesItsOwnClass) {
+  RecordingCompiler c;
+  BVSExecutionImage image;
+  c.BeginModule(&image, "m");
+  c.Compile(L"Class Box\nPublic\n\tFunction Integer Which( Integer n )\n\t\tReturn 1\nEndClass\n"
+            L"Function Integer main( String argument )\n\tReturn 0\nEndFunc\n");
+  c.EndModule(0);
+  EXPECT_FALSE(c.errors.empty()) << "the class and the body are still open at the end";
 }
 
 TEST(StatementRecording, ModifierWordsFollowTheReservedWordOption) {
