@@ -40,6 +40,33 @@ bool IsReferenced(BVSExecutionImage& image, const wchar_t* name) {
              nullptr;
 }
 
+// The run time starts an image only when every naked class has its initial instance image, also
+// a class that no code instantiates by itself (a parent part, say).
+bool IsNakedClassImage(BVSExecutionImage& image, const wchar_t* name) {
+  static constexpr wchar_t kImageSuffix[] = L"::<image>";
+  constexpr std::size_t suffix = sizeof kImageSuffix / sizeof kImageSuffix[0] - 1;
+  const std::wstring text = name != nullptr ? name : L"";
+  if (text.size() <= suffix || text.compare(text.size() - suffix, suffix, kImageSuffix) != 0) return false;
+  const BVSClassInfo* info = image.FindClassInfo(text.substr(0, text.size() - suffix).c_str());
+  return info != nullptr && info->IsNaked();
+}
+
+// A member function of a script class is called through its entry's code address, known only
+// once every body has joined the image: each entry, inherited copies included, takes the address
+// of the function its prototype names.
+void BindMemberFunctionEntries(BVSExecutionImage& image) {
+  for (BVSClassInfo* info : image.GetClasses()) {
+    if (info == nullptr || info->IsNativeClass() || info->IsNaked()) continue;
+    for (BVSClassInfo::MemberFunction* function : info->MemberFunctions) {
+      if (function == nullptr || function->Kind != 1 || function->FunctionEntry != 0) continue;
+      if ((function->Flags & BVSPrototypeInfo::kNative) != 0) continue;
+      if (const FunctionEntry* entry = image.FindFunction(function->FullName.GetText())) {
+        function->FunctionEntry = entry->entry.address;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 const char* BVSCompiler::EndModule(std::uint32_t flags) {
@@ -80,7 +107,8 @@ const char* BVSCompiler::EndModule(std::uint32_t flags) {
     appended = false;
     for (std::uint32_t i = 0; i < InlineFunctions.GetLength();) {
       auto* entry = InlineFunctions.GetAt(i);
-      if ((flags & 1) == 0 && !IsReferenced(image, entry->GetTag().GetText())) {
+      if ((flags & 1) == 0 && !IsReferenced(image, entry->GetTag().GetText()) &&
+          !IsNakedClassImage(image, entry->GetTag().GetText())) {
         ++i;
         continue;
       }
@@ -92,6 +120,7 @@ const char* BVSCompiler::EndModule(std::uint32_t flags) {
       appended = true;
     }
   }
+  BindMemberFunctionEntries(image);
   BVSExecutionImageLinker::WriteConstantStringPositionsIn(image);
   return nullptr;
 }

@@ -73,10 +73,9 @@ EndFunc
   EXPECT_EQ(run.trace, Lines(8, "ok"));
 }
 
-// Waits on the naked classes' initial images at context start ("A クラスの初期値情報が見つかりません。"
-// after the latest Class statement and class completion: wip/stmtdecl, wip/decl2); it passed
-// before that merge. The conversion itself is checked on the machine in access_test.cpp.
-TEST(AccessPrograms, DISABLED_NakedPointerToTheSecondParentKeepsNull) {
+// The parents A and B are never instantiated alone, yet the context starts only with their
+// initial images in the image. The conversion itself is checked on the machine in access_test.cpp.
+TEST(AccessPrograms, NakedPointerToTheSecondParentKeepsNull) {
   // C : Public A, Public B puts B's part at byte 8: a C * becomes a B * 8 bytes on, and a null
   // C * stays null.
   const compilertest::ProgramRun run = RunChecked(LR"(

@@ -96,10 +96,8 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"then", "touched", "yes"}));
 }
 
-// Waits on the whole-program routine: linking the module into a fresh image keeps none of its
-// classes, so every class reference of the code is refused ("不正なクラス情報参照があります").
-// It compiles as it is.
-TEST(CallPrograms, DISABLED_PublicOverloadsAreChosenByTheArgument) {
+// A virtual member of a script class is called through its class entry's code address.
+TEST(CallPrograms, PublicOverloadsAreChosenByTheArgument) {
   const ProgramRun run = compilertest::RunProgram(LR"(
 Class Chooser
 Public
@@ -127,7 +125,8 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"1", "2"}));
 }
 
-// Waits on the same as the program above.
+// Fails at run time: the Box argument reaches the Shape parameter as a parent view, and the
+// parameter's structure refuses an assignment from another type ("構造体への定義されていない代入操作です。").
 TEST(CallPrograms, DISABLED_AParentParameterCallsTheDerivedMember) {
   const ProgramRun run = compilertest::RunProgram(LR"(
 Class Shape
