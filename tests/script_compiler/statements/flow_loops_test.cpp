@@ -94,26 +94,29 @@ TEST(FlowLoops, KeywordsInsideTextsAndGroupsDoNotEndAClause) {
   ASSERT_EQ(g.Lines({L"For", L"Next", L"For To 10", L"Next"}), "");  // loops without variable
 }
 
-// Waits on naked compound assignment (the increment "i += 1" is compiled as written), which
-// the assignment compiler does not have yet.
-TEST(FlowLoops, DISABLED_NakedForPasses) {
+// The increment "i += 1" is compiled as written. The tests use "==": "===" compares the
+// variable's storage, not its value.
+TEST(FlowLoops, NakedForPasses) {
   struct Case {
     const wchar_t* head;
-    const wchar_t* body;  // after "s := s * 10 + i"
+    const wchar_t* body;  // after "s := s * 10 + i", or before it when `first`
     std::int64_t expected;
+    bool first = false;
   };
   const Case cases[] = {
       {L"For i := 1 To 3", L"", 123},
       {L"For i := 0 To 8 Step 2", L"", 2468},   // 0 adds nothing in front
       {L"For i := 1 To 9 Step 2", L"", 13579},  // the test is i == (9): 9 is reached exactly
-      {L"For i := 0 To 9 Step 2", L"Break If i === 6", 246},  // passes 9: ended by Break
-      {L"For i := 1 To 5", L"Continue If i === 3", 1245},  // Continue lands on the increment
+      {L"For i := 0 To 9 Step 2", L"Break If i == 6", 246},  // passes 9: ended by Break
+      {L"For i := 1 To 5", L"Continue If i == 3", 1245, true},  // Continue lands on the increment
   };
   for (const Case& k : cases) {
     FlowFixture f(true);
     f.Local(L"s");
-    std::initializer_list<const wchar_t*> lines = {L"s := 0", k.head, L"s := s * 10 + i", k.body, L"Next", L"Return s"};
-    ASSERT_EQ(f.Lines(lines), "") << NameToUTF8(k.head);
+    const wchar_t* add = L"s := s * 10 + i";
+    const std::string compiled = k.first ? f.Lines({L"s := 0", k.head, k.body, add, L"Next", L"Return s"})
+                                         : f.Lines({L"s := 0", k.head, add, k.body, L"Next", L"Return s"});
+    ASSERT_EQ(compiled, "") << NameToUTF8(k.head);
     EXPECT_EQ(f.Run(), k.expected) << NameToUTF8(k.head) << " / " << NameToUTF8(k.body);
   }
 }
