@@ -1,6 +1,7 @@
 #include "script/runtime/types/bvs_type_info.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "base/e_wide_string.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -448,25 +449,32 @@ const char* BVSTypeInfo::GetNakedLayout(BVSObject* t, std::int32_t* size, std::i
 
 namespace {
 
-std::int32_t AlignmentAt(BVSObject* t, std::uint32_t depth) {
+// Each class is walked once per question: member classes can share members (the walk would
+// grow exponentially) or, in malformed source, contain themselves (0 marks a class in progress).
+using AlignmentMemo = std::unordered_map<const BVSClassInfo*, std::int32_t>;
+
+std::int32_t AlignmentAt(BVSObject* t, std::uint32_t depth, AlignmentMemo& memo) {
   if (t == nullptr) return 8;
   switch (t->GetKind()) {
     case BVSKind::kInteger: return BVSTypeInfo::RangeNakedSize(RangeOf(t));
     case BVSKind::kReal: return RealKindOf(t) == BVSReal::kFloat ? 4 : 8;
     case BVSKind::kArray: {
       BVSObject* element = SkipArrayDimensions(t);
-      return AsArray(element) != nullptr ? 8 : AlignmentAt(element, depth + 1);
+      return AsArray(element) != nullptr ? 8 : AlignmentAt(element, depth + 1, memo);
     }
     case BVSKind::kByName: {
       BVSClassInfo* c = ClassOf(t);
       if (c == nullptr || c->CountVirtualFunctions(-1) != 0) return 8;
       // Member types of member types: the walk stops where parents are cut too.
       if (depth > BVSClassInfo::kMaxAncestry) return 8;
+      const auto [known, added] = memo.try_emplace(c, 0);
+      if (!added) return known->second != 0 ? known->second : 8;
       std::int32_t alignment = 1;
       for (const BVSTypeInfo* member : c->MemberTypes) {
-        const std::int32_t a = AlignmentAt(member != nullptr ? member->TypeObject : nullptr, depth + 1);
+        const std::int32_t a = AlignmentAt(member != nullptr ? member->TypeObject : nullptr, depth + 1, memo);
         if (a > alignment) alignment = a;
       }
+      memo[c] = alignment;
       return alignment;
     }
     default: return 8;
@@ -475,7 +483,10 @@ std::int32_t AlignmentAt(BVSObject* t, std::uint32_t depth) {
 
 }  // namespace
 
-std::int32_t BVSTypeInfo::GetNakedAlignment(BVSObject* t) { return AlignmentAt(t, 0); }
+std::int32_t BVSTypeInfo::GetNakedAlignment(BVSObject* t) {
+  AlignmentMemo memo;
+  return AlignmentAt(t, 0, memo);
+}
 
 // ---- texts
 

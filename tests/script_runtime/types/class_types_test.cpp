@@ -80,6 +80,11 @@ TEST(ClassTypes, LayoutAlignmentAndCodes) {
   Define(self, L"Self", BVSClassInfo::kNakedClass);
   self.MemberTypes.Add(new BVSTypeInfo(0, new Instance(&self)));
   EXPECT_EQ(BVSTypeInfo::GetNakedAlignment(self.MemberTypes.GetAt(0)->TypeObject), 8);
+  // Three members of its own class: each class is walked once, not three times per level
+  // (3^64 walks otherwise).
+  self.MemberTypes.Add(new BVSTypeInfo(0, new Instance(&self)));
+  self.MemberTypes.Add(new BVSTypeInfo(0, new Instance(&self)));
+  EXPECT_EQ(BVSTypeInfo::GetNakedAlignment(self.MemberTypes.GetAt(0)->TypeObject), 8);
   // A member of a naked class type takes its size and alignment.
   BVSClassInfo outer;
   Define(outer, L"Outer", BVSClassInfo::kNakedClass);
