@@ -508,8 +508,6 @@ class BVSCompiler : public BSLObject {
   void EmitPushArgumentRegisters(std::int32_t count);
   void EmitSaveAndPushArguments(std::int32_t count);
   void EmitRestoreAfterCall(std::int32_t words);
-  // Adds the names of a throw list that the innermost nest does not list yet.
-  void MergeThrownExceptions(const EObjArray<EWideString>& names);
   // Argument lists being read inside each other: each level is read twice (trial and real),
   // so the nesting is capped.
   static constexpr std::int32_t kMaxArgumentNesting = 16;

@@ -10,7 +10,6 @@
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/threads/bvs_thread.h"
 #include "script/runtime/setup/script_runtime.h"
-#include "script/runtime/strings/bvs_string.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSContext, "BVSContext", BVSMovena2Processor::ContextShell)
 

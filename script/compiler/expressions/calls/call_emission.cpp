@@ -62,17 +62,6 @@ void LoadWord(BVSCompiler& c, std::int32_t reg, std::int32_t base, std::int32_t 
 
 }  // namespace
 
-void BVSCompiler::MergeThrownExceptions(const EObjArray<EWideString>& names) {
-  EControlNest* nest = ControlNests.GetLength() != 0 ? ControlNests.GetAt(ControlNests.GetLength() - 1) : nullptr;
-  if (nest == nullptr) return;
-  for (const EWideString* name : names) {
-    if (name == nullptr) continue;
-    bool known = false;
-    for (const EWideString* listed : nest->PendingNames) known = known || (listed != nullptr && *listed == *name);
-    if (!known) nest->PendingNames.Add(new EWideString(*name));
-  }
-}
-
 const char* BVSCompiler::PrepareObjectReturn(const BVSPrototypeInfo* prototype, std::int32_t* hidden) {
   *hidden = 0;
   const BVSObject* result = prototype->ResultType.TypeObject;
@@ -144,7 +133,7 @@ const char* BVSCompiler::EmitFunctionCall(const BVSPrototypeInfo* prototype, EOb
     }
   }
   if (NakedMode) {
-    MergeThrownExceptions(prototype->ThrowList);
+    MergeThrowList(prototype->ThrowList);
     if (hasResult) {
       const std::int32_t reg = AllocTempRegister();
       ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(reg), kResultRegister));

@@ -83,7 +83,7 @@ const char* BVSCompiler::CompileIndirectCall(BVSSourceStream& stream, BVSTypeInf
     if (saved > 1) ReportEncoderResult(Output->EmitPopRange(kFirstTempRegister, saved));
     ReportEncoderResult(Output->ReloadRegisters());
   }
-  MergeThrownExceptions(prototype->ThrowList);
+  MergeThrowList(prototype->ThrowList);
   if (prototype->ResultType.TypeObject != nullptr) {
     const std::int32_t reg = AllocTempRegister();
     ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(reg), kResultRegister));

@@ -28,6 +28,20 @@ constexpr char kLocalInSwitch[] = "Switch ブロック内で変数を生成し�
 constexpr char kLocalTwiceHead[] = "局所変数 '";
 constexpr char kLocalTwiceTail[] = "' は既に定義されています。";
 constexpr char kNoClassForConstructor[] = "クラス情報の無いオブジェクトの構築関数を呼び出そうとしています。";
+
+// Object code: the constant initial value assigned to the variable just made (`storage` as
+// ResolveName takes it: 1 a local, 2 a member of this).
+const char* AssignInitialConstant(BVSCompiler& c, std::int32_t storage, const BVSCompiler::EQualifiedName& name,
+                                  BVSObject* value) {
+  BVSTypeInfo target;
+  if (const char* m = c.ResolveName(target, storage, name, false)) return m;
+  BVSTypeInfo constant;
+  if (const char* m = BVSCompiler::ResultText(c.LoadConstant(constant, value))) return m;
+  BVSTypeInfo result;
+  if (const char* m = c.CompileAssignment(result, target, constant, -1, true)) return m;
+  c.DiscardOperand(result);
+  return nullptr;
+}
 constexpr char kLocalAfterGoto[] = "局所名前空間の中で Goto 文の後に局所変数が定義されています。";
 constexpr char kVoidInitialiser[] = "void データを初期値をして指定しています。";
 
@@ -184,15 +198,7 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   // No class information: the member is created on `this` when the code runs.
   if (const char* m = c.EmitNewVariable(BVSLegacy::kThisSlot, v.name.GetText(), v.operand.TypeObject)) return m;
   if (v.value == nullptr) return nullptr;
-  const BVSCompiler::EQualifiedName name(v.name.GetText());
-  BVSTypeInfo target;
-  if (const char* m = c.ResolveName(target, 2, name, false)) return m;
-  BVSTypeInfo constant;
-  if (const char* m = BVSCompiler::ResultText(c.LoadConstant(constant, v.value))) return m;
-  BVSTypeInfo result;
-  if (const char* m = c.CompileAssignment(result, target, constant, -1, true)) return m;
-  c.DiscardOperand(result);
-  return nullptr;
+  return AssignInitialConstant(c, 2, BVSCompiler::EQualifiedName(v.name.GetText()), v.value);
 }
 
 const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, VariableDeclarator& v,
@@ -222,14 +228,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   const BVSCompiler::EQualifiedName name(v.name.GetText());
   if (v.value != nullptr) {
     if (c.NakedMode != 0) return c.InitializeNakedVariable(*entry, v.value);
-    BVSTypeInfo target;
-    if (const char* m = c.ResolveName(target, 1, name, false)) return m;
-    BVSTypeInfo constant;
-    if (const char* m = BVSCompiler::ResultText(c.LoadConstant(constant, v.value))) return m;
-    BVSTypeInfo result;
-    if (const char* m = c.CompileAssignment(result, target, constant, -1, true)) return m;
-    c.DiscardOperand(result);
-    return nullptr;
+    return AssignInitialConstant(c, 1, name, v.value);
   }
   if (v.runtime) {
     BVSTypeInfo target;
