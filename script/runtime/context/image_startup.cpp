@@ -18,6 +18,8 @@ const char kMissingMemberMetadata[] = "Missing member metadata";
 const char kMissingInitialImage[] = " クラスの初期値情報が見つかりません。";
 const char kMissingFunction[] = " 関数の実体が見つかりません。";
 const char kBadCallTarget[] = "関数呼び出し先の参照位置が不正です。";
+const char kMissingSymbol[] = " シンボルの実体が見つかりません。";
+const char kBadSymbolAddress[] = "シンボルアドレスの参照位置が不正です。";
 
 namespace {
 
@@ -172,6 +174,32 @@ const char *BindCallTargets(BVSExecutionImage &image) {
   return nullptr;
 }
 
+const char *BindSymbolAddresses(BVSExecutionImage &image) {
+  constexpr uint64_t kCodeRegion = uint64_t{1} << 56;
+  uint8_t *code = image.GetCode().GetData();
+  const uint32_t length = image.GetCodeLength();
+  for (const auto *element : image.GetSymbolReferences()) {
+    const ImageNumberList *offsets = element->GetValue();
+    if (offsets == nullptr || offsets->GetLength() == 0) continue;
+    const wchar_t *name = element->GetTag().GetText();
+    uint64_t address = 0;
+    if (const FunctionEntry *entry = image.FindFunction(name)) {
+      address = kCodeRegion | entry->entry.address;
+    } else if (const NAKED_SYMBOL_INFO *symbol = image.GetNakedSymbols().FindValue(name)) {
+      address = symbol->words[1];
+    } else {
+      return ComposeMessage(BVSContextText::ToUtf8(name) + kMissingSymbol);
+    }
+    // The operand is written whole, so a second start of the same image writes the same.
+    for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
+      const uint64_t at = offsets->GetAt(k);
+      if (code == nullptr || at + 8 > length) return kBadSymbolAddress;
+      for (int b = 0; b < 8; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
+    }
+  }
+  return nullptr;
+}
+
 const char *InitializeImage(BVSExecutionImage &image, BVSContext &context) {
   StartPluginModules(image, context, true);
   // Naked code reaches the image's code and data as the first module's segments.
@@ -179,6 +207,7 @@ const char *InitializeImage(BVSExecutionImage &image, BVSContext &context) {
                           &image.GetSharedData());
   if (const char *failure = BindClassInitializers(image)) return failure;
   if (const char *failure = BindCallTargets(image)) return failure;
+  if (const char *failure = BindSymbolAddresses(image)) return failure;
   if (const char *failure = PrepareMemberFunctions(image)) return failure;
   if (const char *failure = CreateSharedObjects(image, context)) return failure;
   if (const char *failure = CreateGlobals(image, context)) return failure;

@@ -66,6 +66,11 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   static int WriteImageObject(BVSExecutionImage* image, BSLFileObject* file, BVSObject* object);
   static int WriteImageObject64(BSLFileObject* file, BVSObject* object);
 
+  // The machine's objects, and beside them the object-stack elements of the contexts running
+  // this image (selectors from 0x10000000 on: entry, then slot), so that naked code reaches a
+  // naked object that object-mode code passed it by address.
+  BVSMovena2::Object* GetObject(std::uint32_t selector) override;
+
   // Symbols: the machine's class-import table, compared as UTF-16.
   virtual std::uint32_t FindSymbol(const wchar_t* name);
   virtual void RegisterSymbol(const wchar_t* name);
@@ -120,6 +125,8 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   const ImageSymbolTable& GetNakedSymbols() const { return nakedSymbols_; }
   // Code offsets of 32-bit call targets by function name ("reffunc ").
   const ImageNamedLists& GetFunctionReferences() const { return functionReferences_; }
+  // Code offsets of 64-bit address operands by symbol name (the fourth "linkex64" table).
+  const ImageNamedLists& GetSymbolReferences() const { return namedLinkEx64_[3]; }
   // Object prologue, object epilogue, naked prologue, naked epilogue.
   enum StartupList { kObjectPrologue, kObjectEpilogue, kNakedPrologue, kNakedEpilogue };
   const ImageNumberList& GetStartupList(StartupList which) const { return startup_[which]; }
