@@ -201,6 +201,12 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   return AssignInitialConstant(c, 2, BVSCompiler::EQualifiedName(v.name.GetText()), v.value);
 }
 
+// A naked local that an exception may leave joins the destruction chain once it is built.
+static const char* RegisteredForUnwinding(BVSCompiler& c, const BVSTypeInfo& local, const char* built) {
+  if (built == nullptr) c.RegisterNakedDestruction(local);
+  return built;
+}
+
 const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, VariableDeclarator& v,
                                    BVSSourceStream& stream, EWideString& separator) {
   if (c.CurrentBlock == kSwitchNest) return kLocalInSwitch;
@@ -227,7 +233,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
 
   const BVSCompiler::EQualifiedName name(v.name.GetText());
   if (v.value != nullptr) {
-    if (c.NakedMode != 0) return c.InitializeNakedVariable(*entry, v.value);
+    if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.InitializeNakedVariable(*entry, v.value));
     return AssignInitialConstant(c, 1, name, v.value);
   }
   if (v.runtime) {
@@ -253,7 +259,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     separator = stream.GetToken();
     return nullptr;
   }
-  if (c.NakedMode != 0) return c.DefaultInitializeNakedVariable(*entry);
+  if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.DefaultInitializeNakedVariable(*entry));
   return nullptr;
 }
 
