@@ -125,12 +125,14 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"1", "2"}));
 }
 
-// Fails at run time: the Box argument reaches the Shape parameter as a parent view, and the
-// parameter's structure refuses an assignment from another type ("構造体への定義されていない代入操作です。").
-TEST(CallPrograms, DISABLED_AParentParameterCallsTheDerivedMember) {
+// A class parameter without "&" is a copy: the callee's fresh Shape takes the Shape part of
+// the Box (its members by name), and its Name( ) is Shape's. Through "Shape&" the callee
+// holds the Box itself and the virtual call reaches Box::Name.
+TEST(CallPrograms, AParentParameterTakesACopyOrAReference) {
   const ProgramRun run = compilertest::RunProgram(LR"(
 Class Shape
 Public
+	Integer size
 	Prototype String Name( )
 EndClass
 Class Box : Public Shape
@@ -145,14 +147,29 @@ Function String Box::Name( )
 EndFunc
 Function Integer Tell( Shape s )
 	Trace( s.Name( ) )
+	If s.size == 4
+		Trace( "size copied" )
+	EndIf
+	s.size := 5
+	Return 0
+EndFunc
+Function Integer TellByReference( Shape& s )
+	Trace( s.Name( ) )
 	Return 0
 EndFunc
 Function Integer main( String argument )
 	Box b
+	b.size := 4
 	Tell( b )
+	If b.size == 4
+		Trace( "caller's box untouched" )
+	EndIf
+	TellByReference( b )
+	Shape copy := b
+	Trace( copy.Name( ) )
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"box"}));
+  EXPECT_EQ(run.trace, (Lines{"shape", "size copied", "caller's box untouched", "box", "shape"}));
 }
