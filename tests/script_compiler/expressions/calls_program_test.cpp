@@ -96,7 +96,6 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"then", "touched", "yes"}));
 }
 
-// A virtual member of a script class is called through its class entry's code address.
 TEST(CallPrograms, PublicOverloadsAreChosenByTheArgument) {
   const ProgramRun run = compilertest::RunProgram(LR"(
 Class Chooser
@@ -118,11 +117,17 @@ Function Integer main( String argument )
 	If c.Which( 2.5 ) == 2
 		Trace( "2" )
 	EndIf
+	Integer n := 7
+	If c.Which( n ) == 1
+		Trace( "1" )
+	EndIf
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"1", "2"}));
+  EXPECT_EQ(run.trace, (Lines{"1", "2", "1"}));
+  // The Integer overload is the exact one, not the first of a tie.
+  for (const auto& warning : run.warnings) ADD_FAILURE() << warning.message;
 }
 
 // A class parameter without "&" is a copy: the callee's fresh Shape takes the Shape part of
