@@ -596,6 +596,11 @@ class BVSCompiler : public BSLObject {
   // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
   // the new object; naked mode makes a frame temporary and leaves a reference to it.
   const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
+  // A name met by the expression parser, tried as a type name through the visible scopes:
+  // when it is one, "T" or "T( arguments )" is compiled as a temporary object into `result`
+  // and *handled is true; otherwise nothing is read or written and *handled is false.
+  const char* CompileTypeNameConstruction(BVSSourceStream& stream, BVSTypeInfo& result, bool* handled,
+                                          const EWideString& qualifier, const EWideString& name);
   // Exactly one own constructor that takes no arguments (this back end's first).
   bool HasDefaultConstructor(BVSClassInfo* info);
   bool NeedsDefaultConstruction(BVSObject* typeObject);
