@@ -624,7 +624,9 @@ class BVSCompiler : public BSLObject {
   // Delete of the object on top; a naked class's own "<delete>" takes over.
   const char* EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed);
   // Destroys `count` elements from the address below it (both on top), in address order.
-  const char* EmitArrayDestruction(BVSClassInfo* elementClass);
+  // `heldObjects` (naked mode): each element is the 8-byte pointer to an object-mode object (a
+  // String, a Hash, an object class), released with "object_delete".
+  const char* EmitArrayDestruction(BVSClassInfo* elementClass, bool heldObjects = false);
   // Naked code that an exception may leave links a record per object into the chain at r14.
   void RegisterNakedDestruction(const BVSTypeInfo& object);
   // Set by statements whose code an exception may leave.
