@@ -60,13 +60,13 @@ std::int32_t DestructibleObjects(BVSObject* type, bool objectClassesNeedIt) {
 
 const char* EmitNakedMemberCall(BVSCompiler& c, const BVSPrototypeInfo& function) {
   BVSExecutionImageCompiler& out = *c.Output;
-  const std::int32_t self = c.GetTempRegister(0);
   for (std::int32_t i = 0; i < 8; ++i) Report(c, out.FlushRegister(i));
-  if (const char* m = out.EmitPush(static_cast<std::uint32_t>(self))) return m;
-  c.ReleaseTempRegister();
+  // The callee may use every temporary: the live ones below the object (a destructor's own
+  // `this` while it destroys its members) are saved around the call.
+  c.EmitSaveAndPushArguments(1);
   if (const char* m = out.EmitCall(function.FullName.GetText())) return m;
-  if (const char* m = out.EmitAddSP(8)) return m;
-  return out.ReloadRegisters();
+  c.EmitRestoreAfterCall(1);
+  return nullptr;
 }
 
 void Report(BVSCompiler& c, const char* result) { c.ReportEncoderResult(result); }

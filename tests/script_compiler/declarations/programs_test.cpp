@@ -151,8 +151,10 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
 }
 
-// Waits for naked member calls through a parent pointer (wip/calls, wip/access).
-TEST(DeclarationPrograms, DISABLED_VirtualOverrideThroughTheSecondParent) {
+// B's part lies after A's, so B's slot for F holds an offset gate that moves `this` back to the
+// C before it enters C's F; the gate and the vector reach F through the symbol addresses that
+// the image start writes.
+TEST(DeclarationPrograms, VirtualOverrideThroughTheSecondParent) {
   const ProgramRun run = RunWithNote(LR"(
 Class Naked A
 Public
