@@ -254,6 +254,13 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     return nullptr;
   }
   if (c.NakedMode != 0) return c.DefaultInitializeNakedVariable(*entry);
+  // An object-form local of a naked class gets its default constructor, as a naked local does.
+  C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
+  if (info == nullptr || !info->IsNaked() || !c.HasDefaultConstructor(info)) return nullptr;
+  BVSTypeInfo target;
+  if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+  if (const char* m = c.CallDefaultConstructor(info, true)) return m;
+  c.DiscardOperand(target);
   return nullptr;
 }
 
