@@ -56,7 +56,7 @@ bool IsNakedClassImage(BVSExecutionImage& image, const wchar_t* name) {
 // of the function its prototype names.
 void BindMemberFunctionEntries(BVSExecutionImage& image) {
   for (BVSClassInfo* info : image.GetClasses()) {
-    if (info == nullptr || info->IsNativeClass() || info->IsNaked()) continue;
+    if (info == nullptr || info->IsNativeClass()) continue;
     for (BVSClassInfo::MemberFunction* function : info->MemberFunctions) {
       if (function == nullptr || function->Kind != 1 || function->FunctionEntry != 0) continue;
       if ((function->Flags & BVSPrototypeInfo::kNative) != 0) continue;

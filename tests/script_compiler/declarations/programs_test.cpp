@@ -71,10 +71,12 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"3", "2", "1"}));
 }
 
-// Waits for naked-to-object calls with a string argument (wip/calls) and the member
-// destruction at the end of a destructor in the EndFunc statement (wip/stmtdecl).
-TEST(DeclarationPrograms, DISABLED_ConstructionAndDestructionOrder) {
-  const ProgramRun run = RunWithNote(LR"(
+// X : P, Q with members a, b: parents before members on the way in; on the way out the
+// generated destructor of X (not P's, which X also lists) destroys a, b, then P, Q, keeping
+// `this` across each call. Held by an object-form local (its structure's release runs X's
+// destructor) and by a naked local (the scope exit calls it).
+TEST(DeclarationPrograms, ConstructionAndDestructionOrder) {
+  constexpr wchar_t kClasses[] = LR"(
 Class Naked P
 Public
 	Function void P( )
@@ -116,15 +118,38 @@ Public
 	A a
 	B b
 EndClass
+)";
+  const struct {
+    const char* name;
+    const wchar_t* main;
+  } kCases[] = {
+      {"object-form local", LR"(
 Function Integer main( )
 	Begin
 		X x
 	End
+	Note( "after" )
 	Return 0
 EndFunc
-)");
-  ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"P", "Q", "A", "B", "~A", "~B", "~P", "~Q"}));
+)"},
+      {"naked local", LR"(
+Function void Run( ) naked
+	Begin
+		X x
+	End
+	Note( "after" )
+EndFunc
+Function Integer main( )
+	Run( )
+	Return 0
+EndFunc
+)"},
+  };
+  for (const auto& c : kCases) {
+    const ProgramRun run = RunWithNote((std::wstring(kClasses) + c.main).c_str());
+    ASSERT_TRUE(run.Ok()) << c.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{"P", "Q", "A", "B", "~A", "~B", "~P", "~Q", "after"})) << c.name;
+  }
 }
 
 // Waits for the Template statement's recording of a class template (wip/stmtdecl: "制御ブロ
