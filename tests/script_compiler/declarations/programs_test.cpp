@@ -152,9 +152,11 @@ EndFunc
   }
 }
 
-// Waits for the Template statement's recording of a class template (wip/stmtdecl: "制御ブロ
-// ックが閉じられていません" at the end of the source).
-TEST(DeclarationPrograms, DISABLED_TemplateInstancesAreCompiledOnce) {
+// A class template's body ends with EndClass and the definition with EndTemplate. The type
+// reader instantiates Vec at its first use; 2*3 names the instance Vec<Integer,6>, which the
+// third use finds compiled (a second compile would redefine the class). Size's body is reached
+// only through the class's member entry.
+TEST(DeclarationPrograms, TemplateInstancesAreCompiledOnce) {
   const ProgramRun run = RunProgram(LR"(
 Template < class T, int N > Class Vec
 Public
@@ -162,18 +164,50 @@ Public
 		Return N
 	EndFunc
 EndClass
+EndTemplate
+Function void Show( Integer n )
+	If n == 4
+		Trace( "4" )
+	ElseIf n == 6
+		Trace( "6" )
+	Else
+		Trace( "other" )
+	EndIf
+EndFunc
 Function Integer main( )
 	Vec<Integer,4> a
 	Vec< Integer , 2*3 > b
 	Vec<Integer,6> c
-	Trace( "" + a.Size( ) )
-	Trace( "" + b.Size( ) )
-	Trace( "" + c.Size( ) )
+	Show( a.Size( ) )
+	Show( b.Size( ) )
+	Show( c.Size( ) )
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
+}
+
+// A member function written inside an object class is compiled at the class's end and joins
+// the image although no code names it: calls reach it through the class's member entry.
+TEST(DeclarationPrograms, InlineMemberOfAnObjectClassIsCalled) {
+  const ProgramRun run = RunProgram(LR"(
+Class V
+Public
+	Function Integer Size( )
+		Return 4
+	EndFunc
+EndClass
+Function Integer main( )
+	V v
+	If v.Size( ) == 4
+		Trace( "4" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"4"}));
 }
 
 // B's part lies after A's, so B's slot for F holds an offset gate that moves `this` back to the
