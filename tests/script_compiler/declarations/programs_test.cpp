@@ -45,7 +45,8 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"5", "5", "7"}));
 }
 
-TEST(DeclarationPrograms, DISABLED_NakedLocalsAreDestroyedLastDeclaredFirst) {
+// A local takes the mode of its function, so the block sits in a naked function.
+TEST(DeclarationPrograms, NakedLocalsAreDestroyedLastDeclaredFirst) {
   const ProgramRun run = RunWithNote(LR"(
 Function void NoteId( Integer id ) objected
 	Trace( id.Format( ) )
@@ -57,7 +58,7 @@ Public
 		NoteId( id )
 	EndFunc
 EndClass
-Function Integer main( )
+Function Integer Block( ) naked
 	Begin
 		K x
 		x.id := 1
@@ -66,11 +67,16 @@ Function Integer main( )
 		K z
 		z.id := 3
 	End
+	Note( "after" )
+	Return 0
+EndFunc
+Function Integer main( )
+	Block( )
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"3", "2", "1"}));
+  EXPECT_EQ(run.trace, (Lines{"3", "2", "1", "after"}));
 }
 
 // Waits for naked-to-object calls with a string argument (wip/calls) and the member
