@@ -25,28 +25,31 @@ ProgramRun RunWithNote(const wchar_t* program) { return RunProgram((std::wstring
 
 }  // namespace
 
-// Waits for String + Integer in object code (the native operators of wip/access) and the
-// Data statement's form of a shared variable (wip/stmtdecl).
-TEST(DeclarationPrograms, DISABLED_ObjectModeGlobalAndSharedVariables) {
+// A shared variable is declared by "Variable shared" (or by "Data name : type", which takes no
+// initial value); both kinds are read by name. The runtime defines no String + Integer, so
+// the values are traced through Integer's Format.
+TEST(DeclarationPrograms, ObjectModeGlobalAndSharedVariables) {
   const ProgramRun run = RunProgram(LR"(
 Integer g := 5
-Data Integer s := 5
+Variable shared Integer s := 5
+Data t : Integer
 Function Integer main( )
-	Trace( "" + g )
-	Trace( "" + s )
+	Trace( g.Format( ) )
+	Trace( s.Format( ) )
+	t := s + 2
+	Trace( t.Format( ) )
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"5", "5"}));
+  EXPECT_EQ(run.trace, (Lines{"5", "5", "7"}));
 }
 
-// Waits for naked-to-object calls with an argument (wip/calls) and String + Integer in
-// object code (wip/access).
-TEST(DeclarationPrograms, DISABLED_NakedLocalsAreDestroyedLastDeclaredFirst) {
+// A local takes the mode of its function, so the block sits in a naked function.
+TEST(DeclarationPrograms, NakedLocalsAreDestroyedLastDeclaredFirst) {
   const ProgramRun run = RunWithNote(LR"(
 Function void NoteId( Integer id ) objected
-	Trace( "" + id )
+	Trace( id.Format( ) )
 EndFunc
 Class Naked K
 Public
@@ -55,7 +58,7 @@ Public
 		NoteId( id )
 	EndFunc
 EndClass
-Function Integer main( )
+Function Integer Block( ) naked
 	Begin
 		K x
 		x.id := 1
@@ -64,11 +67,16 @@ Function Integer main( )
 		K z
 		z.id := 3
 	End
+	Note( "after" )
+	Return 0
+EndFunc
+Function Integer main( )
+	Block( )
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"3", "2", "1"}));
+  EXPECT_EQ(run.trace, (Lines{"3", "2", "1", "after"}));
 }
 
 // X : P, Q with members a, b: parents before members on the way in; on the way out the
