@@ -1043,5 +1043,4 @@ class BVSCompiler : public BSLObject {
 
   std::int32_t depth_ = 0;
   std::int64_t expansions_ = 0;
-  std::uint32_t prologueLength_ = 0;
 };

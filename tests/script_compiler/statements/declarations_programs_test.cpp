@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script/runtime/context/bvs_context.h"
 #include "tests/script_compiler/support/whole_program.h"
 
 using compilertest::ProgramRun;
@@ -106,4 +107,19 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"two", "one", "x", "y", "q", "gone", "gone", "end"}));
+}
+
+TEST(DeclarationStatementPrograms, ModuleOfDeclarationsOnlyStarts) {
+  // No code follows the module's prologue: its start-up call still returns.
+  compilertest::ProgramRuntime runtime;
+  compilertest::RecordingCompiler compiler;
+  BVSExecutionImageLinker module;
+  compilertest::ProgramOptions options;
+  options.prelude = false;
+  ProgramRun run;
+  ASSERT_TRUE(compilertest::CompileModule(compiler, module, L"Constant A := 1\n", options, run)) << run.Describe();
+  BVSContext context;
+  const char* failed = context.InitializeContext(&module, true);
+  EXPECT_EQ(failed, nullptr) << BVSCompiler::ResultText(failed) << " " << context.GetErrorText();
+  context.ReleaseContext(false);
 }
