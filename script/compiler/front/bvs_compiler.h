@@ -909,6 +909,12 @@ class BVSCompiler : public BSLObject {
   const char* StatementEndAssembler(BVSSourceStream& statement);
   // The end of a function: jumps to its labels patched, labels never defined reported.
   void ResolveFunctionLabels(EControlNest& function);
+  // Naked Return of a class or structure: the caller's memory built from the value; its
+  // address, held by the hidden "<return>" argument, is left in the newest temporary.
+  const char* ConstructReturnedObject(BVSTypeInfo& value);
+  void LoadReturnAddress(const BVSTypeInfo& slot, std::int32_t reg);
+  // Reports a returned value that is not in the newest temporary.
+  void CheckReturnRegister(const BVSTypeInfo& value);
   // Shared steps of the control statements (statements/flow/flow_support.cpp).
   EControlNest* PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace);
   EControlNest* InnermostNest() const;
@@ -929,8 +935,9 @@ class BVSCompiler : public BSLObject {
   void EmitFlowBlockCleanupKeeping(EControlNest* nest, std::int32_t reg);
   // Naked: a variable's storage operand becomes the value stored there (references followed).
   void LoadFlowValue(BVSTypeInfo& operand);
-  // A branch or loop pass starts without the locals of the one before.
-  static void ForgetFlowLocals(EControlNest& nest);
+  // A branch or loop pass starts without the locals of the one before; the first `keep`
+  // stay declared (a For's index variable).
+  static void ForgetFlowLocals(EControlNest& nest, std::uint32_t keep = 0);
   // Legacy: opcode 5 for each name space of the nests from the top down to `to` (included).
   void LeaveFlowNests(std::int32_t to, bool loopVariableSpace);
   // The Function nest (index), or -1 when a Template nest or the bottom comes first.
@@ -1043,5 +1050,4 @@ class BVSCompiler : public BSLObject {
 
   std::int32_t depth_ = 0;
   std::int64_t expansions_ = 0;
-  std::uint32_t prologueLength_ = 0;
 };
