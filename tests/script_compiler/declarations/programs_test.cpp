@@ -220,7 +220,8 @@ EndFunc
 
 // B's part lies after A's, so B's slot for F holds an offset gate that moves `this` back to the
 // C before it enters C's F; the gate and the vector reach F through the symbol addresses that
-// the image start writes.
+// the image start writes. F reads members of all three parts through `this`, which object code
+// hands over as the address of an object-stack element.
 TEST(DeclarationPrograms, VirtualOverrideThroughTheSecondParent) {
   const ProgramRun run = RunWithNote(LR"(
 Class Naked A
@@ -229,18 +230,27 @@ Public
 EndClass
 Class Naked B
 Public
+	Integer b
 	Function virtual void F( )
 		Note( "B" )
 	EndFunc
 EndClass
 Class Naked C : Public A, Public B
 Public
+	Integer c
 	Function virtual void F( )
-		Note( "C" )
+		If a == 7 && b == 8 && c == 9
+			Note( "C" )
+		Else
+			Note( "C with a wrong this" )
+		EndIf
 	EndFunc
 EndClass
 Function Integer main( )
 	C c
+	c.a := 7
+	c.b := 8
+	c.c := 9
 	B * p := & c
 	p->F( )
 	Return 0
