@@ -256,6 +256,11 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   EQualifiedName name;
   name.Set(written.GetText());
   stream.PassSpace();
+  // A function template named with its arguments: its instance, compiled at the first use.
+  if (stream.PeekChar() == L'<' && TemplateDefinitions.GetLength() != 0) {
+    InstantiateTemplate(name, stream, false, false, -1);
+    stream.PassSpace();
+  }
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
     return CompileFunctionCall(stream, result, storageClass, name.Scope, name.Name);
