@@ -196,6 +196,29 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
 }
 
+// A function template is instantiated where an expression names it with arguments: the
+// instance is the inline function Twice<Integer>, compiled at its first use only.
+TEST(DeclarationPrograms, FunctionTemplateInstanceIsCalled) {
+  const ProgramRun run = RunProgram(LR"(
+Template < class T > Function T Twice( T x )
+	Return x * 2
+EndFunc
+EndTemplate
+Function Integer main( )
+	If Twice<Integer>( 3 ) == 6
+		Trace( "6" )
+	EndIf
+	Integer k := Twice< Integer >( 4 )
+	If k == 8 && 1 < 2
+		Trace( "8" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"6", "8"}));
+}
+
 // A member function written inside an object class is compiled at the class's end and joins
 // the image although no code names it: calls reach it through the class's member entry.
 TEST(DeclarationPrograms, InlineMemberOfAnObjectClassIsCalled) {
