@@ -187,7 +187,9 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
     out.SettleRegisterCache();
 
     BVSObject* resultType = prototype.ResultType.TypeObject;
-    if (resultType != nullptr && !prototype.ResultType.IsValueType(false)) {
+    // A result that fits no register is built in the caller's memory, whose address the
+    // caller passes first (after this), as every naked call of it does.
+    if (resultType != nullptr && !BVSTypeInfo::IsPrimitiveObject(resultType)) {
       types.InsertAt(hasThis ? 1 : 0, new BVSTypeInfo(0, MakeTypeReference(DuplicateTypeObject(resultType))));
       argumentNames.InsertAt(hasThis ? 1 : 0, new EWideString(L"<return>"));
     }

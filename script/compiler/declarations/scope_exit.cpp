@@ -178,15 +178,12 @@ const char* BVSCompiler::EmitFunctionReturn(const BVSTypeInfo* value) {
                 OperandLocation::Displacement(*first) == 24;
   }
   if (value != nullptr && value->TypeObject != nullptr) {
-    if (value->IsValueType(false)) {
+    if (BVSTypeInfo::IsPrimitiveObject(value->TypeObject)) {
       Report(*this, out.EmitMove(0, static_cast<std::uint32_t>(kFirstTempRegister - 1 + TempRegisterCount)));
     } else {
       BVSTypeInfo slot;
       if (FindLocalVariable(L"<return>", &slot) < 0 || !OperandLocation::IsMemory(slot)) return kNoReturnPointer;
-      std::int32_t reg = 0;
-      Report(*this, out.EncodeMemoryOperand(false, 0, 0, reg, OperandLocation::BaseRegister(slot),
-                                            OperandLocation::Displacement(slot), -1, 0, false));
-      if (reg != 0) Report(*this, out.EmitMove(0, static_cast<std::uint32_t>(reg)));
+      LoadReturnAddress(slot, 0);
     }
     if (NakedMode != 0) ReleaseTempRegister();
   }

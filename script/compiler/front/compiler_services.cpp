@@ -99,10 +99,10 @@ const char* BVSCompiler::EndModule(std::uint32_t flags) {
   const auto merge = [&](BVSExecutionImageCompiler& writer, std::uint32_t* base) {
     return BVSExecutionImageLinker::LinkInto(image, writer, errorText, base) == nullptr;
   };
-  if (ModuleCode.GetCodeSize() > prologueLength_) {
-    ModuleCode.WriteOpcode(9);
-    ModuleCode.WriteByte(1);
-  }
+  // The start-up call of the module code needs its return even when the module wrote
+  // nothing after the prologue: without one it runs on past the end of its code.
+  ModuleCode.WriteOpcode(9);
+  ModuleCode.WriteByte(1);
   std::uint32_t base = 0;
   if (!merge(ModuleCode, &base)) return kMergeFailed;
   BVSExecutionImageLinker::StartupListOf(image, BVSExecutionImage::kObjectPrologue).Add(base);

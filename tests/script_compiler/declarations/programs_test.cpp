@@ -45,6 +45,38 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"5", "5", "7"}));
 }
 
+// Naked globals are reached by address in both kinds of code: read, assigned, combined and
+// indexed; the image start fills the addresses the code names them by.
+TEST(DeclarationPrograms, NakedGlobalsAreReadAndWrittenFromBothKindsOfCode) {
+  const wchar_t* globals = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Variable naked Integer count := 7
+Variable naked Int16 small[3] := { 1, 2, 3 }
+Variable naked String name
+Variable naked Hash table
+)";
+  const struct {
+    const wchar_t* program;
+    Lines trace;
+  } rows[] = {
+      {L"Function Integer Go( ) naked\n\tNoteId( count )\n\tcount := 9\n\tNoteId( count )\n\tcount += 2\n"
+       L"\tNoteId( count )\n\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tNoteId( count )\n\tReturn 0\nEndFunc\n",
+       {"7", "9", "11", "11"}},
+      {L"Function Integer Go( ) naked\n\tsmall[1] := small[2] + 40\n\tNoteId( small[1] )\n\tNoteId( small[0] )\n"
+       L"\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tReturn 0\nEndFunc\n",
+       {"43", "1"}},
+      {L"Function Integer main( )\n\tNoteId( count )\n\tcount := 12\n\tNoteId( count )\n\tReturn 0\nEndFunc\n",
+       {"7", "12"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram((std::wstring(globals) + row.program).c_str());
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace);
+  }
+}
+
 // A local takes the mode of its function, so the block sits in a naked function.
 TEST(DeclarationPrograms, NakedLocalsAreDestroyedLastDeclaredFirst) {
   const ProgramRun run = RunWithNote(LR"(

@@ -165,7 +165,7 @@ TEST(ScopeExit, ClassResultReturnsTheHiddenResultPointer) {
   ASSERT_EQ(f.c.EmitFunctionReturn(&value), nullptr);
   BVSExecutionImageCompiler expected;
   std::int32_t reg = 0;
-  expected.EncodeMemoryOperand(false, 0, 0, reg, 9, 16, -1, 0, false);
+  expected.EncodeMemoryOperand(false, 1, 0, reg, 9, 16, -1, 0, false);  // [bp + 16]
   if (reg != 0) expected.EmitMove(0, static_cast<std::uint32_t>(reg));
   expected.SettleRegisterCache();
   expected.EmitMove(8, 9);

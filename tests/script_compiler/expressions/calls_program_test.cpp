@@ -178,3 +178,40 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"shape", "size copied", "caller's box untouched", "box", "shape"}));
 }
+
+// A type name in an expression constructs a temporary: "T( arguments )" calls the chosen
+// constructor, a built-in type converts its one argument, and naked code casts with it.
+TEST(CallPrograms, ATypeNameInAnExpressionMakesATemporaryObject) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Class Point
+Public
+	Integer x
+	Prototype void Point( Integer v )
+	Prototype String Show( )
+EndClass
+Function void Point::Point( Integer v )
+	x := v
+	Trace( "built" )
+EndFunc
+Function String Point::Show( )
+	If x == 3
+		Return "three"
+	EndIf
+	Return "other"
+EndFunc
+Function Integer Whole( Real r ) naked
+	Return Integer( r ) + 1
+EndFunc
+Function Integer main( String argument )
+	Trace( Point( 3 ).Show( ) )
+	Point p := Point( 4 )
+	Trace( p.Show( ) )
+	If Integer( 7 ) == 7 land Whole( 5.0 ) == 6
+		Trace( "converted" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"built", "three", "built", "other", "converted"}));
+}

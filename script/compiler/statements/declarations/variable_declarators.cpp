@@ -247,16 +247,22 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   if (separator == L"(") {
     C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
     if (info == nullptr) return kNoClassForConstructor;
-    if (c.NakedMode != 0) return BVSExpressions::kFormNotAvailable;
-    // The new local on top, its constructor called on it with the arguments, then dropped.
+    // Object form: the new local on top, its constructor called on it, then dropped. Naked
+    // form: the local's address in a new temporary, its memory filled from the class image,
+    // then the constructor called on that address (which the call consumes).
+    const bool naked = c.NakedMode != 0;
     BVSTypeInfo target;
-    if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+    if (naked) {
+      c.ConstructNakedObject(target, *entry, true);
+    } else if (const char* m = c.ResolveName(target, 1, name, false)) {
+      return m;
+    }
     BVSPrototypeInfo* chosen = nullptr;
-    if (const char* m = c.CompileMemberFunctionCall(stream, info, target, info->Name.GetText(), true, &chosen, 0)) {
+    if (const char* m = c.CompileMemberFunctionCall(stream, info, target, info->Name.GetText(), !naked, &chosen, 0)) {
       return m;
     }
     if (chosen != nullptr && chosen->ResultType.TypeObject != nullptr) c.PopValue();
-    c.DiscardOperand(target);
+    if (!naked) c.DiscardOperand(target);
     separator = stream.GetToken();
     return nullptr;
   }
