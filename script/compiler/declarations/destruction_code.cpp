@@ -50,7 +50,7 @@ const char* BVSCompiler::EmitDestructorCall(BVSClassInfo* info, std::uint32_t ca
   }
   EPtrObjArray<BVSClassInfo::MemberFunction> found;
   const EObjArray<BVSTypeInfo> none;
-  info->FindMemberFunctions(found, L"<destructor>", none, 0, false, 0, NakedMode != 0);
+  info->FindMemberFunctions(found, L"<destructor>", none, 0, true, 0, NakedMode != 0);
   if (found.GetLength() > 1) return Compose("", info->FullName.GetText(), kSeveralDestructors);
   if (found.GetLength() == 1) {
     BVSClassInfo::MemberFunction* destructor = found.GetAt(0);

@@ -124,10 +124,11 @@ void BVSCompiler::AddLocalVariable(EControlNest* nest, const wchar_t* name, BVST
   if (NakedMode == 0) return;
 
   declarations::LayOutFrames(ControlNests);
-  std::int32_t size = 0;
-  std::int32_t slots = 0;
+  // A type without a naked place still takes one 8-byte slot; an array of handles takes one
+  // slot per element (its initialisation stores that many).
+  std::uint64_t size = 0;
   std::int64_t bytes = 8;
-  if (BVSTypeInfo::GetNakedLayout(record->TypeObject, &size, &slots) == nullptr && size >= 0) {
+  if (declarations::NakedPlacement(record->TypeObject, &size) == nullptr) {
     bytes = (static_cast<std::int64_t>(size) + 7) & ~std::int64_t{7};
   }
   nest->LocalsSize = ClampFrame(nest->LocalsSize + bytes);

@@ -596,6 +596,11 @@ class BVSCompiler : public BSLObject {
   // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
   // the new object; naked mode makes a frame temporary and leaves a reference to it.
   const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
+  // A name met by the expression parser, tried as a type name through the visible scopes:
+  // when it is one, "T" or "T( arguments )" is compiled as a temporary object into `result`
+  // and *handled is true; otherwise nothing is read or written and *handled is false.
+  const char* CompileTypeNameConstruction(BVSSourceStream& stream, BVSTypeInfo& result, bool* handled,
+                                          const EWideString& qualifier, const EWideString& name);
   // Exactly one own constructor that takes no arguments (this back end's first).
   bool HasDefaultConstructor(BVSClassInfo* info);
   bool NeedsDefaultConstruction(BVSObject* typeObject);
@@ -619,7 +624,9 @@ class BVSCompiler : public BSLObject {
   // Delete of the object on top; a naked class's own "<delete>" takes over.
   const char* EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed);
   // Destroys `count` elements from the address below it (both on top), in address order.
-  const char* EmitArrayDestruction(BVSClassInfo* elementClass);
+  // `heldObjects` (naked mode): each element is the 8-byte pointer to an object-mode object (a
+  // String, a Hash, an object class), released with "object_delete".
+  const char* EmitArrayDestruction(BVSClassInfo* elementClass, bool heldObjects = false);
   // Naked code that an exception may leave links a record per object into the chain at r14.
   void RegisterNakedDestruction(const BVSTypeInfo& object);
   // Set by statements whose code an exception may leave.

@@ -172,6 +172,50 @@ const char *BindCallTargets(BVSExecutionImage &image) {
   return nullptr;
 }
 
+const char *BindSymbolAddresses(BVSExecutionImage &image) {
+  uint8_t *code = image.GetCode().GetData();
+  const uint32_t length = image.GetCodeLength();
+  for (const auto *element : image.GetSymbolReferences()) {
+    const ImageNumberList *offsets = element->GetValue();
+    if (offsets == nullptr || offsets->GetLength() == 0) continue;
+    // A symbol no piece defines keeps its placeholder: code that jumps there stops on the
+    // machine's fetch check, and an image that never uses it still starts.
+    const FunctionEntry *entry = image.FindFunction(element->GetTag().GetText());
+    if (entry == nullptr) continue;
+    for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
+      const uint64_t at = offsets->GetAt(k);
+      if (code == nullptr || at + 8 > length) return kBadCallTarget;
+      // The low half takes the address; the high half keeps the code region's tag.
+      const uint32_t address = entry->entry.address;
+      for (int b = 0; b < 4; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
+    }
+  }
+  return nullptr;
+}
+
+// Naked data addresses are written by name; the symbol of that name gives the tagged address
+// (region tag in the top byte, the offset in its data image below).
+const char *BindDataAddresses(BVSExecutionImage &image) {
+  uint8_t *code = image.GetCode().GetData();
+  const uint32_t length = image.GetCodeLength();
+  for (int which = 0; which < 3; ++which) {
+    for (const auto *element : image.GetDataReferences(which)) {
+      const ImageNumberList *offsets = element->GetValue();
+      if (offsets == nullptr || offsets->GetLength() == 0) continue;
+      // A name no piece defines keeps its null placeholder: a use faults on the machine.
+      const auto *symbol = image.GetNakedSymbols().FindValue(element->GetTag().GetText());
+      if (symbol == nullptr) continue;
+      const uint64_t address = symbol->words[1];
+      for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
+        const uint64_t at = offsets->GetAt(k);
+        if (code == nullptr || at + 8 > length) return kBadCallTarget;
+        for (int b = 0; b < 8; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
+      }
+    }
+  }
+  return nullptr;
+}
+
 const char *InitializeImage(BVSExecutionImage &image, BVSContext &context) {
   StartPluginModules(image, context, true);
   // Naked code reaches the image's code and data as the first module's segments.
@@ -179,6 +223,8 @@ const char *InitializeImage(BVSExecutionImage &image, BVSContext &context) {
                           &image.GetSharedData());
   if (const char *failure = BindClassInitializers(image)) return failure;
   if (const char *failure = BindCallTargets(image)) return failure;
+  if (const char *failure = BindSymbolAddresses(image)) return failure;
+  if (const char *failure = BindDataAddresses(image)) return failure;
   if (const char *failure = PrepareMemberFunctions(image)) return failure;
   if (const char *failure = CreateSharedObjects(image, context)) return failure;
   if (const char *failure = CreateGlobals(image, context)) return failure;

@@ -18,6 +18,9 @@ const char *BindClassInitializers(BVSExecutionImage &image);
 const char *PrepareMemberFunctions(BVSExecutionImage &image);
 // Writes each function's code address into the call targets recorded under its name.
 const char *BindCallTargets(BVSExecutionImage &image);
+// Writes each defined symbol's code address into the low half of the 64-bit addresses recorded
+// under its name (virtual-function vectors, instance images, symbol moves).
+const char *BindSymbolAddresses(BVSExecutionImage &image);
 
 // "Missing member metadata"
 extern const char kMissingMemberMetadata[];

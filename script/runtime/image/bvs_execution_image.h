@@ -120,6 +120,11 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   const ImageSymbolTable& GetNakedSymbols() const { return nakedSymbols_; }
   // Code offsets of 32-bit call targets by function name ("reffunc ").
   const ImageNamedLists& GetFunctionReferences() const { return functionReferences_; }
+  // Code offsets of 64-bit code addresses by symbol name ("linkex64", fourth table).
+  const ImageNamedLists& GetSymbolReferences() const { return namedLinkEx64_[3]; }
+  // Code offsets of 64-bit naked data addresses by variable name ("linkex64", the first three
+  // tables): 0 global, 1 constant, 2 shared.
+  const ImageNamedLists& GetDataReferences(int which) const { return namedLinkEx64_[which < 0 || which > 2 ? 0 : which]; }
   // Object prologue, object epilogue, naked prologue, naked epilogue.
   enum StartupList { kObjectPrologue, kObjectEpilogue, kNakedPrologue, kNakedEpilogue };
   const ImageNumberList& GetStartupList(StartupList which) const { return startup_[which]; }

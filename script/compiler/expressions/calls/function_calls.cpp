@@ -224,7 +224,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
   }
 
   if (const P* found = FindFunctionPrototype(qualified.GetText(), storageClass == kStorageGlobal)) {
-    if (found->MatchArguments(call.arguments, 4) >= 4) {
+    if (found->GetMatchLevel(call.arguments, 4) >= 4) {
       return ComposeArgumentMessage(Compose(nullptr, qualified.GetText(), kArgumentsMismatchTail), call.arguments);
     }
     return call.CallStatic(found, result);

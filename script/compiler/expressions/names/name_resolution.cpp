@@ -134,7 +134,9 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
   const auto tryNakedGlobal = [&](const wchar_t* n) {
     BVSTypeInfo address;
     if (!FindNakedGlobal(address, n)) return false;
-    dest = address;
+    // A reference to the variable, as for a local, so that it can be assigned: naked code
+    // addresses its memory, object code the reference the naked dereference leaves.
+    MakeVariableReference(*this, dest, address, &address);
     return true;
   };
 

@@ -231,8 +231,15 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word);
   BVSOperatorToken token;
   if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
-  if (BVSObject* constant = FindConstant(word.GetText())) return LoadNamedConstant(result, stream, constant);
-  const std::int32_t wordClass = FindStorageClassWord(word.GetText());
+  // The whole name: scopes, template arguments.
+  EQualifiedName name(word.GetText());
+  if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
+  if (BVSObject* constant = FindConstant(name.FullName.GetText())) return LoadNamedConstant(result, stream, constant);
+  // A type name: "T" or "T( arguments )" makes a temporary object.
+  bool constructed = false;
+  if (const char* m = CompileTypeNameConstruction(stream, result, &constructed, name.Scope, name.Name)) return m;
+  if (constructed) return nullptr;
+  const std::int32_t wordClass = name.Scope.GetLength() == 0 ? FindStorageClassWord(name.Name.GetText()) : 0;
   if (wordClass != 0 && storageClass == 5) {
     if (stream.HasNextChar(L".") == 0) {
       if (wordClass == 2) return ResolveThisObject(result);
@@ -245,17 +252,10 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
       return nullptr;
     }
     storageClass = wordClass;
-    word = stream.GetToken();
+    name = EQualifiedName(stream.GetToken().GetText());
+    if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
   }
-  if (word == L"parent" && storageClass == 5) return ResolveParentObject(result);
-  // A scoped name: A::B::f.
-  EWideString written = word;
-  while (stream.HasNextToken(L"::")) {
-    written += L"::";
-    written += stream.GetToken().GetText();
-  }
-  EQualifiedName name;
-  name.Set(written.GetText());
+  if (name.FullName == L"parent" && storageClass == 5) return ResolveParentObject(result);
   stream.PassSpace();
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);

@@ -120,6 +120,7 @@ const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   EWideString internal = v.name;
   const bool isConst = (v.operand.Flags & BVSTypeInfo::kConst) != 0;
   bool define = true;
+  bool declared = false;
   if (d.isStatic) {
     if (!d.shared && !v.naked && c.CurrentBlock == kTopLevel) {
       c.ReportWarning(kStaticGlobal, c.FileName.GetText(), c.LineNumber);
@@ -146,11 +147,17 @@ const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
       if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;
       c.RegisterGlobalName(internal.GetText(), v.naked, d.shared, isConst);
       if (const char* m = c.DeclareGlobalVariable(internal.GetText(), v.operand, v.naked)) return m;
+      declared = true;
     }
     if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;
   }
 
   if (define) {
+    // The declared type is recorded first: name lookup types a shared variable from it.
+    if (!declared) {
+      c.RegisterGlobalName(internal.GetText(), v.naked && !d.objected, d.shared, isConst);
+      if (const char* m = c.DeclareGlobalVariable(internal.GetText(), v.operand, v.naked && !d.objected)) return m;
+    }
     const char* m = nullptr;
     if (v.naked && !d.objected) {
       m = c.DefineNakedGlobalVariable(internal.GetText(), v.operand, v.value, d.shared, isConst);
@@ -260,6 +267,13 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     return nullptr;
   }
   if (c.NakedMode != 0) return c.DefaultInitializeNakedVariable(*entry);
+  // An object-form local of a naked class gets its default constructor, as a naked local does.
+  C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
+  if (info == nullptr || !info->IsNaked() || !c.HasDefaultConstructor(info)) return nullptr;
+  BVSTypeInfo target;
+  if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+  if (const char* m = c.CallDefaultConstructor(info, true)) return m;
+  c.DiscardOperand(target);
   return nullptr;
 }
 
