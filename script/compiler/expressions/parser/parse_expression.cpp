@@ -2,6 +2,7 @@
 // dynamic references and words. The operator loop takes over after the primary form.
 #include <cstdint>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -39,7 +40,7 @@ constexpr char kNakedParentObjectClass[] = "naked モードで naked でない�
 constexpr char kSeveralParents[] = "複数派生のクラスで parent は使用できません。";
 constexpr char kNoParentCast[] = "親クラスへのキャスト情報が見つかりません";
 
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::uint32_t kPrivateAccess = 0x200;
 
 
