@@ -2,6 +2,7 @@
 // dynamic references and words. The operator loop takes over after the primary form.
 #include <cstdint>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -39,7 +40,7 @@ constexpr char kNakedParentObjectClass[] = "naked モードで naked でない�
 constexpr char kSeveralParents[] = "複数派生のクラスで parent は使用できません。";
 constexpr char kNoParentCast[] = "親クラスへのキャスト情報が見つかりません";
 
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::uint32_t kPrivateAccess = 0x200;
 
 
@@ -256,6 +257,11 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   }
   if (name.FullName == L"parent" && storageClass == 5) return ResolveParentObject(result);
   stream.PassSpace();
+  // A function template named with its arguments: its instance, compiled at the first use.
+  if (stream.PeekChar() == L'<' && TemplateDefinitions.GetLength() != 0) {
+    InstantiateTemplate(name, stream, false, false, -1);
+    stream.PassSpace();
+  }
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
     return CompileFunctionCall(stream, result, storageClass, name.Scope, name.Name);
