@@ -127,3 +127,25 @@ TEST(DeclarationStatementPrograms, ModuleOfDeclarationsOnlyStarts) {
   EXPECT_EQ(failed, nullptr) << BVSCompiler::ResultText(failed) << " " << context.GetErrorText();
   context.ReleaseContext(false);
 }
+
+TEST(DeclarationStatementPrograms, EnumerationLocalsHoldTheirValuesInObjectForm) {
+  const ProgramRun run = RunProgram(LR"(
+Enumerator Color <Integer>
+	Red, Green := 5, Blue
+EndEnum
+Function Integer main( String argument )
+	Color c := Green
+	Color d
+	d := Blue
+	If c == 5
+		Trace( "five" )
+	EndIf
+	If d > c
+		Trace( "more" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"five", "more"}));
+}
