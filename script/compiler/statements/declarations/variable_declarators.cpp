@@ -9,6 +9,7 @@
 #include "script/compiler/statements/declarations/variable_support.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 
@@ -229,7 +230,10 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   c.AddLocalVariable(top, v.name.GetText(), entry);
   if (top->HasGoto != 0) return kLocalAfterGoto;
   if (c.NakedMode == 0) {
-    if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), v.operand.TypeObject)) return m;
+    // A naked pointer or an Integer-based enumeration is held as a plain Integer.
+    BVSInteger held(0, BVSInteger::kFull);
+    BVSObject* created = v.operand.IsNakedPointerOrIntegerClass() ? &held : v.operand.TypeObject;
+    if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), created)) return m;
   }
 
   const BVSCompiler::EQualifiedName name(v.name.GetText());
