@@ -129,7 +129,7 @@ const char* BVSCompiler::CompleteNakedClass(BVSClassInfo* info) {
   C::MemberFunction* generatedDelete = nullptr;
   if (info->NeedsDestructorCall(false)) {
     EPtrObjArray<C::MemberFunction> found;
-    info->FindMemberFunctions(found, L"<destructor>", none, 0, false, 0, NakedMode != 0);
+    info->FindMemberFunctions(found, L"<destructor>", none, 0, true, 0, NakedMode != 0);
     if (found.GetLength() == 0) {
       if (!quiet) ReportWarning(Compose("", info->FullName.GetText(), kNoDestructorNotice), FileName.GetText(), LineNumber);
       generatedDestructor = DefineGenerated(*info, L"~" + info->Name, kGeneratedFlags);

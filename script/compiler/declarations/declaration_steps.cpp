@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "script/compiler/declarations/declaration_codes.h"
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr char kNakedObjectArray[] = "object 配列は naked モードでは生成出来ません";
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::int32_t kEndFuncStatement = 27;
 
 // The element type under every array level, or null for an array without one. A reference
@@ -58,15 +59,36 @@ std::int32_t DestructibleObjects(BVSObject* type, bool objectClassesNeedIt) {
   return static_cast<std::int32_t>(record.GetArrayElementCount() & 0x7FFFFFFF);
 }
 
+const char* NakedPlacement(BVSObject* type, std::uint64_t* size, bool* holdsObjects) {
+  *size = 0;
+  if (holdsObjects != nullptr) *holdsObjects = false;
+  std::int32_t bytes = 0;
+  std::int32_t slots = 0;
+  const char* message = BVSTypeInfo::GetNakedLayout(type, &bytes, &slots);
+  if (message == nullptr) {
+    *size = bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+    return nullptr;
+  }
+  // The layout refuses an array of handles as a whole: count them under the array levels.
+  BVSObject* element = ElementUnderArrays(type);
+  if (BVSTypeInfo::GetNakedLayout(element, &bytes, &slots) == nullptr || bytes != 8 || slots != 1) return message;
+  BVSTypeInfo record(0, DuplicateTypeObject(type));
+  const std::uint64_t count = element == type ? 1 : record.GetArrayElementCount();
+  if (count == 0 || count > 0x7FFFFFFF / 8) return message;
+  *size = static_cast<std::uint64_t>(count) * 8;
+  if (holdsObjects != nullptr) *holdsObjects = true;
+  return nullptr;
+}
+
 const char* EmitNakedMemberCall(BVSCompiler& c, const BVSPrototypeInfo& function) {
   BVSExecutionImageCompiler& out = *c.Output;
-  const std::int32_t self = c.GetTempRegister(0);
   for (std::int32_t i = 0; i < 8; ++i) Report(c, out.FlushRegister(i));
-  if (const char* m = out.EmitPush(static_cast<std::uint32_t>(self))) return m;
-  c.ReleaseTempRegister();
+  // The callee may use every temporary: the live ones below the object (a destructor's own
+  // `this` while it destroys its members) are saved around the call.
+  c.EmitSaveAndPushArguments(1);
   if (const char* m = out.EmitCall(function.FullName.GetText())) return m;
-  if (const char* m = out.EmitAddSP(8)) return m;
-  return out.ReloadRegisters();
+  c.EmitRestoreAfterCall(1);
+  return nullptr;
 }
 
 void Report(BVSCompiler& c, const char* result) { c.ReportEncoderResult(result); }

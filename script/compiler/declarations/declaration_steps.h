@@ -16,6 +16,11 @@ BVSClassInfo* ClassOfType(BVSObject* type);
 // does, else 1 or the product of its array lengths (0 when a length is unknown). Object
 // classes count as needing it when `objectClassesNeedIt`.
 std::int32_t DestructibleObjects(BVSObject* type, bool objectClassesNeedIt);
+// The bytes a naked variable of this type takes: its naked layout, where each object held
+// (a String, Hash or object-class element, whose layout reports it cannot be naked data) is an
+// 8-byte handle. Null with the size (and whether the bytes are such handles), or the layout's
+// message for a type that has no place.
+const char* NakedPlacement(BVSObject* type, std::uint64_t* size, bool* holdsObjects = nullptr);
 // Naked call of a member function on the object whose address is in the current temporary,
 // which the call consumes; no arguments. The result is in register 0.
 const char* EmitNakedMemberCall(BVSCompiler& compiler, const BVSPrototypeInfo& function);

@@ -4,6 +4,7 @@
 // instruction that describes its arguments to the execution context.
 #include <vector>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -28,9 +29,9 @@ constexpr std::uint32_t kNakedEntry = 0x20;
 constexpr std::uint32_t kForceNaked = 0x40;
 constexpr std::uint32_t kForceObject = 0x80;
 constexpr std::uint32_t kThisFlag = 0x200;
-constexpr std::uint32_t kStackPointer = 8;
-constexpr std::uint32_t kFrameBase = 9;
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kStackPointer;
+using machine_registers::kFrameBase;
+using machine_registers::kThisRegister;
 
 using P = BVSPrototypeInfo;
 
@@ -187,7 +188,9 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
     out.SettleRegisterCache();
 
     BVSObject* resultType = prototype.ResultType.TypeObject;
-    if (resultType != nullptr && !prototype.ResultType.IsValueType(false)) {
+    // A result that fits no register is built in the caller's memory, whose address the
+    // caller passes first (after this), as every naked call of it does.
+    if (resultType != nullptr && !BVSTypeInfo::IsPrimitiveObject(resultType)) {
       types.InsertAt(hasThis ? 1 : 0, new BVSTypeInfo(0, MakeTypeReference(DuplicateTypeObject(resultType))));
       argumentNames.InsertAt(hasThis ? 1 : 0, new EWideString(L"<return>"));
     }

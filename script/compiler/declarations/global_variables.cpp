@@ -3,8 +3,10 @@
 // its data images with their initial bytes, and the code for what only run time can set.
 #include <vector>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/declarations/declaration_codes.h"
+#include "script/compiler/declarations/declaration_steps.h"
 #include "script/compiler/declarations/temporary_registers.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -29,7 +31,7 @@ constexpr std::uint8_t kGlobalStorage = 3;
 constexpr std::uint8_t kSharedStorage = 4;
 constexpr std::uint8_t kIndexForm = 4;
 constexpr std::uint8_t kPlainStore = 0xFF;
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::uint32_t kMatchedBits = BVSTypeInfo::kConst | BVSTypeInfo::kNaked;
 
 using Linker = BVSExecutionImageLinker;
@@ -182,12 +184,11 @@ const char* BVSCompiler::DefineNakedGlobalVariable(const wchar_t* name, const BV
     classCode = 5;
   }
 
-  std::int32_t size = 0;
-  std::int32_t slots = 0;
-  if (const char* m = BVSTypeInfo::GetNakedLayout(declared.TypeObject, &size, &slots)) return m;
+  std::uint64_t bytes = 0;
+  bool holdsObjects = false;
+  if (const char* m = declarations::NakedPlacement(declared.TypeObject, &bytes, &holdsObjects)) return m;
   const auto used = static_cast<std::uint64_t>(ModuleCode.GetDataImage(image).GetLength());
   const std::uint64_t offset = (used + 7) & ~std::uint64_t{7};
-  const std::uint64_t bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
   if (offset + bytes > kMaxDataImageBytes) return kDataImageTooLarge;
 
   EnterName(ModuleCode.GetNamedList(refs), name);
@@ -203,8 +204,11 @@ const char* BVSCompiler::DefineNakedGlobalVariable(const wchar_t* name, const BV
   BVSObject* element = declared.TypeObject;
   while (element != nullptr && element->GetKind() == BVSKind::kArray) element = static_cast<BVSArray*>(element)->GetTemplate();
   BVSClassInfo* elementClass = element != nullptr && element->GetKind() == BVSKind::kByName ? element->GetClassInfo() : nullptr;
-  const bool constructed = elementClass != nullptr && elementClass->IsNaked() &&
-                           (NeedsDefaultConstruction(declared.TypeObject) || declarations::CountVirtualEntries(*elementClass) > 0);
+  // Handles of Strings, Hashes and object classes get their objects at start, as naked locals
+  // do: the data image can only hold zero, and the exit code destroys what they hold.
+  const bool constructed = holdsObjects || (elementClass != nullptr && elementClass->IsNaked() &&
+                                            (NeedsDefaultConstruction(declared.TypeObject) ||
+                                             declarations::CountVirtualEntries(*elementClass) > 0));
   auto moveAddress = [&](BVSExecutionImageCompiler& out, std::uint32_t reg) {
     return classCode == 6   ? out.EmitMoveSharedAddress(reg, name)
            : classCode == 5 ? out.EmitMoveConstAddress(reg, name)
@@ -225,10 +229,7 @@ const char* BVSCompiler::DefineNakedGlobalVariable(const wchar_t* name, const BV
     WriterScope scope(*this, InitializerCode, 1);
     BVSExecutionImageCompiler& out = InitializerCode;
     if (const char* m = out.EmitPush(kThisRegister)) return m;
-    const char* m = classCode == 6   ? out.EmitMoveSharedAddress(kThisRegister, name)
-                    : classCode == 5 ? out.EmitMoveConstAddress(kThisRegister, name)
-                                     : out.EmitMoveGlobalAddress(kThisRegister, name);
-    if (m != nullptr) return m;
+    if (const char* m = moveAddress(out, kThisRegister)) return m;
     BVSTypeInfo at(declared);
     OperandLocation::SetMemory(at, static_cast<std::int32_t>(kThisRegister), -1, 0, 0);
     WriteNakedInitialData(variable, bytes, at, initial, 1);

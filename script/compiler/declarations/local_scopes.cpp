@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/declarations/declaration_steps.h"
@@ -23,7 +24,7 @@ using declarations::kUnionNest;
 using declarations::kFunctionNest;
 using declarations::kTemplateNest;
 
-constexpr std::int32_t kFrameBaseRegister = 9;
+constexpr auto kFrameBaseRegister = static_cast<std::int32_t>(machine_registers::kFrameBase);
 // Parent entries with a larger access word are not inherited scopes.
 constexpr std::uint32_t kHighestParentAccess = 256;
 
@@ -123,10 +124,11 @@ void BVSCompiler::AddLocalVariable(EControlNest* nest, const wchar_t* name, BVST
   if (NakedMode == 0) return;
 
   declarations::LayOutFrames(ControlNests);
-  std::int32_t size = 0;
-  std::int32_t slots = 0;
+  // A type without a naked place still takes one 8-byte slot; an array of handles takes one
+  // slot per element (its initialisation stores that many).
+  std::uint64_t size = 0;
   std::int64_t bytes = 8;
-  if (BVSTypeInfo::GetNakedLayout(record->TypeObject, &size, &slots) == nullptr && size >= 0) {
+  if (declarations::NakedPlacement(record->TypeObject, &size) == nullptr) {
     bytes = (static_cast<std::int64_t>(size) + 7) & ~std::int64_t{7};
   }
   nest->LocalsSize = ClampFrame(nest->LocalsSize + bytes);

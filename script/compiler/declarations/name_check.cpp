@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/name_text.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr const wchar_t* kReservedTypeNames[] = {L"Int64", L"Int32", L"Uint32", 
                                                  L"Uint8", L"Boolean", L"void", L"Naked", L"Native"};
 
 bool IsNameCharacter(wchar_t c) {
+  // A name must survive the image's UTF-16 names.
+  if (!IsImageNameCharacter(c)) return false;
   const auto low = static_cast<std::uint32_t>(c) & 0xFFFFu;
   if (low >= 0x80) return true;
   return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L':' ||

@@ -7,6 +7,7 @@
 
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/declarations/declaration_steps.h"
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -17,9 +18,9 @@ using declarations::Report;
 using Nest = BVSCompiler::EControlNest;
 
 constexpr std::int32_t kTryNest = 39;
-constexpr std::uint32_t kStackPointer = 8;
-constexpr std::uint32_t kFrameBase = 9;
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kStackPointer;
+using machine_registers::kFrameBase;
+using machine_registers::kThisRegister;
 constexpr std::uint32_t kTryFrame = 13;
 constexpr std::uint32_t kChainHead = 14;
 constexpr std::uint32_t kZero = 240;
@@ -178,15 +179,12 @@ const char* BVSCompiler::EmitFunctionReturn(const BVSTypeInfo* value) {
                 OperandLocation::Displacement(*first) == 24;
   }
   if (value != nullptr && value->TypeObject != nullptr) {
-    if (value->IsValueType(false)) {
+    if (BVSTypeInfo::IsPrimitiveObject(value->TypeObject)) {
       Report(*this, out.EmitMove(0, static_cast<std::uint32_t>(kFirstTempRegister - 1 + TempRegisterCount)));
     } else {
       BVSTypeInfo slot;
       if (FindLocalVariable(L"<return>", &slot) < 0 || !OperandLocation::IsMemory(slot)) return kNoReturnPointer;
-      std::int32_t reg = 0;
-      Report(*this, out.EncodeMemoryOperand(false, 0, 0, reg, OperandLocation::BaseRegister(slot),
-                                            OperandLocation::Displacement(slot), -1, 0, false));
-      if (reg != 0) Report(*this, out.EmitMove(0, static_cast<std::uint32_t>(reg)));
+      LoadReturnAddress(slot, 0);
     }
     if (NakedMode != 0) ReleaseTempRegister();
   }

@@ -79,8 +79,14 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
     tidy();
   }
 
+  // A template body records its own EndClass, EndStruct or EndFunc (only EndTemplate ends that
+  // recording); a delayed body stops before its EndFunc. The closing statement runs only where
+  // the block does not end with it already, so that a class is not closed twice.
   const std::int32_t closing = block.EndCode;
-  if (closing >= 0 && closing < kStatementCount) {
+  const std::uint32_t count = block.Statements.GetLength();
+  const ETemplateStatement* last = count != 0 ? block.Statements.GetAt(count - 1) : nullptr;
+  const bool closed = last != nullptr && last->Type == 0 && last->Code == closing;
+  if (!closed && closing >= 0 && closing < kStatementCount) {
     const bool runs = (bodies && depth > 0) || (depth == 0 && (IsClassStructureCode(closing) || declarations));
     if (runs) {
       BVSSourceStream empty(L"");

@@ -117,6 +117,8 @@ bool BVSCompiler::LoadNakedGlobalAddress(BVSTypeInfo& operand, const wchar_t* na
   out.WriteBytes(zero, 8);
   out.WriteOpcode(kLinearAddressOpcode);
   out.WriteOpcode(kNakedDereferenceOpcode);
-  out.WriteByte(0);
+  // The storage is read as the declared type keeps it (0, an object, would read an Integer's
+  // bytes as an object handle).
+  out.WriteByte(static_cast<std::uint8_t>(BVSTypeInfo::GetValueCode(declared->TypeObject)));
   return true;
 }

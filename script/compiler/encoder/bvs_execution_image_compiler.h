@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/linker/bvs_execution_image_linker.h"
 
 struct BVSTypeInfo;
@@ -42,7 +43,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   };
   using RegisterCache = std::array<RegisterCacheEntry, 8>;
 
-  static constexpr std::uint32_t kFrameBase = 9;
+  static constexpr std::uint32_t kFrameBase = machine_registers::kFrameBase;
   static constexpr std::uint32_t kZeroRegister = 240;
 
   BVSExecutionImageCompiler();

@@ -596,6 +596,11 @@ class BVSCompiler : public BSLObject {
   // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
   // the new object; naked mode makes a frame temporary and leaves a reference to it.
   const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
+  // A name met by the expression parser, tried as a type name through the visible scopes:
+  // when it is one, "T" or "T( arguments )" is compiled as a temporary object into `result`
+  // and *handled is true; otherwise nothing is read or written and *handled is false.
+  const char* CompileTypeNameConstruction(BVSSourceStream& stream, BVSTypeInfo& result, bool* handled,
+                                          const EWideString& qualifier, const EWideString& name);
   // Exactly one own constructor that takes no arguments (this back end's first).
   bool HasDefaultConstructor(BVSClassInfo* info);
   bool NeedsDefaultConstruction(BVSObject* typeObject);
@@ -619,7 +624,9 @@ class BVSCompiler : public BSLObject {
   // Delete of the object on top; a naked class's own "<delete>" takes over.
   const char* EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed);
   // Destroys `count` elements from the address below it (both on top), in address order.
-  const char* EmitArrayDestruction(BVSClassInfo* elementClass);
+  // `heldObjects` (naked mode): each element is the 8-byte pointer to an object-mode object (a
+  // String, a Hash, an object class), released with "object_delete".
+  const char* EmitArrayDestruction(BVSClassInfo* elementClass, bool heldObjects = false);
   // Naked code that an exception may leave links a record per object into the chain at r14.
   void RegisterNakedDestruction(const BVSTypeInfo& object);
   // Set by statements whose code an exception may leave.
@@ -902,6 +909,12 @@ class BVSCompiler : public BSLObject {
   const char* StatementEndAssembler(BVSSourceStream& statement);
   // The end of a function: jumps to its labels patched, labels never defined reported.
   void ResolveFunctionLabels(EControlNest& function);
+  // Naked Return of a class or structure: the caller's memory built from the value; its
+  // address, held by the hidden "<return>" argument, is left in the newest temporary.
+  const char* ConstructReturnedObject(BVSTypeInfo& value);
+  void LoadReturnAddress(const BVSTypeInfo& slot, std::int32_t reg);
+  // Reports a returned value that is not in the newest temporary.
+  void CheckReturnRegister(const BVSTypeInfo& value);
   // Shared steps of the control statements (statements/flow/flow_support.cpp).
   EControlNest* PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace);
   EControlNest* InnermostNest() const;
@@ -922,8 +935,9 @@ class BVSCompiler : public BSLObject {
   void EmitFlowBlockCleanupKeeping(EControlNest* nest, std::int32_t reg);
   // Naked: a variable's storage operand becomes the value stored there (references followed).
   void LoadFlowValue(BVSTypeInfo& operand);
-  // A branch or loop pass starts without the locals of the one before.
-  static void ForgetFlowLocals(EControlNest& nest);
+  // A branch or loop pass starts without the locals of the one before; the first `keep`
+  // stay declared (a For's index variable).
+  static void ForgetFlowLocals(EControlNest& nest, std::uint32_t keep = 0);
   // Legacy: opcode 5 for each name space of the nests from the top down to `to` (included).
   void LeaveFlowNests(std::int32_t to, bool loopVariableSpace);
   // The Function nest (index), or -1 when a Template nest or the bottom comes first.
@@ -1036,5 +1050,4 @@ class BVSCompiler : public BSLObject {
 
   std::int32_t depth_ = 0;
   std::int64_t expansions_ = 0;
-  std::uint32_t prologueLength_ = 0;
 };

@@ -130,7 +130,6 @@ int BVSCompiler::BeginModule(BVSExecutionImage* target, const char* moduleName) 
   ModuleCode.WriteSymbolReference(name.GetText());
   const std::uint8_t zero[4] = {0, 0, 0, 0};
   ModuleCode.WriteBytes(zero, 4);
-  prologueLength_ = ModuleCode.GetCodeSize();
   MacroModeValue.Set(0, BVSInteger::kFull);
   FileNameValue.Stream() = name.GetText() + 12;
   ErrorCount = 0;

@@ -40,6 +40,21 @@ bool IsReferenced(BVSExecutionImage& image, const wchar_t* name) {
              nullptr;
 }
 
+// A member body of a script class is reached through its class's member entry (a member call
+// by index, a structure's release), which names no function: it joins the image whether or not
+// some code refers to its name.
+bool IsClassMemberBody(BVSExecutionImage& image, const wchar_t* name) {
+  BVSCompiler::EQualifiedName split;
+  split.Set(name);
+  if (split.Scope.GetLength() == 0) return false;
+  const BVSClassInfo* info = image.FindClassInfo(split.Scope.GetText());
+  if (info == nullptr || info->IsNativeClass()) return false;
+  for (const BVSClassInfo::MemberFunction* function : info->MemberFunctions) {
+    if (function != nullptr && function->FullName == split.FullName) return true;
+  }
+  return false;
+}
+
 // The run time starts an image only when every naked class has its initial instance image, also
 // a class that no code instantiates by itself (a parent part, say).
 bool IsNakedClassImage(BVSExecutionImage& image, const wchar_t* name) {
@@ -56,7 +71,7 @@ bool IsNakedClassImage(BVSExecutionImage& image, const wchar_t* name) {
 // of the function its prototype names.
 void BindMemberFunctionEntries(BVSExecutionImage& image) {
   for (BVSClassInfo* info : image.GetClasses()) {
-    if (info == nullptr || info->IsNativeClass() || info->IsNaked()) continue;
+    if (info == nullptr || info->IsNativeClass()) continue;
     for (BVSClassInfo::MemberFunction* function : info->MemberFunctions) {
       if (function == nullptr || function->Kind != 1 || function->FunctionEntry != 0) continue;
       if ((function->Flags & BVSPrototypeInfo::kNative) != 0) continue;
@@ -84,10 +99,10 @@ const char* BVSCompiler::EndModule(std::uint32_t flags) {
   const auto merge = [&](BVSExecutionImageCompiler& writer, std::uint32_t* base) {
     return BVSExecutionImageLinker::LinkInto(image, writer, errorText, base) == nullptr;
   };
-  if (ModuleCode.GetCodeSize() > prologueLength_) {
-    ModuleCode.WriteOpcode(9);
-    ModuleCode.WriteByte(1);
-  }
+  // The start-up call of the module code needs its return even when the module wrote
+  // nothing after the prologue: without one it runs on past the end of its code.
+  ModuleCode.WriteOpcode(9);
+  ModuleCode.WriteByte(1);
   std::uint32_t base = 0;
   if (!merge(ModuleCode, &base)) return kMergeFailed;
   BVSExecutionImageLinker::StartupListOf(image, BVSExecutionImage::kObjectPrologue).Add(base);
@@ -108,7 +123,7 @@ const char* BVSCompiler::EndModule(std::uint32_t flags) {
     for (std::uint32_t i = 0; i < InlineFunctions.GetLength();) {
       auto* entry = InlineFunctions.GetAt(i);
       if ((flags & 1) == 0 && !IsReferenced(image, entry->GetTag().GetText()) &&
-          !IsNakedClassImage(image, entry->GetTag().GetText())) {
+          !IsNakedClassImage(image, entry->GetTag().GetText()) && !IsClassMemberBody(image, entry->GetTag().GetText())) {
         ++i;
         continue;
       }

@@ -135,6 +135,16 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     name += L"::";
     name += part;
   }
+  // A template's name with its arguments names an instance, compiled at its first use.
+  const std::uint32_t afterName = stream.GetPosition();
+  const bool arguments = TemplateDefinitions.GetLength() != 0 && !stream.PassSpace() && stream.PeekChar() == L'<';
+  stream.SetPosition(afterName);
+  if (arguments) {
+    EQualifiedName instance;
+    instance.Set(name.GetText());
+    InstantiateTemplate(instance, stream, false, false, -1);
+    name = instance.FullName;
+  }
   if (LookupTypeName(record, name.GetText()) != nullptr) return fail(kBadType);
   if (isConst) record.Flags |= BVSTypeInfo::kConst;
   if (stream.HasNextChar(L"<") != 0) {

@@ -18,8 +18,6 @@ const char kMissingMemberMetadata[] = "Missing member metadata";
 const char kMissingInitialImage[] = " クラスの初期値情報が見つかりません。";
 const char kMissingFunction[] = " 関数の実体が見つかりません。";
 const char kBadCallTarget[] = "関数呼び出し先の参照位置が不正です。";
-const char kMissingSymbol[] = " シンボルの実体が見つかりません。";
-const char kBadSymbolAddress[] = "シンボルアドレスの参照位置が不正です。";
 
 namespace {
 
@@ -175,26 +173,44 @@ const char *BindCallTargets(BVSExecutionImage &image) {
 }
 
 const char *BindSymbolAddresses(BVSExecutionImage &image) {
-  constexpr uint64_t kCodeRegion = uint64_t{1} << 56;
   uint8_t *code = image.GetCode().GetData();
   const uint32_t length = image.GetCodeLength();
   for (const auto *element : image.GetSymbolReferences()) {
     const ImageNumberList *offsets = element->GetValue();
     if (offsets == nullptr || offsets->GetLength() == 0) continue;
-    const wchar_t *name = element->GetTag().GetText();
-    uint64_t address = 0;
-    if (const FunctionEntry *entry = image.FindFunction(name)) {
-      address = kCodeRegion | entry->entry.address;
-    } else if (const NAKED_SYMBOL_INFO *symbol = image.GetNakedSymbols().FindValue(name)) {
-      address = symbol->words[1];
-    } else {
-      return ComposeMessage(BVSContextText::ToUtf8(name) + kMissingSymbol);
-    }
-    // The operand is written whole, so a second start of the same image writes the same.
+    // A symbol no piece defines keeps its placeholder: code that jumps there stops on the
+    // machine's fetch check, and an image that never uses it still starts.
+    const FunctionEntry *entry = image.FindFunction(element->GetTag().GetText());
+    if (entry == nullptr) continue;
     for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
       const uint64_t at = offsets->GetAt(k);
-      if (code == nullptr || at + 8 > length) return kBadSymbolAddress;
-      for (int b = 0; b < 8; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
+      if (code == nullptr || at + 8 > length) return kBadCallTarget;
+      // The low half takes the address; the high half keeps the code region's tag.
+      const uint32_t address = entry->entry.address;
+      for (int b = 0; b < 4; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
+    }
+  }
+  return nullptr;
+}
+
+// Naked data addresses are written by name; the symbol of that name gives the tagged address
+// (region tag in the top byte, the offset in its data image below).
+const char *BindDataAddresses(BVSExecutionImage &image) {
+  uint8_t *code = image.GetCode().GetData();
+  const uint32_t length = image.GetCodeLength();
+  for (int which = 0; which < 3; ++which) {
+    for (const auto *element : image.GetDataReferences(which)) {
+      const ImageNumberList *offsets = element->GetValue();
+      if (offsets == nullptr || offsets->GetLength() == 0) continue;
+      // A name no piece defines keeps its null placeholder: a use faults on the machine.
+      const auto *symbol = image.GetNakedSymbols().FindValue(element->GetTag().GetText());
+      if (symbol == nullptr) continue;
+      const uint64_t address = symbol->words[1];
+      for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
+        const uint64_t at = offsets->GetAt(k);
+        if (code == nullptr || at + 8 > length) return kBadCallTarget;
+        for (int b = 0; b < 8; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
+      }
     }
   }
   return nullptr;
@@ -208,6 +224,7 @@ const char *InitializeImage(BVSExecutionImage &image, BVSContext &context) {
   if (const char *failure = BindClassInitializers(image)) return failure;
   if (const char *failure = BindCallTargets(image)) return failure;
   if (const char *failure = BindSymbolAddresses(image)) return failure;
+  if (const char *failure = BindDataAddresses(image)) return failure;
   if (const char *failure = PrepareMemberFunctions(image)) return failure;
   if (const char *failure = CreateSharedObjects(image, context)) return failure;
   if (const char *failure = CreateGlobals(image, context)) return failure;

@@ -18,8 +18,8 @@ const char *BindClassInitializers(BVSExecutionImage &image);
 const char *PrepareMemberFunctions(BVSExecutionImage &image);
 // Writes each function's code address into the call targets recorded under its name.
 const char *BindCallTargets(BVSExecutionImage &image);
-// Writes the 64-bit code address of each named symbol (a function or piece of the image, or a
-// naked symbol) into the address operands recorded under its name.
+// Writes each defined symbol's code address into the low half of the 64-bit addresses recorded
+// under its name (virtual-function vectors, instance images, symbol moves).
 const char *BindSymbolAddresses(BVSExecutionImage &image);
 
 // "Missing member metadata"
@@ -29,8 +29,5 @@ extern const char kMissingInitialImage[];
 // A call target names no function of the image, or lies outside the code.
 extern const char kMissingFunction[];
 extern const char kBadCallTarget[];
-// An address operand names no symbol of the image, or lies outside the code.
-extern const char kMissingSymbol[];
-extern const char kBadSymbolAddress[];
 
 }  // namespace ImageStartup

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/bsl_file_object.h"
-#include "script/runtime/context/context_segment_table.h"
 #include "script/runtime/files/bmc_file.h"
 #include "script/runtime/image/class_records.h"
 #include "script/runtime/image/heap_dummy.h"
@@ -88,12 +87,6 @@ BVSExecutionImage::~BVSExecutionImage() {
   ClearImage();
   delete heapDummies_[1];
   delete heapDummies_[0];
-}
-
-BVSMovena2::Object* BVSExecutionImage::GetObject(std::uint32_t selector) {
-  const std::uint32_t entry = selector >> 24;
-  if (entry < ContextSegmentTable::kFirstContextEntry) return StandardVM::GetObject(selector);
-  return ContextSegmentTable::Of(this).ObjectAt(entry, selector & 0xFFFFFFu);
 }
 
 void BVSExecutionImage::ClearImage() {

@@ -66,11 +66,6 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   static int WriteImageObject(BVSExecutionImage* image, BSLFileObject* file, BVSObject* object);
   static int WriteImageObject64(BSLFileObject* file, BVSObject* object);
 
-  // The machine's objects, and beside them the object-stack elements of the contexts running
-  // this image (selectors from 0x10000000 on: entry, then slot), so that naked code reaches a
-  // naked object that object-mode code passed it by address.
-  BVSMovena2::Object* GetObject(std::uint32_t selector) override;
-
   // Symbols: the machine's class-import table, compared as UTF-16.
   virtual std::uint32_t FindSymbol(const wchar_t* name);
   virtual void RegisterSymbol(const wchar_t* name);
@@ -125,8 +120,11 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   const ImageSymbolTable& GetNakedSymbols() const { return nakedSymbols_; }
   // Code offsets of 32-bit call targets by function name ("reffunc ").
   const ImageNamedLists& GetFunctionReferences() const { return functionReferences_; }
-  // Code offsets of 64-bit address operands by symbol name (the fourth "linkex64" table).
+  // Code offsets of 64-bit code addresses by symbol name ("linkex64", fourth table).
   const ImageNamedLists& GetSymbolReferences() const { return namedLinkEx64_[3]; }
+  // Code offsets of 64-bit naked data addresses by variable name ("linkex64", the first three
+  // tables): 0 global, 1 constant, 2 shared.
+  const ImageNamedLists& GetDataReferences(int which) const { return namedLinkEx64_[which < 0 || which > 2 ? 0 : which]; }
   // Object prologue, object epilogue, naked prologue, naked epilogue.
   enum StartupList { kObjectPrologue, kObjectEpilogue, kNakedPrologue, kNakedEpilogue };
   const ImageNumberList& GetStartupList(StartupList which) const { return startup_[which]; }
@@ -156,6 +154,9 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // of that name); the machine's own natives come second. Null without a context.
   BVSMovena2::Object* InvokeImportedNative(BVSMovena2::ProcessorContext* context,
                                            std::uint32_t index) override;
+  // Segments 16 to 255 are the object stacks of the contexts bound to the image: naked code
+  // reaches a stack element (a member function's `this` from object code) through them.
+  BVSMovena2::Object* GetObject(std::uint32_t selector) override;
 
  private:
   // The compiler's linker joins images table by table.

@@ -104,29 +104,38 @@ void BVSPrototypeInfo::GetScopeName(EWideString& out) const {
 
 std::int32_t BVSPrototypeInfo::MatchArguments(const EObjArray<BVSTypeInfo>& arguments,
                                               std::int32_t mode) const {
+  return ScoreArguments(arguments, mode, &BVSTypeInfo::MatchArgument);
+}
+
+std::int32_t BVSPrototypeInfo::GetMatchLevel(const EObjArray<BVSTypeInfo>& arguments, std::int32_t mode) const {
+  return ScoreArguments(arguments, mode, &BVSTypeInfo::GetConversionLevel);
+}
+
+std::int32_t BVSPrototypeInfo::ScoreArguments(const EObjArray<BVSTypeInfo>& arguments, std::int32_t mode,
+                                              ArgumentScore score) const {
   const std::uint32_t n = ArgumentTypes.GetLength();
   const std::uint32_t m = arguments.GetLength();
   if (m > n && (Flags & kVariadic) == 0) return 4;
   if (n == 0) return 0;
-  std::int32_t score = 0;
+  std::int32_t level = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const BVSTypeInfo* declared = ArgumentTypes.GetAt(i);
     const BVSTypeInfo* given = i < m ? arguments.GetAt(i) : nullptr;
     if (declared == nullptr) return 4;
     if (given != nullptr) {
-      const std::int32_t s = BVSTypeInfo::MatchArgument(*declared, *given, mode);
+      const std::int32_t s = score(*declared, *given, mode);
       if (s == 4) return 4;
-      if (s > score) score = s;
+      if (s > level) level = s;
     } else if (BVSObject* value = DefaultValues.GetAt(i)) {
       BVSTypeInfo temporary(BVSTypeInfo::kConstant, value->Duplicate());
-      const std::int32_t s = BVSTypeInfo::MatchArgument(*declared, temporary, 4);
+      const std::int32_t s = score(*declared, temporary, 4);
       if (s == 4) return 4;
-      if (s >= 2 && s > score) score = s;  // a default needing a standard conversion adds nothing
+      if (s >= 2 && s > level) level = s;  // a default needing a standard conversion adds nothing
     } else if ((declared->Flags & BVSTypeInfo::kConstant) == 0) {
       return 4;  // a required argument is missing
     }
   }
-  return score;
+  return level;
 }
 
 bool BVSPrototypeInfo::IsSameArgumentList(const EObjArray<BVSTypeInfo>& other) const {

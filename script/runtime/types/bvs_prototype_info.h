@@ -44,6 +44,8 @@ class BVSPrototypeInfo : public BSLObject {
   void GetScopeName(EWideString& out) const;
   // Score 0 to 4 of a call with these argument descriptors.
   std::int32_t MatchArguments(const EObjArray<BVSTypeInfo>& arguments, std::int32_t mode) const;
+  // The same over BVSTypeInfo::GetConversionLevel: the level overload choice compares.
+  std::int32_t GetMatchLevel(const EObjArray<BVSTypeInfo>& arguments, std::int32_t mode) const;
   bool IsSameArgumentList(const EObjArray<BVSTypeInfo>& other) const;
   // Whether two member-function prototypes differ: name, flags, result (naked and const bits,
   // type) or argument types; argument flags, names and defaults are not compared.
@@ -61,4 +63,9 @@ class BVSPrototypeInfo : public BSLObject {
   EObjArray<EWideString> ArgumentNames;
   EObjArray<BVSObject> DefaultValues;
   EObjArray<EWideString> ThrowList;
+
+ private:
+  using ArgumentScore = std::int32_t (*)(const BVSTypeInfo&, const BVSTypeInfo&, std::int32_t);
+  std::int32_t ScoreArguments(const EObjArray<BVSTypeInfo>& arguments, std::int32_t mode,
+                              ArgumentScore score) const;
 };

@@ -744,6 +744,20 @@ std::int32_t MatchPointerParameter(const BVSTypeInfo& P, const BVSTypeInfo& A, B
 
 }  // namespace
 
+std::int32_t BVSTypeInfo::GetConversionLevel(const BVSTypeInfo& target, const BVSTypeInfo& source,
+                                             std::int32_t mode) {
+  const std::int32_t level = MatchArgument(target, source, mode);
+  if (level != 1) return level;
+  BVSObject* t = SkipTypeReferences(target.TypeObject);
+  BVSObject* s = SkipTypeReferences(source.TypeObject);
+  if (t == nullptr || s == nullptr || t->GetKind() != BVSKind::kInteger || s->GetKind() != BVSKind::kInteger) {
+    return level;
+  }
+  const std::uint64_t range = RangeOf(t);
+  if ((source.Flags & kConstant) != 0) return range == static_cast<std::uint64_t>(BVSInteger::kFull) ? 0 : level;
+  return range == RangeOf(s) ? 0 : level;
+}
+
 std::int32_t BVSTypeInfo::MatchArgument(const BVSTypeInfo& P, const BVSTypeInfo& A, std::int32_t mode) {
   BVSObject* p = P.TypeObject;
   BVSObject* a = A.TypeObject;

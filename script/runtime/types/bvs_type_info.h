@@ -98,6 +98,12 @@ struct BVSTypeInfo {
   static bool IsPointerCompatible(BVSObject* pointee, BVSObject* argument);
   static std::int32_t MatchArgument(const BVSTypeInfo& parameter, const BVSTypeInfo& argument,
                                     std::int32_t mode);
+  // The compiler's level of converting `source` to `target` for overload choice: the argument
+  // score, except that an Integer reaching an Integer of its own type is identical (0): a
+  // variable of the same range, or a constant given to the full Integer (a literal's type).
+  // So Which( 5 ) prefers Which( Integer ) to Which( Real ), where both score 1.
+  static std::int32_t GetConversionLevel(const BVSTypeInfo& target, const BVSTypeInfo& source,
+                                         std::int32_t mode);
 
   // Integer range words: width in bits, naked size, value code.
   static std::int32_t RangeBitWidth(std::uint64_t range);

@@ -30,7 +30,7 @@ std::int32_t BVSClassInfo::MatchMemberFunctions(EPtrObjArray<MemberFunction>& ca
     if ((mode & kStaticCall) != 0 && (f & BVSPrototypeInfo::kStatic) == 0) continue;
     if (((f ^ mode) & kNakedMode) != 0) continue;
     if ((options & kExact) != 0 && ((f ^ mode) & kConstCall) != 0) continue;
-    const std::int32_t cost = e->MatchArguments(arguments, 4);
+    const std::int32_t cost = e->GetMatchLevel(arguments, 4);
     if (cost > best) continue;
     const std::int32_t d = cost + ((cost < 2 && ((f ^ mode) & kConstCall) != 0) ? 1 : 0);
     if (d > best) continue;

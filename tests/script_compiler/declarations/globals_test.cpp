@@ -209,3 +209,33 @@ TEST(GlobalVariables, NakedGlobalsThatHoldObjectsAreSetUpAndDestroyedByCode) {
   EXPECT_EQ(c.TempRegisterCount, 0);
   EXPECT_TRUE(c.errors.empty()) << c.FirstError();
 }
+
+// A String or Hash held in naked memory is an 8-byte handle: the slot is placed, the object
+// made at start-up ("object_new") and released at the end.
+TEST(GlobalVariables, NakedStringAndHashGlobalsAreHandlesMadeAtStartUp) {
+  RecordingCompiler c;
+  c.BeginModule(nullptr, "m");
+  const struct {
+    const wchar_t* name;
+    const wchar_t* type;
+    std::uint64_t offset;
+  } rows[] = {{L"s", L"String", 0}, {L"h", L"Hash", 8}, {L"after", L"Integer", 16}};
+  for (const auto& row : rows) {
+    const std::uint32_t exitBefore = c.LateInitializerCode.GetCodeLength();
+    BVSTypeInfo type = Declared(c, row.type, BVSTypeInfo::kNaked);
+    ASSERT_EQ(c.DefineNakedGlobalVariable(row.name, type, nullptr, false, false), nullptr) << c.FirstError();
+    EXPECT_EQ(SymbolWord(c, row.name), 4ULL << 56 | row.offset) << NameToUTF8(row.name);
+    const bool handle = row.offset < 16;
+    EXPECT_EQ(c.LateInitializerCode.GetCodeLength() > exitBefore, handle) << NameToUTF8(row.name);
+  }
+  EXPECT_EQ(c.ModuleCode.GetDataImage(Linker::kGlobalData).GetLength(), 24);
+  const BVSMovena2::ImportTable& calls = c.InitializerCode.GetSystemCallImports();
+  bool made = false;
+  for (std::uint32_t i = 0; i < calls.GetCount(); ++i) {
+    const SSystem::SString* name = calls.GetName(i);
+    made |= name != nullptr && std::u16string(reinterpret_cast<const char16_t*>(name->GetText()), name->GetLength()) == u"object_new";
+  }
+  EXPECT_TRUE(made);
+  EXPECT_EQ(c.TempRegisterCount, 0);
+  EXPECT_TRUE(c.errors.empty()) << c.FirstError();
+}

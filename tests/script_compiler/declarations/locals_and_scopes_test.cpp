@@ -71,6 +71,25 @@ TEST(LocalVariables, NakedLocalsTakeRoundedSlotsBelowTheFrameBase) {
   EXPECT_EQ(sibling->LocalObjects.GetLength(), 1u);
 }
 
+// Handles of held objects take 8 bytes each, for every element of an array of them: the
+// start of a block stores one handle per element.
+TEST(LocalVariables, NakedLocalsHoldingObjectsTakeASlotPerHandle) {
+  RecordingCompiler c;
+  c.NakedMode = 1;
+  Nest* function = Push(c, 26);
+  function->SavedNakedMode = 1;
+  BVSTypeInfo* one = Declared(c, L"String");
+  BVSTypeInfo* three = Declared(c, L"String[3]");
+  BVSTypeInfo* after = Declared(c, L"Integer");
+  c.AddLocalVariable(function, L"one", one);
+  c.AddLocalVariable(function, L"three", three);
+  c.AddLocalVariable(function, L"after", after);
+  EXPECT_EQ(OperandLocation::Displacement(*one), -8);
+  EXPECT_EQ(OperandLocation::Displacement(*three), -32);
+  EXPECT_EQ(OperandLocation::Displacement(*after), -40);
+  EXPECT_EQ(function->FrameSize, 40);
+}
+
 TEST(LocalVariables, ObjectModeLocalsGetNoSlot) {
   RecordingCompiler c;
   Nest* function = Push(c, 26);

@@ -22,6 +22,9 @@ constexpr std::uint32_t kReal = BVSCompiler::kRealReservedWord;
 constexpr std::uint32_t kSmall = BVSCompiler::kSmallReservedWord;
 constexpr std::uint32_t kCMode = BVSCompiler::kCStyleCast | BVSCompiler::kCStyleBasicType |
                                  BVSCompiler::kCompatibleInt32 | BVSCompiler::kDefaultNaked;
+// Codes a decoder can leave in a text that the image's UTF-16 names cannot hold.
+constexpr wchar_t kBeyondUnicode[] = {L'a', static_cast<wchar_t>(0x110041), 0};
+constexpr wchar_t kLoneSurrogate[] = {L'a', static_cast<wchar_t>(0xD841), 0};
 
 }  // namespace
 
@@ -38,6 +41,9 @@ TEST(UserDefinedNames, Table) {
       {L"@name", 0, nullptr},
       {L"名前", 0, nullptr},
       {L"\U00010021", 0, kBadCharacter},  // low 16 bits are ASCII punctuation
+      {L"\U00020B9F", 0, nullptr},
+      {kBeyondUnicode, 0, kBadCharacter},
+      {kLoneSurrogate, 0, kBadCharacter},
       {L"While", 0, kReserved},
       {L"while", 0, kReserved},
       {L"WHILE", 0, kReserved},

@@ -25,28 +25,88 @@ ProgramRun RunWithNote(const wchar_t* program) { return RunProgram((std::wstring
 
 }  // namespace
 
-// Waits for String + Integer in object code (the native operators of wip/access) and the
-// Data statement's form of a shared variable (wip/stmtdecl).
-TEST(DeclarationPrograms, DISABLED_ObjectModeGlobalAndSharedVariables) {
+// A shared variable is declared by "Variable shared" (or by "Data name : type", which takes no
+// initial value); both kinds are read by name. The runtime defines no String + Integer, so
+// the values are traced through Integer's Format.
+TEST(DeclarationPrograms, ObjectModeGlobalAndSharedVariables) {
   const ProgramRun run = RunProgram(LR"(
 Integer g := 5
-Data Integer s := 5
+Variable shared Integer s := 5
+Data t : Integer
 Function Integer main( )
-	Trace( "" + g )
-	Trace( "" + s )
+	Trace( g.Format( ) )
+	Trace( s.Format( ) )
+	t := s + 2
+	Trace( t.Format( ) )
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"5", "5"}));
+  EXPECT_EQ(run.trace, (Lines{"5", "5", "7"}));
 }
 
-// Waits for naked-to-object calls with an argument (wip/calls) and String + Integer in
-// object code (wip/access).
-TEST(DeclarationPrograms, DISABLED_NakedLocalsAreDestroyedLastDeclaredFirst) {
+// Naked globals are reached by address in both kinds of code: read, assigned, combined and
+// indexed; the image start fills the addresses the code names them by.
+TEST(DeclarationPrograms, NakedGlobalsAreReadAndWrittenFromBothKindsOfCode) {
+  const wchar_t* globals = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Variable naked Integer count := 7
+Variable naked Int16 small[3] := { 1, 2, 3 }
+Variable naked String name
+Variable naked Hash table
+Variable naked String names[3]
+)";
+  const struct {
+    const wchar_t* program;
+    Lines trace;
+  } rows[] = {
+      {L"Function Integer Go( ) naked\n\tNoteId( count )\n\tcount := 9\n\tNoteId( count )\n\tcount += 2\n"
+       L"\tNoteId( count )\n\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tNoteId( count )\n\tReturn 0\nEndFunc\n",
+       {"7", "9", "11", "11"}},
+      {L"Function Integer Go( ) naked\n\tsmall[1] := small[2] + 40\n\tNoteId( small[1] )\n\tNoteId( small[0] )\n"
+       L"\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tReturn 0\nEndFunc\n",
+       {"43", "1"}},
+      {L"Function Integer main( )\n\tNoteId( count )\n\tcount := 12\n\tNoteId( count )\n\tReturn 0\nEndFunc\n",
+       {"7", "12"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram((std::wstring(globals) + row.program).c_str());
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace);
+  }
+}
+
+// An array of Strings in a naked frame holds one handle per element: making them at the
+// start of the function leaves the locals around it as they were.
+TEST(DeclarationPrograms, NakedLocalStringsKeepTheirNeighbours) {
+  const ProgramRun run = RunProgram(LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Function Integer Go( ) naked
+	Integer a := 7
+	String names[2]
+	Integer b := 9
+	NoteId( a )
+	NoteId( b )
+	Return 0
+EndFunc
+Function Integer main( )
+	Go( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"7", "9"}));
+}
+
+// A local takes the mode of its function, so the block sits in a naked function.
+TEST(DeclarationPrograms, NakedLocalsAreDestroyedLastDeclaredFirst) {
   const ProgramRun run = RunWithNote(LR"(
 Function void NoteId( Integer id ) objected
-	Trace( "" + id )
+	Trace( id.Format( ) )
 EndFunc
 Class Naked K
 Public
@@ -55,7 +115,7 @@ Public
 		NoteId( id )
 	EndFunc
 EndClass
-Function Integer main( )
+Function Integer Block( ) naked
 	Begin
 		K x
 		x.id := 1
@@ -64,17 +124,24 @@ Function Integer main( )
 		K z
 		z.id := 3
 	End
+	Note( "after" )
+	Return 0
+EndFunc
+Function Integer main( )
+	Block( )
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"3", "2", "1"}));
+  EXPECT_EQ(run.trace, (Lines{"3", "2", "1", "after"}));
 }
 
-// Waits for naked-to-object calls with a string argument (wip/calls) and the member
-// destruction at the end of a destructor in the EndFunc statement (wip/stmtdecl).
-TEST(DeclarationPrograms, DISABLED_ConstructionAndDestructionOrder) {
-  const ProgramRun run = RunWithNote(LR"(
+// X : P, Q with members a, b: parents before members on the way in; on the way out the
+// generated destructor of X (not P's, which X also lists) destroys a, b, then P, Q, keeping
+// `this` across each call. Held by an object-form local (its structure's release runs X's
+// destructor) and by a naked local (the scope exit calls it).
+TEST(DeclarationPrograms, ConstructionAndDestructionOrder) {
+  constexpr wchar_t kClasses[] = LR"(
 Class Naked P
 Public
 	Function void P( )
@@ -116,20 +183,45 @@ Public
 	A a
 	B b
 EndClass
+)";
+  const struct {
+    const char* name;
+    const wchar_t* main;
+  } kCases[] = {
+      {"object-form local", LR"(
 Function Integer main( )
 	Begin
 		X x
 	End
+	Note( "after" )
 	Return 0
 EndFunc
-)");
-  ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"P", "Q", "A", "B", "~A", "~B", "~P", "~Q"}));
+)"},
+      {"naked local", LR"(
+Function void Run( ) naked
+	Begin
+		X x
+	End
+	Note( "after" )
+EndFunc
+Function Integer main( )
+	Run( )
+	Return 0
+EndFunc
+)"},
+  };
+  for (const auto& c : kCases) {
+    const ProgramRun run = RunWithNote((std::wstring(kClasses) + c.main).c_str());
+    ASSERT_TRUE(run.Ok()) << c.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (Lines{"P", "Q", "A", "B", "~A", "~B", "~P", "~Q", "after"})) << c.name;
+  }
 }
 
-// Waits for the Template statement's recording of a class template (wip/stmtdecl: "制御ブロ
-// ックが閉じられていません" at the end of the source).
-TEST(DeclarationPrograms, DISABLED_TemplateInstancesAreCompiledOnce) {
+// A class template's body ends with EndClass and the definition with EndTemplate. The type
+// reader instantiates Vec at its first use; 2*3 names the instance Vec<Integer,6>, which the
+// third use finds compiled (a second compile would redefine the class). Size's body is reached
+// only through the class's member entry.
+TEST(DeclarationPrograms, TemplateInstancesAreCompiledOnce) {
   const ProgramRun run = RunProgram(LR"(
 Template < class T, int N > Class Vec
 Public
@@ -137,13 +229,23 @@ Public
 		Return N
 	EndFunc
 EndClass
+EndTemplate
+Function void Show( Integer n )
+	If n == 4
+		Trace( "4" )
+	ElseIf n == 6
+		Trace( "6" )
+	Else
+		Trace( "other" )
+	EndIf
+EndFunc
 Function Integer main( )
 	Vec<Integer,4> a
 	Vec< Integer , 2*3 > b
 	Vec<Integer,6> c
-	Trace( "" + a.Size( ) )
-	Trace( "" + b.Size( ) )
-	Trace( "" + c.Size( ) )
+	Show( a.Size( ) )
+	Show( b.Size( ) )
+	Show( c.Size( ) )
 	Return 0
 EndFunc
 )");
@@ -151,8 +253,56 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
 }
 
-// Waits for naked member calls through a parent pointer (wip/calls, wip/access).
-TEST(DeclarationPrograms, DISABLED_VirtualOverrideThroughTheSecondParent) {
+// A function template is instantiated where an expression names it with arguments: the
+// instance is the inline function Twice<Integer>, compiled at its first use only.
+TEST(DeclarationPrograms, FunctionTemplateInstanceIsCalled) {
+  const ProgramRun run = RunProgram(LR"(
+Template < class T > Function T Twice( T x )
+	Return x * 2
+EndFunc
+EndTemplate
+Function Integer main( )
+	If Twice<Integer>( 3 ) == 6
+		Trace( "6" )
+	EndIf
+	Integer k := Twice< Integer >( 4 )
+	If k == 8 && 1 < 2
+		Trace( "8" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"6", "8"}));
+}
+
+// A member function written inside an object class is compiled at the class's end and joins
+// the image although no code names it: calls reach it through the class's member entry.
+TEST(DeclarationPrograms, InlineMemberOfAnObjectClassIsCalled) {
+  const ProgramRun run = RunProgram(LR"(
+Class V
+Public
+	Function Integer Size( )
+		Return 4
+	EndFunc
+EndClass
+Function Integer main( )
+	V v
+	If v.Size( ) == 4
+		Trace( "4" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"4"}));
+}
+
+// B's part lies after A's, so B's slot for F holds an offset gate that moves `this` back to the
+// C before it enters C's F; the gate and the vector reach F through the symbol addresses that
+// the image start writes. F reads members of all three parts through `this`, which object code
+// hands over as the address of an object-stack element.
+TEST(DeclarationPrograms, VirtualOverrideThroughTheSecondParent) {
   const ProgramRun run = RunWithNote(LR"(
 Class Naked A
 Public
@@ -160,18 +310,27 @@ Public
 EndClass
 Class Naked B
 Public
+	Integer b
 	Function virtual void F( )
 		Note( "B" )
 	EndFunc
 EndClass
 Class Naked C : Public A, Public B
 Public
+	Integer c
 	Function virtual void F( )
-		Note( "C" )
+		If a == 7 && b == 8 && c == 9
+			Note( "C" )
+		Else
+			Note( "C with a wrong this" )
+		EndIf
 	EndFunc
 EndClass
 Function Integer main( )
 	C c
+	c.a := 7
+	c.b := 8
+	c.c := 9
 	B * p := & c
 	p->F( )
 	Return 0

@@ -165,7 +165,7 @@ TEST(ScopeExit, ClassResultReturnsTheHiddenResultPointer) {
   ASSERT_EQ(f.c.EmitFunctionReturn(&value), nullptr);
   BVSExecutionImageCompiler expected;
   std::int32_t reg = 0;
-  expected.EncodeMemoryOperand(false, 0, 0, reg, 9, 16, -1, 0, false);
+  expected.EncodeMemoryOperand(false, 1, 0, reg, 9, 16, -1, 0, false);  // [bp + 16]
   if (reg != 0) expected.EmitMove(0, static_cast<std::uint32_t>(reg));
   expected.SettleRegisterCache();
   expected.EmitMove(8, 9);
@@ -192,11 +192,15 @@ TEST(ScopeExit, DestructorDestroysMembersThenParents) {
 
   ASSERT_EQ(f.c.EmitMemberDestruction(x), nullptr);
   BVSExecutionImageCompiler expected;
+  // `this` in r16 lives on across each call: the callee may use every temporary, so r16 is
+  // saved around it.
   auto destroy = [&expected](std::int32_t offset, const wchar_t* destructor) {
     expected.EmitAddImmediate(17, 16, offset);
+    expected.EmitPush(16);
     expected.EmitPush(17);
     expected.EmitCall(destructor);
     expected.EmitAddSP(8);
+    expected.EmitPop(16);
   };
   destroy(x->MemberOffsets.GetAt(2), L"A::~A");
   destroy(x->MemberOffsets.GetAt(4), L"B::~B");

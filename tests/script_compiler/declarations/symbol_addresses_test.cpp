@@ -68,7 +68,8 @@ TEST(SymbolAddresses, NakedGlobalsDeclaredHereOrElsewhereResolve) {
   c.NakedMode = 0;
   const std::uint32_t start = c.ModuleCode.GetCodeLength();
   ASSERT_TRUE(c.LoadNakedGlobalAddress(operand, L"shared"));
-  EXPECT_EQ(Since(c.ModuleCode, start), "02 00 07 00 00 00 00 00 00 00 00 19 1A 00 ");
+  // The dereference reads the storage as an Int32 (code 0x0F), not as an object handle.
+  EXPECT_EQ(Since(c.ModuleCode, start), "02 00 07 00 00 00 00 00 00 00 00 19 1A 0F ");
   const ImageNumberList* uses = c.ModuleCode.GetNamedList(Linker::kSharedNames).FindValue(L"shared");
   ASSERT_NE(uses, nullptr);
   EXPECT_EQ(uses->GetAt(uses->GetLength() - 1), start + 3);

@@ -96,7 +96,6 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"then", "touched", "yes"}));
 }
 
-// A virtual member of a script class is called through its class entry's code address.
 TEST(CallPrograms, PublicOverloadsAreChosenByTheArgument) {
   const ProgramRun run = compilertest::RunProgram(LR"(
 Class Chooser
@@ -118,19 +117,27 @@ Function Integer main( String argument )
 	If c.Which( 2.5 ) == 2
 		Trace( "2" )
 	EndIf
+	Integer n := 7
+	If c.Which( n ) == 1
+		Trace( "1" )
+	EndIf
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"1", "2"}));
+  EXPECT_EQ(run.trace, (Lines{"1", "2", "1"}));
+  // The Integer overload is the exact one, not the first of a tie.
+  for (const auto& warning : run.warnings) ADD_FAILURE() << warning.message;
 }
 
-// Fails at run time: the Box argument reaches the Shape parameter as a parent view, and the
-// parameter's structure refuses an assignment from another type ("構造体への定義されていない代入操作です。").
-TEST(CallPrograms, DISABLED_AParentParameterCallsTheDerivedMember) {
+// A class parameter without "&" is a copy: the callee's fresh Shape takes the Shape part of
+// the Box (its members by name), and its Name( ) is Shape's. Through "Shape&" the callee
+// holds the Box itself and the virtual call reaches Box::Name.
+TEST(CallPrograms, AParentParameterTakesACopyOrAReference) {
   const ProgramRun run = compilertest::RunProgram(LR"(
 Class Shape
 Public
+	Integer size
 	Prototype String Name( )
 EndClass
 Class Box : Public Shape
@@ -145,14 +152,87 @@ Function String Box::Name( )
 EndFunc
 Function Integer Tell( Shape s )
 	Trace( s.Name( ) )
+	If s.size == 4
+		Trace( "size copied" )
+	EndIf
+	s.size := 5
+	Return 0
+EndFunc
+Function Integer TellByReference( Shape& s )
+	Trace( s.Name( ) )
 	Return 0
 EndFunc
 Function Integer main( String argument )
 	Box b
+	b.size := 4
 	Tell( b )
+	If b.size == 4
+		Trace( "caller's box untouched" )
+	EndIf
+	TellByReference( b )
+	Shape copy := b
+	Trace( copy.Name( ) )
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"box"}));
+  EXPECT_EQ(run.trace, (Lines{"shape", "size copied", "caller's box untouched", "box", "shape"}));
+}
+
+// A type name in an expression constructs a temporary: "T( arguments )" calls the chosen
+// constructor, a built-in type converts its one argument, and naked code casts with it.
+TEST(CallPrograms, ATypeNameInAnExpressionMakesATemporaryObject) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Class Point
+Public
+	Integer x
+	Prototype void Point( Integer v )
+	Prototype String Show( )
+EndClass
+Function void Point::Point( Integer v )
+	x := v
+	Trace( "built" )
+EndFunc
+Function String Point::Show( )
+	If x == 3
+		Return "three"
+	EndIf
+	Return "other"
+EndFunc
+Function Integer Whole( Real r ) naked
+	Return Integer( r ) + 1
+EndFunc
+Function Integer main( String argument )
+	Trace( Point( 3 ).Show( ) )
+	Point p := Point( 4 )
+	Trace( p.Show( ) )
+	If Integer( 7 ) == 7 land Whole( 5.0 ) == 6
+		Trace( "converted" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"built", "three", "built", "other", "converted"}));
+}
+
+// A local that holds a naked function pointer is called through it, not looked up by name.
+TEST(CallPrograms, ALocalFunctionPointerIsCalledIndirectly) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Twice( Integer n ) naked
+	Return n * 2
+EndFunc
+Function Integer Apply( Integer n ) naked
+	Integer (*)( Integer ) naked f := Twice
+	Return f( n ) + 1
+EndFunc
+Function Integer main( String argument )
+	If Apply( 5 ) == 11
+		Trace( "eleven" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"eleven"}));
 }

@@ -6,6 +6,8 @@
 
 #include "script/compiler/encoder/operand_location.h"
 #include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "tests/script_compiler/expressions/objects_fixture.h"
@@ -167,6 +169,44 @@ TEST(ArrayDestruction, CountIsTestedBeforeTheFirstDestructorCall) {
     } else {
       EXPECT_EQ(f.c.TempRegisterCount, 0);
     }
+  }
+}
+
+// A statement's naked temporary that is an array of strings or hashes holds a pointer per
+// element: one loop releases each through "object_delete", stepping 8 bytes. An array of
+// integers has nothing to end and only gives its address register back.
+TEST(ArrayDestruction, NakedTemporaryArraysOfHeldObjectsReleaseEachElement) {
+  struct Row {
+    const char* name;
+    BVSObject* element;
+    bool released;
+  } rows[] = {
+      {"String", new BVSString(L""), true},
+      {"Hash", new BVSHash, true},
+      {"Integer", new BVSInteger(0, BVSInteger::kFull), false},
+  };
+  for (const Row& row : rows) {
+    Fixture f(true);
+    f.OpenFunction(false);
+    f.c.NakedTemporaries.Add(new BVSTypeInfo(Local(f, ArrayOf(row.element, 3))));
+    f.c.EmitObjectStackFree(-1);
+    EXPECT_TRUE(f.c.errors.empty()) << row.name << ": " << (f.c.errors.empty() ? "" : f.c.errors[0].message);
+    EXPECT_TRUE(f.c.warnings.empty()) << row.name;
+    EXPECT_EQ(f.c.TempRegisterCount, 0) << row.name;
+    // The release as the loop body writes it: the element's address in the third temporary.
+    Fixture release(true);
+    for (int i = 0; i < 3; ++i) release.c.AllocTempRegister();
+    release.c.EmitObjectDelete();
+    Fixture step(true);
+    step.c.Output->EmitAddImmediate(16, 16, 8);
+    const std::string code = f.Bytes();
+    const auto count = [&code](const std::string& part) {
+      std::size_t n = 0;
+      for (std::size_t at = code.find(part); at != std::string::npos; at = code.find(part, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(release.Bytes()), row.released ? 1u : 0u) << row.name;
+    EXPECT_EQ(count(step.Bytes()), row.released ? 1u : 0u) << row.name;
   }
 }
 

@@ -146,7 +146,10 @@ TEST(SourceLines, ModulePrologueAndClosing) {
   EXPECT_EQ(Hex(Code(c.ModuleCode)), Hex({0x04, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(c.ModuleCode.GetConstantStrings().GetLength(), 1u);
   ASSERT_EQ(c.EndModule(0), nullptr);
-  EXPECT_EQ(image.GetCodeLength(), 13u);  // no closing instruction without code
+  // The module's start-up call returns even when nothing follows the prologue.
+  const std::vector<uint8_t> closed = Code(image);
+  ASSERT_EQ(closed.size(), 15u);
+  EXPECT_EQ(Hex({closed[13], closed[14]}), Hex({0x09, 0x01}));
   EXPECT_EQ(image.GetStartupList(BVSExecutionImage::kObjectPrologue).GetLength(), 1u);
 
   BVSExecutionImage second;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/e_memory_file.h"
 #include "script/runtime/globals/bvs_global.h"
 #include "tests/script_compiler/statements/declarations_support.h"
 
@@ -80,4 +81,23 @@ TEST(DataStatement, TypedFormDeclaresASharedVariableAndOpensNoBlock) {
             std::vector<std::string>{"EndData 文が Data 文と対応していません。"});
   std::int32_t index = -1;
   EXPECT_EQ(m.c.ModuleCode.GetDataTable().ResolveElementName(&index, L"S"), nullptr);
+}
+
+// A name the image cannot write (a code above U+10FFFF, as a decoder of broken UTF-8 leaves
+// it, or a lone surrogate) is refused at the statement, and the module still writes.
+TEST(DataStatement, NamesTheImageCannotHoldAreRefused) {
+  for (const wchar_t bad : {static_cast<wchar_t>(0x85BA4121), static_cast<wchar_t>(0x110000),
+                            static_cast<wchar_t>(0xDC00)}) {
+    Module m;
+    const std::wstring table = std::wstring(L"Data T") + bad + L"\nEndData";
+    const std::wstring shared = std::wstring(L"Data S") + bad + L" : Integer";
+    EXPECT_EQ(m.Errors(table.c_str()),
+              (std::vector<std::string>{"定数テーブル名に不正な文字が使用されています。",
+                                        "EndData 文が Data 文と対応していません。"}));
+    EXPECT_EQ(m.Statement(shared.c_str()), "定数テーブル名に不正な文字が使用されています。");
+    ASSERT_EQ(m.c.EndModule(0), nullptr);
+    EMemoryFile file;
+    file.SetBufferLength(256);
+    EXPECT_EQ(m.image.WriteExecution(&file), 0) << std::hex << static_cast<std::uint32_t>(bad);
+  }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script/runtime/context/bvs_context.h"
 #include "tests/script_compiler/support/whole_program.h"
 
 using compilertest::ProgramRun;
@@ -58,4 +59,93 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"two"}));
+}
+
+TEST(DeclarationStatementPrograms, NakedLocalWithConstructorArguments) {
+  // Each local's memory gets the class image (the member's initial value stays), then the
+  // constructor its arguments choose; it is destroyed at the end of its block.
+  const ProgramRun run = RunProgram(LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+Class Naked Point
+Public
+	Integer x
+	Integer y
+	Integer z := 9
+	Function void Point( Integer a )
+		x := a
+		Note( "one" )
+	EndFunc
+	Function void Point( Integer a, Integer b )
+		x := a
+		y := b
+		Note( "two" )
+	EndFunc
+	Function void ~Point( )
+		Note( "gone" )
+	EndFunc
+EndClass
+Function void Check( ) naked
+	Begin
+		Point p( 1, 2 ), q( 3 )
+		If p.x == 1
+			Note( "x" )
+		EndIf
+		If p.y == 2
+			Note( "y" )
+		EndIf
+		If p.z == 9
+			Note( "z" )
+		EndIf
+		If q.x == 3
+			Note( "q" )
+		EndIf
+	End
+	Note( "end" )
+EndFunc
+Function Integer main( String argument )
+	Check( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"two", "one", "x", "y", "z", "q", "gone", "gone", "end"}));
+}
+
+TEST(DeclarationStatementPrograms, ModuleOfDeclarationsOnlyStarts) {
+  // No code follows the module's prologue: its start-up call still returns.
+  compilertest::ProgramRuntime runtime;
+  compilertest::RecordingCompiler compiler;
+  BVSExecutionImageLinker module;
+  compilertest::ProgramOptions options;
+  options.prelude = false;
+  ProgramRun run;
+  ASSERT_TRUE(compilertest::CompileModule(compiler, module, L"Constant A := 1\n", options, run)) << run.Describe();
+  BVSContext context;
+  const char* failed = context.InitializeContext(&module, true);
+  EXPECT_EQ(failed, nullptr) << BVSCompiler::ResultText(failed) << " " << context.GetErrorText();
+  context.ReleaseContext(false);
+}
+
+TEST(DeclarationStatementPrograms, EnumerationLocalsHoldTheirValuesInObjectForm) {
+  const ProgramRun run = RunProgram(LR"(
+Enumerator Color <Integer>
+	Red, Green := 5, Blue
+EndEnum
+Function Integer main( String argument )
+	Color c := Green
+	Color d
+	d := Blue
+	If c == 5
+		Trace( "five" )
+	EndIf
+	If d > c
+		Trace( "more" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"five", "more"}));
 }

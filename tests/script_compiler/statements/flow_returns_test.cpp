@@ -24,7 +24,7 @@ TEST(FlowReturns, LegacyForms) {
     std::string bytes;  // the tail the Return wrote
   };
   const Case cases[] = {
-      {L"Integer f()", L"Return 1", "02 00 04 01 00 00 00 12 01 "},
+      {L"Integer f()", L"Return 1", "02 00 04 01 00 00 00 10 06 12 01 "},
       {L"void f()", L"Return", "12 00 "},
       {L"Reference f()", L"Return", "02 00 04 00 00 00 00 12 01 "},
   };

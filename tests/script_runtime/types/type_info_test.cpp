@@ -142,6 +142,43 @@ TEST(TypeInfo, ArgumentScores) {
   }
 }
 
+// Overload choice: an Integer reaching an Integer of its own type beats Integer to Real.
+TEST(TypeInfo, ConversionLevelsOfIntegers) {
+  constexpr std::uint32_t kConstant = BVSTypeInfo::kConstant;
+  struct Case {
+    const char* name;
+    BVSObject* p;
+    std::uint32_t aFlags;
+    BVSObject* a;
+    std::int32_t level;
+  } cases[] = {
+      {"Integer to Integer", Int(BVSInteger::kFull), 0, Int(BVSInteger::kFull), 0},
+      {"int32 to int32", Int(BVSInteger::kInt32), 0, Int(BVSInteger::kInt32), 0},
+      {"int8 to Integer widens", Int(BVSInteger::kFull), 0, Int(BVSInteger::kInt8), 1},
+      {"constant 5 to Integer", Int(BVSInteger::kFull), kConstant, Int(BVSInteger::kInt8, 5), 0},
+      {"constant 5 to int8", Int(BVSInteger::kInt8), kConstant, Int(BVSInteger::kFull, 5), 1},
+      {"constant 5 to Real", Real(), kConstant, Int(BVSInteger::kFull, 5), 1},
+      {"Integer to int8 may lose", Int(BVSInteger::kInt8), 0, Int(BVSInteger::kFull), 3},
+      {"reference to Integer", Int(BVSInteger::kFull), 0, MakeTypeReference(Int(BVSInteger::kFull)), 0},
+  };
+  for (const Case& c : cases) {
+    BVSTypeInfo p(0, c.p);
+    BVSTypeInfo a(c.aFlags, c.a);
+    EXPECT_EQ(BVSTypeInfo::GetConversionLevel(p, a, 4), c.level) << c.name;
+  }
+  // The prototype level takes the worst argument.
+  BVSPrototypeInfo f;
+  f.AddArgument(new BVSTypeInfo(0, Int(BVSInteger::kFull)), L"a");
+  f.AddArgument(new BVSTypeInfo(0, Real()), L"b");
+  EObjArray<BVSTypeInfo> exact;
+  exact.Add(new BVSTypeInfo(0, Int(BVSInteger::kFull)));
+  exact.Add(new BVSTypeInfo(0, Real()));
+  EXPECT_EQ(f.GetMatchLevel(exact, 4), 0);
+  EXPECT_EQ(f.MatchArguments(exact, 4), 1);
+  exact.Add(new BVSTypeInfo(0, Real()));
+  EXPECT_EQ(f.GetMatchLevel(exact, 4), 4);
+}
+
 TEST(TypeInfo, PrototypeMatchingAndDefaults) {
   EObjArray<BVSTypeInfo> none;
   EObjArray<BVSTypeInfo> oneInteger;

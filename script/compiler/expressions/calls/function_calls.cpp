@@ -5,6 +5,7 @@
 // types, and the chosen prototype then converts and places them.
 #include <memory>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/calls/call_support.h"
 #include "script/compiler/expressions/expression_common.h"
@@ -41,7 +42,7 @@ constexpr std::int32_t kStorageAuto = 5;
 constexpr std::uint32_t kSearchConst = 0x1;
 constexpr std::uint32_t kSearchStatic = 0x2;
 constexpr std::uint32_t kAccessMask = 0x300;
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::uint8_t kCallMemberKind = 2;
 
 using Candidates = BVSCompiler::CandidateList;
@@ -223,7 +224,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
   }
 
   if (const P* found = FindFunctionPrototype(qualified.GetText(), storageClass == kStorageGlobal)) {
-    if (found->MatchArguments(call.arguments, 4) >= 4) {
+    if (found->GetMatchLevel(call.arguments, 4) >= 4) {
       return ComposeArgumentMessage(Compose(nullptr, qualified.GetText(), kArgumentsMismatchTail), call.arguments);
     }
     return call.CallStatic(found, result);

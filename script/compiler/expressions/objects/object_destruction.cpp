@@ -12,6 +12,7 @@ constexpr char kSeveralDeletesTail[] = " クラスにデストラクタが複数
 constexpr std::uint32_t kPrivateAccess = 0x200;
 constexpr std::uint8_t kGreater = 4;
 constexpr std::uint8_t kSubtract = 1;
+constexpr std::int32_t kHeldObjectSize = 8;
 
 }  // namespace
 
@@ -28,7 +29,8 @@ const char* BVSCompiler::EmitDeleteCall(BVSClassInfo* info, bool* ownDeleteUsed)
   return EmitMemberFunctionCall(info, self, found.GetAt(0), none, 0, kPrivateAccess, false);
 }
 
-const char* BVSCompiler::EmitArrayDestruction(BVSClassInfo* elementClass) {
+const char* BVSCompiler::EmitArrayDestruction(BVSClassInfo* elementClass, bool heldObjects) {
+  heldObjects = heldObjects && NakedMode;
   const std::int32_t count = GetTempRegister(0);
   const std::int32_t address = GetTempRegister(1);
   ReportEncoderResult(Output->FlushRegisterCache());
@@ -44,8 +46,12 @@ const char* BVSCompiler::EmitArrayDestruction(BVSClassInfo* elementClass) {
   }
   const std::uint32_t exit = EmitConditionalBranch(false, false);
   DuplicateValue(1);
-  if (const char* m = EmitDestructorCall(elementClass, 0)) return m;
-  const std::int32_t size = elementClass != nullptr ? elementClass->InstanceSize : 0;
+  if (heldObjects) {
+    EmitObjectDelete();
+  } else if (const char* m = EmitDestructorCall(elementClass, 0)) {
+    return m;
+  }
+  const std::int32_t size = heldObjects ? kHeldObjectSize : elementClass != nullptr ? elementClass->InstanceSize : 0;
   if (NakedMode) {
     ReportEncoderResult(Output->EmitAddImmediate(static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(count), -1));
     ReportEncoderResult(Output->EmitAddImmediate(static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(address), size));

@@ -73,8 +73,17 @@ const char* BVSCompiler::DestroyNakedTemporary(const BVSTypeInfo& entry) {
   switch (type != nullptr ? type->GetKind() : BVSKind::kNone) {
     case BVSKind::kByName: return EmitDestructorCall(type->GetClassInfo(), 0);
     case BVSKind::kArray: {
-      EmitIntegerConstant(static_cast<std::int64_t>(entry.GetArrayElementCount()));
-      return EmitArrayDestruction(entry.GetInnermostClass());
+      // Strings, hashes and object classes are held by pointer; naked classes in place.
+      BVSObject* element = nullptr;
+      const std::int64_t count = ArrayElementCount(type, &element);
+      BVSClassInfo* elementClass = element != nullptr && element->GetKind() == BVSKind::kByName ? element->GetClassInfo() : nullptr;
+      const bool held = HoldsObjectValue(element);
+      if (count <= 0 || (!held && (elementClass == nullptr || !elementClass->NeedsDestructorCall(true)))) {
+        PopValue();  // nothing in the elements to end
+        return nullptr;
+      }
+      EmitIntegerConstant(count);
+      return EmitArrayDestruction(elementClass, held);
     }
     case BVSKind::kHash:
     case BVSKind::kString: EmitObjectDelete(); return nullptr;

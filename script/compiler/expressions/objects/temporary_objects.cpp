@@ -1,5 +1,6 @@
-// The construction syntax "T" and "T( arguments )" in expressions, and default construction:
-// whether a new object needs its default constructor, and the call of it.
+// The construction syntax "T" and "T( arguments )" in expressions (a name the parser finds
+// to be a type), and default construction: whether a new object needs its default
+// constructor, and the call of it.
 #include "script/compiler/expressions/objects/object_support.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
@@ -17,6 +18,8 @@ constexpr char kAbstractTail[] = " 抽象クラスを生成しようとしてい
 constexpr char kNoNativeConstructorTail[] = " 型の適合する構築関数がみつかりません。";
 constexpr char kNoDefaultConstructorTail[] = " クラスのデフォルトコンストラクタは定義されていません";
 constexpr std::uint32_t kAbstractClass = 0x4;
+constexpr std::int32_t kTemplateNest = 54;
+constexpr std::uint32_t kOwnScopeAccess = 0x100;
 constexpr std::uint8_t kPlainStore = 0xFF;
 
 // Typed references, pointers and typed containers are made whole by their creation.
@@ -139,4 +142,49 @@ const char* BVSCompiler::CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceS
   }
   BVSTypeInfo object(operand);
   return CompileConstructorCall(*this, stream, *info, object, true);
+}
+
+namespace {
+
+// The scope the innermost nest opens (a class, structure or namespace); none inside a template.
+EWideString OwnPrefix(const EObjArray<BVSCompiler::EControlNest>& nests) {
+  for (std::uint32_t i = nests.GetLength(); i-- > 0;) {
+    const BVSCompiler::EControlNest* nest = nests.GetAt(i);
+    if (nest == nullptr) continue;
+    if (nest->Kind == kTemplateNest) break;
+    if (nest->ScopeName.GetLength() != 0) return nest->ScopeName;
+  }
+  return EWideString();
+}
+
+}  // namespace
+
+const char* BVSCompiler::CompileTypeNameConstruction(BVSSourceStream& stream, BVSTypeInfo& result, bool* handled,
+                                                     const EWideString& qualifier, const EWideString& name) {
+  *handled = false;
+  const EWideString own = OwnPrefix(ControlNests);
+  EObjArray<EWideString> prefixes;
+  CollectVisibleNamespaces(prefixes);
+  EQualifiedName resolved;
+  bool found = false;
+  for (const EWideString* prefix : prefixes) {
+    if (prefix == nullptr || prefix->GetLength() == 0) continue;
+    resolved.Name = name;
+    resolved.Scope = qualifier.GetLength() != 0 ? *prefix + L"::" + qualifier.GetText() : *prefix;
+    resolved.FullName = resolved.Scope + L"::" + name.GetText();
+    const std::uint32_t access = qualifier.GetLength() == 0 && *prefix == own ? kOwnScopeAccess : 0;
+    if (!ResolveTypeName(resolved, access)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    resolved.Set(qualifier.GetLength() != 0 ? (qualifier + L"::" + name.GetText()).GetText() : name.GetText());
+    if (ResolveTypeName(resolved, 0)) return nullptr;
+  }
+  BVSTypeInfo type;
+  if (LookupTypeName(type, resolved.FullName.GetText()) != nullptr) return nullptr;
+  *handled = true;
+  result = type;
+  return CompileTemporaryObject(result, stream);
 }

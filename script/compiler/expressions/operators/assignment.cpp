@@ -218,7 +218,9 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   BVSTypeInfo current;
   if (operation >= 0) {
     current = target;
-    LoadReference(current, -1);
+    // The current value needs a register of its own when the target's register holds the
+    // address the result is stored to.
+    LoadReference(current, OperandLocation::InRegister(current) ? AllocTempRegister() : -1);
     AllocOperandRegister(current);
   }
   BVSTypeInfo value;

@@ -2,6 +2,7 @@
 // dynamic references and words. The operator loop takes over after the primary form.
 #include <cstdint>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -39,7 +40,7 @@ constexpr char kNakedParentObjectClass[] = "naked モードで naked でない�
 constexpr char kSeveralParents[] = "複数派生のクラスで parent は使用できません。";
 constexpr char kNoParentCast[] = "親クラスへのキャスト情報が見つかりません";
 
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::uint32_t kPrivateAccess = 0x200;
 
 
@@ -230,8 +231,15 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word);
   BVSOperatorToken token;
   if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
-  if (BVSObject* constant = FindConstant(word.GetText())) return LoadNamedConstant(result, stream, constant);
-  const std::int32_t wordClass = FindStorageClassWord(word.GetText());
+  // The whole name: scopes, template arguments.
+  EQualifiedName name(word.GetText());
+  if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
+  if (BVSObject* constant = FindConstant(name.FullName.GetText())) return LoadNamedConstant(result, stream, constant);
+  // A type name: "T" or "T( arguments )" makes a temporary object.
+  bool constructed = false;
+  if (const char* m = CompileTypeNameConstruction(stream, result, &constructed, name.Scope, name.Name)) return m;
+  if (constructed) return nullptr;
+  const std::int32_t wordClass = name.Scope.GetLength() == 0 ? FindStorageClassWord(name.Name.GetText()) : 0;
   if (wordClass != 0 && storageClass == 5) {
     if (stream.HasNextChar(L".") == 0) {
       if (wordClass == 2) return ResolveThisObject(result);
@@ -244,20 +252,26 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
       return nullptr;
     }
     storageClass = wordClass;
-    word = stream.GetToken();
+    name = EQualifiedName(stream.GetToken().GetText());
+    if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
   }
-  if (word == L"parent" && storageClass == 5) return ResolveParentObject(result);
-  // A scoped name: A::B::f.
-  EWideString written = word;
-  while (stream.HasNextToken(L"::")) {
-    written += L"::";
-    written += stream.GetToken().GetText();
-  }
-  EQualifiedName name;
-  name.Set(written.GetText());
+  if (name.FullName == L"parent" && storageClass == 5) return ResolveParentObject(result);
   stream.PassSpace();
+  // A function template named with its arguments: its instance, compiled at the first use.
+  if (stream.PeekChar() == L'<' && TemplateDefinitions.GetLength() != 0) {
+    InstantiateTemplate(name, stream, false, false, -1);
+    stream.PassSpace();
+  }
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
+    // A local that holds a function (or a pointer to one) is called through it.
+    BVSTypeInfo local;
+    if (name.Scope.GetLength() == 0 && (storageClass == 5 || storageClass == 1) &&
+        FindLocalVariable(name.Name.GetText(), &local) >= 0 && local.GetFunctionType() != nullptr) {
+      BVSTypeInfo function;
+      if (const char* m = ResolveName(function, storageClass, name, true)) return m;
+      return CompileIndirectCall(stream, result, function);
+    }
     return CompileFunctionCall(stream, result, storageClass, name.Scope, name.Name);
   }
   return ResolveName(result, storageClass, name, false);

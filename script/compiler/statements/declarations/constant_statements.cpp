@@ -99,10 +99,10 @@ const char* BVSCompiler::StatementData(BVSSourceStream& statement) {
     const bool naked = statement.HasNextToken(L"naked");
     BVSTypeInfo type;
     if (const char* m = ParseTypeDescription(type, statement)) return m;
-    if (naked) {
-      type.Flags |= BVSTypeInfo::kNaked;
-      return DefineNakedGlobalVariable(name.GetText(), type, nullptr, true, false);
-    }
+    // Declared as well as defined, so that reading the variable knows its type.
+    RegisterGlobalName(name.GetText(), naked, true, false);
+    if (const char* m = DeclareGlobalVariable(name.GetText(), type, naked)) return m;
+    if (naked) return DefineNakedGlobalVariable(name.GetText(), type, nullptr, true, false);
     return DefineSharedVariable(name.GetText(), type, nullptr);
   }
   if (token == L"<") {

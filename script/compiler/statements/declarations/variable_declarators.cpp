@@ -9,6 +9,7 @@
 #include "script/compiler/statements/declarations/variable_support.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 
@@ -120,6 +121,7 @@ const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   EWideString internal = v.name;
   const bool isConst = (v.operand.Flags & BVSTypeInfo::kConst) != 0;
   bool define = true;
+  bool declared = false;
   if (d.isStatic) {
     if (!d.shared && !v.naked && c.CurrentBlock == kTopLevel) {
       c.ReportWarning(kStaticGlobal, c.FileName.GetText(), c.LineNumber);
@@ -146,11 +148,17 @@ const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
       if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;
       c.RegisterGlobalName(internal.GetText(), v.naked, d.shared, isConst);
       if (const char* m = c.DeclareGlobalVariable(internal.GetText(), v.operand, v.naked)) return m;
+      declared = true;
     }
     if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;
   }
 
   if (define) {
+    // The declared type is recorded first: name lookup types a shared variable from it.
+    if (!declared) {
+      c.RegisterGlobalName(internal.GetText(), v.naked && !d.objected, d.shared, isConst);
+      if (const char* m = c.DeclareGlobalVariable(internal.GetText(), v.operand, v.naked && !d.objected)) return m;
+    }
     const char* m = nullptr;
     if (v.naked && !d.objected) {
       m = c.DefineNakedGlobalVariable(internal.GetText(), v.operand, v.value, d.shared, isConst);
@@ -228,7 +236,10 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   c.AddLocalVariable(top, v.name.GetText(), entry);
   if (top->HasGoto != 0) return kLocalAfterGoto;
   if (c.NakedMode == 0) {
-    if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), v.operand.TypeObject)) return m;
+    // A naked pointer or an Integer-based enumeration is held as a plain Integer.
+    BVSInteger held(0, BVSInteger::kFull);
+    BVSObject* created = v.operand.IsNakedPointerOrIntegerClass() ? &held : v.operand.TypeObject;
+    if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), created)) return m;
   }
 
   const BVSCompiler::EQualifiedName name(v.name.GetText());
@@ -246,20 +257,34 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   if (separator == L"(") {
     C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
     if (info == nullptr) return kNoClassForConstructor;
-    if (c.NakedMode != 0) return BVSExpressions::kFormNotAvailable;
-    // The new local on top, its constructor called on it with the arguments, then dropped.
+    // Object form: the new local on top, its constructor called on it, then dropped. Naked
+    // form: the local's address in a new temporary, its memory filled from the class image,
+    // then the constructor called on that address (which the call consumes).
+    const bool naked = c.NakedMode != 0;
     BVSTypeInfo target;
-    if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+    if (naked) {
+      c.ConstructNakedObject(target, *entry, true);
+    } else if (const char* m = c.ResolveName(target, 1, name, false)) {
+      return m;
+    }
     BVSPrototypeInfo* chosen = nullptr;
-    if (const char* m = c.CompileMemberFunctionCall(stream, info, target, info->Name.GetText(), true, &chosen, 0)) {
+    if (const char* m = c.CompileMemberFunctionCall(stream, info, target, info->Name.GetText(), !naked, &chosen, 0)) {
       return m;
     }
     if (chosen != nullptr && chosen->ResultType.TypeObject != nullptr) c.PopValue();
-    c.DiscardOperand(target);
+    if (naked) RegisteredForUnwinding(c, *entry, nullptr);
+    if (!naked) c.DiscardOperand(target);
     separator = stream.GetToken();
     return nullptr;
   }
   if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.DefaultInitializeNakedVariable(*entry));
+  // An object-form local of a naked class gets its default constructor, as a naked local does.
+  C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
+  if (info == nullptr || !info->IsNaked() || !c.HasDefaultConstructor(info)) return nullptr;
+  BVSTypeInfo target;
+  if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+  if (const char* m = c.CallDefaultConstructor(info, true)) return m;
+  c.DiscardOperand(target);
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // clause by clause, and runs the block with a handler frame pushed on the stack.
 #include <string>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/compiler/statements/flow/flow_codes.h"
@@ -36,8 +37,8 @@ const flow::BlockRefusals kTryRefusals = {
     "Namespace ブロックの中で Try 文が記述されています。", "Union ブロックの中で Try 文が記述されています。"};
 
 // Registers of the machine's conventions.
-constexpr std::uint32_t kStackPointer = 8;
-constexpr std::uint32_t kFrameBase = 9;
+using machine_registers::kStackPointer;
+using machine_registers::kFrameBase;
 constexpr std::uint32_t kTryFrame = 13;
 constexpr std::uint32_t kDestructionChain = 14;
 constexpr std::uint32_t kZero = 240;

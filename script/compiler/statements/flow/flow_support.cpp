@@ -1,6 +1,8 @@
 // What every control statement shares: pushing its block, forward jumps and their patching,
 // register-cache flushes at branch boundaries, conditions, and leaving blocks by a jump.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "script/compiler/assembler/bvs_assembler.h"
 #include "script/compiler/encoder/operand_location.h"
@@ -171,7 +173,21 @@ void BVSCompiler::LoadFlowValue(BVSTypeInfo& operand) {
   for (int guard = 0; guard < 64 && IsStorageReference(operand); ++guard) LoadReference(operand, -1);
 }
 
-void BVSCompiler::ForgetFlowLocals(EControlNest& nest) {
+void BVSCompiler::ForgetFlowLocals(EControlNest& nest, std::uint32_t keep) {
+  // The name table removes only as a whole: the kept entries are entered again.
+  EObjArray<BVSTypeInfo> keptObjects;
+  std::vector<std::wstring> keptNames;
+  for (std::uint32_t i = 0; i < keep && i < nest.LocalObjects.GetLength(); ++i) {
+    const BVSTypeInfo* local = nest.LocalObjects.GetAt(i);
+    keptObjects.Add(local != nullptr ? new BVSTypeInfo(*local) : nullptr);
+    const wchar_t* name = i < nest.LocalNames.GetLength() ? nest.LocalNames.GetAt(i) : nullptr;
+    keptNames.emplace_back(name != nullptr ? name : L"");
+  }
   nest.LocalNames.RemoveAll();
   nest.LocalObjects.RemoveAll();
+  for (std::uint32_t i = 0; i < keptNames.size(); ++i) {
+    const BVSTypeInfo* local = keptObjects.GetAt(i);
+    nest.LocalObjects.Add(local != nullptr ? new BVSTypeInfo(*local) : nullptr);
+    nest.LocalNames.AddTag(keptNames[i].c_str());
+  }
 }

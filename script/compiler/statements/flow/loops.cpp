@@ -287,17 +287,26 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
     defaultStep = true;
   }
   const bool toTest = given[kTo] && hasIndex;
-  const auto compileIncrement = [this](const EWideString& text) -> const char* {
+  // The increment's objects (temporaries of the By statement among them) are destroyed
+  // right after it: it runs before every test, and neither the body's end nor the exit
+  // path may destroy them again. The index variable stays declared.
+  const std::uint32_t indexLocals = nest->LocalObjects.GetLength();
+  const auto compileIncrement = [this, nest, indexLocals](const EWideString& text) -> const char* {
     BVSSourceStream s(text.GetText());
     const char* m = CompileDiscardedExpression(s);
     TempRegisterCount = 0;
-    return m;
+    if (m != nullptr) return m;
+    FlushFlow();
+    if (NakedMode != 0) {
+      EmitFlowBlockCleanupKeeping(nest, -1);
+      ForgetFlowLocals(*nest, indexLocals);
+    }
+    return nullptr;
   };
   if (!increment.IsEmpty() && (defaultStep || !given[kTo])) {
     const std::uint32_t skip = EmitForwardJump();
     nest->PendingJump = static_cast<std::int32_t>(Output->GetCodeSize());
     if (const char* m = compileIncrement(increment)) return fail(m);
-    FlushFlow();
     PatchJumpTo(skip, Output->GetCodeSize());
   } else {
     FlushFlow();

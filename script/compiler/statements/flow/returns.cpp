@@ -5,6 +5,7 @@
 #include "script/compiler/statements/flow/flow_codes.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 
 namespace {
@@ -37,6 +38,57 @@ BVSObject* PastReferences(BVSObject* type) {
 }
 
 }  // namespace
+
+void BVSCompiler::CheckReturnRegister(const BVSTypeInfo& value) {
+  if (OperandLocation::ValueRegister(value) != GetTempRegister(0)) {
+    ReportError(kReturnRegister, FileName.GetText(), LineNumber);
+  }
+}
+
+const char* BVSCompiler::ConstructReturnedObject(BVSTypeInfo& value) {
+  // The value's address goes into a register; without the class or the hidden "<return>"
+  // argument nothing more is written for it.
+  AllocOperandRegister(value);
+  CheckReturnRegister(value);
+  const BVSObject* declared = nullptr;
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0 && declared == nullptr;) {
+    const EControlNest* nest = ControlNests.GetAt(i);
+    if (nest != nullptr && nest->Kind == flow::kFunctionNest && nest->Prototype != nullptr) {
+      declared = nest->Prototype->ResultType.TypeObject;
+    }
+  }
+  BVSClassInfo* info = GetObjectTypeInfo(const_cast<BVSObject*>(declared));
+  BVSTypeInfo slot;
+  if (info == nullptr || FindLocalVariable(L"<return>", &slot) < 0 || !OperandLocation::IsMemory(slot)) return nullptr;
+
+  // The caller's memory, whose address "<return>" holds, is built from the value by the
+  // class's constructor for it (a plain naked class: a copy of its bytes), below the value.
+  const std::int32_t level = TempRegisterCount - 1;
+  const std::int32_t object = OperandLocation::ValueRegister(value);
+  const std::int32_t argument = AllocTempRegister();
+  ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(argument), static_cast<std::uint32_t>(object)));
+  LoadReturnAddress(slot, object);
+  EObjArray<BVSTypeInfo> arguments;
+  auto* passed = new BVSTypeInfo(value);
+  OperandLocation::SetInRegister(*passed, argument);
+  arguments.Add(passed);
+  if (const char* m = ConstructObject(info, arguments)) return m;
+  FreeTempRegisters(level);
+  LoadReturnAddress(slot, AllocTempRegister());
+  return nullptr;
+}
+
+void BVSCompiler::LoadReturnAddress(const BVSTypeInfo& slot, std::int32_t reg) {
+  // The slot holds the address itself (a 64-bit load); the register cache may answer with
+  // the register that already holds it.
+  std::int32_t loaded = reg;
+  const std::int32_t displacement = OperandLocation::Displacement(slot);
+  ReportEncoderResult(Output->EncodeMemoryOperand(false, displacement != 0 ? 1 : 0, 0, loaded,
+                                                  OperandLocation::BaseRegister(slot), displacement, -1, 0, false));
+  if (loaded != reg) {
+    ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(reg), static_cast<std::uint32_t>(loaded)));
+  }
+}
 
 const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
   if (RecordFlowStatement(statement, 36)) return nullptr;
@@ -95,13 +147,18 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
       }
     } else if (declared != nullptr) {
       if (value.TypeObject == nullptr) return kVoidReturned;
-      if (NakedMode != 0) {
-        BVSTypeInfo result(value);
-        LoadFlowValue(result);
-        AllocOperandRegister(result);
-        if (OperandLocation::ValueRegister(result) != GetTempRegister(0)) {
-          ReportError(kReturnRegister, FileName.GetText(), LineNumber);
+      if (NakedMode == 0 || BVSTypeInfo::IsPrimitiveObject(declared)) {
+        // The value leaves as the declared type: Return 5 from a Real function gives 5.0,
+        // an Int8 function cuts 300 to 44.
+        BVSTypeInfo result;
+        if (const char* m = CompileCast(result, prototype->ResultType, value, 0, 0)) return m;
+        if (NakedMode != 0) {
+          AllocOperandRegister(result);
+          CheckReturnRegister(result);
+          valueInRegister = true;
         }
+      } else {
+        if (const char* m = ConstructReturnedObject(value)) return m;
         valueInRegister = true;
       }
     } else {

@@ -1,0 +1,84 @@
+// Binary operators of object code: the dynamic Operate of values without a class, and the
+// operators a native class declares (the runtime computes them, the class types the result).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/strings/bvs_string.h"
+#include "tests/script_compiler/expressions/expression_support.h"
+#include "tests/script_compiler/support/code_bytes.h"
+
+using compilertest::CodeFrom;
+using compilertest::Hex;
+using compilertest::RecordingCompiler;
+
+namespace {
+
+BVSTypeInfo Value(BVSObject* type) { return BVSTypeInfo(0, type); }
+
+// A native String class with the operators the prelude gives it.
+constexpr wchar_t kNativeString[] = LR"(
+Class Native String
+Public
+	Prototype native String operator + ( String value )
+	Prototype native String operator * ( Integer count )
+EndClass
+)";
+
+}  // namespace
+
+TEST(BinaryOperators, ValuesWithoutAClassOperateAtRunTime) {
+  RecordingCompiler c;
+  c.BeginModule(nullptr, "m");
+  const struct {
+    const char* name;
+    BVSObject* left;
+    BVSObject* right;
+    std::int32_t operation;
+    std::int32_t resultKind;
+  } rows[] = {
+      {"untyped", new BVSReference, new BVSReference, 2, BVSKind::kReference},
+      {"Integer + Real is a Real", new BVSInteger(0), new BVSReal(0.0), 0, BVSKind::kReal},
+      {"Real + Integer stays Real", new BVSReal(0.0), new BVSInteger(0), 1, BVSKind::kReal},
+      {"Integer + Integer", new BVSInteger(0), new BVSInteger(0), 4, BVSKind::kInteger},
+  };
+  for (const auto& row : rows) {
+    const std::uint32_t before = c.Output->GetCodeLength();
+    BVSTypeInfo result;
+    ASSERT_EQ(c.CompileBinaryOperator(result, Value(row.left), Value(row.right), row.operation), nullptr) << row.name;
+    const std::string expected = "0C 0" + std::to_string(row.operation) + " ";
+    EXPECT_EQ(Hex(CodeFrom(*c.Output, before)), expected) << row.name;
+    ASSERT_NE(result.TypeObject, nullptr) << row.name;
+    EXPECT_EQ(result.TypeObject->GetKind(), row.resultKind) << row.name;
+  }
+}
+
+TEST(BinaryOperators, ANativeClassTypesTheResultOrHasNoOperator) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  c.Compile(kNativeString);
+  ASSERT_TRUE(c.errors.empty()) << c.FirstError();
+
+  const std::uint32_t before = c.Output->GetCodeLength();
+  BVSTypeInfo repeated;
+  ASSERT_EQ(c.CompileBinaryOperator(repeated, Value(new BVSString(L"")), Value(new BVSInteger(0)), 2), nullptr);
+  EXPECT_EQ(Hex(CodeFrom(*c.Output, before)), "0C 02 ");
+  ASSERT_NE(repeated.TypeObject, nullptr);
+  EXPECT_EQ(repeated.TypeObject->GetKind(), BVSKind::kString);
+
+  // The runtime's String takes no Integer in "+" and has no "-": refused while compiling.
+  for (const std::int32_t operation : {0, 1}) {
+    BVSTypeInfo result;
+    EXPECT_STREQ(c.CompileBinaryOperator(result, Value(new BVSString(L"")), Value(new BVSInteger(0)), operation),
+                 "適合する演算子オーバーロードが見つかりませんでした。")
+        << operation;
+  }
+  BVSTypeInfo none;
+  EXPECT_STREQ(c.CompileBinaryOperator(none, BVSTypeInfo(), Value(new BVSInteger(0)), 0), "void への不正な二項演算子です。");
+}

@@ -1,0 +1,64 @@
+// Whole programs with the binary operators of object code on mixed values: the prelude's
+// native classes choose the operator, the runtime's objects compute it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/script_compiler/support/whole_program.h"
+
+using compilertest::ProgramRun;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+ProgramRun RunMain(const wchar_t* body) {
+  const std::wstring source = std::wstring(L"Function Integer main( )\n") + body + L"\n\tReturn 0\nEndFunc\n";
+  return compilertest::RunProgram(source.c_str());
+}
+
+std::string Narrow(const wchar_t* text) {
+  std::string out;
+  for (const wchar_t* p = text; *p != 0; ++p) out.push_back(static_cast<char>(*p));
+  return out;
+}
+
+}  // namespace
+
+TEST(OperatorPrograms, MixedOperandsInObjectCode) {
+  const struct {
+    const wchar_t* body;
+    Lines trace;
+  } rows[] = {
+      // Integer on the left: a String right operand is read as its number.
+      {L"\tInteger i := 4\n\tInteger j := i + \"3\"\n\tTrace( j.Format( ) )", {"7"}},
+      // Integer with Real gives a Real, whichever side the Integer is on.
+      {L"\tInteger i := 4\n\tReal r := i + 0.5\n\tIf r == 4.5\n\t\tTrace( \"4.5\" )\n\tEndIf", {"4.5"}},
+      {L"\tInteger i := 3\n\tReal h := 0.5\n\tReal r := h + i\n\tIf r == 3.5\n\t\tTrace( \"3.5\" )\n\tEndIf", {"3.5"}},
+      {L"\tInteger i := 3\n\tReal r := i / 2.0\n\tIf r == 1.5\n\t\tTrace( \"1.5\" )\n\tEndIf", {"1.5"}},
+      // String + String joins and leaves the variable as it was.
+      {L"\tString s := \"ab\"\n\tTrace( s + \"cd\" )\n\tTrace( s )", {"abcd", "ab"}},
+      // String * Integer repeats; a negative count repeats the reversed text.
+      {L"\tString s := \"ab\"\n\tTrace( s * 3 )\n\tTrace( s * -2 )\n\tTrace( s )", {"ababab", "baba", "ab"}},
+      {L"\tString s := \"ab\"\n\ts *= 2\n\tTrace( s )", {"abab"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunMain(row.body);
+    ASSERT_TRUE(run.Ok()) << Narrow(row.body) << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << Narrow(row.body);
+  }
+}
+
+// The runtime's String defines no + with an Integer and no -: the compiler finds no operator
+// instead of leaving the failure to run time.
+TEST(OperatorPrograms, OperatorsTheNativeClassLacksAreCompileErrors) {
+  const wchar_t* bodies[] = {
+      L"\tString s := \"ab\"\n\tInteger i := 3\n\tTrace( s + i )",
+      L"\tString s := \"ab\"\n\tTrace( s - \"a\" )",
+  };
+  for (const wchar_t* body : bodies) {
+    const ProgramRun run = RunMain(body);
+    ASSERT_FALSE(run.errors.empty()) << Narrow(body);
+    EXPECT_EQ(run.errors[0].message, "適合する演算子オーバーロードが見つかりませんでした。") << Narrow(body);
+  }
+}
