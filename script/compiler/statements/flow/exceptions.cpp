@@ -2,6 +2,7 @@
 // whose frame knows the catch code, and a clause the name space "@CATCH" that receives the
 // thrown values. Naked code gives each Try a handler function that tests the thrown object
 // clause by clause, and runs the block with a handler frame pushed on the stack.
+#include <cwchar>
 #include <string>
 
 #include "script/compiler/encoder/machine_registers.h"
@@ -336,8 +337,9 @@ const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
     if (kind == BVSKind::kReference) return kCatchReference;
     if (kind == BVSKind::kPointer) {
       BVSObject* target = static_cast<BVSReference*>(object)->GetTarget();
+      // The integer's own width names it ("Integer" is every integer's type name).
       const bool text = target != nullptr && target->GetKind() == BVSKind::kInteger &&
-                        std::wstring(target->GetTypeName() != nullptr ? target->GetTypeName() : L"") == L"uint16";
+                        std::wcscmp(static_cast<BVSInteger*>(target)->GetValueTypeName(), L"uint16") == 0;
       if (!text) return kCatchPointer;
       clause = 2;
     } else {
