@@ -4,6 +4,7 @@
 // instruction that describes its arguments to the execution context.
 #include <vector>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -28,9 +29,9 @@ constexpr std::uint32_t kNakedEntry = 0x20;
 constexpr std::uint32_t kForceNaked = 0x40;
 constexpr std::uint32_t kForceObject = 0x80;
 constexpr std::uint32_t kThisFlag = 0x200;
-constexpr std::uint32_t kStackPointer = 8;
-constexpr std::uint32_t kFrameBase = 9;
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kStackPointer;
+using machine_registers::kFrameBase;
+using machine_registers::kThisRegister;
 
 using P = BVSPrototypeInfo;
 

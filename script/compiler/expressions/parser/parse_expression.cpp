@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -43,7 +44,7 @@ constexpr char kCompileNoArgument[] = "@compile マクロ関数に引数があ�
 constexpr char kCompileNotClosed[] = "@compile マクロ関数の引数が ')' 括弧で閉じられていません。";
 constexpr char kCompileNotString[] = "@compile マクロ関数の引数が文字列型でありません。";
 
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::uint32_t kPrivateAccess = 0x200;
 
 
@@ -261,6 +262,11 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   }
   if (name.FullName == L"parent" && storageClass == 5) return ResolveParentObject(result);
   stream.PassSpace();
+  // A function template named with its arguments: its instance, compiled at the first use.
+  if (stream.PeekChar() == L'<' && TemplateDefinitions.GetLength() != 0) {
+    InstantiateTemplate(name, stream, false, false, -1);
+    stream.PassSpace();
+  }
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
     // A local that holds a function (or a pointer to one) is called through it.
