@@ -430,6 +430,8 @@ class BVSCompiler : public BSLObject {
   // "::=": the reference variable on the left is bound to the value on the right.
   const char* CompileReferenceBinding(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   // A prefix operator read where an operand was expected, with its operand.
+  // "@( text )" and "@Compile( text )": the constant String's text compiled as an expression.
+  const char* CompileTextExpression(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* CompilePrefixOperator(BVSTypeInfo& result, BVSSourceStream& stream, const BVSOperatorToken& token,
                                     const wchar_t* terminators);
   // The operators after an operand that reach into it: ".", "->" and "[".
