@@ -913,9 +913,9 @@ class BVSCompiler : public BSLObject {
   const char* StatementEndAssembler(BVSSourceStream& statement);
   // The end of a function: jumps to its labels patched, labels never defined reported.
   void ResolveFunctionLabels(EControlNest& function);
-  // Naked Return of a class or structure: the caller's memory built from the value; its
-  // address, held by the hidden "<return>" argument, is left in the newest temporary.
-  const char* ConstructReturnedObject(BVSTypeInfo& value);
+  // Naked Return of a class or structure (`declared`): the caller's memory built from the
+  // value; its address, held by the hidden "<return>" argument, is left in the newest temporary.
+  const char* ConstructReturnedObject(BVSTypeInfo& value, BVSObject* declared);
   void LoadReturnAddress(const BVSTypeInfo& slot, std::int32_t reg);
   // Reports a returned value that is not in the newest temporary.
   void CheckReturnRegister(const BVSTypeInfo& value);
