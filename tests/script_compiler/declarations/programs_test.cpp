@@ -56,6 +56,7 @@ Variable naked Integer count := 7
 Variable naked Int16 small[3] := { 1, 2, 3 }
 Variable naked String name
 Variable naked Hash table
+Variable naked String names[3]
 )";
   const struct {
     const wchar_t* program;
@@ -75,6 +76,30 @@ Variable naked Hash table
     ASSERT_TRUE(run.Ok()) << run.Describe();
     EXPECT_EQ(run.trace, row.trace);
   }
+}
+
+// An array of Strings in a naked frame holds one handle per element: making them at the
+// start of the function leaves the locals around it as they were.
+TEST(DeclarationPrograms, NakedLocalStringsKeepTheirNeighbours) {
+  const ProgramRun run = RunProgram(LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Function Integer Go( ) naked
+	Integer a := 7
+	String names[2]
+	Integer b := 9
+	NoteId( a )
+	NoteId( b )
+	Return 0
+EndFunc
+Function Integer main( )
+	Go( )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"7", "9"}));
 }
 
 // A local takes the mode of its function, so the block sits in a naked function.
@@ -315,16 +340,15 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"C"}));
 }
 
-// Waits for naked-to-object calls with a string argument (wip/calls) and the Catch form of
-// naked Try blocks (wip/stmtflow).
-TEST(DeclarationPrograms, DISABLED_ReturnFromTryInANakedMember) {
+// The return takes the handler frame down before the function's own epilogue.
+TEST(DeclarationPrograms, ReturnFromTryInANakedMember) {
   const ProgramRun run = RunWithNote(LR"(
 Class Naked K
 Public
 	Function Integer f( )
 		Try
 			Return 1
-		Catch Object e
+		Catch ( ... )
 		EndTry
 		Return 2
 	EndFunc
