@@ -869,6 +869,10 @@ class BVSCompiler : public BSLObject {
   bool TypeNeedsConstruction(BVSClassInfo* info);
   // Declares the element type of the Array argument just loaded (object mode only).
   const char* PrepareTypedArrayArgument(BVSObject* arrayType);
+  // Object form: the descriptor and name of each parameter after a name space's count, each
+  // declared as a local of the nest (function bodies and the legacy Catch).
+  const char* DeclareParameters(EControlNest* nest, const EObjArray<BVSTypeInfo>& types,
+                                const EObjArray<EWideString>& names);
   bool MemberNeedsConstruction(BVSObject* type);
 
   static constexpr std::int32_t kMaxInstantiationDepth = 64;

@@ -201,4 +201,27 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"by", "gone", "by", "gone", "step", "gone", "step", "gone", "step", "end"}));
+
+  // Inside a Try the objects go through the destruction chain: the increment's leave it as
+  // they found it, so the block's own local is the one left for the Try's end.
+  const ProgramRun chained = RunChecked(std::wstring(kTens) + LR"(
+Function Tens Make( Integer x ) naked
+	Return x
+EndFunc
+Function void Check( ) naked
+	Try
+		Integer i := 0
+		For While i < 2 By i := i + Make( 1 ).v / 10
+			Note( "by" )
+		Next
+		Tens t( 1 )
+		Note( "end" )
+	Catch ( ... )
+		Note( "caught" )
+	EndTry
+	Note( "after" )
+EndFunc
+)");
+  ASSERT_TRUE(chained.Ok()) << chained.Describe();
+  EXPECT_EQ(chained.trace, (Lines{"by", "gone", "by", "gone", "end", "gone", "after"}));
 }

@@ -278,13 +278,7 @@ const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
     ReportEncoderResult(out.WriteSymbolReference(L"@CATCH"));
     const std::uint32_t count = parameters.ArgumentTypes.GetLength();
     ReportEncoderResult(out.WriteBytes(&count, 4));
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const BVSTypeInfo* type = parameters.ArgumentTypes.GetAt(i);
-      const EWideString* name = i < parameters.ArgumentNames.GetLength() ? parameters.ArgumentNames.GetAt(i) : nullptr;
-      WriteLegacyKindOf(type);
-      ReportEncoderResult(out.WriteSymbolReference(name != nullptr ? name->GetText() : L""));
-      AddLocalVariable(nest, name != nullptr ? name->GetText() : L"", new BVSTypeInfo(type != nullptr ? *type : BVSTypeInfo()));
-    }
+    if (const char* m = DeclareParameters(nest, parameters.ArgumentTypes, parameters.ArgumentNames)) return m;
     ReportEncoderResult(out.WriteBackRegisters());
     return nullptr;
   }
@@ -456,19 +450,11 @@ const char* BVSCompiler::StatementThrow(BVSSourceStream& statement) {
   BVSExecutionImageCompiler& out = *Output;
   if (NakedMode == 0) {
     if (statement.HasNextChar(L"(") == 0) return kThrowNoArguments;
-    std::uint32_t count = 0;
-    if (statement.HasNextChar(L")") == 0) {
-      for (;;) {
-        BVSTypeInfo value;
-        const char* m = ParseExpression(value, statement, 0, L",)");
-        EndFlowExpression();
-        if (m != nullptr) return m;
-        ++count;
-        const wchar_t next = statement.HasNextChar(L",)");
-        if (next == L')') break;
-        if (next == 0) return kThrowNoArguments;
-      }
-    }
+    EObjArray<BVSTypeInfo> arguments;
+    const char* parsed = ParseArgumentList(arguments, nullptr, statement);
+    EndFlowExpression();
+    if (parsed != nullptr) return parsed;
+    const std::uint32_t count = arguments.GetLength();
     FlushFlow();
     WriteLegacy(BVSLegacy::kOpCall, {0});
     ReportEncoderResult(out.WriteBytes(&count, 4));
