@@ -49,6 +49,8 @@ extern "C" {
 
 PDRUXAL_API pdruxal_session *pdruxal_create(const pdruxal_config *config, pdruxal_log_fn log, void *user) {
   try {
+    // The thread's text answers for this call only: an earlier failure must not outlive a success.
+    PDRuxalTez::ThreadErrorText().clear();
     if (config == nullptr || !IsAbsolute(config->game_root) || !IsAbsolute(config->save_root) ||
         !IsAbsolute(config->cache_root)) {
       return Fail("absolute game_root, save_root and cache_root are required");

@@ -74,6 +74,25 @@ State &Get() {
 }
 
 void Install() {
+  // The state outlives a test when every case runs in one process: start each one afresh.
+  State &s = Get();
+  s.quit_seen = false;
+  s.quit_ends_game = true;
+  s.static_picture = false;
+  s.ignore_stop = false;
+  s.ticks = 0;
+  s.canvas_w = 64;
+  s.canvas_h = 48;
+  s.exit_code = 0;
+  s.runner_started = false;
+  s.end_game = false;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.audio_driver.clear();
+    s.events.clear();
+  }
+  s.window = nullptr;
+  s.context = nullptr;
   g_services = PDRuxalTez::DefaultEngineServices();
   g_services.discover_game = Discover;
   g_services.dispatch_event = Dispatch;

@@ -51,6 +51,9 @@ class MachineState : public ::testing::Test {
  protected:
   void SetUp() override {
     g_runtime = RuntimeDouble{};
+    // No run yet: earlier cases in this process may have left an error or missed files behind.
+    PDRuxalTez::LegacyStatus().ResetForRun();
+    kestrin::platform::sdl::ClearRecentFileMisses();
     services_ = PDRuxalTez::DefaultEngineServices();
     services_.copy_mounted_archives = Archives;
     services_.live_script_thread_count = LiveThreads;

@@ -89,6 +89,17 @@ TEST(SessionCreate, OnlyOneLiveSessionAndErrorsPerThread) {
   pdruxal_destroy(second);
 }
 
+TEST(SessionCreate, ASuccessfulCreateEmptiesTheThreadsEarlierFailure) {
+  host_test::Roots roots;
+  EXPECT_EQ(pdruxal_create(nullptr, nullptr, nullptr), nullptr);
+  EXPECT_STRNE(pdruxal_error(nullptr), "");
+  pdruxal_config c = roots.Config();
+  pdruxal_session *h = pdruxal_create(&c, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(pdruxal_error(nullptr), "") << "the text answers for the last create only";
+  pdruxal_destroy(h);
+}
+
 TEST(SessionCreate, CopiesConfigurationWithDefaults) {
   host_test::Roots roots;
   pdruxal_config c = roots.Config(-5);

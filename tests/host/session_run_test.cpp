@@ -10,6 +10,7 @@
 #include "fake_engine.h"
 #include "host/engine_session.h"
 #include "host/legacy_runtime_status.h"
+#include "host/session_registry.h"
 #include "fake_clock.h"
 #include "host_test_support.h"
 #include "sdl3/internal/sdl_clock.h"
@@ -191,7 +192,15 @@ TEST_F(SessionRun, AGameThatNeverStopsRequiresARestart) {
   fake_engine::Get().end_game = true;  // let the threads end before the process does
   EXPECT_EQ(pdruxal_shutdown(handle_, 60000), 0);
   EXPECT_EQ(pdruxal_create(&other, nullptr, nullptr), nullptr) << "nothing clears the mark";
+  // Only a new process clears it; later cases in this one start from a clean registry, so the
+  // test lifts the mark itself and frees the session whose threads have now ended.
+  {
+    std::lock_guard<std::mutex> lock(PDRuxalTez::CreationLock());
+    PDRuxalTez::RestartRequiredSlot() = false;
+  }
+  pdruxal_destroy(handle_);
   handle_ = nullptr;
+  EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
 }
 
 TEST_F(SessionRun, KeysAndTextReachTheWindowFramework) {

@@ -26,6 +26,8 @@ int FailingSafepoint(void *, int) { throw std::bad_alloc(); }
 class Summary : public ::testing::Test {
  protected:
   void SetUp() override {
+    // An earlier case in this process may have left a runtime error behind: no run yet here.
+    PDRuxalTez::LegacyStatus().ResetForRun();
     params_.game_root = roots_.game.c_str();
     params_.save_root = roots_.save.c_str();
     params_.cache_root = roots_.cache.c_str();

@@ -62,6 +62,12 @@ void CountFrames(void *, SDL_Window *) { ++g_frames_seen; }
 class VideoDriver : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Every case counts from zero, also when the whole binary runs in one process.
+    g_frames_seen = 0;
+    g_pbuffers_made = 0;
+    g_fail_next_query = false;
+    g_report_bad_surface = false;
+    g_log_lines.clear();
     g_egl = PDSDL_RealEGLFunctions();
     g_egl.CreatePbufferSurface = CountingPbuffer;
     g_egl.CreateContext = RecordingCreateContext;
@@ -200,7 +206,10 @@ TEST_F(VideoDriver, ABadSurfaceAtSwapRecoversEveryWindow) {
   EXPECT_EQ(g_pbuffers_made, pbuffers + 2) << "both windows got a new pbuffer";
   bool logged = false;
   for (const auto &line : g_log_lines) {
-    if (line == "PDSDL recovered EGL pbuffer context after context loss (gen=1)") logged = true;
+    // The generation is process-wide: an earlier recovery in this process counts too.
+    if (line == "PDSDL recovered EGL pbuffer context after context loss (gen=" + std::to_string(generation + 1) + ")") {
+      logged = true;
+    }
   }
   EXPECT_TRUE(logged);
   glClearColor(0, 1, 0, 1);

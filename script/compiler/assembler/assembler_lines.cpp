@@ -8,6 +8,7 @@
 #include "script/compiler/assembler/assembler_text.h"
 #include "script/compiler/assembler/bvs_assembler.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/compiler/text/name_text.h"
 #include "script/vm/core/instruction_encoder.h"
@@ -21,8 +22,8 @@ using assembler_text::Wide;
 constexpr std::uint8_t kCallOpcode = 0xD4;
 constexpr std::uint8_t kSystemCallOpcode = 0xD6;
 constexpr std::uint8_t kReturnOpcode = 0xD8;
-constexpr std::uint32_t kStackPointer = 8;
-constexpr std::uint32_t kFrameBase = 9;
+using machine_registers::kStackPointer;
+using machine_registers::kFrameBase;
 
 // Directive keywords, matched with ASCII letters in either case.
 constexpr std::int32_t kDirectiveCount = 13;

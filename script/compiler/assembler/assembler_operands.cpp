@@ -7,6 +7,7 @@
 #include "script/compiler/assembler/assembler_text.h"
 #include "script/compiler/assembler/bvs_assembler.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/text/name_text.h"
@@ -27,8 +28,8 @@ using assembler_text::Peek;
 using assembler_text::Skip;
 
 constexpr std::int32_t kZeroPageBase = 15;
-constexpr std::int32_t kFrameBase = 9;
-constexpr std::int32_t kThisPointer = 10;
+constexpr auto kFrameBase = static_cast<std::int32_t>(machine_registers::kFrameBase);
+constexpr auto kThisPointer = static_cast<std::int32_t>(machine_registers::kThisRegister);
 constexpr std::int32_t kNone = -1;
 // Precedence of "+" and "-": an address term stops at them.
 constexpr std::int32_t kAdditivePrecedence = 12;

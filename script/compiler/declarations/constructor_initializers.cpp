@@ -7,6 +7,7 @@
 
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/declarations/declaration_steps.h"
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
@@ -26,7 +27,7 @@ constexpr char kVoidInitialised[] = "void 変数に初期値を指定してい�
 constexpr char kNoClassInfoTail[] = " クラス情報が見つかりません";
 constexpr char kNotAnElementTail[] = " は不正な構築要素名です";
 
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 // Parts are constructed whatever the access of their constructors.
 constexpr std::uint32_t kConstructionAccess = 0x300;
 constexpr std::uint8_t kMembersArea = 2;

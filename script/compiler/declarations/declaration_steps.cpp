@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "script/compiler/declarations/declaration_codes.h"
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr char kNakedObjectArray[] = "object 配列は naked モードでは生成出来ません";
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::int32_t kEndFuncStatement = 27;
 
 // The element type under every array level, or null for an array without one. A reference

@@ -4,6 +4,7 @@
 // function may let escape.
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/declarations/declaration_steps.h"
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -21,10 +22,10 @@ constexpr char kNoDestructor[] = " クラスにデストラクタが見つかり
 constexpr char kSeveralDestructors[] = " クラスにデストラクタが複数あります";
 constexpr char kObjectFromObject[] = "内部エラー：object モードから object のデストラクタを呼び出しています";
 
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 // Destructors are called whatever their access.
 constexpr std::uint32_t kCallAccess = 0x200;
-constexpr std::uint32_t kStackPointer = 8;
+using machine_registers::kStackPointer;
 
 // Switches the compiler into naked mode for a few instructions.
 class NakedScope {

@@ -3,6 +3,7 @@
 // its data images with their initial bytes, and the code for what only run time can set.
 #include <vector>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/declarations/declaration_steps.h"
@@ -30,7 +31,7 @@ constexpr std::uint8_t kGlobalStorage = 3;
 constexpr std::uint8_t kSharedStorage = 4;
 constexpr std::uint8_t kIndexForm = 4;
 constexpr std::uint8_t kPlainStore = 0xFF;
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::uint32_t kMatchedBits = BVSTypeInfo::kConst | BVSTypeInfo::kNaked;
 
 using Linker = BVSExecutionImageLinker;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/declarations/declaration_steps.h"
@@ -23,7 +24,7 @@ using declarations::kUnionNest;
 using declarations::kFunctionNest;
 using declarations::kTemplateNest;
 
-constexpr std::int32_t kFrameBaseRegister = 9;
+constexpr auto kFrameBaseRegister = static_cast<std::int32_t>(machine_registers::kFrameBase);
 // Parent entries with a larger access word are not inherited scopes.
 constexpr std::uint32_t kHighestParentAccess = 256;
 

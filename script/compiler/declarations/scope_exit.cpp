@@ -7,6 +7,7 @@
 
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/declarations/declaration_steps.h"
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -17,9 +18,9 @@ using declarations::Report;
 using Nest = BVSCompiler::EControlNest;
 
 constexpr std::int32_t kTryNest = 39;
-constexpr std::uint32_t kStackPointer = 8;
-constexpr std::uint32_t kFrameBase = 9;
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kStackPointer;
+using machine_registers::kFrameBase;
+using machine_registers::kThisRegister;
 constexpr std::uint32_t kTryFrame = 13;
 constexpr std::uint32_t kChainHead = 14;
 constexpr std::uint32_t kZero = 240;
@@ -48,10 +49,10 @@ void EmitChainStep(BVSCompiler& c) {
   const std::int32_t function = c.AllocTempRegister();
   const std::int32_t object = c.AllocTempRegister();
   std::int32_t reg = function;
-  Report(c, out.EncodeMemoryOperand(false, 0, 0, reg, kChainHead, 8, -1, 0, true));
+  Report(c, out.EncodeMemoryOperand(false, 1, 0, reg, kChainHead, 8, -1, 0, true));
   if (reg != function) Report(c, out.EmitMove(static_cast<std::uint32_t>(function), static_cast<std::uint32_t>(reg)));
   reg = object;
-  Report(c, out.EncodeMemoryOperand(false, 0, 0, reg, kChainHead, 16, -1, 0, true));
+  Report(c, out.EncodeMemoryOperand(false, 1, 0, reg, kChainHead, 16, -1, 0, true));
   if (reg != object) Report(c, out.EmitMove(static_cast<std::uint32_t>(object), static_cast<std::uint32_t>(reg)));
   reg = kChainHead;
   Report(c, out.EncodeMemoryOperand(false, 0, 0, reg, kChainHead, 0, -1, 0, true));

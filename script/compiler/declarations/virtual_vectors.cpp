@@ -6,6 +6,7 @@
 
 #include "script/compiler/declarations/temporary_registers.h"
 #include "script/compiler/declarations/declaration_codes.h"
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -21,7 +22,7 @@ constexpr std::uint32_t kDataPiece = 1;
 constexpr std::uint32_t kSubVectorFlags = 17;
 constexpr std::uint32_t kGateBits = 0x800000C0u;
 constexpr std::uint32_t kObjectCallBit = 0x80;
-constexpr std::uint32_t kStackPointer = 8;
+using machine_registers::kStackPointer;
 constexpr std::uint32_t kMaxNesting = 64;
 
 using MemberFunction = BVSClassInfo::MemberFunction;

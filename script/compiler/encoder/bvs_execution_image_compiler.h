@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/linker/bvs_execution_image_linker.h"
 
 struct BVSTypeInfo;
@@ -42,18 +43,22 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   };
   using RegisterCache = std::array<RegisterCacheEntry, 8>;
 
-  static constexpr std::uint32_t kFrameBase = 9;
+  static constexpr std::uint32_t kFrameBase = machine_registers::kFrameBase;
   static constexpr std::uint32_t kZeroRegister = 240;
 
   BVSExecutionImageCompiler();
   ~BVSExecutionImageCompiler() override;
 
   void ClearImage() override;
-  // The class index: the parent image's when it knows the name, else this image's, or -1.
+  // The class index: the parent image's when it knows the name, else the class image's, else
+  // this image's, or -1.
   std::int32_t FindClassIndex(const wchar_t* name);
   std::uint32_t FindSymbol(const wchar_t* name) override;
   void SetParentImage(BVSExecutionImageCompiler* parent) { parent_ = parent; }
   BVSExecutionImageCompiler* GetParentImage() const { return parent_; }
+  // The image that holds the module's classes (the compiler's target): code written here
+  // numbers classes as that image does, since the linker keeps the numbers.
+  void SetClassImage(BVSExecutionImage* image) { classImage_ = image; }
 
   const LastInstruction& GetLastInstruction() const { return last_; }
   std::uint32_t GetCodeSize() const { return GetCodeLength(); }
@@ -201,6 +206,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* WriteListedDword(std::uint32_t value, OffsetList list);
 
   BVSExecutionImageCompiler* parent_ = nullptr;
+  BVSExecutionImage* classImage_ = nullptr;
   LastInstruction last_;
   RegisterCache cache_{};
 };

@@ -121,6 +121,7 @@ int BVSCompiler::BeginModule(BVSExecutionImage* target, const char* moduleName) 
   TargetImage = target;
   ModuleCode.ClearImage();
   ModuleCode.ClearRegisterCache();
+  ModuleCode.SetClassImage(target);
   Output = &ModuleCode;
   // Prologue: legacy opcode 4 and the module's initializer name, then a zero word.
   EWideString name(L"@Initialize ");

@@ -152,6 +152,8 @@ const char *PrepareMemberFunctions(BVSExecutionImage &image) {
   return nullptr;
 }
 
+namespace {
+
 // Writes the low `bytes` bytes of the value (little-endian) at each code offset, whose
 // operand spans `span` bytes; false when one lies outside the code.
 bool WriteAtOffsets(BVSExecutionImage &image, const ImageNumberList &offsets, uint64_t value, int bytes, int span) {
@@ -165,31 +167,35 @@ bool WriteAtOffsets(BVSExecutionImage &image, const ImageNumberList &offsets, ui
   return true;
 }
 
-const char *BindCallTargets(BVSExecutionImage &image) {
-  for (const auto *element : image.GetFunctionReferences()) {
+// Writes each function's code address into the 32 bits at every offset recorded under its
+// name; `span` bytes from each offset must lie in the code. A name without a function stops
+// the start when `missingStops` is set and is passed over otherwise.
+const char *WriteFunctionAddresses(BVSExecutionImage &image, const ImageNamedLists &references,
+                                   int span, bool missingStops) {
+  for (const auto *element : references) {
     const ImageNumberList *offsets = element->GetValue();
     if (offsets == nullptr || offsets->GetLength() == 0) continue;
     const FunctionEntry *entry = image.FindFunction(element->GetTag().GetText());
     if (entry == nullptr) {
+      if (!missingStops) continue;
       return ComposeMessage(BVSContextText::ToUtf8(element->GetTag().GetText()) + kMissingFunction);
     }
-    if (!WriteAtOffsets(image, *offsets, entry->entry.address, 4, 4)) return kBadCallTarget;
+    if (!WriteAtOffsets(image, *offsets, entry->entry.address, 4, span)) return kBadCallTarget;
   }
   return nullptr;
 }
 
+}  // namespace
+
+const char *BindCallTargets(BVSExecutionImage &image) {
+  return WriteFunctionAddresses(image, image.GetFunctionReferences(), 4, true);
+}
+
+// The low half of each 64-bit address takes the symbol's address; the high half keeps the code
+// region's tag. A symbol no piece defines keeps its placeholder: code that jumps there stops on
+// the machine's fetch check, and an image that never uses it still starts.
 const char *BindSymbolAddresses(BVSExecutionImage &image) {
-  for (const auto *element : image.GetSymbolReferences()) {
-    const ImageNumberList *offsets = element->GetValue();
-    if (offsets == nullptr || offsets->GetLength() == 0) continue;
-    // A symbol no piece defines keeps its placeholder: code that jumps there stops on the
-    // machine's fetch check, and an image that never uses it still starts.
-    const FunctionEntry *entry = image.FindFunction(element->GetTag().GetText());
-    if (entry == nullptr) continue;
-    // The low half takes the address; the high half keeps the code region's tag.
-    if (!WriteAtOffsets(image, *offsets, entry->entry.address, 4, 8)) return kBadCallTarget;
-  }
-  return nullptr;
+  return WriteFunctionAddresses(image, image.GetSymbolReferences(), 8, false);
 }
 
 // Naked data addresses are written by name; the symbol of that name gives the tagged address

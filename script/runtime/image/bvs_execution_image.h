@@ -154,6 +154,9 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // of that name); the machine's own natives come second. Null without a context.
   BVSMovena2::Object* InvokeImportedNative(BVSMovena2::ProcessorContext* context,
                                            std::uint32_t index) override;
+  // Segments 16 to 255 are the object stacks of the contexts bound to the image: naked code
+  // reaches a stack element (a member function's `this` from object code) through them.
+  BVSMovena2::Object* GetObject(std::uint32_t selector) override;
 
  private:
   // The compiler's linker joins images table by table.

@@ -6,6 +6,7 @@
 #include "base/e_wide_string.h"
 #include "base/text_encoding.h"
 #include "script/runtime/context/bvs_context.h"
+#include "script/runtime/context/context_segment_table.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/vm/machine/heap_access_scope.h"
@@ -68,6 +69,13 @@ std::uint64_t BVSExecutionImage::ReallocateMemory(std::uint64_t address, std::ui
 }
 
 void BVSExecutionImage::FreeMemory(std::uint64_t address, BVSMovena2::ProcessorContext* context) {
+  {
+    BVSMovena2::MachineLock hold(this);
+    // Only the address a block was handed out at frees it: an address inside a block (a naked
+    // stack, where a caught object lived) leaves the block where it is.
+    auto* buffer = BSLCast<BVSBuffer>(GetObject(BVSMovena2::SelectorOf(address)));
+    if (buffer != nullptr && BVSMovena2::OffsetOf(address) != static_cast<std::uint32_t>(buffer->GetBase())) return;
+  }
   RemoveObject(address, context);
 }
 
@@ -107,4 +115,12 @@ void BVSExecutionImage::ReleasePrivateContext() {
   // Not a full release: the image goes on for the contexts that started it.
   context->ReleaseContext(false);
   delete context;
+}
+
+BVSMovena2::Object* BVSExecutionImage::GetObject(std::uint32_t selector) {
+  const std::uint32_t segment = selector >> 24;
+  if (segment >= ContextSegmentTable::kFirstContextEntry) {
+    return ContextSegmentTable::Of(this).ObjectAt(segment, selector & 0xFFFFFFu);
+  }
+  return StandardVM::GetObject(selector);
 }

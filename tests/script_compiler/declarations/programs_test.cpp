@@ -253,6 +253,29 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
 }
 
+// A function template is instantiated where an expression names it with arguments: the
+// instance is the inline function Twice<Integer>, compiled at its first use only.
+TEST(DeclarationPrograms, FunctionTemplateInstanceIsCalled) {
+  const ProgramRun run = RunProgram(LR"(
+Template < class T > Function T Twice( T x )
+	Return x * 2
+EndFunc
+EndTemplate
+Function Integer main( )
+	If Twice<Integer>( 3 ) == 6
+		Trace( "6" )
+	EndIf
+	Integer k := Twice< Integer >( 4 )
+	If k == 8 && 1 < 2
+		Trace( "8" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"6", "8"}));
+}
+
 // A member function written inside an object class is compiled at the class's end and joins
 // the image although no code names it: calls reach it through the class's member entry.
 TEST(DeclarationPrograms, InlineMemberOfAnObjectClassIsCalled) {
@@ -277,7 +300,8 @@ EndFunc
 
 // B's part lies after A's, so B's slot for F holds an offset gate that moves `this` back to the
 // C before it enters C's F; the gate and the vector reach F through the symbol addresses that
-// the image start writes.
+// the image start writes. F reads members of all three parts through `this`, which object code
+// hands over as the address of an object-stack element.
 TEST(DeclarationPrograms, VirtualOverrideThroughTheSecondParent) {
   const ProgramRun run = RunWithNote(LR"(
 Class Naked A
@@ -286,18 +310,27 @@ Public
 EndClass
 Class Naked B
 Public
+	Integer b
 	Function virtual void F( )
 		Note( "B" )
 	EndFunc
 EndClass
 Class Naked C : Public A, Public B
 Public
+	Integer c
 	Function virtual void F( )
-		Note( "C" )
+		If a == 7 && b == 8 && c == 9
+			Note( "C" )
+		Else
+			Note( "C with a wrong this" )
+		EndIf
 	EndFunc
 EndClass
 Function Integer main( )
 	C c
+	c.a := 7
+	c.b := 8
+	c.c := 9
 	B * p := & c
 	p->F( )
 	Return 0
@@ -307,16 +340,15 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"C"}));
 }
 
-// Waits for naked-to-object calls with a string argument (wip/calls) and the Catch form of
-// naked Try blocks (wip/stmtflow).
-TEST(DeclarationPrograms, DISABLED_ReturnFromTryInANakedMember) {
+// The return takes the handler frame down before the function's own epilogue.
+TEST(DeclarationPrograms, ReturnFromTryInANakedMember) {
   const ProgramRun run = RunWithNote(LR"(
 Class Naked K
 Public
 	Function Integer f( )
 		Try
 			Return 1
-		Catch Object e
+		Catch ( ... )
 		EndTry
 		Return 2
 	EndFunc

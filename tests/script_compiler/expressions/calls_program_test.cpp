@@ -215,3 +215,24 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"built", "three", "built", "other", "converted"}));
 }
+
+// A local that holds a naked function pointer is called through it, not looked up by name.
+TEST(CallPrograms, ALocalFunctionPointerIsCalledIndirectly) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Function Integer Twice( Integer n ) naked
+	Return n * 2
+EndFunc
+Function Integer Apply( Integer n ) naked
+	Integer (*)( Integer ) naked f := Twice
+	Return f( n ) + 1
+EndFunc
+Function Integer main( String argument )
+	If Apply( 5 ) == 11
+		Trace( "eleven" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"eleven"}));
+}

@@ -62,8 +62,8 @@ EndFunc
 }
 
 TEST(DeclarationStatementPrograms, NakedLocalWithConstructorArguments) {
-  // Each local gets the constructor its arguments choose, in declaration order, and is
-  // destroyed at the end of its block, last declared first.
+  // Each local's memory gets the class image (the member's initial value stays), then the
+  // constructor its arguments choose; it is destroyed at the end of its block.
   const ProgramRun run = RunProgram(LR"(
 Function void Note( String text ) objected
 	Trace( text )
@@ -72,6 +72,7 @@ Class Naked Point
 Public
 	Integer x
 	Integer y
+	Integer z := 9
 	Function void Point( Integer a )
 		x := a
 		Note( "one" )
@@ -94,6 +95,9 @@ Function void Check( ) naked
 		If p.y == 2
 			Note( "y" )
 		EndIf
+		If p.z == 9
+			Note( "z" )
+		EndIf
 		If q.x == 3
 			Note( "q" )
 		EndIf
@@ -106,7 +110,7 @@ Function Integer main( String argument )
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"two", "one", "x", "y", "q", "gone", "gone", "end"}));
+  EXPECT_EQ(run.trace, (Lines{"two", "one", "x", "y", "z", "q", "gone", "gone", "end"}));
 }
 
 TEST(DeclarationStatementPrograms, ModuleOfDeclarationsOnlyStarts) {
@@ -122,4 +126,26 @@ TEST(DeclarationStatementPrograms, ModuleOfDeclarationsOnlyStarts) {
   const char* failed = context.InitializeContext(&module, true);
   EXPECT_EQ(failed, nullptr) << BVSCompiler::ResultText(failed) << " " << context.GetErrorText();
   context.ReleaseContext(false);
+}
+
+TEST(DeclarationStatementPrograms, EnumerationLocalsHoldTheirValuesInObjectForm) {
+  const ProgramRun run = RunProgram(LR"(
+Enumerator Color <Integer>
+	Red, Green := 5, Blue
+EndEnum
+Function Integer main( String argument )
+	Color c := Green
+	Color d
+	d := Blue
+	If c == 5
+		Trace( "five" )
+	EndIf
+	If d > c
+		Trace( "more" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"five", "more"}));
 }

@@ -10,6 +10,7 @@
 #include "script/runtime/types/bvs_class_info.h"
 #include "tests/script_compiler/statements/declarations_support.h"
 #include "tests/script_compiler/support/code_bytes.h"
+#include "tests/script_compiler/support/whole_program.h"
 
 using compilertest::Code;
 using compilertest::Hex;
@@ -91,6 +92,21 @@ TEST(VariableStatement, ObjectFormLocalsAreCreatedAndAssigned) {
   EXPECT_EQ(rest.substr(rest.size() - 3 * 3), "03 FF 01 ") << rest;
   ASSERT_EQ(m.c.ControlNests.GetLength(), 1u);
   EXPECT_GE(m.c.ControlNests.GetAt(0)->LocalNames.FindTag(L"x"), 0);
+}
+
+TEST(VariableStatement, EnumerationLocalIsCreatedAsAFreshInteger) {
+  // An Integer-based enumeration is stored as an Integer: its local is a full Integer (kind 4),
+  // not an object of the enumeration's class.
+  Module m;
+  const std::wstring source = compilertest::PreludeSource() +
+                              L"\nEnumerator Color <Integer>\nRed, Green := 5\nEndEnum\nFunction void f()";
+  ASSERT_EQ(m.Errors(source.c_str()), std::vector<std::string>{});
+  const std::uint32_t start = m.c.Output->GetCodeLength();
+  ASSERT_EQ(m.Statement(L"Color c"), "");
+  std::vector<std::uint8_t> code = Code(*m.c.Output);
+  code.erase(code.begin(), code.begin() + start);
+  ASSERT_GE(code.size(), 3u);
+  EXPECT_EQ(Hex({code[0], code[1], code[2]}), "00 01 04 ");
 }
 
 TEST(VariableStatement, NakedLocalsTakeFrameSlots) {

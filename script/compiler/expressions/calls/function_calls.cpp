@@ -5,6 +5,7 @@
 // types, and the chosen prototype then converts and places them.
 #include <memory>
 
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/calls/call_support.h"
 #include "script/compiler/expressions/expression_common.h"
@@ -41,7 +42,7 @@ constexpr std::int32_t kStorageAuto = 5;
 constexpr std::uint32_t kSearchConst = 0x1;
 constexpr std::uint32_t kSearchStatic = 0x2;
 constexpr std::uint32_t kAccessMask = 0x300;
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::uint8_t kCallMemberKind = 2;
 
 using Candidates = BVSCompiler::CandidateList;

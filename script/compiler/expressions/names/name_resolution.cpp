@@ -1,5 +1,6 @@
 // What a name in an expression stands for: a local variable, a member of this, or a name the
 // run time resolves; and the code that brings its storage in.
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -78,7 +79,7 @@ constexpr char kMemberMissingTail[] = " メンバ変数が見つかりません�
 constexpr char kNakedOnly[] = " は naked モードでなければ許可されない記述です";
 constexpr char kNakedObjectMember[] = "naked モードで object のメンバを参照しようとしています";
 constexpr std::uint32_t kAccessField = 0x300;
-constexpr std::int32_t kThisRegister = 10;
+constexpr auto kThisRegister = static_cast<std::int32_t>(machine_registers::kThisRegister);
 
 // The class of `this`: through references and one pointer link.
 BVSClassInfo* ThisClass(BVSCompiler& c, const BVSTypeInfo& self) {

@@ -1,5 +1,6 @@
 // Naked temporary objects in the frame of the function being compiled, and their in-place
 // default construction from the class image.
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/expressions/objects/object_support.h"
 
 using namespace BVSObjects;
@@ -7,7 +8,7 @@ using namespace BVSObjects;
 namespace {
 
 constexpr char kOutsideFunction[] = "naked 関数内部でなければ、一時オブジェクトを生成することは出来ません";
-constexpr std::int32_t kFrameBaseRegister = 9;
+constexpr auto kFrameBaseRegister = static_cast<std::int32_t>(machine_registers::kFrameBase);
 
 }  // namespace
 

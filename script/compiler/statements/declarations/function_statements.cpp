@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "script/compiler/declarations/declaration_codes.h"
+#include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/statements/declarations/statement_support.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/references/bvs_reference.h"
@@ -44,7 +45,7 @@ constexpr std::uint8_t kReturnValueOpcode = 9;
 constexpr std::uint8_t kReturnOpcode = 18;
 constexpr std::uint8_t kJumpOpcode = 6;
 constexpr std::uint8_t kLoadOpcode = 2;
-constexpr std::uint32_t kThisRegister = 10;
+using machine_registers::kThisRegister;
 constexpr std::int32_t kFunctionStatement = 26;
 constexpr std::int32_t kEndFuncStatement = 27;
 

@@ -9,6 +9,7 @@
 #include "script/compiler/statements/declarations/variable_support.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 
@@ -208,6 +209,12 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   return AssignInitialConstant(c, 2, BVSCompiler::EQualifiedName(v.name.GetText()), v.value);
 }
 
+// A naked local that an exception may leave joins the destruction chain once it is built.
+static const char* RegisteredForUnwinding(BVSCompiler& c, const BVSTypeInfo& local, const char* built) {
+  if (built == nullptr) c.RegisterNakedDestruction(local);
+  return built;
+}
+
 const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, VariableDeclarator& v,
                                    BVSSourceStream& stream, EWideString& separator) {
   if (c.CurrentBlock == kSwitchNest) return kLocalInSwitch;
@@ -229,12 +236,15 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   c.AddLocalVariable(top, v.name.GetText(), entry);
   if (top->HasGoto != 0) return kLocalAfterGoto;
   if (c.NakedMode == 0) {
-    if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), v.operand.TypeObject)) return m;
+    // A naked pointer or an Integer-based enumeration is held as a plain Integer.
+    BVSInteger held(0, BVSInteger::kFull);
+    BVSObject* created = v.operand.IsNakedPointerOrIntegerClass() ? &held : v.operand.TypeObject;
+    if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), created)) return m;
   }
 
   const BVSCompiler::EQualifiedName name(v.name.GetText());
   if (v.value != nullptr) {
-    if (c.NakedMode != 0) return c.InitializeNakedVariable(*entry, v.value);
+    if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.InitializeNakedVariable(*entry, v.value));
     return AssignInitialConstant(c, 1, name, v.value);
   }
   if (v.runtime) {
@@ -262,11 +272,12 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
       return m;
     }
     if (chosen != nullptr && chosen->ResultType.TypeObject != nullptr) c.PopValue();
+    if (naked) RegisteredForUnwinding(c, *entry, nullptr);
     if (!naked) c.DiscardOperand(target);
     separator = stream.GetToken();
     return nullptr;
   }
-  if (c.NakedMode != 0) return c.DefaultInitializeNakedVariable(*entry);
+  if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.DefaultInitializeNakedVariable(*entry));
   // An object-form local of a naked class gets its default constructor, as a naked local does.
   C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
   if (info == nullptr || !info->IsNaked() || !c.HasDefaultConstructor(info)) return nullptr;
