@@ -127,6 +127,38 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"copied", "member of the result"}));
+
+  // A member function takes the result's address after this.
+  const ProgramRun member = RunChecked(LR"(
+Structure Naked Pair
+	Integer x
+	Integer y
+EndStruct
+Class Naked Maker
+Public
+	Integer base
+	Function Pair Make( Integer a )
+		Pair p
+		p.x := base + a
+		p.y := a
+		Return p
+	EndFunc
+EndClass
+Function void Check( ) naked
+	Maker m
+	m.base := 100
+	Pair q
+	q := m.Make( 4 )
+	If q.x == 104
+		Note( "base and argument" )
+	EndIf
+	If q.y == 4
+		Note( "argument" )
+	EndIf
+EndFunc
+)");
+  ASSERT_TRUE(member.Ok()) << member.Describe();
+  EXPECT_EQ(member.trace, (Lines{"base and argument", "argument"}));
 }
 
 TEST(FlowNakedPrograms, ClassIsReturnedThroughItsConstructor) {
