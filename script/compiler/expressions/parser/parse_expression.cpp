@@ -239,7 +239,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   // The whole name: scopes, template arguments.
   EQualifiedName name(word.GetText());
   if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
-  if (BVSObject* constant = FindConstant(name.FullName.GetText())) return LoadNamedConstant(result, stream, constant);
+  if (BVSObject* constant = FindNamedConstant(name)) return LoadNamedConstant(result, stream, constant);
   // A type name: "T" or "T( arguments )" makes a temporary object.
   bool constructed = false;
   if (const char* m = CompileTypeNameConstruction(stream, result, &constructed, name.Scope, name.Name)) return m;
@@ -280,6 +280,20 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     return CompileFunctionCall(stream, result, storageClass, name.Scope, name.Name);
   }
   return ResolveName(result, storageClass, name, false);
+}
+
+BVSObject* BVSCompiler::FindNamedConstant(const EQualifiedName& name) {
+  if (BVSObject* constant = FindConstant(name.FullName.GetText())) return constant;
+  if (name.Scope.GetLength() == 0) return nullptr;
+  // C::N also names a constant N of a public or protected ancestor of C.
+  EObjArray<EWideString> ancestors;
+  CollectAncestorNames(FindClassInfo(name.Scope.GetText()), ancestors);
+  for (const EWideString* ancestor : ancestors) {
+    if (ancestor == nullptr) continue;
+    const EWideString inherited = *ancestor + L"::" + name.Name.GetText();
+    if (BVSObject* constant = FindConstant(inherited.GetText())) return constant;
+  }
+  return nullptr;
 }
 
 const char* BVSCompiler::CompileTextExpression(BVSTypeInfo& result, BVSSourceStream& stream) {

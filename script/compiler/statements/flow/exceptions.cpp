@@ -2,6 +2,7 @@
 // whose frame knows the catch code, and a clause the name space "@CATCH" that receives the
 // thrown values. Naked code gives each Try a handler function that tests the thrown object
 // clause by clause, and runs the block with a handler frame pushed on the stack.
+#include <cwchar>
 #include <string>
 
 #include "script/compiler/encoder/machine_registers.h"
@@ -277,13 +278,7 @@ const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
     ReportEncoderResult(out.WriteSymbolReference(L"@CATCH"));
     const std::uint32_t count = parameters.ArgumentTypes.GetLength();
     ReportEncoderResult(out.WriteBytes(&count, 4));
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const BVSTypeInfo* type = parameters.ArgumentTypes.GetAt(i);
-      const EWideString* name = i < parameters.ArgumentNames.GetLength() ? parameters.ArgumentNames.GetAt(i) : nullptr;
-      WriteLegacyKindOf(type);
-      ReportEncoderResult(out.WriteSymbolReference(name != nullptr ? name->GetText() : L""));
-      AddLocalVariable(nest, name != nullptr ? name->GetText() : L"", new BVSTypeInfo(type != nullptr ? *type : BVSTypeInfo()));
-    }
+    if (const char* m = DeclareParameters(nest, parameters.ArgumentTypes, parameters.ArgumentNames)) return m;
     ReportEncoderResult(out.WriteBackRegisters());
     return nullptr;
   }
@@ -336,8 +331,9 @@ const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
     if (kind == BVSKind::kReference) return kCatchReference;
     if (kind == BVSKind::kPointer) {
       BVSObject* target = static_cast<BVSReference*>(object)->GetTarget();
+      // The integer's own width names it ("Integer" is every integer's type name).
       const bool text = target != nullptr && target->GetKind() == BVSKind::kInteger &&
-                        std::wstring(target->GetTypeName() != nullptr ? target->GetTypeName() : L"") == L"uint16";
+                        std::wcscmp(static_cast<BVSInteger*>(target)->GetValueTypeName(), L"uint16") == 0;
       if (!text) return kCatchPointer;
       clause = 2;
     } else {
@@ -454,19 +450,11 @@ const char* BVSCompiler::StatementThrow(BVSSourceStream& statement) {
   BVSExecutionImageCompiler& out = *Output;
   if (NakedMode == 0) {
     if (statement.HasNextChar(L"(") == 0) return kThrowNoArguments;
-    std::uint32_t count = 0;
-    if (statement.HasNextChar(L")") == 0) {
-      for (;;) {
-        BVSTypeInfo value;
-        const char* m = ParseExpression(value, statement, 0, L",)");
-        EndFlowExpression();
-        if (m != nullptr) return m;
-        ++count;
-        const wchar_t next = statement.HasNextChar(L",)");
-        if (next == L')') break;
-        if (next == 0) return kThrowNoArguments;
-      }
-    }
+    EObjArray<BVSTypeInfo> arguments;
+    const char* parsed = ParseArgumentList(arguments, nullptr, statement);
+    EndFlowExpression();
+    if (parsed != nullptr) return parsed;
+    const std::uint32_t count = arguments.GetLength();
     FlushFlow();
     WriteLegacy(BVSLegacy::kOpCall, {0});
     ReportEncoderResult(out.WriteBytes(&count, 4));
