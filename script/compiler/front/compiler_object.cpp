@@ -179,6 +179,11 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
         break;
       }
     }
+    // A decoder of broken UTF-8 can leave codes that are no characters; as U+FFFD they cannot
+    // reach the image's UTF-16 names and texts.
+    for (wchar_t& c : text) {
+      if (!IsUnicodeScalar(c)) c = 0xFFFD;
+    }
     BVSSourceStream statement(text.c_str());
     const char* result = ResultText(CompileStatement(statement, line, nullptr, true));
     if (result != nullptr) {

@@ -154,13 +154,24 @@ const char *PrepareMemberFunctions(BVSExecutionImage &image) {
 
 namespace {
 
+// Writes the low `bytes` bytes of the value (little-endian) at each code offset, whose
+// operand spans `span` bytes; false when one lies outside the code.
+bool WriteAtOffsets(BVSExecutionImage &image, const ImageNumberList &offsets, uint64_t value, int bytes, int span) {
+  uint8_t *code = image.GetCode().GetData();
+  const uint32_t length = image.GetCodeLength();
+  for (uint32_t k = 0; k < offsets.GetLength(); ++k) {
+    const uint64_t at = offsets.GetAt(k);
+    if (code == nullptr || at + static_cast<uint64_t>(span) > length) return false;
+    for (int b = 0; b < bytes; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(value >> (8 * b));
+  }
+  return true;
+}
+
 // Writes each function's code address into the 32 bits at every offset recorded under its
 // name; `span` bytes from each offset must lie in the code. A name without a function stops
 // the start when `missingStops` is set and is passed over otherwise.
 const char *WriteFunctionAddresses(BVSExecutionImage &image, const ImageNamedLists &references,
-                                   uint64_t span, bool missingStops) {
-  uint8_t *code = image.GetCode().GetData();
-  const uint32_t length = image.GetCodeLength();
+                                   int span, bool missingStops) {
   for (const auto *element : references) {
     const ImageNumberList *offsets = element->GetValue();
     if (offsets == nullptr || offsets->GetLength() == 0) continue;
@@ -169,12 +180,7 @@ const char *WriteFunctionAddresses(BVSExecutionImage &image, const ImageNamedLis
       if (!missingStops) continue;
       return ComposeMessage(BVSContextText::ToUtf8(element->GetTag().GetText()) + kMissingFunction);
     }
-    for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
-      const uint64_t at = offsets->GetAt(k);
-      if (code == nullptr || at + span > length) return kBadCallTarget;
-      const uint32_t address = entry->entry.address;
-      for (int b = 0; b < 4; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
-    }
+    if (!WriteAtOffsets(image, *offsets, entry->entry.address, 4, span)) return kBadCallTarget;
   }
   return nullptr;
 }
@@ -195,8 +201,6 @@ const char *BindSymbolAddresses(BVSExecutionImage &image) {
 // Naked data addresses are written by name; the symbol of that name gives the tagged address
 // (region tag in the top byte, the offset in its data image below).
 const char *BindDataAddresses(BVSExecutionImage &image) {
-  uint8_t *code = image.GetCode().GetData();
-  const uint32_t length = image.GetCodeLength();
   for (int which = 0; which < 3; ++which) {
     for (const auto *element : image.GetDataReferences(which)) {
       const ImageNumberList *offsets = element->GetValue();
@@ -204,12 +208,7 @@ const char *BindDataAddresses(BVSExecutionImage &image) {
       // A name no piece defines keeps its null placeholder: a use faults on the machine.
       const auto *symbol = image.GetNakedSymbols().FindValue(element->GetTag().GetText());
       if (symbol == nullptr) continue;
-      const uint64_t address = symbol->words[1];
-      for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
-        const uint64_t at = offsets->GetAt(k);
-        if (code == nullptr || at + 8 > length) return kBadCallTarget;
-        for (int b = 0; b < 8; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
-      }
+      if (!WriteAtOffsets(image, *offsets, symbol->words[1], 8, 8)) return kBadCallTarget;
     }
   }
   return nullptr;
