@@ -97,7 +97,7 @@ const char* BVSCompiler::ParseParameterList(BVSPrototypeInfo& prototype, BVSSour
       // The parameter's name goes into the image's UTF-16 function records: a code it cannot
       // hold is refused here (the name check names the bad character).
       for (std::uint32_t i = 0; i < separator.GetLength(); ++i) {
-        if (!IsImageNameCharacter(separator.GetText()[i])) {
+        if (!IsUnicodeScalar(separator.GetText()[i])) {
           delete type;
           return CheckSymbolName(separator.GetText());
         }
