@@ -10,7 +10,6 @@
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
-#include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/structures/member_calls.h"
 
@@ -77,13 +76,6 @@ const FunctionEntry *FindHook(BVSContext *context, const wchar_t *typeName, cons
                             : nullptr;
 }
 
-// An object of a class derived from this structure's class: its parent part is copied, member
-// by member name (a derived object handed to a parameter or variable of its parent class).
-bool DerivesFrom(const BVSStructure &other, const wchar_t *typeName) {
-  const BVSClassInfo *info = other.GetClassInfo();
-  return info != nullptr && typeName != nullptr && info->FindCastInfo(typeName) != nullptr;
-}
-
 }  // namespace
 
 const char *BVSStructure::Assign(BVSContextServices *services, BVSObject *source) {
@@ -102,7 +94,7 @@ const char *BVSStructure::Assign(BVSContextServices *services, BVSObject *source
   if (object == nullptr) return kNoAssignSource;
   const wchar_t *objectType = object->GetTypeName();
   auto *other = static_cast<BVSStructure *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSStructure)));
-  if (other != nullptr && (EWideString::Compare(objectType, typeName_) == 0 || (GetClassInfo() != nullptr && DerivesFrom(*other, typeName_)))) {
+  if (other != nullptr && EWideString::Compare(objectType, typeName_) == 0) {
     if (other->GetClassInfo() == GetClassInfo()) {
       // Members are paired by position.
       for (uint32_t k = 0; k < other->GetCount(); ++k) {

@@ -130,11 +130,10 @@ EndFunc
   for (const auto& warning : run.warnings) ADD_FAILURE() << warning.message;
 }
 
-// A class parameter without "&" is a copy: the callee's fresh Shape takes the Shape part of
-// the Box (its members by name), and its Name( ) is Shape's. Through "Shape&" the callee
-// holds the Box itself and the virtual call reaches Box::Name.
-TEST(CallPrograms, AParentParameterTakesACopyOrAReference) {
-  const ProgramRun run = compilertest::RunProgram(LR"(
+// A class parameter is a fresh object of its class that the argument is assigned into. The
+// runtime assigns a structure only from one of the same class (or a hash): a derived object
+// reaches a parent-class parameter by reference, and by value it is refused at run time.
+constexpr wchar_t kShapeAndBox[] = LR"(
 Class Shape
 Public
 	Integer size
@@ -150,33 +149,55 @@ EndFunc
 Function String Box::Name( )
 	Return "box"
 EndFunc
-Function Integer Tell( Shape s )
+)";
+
+TEST(CallPrograms, AParentReferenceParameterCallsTheDerivedMember) {
+  const ProgramRun run = compilertest::RunProgram(std::wstring(kShapeAndBox) + LR"(
+Function Integer Tell( Shape& s )
 	Trace( s.Name( ) )
-	If s.size == 4
-		Trace( "size copied" )
-	EndIf
 	s.size := 5
 	Return 0
 EndFunc
-Function Integer TellByReference( Shape& s )
+Function Integer Copy( Shape s )
+	Trace( s.Name( ) )
+	If s.size == 5
+		Trace( "size copied" )
+	EndIf
+	s.size := 6
+	Return 0
+EndFunc
+Function Integer main( String argument )
+	Box b
+	Tell( b )
+	Shape plain
+	plain.size := 5
+	Copy( plain )
+	If plain.size == 5
+		Trace( "caller's shape untouched" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"box", "shape", "size copied", "caller's shape untouched"}));
+}
+
+TEST(CallPrograms, ADerivedObjectPassedByValueToAParentParameterIsRefused) {
+  const ProgramRun run = compilertest::RunProgram(std::wstring(kShapeAndBox) + LR"(
+Function Integer Tell( Shape s )
 	Trace( s.Name( ) )
 	Return 0
 EndFunc
 Function Integer main( String argument )
 	Box b
-	b.size := 4
 	Tell( b )
-	If b.size == 4
-		Trace( "caller's box untouched" )
-	EndIf
-	TellByReference( b )
-	Shape copy := b
-	Trace( copy.Name( ) )
+	Trace( "went on" )
 	Return 0
 EndFunc
 )");
-  ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"shape", "size copied", "caller's box untouched", "box", "shape"}));
+  ASSERT_TRUE(run.Compiled()) << run.Describe();
+  EXPECT_NE(run.failure.find("構造体への定義されていない代入操作です。"), std::string::npos) << run.Describe();
+  EXPECT_TRUE(run.trace.empty()) << run.Describe();
 }
 
 // A type name in an expression constructs a temporary: "T( arguments )" calls the chosen
