@@ -96,11 +96,9 @@ const char* BVSCompiler::ParseParameterList(BVSPrototypeInfo& prototype, BVSSour
     if (tokenClass == EStreamWideString::kTokenWord) {
       // The parameter's name goes into the image's UTF-16 function records: a code it cannot
       // hold is refused here (the name check names the bad character).
-      for (std::uint32_t i = 0; i < separator.GetLength(); ++i) {
-        if (!IsImageNameCharacter(separator.GetText()[i])) {
-          delete type;
-          return CheckSymbolName(separator.GetText());
-        }
+      if (!IsImageName(separator.GetText())) {
+        delete type;
+        return CheckSymbolName(separator.GetText());
       }
       index = prototype.AddArgument(type, separator.GetText());
       separator = stream.GetToken();

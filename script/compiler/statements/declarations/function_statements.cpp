@@ -6,6 +6,7 @@
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/statements/declarations/statement_support.h"
+#include "script/compiler/text/name_text.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -201,6 +202,9 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
 
   const EWideString classPart = ScopePart(prototype.FullName);
   if (classPart.GetLength() == 0) {
+    // A body without a declaration declares the name here: it must fit the image's UTF-16
+    // names (the name check then names the bad character).
+    if (!IsImageName(prototype.Name.GetText())) return CheckSymbolName(prototype.Name.GetText());
     if ((prototype.Flags & P::kStatic) != 0) {
       prototype.SetFullName((L"<" + NameFromUTF8(FileName.GetText()) + L">::" + prototype.Name).GetText());
     }
