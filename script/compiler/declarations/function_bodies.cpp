@@ -213,11 +213,20 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
   if (const char* m = out.WriteSymbolReference(fullName.GetText())) return m;
   const std::uint32_t count = types.GetLength();
   if (const char* m = out.WriteBytes(&count, 4)) return m;
+  return DeclareParameters(nest, types, argumentNames);
+}
+
+const char* BVSCompiler::DeclareParameters(EControlNest* nest, const EObjArray<BVSTypeInfo>& types,
+                                           const EObjArray<EWideString>& names) {
+  BVSExecutionImageCompiler& out = *Output;
+  const std::uint32_t count = types.GetLength();
   for (std::uint32_t i = 0; i < count; ++i) {
+    const EWideString* name = i < names.GetLength() ? names.GetAt(i) : nullptr;
+    const wchar_t* text = name != nullptr && name->GetText() != nullptr ? name->GetText() : L"";
     if (const char* m = WriteArgumentDescriptor(out, *types.GetAt(i))) return m;
-    if (const char* m = out.WriteSymbolReference(argumentNames.GetAt(i)->GetText())) return m;
+    if (const char* m = out.WriteSymbolReference(text)) return m;
     nest->LocalObjects.Add(new BVSTypeInfo(*types.GetAt(i)));
-    nest->LocalNames.AddTag(argumentNames.GetAt(i)->GetText());
+    nest->LocalNames.AddTag(text);
   }
   // Array arguments with an element type get it declared on the passed array.
   for (std::uint32_t i = 0; i < count; ++i) {

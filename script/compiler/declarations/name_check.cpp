@@ -28,7 +28,7 @@ constexpr const wchar_t* kReservedTypeNames[] = {L"Int64", L"Int32", L"Uint32", 
 
 bool IsNameCharacter(wchar_t c) {
   // A name must survive the image's UTF-16 names.
-  if (!IsImageNameCharacter(c)) return false;
+  if (!IsUnicodeScalar(c)) return false;
   const auto low = static_cast<std::uint32_t>(c) & 0xFFFFu;
   if (low >= 0x80) return true;
   return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L':' ||

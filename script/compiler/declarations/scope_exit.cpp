@@ -49,10 +49,10 @@ void EmitChainStep(BVSCompiler& c) {
   const std::int32_t function = c.AllocTempRegister();
   const std::int32_t object = c.AllocTempRegister();
   std::int32_t reg = function;
-  Report(c, out.EncodeMemoryOperand(false, 0, 0, reg, kChainHead, 8, -1, 0, true));
+  Report(c, out.EncodeMemoryOperand(false, 1, 0, reg, kChainHead, 8, -1, 0, true));
   if (reg != function) Report(c, out.EmitMove(static_cast<std::uint32_t>(function), static_cast<std::uint32_t>(reg)));
   reg = object;
-  Report(c, out.EncodeMemoryOperand(false, 0, 0, reg, kChainHead, 16, -1, 0, true));
+  Report(c, out.EncodeMemoryOperand(false, 1, 0, reg, kChainHead, 16, -1, 0, true));
   if (reg != object) Report(c, out.EmitMove(static_cast<std::uint32_t>(object), static_cast<std::uint32_t>(reg)));
   reg = kChainHead;
   Report(c, out.EncodeMemoryOperand(false, 0, 0, reg, kChainHead, 0, -1, 0, true));

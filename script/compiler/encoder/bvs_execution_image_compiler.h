@@ -50,11 +50,15 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   ~BVSExecutionImageCompiler() override;
 
   void ClearImage() override;
-  // The class index: the parent image's when it knows the name, else this image's, or -1.
+  // The class index: the parent image's when it knows the name, else the class image's, else
+  // this image's, or -1.
   std::int32_t FindClassIndex(const wchar_t* name);
   std::uint32_t FindSymbol(const wchar_t* name) override;
   void SetParentImage(BVSExecutionImageCompiler* parent) { parent_ = parent; }
   BVSExecutionImageCompiler* GetParentImage() const { return parent_; }
+  // The image that holds the module's classes (the compiler's target): code written here
+  // numbers classes as that image does, since the linker keeps the numbers.
+  void SetClassImage(BVSExecutionImage* image) { classImage_ = image; }
 
   const LastInstruction& GetLastInstruction() const { return last_; }
   std::uint32_t GetCodeSize() const { return GetCodeLength(); }
@@ -202,6 +206,7 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* WriteListedDword(std::uint32_t value, OffsetList list);
 
   BVSExecutionImageCompiler* parent_ = nullptr;
+  BVSExecutionImage* classImage_ = nullptr;
   LastInstruction last_;
   RegisterCache cache_{};
 };

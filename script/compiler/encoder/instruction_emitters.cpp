@@ -85,6 +85,10 @@ std::int32_t BVSExecutionImageCompiler::FindClassIndex(const wchar_t* name) {
     const std::int32_t inherited = parent_->FindClassIndex(name);
     if (inherited >= 0) return inherited;
   }
+  if (classImage_ != nullptr && classImage_ != this) {
+    const std::int32_t known = static_cast<std::int32_t>(classImage_->FindSymbol(name));
+    if (known >= 0) return known;
+  }
   return static_cast<std::int32_t>(BVSExecutionImage::FindSymbol(name));
 }
 

@@ -430,6 +430,10 @@ class BVSCompiler : public BSLObject {
   // "::=": the reference variable on the left is bound to the value on the right.
   const char* CompileReferenceBinding(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   // A prefix operator read where an operand was expected, with its operand.
+  // A named constant by its full name, or, for C::N, N of a public or protected ancestor of C.
+  BVSObject* FindNamedConstant(const EQualifiedName& name);
+  // "@( text )" and "@Compile( text )": the constant String's text compiled as an expression.
+  const char* CompileTextExpression(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* CompilePrefixOperator(BVSTypeInfo& result, BVSSourceStream& stream, const BVSOperatorToken& token,
                                     const wchar_t* terminators);
   // The operators after an operand that reach into it: ".", "->" and "[".
@@ -865,6 +869,10 @@ class BVSCompiler : public BSLObject {
   bool TypeNeedsConstruction(BVSClassInfo* info);
   // Declares the element type of the Array argument just loaded (object mode only).
   const char* PrepareTypedArrayArgument(BVSObject* arrayType);
+  // Object form: the descriptor and name of each parameter after a name space's count, each
+  // declared as a local of the nest (function bodies and the legacy Catch).
+  const char* DeclareParameters(EControlNest* nest, const EObjArray<BVSTypeInfo>& types,
+                                const EObjArray<EWideString>& names);
   bool MemberNeedsConstruction(BVSObject* type);
 
   static constexpr std::int32_t kMaxInstantiationDepth = 64;
@@ -909,9 +917,9 @@ class BVSCompiler : public BSLObject {
   const char* StatementEndAssembler(BVSSourceStream& statement);
   // The end of a function: jumps to its labels patched, labels never defined reported.
   void ResolveFunctionLabels(EControlNest& function);
-  // Naked Return of a class or structure: the caller's memory built from the value; its
-  // address, held by the hidden "<return>" argument, is left in the newest temporary.
-  const char* ConstructReturnedObject(BVSTypeInfo& value);
+  // Naked Return of a class or structure (`declared`): the caller's memory built from the
+  // value; its address, held by the hidden "<return>" argument, is left in the newest temporary.
+  const char* ConstructReturnedObject(BVSTypeInfo& value, BVSObject* declared);
   void LoadReturnAddress(const BVSTypeInfo& slot, std::int32_t reg);
   // Reports a returned value that is not in the newest temporary.
   void CheckReturnRegister(const BVSTypeInfo& value);

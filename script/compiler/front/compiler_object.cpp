@@ -121,6 +121,7 @@ int BVSCompiler::BeginModule(BVSExecutionImage* target, const char* moduleName) 
   TargetImage = target;
   ModuleCode.ClearImage();
   ModuleCode.ClearRegisterCache();
+  ModuleCode.SetClassImage(target);
   Output = &ModuleCode;
   // Prologue: legacy opcode 4 and the module's initializer name, then a zero word.
   EWideString name(L"@Initialize ");
@@ -177,6 +178,11 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
       } else if (last != L'+' && last != L',' && last != L'(') {
         break;
       }
+    }
+    // A decoder of broken UTF-8 can leave codes that are no characters; as U+FFFD they cannot
+    // reach the image's UTF-16 names and texts.
+    for (wchar_t& c : text) {
+      if (!IsUnicodeScalar(c)) c = 0xFFFD;
     }
     BVSSourceStream statement(text.c_str());
     const char* result = ResultText(CompileStatement(statement, line, nullptr, true));

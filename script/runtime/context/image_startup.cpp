@@ -152,52 +152,55 @@ const char *PrepareMemberFunctions(BVSExecutionImage &image) {
   return nullptr;
 }
 
-const char *BindCallTargets(BVSExecutionImage &image) {
+namespace {
+
+// Writes the low `bytes` bytes of the value (little-endian) at each code offset, whose
+// operand spans `span` bytes; false when one lies outside the code.
+bool WriteAtOffsets(BVSExecutionImage &image, const ImageNumberList &offsets, uint64_t value, int bytes, int span) {
   uint8_t *code = image.GetCode().GetData();
   const uint32_t length = image.GetCodeLength();
-  for (const auto *element : image.GetFunctionReferences()) {
+  for (uint32_t k = 0; k < offsets.GetLength(); ++k) {
+    const uint64_t at = offsets.GetAt(k);
+    if (code == nullptr || at + static_cast<uint64_t>(span) > length) return false;
+    for (int b = 0; b < bytes; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(value >> (8 * b));
+  }
+  return true;
+}
+
+// Writes each function's code address into the 32 bits at every offset recorded under its
+// name; `span` bytes from each offset must lie in the code. A name without a function stops
+// the start when `missingStops` is set and is passed over otherwise.
+const char *WriteFunctionAddresses(BVSExecutionImage &image, const ImageNamedLists &references,
+                                   int span, bool missingStops) {
+  for (const auto *element : references) {
     const ImageNumberList *offsets = element->GetValue();
     if (offsets == nullptr || offsets->GetLength() == 0) continue;
     const FunctionEntry *entry = image.FindFunction(element->GetTag().GetText());
     if (entry == nullptr) {
+      if (!missingStops) continue;
       return ComposeMessage(BVSContextText::ToUtf8(element->GetTag().GetText()) + kMissingFunction);
     }
-    for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
-      const uint64_t at = offsets->GetAt(k);
-      if (code == nullptr || at + 4 > length) return kBadCallTarget;
-      const uint32_t address = entry->entry.address;
-      for (int b = 0; b < 4; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
-    }
+    if (!WriteAtOffsets(image, *offsets, entry->entry.address, 4, span)) return kBadCallTarget;
   }
   return nullptr;
 }
 
+}  // namespace
+
+const char *BindCallTargets(BVSExecutionImage &image) {
+  return WriteFunctionAddresses(image, image.GetFunctionReferences(), 4, true);
+}
+
+// The low half of each 64-bit address takes the symbol's address; the high half keeps the code
+// region's tag. A symbol no piece defines keeps its placeholder: code that jumps there stops on
+// the machine's fetch check, and an image that never uses it still starts.
 const char *BindSymbolAddresses(BVSExecutionImage &image) {
-  uint8_t *code = image.GetCode().GetData();
-  const uint32_t length = image.GetCodeLength();
-  for (const auto *element : image.GetSymbolReferences()) {
-    const ImageNumberList *offsets = element->GetValue();
-    if (offsets == nullptr || offsets->GetLength() == 0) continue;
-    // A symbol no piece defines keeps its placeholder: code that jumps there stops on the
-    // machine's fetch check, and an image that never uses it still starts.
-    const FunctionEntry *entry = image.FindFunction(element->GetTag().GetText());
-    if (entry == nullptr) continue;
-    for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
-      const uint64_t at = offsets->GetAt(k);
-      if (code == nullptr || at + 8 > length) return kBadCallTarget;
-      // The low half takes the address; the high half keeps the code region's tag.
-      const uint32_t address = entry->entry.address;
-      for (int b = 0; b < 4; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
-    }
-  }
-  return nullptr;
+  return WriteFunctionAddresses(image, image.GetSymbolReferences(), 8, false);
 }
 
 // Naked data addresses are written by name; the symbol of that name gives the tagged address
 // (region tag in the top byte, the offset in its data image below).
 const char *BindDataAddresses(BVSExecutionImage &image) {
-  uint8_t *code = image.GetCode().GetData();
-  const uint32_t length = image.GetCodeLength();
   for (int which = 0; which < 3; ++which) {
     for (const auto *element : image.GetDataReferences(which)) {
       const ImageNumberList *offsets = element->GetValue();
@@ -205,12 +208,7 @@ const char *BindDataAddresses(BVSExecutionImage &image) {
       // A name no piece defines keeps its null placeholder: a use faults on the machine.
       const auto *symbol = image.GetNakedSymbols().FindValue(element->GetTag().GetText());
       if (symbol == nullptr) continue;
-      const uint64_t address = symbol->words[1];
-      for (uint32_t k = 0; k < offsets->GetLength(); ++k) {
-        const uint64_t at = offsets->GetAt(k);
-        if (code == nullptr || at + 8 > length) return kBadCallTarget;
-        for (int b = 0; b < 8; ++b) code[at + static_cast<uint64_t>(b)] = static_cast<uint8_t>(address >> (8 * b));
-      }
+      if (!WriteAtOffsets(image, *offsets, symbol->words[1], 8, 8)) return kBadCallTarget;
     }
   }
   return nullptr;

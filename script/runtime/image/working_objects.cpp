@@ -69,6 +69,13 @@ std::uint64_t BVSExecutionImage::ReallocateMemory(std::uint64_t address, std::ui
 }
 
 void BVSExecutionImage::FreeMemory(std::uint64_t address, BVSMovena2::ProcessorContext* context) {
+  {
+    BVSMovena2::MachineLock hold(this);
+    // Only the address a block was handed out at frees it: an address inside a block (a naked
+    // stack, where a caught object lived) leaves the block where it is.
+    auto* buffer = BSLCast<BVSBuffer>(GetObject(BVSMovena2::SelectorOf(address)));
+    if (buffer != nullptr && BVSMovena2::OffsetOf(address) != static_cast<std::uint32_t>(buffer->GetBase())) return;
+  }
   RemoveObject(address, context);
 }
 

@@ -143,7 +143,14 @@ void StandardVM::FreeMemory(uint64_t address, ProcessorContext *context) {
   HeapBufferObject *current = nullptr;
   {
     SSystem::SCriticalSection::ScopedLock hold(&lock_);
-    page = BSLCast<HeapBufferObject>(GetObject(SelectorOf(address)));
+    Object *object = GetObject(SelectorOf(address));
+    page = BSLCast<HeapBufferObject>(object);
+    // Only a block that the allocator made goes: an address of a stack, a thread or any other
+    // machine object handed to "free" leaves that object alone.
+    if (page == nullptr && object != nullptr &&
+        (BSLCast<BufferObject>(object) == nullptr || (SelectorOf(address) >> 24) == kThreadObjectKind)) {
+      return;
+    }
     if (page != nullptr) {
       HeapBlockList &list = heapBlocks_[(SelectorOf(address) >> 24) == kSharedObjectKind ? 1 : 0];
       if (list.current != 0) current = BSLCast<HeapBufferObject>(GetObject(list.current));

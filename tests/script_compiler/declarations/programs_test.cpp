@@ -340,16 +340,15 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"C"}));
 }
 
-// Waits for naked-to-object calls with a string argument (wip/calls) and the Catch form of
-// naked Try blocks (wip/stmtflow).
-TEST(DeclarationPrograms, DISABLED_ReturnFromTryInANakedMember) {
+// The return takes the handler frame down before the function's own epilogue.
+TEST(DeclarationPrograms, ReturnFromTryInANakedMember) {
   const ProgramRun run = RunWithNote(LR"(
 Class Naked K
 Public
 	Function Integer f( )
 		Try
 			Return 1
-		Catch Object e
+		Catch ( ... )
 		EndTry
 		Return 2
 	EndFunc

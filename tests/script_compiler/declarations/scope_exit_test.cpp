@@ -106,9 +106,9 @@ TEST(ScopeExit, ChainModeUnrollsFewObjectsAndLoopsOverMany) {
     BVSExecutionImageCompiler expected;
     auto step = [&expected] {
       std::int32_t reg = 17;
-      expected.EncodeMemoryOperand(false, 0, 0, reg, 14, 8, -1, 0, true);
+      expected.EncodeMemoryOperand(false, 1, 0, reg, 14, 8, -1, 0, true);
       reg = 18;
-      expected.EncodeMemoryOperand(false, 0, 0, reg, 14, 16, -1, 0, true);
+      expected.EncodeMemoryOperand(false, 1, 0, reg, 14, 16, -1, 0, true);
       reg = 14;
       expected.EncodeMemoryOperand(false, 0, 0, reg, 14, 0, -1, 0, true);
       expected.EmitPush(18);

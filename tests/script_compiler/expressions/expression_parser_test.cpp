@@ -10,6 +10,7 @@
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "tests/script_compiler/expressions/expression_support.h"
+#include "script/compiler/text/name_text.h"
 #include "tests/script_compiler/support/code_bytes.h"
 
 using compilertest::CompileExpression;
@@ -259,4 +260,30 @@ TEST(ExpressionParser, ConstantWords) {
   const Compiled n = m.Run(L"null");
   ASSERT_EQ(n.message, "");
   EXPECT_EQ(n.operand.TypeObject->GetKind(), BVSKind::kReference);
+}
+
+// "@Compile( text )" compiles the constant text as an expression in its place: the same code
+// as the text written there.
+TEST(ExpressionParser, CompileWordCompilesItsText) {
+  struct Row {
+    const wchar_t* source;
+    const char* message;
+    const wchar_t* same;  // the expression it compiles like, when it succeeds
+  } rows[] = {
+      {L"@Compile( \"40 + 2\" )", "", L"40 + 2"},
+      {L"@( \"7\" ) * 2", "", L"7 * 2"},
+      {L"@Compile( \"  \" )", "", L"0"},
+      {L"@Compile \"1\"", "@compile マクロ関数に引数がありません。", nullptr},
+      {L"@Compile( 5 )", "@compile マクロ関数の引数が文字列型でありません。", nullptr},
+      {L"@Compile( \"1\" ", "@compile マクロ関数の引数が ')' 括弧で閉じられていません。", nullptr},
+  };
+  for (const Row& row : rows) {
+    Module m;
+    const Compiled c = m.Run(row.source);
+    EXPECT_EQ(c.message, row.message) << NameToUTF8(row.source);
+    if (row.same != nullptr) {
+      Module direct;
+      EXPECT_EQ(Hex(c.code), Hex(direct.Run(row.same).code)) << NameToUTF8(row.source);
+    }
+  }
 }

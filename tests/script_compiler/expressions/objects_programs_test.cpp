@@ -36,10 +36,9 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"count 10", "first 7", "last 9"}));
 }
 
-// Waits for naked-to-object calls with a string argument (wip/calls), naked Throw out of a
-// member without a throw list (wip/stmtflow) and the Variable statement's registration of
-// naked locals for unwinding (wip/stmtdecl).
-TEST(ObjectPrograms, DISABLED_NakedLocalInTryIsDestroyedOnceBeforeTheCatch) {
+// The local is registered in the destruction chain; the exception leaves Fail, the handler's
+// class clause matches and the clause entry walks the chain before its body runs.
+TEST(ObjectPrograms, NakedLocalInTryIsDestroyedOnceBeforeTheCatch) {
   const ProgramRun run = RunProgram(LR"(
 Function void Note( String text ) objected
 	Trace( text )
@@ -57,7 +56,7 @@ Public
 EndClass
 Class Naked R
 Public
-	Function void Fail( )
+	Function void Fail( ) throw( E )
 		E e
 		Throw e
 	EndFunc

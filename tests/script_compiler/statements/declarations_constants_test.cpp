@@ -83,18 +83,32 @@ TEST(DataStatement, TypedFormDeclaresASharedVariableAndOpensNoBlock) {
   EXPECT_EQ(m.c.ModuleCode.GetDataTable().ResolveElementName(&index, L"S"), nullptr);
 }
 
-// A name the image cannot write (a code above U+10FFFF, as a decoder of broken UTF-8 leaves
-// it, or a lone surrogate) is refused at the statement, and the module still writes.
+// Codes that are no characters (above U+10FFFF, as a decoder of broken UTF-8 leaves them, or
+// lone surrogates) cannot be written into the image's UTF-16 names.
+constexpr wchar_t kNoCharacters[] = {static_cast<wchar_t>(0x85BA4121), static_cast<wchar_t>(0x110000),
+                                     static_cast<wchar_t>(0xDC00)};
+
+// The statement refuses such a table name however the text reached it.
 TEST(DataStatement, NamesTheImageCannotHoldAreRefused) {
-  for (const wchar_t bad : {static_cast<wchar_t>(0x85BA4121), static_cast<wchar_t>(0x110000),
-                            static_cast<wchar_t>(0xDC00)}) {
+  for (const wchar_t bad : kNoCharacters) {
+    for (const std::wstring text : {std::wstring(L"T") + bad, std::wstring(L"S") + bad + L" : Integer"}) {
+      Module m;
+      BVSSourceStream statement(text.c_str());
+      EXPECT_STREQ(m.c.StatementData(statement), "定数テーブル名に不正な文字が使用されています。")
+          << std::hex << static_cast<std::uint32_t>(bad);
+    }
+  }
+}
+
+// Source text reaches the statements with such codes replaced by U+FFFD, so a module that
+// names them anywhere (a table, a function called by name, a text) is still written.
+TEST(DataStatement, SourceCodesThatAreNoCharactersBecomeReplacementCharacters) {
+  for (const wchar_t bad : kNoCharacters) {
     Module m;
-    const std::wstring table = std::wstring(L"Data T") + bad + L"\nEndData";
-    const std::wstring shared = std::wstring(L"Data S") + bad + L" : Integer";
-    EXPECT_EQ(m.Errors(table.c_str()),
-              (std::vector<std::string>{"定数テーブル名に不正な文字が使用されています。",
-                                        "EndData 文が Data 文と対応していません。"}));
-    EXPECT_EQ(m.Statement(shared.c_str()), "定数テーブル名に不正な文字が使用されています。");
+    const std::wstring source = std::wstring(L"Option loose type\nData T") + bad + L"\nEndData\nFunction main( )\n\tPad" +
+                                bad + L"( \"x" + bad + L"\" )\nEndFunc\n";
+    EXPECT_EQ(m.Errors(source.c_str()), std::vector<std::string>{});
+    EXPECT_NE(Table(m, L"T\uFFFD"), nullptr);
     ASSERT_EQ(m.c.EndModule(0), nullptr);
     EMemoryFile file;
     file.SetBufferLength(256);

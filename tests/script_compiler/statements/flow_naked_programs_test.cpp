@@ -1,7 +1,7 @@
-// Whole naked programs through the prelude: what Return hands back (converted to the declared
-// type, or built in the caller's memory for a class), labels resolved at the end of their
-// function, and the objects of a For increment. Naked functions report through an object-mode
-// Note, and main (object form) calls the naked Check.
+// Whole programs through the prelude, mostly naked: what Return hands back (converted to the
+// declared type, or built in the caller's memory for a class), labels resolved at the end of
+// their function, and the objects of a For increment. Naked functions report through an
+// object-mode Note, and main (object form) calls the naked Check.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +71,33 @@ TEST(FlowNakedPrograms, ReturnedValueTakesTheDeclaredType) {
   }
 }
 
+TEST(FlowNakedPrograms, ObjectFormReturnConvertsOnlyAValueOfAnotherType) {
+  // An Integer leaves a Real function as a Real; an object of the declared class is returned
+  // as it is, with no conversion asked of the class.
+  const ProgramRun run = RunProgram(LR"(
+Class Box
+Public
+	Integer v
+EndClass
+Function Box Make( )
+	Box b
+	Return b
+EndFunc
+Function Real Half( Integer n )
+	Return n
+EndFunc
+Function Integer main( String argument )
+	Real r := Half( 3 )
+	If r == 3.0
+		Trace( "real" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"real"}));
+}
+
 TEST(FlowNakedPrograms, StructureIsReturnedIntoTheCallersMemory) {
   // The callee copies its local into the memory the caller passed; the local is gone when
   // the caller reads the copy.
@@ -100,6 +127,38 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"copied", "member of the result"}));
+
+  // A member function takes the result's address after this.
+  const ProgramRun member = RunChecked(LR"(
+Structure Naked Pair
+	Integer x
+	Integer y
+EndStruct
+Class Naked Maker
+Public
+	Integer base
+	Function Pair Make( Integer a )
+		Pair p
+		p.x := base + a
+		p.y := a
+		Return p
+	EndFunc
+EndClass
+Function void Check( ) naked
+	Maker m
+	m.base := 100
+	Pair q
+	q := m.Make( 4 )
+	If q.x == 104
+		Note( "base and argument" )
+	EndIf
+	If q.y == 4
+		Note( "argument" )
+	EndIf
+EndFunc
+)");
+  ASSERT_TRUE(member.Ok()) << member.Describe();
+  EXPECT_EQ(member.trace, (Lines{"base and argument", "argument"}));
 }
 
 TEST(FlowNakedPrograms, ClassIsReturnedThroughItsConstructor) {
@@ -174,4 +233,27 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"by", "gone", "by", "gone", "step", "gone", "step", "gone", "step", "end"}));
+
+  // Inside a Try the objects go through the destruction chain: the increment's leave it as
+  // they found it, so the block's own local is the one left for the Try's end.
+  const ProgramRun chained = RunChecked(std::wstring(kTens) + LR"(
+Function Tens Make( Integer x ) naked
+	Return x
+EndFunc
+Function void Check( ) naked
+	Try
+		Integer i := 0
+		For While i < 2 By i := i + Make( 1 ).v / 10
+			Note( "by" )
+		Next
+		Tens t( 1 )
+		Note( "end" )
+	Catch ( ... )
+		Note( "caught" )
+	EndTry
+	Note( "after" )
+EndFunc
+)");
+  ASSERT_TRUE(chained.Ok()) << chained.Describe();
+  EXPECT_EQ(chained.trace, (Lines{"by", "gone", "by", "gone", "end", "gone", "after"}));
 }

@@ -101,6 +101,9 @@ TEST(WorkingObjects, MemoryBlocksAreBuffersInTheObjectHeap) {
   EXPECT_EQ(buffer->GetLength(), 100) << "a refused growth keeps the buffer";
   EXPECT_EQ(image.AllocateMemory(0x80000000ull, 0), 0u);
 
+  // An address inside the block (a naked stack's, say) frees nothing; the block's own does.
+  image.FreeMemory(block + 8, nullptr);
+  EXPECT_EQ(image.GetObject(SelectorOf(block)), buffer);
   image.FreeMemory(block, nullptr);
   EXPECT_EQ(image.GetObject(SelectorOf(block)), nullptr);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "script/vm/machine/heap_access_scope.h"
 #include "script/vm/memory/buffer_object.h"
 #include "script/vm/memory/heap_buffer.h"
 #include "system/environment/s_environment.h"
@@ -107,7 +108,26 @@ TEST_F(StandardVMTest, ARequestAboveThePageSizeGetsALargerPage) {
   EXPECT_NE(moved >> 32, address >> 32);
   EXPECT_EQ(BVSMovena2::OffsetOf(moved), 0u);
   machine_->FreeMemory(moved, nullptr);
+  {
+    BVSMovena2::MachineLock hold(machine_.get());
+    EXPECT_EQ(machine_->GetObject(moved >> 32), nullptr);
+  }
   machine_->SetEnvironment(nullptr);
+}
+
+// "free" of an address inside an object the allocator did not make (a naked stack, say, when
+// a caught object that lived there is freed) leaves that object where it is.
+TEST_F(StandardVMTest, FreeLeavesObjectsThatAreNoAllocatedBlocks) {
+  auto *other = new BVSMovena2::DualBufferObject;
+  uint64_t address = 0;
+  {
+    BVSMovena2::HeapAccessScope access;
+    address = machine_->AddObject(other, 0);
+  }
+  ASSERT_NE(address, 0u);
+  machine_->FreeMemory(address + 16, nullptr);
+  BVSMovena2::MachineLock hold(machine_.get());
+  EXPECT_EQ(machine_->GetObject(address >> 32), other);
 }
 
 }  // namespace

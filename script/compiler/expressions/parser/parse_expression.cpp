@@ -1,6 +1,7 @@
 // The entry of every expression and its primary forms: literals, brackets, array literals,
 // dynamic references and words. The operator loop takes over after the primary form.
 #include <cstdint>
+#include <memory>
 
 #include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
@@ -39,6 +40,9 @@ constexpr char kNakedParentNoClass[] = "naked モードでクラス情報のな�
 constexpr char kNakedParentObjectClass[] = "naked モードで naked でないクラスの parent 指定です";
 constexpr char kSeveralParents[] = "複数派生のクラスで parent は使用できません。";
 constexpr char kNoParentCast[] = "親クラスへのキャスト情報が見つかりません";
+constexpr char kCompileNoArgument[] = "@compile マクロ関数に引数がありません。";
+constexpr char kCompileNotClosed[] = "@compile マクロ関数の引数が ')' 括弧で閉じられていません。";
+constexpr char kCompileNotString[] = "@compile マクロ関数の引数が文字列型でありません。";
 
 using machine_registers::kThisRegister;
 constexpr std::uint32_t kPrivateAccess = 0x200;
@@ -229,12 +233,13 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     return m;
   }
   if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word);
+  if (word == L"@" || CompareReservedWord(L"@Compile", word.GetText()) == 0) return CompileTextExpression(result, stream);
   BVSOperatorToken token;
   if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
   // The whole name: scopes, template arguments.
   EQualifiedName name(word.GetText());
   if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
-  if (BVSObject* constant = FindConstant(name.FullName.GetText())) return LoadNamedConstant(result, stream, constant);
+  if (BVSObject* constant = FindNamedConstant(name)) return LoadNamedConstant(result, stream, constant);
   // A type name: "T" or "T( arguments )" makes a temporary object.
   bool constructed = false;
   if (const char* m = CompileTypeNameConstruction(stream, result, &constructed, name.Scope, name.Name)) return m;
@@ -275,6 +280,42 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     return CompileFunctionCall(stream, result, storageClass, name.Scope, name.Name);
   }
   return ResolveName(result, storageClass, name, false);
+}
+
+BVSObject* BVSCompiler::FindNamedConstant(const EQualifiedName& name) {
+  if (BVSObject* constant = FindConstant(name.FullName.GetText())) return constant;
+  if (name.Scope.GetLength() == 0) return nullptr;
+  // C::N also names a constant N of a public or protected ancestor of C.
+  EObjArray<EWideString> ancestors;
+  CollectAncestorNames(FindClassInfo(name.Scope.GetText()), ancestors);
+  for (const EWideString* ancestor : ancestors) {
+    if (ancestor == nullptr) continue;
+    const EWideString inherited = *ancestor + L"::" + name.Name.GetText();
+    if (BVSObject* constant = FindConstant(inherited.GetText())) return constant;
+  }
+  return nullptr;
+}
+
+const char* BVSCompiler::CompileTextExpression(BVSTypeInfo& result, BVSSourceStream& stream) {
+  if (stream.HasNextChar(L"(") == 0) return kCompileNoArgument;
+  BVSObject* argument = nullptr;
+  if (const char* m = EvaluateConstExpression(&argument, stream, 0, L")", true)) {
+    delete argument;
+    return m;
+  }
+  const std::unique_ptr<BVSObject> owned(argument);
+  if (stream.HasNextChar(L")") == 0) return kCompileNotClosed;
+  BVSObject* value = FollowReferences(argument);
+  if (value == nullptr || value->GetKind() != BVSKind::kString) return kCompileNotString;
+  const EWideString text(static_cast<BVSString*>(value)->GetText());
+  BVSSourceStream inner(text.GetText());
+  if (inner.PassSpace()) {
+    // Blanks only: the Integer 0.
+    if (!NakedMode) EmitIntegerConstant(0);
+    MakeConstant(result, new BVSInteger(0, BVSInteger::kFull));
+    return nullptr;
+  }
+  return ParseExpression(result, inner, 0, nullptr);
 }
 
 const char* BVSCompiler::CompilePrefixOperator(BVSTypeInfo& result, BVSSourceStream& stream,

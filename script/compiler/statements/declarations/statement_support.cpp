@@ -11,7 +11,7 @@ bool IsNameToken(const EWideString& token) {
   if (text[0] >= L'0' && text[0] <= L'9') return false;
   for (std::uint32_t i = 0; i < token.GetLength(); ++i) {
     const wchar_t ch = text[i];
-    const bool ok = (static_cast<std::uint32_t>(ch) >= 0x80 && IsImageNameCharacter(ch)) || (ch >= L'0' && ch <= L'9') ||
+    const bool ok = (static_cast<std::uint32_t>(ch) >= 0x80 && IsUnicodeScalar(ch)) || (ch >= L'0' && ch <= L'9') ||
                     (ch >= L'a' && ch <= L'z') || (ch >= L'A' && ch <= L'Z') || ch == L'_' || ch == L'@';
     if (!ok) return false;
   }

@@ -209,6 +209,12 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   return AssignInitialConstant(c, 2, BVSCompiler::EQualifiedName(v.name.GetText()), v.value);
 }
 
+// A naked local that an exception may leave joins the destruction chain once it is built.
+static const char* RegisteredForUnwinding(BVSCompiler& c, const BVSTypeInfo& local, const char* built) {
+  if (built == nullptr) c.RegisterNakedDestruction(local);
+  return built;
+}
+
 const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, VariableDeclarator& v,
                                    BVSSourceStream& stream, EWideString& separator) {
   if (c.CurrentBlock == kSwitchNest) return kLocalInSwitch;
@@ -238,7 +244,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
 
   const BVSCompiler::EQualifiedName name(v.name.GetText());
   if (v.value != nullptr) {
-    if (c.NakedMode != 0) return c.InitializeNakedVariable(*entry, v.value);
+    if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.InitializeNakedVariable(*entry, v.value));
     return AssignInitialConstant(c, 1, name, v.value);
   }
   if (v.runtime) {
@@ -266,11 +272,12 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
       return m;
     }
     if (chosen != nullptr && chosen->ResultType.TypeObject != nullptr) c.PopValue();
+    if (naked) RegisteredForUnwinding(c, *entry, nullptr);
     if (!naked) c.DiscardOperand(target);
     separator = stream.GetToken();
     return nullptr;
   }
-  if (c.NakedMode != 0) return c.DefaultInitializeNakedVariable(*entry);
+  if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.DefaultInitializeNakedVariable(*entry));
   // An object-form local of a naked class gets its default constructor, as a naked local does.
   C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
   if (info == nullptr || !info->IsNaked() || !c.HasDefaultConstructor(info)) return nullptr;

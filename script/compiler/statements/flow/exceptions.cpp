@@ -2,6 +2,7 @@
 // whose frame knows the catch code, and a clause the name space "@CATCH" that receives the
 // thrown values. Naked code gives each Try a handler function that tests the thrown object
 // clause by clause, and runs the block with a handler frame pushed on the stack.
+#include <cwchar>
 #include <string>
 
 #include "script/compiler/encoder/machine_registers.h"
@@ -50,7 +51,7 @@ constexpr std::uint32_t kThrownClass = 147;
 constexpr std::uint32_t kPieceFlags = 32;
 constexpr std::uint32_t kEntryFlags = 16;
 constexpr std::uint32_t kWidth64 = 0;
-constexpr std::uint32_t kWidthU32 = 4;
+constexpr std::uint32_t kWidthU32 = 5;  // 4 would read a float
 constexpr std::int32_t kBaseOnly = 0;
 constexpr std::int32_t kBaseAndDisplacement = 1;
 
@@ -195,6 +196,65 @@ static void EmitClauseTest(BVSExecutionImageCompiler& handler, const std::wstrin
   handler.PatchDword(skip, handler.GetCodeSize() - (skip + 4));
 }
 
+// The caught value (in register 0) becomes the clause's parameter: a caught object is copied
+// into the clause's frame while the thrower's frames, where it may live, are still below the
+// stack pointer; a caught text keeps its address.
+static bool BindCaughtValue(BVSCompiler& c, BVSCompiler::EControlNest& nest, const EWideString& name,
+                            const BVSTypeInfo& type, bool object, BVSTypeInfo& parameter) {
+  BVSExecutionImageCompiler& out = *c.Output;
+  c.ReportEncoderResult(out.EmitPush(0));
+  c.AddLocalVariable(&nest, name.GetText(), new BVSTypeInfo(type));
+  const auto value = static_cast<std::uint32_t>(c.AllocTempRegister());
+  c.ReportEncoderResult(out.EmitPop(value));
+  const char* failed = c.ResolveName(parameter, 1, BVSCompiler::EQualifiedName(name.GetText()), false);
+  BVSClassInfo* info = object ? c.GetObjectTypeInfo(type.TypeObject) : nullptr;
+  if (failed == nullptr && info != nullptr) {
+    // The class's part of the thrown object, byte for byte (no constructor runs for it).
+    const auto to = static_cast<std::uint32_t>(c.AllocTempRegister());
+    const auto from = static_cast<std::uint32_t>(c.AllocTempRegister());
+    const auto size = static_cast<std::uint32_t>(c.AllocTempRegister());
+    c.LoadIntoRegister(static_cast<std::int32_t>(to), parameter);
+    c.ReportEncoderResult(out.EmitMove(from, value));
+    c.ReportEncoderResult(out.EmitMoveImmediate(size, info->InstanceSize));
+    c.EmitNativeCall(L"memmove", 3);
+  } else if (failed == nullptr) {
+    c.EmitStore(static_cast<std::int32_t>(value), parameter, 0, false);
+  }
+  if (failed != nullptr) c.ReportFlowFailure(failed);
+  c.ReleaseTempRegister();
+  c.ReportEncoderResult(out.WriteBackRegisters());
+  out.SettleRegisterCache();
+  return failed == nullptr;
+}
+
+// The objects of the chain in register 14 (those built in the protected block and in the
+// functions the exception left) are destroyed, newest first, each once.
+static void EmitUnwindWalk(BVSCompiler& c) {
+  BVSExecutionImageCompiler& out = *c.Output;
+  const auto a = static_cast<std::uint32_t>(c.AllocTempRegister());
+  const auto b = static_cast<std::uint32_t>(c.AllocTempRegister());
+  const std::uint32_t loop = out.GetCodeSize();
+  std::uint32_t done = 0;
+  c.ReportEncoderResult(out.EmitMove(a, kZero));
+  c.ReportEncoderResult(out.EmitCompareLess(a, kDestructionChain));
+  c.ReportEncoderResult(out.EmitConditionalNotJump(a, 0, &done));
+  std::int32_t reg = static_cast<std::int32_t>(a);
+  c.ReportEncoderResult(Load(out, kWidth64, reg, static_cast<std::int32_t>(kDestructionChain), 8));
+  reg = static_cast<std::int32_t>(b);
+  c.ReportEncoderResult(Load(out, kWidth64, reg, static_cast<std::int32_t>(kDestructionChain), 16));
+  c.ReportEncoderResult(out.EmitPush(b));
+  c.ReportEncoderResult(out.EmitCallIndirect(a));
+  c.ReportEncoderResult(out.EmitAddSP(8));
+  reg = static_cast<std::int32_t>(kDestructionChain);
+  c.ReportEncoderResult(Load(out, kWidth64, reg, static_cast<std::int32_t>(kDestructionChain), 0));
+  std::uint32_t back = 0;
+  c.ReportEncoderResult(out.EmitJump(0, &back));
+  out.PatchDword(back, loop - (back + 4));
+  out.PatchDword(done, out.GetCodeSize() - (done + 4));
+  c.ReleaseTempRegister();
+  c.ReleaseTempRegister();
+}
+
 const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
   if (RecordFlowStatement(statement, 40)) return nullptr;
   if (Output == nullptr) return flow::kNoModule;
@@ -218,13 +278,7 @@ const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
     ReportEncoderResult(out.WriteSymbolReference(L"@CATCH"));
     const std::uint32_t count = parameters.ArgumentTypes.GetLength();
     ReportEncoderResult(out.WriteBytes(&count, 4));
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const BVSTypeInfo* type = parameters.ArgumentTypes.GetAt(i);
-      const EWideString* name = i < parameters.ArgumentNames.GetLength() ? parameters.ArgumentNames.GetAt(i) : nullptr;
-      WriteLegacyKindOf(type);
-      ReportEncoderResult(out.WriteSymbolReference(name != nullptr ? name->GetText() : L""));
-      AddLocalVariable(nest, name != nullptr ? name->GetText() : L"", new BVSTypeInfo(type != nullptr ? *type : BVSTypeInfo()));
-    }
+    if (const char* m = DeclareParameters(nest, parameters.ArgumentTypes, parameters.ArgumentNames)) return m;
     ReportEncoderResult(out.WriteBackRegisters());
     return nullptr;
   }
@@ -277,8 +331,9 @@ const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
     if (kind == BVSKind::kReference) return kCatchReference;
     if (kind == BVSKind::kPointer) {
       BVSObject* target = static_cast<BVSReference*>(object)->GetTarget();
+      // The integer's own width names it ("Integer" is every integer's type name).
       const bool text = target != nullptr && target->GetKind() == BVSKind::kInteger &&
-                        std::wstring(target->GetTypeName() != nullptr ? target->GetTypeName() : L"") == L"uint16";
+                        std::wcscmp(static_cast<BVSInteger*>(target)->GetValueTypeName(), L"uint16") == 0;
       if (!text) return kCatchPointer;
       clause = 2;
     } else {
@@ -309,41 +364,14 @@ const char* BVSCompiler::StatementCatch(BVSSourceStream& statement) {
   std::int32_t reg = static_cast<std::int32_t>(kFrameBase);
   ReportEncoderResult(Load(out, kWidth64, reg, static_cast<std::int32_t>(kTryFrame), 24));
   out.SettleRegisterCache();
-  if (parameterName.GetLength() != 0) {
-    ReportEncoderResult(out.EmitPush(0));
-    auto* record = new BVSTypeInfo(type);
-    AddLocalVariable(nest, parameterName.GetText(), record);
-    const auto value = static_cast<std::uint32_t>(AllocTempRegister());
-    ReportEncoderResult(out.EmitPop(value));
-    EmitStore(static_cast<std::int32_t>(value), *record, 0, false);
-    ReleaseTempRegister();
-  }
-  // Objects constructed inside the block are destroyed through the chain in register 14.
-  const auto a = static_cast<std::uint32_t>(AllocTempRegister());
-  const auto b = static_cast<std::uint32_t>(AllocTempRegister());
-  const std::uint32_t loop = out.GetCodeSize();
-  std::uint32_t done = 0;
-  ReportEncoderResult(out.EmitMove(a, kZero));
-  ReportEncoderResult(out.EmitCompareLess(a, kDestructionChain));
-  ReportEncoderResult(out.EmitConditionalNotJump(a, 0, &done));
-  reg = static_cast<std::int32_t>(a);
-  ReportEncoderResult(Load(out, kWidth64, reg, static_cast<std::int32_t>(kDestructionChain), 8));
-  reg = static_cast<std::int32_t>(b);
-  ReportEncoderResult(Load(out, kWidth64, reg, static_cast<std::int32_t>(kDestructionChain), 16));
-  ReportEncoderResult(out.EmitPush(b));
-  ReportEncoderResult(out.EmitCallIndirect(a));
-  ReportEncoderResult(out.EmitAddSP(8));
-  reg = static_cast<std::int32_t>(kDestructionChain);
-  ReportEncoderResult(Load(out, kWidth64, reg, static_cast<std::int32_t>(kDestructionChain), 0));
-  std::uint32_t back = 0;
-  ReportEncoderResult(out.EmitJump(0, &back));
-  out.PatchDword(back, loop - (back + 4));
-  out.PatchDword(done, out.GetCodeSize() - (done + 4));
-  ReleaseTempRegister();
-  ReleaseTempRegister();
+  BVSTypeInfo parameter;
+  const bool bound = parameterName.GetLength() != 0 && BindCaughtValue(*this, *nest, parameterName, type, clause == 1, parameter);
+  EmitUnwindWalk(*this);
   ReportEncoderResult(out.EmitAddImmediate(kStackPointer, kTryFrame, 8));
   ReportEncoderResult(out.EmitPopRange(kTryFrame, 2));
   ReportEncoderResult(out.EmitPopRange(kFrameBase, 2));
+  // Registered only now: the walk above calls every record of the chain it finds.
+  if (bound && clause == 1) RegisterNakedDestruction(parameter);
   return nullptr;
 }
 
@@ -386,8 +414,9 @@ const char* BVSCompiler::StatementEndTry(BVSSourceStream& statement) {
   constexpr std::uint32_t a = 16, b = 17, c = 18;
   std::int32_t reg = a;
   Load(h, kWidth64, reg, static_cast<std::int32_t>(kTryFrame), 16);
+  // An empty chain takes the saved head as it is; else the saved head goes behind its last record.
   h.EmitMove(b, kDestructionChain);
-  h.EmitCompareLess(b, kZero);
+  h.EmitCompareEqual(b, kZero);
   h.EmitMaskMove(kDestructionChain, a, b);
   std::uint32_t tailEnd = 0;
   h.EmitConditionalJump(b, 0, &tailEnd);
@@ -421,19 +450,11 @@ const char* BVSCompiler::StatementThrow(BVSSourceStream& statement) {
   BVSExecutionImageCompiler& out = *Output;
   if (NakedMode == 0) {
     if (statement.HasNextChar(L"(") == 0) return kThrowNoArguments;
-    std::uint32_t count = 0;
-    if (statement.HasNextChar(L")") == 0) {
-      for (;;) {
-        BVSTypeInfo value;
-        const char* m = ParseExpression(value, statement, 0, L",)");
-        EndFlowExpression();
-        if (m != nullptr) return m;
-        ++count;
-        const wchar_t next = statement.HasNextChar(L",)");
-        if (next == L')') break;
-        if (next == 0) return kThrowNoArguments;
-      }
-    }
+    EObjArray<BVSTypeInfo> arguments;
+    const char* parsed = ParseArgumentList(arguments, nullptr, statement);
+    EndFlowExpression();
+    if (parsed != nullptr) return parsed;
+    const std::uint32_t count = arguments.GetLength();
     FlushFlow();
     WriteLegacy(BVSLegacy::kOpCall, {0});
     ReportEncoderResult(out.WriteBytes(&count, 4));

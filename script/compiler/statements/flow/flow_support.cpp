@@ -1,6 +1,7 @@
 // What every control statement shares: pushing its block, forward jumps and their patching,
 // register-cache flushes at branch boundaries, conditions, and leaving blocks by a jump.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,19 +176,18 @@ void BVSCompiler::LoadFlowValue(BVSTypeInfo& operand) {
 
 void BVSCompiler::ForgetFlowLocals(EControlNest& nest, std::uint32_t keep) {
   // The name table removes only as a whole: the kept entries are entered again.
-  EObjArray<BVSTypeInfo> keptObjects;
+  std::vector<std::unique_ptr<BVSTypeInfo>> keptObjects;
   std::vector<std::wstring> keptNames;
   for (std::uint32_t i = 0; i < keep && i < nest.LocalObjects.GetLength(); ++i) {
     const BVSTypeInfo* local = nest.LocalObjects.GetAt(i);
-    keptObjects.Add(local != nullptr ? new BVSTypeInfo(*local) : nullptr);
     const wchar_t* name = i < nest.LocalNames.GetLength() ? nest.LocalNames.GetAt(i) : nullptr;
+    keptObjects.push_back(std::make_unique<BVSTypeInfo>(local != nullptr ? *local : BVSTypeInfo()));
     keptNames.emplace_back(name != nullptr ? name : L"");
   }
   nest.LocalNames.RemoveAll();
   nest.LocalObjects.RemoveAll();
-  for (std::uint32_t i = 0; i < keptNames.size(); ++i) {
-    const BVSTypeInfo* local = keptObjects.GetAt(i);
-    nest.LocalObjects.Add(local != nullptr ? new BVSTypeInfo(*local) : nullptr);
+  for (std::size_t i = 0; i < keptNames.size(); ++i) {
+    nest.LocalObjects.Add(keptObjects[i].release());
     nest.LocalNames.AddTag(keptNames[i].c_str());
   }
 }

@@ -45,19 +45,12 @@ void BVSCompiler::CheckReturnRegister(const BVSTypeInfo& value) {
   }
 }
 
-const char* BVSCompiler::ConstructReturnedObject(BVSTypeInfo& value) {
+const char* BVSCompiler::ConstructReturnedObject(BVSTypeInfo& value, BVSObject* declared) {
   // The value's address goes into a register; without the class or the hidden "<return>"
   // argument nothing more is written for it.
   AllocOperandRegister(value);
   CheckReturnRegister(value);
-  const BVSObject* declared = nullptr;
-  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0 && declared == nullptr;) {
-    const EControlNest* nest = ControlNests.GetAt(i);
-    if (nest != nullptr && nest->Kind == flow::kFunctionNest && nest->Prototype != nullptr) {
-      declared = nest->Prototype->ResultType.TypeObject;
-    }
-  }
-  BVSClassInfo* info = GetObjectTypeInfo(const_cast<BVSObject*>(declared));
+  BVSClassInfo* info = GetObjectTypeInfo(declared);
   BVSTypeInfo slot;
   if (info == nullptr || FindLocalVariable(L"<return>", &slot) < 0 || !OperandLocation::IsMemory(slot)) return nullptr;
 
@@ -147,7 +140,9 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
       }
     } else if (declared != nullptr) {
       if (value.TypeObject == nullptr) return kVoidReturned;
-      if (NakedMode == 0 || BVSTypeInfo::IsPrimitiveObject(declared)) {
+      if (NakedMode == 0 && BVSTypeInfo::IsSameType(PastReferences(value.TypeObject), declared)) {
+        // Object code: a value of the declared type itself (a local object returned) leaves as it is.
+      } else if (NakedMode == 0 || BVSTypeInfo::IsPrimitiveObject(declared)) {
         // The value leaves as the declared type: Return 5 from a Real function gives 5.0,
         // an Int8 function cuts 300 to 44.
         BVSTypeInfo result;
@@ -158,7 +153,7 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
           valueInRegister = true;
         }
       } else {
-        if (const char* m = ConstructReturnedObject(value)) return m;
+        if (const char* m = ConstructReturnedObject(value, declared)) return m;
         valueInRegister = true;
       }
     } else {
