@@ -19,7 +19,7 @@ inline bool IsUnicodeScalar(wchar_t c) {
 // Whether every character of a name (null: none) can be written into an image.
 inline bool IsImageName(const wchar_t* name) {
   for (const wchar_t* p = name; p != nullptr && *p != 0; ++p) {
-    if (!IsImageNameCharacter(*p)) return false;
+    if (!IsUnicodeScalar(*p)) return false;
   }
   return true;
 }

@@ -15,7 +15,8 @@ using Lines = std::vector<std::string>;
 // F puts its E part 8 bytes in, so the class clause must add the part's offset; G passes the
 // class clause of ByAll and lands in catch-all, which frees nothing of the thrower's stack;
 // reading through a null pointer raises the machine's text; in Nested the inner Try has no
-// clause for G, so its chain goes on to the outer handler, which ends both locals once each.
+// clause for G, so its chain goes on to the outer handler, which ends both locals once each;
+// PassOn's Try, with nothing to end, hands G on to the Try of its caller.
 TEST(ExceptionPrograms, NakedClausesOnTheMachine) {
   const ProgramRun run = RunProgram(LR"(
 Function void Note( String text ) objected
@@ -99,17 +100,34 @@ Function Integer Nested( ) naked throw( F )
 	EndTry
 	Return 0
 EndFunc
+Function Integer PassOn( ) naked throw( F, G )
+	Try
+		Fail( 2 )
+	Catch ( E e )
+		Note( "never" )
+	EndTry
+	Return 0
+EndFunc
+Function Integer Outer( ) naked throw( F )
+	Try
+		PassOn( )
+	Catch ( G g )
+		Note( "passed on" )
+	EndTry
+	Return 0
+EndFunc
 Function Integer main( )
 	ByClass( )
 	ByAll( )
 	ByText( )
 	Nested( )
+	Outer( )
 	Note( "end" )
 	Return 0
 EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (Lines{"E 7", "all", "text", "K ends", "K ends", "outer clause", "end"}));
+  EXPECT_EQ(run.trace, (Lines{"E 7", "all", "text", "K ends", "K ends", "outer clause", "passed on", "end"}));
 }
 
 // The context's Catch takes every thrown value as a parameter: an object and a text.
