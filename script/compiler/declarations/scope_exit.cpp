@@ -28,20 +28,6 @@ constexpr std::uint32_t kZero = 240;
 constexpr std::int32_t kUnrolledChainSteps = 4;
 constexpr char kNoReturnPointer[] = "内部エラー：返り値オブジェクトポインタを取得出来ませんでした";
 
-// Whether an exception may leave the code at `from` (an index of the nest stack) or outside.
-bool ChainNeeded(const EObjArray<Nest>& nests, std::int32_t from) {
-  for (std::int32_t i = std::min<std::int32_t>(from, static_cast<std::int32_t>(nests.GetLength()) - 1); i >= 0; --i) {
-    const Nest* nest = nests.GetAt(static_cast<std::uint32_t>(i));
-    if (nest == nullptr) continue;
-    if (nest->Kind == kTryNest) return true;
-    if (nest->Kind == declarations::kFunctionNest && nest->Prototype != nullptr &&
-        nest->Prototype->ThrowList.GetLength() != 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // One object off the chain: r14 := next record, the recorded destructor called with the
 // recorded object.
 void EmitChainStep(BVSCompiler& c) {
@@ -104,7 +90,7 @@ const char* BVSCompiler::EmitScopeExit(EControlNest* nest, std::int32_t depth) {
   BVSExecutionImageCompiler& out = *Output;
   if (NakedMode != 0) {
     const std::int32_t from = static_cast<std::int32_t>(ControlNests.GetLength()) - 1 - depth;
-    if (ChainAlways || ChainNeeded(ControlNests, from)) {
+    if (ChainAlways || ExceptionMayLeave(from)) {
       std::int64_t objects = 0;
       for (const BVSTypeInfo* local : nest->LocalObjects) {
         if (local != nullptr && OperandLocation::IsMemory(*local)) {

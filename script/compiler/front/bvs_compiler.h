@@ -635,8 +635,10 @@ class BVSCompiler : public BSLObject {
   void RegisterNakedDestruction(const BVSTypeInfo& object);
   // Set by statements whose code an exception may leave.
   std::uint8_t UnwindFlag = 0;
-  // The unwind flag, or an open Try block or a function with a throw list around the code.
-  bool ExceptionMayLeave();
+  // The unwind flag, or an open Try block or a function with a throw list around the code
+  // (around the nest at index `from` of ControlNests; -1: the innermost). Registration for
+  // unwinding and the scope exits that take the records off again ask the same question.
+  bool ExceptionMayLeave(std::int32_t from = -1);
   // End of a statement in naked code: destroys its temporaries, gives back reserved stack and
   // object-stack entries, unpins cache registers. `preserve` (>= 0) survives it.
   void EmitObjectStackFree(std::int32_t preserve);

@@ -33,10 +33,11 @@ void MakeObjectDeleteStub(BVSCompiler& compiler) {
 
 }  // namespace
 
-bool BVSCompiler::ExceptionMayLeave() {
+bool BVSCompiler::ExceptionMayLeave(std::int32_t from) {
   if (UnwindFlag != 0) return true;
-  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
-    const EControlNest* nest = ControlNests.GetAt(i);
+  const auto count = static_cast<std::int32_t>(ControlNests.GetLength());
+  for (std::int32_t i = from < 0 || from >= count ? count - 1 : from; i >= 0; --i) {
+    const EControlNest* nest = ControlNests.GetAt(static_cast<std::uint32_t>(i));
     if (nest == nullptr) continue;
     if (nest->Kind == kTryNest) return true;
     if (nest->Kind == kFunctionNest) return nest->Prototype != nullptr && nest->Prototype->ThrowList.GetLength() != 0;
