@@ -15,11 +15,3 @@ inline bool IsUnicodeScalar(wchar_t c) {
   const auto code = static_cast<std::uint32_t>(c);
   return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
-
-// Whether every character of a name (null: none) can be written into an image.
-inline bool IsImageName(const wchar_t* name) {
-  for (const wchar_t* p = name; p != nullptr && *p != 0; ++p) {
-    if (!IsUnicodeScalar(*p)) return false;
-  }
-  return true;
-}

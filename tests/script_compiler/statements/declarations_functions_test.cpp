@@ -73,8 +73,6 @@ TEST(FunctionStatements, NakedBodyPatchesItsFrameAndReturns) {
 }
 
 TEST(FunctionStatements, DeclarationsAndDefinitionsAgree) {
-  // A decoder can leave codes beyond U+10FFFF in a word; the image's names cannot hold them.
-  const std::wstring beyondUnicode = std::wstring(L"Function f") + static_cast<wchar_t>(0x110041) + L"()";
   const struct {
     const wchar_t* text;
     std::vector<std::string> errors;
@@ -88,7 +86,6 @@ TEST(FunctionStatements, DeclarationsAndDefinitionsAgree) {
       {L"Function f()\nFunction g()", {"関数が関数内に記述されています"}},
       {L"Function Nowhere::f()", {"Nowhere は定義されていないクラス名です。"}},
       {L"EndFunc", {"EndFunc 文が Function 文と対応していません。"}},
-      {beyondUnicode.c_str(), {"ユーザー定義名に使用できない文字が使用されています。"}},
   };
   for (const auto& c : cases) {
     Module m;

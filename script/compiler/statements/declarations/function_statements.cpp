@@ -202,9 +202,6 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
 
   const EWideString classPart = ScopePart(prototype.FullName);
   if (classPart.GetLength() == 0) {
-    // A body without a declaration declares the name here: it must fit the image's UTF-16
-    // names (the name check then names the bad character).
-    if (!IsImageName(prototype.Name.GetText())) return CheckSymbolName(prototype.Name.GetText());
     if ((prototype.Flags & P::kStatic) != 0) {
       prototype.SetFullName((L"<" + NameFromUTF8(FileName.GetText()) + L">::" + prototype.Name).GetText());
     }
