@@ -34,6 +34,10 @@ function(ruxal_test target)
   add_executable(${target} ${srcs} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test sources are mostly assertion macros: optimising them costs about a third of each one's
+  # compile time (the largest share of a clean build) and saves nothing the tests notice. The
+  # libraries under test keep the build type's flags.
+  target_compile_options(${target} PRIVATE -O0)
   target_compile_definitions(${target} PRIVATE
     RUXAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RUXAL_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")

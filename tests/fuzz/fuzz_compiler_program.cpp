@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
-#include "base/e_memory_file.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "tests/fuzz/fuzz_compiler_text.h"
+#include "tests/fuzz/fuzz_image_round_trip.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
@@ -43,11 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BVSSourceStream source(fuzz::CompilerText(data, size).GetText());
   compiler.CompileSource(source, "fuzz");
   if (compiler.EndModule(0) != nullptr) return 0;
-  EMemoryFile file;
-  file.SetBufferLength(256);
-  if (image.WriteExecution(&file) != 0) std::abort();
-  file.Seek(0, BSLFileObject::kSeekBegin);
-  BVSExecutionImage read;
-  if (read.ReadExecution(&file) != 0 || read.GetCodeLength() != image.GetCodeLength()) std::abort();
+  fuzz::CheckImageRoundTrip(image);
   return 0;
 }

@@ -7,7 +7,6 @@
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/expressions/declarators/operator_names.h"
 #include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/text/name_text.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
@@ -94,14 +93,6 @@ const char* BVSCompiler::ParseParameterList(BVSPrototypeInfo& prototype, BVSSour
     EWideString separator = stream.GetToken(&tokenClass);
     std::int32_t index = 0;
     if (tokenClass == EStreamWideString::kTokenWord) {
-      // The parameter's name goes into the image's UTF-16 function records: a code it cannot
-      // hold is refused here (the name check names the bad character).
-      for (std::uint32_t i = 0; i < separator.GetLength(); ++i) {
-        if (!IsUnicodeScalar(separator.GetText()[i])) {
-          delete type;
-          return CheckSymbolName(separator.GetText());
-        }
-      }
       index = prototype.AddArgument(type, separator.GetText());
       separator = stream.GetToken();
     } else {

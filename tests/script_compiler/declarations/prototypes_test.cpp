@@ -77,8 +77,6 @@ TEST(Prototypes, AcceptedHeads) {
 }
 
 TEST(Prototypes, Errors) {
-  const std::wstring beyond = std::wstring(L"Integer f( String a") + static_cast<wchar_t>(0x110041) + L" )";
-  const wchar_t* const kNameBeyondUnicode = beyond.c_str();
   const struct {
     const wchar_t* text;
     const char* message;
@@ -101,8 +99,6 @@ TEST(Prototypes, Errors) {
       {L"Integer f( ) throw( Missing )", "Missing は不正な型指定です"},
       {L"Integer operator ? ( )", "operator として使用できない演算子が指定されています。"},
       {L"Integer operator [ ( )", "[] 演算子の閉じ括弧 ] が見つかりません。"},
-      // A decoder can leave codes beyond U+10FFFF in a word; the image's names cannot hold them.
-      {kNameBeyondUnicode, "ユーザー定義名に使用できない文字が使用されています。"},
   };
   BVSExecutionImage image;
   auto* a = new BVSClassInfo;

@@ -6,6 +6,7 @@
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/statements/declarations/statement_support.h"
+#include "script/compiler/text/name_text.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/types/bvs_class_info.h"
