@@ -4,16 +4,15 @@
 
 #include "tests/script_compiler/support/whole_program.h"
 
-// Blocked: completing class P replays a recorded EndClass that completes the next class,
-// whose replay closes another one, without end (stack overflow, found by the module fuzz
-// target). Capping the replay nesting alone is not enough: the outer replay then reads its
-// statement list after a nested close freed it.
-TEST(ReplayNesting, DISABLED_ClassClosedFromItsOwnReplayEndsWithAnError) {
+// A member body holds an EndClass of its own. Replayed while its class completes, that line
+// must not close the class again (a second completion replays the same body, without end,
+// and the close frees the bodies being replayed): it is reported as a mismatch.
+TEST(ReplayNesting, ClassClosedFromItsOwnReplayEndsWithAnError) {
   compilertest::ProgramOptions options;
   options.prelude = false;
   const compilertest::ProgramRun run = compilertest::RunProgram(
       L"Class P\nPu\nFunction void P( )\npn v\nFunc\nEndClass\nClass Na nz\n\tEndFunc\nEndClass\nnc\n"
       L"EndClass )\n\tEndFunc\nEndClass\nF( ge",
       options);
-  EXPECT_FALSE(run.errors.empty()) << run.Describe();
+  EXPECT_NE(run.Describe().find("EndClass 文が Class 文と対応していません"), std::string::npos) << run.Describe();
 }

@@ -101,6 +101,10 @@ const char* ReadClassName(BVSCompiler& c, BVSSourceStream& stream, EWideString& 
 const char* CloseClassBlock(BVSCompiler& c, std::int32_t kind, const char* mismatch) {
   if (c.CurrentBlock != kind) return mismatch;
   BVSCompiler::EControlNest* nest = TopNest(c);
+  // An End line inside a member body replayed while this very block completes: closing the
+  // block from inside its own completion would free the bodies being replayed and complete
+  // again without end.
+  if (nest != nullptr && nest->ClassComplete != 0) return mismatch;
   C* info = nest != nullptr ? c.FindClassInfo(nest->ScopeName.GetText()) : nullptr;
   if (nest != nullptr) nest->ClassComplete = 1;
   const char* result = info != nullptr ? c.CompleteClass(info) : nullptr;
