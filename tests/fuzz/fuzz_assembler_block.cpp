@@ -6,16 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "script/compiler/front/bvs_compiler.h"
 #include "tests/fuzz/fuzz_compiler_text.h"
-#include "tests/fuzz/fuzz_quiet_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::QuietLog();
   BVSExecutionImage image;
   BVSCompiler compiler;
-  compiler.ExpansionBudget = fuzz::kFuzzExpansionBudget;
-  compiler.BeginModule(&image, "fuzz");
+  fuzz::BeginModule(compiler, image);
   const EWideString lines = fuzz::CompilerText(data, size);
   std::wstring text = L"Function Integer f( Integer a ) naked\nInteger s\nAssembler\n";
   // A line of the input may not end the block early: EndAssembler stays the harness's.

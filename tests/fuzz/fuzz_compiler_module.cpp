@@ -4,17 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "script/compiler/front/bvs_compiler.h"
 #include "tests/fuzz/fuzz_compiler_text.h"
 #include "tests/fuzz/fuzz_image_round_trip.h"
-#include "tests/fuzz/fuzz_quiet_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::QuietLog();
   BVSExecutionImage image;
   BVSCompiler compiler;
-  compiler.ExpansionBudget = fuzz::kFuzzExpansionBudget;
-  compiler.BeginModule(&image, "fuzz");
+  fuzz::BeginModule(compiler, image);
   BVSSourceStream source(fuzz::CompilerText(data, size).GetText());
   compiler.CompileSource(source, "fuzz");
   if (compiler.EndModule(0) != nullptr) return 0;

@@ -10,10 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "script/compiler/front/bvs_compiler.h"
 #include "tests/fuzz/fuzz_compiler_text.h"
 #include "tests/fuzz/fuzz_image_round_trip.h"
-#include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
 
@@ -33,11 +31,9 @@ const std::wstring& Prelude() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::QuietLog();
   BVSExecutionImage image;
   BVSCompiler compiler;
-  compiler.ExpansionBudget = fuzz::kFuzzExpansionBudget;
-  compiler.BeginModule(&image, "fuzz");
+  fuzz::BeginModule(compiler, image);
   BVSSourceStream prelude(Prelude().c_str());
   compiler.CompileSource(prelude, "lindrel_prelude.lin");
   BVSSourceStream source(fuzz::CompilerText(data, size).GetText());

@@ -1,11 +1,14 @@
-// Fuzz input as compiler source: the bytes read as UTF-8, capped so one input stays quick.
+// Fuzz input as compiler source: the bytes read as UTF-8, capped so one input stays quick, and
+// the module every compiler target begins on an image.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "script/compiler/front/bvs_compiler.h"
 #include "script/compiler/text/name_text.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace fuzz {
 
@@ -17,5 +20,12 @@ inline EWideString CompilerText(const std::uint8_t* data, std::size_t size) {
 
 // Expansions and loop passes one input may run.
 constexpr std::int64_t kFuzzExpansionBudget = 2000;
+
+// A module begun on `image` with the log quiet and the expansion budget of one input.
+inline void BeginModule(BVSCompiler& compiler, BVSExecutionImage& image) {
+  QuietLog();
+  compiler.ExpansionBudget = kFuzzExpansionBudget;
+  compiler.BeginModule(&image, "fuzz");
+}
 
 }  // namespace fuzz

@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "script/compiler/assembler/bvs_assembler.h"
-#include "script/compiler/front/bvs_compiler.h"
 #include "system/string/s_string_parser.h"
 #include "tests/fuzz/fuzz_compiler_text.h"
-#include "tests/fuzz/fuzz_quiet_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::QuietLog();
   BVSExecutionImage image;
   BVSCompiler compiler;
-  compiler.ExpansionBudget = fuzz::kFuzzExpansionBudget;
-  compiler.BeginModule(&image, "fuzz");
+  fuzz::BeginModule(compiler, image);
   const EWideString text = fuzz::CompilerText(data, size);
   std::vector<std::wstring> lines(1);
   for (const wchar_t* p = text.GetText(); p != nullptr && *p != 0; ++p) {

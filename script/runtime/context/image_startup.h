@@ -21,6 +21,9 @@ const char *BindCallTargets(BVSExecutionImage &image);
 // Writes each defined symbol's code address into the low half of the 64-bit addresses recorded
 // under its name (virtual-function vectors, instance images, symbol moves).
 const char *BindSymbolAddresses(BVSExecutionImage &image);
+// Writes each naked variable's tagged data address into the 64-bit addresses recorded under its
+// name (global, constant and shared data).
+const char *BindDataAddresses(BVSExecutionImage &image);
 
 // "Missing member metadata"
 extern const char kMissingMemberMetadata[];

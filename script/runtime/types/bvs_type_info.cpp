@@ -758,6 +758,12 @@ std::int32_t BVSTypeInfo::GetConversionLevel(const BVSTypeInfo& target, const BV
   return range == RangeOf(s) ? 0 : level;
 }
 
+bool BVSTypeInfo::IsNakedText(const BVSTypeInfo& value) {
+  BVSPointer* text = (value.Flags & kNaked) != 0 ? AsPointer(SkipTypeReferences(value.TypeObject)) : nullptr;
+  BVSObject* unit = text != nullptr ? text->GetTarget() : nullptr;
+  return unit != nullptr && unit->GetKind() == BVSKind::kInteger && RangeBitWidth(RangeOf(unit)) == 16;
+}
+
 std::int32_t BVSTypeInfo::MatchArgument(const BVSTypeInfo& P, const BVSTypeInfo& A, std::int32_t mode) {
   BVSObject* p = P.TypeObject;
   BVSObject* a = A.TypeObject;
@@ -808,13 +814,9 @@ std::int32_t BVSTypeInfo::MatchArgument(const BVSTypeInfo& P, const BVSTypeInfo&
     case BVSKind::kReal:
       if (ak == BVSKind::kReal) return 0;
       return ak == BVSKind::kInteger ? 1 : 4;
-    case BVSKind::kString: {
+    case BVSKind::kString:
       if (ak == BVSKind::kString) return 0;
-      // A naked string: the address of 16-bit characters, made a String object on the way.
-      BVSPointer* text = (A.Flags & kNaked) != 0 ? AsPointer(a) : nullptr;
-      BVSObject* unit = text != nullptr ? text->GetTarget() : nullptr;
-      return unit != nullptr && unit->GetKind() == BVSKind::kInteger && RangeBitWidth(RangeOf(unit)) == 16 ? 1 : 4;
-    }
+      return IsNakedText(A) ? 1 : 4;
     case BVSKind::kArray: {
       if (ak != BVSKind::kArray) return 4;
       ArrayShape sp, sa;

@@ -96,6 +96,9 @@ struct BVSTypeInfo {
   // Whether a pointer to `pointee` may point at `argument` (its arrays' elements, or through
   // pointers that do not drop a const).
   static bool IsPointerCompatible(BVSObject* pointee, BVSObject* argument);
+  // A naked string: a naked pointer to 16-bit integers (the address of UTF-16 characters),
+  // which becomes a String object where it crosses into object code.
+  static bool IsNakedText(const BVSTypeInfo& value);
   static std::int32_t MatchArgument(const BVSTypeInfo& parameter, const BVSTypeInfo& argument,
                                     std::int32_t mode);
   // The compiler's level of converting `source` to `target` for overload choice: the argument

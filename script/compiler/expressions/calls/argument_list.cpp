@@ -6,9 +6,7 @@
 #include "script/compiler/expressions/calls/call_support.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
-#include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/bvs_object.h"
-#include "script/runtime/pointers/bvs_pointer_reference.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 
@@ -29,14 +27,7 @@ constexpr char kObjectResultType[] = "naked モードから object 関数呼び�
 // A naked string (the address of 16-bit characters) passed for a String parameter.
 bool IsNakedStringFor(const BVSTypeInfo& parameter, const BVSTypeInfo& value) {
   BVSObject* wanted = SkipTypeReferences(parameter.TypeObject);
-  BVSObject* given = SkipTypeReferences(value.TypeObject);
-  if (wanted == nullptr || wanted->GetKind() != BVSKind::kString || given == nullptr ||
-      given->GetKind() != BVSKind::kPointer || (value.Flags & BVSTypeInfo::kNaked) == 0) {
-    return false;
-  }
-  BVSObject* unit = static_cast<BVSPointer*>(given)->GetTarget();
-  return unit != nullptr && unit->GetKind() == BVSKind::kInteger &&
-         BVSTypeInfo::RangeBitWidth(static_cast<std::uint64_t>(static_cast<BVSInteger*>(unit)->GetMask())) == 16;
+  return wanted != nullptr && wanted->GetKind() == BVSKind::kString && BVSTypeInfo::IsNakedText(value);
 }
 
 // Counts one level of argument lists read inside each other.

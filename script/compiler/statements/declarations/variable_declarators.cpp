@@ -28,7 +28,11 @@ constexpr char kMemberTwiceTail[] = " は既に定義されているメンバ変
 constexpr char kLocalInSwitch[] = "Switch ブロック内で変数を生成しようとしています";
 constexpr char kLocalTwiceHead[] = "局所変数 '";
 constexpr char kLocalTwiceTail[] = "' は既に定義されています。";
+constexpr char kLocalAfterGoto[] = "局所名前空間の中で Goto 文の後に局所変数が定義されています。";
 constexpr char kNoClassForConstructor[] = "クラス情報の無いオブジェクトの構築関数を呼び出そうとしています。";
+constexpr char kVoidInitialiser[] = "void データを初期値をして指定しています。";
+
+constexpr std::uint32_t kMemberValue = BVSTypeInfo::kConstant;
 
 // Object code: the constant initial value assigned to the variable just made (`storage` as
 // ResolveName takes it: 1 a local, 2 a member of this).
@@ -43,10 +47,6 @@ const char* AssignInitialConstant(BVSCompiler& c, std::int32_t storage, const BV
   c.DiscardOperand(result);
   return nullptr;
 }
-constexpr char kLocalAfterGoto[] = "局所名前空間の中で Goto 文の後に局所変数が定義されています。";
-constexpr char kVoidInitialiser[] = "void データを初期値をして指定しています。";
-
-constexpr std::uint32_t kMemberValue = BVSTypeInfo::kConstant;
 
 // Writer and naked mode of the global initialiser code, given back on every path.
 class InitializerScope {
@@ -272,8 +272,11 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
       return m;
     }
     if (chosen != nullptr && chosen->ResultType.TypeObject != nullptr) c.PopValue();
-    if (naked) RegisteredForUnwinding(c, *entry, nullptr);
-    if (!naked) c.DiscardOperand(target);
+    if (naked) {
+      c.RegisterNakedDestruction(*entry);
+    } else {
+      c.DiscardOperand(target);
+    }
     separator = stream.GetToken();
     return nullptr;
   }
