@@ -32,10 +32,19 @@ install_packages() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# Seconds since the epoch, for the phase times `tools/ci_time.sh` reads.
+now() { date +%s; }
+
 configure_and_build() {
   local dir=$1; shift
+  local t0 t1 t2
+  t0=$(now)
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  t1=$(now)
   cmake --build "$dir" -j "$(jobs)"
+  t2=$(now)
+  echo "phase configure: $((t1 - t0)) s"
+  echo "phase build: $((t2 - t1)) s"
 }
 
 cmd=${1:-test}
@@ -60,7 +69,9 @@ case "$cmd" in
       configure_and_build "$dir"
     fi
     export EGL_PLATFORM=surfaceless
+    t0=$(now)
     ctest --test-dir "$dir" --output-on-failure -j "$(jobs)"
+    echo "phase test: $(($(now) - t0)) s"
     ;;
   run)
     install_packages
