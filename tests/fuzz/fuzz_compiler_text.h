@@ -12,8 +12,13 @@
 
 namespace fuzz {
 
-inline EWideString CompilerText(const std::uint8_t* data, std::size_t size) {
-  const std::size_t n = size < 4096 ? size : 4096;
+// Whole modules and programs take up to 64 KB; the targets of one construct take 4 KB.
+constexpr std::size_t kModuleTextLimit = 65536;
+constexpr std::size_t kConstructTextLimit = 4096;
+
+inline EWideString CompilerText(const std::uint8_t* data, std::size_t size,
+                                std::size_t limit = kConstructTextLimit) {
+  const std::size_t n = size < limit ? size : limit;
   const std::string bytes(reinterpret_cast<const char*>(data), n);
   return NameFromUTF8(bytes.c_str());
 }
