@@ -124,6 +124,9 @@ void ScriptValues(ContextDouble &context) {
   inner->SetElementAt(0, new BVSInteger(1));
   context.stack.SetElementAt(0, inner);
   context.globals.SetElementAt(1, new BVSString(L"g"));
+  // References are saved as paths from a storage root: the roots know their elements.
+  context.stack.LinkChildren();
+  context.globals.LinkChildren();
   BVSReference global;
   global.SetReference(context.globals.GetElementAt(1), &context, 0, -1, 0, &context.globals, 1);
   BVSReference element;

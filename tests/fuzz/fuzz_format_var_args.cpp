@@ -5,7 +5,9 @@
 // Input: slot count (byte 0 mod 9), steering mask (byte 1), the slots, then the format.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "script/vm/machine/format_var_args.h"
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/memory/buffer_object.h"
+#include "system/platform/system_paths.h"
 #include "system/string/s_string.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
@@ -28,6 +31,16 @@ FormatWorld *g_formatWorld = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::QuietLog();
+  char pattern[] = "/tmp/fuzz_format_var_args_XXXXXX";
+  const std::string root = mkdtemp(pattern);
+  SSystem::SystemPaths paths;
+  paths.storage_root = root + "/storage";
+  paths.local_root = root + "/local";
+  paths.game_root = root + "/game";
+  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
+    std::filesystem::create_directories(folder);
+  }
+  SSystem::ConfigureSystemPaths(paths);
   BVSMovena2::InitializeRuntime();
   g_formatWorld = new FormatWorld();  // lives for the whole run
   g_formatWorld->machine.Startup();

@@ -22,6 +22,7 @@
 #include "script/runtime/paths/bvs_environment.h"
 #include "system/file/s_file_interface.h"
 #include "system/file/s_file_status.h"
+#include "system/file/s_offset_file_opener.h"
 #include "system/file/s_virtual_url_opener.h"
 #include "system/file/url_roots.h"
 #include "system/platform/system_paths.h"
