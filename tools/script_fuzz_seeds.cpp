@@ -5,6 +5,7 @@
 // compiler's tests, and the operation lists of the targets that take one. Files it writes are
 // named "gen_*"; other files in a corpus folder (inputs kept from fuzz runs) stay.
 //   ruxal_script_fuzz_seeds SOURCE_ROOT CORPUS_ROOT    (tools/make_fuzz_corpora.sh runs it)
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -409,6 +410,56 @@ void Programs(const fs::path &source) {
   }
 }
 
+// The wide string literals of some test files, with their C escapes (\n, \t, \", \\) undone.
+std::vector<SeedBytes> TestLiterals(const std::vector<fs::path> &files) {
+  std::vector<SeedBytes> literals;
+  for (const fs::path &file : files) {
+    const SeedBytes text = ReadSource(file);
+    for (size_t at = text.find("L\""); at != SeedBytes::npos; at = text.find("L\"", at + 2)) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+      SeedBytes literal;
+      size_t i = at + 2;
+      for (; i < text.size() && text[i] != '"' && text[i] != '\n'; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+          const char next = text[++i];
+          literal += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+        } else {
+          literal += text[i];
+        }
+      }
+      if (i < text.size() && text[i] == '"' && !literal.empty()) literals.push_back(literal);
+    }
+  }
+  return literals;
+}
+
+// Groups of literals, one per line, as files of a few lines each.
+void LiteralSeeds(const std::string &target, const std::vector<SeedBytes> &literals, size_t perFile) {
+  for (size_t first = 0, n = 0; first < literals.size(); first += perFile, ++n) {
+    SeedBytes file;
+    for (size_t i = first; i < literals.size() && i < first + perFile; ++i) file += literals[i] + "\n";
+    Seed(target, "literals_" + std::to_string(n) + ".txt", file);
+  }
+}
+
+void ConstructSeeds(const fs::path &source) {
+  const fs::path tests = source / "tests/script_compiler";
+  const std::vector<SeedBytes> assembly =
+      TestLiterals({tests / "assembler/assembler_test.cpp", tests / "assembler/invoke_test.cpp"});
+  LiteralSeeds("assembler_block", assembly, 12);
+  LiteralSeeds("inline_assembler", assembly, 12);
+  const std::vector<SeedBytes> preprocessor =
+      TestLiterals({tests / "preprocessor/conditional_test.cpp", tests / "preprocessor/macros_test.cpp"});
+  for (size_t i = 0; i < preprocessor.size(); ++i) {
+    Seed("compiler_preprocessor", "case_" + std::to_string(i) + ".txt", preprocessor[i]);
+  }
+  const std::vector<SeedBytes> expressions =
+      TestLiterals({tests / "front/evaluator_test.cpp", tests / "declarations/array_constants_test.cpp"});
+  for (size_t i = 0; i < expressions.size(); ++i) {
+    Seed("compiler_evaluator", "case_" + std::to_string(i) + ".txt", expressions[i]);
+  }
+}
+
 // ---- Script files and paths ----
 
 // Encoding, operation count, operations (what, length), then the file.
@@ -519,6 +570,7 @@ int main(int argc, char **argv) {
   ObjectHeaps();
   MachineStates();
   Programs(source);
+  ConstructSeeds(source);
   FileObjects();
   SavePaths();
   FormatArguments();
