@@ -216,11 +216,21 @@ void BVSCompiler::AllocOperandRegister(BVSTypeInfo& operand) {
       operand.LocationBytes[0] = 0;
       operand.LocationRegisters[0] = -1;
     }
-    // address = base + (index << shift) + displacement
+    // address = base + (index << shift) + displacement. Whoever reads or writes through the
+    // address finds memory as the code left it: cached registers are written back first.
     const std::int32_t base = OperandLocation::BaseRegister(operand);
     const std::int32_t index = OperandLocation::IndexRegister(operand);
     const auto out = static_cast<std::uint32_t>(reg);
-    ReportEncoderResult(Output->EmitMove(out, static_cast<std::uint32_t>(base < 0 ? 240 : base)));
+    if (base >= 0) {
+      LoadIntoRegister(reg, operand);
+      OperandLocation::SetInRegister(operand, reg);
+      operand.LocationWord = -1;
+      operand.Displacement[0] = 0;
+      operand.Displacement[1] = 0;
+      return;
+    }
+    for (std::int32_t i = 0; i < 8; ++i) ReportEncoderResult(Output->FlushRegister(i));
+    ReportEncoderResult(Output->EmitMove(out, 240));
     if (index >= 0) {
       const std::int32_t scratch = AllocTempRegister();
       ReportEncoderResult(Output->EmitShiftImmediate(static_cast<std::uint32_t>(scratch),
