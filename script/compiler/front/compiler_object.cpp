@@ -239,7 +239,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   }
   std::uint32_t start = statement.GetPosition();
   if (topLevel && (GetMacroMode() & 1) != 0 && open && !statement.PassSpace()) {
-    statement.SetPosition(start);
+    // Templates are matched from the statement's first word: an indented line matches too.
     const char* m = nullptr;
     if (MatchStatementMacros(statement, &m)) return m;
   }

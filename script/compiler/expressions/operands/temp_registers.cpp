@@ -5,6 +5,7 @@
 
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/expressions/operands/aliased_access.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -297,6 +298,7 @@ void BVSCompiler::LoadReference(BVSTypeInfo& operand, std::int32_t target) {
       taken = true;
     }
     std::int32_t reg = destination;
+    ReportEncoderResult(AliasedAccess::BeforeAccess(*Output, operand));
     ReportEncoderResult(Output->EmitLoad(reg, operand, false, 0, false));
     // `stored` belongs to the operand's old type object, which SetTypeObject deletes.
     const bool storedIsReference = IsTypedReference(stored);
@@ -328,6 +330,7 @@ void BVSCompiler::LoadReference(BVSTypeInfo& operand, std::int32_t target) {
   operand.ResetLocation();
   const std::int32_t destination = target >= 0 ? target : address;
   std::int32_t reg = destination;
+  ReportEncoderResult(Output->WriteBackRegisters());
   ReportEncoderResult(Output->EncodeMemoryOperand(false, 2, BVSExecutionImageCompiler::GetAccessWidth(operand, false), reg,
                                                   15, 0, address, 0, false));
   if (reg != destination) {
