@@ -51,7 +51,7 @@ Function Box Make( Integer n )
 EndFunc
 )";
 
-std::wstring WithBox(const wchar_t* program) { return std::wstring(kAuthorBox) + program; }
+std::wstring WithAuthorBox(const wchar_t* program) { return std::wstring(kAuthorBox) + program; }
 
 }  // namespace
 
@@ -59,7 +59,7 @@ std::wstring WithBox(const wchar_t* program) { return std::wstring(kAuthorBox) +
 // returned temporary or computed value did so already.
 TEST(AuthorPrograms, ReturnedLocalsAndParametersAreCopies) {
   const std::wstring boxes[] = {
-      WithBox(LR"(
+      WithAuthorBox(LR"(
 Function Integer main( )
 	Box c := Make( 7 )
 	Trace( c.v.Format( ) )
@@ -68,7 +68,7 @@ Function Integer main( )
 EndFunc
 )"),
       // The copy is independent of the object it came from.
-      WithBox(LR"(
+      WithAuthorBox(LR"(
 Box kept
 Function Box Current( )
 	Return kept
@@ -248,6 +248,25 @@ Function Integer main( )
 EndFunc
 )",
        {"17", "9", "40"}},
+      {"function macro in naked code", LR"(
+@Macro Square(v)
+@ExitMacro v * v
+@EndMacro
+Function void Note( Integer n ) objected
+	Trace( n.Format( ) )
+EndFunc
+Function Integer Go( ) naked
+	Integer total := 1
+	total := total + Square(4)
+	Note( total )
+	Return 0
+EndFunc
+Function Integer main( )
+	Go( )
+	Return 0
+EndFunc
+)",
+       {"17"}},
       {"statement macro", LR"LIN(
 @Macro Bump10 "Bump10 (%t)"
 @Compile @arg[0] + " += 10"
