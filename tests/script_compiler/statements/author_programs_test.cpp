@@ -350,6 +350,30 @@ Function Integer main( )
 EndFunc
 )",
        {"5", "6"}},
+      // A write through a pointer on one path of an If: the variable is read after the join.
+      {"write through a pointer in a branch", LR"(
+Function void Note( Integer n ) objected
+	Trace( n.Format( ) )
+EndFunc
+Function Integer Go( Integer which ) naked
+	Integer x := 1
+	Integer* p := &x
+	x := 2
+	If which == 1
+		*p := 5
+	EndIf
+	Note( x )
+	x := x + 1
+	Note( *p )
+	Return 0
+EndFunc
+Function Integer main( )
+	Go( 1 )
+	Go( 0 )
+	Return 0
+EndFunc
+)",
+       {"5", "6", "2", "3"}},
   };
   RunAuthorPrograms(rows);
 }

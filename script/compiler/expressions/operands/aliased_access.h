@@ -1,7 +1,7 @@
 // Naked accesses through a computed address: a pointer, a member through `this` or a pointer,
 // an element at a variable index. Such an address may lie in a frame slot that the encoder's
 // register cache holds in a register, so a read through it first writes the cached values
-// back, and a write through it leaves every cached copy to be reloaded before its next use.
+// back, and a write through it makes the cache let go of its copies.
 #pragma once
 
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
@@ -24,13 +24,12 @@ inline const char* BeforeAccess(BVSExecutionImageCompiler& out, const BVSTypeInf
   return IsComputedAddress(operand) ? out.WriteBackRegisters() : nullptr;
 }
 
-// After a write through a computed address: a cached copy may be stale, so each one is read
-// from its slot again before it is used (entries stay mapped; nothing is written now).
+// After a write through a computed address: a cached copy may be stale, so the cache lets go
+// of its slots as it does at a call (the values were written back before the write; a
+// register an operand still holds is reloaded before its next use). Branch joins then see a
+// cache that differs from the one at the test and write back on both paths.
 inline void AfterStore(BVSExecutionImageCompiler& out, const BVSTypeInfo& operand) {
-  if (!IsComputedAddress(operand)) return;
-  for (BVSExecutionImageCompiler::RegisterCacheEntry& entry : out.GetRegisterCache()) {
-    if (entry.mapped != 0 && entry.dirty == 0) entry.reloadPending = 1;
-  }
+  if (IsComputedAddress(operand)) out.SettleRegisterCache();
 }
 
 }  // namespace AliasedAccess
