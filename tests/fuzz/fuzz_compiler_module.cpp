@@ -7,6 +7,11 @@
 #include "tests/fuzz/fuzz_compiler_text.h"
 #include "tests/fuzz/fuzz_image_round_trip.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::PreferPlainSchedule(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   BVSExecutionImage image;
   BVSCompiler compiler;

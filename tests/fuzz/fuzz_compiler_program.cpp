@@ -32,6 +32,11 @@ const std::wstring& Prelude() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::PreferPlainSchedule(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   BVSExecutionImage image;
   BVSCompiler compiler;
