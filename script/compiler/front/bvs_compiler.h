@@ -85,7 +85,7 @@ class BVSCompiler : public BSLObject {
   struct EControlNest {
     std::int32_t Kind = -1;
     EWideString Name;
-    std::int32_t SavedScopeMark = -1;
+    std::int32_t SavedPhaseMask = -1;
     SymbolTable LocalSymbols;
     EWideString ClassName;
     EWideString ScopeName;
@@ -108,7 +108,6 @@ class BVSCompiler : public BSLObject {
     // ==== wip/decl2: nest fields ====
     std::uint8_t BeingCompleted = 0;        // class block: CompleteClass runs; bodies compile at once
     EObjArray<EDelayImplementation> DelayedImplementations;  // class bodies; Assembler: its lines
-    std::int32_t SavedPhaseMask = -1;       // template nest: the phase mask it was opened under
     EWStrTagArray<BVSClassInfo> LocalClasses;  // skeletons of classes opened while recording
     // ==== end of wip/decl2 ====
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
@@ -882,7 +881,9 @@ class BVSCompiler : public BSLObject {
   ETagSortArray<EWideString, ETemplateDefinition> TemplateDefinitions;
   ERecordedBlock* RecordingTemplate = nullptr;  // the block being recorded (not owned)
   std::int32_t RecordingEndCode = -1;
-  std::int32_t PhaseMask = -1;     // during a replay: 1 declarations, 2 function bodies
+  // 1 declarations only, 2 function bodies only, -1 both: set by a replay, saved by every
+  // control nest and restored when it closes.
+  std::int32_t PhaseMask = -1;
   bool ChainAlways = false;        // destroy locals through the run-time chain everywhere
   std::int32_t InstantiationDepth = 0;
   // ==== end of wip/decl2 ====
@@ -988,7 +989,6 @@ class BVSCompiler : public BSLObject {
   BVSExecutionImageCompiler LateInitializerCode;
   EWStrTagArray<BVSExecutionImageCompiler> InlineFunctions;
   std::uint32_t Options = kStrictType | kTacitlyNakedCall;
-  std::int32_t ScopeMark = -1;
   std::int32_t TempRegisterCount = 0;
   EString FileName;
   std::int32_t LineNumber = 0;

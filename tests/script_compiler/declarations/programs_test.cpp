@@ -253,6 +253,38 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
 }
 
+// An instance made inside the class it is made with gets its declarations at once and its
+// member bodies when that class is complete; the second pass adds the bodies to the class
+// already declared instead of declaring it again.
+TEST(DeclarationPrograms, TemplateInstanceAsMemberOfItsOwnArgument) {
+  const ProgramRun run = RunProgram(LR"(
+Template < class T > Class Holder
+Public
+	Integer count
+	Function Integer Bump( )
+		count := count + 1
+		Return count
+	EndFunc
+EndClass
+EndTemplate
+Class Foo
+Public
+	Holder<Foo> held
+	Integer id
+EndClass
+Function Integer main( )
+	Foo f
+	f.held.Bump( )
+	If f.held.Bump( ) == 2
+		Trace( "2" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"2"}));
+}
+
 // A function template is instantiated where an expression names it with arguments: the
 // instance is the inline function Twice<Integer>, compiled at its first use only.
 TEST(DeclarationPrograms, FunctionTemplateInstanceIsCalled) {
@@ -338,6 +370,47 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"C"}));
+}
+
+// A member object of a class with virtual functions points into its own class's vector, also
+// when the outer class has a vector of its own or none at all, and in arrays of members.
+TEST(DeclarationPrograms, VirtualCallsOnMemberObjects) {
+  const wchar_t* classes = LR"(
+Class Naked Link
+Public
+	Integer n
+	Function virtual Integer Has( )
+		Return n + 1
+	EndFunc
+EndClass
+Class Naked Box
+Public
+	Integer pad
+	Link link
+	Link links[2]
+EndClass
+Class Naked VBox
+Public
+	Function virtual Integer Has( )
+		Return 100
+	EndFunc
+	Link link
+EndClass
+)";
+  const struct {
+    const wchar_t* main;
+    Lines trace;
+  } rows[] = {
+      {L"\tBox b\n\tb.link.n := 4\n\tNoteId( b.link.Has( ) )\n", {"5"}},
+      {L"\tBox b\n\tb.links[1].n := 6\n\tNoteId( b.links[1].Has( ) )\n", {"7"}},
+      {L"\tVBox b\n\tb.link.n := 1\n\tNoteId( b.link.Has( ) )\n\tNoteId( b.Has( ) )\n", {"2", "100"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function void NoteId( Integer id ) objected\n\tTrace( id.Format( ) )\nEndFunc\n") +
+                                      classes + L"Function Integer main( )\n" + row.main + L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace);
+  }
 }
 
 // The return takes the handler frame down before the function's own epilogue.

@@ -89,7 +89,7 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
     if (C* info = c.FindClassInfo(owner.GetText())) {
       nest = new BVSCompiler::EControlNest;
       nest->Kind = kVariableNest;
-      nest->SavedScopeMark = c.ScopeMark;
+      nest->SavedPhaseMask = c.PhaseMask;
       nest->AddEnclosingNamespaces(info->FullName.GetText());
       nest->AddParentClasses(info);
       nest->UsingNamespaces.Add(new EWideString(info->FullName));
