@@ -335,6 +335,10 @@ class BVSCompiler : public BSLObject {
   std::int32_t ObjectStackEntries = 0;
   EObjArray<BVSTypeInfo> NakedTemporaries;
   EObjArray<BVSTypeInfo> TrialTemporaries;
+  // Temporary objects made so far (frame temporaries, trial ones included). A branch compares
+  // it before and after its conditional part: a temporary made there would be destroyed at the
+  // end of its scope on the path that never built it.
+  std::uint32_t TemporaryObjectCount = 0;
   // Classes: by name (nests, then visible prefixes, then as written) and by type object.
   BVSClassInfo* FindClassInfo(const wchar_t* name, std::int32_t* depth = nullptr);
   BVSClassInfo* GetObjectTypeInfo(BVSObject* typeObject);
