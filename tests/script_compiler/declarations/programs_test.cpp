@@ -23,6 +23,13 @@ EndFunc
 
 ProgramRun RunWithNote(const wchar_t* program) { return RunProgram((std::wstring(kNote) + program).c_str()); }
 
+// A program text in the failure message (ASCII programs only).
+std::string DeclarationProgramText(const wchar_t* text) {
+  std::string out;
+  for (const wchar_t* p = text; *p != 0; ++p) out.push_back(static_cast<char>(*p));
+  return out;
+}
+
 }  // namespace
 
 // A shared variable is declared by "Variable shared" (or by "Data name : type", which takes no
@@ -435,4 +442,41 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"after"}));
+}
+
+// An expression reads Double, Float, Sizeof, Not ... in any letter case as a basic type or a
+// prefix operator, so a top-level function of such a name could never be called (a call of
+// Double gave the conversion of its argument): its declaration is refused.
+TEST(DeclarationPrograms, FunctionsNamedLikeTypeWordsOrPrefixOperatorsAreRefused) {
+  constexpr char kTypeWord[] = "予約語がユーザー定義名に指定されています。";
+  constexpr char kOperator[] = "演算子がユーザー定義名に使用されています。";
+  const struct {
+    const wchar_t* declaration;
+    const char* message;
+  } rows[] = {
+      {L"Function Integer Double( Integer x )\n\tReturn x * 2\nEndFunc\n", kTypeWord},
+      {L"Function Real FLOAT( Real x )\n\tReturn x\nEndFunc\n", kTypeWord},
+      {L"Prototype Integer string( Integer x )\n", kTypeWord},
+      {L"Prototype Integer Sizeof( Integer x )\n", kOperator},
+      {L"Function Integer Not( Integer x ) naked\n\tReturn x\nEndFunc\n", kOperator},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(row.declaration) + L"Function Integer main( )\n\tReturn 0\nEndFunc\n");
+    ASSERT_FALSE(run.errors.empty()) << DeclarationProgramText(row.declaration) << run.Describe();
+    EXPECT_EQ(run.errors[0].message, row.message) << DeclarationProgramText(row.declaration);
+  }
+  // A name that only begins like one stays free.
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Doubled( Integer x )
+	Return x * 2
+EndFunc
+Function Integer main( )
+	If Doubled( 21 ) == 42
+		Trace( "42" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"42"}));
 }
