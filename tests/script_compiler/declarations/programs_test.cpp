@@ -480,3 +480,24 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"42"}));
 }
+
+// Uint64 keeps 63 bits and is never negative: local and global variables, stepped below 0 by
+// an operator and by an assignment.
+TEST(DeclarationPrograms, Uint64VariablesAreNeverNegative) {
+  const ProgramRun run = RunProgram(LR"(
+Uint64 g := 0
+Function Integer main( )
+	Uint64 w := 0
+	w -= 1
+	Trace( w.Format( ) )
+	Uint64 v := 5
+	v := v - 7
+	Trace( v.Format( ) )
+	g -= 2
+	Trace( g.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"9223372036854775807", "9223372036854775806", "9223372036854775806"}));
+}
