@@ -723,6 +723,10 @@ class BVSCompiler : public BSLObject {
   // True when part of it (a string for a pointer) needs code; pass 1 writes that code.
   bool WriteNakedInitialData(std::uint8_t* data, std::uint64_t room, const BVSTypeInfo& variable,
                              BVSObject* value, std::int32_t pass);
+  // Compiles a braced initialiser with computed values ("{ x, 4 }") into the naked variable
+  // `variable` describes (its type and memory location), element by element and member by
+  // member; the stream stands at the initialiser.
+  const char* CompileNakedInitializer(const BVSTypeInfo& variable, BVSSourceStream& stream, std::int32_t depth = 0);
   // Globals outside functions. Object-mode globals and shared variables are objects of the
   // module image; naked ones are bytes of its global, constant or shared data image, found
   // through a naked symbol whose address word holds the storage class in its top byte.

@@ -501,3 +501,60 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"9223372036854775807", "9223372036854775806", "9223372036854775806"}));
 }
+
+// Braced initialisers with computed values in naked code: element by element and member by
+// member, nested, with what the braces leave out cleared; naked globals alike.
+TEST(DeclarationPrograms, BracedInitialisersWithComputedValues) {
+  constexpr wchar_t kBracedHead[] = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Class Naked Pair
+Public
+	Integer a
+	Int16 b[2]
+	Real r
+EndClass
+Variable naked Integer seed := 7
+Variable naked Integer table[3] := { seed, seed * 2 }
+)";
+  const struct {
+    const wchar_t* body;
+    Lines trace;
+  } rows[] = {
+      {L"\tInteger x := 3\n\tInteger a[4] := { x, 4, x * x }\n\tNoteId( a[0] )\n\tNoteId( a[1] )\n\tNoteId( a[2] )\n"
+       L"\tNoteId( a[3] )\n",
+       {"3", "4", "9", "0"}},
+      {L"\tInteger x := 5\n\tPair p := { x + 1, { x, -x } }\n\tNoteId( p.a )\n\tNoteId( p.b[0] )\n\tNoteId( p.b[1] )\n",
+       {"6", "5", "-5"}},
+      {L"\tInteger x := 2\n\tPair ps[2] := { { x }, { 1, { x, }, }, }\n\tNoteId( ps[0].a )\n\tNoteId( ps[1].a )\n"
+       L"\tNoteId( ps[1].b[0] )\n\tNoteId( ps[1].b[1] )\n",
+       {"2", "1", "2", "0"}},
+      {L"\tNoteId( table[0] )\n\tNoteId( table[1] )\n\tNoteId( table[2] )\n", {"7", "14", "0"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(kBracedHead) + L"Function Integer Go( ) naked\n" + row.body +
+                                      L"\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << DeclarationProgramText(row.body) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << DeclarationProgramText(row.body);
+  }
+
+  const struct {
+    const wchar_t* body;
+    const char* message;
+  } refused[] = {
+      {L"\tInteger x := 1\n\tInteger a[2] := { x, 2, 3 }\n", "配列の初期子が '}' で閉じられていません"},
+      {L"\tInteger x := 1\n\tInteger m[2][2] := { { x, 1 } { 2, 3 } }\n", "配列の初期子が ',' で区切られていません"},
+      {L"\tInteger x := 1\n\tPair p := { x, x }\n", "配列の初期値が '{}' 括弧で記述されていません"},
+      {L"\tInteger x := 1\n\tPair p := { x, { 1, 2 } 3 }\n", "構造体の初期子が ',' で区切られていません"},
+      {L"\tInteger x := 1\n\tPair p := { x, { 1, 2 }, 0.5, 4 }\n", "構造体の初期子が '}' で閉じられていません"},
+      {L"\tInteger x := 1\n\tPair ps[1] := { x }\n", "構造体の初期値が '{}' 括弧で記述されていません"},
+      {L"\tInteger x := 1\n\tString s[1] := { x }\n", "naked モードで初期化出来ない型の変数です"},
+  };
+  for (const auto& row : refused) {
+    const ProgramRun run = RunProgram(std::wstring(kBracedHead) + L"Function Integer Go( ) naked\n" + row.body +
+                                      L"\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tReturn 0\nEndFunc\n");
+    ASSERT_FALSE(run.errors.empty()) << DeclarationProgramText(row.body);
+    EXPECT_EQ(run.errors[0].message, row.message) << DeclarationProgramText(row.body);
+  }
+}
