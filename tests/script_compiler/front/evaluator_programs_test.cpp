@@ -68,3 +68,25 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (EvaluatorLines{"text", "code"}));
 }
+
+// An Include inside a template body is opened where an instance is compiled: a template never
+// instantiated never opens it; an instance reports the missing file after the instance label.
+TEST(EvaluatorPrograms, IncludeInATemplateBodyWaitsForTheInstance) {
+  constexpr wchar_t kIncludingTemplate[] = LR"(
+Template < class T > Function T Later( T x )
+	Include "no_such_file.lin"
+	Return x
+EndFunc
+EndTemplate
+)";
+  const compilertest::ProgramRun unused = compilertest::RunProgram(
+      std::wstring(kIncludingTemplate) + L"Function Integer main( )\n\tTrace( \"ok\" )\n\tReturn 0\nEndFunc\n");
+  ASSERT_TRUE(unused.Ok()) << unused.Describe();
+  EXPECT_EQ(unused.trace, (EvaluatorLines{"ok"}));
+
+  const compilertest::ProgramRun used = compilertest::RunProgram(
+      std::wstring(kIncludingTemplate) + L"Function Integer main( )\n\tLater<Integer>( 1 )\n\tReturn 0\nEndFunc\n");
+  ASSERT_GE(used.errors.size(), 2u) << used.Describe();
+  EXPECT_EQ(used.errors[0].message, "テンプレートのインスタンス化 : Later<Integer>");
+  EXPECT_EQ(used.errors[1].message, "'no_such_file.lin' ファイルを開けませんでした。");
+}
