@@ -309,4 +309,49 @@ EndFunc
   }
 }
 
+// A failing game's error says its message once, and an uncaught Throw leaves what it threw
+// in the log.
+TEST_F(RunawayGame, FailuresSayTheirMessageOnceAndThrownValuesAreLogged) {
+  struct RunawayFailureRow {
+    const char *name;
+    const char *program;
+    const char *error;
+    const char *logged;
+  };
+  const RunawayFailureRow rows[] = {
+      {"an uncaught Throw", R"(
+Function Integer main( String argument )
+	Throw( "broken save", 7 )
+	Return 0
+EndFunc
+)",
+       "main: 処理されない例外が投げられました。", "Uncaught Throw( \"broken save\", 7 )"},
+      {"a machine fault", R"(
+Function Integer Read( ) naked
+	Integer * p := null
+	Return *p
+EndFunc
+Function Integer main( String argument )
+	Return Read( )
+EndFunc
+)",
+       "main: メモリ読み込み例外が発生しました", "Legacy main failed: メモリ読み込み例外が発生しました"},
+  };
+  for (const RunawayFailureRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (handle_ != nullptr) {
+      pdruxal_destroy(handle_);
+      handle_ = nullptr;
+    }
+    std::filesystem::remove_all(roots_.game);
+    std::filesystem::create_directories(roots_.game);
+    Start(row.program);
+    ASSERT_TRUE(EndsWithin(20000)) << Log();
+    EXPECT_EQ(ExitCode(), 6);
+    const std::string error = pdruxal_error(handle_);
+    EXPECT_EQ(error, row.error) << Log();
+    EXPECT_TRUE(Logged(row.logged)) << Log();
+  }
+}
+
 }  // namespace
