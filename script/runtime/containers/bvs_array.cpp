@@ -192,9 +192,9 @@ const char *BVSArray::Compare(BVSContextServices *, int32_t *, uint32_t, BVSObje
 
 const char *BVSArray::ResolveElementIndex(int32_t *elementIndex, int32_t subscript) {
   if (static_cast<uint32_t>(subscript) >= declaredSize_) return kOutOfBounds;
-  // Elements are made up to the one referred to: an index past the element limit would take
-  // that much memory at once.
-  if (static_cast<uint32_t>(subscript) >= BVSRuntime::MaxScriptElements()) {
+  // A typed array makes its elements up to the one referred to: an index past the element
+  // limit would take that much memory at once.
+  if (template_ != nullptr && static_cast<uint32_t>(subscript) >= BVSRuntime::MaxScriptElements()) {
     BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
     return kOutOfMemory;
   }
