@@ -295,8 +295,21 @@ static int is_run_output(const char *name) {
   return 1;
 }
 
-/* Removes the files of an earlier run (only those this host writes, only plain files). */
+/* Marks a folder as one this host writes its runs into. */
+#define RUN_OUTPUT_MARKER ".ruxal-test-host-output"
+
+/* Removes the files of an earlier run (only those this host writes, only plain files, and only
+ * in a folder that an earlier run marked: a folder of the user's own keeps its log.txt), then
+ * marks the folder. */
 static void clear_run_output(const char *dir) {
+  char marker[4096];
+  th_out_path(marker, sizeof marker, dir, RUN_OUTPUT_MARKER);
+  struct stat mark;
+  const int marked = lstat(marker, &mark) == 0 && S_ISREG(mark.st_mode);
+  if (!marked) {
+    th_write_text(marker, "Output of ruxal_test_host: its files are replaced on every run.\n");
+    return;
+  }
   DIR *d = opendir(dir);
   if (!d) return;
   struct dirent *entry;
