@@ -22,7 +22,7 @@ struct ScriptLimits {
   uint32_t maxCallDepth = 20000;
   // Nested runs of one context from native code (operator hooks, handlers calling script
   // functions): each takes room on the host thread's stack.
-  uint32_t maxNativeNesting = 200;
+  uint32_t maxNativeNesting = 256;
 };
 
 ScriptLimits GetScriptLimits();
