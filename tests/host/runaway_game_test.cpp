@@ -27,6 +27,14 @@ namespace {
 
 using RunawayClock = std::chrono::steady_clock;
 
+// The bound on the test process's peak: a run without the limits takes gigabytes. Under
+// AddressSanitizer its shadow memory and quarantine of freed blocks come on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kRunawayPeakBoundMiB = 768;
+#else
+constexpr long kRunawayPeakBoundMiB = 256;
+#endif
+
 const char kRunawayOutOfMemory[] = "メモリが不足しています。";
 const char kRunawayStackOverflow[] = "スタックオーバーフロー例外が発生しました";
 
@@ -305,7 +313,7 @@ EndFunc
     EXPECT_NE(error.find(row.limit), std::string::npos) << error;
     // With the default limits the whole run stays near 100 MiB (the huge array alone would take
     // 4.8 GB of element slots, the doubling string gigabytes).
-    EXPECT_LT(RunawayPeakMiB(), 256) << "peak memory";
+    EXPECT_LT(RunawayPeakMiB(), kRunawayPeakBoundMiB) << "peak memory";
   }
 }
 
