@@ -301,13 +301,13 @@ TEST(ExecutionImage, GlobalPointerInTheLegacyLayoutLoadsOnTheRetry) {
   // fails; the retry with the legacy layout reads it, and the image says which layout read it.
   ImageWriter w;
   w.Header({1, 64, 0x101, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF});
-  w.Begin("global").U32(1).Text(u"p").U32(8).End();
+  w.Begin("global").U32(2).Text(u"p").U32(8).Text(u"n").IntegerValue(4, 7).End();
   EMemoryFile memory;
   Fill(memory, w.Finish());
   BVSExecutionImage image;
   ASSERT_EQ(LoadExecutionImage(image, &memory), 0);
   EXPECT_TRUE(image.UsesLegacyPointerLayout());
-  ASSERT_EQ(image.GetGlobalPrototypes().GetCount(), 1u);
+  ASSERT_EQ(image.GetGlobalPrototypes().GetCount(), 2u);
   BVSObject* pointer = image.GetGlobalPrototypes().Elements().items[0];
   ASSERT_NE(pointer, nullptr);
   EXPECT_EQ(pointer->GetKind(), BVSKind::kPointer);
@@ -319,6 +319,8 @@ TEST(ExecutionImage, GlobalPointerInTheLegacyLayoutLoadsOnTheRetry) {
   BVSExecutionImage again;
   ASSERT_EQ(Read(again, written), 0);
   EXPECT_FALSE(again.UsesLegacyPointerLayout());
+  ASSERT_EQ(again.GetGlobalPrototypes().GetCount(), 2u);
+  EXPECT_EQ(static_cast<BVSInteger*>(again.GetGlobalPrototypes().Elements().items[1])->GetValue(), 7);
   EXPECT_EQ(Write(again), written);
   EMemoryFile writtenFile;
   Fill(writtenFile, written);
