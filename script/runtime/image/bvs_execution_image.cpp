@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/bsl_file_object.h"
+#include "script/runtime/context/context_segment_table.h"
 #include "script/runtime/files/bmc_file.h"
 #include "script/runtime/image/class_records.h"
 #include "script/runtime/image/heap_dummy.h"
@@ -87,6 +88,7 @@ BVSExecutionImage::~BVSExecutionImage() {
   ClearImage();
   delete heapDummies_[1];
   delete heapDummies_[0];
+  ContextSegmentTable::Forget(this);
 }
 
 void BVSExecutionImage::ClearImage() {
