@@ -206,7 +206,7 @@ int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfi
     FormatLegacyFailure("ReadExecution", BVSContext::ResultCode(failed), nullptr);
     return 4;
   }
-  if (IsLegacyPointerLayout()) {
+  if (image.UsesLegacyPointerLayout()) {
     kestrin::platform::sdl::LogMessage(2, "KestrinVantle", "%s", "Legacy VKX uses the 2012 pointer type layout");
   }
   ApplyCompatibility(image);

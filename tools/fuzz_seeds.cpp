@@ -1,7 +1,7 @@
 // Developer tool: writes the fuzz targets' seed corpora with the engine's own writers (archives
-// in every entry code, chunk files, media containers, coded streams, saved texts) and small
-// hand-built files where the engine has no writer (PNG images, HTTP responses, launch and
-// update documents). Inputs of several files use the targets' part separator. The launcher's
+// in every entry code, chunk files, media containers, coded streams, saved texts, script images
+// compiled from Lindrel programs, saved script contexts) and small hand-built files where the
+// engine has no writer (PNG images, HTTP responses, launch and update documents). Inputs of several files use the targets' part separator. The launcher's
 // checked-in Windows executables (tests/fixtures/launcher) seed the executable readers.
 //   ruxal_fuzz_seeds SOURCE_ROOT CORPUS_ROOT    (tools/make_fuzz_corpora.sh runs it)
 #include <zlib.h>
@@ -35,9 +35,17 @@
 #include "media/mgl_olbin_encode_context.h"
 #include "media/mgl_olbinn_encode_context.h"
 #include "media/s_chunk_file.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/name_text.h"
+#include "script/runtime/buffers/bvs_buffer.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/numbers/bvs_real.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/string/s_string.h"
 #include "system/string/text_encoding.h"
+#include "tests/fuzz/fuzz_saved_context.h"
+#include "tests/script_runtime/support/context_double.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -956,6 +964,184 @@ void LegacyCode() {
   Seed("legacy_instructions", "elements", elements);
 }
 
+// ---- Script images and saved contexts ----------------------------------------------------------
+
+// Lindrel programs compiled after the runtime prelude, as games are: globals and data tables
+// of every value kind, classes with members and inheritance, functions, loops and exceptions.
+struct SeedProgram {
+  const char *name;
+  const wchar_t *source;
+};
+const SeedProgram kSeedPrograms[] = {
+    {"main.vkx", LR"(
+Function Integer main( String argument )
+	Trace( "RuxalTez sample game: main runs" )
+	Return 0
+EndFunc
+)"},
+    {"globals.vkx", LR"(
+Variable Integer a, b := 1 + 2, c
+String s := "text"
+Real r := 2.5
+Constant Greeting := "hello", Farewell := Greeting + " again"
+Data T <Integer>
+:= 1, := 2, X := 3
+EndData
+Function Integer main( )
+	Integer i
+	For i := 0 To 3
+		a := a + i
+	Next
+	Trace( s )
+	Return a
+EndFunc
+)"},
+    {"classes.vkx", LR"(
+Class Base
+Public
+	Integer x
+	String name
+	Function Integer Get( )
+		Return x
+	EndFunc
+EndClass
+Class Derived : Public Base
+Public
+	Real weight
+	Function Integer Twice( )
+		Return Get( ) * 2
+	EndFunc
+EndClass
+Function Integer main( )
+	Derived d
+	d.x := 4
+	Return d.Twice( )
+EndFunc
+)"},
+    {"naked.vkx", LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+Class Naked E
+Public
+	Integer code
+EndClass
+Class Naked K
+Public
+	Integer v
+	Function void ~K( )
+		Note( "destructor" )
+	EndFunc
+EndClass
+Class Naked R
+Public
+	Function void Fail( ) throw( E )
+		E e
+		Throw e
+	EndFunc
+	Function Integer Run( )
+		Try
+			K k
+			Fail( )
+		Catch ( E e )
+			Note( "caught" )
+		EndTry
+		Return 0
+	EndFunc
+EndClass
+Function Integer main( )
+	Integer* p := new naked Integer[10]
+	p[0] := 7
+	R r
+	r.Run( )
+	Return p[0]
+EndFunc
+)"},
+};
+
+void ScriptImages(const fs::path &source, ContextDouble &) {
+  const EWideString prelude = NameFromUTF8(ReadFile(source / "script/compiler/prelude/lindrel_prelude.lin").c_str());
+  for (const SeedProgram &program : kSeedPrograms) {
+    BVSExecutionImage image;
+    BVSCompiler compiler;
+    compiler.BeginModule(&image, "seed");
+    BVSSourceStream preludeText(prelude.GetText() != nullptr ? prelude.GetText() : L"");
+    compiler.CompileSource(preludeText, "lindrel_prelude.lin");
+    BVSSourceStream text(program.source);
+    compiler.CompileSource(text, program.name);
+    if (compiler.EndModule(0) != nullptr || compiler.ErrorCount != 0) {
+      std::fprintf(stderr, "execution_image: %s does not compile; left out\n", program.name);
+      continue;
+    }
+    EMemoryFile out;
+    out.SetBufferLength(4096);
+    if (image.WriteExecution(&out) != 0) continue;
+    Seed("execution_image", program.name, Bytes(reinterpret_cast<const char *>(out.GetData()), out.GetLength()));
+  }
+}
+
+// Saves of the fuzz target's own state and of richer ones built on it, written by the context.
+void SavedContexts(ContextDouble &) {
+  auto save = [](const char *name, fuzz::SavedContextState &state) {
+    const std::vector<uint8_t> bytes = fuzz::SaveOf(*state.context);
+    if (bytes.empty()) {
+      std::fprintf(stderr, "saved_context: %s does not save; left out\n", name);
+      return;
+    }
+    Seed("saved_context", name, '\x00' + Bytes(bytes.begin(), bytes.end()));
+  };
+  {
+    fuzz::SavedContextState state;
+    fuzz::PrepareSavedContext(state);
+    save("base.sav", state);
+    // The overlay form: bytes laid over the target's own save, then cut.
+    Seed("saved_context", "overlay.bin", Bytes("\x01\x00\x20\xFF\x01", 5));
+    Seed("saved_context", "cut.bin", Bytes("\x03\x00\x30\x00", 4));
+  }
+  {
+    // Containers of every kind, a reference into one, a result object.
+    fuzz::SavedContextState state;
+    fuzz::PrepareSavedContext(state);
+    BVSGlobal &globals = state.image->GetWorkingGlobals();
+    auto *array = new BVSArray();
+    array->Elements().Add(new BVSInteger(-7));
+    array->Elements().Add(new BVSReal(0.125));
+    array->Elements().Add(new BVSString(L"element"));
+    auto *inner = new BVSArray();
+    inner->Elements().Add(new BVSInteger(1));
+    array->Elements().Add(inner);
+    globals.AddElement(L"list", array);
+    auto *hash = new BVSHash();
+    hash->SetIntegerAt(L"level", 3);
+    hash->SetStringAt(L"title", L"保存");
+    globals.AddElement(L"table", hash);
+    state.context->objectStack.PushBlock(L"main");
+    state.context->objectStack.AddNamedElement(L"inner", new BVSReference(inner));
+    state.context->objectStack.AddNamedElement(L"local", new BVSReal(-1.5));
+    state.context->resultObject = new BVSString(L"done");
+    save("containers.sav", state);
+  }
+  {
+    // More heap blocks, stack references to them, several arguments and frames.
+    fuzz::SavedContextState state;
+    fuzz::PrepareSavedContext(state);
+    state.context->objectStack.PushBlock(L"main");
+    for (int i = 0; i < 3; ++i) {
+      const uint64_t address = state.image->AllocateMemory(8 + 8 * i, 1);
+      auto *block = BSLCast<BVSBuffer>(state.image->GetObject(BVSMovena2::SelectorOf(address)));
+      if (block != nullptr) {
+        std::memset(block->GetData(), 0x41 + i, block->GetLength());
+        state.context->objectStack.AddNamedElement(i == 0 ? L"a" : i == 1 ? L"b" : L"c", new BVSReference(block));
+      }
+    }
+    state.context->objectStack.PushBlock(L"UISave::Draw");
+    state.context->objectStack.AddNamedElement(L"page", new BVSInteger(2));
+    for (int i = 0; i < 4; ++i) state.context->arguments.Elements().Add(new BVSString(L"argument"));
+    state.context->SetExecutionState(BVSContext::kPause);
+    save("heap.sav", state);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -978,6 +1164,11 @@ int main(int argc, char **argv) {
   LegacyCode();
   Texts();
   CreateOptions();
+  {
+    ContextDouble runtime;  // the script runtime, for the compiler and the contexts
+    ScriptImages(source, runtime);
+    SavedContexts(runtime);
+  }
   for (const auto &[target, count] : g_written) std::printf("%-20s %d seeds\n", target.c_str(), count);
   return 0;
 }

@@ -2,7 +2,8 @@
 // Arbitrary bytes as register-machine code (and as its native-pointer image), with a small
 // stack and data segments, under an instruction budget: through the fetch loop, then one
 // instruction at a time through the dispatch table. Nothing may trap or touch memory outside
-// the exactly sized buffers.
+// the exactly sized buffers: code, image, stack and data are each an allocation of their own,
+// so AddressSanitizer sees an access that strays from one segment, before or after it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +24,11 @@ constexpr uint32_t kDataBytes = 64;
 
 class FuzzMachine : public BVSMovena2Processor::Context {
  public:
-  FuzzMachine(const uint8_t *bytes, size_t size) : code_(new uint8_t[size]), image_(new uint8_t[size]) {
+  FuzzMachine(const uint8_t *bytes, size_t size)
+      : code_(new uint8_t[size]),
+        image_(new uint8_t[size]),
+        stackBytes_(new uint8_t[kStackBytes]()),
+        data_(new uint8_t[kDataBytes]()) {
     std::memcpy(code_.get(), bytes, size);
     std::memcpy(image_.get(), bytes, size);  // entries nobody registered: never called
     Initialize((uint64_t{kStackSelector} << 32) | BVSMovena2Processor::kInitialStackOffset, Translate, Translate);
@@ -48,11 +53,11 @@ class FuzzMachine : public BVSMovena2Processor::Context {
     const uint32_t selector = static_cast<uint32_t>(address >> 32);
     if (selector == kStackSelector) {
       segment = {selector, static_cast<int32_t>(BVSMovena2Processor::kInitialStackOffset - kStackBytes), kStackBytes,
-                 machine.stackBytes_};
+                 machine.stackBytes_.get()};
       return true;
     }
     if (selector == kDataSelector) {
-      segment = {selector, 0, kDataBytes, machine.data_};
+      segment = {selector, 0, kDataBytes, machine.data_.get()};
       return true;
     }
     segment.length = 0;
@@ -61,8 +66,8 @@ class FuzzMachine : public BVSMovena2Processor::Context {
 
   std::unique_ptr<uint8_t[]> code_;
   std::unique_ptr<uint8_t[]> image_;
-  uint8_t stackBytes_[kStackBytes] = {};
-  uint8_t data_[kDataBytes] = {};
+  std::unique_ptr<uint8_t[]> stackBytes_;
+  std::unique_ptr<uint8_t[]> data_;
 };
 
 // Bits after which another pass could make progress; the rest end the run.

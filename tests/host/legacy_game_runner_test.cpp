@@ -141,7 +141,6 @@ TEST_F(LegacyGameRunner, ImageFailuresEndWithExitFour) {
   WriteImage({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
   EXPECT_EQ(Run(Config()), 4);
   EXPECT_EQ(LegacyStatus().RuntimeError(), "ReadExecution: legacy runtime error");
-  EXPECT_FALSE(IsLegacyPointerLayout());
 
   // Version 0 without "main": the header's entry point is not trusted.
   LegacyAssembler code;
@@ -200,7 +199,6 @@ TEST_F(LegacyGameRunner, OlderPointerLayoutLoadsOnTheSecondRead) {
   EXPECT_EQ(Run(Config()), 0) << LegacyStatus().RuntimeError();
   EXPECT_TRUE(Logged(log, "Legacy VKX uses the 2012 pointer type layout"));
   EXPECT_TRUE(Logged(log, "old layout"));
-  SetLegacyPointerLayout(false);
 }
 
 TEST_F(LegacyGameRunner, StopBeforeTheContextExistsRunsNothing) {

@@ -8,6 +8,7 @@
 
 #include "base/e_memory_file.h"
 #include "base/e_wide_string.h"
+#include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
@@ -139,6 +140,34 @@ TEST(Reference, AssigningThroughAnElementPlaceholderCreatesTheElement) {
   // A second assignment goes into the existing element; the source is a temporary.
   ASSERT_EQ(placeholder.Assign(&context, new BVSInteger(9)), nullptr);
   EXPECT_EQ(value->GetValue(), 9);
+}
+
+// A reference that holds an array is pointed at one of its elements. Letting go of the array
+// releases the element with it (to the integer pool, or deleted when the pool is at its limit);
+// the reference is linked to the element first, so the release detaches it instead of leaving
+// it on a pooled or freed object.
+TEST(Reference, RepointedAtAnElementOfItsHeldContainer) {
+  for (const bool poolFull : {false, true}) {
+    ContextDouble context;
+    if (poolFull) {
+      for (uint32_t i = 0; i < ContextDouble::kPoolLimit; ++i) context.ReleaseTemporary(new BVSInteger(0));
+    }
+    auto *array = new BVSArray();
+    ASSERT_GE(array->Elements().Add(new BVSInteger(41)), 0);
+    ASSERT_GE(array->Elements().Add(new BVSInteger(42)), 0);
+    BVSReference r;
+    ASSERT_EQ(r.Assign(&context, array), nullptr);
+    ASSERT_EQ(r.GetHeld(), array);
+    r.SetReference(array->GetElementAt(1), &context);
+    EXPECT_EQ(r.GetTarget(), nullptr) << poolFull;
+    EXPECT_EQ(r.GetHeld(), nullptr) << poolFull;
+    // A temporary taken from the pool afterwards is not what the reference reads.
+    auto *reused = static_cast<BVSInteger *>(context.TakeTemporary(BVSKind::kInteger));
+    if (reused != nullptr) reused->SetValue(99);
+    int64_t value = 0;
+    EXPECT_STREQ(r.ToInteger(&value), "参照先の無い整数値ロードです") << poolFull;
+    context.ReleaseTemporary(reused);
+  }
 }
 
 TEST(Reference, SameObjectComparisonFollowsBothChains) {

@@ -5,13 +5,25 @@
 
 #include "script/runtime/objects/object_list.h"
 
+namespace {
+
+std::map<const BVSExecutionImage *, std::unique_ptr<ContextSegmentTable>> &SegmentTables() {
+  static auto *tables = new std::map<const BVSExecutionImage *, std::unique_ptr<ContextSegmentTable>>;
+  return *tables;
+}
+
+}  // namespace
+
 ContextSegmentTable &ContextSegmentTable::Of(const BVSExecutionImage *image) {
-  static auto *tables =
-      new std::map<const BVSExecutionImage *, std::unique_ptr<ContextSegmentTable>>;
   std::lock_guard<std::recursive_mutex> hold(Mutex());
-  auto &slot = (*tables)[image];
+  auto &slot = SegmentTables()[image];
   if (!slot) slot = std::make_unique<ContextSegmentTable>();
   return *slot;
+}
+
+void ContextSegmentTable::Forget(const BVSExecutionImage *image) {
+  std::lock_guard<std::recursive_mutex> hold(Mutex());
+  SegmentTables().erase(image);
 }
 
 std::recursive_mutex &ContextSegmentTable::Mutex() {

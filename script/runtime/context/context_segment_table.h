@@ -16,8 +16,11 @@ class ContextSegmentTable {
   static constexpr uint32_t kFirstContextEntry = 16;
   static constexpr uint32_t kEntryCount = 256;
 
-  // The table of an image (made on first use; lives as long as the process).
+  // The table of an image (made on first use; kept until the image forgets it).
   static ContextSegmentTable &Of(const BVSExecutionImage *image);
+  // Drops the image's table: the image is going away, and a later image at the same address
+  // must not find its entries.
+  static void Forget(const BVSExecutionImage *image);
   // Guards every table's entries.
   static std::recursive_mutex &Mutex();
 

@@ -131,6 +131,13 @@ class BVSContext::ScriptThreadsPaused {
   ScriptThreadsPaused(const ScriptThreadsPaused &) = delete;
   ScriptThreadsPaused &operator=(const ScriptThreadsPaused &) = delete;
 
+  // A load refused before it changed anything: the suspended threads go on as after a save.
+  void ResumeUnchanged() {
+    if (released_) return;
+    released_ = true;
+    ForEach(&BVSThread::ResumeAfterSave);
+  }
+
   // Lets the threads go on now (once).
   void Release() {
     if (released_) return;
@@ -406,7 +413,14 @@ const char *BVSContext::Load(BSLFileObject *source) {
   ScriptThreadsPaused threads(*this, ScriptThreadsPaused::kLoad);
 
   if (file.DescendRecord("classvec") == 0) {
-    if (image->ReadSymbolTable(&file) != 0) return fail(ResultCode(kResultCodeFailure));
+    const int symbols = image->ReadSymbolTable(&file);
+    // A saved table that names other classes at the image's numbers belongs to another image
+    // (or was damaged): refused before anything changed, so the context stays as it was.
+    if (symbols == BVSMovena2::StandardVM::kNameListMismatch) {
+      threads.ResumeUnchanged();
+      return ResultCode(kResultCodeFailure);
+    }
+    if (symbols != 0) return fail(ResultCode(kResultCodeFailure));
     file.AscendRecord();
   }
   if (file.DescendRecord("context ") != 0) return fail(kContextNotFound);

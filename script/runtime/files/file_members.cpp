@@ -14,6 +14,7 @@
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/files/bvs_file.h"
+#include "script/runtime/files/legacy_atomic_path.h"
 #include "script/runtime/files/save_destination.h"
 #include "script/runtime/files/save_files.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -424,6 +425,8 @@ int32_t BVSFile::FindEntries(BVSContextServices *context, BVSObject *array, cons
   if (dir == nullptr) return 0;
   while (const dirent *entry = readdir(dir.get())) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    // A save in progress (or left by a process that died mid-save) is no file of the game's.
+    if (!directories && SaveDataPaths::IsSaveTemporaryName(entry->d_name)) continue;
     struct stat status;
     if (lstat((directory + "/" + entry->d_name).c_str(), &status) != 0) continue;
     if (S_ISDIR(status.st_mode) != directories || (!directories && !S_ISREG(status.st_mode))) continue;

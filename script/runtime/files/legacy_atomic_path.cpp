@@ -1,5 +1,6 @@
 #include "script/runtime/files/legacy_atomic_path.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <set>
 #include <utility>
 
 #include "script/runtime/files/save_path_names.h"
@@ -108,6 +111,41 @@ void TraceAtomicPathFailure(const char *stage, std::uint32_t flags, int error, c
   errno = saved;
 }
 
+constexpr char kTemporaryMark[] = ".tmp-";
+constexpr std::size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
+constexpr std::size_t kTemporaryUniqueLength = 6;  // mkstemp's "XXXXXX"
+
+bool IsSaveTemporaryName(const std::string &name) {
+  const std::size_t suffix = kTemporaryMarkLength + kTemporaryUniqueLength;
+  if (name.size() <= suffix) return false;
+  const std::size_t mark = name.size() - suffix;
+  if (name.compare(mark, kTemporaryMarkLength, kTemporaryMark) != 0) return false;
+  for (std::size_t i = mark + kTemporaryMarkLength; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+void RemoveStaleTemporariesOnce(const std::string &folder) {
+  static std::mutex sweptMutex;
+  static std::set<std::string> swept;
+  // Held through the sweep, so no temporary of this process is made in the folder meanwhile.
+  std::lock_guard<std::mutex> hold(sweptMutex);
+  if (!swept.insert(folder).second) return;
+  const int saved = errno;
+  std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folder.c_str()), &closedir);
+  if (dir != nullptr) {
+    while (const dirent *entry = readdir(dir.get())) {
+      if (!IsSaveTemporaryName(entry->d_name)) continue;
+      const std::string path = folder + "/" + entry->d_name;
+      struct stat status;
+      if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) Io().unlink(path.c_str());
+    }
+  }
+  errno = saved;
+}
+
 }  // namespace SaveDataPaths
 
 LegacyAtomicPath::LegacyAtomicPath(std::string targetPath, std::uint32_t flags)
@@ -135,6 +173,7 @@ int LegacyAtomicPath::OpenDescriptor(const std::string &path, bool writable) {
 }
 
 bool LegacyAtomicPath::CreateTemporary(std::string &tempPath, int &fd) {
+  SaveDataPaths::RemoveStaleTemporariesOnce(FolderOf(targetPath_));
   std::string name = targetPath_ + ".tmp-XXXXXX";
   fd = Io().mkstemp(name.data());
   if (fd < 0) {

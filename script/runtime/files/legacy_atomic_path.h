@@ -91,4 +91,12 @@ namespace SaveDataPaths {
 // One trace line of the atomic save ("Atomic path failure: ..."); keeps errno.
 void TraceAtomicPathFailure(const char *stage, std::uint32_t flags, int error, const std::string &path);
 
+// Whether a file name has the form of the save writer's temporaries: a name, ".tmp-" and the
+// six letters and digits mkstemp puts in place of "XXXXXX".
+bool IsSaveTemporaryName(const std::string &name);
+// The first time in the process that a temporary is made in `folder`, the regular files of
+// that form left in it (by a process that died mid-save) are removed; later calls do nothing.
+// Every temporary of this process is made after its folder's sweep, so none is swept.
+void RemoveStaleTemporariesOnce(const std::string &folder);
+
 }  // namespace SaveDataPaths

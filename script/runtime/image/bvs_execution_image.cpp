@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/bsl_file_object.h"
+#include "script/runtime/context/context_segment_table.h"
 #include "script/runtime/files/bmc_file.h"
 #include "script/runtime/image/class_records.h"
 #include "script/runtime/image/heap_dummy.h"
@@ -87,6 +88,7 @@ BVSExecutionImage::~BVSExecutionImage() {
   ClearImage();
   delete heapDummies_[1];
   delete heapDummies_[0];
+  ContextSegmentTable::Forget(this);
 }
 
 void BVSExecutionImage::ClearImage() {
@@ -166,6 +168,11 @@ const char* BVSExecutionImage::AddFunction(const wchar_t* name, std::uint32_t ad
 struct BVSExecutionImage::Reader {
   BVSExecutionImage& image;
   BMCFile& file;
+  // Set by the first value of "global  " or "data    ": the form it was read in. The writer
+  // stores every value in the form of the final header, so a later "header  " record that
+  // switches the form would make an image the writer cannot give back: it is refused.
+  bool valuesRead = false;
+  bool values64 = false;
 
   bool Record(const char* tag) {
     using namespace ImageFormat;
@@ -174,7 +181,7 @@ struct BVSExecutionImage::Reader {
       std::uint8_t bytes[36];
       const std::uint64_t n = f->Read(bytes, sizeof bytes);
       for (std::uint64_t w = 0; w < n / 4; ++w) image.header_.words[w] = ImageIO::LoadU32(bytes + 4 * w);
-      return true;
+      return !valuesRead || image.header_.Uses64BitValues() == values64;
     }
     if (IsTag(tag, kImage)) return ReadBody(f, image.code_, &image.codeLength_);
     if (IsTag(tag, kGlobalImage)) {
@@ -216,12 +223,18 @@ struct BVSExecutionImage::Reader {
 
   // Records whose entries are script values: only an empty one can be held yet.
   // One named value into the table; the value is deleted when it cannot be added.
+  int ReadValue(BVSObject** value) {
+    if (!valuesRead) {
+      valuesRead = true;
+      values64 = image.header_.Uses64BitValues();
+    }
+    return BVSExecutionImage::ReadImageObject(&image, &file, value);
+  }
+
   bool NamedValue(BVSGlobal& table) {
     EWideString name;
     BVSObject* value = nullptr;
-    if (!file.ReadWideString(name) || BVSExecutionImage::ReadImageObject(&image, &file, &value) != 0) {
-      return false;
-    }
+    if (!file.ReadWideString(name) || ReadValue(&value) != 0) return false;
     if (table.AddElement(name.GetText(), value)) return true;
     delete value;
     return false;
@@ -246,7 +259,7 @@ struct BVSExecutionImage::Reader {
       if (!file.ReadWideString(name) || !ImageIO::ReadU32(&file, k)) return false;
       if ((k & 0x80000000u) != 0) {
         BVSObject* value = nullptr;
-        if (BVSExecutionImage::ReadImageObject(&image, &file, &value) != 0) return false;
+        if (ReadValue(&value) != 0) return false;
         if (!image.dataTable_.AddElement(name.GetText(), value)) {
           delete value;
           return false;
@@ -490,12 +503,17 @@ int BVSExecutionImage::WriteExecution(BSLFileObject* target) {
 
 namespace {
 
-int ReadImage(void* image, BSLFileObject* file) {
-  return static_cast<BVSExecutionImage*>(image)->ReadExecution(file);
+int ReadImage(void* image, BSLFileObject* file, bool legacyPointerLayout) {
+  auto* target = static_cast<BVSExecutionImage*>(image);
+  target->SetLegacyPointerLayout(legacyPointerLayout);
+  return target->ReadExecution(file);
 }
 
 }  // namespace
 
 int LoadExecutionImage(BVSExecutionImage& image, BSLFileObject* file) {
-  return ReadWithLegacyPointerRetry(&image, ReadImage, file);
+  bool legacy = false;
+  const int result = ReadWithLegacyPointerRetry(&image, ReadImage, file, &legacy);
+  image.SetLegacyPointerLayout(legacy);
+  return result;
 }

@@ -93,6 +93,11 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
 
   const ImageHeader& GetHeader() const { return header_; }
   ImageHeader& GetHeader() { return header_; }
+  // The pointer layout in which ReadExecution reads this image's values: with the legacy
+  // layout on, a pointer value of the 64-bit form is its bare kind word. Off for a new image;
+  // LoadExecutionImage leaves it as the read that succeeded had it. Writing is unaffected.
+  bool UsesLegacyPointerLayout() const { return legacyPointerLayout_; }
+  void SetLegacyPointerLayout(bool on) { legacyPointerLayout_ = on; }
   const std::uint8_t* GetCodeStart() const { return codeLength_ != 0 ? code_.GetData() : nullptr; }
   std::uint32_t GetCodeLength() const { return codeLength_; }
   BVSCodeBuffer& GetCode() { return code_; }
@@ -134,7 +139,9 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   const EObjArray<BVSString>& GetConstantStrings() const { return constantStrings_; }
 
   // Records of a saved script context. The symbol table as a name list, and the machine's
-  // first object heap (the machine has no native modules with state of their own). 0 or 1.
+  // first object heap (the machine has no native modules with state of their own). 0 or 1;
+  // reading the symbol table also answers StandardVM::kNameListMismatch, with the table
+  // unchanged, for a list that names another symbol at a number the table already has.
   int WriteSymbolTable(BSLFileObject* file);
   int ReadSymbolTable(BSLFileObject* file);
   int SaveHeapState(BVSMovena2::ProcessorContext* context, BSLFileObject* file);
@@ -170,6 +177,7 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
 
   BVSMovena2::EnvironmentVM* environment_ = nullptr;
   ImageHeader header_ = ImageHeader::NewImage();
+  bool legacyPointerLayout_ = false;
   std::uint32_t codeLength_ = 0;
   BVSGlobal workingGlobals_;
   BVSGlobal workingShared_;

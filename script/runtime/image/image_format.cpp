@@ -1,15 +1,12 @@
 #include "script/runtime/image/image_format.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 
 #include "base/bsl_file_object.h"
 
 namespace {
-
-std::atomic<bool> legacyPointerLayout{false};
 
 std::uint32_t Load32(const std::uint8_t* p) {
   return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -265,17 +262,12 @@ bool WriteSymbolInfo(BSLFileObject* file, const ImageSymbolTable& table) {
 
 }  // namespace ImageIO
 
-bool IsLegacyPointerLayout() { return legacyPointerLayout.load(std::memory_order_relaxed); }
-
-void SetLegacyPointerLayout(bool on) { legacyPointerLayout.store(on, std::memory_order_relaxed); }
-
-int ReadWithLegacyPointerRetry(void* image, ImageReadFunction read, BSLFileObject* file) {
-  SetLegacyPointerLayout(false);
-  const int first = read(image, file);
+int ReadWithLegacyPointerRetry(void* image, ImageReadFunction read, BSLFileObject* file, bool* legacy) {
+  if (legacy != nullptr) *legacy = false;
+  const int first = read(image, file, false);
   if (first == 0) return 0;
   file->LargeSeek(0, BSLFileObject::kSeekBegin);
-  SetLegacyPointerLayout(true);
-  if (read(image, file) == 0) return 0;
-  SetLegacyPointerLayout(false);
-  return first;
+  if (read(image, file, true) != 0) return first;
+  if (legacy != nullptr) *legacy = true;
+  return 0;
 }

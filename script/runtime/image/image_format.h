@@ -1,6 +1,6 @@
 // The pieces of the compiled image file that hold no script values: record tags, the image
 // header, function entries with their information items, naked-symbol entries, number lists
-// and named number lists, and the process-wide legacy pointer layout flag. Readers check
+// and named number lists, and the legacy pointer layout retry. Readers check
 // every count against the bytes left in the open record before they allocate.
 #pragma once
 
@@ -147,13 +147,9 @@ bool WriteSymbolInfo(BSLFileObject* file, const ImageSymbolTable& table);
 
 }  // namespace ImageIO
 
-// The process-wide legacy pointer layout: while it is on, pointer values of the 64-bit value
-// form carry no body. Off by default.
-bool IsLegacyPointerLayout();
-void SetLegacyPointerLayout(bool on);
-
-// Reads an image the way the entry script is loaded: with the legacy layout off; when that
-// fails, from position 0 again with it on (it stays on when that succeeds); when that fails
-// too, the layout is turned off and the first failure is returned.
-using ImageReadFunction = int (*)(void* image, BSLFileObject* file);
-int ReadWithLegacyPointerRetry(void* image, ImageReadFunction read, BSLFileObject* file);
+// Reads an image the way the entry script is loaded: with the legacy pointer layout off (the
+// read function's last argument); when that fails, from position 0 again with it on. When
+// that fails too, the first failure is returned. The layout belongs to the one read: *legacy
+// tells whether the read that succeeded had it on (false when both failed).
+using ImageReadFunction = int (*)(void* image, BSLFileObject* file, bool legacyPointerLayout);
+int ReadWithLegacyPointerRetry(void* image, ImageReadFunction read, BSLFileObject* file, bool* legacy);

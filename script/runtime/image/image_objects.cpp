@@ -165,7 +165,7 @@ bool ReadBody64(BVSExecutionImage* image, BSLFileObject* file, std::uint32_t dep
     }
     case BVSKind::kPointer: {
       // The legacy layout stores the bare kind word.
-      if (::IsLegacyPointerLayout()) {
+      if (image != nullptr && image->UsesLegacyPointerLayout()) {
         out.reset(MakeTypePointer(nullptr, false));
         return true;
       }

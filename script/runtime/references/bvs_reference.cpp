@@ -1,5 +1,7 @@
 #include "script/runtime/references/bvs_reference.h"
 
+#include <utility>
+
 #include "base/e_wide_string.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/context_services.h"
@@ -94,6 +96,10 @@ void BVSReference::DetachChain(BVSReference *first, BVSObject *target) {
 void BVSReference::LetGoHeld(BVSContextServices *context, BVSRuntime::ObjectLinkLock &lock) {
   BVSObject *object = held_;
   held_ = nullptr;
+  LetGo(object, context, lock);
+}
+
+void BVSReference::LetGo(BVSObject *object, BVSContextServices *context, BVSRuntime::ObjectLinkLock &lock) {
   if (object == nullptr) return;
   if (object->referrers_ != nullptr) {
     // Another referrer becomes the holder.
@@ -114,7 +120,12 @@ void BVSReference::SetReference(BVSObject *target, BVSContextServices *context,
   BVSRuntime::ObjectLinkLock lock;
   Unlink();
   target_ = nullptr;
-  if (held_ != nullptr && held_ != target) LetGoHeld(context, lock);
+  // The object held so far is let go only once the new target is linked: the new target may
+  // be an element of it, which its release recycles or deletes, and that release must find
+  // this reference among the element's referrers (and detach it) rather than leave it
+  // pointing at a pooled or freed object.
+  BVSObject *formerlyHeld = nullptr;
+  if (held_ != nullptr && held_ != target) std::swap(formerlyHeld, held_);
   memberOffset_ = memberOffset;
   memberCount_ = memberCount;
   functionOffset_ = functionOffset;
@@ -141,9 +152,10 @@ void BVSReference::SetReference(BVSObject *target, BVSContextServices *context,
     }
   }
   // A held object that the collapsed chain no longer reaches is let go as well.
-  if (held_ != nullptr && held_ != point) LetGoHeld(context, lock);
+  if (held_ != nullptr && held_ != point) std::swap(formerlyHeld, held_);
   target_ = point;
   if (target_ != nullptr) LinkTo(target_);
+  LetGo(formerlyHeld, context, lock);
 }
 
 BVSObject *BVSReference::TakeHeldObject() {

@@ -106,6 +106,9 @@ class BVSReference : public BVSObject {
   void HandOnReferrers();
   // Lets the held object go: to another referrer, or (mutex released) recycled and deleted.
   void LetGoHeld(BVSContextServices *context, BVSRuntime::ObjectLinkLock &lock);
+  // What letting go of a held object does: hands it to its first remaining referrer, or (the
+  // lock released meanwhile) recycles it with the context and deletes it.
+  void LetGo(BVSObject *object, BVSContextServices *context, BVSRuntime::ObjectLinkLock &lock);
   // Finds the storage root of the target: the class, or -1 when outside every root; fills
   // the path.
   int32_t FindStorageRoot(BVSContextServices *context);

@@ -70,10 +70,13 @@ inline uint8_t *LocateCached(BVSMovena2Processor::Context &context,
       return nullptr;
     }
   }
-  // A negative distance from the base, widened, is far above any length: one test covers both.
-  const uint64_t rel = static_cast<uint64_t>(static_cast<int64_t>(
-      static_cast<int32_t>(static_cast<uint32_t>(address) - static_cast<uint32_t>(entry.base))));
-  if (rel + bytes > entry.length || entry.host == nullptr) [[unlikely]] return nullptr;
+  // The signed distance from the base. A negative one is refused by its own test: widened to
+  // unsigned, a distance of -1 to -8 plus the width wraps round to a small sum that would pass
+  // the length test and reach the host bytes in front of the segment.
+  const int64_t rel = static_cast<int32_t>(static_cast<uint32_t>(address) - static_cast<uint32_t>(entry.base));
+  if (rel < 0 || static_cast<uint64_t>(rel) + bytes > entry.length || entry.host == nullptr) [[unlikely]] {
+    return nullptr;
+  }
   return entry.host + rel;
 }
 

@@ -112,20 +112,22 @@ SystemCallFunction FindRuntimeNative(const char *name) {
 void BeginObjectHeapAccess() {
   for (;;) {
     if (g_runtime.resumeEvent != nullptr) g_runtime.resumeEvent->ResetSignal();
-    int32_t running;
     {
       Lock lock(g_runtime.processorLock);
       g_runtime.globalStatus.fetch_or(BVSMovena2Processor::Status::kHeapAccessPause);
-      running = g_runtime.runningCount.load();
+      // Counted in under the same hold that saw no processor running: were it a second hold,
+      // another accessor's last end could lift the pause in between, and a processor start
+      // while this access works.
+      if (g_runtime.runningCount.load() == 0) {
+        g_runtime.heapAccessCount.fetch_add(1);
+        return;
+      }
     }
-    if (running == 0) break;
     // The stopped event only shortens the poll; the running count decides.
     if (g_runtime.stoppedEvent != nullptr && g_runtime.stoppedEvent->Wait(10) == 0) {
       g_runtime.stoppedEvent->ResetSignal();
     }
   }
-  Lock lock(g_runtime.processorLock);
-  g_runtime.heapAccessCount.fetch_add(1);
 }
 
 void EndObjectHeapAccess() {

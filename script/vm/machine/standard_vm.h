@@ -189,11 +189,18 @@ class StandardVM : public VirtualMachine {
   // ---- saved state (the machine's own block)
   int32_t WriteMachineState(SSystem::SFileInterface *stream, ProcessorContext *context);
   int32_t ReadMachineState(SSystem::SFileInterface *stream, ProcessorContext *context);
-  void ReadImportNames(ImportTable &table, const std::vector<SSystem::SString *> &names);
+  // Takes a saved name list into the table when it agrees with every name the table holds at
+  // the numbers both have (the saves of one program always do) and appends the names beyond
+  // the table's count; false, with the table unchanged, when a number names another name.
+  bool ReadImportNames(ImportTable &table, const std::vector<SSystem::SString *> &names);
   // A name list of saved states: a u32 count, then per slot a u32 count of UTF-16 units and
   // the units, or 0xFFFFFFFF for an empty slot. False on a short write.
   static bool WriteNameList(SSystem::SFileInterface *stream, const ImportTable &table);
-  // Replaces the table by a name list, only when the whole list arrived; non-zero on failure.
+  // Reads a whole name list, then ReadImportNames: 0, kNameListMalformed when the list did not
+  // arrive whole, kNameListMismatch when it disagrees with the table (which stays unchanged in
+  // both cases).
+  static constexpr int32_t kNameListMalformed = 1;
+  static constexpr int32_t kNameListMismatch = 2;
   int32_t ReadNameList(SSystem::SFileInterface *stream, ImportTable &table);
 
   int32_t GetDefaultKind() const { return defaultKind_; }

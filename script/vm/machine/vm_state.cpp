@@ -1,5 +1,7 @@
 // Saving and loading a machine: a state record (the main thread and the names of both import
 // tables), then the normal-object heap. Shared and thread objects are not saved.
+#include <algorithm>
+
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/objects/stream_io.h"
 #include "script/vm/memory/heap_buffer.h"
@@ -58,13 +60,13 @@ bool StandardVM::WriteNameList(SSystem::SFileInterface *stream, const ImportTabl
 
 int32_t StandardVM::ReadNameList(SSystem::SFileInterface *stream, ImportTable &table) {
   std::vector<SSystem::SString *> names;
-  const bool complete = ReadNames(stream, names);
-  if (complete) {
+  int32_t result = ReadNames(stream, names) ? 0 : kNameListMalformed;
+  if (result == 0) {
     SSystem::SCriticalSection::ScopedLock hold(&lock_);
-    ReadImportNames(table, names);
+    result = ReadImportNames(table, names) ? 0 : kNameListMismatch;
   }
   FreeNames(names);
-  return complete ? 0 : 1;
+  return result;
 }
 
 int32_t StandardVM::PrepareToSave(VirtualMachine *, ProcessorContext *) {
@@ -97,9 +99,20 @@ int32_t StandardVM::SaveObject(SSystem::SFileInterface *stream, VirtualMachine *
   return failed;
 }
 
-void StandardVM::ReadImportNames(ImportTable &table, const std::vector<SSystem::SString *> &names) {
-  table.Clear();
-  for (SSystem::SString *name : names) table.Add(name);
+bool StandardVM::ReadImportNames(ImportTable &table, const std::vector<SSystem::SString *> &names) {
+  // Code and class records hold the numbers of the names already in the table, so a saved
+  // list must agree with every one of them; it may only add names after them.
+  const uint32_t common = std::min<uint64_t>(names.size(), table.GetCount());
+  for (uint32_t i = 0; i < common; ++i) {
+    const SSystem::SString *now = table.GetName(i), *saved = names[i];
+    if ((now == nullptr) != (saved == nullptr)) return false;
+    if (now != nullptr &&
+        CompareUnits(now->GetText(), now->GetLength(), saved->GetText(), saved->GetLength()) != 0) {
+      return false;
+    }
+  }
+  for (size_t i = common; i < names.size(); ++i) table.Add(names[i]);
+  return true;
 }
 
 int32_t StandardVM::ReadMachineState(SSystem::SFileInterface *stream, ProcessorContext *) {

@@ -63,8 +63,9 @@ bool ObjectHeap::PlaceAt(uint32_t slot, Object *object) {
 }
 
 Object *ObjectHeap::DetachObject(uint32_t slot) {
-  if (slot >= kMaxSlots) return nullptr;
-  if (slot >= slots_.count && !GrowTo(slots_, slot + 1)) return nullptr;
+  // A slot past the table holds nothing: the table does not grow for it (an address from
+  // script data could otherwise make it millions of slots long).
+  if (slot >= slots_.count) return nullptr;
   Object *object = slots_.items[slot];
   slots_.items[slot] = nullptr;
   if (object != nullptr) {

@@ -112,5 +112,17 @@ TEST_F(ImageStartupTest, ReleaseGivesTheSegmentEntryBack) {
   EXPECT_EQ(other.stackSegmentTag, tag);  // the lowest free entry again
 }
 
+// An image's segment table goes with the image: an image made later at the same address starts
+// with every entry free (and a process that makes image after image keeps no table of each).
+TEST_F(ImageStartupTest, AnImageTakesItsSegmentTableAlong) {
+  auto *gone = new BVSExecutionImage;
+  ObjectList elements;
+  ASSERT_EQ(ContextSegmentTable::Of(gone).Claim(20, &elements), 20u);
+  const BVSExecutionImage *address = gone;
+  delete gone;
+  EXPECT_EQ(ContextSegmentTable::Of(address).EntryAt(20), nullptr);
+  ContextSegmentTable::Forget(address);
+}
+
 }  // namespace
 }  // namespace context_test

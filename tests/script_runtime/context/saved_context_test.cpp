@@ -16,6 +16,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "support/context_double.h"
 #include "support/image_writer.h"
 #include "support/log_capture.h"
@@ -205,6 +206,75 @@ TEST_F(SavedContext, DamagedSavesAreRefusedAndLeaveTheContextHalted) {
   untouched.SetExecutionState(BVSContext::kRun);
   EXPECT_EQ(Load(untouched, Bytes(80, 'x')), "ファイルヘッダを読み込めませんでした。");
   EXPECT_EQ(untouched.GetExecutionState(), BVSContext::kRun) << "a bad header changes nothing";
+}
+
+BVSClassInfo* NewSavedClass(const wchar_t* name) {
+  auto* c = new BVSClassInfo;
+  c->SetName(name);
+  c->SetFullName(name);
+  return c;
+}
+
+// The image's classes are found by their numbers in its symbol table, so a save's table is
+// taken only when it names the same symbol at every number the image has: a save of the same
+// program with more symbols adds them, an older one with fewer changes nothing, and one with
+// two classes swapped is refused with the context and the table as they were.
+TEST_F(SavedContext, SavedClassTableMustAgreeWithTheImages) {
+  BVSClassInfo* base = NewSavedClass(L"Base");
+  BVSClassInfo* derived = NewSavedClass(L"Derived");
+  ASSERT_EQ(image.AddClassInfo(base), 0u);
+  ASSERT_EQ(image.AddClassInfo(derived), 1u);
+  BVSContext saved;
+  ASSERT_EQ(saved.InitializeContext(&image, false), nullptr);
+  ASSERT_TRUE(image.GetWorkingGlobals().AddElement(L"score", new BVSInteger(12)));
+  const Bytes twoClasses = Save(saved);
+
+  // The table begins with the two class names (the save adds the names of the machine's own
+  // objects after them): swap the two in place, which takes the same bytes.
+  const uint32_t symbols = image.GetClassImports().GetCount();
+  const uint64_t table = BodyOffset(twoClasses, "classvec");
+  uint32_t count = 0;
+  std::memcpy(&count, &twoClasses[table], 4);
+  ASSERT_EQ(count, symbols);
+  ASSERT_GE(count, 2u);
+  Bytes swapped = twoClasses;
+  uint64_t at = table + 4;
+  for (const std::u16string name : {u"Derived", u"Base"}) {
+    PutU32(swapped, at, static_cast<uint32_t>(name.size()));
+    std::memcpy(&swapped[at + 4], name.data(), name.size() * 2);
+    at += 4 + name.size() * 2;
+  }
+
+  BVSContext target;
+  ASSERT_EQ(target.InitializeContext(&image, false), nullptr);
+  target.SetExecutionState(BVSContext::kRun);
+  target.ip = 0x44;
+  target.objectStack.PushBlock(L"main");
+  ASSERT_EQ(target.objectStack.AddNamedElement(L"here", new BVSInteger(5)), nullptr);
+  EXPECT_NE(Load(target, swapped), "");
+  EXPECT_EQ(target.GetExecutionState(), BVSContext::kRun);
+  EXPECT_EQ(target.ip, 0x44u);
+  EXPECT_EQ(target.objectStack.GetCount(), 1u);
+  EXPECT_EQ(image.FindClassInfo(L"Base"), base);
+  EXPECT_EQ(image.FindClassInfo(L"Derived"), derived);
+  EXPECT_EQ(image.GetClassImports().GetCount(), symbols);
+
+  // A later save of the program knows one symbol more; an image fresh from the same program
+  // (its two classes only) takes the names it lacks, and this one, grown meanwhile, loads the
+  // older save unchanged.
+  image.RegisterSymbol(L"Extra");
+  const Bytes threeSymbols = Save(saved);
+  BVSExecutionImage fresh;
+  ASSERT_EQ(fresh.AddClassInfo(NewSavedClass(L"Base")), 0u);
+  ASSERT_EQ(fresh.AddClassInfo(NewSavedClass(L"Derived")), 1u);
+  BVSContext freshContext;
+  ASSERT_EQ(freshContext.InitializeContext(&fresh, false), nullptr);
+  ASSERT_EQ(Load(freshContext, threeSymbols), "");
+  EXPECT_EQ(fresh.FindSymbol(L"Extra"), symbols);
+  EXPECT_EQ(fresh.FindClassInfo(L"Base"), fresh.GetClasses().GetAt(0));
+  ASSERT_EQ(Load(target, twoClasses), "");
+  EXPECT_EQ(image.FindSymbol(L"Extra"), symbols);
+  EXPECT_EQ(image.FindClassInfo(L"Derived"), derived);
 }
 
 TEST_F(SavedContext, ShortWritesFailTheSave) {

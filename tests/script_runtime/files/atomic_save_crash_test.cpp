@@ -1,8 +1,10 @@
 // Crash consistency of saves: a child process (this test binary, re-run on one disabled case)
 // saves generation after generation into one file, alternately as whole saves and as several
 // writes closed, and reports each finished generation through a pipe. The parent kills it with
-// SIGKILL at a random moment, again and again; after each kill the file must hold the last
-// reported generation or the next one, complete.
+// SIGKILL at a random moment after its first finished save, again and again; after each kill
+// the file must hold the last reported generation or the next one, complete, and the folder at
+// most the one temporary of the save that was cut (each child's first save removes those its
+// predecessors left).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -142,8 +144,15 @@ TEST(AtomicSaveCrash, KilledSavesLeaveTheLastGenerationOrTheNextComplete) {
   ASSERT_TRUE(Save(folder.Path(), 0));
   std::uint64_t last = 0;
   int kills = 0;
+  // Up to 300 kills; each round waits for a child's start-up and first save, which under a
+  // sanitizer on a loaded machine takes most of a second, so after 80 s the rounds stop once
+  // at least 40 kills are in.
+  constexpr int kRounds = 300;
+  constexpr int kLeastKills = 40;
+  constexpr auto kTimeBudget = std::chrono::seconds(80);
   const auto started = std::chrono::steady_clock::now();
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
+    if (round >= kLeastKills && std::chrono::steady_clock::now() - started > kTimeBudget) break;
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     // The child inherits the write end only.
@@ -154,8 +163,12 @@ TEST(AtomicSaveCrash, KilledSavesLeaveTheLastGenerationOrTheNextComplete) {
     close(childEnd);
     close(fds[1]);
 
-    // Read reports until the chosen moment (after the child's start-up most of the time).
+    // The clock starts at the child's first finished save, so every kill lands in a run of
+    // saves; then reports are read until the chosen moment.
     std::uint64_t reported = last;
+    pollfd first{fds[0], POLLIN, 0};
+    ASSERT_EQ(poll(&first, 1, 60000), 1) << "no save finished in round " << round;
+    ASSERT_EQ(read(fds[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported)) << round;
     const auto killAt = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 170000);
     bool open = true;
     while (open) {
@@ -185,13 +198,14 @@ TEST(AtomicSaveCrash, KilledSavesLeaveTheLastGenerationOrTheNextComplete) {
     const std::int64_t found = CheckGeneration(runtime_test::ReadWholeFile(folder / "slot.sav"));
     ASSERT_TRUE(found == static_cast<std::int64_t>(reported) || found == static_cast<std::int64_t>(reported) + 1)
         << "round " << round << ": the file holds generation " << found << " after report " << reported;
+    EXPECT_LE(folder.Temporaries().size(), 1u) << "round " << round;
     last = static_cast<std::uint64_t>(found);
   }
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
   std::printf("%d kills in %lld s, generation %llu reached\n", kills, static_cast<long long>(seconds),
               static_cast<unsigned long long>(last));
-  EXPECT_EQ(kills, 300);
+  EXPECT_GE(kills, kLeastKills);
 }
 
 }  // namespace

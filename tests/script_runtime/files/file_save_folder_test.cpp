@@ -110,6 +110,33 @@ TEST_F(SaveFolderFixture, FindFileAppendsBareNamesAndKeepsWhatWasThere) {
   EXPECT_EQ(outside.GetCount(), 0u);
 }
 
+// Temporaries left by a process killed mid-save: never listed by FindFile, and removed when
+// this process first saves into their folder (only those of the save writer's own form, only
+// regular files, only in the folder written).
+TEST_F(SaveFolderFixture, LeftTemporariesAreHiddenAndSweptByTheFirstSaveInTheirFolder) {
+  fs::create_directories(folder / "Slots");
+  fs::create_directories(folder / "dir.tmp-ABCDEF");
+  const char *const files[] = {"top.sav", "top.sav.tmp-Ab12Cd", "x.tmp-000000", "notes.tmp-12345",
+                               "odd.tmp-ab_cde", "Slots/a.sav.tmp-XYZ123"};
+  for (const char *name : files) WriteWholeFile(folder / name, "x");
+  BVSFile file;
+  BVSArray array;
+  array.Elements().Add(new BVSString(L"kept"));
+  EXPECT_EQ(file.FindEntries(&context, &array, L"", false), 0);
+  EXPECT_EQ(Names(array), (std::vector<std::wstring>{L"kept", L"notes.tmp-12345", L"odd.tmp-ab_cde", L"top.sav"}));
+
+  ASSERT_EQ(file.OpenPath(L"slot.sav", 7, &context), nullptr);
+  BVSString line(L"new");
+  file.WriteLine(&line);
+  EXPECT_FALSE(file.CloseAll());
+  EXPECT_EQ(ReadWholeFile(folder / "slot.sav"), "new\r\n");
+  EXPECT_FALSE(fs::exists(folder / "top.sav.tmp-Ab12Cd"));
+  EXPECT_FALSE(fs::exists(folder / "x.tmp-000000"));
+  for (const char *kept : {"top.sav", "notes.tmp-12345", "odd.tmp-ab_cde", "dir.tmp-ABCDEF", "Slots/a.sav.tmp-XYZ123"}) {
+    EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+  }
+}
+
 TEST_F(SaveFolderFixture, RenameMovesOrDeletesInsideTheSaveFolderOnly) {
   SaveFolder elsewhere;
   WriteWholeFile(folder / "a.sav", "a");

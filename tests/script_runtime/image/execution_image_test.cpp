@@ -298,22 +298,82 @@ TEST(ExecutionImage, GlobalAndDataRecordsHoldNamedValues) {
 
 TEST(ExecutionImage, GlobalPointerInTheLegacyLayoutLoadsOnTheRetry) {
   // A pointer global stored as its bare kind word: the current layout expects a body and
-  // fails; the retry with the legacy layout reads it, and the layout stays on.
+  // fails; the retry with the legacy layout reads it, and the image says which layout read it.
   ImageWriter w;
   w.Header({1, 64, 0x101, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF});
-  w.Begin("global").U32(1).Text(u"p").U32(8).End();
+  w.Begin("global").U32(2).Text(u"p").U32(8).Text(u"n").IntegerValue(4, 7).End();
   EMemoryFile memory;
   Fill(memory, w.Finish());
   BVSExecutionImage image;
-  SetLegacyPointerLayout(false);
   ASSERT_EQ(LoadExecutionImage(image, &memory), 0);
-  EXPECT_TRUE(IsLegacyPointerLayout());
-  SetLegacyPointerLayout(false);
-  ASSERT_EQ(image.GetGlobalPrototypes().GetCount(), 1u);
+  EXPECT_TRUE(image.UsesLegacyPointerLayout());
+  ASSERT_EQ(image.GetGlobalPrototypes().GetCount(), 2u);
   BVSObject* pointer = image.GetGlobalPrototypes().Elements().items[0];
   ASSERT_NE(pointer, nullptr);
   EXPECT_EQ(pointer->GetKind(), BVSKind::kPointer);
   EXPECT_EQ(static_cast<BVSPointer*>(pointer)->GetTarget(), nullptr);
+
+  // The layout was that read's alone: the image written now (its pointer with a body) reads
+  // back in the current layout, directly and through the loader, in this same process.
+  const Bytes written = Write(image);
+  BVSExecutionImage again;
+  ASSERT_EQ(Read(again, written), 0);
+  EXPECT_FALSE(again.UsesLegacyPointerLayout());
+  ASSERT_EQ(again.GetGlobalPrototypes().GetCount(), 2u);
+  EXPECT_EQ(static_cast<BVSInteger*>(again.GetGlobalPrototypes().Elements().items[1])->GetValue(), 7);
+  EXPECT_EQ(Write(again), written);
+  EMemoryFile writtenFile;
+  Fill(writtenFile, written);
+  BVSExecutionImage loaded;
+  ASSERT_EQ(LoadExecutionImage(loaded, &writtenFile), 0);
+  EXPECT_FALSE(loaded.UsesLegacyPointerLayout());
+  EXPECT_EQ(Write(loaded), written);
+}
+
+// The writer stores every value in the form of the image's final header. A "header  " record
+// after the values that keeps their form is read (the values stay as read); one that switches
+// the form is refused, since the image read would be one the writer cannot give back (a null
+// value of the 64-bit form has no 32-bit form, a 32-bit value would be written in the other).
+TEST(ExecutionImage, ALaterHeaderMustKeepTheValueForm) {
+  const std::vector<std::uint32_t> wide = {1, 64, 0x101, 0, 4096, 4096, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  std::vector<std::uint32_t> narrow = wide;
+  narrow[1] = 32;
+  std::vector<std::uint32_t> wideVersion2 = wide;
+  wideVersion2[2] = 0x102;
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> later;
+    int result;
+  } cases[] = {
+      {"same form", wideVersion2, 0},
+      {"64-bit values, then the 32-bit form", narrow, 1},
+  };
+  for (const Case& c : cases) {
+    ImageWriter w;
+    w.Header(wide);
+    w.Begin("global").U32(1).Text(u"g").NullValue().End();
+    w.Begin("data").U32(1).Text(u"d").U32(0x80000000).IntegerValue(4, -5).End();
+    w.Header(c.later);
+    BVSExecutionImage image;
+    ASSERT_EQ(Read(image, w.Finish()), c.result) << c.name;
+    if (c.result != 0) continue;
+    EXPECT_EQ(image.GetHeader().words[2], 0x102u) << c.name;
+    BVSExecutionImage again;
+    ASSERT_EQ(Read(again, Write(image)), 0) << c.name;
+    EXPECT_EQ(again.GetGlobalPrototypes().GetCount(), 1u) << c.name;
+  }
+  // 32-bit values, then the 64-bit form.
+  ImageWriter w;
+  w.Begin("global").U32(1).Text(u"n").Integer32Value(-3).End();
+  w.Header(wide);
+  BVSExecutionImage image;
+  EXPECT_EQ(Read(image, w.Finish()), 1);
+  // A header before any value may set the form freely.
+  ImageWriter first;
+  first.Header(narrow).Header(wide);
+  first.Begin("global").U32(1).Text(u"g").NullValue().End();
+  ASSERT_EQ(Read(image, first.Finish()), 0);
+  EXPECT_EQ(Read(image, Write(image)), 0);
 }
 
 }  // namespace

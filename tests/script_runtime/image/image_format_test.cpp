@@ -195,11 +195,11 @@ struct FakeImage {
   std::vector<std::uint64_t> starts;
 };
 
-int FakeRead(void* image, BSLFileObject* file) {
+int FakeRead(void* image, BSLFileObject* file, bool legacyPointerLayout) {
   auto* fake = static_cast<FakeImage*>(image);
   fake->starts.push_back(file->GetPosition());
   file->Seek(3, BSLFileObject::kSeekCurrent);
-  return IsLegacyPointerLayout() ? fake->resultOn : fake->resultOff;
+  return legacyPointerLayout ? fake->resultOn : fake->resultOff;
 }
 
 TEST(ImageFormat, LegacyPointerRetry) {
@@ -211,20 +211,19 @@ TEST(ImageFormat, LegacyPointerRetry) {
     std::size_t reads;
   } cases[] = {
       {"first read succeeds", 0, 7, 0, false, 1},
-      {"second read succeeds and the flag stays", 1, 0, 0, true, 2},
-      {"both fail: the first failure, flag off", 5, 9, 5, false, 2},
+      {"second read succeeds in the legacy layout", 1, 0, 0, true, 2},
+      {"both fail: the first failure", 5, 9, 5, false, 2},
   };
   for (const Case& c : cases) {
     EMemoryFile memory;
     Fill(memory, Bytes(16, 0));
     FakeImage image{c.off, c.on, {}};
-    SetLegacyPointerLayout(true);  // a leftover from an earlier game does not matter
-    EXPECT_EQ(ReadWithLegacyPointerRetry(&image, FakeRead, &memory), c.result) << c.name;
-    EXPECT_EQ(IsLegacyPointerLayout(), c.flagAfter) << c.name;
+    bool legacy = !c.flagAfter;
+    EXPECT_EQ(ReadWithLegacyPointerRetry(&image, FakeRead, &memory, &legacy), c.result) << c.name;
+    EXPECT_EQ(legacy, c.flagAfter) << c.name;
     ASSERT_EQ(image.starts.size(), c.reads) << c.name;
     for (std::uint64_t start : image.starts) EXPECT_EQ(start, 0u) << c.name;
   }
-  SetLegacyPointerLayout(false);
 }
 
 }  // namespace

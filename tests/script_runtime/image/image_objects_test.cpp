@@ -34,10 +34,11 @@ Bytes Written64(BVSObject* object) {
   return Contents(file);
 }
 
-BVSObject* Read64(const Bytes& bytes, int* result = nullptr) {
+BVSObject* Read64(const Bytes& bytes, int* result = nullptr, bool legacyPointerLayout = false) {
   EMemoryFile file;
   Fill(file, bytes);
   BVSExecutionImage image;
+  image.SetLegacyPointerLayout(legacyPointerLayout);
   BVSObject* out = nullptr;
   const int r = ImageObjects::Read64(&image, &file, &out);
   if (result != nullptr) *result = r;
@@ -240,10 +241,8 @@ TEST(ImageObjects, ContainerPointerAndClassKinds) {
   ASSERT_NE(readPointer.TypeObject, nullptr);
   EXPECT_EQ(static_cast<BVSPointer*>(readPointer.TypeObject)->GetElementType(), 7);
   // With the legacy layout the kind word stands alone.
-  SetLegacyPointerLayout(true);
   int result = 1;
-  BVSTypeInfo legacy(0, Read64(Bytes{8, 0, 0, 0}, &result));
-  SetLegacyPointerLayout(false);
+  BVSTypeInfo legacy(0, Read64(Bytes{8, 0, 0, 0}, &result, true));
   EXPECT_EQ(result, 0);
   ASSERT_NE(legacy.TypeObject, nullptr);
   EXPECT_EQ(legacy.TypeObject->GetKind(), BVSKind::kPointer);

@@ -1,5 +1,6 @@
 // The symbol-table record of a saved context: names as UTF-16 with their counts, an empty slot
-// as 0xFFFFFFFF, read back into another image; a cut list leaves the table as it was.
+// as 0xFFFFFFFF, read back into another image whose names it extends; a cut list, or one that
+// names another symbol at a number the table has, leaves the table as it was.
 #include <gtest/gtest.h>
 
 #include "base/e_memory_file.h"
@@ -26,14 +27,21 @@ TEST(ImageSavedState, SymbolTableKeepsEmptySlotsAndRefusesACutList) {
   EXPECT_EQ(written, expected);
 
   BVSExecutionImage other;
-  other.RegisterSymbol(L"Old");
+  other.RegisterSymbol(L"A");
   EMemoryFile in;
   Fill(in, written);
   ASSERT_EQ(other.ReadSymbolTable(&in), 0);
   EXPECT_EQ(other.GetClassImports().GetCount(), 3u);
   EXPECT_EQ(other.FindSymbol(L"Bc"), 2u);
   EXPECT_EQ(other.GetClassImports().GetName(1), nullptr);
-  EXPECT_EQ(other.FindSymbol(L"Old"), 0xFFFFFFFFu);
+
+  BVSExecutionImage different;
+  different.RegisterSymbol(L"Old");
+  EMemoryFile again;
+  Fill(again, written);
+  EXPECT_EQ(different.ReadSymbolTable(&again), BVSMovena2::StandardVM::kNameListMismatch);
+  EXPECT_EQ(different.GetClassImports().GetCount(), 1u);
+  EXPECT_EQ(different.FindSymbol(L"Old"), 0u);
 
   Bytes cut = written;
   cut.resize(cut.size() - 1);

@@ -3,9 +3,11 @@
 // escape) never trap the process or read outside their buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "script/vm/core/native_escape.h"
@@ -68,6 +70,45 @@ TEST(Faults, MemoryAndStack) {
   ASSERT_EQ(machine.LoadSource("add.sp -12"), "");
   machine.Run();
   EXPECT_EQ(static_cast<uint32_t>(machine.registers[8]), kSpLow - 12);
+}
+
+// A segment whose bytes begin at offset 0x100, so an access 1 to 8 bytes before it stays in its
+// selector: every width, loaded and stored, at base - 1, base - 4 and base - 8, faults and
+// leaves the register or the segment's bytes as they were. (The segment is an allocation of
+// its own, so a read or write in front of it also shows under AddressSanitizer.)
+TEST(Faults, AccessesJustBelowASegmentFault) {
+  constexpr uint32_t kBase = 0x100;
+  const char *const widths[] = {"", ".int32", ".int16", ".int8", ".float", ".uint32", ".uint16", ".uint8"};
+  for (const char *width : widths) {
+    for (const int below : {1, 4, 8}) {
+      const std::string at = "[r4 - " + std::to_string(below) + "]";
+      const std::string load = std::string("load") + width + " r1, " + at;
+      const std::string store = std::string("store") + width + " " + at + ", r2";
+      for (const bool storing : {false, true}) {
+        const std::string &source = storing ? store : load;
+        TestMachine machine;
+        uint8_t *data = machine.AddSegment(0x04000001, 64, kBase);
+        machine.registers[4] = kData | kBase;
+        machine.registers[1] = 0x1234;
+        machine.registers[2] = ~0ull;
+        ASSERT_EQ(machine.LoadSource(source), "") << source;
+        EXPECT_EQ(machine.Run(), storing ? Status::kMemoryWrite : Status::kMemoryRead) << source;
+        EXPECT_EQ(machine.ip, 7u) << source;
+        EXPECT_EQ(machine.registers[1], storing ? 0x1234u : 0u) << source;
+        EXPECT_EQ(std::count(data, data + 64, 0), 64) << source;
+      }
+    }
+  }
+  // The first byte and the last word of that segment are reachable.
+  TestMachine machine;
+  uint8_t *data = machine.AddSegment(0x04000001, 64, kBase);
+  data[0] = 0x5A;
+  data[56] = 0x6B;
+  machine.registers[4] = kData | kBase;
+  ASSERT_EQ(machine.LoadSource("load.uint8 r1, [r4]\nload r2, [r4 + 56]\nbytes 0xFD"), "");
+  EXPECT_EQ(machine.Run(), Status::kBreak);
+  EXPECT_EQ(machine.registers[1], 0x5Au);
+  EXPECT_EQ(machine.registers[2], 0x6Bu);
 }
 
 TEST(Faults, FirstPushOnAFreshContextAsksForStack) {

@@ -166,3 +166,52 @@ TEST_F(RuntimeTest, SpinningProcessorStopsAtAnInstructionBoundary) {
   EXPECT_GE(pauses.load(), 1);
   BVSMovena2::UnregisterNativeEscape(Tick);
 }
+
+// Accessors on three threads while a processor spins: inside every access the pause bit is
+// set and no processor is in its fetch loop. (An accessor that counted itself in under a
+// second lock hold could find the pause already lifted by another accessor's end, and work
+// beside a running processor.)
+TEST_F(RuntimeTest, ConcurrentAccessorsAlwaysWorkWithEveryProcessorStopped) {
+  ASSERT_TRUE(BVSMovena2::RegisterNativeEscape(Tick));
+  const uint64_t entry = BVSMovena2::NativeEscapeEntry(Tick);
+  std::vector<uint8_t> image(8);
+  std::memcpy(image.data(), &entry, 8);
+  ruxal_test::TestMachine machine;
+  machine.Load({0xFF, 0xD0, 0xFA, 0xFF, 0xFF, 0xFF}, image);  // tick; jump -6
+
+  std::atomic<bool> stop{false}, finished{false};
+  std::thread processor([&] {
+    while (!stop.load()) {
+      if (machine.Run() & Status::kHeapAccessPause) BVSMovena2::WaitForResume(-1);
+    }
+    finished.store(true);
+  });
+  while (g_ticks.load() < 100) std::this_thread::yield();
+
+  constexpr int kAccessesEach = 150000;
+  std::atomic<int> unpaused{0}, running{0};
+  std::vector<std::thread> accessors;
+  for (int t = 0; t < 3; ++t) {
+    accessors.emplace_back([&] {
+      for (int i = 0; i < kAccessesEach; ++i) {
+        BVSMovena2::BeginObjectHeapAccess();
+        if (!Paused()) unpaused.fetch_add(1);
+        if (Runtime().runningCount.load() != 0) running.fetch_add(1);
+        BVSMovena2::EndObjectHeapAccess();
+      }
+    });
+  }
+  for (std::thread &accessor : accessors) accessor.join();
+  const uint64_t ticksAfter = g_ticks.load();
+  while (g_ticks.load() < ticksAfter + 100) std::this_thread::yield();  // it runs on afterwards
+  stop.store(true);
+  while (!finished.load()) {
+    machine.RaiseStatus(Status::kInterrupt);
+    std::this_thread::yield();
+  }
+  processor.join();
+  EXPECT_EQ(unpaused.load(), 0) << "of " << 3 * kAccessesEach << " accesses";
+  EXPECT_EQ(running.load(), 0) << "of " << 3 * kAccessesEach << " accesses";
+  EXPECT_FALSE(Paused());
+  BVSMovena2::UnregisterNativeEscape(Tick);
+}

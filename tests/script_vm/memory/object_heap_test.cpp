@@ -62,6 +62,11 @@ TEST(ObjectHeap, SlotsGrowAtThreeQuartersAndReuseDetachedSlots) {
   auto *again = new Object;
   EXPECT_EQ(small.AddObject(again), 3u);
   EXPECT_EQ(again->GetSelector(), 0x08000003u);
+
+  // Detaching a slot the table does not reach (an address a script freed twice, or made up)
+  // finds nothing and leaves the table as long as it was.
+  EXPECT_EQ(small.DetachObject(0xFFFFFE), nullptr);
+  EXPECT_EQ(small.GetSlotCount(), 16u);
 }
 
 TEST(ObjectHeap, WritesAndReadsItsObjects) {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "script/vm/machine/heap_access_scope.h"
 #include "script/vm/natives/native_bodies.h"
 #include "tests/script_vm/support/machine_fixture.h"
 #include "tests/script_vm/support/machine_memory.h"
@@ -141,12 +142,19 @@ TEST_F(ThreadObjectTest, ARunningThreadParksForHeapAccessAndRunsOn) {
   program.Byte(0xD0).U32(back);
   const uint64_t procedure = Procedure(program, 0, 0, 0);
   vmtest::PutQuad(caller_, procedure + 32, 0);
+  // The count is read the way another thread may read machine memory: inside a heap access,
+  // with the thread stopped at an instruction boundary (a plain read beside its stores races).
+  auto count = [&] {
+    BVSMovena2::HeapAccessScope stopped;
+    return vmtest::Quad(caller_, procedure + 32);
+  };
   auto progress = [&] {
-    const uint64_t start = vmtest::Quad(caller_, procedure + 32);
-    for (int i = 0; i < 10000000 && vmtest::Quad(caller_, procedure + 32) == start; ++i) {
-      std::this_thread::yield();
+    const uint64_t start = count();
+    for (int i = 0; i < 100000; ++i) {
+      for (int turn = 0; turn < 100; ++turn) std::this_thread::yield();  // the thread's turn
+      if (count() != start) return true;
     }
-    return vmtest::Quad(caller_, procedure + 32) != start;
+    return false;
   };
   uint64_t address = 0;
   ThreadObject *thread = NewThread(address);
