@@ -12,6 +12,7 @@
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,7 +23,14 @@
 namespace {
 
 constexpr int64_t kIterations = 10000000;
-constexpr int kRounds = 5;
+constexpr int kDefaultRounds = 5;
+
+// Rounds per loop: 5, or RUXAL_BENCH_ROUNDS from the environment.
+int Rounds() {
+  const char *text = std::getenv("RUXAL_BENCH_ROUNDS");
+  const int rounds = text != nullptr ? std::atoi(text) : 0;
+  return rounds > 0 ? rounds : kDefaultRounds;
+}
 constexpr uint64_t kArrayAddress = 0x0400000100000000ull;
 
 double ThreadSeconds() {
@@ -84,7 +92,8 @@ void RunLoop(benchmark::State &state, const char *luaName, const std::string &so
   std::string oursResult, luaResult;
   bool equal = true;
   for (auto _ : state) {
-    for (int round = 0; round < kRounds; ++round) {
+    const int rounds = Rounds();
+    for (int round = 0; round < rounds; ++round) {
       std::string error;
       const LoopRun mine = RunOurs(source, setup, result, error);
       if (!error.empty()) {
@@ -109,10 +118,13 @@ void RunLoop(benchmark::State &state, const char *luaName, const std::string &so
   state.counters["lua_cpu_s"] = luaMedian;
   state.counters["ratio"] = oursMedian / luaMedian;
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  // The fastest runs of each side: the least disturbed by other load.
+  const double fastestRatio = *std::min_element(ours.begin(), ours.end()) / *std::min_element(lua.begin(), lua.end());
+  state.counters["ratio_fastest"] = fastestRatio;
   state.SetLabel(equal ? "result " + oursResult + " equal to Lua's" : "MISMATCH ours " + oursResult + " lua " + luaResult);
-  std::printf("%-26s ours %.4f s  lua %.4f s  ratio %.2f (rounds %.2f..%.2f)  %s\n", luaName, oursMedian, luaMedian,
-              oursMedian / luaMedian, *std::min_element(ratios.begin(), ratios.end()),
-              *std::max_element(ratios.begin(), ratios.end()), equal ? "results equal" : "RESULTS DIFFER");
+  std::printf("%-26s ours %.4f s  lua %.4f s  ratio %.2f (rounds %.2f..%.2f, fastest runs %.2f)  %s\n", luaName,
+              oursMedian, luaMedian, oursMedian / luaMedian, *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()), fastestRatio, equal ? "results equal" : "RESULTS DIFFER");
 }
 
 const std::string kCount = std::to_string(kIterations);
