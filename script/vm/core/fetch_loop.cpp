@@ -33,9 +33,9 @@ namespace {
 // segment without taking the slow path.
 //
 // A comparison (or srl by an immediate, the sign test) followed by a conditional jump (cjump
-// or cnjump) on the register it wrote runs both in one step: its truth decides the jump, which tests its target and is
-// followed by the status test as usual. The jump keeps its own handler, so code that jumps
-// onto it runs it alone.
+// or cnjump) on the register it wrote runs both in one step: its truth decides the jump,
+// which tests its target and is followed by the status test as usual. The jump keeps its own
+// handler, so code that jumps onto it runs it alone. A budgeted run runs them apart.
 constexpr uint32_t FittingLength(uint8_t opcode, InstructionForm form) {
   const uint32_t length = FormLength(form);
   switch (opcode) {
@@ -84,7 +84,8 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
   const uintptr_t end = reinterpret_cast<uintptr_t>(code) + span.length;
   // Below `limit` the handlers need no exact bounds test (the instruction and the next opcode
   // byte fit whatever its length); from it on they test with their own length.
-  const uintptr_t limit = span.length > kLongestInstruction ? end - kLongestInstruction : reinterpret_cast<uintptr_t>(code);
+  const uintptr_t limit =
+      span.length > kLongestInstruction ? end - kLongestInstruction : reinterpret_cast<uintptr_t>(code);
   // Kept in a register: otherwise every dispatch computes the table's address again.
   const std::atomic<const void *> *table = labels;
   asm("" : "+r"(table));
