@@ -6,10 +6,12 @@
 #   ./build.sh bench           build and run the benchmarks (Release)
 #   ./build.sh fuzz            build the libFuzzer targets (needs clang)
 set -euo pipefail
+# Paths a developer gives (`./build.sh run ../mygame`) are meant from where they called us.
+CALLER=$(pwd)
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
-PACKAGES=(cmake ninja-build g++ ccache pkg-config python3 libxml2-utils tzdata
+PACKAGES=(cmake ninja-build g++ ccache mold pkg-config python3 libxml2-utils tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libgl1-mesa-dri
   libfreetype-dev zlib1g-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
@@ -66,7 +68,10 @@ case "$cmd" in
       export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     else
       dir="$ROOT/build"
-      configure_and_build "$dir"
+      # CI builds once from a clean clone: no debug information to write or link.
+      ci_flags=()
+      [ "${CI:-}" = true ] && ci_flags=(-DRUXAL_DEBUG_INFO=OFF)
+      configure_and_build "$dir" "${ci_flags[@]}"
     fi
     export EGL_PLATFORM=surfaceless
     t0=$(now)
@@ -82,8 +87,11 @@ case "$cmd" in
     export EGL_PLATFORM=surfaceless
     out="$ROOT/build/run-output"
     status=0
-    "$ROOT/build/tools/ruxal_test_host" --library "$ROOT/build/libruxaltez.so" --out "$out" \
-      --default-game "$ROOT/build/games/sample" "$@" || status=$?
+    # From the caller's folder, so that relative game, input, save and cache paths mean what
+    # the caller meant. Debug-level lines (what the game writes with Trace) go into log.txt;
+    # a later --log-priority info leaves them out.
+    (cd "$CALLER" && "$ROOT/build/tools/ruxal_test_host" --library "$ROOT/build/libruxaltez.so" --out "$out" \
+      --default-game "$ROOT/build/games/sample" --log-priority debug "$@") || status=$?
     echo "Output folder: $out"
     exit $status
     ;;
