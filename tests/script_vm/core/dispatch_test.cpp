@@ -141,7 +141,7 @@ std::string FusionSource(const std::string &setup, const std::string &test, cons
   return setup + "\n" + test + "\n" + jump + " r1, taken\nmove r5, 1\nbytes 0xFD\ntaken: move r5, 2\nbytes 0xFD";
 }
 
-uint64_t Truth(bool value) { return value ? ~uint64_t{0} : 0; }
+uint64_t FusionTruth(bool value) { return value ? ~uint64_t{0} : 0; }
 
 std::vector<FusionCase> FusionCases() {
   struct Comparison {
@@ -180,7 +180,7 @@ std::vector<FusionCase> FusionCases() {
     for (const char *jump : {"cjump", "cnjump"}) {
       const bool taken = truth == (std::string(jump) == "cjump");
       cases.push_back({test + " " + std::to_string(operands[0]) + ", " + std::to_string(operands[1]) + " then " + jump,
-                       FusionSource(setup, test, jump), Truth(truth), taken ? 2u : 1u});
+                       FusionSource(setup, test, jump), FusionTruth(truth), taken ? 2u : 1u});
     }
   };
   for (const Comparison &comparison : comparisons) {
