@@ -119,6 +119,7 @@ case "$cmd" in
       line="  mkdir -p build-fuzz/corpus/$name && build-fuzz/tests/fuzz/fuzz_$name build-fuzz/corpus/$name"
       [ -d "$ROOT/tests/fuzz/corpus/$name" ] && line+=" tests/fuzz/corpus/$name"
       [ -f "$ROOT/tests/fuzz/$name.dict" ] && line+=" -dict=tests/fuzz/$name.dict"
+      case $name in compiler_module|compiler_program) line+=" -max_len=65536 -len_control=0" ;; esac
       echo "$line -max_total_time=600"
     done
     ;;

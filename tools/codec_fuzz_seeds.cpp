@@ -1,5 +1,7 @@
 // Developer tool: writes the seed corpora of the codec fuzz targets (OLB lossless and lossy
-// pictures, ZPH sound) with our own encoders and media writer. The OLB targets read one mode
+// pictures, ZPH sound) with our own encoders and media writer, and of the graphics library's
+// readers: materials and shader descriptors as XML our document writer writes, program-binary
+// libraries as the library writes them, render-buffer call lists. The OLB targets read one mode
 // byte before the container.
 //   ruxal_codec_fuzz_seeds CORPUS_ROOT    (tools/make_codec_fuzz_corpora.sh runs it)
 #include <cmath>
@@ -13,7 +15,12 @@
 
 #include "common/movenagl/codec/mgl_media_file_writer.h"
 #include "common/movenagl/image/mgl_smart_image.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
+#include "common/movenagl/render/material/s3d_material.h"
 #include "system/file/s_smart_buffer.h"
+#include "system/thread/system_locks.h"
+#include "system/xml/s_xml_document.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +100,118 @@ OLBIN::MediaImageInfo Image(uint32_t transformation, int32_t coder, uint32_t for
   return OLBIN::MakeImageInfo(transformation, coder, format, depth, 21, -13, sampling);
 }
 
+Bytes FromBuffer(SSystem::SSmartBuffer &buffer) {
+  Bytes bytes(buffer.GetLength());
+  buffer.Seek(0, SSystem::SeekBegin);
+  if (!bytes.empty()) buffer.Read(bytes.data(), bytes.size());
+  return bytes;
+}
+
+Bytes XmlText(SSystem::SXMLDocument &document) {
+  SSystem::SSmartBuffer out;
+  document.WriteDocument(&out, 0, 0);
+  return FromBuffer(out);
+}
+
+// Materials as the material writes them, in a document of their own.
+void Materials(const fs::path &root) {
+  MovenaGL::S3DMaterial plain;
+  MovenaGL::S3DMaterial twoSided;
+  MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
+  attribute.nDeepnessPower = 3;
+  attribute.nExFlags = 0x11;
+  twoSided.SetSurfaceAttribute(attribute);
+  twoSided.SetBackSurfaceAttribute(MovenaGL::DefaultSurfaceAttribute());
+  twoSided.EnableBackSurfaceAttribute(true);
+  twoSided.SetSubTextureZ(0.5f);
+  int n = 0;
+  for (MovenaGL::S3DMaterial *material : {&plain, &twoSided}) {
+    SSystem::SXMLDocument document;
+    SSystem::SXMLDocument *element = document.AddElement(L"material");
+    material->WriteToXML(*element, nullptr);
+    Seed(root, "material_xml", "material" + std::to_string(n++) + ".xml", XmlText(document));
+  }
+}
+
+void ShaderDescriptors(const fs::path &root) {
+  for (int n = 0; n < 2; ++n) {
+    SSystem::SXMLDocument document;
+    SSystem::SXMLDocument *shader = document.AddElement(L"shader");
+    SSystem::SXMLDocument *feature = shader->AddElement(L"feature");
+    feature->SetAttrString(L"program_type", n == 0 ? L"lighting_shader" : L"compute_shader");
+    feature->SetAttrString(L"language", L"glsl");
+    feature->SetAttrInteger(L"version", 330);
+    feature->SetAttrString(L"base_shader", n == 0 ? L"phong" : L"nothing");
+    feature->SetAttrString(L"texture", L"normal,specular,height");
+    feature->SetAttrInteger(L"limit_bone", 32);
+    feature->SetAttrInteger(L"limit_light", 4);
+    feature->SetAttrInteger(L"multi_render_target", 2);
+    feature->SetAttrString(L"morphing", L"false");
+    feature->SetAttrString(L"instanced_draw", L"true");
+    SSystem::SXMLDocument *uniforms = shader->AddElement(L"uniforms");
+    for (const wchar_t *type : {L"float", L"int", L"sampler", L"image_read_write"}) {
+      SSystem::SXMLDocument *uniform = uniforms->AddElement(L"uniform");
+      uniform->SetAttrString(L"type", type);
+      uniform->SetAttrString(L"name", type);
+      uniform->SetAttrInteger(L"count", 2);
+    }
+    if (n == 0) {
+      shader->AddElement(L"vertex_shader")->SetAttrString(L"src", L"shader/phong.vsh");
+      SSystem::SXMLDocument *fragment = shader->AddElement(L"fragment_shader");
+      fragment->SetAttrString(L"src", L"shader/phong.fsh");
+      fragment->SetAttrString(L"sub_shader", L"fogging,lighting");
+      shader->AddElement(L"geometry_shader")->SetAttrString(L"src", L"shader/g.gsh");
+    } else {
+      SSystem::SXMLDocument *compute = shader->AddElement(L"compute");
+      compute->SetAttrString(L"src", L"shader/c.csh");
+      compute->SetAttrInteger(L"local_size_x", 8);
+      compute->SetAttrInteger(L"local_size_y", 8);
+      compute->SetAttrInteger(L"local_size_z", 1);
+    }
+    Seed(root, "shader_descriptor", "shader" + std::to_string(n) + ".xml", XmlText(document));
+  }
+}
+
+// The expected version (first byte), then the library.
+void ShaderLibraries(const fs::path &root) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  MovenaGL::S3DShaderBinaryLibrary library;
+  library.SetPlatformInfo(1, L"vendor", L"renderer", L"3.2 version");
+  for (int i = 0; i < 3; ++i) {
+    auto *binary = new MovenaGL::S3DShaderBinary;
+    binary->SetName((L"program" + std::to_wstring(i)).c_str());
+    const uint32_t header[2] = {1, 0x8741u + i};
+    const Bytes code(40 + 8 * i, static_cast<uint8_t>(0x30 + i));
+    binary->SetBlocks(header, sizeof header, code.data(), code.size());
+    binary->SetIntegerProperty(L"max_bone", 16 * i);
+    binary->SetIntegerProperty(L"instancing", i & 1);
+    library.AddBinary(binary);
+  }
+  for (uint8_t version : {1, 2}) {
+    SSystem::SSmartBuffer out;
+    if (library.WriteLibrary(&out, version) != 0) continue;
+    Bytes bytes(1, version);
+    const Bytes body = FromBuffer(out);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    Seed(root, "shader_binary_library", "version" + std::to_string(version) + ".bin", bytes);
+  }
+}
+
+// Render-buffer call lists: each byte picks a call, the bytes after it are its counts,
+// indices and values (small counts; 0xFF followed by four bytes is a large one).
+void RenderBufferCalls(const fs::path &root) {
+  for (int seed = 0; seed < 4; ++seed) {
+    Bytes calls;
+    for (int k = 0; k < 48; ++k) {
+      calls.push_back(static_cast<uint8_t>((k * (seed + 3) + seed) % 32));
+      calls.push_back(static_cast<uint8_t>(3 + (k % 5)));
+      calls.push_back(static_cast<uint8_t>(6 + (k % 4)));
+      for (int v = 0; v < 6; ++v) calls.push_back(static_cast<uint8_t>(k * 7 + v * 13));
+    }
+    Seed(root, "render_buffer", "calls" + std::to_string(seed) + ".bin", calls);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -133,5 +252,9 @@ int main(int argc, char **argv) {
            Container(nullptr, &info, 3, 0, 3));
     }
   }
+  Materials(root);
+  ShaderDescriptors(root);
+  ShaderLibraries(root);
+  RenderBufferCalls(root);
   return 0;
 }

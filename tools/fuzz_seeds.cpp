@@ -6,6 +6,7 @@
 //   ruxal_fuzz_seeds SOURCE_ROOT CORPUS_ROOT    (tools/make_fuzz_corpora.sh runs it)
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,9 +19,12 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
+#include "base/e_string.h"
 #include "base/e_wide_string.h"
 #include "base/saved_object_text.h"
 #include "media/archive_bit_shuffle.h"
+#include "media/description_tag_list.h"
+#include "media/mgl_encrypt32_file_writer.h"
 #include "media/archive_entry_chains.h"
 #include "media/mgl_archive_directory.h"
 #include "media/mgl_archive_file.h"
@@ -32,6 +36,8 @@
 #include "media/mgl_olbinn_encode_context.h"
 #include "media/s_chunk_file.h"
 #include "system/file/s_smart_buffer.h"
+#include "system/string/s_string.h"
+#include "system/string/text_encoding.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -434,6 +440,122 @@ void SavedTexts() {
   Put32(lone, 2);
   lone += Bytes("\x00\xD8\x41\x00", 4);  // a lone high surrogate, then 'A'
   Seed("saved_text", "lone_surrogate.bin", lone);
+}
+
+// ---- Texts -------------------------------------------------------------------------------------
+
+Bytes Utf16Bytes(const std::wstring &text) {
+  Bytes b;
+  for (wchar_t c : text) {
+    if (c > 0xFFFF) {
+      const uint32_t v = static_cast<uint32_t>(c) - 0x10000;
+      b += static_cast<char>(0xD800 + (v >> 10));
+      b += static_cast<char>((0xD800 + (v >> 10)) >> 8);
+      c = static_cast<wchar_t>(0xDC00 + (v & 0x3FF));
+    }
+    b += static_cast<char>(c);
+    b += static_cast<char>(c >> 8);
+  }
+  return b;
+}
+
+const wchar_t kSampleText[] = L"\u30BB\u30FC\u30D6\u30C7\u30FC\u30BF 12 \u6F22\u5B57 text\r\n\u3042\u3044\u3046 end";
+
+void Texts() {
+  // The text loader: the encoding name's index, then the bytes our encoders write.
+  for (int code = 0; code <= 5; ++code) {
+    EString encoded;
+    if (EString::StoreEncodedText(encoded, EWideString(kSampleText), code) != nullptr) continue;
+    const Bytes bytes(encoded.GetText(), encoded.GetLength());
+    // Names: 0 none, 1 shift_jis, 2 utf-8, 3 iso-2022-jp, 4 euc-jp, 5 utf-16.
+    static const char kName[] = {1, 2, 3, 4, 5, 0};
+    Seed("load_text_data", "code" + std::to_string(code) + ".txt", Bytes(1, kName[code % 6]) + bytes);
+    Seed("load_text_data", "detect" + std::to_string(code) + ".txt", Bytes(1, '\0') + bytes);
+  }
+  // The system decoders: the code (byte 0 mod 6, minus 1; 0 detects), then the text.
+  for (int32_t code = 0; code <= 4; ++code) {
+    SSystem::SByteArray out;
+    SSystem::EncodeText(out, code, kSampleText, -1);
+    const Bytes bytes(reinterpret_cast<const char *>(out.items), out.count);
+    Seed("system_text", "code" + std::to_string(code) + ".txt", Bytes(1, static_cast<char>(code + 1)) + bytes);
+  }
+  SSystem::SString base64(L"");
+  const Bytes plain = Mixed(48, 3);
+  base64.EncodeBase64(reinterpret_cast<const uint8_t *>(plain.data()), plain.size());
+  Bytes ascii;
+  for (const wchar_t *p = base64.GetWideCharArray(); p != nullptr && *p != 0; ++p) ascii += static_cast<char>(*p);
+  Seed("system_text", "base64.txt", Bytes(1, '\x03') + ascii);
+  Seed("system_text", "path.txt", Bytes(1, '\x03') + "../a/./b//c/file.name.ext");
+  Seed("system_text", "number.txt", Bytes(1, '\x03') + "-0x1F.8p3");
+
+  // Record texts: what the file writes (u32 count, UTF-16 units), one after another.
+  EMemoryFile records;
+  records.SetBufferLength(128);
+  for (const wchar_t *text : {L"", L"name", kSampleText, L"\U0001F600"}) records.WriteWideString(EWideString(text));
+  Seed("read_wide_string", "texts.bin", Bytes(reinterpret_cast<const char *>(records.GetData()), records.GetLength()));
+
+  // Number texts (UTF-16) after the control flags.
+  for (const auto &[flags, text] : std::vector<std::pair<int, std::wstring>>{
+           {0, L"123 -45 6.5e3 0x1F 077 1,2,3"}, {0x1F, L"0b1011 .5 1e-400 99999999999999999999 #FF"},
+           {3, L"\uFF11\uFF12\uFF13 + 4.25f, -0, inf nan"}}) {
+    Seed("string_parser_number", "flags" + std::to_string(flags) + ".txt", Bytes(1, static_cast<char>(flags)) + Utf16Bytes(text));
+  }
+
+  // Syntax templates: "template \0 text".
+  for (const auto &[name, text] : std::vector<std::pair<std::string, Bytes>>{
+           {"tokens", Bytes("&Move& (%t) &to& (%t)") + '\0' + "Move box to shelf"},
+           {"numbers", Bytes("&+wait& [ (%n) ] <a-z>*") + '\0' + "WAIT 30 frames"},
+           {"choices", Bytes("{ &call& | &jump& } (%s) %c, (%x)") + '\0' + "call draw( x+1, \"y\" ), next"}}) {
+    Seed("syntax_template", name + ".txt", text);
+  }
+
+  // Description texts as the tag list formats them, one byte per character (bytes below 8
+  // stand for '#', CR, LF, space, comma, '-', U+FEFF and U+1F600).
+  OLBIN::DescriptionTagList tags;
+  tags.AddTag(OLBIN::DescriptionTagList::tagTitle, L"Title text");
+  tags.AddTag(OLBIN::DescriptionTagList::tagRewindPoint, L"100,200,300");
+  tags.AddTag(OLBIN::DescriptionTagList::tagEndLoopPoint, L"4410");
+  tags.AddTag(OLBIN::DescriptionTagList::tagHotSpot, L"12,-8");
+  tags.AddTag(OLBIN::DescriptionTagList::tagComment, L"a comment");
+  SSystem::SString formatted;
+  tags.Format(formatted);
+  Bytes described;
+  for (const wchar_t *p = formatted.GetWideCharArray(); p != nullptr && *p != 0; ++p) {
+    static const wchar_t kSpecial[] = {L'#', L'\r', L'\n', L' ', L',', L'-', 0xFEFF};
+    const wchar_t *special = std::find(std::begin(kSpecial), std::end(kSpecial), *p);
+    described += special != std::end(kSpecial) ? static_cast<char>(special - kSpecial)
+                                               : static_cast<char>(*p < 0x100 ? *p : '?');
+  }
+  Seed("description_tag_list", "tags.txt", described);
+
+  // Gamma codes: the source's chunk width and the bit buffer's size, then codes of 1 to 300.
+  Collect gammaOut;
+  OLBIN::MGLEncodeBitStream gammaBits(64);
+  gammaBits.AttachOutputStream(&gammaOut);
+  for (uint32_t v : {1u, 2u, 3u, 7u, 8u, 31u, 32u, 300u, 1u, 65535u}) gammaBits.WriteGammaCode(v);
+  gammaBits.FlushBits();
+  Seed("gamma_code", "codes.bin", Bytes(1, '\x13') + gammaOut.bytes);
+
+  // The word cipher's file form under the key the target uses.
+  SSystem::SSmartBuffer ciphered;
+  OLBIN::MGLEncrypt32FileWriter writer;
+  if (writer.Open(&ciphered, false, L"fuzz") == 0) {
+    const Bytes text = Mixed(300, 5);
+    writer.Write(text.data(), text.size());
+    writer.Close();
+    Seed("cipher_readers", "file.bin", Contents(ciphered));
+  }
+}
+
+// ---- Host options -------------------------------------------------------------------------------
+
+void CreateOptions() {
+  const std::vector<std::pair<std::string, Bytes>> options = {
+      {"full", R"({"psb_key": "0x1A2B3C4D", "disc_root": "/sd/discs", "system_fallback_fonts": ["/system/fonts/a.ttf", "", "b\\\"c.otf"], "custom_font_path": "/sd/font.ttf", "custom_font_policy": "Force_All", "translation_font_path": "t.ttf", "config_name": "config.xml"})"},
+      {"decimal_key", R"({ "psb_key" : 0012345, "muted": true, "frame_rate_limit": 30 })"},
+      {"buttons", R"({"title": "T\u3042", "message": "line\nnext", "buttons": [{"id": 1, "label": "OK", "default": true}, {"id": 2, "label": "Cancel", "cancel": true}], "index": 1})"},
+      {"disc_image", R"({"disc_root": "/sd/discs/game.iso.contents-2/../game.iso.contents"})"}};
+  for (const auto &[name, text] : options) Seed("create_options", name + ".json", text);
 }
 
 // ---- PNG images ---------------------------------------------------------------------------------
@@ -854,6 +976,8 @@ int main(int argc, char **argv) {
   UpdateDocuments();
   SaveFiles();
   LegacyCode();
+  Texts();
+  CreateOptions();
   for (const auto &[target, count] : g_written) std::printf("%-20s %d seeds\n", target.c_str(), count);
   return 0;
 }

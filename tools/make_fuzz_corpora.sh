@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Rewrites the fuzz targets' seed corpora (tests/fuzz/corpus/<target>/) with the engine's own
-# writers and the launcher's checked-in executables; the codec targets' corpora come from
+# writers and the launcher's checked-in executables (ruxal_fuzz_seeds), and the script targets'
+# from saved values, machine files and programs compiled by our compiler (ruxal_script_fuzz_seeds,
+# which leaves files not named "gen_*" in place); the codec targets' corpora come from
 # tools/make_codec_fuzz_corpora.sh. Run when a format or a target's input layout changes, and
 # check the results in.
 #   tools/make_fuzz_corpora.sh [BUILD_DIR]    (default: build; it gets ruxal_fuzz_seeds)
@@ -9,5 +11,6 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD=${1:-$ROOT/build}
 [ -f "$BUILD/build.ninja" ] || cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
-cmake --build "$BUILD" --target ruxal_fuzz_seeds >/dev/null
+cmake --build "$BUILD" --target ruxal_fuzz_seeds ruxal_script_fuzz_seeds >/dev/null
 "$BUILD/tools/ruxal_fuzz_seeds" "$ROOT" "$ROOT/tests/fuzz/corpus"
+"$BUILD/tools/ruxal_script_fuzz_seeds" "$ROOT" "$ROOT/tests/fuzz/corpus"

@@ -1,8 +1,10 @@
 // fuzz-libs: ruxal_script_compiler ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
-// A whole program from arbitrary source after the runtime prelude, as games write them: the
-// prelude's classes, operators and natives are declared, so the input reaches typed
-// expressions, object-mode variables and class members. Compiled, ended (linked), then the
-// image is written and read back.
+// A whole program from arbitrary source (up to 64 KB) after a prelude, as games write them:
+// the built-in value classes with a few of their members and operators and a few natives are
+// declared, so the input reaches typed expressions, object-mode variables and class members.
+// The prelude is the small one beside this file (tests/fuzz/compiler_prelude.lin): the
+// engine's own takes as long to compile as a hundred inputs. Compiled, ended (linked), then
+// the image is written and read back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +20,7 @@ namespace {
 // Read once: the prelude is the same text for every input.
 const std::wstring& Prelude() {
   static const std::wstring text = [] {
-    std::ifstream in(std::string(RUXAL_SOURCE_DIR) + "/script/compiler/prelude/lindrel_prelude.lin",
+    std::ifstream in(std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/compiler_prelude.lin",
                      std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const EWideString wide = NameFromUTF8(bytes.c_str());
@@ -30,13 +32,18 @@ const std::wstring& Prelude() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::PreferPlainSchedule(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   BVSExecutionImage image;
   BVSCompiler compiler;
   fuzz::BeginModule(compiler, image);
   BVSSourceStream prelude(Prelude().c_str());
-  compiler.CompileSource(prelude, "lindrel_prelude.lin");
-  BVSSourceStream source(fuzz::CompilerText(data, size).GetText());
+  compiler.CompileSource(prelude, "compiler_prelude.lin");
+  BVSSourceStream source(fuzz::CompilerText(data, size, fuzz::kModuleTextLimit).GetText());
   compiler.CompileSource(source, "fuzz");
   if (compiler.EndModule(0) != nullptr) return 0;
   fuzz::CheckImageRoundTrip(image);

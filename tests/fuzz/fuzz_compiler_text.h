@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/compiler/text/name_text.h"
@@ -12,8 +14,13 @@
 
 namespace fuzz {
 
-inline EWideString CompilerText(const std::uint8_t* data, std::size_t size) {
-  const std::size_t n = size < 4096 ? size : 4096;
+// Whole modules and programs take up to 64 KB; the targets of one construct take 4 KB.
+constexpr std::size_t kModuleTextLimit = 65536;
+constexpr std::size_t kConstructTextLimit = 4096;
+
+inline EWideString CompilerText(const std::uint8_t* data, std::size_t size,
+                                std::size_t limit = kConstructTextLimit) {
+  const std::size_t n = size < limit ? size : limit;
   const std::string bytes(reinterpret_cast<const char*>(data), n);
   return NameFromUTF8(bytes.c_str());
 }
@@ -26,6 +33,24 @@ inline void BeginModule(BVSCompiler& compiler, BVSExecutionImage& image) {
   QuietLog();
   compiler.ExpansionBudget = kFuzzExpansionBudget;
   compiler.BeginModule(&image, "fuzz");
+}
+
+// For the whole-module and whole-program targets, called from LLVMFuzzerInitialize (which
+// libFuzzer lets change the arguments before it reads them): unless the command line chooses a
+// schedule, run with -entropic=0. One compiled module touches some 70,000 coverage features, and
+// the entropic schedule's bookkeeping of them took most of each input's time (these targets ran
+// two to seven times faster without it).
+inline void PreferPlainSchedule(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp((*argv)[i], "-entropic", 9) == 0) return;
+  }
+  static std::vector<char*> arguments;
+  static char plain[] = "-entropic=0";
+  arguments.assign(*argv, *argv + *argc);
+  arguments.push_back(plain);
+  arguments.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size()) - 1;
+  *argv = arguments.data();
 }
 
 }  // namespace fuzz

@@ -5,6 +5,7 @@
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/buffer/s3d_vertex_device_buffer_interface.h"
+#include "recording_target.h"
 
 namespace {
 
@@ -105,6 +106,23 @@ TEST(RenderBufferPools, MaterialLessListsMergeFromTheSecondFrameOn) {
   float lo[3], hi[3];
   buffer.GetCircumscribedParallelepiped(lo, hi);
   EXPECT_EQ(hi[0], 1099.0f);
+}
+
+// Found by the render-buffer fuzz target: an ask for no vertices from a pool that holds none
+// took the address of an element past the pool's storage, and the replay of a list without
+// vertices took a member address through its null positions.
+TEST(RenderBufferPools, AListWithoutVerticesGetsNoStorageAndReplaysWithoutPositions) {
+  S3DRenderBuffer buffer;
+  buffer.SetBufferControlFlags(bufferAutoMerge);
+  S3DRenderBuffer::PrimitiveBuffer storage{};
+  ASSERT_EQ(buffer.AllocatePrimitiveBuffer(&storage, primitiveTriangle, 0, 0), 0);
+  EXPECT_EQ(storage.pvVertex, nullptr);
+  EXPECT_EQ(storage.pColor, nullptr);
+  buffer.AddPrimitiveBuffer(nullptr, 0, primitiveTriangle, &storage, 0, 0);
+  buffer.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  render_test::RecordingTarget target;
+  buffer.RenderBufferTo(&target, 0, 0, -1, 0, nullptr, nullptr);
+  for (const auto &add : target.adds) EXPECT_TRUE(add.positions.empty());
 }
 
 TEST(RenderBufferPools, FreedStorageIsHandedOutAgainAndLocksBalance) {

@@ -182,7 +182,8 @@ int32_t S3DRenderBuffer::MergeAllPrimitives() {
     if (r == nullptr) continue;
     if (r->type == primitiveVertexBuffer || r->boneCount > 0 || r->targetCount > 0) return 1;
     const uint64_t count = r->indices != nullptr ? r->indexCount : 0;
-    if (merger.Append(r->material, r->type, count, r->vertexCount, r->extendWidth, &r->positions[0].x,
+    if (merger.Append(r->material, r->type, count, r->vertexCount, r->extendWidth,
+                      r->positions ? &r->positions[0].x : nullptr,
                       r->normals ? &r->normals[0].x : nullptr, r->texCoords, r->colours, r->extendData, r->indices,
                       nullptr) != 0) {
       return 1;

@@ -230,7 +230,7 @@ void S3DRenderBuffer::PrepareVertexData(Primitive *record, const float *position
                                         const float *texCoords, const uint32_t *colours) {
   const uint64_t v = record->vertexCount;
   if (positions != nullptr) {
-    if (positions != &record->positions[0].x) std::memcpy(record->positions, positions, v * 16);
+    if (v > 0 && positions != &record->positions[0].x) std::memcpy(record->positions, positions, v * 16);
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     for (uint64_t i = 0; i < v; ++i) {
       const float *p = &record->positions[i].x;

@@ -70,7 +70,8 @@ int32_t S3DRenderBuffer::SendPrimitiveList(S3DRenderBufferInterface *target, Pri
   const uint32_t *colours;
   PrepareAnimatedArrays(record, &positions, &normals, &texCoords, &colours);
   return target->AddIndexedPrimitiveList(record->material, record->flags, record->type, record->indexCount,
-                                         record->vertexCount, &positions[0].x, normals ? &normals[0].x : nullptr,
+                                         record->vertexCount, positions ? &positions[0].x : nullptr,
+                                         normals ? &normals[0].x : nullptr,
                                          texCoords, colours, record->indices);
 }
 
@@ -304,7 +305,8 @@ int32_t S3DRenderBuffer::RenderProgressively(S3DRenderBufferInterface *target, u
                                     record->instanceCount, record->instanceMatrices, record->instanceColours);
       } else {
         r = target->AddIndexedPrimitiveList(record->material, record->flags, record->type, record->indexCount,
-                                            record->vertexCount, &positions[0].x, normals ? &normals[0].x : nullptr,
+                                            record->vertexCount, positions ? &positions[0].x : nullptr,
+                                         normals ? &normals[0].x : nullptr,
                                             texCoords, colours, record->indices);
       }
       if (r != 0) result = r;

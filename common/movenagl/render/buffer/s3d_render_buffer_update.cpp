@@ -43,9 +43,11 @@ int32_t S3DRenderBuffer::AllocatePrimitiveBuffer(PrimitiveBuffer *out, int32_t t
   PrimitivePool &pool = pools_[PoolOf(type)];
   if ((controlFlags_ & bufferAutoMerge) && !pool.inUse && pool.usedVertices + v <= pool.vertexCapacity &&
       pool.usedIndices + c <= pool.indexCapacity) {
-    *out = {&pool.positions[pool.usedVertices].x, &pool.normals[pool.usedVertices].x,
-            &pool.texCoords[pool.usedVertices * 2], &pool.colours[pool.usedVertices * 2],
-            c > 0 ? &pool.indices[pool.usedIndices] : nullptr};
+    // An ask for no vertices at the pool's end (or of a pool not yet grown) gets no vertex storage.
+    const bool some = v > 0;
+    *out = {some ? &pool.positions[pool.usedVertices].x : nullptr, some ? &pool.normals[pool.usedVertices].x : nullptr,
+            some ? &pool.texCoords[pool.usedVertices * 2] : nullptr,
+            some ? &pool.colours[pool.usedVertices * 2] : nullptr, c > 0 ? &pool.indices[pool.usedIndices] : nullptr};
     pool.handed = *out;
     pool.inUse = true;
     return 0;
@@ -114,7 +116,7 @@ int32_t S3DRenderBuffer::AddPrimitiveBuffer(S3DMaterial *material, uint32_t flag
       r->indexCapacity += c;
       for (uint32_t &n : r->subIndexCounts) n = static_cast<uint32_t>(std::min<uint64_t>(r->indexCount, UINT32_MAX));
       r->vertexCount += v;
-      PrepareVertexData(r, &r->positions[0].x, nullptr, nullptr, r->colours);
+      PrepareVertexData(r, r->positions ? &r->positions[0].x : nullptr, nullptr, nullptr, r->colours);
     } else {
       Primitive *record = nullptr;
       const int32_t result = RecordOverStorage(nullptr, flags, type, storage, c, v, &record);

@@ -1,0 +1,580 @@
+// Developer tool: writes the seed corpora of the script fuzz targets with the engine's own
+// writers: saved script values, containers, structures and stacks through the record writer,
+// machine states and object heaps as the machine saves them, module and bitmap font files from
+// the test writers, execution images compiled by our compiler from the Lindrel programs of the
+// compiler's tests, and the operation lists of the targets that take one. Files it writes are
+// named "gen_*"; other files in a corpus folder (inputs kept from fuzz runs) stay.
+//   ruxal_script_fuzz_seeds SOURCE_ROOT CORPUS_ROOT    (tools/make_fuzz_corpora.sh runs it)
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/e_memory_file.h"
+#include "base/e_wide_string.h"
+#include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/name_text.h"
+#include "script/runtime/buffers/bvs_buffer.h"
+#include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/context/naked/naked_call_natives.h"
+#include "script/runtime/image/bvs_execution_image.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/source/bvs_str_tag_array.h"
+#include "script/runtime/stack/bvs_stack.h"
+#include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/strings/string_natives.h"
+#include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/threads/bvs_thread.h"
+#include "script/runtime/threads/bvs_thread_event.h"
+#include "script/vm/core/runtime.h"
+#include "script/vm/machine/standard_vm.h"
+#include "script/vm/memory/buffer_object.h"
+#include "script/vm/memory/object_heap.h"
+#include "script/vm/objects/reference_object.h"
+#include "script/vm/objects/stream_io.h"
+#include "script/vm/objects/virtual_machine.h"
+#include "script/vm/threads/thread_object.h"
+#include "system/file/s_bsl_file_interface.h"
+#include "system/file/s_smart_buffer.h"
+#include "tests/script_runtime/support/context_double.cpp"  // the record writer
+#include "tests/script_vm/support/font_writer.h"
+#include "tests/script_vm/support/module_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using SeedBytes = std::string;
+
+fs::path g_seedCorpus;
+std::map<std::string, int> g_seedWritten;
+
+// A target's "gen_*" files are removed before its first seed of the run.
+void Seed(const std::string &target, const std::string &name, const SeedBytes &bytes) {
+  const fs::path folder = g_seedCorpus / target;
+  if (g_seedWritten.count(target) == 0 && fs::exists(folder)) {
+    for (const auto &entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().rfind("gen_", 0) == 0) fs::remove(entry.path());
+    }
+  }
+  fs::create_directories(folder);
+  std::ofstream(folder / ("gen_" + name), std::ios::binary) << bytes;
+  ++g_seedWritten[target];
+}
+
+SeedBytes FromMemory(EMemoryFile &file) {
+  return SeedBytes(reinterpret_cast<const char *>(file.GetData()), file.GetLength());
+}
+
+SeedBytes FromSmart(SSystem::SSmartBuffer &buffer) {
+  SeedBytes bytes(buffer.GetLength(), '\0');
+  buffer.Seek(0, SSystem::SeekBegin);
+  buffer.Read(bytes.data(), bytes.size());
+  return bytes;
+}
+
+void PutWord(SeedBytes &b, uint64_t v, int width) {
+  for (int i = 0; i < width; ++i) b += static_cast<char>(v >> (8 * i));
+}
+
+SeedBytes Utf16(const std::u16string &text) {
+  SeedBytes b;
+  for (char16_t c : text) PutWord(b, c, 2);
+  return b;
+}
+
+SeedBytes ReadSource(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return SeedBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// ---- Saved script values ----
+
+SeedBytes Record(ContextDouble &context, BVSObject *object) {
+  EMemoryFile file;
+  file.SetBufferLength(64);
+  if (context.WriteObject(&file, object) != nullptr) return SeedBytes();
+  return FromMemory(file);
+}
+
+SeedBytes Body(ContextDouble &context, BVSObject *object) {
+  EMemoryFile file;
+  file.SetBufferLength(64);
+  object->LinkChildren();
+  if (object->Serialize(&file, &context) != nullptr) return SeedBytes();
+  return FromMemory(file);
+}
+
+void ScriptValues(ContextDouble &context) {
+  BVSInteger integer(-123456789);
+  BVSInteger byte(200, BVSInteger::kUInt8);
+  BVSReal real(2.5);
+  BVSString text(L"saved \u540D\u524D text");
+  std::vector<std::pair<std::string, BVSObject *>> values = {
+      {"integer", &integer}, {"byte", &byte}, {"real", &real}, {"string", &text}};
+  auto *inner = new TestContainer();
+  inner->SetElementAt(0, new BVSInteger(1));
+  context.stack.SetElementAt(0, inner);
+  context.globals.SetElementAt(1, new BVSString(L"g"));
+  // References are saved as paths from a storage root: the roots know their elements.
+  context.stack.LinkChildren();
+  context.globals.LinkChildren();
+  BVSReference global;
+  global.SetReference(context.globals.GetElementAt(1), &context, 0, -1, 0, &context.globals, 1);
+  BVSReference element;
+  element.SetReference(inner->GetElementAt(0), &context, 0, -1, 0, inner, 0);
+  values.push_back({"reference_global", &global});
+  values.push_back({"reference_stack", &element});
+  for (auto &[name, object] : values) {
+    const SeedBytes record = Record(context, object);
+    if (!record.empty()) Seed("script_values", name, std::string(1, '\0') + record);
+  }
+  BVSStrTagArray tags;
+  for (const wchar_t *tag : {L"alpha", L"beta", L"", L"\u30BF\u30B0", L"alpha"}) tags.AddTag(tag);
+  EMemoryFile file;
+  file.SetBufferLength(64);
+  if (tags.WriteTags(&file) == 0) Seed("script_values", "tags", std::string(1, '\1') + FromMemory(file));
+}
+
+void ScriptContainers(ContextDouble &context) {
+  BVSArray array;
+  array.SetElementAt(0, new BVSInteger(3));
+  array.SetElementAt(1, new BVSString(L"two"));
+  array.SetElementAt(3, new BVSReal(0.25));
+  BVSHash hash;
+  hash.SetAt(L"key", new BVSString(L"value"));
+  hash.SetAt(L"n", new BVSInteger(7));
+  BVSBuffer buffer;
+  buffer.Resize(16, 0);
+  std::memcpy(buffer.GetData(), "buffer bytes 123", 16);
+  for (auto [name, object] : std::vector<std::pair<std::string, BVSObject *>>{
+           {"array", &array}, {"hash", &hash}, {"buffer", &buffer}}) {
+    const SeedBytes record = Record(context, object);
+    // A first byte of 'S', 'T', 'E' or 'M' picks a form of its own: these start with a kind.
+    if (!record.empty()) Seed("script_containers", name, record);
+  }
+  BVSStack stack;
+  stack.AddNamedElement(L"x", new BVSInteger(1));
+  stack.AddNamedElement(L"name", new BVSString(L"s"));
+  const SeedBytes body = Body(context, &stack);
+  if (!body.empty()) Seed("script_containers", "stack", "S" + body);
+  BVSThread thread(&context);
+  BVSThreadEvent event;
+  BVSThreadMutex mutex;
+  for (auto [tag, object] : std::vector<std::pair<char, BVSObject *>>{{'T', &thread}, {'E', &event}, {'M', &mutex}}) {
+    const SeedBytes saved = Body(context, object);
+    if (!saved.empty()) Seed("script_containers", std::string("thread_") + tag, std::string(1, tag) + saved);
+  }
+}
+
+void Structures(ContextDouble &context) {
+  BVSStructure plain(L"T");
+  plain.AddMember(L"added", new BVSInteger(4, BVSInteger::kUInt8));
+  plain.AddMember(L"name", new BVSString(L"text"));
+  plain.AddMember(L"ratio", new BVSReal(0.5));
+  const SeedBytes body = Body(context, &plain);
+  if (!body.empty()) Seed("structures", "members", body);
+  BVSStructure nested(L"T");
+  auto *array = new BVSArray();
+  array->SetElementAt(0, new BVSInteger(9));
+  nested.AddMember(L"list", array);
+  nested.AddMember(L"count", new BVSInteger(2));
+  const SeedBytes second = Body(context, &nested);
+  if (!second.empty()) Seed("structures", "nested", second);
+}
+
+// Operation lists: the member, two Integer arguments, then the text (UTF-16 units).
+void StringMembers() {
+  const std::u16string text = u"Hello, \u4E16\u754C 12.5 abc";
+  for (int member = 0; member < 42; ++member) {
+    SeedBytes b(1, static_cast<char>(member));
+    PutWord(b, 2, 4);
+    PutWord(b, 5, 4);
+    Seed("string_members", "member_" + std::to_string(member), b + Utf16(text));
+  }
+  for (int native = 0; native < 9; ++native) {
+    SeedBytes b(1, static_cast<char>(0x80 + native));
+    PutWord(b, 3, 4);
+    PutWord(b, 8, 4);
+    Seed("string_members", "native_" + std::to_string(native), b + Utf16(text));
+  }
+}
+
+// Call, address form, argument word; forms 1 and 2 steer the word at the stack and the text.
+void NakedCalls() {
+  for (int call = 0; call < BVSNaked::kObjectNakedCallCount; ++call) {
+    SeedBytes b;
+    for (uint8_t form : {0, 1, 2}) {
+      b += static_cast<char>(call);
+      b += static_cast<char>(form);
+      PutWord(b, form == 0 ? 0x0000000200000001ull : 4, 8);
+    }
+    Seed("naked_calls", "call_" + std::to_string(call), b);
+  }
+}
+
+// ---- Machine files ----
+
+void BitmapFonts() {
+  std::vector<uint8_t> data;
+  vmtest::PutGlyph(data, 0, 8, 0, 0, 6, 8, 0x40);
+  vmtest::PutGlyph(data, 68, 16, 1, 2, 12, 14, 0xFF);
+  vmtest::PutGlyph(data, 256, 16, 0, 0, 16, 16, 0x80);
+  vmtest::FontEntry small{8, 8, {}, {}};
+  small.glyphs = {{0x20, 0}, {0x41, 68}};
+  vmtest::FontEntry large{24, 8, {}, {}};
+  large.glyphs = {{0x41, 68}, {0x3042, 256}, {0x41, 0}};
+  for (int i = 0; i < 10; ++i) large.defaults[i] = i + 1;
+  vmtest::FontEntry mono{16, 1, {}, {}};
+  mono.glyphs = {{0x41, 0}};
+  const std::vector<std::pair<std::string, std::vector<vmtest::FontEntry>>> fonts = {
+      {"one_size", {small}}, {"two_sizes", {small, large}}, {"mono", {mono, large}}};
+  for (const auto &[name, entries] : fonts) {
+    SSystem::SSmartBuffer out;
+    vmtest::WriteFont(entries, data, out);
+    Seed("bitmap_font", name, FromSmart(out));
+  }
+}
+
+void Modules() {
+  vmtest::ModuleSpec plain;
+  plain.code = {0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0, 0, 0, 0};
+  plain.globals = std::vector<uint8_t>(32, 0x11);
+  plain.constants = {1, 2, 3, 4};
+  plain.functions.push_back({u"main", 0, 8, 0, {}});
+  plain.functions.push_back({u"helper", 8, 8, 1, {9, 9}});
+  plain.symbols.push_back({u"table", 0x01000000, 1, 2});
+  SSystem::SSmartBuffer first;
+  vmtest::WriteModule(plain, first);
+  Seed("vm_module", "functions", FromSmart(first));
+
+  vmtest::ModuleSpec linked = plain;
+  linked.classNames = {u"SSystem::Buffer", u"Game::Thing"};
+  linked.initializers = {0};
+  linked.finalizers = {8};
+  linked.writeLinks = true;
+  linked.addressRelocations[0] = {0, 8};
+  linked.addressRelocations[1] = {4};
+  linked.symbolReferences[0].push_back({u"table", {0}});
+  linked.functionReferences.push_back({u"helper", {8}});
+  linked.classReferences = {4};
+  linked.nakedNames = {u"SSystem_File_Read"};
+  linked.nakedReferences = {12};
+  SSystem::SSmartBuffer second;
+  vmtest::WriteModule(linked, second);
+  Seed("vm_module", "links", FromSmart(second));
+}
+
+class SeedBlob : public BVSMovena2::Object {
+ public:
+  explicit SeedBlob(const char *text) : text_(text) {}
+  const wchar_t *GetTypeName() const override { return L"Blob"; }
+  int32_t SaveObject(SSystem::SFileInterface *stream, BVSMovena2::VirtualMachine *,
+                     BVSMovena2::ProcessorContext *) override {
+    const auto length = static_cast<uint32_t>(std::strlen(text_));
+    return BVSMovena2::WriteU32(stream, length) && BVSMovena2::WriteExact(stream, text_, length) ? 0 : 1;
+  }
+
+ private:
+  const char *text_;
+};
+
+// The object-heap target's machine: import numbers below 4 are its blobs.
+class SeedMachine : public BVSMovena2::VirtualMachine {
+ public:
+  void LockMachine() override {}
+  void UnlockMachine() override {}
+  BVSMovena2::Object *GetObject(uint32_t) override { return nullptr; }
+  BVSMovena2::SegmentDescriptor *ResolveAddress(BVSMovena2::SegmentDescriptor &, uint32_t) override {
+    return nullptr;
+  }
+  uint32_t FindClassImport(const wchar_t *) override { return 1; }
+  void AddClassImport(const wchar_t *) override {}
+  BVSMovena2::Object *InvokeImportedNative(BVSMovena2::ProcessorContext *, uint32_t) override { return nullptr; }
+  uint64_t CallVirtualFunction(uint64_t, int32_t, const uint64_t *, uint32_t) override { return 0; }
+};
+
+void ObjectHeaps() {
+  SeedMachine machine;
+  for (int pass = 0; pass < 2; ++pass) {
+    BVSMovena2::ObjectHeap heap(7);
+    heap.AddObject(new SeedBlob("first"));
+    heap.AddObject(new SeedBlob(""));
+    heap.AddObject(new SeedBlob("sixteen bytes!!!"));
+    EMemoryFile memory;
+    memory.SetBufferLength(64);
+    SBSLFileInterface stream(&memory, false);
+    const int32_t written = pass == 0 ? heap.WriteHeap(&stream, &machine, nullptr)
+                                      : heap.WriteHeapSecondPass(&stream, &machine, nullptr);
+    if (written == 0) Seed("object_heap", pass == 0 ? "blobs" : "blobs_second_pass", std::string(1, static_cast<char>(pass)) + FromMemory(memory));
+  }
+}
+
+void MachineStates() {
+  BVSMovena2::StandardVM machine;
+  machine.Startup();
+  for (const wchar_t *name : {L"SSystem::Buffer", L"SSystem::DualBuffer", L"SSystem::HeapBuffer",
+                              L"SSystem::Reference", L"SSystem::Thread"}) {
+    machine.AddClassImport(name);
+  }
+  {
+    machine.PrepareToSave(&machine, nullptr);
+    SSystem::SSmartBuffer stream;
+    if (machine.SaveObject(&stream, &machine, nullptr) == 0) Seed("vm_machine_state", "empty", FromSmart(stream));
+  }
+  machine.GetMainThread()->SetLocalValue(u"key", 77);
+  BVSMovena2::ImportTable &calls = machine.GetSystemCallImports();
+  calls.FindOrAdd(u"SSystem_Thread_Wait", 19);
+  calls.FindOrAdd(u"SSystem_File_Read", 17);
+  auto *buffer = new BVSMovena2::BufferObject;
+  buffer->Allocate(4, 0x100);
+  std::memcpy(buffer->GetMemory(), "wxyz", 4);
+  machine.AddObject(buffer, 1);
+  machine.AllocateMemory(24, 1);
+  auto *reference = new BVSMovena2::ReferenceObject;
+  reference->Attach(buffer);
+  machine.AddObject(reference, 1);
+  machine.AllocateMemory(24, 2);
+  machine.PrepareToSave(&machine, nullptr);
+  SSystem::SSmartBuffer stream;
+  if (machine.SaveObject(&stream, &machine, nullptr) == 0) Seed("vm_machine_state", "objects", FromSmart(stream));
+}
+
+// ---- Lindrel programs and compiled images ----
+
+// The Lindrel programs written in the compiler's tests: raw string literals holding a Function.
+std::vector<SeedBytes> TestPrograms(const fs::path &source) {
+  std::vector<SeedBytes> programs;
+  for (const auto &entry : fs::recursive_directory_iterator(source / "tests/script_compiler")) {
+    if (entry.path().extension() != ".cpp") continue;
+    const SeedBytes text = ReadSource(entry.path());
+    for (size_t at = text.find("LR\""); at != SeedBytes::npos; at = text.find("LR\"", at + 3)) {
+      const size_t open = text.find('(', at);
+      if (open == SeedBytes::npos || open - at > 20) continue;
+      const SeedBytes close = ")" + text.substr(at + 3, open - at - 3) + "\"";
+      const size_t end = text.find(close, open);
+      if (end == SeedBytes::npos) continue;
+      SeedBytes program = text.substr(open + 1, end - open - 1);
+      if (program.find("Function") != SeedBytes::npos && program.size() < 16384) programs.push_back(program);
+    }
+  }
+  return programs;
+}
+
+std::wstring Wide(const SeedBytes &utf8) {
+  const EWideString wide = NameFromUTF8(utf8.c_str());
+  return wide.GetText() != nullptr ? std::wstring(wide.GetText()) : std::wstring();
+}
+
+// The image of a program compiled after the prelude, or empty when it does not compile.
+SeedBytes CompiledImage(const std::wstring &prelude, const SeedBytes &program) {
+  BVSExecutionImage image;
+  BVSCompiler compiler;
+  compiler.BeginModule(&image, "seed");
+  BVSSourceStream first(prelude.c_str());
+  compiler.CompileSource(first, "lindrel_prelude.lin");
+  const std::wstring text = Wide(program);
+  BVSSourceStream second(text.c_str());
+  compiler.CompileSource(second, "seed");
+  if (compiler.EndModule(0) != nullptr || compiler.ErrorCount != 0) return SeedBytes();
+  EMemoryFile file;
+  file.SetBufferLength(4096);
+  if (image.WriteExecution(&file) != 0) return SeedBytes();
+  return FromMemory(file);
+}
+
+void Programs(const fs::path &source) {
+  const std::vector<SeedBytes> programs = TestPrograms(source);
+  const std::wstring prelude = Wide(ReadSource(source / "script/compiler/prelude/lindrel_prelude.lin"));
+  int images = 0;
+  for (size_t i = 0; i < programs.size(); ++i) {
+    const std::string name = "program_" + std::to_string(i);
+    Seed("compiler_program", name + ".lin", programs[i]);
+    Seed("compiler_module", name + ".lin", programs[i]);
+    if (images < 40) {
+      const SeedBytes image = CompiledImage(prelude, programs[i]);
+      if (!image.empty()) {
+        Seed("image_startup", name, image);
+        ++images;
+      }
+    }
+  }
+}
+
+// The wide string literals of some test files, with their C escapes (\n, \t, \", \\) undone.
+std::vector<SeedBytes> TestLiterals(const std::vector<fs::path> &files) {
+  std::vector<SeedBytes> literals;
+  for (const fs::path &file : files) {
+    const SeedBytes text = ReadSource(file);
+    for (size_t at = text.find("L\""); at != SeedBytes::npos; at = text.find("L\"", at + 2)) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+      SeedBytes literal;
+      size_t i = at + 2;
+      for (; i < text.size() && text[i] != '"' && text[i] != '\n'; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+          const char next = text[++i];
+          literal += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+        } else {
+          literal += text[i];
+        }
+      }
+      if (i < text.size() && text[i] == '"' && !literal.empty()) literals.push_back(literal);
+    }
+  }
+  return literals;
+}
+
+// Groups of literals, one per line, as files of a few lines each.
+void LiteralSeeds(const std::string &target, const std::vector<SeedBytes> &literals, size_t perFile) {
+  for (size_t first = 0, n = 0; first < literals.size(); first += perFile, ++n) {
+    SeedBytes file;
+    for (size_t i = first; i < literals.size() && i < first + perFile; ++i) file += literals[i] + "\n";
+    Seed(target, "literals_" + std::to_string(n) + ".txt", file);
+  }
+}
+
+void ConstructSeeds(const fs::path &source) {
+  const fs::path tests = source / "tests/script_compiler";
+  const std::vector<SeedBytes> assembly =
+      TestLiterals({tests / "assembler/assembler_test.cpp", tests / "assembler/invoke_test.cpp"});
+  LiteralSeeds("assembler_block", assembly, 12);
+  LiteralSeeds("inline_assembler", assembly, 12);
+  const std::vector<SeedBytes> preprocessor =
+      TestLiterals({tests / "preprocessor/conditional_test.cpp", tests / "preprocessor/macros_test.cpp"});
+  for (size_t i = 0; i < preprocessor.size(); ++i) {
+    Seed("compiler_preprocessor", "case_" + std::to_string(i) + ".txt", preprocessor[i]);
+  }
+  const std::vector<SeedBytes> expressions =
+      TestLiterals({tests / "front/evaluator_test.cpp", tests / "declarations/array_constants_test.cpp"});
+  for (size_t i = 0; i < expressions.size(); ++i) {
+    Seed("compiler_evaluator", "case_" + std::to_string(i) + ".txt", expressions[i]);
+  }
+}
+
+// ---- Script files and paths ----
+
+// Encoding, operation count, operations (what, length), then the file.
+void FileObjects() {
+  const std::u16string text = u"first line\r\n12345\n2.75\n\u65E5\u672C\u8A9E\u306E\u884C\nlast";
+  struct Form {
+    const char *name;
+    uint8_t encoding;
+    SeedBytes bytes;
+  };
+  SeedBytes utf8;
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  const std::vector<Form> forms = {{"utf8", 1, utf8}, {"utf16", 4, Utf16(text)}, {"ascii", 0, "line one\nline two\r\n42\n"}};
+  const std::vector<std::pair<uint8_t, uint8_t>> reads = {{0, 0}, {1, 0}, {2, 0}, {3, 4}, {4, 4}, {5, 8},
+                                                          {6, 0xFE}, {0, 0}, {3, 0x7F}, {7, 0}};
+  for (const Form &form : forms) {
+    SeedBytes b(1, static_cast<char>(form.encoding));
+    b += static_cast<char>(reads.size());
+    for (auto [what, length] : reads) {
+      b += static_cast<char>(what);
+      b += static_cast<char>(length);
+    }
+    Seed("file_object", form.name, b + form.bytes);
+  }
+}
+
+void SavePaths() {
+  // Selector (bit 0 other folders, bit 1 write, bits 2-3 root in front), then the path.
+  const std::vector<std::pair<uint8_t, SeedBytes>> paths = {
+      {0, "Save01.dat"},           {2, "slot/inner/config.txt"}, {2, "C:\\save\\a.sav"},
+      {0, "\\\\save/b.sav"},       {2, "out/script.txt"},        {0, "../storage/savedata/Save01.dat"},
+      {1, "/etc/hostname"},        {0, "$(CURRENT)/x.sav"},      {0, "Q:\\disc\\file.txt"},
+      {4, "savedata/Save01.dat"},  {8, "new.sav"},               {12, "track01.bin"},
+      {2, "link.dat"},             {6, "savedata/SLOT/Inner/x"}, {0, "\xE3\x81\x82.sav"}};
+  int n = 0;
+  for (const auto &[selector, path] : paths) {
+    Seed("save_paths", "path_" + std::to_string(n++), std::string(1, static_cast<char>(selector)) + path);
+  }
+}
+
+// Slot count, steering mask, the slots, then the format (UTF-16 units).
+void FormatArguments() {
+  struct Case {
+    const char *name;
+    uint8_t count, steer;
+    std::vector<uint64_t> slots;
+    std::u16string format;
+  };
+  uint64_t half;
+  const double value = 3.25;
+  std::memcpy(&half, &value, 8);
+  const std::vector<Case> cases = {
+      {"integers", 3, 0, {42, static_cast<uint64_t>(-7), 255}, u"%d %5d %-4x|%X %o"},
+      {"texts", 2, 3, {0, 20}, u"[%s] [%10s] [%.2s]"},
+      {"reals", 2, 0, {half, half}, u"%f %.3e %g %8.2f"},
+      {"characters", 2, 0, {0x41, 0x3042}, u"%c%c %%"},
+      {"mixed", 4, 2, {1, 0, half, 0x5A}, u"%ld %s %.1f %c %p %n"},
+      {"missing", 0, 0, {}, u"%d %s %f"}};
+  for (const Case &c : cases) {
+    SeedBytes b;
+    b += static_cast<char>(c.count);
+    b += static_cast<char>(c.steer);
+    for (uint64_t slot : c.slots) PutWord(b, slot, 8);
+    Seed("format_var_args", c.name, b + Utf16(c.format));
+  }
+}
+
+void EnvironmentSections() {
+  const std::vector<std::pair<std::string, SeedBytes>> documents = {
+      {"fonts",
+       "<lindrel><fonts><filter in=\"gothic\" out=\"font\"/>"
+       "<file name=\"font\" path=\"storage://game/font.bfn\" cache_kb=\"64\"/>"
+       "<file name=\"missing\" path=\"storage://none.bfn\"/></fonts></lindrel>"},
+      {"opengl",
+       "<lindrel><opengl non_power_of_2=\"disabled\" gl2_0=\"enabled\" limit_bone=\"32\" limit_light=\"4\""
+       " program_cache=\"storage://program.cache\" program_ver=\"3\"/></lindrel>"},
+      {"sections",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<lindrel><module path=\"$(CURRENT)/main.mod\"/>"
+       "<sound/><fonts><file name=\"f\" path=\"Q:\\font.bfn\"/></fonts><opengl/></lindrel>"}};
+  for (const auto &[name, text] : documents) Seed("environment_sections", name + ".xml", text);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: ruxal_script_fuzz_seeds SOURCE_ROOT CORPUS_ROOT\n");
+    return 2;
+  }
+  const fs::path source = argv[1];
+  g_seedCorpus = argv[2];
+  ContextDouble context;
+  ScriptValues(context);
+  ScriptContainers(context);
+  Structures(context);
+  StringMembers();
+  NakedCalls();
+  BitmapFonts();
+  Modules();
+  ObjectHeaps();
+  MachineStates();
+  Programs(source);
+  ConstructSeeds(source);
+  FileObjects();
+  SavePaths();
+  FormatArguments();
+  EnvironmentSections();
+  for (const auto &[target, count] : g_seedWritten) std::printf("%-22s %d seeds\n", target.c_str(), count);
+  return 0;
+}
