@@ -1,16 +1,21 @@
 // The fetch loop on four loops of 10,000,000 iterations (an integer sum, a float
-// multiply-add, calls of a one-line function, read-modify-writes over a 1,024-element
-// array), each next to Lua 5.4 running the same loop in the same run. Each benchmark reports
-// our CPU time, Lua's (its own os.clock() around the loop) and the ratio ours / Lua's; the
-// results of both must agree.
+// multiply-add, calls of a one-line function that takes an argument and returns a value,
+// read-modify-writes over a 1,024-element array), each next to Lua 5.4 running the same loop.
+// A loaded machine makes single timings noisy, so each benchmark alternates five runs of ours
+// with five of Lua's (one of each per round, so that both see the same load) and reports the
+// medians of each side and their ratio ours / Lua's; the results of both must agree. Pin the
+// process to one core (taskset -c N): the Lua child inherits the affinity.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "script/vm/core/processor_context.h"
 #include "test_machine.h"
@@ -18,6 +23,14 @@
 namespace {
 
 constexpr int64_t kIterations = 10000000;
+constexpr int kDefaultRounds = 5;
+
+// Rounds per loop: 5, or RUXAL_BENCH_ROUNDS from the environment.
+int Rounds() {
+  const char *text = std::getenv("RUXAL_BENCH_ROUNDS");
+  const int rounds = text != nullptr ? std::atoi(text) : 0;
+  return rounds > 0 ? rounds : kDefaultRounds;
+}
 constexpr uint64_t kArrayAddress = 0x0400000100000000ull;
 
 double ThreadSeconds() {
@@ -26,15 +39,16 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-struct LuaRun {
-  double seconds = 0;
+struct LoopRun {
+  double seconds = -1;  // negative: the run failed
   std::string result;
 };
 
-LuaRun RunLua(const char *name) {
+// Lua's own CPU time around the loop (os.clock() in loops.lua).
+LoopRun RunLua(const char *name) {
   const std::string command =
       std::string("lua5.4 '") + RUXAL_LOOPS_LUA + "' " + name + " " + std::to_string(kIterations);
-  LuaRun run;
+  LoopRun run;
   FILE *pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char line[256] = {};
@@ -46,43 +60,71 @@ LuaRun RunLua(const char *name) {
   return run;
 }
 
-// Runs `source` on a fresh machine until its break; `setup` prepares registers and memory,
-// `result` reads the answer.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Runs `source` on a fresh machine until its break, timing only the fetch loop; `setup`
+// prepares registers and memory, `result` reads the answer. Error text in `error`.
+template <class Setup, class Result>
+LoopRun RunOurs(const std::string &source, Setup setup, Result result, std::string &error) {
+  LoopRun run;
+  ruxal_test::TestMachine machine(4096);
+  error = machine.LoadSource(source);
+  if (!error.empty()) return run;
+  setup(machine);
+  const double start = ThreadSeconds();
+  const uint32_t status = machine.Run();
+  const double seconds = ThreadSeconds() - start;
+  if (status != BVSMovena2Processor::Status::kBreak) {
+    error = "the loop did not end on its break";
+    return run;
+  }
+  run.seconds = seconds;
+  run.result = result(machine);
+  return run;
+}
+
 template <class Setup, class Result>
 void RunLoop(benchmark::State &state, const char *luaName, const std::string &source, Setup setup, Result result) {
-  std::string ours;
-  double seconds = 0;
-  int64_t runs = 0;
+  std::vector<double> ours, lua, ratios;
+  std::string oursResult, luaResult;
+  bool equal = true;
   for (auto _ : state) {
-    state.PauseTiming();
-    ruxal_test::TestMachine machine(4096);
-    const std::string error = machine.LoadSource(source);
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      return;
+    const int rounds = Rounds();
+    for (int round = 0; round < rounds; ++round) {
+      std::string error;
+      const LoopRun mine = RunOurs(source, setup, result, error);
+      if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      const LoopRun theirs = RunLua(luaName);
+      if (theirs.seconds <= 0) {
+        state.SkipWithError("lua5.4 did not run");
+        return;
+      }
+      ours.push_back(mine.seconds);
+      lua.push_back(theirs.seconds);
+      ratios.push_back(mine.seconds / theirs.seconds);
+      equal = equal && mine.result == theirs.result;
+      oursResult = mine.result;
+      luaResult = theirs.result;
     }
-    setup(machine);
-    state.ResumeTiming();
-    const double start = ThreadSeconds();
-    const uint32_t status = machine.Run();
-    seconds += ThreadSeconds() - start;
-    ++runs;
-    state.PauseTiming();
-    if (status != BVSMovena2Processor::Status::kBreak) {
-      state.SkipWithError("the loop did not end on its break");
-      return;
-    }
-    ours = result(machine);
-    state.ResumeTiming();
   }
-  const LuaRun lua = RunLua(luaName);
-  const double oursPerRun = seconds / static_cast<double>(runs);
-  state.counters["ours_cpu_s"] = oursPerRun;
-  state.counters["lua_cpu_s"] = lua.seconds;
-  state.counters["ratio"] = lua.seconds > 0 ? oursPerRun / lua.seconds : 0;
-  state.SetLabel(ours == lua.result ? "result " + ours + " equal to Lua's" : "MISMATCH ours " + ours + " lua " + lua.result);
-  std::printf("%-26s ours %.3f s  lua %.3f s  ratio %.2f  %s\n", luaName, oursPerRun, lua.seconds,
-              lua.seconds > 0 ? oursPerRun / lua.seconds : 0.0, ours == lua.result ? "results equal" : "RESULTS DIFFER");
+  const double oursMedian = Median(ours), luaMedian = Median(lua);
+  state.counters["ours_cpu_s"] = oursMedian;
+  state.counters["lua_cpu_s"] = luaMedian;
+  state.counters["ratio"] = oursMedian / luaMedian;
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  // The fastest runs of each side: the least disturbed by other load.
+  const double fastestRatio = *std::min_element(ours.begin(), ours.end()) / *std::min_element(lua.begin(), lua.end());
+  state.counters["ratio_fastest"] = fastestRatio;
+  state.SetLabel(equal ? "result " + oursResult + " equal to Lua's" : "MISMATCH ours " + oursResult + " lua " + luaResult);
+  std::printf("%-26s ours %.4f s  lua %.4f s  ratio %.2f (rounds %.2f..%.2f, fastest runs %.2f)  %s\n", luaName,
+              oursMedian, luaMedian, oursMedian / luaMedian, *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()), fastestRatio, equal ? "results equal" : "RESULTS DIFFER");
 }
 
 const std::string kCount = std::to_string(kIterations);
@@ -95,14 +137,14 @@ const std::string kCount = std::to_string(kIterations);
 
 std::string Integer(uint64_t value) { return std::to_string(static_cast<int64_t>(value)); }
 
+// s = 1 + 2 + ... + n, shortest form: the counter runs from -n to 0 and is subtracted.
 void IntegerSum(benchmark::State &state) {
   RunLoop(state, "integer_sum",
-          "move r1, 0\nmove r2, 1\nmove r4, " + kCount +
+          "move r1, 0\nmove r2, -" + kCount +
               "\n"
-              "loop: add r1, r2\n"
+              "loop: sub r1, r2\n"
               "inc r2\n"
-              "move r3, r2\n"
-              "cmp.le r3, r4\n"
+              "srl r3, r2, 63\n"
               "cjump r3, loop\n"
               "bytes 0xFD",
           [](ruxal_test::TestMachine &) {}, [](ruxal_test::TestMachine &m) { return Integer(m.registers[1]); });
@@ -126,16 +168,23 @@ void FloatMultiplyAdd(benchmark::State &state) {
           });
 }
 
+// s = step(s) with step(v) = v + 1: the argument goes on the stack and the value comes back
+// in r0, as compiled calls pass them; the leaf needs no frame and reads its argument above
+// the return address.
 void FunctionCalls(benchmark::State &state) {
   RunLoop(state, "function_calls",
           "move r1, 0\nmove r2, -" + kCount +
               "\n"
-              "loop: call step\n"
+              "loop: push r1\n"
+              "call step\n"
+              "add.sp 8\n"
+              "move r1, r0\n"
               "inc r2\n"
               "srl r3, r2, 63\n"
               "cjump r3, loop\n"
               "bytes 0xFD\n"
-              "step: inc r1\n"
+              "step: load r0, [sp + 8]\n"
+              "inc r0\n"
               "ret",
           [](ruxal_test::TestMachine &) {}, [](ruxal_test::TestMachine &m) { return Integer(m.registers[1]); });
 }
@@ -172,9 +221,9 @@ void ArrayReadModifyWrite(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(IntegerSum)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(FloatMultiplyAdd)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(FunctionCalls)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ArrayReadModifyWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(IntegerSum)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FloatMultiplyAdd)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FunctionCalls)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ArrayReadModifyWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

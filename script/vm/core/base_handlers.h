@@ -1,12 +1,14 @@
 // Bodies of the base instructions (opcodes 0x80-0xFF outside the extension families), one
-// inline function per row of the instruction list: Execute_<Name>(context, p) with p at the
-// opcode byte. p is the instruction pointer as a host pointer into the code segment: the
-// fetch loop keeps it in a register and writes the offset p - code back when it stops. The
-// caller has tested that the whole instruction lies in the code segment. Each body advances
-// p, sets it (control transfer, to a target it has tested lies in the segment) or raises a
-// status bit and leaves p alone. Two bodies can leave the segment: a far transfer and the
-// native escape set p to null and put the new instruction pointer in the context itself.
-// Included by the fetch loop and the dispatch table only.
+// inline function per row of the instruction list: Execute_<Name>(context, p, span) with p at
+// the opcode byte. p is the instruction pointer as a host pointer into the code segment: the
+// fetch loop keeps it in a register and writes the offset p - code back when it stops. span
+// is the current code segment (the context's code and codeLength), which the fetch loop
+// keeps in registers too, so that transfers test their targets without reading the context.
+// The caller has tested that the whole instruction lies in the code segment. Each body
+// advances p, sets it (control transfer, to a target it has tested lies in the segment) or
+// raises a status bit and leaves p alone. Two bodies can leave the segment: a far transfer
+// and the native escape set p to null and put the new instruction pointer in the context
+// itself. Included by the fetch loop and the dispatch table only.
 #pragma once
 
 #include <cmath>
@@ -22,51 +24,72 @@ namespace BVSMovena2 {
 using BVSMovena2Processor::Context;
 namespace Status = BVSMovena2Processor::Status;
 
-#define RUXAL_HANDLER(Name) \
-  inline void Execute_##Name([[maybe_unused]] Context &c, [[maybe_unused]] const uint8_t *&p)
+// The current code segment: its first byte and its length.
+struct CodeSpan {
+  const uint8_t *code;
+  uint32_t length;
+};
+
+#define RUXAL_HANDLER(Name)                                                                     \
+  inline void Execute_##Name([[maybe_unused]] Context &c, [[maybe_unused]] const uint8_t *&p, \
+                             [[maybe_unused]] CodeSpan s)
 #define R(n) c.registers[n]
 
 // ---- general memory forms: mode byte = width | base << 3 | scale bit 1 << 7
-inline uint32_t ScaleOf(uint8_t mode, uint8_t index) { return ((mode >> 7) << 1) | (index >> 7); }
+inline uint32_t ScaleOf(uint8_t mode, uint8_t index) { return ((mode >> 6) & 2) | (index >> 7); }
 inline uint64_t BaseOf(Context &c, uint8_t mode) { return R((mode >> 3) & 15); }
 inline uint64_t IndexTerm(Context &c, uint8_t mode, uint8_t index) {
   return R(index & 127) << ScaleOf(mode, index);
 }
 
+// The general forms access memory by the mode byte's width code: the 64-bit width, the
+// common one, inline; the narrower ones through the context's memory-access table.
+inline uint64_t LoadByMode(Context &c, uint8_t mode, uint64_t address) {
+  if ((mode & 7) == 0) [[likely]] return GuardedLoad(c, 0, address);
+  return c.memoryAccess.load[mode & 7](c, address);
+}
+inline void StoreByMode(Context &c, uint8_t mode, uint64_t address, uint64_t value) {
+  if ((mode & 7) == 0) [[likely]] {
+    GuardedStore(c, 0, address, value);
+    return;
+  }
+  c.memoryAccess.store[mode & 7](c, address, value);
+}
+
 RUXAL_HANDLER(Load0) {
   const uint64_t address = BaseOf(c, p[1]);
-  R(p[2]) = GuardedLoad(c, p[1], address);
+  R(p[2]) = LoadByMode(c, p[1], address);
   p += 3;
 }
 RUXAL_HANDLER(Load1) {
   const uint64_t address = BaseOf(c, p[1]) + ReadImm32(p + 3);
-  R(p[2]) = GuardedLoad(c, p[1], address);
+  R(p[2]) = LoadByMode(c, p[1], address);
   p += 7;
 }
 RUXAL_HANDLER(Load2) {
   const uint64_t address = BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]);
-  R(p[3]) = GuardedLoad(c, p[1], address);
+  R(p[3]) = LoadByMode(c, p[1], address);
   p += 4;
 }
 RUXAL_HANDLER(Load3) {
   const uint64_t address = BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]) + ReadImm32(p + 4);
-  R(p[3]) = GuardedLoad(c, p[1], address);
+  R(p[3]) = LoadByMode(c, p[1], address);
   p += 8;
 }
 RUXAL_HANDLER(Store0) {
-  GuardedStore(c, p[1], BaseOf(c, p[1]), R(p[2]));
+  StoreByMode(c, p[1], BaseOf(c, p[1]), R(p[2]));
   p += 3;
 }
 RUXAL_HANDLER(Store1) {
-  GuardedStore(c, p[1], BaseOf(c, p[1]) + ReadImm32(p + 3), R(p[2]));
+  StoreByMode(c, p[1], BaseOf(c, p[1]) + ReadImm32(p + 3), R(p[2]));
   p += 7;
 }
 RUXAL_HANDLER(Store2) {
-  GuardedStore(c, p[1], BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]), R(p[3]));
+  StoreByMode(c, p[1], BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]), R(p[3]));
   p += 4;
 }
 RUXAL_HANDLER(Store3) {
-  GuardedStore(c, p[1], BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]) + ReadImm32(p + 4), R(p[3]));
+  StoreByMode(c, p[1], BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]) + ReadImm32(p + 4), R(p[3]));
   p += 8;
 }
 
@@ -189,21 +212,41 @@ RUXAL_RR(FDiv, DoubleBits(AsDouble(a) / AsDouble(b)))
 RUXAL_RR(MulDq, (a & 0xFFFFFFFFu) * (b & 0xFFFFFFFFu))
 RUXAL_RR(IMulDq, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(a)) *
                                        static_cast<int64_t>(static_cast<int32_t>(b))))
-RUXAL_RR(CmpNe, Truth(a != b))
-RUXAL_RR(CmpEq, Truth(a == b))
-RUXAL_RR(CmpLt, Truth(static_cast<int64_t>(a) < static_cast<int64_t>(b)))
-RUXAL_RR(CmpLe, Truth(static_cast<int64_t>(a) <= static_cast<int64_t>(b)))
-RUXAL_RR(CmpGt, Truth(static_cast<int64_t>(a) > static_cast<int64_t>(b)))
-RUXAL_RR(CmpGe, Truth(static_cast<int64_t>(a) >= static_cast<int64_t>(b)))
-RUXAL_RR(CmpC, Truth(a < b))
-RUXAL_RR(CmpCz, Truth(a <= b))
-RUXAL_RR(FCmpNe, Truth(!(AsDouble(a) == AsDouble(b))))
-RUXAL_RR(FCmpEq, Truth(AsDouble(a) == AsDouble(b)))
-RUXAL_RR(FCmpLt, Truth(AsDouble(a) < AsDouble(b)))
-RUXAL_RR(FCmpLe, Truth(AsDouble(a) <= AsDouble(b)))
-RUXAL_RR(FCmpGt, Truth(AsDouble(a) > AsDouble(b)))
-RUXAL_RR(FCmpGe, Truth(AsDouble(a) >= AsDouble(b)))
 #undef RUXAL_RR
+
+// Comparisons: Compare<opcode>(a, b) is the truth that the instruction leaves in a as all
+// ones or 0. The fetch loop runs a comparison together with a conditional jump on the same
+// register that follows it, and uses the truth itself for the jump.
+template <uint8_t Opcode>
+inline bool Compare(uint64_t, uint64_t) {
+  return false;
+}
+constexpr bool IsComparison(uint8_t opcode) { return opcode >= 0xC0 && opcode <= 0xCD; }
+#define RUXAL_COMPARE(opcode, Name, expression)                        \
+  template <>                                                          \
+  inline bool Compare<opcode>(uint64_t a, uint64_t b) {                \
+    return (expression);                                               \
+  }                                                                    \
+  RUXAL_HANDLER(Name) {                                                \
+    uint64_t &a = R(p[1]);                                             \
+    a = Truth(Compare<opcode>(a, R(p[2])));                            \
+    p += 3;                                                            \
+  }
+RUXAL_COMPARE(0xC0, CmpNe, a != b)
+RUXAL_COMPARE(0xC1, CmpEq, a == b)
+RUXAL_COMPARE(0xC2, CmpLt, static_cast<int64_t>(a) < static_cast<int64_t>(b))
+RUXAL_COMPARE(0xC3, CmpLe, static_cast<int64_t>(a) <= static_cast<int64_t>(b))
+RUXAL_COMPARE(0xC4, CmpGt, static_cast<int64_t>(a) > static_cast<int64_t>(b))
+RUXAL_COMPARE(0xC5, CmpGe, static_cast<int64_t>(a) >= static_cast<int64_t>(b))
+RUXAL_COMPARE(0xC6, CmpC, a < b)
+RUXAL_COMPARE(0xC7, CmpCz, a <= b)
+RUXAL_COMPARE(0xC8, FCmpNe, !(AsDouble(a) == AsDouble(b)))
+RUXAL_COMPARE(0xC9, FCmpEq, AsDouble(a) == AsDouble(b))
+RUXAL_COMPARE(0xCA, FCmpLt, AsDouble(a) < AsDouble(b))
+RUXAL_COMPARE(0xCB, FCmpLe, AsDouble(a) <= AsDouble(b))
+RUXAL_COMPARE(0xCC, FCmpGt, AsDouble(a) > AsDouble(b))
+RUXAL_COMPARE(0xCD, FCmpGe, AsDouble(a) >= AsDouble(b))
+#undef RUXAL_COMPARE
 
 // Divisions: a zero divisor, or the most negative dividend over -1 for the signed ones,
 // raises the division-by-zero bit and leaves the destination and ip alone. The .qd forms
@@ -239,31 +282,31 @@ RUXAL_HANDLER(ModQd) { DivideUnsignedByDword<true>(c, p); }
 
 // ---- control transfer
 // The instruction pointer (offset in the code segment) of the instruction at p.
-inline uint32_t OffsetOf(const Context &c, const uint8_t *p) { return static_cast<uint32_t>(p - c.code); }
+inline uint32_t OffsetOf(CodeSpan s, const uint8_t *p) { return static_cast<uint32_t>(p - s.code); }
 // Goes to `target` inside the current code segment; a target outside it is an invalid
 // instruction and p stays on the transfer.
-inline void JumpWithin(Context &c, uint32_t target, const uint8_t *&p) {
-  if (target >= c.codeLength) [[unlikely]] {
+inline void JumpWithin(Context &c, CodeSpan s, uint32_t target, const uint8_t *&p) {
+  if (target >= s.length) [[unlikely]] {
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
-  p = c.code + target;
+  p = s.code + target;
 }
 // A relative jump of `length` bytes whose imm32 is at `imm`: to the instruction's end plus the
 // imm32, in 32-bit arithmetic.
-inline void JumpRelative(Context &c, const uint8_t *imm, uint32_t length, const uint8_t *&p) {
-  JumpWithin(c, OffsetOf(c, p) + length + ReadU32(imm), p);
+inline void JumpRelative(Context &c, CodeSpan s, const uint8_t *imm, uint32_t length, const uint8_t *&p) {
+  JumpWithin(c, s, OffsetOf(s, p) + length + ReadU32(imm), p);
 }
 // Whether a 64-bit code address may be taken: another selector is always taken (the owner
 // maps that segment and its fetch tests the offset); the same selector needs its offset
 // inside the segment.
-inline bool CodeAddressValid(const Context &c, uint64_t address) {
-  return static_cast<uint32_t>(address >> 32) != c.codeSelector || static_cast<uint32_t>(address) < c.codeLength;
+inline bool CodeAddressValid(const Context &c, CodeSpan s, uint64_t address) {
+  return static_cast<uint32_t>(address >> 32) != c.codeSelector || static_cast<uint32_t>(address) < s.length;
 }
-inline void TransferTo(Context &c, uint64_t address, const uint8_t *&p) {
+inline void TransferTo(Context &c, CodeSpan s, uint64_t address, const uint8_t *&p) {
   const uint32_t selector = static_cast<uint32_t>(address >> 32);
   if (selector == c.codeSelector) {
-    p = c.code + static_cast<uint32_t>(address);  // CodeAddressValid tested the offset
+    p = s.code + static_cast<uint32_t>(address);  // CodeAddressValid tested the offset
     return;
   }
   // Another segment: the owner moves there before anything is fetched from it.
@@ -272,25 +315,25 @@ inline void TransferTo(Context &c, uint64_t address, const uint8_t *&p) {
   c.RaiseStatus(Status::kFarTransfer);
 }
 
-RUXAL_HANDLER(Jump) { JumpRelative(c, p + 1, 5, p); }
+RUXAL_HANDLER(Jump) { JumpRelative(c, s, p + 1, 5, p); }
 RUXAL_HANDLER(JumpRegister) {
   const uint64_t address = R(p[1]);
-  if (!CodeAddressValid(c, address)) {
+  if (!CodeAddressValid(c, s, address)) {
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
-  TransferTo(c, address, p);
+  TransferTo(c, s, address, p);
 }
 RUXAL_HANDLER(JumpIfClear) {
   if ((R(p[1]) & 1) == 0) {
-    JumpRelative(c, p + 2, 6, p);
+    JumpRelative(c, s, p + 2, 6, p);
   } else {
     p += 6;
   }
 }
 RUXAL_HANDLER(JumpIfSet) {
   if ((R(p[1]) & 1) != 0) {
-    JumpRelative(c, p + 2, 6, p);
+    JumpRelative(c, s, p + 2, 6, p);
   } else {
     p += 6;
   }
@@ -329,19 +372,19 @@ inline uint64_t ReturnAddress(const Context &c, uint32_t end) {
 
 RUXAL_HANDLER(Call) {
   const uint32_t target = ReadU32(p + 1);
-  if (target >= c.codeLength) {
+  if (target >= s.length) {
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
-  if (PushWord(c, ReturnAddress(c, OffsetOf(c, p) + 5))) p = c.code + target;
+  if (PushWord(c, ReturnAddress(c, OffsetOf(s, p) + 5))) p = s.code + target;
 }
 RUXAL_HANDLER(CallRegister) {
   const uint64_t address = R(p[1]);
-  if (!CodeAddressValid(c, address)) {
+  if (!CodeAddressValid(c, s, address)) {
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
-  if (PushWord(c, ReturnAddress(c, OffsetOf(c, p) + 2))) TransferTo(c, address, p);
+  if (PushWord(c, ReturnAddress(c, OffsetOf(s, p) + 2))) TransferTo(c, s, address, p);
 }
 RUXAL_HANDLER(SystemCall) {
   c.systemCallNumber = ReadU32(p + 1);
@@ -360,12 +403,12 @@ RUXAL_HANDLER(Return) {
     return;
   }
   const uint64_t address = ReadU64(top);
-  if (!CodeAddressValid(c, address)) {
+  if (!CodeAddressValid(c, s, address)) {
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
   SetSpLow(c, static_cast<uint32_t>(R(kSp)) + 8);
-  TransferTo(c, address, p);
+  TransferTo(c, s, address, p);
 }
 RUXAL_HANDLER(Push) {
   uint8_t *top = StackWords(c, StackOffset(c) - 8, 1);
@@ -436,7 +479,7 @@ RUXAL_HANDLER(Nop) { p += 1; }
 // image and one the engine registered.
 RUXAL_HANDLER(NativeEscape) {
   NativeEscapeRoutine routine = nullptr;
-  const uint32_t ip = OffsetOf(c, p);
+  const uint32_t ip = OffsetOf(s, p);
   c.ip = ip;
   if (c.nativeImage != nullptr && static_cast<uint64_t>(ip) + 8 <= c.nativeImageLength) {
     routine = FindNativeEscape(ReadU64(c.nativeImage + ip));

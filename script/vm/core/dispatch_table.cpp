@@ -9,14 +9,14 @@ namespace {
 
 // Runs the body when the instruction's `Length` bytes lie in the code segment; otherwise
 // raises the invalid-instruction bit with ip unchanged.
-template <void (*Body)(Context &, const uint8_t *&), uint8_t Length>
+template <void (*Body)(Context &, const uint8_t *&, CodeSpan), uint8_t Length>
 void Checked(Context &c) {
   if (c.ip >= c.codeLength || c.codeLength - c.ip < Length) {
     c.RaiseStatus(Status::kInvalidInstruction);
     return;
   }
   const uint8_t *p = c.code + c.ip;
-  Body(c, p);
+  Body(c, p, CodeSpan{c.code, c.codeLength});
   if (p != nullptr) c.ip = static_cast<uint32_t>(p - c.code);  // null: the body set c.ip
 }
 

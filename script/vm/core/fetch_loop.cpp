@@ -1,7 +1,6 @@
 #include "script/vm/core/fetch_loop.h"
 
 #include "script/vm/core/base_handlers.h"
-#include "script/vm/core/dispatch_table.h"
 #include "script/vm/core/instruction_set.h"
 #include "script/vm/core/runtime.h"
 #include "system/platform/trace.h"
@@ -14,17 +13,29 @@ namespace {
 // The inner loop: threaded dispatch (one indirect jump per handler) over the inlined
 // handler bodies. The instruction pointer lives in a register as a host pointer p into the
 // code segment and goes back to the context as p - code when the loop stops; the code
-// segment does not change while the loop runs (a far transfer stops it).
+// segment does not change while the loop runs (a far transfer stops it), so the loop keeps
+// it in registers too and hands it to the handlers.
 //
-// Before each instruction both status words are tested; the loop stops when either is set.
+// The status words are tested after every instruction that can raise a status bit or
+// transfer control, and on entry; the loop stops when either is set. A register-only
+// instruction (RegisterOnly) goes straight on to the next. A budgeted run tests both after
+// every instruction and counts each one.
+//
 // The bounds test is each handler's own: with its constant length L it tests that the
-// instruction and the opcode byte after it lie in the segment (p + L < end), so the next
-// fetch needs no test of its own (a taken transfer has tested its target). Only the last
-// instruction of a segment fails that test; it runs through the checked dispatch table and
-// the loop goes on from the context's instruction pointer, which is tested before the fetch.
-// What the handler's test adds to p: the length, less one for instructions that never go on
-// to the next byte (transfers and break: they jump to a target they test, or stop the loop),
-// which may therefore end the segment without taking the slow path.
+// instruction and the opcode byte after it lie in the segment (p + L < end; the exact test
+// runs only near the segment's end, below it one comparison covers every length), so the
+// next fetch needs no test of its own (a taken transfer has tested its target). Only the last
+// instruction of a segment fails that test; it runs through the context's dispatch table,
+// whose handlers test that the instruction fits, and the loop goes on from the context's
+// instruction pointer, which is tested before the fetch. What the handler's test adds to p:
+// the length, less one for instructions that never go on to the next byte (transfers and
+// break: they jump to a target they test, or stop the loop), which may therefore end the
+// segment without taking the slow path.
+//
+// A comparison (or srl by an immediate, the sign test) followed by a conditional jump (cjump
+// or cnjump) on the register it wrote runs both in one step: its truth decides the jump,
+// which tests its target and is followed by the status test as usual. The jump keeps its own
+// handler, so code that jumps onto it runs it alone. A budgeted run runs them apart.
 constexpr uint32_t FittingLength(uint8_t opcode, InstructionForm form) {
   const uint32_t length = FormLength(form);
   switch (opcode) {
@@ -32,6 +43,28 @@ constexpr uint32_t FittingLength(uint8_t opcode, InstructionForm form) {
     default: return length;
   }
 }
+
+// The bodies that may set p to null and leave the new instruction pointer in the context:
+// register jumps, calls and returns (to another segment) and the native escape.
+constexpr bool MayLeaveSegment(uint8_t opcode) {
+  return opcode == 0xD1 || opcode == 0xD5 || opcode == 0xD8 || opcode == 0xFF;
+}
+
+// The instructions that run together with a conditional jump on their destination that
+// follows them: the comparisons, and srl by an immediate, with which a compiler tests a
+// counter's sign bit.
+constexpr bool FusesWithConditionalJump(uint8_t opcode) { return IsComparison(opcode) || opcode == 0x94; }
+
+// The longest instruction (move r, imm64): below end minus its length every instruction fits.
+constexpr uint32_t kLongestInstruction = FormLength(InstructionForm::RI64);
+
+constexpr uint8_t kJumpIfClear = 0xD2;
+constexpr uint8_t kJumpIfSet = 0xD3;
+static_assert((kJumpIfClear & 0xFE) == kJumpIfClear && kJumpIfSet == (kJumpIfClear | 1),
+              "the conditional jumps differ in bit 0 only, which is the bit value they jump on");
+static_assert(FormLength(InstructionForm::RI32) + FormLength(InstructionForm::RRI8) <= kLongestInstruction,
+              "below the limit a fused instruction and its jump fit");
+constexpr uint32_t kConditionalJumpLength = FormLength(InstructionForm::RI32);
 
 template <bool Budgeted>
 uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
@@ -46,9 +79,13 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
     labelsReady.store(true, std::memory_order_release);
   }
 
-  const uint8_t *const code = c.code;
-  const uint32_t length = c.codeLength;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(code) + length;
+  const CodeSpan span{c.code, c.codeLength};
+  const uint8_t *const code = span.code;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(code) + span.length;
+  // Below `limit` the handlers need no exact bounds test (the instruction and the next opcode
+  // byte fit whatever its length); from it on they test with their own length.
+  const uintptr_t limit =
+      span.length > kLongestInstruction ? end - kLongestInstruction : reinterpret_cast<uintptr_t>(code);
   // Kept in a register: otherwise every dispatch computes the table's address again.
   const std::atomic<const void *> *table = labels;
   asm("" : "+r"(table));
@@ -61,9 +98,16 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
   if constexpr (Budgeted) {                                                                  \
     if (budget-- == 0) goto done;                                                            \
   }
+#define RUXAL_DISPATCH goto *table[*p].load(std::memory_order_relaxed);
 #define RUXAL_NEXT  \
   RUXAL_STATUS_TEST \
-  goto *table[*p].load(std::memory_order_relaxed);
+  RUXAL_DISPATCH
+  // After a register-only instruction: no status test unless the run is budgeted.
+#define RUXAL_NEXT_UNTESTED          \
+  if constexpr (Budgeted) {          \
+    RUXAL_STATUS_TEST                \
+  }                                  \
+  RUXAL_DISPATCH
 
   // Entry, and after an instruction that left its instruction pointer in the context.
 resume:
@@ -72,27 +116,64 @@ resume:
   if constexpr (Budgeted) {
     if (budget-- == 0) goto stopped;
   }
-  if (c.ip >= length) {
+  if (c.ip >= span.length) {
     ExecuteInvalid(c);
     goto stopped;
   }
   p = code + c.ip;
-  goto *table[*p].load(std::memory_order_relaxed);
+  RUXAL_DISPATCH
 
 #define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
   op_##Name : {                                                                                   \
-    if (__builtin_expect(reinterpret_cast<uintptr_t>(p) + FittingLength(opcode, InstructionForm::form) >= end, 0)) \
+    if (__builtin_expect(reinterpret_cast<uintptr_t>(p) >= limit, 0) &&                          \
+        reinterpret_cast<uintptr_t>(p) + FittingLength(opcode, InstructionForm::form) >= end)     \
       goto last_in_segment;                                                                       \
-    Execute_##Name(c, p);                                                                              \
-    if (p == nullptr) goto resume; /* left the segment: the context holds ip */                        \
-    RUXAL_NEXT                                                                                         \
+    if constexpr (FusesWithConditionalJump(opcode) && !Budgeted) {                                \
+      const uint8_t *const at = p;                                                                \
+      const uint8_t a = p[1];                                                                     \
+      uint64_t truth; /* bit 0 */                                                                 \
+      if constexpr (IsComparison(opcode)) {                                                       \
+        truth = Compare<opcode>(c.registers[a], c.registers[p[2]]);                               \
+        c.registers[a] = Truth(truth != 0);                                                       \
+      } else {                                                                                    \
+        truth = c.registers[p[2]] >> (p[3] & 63);                                                 \
+        c.registers[a] = truth;                                                                   \
+      }                                                                                           \
+      p += FormLength(InstructionForm::form);                                                     \
+      /* Below the limit the jump fits (the limit leaves room for the longest instruction). */    \
+      const uint8_t next = *p;                                                                    \
+      if (__builtin_expect((next & 0xFE) == kJumpIfClear &&                                       \
+                               (reinterpret_cast<uintptr_t>(at) < limit ||                        \
+                                reinterpret_cast<uintptr_t>(p) + kConditionalJumpLength < end) && \
+                               p[1] == a,                                                         \
+                           1)) {                                                                  \
+        /* cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear */                        \
+        if (__builtin_expect(((truth ^ next) & 1) == 0, 1)) { /* loops jump back */              \
+          JumpRelative(c, span, p + 2, kConditionalJumpLength, p);                                \
+        } else {                                                                                  \
+          p += kConditionalJumpLength;                                                            \
+        }                                                                                         \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else {                                                                                      \
+      Execute_##Name(c, p, span);                                                                 \
+      if constexpr (RegisterOnly(opcode)) {                                                       \
+        RUXAL_NEXT_UNTESTED                                                                       \
+      } else if constexpr (MayLeaveSegment(opcode)) {                                             \
+        if (p == nullptr) goto resume; /* left the segment: the context holds ip */               \
+        RUXAL_NEXT                                                                                \
+      } else {                                                                                    \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+    }                                                                                             \
   }
   RUXAL_BASE_INSTRUCTIONS(RUXAL_CASE)
 #undef RUXAL_CASE
 
 last_in_segment:
   c.ip = static_cast<uint32_t>(p - code);
-  kDispatchTable[*p](c);  // tests that the instruction fits
+  c.dispatch[*p](c);  // the context's table: its handlers test that the instruction fits
   goto resume;
 object_mode:
   ExecuteObjectMode(c);
@@ -100,7 +181,9 @@ object_mode:
 invalid:
   ExecuteInvalid(c);
   RUXAL_NEXT
+#undef RUXAL_NEXT_UNTESTED
 #undef RUXAL_NEXT
+#undef RUXAL_DISPATCH
 #undef RUXAL_STATUS_TEST
 
 done:

@@ -10,7 +10,10 @@
 namespace BVSMovena2 {
 
 // Runs instructions. The processor counts itself as running (under the processor lock) only
-// when the pause bit is clear, and stops before the next instruction once it is set.
+// when the pause bit is clear. The status words are tested after every instruction that can
+// raise a bit or transfer control, so a bit raised by another thread (the pause, an
+// interrupt) stops the loop at an instruction boundary within a bounded number of
+// instructions: the run of register-only instructions up to the next such instruction.
 // Returns the context's status or-ed with the global status word. A host exception from a
 // host routine becomes status 0x800 with the trace "exception in Context::ExecuteCore\n".
 uint32_t RunInstructions(BVSMovena2Processor::Context &context);

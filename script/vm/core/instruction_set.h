@@ -293,6 +293,29 @@ enum class EncoderClass : uint8_t {
   X(0x00, VMaskMove, "vmaskmove", 3)    \
   X(0x01, VShuf32, "vshuf.32", 3)
 
+// Instructions that only read and write registers and go on to the next instruction: moves,
+// conversions, shifts, integer and double arithmetic other than the integer divisions,
+// comparisons and nop. They raise no status bit and transfer no control, so the fetch loop
+// goes on from them without testing the status words; every other instruction (memory,
+// stack, divisions, transfers, system calls, break, extensions, native escape) is followed by
+// the test. A loop always contains a transfer, so a bit raised by another thread is seen
+// within a bounded number of instructions.
+constexpr bool RegisterOnly(uint8_t opcode) {
+  switch (opcode) {
+    case 0x90: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97: case 0x98:
+    case 0x99: case 0x9B: case 0x9C: case 0x9D: case 0x9E:
+    case 0xA0: case 0xA1: case 0xA2: case 0xA5: case 0xA6: case 0xA7: case 0xA8: case 0xA9:
+    case 0xAA: case 0xAB: case 0xAC: case 0xAD:
+    case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB8: case 0xB9:
+    case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC4: case 0xC5: case 0xC6: case 0xC7:
+    case 0xC8: case 0xC9: case 0xCA: case 0xCB: case 0xCC: case 0xCD:
+    case 0xFE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One row of the expanded tables.
 struct InstructionDefinition {
   uint8_t opcode;

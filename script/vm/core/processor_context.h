@@ -119,7 +119,10 @@ class Context {
   uint32_t GetStatus() const { return status.load(std::memory_order_relaxed); }
 
   uint64_t registers[256] = {};
+  // The checked handlers: single steps and the last instruction of a code segment run
+  // through them (the fetch loop's own dispatch runs the same bodies inline).
   InstructionHandler dispatch[256] = {};
+  // The guarded accesses of the widths other than 64 bits (the fetch loop does those inline).
   MemoryAccessTable memoryAccess = {};
   SegmentDescriptor stack = {};
   SegmentDescriptor readCache[4] = {};

@@ -1,16 +1,19 @@
 // Runtime start-up, the runtime native table and the pause protocol of object-heap access.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "script/vm/core/instruction_set.h"
 #include "script/vm/core/native_escape.h"
 #include "script/vm/core/runtime.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
+#include "test_assembler.h"
 #include "test_machine.h"
 
 namespace Status = BVSMovena2Processor::Status;
@@ -214,4 +217,79 @@ TEST_F(RuntimeTest, ConcurrentAccessorsAlwaysWorkWithEveryProcessorStopped) {
   EXPECT_EQ(running.load(), 0) << "of " << 3 * kAccessesEach << " accesses";
   EXPECT_FALSE(Paused());
   BVSMovena2::UnregisterNativeEscape(Tick);
+}
+
+namespace {
+
+// An endless-looking loop of register-only instructions closed by a conditional jump (the
+// only instruction in it after which the loop tests the status words); r1 counts its turns.
+// Left alone it runs 2^30 turns (seconds) and ends on its break.
+constexpr char kRegisterLoop[] =
+    "move r2, -1073741824\n"
+    "loop: inc r1\n"
+    "add r4, r1\n"
+    "move r6, r4\n"
+    "xor r6, r1\n"
+    "cmp.lt r6, r4\n"
+    "inc r2\n"
+    "srl r3, r2, 63\n"
+    "cjump r3, loop\n"
+    "bytes 0xFD";
+
+// Runs the loop on its own thread and stops it from this one with `stop`, which returns
+// once the processor has stopped (and may undo the request afterwards through `release`).
+// A request that lands before the first turn is tried again later; the loop must stop
+// with the requested bit inside the loop, at one of its instruction boundaries.
+template <class Stop, class Release>
+void StopRegisterLoop(uint32_t expected, Stop stop, Release release) {
+  bool insideTheLoop = false;
+  for (int attempt = 0; attempt < 50 && !insideTheLoop; ++attempt) {
+    ruxal_test::TestMachine machine;
+    ASSERT_EQ(machine.LoadSource(kRegisterLoop), "");
+    std::atomic<uint32_t> result{0};
+    std::atomic<bool> finished{false};
+    std::thread processor([&] {
+      result.store(machine.Run());
+      finished.store(true);
+    });
+    while (Runtime().runningCount.load() == 0 && !finished.load()) std::this_thread::yield();
+    for (int i = 0; i < attempt * 1000; ++i) std::this_thread::yield();
+    stop(machine);
+    processor.join();
+    release(machine);
+    ASSERT_EQ(result.load(), expected) << "attempt " << attempt << ": the loop ran to its end";
+    insideTheLoop = machine.registers[1] != 0;
+    if (!insideTheLoop) {
+      EXPECT_EQ(machine.ip, 0u);  // stopped before its first instruction
+      continue;
+    }
+    // ip on an instruction of the loop, or on the break after it.
+    const ruxal_test::AssembledProgram program = ruxal_test::Assemble(kRegisterLoop);
+    std::vector<uint32_t> boundaries;
+    for (uint32_t at = program.labels.at("loop"); at < program.code.size();) {
+      boundaries.push_back(at);
+      const BVSMovena2::InstructionDefinition *row = BVSMovena2::FindBaseInstruction(program.code[at]);
+      at += row != nullptr ? row->length : 1;
+    }
+    EXPECT_NE(std::find(boundaries.begin(), boundaries.end(), machine.ip), boundaries.end()) << machine.ip;
+  }
+  EXPECT_TRUE(insideTheLoop);
+}
+
+}  // namespace
+
+// The fetch loop tests the status words only after instructions that can raise a bit or
+// transfer control; a pause or an interrupt raised by another thread is still seen by a loop
+// made of register-only instructions, at its transfer.
+TEST_F(RuntimeTest, RegisterOnlyLoopStopsForAPauseOrAnInterrupt) {
+  StopRegisterLoop(
+      Status::kInterrupt, [](ruxal_test::TestMachine &machine) { machine.RaiseStatus(Status::kInterrupt); },
+      [](ruxal_test::TestMachine &) {});
+  StopRegisterLoop(
+      Status::kHeapAccessPause,
+      [](ruxal_test::TestMachine &) {
+        BVSMovena2::BeginObjectHeapAccess();
+        EXPECT_EQ(Runtime().runningCount.load(), 0);
+      },
+      [](ruxal_test::TestMachine &) { BVSMovena2::EndObjectHeapAccess(); });
 }
