@@ -36,7 +36,7 @@ bool LooksLikeBareUTF16(const std::string& bytes) {
   return (bytes[0] == 0) != (bytes[1] == 0);
 }
 
-bool Fail(std::string& error, int& line, const char* what, int at) {
+bool RefuseSource(std::string& error, int& line, const char* what, int at) {
   error = what;
   line = at;
   return false;
@@ -67,20 +67,20 @@ bool DecodeUTF8(const std::string& bytes, std::size_t from, std::wstring& text, 
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
     } else {
-      return Fail(error, line, "invalid UTF-8 (the source must be UTF-8, or UTF-16 with a byte-order mark)",
+      return RefuseSource(error, line, "invalid UTF-8 (the source must be UTF-8, or UTF-16 with a byte-order mark)",
                   lines.Line());
     }
     for (std::size_t k = 1; k <= extra; ++k) {
       const unsigned next = i + k < n ? s[i + k] : 0;
       const unsigned lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
       if (next < lo || next > hi) {
-        return Fail(error, line, "invalid UTF-8 (the source must be UTF-8, or UTF-16 with a byte-order mark)",
+        return RefuseSource(error, line, "invalid UTF-8 (the source must be UTF-8, or UTF-16 with a byte-order mark)",
                     lines.Line());
       }
       c = (c << 6) | (next & 0x3F);
     }
     if (c == 0) {
-      return Fail(error, line,
+      return RefuseSource(error, line,
                   LooksLikeBareUTF16(bytes) ? "NUL character (a UTF-16 source needs its byte-order mark)"
                                             : "NUL character in the source",
                   lines.Line());
@@ -94,7 +94,7 @@ bool DecodeUTF8(const std::string& bytes, std::size_t from, std::wstring& text, 
 
 bool DecodeUTF16(const std::string& bytes, bool bigEndian, std::wstring& text, std::string& error, int& line) {
   SourceLineCounter lines;
-  if (bytes.size() % 2 != 0) return Fail(error, line, "UTF-16 source with an odd number of bytes", 1);
+  if (bytes.size() % 2 != 0) return RefuseSource(error, line, "UTF-16 source with an odd number of bytes", 1);
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t units = bytes.size() / 2;
   const auto unit = [&](std::size_t k) -> char32_t {
@@ -103,16 +103,16 @@ bool DecodeUTF16(const std::string& bytes, bool bigEndian, std::wstring& text, s
   };
   for (std::size_t k = 1; k < units; ++k) {  // unit 0 is the byte-order mark
     char32_t c = unit(k);
-    if (c >= 0xDC00 && c <= 0xDFFF) return Fail(error, line, "invalid UTF-16 (a lone low surrogate)", lines.Line());
+    if (c >= 0xDC00 && c <= 0xDFFF) return RefuseSource(error, line, "invalid UTF-16 (a lone low surrogate)", lines.Line());
     if (c >= 0xD800 && c <= 0xDBFF) {
       const char32_t low = k + 1 < units ? unit(k + 1) : 0;
       if (low < 0xDC00 || low > 0xDFFF) {
-        return Fail(error, line, "invalid UTF-16 (a high surrogate without its low one)", lines.Line());
+        return RefuseSource(error, line, "invalid UTF-16 (a high surrogate without its low one)", lines.Line());
       }
       c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
       ++k;
     }
-    if (c == 0) return Fail(error, line, "NUL character in the source", lines.Line());
+    if (c == 0) return RefuseSource(error, line, "NUL character in the source", lines.Line());
     text.push_back(static_cast<wchar_t>(c));
     lines.Step(c);
   }
@@ -137,7 +137,7 @@ void AppendUTF8(std::string& out, char32_t c) {
   }
 }
 
-bool IsInside(const fs::path& root, const fs::path& path) {
+bool LiesInside(const fs::path& root, const fs::path& path) {
   const auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
   return r == root.end();
 }
@@ -210,7 +210,7 @@ IncludeLookup FindIncludeFile(const std::vector<fs::path>& folders, const std::s
     const fs::path real = fs::canonical(candidate, failed);
     if (failed) continue;
     // A symbolic link inside the folder may not lead out of it.
-    if (!IsInside(root, real)) return IncludeLookup::kRefused;
+    if (!LiesInside(root, real)) return IncludeLookup::kRefused;
     found = real;
     return IncludeLookup::kFound;
   }
