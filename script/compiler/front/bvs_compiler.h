@@ -525,11 +525,12 @@ class BVSCompiler : public BSLObject {
   // outermost call): the second reading of an enclosing list finds the trials of the calls
   // inside it here instead of repeating them, so nested calls cost linear work, not 2^depth.
   struct EArgumentTrialCache;
-  // Gives the compiler a fresh, empty cache for its lifetime (`always` false: only when none
-  // is active); the one before comes back at its end.
+  // For its lifetime, `fresh`: the calls inside remember nothing from outside (a new statement
+  // or a replayed one); otherwise: a cache exists (made here when none does). The one before
+  // comes back at its end.
   class ArgumentTrialScope {
    public:
-    ArgumentTrialScope(BVSCompiler& compiler, bool always);
+    ArgumentTrialScope(BVSCompiler& compiler, bool fresh);
     ~ArgumentTrialScope();
     ArgumentTrialScope(const ArgumentTrialScope&) = delete;
     ArgumentTrialScope& operator=(const ArgumentTrialScope&) = delete;

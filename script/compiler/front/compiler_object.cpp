@@ -315,8 +315,9 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
 
 const char* BVSCompiler::CheckBlockNesting(std::int32_t word) const {
   // The statements that open a block: Data, Enumerator, Structure, Class, Namespace, Union,
-  // Assembler, Function, If, Begin, Try, For, While, Repeat, Switch and Template.
-  static constexpr std::int32_t kOpeners[] = {8, 10, 12, 14, 16, 18, 20, 26, 28, 32, 39, 43, 45, 47, 49, 54};
+  // Assembler, Function, If, Begin, Label (its region), Try, Catch, For, While, Repeat, Switch
+  // and Template.
+  static constexpr std::int32_t kOpeners[] = {8, 10, 12, 14, 16, 18, 20, 26, 28, 32, 38, 39, 40, 43, 45, 47, 49, 54};
   static constexpr std::int32_t kScopes[] = {12, 14, 16, 18};
   const auto in = [word](const auto& list) {
     for (const std::int32_t w : list) {

@@ -63,7 +63,7 @@ LindrelcRun RunLindrelc(const std::string& arguments) {
   return run;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string LindrelcQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 }  // namespace
 
@@ -172,7 +172,7 @@ TEST(LindrelcTool, RefusesWhatItCannotReadAndNamesIt) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const fs::path main = folder.Write("main.lin", row.source);
-    const LindrelcRun run = RunLindrelc("-o " + Quoted(folder.Root() / "main.vkx") + " " + Quoted(main));
+    const LindrelcRun run = RunLindrelc("-o " + LindrelcQuoted(folder.Root() / "main.vkx") + " " + LindrelcQuoted(main));
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find(row.expected), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(folder.Root() / "main.vkx"));
@@ -182,7 +182,7 @@ TEST(LindrelcTool, RefusesWhatItCannotReadAndNamesIt) {
 TEST(LindrelcTool, StartUpReportOnlyWithV) {
   LindrelcFolder folder;
   const fs::path main = folder.Write("main.lin", "Function Integer main( )\n\tReturn 0\nEndFunc\n");
-  const std::string arguments = "-o " + Quoted(folder.Root() / "main.vkx") + " " + Quoted(main);
+  const std::string arguments = "-o " + LindrelcQuoted(folder.Root() / "main.vkx") + " " + LindrelcQuoted(main);
   const LindrelcRun quiet = RunLindrelc(arguments);
   EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
   EXPECT_EQ(quiet.output, "");

@@ -41,7 +41,7 @@ constexpr double kUntrustedSlowdown = 1.0;
 #endif
 
 // Runs the program and checks the CPU time and the growth of the peak memory it took.
-ProgramRun RunWithinLimits(const std::wstring& source, const ProgramOptions& options = {}) {
+ProgramRun UntrustedRunWithinLimits(const std::wstring& source, const ProgramOptions& options = {}) {
   const long peakBefore = UntrustedPeakKilobytes();
   const std::clock_t start = std::clock();
   ProgramRun run = RunProgram(source, options);
@@ -52,16 +52,16 @@ ProgramRun RunWithinLimits(const std::wstring& source, const ProgramOptions& opt
   return run;
 }
 
-std::wstring Repeated(const std::wstring& text, int count) {
+std::wstring UntrustedRepeated(const std::wstring& text, int count) {
   std::wstring out;
   for (int i = 0; i < count; ++i) out += text;
   return out;
 }
 
-std::wstring NestedClasses(int count) {
+std::wstring UntrustedNestedClasses(int count) {
   std::wstring out;
   for (int i = 0; i < count; ++i) out += L"Class C" + std::to_wstring(i) + L"\n";
-  return out + Repeated(L"EndClass\n", count);
+  return out + UntrustedRepeated(L"EndClass\n", count);
 }
 
 }  // namespace
@@ -69,8 +69,8 @@ std::wstring NestedClasses(int count) {
 TEST(UntrustedSource, DeeplyNestedCallsCompileInLinearWork) {
   // Each argument list is read twice (to learn the argument types, then against the chosen
   // function): 50 lines of calls 16 deep once cost 2^16 readings each.
-  const std::wstring integers = L"F( " + Repeated(L"F( ", 15) + L"0" + Repeated(L" )", 16);
-  const std::wstring texts = L"G( " + Repeated(L"G( ", 15) + L"\"a\"" + Repeated(L" )", 16);
+  const std::wstring integers = L"F( " + UntrustedRepeated(L"F( ", 15) + L"0" + UntrustedRepeated(L" )", 16);
+  const std::wstring texts = L"G( " + UntrustedRepeated(L"G( ", 15) + L"\"a\"" + UntrustedRepeated(L" )", 16);
   std::wstring source = LR"(
 Function Integer F( Integer n )
 	Return n + 1
@@ -84,7 +84,7 @@ Function Integer main( )
 )";
   for (int i = 0; i < 49; ++i) source += L"\ttotal := total + " + integers + L"\n";
   source += L"\tTrace( total.Format( ) )\n\ttext := " + texts + L"\n\tTrace( text )\n\tReturn 0\nEndFunc\n";
-  const ProgramRun run = RunWithinLimits(source);
+  const ProgramRun run = UntrustedRunWithinLimits(source);
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"784", "a" + std::string(16, 'b')}));
 }
@@ -98,20 +98,20 @@ TEST(UntrustedSource, NestingAndReplayLimitsRefuseInTime) {
   } rows[] = {
       // Every line replayed by a pass spends the budget: 1,000 lines a pass end after 100 passes.
       {"an endless @For with a 1,000-line body",
-       L"Integer n\n@For\n" + Repeated(L"n\n", 1000) + L"@Next\nFunction Integer main( )\n\tReturn 0\nEndFunc\n",
+       L"Integer n\n@For\n" + UntrustedRepeated(L"n\n", 1000) + L"@Next\nFunction Integer main( )\n\tReturn 0\nEndFunc\n",
        "プリプロセッサの展開回数が上限を超えました。", 1003},
       // Each class block sees the qualified names of every class around it.
       {"500 classes inside each other",
-       NestedClasses(500) + L"Function Integer main( )\n\tReturn 0\nEndFunc\n",
+       UntrustedNestedClasses(500) + L"Function Integer main( )\n\tReturn 0\nEndFunc\n",
        "入れ子が深すぎます。", 65},
       {"100,000 If blocks inside each other",
-       L"Function Integer main( )\n\tInteger x\n" + Repeated(L"\tIf x == 0\n", 100000) +
-           Repeated(L"\tEndIf\n", 100000) + L"\tReturn 0\nEndFunc\n",
+       L"Function Integer main( )\n\tInteger x\n" + UntrustedRepeated(L"\tIf x == 0\n", 100000) +
+           UntrustedRepeated(L"\tEndIf\n", 100000) + L"\tReturn 0\nEndFunc\n",
        "入れ子が深すぎます。", 258},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const ProgramRun run = RunWithinLimits(row.source);
+    const ProgramRun run = UntrustedRunWithinLimits(row.source);
     ASSERT_FALSE(run.errors.empty());
     EXPECT_EQ(run.errors[0].message, row.firstError);
     EXPECT_EQ(run.errors[0].line, row.firstLine);

@@ -93,9 +93,13 @@ struct BVSCompiler::EArgumentTrialCache {
   }
 };
 
-BVSCompiler::ArgumentTrialScope::ArgumentTrialScope(BVSCompiler& compiler, bool always)
+BVSCompiler::ArgumentTrialScope::ArgumentTrialScope(BVSCompiler& compiler, bool fresh)
     : compiler_(compiler), saved_(compiler.ArgumentTrials) {
-  if (!always && saved_ != nullptr) return;
+  if (fresh) {
+    compiler_.ArgumentTrials = nullptr;  // the first call inside makes its own
+    return;
+  }
+  if (saved_ != nullptr) return;
   own_ = std::make_unique<EArgumentTrialCache>();
   compiler_.ArgumentTrials = own_.get();
 }
