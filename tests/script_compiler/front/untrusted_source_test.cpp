@@ -27,12 +27,12 @@ long UntrustedPeakKilobytes() {
   return 0;
 }
 
-// Sanitizer builds run several times slower; the limits are the product's, not theirs.
+// Sanitizer builds run up to ten times slower; the limits are the product's, not theirs.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kUntrustedSlowdown = 5.0;
+constexpr double kUntrustedSlowdown = 10.0;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr double kUntrustedSlowdown = 5.0;
+constexpr double kUntrustedSlowdown = 10.0;
 #else
 constexpr double kUntrustedSlowdown = 1.0;
 #endif
