@@ -33,6 +33,8 @@ void GameContext::Interrupt() {
   // the run loop.
   SetBaseExecutionState(kInterrupt);
   SetWaitEvent();
+  // The game's script threads stop with it, and none begins any more.
+  BVSThread::StopAllThreads();
 }
 
 }  // namespace PDRuxalTez
