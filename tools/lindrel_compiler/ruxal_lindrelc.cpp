@@ -1,46 +1,69 @@
 // Compiles Lindrel source into an execution image (".vkx"):
 //
-//   ruxal_lindrelc [-I DIR]... -o OUT.vkx SOURCE
+//   ruxal_lindrelc [-v] [-I DIR]... -o OUT.vkx SOURCE
 //
 // Include statements open their files from the source's own folder and then from each -I
-// folder in turn. Every reported error is printed as "file:line: message" and fails the run
-// (exit 1); warnings are printed and do not. The image is written beside OUT and renamed over
-// it, so a failed run never leaves a half-written image.
+// folder in turn; a name that is absolute, has a ".." part or leads out of its folder through
+// a symbolic link is refused. Sources are regular files of UTF-8 (a byte-order mark is
+// skipped) or UTF-16 with its byte-order mark; a NUL character or a broken sequence fails the
+// run and names its line. Every reported error is printed as "file:line: message" and fails
+// the run (exit 1); warnings are printed and do not. The image is written beside OUT and
+// renamed over it, so a failed run never leaves a half-written image. -v keeps the runtime's
+// start-up report and other information lines, which are dropped otherwise.
+#include <SDL3/SDL_log.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/e_memory_file.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/compiler/linker/bvs_execution_image_linker.h"
-#include "script/compiler/text/name_text.h"
 #include "script/runtime/setup/object_link_lock.h"
 #include "script/runtime/setup/script_runtime.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
+#include "tools/lindrel_compiler/lindrel_source_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool ReadFile(const fs::path &path, std::string &bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Reads and decodes a source file; false after printing why ("file:line: message" for a fault
+// inside the text).
+bool LoadSource(const fs::path& path, const std::string& shownName, std::wstring& text) {
+  std::string bytes, error;
+  if (!lindrelc::ReadSourceBytes(path, bytes, error)) {
+    std::fprintf(stderr, "ruxal_lindrelc: %s %s\n", shownName.c_str(), error.c_str());
+    return false;
+  }
+  int line = 0;
+  if (!lindrelc::DecodeSourceBytes(bytes, text, error, line)) {
+    std::fprintf(stderr, "%s:%d: %s\n", shownName.c_str(), line, error.c_str());
+    return false;
+  }
   return true;
 }
 
 class ToolCompiler : public BVSCompiler {
  public:
+  static constexpr std::int32_t kMaxErrors = 100;
+  static constexpr char kTooManyErrors[] = "too many errors; compilation stopped";
+
   explicit ToolCompiler(std::vector<fs::path> folders) : folders_(std::move(folders)) {}
 
+  // Past kMaxErrors the compilation stops: a broken file can make an error of every line.
   const char *ReportError(const char *message, const char *fileName, std::int32_t line) override {
     BVSCompiler::ReportError(message, fileName, line);
+    if (ErrorCount > kMaxErrors) return kTooManyErrors;
     std::fprintf(stderr, "%s:%d: %s\n", fileName != nullptr ? fileName : "", line, message != nullptr ? message : "");
+    if (ErrorCount == kMaxErrors) {
+      std::fprintf(stderr, "ruxal_lindrelc: %s\n", kTooManyErrors);
+      return kTooManyErrors;
+    }
     return nullptr;
   }
   const char *ReportWarning(const char *message, const char *fileName, std::int32_t line) override {
@@ -49,19 +72,32 @@ class ToolCompiler : public BVSCompiler {
                  message != nullptr ? message : "");
     return nullptr;
   }
-  // Source files are the build's own: they are read from the given folders only.
+  // Source files are the build's own: they are read from the given folders only. A file that
+  // cannot be used is reported here; the Include statement then reports that it was not opened.
   BSLFileObject *OpenIncludeFile(const char *name) override {
     if (name == nullptr) return nullptr;
-    for (const fs::path &folder : folders_) {
-      std::string bytes;
-      if (!ReadFile(folder / name, bytes)) continue;
-      auto *file = new EMemoryFile;
-      file->SetBufferLength(bytes.size());
-      if (!bytes.empty()) file->Write(bytes.data(), bytes.size());
-      file->Seek(0, BSLFileObject::kSeekBegin);
-      return file;
+    fs::path path;
+    switch (lindrelc::FindIncludeFile(folders_, name, path)) {
+      case lindrelc::IncludeLookup::kMissing: return nullptr;
+      case lindrelc::IncludeLookup::kRefused: {
+        const std::string why = std::string("include '") + name +
+                                "' is refused: include names stay inside the source's folder and the -I folders";
+        ReportError(why.c_str(), FileName.GetText(), LineNumber);
+        return nullptr;
+      }
+      case lindrelc::IncludeLookup::kFound: break;
     }
-    return nullptr;
+    std::wstring text;
+    if (!LoadSource(path, name, text)) {
+      ++ErrorCount;  // printed already, with the included file's own line
+      return nullptr;
+    }
+    const std::string bytes = lindrelc::EncodeForIncludeReader(text);
+    auto *file = new EMemoryFile;
+    file->SetBufferLength(bytes.size());
+    file->Write(bytes.data(), bytes.size());
+    file->Seek(0, BSLFileObject::kSeekBegin);
+    return file;
   }
 
  private:
@@ -98,7 +134,7 @@ class ToolRuntime {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: ruxal_lindrelc [-I DIR]... -o OUT.vkx SOURCE\n");
+  std::fprintf(stderr, "usage: ruxal_lindrelc [-v] [-I DIR]... -o OUT.vkx SOURCE\n");
   return 2;
 }
 
@@ -107,9 +143,12 @@ int Usage() {
 int main(int argc, char **argv) {
   std::vector<fs::path> folders;
   std::string out_path, source_path;
+  bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "-I" && i + 1 < argc) {
+    if (arg == "-v") {
+      verbose = true;
+    } else if (arg == "-I" && i + 1 < argc) {
       folders.emplace_back(argv[++i]);
     } else if (arg == "-o" && i + 1 < argc) {
       out_path = argv[++i];
@@ -120,12 +159,12 @@ int main(int argc, char **argv) {
     }
   }
   if (out_path.empty() || source_path.empty()) return Usage();
-  std::string text;
-  if (!ReadFile(source_path, text)) {
-    std::fprintf(stderr, "ruxal_lindrelc: cannot read %s\n", source_path.c_str());
-    return 1;
-  }
+  const std::string file_name = fs::path(source_path).filename().string();
+  std::wstring text;
+  if (!LoadSource(source_path, file_name, text)) return 1;
   folders.insert(folders.begin(), fs::path(source_path).parent_path());
+  // The start-up report and the other information lines are for -v; warnings and errors stay.
+  if (!verbose) SDL_SetLogPriorities(SDL_LOG_PRIORITY_WARN);
 
   ToolRuntime runtime;
   int errors = 0;
@@ -133,12 +172,12 @@ int main(int argc, char **argv) {
   {
     ToolCompiler compiler(folders);
     BVSExecutionImageLinker module;
-    const std::string file_name = fs::path(source_path).filename().string();
     compiler.BeginModule(&module, fs::path(source_path).stem().string().c_str());
-    const EWideString wide = NameFromUTF8(text.c_str());
-    BVSSourceStream source(wide.GetText() != nullptr ? wide.GetText() : L"");
-    compiler.CompileSource(source, file_name.c_str());
-    if (const char *failed = compiler.EndModule(0)) {
+    BVSSourceStream source(text.c_str());
+    // A stopped compilation has said so already and is not finished.
+    const char *failed = compiler.CompileSource(source, file_name.c_str());
+    if (failed == nullptr) failed = compiler.EndModule(0);
+    if (failed != nullptr && failed != ToolCompiler::kTooManyErrors) {
       std::fprintf(stderr, "%s: %s\n", file_name.c_str(), failed);
       ++errors;
     }

@@ -50,6 +50,8 @@ void BVSCompiler::ReplayStatements(ERecordedBlock& block, const char* label, std
     FileName = statement->SourceName;
     LineNumber = statement->Line;
     BVSSourceStream stream(statement->Text.GetText());
+    // A replay may run inside a call being compiled: its own calls learn afresh.
+    ArgumentTrialScope trials(*this, true);
     const char* message = nullptr;
     const bool run = depth > 0 ? bodies : declarations;
     switch (statement->Type) {

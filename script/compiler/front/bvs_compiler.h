@@ -206,8 +206,13 @@ class BVSCompiler : public BSLObject {
 
   // Limits that keep untrusted source from recursing or looping without end.
   static constexpr std::int32_t kMaxDepth = 256;
-  static constexpr std::int64_t kMaxExpansions = 1000000;
+  // Replayed lines (macro bodies, loop passes) one compilation may run; an expansion or a pass
+  // of an empty body counts as one line.
+  static constexpr std::int64_t kMaxExpansions = 100000;
   static constexpr std::int32_t kMaxMacroNests = 256;
+  // Class, Structure, Union and Namespace blocks inside each other (open blocks of every kind
+  // stop at kMaxDepth).
+  static constexpr std::int32_t kMaxScopeNesting = 64;
   static constexpr std::uint64_t kMaxConstantElements = 1u << 24;
   // What every recursive reader answers past kMaxDepth levels.
   static constexpr char kNestingTooDeep[] = "入れ子が深すぎます。";
@@ -519,6 +524,26 @@ class BVSCompiler : public BSLObject {
   // so the nesting is capped.
   static constexpr std::int32_t kMaxArgumentNesting = 16;
   std::int32_t ArgumentNesting = 0;
+  // The argument records each call's trial reading learnt, kept for one statement (or one
+  // outermost call): the second reading of an enclosing list finds the trials of the calls
+  // inside it here instead of repeating them, so nested calls cost linear work, not 2^depth.
+  struct EArgumentTrialCache;
+  // For its lifetime, `fresh`: the calls inside remember nothing from outside (a new statement
+  // or a replayed one); otherwise: a cache exists (made here when none does). The one before
+  // comes back at its end.
+  class ArgumentTrialScope {
+   public:
+    ArgumentTrialScope(BVSCompiler& compiler, bool fresh);
+    ~ArgumentTrialScope();
+    ArgumentTrialScope(const ArgumentTrialScope&) = delete;
+    ArgumentTrialScope& operator=(const ArgumentTrialScope&) = delete;
+
+   private:
+    BVSCompiler& compiler_;
+    EArgumentTrialCache* saved_;
+    std::unique_ptr<EArgumentTrialCache> own_;
+  };
+  EArgumentTrialCache* ArgumentTrials = nullptr;
   // ==== end of wip/calls ====
 
   // ==== wip/conv: qualified names, declarators, conversions and conditions ====
@@ -1022,11 +1047,15 @@ class BVSCompiler : public BSLObject {
    private:
     BVSCompiler& compiler_;
   };
-  // One expansion or loop pass of the compilation's budget; false when it is spent.
-  bool SpendExpansion() { return ++expansions_ <= ExpansionBudget; }
+  // An expansion or loop pass that replays `lines` lines, taken from the compilation's
+  // budget (at least one); false when the budget does not hold them.
+  bool SpendExpansion(std::uint32_t lines) {
+    expansions_ += lines != 0 ? lines : 1;
+    return expansions_ <= ExpansionBudget;
+  }
 
  public:
-  // Expansions and loop passes one compilation may run (BeginModule starts the count again).
+  // Replayed lines one compilation may run (BeginModule starts the count again).
   std::int64_t ExpansionBudget = kMaxExpansions;
 
  protected:
@@ -1054,6 +1083,8 @@ class BVSCompiler : public BSLObject {
   // Removes ';' comments from the position (quoted texts and brackets excepted).
   void CutComment(BVSSourceStream& statement, std::uint32_t from);
   const char* TrailingCheck(BVSSourceStream& statement);
+  // Refuses a statement that would open a block past the nesting limits.
+  const char* CheckBlockNesting(std::int32_t word) const;
   const char* RunHandler(std::int32_t index, BVSSourceStream& statement);
   // Evaluates a whole text; the value (owned) or null for none.
   const char* EvaluateText(BVSObject** result, const wchar_t* text, bool valueOnly);

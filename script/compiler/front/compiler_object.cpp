@@ -221,6 +221,8 @@ const char* BVSCompiler::RunHandler(std::int32_t index, BVSSourceStream& stateme
 
 const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32_t line, const char* fileName,
                                           bool topLevel) {
+  // What the calls of another statement learnt does not hold here.
+  ArgumentTrialScope trials(*this, true);
   LineNumber = line;
   if (fileName != nullptr && fileName[0] != 0) {
     FileName = fileName;
@@ -307,7 +309,33 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
     if (CurrentBlock == 14 && RecordingTemplate == nullptr) return kBadInClass;
     return CompileExpressionStatement(statement);
   }
+  if (const char* m = CheckBlockNesting(word)) return m;
   return RunHandler(word, statement);
+}
+
+const char* BVSCompiler::CheckBlockNesting(std::int32_t word) const {
+  // The statements that open a block: Data, Enumerator, Structure, Class, Namespace, Union,
+  // Assembler, Function, If, Begin, Label (its region), Try, Catch, For, While, Repeat, Switch
+  // and Template.
+  static constexpr std::int32_t kOpeners[] = {8, 10, 12, 14, 16, 18, 20, 26, 28, 32, 38, 39, 40, 43, 45, 47, 49, 54};
+  static constexpr std::int32_t kScopes[] = {12, 14, 16, 18};
+  const auto in = [word](const auto& list) {
+    for (const std::int32_t w : list) {
+      if (w == word) return true;
+    }
+    return false;
+  };
+  if (!in(kOpeners)) return nullptr;
+  if (ControlNests.GetLength() >= static_cast<std::uint32_t>(kMaxDepth)) return kNestingTooDeep;
+  if (!in(kScopes)) return nullptr;
+  // Each scope nest sees the qualified names of all the scopes around it: deep scopes cost
+  // the cube of their depth, so they stop far earlier.
+  std::int32_t scopes = 0;
+  for (const EControlNest* nest : ControlNests) {
+    if (nest == nullptr) continue;
+    for (const std::int32_t kind : kScopes) scopes += nest->Kind == kind ? 1 : 0;
+  }
+  return scopes >= kMaxScopeNesting ? kNestingTooDeep : nullptr;
 }
 
 // ---- sinks

@@ -16,6 +16,8 @@ constexpr char kInlineMergeFailed[] = "インライン関数のマージ処理�
 constexpr char kTextMacroNotClosed[] = "テキストマクロ演算子が '>' 括弧で閉じられていません。";
 constexpr char kTextMacroNotString[] = "テキストマクロ演算子のパラメータが文字列型でありません。";
 constexpr char kLiteralNotString[] = "リテラルの評価値が文字列型でありません。";
+constexpr char kTemplateNotClosed[] = "Template ブロックが閉じられていません。";
+constexpr std::int32_t kTemplateBlock = 54;
 // Include files are only read.
 constexpr std::uint64_t kIncludeOpenFlags = 18;
 
@@ -30,6 +32,15 @@ const char* OpenBlockMessage(std::int32_t kind) {
     case 45: return "While ブロックが閉じられていません。";
     case 47: return "Repeat ブロックが閉じられていません。";
     default: return "制御ブロックが閉じられていません。";
+  }
+}
+
+const char* OpenMacroBlockMessage(std::int32_t kind) {
+  switch (kind) {
+    case 3: case 4: case 5: case 6: return "@If ブロックが閉じられていません。";
+    case 9: return "@For ブロックが閉じられていません。";
+    case 12: return "@Macro ブロックが閉じられていません。";
+    default: return nullptr;  // an expansion frame, which ends with its expansion
   }
 }
 
@@ -89,6 +100,21 @@ const char* BVSCompiler::EndModule(std::uint32_t flags) {
     if (const char* m = ResultText(ExpandMacro(*epilogue, EObjArray<EWideString>(), nullptr))) {
       if (const char* stop = ReportError(m, FileName.GetText(), LineNumber)) return stop;
     }
+  }
+  // A preprocessor block left open has taken (or skipped) every line after it: each one is
+  // reported, innermost first, and closed.
+  while (MacroNests.GetLength() != 0) {
+    const std::int32_t kind = MacroNests.GetAt(MacroNests.GetLength() - 1)->Kind;
+    MacroNests.RemoveAt(MacroNests.GetLength() - 1);
+    if (const char* message = OpenMacroBlockMessage(kind)) {
+      if (const char* stop = ReportError(message, FileName.GetText(), LineNumber)) return stop;
+    }
+  }
+  // An open Template records every line after it without being the current block.
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    const EControlNest* nest = ControlNests.GetAt(i);
+    if (nest == nullptr || nest->Kind != kTemplateBlock) continue;
+    if (const char* stop = ReportError(kTemplateNotClosed, FileName.GetText(), LineNumber)) return stop;
   }
   if (CurrentBlock != -1) {
     if (const char* stop = ReportError(OpenBlockMessage(CurrentBlock), FileName.GetText(), LineNumber)) return stop;

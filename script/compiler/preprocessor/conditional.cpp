@@ -61,6 +61,7 @@ const char* BVSCompiler::PseudoIf(BVSSourceStream& statement) {
   }
   const bool blockForm = parts.GetAt(1)->GetLength() == 0 && parts.GetAt(3)->GetLength() == 0;
   if (blockForm) {
+    if (MacroNests.GetLength() >= static_cast<std::uint32_t>(kMaxMacroNests)) return kNestingTooDeep;
     auto nest = std::make_unique<EMacroNest>();
     nest->Kind = kIfKind;
     nest->Skip = !active ? 2 : truth ? 0 : 1;

@@ -27,7 +27,7 @@ void BVSCompiler::PopMacroNestsFrom(std::uint32_t index) {
 const char* BVSCompiler::ExpandMacro(EMacroBlock& block, const EObjArray<EWideString>& arguments,
                                      BVSObject** result) {
   if (result != nullptr) *result = nullptr;
-  if (!SpendExpansion()) return kExpansionBudgetSpent;
+  if (!SpendExpansion(block.GetLength())) return kExpansionBudgetSpent;
   std::vector<BVSObject*> values;
   const auto releaseValues = [&] {
     for (BVSObject* v : values) Services()->ReleaseTemporary(v);

@@ -28,6 +28,7 @@ const char* BVSCompiler::PseudoFor(BVSSourceStream& statement) {
   EObjArray<EWideString> parts;
   if (statement.MatchUsageText(&templ, &error, &parts) != nullptr || parts.GetLength() < 8) return kBadFor;
   const auto part = [&](std::uint32_t i) { return *parts.GetAt(i); };
+  if (MacroNests.GetLength() >= static_cast<std::uint32_t>(kMaxMacroNests)) return kNestingTooDeep;
   auto loop = std::make_unique<EMacroNest>();
   loop->Kind = kLoopKind;
   EWideString* p = loop->ForParts;
@@ -82,8 +83,9 @@ const char* BVSCompiler::PseudoNext(BVSSourceStream&) {
     }
   }
   while (message == nullptr) {
-    // A loop that never ends on its own ends at the compilation's budget.
-    if (!SpendExpansion()) {
+    // A loop that never ends on its own ends at the compilation's budget, which each pass
+    // spends by the lines it replays.
+    if (!SpendExpansion(loop->Lines.GetLength())) {
       message = kExpansionBudgetSpent;
       break;
     }

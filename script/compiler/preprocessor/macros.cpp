@@ -36,6 +36,7 @@ const char* BVSCompiler::PseudoMacro(BVSSourceStream& statement) {
   EWideString name;
   if (!ReadName(statement, name)) return kBadMacroName;
   if (Macros.FindElement(name.GetText()) != nullptr) return Compose("マクロ '", name.GetText(), kMacroDefinedTail);
+  if (MacroNests.GetLength() >= static_cast<std::uint32_t>(kMaxMacroNests)) return kNestingTooDeep;
   auto nest = std::make_unique<EMacroNest>();
   nest->Kind = kMacroKind;
   nest->Name = name;

@@ -3,7 +3,11 @@
 // by name that the run time resolves when nothing is declared and the options allow it.
 // Every call reads its arguments twice: a trial into a scratch image compiler learns their
 // types, and the chosen prototype then converts and places them.
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
@@ -55,6 +59,55 @@ EWideString Joined(const EWideString& scope, const EWideString& name) {
   return out;
 }
 
+}  // namespace
+
+// A list is known by its stream, its start and its text up to the closing parenthesis: the
+// same text read at the same place within one statement gives the same argument types.
+struct BVSCompiler::EArgumentTrialCache {
+  struct Entry {
+    std::wstring list;
+    EObjArray<BVSTypeInfo> arguments;
+  };
+  std::map<std::pair<const BVSSourceStream*, std::uint32_t>, std::vector<std::unique_ptr<Entry>>> entries;
+
+  const Entry* Find(const BVSSourceStream& stream, std::uint32_t start) const {
+    const auto found = entries.find({&stream, start});
+    if (found == entries.end()) return nullptr;
+    const wchar_t* text = stream.GetText();
+    for (const auto& entry : found->second) {
+      const std::size_t n = entry->list.size();
+      if (text != nullptr && start <= stream.GetLength() && n <= stream.GetLength() - start &&
+          entry->list.compare(0, n, text + start, n) == 0) {
+        return entry.get();
+      }
+    }
+    return nullptr;
+  }
+  void Add(const BVSSourceStream& stream, std::uint32_t start, std::uint32_t end,
+           const EObjArray<BVSTypeInfo>& arguments) {
+    if (stream.GetText() == nullptr || end < start || end > stream.GetLength()) return;
+    auto entry = std::make_unique<Entry>();
+    entry->list.assign(stream.GetText() + start, end - start);
+    BVSCompiler::AssignOperandList(entry->arguments, arguments);
+    entries[{&stream, start}].push_back(std::move(entry));
+  }
+};
+
+BVSCompiler::ArgumentTrialScope::ArgumentTrialScope(BVSCompiler& compiler, bool fresh)
+    : compiler_(compiler), saved_(compiler.ArgumentTrials) {
+  if (fresh) {
+    compiler_.ArgumentTrials = nullptr;  // the first call inside makes its own
+    return;
+  }
+  if (saved_ != nullptr) return;
+  own_ = std::make_unique<EArgumentTrialCache>();
+  compiler_.ArgumentTrials = own_.get();
+}
+
+BVSCompiler::ArgumentTrialScope::~ArgumentTrialScope() { compiler_.ArgumentTrials = saved_; }
+
+namespace {
+
 // One call being compiled: its argument records and the two readings of its list.
 struct CallSite {
   BVSCompiler& c;
@@ -62,9 +115,14 @@ struct CallSite {
   EObjArray<BVSTypeInfo> arguments;
   std::uint32_t start = 0;
 
-  // The list read into a scratch image compiler, the expression state kept around it.
+  // The list read into a scratch image compiler, the expression state kept around it; a list
+  // read before in this statement (the trial of an enclosing call) keeps what it learnt then.
   const char* Trial() {
     start = stream.GetPosition();
+    if (const auto* known = c.ArgumentTrials->Find(stream, start)) {
+      BVSCompiler::AssignOperandList(arguments, known->arguments);
+      return nullptr;
+    }
     // On the heap: trials nest as deep as argument lists do.
     auto scratch = std::make_unique<BVSExecutionImageCompiler>();
     scratch->SetParentImage(c.Output);
@@ -75,6 +133,7 @@ struct CallSite {
     const char* m = c.ParseArgumentList(arguments, nullptr, stream);
     c.Output = real;
     c.RestoreExpressionState(state);
+    if (m == nullptr) c.ArgumentTrials->Add(stream, start, stream.GetPosition(), arguments);
     stream.SetPosition(start);
     return m;
   }
@@ -123,6 +182,7 @@ struct CallSite {
 
 const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInfo& result, std::int32_t storageClass,
                                              const EWideString& qualifier, const EWideString& name) {
+  ArgumentTrialScope trials(*this, false);
   CallSite call{*this, stream, {}};
   if (const char* m = call.Trial()) return m;
   const EWideString qualified = Joined(qualifier, name);
@@ -283,6 +343,7 @@ const char* BVSCompiler::CompileMemberFunctionCall(BVSSourceStream& stream, BVSC
   if (minimumAccess > access) access = minimumAccess;
   if ((object.Flags & kAccessMask) > access) access = object.Flags & kAccessMask;
 
+  ArgumentTrialScope trials(*this, false);
   CallSite call{*this, stream, {}};
   if (const char* m = call.Trial()) return m;
   Candidates candidates;

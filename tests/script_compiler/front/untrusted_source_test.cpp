@@ -1,0 +1,144 @@
+// Source text that a game hands the compiler at run time is untrusted: inputs built to make
+// the compiler's work grow faster than their length compile or are refused within 2 seconds
+// of CPU time and 200 MB of memory, and blocks left open at the end of a module are reported
+// instead of taking the rest of the file with them.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/script_compiler/support/whole_program.h"
+
+using compilertest::ProgramOptions;
+using compilertest::ProgramRun;
+using compilertest::RunProgram;
+
+namespace {
+
+// The peak resident size of the process so far, in kB (0 when unknown).
+long UntrustedPeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// Sanitizer builds run up to ten times slower; the limits are the product's, not theirs.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kUntrustedSlowdown = 10.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double kUntrustedSlowdown = 10.0;
+#else
+constexpr double kUntrustedSlowdown = 1.0;
+#endif
+#else
+constexpr double kUntrustedSlowdown = 1.0;
+#endif
+
+// Runs the program and checks the CPU time and the growth of the peak memory it took.
+ProgramRun UntrustedRunWithinLimits(const std::wstring& source, const ProgramOptions& options = {}) {
+  const long peakBefore = UntrustedPeakKilobytes();
+  const std::clock_t start = std::clock();
+  ProgramRun run = RunProgram(source, options);
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  const long grownKilobytes = UntrustedPeakKilobytes() - peakBefore;
+  EXPECT_LT(seconds, 2.0 * kUntrustedSlowdown);
+  EXPECT_LT(grownKilobytes, 200L * 1024);
+  return run;
+}
+
+std::wstring UntrustedRepeated(const std::wstring& text, int count) {
+  std::wstring out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+std::wstring UntrustedNestedClasses(int count) {
+  std::wstring out;
+  for (int i = 0; i < count; ++i) out += L"Class C" + std::to_wstring(i) + L"\n";
+  return out + UntrustedRepeated(L"EndClass\n", count);
+}
+
+}  // namespace
+
+TEST(UntrustedSource, DeeplyNestedCallsCompileInLinearWork) {
+  // Each argument list is read twice (to learn the argument types, then against the chosen
+  // function): 50 lines of calls 16 deep once cost 2^16 readings each.
+  const std::wstring integers = L"F( " + UntrustedRepeated(L"F( ", 15) + L"0" + UntrustedRepeated(L" )", 16);
+  const std::wstring texts = L"G( " + UntrustedRepeated(L"G( ", 15) + L"\"a\"" + UntrustedRepeated(L" )", 16);
+  std::wstring source = LR"(
+Function Integer F( Integer n )
+	Return n + 1
+EndFunc
+Function String G( String s )
+	Return s + "b"
+EndFunc
+Function Integer main( )
+	Integer total := 0
+	String text
+)";
+  for (int i = 0; i < 49; ++i) source += L"\ttotal := total + " + integers + L"\n";
+  source += L"\tTrace( total.Format( ) )\n\ttext := " + texts + L"\n\tTrace( text )\n\tReturn 0\nEndFunc\n";
+  const ProgramRun run = UntrustedRunWithinLimits(source);
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"784", "a" + std::string(16, 'b')}));
+}
+
+TEST(UntrustedSource, NestingAndReplayLimitsRefuseInTime) {
+  const struct {
+    const char* name;
+    std::wstring source;
+    const char* firstError;
+    int firstLine;
+  } rows[] = {
+      // Every line replayed by a pass spends the budget: 1,000 lines a pass end after 100 passes.
+      {"an endless @For with a 1,000-line body",
+       L"Integer n\n@For\n" + UntrustedRepeated(L"n\n", 1000) + L"@Next\nFunction Integer main( )\n\tReturn 0\nEndFunc\n",
+       "プリプロセッサの展開回数が上限を超えました。", 1003},
+      // Each class block sees the qualified names of every class around it.
+      {"500 classes inside each other",
+       UntrustedNestedClasses(500) + L"Function Integer main( )\n\tReturn 0\nEndFunc\n",
+       "入れ子が深すぎます。", 65},
+      {"100,000 If blocks inside each other",
+       L"Function Integer main( )\n\tInteger x\n" + UntrustedRepeated(L"\tIf x == 0\n", 100000) +
+           UntrustedRepeated(L"\tEndIf\n", 100000) + L"\tReturn 0\nEndFunc\n",
+       "入れ子が深すぎます。", 258},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = UntrustedRunWithinLimits(row.source);
+    ASSERT_FALSE(run.errors.empty());
+    EXPECT_EQ(run.errors[0].message, row.firstError);
+    EXPECT_EQ(run.errors[0].line, row.firstLine);
+  }
+}
+
+TEST(UntrustedSource, BlocksLeftOpenAtTheEndAreReported) {
+  const std::wstring main = L"Function Integer main( )\n\tReturn 0\nEndFunc\n";
+  const struct {
+    const char* name;
+    std::wstring source;
+    std::vector<std::string> errors;
+  } rows[] = {
+      {"@Macro", L"@Macro Hold\n" + main, {"@Macro ブロックが閉じられていません。"}},
+      {"@For", L"@For to 1\n" + main, {"@For ブロックが閉じられていません。"}},
+      {"@If taken", L"@If 1\n" + main, {"@If ブロックが閉じられていません。"}},
+      {"@Else skipped, inside an @If", L"@If 1\n@If 1\n@Else\n" + main,
+       {"@If ブロックが閉じられていません。", "@If ブロックが閉じられていません。"}},
+      {"Template", L"Template < class T > Class Box\n" + main, {"Template ブロックが閉じられていません。"}},
+  };
+  ProgramOptions options;
+  options.prelude = false;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = RunProgram(row.source, options);
+    std::vector<std::string> errors;
+    for (const auto& e : run.errors) errors.push_back(e.message);
+    EXPECT_EQ(errors, row.errors);
+  }
+}
