@@ -80,6 +80,14 @@ void mglInstallProgramCacheHooks() {
     mglSetShaderBinaryLibrary(static_cast<S3DShaderBinaryLibrary *>(library));
   };
   hooks.getCurrentShaderLibrary = []() -> void * { return mglGetShaderBinaryLibrary(); };
+  hooks.openSavedShaderLibrary = [](const wchar_t *name) -> SSystem::SFileInterface * {
+    const std::string path = CachePath(Utf8(name));
+    if (path.empty()) return nullptr;
+    auto file = std::make_unique<SSystem::SFile>();
+    SSystem::SString widePath(path.c_str());
+    if (file->Open(widePath.GetWideCharArray(), SSystem::OpenRead) != 0) return nullptr;
+    return file.release();
+  };
   hooks.releaseShaderLibrary = [](void *library) {
     auto *binaries = static_cast<S3DShaderBinaryLibrary *>(library);
     if (mglGetShaderBinaryLibrary() == binaries) mglSetShaderBinaryLibrary(nullptr);
