@@ -18,6 +18,19 @@ constexpr char kBadInClass[] = "Class ブロック内で不正な文です。";
 const char* const kCodeTexts[] = {"unsupported operation", "success", "legacy runtime error", "aborted",
                                   "invalid parameter",     "timeout", "pending",              "continue"};
 
+// Whether a line that ends in "++" ends in a postfix step ("p++", "a[i] ++"): the "++" comes
+// after the end of an operand, not after another operator. Such a line is a whole statement;
+// a line that ends in a binary "+" (or a prefix "++" after one) goes on with the next line.
+bool EndsInPostfixStep(const std::wstring& text) {
+  if (text.size() < 2 || text[text.size() - 1] != L'+' || text[text.size() - 2] != L'+') return false;
+  std::size_t at = text.size() - 2;
+  while (at > 0 && static_cast<std::uint32_t>(text[at - 1]) <= 32) --at;
+  if (at == 0) return false;
+  const wchar_t before = text[at - 1];
+  return before == L'_' || before == L')' || before == L']' || (before >= L'0' && before <= L'9') ||
+         (before >= L'A' && before <= L'Z') || (before >= L'a' && before <= L'z') || before >= 0x80;
+}
+
 }  // namespace
 
 #define H(name) &BVSCompiler::name
@@ -175,7 +188,7 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
       const wchar_t last = text.back();
       if (last == L'\\') {
         text.pop_back();
-      } else if (last != L'+' && last != L',' && last != L'(') {
+      } else if ((last != L'+' && last != L',' && last != L'(') || EndsInPostfixStep(text)) {
         break;
       }
     }
@@ -226,7 +239,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   }
   std::uint32_t start = statement.GetPosition();
   if (topLevel && (GetMacroMode() & 1) != 0 && open && !statement.PassSpace()) {
-    statement.SetPosition(start);
+    // Templates are matched from the statement's first word: an indented line matches too.
     const char* m = nullptr;
     if (MatchStatementMacros(statement, &m)) return m;
   }

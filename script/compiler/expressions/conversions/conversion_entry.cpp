@@ -301,6 +301,16 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
     }
     return isExplicit ? nullptr : pass();
   }
+  // An object of the target's own class held by a reference (a named local, a parameter, a
+  // member) becomes a value of its own: a copy of the object, taken before its owner can go.
+  if (!NakedMode && sourceClass != nullptr && sourceClass == targetClass && IsTypedReference(w.TypeObject) &&
+      !IsTypedReference(v.TypeObject)) {
+    if (!asReference) {
+      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
+      ReportEncoderResult(Output->WriteByte(kTakeValue));
+    }
+    return isExplicit ? nullptr : pass();
+  }
   if (BVSClassInfo::CastInfo* entry = FindCastEntry(sourceClass, targetClass)) {
     BVSTypeInfo parent;
     if (const char* m = CastToParentClass(parent, *entry, sourceClass, w, access)) return m;

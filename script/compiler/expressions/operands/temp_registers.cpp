@@ -5,6 +5,7 @@
 
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/expressions/operands/aliased_access.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -216,11 +217,21 @@ void BVSCompiler::AllocOperandRegister(BVSTypeInfo& operand) {
       operand.LocationBytes[0] = 0;
       operand.LocationRegisters[0] = -1;
     }
-    // address = base + (index << shift) + displacement
+    // address = base + (index << shift) + displacement. Whoever reads or writes through the
+    // address finds memory as the code left it: cached registers are written back first.
     const std::int32_t base = OperandLocation::BaseRegister(operand);
     const std::int32_t index = OperandLocation::IndexRegister(operand);
     const auto out = static_cast<std::uint32_t>(reg);
-    ReportEncoderResult(Output->EmitMove(out, static_cast<std::uint32_t>(base < 0 ? 240 : base)));
+    if (base >= 0) {
+      LoadIntoRegister(reg, operand);
+      OperandLocation::SetInRegister(operand, reg);
+      operand.LocationWord = -1;
+      operand.Displacement[0] = 0;
+      operand.Displacement[1] = 0;
+      return;
+    }
+    for (std::int32_t i = 0; i < 8; ++i) ReportEncoderResult(Output->FlushRegister(i));
+    ReportEncoderResult(Output->EmitMove(out, 240));
     if (index >= 0) {
       const std::int32_t scratch = AllocTempRegister();
       ReportEncoderResult(Output->EmitShiftImmediate(static_cast<std::uint32_t>(scratch),
@@ -287,6 +298,7 @@ void BVSCompiler::LoadReference(BVSTypeInfo& operand, std::int32_t target) {
       taken = true;
     }
     std::int32_t reg = destination;
+    ReportEncoderResult(AliasedAccess::BeforeAccess(*Output, operand));
     ReportEncoderResult(Output->EmitLoad(reg, operand, false, 0, false));
     // `stored` belongs to the operand's old type object, which SetTypeObject deletes.
     const bool storedIsReference = IsTypedReference(stored);
@@ -318,6 +330,7 @@ void BVSCompiler::LoadReference(BVSTypeInfo& operand, std::int32_t target) {
   operand.ResetLocation();
   const std::int32_t destination = target >= 0 ? target : address;
   std::int32_t reg = destination;
+  ReportEncoderResult(Output->WriteBackRegisters());
   ReportEncoderResult(Output->EncodeMemoryOperand(false, 2, BVSExecutionImageCompiler::GetAccessWidth(operand, false), reg,
                                                   15, 0, address, 0, false));
   if (reg != destination) {

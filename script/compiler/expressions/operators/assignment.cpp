@@ -7,6 +7,7 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/conversions/conversion_support.h"
 #include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/expressions/operands/aliased_access.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
@@ -62,7 +63,9 @@ BVSTypeInfo ValueType(const BVSTypeInfo& operand) {
 }  // namespace
 
 void BVSCompiler::EmitStore(std::int32_t reg, const BVSTypeInfo& target, std::int32_t extraDisplacement, bool uncached) {
+  ReportEncoderResult(AliasedAccess::BeforeAccess(*Output, target));
   ReportEncoderResult(Output->EmitStoreInstruction(reg, target, false, extraDisplacement, uncached));
+  AliasedAccess::AfterStore(*Output, target);
 }
 
 const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,

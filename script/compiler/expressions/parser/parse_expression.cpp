@@ -43,9 +43,24 @@ constexpr char kNoParentCast[] = "親クラスへのキャスト情報が見つ�
 constexpr char kCompileNoArgument[] = "@compile マクロ関数に引数がありません。";
 constexpr char kCompileNotClosed[] = "@compile マクロ関数の引数が ')' 括弧で閉じられていません。";
 constexpr char kCompileNotString[] = "@compile マクロ関数の引数が文字列型でありません。";
+constexpr char kRuntimeMacroNoValue[] = "マクロ関数に返り値がありません。";
 
 using machine_registers::kThisRegister;
 constexpr std::uint32_t kPrivateAccess = 0x200;
+
+// A function macro met in an expression: its arguments read, the macro expanded, the value it
+// returns loaded as a constant operand.
+const char* ExpandMacroOperand(BVSCompiler& c, BVSTypeInfo& result, BVSSourceStream& stream,
+                               BVSCompiler::EMacroBlock& macro) {
+  EObjArray<EWideString> arguments;
+  if (const char* m = c.ReadMacroArguments(stream, arguments)) return m;
+  BVSObject* value = nullptr;
+  if (const char* m = c.ExpandMacro(macro, arguments, &value)) return m;
+  if (value == nullptr) return kRuntimeMacroNoValue;
+  const char* m = c.LoadConstant(result, value);
+  delete value;
+  return m;
+}
 
 
 
@@ -234,6 +249,11 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   }
   if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word);
   if (word == L"@" || CompareReservedWord(L"@Compile", word.GetText()) == 0) return CompileTextExpression(result, stream);
+  // A function macro runs now; what it returns is a constant of the expression.
+  if (storageClass == 5) {
+    EMacroBlock* macro = Macros.FindValue(word.GetText());
+    if (macro != nullptr && macro->FunctionMacro != 0) return ExpandMacroOperand(*this, result, stream, *macro);
+  }
   BVSOperatorToken token;
   if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
   // The whole name: scopes, template arguments.

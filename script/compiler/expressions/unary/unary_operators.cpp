@@ -2,6 +2,7 @@
 // function of the operand's class, or the built-in operation (folded for naked constants).
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/expressions/operands/aliased_access.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -89,6 +90,7 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
     }
     const std::int32_t value = AllocTempRegister();
     std::int32_t loaded = value;
+    ReportEncoderResult(AliasedAccess::BeforeAccess(*Output, operand));
     ReportEncoderResult(Output->EmitLoad(loaded, operand, false, 0, false));
     if (postfix && loaded != value) {
       ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(loaded)));
@@ -98,6 +100,7 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
     ReportEncoderResult(Output->EmitAddImmediate(static_cast<std::uint32_t>(sum), static_cast<std::uint32_t>(loaded),
                                                  static_cast<std::int32_t>(step)));
     ReportEncoderResult(Output->EmitStoreInstruction(sum, operand, false, 0, false));
+    AliasedAccess::AfterStore(*Output, operand);
     if (postfix) ReleaseTempRegister();
     ReleaseTempRegister();
     ReleaseOperandRegisters(operand);

@@ -281,9 +281,11 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     return nullptr;
   }
   if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.DefaultInitializeNakedVariable(*entry));
-  // An object-form local of a naked class gets its default constructor, as a naked local does.
-  C* info = c.GetObjectTypeInfo(SkipTypeReferences(v.operand.TypeObject));
-  if (info == nullptr || !info->IsNaked() || !c.HasDefaultConstructor(info)) return nullptr;
+  // An object-form local of a class with a constructor to call gets its default constructor,
+  // as a naked local, a global and a local declared with "( )" do. A reference is bound later
+  // and builds nothing.
+  if (!c.NeedsDefaultConstruction(v.operand.TypeObject)) return nullptr;
+  C* info = c.GetObjectTypeInfo(v.operand.TypeObject);
   BVSTypeInfo target;
   if (const char* m = c.ResolveName(target, 1, name, false)) return m;
   if (const char* m = c.CallDefaultConstructor(info, true)) return m;

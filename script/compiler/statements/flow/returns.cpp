@@ -140,11 +140,10 @@ const char* BVSCompiler::StatementReturn(BVSSourceStream& statement) {
       }
     } else if (declared != nullptr) {
       if (value.TypeObject == nullptr) return kVoidReturned;
-      if (NakedMode == 0 && BVSTypeInfo::IsSameType(PastReferences(value.TypeObject), declared)) {
-        // Object code: a value of the declared type itself (a local object returned) leaves as it is.
-      } else if (NakedMode == 0 || BVSTypeInfo::IsPrimitiveObject(declared)) {
+      if (NakedMode == 0 || BVSTypeInfo::IsPrimitiveObject(declared)) {
         // The value leaves as the declared type: Return 5 from a Real function gives 5.0,
-        // an Int8 function cuts 300 to 44.
+        // an Int8 function cuts 300 to 44. A named local or parameter leaves as a copy of
+        // its own, made before the frame that owns it goes.
         BVSTypeInfo result;
         if (const char* m = CompileCast(result, prototype->ResultType, value, 0, 0)) return m;
         if (NakedMode != 0) {
