@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
-PACKAGES=(cmake ninja-build g++ ccache pkg-config python3 libxml2-utils tzdata
+PACKAGES=(cmake ninja-build g++ ccache mold pkg-config python3 libxml2-utils tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libgl1-mesa-dri
   libfreetype-dev zlib1g-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
@@ -66,7 +66,10 @@ case "$cmd" in
       export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     else
       dir="$ROOT/build"
-      configure_and_build "$dir"
+      # CI builds once from a clean clone: no debug information to write or link.
+      ci_flags=()
+      [ "${CI:-}" = true ] && ci_flags=(-DRUXAL_DEBUG_INFO=OFF)
+      configure_and_build "$dir" "${ci_flags[@]}"
     fi
     export EGL_PLATFORM=surfaceless
     t0=$(now)

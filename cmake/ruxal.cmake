@@ -1,6 +1,36 @@
 # Helpers shared by the subsystem folders. Sources are collected by glob so that a new
 # file needs no edit of a shared list.
 
+# ruxal_unity_batches(<target>)
+# In unity builds, groups the target's sources into batches of RUXAL_UNITY_BATCH files that
+# declare no file-local name twice (cmake/unity_batches.py). A source that must compile alone
+# sets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
+function(ruxal_unity_batches target)
+  if(NOT RUXAL_UNITY)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(FILTER srcs INCLUDE REGEX "\\.(c|cpp)$")
+  list(LENGTH srcs count)
+  if(count LESS 2)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_batches.py ${RUXAL_UNITY_BATCH} ${PROJECT_SOURCE_DIR} ${srcs}
+    OUTPUT_VARIABLE lines RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "unity_batches.py failed for ${target}")
+  endif()
+  string(REPLACE "\n" ";" lines "${lines}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(b[0-9]+)=(.+)$")
+      set_source_files_properties(${CMAKE_MATCH_2} PROPERTIES UNITY_GROUP ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # ruxal_subsystem(<target> [DEPS <libs...>] [PUBLIC_INCLUDE <dirs...>] [EXCLUDE <regex>])
 # A static library of every .c/.cpp below the calling folder. The repository root is on
 # the include path, so headers are included as "base/e_string.h".
@@ -15,6 +45,7 @@ function(ruxal_subsystem target)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.c)  # a folder whose first files are still to come
   endif()
   add_library(${target} STATIC ${srcs} ${ARG_EXTRA_SOURCES})
+  ruxal_unity_batches(${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${ARG_PUBLIC_INCLUDE})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY RUXAL_SUBSYSTEM_LIBS ${target})
@@ -32,6 +63,7 @@ function(ruxal_test target)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   add_executable(${target} ${srcs} ${ARG_SOURCES})
+  ruxal_unity_batches(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test sources are mostly assertion macros: optimising them costs about a third of each one's
@@ -44,5 +76,7 @@ function(ruxal_test target)
   gtest_discover_tests(${target}
     TEST_FILTER ${ARG_DISCOVER_FILTER}
     DISCOVERY_TIMEOUT 60
+    # Listing the cases when ctest starts keeps the build from running every test binary.
+    DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "EGL_PLATFORM=surfaceless" TIMEOUT 120)
 endfunction()

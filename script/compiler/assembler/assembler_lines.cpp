@@ -215,6 +215,8 @@ std::int32_t BVSAssembler::AppendEncoded(const BVSMovena2::EncodedInstruction& e
 
 // A "ret" of the block first restores the caller's frame.
 std::int32_t BVSAssembler::EmitEpilogue() {
+  // The block's return skips the scope ends: locals that need destroying would never be.
+  if (compiler_.CountScopeObjectEntries() != 0) return Fail("ローカル変数のデストラクタが呼び出されません");
   // A member function saved this (tp) with the frame base: both come back.
   bool keepsThis = false;
   const std::int32_t function = compiler_.FindFunctionNestIndex();

@@ -24,7 +24,6 @@ struct Image {
   BVSExecutionImageCompiler& piece;
   std::uint8_t* bytes;  // the image's first byte
   std::uint64_t size;
-  EWideString vectorName;
   std::uint32_t base;  // the image's position in its piece
 };
 
@@ -34,8 +33,8 @@ void Write(Image& image, std::uint64_t at, const void* data, std::uint64_t n) {
 
 // Vector pointers of the parents' parts: the second and later parents get one into the
 // class's vector, past the entries counted so far.
-void AddParentVectorPointers(Image& image, std::int64_t& counter, const BVSClassInfo& current, std::uint64_t part,
-                             std::uint32_t depth) {
+void AddParentVectorPointers(Image& image, const EWideString& vectorName, std::int64_t& counter,
+                             const BVSClassInfo& current, std::uint64_t part, std::uint32_t depth) {
   if (depth > kMaxNesting) return;
   for (std::uint32_t i = 0; i < current.ParentClasses.GetLength(); ++i) {
     const BVSClassInfo::ParentClass* parent = current.ParentClasses.GetAt(i);
@@ -46,13 +45,13 @@ void AddParentVectorPointers(Image& image, std::int64_t& counter, const BVSClass
     if (cast == nullptr) continue;
     const std::uint64_t at = part + static_cast<std::uint64_t>(cast->Offset < 0 ? 0 : cast->Offset);
     if (i != 0 && at + 8 <= image.size) {
-      EWideString name = image.vectorName + L"+";
+      EWideString name = vectorName + L"+";
       name += std::to_wstring(counter * 8).c_str();
       image.piece.AddSymbolReference(name.GetText(), image.base + static_cast<std::uint32_t>(at));
       Write(image, at + 4, &kVectorMark, 4);
     }
     counter += v;
-    AddParentVectorPointers(image, counter, *parent->Class, at, depth + 1);
+    AddParentVectorPointers(image, vectorName, counter, *parent->Class, at, depth + 1);
   }
 }
 
@@ -149,10 +148,13 @@ void FillClassImage(Image& image, const BVSClassInfo& c, std::uint64_t part, std
   }
   const std::int32_t virtuals = declarations::CountVirtualEntries(c);
   if (virtuals > 0 && part + 8 <= image.size) {
-    image.piece.AddSymbolReference(image.vectorName.GetText(), image.base + static_cast<std::uint32_t>(part));
+    // Every part of this class (its parents' parts included) points into this class's own
+    // vector; a member object of another class gets that class's vector, not the outer one's.
+    const EWideString vectorName = c.FullName + L"::<vfvector>";
+    image.piece.AddSymbolReference(vectorName.GetText(), image.base + static_cast<std::uint32_t>(part));
     Write(image, part + 4, &kVectorMark, 4);
     std::int64_t counter = virtuals;
-    AddParentVectorPointers(image, counter, c, part, depth + 1);
+    AddParentVectorPointers(image, vectorName, counter, c, part, depth + 1);
   }
 }
 
@@ -167,7 +169,7 @@ const char* BVSCompiler::BuildClassImage(BVSClassInfo* info) {
   const auto size = static_cast<std::uint64_t>(info->InstanceSize > 0 ? info->InstanceSize : 0);
   if (size > kMaxDataImageBytes) return nullptr;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
-  Image image{*piece, bytes.data(), size, info->FullName + L"::<vfvector>", start};
+  Image image{*piece, bytes.data(), size, start};
   FillClassImage(image, *info, 0, 0);
   piece->WriteBytes(bytes.data(), static_cast<std::uint32_t>(size));
   if (FunctionEntry* entry = piece->FindFunction(name.GetText())) entry->entry.size = piece->GetCodeLength() - entry->entry.address;

@@ -27,7 +27,7 @@ void BVSCompiler::CloseControlNest(EControlNest* nest) {
   EObjArray<EWideString> uncaught;
   if (nest != nullptr) {
     while (nest->PendingNames.GetLength() != 0) uncaught.Add(nest->PendingNames.Detach(0));
-    ScopeMark = nest->SavedScopeMark;
+    PhaseMask = nest->SavedPhaseMask;
     delete nest;
   }
 

@@ -152,7 +152,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
   nest->ClassName = QualifierOf(fullName);
   nest->Prototype = &prototype;
   nest->SavedNakedMode = naked ? 1 : 0;
-  nest->SavedScopeMark = ScopeMark;
+  nest->SavedPhaseMask = PhaseMask;
   BVSClassInfo* scope = TargetImage != nullptr ? TargetImage->FindClassInfo(fullName.GetText()) : nullptr;
   if (scope == nullptr && TargetImage != nullptr && nest->ClassName.GetLength() != 0) {
     scope = TargetImage->FindClassInfo(nest->ClassName.GetText());
@@ -164,7 +164,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
   }
   ControlNests.Add(nest);
   CurrentBlock = kFunctionNest;
-  ScopeMark = -1;
+  PhaseMask = -1;
   NakedMode = naked ? 1 : 0;
 
   const char* result = nullptr;

@@ -208,7 +208,7 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
   if (scope.GetLength() != 0) {
     scopeNest = new EControlNest;
     scopeNest->Kind = kNamespaceNest;
-    scopeNest->SavedScopeMark = ScopeMark;
+    scopeNest->SavedPhaseMask = PhaseMask;
     scopeNest->ScopeName = scope;
     if (TargetImage != nullptr) {
       if (BVSClassInfo* info = TargetImage->FindClassInfo(scope.GetText())) {

@@ -84,7 +84,7 @@ bool BVSCompiler::RecordTemplateStatement(BVSSourceStream& stream, std::int32_t 
       auto* nest = new Nest;
       nest->Kind = code;
       nest->ScopeName = qualified;
-      nest->SavedScopeMark = ScopeMark;
+      nest->SavedPhaseMask = PhaseMask;
       if (TargetImage != nullptr) {
         if (BVSClassInfo* existing = TargetImage->FindClassInfo(qualified.GetText())) {
           nest->AddEnclosingNamespaces(existing->FullName.GetText());

@@ -205,7 +205,6 @@ void BVSCompiler::InstantiateTemplate(EQualifiedName& name, BVSSourceStream& str
   // 13. The replay inside the template nest.
   nest->Kind = declarations::kTemplateNest;
   nest->Instantiating = 1;
-  nest->SavedScopeMark = ScopeMark;
   nest->SavedNakedMode = NakedMode;
   if (definition->Namespace.GetLength() != 0) {
     nest->UsingNamespaces.Add(new EWideString(definition->Namespace));

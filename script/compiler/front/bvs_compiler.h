@@ -85,7 +85,7 @@ class BVSCompiler : public BSLObject {
   struct EControlNest {
     std::int32_t Kind = -1;
     EWideString Name;
-    std::int32_t SavedScopeMark = -1;
+    std::int32_t SavedPhaseMask = -1;
     SymbolTable LocalSymbols;
     EWideString ClassName;
     EWideString ScopeName;
@@ -108,7 +108,6 @@ class BVSCompiler : public BSLObject {
     // ==== wip/decl2: nest fields ====
     std::uint8_t BeingCompleted = 0;        // class block: CompleteClass runs; bodies compile at once
     EObjArray<EDelayImplementation> DelayedImplementations;  // class bodies; Assembler: its lines
-    std::int32_t SavedPhaseMask = -1;       // template nest: the phase mask it was opened under
     EWStrTagArray<BVSClassInfo> LocalClasses;  // skeletons of classes opened while recording
     // ==== end of wip/decl2 ====
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
@@ -336,6 +335,10 @@ class BVSCompiler : public BSLObject {
   std::int32_t ObjectStackEntries = 0;
   EObjArray<BVSTypeInfo> NakedTemporaries;
   EObjArray<BVSTypeInfo> TrialTemporaries;
+  // Temporary objects made so far (frame temporaries, trial ones included). A branch compares
+  // it before and after its conditional part: a temporary made there would be destroyed at the
+  // end of its scope on the path that never built it.
+  std::uint32_t TemporaryObjectCount = 0;
   // Classes: by name (nests, then visible prefixes, then as written) and by type object.
   BVSClassInfo* FindClassInfo(const wchar_t* name, std::int32_t* depth = nullptr);
   BVSClassInfo* GetObjectTypeInfo(BVSObject* typeObject);
@@ -720,6 +723,10 @@ class BVSCompiler : public BSLObject {
   // True when part of it (a string for a pointer) needs code; pass 1 writes that code.
   bool WriteNakedInitialData(std::uint8_t* data, std::uint64_t room, const BVSTypeInfo& variable,
                              BVSObject* value, std::int32_t pass);
+  // Compiles a braced initialiser with computed values ("{ x, 4 }") into the naked variable
+  // `variable` describes (its type and memory location), element by element and member by
+  // member; the stream stands at the initialiser.
+  const char* CompileNakedInitializer(const BVSTypeInfo& variable, BVSSourceStream& stream, std::int32_t depth = 0);
   // Globals outside functions. Object-mode globals and shared variables are objects of the
   // module image; naked ones are bytes of its global, constant or shared data image, found
   // through a naked symbol whose address word holds the storage class in its top byte.
@@ -882,7 +889,9 @@ class BVSCompiler : public BSLObject {
   ETagSortArray<EWideString, ETemplateDefinition> TemplateDefinitions;
   ERecordedBlock* RecordingTemplate = nullptr;  // the block being recorded (not owned)
   std::int32_t RecordingEndCode = -1;
-  std::int32_t PhaseMask = -1;     // during a replay: 1 declarations, 2 function bodies
+  // 1 declarations only, 2 function bodies only, -1 both: set by a replay, saved by every
+  // control nest and restored when it closes.
+  std::int32_t PhaseMask = -1;
   bool ChainAlways = false;        // destroy locals through the run-time chain everywhere
   std::int32_t InstantiationDepth = 0;
   // ==== end of wip/decl2 ====
@@ -988,7 +997,6 @@ class BVSCompiler : public BSLObject {
   BVSExecutionImageCompiler LateInitializerCode;
   EWStrTagArray<BVSExecutionImageCompiler> InlineFunctions;
   std::uint32_t Options = kStrictType | kTacitlyNakedCall;
-  std::int32_t ScopeMark = -1;
   std::int32_t TempRegisterCount = 0;
   EString FileName;
   std::int32_t LineNumber = 0;

@@ -5,6 +5,7 @@
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/files/bvs_file.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/references/bvs_reference.h"
@@ -140,6 +141,17 @@ struct BVSCompiler::Evaluator {
     if (ch == L'"' || ch == L'\'') return StringLiteral(out, ch);
     if (ch == L'(') {
       s.SetPosition(s.GetPosition() + 1);
+      if ((c.Options & BVSCompiler::kCStyleCast) != 0) {
+        // "( type ) operand": the operand converted as static_cast converts it.
+        const std::uint32_t inside = s.GetPosition();
+        BVSTypeInfo type;
+        if (c.ParseTypeDescription(type, s) == nullptr && s.HasNextChar(L")") != 0) {
+          BVSObject* value = nullptr;
+          if (const char* m = Sub(&value, kUnaryPrecedence, terminators, true)) return m;
+          return ConvertTo(out, type, value);
+        }
+        s.SetPosition(inside);
+      }
       BVSObject* inner = nullptr;
       if (const char* m = Sub(&inner, 0, L")", valueOnly)) return m;
       if (s.HasNextChar(L")") == 0) {
@@ -310,6 +322,12 @@ struct BVSCompiler::Evaluator {
       Release(value);
       return kNoCloseParen;
     }
+    return ConvertTo(out, type, value);
+  }
+
+  // A copy of the type's prototype takes the value (released here whatever happens).
+  const char* ConvertTo(BVSObject** out, const BVSTypeInfo& type, BVSObject* value) {
+    if (value == nullptr) return kCastVoidValue;
     BVSObject* prototype = FollowReferences(type.TypeObject);
     if (prototype == nullptr) {
       Release(value);
@@ -347,6 +365,8 @@ struct BVSCompiler::Evaluator {
       object = new BVSReal(0.0);
     } else if (name == L"String") {
       object = new BVSString;
+    } else if (name == L"File") {
+      object = new BVSFile;
     } else {
       return kBadConstruct;
     }
@@ -372,6 +392,16 @@ struct BVSCompiler::Evaluator {
   }
 
   const char* Prefix(BVSObject** out, const BVSOperatorToken& token) {
+    if (token.Class == BVSOperatorToken::kKeyword && token.Keyword == 2) {
+      // sizeof( type ): the naked size of the type; otherwise the size of the operand's value.
+      bool isType = false;
+      std::int32_t size = 0;
+      if (const char* m = c.ParseSizeofType(s, &isType, &size)) return m;
+      if (isType) {
+        *out = NewInteger(size, BVSInteger::kFull);
+        return nullptr;
+      }
+    }
     const bool unaryLike = token.Class == BVSOperatorToken::kUnary || token.Class == BVSOperatorToken::kKeyword ||
                            token.Class == BVSOperatorToken::kNew;
     BVSObject* operand = nullptr;
@@ -458,6 +488,15 @@ struct BVSCompiler::Evaluator {
         BVSObject* right = nullptr;
         if (const char* m = Sub(&right, 2, terminators, false)) return m;
         BVSObject* target = IsReference(*left) ? FollowReferences(*left) : *left;
+        if (target == nullptr && token.Arithmetic == -1 && IsReference(*left) &&
+            static_cast<BVSReference*>(*left)->GetContainer() != nullptr) {
+          // A missing element: the reference to its slot creates it.
+          if (const char* m = (*left)->Assign(c.Services(), right)) {
+            Release(right);
+            return m;
+          }
+          return nullptr;
+        }
         if (target == nullptr) {
           Release(right);
           return kBadOperator;
@@ -528,6 +567,14 @@ struct BVSCompiler::Evaluator {
   // The member or element at `index` of the left operand's object becomes the operand.
   const char* Select(BVSObject** left, BVSObject* object, std::int32_t index, const char* missing) {
     BVSObject* element = object->GetElementAt(index);
+    if (element == nullptr && IsReference(*left) && index >= 0) {
+      // A reference to the slot, so that an assignment creates the element.
+      auto* slot = new BVSReference;
+      slot->SetReference(nullptr, c.Services(), 0, -1, 0, object, index);
+      Release(*left);
+      *left = slot;
+      return nullptr;
+    }
     if (element == nullptr) return missing;
     BVSObject* next = IsReference(*left) ? new BVSReference(element) : element->Duplicate();
     if (next == nullptr) return missing;

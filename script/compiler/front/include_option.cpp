@@ -9,6 +9,8 @@ namespace {
 constexpr char kNoIncludeName[] = "インクルードするファイル名が指定されていません。";
 constexpr char kIncludeNotOpened[] = "' ファイルを開けませんでした。";
 constexpr char kBadOption[] = "不正な Option 引数です。";
+constexpr std::int32_t kIncludeStatement = 0;
+constexpr std::int32_t kOptionStatement = 1;
 
 struct OptionWord {
   const wchar_t* words;
@@ -66,9 +68,18 @@ bool MatchesOption(BVSSourceStream& statement, const wchar_t* words) {
   }
 }
 
+// While a template or a delayed member body is recorded, Include and Option are recorded too:
+// they take effect where the body is compiled.
+bool RecordedInclusion(BVSCompiler& c, BVSSourceStream& statement, std::int32_t code) {
+  if (!c.RecordTemplateStatement(statement, code, 0)) return false;
+  statement.SetPosition(statement.GetLength());
+  return true;
+}
+
 }  // namespace
 
 const char* BVSCompiler::StatementOption(BVSSourceStream& statement) {
+  if (RecordedInclusion(*this, statement, kOptionStatement)) return nullptr;
   const std::uint32_t start = statement.GetPosition();
   for (const OptionWord& option : kOptionWords) {
     statement.SetPosition(start);
@@ -81,6 +92,7 @@ const char* BVSCompiler::StatementOption(BVSSourceStream& statement) {
 }
 
 const char* BVSCompiler::StatementInclude(BVSSourceStream& statement) {
+  if (RecordedInclusion(*this, statement, kIncludeStatement)) return nullptr;
   statement.PassSpace();
   const wchar_t open = statement.PeekChar();
   if (statement.IsAtEnd() || (open != L'"' && open != L'<')) return kNoIncludeName;

@@ -70,6 +70,9 @@ const BuiltInType kBuiltInTypes[] = {
     {L"String", BVSKind::kString, -1},
     {L"Uint16", BVSKind::kInteger, BVSInteger::kUInt16},
     {L"Uint32", BVSKind::kInteger, BVSInteger::kUInt32},
+    // Not among the integer type codes: the compiler creates uint64 variables by this name so
+    // that they keep their 63-bit range.
+    {L"Uint64", BVSKind::kInteger, BVSInteger::kUInt64},
     {L"Uint8", BVSKind::kInteger, BVSInteger::kUInt8},
 };
 

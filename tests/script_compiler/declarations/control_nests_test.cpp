@@ -22,7 +22,7 @@ BVSCompiler::EControlNest* Push(BVSCompiler& c, std::int32_t kind, std::uint8_t 
   auto* nest = new BVSCompiler::EControlNest;
   nest->Kind = kind;
   nest->SavedNakedMode = naked;
-  nest->SavedScopeMark = c.ScopeMark;
+  nest->SavedPhaseMask = c.PhaseMask;
   c.ControlNests.Add(nest);
   c.CurrentBlock = kind;
   return nest;
@@ -50,11 +50,11 @@ TEST(ControlNests, UncaughtExceptionsMoveOutwardOnce) {
 
 TEST(ControlNests, ClosingRestoresReplayModeOfTheNest) {
   RecordingCompiler c;
-  c.ScopeMark = -1;
+  c.PhaseMask = -1;
   Push(c, kFunction);
-  c.ScopeMark = 3;  // a replay started inside the block
+  c.PhaseMask = 3;  // a replay started inside the block
   c.CloseControlNest(nullptr);
-  EXPECT_EQ(c.ScopeMark, -1);
+  EXPECT_EQ(c.PhaseMask, -1);
 }
 
 TEST(ControlNests, LastNestLeavesTopLevelState) {

@@ -23,6 +23,13 @@ EndFunc
 
 ProgramRun RunWithNote(const wchar_t* program) { return RunProgram((std::wstring(kNote) + program).c_str()); }
 
+// A program text in the failure message (ASCII programs only).
+std::string DeclarationProgramText(const wchar_t* text) {
+  std::string out;
+  for (const wchar_t* p = text; *p != 0; ++p) out.push_back(static_cast<char>(*p));
+  return out;
+}
+
 }  // namespace
 
 // A shared variable is declared by "Variable shared" (or by "Data name : type", which takes no
@@ -253,6 +260,38 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"4", "6", "6"}));
 }
 
+// An instance made inside the class it is made with gets its declarations at once and its
+// member bodies when that class is complete; the second pass adds the bodies to the class
+// already declared instead of declaring it again.
+TEST(DeclarationPrograms, TemplateInstanceAsMemberOfItsOwnArgument) {
+  const ProgramRun run = RunProgram(LR"(
+Template < class T > Class Holder
+Public
+	Integer count
+	Function Integer Bump( )
+		count := count + 1
+		Return count
+	EndFunc
+EndClass
+EndTemplate
+Class Foo
+Public
+	Holder<Foo> held
+	Integer id
+EndClass
+Function Integer main( )
+	Foo f
+	f.held.Bump( )
+	If f.held.Bump( ) == 2
+		Trace( "2" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"2"}));
+}
+
 // A function template is instantiated where an expression names it with arguments: the
 // instance is the inline function Twice<Integer>, compiled at its first use only.
 TEST(DeclarationPrograms, FunctionTemplateInstanceIsCalled) {
@@ -340,6 +379,47 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"C"}));
 }
 
+// A member object of a class with virtual functions points into its own class's vector, also
+// when the outer class has a vector of its own or none at all, and in arrays of members.
+TEST(DeclarationPrograms, VirtualCallsOnMemberObjects) {
+  const wchar_t* classes = LR"(
+Class Naked Link
+Public
+	Integer n
+	Function virtual Integer Has( )
+		Return n + 1
+	EndFunc
+EndClass
+Class Naked Box
+Public
+	Integer pad
+	Link link
+	Link links[2]
+EndClass
+Class Naked VBox
+Public
+	Function virtual Integer Has( )
+		Return 100
+	EndFunc
+	Link link
+EndClass
+)";
+  const struct {
+    const wchar_t* main;
+    Lines trace;
+  } rows[] = {
+      {L"\tBox b\n\tb.link.n := 4\n\tNoteId( b.link.Has( ) )\n", {"5"}},
+      {L"\tBox b\n\tb.links[1].n := 6\n\tNoteId( b.links[1].Has( ) )\n", {"7"}},
+      {L"\tVBox b\n\tb.link.n := 1\n\tNoteId( b.link.Has( ) )\n\tNoteId( b.Has( ) )\n", {"2", "100"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(L"Function void NoteId( Integer id ) objected\n\tTrace( id.Format( ) )\nEndFunc\n") +
+                                      classes + L"Function Integer main( )\n" + row.main + L"\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace);
+  }
+}
+
 // The return takes the handler frame down before the function's own epilogue.
 TEST(DeclarationPrograms, ReturnFromTryInANakedMember) {
   const ProgramRun run = RunWithNote(LR"(
@@ -362,4 +442,119 @@ EndFunc
 )");
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"after"}));
+}
+
+// An expression reads Double, Float, Sizeof, Not ... in any letter case as a basic type or a
+// prefix operator, so a top-level function of such a name could never be called (a call of
+// Double gave the conversion of its argument): its declaration is refused.
+TEST(DeclarationPrograms, FunctionsNamedLikeTypeWordsOrPrefixOperatorsAreRefused) {
+  constexpr char kTypeWord[] = "予約語がユーザー定義名に指定されています。";
+  constexpr char kOperator[] = "演算子がユーザー定義名に使用されています。";
+  const struct {
+    const wchar_t* declaration;
+    const char* message;
+  } rows[] = {
+      {L"Function Integer Double( Integer x )\n\tReturn x * 2\nEndFunc\n", kTypeWord},
+      {L"Function Real FLOAT( Real x )\n\tReturn x\nEndFunc\n", kTypeWord},
+      {L"Prototype Integer string( Integer x )\n", kTypeWord},
+      {L"Prototype Integer Sizeof( Integer x )\n", kOperator},
+      {L"Function Integer Not( Integer x ) naked\n\tReturn x\nEndFunc\n", kOperator},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(row.declaration) + L"Function Integer main( )\n\tReturn 0\nEndFunc\n");
+    ASSERT_FALSE(run.errors.empty()) << DeclarationProgramText(row.declaration) << run.Describe();
+    EXPECT_EQ(run.errors[0].message, row.message) << DeclarationProgramText(row.declaration);
+  }
+  // A name that only begins like one stays free.
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Doubled( Integer x )
+	Return x * 2
+EndFunc
+Function Integer main( )
+	If Doubled( 21 ) == 42
+		Trace( "42" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"42"}));
+}
+
+// Uint64 keeps 63 bits and is never negative: local and global variables, stepped below 0 by
+// an operator and by an assignment.
+TEST(DeclarationPrograms, Uint64VariablesAreNeverNegative) {
+  const ProgramRun run = RunProgram(LR"(
+Uint64 g := 0
+Function Integer main( )
+	Uint64 w := 0
+	w -= 1
+	Trace( w.Format( ) )
+	Uint64 v := 5
+	v := v - 7
+	Trace( v.Format( ) )
+	g -= 2
+	Trace( g.Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"9223372036854775807", "9223372036854775806", "9223372036854775806"}));
+}
+
+// Braced initialisers with computed values in naked code: element by element and member by
+// member, nested, with what the braces leave out cleared; naked globals alike.
+TEST(DeclarationPrograms, BracedInitialisersWithComputedValues) {
+  constexpr wchar_t kBracedHead[] = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Class Naked Pair
+Public
+	Integer a
+	Int16 b[2]
+	Real r
+EndClass
+Variable naked Integer seed := 7
+Variable naked Integer table[3] := { seed, seed * 2 }
+)";
+  const struct {
+    const wchar_t* body;
+    Lines trace;
+  } rows[] = {
+      {L"\tInteger x := 3\n\tInteger a[4] := { x, 4, x * x }\n\tNoteId( a[0] )\n\tNoteId( a[1] )\n\tNoteId( a[2] )\n"
+       L"\tNoteId( a[3] )\n",
+       {"3", "4", "9", "0"}},
+      {L"\tInteger x := 5\n\tPair p := { x + 1, { x, -x } }\n\tNoteId( p.a )\n\tNoteId( p.b[0] )\n\tNoteId( p.b[1] )\n",
+       {"6", "5", "-5"}},
+      {L"\tInteger x := 2\n\tPair ps[2] := { { x }, { 1, { x, }, }, }\n\tNoteId( ps[0].a )\n\tNoteId( ps[1].a )\n"
+       L"\tNoteId( ps[1].b[0] )\n\tNoteId( ps[1].b[1] )\n",
+       {"2", "1", "2", "0"}},
+      {L"\tNoteId( table[0] )\n\tNoteId( table[1] )\n\tNoteId( table[2] )\n", {"7", "14", "0"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = RunProgram(std::wstring(kBracedHead) + L"Function Integer Go( ) naked\n" + row.body +
+                                      L"\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tReturn 0\nEndFunc\n");
+    ASSERT_TRUE(run.Ok()) << DeclarationProgramText(row.body) << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << DeclarationProgramText(row.body);
+  }
+
+  const struct {
+    const wchar_t* body;
+    const char* message;
+  } refused[] = {
+      {L"\tInteger x := 1\n\tInteger a[2] := { x, 2, 3 }\n", "配列の初期子が '}' で閉じられていません"},
+      {L"\tInteger x := 1\n\tInteger m[2][2] := { { x, 1 } { 2, 3 } }\n", "配列の初期子が ',' で区切られていません"},
+      {L"\tInteger x := 1\n\tPair p := { x, x }\n", "配列の初期値が '{}' 括弧で記述されていません"},
+      {L"\tInteger x := 1\n\tPair p := { x, { 1, 2 } 3 }\n", "構造体の初期子が ',' で区切られていません"},
+      {L"\tInteger x := 1\n\tPair p := { x, { 1, 2 }, 0.5, 4 }\n", "構造体の初期子が '}' で閉じられていません"},
+      {L"\tInteger x := 1\n\tPair ps[1] := { x }\n", "構造体の初期値が '{}' 括弧で記述されていません"},
+      {L"\tInteger x := 1\n\tString s[1] := { x }\n", "naked モードで初期化出来ない型の変数です"},
+  };
+  for (const auto& row : refused) {
+    const ProgramRun run = RunProgram(std::wstring(kBracedHead) + L"Function Integer Go( ) naked\n" + row.body +
+                                      L"\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( )\n\tReturn 0\nEndFunc\n");
+    ASSERT_FALSE(run.errors.empty()) << DeclarationProgramText(row.body);
+    EXPECT_EQ(run.errors[0].message, row.message) << DeclarationProgramText(row.body);
+  }
 }

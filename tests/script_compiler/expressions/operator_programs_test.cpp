@@ -62,3 +62,42 @@ TEST(OperatorPrograms, OperatorsTheNativeClassLacksAreCompileErrors) {
     EXPECT_EQ(run.errors[0].message, "適合する演算子オーバーロードが見つかりませんでした。") << Narrow(body);
   }
 }
+
+// A temporary object made in the part of && , || or ? : that may be skipped would be destroyed
+// at the end of its scope on the path that never built it: the expression is refused. One made
+// where it always runs (the left operand) is built, and destroyed once when the statement ends.
+TEST(OperatorPrograms, TemporaryObjectsInBranchesOfAnExpression) {
+  constexpr wchar_t kTemporaryClass[] = LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+Class Naked T
+Public
+	Integer v
+	Function void T( Integer x )
+		v := x
+	EndFunc
+	Function void ~T( )
+		Note( "~T" )
+	EndFunc
+EndClass
+)";
+  const auto program = [&](const wchar_t* line) {
+    return std::wstring(kTemporaryClass) + L"Function Integer Go( Integer f ) naked\n" + line +
+           L"\n\tNote( \"after\" )\n\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( 1 )\n\tReturn 0\nEndFunc\n";
+  };
+  const wchar_t* refused[] = {
+      L"\tIf f != 0 && T( 3 ).v == 3\n\t\tNote( \"yes\" )\n\tEndIf",
+      L"\tIf f == 0 || T( 3 ).v == 3\n\t\tNote( \"yes\" )\n\tEndIf",
+      L"\tInteger k := f != 0 ? T( 3 ).v : f",
+      L"\tInteger k := f != 0 ? f : T( 3 ).v",
+  };
+  for (const wchar_t* line : refused) {
+    const ProgramRun run = compilertest::RunProgram(program(line));
+    ASSERT_FALSE(run.errors.empty()) << Narrow(line);
+    EXPECT_EQ(run.errors[0].message, "分岐式の中で一時オブジェクトが生成されています") << Narrow(line);
+  }
+  const ProgramRun run = compilertest::RunProgram(program(L"\tIf T( 3 ).v == 3 && f != 0\n\t\tNote( \"yes\" )\n\tEndIf"));
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"~T", "yes", "after"}));
+}

@@ -137,6 +137,13 @@ TEST(ConstEvaluator, TypeConstructionNeedsAModule) {
   EXPECT_EQ(Text(b.value), "8");
   Evaluate(c, L"@IsDefined(\"Array\")", d);
   EXPECT_EQ(Text(d.value), "3");
+  // File is the one type beyond the basic ones that a constant may construct.
+  c.TypeNames.AddTag(L"File");
+  Evaluated f;
+  Evaluate(c, L"File", f);
+  ASSERT_TRUE(f.message == nullptr) << f.error;
+  ASSERT_NE(f.value, nullptr);
+  EXPECT_STREQ(f.value->GetTypeName(), L"File");
 }
 
 TEST(ConstEvaluator, StaticCasts) {

@@ -1,6 +1,10 @@
 // Assembler blocks inside functions: both passes, labels resolved at EndAssembler, lines kept
 // for the second pass, and the block messages.
+#include <string>
+#include <vector>
+
 #include "tests/script_compiler/statements/flow_fixture.h"
+#include "tests/script_compiler/support/whole_program.h"
 
 using flowtest::FlowFixture;
 using flowtest::Hex;
@@ -44,4 +48,54 @@ TEST(FlowAssembler, Messages) {
   ASSERT_EQ(legacy.Lines({L"Assembler", L"EndAssembler"}), "");
   ASSERT_EQ(legacy.c.warnings.size(), 1u);
   EXPECT_EQ(legacy.c.warnings[0].message, "Assembler が objected モードで指定されています");
+}
+
+// A "ret" in an Assembler block leaves the function without the scope ends, so a function
+// with locals that need destroying refuses it; without such locals the block returns.
+TEST(FlowAssembler, ReturnPastLocalsThatNeedDestroying) {
+  constexpr wchar_t kAssemblerClasses[] = LR"(
+Function void Note( String text ) objected
+	Trace( text )
+EndFunc
+Class Naked K
+Public
+	Integer id
+	Function void ~K( )
+		Note( "~K" )
+	EndFunc
+EndClass
+)";
+  const compilertest::ProgramRun refused = compilertest::RunProgram(std::wstring(kAssemblerClasses) + LR"(
+Function Integer Go( ) naked
+	K k
+	Assembler
+		ret
+	EndAssembler
+	Return 0
+EndFunc
+Function Integer main( )
+	Go( )
+	Return 0
+EndFunc
+)");
+  ASSERT_FALSE(refused.errors.empty()) << refused.Describe();
+  EXPECT_EQ(refused.errors[0].message, "ローカル変数のデストラクタが呼び出されません");
+
+  const compilertest::ProgramRun run = compilertest::RunProgram(std::wstring(kAssemblerClasses) + LR"(
+Function Integer Go( ) naked
+	Integer n := 1
+	Assembler
+		ret
+	EndAssembler
+	Note( "not reached" )
+	Return 0
+EndFunc
+Function Integer main( )
+	Go( )
+	Note( "back" )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"back"}));
 }

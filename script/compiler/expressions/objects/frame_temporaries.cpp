@@ -17,6 +17,7 @@ BVSTypeInfo* BVSCompiler::MakeTemporary(const BVSTypeInfo& declared) {
     ReportError(kOutsideFunction, FileName.GetText(), LineNumber);
     return nullptr;
   }
+  ++TemporaryObjectCount;
   if (TrialMode != 0) {
     auto* temporary = new BVSTypeInfo(declared);
     temporary->ResetLocation();

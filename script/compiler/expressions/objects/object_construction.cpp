@@ -174,7 +174,12 @@ const char* BVSCompiler::EmitNewVariable(std::uint8_t storage, const wchar_t* na
   const std::int32_t kind = type != nullptr ? type->GetKind() : BVSKind::kNone;
   std::uint8_t code = static_cast<std::uint8_t>(kind);
   std::uint32_t classIndex = 0xFFFFFFFFu;
-  if (kind == BVSKind::kInteger) {
+  // The integer type codes have no uint64 (code 4 makes a full 64-bit integer, which goes
+  // negative): such a variable is created by its type name, which keeps the 63-bit range.
+  const bool uint64 = kind == BVSKind::kInteger && static_cast<BVSInteger*>(type)->GetMask() == BVSInteger::kUInt64;
+  if (uint64) {
+    code = BVSLegacy::kTypeByName;
+  } else if (kind == BVSKind::kInteger) {
     code = static_cast<std::uint8_t>(BVSTypeInfo::GetValueCode(type));
   } else if (kind == BVSKind::kByName) {
     if (TargetImage != nullptr) classIndex = TargetImage->FindSymbol(type->GetTypeName());
@@ -190,6 +195,8 @@ const char* BVSCompiler::EmitNewVariable(std::uint8_t storage, const wchar_t* na
       return nullptr;
     }
     ReportEncoderResult(Output->WriteSymbolReference(type->GetTypeName()));
+  } else if (uint64) {
+    ReportEncoderResult(Output->WriteSymbolReference(L"Uint64"));
   }
   ReportEncoderResult(Output->WriteSymbolReference(variable));
   if (storage == BVSLegacy::kObjectStack) {

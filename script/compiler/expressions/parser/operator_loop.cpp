@@ -28,6 +28,7 @@ constexpr char kConditionalRegisters[] = "内部エラー： ? : 演算子でレ
 constexpr char kBadSpecial[] = "内部エラー：不正な特殊演算子です。";
 constexpr char kNotReferenceVariable[] = "::= の左辺式が参照型変数ではありません。";
 constexpr char kShortCircuitRegisters[] = "内部エラー： && 又は || 演算子でレジスタが一致しません";
+constexpr char kTemporaryInBranch[] = "分岐式の中で一時オブジェクトが生成されています";
 
 
 // An Array whose elements have a type (after references).
@@ -183,6 +184,7 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
   ReportEncoderResult(Output->WriteBackRegisters());
   // Object mode keeps the left Boolean when the jump is taken: it is the value at the join.
   const std::uint32_t branch = EmitConditionalBranch(operation == 9, !NakedMode);
+  const std::uint32_t temporaries = TemporaryObjectCount;
   BVSTypeInfo right;
   if (const char* m = ParseExpression(right, stream, operation == 9 ? 4 : 5, terminators)) return m;
   ResolveNakedPointerOperand(right);
@@ -196,6 +198,7 @@ const char* BVSCompiler::CompileShortCircuit(BVSTypeInfo& result, BVSSourceStrea
     return kShortCircuitRegisters;
   }
   result = left;
+  if (TemporaryObjectCount != temporaries) return kTemporaryInBranch;
   return nullptr;
 }
 
@@ -205,6 +208,7 @@ const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream
   AllocOperandRegister(result);
   const std::uint32_t skipFirst = EmitConditionalBranch(false, false);
   const BVSExecutionImageCompiler::RegisterCache cache = Output->GetRegisterCache();
+  const std::uint32_t temporaries = TemporaryObjectCount;
   BVSTypeInfo first;
   if (const char* m = ParseExpression(first, stream, 3, terminators)) return m;
   AllocOperandRegister(first);
@@ -231,7 +235,7 @@ const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream
     if (WarningLevel > 0) ReportWarning(kConditionalMismatch, FileName.GetText(), LineNumber);
     result.SetTypeObject(MakeTypeReference(nullptr));
     result.Flags = 0;
-    return nullptr;
+    return TemporaryObjectCount != temporaries ? kTemporaryInBranch : nullptr;
   } else {
     BVSObject* x = SkipTypeReferences(a);
     BVSObject* y = SkipTypeReferences(b);
@@ -247,6 +251,7 @@ const char* BVSCompiler::CompileConditional(BVSTypeInfo& result, BVSSourceStream
   if (NakedMode && OperandLocation::ValueRegister(first) != OperandLocation::ValueRegister(second)) {
     return kConditionalRegisters;
   }
+  if (TemporaryObjectCount != temporaries) return kTemporaryInBranch;
   return nullptr;
 }
 

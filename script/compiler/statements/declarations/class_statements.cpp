@@ -48,7 +48,7 @@ C* OpenClassInfo(BVSCompiler& c, const EWideString& fullName, bool* again, bool*
     info = nullptr;  // a visible class of another scope: this block declares a new one
   }
   if (info != nullptr && HasContents(*info)) {
-    if ((c.ScopeMark & 1) == 0 && info->DefinitionState == 2) {
+    if ((c.PhaseMask & 1) == 0 && info->DefinitionState == 2) {
       *again = true;
       return info;
     }
@@ -61,7 +61,7 @@ C* OpenClassInfo(BVSCompiler& c, const EWideString& fullName, bool* again, bool*
     return nullptr;
   }
   info = new C;
-  info->DefinitionState = (c.ScopeMark & 2) == 0 ? 1 : 0;
+  info->DefinitionState = (c.PhaseMask & 2) == 0 ? 1 : 0;
   info->SetFullName(fullName.GetText());
   c.TargetImage->AddClassInfo(info);
   return info;
@@ -83,7 +83,7 @@ void PushClassNest(BVSCompiler& c, std::int32_t kind, const EWideString& fullNam
   nest->Name = fullName;
   nest->ScopeName = fullName;
   nest->Access = access;
-  nest->SavedScopeMark = c.ScopeMark;
+  nest->SavedPhaseMask = c.PhaseMask;
   c.ControlNests.Add(nest);
   c.CurrentBlock = kind;
   c.OpenClassScope(nest);

@@ -124,7 +124,7 @@ const char* BVSCompiler::StatementData(BVSSourceStream& statement) {
   auto* nest = new EControlNest;
   nest->Kind = kDataNest;
   nest->Name = name;
-  nest->SavedScopeMark = ScopeMark;
+  nest->SavedPhaseMask = PhaseMask;
   ControlNests.Add(nest);
   CurrentBlock = kDataNest;
   return ControlNests.GetLength() > 1 ? kDataInBlock : nullptr;

@@ -153,7 +153,7 @@ const char* BVSCompiler::StatementEnumerator(BVSSourceStream& statement) {
   nest->Name = fullName;
   nest->ClassName = fullName;
   nest->ScopeName = trailer ? enclosing : fullName;
-  nest->SavedScopeMark = ScopeMark;
+  nest->SavedPhaseMask = PhaseMask;
   nest->EnumCounter = 0;
   ControlNests.Add(nest);
   OpenClassScope(nest);

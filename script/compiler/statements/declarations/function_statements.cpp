@@ -2,6 +2,7 @@
 // against an earlier declaration or the class's member) and its end, which supplies the
 // return a body without one falls off into.
 #include <cwchar>
+#include <memory>
 
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/encoder/machine_registers.h"
@@ -32,6 +33,8 @@ constexpr char kModifiersDiffer[] = "関数修飾子が一致しません。";
 constexpr char kResultDiffers[] = "返り値の型が一致しません。";
 constexpr char kNativeMember[] = "Native クラスのメンバ関数を実装しようとしています。";
 constexpr char kUndeclaredMember[] = "定義されていないメンバ関数です。";
+constexpr char kOperatorWordName[] = "演算子がユーザー定義名に使用されています。";
+constexpr char kTypeWordName[] = "予約語がユーザー定義名に指定されています。";
 constexpr char kNoPrototype[] = "内部エラー：プロトタイプが取得できません。";
 constexpr char kDiffersFromDeclaration[] = "関数のプロトタイプが宣言と異なります。";
 constexpr char kEndFuncMismatch[] = "EndFunc 文が Function 文と対応していません。";
@@ -109,6 +112,16 @@ P* DeclaredPrototype(BVSCompiler& c, P& prototype) {
   return found;
 }
 
+// A top-level function's name must not be read by an expression as a basic type word or a
+// prefix operator, both matched without regard to letter case there: a function named
+// "Double" or "Float" would be unreachable, every call being read as the conversion.
+const char* CheckCallableName(BVSCompiler& c, const wchar_t* name) {
+  if (std::unique_ptr<BVSObject> type(c.CreateBasicTypeObject(name)); type != nullptr) return kTypeWordName;
+  BVSOperatorToken token;
+  if (c.ParseOperator(token, name, 1) == nullptr) return kOperatorWordName;
+  return nullptr;
+}
+
 // A body written into the module's own code sits between its top-level statements: the
 // module's initialisation jumps over it. The jump's field, or -1 for a body of its own writer.
 std::int32_t WriteSkipJump(BVSCompiler& c, const P& prototype) {
@@ -156,6 +169,7 @@ const char* BVSCompiler::StatementPrototype(BVSSourceStream& statement) {
   EWStrTagArray<P>& table = naked ? NakedFunctions : ObjectFunctions;
   if (table.FindValue(prototype.Name.GetText()) != nullptr) return kDeclaredTwice;
   if (const char* m = CheckSymbolName(prototype.Name.GetText())) return m;
+  if (const char* m = CheckCallableName(*this, prototype.Name.GetText())) return m;
   if ((prototype.Flags & P::kVariadic) != 0 && (prototype.Flags & P::kNative) == 0) return kVariadic;
   if ((prototype.Flags & P::kStatic) != 0) {
     prototype.SetFullName((L"<" + NameFromUTF8(FileName.GetText()) + L">::" + prototype.Name).GetText());
@@ -206,6 +220,7 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
       prototype.SetFullName((L"<" + NameFromUTF8(FileName.GetText()) + L">::" + prototype.Name).GetText());
     }
     if ((prototype.Flags & P::kNakedCall) != 0) prototype.MakeNaked();
+    if (const char* m = CheckCallableName(*this, prototype.Name.GetText())) return m;
     P* declared = DeclaredPrototype(*this, prototype);
     if (!SameDeclaration(prototype, *declared)) return kDiffersFromDeclaration;
     if (const char* m = OpenBody(*this, nullptr, *declared, prototype.ArgumentNames)) return m;

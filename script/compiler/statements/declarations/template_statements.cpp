@@ -135,9 +135,8 @@ const char* BVSCompiler::StatementTemplate(BVSSourceStream& statement) {
 
   auto* nest = new EControlNest;
   nest->Kind = kTemplateNest;
-  nest->SavedScopeMark = ScopeMark;
-  nest->SavedNakedMode = NakedMode;
   nest->SavedPhaseMask = PhaseMask;
+  nest->SavedNakedMode = NakedMode;
   for (const ETemplateArgument* argument : kept->Arguments) {
     if (argument->Kind == 1) {
       nest->LocalSymbols.InsertElement(argument->Name.GetText(), new BVSInteger(1, BVSInteger::kFull));
@@ -155,7 +154,7 @@ const char* BVSCompiler::StatementTemplate(BVSSourceStream& statement) {
     placeholder->Kind = headerStatement;
     placeholder->Name = fullName;
     placeholder->ScopeName = fullName;
-    placeholder->SavedScopeMark = ScopeMark;
+    placeholder->SavedPhaseMask = PhaseMask;
     ControlNests.Add(placeholder);
     OpenClassScope(placeholder);
     auto* skeleton = new BVSClassInfo;

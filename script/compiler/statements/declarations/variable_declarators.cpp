@@ -79,6 +79,14 @@ const char* AssignExpression(BVSCompiler& c, const BVSTypeInfo& target, BVSSourc
   return nullptr;
 }
 
+// Whether the initialiser at the stream's position is written in braces (the position stays).
+bool StartsBraced(BVSSourceStream& stream) {
+  const std::uint32_t at = stream.GetPosition();
+  const bool braced = !stream.PassSpace() && stream.PeekChar() == L'{';
+  stream.SetPosition(at);
+  return braced;
+}
+
 // Naked global initialised by code: its address into a temporary, the value stored there.
 const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, const EWideString& internal,
                                   bool shared, BVSSourceStream& stream) {
@@ -89,7 +97,7 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
     if (C* info = c.FindClassInfo(owner.GetText())) {
       nest = new BVSCompiler::EControlNest;
       nest->Kind = kVariableNest;
-      nest->SavedScopeMark = c.ScopeMark;
+      nest->SavedPhaseMask = c.PhaseMask;
       nest->AddEnclosingNamespaces(info->FullName.GetText());
       nest->AddParentClasses(info);
       nest->UsingNamespaces.Add(new EWideString(info->FullName));
@@ -102,11 +110,18 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
                   : isConst ? c.InitializerCode.EmitMoveConstAddress(reg, internal.GetText())
                             : c.InitializerCode.EmitMoveGlobalAddress(reg, internal.GetText());
   if (m == nullptr) {
-    BVSTypeInfo target;
-    target.SetReference(v.operand);
-    target.Flags = (v.operand.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
-    OperandLocation::SetMemory(target, reg, -1, 0, 0);
-    m = AssignExpression(c, target, stream);
+    if (StartsBraced(stream)) {
+      BVSTypeInfo variable(v.operand);
+      variable.Flags = (v.operand.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
+      OperandLocation::SetMemory(variable, reg, -1, 0, 0);
+      m = c.CompileNakedInitializer(variable, stream);
+    } else {
+      BVSTypeInfo target;
+      target.SetReference(v.operand);
+      target.Flags = (v.operand.Flags & ~BVSTypeInfo::kConstant) | BVSTypeInfo::kNaked;
+      OperandLocation::SetMemory(target, reg, -1, 0, 0);
+      m = AssignExpression(c, target, stream);
+    }
   }
   c.ReleaseTempRegister();
   if (nest != nullptr) c.CloseControlNest(nullptr);
@@ -246,6 +261,15 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   if (v.value != nullptr) {
     if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.InitializeNakedVariable(*entry, v.value));
     return AssignInitialConstant(c, 1, name, v.value);
+  }
+  if (v.runtime && c.NakedMode != 0 && StartsBraced(stream)) {
+    // Element by element into the cleared (or default-constructed) local; what the braces
+    // leave out stays as the default made it.
+    if (const char* m = c.DefaultInitializeNakedVariable(*entry)) return m;
+    if (const char* m = c.CompileNakedInitializer(*entry, stream)) return m;
+    c.RegisterNakedDestruction(*entry);
+    separator = stream.GetToken();
+    return nullptr;
   }
   if (v.runtime) {
     BVSTypeInfo target;

@@ -35,7 +35,7 @@ BVSCompiler::EControlNest::~EControlNest() {
 BVSCompiler::EControlNest* BVSCompiler::PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace) {
   auto* nest = new EControlNest;
   nest->Kind = kind;
-  nest->SavedScopeMark = ScopeMark;
+  nest->SavedPhaseMask = PhaseMask;
   nest->LazyNameSpace = lazyNameSpace;
   ControlNests.Add(nest);
   CurrentBlock = kind;
