@@ -6,6 +6,8 @@
 #   ./build.sh bench           build and run the benchmarks (Release)
 #   ./build.sh fuzz            build the libFuzzer targets (needs clang)
 set -euo pipefail
+# Paths a developer gives (`./build.sh run ../mygame`) are meant from where they called us.
+CALLER=$(pwd)
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
@@ -85,8 +87,11 @@ case "$cmd" in
     export EGL_PLATFORM=surfaceless
     out="$ROOT/build/run-output"
     status=0
-    "$ROOT/build/tools/ruxal_test_host" --library "$ROOT/build/libruxaltez.so" --out "$out" \
-      --default-game "$ROOT/build/games/sample" "$@" || status=$?
+    # From the caller's folder, so that relative game, input, save and cache paths mean what
+    # the caller meant. Debug-level lines (what the game writes with Trace) go into log.txt;
+    # a later --log-priority info leaves them out.
+    (cd "$CALLER" && "$ROOT/build/tools/ruxal_test_host" --library "$ROOT/build/libruxaltez.so" --out "$out" \
+      --default-game "$ROOT/build/games/sample" --log-priority debug "$@") || status=$?
     echo "Output folder: $out"
     exit $status
     ;;

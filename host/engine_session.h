@@ -41,6 +41,9 @@ inline constexpr std::size_t kOpenUrlQueueLimit = 64;
 inline constexpr std::size_t kRecentLogLines = 64;
 inline constexpr std::size_t kRecentLogLineBytes = 512;
 
+// The last error of a shutdown whose time-out passed before the session stopped.
+inline constexpr const char kStopTimedOutText[] = "The game did not stop in time";
+
 class EngineSession {
  public:
   EngineSession();
@@ -71,6 +74,10 @@ class EngineSession {
   std::mutex mutex;
   std::string last_error;
   std::string returned_error;  // only pdruxal_error writes it
+  // A shutdown that timed out left its text as the last error; the text it replaced comes
+  // back once the session has stopped after all (under the mutex).
+  bool stop_timed_out = false;
+  std::string error_before_stop_timeout;
   void SetLastError(const std::string &text);
 
   // --- Frame hand-over (under the mutex; read-back and the GL frames SDL thread only) ---

@@ -28,6 +28,10 @@ const char *GameContext::ExecuteInstruction() {
 
 void *GameContext::FindPluginFunction(const wchar_t *name) { return BVSContext::FindPluginFunction(name); }
 
-void GameContext::Interrupt() { BVSRuntime::StopLegacyContext(this); }
+void GameContext::Interrupt() {
+  BVSRuntime::StopLegacyContext(this);
+  // The game's script threads stop with it, and none begins any more.
+  BVSThread::StopAllThreads();
+}
 
 }  // namespace PDRuxalTez

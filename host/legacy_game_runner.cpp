@@ -1,6 +1,7 @@
 #include "host/legacy_game_runner.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,10 @@
 #include "script/runtime/paths/bvs_environment.h"
 #include "script/runtime/paths/mounted_archives.h"
 #include "script/runtime/setup/object_link_lock.h"
+#include "script/runtime/setup/script_limits.h"
 #include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/threads/bvs_thread.h"
 #include "system/file/game_file_miss_log.h"
 #include "system/file/legacy_file_adapter.h"
 #include "system/file/s_smart_buffer.h"
@@ -73,6 +76,8 @@ class RuntimeRun {
  public:
   RuntimeRun() {
     LegacyStatus().ResetForRun();
+    BVSRuntime::ClearScriptStop();
+    BVSRuntime::ResetScriptLimitNotes();
     BVSRuntime::ClearMountedArchives();
     kestrin::platform::sdl::ClearRecentFileMisses();
     BVSRuntime::InstallRecentOperationsDescriber(FormatRecentOps);
@@ -85,6 +90,7 @@ class RuntimeRun {
   ~RuntimeRun() {
     BVSRuntime::FinalizeScriptRuntime();
     BVSRuntime::InstallRecentOperationsDescriber(nullptr);
+    BVSRuntime::ClearScriptStop();
   }
   RuntimeRun(const RuntimeRun &) = delete;
   RuntimeRun &operator=(const RuntimeRun &) = delete;
@@ -99,6 +105,9 @@ struct GameParts {
   ObjectList arguments;
 
   ~GameParts() {
+    // The game is over: its script threads end with it, and none begins while its objects
+    // are released.
+    BVSThread::StopAllThreads();
     arguments.DeleteAll();
     // The state documents keep showing where the game ended.
     if (context) {
@@ -137,9 +146,10 @@ void ApplyCompatibility(BVSExecutionImage &image) {
 }
 
 // A stop ends the run loop by its state, so the call itself reports nothing: a stopped game
-// did not return from main, it was aborted.
+// did not return from main, it was aborted. An instruction that the stop cut short (a long
+// copy giving way) fails too; its failure is the stop's as well.
 const char *StoppedOr(const GameContext &context, const char *result) {
-  if (result == nullptr && context.StopRequested()) return BVSContext::ResultCode(2);
+  if (context.StopRequested()) return BVSContext::ResultCode(2);
   return result;
 }
 
@@ -274,7 +284,12 @@ int RunLegacyGame(const wchar_t *argument, const ruxal::launcher::GameLaunchConf
 int RunLegacyGameFromLaunch(const wchar_t *argument, const LaunchConfig *config) {
   if (config == nullptr) return RunLegacyGame(argument, nullptr);
   if (const auto *native = static_cast<const ruxal::launcher::GameLaunchConfig *>(config->native.get())) {
-    return RunLegacyGame(argument, native);
+    // The launch text the session edited (saves under the host's save root, the install disc)
+    // is the one the game runs with, never the launcher's original.
+    if (native->environment_xml == config->launch_xml) return RunLegacyGame(argument, native);
+    ruxal::launcher::GameLaunchConfig edited = *native;
+    edited.environment_xml = config->launch_xml;
+    return RunLegacyGame(argument, &edited);
   }
   // A configuration made without the launcher (tests, tools) carries its fields itself.
   ruxal::launcher::GameLaunchConfig record;
@@ -303,8 +318,17 @@ void FormatLegacyFailure(const char *stage, const char *result, BVSContext *cont
   }
   char ops[512];
   FormatRecentOps(ops, sizeof ops);
+  // A limit the script reached is the cause behind the runtime's generic text (out of
+  // memory, stack overflow).
+  const bool generic = message != nullptr && (std::strstr(message, "メモリが不足しています") != nullptr ||
+                                               std::strstr(message, "スタックオーバーフロー") != nullptr);
+  if (generic && (detail.empty() || detail == message)) {
+    const std::string limit = BVSRuntime::LastScriptLimitNote();
+    if (!limit.empty()) detail = limit;
+  }
   std::string text = std::string(stage) + ": " + (message != nullptr ? message : "unknown runtime error");
-  if (!detail.empty()) text += " (" + detail + ")";
+  // The detail is worth saying only when it adds something to the message.
+  if (!detail.empty() && (message == nullptr || detail != message)) text += " (" + detail + ")";
   {
     std::lock_guard<std::mutex> lock(status.mutex);
     status.runtime_error = text;

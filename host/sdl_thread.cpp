@@ -93,7 +93,7 @@ void EngineSession::Run() {
     sv.set_open_url_hook(QueueOpenUrl, this);
     SDL_SetLogOutputFunction(ForwardSdlLog, this);
     state.hooks = true;
-    SDL_SetLogPriorities(SDL_LOG_PRIORITY_INFO);
+    SDL_SetLogPriorities(SessionLogPriority());
 
     // 4: SDL itself.
     if (!SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
@@ -172,7 +172,9 @@ void EngineSession::Run() {
     if (!fallback_font_dir.empty() || !custom.empty()) {
       for (const std::string &warning : sv.register_game_fonts(fallback_font_dir)) Log(1, warning);
     } else {
-      Log(1, "No fallback font folder: text in Windows fonts does not show");
+      // Information, not a warning: a game that shows no text in Windows fonts runs cleanly
+      // without one.
+      Log(0, "No fallback font folder: text in Windows fonts does not show");
     }
 
     // 15-16: the script thread, then tell pdruxal_start.
@@ -323,6 +325,8 @@ void EngineSession::Run() {
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (start_state == 0) start_state = -1;
+    // The session stopped after all: an earlier shutdown's time-out is no longer the news.
+    if (stop_timed_out && last_error == kStopTimedOutText) last_error = error_before_stop_timeout;
     sdl_thread_finished = true;
   }
   lifecycle_cv.notify_all();

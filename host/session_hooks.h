@@ -13,5 +13,9 @@ void PumpHostInput(void *session);
 void OnFrameRendered(void *session, SDL_Window *window);
 // SDL log output: into the session log.
 void SDLCALL ForwardSdlLog(void *session, int category, SDL_LogPriority priority, const char *text);
+// The lowest SDL priority the session log takes: information, or debug (with the lines a game
+// writes by "Trace") when the environment variable RUXALTEZ_LOG_PRIORITY is "debug" (the test
+// host's --log-priority debug sets it).
+SDL_LogPriority SessionLogPriority();
 
 }  // namespace PDRuxalTez

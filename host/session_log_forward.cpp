@@ -1,5 +1,8 @@
 #include <SDL3/SDL_log.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "host/engine_session.h"
 #include "host/session_hooks.h"
 
@@ -13,6 +16,12 @@ void SDLCALL ForwardSdlLog(void *user, int, SDL_LogPriority priority, const char
     session->Log(level, text);
   } catch (...) {
   }
+}
+
+SDL_LogPriority SessionLogPriority() {
+  const char *wanted = std::getenv("RUXALTEZ_LOG_PRIORITY");
+  if (wanted != nullptr && std::strcmp(wanted, "debug") == 0) return SDL_LOG_PRIORITY_DEBUG;
+  return SDL_LOG_PRIORITY_INFO;
 }
 
 }  // namespace PDRuxalTez

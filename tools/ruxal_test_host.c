@@ -4,16 +4,22 @@
  *
  * usage: ruxal_test_host --library PATH --out DIR [--frames N] [--time-ms N] [--save DIR]
  *        [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID]
- *        [--default-game DIR]
+ *        [--default-game DIR] [--log-priority debug|info]
  *        [--plugin [--config NAME] [--disc-root DIR] [--psb-key N] [--custom-font PATH]
  *         [--fallback-font PATH]... [--set KEY=VALUE]...] [GAME_DIR]
  *
  * Without GAME_DIR the --default-game folder runs. Saves and the cache go to save/ and cache/
  * in the output folder unless --save and --cache name others; the game folder is only read.
+ * The files a run writes into the output folder are removed first, so that none is left from
+ * an earlier run (save/ and cache/ stay).
+ *
+ * --log-priority debug puts debug-level lines into log.txt too, among them what the game
+ * writes with Trace.
  *
  * --plugin drives the session through the plug-in table (test_host_plugin.c) instead of the
  * pdruxal_ functions. */
 #define _DEFAULT_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <errno.h>
@@ -66,7 +72,7 @@ static int usage(void) {
   fprintf(stderr,
           "usage: ruxal_test_host --library PATH --out DIR [--frames N] [--time-ms N] [--save DIR]\n"
           "       [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID]\n"
-          "       [--default-game DIR]\n"
+          "       [--default-game DIR] [--log-priority debug|info]\n"
           "       [--plugin [--config NAME] [--disc-root DIR] [--psb-key N] [--custom-font PATH]\n"
           "        [--fallback-font PATH]... [--set KEY=VALUE]...] [GAME_DIR]\n");
   return 2;
@@ -95,6 +101,10 @@ static int parse(int argc, char **argv, options *o) {
     else if (!strcmp(a, "--frames")) o->frames = atol(v);
     else if (!strcmp(a, "--time-ms")) o->time_ms = atol(v);
     else if (!strcmp(a, "--default-game")) o->default_game = v;
+    else if (!strcmp(a, "--log-priority")) {
+      if (strcmp(v, "debug") != 0 && strcmp(v, "info") != 0) return -1;
+      o->log_priority = v;
+    }
     else if (!strcmp(a, "--save")) o->save = v;
     else if (!strcmp(a, "--cache")) o->cache = v;
     else if (!strcmp(a, "--sample-rate")) o->sample_rate = atoi(v);
@@ -269,6 +279,50 @@ static int writable_folder(char *buf, size_t size, const char *given, const char
 static int run_functions(void *lib, const options *o, const char *game, const char *save, const char *cache,
                          const th_script *script);
 
+/* True for the name of a file that a run writes into the output folder. */
+static int is_run_output(const char *name) {
+  static const char *const fixed[] = {"info.txt",     "diagnostics.txt", "error.txt",        "log.txt",
+                                      "audio.wav",    "inspect.json",    "summary.json",     "text_layout.json"};
+  for (size_t i = 0; i < sizeof fixed / sizeof fixed[0]; ++i) {
+    if (strcmp(name, fixed[i]) == 0) return 1;
+  }
+  /* frame_NNNN.png */
+  const size_t n = strlen(name);
+  if (n < 14 || strncmp(name, "frame_", 6) != 0 || strcmp(name + n - 4, ".png") != 0) return 0;
+  for (size_t i = 6; i < n - 4; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+  }
+  return 1;
+}
+
+/* Marks a folder as one this host writes its runs into. */
+#define RUN_OUTPUT_MARKER ".ruxal-test-host-output"
+
+/* Removes the files of an earlier run (only those this host writes, only plain files, and only
+ * in a folder that an earlier run marked: a folder of the user's own keeps its log.txt), then
+ * marks the folder. */
+static void clear_run_output(const char *dir) {
+  char marker[4096];
+  th_out_path(marker, sizeof marker, dir, RUN_OUTPUT_MARKER);
+  struct stat mark;
+  const int marked = lstat(marker, &mark) == 0 && S_ISREG(mark.st_mode);
+  if (!marked) {
+    th_write_text(marker, "Output of ruxal_test_host: its files are replaced on every run.\n");
+    return;
+  }
+  DIR *d = opendir(dir);
+  if (!d) return;
+  struct dirent *entry;
+  char path[4096];
+  while ((entry = readdir(d)) != NULL) {
+    if (!is_run_output(entry->d_name)) continue;
+    th_out_path(path, sizeof path, dir, entry->d_name);
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISREG(st.st_mode)) unlink(path);
+  }
+  closedir(d);
+}
+
 int main(int argc, char **argv) {
   options o;
   if (parse(argc, argv, &o) != 0) return usage();
@@ -280,8 +334,11 @@ int main(int argc, char **argv) {
     return 1;
   }
   mkdir(o.out, 0755);
+  clear_run_output(o.out);
   mkdir(save, 0755);
   mkdir(cache, 0755);
+  /* The library reads it when the session starts. */
+  if (o.log_priority) setenv("RUXALTEZ_LOG_PRIORITY", o.log_priority, 1);
   char path[4096];
   th_out_path(path, sizeof path, o.out, "log.txt");
   g_log = fopen(path, "w");

@@ -10,6 +10,7 @@
 /* Command line of the test host. */
 typedef struct th_options {
   const char *library, *out, *game, *default_game, *save, *cache, *input;
+  const char *log_priority; /* "debug" or "info" (NULL: the library's default) */
   long frames, time_ms;
   int sample_rate, canvas_w, canvas_h, answer;
   /* --plugin mode: the table entry instead of the pdruxal_ functions. */

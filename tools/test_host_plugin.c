@@ -465,8 +465,11 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
   }
   pd_plugin_frame_timing timing;
   table->frame_timing(d.instance, &timing);
+  /* The session has stopped when the plug-in reports it no longer running, whatever way the
+   * game ended (a game stopped at --time-ms ends with an error code). */
+  const int stopped = poll != 1 && timing.running == 0;
   printf("session stopped: running=%d poll=%d\n", timing.running, poll);
-  printf("session stopped: shutdown=%d\n", poll == 0 && timing.running == 0 ? 0 : -1);
+  printf("session stopped: shutdown=%d\n", stopped ? 0 : -1);
 
   write_info(&d, o->out, start_rc, end_rc, frames_written, audio_frames);
   write_summary(&d, o->out);

@@ -18,9 +18,14 @@ void NotSupported(const char *operation) {
 }
 }  // namespace
 
-SProgressiveDialog::~SProgressiveDialog() { NotSupported("Close"); }
+SProgressiveDialog::~SProgressiveDialog() {
+  if (createAsked_) NotSupported("Close");
+}
 
-void SProgressiveDialog::Create() { NotSupported("Create"); }
+void SProgressiveDialog::Create() {
+  createAsked_ = true;
+  NotSupported("Create");
+}
 
 void SProgressiveDialog::Close() { NotSupported("Close"); }
 

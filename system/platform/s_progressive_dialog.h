@@ -21,6 +21,11 @@ class SProgressiveDialog : public SProgressiveUserInterface {
   void SetStatus(int64_t position, int64_t total) override;
   bool IsCanceled() override { return true; }
   int32_t MessageBox(const wchar_t *message, const wchar_t *caption, uint32_t type) override;
+
+ private:
+  // Create was asked for: the destructor's close has something to say only then (every game
+  // environment owns a dialog it never shows).
+  bool createAsked_ = false;
 };
 
 }  // namespace SSystem

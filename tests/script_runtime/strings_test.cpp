@@ -44,8 +44,7 @@ TEST(String, OversizedRepetitionFailsAndKeepsTheText) {
   for (int64_t count : {int64_t{INT32_MIN}, int64_t{INT32_MAX}, int64_t{0x40000000},
                         int64_t{BVSString::kMaxRepeatedUnits / 4 + 1}}) {
     BVSInteger n(count);
-    EXPECT_STREQ(s.BinaryOperation(&context, BVSOp::kMultiply, &n),
-                 "定義されていない String 型の演算です。") << count;
+    EXPECT_STREQ(s.BinaryOperation(&context, BVSOp::kMultiply, &n), "メモリが不足しています。") << count;
     EXPECT_EQ(TextOf(s), L"abcd");
   }
 }

@@ -1,5 +1,6 @@
 // The constant-expression evaluator: reads an expression from the source and carries out
 // every operator on value objects, by precedence climbing. No code is generated.
+#include <algorithm>
 #include <string>
 
 #include "script/compiler/front/bvs_compiler.h"
@@ -9,6 +10,7 @@
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/setup/script_limits.h"
 
 namespace {
 
@@ -551,16 +553,20 @@ struct BVSCompiler::Evaluator {
     } else {
       return nullptr;
     }
+    // The runtime's own limits on one string or array may be lower still.
+    const std::uint64_t runtimeLimit =
+        l->GetKind() == BVSKind::kString ? BVSRuntime::MaxScriptStringUnits() : BVSRuntime::MaxScriptElements();
+    const std::uint64_t limit = std::min<std::uint64_t>(kMaxConstantElements, runtimeLimit);
     if (code == 0) {
       std::uint64_t added = 64;  // a number's text
       if (r->GetKind() == BVSKind::kString) added = static_cast<BVSString*>(r)->GetLength();
       if (r->GetKind() == BVSKind::kArray) added = static_cast<BVSArray*>(r)->GetCount();
-      return size + added > kMaxConstantElements ? kTooLarge : nullptr;
+      return size + added > limit ? kTooLarge : nullptr;
     }
     std::int64_t count = 0;
     if (r->ToInteger(&count) != nullptr) return nullptr;
     const std::uint64_t magnitude = count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
-    if (size != 0 && magnitude > kMaxConstantElements / size) return kTooLarge;
+    if (size != 0 && magnitude > limit / size) return kTooLarge;
     return nullptr;
   }
 

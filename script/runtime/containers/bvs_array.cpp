@@ -12,12 +12,14 @@
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/types/bvs_type_info.h"
 #include "script/runtime/setup/member_names.h"
+#include "script/runtime/setup/script_limits.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSArray, "BVSArray", BVSObject)
 
 const char BVSArray::kOutOfBounds[] = "配列の境界を越えています。";
 const char BVSArray::kDeclaredSize[] = "配列境界サイズを超えています。";
 const char BVSArray::kLoadFailed[] = "配列オブジェクトの読み込みに失敗しました。";
+const char BVSArray::kOutOfMemory[] = "メモリが不足しています。";
 
 BVSArray::BVSArray() : BVSObject(BVSKind::kArray) {}
 BVSArray::BVSArray(int32_t kind) : BVSObject(kind) {}
@@ -69,6 +71,8 @@ bool BVSArray::AppendArray(BVSArray *source, uint32_t start, int32_t count) {
   // Copying reads the source's count again each time: a copy may change it (the source being
   // this array included, whose own appended copies are not copied again).
   for (uint32_t i = 0; i < wanted && start + i < source->elements_.count; ++i) {
+    // A copy of millions of elements is one instruction: it gives way to the game's stop.
+    if ((i & 0xFFF) == 0xFFF && BVSRuntime::IsScriptStopRequested()) return false;
     BVSObject *copy = BVSElements::CopyElement(source->elements_.items[start + i]);
     if (elements_.Add(copy) < 0) {
       delete copy;
@@ -107,6 +111,7 @@ const char *BVSArray::AssignElements(BVSContextServices *context, BVSArray *sour
   }
   elements_.count = sourceCount;
   for (uint32_t i = 0; i < elements_.count && i < source->elements_.count; ++i) {
+    if ((i & 0xFFF) == 0xFFF && BVSRuntime::IsScriptStopRequested()) return kOutOfMemory;
     BVSObject *from = source->elements_.items[i];
     if (from == nullptr) {
       BVSObject *old = elements_.items[i];
@@ -187,6 +192,12 @@ const char *BVSArray::Compare(BVSContextServices *, int32_t *, uint32_t, BVSObje
 
 const char *BVSArray::ResolveElementIndex(int32_t *elementIndex, int32_t subscript) {
   if (static_cast<uint32_t>(subscript) >= declaredSize_) return kOutOfBounds;
+  // A typed array makes its elements up to the one referred to: an index past the element
+  // limit would take that much memory at once.
+  if (template_ != nullptr && static_cast<uint32_t>(subscript) >= BVSRuntime::MaxScriptElements()) {
+    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
+    return kOutOfMemory;
+  }
   *elementIndex = subscript;
   return nullptr;
 }

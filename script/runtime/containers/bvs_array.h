@@ -74,6 +74,7 @@ class BVSArray : public BVSObject {
   static const char kOutOfBounds[];     // "配列の境界を越えています。"
   static const char kDeclaredSize[];    // "配列境界サイズを超えています。"
   static const char kLoadFailed[];      // "配列オブジェクトの読み込みに失敗しました。"
+  static const char kOutOfMemory[];     // "メモリが不足しています。"
 
  protected:
   explicit BVSArray(int32_t kind);

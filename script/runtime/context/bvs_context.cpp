@@ -1,4 +1,5 @@
 #include "script/runtime/context/bvs_context.h"
+#include "script/runtime/setup/script_limits.h"
 
 #include <SDL3/SDL_timer.h>
 
@@ -226,6 +227,19 @@ BVSObject *BVSContext::CopyArgument(BVSObject *argument) {
 }
 
 const char *BVSContext::CallFunction(uint32_t address, const ObjectList &list) {
+  // Each nested run takes room on the host thread's stack: a script that recurses through
+  // native code (operator hooks, handlers) stops with a stack overflow instead of crashing.
+  if (nativeNesting >= BVSRuntime::MaxScriptNativeNesting()) {
+    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kNativeNesting);
+    return "スタックオーバーフロー例外が発生しました";
+  }
+  ++nativeNesting;
+  const char *result = CallFunctionNested(address, list);
+  --nativeNesting;
+  return result;
+}
+
+const char *BVSContext::CallFunctionNested(uint32_t address, const ObjectList &list) {
   ip = address;
   codeSelector = kLegacyCodeSegment;
   const uint32_t frames = objectStack.GetBlockCount();

@@ -282,6 +282,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   BSLSyncObject *suspendMutex = nullptr;
   std::atomic<uint64_t> suspendCount{0};
   BVSThread *threadList = nullptr;  // under the thread-list mutex
+  uint32_t nativeNesting = 0;       // runs of this context nested by CallFunction
 
   // ==== legacy instructions (instructions/): operand readers and handler helpers ====
   // Where string operands of the code are widened before they are interned (reused, so that
@@ -411,6 +412,8 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // The monotonic clock in milliseconds (the SDL tick seam).
   static uint32_t MonotonicMilliseconds();
   const char *RunStartupLists(bool epilogue);
+  // CallFunction's body, within the nesting limit.
+  const char *CallFunctionNested(uint32_t address, const ObjectList &arguments);
   // The copy of a call argument that the callee gets.
   BVSObject *CopyArgument(BVSObject *argument);
   void BindCode();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/setup/script_limits.h"
 
 ObjectList::~ObjectList() { Clear(); }
 
@@ -15,7 +16,15 @@ uint64_t ObjectList::GrownCapacity(uint32_t capacity, uint64_t needed) {
 
 bool ObjectList::Reserve(uint64_t needed) {
   if (needed <= capacity) return true;
-  const uint64_t grown = GrownCapacity(capacity, needed);
+  // No list a script can grow passes the element limit: one element reference or append
+  // must not take gigabytes.
+  const uint64_t limit = BVSRuntime::MaxScriptElements();
+  if (needed > limit) {
+    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
+    return false;
+  }
+  uint64_t grown = GrownCapacity(capacity, needed);
+  if (grown > limit) grown = limit;
   if (grown > UINT32_MAX) return false;
   auto *fresh = static_cast<BVSObject **>(std::realloc(items, grown * sizeof(BVSObject *)));
   if (fresh == nullptr) return false;

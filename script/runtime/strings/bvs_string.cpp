@@ -12,12 +12,22 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/setup/member_names.h"
+#include "script/runtime/setup/script_limits.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSString, "BVSString", BVSObject)
 
 namespace {
 
 const char kUndefinedOperation[] = "定義されていない String 型の演算です。";
+const char kStringOutOfMemory[] = "メモリが不足しています。";
+
+// True when a text of `units` characters stays within the string limit; a text that would
+// pass it is noted in the log.
+bool StringFitsLimit(uint64_t units) {
+  if (units <= BVSRuntime::MaxScriptStringUnits()) return true;
+  BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kStringUnits);
+  return false;
+}
 constexpr uint64_t kMaxImageBytes = 0x1FFFFFFFFULL;
 
 // Decodes UTF-16LE units: a high surrogate followed by a low one forms one character, every
@@ -211,7 +221,7 @@ bool BVSString::Repeat(int32_t count) {
   const uint64_t times = count < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(count))
                                    : static_cast<uint64_t>(count);
   const uint64_t total = uint64_t{length} * times;  // |-2^31| fits: no overflow in 64 bits
-  if (total > kMaxRepeatedUnits) return false;
+  if (!StringFitsLimit(total) || total > kMaxRepeatedUnits) return false;
   EWideString unit = EWideString::FromChars(stream_.GetText(), length);
   if (count < 0) {
     wchar_t *u = unit.GetBuffer();
@@ -246,10 +256,17 @@ const char *BVSString::BinaryOperation(BVSContextServices *context, uint32_t cod
     const auto *other = static_cast<BVSString *>(object);
     if (code == BVSOp::kAdd) {
       const uint32_t position = stream_.GetPosition();
-      const EWideString copy = EWideString::FromChars(other->GetText(), other->GetLength());
       const uint32_t before = stream_.GetLength();
-      stream_.AppendChars(copy.GetText(), copy.GetLength());
-      if (stream_.GetLength() != before + copy.GetLength()) return kUndefinedOperation;
+      const uint32_t added = other->GetLength();
+      if (!StringFitsLimit(uint64_t{before} + added)) return kStringOutOfMemory;
+      if (other != this) {
+        stream_.AppendChars(other->GetText(), added);
+      } else {
+        // Appending a text to itself reads it while it grows: from a copy.
+        const EWideString copy = EWideString::FromChars(other->GetText(), added);
+        stream_.AppendChars(copy.GetText(), copy.GetLength());
+      }
+      if (stream_.GetLength() != before + added) return kStringOutOfMemory;
       stream_.SetPosition(position);
     } else if (code == BVSOp::kLogicalAnd || code == BVSOp::kLogicalOr) {
       const bool theirs = other->GetLength() != 0;
@@ -260,7 +277,7 @@ const char *BVSString::BinaryOperation(BVSContextServices *context, uint32_t cod
   } else if (object->GetKind() == BVSKind::kInteger) {
     const int64_t value = static_cast<BVSInteger *>(object)->GetValue();
     if (code == BVSOp::kMultiply) {
-      if (!Repeat(static_cast<int32_t>(static_cast<uint32_t>(value)))) return kUndefinedOperation;
+      if (!Repeat(static_cast<int32_t>(static_cast<uint32_t>(value)))) return kStringOutOfMemory;
     } else if (code == BVSOp::kLogicalAnd || code == BVSOp::kLogicalOr) {
       truth(code == BVSOp::kLogicalAnd ? own && value != 0 : own || value != 0);
     } else {
@@ -270,12 +287,13 @@ const char *BVSString::BinaryOperation(BVSContextServices *context, uint32_t cod
     EWideString text;
     if (const char *message = object->ToString(&text)) return message;
     const uint32_t before = stream_.GetLength();
+    if (!StringFitsLimit(uint64_t{before} + text.GetLength())) return kStringOutOfMemory;
     stream_.AppendChars(text.GetText(), text.GetLength());
-    if (stream_.GetLength() != before + text.GetLength()) return kUndefinedOperation;
+    if (stream_.GetLength() != before + text.GetLength()) return kStringOutOfMemory;
   } else if (code == BVSOp::kMultiply) {
     int64_t value = 0;
     if (const char *message = object->ToInteger(&value)) return message;
-    if (!Repeat(static_cast<int32_t>(static_cast<uint32_t>(value)))) return kUndefinedOperation;
+    if (!Repeat(static_cast<int32_t>(static_cast<uint32_t>(value)))) return kStringOutOfMemory;
   } else {
     return kUndefinedOperation;
   }

@@ -3,11 +3,15 @@
 #include "base/bsl_sync_object.h"
 #include "base/text_encoding.h"
 #include "script/runtime/containers/bvs_array.h"
+#include "script/runtime/setup/script_limits.h"
 #include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/stack/bvs_stack.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "system/platform/port_log.h"
 #include "system/thread/s_critical_section.h"
+
+#include <mutex>
+#include <unordered_set>
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSThread, "BVSThread", BVSObject)
 
@@ -19,6 +23,18 @@ using ListLock = SSystem::SCriticalSection::ScopedLock;
 thread_local BVSThread *t_currentThread = nullptr;
 std::atomic<int32_t> g_liveThreads{0};
 
+// Every Thread object, so that the game's stop reaches threads that no context lists any more.
+std::mutex g_threadRegistryMutex;
+std::unordered_set<BVSThread *> &ThreadRegistry() {
+  static auto *registry = new std::unordered_set<BVSThread *>();
+  return *registry;
+}
+
+// How long the destructor waits for a stopped thread before it says so in the log (it still
+// waits: the thread runs the context this object owns). A stopped thread ends at its next
+// instruction or wait, so this is reached only by a thread stuck in one native call.
+constexpr uint32_t kThreadStopReportMs = 5000;
+
 BSLSyncObject *Event(BVSContextServices *context, Ctx::ContextEvent which) {
   return context != nullptr ? context->GetEvent(which) : nullptr;
 }
@@ -26,11 +42,23 @@ BSLSyncObject *Event(BVSContextServices *context, Ctx::ContextEvent which) {
 }  // namespace
 
 BVSThread::BVSThread(BVSContextServices *creator) {
+  {
+    std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
+    ThreadRegistry().insert(this);
+  }
   if (creator != nullptr) AttachToContext(creator);
 }
 
 BVSThread::~BVSThread() {
-  if (IsRunning()) Terminate(-1);
+  {
+    std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
+    ThreadRegistry().erase(this);
+  }
+  if (IsRunning() && Terminate(static_cast<int32_t>(kThreadStopReportMs)) == kTimeOut) {
+    kestrin::platform::sdl::LogMessage(3, "LegacyLindrel", "A script thread did not stop within %u ms; waiting for it",
+                                       kThreadStopReportMs);
+    Terminate(-1);
+  }
   if (ownerContext_ != nullptr) {
     ListLock lock(BVSRuntime::ThreadListMutex());
     UnlinkFromOwner();
@@ -43,6 +71,20 @@ BVSThread::~BVSThread() {
 }
 
 BVSThread *BVSThread::Current() { return t_currentThread; }
+
+void BVSThread::StopAllThreads() {
+  BVSRuntime::RequestScriptStop();
+  std::lock_guard<std::mutex> lock(g_threadRegistryMutex);
+  for (BVSThread *thread : ThreadRegistry()) thread->RequestStop();
+}
+
+void BVSThread::RequestStop() {
+  std::lock_guard<std::recursive_mutex> lock(threadMutex_);
+  if (!context_ || !host_.HasDoneEvent()) return;
+  stopRequested_ = true;
+  context_->SetBaseExecutionState(Ctx::kFinished);
+  BSLSetEvent(Event(context_.get(), Ctx::ContextEvent::kWaitAbort));
+}
 int32_t BVSThread::LiveCount() { return g_liveThreads.load(); }
 
 void BVSThread::ForgetContext(BVSContextServices *context) {
@@ -99,6 +141,9 @@ BVSRuntime::LegacyResult BVSThread::Begin(uint32_t entry, const ObjectList &argu
   if (!bound.IsSuccess()) return bound;
   {
     std::lock_guard<std::recursive_mutex> lock(threadMutex_);
+    // After the game's stop no thread begins (checked under the lock the stop takes for
+    // each thread, so a stop never misses a thread that begins at the same time).
+    if (BVSRuntime::IsScriptStopRequested()) return LegacyResult::Code(kFailed);
     stopRequested_ = false;
     suspendCount_.exchange(0);
     BSLResetEvent(Event(context_.get(), Ctx::ContextEvent::kWaitAbort));
@@ -125,20 +170,27 @@ BVSRuntime::LegacyResult BVSThread::Begin(uint32_t entry, const ObjectList &argu
       return LegacyResult::Code(kFailed);
     }
   }
-  if (host_.HasDoneEvent() || !host_.StartHost()) return LegacyResult::Code(kFailed);
+  if (host_.HasDoneEvent()) return LegacyResult::Code(kFailed);
+  const uint32_t maxLive = BVSRuntime::MaxScriptThreads();
+  if (!host_.StartHost(maxLive)) {
+    if (LegacyThreadHost::LiveHostCount() >= maxLive) {
+      BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kThreads);
+    }
+    return LegacyResult::Code(kFailed);
+  }
   return {};
 }
 
 int32_t BVSThread::AdjustedState(int32_t requested) const {
   if (requested != Ctx::kRunning && requested != Ctx::kSuspended) return requested;
-  if (stopRequested_) return Ctx::kFinished;
+  if (stopRequested_ || BVSRuntime::IsScriptStopRequested()) return Ctx::kFinished;
   return suspendCount_.load() > 0 ? Ctx::kSuspended : requested;
 }
 
 BVSRuntime::LegacyResult BVSThread::Hooks::ExecuteInstruction(BVSContextServices *context) {
   std::unique_lock<std::recursive_mutex> lock(thread_->threadMutex_);
   int32_t state;
-  if (thread_->stopRequested_) {
+  if (thread_->stopRequested_ || BVSRuntime::IsScriptStopRequested()) {
     state = Ctx::kFinished;
   } else if (thread_->suspendCount_.load() == 0) {
     lock.unlock();

@@ -61,6 +61,9 @@ class BVSThread : public BVSObject {
   static int32_t LiveCount();
   // Unlinks every thread of a context that is going away (they keep running ownerless).
   static void ForgetContext(BVSContextServices *context);
+  // The game's stop: refuses every later Begin (until the runtime's stop is cleared) and asks
+  // every running thread to end, waking its waits; returns without waiting.
+  static void StopAllThreads();
 
   const wchar_t *GetTypeName() const override;
   BVSObject *Duplicate() override;
@@ -107,6 +110,8 @@ class BVSThread : public BVSObject {
     BVSThread *thread_;
   };
 
+  // Terminate's request without the wait.
+  void RequestStop();
   // The state a requested running or suspended state becomes (under threadMutex_).
   int32_t AdjustedState(int32_t requested) const;
   void UnlinkFromOwner();  // under the thread-list mutex

@@ -4,7 +4,16 @@
 
 #include "base/bsl_sync_object.h"
 
+namespace {
+
+// Done events that exist: each stands for a host thread started and not yet joined.
+std::atomic<uint32_t> g_liveThreadHosts{0};
+
+}  // namespace
+
 LegacyThreadHost::LegacyThreadHost() = default;
+
+uint32_t LegacyThreadHost::LiveHostCount() { return g_liveThreadHosts.load(); }
 
 LegacyThreadHost::~LegacyThreadHost() {
   if (!OnHostThread()) JoinHost();
@@ -24,10 +33,17 @@ bool LegacyThreadHost::IsHostRunning() const {
   return done != nullptr && BSLWaitForMultipleObjects(1, &done, false, 0) == kBSLWaitTimeout;
 }
 
-bool LegacyThreadHost::StartHost() {
+bool LegacyThreadHost::StartHost(uint32_t maxLive) {
   if (doneEvent_.load() != nullptr) return false;
+  if (g_liveThreadHosts.fetch_add(1) >= maxLive) {
+    g_liveThreadHosts.fetch_sub(1);
+    return false;
+  }
   auto *done = new (std::nothrow) BSLSyncObject();
-  if (done == nullptr) return false;
+  if (done == nullptr) {
+    g_liveThreadHosts.fetch_sub(1);
+    return false;
+  }
   done->kind = 0;
   done->manualReset = 1;
   doneEvent_.store(done);
@@ -48,6 +64,7 @@ void LegacyThreadHost::JoinHost() {
 void LegacyThreadHost::FreeDoneEvent() {
   BSLSyncObject *done = doneEvent_.exchange(nullptr);
   if (done == nullptr) return;
+  g_liveThreadHosts.fetch_sub(1);
   std::lock_guard<std::mutex> lock(BSLSyncWaitLock());
   delete done;
 }

@@ -1,7 +1,9 @@
 // Opcodes 8, 17, 19, 20, 28 and 29: calls by name (with the tail and throw forms), direct,
 // member, class-member, indirect and native calls.
 #include <cwchar>
+#include <string>
 
+#include "script/runtime/context/context_text.h"
 #include "script/runtime/context/instructions/legacy_handlers.h"
 #include "script/runtime/context/instructions/legacy_instruction_support.h"
 #include "script/runtime/image/bvs_execution_image.h"
@@ -10,6 +12,7 @@
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/structures/member_calls.h"
 #include "script/runtime/types/bvs_class_info.h"
+#include "system/platform/port_log.h"
 
 namespace BVSLegacy {
 
@@ -84,6 +87,31 @@ const char *CallMemberByName(BVSContext &c, uint8_t kind, const wchar_t *name, b
   return failed;
 }
 
+// An uncaught Throw ends the run with one fixed text: the values it threw go to the log, so
+// that the game's author sees what was thrown.
+void LogUncaughtThrow(BVSContext &c) {
+  constexpr std::size_t kThrowValueMax = 512;
+  std::string values;
+  const ObjectList &list = c.arguments.Elements();
+  for (uint32_t i = 0; i < list.count; ++i) {
+    if (i != 0) values += ", ";
+    BVSObject *object = FollowReferences(list.items[i]);
+    EWideString text;
+    std::string piece;
+    if (object == nullptr) {
+      piece = "null";
+    } else if (object->ToString(&text) == nullptr) {
+      piece = BVSContextText::ToUtf8(text.GetText() != nullptr ? text.GetText() : L"");
+      if (piece.size() > kThrowValueMax) piece = piece.substr(0, kThrowValueMax) + "...";
+      if (object->GetKind() == BVSKind::kString) piece = "\"" + piece + "\"";
+    } else {
+      piece = BVSContextText::ToUtf8(TypeNameOf(object));
+    }
+    values += piece;
+  }
+  kestrin::platform::sdl::LogMessage(4, "LegacyLindrel", "Uncaught Throw( %s )", values.c_str());
+}
+
 }  // namespace
 
 const char *OpCall(BVSContext &c) {
@@ -106,7 +134,9 @@ const char *OpCall(BVSContext &c) {
   if (isThrow) {
     bool caught = false;
     if (const char *failed = ThrowToTryFrame(c, &caught)) return failed;
-    return caught ? nullptr : kUnhandledThrow;
+    if (caught) return nullptr;
+    LogUncaughtThrow(c);
+    return kUnhandledThrow;
   }
   if (tail) {
     UnwindToCaller(c);

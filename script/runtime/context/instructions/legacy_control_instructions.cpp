@@ -9,6 +9,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/setup/script_limits.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/structures/bvs_structure.h"
 
@@ -20,6 +21,7 @@ const char kUndefinedExtension[] = "定義されていない拡張名前空間�
 const char kBadClass[] = "不正なクラスを指定しています。";
 const char kNoCondition[] = "条件判定命令に判定フラグが指定されていません。";
 const char kNoReturnValue[] = "関数の返り値を取得できませんでした。";
+const char kCallDepthOverflow[] = "スタックオーバーフロー例外が発生しました";
 
 bool IsNamed(const wchar_t *text, const wchar_t *name) {
   return text != nullptr && std::wcscmp(text, name) == 0;
@@ -144,6 +146,12 @@ const char *OpEnterNamespace(BVSContext &c) {
   const wchar_t *name = nullptr;
   int32_t count = 0;
   if (!ReadName(c, in, name) || !in.Int32(count)) return OutsideCode();
+  // Every call enters a namespace: the limit on nested namespaces bounds the object stack of
+  // a recursion that never ends.
+  if (c.objectStack.GetBlockCount() >= BVSRuntime::MaxScriptCallDepth()) {
+    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kCallDepth);
+    return kCallDepthOverflow;
+  }
   if (count == -1) {
     uint8_t form = 0;
     int32_t offset = 0;

@@ -1,0 +1,54 @@
+// Limits that keep one game's scripts within the host's control: how many script threads may
+// live at once, how large one array (or any object list) and one string may grow, and how
+// deeply calls may nest. Process-wide (one session per process); the host or a test may lower
+// or raise them before a game starts. A script that passes one fails with the runtime's own
+// text (out of memory, stack overflow), and the log names the limit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace BVSRuntime {
+
+struct ScriptLimits {
+  // Script threads begun and not yet joined, over the whole session. Beyond it "BeginThread"
+  // gives its failure result.
+  uint32_t maxThreads = 64;
+  // Elements of one array, items of one object list (the object stack included).
+  uint32_t maxElements = 1u << 22;
+  // Characters of one string, built by concatenation or repetition (16 MiB of text).
+  uint32_t maxStringUnits = 1u << 22;
+  // Nested namespaces (each call enters at least one) of one context's object stack.
+  uint32_t maxCallDepth = 20000;
+  // Nested runs of one context from native code (operator hooks, handlers calling script
+  // functions): each takes room on the host thread's stack.
+  uint32_t maxNativeNesting = 256;
+};
+
+ScriptLimits GetScriptLimits();
+void SetScriptLimits(const ScriptLimits &limits);
+
+// Each reads one field without copying the rest.
+uint32_t MaxScriptThreads();
+uint32_t MaxScriptElements();
+uint32_t MaxScriptStringUnits();
+uint32_t MaxScriptCallDepth();
+uint32_t MaxScriptNativeNesting();
+
+// Logs (once per limit until the next ResetScriptLimitNotes) that a script reached a limit:
+// "<what> limit reached (<value>)", so that the runtime's generic failure text has its cause
+// beside it in the log.
+enum class ScriptLimit { kThreads, kElements, kStringUnits, kCallDepth, kNativeNesting };
+void NoteScriptLimitReached(ScriptLimit which);
+void ResetScriptLimitNotes();
+// The text of the last limit reached since the last reset; empty when none was.
+std::string LastScriptLimitNote();
+
+// The host's stop of the whole game (any thread): once requested, no script thread begins,
+// every running one is asked to end, and loops that run long inside one instruction (copies
+// of large arrays) give up. Cleared when the next game starts.
+void RequestScriptStop();
+void ClearScriptStop();
+bool IsScriptStopRequested();
+
+}  // namespace BVSRuntime

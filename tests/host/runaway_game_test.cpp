@@ -1,0 +1,365 @@
+// Games that try to escape the host, compiled from Lindrel by ruxal_lindrelc and run as
+// sessions: saves stay under the host's save root, a storm of threads starting threads is
+// capped and stops with the session, and one instruction that would take gigabytes (a huge
+// array element, a doubling string) or a recursion without end fails with the runtime's text,
+// the limit named beside it, within a bounded peak of memory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/include/pdruxal.h"
+#include "host/legacy_runtime_status.h"
+#include "host_test_support.h"
+#include "script/runtime/setup/script_limits.h"
+#include "script/runtime/threads/legacy_thread_host.h"
+
+namespace {
+
+using RunawayClock = std::chrono::steady_clock;
+
+// The bound on the test process's peak: a run without the limits takes gigabytes. Under
+// AddressSanitizer its shadow memory and quarantine of freed blocks come on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kRunawayPeakBoundMiB = 768;
+#else
+constexpr long kRunawayPeakBoundMiB = 256;
+#endif
+
+const char kRunawayOutOfMemory[] = "メモリが不足しています。";
+const char kRunawayStackOverflow[] = "スタックオーバーフロー例外が発生しました";
+
+// The peak resident size of this process so far (VmHWM), in MiB.
+long RunawayPeakMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
+  }
+  return -1;
+}
+
+long RunawayMsSince(RunawayClock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(RunawayClock::now() - start).count());
+}
+
+std::vector<std::string> RunawayListing(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+    names.push_back(entry.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A session on a game folder holding `source` compiled by the project's compiler.
+class RunawayGame : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (handle_ != nullptr) pdruxal_destroy(handle_);
+    BVSRuntime::SetScriptLimits(BVSRuntime::ScriptLimits{});
+    if (!roots_.game.empty()) chmod(roots_.game.c_str(), 0755);
+  }
+
+  // Compiles the program into the game folder beside a launch file; false with the
+  // compiler's report in the failure message when it does not compile.
+  bool Build(const std::string &source) {
+    const std::string sources = roots_.dir.Sub("source");
+    std::ofstream(sources + "/main.lin") << "Include \"lindrel_prelude.lin\"\n" << source;
+    std::ofstream(roots_.game + "/ruxal-launcher.xml") << "<script src=\"script.vkx\">\n<file path=\".\"/>\n</script>\n";
+    const std::string report = sources + "/report.txt";
+    const std::string command = std::string("\"") + RUXAL_LINDRELC + "\" -I \"" + RUXAL_SOURCE_DIR +
+                                "/script/compiler/prelude\" -o \"" + roots_.game + "/script.vkx\" \"" + sources +
+                                "/main.lin\" > \"" + report + "\" 2>&1";
+    if (std::system(command.c_str()) != 0) {
+      std::stringstream text;
+      text << std::ifstream(report).rdbuf();
+      ADD_FAILURE() << "the game does not compile:\n" << text.str();
+      return false;
+    }
+    return true;
+  }
+  void Start(const std::string &source) {
+    ASSERT_TRUE(Build(source));
+    pdruxal_config config = roots_.Config();
+    handle_ = pdruxal_create(&config, host_test::LogCapture::Callback, &log_);
+    ASSERT_NE(handle_, nullptr) << pdruxal_error(nullptr);
+    ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
+    started_ = RunawayClock::now();
+  }
+  // Waits until the game ends by itself; false when `ms` pass first.
+  bool EndsWithin(long ms) {
+    for (;;) {
+      pdruxal_info_record info;
+      pdruxal_info(handle_, &info);
+      if (info.running == 0) return true;
+      if (RunawayMsSince(started_) > ms) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  int ExitCode() {
+    pdruxal_info_record info;
+    pdruxal_info(handle_, &info);
+    return info.exitCode;
+  }
+  bool Logged(const std::string &text) {
+    std::lock_guard<std::mutex> lock(log_.mutex);
+    for (const auto &line : log_.lines) {
+      if (line.second.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string Log() {
+    std::lock_guard<std::mutex> lock(log_.mutex);
+    std::string all;
+    for (const auto &line : log_.lines) all += std::to_string(line.first) + " " + line.second + "\n";
+    return all;
+  }
+
+  host_test::Roots roots_;
+  host_test::LogCapture log_;
+  pdruxal_session *handle_ = nullptr;
+  RunawayClock::time_point started_;
+};
+
+// Every way a game names a file to write lands under the save root; the game folder, made
+// read-only, gains nothing. main returns the number of the first step that failed.
+TEST_F(RunawayGame, SavesGoUnderTheSaveRootAndNeverIntoTheGameFolder) {
+  ASSERT_TRUE(Build(R"(
+; The script File's members up to WriteText, in the order of the runtime's member table.
+Class Native File
+Public
+	Prototype native Integer Open( ... )
+	Prototype native Integer OpenURL( ... )
+	Prototype native Integer CreateMemoryFile( ... )
+	Prototype native Integer Close( )
+	Prototype native Integer OpenArchive( )
+	Prototype native Integer CloseArchive( )
+	Prototype native Integer OpenArchiveFile( ... )
+	Prototype native Integer CloseArchiveFile( )
+	Prototype native Integer GetCharacterEncoding( )
+	Prototype native Integer SetCharacterEncoding( ... )
+	Prototype native Integer IsEndOfFile( )
+	Prototype native Integer SetEndOfFile( )
+	Prototype native Integer GetCurrentDownloaded( )
+	Prototype native Integer GetDownloadingFileLength( )
+	Prototype native Integer IsFileDownloaded( )
+	Prototype native Integer IsFileDownloadFailed( )
+	Prototype native Integer CancelFileDownloading( )
+	Prototype native Integer GetLength( )
+	Prototype native Integer GetPosition( )
+	Prototype native Integer Seek( ... )
+	Prototype native Reference ReadText( ... )
+	Prototype native Integer WriteText( ... )
+EndClass
+Function Integer Save( String path, Integer flags, String text )
+	File f
+	If f.Open( path, flags ) != 0
+		Return 1
+	EndIf
+	f.WriteText( text )
+	If f.Close( ) != 0
+		Return 2
+	EndIf
+	Return 0
+EndFunc
+Function Integer main( String argument )
+	If Save( "plain.txt", 5, "one" ) != 0
+		Return 10
+	EndIf
+	If Save( "both.txt", 7, "two" ) != 0
+		Return 20
+	EndIf
+	If Save( "plain.txt", 4, "three" ) != 0
+		Return 30
+	EndIf
+	File back
+	If back.Open( "both.txt" ) != 0
+		Return 40
+	EndIf
+	Trace( "saved and read back" )
+	Return 0
+EndFunc
+)"));
+  const std::vector<std::string> before = RunawayListing(roots_.game);
+  ASSERT_EQ(chmod(roots_.game.c_str(), 0555), 0);
+  pdruxal_config config = roots_.Config();
+  handle_ = pdruxal_create(&config, host_test::LogCapture::Callback, &log_);
+  ASSERT_NE(handle_, nullptr) << pdruxal_error(nullptr);
+  ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
+  started_ = RunawayClock::now();
+  ASSERT_TRUE(EndsWithin(20000));
+  EXPECT_EQ(ExitCode(), 0) << pdruxal_error(handle_) << "\n" << Log();
+  EXPECT_EQ(RunawayListing(roots_.game), before) << "the game folder is only read";
+  for (const char *name : {"plain.txt", "both.txt"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(roots_.save + "/savedata/" + name)) << name << "\n" << Log();
+  }
+  pdruxal_info_record info;
+  pdruxal_info(handle_, &info);
+  EXPECT_EQ(info.warnings, 0u) << Log();
+}
+
+// Each thread starts two more and keeps running: the live threads stay within the limit, the
+// log names it, and the session stops within its time-out once asked (the game ignores the
+// quit request, so the stop comes at the end of the 3 s grace).
+TEST_F(RunawayGame, ThreadsStartingThreadsStayCappedAndStopWithTheSession) {
+  Start(R"(
+Function Integer Spawn( )
+	Variable Thread a, b
+	a.BeginThread( "Spawn" )
+	b.BeginThread( "Spawn" )
+	While true
+		Sleep( 1 )
+	EndWhile
+	Return 0
+EndFunc
+Function Integer main( String argument )
+	Spawn( )
+	Return 0
+EndFunc
+)");
+  const uint32_t limit = BVSRuntime::ScriptLimits{}.maxThreads;
+  uint32_t most = 0;
+  while (!Logged("Script thread limit reached (" + std::to_string(limit) + ")")) {
+    most = std::max(most, LegacyThreadHost::LiveHostCount());
+    ASSERT_LT(RunawayMsSince(started_), 20000) << "the limit was never reached\n" << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // A little longer: the threads keep asking.
+  for (int i = 0; i < 200; ++i) {
+    most = std::max(most, LegacyThreadHost::LiveHostCount());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_LE(most, limit);
+  const auto asked = RunawayClock::now();
+  EXPECT_EQ(pdruxal_shutdown(handle_, 8000), 0) << pdruxal_error(handle_) << "\n" << Log();
+  EXPECT_LT(RunawayMsSince(asked), 6000);
+  EXPECT_EQ(LegacyThreadHost::LiveHostCount(), 0u);
+}
+
+// One instruction that would take gigabytes, or a call chain without end, fails at once with
+// the runtime's text and the limit beside it; the process stays under 256 MiB.
+TEST_F(RunawayGame, OneInstructionOrRecursionCannotTakeGigabytes) {
+  struct RunawayRow {
+    const char *name;
+    const char *program;
+    const char *message;
+    const char *limit;
+  };
+  const RunawayRow rows[] = {
+      {"an element far out in a huge array", R"(
+Function Integer main( String argument )
+	Integer big[600000000]
+	big[599999999] := 1
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script element count limit reached"},
+      {"a string doubled without end", R"(
+Function Integer main( String argument )
+	String s := "0123456789abcdef"
+	While true
+		s := s + s
+	EndWhile
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script string length limit reached"},
+      {"a string repeated too often", R"(
+Function Integer main( String argument )
+	String s := "0123456789abcdef"
+	s := s * 100000000
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script string length limit reached"},
+      {"a recursion without end", R"(
+Function Integer Down( Integer n )
+	Return Down( n + 1 )
+EndFunc
+Function Integer main( String argument )
+	Return Down( 0 )
+EndFunc
+)",
+       kRunawayStackOverflow, "Script call depth limit reached"},
+  };
+  for (const RunawayRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (handle_ != nullptr) {
+      pdruxal_destroy(handle_);
+      handle_ = nullptr;
+    }
+    std::filesystem::remove_all(roots_.game);
+    std::filesystem::create_directories(roots_.game);
+    {
+      std::lock_guard<std::mutex> lock(log_.mutex);
+      log_.lines.clear();
+    }
+    Start(row.program);
+    ASSERT_TRUE(EndsWithin(20000)) << Log();
+    EXPECT_EQ(ExitCode(), 6);
+    const std::string error = pdruxal_error(handle_);
+    EXPECT_EQ(error.rfind(std::string("main: ") + row.message, 0), 0u) << error << "\n" << Log();
+    EXPECT_NE(error.find(row.limit), std::string::npos) << error;
+    // With the default limits the whole run stays near 100 MiB (the huge array alone would take
+    // 4.8 GB of element slots, the doubling string gigabytes).
+    EXPECT_LT(RunawayPeakMiB(), kRunawayPeakBoundMiB) << "peak memory";
+  }
+}
+
+// A failing game's error says its message once, and an uncaught Throw leaves what it threw
+// in the log.
+TEST_F(RunawayGame, FailuresSayTheirMessageOnceAndThrownValuesAreLogged) {
+  struct RunawayFailureRow {
+    const char *name;
+    const char *program;
+    const char *error;
+    const char *logged;
+  };
+  const RunawayFailureRow rows[] = {
+      {"an uncaught Throw", R"(
+Function Integer main( String argument )
+	Throw( "broken save", 7 )
+	Return 0
+EndFunc
+)",
+       "main: 処理されない例外が投げられました。", "Uncaught Throw( \"broken save\", 7 )"},
+      {"a machine fault", R"(
+Function Integer Read( ) naked
+	Integer * p := null
+	Return *p
+EndFunc
+Function Integer main( String argument )
+	Return Read( )
+EndFunc
+)",
+       "main: メモリ読み込み例外が発生しました", "Legacy main failed: メモリ読み込み例外が発生しました"},
+  };
+  for (const RunawayFailureRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (handle_ != nullptr) {
+      pdruxal_destroy(handle_);
+      handle_ = nullptr;
+    }
+    std::filesystem::remove_all(roots_.game);
+    std::filesystem::create_directories(roots_.game);
+    Start(row.program);
+    ASSERT_TRUE(EndsWithin(20000)) << Log();
+    EXPECT_EQ(ExitCode(), 6);
+    const std::string error = pdruxal_error(handle_);
+    EXPECT_EQ(error, row.error) << Log();
+    EXPECT_TRUE(Logged(row.logged)) << Log();
+  }
+}
+
+}  // namespace
