@@ -17,12 +17,12 @@ const char kCalculateWithoutImage[] = "String.Calculate requires an execution im
 
 // The text a failed evaluation leaves: a message stands for itself, a small result code is
 // turned into its text.
-const char *EvaluationMessage(const char *result) {
+const char *CalculateEvaluationMessage(const char *result) {
   if (BVSContext::IsResultCode(result)) return BVSRuntime::GetLegacyErrorMessage(BVSContext::LegacyResultOf(result));
   return result;
 }
 
-void SetErrorText(BVSString *errorText, const char *message) {
+void SetCalculateErrorText(BVSString *errorText, const char *message) {
   if (errorText == nullptr) return;
   if (message == nullptr) {
     errorText->Stream() = static_cast<const wchar_t *>(nullptr);
@@ -51,9 +51,9 @@ const char *CalculateText(BVSString *self, BVSContextServices *services, BVSStri
   if (failed != nullptr) {
     if (value != nullptr) compiler.EvaluationContext.ReleaseTemporary(value);
     value = nullptr;
-    SetErrorText(errorText, EvaluationMessage(failed));
+    SetCalculateErrorText(errorText, CalculateEvaluationMessage(failed));
   } else {
-    SetErrorText(errorText, nullptr);
+    SetCalculateErrorText(errorText, nullptr);
   }
   services->PushObject(value != nullptr ? value : new BVSReference());
   compiler.EndEvaluation();
