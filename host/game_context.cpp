@@ -4,13 +4,14 @@
 
 #include "host/engine_services.h"
 #include "host/legacy_runtime_status.h"
+#include "script/runtime/control/legacy_run_control.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/threads/bvs_thread.h"
 
 namespace PDRuxalTez {
 
 const char *GameContext::ExecuteInstruction() {
-  if (stopping.load(std::memory_order_acquire) != 0 || Services().motion_fatal()) return ResultCode(2);
+  if (StopRequested() || Services().motion_fatal()) return ResultCode(2);
   std::uint8_t opcode = 255;
   if (image != nullptr) {
     const std::uint8_t *code = image->GetCodeStart();
@@ -28,11 +29,7 @@ const char *GameContext::ExecuteInstruction() {
 void *GameContext::FindPluginFunction(const wchar_t *name) { return BVSContext::FindPluginFunction(name); }
 
 void GameContext::Interrupt() {
-  stopping.exchange(1, std::memory_order_acq_rel);
-  // Exchanges the state, raises the state-change request under the runtime's lock and wakes
-  // the run loop.
-  SetBaseExecutionState(kInterrupt);
-  SetWaitEvent();
+  BVSRuntime::StopLegacyContext(this);
   // The game's script threads stop with it, and none begins any more.
   BVSThread::StopAllThreads();
 }

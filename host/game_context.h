@@ -15,11 +15,11 @@ class GameContext : public BVSContext {
   // Plug-in functions of this port come first; none are built in yet.
   void *FindPluginFunction(const wchar_t *name) override;
 
-  // The context side of a stop (any thread): stopping flag and the interrupt state by atomic
-  // exchange, then the waits the context may be blocked in are woken.
+  // The context side of a stop (any thread): the runtime's stop of a legacy context (abort
+  // flag and interrupt state by atomic exchange, the state-change request, the waits woken).
   void Interrupt();
-
-  std::atomic<std::uint8_t> stopping{0};
+  // Whether a stop reached this context.
+  bool StopRequested() const { return abortFlag.load(std::memory_order_acquire) != 0; }
 };
 
 }  // namespace PDRuxalTez

@@ -9,6 +9,8 @@
 #include "host/game_context.h"
 #include "host/legacy_runtime_status.h"
 #include "launcher/game_launch_config.h"
+#include "script/compiler/front/runtime_hooks.h"
+#include "script/runtime/control/legacy_run_control.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/image/image_format.h"
 #include "script/runtime/paths/bvs_environment.h"
@@ -79,6 +81,8 @@ class RuntimeRun {
     BVSRuntime::ClearMountedArchives();
     kestrin::platform::sdl::ClearRecentFileMisses();
     BVSRuntime::InstallRecentOperationsDescriber(FormatRecentOps);
+    // The run-time compiler serves String.Calculate; the runtime reaches it through its hook.
+    BVSCompilerHooks::InstallRuntimeHooks();
     BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
     LegacyStatus().runtime_active.store(1);
     BVSRuntime::EnableObjectLinkMutex(true);
@@ -107,8 +111,9 @@ struct GameParts {
     arguments.DeleteAll();
     // The state documents keep showing where the game ended.
     if (context) {
-      LegacyStatus().cached_ip.store(context->ip);
-      LegacyStatus().cached_state.store(static_cast<std::uint32_t>(context->GetExecutionState()));
+      const BVSRuntime::LegacyRunEnd end = BVSRuntime::ReadLegacyRunEnd(context.get());
+      LegacyStatus().cached_ip.store(end.instructionPointer);
+      LegacyStatus().cached_state.store(end.executionState);
     }
     UnregisterGameContext();
     if (context) {
@@ -144,7 +149,7 @@ void ApplyCompatibility(BVSExecutionImage &image) {
 // did not return from main, it was aborted. An instruction that the stop cut short (a long
 // copy giving way) fails too; its failure is the stop's as well.
 const char *StoppedOr(const GameContext &context, const char *result) {
-  if (context.stopping.load(std::memory_order_acquire) != 0) return BVSContext::ResultCode(2);
+  if (context.StopRequested()) return BVSContext::ResultCode(2);
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/movenagl/opengl/shader/program_cache.h"
 #include "host/engine_services.h"
 #include "host/engine_session.h"
 #include "host/host_dialog.h"
@@ -52,6 +53,7 @@ struct RunState {
   bool sdl = false;
   bool motion_keys = false;
   bool libraries = false;
+  bool program_cache = false;
   bool fonts = false;
 };
 
@@ -66,6 +68,7 @@ void EngineSession::Run() {
   RunState state;
   const std::string marker = JoinPath(cache_root, "exit-request-asks");
   const std::string save_folder = save_root + "/savedata";
+  const std::string program_cache_folder = JoinPath(cache_root, "program_cache");
 
   auto join_script = [&] {
     if (script_started && !script_joined) {
@@ -145,6 +148,12 @@ void EngineSession::Run() {
     state.libraries = true;
     sv.install_backends();
     sv.set_symbol_resolver(ResolveNakedCallSymbol, nullptr);
+    // The OpenGL program cache that a game's configuration names is kept in the host's cache
+    // folder (a folder of its own, so no cache name can reach the session's marker file).
+    MovenaGL::mglSetProgramCacheFolder(program_cache_folder);
+    MakeFolders(program_cache_folder);
+    MovenaGL::mglInstallProgramCacheHooks();
+    state.program_cache = true;
 
     // 14: fonts.
     std::string custom, translation;
@@ -302,6 +311,8 @@ void EngineSession::Run() {
       sv.release_closed_windows();
     }
     if (state.sdl) SDL_Quit();
+    // The contexts that save the cache are gone; a later session names its own folder.
+    if (state.program_cache) MovenaGL::mglSetProgramCacheFolder(std::string());
     if (state.hooks) {
       PDSDL_SetPumpHook(nullptr, nullptr);
       PDSDL_SetFrameHook(nullptr, nullptr);

@@ -11,10 +11,15 @@
 #include <vector>
 
 #include "host/engine_services.h"
+#include "host/game_context.h"
 #include "host/legacy_game_runner.h"
 #include "host/legacy_runtime_status.h"
 #include "launcher/game_discovery.h"
 #include "launcher/game_launch_config.h"
+#include "base/e_memory_file.h"
+#include "script/runtime/strings/string_members.h"
+#include "tests/script_compiler/support/whole_program.h"
+#include "script/runtime/control/legacy_run_control.h"
 #include "script/runtime/image/image_format.h"
 #include "support/legacy_assembler.h"
 #include "system/platform/system_paths.h"
@@ -209,6 +214,52 @@ TEST_F(LegacyGameRunner, StopBeforeTheContextExistsRunsNothing) {
   EXPECT_EQ(LegacyStatus().step_count.load(), 0u);
   EXPECT_FALSE(Logged(log, "must not run"));
   EXPECT_EQ(LegacyStatus().stop_requested.load(), 0u);
+}
+
+// The session's stop acts through the runtime's stop of a legacy context: the abort flag the
+// runtime keeps, the interrupt state, and the run end read back the same way.
+TEST_F(LegacyGameRunner, TheStopOfARegisteredContextIsTheRuntimesStop) {
+  PDRuxalTez::GameContext context;
+  context.ip = 0x24;
+  PDRuxalTez::RegisterGameContext(&context);
+  PDRuxalTez::RequestLegacyStop();
+  EXPECT_EQ(context.GetStopFields().abortFlag->load(), 1u);
+  EXPECT_TRUE(context.StopRequested());
+  const BVSRuntime::LegacyRunEnd end = BVSRuntime::ReadLegacyRunEnd(&context);
+  EXPECT_EQ(end.instructionPointer, 0x24u);
+  EXPECT_EQ(end.executionState, 4u);
+  PDRuxalTez::UnregisterGameContext();
+  EXPECT_EQ(LegacyStatus().stop_requested.load(), 0u);
+}
+
+// A game compiled by our compiler evaluates texts with String.Calculate: the runner's runtime
+// set-up installs the compiler's evaluator (nothing else in the run does).
+TEST_F(LegacyGameRunner, ACompiledGameCalculatesThroughTheEvaluatorTheRunnerInstalls) {
+  compilertest::ProgramRun compiled;
+  std::string bytes;
+  {
+    compilertest::ProgramRuntime runtime;
+    compilertest::RecordingCompiler compiler;
+    BVSExecutionImageLinker module;
+    ASSERT_TRUE(compilertest::CompileModule(compiler, module, LR"(
+Function Integer main( String argument )
+	String formula := "1 + 2 * 3"
+	String s
+	s := formula.Calculate( )
+	Trace( "calculated " + s )
+	Return 0
+EndFunc
+)", {}, compiled)) << compiled.Describe();
+    EMemoryFile file;
+    file.SetBufferLength(4096);
+    ASSERT_EQ(module.WriteExecution(&file), 0);
+    bytes.assign(reinterpret_cast<const char *>(file.GetData()), file.GetLength());
+  }
+  BVSRuntime::InstallCalculateHook(nullptr);
+  Write("script.vkx", bytes);
+  ruxal_test::LogCapture log;
+  EXPECT_EQ(Run(Config()), 0) << LegacyStatus().RuntimeError();
+  EXPECT_TRUE(Logged(log, "calculated 7")) << LegacyStatus().RuntimeError();
 }
 
 bool RefuseFont(const std::string &, const std::string &, std::string &reason) {

@@ -7,12 +7,14 @@
 #include <fstream>
 #include <thread>
 
+#include "common/movenagl/opengl/shader/program_cache.h"
 #include "fake_engine.h"
 #include "host/engine_session.h"
 #include "host/legacy_runtime_status.h"
 #include "host/session_registry.h"
 #include "fake_clock.h"
 #include "host_test_support.h"
+#include "script/vm/environment/graphics_hooks.h"
 #include "sdl3/internal/sdl_clock.h"
 
 using PDRuxalTez::EngineSession;
@@ -96,6 +98,29 @@ TEST_F(SessionRun, StartFramesAndShutdown) {
   EXPECT_EQ(info.running, 0);
   EXPECT_FALSE(std::filesystem::exists(roots_.cache + "/exit-request-asks"));
   EXPECT_TRUE(std::filesystem::is_directory(roots_.save + "/savedata"));
+}
+
+// A game's "opengl" section finds the program-cache hooks installed, and the cache it saves
+// goes into a folder of the host's cache root, for that session only.
+TEST_F(SessionRun, TheProgramCacheLivesInTheCacheFolderWhileTheGameRuns) {
+  MovenaGL::mglSetProgramCacheFolder(std::string());
+  const BVSMovena2::GraphicsHooks previous = BVSMovena2::SetGraphicsHooks(BVSMovena2::GraphicsHooks{});
+  Create();
+  ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
+  WaitFor([] { return fake_engine::Get().runner_started.load(); });
+  const std::string folder = roots_.cache + "/program_cache";
+  EXPECT_EQ(MovenaGL::mglGetProgramCacheFolder(), folder);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  const BVSMovena2::GraphicsHooks &hooks = BVSMovena2::GetGraphicsHooks();
+  EXPECT_NE(hooks.createShaderLibrary, nullptr);
+  EXPECT_NE(hooks.loadShaderLibrary, nullptr);
+  EXPECT_NE(hooks.setCurrentShaderLibrary, nullptr);
+  EXPECT_NE(hooks.releaseShaderLibrary, nullptr);
+  EXPECT_EQ(pdruxal_shutdown(handle_, 5000), 0);
+  pdruxal_destroy(handle_);
+  handle_ = nullptr;
+  EXPECT_EQ(MovenaGL::mglGetProgramCacheFolder(), "");
+  BVSMovena2::SetGraphicsHooks(previous);
 }
 
 TEST_F(SessionRun, ASampleRateSelectsTheHostAudioDriver) {

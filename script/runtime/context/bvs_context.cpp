@@ -140,6 +140,8 @@ const char *BVSContext::InitializeContext(BVSExecutionImage *bound, bool runGlob
   lastSampleTime = MonotonicMilliseconds();
   if (BVSRuntime::MainContext() == nullptr) BVSRuntime::SetMainContext(this);
   if (image != nullptr) {
+    // The start empties the machine's heaps: a naked stack from an earlier binding is made anew.
+    ReleaseNakedStack();
     if (const char *failure = ImageStartup::InitializeImage(*image, *this)) return failure;
   }
   TakeSegmentEntry();

@@ -230,7 +230,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   void ReleaseReturnValue() override;
   BSLSyncObject *GetEvent(ContextEvent which) override;
   uint64_t GetSavedNakedStackHandle() override { return nakedStackAddress; }
-  void SetNakedStack(BVSBuffer *stack) override { nakedStackBuffer = stack; }
+  void SetNakedStack(BVSBuffer *stack) override;
   BVSThread **ThreadListHead() override { return &threadList; }
   // Every thread started from this context forgets it (under the thread-list mutex).
   void DetachScriptThreads();
@@ -271,6 +271,7 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   EString errorText;                      // the last composed message
   BVSBuffer *nakedStackBuffer = nullptr;  // not owned
   uint64_t nakedStackAddress = 0;
+  uint64_t nakedStackResets = 0;  // the image's reset count when the stack was placed
   uint64_t elapsedTime = 0;          // ms of script running time
   uint32_t lastSampleTime = 0;       // monotonic ms of the last update
   ETemporaryStack *pools[kPoolCount] = {};
@@ -349,6 +350,8 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   // exception.
   const char *PrepareNakedStack();
   void ReleaseNakedStack();
+  // Whether the machine's heap still holds this context's naked stack at its address.
+  bool HoldsNakedStack();
   uint32_t ExtendStack(uint32_t status) override;
   const wchar_t *GetExceptionMessage(uint32_t status) override;
   // The script object at a machine address (heaps and context stacks), or null.

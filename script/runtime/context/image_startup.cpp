@@ -16,7 +16,6 @@ namespace ImageStartup {
 
 const char kMissingMemberMetadata[] = "Missing member metadata";
 const char kMissingInitialImage[] = " クラスの初期値情報が見つかりません。";
-const char kMissingFunction[] = " 関数の実体が見つかりません。";
 const char kBadCallTarget[] = "関数呼び出し先の参照位置が不正です。";
 
 namespace {
@@ -167,20 +166,23 @@ bool WriteAtOffsets(BVSExecutionImage &image, const ImageNumberList &offsets, ui
   return true;
 }
 
+// A call target that names no function: past every code image, so a call stops on the fetch
+// check instead of running whatever lies at the placeholder's address.
+constexpr uint32_t kNoFunctionAddress = 0xFFFFFFFFu;
+
 // Writes each function's code address into the 32 bits at every offset recorded under its
-// name; `span` bytes from each offset must lie in the code. A name without a function stops
-// the start when `missingStops` is set and is passed over otherwise.
+// name; `span` bytes from each offset must lie in the code. A name without a function does not
+// stop the start: its operands get kNoFunctionAddress when `missingFaults` is set and keep what
+// they hold otherwise.
 const char *WriteFunctionAddresses(BVSExecutionImage &image, const ImageNamedLists &references,
-                                   int span, bool missingStops) {
+                                   int span, bool missingFaults) {
   for (const auto *element : references) {
     const ImageNumberList *offsets = element->GetValue();
     if (offsets == nullptr || offsets->GetLength() == 0) continue;
     const FunctionEntry *entry = image.FindFunction(element->GetTag().GetText());
-    if (entry == nullptr) {
-      if (!missingStops) continue;
-      return ComposeMessage(BVSContextText::ToUtf8(element->GetTag().GetText()) + kMissingFunction);
-    }
-    if (!WriteAtOffsets(image, *offsets, entry->entry.address, 4, span)) return kBadCallTarget;
+    if (entry == nullptr && !missingFaults) continue;
+    const uint32_t address = entry != nullptr ? entry->entry.address : kNoFunctionAddress;
+    if (!WriteAtOffsets(image, *offsets, address, 4, span)) return kBadCallTarget;
   }
   return nullptr;
 }
@@ -219,6 +221,12 @@ const char *InitializeImage(BVSExecutionImage &image, BVSContext &context) {
   // Naked code reaches the image's code and data as the first module's segments.
   image.SetSegmentRegions(&image.GetCode(), &image.GetWorkingGlobalData(), &image.GetConstantData(),
                           &image.GetSharedData());
+  // The objects an earlier run left in the machine go. The machine's global and shared objects
+  // are the working tables themselves: the image serves them from there.
+  image.ResetObjectTables();
+  // The header becomes module 0's: the machine's default stack and heap block sizes follow it.
+  image.GetModuleHeader().SetHeaderWords(image.GetHeader().words);
+  image.SetModuleAt(0, &image.GetModuleHeader());
   if (const char *failure = BindClassInitializers(image)) return failure;
   if (const char *failure = BindCallTargets(image)) return failure;
   if (const char *failure = BindSymbolAddresses(image)) return failure;

@@ -16,7 +16,8 @@ const char *InitializeImage(BVSExecutionImage &image, BVSContext &context);
 void ReleaseImage(BVSExecutionImage &image, BVSContext &context);
 const char *BindClassInitializers(BVSExecutionImage &image);
 const char *PrepareMemberFunctions(BVSExecutionImage &image);
-// Writes each function's code address into the call targets recorded under its name.
+// Writes each function's code address into the call targets recorded under its name; a target
+// whose name no function has is made one that no call can reach (the start goes on).
 const char *BindCallTargets(BVSExecutionImage &image);
 // Writes each defined symbol's code address into the low half of the 64-bit addresses recorded
 // under its name (virtual-function vectors, instance images, symbol moves).
@@ -29,8 +30,7 @@ const char *BindDataAddresses(BVSExecutionImage &image);
 extern const char kMissingMemberMetadata[];
 // " クラスの初期値情報が見つかりません。"
 extern const char kMissingInitialImage[];
-// A call target names no function of the image, or lies outside the code.
-extern const char kMissingFunction[];
+// A recorded call target lies outside the code.
 extern const char kBadCallTarget[];
 
 }  // namespace ImageStartup

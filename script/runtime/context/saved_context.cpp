@@ -310,6 +310,7 @@ const char *BVSContext::ResolveNakedStack() {
   BVSMovena2::MachineLock hold(image);
   auto *buffer = BSLCast<BVSBuffer>(image->GetObject(static_cast<uint32_t>(nakedStackAddress >> 32)));
   nakedStackBuffer = buffer;
+  nakedStackResets = image->GetResetCount();
   return buffer != nullptr ? nullptr : kNakedStackLost;
 }
 

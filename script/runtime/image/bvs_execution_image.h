@@ -21,6 +21,7 @@
 #include "script/runtime/image/image_format.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/vm/machine/standard_vm.h"
+#include "script/vm/module/executable_module.h"
 
 class BSLFileObject;
 class BMCFile;
@@ -98,6 +99,12 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // LoadExecutionImage leaves it as the read that succeeded had it. Writing is unaffected.
   bool UsesLegacyPointerLayout() const { return legacyPointerLayout_; }
   void SetLegacyPointerLayout(bool on) { legacyPointerLayout_ = on; }
+  // The machine's module 0 while the program runs: the image header's copy (its code and data
+  // reach the machine as segment regions, not through this module).
+  BVSMovena2::ExecutableModule& GetModuleHeader() { return moduleHeader_; }
+  // Releases every object of the machine's heaps (their threads included) and the image's own
+  // context, whose naked stack lives there: a start begins from empty tables.
+  void ResetObjectTables();
   const std::uint8_t* GetCodeStart() const { return codeLength_ != 0 ? code_.GetData() : nullptr; }
   std::uint32_t GetCodeLength() const { return codeLength_; }
   BVSCodeBuffer& GetCode() { return code_; }
@@ -178,6 +185,7 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   BVSMovena2::EnvironmentVM* environment_ = nullptr;
   ImageHeader header_ = ImageHeader::NewImage();
   bool legacyPointerLayout_ = false;
+  BVSMovena2::ExecutableModule moduleHeader_;
   std::uint32_t codeLength_ = 0;
   BVSGlobal workingGlobals_;
   BVSGlobal workingShared_;

@@ -117,6 +117,11 @@ void BVSExecutionImage::ReleasePrivateContext() {
   delete context;
 }
 
+void BVSExecutionImage::ResetObjectTables() {
+  ReleasePrivateContext();
+  ResetAddressSpace();
+}
+
 BVSMovena2::Object* BVSExecutionImage::GetObject(std::uint32_t selector) {
   const std::uint32_t segment = selector >> 24;
   if (segment >= ContextSegmentTable::kFirstContextEntry) {

@@ -124,7 +124,11 @@ void EnvironmentVM::ReadOpenGLSection(const SSystem::SXMLDocument &section) {
   if (shaderLibrary_ == nullptr && hooks.createShaderLibrary != nullptr) {
     shaderLibrary_ = hooks.createShaderLibrary();
   }
-  SSystem::SFileInterface *file = OpenProgramCache(path.GetWideCharArray());
+  // A cache the host saved in an earlier session comes first: it holds what this device built.
+  SSystem::SFileInterface *file = hooks.openSavedShaderLibrary != nullptr
+                                      ? hooks.openSavedShaderLibrary(path.GetWideCharArray())
+                                      : nullptr;
+  if (file == nullptr) file = OpenProgramCache(path.GetWideCharArray());
   if (file == nullptr || file->GetLength() >= kProgramCacheLimit) {
     SSystem::Trace("failed to open OpenGL program chache '%s'.\n", ToUtf8(path).c_str());
   } else if (shaderLibrary_ != nullptr && hooks.loadShaderLibrary != nullptr) {

@@ -30,6 +30,9 @@ struct GraphicsHooks {
   void (*setCurrentShaderLibrary)(void *library) = nullptr;
   void *(*getCurrentShaderLibrary)() = nullptr;
   void (*releaseShaderLibrary)(void *library) = nullptr;
+  // Opens a cache file of that name where the host keeps the caches it saved (read, owned by
+  // the caller); null when none is there, and the configured file is opened as usual.
+  SSystem::SFileInterface *(*openSavedShaderLibrary)(const wchar_t *name) = nullptr;
 };
 
 // Installs the hooks (a copy is kept); returns the previous ones.

@@ -194,6 +194,7 @@ void StandardVM::Startup() {
 void StandardVM::ResetAddressSpace() {
   SSystem::SCriticalSection::ScopedLock hold(&lock_);
   defaultKind_ = 1;
+  resetCount_.fetch_add(1, std::memory_order_acq_rel);
   for (ObjectHeap &heap : heaps_) heap.Clear(this, nullptr);
   callThread_ = nullptr;
   mainThread_ = nullptr;

@@ -8,6 +8,7 @@
 // machine lock guards the address space, module table, heaps, block lists and import tables.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -185,6 +186,9 @@ class StandardVM : public VirtualMachine {
   virtual void Startup();
   virtual void ReleaseAllObjects();
   virtual void ResetAddressSpace();
+  // How many times the heaps were emptied: an address handed out before a later reset names
+  // another object, or none.
+  uint64_t GetResetCount() const { return resetCount_.load(std::memory_order_acquire); }
 
   // ---- saved state (the machine's own block)
   int32_t WriteMachineState(SSystem::SFileInterface *stream, ProcessorContext *context);
@@ -247,6 +251,7 @@ class StandardVM : public VirtualMachine {
   ExceptionHandler *exceptionHandler_ = nullptr;
   std::vector<RegisteredNative> registered_;
   int32_t defaultKind_ = 1;
+  std::atomic<uint64_t> resetCount_{0};
   ObjectHeap heaps_[3] = {ObjectHeap(kNormalObjectKind), ObjectHeap(kSharedObjectKind),
                           ObjectHeap(kThreadObjectKind)};
   ImportTable classImports_;

@@ -4,7 +4,9 @@
 // files (LoadModule), then relocated and linked when a machine adds them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,10 @@ class ExecutableModule : public BSLObject {
   uint32_t GetNumber() const { return number_; }
   void SetNumber(uint32_t number) { number_ = number; }
   uint32_t GetHeaderWord(uint32_t index) const { return index < kHeaderWords ? header_[index] : 0; }
+  // Replaces the nine header words (a compiled game image copies its own header in).
+  void SetHeaderWords(const uint32_t (&words)[kHeaderWords]) {
+    std::copy(std::begin(words), std::end(words), std::begin(header_));
+  }
 
   DualBufferObject &GetCode() { return code_; }
   BufferObject &GetGlobals() { return globals_; }

@@ -2,6 +2,9 @@
 // a single GL call (the checked-call counter stays put).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
+
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
 #include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
@@ -13,9 +16,35 @@ namespace {
 
 using namespace MovenaGL;
 
+// The gates as a process has them before its first probe, for one case: an earlier case of the
+// same process may have probed a context already. The gates it found are given back after.
+class ShutGLGatesScope {
+ public:
+  ShutGLGatesScope() {
+    for (std::size_t i = 0; i < kGateCount; ++i) saved_[i] = Gate(i).exchange(false);
+  }
+  ~ShutGLGatesScope() {
+    for (std::size_t i = 0; i < kGateCount; ++i) Gate(i).store(saved_[i]);
+  }
+  ShutGLGatesScope(const ShutGLGatesScope &) = delete;
+  ShutGLGatesScope &operator=(const ShutGLGatesScope &) = delete;
+
+ private:
+  static constexpr std::size_t kGateCount = 10;
+  static std::atomic<bool> &Gate(std::size_t i) {
+    OpenGLGates &g = mglGates();
+    std::atomic<bool> *const gates[kGateCount] = {
+        &g.textureUnitQuery, &g.activeTexture,          &g.frameBufferObject, &g.vertexArrayObject,
+        &g.glsl,             &g.programBinary,          &g.multipleRenderTarget, &g.instancedDraw,
+        &g.compute,          &g.multiVariantDraw};
+    return *gates[i];
+  }
+  bool saved_[kGateCount] = {};
+};
+
 TEST(GLGates, ShutBeforeTheFirstProbe) {
   gltest::EnsureSystemLocks();
-  ASSERT_FALSE(mglGates().frameBufferObject);
+  ShutGLGatesScope shut;
   MGLOpenGLWindowProducer context;
   const uint64_t calls = mglGetCheckedGLCallCount();
   MGLOpenGLFrameBuffer frame;

@@ -226,6 +226,29 @@ TEST_F(ProgramCacheFiles, EnvironmentMachineHooks) {
   EXPECT_EQ(mglGetShaderBinaryLibrary(), nullptr);
 }
 
+// What a session saved is what the next one's configuration loads: the installed hooks open a
+// plain cache name inside the cache folder, and nothing else.
+TEST_F(ProgramCacheFiles, TheSavedCacheOpensFromTheCacheFolder) {
+  mglInstallProgramCacheHooks();
+  const BVSMovena2::GraphicsHooks &hooks = BVSMovena2::GetGraphicsHooks();
+  ASSERT_NE(hooks.openSavedShaderLibrary, nullptr);
+  MapEnvironment environment;
+  environment.strings[L"lindrel\\opengl\\program_cache"] = L"cache.bin";
+  library_->AddBinary(NewBinary(L"a", 1, {1}));
+  mglSetShaderBinaryLibrary(library_.get());
+  ASSERT_EQ(mglSaveProgramCache(&environment), 0);
+
+  std::unique_ptr<SSystem::SFileInterface> saved(hooks.openSavedShaderLibrary(L"cache.bin"));
+  ASSERT_NE(saved, nullptr);
+  S3DShaderBinaryLibrary reread;
+  EXPECT_EQ(reread.ReadLibrary(saved.get(), 0), 0);
+  EXPECT_EQ(reread.GetBinaryCount(), 1u);
+  for (const wchar_t *name : {L"missing.bin", L"../cache.bin", L"", L"sub/cache.bin"}) {
+    std::unique_ptr<SSystem::SFileInterface> none(hooks.openSavedShaderLibrary(name));
+    EXPECT_EQ(none, nullptr) << std::filesystem::path(name).string();
+  }
+}
+
 TEST_F(ProgramCacheFiles, SaveReplacesTheFileOrKeepsTheOldOne) {
   MapEnvironment environment;
   EXPECT_EQ(mglSaveProgramCache(&environment), 0);  // no library: nothing to write

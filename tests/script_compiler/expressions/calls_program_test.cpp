@@ -61,16 +61,34 @@ EndFunc
   EXPECT_EQ(run.trace, (Lines{"arg", "fourteen"})) << run.Describe();
 }
 
-TEST(CallPrograms, ACallOfAFunctionWithoutBodyStopsTheStart) {
-  const ProgramRun run = compilertest::RunProgram(LR"(
+// A function declared without body does not keep the program from starting; only a call that
+// reaches it stops, instead of running the code at the call's placeholder address.
+TEST(CallPrograms, AFunctionWithoutBodyStopsOnlyTheCallThatReachesIt) {
+  const wchar_t *source = LR"(
 Prototype Integer Ghost( )
-Function Integer main( String argument )
-	Ghost( )
+Function Integer First( )
+	Trace( "first" )
 	Return 0
 EndFunc
-)");
-  EXPECT_TRUE(run.Compiled()) << run.Describe();
-  EXPECT_NE(run.failure.find("Ghost 関数の実体が見つかりません。"), std::string::npos) << run.Describe();
+Function Integer main( String argument )
+	Trace( "before" )
+	If argument == "call"
+		Ghost( )
+	EndIf
+	Trace( "after" )
+	Return 0
+EndFunc
+)";
+  const ProgramRun idle = compilertest::RunProgram(source);
+  ASSERT_TRUE(idle.Ok()) << idle.Describe();
+  EXPECT_EQ(idle.trace, (Lines{"before", "after"}));
+
+  ProgramOptions calling;
+  calling.argument = L"call";
+  const ProgramRun called = compilertest::RunProgram(source, calling);
+  EXPECT_TRUE(called.Compiled()) << called.Describe();
+  EXPECT_EQ(called.failure, "main: instruction outside the code image") << called.Describe();
+  EXPECT_EQ(called.trace, (Lines{"before"})) << called.Describe();
 }
 
 TEST(CallPrograms, ShortCircuitOperatorsCallTheirRightSideOnlyWhenNeeded) {

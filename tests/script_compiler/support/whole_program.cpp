@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/e_memory_file.h"
+#include "script/compiler/front/runtime_hooks.h"
 #include "script/compiler/text/name_text.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/image/bvs_execution_image.h"
@@ -145,6 +146,8 @@ ProgramRuntime::ProgramRuntime() {
     }
     SSystem::ConfigureSystemPaths(paths);
   }
+  // As the game runner sets the runtime up: the compiler serves String.Calculate.
+  BVSCompilerHooks::InstallRuntimeHooks();
   BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
   BVSRuntime::EnableObjectLinkMutex(true);
 }

@@ -7,6 +7,8 @@
 #include "script/runtime/context/context_segment_table.h"
 #include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/types/bvs_type_info.h"
+#include "script/vm/machine/heap_access_scope.h"
+#include "script/vm/module/executable_module.h"
 
 namespace context_test {
 namespace {
@@ -96,6 +98,50 @@ TEST_F(ImageStartupTest, PrimaryContextIsTheFirstToStartTheGlobals) {
   EXPECT_EQ(BVSContext::PrimaryContext(), &context);
   context.ReleaseContext(true);
   EXPECT_EQ(BVSContext::PrimaryContext(), nullptr);
+}
+
+// An object of the machine's heap that counts its release notices.
+class StartupCountedObject : public BVSMovena2::Object {
+ public:
+  explicit StartupCountedObject(int &released) : released_(released) {}
+  void ReleaseResources(BVSMovena2::VirtualMachine *, BVSMovena2::ProcessorContext *) override {
+    ++released_;
+  }
+
+ private:
+  int &released_;
+};
+
+// The start empties the machine's heaps (what an earlier run left there is released) and makes
+// the image header the machine's module 0, whose sizes become the machine's defaults. A context
+// bound before a later start finds its naked stack gone and lets the new one be.
+TEST_F(ImageStartupTest, StartEmptiesTheMachineAndMakesTheHeaderModuleZero) {
+  image.GetHeader().words[4] = 0x3000;
+  image.GetHeader().words[5] = 0x5000;
+  int released = 0;
+  auto *leftover = new StartupCountedObject(released);
+  {
+    BVSMovena2::HeapAccessScope access;
+    ASSERT_NE(image.AddObject(leftover, 1), 0u);
+  }
+  ASSERT_EQ(context.InitializeContext(&image, true), nullptr);
+  EXPECT_EQ(released, 1);
+  BVSMovena2::ExecutableModule *module = image.GetModule(0);
+  ASSERT_EQ(module, &image.GetModuleHeader());
+  for (uint32_t word = 0; word < 9; ++word) {
+    EXPECT_EQ(module->GetHeaderWord(word), image.GetHeader().words[word]) << word;
+  }
+  EXPECT_EQ(image.GetDefaultStackSize(), 0x3000u);
+  EXPECT_EQ(image.GetDefaultHeapBlockSize(), 0x5000u);
+  EXPECT_TRUE(context.HoldsNakedStack());
+
+  BVSContext second;
+  ASSERT_EQ(second.InitializeContext(&image, true), nullptr);
+  EXPECT_FALSE(context.HoldsNakedStack());
+  EXPECT_TRUE(second.HoldsNakedStack());
+  context.ReleaseContext(false);
+  EXPECT_TRUE(second.HoldsNakedStack());
+  second.ReleaseContext(true);
 }
 
 TEST_F(ImageStartupTest, ReleaseGivesTheSegmentEntryBack) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,13 +30,30 @@ void ConfigurePaths() {
   SSystem::ConfigureSystemPaths(paths);
 }
 
-class RuntimeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The first runtime start also starts the system library, which only the engine's end stops:
+// a case that started it ends it again, so later cases of the same process start from scratch.
+class RuntimeStartScope {
+ public:
+  RuntimeStartScope() : systemStarts_(SSystem::GetSystemStartCount()) {
     ConfigurePaths();
     BVSMovena2::InitializeRuntime();
   }
-  void TearDown() override { BVSMovena2::FinalizeRuntime(); }
+  ~RuntimeStartScope() {
+    BVSMovena2::FinalizeRuntime();
+    while (SSystem::GetSystemStartCount() > systemStarts_) SSystem::Finalize();
+  }
+  RuntimeStartScope(const RuntimeStartScope &) = delete;
+  RuntimeStartScope &operator=(const RuntimeStartScope &) = delete;
+
+ private:
+  int32_t systemStarts_;
+};
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { started_ = std::make_unique<RuntimeStartScope>(); }
+  void TearDown() override { started_.reset(); }
+  std::unique_ptr<RuntimeStartScope> started_;
 };
 
 bool Paused() { return (Runtime().globalStatus.load() & Status::kHeapAccessPause) != 0; }
@@ -74,15 +92,15 @@ TEST(RuntimeStart, NativeTableSortsByNameAsSignedBytes) {
 
   BVSMovena2::RuntimeNativeRow table[] = {{"b", Native}, {"a", Native}, {"ab", OtherNative}, {nullptr, nullptr}};
   BVSMovena2::SetRuntimeNativeTable(table);
-  ConfigurePaths();
-  BVSMovena2::InitializeRuntime();
-  EXPECT_EQ(Runtime().runtimeNativeCount, 3u);
-  EXPECT_STREQ(table[0].name, "a");
-  EXPECT_STREQ(table[1].name, "ab");
-  EXPECT_STREQ(table[2].name, "b");
-  EXPECT_EQ(BVSMovena2::FindRuntimeNative("ab"), &OtherNative);
-  EXPECT_EQ(BVSMovena2::FindRuntimeNative("abc"), nullptr);
-  BVSMovena2::FinalizeRuntime();
+  {
+    RuntimeStartScope started;
+    EXPECT_EQ(Runtime().runtimeNativeCount, 3u);
+    EXPECT_STREQ(table[0].name, "a");
+    EXPECT_STREQ(table[1].name, "ab");
+    EXPECT_STREQ(table[2].name, "b");
+    EXPECT_EQ(BVSMovena2::FindRuntimeNative("ab"), &OtherNative);
+    EXPECT_EQ(BVSMovena2::FindRuntimeNative("abc"), nullptr);
+  }
   BVSMovena2::SetRuntimeNativeTable(nullptr);
 }
 

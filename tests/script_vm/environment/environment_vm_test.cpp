@@ -8,6 +8,7 @@
 #include "script/vm/environment/graphics_hooks.h"
 #include "script/vm/fonts/bitmap_font_loader.h"
 #include "script/vm/threads/thread_object.h"
+#include "system/file/s_memory_reference_file.h"
 #include "tests/script_vm/support/dialog_recorder.h"
 #include "tests/script_vm/support/font_writer.h"
 #include "tests/script_vm/support/module_writer.h"
@@ -123,6 +124,12 @@ void *g_current = nullptr;
 void SetCurrent(void *library) { g_current = library; }
 void *GetCurrent() { return g_current; }
 void ReleaseLibrary(void *) {}
+// The host's saved caches: one named "saved.bin".
+SSystem::SFileInterface *OpenSaved(const wchar_t *name) {
+  static uint8_t kSavedBytes[8] = {};
+  if (std::wstring(name) != L"saved.bin") return nullptr;
+  return new SSystem::SMemoryReferenceFile(kSavedBytes, sizeof kSavedBytes);
+}
 
 TEST_F(EnvironmentVMTest, OpenGLSectionSetsSwitchesAndLoadsSmallProgramCaches) {
   BVSMovena2::GraphicsHooks hooks;
@@ -131,6 +138,7 @@ TEST_F(EnvironmentVMTest, OpenGLSectionSetsSwitchesAndLoadsSmallProgramCaches) {
   hooks.setCurrentShaderLibrary = &SetCurrent;
   hooks.getCurrentShaderLibrary = &GetCurrent;
   hooks.releaseShaderLibrary = &ReleaseLibrary;
+  hooks.openSavedShaderLibrary = &OpenSaved;
   BVSMovena2::SetGraphicsHooks(hooks);
   const std::string small = WriteFile("small.bin", std::vector<uint8_t>(0x3FFFFF));
   const std::string large = WriteFile("large.bin", std::vector<uint8_t>(0x400000));
@@ -143,6 +151,8 @@ TEST_F(EnvironmentVMTest, OpenGLSectionSetsSwitchesAndLoadsSmallProgramCaches) {
        "failed to open OpenGL program chache '" + large + "'."},
       {"non_power_of_2=\"yes\" program_cache=\"" + small + "\"",
        "loaded OpenGL program chache '" + small + "'."},
+      // found only where the host keeps the caches it saved
+      {"program_cache=\"saved.bin\"", "loaded OpenGL program chache 'saved.bin'."},
   };
   for (const Row &row : rows) {
     ruxal_test::LogCapture log;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -80,6 +81,16 @@ void mglInstallProgramCacheHooks() {
     mglSetShaderBinaryLibrary(static_cast<S3DShaderBinaryLibrary *>(library));
   };
   hooks.getCurrentShaderLibrary = []() -> void * { return mglGetShaderBinaryLibrary(); };
+  hooks.openSavedShaderLibrary = [](const wchar_t *name) -> SSystem::SFileInterface * {
+    const std::string path = CachePath(Utf8(name));
+    // No saved cache is the usual case of a first run: not worth a failed open in the log.
+    std::error_code missing;
+    if (path.empty() || !std::filesystem::is_regular_file(path, missing)) return nullptr;
+    auto file = std::make_unique<SSystem::SFile>();
+    SSystem::SString widePath(path.c_str());
+    if (file->Open(widePath.GetWideCharArray(), SSystem::OpenRead) != 0) return nullptr;
+    return file.release();
+  };
   hooks.releaseShaderLibrary = [](void *library) {
     auto *binaries = static_cast<S3DShaderBinaryLibrary *>(library);
     if (mglGetShaderBinaryLibrary() == binaries) mglSetShaderBinaryLibrary(nullptr);

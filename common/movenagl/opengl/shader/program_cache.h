@@ -19,9 +19,10 @@ namespace MovenaGL {
 void mglSetProgramCacheFolder(const std::string &folder);
 std::string mglGetProgramCacheFolder();
 
-// Installs the shader-library hooks of the environment machine (creating a library, reading a
-// cache file into it, making it the process-wide one, releasing it). The engine session calls
-// it before the environment machine reads its configuration.
+// Installs the shader-library hooks of the environment machine (creating a library, opening
+// the cache saved in the cache folder, reading a cache file into it, making it the process-wide
+// one, releasing it). The engine session calls it before the environment machine reads its
+// configuration.
 void mglInstallProgramCacheHooks();
 
 // Writes the library when it was modified. 0 when nothing had to be written or the write

@@ -26,6 +26,7 @@ const char *BVSContext::PrepareNakedStack() {
     if (address != 0) {
       nakedStackBuffer = stack;
       nakedStackAddress = address;
+      nakedStackResets = image->GetResetCount();
     } else {
       delete stack;
     }
@@ -36,8 +37,23 @@ const char *BVSContext::PrepareNakedStack() {
   return nullptr;
 }
 
+void BVSContext::SetNakedStack(BVSBuffer *stack) {
+  nakedStackBuffer = stack;
+  if (image != nullptr) nakedStackResets = image->GetResetCount();
+}
+
+bool BVSContext::HoldsNakedStack() {
+  if (nakedStackAddress == 0 || nakedStackBuffer == nullptr || image == nullptr) return false;
+  BVSMovena2::MachineLock hold(image);
+  // A reset since the stack was placed freed it (its memory may even hold a new buffer now).
+  return image->GetResetCount() == nakedStackResets &&
+         image->GetObject(BVSMovena2::SelectorOf(nakedStackAddress)) == nakedStackBuffer;
+}
+
 void BVSContext::ReleaseNakedStack() {
-  if (nakedStackAddress != 0 && image != nullptr) {
+  // A start of the image empties the machine's heaps: a stack made before it is gone, and its
+  // slot may hold another context's stack by now.
+  if (HoldsNakedStack()) {
     BVSMovena2::HeapAccessScope access;
     image->RemoveObject(nakedStackAddress, this);
   }
@@ -53,7 +69,10 @@ uint32_t BVSContext::ExtendStack(uint32_t status) {
   if (stackPointer <= BVSNaked::kStackTop && nakedStackBuffer != nullptr && image != nullptr) {
     BVSMovena2::HeapAccessScope access;
     BVSMovena2::MachineLock hold(image);
-    grown = BVSNaked::GrowStack(*nakedStackBuffer, stackPointer);
+    if (image->GetResetCount() == nakedStackResets &&
+        image->GetObject(BVSMovena2::SelectorOf(nakedStackAddress)) == nakedStackBuffer) {
+      grown = BVSNaked::GrowStack(*nakedStackBuffer, stackPointer);
+    }
   }
   if (!grown) {
     SetStatusBits(Status::kStackOverflow);
