@@ -27,17 +27,22 @@ long UntrustedPeakKilobytes() {
   return 0;
 }
 
-// Sanitizer builds run up to ten times slower; the limits are the product's, not theirs.
+// Sanitizer builds run up to ten times slower and keep redzones and freed blocks around; the
+// limits are the product's, not theirs.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double kUntrustedSlowdown = 10.0;
+constexpr long kUntrustedMemoryGrowth = 3;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr double kUntrustedSlowdown = 10.0;
+constexpr long kUntrustedMemoryGrowth = 3;
 #else
 constexpr double kUntrustedSlowdown = 1.0;
+constexpr long kUntrustedMemoryGrowth = 1;
 #endif
 #else
 constexpr double kUntrustedSlowdown = 1.0;
+constexpr long kUntrustedMemoryGrowth = 1;
 #endif
 
 // Runs the program and checks the CPU time and the growth of the peak memory it took.
@@ -48,7 +53,7 @@ ProgramRun UntrustedRunWithinLimits(const std::wstring& source, const ProgramOpt
   const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   const long grownKilobytes = UntrustedPeakKilobytes() - peakBefore;
   EXPECT_LT(seconds, 2.0 * kUntrustedSlowdown);
-  EXPECT_LT(grownKilobytes, 200L * 1024);
+  EXPECT_LT(grownKilobytes, 200L * 1024 * kUntrustedMemoryGrowth);
   return run;
 }
 
