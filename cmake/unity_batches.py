@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Sorts one target's sources into unity batches so that no two files of a batch declare the
 same file-local name (anonymous-namespace or static declarations, aliases, macros), nor one
-file's local name and a name another file takes from a project header: such names are private
-to each file in a normal build but meet in one unit in a unity build.
+file's local name and a name another file takes from a project header or through `using`: such
+names are private to each file in a normal build but meet in one unit in a unity build.
 
     unity_batches.py BATCH_SIZE REPOSITORY_ROOT SOURCE...
 
@@ -32,7 +32,7 @@ def local_names(path, every=False):
     for m in re.finditer(r'^\s*#\s*define\s+(\w+)',s,re.M): names.add(('macro',m.group(1)))
     for m in re.finditer(r'^\s*using\s+namespace\s+([\w:]+)\s*;',s,re.M): names.add(('usingns',m.group(1)))
     # walk braces tracking anonymous namespace regions
-    depth=0; anon_depth=[]; stmt=''; i=0; n=len(s)
+    i=0; n=len(s)
     stack=[]  # kinds of open braces
     enumerators=[]
     bodies=set()
@@ -118,23 +118,32 @@ def local_names(path, every=False):
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 _header_cache = {}
+_include_cache = {}
+
+
+def project_includes(path, root):
+    """The project headers a file includes by quoted name, read once a file."""
+    if path not in _include_cache:
+        found = []
+        try:
+            text = open(path, encoding='utf-8', errors='replace').read()
+        except OSError:
+            text = ''
+        for inc in INCLUDE.findall(text):
+            for base in (os.path.dirname(path), root):
+                h = os.path.normpath(os.path.join(base, inc))
+                if os.path.isfile(h):
+                    found.append(h)
+                    break
+        _include_cache[path] = found
+    return _include_cache[path]
 
 
 def header_names(path, root, seen):
     """(kind, name) of what the project headers a file includes declare at namespace scope:
     kind "" for global names, "ns:N" for names inside namespace N."""
     out = set()
-    try:
-        text = open(path, encoding='utf-8', errors='replace').read()
-    except OSError:
-        return out
-    for inc in INCLUDE.findall(text):
-        for base in (os.path.dirname(path), root):
-            h = os.path.normpath(os.path.join(base, inc))
-            if os.path.isfile(h):
-                break
-        else:
-            continue
+    for h in project_includes(path, root):
         if h in seen:
             continue
         seen.add(h)
