@@ -22,6 +22,7 @@
 #include "system/string/s_parser_error_interface.h"
 #include "system/xml/s_xml_document.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
+#include "tests/fuzz/fuzz_system_paths.h"
 #include "tests/script_vm/support/font_writer.h"
 
 namespace {
@@ -66,16 +67,7 @@ void SectionsRead(const SSystem::SXMLDocument &element) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::QuietLog();
-  char pattern[] = "/tmp/fuzz_environment_sections_XXXXXX";
-  const std::string root = mkdtemp(pattern);
-  SSystem::SystemPaths paths;
-  paths.storage_root = root + "/storage";
-  paths.local_root = root + "/local";
-  paths.game_root = root + "/game";
-  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
-    std::filesystem::create_directories(folder);
-  }
-  SSystem::ConfigureSystemPaths(paths);
+  const SSystem::SystemPaths paths = fuzz::UseTemporarySystemPaths("fuzz_environment_sections");
   SSystem::RegisterURLRoots();
 
   std::vector<std::uint8_t> glyphs;

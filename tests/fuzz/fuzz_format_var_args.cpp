@@ -18,6 +18,7 @@
 #include "system/platform/system_paths.h"
 #include "system/string/s_string.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
+#include "tests/fuzz/fuzz_system_paths.h"
 
 namespace {
 
@@ -31,16 +32,7 @@ FormatWorld *g_formatWorld = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::QuietLog();
-  char pattern[] = "/tmp/fuzz_format_var_args_XXXXXX";
-  const std::string root = mkdtemp(pattern);
-  SSystem::SystemPaths paths;
-  paths.storage_root = root + "/storage";
-  paths.local_root = root + "/local";
-  paths.game_root = root + "/game";
-  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
-    std::filesystem::create_directories(folder);
-  }
-  SSystem::ConfigureSystemPaths(paths);
+  fuzz::UseTemporarySystemPaths("fuzz_format_var_args");
   BVSMovena2::InitializeRuntime();
   g_formatWorld = new FormatWorld();  // lives for the whole run
   g_formatWorld->machine.Startup();

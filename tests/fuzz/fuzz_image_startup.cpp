@@ -18,19 +18,11 @@
 #include "script/runtime/setup/script_runtime.h"
 #include "system/platform/system_paths.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
+#include "tests/fuzz/fuzz_system_paths.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::QuietLog();
-  char pattern[] = "/tmp/fuzz_image_startup_XXXXXX";
-  const std::string root = mkdtemp(pattern);
-  SSystem::SystemPaths paths;
-  paths.storage_root = root + "/storage";
-  paths.local_root = root + "/local";
-  paths.game_root = root + "/game";
-  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
-    std::filesystem::create_directories(folder);
-  }
-  SSystem::ConfigureSystemPaths(paths);
+  fuzz::UseTemporarySystemPaths("fuzz_image_startup");
   BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
   BVSRuntime::EnableObjectLinkMutex(true);
   return 0;

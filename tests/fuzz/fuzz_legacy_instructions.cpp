@@ -20,6 +20,7 @@
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
+#include "tests/fuzz/fuzz_system_paths.h"
 
 namespace {
 
@@ -69,15 +70,7 @@ bool ReadImage(BVSExecutionImage &image, const uint8_t *code, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::QuietLog();
-  const std::string root = std::filesystem::temp_directory_path() / "fuzz_legacy_instructions";
-  SSystem::SystemPaths paths;
-  paths.storage_root = root + "/storage";
-  paths.local_root = root + "/local";
-  paths.game_root = root + "/game";
-  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
-    std::filesystem::create_directories(folder);
-  }
-  SSystem::ConfigureSystemPaths(paths);
+  fuzz::UseTemporarySystemPaths("fuzz_legacy_instructions");
   BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
   BVSRuntime::EnableObjectLinkMutex(true);
   return 0;
