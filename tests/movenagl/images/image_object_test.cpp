@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_list.h"
 #include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "images/image_info.h"
@@ -275,3 +276,35 @@ TEST(MultiImage, PacksAnimationFramesIntoOneSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts its own destruction, so the list's ownership can be seen.
+struct ImageListCountedImage : MovenaGL::MGLSmartImage {
+  explicit ImageListCountedImage(int *deaths) : deaths_(deaths) {}
+  ~ImageListCountedImage() override { ++*deaths_; }
+  int *deaths_;
+};
+
+}  // namespace
+
+TEST(ImageList, SetAtGrowsReplacesAndOwns) {
+  int deaths = 0;
+  {
+    MovenaGL::MGLImageList list;
+    auto *first = new ImageListCountedImage(&deaths);
+    list.SetAt(5, first);
+    EXPECT_EQ(list.GetCount(), 6u);
+    EXPECT_EQ(list.GetAt(0), nullptr);
+    EXPECT_EQ(list.GetAt(5), first);
+    EXPECT_EQ(list.GetAt(6), nullptr);
+    list.SetAt(5, first);  // the same image again stays alive
+    EXPECT_EQ(deaths, 0);
+    list.SetAt(5, new ImageListCountedImage(&deaths));
+    EXPECT_EQ(deaths, 1);
+    for (uint32_t i = 0; i < 40; ++i) list.SetAt(i, new ImageListCountedImage(&deaths));
+    EXPECT_EQ(list.GetCount(), 40u);
+    EXPECT_EQ(deaths, 2);
+  }
+  EXPECT_EQ(deaths, 42);
+}
