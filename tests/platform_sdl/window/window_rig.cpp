@@ -53,6 +53,29 @@ void RigPixelSize(SDL_VideoDevice *, SDL_Window *window, int *w, int *h) {
   *h = window->h * g_rig_knobs.pixelScale;
 }
 
+void RigShow(SDL_VideoDevice *, SDL_Window *) { g_rig_knobs.slots.push_back("show"); }
+void RigHide(SDL_VideoDevice *, SDL_Window *) { g_rig_knobs.slots.push_back("hide"); }
+void RigMinimize(SDL_VideoDevice *, SDL_Window *window) {
+  g_rig_knobs.slots.push_back("minimize");
+  SDL_SendWindowEvent(window, SDL_EVENT_WINDOW_MINIMIZED, 0, 0);
+}
+void RigMaximize(SDL_VideoDevice *, SDL_Window *window) {
+  g_rig_knobs.slots.push_back("maximize");
+  SDL_SendWindowEvent(window, SDL_EVENT_WINDOW_MAXIMIZED, 0, 0);
+}
+void RigRestore(SDL_VideoDevice *, SDL_Window *window) {
+  g_rig_knobs.slots.push_back("restore");
+  SDL_SendWindowEvent(window, SDL_EVENT_WINDOW_RESTORED, 0, 0);
+}
+bool RigStartText(SDL_VideoDevice *, SDL_Window *, SDL_PropertiesID) {
+  g_rig_knobs.slots.push_back("start text");
+  return true;
+}
+bool RigStopText(SDL_VideoDevice *, SDL_Window *) {
+  g_rig_knobs.slots.push_back("stop text");
+  return true;
+}
+
 bool RigGLLoad(SDL_VideoDevice *, const char *) { return true; }
 SDL_FunctionPointer RigGLProc(SDL_VideoDevice *, const char *) { return nullptr; }
 void RigGLUnload(SDL_VideoDevice *) {}
@@ -97,6 +120,13 @@ SDL_VideoDevice *RigCreateDevice() {
   d->CreateSDLWindow = RigCreateWindow;
   d->DestroyWindow = RigDestroyWindow;
   d->GetWindowSizeInPixels = RigPixelSize;
+  d->ShowWindow = RigShow;
+  d->HideWindow = RigHide;
+  d->MinimizeWindow = RigMinimize;
+  d->MaximizeWindow = RigMaximize;
+  d->RestoreWindow = RigRestore;
+  d->StartTextInput = RigStartText;
+  d->StopTextInput = RigStopText;
   d->GL_LoadLibrary = RigGLLoad;
   d->GL_GetProcAddress = RigGLProc;
   d->GL_UnloadLibrary = RigGLUnload;
@@ -180,6 +210,7 @@ void SdlWindowTest::SetUp() {
   g_rig_knobs.swaps = 0;
   g_rig_knobs.destroyedWindows = 0;
   g_rig_knobs.destroyedContexts = 0;
+  g_rig_knobs.slots.clear();
   InstallDriver();
   ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
 }

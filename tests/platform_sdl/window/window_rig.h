@@ -30,6 +30,7 @@ struct DriverKnobs {
   std::atomic<int> swaps{0};
   std::atomic<int> destroyedWindows{0};
   std::atomic<int> destroyedContexts{0};
+  std::vector<std::string> slots;  // window slots the driver ran, in order (SDL thread)
 };
 
 DriverKnobs &Knobs();
