@@ -7,7 +7,9 @@
 #include "host/held_context_facts.h"
 #include "host/legacy_game_runner.h"
 #include "host/legacy_runtime_status.h"
+#include "common/movenagl/audio/mgl_sound_player.h"
 #include "launcher/game_discovery.h"
+#include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "platform/sdl/window/sdl_window_state.h"
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
@@ -67,14 +69,16 @@ std::uint64_t HostFramePeriod() {
   const std::int64_t ns = FrameIntervalNs();
   return ns > 0 ? static_cast<std::uint64_t>(ns) : 16666667u;
 }
-// The windows pace their presents by the host's frame interval. The script window bridge
+// Sound players play through SDL; the windows pace their presents by the host's frame interval. The script window bridge
 // installs its paint through the window paint hook when it arrives; until then windows paint
 // themselves.
 void InstallBackends() {
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
   kestrin::platform::sdl::SetFramePeriodSource(HostFramePeriod);
   kestrin::platform::sdl::SetWindowPaintHook(nullptr);
 }
 void RemoveBackends() {
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
   kestrin::platform::sdl::SetWindowPaintHook(nullptr);
   kestrin::platform::sdl::CancelQueuedRenderingRequests();
   kestrin::platform::sdl::SetFramePeriodSource(nullptr);
