@@ -267,3 +267,28 @@ TEST_F(SoundPlayerTest, MasterVolumeReachesEveryStream) {
 }
 
 }  // namespace
+
+namespace {
+
+class SoundHandleListener : public MovenaGL::MGLSoundPlayerListener {
+ public:
+  void OnStreamRequest(MovenaGL::MGLSoundPlayerInterface *) override {}
+};
+
+TEST_F(SoundPlayerTest, HandleMakesItsPlatformPlayerThroughTheFactory) {
+  SoundHandleListener listener;
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+  MovenaGL::MGLSoundPlayer handle;
+  EXPECT_EQ(handle.SetListener(&listener), nullptr);
+  EXPECT_EQ(handle.Open(kStereo16), 1) << "no factory installed";
+  EXPECT_EQ(handle.Write(nullptr, 4), 0u);
+  EXPECT_EQ(handle.Play(0), 1);
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(MGLSDLSoundPlayer::Create, nullptr);
+  EXPECT_EQ(handle.Open(kStereo16), 0);
+  ASSERT_NE(handle.GetPlatformPlayer(), nullptr);
+  EXPECT_NE(handle.GetPlatformPlayer()->DynamicCast(&MGLSDLSoundPlayer::kClassRecord), nullptr);
+  EXPECT_EQ(handle.GetPlatformPlayer()->SetListener(nullptr), &listener) << "the stored listener was handed over";
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+}
+
+}  // namespace
