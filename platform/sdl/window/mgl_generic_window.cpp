@@ -13,6 +13,7 @@
 
 #include "platform/sdl/window/sdl_main_thread_tasks.h"
 #include "platform/sdl/window/sdl_window_state.h"
+#include "system/environment/s_environment_interface.h"
 #include "system/platform/trace.h"
 #include "system/thread/system_locks.h"
 
@@ -58,7 +59,9 @@ void DestroyUnregisteredPair(SDL_Window *window, SDL_GLContext context) {
 }  // namespace
 
 MGLGenericWindow::MGLGenericWindow(MGLWindowViewProducer *producer, SSystem::SEnvironmentInterface *environment)
-    : environment_(environment), framework_(this, producer), windowLock_(SSystem::SystemLock) {}
+    : environment_(environment != nullptr ? environment : SSystem::CurrentEnvironment.load()),
+      framework_(this, producer),
+      windowLock_(SSystem::SystemLock) {}
 
 MGLGenericWindow::~MGLGenericWindow() {
   if (open_) CloseWindowSimply();

@@ -1,5 +1,6 @@
 // The window's frame: pacing of presents on a fake clock, the paint hook, rendering requests
 // posted from other threads, UpdateWindow's time-out and a close from inside a request.
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -172,6 +173,62 @@ TEST_F(FramePresentationTest, CloseInsideARenderingRequestRetiresTheWindow) {
   EXPECT_EQ(Knobs().destroyedWindows.load(), 0) << "the SDL window outlives the request";
   kestrin::platform::sdl::PurgeRetiredWindows();
   EXPECT_EQ(Knobs().destroyedWindows.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<uint64_t> g_frame_generation{1};
+uint64_t FrameGeneration() { return g_frame_generation.load(); }
+
+// Answers the generation before the make-current, and a new one after it: the driver made a
+// new context in between.
+std::atomic<int> g_frame_generation_reads{0};
+uint64_t FrameGenerationBumpedByMakeCurrent() {
+  return g_frame_generation_reads.fetch_add(1) == 0 ? 1 : 2;
+}
+
+TEST_F(FramePresentationTest, NewContextGenerationRebindsTheProducer) {
+  kestrin::platform::sdl::SetGlGenerationSource(FrameGeneration);
+  kestrin::platform::sdl::RenderWindows();
+  auto calls = producer_->Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "detach"), 0);
+  producer_->Clear();
+  g_frame_generation_reads = 0;
+  kestrin::platform::sdl::SetGlGenerationSource(FrameGenerationBumpedByMakeCurrent);
+  g_frame_clock_ns = 20000000;
+  kestrin::platform::sdl::RenderWindows();
+  kestrin::platform::sdl::SetGlGenerationSource(nullptr);
+  calls = producer_->Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "detach");
+  EXPECT_EQ(calls[1], "attach");
+}
+
+bool g_snapshot_called = false;
+bool FrameSnapshotCallback(SDL_Window *window, void *user) {
+  g_snapshot_called = true;
+  return window != nullptr && user == &g_snapshot_called;
+}
+
+TEST_F(FramePresentationTest, SnapshotDrawsWithoutPresenting) {
+  EXPECT_FALSE(window_->DrawSDLSnapshot(nullptr, nullptr));
+  g_snapshot_called = false;
+  producer_->Clear();
+  EXPECT_TRUE(window_->DrawSDLSnapshot(FrameSnapshotCallback, &g_snapshot_called));
+  EXPECT_TRUE(g_snapshot_called);
+  EXPECT_EQ(Knobs().swaps.load(), 0) << "nothing is swapped";
+  const auto calls = producer_->Calls();
+  EXPECT_EQ(calls.front(), "attach gl");
+  EXPECT_EQ(calls.back(), "detach gl");
+  SDL_Event background;
+  SDL_zero(background);
+  background.type = SDL_EVENT_DID_ENTER_BACKGROUND;
+  kestrin::platform::sdl::DispatchWindowEvent(background);
+  g_snapshot_called = false;
+  EXPECT_FALSE(window_->DrawSDLSnapshot(FrameSnapshotCallback, &g_snapshot_called));
+  EXPECT_FALSE(g_snapshot_called) << "a suspended window draws no snapshot";
 }
 
 }  // namespace
