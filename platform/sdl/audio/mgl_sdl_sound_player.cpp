@@ -140,7 +140,13 @@ bool ConvertSoundSamples(const SDLSoundOutput &out, const uint8_t *data, uint64_
 
 bool QueueSoundFrames(SDLSoundOutput &out, const float *samples, uint64_t frames) {
   const uint64_t count = frames * out.channels;
-  out.scratch.resize(count);
+  try {
+    out.scratch.resize(count);
+  } catch (const std::bad_alloc &) {
+    SDL_OutOfMemory();
+    FailSoundOutput(out, "queue PCM");
+    return false;
+  }
   for (uint64_t i = 0; i < count; ++i) out.scratch[i] = samples[i] * out.volumes[out.channels == 1 ? 0 : i % 2];
   if (!SDL_PutAudioStreamData(out.stream, out.scratch.data(), static_cast<int>(count * 4))) {
     FailSoundOutput(out, "queue PCM");
