@@ -6,6 +6,7 @@
 #include <SDL3/SDL_log.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -27,6 +28,7 @@ namespace MovenaGL {
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLSDLSoundPlayer, "MovenaGL::MGLSDLSoundPlayer", MGLSoundPlayerInterface)
 
 struct SDLSoundOutput {
+  SDLSoundOutput();
   ~SDLSoundOutput();
 
   std::mutex mutex;
@@ -66,6 +68,8 @@ struct SDLSoundOutput {
 namespace {
 
 using SoundLock = std::unique_lock<std::mutex>;
+
+std::atomic<int> g_live_sound_outputs{0};
 
 // Drops the caller's holds on the system lock for the scope and takes them back after.
 class SoundSystemLockRelease {
@@ -309,6 +313,8 @@ bool CloseSoundOutput(SDLSoundOutput &out) {
 
 }  // namespace
 
+SDLSoundOutput::SDLSoundOutput() { g_live_sound_outputs.fetch_add(1); }
+
 SDLSoundOutput::~SDLSoundOutput() {
   if (feeder.joinable()) {
     if (std::this_thread::get_id() == feederId) {
@@ -320,7 +326,10 @@ SDLSoundOutput::~SDLSoundOutput() {
     }
   }
   ReleaseSoundStream(*this);
+  g_live_sound_outputs.fetch_sub(1);
 }
+
+int MGLSDLSoundPlayer::LiveOutputsForTesting() { return g_live_sound_outputs.load(); }
 
 MGLSoundPlayerInterface *MGLSDLSoundPlayer::Create(void *) {
   try {

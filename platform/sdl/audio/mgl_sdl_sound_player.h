@@ -44,6 +44,8 @@ class MGLSDLSoundPlayer : public MGLSoundPlayerInterface {
 
   // The queue target in frames (what PrepareStream and Open set).
   uint64_t GetQueueTargetFrames();
+  // Output states not yet freed (tests wait for a let-go feeder thread to free its output).
+  static int LiveOutputsForTesting();
 
  private:
   MGLSoundPlayerListener *listener_ = nullptr;

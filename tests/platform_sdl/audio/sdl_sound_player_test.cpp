@@ -198,7 +198,8 @@ TEST_F(SoundPlayerTest, ListenerFreeingItsPlayerEndsCleanly) {
   ASSERT_EQ(player->Play(0), 0);
   SoundWaitUntil([&] { return listener.freed.load(); });
   // The feeder thread frees the output (and its stream) when it ends.
-  SoundWaitUntil([] { return kestrin::platform::sdl::CountMasterVolumeStreams() == 0; });
+  SoundWaitUntil([] { return MGLSDLSoundPlayer::LiveOutputsForTesting() == 0; });
+  EXPECT_EQ(kestrin::platform::sdl::CountMasterVolumeStreams(), 0u);
 }
 
 TEST_F(SoundPlayerTest, UnloopedStaticSoundEndsByItself) {
