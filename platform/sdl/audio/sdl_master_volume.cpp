@@ -23,7 +23,7 @@ MasterVolumeRegistry &MasterRegistry() {
   return *registry;
 }
 
-bool UsableGain(float gain) { return std::isfinite(gain) && gain >= 0.0f; }
+bool MasterUsableGain(float gain) { return std::isfinite(gain) && gain >= 0.0f; }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ bool SetApplicationMasterVolume(float volume) {
   std::vector<std::pair<SDL_AudioStream *, float>> snapshot;
   for (SDL_AudioStream *stream : registry.streams) {
     const float gain = SDL_GetAudioStreamGain(stream);
-    if (!UsableGain(gain)) return false;
+    if (!MasterUsableGain(gain)) return false;
     snapshot.emplace_back(stream, gain);
   }
   for (size_t i = 0; i < snapshot.size(); ++i) {
@@ -57,7 +57,7 @@ bool GetApplicationMasterVolume(float *volume) {
   std::lock_guard<std::mutex> guard(registry.mutex);
   for (SDL_AudioStream *stream : registry.streams) {
     const float gain = SDL_GetAudioStreamGain(stream);
-    if (!UsableGain(gain) || std::fabs(gain - registry.master) > 1e-6f) {
+    if (!MasterUsableGain(gain) || std::fabs(gain - registry.master) > 1e-6f) {
       return SDL_SetError("SDL application master gain cannot be verified on every active stream");
     }
   }

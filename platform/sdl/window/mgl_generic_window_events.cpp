@@ -19,7 +19,7 @@ namespace {
 
 using kestrin::platform::sdl::SDLWindowState;
 
-uint32_t KeyModifierFlags() {
+uint32_t EventKeyModifierFlags() {
   const SDL_Keymod mods = SDL_GetModState();
   uint32_t flags = 0;
   if (mods & SDL_KMOD_SHIFT) flags += 0x100000;
@@ -181,14 +181,14 @@ void MGLGenericWindow::HandleEvent(const SDL_Event &event) {
 void MGLGenericWindow::DispatchKeyDown(int32_t virtualKey) {
   Lock(-1);
   MGLKeyInterface *key = GetKeyInterface();
-  if (virtualKey != 0 && key != nullptr) key->OnKeyDown(this, static_cast<uint32_t>(virtualKey), KeyModifierFlags());
+  if (virtualKey != 0 && key != nullptr) key->OnKeyDown(this, static_cast<uint32_t>(virtualKey), EventKeyModifierFlags());
   Unlock();
 }
 
 void MGLGenericWindow::DispatchKeyUp(int32_t virtualKey) {
   Lock(-1);
   MGLKeyInterface *key = GetKeyInterface();
-  if (virtualKey != 0 && key != nullptr) key->OnKeyUp(this, static_cast<uint32_t>(virtualKey), KeyModifierFlags());
+  if (virtualKey != 0 && key != nullptr) key->OnKeyUp(this, static_cast<uint32_t>(virtualKey), EventKeyModifierFlags());
   Unlock();
 }
 

@@ -9,13 +9,13 @@ namespace kestrin::platform::sdl {
 
 namespace {
 
-void SleepOneMillisecond() {
+void RetrySleepOneMillisecond() {
   timespec remaining{0, 1000000};
   while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
   }
 }
 
-RetrySleepFunction g_retry_sleep = SleepOneMillisecond;
+RetrySleepFunction g_window_retry_sleep = RetrySleepOneMillisecond;
 
 }  // namespace
 
@@ -52,13 +52,13 @@ MovenaGL::MGLError WindowMainRetry(const RetryingBody &body, SSystem::SMutex *wi
       result = detail::PostAndWait<MovenaGL::MGLError>(task);
     }
     if (!retry) return result;
-    g_retry_sleep();
+    g_window_retry_sleep();
   }
 }
 
 RetrySleepFunction SetRetrySleepForTesting(RetrySleepFunction sleep) {
-  RetrySleepFunction previous = g_retry_sleep;
-  g_retry_sleep = sleep ? sleep : SleepOneMillisecond;
+  RetrySleepFunction previous = g_window_retry_sleep;
+  g_window_retry_sleep = sleep ? sleep : RetrySleepOneMillisecond;
   return previous;
 }
 

@@ -18,7 +18,7 @@ std::atomic<GlGenerationSource> g_gl_generation_source{nullptr};
 
 constexpr uint64_t kDefaultFramePeriodNs = 16666667;
 
-bool IsBroadcastEvent(Uint32 type) {
+bool IsBroadcastWindowEvent(Uint32 type) {
   return type == SDL_EVENT_QUIT || type == SDL_EVENT_WILL_ENTER_BACKGROUND ||
          type == SDL_EVENT_DID_ENTER_BACKGROUND || type == SDL_EVENT_DID_ENTER_FOREGROUND;
 }
@@ -69,7 +69,7 @@ uint64_t GlGeneration() {
 
 void DispatchWindowEvent(const SDL_Event &event) {
   SDL_Window *target = SDL_GetWindowFromEvent(&event);
-  const bool broadcast = IsBroadcastEvent(event.type);
+  const bool broadcast = IsBroadcastWindowEvent(event.type);
   if (target == nullptr && !broadcast) return;
   std::vector<MovenaGL::MGLGenericWindow *> windows;
   for (auto &[window, state] : WindowStates()) {
