@@ -11,10 +11,6 @@
 #include "sdl3/internal/sdl_video_testing.h"
 #include "system/thread/system_locks.h"
 
-struct SDL_WindowData {
-  int unused;
-};
-
 namespace windowrig {
 
 namespace {
@@ -37,16 +33,10 @@ bool RigVideoInit(SDL_VideoDevice *) {
 void RigVideoQuit(SDL_VideoDevice *) {}
 void RigPumpEvents(SDL_VideoDevice *) {}
 
-bool RigCreateWindow(SDL_VideoDevice *, SDL_Window *window, SDL_PropertiesID) {
-  window->internal = new SDL_WindowData{0};
-  return true;
-}
+// The rig keeps nothing per window.
+bool RigCreateWindow(SDL_VideoDevice *, SDL_Window *, SDL_PropertiesID) { return true; }
 
-void RigDestroyWindow(SDL_VideoDevice *, SDL_Window *window) {
-  delete window->internal;
-  window->internal = nullptr;
-  ++g_rig_knobs.destroyedWindows;
-}
+void RigDestroyWindow(SDL_VideoDevice *, SDL_Window *) { ++g_rig_knobs.destroyedWindows; }
 
 void RigPixelSize(SDL_VideoDevice *, SDL_Window *window, int *w, int *h) {
   *w = window->w * g_rig_knobs.pixelScale;
