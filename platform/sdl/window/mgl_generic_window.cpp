@@ -580,7 +580,7 @@ MGLError MGLGenericWindow::MoveCursorPosition(int32_t x, int32_t y, uint32_t fla
     SDL_WarpMouseInWindow(state->window, static_cast<float>(sdlWidth * point.x / displaySize_.width),
                           static_cast<float>(sdlHeight * point.y / displaySize_.height));
     primaryPointer_ = 0;
-    pointerPosition_ = point;
+    SetPointerPosition(point);
     return 0;
   });
 }

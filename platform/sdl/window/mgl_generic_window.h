@@ -7,6 +7,7 @@
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_video.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -122,7 +123,7 @@ class MGLGenericWindow : public MGLAbstractWindow {
   WindowSize GetDisplayPixelSize() const { return displaySize_; }
   int32_t GetPrimaryPointer() const { return primaryPointer_; }
   bool IsPrimaryDown() const { return primaryDown_; }
-  WindowVector GetPointerPosition() const { return pointerPosition_; }
+  WindowVector GetPointerPosition() const;
   int32_t GetTouchCount() const { return touchCount_; }
 
  private:
@@ -141,6 +142,7 @@ class MGLGenericWindow : public MGLAbstractWindow {
   void WheelEvent(const SDL_Event &event);
   void TouchEvent(kestrin::platform::sdl::SDLWindowState &state, const SDL_Event &event);
   void PublishCurrentSecondary();
+  void SetPointerPosition(const WindowVector &position);
   bool HandleFrameSteps(const std::shared_ptr<kestrin::platform::sdl::SDLWindowState> &state);
 
   SSystem::SEnvironmentInterface *environment_;
@@ -148,13 +150,13 @@ class MGLGenericWindow : public MGLAbstractWindow {
   SSystem::SCriticalSection windowSection_;
   MGLWindowIdleCallback *idleCallback_ = nullptr;
   SSystem::SSharableMutex *windowLock_;
-  bool open_ = false;
+  std::atomic<bool> open_{false};  // read by any thread
   bool isDisplay_ = false;
   bool fullScreen_ = false;
   bool creationFlag_ = false;
   SSystem::SString caption_;
   int32_t cooperationLevel_ = 0;
-  uint64_t optionalFlags_ = 0;
+  std::atomic<uint64_t> optionalFlags_{0};
   WindowSize viewSize_{};
   WindowSize viewSizeCopy_{};
   int32_t displayValues_[2] = {};
@@ -164,8 +166,10 @@ class MGLGenericWindow : public MGLAbstractWindow {
   WindowSize windowSize_{};
   WindowSize displaySize_{};
   int32_t touchCount_ = 0;
-  int32_t primaryPointer_ = 0;
-  bool primaryDown_ = false;
+  // The primary pointer, written on the SDL thread under the reference lock (GetCursorPosition
+  // reads it under that lock from any thread).
+  std::atomic<int32_t> primaryPointer_{0};
+  std::atomic<bool> primaryDown_{false};
   WindowVector pointerPosition_{};
   SSystem::SSmartReference<MGLAbstractWindow> parent_;
   std::vector<std::unique_ptr<SSystem::SSyncReference>> children_;

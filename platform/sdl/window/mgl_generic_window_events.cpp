@@ -12,6 +12,7 @@
 #include "platform/sdl/window/mgl_generic_window.h"
 #include "platform/sdl/window/sdl_window_state.h"
 #include "system/thread/s_thread.h"
+#include "system/thread/system_locks.h"
 
 namespace MovenaGL {
 
@@ -67,6 +68,16 @@ void ForEachEventCodePoint(const char *text, Sink &&sink) {
 }
 
 }  // namespace
+
+void MGLGenericWindow::SetPointerPosition(const WindowVector &position) {
+  SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+  pointerPosition_ = position;
+}
+
+WindowVector MGLGenericWindow::GetPointerPosition() const {
+  SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+  return pointerPosition_;
+}
 
 void MGLGenericWindow::PublishCurrentSecondary() {
   SSystem::SThread::SetLocalStorage(L"MGLSecondaryViewProducer::Current", framework_.GetCurrentProducer());
@@ -216,7 +227,7 @@ void MGLGenericWindow::MouseEvent(const SDL_Event &event) {
   const double ey = motion ? event.motion.y : event.button.y;
   WindowVector p{ex * sx, ey * sy};
   primaryPointer_ = 0;
-  pointerPosition_ = p;
+  SetPointerPosition(p);
   uint32_t flags = 0;
   if (!motion) {
     if (event.button.button == SDL_BUTTON_LEFT) primaryDown_ = event.type == SDL_EVENT_MOUSE_BUTTON_DOWN;
@@ -276,7 +287,7 @@ void MGLGenericWindow::TouchEvent(SDLWindowState &state, const SDL_Event &event)
   const int32_t id = found->second;
   const float px = event.tfinger.x * static_cast<float>(displaySize_.width);
   const float py = event.tfinger.y * static_cast<float>(displaySize_.height);
-  if (id == primaryPointer_ || state.fingers.size() == 1) pointerPosition_ = {px, py};
+  if (id == primaryPointer_ || state.fingers.size() == 1) SetPointerPosition({px, py});
   if (event.type == SDL_EVENT_FINGER_DOWN) {
     OnPointerDown(id, px, py);
   } else if (event.type == SDL_EVENT_FINGER_MOTION) {
