@@ -151,8 +151,9 @@ void MGLLetterer::PlaceLine(MGLLetteringContext *context, uint32_t mode, uint32_
     letter.baselineShift = static_cast<int32_t>(shift);
     int64_t gap = 0;
     if (spread != 0 && j + 1 < count) {
-      const int64_t gaps = count - 1;
-      gap = spread * (j + 1) / gaps - spread * j / gaps;
+      // 128-bit products: advances come from fonts and can be anything.
+      const __int128 gaps = count - 1;
+      gap = static_cast<int64_t>(__int128{spread} * (j + 1) / gaps - __int128{spread} * j / gaps);
     }
     const int64_t along = vertical ? letter.advanceY : letter.advanceX;
     pen += pitch != 0 ? std::max(pitch, along) : along + gap;

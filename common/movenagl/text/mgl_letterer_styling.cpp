@@ -1,6 +1,7 @@
 // Letter styling: body colour or gradation, two borders and a shadow, the merged letters
 // image, single decorated characters, drawing through a paint context and the letter boxes.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "common/movenagl/image/mgl_image_memory.h"
@@ -253,8 +254,8 @@ int32_t MGLLetterer::CreateLettersImage() {
   one.image = merged;
   one.x = static_cast<int32_t>(penX);
   one.y = static_cast<int32_t>(penY);
-  one.originX = static_cast<int32_t>(left - penX);
-  one.originY = static_cast<int32_t>(top - penY);
+  one.originX = static_cast<int32_t>(std::clamp<int64_t>(left - penX, INT32_MIN, INT32_MAX));
+  one.originY = static_cast<int32_t>(std::clamp<int64_t>(top - penY, INT32_MIN, INT32_MAX));
   one.advanceX = static_cast<int32_t>(std::clamp<int64_t>(endX - penX + 1, INT32_MIN, INT32_MAX));
   one.advanceY = static_cast<int32_t>(std::clamp<int64_t>(endY - penY + 1, INT32_MIN, INT32_MAX));
   letters_.push_back(one);

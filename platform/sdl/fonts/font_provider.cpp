@@ -37,7 +37,7 @@ struct FontConfiguration {
   uint64_t customCounter = 0;
 };
 
-FontConfiguration &Configuration() {
+FontConfiguration &FontConfigurationOf() {
   static FontConfiguration *configuration = new FontConfiguration;
   return *configuration;
 }
@@ -47,32 +47,32 @@ struct GlyphFallbackList {
   std::vector<FontBytes> fonts;
 };
 
-GlyphFallbackList &FallbackList() {
+GlyphFallbackList &GlyphFallbackListOf() {
   static GlyphFallbackList *list = new GlyphFallbackList;
   return *list;
 }
 
 std::atomic<float> g_textScale{1.0f};
 
-bool IsRegularFile(const std::filesystem::path &path) {
+bool IsRegularFontFile(const std::filesystem::path &path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
 }
 
-std::wstring WideOrEmpty(const std::string &utf8) {
+std::wstring WideFontPathOrEmpty(const std::string &utf8) {
   std::wstring wide;
   if (!WidenUtf8(utf8, wide)) return {};
   return wide;
 }
 
-std::string LowerAscii(std::string text) {
+std::string ProviderLowerAscii(std::string text) {
   for (char &c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
 }
 
-std::wstring LowerAsciiWide(const wchar_t *text) {
+std::wstring ProviderLowerAsciiWide(const wchar_t *text) {
   std::wstring out = text != nullptr ? text : L"";
   for (wchar_t &c : out) {
     if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
@@ -81,7 +81,7 @@ std::wstring LowerAsciiWide(const wchar_t *text) {
 }
 
 bool AddFallbackPath(const std::filesystem::path &path, FontFileOpenFunction open) {
-  return AddGlyphFallbackFont(WideOrEmpty(path.string()), open);
+  return AddGlyphFallbackFont(WideFontPathOrEmpty(path.string()), open);
 }
 
 // Canonical form for the used-path set; the entry unchanged when none can be made.
@@ -138,7 +138,7 @@ std::string NarrowToUtf8(const std::wstring &text) {
 
 void SetFontSettings(const std::string &customFontPath, const std::string &translationFontPath,
                      bool bitmapOverride) {
-  FontConfiguration &configuration = Configuration();
+  FontConfiguration &configuration = FontConfigurationOf();
   std::lock_guard<std::mutex> hold(configuration.lock);
   configuration.customPath = customFontPath;
   configuration.translationPath = translationFontPath;
@@ -146,7 +146,7 @@ void SetFontSettings(const std::string &customFontPath, const std::string &trans
 }
 
 void SetSystemFallbackFonts(const std::vector<std::string> &paths) {
-  FontConfiguration &configuration = Configuration();
+  FontConfiguration &configuration = FontConfigurationOf();
   std::lock_guard<std::mutex> hold(configuration.lock);
   configuration.systemFonts = paths;
 }
@@ -168,7 +168,7 @@ void InstallFontProvider() {
 std::vector<std::string> ConfigureFonts(const std::string &fallbackFolder, FontFileOpenFunction open) {
   InstallFontProvider();
   if (open == nullptr) open = OpenHostFontFile;
-  FontConfiguration &configuration = Configuration();
+  FontConfiguration &configuration = FontConfigurationOf();
   std::string customPath, translationPath;
   std::vector<std::string> systemFonts;
   {
@@ -183,7 +183,7 @@ std::vector<std::string> ConfigureFonts(const std::string &fallbackFolder, FontF
   std::vector<std::string> warnings;
   std::wstring customName;
   if (!customPath.empty()) {
-    if (!IsRegularFile(customPath)) {
+    if (!IsRegularFontFile(customPath)) {
       warnings.emplace_back("Configured custom font path is not a readable file");
     } else {
       uint64_t number = 0;
@@ -193,7 +193,7 @@ std::vector<std::string> ConfigureFonts(const std::string &fallbackFolder, FontF
       }
       const std::wstring name = L"PDCustomFont#" + std::to_wstring(number);
       FontRegistrationResult result;
-      RegisterFontFile(result, WideOrEmpty(customPath), L"", open, name, true);
+      RegisterFontFile(result, WideFontPathOrEmpty(customPath), L"", open, name, true);
       if (result.success) {
         customName = result.name;
       } else {
@@ -206,7 +206,7 @@ std::vector<std::string> ConfigureFonts(const std::string &fallbackFolder, FontF
   if (!fallbackFolder.empty()) {
     for (int slot = 0; slot < kFallbackSlots; ++slot) {
       FontRegistrationResult result;
-      RegisterFontFile(result, WideOrEmpty((folder / kSlotFiles[slot]).string()), L"", open, L"", false);
+      RegisterFontFile(result, WideFontPathOrEmpty((folder / kSlotFiles[slot]).string()), L"", open, L"", false);
       if (result.success) {
         slots[slot] = result.name;
       } else {
@@ -216,18 +216,18 @@ std::vector<std::string> ConfigureFonts(const std::string &fallbackFolder, FontF
     }
   }
   {
-    GlyphFallbackList &list = FallbackList();
+    GlyphFallbackList &list = GlyphFallbackListOf();
     std::lock_guard<std::mutex> hold(list.lock);
     list.fonts.clear();
   }
   bool cjkFound = false;
-  if (!translationPath.empty() && translationPath != customPath && IsRegularFile(translationPath)) {
-    cjkFound = AddGlyphFallbackFont(WideOrEmpty(translationPath), open);
+  if (!translationPath.empty() && translationPath != customPath && IsRegularFontFile(translationPath)) {
+    cjkFound = AddGlyphFallbackFont(WideFontPathOrEmpty(translationPath), open);
   }
   if (!fallbackFolder.empty() && !folder.has_filename()) folder = folder.parent_path();
   if (!customName.empty() && !fallbackFolder.empty()) {
     for (const char *companion : {"Konatu.ttf", "ume-pmo3.ttf"}) {
-      if (IsRegularFile(folder / companion)) AddFallbackPath(folder / companion, open);
+      if (IsRegularFontFile(folder / companion)) AddFallbackPath(folder / companion, open);
     }
   }
   if (!fallbackFolder.empty()) {
@@ -235,7 +235,7 @@ std::vector<std::string> ConfigureFonts(const std::string &fallbackFolder, FontF
                                                 folder.parent_path() / "translation" / kCjkFontFile,
                                                 folder.parent_path() / "TranslationFonts" / kCjkFontFile};
     for (const std::filesystem::path &candidate : candidates) {
-      if (IsRegularFile(candidate) && AddFallbackPath(candidate, open)) {
+      if (IsRegularFontFile(candidate) && AddFallbackPath(candidate, open)) {
         cjkFound = true;
         break;
       }
@@ -247,30 +247,30 @@ std::vector<std::string> ConfigureFonts(const std::string &fallbackFolder, FontF
   for (const std::string &entry : systemFonts) {
     if (added >= kMaxGlyphFallbacks || entry.empty()) break;
     const std::filesystem::path path(entry);
-    const std::string extension = LowerAscii(path.extension().string());
-    const std::string fileName = LowerAscii(path.filename().string());
+    const std::string extension = ProviderLowerAscii(path.extension().string());
+    const std::string fileName = ProviderLowerAscii(path.filename().string());
     if (extension != ".ttf" && extension != ".otf") continue;
     if (fileName.find("notosanscjk") != std::string::npos ||
         fileName.find("notoserifcjk") != std::string::npos) {
       continue;
     }
-    if (!IsRegularFile(path)) continue;
+    if (!IsRegularFontFile(path)) continue;
     std::error_code error;
     const uint64_t size = std::filesystem::file_size(path, error);
     if (error || size < 1 || size > kMaxSystemFontBytes || total + size > kMaxSystemFontTotal) continue;
     const std::string canonical = CanonicalFontPath(entry);
     if (!used.insert(canonical).second) continue;
-    if (AddGlyphFallbackFont(WideOrEmpty(entry), open)) {
+    if (AddGlyphFallbackFont(WideFontPathOrEmpty(entry), open)) {
       ++added;
       total += size;
     }
   }
   auto addSystemFont = [&](const char *candidate) {
-    if (added > kMaxGlyphFallbacks - 1 || !IsRegularFile(candidate)) return false;
+    if (added > kMaxGlyphFallbacks - 1 || !IsRegularFontFile(candidate)) return false;
     const std::string canonical = CanonicalFontPath(candidate);
     if (used.count(canonical) != 0) return false;
     used.insert(canonical);
-    if (!AddGlyphFallbackFont(WideOrEmpty(candidate), open)) return false;
+    if (!AddGlyphFallbackFont(WideFontPathOrEmpty(candidate), open)) return false;
     ++added;
     return true;
   };
@@ -301,7 +301,7 @@ std::vector<std::string> ConfigureFonts(const std::string &fallbackFolder, FontF
 }
 
 void ResetFontConfiguration() {
-  FontConfiguration &configuration = Configuration();
+  FontConfiguration &configuration = FontConfigurationOf();
   {
     std::lock_guard<std::mutex> hold(configuration.lock);
     for (std::wstring &name : configuration.slotNames) name.clear();
@@ -313,7 +313,7 @@ void ResetFontConfiguration() {
     configuration.bitmapOverride = false;
   }
   {
-    GlyphFallbackList &list = FallbackList();
+    GlyphFallbackList &list = GlyphFallbackListOf();
     std::lock_guard<std::mutex> hold(list.lock);
     list.fonts.clear();
   }
@@ -322,7 +322,7 @@ void ResetFontConfiguration() {
 
 bool GetCustomFontOverride(const wchar_t *face, bool bitmapFace, std::wstring &replacement) {
   const wchar_t *asked = face != nullptr ? face : L"";
-  FontConfiguration &configuration = Configuration();
+  FontConfiguration &configuration = FontConfigurationOf();
   std::lock_guard<std::mutex> hold(configuration.lock);
   if (configuration.customName.empty() || configuration.customName == asked) return false;
   if (bitmapFace && !configuration.bitmapOverride) return false;
@@ -336,7 +336,7 @@ bool GetCustomFontOverride(const wchar_t *face, bool bitmapFace, std::wstring &r
 
 bool MapFaceName(const wchar_t *face, std::wstring &replacement) {
   const wchar_t *asked = face != nullptr ? face : L"";
-  FontConfiguration &configuration = Configuration();
+  FontConfiguration &configuration = FontConfigurationOf();
   std::lock_guard<std::mutex> hold(configuration.lock);
   if (!configuration.customName.empty() && configuration.customName != asked) {
     replacement = configuration.customName;
@@ -345,7 +345,7 @@ bool MapFaceName(const wchar_t *face, std::wstring &replacement) {
     }
     return true;
   }
-  const std::wstring lowered = LowerAsciiWide(asked);
+  const std::wstring lowered = ProviderLowerAsciiWide(asked);
   auto contains = [&lowered](const wchar_t *word) { return lowered.find(word) != std::wstring::npos; };
   int slot = 0;
   for (const wchar_t *word : {L"明朝", L"mincho", L"serif", L"教科書", L"楷書"}) {
@@ -372,7 +372,7 @@ bool AddGlyphFallbackFont(const std::wstring &path, FontFileOpenFunction open) {
     LogMessage(3, kProviderLogTag, "Glyph fallback font %ls cannot be read", path.c_str());
     return false;
   }
-  GlyphFallbackList &list = FallbackList();
+  GlyphFallbackList &list = GlyphFallbackListOf();
   std::lock_guard<std::mutex> hold(list.lock);
   for (const FontBytes &listed : list.fonts) {
     if (listed->size() == bytes->size() && std::memcmp(listed->data(), bytes->data(), bytes->size()) == 0) {
@@ -385,20 +385,20 @@ bool AddGlyphFallbackFont(const std::wstring &path, FontFileOpenFunction open) {
 }
 
 std::vector<FontBytes> SnapshotGlyphFallbackFonts() {
-  GlyphFallbackList &list = FallbackList();
+  GlyphFallbackList &list = GlyphFallbackListOf();
   std::lock_guard<std::mutex> hold(list.lock);
   return list.fonts;
 }
 
 std::wstring GetCustomFaceName() {
-  FontConfiguration &configuration = Configuration();
+  FontConfiguration &configuration = FontConfigurationOf();
   std::lock_guard<std::mutex> hold(configuration.lock);
   return configuration.customName;
 }
 
 std::wstring GetFallbackSlotName(int slot) {
   if (slot < 0 || slot >= kFallbackSlots) return {};
-  FontConfiguration &configuration = Configuration();
+  FontConfiguration &configuration = FontConfigurationOf();
   std::lock_guard<std::mutex> hold(configuration.lock);
   return configuration.slotNames[slot];
 }

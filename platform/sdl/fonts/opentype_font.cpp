@@ -34,7 +34,7 @@ struct OpenTypeProbe {
   }
 };
 
-std::wstring FamilyOf(FT_Face face) {
+std::wstring OpenTypeFamilyOf(FT_Face face) {
   SSystem::SString utf16;
   utf16.AssignUTF8(face->family_name);
   std::wstring out;
@@ -43,7 +43,7 @@ std::wstring FamilyOf(FT_Face face) {
   return out;
 }
 
-bool SameBytes(const FontBytes &a, const FontBytes &b) {
+bool SameFontBytes(const FontBytes &a, const FontBytes &b) {
   return a != nullptr && b != nullptr && a->size() == b->size() &&
          std::memcmp(a->data(), b->data(), a->size()) == 0;
 }
@@ -105,7 +105,7 @@ FontRegistrationResult &RegisterFontFile(FontRegistrationResult &result, const s
         FT_Select_Charmap(probe.face, FT_ENCODING_UNICODE) != 0) {
       return fail("font lacks scalable Unicode glyphs or a family name");
     }
-    result.family = FamilyOf(probe.face);
+    result.family = OpenTypeFamilyOf(probe.face);
     if (result.family.empty()) return fail("font family is empty");
     if (!requiredFamily.empty() && result.family != requiredFamily) {
       return fail("font family does not match the required compatibility family");
@@ -127,7 +127,7 @@ FontRegistrationResult &RegisterFontFile(FontRegistrationResult &result, const s
       MovenaGL::MGLFontFaceTable *table = MovenaGL::MGLFontFaceTable::GetOrCreate();
       if (MovenaGL::MGLFontObject *existing = table->FindFace(result.name.c_str())) {
         auto *same = dynamic_cast<OpenTypeFont *>(existing);
-        if (same == nullptr || !SameBytes(same->GetBytes(), bytes)) {
+        if (same == nullptr || !SameFontBytes(same->GetBytes(), bytes)) {
           faceB.reset();
           return fail("configured font name is already used by a different face");
         }

@@ -19,16 +19,16 @@ namespace {
 constexpr uint64_t kMaxCoverageBytes = 67108864;
 constexpr int64_t kMaxBitmapSide = 16384;
 
-int64_t FloorDivide(int64_t a, int64_t b) {
+int64_t GlyphFloorDivide(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
 }
-int64_t CeilDivide(int64_t a, int64_t b) { return -FloorDivide(-a, b); }
+int64_t GlyphCeilDivide(int64_t a, int64_t b) { return -GlyphFloorDivide(-a, b); }
 
-bool IsCyrillicCode(uint32_t code) { return code >= 0x400 && code <= 0x52F; }
+bool IsGlyphCyrillicCode(uint32_t code) { return code >= 0x400 && code <= 0x52F; }
 
-std::string LowerAsciiFamily(FT_Face face) {
+std::string GlyphLowerAsciiFamily(FT_Face face) {
   std::string family = face->family_name != nullptr ? face->family_name : "";
   for (char &c : family) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -37,7 +37,7 @@ std::string LowerAsciiFamily(FT_Face face) {
 }
 
 // One coverage value of the rendered bitmap; 0 outside it.
-uint8_t CoverageAt(const FT_Bitmap &bitmap, int64_t x, int64_t y) {
+uint8_t GlyphCoverageAt(const FT_Bitmap &bitmap, int64_t x, int64_t y) {
   if (x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.rows) return 0;
   const int64_t pitch = bitmap.pitch;
   const int64_t rowIndex = pitch < 0 ? static_cast<int64_t>(bitmap.rows) - 1 - y : y;
@@ -111,7 +111,7 @@ FT_Face OpenTypeFont::FindCyrillicFallback(uint32_t code) {
   FillFallbackList();
   for (FallbackFace &entry : fallbacks_) {
     if (!OpenFallback(entry)) continue;
-    const std::string family = LowerAsciiFamily(entry.face);
+    const std::string family = GlyphLowerAsciiFamily(entry.face);
     if (family.find("cjk") != std::string::npos) continue;
     if (family.find("roboto") == std::string::npos && family.find("noto sans") == std::string::npos &&
         family.find("helvetica") == std::string::npos && family.find("arial") == std::string::npos) {
@@ -146,11 +146,11 @@ int32_t OpenTypeFont::RenderGlyph(FT_Face face, uint32_t code) {
 
   const int64_t F = factor_;
   const FT_Size_Metrics &size = face_->size->metrics;
-  const int64_t A = CeilDivide(size.ascender, 64);
-  const int64_t D = CeilDivide(-static_cast<int64_t>(size.descender), 64);
-  const int64_t H = FloorDivide(size.height + 32, 64);
+  const int64_t A = GlyphCeilDivide(size.ascender, 64);
+  const int64_t D = GlyphCeilDivide(-static_cast<int64_t>(size.descender), 64);
+  const int64_t H = GlyphFloorDivide(size.height + 32, 64);
   const int64_t L = std::max<int64_t>(H - A - D, 0);
-  const int64_t advance = FloorDivide(face->glyph->advance.x + 32, 64);
+  const int64_t advance = GlyphFloorDivide(face->glyph->advance.x + 32, 64);
   const int64_t left = face->glyph->bitmap_left;
   const int64_t T = A - face->glyph->bitmap_top;
 
@@ -166,10 +166,10 @@ int32_t OpenTypeFont::RenderGlyph(FT_Face face, uint32_t code) {
     outWidth = 0;
     outHeight = 0;
   } else if (F == 2) {
-    originX = FloorDivide(left, 2);
-    originY = FloorDivide(T, 2);
-    outWidth = CeilDivide(left + width, 2) - originX;
-    outHeight = CeilDivide(T + rows, 2) - originY;
+    originX = GlyphFloorDivide(left, 2);
+    originY = GlyphFloorDivide(T, 2);
+    outWidth = GlyphCeilDivide(left + width, 2) - originX;
+    outHeight = GlyphCeilDivide(T + rows, 2) - originY;
   }
   if (static_cast<uint64_t>(outWidth) * static_cast<uint64_t>(outHeight) > kMaxCoverageBytes) return 1;
   record.words[6] = static_cast<int32_t>(originX);
@@ -184,13 +184,13 @@ int32_t OpenTypeFont::RenderGlyph(FT_Face face, uint32_t code) {
   for (int64_t y = 0; y < outHeight; ++y) {
     uint8_t *out = cachedCoverage_.data() + y * outWidth;
     if (F == 1) {
-      for (int64_t x = 0; x < outWidth; ++x) out[x] = CoverageAt(bitmap, x, y);
+      for (int64_t x = 0; x < outWidth; ++x) out[x] = GlyphCoverageAt(bitmap, x, y);
     } else {
       const int64_t sy = 2 * (originY + y) - T;
       for (int64_t x = 0; x < outWidth; ++x) {
         const int64_t sx = 2 * (originX + x) - left;
-        const uint32_t sum = uint32_t{CoverageAt(bitmap, sx, sy)} + CoverageAt(bitmap, sx + 1, sy) +
-                             CoverageAt(bitmap, sx, sy + 1) + CoverageAt(bitmap, sx + 1, sy + 1);
+        const uint32_t sum = uint32_t{GlyphCoverageAt(bitmap, sx, sy)} + GlyphCoverageAt(bitmap, sx + 1, sy) +
+                             GlyphCoverageAt(bitmap, sx, sy + 1) + GlyphCoverageAt(bitmap, sx + 1, sy + 1);
         out[x] = static_cast<uint8_t>((sum + 2) / 4);
       }
     }
@@ -210,7 +210,7 @@ int32_t OpenTypeFont::GetMetrics(uint8_t *pixels, uint64_t capacity, MovenaGL::M
     cacheValid_ = false;
     FT_Face chosen = nullptr;
     try {
-      const bool cyrillic = IsCyrillicCode(code);
+      const bool cyrillic = IsGlyphCyrillicCode(code);
       if (ownCyrillic_) {
         if (HasGlyph(face_, code)) chosen = face_;
         if (chosen == nullptr && cyrillic) chosen = FindCyrillicFallback(code);

@@ -26,7 +26,7 @@ struct LetterPlace {
   int32_t x, y;
 };
 
-std::vector<LetterPlace> PlacesOf(const MGLLetterer &letterer) {
+std::vector<LetterPlace> LetterPlacesOf(const MGLLetterer &letterer) {
   std::vector<LetterPlace> out;
   for (uint32_t i = 0; i < letterer.GetLetterCount(); ++i) {
     const MovenaGL::MGLLetter *letter = letterer.GetLetter(i);
@@ -35,8 +35,8 @@ std::vector<LetterPlace> PlacesOf(const MGLLetterer &letterer) {
   return out;
 }
 
-void ExpectPlaces(const MGLLetterer &letterer, const std::vector<LetterPlace> &expected) {
-  const std::vector<LetterPlace> got = PlacesOf(letterer);
+void ExpectLetterPlaces(const MGLLetterer &letterer, const std::vector<LetterPlace> &expected) {
+  const std::vector<LetterPlace> got = LetterPlacesOf(letterer);
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE("letter " + std::to_string(i));
@@ -52,7 +52,7 @@ TEST(LettererLayout, WordsWrapAtTheSpaceAndWrappedLinesIndent) {
   MGLLetteringContext context = LayoutTestContext(65, 199);  // room for six narrow letters
   context.widthIndent = 5;
   EXPECT_EQ(letterer.LayoutText(&font, &context, L"abc def"), 7u);
-  ExpectPlaces(letterer, {{'a', 0, 0}, {'b', 10, 0}, {'c', 20, 0}, {' ', 0, 0}, {'d', 5, 20}, {'e', 15, 20},
+  ExpectLetterPlaces(letterer, {{'a', 0, 0}, {'b', 10, 0}, {'c', 20, 0}, {' ', 0, 0}, {'d', 5, 20}, {'e', 15, 20},
                           {'f', 25, 20}});
   EXPECT_EQ(letterer.GetLetter(3)->advanceX, 0);
   EXPECT_NE(letterer.GetLetter(0)->image, nullptr);
@@ -98,7 +98,7 @@ TEST(LettererLayout, ProhibitedLineStartsCarryTheLettersBefore) {
     MGLLetterer letterer;
     MGLLetteringContext context = LayoutTestContext(80, 199);
     EXPECT_EQ(letterer.LayoutText(&font, &context, L"あいうえ。"), 5u);
-    ExpectPlaces(letterer, {{U'あ', 0, 0}, {U'い', 30, 0}, {U'う', 61, 0}, {U'え', 0, 20}, {U'。', 20, 20}});
+    ExpectLetterPlaces(letterer, {{U'あ', 0, 0}, {U'い', 30, 0}, {U'う', 61, 0}, {U'え', 0, 20}, {U'。', 20, 20}});
   }
   struct Row {
     uint32_t maxProhibition;
@@ -120,7 +120,7 @@ TEST(LettererLayout, ALongWordBreaksBeforeTheOverflowAndIsJustified) {
   MGLLetteringContext context = LayoutTestContext(45, 199);
   EXPECT_EQ(letterer.LayoutText(&font, &context, L"abcdefg"), 7u);
   // Four letters fit (40 <= 45); they are spread to end at 46.
-  ExpectPlaces(letterer, {{'a', 0, 0}, {'b', 12, 0}, {'c', 24, 0}, {'d', 36, 0}, {'e', 0, 20}, {'f', 10, 20},
+  ExpectLetterPlaces(letterer, {{'a', 0, 0}, {'b', 12, 0}, {'c', 24, 0}, {'d', 36, 0}, {'e', 0, 20}, {'f', 10, 20},
                           {'g', 20, 20}});
 }
 
@@ -135,7 +135,7 @@ TEST(LettererLayout, TextThatDoesNotFitIsCutAfterTheFirstLine) {
   MGLLetteringContext feedContext = LayoutTestContext(200, 199);
   feedContext.widthIndent = 7;
   EXPECT_EQ(fed.LayoutText(&font, &feedContext, L"ab\ncd"), 5u);
-  ExpectPlaces(fed, {{'a', 0, 0}, {'b', 10, 0}, {'\n', 0, 0}, {'c', 0, 20}, {'d', 10, 20}});
+  ExpectLetterPlaces(fed, {{'a', 0, 0}, {'b', 10, 0}, {'\n', 0, 0}, {'c', 0, 20}, {'d', 10, 20}});
 }
 
 TEST(LettererLayout, HugeScriptValuesSaturateInsteadOfOverflowing) {

@@ -29,7 +29,7 @@ std::vector<ShapedLetter> ShapeLine(const wchar_t *text, MGLLetterer &letterer) 
   return out;
 }
 
-std::vector<uint32_t> CodesOf(const std::vector<ShapedLetter> &letters) {
+std::vector<uint32_t> ShapedCodesOf(const std::vector<ShapedLetter> &letters) {
   std::vector<uint32_t> codes;
   for (const ShapedLetter &letter : letters) codes.push_back(letter.code);
   return codes;
@@ -58,7 +58,7 @@ TEST(LettererShaping, LinesAreShapedAndPutInVisualOrder) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     MGLLetterer letterer;
-    EXPECT_EQ(CodesOf(ShapeLine(row.text, letterer)), row.visual);
+    EXPECT_EQ(ShapedCodesOf(ShapeLine(row.text, letterer)), row.visual);
     EXPECT_EQ(letterer.GetLetter(0)->x, row.firstX);
   }
 }

@@ -16,7 +16,7 @@ std::wstring MappedFaceName(const wchar_t *name) {
   return sdlfonts::MapFaceName(name, replacement) ? replacement : L"(none)";
 }
 
-bool HasWarning(const std::vector<std::string> &warnings, const std::string &text) {
+bool FontHasWarning(const std::vector<std::string> &warnings, const std::string &text) {
   for (const std::string &warning : warnings) {
     if (warning == text) return true;
   }
@@ -30,7 +30,7 @@ TEST_F(FontProviderTest, WindowsFaceNamesMapToTheirSlots) {
   Place("fallback/ume-pmo3.ttf", fonttest::TinyFontPath("tiny-bold.ttf"));
   const std::vector<std::string> warnings = sdlfonts::ConfigureFonts((folder_ / "fallback/").string());
   EXPECT_EQ(warnings.size(), 1u);  // no CJK glyph font
-  EXPECT_TRUE(HasWarning(warnings, "Cannot find the glyph fallback font NotoSansCJKsc-Regular.otf near " +
+  EXPECT_TRUE(FontHasWarning(warnings, "Cannot find the glyph fallback font NotoSansCJKsc-Regular.otf near " +
                                        (folder_ / "fallback").string()));
   struct Row {
     const wchar_t *requested;
@@ -74,7 +74,7 @@ TEST_F(FontProviderTest, OneFallbackFileFillsEverySlot) {
 TEST_F(FontProviderTest, CustomFontsAreNumberedPerConfiguration) {
   const std::string custom = Place("custom.ttf", fonttest::TinyFontPath("tiny-roboto.ttf")).string();
   sdlfonts::SetFontSettings(custom, custom, false);
-  EXPECT_TRUE(HasWarning(sdlfonts::ConfigureFonts(""),
+  EXPECT_TRUE(FontHasWarning(sdlfonts::ConfigureFonts(""),
                          "Cannot find the glyph fallback font NotoSansCJKsc-Regular.otf near "));
   EXPECT_EQ(sdlfonts::GetCustomFaceName(), L"PDCustomFont#1");
   // The translation font equal to the custom font is no glyph fallback.
@@ -99,7 +99,7 @@ TEST_F(FontProviderTest, ADirectoryIsNoCustomFont) {
   Place("fallback/Konatu.ttf", fonttest::kKonatuPath);
   sdlfonts::SetFontSettings((folder_ / "custom.ttf").string(), "", false);
   const std::vector<std::string> warnings = sdlfonts::ConfigureFonts((folder_ / "fallback").string());
-  EXPECT_TRUE(HasWarning(warnings, "Configured custom font path is not a readable file"));
+  EXPECT_TRUE(FontHasWarning(warnings, "Configured custom font path is not a readable file"));
   EXPECT_EQ(sdlfonts::GetCustomFaceName(), L"");
   EXPECT_EQ(sdlfonts::GetFallbackSlotName(0), L"Konatu");
 }

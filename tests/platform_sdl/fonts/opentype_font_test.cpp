@@ -19,7 +19,7 @@ using OpenTypeRegistrationTest = fonttest::FontPlatformTest;
 using OpenTypeSizingTest = fonttest::FontPlatformTest;
 using OpenTypeGlyphTest = fonttest::FontPlatformTest;
 
-MovenaGL::MGLFontObject *RegisteredFace(const wchar_t *name) {
+MovenaGL::MGLFontObject *OpenTypeRegisteredFace(const wchar_t *name) {
   MovenaGL::MGLFontFaceTable *table = MovenaGL::MGLFontFaceTable::Get();
   return table != nullptr ? table->FindFace(name) : nullptr;
 }
@@ -63,7 +63,7 @@ TEST_F(OpenTypeRegistrationTest, RefusalsInCheckOrder) {
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, row.error);
   }
-  EXPECT_EQ(RegisteredFace(L"Game"), nullptr);
+  EXPECT_EQ(OpenTypeRegisteredFace(L"Game"), nullptr);
   const auto wrongFamily = fonttest::RegisterHostFont(fonttest::kKonatuPath, L"", false, L"Noto Serif CJK TC");
   EXPECT_EQ(wrongFamily.error, "font family does not match the required compatibility family");
 }
@@ -73,13 +73,13 @@ TEST_F(OpenTypeRegistrationTest, NamesAndFamiliesAreRegisteredOnce) {
   ASSERT_TRUE(first.success) << first.error;
   EXPECT_EQ(first.family, L"Konatu");
   EXPECT_EQ(first.name, L"Game");
-  MovenaGL::MGLFontObject *game = RegisteredFace(L"Game");
+  MovenaGL::MGLFontObject *game = OpenTypeRegisteredFace(L"Game");
   ASSERT_NE(game, nullptr);
-  EXPECT_NE(RegisteredFace(L"Konatu"), nullptr);  // the family too
+  EXPECT_NE(OpenTypeRegisteredFace(L"Konatu"), nullptr);  // the family too
 
   // The same file again keeps the first face; another file under the name is refused.
   EXPECT_TRUE(fonttest::RegisterHostFont(fonttest::kKonatuPath, L"Game").success);
-  EXPECT_EQ(RegisteredFace(L"Game"), game);
+  EXPECT_EQ(OpenTypeRegisteredFace(L"Game"), game);
   const auto other = fonttest::RegisterHostFont(fonttest::kKonatuTohabaPath, L"Game");
   EXPECT_FALSE(other.success);
   EXPECT_EQ(other.error, "configured font name is already used by a different face");
@@ -91,11 +91,11 @@ TEST_F(OpenTypeRegistrationTest, NamesAndFamiliesAreRegisteredOnce) {
   MovenaGL::MGLFont::RegisterFontFace(L"Tiny Roboto Test", taken);
   const auto named = fonttest::RegisterHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), L"X");
   EXPECT_TRUE(named.success);
-  EXPECT_NE(RegisteredFace(L"X"), nullptr);
-  EXPECT_EQ(RegisteredFace(L"Tiny Roboto Test"), taken);
+  EXPECT_NE(OpenTypeRegisteredFace(L"X"), nullptr);
+  EXPECT_EQ(OpenTypeRegisteredFace(L"Tiny Roboto Test"), taken);
   // A font that prefers its own Cyrillic (the custom font) is registered under its name alone.
   EXPECT_TRUE(fonttest::RegisterHostFont(fonttest::TinyFontPath("tiny-bold.ttf"), L"Own", true).success);
-  EXPECT_EQ(RegisteredFace(L"Tiny Bold Test"), nullptr);
+  EXPECT_EQ(OpenTypeRegisteredFace(L"Tiny Bold Test"), nullptr);
 }
 
 TEST_F(OpenTypeSizingTest, StylesAndTextScale) {
