@@ -163,8 +163,14 @@ TEST_F(LegacyGameRunner, ImageFailuresEndWithExitFour) {
 
 TEST_F(LegacyGameRunner, MainRunsAndTracesItsArgument) {
   WriteImage(TracingArgument().Image());
+  // The profile points the default faces at the game's message fonts.
+  std::filesystem::create_directories(game_ + "/fonts");
+  std::filesystem::copy_file(std::string(RUXAL_FIXTURE_DIR) + "/fonts/tiny-roboto.ttf", game_ + "/fonts/m.ttf");
+  auto config = Config(kProfile);
+  config.fonts = {{"fonts/m.ttf", "MsgFont"}, {"fonts/m.ttf", "@MsgFont"}};
   ruxal_test::LogCapture log;
-  EXPECT_EQ(Run(Config(kProfile), L"hello-argument"), 0);
+  EXPECT_EQ(Run(config, L"hello-argument"), 0);
+  MovenaGL::MGLFont::ReleaseAllFonts();
   EXPECT_EQ(LegacyStatus().RuntimeError(), "");
   EXPECT_TRUE(Logged(log, "hello-argument"));
   EXPECT_TRUE(Logged(log, "Legacy main returned without uncaught error"));
