@@ -1,6 +1,7 @@
 // LayoutText of a 400-character Japanese page in Konatu at 24 pixels (metrics, coverage,
 // letter images, line breaking and placement) against FreeType alone rendering the same
-// characters at the same size (FT_Load_Char with FT_LOAD_RENDER). The last line prints
+// characters at the same size (FT_Load_Char with FT_LOAD_RENDER, the face sized as ours are:
+// 24 pixels from ascender to descender). The last line prints
 // ours/FreeType (goal: 1.5 or less).
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -79,7 +80,11 @@ void BM_FreeTypeRender(benchmark::State &state) {
     state.SkipWithError("Konatu is not installed");
     return;
   }
-  FT_Set_Pixel_Sizes(face, 0, 24);
+  // The size our faces request: 24 pixels from ascender to descender.
+  FT_Size_RequestRec request{};
+  request.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
+  request.height = 24 * 64;
+  FT_Request_Size(face, &request);
   const std::wstring page = JapanesePage();
   for (auto _ : state) {
     for (wchar_t c : page) {
@@ -98,7 +103,11 @@ BENCHMARK(BM_FreeTypeRender);
 class LayoutRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    // With repetitions the median stands for the benchmark.
+    for (const Run &run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      times[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
