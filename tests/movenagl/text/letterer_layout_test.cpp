@@ -124,6 +124,19 @@ TEST(LettererLayout, ALongWordBreaksBeforeTheOverflowAndIsJustified) {
                           {'g', 20, 20}});
 }
 
+TEST(LettererLayout, VerticalColumnsRunRightToLeft) {
+  fonttest::FakeFontFace font;
+  MGLLetterer letterer;
+  MGLLetteringContext context = LayoutTestContext(199, 45);
+  context.flagVertical = 1;
+  context.penX = 180;
+  context.widthIndent = 5;
+  EXPECT_EQ(letterer.LayoutText(&font, &context, L"abcdef"), 6u);
+  // Columns step left by the widest letter; wrapped columns start at top + widthIndent.
+  ExpectLetterPlaces(letterer, {{'a', 180, 0}, {'b', 180, 26}, {'c', 170, 5}, {'d', 170, 26}, {'e', 160, 5},
+                                {'f', 160, 25}});
+}
+
 TEST(LettererLayout, TextThatDoesNotFitIsCutAfterTheFirstLine) {
   fonttest::FakeFontFace font;
   MGLLetterer letterer;
