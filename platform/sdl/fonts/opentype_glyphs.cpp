@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cstring>
@@ -132,6 +133,18 @@ int32_t OpenTypeFont::RenderGlyph(FT_Face face, uint32_t code) {
   }
   if ((flags_ & kItalic) != 0 && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0) {
     FT_GlyphSlot_Oblique(face->glyph);
+  }
+  // The bitmap limits below, checked on the outline's box first: an outsized glyph of a
+  // hostile font is refused before FreeType spends time rendering it.
+  if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    const int64_t boxWidth = (GlyphCeilDivide(box.xMax, 64) - GlyphFloorDivide(box.xMin, 64));
+    const int64_t boxRows = (GlyphCeilDivide(box.yMax, 64) - GlyphFloorDivide(box.yMin, 64));
+    if (boxWidth > kMaxBitmapSide + 1 || boxRows > kMaxBitmapSide + 1 ||
+        (boxRows > 1 && boxWidth - 1 > static_cast<int64_t>(kMaxCoverageBytes) / (boxRows - 1))) {
+      return 1;
+    }
   }
   if (FT_Render_Glyph(face->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return 1;
   const FT_Bitmap &bitmap = face->glyph->bitmap;
