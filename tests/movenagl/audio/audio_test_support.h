@@ -64,7 +64,9 @@ inline std::vector<int16_t> MakeSignal(uint64_t samples, uint32_t channels, uint
   std::vector<int16_t> pcm(samples * channels);
   for (uint64_t i = 0; i < samples; ++i) {
     for (uint32_t c = 0; c < channels; ++c) {
-      pcm[i * channels + c] = static_cast<int16_t>(((i * (7 + c) + seed * 131) % 4000) - 2000);
+      // A slow ramp plus a hashed wobble: no period a loop or seek test could hide behind.
+      const uint64_t h = (i * 2654435761u + c * 40503u + seed * 131u) >> 7;
+      pcm[i * channels + c] = static_cast<int16_t>(static_cast<int64_t>(i % 3000) - 1500 + static_cast<int64_t>(h % 61));
     }
   }
   return pcm;
