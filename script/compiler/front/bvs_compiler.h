@@ -560,6 +560,23 @@ class BVSCompiler : public BSLObject {
   };
   std::unordered_set<std::wstring, EWideTextHash, std::equal_to<>> DeclaredTypeLastParts;
   std::uint32_t DeclaredTypeLastPartsCount = 0;
+
+  // Lookups the compiler repeats with the same outcome, kept for one module (BeginModule
+  // empties them): see operator_candidate_cache.cpp.
+  struct ECompilerCaches;
+  struct ECompilerCachesDeleter {
+    void operator()(ECompilerCaches* caches) const;
+  };
+  std::unique_ptr<ECompilerCaches, ECompilerCachesDeleter> Caches;
+  void ClearCompilerCaches();
+  enum class EOperatorFamily : std::int32_t { kBinary, kComparison, kAssignment };
+  // The family's operator lookup on the class (BVSClassInfo::FindBinaryOperator,
+  // FindComparisonOperator, FindAssignmentOperator), remembered for native classes without
+  // parents per operator, search options and the argument's type: the many "+" and ":=" of a
+  // program on Integers search the class's members once.
+  std::int32_t FindClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& candidates, const BVSClassInfo* info,
+                                 EOperatorFamily family, std::int32_t row, const EObjArray<BVSTypeInfo>& arguments,
+                                 bool naked, std::uint32_t options = 0);
   EWStrTagArray<BVSPrototypeInfo> ObjectFunctions;
   EWStrTagArray<BVSPrototypeInfo> NakedFunctions;
   // False when the name names a type (the record then holds the form the type is known by).

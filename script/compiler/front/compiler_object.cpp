@@ -132,6 +132,7 @@ int BVSCompiler::BeginModule(BVSExecutionImage* target, const char* moduleName) 
   ControlNests.RemoveAll();
   CurrentBlock = -1;
   TargetImage = target;
+  ClearCompilerCaches();
   ModuleCode.ClearImage();
   ModuleCode.ClearRegisterCache();
   ModuleCode.SetClassImage(target);
