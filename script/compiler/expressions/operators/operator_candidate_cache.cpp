@@ -3,16 +3,18 @@
 // An operator lookup on a class compares each member's name and scores the argument against
 // each candidate's parameter; its outcome depends on the class's members, the operator, the
 // search options and what the argument is. For a native class without parents the members
-// are its own list, and for an argument that is a plain Integer, Real or String (no reference,
-// no class) what the scoring reads is the argument's kind, flags, Integer range and, for a
-// constant, its value: those form the key. A remembered hit is used only while each candidate
-// still sits at its place in the class's list.
+// are its own list, and for an argument that is a plain Integer, Real or String (or a typed
+// reference to one, as a variable is) what the scoring reads is the argument's kind, flags,
+// Integer range and, for a constant, its value, and whether it came through a reference:
+// those form the key. A remembered hit is used only while each candidate still sits at its
+// place in the class's list.
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/references/bvs_reference.h"
 
 namespace {
 
@@ -53,6 +55,8 @@ struct OperatorCacheResult {
   std::vector<std::pair<std::uint32_t, BVSClassInfo::MemberFunction*>> candidates;  // place in the list
 };
 
+constexpr std::int32_t kOperatorKeyThroughReference = 0x10000;
+
 // Distinct constants make distinct keys; past this many the cache starts again.
 constexpr std::size_t kOperatorCacheLimit = 8192;
 
@@ -63,14 +67,22 @@ bool MakeOperatorCacheKey(const BVSClassInfo* info, const EObjArray<BVSTypeInfo>
   const BVSTypeInfo* argument = arguments.GetAt(0);
   BVSObject* type = argument != nullptr ? argument->TypeObject : nullptr;
   if (type == nullptr) return false;
+  // A typed reference (a variable) is scored by its target, apart from its own kind: it keys
+  // as its target, marked.
+  bool throughReference = false;
+  if (type->GetKind() == BVSKind::kReference) {
+    type = static_cast<BVSReference*>(type)->GetTarget();
+    if (type == nullptr || type->GetKind() == BVSKind::kReference) return false;
+    throughReference = true;
+  }
   key.info = info;
   key.members = info->MemberFunctions.GetLength();
   key.flags = argument->Flags;
-  key.kind = type->GetKind();
+  key.kind = type->GetKind() | (throughReference ? kOperatorKeyThroughReference : 0);
   key.mask = 0;
   key.value = 0;
   const bool constant = (argument->Flags & BVSTypeInfo::kConstant) != 0;
-  switch (key.kind) {
+  switch (type->GetKind()) {
     case BVSKind::kInteger: {
       const auto* integer = static_cast<const BVSInteger*>(type);
       key.mask = integer->GetMask();
