@@ -7,6 +7,7 @@
 #include "host/legacy_game_runner.h"
 #include "host/legacy_runtime_status.h"
 #include "launcher/game_discovery.h"
+#include "platform/sdl/image/mgl_sdl_image_codec.h"
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
 #include "script/runtime/threads/bvs_thread.h"
@@ -62,6 +63,8 @@ void NoMotionKeys(const std::string &, const std::string &, bool, std::uint32_t)
 bool NoMotionFatal() { return false; }
 std::string NoMotionText() { return {}; }
 void NoDispatch(const SDL_Event &) {}
+// The platform's back-ends for the graphics library: PNG and JPEG decoding.
+void InstallBackends() { kestrin::platform::sdl::InstallImageDecoder(); }
 void InterruptContext(void *context) { static_cast<GameContext *>(context)->Interrupt(); }
 void *NakedCall(int index) { return BVSNaked::NakedCallAddress(index); }
 void ReleaseThreadStorage() { SSystem::SThread::ReleaseThreadLocalStorage(); }
@@ -82,7 +85,7 @@ const EngineServices kDefaults = {
     .disc_root = DiscRoot,
     .initialize_engine_libraries = InitializeEngine,
     .finalize_engine_libraries = FinalizeEngine,
-    .install_backends = Nothing,
+    .install_backends = InstallBackends,
     .remove_backends = Nothing,
     .set_process_text_scale = NoTextScale,
     .set_font_settings = NoFontSettings,

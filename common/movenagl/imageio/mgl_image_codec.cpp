@@ -1,5 +1,6 @@
 #include "common/movenagl/imageio/mgl_image_codec.h"
 
+#include <cstring>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
@@ -104,6 +105,14 @@ void mglAppendImageDecoder(MGLImageDecoderInterface *decoder) {
   CodecListLock lock;
   if (g_imageDecoders == nullptr) g_imageDecoders = new std::vector<MGLImageDecoderInterface *>();
   g_imageDecoders->push_back(decoder);
+}
+
+bool mglHasImageDecoder(const char *className) {
+  CodecListLock lock;
+  if (g_imageDecoders != nullptr)
+    for (MGLImageDecoderInterface *decoder : *g_imageDecoders)
+      if (decoder != nullptr && std::strcmp(decoder->GetClassName(), className) == 0) return true;
+  return false;
 }
 
 void mglAppendImageEncoder(MGLImageEncoderInterface *encoder) {

@@ -54,6 +54,8 @@ int32_t mglDecodeImageByContent(MGLImageObject *image, SSystem::SFileInterface *
 // The lists (created when missing). Ownership of the codec passes to the list.
 void mglAppendImageDecoder(MGLImageDecoderInterface *decoder);
 void mglAppendImageEncoder(MGLImageEncoderInterface *encoder);
+// Whether the decoder list holds a decoder of that class name.
+bool mglHasImageDecoder(const char *className);
 // The first decoder accepting the MIME type (or, with byExtension, the extension), tried on
 // the stream; on failure the stream is rewound to 0. 0 decoded, else 1.
 int32_t mglDecodeWithChosenDecoder(MGLImageObject *image, SSystem::SFileInterface *file, const char32_t *key,
