@@ -58,7 +58,8 @@ int32_t MGLWindowsBitmapDecoder::DecodeImage(MGLImageObject *image, SSystem::SFi
       palette[i] = LoadLE32(raw.data() + 4 * i);
       if (raw[4 * i] != i || raw[4 * i + 1] != i || raw[4 * i + 2] != i) gray = false;
     }
-    if (gray) info.format = formatGray;
+    // Colour tables need the palette flag: an image without it keeps no palette.
+    info.format = gray ? uint32_t{formatGray} : uint32_t{formatRGB | formatFlagPalette};
   }
   if (const int32_t result = image->CreateBuffer(&info, 0, 1, 0)) return result;
   if (!palette.empty()) image->SetPaletteTable(palette.data(), static_cast<uint32_t>(palette.size()));
