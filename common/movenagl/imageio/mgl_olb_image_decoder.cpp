@@ -149,7 +149,8 @@ int32_t MGLOLBImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
       MGLImageBufferInfo locked{};
       void *pixels = image->LockBuffer(&locked, lockReadWrite, nullptr);
       if (pixels == nullptr) return 1;
-      uint32_t flags = OLBIN::kDecodeTopDown;
+      // The codec arranges the line order from the record's height itself.
+      uint32_t flags = 0;
       if (difference && j > 0) {
         image->ReadFrameBuffer(&locked, pixels, j - 1, -1);
         flags |= OLBIN::kDecodeDifference;
