@@ -43,8 +43,8 @@ bool OlbIsPlainName(const SSystem::SString &name) {
 }
 
 // Adds the reference picture to every frame, byte by byte modulo 256.
-void OlbAddReference(MGLImageObject *image, const char32_t *name, uint32_t frames) {
-  SSystem::SFileInterface *file = SSystem::OpenFile(reinterpret_cast<const wchar_t *>(name), 18);
+void OlbAddReference(MGLImageObject *image, SSystem::SFileInterface *input, const char32_t *name, uint32_t frames) {
+  SSystem::SFileInterface *file = input->OpenFile(reinterpret_cast<const wchar_t *>(name), 18);
   if (file == nullptr) return;
   MGLImage reference;
   olbDecodingReference = true;
@@ -176,7 +176,7 @@ int32_t MGLOLBImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
   while (n > 0 && referenceName.GetText()[n - 1] <= 0x20) --n;
   if (n > 0 && !olbDecodingReference) {
     SSystem::SString name = referenceName.Left(n);
-    if (OlbIsPlainName(name)) OlbAddReference(image, reinterpret_cast<const char32_t *>(name.GetWideCharArray()), frames);
+    if (OlbIsPlainName(name)) OlbAddReference(image, file, reinterpret_cast<const char32_t *>(name.GetWideCharArray()), frames);
   }
   image->SelectFrame(0, 0);
   return 0;

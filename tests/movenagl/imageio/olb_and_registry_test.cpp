@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <string>
 
@@ -35,7 +36,8 @@ void OlbPicture(MGLImage &image, uint32_t width, uint32_t height, uint32_t frame
 }
 
 // An OLB file of the frames with the given sequence records, written by the container writer.
-Bytes OlbWithSequence(uint32_t frames, const std::vector<OLBIN::MediaSequenceEntry> &sequence) {
+Bytes OlbWithSequence(uint32_t frames, const std::vector<OLBIN::MediaSequenceEntry> &sequence,
+                      const char32_t *description = nullptr) {
   MGLImage image;
   OlbPicture(image, 8, 8, frames);
   MemoryFile file;
@@ -54,6 +56,7 @@ Bytes OlbWithSequence(uint32_t frames, const std::vector<OLBIN::MediaSequenceEnt
   record.bitsPerPixel = 32;
   record.blockSizeExponent = 3;
   EXPECT_EQ(writer.WriteImageInfo(record), 0);
+  if (description != nullptr) EXPECT_EQ(writer.WriteDescription(description, -1), 0);
   if (!sequence.empty()) EXPECT_EQ(writer.WriteSequence(sequence.data(), uint32_t(sequence.size())), 0);
   EXPECT_EQ(writer.EndHeader(), 0);
   EXPECT_EQ(writer.BeginStream(), 0);
@@ -148,6 +151,55 @@ TEST(OlbImageDecoder, LossyOddSizesArePaddedAndCast) {
   for (size_t i = 0; i < a.size(); i += 4)
     for (int c = 0; c < 3; ++c) error += uint64_t(std::abs(int(a[i + c]) - int(b[i + c])));
   EXPECT_LT(double(error) / (a.size() / 4 * 3), 12.0);
+}
+
+// A file whose neighbours are files in memory; remembers every name asked for.
+class OlbFolderFile : public SSystem::SSmartBuffer {
+ public:
+  OlbFolderFile(std::map<std::wstring, Bytes> *folder, std::vector<std::wstring> *opened, const Bytes &bytes)
+      : folder_(folder), opened_(opened) {
+    image_io_test::PutBytes(*this, bytes);
+  }
+  SSystem::SFileInterface *OpenFile(const wchar_t *path, uint64_t) override {
+    opened_->push_back(path);
+    const auto it = folder_->find(path);
+    return it == folder_->end() ? nullptr : new OlbFolderFile(folder_, opened_, it->second);
+  }
+
+ private:
+  std::map<std::wstring, Bytes> *folder_;
+  std::vector<std::wstring> *opened_;
+};
+
+TEST(OlbImageDecoder, ReferencePicturesAreAddedOnceAndOnlyFromBeside) {
+  image_io_test::StandardCodecs codecs;
+  MGLImage plain;
+  OlbPicture(plain, 8, 8);
+  const Bytes plainBytes = image_io_test::PixelBytes(plain);
+  struct OlbReferenceRow {
+    const char *name;
+    const char32_t *description;
+    std::vector<std::wstring> opened;
+    int factor;  // the decoded bytes are this many times the plain picture's
+  } rows[] = {
+      {"beside", U"#reference-file\r\nself.olb\r\n", {L"self.olb"}, 2},
+      {"folder part", U"#reference-file\r\nsub/self.olb\r\n", {}, 1},
+      {"parent step", U"#reference-file\r\n..\r\n", {}, 1},
+  };
+  for (const OlbReferenceRow &row : rows) {
+    std::map<std::wstring, Bytes> folder;
+    std::vector<std::wstring> opened;
+    const Bytes bytes = OlbWithSequence(1, {}, row.description);
+    folder[L"self.olb"] = bytes;  // refers to itself
+    OlbFolderFile file(&folder, &opened, bytes);
+    MGLImage image;
+    MovenaGL::MGLOLBImageDecoder decoder;
+    ASSERT_EQ(decoder.DecodeImage(&image, &file, 0), 0) << row.name;
+    EXPECT_EQ(opened, row.opened) << row.name;
+    const Bytes got = image_io_test::PixelBytes(image);
+    ASSERT_EQ(got.size(), plainBytes.size());
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], uint8_t(plainBytes[i] * row.factor)) << row.name << i;
+  }
 }
 
 // Records what it was offered and decodes nothing.
