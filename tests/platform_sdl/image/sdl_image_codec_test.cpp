@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/psd/mgl_image_composition.h"
+#include "common/movenagl/psd/psd_file_reader.h"
 #include "platform/sdl/image/mgl_sdl_image_codec.h"
 #include "system/file/s_smart_buffer.h"
 
@@ -241,6 +243,84 @@ TEST(SdlImageDecoder, MimeThatDoesNotFitFallsBackToContent) {
   EXPECT_EQ(MovenaGL::mglReadImage(&back, &in.buffer, U"image/bmp", 0), 0);
   EXPECT_EQ(SdlPixels(back), SdlPixels(photo));
   MovenaGL::MGLImage::ReleaseStandardDecoders();
+}
+
+}  // namespace
+
+namespace {
+
+using Composition = MovenaGL::MGLImageComposition;
+
+Composition::Layer *SdlFlatLayer(uint32_t blend, int32_t x, int32_t y, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  auto *layer = new Composition::Layer();
+  MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatRGB | MovenaGL::formatFlagAlpha;
+  info.depth = 32;
+  info.width = 6;
+  info.height = 5;
+  EXPECT_EQ(layer->CreateBuffer(&info, 0, 1, 0), 0);
+  MGLImageBufferInfo locked{};
+  auto *pixels = static_cast<uint8_t *>(layer->LockBuffer(&locked, MovenaGL::lockWrite, nullptr));
+  for (uint32_t row = 0; row < locked.height; ++row)
+    for (uint32_t column = 0; column < locked.width; ++column) {
+      uint8_t *p = pixels + int64_t{row} * locked.pitchLine + column * 4;
+      const uint32_t fade = 255 - column * 30;
+      p[0] = uint8_t(b * fade / 255), p[1] = uint8_t(g * fade / 255), p[2] = uint8_t(r * fade / 255);
+      p[3] = uint8_t(a * fade / 255);
+    }
+  layer->UnlockBuffer(MovenaGL::lockWrite);
+  layer->blendMode = blend;
+  layer->x = x;
+  layer->y = y;
+  return layer;
+}
+
+// Layers drawn bottom-up into the merged image: 'mul ' multiplies, 'scrn' draws normally.
+TEST(SdlImageCodec, CompositionFlatteningMatchesItsGoldenPicture) {
+  Composition composition;
+  composition.SetCanvas(12, 9, 4);
+  composition.AppendLayer(SdlFlatLayer(Composition::blendScreen, 6, 4, 40, 200, 90, 255), nullptr);
+  composition.AppendLayer(SdlFlatLayer(Composition::blendMultiply, 3, 2, 128, 255, 64, 255), nullptr);
+  composition.AppendLayer(SdlFlatLayer(Composition::blendNormal, 0, 0, 200, 150, 100, 255), nullptr);
+  SdlMemoryFile psd;
+  ASSERT_EQ(composition.WritePSDFile(&psd.buffer), 0);
+  SdlMemoryFile back(psd.Contents());
+  PSD::FileReader reader;
+  ASSERT_EQ(reader.Open(&back.buffer, false), 0);
+  MGLImage merged;
+  ASSERT_EQ(reader.ReadMergedImage(&merged, nullptr), 0);
+  const SdlBytes flat = SdlPixels(merged);  // B, G, R, A
+
+  const std::string golden = std::string(RUXAL_FIXTURE_DIR) + "/images/composition_flat.png";
+  if (std::getenv("RUXAL_WRITE_GOLDEN") != nullptr) {
+    MGLImage copy;
+    MGLImageBufferInfo info{};
+    info.format = kSdlStraightRGBA;
+    info.depth = 32;
+    info.width = 12;
+    info.height = 9;
+    ASSERT_EQ(copy.CreateBuffer(&info, 0, 1, 0), 0);
+    MGLImageBufferInfo locked{};
+    auto *p = static_cast<uint8_t *>(copy.LockBuffer(&locked, MovenaGL::lockWrite, nullptr));
+    for (uint32_t y = 0; y < 9; ++y) std::memcpy(p + y * locked.pitchLine, flat.data() + y * 48, 48);
+    copy.UnlockBuffer(MovenaGL::lockWrite);
+    SdlMemoryFile out;
+    MovenaGL::MGLSDLImageEncoder encoder;
+    ASSERT_EQ(encoder.EncodeImage(&out.buffer, &copy, U"image/png", nullptr), 0);
+    const SdlBytes bytes = out.Contents();
+    std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  SdlMemoryFile file(SdlFixture("composition_flat.png"));
+  MGLImage expected;
+  MovenaGL::MGLSDLImageDecoder decoder;
+  ASSERT_EQ(decoder.DecodeImage(&expected, &file.buffer, 0), 0);
+  const SdlBytes want = SdlPixels(expected);
+  ASSERT_EQ(want.size(), flat.size());
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_LE(std::abs(int(want[i]) - int(flat[i])), 1) << i;
+  // The multiplied square darkens what lies under it; the screen layer covers it normally.
+  const auto at = [&](int x, int y, int c) { return int(flat[size_t(y * 12 + x) * 4 + c]); };
+  EXPECT_LT(at(4, 3, 2), 100);
+  EXPECT_EQ(at(7, 5, 1), 200 * (255 - 30) / 255);
 }
 
 }  // namespace
