@@ -101,12 +101,12 @@ def main():
     if os.path.exists(psd):
         with Image.open(psd) as im, open(os.path.join(OUT, "psd_small.pillow.txt"), "w") as f:
             f.write("size %d %d mode %s layers %d\n" % (im.size[0], im.size[1], im.mode, len(im.layers)))
-            for name, bbox in im.layers:
-                f.write("layer %s %d %d %d %d\n" % (name, *bbox))
+            # Pillow 9.4 reads neither a layer's name after a 20-byte mask record nor its
+            # pixels (its tile offsets count from the layer block, not the file), so only
+            # the rectangles and the merged image are recorded.
+            for _name, mode, bbox, _tile in im.layers:
+                f.write("layer %s %d %d %d %d\n" % (mode, *bbox))
             f.write("merged %s\n" % im.convert("RGBA").tobytes().hex())
-            for i in range(1, len(im.layers) + 1):
-                im.seek(i)
-                f.write("pixels %d %s\n" % (i, im.convert("RGBA").tobytes().hex()))
 
 
 if __name__ == "__main__":
