@@ -12,21 +12,21 @@ namespace {
 using image_io_test::Bytes;
 using image_io_test::MemoryFile;
 using Composition = MovenaGL::MGLImageComposition;
-using Layer = MovenaGL::MGLImageComposition::Layer;
+using CompositionLayer = MovenaGL::MGLImageComposition::Layer;
 
-std::string CompositionName(const Layer *layer) {
+std::string CompositionName(const CompositionLayer *layer) {
   const SSystem::SString &n = layer->name;
   return n.GetLength() == 0 ? std::string() : std::string(n.GetText(), n.GetText() + n.GetLength());
 }
 
-std::vector<std::string> CompositionNames(const std::vector<Layer *> &layers) {
+std::vector<std::string> CompositionNames(const std::vector<CompositionLayer *> &layers) {
   std::vector<std::string> names;
-  for (const Layer *l : layers) names.push_back(CompositionName(l));
+  for (const CompositionLayer *l : layers) names.push_back(CompositionName(l));
   return names;
 }
 
-Layer *NewCompositionLayer(const char16_t *name, uint32_t w = 2, uint32_t h = 2) {
-  auto *layer = new Layer();
+CompositionLayer *NewCompositionLayer(const char16_t *name, uint32_t w = 2, uint32_t h = 2) {
+  auto *layer = new CompositionLayer();
   layer->name.AssignUTF16(name);
   image_io_test::MakeImage(*layer, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, w, h,
                            [](uint32_t, uint32_t, uint8_t *p) { p[0] = p[1] = p[2] = p[3] = 0xFF; });
@@ -64,7 +64,7 @@ TEST(ImageComposition, ImportBuildsTheTree) {
   ASSERT_EQ(composition.ReadPSDFile(&file.buffer), 0);
   EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "B", "A", "divider"}));
   EXPECT_EQ(CompositionNames(composition.topLevel), (std::vector<std::string>{"G"}));
-  Layer *g = composition.layers[0];
+  CompositionLayer *g = composition.layers[0];
   EXPECT_EQ(CompositionNames(g->children), (std::vector<std::string>{"B", "A"}));
   EXPECT_EQ(composition.layers[3]->parent, g);
   EXPECT_EQ(composition.layers[3]->layerType, PSD::layerEndOfGroup);
@@ -81,9 +81,9 @@ TEST(ImageComposition, ImportBuildsTheTree) {
 TEST(ImageComposition, HiddenAndTransparentLayersSurviveSaving) {
   Composition composition;
   composition.SetCanvas(4, 4, 4);
-  Layer *hidden = NewCompositionLayer(u"hidden");
+  CompositionLayer *hidden = NewCompositionLayer(u"hidden");
   hidden->visible = 0;
-  Layer *half = NewCompositionLayer(u"half");
+  CompositionLayer *half = NewCompositionLayer(u"half");
   half->transparency = 128;
   half->x = 2;
   half->y = 1;
@@ -110,7 +110,7 @@ TEST(ImageComposition, HiddenAndTransparentLayersSurviveSaving) {
 }
 
 TEST(ImageComposition, LayerSizeOfFindsCountingPixels) {
-  Layer layer;
+  CompositionLayer layer;
   image_io_test::MakeImage(layer, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, 8, 8,
                            [](uint32_t x, uint32_t y, uint8_t *p) { p[3] = x == 3 && y == 4 ? 1 : 0; });
   layer.x = 10;
@@ -126,13 +126,13 @@ TEST(ImageComposition, LayerSizeOfFindsCountingPixels) {
 
 TEST(ImageComposition, TreeChangesThatWouldBreakItAreRefused) {
   Composition composition;
-  Layer *group = NewCompositionLayer(u"group");
+  CompositionLayer *group = NewCompositionLayer(u"group");
   group->layerType = PSD::layerGroup;
   ASSERT_EQ(composition.AppendLayer(group, nullptr), 0);
-  Layer *child = NewCompositionLayer(u"child");
+  CompositionLayer *child = NewCompositionLayer(u"child");
   ASSERT_EQ(composition.AppendLayer(child, group), 0);
   EXPECT_EQ(composition.AppendLayer(child, group), 3);  // already inside
-  Layer stranger;
+  CompositionLayer stranger;
   EXPECT_EQ(composition.RemoveLayer(&stranger), 1);
   EXPECT_EQ(composition.RemoveLayer(nullptr), 1);
   // A group moved under its own child would make the tree a cycle.
