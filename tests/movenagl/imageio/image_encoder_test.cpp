@@ -158,6 +158,28 @@ TEST(BitmapEncoder, RoundTripsThroughTheDecoder) {
   }
 }
 
+// Accepts a number of bytes, then refuses every write.
+class BitmapShortStream : public SSystem::SSmartBuffer {
+ public:
+  explicit BitmapShortStream(uint64_t limit) : limit_(limit) {}
+  uint64_t Write(const void *buffer, uint64_t count) override {
+    return GetPosition() + count > limit_ ? 0 : SSystem::SSmartBuffer::Write(buffer, count);
+  }
+
+ private:
+  uint64_t limit_;
+};
+
+TEST(BitmapEncoder, ShortWritesFail) {
+  MGLImage image;
+  image_io_test::MakeImage(image, MovenaGL::formatRGB, 24, 4, 4, [](uint32_t, uint32_t, uint8_t *) {});
+  for (uint64_t limit : {1u, 20u, 60u, 54u + 12u * 3}) {
+    BitmapShortStream out(limit);
+    MovenaGL::MGLWindowsBitmapEncoder encoder;
+    EXPECT_EQ(encoder.EncodeImage(&out, &image, U"image/bmp", nullptr), 1) << limit;
+  }
+}
+
 TEST(BitmapEncoder, OtherColourModelsKeepTheirColours) {
   MGLImage abgr;
   image_io_test::MakeImage(abgr, MovenaGL::formatABGR, 32, 2, 1, [](uint32_t, uint32_t, uint8_t *p) {

@@ -247,6 +247,16 @@ TEST(PsdWriter, JapaneseNameGroupsAndRoundTrip) {
   EXPECT_EQ(image_io_test::ReadBE32(bytes, size_t(block - bytes.begin()) + 8), 12u);
   EXPECT_EQ(image_io_test::ReadBE32(bytes, size_t(block - bytes.begin()) + 12), 4u);
 
+  // The group's four channels are there: their compression words come right before the
+  // global mask record, after the picture layer's last (alpha) row.
+  const std::string patterns = "8BIMPatt";
+  const auto tail = std::search(bytes.begin(), bytes.end(), patterns.begin(), patterns.end());
+  ASSERT_NE(tail, bytes.end());
+  const size_t mask = size_t(tail - bytes.begin()) - 18;
+  EXPECT_EQ(image_io_test::ReadBE32(bytes, mask), 14u);
+  EXPECT_EQ(Bytes(bytes.begin() + long(mask) - 8, bytes.begin() + long(mask)), Bytes(8, 0));
+  EXPECT_EQ(bytes[mask - 9], 200);
+
   PSD::FileReader reader;
   MemoryFile back(bytes);
   ASSERT_EQ(PsdOpen(reader, back), 0);
