@@ -46,6 +46,8 @@ int32_t MGLTGAImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
   }
   const uint32_t stored = depth / 8;
   const uint64_t pixelCount = uint64_t{width} * height;
+  // Plain pixels must all be there before memory is taken for them.
+  if (!rle && pixelCount * stored > BytesLeft(file)) return 1;
   std::vector<uint8_t> data(pixelCount * stored);
   if (rle) {
     // Worst case one header byte per pixel; more input than that cannot be used.
@@ -68,7 +70,7 @@ int32_t MGLTGAImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
       }
       done += n;
     }
-  } else if (data.size() > BytesLeft(file) || !ReadExact(file, data.data(), data.size())) {
+  } else if (!ReadExact(file, data.data(), data.size())) {
     return 1;
   }
 

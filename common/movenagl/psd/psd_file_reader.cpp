@@ -453,8 +453,10 @@ int32_t FileReader::ReadMergedImage(MovenaGL::MGLImageObject *image, ProgressLis
   std::vector<uint8_t> packed;
   if (result == 0 && compression == 1) {
     const uint64_t entries = uint64_t{channels} * height_;
-    std::vector<uint8_t> table(entries * 2);
-    if (!ReadAll(table.data(), table.size())) {
+    // A table that would run past the end is refused before memory is taken for it.
+    std::vector<uint8_t> table;
+    if (entries * 2 <= BytesLeft()) table.resize(entries * 2);
+    if (table.empty() || !ReadAll(table.data(), table.size())) {
       result = 1;
     } else {
       counts.resize(entries);
