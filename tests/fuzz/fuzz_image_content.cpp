@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   file.Write(data, size);
   file.Seek(0, SSystem::SeekBegin);
   MovenaGL::MGLImage image;
-  if (MovenaGL::mglDecodeImageByContent(&image, &file, 8) == 0) {
+  if (MovenaGL::mglDecodeImageByContent(&image, &file, 2) == 0) {
     for (uint32_t f = 0; f < image.GetFrameCount(); ++f) {
       image.SelectFrame(f, 0);
       uint32_t pixel = 0;

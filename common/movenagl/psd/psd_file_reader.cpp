@@ -37,9 +37,9 @@ struct PsdExtraCursor {
 };
 
 bool PsdSizeAcceptable(int64_t width, int64_t height, bool allowEmpty) {
-  if (width < 0 || height < 0) return false;
+  if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) return false;
   if (width == 0 || height == 0) return allowEmpty;
-  return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+  return width * height <= kMaxPixels;
 }
 
 // Expands one PackBits row; what the row does not fill keeps the previous row's bytes.

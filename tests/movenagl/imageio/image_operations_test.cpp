@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include <unistd.h>
+
 #include "common/movenagl/imageio/mgl_olb_image_decoder.h"
 #include "imageio/image_io_test_support.h"
 #include "system/file/url_roots.h"

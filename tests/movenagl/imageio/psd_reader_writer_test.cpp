@@ -171,16 +171,19 @@ TEST(PsdReader, MalformedDocumentsAreRefused) {
 }
 
 TEST(PsdReader, OversizedLayerIsRefusedBeforeAllocation) {
-  psd_test::Document d;
-  psd_test::Layer l = PsdRgbLayer(0, 0, 1, 1, {0, 1, 2});
-  l.right = 40000;
-  l.bottom = 40000;
-  d.layers = {l};
-  MemoryFile file(psd_test::Build(d));
-  PSD::FileReader reader;
-  ASSERT_EQ(PsdOpen(reader, file), 0);
-  MGLImage image;
-  EXPECT_EQ(reader.ReadLayerImage(&image, 0, nullptr), 1);
+  // Right and bottom edges: a huge square, and a huge width without rows.
+  for (const auto &[right, bottom] : {std::pair{40000, 40000}, std::pair{956563456, 0}}) {
+    psd_test::Document d;
+    psd_test::Layer l = PsdRgbLayer(0, 0, 1, 1, {0, 1, 2});
+    l.right = right;
+    l.bottom = bottom;
+    d.layers = {l};
+    MemoryFile file(psd_test::Build(d));
+    PSD::FileReader reader;
+    ASSERT_EQ(PsdOpen(reader, file), 0);
+    MGLImage image;
+    EXPECT_EQ(reader.ReadLayerImage(&image, 0, nullptr), 1) << right;
+  }
 }
 
 TEST(PsdDecoder, LayersBecomeFramesOnTheCanvas) {
