@@ -29,6 +29,16 @@ uint32_t SDLLoadBE32(const uint8_t *p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
+// R, G, B, A pixels to B, G, R, A and back: the same swap of bytes 0 and 2 in each word.
+void SDLSwapRedBlue(uint8_t *out, const uint8_t *in, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t v;
+    std::memcpy(&v, in + 4 * i, 4);
+    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    std::memcpy(out + 4 * i, &v, 4);
+  }
+}
+
 struct SDLJpegSink {
   SDL_IOStream *destination;
   bool failed;
@@ -86,16 +96,8 @@ int32_t MGLSDLImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
     return 1;
   }
   const size_t width = static_cast<size_t>(decoded.width);
-  for (int32_t y = 0; y < decoded.height; ++y) {
-    const uint8_t *in = decoded.pixels.data() + size_t(y) * width * 4;
-    uint8_t *out = pixels + int64_t{y} * locked.pitchLine;
-    for (size_t x = 0; x < width; ++x, in += 4, out += 4) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-      out[3] = in[3];
-    }
-  }
+  for (int32_t y = 0; y < decoded.height; ++y)
+    SDLSwapRedBlue(pixels + int64_t{y} * locked.pitchLine, decoded.pixels.data() + size_t(y) * width * 4, width);
   return image->UnlockBuffer(lockWrite) == 0 ? 0 : 1;
 }
 
@@ -138,16 +140,8 @@ int32_t MGLSDLImageEncoder::EncodeImage(SSystem::SFileInterface *output, MGLImag
   const auto *pixels = static_cast<const uint8_t *>(image->LockBuffer(&locked, lockRead, nullptr));
   if (pixels == nullptr) return 1;
   const uint32_t rows = std::min(locked.height, info.height), columns = std::min(locked.width, info.width);
-  for (uint32_t y = 0; y < rows; ++y) {
-    const uint8_t *in = pixels + int64_t{y} * locked.pitchLine;
-    uint8_t *out = rgba.pixels.data() + size_t{y} * info.width * 4;
-    for (uint32_t x = 0; x < columns; ++x, in += 4, out += 4) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-      out[3] = in[3];
-    }
-  }
+  for (uint32_t y = 0; y < rows; ++y)
+    SDLSwapRedBlue(rgba.pixels.data() + size_t{y} * info.width * 4, pixels + int64_t{y} * locked.pitchLine, columns);
   if (image->UnlockBuffer(lockRead) != 0) return 1;
   sdl::ImageStreamAdapter adapter{output, false};
   SDL_IOStream *stream = output != nullptr ? sdl::OpenImageStream(&adapter) : nullptr;
