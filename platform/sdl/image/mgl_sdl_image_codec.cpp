@@ -165,6 +165,9 @@ bool ReadRGBAImage(SDL_IOStream *source, RGBAImage &image) {
   if (source == nullptr) return SDL_SetError("null image input");
   std::vector<uint8_t> data;
   try {
+    // The whole input at once when its size is known (one chunk more to see its end).
+    const Sint64 known = SDL_GetIOSize(source);
+    if (known > 0 && uint64_t(known) < kImageMaxInput) data.reserve(size_t(known) + kSDLReadChunk);
     for (;;) {
       const size_t at = data.size();
       if (at + kSDLReadChunk > kImageMaxInput) return SDL_SetError("compressed image exceeds 256 MiB limit");
@@ -205,9 +208,15 @@ bool DecodeRGBAImage(const uint8_t *data, size_t size, RGBAImage &image) {
       image.width = surface->w;
       image.height = surface->h;
       const size_t row = size_t(surface->w) * 4;
-      image.pixels.resize(row * size_t(surface->h));
-      for (int y = 0; y < surface->h; ++y)
-        std::memcpy(image.pixels.data() + row * size_t(y), static_cast<const uint8_t *>(surface->pixels) + size_t(y) * surface->pitch, row);
+      const auto *rows = static_cast<const uint8_t *>(surface->pixels);
+      if (size_t(surface->pitch) == row) {
+        image.pixels.assign(rows, rows + row * size_t(surface->h));
+      } else {
+        image.pixels.clear();
+        image.pixels.reserve(row * size_t(surface->h));
+        for (int y = 0; y < surface->h; ++y)
+          image.pixels.insert(image.pixels.end(), rows + size_t(y) * surface->pitch, rows + size_t(y) * surface->pitch + row);
+      }
       SDL_UnlockSurface(surface);
     }
     SDL_DestroySurface(surface);
