@@ -30,7 +30,8 @@ bool CompositionErase(std::vector<T *> &list, const T *item) {
 }  // namespace
 
 MGLImageComposition::Layer::Layer(Layer &source)
-    : name(source.name),
+    : MGLImage(),
+      name(source.name),
       layerType(source.layerType),
       x(source.x),
       y(source.y),

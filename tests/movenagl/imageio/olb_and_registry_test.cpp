@@ -56,8 +56,12 @@ Bytes OlbWithSequence(uint32_t frames, const std::vector<OLBIN::MediaSequenceEnt
   record.bitsPerPixel = 32;
   record.blockSizeExponent = 3;
   EXPECT_EQ(writer.WriteImageInfo(record), 0);
-  if (description != nullptr) EXPECT_EQ(writer.WriteDescription(description, -1), 0);
-  if (!sequence.empty()) EXPECT_EQ(writer.WriteSequence(sequence.data(), uint32_t(sequence.size())), 0);
+  if (description != nullptr) {
+    EXPECT_EQ(writer.WriteDescription(description, -1), 0);
+  }
+  if (!sequence.empty()) {
+    EXPECT_EQ(writer.WriteSequence(sequence.data(), uint32_t(sequence.size())), 0);
+  }
   EXPECT_EQ(writer.EndHeader(), 0);
   EXPECT_EQ(writer.BeginStream(), 0);
   for (uint32_t f = 0; f < frames; ++f) {
@@ -122,7 +126,9 @@ TEST(OlbImageDecoder, ZeroFrameCountGivesNoDuration) {
   MemoryFile file(bytes);
   MGLImage image;
   MovenaGL::MGLOLBImageDecoder decoder;
-  if (decoder.DecodeImage(&image, &file.buffer, 0) == 0) EXPECT_EQ(image.GetTotalTime(), 0u);
+  if (decoder.DecodeImage(&image, &file.buffer, 0) == 0) {
+    EXPECT_EQ(image.GetTotalTime(), 0u);
+  }
 }
 
 TEST(OlbImageDecoder, LossyOddSizesArePaddedAndCast) {

@@ -86,7 +86,9 @@ TEST(PsdReader, ChannelSetsGiveFormats) {
     EXPECT_EQ(pixels[2], 0x30);
     EXPECT_EQ(pixels[1], 0x50);
     EXPECT_EQ(pixels[0], 0x70);
-    if (row.ids.size() == 4) EXPECT_EQ(pixels[3], 0x10);
+    if (row.ids.size() == 4) {
+      EXPECT_EQ(pixels[3], 0x10);
+    }
   }
 }
 
