@@ -124,6 +124,24 @@ TEST(ImageComposition, LayerSizeOfFindsCountingPixels) {
   EXPECT_FALSE(layer.LayerSizeOf(bounds, 1));
 }
 
+TEST(ImageComposition, LayerCopySharesPixelsNotPlace) {
+  Composition composition;
+  CompositionLayer *source = NewCompositionLayer(u"source");
+  source->blendMode = Composition::blendMultiply;
+  source->x = 5;
+  source->transparency = 40;
+  ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"group"), nullptr), 0);
+  ASSERT_EQ(composition.AppendLayer(source, composition.layers[0]), 0);
+  CompositionLayer copy(*source);
+  EXPECT_EQ(CompositionName(&copy), "source");
+  EXPECT_EQ(copy.blendMode, Composition::blendMultiply);
+  EXPECT_EQ(copy.x, 5);
+  EXPECT_EQ(copy.transparency, 40);
+  EXPECT_EQ(copy.parent, nullptr);
+  image_io_test::Fill(*source, [](uint32_t, uint32_t, uint8_t *p) { p[0] = 0x42; });
+  EXPECT_EQ(image_io_test::PixelBytes(copy)[0], 0x42);
+}
+
 TEST(ImageComposition, TreeChangesThatWouldBreakItAreRefused) {
   Composition composition;
   CompositionLayer *group = NewCompositionLayer(u"group");
