@@ -101,7 +101,7 @@ int32_t MGLSDLImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
   return image->UnlockBuffer(lockWrite) == 0 ? 0 : 1;
 }
 
-bool MGLSDLImageEncoder::GetMIMETypeFromExtension(const char32_t *extension, SSystem::SString &mime) {
+bool MGLSDLImageEncoder::IsSavableFileExtension(const char32_t *extension, SSystem::SString &mime) {
   if (mglEqualsNoCase(extension, "png")) {
     mime = SSystem::SString("image/png");
     return true;
@@ -113,14 +113,14 @@ bool MGLSDLImageEncoder::GetMIMETypeFromExtension(const char32_t *extension, SSy
   return false;
 }
 
-bool MGLSDLImageEncoder::IsLoadableMIMEType(const char32_t *mime) {
+bool MGLSDLImageEncoder::IsSavableMIMEType(const char32_t *mime) {
   return mglEqualsNoCase(mime, "image/png") || mglEqualsNoCase(mime, "image/jpeg");
 }
 
 int32_t MGLSDLImageEncoder::EncodeImage(SSystem::SFileInterface *output, MGLImageObject *image, const char32_t *mime,
                                         const MGLImageEncodeOptions *options) {
   namespace sdl = kestrin::platform::sdl;
-  if (!IsLoadableMIMEType(mime) || image == nullptr) return -1;
+  if (!IsSavableMIMEType(mime) || image == nullptr) return -1;
   const bool png = mglEqualsNoCase(mime, "image/png");
   MGLImageBufferInfo info{};
   if (image->GetImageInfo(&info) != 0 || info.width == 0 || info.height == 0 ||

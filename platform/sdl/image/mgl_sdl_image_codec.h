@@ -28,12 +28,9 @@ class MGLSDLImageEncoder : public MGLImageEncoderInterface {
 
  public:
   // "png" -> "image/png", "jpg" and "jpeg" -> "image/jpeg".
-  bool GetMIMETypeFromExtension(const char32_t *extension, SSystem::SString &mime);
-  bool IsLoadableMIMEType(const char32_t *mime);
-  bool IsSavableFileExtension(const char32_t *extension, SSystem::SString &mime) override {
-    return GetMIMETypeFromExtension(extension, mime);
-  }
-  bool IsSavableMIMEType(const char32_t *mime) override { return IsLoadableMIMEType(mime); }
+  bool IsSavableFileExtension(const char32_t *extension, SSystem::SString &mime) override;
+  // "image/png" and "image/jpeg".
+  bool IsSavableMIMEType(const char32_t *mime) override;
   // 0 written, 1 failed, -1 when the MIME type or the image's format is not accepted.
   int32_t EncodeImage(SSystem::SFileInterface *output, MGLImageObject *image, const char32_t *mime,
                       const MGLImageEncodeOptions *options) override;

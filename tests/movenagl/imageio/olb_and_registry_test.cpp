@@ -116,6 +116,30 @@ TEST(OlbImageDecoder, LosslessFramesRoundTripAndDifferenceFirstIsOrdinary) {
   }
 }
 
+TEST(OlbImageDecoder, TwentyFourBitImagesComeBackAtThirtyTwo) {
+  image_io_test::StandardCodecs codecs;
+  MGLImage source;
+  image_io_test::MakeImage(source, MovenaGL::formatRGB, 24, 7, 3, [](uint32_t x, uint32_t y, uint8_t *p) {
+    p[0] = uint8_t(x * 30), p[1] = uint8_t(y * 70), p[2] = uint8_t(x + y);
+  });
+  source.SetImageOrigin(-4, 12);
+  MemoryFile file;
+  ASSERT_EQ(MGLImage::WriteImage(&file.buffer, &source, nullptr, nullptr), 0);
+  file.buffer.Seek(0, SSystem::SeekBegin);
+  MGLImage image;
+  MovenaGL::MGLOLBImageDecoder decoder;
+  ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0);
+  MGLImageBufferInfo info{};
+  const Bytes got = image_io_test::PixelBytes(image, &info);
+  EXPECT_EQ(info.depth, 32u);
+  EXPECT_EQ(info.ptOriginX, -4);
+  EXPECT_EQ(info.ptOriginY, 12);
+  const Bytes want = image_io_test::PixelBytes(source);
+  ASSERT_EQ(got.size() / 4, want.size() / 3);
+  for (size_t i = 0; i < want.size() / 3; ++i)
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(got[4 * i + c], want[3 * i + c]) << i;
+}
+
 TEST(OlbImageDecoder, ZeroFrameCountGivesNoDuration) {
   Bytes bytes = OlbWithSequence(1, {});
   const std::string key = "FileHdr ";

@@ -111,14 +111,14 @@ TEST(SdlImageCodec, NamesAndQuality) {
   MovenaGL::MGLSDLImageDecoder decoder;
   MovenaGL::MGLSDLImageEncoder encoder;
   EXPECT_TRUE(decoder.IsLoadableMIMEType(U"IMAGE/PNG"));
-  EXPECT_TRUE(encoder.IsLoadableMIMEType(U"Image/Jpeg"));
+  EXPECT_TRUE(encoder.IsSavableMIMEType(U"Image/Jpeg"));
   EXPECT_FALSE(decoder.IsLoadableMIMEType(U"image/jpg"));
-  EXPECT_FALSE(encoder.IsLoadableMIMEType(nullptr));
+  EXPECT_FALSE(encoder.IsSavableMIMEType(nullptr));
   EXPECT_TRUE(decoder.IsLoadableFileExtension(U"JPEG"));
   SSystem::SString mime;
-  ASSERT_TRUE(encoder.GetMIMETypeFromExtension(U"jpg", mime));
+  ASSERT_TRUE(encoder.IsSavableFileExtension(U"jpg", mime));
   EXPECT_EQ(std::u16string(mime.GetText(), mime.GetLength()), u"image/jpeg");
-  EXPECT_FALSE(encoder.GetMIMETypeFromExtension(U"gif", mime));
+  EXPECT_FALSE(encoder.IsSavableFileExtension(U"gif", mime));
   const MovenaGL::MGLImageEncodeOptions half{1, 128}, zero{1, 0}, best{1, 255}, unflagged{0, 0};
   EXPECT_EQ(sdl::JPEGQualityOf(&half), 50);
   EXPECT_EQ(sdl::JPEGQualityOf(nullptr), 75);
