@@ -99,6 +99,15 @@ TEST(OlbImageDecoder, SequencesBecomeFrameTables) {
   }
 }
 
+TEST(OlbImageDecoder, SequenceTablesStopAtAMillionEntries) {
+  // Steps of 8 ms over 49 days would be half a billion entries.
+  MemoryFile file(OlbWithSequence(2, {{0, 9}, {1, 0xFFFFFFFFu}}));
+  MGLImage image;
+  MovenaGL::MGLOLBImageDecoder decoder;
+  ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0);
+  EXPECT_EQ(image.GetSequenceLength(), 1u << 20);
+}
+
 TEST(OlbImageDecoder, LosslessFramesRoundTripAndDifferenceFirstIsOrdinary) {
   MGLImage source;
   OlbPicture(source, 8, 8, 1);
