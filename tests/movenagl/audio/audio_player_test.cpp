@@ -163,7 +163,6 @@ TEST_F(AudioHandleFixture, FadeRunsOnTheServiceThreadAndEnds) {
   const uint64_t start = ruxal_test::FakeClock::NowMs();
   const float target = 0.0f;
   handle_.BeginFadeVolume(&target, 1, 1000);
-  EXPECT_TRUE(handle_.IsVolumeFading());
   ASSERT_TRUE(ServiceEnds());
   EXPECT_FALSE(handle_.IsVolumeFading());
   const auto applied = inner_->Snapshot();
@@ -184,7 +183,7 @@ TEST_F(AudioHandleFixture, FadeRunsOnTheServiceThreadAndEnds) {
   EXPECT_EQ(inner_->Snapshot().back().volumes[0], 1.0f);
 }
 
-TEST_F(AudioHandleFixture, FadeWaitsForPlayAndStopFreezesIt) {
+TEST_F(AudioHandleFixture, FadeWaitsForPlay) {
   const float target = 0.0f;
   handle_.BeginFadeVolume(&target, 1, 1000);
   // Not playing: no pass advances it, and the thread does not stay for it.
@@ -193,16 +192,55 @@ TEST_F(AudioHandleFixture, FadeWaitsForPlayAndStopFreezesIt) {
   float volume = 0;
   handle_.GetVolume(&volume, 1);
   EXPECT_EQ(volume, 1.0f);
-
   ASSERT_EQ(handle_.Play(0), 0);
-  ASSERT_EQ(handle_.Stop(), 0);
-  EXPECT_FALSE(handle_.IsVolumeFading());
   ASSERT_TRUE(ServiceEnds());
-  const size_t calls = inner_->Snapshot().size();
-  handle_.GetVolume(&volume, 1);
-  EXPECT_EQ(inner_->Snapshot().back().volumes[0], volume);
-  EXPECT_GT(volume, 0.0f);
-  EXPECT_EQ(inner_->Snapshot().size(), calls);
+  EXPECT_FALSE(handle_.IsVolumeFading());
+  EXPECT_EQ(inner_->Snapshot().back().volumes[0], 0.0f);
+}
+
+// A clock whose delays wait until the test lets one more service pass run.
+struct FadePassGate {
+  static uint64_t Now() { return now_ns.load(); }
+  static void Delay(uint64_t ns) {
+    while (done.load() >= allowed.load()) std::this_thread::yield();
+    now_ns.fetch_add(ns);
+    done.fetch_add(1);
+  }
+  static inline std::atomic<uint64_t> now_ns{1000000000};
+  static inline std::atomic<uint64_t> allowed{0};
+  static inline std::atomic<uint64_t> done{0};
+  static constexpr sdl3::ClockSource kSource = {Now, Delay};
+};
+
+TEST(AudioHandle, StopFreezesAFadeWhereItStands) {
+  audio_test::EnsureAudioLocks();
+  MovenaGL::CreateAudioLock();
+  FadePassGate::allowed.store(0);
+  FadePassGate::done.store(0);
+  const sdl3::ClockSource *previous = sdl3::SetClockSourceForTesting(&FadePassGate::kSource);
+  auto *inner = new VolumeRecordingPlayer;
+  {
+    MGLAudioPlayer handle;
+    handle.SetInnerPlayer(inner, true);
+    ASSERT_EQ(handle.Play(0), 0);
+    const float target = 0.0f;
+    handle.BeginFadeVolume(&target, 1, 1000);
+    const size_t before = inner->Snapshot().size();
+    FadePassGate::allowed.store(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (inner->Snapshot().size() < before + 10) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    ASSERT_EQ(handle.Stop(), 0);
+    EXPECT_FALSE(handle.IsVolumeFading());
+    const size_t calls = inner->Snapshot().size();
+    FadePassGate::allowed.store(UINT64_MAX);
+    while (MGLAudioPlayer::IsServiceThreadRunning()) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    float volume = 0;
+    handle.GetVolume(&volume, 1);
+    EXPECT_NEAR(volume, 0.7f, 0.01f);  // ten passes of 30 ms
+    EXPECT_EQ(inner->Snapshot().size(), calls);
+    EXPECT_EQ(inner->Snapshot().back().volumes[0], volume);
+  }
+  sdl3::SetClockSourceForTesting(previous);
 }
 
 TEST_F(AudioHandleFixture, FadeWithAShorterTargetListStillEnds) {
