@@ -65,6 +65,20 @@ static_assert((kJumpIfClear & 0xFE) == kJumpIfClear && kJumpIfSet == (kJumpIfCle
 constexpr uint32_t kConditionalJumpLength = FormLength(InstructionForm::RI32);
 constexpr uint32_t kConditionalJumpFit = FittingLength(kJumpIfSet, InstructionForm::RI32);
 
+// A taken relative jump of `length` bytes whose imm32 is at `imm`. The target as a host pointer
+// is tested against the segment with one comparison; one that does not pass it goes through
+// JumpRelative, whose 32-bit sum decides (a target in a segment over 2 GiB, or a fault): a
+// target that passes is the one that sum gives.
+inline void TakeRelativeJump(Context &c, CodeSpan s, const uint8_t *imm, uint32_t length, const uint8_t *&p) {
+  const uintptr_t target =
+      reinterpret_cast<uintptr_t>(p) + length + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(ReadU32(imm))));
+  if (__builtin_expect(target - reinterpret_cast<uintptr_t>(s.code) < s.length, 1)) {
+    p = reinterpret_cast<const uint8_t *>(target);
+    return;
+  }
+  JumpRelative(c, s, imm, length, p);
+}
+
 template <bool Budgeted>
 uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
   // The handlers' addresses, filled on the first run (every thread writes the same values).
@@ -125,9 +139,17 @@ resume:
 
 #define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
   op_##Name : {                                                                                   \
-    if (__builtin_expect(reinterpret_cast<uintptr_t>(p) >= fitBelow[FittingLength(opcode, InstructionForm::form)], 0)) \
-      goto last_in_segment;                                                                       \
     if constexpr (FusesWithConditionalJump(opcode) && !Budgeted) {                                \
+      /* one test for the instruction and a conditional jump after it; near the end of the */    \
+      /* segment the instruction runs alone */                                                    \
+      if (__builtin_expect(reinterpret_cast<uintptr_t>(p) >=                                      \
+                               fitBelow[FormLength(InstructionForm::form) + kConditionalJumpFit], \
+                           0)) {                                                                  \
+        if (reinterpret_cast<uintptr_t>(p) >= fitBelow[FittingLength(opcode, InstructionForm::form)]) \
+          goto last_in_segment;                                                                   \
+        Execute_##Name(c, p, span);                                                               \
+        RUXAL_NEXT_UNTESTED                                                                       \
+      }                                                                                           \
       const uint8_t a = p[1];                                                                     \
       uint64_t truth; /* bit 0 */                                                                 \
       if constexpr (IsComparison(opcode)) {                                                       \
@@ -138,20 +160,21 @@ resume:
         c.registers[a] = truth;                                                                   \
       }                                                                                           \
       p += FormLength(InstructionForm::form);                                                     \
-      if (__builtin_expect(reinterpret_cast<uintptr_t>(p) < fitBelow[kConditionalJumpFit], 1)) {    \
-        /* the next opcode and its register, read at once */                                       \
-        const uint32_t pair = ReadU16(p);                                                         \
-        if (__builtin_expect((pair & 0xFFFE) == (kJumpIfClear | uint32_t{a} << 8), 1)) {          \
-          /* cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear */                      \
-          if (__builtin_expect(((truth ^ pair) & 1) == 0, 1)) { /* loops jump back */            \
-            JumpRelative(c, span, p + 2, kConditionalJumpLength, p);                              \
-          } else {                                                                                \
-            p += kConditionalJumpLength;                                                          \
-          }                                                                                       \
-          RUXAL_NEXT                                                                              \
+      /* the next opcode and its register, read at once */                                         \
+      const uint32_t pair = ReadU16(p);                                                           \
+      if (__builtin_expect((pair & 0xFFFE) == (kJumpIfClear | uint32_t{a} << 8), 1)) {            \
+        /* cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear */                        \
+        if (__builtin_expect(((truth ^ pair) & 1) == 0, 1)) { /* loops jump back */              \
+          TakeRelativeJump(c, span, p + 2, kConditionalJumpLength, p);                            \
+        } else {                                                                                  \
+          p += kConditionalJumpLength;                                                            \
         }                                                                                         \
+        RUXAL_NEXT                                                                                \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
+    } else if (__builtin_expect(                                                                  \
+                   reinterpret_cast<uintptr_t>(p) >= fitBelow[FittingLength(opcode, InstructionForm::form)], 0)) { \
+      goto last_in_segment;                                                                       \
     } else if constexpr (IsGeneralMemory(opcode)) {                                               \
       /* tested only when the access may have raised a bit: a fault of its own */                 \
       bool raised = false;                                                                        \
