@@ -24,18 +24,21 @@ namespace {
 //
 // The bounds test is each handler's own: with its constant length L it tests that the
 // instruction and the opcode byte after it lie in the segment (p + L < end, one comparison
-// with a bound computed per length on entry), so the next fetch needs no test of its own (a taken transfer has tested its target). Only the last
-// instruction of a segment fails that test; it runs through the context's dispatch table,
-// whose handlers test that the instruction fits, and the loop goes on from the context's
-// instruction pointer, which is tested before the fetch. What the handler's test adds to p:
-// the length, less one for instructions that never go on to the next byte (transfers and
-// break: they jump to a target they test, or stop the loop), which may therefore end the
-// segment without taking the slow path.
+// with a bound computed per length on entry), so the next fetch needs no test of its own (a
+// taken transfer has tested its target). Only the last instruction of a segment fails that
+// test; it runs through the context's dispatch table, whose handlers test that the
+// instruction fits, and the loop goes on from the context's instruction pointer, which is
+// tested before the fetch. What the handler's test adds to p: the length, less one for
+// instructions that never go on to the next byte (transfers and break: they jump to a target
+// they test, or stop the loop), which may therefore end the segment without taking the slow
+// path.
 //
 // A comparison (or srl by an immediate, the sign test) followed by a conditional jump (cjump
 // or cnjump) on the register it wrote runs both in one step: its truth decides the jump,
-// which tests its target and is followed by the status test as usual. The jump keeps its own
-// handler, so code that jumps onto it runs it alone. A budgeted run runs them apart.
+// which tests its target and is followed by the status test as usual. One bounds test covers
+// both; where the segment ends before a whole jump could follow, the comparison runs alone.
+// The jump keeps its own handler, so code that jumps onto it runs it alone. A budgeted run
+// runs them apart.
 constexpr uint32_t FittingLength(uint8_t opcode, InstructionForm form) {
   const uint32_t length = FormLength(form);
   switch (opcode) {
@@ -64,6 +67,8 @@ static_assert((kJumpIfClear & 0xFE) == kJumpIfClear && kJumpIfSet == (kJumpIfCle
               "the conditional jumps differ in bit 0 only, which is the bit value they jump on");
 constexpr uint32_t kConditionalJumpLength = FormLength(InstructionForm::RI32);
 constexpr uint32_t kConditionalJumpFit = FittingLength(kJumpIfSet, InstructionForm::RI32);
+static_assert(FormLength(InstructionForm::RRI8) + kConditionalJumpFit <= kLongestInstruction,
+              "the bound of a fused instruction and its jump is one of those computed on entry");
 
 // A taken relative jump of `length` bytes whose imm32 is at `imm`. The target as a host pointer
 // is tested against the segment with one comparison; one that does not pass it goes through
