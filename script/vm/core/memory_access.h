@@ -95,7 +95,7 @@ inline uint8_t *LocateFromBase(BVSMovena2Processor::Context &context, BVSMovena2
                                uint64_t base, uint64_t address, uint32_t bytes) {
   const uint32_t selector = static_cast<uint32_t>(base >> 32);
   const BVSMovena2Processor::SegmentDescriptor &entry = cache[selector & 3];
-  if (static_cast<uint32_t>(address >> 32) == selector && entry.selector == selector) [[likely]] {
+  if (((address ^ base) >> 32) == 0 && entry.selector == selector) [[likely]] {
     return LocateIn(entry, address, bytes);
   }
   return LocateCached(context, cache[(address >> 32) & 3], address, bytes);
