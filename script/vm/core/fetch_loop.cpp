@@ -165,15 +165,16 @@ resume:
         c.registers[a] = truth;                                                                   \
       }                                                                                           \
       p += FormLength(InstructionForm::form);                                                     \
-      /* the next opcode and its register, read at once */                                         \
+      /* the next opcode and its register, read at once, against the conditional jump on a */   \
+      /* that jumps for this truth: cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear */ \
       const uint32_t pair = ReadU16(p);                                                           \
-      if (__builtin_expect((pair & 0xFFFE) == (kJumpIfClear | uint32_t{a} << 8), 1)) {            \
-        /* cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear */                        \
-        if (__builtin_expect(((truth ^ pair) & 1) == 0, 1)) { /* loops jump back */              \
-          TakeRelativeJump(c, span, p + 2, kConditionalJumpLength, p);                            \
-        } else {                                                                                  \
-          p += kConditionalJumpLength;                                                            \
-        }                                                                                         \
+      const uint32_t jumping = kJumpIfClear | static_cast<uint32_t>(truth & 1) | uint32_t{a} << 8; \
+      if (__builtin_expect(pair == jumping, 1)) { /* loops jump back */                           \
+        TakeRelativeJump(c, span, p + 2, kConditionalJumpLength, p);                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      if ((pair ^ 1) == jumping) { /* the other one: it falls through */                          \
+        p += kConditionalJumpLength;                                                              \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \
