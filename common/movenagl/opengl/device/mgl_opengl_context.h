@@ -133,6 +133,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
     versionMinor_ = minor;
   }
   const Limits &GetLimits() const { return limits_; }
+  Limits &GetLimitsForTesting() { return limits_; }
   float GetMaxAnisotropy() const { return maxAnisotropy_; }
   const SSystem::SString &GetVendor() const { return vendor_; }
   const SSystem::SString &GetRenderer() const { return renderer_; }
@@ -144,6 +145,8 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   DrawStateCache &GetDrawState() { return drawState_; }
   TextureUnitRecord &GetTextureUnit(uint32_t unit) { return textureUnits_[unit & 31]; }
   uint32_t GetUploadTextureUnit() const { return uploadTextureUnit_; }
+  // The unit texture uploads bind on (the material set-up moves it past its bound textures).
+  void SetUploadTextureUnit(uint32_t unit) { uploadTextureUnit_ = unit; }
 
   // Per-frame counters and memory accounting (render thread).
   void AddCounter(FrameCounter counter, int64_t amount) { current_[counter].count += amount; }
