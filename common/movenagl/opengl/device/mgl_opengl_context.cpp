@@ -151,12 +151,9 @@ S3DRenderContextInterface *MGLOpenGLContext::NewRenderer() {
   return g_hooks.newRenderer ? g_hooks.newRenderer(this) : nullptr;
 }
 
-int32_t MGLOpenGLContext::CommitImage(MGLImageObject *, int64_t) { return 1; }
 int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *, int64_t) { return 1; }
-int32_t MGLOpenGLContext::ReleaseImage(MGLImageObject *) { return 0; }
 int32_t MGLOpenGLContext::ReleaseVertexBuffer(S3DVertexBufferInterface *) { return 0; }
 S3DCustomShader *MGLOpenGLContext::CreateCustomShader(int32_t) { return nullptr; }
-S3DCustomShader *MGLOpenGLContext::CreateEffectShader(const wchar_t *name) { return GetCustomShaderAs(name); }
 int32_t MGLOpenGLContext::CompileCustomShader(S3DCustomShader *, const ShaderDescriptor *, MGLCompileListener *) {
   return 1;
 }

@@ -23,6 +23,7 @@
 
 namespace MovenaGL {
 
+class MGLOpenGLDefaultShader;
 class MGLOpenGLFrameBuffer;
 class MGLOpenGLShaderProgram;
 struct ViewProjection;
@@ -94,6 +95,11 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   void EndFrameLog() override;
   void ReportFrameLog(FrameLogRecord *record) override;
 
+  // The default material shader of a kind (0 non shading, 1 gouraud, 2 phong): loaded from the
+  // program-binary library or built, then registered under its name. True when it exists.
+  bool CompileDefaultShader(int32_t kind);
+  MGLOpenGLDefaultShader *GetDefaultShader(int32_t kind) const;
+
   // On the render thread with the context current.
   virtual void ProbeCapabilities();
   virtual void ReleaseResources();
@@ -164,8 +170,8 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   // The worker thread's body (the procedure base).
   void Execute() override;
   virtual void RunWorker();
-  // Compiles the default shaders; they come with the default-shader Parts.
-  virtual void CompileDefaultShaders() {}
+  // Compiles the default shaders the configuration asks for (probe step).
+  virtual void CompileDefaultShaders();
   // Appends the context to the process-wide list unless it is in it.
   void LinkIntoProcessList();
   void UnlinkFromProcessList();
