@@ -216,6 +216,7 @@ const void *MGLOpenGLDefaultShader::BindSlot(int index, int32_t unit, MGLImageOb
   if (!active || image == nullptr || unit >= units) {
     if (slot.image == nullptr) return nullptr;
     ReleaseTextureSlot(index, unit);
+    if (slot.target == GL_TEXTURE_CUBE_MAP) ParkCubeSampler();
     if (names.flag >= 0) {
       if (names.flagIsInt) SendInt(names.flag, 0, true);
       else SendFloat(names.flag, 0.0f, true);

@@ -120,6 +120,8 @@ int32_t MGLOpenGLDefaultShader::BeginProgram() {
   shadeThreshold_ = 0.0f;
   SendFloats(u_vMaterialRimColor, one3, 3, true);
   SendInt(u_bMaterialTexture, 0, true);
+  ForgetUniform(u_samplerEnvironmentCube);
+  ParkCubeSampler();
   UnbindUnit(0);
   for (int u : {u_typeEnvironmentMapping, u_typeEnvironmentRefraction, u_bMaterialAlphaTexture,
                 u_bMaterialSpecularTexture, u_bMaterialGlobalAOTexture}) {

@@ -318,6 +318,12 @@ void MGLOpenGLDefaultShader::UnbindUnit(uint32_t unit) {
   record.target = GL_TEXTURE_2D;
 }
 
+void MGLOpenGLDefaultShader::ParkCubeSampler() {
+  MGLOpenGLContext *context = GetOwner();
+  const int32_t units = context ? context->GetLimits().textureImageUnits : 0;
+  SendInt(u_samplerEnvironmentCube, units > 1 ? std::min(units, 32) - 1 : 0);
+}
+
 // --- Stage piece orders ---
 
 namespace {

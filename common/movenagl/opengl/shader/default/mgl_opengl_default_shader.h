@@ -194,6 +194,9 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void SendColor(int uniform, uint32_t rgb, bool always = false);
   void ForgetUniform(int uniform) { cache_[uniform].valid = false; }
   void UnbindUnit(uint32_t unit);
+  // Points the cube-map sampler at the last texture unit, where no 2D texture of the program
+  // goes: samplers of different types may not share a unit.
+  void ParkCubeSampler();
 
  private:
   struct CacheEntry {

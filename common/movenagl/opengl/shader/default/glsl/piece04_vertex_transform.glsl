@@ -173,16 +173,17 @@ void vertex_common(out vec3 viewPosition, out vec3 viewNormal) {
   vec3 normal = a_vVertexNormal;
   morph_vertex(position, normal);
   transform_vertex(position, normal);
-  vec4 mulColor = a_vVertexMulColor;
-  vec4 addColor = a_vVertexAddColor;
+  // Colour words are 0xAARRGGBB: their bytes arrive blue first.
+  vec4 mulColor = a_vVertexMulColor.bgra;
+  vec4 addColor = a_vVertexAddColor.bgra;
 #ifdef _ENABLE_INSTANCING
   vec4 h = vec4(position, 1.0);
   position = vec3(dot(a_matInstancingModelView0, h), dot(a_matInstancingModelView1, h),
                   dot(a_matInstancingModelView2, h));
   normal = vec3(dot(a_matInstancingModelView0.xyz, normal), dot(a_matInstancingModelView1.xyz, normal),
                 dot(a_matInstancingModelView2.xyz, normal));
-  mulColor *= a_vInstancingMulColor;
-  addColor += a_vInstancingAddColor;
+  mulColor *= a_vInstancingMulColor.bgra;
+  addColor += a_vInstancingAddColor.bgra;
 #endif
   vec3 n = u_mat3ModelViewForNormal * normal * u_fpInverseNormal;
   float l = length(n);
