@@ -393,7 +393,8 @@ void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backW
   SendFloat(u_fMaterialDiffusion, factor(a.nDiffusion));
   SendFloat(u_fMaterialBackDiffusion, factor((a.nExFlags & shadingExBackDiffusion) ? a.nBackDiffusion : 0));
   SendFloat(u_fMaterialSpecular, factor(a.nSpecular));
-  SendFloat(u_fMaterialSpecularPow, factor(256 / (a.nSpecularSize < 2 ? 1 : a.nSpecularSize)));
+  // The exponent is 256 / size itself (size 16 gives 16), not a factor in 1/256 units.
+  SendFloat(u_fMaterialSpecularPow, static_cast<float>(256 / (a.nSpecularSize < 2 ? 1 : a.nSpecularSize)));
   SendFloat(u_fMaterialAlpha, 1.0f - factor(a.nTransparency));
   SendFloat(u_fMaterialDeepness, factor(a.nDeepness));
   SendFloat(u_fMaterialDeepnessPow, factor(a.nDeepnessPower));
