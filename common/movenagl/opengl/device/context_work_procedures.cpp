@@ -237,6 +237,15 @@ int32_t MGLOpenGLContext::CommitImage(MGLImageObject *image, int64_t timeoutMs) 
   return waited == 0 ? 0 : 4;
 }
 
+void MGLOpenGLContext::UnbindVertexBuffer() {
+  if (boundVertexBuffer_.device == nullptr) return;
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  mglCheckGLError("glBindBuffer(GL_ARRAY_BUFFER,0)");
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  mglCheckGLError("glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,0)");
+  boundVertexBuffer_ = BoundVertexBuffer{};
+}
+
 int32_t MGLOpenGLContext::ReleaseImage(MGLImageObject *image) {
   if (image != nullptr) image->DetachDeviceBuffer(MGLImageBufferInterface::kindTexture);
   return 0;

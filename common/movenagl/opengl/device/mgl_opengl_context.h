@@ -54,6 +54,16 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
     int32_t depthState = 0x20000;  // 0 test+write, 0x20000 none, 0x40000 test, 0x60000 reversed test
   };
 
+  // The vertex buffer whose GL buffers the default shader's draw path bound last.
+  struct BoundVertexBuffer {
+    const void *device = nullptr;    // the GL vertex buffer
+    const void *resource = nullptr;  // its GL resource of this context
+    GLenum indexType = GL_UNSIGNED_INT;
+    int64_t lastMesh = -1;
+    int64_t lastSource = -1;
+    int64_t lastTarget = -1;
+  };
+
   struct Limits {
     int32_t multiTextureUnits = 0;
     int32_t textureImageUnits = 0;
@@ -149,6 +159,9 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   void SetQuadBufferStereo(bool value) { quadBufferStereo_ = value; }
 
   DrawStateCache &GetDrawState() { return drawState_; }
+  BoundVertexBuffer &GetBoundVertexBuffer() { return boundVertexBuffer_; }
+  // Forgets the bound vertex buffer and binds 0 to both buffer targets when one was recorded.
+  void UnbindVertexBuffer();
   TextureUnitRecord &GetTextureUnit(uint32_t unit) { return textureUnits_[unit & 31]; }
   uint32_t GetUploadTextureUnit() const { return uploadTextureUnit_; }
   // The unit texture uploads bind on (the material set-up moves it past its bound textures).
@@ -227,6 +240,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
 
   std::vector<std::string> extensions_;
   DrawStateCache drawState_;
+  BoundVertexBuffer boundVertexBuffer_;
   TextureUnitRecord textureUnits_[32];
   uint32_t uploadTextureUnit_ = 0;
   bool listed_ = false;

@@ -298,6 +298,8 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
     return index < records_.size() ? records_[index] : nullptr;
   }
   uint64_t GetFenceIndex() const { return fenceIndex_; }
+  // The record of mesh i (counted from the replay cursor), or null.
+  Primitive *GetMeshRecord(int64_t mesh) const { return MeshAt(mesh); }
   int32_t GetShadingProgramIndex() const { return programIndex_; }
   int32_t GetOrderPriority() const { return orderPriority_; }
   SSystem::SCriticalSection &GetLock() { return lock_; }

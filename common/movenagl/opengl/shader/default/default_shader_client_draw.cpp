@@ -37,6 +37,10 @@ int32_t MGLOpenGLDefaultShader::DrawClientPrimitives(uint32_t flags, uint32_t ki
                                                      const Color3D *colors, const uint32_t *indices) {
   if (positions == nullptr) return 3;
   MGLOpenGLContext *context = GetOwner();
+  if (context != nullptr && context->GetBoundVertexBuffer().device != nullptr) {
+    DisableVertexAttributes();
+    context->UnbindVertexBuffer();
+  }
   if (morphWeight_ > 0.0f) {
     SendFloat(u_fpMorphApplication, 0.0f, true);
     morphWeight_ = 0.0f;

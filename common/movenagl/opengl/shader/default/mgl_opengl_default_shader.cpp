@@ -254,11 +254,13 @@ void MGLOpenGLDefaultShader::RestoreDrawState() {
   materialSurface_ = nullptr;
   materialFlags_ = 0;
   DisableVertexAttributes();
+  if (MGLOpenGLContext *context = GetOwner()) context->UnbindVertexBuffer();
   MGLOpenGLShaderProgram::RestoreDrawState();
 }
 
 void MGLOpenGLDefaultShader::ReleaseDrawState() {
   DisableVertexAttributes();
+  if (MGLOpenGLContext *context = GetOwner()) context->UnbindVertexBuffer();
   SetMaterial(nullptr, false, 0, 0);
 }
 

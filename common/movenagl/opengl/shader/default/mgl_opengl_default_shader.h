@@ -21,6 +21,8 @@
 namespace MovenaGL {
 
 class MGLImageObject;
+class S3DVertexBufferInterface;
+class S3DVertexVariantBuffer;
 
 class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   BSL_DECLARE_RUNTIME_CLASS(MGLOpenGLDefaultShader)
@@ -176,6 +178,18 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
                                const MGLVector4 *positions, const MGLVector4 *normals, const float *texCoords,
                                const Color3D *colors, const uint32_t *indices);
 
+  // Draws meshes [first, end) of a vertex buffer from its GL buffers (end < 0: every mesh);
+  // `base` is the buffer's 4 x 4 model matrix by rows. 0, or 1 when the buffer cannot be
+  // committed to GL.
+  int32_t DrawVertexBuffer(const double *base, const Color3D *colour, uint32_t transparency,
+                           S3DVertexBufferInterface *buffer, uint64_t firstMesh, int64_t endMesh,
+                           uint64_t instanceCount, const float *instanceMatrices, const Color3D *instanceColours,
+                           S3DVertexVariantBuffer *const *variants);
+  // Client-memory arrays of the renderers' screen-space draws (null disables the attribute).
+  void SetClientPositionArray(const MGLVector4 *positions);
+  void SetClientTexCoordArray(const float *texCoords);
+  void SetClientColorArray(const Color3D *colours);
+
   // What the set-up computed (for the renderers and tests).
   uint32_t GetLightCount() const { return lightCount_; }
   int32_t GetLightType(uint32_t entry) const { return lightTypes_[entry]; }
@@ -199,6 +213,12 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void ParkCubeSampler();
 
  private:
+  struct VertexDraw;
+  void DrawMeshInstances(VertexDraw &draw, GLenum mode, uint64_t indexCount, uint64_t indexOffset);
+  void BindMeshAttributes(VertexDraw &draw, int64_t source, int64_t target, uint64_t bones, uint64_t skipped);
+  void BindInstanceAttributes(GLuint instanceBuffer);
+  bool BindVertexTexture(VertexDraw &draw);
+  void PackInstanceData(VertexDraw &draw, S3DVertexVariantBuffer *const *variants, uint64_t count);
   struct CacheEntry {
     float v[4] = {0, 0, 0, 0};
     bool valid = false;

@@ -1,0 +1,247 @@
+// The OpenGL vertex buffer's layout of meshes and vertex-data images, the draw path's choices
+// (morph frames, level of detail, packed weights, instance batches), the paced upload budget,
+// and instances drawn from a committed buffer on Mesa.
+#include <gtest/gtest.h>
+
+#include <GLES3/gl32.h>
+
+#include <string>
+#include <vector>
+
+#include "common/movenagl/opengl/device/commit_budget.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/shader/default/default_shader_draw_choices.h"
+#include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
+#include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
+#include "common/movenagl/render/buffer/s3d_render_buffer.h"
+#include "gl_rig.h"
+
+namespace {
+
+using MovenaGL::MGLOpenGLVertexBuffer;
+
+// Restores the process-wide multi-variant gate.
+class VertexGateScope {
+ public:
+  explicit VertexGateScope(bool value) : saved_(MovenaGL::mglGates().multiVariantDraw) {
+    MovenaGL::mglGates().multiVariantDraw = value;
+  }
+  ~VertexGateScope() { MovenaGL::mglGates().multiVariantDraw = saved_; }
+
+ private:
+  bool saved_;
+};
+
+std::vector<float> VertexSquare(float half, uint32_t vertices, float halfHeight = 0.0f) {
+  std::vector<float> p;
+  if (halfHeight == 0.0f) halfHeight = half;
+  const float corners[4][2] = {{-half, -halfHeight}, {half, -halfHeight}, {half, halfHeight}, {-half, halfHeight}};
+  for (uint32_t i = 0; i < vertices; ++i) {
+    p.insert(p.end(), {corners[i % 4][0], corners[i % 4][1], 0.0f, 1.0f});
+  }
+  return p;
+}
+
+TEST(VertexBufferLayout, VertexTextureRows) {
+  const struct {
+    uint64_t vertices, targets, extend, bones;
+    uint32_t width, height;
+    uint64_t rowsPerArray, normalRow, boneWeightRow, boneIndexRow, extendRow, instanceRow, capacity;
+  } rows[] = {
+      {1000, 2, 0, 0, 128, 64, 8, 16, 32, 40, 48, 49, 960},
+      {1, 0, 0, 0, 4, 4, 1, 0, 0, 1, 2, 3, 2},
+      {100, 0, 8, 3, 32, 64, 4, 0, 0, 4, 8, 16, 47},
+  };
+  for (const auto &row : rows) {
+    const MovenaGL::VertexTextureLayout l =
+        MovenaGL::mglLayoutVertexTexture(row.vertices, row.targets, row.extend, row.bones);
+    const std::string name = std::to_string(row.vertices) + " vertices";
+    EXPECT_EQ(l.width, row.width) << name;
+    EXPECT_EQ(l.height, row.height) << name;
+    EXPECT_EQ(l.rowsPerArray, row.rowsPerArray) << name;
+    EXPECT_EQ(l.morphNormalRow, row.normalRow) << name;
+    EXPECT_EQ(l.boneWeightRow, row.boneWeightRow) << name;
+    EXPECT_EQ(l.boneIndexRow, row.boneIndexRow) << name;
+    EXPECT_EQ(l.extendRow, row.extendRow) << name;
+    EXPECT_EQ(l.instanceMorphRow, row.instanceRow) << name;
+    EXPECT_EQ(l.instanceCapacity, row.capacity) << name;
+  }
+  // Huge counts stay in 64 bits: the height is far beyond any device, not wrapped around.
+  const MovenaGL::VertexTextureLayout huge = MovenaGL::mglLayoutVertexTexture(uint64_t{1} << 40, 4, 64, 0);
+  EXPECT_EQ(huge.width, 2048u);
+  EXPECT_GT(huge.height, 16384u);
+}
+
+TEST(VertexBufferLayout, MeshesFollowEachOtherInTheBuffers) {
+  gltest::EnsureSystemLocks();
+  VertexGateScope gate(false);
+  MovenaGL::S3DRenderBuffer owner;
+  const std::vector<float> positions = VertexSquare(1.0f, 100);
+  std::vector<float> normals(400, 0.0f);
+  std::vector<uint32_t> colours(200, 0xFFFFFFFFu);
+  std::vector<uint32_t> indices;
+  for (uint32_t i = 0; i + 2 < 100; i += 3) indices.insert(indices.end(), {i, i + 1, i + 2});
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, indices.size(), 100,
+                                          positions.data(), normals.data(), nullptr, colours.data(), indices.data()),
+            0);
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, indices.size(), 100,
+                                          positions.data(), normals.data(), nullptr, colours.data(), indices.data()),
+            0);
+  owner.Flush();
+  auto *device = new MGLOpenGLVertexBuffer(&owner);
+  device->OnFlushBuffer(&owner);
+  owner.AttachDeviceBuffer(device);
+  ASSERT_EQ(device->GetEntryCount(), 2u);
+  MGLOpenGLVertexBuffer::MeshEntry second;
+  ASSERT_TRUE(device->GetEntry(1, &second));
+  EXPECT_EQ(second.baseOffset, 4000u);  // 16 + 16 + 8 bytes a vertex
+  EXPECT_EQ(second.indexOffset, 4 * indices.size());
+  EXPECT_EQ(device->GetVertexBytes(), 8000u);
+  // A sub index list gets room once.
+  device->OnUpdateSubIndexList(&owner, 0, 1, 0, 10, indices.data());
+  device->OnUpdateSubIndexList(&owner, 0, 1, 0, 10, indices.data());
+  EXPECT_EQ(device->GetIndexBytes(), 8 * indices.size() + 120);
+  MGLOpenGLVertexBuffer::MeshEntry first;
+  ASSERT_TRUE(device->GetEntry(0, &first));
+  EXPECT_EQ(first.subIndexOffsets[1], 8 * indices.size());
+  // Clearing the owner empties the layout.
+  owner.ClearBuffer();
+  EXPECT_EQ(device->GetEntryCount(), 0u);
+  EXPECT_EQ(device->GetVertexBytes(), 0u);
+}
+
+TEST(VertexDrawChoices, MorphFrames) {
+  const struct {
+    std::vector<int64_t> targets;
+    std::vector<float> weights;
+    int64_t source, target;
+    float weight;
+  } rows[] = {{{5, -1}, {0.25f, 0.75f}, -1, 5, 0.25f}, {{2, 7}, {0.5f, 0.0f}, 2, 2, 0.0f},
+              {{2, 7}, {0.5f, 0.3f}, 2, 7, 0.3f},      {{4}, {0.9f}, 4, 4, 0.0f},
+              {{}, {}, -1, -1, 0.0f},                  {{5, -1}, {0.0f, 1.0f}, -1, -1, 0.0f}};
+  for (const auto &row : rows) {
+    const MovenaGL::MorphFramePair pair =
+        MovenaGL::mglChooseMorphFrames(row.targets.data(), row.weights.data(), row.targets.size());
+    EXPECT_EQ(pair.source, row.source) << row.targets.size();
+    EXPECT_EQ(pair.target, row.target) << row.targets.size();
+    EXPECT_FLOAT_EQ(pair.weight, row.weight) << row.targets.size();
+  }
+}
+
+TEST(VertexDrawChoices, DetailList) {
+  const bool all[4] = {true, true, true, true}, noThird[4] = {true, true, false, false}, none[4] = {};
+  const bool onlyFirst[4] = {true, false, false, false};
+  const struct {
+    int64_t density;
+    double row2, row3;
+    const bool *lists;
+    uint32_t expected;
+  } rows[] = {{2, 0, 0, all, 3},        {2, 0, 0, noThird, 2},   {2, 0, 0, onlyFirst, 1}, {2, 0, 0, none, 0},
+              {9, 0, 0, all, 4},        {-1, 10, 1, all, 2},     {-1, 3, 1, all, 0},      {-1, 100, 1, all, 4},
+              {-1, 10, 0, all, 0},      {-1, -10, 1, all, 0}};
+  for (const auto &row : rows) {
+    EXPECT_EQ(MovenaGL::mglChooseDetailList(row.density, 4.0f, 1.0f, row.row2, row.row3, row.lists), row.expected)
+        << row.density << " " << row.row2;
+  }
+}
+
+TEST(VertexDrawChoices, PackedWeightsAndBatches) {
+  const int64_t targets[] = {1, 2, 3, 4, 5};
+  const float weights[] = {0.2f, 0.5f, 0.5f, 0.1f, 0.7f};
+  float packed[4], packedTargets[4];
+  MovenaGL::mglPackMorphWeights(targets, weights, 5, packed, packedTargets);
+  EXPECT_EQ((std::vector<float>(packed, packed + 4)), (std::vector<float>{0.7f, 0.5f, 0.5f, 0.2f}));
+  EXPECT_EQ((std::vector<float>(packedTargets, packedTargets + 4)), (std::vector<float>{5, 2, 3, 1}));
+  const int64_t weak[] = {1, -2, 3};
+  const float weakWeights[] = {0.0f, 0.9f, -0.5f};
+  MovenaGL::mglPackMorphWeights(weak, weakWeights, 3, packed, packedTargets);
+  EXPECT_EQ((std::vector<float>(packed, packed + 4)), (std::vector<float>{0, 0, 0, 0}));
+
+  EXPECT_EQ(MovenaGL::mglInstanceBatches(1000, 256), (std::vector<uint64_t>{256, 256, 256, 232}));
+  EXPECT_EQ(MovenaGL::mglInstanceBatches(3, 0), (std::vector<uint64_t>{1, 1, 1}));  // capacity 0 counts as 1
+  EXPECT_TRUE(MovenaGL::mglInstanceBatches(0, 256).empty());
+}
+
+TEST(CommitBudget, StepsAdaptToTheirDuration) {
+  const struct {
+    uint64_t budget, microseconds, next;
+  } rows[] = {{1048576, 1500, 4194304}, {100000, 40000, 33333}, {30000, 40000, 16384},
+              {100000, 10000, 100000},  {100000, 2000, 100000}, {100000, 16999, 100000}, {100000, 17000, 50000}};
+  for (const auto &row : rows) {
+    EXPECT_EQ(MovenaGL::mglAdaptCommitBudget(row.budget, row.microseconds), row.next) << row.microseconds;
+  }
+  // The clock seam: a replaced clock is what the steps read.
+  const MovenaGL::CommitClock previous = MovenaGL::mglSetCommitClock([]() -> uint64_t { return 42; });
+  EXPECT_EQ(MovenaGL::mglCommitClockMicroseconds(), 42u);
+  MovenaGL::mglSetCommitClock(previous);
+}
+
+// Three instances of one small square, each moved sideways, drawn from the GL buffers: with
+// instanced drawing, and as one draw per instance without it.
+TEST(VertexBufferDraw, InstanceTranslationsDrawThreeSquares) {
+  gltest::Rig rig;
+  MovenaGL::S3DRenderBuffer owner;
+  const std::vector<float> positions = VertexSquare(0.1f, 4, 0.5f);  // 4 x 4 pixels
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  const uint32_t colours[8] = {0xFF20C040u, 0, 0xFF20C040u, 0, 0xFF20C040u, 0, 0xFF20C040u, 0};
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
+                                          nullptr, colours, indices),
+            0);
+  float matrices[3][16];
+  for (int i = 0; i < 3; ++i) {
+    const float m[16] = {1, 0, 0, -0.5f + 0.5f * static_cast<float>(i), 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(matrices[i], m, sizeof(m));
+  }
+  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool ran = false;
+  rig.RunGL([&] {
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+    const bool savedInstancing = MovenaGL::mglGates().instancedDraw;
+    for (bool instanced : {true, false}) {
+      GLuint frame = 0, colour = 0;
+      glGenFramebuffers(1, &frame);
+      glGenRenderbuffers(1, &colour);
+      glBindRenderbuffer(GL_RENDERBUFFER, colour);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 40, 8);
+      glBindFramebuffer(GL_FRAMEBUFFER, frame);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+      glViewport(0, 0, 40, 8);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      MovenaGL::mglGates().instancedDraw = instanced;
+      const bool variants = rig.producer->GetFeatures().multiVariantDraw;
+      if (!instanced) rig.producer->GetFeaturesForTesting().multiVariantDraw = false;
+      MovenaGL::MGLOpenGLDefaultShader shader(rig.producer);
+      ASSERT_EQ(shader.BuildDefaultShaderSource(0, nullptr), 0);
+      rig.producer->GetFeaturesForTesting().multiVariantDraw = variants;
+      ASSERT_EQ(shader.instancing, instanced);
+      ASSERT_EQ(shader.BeginProgram(), 0);
+      MovenaGL::S3DMaterial material;
+      shader.SetMaterial(&material, false, 0, 0);
+      const int64_t draws = rig.producer->GetCounter(MovenaGL::counterDrawCalls);
+      ASSERT_EQ(shader.DrawVertexBuffer(identity, nullptr, 0, &owner, 0, -1, 3, &matrices[0][0], nullptr, nullptr), 0);
+      EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterDrawCalls) - draws, instanced ? 1 : 3);
+      const auto at = [](int x) {
+        uint8_t rgba[4] = {};
+        glReadPixels(x, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+      };
+      const std::string how = instanced ? "instanced" : "one draw each";
+      // Squares centred at x = 10, 20, 30 of 40 pixels; black between them.
+      for (int x : {10, 20, 30}) EXPECT_EQ(at(x), (std::vector<int>{0x20, 0xC0, 0x40})) << how << " at " << x;
+      for (int x : {2, 15, 25, 37}) EXPECT_EQ(at(x), (std::vector<int>{0, 0, 0})) << how << " at " << x;
+      shader.SetMaterial(nullptr, false, 0, 0);
+      rig.producer->UseShaderProgram(nullptr);
+      shader.ReleaseProgram();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glDeleteRenderbuffers(1, &colour);
+      glDeleteFramebuffers(1, &frame);
+    }
+    MovenaGL::mglGates().instancedDraw = savedInstancing;
+    owner.ReleaseAllDeviceResources();
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+}  // namespace
