@@ -71,6 +71,11 @@ void mglSetOpenGLFactoryHooks(const OpenGLFactoryHooks &hooks) {
   g_hooks = hooks;
 }
 
+const OpenGLFactoryHooks &mglGetOpenGLFactoryHooks() {
+  std::lock_guard<std::mutex> guard(g_hooks_lock);
+  return g_hooks;
+}
+
 uint64_t MGLOpenGLContext::NowMicroseconds() { return SDL_GetTicksNS() / 1000; }
 
 MGLOpenGLContext::MGLOpenGLContext() {

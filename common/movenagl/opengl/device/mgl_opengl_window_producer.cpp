@@ -156,6 +156,11 @@ MGLOpenGLWindowProducer::~MGLOpenGLWindowProducer() {
     MGLOpenGLWindowProducer::ReleaseResources();
     Detach();
   }
+  ClearStereoShader();
+  for (MGLImageObject *&image : viewImages_) {
+    delete image;
+    image = nullptr;
+  }
   ScopedLock scoped(SSystem::ReferenceLock);
   window_.Detach();
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/device/stereo_view_layout.h"
+#include "common/movenagl/opengl/view/view_projection.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenagl/window/mgl_window_view_producer.h"
 #include "system/object/s_smart_reference.h"
@@ -50,6 +52,36 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   S3DRenderDevice *GetRenderDevice() override { return this; }
 
   MGLAbstractWindow *GetWindow() const { return window_.Get(); }
+
+  // Views (sizes, stereo layout, coordinates).
+  void SetViewTargetSize(SSystem::SObject *window, int32_t width, int32_t height) override;
+  void SetViewSourceSize(SSystem::SObject *window, int32_t width, int32_t height) override;
+  void GetViewRectangle(ViewRect *rect) override;
+  bool GetStereoViewRectangle(ViewRect *rect) override;
+  void GetViewTransformation(float affine[6]) override;
+  void ViewToWindowPoint(double point[2]) override;
+  void WindowToViewPoint(double point[2]) override;
+  int32_t EnableZBuffer(bool enable) override {
+    zBuffer_ = enable;
+    return 0;
+  }
+  int32_t SetViewFlag(uint32_t flag) override {
+    if (viewFlag_ != flag) viewFlag_ = flag;
+    return 0;
+  }
+  int32_t SetStereoDisplayMode(SSystem::SObject *window, const wchar_t *name, uint32_t flags) override;
+  bool IsStereoView() override;
+  bool IsSupportedStereoDisplayMode(SSystem::SObject *window, const wchar_t *name) override;
+  void GetViewSize(int32_t *width, int32_t *height) override;
+  // Re-creates the view images at the view's source size and lays the eyes out.
+  void UpdateStereoLayout();
+  StereoViewMode GetViewMode() const { return viewMode_; }
+  const StereoViewLayout &GetStereoLayout() const { return stereoLayout_; }
+  StereoLensParameters &GetLensParameters() { return lens_; }
+  // The view and overlay projections (the renderers' records once they exist).
+  ViewProjection &GetViewProjection() { return viewProjection_; }
+  ViewProjection &GetOverlayProjection() { return overlayProjection_; }
+  MGLImageObject *GetViewImage(int index) const;
   int32_t GetPendingAsyncCount() const { return pendingAsync_; }
   int32_t GetAttachmentCount() const { return attachCount_; }
 
@@ -62,7 +94,22 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   void EndAsync();
   void SetRenderDefaults();
 
+  void LockViews();
+  void UnlockViews();
+  void ClearStereoShader();
+
   SSystem::SSmartReference<MGLAbstractWindow> window_;
+  ViewProjection viewProjection_;
+  ViewProjection overlayProjection_;
+  StereoViewMode viewMode_ = viewMono;
+  uint32_t stereoFlags_ = 0;
+  bool quadBufferStereo_ = false;
+  bool zBuffer_ = false;
+  uint32_t viewFlag_ = 0;
+  S3DCustomShader *stereoShader_ = nullptr;  // owned
+  StereoLensParameters lens_;
+  StereoViewLayout stereoLayout_;
+  MGLImageObject *viewImages_[4] = {};  // view-0 colour, view-1 colour, view-0 depth, view-1 depth
   std::atomic<int32_t> attachCount_{0};
   std::atomic<int32_t> attachThread_{0};
   SSystem::SMutex glMutex_;
