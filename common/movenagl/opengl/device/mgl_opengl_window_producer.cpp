@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/window/window_callbacks.h"
 #include "system/platform/sleep.h"
 #include "system/platform/system_lock_word.h"
