@@ -14,6 +14,9 @@
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
+#include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
+#include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
+#include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "script/vm/environment/graphics_hooks.h"
@@ -204,6 +207,19 @@ void MGLOpenGLContext::CompileDefaultShaders() {
   if (!settings.stdPhongShaderDisabled) CompileDefaultShader(2);
 }
 
+const EffectShaderName *mglEffectShaderNames(uint32_t *count) {
+  // The depth-drawing effect writes the computed depth (0x2000000) besides its limits.
+  static const EffectShaderName kEffectNames[] = {
+      {L"DRAW_WITH_DEPTH", true, 0x2000600, 0},   {L"DELAY_LIGHT", true, 0x800E00, 2},
+      {L"DEFAULT_SSGI_SAMPPLER", false, 0, 0},    {L"DEFAULT_SSGI_COMPOSER", false, 0, 0},
+      {L"GAUSSIAN_BLUR_1X9", false, 0, 0},        {L"GAUSSIAN_RADIAL_BLUR_X9", false, 0, 0},
+      {L"DEPTH_BLENDER", false, 0, 0},            {L"SIMPLE_MOSAIC", false, 0, 0},
+      {L"SIMPLE_WATER", false, 0, 0},             {L"SHADOWMAP_FILTER_5X5", false, 0, 0},
+      {L"SIMPLE_WIRE_FRAME", false, 0, 0},        {L"SIMPLE_UV_WIRE_FRAME", false, 0, 0}};
+  if (count) *count = static_cast<uint32_t>(sizeof(kEffectNames) / sizeof(kEffectNames[0]));
+  return kEffectNames;
+}
+
 S3DCustomShader *MGLOpenGLContext::CreateEffectShader(const wchar_t *name) {
   if (name == nullptr) return nullptr;
   if (S3DCustomShader *found = GetCustomShaderAs(name)) return found;
@@ -211,9 +227,112 @@ S3DCustomShader *MGLOpenGLContext::CreateEffectShader(const wchar_t *name) {
     if (std::wcscmp(name, kDefaultShaderKinds[kind].name) != 0) continue;
     return CompileDefaultShader(kind) ? defaultShaders_[kind] : nullptr;
   }
-  // The effect classes of the renderers' library register their makers here when they come;
-  // until then every other name answers null.
+  uint32_t count = 0;
+  const EffectShaderName *names = mglEffectShaderNames(&count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (std::wcscmp(name, names[i].name) != 0) continue;
+    // The classes come with the renderers' library; a row without its class answers null.
+    const OpenGLFactoryHooks &hooks = mglGetOpenGLFactoryHooks();
+    if (hooks.newEffectShader == nullptr) return nullptr;
+    ShaderDescriptor descriptor;
+    if (names[i].describedByContext) {
+      descriptor.language = 1;
+      descriptor.version = 0;
+      descriptor.baseShader = 0;
+      descriptor.features = names[i].features;
+      descriptor.renderTargets = names[i].renderTargets;
+      descriptor.boneLimit = descriptor.lightLimit = descriptor.shadowMapLimit = 0;
+    }
+    S3DCustomShader *shader = hooks.newEffectShader(this, static_cast<int32_t>(i), &descriptor);
+    if (shader == nullptr) return nullptr;
+    if (MakeCustomShader(name, shader, &descriptor, nullptr) == 0) return shader;
+    delete shader;
+    return nullptr;
+  }
   return nullptr;
+}
+
+int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *buffer, int64_t timeoutMs) {
+  if (buffer == nullptr) return 1;
+  auto *device = static_cast<MGLOpenGLVertexBuffer *>(buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
+  if (device == nullptr) {
+    auto *render = dynamic_cast<S3DRenderBuffer *>(buffer);
+    if (render == nullptr) return 1;
+    device = new MGLOpenGLVertexBuffer(render);
+    device->OnFlushBuffer(render);
+    render->AttachDeviceBuffer(device);
+  }
+  if (IsOnRenderThread()) {
+    device->CommitBuffer(this);
+    return 0;
+  }
+  // The paced hand-over of the commit. It holds the render buffer through a synchronised
+  // reference: when the buffer is gone by then, nothing is done.
+  class CommitVertexBufferWork : public SSystem::SProcedure {
+   public:
+    CommitVertexBufferWork(MGLOpenGLContext *context, S3DRenderBuffer *buffer) : context_(context) {
+      SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+      buffer_ = buffer;
+    }
+    ~CommitVertexBufferWork() override {
+      SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+      buffer_.Detach();
+    }
+    void Execute() override {
+      S3DRenderBuffer *buffer = buffer_.Get();
+      if (buffer == nullptr) return;
+      auto *device = static_cast<MGLOpenGLVertexBuffer *>(buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
+      if (device != nullptr) device->CommitBuffer(context_);
+    }
+
+   private:
+    MGLOpenGLContext *context_;
+    SSystem::SSmartReference<S3DRenderBuffer> buffer_;
+  };
+  auto *work = new CommitVertexBufferWork(this, device->GetOwner());
+  if (timeoutMs == 0) return HandOverAbandoned(this, work);
+  auto *wrapper = new SSystem::SSyncProcedure(work);
+  wrapper->SetOwnsWrapped(true);
+  if (Procedure(wrapper, procedureNoRender) != 0) {
+    delete work;
+    delete wrapper;
+    return 1;
+  }
+  const int32_t waited = wrapper->WaitForCompletion(timeoutMs);
+  wrapper->ReleaseByPoster();
+  return waited == 0 ? 0 : 4;
+}
+
+int32_t MGLOpenGLContext::ReleaseVertexBuffer(S3DVertexBufferInterface *buffer) {
+  if (buffer != nullptr) buffer->ReleaseAllDeviceResources();
+  return 0;
+}
+
+int32_t MGLOpenGLContext::LoadCustomShader(S3DCustomShader *shader, S3DShaderBinary *binary,
+                                           MGLCompileListener *listener) {
+  if (listener == nullptr) listener = GetCompileListener();
+  auto *program = dynamic_cast<MGLOpenGLShaderProgram *>(shader);
+  if (program == nullptr) return 1;
+  if (IsOnRenderThread()) return program->LoadProgramBinary(binary, listener);
+  class LoadCustomShaderWork : public SSystem::SProcedure {
+   public:
+    LoadCustomShaderWork(MGLOpenGLShaderProgram *p, S3DShaderBinary *b, MGLCompileListener *l)
+        : program(p), binary(b), listener(l) {}
+    void Execute() override { result = program->LoadProgramBinary(binary, listener); }
+    MGLOpenGLShaderProgram *program;
+    S3DShaderBinary *binary;
+    MGLCompileListener *listener;
+    int32_t result = 1;
+  };
+  LoadCustomShaderWork work(program, binary, listener);
+  if (Procedure(&work, procedureSync) != 0) return 1;
+  return work.result;
+}
+
+int32_t MGLOpenGLContext::SaveCustomShaderBinary(S3DShaderBinary *binary, S3DCustomShader *shader) {
+  // Custom and effect shaders derive from the default shader, whose binary keeps its variant.
+  auto *program = dynamic_cast<MGLOpenGLDefaultShader *>(shader);
+  return program ? program->SaveProgramBinary(binary) : 1;
 }
 
 int32_t MGLOpenGLContext::CommitImage(MGLImageObject *image, int64_t timeoutMs) {

@@ -156,14 +156,10 @@ S3DRenderContextInterface *MGLOpenGLContext::NewRenderer() {
   return g_hooks.newRenderer ? g_hooks.newRenderer(this) : nullptr;
 }
 
-int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *, int64_t) { return 1; }
-int32_t MGLOpenGLContext::ReleaseVertexBuffer(S3DVertexBufferInterface *) { return 0; }
 S3DCustomShader *MGLOpenGLContext::CreateCustomShader(int32_t) { return nullptr; }
 int32_t MGLOpenGLContext::CompileCustomShader(S3DCustomShader *, const ShaderDescriptor *, MGLCompileListener *) {
   return 1;
 }
-int32_t MGLOpenGLContext::LoadCustomShader(S3DCustomShader *, S3DShaderBinary *, MGLCompileListener *) { return 1; }
-int32_t MGLOpenGLContext::SaveCustomShaderBinary(S3DShaderBinary *, S3DCustomShader *) { return 1; }
 
 int32_t MGLOpenGLContext::GetDeviceFeatures(DeviceFeatures *record) {
   if (record == nullptr) return 0;
