@@ -21,38 +21,51 @@ using MovenaGL::Light;
 using MovenaGL::MGLOpenGLRenderingContext;
 namespace GLES1 = MovenaGL::GLES1;
 
-// An OpenGL ES-CM 1.1 context current on a 16 x 16 pbuffer for the test's lifetime.
+// An OpenGL ES-CM 1.1 context on a 16 x 16 pbuffer, made once per process and current on the
+// test's thread. It is kept to the end of the process: tearing the display down unloads the
+// driver while some of its allocations are still linked, which leak checkers report.
+struct FixedFunctionEGL {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLSurface surface = EGL_NO_SURFACE;
+  EGLContext context = EGL_NO_CONTEXT;
+  bool made = false;
+};
+
+FixedFunctionEGL &FixedEGL() {
+  static FixedFunctionEGL egl;
+  return egl;
+}
+
 class FixedFunctionContext : public ::testing::Test {
  protected:
   void SetUp() override {
     gltest::EnsureSystemLocks();
     ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));
     ASSERT_TRUE(SDL_GL_LoadLibrary(nullptr));
-    display_ = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    ASSERT_TRUE(eglInitialize(display_, nullptr, nullptr));
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                                    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
-    EGLConfig config;
-    EGLint count = 0;
-    ASSERT_TRUE(eglChooseConfig(display_, configAttribs, &config, 1, &count) && count == 1);
-    const EGLint surfaceAttribs[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
-    surface_ = eglCreatePbufferSurface(display_, config, surfaceAttribs);
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttribs);
-    ASSERT_NE(context_, EGL_NO_CONTEXT);
-    ASSERT_TRUE(eglMakeCurrent(display_, surface_, surface_, context_));
+    FixedFunctionEGL &egl = FixedEGL();
+    if (!egl.made) {
+      egl.display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+      ASSERT_TRUE(eglInitialize(egl.display, nullptr, nullptr));
+      const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                                      EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+      EGLConfig config;
+      EGLint count = 0;
+      ASSERT_TRUE(eglChooseConfig(egl.display, configAttribs, &config, 1, &count) && count == 1);
+      const EGLint surfaceAttribs[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+      egl.surface = eglCreatePbufferSurface(egl.display, config, surfaceAttribs);
+      eglBindAPI(EGL_OPENGL_ES_API);
+      const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+      egl.context = eglCreateContext(egl.display, config, EGL_NO_CONTEXT, contextAttribs);
+      ASSERT_NE(egl.context, EGL_NO_CONTEXT);
+      egl.made = true;
+    }
+    ASSERT_TRUE(eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context));
     ASSERT_EQ(std::string(reinterpret_cast<const char *>(glGetString(GL_VERSION))).rfind("OpenGL ES-CM 1.1", 0), 0u);
     ready = true;
   }
   void TearDown() override {
-    if (display_ != EGL_NO_DISPLAY) {
-      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-      if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
-      eglTerminate(display_);
-    }
-    SDL_Quit();
+    FixedFunctionEGL &egl = FixedEGL();
+    if (egl.made) eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
   std::vector<int> Pixel(int x, int y) {
     uint8_t rgba[4] = {};
@@ -60,11 +73,6 @@ class FixedFunctionContext : public ::testing::Test {
     return {rgba[0], rgba[1], rgba[2]};
   }
   bool ready = false;
-
- private:
-  EGLDisplay display_ = EGL_NO_DISPLAY;
-  EGLSurface surface_ = EGL_NO_SURFACE;
-  EGLContext context_ = EGL_NO_CONTEXT;
 };
 
 Light FixedLight(uint32_t type, uint32_t colour) {
