@@ -2,12 +2,17 @@
 // its lens mesh, and the mapping of points between the eye image and the window.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/opengl/device/stereo_view_layout.h"
+#include "common/movenagl/opengl/shader/program_cache.h"
 #include "gl_rig.h"
 
 namespace {
@@ -201,6 +206,69 @@ TEST_F(StereoViews, InverseAffineNeverDividesByATinyDeterminant) {
   MovenaGL::mglInverseAffinePoint(flat, q);
   EXPECT_TRUE(std::isfinite(q[0]));
   EXPECT_NEAR(q[0], 1e-10 * 1e-5, 1e-18);
+}
+
+}  // namespace
+
+namespace {
+
+using MovenaGL::MGLOpenGLWindowProducer;
+
+std::string ErrorLogTestRead(const std::string &path) {
+  std::string text;
+  if (FILE *f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+TEST(WindowProducerLog, LinesGoToTheCacheFolderAfterATimeHeader) {
+  gltest::EnsureSystemLocks();
+  char folderTemplate[] = "/tmp/ruxal_glog_XXXXXX";
+  ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+  const std::string folder = folderTemplate, path = folder + "/opengl_error.log";
+  const std::string saved = MovenaGL::mglGetProgramCacheFolder();
+  {
+    MGLOpenGLWindowProducer producer;
+    MovenaGL::mglSetProgramCacheFolder("");
+    producer.WriteErrorLog(L"dropped %d\r\n", 1);  // no cache folder: nothing is opened
+    EXPECT_FALSE(producer.IsErrorLogOpen());
+    MovenaGL::mglSetProgramCacheFolder(folder);
+    producer.WriteErrorLog(L"max texture size: %d\r\n", 4096);
+    producer.WriteErrorLog(L"supported VAO: %d\r\n", 1);
+    EXPECT_TRUE(producer.IsErrorLogOpen());
+  }
+  const std::string text = ErrorLogTestRead(path);
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.rfind("\r\n20", 0), 0u);  // "\r\nYYYY/MM/DD hh:mm:ss\r\n\r\n"
+  EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), "max texture size: 4096\r\nsupported VAO: 1\r\n");
+  EXPECT_EQ(text.find("dropped"), std::string::npos);
+  std::remove(path.c_str());
+  rmdir(folder.c_str());
+  MovenaGL::mglSetProgramCacheFolder(saved);
+}
+
+// The probe writes the GL information only into a log that is already open.
+TEST(WindowProducerLog, ProbeWithTheLogClosedWritesNothing) {
+  char folderTemplate[] = "/tmp/ruxal_glog_XXXXXX";
+  ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+  const std::string folder = folderTemplate, path = folder + "/opengl_error.log";
+  const std::string saved = MovenaGL::mglGetProgramCacheFolder();
+  MovenaGL::mglSetProgramCacheFolder(folder);
+  {
+    gltest::Rig rig;  // binding the window probes the context
+    EXPECT_GT(rig.producer->GetLimits().maxTextureSize, 0);
+    EXPECT_FALSE(rig.producer->IsErrorLogOpen());
+  }
+  FILE *f = std::fopen(path.c_str(), "rb");
+  EXPECT_EQ(f, nullptr);
+  if (f) std::fclose(f);
+  std::remove(path.c_str());
+  rmdir(folder.c_str());
+  MovenaGL::mglSetProgramCacheFolder(saved);
 }
 
 }  // namespace

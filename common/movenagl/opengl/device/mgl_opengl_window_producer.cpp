@@ -158,6 +158,8 @@ MGLOpenGLWindowProducer::~MGLOpenGLWindowProducer() {
     Detach();
   }
   ClearStereoShader();
+  delete errorLog_;
+  errorLog_ = nullptr;
   for (MGLImageObject *&image : viewImages_) {
     delete image;
     image = nullptr;
@@ -261,7 +263,8 @@ void MGLOpenGLWindowProducer::SetRenderDefaults() {
 
 void MGLOpenGLWindowProducer::ProbeCapabilities() {
   MGLOpenGLContext::ProbeCapabilities();
-  // The GL information file of the window's views is written by the presentation code.
+  // Only a log that is already open gets the GL information.
+  if (errorLog_ != nullptr) WriteCapabilityLog();
 }
 
 void MGLOpenGLWindowProducer::ReleaseResources() { MGLOpenGLContext::ReleaseResources(); }

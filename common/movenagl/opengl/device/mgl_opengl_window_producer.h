@@ -15,6 +15,7 @@
 #include "common/movenagl/opengl/view/view_projection.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenagl/window/mgl_window_view_producer.h"
+#include "system/file/s_file_interface.h"
 #include "system/object/s_smart_reference.h"
 #include "system/thread/s_critical_section.h"
 #include "system/thread/s_mutex.h"
@@ -82,6 +83,11 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   ViewProjection &GetViewProjection() { return viewProjection_; }
   ViewProjection &GetOverlayProjection() { return overlayProjection_; }
   MGLImageObject *GetViewImage(int index) const;
+  // Writes one formatted line into "opengl_error.log" in the host's cache folder, opening it
+  // (emptied, with a time header) on the first line; a line that cannot be written is dropped
+  // and the next one tries again. Closed with the producer.
+  void WriteErrorLog(const wchar_t *format, ...);
+  bool IsErrorLogOpen() const { return errorLog_ != nullptr; }
   int32_t GetPendingAsyncCount() const { return pendingAsync_; }
   int32_t GetAttachmentCount() const { return attachCount_; }
 
@@ -98,7 +104,10 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   void UnlockViews();
   void ClearStereoShader();
 
+  void WriteCapabilityLog();
+
   SSystem::SSmartReference<MGLAbstractWindow> window_;
+  SSystem::SFileInterface *errorLog_ = nullptr;
   ViewProjection viewProjection_;
   ViewProjection overlayProjection_;
   StereoViewMode viewMode_ = viewMono;
