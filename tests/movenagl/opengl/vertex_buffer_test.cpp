@@ -5,6 +5,7 @@
 
 #include <GLES3/gl32.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,94 @@ TEST(VertexBufferDraw, InstanceTranslationsDrawThreeSquares) {
       glDeleteFramebuffers(1, &frame);
     }
     MovenaGL::mglGates().instancedDraw = savedInstancing;
+    owner.ReleaseAllDeviceResources();
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of a GL buffer bound to target (mapped for reading).
+std::vector<uint8_t> VertexUploadRead(GLenum target, GLuint name, uint64_t offset, uint64_t bytes) {
+  std::vector<uint8_t> out(bytes);
+  glBindBuffer(target, name);
+  if (const void *m = glMapBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                                       GL_MAP_READ_BIT)) {
+    std::memcpy(out.data(), m, bytes);
+    glUnmapBuffer(target);
+  }
+  glBindBuffer(target, 0);
+  return out;
+}
+
+// Sends a render buffer's meshes and reads back what reached GL: planar and packed arrays,
+// 16-bit indices where 32-bit ones are missing, bone weights in groups of four, and a later
+// update that sends only the mesh it names.
+TEST(VertexBufferUpload, WhatReachesTheGLBuffers) {
+  gltest::Rig rig;
+  VertexGateScope gate(false);  // planar layout, no vertex-data images
+  MovenaGL::S3DRenderBuffer owner;
+  const std::vector<float> positions = VertexSquare(0.5f, 4);
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
+                                          nullptr, nullptr, indices),
+            0);
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
+                                          nullptr, nullptr, indices),
+            0);
+  owner.Flush();
+  float w0[4] = {0.1f, 0.2f, 0.3f, 0.4f}, w1[4] = {0.5f, 0.5f, 0.5f, 0.5f}, w2[4] = {1, 1, 1, 1};
+  const float *maps[3] = {w0, w1, w2};
+  bool ran = false;
+  rig.RunGL([&] {
+    const bool savedUint = rig.producer->GetFeatures().elementIndexUint;
+    const bool savedVariants = rig.producer->GetFeatures().multiVariantDraw;
+    rig.producer->GetFeaturesForTesting().elementIndexUint = false;
+    rig.producer->GetFeaturesForTesting().multiVariantDraw = false;
+    auto *device = new MGLOpenGLVertexBuffer(&owner);
+    device->OnFlushBuffer(&owner);
+    owner.AttachDeviceBuffer(device);
+    ASSERT_EQ(owner.SetBoneWeightMap(1, 3, maps), 0);
+    MGLOpenGLVertexBuffer::GLResource *r = device->CommitBuffer(rig.producer);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->indexType, static_cast<GLenum>(GL_UNSIGNED_SHORT));
+    EXPECT_FALSE(r->packed);
+    MGLOpenGLVertexBuffer::MeshEntry first, second;
+    ASSERT_TRUE(device->GetEntry(0, &first));
+    ASSERT_TRUE(device->GetEntry(1, &second));
+    // Positions first, at the mesh's base offset.
+    const std::vector<uint8_t> p = VertexUploadRead(GL_ARRAY_BUFFER, r->arrayBuffer, second.baseOffset, 64);
+    EXPECT_EQ(std::memcmp(p.data(), positions.data(), 64), 0);
+    // 16-bit indices.
+    const std::vector<uint8_t> e = VertexUploadRead(GL_ELEMENT_ARRAY_BUFFER, r->elementBuffer, first.indexOffset, 12);
+    const uint16_t expected[6] = {0, 1, 2, 0, 2, 3};
+    EXPECT_EQ(std::memcmp(e.data(), expected, 12), 0);
+    // Three weight maps: one group whose fourth component is 0 for every vertex.
+    ASSERT_TRUE(device->GetEntry(1, &second));
+    ASSERT_NE(second.boneOffset, 0u);
+    const std::vector<uint8_t> b = VertexUploadRead(GL_ARRAY_BUFFER, r->arrayBuffer, second.boneOffset, 64);
+    const float *group = reinterpret_cast<const float *>(b.data());
+    for (int v = 0; v < 4; ++v) {
+      EXPECT_FLOAT_EQ(group[v * 4], w0[v]) << v;
+      EXPECT_FLOAT_EQ(group[v * 4 + 1], w1[v]) << v;
+      EXPECT_FLOAT_EQ(group[v * 4 + 2], w2[v]) << v;
+      EXPECT_FLOAT_EQ(group[v * 4 + 3], 0.0f) << v;
+    }
+    // Nothing dirty: nothing sent. An update of mesh 0 marks only that mesh.
+    const int64_t sent = rig.producer->GetCounter(MovenaGL::counterTransmittedVertices);
+    EXPECT_EQ(device->CommitBuffer(rig.producer), r);
+    EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterTransmittedVertices), sent);
+    device->OnUpdatePrimitiveList(&owner, 0, 0, 6, 4, positions.data(), nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r->dirty, MGLOpenGLVertexBuffer::dirtyPositions);
+    EXPECT_EQ(r->firstDirty, 0u);
+    EXPECT_EQ(r->endDirty, 1u);
+    device->CommitBuffer(rig.producer);
+    EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterTransmittedVertices), sent + 4);
+    rig.producer->GetFeaturesForTesting().elementIndexUint = savedUint;
+    rig.producer->GetFeaturesForTesting().multiVariantDraw = savedVariants;
     owner.ReleaseAllDeviceResources();
     ran = true;
   });

@@ -9,6 +9,7 @@
 
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
 #include "common/movenagl/opengl/shader/program_cache.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "script/vm/environment/graphics_hooks.h"
@@ -369,6 +370,11 @@ void MGLOpenGLContext::ApplyInitialState() {
 
 void MGLOpenGLContext::ReleaseResources() {
   mglSaveProgramCache(SSystem::CurrentEnvironment.load());
+  // The default shaders' GL programs go while the context is still current; the table then
+  // deletes the objects.
+  for (S3DCustomShader *shader : defaultShaders_) {
+    if (auto *program = static_cast<MGLOpenGLShaderProgram *>(shader)) program->ReleaseProgram();
+  }
   RemoveCustomShader(0, GetCustomShaderCount());
   SetCompileListener(nullptr);
   currentProgram_ = nullptr;
