@@ -83,9 +83,15 @@ void LinkEveryVariant(int32_t kind) {
           const std::string vertex = shader.GetStageSource(0);
           const bool version320 = vertex.rfind("#version 320 es", 0) == 0;
           const bool version300 = vertex.rfind("#version 300 es", 0) == 0;
-          if (kind == 2) EXPECT_TRUE(version320) << variant.name;
-          if (kind != 2 && !variant.targets && !variant.vertexTexture) EXPECT_FALSE(version300 || version320);
-          if (kind != 2 && variant.targets) EXPECT_TRUE(version300) << variant.name;
+          if (kind == 2) {
+            EXPECT_TRUE(version320) << variant.name;
+          }
+          if (kind != 2 && !variant.targets && !variant.vertexTexture) {
+            EXPECT_FALSE(version300 || version320);
+          }
+          if (kind != 2 && variant.targets) {
+            EXPECT_TRUE(version300) << variant.name;
+          }
         }
         shader.ReleaseProgram();
       }

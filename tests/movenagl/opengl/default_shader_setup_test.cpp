@@ -271,7 +271,9 @@ TEST(DefaultShaderSetup, TextureSlotsTakeUnitsAfterTheCustomTextures) {
       shader.SetMaterial(&material, false, 0, 0);
       const auto &slotEnvironment = shader.GetTextureSlot(MGLOpenGLDefaultShader::slotEnvironment);
       EXPECT_EQ(slotEnvironment.image != nullptr, row.withEnvironment) << row.name;
-      if (row.withEnvironment) EXPECT_EQ(slotEnvironment.unit, row.environmentUnit) << row.name;
+      if (row.withEnvironment) {
+        EXPECT_EQ(slotEnvironment.unit, row.environmentUnit) << row.name;
+      }
       EXPECT_EQ(shader.GetTextureSlot(MGLOpenGLDefaultShader::slotLuminous).unit, row.luminousUnit) << row.name;
       EXPECT_EQ(shader.GetTextureSlot(MGLOpenGLDefaultShader::slotNormal).unit, row.normalUnit) << row.name;
       EXPECT_NE(rig.producer->GetTextureUnit(static_cast<uint32_t>(row.luminousUnit)).texture, nullptr);

@@ -142,14 +142,17 @@ uint64_t mglCommitClockMicroseconds() {
 
 CommitClock mglSetCommitClock(CommitClock clock) { return commitClock.exchange(clock); }
 
-MGLOpenGLDefaultShader *MGLOpenGLContext::GetDefaultShader(int32_t kind) const {
-  if (kind < 0 || kind > 2) return nullptr;
+MGLOpenGLDefaultShader *MGLOpenGLContext::GetDefaultShader(int32_t kind) {
+  if (kind < 0 || kind > 2 || defaultShaders_[kind] == nullptr) return nullptr;
+  // The custom-shader table owns the object: once it has been removed there the context
+  // forgets it too.
+  if (GetCustomShaderAs(kDefaultShaderKinds[kind].name) != defaultShaders_[kind]) defaultShaders_[kind] = nullptr;
   return static_cast<MGLOpenGLDefaultShader *>(defaultShaders_[kind]);
 }
 
 bool MGLOpenGLContext::CompileDefaultShader(int32_t kind) {
   if (kind < 0 || kind > 2) return false;
-  if (defaultShaders_[kind] != nullptr) return true;
+  if (GetDefaultShader(kind) != nullptr) return true;
   if (!IsOnRenderThread()) {
     CompileDefaultShaderWork work(this, kind);
     // A refused hand-over fails at once rather than waiting for a run that never comes.
@@ -225,7 +228,7 @@ S3DCustomShader *MGLOpenGLContext::CreateEffectShader(const wchar_t *name) {
   if (S3DCustomShader *found = GetCustomShaderAs(name)) return found;
   for (int32_t kind = 0; kind < 3; ++kind) {
     if (std::wcscmp(name, kDefaultShaderKinds[kind].name) != 0) continue;
-    return CompileDefaultShader(kind) ? defaultShaders_[kind] : nullptr;
+    return CompileDefaultShader(kind) ? GetDefaultShader(kind) : nullptr;
   }
   uint32_t count = 0;
   const EffectShaderName *names = mglEffectShaderNames(&count);

@@ -9,7 +9,7 @@
 
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
-#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
+#include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/program_cache.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "script/vm/environment/graphics_hooks.h"
@@ -372,8 +372,8 @@ void MGLOpenGLContext::ReleaseResources() {
   mglSaveProgramCache(SSystem::CurrentEnvironment.load());
   // The default shaders' GL programs go while the context is still current; the table then
   // deletes the objects.
-  for (S3DCustomShader *shader : defaultShaders_) {
-    if (auto *program = static_cast<MGLOpenGLShaderProgram *>(shader)) program->ReleaseProgram();
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    if (MGLOpenGLDefaultShader *shader = GetDefaultShader(kind)) shader->ReleaseProgram();
   }
   RemoveCustomShader(0, GetCustomShaderCount());
   SetCompileListener(nullptr);

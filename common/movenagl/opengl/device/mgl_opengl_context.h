@@ -124,7 +124,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   // The default material shader of a kind (0 non shading, 1 gouraud, 2 phong): loaded from the
   // program-binary library or built, then registered under its name. True when it exists.
   bool CompileDefaultShader(int32_t kind);
-  MGLOpenGLDefaultShader *GetDefaultShader(int32_t kind) const;
+  MGLOpenGLDefaultShader *GetDefaultShader(int32_t kind);
 
   // On the render thread with the context current.
   virtual void ProbeCapabilities();
