@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/shader/default/default_shader_pieces.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "gl_rig.h"
@@ -194,6 +195,74 @@ TEST(DefaultShaderLink, ProgramBinaryBringsTheVariantBack) {
     EXPECT_TRUE(fromOlder.instancing);
     EXPECT_EQ(fromOlder.maxBone, 16u);
     fromOlder.ReleaseProgram();
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+// A lighting source with every sub-shader, placed before the lighting body the way the custom
+// builder places one, with the six sub-shader lines in the header.
+const char *const kSubShaderSource =
+    "void subLighting(out vec3 m, out vec3 a, vec3 mi, vec3 ai, vec3 c, vec3 d, float s, float df, float sp,\r\n"
+    "                 float pw, bool ds, float f, highp vec3 p, highp vec3 pd, vec3 n) {\r\n"
+    "  utilDefaultLighting(m, a, mi, ai, c * 0.5, d, s, df, sp, pw, ds, f, p, pd, n);\r\n"
+    "}\r\n"
+    "#ifdef _FRAGMENT_SHADER_\r\n"
+    "void subShading(out vec3 c, out vec3 e, out vec3 a, vec4 t, vec3 m, vec3 l, vec3 s, vec3 h) {\r\n"
+    "  utilDefaultShading(c, e, a, t, m, l, s, h);\r\n"
+    "}\r\n"
+    "vec3 subFogging(vec3 c, vec3 f, float d) { return utilDefaultFogging(c, f, d); }\r\n"
+    "vec4 subSampleDiffusion(vec2 t, highp vec3 p) { return utilSampleDiffusion(t, p); }\r\n"
+    "vec4 subSampleEmission(vec2 t, highp vec3 p) { return utilSampleEmission(t, p); }\r\n"
+    "vec4 subSampleNormal(vec2 t, highp vec3 p) { return vec4(0.5, 0.5, 1.0, 1.0); }\r\n"
+    "#endif\r\n";
+
+class SubShaderShader : public MGLOpenGLDefaultShader {
+ public:
+  using MGLOpenGLDefaultShader::MGLOpenGLDefaultShader;
+  int32_t CompileProgram(const ShaderSourcePiece *v, uint64_t vc, const ShaderSourcePiece *g, uint64_t gc,
+                         const ShaderSourcePiece *f, uint64_t fc, MovenaGL::MGLCompileListener *l) override {
+    headers_.clear();
+    const auto stage = [&](const ShaderSourcePiece *p, uint64_t n) {
+      std::vector<ShaderSourcePiece> out;
+      for (uint64_t i = 0; p && i < n; ++i) {
+        if (i == 0) {
+          // The header: the sub-shader lines after the version line.
+          std::string header = p[0].text;
+          const size_t at = header.rfind("#version", 0) == 0 ? header.find("\r\n") + 2 : 0;
+          header.insert(at,
+                        "#define _USER_SUB_LIGHTING 1\r\n#define _USER_SUB_SHADING 1\r\n#define _USER_SUB_FOGGING 1\r\n"
+                        "#define _USER_SUB_DIFFUSION 1\r\n#define _USER_SUB_EMISSION 1\r\n#define _USER_SUB_NORMAL 1\r\n");
+          headers_.push_back(header);
+          out.push_back({headers_.back().c_str(), nullptr, 0});
+          continue;
+        }
+        if (p[i].text == MovenaGL::kDefaultShaderGLSL[9]) out.push_back({kSubShaderSource, nullptr, 0});
+        out.push_back(p[i]);
+      }
+      return out;
+    };
+    headers_.reserve(3);
+    const std::vector<ShaderSourcePiece> vs = stage(v, vc), gs = stage(g, gc), fs = stage(f, fc);
+    return MGLOpenGLDefaultShader::CompileProgram(vs.data(), vs.size(), gs.empty() ? nullptr : gs.data(), gs.size(),
+                                                  fs.data(), fs.size(), l);
+  }
+
+ private:
+  std::vector<std::string> headers_;
+};
+
+TEST(DefaultShaderLink, LightingSourceSubShadersLink) {
+  gltest::Rig rig;
+  bool ran = false;
+  rig.RunGL([&] {
+    for (int32_t kind : {1, 2}) {
+      SubShaderShader shader(rig.producer);
+      EXPECT_EQ(shader.BuildDefaultShaderSource(kind, nullptr), 0)
+          << "kind " << kind << "\n" << LinkText(shader.GetInfoLog()) << "\n" << LinkText(shader.GetFailedSource());
+      EXPECT_NE(shader.GetStageSource(kind == 2 ? 1 : 0).find("subLighting"), std::string::npos) << kind;
+      shader.ReleaseProgram();
+    }
     ran = true;
   });
   ASSERT_TRUE(ran);

@@ -58,6 +58,11 @@ precision mediump int;
 #define LIGHT_SPOT 6
 #define LIGHT_FOG 8
 
+// A lighting source's sub-shaders live in the Phong fragment stage and the Gouraud vertex stage.
+#if defined(_PHONG_SHADING_) || defined(_VERTEX_SHADER_)
+#define _USER_SUB_STAGE_ 1
+#endif
+
 #if defined(_PHONG_SHADING_) && (!defined(_DISABLE_NORMAL_TEXTURE) || !defined(_DISABLE_HEIGHT_TEXTURE))
 #define _USE_UV_AXIS_ 1
 #endif
@@ -66,16 +71,20 @@ precision mediump int;
 #if defined(_VERTEX_SHADER_) && defined(_LINK_GEOMETRY_SHADER)
 #define v_vPosition g_vPosition
 #define v_vNormal g_vNormal
-#define v_vTexCoord g_vTexCoord
-#define v_vMulColor g_vMulColor
-#define v_vAddColor g_vAddColor
+#define v_vTextureCoord g_vTextureCoord
+#define v_vVertexMulColor g_vVertexMulColor
+#define v_vVertexAddColor g_vVertexAddColor
+#define v_vExAttrElement0 g_vExAttrElement0
 #endif
 
 VARYING vec3 v_vPosition;
 VARYING vec3 v_vNormal;
-VARYING vec2 v_vTexCoord;
-VARYING vec4 v_vMulColor;
-VARYING vec4 v_vAddColor;
+VARYING vec2 v_vTextureCoord;
+VARYING vec4 v_vVertexMulColor;
+VARYING vec4 v_vVertexAddColor;
+#ifdef _ENABLE_EXTEND_ATTR_
+VARYING vec4 v_vExAttrElement0;
+#endif
 #if defined(_USE_UV_AXIS_) && !(defined(_VERTEX_SHADER_) && defined(_LINK_GEOMETRY_SHADER))
 VARYING vec3 v_vMappingX;
 VARYING vec3 v_vMappingY;

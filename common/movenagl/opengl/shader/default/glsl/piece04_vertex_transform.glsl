@@ -86,9 +86,15 @@ vec4 vertex_texel_of(float n, float y) {
 }
 #endif
 
-// Morph targets by attributes, or by the vertex-data texture (two targets' weights per
-// instance texel pair).
-void morph_vertex(inout vec3 position, inout vec3 normal) {
+// The vertex after morphing (set by morph_vertex).
+vec3 morphedPosition;
+vec3 morphedNormal;
+
+// Morph targets by attributes, or by the vertex-data texture (the four strongest targets of the
+// instance with their weights).
+void morph_vertex() {
+  vec3 position = a_vVertexPosition;
+  vec3 normal = a_vVertexNormal;
 #ifdef _ATTRIBUTE_MORPHING_
   position += (a_vMorphPosition - position) * u_fpMorphApplication;
   normal += (a_vMorphNormal - normal) * u_fpMorphApplication;
@@ -107,10 +113,12 @@ void morph_vertex(inout vec3 position, inout vec3 normal) {
     }
   }
 #endif
+  morphedPosition = position;
+  morphedNormal = normal;
 }
 
 // Bones: weighted sum of rotated and moved positions.
-void transform_vertex(inout vec3 position, inout vec3 normal) {
+void skin_vertex(inout vec3 position, inout vec3 normal) {
 #if MAX_BONE > 0
 #ifdef _ENABLE_EXTEND_ATTR_
   if (u_bVertexBoneInstance != 0) {
@@ -162,45 +170,57 @@ void transform_vertex(inout vec3 position, inout vec3 normal) {
 #endif
 }
 
-vec2 texture_mapping_shader(vec2 coordinate) {
-  return coordinate;
-}
-
-// Writes every varying of the vertex and the clip position; answers the view-space position
-// and unit normal.
-void vertex_common(out vec3 viewPosition, out vec3 viewNormal) {
-  vec3 position = a_vVertexPosition;
-  vec3 normal = a_vVertexNormal;
-  morph_vertex(position, normal);
-  transform_vertex(position, normal);
-  // Colour words are 0xAARRGGBB: their bytes arrive blue first.
-  vec4 mulColor = a_vVertexMulColor.bgra;
-  vec4 addColor = a_vVertexAddColor.bgra;
+// Bones, the instance and the model-view: the view-space position and unit normal (pushed out
+// along the normal by the border offset).
+void transform_vertex(out vec3 viewPosition, out vec3 viewNormal, vec3 position, vec3 normal) {
+  skin_vertex(position, normal);
 #ifdef _ENABLE_INSTANCING
   vec4 h = vec4(position, 1.0);
   position = vec3(dot(a_matInstancingModelView0, h), dot(a_matInstancingModelView1, h),
                   dot(a_matInstancingModelView2, h));
   normal = vec3(dot(a_matInstancingModelView0.xyz, normal), dot(a_matInstancingModelView1.xyz, normal),
                 dot(a_matInstancingModelView2.xyz, normal));
-  mulColor *= a_vInstancingMulColor.bgra;
-  addColor += a_vInstancingAddColor.bgra;
 #endif
   vec3 n = u_mat3ModelViewForNormal * normal * u_fpInverseNormal;
   float l = length(n);
   n = l > 0.0 ? n / l : n;
   vec4 view = u_mat4ModelView * vec4(position, 1.0);
-  view.xyz += n * u_fpBorderOffset;
-  viewPosition = view.xyz;
+  viewPosition = view.xyz + n * u_fpBorderOffset;
   viewNormal = n;
-  v_vPosition = view.xyz;
-  v_vNormal = n;
-  v_vTexCoord = texture_mapping_shader(a_vTextureCoord);
-  v_vMulColor = mulColor;
-  v_vAddColor = addColor;
+}
+
+// The view-space position and normal of the vertex (set by vertex_common).
+vec3 vertexViewPosition;
+vec3 vertexViewNormal;
+
+// Writes every varying of the vertex and the clip position; answers the view-space position
+// and unit normal.
+void vertex_common(out vec3 viewPosition, out vec3 viewNormal) {
+  morph_vertex();
+  transform_vertex(viewPosition, viewNormal, morphedPosition, morphedNormal);
+  vertexViewPosition = viewPosition;
+  vertexViewNormal = viewNormal;
+  // Colour words are 0xAARRGGBB: their bytes arrive blue first.
+  vec4 mulColor = a_vVertexMulColor.bgra;
+  vec4 addColor = a_vVertexAddColor.bgra;
+#ifdef _ENABLE_INSTANCING
+  mulColor *= a_vInstancingMulColor.bgra;
+  addColor += a_vInstancingAddColor.bgra;
+#endif
+  v_vPosition = viewPosition;
+  v_vNormal = viewNormal;
+  v_vTextureCoord = a_vTextureCoord;
+  v_vVertexMulColor = mulColor;
+  v_vVertexAddColor = addColor;
 #if defined(_USE_UV_AXIS_) && !defined(_DISABLE_UV_AXIS_ATTRIBUTE)
   v_vMappingX = u_mat3ModelViewForNormal * a_vVertexMappingX;
   v_vMappingY = u_mat3ModelViewForNormal * a_vVertexMappingY;
 #endif
-  gl_Position = u_mat4PerspectiveView * view;
+#ifdef _ENABLE_EXTEND_ATTR_
+  v_vExAttrElement0 = u_xVertexExAttrStride > 0.0 ?
+      vertex_texel_of(float(gl_VertexID) * u_xVertexExAttrStride, u_yVertexExAttrElements / u_vVertexTextureScale.y) :
+      vec4(0.0);
+#endif
+  gl_Position = u_mat4PerspectiveView * vec4(viewPosition, 1.0);
   gl_PointSize = 1.0;
 }

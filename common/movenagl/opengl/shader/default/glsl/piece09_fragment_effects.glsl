@@ -79,3 +79,12 @@ vec3 utilEnvironmentColor(vec3 position, vec3 normal) {
   return vec3(0.0);
 #endif
 }
+
+// The lit colour: the diffusion texture colour under the material's multiply colour and the
+// light; emission none, ambient as given.
+void utilDefaultShading(out vec3 colour, out vec3 emission, out vec3 ambient, vec4 diffusionTexture,
+                        vec3 materialMul, vec3 lightMul, vec3 sourceAmbient, vec3 materialLightShade) {
+  colour = diffusionTexture.rgb * (materialMul + materialLightShade * lightMul);
+  emission = vec3(0.0);
+  ambient = sourceAmbient;
+}
