@@ -334,3 +334,82 @@ TEST(VertexBufferUpload, WhatReachesTheGLBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A square skinned by six bones (all of its weight on bone 0, which moves it right): on the GPU
+// from the bone block and uniforms, and on the CPU when the vertex texture cannot carry it.
+TEST(VertexBufferDraw, SkinnedSquareMovesWithItsBone) {
+  gltest::Rig rig;
+  const std::vector<float> positions = VertexSquare(0.1f, 4, 0.5f);
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  const uint32_t colours[8] = {0xFF20C040u, 0, 0xFF20C040u, 0, 0xFF20C040u, 0, 0xFF20C040u, 0};
+  std::vector<float> full(4, 1.0f), none(4, 0.0f);
+  const float *maps[6] = {full.data(), none.data(), none.data(), none.data(), none.data(), none.data()};
+  float matrices[6][12] = {};
+  float translations[6][3] = {};
+  for (auto &m : matrices) m[0] = m[5] = m[10] = 1.0f;
+  translations[0][0] = 0.5f;
+  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool ran = false;
+  rig.RunGL([&] {
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+    const bool savedVariants = rig.producer->GetFeatures().multiVariantDraw;
+    const bool savedGate = MovenaGL::mglGates().multiVariantDraw;
+    for (bool onCPU : {false, true}) {
+      rig.producer->GetFeaturesForTesting().multiVariantDraw = onCPU;
+      MovenaGL::mglGates().multiVariantDraw = onCPU;
+      MovenaGL::S3DRenderBuffer owner;
+      ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
+                                              nullptr, colours, indices),
+                0);
+      ASSERT_EQ(owner.SetBoneWeightMap(0, 6, maps), 0);
+      ASSERT_EQ(owner.SetBoneMatrix(0, 6, &matrices[0][0], &translations[0][0]), 0);
+      GLuint frame = 0, colour = 0;
+      glGenFramebuffers(1, &frame);
+      glGenRenderbuffers(1, &colour);
+      glBindRenderbuffer(GL_RENDERBUFFER, colour);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 40, 8);
+      glBindFramebuffer(GL_FRAMEBUFFER, frame);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+      glViewport(0, 0, 40, 8);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      MovenaGL::MGLOpenGLDefaultShader shader(rig.producer);
+      ASSERT_EQ(shader.BuildDefaultShaderSource(0, nullptr), 0);
+      ASSERT_EQ(shader.vertexTexture, onCPU);
+      ASSERT_EQ(shader.BeginProgram(), 0);
+      MovenaGL::S3DMaterial material;
+      shader.SetMaterial(&material, false, 0, 0);
+      const int64_t shapes = rig.producer->GetCounter(MovenaGL::counterCPUShapes);
+      ASSERT_EQ(shader.DrawVertexBuffer(identity, nullptr, 0, &owner, 0, -1, 0, nullptr, nullptr, nullptr), 0);
+      auto *device = static_cast<MGLOpenGLVertexBuffer *>(owner.FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
+      ASSERT_NE(device, nullptr);
+      MGLOpenGLVertexBuffer::MeshEntry entry;
+      ASSERT_TRUE(device->GetEntry(0, &entry));
+      EXPECT_EQ(entry.cpuProcessing != 0, onCPU);
+      EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterCPUShapes) - shapes, onCPU ? 1 : 0);
+      const auto at = [](int x) {
+        uint8_t rgba[4] = {};
+        glReadPixels(x, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+      };
+      const std::string how = onCPU ? "on the CPU" : "on the GPU";
+      EXPECT_EQ(at(30), (std::vector<int>{0x20, 0xC0, 0x40})) << how;  // moved from the centre to x = 30
+      EXPECT_EQ(at(20), (std::vector<int>{0, 0, 0})) << how;
+      shader.SetMaterial(nullptr, false, 0, 0);
+      rig.producer->UseShaderProgram(nullptr);
+      shader.ReleaseProgram();
+      owner.ReleaseAllDeviceResources();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glDeleteRenderbuffers(1, &colour);
+      glDeleteFramebuffers(1, &frame);
+    }
+    rig.producer->GetFeaturesForTesting().multiVariantDraw = savedVariants;
+    MovenaGL::mglGates().multiVariantDraw = savedGate;
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+}  // namespace

@@ -185,6 +185,8 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
 
   // Per-frame counters and memory accounting (render thread).
   void AddCounter(FrameCounter counter, int64_t amount) { current_[counter].count += amount; }
+  // The two time counters (CPU shape time, frame time) hold milliseconds.
+  void AddMilliseconds(FrameCounter counter, double milliseconds) { current_[counter].milliseconds += milliseconds; }
   int64_t GetCounter(FrameCounter counter) const { return current_[counter].count; }
   void AddTextureMemory(int64_t bytes);
   void AddBufferMemory(int64_t bytes);

@@ -9,6 +9,7 @@
 #include "common/movenagl/image/mgl_image_buffer_interface.h"
 #include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/opengl/device/commit_budget.h"
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/shader/default/default_shader_draw_choices.h"
@@ -533,6 +534,30 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
 
     int64_t source = -1, target = -1;
     uint64_t bones = 0, skipped = 0;
+    // Morphing and skinning on the CPU, then the arrays sent again over the mesh's base arrays.
+    const auto processOnCPU = [&]() {
+      const uint64_t start = mglCommitClockMicroseconds();
+      const MGLVector4 *positions = p->positions, *normals = p->normals;
+      const float *texCoords = p->texCoords;
+      const uint32_t *colours = p->colours;
+      if (render != nullptr) {
+        render->ComputeAnimatedArrays(static_cast<int64_t>(i), &positions, &normals, &texCoords, &colours);
+      }
+      resource->BindBuffers();
+      resource->SendBaseArrays(draw.entry.baseOffset, positions, normals, texCoords ? texCoords : p->texCoords,
+                               colours ? colours : p->colours, p->vertexCount);
+      resource->cpuArrays = true;
+      bound.lastMesh = -1;
+      context->AddCounter(counterTransmittedVertices, static_cast<int64_t>(p->vertexCount));
+      context->AddCounter(counterCPUShapes, 1);
+      context->AddMilliseconds(counterCPUShapeTime,
+                               static_cast<double>(mglCommitClockMicroseconds() - start) * 1000.0 / 1000000.0);
+    };
+    if (vertexTexture && !draw.entry.vertexTexture && draw.entry.cpuProcessing) {
+      if ((p->targetCount > 0 && (p->morphChanged || p->skinningPending)) || p->boneCount > 0 || p->skinningPending) {
+        processOnCPU();
+      }
+    }
     if (vertexTexture) {
       if (draw.entry.vertexTexture) {
         draw.vertexImage = device->GetVertexImage(i);
@@ -556,12 +581,34 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
         source = pair.source;
         target = pair.target;
         weight = pair.weight;
+        if (resource->cpuArrays) {
+          // The buffer holds arrays of an earlier CPU pass: the record's own ones go back.
+          resource->BindBuffers();
+          resource->SendBaseArrays(draw.entry.baseOffset, p->positions, p->normals, p->texCoords, p->colours,
+                                   p->vertexCount);
+          resource->cpuArrays = false;
+          bound.lastMesh = -1;
+          context->AddCounter(counterTransmittedVertices, static_cast<int64_t>(p->vertexCount));
+          if (S3DRenderBuffer::Primitive *record = render ? render->GetMeshRecord(static_cast<int64_t>(i)) : nullptr) {
+            record->morphChanged = 1;
+          }
+        }
+      } else if (p->targetCount > 0) {
+        if (p->morphChanged || p->skinningPending) {
+          processOnCPU();
+          bones = 0;
+        } else if (resource->cpuArrays) {
+          bones = 0;
+        }
+      } else if (!gpuSkinning && p->skinningPending) {
+        processOnCPU();
+        bones = 0;
       }
       if (morphing && weight != morphWeight_) {
         SendFloat(u_fpMorphApplication, weight, true);
         morphWeight_ = weight;
       }
-      if (bones > 0 && gpuSkinning && p->boneMatrices != nullptr) {
+      if (bones > 0 && gpuSkinning && p->boneMatrices != nullptr && !(p->targetCount > 0 && resource->cpuArrays)) {
         std::vector<float> rotations(bones * 9), translations(bones * 3, 0.0f);
         for (uint64_t b = 0; b < bones; ++b) {
           const MGLMatrix3x4 &m = p->boneMatrices[skipped + b];
