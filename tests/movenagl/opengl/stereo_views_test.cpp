@@ -114,6 +114,15 @@ TEST_F(StereoViews, SideBySideFitsTheEyeImageIntoItsHalf) {
   producer.WindowToViewPoint(right);
   EXPECT_NEAR(right[0], 200, 1e-4);
   EXPECT_NEAR(right[1], 300, 1e-4);
+  // An eye image narrower than 2 keeps the layout but maps points through the view's own transform.
+  producer.SetViewTargetSize(nullptr, 1, 600);
+  EXPECT_EQ(producer.GetStereoLayout().viewportHeight(), 300);
+  double q[2] = {200, 300};
+  producer.ViewToWindowPoint(q);
+  float own[6];
+  producer.GetViewTransformation(own);
+  EXPECT_DOUBLE_EQ(q[0], own[0] * 200 + own[2] * 300 + own[4]);
+  EXPECT_NE(q[0], 100);
   // Back to mono: no stereo rectangle.
   producer.SetStereoDisplayMode(nullptr, nullptr, 0);
   EXPECT_FALSE(producer.GetStereoViewRectangle(&rect));

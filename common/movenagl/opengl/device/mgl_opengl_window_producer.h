@@ -118,6 +118,7 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   S3DCustomShader *stereoShader_ = nullptr;  // owned
   StereoLensParameters lens_;
   StereoViewLayout stereoLayout_;
+  bool eyeImageUsable_ = false;  // the last layout update had an eye image to lay out
   MGLImageObject *viewImages_[4] = {};  // view-0 colour, view-1 colour, view-0 depth, view-1 depth
   std::atomic<int32_t> attachCount_{0};
   std::atomic<int32_t> attachThread_{0};

@@ -101,8 +101,10 @@ void MGLOpenGLWindowProducer::UpdateStereoLayout() {
   if (viewMode_ == viewSideBySide) {
     int32_t we = 0, he = 0;
     ViewImageSize(viewImages_[0], &we, &he);
-    // A degenerate eye image keeps the previous layout (and its point mappings).
-    stereoLayout_.Update(overlayProjection_.fitWidth, overlayProjection_.fitHeight, we, he, stereoFlags_, lens_);
+    // A degenerate eye image keeps the previous layout; points then map through the view's own
+    // transform.
+    eyeImageUsable_ =
+        stereoLayout_.Update(overlayProjection_.fitWidth, overlayProjection_.fitHeight, we, he, stereoFlags_, lens_);
   }
   UnlockViews();
 }
@@ -174,7 +176,7 @@ bool MGLOpenGLWindowProducer::GetStereoViewRectangle(ViewRect *rect) {
 }
 
 void MGLOpenGLWindowProducer::GetViewTransformation(float affine[6]) {
-  if (viewMode_ == viewSideBySide && stereoLayout_.IsValid()) {
+  if (viewMode_ == viewSideBySide && stereoLayout_.IsValid() && eyeImageUsable_) {
     stereoLayout_.GetTransformation(affine);
     return;
   }
@@ -183,7 +185,7 @@ void MGLOpenGLWindowProducer::GetViewTransformation(float affine[6]) {
 }
 
 void MGLOpenGLWindowProducer::ViewToWindowPoint(double point[2]) {
-  if (viewMode_ == viewSideBySide && stereoLayout_.IsValid()) {
+  if (viewMode_ == viewSideBySide && stereoLayout_.IsValid() && eyeImageUsable_) {
     stereoLayout_.ViewToWindow(point);
     return;
   }
@@ -195,7 +197,7 @@ void MGLOpenGLWindowProducer::ViewToWindowPoint(double point[2]) {
 }
 
 void MGLOpenGLWindowProducer::WindowToViewPoint(double point[2]) {
-  if (viewMode_ == viewSideBySide && stereoLayout_.IsValid()) {
+  if (viewMode_ == viewSideBySide && stereoLayout_.IsValid() && eyeImageUsable_) {
     stereoLayout_.WindowToView(point);
     return;
   }
