@@ -7,6 +7,9 @@
 #include "host/legacy_game_runner.h"
 #include "host/legacy_runtime_status.h"
 #include "launcher/game_discovery.h"
+#include "common/movenagl/font/mgl_font.h"
+#include "host/plugin_create_options.h"
+#include "platform/sdl/fonts/font_provider.h"
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
 #include "script/runtime/threads/bvs_thread.h"
@@ -55,9 +58,17 @@ void Resolver(SymbolResolverFn resolver, void *user) { SSystem::SetSymbolResolve
 std::string DiscRoot() { return SSystem::GetDiscRoot(); }
 void InitializeEngine() { SSystem::InitializeEngine(); }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }
-void NoTextScale(float) {}
-void NoFontSettings(const std::string &, const std::string &, bool) {}
-std::vector<std::string> NoFonts(const std::string &) { return {}; }
+void SetFontTextScale(float scale) { kestrin::platform::sdl::SetTextScale(scale); }
+void SetFontSettings(const std::string &custom, const std::string &translation, bool force) {
+  MovenaGL::mglInstallFontHooks();
+  kestrin::platform::sdl::InstallFontProvider();
+  kestrin::platform::sdl::SetFontSettings(custom, translation, force);
+}
+std::vector<std::string> RegisterGameFonts(const std::string &fallback_font_dir) {
+  kestrin::platform::sdl::SetSystemFallbackFonts(SystemFallbackFonts());
+  return kestrin::platform::sdl::ConfigureFonts(fallback_font_dir);
+}
+void ResetGameFonts() { kestrin::platform::sdl::ResetFontConfiguration(); }
 void NoMotionKeys(const std::string &, const std::string &, bool, std::uint32_t) {}
 bool NoMotionFatal() { return false; }
 std::string NoMotionText() { return {}; }
@@ -84,10 +95,10 @@ const EngineServices kDefaults = {
     .finalize_engine_libraries = FinalizeEngine,
     .install_backends = Nothing,
     .remove_backends = Nothing,
-    .set_process_text_scale = NoTextScale,
-    .set_font_settings = NoFontSettings,
-    .register_game_fonts = NoFonts,
-    .reset_game_fonts = Nothing,
+    .set_process_text_scale = SetFontTextScale,
+    .set_font_settings = SetFontSettings,
+    .register_game_fonts = RegisterGameFonts,
+    .reset_game_fonts = ResetGameFonts,
     .set_motion_keys = NoMotionKeys,
     .motion_fatal = NoMotionFatal,
     .motion_fatal_text = NoMotionText,
