@@ -58,28 +58,40 @@ void MGLOpenGLRenderingContext::ApplyLights(const Light *entries, uint32_t count
     GLfloat colour[4] = {0, 0, 0, 1};
     FixedChannels(light.rgbColor, 1.0f, colour);
     GLES1::Lightfv(id, GLES1::kAmbient, colour);
+    mglCheckGLError("glLightfv");
     GLES1::Lightfv(id, GLES1::kDiffuse, colour);
+    mglCheckGLError("glLightfv");
     GLES1::Lightfv(id, GLES1::kSpecular, colour);
     mglCheckGLError("glLightfv(GL_AMBIENT|GL_DIFFUSE|GL_SPECULAR)");
     if (type == lightTypeVector) {
       const GLfloat position[4] = {-light.vecDirection[0], -light.vecDirection[1], -light.vecDirection[2], 0.0f};
       GLES1::Lightfv(id, GLES1::kPosition, position);
+      mglCheckGLError("glLightfv");
       GLES1::Lightf(id, GLES1::kConstantAttenuation, light.fpBrightness);
+      mglCheckGLError("glLightf");
       GLES1::Lightf(id, GLES1::kLinearAttenuation, 0.0f);
+      mglCheckGLError("glLightf");
       GLES1::Lightf(id, GLES1::kQuadraticAttenuation, 0.0f);
+      mglCheckGLError("glLightf");
     } else {
       const GLfloat position[4] = {light.vecPosition[0], light.vecPosition[1], light.vecPosition[2], 1.0f};
       GLES1::Lightfv(id, GLES1::kPosition, position);
+      mglCheckGLError("glLightfv");
       if (type == lightTypeSpot) {
         GLES1::Lightfv(id, GLES1::kSpotDirection, light.vecDirection);
+        mglCheckGLError("glLightfv");
         GLES1::Lightf(id, GLES1::kSpotCutoff,
                       static_cast<GLfloat>(std::acos(static_cast<double>(light.fpAngle)) * 57.29577951308232));
       } else {
         GLES1::Lightf(id, GLES1::kSpotCutoff, 180.0f);
+        mglCheckGLError("glLightf");
       }
       GLES1::Lightf(id, GLES1::kLinearAttenuation, light.fpBrightness);
+      mglCheckGLError("glLightf");
       GLES1::Lightf(id, GLES1::kConstantAttenuation, 0.0f);
+      mglCheckGLError("glLightf");
       GLES1::Lightf(id, GLES1::kQuadraticAttenuation, 0.0f);
+      mglCheckGLError("glLightf");
     }
     mglCheckGLError("glLightf");
     ++n;
@@ -92,11 +104,17 @@ void MGLOpenGLRenderingContext::ApplyLights(const Light *entries, uint32_t count
                                static_cast<float>(ambient[2]) / 255.0f, 1.0f};
     const GLfloat zero[4] = {0, 0, 0, 1};
     GLES1::Lightfv(id, GLES1::kAmbient, colour);
+    mglCheckGLError("glLightfv");
     GLES1::Lightfv(id, GLES1::kDiffuse, zero);
+    mglCheckGLError("glLightfv");
     GLES1::Lightfv(id, GLES1::kSpecular, zero);
+    mglCheckGLError("glLightfv");
     GLES1::Lightfv(id, GLES1::kPosition, zero);
+    mglCheckGLError("glLightfv");
     GLES1::Lightf(id, GLES1::kConstantAttenuation, 1.0f);
+    mglCheckGLError("glLightf");
     GLES1::Lightf(id, GLES1::kLinearAttenuation, 0.0f);
+    mglCheckGLError("glLightf");
     GLES1::Lightf(id, GLES1::kQuadraticAttenuation, 0.0f);
     mglCheckGLError("glLightfv(ambient)");
     ++n;
@@ -117,12 +135,17 @@ void MGLOpenGLRenderingContext::ApplyLights(const Light *entries, uint32_t count
 void MGLOpenGLRenderingContext::ApplyFog(uint32_t colour, float nearDepth, float farDepth) {
   if (!lighting) return;
   GLES1::Fogx(GLES1::kFogMode, static_cast<GLint>(GLES1::kLinear));
+  mglCheckGLError("glFogx");
   glHint(GLES1::kFogHint, GL_DONT_CARE);
+  mglCheckGLError("glHint");
   GLfloat c[4] = {0, 0, 0, 1};
   FixedChannels(colour, 1.0f, c);
   GLES1::Fogfv(GLES1::kFogColor, c);
+  mglCheckGLError("glFogfv");
   GLES1::Fogf(GLES1::kFogDensity, 1.0f);
+  mglCheckGLError("glFogf");
   GLES1::Fogf(GLES1::kFogStart, nearDepth);
+  mglCheckGLError("glFogf");
   GLES1::Fogf(GLES1::kFogEnd, farDepth);
   mglCheckGLError("glFogf");
 }
@@ -234,9 +257,13 @@ int32_t MGLOpenGLRenderingContext::ApplyMaterial(MGLOpenGLContext *context, cons
     }
     diffuse[3] = specular[3] = emission[3] = alpha;
     GLES1::Materialfv(face, GLES1::kAmbient, none);
+    mglCheckGLError("glMaterialfv");
     GLES1::Materialfv(face, GLES1::kDiffuse, diffuse);
+    mglCheckGLError("glMaterialfv");
     GLES1::Materialfv(face, GLES1::kSpecular, specular);
+    mglCheckGLError("glMaterialfv");
     GLES1::Materialf(face, GLES1::kShininess, static_cast<float>(a.nSpecularSize) * 0.5f);
+    mglCheckGLError("glMaterialf");
     GLES1::Materialfv(face, GLES1::kEmission, emission);
     mglCheckGLError("glMaterialfv");
     GLES1::ShadeModel(GLES1::kSmooth);
@@ -244,8 +271,11 @@ int32_t MGLOpenGLRenderingContext::ApplyMaterial(MGLOpenGLContext *context, cons
   } else {
     const GLfloat black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
     GLES1::Materialfv(face, GLES1::kAmbient, black);
+    mglCheckGLError("glMaterialfv");
     GLES1::Materialfv(face, GLES1::kDiffuse, black);
+    mglCheckGLError("glMaterialfv");
     GLES1::Materialfv(face, GLES1::kSpecular, black);
+    mglCheckGLError("glMaterialfv");
     GLES1::Materialfv(face, GLES1::kEmission, white);
     mglCheckGLError("glMaterialfv");
   }
@@ -358,6 +388,7 @@ const void *MGLOpenGLRenderingContext::SelectTexture(MGLImageObject *image) {
 void MGLOpenGLRenderingContext::SetTextureFilter(bool smooth) {
   const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  mglCheckGLError("glTexParameteri");
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   mglCheckGLError("glTexParameteri(GL_TEXTURE_2D,GL_TEXTURE_MIN_FILTER)");
 }
@@ -365,6 +396,7 @@ void MGLOpenGLRenderingContext::SetTextureFilter(bool smooth) {
 void MGLOpenGLRenderingContext::SetTextureWrap(bool tiling) {
   const GLint wrap = tiling ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  mglCheckGLError("glTexParameteri");
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   mglCheckGLError("glTexParameteri(GL_TEXTURE_2D,GL_TEXTURE_WRAP_S)");
 }
@@ -389,14 +421,19 @@ int32_t MGLOpenGLRenderingContext::RenderBuffer(const S3DMaterial *material, int
   ApplyMaterial(context, material, 0);
   const GLenum mode = FixedPrimitiveMode(type);
   GLES1::EnableClientState(GLES1::kVertexArray);
+  mglCheckGLError("glEnableClientState");
   GLES1::VertexPointer(3, GL_FLOAT, 16, positions);
   mglCheckGLError("glVertexPointer");
   if (normals != nullptr) {
     glEnable(GLES1::kNormalize);
+    mglCheckGLError("glEnable");
     GLES1::EnableClientState(GLES1::kNormalArray);
+    mglCheckGLError("glEnableClientState");
     GLES1::NormalPointer(GL_FLOAT, 16, normals);
+    mglCheckGLError("glNormalPointer");
   } else {
     GLES1::DisableClientState(GLES1::kNormalArray);
+    mglCheckGLError("glDisableClientState");
   }
   mglCheckGLError("glNormalPointer");
   if (texCoords != nullptr && texture_ != nullptr) {
@@ -408,9 +445,12 @@ int32_t MGLOpenGLRenderingContext::RenderBuffer(const S3DMaterial *material, int
       texCoords_[i * 2 + 1] = t[1] * u + t[3] * v + t[5];
     }
     GLES1::EnableClientState(GLES1::kTextureCoordArray);
+    mglCheckGLError("glEnableClientState");
     GLES1::TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+    mglCheckGLError("glTexCoordPointer");
   } else {
     GLES1::DisableClientState(GLES1::kTextureCoordArray);
+    mglCheckGLError("glDisableClientState");
   }
   mglCheckGLError("glTexCoordPointer");
   const float o = opacity;
@@ -440,9 +480,12 @@ int32_t MGLOpenGLRenderingContext::RenderBuffer(const S3DMaterial *material, int
       }
     }
     GLES1::EnableClientState(GLES1::kColorArray);
+    mglCheckGLError("glEnableClientState");
     GLES1::ColorPointer(4, GL_FLOAT, 0, mainColours_.data());
+    mglCheckGLError("glColorPointer");
   } else {
     GLES1::DisableClientState(GLES1::kColorArray);
+    mglCheckGLError("glDisableClientState");
     if (shading != 0 && surface_ != nullptr) {
       float c[3];
       if (texture_ != nullptr) {
@@ -451,12 +494,15 @@ int32_t MGLOpenGLRenderingContext::RenderBuffer(const S3DMaterial *material, int
           for (int k = 0; k < 3; ++k) c[k] *= multiplier[k];
         }
         GLES1::Color4f(c[0], c[1], c[2], o);
+        mglCheckGLError("glColor4f");
       } else {
         FixedChannels(surface_->colorBase.rgbAdd, o, c);
         GLES1::Color4f(c[0], c[1], c[2], o * FixedMulAlpha(surface_->colorBase.rgbMul));
+        mglCheckGLError("glColor4f");
       }
     } else {
       GLES1::Color4f(o, o, o, o);
+      mglCheckGLError("glColor4f");
     }
   }
   mglCheckGLError("glColorPointer");
@@ -468,6 +514,7 @@ int32_t MGLOpenGLRenderingContext::RenderBuffer(const S3DMaterial *material, int
   DrawOnce(mode, indexCount, vertexCount, indexed);
   const auto runAddPass = [&](GLenum addMode) {
     GLES1::ColorPointer(4, GL_FLOAT, 0, addColours_.data());
+    mglCheckGLError("glColorPointer");
     BeginAddPass(context);
     DrawOnce(addMode, indexCount, vertexCount, indexed);
     EndAddPass(context);
@@ -479,8 +526,10 @@ int32_t MGLOpenGLRenderingContext::RenderBuffer(const S3DMaterial *material, int
     if (addPass) runAddPass(mode);
   }
   glDisable(GLES1::kNormalize);
+  mglCheckGLError("glDisable");
   for (GLenum array : {GLES1::kVertexArray, GLES1::kTextureCoordArray, GLES1::kNormalArray, GLES1::kColorArray}) {
     GLES1::DisableClientState(array);
+    mglCheckGLError("glDisableClientState");
   }
   mglCheckGLError("glDisableClientState");
   return 0;
