@@ -6,6 +6,7 @@
 #include <GLES3/gl32.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,83 @@ TEST(VertexBufferDraw, SkinnedSquareMovesWithItsBone) {
     MovenaGL::mglGates().multiVariantDraw = savedGate;
     ran = true;
   });
+  ASSERT_TRUE(ran);
+}
+
+}  // namespace
+
+namespace {
+
+// Vertex-array objects: one per mesh and program, kept clean between draws, at most four
+// programs per buffer with the least recently used one taken over.
+TEST(VertexBufferDraw, VertexArrayObjectsPerProgram) {
+  gltest::Rig rig;
+  MovenaGL::S3DRenderBuffer owner;
+  const std::vector<float> positions = VertexSquare(0.5f, 4);
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  const uint32_t colours[8] = {0xFF808080u, 0, 0xFF808080u, 0, 0xFF808080u, 0, 0xFF808080u, 0};
+  ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
+                                          nullptr, colours, indices),
+            0);
+  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool ran = false;
+  rig.RunGL([&] {
+    ASSERT_TRUE(rig.producer->GetFeatures().vertexArrayObject);
+    GLuint frame = 0, colour = 0;
+    glGenFramebuffers(1, &frame);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glViewport(0, 0, 16, 16);
+    std::vector<std::unique_ptr<MovenaGL::MGLOpenGLDefaultShader>> programs;
+    for (int k = 0; k < 5; ++k) {
+      programs.push_back(std::make_unique<MovenaGL::MGLOpenGLDefaultShader>(rig.producer));
+      ASSERT_EQ(programs.back()->BuildDefaultShaderSource(0, nullptr), 0);
+    }
+    MovenaGL::S3DMaterial material;
+    const auto draw = [&](MovenaGL::MGLOpenGLDefaultShader &shader) {
+      EXPECT_EQ(shader.BeginProgram(), 0);
+      shader.SetMaterial(&material, false, 0, 0);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      EXPECT_EQ(shader.DrawVertexBuffer(identity, nullptr, 0, &owner, 0, -1, 0, nullptr, nullptr, nullptr), 0);
+      uint8_t rgba[4] = {};
+      glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      EXPECT_NEAR(rgba[0], 0x80, 2);
+    };
+    draw(*programs[0]);
+    auto *device = static_cast<MGLOpenGLVertexBuffer *>(owner.FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
+    ASSERT_NE(device, nullptr);
+    MGLOpenGLVertexBuffer::GLResource *r = device->CommitBuffer(rig.producer);
+    ASSERT_EQ(r->vaoCache.size(), 1u);
+    ASSERT_EQ(r->vaoCache[0].records.size(), 1u);
+    const GLuint first = r->vaoCache[0].records[0].name;
+    EXPECT_NE(first, 0u);
+    EXPECT_FALSE(r->vaoCache[0].records[0].dirty);
+    draw(*programs[0]);  // the same object again
+    EXPECT_EQ(r->vaoCache[0].records[0].name, first);
+    for (int k = 1; k < 5; ++k) draw(*programs[k]);
+    ASSERT_EQ(r->vaoCache.size(), 4u);
+    EXPECT_EQ(r->vaoCache[0].program, programs[4].get());
+    for (const auto &entry : r->vaoCache) EXPECT_NE(entry.program, programs[0].get());
+    // An update of the mesh makes its objects dirty; the next draw rebuilds and still draws.
+    device->OnUpdatePrimitiveList(&owner, 0, 0, 6, 4, positions.data(), nullptr, nullptr, nullptr, nullptr);
+    device->CommitBuffer(rig.producer);
+    EXPECT_TRUE(r->vaoCache[0].records[0].dirty);
+    rig.producer->UnbindVertexBuffer();
+    draw(*programs[4]);
+    EXPECT_FALSE(r->vaoCache[0].records[0].dirty);
+    rig.producer->UseShaderProgram(nullptr);
+    for (auto &program : programs) program->ReleaseProgram();
+    owner.ReleaseAllDeviceResources();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteFramebuffers(1, &frame);
+    ran = true;
+  });
+  rig.window->Drain();
   ASSERT_TRUE(ran);
 }
 

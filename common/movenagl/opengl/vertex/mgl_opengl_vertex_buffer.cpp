@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/image/mgl_smart_image.h"
@@ -40,8 +42,8 @@ uint64_t VertexImageHeightLimit() {
 class VertexBufferDestroyer : public SSystem::SProcedure {
  public:
   VertexBufferDestroyer(MGLOpenGLContext *context, const void *resource, GLuint array, GLuint element,
-                        GLuint instance)
-      : resource_(resource), names_{array, element, instance} {
+                        GLuint instance, std::vector<GLuint> arrays)
+      : resource_(resource), names_{array, element, instance}, arrays_(std::move(arrays)) {
     SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
     context_ = context;
   }
@@ -53,6 +55,10 @@ class VertexBufferDestroyer : public SSystem::SProcedure {
       glDeleteBuffers(1, &name);
       mglCheckGLError("glDeleteBuffers(1)");
     }
+    if (!arrays_.empty()) {
+      glDeleteVertexArrays(static_cast<GLsizei>(arrays_.size()), arrays_.data());
+      mglCheckGLError("glDeleteVertexArrays()");
+    }
   }
   void OnEnd() override { delete this; }
 
@@ -60,6 +66,7 @@ class VertexBufferDestroyer : public SSystem::SProcedure {
   SSystem::SSmartReference<MGLOpenGLContext> context_;
   const void *resource_;
   GLuint names_[3];
+  std::vector<GLuint> arrays_;
 };
 
 }  // namespace
@@ -120,8 +127,16 @@ MGLOpenGLVertexBuffer::GLResource::GLResource(MGLOpenGLVertexBuffer *owner_, MGL
 MGLOpenGLVertexBuffer::GLResource::~GLResource() {
   MGLOpenGLContext *c = context.Get();
   UnlinkNotify();
-  if (arrayBuffer || elementBuffer || instanceBuffer) {
-    auto *destroyer = new VertexBufferDestroyer(c, this, arrayBuffer, elementBuffer, instanceBuffer);
+  std::vector<GLuint> arrays;
+  for (const VaoCacheEntry &entry : vaoCache) {
+    for (const VaoRecord &record : entry.records) {
+      if (record.name != 0) arrays.push_back(record.name);
+    }
+  }
+  vaoCache.clear();
+  if (arrayBuffer || elementBuffer || instanceBuffer || !arrays.empty()) {
+    auto *destroyer =
+        new VertexBufferDestroyer(c, this, arrayBuffer, elementBuffer, instanceBuffer, std::move(arrays));
     if (c) {
       c->AddBufferMemory(-static_cast<int64_t>(arraySize + elementSize + instanceSize));
       if (c->Procedure(destroyer, procedureDelayable) != 0) delete destroyer;
@@ -141,6 +156,37 @@ void MGLOpenGLVertexBuffer::GLResource::OnReleaseDevice(S3DRenderDevice *) {
   VertexScopedLock scoped(&buffer->lock_);
   buffer->Unlink(this);
   delete this;
+}
+
+MGLOpenGLVertexBuffer::GLResource::VaoCacheEntry &MGLOpenGLVertexBuffer::GLResource::TouchVaoEntry(
+    const void *program) {
+  for (size_t i = 0; i < vaoCache.size(); ++i) {
+    if (vaoCache[i].program != program) continue;
+    std::rotate(vaoCache.begin(), vaoCache.begin() + static_cast<std::ptrdiff_t>(i),
+                vaoCache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return vaoCache.front();
+  }
+  if (vaoCache.size() >= kVaoCachePrograms) {
+    // The least recently used program's objects are taken over and rebuilt on first use.
+    std::rotate(vaoCache.begin(), vaoCache.end() - 1, vaoCache.end());
+    vaoCache.front().program = program;
+    for (VaoRecord &record : vaoCache.front().records) record.dirty = true;
+    return vaoCache.front();
+  }
+  vaoCache.insert(vaoCache.begin(), VaoCacheEntry{program, {}});
+  return vaoCache.front();
+}
+
+void MGLOpenGLVertexBuffer::GLResource::MarkVaoRecordsDirty() {
+  for (VaoCacheEntry &entry : vaoCache) {
+    for (VaoRecord &record : entry.records) record.dirty = true;
+  }
+}
+
+void MGLOpenGLVertexBuffer::GLResource::MarkVaoRecordDirty(uint64_t mesh) {
+  for (VaoCacheEntry &entry : vaoCache) {
+    if (mesh < entry.records.size()) entry.records[mesh].dirty = true;
+  }
 }
 
 void MGLOpenGLVertexBuffer::GLResource::BindBuffers() {
@@ -211,6 +257,7 @@ void MGLOpenGLVertexBuffer::GLResource::ReserveInstances(uint64_t n) {
       if (MGLOpenGLContext *c = context.Get()) c->AddBufferMemory(static_cast<int64_t>(56 * n - instanceSize));
       instanceSize = 56 * n;
     }
+    MarkVaoRecordsDirty();
   }
 }
 

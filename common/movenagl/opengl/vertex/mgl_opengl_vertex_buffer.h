@@ -62,6 +62,25 @@ class MGLOpenGLVertexBuffer : public S3DVertexDeviceBufferInterface {
 
   class GLResource : public S3DRenderDevice::Notify {
    public:
+    // One mesh's vertex-array object for one program.
+    struct VaoRecord {
+      GLuint name = 0;
+      bool dirty = true;
+      int64_t source = -1, target = -1;
+      uint64_t bones = 0;
+    };
+    // The vertex-array objects of one program, one per mesh.
+    struct VaoCacheEntry {
+      const void *program = nullptr;
+      std::vector<VaoRecord> records;
+    };
+    static constexpr size_t kVaoCachePrograms = 4;
+    // The program's entry at the front of the cache (the least recently used one is taken over,
+    // all its records dirty, when four programs are there already).
+    VaoCacheEntry &TouchVaoEntry(const void *program);
+    void MarkVaoRecordsDirty();
+    void MarkVaoRecordDirty(uint64_t mesh);
+
     GLResource(MGLOpenGLVertexBuffer *owner, MGLOpenGLContext *context);
     // Hands the GL names to a destroyer on the context's thread and deletes the rest of the list.
     ~GLResource() override;
@@ -92,6 +111,7 @@ class MGLOpenGLVertexBuffer : public S3DVertexDeviceBufferInterface {
     std::vector<float> values;
     std::vector<uint16_t> shortIndices;
     std::vector<uint8_t> instances;
+    std::vector<VaoCacheEntry> vaoCache;  // most recently used first
   };
 
   explicit MGLOpenGLVertexBuffer(S3DRenderBuffer *owner);

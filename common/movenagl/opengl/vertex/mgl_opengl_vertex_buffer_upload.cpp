@@ -151,6 +151,7 @@ MGLOpenGLVertexBuffer::GLResource *MGLOpenGLVertexBuffer::CommitBuffer(MGLOpenGL
       }
     }
     if (textureMode) context->CommitImage(image, 0);
+    r->MarkVaoRecordDirty(i);
   }
   r->UnbindBuffers();
   return r;

@@ -12,6 +12,7 @@
 #include "common/movenagl/opengl/device/commit_budget.h"
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/shader/default/default_shader_draw_choices.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
@@ -640,7 +641,40 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
         resource->SendInstances(kVertexDrawNeutralRows, &kVertexDrawNeutralColour, 1);
       }
     }
-    if (instancing || static_cast<int64_t>(i) != bound.lastMesh || source != bound.lastSource ||
+    bool vaoBound = false;
+    if (context->GetFeatures().vertexArrayObject && mglGates().vertexArrayObject) {
+      MGLOpenGLVertexBuffer::GLResource::VaoCacheEntry &cache = resource->TouchVaoEntry(this);
+      if (cache.records.size() < meshCount) cache.records.resize(meshCount);
+      MGLOpenGLVertexBuffer::GLResource::VaoRecord &vao = cache.records[i];
+      if (vao.name == 0) {
+        glGenVertexArrays(1, &vao.name);
+        mglCheckGLError("glGenVertexArrays(1)");
+        vao.dirty = true;
+      }
+      glBindVertexArray(vao.name);
+      mglCheckGLError("glBindVertexArray");
+      vaoBound = true;
+      if (!vao.dirty && vao.source == source && vao.target == target && vao.bones == bones) {
+        // The object holds the pointers: only the group flags follow it.
+        groups_[groupBase] = true;
+        if (morphing) groups_[groupMorph] = true;
+        if (bones > 0 && bones <= maxBone) {
+          for (uint64_t k = 0; k < 4 && skipped + 4 * k < p->boneCount; ++k) groups_[groupBone0 + static_cast<int>(k)] = true;
+        }
+        if (instancing) groups_[groupInstancing] = true;
+      } else {
+        resource->BindBuffers();
+        BindMeshAttributes(draw, source, target, bones, skipped);
+        if (instancing) BindInstanceAttributes(resource->instanceBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, resource->arrayBuffer);
+        mglCheckGLError("glBindBuffer(GL_ARRAY_BUFFER)");
+        vao.source = source;
+        vao.target = target;
+        vao.bones = bones;
+        vao.dirty = false;
+      }
+      bound.lastMesh = -1;
+    } else if (instancing || static_cast<int64_t>(i) != bound.lastMesh || source != bound.lastSource ||
         target != bound.lastTarget) {
       resource->BindBuffers();
       BindMeshAttributes(draw, source, target, bones, skipped);
@@ -678,7 +712,12 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
     DrawMeshInstances(draw, mode, indexCount, indexOffset);
     if (renderState.meshSurfaceOffset) SendFloat(u_fpBorderOffset, 0.0f, true);
     if (draw.vertexTextureBound) ResetVertexTexture();
-    (void)render;
+    if (vaoBound) {
+      glBindVertexArray(0);
+      mglCheckGLError("glBindVertexArray(0)");
+      // Attributes enabled in the object are not enabled outside it.
+      for (bool &group : groups_) group = false;
+    }
   }
   return 0;
 }
