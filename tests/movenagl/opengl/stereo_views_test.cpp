@@ -97,8 +97,9 @@ TEST_F(StereoViews, SideBySideFitsTheEyeImageIntoItsHalf) {
   producer.GetViewSize(&width, &height);
   EXPECT_EQ(width, 1600);
   EXPECT_EQ(height, 600);
-  MovenaGL::ViewRect rect{};
-  EXPECT_TRUE(producer.GetStereoViewRectangle(&rect));
+  int32_t rect[4] = {};
+  EXPECT_TRUE(producer.GetStereoViewRectangle(rect));
+  EXPECT_EQ(rect[2], 800);
   // The four view images follow the view's source size.
   MovenaGL::MGLImageBufferInfo info{};
   ASSERT_NE(producer.GetViewImage(0), nullptr);
@@ -125,7 +126,7 @@ TEST_F(StereoViews, SideBySideFitsTheEyeImageIntoItsHalf) {
   EXPECT_NE(q[0], 100);
   // Back to mono: no stereo rectangle.
   producer.SetStereoDisplayMode(nullptr, nullptr, 0);
-  EXPECT_FALSE(producer.GetStereoViewRectangle(&rect));
+  EXPECT_FALSE(producer.GetStereoViewRectangle(rect));
 }
 
 TEST_F(StereoViews, LayoutRows) {

@@ -57,11 +57,11 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   // Views (sizes, stereo layout, coordinates).
   void SetViewTargetSize(SSystem::SObject *window, int32_t width, int32_t height) override;
   void SetViewSourceSize(SSystem::SObject *window, int32_t width, int32_t height) override;
-  void GetViewRectangle(ViewRect *rect) override;
-  bool GetStereoViewRectangle(ViewRect *rect) override;
-  void GetViewTransformation(float affine[6]) override;
-  void ViewToWindowPoint(double point[2]) override;
-  void WindowToViewPoint(double point[2]) override;
+  void GetViewRectangle(int32_t *rectangle) override;
+  bool GetStereoViewRectangle(int32_t *rectangle) override;
+  void GetViewTransformation(float *affine) override;
+  void ViewToWindowPoint(double *point) override;
+  void WindowToViewPoint(double *point) override;
   int32_t EnableZBuffer(bool enable) override {
     zBuffer_ = enable;
     return 0;

@@ -164,18 +164,21 @@ void MGLOpenGLWindowProducer::GetViewSize(int32_t *width, int32_t *height) {
   if (height) *height = viewProjection_.outputHeight;
 }
 
-void MGLOpenGLWindowProducer::GetViewRectangle(ViewRect *rect) {
-  if (rect == nullptr) return;
-  *rect = {viewProjection_.fitX, viewProjection_.fitY, viewProjection_.fitWidth, viewProjection_.fitHeight};
+void MGLOpenGLWindowProducer::GetViewRectangle(int32_t *rectangle) {
+  if (rectangle == nullptr) return;
+  rectangle[0] = viewProjection_.fitX;
+  rectangle[1] = viewProjection_.fitY;
+  rectangle[2] = viewProjection_.fitWidth;
+  rectangle[3] = viewProjection_.fitHeight;
 }
 
-bool MGLOpenGLWindowProducer::GetStereoViewRectangle(ViewRect *rect) {
+bool MGLOpenGLWindowProducer::GetStereoViewRectangle(int32_t *rectangle) {
   if (viewMode_ != viewSideBySide) return false;
-  GetViewRectangle(rect);
+  GetViewRectangle(rectangle);
   return true;
 }
 
-void MGLOpenGLWindowProducer::GetViewTransformation(float affine[6]) {
+void MGLOpenGLWindowProducer::GetViewTransformation(float *affine) {
   if (viewMode_ == viewSideBySide && stereoLayout_.IsValid() && eyeImageUsable_) {
     stereoLayout_.GetTransformation(affine);
     return;
@@ -184,7 +187,7 @@ void MGLOpenGLWindowProducer::GetViewTransformation(float affine[6]) {
   affine[0] = t.m00, affine[1] = t.m01, affine[2] = t.m10, affine[3] = t.m11, affine[4] = t.tx, affine[5] = t.ty;
 }
 
-void MGLOpenGLWindowProducer::ViewToWindowPoint(double point[2]) {
+void MGLOpenGLWindowProducer::ViewToWindowPoint(double *point) {
   if (viewMode_ == viewSideBySide && stereoLayout_.IsValid() && eyeImageUsable_) {
     stereoLayout_.ViewToWindow(point);
     return;
@@ -196,7 +199,7 @@ void MGLOpenGLWindowProducer::ViewToWindowPoint(double point[2]) {
   point[1] = a[1] * x + a[3] * y + a[5];
 }
 
-void MGLOpenGLWindowProducer::WindowToViewPoint(double point[2]) {
+void MGLOpenGLWindowProducer::WindowToViewPoint(double *point) {
   if (viewMode_ == viewSideBySide && stereoLayout_.IsValid() && eyeImageUsable_) {
     stereoLayout_.WindowToView(point);
     return;
