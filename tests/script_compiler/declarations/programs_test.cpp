@@ -559,4 +559,3 @@ Variable naked Integer table[3] := { seed, seed * 2 }
     EXPECT_EQ(run.errors[0].message, row.message) << DeclarationProgramText(row.body);
   }
 }
-
