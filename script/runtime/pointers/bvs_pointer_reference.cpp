@@ -267,10 +267,9 @@ const char *BVSPointerReference::ResolveElementName(int32_t *, const wchar_t *) 
   return "定義されていない要素参照です。";
 }
 BVSObject *BVSPointerReference::GetElementAt(int32_t) { return nullptr; }
-BVSObject *BVSPointerReference::SetElementAt(int32_t, BVSObject *value) {
-  delete value;  // handed over to this call
-  return nullptr;
-}
+// Stores nothing; like every container that refuses an element, it leaves the value to the
+// caller (a reference assigning through it gives the value back to its source).
+BVSObject *BVSPointerReference::SetElementAt(int32_t, BVSObject *) { return nullptr; }
 
 const char *BVSPointerReference::ToBoolean(int32_t *truth) {
   int64_t v = 0;
