@@ -120,7 +120,6 @@ uint64_t S3DMeshShaper::TriangulatePolygon(SSystem::SArray<uint32_t> &output,
       normal = {normal.x + e.x / length, normal.y + e.y / length, normal.z + e.z / length};
     }
   }
-  const float normalArray[3] = {normal.x, normal.y, normal.z};
 
   // Corners closer than the tolerance to the one before them are merged away.
   uint32_t remaining = n;
