@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/utf8_code_point.h"
+
 namespace fs = std::filesystem;
 
 namespace lindrelc {
@@ -119,24 +121,6 @@ bool DecodeUTF16(const std::string& bytes, bool bigEndian, std::wstring& text, s
   return true;
 }
 
-void AppendUTF8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 bool LiesInside(const fs::path& root, const fs::path& path) {
   const auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
   return r == root.end();
@@ -189,7 +173,8 @@ bool DecodeSourceBytes(const std::string& bytes, std::wstring& text, std::string
 std::string EncodeForIncludeReader(const std::wstring& text) {
   std::string out = "\xEF\xBB\xBF";
   out.reserve(text.size() + 3);
-  for (const wchar_t c : text) AppendUTF8(out, static_cast<char32_t>(c));
+  char bytes[4];
+  for (const wchar_t c : text) out.append(bytes, EncodeUtf8CodePoint(static_cast<std::uint32_t>(c), bytes));
   return out;
 }
 

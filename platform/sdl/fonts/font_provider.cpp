@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/utf8_code_point.h"
 #include "common/movenagl/font/mgl_font.h"
 #include "system/platform/port_log.h"
 
@@ -115,24 +116,8 @@ bool WidenUtf8(const std::string &text, std::wstring &out) {
 
 std::string NarrowToUtf8(const std::wstring &text) {
   std::string out;
-  for (wchar_t wc : text) {
-    const uint32_t c = static_cast<uint32_t>(wc);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  char bytes[4];
+  for (wchar_t wc : text) out.append(bytes, EncodeUtf8CodePoint(static_cast<uint32_t>(wc), bytes));
   return out;
 }
 

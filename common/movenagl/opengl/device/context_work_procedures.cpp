@@ -81,22 +81,6 @@ class CommitImageWork : public SSystem::SProcedure {
   uint64_t budget_;
 };
 
-// The image's texture buffer, made and attached when it has none.
-MGLOpenGLTextureBuffer *TextureBufferOf(MGLOpenGLContext *context, MGLImageObject *image) {
-  image->NormalizeToTexture(context->GetFeatures().nonPowerOf2 ? uint64_t{bufferNonPowerOf2} : uint64_t{0});
-  MGLRect rect{};
-  MGLImageBufferInterface *found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &rect, false);
-  if (found == nullptr) {
-    auto *created = new MGLOpenGLTextureBuffer;
-    if (!image->AttachBufferListener(created, true)) {
-      delete created;
-      return nullptr;
-    }
-    found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &rect, false);
-  }
-  return BSLCast<MGLOpenGLTextureBuffer>(found);
-}
-
 // Hands an owning, abandoned wrapper over; it frees itself after the run (or now when refused).
 int32_t HandOverAbandoned(MGLOpenGLContext *context, SSystem::SProcedure *work) {
   auto *wrapper = new SSystem::SSyncProcedure(work);
@@ -114,11 +98,11 @@ void CommitImageWork::Execute() {
   MGLImageObject *image = image_.Get();
   if (image == nullptr) return;
   if (budget_ == 0 || context_->IsInNoRenderProcedure()) {
-    TextureBufferOf(context_, image);
+    MGLOpenGLTextureBuffer::AttachToImage(context_, image, nullptr);
     return;
   }
   const uint64_t start = mglCommitClockMicroseconds();
-  MGLOpenGLTextureBuffer *buffer = TextureBufferOf(context_, image);
+  MGLOpenGLTextureBuffer *buffer = MGLOpenGLTextureBuffer::AttachToImage(context_, image, nullptr);
   if (buffer == nullptr) return;
   if (buffer->CommitBuffer(context_, image->GetImageMemory(), budget_) != 6) return;
   const uint64_t next = mglAdaptCommitBudget(budget_, mglCommitClockMicroseconds() - start);
@@ -341,7 +325,7 @@ int32_t MGLOpenGLContext::SaveCustomShaderBinary(S3DShaderBinary *binary, S3DCus
 int32_t MGLOpenGLContext::CommitImage(MGLImageObject *image, int64_t timeoutMs) {
   if (image == nullptr) return 0;
   if (IsOnRenderThread()) {
-    TextureBufferOf(this, image);
+    MGLOpenGLTextureBuffer::AttachToImage(this, image, nullptr);
     return 0;
   }
   // A refused hand-over frees its wrapper and answers 1.

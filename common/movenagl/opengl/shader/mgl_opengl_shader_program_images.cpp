@@ -29,19 +29,8 @@ MGLImageObject *ImageAt(const S3DShaderValue *value, uint64_t index) {
 // root block when the image has none yet.
 MGLOpenGLTextureBuffer::GLResource *ResourceOf(MGLImageObject *image, MGLOpenGLContext *context,
                                                 MGLOpenGLTextureBuffer **bufferOut) {
-  if (image == nullptr || context == nullptr) return nullptr;
-  image->NormalizeToTexture(context->GetFeatures().nonPowerOf2 ? uint64_t{bufferNonPowerOf2} : uint64_t{0});
   MGLRect rect{};
-  MGLImageBufferInterface *found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &rect, false);
-  if (found == nullptr) {
-    auto *created = new MGLOpenGLTextureBuffer;
-    if (!image->AttachBufferListener(created, true)) {
-      delete created;
-      return nullptr;
-    }
-    found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &rect, false);
-  }
-  auto *buffer = BSLCast<MGLOpenGLTextureBuffer>(found);
+  MGLOpenGLTextureBuffer *buffer = MGLOpenGLTextureBuffer::AttachToImage(context, image, &rect);
   if (buffer == nullptr) return nullptr;
   *bufferOut = buffer;
   MGLOpenGLTextureBuffer::GLResource *resource = buffer->GetCurrentResource();

@@ -785,4 +785,22 @@ int32_t MGLOpenGLTextureBuffer::RebuildBuffer(MGLImageMemory *p, int32_t) {
   return 0;
 }
 
+MGLOpenGLTextureBuffer *MGLOpenGLTextureBuffer::AttachToImage(MGLOpenGLContext *context, MGLImageObject *image,
+                                                              MGLRect *rect) {
+  if (image == nullptr || context == nullptr) return nullptr;
+  MGLRect place{};
+  if (rect == nullptr) rect = &place;
+  image->NormalizeToTexture(context->GetFeatures().nonPowerOf2 ? uint64_t{bufferNonPowerOf2} : uint64_t{0});
+  MGLImageBufferInterface *found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, rect, false);
+  if (found == nullptr) {
+    auto *created = new MGLOpenGLTextureBuffer;
+    if (!image->AttachBufferListener(created, true)) {
+      delete created;
+      return nullptr;
+    }
+    found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, rect, false);
+  }
+  return BSLCast<MGLOpenGLTextureBuffer>(found);
+}
+
 }  // namespace MovenaGL

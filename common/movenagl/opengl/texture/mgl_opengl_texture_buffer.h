@@ -88,6 +88,10 @@ class MGLOpenGLTextureBuffer : public MGLImageBufferInterface {
 
   // Process-wide: uploads that fell back to plain GL_RGBA storage.
   static bool IsRGBAFallbackOn();
+  // The image's texture buffer, made and attached to its root block when it has none (the
+  // image is first normalised for the context's textures); rect receives the image's place in
+  // that block (rect may be null). Null when either is null or the buffer cannot be attached.
+  static MGLOpenGLTextureBuffer *AttachToImage(MGLOpenGLContext *context, MGLImageObject *image, MGLRect *rect);
 
  private:
   friend class GLResource;

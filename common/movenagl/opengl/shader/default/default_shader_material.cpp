@@ -67,19 +67,8 @@ const void *MGLOpenGLDefaultShader::AcquireTexture(TextureSlot &slot, MGLImageOb
                                                    uint32_t *height, bool *smooth, bool *mipmapped, bool *tiling,
                                                    bool *cube) {
   MGLOpenGLContext *context = GetOwner();
-  if (image == nullptr || context == nullptr) return nullptr;
-  image->NormalizeToTexture(context->GetFeatures().nonPowerOf2 ? uint64_t{bufferNonPowerOf2} : uint64_t{0});
   MGLRect rect{};
-  MGLImageBufferInterface *found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &rect, false);
-  if (found == nullptr) {
-    auto *created = new MGLOpenGLTextureBuffer;
-    if (!image->AttachBufferListener(created, true)) {
-      delete created;
-      return nullptr;
-    }
-    found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &rect, false);
-  }
-  auto *buffer = BSLCast<MGLOpenGLTextureBuffer>(found);
+  MGLOpenGLTextureBuffer *buffer = MGLOpenGLTextureBuffer::AttachToImage(context, image, &rect);
   if (buffer == nullptr) return nullptr;
   SSystem::SCriticalSection::ScopedLock scoped(&buffer->GetLock());
   MGLOpenGLTextureBuffer::GLResource *resource = buffer->GetCurrentResource();
