@@ -1,12 +1,15 @@
 // The view framework of a window: the window's view producer (owned), its secondary view
 // producers and the exterior background frame. ProduceFrame paints one frame of the window:
 // the secondary views first, then the primary view, each through the window's paint and
-// overlay paint interfaces.
+// overlay paint interfaces. The render contexts the producers hand out are paint contexts
+// (MGLPaintContextInterface); the framework resets their transformation, selects their
+// parallax view and draws the exterior frame into the window's context.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "base/bsl_object.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenagl/window/mgl_window_view_producer.h"
 #include "system/object/s_reference.h"
@@ -27,11 +30,23 @@ class MGLSecondaryViewProducer {
   virtual void EndFrame(MGLAbstractWindow *window, int32_t presenting) { (void)window, (void)presenting; }
 };
 
-class MGLWindowViewFramework {
+class MGLPaintContextInterface;
+
+class MGLWindowViewFramework : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(MGLWindowViewFramework)
+
  public:
+  // Exterior flags: fill the bars with the colour; scale the images to the bars.
+  static constexpr uint32_t kExteriorFill = 0x1;
+  static constexpr uint32_t kExteriorScale = 0x2;
+  // Selects the parallax view (0 left, 1 right, -1 mono) of a render context; installed by the
+  // render layer. Without one, views are painted without selecting.
+  using ParallaxViewSelector = void (*)(void *context, int32_t view);
+  static void SetParallaxViewSelector(ParallaxViewSelector selector);
+
   // The framework owns the producer (which may be null).
   MGLWindowViewFramework(MGLAbstractWindow *window, MGLWindowViewProducer *producer);
-  ~MGLWindowViewFramework();
+  ~MGLWindowViewFramework() override;
   MGLWindowViewFramework(const MGLWindowViewFramework &) = delete;
   MGLWindowViewFramework &operator=(const MGLWindowViewFramework &) = delete;
 
@@ -54,9 +69,17 @@ class MGLWindowViewFramework {
   uint32_t GetExteriorColour() const { return exteriorColour_; }
   SSystem::SObject *GetExteriorImage(int index) const { return exteriorImages_[index].GetTarget(); }
 
+  // Set while a frame is produced; the window clears it after presenting.
+  uint64_t GetFrameWord() const { return frameWord_; }
+  void ClearFrameWord() { frameWord_ = 0; }
+
   // Paints one frame under the window lock. onScreen asks the producer for the window's frame
   // (not an off-screen capture); viewport is the view's place in the window, or null.
   void ProduceFrame(MGLAbstractWindow *window, bool onScreen, const WindowRect *viewport);
+
+  // Fills and tiles the bars of the window outside the view (from the window's internal
+  // display position) into the context; nothing when the view fills the window.
+  void DrawExteriorFrame(MGLAbstractWindow *window, MGLPaintContextInterface *context);
 
  private:
   MGLAbstractWindow *window_;
@@ -66,6 +89,7 @@ class MGLWindowViewFramework {
   MGLSecondaryViewProducer *current_ = nullptr;
   uint32_t exteriorFlags_ = 0;
   uint32_t exteriorColour_ = 0;
+  uint64_t frameWord_ = 0;
   SSystem::SSyncReference exteriorImages_[5];
 };
 

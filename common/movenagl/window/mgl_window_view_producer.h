@@ -56,6 +56,15 @@ class MGLWindowViewProducer {
   virtual void ReleaseRenderContext(SSystem::SObject *window, void *context, bool onScreen) {
     (void)window, (void)context, (void)onScreen;
   }
+  // The render context of the whole window surface (the exterior frame and the overlay are
+  // drawn into it after the view), or null.
+  virtual void *GetOverlayRenderContext(SSystem::SObject *window, bool onScreen) {
+    (void)window, (void)onScreen;
+    return nullptr;
+  }
+  virtual void ReleaseOverlayRenderContext(SSystem::SObject *window, void *context, bool onScreen) {
+    (void)window, (void)context, (void)onScreen;
+  }
   // Presents what was drawn; the frame-end flag marks the end of the window's frame.
   virtual void PresentView(SSystem::SObject *window, uint64_t unused, bool frameEnd) {
     (void)window, (void)unused, (void)frameEnd;

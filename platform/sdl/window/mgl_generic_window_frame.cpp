@@ -102,6 +102,7 @@ void MGLGenericWindow::PaintWindow() {
       presenting->EndFrame(this, 1);
     }
     if (!takenOver) producer->PresentView(this, 0, true);
+    framework_.ClearFrameWord();
     for (MGLSecondaryViewProducer *secondary : framework_.GetSecondaryProducers()) {
       if (secondary != nullptr && secondary != presenting) secondary->EndFrame(this, 0);
     }
