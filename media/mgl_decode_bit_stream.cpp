@@ -54,6 +54,14 @@ MGLDecodeBitStream::MGLDecodeBitStream(SSystem::SInputStream *input, uint64_t bu
 
 MGLDecodeBitStream::~MGLDecodeBitStream() { delete[] buffer_; }
 
+void MGLDecodeBitStream::Clear() {
+  held_ = 0;
+  register_ = 0;
+  bytesLeft_ = 0;
+  read_ = buffer_;
+  exhausted_ = false;
+}
+
 void MGLDecodeBitStream::FillBuffer() {
   read_ = buffer_;
   bytesLeft_ = 0;

@@ -58,6 +58,15 @@ class MGLDecodeBitStream : public BSLObject {
 
   SSystem::SInputStream *GetInputStream() const { return input_; }
 
+  // Drops the current word and every buffered byte, so that the next read starts afresh from
+  // the input stream (a frame's decoder does this before reading the frame).
+  void Clear();
+  // Points the stream at another input and clears it.
+  void SetInputStream(SSystem::SInputStream *input) {
+    input_ = input;
+    Clear();
+  }
+
  private:
   // Loads the next word into the register; false when the input is exhausted.
   bool LoadWord();

@@ -56,6 +56,9 @@ void MGLSoundDecoder::ReleaseBuffers() {
 int32_t MGLSoundDecoder::DecodeFrame(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, void *out) {
   if (stream == nullptr || !IsZPHSoundInfoAccepted(info_)) return 1;
   if (header.sampleCount > maxFrameSamples_) return 1;
+  // A frame's code begins at the stream's current source position: nothing left over from
+  // an earlier frame is read.
+  stream->Clear();
   int32_t result;
   if (IsZPHLossy(info_)) {
     if (t_.empty()) return 1;

@@ -79,7 +79,11 @@ int32_t S3DRenderBuffer::AddPrimitiveBuffer(S3DMaterial *material, uint32_t flag
   if (!IndicesInRange(storage->pIndexedList, c, v)) return 3;
   if (fromPool) {
     if (v > pool.vertexCapacity - pool.usedVertices || c > pool.indexCapacity - pool.usedIndices) return 1;
-    if (Primitive *r = pool.record) {
+    // A pool record that began without vertices (or without indices) has no array for this
+    // add's to follow on from: the add starts a record of its own.
+    Primitive *r = pool.record;
+    if (r != nullptr && ((v > 0 && r->positions == nullptr) || (c > 0 && r->indices == nullptr))) r = nullptr;
+    if (r != nullptr) {
       const uint64_t base = r->vertexCount;
       const TransformationSnapshot *s = r->snapshot;
       if (current_ != nullptr && current_->snapshot != s) {
