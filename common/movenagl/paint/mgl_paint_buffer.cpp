@@ -336,6 +336,12 @@ void MGLPaintBuffer::PaintRowSpan(Worker &w) const {
   // A straight-alpha source row is premultiplied on its way into the scratch span.
   const bool premultiplyOnCopy = w.sourceRow != nullptr && s.sourceConverter == nullptr &&
                                  s.fixup == nullptr && s.apply1 == &PaintSpans::AlphaMul;
+  if (premultiplyOnCopy && s.apply2 == nullptr && s.blend == &PaintSpans::PremultipliedOver && s.blend2 == nullptr &&
+      s.destinationReader == nullptr) {
+    // Straight alpha over a 32-bit target: premultiply and blend in one walk of the span.
+    PaintSpans::PremultiplyOver(w.targetRow, reinterpret_cast<const uint32_t *>(w.sourceRow), n);
+    return;
+  }
   if (w.sourceRow == nullptr) {
     s.generator(s, source, w.raw, w.x, w.y, n);
   } else if (s.sourceConverter != nullptr) {
