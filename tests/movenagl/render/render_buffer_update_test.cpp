@@ -147,6 +147,23 @@ TEST(RenderBufferPools, ListAfterAnEmptyPoolListKeepsItsVertices) {
   EXPECT_EQ(vertices, 100u);
 }
 
+// Found by the render-buffer fuzz target: a pool list whose record had bone weights (sized for
+// its vertices) took further vertices in place, and the next weights overran the maps.
+TEST(RenderBufferPools, RecordWithItsOwnPerVertexArraysIsNotGrown) {
+  S3DRenderBuffer buffer;
+  buffer.SetBufferControlFlags(bufferAutoMerge);
+  PoolTriangles(buffer, 0);
+  buffer.ClearBuffer();  // the pool has room from now on
+  PoolTriangles(buffer, 0);
+  std::vector<float> weights(100, 0.5f);
+  const float *maps[1] = {weights.data()};
+  ASSERT_EQ(buffer.SetBoneWeightMap(0, 1, maps), 0);
+  PoolTriangles(buffer, 1000);
+  EXPECT_EQ(buffer.GetMeshCount(), 2u) << "the second list has a record of its own";
+  EXPECT_EQ(buffer.GetRecord(0)->vertexCount, 100u);
+  EXPECT_EQ(buffer.SetBoneWeightMap(0, 1, maps), 0);
+}
+
 TEST(RenderBufferPools, FreedStorageIsHandedOutAgainAndLocksBalance) {
   S3DRenderBuffer buffer;
   S3DRenderBuffer::PrimitiveBuffer first{};
