@@ -2,11 +2,19 @@
 
 #include <atomic>
 
+#include "host/frame_interval.h"
 #include "host/game_context.h"
 #include "host/held_context_facts.h"
 #include "host/legacy_game_runner.h"
 #include "host/legacy_runtime_status.h"
+#include "common/movenagl/audio/mgl_sound_player.h"
+#include "common/movenagl/font/mgl_font.h"
+#include "host/plugin_create_options.h"
 #include "launcher/game_discovery.h"
+#include "platform/sdl/audio/mgl_sdl_sound_player.h"
+#include "platform/sdl/fonts/font_provider.h"
+#include "platform/sdl/image/mgl_sdl_image_codec.h"
+#include "platform/sdl/window/sdl_window_state.h"
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
 #include "script/runtime/threads/bvs_thread.h"
@@ -55,13 +63,39 @@ void Resolver(SymbolResolverFn resolver, void *user) { SSystem::SetSymbolResolve
 std::string DiscRoot() { return SSystem::GetDiscRoot(); }
 void InitializeEngine() { SSystem::InitializeEngine(); }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }
-void NoTextScale(float) {}
-void NoFontSettings(const std::string &, const std::string &, bool) {}
-std::vector<std::string> NoFonts(const std::string &) { return {}; }
+void SetFontTextScale(float scale) { kestrin::platform::sdl::SetTextScale(scale); }
+void SetFontSettings(const std::string &custom, const std::string &translation, bool force) {
+  MovenaGL::mglInstallFontHooks();
+  kestrin::platform::sdl::InstallFontProvider();
+  kestrin::platform::sdl::SetFontSettings(custom, translation, force);
+}
+std::vector<std::string> RegisterGameFonts(const std::string &fallback_font_dir) {
+  kestrin::platform::sdl::SetSystemFallbackFonts(SystemFallbackFonts());
+  return kestrin::platform::sdl::ConfigureFonts(fallback_font_dir);
+}
+void ResetGameFonts() { kestrin::platform::sdl::ResetFontConfiguration(); }
 void NoMotionKeys(const std::string &, const std::string &, bool, std::uint32_t) {}
 bool NoMotionFatal() { return false; }
 std::string NoMotionText() { return {}; }
-void NoDispatch(const SDL_Event &) {}
+std::uint64_t HostFramePeriod() {
+  const std::int64_t ns = FrameIntervalNs();
+  return ns > 0 ? static_cast<std::uint64_t>(ns) : 16666667u;
+}
+// Sound players play through SDL; the windows pace their presents by the host's frame interval.
+// The script window bridge installs its paint through the window paint hook when it arrives;
+// until then windows paint themselves. PNG and JPEG decode through the platform's decoder.
+void InstallBackends() {
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
+  kestrin::platform::sdl::InstallImageDecoder();
+  kestrin::platform::sdl::SetFramePeriodSource(HostFramePeriod);
+  kestrin::platform::sdl::SetWindowPaintHook(nullptr);
+}
+void RemoveBackends() {
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+  kestrin::platform::sdl::SetWindowPaintHook(nullptr);
+  kestrin::platform::sdl::CancelQueuedRenderingRequests();
+  kestrin::platform::sdl::SetFramePeriodSource(nullptr);
+}
 void InterruptContext(void *context) { static_cast<GameContext *>(context)->Interrupt(); }
 void *NakedCall(int index) { return BVSNaked::NakedCallAddress(index); }
 void ReleaseThreadStorage() { SSystem::SThread::ReleaseThreadLocalStorage(); }
@@ -82,19 +116,19 @@ const EngineServices kDefaults = {
     .disc_root = DiscRoot,
     .initialize_engine_libraries = InitializeEngine,
     .finalize_engine_libraries = FinalizeEngine,
-    .install_backends = Nothing,
-    .remove_backends = Nothing,
-    .set_process_text_scale = NoTextScale,
-    .set_font_settings = NoFontSettings,
-    .register_game_fonts = NoFonts,
-    .reset_game_fonts = Nothing,
+    .install_backends = InstallBackends,
+    .remove_backends = RemoveBackends,
+    .set_process_text_scale = SetFontTextScale,
+    .set_font_settings = SetFontSettings,
+    .register_game_fonts = RegisterGameFonts,
+    .reset_game_fonts = ResetGameFonts,
     .set_motion_keys = NoMotionKeys,
     .motion_fatal = NoMotionFatal,
     .motion_fatal_text = NoMotionText,
     .clear_motion_keys = Nothing,
-    .dispatch_event = NoDispatch,
-    .tick_windows = Nothing,
-    .release_closed_windows = Nothing,
+    .dispatch_event = kestrin::platform::sdl::DispatchWindowEvent,
+    .tick_windows = kestrin::platform::sdl::RenderWindows,
+    .release_closed_windows = kestrin::platform::sdl::PurgeRetiredWindows,
     .run_game = RunLegacyGameFromLaunch,
     .interrupt_context = InterruptContext,
     .naked_call_address = NakedCall,

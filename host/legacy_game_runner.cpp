@@ -23,6 +23,9 @@
 #include "system/file/game_file_miss_log.h"
 #include "system/file/legacy_file_adapter.h"
 #include "system/file/s_smart_buffer.h"
+#include "platform/sdl/fonts/opentype_font.h"
+#include "platform/sdl/fonts/font_provider.h"
+#include "platform/sdl/fonts/stock_font_alias.h"
 #include "system/platform/port_log.h"
 #include "system/platform/system_paths.h"
 
@@ -32,17 +35,30 @@ namespace {
 
 constexpr const char *kProfile = "kestrin-vantle-r18";
 
-bool DefaultLoadFont(const std::string &path, const std::string &face, std::string &) {
-  kestrin::platform::sdl::LogMessage(3, "RuxalTez", "Outline font %s (%s) skipped: no font provider yet",
-                                     path.c_str(), face.c_str());
-  return true;
+// The game whose fonts are being registered: its own file opening serves them.
+thread_local BVSEnvironment *g_fontEnvironment = nullptr;
+
+SSystem::SFileInterface *OpenGameFontFile(const wchar_t *path) {
+  return g_fontEnvironment != nullptr ? static_cast<BVSMovena2::StandardVM *>(g_fontEnvironment)->OpenFile(path, 18) : nullptr;
+}
+bool DefaultLoadFont(const std::string &path, const std::string &face, std::string &reason) {
+  std::wstring widePath, wideFace;
+  if (!kestrin::platform::sdl::WidenUtf8(path, widePath) || !kestrin::platform::sdl::WidenUtf8(face, wideFace)) {
+    reason = "font path or face name is not valid UTF-8";
+    return false;
+  }
+  kestrin::platform::sdl::FontRegistrationResult result;
+  kestrin::platform::sdl::RegisterFontFile(result, widePath, L"", OpenGameFontFile, wideFace, false);
+  if (!result.success) reason = result.error;
+  return result.success;
 }
 bool DefaultAlias(const std::string &alias, const std::string &target) {
-  kestrin::platform::sdl::LogMessage(3, "RuxalTez", "Font alias %s -> %s skipped: no font provider yet",
-                                     alias.c_str(), target.c_str());
-  return true;
+  std::wstring wideAlias, wideTarget;
+  return kestrin::platform::sdl::WidenUtf8(alias, wideAlias) && kestrin::platform::sdl::WidenUtf8(target, wideTarget) &&
+         kestrin::platform::sdl::RegisterFontAlias(wideAlias, wideTarget);
 }
-const LegacyFontSeam kDefaultFonts = {DefaultLoadFont, DefaultAlias};
+const LegacyFontSeam kDefaultFonts = {DefaultLoadFont, DefaultAlias,
+                                      kestrin::platform::sdl::ApplyCompatibilityProfileFonts};
 const LegacyFontSeam *g_fonts = &kDefaultFonts;
 
 std::wstring Wide(const std::string &utf8) {
@@ -157,7 +173,7 @@ int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfi
             BVSEnvironment &environment) {
   // Step order matters: the exit code tells which step failed.
   const std::string &profile = config.compatibility_profile;
-  if (!profile.empty() && profile != kProfile) {
+  if (!kestrin::platform::sdl::IsSupportedCompatibilityProfile(profile)) {
     ReportLegacyError("Unknown compatibility profile: " + profile);
     return 1;
   }
@@ -179,22 +195,29 @@ int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfi
       environment.SetEnvironmentString(Wide(name).c_str(), L"Q:\\");
     }
   }
+  if (IsDiagnosticProbe(argument)) {
+    ReportLegacyError("Diagnostic probes are disabled; build with RUXALTEZ_BUILD_DIAGNOSTICS=ON");
+    return 2;
+  }
+  g_fontEnvironment = &environment;
   for (const auto &[path, face] : config.fonts) {
     std::string reason;
     if (!g_fonts->load_font(path, face, reason)) {
+      g_fontEnvironment = nullptr;
       ReportLegacyError("Cannot load font " + path + ": " + reason);
       return 38;
     }
   }
+  g_fontEnvironment = nullptr;
   for (const auto &[alias, target] : config.font_aliases) {
     if (!g_fonts->register_alias(alias, target)) {
       ReportLegacyError("Cannot register font alias " + alias + " -> " + target);
       return 37;
     }
   }
-  if (IsDiagnosticProbe(argument)) {
-    ReportLegacyError("Diagnostic probes are disabled; build with RUXALTEZ_BUILD_DIAGNOSTICS=ON");
-    return 2;
+  if (g_fonts->apply_profile != nullptr && !g_fonts->apply_profile(profile)) {
+    ReportLegacyError("Cannot set up the fonts of the compatibility profile " + profile);
+    return 37;
   }
 
   GameParts parts;

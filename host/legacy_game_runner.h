@@ -40,11 +40,13 @@ struct LegacyCompatibilitySettings {
 };
 LegacyCompatibilitySettings &LegacyCompatibility();
 
-// Fonts of the launch record. Until the outline-font provider exists the default seam logs a
-// warning per font and per alias and accepts it; tests install doubles. A refusal fills reason.
+// Fonts of the launch record: registered through the platform font provider (files through the
+// game's own file opening, then aliases, then the compatibility profile's fonts); tests install
+// doubles. A refusal fills reason. A null apply_profile skips the profile's fonts.
 struct LegacyFontSeam {
   bool (*load_font)(const std::string &path, const std::string &face, std::string &reason);
   bool (*register_alias)(const std::string &alias, const std::string &target);
+  bool (*apply_profile)(const std::string &profile) = nullptr;
 };
 void SetLegacyFontSeam(const LegacyFontSeam *seam);  // null restores the default
 

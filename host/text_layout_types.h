@@ -1,11 +1,11 @@
-// Host-side stand-ins for the two sprite-layer records the text layout reads: the 2D affine of a
-// sprite and one laid-out letter of a glyph run. They match the image layer's MGLAffine and
-// MGLGlyphRunRecord field for field, so that once that layer exists these become aliases of its
-// types and the layout code keeps compiling unchanged.
+// The records the text layout reads: the 2D affine of a sprite (matching the image layer's
+// MGLAffine field for field) and one laid-out letter of a glyph run (the letterer's letter box).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "common/movenagl/text/mgl_letterer.h"
 
 namespace PDRuxalTez {
 
@@ -19,12 +19,12 @@ static_assert(offsetof(LayoutAffine, m21) == 8 && offsetof(LayoutAffine, dy) == 
 // What separated a letter from the one before it in the laid-out text.
 enum GlyphSeparator : std::uint8_t { kSeparatorNone = 0, kSeparatorBlank = 1, kSeparatorLineBreak = 2 };
 
-// One laid-out letter, in the coordinates of the sprite that holds the run.
-struct GlyphRunRecord {
-  std::uint32_t code = 0;         // substituted code when the letter has one, else its own
-  std::uint32_t second_code = 0;  // 0 when none
-  float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
-  std::uint8_t separator = kSeparatorNone;
-};
+// One laid-out letter, in the coordinates of the sprite that holds the run: the letterer's
+// letter box.
+using GlyphRunRecord = MovenaGL::MGLLetterBox;
+static_assert(sizeof(GlyphRunRecord) == 28);
+static_assert(offsetof(GlyphRunRecord, code) == 0 && offsetof(GlyphRunRecord, second_code) == 4);
+static_assert(offsetof(GlyphRunRecord, x) == 8 && offsetof(GlyphRunRecord, height) == 20);
+static_assert(offsetof(GlyphRunRecord, separator) == 24);
 
 }  // namespace PDRuxalTez

@@ -8,6 +8,13 @@
 namespace kestrin::platform::sdl {
 
 void LogMessage(int level, const char *tag, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  LogMessageV(level, tag, format, ap);
+  va_end(ap);
+}
+
+void LogMessageV(int level, const char *tag, const char *format, va_list args) {
   std::string pattern;
   for (const char *p = tag ? tag : ""; *p; ++p) {
     pattern.push_back(*p);
@@ -17,10 +24,7 @@ void LogMessage(int level, const char *tag, const char *format, ...) {
   pattern += format;
   const SDL_LogPriority priority =
       level >= 0 && level <= 5 ? static_cast<SDL_LogPriority>(level + 2) : SDL_LOG_PRIORITY_INFO;
-  va_list ap;
-  va_start(ap, format);
-  SDL_LogMessageV(SDL_LOG_CATEGORY_APPLICATION, priority, pattern.c_str(), ap);
-  va_end(ap);
+  SDL_LogMessageV(SDL_LOG_CATEGORY_APPLICATION, priority, pattern.c_str(), args);
 }
 
 }  // namespace kestrin::platform::sdl

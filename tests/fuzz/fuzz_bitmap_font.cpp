@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<uint8_t> pixels(4096);
   MovenaGL::MGLGlyphMetrics metrics;
   for (uint32_t fontSize : {8u, 16u, 24u, 40u}) {
-    std::unique_ptr<MovenaGL::MGLFontObject> font(loader->DuplicateFont({0, fontSize, 0}));
+    std::unique_ptr<MovenaGL::MGLFontObject> font(loader->CreateFontObject({0, fontSize, 0}));
     for (uint32_t code : {0x20u, 0x41u, 0x3042u, 0xFFFFFu}) {
       font->GetMetrics(nullptr, 0, metrics, code);
       font->GetMetrics(pixels.data(), pixels.size(), metrics, code);

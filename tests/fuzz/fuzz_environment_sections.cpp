@@ -34,7 +34,7 @@ void SectionsFontFace(const wchar_t *, MovenaGL::MGLFontObject *face) {
   // The registered face is used as a font table would use it, then let go.
   std::vector<std::uint8_t> pixels(1024);
   MovenaGL::MGLGlyphMetrics metrics;
-  if (MovenaGL::MGLFontObject *sized = face->DuplicateFont({0, 16, 0})) {
+  if (MovenaGL::MGLFontObject *sized = face->CreateFontObject({0, 16, 0})) {
     sized->GetMetrics(pixels.data(), pixels.size(), metrics, 0x41);
     delete sized;
   }

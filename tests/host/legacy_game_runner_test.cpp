@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/font/mgl_font.h"
 #include "host/engine_services.h"
 #include "host/game_context.h"
 #include "host/legacy_game_runner.h"
@@ -162,8 +163,14 @@ TEST_F(LegacyGameRunner, ImageFailuresEndWithExitFour) {
 
 TEST_F(LegacyGameRunner, MainRunsAndTracesItsArgument) {
   WriteImage(TracingArgument().Image());
+  // The profile points the default faces at the game's message fonts.
+  std::filesystem::create_directories(game_ + "/fonts");
+  std::filesystem::copy_file(std::string(RUXAL_FIXTURE_DIR) + "/fonts/tiny-roboto.ttf", game_ + "/fonts/m.ttf");
+  auto config = Config(kProfile);
+  config.fonts = {{"fonts/m.ttf", "MsgFont"}, {"fonts/m.ttf", "@MsgFont"}};
   ruxal_test::LogCapture log;
-  EXPECT_EQ(Run(Config(kProfile), L"hello-argument"), 0);
+  EXPECT_EQ(Run(config, L"hello-argument"), 0);
+  MovenaGL::MGLFont::ReleaseAllFonts();
   EXPECT_EQ(LegacyStatus().RuntimeError(), "");
   EXPECT_TRUE(Logged(log, "hello-argument"));
   EXPECT_TRUE(Logged(log, "Legacy main returned without uncaught error"));
@@ -282,6 +289,36 @@ TEST_F(LegacyGameRunner, RefusedFontsAndAliases) {
   PDRuxalTez::SetLegacyFontSeam(&refuse_alias);
   EXPECT_EQ(Run(config), 37);
   EXPECT_EQ(LegacyStatus().RuntimeError(), "Cannot register font alias MS Gothic -> Face A");
+}
+
+TEST_F(LegacyGameRunner, GameFontsComeFromTheGameAndTheProfileNeedsItsBitmapFaces) {
+  WriteImage(TracingMain(u"started").Image());
+  std::filesystem::create_directories(game_ + "/fonts");
+  std::filesystem::copy_file(std::string(RUXAL_FIXTURE_DIR) + "/fonts/tiny-roboto.ttf", game_ + "/fonts/a.ttf");
+  struct Row {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> fonts;
+    int exit;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"missing file", {{"fonts/missing.ttf", "Face A"}}, 38,
+       "Cannot load font fonts/missing.ttf: font cannot be read or exceeds 64 MiB"},
+      {"outside the game", {{"/usr/share/fonts/truetype/konatu/Konatu.ttf", "Face A"}}, 38,
+       "Cannot load font /usr/share/fonts/truetype/konatu/Konatu.ttf: font cannot be read or exceeds 64 MiB"},
+      {"no MsgFont for the profile", {{"fonts/a.ttf", "Face A"}}, 37,
+       "Cannot set up the fonts of the compatibility profile kestrin-vantle-r18"},
+      {"the profile's faces", {{"fonts/a.ttf", "MsgFont"}, {"fonts/a.ttf", "@MsgFont"}}, 0, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    auto config = Config(kProfile);
+    config.fonts = row.fonts;
+    config.font_aliases = {{"MS Gothic", row.fonts[0].second}};
+    EXPECT_EQ(Run(config), row.exit);
+    EXPECT_EQ(LegacyStatus().RuntimeError(), row.error);
+    MovenaGL::MGLFont::ReleaseAllFonts();
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ class SFileInterface;
 }
 namespace MovenaGL {
 class MGLFontObject;
-struct MGLFontSpecification;
+struct MGLFontStyle;
 }  // namespace MovenaGL
 
 namespace BVSMovena2 {
@@ -22,7 +22,7 @@ struct GraphicsHooks {
   // Registers a face-name alias.
   void (*setFaceAlias)(const wchar_t *alias, const wchar_t *face) = nullptr;
   // A plain font for a specification (a reference font whose loader is gone falls back to it).
-  MovenaGL::MGLFontObject *(*createPlainFont)(const MovenaGL::MGLFontSpecification &spec) = nullptr;
+  MovenaGL::MGLFontObject *(*createPlainFont)(const MovenaGL::MGLFontStyle &spec) = nullptr;
   // Shader program cache: a new empty library, loading a file into it (0 success), making it
   // the current library (null clears), the current one, releasing one.
   void *(*createShaderLibrary)() = nullptr;

@@ -133,15 +133,15 @@ int64_t MGLBitmapFontLoader::SelectEntry(uint32_t requestedSize) const {
   return chosen;
 }
 
-MGLFontObject *MGLBitmapFontLoader::DuplicateFont(const MGLFontSpecification &specification) {
+MGLFontObject *MGLBitmapFontLoader::CreateFontObject(const MGLFontStyle &specification) {
   auto *font = new MGLReferenceFont(this);
   font->CreateFont(specification);
   return font;
 }
 
-int32_t MGLBitmapFontLoader::CreateFont(const MGLFontSpecification &specification) {
+int32_t MGLBitmapFontLoader::CreateFont(const MGLFontStyle &specification) {
   specification_ = specification;
-  selected_ = SelectEntry(specification.size);
+  selected_ = SelectEntry(specification.nSize);
   return selected_ < 0 ? 1 : 0;
 }
 
@@ -230,8 +230,8 @@ int32_t MGLBitmapFontLoader::GetMetricsFor(const Entry &entry, uint8_t *pixels, 
   return 0;
 }
 
-MGLFontObject *MGLBitmapFontLoader::MGLReferenceFont::DuplicateFont(
-    const MGLFontSpecification &specification) {
+MGLFontObject *MGLBitmapFontLoader::MGLReferenceFont::CreateFontObject(
+    const MGLFontStyle &specification) {
   if (MGLBitmapFontLoader *loader = GetLoader()) {
     auto *font = new MGLReferenceFont(loader);
     font->CreateFont(specification);
@@ -241,8 +241,8 @@ MGLFontObject *MGLBitmapFontLoader::MGLReferenceFont::DuplicateFont(
   return hooks.createPlainFont != nullptr ? hooks.createPlainFont(specification) : nullptr;
 }
 
-int32_t MGLBitmapFontLoader::MGLReferenceFont::CreateFont(const MGLFontSpecification &specification) {
-  requested_ = specification.size;
+int32_t MGLBitmapFontLoader::MGLReferenceFont::CreateFont(const MGLFontStyle &specification) {
+  requested_ = specification.nSize;
   specification_ = specification;
   MGLBitmapFontLoader *loader = GetLoader();
   selected_ = loader != nullptr ? loader->SelectEntry(requested_) : -1;

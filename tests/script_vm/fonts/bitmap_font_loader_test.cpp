@@ -9,7 +9,7 @@
 namespace {
 
 using MovenaGL::MGLBitmapFontLoader;
-using MovenaGL::MGLFontSpecification;
+using MovenaGL::MGLFontStyle;
 using MovenaGL::MGLGlyphMetrics;
 using vmtest::FontEntry;
 
@@ -46,7 +46,7 @@ TEST(BitmapFontLoader, GlyphsReadTheirMetricsAndPixelsAcrossBlocks) {
   entry.glyphs = {{0x100041, 0}, {0x42, 0xFFEC}};  // bit 20 of the first code is not part of it
   auto loader = Open({entry}, data);
   ASSERT_NE(loader, nullptr);
-  ASSERT_EQ(loader->CreateFont(MGLFontSpecification{0, 16, 0}), 0);
+  ASSERT_EQ(loader->CreateFont(MGLFontStyle{0, 16, 0}), 0);
 
   MGLGlyphMetrics metrics;
   uint8_t pixels[16] = {};
@@ -72,7 +72,7 @@ TEST(BitmapFontLoader, ReferenceFontsScaleToTheRequestedSize) {
   entry.glyphs = {{'A', 0}};
   auto loader = Open({entry}, data);
   ASSERT_NE(loader, nullptr);
-  std::unique_ptr<MovenaGL::MGLFontObject> font(loader->DuplicateFont({0, 20, 0}));
+  std::unique_ptr<MovenaGL::MGLFontObject> font(loader->CreateFontObject({0, 20, 0}));
   MGLGlyphMetrics metrics;
   std::vector<uint8_t> out(16, 7);
   ASSERT_EQ(font->GetMetrics(out.data(), out.size(), metrics, 'A'), 0);
@@ -81,7 +81,7 @@ TEST(BitmapFontLoader, ReferenceFontsScaleToTheRequestedSize) {
   EXPECT_EQ(out[0], 0xFF);
   EXPECT_EQ(font->GetMetrics(out.data(), 15, metrics, 'A'), 1);  // 16 bytes needed
 
-  std::unique_ptr<MovenaGL::MGLFontObject> same(loader->DuplicateFont({0, 10, 0}));
+  std::unique_ptr<MovenaGL::MGLFontObject> same(loader->CreateFontObject({0, 10, 0}));
   ASSERT_EQ(same->GetMetrics(nullptr, 0, metrics, 'A'), 0);
   EXPECT_EQ(metrics.words[8], 2);
 }

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/text/mgl_letterer.h"
+#include "font/fake_font_face.h"
+
+namespace {
+
+using MovenaGL::MGLLetterer;
+using MovenaGL::MGLLetteringDecoration;
+
+uint32_t StyledPixel(const MovenaGL::MGLImageMemory *image, int x, int y) {
+  return *reinterpret_cast<const uint32_t *>(image->pixels + y * image->info.pitchLine + x * 4);
+}
+
+// One letter "A": a fully covered 10 x 16 box.
+void LayOutOneLetter(MGLLetterer &letterer, const wchar_t *text = L"A") {
+  fonttest::FakeFontFace font;
+  MovenaGL::MGLLetteringContext context;
+  context.rectWritable = {0, 0, 999, 999};
+  letterer.LayoutText(&font, &context, text);
+}
+
+TEST(LettererStyling, BordersAndShadowsGrowTheLetter) {
+  struct Row {
+    const char *name;
+    MGLLetteringDecoration decoration;
+    uint32_t width, height;
+    int glyphX, glyphY;
+    std::vector<std::pair<std::pair<int, int>, uint32_t>> pixels;
+  };
+  MGLLetteringDecoration borders;
+  borders.nFlags = MGLLetteringDecoration::flagBorder | MGLLetteringDecoration::flagBorder2;
+  borders.rgbaBody = 0xFF00FF00u;
+  borders.widthBorder = 2;
+  borders.rgbaBorder = 0xFFFF0000u;
+  borders.widthBorder2 = 1;
+  borders.rgbaBorder2 = 0xFF0000FFu;
+  MGLLetteringDecoration shadow;
+  shadow.nFlags = MGLLetteringDecoration::flagShadow;
+  shadow.rgbaShadow = 0xFF000000u;
+  shadow.ptShadowX = -2;
+  shadow.ptShadowY = -2;
+  MGLLetteringDecoration forward = shadow;
+  forward.ptShadowX = 3;
+  forward.ptShadowY = 2;
+  const Row rows[] = {
+      {"borders 2 + 1", borders, 16, 22, 3, 3,
+       {{{3, 3}, 0xFF00FF00u}, {{1, 3}, 0xFFFF0000u}, {{0, 3}, 0xFF0000FFu}, {{0, 0}, 0u}}},
+      {"shadow up and left", shadow, 12, 18, 2, 2,
+       {{{2, 2}, 0xFFFFFFFFu}, {{0, 0}, 0xFF000000u}, {{11, 17}, 0xFFFFFFFFu}, {{11, 0}, 0u}}},
+      {"shadow down and right", forward, 13, 18, 0, 0,
+       {{{0, 0}, 0xFFFFFFFFu}, {{12, 17}, 0xFF000000u}, {{12, 0}, 0u}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    MGLLetterer letterer;
+    LayOutOneLetter(letterer);
+    EXPECT_EQ(letterer.DecorateLetters(&row.decoration, 0, -1), 0);
+    const MovenaGL::MGLImageMemory *image = letterer.GetLetter(0)->image;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->info.width, row.width);
+    EXPECT_EQ(image->info.height, row.height);
+    for (const auto &[at, colour] : row.pixels) {
+      EXPECT_EQ(StyledPixel(image, at.first, at.second), colour) << at.first << "," << at.second;
+    }
+  }
+}
+
+TEST(LettererStyling, PlainWhiteKeepsTheExpandedGlyphAndTintsMultiply) {
+  MGLLetterer letterer;
+  LayOutOneLetter(letterer);
+  MGLLetteringDecoration white;
+  letterer.DecorateLetters(&white, 0, -1);
+  const MovenaGL::MGLImageMemory *image = letterer.GetLetter(0)->image;
+  ASSERT_EQ(image->info.depth, 32u);
+  EXPECT_EQ(StyledPixel(image, 5, 5), 0xFFFFFFFFu);
+  MGLLetteringDecoration tint;
+  tint.rgbaBody = 0x80804020u;
+  letterer.DecorateLetters(&tint, 0, -1);
+  EXPECT_EQ(StyledPixel(letterer.GetLetter(0)->image, 5, 5), 0x80804020u);
+}
+
+TEST(LettererStyling, TwoStopGradationNeverReachesTheLastStopOverTheImage) {
+  MGLLetterer letterer;
+  LayOutOneLetter(letterer);
+  const uint32_t stops[2] = {0xFF000000u, 0xFFFFFFFFu};
+  MGLLetteringDecoration gradation;
+  gradation.nFlags = MGLLetteringDecoration::flagGradation | MGLLetteringDecoration::flagShadow;
+  gradation.rgbaShadow = 0;
+  gradation.gradationColors = stops;
+  gradation.gradationCount = 2;
+  letterer.DecorateLetters(&gradation, 0, -1);
+  const MovenaGL::MGLImageMemory *image = letterer.GetLetter(0)->image;
+  EXPECT_EQ(StyledPixel(image, 0, 0), 0xFF000000u);
+  // The last of 16 rows mixes in 240/256 of the second stop, channel by channel.
+  const uint32_t f = 256 * 15 / 16;
+  const uint32_t alpha = (255 * (256 - f) >> 8) + (255 * f >> 8);  // 254
+  const uint32_t channel = 255 * f >> 8;                            // 239
+  EXPECT_EQ(StyledPixel(image, 0, 15), alpha << 24 | channel << 16 | channel << 8 | channel);
+}
+
+TEST(LettererStyling, MergingAndBoxes) {
+  {
+    MGLLetterer spaces;
+    LayOutOneLetter(spaces, L"  \u3000");
+    EXPECT_EQ(spaces.CreateLettersImage(), 1);
+    EXPECT_EQ(spaces.GetLetterCount(), 0u);
+  }
+  MGLLetterer letterer;
+  LayOutOneLetter(letterer, L"A  \nB");
+  std::vector<MovenaGL::MGLLetterBox> boxes;
+  letterer.GetLetterBoxes(&boxes, 1.0f, 0.0f);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].code, uint32_t{'A'});
+  EXPECT_EQ(boxes[0].separator, 0);
+  EXPECT_EQ(boxes[0].x, 1.0f);
+  EXPECT_EQ(boxes[1].code, uint32_t{'B'});
+  EXPECT_EQ(boxes[1].separator, 2);
+  EXPECT_EQ(boxes[1].y, 20.0f);
+
+  ASSERT_EQ(letterer.CreateLettersImage(), 0);
+  ASSERT_EQ(letterer.GetLetterCount(), 1u);
+  const MovenaGL::MGLLetter *merged = letterer.GetLetter(0);
+  EXPECT_EQ(merged->image->info.width, 10u);
+  EXPECT_EQ(merged->image->info.height, 36u);  // rows 2..17 and 22..37
+  EXPECT_EQ(merged->originY, 2);
+  EXPECT_EQ(merged->advanceY, 40);
+}
+
+TEST(LettererStyling, OversizedDecorationIsRefusedAndTheLetterKept) {
+  MGLLetterer letterer;
+  LayOutOneLetter(letterer);
+  MGLLetteringDecoration huge;
+  huge.nFlags = MGLLetteringDecoration::flagBorder;
+  huge.widthBorder = 0xFFFFFFFFu;
+  letterer.DecorateLetters(&huge, 0, -1);
+  EXPECT_EQ(letterer.GetLetter(0)->image->info.width, 10u);
+  MGLLetteringDecoration far;
+  far.nFlags = MGLLetteringDecoration::flagShadow;
+  far.ptShadowX = INT32_MIN;
+  far.ptShadowY = INT32_MAX;
+  letterer.DecorateLetters(&far, 0, -1);
+  EXPECT_EQ(letterer.GetLetter(0)->image->info.width, 10u);
+}
+
+}  // namespace

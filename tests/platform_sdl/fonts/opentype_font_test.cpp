@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "common/movenagl/font/mgl_font_face_table.h"
+#include "fonts/font_test_files.h"
+#include "platform/sdl/fonts/opentype_font.h"
+
+namespace {
+
+using kestrin::platform::sdl::OpenTypeFont;
+using MovenaGL::MGLFontStyle;
+using MovenaGL::MGLGlyphMetrics;
+
+using OpenTypeRegistrationTest = fonttest::FontPlatformTest;
+using OpenTypeSizingTest = fonttest::FontPlatformTest;
+using OpenTypeGlyphTest = fonttest::FontPlatformTest;
+
+MovenaGL::MGLFontObject *OpenTypeRegisteredFace(const wchar_t *name) {
+  MovenaGL::MGLFontFaceTable *table = MovenaGL::MGLFontFaceTable::Get();
+  return table != nullptr ? table->FindFace(name) : nullptr;
+}
+
+std::unique_ptr<OpenTypeFont> SizedHostFont(const std::string &path, uint32_t size, uint32_t flags = 0,
+                                            bool ownCyrillic = false) {
+  auto bytes = kestrin::platform::sdl::ReadFontFile(fonttest::WidePath(path),
+                                                    kestrin::platform::sdl::OpenHostFontFile);
+  EXPECT_NE(bytes, nullptr) << path;
+  auto font = std::make_unique<OpenTypeFont>(bytes, L"Face", ownCyrillic);
+  EXPECT_EQ(font->CreateFont(MGLFontStyle{flags, size, L"Face"}), 0);
+  return font;
+}
+
+// A one-glyph BDF bitmap font.
+void WriteBdfFont(const std::filesystem::path &path) {
+  std::ofstream out(path);
+  out << "STARTFONT 2.1\nFONT -test-bitmap-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+         "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 3\nFAMILY_NAME \"Bitmap\"\n"
+         "FONT_ASCENT 8\nFONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+         "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n";
+}
+
+TEST_F(OpenTypeRegistrationTest, RefusalsInCheckOrder) {
+  struct Row {
+    const char *name;
+    std::filesystem::path path;
+    const char *error;
+  };
+  WriteBdfFont(folder_ / "bitmap.bdf");
+  const Row rows[] = {
+      {"empty file", Sized("empty.ttf", 0), "font cannot be read or exceeds 64 MiB"},
+      {"64 MiB + 1", Sized("huge.ttf", (64u << 20) + 1), "font cannot be read or exceeds 64 MiB"},
+      {"exactly 64 MiB is read", Sized("limit.ttf", 64u << 20), "invalid OpenType/TrueType font"},
+      {"missing file", folder_ / "missing.ttf", "font cannot be read or exceeds 64 MiB"},
+      {"bitmap font", folder_ / "bitmap.bdf", "font lacks scalable Unicode glyphs or a family name"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto result = fonttest::RegisterHostFont(row.path, L"Game");
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error, row.error);
+  }
+  EXPECT_EQ(OpenTypeRegisteredFace(L"Game"), nullptr);
+  const auto wrongFamily = fonttest::RegisterHostFont(fonttest::kKonatuPath, L"", false, L"Noto Serif CJK TC");
+  EXPECT_EQ(wrongFamily.error, "font family does not match the required compatibility family");
+}
+
+TEST_F(OpenTypeRegistrationTest, NamesAndFamiliesAreRegisteredOnce) {
+  const auto first = fonttest::RegisterHostFont(fonttest::kKonatuPath, L"Game");
+  ASSERT_TRUE(first.success) << first.error;
+  EXPECT_EQ(first.family, L"Konatu");
+  EXPECT_EQ(first.name, L"Game");
+  MovenaGL::MGLFontObject *game = OpenTypeRegisteredFace(L"Game");
+  ASSERT_NE(game, nullptr);
+  EXPECT_NE(OpenTypeRegisteredFace(L"Konatu"), nullptr);  // the family too
+
+  // The same file again keeps the first face; another file under the name is refused.
+  EXPECT_TRUE(fonttest::RegisterHostFont(fonttest::kKonatuPath, L"Game").success);
+  EXPECT_EQ(OpenTypeRegisteredFace(L"Game"), game);
+  const auto other = fonttest::RegisterHostFont(fonttest::kKonatuTohabaPath, L"Game");
+  EXPECT_FALSE(other.success);
+  EXPECT_EQ(other.error, "configured font name is already used by a different face");
+  MovenaGL::MGLFont::RegisterFontFace(L"MsgFont", new OpenTypeFont(nullptr, L"MsgFont", false));
+  EXPECT_FALSE(fonttest::RegisterHostFont(fonttest::kKonatuPath, L"MsgFont").success);
+
+  // The family is taken by another face: only the name is added, and that is success.
+  auto *taken = new OpenTypeFont(nullptr, L"Tiny Roboto Test", false);
+  MovenaGL::MGLFont::RegisterFontFace(L"Tiny Roboto Test", taken);
+  const auto named = fonttest::RegisterHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), L"X");
+  EXPECT_TRUE(named.success);
+  EXPECT_NE(OpenTypeRegisteredFace(L"X"), nullptr);
+  EXPECT_EQ(OpenTypeRegisteredFace(L"Tiny Roboto Test"), taken);
+  // A font that prefers its own Cyrillic (the custom font) is registered under its name alone.
+  EXPECT_TRUE(fonttest::RegisterHostFont(fonttest::TinyFontPath("tiny-bold.ttf"), L"Own", true).success);
+  EXPECT_EQ(OpenTypeRegisteredFace(L"Tiny Bold Test"), nullptr);
+}
+
+TEST_F(OpenTypeSizingTest, StylesAndTextScale) {
+  auto bytes = kestrin::platform::sdl::ReadFontFile(fonttest::WidePath(fonttest::kKonatuPath),
+                                                    kestrin::platform::sdl::OpenHostFontFile);
+  ASSERT_NE(bytes, nullptr);
+  OpenTypeFont font(bytes, L"Face", false);
+  struct Row {
+    const char *name;
+    float scale;
+    MGLFontStyle style;
+    int32_t answer;
+    uint32_t pixels;
+  };
+  const Row rows[] = {
+      {"size 0", 1.0f, {0, 0, L"Face"}, 3, 0},
+      {"size 4097", 1.0f, {0, 4097, L"Face"}, 3, 0},
+      {"unknown flag", 1.0f, {0x4, 16, L"Face"}, -1, 0},
+      {"another face name", 1.0f, {0, 16, L"Other"}, 3, 0},
+      {"no face name", 1.0f, {0, 16, nullptr}, 3, 0},
+      {"scale 1.5", 1.5f, {0, 20, L"Face"}, 0, 30},
+      {"scale 0.5 raised to 6", 0.5f, {0, 10, L"Face"}, 0, 6},
+      {"scale never passes 4096", 2.0f, {0, 4096, L"Face"}, 0, 4096},
+      {"supersampled", 1.0f, {0x20000, 12, L"Face"}, 0, 24},
+      {"monochrome wins", 1.0f, {0x30000, 12, L"Face"}, 0, 12},
+  };
+  MGLGlyphMetrics metrics;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    kestrin::platform::sdl::SetTextScale(row.scale);
+    EXPECT_EQ(font.CreateFont(row.style), row.answer);
+    if (row.answer == 0) {
+      EXPECT_EQ(font.GetRequestedPixelSize(), row.pixels);
+    } else {
+      EXPECT_EQ(font.GetMetrics(nullptr, 0, metrics, 'A'), 1);  // left unsized
+    }
+  }
+  kestrin::platform::sdl::SetTextScale(1.0f);
+  std::unique_ptr<MovenaGL::MGLFontObject> duplicate(font.CreateFontObject(MGLFontStyle{0, 24, L"Face"}));
+  ASSERT_NE(duplicate, nullptr);
+  EXPECT_EQ(font.CreateFontObject(MGLFontStyle{0, 24, L"Other"}), nullptr);
+}
+
+TEST_F(OpenTypeGlyphTest, AnswersCacheAndRecordsLeftUntouched) {
+  auto font = SizedHostFont(fonttest::kKonatuPath, 24);
+  MGLGlyphMetrics metrics;
+  metrics.words[0] = 77;
+  EXPECT_EQ(font->GetMetrics(nullptr, 0, metrics, 0xD800), 3);
+  EXPECT_EQ(font->GetMetrics(nullptr, 0, metrics, 0x110000), 3);
+  EXPECT_EQ(metrics.words[0], 77);
+
+  ASSERT_EQ(font->GetMetrics(nullptr, 0, metrics, U'あ'), 0);
+  const int32_t width = metrics.words[MGLGlyphMetrics::kWidth], height = metrics.words[MGLGlyphMetrics::kHeight];
+  ASSERT_GT(width * height, 0);
+  EXPECT_EQ(metrics.words[5], metrics.words[1] + metrics.words[2]);  // cell = ascent + descent
+  std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
+  MGLGlyphMetrics untouched;
+  untouched.words[8] = -5;
+  EXPECT_EQ(font->GetMetrics(pixels.data(), pixels.size() - 1, untouched, U'あ'), 3);
+  EXPECT_EQ(untouched.words[8], -5);
+  EXPECT_EQ(font->GetMetrics(pixels.data(), pixels.size(), untouched, U'あ'), 0);
+  EXPECT_EQ(untouched.words[8], width);
+  EXPECT_GT(*std::max_element(pixels.begin(), pixels.end()), 200);
+
+  ASSERT_EQ(font->GetMetrics(nullptr, 0, metrics, ' '), 0);
+  EXPECT_EQ(metrics.words[MGLGlyphMetrics::kWidth], 0);
+  EXPECT_EQ(metrics.words[MGLGlyphMetrics::kHeight], 0);
+  EXPECT_GT(metrics.words[MGLGlyphMetrics::kAdvanceX], 0);
+}
+
+// Which tiny face drew U+0414: the Roboto one draws a flat bar, the CJK one a tall one.
+bool DrawnFlat(const MGLGlyphMetrics &metrics) {
+  return metrics.words[MGLGlyphMetrics::kHeight] * 3 < metrics.words[MGLGlyphMetrics::kWidth];
+}
+
+TEST_F(OpenTypeGlyphTest, CyrillicPrefersALatinFallbackExceptInTheCustomFont) {
+  using kestrin::platform::sdl::AddGlyphFallbackFont;
+  ASSERT_TRUE(AddGlyphFallbackFont(fonttest::WidePath(fonttest::TinyFontPath("tiny-cjk.ttf"))));
+  ASSERT_TRUE(AddGlyphFallbackFont(fonttest::WidePath(fonttest::TinyFontPath("tiny-roboto.ttf"))));
+  MGLGlyphMetrics metrics;
+  auto game = SizedHostFont(fonttest::kKonatuPath, 24);
+  ASSERT_EQ(game->GetMetrics(nullptr, 0, metrics, 0x414), 0);
+  EXPECT_TRUE(DrawnFlat(metrics));
+  auto custom = SizedHostFont(fonttest::kKonatuPath, 24, 0, true);
+  ASSERT_EQ(custom->GetMetrics(nullptr, 0, metrics, 0x414), 0);
+  EXPECT_FALSE(DrawnFlat(metrics));
+  // A glyph only a fallback face has comes from the fallback list.
+  EXPECT_EQ(game->GetMetrics(nullptr, 0, metrics, 0x0E01), 0);
+}
+
+TEST_F(OpenTypeGlyphTest, MissingGlyphsAreLookedUpAgain) {
+  auto font = SizedHostFont(fonttest::kKonatuPath, 24);
+  MGLGlyphMetrics metrics;
+  EXPECT_EQ(font->GetMetrics(nullptr, 0, metrics, 0x0E01), 1);
+  EXPECT_EQ(font->GetMetrics(nullptr, 0, metrics, 0x0E01), 1);
+  ASSERT_TRUE(kestrin::platform::sdl::AddGlyphFallbackFont(
+      fonttest::WidePath(fonttest::TinyFontPath("tiny-roboto.ttf"))));
+  EXPECT_EQ(font->GetMetrics(nullptr, 0, metrics, 0x0E01), 0);
+}
+
+TEST_F(OpenTypeGlyphTest, SupersamplingAndSyntheticBold) {
+  // "L" starts 40 units (0.8 pixel at 2 x 10 pixels) left of the pen: bitmap left -1.
+  auto twice = SizedHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), 10, 0x20000);
+  MGLGlyphMetrics metrics;
+  ASSERT_EQ(twice->GetMetrics(nullptr, 0, metrics, 'L'), 0);
+  EXPECT_EQ(metrics.words[MGLGlyphMetrics::kOriginX], -1);
+  auto once = SizedHostFont(fonttest::TinyFontPath("tiny-roboto.ttf"), 10);
+  MGLGlyphMetrics plain;
+  ASSERT_EQ(once->GetMetrics(nullptr, 0, plain, 'A'), 0);
+  ASSERT_EQ(twice->GetMetrics(nullptr, 0, metrics, 'A'), 0);
+  EXPECT_EQ(metrics.words[MGLGlyphMetrics::kAdvanceX], plain.words[MGLGlyphMetrics::kAdvanceX]);
+  EXPECT_NEAR(metrics.words[MGLGlyphMetrics::kWidth], plain.words[MGLGlyphMetrics::kWidth], 1);
+
+  struct Row {
+    const char *file;
+    bool widens;
+  };
+  for (const Row row : {Row{"tiny-roboto.ttf", true}, Row{"tiny-bold.ttf", false}}) {
+    SCOPED_TRACE(row.file);
+    auto regular = SizedHostFont(fonttest::TinyFontPath(row.file), 48);
+    auto bold = SizedHostFont(fonttest::TinyFontPath(row.file), 48, 0x2);
+    MGLGlyphMetrics a, b;
+    ASSERT_EQ(regular->GetMetrics(nullptr, 0, a, 'A'), 0);
+    ASSERT_EQ(bold->GetMetrics(nullptr, 0, b, 'A'), 0);
+    EXPECT_EQ(b.words[MGLGlyphMetrics::kWidth] > a.words[MGLGlyphMetrics::kWidth], row.widens);
+  }
+}
+
+}  // namespace
