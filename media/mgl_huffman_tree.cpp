@@ -63,44 +63,12 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
   Reorder(p);
 }
 
-int32_t MGLHuffmanTree::LastLighterAbove(int32_t i, uint16_t weight) const {
-  // The highest j (i <= j < root) with nodes i + 1 to j all lighter than `weight`. Weights do
-  // not decrease upwards, so the lighter nodes form one run starting at i + 1: gallop over it
-  // and halve the step back, instead of walking it node by node (a run of equally light
-  // leaves can be hundreds long).
-  if (i + 1 >= kRoot || nodes[i + 1].weight >= weight) return i;
-  int32_t lo = i + 1;  // known lighter
-  int32_t step = 1;
-  int32_t hi;          // first index known not lighter (or the root)
-  for (;;) {
-    const int32_t probe = lo + step;
-    if (probe >= kRoot) {
-      hi = kRoot;
-      break;
-    }
-    if (nodes[probe].weight >= weight) {
-      hi = probe;
-      break;
-    }
-    lo = probe;
-    step *= 2;
-  }
-  while (hi - lo > 1) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (nodes[mid].weight < weight) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
-}
-
 void MGLHuffmanTree::Reorder(int32_t i) {
   // Each step moves to a parent, whose index is higher; the bound only guards the walk.
   for (int32_t steps = 0; i < kRoot && steps <= kRoot; ++steps) {
     const uint16_t weight = nodes[i].weight;
-    const int32_t j = LastLighterAbove(i, weight);
+    int32_t j = i;
+    while (j + 1 < kRoot && nodes[j + 1].weight < weight) ++j;
     if (j != i) {
       const Node moved = nodes[i];
       nodes[i].weight = nodes[j].weight;

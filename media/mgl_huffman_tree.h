@@ -47,8 +47,6 @@ struct MGLHuffmanTree {
  private:
   // Points the children (or the lookup entry, or the escape) of the node at `at` back to it.
   void Repoint(int32_t at);
-  // The last node of the run above i lighter than `weight`, or i when there is none.
-  int32_t LastLighterAbove(int32_t i, uint16_t weight) const;
   // Reorders from node i towards the root, recomputing each parent's weight.
   void Reorder(int32_t i);
   void Rebuild();
