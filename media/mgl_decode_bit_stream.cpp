@@ -1,6 +1,5 @@
 #include "media/mgl_decode_bit_stream.h"
 
-#include <array>
 #include <cstring>
 
 #include "system/file/s_input_stream.h"
@@ -11,33 +10,6 @@ namespace OLBIN {
 
 namespace {
 
-// Rest of a gamma code after its leading 1, when it ends within 8 bits: {value, bits used}.
-struct GammaTableEntry {
-  int16_t value;
-  int8_t length;
-};
-
-constexpr std::array<GammaTableEntry, 256> MakeGammaTable() {
-  std::array<GammaTableEntry, 256> table{};
-  for (uint32_t x = 0; x < 256; ++x) {
-    int32_t base = 2;
-    int32_t accumulator = 0;
-    table[x] = {-1, -1};
-    for (int pair = 0; pair < 4; ++pair) {
-      const int32_t data = static_cast<int32_t>((x >> (7 - 2 * pair)) & 1);
-      const int32_t flag = static_cast<int32_t>((x >> (6 - 2 * pair)) & 1);
-      accumulator = accumulator * 2 + data;
-      if (flag == 0) {
-        table[x] = {static_cast<int16_t>(base + accumulator), static_cast<int8_t>(2 * pair + 2)};
-        break;
-      }
-      base *= 2;
-    }
-  }
-  return table;
-}
-
-constexpr std::array<GammaTableEntry, 256> kGammaTable = MakeGammaTable();
 
 inline uint32_t LoadBigEndian32(const uint8_t *p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -53,6 +25,14 @@ MGLDecodeBitStream::MGLDecodeBitStream(SSystem::SInputStream *input, uint64_t bu
       input_(input) {}
 
 MGLDecodeBitStream::~MGLDecodeBitStream() { delete[] buffer_; }
+
+void MGLDecodeBitStream::Clear() {
+  held_ = 0;
+  register_ = 0;
+  bytesLeft_ = 0;
+  read_ = buffer_;
+  exhausted_ = false;
+}
 
 void MGLDecodeBitStream::FillBuffer() {
   read_ = buffer_;
@@ -132,7 +112,7 @@ uint32_t MGLDecodeBitStream::ReadBitsPaddedSlow(uint32_t n, uint32_t *missing) {
   return static_cast<uint32_t>(value);
 }
 
-int32_t MGLDecodeBitStream::ReadGammaCode() {
+int32_t MGLDecodeBitStream::ReadGammaCodeSlow() {
   const int32_t first = ReadBit();
   if (first < 0) return 0;
   if (first == 0) return 1;

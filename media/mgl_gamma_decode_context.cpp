@@ -38,8 +38,8 @@ uint64_t MGLGammaDecodeContext::Decode(T *out, uint64_t count) {
       produced += n;
     } else {
       for (uint64_t i = 0; i < n; ++i) {
-        const int32_t sign = bits.ReadBit();
-        const auto magnitude = static_cast<Unsigned>(bits.ReadGammaCode());
+        int32_t sign;
+        const auto magnitude = static_cast<Unsigned>(bits.ReadSignAndGammaCode(&sign));
         if (sign < 0 || magnitude == 0) return produced;  // the input has ended
         out[produced++] = static_cast<T>(sign != 0 ? static_cast<Unsigned>(0u - magnitude) : magnitude);
       }

@@ -7,7 +7,8 @@
 //     whose PSNR is nearest ours;
 //   ZPH (rotated pair, Huffman coder, degree 10), 60 s of 44.1 kHz stereo, against libvorbis's
 //     ov_read at the quality whose size is nearest ours (within 20 %).
-// The last lines print ours/theirs for each pair.
+// The last lines print "ours / theirs: ratio" for each pair (peer_ratio.h: medians of interleaved
+// repetitions).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <turbojpeg.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bench_content.h"
+#include "peer_ratio.h"
 #include "common/movenagl/codec/mgl_image_decoder.h"
 #include "common/movenagl/codec/mgl_image_encoder.h"
 #include "common/movenagl/codec/mgl_sound_decoder.h"
@@ -103,6 +105,7 @@ struct Prepared {
   std::vector<Bytes> zph;
   std::vector<OLBIN::ZPHFrameHeader> zphHeaders;
   size_t zphSize = 0;
+  double zphSnr = 0.0;
   std::vector<int16_t> music;
   Bytes vorbis;
   float vorbisQuality = 0.0f;
@@ -111,6 +114,8 @@ struct Prepared {
 constexpr int32_t kCoders[3] = {OLBIN::kOLBGamma, OLBIN::kOLBHuffman, OLBIN::kOLBOLBIN};
 constexpr uint32_t kRate = 44100;
 constexpr uint32_t kSeconds = 60;
+// The encoder at its default quality keeps the benchmark's music above this.
+constexpr double kZphSnrFloor = 20.0;
 
 Bytes EncodePng(const Picture &p) {
   png_image image{};
@@ -291,6 +296,27 @@ void Prepare() {
     g.zph.push_back(std::move(sink.bytes));
     g.zphHeaders.push_back(header);
   }
+  // The decoded minute must be the music, within the coder's loss.
+  {
+    std::vector<int16_t> decoded(g.music.size());
+    OLBIN::MGLSoundDecoder check;
+    check.Initialize(g.sound);
+    for (size_t i = 0; i < g.zph.size(); ++i) {
+      SSystem::SMemoryReferenceFile source(g.zph[i].data(), g.zph[i].size());
+      OLBIN::MGLDecodeBitStream bits(&source, 65536);
+      if (check.DecodeFrame(&bits, g.zphHeaders[i], decoded.data() + i * kRate * 2) != 0) std::abort();
+    }
+    double signal = 0.0, noise = 0.0;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+      signal += double(g.music[i]) * g.music[i];
+      noise += (double(g.music[i]) - decoded[i]) * (double(g.music[i]) - decoded[i]);
+    }
+    g.zphSnr = noise == 0.0 ? 200.0 : 10.0 * std::log10(signal / noise);
+    if (g.zphSnr < kZphSnrFloor) {
+      std::fprintf(stderr, "ZPH decodes the music at %.2f dB, below the %.0f dB floor\n", g.zphSnr, kZphSnrFloor);
+      std::abort();
+    }
+  }
   double nearest = 1e18;
   for (float q = -0.1f; q <= 1.0f; q += 0.1f) {
     Bytes ogg = EncodeVorbis(g.music, q);
@@ -376,40 +402,27 @@ BENCHMARK(BM_JPEG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZPH)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vorbis)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
+  peer_bench::AddPeerDefaults(&argc, &argv);
   benchmark::Initialize(&argc, argv);
   Prepare();
   std::printf("OLB lossless sizes: gamma %zu, Huffman %zu, OLBIN %zu; PNG %zu bytes\n", g.olb[0].size(), g.olb[1].size(), g.olb[2].size(),
               g.png.size());
   std::printf("OLB lossy %zu bytes at %.2f dB; JPEG quality %d: %zu bytes at %.2f dB\n", g.lossy.size(), g.lossyPsnr, g.jpegQuality,
               g.jpeg.size(), g.jpegPsnr);
-  std::printf("ZPH %zu bytes; Vorbis quality %.1f: %zu bytes (%.0f %% of ours)\n", g.zphSize, g.vorbisQuality, g.vorbis.size(),
-              100.0 * double(g.vorbis.size()) / double(g.zphSize));
-  RatioReporter reporter;
+  std::printf("ZPH %zu bytes at %.2f dB SNR; Vorbis quality %.1f: %zu bytes (%.0f %% of ours)\n", g.zphSize, g.zphSnr, g.vorbisQuality,
+              g.vorbis.size(), 100.0 * double(g.vorbis.size()) / double(g.zphSize));
+  peer_bench::PeerRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char *ours, const char *theirs) {
-    if (reporter.times.count(ours) == 0 || reporter.times.count(theirs) == 0) return;
-    std::printf("%-22s / %-8s %.2f\n", ours, theirs, reporter.times[ours] / reporter.times[theirs]);
-  };
-  std::printf("\nours/theirs (goal: 1.0 or less)\n");
-  ratio("BM_OLBLossless/0", "BM_PNG");
-  ratio("BM_OLBLossless/1", "BM_PNG");
-  ratio("BM_OLBLossless/2", "BM_PNG");
-  ratio("BM_OLBLossy/1", "BM_JPEG");
-  ratio("BM_OLBLossy/0", "BM_JPEG");
-  ratio("BM_ZPH", "BM_Vorbis");
+  std::printf("\nours / theirs (CPU time unless marked)\n");
+  reporter.PrintRatio("BM_OLBLossless/0", "BM_PNG");
+  reporter.PrintRatio("BM_OLBLossless/1", "BM_PNG");
+  reporter.PrintRatio("BM_OLBLossless/2", "BM_PNG");
+  reporter.PrintRatio("BM_OLBLossy/1", "BM_JPEG");
+  reporter.PrintRatio("BM_OLBLossy/0", "BM_JPEG", true);
+  reporter.PrintRatio("BM_ZPH", "BM_Vorbis");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,7 @@
 // A dirty 1920 x 1080 texture commit against a bare glTexSubImage2D of the same pixels, on one
 // surfaceless GL context in the same run. The commit should cost at most 1.2 times the bare
-// upload: it sends the whole-width band straight from the image memory.
+// upload: it sends the whole-width band straight from the image memory. The last line prints
+// "ours / bare: ratio" (peer_ratio.h; wall time, since the GPU's work is not the thread's CPU).
 #include <GLES3/gl32.h>
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "peer_ratio.h"
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
@@ -98,4 +100,13 @@ BENCHMARK(BM_BareTexSubImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  peer_bench::AddPeerDefaults(&argc, &argv);
+  benchmark::Initialize(&argc, argv);
+  peer_bench::PeerRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  reporter.PrintRatio("BM_DirtyCommit", "BM_BareTexSubImage", true);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -192,13 +192,16 @@ void MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const int
     const MacroblockBlock &block = state.layout[j];
     const uint32_t cls = block.chroma ? 1 : 0;
     int16_t *out = blocks + j * 64;
-    for (uint32_t k = 0; k < 64; ++k) {
-      int32_t c = coefficients[k * b + j];
-      if (k == 0 && state.transformation == kOLBBlockDCT && !block.doubled && block.quarter != 0) {
-        c = static_cast<int8_t>(static_cast<uint8_t>(c + coefficients[j - block.quarter]));
-      }
-      out[kZigZag[k]] = static_cast<int16_t>((c * steps[cls][k]) >> post[cls]);
+    const int32_t *step = steps[cls];
+    const int32_t shift = post[cls];
+    const int8_t *in = coefficients + j;
+    // The DC of a block-DCT quarter after the first is coded against the first quarter's.
+    int32_t dc = in[0];
+    if (state.transformation == kOLBBlockDCT && !block.doubled && block.quarter != 0) {
+      dc = static_cast<int8_t>(static_cast<uint8_t>(dc + coefficients[j - block.quarter]));
     }
+    out[kZigZag[0]] = static_cast<int16_t>((dc * step[0]) >> shift);
+    for (uint32_t k = 1; k < 64; ++k) out[kZigZag[k]] = static_cast<int16_t>((int32_t{in[k * b]} * step[k]) >> shift);
   }
 }
 

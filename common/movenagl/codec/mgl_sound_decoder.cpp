@@ -56,6 +56,9 @@ void MGLSoundDecoder::ReleaseBuffers() {
 int32_t MGLSoundDecoder::DecodeFrame(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, void *out) {
   if (stream == nullptr || !IsZPHSoundInfoAccepted(info_)) return 1;
   if (header.sampleCount > maxFrameSamples_) return 1;
+  // A frame's code begins at the stream's current source position: nothing left over from
+  // an earlier frame is read.
+  stream->Clear();
   int32_t result;
   if (IsZPHLossy(info_)) {
     if (t_.empty()) return 1;
@@ -182,11 +185,14 @@ bool MGLSoundDecoder::DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHea
       if (huffman_.DecodeHuffmanBytes(bytes_.data(), 2 * count) != 2 * count) return false;
       // Position i x runs + r of each half holds value r x runLength + i.
       const uint64_t runs = count / runLength;
+      // The values are written in order and the bytes read `runs` apart: a run's values are
+      // a power of two apart in the other order, and writing them so kept landing in one
+      // cache set.
       const uint8_t *high = bytes_.data();
       const uint8_t *low = bytes_.data() + count;
-      for (uint64_t i = 0; i < runLength; ++i, high += runs, low += runs) {
-        int16_t *out = values_.data() + i;
-        for (uint64_t r = 0; r < runs; ++r) out[r * runLength] = UnfoldZPHValue(high[r], low[r]);
+      int16_t *out = values_.data();
+      for (uint64_t r = 0; r < runs; ++r) {
+        for (uint64_t i = 0, at = r; i < runLength; ++i, at += runs) *out++ = UnfoldZPHValue(high[at], low[at]);
       }
       return true;
     }

@@ -1,6 +1,9 @@
 #include "common/movenagl/codec/transform_kernels.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "media/codec_tables.h"
 
@@ -187,7 +190,7 @@ inline bool AllZero(const int16_t *eight) {
 
 }  // namespace
 
-void InverseDCT8x8(int16_t *block) {
+void InverseDCT8x8Scalar(int16_t *block) {
   int16_t temporary[64];
   for (int v = 0; v < 8; ++v) {
     const int16_t *coefficients = block + 8 * v;
@@ -214,6 +217,91 @@ void InverseDCT8x8(int16_t *block) {
     }
   }
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// 8 x 8 transpose of 16-bit lanes.
+inline void TransposeRows8x8(__m128i r[8]) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4);
+  r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5);
+  r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6);
+  r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7);
+  r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// The matrix's entries in pairs (M[x][k], M[x][k + 1]) for pmaddwd, one vector per x and k / 2.
+struct InversePairs {
+  alignas(16) int16_t lanes[8][4][8];
+};
+
+constexpr InversePairs MakeInversePairs() {
+  InversePairs p{};
+  for (int x = 0; x < 8; ++x) {
+    for (int k = 0; k < 4; ++k) {
+      for (int lane = 0; lane < 4; ++lane) {
+        p.lanes[x][k][2 * lane] = static_cast<int16_t>(kInverseMatrix[x][2 * k]);
+        p.lanes[x][k][2 * lane + 1] = static_cast<int16_t>(kInverseMatrix[x][2 * k + 1]);
+      }
+    }
+  }
+  return p;
+}
+
+constexpr InversePairs kInversePairs = MakeInversePairs();
+
+// out[x] (lanes over the other index) = narrow((sum over k of M[x][k] in[k]) >> shift), with the
+// 32-bit sum wrapping as in the scalar form. Every entry of the matrix lies within 16 bits and
+// none is -32768, so each pmaddwd pair sum is exact.
+template <int kShift>
+inline void InversePass(const __m128i in[8], __m128i out[8]) {
+  __m128i lo[4], hi[4];
+  for (int k = 0; k < 4; ++k) {
+    lo[k] = _mm_unpacklo_epi16(in[2 * k], in[2 * k + 1]);
+    hi[k] = _mm_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
+  }
+  for (int x = 0; x < 8; ++x) {
+    const auto *pairs = reinterpret_cast<const __m128i *>(kInversePairs.lanes[x]);
+    __m128i sumLo = _mm_madd_epi16(lo[0], _mm_load_si128(pairs));
+    __m128i sumHi = _mm_madd_epi16(hi[0], _mm_load_si128(pairs));
+    for (int k = 1; k < 4; ++k) {
+      const __m128i m = _mm_load_si128(pairs + k);
+      sumLo = _mm_add_epi32(sumLo, _mm_madd_epi16(lo[k], m));
+      sumHi = _mm_add_epi32(sumHi, _mm_madd_epi16(hi[k], m));
+    }
+    // Keep the low 16 bits of each shifted sum (a wrap, not a saturation), then pack.
+    sumLo = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(sumLo, kShift), 16), 16);
+    sumHi = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(sumHi, kShift), 16), 16);
+    out[x] = _mm_packs_epi32(sumLo, sumHi);
+  }
+}
+
+}  // namespace
+
+void InverseDCT8x8(int16_t *block) {
+  auto *rows = reinterpret_cast<__m128i *>(block);
+  __m128i r[8], t[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(rows + i);
+  TransposeRows8x8(r);  // r[k]: coefficient k of every row v
+  InversePass<14>(r, t);  // t[x]: the first pass's value x of every row v
+  TransposeRows8x8(t);  // t[v]: the values of row v for every x
+  InversePass<16>(t, r);  // r[y]: output row y
+  for (int i = 0; i < 8; ++i) _mm_storeu_si128(rows + i, r[i]);
+}
+#else
+void InverseDCT8x8(int16_t *block) { InverseDCT8x8Scalar(block); }
+#endif
 
 void InverseLOT8x8(int16_t *block, int16_t *rowCarry, int16_t *columnCarry) {
   for (int c = 0; c < 8; ++c) LappedInverseLine(block + c, 8, columnCarry + c, 8);

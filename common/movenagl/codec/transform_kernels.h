@@ -28,8 +28,11 @@ void ForwardDCT8x8(float *block);
 // in each direction.
 void ForwardLOT8x8(float *block, float *rowCarry, float *columnCarry);
 
-// Integer inverse DCT of 64 coefficients in place (16-bit values, 32-bit products).
+// Integer inverse DCT of 64 coefficients in place (16-bit values, 32-bit products). The SSE2
+// form gives the scalar form's values bit for bit; the scalar form is kept for the tests and
+// for builds without SSE2.
 void InverseDCT8x8(int16_t *block);
+void InverseDCT8x8Scalar(int16_t *block);
 
 // Integer inverse lapped transform in place; carries of 64 values, zero at the start of their
 // row or column. Rebuilds the block one up and one left of the coefficients' position.

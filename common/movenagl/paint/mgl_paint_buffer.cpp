@@ -17,18 +17,29 @@ BSL_IMPLEMENT_RUNTIME_CLASS(MGLPaintBuffer, "MovenaGL::MGLPaintBuffer", MGLPaint
 
 namespace {
 
-// Rows handed to the workers one at a time under the procedure's lock.
+// Bands of rows handed to the workers under the procedure's lock; each worker paints its band
+// row by row without it. Rows are independent, so the pixels do not depend on the banding.
 class PaintTransformedGenericProc : public SSystem::SParallelProcedure {
  public:
   PaintTransformedGenericProc(const MGLSpanTable &spans, uint8_t *target, int64_t targetPitch,
                               uint8_t *z, int64_t zPitch,
-                              void (*paint)(const void *, MGLPaintBuffer::Worker &), const void *owner)
+                              void (*paint)(const void *, MGLPaintBuffer::Worker &), const void *owner,
+                              uint32_t workers)
       : spans_(spans), target_(target), targetPitch_(targetPitch), z_(z), zPitch_(zPitch),
-        paint_(paint), owner_(owner), next_(spans.firstRow) {}
+        paint_(paint), owner_(owner), next_(spans.firstRow),
+        band_(MGLPaintBuffer::BandRows(int64_t{spans.lastRow} - spans.firstRow + 1, workers)) {}
   bool FetchWork(void *part) override {
+    if (next_ > spans_.lastRow) return false;
     auto &worker = *static_cast<MGLPaintBuffer::Worker *>(part);
-    while (next_ <= spans_.lastRow) {
-      const int32_t y = next_++;
+    worker.bandFirst = next_;
+    worker.bandEnd = std::min<int64_t>(next_ + band_, int64_t{spans_.lastRow} + 1);
+    next_ = worker.bandEnd;
+    return true;
+  }
+  void DoWork(void *part) override {
+    auto &worker = *static_cast<MGLPaintBuffer::Worker *>(part);
+    for (int64_t row = worker.bandFirst; row < worker.bandEnd; ++row) {
+      const auto y = static_cast<int32_t>(row);
       int32_t x0, x1;
       if (!spans_.RowRange(y, &x0, &x1)) continue;
       worker.y = y;
@@ -36,11 +47,9 @@ class PaintTransformedGenericProc : public SSystem::SParallelProcedure {
       worker.count = static_cast<uint32_t>(x1 - x0 + 1);
       worker.targetRow = reinterpret_cast<uint32_t *>(target_ + y * targetPitch_) + x0;
       worker.zRow = z_ != nullptr ? reinterpret_cast<float *>(z_ + y * zPitch_) + x0 : nullptr;
-      return true;
+      paint_(owner_, worker);
     }
-    return false;
   }
-  void DoWork(void *part) override { paint_(owner_, *static_cast<MGLPaintBuffer::Worker *>(part)); }
 
  private:
   const MGLSpanTable &spans_;
@@ -50,7 +59,8 @@ class PaintTransformedGenericProc : public SSystem::SParallelProcedure {
   int64_t zPitch_;
   void (*paint_)(const void *, MGLPaintBuffer::Worker &);
   const void *owner_;
-  int32_t next_;
+  int64_t next_;
+  int64_t band_;
 };
 
 bool FiniteAll(const float *values, uint64_t count) {
@@ -336,6 +346,12 @@ void MGLPaintBuffer::PaintRowSpan(Worker &w) const {
   // A straight-alpha source row is premultiplied on its way into the scratch span.
   const bool premultiplyOnCopy = w.sourceRow != nullptr && s.sourceConverter == nullptr &&
                                  s.fixup == nullptr && s.apply1 == &PaintSpans::AlphaMul;
+  if (premultiplyOnCopy && s.apply2 == nullptr && s.blend == &PaintSpans::PremultipliedOver && s.blend2 == nullptr &&
+      s.destinationReader == nullptr) {
+    // Straight alpha over a 32-bit target: premultiply and blend in one walk of the span.
+    PaintSpans::PremultiplyOver(w.targetRow, reinterpret_cast<const uint32_t *>(w.sourceRow), n);
+    return;
+  }
   if (w.sourceRow == nullptr) {
     s.generator(s, source, w.raw, w.x, w.y, n);
   } else if (s.sourceConverter != nullptr) {
@@ -384,7 +400,7 @@ void MGLPaintBuffer::PaintSpanTable() {
     PaintTransformedGenericProc procedure(
         spans_, targetPixels_, targetInfo_.pitchLine, zPixels_, zInfo_.pitchLine,
         [](const void *owner, Worker &w) { static_cast<const MGLPaintBuffer *>(owner)->PaintRowSpan(w); },
-        this);
+        this, workerCount_);
     void *parts[kMaxWorkers];
     for (uint32_t i = 0; i < workerCount_; ++i) parts[i] = &workers_[i];
     procedure.ExecuteParallel(parts, workerCount_);

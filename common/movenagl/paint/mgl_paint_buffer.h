@@ -60,7 +60,15 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
     uint32_t *targetRow = nullptr;
     float *zRow = nullptr;
     const uint8_t *sourceRow = nullptr;
+    // The band of rows handed out to this worker: rows bandFirst to bandEnd - 1.
+    int64_t bandFirst = 0, bandEnd = 0;
   };
+  // Rows in a band handed to a worker at once: a few bands per worker, so the workers share
+  // the procedure's lock once per band instead of once per row and still finish together.
+  static int64_t BandRows(int64_t rows, uint32_t workers) {
+    const int64_t band = rows / (int64_t{workers} * 4);
+    return band < 1 ? 1 : band;
+  }
 
  private:
   void Unlock();

@@ -33,26 +33,36 @@ class PaintRectRowsProc : public SSystem::SParallelProcedure {
   using Paint = void (*)(const void *, MGLPaintBuffer::Worker &);
   PaintRectRowsProc(int32_t x, int32_t y, uint32_t width, uint32_t rows, uint8_t *target,
                     int64_t targetPitch, uint8_t *z, int64_t zPitch, const uint8_t *source,
-                    int64_t sourcePitch, Paint paint, const void *owner)
+                    int64_t sourcePitch, Paint paint, const void *owner, uint32_t workers)
       : x_(x), y_(y), width_(width), rows_(rows), target_(target), targetPitch_(targetPitch), z_(z),
-        zPitch_(zPitch), source_(source), sourcePitch_(sourcePitch), paint_(paint), owner_(owner) {}
+        zPitch_(zPitch), source_(source), sourcePitch_(sourcePitch), paint_(paint), owner_(owner),
+        band_(MGLPaintBuffer::BandRows(rows, workers)) {}
+  // Bands of rows under the lock; the rows of a band are painted without it.
   bool FetchWork(void *part) override {
     if (next_ >= rows_) return false;
     auto &w = *static_cast<MGLPaintBuffer::Worker *>(part);
-    const int64_t row = next_++;
-    w.x = x_;
-    w.y = y_ + static_cast<int32_t>(row);
-    w.count = width_;
-    w.targetRow = reinterpret_cast<uint32_t *>(target_ + (y_ + row) * targetPitch_) + x_;
-    w.zRow = z_ != nullptr ? reinterpret_cast<float *>(z_ + (y_ + row) * zPitch_) + x_ : nullptr;
-    w.sourceRow = source_ + row * sourcePitch_;
+    w.bandFirst = next_;
+    w.bandEnd = std::min<int64_t>(next_ + band_, rows_);
+    next_ = w.bandEnd;
     return true;
   }
-  void DoWork(void *part) override { paint_(owner_, *static_cast<MGLPaintBuffer::Worker *>(part)); }
+  void DoWork(void *part) override {
+    auto &w = *static_cast<MGLPaintBuffer::Worker *>(part);
+    for (int64_t row = w.bandFirst; row < w.bandEnd; ++row) {
+      w.x = x_;
+      w.y = y_ + static_cast<int32_t>(row);
+      w.count = width_;
+      w.targetRow = reinterpret_cast<uint32_t *>(target_ + (y_ + row) * targetPitch_) + x_;
+      w.zRow = z_ != nullptr ? reinterpret_cast<float *>(z_ + (y_ + row) * zPitch_) + x_ : nullptr;
+      w.sourceRow = source_ + row * sourcePitch_;
+      paint_(owner_, w);
+    }
+  }
 
  private:
   int32_t x_, y_;
-  uint32_t width_, rows_;
+  uint32_t width_;
+  int64_t rows_;
   uint8_t *target_;
   int64_t targetPitch_;
   uint8_t *z_;
@@ -61,7 +71,8 @@ class PaintRectRowsProc : public SSystem::SParallelProcedure {
   int64_t sourcePitch_;
   Paint paint_;
   const void *owner_;
-  uint32_t next_ = 0;
+  int64_t band_;
+  int64_t next_ = 0;
 };
 
 }  // namespace
@@ -152,7 +163,7 @@ int32_t MGLPaintBuffer::DrawImageUntransformed(uint32_t, MGLImageObject *image, 
   if (uint64_t{width} * rows >= 0x4000 && workerCount_ > 1) {
     PaintRectRowsProc procedure(static_cast<int32_t>(left), static_cast<int32_t>(top), width, rows,
                                 targetPixels_, targetInfo_.pitchLine, zPixels_, zInfo_.pitchLine,
-                                pixels, li.pitchLine, paint, this);
+                                pixels, li.pitchLine, paint, this, workerCount_);
     void *parts[kMaxWorkers];
     for (uint32_t i = 0; i < workerCount_; ++i) parts[i] = &workers_[i];
     procedure.ExecuteParallel(parts, workerCount_);

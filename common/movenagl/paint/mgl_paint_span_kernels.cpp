@@ -1,5 +1,6 @@
 #include "common/movenagl/paint/mgl_paint_span_kernels.h"
 
+#include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_simd.h"
 
 #include <algorithm>
@@ -405,6 +406,19 @@ void PremultipliedOver(const MGLPaintState &, uint32_t *d, const uint32_t *p, fl
   for (; i + 4 <= n; i += 4) PixelSimd::Store4(d + i, PaintOver4(PixelSimd::Load4(p + i), PixelSimd::Load4(d + i)));
   for (; i < n; ++i) {
     const uint32_t v = p[i];
+    if (v == 0) continue;
+    d[i] = Alpha(v) >= 254 ? (v | 0xFF000000u) : OverPixel(d[i], v);
+  }
+}
+void PremultiplyOver(uint32_t *d, const uint32_t *straight, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i front = PixelSimd::MultiplyAlpha4(PixelSimd::Load4(straight + i));
+    PixelSimd::Store4(d + i, PaintOver4(front, PixelSimd::Load4(d + i)));
+  }
+  for (; i < n; ++i) {
+    uint32_t v;
+    mglMultiplyAlpha(&v, straight + i, 1);
     if (v == 0) continue;
     d[i] = Alpha(v) >= 254 ? (v | 0xFF000000u) : OverPixel(d[i], v);
   }

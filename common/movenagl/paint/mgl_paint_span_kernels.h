@@ -79,6 +79,9 @@ void DstAlphaMask(const MGLPaintState &, uint32_t *, const uint32_t *, float *, 
 void OpaqueCopy(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);
 void TableLerp(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);
 void PremultipliedOver(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);
+// A straight-alpha span premultiplied and laid over the target in one pass: the same pixels
+// as mglMultiplyAlpha into a span and then PremultipliedOver.
+void PremultiplyOver(uint32_t *d, const uint32_t *straight, uint32_t n);
 void TranslucentOver(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);
 void ZTestedOver(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);
 void ZTestedCopy(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);

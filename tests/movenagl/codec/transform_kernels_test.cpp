@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -81,6 +82,35 @@ TEST(TransformKernels, IntegerInverseLappedTransformRebuildsThePreviousBlock) {
   }
   EXPECT_LE(worst, 4);
   EXPECT_LE(worstFirst, 16);
+}
+
+}  // namespace
+
+namespace {
+
+// The vector inverse DCT against the scalar one on the same blocks: sparse and dense blocks,
+// the 16-bit extremes (whose sums wrap in 32 bits) and all-zero rows and columns.
+TEST(TransformKernels, VectorIntegerInverseDCTMatchesTheScalarForm) {
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 4000; ++trial) {
+    int16_t block[64] = {};
+    const int kind = trial % 5;
+    for (int i = 0; i < 64; ++i) {
+      switch (kind) {
+        case 0: block[i] = i < 6 ? static_cast<int16_t>(random() % 2001) - 1000 : 0; break;  // a few low frequencies
+        case 1: block[i] = static_cast<int16_t>(random()); break;                                // anything
+        case 2: block[i] = (random() & 1) ? 32767 : -32768; break;                             // extremes
+        case 3: block[i] = (i / 8) % 3 == 0 ? static_cast<int16_t>(random() % 512) - 256 : 0; break;  // zero rows
+        default: block[i] = i % 8 == 2 ? static_cast<int16_t>(random() % 4096) - 2048 : 0;  // one column
+      }
+    }
+    int16_t vector[64], scalar[64];
+    std::memcpy(vector, block, sizeof block);
+    std::memcpy(scalar, block, sizeof block);
+    OLBIN::InverseDCT8x8(vector);
+    OLBIN::InverseDCT8x8Scalar(scalar);
+    ASSERT_EQ(0, std::memcmp(vector, scalar, sizeof block)) << "trial " << trial;
+  }
 }
 
 }  // namespace

@@ -335,6 +335,50 @@ TEST(ZPHLossy, EmptyFrameHoldsTwoZeroBits) {
   }
 }
 
+// A source whose bytes the test swaps between frames, the way a player points one bit stream
+// at each frame's data in turn.
+class ZPHSwappedSource : public SSystem::SInputStream {
+ public:
+  void Point(const Bytes &bytes) {
+    bytes_ = &bytes;
+    position_ = 0;
+  }
+  uint64_t Read(void *buffer, uint64_t count) override {
+    const uint64_t n = std::min<uint64_t>(count, bytes_->size() - position_);
+    if (n > 0) std::memcpy(buffer, bytes_->data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  const Bytes *bytes_ = nullptr;
+  size_t position_ = 0;
+};
+
+TEST(ZPHFrames, OneBitStreamReadsEveryFrameFromItsStart) {
+  // The stream is first left holding unread bits of other data: each frame must still decode
+  // from its own first bit.
+  const auto pcm = Tone(4000, 2, {440.0, 660.0}, 8000.0);
+  const Bytes stale(64, 0xA5);
+  for (int32_t architecture : {-4, -2, -16}) {
+    const ZPHSoundInfo info = LossyInfo(2, 0x105, architecture, 9);
+    const Coded coded = EncodeFrames(info, pcm.data(), 4000, 1000, 2);
+    const auto expected = DecodeFrames<int16_t>(info, coded, 4000);
+    ZPHSwappedSource source;
+    OLBIN::MGLDecodeBitStream bits(&source, 16384);
+    source.Point(stale);
+    bits.ReadBits(5);
+    OLBIN::MGLSoundDecoder decoder;
+    ASSERT_EQ(decoder.Initialize(info), 0);
+    std::vector<int16_t> out(expected.size());
+    for (size_t i = 0; i < coded.frames.size(); ++i) {
+      source.Point(coded.frames[i]);
+      ASSERT_EQ(decoder.DecodeFrame(&bits, coded.headers[i], out.data() + i * 2000), 0) << architecture << " frame " << i;
+    }
+    EXPECT_EQ(out, expected) << "architecture " << architecture;
+  }
+}
+
 TEST(ZPHLossy, OneChannelPairDecodesLikeChannelsOnTheirOwn) {
   const auto pcm = Tone(3000, 1, {440.0}, 8000.0);
   const Coded a = EncodeFrames(LossyInfo(1, 5), pcm.data(), 3000, 3000, 1);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenagl/paint/mgl_paint_context.h"
+#include "common/movenagl/paint/mgl_paint_span_kernels.h"
+#include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "system/platform/processor_count.h"
 
 namespace {
@@ -478,6 +481,31 @@ TEST(PaintBuffer, OverStagesMatchTheFormulaOnRandomRows) {
     ASSERT_EQ(paint.DrawImage(&p, &source.image, nullptr), 0);
     paint.DetachTargetImage();
     EXPECT_EQ(target.Pixels(), expected) << "transparency " << transparency;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The fused straight-alpha over (vector body, scalar tail) against the two passes it replaces,
+// on spans of every length up to 37 (every tail) with transparent, opaque and partial pixels.
+TEST(PaintBuffer, FusedPremultiplyOverMatchesTheTwoPasses) {
+  std::mt19937 random(29);
+  auto state = std::make_unique<MGLPaintState>();
+  for (uint32_t n = 0; n <= 37; ++n) {
+    std::vector<uint32_t> straight(n), target(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t pick = random() % 5;
+      const uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : pick == 2 ? 254 : random() & 255;
+      straight[i] = (a << 24) | (random() & 0xFFFFFF);
+      target[i] = random();
+    }
+    std::vector<uint32_t> fused = target, twoPass = target, premultiplied(n);
+    PaintSpans::PremultiplyOver(fused.data(), straight.data(), n);
+    mglMultiplyAlpha(premultiplied.data(), straight.data(), n);
+    PaintSpans::PremultipliedOver(*state, twoPass.data(), premultiplied.data(), nullptr, n);
+    EXPECT_EQ(fused, twoPass) << "length " << n;
   }
 }
 

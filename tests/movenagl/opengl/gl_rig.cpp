@@ -1,5 +1,7 @@
 #include "gl_rig.h"
 
+#include <gtest/gtest.h>
+
 #include "system/platform/trace.h"
 #include "system/thread/system_locks.h"
 
@@ -30,7 +32,12 @@ void TestWindow::Loop() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
   window_ = SDL_CreateWindow("gl rig", 64, 64, SDL_WINDOW_OPENGL);
   if (window_) context_ = SDL_GL_CreateContext(window_);
-  if (context_) SDL_GL_MakeCurrent(window_, context_);
+  if (context_ && !SDL_GL_MakeCurrent(window_, context_)) {
+    SDL_GL_DestroyContext(context_);
+    context_ = nullptr;
+  }
+  // SDL's error text is per thread: keep it for the test thread's failure message.
+  if (context_ == nullptr) contextError_ = SDL_GetError();
   {
     std::lock_guard<std::mutex> guard(lock_);
     ready_ = true;
@@ -135,6 +142,8 @@ Rig::Rig() {
   window = new TestWindow;
   producer = new MovenaGL::MGLOpenGLWindowProducer;
   producer->AttachWindow(window);
+  EXPECT_TRUE(window->HasContext()) << "the GL rig has no OpenGL ES 3.2 context (EGL/Mesa missing?): "
+                                    << window->ContextError();
 }
 
 Rig::~Rig() {
@@ -145,9 +154,19 @@ Rig::~Rig() {
   SDL_Quit();
 }
 
-void Rig::RunGL(std::function<void()> body) {
-  Lambda work(std::move(body));
-  producer->Procedure(&work, MovenaGL::procedureSync);
+bool Rig::RunGL(std::function<void()> body) {
+  // The flag is set after the body: a fatal assertion inside it returns early, and the test has
+  // already failed then.
+  bool ran = false;
+  Lambda work([&] {
+    body();
+    ran = true;
+  });
+  const int32_t answer = producer->Procedure(&work, MovenaGL::procedureSync);
+  EXPECT_EQ(answer, 0) << "the GL rig refused the procedure (no GL context?)";
+  if (answer != 0) return false;
+  if (!ran && !::testing::Test::HasFatalFailure()) ADD_FAILURE() << "the GL body did not run to its end";
+  return ran;
 }
 
 }  // namespace gltest

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
@@ -52,6 +53,10 @@ class TestWindow : public MovenaGL::MGLAbstractWindow, public MovenaGL::MGLWindo
   MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
 
   bool IsRenderThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+  // Whether the rendering thread made its window and GL context current; when not, the SDL
+  // error of the failed step.
+  bool HasContext() const { return context_ != nullptr; }
+  const std::string &ContextError() const { return contextError_; }
   // Waits until everything queued so far has run.
   void Drain();
   // Runs a function on the rendering thread (no producer involved) and waits.
@@ -77,6 +82,7 @@ class TestWindow : public MovenaGL::MGLAbstractWindow, public MovenaGL::MGLWindo
   bool ready_ = false;
   SDL_Window *window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+  std::string contextError_;
 };
 
 // A shader program with the matrix operations the default shader would supply left empty.
@@ -88,12 +94,15 @@ class TestProgram : public MovenaGL::MGLOpenGLShaderProgram {
   void SetModelViewMatrix(const float *) override {}
 };
 
-// System locks, SDL video, a window and a producer bound to it.
+// System locks, SDL video, a window and a producer bound to it. A rig whose window has no GL
+// context fails the running test: GL tests must not pass on a machine without GL.
 class Rig {
  public:
   Rig();
   ~Rig();
-  void RunGL(std::function<void()> body);  // on the render thread, producer attached
+  // Runs the body on the render thread with the producer attached and waits. Fails the running
+  // test (and answers false) when the post was refused or the body did not run to its end.
+  bool RunGL(std::function<void()> body);
 
   TestWindow *window = nullptr;
   MovenaGL::MGLOpenGLWindowProducer *producer = nullptr;

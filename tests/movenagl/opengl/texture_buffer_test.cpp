@@ -169,6 +169,7 @@ TEST(TextureBufferGL, BudgetedCommitsFinishOnTheFifteenth) {
   std::vector<int32_t> expected(14, 6);
   expected.push_back(0);
   EXPECT_EQ(results, expected);
+  ASSERT_EQ(texels.size(), 15u);
   EXPECT_EQ(texels.front(), 16 * 256);
   EXPECT_EQ(texels.back(), 32 * 256);
 }

@@ -125,6 +125,45 @@ TEST(RenderBufferPools, AListWithoutVerticesGetsNoStorageAndReplaysWithoutPositi
   for (const auto &add : target.adds) EXPECT_TRUE(add.positions.empty());
 }
 
+// Found by the render-buffer fuzz target: a pool list of no vertices followed by one with
+// vertices grew the first record's counts while it had no arrays to show them.
+TEST(RenderBufferPools, ListAfterAnEmptyPoolListKeepsItsVertices) {
+  S3DRenderBuffer buffer;
+  buffer.SetBufferControlFlags(bufferAutoMerge);
+  PoolTriangles(buffer, 0);
+  buffer.ClearBuffer();  // the pool has room from now on
+  S3DRenderBuffer::PrimitiveBuffer empty{};
+  ASSERT_EQ(buffer.AllocatePrimitiveBuffer(&empty, primitiveTriangle, 0, 0), 0);
+  ASSERT_EQ(buffer.AddPrimitiveBuffer(nullptr, 0, primitiveTriangle, &empty, 0, 0), 0);
+  PoolTriangles(buffer, 7);
+  render_test::RecordingTarget target;
+  buffer.RenderBufferTo(&target, 0, 0, -1, 0, nullptr, nullptr);
+  size_t vertices = 0;
+  for (const auto &add : target.adds) {
+    ASSERT_EQ(add.positions.size(), add.vertexCount * 3);
+    vertices += add.vertexCount;
+    if (add.vertexCount > 0) EXPECT_EQ(add.positions[0], 7.0f);
+  }
+  EXPECT_EQ(vertices, 100u);
+}
+
+// Found by the render-buffer fuzz target: a pool list whose record had bone weights (sized for
+// its vertices) took further vertices in place, and the next weights overran the maps.
+TEST(RenderBufferPools, RecordWithItsOwnPerVertexArraysIsNotGrown) {
+  S3DRenderBuffer buffer;
+  buffer.SetBufferControlFlags(bufferAutoMerge);
+  PoolTriangles(buffer, 0);
+  buffer.ClearBuffer();  // the pool has room from now on
+  PoolTriangles(buffer, 0);
+  std::vector<float> weights(100, 0.5f);
+  const float *maps[1] = {weights.data()};
+  ASSERT_EQ(buffer.SetBoneWeightMap(0, 1, maps), 0);
+  PoolTriangles(buffer, 1000);
+  EXPECT_EQ(buffer.GetMeshCount(), 2u) << "the second list has a record of its own";
+  EXPECT_EQ(buffer.GetRecord(0)->vertexCount, 100u);
+  EXPECT_EQ(buffer.SetBoneWeightMap(0, 1, maps), 0);
+}
+
 TEST(RenderBufferPools, FreedStorageIsHandedOutAgainAndLocksBalance) {
   S3DRenderBuffer buffer;
   S3DRenderBuffer::PrimitiveBuffer first{};

@@ -48,16 +48,16 @@ int32_t S3DPrimitiveMerger::Append(S3DMaterial *batchMaterial, int32_t batchType
   const size_t at = positions.size();
   positions.resize(at + v, MGLVector4{0, 0, 0, 0});
   if (P != nullptr) {
-    std::memcpy(&positions[at], P, v * 16);
-    if (snapshot != nullptr) mglTransformVertexArray(m, &positions[at], &positions[at], static_cast<uint32_t>(v), t);
+    std::memcpy(positions.data() + at, P, v * 16);
+    if (snapshot != nullptr) mglTransformVertexArray(m, positions.data() + at, positions.data() + at, static_cast<uint32_t>(v), t);
   }
   // Normals.
   if (N != nullptr || !normals.empty()) {
     normals.resize(f, MGLVector4{0, 0, 0, 0});
     normals.resize(f + v, MGLVector4{0, 0, 0, 0});
     if (N != nullptr) {
-      std::memcpy(&normals[f], N, v * 16);
-      if (snapshot != nullptr) mglTransformVertexArray(m, &normals[f], &normals[f], static_cast<uint32_t>(v), zero);
+      std::memcpy(normals.data() + f, N, v * 16);
+      if (snapshot != nullptr) mglTransformVertexArray(m, normals.data() + f, normals.data() + f, static_cast<uint32_t>(v), zero);
     }
   }
   // Texture coordinates.
@@ -143,8 +143,9 @@ int32_t CollectVertexBufferMeshes(S3DPrimitiveMerger &merger, S3DVertexBufferInt
     idx.assign(std::max<uint64_t>(count, 1), 0u);
     e.assign(v * info.extendWidth, 0.0f);
     MeshInfo data{};
-    data.pvVertex = &p[0].x;
-    data.pvNormal = &n[0].x;
+    // A mesh without vertices gets null arrays, never the address of an element that is not there.
+    data.pvVertex = p.empty() ? nullptr : &p[0].x;
+    data.pvNormal = n.empty() ? nullptr : &n[0].x;
     data.pvUVMap = t.data();
     data.pColor = c.data();
     data.pIndexedList = idx.data();

@@ -35,6 +35,20 @@ void InverseOrZero(const double m[9], double out[9]) {
   std::copy(inv, inv + 9, out);
 }
 
+// A pool record can take further vertices and indices at the end of its pool arrays only while
+// nothing else of it is sized by their counts.
+bool PoolRecordGrowsInPlace(const S3DRenderBuffer::Primitive &r) {
+  if (r.weightMaps != nullptr || r.jointMaps != nullptr || r.targetCount > 0 || r.extendData != nullptr ||
+      r.morphPositions != nullptr || r.skinPositions != nullptr || r.weightSums != nullptr ||
+      r.tangentU != nullptr || r.tangentV != nullptr) {
+    return false;
+  }
+  for (const uint32_t *list : r.subIndices) {
+    if (list != nullptr && list != r.indices) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t S3DRenderBuffer::AllocatePrimitiveBuffer(PrimitiveBuffer *out, int32_t type, uint64_t c, uint64_t v) {
@@ -79,7 +93,16 @@ int32_t S3DRenderBuffer::AddPrimitiveBuffer(S3DMaterial *material, uint32_t flag
   if (!IndicesInRange(storage->pIndexedList, c, v)) return 3;
   if (fromPool) {
     if (v > pool.vertexCapacity - pool.usedVertices || c > pool.indexCapacity - pool.usedIndices) return 1;
-    if (Primitive *r = pool.record) {
+    // A pool record that began without vertices (or without indices) has no array for this
+    // add's to follow on from: the add starts a record of its own.
+    // So does one whose record has gained arrays of its own sized for its vertices or indices
+    // (bone maps, morph targets, extended attributes, sub-index lists) since it was made.
+    Primitive *r = pool.record;
+    if (r != nullptr && ((v > 0 && r->positions == nullptr) || (c > 0 && r->indices == nullptr) ||
+                         !PoolRecordGrowsInPlace(*r))) {
+      r = nullptr;
+    }
+    if (r != nullptr) {
       const uint64_t base = r->vertexCount;
       const TransformationSnapshot *s = r->snapshot;
       if (current_ != nullptr && current_->snapshot != s) {
