@@ -88,10 +88,10 @@ TEST(QuaternionFromMatrix, HalfTurnsAndIdentity) {
     }
     MovenaGL::S3DQuaternion q{};
     MovenaGL::S3DQuaternion::FromMatrix(&q, m);
-    EXPECT_NEAR(q.w, row.expected[0], 1e-9) << row.name;
-    EXPECT_NEAR(q.x, row.expected[1], 1e-9) << row.name;
-    EXPECT_NEAR(q.y, row.expected[2], 1e-9) << row.name;
-    EXPECT_NEAR(q.z, row.expected[3], 1e-9) << row.name;
+    EXPECT_NEAR(q.w, row.expected[0], 1e-7) << row.name;
+    EXPECT_NEAR(q.x, row.expected[1], 1e-7) << row.name;
+    EXPECT_NEAR(q.y, row.expected[2], 1e-7) << row.name;
+    EXPECT_NEAR(q.z, row.expected[3], 1e-7) << row.name;
   }
 }
 

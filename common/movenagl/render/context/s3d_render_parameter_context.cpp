@@ -40,7 +40,7 @@ void InverseParameterMatrix(float out[12], const float in[12]) {
 
 }  // namespace
 
-S3DRenderParameterContext::S3DRenderParameterContext() : contextSet_(kInitialContextSet) {}
+S3DRenderParameterContext::S3DRenderParameterContext() : stackBaseSet_(kInitialContextSet), contextSet_(kInitialContextSet) {}
 
 S3DRenderParameterContext::~S3DRenderParameterContext() {
   ResetTransformation();
@@ -119,7 +119,10 @@ S3DRenderParameterContext::TransformNode *S3DRenderParameterContext::TakeFreshNo
 }
 
 S3DRenderParameterContext::TransformNode *S3DRenderParameterContext::ObtainNode() {
-  if (current_ == nullptr) current_ = TakeFreshNode();
+  if (current_ == nullptr) {
+    current_ = TakeFreshNode();
+    stackBaseSet_ = kInitialContextSet;
+  }
   return current_;
 }
 
@@ -166,6 +169,8 @@ int32_t S3DRenderParameterContext::PushTransformation() {
     node->rgbMul = current_->rgbMul;
     node->rgbAdd = current_->rgbAdd;
     node->transparency = current_->transparency;
+  } else {
+    stackBaseSet_ = contextSet_;
   }
   node->next = current_;
   current_ = node;
@@ -184,15 +189,13 @@ int32_t S3DRenderParameterContext::PopTransformation() {
 
 int32_t S3DRenderParameterContext::ResetTransformation() {
   if (current_ == nullptr) return 0;
-  TransformNode *bottom = current_;
   while (current_ != nullptr) {
     TransformNode *node = current_;
     current_ = node->next;
-    bottom = node;
     node->next = freeTransforms_;
     freeTransforms_ = node;
   }
-  contextSet_ = bottom->saved;
+  contextSet_ = stackBaseSet_;
   return 0;
 }
 

@@ -159,6 +159,9 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   std::vector<MGLImageObject *> multiTargets_;
   TransformNode *current_ = nullptr;
   TransformNode *freeTransforms_ = nullptr;
+  // The set ResetTransformation goes back to: the set at the push that started the stack, or
+  // the initial set when a set or append operation started it.
+  OptionalContextSet stackBaseSet_;
   uint64_t paintFlags_ = paintSmoothStretch;
   float screen_[3] = {320, 240, 512};
   double zScale_ = 1.0;
