@@ -63,8 +63,8 @@ class RecordingContext : public MovenaGL::S3DRenderParameterContext {
   }
 
   void FillClearTarget(uint32_t, uint32_t) override {}
-  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t) override { return 1; }
-  int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t) override { return 1; }
+  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 1; }
+  int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 1; }
   int32_t Flush() override { return 0; }
   int32_t Finish() override {
     ++finishes;
