@@ -92,11 +92,15 @@ int32_t S3DRenderParameterContext::DetachTargetImage() {
   multiTargets_.clear();
   target_ = nullptr;
   zBuffer_ = nullptr;
+  DeleteTemporaryObjects();
+  return 0;
+}
+
+void S3DRenderParameterContext::DeleteTemporaryObjects() {
   // Objects appended while the earlier ones are deleted stay.
   std::vector<BSLObject *> objects;
   objects.swap(temporaryObjects_);
   for (BSLObject *object : objects) delete object;
-  return 0;
 }
 
 S3DRenderParameterContext::TransformNode *S3DRenderParameterContext::TakeFreshNode() {

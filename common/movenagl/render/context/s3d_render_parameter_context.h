@@ -149,6 +149,8 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   // The current node, made (as the only level) when there is none; null when out of memory.
   TransformNode *ObtainNode();
   TransformNode *TakeFreshNode();
+  // Deletes the temporary objects; those appended meanwhile stay.
+  void DeleteTemporaryObjects();
 
   MGLImageObject *target_ = nullptr;
   MGLImageObject *zBuffer_ = nullptr;
