@@ -28,6 +28,8 @@ class RecordingContext : public MovenaGL::S3DRenderParameterContext {
   double sphereRadius = -1;
   std::vector<DrawnImage> drawn;
   int finishes = 0;
+  // Replayed primitive lists, each noted with the view selected and the camera's x position.
+  std::vector<std::string> replayed;
 
   int32_t SetProjectionScreen(const float s[3], double scale, double pixelAspect) override {
     std::copy(s, s + 3, screen);
@@ -62,7 +64,21 @@ class RecordingContext : public MovenaGL::S3DRenderParameterContext {
     return 0;
   }
 
-  void FillClearTarget(uint32_t, uint32_t) override {}
+  int32_t SelectParallaxView(int32_t view) override {
+    calls.push_back("view " + std::to_string(view));
+    return S3DRenderParameterContext::SelectParallaxView(view);
+  }
+  int32_t AddIndexedPrimitiveList(MovenaGL::S3DMaterial *, uint32_t, int32_t, uint64_t, uint64_t vertexCount,
+                                  const float *, const float *, const float *, const uint32_t *,
+                                  const uint32_t *) override {
+    replayed.push_back("list " + std::to_string(vertexCount) + " view " + std::to_string(CurrentParallaxView()) +
+                       " camera " + std::to_string(static_cast<int>(position[0])));
+    calls.push_back("list");
+    return 0;
+  }
+  void FillClearTarget(uint32_t argb, uint32_t) override {
+    calls.push_back("clear " + std::to_string(argb) + " view " + std::to_string(CurrentParallaxView()));
+  }
   int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 1; }
   int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 1; }
   int32_t Flush() override { return 0; }

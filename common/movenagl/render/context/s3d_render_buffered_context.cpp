@@ -371,10 +371,13 @@ int32_t S3DRenderBufferedContext::Record2DPrimitive(Primitive2D kind, const floa
       type = primitivePoint;
       indexCount = pointCount;
     }
+    // A fill of two points has no triangles; its empty index list is still a list.
+    static const uint32_t kNoIndices[1] = {0};
+    const uint32_t *indexData = indices_.empty() ? kNoIndices : indices_.data();
     result = AddIndexedPrimitiveList(SelectFillMaterial(flags), renderFenceOrder, type, indexCount, pointCount,
                                      reinterpret_cast<const float *>(positions_.data()), nullptr, nullptr,
                                      reinterpret_cast<const uint32_t *>(colours_.data()),
-                                     kind == Primitive2D::points ? nullptr : indices_.data());
+                                     kind == Primitive2D::points ? nullptr : indexData);
   }
   if ((flags & (paintDelayable | paintOrderNoCare)) == 0) Flush();
   buffer->PopTransformation();
