@@ -2,14 +2,18 @@
 
 #include <atomic>
 
+#include "host/frame_interval.h"
 #include "host/game_context.h"
 #include "host/held_context_facts.h"
 #include "host/legacy_game_runner.h"
 #include "host/legacy_runtime_status.h"
-#include "launcher/game_discovery.h"
+#include "common/movenagl/audio/mgl_sound_player.h"
 #include "common/movenagl/font/mgl_font.h"
 #include "host/plugin_create_options.h"
+#include "launcher/game_discovery.h"
+#include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "platform/sdl/fonts/font_provider.h"
+#include "platform/sdl/window/sdl_window_state.h"
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
 #include "script/runtime/threads/bvs_thread.h"
@@ -72,7 +76,24 @@ void ResetGameFonts() { kestrin::platform::sdl::ResetFontConfiguration(); }
 void NoMotionKeys(const std::string &, const std::string &, bool, std::uint32_t) {}
 bool NoMotionFatal() { return false; }
 std::string NoMotionText() { return {}; }
-void NoDispatch(const SDL_Event &) {}
+std::uint64_t HostFramePeriod() {
+  const std::int64_t ns = FrameIntervalNs();
+  return ns > 0 ? static_cast<std::uint64_t>(ns) : 16666667u;
+}
+// Sound players play through SDL; the windows pace their presents by the host's frame interval.
+// The script window bridge installs its paint through the window paint hook when it arrives;
+// until then windows paint themselves.
+void InstallBackends() {
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
+  kestrin::platform::sdl::SetFramePeriodSource(HostFramePeriod);
+  kestrin::platform::sdl::SetWindowPaintHook(nullptr);
+}
+void RemoveBackends() {
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+  kestrin::platform::sdl::SetWindowPaintHook(nullptr);
+  kestrin::platform::sdl::CancelQueuedRenderingRequests();
+  kestrin::platform::sdl::SetFramePeriodSource(nullptr);
+}
 void InterruptContext(void *context) { static_cast<GameContext *>(context)->Interrupt(); }
 void *NakedCall(int index) { return BVSNaked::NakedCallAddress(index); }
 void ReleaseThreadStorage() { SSystem::SThread::ReleaseThreadLocalStorage(); }
@@ -93,8 +114,8 @@ const EngineServices kDefaults = {
     .disc_root = DiscRoot,
     .initialize_engine_libraries = InitializeEngine,
     .finalize_engine_libraries = FinalizeEngine,
-    .install_backends = Nothing,
-    .remove_backends = Nothing,
+    .install_backends = InstallBackends,
+    .remove_backends = RemoveBackends,
     .set_process_text_scale = SetFontTextScale,
     .set_font_settings = SetFontSettings,
     .register_game_fonts = RegisterGameFonts,
@@ -103,9 +124,9 @@ const EngineServices kDefaults = {
     .motion_fatal = NoMotionFatal,
     .motion_fatal_text = NoMotionText,
     .clear_motion_keys = Nothing,
-    .dispatch_event = NoDispatch,
-    .tick_windows = Nothing,
-    .release_closed_windows = Nothing,
+    .dispatch_event = kestrin::platform::sdl::DispatchWindowEvent,
+    .tick_windows = kestrin::platform::sdl::RenderWindows,
+    .release_closed_windows = kestrin::platform::sdl::PurgeRetiredWindows,
     .run_game = RunLegacyGameFromLaunch,
     .interrupt_context = InterruptContext,
     .naked_call_address = NakedCall,

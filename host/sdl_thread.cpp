@@ -27,6 +27,7 @@
 #include "host/shader_source_hook.h"
 #include "host/start_thread.h"
 #include "host/text_layout_publish.h"
+#include "platform/sdl/window/sdl_window_state.h"
 
 namespace PDRuxalTez {
 
@@ -210,6 +211,9 @@ void EngineSession::Run() {
       }
       previous_paused = is_paused;
 
+      // While paused no frame runs the windows' queued rendering requests: once a stop is asked
+      // for, their waiting callers get a failure instead of waiting for ever.
+      if (is_paused && stop_requested.load() != 0) kestrin::platform::sdl::CancelQueuedRenderingRequests();
       if (stop_requested.load() != 0 && !have_deadline) {
         struct stat st;
         have_deadline = true;

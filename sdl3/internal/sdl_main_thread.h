@@ -9,10 +9,12 @@ void InitMainThread();
 // Forgets the main thread (SDL_Quit), so that the next start records its own.
 void QuitMainThread();
 
-// Opens the queue (events subsystem started); while closed, callbacks run on the caller.
+// Opens the queue (events subsystem started). Before the first opening callbacks run on the
+// caller; once the queue has been canceled, callers from other threads are refused.
 void AcceptMainThreadCallbacks();
 // Closes the queue: callbacks not yet run are dropped and their waiters fail with
-// "Callback canceled".
+// "Callback canceled", as does every later call from another thread until the queue opens
+// again or SDL forgets its main thread.
 void CancelMainThreadCallbacks();
 // Runs the queued callbacks, in order; does nothing off the main thread.
 void RunMainThreadCallbacks();

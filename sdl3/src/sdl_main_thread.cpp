@@ -30,7 +30,10 @@ struct Callback {
 std::mutex g_mutex;
 std::condition_variable g_done;
 std::deque<std::shared_ptr<Callback>> g_queue;
-bool g_accepting = false;
+// Never opened since the main thread was recorded: callbacks run on the caller. Open: queued
+// for the main thread. Canceled: nobody will ever run them, so callers are refused.
+enum class QueueState { kNeverOpened, kOpen, kCanceled };
+QueueState g_queue_state = QueueState::kNeverOpened;  // under g_mutex
 
 }  // namespace
 
@@ -44,16 +47,18 @@ void InitMainThread() {
 void QuitMainThread() {
   g_main_thread.store(0);
   g_main_ready.store(false);
+  std::lock_guard lock(g_mutex);
+  g_queue_state = QueueState::kNeverOpened;
 }
 
 void AcceptMainThreadCallbacks() {
   std::lock_guard lock(g_mutex);
-  g_accepting = true;
+  g_queue_state = QueueState::kOpen;
 }
 
 void CancelMainThreadCallbacks() {
   std::lock_guard lock(g_mutex);
-  g_accepting = false;
+  if (g_queue_state == QueueState::kOpen) g_queue_state = QueueState::kCanceled;
   for (auto &callback : g_queue) callback->state = CallbackState::kCanceled;
   g_queue.clear();
   g_done.notify_all();
@@ -101,11 +106,17 @@ bool SDL_RunOnMainThread(SDL_MainThreadCallback callback, void *userdata, bool w
   }
   auto entry = std::make_shared<Callback>(Callback{callback, userdata, wait_complete});
   std::unique_lock lock(g_mutex);
-  if (!g_accepting) {
-    // No event processing is running that would ever take it: run it here.
+  if (g_queue_state == QueueState::kNeverOpened) {
+    // No event processing has started that would ever take it: run it here.
     lock.unlock();
     callback(userdata);
     return true;
+  }
+  if (g_queue_state == QueueState::kCanceled) {
+    // The main thread stopped servicing the queue: running the callback here would touch SDL
+    // off its thread, and waiting would never end.
+    lock.unlock();
+    return SDL_SetError("Callback canceled");
   }
   g_queue.push_back(entry);
   if (!wait_complete) return true;

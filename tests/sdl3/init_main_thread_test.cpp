@@ -63,12 +63,21 @@ TEST(SdlMainThread, CallbacksRunInlineOnTheMainThreadAndWithoutEvents) {
   EXPECT_FALSE(other_is_main);
   SDL_Quit();
 
-  // Without the events subsystem nobody would service the queue: the caller runs it.
+  // Once the events subsystem stopped nobody services the queue: another thread is refused
+  // rather than touching SDL off its thread or waiting for ever.
   ASSERT_TRUE(SDL_Init(SDL_INIT_EVENTS));
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  std::string refused_error;
+  std::thread([&] {
+    EXPECT_FALSE(SDL_RunOnMainThread(Count, &runs, true));
+    refused_error = SDL_GetError();
+  }).join();
+  EXPECT_EQ(refused_error, "Callback canceled");
+  EXPECT_EQ(runs.load(), 1);
+  SDL_Quit();
+  // With SDL gone there is no main thread: the caller runs it.
   std::thread([&] { EXPECT_TRUE(SDL_RunOnMainThread(Count, &runs, true)); }).join();
   EXPECT_EQ(runs.load(), 2);
-  SDL_Quit();
 }
 
 TEST(SdlMainThread, QuitCancelsWaitersAndDropsQueuedCallbacks) {

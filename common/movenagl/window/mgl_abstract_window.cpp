@@ -1,7 +1,5 @@
 #include "common/movenagl/window/mgl_abstract_window.h"
 
-#include <cstring>
-
 #include "system/thread/system_locks.h"
 #include "system/thread/thread_number.h"
 
@@ -46,17 +44,16 @@ MGLAbstractWindow *MGLAbstractWindow::GetFirstWindow() {
   return g_window_head;
 }
 
-int32_t MGLAbstractWindow::ChangeDisplaySize(int32_t, int32_t, int32_t, int32_t) { return 1; }
-int32_t MGLAbstractWindow::GetInternalDisplayPosition(void *, void *) { return 1; }
+MGLError MGLAbstractWindow::ChangeDisplaySize(int32_t, int32_t, int32_t, int32_t) { return 1; }
+MGLError MGLAbstractWindow::GetInternalDisplayPosition(WindowRect *, WindowRect *) { return 1; }
 
-int32_t MGLAbstractWindow::ResizeDisplay(int32_t width, int32_t height) {
+MGLError MGLAbstractWindow::ResizeDisplay(int32_t width, int32_t height) {
   return ChangeDisplaySize(width, height, 0, 0);
 }
 
-int32_t MGLAbstractWindow::QueryInternalDisplayPosition(void *argument) {
-  uint8_t scratch[64];
-  std::memset(scratch, 0, sizeof(scratch));
-  return GetInternalDisplayPosition(argument, scratch);
+MGLError MGLAbstractWindow::QueryInternalDisplayPosition(WindowRect *render) {
+  WindowRect scratch{};
+  return GetInternalDisplayPosition(render, &scratch);
 }
 
 template <class T>

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/movenagl/window/mgl_error.h"
 #include "common/movenagl/window/window_callbacks.h"
 #include "system/object/s_object.h"
 #include "system/thread/s_procedure.h"
@@ -18,6 +19,24 @@ struct FramePacer;
 struct WindowPoint {
   int32_t x;
   int32_t y;
+};
+
+struct WindowSize {
+  int32_t width;
+  int32_t height;
+};
+
+struct WindowRect {
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+};
+
+// A point of the view or of the window, changed in place by the coordinate mappings.
+struct WindowVector {
+  double x;
+  double y;
 };
 
 class MGLAbstractWindow : public SSystem::SObject {
@@ -33,47 +52,53 @@ class MGLAbstractWindow : public SSystem::SObject {
   // The first window of the list (the main window), or null.
   static MGLAbstractWindow *GetFirstWindow();
 
-  virtual int32_t CreateDisplay() { return 1; }
-  virtual int32_t CloseDisplay() { return 1; }
+  // Opens the window as the display: caption, cooperation level, size and two further values.
+  virtual MGLError CreateDisplay(const wchar_t *, int32_t, uint32_t, uint32_t, int32_t, int32_t) { return 1; }
+  virtual MGLError CloseDisplay() { return 1; }
   virtual uint64_t GetOptionalFlags() { return 0; }
   virtual void SetOptionalFlags(uint64_t) {}
-  virtual int32_t ChangeCooperationLevel(uint64_t) { return 1; }
-  virtual uint64_t GetCooperationLevel() { return 0; }
-  virtual int32_t ChangeDisplaySize(int32_t width, int32_t height, int32_t bits, int32_t frequency);
-  virtual int32_t GetDisplaySize(int32_t *, int32_t *) { return 1; }
-  virtual int32_t EnableChangePhysicalMode(bool) { return 1; }
-  virtual int32_t EnableZBuffer(bool) { return 1; }
-  virtual int32_t SetStereoDisplayMode(int32_t, uint32_t) { return 1; }
-  virtual bool IsSupportedStereoDisplayMode(int32_t) { return false; }
-  virtual int32_t InitWindowPosition() { return 1; }
-  virtual int32_t GetNormalWindowPosition(void *) { return 1; }
-  virtual int32_t GetInternalDisplayPosition(void *argument, void *record);
-  virtual int32_t SetExteriorBackgroundFrame(void *) { return 1; }
-  virtual int32_t CreateWindow() { return 1; }
-  virtual int32_t CloseWindow() { return 1; }
-  virtual int32_t SetWindowLayout(void *) { return 1; }
+  virtual MGLError ChangeCooperationLevel(int32_t) { return 1; }
+  virtual int32_t GetCooperationLevel() { return 0; }
+  virtual MGLError ChangeDisplaySize(int32_t width, int32_t height, int32_t bits, int32_t frequency);
+  virtual MGLError GetDisplaySize(WindowSize *) { return 1; }
+  virtual MGLError EnableChangePhysicalMode(bool) { return 1; }
+  virtual MGLError EnableZBuffer(bool) { return 1; }
+  virtual MGLError SetStereoDisplayMode(const wchar_t *, uint32_t) { return 1; }
+  virtual bool IsSupportedStereoDisplayMode(const wchar_t *) { return false; }
+  virtual MGLError InitWindowPosition(int32_t, int32_t, const WindowSize *) { return 1; }
+  virtual MGLError GetNormalWindowPosition(WindowPoint *, WindowSize *) { return 1; }
+  virtual MGLError GetInternalDisplayPosition(WindowRect *render, WindowRect *display);
+  // Exterior frame of the view: layout flags, fill colour and the tile, left, right, upper and
+  // under images (each may be null).
+  virtual MGLError SetExteriorBackgroundFrame(uint32_t, uint32_t, SSystem::SObject *const *) { return 1; }
+  // Caption, size, flags (bit 0 kept) and an optional parent window.
+  virtual MGLError CreateWindow(const wchar_t *, uint32_t, uint32_t, uint32_t, MGLAbstractWindow *) { return 1; }
+  virtual MGLError CloseWindow() { return 1; }
+  virtual MGLError SetWindowLayout(int32_t, int32_t, int32_t) { return 1; }
   // ChangeDisplaySize(width, height, 0, 0).
-  virtual int32_t ResizeDisplay(int32_t width, int32_t height);
-  // GetInternalDisplayPosition(argument, a zeroed scratch record).
-  virtual int32_t QueryInternalDisplayPosition(void *argument);
-  virtual WindowPoint ScreenPositionFromClient(WindowPoint point) { return point; }
-  virtual WindowPoint ClientPositionFromScreen(WindowPoint point) { return point; }
-  virtual int32_t PostUpdate() { return 1; }
-  virtual int32_t UpdateWindow(FramePacer *) { return 1; }
-  virtual int32_t ProcessUserInput() { return 1; }
+  virtual MGLError ResizeDisplay(int32_t width, int32_t height);
+  // GetInternalDisplayPosition(render, a zeroed scratch rectangle).
+  virtual MGLError QueryInternalDisplayPosition(WindowRect *render);
+  // View (client) coordinates to window (screen) coordinates and back, in place.
+  virtual void ScreenPositionFromClient(WindowVector *) {}
+  virtual void ClientPositionFromScreen(WindowVector *) {}
+  virtual MGLError PostUpdate(const WindowRect * = nullptr) { return 1; }
+  virtual MGLError UpdateWindow(FramePacer *) { return 1; }
+  virtual MGLError ProcessUserInput(uint64_t) { return 1; }
   // Runs the procedure on the window's rendering thread with the GL context current. Window
   // modes: 0 returns after the run, 1 and 2 queue it. 0 on success; the base runs nothing (1).
-  virtual int32_t PostRenderingThread(SSystem::SProcedure *, int32_t) { return 1; }
-  virtual int32_t RunOnRenderingThread(SSystem::SProcedure *) { return 1; }
+  virtual MGLError PostRenderingThread(SSystem::SProcedure *, int32_t) { return 1; }
+  virtual MGLError RunOnRenderingThread(SSystem::SProcedure *) { return 1; }
   virtual bool IsWindowActive() { return false; }
-  virtual int32_t SetWindowCaption(const wchar_t *) { return 1; }
-  virtual int32_t ShowCursor(bool) { return 1; }
+  virtual MGLError SetWindowCaption(const wchar_t *) { return 1; }
+  virtual MGLError ShowCursor(bool) { return 1; }
   virtual bool IsShowCursor() { return false; }
-  virtual int32_t SetCursor(void *) { return 1; }
-  virtual int32_t MoveCursorPosition(int32_t, int32_t) { return 1; }
-  virtual int32_t GetCursorPosition(WindowPoint *) { return 1; }
+  virtual MGLError SetCursor(void *) { return 1; }
+  virtual MGLError MoveCursorPosition(int32_t, int32_t, uint32_t) { return 1; }
+  // The position of the pointer (0 the mouse, else a touch pointer) in view coordinates.
+  virtual MGLError GetCursorPosition(WindowPoint *, int32_t) { return 1; }
   virtual uint32_t GetMonitorFrequency() { return 0; }
-  virtual int32_t AttachMenu(void *) { return 1; }
+  virtual MGLError AttachMenu(void *) { return 1; }
 
   // Each setter stores the pointer under the window lock and returns the previous one.
   virtual MGLPaintInterface *SetPaintInterface(MGLPaintInterface *paint, uint64_t = 0);

@@ -1,6 +1,7 @@
-// What a window asks of the object that produces its views: binding to the window and
-// attaching the GL context around each frame. The view and presentation operations come with
-// the window producer's views.
+// What a window asks of the object that produces its views: binding to the window, attaching
+// the GL context around each frame, the sizes of the view and of its target, the mapping of
+// points between them, render contexts and presentation. The view operations answer as a
+// producer without views does (nothing done, 0 or null) until a producer overrides them.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,45 @@ class MGLWindowViewProducer {
   virtual void DetachWindow(SSystem::SObject *window) = 0;
   virtual bool CanAttachGLCurrent() = 0;
   virtual S3DRenderDevice *GetRenderDevice() = 0;
+
+  // The size of the frame-buffer area the view is drawn to.
+  virtual void SetViewTargetSize(SSystem::SObject *window, int32_t width, int32_t height) {
+    (void)window, (void)width, (void)height;
+  }
+  // The logical size the engine draws the view in.
+  virtual void SetViewSourceSize(SSystem::SObject *window, int32_t width, int32_t height) {
+    (void)window, (void)width, (void)height;
+  }
+  // The view's rectangle in the target: x, y, width, height.
+  virtual void GetViewRectangle(int32_t *rectangle) { (void)rectangle; }
+  // Points of two doubles, mapped in place from the view to the window and back.
+  virtual void ViewToWindowPoint(double *point) { (void)point; }
+  virtual void WindowToViewPoint(double *point) { (void)point; }
+  // The render context to draw the view with (on-screen for the window's frame), or null.
+  virtual void *GetRenderContext(SSystem::SObject *window, bool onScreen) {
+    (void)window, (void)onScreen;
+    return nullptr;
+  }
+  virtual void ReleaseRenderContext(SSystem::SObject *window, void *context, bool onScreen) {
+    (void)window, (void)context, (void)onScreen;
+  }
+  // Presents what was drawn; the frame-end flag marks the end of the window's frame.
+  virtual void PresentView(SSystem::SObject *window, uint64_t unused, bool frameEnd) {
+    (void)window, (void)unused, (void)frameEnd;
+  }
+  virtual int32_t EnableZBuffer(bool enable) {
+    (void)enable;
+    return 0;
+  }
+  virtual int32_t SetStereoDisplayMode(SSystem::SObject *window, const wchar_t *mode, uint32_t flags) {
+    (void)window, (void)mode, (void)flags;
+    return 0;
+  }
+  virtual bool IsStereoView() { return false; }
+  virtual bool IsSupportedStereoDisplayMode(SSystem::SObject *window, const wchar_t *mode) {
+    (void)window, (void)mode;
+    return false;
+  }
 };
 
 }  // namespace MovenaGL

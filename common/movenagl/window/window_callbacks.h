@@ -56,7 +56,10 @@ class MGLCharInputInterface {
 class MGLCommandInterface {
  public:
   virtual ~MGLCommandInterface() = default;
-  virtual bool OnCommand(MGLAbstractWindow *window, uint32_t command, uint64_t parameter) = 0;
+  // The command as NUL-terminated UTF-16 text ("ID_APP_EXIT", ...), its parameter and a
+  // further value (0).
+  virtual bool OnCommand(MGLAbstractWindow *window, const char16_t *command, uint64_t parameter,
+                         uint64_t further) = 0;
 };
 
 // Implemented by the window sprite: whether a frame is being prepared, and the milliseconds

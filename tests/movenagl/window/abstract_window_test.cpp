@@ -38,10 +38,12 @@ class SystemLocks : public ::testing::Test {
 
 TEST_F(SystemLocks, DefaultsListAndSetters) {
   PlainWindow window;
-  EXPECT_EQ(window.CreateWindow(), 1);
+  EXPECT_EQ(window.CreateWindow(L"", 1, 1, 0, nullptr), 1);
   EXPECT_FALSE(window.IsWindowActive());
   EXPECT_EQ(window.PostRenderingThread(nullptr, 0), 1);
-  EXPECT_EQ(window.ScreenPositionFromClient({3, 4}).y, 4);
+  WindowVector point{3, 4};
+  window.ScreenPositionFromClient(&point);
+  EXPECT_EQ(point.y, 4);
   EXPECT_EQ(window.ResizeDisplay(640, 480), 7);
   EXPECT_EQ(window.seen, (std::vector<int32_t>{640, 480, 0, 0}));
 

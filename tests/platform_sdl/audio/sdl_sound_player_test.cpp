@@ -1,0 +1,295 @@
+// The SDL sound player on the host audio driver, which mixes only when the test pulls: format
+// and argument refusals, queue targets, streaming writes, pause nesting, positions, volumes,
+// the master volume, listeners that close or free their player, and real PCM pulled back.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "host/sdl/pdsdl.h"
+#include "platform/sdl/audio/mgl_sdl_sound_player.h"
+#include "platform/sdl/audio/sdl_master_volume.h"
+#include "system/thread/system_locks.h"
+
+namespace {
+
+using MovenaGL::MGLSDLSoundPlayer;
+using MovenaGL::MGLSoundFormat;
+
+constexpr int kSoundRate = 48000;
+
+class SoundPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+    PDSDL_SetAudioSampleRate(kSoundRate);
+    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "pondrel");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
+  }
+  void TearDown() override {
+    kestrin::platform::sdl::SetApplicationMasterVolume(1.0f);
+    SDL_Quit();
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+  }
+  // Waits (with a deadline) for something the feeder thread does.
+  static void SoundWaitUntil(const std::function<bool()> &done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the feeder thread never got there";
+      std::this_thread::yield();
+    }
+  }
+  static std::vector<int16_t> Sine(int frames, int amplitude = 12000) {
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2);
+    for (int i = 0; i < frames; ++i) {
+      const auto v = static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * M_PI * 440.0 * i / kSoundRate)));
+      pcm[2 * i] = v;
+      pcm[2 * i + 1] = static_cast<int16_t>(-v);
+    }
+    return pcm;
+  }
+  static int WorstDifference(const std::vector<int16_t> &pulled, const std::vector<int16_t> &expected, double scale) {
+    int worst = 0;
+    for (size_t i = 0; i < pulled.size(); ++i) {
+      const int want = static_cast<int>(std::lround(expected[i] * scale));
+      worst = std::max(worst, std::abs(pulled[i] - want));
+    }
+    return worst;
+  }
+};
+
+const MGLSoundFormat kStereo16{0, kSoundRate, 2, 16};
+
+TEST_F(SoundPlayerTest, OpenRefusesFormatsAndSetsQueueTargets) {
+  MGLSDLSoundPlayer player;
+  struct OpenRow {
+    MGLSoundFormat format;
+    int32_t result;
+    uint64_t target;
+  };
+  const OpenRow rows[] = {
+      {{0, 8000, 2, 24}, -1, 0}, {{1, 8000, 2, 16}, -1, 0},  {{0, 8000, 3, 16}, -1, 0}, {{0, 384001, 1, 16}, 1, 0},
+      {{0, 0, 1, 16}, 1, 0},     {{0, 384000, 1, 16}, 0, 19200}, {{0, 8000, 2, 8}, 0, 400}, {{1, 10, 1, 32}, 0, 1},
+  };
+  for (const OpenRow &row : rows) {
+    EXPECT_EQ(player.Open(row.format), row.result) << row.format.frequency << " Hz " << row.format.bitsPerSample;
+    if (row.result == 0) {
+      EXPECT_EQ(player.GetQueueTargetFrames(), row.target);
+    }
+  }
+  EXPECT_EQ(kestrin::platform::sdl::CountMasterVolumeStreams(), 1u) << "each Open closed the previous stream";
+  EXPECT_EQ(player.Close(), 0);
+  EXPECT_EQ(player.Close(), 0) << "closing a closed player succeeds";
+  EXPECT_EQ(kestrin::platform::sdl::CountMasterVolumeStreams(), 0u);
+}
+
+TEST_F(SoundPlayerTest, StreamingWritesFillUpToTheTarget) {
+  MGLSDLSoundPlayer player;
+  ASSERT_EQ(player.Open({0, 8000, 2, 16}), 0);
+  std::vector<int16_t> pcm(2 * 400, 100);
+  EXPECT_EQ(player.Write(pcm.data(), 16), 0u) << "not prepared";
+  ASSERT_EQ(player.PrepareStream(0), 0);
+  EXPECT_EQ(player.Write(pcm.data(), 6), 0u) << "not whole frames";
+  EXPECT_EQ(player.Write(pcm.data(), 396 * 4), 396u * 4);
+  EXPECT_EQ(player.Write(pcm.data(), 10 * 4), 4u * 4) << "room for 4 frames";
+  EXPECT_EQ(player.Write(pcm.data(), 4), 0u) << "the queue holds the target";
+  EXPECT_EQ(player.PrepareStream(2 * 8000 * 4 + 4), 1) << "more than two seconds";
+  EXPECT_EQ(player.Play(1), 1) << "a stream cannot loop";
+  EXPECT_EQ(player.Play(2), -1);
+}
+
+TEST_F(SoundPlayerTest, PauseNestsAndPositionsCountFrames) {
+  MGLSDLSoundPlayer player;
+  ASSERT_EQ(player.Open(kStereo16), 0);
+  const std::vector<int16_t> pcm = Sine(100);
+  ASSERT_EQ(player.WriteStatic(pcm.data(), pcm.size() * 2), 0);
+  EXPECT_EQ(player.SeekPosition(40), 0);
+  EXPECT_EQ(player.GetPlayingPosition(), 10);
+  EXPECT_EQ(player.SeekPosition(99 * 4), 0) << "the last frame";
+  EXPECT_EQ(player.SeekPosition(100 * 4), 1) << "the frame count";
+  EXPECT_EQ(player.SeekPosition(2), 1) << "not a frame boundary";
+  EXPECT_EQ(player.Restart(), 1) << "not playing";
+  ASSERT_EQ(player.Play(0), 0);
+  EXPECT_EQ(player.Restart(), 1) << "not paused";
+  EXPECT_EQ(player.Pause(), 0);
+  EXPECT_EQ(player.Pause(), 0);
+  EXPECT_EQ(player.Restart(), 0);
+  EXPECT_TRUE(player.IsPaused());
+  EXPECT_EQ(player.Restart(), 0);
+  EXPECT_FALSE(player.IsPaused());
+  EXPECT_EQ(player.Stop(), 0);
+  EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(SoundPlayerTest, VolumesAreClampedAndCheckedFirst) {
+  MGLSDLSoundPlayer player;
+  const float wild[2] = {1.5f, -2.0f};
+  EXPECT_EQ(player.SetVolume(wild, 2), 0);
+  float read[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(player.GetVolume(read, 4), 0);
+  EXPECT_EQ(read[0], 1.0f);
+  EXPECT_EQ(read[1], 0.0f);
+  EXPECT_EQ(read[2], 1.0f);
+  EXPECT_EQ(read[3], 1.0f);
+  const float infinite[2] = {0.5f, INFINITY};
+  EXPECT_EQ(player.SetVolume(infinite, 2), 1);
+  EXPECT_EQ(player.SetVolume(nullptr, 2), 1);
+  const float one = 0.25f;
+  EXPECT_EQ(player.SetVolume(&one, 1), 0);
+  EXPECT_EQ(player.GetVolume(read, 2), 0);
+  EXPECT_EQ(read[1], 0.25f) << "one value sets both channels";
+}
+
+TEST_F(SoundPlayerTest, MasterVolumeRange) {
+  EXPECT_TRUE(kestrin::platform::sdl::SetApplicationMasterVolume(-0.0f));
+  for (float bad : {NAN, -0.5f, 1.5f, INFINITY}) {
+    EXPECT_FALSE(kestrin::platform::sdl::SetApplicationMasterVolume(bad));
+    EXPECT_STREQ(SDL_GetError(), "SDL application master volume must be finite and within 0..1");
+  }
+  ASSERT_TRUE(kestrin::platform::sdl::SetApplicationMasterVolume(0.75f));
+  float volume = -1;
+  EXPECT_TRUE(kestrin::platform::sdl::GetApplicationMasterVolume(&volume));
+  EXPECT_EQ(volume, 0.75f);
+}
+
+class SoundClosingListener : public MovenaGL::MGLSoundPlayerListener {
+ public:
+  void OnStreamRequest(MovenaGL::MGLSoundPlayerInterface *player) override {
+    if (calls.fetch_add(1) == 0) closeResult = player->Close();
+  }
+  std::atomic<int> calls{0};
+  std::atomic<int> closeResult{-5};
+};
+
+TEST_F(SoundPlayerTest, CloseFromTheListenerIsRefused) {
+  MGLSDLSoundPlayer player;
+  SoundClosingListener listener;
+  ASSERT_EQ(player.Open(kStereo16), 0);
+  player.SetListener(&listener);
+  ASSERT_EQ(player.PrepareStream(0), 0);
+  ASSERT_EQ(player.Play(0), 0);
+  SoundWaitUntil([&] { return listener.closeResult.load() != -5; });
+  EXPECT_EQ(listener.closeResult.load(), 1);
+  EXPECT_TRUE(player.IsPlaying());
+  EXPECT_EQ(player.SetListener(nullptr), &listener);
+}
+
+class SoundFreeingListener : public MovenaGL::MGLSoundPlayerListener {
+ public:
+  void OnStreamRequest(MovenaGL::MGLSoundPlayerInterface *player) override {
+    if (freed.exchange(true)) return;
+    delete player;
+  }
+  std::atomic<bool> freed{false};
+};
+
+TEST_F(SoundPlayerTest, ListenerFreeingItsPlayerEndsCleanly) {
+  SoundFreeingListener listener;
+  auto *player = static_cast<MGLSDLSoundPlayer *>(MGLSDLSoundPlayer::Create(nullptr));
+  ASSERT_NE(player, nullptr);
+  ASSERT_EQ(player->Open(kStereo16), 0);
+  player->SetListener(&listener);
+  ASSERT_EQ(player->PrepareStream(0), 0);
+  ASSERT_EQ(player->Play(0), 0);
+  SoundWaitUntil([&] { return listener.freed.load(); });
+  // The feeder thread frees the output (and its stream) when it ends.
+  SoundWaitUntil([] { return MGLSDLSoundPlayer::LiveOutputsForTesting() == 0; });
+  EXPECT_EQ(kestrin::platform::sdl::CountMasterVolumeStreams(), 0u);
+}
+
+TEST_F(SoundPlayerTest, UnloopedStaticSoundEndsByItself) {
+  MGLSDLSoundPlayer player;
+  ASSERT_EQ(player.Open(kStereo16), 0);
+  const std::vector<int16_t> pcm = Sine(300);
+  ASSERT_EQ(player.WriteStatic(pcm.data(), pcm.size() * 2), 0);
+  ASSERT_EQ(player.Play(0), 0);
+  std::vector<int16_t> pulled(2 * 1024);
+  SoundWaitUntil([&] {
+    PDSDL_PullAudio(pulled.data(), 1024);
+    return !player.IsPlaying();
+  });
+  EXPECT_EQ(player.GetPlayingPosition(), 300);
+  EXPECT_EQ(player.Play(0), 0) << "the sound is prepared again";
+}
+
+TEST_F(SoundPlayerTest, PulledPcmMatchesStaticAndStreamedInput) {
+  const std::vector<int16_t> pcm = Sine(2400);
+  struct PullRow {
+    bool streamed;
+    float volume;
+    double scale;
+  };
+  for (const PullRow row : {PullRow{false, 1.0f, 1.0}, PullRow{true, 1.0f, 1.0}, PullRow{false, 0.5f, 0.5},
+                            PullRow{true, 0.5f, 0.5}}) {
+    SCOPED_TRACE(std::string(row.streamed ? "streamed" : "static") + " at volume " + std::to_string(row.volume));
+    MGLSDLSoundPlayer player;
+    ASSERT_EQ(player.Open(kStereo16), 0);
+    const float volumes[2] = {row.volume, row.volume};
+    player.SetVolume(volumes, 2);
+    if (row.streamed) {
+      ASSERT_EQ(player.PrepareStream(0), 0);
+      ASSERT_EQ(player.Write(pcm.data(), pcm.size() * 2), pcm.size() * 2);
+    } else {
+      ASSERT_EQ(player.WriteStatic(pcm.data(), pcm.size() * 2), 0);
+    }
+    ASSERT_EQ(player.Play(0), 0);
+    std::vector<int16_t> pulled(2 * 1024);
+    PDSDL_PullAudio(pulled.data(), 1024);
+    const std::vector<int16_t> expected(pcm.begin(), pcm.begin() + pulled.size());
+    EXPECT_LE(WorstDifference(pulled, expected, row.scale), 1);
+  }
+}
+
+TEST_F(SoundPlayerTest, MasterVolumeReachesEveryStream) {
+  const std::vector<int16_t> sine = Sine(2400);
+  const std::vector<int16_t> level(2 * 2400, 8000);
+  MGLSDLSoundPlayer first;
+  MGLSDLSoundPlayer second;
+  ASSERT_EQ(first.Open(kStereo16), 0);
+  ASSERT_EQ(second.Open(kStereo16), 0);
+  ASSERT_TRUE(kestrin::platform::sdl::SetApplicationMasterVolume(0.25f));
+  ASSERT_EQ(first.WriteStatic(sine.data(), sine.size() * 2), 0);
+  ASSERT_EQ(second.WriteStatic(level.data(), level.size() * 2), 0);
+  ASSERT_EQ(first.Play(0), 0);
+  ASSERT_EQ(second.Play(0), 0);
+  std::vector<int16_t> pulled(2 * 1024);
+  PDSDL_PullAudio(pulled.data(), 1024);
+  std::vector<int16_t> sum(pulled.size());
+  for (size_t i = 0; i < sum.size(); ++i) sum[i] = static_cast<int16_t>(sine[i] + level[i]);
+  EXPECT_LE(WorstDifference(pulled, sum, 0.25), 1);
+  float volume = 0;
+  EXPECT_TRUE(kestrin::platform::sdl::GetApplicationMasterVolume(&volume));
+  EXPECT_EQ(volume, 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+class SoundHandleListener : public MovenaGL::MGLSoundPlayerListener {
+ public:
+  void OnStreamRequest(MovenaGL::MGLSoundPlayerInterface *) override {}
+};
+
+TEST_F(SoundPlayerTest, HandleMakesItsPlatformPlayerThroughTheFactory) {
+  SoundHandleListener listener;
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+  MovenaGL::MGLSoundPlayer handle;
+  EXPECT_EQ(handle.SetListener(&listener), nullptr);
+  EXPECT_EQ(handle.Open(kStereo16), 1) << "no factory installed";
+  EXPECT_EQ(handle.Write(nullptr, 4), 0u);
+  EXPECT_EQ(handle.Play(0), 1);
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(MGLSDLSoundPlayer::Create, nullptr);
+  EXPECT_EQ(handle.Open(kStereo16), 0);
+  ASSERT_NE(handle.GetPlatformPlayer(), nullptr);
+  EXPECT_NE(handle.GetPlatformPlayer()->DynamicCast(&MGLSDLSoundPlayer::kClassRecord), nullptr);
+  EXPECT_EQ(handle.GetPlatformPlayer()->SetListener(nullptr), &listener) << "the stored listener was handed over";
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+}
+
+}  // namespace

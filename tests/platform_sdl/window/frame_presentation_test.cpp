@@ -1,0 +1,234 @@
+// The window's frame: pacing of presents on a fake clock, the paint hook, rendering requests
+// posted from other threads, UpdateWindow's time-out and a close from inside a request.
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include "sdl3/internal/sdl_clock.h"
+#include "sdl3/internal/sdl_main_thread.h"
+#include "tests/system/log_capture.h"
+#include "window_rig.h"
+
+namespace {
+
+using MovenaGL::MGLGenericWindow;
+using windowrig::Knobs;
+using windowrig::RecordingProducer;
+
+// A clock the test sets; each read may also step it forward.
+std::atomic<uint64_t> g_frame_clock_ns{0};
+std::atomic<uint64_t> g_frame_clock_step{0};
+uint64_t FrameClockNow() { return g_frame_clock_ns.fetch_add(g_frame_clock_step.load()); }
+void FrameClockDelay(uint64_t ns) { g_frame_clock_ns.fetch_add(ns); }
+constexpr sdl3::ClockSource kFrameClock = {FrameClockNow, FrameClockDelay};
+
+class FrameProcedure : public SSystem::SProcedure {
+ public:
+  explicit FrameProcedure(std::function<void()> body = [] {}) : body_(std::move(body)) {}
+  void OnBegin() override { calls.push_back("begin"); }
+  void Execute() override {
+    calls.push_back("do");
+    body_();
+  }
+  void OnEnd() override { calls.push_back("end"); }
+  std::vector<std::string> calls;
+
+ private:
+  std::function<void()> body_;
+};
+
+class FramePresentationTest : public windowrig::SdlWindowTest {
+ protected:
+  void SetUp() override {
+    g_frame_clock_ns = 0;
+    g_frame_clock_step = 0;
+    previousClock_ = sdl3::SetClockSourceForTesting(&kFrameClock);
+    windowrig::SdlWindowTest::SetUp();
+    window_ = std::make_unique<MGLGenericWindow>(producer_);
+    ASSERT_EQ(window_->CreateWindow(L"frames", 320, 200, 0, nullptr), 0);
+  }
+  void TearDown() override {
+    kestrin::platform::sdl::SetWindowPaintHook(nullptr);
+    window_.reset();
+    windowrig::SdlWindowTest::TearDown();
+    sdl3::SetClockSourceForTesting(previousClock_);
+  }
+
+  RecordingProducer *producer_ = new RecordingProducer;
+  std::unique_ptr<MGLGenericWindow> window_;
+  const sdl3::ClockSource *previousClock_ = nullptr;
+};
+
+TEST_F(FramePresentationTest, PresentsKeepTheirCadence) {
+  struct PassRow {
+    uint64_t atMs;
+    uint64_t nextPresent;
+    int swaps;
+  };
+  const PassRow rows[] = {{0, 16666667, 1}, {10, 16666667, 1}, {17, 33333334, 2}, {60, 76666667, 3}};
+  for (const PassRow &row : rows) {
+    g_frame_clock_ns = row.atMs * 1000000;
+    kestrin::platform::sdl::RenderWindows();
+    EXPECT_EQ(StateOf(*window_)->nextPresent, row.nextPresent) << "pass at " << row.atMs << " ms";
+    EXPECT_EQ(Knobs().swaps.load(), row.swaps) << "pass at " << row.atMs << " ms";
+  }
+  const auto calls = producer_->Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "present frame"), calls.end());
+}
+
+bool FrameRefusingHook(MovenaGL::MGLGenericWindow *) { return false; }
+bool FrameAcceptingHook(MovenaGL::MGLGenericWindow *) { return true; }
+
+TEST_F(FramePresentationTest, PaintHookDecidesThePresent) {
+  kestrin::platform::sdl::SetWindowPaintHook(FrameRefusingHook);
+  window_->GetFramePaintedEvent().ResetSignal();
+  kestrin::platform::sdl::RenderWindows();
+  EXPECT_EQ(Knobs().swaps.load(), 0);
+  EXPECT_EQ(window_->GetFramePaintedEvent().GetState(), 0) << "only the window's own paint signals";
+  kestrin::platform::sdl::SetWindowPaintHook(FrameAcceptingHook);
+  g_frame_clock_ns = 20000000;
+  producer_->Clear();
+  kestrin::platform::sdl::RenderWindows();
+  EXPECT_EQ(Knobs().swaps.load(), 1);
+  EXPECT_TRUE(producer_->Calls().empty()) << "the hook replaces the window's paint";
+}
+
+TEST_F(FramePresentationTest, HiddenWindowsAreNeitherPaintedNorSwapped) {
+  window_->SetOptionalFlags(0x4000);
+  kestrin::platform::sdl::RenderWindows();
+  EXPECT_EQ(Knobs().swaps.load(), 0);
+}
+
+TEST_F(FramePresentationTest, PostModesAndFailingProcedures) {
+  FrameProcedure untouched;
+  EXPECT_EQ(window_->PostRenderingThread(&untouched, 3), -1);
+  EXPECT_EQ(window_->PostRenderingThread(nullptr, 0), 1);
+  EXPECT_TRUE(untouched.calls.empty());
+  // On the SDL thread a synchronous post runs at once.
+  FrameProcedure inline_;
+  EXPECT_EQ(window_->PostRenderingThread(&inline_, 0), 0);
+  EXPECT_EQ(inline_.calls, (std::vector<std::string>{"begin", "do", "end"}));
+  ruxal_test::LogCapture log;
+  FrameProcedure throwing([] { throw std::runtime_error("broken"); });
+  EXPECT_EQ(window_->PostRenderingThread(&throwing, 0), 1);
+  EXPECT_EQ(throwing.calls, (std::vector<std::string>{"begin", "do", "end"}));
+  const auto texts = log.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "SDL rendering task threw an exception"), texts.end());
+}
+
+TEST_F(FramePresentationTest, SynchronousPostFromAnotherThreadWaitsForTheFrame) {
+  FrameProcedure procedure;
+  std::atomic<int> result{-5};
+  std::thread script([&] { result = window_->PostRenderingThread(&procedure, 0); });
+  PumpUntil([&] { return StateOf(*window_)->renderingRequests.size() == 1; });
+  EXPECT_EQ(result.load(), -5) << "queued, not yet run";
+  EXPECT_TRUE(procedure.calls.empty());
+  window_->RenderFrame();
+  script.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(procedure.calls, (std::vector<std::string>{"begin", "do", "end"}));
+}
+
+TEST_F(FramePresentationTest, SessionStopAnswersQueuedRequests) {
+  FrameProcedure procedure;
+  std::atomic<int> result{-5};
+  std::thread script([&] { result = window_->PostRenderingThread(&procedure, 0); });
+  PumpUntil([&] { return StateOf(*window_)->renderingRequests.size() == 1; });
+  kestrin::platform::sdl::CancelQueuedRenderingRequests();
+  script.join();
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_TRUE(procedure.calls.empty());
+}
+
+TEST_F(FramePresentationTest, UpdateWindowTimesOutWithoutAPaint) {
+  g_frame_clock_step = 1000000;  // every clock read is a millisecond later
+  std::atomic<int> result{-5};
+  std::thread script([&] { result = window_->UpdateWindow(nullptr); });
+  script.join();
+  EXPECT_EQ(result.load(), 4);
+  g_frame_clock_step = 0;
+  EXPECT_EQ(window_->UpdateWindow(nullptr), 0) << "on the SDL thread the frame runs at once";
+}
+
+TEST_F(FramePresentationTest, CloseInsideARenderingRequestRetiresTheWindow) {
+  MovenaGL::MGLError closeResult = -5;
+  bool openAfterClose = true;
+  FrameProcedure closing([&] {
+    closeResult = window_->CloseWindow();
+    openAfterClose = window_->IsOpen();
+  });
+  ASSERT_EQ(window_->PostRenderingThread(&closing, 1), 0);
+  FrameProcedure waiting;
+  std::atomic<int> waitingResult{-5};
+  std::thread script([&] { waitingResult = window_->PostRenderingThread(&waiting, 0); });
+  PumpUntil([&] { return StateOf(*window_)->renderingRequests.size() == 2; });
+  window_->RenderFrame();
+  script.join();
+  EXPECT_EQ(closeResult, 1);
+  EXPECT_FALSE(openAfterClose);
+  EXPECT_EQ(waitingResult.load(), 1);
+  EXPECT_TRUE(waiting.calls.empty());
+  EXPECT_EQ(kestrin::platform::sdl::RetiredWindows().size(), 1u);
+  EXPECT_EQ(Knobs().destroyedWindows.load(), 0) << "the SDL window outlives the request";
+  kestrin::platform::sdl::PurgeRetiredWindows();
+  EXPECT_EQ(Knobs().destroyedWindows.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<uint64_t> g_frame_generation{1};
+uint64_t FrameGeneration() { return g_frame_generation.load(); }
+
+// Answers the generation before the make-current, and a new one after it: the driver made a
+// new context in between.
+std::atomic<int> g_frame_generation_reads{0};
+uint64_t FrameGenerationBumpedByMakeCurrent() {
+  return g_frame_generation_reads.fetch_add(1) == 0 ? 1 : 2;
+}
+
+TEST_F(FramePresentationTest, NewContextGenerationRebindsTheProducer) {
+  kestrin::platform::sdl::SetGlGenerationSource(FrameGeneration);
+  kestrin::platform::sdl::RenderWindows();
+  auto calls = producer_->Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "detach"), 0);
+  producer_->Clear();
+  g_frame_generation_reads = 0;
+  kestrin::platform::sdl::SetGlGenerationSource(FrameGenerationBumpedByMakeCurrent);
+  g_frame_clock_ns = 20000000;
+  kestrin::platform::sdl::RenderWindows();
+  kestrin::platform::sdl::SetGlGenerationSource(nullptr);
+  calls = producer_->Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "detach");
+  EXPECT_EQ(calls[1], "attach");
+}
+
+bool g_snapshot_called = false;
+bool FrameSnapshotCallback(SDL_Window *window, void *user) {
+  g_snapshot_called = true;
+  return window != nullptr && user == &g_snapshot_called;
+}
+
+TEST_F(FramePresentationTest, SnapshotDrawsWithoutPresenting) {
+  EXPECT_FALSE(window_->DrawSDLSnapshot(nullptr, nullptr));
+  g_snapshot_called = false;
+  producer_->Clear();
+  EXPECT_TRUE(window_->DrawSDLSnapshot(FrameSnapshotCallback, &g_snapshot_called));
+  EXPECT_TRUE(g_snapshot_called);
+  EXPECT_EQ(Knobs().swaps.load(), 0) << "nothing is swapped";
+  const auto calls = producer_->Calls();
+  EXPECT_EQ(calls.front(), "attach gl");
+  EXPECT_EQ(calls.back(), "detach gl");
+  SDL_Event background;
+  SDL_zero(background);
+  background.type = SDL_EVENT_DID_ENTER_BACKGROUND;
+  kestrin::platform::sdl::DispatchWindowEvent(background);
+  g_snapshot_called = false;
+  EXPECT_FALSE(window_->DrawSDLSnapshot(FrameSnapshotCallback, &g_snapshot_called));
+  EXPECT_FALSE(g_snapshot_called) << "a suspended window draws no snapshot";
+}
+
+}  // namespace
