@@ -79,7 +79,10 @@ class RecordingContext : public MovenaGL::S3DRenderParameterContext {
   void FillClearTarget(uint32_t argb, uint32_t) override {
     calls.push_back("clear " + std::to_string(argb) + " view " + std::to_string(CurrentParallaxView()));
   }
-  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 1; }
+  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override {
+    calls.push_back("fill");
+    return 0;
+  }
   int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 1; }
   int32_t Flush() override { return 0; }
   int32_t Finish() override {
