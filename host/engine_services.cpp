@@ -13,6 +13,7 @@
 #include "launcher/game_discovery.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "platform/sdl/fonts/font_provider.h"
+#include "platform/sdl/image/mgl_sdl_image_codec.h"
 #include "platform/sdl/window/sdl_window_state.h"
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
@@ -82,9 +83,10 @@ std::uint64_t HostFramePeriod() {
 }
 // Sound players play through SDL; the windows pace their presents by the host's frame interval.
 // The script window bridge installs its paint through the window paint hook when it arrives;
-// until then windows paint themselves.
+// until then windows paint themselves. PNG and JPEG decode through the platform's decoder.
 void InstallBackends() {
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
+  kestrin::platform::sdl::InstallImageDecoder();
   kestrin::platform::sdl::SetFramePeriodSource(HostFramePeriod);
   kestrin::platform::sdl::SetWindowPaintHook(nullptr);
 }

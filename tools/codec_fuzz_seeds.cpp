@@ -1,8 +1,10 @@
 // Developer tool: writes the seed corpora of the codec fuzz targets (OLB lossless and lossy
 // pictures, ZPH sound) with our own encoders and media writer, and of the graphics library's
 // readers: materials and shader descriptors as XML our document writer writes, program-binary
-// libraries as the library writes them, render-buffer call lists. The OLB targets read one mode
-// byte before the container.
+// libraries as the library writes them, render-buffer call lists; and of the image readers
+// (bitmaps, OLB images with palettes, sequences and reference chunks, layered PSD documents)
+// from our image encoders, media writer and PSD writer. The OLB targets read one mode byte
+// before the container.
 //   ruxal_codec_fuzz_seeds CORPUS_ROOT    (tools/make_codec_fuzz_corpora.sh runs it)
 #include <cmath>
 #include <cstdint>
@@ -14,9 +16,12 @@
 #include <vector>
 
 #include "common/movenagl/codec/mgl_media_file_writer.h"
+#include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_smart_image.h"
+#include "common/movenagl/imageio/mgl_image_codec.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
+#include "common/movenagl/psd/mgl_image_composition.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/thread/system_locks.h"
@@ -212,6 +217,83 @@ void RenderBufferCalls(const fs::path &root) {
   }
 }
 
+
+// Pixels of frame 0 from a rule on (x, y).
+void SeedFill(MovenaGL::MGLImageObject &image, uint32_t format, uint32_t depth, uint32_t w, uint32_t h, uint32_t frames) {
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = format;
+  info.depth = depth;
+  info.width = w;
+  info.height = h;
+  image.CreateBuffer(&info, 0, frames, 80);
+  auto *p = static_cast<uint8_t *>(image.LockBuffer(&info, MovenaGL::lockWrite, nullptr));
+  for (uint32_t y = 0; p != nullptr && y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (int32_t k = 0; k < info.pitchPixel; ++k) p[size_t(info.pitchLine) * y + size_t(info.pitchPixel) * x + k] = uint8_t(x * 40 + y * 17 + k * 60);
+  if (p != nullptr) image.UnlockBuffer(MovenaGL::lockWrite);
+}
+
+Bytes SeedContents(SSystem::SSmartBuffer &buffer) {
+  Bytes out(buffer.GetLength());
+  buffer.Seek(0, SSystem::SeekBegin);
+  buffer.Read(out.data(), out.size());
+  return out;
+}
+
+// The image readers: bitmaps and OLB images from our encoders, one OLB with a reference
+// chunk, a layered document with a group from the composition's writer.
+void ImageReaders(const fs::path &root) {
+  using namespace MovenaGL;
+  MGLImage::RegisterStandardEncoders();
+  MGLImage palette, rgb, sequence;
+  SeedFill(palette, formatRGB | formatFlagPalette, 8, 6, 4, 1);
+  SeedFill(rgb, formatRGB, 24, 5, 3, 1);
+  SeedFill(sequence, formatRGB | formatFlagAlpha, 32, 8, 8, 2);
+  sequence.SetImageOrigin(3, -2);
+  const int32_t table[3] = {0, 1, 1};
+  sequence.SetSequenceTable(table, 3);
+  const struct {
+    MGLImage *image;
+    const char *name;
+    const char32_t *mime;
+  } encoded[] = {{&palette, "bmp8.bmp", U"image/bmp"}, {&rgb, "bmp24.bmp", U"image/bmp"},
+                 {&palette, "palette.olb", U"image/x-olb"}, {&rgb, "plain.olb", U"image/x-olbna"},
+                 {&sequence, "sequence.olb", nullptr}};
+  for (const auto &e : encoded) {
+    SSystem::SSmartBuffer out;
+    if (MGLImage::WriteImage(&out, e.image, e.mime, nullptr) == 0) Seed(root, "image_content", e.name, SeedContents(out));
+  }
+  SSystem::SSmartBuffer reference;
+  OLBIN::MGLMediaFileWriter writer;
+  SSystem::SChunkFile::FileHeader header{};
+  SSystem::SChunkFile::MakeFileHeader(header, OLBIN::kOLBImageFileID, OLBIN::kOLBImageDescription);
+  OLBIN::MediaImageInfo record{0x00020100, OLBIN::kMediaLosslessCoding, -1, formatRGB, 5, -3, 24, 0, 0, {}, 3, {}};
+  if (writer.Create(&reference, header, false) == 0 && writer.BeginFile(0, 60, 3) == 0 && writer.WriteImageInfo(record) == 0 &&
+      writer.WriteDescription(U"#reference-file\r\nbmp24.bmp\r\n#hot-spot\r\n1,2\r\n", -1) == 0 && writer.EndHeader() == 0 &&
+      writer.BeginStream() == 0 && writer.EncodeImageFrame(&rgb, 0) == 0 && writer.EndStream(0) == 0) {
+    writer.Close();
+    Seed(root, "image_content", "reference.olb", SeedContents(reference));
+  }
+  MGLImageComposition composition;
+  composition.SetCanvas(6, 5, 4);
+  auto *group = new MGLImageComposition::Layer();
+  group->layerType = 2;
+  composition.AppendLayer(group, nullptr);
+  auto *layer = new MGLImageComposition::Layer();
+  SeedFill(*layer, formatRGB | formatFlagAlpha, 32, 3, 2, 1);
+  layer->x = 1;
+  composition.AppendLayer(layer, group);
+  auto *end = new MGLImageComposition::Layer();
+  end->layerType = 3;
+  composition.AppendLayer(end, nullptr);
+  SSystem::SSmartBuffer psd;
+  if (composition.WritePSDFile(&psd) == 0) {
+    Seed(root, "psd_reader", "group.psd", SeedContents(psd));
+    Seed(root, "image_content", "group.psd", SeedContents(psd));
+  }
+  MGLImage::ReleaseStandardEncoders();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -256,5 +338,6 @@ int main(int argc, char **argv) {
   ShaderDescriptors(root);
   ShaderLibraries(root);
   RenderBufferCalls(root);
+  ImageReaders(root);
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rewrites the seed corpora of the codec fuzz targets (tests/fuzz/corpus/olb_lossless,
 # olb_lossy, zph_sound) with our own encoders and media writer, and those of the graphics
-# library's readers (material_xml, shader_descriptor, shader_binary_library, render_buffer).
+# library's readers (material_xml, shader_descriptor, shader_binary_library, render_buffer) and
+# image readers (psd_reader, image_content; TGA, JPEG, PNG and PSD fixtures are added as they are).
 # Run when a codec's or reader's format changes, and check the results in.
 #   tools/make_codec_fuzz_corpora.sh [BUILD_DIR]    (default: build)
 set -euo pipefail
@@ -10,7 +11,12 @@ ROOT=$(pwd)
 BUILD=${1:-$ROOT/build}
 [ -f "$BUILD/build.ninja" ] || cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
 cmake --build "$BUILD" --target ruxal_codec_fuzz_seeds >/dev/null
-for target in olb_lossless olb_lossy zph_sound material_xml shader_descriptor shader_binary_library render_buffer; do
+for target in olb_lossless olb_lossy zph_sound material_xml shader_descriptor shader_binary_library render_buffer psd_reader image_content; do
   rm -rf "$ROOT/tests/fuzz/corpus/$target"
 done
 "$BUILD/tools/ruxal_codec_fuzz_seeds" "$ROOT/tests/fuzz/corpus"
+fixtures=$ROOT/tests/fixtures/images
+cp "$fixtures/psd_small.psd" "$ROOT/tests/fuzz/corpus/psd_reader/small.psd"
+for f in tga_top_left_24.tga tga_rle_32.tga tga_mapped_rle.tga tga_16.tga jpeg_photo.jpg psd_small.psd composition_flat.png; do
+  cp "$fixtures/$f" "$ROOT/tests/fuzz/corpus/image_content/"
+done

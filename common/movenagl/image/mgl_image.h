@@ -6,9 +6,14 @@
 
 #include "common/movenagl/image/mgl_image_object.h"
 
+namespace SSystem {
+class SFileInterface;
+}
+
 namespace MovenaGL {
 
 class MGLAreaAllocator;
+struct MGLImageEncodeOptions;
 
 class MGLImage : public MGLImageObject {
   BSL_DECLARE_RUNTIME_CLASS(MGLImage)
@@ -85,9 +90,55 @@ class MGLImage : public MGLImageObject {
                                     uint32_t count, bool makePowerOfTwo, int32_t margin,
                                     int32_t limit, int64_t *used);
 
+  // Codec lists (imageio/): the standard decoders and encoders, and encoding by MIME type
+  // (null: "image/x-olb").
+  static void RegisterStandardDecoders();
+  static void ReleaseStandardDecoders();
+  static void RegisterStandardEncoders();
+  static void ReleaseStandardEncoders();
+  static int32_t WriteImage(SSystem::SFileInterface *output, MGLImageObject *image, const char32_t *mime,
+                            const MGLImageEncodeOptions *options);
+
+  // Whole-image operations (mgl_image_operations.cpp, mgl_image_load_save.cpp). Paths and
+  // MIME types are zero-terminated UTF-32; the destination comes first.
+  static int32_t LoadImage(MGLImageObject *image, const char32_t *path, const char32_t *mime, uint32_t maxFrames);
+  // Decodes into this handle (its inner multi-frame image made when missing).
+  int32_t ReadImage(SSystem::SFileInterface *file, const char32_t *mime, uint32_t maxFrames);
+  static int32_t SaveImage(MGLImageObject *image, const char32_t *path, const char32_t *mime,
+                           const MGLImageEncodeOptions *options);
+  static int32_t GetPixel(MGLImageObject *image, uint32_t *value, int32_t x, int32_t y);
+  static int32_t GetPixelARGB(MGLImageObject *image, uint32_t *argb, int32_t x, int32_t y);
+  static int32_t CreateCloneBuffer(MGLImageObject *destination, const MGLImageMemory *source, uint64_t bufferFlags);
+  static int32_t DuplicateImage(MGLImageObject *destination, MGLImageObject *source, uint64_t bufferFlags);
+  static int32_t CopyImage(MGLImageObject *dst, MGLImageObject *src, int32_t x, int32_t y, const MGLRect *rect);
+  static int32_t BlendImage(MGLImageObject *dst, MGLImageObject *src, int32_t x, int32_t y, const MGLRect *rect);
+  static int32_t BlendBackImage(MGLImageObject *dst, MGLImageObject *src, int32_t x, int32_t y, const MGLRect *rect);
+  static int32_t BlendAddImage(MGLImageObject *dst, MGLImageObject *src, int32_t x, int32_t y, const MGLRect *rect);
+  static int32_t BlendMulImage(MGLImageObject *dst, MGLImageObject *src, int32_t x, int32_t y, const MGLRect *rect);
+  static int32_t ConvertImage(MGLImageObject *dst, MGLImageObject *src, int32_t x, int32_t y, const MGLRect *rect);
+  static int32_t BlendWithAlphaChannel(MGLImageObject *dst, MGLImageObject *alpha, int32_t coefficient,
+                                       int32_t intercept, int32_t x, int32_t y, const MGLRect *rect);
+  static int32_t EnlargeHalfImage(MGLImageObject *dst, MGLImageObject *src);
+  static int32_t OrthogonalRotate(MGLImageObject *dst, MGLImageObject *src, int32_t angle);
+  static int32_t HalfBlendImage(MGLImageObject *dst, MGLImageObject *src, int32_t x, int32_t y, const MGLRect *rect);
+  static int32_t PutImageChannelTo(MGLImageObject *dst, int32_t dstChannel, MGLImageObject *src,
+                                   int32_t srcChannel, int32_t x, int32_t y, const MGLRect *rect);
+  static int32_t PutImageMAddChannelTo(MGLImageObject *dst, int32_t dstChannel, MGLImageObject *src,
+                                       uint32_t coefficients, int32_t x, int32_t y, const MGLRect *rect);
+  static int32_t MultiplyImageRGBAlpha(MGLImageObject *image);
+  static int32_t CreateColorImageFromGrayscale(MGLImageObject *destination, MGLImageObject *gray, uint32_t argb);
+  // points: (x, y) float pairs; origin receives the mask's top-left corner on the grid.
+  static int32_t CreateFilledPolygonShape(MGLImageObject *destination, float origin[2], const float *points,
+                                          uint32_t count, float gridStep);
+  static int32_t CreateFilledBezierShape(MGLImageObject *destination, float origin[2], const float *points,
+                                         uint32_t count, float gridStep);
+
  private:
   MGLImageObject *inner_ = nullptr;
   bool ownsInner_ = false;
 };
+
+// Decodes an open stream: the decoder of the MIME type first, then by content.
+int32_t mglReadImage(MGLImageObject *image, SSystem::SFileInterface *file, const char32_t *mime, uint32_t maxFrames);
 
 }  // namespace MovenaGL

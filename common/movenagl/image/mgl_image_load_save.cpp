@@ -1,0 +1,70 @@
+// Loading and saving whole images: by path (the process's confined open chain), by stream,
+// choosing the codec by extension, MIME type or content.
+#include <string>
+
+#include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_multi_image.h"
+#include "common/movenagl/imageio/mgl_image_codec.h"
+
+namespace MovenaGL {
+
+namespace {
+
+// The text after the last '.', or the whole path when it has none.
+const char32_t *ImageFileExtension(const char32_t *path) {
+  const char32_t *extension = path;
+  for (const char32_t *p = path; *p != 0; ++p)
+    if (*p == U'.') extension = p + 1;
+  return extension;
+}
+
+bool ImageMimeGiven(const char32_t *mime) { return mime != nullptr && *mime != 0; }
+
+}  // namespace
+
+int32_t mglReadImage(MGLImageObject *image, SSystem::SFileInterface *file, const char32_t *mime, uint32_t maxFrames) {
+  if (image == nullptr || file == nullptr) return 1;
+  if (ImageMimeGiven(mime) && mglDecodeWithChosenDecoder(image, file, mime, false, maxFrames) == 0) return 0;
+  return mglDecodeImageByContent(image, file, maxFrames);
+}
+
+int32_t MGLImage::ReadImage(SSystem::SFileInterface *file, const char32_t *mime, uint32_t maxFrames) {
+  if (inner_ == nullptr) Attach(new MGLMultiImage(), true);
+  return mglReadImage(inner_, file, mime, maxFrames);
+}
+
+int32_t MGLImage::LoadImage(MGLImageObject *image, const char32_t *path, const char32_t *mime, uint32_t maxFrames) {
+  if (image == nullptr || path == nullptr) return 1;
+  SSystem::SFileInterface *file = SSystem::OpenFile(reinterpret_cast<const wchar_t *>(path), 18);
+  if (file == nullptr) return 1;
+  int32_t result = 0;
+  if (ImageMimeGiven(mime) ||
+      mglDecodeWithChosenDecoder(image, file, ImageFileExtension(path), true, maxFrames) != 0)
+    result = mglReadImage(image, file, mime, maxFrames);
+  delete file;
+  return result;
+}
+
+int32_t MGLImage::SaveImage(MGLImageObject *image, const char32_t *path, const char32_t *mime,
+                            const MGLImageEncodeOptions *options) {
+  if (image == nullptr || path == nullptr) return 1;
+  SSystem::SFileInterface *file = SSystem::OpenFile(reinterpret_cast<const wchar_t *>(path), 133);
+  if (file == nullptr) return 1;
+  int32_t result;
+  if (ImageMimeGiven(mime)) {
+    result = WriteImage(file, image, mime, options);
+  } else {
+    SSystem::SString found;
+    MGLImageEncoderInterface *encoder = mglFindEncoderByExtension(ImageFileExtension(path), found);
+    if (encoder != nullptr) {
+      const std::u32string wide(reinterpret_cast<const char32_t *>(found.GetWideCharArray()));
+      result = encoder->EncodeImage(file, image, wide.c_str(), options);
+    } else {
+      result = WriteImage(file, image, nullptr, options);
+    }
+  }
+  delete file;
+  return result;
+}
+
+}  // namespace MovenaGL

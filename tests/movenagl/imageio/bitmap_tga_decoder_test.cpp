@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/movenagl/imageio/mgl_tga_image_decoder.h"
+#include "common/movenagl/imageio/mgl_windows_bitmap_decoder.h"
+#include "imageio/image_io_test_support.h"
+
+namespace {
+
+using image_io_test::Bytes;
+using image_io_test::LE16;
+using image_io_test::LE32;
+using image_io_test::MemoryFile;
+using MovenaGL::MGLImage;
+using MovenaGL::MGLImageBufferInfo;
+
+// The decoded picture as R, G, B, A bytes, whatever the image's layout.
+Bytes DecodedAsRGBA(MGLImage &image, MGLImageBufferInfo *infoOut = nullptr) {
+  uint32_t palette[256] = {};
+  image.GetPaletteTable(palette, 256);
+  MGLImageBufferInfo info{};
+  const Bytes pixels = image_io_test::PixelBytes(image, &info);
+  if (infoOut != nullptr) *infoOut = info;
+  Bytes out;
+  const uint32_t bytes = info.pitchPixel;
+  for (size_t i = 0; i + bytes <= pixels.size(); i += bytes) {
+    const uint8_t *p = &pixels[i];
+    uint8_t r, g, b, a = 255;
+    if ((info.format & 0xFFFF) == MovenaGL::formatGray) {
+      r = g = b = p[0];
+    } else if (bytes == 1) {
+      const uint32_t c = palette[p[0]];
+      r = uint8_t(c >> 16), g = uint8_t(c >> 8), b = uint8_t(c);
+    } else if (bytes == 2) {
+      const uint32_t v = p[0] | (p[1] << 8);
+      r = uint8_t((v >> 11) * 255 / 31), g = uint8_t(((v >> 5) & 63) * 255 / 63), b = uint8_t((v & 31) * 255 / 31);
+    } else {
+      b = p[0], g = p[1], r = p[2];
+      if (bytes == 4 && (info.format & MovenaGL::formatFlagAlpha)) a = p[3];
+    }
+    out.insert(out.end(), {r, g, b, a});
+  }
+  return out;
+}
+
+TEST(BitmapTgaDecoders, FixturesMatchPillow) {
+  struct FixtureRow {
+    const char *name;
+    bool tga;
+    int tolerance;
+    uint32_t format;
+  } rows[] = {
+      {"bmp_24.bmp", false, 0, MovenaGL::formatRGB},
+      {"bmp_8_palette.bmp", false, 0, MovenaGL::formatRGB | MovenaGL::formatFlagPalette},
+      {"bmp_gray.bmp", false, 0, MovenaGL::formatGray},
+      {"bmp_16.bmp", false, 4, MovenaGL::formatRGB},
+      {"bmp_top_down.bmp", false, 0, MovenaGL::formatRGB},
+      {"tga_top_left_24.tga", true, 0, MovenaGL::formatRGB},
+      {"tga_rle_32.tga", true, 0, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha},
+      {"tga_mapped_rle.tga", true, 0, MovenaGL::formatRGB | MovenaGL::formatFlagPalette},
+      {"tga_16.tga", true, 0, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha},
+  };
+  for (const FixtureRow &row : rows) {
+    MemoryFile file(image_io_test::ReadFixture(row.name));
+    const Bytes expected = image_io_test::ReadFixture(std::string(row.name) + ".rgba");
+    ASSERT_EQ(expected.size(), 7u * 5 * 4) << row.name;
+    MGLImage image;
+    MovenaGL::MGLWindowsBitmapDecoder bmp;
+    MovenaGL::MGLTGAImageDecoder tga;
+    ASSERT_EQ(row.tga ? tga.DecodeImage(&image, &file.buffer, 0) : bmp.DecodeImage(&image, &file.buffer, 0), 0)
+        << row.name;
+    MGLImageBufferInfo info{};
+    const Bytes got = DecodedAsRGBA(image, &info);
+    EXPECT_EQ(info.format, row.format) << row.name;
+    ASSERT_EQ(got.size(), expected.size()) << row.name;
+    for (size_t i = 0; i < got.size(); ++i) {
+      // Pillow reads 16-bit TGA without its attribute bit.
+      if (std::string(row.name) == "tga_16.tga" && i % 4 == 3) continue;
+      ASSERT_LE(std::abs(int(got[i]) - int(expected[i])), row.tolerance) << row.name << " byte " << i;
+    }
+  }
+}
+
+Bytes BitmapBytes(int32_t width, int32_t height, uint32_t bits, uint32_t compression, const std::vector<uint32_t> &palette) {
+  Bytes b{'B', 'M'};
+  const uint32_t row = (uint32_t(std::abs(width)) * bits / 8 + 3) & ~3u;
+  const uint32_t offset = 54 + uint32_t(palette.size()) * 4;
+  LE32(b, offset + row * uint32_t(std::abs(height)));
+  LE32(b, 0);
+  LE32(b, offset);
+  LE32(b, 40);
+  LE32(b, uint32_t(width));
+  LE32(b, uint32_t(height));
+  LE16(b, 1);
+  LE16(b, bits);
+  LE32(b, compression);
+  LE32(b, 0);
+  LE32(b, 0);
+  LE32(b, 0);
+  LE32(b, uint32_t(palette.size()) == 256 ? 0 : uint32_t(palette.size()));
+  LE32(b, 0);
+  for (uint32_t c : palette) LE32(b, c);
+  for (int32_t y = 0; y < std::abs(height); ++y)
+    for (uint32_t i = 0; i < row; ++i) b.push_back(uint8_t(y * 16 + i));
+  return b;
+}
+
+TEST(BitmapTgaDecoders, BitmapHeadersDecideTheFormat) {
+  std::vector<uint32_t> ramp(256), changed(256);
+  for (uint32_t i = 0; i < 256; ++i) ramp[i] = changed[i] = i * 0x010101u;
+  changed[77] = 0x00FF0000;
+  struct BitmapRow {
+    const char *name;
+    Bytes bytes;
+    int32_t result;
+    uint32_t format, depth;
+  } rows[] = {
+      {"grey ramp", BitmapBytes(4, 2, 8, 0, ramp), 0, MovenaGL::formatGray, 8},
+      {"one entry changed", BitmapBytes(4, 2, 8, 0, changed), 0, MovenaGL::formatRGB | MovenaGL::formatFlagPalette, 8},
+      {"bit fields", BitmapBytes(4, 2, 32, 3, {}), 1, 0, 0},
+      {"4 bits", BitmapBytes(4, 2, 4, 0, std::vector<uint32_t>(16)), 1, 0, 0},
+      {"negative width", BitmapBytes(-4, 2, 24, 0, {}), 1, 0, 0},
+      {"too wide", BitmapBytes(40000, 1, 8, 0, ramp), 1, 0, 0},
+      {"300 colours", BitmapBytes(4, 2, 8, 0, std::vector<uint32_t>(300)), 1, 0, 0},
+      {"not a bitmap", Bytes{'P', 'K', 3, 4}, 1, 0, 0},
+  };
+  for (const BitmapRow &row : rows) {
+    MemoryFile file(row.bytes);
+    MGLImage image;
+    MovenaGL::MGLWindowsBitmapDecoder decoder;
+    ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), row.result) << row.name;
+    if (row.result != 0) continue;
+    MGLImageBufferInfo info{};
+    image.GetImageInfo(&info);
+    EXPECT_EQ(info.format, row.format) << row.name;
+    EXPECT_EQ(info.depth, row.depth) << row.name;
+  }
+}
+
+Bytes TgaBytes(uint8_t type, uint32_t width, uint32_t height, uint8_t depth, uint8_t descriptor) {
+  Bytes b{0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  LE16(b, width);
+  LE16(b, height);
+  b.push_back(depth);
+  b.push_back(descriptor);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width * depth / 8; ++x) b.push_back(uint8_t(y));
+  return b;
+}
+
+TEST(BitmapTgaDecoders, TgaRowsFollowTheOrigin) {
+  // A bottom-left 640 x 480 picture: the first image row is the last stored row.
+  MemoryFile bottomLeft(TgaBytes(2, 640, 480, 24, 0));
+  MGLImage image;
+  MovenaGL::MGLTGAImageDecoder decoder;
+  ASSERT_EQ(decoder.DecodeImage(&image, &bottomLeft.buffer, 0), 0);
+  MGLImageBufferInfo info{};
+  Bytes pixels = image_io_test::PixelBytes(image, &info);
+  EXPECT_EQ(info.width, 640u);
+  EXPECT_EQ(info.height, 480u);
+  EXPECT_EQ(pixels[0], uint8_t(479));
+  EXPECT_EQ(pixels.back(), 0);
+  MemoryFile topLeft(TgaBytes(2, 4, 3, 24, 0x20));
+  ASSERT_EQ(decoder.DecodeImage(&image, &topLeft.buffer, 0), 0);
+  pixels = image_io_test::PixelBytes(image);
+  EXPECT_EQ(pixels[0], 0);
+  EXPECT_EQ(pixels.back(), 2);
+}
+
+TEST(BitmapTgaDecoders, TgaVariantsRefused) {
+  const Bytes whole = TgaBytes(2, 4, 4, 32, 0);
+  Bytes map16 = TgaBytes(1, 2, 2, 8, 0);
+  map16[1] = 1;
+  map16[5] = 2;   // two entries
+  map16[7] = 16;  // of 16 bits
+  struct TgaRow {
+    const char *name;
+    Bytes bytes;
+  } rows[] = {
+      {"grey", TgaBytes(3, 4, 4, 8, 0)},
+      {"grey RLE", TgaBytes(11, 4, 4, 8, 0)},
+      {"15-bit depth", TgaBytes(2, 4, 4, 15, 0)},
+      {"16-bit colour map", map16},
+      {"empty picture", TgaBytes(2, 0, 4, 24, 0)},
+      {"short", Bytes(10, 0)},
+      {"pixels missing", Bytes(whole.begin(), whole.begin() + 30)},
+  };
+  for (const TgaRow &row : rows) {
+    MemoryFile file(row.bytes);
+    MGLImage image;
+    MovenaGL::MGLTGAImageDecoder decoder;
+    EXPECT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 1) << row.name;
+  }
+}
+
+TEST(BitmapTgaDecoders, RunLengthPacketsStopAtTheInput) {
+  // Two pixels asked, one run of 128 given, then a literal packet that runs out.
+  Bytes b = TgaBytes(10, 3, 1, 24, 0x20);
+  b.resize(18);
+  b.insert(b.end(), {0x81, 1, 2, 3, 0x05, 9, 9});
+  MemoryFile file(b);
+  MGLImage image;
+  MovenaGL::MGLTGAImageDecoder decoder;
+  ASSERT_EQ(decoder.DecodeImage(&image, &file.buffer, 0), 0);
+  const Bytes pixels = image_io_test::PixelBytes(image);
+  EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 6), (Bytes{1, 2, 3, 1, 2, 3}));
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/movenagl/psd/mgl_image_composition.h"
+#include "common/movenagl/psd/psd_file_reader.h"
+#include "common/movenagl/psd/psd_file_writer.h"
+#include "imageio/image_io_test_support.h"
+
+namespace {
+
+using image_io_test::Bytes;
+using image_io_test::MemoryFile;
+using Composition = MovenaGL::MGLImageComposition;
+using CompositionLayer = MovenaGL::MGLImageComposition::Layer;
+
+std::string CompositionName(const CompositionLayer *layer) {
+  const SSystem::SString &n = layer->name;
+  return n.GetLength() == 0 ? std::string() : std::string(n.GetText(), n.GetText() + n.GetLength());
+}
+
+std::vector<std::string> CompositionNames(const std::vector<CompositionLayer *> &layers) {
+  std::vector<std::string> names;
+  for (const CompositionLayer *l : layers) names.push_back(CompositionName(l));
+  return names;
+}
+
+CompositionLayer *NewCompositionLayer(const char16_t *name, uint32_t w = 2, uint32_t h = 2) {
+  auto *layer = new CompositionLayer();
+  layer->name.AssignUTF16(name);
+  image_io_test::MakeImage(*layer, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, w, h,
+                           [](uint32_t, uint32_t, uint8_t *p) { p[0] = p[1] = p[2] = p[3] = 0xFF; });
+  return layer;
+}
+
+// From bottom to top: a bounding divider, layers A and B, the group folder G.
+Bytes CompositionGroupFile() {
+  MemoryFile file;
+  PSD::FileWriter writer;
+  PSD::DocumentInfo document;
+  document.width = 4;
+  document.height = 4;
+  document.channels = 4;
+  EXPECT_EQ(writer.Open(document, &file.buffer, false), 0);
+  MovenaGL::MGLImage pixels;
+  image_io_test::MakeImage(pixels, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, 1, 1,
+                           [](uint32_t, uint32_t, uint8_t *p) { p[3] = 0xFF; });
+  const uint32_t norm = PSD::MakeKey("norm");
+  writer.AddLayer(U"divider", nullptr, 0, 0, norm, 255, 0, 0, PSD::layerEndOfGroup, norm);
+  writer.AddLayer(U"A", &pixels, 0, 0, norm, 255, 0, 0, PSD::layerNormal, norm);
+  writer.AddLayer(U"B", &pixels, 1, 1, norm, 255, 0, 0, PSD::layerNormal, norm);
+  writer.AddLayer(U"G", nullptr, 0, 0, norm, 255, 0, 0, PSD::layerGroup, PSD::MakeKey("pass"));
+  EXPECT_EQ(writer.WriteLayerImages(nullptr), 0);
+  MovenaGL::MGLImage merged;
+  image_io_test::MakeImage(merged, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, 4, 4,
+                           [](uint32_t, uint32_t, uint8_t *) {});
+  EXPECT_EQ(writer.WriteMergedImage(&merged), 0);
+  return file.Contents();
+}
+
+TEST(ImageComposition, ImportBuildsTheTree) {
+  MemoryFile file(CompositionGroupFile());
+  Composition composition;
+  ASSERT_EQ(composition.ReadPSDFile(&file.buffer), 0);
+  EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "B", "A", "divider"}));
+  EXPECT_EQ(CompositionNames(composition.topLevel), (std::vector<std::string>{"G"}));
+  CompositionLayer *g = composition.layers[0];
+  EXPECT_EQ(CompositionNames(g->children), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(composition.layers[3]->parent, g);
+  EXPECT_EQ(composition.layers[3]->layerType, PSD::layerEndOfGroup);
+  EXPECT_EQ(g->GetTotalLayerCount(), 2u);
+  EXPECT_EQ(composition.width, 4);
+  EXPECT_EQ(composition.channels, 4u);
+
+  // A new last child of G goes after its last descendant, before the divider.
+  ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"C"), g), 0);
+  EXPECT_EQ(CompositionNames(composition.layers), (std::vector<std::string>{"G", "B", "A", "C", "divider"}));
+  EXPECT_EQ(CompositionNames(g->children), (std::vector<std::string>{"B", "A", "C"}));
+}
+
+TEST(ImageComposition, HiddenAndTransparentLayersSurviveSaving) {
+  Composition composition;
+  composition.SetCanvas(4, 4, 4);
+  CompositionLayer *hidden = NewCompositionLayer(u"hidden");
+  hidden->visible = 0;
+  CompositionLayer *half = NewCompositionLayer(u"half");
+  half->transparency = 128;
+  half->x = 2;
+  half->y = 1;
+  ASSERT_EQ(composition.AppendLayer(hidden, nullptr), 0);
+  ASSERT_EQ(composition.AppendLayer(half, nullptr), 0);
+  MemoryFile file;
+  ASSERT_EQ(composition.WritePSDFile(&file.buffer), 0);
+
+  MemoryFile back(file.Contents());
+  PSD::FileReader reader;
+  ASSERT_EQ(reader.Open(&back.buffer, false), 0);
+  PSD::LayerInfo info;
+  ASSERT_EQ(reader.GetLayerInfo(info, 0), 0);  // bottom: the last of the list
+  EXPECT_EQ(info.transparency, 129);            // opacity 127
+  back.buffer.Seek(0, SSystem::SeekBegin);
+  Composition read;
+  ASSERT_EQ(read.ReadPSDFile(&back.buffer), 0);
+  ASSERT_EQ(read.layers.size(), 2u);
+  EXPECT_EQ(read.layers[0]->visible, 0);
+  EXPECT_EQ(read.layers[1]->visible, 1);
+  EXPECT_EQ(read.layers[1]->transparency, 129);
+  EXPECT_EQ(read.layers[1]->x, 2);
+  EXPECT_EQ(read.layers[1]->y, 1);
+}
+
+TEST(ImageComposition, LayerSizeOfFindsCountingPixels) {
+  CompositionLayer layer;
+  image_io_test::MakeImage(layer, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, 8, 8,
+                           [](uint32_t x, uint32_t y, uint8_t *p) { p[3] = x == 3 && y == 4 ? 1 : 0; });
+  layer.x = 10;
+  layer.y = 20;
+  Composition::LayerBounds bounds{};
+  ASSERT_TRUE(layer.LayerSizeOf(bounds, 0));
+  EXPECT_EQ(bounds.left, 13);
+  EXPECT_EQ(bounds.top, 24);
+  EXPECT_EQ(bounds.right, 13);
+  EXPECT_EQ(bounds.bottom, 24);
+  EXPECT_FALSE(layer.LayerSizeOf(bounds, 1));
+}
+
+TEST(ImageComposition, LayerCopySharesPixelsNotPlace) {
+  Composition composition;
+  CompositionLayer *source = NewCompositionLayer(u"source");
+  source->blendMode = Composition::blendMultiply;
+  source->x = 5;
+  source->transparency = 40;
+  ASSERT_EQ(composition.AppendLayer(NewCompositionLayer(u"group"), nullptr), 0);
+  ASSERT_EQ(composition.AppendLayer(source, composition.layers[0]), 0);
+  CompositionLayer copy(*source);
+  EXPECT_EQ(CompositionName(&copy), "source");
+  EXPECT_EQ(copy.blendMode, Composition::blendMultiply);
+  EXPECT_EQ(copy.x, 5);
+  EXPECT_EQ(copy.transparency, 40);
+  EXPECT_EQ(copy.parent, nullptr);
+  image_io_test::Fill(*source, [](uint32_t, uint32_t, uint8_t *p) { p[0] = 0x42; });
+  EXPECT_EQ(image_io_test::PixelBytes(copy)[0], 0x42);
+}
+
+TEST(ImageComposition, TreeChangesThatWouldBreakItAreRefused) {
+  Composition composition;
+  CompositionLayer *group = NewCompositionLayer(u"group");
+  group->layerType = PSD::layerGroup;
+  ASSERT_EQ(composition.AppendLayer(group, nullptr), 0);
+  CompositionLayer *child = NewCompositionLayer(u"child");
+  ASSERT_EQ(composition.AppendLayer(child, group), 0);
+  EXPECT_EQ(composition.AppendLayer(child, group), 3);  // already inside
+  CompositionLayer stranger;
+  EXPECT_EQ(composition.RemoveLayer(&stranger), 1);
+  EXPECT_EQ(composition.RemoveLayer(nullptr), 1);
+  // A group moved under its own child would make the tree a cycle.
+  ASSERT_EQ(composition.RemoveLayer(group), 0);
+  EXPECT_EQ(child->parent, nullptr);
+  group->parent = child;
+  EXPECT_EQ(composition.InsertLayerAt(0, group, group), 3);
+  child->parent = group;
+  EXPECT_EQ(composition.InsertLayerAt(0, group, child), 3);
+  child->parent = nullptr;
+  delete group;
+}
+
+TEST(ImageComposition, DeepNestingFailsTheImport) {
+  MemoryFile file;
+  PSD::FileWriter writer;
+  PSD::DocumentInfo document;
+  document.width = 1;
+  document.height = 1;
+  document.channels = 3;
+  ASSERT_EQ(writer.Open(document, &file.buffer, false), 0);
+  const uint32_t norm = PSD::MakeKey("norm");
+  for (int i = 0; i < 300; ++i) writer.AddLayer(U"end", nullptr, 0, 0, norm, 255, 0, 0, PSD::layerEndOfGroup, norm);
+  for (int i = 0; i < 300; ++i) writer.AddLayer(U"g", nullptr, 0, 0, norm, 255, 0, 0, PSD::layerGroup, norm);
+  ASSERT_EQ(writer.WriteLayerImages(nullptr), 0);
+  MovenaGL::MGLImage merged;
+  image_io_test::MakeImage(merged, MovenaGL::formatRGB, 32, 1, 1, [](uint32_t, uint32_t, uint8_t *) {});
+  ASSERT_EQ(writer.WriteMergedImage(&merged), 0);
+  MemoryFile back(file.Contents());
+  Composition composition;
+  EXPECT_EQ(composition.ReadPSDFile(&back.buffer), 1);
+}
+
+}  // namespace
