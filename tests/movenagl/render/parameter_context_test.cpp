@@ -347,3 +347,42 @@ TEST(RenderParameterContext, DetachDeletesTemporaryObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t ParameterPixel(MovenaGL::MGLImage *image, int32_t x, int32_t y) {
+  uint32_t value = 0;
+  MovenaGL::MGLImage::GetPixel(image, &value, x, y);
+  return value;
+}
+
+TEST(RenderParameterContext, CopyBufferFromCopiesTargets) {
+  MovenaGL::MGLImage from, to, depthFrom;
+  MakeParameterImage(&from, 4, 4);
+  MakeParameterImage(&to, 8, 8);
+  MakeParameterImage(&depthFrom, 4, 4);
+  MovenaGL::MGLImageBufferInfo info{};
+  auto *pixels = static_cast<uint8_t *>(from.LockBuffer(&info, 3, nullptr));
+  ASSERT_NE(pixels, nullptr);
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) {
+      const uint32_t v = 0xFF000000u | (y * 4 + x);
+      std::memcpy(pixels + y * info.pitchLine + 4 * x, &v, 4);
+    }
+  }
+  from.UnlockBuffer(3);
+  RecordingContext source, target;
+  source.AttachTargetImage(&from, nullptr, nullptr);
+  target.AttachTargetImage(&to, nullptr, nullptr);
+  const MGLRect rect{1, 1, 2, 2};
+  EXPECT_EQ(target.CopyBufferFrom(&source, 1, 3, 4, &rect), 0);
+  EXPECT_EQ(source.finishes, 1);
+  EXPECT_EQ(ParameterPixel(&to, 3, 4), 0xFF000005u);
+  EXPECT_EQ(ParameterPixel(&to, 4, 5), 0xFF00000Au);
+  EXPECT_EQ(ParameterPixel(&to, 5, 5), 0u);
+  // Depth asked for but absent on both sides: nothing copied.
+  EXPECT_EQ(target.CopyBufferFrom(&source, 2, 0, 0, nullptr), 3);
+  EXPECT_EQ(target.CopyBufferFrom(nullptr, 0, 0, 0, nullptr), 3);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/movenagl/image/mgl_image.h"
 #include "system/thread/s_signal_event.h"
 
 namespace MovenaGL {
@@ -618,14 +619,19 @@ intptr_t S3DRenderParameterContext::CallRenderingFunction(RenderingFunction func
 
 int32_t S3DRenderParameterContext::CopyBufferFrom(S3DRenderContextInterface *source, uint32_t flags, int32_t x,
                                                   int32_t y, const MGLRect *rect) {
-  // The image copy this needs is not available yet: nothing is copied.
-  (void)x;
-  (void)y;
-  (void)rect;
   if (source == nullptr) return 3;
   source->Finish();
-  (void)flags;
-  return 3;
+  if (flags == 0) flags = 3;
+  int32_t result = 3;
+  if ((flags & 1) != 0) {
+    MGLImageObject *from = source->GetTargetImage();
+    if (target_ != nullptr && from != nullptr) result = MGLImage::CopyImage(target_, from, x, y, rect);
+  }
+  if ((flags & 2) != 0) {
+    MGLImageObject *from = source->GetTargetZBuffer();
+    if (zBuffer_ != nullptr && from != nullptr) result = MGLImage::CopyImage(zBuffer_, from, x, y, rect);
+  }
+  return result;
 }
 
 void S3DRenderParameterContext::CopyRenderParametersTo(S3DRenderContextInterface *target) {
