@@ -174,7 +174,9 @@ TEST(BufferedRenderContext, VertexColoursFromColourAndGradation) {
   const uint32_t table[2] = {0xFF000000, 0xFFFFFFFF};
   for (const auto &row : rows) {
     S3DRenderBufferedContext context;
-    if (row.gradation == 1) ASSERT_EQ(context.SetLinearGradation(table, 2, 0, 0, 100, 0), 0);
+    if (row.gradation == 1) {
+      ASSERT_EQ(context.SetLinearGradation(table, 2, 0, 0, 100, 0), 0);
+    }
     context.FillPolygon(points, 3, row.argb, row.flags, 0);
     RecordingTarget target = ReplayBuffered(&context);
     ASSERT_EQ(target.adds.size(), 1u) << row.name;

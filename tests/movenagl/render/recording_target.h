@@ -59,7 +59,9 @@ class RecordingTarget : public MovenaGL::S3DRenderBufferInterface {
                                   uint64_t indexCount, uint64_t vertexCount, const float *positions,
                                   const float *, const float *, const uint32_t *colours,
                                   const uint32_t *) override {
-    Add add{type, vertexCount, {}, 0, {}};
+    Add add{};
+    add.type = type;
+    add.vertexCount = vertexCount;
     add.flags = flags;
     add.indexCount = indexCount;
     add.material = material;
@@ -73,7 +75,9 @@ class RecordingTarget : public MovenaGL::S3DRenderBufferInterface {
   int32_t AddVertexBuffer(MovenaGL::S3DMaterial *, uint32_t, MovenaGL::S3DVertexBufferInterface *, int64_t,
                           int64_t, uint64_t instanceCount, const float *matrices,
                           const MovenaGL::Color3D *) override {
-    Add add{MovenaGL::primitiveVertexBuffer, 0, {}, instanceCount, {}};
+    Add add{};
+    add.type = MovenaGL::primitiveVertexBuffer;
+    add.instanceCount = instanceCount;
     if (matrices != nullptr) add.instanceMatrices.assign(matrices, matrices + instanceCount * 16);
     adds.push_back(add);
     return Note("vertex-buffer");

@@ -458,7 +458,7 @@ void S3DRenderBufferedContext::SetupPaintTransformation(S3DRenderBuffer *buffer,
   buffer->AppendMatrixTransformation(matrix, position, given, transparency);
 }
 
-int32_t S3DRenderBufferedContext::RecordImageTriangles(S3DRenderBuffer *buffer, const MGLPaintParam *param,
+int32_t S3DRenderBufferedContext::RecordImageTriangles(const MGLPaintParam *param,
                                                        S3DMaterial *material, bool smoothing, uint64_t triangleCount,
                                                        uint64_t vertexCount, int32_t shapeResult) {
   int32_t result = shapeResult;
@@ -517,7 +517,7 @@ int32_t S3DRenderBufferedContext::DrawImage(const MGLPaintParam *param, MGLImage
       texCoords_[2 * k + 1] = positions_[k].y + static_cast<float>(rect.y);
       if (k >= 1 && k + 1 < n) indices_.insert(indices_.end(), {0u, uint32_t(k), uint32_t(k + 1)});
     }
-    result = RecordImageTriangles(buffer, param, material, smoothing, n >= 2 ? n - 2 : 0, n, shape);
+    result = RecordImageTriangles(param, material, smoothing, n >= 2 ? n - 2 : 0, n, shape);
   }
   if ((param->nFlags & (paintDelayable | paintOrderNoCare)) == 0) Flush();
   buffer->PopTransformation();
@@ -575,7 +575,7 @@ int32_t S3DRenderBufferedContext::DrawMesh(const float *dstMesh, const float *sr
         indices_.insert(indices_.end(), {a, c2, d, a, d, b});
       }
     }
-    result = RecordImageTriangles(buffer, param, material, smoothing, columns * rows * 2, points, 0);
+    result = RecordImageTriangles(param, material, smoothing, columns * rows * 2, points, 0);
   }
   if ((param->nFlags & (paintDelayable | paintOrderNoCare)) == 0) Flush();
   buffer->PopTransformation();

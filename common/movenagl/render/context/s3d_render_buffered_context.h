@@ -121,8 +121,8 @@ class S3DRenderBufferedContext : public S3DRenderParameterContext, public MGLDra
                          const uint32_t *colours, const uint32_t *indices);
   void SetupPaintTransformation(S3DRenderBuffer *buffer, const MGLPaintParam *param);
   // Records the textured triangles in the scratch arrays the way DrawImage and DrawMesh do.
-  int32_t RecordImageTriangles(S3DRenderBuffer *buffer, const MGLPaintParam *param, S3DMaterial *material,
-                               bool smoothing, uint64_t triangleCount, uint64_t vertexCount, int32_t shapeResult);
+  int32_t RecordImageTriangles(const MGLPaintParam *param, S3DMaterial *material, bool smoothing,
+                               uint64_t triangleCount, uint64_t vertexCount, int32_t shapeResult);
   void ApplyPendingClear(S3DRenderContextInterface *target, ViewSlot &slot, bool drop);
   void SelectSlot(int32_t view);
 
