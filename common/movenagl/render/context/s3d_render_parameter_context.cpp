@@ -26,7 +26,7 @@ uint32_t CombineParameterTransparency(uint32_t t, uint32_t a) {
   return static_cast<uint32_t>(256 - ((left * right) >> 8));
 }
 
-uint8_t ColourByte(uint32_t c, int i) { return static_cast<uint8_t>(c >> (8 * i)); }
+uint8_t ParameterColourByte(uint32_t c, int i) { return static_cast<uint8_t>(c >> (8 * i)); }
 
 // The inverse of the upper 3x3 of three rows of four floats, into three rows of four floats.
 void InverseParameterMatrix(float out[12], const float in[12]) {
@@ -250,11 +250,11 @@ int32_t S3DRenderParameterContext::AppendMatrixTransformation(const double *matr
   if (colour != nullptr) {
     uint32_t add = 0, mul = 0;
     for (int i = 0; i < 4; ++i) {
-      const uint32_t c = ColourByte(node->rgbMul, i), k = ColourByte(node->rgbAdd, i);
-      uint32_t value = ((c + 1) * ColourByte(colour->rgbAdd, i)) >> 8;
+      const uint32_t c = ParameterColourByte(node->rgbMul, i), k = ParameterColourByte(node->rgbAdd, i);
+      uint32_t value = ((c + 1) * ParameterColourByte(colour->rgbAdd, i)) >> 8;
       if (i < 3) value = std::min<uint32_t>(255, value + k);
       add |= value << (8 * i);
-      mul |= (((c + 1) * ColourByte(colour->rgbMul, i)) >> 8) << (8 * i);
+      mul |= (((c + 1) * ParameterColourByte(colour->rgbMul, i)) >> 8) << (8 * i);
     }
     node->rgbAdd = add;
     node->rgbMul = mul;
@@ -514,7 +514,7 @@ int32_t S3DRenderParameterContext::SetLightEntries(const Light *entries, uint32_
       case lightTypeAmbient: {
         uint32_t sum = 0;
         for (int b = 0; b < 4; ++b) {
-          sum |= std::min<uint32_t>(255, ColourByte(ambientColor_, b) + ColourByte(colour, b)) << (8 * b);
+          sum |= std::min<uint32_t>(255, ParameterColourByte(ambientColor_, b) + ParameterColourByte(colour, b)) << (8 * b);
         }
         ambientColor_ = sum;
         break;
@@ -532,7 +532,7 @@ int32_t S3DRenderParameterContext::SetLightEntries(const Light *entries, uint32_
       case lightTypeAmbientMul: {
         uint32_t product = 0;
         for (int b = 0; b < 4; ++b) {
-          product |= (((ColourByte(colour, b) + 1u) * ColourByte(ambientMultiplier_, b)) >> 8) << (8 * b);
+          product |= (((ParameterColourByte(colour, b) + 1u) * ParameterColourByte(ambientMultiplier_, b)) >> 8) << (8 * b);
         }
         ambientMultiplier_ = product;
         break;

@@ -54,7 +54,7 @@ MGLAffine TriangleGeometryAffine(const float q[6], const float u[6]) {
 }
 
 // Past this many grid points a mesh is refused: the bound of the renderers' 16-bit meshes.
-constexpr uint64_t kMaxMeshPoints = 65536;
+constexpr uint64_t kMaxParameterMeshPoints = 65536;
 
 }  // namespace
 
@@ -251,7 +251,7 @@ int32_t S3DRenderParameterContext::DrawMesh(const float *dstMesh, const float *s
   if (image == nullptr || param == nullptr) return 3;
   if (columns == 0 || rows == 0) return 0;
   const uint64_t perRow = static_cast<uint64_t>(columns) + 1;
-  if (perRow * (static_cast<uint64_t>(rows) + 1) > kMaxMeshPoints || dstMesh == nullptr) return 3;
+  if (perRow * (static_cast<uint64_t>(rows) + 1) > kMaxParameterMeshPoints || dstMesh == nullptr) return 3;
   double originX = 0, originY = 0, width, height;
   if (srcClip != nullptr) {
     originX = srcClip->x, originY = srcClip->y, width = srcClip->width, height = srcClip->height;
