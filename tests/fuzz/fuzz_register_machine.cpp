@@ -1,13 +1,19 @@
 // fuzz-libs: ruxal_script_vm
 // Arbitrary bytes as register-machine code (and as its native-pointer image), with a small
 // stack and data segments, under an instruction budget: through the fetch loop, then one
-// instruction at a time through the dispatch table. Nothing may trap or touch memory outside
+// instruction at a time through the dispatch table, then through the unbudgeted fetch loop
+// (its fused comparisons and jumps), which a watchdog stops with the interrupt bit when the
+// code loops. Nothing may trap or touch memory outside
 // the exactly sized buffers: code, image, stack and data are each an allocation of their own,
 // so AddressSanitizer sees an access that strays from one segment, before or after it.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "script/vm/core/fetch_loop.h"
 #include "script/vm/core/processor_context.h"
@@ -80,6 +86,28 @@ bool Resumable(FuzzMachine &machine, uint32_t status) {
   return true;
 }
 
+// Runs the unbudgeted fetch loop; after 2 ms a watchdog raises the interrupt bit, which the
+// loop sees at its next transfer (code without a loop ends by itself well before).
+void RunUnbudgeted(FuzzMachine &machine) {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  machine.Prepare();  // before the watchdog starts, so that it cannot clear its bit
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    if (!finished.wait_for(hold, std::chrono::milliseconds(2), [&] { return done; })) {
+      machine.RaiseStatus(Status::kInterrupt);
+    }
+  });
+  BVSMovena2::RunInstructions(machine);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+  }
+  finished.notify_one();
+  watchdog.join();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -92,14 +120,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (status == 0 || !Resumable(machine, status)) break;
     }
   }
-  FuzzMachine machine(data, size);
-  machine.Prepare();
-  for (int step = 0; step < 2048; ++step) {
-    const uint32_t status = BVSMovena2::ExecuteInstruction(machine);
-    if (status != 0) {
-      if (!Resumable(machine, status)) break;
-      machine.Prepare();
+  {
+    FuzzMachine machine(data, size);
+    machine.Prepare();
+    for (int step = 0; step < 2048; ++step) {
+      const uint32_t status = BVSMovena2::ExecuteInstruction(machine);
+      if (status != 0) {
+        if (!Resumable(machine, status)) break;
+        machine.Prepare();
+      }
     }
   }
+  FuzzMachine machine(data, size);
+  RunUnbudgeted(machine);
   return 0;
 }

@@ -63,7 +63,7 @@ BVSObject* MakeRowObject(const BuiltinRow& row) {
 
 }  // namespace
 
-BVSObject* BVSCompiler::FindBuiltinType(const wchar_t* word) {
+const void* BVSCompiler::FindBuiltinTypeRow(const wchar_t* word) const {
   if (word == nullptr) return nullptr;
   if ((Options & kCStyleBasicType) != 0) {
     if (std::wcscmp(word, L"char") == 0) {
@@ -76,12 +76,21 @@ BVSObject* BVSCompiler::FindBuiltinType(const wchar_t* word) {
       word = (Options & kCompatibleInt32) != 0 ? L"int32" : L"Integer";
     }
   }
+  // Every row word has 4 to 9 characters, and the comparison folds at most the letters' case:
+  // other lengths match no row.
+  const std::size_t length = std::wcslen(word);
+  if (length < 4 || length > 9) return nullptr;
   constexpr std::uint32_t kCMode = kCStyleCast | kCStyleBasicType | kCompatibleInt32 | kDefaultNaked;
   const bool cMode = (Options & kCMode) == kCMode;
   for (const BuiltinRow& row : kRows) {
     if (cMode && row.objectOnly) continue;
     const bool exact = row.exactCase && std::wcscmp(row.word, word) == 0;
-    if (exact || CompareReservedWord(row.word, word) == 0) return MakeRowObject(row);
+    if (exact || CompareReservedWord(row.word, word) == 0) return &row;
   }
   return nullptr;
+}
+
+BVSObject* BVSCompiler::FindBuiltinType(const wchar_t* word) {
+  const auto* row = static_cast<const BuiltinRow*>(FindBuiltinTypeRow(word));
+  return row != nullptr ? MakeRowObject(*row) : nullptr;
 }

@@ -39,7 +39,9 @@ bool Holds(const EObjArray<EWideString>& names, const EWideString& name) {
 
 void BVSCompiler::InstantiateTemplate(EQualifiedName& name, BVSSourceStream& stream, bool renameOnly, bool force,
                                       std::int32_t phaseMask) {
-  // 1. The definition, through the visible prefixes first.
+  // 1. The definition, through the visible prefixes first (none to find in a compilation
+  // that defines no template: every declarator name comes here).
+  if (TemplateDefinitions.GetLength() == 0) return;
   ETemplateDefinition* definition = nullptr;
   {
     EObjArray<EWideString> prefixes;

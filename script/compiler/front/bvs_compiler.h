@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/e_obj_array.h"
@@ -550,6 +552,31 @@ class BVSCompiler : public BSLObject {
   // Names of classes, structures and unions declared in the compilation, and the global
   // functions by name (object-mode ones and naked ones apart); the declaration statements fill them.
   BVSStrBufTagArray DeclaredClassNames;
+  // The last parts of DeclaredClassNames' first DeclaredTypeLastPartsCount entries, for
+  // MayNameType; kept up as names are added (the list only grows).
+  struct EWideTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>()(text); }
+  };
+  std::unordered_set<std::wstring, EWideTextHash, std::equal_to<>> DeclaredTypeLastParts;
+  std::uint32_t DeclaredTypeLastPartsCount = 0;
+
+  // Lookups the compiler repeats with the same outcome, kept for one module (BeginModule
+  // empties them): see operator_candidate_cache.cpp.
+  struct ECompilerCaches;
+  struct ECompilerCachesDeleter {
+    void operator()(ECompilerCaches* caches) const;
+  };
+  std::unique_ptr<ECompilerCaches, ECompilerCachesDeleter> Caches;
+  void ClearCompilerCaches();
+  enum class EOperatorFamily : std::int32_t { kBinary, kComparison, kAssignment };
+  // The family's operator lookup on the class (BVSClassInfo::FindBinaryOperator,
+  // FindComparisonOperator, FindAssignmentOperator), remembered for native classes without
+  // parents per operator, search options and the argument's type: the many "+" and ":=" of a
+  // program on Integers search the class's members once.
+  std::int32_t FindClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& candidates, const BVSClassInfo* info,
+                                 EOperatorFamily family, std::int32_t row, const EObjArray<BVSTypeInfo>& arguments,
+                                 bool naked, std::uint32_t options = 0);
   EWStrTagArray<BVSPrototypeInfo> ObjectFunctions;
   EWStrTagArray<BVSPrototypeInfo> NakedFunctions;
   // False when the name names a type (the record then holds the form the type is known by).
@@ -722,6 +749,13 @@ class BVSCompiler : public BSLObject {
   void CloseControlNest(EControlNest* nest);
   // A new type object for a built-in type word, or null.
   BVSObject* FindBuiltinType(const wchar_t* word);
+  // Whether the word is a built-in type word (what FindBuiltinType makes an object for).
+  bool IsBuiltinTypeWord(const wchar_t* word) const { return FindBuiltinTypeRow(word) != nullptr; }
+  // Whether a name whose last part is `name` can name a type at all: a built-in type word, the
+  // last part of a declared class name, or anything while an open nest holds local types. False
+  // proves that ResolveTypeName finds no type for it under any scope, which lets the many plain
+  // variable and function names of an expression skip the type-name path.
+  bool MayNameType(const EWideString& name);
   // Null when the text may name something new; else the message.
   const char* CheckSymbolName(const wchar_t* name) const;
   // Enters a local into the nest (which keeps the record); naked locals get their frame slot.
@@ -1065,6 +1099,8 @@ class BVSCompiler : public BSLObject {
 
  private:
   struct Evaluator;
+  // The built-in type row the word stands for under the options (builtin_types.cpp), or null.
+  const void* FindBuiltinTypeRow(const wchar_t* word) const;
   const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
   // ---- expressions (private steps)
   const char* ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);

@@ -1,6 +1,7 @@
 // The compiler object: construction, the start of a module, reading source text line by line
 // and the recognition and dispatch of one statement through the statement table.
 #include <string>
+#include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
 
@@ -104,9 +105,39 @@ std::int32_t BVSCompiler::CompareReservedWord(const wchar_t* word, const wchar_t
   }
 }
 
+namespace {
+
+// Under every reserved-word option a word matches a text only when their first characters are
+// the same with ASCII letters' case folded: the table's rows by that folded first character, in
+// table order, are the only ones worth comparing.
+struct StatementWordBuckets {
+  static constexpr std::size_t kBuckets = 128;
+  std::vector<std::int32_t> rows[kBuckets + 1];  // the last bucket: words not starting in ASCII
+
+  static std::size_t BucketOf(wchar_t c) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+    return c >= 0 && static_cast<std::size_t>(c) < kBuckets ? static_cast<std::size_t>(c) : kBuckets;
+  }
+};
+
+const StatementWordBuckets& StatementWordIndex() {
+  static const StatementWordBuckets buckets = [] {
+    StatementWordBuckets made;
+    for (std::int32_t i = 0; i < BVSCompiler::kStatementCount; ++i) {
+      const wchar_t* word = BVSCompiler::kStatements[i].Word;
+      made.rows[StatementWordBuckets::BucketOf(word != nullptr ? word[0] : 0)].push_back(i);
+    }
+    return made;
+  }();
+  return buckets;
+}
+
+}  // namespace
+
 std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text) const {
   if (text == nullptr) return -1;
-  for (std::int32_t i = 0; i < kPseudoFirst; ++i) {
+  for (const std::int32_t i : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
+    if (i >= kPseudoFirst) break;
     if (CompareReservedWord(kStatements[i].Word, text) == 0) return i;
   }
   return -1;
@@ -114,7 +145,8 @@ std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text) const {
 
 std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text) const {
   if (text == nullptr) return -1;
-  for (std::int32_t i = kPseudoFirst; i < kStatementCount; ++i) {
+  for (const std::int32_t i : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
+    if (i < kPseudoFirst) continue;
     if (CompareReservedWord(kStatements[i].Word, text) == 0) return i - kPseudoFirst;
   }
   return -1;
@@ -132,6 +164,7 @@ int BVSCompiler::BeginModule(BVSExecutionImage* target, const char* moduleName) 
   ControlNests.RemoveAll();
   CurrentBlock = -1;
   TargetImage = target;
+  ClearCompilerCaches();
   ModuleCode.ClearImage();
   ModuleCode.ClearRegisterCache();
   ModuleCode.SetClassImage(target);

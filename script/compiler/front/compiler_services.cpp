@@ -226,7 +226,7 @@ const char* BVSCompiler::ExpandTextMacros(BVSSourceStream& statement) {
     int tokenClass = -1;
     const wchar_t first = text[d];
     statement.PassToken(&tokenClass);
-    if (tokenClass == EStreamWideString::kTokenWord) {
+    if (tokenClass == EStreamWideString::kTokenWord && Literals.GetLength() != 0) {
       const EWideString word = EWideString::FromChars(text + d, statement.GetPosition() - d);
       if (BVSSourceStream* literal = Literals.FindValue(word.GetText())) {
         const std::uint32_t after = statement.GetPosition();

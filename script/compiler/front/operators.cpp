@@ -1,6 +1,7 @@
 // The operator reader: one token becomes an operator descriptor, in infix or prefix position.
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "script/compiler/front/bvs_compiler.h"
 
@@ -54,6 +55,9 @@ constexpr Other kOthers[] = {
     {L":", T::kConditional, kConditional, 1, false},   {L",", T::kComma, kNone, 0, false},
 };
 
+// The first characters are compared before the whole texts: most tokens differ there.
+bool SameOperatorText(std::wstring_view word, const wchar_t* text) { return word[0] == text[0] && word == text; }
+
 void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
   token.Class = cls;
   switch (field) {
@@ -71,10 +75,18 @@ void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
 
 const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix) {
   if (text == nullptr || text[0] == 0) return kUndefinedOperator;
-  std::wstring word(text);
-  for (wchar_t& c : word) {
-    if (c >= L'A' && c <= L'Z') c += 32;
+  // The longest operator word is "shift_right": a longer text is no operator, and a shorter
+  // one is lowered into a buffer on the stack.
+  constexpr std::size_t kLongestOperator = 11;
+  wchar_t lowered[kLongestOperator + 1];
+  std::size_t length = 0;
+  for (; text[length] != 0; ++length) {
+    if (length == kLongestOperator) return kUndefinedOperator;
+    const wchar_t c = text[length];
+    lowered[length] = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
   }
+  lowered[length] = 0;
+  const std::wstring_view word(lowered, length);
   const bool prefixPosition = (prefix & 0xFF) != 0;
   if (prefixPosition) {
     // "+" and "-" are signs, "*" and "&" dereference and address-of.
@@ -88,7 +100,7 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
     }
   } else {
     for (const Binary& b : kBinaries) {
-      if (word == b.text) {
+      if (SameOperatorText(word, b.text)) {
         token.Class = T::kBinary;
         token.Arithmetic = b.arithmetic;
         token.Unary = b.arithmetic <= 1 ? b.arithmetic : T::kNoUnary;
@@ -104,7 +116,7 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
     }
   }
   for (const Other& o : kOthers) {
-    if (word == o.text && (!prefixPosition || o.prefix)) {
+    if (SameOperatorText(word, o.text) && (!prefixPosition || o.prefix)) {
       Fill(token, o.cls, o.field, o.code);
       return nullptr;
     }

@@ -1,4 +1,5 @@
 // Type descriptions: the written form of a type becomes a type record with a prototype object.
+#include <cwchar>
 #include <cwctype>
 #include <memory>
 #include <vector>
@@ -60,7 +61,11 @@ BVSObject* BVSCompiler::CreateBasicTypeObject(const wchar_t* word) {
       {L"boolean", 0, BVSInteger::kBoolean}, {L"Real", 1, 0},  {L"float", 1, 0}, {L"double", 1, 0},
       {L"String", 2, 0}, {L"Array", 3, 0}, {L"Hash", 4, 0}, {L"Reference", 5, 0}, {L"Pointer", 6, 0},
   };
+  // The comparison folds at most the letters' case: a word matches only a row of its length,
+  // and the rows have 4 to 9 characters.
+  const std::size_t length = word != nullptr ? std::wcslen(word) : 0;
   for (const auto& basic : kBasic) {
+    if (length < 4 || length > 9) break;
     if (CompareReservedWord(basic.word, word) != 0) continue;
     switch (basic.kind) {
       case 0: return IntegerType(basic.range);

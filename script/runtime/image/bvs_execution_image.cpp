@@ -127,6 +127,21 @@ void BVSExecutionImage::ClearImage() {
 
 std::uint32_t BVSExecutionImage::FindSymbol(const wchar_t* name) {
   // Compared as UTF-16, the form the table stores, so names above U+FFFF are found again.
+  // Names are short: they are converted on the stack, and only a long one makes a string.
+  constexpr std::size_t kShortName = 128;
+  char16_t shortUnits[kShortName * 2];
+  std::size_t count = 0;
+  const wchar_t* p = name;
+  for (; p != nullptr && *p != 0 && count < kShortName; ++p) {
+    const auto c = static_cast<std::uint32_t>(*p);
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      shortUnits[count++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      shortUnits[count++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      shortUnits[count++] = static_cast<char16_t>(c);
+    }
+  }
+  if (p == nullptr || *p == 0) return classImports_.Find(shortUnits, static_cast<std::uint32_t>(count));
   const std::u16string units = ToUTF16(name);
   return classImports_.Find(units.data(), static_cast<std::uint32_t>(units.size()));
 }

@@ -43,54 +43,79 @@ inline uint64_t IndexTerm(Context &c, uint8_t mode, uint8_t index) {
 }
 
 // The general forms access memory by the mode byte's width code: the 64-bit width, the
-// common one, inline; the narrower ones through the context's memory-access table.
-inline uint64_t LoadByMode(Context &c, uint8_t mode, uint64_t address) {
-  if ((mode & 7) == 0) [[likely]] return GuardedLoad(c, 0, address);
+// common one, inline; the narrower ones through the context's memory-access table. `raised`
+// becomes true when the access may have raised a status bit: a fault of the inline width, or
+// any access of the narrower ones (the table's accesses raise their bits themselves). `base`
+// is the base register's value, from which the 64-bit width finds its cache entry.
+inline uint64_t LoadByMode(Context &c, uint8_t mode, uint64_t base, uint64_t address, bool &raised) {
+  if ((mode & 7) == 0) [[likely]] return GuardedLoad64(c, base, address, raised);
+  raised = true;
   return c.memoryAccess.load[mode & 7](c, address);
 }
-inline void StoreByMode(Context &c, uint8_t mode, uint64_t address, uint64_t value) {
+inline void StoreByMode(Context &c, uint8_t mode, uint64_t base, uint64_t address, uint64_t value, bool &raised) {
   if ((mode & 7) == 0) [[likely]] {
-    GuardedStore(c, 0, address, value);
+    GuardedStore64(c, base, address, value, raised);
     return;
   }
+  raised = true;
   c.memoryAccess.store[mode & 7](c, address, value);
 }
 
+// The general memory forms 0x80-0x87 (bit 2 of the opcode: store; its low two bits: the form,
+// M0 to M3). A load writes its destination and both advance p, fault or not; `raised` says
+// whether the fetch loop must test the status words.
+template <uint8_t Opcode>
+inline void GeneralMemory(Context &c, const uint8_t *&p, bool &raised) {
+  constexpr uint32_t kForm = Opcode & 3;
+  constexpr bool kStore = (Opcode & 4) != 0;
+  constexpr bool kIndexed = kForm >= 2;
+  constexpr bool kDisplaced = (kForm & 1) != 0;
+  const uint8_t mode = p[1];
+  const uint64_t base = BaseOf(c, mode);
+  uint64_t address = base;
+  if constexpr (kIndexed) address += IndexTerm(c, mode, p[2]);
+  if constexpr (kDisplaced) address += ReadImm32(p + (kIndexed ? 4 : 3));
+  const uint8_t reg = p[kIndexed ? 3 : 2];
+  if constexpr (kStore) {
+    StoreByMode(c, mode, base, address, R(reg), raised);
+  } else {
+    R(reg) = LoadByMode(c, mode, base, address, raised);
+  }
+  p += kIndexed ? (kDisplaced ? 8 : 4) : (kDisplaced ? 7 : 3);
+}
+constexpr bool IsGeneralMemory(uint8_t opcode) { return opcode >= 0x80 && opcode <= 0x87; }
+
 RUXAL_HANDLER(Load0) {
-  const uint64_t address = BaseOf(c, p[1]);
-  R(p[2]) = LoadByMode(c, p[1], address);
-  p += 3;
+  bool raised = false;
+  GeneralMemory<0x80>(c, p, raised);
 }
 RUXAL_HANDLER(Load1) {
-  const uint64_t address = BaseOf(c, p[1]) + ReadImm32(p + 3);
-  R(p[2]) = LoadByMode(c, p[1], address);
-  p += 7;
+  bool raised = false;
+  GeneralMemory<0x81>(c, p, raised);
 }
 RUXAL_HANDLER(Load2) {
-  const uint64_t address = BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]);
-  R(p[3]) = LoadByMode(c, p[1], address);
-  p += 4;
+  bool raised = false;
+  GeneralMemory<0x82>(c, p, raised);
 }
 RUXAL_HANDLER(Load3) {
-  const uint64_t address = BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]) + ReadImm32(p + 4);
-  R(p[3]) = LoadByMode(c, p[1], address);
-  p += 8;
+  bool raised = false;
+  GeneralMemory<0x83>(c, p, raised);
 }
 RUXAL_HANDLER(Store0) {
-  StoreByMode(c, p[1], BaseOf(c, p[1]), R(p[2]));
-  p += 3;
+  bool raised = false;
+  GeneralMemory<0x84>(c, p, raised);
 }
 RUXAL_HANDLER(Store1) {
-  StoreByMode(c, p[1], BaseOf(c, p[1]) + ReadImm32(p + 3), R(p[2]));
-  p += 7;
+  bool raised = false;
+  GeneralMemory<0x85>(c, p, raised);
 }
 RUXAL_HANDLER(Store2) {
-  StoreByMode(c, p[1], BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]), R(p[3]));
-  p += 4;
+  bool raised = false;
+  GeneralMemory<0x86>(c, p, raised);
 }
 RUXAL_HANDLER(Store3) {
-  StoreByMode(c, p[1], BaseOf(c, p[1]) + IndexTerm(c, p[1], p[2]) + ReadImm32(p + 4), R(p[3]));
-  p += 8;
+  bool raised = false;
+  GeneralMemory<0x87>(c, p, raised);
 }
 
 // ---- local forms: bp-relative, straight into the stack segment, 32-bit arithmetic

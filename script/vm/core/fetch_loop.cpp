@@ -18,24 +18,27 @@ namespace {
 //
 // The status words are tested after every instruction that can raise a status bit or
 // transfer control, and on entry; the loop stops when either is set. A register-only
-// instruction (RegisterOnly) goes straight on to the next. A budgeted run tests both after
-// every instruction and counts each one.
+// instruction (RegisterOnly) goes straight on to the next, and so does a general memory
+// access that did not fault (a fault tests them). A budgeted run tests both after every
+// instruction and counts each one.
 //
 // The bounds test is each handler's own: with its constant length L it tests that the
-// instruction and the opcode byte after it lie in the segment (p + L < end; the exact test
-// runs only near the segment's end, below it one comparison covers every length), so the
-// next fetch needs no test of its own (a taken transfer has tested its target). Only the last
-// instruction of a segment fails that test; it runs through the context's dispatch table,
-// whose handlers test that the instruction fits, and the loop goes on from the context's
-// instruction pointer, which is tested before the fetch. What the handler's test adds to p:
-// the length, less one for instructions that never go on to the next byte (transfers and
-// break: they jump to a target they test, or stop the loop), which may therefore end the
-// segment without taking the slow path.
+// instruction and the opcode byte after it lie in the segment (p + L < end, one comparison
+// with a bound computed per length on entry), so the next fetch needs no test of its own (a
+// taken transfer has tested its target). Only the last instruction of a segment fails that
+// test; it runs through the context's dispatch table, whose handlers test that the
+// instruction fits, and the loop goes on from the context's instruction pointer, which is
+// tested before the fetch. What the handler's test adds to p: the length, less one for
+// instructions that never go on to the next byte (transfers and break: they jump to a target
+// they test, or stop the loop), which may therefore end the segment without taking the slow
+// path.
 //
 // A comparison (or srl by an immediate, the sign test) followed by a conditional jump (cjump
 // or cnjump) on the register it wrote runs both in one step: its truth decides the jump,
-// which tests its target and is followed by the status test as usual. The jump keeps its own
-// handler, so code that jumps onto it runs it alone. A budgeted run runs them apart.
+// which tests its target and is followed by the status test as usual. One bounds test covers
+// both; where the segment ends before a whole jump could follow, the comparison runs alone.
+// The jump keeps its own handler, so code that jumps onto it runs it alone. A budgeted run
+// runs them apart.
 constexpr uint32_t FittingLength(uint8_t opcode, InstructionForm form) {
   const uint32_t length = FormLength(form);
   switch (opcode) {
@@ -55,16 +58,31 @@ constexpr bool MayLeaveSegment(uint8_t opcode) {
 // counter's sign bit.
 constexpr bool FusesWithConditionalJump(uint8_t opcode) { return IsComparison(opcode) || opcode == 0x94; }
 
-// The longest instruction (move r, imm64): below end minus its length every instruction fits.
+// The longest instruction (move r, imm64).
 constexpr uint32_t kLongestInstruction = FormLength(InstructionForm::RI64);
 
 constexpr uint8_t kJumpIfClear = 0xD2;
 constexpr uint8_t kJumpIfSet = 0xD3;
 static_assert((kJumpIfClear & 0xFE) == kJumpIfClear && kJumpIfSet == (kJumpIfClear | 1),
               "the conditional jumps differ in bit 0 only, which is the bit value they jump on");
-static_assert(FormLength(InstructionForm::RI32) + FormLength(InstructionForm::RRI8) <= kLongestInstruction,
-              "below the limit a fused instruction and its jump fit");
 constexpr uint32_t kConditionalJumpLength = FormLength(InstructionForm::RI32);
+constexpr uint32_t kConditionalJumpFit = FittingLength(kJumpIfSet, InstructionForm::RI32);
+static_assert(FormLength(InstructionForm::RRI8) + kConditionalJumpFit <= kLongestInstruction,
+              "the bound of a fused instruction and its jump is one of those computed on entry");
+
+// A taken relative jump of `length` bytes whose imm32 is at `imm`. The target as a host pointer
+// is tested against the segment with one comparison; one that does not pass it goes through
+// JumpRelative, whose 32-bit sum decides (a target in a segment over 2 GiB, or a fault): a
+// target that passes is the one that sum gives.
+inline void TakeRelativeJump(Context &c, CodeSpan s, const uint8_t *imm, uint32_t length, const uint8_t *&p) {
+  const uintptr_t target =
+      reinterpret_cast<uintptr_t>(p) + length + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(ReadU32(imm))));
+  if (__builtin_expect(target - reinterpret_cast<uintptr_t>(s.code) < s.length, 1)) {
+    p = reinterpret_cast<const uint8_t *>(target);
+    return;
+  }
+  JumpRelative(c, s, imm, length, p);
+}
 
 template <bool Budgeted>
 uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) {
@@ -82,10 +100,11 @@ uint32_t Loop(Context &c, const std::atomic<uint32_t> &global, uint64_t budget) 
   const CodeSpan span{c.code, c.codeLength};
   const uint8_t *const code = span.code;
   const uintptr_t end = reinterpret_cast<uintptr_t>(code) + span.length;
-  // Below `limit` the handlers need no exact bounds test (the instruction and the next opcode
-  // byte fit whatever its length); from it on they test with their own length.
-  const uintptr_t limit =
-      span.length > kLongestInstruction ? end - kLongestInstruction : reinterpret_cast<uintptr_t>(code);
+  // fitBelow[n]: the addresses p with p + n < end, below which an instruction whose fitting
+  // length is n fits (one comparison per handler, exact at the segment's end).
+  uintptr_t fitBelow[kLongestInstruction + 1];
+  for (uint32_t n = 0; n <= kLongestInstruction; ++n)
+    fitBelow[n] = span.length >= n ? end - n : reinterpret_cast<uintptr_t>(code);
   // Kept in a register: otherwise every dispatch computes the table's address again.
   const std::atomic<const void *> *table = labels;
   asm("" : "+r"(table));
@@ -125,11 +144,17 @@ resume:
 
 #define RUXAL_CASE(opcode, Name, mnemonic, form, encoder)                                         \
   op_##Name : {                                                                                   \
-    if (__builtin_expect(reinterpret_cast<uintptr_t>(p) >= limit, 0) &&                          \
-        reinterpret_cast<uintptr_t>(p) + FittingLength(opcode, InstructionForm::form) >= end)     \
-      goto last_in_segment;                                                                       \
     if constexpr (FusesWithConditionalJump(opcode) && !Budgeted) {                                \
-      const uint8_t *const at = p;                                                                \
+      /* one test for the instruction and a conditional jump after it; near the end of the */    \
+      /* segment the instruction runs alone */                                                    \
+      if (__builtin_expect(reinterpret_cast<uintptr_t>(p) >=                                      \
+                               fitBelow[FormLength(InstructionForm::form) + kConditionalJumpFit], \
+                           0)) {                                                                  \
+        if (reinterpret_cast<uintptr_t>(p) >= fitBelow[FittingLength(opcode, InstructionForm::form)]) \
+          goto last_in_segment;                                                                   \
+        Execute_##Name(c, p, span);                                                               \
+        RUXAL_NEXT_UNTESTED                                                                       \
+      }                                                                                           \
       const uint8_t a = p[1];                                                                     \
       uint64_t truth; /* bit 0 */                                                                 \
       if constexpr (IsComparison(opcode)) {                                                       \
@@ -140,19 +165,27 @@ resume:
         c.registers[a] = truth;                                                                   \
       }                                                                                           \
       p += FormLength(InstructionForm::form);                                                     \
-      /* Below the limit the jump fits (the limit leaves room for the longest instruction). */    \
-      const uint8_t next = *p;                                                                    \
-      if (__builtin_expect((next & 0xFE) == kJumpIfClear &&                                       \
-                               (reinterpret_cast<uintptr_t>(at) < limit ||                        \
-                                reinterpret_cast<uintptr_t>(p) + kConditionalJumpLength < end) && \
-                               p[1] == a,                                                         \
-                           1)) {                                                                  \
-        /* cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear */                        \
-        if (__builtin_expect(((truth ^ next) & 1) == 0, 1)) { /* loops jump back */              \
-          JumpRelative(c, span, p + 2, kConditionalJumpLength, p);                                \
-        } else {                                                                                  \
-          p += kConditionalJumpLength;                                                            \
-        }                                                                                         \
+      /* the next opcode and its register, read at once, against the conditional jump on a */   \
+      /* that jumps for this truth: cjump (odd) jumps on bit 0 set, cnjump (even) on bit 0 clear */ \
+      const uint32_t pair = ReadU16(p);                                                           \
+      const uint32_t jumping = kJumpIfClear | static_cast<uint32_t>(truth & 1) | uint32_t{a} << 8; \
+      if (__builtin_expect(pair == jumping, 1)) { /* loops jump back */                           \
+        TakeRelativeJump(c, span, p + 2, kConditionalJumpLength, p);                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      if ((pair ^ 1) == jumping) { /* the other one: it falls through */                          \
+        p += kConditionalJumpLength;                                                              \
+        RUXAL_NEXT                                                                                \
+      }                                                                                           \
+      RUXAL_NEXT_UNTESTED                                                                         \
+    } else if (__builtin_expect(                                                                  \
+                   reinterpret_cast<uintptr_t>(p) >= fitBelow[FittingLength(opcode, InstructionForm::form)], 0)) { \
+      goto last_in_segment;                                                                       \
+    } else if constexpr (IsGeneralMemory(opcode)) {                                               \
+      /* tested only when the access may have raised a bit: a fault of its own */                 \
+      bool raised = false;                                                                        \
+      GeneralMemory<opcode>(c, p, raised);                                                        \
+      if (__builtin_expect(raised, 0)) {                                                          \
         RUXAL_NEXT                                                                                \
       }                                                                                           \
       RUXAL_NEXT_UNTESTED                                                                         \

@@ -8,6 +8,12 @@
 
 namespace BVSMovena2 {
 
+// Two bytes as a little-endian 16-bit value: the first byte in the low half.
+inline uint32_t ReadU16(const uint8_t *p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
 inline uint32_t ReadU32(const uint8_t *p) {
   uint32_t v;
   std::memcpy(&v, p, 4);

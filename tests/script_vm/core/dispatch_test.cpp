@@ -287,6 +287,45 @@ TEST(Dispatch, FusedConditionalJumpOutsideTheSegmentStopsOnTheJump) {
   }
 }
 
+// A comparison or sign test in the last bytes of the segment, with no whole conditional jump
+// after it: it runs alone, and what follows it runs (or fails to fit) on its own.
+TEST(Dispatch, ComparisonAtTheSegmentEndRunsAlone) {
+  const struct {
+    const char *name;
+    std::vector<uint8_t> code;
+    uint32_t status;
+    uint32_t ip;
+    uint64_t r1;
+  } rows[] = {
+      {"cmp.lt then a cut cjump", {0xC2, 0x01, 0x02, 0xD3, 0x01, 0x00}, Status::kInvalidInstruction, 3, ~0ull},
+      {"cmp.lt then break", {0xC2, 0x01, 0x02, 0xFD}, Status::kBreak, 3, ~0ull},
+      {"cmp.lt then a cjump one byte short",
+       {0xC2, 0x01, 0x02, 0xD3, 0x01, 0x00, 0x00, 0x00},
+       Status::kInvalidInstruction,
+       3,
+       ~0ull},
+      {"srl then a cut cjump", {0x94, 0x01, 0x02, 0x3F, 0xD3, 0x01}, Status::kInvalidInstruction, 4, 1},
+  };
+  for (const auto &row : rows) {
+    for (bool loop : {true, false}) {
+      TestMachine machine;
+      machine.Load(row.code);
+      machine.registers[1] = 1;
+      machine.registers[2] = static_cast<uint64_t>(-5);
+      if (row.code[0] == 0xC2) machine.registers[2] = 2;
+      uint32_t status = 0;
+      if (loop) {
+        status = machine.Run();
+      } else {
+        for (int steps = 0; steps < 3 && status == 0; ++steps) status = machine.Step();
+      }
+      EXPECT_EQ(status, row.status) << row.name << (loop ? " (loop)" : " (steps)");
+      EXPECT_EQ(machine.ip, row.ip) << row.name << (loop ? " (loop)" : " (steps)");
+      EXPECT_EQ(machine.registers[1], row.r1) << row.name << (loop ? " (loop)" : " (steps)");
+    }
+  }
+}
+
 // Register-only instructions are followed by no status test, so none may raise a bit or
 // leave ip anywhere but after itself, whatever its operands and register values (one that
 // raised a bit and stayed would run again and again).

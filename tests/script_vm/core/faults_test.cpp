@@ -55,6 +55,13 @@ TEST(Faults, MemoryAndStack) {
       {"ret on an empty stack", "ret", Status::kMemoryRead, 0},
       {"add.sp -12 misaligns", "add.sp -12", Status::kMisalignedStack, 5},
       {"add.sp past the stack top", "add.sp 8", Status::kStackExtension, 5},
+      // A faulting access in the middle of the code stops the loop before the next instruction
+      // (the rows above end the code, where the loop stops anyway).
+      {"64-bit load fault stops the loop", "load r1, [r4 + 60]\nmove r1, 5", Status::kMemoryRead, 7},
+      {"indexed 64-bit store fault stops the loop", "move r2, r241\nsll r2, r2, 6\nstore [r4 + r2], r1\nmove r1, 5",
+       Status::kMemoryWrite, 3 + 4 + 4},
+      {"narrow load fault stops the loop", "load.uint16 r1, [r4 + 63]\nmove r1, 5", Status::kMemoryRead, 7},
+      {"narrow store fault stops the loop", "store.int32 [r4 - 1], r1\nmove r1, 5", Status::kMemoryWrite, 7},
   });
   // The values: the faulting load wrote 0, the misaligned sp still moved, 8 before the end
   // succeeds.
@@ -109,6 +116,41 @@ TEST(Faults, AccessesJustBelowASegmentFault) {
   EXPECT_EQ(machine.Run(), Status::kBreak);
   EXPECT_EQ(machine.registers[1], 0x5Au);
   EXPECT_EQ(machine.registers[2], 0x6Bu);
+}
+
+// The segment an access reaches is the one its own address names, also when the index or the
+// displacement carries it out of the base register's selector, and also when the base's
+// segment is already in the cache (the first load of each program puts it there).
+TEST(Faults, AnAddressCarriedIntoAnotherSelectorReachesThatSegment) {
+  const struct {
+    const char *name;
+    uint64_t base;
+    uint64_t index;
+    const char *access;
+    uint64_t expected;  // the byte loaded, or 0 for a fault
+  } rows[] = {
+      {"index carries into the next selector", 0x04000001FFFFFFF8ull, 1, "load.uint8 r1, [r4 + r2 << 3]", 0xB0},
+      {"displacement carries into the next selector", 0x04000001FFFFFFF8ull, 0, "load.uint8 r1, [r4 + 8]", 0xB0},
+      {"index reaches a selector of the same cache entry", 0x04000001FFFFFFC0ull, 0x0000000300000040ull,
+       "load.uint8 r1, [r4 + r2]", 0xC0},
+      {"index reaches an unmapped selector", 0x04000001FFFFFFC0ull, 0x0000000700000040ull,
+       "load.uint8 r1, [r4 + r2]", 0},
+      {"64-bit load past the carry", 0x04000001FFFFFFF8ull, 1, "load r1, [r4 + r2 << 3]", 0xB0},
+      {"64-bit load in the base's segment", 0x04000001FFFFFFC0ull, 0, "load r1, [r4 + r2]", 0xA0},
+  };
+  for (const auto &row : rows) {
+    TestMachine machine;
+    // 64 bytes at the top of selector 0x04000001, 64 at the bottom of 0x04000002 and 0x04000005.
+    machine.AddSegment(0x04000001, 64, -64)[0] = 0xA0;
+    machine.AddSegment(0x04000002, 64)[0] = 0xB0;
+    machine.AddSegment(0x04000005, 64)[0] = 0xC0;
+    machine.registers[4] = row.base;
+    machine.registers[2] = row.index;
+    ASSERT_EQ(machine.LoadSource(std::string("load.uint8 r3, [r4]\nload r3, [r4]\n") + row.access + "\nbytes 0xFD"), "")
+        << row.name;
+    EXPECT_EQ(machine.Run(), row.expected != 0 ? Status::kBreak : Status::kMemoryRead) << row.name;
+    EXPECT_EQ(machine.registers[1] & 0xFF, row.expected) << row.name;
+  }
 }
 
 TEST(Faults, FirstPushOnAFreshContextAsksForStack) {

@@ -92,7 +92,7 @@ const char* BVSCompiler::LookupTypeName(BVSTypeInfo& result, const wchar_t* name
   }
   // Type names declared inside a namespace are found from where that namespace is visible.
   EObjArray<EWideString> prefixes;
-  CollectVisibleNamespaces(prefixes);
+  if (DeclaredTypes.GetLength() != 0) CollectVisibleNamespaces(prefixes);
   for (const EWideString* prefix : prefixes) {
     if (prefix == nullptr || prefix->GetLength() == 0) continue;
     const EWideString qualified = *prefix + L"::" + text;

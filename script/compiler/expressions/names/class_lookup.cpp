@@ -1,5 +1,7 @@
 // Classes by name and by type object, and the names visible from the open nests.
+#include <cwchar>
 #include <set>
+#include <string>
 
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
@@ -46,15 +48,53 @@ void BVSCompiler::CollectVisibleNamespaces(EObjArray<EWideString>& prefixes) {
   for (std::uint32_t k = 0; k < UsingNamespaces.GetLength(); ++k) AddUnique(prefixes, *UsingNamespaces.GetAt(k));
 }
 
+namespace {
+
+// The image's class of "prefix::name", the full name composed on the stack when it is short.
+BVSClassInfo* FindPrefixedClassInfo(BVSExecutionImage& image, const EWideString& prefix, const wchar_t* name,
+                                    std::size_t nameLength) {
+  const std::size_t prefixLength = prefix.GetLength();
+  const std::size_t total = prefixLength + 2 + nameLength;
+  wchar_t shortName[256];
+  std::wstring longName;
+  wchar_t* text = shortName;
+  if (total >= sizeof shortName / sizeof shortName[0]) {
+    longName.resize(total);
+    text = longName.data();
+  }
+  std::wmemcpy(text, prefix.GetText(), prefixLength);
+  text[prefixLength] = L':';
+  text[prefixLength + 1] = L':';
+  std::wmemcpy(text + prefixLength + 2, name, nameLength);
+  text[total] = 0;
+  return image.FindClassInfo(text);
+}
+
+}  // namespace
+
 BVSClassInfo* BVSCompiler::FindClassInfo(const wchar_t* name, std::int32_t* depth) {
   if (depth != nullptr) *depth = 0;
   if (TargetImage == nullptr) return nullptr;
   const wchar_t* plain = name != nullptr ? name : L"";
-  EObjArray<EWideString> prefixes;
-  CollectVisibleNamespaces(prefixes);
-  for (std::uint32_t i = 0; i < prefixes.GetLength(); ++i) {
-    const EWideString full = *prefixes.GetAt(i) + L"::" + plain;
-    if (BVSClassInfo* info = TargetImage->FindClassInfo(full.GetText())) return info;
+  const std::size_t plainLength = std::wcslen(plain);
+  // The visible prefixes in CollectVisibleNamespaces' order, read in place: a prefix seen
+  // before misses again, so the repeats that list drops change nothing here.
+  const auto tryPrefix = [&](const EWideString& prefix) -> BVSClassInfo* {
+    if (prefix.GetLength() == 0) return nullptr;
+    return FindPrefixedClassInfo(*TargetImage, prefix, plain, plainLength);
+  };
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    const EControlNest* nest = ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    if (BVSClassInfo* info = tryPrefix(nest->ScopeName)) return info;
+    if (BVSClassInfo* info = tryPrefix(nest->ClassName)) return info;
+    for (const EWideString* prefix : nest->UsingNamespaces) {
+      if (BVSClassInfo* info = tryPrefix(*prefix)) return info;
+    }
+    if (nest->Kind == kTemplateNest) break;
+  }
+  for (const EWideString* prefix : UsingNamespaces) {
+    if (BVSClassInfo* info = tryPrefix(*prefix)) return info;
   }
   return TargetImage->FindClassInfo(plain);
 }

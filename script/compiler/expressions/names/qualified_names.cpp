@@ -1,6 +1,8 @@
 // Scoped names: the split of a written name, whether it names a type, and the function a
 // (scoped) name calls.
+#include <cwchar>
 #include <set>
+#include <string_view>
 
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -67,8 +69,7 @@ bool Resolve(BVSCompiler& compiler, BVSCompiler::EQualifiedName& name, std::uint
     }
   }
   if (name.Name.GetLength() != 0) {
-    if (BVSObject* builtin = compiler.FindBuiltinType(name.Name.GetText())) {
-      delete builtin;
+    if (compiler.IsBuiltinTypeWord(name.Name.GetText())) {
       name.Scope = EWideString();
       name.FullName = name.Name;
       return false;
@@ -98,6 +99,34 @@ bool Resolve(BVSCompiler& compiler, BVSCompiler::EQualifiedName& name, std::uint
 bool BVSCompiler::ResolveTypeName(EQualifiedName& name, std::uint32_t access) {
   std::set<const BVSClassInfo*> visited;
   return Resolve(*this, name, access, visited);
+}
+
+// Every way Resolve finds a type ends in one of three tests on the name's last part (the
+// scoped forms and the parents' scopes keep that part): a built-in type word, a declared class
+// name (whole or as its last part), or a local type of an open nest.
+bool BVSCompiler::MayNameType(const EWideString& name) {
+  for (const EControlNest* nest : ControlNests) {
+    if (nest != nullptr && nest->LocalTypes.GetLength() != 0) return true;
+  }
+  const std::uint32_t declared = static_cast<std::uint32_t>(DeclaredClassNames.GetLength());
+  if (declared < DeclaredTypeLastPartsCount) {
+    DeclaredTypeLastParts.clear();
+    DeclaredTypeLastPartsCount = 0;
+  }
+  for (; DeclaredTypeLastPartsCount < declared; ++DeclaredTypeLastPartsCount) {
+    const wchar_t* full = DeclaredClassNames.GetAt(DeclaredTypeLastPartsCount);
+    EQualifiedName split;
+    split.Set(full != nullptr ? full : L"");
+    const wchar_t* last = split.Name.GetText();
+    DeclaredTypeLastParts.emplace(last != nullptr ? last : L"");
+    const wchar_t* whole = split.FullName.GetText();
+    DeclaredTypeLastParts.emplace(whole != nullptr ? whole : L"");
+  }
+  const wchar_t* text = name.GetText() != nullptr ? name.GetText() : L"";
+  // A name that still holds a scope part is not split the way the tables are: no shortcut.
+  if (std::wcschr(text, L':') != nullptr) return true;
+  if (DeclaredTypeLastParts.find(std::wstring_view(text)) != DeclaredTypeLastParts.end()) return true;
+  return IsBuiltinTypeWord(text);
 }
 
 namespace {

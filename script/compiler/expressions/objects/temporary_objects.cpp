@@ -162,6 +162,8 @@ EWideString OwnPrefix(const EObjArray<BVSCompiler::EControlNest>& nests) {
 const char* BVSCompiler::CompileTypeNameConstruction(BVSSourceStream& stream, BVSTypeInfo& result, bool* handled,
                                                      const EWideString& qualifier, const EWideString& name) {
   *handled = false;
+  // Most names of an expression are variables and functions, which no type can be named by.
+  if (!MayNameType(name)) return nullptr;
   const EWideString own = OwnPrefix(ControlNests);
   EObjArray<EWideString> prefixes;
   CollectVisibleNamespaces(prefixes);

@@ -159,12 +159,13 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   }
   if (chosen == nullptr) {
     candidates.RemoveAll();
-    if (info->FindAssignmentOperator(candidates, operation, arguments, NakedMode != 0, kSearchUpToTwo) > 0) {
+    if (FindClassOperator(candidates, info, EOperatorFamily::kAssignment, operation, arguments, NakedMode != 0,
+                          kSearchUpToTwo) > 0) {
       chosen = candidates.GetAt(0);
     } else if (candidates.GetLength() > 1) {
       ambiguous = true;
     } else if (candidates.GetLength() == 0) {
-      if (info->FindAssignmentOperator(candidates, operation, arguments, NakedMode != 0, 0) > 0) {
+      if (FindClassOperator(candidates, info, EOperatorFamily::kAssignment, operation, arguments, NakedMode != 0, 0) > 0) {
         if (strict) ReportWarning(kLooseOperator, FileName.GetText(), LineNumber);
         if (candidates.GetLength() > 1) {
           ambiguous = true;

@@ -58,8 +58,10 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
     EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
     EObjArray<BVSTypeInfo> arguments;
     arguments.Add(new BVSTypeInfo(right));
-    info->FindBinaryOperator(candidates, operation, arguments, NakedMode != 0);
-    if (candidates.GetLength() == 0) info->FindBinaryOperator(candidates, operation, arguments, NakedMode == 0);
+    FindClassOperator(candidates, info, EOperatorFamily::kBinary, operation, arguments, NakedMode != 0);
+    if (candidates.GetLength() == 0) {
+      FindClassOperator(candidates, info, EOperatorFamily::kBinary, operation, arguments, NakedMode == 0);
+    }
     if (candidates.GetLength() == 0) return kNoOverload;
     const bool native = (info->Flags & BVSClassInfo::kNative) != 0;
     if (candidates.GetLength() > 1 && !native && (Options & kStrictType) != 0) {

@@ -79,7 +79,8 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
   EObjArray<BVSTypeInfo> arguments;
   arguments.Add(new BVSTypeInfo(right));
   EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
-  const std::int32_t found = info->FindComparisonOperator(candidates, comparison, arguments, NakedMode != 0);
+  const std::int32_t found =
+      FindClassOperator(candidates, info, EOperatorFamily::kComparison, comparison, arguments, NakedMode != 0);
   if (candidates.GetLength() == 0) return kBadComparison;
   if (found == 0 && candidates.GetLength() > 1 && (Options & kStrictType) != 0) {
     WarnAmbiguousCall(kSeveralComparisons, arguments, candidates);
