@@ -127,11 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       case 9: {
         const uint32_t columns = in.Count(), rows = in.Count();
         const uint64_t points = (uint64_t{columns} + 1) * (uint64_t{rows} + 1);
-        std::vector<float> p = ContextFuzzPoints(in, points > 4096 ? 4096 : points);
+        std::vector<float> p = ContextFuzzPoints(in, points);
         MovenaGL::MGLPaintParam param{};
         param.nFlags = flags;
-        // A mesh larger than its arrays is the caller's fault: keep the arrays large enough.
-        if (points <= 4096) context.DrawMesh(p.data(), nullptr, columns, rows, &param, &image, nullptr);
+        // A mesh larger than its arrays is the caller's fault; sides past the 16-bit bound are refused
+        // before anything is read.
+        if (columns >= 65536 || rows >= 65536 || points <= p.size() / 2) {
+          context.DrawMesh(p.data(), nullptr, columns, rows, &param, &image, nullptr);
+        }
         break;
       }
       case 10: {

@@ -251,6 +251,8 @@ TEST(BufferedRenderContext, ImagesChooseTheirMaterial) {
   EXPECT_EQ(target.adds[0].vertexCount, 6u);
   EXPECT_EQ(context.DrawMesh(grid, nullptr, 65535, 1, &param, &image, nullptr), 3);
   EXPECT_EQ(context.DrawMesh(grid, nullptr, 0, 1, &param, &image, nullptr), 3);
+  // Sides whose point count wraps 64 bits are refused too.
+  EXPECT_EQ(context.DrawMesh(grid, nullptr, 0xFFFFFFFF, 0xFFFFFFFF, &param, &image, nullptr), 3);
   // An image list is one list of all its quads.
   MovenaGL::MGLPaintParam params[3] = {};
   params[1].nTransparency = 128;

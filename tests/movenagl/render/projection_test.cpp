@@ -193,6 +193,7 @@ TEST(RenderProjection, MeshesBecomeImageTriangles) {
   context.drawn.clear();
   EXPECT_EQ(context.DrawMesh(points, nullptr, 2, 1, &param, nullptr, nullptr), 3);
   EXPECT_EQ(context.DrawMesh(points, nullptr, 300, 300, &param, &image, nullptr), 3);
+  EXPECT_EQ(context.DrawMesh(points, nullptr, 0xFFFFFFFF, 0xFFFFFFFF, &param, &image, nullptr), 3);
   EXPECT_EQ(context.DrawMesh(points, nullptr, 0, 1, &param, &image, nullptr), 0);
   EXPECT_EQ(context.DrawImageList(0, nullptr, nullptr, nullptr), 0);
   EXPECT_TRUE(context.drawn.empty());

@@ -532,8 +532,10 @@ int32_t S3DRenderBufferedContext::DrawMesh(const float *dstMesh, const float *sr
   if (columns * rows == 0 || dstMesh == nullptr || image == nullptr || param == nullptr || buffer == nullptr) {
     return 3;
   }
+  // The renderers draw meshes with 16-bit indices. Each side is checked first so that the
+  // product cannot wrap.
+  if (columns >= 65536 || rows >= 65536) return 3;
   const uint64_t perRow = columns + 1, points = perRow * (rows + 1);
-  // The renderers draw meshes with 16-bit indices.
   if (points > 65536) return 3;
   MGLRect rect{};
   MGLImageObject *atlas = image->GetReferenceSource(&rect, -1);

@@ -250,8 +250,9 @@ int32_t S3DRenderParameterContext::DrawMesh(const float *dstMesh, const float *s
                                             const MGLRect *srcClip) {
   if (image == nullptr || param == nullptr) return 3;
   if (columns == 0 || rows == 0) return 0;
+  if (columns >= kMaxParameterMeshPoints || rows >= kMaxParameterMeshPoints || dstMesh == nullptr) return 3;
   const uint64_t perRow = static_cast<uint64_t>(columns) + 1;
-  if (perRow * (static_cast<uint64_t>(rows) + 1) > kMaxParameterMeshPoints || dstMesh == nullptr) return 3;
+  if (perRow * (static_cast<uint64_t>(rows) + 1) > kMaxParameterMeshPoints) return 3;
   double originX = 0, originY = 0, width, height;
   if (srcClip != nullptr) {
     originX = srcClip->x, originY = srcClip->y, width = srcClip->width, height = srcClip->height;
