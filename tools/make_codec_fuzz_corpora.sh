@@ -16,6 +16,10 @@ for target in olb_lossless olb_lossy zph_sound material_xml shader_descriptor sh
 done
 "$BUILD/tools/ruxal_codec_fuzz_seeds" "$ROOT/tests/fuzz/corpus"
 fixtures=$ROOT/tests/fixtures/images
+# The audio decoder factory: ZPH seeds of the sound target and the wave fixture.
+mkdir -p "$ROOT/tests/fuzz/corpus/audio_decoder"
+cp "$ROOT"/tests/fuzz/corpus/zph_sound/format5_coder4.zph "$ROOT"/tests/fuzz/corpus/zph_sound/format261_coder16.zph \
+  "$ROOT"/tests/fuzz/corpus/zph_sound/format5_coder2.zph "$ROOT/tests/fixtures/audio/stereo16.wav" "$ROOT/tests/fuzz/corpus/audio_decoder/"
 cp "$fixtures/psd_small.psd" "$ROOT/tests/fuzz/corpus/psd_reader/small.psd"
 for f in tga_top_left_24.tga tga_rle_32.tga tga_mapped_rle.tga tga_16.tga jpeg_photo.jpg psd_small.psd composition_flat.png; do
   cp "$fixtures/$f" "$ROOT/tests/fuzz/corpus/image_content/"

@@ -142,6 +142,37 @@ TEST(Reference, AssigningThroughAnElementPlaceholderCreatesTheElement) {
   EXPECT_EQ(value->GetValue(), 9);
 }
 
+// A container that refuses the element (here an index past a fixed array's size, as the element
+// limit refuses one) keeps nothing: the store fails with the out-of-memory text and the value
+// stays where it came from, for the caller to release (it used to be lost, and the store
+// reported success).
+TEST(Reference, AssigningAnElementTheContainerRefusesFails) {
+  ContextDouble context;
+  BVSArray array;
+  array.SetDeclaredSize(2);
+  BVSReference placeholder;
+
+  // A plain value: the caller still owns it.
+  placeholder.SetReference(nullptr, &context, 0, -1, 0, &array, 5);
+  auto *value = new BVSInteger(8);
+  EXPECT_STREQ(placeholder.Assign(&context, value), "メモリが不足しています。");
+  EXPECT_EQ(array.GetElementAt(5), nullptr);
+  EXPECT_EQ(placeholder.GetTarget(), nullptr);
+  delete value;
+
+  // A reference to a held object: the holder keeps it.
+  auto *object = new BVSInteger(9);
+  std::unique_ptr<BVSReference> holder(Holding(object));
+  BVSReference source;
+  source.SetReference(holder.get(), &context);
+  placeholder.SetReference(nullptr, &context, 0, -1, 0, &array, 5);
+  EXPECT_STREQ(placeholder.Assign(&context, &source), "メモリが不足しています。");
+  EXPECT_EQ(holder->GetHeld(), object);
+  EXPECT_EQ(array.GetElementAt(5), nullptr);
+  source.SetReference(nullptr, &context);
+  holder.reset();  // lets the object go (a leak or a double delete shows under the sanitizers)
+}
+
 // A reference that holds an array is pointed at one of its elements. Letting go of the array
 // releases the element with it (to the integer pool, or deleted when the pool is at its limit);
 // the reference is linked to the element first, so the release detaches it instead of leaving

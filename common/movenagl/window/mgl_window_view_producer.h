@@ -35,6 +35,16 @@ class MGLWindowViewProducer {
   }
   // The view's rectangle in the target: x, y, width, height.
   virtual void GetViewRectangle(int32_t *rectangle) { (void)rectangle; }
+  // True and the rectangle in side-by-side mode; false otherwise.
+  virtual bool GetStereoViewRectangle(int32_t *rectangle) {
+    (void)rectangle;
+    return false;
+  }
+  // The view-to-window transform: x' = a x + c y + e, y' = b x + d y + f.
+  virtual void GetViewTransformation(float *affine) {
+    const float identity[6] = {1, 0, 0, 1, 0, 0};
+    for (int i = 0; i < 6; ++i) affine[i] = identity[i];
+  }
   // Points of two doubles, mapped in place from the view to the window and back.
   virtual void ViewToWindowPoint(double *point) { (void)point; }
   virtual void WindowToViewPoint(double *point) { (void)point; }
@@ -54,6 +64,13 @@ class MGLWindowViewProducer {
     (void)enable;
     return 0;
   }
+  virtual int32_t SetViewFlag(uint32_t flag) {
+    (void)flag;
+    return 0;
+  }
+  virtual void ReservedViewOperation(SSystem::SObject *window) { (void)window; }
+  virtual int32_t ReservedViewQuery() { return 0; }
+  virtual void ReservedViewNotice() {}
   virtual int32_t SetStereoDisplayMode(SSystem::SObject *window, const wchar_t *mode, uint32_t flags) {
     (void)window, (void)mode, (void)flags;
     return 0;
@@ -62,6 +79,11 @@ class MGLWindowViewProducer {
   virtual bool IsSupportedStereoDisplayMode(SSystem::SObject *window, const wchar_t *mode) {
     (void)window, (void)mode;
     return false;
+  }
+  // The view's target size (width doubled for side-by-side output that fits the eye's aspect).
+  virtual void GetViewSize(int32_t *width, int32_t *height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
   }
 };
 

@@ -161,7 +161,7 @@ const char* BVSCompiler::CompleteNakedClass(BVSClassInfo* info) {
     info->EnsureVirtualSlot();
     if (const char* m = BuildVirtualFunctionVector(info)) return m;
   }
-  BuildClassImage(info);
+  if (const char* m = BuildClassImage(info)) return m;
 
   BVSSourceStream empty(L"");
   if (info->NeedsConstructorCall(true)) {

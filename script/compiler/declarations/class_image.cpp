@@ -20,12 +20,25 @@ constexpr std::uint32_t kDataPiece = 1;
 constexpr std::uint32_t kVectorMark = 0x01000000;
 constexpr std::uint32_t kMaxNesting = 64;
 
+// Members walked per image beyond one per byte: unions and empty classes put many members on
+// the same bytes, so thirty unions of two members of the one before would be walked 2^30 times.
+constexpr std::uint64_t kImageSpareVisits = 1u << 20;
+
 struct Image {
   BVSExecutionImageCompiler& piece;
   std::uint8_t* bytes;  // the image's first byte
   std::uint64_t size;
   std::uint32_t base;  // the image's position in its piece
+  std::uint64_t visits = 0;  // class parts and members walked so far
+  bool spent = false;        // the walk stopped at its bound
 };
+
+// Counts one step of the walk; false once the image's bound is passed.
+bool ImageVisit(Image& image) {
+  if (image.spent) return false;
+  if (++image.visits > image.size + kImageSpareVisits) image.spent = true;
+  return !image.spent;
+}
 
 void Write(Image& image, std::uint64_t at, const void* data, std::uint64_t n) {
   if (at <= image.size && n <= image.size - at) std::memcpy(image.bytes + at, data, n);
@@ -37,6 +50,7 @@ void AddParentVectorPointers(Image& image, const EWideString& vectorName, std::i
                              const BVSClassInfo& current, std::uint64_t part, std::uint32_t depth) {
   if (depth > kMaxNesting) return;
   for (std::uint32_t i = 0; i < current.ParentClasses.GetLength(); ++i) {
+    if (!ImageVisit(image)) return;
     const BVSClassInfo::ParentClass* parent = current.ParentClasses.GetAt(i);
     if (parent == nullptr || parent->Class == nullptr) continue;
     const std::int32_t v = declarations::CountVirtualEntries(*parent->Class);
@@ -87,6 +101,7 @@ void StoreReal(Image& image, std::uint64_t at, double value, std::int32_t code) 
 void FillClassImage(Image& image, const BVSClassInfo& c, std::uint64_t part, std::uint32_t depth) {
   if (depth > kMaxNesting || part >= image.size) return;
   for (std::uint32_t i = 0; i < c.MemberTypes.GetLength(); ++i) {
+    if (!ImageVisit(image)) return;
     const BVSTypeInfo* member = c.MemberTypes.GetAt(i);
     BVSObject* type = member != nullptr ? member->TypeObject : nullptr;
     if (type == nullptr) continue;
@@ -167,10 +182,12 @@ const char* BVSCompiler::BuildClassImage(BVSClassInfo* info) {
   if (piece == nullptr) return nullptr;
   const std::uint32_t start = piece->GetCodeLength();
   const auto size = static_cast<std::uint64_t>(info->InstanceSize > 0 ? info->InstanceSize : 0);
-  if (size > kMaxDataImageBytes) return nullptr;
+  if (size > kMaxClassImageBytes || size > kMaxClassImagesBytes - classImageBytes_) return kClassTooLarge;
+  classImageBytes_ += size;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
   Image image{*piece, bytes.data(), size, start};
   FillClassImage(image, *info, 0, 0);
+  if (image.spent) return kClassTooLarge;
   piece->WriteBytes(bytes.data(), static_cast<std::uint32_t>(size));
   if (FunctionEntry* entry = piece->FindFunction(name.GetText())) entry->entry.size = piece->GetCodeLength() - entry->entry.address;
   return nullptr;

@@ -40,7 +40,11 @@ struct Vector {
   std::uint32_t start;
   std::int32_t slots = 0;
   std::vector<Gate> gates;
+  std::uint32_t visits = 0;  // parent parts walked, bounded as the class layout's walk is
 };
+
+// A lattice of shared parents is walked path by path; the layout stopped at this many parts.
+constexpr std::uint32_t kMaxVectorVisits = 65536;
 
 bool IsVirtual(const MemberFunction* f) { return f != nullptr && (f->Flags & P::kVirtual) != 0; }
 
@@ -63,6 +67,7 @@ void AddParentVectorSlots(Vector& v, const BVSClassInfo& root, const BVSClassInf
                           std::int32_t indexOffset, std::uint32_t depth) {
   if (depth > kMaxNesting) return;
   for (const BVSClassInfo::ParentClass* parent : current.ParentClasses) {
+    if (++v.visits > kMaxVectorVisits) return;
     if (parent == nullptr || parent->Class == nullptr) continue;
     const BVSClassInfo& p = *parent->Class;
     const BVSClassInfo::CastInfo* cast = current.FindCastInfo(p.FullName.GetText());

@@ -828,8 +828,15 @@ class BVSCompiler : public BSLObject {
   const char* DefaultInitializeNakedVariable(const BVSTypeInfo& variable);
   const char* InitializeNakedVariable(const BVSTypeInfo& variable, BVSObject* value);
   // The instance image of a naked class: a data piece "<full name>::<image>" with every
-  // member's default and every class part's vector pointer in place. Always null.
+  // member's default and every class part's vector pointer in place. Null, or
+  // kClassTooLarge when the class passes kMaxClassImageBytes, the module's class images
+  // together pass kMaxClassImagesBytes (members of members double a size at every level, so a
+  // few lines of source can ask for gigabytes), or its members nest in unions or empty classes
+  // so often that filling the image would walk far more members than it has bytes.
   const char* BuildClassImage(BVSClassInfo* info);
+  static constexpr std::uint64_t kMaxClassImageBytes = 16u << 20;
+  static constexpr std::uint64_t kMaxClassImagesBytes = 64u << 20;
+  static constexpr char kClassTooLarge[] = "naked クラスの構成が大きすぎます。";
   // The virtual-function vector of a naked class: a data piece "<full name>::<vfvector>"
   // of 8-byte slots (own entries, then each parent's sub-vector "...+<byte offset>"), with
   // offset gates for entries that need `this` moved or a call of another kind.
@@ -1135,4 +1142,6 @@ class BVSCompiler : public BSLObject {
 
   std::int32_t depth_ = 0;
   std::int64_t expansions_ = 0;
+  // Bytes of the class images built since BeginModule.
+  std::uint64_t classImageBytes_ = 0;
 };

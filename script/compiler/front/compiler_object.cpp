@@ -181,6 +181,7 @@ int BVSCompiler::BeginModule(BVSExecutionImage* target, const char* moduleName) 
   ErrorCount = 0;
   WarningCount = 0;
   expansions_ = 0;
+  classImageBytes_ = 0;
   static const wchar_t* const kKinds[] = {nullptr, L"Reference", L"Array", L"Hash", L"Integer", L"Real", L"String"};
   for (const wchar_t* kind : kKinds) TypeNames.AddTag(kind);
   StorageClassNames.AddTag(nullptr);

@@ -1,5 +1,6 @@
 #include "script/runtime/pointers/bvs_pointer_reference.h"
 
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -74,10 +75,17 @@ BVSMovena2::SegmentDescriptor *BVSPointerReference::GetMemoryBlock(
     BVSMovena2::SegmentDescriptor &descriptor) {
   BVSObject *target = GetTarget();
   if (target == nullptr || target->GetMemoryBlock(descriptor) == nullptr) return nullptr;
-  const int64_t length = int64_t{descriptor.length} - byteOffset_;
-  if (descriptor.host != nullptr) descriptor.host += byteOffset_;
-  descriptor.length = length > 0 ? static_cast<uint32_t>(length) : 0;
-  if (length <= 0) descriptor.host = nullptr;
+  // Address 0 is the byte at byteOffset in the target; the window is the target's whole block
+  // seen from there, so the bytes in front of the pointed-to byte stay reachable (a member
+  // function entered through a second parent's part moves `this` back to the whole object),
+  // and nothing outside the block is (a negative offset no longer moves the host pointer out).
+  const int64_t base = int64_t{descriptor.base} - byteOffset_;
+  if (base < INT32_MIN || base > INT32_MAX) {
+    descriptor.length = 0;
+    descriptor.host = nullptr;
+    return &descriptor;
+  }
+  descriptor.base = static_cast<int32_t>(base);
   return &descriptor;
 }
 
@@ -259,10 +267,9 @@ const char *BVSPointerReference::ResolveElementName(int32_t *, const wchar_t *) 
   return "定義されていない要素参照です。";
 }
 BVSObject *BVSPointerReference::GetElementAt(int32_t) { return nullptr; }
-BVSObject *BVSPointerReference::SetElementAt(int32_t, BVSObject *value) {
-  delete value;  // handed over to this call
-  return nullptr;
-}
+// Stores nothing; like every container that refuses an element, it leaves the value to the
+// caller (a reference assigning through it gives the value back to its source).
+BVSObject *BVSPointerReference::SetElementAt(int32_t, BVSObject *) { return nullptr; }
 
 const char *BVSPointerReference::ToBoolean(int32_t *truth) {
   int64_t v = 0;

@@ -23,6 +23,8 @@ const char kNoTargetElement[] =
     "参照先のないオブジェクトに対してメンバ変数を参照しようとしています。";
 const char kNoTargetMember[] =
     "参照先のないオブジェクトに対してメンバ関数を呼び出そうとしています。";
+// A missing element its container would not take (the runtime's out-of-memory text).
+const char kElementNotStored[] = "メモリが不足しています。";
 
 // Bound on chain walks; longer chains only arise from corrupted links.
 constexpr int kChainLimit = 1 << 20;
@@ -215,6 +217,7 @@ const char *BVSReference::Assign(BVSContextServices *context, BVSObject *source)
     SetReference(element, context);
     if (element != nullptr) return target_ != nullptr ? target_->Assign(context, source) : nullptr;
     BVSObject *value = source;
+    BVSReference *formerHolder = nullptr;  // gave the object up for the element
     if (source != nullptr && source->kind_ == BVSKind::kReference &&
         static_cast<BVSReference *>(source)->target_ != nullptr) {
       auto *from = static_cast<BVSReference *>(source);
@@ -224,14 +227,26 @@ const char *BVSReference::Assign(BVSContextServices *context, BVSObject *source)
         holder->TakeHeldObject();
         holder->SetReference(object, context);
         value = object;
+        formerHolder = holder;
       } else {
         value = from->target_->Duplicate();
       }
-      if (context != nullptr) {
-        context->ReleaseTemporary(source);
-      }
     }
-    SetReference(container->SetElementAt(index, value), context);
+    // A container that cannot take the element (an index past its size, storage at the
+    // element limit) keeps nothing: the value goes back to where it came from and the store
+    // fails, so that the caller releases the source instead of losing it.
+    BVSObject *stored = value != nullptr ? container->SetElementAt(index, value) : nullptr;
+    if (stored == nullptr) {
+      if (formerHolder != nullptr) {
+        BVSRuntime::ObjectLinkLock lock;
+        if (formerHolder->target_ == value && formerHolder->held_ == nullptr) formerHolder->held_ = value;
+      } else if (value != source) {
+        delete value;
+      }
+      return kElementNotStored;
+    }
+    if (value != source && context != nullptr) context->ReleaseTemporary(source);
+    SetReference(stored, context);
     return nullptr;
   }
   if (source == nullptr) return nullptr;

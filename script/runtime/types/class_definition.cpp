@@ -20,6 +20,9 @@ const char BVSClassInfo::kObjectOverriddenByNaked[] =
 namespace {
 
 constexpr std::uint32_t kAccessBits = 0x300;
+// Where a naked layout stops growing: far above any size the compiler accepts for a class, and
+// low enough that the slots and gaps added after it stay inside 32 bits.
+constexpr std::int64_t kMaxLayoutSize = 0x70000000;
 
 bool Equal(const wchar_t* a, const wchar_t* b) { return EWideString::Compare(a, b) == 0; }
 
@@ -212,7 +215,10 @@ std::int32_t BVSClassInfo::AddMemberVariable(const wchar_t* name, BVSTypeInfo* t
     } else {
       type->Flags = (type->Flags & ~BVSTypeInfo::kNaked) | (Flags & kNakedClass);
     }
-    InstanceSize = isUnion ? std::max(InstanceSize, size) : InstanceSize + size;
+    // Members of members can double the size at every level: the sum is held below the cap
+    // (which leaves room for the slots and gaps added later) instead of overflowing.
+    const std::int64_t grown = isUnion ? std::max(InstanceSize, size) : std::int64_t{InstanceSize} + size;
+    InstanceSize = static_cast<std::int32_t>(std::min<std::int64_t>(grown, kMaxLayoutSize));
   }
   return index;
 }

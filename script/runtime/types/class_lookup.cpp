@@ -1,5 +1,7 @@
 // Overload resolution over a class's member functions: by name and argument types, through
 // the class's own definitions first and then its ancestors.
+#include <unordered_set>
+
 #include "script/runtime/types/bvs_class_info.h"
 
 namespace {
@@ -134,42 +136,70 @@ std::int32_t BVSClassInfo::FindComparisonOperator(EPtrObjArray<MemberFunction>& 
   return FindOperator(candidates, Row(kComparison, 8, row), arguments, naked, 0);
 }
 
-bool BVSClassInfo::NeedsConstructorCall(bool skipOwn, std::uint32_t depth) const {
-  if (!IsNaked() || depth > kMaxAncestry) return false;
-  if (!skipOwn) {
-    EPtrObjArray<MemberFunction> list;
-    const EObjArray<BVSTypeInfo> none;
-    if (MatchMemberFunctions(list, Name.GetText(), none, 0, kUpToTwo | kDefinedBy, nullptr) == 0) {
-      MatchMemberFunctions(list, Name.GetText(), none, kNakedMode, kUpToTwo | kDefinedBy, nullptr);
-    }
-    if (list.GetLength() != 0) return true;
+namespace {
+
+// Classes already asked during one walk. Members and parents form a graph in which one class
+// is met along many paths (thirty classes with two members of the one before reach the first
+// class 2^30 ways); a class that was asked answered "no" (a "yes" ends the walk), so each is
+// asked once and the walk stays linear in the number of classes.
+using ClassWalkSeen = std::unordered_set<const BVSClassInfo*>;
+
+// The class of a member type, when the member is an instance of a class.
+BVSClassInfo* MemberClassOf(const BVSTypeInfo* type) {
+  BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
+  return object != nullptr && object->GetKind() == BVSKind::kByName ? object->GetClassInfo() : nullptr;
+}
+
+bool HasOwnDefaultConstructor(const BVSClassInfo& c) {
+  EPtrObjArray<BVSClassInfo::MemberFunction> list;
+  const EObjArray<BVSTypeInfo> none;
+  if (c.MatchMemberFunctions(list, c.Name.GetText(), none, 0, kUpToTwo | kDefinedBy, nullptr) == 0) {
+    c.MatchMemberFunctions(list, c.Name.GetText(), none, kNakedMode, kUpToTwo | kDefinedBy, nullptr);
   }
-  for (const ParentClass* p : ParentClasses) {
-    if (p != nullptr && p->Class != nullptr && p->Class->NeedsConstructorCall(false, depth + 1)) return true;
+  return list.GetLength() != 0;
+}
+
+bool WalkNeedsConstructor(const BVSClassInfo& c, bool skipOwn, std::uint32_t depth, ClassWalkSeen& seen) {
+  if (!c.IsNaked() || depth > BVSClassInfo::kMaxAncestry || !seen.insert(&c).second) return false;
+  if (!skipOwn && HasOwnDefaultConstructor(c)) return true;
+  for (const BVSClassInfo::ParentClass* p : c.ParentClasses) {
+    if (p != nullptr && p->Class != nullptr && WalkNeedsConstructor(*p->Class, false, depth + 1, seen)) return true;
   }
-  for (const BVSTypeInfo* type : MemberTypes) {
-    BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
-    BVSClassInfo* info = object != nullptr && object->GetKind() == BVSKind::kByName ? object->GetClassInfo() : nullptr;
-    if (info != nullptr && info->NeedsConstructorCall(false, depth + 1)) return true;
+  for (const BVSTypeInfo* type : c.MemberTypes) {
+    const BVSClassInfo* info = MemberClassOf(type);
+    if (info != nullptr && WalkNeedsConstructor(*info, false, depth + 1, seen)) return true;
   }
   return false;
+}
+
+bool WalkNeedsDestructor(const BVSClassInfo& c, std::uint32_t depth, ClassWalkSeen& seen) {
+  if (c.IsIntegerClass() || c.IsRealClass() || !c.IsNaked()) return false;
+  if (depth > BVSClassInfo::kMaxAncestry || !seen.insert(&c).second) return false;
+  if (c.MemberFunctionNames.FindTag(L"<destructor>") >= 0) return true;
+  for (const BVSClassInfo::ParentClass* p : c.ParentClasses) {
+    if (p != nullptr && p->Class != nullptr && WalkNeedsDestructor(*p->Class, depth + 1, seen)) return true;
+  }
+  for (const BVSTypeInfo* type : c.MemberTypes) {
+    BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
+    if (object == nullptr) continue;
+    const std::int32_t kind = object->GetKind();
+    if (kind == BVSKind::kHash || kind == BVSKind::kString) return true;
+    const BVSClassInfo* info = MemberClassOf(type);
+    if (info != nullptr && WalkNeedsDestructor(*info, depth + 1, seen)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool BVSClassInfo::NeedsConstructorCall(bool skipOwn, std::uint32_t depth) const {
+  ClassWalkSeen seen;
+  return WalkNeedsConstructor(*this, skipOwn, depth, seen);
 }
 
 bool BVSClassInfo::NeedsDestructorCall(bool byDefault, std::uint32_t depth) const {
   if (IsIntegerClass() || IsRealClass()) return false;
   if (!IsNaked()) return byDefault;
-  if (depth > kMaxAncestry) return false;
-  if (MemberFunctionNames.FindTag(L"<destructor>") >= 0) return true;
-  for (const ParentClass* p : ParentClasses) {
-    if (p != nullptr && p->Class != nullptr && p->Class->NeedsDestructorCall(false, depth + 1)) return true;
-  }
-  for (const BVSTypeInfo* type : MemberTypes) {
-    BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
-    if (object == nullptr) continue;
-    const std::int32_t kind = object->GetKind();
-    if (kind == BVSKind::kHash || kind == BVSKind::kString) return true;
-    BVSClassInfo* info = kind == BVSKind::kByName ? object->GetClassInfo() : nullptr;
-    if (info != nullptr && info->NeedsDestructorCall(false, depth + 1)) return true;
-  }
-  return false;
+  ClassWalkSeen seen;
+  return WalkNeedsDestructor(*this, depth, seen);
 }

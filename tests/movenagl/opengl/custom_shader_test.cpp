@@ -107,7 +107,9 @@ TEST_F(CustomShaders, BuiltOnceThenFoundByName) {
 
 TEST_F(CustomShaders, CachedBinaryIsLoadedWithoutCompiling) {
   ASSERT_NE(device->BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr), nullptr);
-  device->RemoveCustomShader(0, 1);
+  // The table also holds the default shader the probe built ("DEFAULT_NON_SHADING" sorts first).
+  device->RemoveCustomShader(device->GetCustomShaderCount() - 1, 1);
+  ASSERT_EQ(device->GetCustomShaderAs(L"tint"), nullptr);
   ASSERT_EQ(device->compiles, 1);
   S3DCustomShader *loaded = device->BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr);
   ASSERT_NE(loaded, nullptr);

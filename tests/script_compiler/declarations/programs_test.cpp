@@ -340,11 +340,9 @@ EndFunc
 // B's part lies after A's, so B's slot for F holds an offset gate that moves `this` back to the
 // C before it enters C's F; the gate and the vector reach F through the symbol addresses that
 // the image start writes. F reads members of all three parts through `this`, which object code
-// hands over as the address of an object-stack element.
-// Disabled: the call through the second parent's vector reads a few bytes below a memory
-// segment, which the machine now refuses (it used to read the host bytes in front of the
-// segment, and the program passed by luck). Open compiler fault.
-TEST(DeclarationPrograms, DISABLED_VirtualOverrideThroughTheSecondParent) {
+// hands over as the address of an object-stack element: there `p->` is a pointer reference 16
+// bytes into c, and the gate's step back must still land inside c's memory.
+TEST(DeclarationPrograms, VirtualOverrideThroughTheSecondParent) {
   const ProgramRun run = RunWithNote(LR"(
 Class Naked A
 Public

@@ -101,3 +101,43 @@ EndClass
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"~T", "yes", "after"}));
 }
+
+// In naked code the conditional's branches meet again with one register cache: a variable
+// written in either branch keeps the value written there (a write in the first branch used
+// to wait in a register that the join dropped).
+TEST(OperatorPrograms, NakedConditionalKeepsWritesOfEitherBranch) {
+  const wchar_t* head = LR"(
+Function void NoteId( Integer id ) objected
+	Trace( id.Format( ) )
+EndFunc
+Variable naked Integer g := 1
+Function Integer Go( Integer c ) naked
+	Integer x := 1
+	Integer a[2] := { 1, 1 }
+	Integer r := 0
+)";
+  const struct {
+    const wchar_t* body;
+    Lines whenTrue;
+    Lines whenFalse;
+  } rows[] = {
+      {L"\tr := c != 0 ? ( x := 5 ) : x\n\tNoteId( x )\n\tNoteId( r )\n", {"5", "5"}, {"1", "1"}},
+      {L"\tr := c != 0 ? ( x := 5 ) + 0 : 2\n\tNoteId( x )\n\tNoteId( r )\n", {"5", "5"}, {"1", "2"}},
+      {L"\tr := c != 0 ? x : ( x := 5 )\n\tNoteId( x )\n\tNoteId( r )\n", {"1", "1"}, {"5", "5"}},
+      {L"\tc != 0 ? ( x := 5 ) : ( r := 2 )\n\tNoteId( x )\n\tNoteId( r )\n", {"5", "0"}, {"1", "2"}},
+      {L"\tr := c != 0 ? ( x += 10 ) : ( x -= 10 )\n\tNoteId( x )\n\tNoteId( r )\n", {"11", "11"}, {"-9", "-9"}},
+      {L"\tr := c != 0 ? x++ : x--\n\tNoteId( x )\n\tNoteId( r )\n", {"2", "1"}, {"0", "1"}},
+      {L"\tr := c != 0 ? ( a[1] := 7 ) : a[0]\n\tNoteId( a[1] )\n\tNoteId( r )\n", {"7", "7"}, {"1", "1"}},
+      {L"\tr := c != 0 ? ( g := 9 ) : g\n\tNoteId( g )\n\tNoteId( r )\n", {"9", "9"}, {"1", "1"}},
+      {L"\tx := 3\n\tr := c != 0 ? ( x := x * 2 ) : x\n\tr := r + x\n\tNoteId( x )\n\tNoteId( r )\n", {"6", "12"}, {"3", "6"}},
+  };
+  for (const auto& row : rows) {
+    for (const int c : {1, 0}) {
+      const std::wstring source = std::wstring(head) + row.body + L"\tReturn 0\nEndFunc\nFunction Integer main( )\n\tGo( " +
+                                  std::to_wstring(c) + L" )\n\tReturn 0\nEndFunc\n";
+      const ProgramRun run = compilertest::RunProgram(source);
+      ASSERT_TRUE(run.Ok()) << Narrow(row.body) << " c=" << c << "\n" << run.Describe();
+      EXPECT_EQ(run.trace, c != 0 ? row.whenTrue : row.whenFalse) << Narrow(row.body) << " c=" << c;
+    }
+  }
+}

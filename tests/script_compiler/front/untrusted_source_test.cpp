@@ -147,3 +147,51 @@ TEST(UntrustedSource, BlocksLeftOpenAtTheEndAreReported) {
     EXPECT_EQ(errors, row.errors);
   }
 }
+
+// Naked types whose members share members: thirty unions, each with two members of the one
+// before, reach the first 2^30 ways, and the same shape in classes doubles the size at every
+// level. Asking whether a class needs its constructor or destructor called walked every way
+// (minutes for one local); filling the initial image of each class walked them too. Now each
+// question asks a class once, and a class whose image would take more than 16 MB, or many
+// more member visits than it has bytes, is refused.
+TEST(UntrustedSource, NakedTypesSharingMembersAreRefusedInTime) {
+  const auto levels = [](const wchar_t* open, const wchar_t* access, const wchar_t* close) {
+    std::wstring text = std::wstring(open) + L" K0\n" + access + L"\tInteger v\n" + close + L"\n";
+    for (int i = 1; i <= 30; ++i) {
+      const std::wstring previous = L"K" + std::to_wstring(i - 1);
+      text += open + (L" K" + std::to_wstring(i)) + L"\n" + access + L"\t" + previous + L" a\n\t" + previous + L" b\n" + close + L"\n";
+    }
+    return text;
+  };
+  const std::wstring program = LR"(
+Function Integer Go( ) naked
+	Try
+		K30 k
+		k.a.b.v := 1
+	Catch ( ... )
+	EndTry
+	Return 0
+EndFunc
+Function Integer main( )
+	Go( )
+	Return 0
+EndFunc
+)";
+  const struct {
+    const char* name;
+    std::wstring source;
+    int firstLine;
+  } rows[] = {
+      // K19 holds 2^19 views of K0's eight bytes.
+      {"unions", levels(L"Union", L"", L"EndUnion"), 3 + 4 * 19},
+      // K21 is 16 MB, K22 the first class refused.
+      {"classes", levels(L"Class Naked", L"Public\n", L"EndClass"), 4 + 5 * 22},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = UntrustedRunWithinLimits(row.source + program);
+    ASSERT_FALSE(run.errors.empty());
+    EXPECT_EQ(run.errors[0].message, "naked クラスの構成が大きすぎます。");
+    EXPECT_EQ(run.errors[0].line, row.firstLine);
+  }
+}

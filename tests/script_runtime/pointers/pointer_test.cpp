@@ -86,6 +86,34 @@ TEST(PointerReference, LoadsAndStoresThroughTheElementType) {
   EXPECT_STREQ(p.BinaryOperation(nullptr, BVSOp::kRemainder, &zero), "零除算エラー");
 }
 
+// The machine reaches a pointer reference's target through one window: address 0 is the byte
+// pointed to, and the window is exactly the target's memory seen from there, whatever the
+// offset (a negative or too large one never lends host bytes outside the target).
+TEST(PointerReference, MemoryWindowIsTheTargetsBlockSeenFromTheOffset) {
+  BVSInteger memory(0);
+  BVSMovena2::SegmentDescriptor whole{};
+  ASSERT_NE(memory.GetMemoryBlock(whole), nullptr);
+  BVSPointerReference p;
+  const struct {
+    int32_t offset;
+    int32_t firstAddress;  // the address of the target's first byte
+  } rows[] = {{0, 0}, {3, -3}, {8, -8}, {20, -20}, {-4, 4}};
+  for (const auto &row : rows) {
+    Point(p, &memory, row.offset, 4);
+    BVSMovena2::SegmentDescriptor window{};
+    ASSERT_NE(p.GetMemoryBlock(window), nullptr) << row.offset;
+    EXPECT_EQ(window.base, row.firstAddress) << row.offset;
+    EXPECT_EQ(window.length, 8u) << row.offset;
+    EXPECT_EQ(window.host, whole.host) << row.offset;
+  }
+  Point(p, &memory, INT32_MIN, 4);
+  BVSMovena2::SegmentDescriptor window{};
+  window.base = 1;
+  ASSERT_NE(p.GetMemoryBlock(window), nullptr);
+  EXPECT_EQ(window.host, nullptr);
+  EXPECT_EQ(window.length, 0u);
+}
+
 TEST(Pointer, MadeFromMachineAddresses) {
   ContextDouble context;
   BVSInteger values[6];

@@ -9,6 +9,7 @@
 
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/program_cache.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "script/vm/environment/graphics_hooks.h"
@@ -69,6 +70,11 @@ bool SameText(const SSystem::SString &a, const SSystem::SString &b) {
 void mglSetOpenGLFactoryHooks(const OpenGLFactoryHooks &hooks) {
   std::lock_guard<std::mutex> guard(g_hooks_lock);
   g_hooks = hooks;
+}
+
+const OpenGLFactoryHooks &mglGetOpenGLFactoryHooks() {
+  std::lock_guard<std::mutex> guard(g_hooks_lock);
+  return g_hooks;
 }
 
 uint64_t MGLOpenGLContext::NowMicroseconds() { return SDL_GetTicksNS() / 1000; }
@@ -151,17 +157,10 @@ S3DRenderContextInterface *MGLOpenGLContext::NewRenderer() {
   return g_hooks.newRenderer ? g_hooks.newRenderer(this) : nullptr;
 }
 
-int32_t MGLOpenGLContext::CommitImage(MGLImageObject *, int64_t) { return 1; }
-int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *, int64_t) { return 1; }
-int32_t MGLOpenGLContext::ReleaseImage(MGLImageObject *) { return 0; }
-int32_t MGLOpenGLContext::ReleaseVertexBuffer(S3DVertexBufferInterface *) { return 0; }
 S3DCustomShader *MGLOpenGLContext::CreateCustomShader(int32_t) { return nullptr; }
-S3DCustomShader *MGLOpenGLContext::CreateEffectShader(const wchar_t *name) { return GetCustomShaderAs(name); }
 int32_t MGLOpenGLContext::CompileCustomShader(S3DCustomShader *, const ShaderDescriptor *, MGLCompileListener *) {
   return 1;
 }
-int32_t MGLOpenGLContext::LoadCustomShader(S3DCustomShader *, S3DShaderBinary *, MGLCompileListener *) { return 1; }
-int32_t MGLOpenGLContext::SaveCustomShaderBinary(S3DShaderBinary *, S3DCustomShader *) { return 1; }
 
 int32_t MGLOpenGLContext::GetDeviceFeatures(DeviceFeatures *record) {
   if (record == nullptr) return 0;
@@ -371,6 +370,11 @@ void MGLOpenGLContext::ApplyInitialState() {
 
 void MGLOpenGLContext::ReleaseResources() {
   mglSaveProgramCache(SSystem::CurrentEnvironment.load());
+  // The default shaders' GL programs go while the context is still current; the table then
+  // deletes the objects.
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    if (MGLOpenGLDefaultShader *shader = GetDefaultShader(kind)) shader->ReleaseProgram();
+  }
   RemoveCustomShader(0, GetCustomShaderCount());
   SetCompileListener(nullptr);
   currentProgram_ = nullptr;

@@ -23,6 +23,7 @@
 
 namespace MovenaGL {
 
+class MGLOpenGLDefaultShader;
 class MGLOpenGLFrameBuffer;
 class MGLOpenGLShaderProgram;
 struct ViewProjection;
@@ -30,8 +31,24 @@ struct ViewProjection;
 // Hooks of the renderers and shaders built on this layer (installed by the renderer library).
 struct OpenGLFactoryHooks {
   S3DRenderContextInterface *(*newRenderer)(class MGLOpenGLContext *context) = nullptr;
+  // An unbuilt effect shader of row `effect` of mglEffectShaderNames(), or null; for rows that
+  // describe themselves it also fills the descriptor (the context fills the others).
+  S3DCustomShader *(*newEffectShader)(class MGLOpenGLContext *context, int32_t effect,
+                                      S3DRenderDevice::ShaderDescriptor *descriptor) = nullptr;
+  // A built stereo composition shader of the view mode (1 anaglyph, 3 interleaved), or null.
+  S3DCustomShader *(*newStereoShader)(class MGLOpenGLContext *context, int32_t mode, uint32_t flags) = nullptr;
 };
+const OpenGLFactoryHooks &mglGetOpenGLFactoryHooks();
 void mglSetOpenGLFactoryHooks(const OpenGLFactoryHooks &hooks);
+
+// The effect shaders a context makes by name, in table order.
+struct EffectShaderName {
+  const wchar_t *name;
+  bool describedByContext;  // the context fills the descriptor (the others describe themselves)
+  uint32_t features;
+  int32_t renderTargets;
+};
+const EffectShaderName *mglEffectShaderNames(uint32_t *count);
 
 class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   BSL_DECLARE_RUNTIME_CLASS(MGLOpenGLContext)
@@ -51,6 +68,16 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
     bool cullBack = true;
     bool multisampledTarget = false;
     int32_t depthState = 0x20000;  // 0 test+write, 0x20000 none, 0x40000 test, 0x60000 reversed test
+  };
+
+  // The vertex buffer whose GL buffers the default shader's draw path bound last.
+  struct BoundVertexBuffer {
+    const void *device = nullptr;    // the GL vertex buffer
+    const void *resource = nullptr;  // its GL resource of this context
+    GLenum indexType = GL_UNSIGNED_INT;
+    int64_t lastMesh = -1;
+    int64_t lastSource = -1;
+    int64_t lastTarget = -1;
   };
 
   struct Limits {
@@ -94,6 +121,11 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   void EndFrameLog() override;
   void ReportFrameLog(FrameLogRecord *record) override;
 
+  // The default material shader of a kind (0 non shading, 1 gouraud, 2 phong): loaded from the
+  // program-binary library or built, then registered under its name. True when it exists.
+  bool CompileDefaultShader(int32_t kind);
+  MGLOpenGLDefaultShader *GetDefaultShader(int32_t kind);
+
   // On the render thread with the context current.
   virtual void ProbeCapabilities();
   virtual void ReleaseResources();
@@ -133,6 +165,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
     versionMinor_ = minor;
   }
   const Limits &GetLimits() const { return limits_; }
+  Limits &GetLimitsForTesting() { return limits_; }
   float GetMaxAnisotropy() const { return maxAnisotropy_; }
   const SSystem::SString &GetVendor() const { return vendor_; }
   const SSystem::SString &GetRenderer() const { return renderer_; }
@@ -142,11 +175,18 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   void SetQuadBufferStereo(bool value) { quadBufferStereo_ = value; }
 
   DrawStateCache &GetDrawState() { return drawState_; }
+  BoundVertexBuffer &GetBoundVertexBuffer() { return boundVertexBuffer_; }
+  // Forgets the bound vertex buffer and binds 0 to both buffer targets when one was recorded.
+  void UnbindVertexBuffer();
   TextureUnitRecord &GetTextureUnit(uint32_t unit) { return textureUnits_[unit & 31]; }
   uint32_t GetUploadTextureUnit() const { return uploadTextureUnit_; }
+  // The unit texture uploads bind on (the material set-up moves it past its bound textures).
+  void SetUploadTextureUnit(uint32_t unit) { uploadTextureUnit_ = unit; }
 
   // Per-frame counters and memory accounting (render thread).
   void AddCounter(FrameCounter counter, int64_t amount) { current_[counter].count += amount; }
+  // The two time counters (CPU shape time, frame time) hold milliseconds.
+  void AddMilliseconds(FrameCounter counter, double milliseconds) { current_[counter].milliseconds += milliseconds; }
   int64_t GetCounter(FrameCounter counter) const { return current_[counter].count; }
   void AddTextureMemory(int64_t bytes);
   void AddBufferMemory(int64_t bytes);
@@ -161,8 +201,8 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   // The worker thread's body (the procedure base).
   void Execute() override;
   virtual void RunWorker();
-  // Compiles the default shaders; they come with the default-shader Parts.
-  virtual void CompileDefaultShaders() {}
+  // Compiles the default shaders the configuration asks for (probe step).
+  virtual void CompileDefaultShaders();
   // Appends the context to the process-wide list unless it is in it.
   void LinkIntoProcessList();
   void UnlinkFromProcessList();
@@ -218,6 +258,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
 
   std::vector<std::string> extensions_;
   DrawStateCache drawState_;
+  BoundVertexBuffer boundVertexBuffer_;
   TextureUnitRecord textureUnits_[32];
   uint32_t uploadTextureUnit_ = 0;
   bool listed_ = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/window/window_callbacks.h"
 #include "system/platform/sleep.h"
 #include "system/platform/system_lock_word.h"
@@ -156,6 +157,13 @@ MGLOpenGLWindowProducer::~MGLOpenGLWindowProducer() {
     MGLOpenGLWindowProducer::ReleaseResources();
     Detach();
   }
+  ClearStereoShader();
+  delete errorLog_;
+  errorLog_ = nullptr;
+  for (MGLImageObject *&image : viewImages_) {
+    delete image;
+    image = nullptr;
+  }
   ScopedLock scoped(SSystem::ReferenceLock);
   window_.Detach();
 }
@@ -255,7 +263,8 @@ void MGLOpenGLWindowProducer::SetRenderDefaults() {
 
 void MGLOpenGLWindowProducer::ProbeCapabilities() {
   MGLOpenGLContext::ProbeCapabilities();
-  // The GL information file of the window's views is written by the presentation code.
+  // Only a log that is already open gets the GL information.
+  if (errorLog_ != nullptr) WriteCapabilityLog();
 }
 
 void MGLOpenGLWindowProducer::ReleaseResources() { MGLOpenGLContext::ReleaseResources(); }

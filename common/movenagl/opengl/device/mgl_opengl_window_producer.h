@@ -11,8 +11,11 @@
 #include <cstdint>
 
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/device/stereo_view_layout.h"
+#include "common/movenagl/opengl/view/view_projection.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenagl/window/mgl_window_view_producer.h"
+#include "system/file/s_file_interface.h"
 #include "system/object/s_smart_reference.h"
 #include "system/thread/s_critical_section.h"
 #include "system/thread/s_mutex.h"
@@ -50,6 +53,41 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   S3DRenderDevice *GetRenderDevice() override { return this; }
 
   MGLAbstractWindow *GetWindow() const { return window_.Get(); }
+
+  // Views (sizes, stereo layout, coordinates).
+  void SetViewTargetSize(SSystem::SObject *window, int32_t width, int32_t height) override;
+  void SetViewSourceSize(SSystem::SObject *window, int32_t width, int32_t height) override;
+  void GetViewRectangle(int32_t *rectangle) override;
+  bool GetStereoViewRectangle(int32_t *rectangle) override;
+  void GetViewTransformation(float *affine) override;
+  void ViewToWindowPoint(double *point) override;
+  void WindowToViewPoint(double *point) override;
+  int32_t EnableZBuffer(bool enable) override {
+    zBuffer_ = enable;
+    return 0;
+  }
+  int32_t SetViewFlag(uint32_t flag) override {
+    if (viewFlag_ != flag) viewFlag_ = flag;
+    return 0;
+  }
+  int32_t SetStereoDisplayMode(SSystem::SObject *window, const wchar_t *name, uint32_t flags) override;
+  bool IsStereoView() override;
+  bool IsSupportedStereoDisplayMode(SSystem::SObject *window, const wchar_t *name) override;
+  void GetViewSize(int32_t *width, int32_t *height) override;
+  // Re-creates the view images at the view's source size and lays the eyes out.
+  void UpdateStereoLayout();
+  StereoViewMode GetViewMode() const { return viewMode_; }
+  const StereoViewLayout &GetStereoLayout() const { return stereoLayout_; }
+  StereoLensParameters &GetLensParameters() { return lens_; }
+  // The view and overlay projections (the renderers' records once they exist).
+  ViewProjection &GetViewProjection() { return viewProjection_; }
+  ViewProjection &GetOverlayProjection() { return overlayProjection_; }
+  MGLImageObject *GetViewImage(int index) const;
+  // Writes one formatted line into "opengl_error.log" in the host's cache folder, opening it
+  // (emptied, with a time header) on the first line; a line that cannot be written is dropped
+  // and the next one tries again. Closed with the producer.
+  void WriteErrorLog(const wchar_t *format, ...);
+  bool IsErrorLogOpen() const { return errorLog_ != nullptr; }
   int32_t GetPendingAsyncCount() const { return pendingAsync_; }
   int32_t GetAttachmentCount() const { return attachCount_; }
 
@@ -62,7 +100,26 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   void EndAsync();
   void SetRenderDefaults();
 
+  void LockViews();
+  void UnlockViews();
+  void ClearStereoShader();
+
+  void WriteCapabilityLog();
+
   SSystem::SSmartReference<MGLAbstractWindow> window_;
+  SSystem::SFileInterface *errorLog_ = nullptr;
+  ViewProjection viewProjection_;
+  ViewProjection overlayProjection_;
+  StereoViewMode viewMode_ = viewMono;
+  uint32_t stereoFlags_ = 0;
+  bool quadBufferStereo_ = false;
+  bool zBuffer_ = false;
+  uint32_t viewFlag_ = 0;
+  S3DCustomShader *stereoShader_ = nullptr;  // owned
+  StereoLensParameters lens_;
+  StereoViewLayout stereoLayout_;
+  bool eyeImageUsable_ = false;  // the last layout update had an eye image to lay out
+  MGLImageObject *viewImages_[4] = {};  // view-0 colour, view-1 colour, view-0 depth, view-1 depth
   std::atomic<int32_t> attachCount_{0};
   std::atomic<int32_t> attachThread_{0};
   SSystem::SMutex glMutex_;

@@ -298,6 +298,15 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
     return index < records_.size() ? records_[index] : nullptr;
   }
   uint64_t GetFenceIndex() const { return fenceIndex_; }
+  // The record of mesh i (counted from the replay cursor), or null.
+  Primitive *GetMeshRecord(int64_t mesh) const { return MeshAt(mesh); }
+  // Morphs and skins mesh i on the CPU as its pending flags ask, under the buffer's lock, and
+  // answers the arrays to draw (the record's own ones when nothing applies).
+  void ComputeAnimatedArrays(int64_t mesh, const MGLVector4 **positions, const MGLVector4 **normals,
+                             const float **texCoords, const uint32_t **colours) {
+    SSystem::SCriticalSection::ScopedLock lock(&lock_);
+    if (Primitive *record = MeshAt(mesh)) PrepareAnimatedArrays(record, positions, normals, texCoords, colours);
+  }
   int32_t GetShadingProgramIndex() const { return programIndex_; }
   int32_t GetOrderPriority() const { return orderPriority_; }
   SSystem::SCriticalSection &GetLock() { return lock_; }

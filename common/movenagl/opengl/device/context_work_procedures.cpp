@@ -1,0 +1,376 @@
+// The context's work procedures: committing and releasing images, compiling the three default
+// shaders and finding effect shaders by name. Each operation runs directly on a render thread
+// of the context and is otherwise handed to it as a procedure.
+#include <sys/time.h>
+
+#include <atomic>
+#include <cwchar>
+
+#include "common/movenagl/image/mgl_image_buffer_interface.h"
+#include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/opengl/device/commit_budget.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary.h"
+#include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
+#include "common/movenagl/opengl/vertex/mgl_opengl_vertex_buffer.h"
+#include "common/movenagl/render/buffer/s3d_render_buffer.h"
+#include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
+#include "script/vm/environment/graphics_hooks.h"
+#include "system/object/s_smart_reference.h"
+#include "system/platform/trace.h"
+#include "system/thread/s_signal_event.h"
+#include "system/thread/s_sync_procedure.h"
+#include "system/thread/system_locks.h"
+
+namespace MovenaGL {
+
+namespace {
+
+uint64_t WallClockMicroseconds() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_usec);
+}
+
+std::atomic<CommitClock> commitClock{nullptr};
+
+struct DefaultShaderKindName {
+  const wchar_t *name;
+  const char *logName;
+};
+constexpr DefaultShaderKindName kDefaultShaderKinds[3] = {{L"DEFAULT_NON_SHADING", "non shading"},
+                                                          {L"DEFAULT_GOURAUD", "gouraud shading"},
+                                                          {L"DEFAULT_PHONG", "phong shading"}};
+
+// Compiles one default shader on the render thread for a caller elsewhere.
+class CompileDefaultShaderWork : public SSystem::SProcedure {
+ public:
+  CompileDefaultShaderWork(MGLOpenGLContext *context, int32_t kind) : context_(context), kind_(kind) {}
+  void Execute() override { result_ = context_->CompileDefaultShader(kind_); }
+  void OnEnd() override {
+    glFlush();
+    mglCheckGLError("glFlush");
+    done_.SetSignal();
+  }
+  bool Wait() {
+    done_.Wait(-1);
+    return result_;
+  }
+
+ private:
+  MGLOpenGLContext *context_;
+  int32_t kind_;
+  bool result_ = false;
+  SSystem::SSignalEvent done_;
+};
+
+// One paced step of an image upload; the continuation is a new procedure with the adapted budget.
+class CommitImageWork : public SSystem::SProcedure {
+ public:
+  CommitImageWork(MGLOpenGLContext *context, MGLImageObject *image, uint64_t budget)
+      : context_(context), image_(image), budget_(budget) {}
+  void Execute() override;
+
+ private:
+  MGLOpenGLContext *context_;
+  SSystem::SSmartReference<MGLImageObject> image_;
+  uint64_t budget_;
+};
+
+// The image's texture buffer, made and attached when it has none.
+MGLOpenGLTextureBuffer *TextureBufferOf(MGLOpenGLContext *context, MGLImageObject *image) {
+  image->NormalizeToTexture(context->GetFeatures().nonPowerOf2 ? uint64_t{bufferNonPowerOf2} : uint64_t{0});
+  MGLRect rect{};
+  MGLImageBufferInterface *found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &rect, false);
+  if (found == nullptr) {
+    auto *created = new MGLOpenGLTextureBuffer;
+    if (!image->AttachBufferListener(created, true)) {
+      delete created;
+      return nullptr;
+    }
+    found = image->FindDeviceBuffer(MGLImageBufferInterface::kindTexture, &rect, false);
+  }
+  return BSLCast<MGLOpenGLTextureBuffer>(found);
+}
+
+// Hands an owning, abandoned wrapper over; it frees itself after the run (or now when refused).
+int32_t HandOverAbandoned(MGLOpenGLContext *context, SSystem::SProcedure *work) {
+  auto *wrapper = new SSystem::SSyncProcedure(work);
+  wrapper->SetOwnsWrapped(true);
+  wrapper->SetDeleteWhenDone(true);
+  if (context->Procedure(wrapper, procedureNoRender) != 0) {
+    delete work;
+    delete wrapper;
+    return 1;
+  }
+  return 0;
+}
+
+void CommitImageWork::Execute() {
+  MGLImageObject *image = image_.Get();
+  if (image == nullptr) return;
+  if (budget_ == 0 || context_->IsInNoRenderProcedure()) {
+    TextureBufferOf(context_, image);
+    return;
+  }
+  const uint64_t start = mglCommitClockMicroseconds();
+  MGLOpenGLTextureBuffer *buffer = TextureBufferOf(context_, image);
+  if (buffer == nullptr) return;
+  if (buffer->CommitBuffer(context_, image->GetImageMemory(), budget_) != 6) return;
+  const uint64_t next = mglAdaptCommitBudget(budget_, mglCommitClockMicroseconds() - start);
+  HandOverAbandoned(context_, new CommitImageWork(context_, image, next));
+}
+
+}  // namespace
+
+uint64_t mglAdaptCommitBudget(uint64_t budget, uint64_t elapsed) {
+  if (elapsed <= 1999) return budget * 4;
+  const uint64_t milliseconds = elapsed / 1000;
+  if (milliseconds < 17) return budget;
+  const uint64_t smaller = budget / (milliseconds / 16 + 1);
+  return smaller < 16385 ? 16384 : smaller;
+}
+
+uint64_t mglCommitClockMicroseconds() {
+  const CommitClock clock = commitClock.load();
+  return clock ? clock() : WallClockMicroseconds();
+}
+
+CommitClock mglSetCommitClock(CommitClock clock) { return commitClock.exchange(clock); }
+
+MGLOpenGLDefaultShader *MGLOpenGLContext::GetDefaultShader(int32_t kind) {
+  if (kind < 0 || kind > 2 || defaultShaders_[kind] == nullptr) return nullptr;
+  // The custom-shader table owns the object: once it has been removed there the context
+  // forgets it too.
+  if (GetCustomShaderAs(kDefaultShaderKinds[kind].name) != defaultShaders_[kind]) defaultShaders_[kind] = nullptr;
+  return static_cast<MGLOpenGLDefaultShader *>(defaultShaders_[kind]);
+}
+
+bool MGLOpenGLContext::CompileDefaultShader(int32_t kind) {
+  if (kind < 0 || kind > 2) return false;
+  if (GetDefaultShader(kind) != nullptr) return true;
+  if (!IsOnRenderThread()) {
+    CompileDefaultShaderWork work(this, kind);
+    // A refused hand-over fails at once rather than waiting for a run that never comes.
+    if (Procedure(&work, procedureNoRender) != 0) return false;
+    return work.Wait();
+  }
+  const DefaultShaderKindName &names = kDefaultShaderKinds[kind];
+  auto *shader = new MGLOpenGLDefaultShader(this);
+  S3DShaderBinaryLibrary *library = mglGetShaderBinaryLibrary();
+  const bool binaries = library != nullptr && GetFeatures().programBinary;
+  bool loaded = false;
+  if (binaries) {
+    SSystem::SCriticalSection::ScopedLock libraryLock(&library->GetLock());
+    const int64_t index = library->FindBinary(names.name, S3DShaderBinary::kKindGLProgram);
+    if (index >= 0) {
+      if (shader->LoadProgramBinary(library->GetBinary(static_cast<uint32_t>(index)), GetCompileListener()) == 0) {
+        loaded = true;
+      } else {
+        shader->ReleaseProgram();
+        delete shader;
+        shader = new MGLOpenGLDefaultShader(this);
+      }
+    }
+  }
+  if (!loaded) {
+    if (shader->BuildDefaultShaderSource(kind, GetCompileListener()) != 0) {
+      shader->ReleaseProgram();
+      delete shader;
+      return false;
+    }
+    if (binaries) {
+      auto *binary = new S3DShaderBinary;
+      if (shader->SaveProgramBinary(binary) == 0) {
+        binary->SetName(names.name);
+        SSystem::SCriticalSection::ScopedLock libraryLock(&library->GetLock());
+        library->AddBinary(binary);
+      } else {
+        delete binary;
+      }
+    }
+  }
+  defaultShaders_[kind] = shader;
+  {
+    SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+    RegisterCustomShader(names.name, shader);
+  }
+  SSystem::Trace("enabled %s by GLSL.\n", names.logName);
+  return true;
+}
+
+void MGLOpenGLContext::CompileDefaultShaders() {
+  const BVSMovena2::OpenGLSettings &settings = BVSMovena2::GetOpenGLSettings();
+  CompileDefaultShader(0);
+  if (!settings.stdGouraudShaderDisabled) CompileDefaultShader(1);
+  if (!settings.stdPhongShaderDisabled) CompileDefaultShader(2);
+}
+
+const EffectShaderName *mglEffectShaderNames(uint32_t *count) {
+  // The depth-drawing effect writes the computed depth (0x2000000) besides its limits.
+  static const EffectShaderName kEffectNames[] = {
+      {L"DRAW_WITH_DEPTH", true, 0x2000600, 0},   {L"DELAY_LIGHT", true, 0x800E00, 2},
+      {L"DEFAULT_SSGI_SAMPPLER", false, 0, 0},    {L"DEFAULT_SSGI_COMPOSER", false, 0, 0},
+      {L"GAUSSIAN_BLUR_1X9", false, 0, 0},        {L"GAUSSIAN_RADIAL_BLUR_X9", false, 0, 0},
+      {L"DEPTH_BLENDER", false, 0, 0},            {L"SIMPLE_MOSAIC", false, 0, 0},
+      {L"SIMPLE_WATER", false, 0, 0},             {L"SHADOWMAP_FILTER_5X5", false, 0, 0},
+      {L"SIMPLE_WIRE_FRAME", false, 0, 0},        {L"SIMPLE_UV_WIRE_FRAME", false, 0, 0}};
+  if (count) *count = static_cast<uint32_t>(sizeof(kEffectNames) / sizeof(kEffectNames[0]));
+  return kEffectNames;
+}
+
+S3DCustomShader *MGLOpenGLContext::CreateEffectShader(const wchar_t *name) {
+  if (name == nullptr) return nullptr;
+  if (S3DCustomShader *found = GetCustomShaderAs(name)) return found;
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    if (std::wcscmp(name, kDefaultShaderKinds[kind].name) != 0) continue;
+    return CompileDefaultShader(kind) ? GetDefaultShader(kind) : nullptr;
+  }
+  uint32_t count = 0;
+  const EffectShaderName *names = mglEffectShaderNames(&count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (std::wcscmp(name, names[i].name) != 0) continue;
+    // The classes come with the renderers' library; a row without its class answers null.
+    const OpenGLFactoryHooks &hooks = mglGetOpenGLFactoryHooks();
+    if (hooks.newEffectShader == nullptr) return nullptr;
+    ShaderDescriptor descriptor;
+    if (names[i].describedByContext) {
+      descriptor.language = 1;
+      descriptor.version = 0;
+      descriptor.baseShader = 0;
+      descriptor.features = names[i].features;
+      descriptor.renderTargets = names[i].renderTargets;
+      descriptor.boneLimit = descriptor.lightLimit = descriptor.shadowMapLimit = 0;
+    }
+    S3DCustomShader *shader = hooks.newEffectShader(this, static_cast<int32_t>(i), &descriptor);
+    if (shader == nullptr) return nullptr;
+    if (MakeCustomShader(name, shader, &descriptor, nullptr) == 0) return shader;
+    delete shader;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *buffer, int64_t timeoutMs) {
+  if (buffer == nullptr) return 1;
+  auto *device = static_cast<MGLOpenGLVertexBuffer *>(buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
+  if (device == nullptr) {
+    auto *render = dynamic_cast<S3DRenderBuffer *>(buffer);
+    if (render == nullptr) return 1;
+    device = new MGLOpenGLVertexBuffer(render);
+    device->OnFlushBuffer(render);
+    render->AttachDeviceBuffer(device);
+  }
+  if (IsOnRenderThread()) {
+    device->CommitBuffer(this);
+    return 0;
+  }
+  // The paced hand-over of the commit. It holds the render buffer through a synchronised
+  // reference: when the buffer is gone by then, nothing is done.
+  class CommitVertexBufferWork : public SSystem::SProcedure {
+   public:
+    CommitVertexBufferWork(MGLOpenGLContext *context, S3DRenderBuffer *buffer) : context_(context) {
+      SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+      buffer_ = buffer;
+    }
+    ~CommitVertexBufferWork() override {
+      SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+      buffer_.Detach();
+    }
+    void Execute() override {
+      S3DRenderBuffer *buffer = buffer_.Get();
+      if (buffer == nullptr) return;
+      auto *device = static_cast<MGLOpenGLVertexBuffer *>(buffer->FindDeviceBufferOf(&MGLOpenGLVertexBuffer::kClassRecord));
+      if (device != nullptr) device->CommitBuffer(context_);
+    }
+
+   private:
+    MGLOpenGLContext *context_;
+    SSystem::SSmartReference<S3DRenderBuffer> buffer_;
+  };
+  auto *work = new CommitVertexBufferWork(this, device->GetOwner());
+  if (timeoutMs == 0) return HandOverAbandoned(this, work);
+  auto *wrapper = new SSystem::SSyncProcedure(work);
+  wrapper->SetOwnsWrapped(true);
+  if (Procedure(wrapper, procedureNoRender) != 0) {
+    delete work;
+    delete wrapper;
+    return 1;
+  }
+  const int32_t waited = wrapper->WaitForCompletion(timeoutMs);
+  wrapper->ReleaseByPoster();
+  return waited == 0 ? 0 : 4;
+}
+
+int32_t MGLOpenGLContext::ReleaseVertexBuffer(S3DVertexBufferInterface *buffer) {
+  if (buffer != nullptr) buffer->ReleaseAllDeviceResources();
+  return 0;
+}
+
+int32_t MGLOpenGLContext::LoadCustomShader(S3DCustomShader *shader, S3DShaderBinary *binary,
+                                           MGLCompileListener *listener) {
+  if (listener == nullptr) listener = GetCompileListener();
+  auto *program = dynamic_cast<MGLOpenGLShaderProgram *>(shader);
+  if (program == nullptr) return 1;
+  if (IsOnRenderThread()) return program->LoadProgramBinary(binary, listener);
+  class LoadCustomShaderWork : public SSystem::SProcedure {
+   public:
+    LoadCustomShaderWork(MGLOpenGLShaderProgram *p, S3DShaderBinary *b, MGLCompileListener *l)
+        : program(p), binary(b), listener(l) {}
+    void Execute() override { result = program->LoadProgramBinary(binary, listener); }
+    MGLOpenGLShaderProgram *program;
+    S3DShaderBinary *binary;
+    MGLCompileListener *listener;
+    int32_t result = 1;
+  };
+  LoadCustomShaderWork work(program, binary, listener);
+  if (Procedure(&work, procedureSync) != 0) return 1;
+  return work.result;
+}
+
+int32_t MGLOpenGLContext::SaveCustomShaderBinary(S3DShaderBinary *binary, S3DCustomShader *shader) {
+  // Custom and effect shaders derive from the default shader, whose binary keeps its variant.
+  auto *program = dynamic_cast<MGLOpenGLDefaultShader *>(shader);
+  return program ? program->SaveProgramBinary(binary) : 1;
+}
+
+int32_t MGLOpenGLContext::CommitImage(MGLImageObject *image, int64_t timeoutMs) {
+  if (image == nullptr) return 0;
+  if (IsOnRenderThread()) {
+    TextureBufferOf(this, image);
+    return 0;
+  }
+  // A refused hand-over frees its wrapper and answers 1.
+  if (timeoutMs == 0) return HandOverAbandoned(this, new CommitImageWork(this, image, 0));
+  auto *work = new CommitImageWork(this, image, 1048576);
+  auto *wrapper = new SSystem::SSyncProcedure(work);
+  wrapper->SetOwnsWrapped(true);
+  if (Procedure(wrapper, procedureNoRender) != 0) {
+    delete work;
+    delete wrapper;
+    return 1;
+  }
+  const int32_t waited = wrapper->WaitForCompletion(timeoutMs);
+  wrapper->ReleaseByPoster();
+  return waited == 0 ? 0 : 4;
+}
+
+void MGLOpenGLContext::UnbindVertexBuffer() {
+  if (boundVertexBuffer_.device == nullptr) return;
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  mglCheckGLError("glBindBuffer(GL_ARRAY_BUFFER,0)");
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  mglCheckGLError("glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,0)");
+  boundVertexBuffer_ = BoundVertexBuffer{};
+}
+
+int32_t MGLOpenGLContext::ReleaseImage(MGLImageObject *image) {
+  if (image != nullptr) image->DetachDeviceBuffer(MGLImageBufferInterface::kindTexture);
+  return 0;
+}
+
+}  // namespace MovenaGL

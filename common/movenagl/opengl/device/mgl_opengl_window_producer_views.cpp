@@ -1,0 +1,212 @@
+// The window producer's views: target and source sizes, the stereo display modes, the view
+// images and side-by-side layout, and the mapping of points between views and the window.
+#include <algorithm>
+
+#include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/image/mgl_smart_image.h"
+#include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
+#include "common/movenagl/render/s3d_custom_shader.h"
+#include "system/thread/system_locks.h"
+
+namespace MovenaGL {
+
+namespace {
+
+constexpr uint32_t kViewColourFormat = 0x04000003;
+constexpr uint32_t kViewDepthFormat = 0x00012005;
+
+void ViewSetTarget(ViewProjection &record, int32_t width, int32_t height) {
+  record.outputWidth = width;
+  record.outputHeight = height;
+  UpdateViewFit(&record);
+}
+
+void ViewSetSource(ViewProjection &record, int32_t width, int32_t height) {
+  record.viewWidth = width;
+  record.viewHeight = height;
+  UpdateViewFit(&record);
+}
+
+bool ViewImageSize(MGLImageObject *image, int32_t *width, int32_t *height) {
+  MGLImageBufferInfo info{};
+  if (image == nullptr || image->GetImageInfo(&info) != 0) {
+    *width = *height = 0;
+    return false;
+  }
+  *width = static_cast<int32_t>(info.width);
+  *height = static_cast<int32_t>(info.height);
+  return true;
+}
+
+}  // namespace
+
+void MGLOpenGLWindowProducer::LockViews() {
+  if (MGLAbstractWindow *window = window_.Get()) {
+    window->Lock(-1);
+  } else if (SSystem::SystemLock != nullptr) {
+    SSystem::SystemLock->Wait(-1);
+  }
+}
+
+void MGLOpenGLWindowProducer::UnlockViews() {
+  if (MGLAbstractWindow *window = window_.Get()) {
+    window->Unlock();
+  } else if (SSystem::SystemLock != nullptr) {
+    SSystem::SystemLock->Unlock();
+  }
+}
+
+void MGLOpenGLWindowProducer::ClearStereoShader() {
+  delete stereoShader_;
+  stereoShader_ = nullptr;
+}
+
+MGLImageObject *MGLOpenGLWindowProducer::GetViewImage(int index) const {
+  return index >= 0 && index < 4 ? viewImages_[index] : nullptr;
+}
+
+void MGLOpenGLWindowProducer::SetViewTargetSize(SSystem::SObject *, int32_t width, int32_t height) {
+  LockViews();
+  ViewSetTarget(viewProjection_, width, height);
+  if (viewMode_ == viewSideBySide) {
+    ViewSetSource(viewProjection_, width, height);
+    UpdateStereoLayout();
+  }
+  UnlockViews();
+}
+
+void MGLOpenGLWindowProducer::SetViewSourceSize(SSystem::SObject *, int32_t width, int32_t height) {
+  LockViews();
+  if (viewMode_ != viewSideBySide) ViewSetSource(viewProjection_, width, height);
+  ViewSetTarget(overlayProjection_, width, height);
+  ViewSetSource(overlayProjection_, width, height);
+  if (viewMode_ != viewMono) UpdateStereoLayout();
+  UnlockViews();
+}
+
+void MGLOpenGLWindowProducer::UpdateStereoLayout() {
+  LockViews();
+  const int32_t w = viewProjection_.viewWidth, h = viewProjection_.viewHeight;
+  for (int i = 0; i < 4; ++i) {
+    int32_t iw = 0, ih = 0;
+    if (viewImages_[i] != nullptr && ViewImageSize(viewImages_[i], &iw, &ih) && iw == w && ih == h) continue;
+    if (viewImages_[i] == nullptr) viewImages_[i] = new MGLSmartImage;
+    MGLImageBufferInfo info{};
+    info.format = i < 2 ? kViewColourFormat : kViewDepthFormat;
+    info.depth = 32;
+    info.width = static_cast<uint32_t>(std::max(w, 0));
+    info.height = static_cast<uint32_t>(std::max(h, 0));
+    viewImages_[i]->CreateBuffer(&info, 256, 1, 0);
+  }
+  if (viewMode_ == viewSideBySide) {
+    int32_t we = 0, he = 0;
+    ViewImageSize(viewImages_[0], &we, &he);
+    // A degenerate eye image keeps the previous layout; points then map through the view's own
+    // transform.
+    eyeImageUsable_ =
+        stereoLayout_.Update(overlayProjection_.fitWidth, overlayProjection_.fitHeight, we, he, stereoFlags_, lens_);
+  }
+  UnlockViews();
+}
+
+int32_t MGLOpenGLWindowProducer::SetStereoDisplayMode(SSystem::SObject *, const wchar_t *name, uint32_t flags) {
+  const StereoModeChoice choice = mglChooseStereoMode(name);
+  const auto toMono = [this] {
+    viewMode_ = viewMono;
+    ViewSetSource(viewProjection_, overlayProjection_.viewWidth, overlayProjection_.viewHeight);
+  };
+  int32_t result = choice.result;
+  if (choice.quadBuffer) {
+    quadBufferStereo_ = HasQuadBufferStereo();
+  } else if (choice.mode == viewMono) {
+    toMono();
+  } else if (choice.mode == viewSideBySide) {
+    toMono();
+    ViewSetSource(viewProjection_, viewProjection_.outputWidth, viewProjection_.outputHeight);
+    viewMode_ = viewSideBySide;
+    stereoFlags_ = flags;
+    ClearStereoShader();
+    UpdateStereoLayout();
+  } else {
+    toMono();
+    // The composition shader comes from the renderers' library; one that cannot be made or
+    // built leaves the view in mono.
+    const OpenGLFactoryHooks &hooks = mglGetOpenGLFactoryHooks();
+    S3DCustomShader *shader = hooks.newStereoShader ? hooks.newStereoShader(this, choice.mode, flags) : nullptr;
+    if (shader == nullptr) {
+      result = -1;
+    } else {
+      ClearStereoShader();
+      stereoShader_ = shader;
+      stereoFlags_ = flags;
+      viewMode_ = choice.mode;
+      UpdateStereoLayout();
+      if (choice.mode == viewInterleaved) ReservedViewOperation(window_.Get());
+    }
+  }
+  if (MGLAbstractWindow *window = window_.Get()) window->PostUpdate();
+  return result;
+}
+
+bool MGLOpenGLWindowProducer::IsStereoView() {
+  if (viewMode_ != viewMono) return true;
+  return quadBufferStereo_ && HasQuadBufferStereo();
+}
+
+bool MGLOpenGLWindowProducer::IsSupportedStereoDisplayMode(SSystem::SObject *, const wchar_t *name) {
+  return mglIsSupportedStereoMode(name);
+}
+
+void MGLOpenGLWindowProducer::GetViewSize(int32_t *width, int32_t *height) {
+  int32_t w = viewProjection_.outputWidth;
+  if (viewMode_ == viewSideBySide && (stereoFlags_ & stereoFitAspect)) w *= 2;
+  if (width) *width = w;
+  if (height) *height = viewProjection_.outputHeight;
+}
+
+void MGLOpenGLWindowProducer::GetViewRectangle(int32_t *rectangle) {
+  if (rectangle == nullptr) return;
+  rectangle[0] = viewProjection_.fitX;
+  rectangle[1] = viewProjection_.fitY;
+  rectangle[2] = viewProjection_.fitWidth;
+  rectangle[3] = viewProjection_.fitHeight;
+}
+
+bool MGLOpenGLWindowProducer::GetStereoViewRectangle(int32_t *rectangle) {
+  if (viewMode_ != viewSideBySide) return false;
+  GetViewRectangle(rectangle);
+  return true;
+}
+
+void MGLOpenGLWindowProducer::GetViewTransformation(float *affine) {
+  if (viewMode_ == viewSideBySide && stereoLayout_.IsValid() && eyeImageUsable_) {
+    stereoLayout_.GetTransformation(affine);
+    return;
+  }
+  const Affine2D &t = viewProjection_.viewToOutput;
+  affine[0] = t.m00, affine[1] = t.m01, affine[2] = t.m10, affine[3] = t.m11, affine[4] = t.tx, affine[5] = t.ty;
+}
+
+void MGLOpenGLWindowProducer::ViewToWindowPoint(double *point) {
+  if (viewMode_ == viewSideBySide && stereoLayout_.IsValid() && eyeImageUsable_) {
+    stereoLayout_.ViewToWindow(point);
+    return;
+  }
+  float a[6];
+  GetViewTransformation(a);
+  const double x = point[0], y = point[1];
+  point[0] = a[0] * x + a[2] * y + a[4];
+  point[1] = a[1] * x + a[3] * y + a[5];
+}
+
+void MGLOpenGLWindowProducer::WindowToViewPoint(double *point) {
+  if (viewMode_ == viewSideBySide && stereoLayout_.IsValid() && eyeImageUsable_) {
+    stereoLayout_.WindowToView(point);
+    return;
+  }
+  float a[6];
+  GetViewTransformation(a);
+  mglInverseAffinePoint(a, point);
+}
+
+}  // namespace MovenaGL

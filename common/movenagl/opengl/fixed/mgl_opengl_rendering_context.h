@@ -1,0 +1,79 @@
+// Drawing recorded primitives with the fixed-function pipeline of OpenGL ES 1 (client arrays,
+// lights, materials and fog): the 3D renderer's path when no shader program is in use. It
+// caches the material, pass and texture it applied last; ResetState forgets them whenever the
+// renderer changes GL state behind its back.
+#pragma once
+
+#include <GLES3/gl32.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "common/movenagl/pixel/mgl_vertex_functions.h"
+#include "common/movenagl/render/context/s3d_render_context_types.h"
+#include "common/movenagl/render/material/s3d_material.h"
+
+namespace MovenaGL {
+
+class MGLImageObject;
+class MGLOpenGLContext;
+
+class MGLOpenGLRenderingContext {
+ public:
+  MGLOpenGLRenderingContext() = default;
+  virtual ~MGLOpenGLRenderingContext() = default;
+  MGLOpenGLRenderingContext(const MGLOpenGLRenderingContext &) = delete;
+  MGLOpenGLRenderingContext &operator=(const MGLOpenGLRenderingContext &) = delete;
+
+  // 0 when drawn; 3 for a primitive without a material.
+  virtual int32_t RenderBuffer(const S3DMaterial *material, int32_t type, uint64_t indexCount, uint64_t vertexCount,
+                               const MGLVector4 *positions, const MGLVector4 *normals, const float *texCoords,
+                               const Color3D *colours, const uint32_t *indices);
+  void ApplyLights(const Light *entries, uint32_t count);
+  void ApplyFog(uint32_t colour, float nearDepth, float farDepth);
+  void EnableFog(bool on);
+  // 0 when applied or unchanged, 3 when the back pass is not needed.
+  int32_t ApplyMaterial(MGLOpenGLContext *context, const S3DMaterial *material, uint8_t pass);
+  void BeginAddPass(MGLOpenGLContext *context);
+  void EndAddPass(MGLOpenGLContext *context);
+  void ResetState();
+  // The texture resource bound for the image, or null.
+  const void *SelectTexture(MGLImageObject *image);
+  void SetTextureFilter(bool smooth);
+  void SetTextureWrap(bool tiling);
+
+  // Written by the renderer.
+  bool lighting = false;
+  bool smoothingAllowed = true;
+  bool multiplierActive = false;
+  bool addendActive = false;
+  float multiplier[3] = {1, 1, 1};
+  float addend[3] = {0, 0, 0};
+  float baseOpacity = 1.0f;
+  float opacity = 1.0f;
+
+  // What was applied (for the renderer and tests).
+  const S3DMaterial *GetAppliedMaterial() const { return material_; }
+  uint8_t GetAppliedPass() const { return pass_; }
+  const void *GetTexture() const { return texture_; }
+
+ private:
+  // The context of the render thread (the first of the process-wide list that is on it).
+  static MGLOpenGLContext *RenderThreadContext();
+  void DrawOnce(GLenum mode, uint64_t indexCount, uint64_t vertexCount, bool indexed);
+
+  const S3DMaterial *material_ = nullptr;
+  uint8_t pass_ = 0;
+  bool sourceAlpha_ = false;
+  bool opaqueTexture_ = false;
+  const SurfaceAttribute *surface_ = nullptr;
+  MGLImageObject *image_ = nullptr;
+  const void *texture_ = nullptr;
+  float transform_[6] = {1, 0, 0, 1, 0, 0};
+  std::vector<float> texCoords_;
+  std::vector<float> addColours_;
+  std::vector<float> mainColours_;
+  std::vector<uint16_t> indices_;
+};
+
+}  // namespace MovenaGL

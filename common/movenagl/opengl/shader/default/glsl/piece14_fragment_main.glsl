@@ -1,0 +1,48 @@
+// Lighting interpolated from the vertices, or none.
+void main() {
+  vec2 uv = v_vTextureCoord;
+  vec4 texel;
+#if defined(_USER_SUB_DIFFUSION) && defined(_USER_SUB_STAGE_)
+  texel = u_bMaterialTexture != 0 ? subSampleDiffusion(uv, v_vPosition) : vec4(1.0);
+#else
+  utilTextureColor(texel, vec2(0.0));
+#endif
+  vec4 vertexMul = v_vVertexMulColor;
+  if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
+  float alpha = texel.a * vertexMul.a * u_fMaterialAlpha * utilAlphaMapping(uv);
+  if (utilTrimmed(texel.a)) discard;
+  vec3 base = texel.rgb * vertexMul.rgb;
+#if defined(_USER_SUB_EMISSION) && defined(_USER_SUB_STAGE_)
+  vec3 emission = subSampleEmission(uv, v_vPosition).rgb;
+#else
+  vec3 emission = utilSampleEmission(uv, v_vPosition).rgb;
+#endif
+  vec3 diffuse = vec3(1.0);
+  vec3 specular = vec3(0.0);
+  if (u_bMaterialShading != 0) {
+    diffuse = v_vDiffuse * utilAmbientOcclusion(uv);
+    specular = v_vSpecular;
+  }
+  vec3 shaded = base * (u_vMaterialMulColor + u_vMaterialMulShade * diffuse);
+#ifndef _DISABLE_SHADING
+  if (u_bMaterialShading != 0) {
+    vec3 shadeEmission, ambient;
+#if defined(_USER_SUB_SHADING) && defined(_USER_SUB_STAGE_)
+    subShading(shaded, shadeEmission, ambient, vec4(base, 1.0), u_vMaterialMulColor, diffuse, u_vLightAmbientColor,
+               u_vMaterialMulShade);
+#else
+    utilDefaultShading(shaded, shadeEmission, ambient, vec4(base, 1.0), u_vMaterialMulColor, diffuse,
+                       u_vLightAmbientColor, u_vMaterialMulShade);
+#endif
+    emission += shadeEmission;
+  }
+#endif
+  vec3 colour = shaded + u_vMaterialAddColor + u_vMaterialAddShade * diffuse + v_vVertexAddColor.rgb + specular + emission;
+#ifndef _DISABLE_SHADING
+  colour += utilEnvironmentColor(v_vPosition, normalize(v_vNormal));
+#endif
+  colour = colour * u_vEffectMulColor + u_vEffectAddColor;
+  colour = utilFog(colour, v_vPosition);
+  alpha = clamp(alpha * u_fpEffectAlpha, 0.0, 1.0);
+  write_frag2(vec4(clamp(colour, 0.0, 1.0) * alpha, alpha), emission);
+}

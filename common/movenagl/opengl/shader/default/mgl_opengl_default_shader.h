@@ -1,0 +1,283 @@
+// The default material shader: the program that draws every lit, textured 3D surface. It keeps
+// its variant parameters (how many lights, bones and shadow maps it evaluates, whether morph and
+// instance attributes exist, whether morph and bone data come from a vertex texture), the
+// locations of its 23 attributes and 123 uniforms, a cache of every uniform and state it sent,
+// its ten texture slots, and the work arrays of the client-array draw. Custom and effect
+// shaders derive from it.
+#pragma once
+
+#include <GLES3/gl32.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "common/movenagl/opengl/shader/mgl_opengl_shader_program.h"
+#include "common/movenagl/pixel/mgl_vertex_functions.h"
+#include "common/movenagl/render/context/s3d_render_context_types.h"
+#include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/opengl/view/s3d_matrix.h"
+
+namespace MovenaGL {
+
+class MGLImageObject;
+class S3DVertexBufferInterface;
+class S3DVertexVariantBuffer;
+
+class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
+  BSL_DECLARE_RUNTIME_CLASS(MGLOpenGLDefaultShader)
+
+ public:
+  enum Attribute : int {
+    a_vVertexPosition, a_vVertexNormal, a_vVertexMappingX, a_vVertexMappingY, a_vTextureCoord,
+    a_vVertexMulColor, a_vVertexAddColor, a_vMorphPosition, a_vMorphNormal, a_vMorphMappingX,
+    a_vMorphMappingY, a_vMorphTextureCoord, a_vMorphMulColor, a_vMorphAddColor, a_vVertexBoneWeight0,
+    a_vVertexBoneWeight4, a_vVertexBoneWeight8, a_vVertexBoneWeight12, a_matInstancingModelView0,
+    a_matInstancingModelView1, a_matInstancingModelView2, a_vInstancingMulColor, a_vInstancingAddColor,
+    kAttributeCount
+  };
+  enum Uniform : int {
+    u_mat4PerspectiveView, u_mat4CameraView, u_mat3CameraViewForNormal, u_mat4ICameraView,
+    u_mat3ICameraViewForNormal, u_mat4ModelView, u_mat3ModelViewForNormal, u_fpInverseNormal,
+    u_fpBorderOffset, u_fpMorphApplication, u_nBoneCount, u_mat3BoneRotation, u_vBoneTranslate,
+    u_samplerVertex, u_vVertexTextureScale, u_bVertexMorphing, u_bVertexBoneInstance,
+    u_yVertexMorphingFirst, u_yNormalMorphingFirst, u_yVertexMorphingStride, u_yVertexMorphingInstance,
+    u_xVertexMorphingInstanceStride, u_yVertexBoneWeight, u_yVertexBoneIndex, u_yVertexBoneMatrix,
+    u_yVertexBoneMatrixStride, u_yVertexExAttrElements, u_xVertexExAttrStride, u_vLightAmbientColor,
+    u_vLightAmbientColorMul, u_countLight, u_typeLighting, u_vLightColor, u_fpLightBrightness,
+    u_fpLightAttenuationPower, u_vLightPosition, u_vLightDirection, u_fpLightAngle, u_fpLightGradation,
+    u_bEnableFog, u_rgbFogColor, u_zFogNear, u_zFogDistance, u_iEnableShadowmap,
+    u_mat4PerspectiveShadowmap, u_mat4ModelViewShadowmap, u_samplerShadowmap, u_iShadowmapDepthLayer,
+    u_vShadowmapUnit, u_fpShadowmapFixErrorGap, u_fpShadowmapVarErrorGap, u_vEffectMulColor,
+    u_vEffectAddColor, u_fpEffectAlpha, u_bMaterialShading, u_bMaterialToon, u_bMaterialDoubleSide,
+    u_iMaterialTriming, u_bMaterialNoFogEffect, u_bMaterialVertexAlpha, u_vMaterialMulColor,
+    u_vMaterialAddColor, u_vMaterialMulShade, u_vMaterialAddShade, u_vMaterialSpecularColor,
+    u_fMaterialAmbient, u_fMaterialDiffusion, u_fMaterialBackDiffusion, u_fMaterialSpecular,
+    u_fMaterialSpecularPow, u_fMaterialAlpha, u_fMaterialDeepness, u_fMaterialDeepnessPow,
+    u_fMaterialReflection, u_fMaterialEmission, u_vMaterialBackLightMul, u_vMaterialBackLightAdd,
+    u_cosShadeCoefficient, u_fpToonShadeThreshold, u_fpToonShadeBrightness, u_fMaterialRimLight,
+    u_fMaterialRimDeepness, u_vMaterialRimColor, u_bMaterialTexture, u_samplerMaterialTexture,
+    u_vMaterialTextureScale, u_vMaterialTextureBase, u_fpLuminousTexture, u_samplerLuminousTexture,
+    u_vLuminousTextureScale, u_vLuminousTextureBase, u_typeEnvironmentMapping,
+    u_typeEnvironmentRefraction, u_fpRefractionRatio, u_fpRefractionParam, u_samplerEnvironmentCube,
+    u_samplerEnvironmentMapping, u_samplerViewportMapping, u_samplerViewportDepth, u_vViewportUnit,
+    u_mat3EnvironmentMapping, u_vEnvMapingTextureScale, u_vEnvMapingTextureBase, u_fpNormalTexture,
+    u_samplerNormalTexture, u_vNormalTextureScale, u_vNormalTextureBase, u_fpBumpHeight,
+    u_samplerHeightTexture, u_vHeightTextureScale, u_vHeightTextureBase, u_bMaterialAlphaTexture,
+    u_fpAlphaCoefficient, u_fpAlphaBase, u_samplerAlphaMapping, u_vAlphaMapingTextureScale,
+    u_vAlphaMapingTextureBase, u_bMaterialSpecularTexture, u_samplerSpecularTexture,
+    u_vSpecularTextureScale, u_vSpecularTextureBase, u_bMaterialGlobalAOTexture, u_samplerGlobalAOTexture,
+    kUniformCount
+  };
+  static const char *const kAttributeNames[kAttributeCount];
+  static const char *const kUniformNames[kUniformCount];
+
+  // Attribute groups enabled and disabled together.
+  enum AttributeGroup : int {
+    groupBase, groupMorph, groupBone0, groupBone4, groupBone8, groupBone12, groupInstancing, kGroupCount
+  };
+
+  enum TextureSlotIndex : int {
+    slotMaterial, slotEnvironment, slotRefraction, slotViewportDepth, slotLuminous, slotAlpha, slotNormal,
+    slotHeight, slotSpecular, slotGlobalAO, kTextureSlotCount
+  };
+  struct TextureSlot {
+    int32_t unit = 0;
+    GLenum target = GL_TEXTURE_2D;
+    MGLImageObject *image = nullptr;  // last bound, not owned; null = the slot holds nothing
+    const void *texture = nullptr;    // the GL resource last bound
+    int32_t rect[4] = {0, 0, 0, 0};   // the image's place in its texture
+    float offset[2] = {0, 0};         // texture-coordinate offset last sent
+  };
+
+  // The render-context state the renderers copy in before a draw.
+  struct RenderState {
+    bool allowSmoothing = true;
+    bool noDepthWrite = false;
+    bool forceToon = false;
+    bool forceBorder = false;
+    bool forceEmission = false;
+    bool meshSurfaceOffset = false;
+    bool noDrawBorder = false;
+    uint32_t borderColor = 0;
+    float borderThicknessA = 0.0f;
+    float borderThicknessB = 1.0f;
+    int32_t cullMode = 0;   // faceCullingDefault
+    int32_t depthMode = 0;  // depthMaskDefault
+    int32_t blendMode = 0;  // blendDefault
+    MGLImageObject *viewportImage = nullptr;
+    MGLImageObject *viewportDepth = nullptr;
+    uint32_t refractionType = 0;  // render context type + 1; 4 = viewport
+  };
+
+  explicit MGLOpenGLDefaultShader(MGLOpenGLContext *owner);
+  // Frees memory only; the GL program goes with ReleaseProgram on the GL thread.
+  ~MGLOpenGLDefaultShader() override;
+
+  // Variant parameters (saved with a program binary).
+  uint64_t maxLight = 4;
+  uint64_t maxBone = 16;
+  uint64_t shadowMapping = 6;
+  bool morphing = true;
+  bool instancing = false;
+  bool vertexTexture = false;
+  bool preparedShadowDepth = false;
+  RenderState renderState;
+
+  // Program binary with the variant parameters.
+  int32_t SaveProgramBinary(S3DShaderBinary *binary) override;
+  // Loads the binary; a stored variant above what the program start can feed (bones above 16,
+  // lights above 4, shadow maps above 6) refuses the entry (1).
+  int32_t LoadProgramBinary(S3DShaderBinary *binary, MGLCompileListener *listener) override;
+  void RestoreDrawState() override;
+  void ReleaseDrawState() override;
+  uint32_t GetCustomTextureUnit(uint64_t index) const override;
+
+  // Source variants: append whole CR LF lines to the define block.
+  void SelectBoneVariant(SSystem::SString *source, uint64_t requestedBones);
+  void FitVertexAttributeBudget(SSystem::SString *source);
+  void LookUpLocations();
+  void DisableVertexAttributes();
+  GLint GetAttributeLocation(int attribute) const { return attributeLocations_[attribute]; }
+  GLint GetUniformLocation(int uniform) const { return uniformLocations_[uniform]; }
+  bool IsGroupEnabled(int group) const { return groups_[group]; }
+  void MarkGroupEnabled(int group) { groups_[group] = true; }
+
+  // Turns a fresh object into a linked program of one shading mode (0 non shading, 1 gouraud,
+  // 2 phong): 0, -1 without programmable shaders, else the last compile result.
+  int32_t BuildDefaultShaderSource(int32_t mode, MGLCompileListener *listener);
+  // Whether some assembly succeeded only with reduced float precision (process-wide).
+  static bool IsReducedPrecisionLatched();
+  static void ResetReducedPrecisionForTesting();
+
+  // Program start, matrices, lights, shadow maps, fog, environment, effect colour, outline.
+  int32_t BeginProgram();
+  void SetPerspectiveViewMatrix(const float *matrix) override;
+  virtual void SetCameraViewMatrix(const float *matrix);
+  void SetModelViewMatrix(const float *matrix) override { SetModelViewMatrix(matrix, false); }
+  void SetModelViewMatrix(const float *matrix, bool flipNormals);
+  void SetViewportMetrics(const float *metrics) override;
+  void SetLightEntries(const Light *entries, uint32_t count);
+  void SetShadowMaps(uint32_t count, const S3DMatrix *views, const int32_t *lights, const ShadowMapInfo *records,
+                     MGLImageObject *const *images);
+  void SetFog(uint32_t color, double nearDepth, double farDepth);
+  // matrix: three rows of four floats.
+  void SetEnvironmentMapping(MGLImageObject *image, uint32_t type, const float *matrix);
+  void SetEffectColor(const Color3D *color, int32_t transparency);
+  void SetBorderPass(bool on, const SurfaceAttribute *surface, float factor);
+  void ResetVertexTexture();
+
+  // Material set-up.
+  void SetMaterial(const S3DMaterial *material, bool backWanted, uint64_t mask, uint64_t extraFlags);
+  bool ReleaseTextureSlot(int slot, int32_t newUnit);
+  void SetTextureFiltering(bool linear, bool mipmapped, bool repeat, GLenum target);
+  const TextureSlot &GetTextureSlot(int slot) const { return slots_[slot]; }
+
+  // Draw from client arrays: 3 without positions, else 0.
+  int32_t DrawClientPrimitives(uint32_t flags, uint32_t kind, uint32_t elementCount, uint32_t vertexCount,
+                               const MGLVector4 *positions, const MGLVector4 *normals, const float *texCoords,
+                               const Color3D *colors, const uint32_t *indices);
+
+  // Draws meshes [first, end) of a vertex buffer from its GL buffers (end < 0: every mesh);
+  // `base` is the buffer's 4 x 4 model matrix by rows. 0, or 1 when the buffer cannot be
+  // committed to GL.
+  int32_t DrawVertexBuffer(const double *base, const Color3D *colour, uint32_t transparency,
+                           S3DVertexBufferInterface *buffer, uint64_t firstMesh, int64_t endMesh,
+                           uint64_t instanceCount, const float *instanceMatrices, const Color3D *instanceColours,
+                           S3DVertexVariantBuffer *const *variants);
+  // Client-memory arrays of the renderers' screen-space draws (null disables the attribute).
+  void SetClientPositionArray(const MGLVector4 *positions);
+  void SetClientTexCoordArray(const float *texCoords);
+  void SetClientColorArray(const Color3D *colours);
+
+  // What the set-up computed (for the renderers and tests).
+  uint32_t GetLightCount() const { return lightCount_; }
+  int32_t GetLightType(uint32_t entry) const { return lightTypes_[entry]; }
+  const std::vector<int32_t> &GetLightIndexTable() const { return lightIndex_; }
+  int32_t GetShadowLight(uint32_t i) const { return shadowLight_[i]; }
+  int32_t GetShadowUnit(uint32_t i) const { return shadowUnit_[i]; }
+  int32_t GetShadowLayer(uint32_t i) const { return shadowLayer_[i]; }
+  // The float value last sent to a uniform (element 0 onwards), for the cached scalars and vectors.
+  const float *GetCachedUniform(int uniform) const { return cache_[uniform].v; }
+
+ protected:
+  // Uniform sends guarded by the cache; `always` sends even an unchanged value.
+  void SendFloats(int uniform, const float *values, int n, bool always = false);
+  void SendFloat(int uniform, float value, bool always = false) { SendFloats(uniform, &value, 1, always); }
+  void SendInt(int uniform, int32_t value, bool always = false);
+  void SendColor(int uniform, uint32_t rgb, bool always = false);
+  void ForgetUniform(int uniform) { cache_[uniform].valid = false; }
+  void UnbindUnit(uint32_t unit);
+  // Points the cube-map sampler at the last texture unit, where no 2D texture of the program
+  // goes: samplers of different types may not share a unit.
+  void ParkCubeSampler();
+
+ private:
+  struct VertexDraw;
+  void DrawMeshInstances(VertexDraw &draw, GLenum mode, uint64_t indexCount, uint64_t indexOffset);
+  void BindMeshAttributes(VertexDraw &draw, int64_t source, int64_t target, uint64_t bones, uint64_t skipped);
+  void BindInstanceAttributes(GLuint instanceBuffer);
+  bool BindVertexTexture(VertexDraw &draw);
+  void PackInstanceData(VertexDraw &draw, S3DVertexVariantBuffer *const *variants, uint64_t count);
+  struct CacheEntry {
+    float v[4] = {0, 0, 0, 0};
+    bool valid = false;
+  };
+  // One texture slot bound: the GL resource or null.
+  const void *BindSlot(int slot, int32_t unit, MGLImageObject *image, uint64_t flags, bool active);
+  const void *AcquireTexture(TextureSlot &slot, MGLImageObject *image, uint32_t *width, uint32_t *height,
+                             bool *smooth, bool *mipmapped, bool *tiling, bool *cube);
+  void SetBlendFunction(uint64_t flags);
+  void ReleaseAllSlots();
+  void ApplyCulling(uint64_t flags, bool backWanted);
+  void ApplyDepth(uint64_t flags);
+  void SendShadowEntries();
+
+  GLint attributeLocations_[kAttributeCount];
+  GLint uniformLocations_[kUniformCount];
+  bool groups_[kGroupCount] = {};
+  CacheEntry cache_[kUniformCount];
+  float perspective_[16];
+  float camera_[16];
+  float modelView_[16];
+  float viewportMetrics_[3] = {0, 0, 1};
+  float normalSign_ = 1.0f;
+
+  // Light block.
+  uint32_t lightCount_ = 0;
+  int32_t lightTypes_[5] = {};
+  std::vector<int32_t> lightIndex_;
+  // Shadow block.
+  int32_t shadowLight_[6] = {-1, -1, -1, -1, -1, -1};
+  int32_t shadowUnit_[6] = {};
+  int32_t shadowLayer_[6] = {};
+  uint32_t shadowCount_ = 0;
+  bool shadowEntriesSent_ = true;
+  // Global environment.
+  MGLImageObject *environmentImage_ = nullptr;
+  uint32_t environmentType_ = 0;
+  float environmentMatrix_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  float environmentMatrixSent_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  // Effect colour cache.
+  uint32_t effectMul_ = 0xFFFFFF;
+  uint32_t effectAdd_ = 0;
+  int32_t effectTransparency_ = 0;
+  // Material cache: the surface applied last and its effective flags.
+  const void *materialSurface_ = nullptr;
+  uint64_t materialFlags_ = ~uint64_t{0};
+  float shadeThreshold_ = 0.0f;
+  uint32_t backLightMul_ = 0, backLightAdd_ = 0;
+  TextureSlot slots_[kTextureSlotCount];
+  // Vertex-data texture of the draw paths.
+  const void *vertexTexture_ = nullptr;
+  int32_t vertexTextureUnit_ = -1;
+
+  // Work arrays of the client-array draw.
+  MGLNormalScratch normalScratch_;
+  std::vector<Color3D> defaultColors_;
+  std::vector<uint16_t> shortIndices_;
+  float morphWeight_ = 0.0f;
+  int32_t boneCount_ = 0;
+};
+
+}  // namespace MovenaGL

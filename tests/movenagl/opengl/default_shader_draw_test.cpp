@@ -1,0 +1,240 @@
+// Pixels drawn by the default shader from client arrays into a 32 x 32 frame buffer and read
+// back: a nearest-sampled texture, vertex colours, a lit surface, and the draw's own answers.
+#include <gtest/gtest.h>
+
+#include <GLES3/gl32.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_smart_image.h"
+#include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
+#include "gl_rig.h"
+
+namespace {
+
+using MovenaGL::Color3D;
+using MovenaGL::MGLOpenGLDefaultShader;
+using MovenaGL::MGLVector4;
+
+constexpr int kDrawSize = 32;
+
+// A colour frame buffer of 32 x 32 pixels, cleared to black, bound while it lives.
+class DrawTarget {
+ public:
+  DrawTarget() {
+    glGenFramebuffers(1, &frame_);
+    glGenRenderbuffers(1, &colour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kDrawSize, kDrawSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glViewport(0, 0, kDrawSize, kDrawSize);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  ~DrawTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &colour_);
+    glDeleteFramebuffers(1, &frame_);
+  }
+  // (r, g, b) of pixel (x, y), y from the bottom.
+  std::vector<int> At(int x, int y) const {
+    uint8_t rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+  }
+  bool complete = false;
+
+ private:
+  GLuint frame_ = 0, colour_ = 0;
+};
+
+// Two counter-clockwise triangles covering the target, facing +z.
+struct DrawQuad {
+  MGLVector4 positions[6] = {{-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1}, {-1, -1, 0, 1}, {1, 1, 0, 1}, {-1, 1, 0, 1}};
+  MGLVector4 normals[6] = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
+  float uv[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+  Color3D colors[6] = {};
+  void Paint(Color3D c) {
+    for (Color3D &each : colors) each = c;
+  }
+};
+
+void ExpectDrawColour(const std::vector<int> &actual, int r, int g, int b, const std::string &what) {
+  ASSERT_EQ(actual.size(), 3u);
+  EXPECT_NEAR(actual[0], r, 2) << what;
+  EXPECT_NEAR(actual[1], g, 2) << what;
+  EXPECT_NEAR(actual[2], b, 2) << what;
+}
+
+// Builds a default shader of the kind on the rig's context and starts its use.
+bool StartDrawShader(MGLOpenGLDefaultShader &shader, int32_t kind) {
+  if (shader.BuildDefaultShaderSource(kind, nullptr) != 0) return false;
+  return shader.BeginProgram() == 0;
+}
+
+TEST(DefaultShaderDraw, NearestTextureShowsItsTexels) {
+  gltest::Rig rig;
+  MovenaGL::MGLSmartImage image;
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = 4;
+  info.height = 4;
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  MovenaGL::MGLImageMemory *block = image.GetImageMemory();
+  const auto texel = [](uint32_t x, uint32_t y) { return 0xFF000000u | (x * 0x40 + 0x20) << 16 | (y * 0x40 + 0x10) << 8 | 0x80; };
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine)[x] = texel(x, y);
+  }
+  MovenaGL::S3DMaterial material;
+  MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+  surface.flagsShading = MovenaGL::shadingTextureMapping | MovenaGL::shadingNormalizedUVScale;
+  material.SetSurfaceAttribute(surface);
+  material.SetTexture(&image, 0, MovenaGL::textureDiffusion, nullptr, 1.0f, 0.0f);
+  bool ran = false;
+  rig.RunGL([&] {
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+    DrawTarget target;
+    ASSERT_TRUE(target.complete);
+    MGLOpenGLDefaultShader shader(rig.producer);
+    ASSERT_TRUE(StartDrawShader(shader, 0));
+    shader.SetMaterial(&material, false, 0, 0);
+    EXPECT_EQ(shader.GetTextureSlot(MGLOpenGLDefaultShader::slotMaterial).unit, 0);
+    DrawQuad quad;
+    quad.Paint({0xFFFFFFFFu, 0});
+    ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, nullptr, quad.uv, quad.colors, nullptr), 0);
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) {
+        const uint32_t t = texel(x, y);
+        ExpectDrawColour(target.At(static_cast<int>(x * 8 + 4), static_cast<int>(y * 8 + 4)), (t >> 16) & 0xFF,
+                         (t >> 8) & 0xFF, t & 0xFF, "texel " + std::to_string(x) + "," + std::to_string(y));
+      }
+    }
+    // Texel borders stay sharp: the last column of one cell and the first of the next differ.
+    EXPECT_NE(target.At(7, 4), target.At(8, 4));
+    shader.SetMaterial(nullptr, false, 0, 0);
+    rig.producer->UseShaderProgram(nullptr);
+    shader.ReleaseProgram();
+    ran = true;
+  });
+  image.ReleaseBuffer();
+  ASSERT_TRUE(ran);
+}
+
+TEST(DefaultShaderDraw, VertexColoursOverBlack) {
+  gltest::Rig rig;
+  const struct {
+    const char *name;
+    uint32_t materialMul;
+    Color3D vertex;
+  } rows[] = {{"vertex multiplier", 0xFFFFFF, {0xFF102030u, 0}},
+              {"vertex addend on a black material", 0x000000, {0xFFFFFFFFu, 0x102030}},
+              {"multiplier without alpha byte", 0xFFFFFF, {0x00102030u, 0}}};
+  bool ran = false;
+  rig.RunGL([&] {
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+    for (int32_t kind : {0, 1, 2}) {
+      for (const auto &row : rows) {
+        DrawTarget target;
+        ASSERT_TRUE(target.complete);
+        MGLOpenGLDefaultShader shader(rig.producer);
+        ASSERT_TRUE(StartDrawShader(shader, kind));
+        MovenaGL::S3DMaterial material;
+        MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+        surface.colorBase = {row.materialMul, 0};
+        material.SetSurfaceAttribute(surface);
+        shader.SetMaterial(&material, false, 0, 0);
+        DrawQuad quad;
+        quad.Paint(row.vertex);
+        ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, nullptr, quad.colors, nullptr), 0);
+        ExpectDrawColour(target.At(16, 16), 0x10, 0x20, 0x30, std::string(row.name) + ", kind " + std::to_string(kind));
+        rig.producer->UseShaderProgram(nullptr);
+        shader.ReleaseProgram();
+      }
+    }
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(DefaultShaderDraw, VectorLightHeadOnAndAtSixtyDegrees) {
+  gltest::Rig rig;
+  bool ran = false;
+  rig.RunGL([&] {
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+    const float s = std::sin(60.0f * 3.14159265f / 180.0f), c = std::cos(60.0f * 3.14159265f / 180.0f);
+    const struct {
+      const char *name;
+      float direction[3];
+      int r, g, b;
+    } rows[] = {{"head-on", {0, 0, -1}, 0x80, 0xC0, 0x40}, {"60 degrees", {s, 0, -c}, 0x40, 0x60, 0x20},
+                {"from behind", {0, 0, 1}, 0, 0, 0}};
+    for (int32_t kind : {1, 2}) {
+      for (const auto &row : rows) {
+        DrawTarget target;
+        MGLOpenGLDefaultShader shader(rig.producer);
+        ASSERT_TRUE(StartDrawShader(shader, kind));
+        MovenaGL::Light light{};
+        light.typeLight = MovenaGL::lightTypeVector;
+        light.rgbColor = 0xFFFFFF;
+        light.fpBrightness = 1.0f;
+        for (int k = 0; k < 3; ++k) light.vecDirection[k] = row.direction[k] * 3.0f;  // any length
+        shader.SetLightEntries(&light, 1);
+        MovenaGL::S3DMaterial material;
+        MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+        surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane;
+        surface.colorBase = {0xFFFFFF, 0};
+        surface.colorShade = {0xFFFFFF, 0};
+        surface.nDiffusion = 256;
+        material.SetSurfaceAttribute(surface);
+        shader.SetMaterial(&material, false, 0, 0);
+        DrawQuad quad;
+        quad.Paint({0xFF80C040u, 0});
+        ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, nullptr, quad.colors, nullptr), 0);
+        ExpectDrawColour(target.At(16, 16), row.r, row.g, row.b, std::string(row.name) + ", kind " + std::to_string(kind));
+        rig.producer->UseShaderProgram(nullptr);
+        shader.ReleaseProgram();
+      }
+    }
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(DefaultShaderDraw, DrawCountsAndMissingPositions) {
+  gltest::Rig rig;
+  bool ran = false;
+  rig.RunGL([&] {
+    DrawTarget target;
+    MGLOpenGLDefaultShader shader(rig.producer);
+    ASSERT_TRUE(StartDrawShader(shader, 0));
+    const uint64_t calls = MovenaGL::mglGetCheckedGLCallCount();
+    EXPECT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, nullptr, nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(MovenaGL::mglGetCheckedGLCallCount(), calls);
+    const int64_t draws = rig.producer->GetCounter(MovenaGL::counterDrawCalls);
+    const int64_t vertices = rig.producer->GetCounter(MovenaGL::counterDrawnVertices);
+    DrawQuad quad;
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 5};
+    MovenaGL::S3DMaterial material;
+    shader.SetMaterial(&material, false, 0, 0);
+    // No colours: every vertex white; indexed triangles with computed normals.
+    EXPECT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, nullptr, nullptr, nullptr, indices), 0);
+    ExpectDrawColour(target.At(16, 16), 0xFF, 0xFF, 0xFF, "default colours");
+    EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterDrawCalls), draws + 1);
+    EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterDrawnVertices), vertices + 6);
+    for (int g = 0; g < MGLOpenGLDefaultShader::kGroupCount; ++g) EXPECT_FALSE(shader.IsGroupEnabled(g)) << g;
+    rig.producer->UseShaderProgram(nullptr);
+    shader.ReleaseProgram();
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The fixed-function rendering context on Mesa's OpenGL ES-CM 1.1: lights, spot cut-off, the
+// two passes of a single-sided material with a back surface, and vertex colours read back.
+#include <gtest/gtest.h>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <SDL3/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "common/movenagl/opengl/fixed/gles1_entry.h"
+#include "common/movenagl/opengl/fixed/mgl_opengl_rendering_context.h"
+#include "common/movenagl/render/buffer/s3d_render_types.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
+#include "gl_rig.h"
+
+namespace {
+
+using MovenaGL::Light;
+using MovenaGL::MGLOpenGLRenderingContext;
+namespace GLES1 = MovenaGL::GLES1;
+
+// An OpenGL ES-CM 1.1 context on a 16 x 16 pbuffer, made once per process and current on the
+// test's thread. It is kept to the end of the process: tearing the display down unloads the
+// driver while some of its allocations are still linked, which leak checkers report.
+struct FixedFunctionEGL {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLSurface surface = EGL_NO_SURFACE;
+  EGLContext context = EGL_NO_CONTEXT;
+  bool made = false;
+};
+
+FixedFunctionEGL &FixedEGL() {
+  static FixedFunctionEGL egl;
+  return egl;
+}
+
+class FixedFunctionContext : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gltest::EnsureSystemLocks();
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));
+    ASSERT_TRUE(SDL_GL_LoadLibrary(nullptr));
+    FixedFunctionEGL &egl = FixedEGL();
+    if (!egl.made) {
+      egl.display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+      ASSERT_TRUE(eglInitialize(egl.display, nullptr, nullptr));
+      const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                                      EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+      EGLConfig config;
+      EGLint count = 0;
+      ASSERT_TRUE(eglChooseConfig(egl.display, configAttribs, &config, 1, &count) && count == 1);
+      const EGLint surfaceAttribs[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+      egl.surface = eglCreatePbufferSurface(egl.display, config, surfaceAttribs);
+      eglBindAPI(EGL_OPENGL_ES_API);
+      const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+      egl.context = eglCreateContext(egl.display, config, EGL_NO_CONTEXT, contextAttribs);
+      ASSERT_NE(egl.context, EGL_NO_CONTEXT);
+      egl.made = true;
+    }
+    ASSERT_TRUE(eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context));
+    ASSERT_EQ(std::string(reinterpret_cast<const char *>(glGetString(GL_VERSION))).rfind("OpenGL ES-CM 1.1", 0), 0u);
+    ready = true;
+  }
+  void TearDown() override {
+    FixedFunctionEGL &egl = FixedEGL();
+    if (egl.made) eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+  std::vector<int> Pixel(int x, int y) {
+    uint8_t rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+  }
+  bool ready = false;
+};
+
+Light FixedLight(uint32_t type, uint32_t colour) {
+  Light light{};
+  light.typeLight = type;
+  light.rgbColor = colour;
+  light.fpBrightness = 1.0f;
+  light.vecDirection[2] = -1.0f;
+  return light;
+}
+
+std::vector<float> FixedLightValue(int light, GLenum name) {
+  GLfloat v[4] = {-1, -1, -1, -1};
+  GLES1::GetLightfv(GLES1::kLight0 + static_cast<GLenum>(light), name, v);
+  return {v[0], v[1], v[2], v[3]};
+}
+
+TEST_F(FixedFunctionContext, LightsAndTheirLimits) {
+  ASSERT_TRUE(ready);
+  MGLOpenGLRenderingContext fixed;
+  fixed.lighting = true;
+  std::vector<Light> nine;
+  for (uint32_t k = 0; k < 9; ++k) nine.push_back(FixedLight(MovenaGL::lightTypeVector, (k + 1) * 0x10));
+  nine.push_back(FixedLight(MovenaGL::lightTypeAmbient, 0x404040));
+  fixed.ApplyLights(nine.data(), static_cast<uint32_t>(nine.size()));
+  for (int k = 0; k < 8; ++k) EXPECT_TRUE(glIsEnabled(GLES1::kLight0 + static_cast<GLenum>(k))) << k;
+  EXPECT_TRUE(glIsEnabled(GLES1::kLighting));
+  EXPECT_FLOAT_EQ(FixedLightValue(7, GLES1::kDiffuse)[2], 0x80 / 255.0f);  // the eighth, not the ninth
+  EXPECT_FLOAT_EQ(FixedLightValue(7, GLES1::kAmbient)[0], 0.0f);            // no ambient light was added
+  EXPECT_FLOAT_EQ(FixedLightValue(0, GLES1::kPosition)[2], 1.0f);           // towards the light
+
+  const Light ambients[] = {FixedLight(MovenaGL::lightTypeAmbient, 0x808080),
+                            FixedLight(MovenaGL::lightTypeAmbient, 0x909090)};
+  fixed.ApplyLights(ambients, 2);
+  EXPECT_EQ(FixedLightValue(0, GLES1::kAmbient), (std::vector<float>{1, 1, 1, 1}));
+  EXPECT_TRUE(glIsEnabled(GLES1::kLight0));
+  for (int k = 1; k < 8; ++k) EXPECT_FALSE(glIsEnabled(GLES1::kLight0 + static_cast<GLenum>(k))) << k;
+
+  Light spot = FixedLight(MovenaGL::lightTypeSpot, 0xFFFFFF);
+  spot.fpAngle = 0.5f;
+  Light point = FixedLight(MovenaGL::lightTypePoint, 0xFFFFFF);
+  const Light spotAndPoint[] = {spot, point};
+  fixed.ApplyLights(spotAndPoint, 2);
+  GLfloat cutoff = 0;
+  GLES1::GetLightfv(GLES1::kLight0, GLES1::kSpotCutoff, &cutoff);
+  EXPECT_NEAR(cutoff, 60.0f, 1e-4f);
+  GLES1::GetLightfv(GLES1::kLight0 + 1, GLES1::kSpotCutoff, &cutoff);
+  EXPECT_FLOAT_EQ(cutoff, 180.0f);
+
+  fixed.ApplyLights(nullptr, 0);
+  EXPECT_FALSE(glIsEnabled(GLES1::kLighting));
+  for (int k = 0; k < 8; ++k) EXPECT_FALSE(glIsEnabled(GLES1::kLight0 + static_cast<GLenum>(k))) << k;
+  fixed.lighting = false;
+  fixed.ApplyLights(ambients, 2);
+  EXPECT_FALSE(glIsEnabled(GLES1::kLighting));
+}
+
+// Two triangles covering the surface; clockwise ones face away.
+struct FixedQuad {
+  explicit FixedQuad(bool facing) {
+    const float xs[4] = {-1, 1, 1, -1}, ys[4] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i) positions[i] = {xs[i], ys[i], 0, 1};
+    const uint32_t front[6] = {0, 1, 2, 0, 2, 3}, back[6] = {0, 2, 1, 0, 3, 2};
+    std::copy(facing ? front : back, (facing ? front : back) + 6, indices);
+  }
+  MovenaGL::MGLVector4 positions[4];
+  uint32_t indices[6];
+};
+
+TEST_F(FixedFunctionContext, VertexColoursOverBlack) {
+  ASSERT_TRUE(ready);
+  MGLOpenGLRenderingContext fixed;
+  MovenaGL::S3DMaterial material;
+  MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+  surface.flagsShading = MovenaGL::shadingMethodNothing;
+  material.SetSurfaceAttribute(surface);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  FixedQuad quad(true);
+  const MovenaGL::Color3D colours[4] = {{0xFFFFFF, 0x102030}, {0xFFFFFF, 0x102030}, {0xFFFFFF, 0x102030},
+                                        {0xFFFFFF, 0x102030}};
+  EXPECT_EQ(fixed.RenderBuffer(&material, MovenaGL::primitiveTriangle, 6, 4, quad.positions, nullptr, nullptr,
+                               colours, quad.indices),
+            0);
+  const std::vector<int> p = Pixel(8, 8);
+  EXPECT_NEAR(p[0], 0x10, 2);
+  EXPECT_NEAR(p[1], 0x20, 2);
+  EXPECT_NEAR(p[2], 0x30, 2);
+  EXPECT_EQ(fixed.RenderBuffer(nullptr, MovenaGL::primitiveTriangle, 6, 4, quad.positions, nullptr, nullptr, colours,
+                               quad.indices),
+            3);
+}
+
+TEST_F(FixedFunctionContext, SingleSidedMaterialWithABackSurfaceIsDrawnTwice) {
+  ASSERT_TRUE(ready);
+  MovenaGL::S3DMaterial material;
+  MovenaGL::SurfaceAttribute front = MovenaGL::DefaultSurfaceAttribute();
+  front.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane;
+  front.colorBase = {0, 0x00C000};
+  material.SetSurfaceAttribute(front);
+  material.SetBackSurfaceAttribute(MovenaGL::DefaultSurfaceAttribute());
+  material.EnableBackSurfaceAttribute(true);
+  const struct {
+    const char *name;
+    bool facing;
+    std::vector<int> colour;
+  } rows[] = {{"facing the viewer: the front pass", true, {0, 0xC0, 0}},
+              {"facing away: the back pass", false, {0xFF, 0xFF, 0xFF}}};
+  for (const auto &row : rows) {
+    MGLOpenGLRenderingContext fixed;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    FixedQuad quad(row.facing);
+    ASSERT_EQ(fixed.RenderBuffer(&material, MovenaGL::primitiveTriangle, 6, 4, quad.positions, nullptr, nullptr,
+                                 nullptr, quad.indices),
+              0);
+    EXPECT_EQ(Pixel(8, 8), row.colour) << row.name;
+    EXPECT_EQ(fixed.GetAppliedPass(), 1) << row.name;
+    GLint face = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &face);
+    EXPECT_EQ(face, GL_FRONT) << row.name;
+  }
+  // Without the single-sided flag the back surface is not drawn.
+  front.flagsShading = MovenaGL::shadingMethodGouraud;
+  material.SetSurfaceAttribute(front);
+  MGLOpenGLRenderingContext fixed;
+  EXPECT_EQ(fixed.ApplyMaterial(nullptr, &material, 1), 3);
+  EXPECT_EQ(fixed.ApplyMaterial(nullptr, &material, 0), 0);
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+}
+
+}  // namespace
