@@ -218,6 +218,23 @@ void RenderBufferCalls(const fs::path &root) {
 }
 
 
+// Buffered render-context call lists: each call byte followed by a colour, paint flags and the
+// call's counts and values; every call kind appears, with fills of 0 to 5 points.
+void RenderContextCalls(const fs::path &root) {
+  for (int seed = 0; seed < 4; ++seed) {
+    Bytes calls{static_cast<uint8_t>(seed)};
+    for (int k = 0; k < 40; ++k) {
+      calls.push_back(static_cast<uint8_t>((k * (seed + 1)) % 20));
+      for (uint8_t b : {0x80, 0x10, 0x20, 0x30}) calls.push_back(b);  // colour
+      const uint32_t flags = (k % 4 == 0 ? 0x200u : 0u) | (k % 7 == 0 ? 0x80000000u : 0u) | (k % 3 == 0 ? 2u : 0u);
+      for (int shift = 24; shift >= 0; shift -= 8) calls.push_back(static_cast<uint8_t>(flags >> shift));
+      calls.push_back(static_cast<uint8_t>(k % 6));
+      for (int v = 0; v < 16; ++v) calls.push_back(static_cast<uint8_t>(k * 5 + v * 11));
+    }
+    Seed(root, "render_context", "calls" + std::to_string(seed) + ".bin", calls);
+  }
+}
+
 // Pixels of frame 0 from a rule on (x, y).
 void SeedFill(MovenaGL::MGLImageObject &image, uint32_t format, uint32_t depth, uint32_t w, uint32_t h, uint32_t frames) {
   MovenaGL::MGLImageBufferInfo info{};
@@ -338,6 +355,7 @@ int main(int argc, char **argv) {
   ShaderDescriptors(root);
   ShaderLibraries(root);
   RenderBufferCalls(root);
+  RenderContextCalls(root);
   ImageReaders(root);
   return 0;
 }

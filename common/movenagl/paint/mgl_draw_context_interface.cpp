@@ -30,11 +30,11 @@ int32_t MGLDrawContextInterface::DrawThinLine(int32_t x0, int32_t y0, int32_t x1
                                               uint32_t argb, uint32_t flags) {
   const float points[4] = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
                            static_cast<float>(y1)};
-  return DrawThinLines(points, 1, argb, flags);
+  return DrawThinLines(points, 1, argb, flags, 0);
 }
 
 int32_t MGLDrawContextInterface::DrawEllipse(uint32_t argb, uint32_t flags, float xc, float yc,
-                                             float rw, float rh, double) {
+                                             float rw, float rh, double z) {
   if (!Finite({xc, yc, rw, rh})) return 3;
   const int32_t e = RoundWithin((double{rw} + rh) * M_PI * 0.125, -1, 1000);
   int32_t n = e - e % 4;
@@ -47,11 +47,11 @@ int32_t MGLDrawContextInterface::DrawEllipse(uint32_t argb, uint32_t flags, floa
   }
   points[2 * n] = points[0];
   points[2 * n + 1] = points[1];
-  return DrawThinLines(points.data(), static_cast<uint32_t>(n), argb, flags);
+  return DrawThinLines(points.data(), static_cast<uint32_t>(n), argb, flags, z);
 }
 
 int32_t MGLDrawContextInterface::DrawArc(uint32_t argb, uint32_t flags, float xc, float yc, float rw,
-                                         float rh, float first, float end, double) {
+                                         float rh, float first, float end, double z) {
   if (!Finite({xc, yc, rw, rh, first, end})) return 3;
   const double lo = std::min(first, end);
   const double span = std::fabs(double{end} - first);
@@ -68,11 +68,11 @@ int32_t MGLDrawContextInterface::DrawArc(uint32_t argb, uint32_t flags, float xc
   }
   points.push_back(xc);
   points.push_back(yc);
-  return DrawThinLines(points.data(), static_cast<uint32_t>(h + 2), argb, flags);
+  return DrawThinLines(points.data(), static_cast<uint32_t>(h + 2), argb, flags, z);
 }
 
 int32_t MGLDrawContextInterface::DrawBezier(const float *p, uint32_t count, uint32_t argb,
-                                            uint32_t flags, double) {
+                                            uint32_t flags, double z) {
   if (p == nullptr || count < 4) return 1;
   const uint32_t segments = (count - 1) / 3;
   for (uint32_t i = 0; i < 1 + 3 * segments; ++i) {
@@ -90,11 +90,11 @@ int32_t MGLDrawContextInterface::DrawBezier(const float *p, uint32_t count, uint
       out.push_back(static_cast<float>(u * u * u * c[1] + 3 * t * u * u * c[3] + 3 * t * t * u * c[5] + t * t * t * c[7]));
     }
   }
-  return DrawThinLines(out.data(), static_cast<uint32_t>(out.size() / 2 - 1), argb, flags);
+  return DrawThinLines(out.data(), static_cast<uint32_t>(out.size() / 2 - 1), argb, flags, z);
 }
 
 int32_t MGLDrawContextInterface::FillEllipse(uint32_t argb, uint32_t flags, float xc, float yc,
-                                             float rw, float rh, double) {
+                                             float rw, float rh, double z) {
   if (!Finite({xc, yc, rw, rh})) return 3;
   const int32_t c = RoundWithin((double{rw} + rh) * M_PI * 0.25, -1, kMaxFillEllipseVertices);
   const int32_t n = c < 16 ? 12 : c - c % 4;
@@ -104,11 +104,11 @@ int32_t MGLDrawContextInterface::FillEllipse(uint32_t argb, uint32_t flags, floa
     points[2 * k] = static_cast<float>(xc + rw * std::cos(theta));
     points[2 * k + 1] = static_cast<float>(yc + rh * std::sin(theta));
   }
-  return FillPolygon(points.data(), static_cast<uint32_t>(n), argb, flags);
+  return FillPolygon(points.data(), static_cast<uint32_t>(n), argb, flags, z);
 }
 
 int32_t MGLDrawContextInterface::FillArc(uint32_t argb, uint32_t flags, float xc, float yc, float rw,
-                                         float rh, float first, float end, double) {
+                                         float rh, float first, float end, double z) {
   if (!Finite({xc, yc, rw, rh, first, end})) return 3;
   double lo = std::min(first, end);
   // More than one full turn paints nothing more; it only bounds the work.
@@ -125,7 +125,7 @@ int32_t MGLDrawContextInterface::FillArc(uint32_t argb, uint32_t flags, float xc
     }
     points.push_back(xc);
     points.push_back(yc);
-    FillPolygon(points.data(), static_cast<uint32_t>(a + 2), argb, flags);
+    FillPolygon(points.data(), static_cast<uint32_t>(a + 2), argb, flags, z);
     lo += M_PI;
   }
   return 0;

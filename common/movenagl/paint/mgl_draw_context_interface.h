@@ -20,12 +20,13 @@ class MGLDrawContextInterface : public BSLObject {
   MGLDrawContextInterface() = default;
   ~MGLDrawContextInterface() override = default;
 
-  virtual int32_t DrawPoints(const float *points, uint32_t count, uint32_t argb, uint32_t flags) = 0;
+  virtual int32_t DrawPoints(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
+                             double z) = 0;
   virtual int32_t DrawThinLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb,
                                uint32_t flags);
   // A polyline of `segments` segments through segments + 1 points.
   virtual int32_t DrawThinLines(const float *points, uint32_t segments, uint32_t argb,
-                                uint32_t flags) = 0;
+                                uint32_t flags, double z) = 0;
   virtual int32_t DrawEllipse(uint32_t argb, uint32_t flags, float xCenter, float yCenter,
                               float rWidth, float rHeight, double z);
   virtual int32_t DrawArc(uint32_t argb, uint32_t flags, float xCenter, float yCenter, float rWidth,
@@ -33,8 +34,9 @@ class MGLDrawContextInterface : public BSLObject {
   virtual int32_t DrawBezier(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
                              double z);
   virtual int32_t FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,
-                                uint32_t flags) = 0;
-  virtual int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags) = 0;
+                                uint32_t flags, double z) = 0;
+  virtual int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
+                              double z) = 0;
   virtual int32_t FillEllipse(uint32_t argb, uint32_t flags, float xCenter, float yCenter,
                               float rWidth, float rHeight, double z);
   virtual int32_t FillArc(uint32_t argb, uint32_t flags, float xCenter, float yCenter, float rWidth,

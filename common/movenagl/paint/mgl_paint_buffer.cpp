@@ -438,15 +438,16 @@ bool MGLPaintBuffer::TransformPoints(const float *points, uint32_t count, const 
 }
 
 int32_t MGLPaintBuffer::FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height,
-                                      uint32_t argb, uint32_t flags) {
+                                      uint32_t argb, uint32_t flags, double z) {
   const float right = static_cast<float>(int64_t{x} + width);
   const float bottom = static_cast<float>(int64_t{y} + height);
   const float points[8] = {static_cast<float>(x), static_cast<float>(y), right, static_cast<float>(y),
                            right, bottom, static_cast<float>(x), bottom};
-  return FillPolygon(points, 4, argb, flags);
+  return FillPolygon(points, 4, argb, flags, z);
 }
 
-int32_t MGLPaintBuffer::FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags) {
+int32_t MGLPaintBuffer::FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
+                                    double) {
   if (points == nullptr || count < 3 || (argb == 0 && gradationKind_ == 0)) return 3;
   if (targetPixels_ == nullptr) return 1;
   const MGLAffine *affine = Top() != nullptr ? &Top()->affine : nullptr;
@@ -458,7 +459,8 @@ int32_t MGLPaintBuffer::FillPolygon(const float *points, uint32_t count, uint32_
   return 0;
 }
 
-int32_t MGLPaintBuffer::DrawPoints(const float *points, uint32_t count, uint32_t argb, uint32_t flags) {
+int32_t MGLPaintBuffer::DrawPoints(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
+                                   double) {
   if (argb == 0 && gradationKind_ == 0) return 3;
   if (targetPixels_ == nullptr || points == nullptr) return 0;
   SetColourGenerator(argb);
@@ -488,7 +490,7 @@ int32_t MGLPaintBuffer::DrawPoints(const float *points, uint32_t count, uint32_t
 }
 
 int32_t MGLPaintBuffer::DrawThinLines(const float *points, uint32_t segments, uint32_t argb,
-                                      uint32_t flags) {
+                                      uint32_t flags, double) {
   if (argb == 0 && gradationKind_ == 0) return 3;
   if (targetPixels_ == nullptr || points == nullptr || segments == 0) return 0;
   SetColourGenerator(argb);

@@ -27,17 +27,20 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
                             const MGLRect *view) override;
   int32_t DetachTargetImage() override;
   void FillClearTarget(uint32_t argb, uint32_t flags) override;
+  // The paint buffer fills flat: z is not used.
   int32_t FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,
-                        uint32_t flags) override;
-  int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags) override;
+                        uint32_t flags, double z) override;
+  int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
+                      double z) override;
   int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *image,
                     const MGLRect *srcClip) override;
   int32_t Flush() override;
   int32_t Finish() override;
 
-  int32_t DrawPoints(const float *points, uint32_t count, uint32_t argb, uint32_t flags) override;
-  int32_t DrawThinLines(const float *points, uint32_t segments, uint32_t argb,
-                        uint32_t flags) override;
+  int32_t DrawPoints(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
+                     double z) override;
+  int32_t DrawThinLines(const float *points, uint32_t segments, uint32_t argb, uint32_t flags,
+                        double z) override;
   void FreeGradation() override;
   int32_t SetLinearGradation(const uint32_t *stops, uint32_t count, float x0, float y0, float x1,
                              float y1) override;

@@ -38,11 +38,12 @@ class MGLPaintContext : public MGLPaintContextInterface {
   void SetPaintFlags(uint64_t flags) override { inner_->SetPaintFlags(flags); }
   uint64_t GetPaintFlags() override { return inner_->GetPaintFlags(); }
   void FillClearTarget(uint32_t argb, uint32_t flags) override { inner_->FillClearTarget(argb, flags); }
-  int32_t FillRectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb, uint32_t flags) override {
-    return inner_->FillRectangle(x, y, w, h, argb, flags);
+  int32_t FillRectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb, uint32_t flags,
+                        double z) override {
+    return inner_->FillRectangle(x, y, w, h, argb, flags, z);
   }
-  int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags) override {
-    return inner_->FillPolygon(points, count, argb, flags);
+  int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags, double z) override {
+    return inner_->FillPolygon(points, count, argb, flags, z);
   }
   int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *image, const MGLRect *srcClip) override;
   int32_t DrawMesh(const float *dstMesh, const float *srcMesh, uint32_t widthMesh, uint32_t heightMesh,

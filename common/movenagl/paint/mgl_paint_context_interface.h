@@ -36,10 +36,11 @@ class MGLPaintContextInterface : public SSystem::SObject {
   virtual void SetPaintFlags(uint64_t flags) = 0;
   virtual uint64_t GetPaintFlags() = 0;
   virtual void FillClearTarget(uint32_t argb, uint32_t flags) = 0;
+  // z: the depth the fill is placed at by 3D contexts.
   virtual int32_t FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height,
-                                uint32_t argb, uint32_t flags) = 0;
+                                uint32_t argb, uint32_t flags, double z) = 0;
   virtual int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb,
-                              uint32_t flags) = 0;
+                              uint32_t flags, double z) = 0;
   virtual int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *image,
                             const MGLRect *srcClip) = 0;
   virtual int32_t DrawMesh(const float *dstMesh, const float *srcMesh, uint32_t widthMesh,

@@ -79,13 +79,13 @@ TEST(PaintBuffer, ClearAndRectangles) {
 
   Image canvas(8, 8);
   ASSERT_EQ(paint.AttachTargetImage(&canvas.image, nullptr, nullptr), 0);
-  EXPECT_EQ(paint.FillRectangle(0, 0, 4, 4, 0xFFFF0000, 0), 0);
+  EXPECT_EQ(paint.FillRectangle(0, 0, 4, 4, 0xFFFF0000, 0, 0), 0);
   EXPECT_EQ(canvas.At(3, 3), 0xFFFF0000u);
   EXPECT_EQ(canvas.At(4, 3), 0u) << "the right edge is excluded";
   EXPECT_EQ(canvas.At(3, 4), 0u) << "the bottom edge is excluded";
-  EXPECT_EQ(paint.FillRectangle(0, 0, 4, 4, 0, 0), 3) << "no colour, no gradation";
+  EXPECT_EQ(paint.FillRectangle(0, 0, 4, 4, 0, 0, 0), 3) << "no colour, no gradation";
   const float two[4] = {0, 0, 1, 1};
-  EXPECT_EQ(paint.FillPolygon(two, 2, 0xFFFFFFFF, 0), 3);
+  EXPECT_EQ(paint.FillPolygon(two, 2, 0xFFFFFFFF, 0, 0), 3);
   paint.DetachTargetImage();  // the canvas dies first
 }
 
@@ -175,13 +175,13 @@ TEST(PaintBuffer, FunctionAndApplyModes) {
 struct RecordingDraw : MGLDrawContextInterface {
   std::vector<uint32_t> polylines;
   std::vector<uint32_t> polygons;
-  int32_t DrawPoints(const float *, uint32_t, uint32_t, uint32_t) override { return 0; }
-  int32_t DrawThinLines(const float *, uint32_t segments, uint32_t, uint32_t) override {
+  int32_t DrawPoints(const float *, uint32_t, uint32_t, uint32_t, double) override { return 0; }
+  int32_t DrawThinLines(const float *, uint32_t segments, uint32_t, uint32_t, double) override {
     polylines.push_back(segments);
     return 0;
   }
-  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t) override { return 0; }
-  int32_t FillPolygon(const float *, uint32_t count, uint32_t, uint32_t) override {
+  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 0; }
+  int32_t FillPolygon(const float *, uint32_t count, uint32_t, uint32_t, double) override {
     polygons.push_back(count);
     return 0;
   }
@@ -218,7 +218,7 @@ TEST(VectorDrawing, ClosedTranslucentPolylinePaintsEachPixelOnce) {
   MGLPaintBuffer paint;
   ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
   const float square[10] = {1.5f, 1.5f, 5.5f, 1.5f, 5.5f, 5.5f, 1.5f, 5.5f, 1.5f, 1.5f};
-  EXPECT_EQ(paint.DrawThinLines(square, 4, 0x80404040, 0), 0);
+  EXPECT_EQ(paint.DrawThinLines(square, 4, 0x80404040, 0, 0), 0);
   EXPECT_EQ(target.At(1, 1), target.At(5, 1)) << "the closing corner is not painted twice";
   EXPECT_EQ(target.At(1, 1), 0xFF404040u);
   EXPECT_EQ(target.At(3, 3), 0xFF000000u);
@@ -230,13 +230,13 @@ TEST(PaintBuffer, GradationsAndPoints) {
   ASSERT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
   const uint32_t stops[2] = {0xFF000000, 0xFFFFFFFF};
   ASSERT_EQ(paint.SetLinearGradation(stops, 2, 2, 0, 6, 0), 0);
-  EXPECT_EQ(paint.FillRectangle(0, 0, 8, 1, 0, 0), 0) << "a gradation needs no colour";
+  EXPECT_EQ(paint.FillRectangle(0, 0, 8, 1, 0, 0, 0), 0) << "a gradation needs no colour";
   EXPECT_EQ(target.At(0, 0), 0xFF000000u);
   EXPECT_EQ(target.At(7, 0), 0xFFFFFFFFu);
   EXPECT_EQ(target.At(4, 0) & 0xFF, 0x7Fu);
   paint.FreeGradation();
   const float points[4] = {0.4f, 0.4f, 100, 100};
-  EXPECT_EQ(paint.DrawPoints(points, 2, 0xFF0000FF, 0), 0);
+  EXPECT_EQ(paint.DrawPoints(points, 2, 0xFF0000FF, 0, 0), 0);
   EXPECT_EQ(target.At(0, 0), 0xFF0000FFu);
 }
 
@@ -244,7 +244,7 @@ void PaintScene(MGLPaintBuffer *paint, MGLImage *source) {
   paint->FillClearTarget(0xFF101010, 0);
   const uint32_t stops[3] = {0xFF0000FF, 0x80008000, 0xFFFF0000};
   paint->SetLinearGradation(stops, 3, 0, 0, 200, 150);
-  paint->FillRectangle(5, 5, 190, 140, 0, 0);
+  paint->FillRectangle(5, 5, 190, 140, 0, 0, 0);
   paint->FreeGradation();
   MGLAffine affine{};
   MGLPaintParam p = Param(0);
@@ -279,9 +279,9 @@ TEST(PaintBuffer, WorkersPaintTheSameBytesAsOneThread) {
   Image big(128, 129);
   MGLPaintBuffer paint;
   ASSERT_EQ(paint.AttachTargetImage(&big.image, nullptr, nullptr), 0);
-  paint.FillRectangle(0, 0, 128, 128, 0xFFFFFFFF, 0);  // 16384 pixels
+  paint.FillRectangle(0, 0, 128, 128, 0xFFFFFFFF, 0, 0);  // 16384 pixels
   EXPECT_GT(paint.GetLastWorkerCount(), 1u);
-  paint.FillRectangle(0, 0, 127, 129, 0xFFFFFFFF, 0);  // 16383 pixels
+  paint.FillRectangle(0, 0, 127, 129, 0xFFFFFFFF, 0, 0);  // 16383 pixels
   EXPECT_EQ(paint.GetLastWorkerCount(), 0u);
   SSystem::SetLogicalProcessorCountForTesting(0);
 }
@@ -361,15 +361,15 @@ TEST(PaintBuffer, HostileArguments) {
   shaped.countVertex = 2;
   EXPECT_EQ(paint.DrawImage(&shaped, &source.image, nullptr), 3);
   const float far[6] = {-1e30f, -1e30f, 1e30f, -1e30f, 0, 1e30f};
-  EXPECT_EQ(paint.FillPolygon(far, 3, 0xFFFFFFFF, 0), 0);
+  EXPECT_EQ(paint.FillPolygon(far, 3, 0xFFFFFFFF, 0, 0), 0);
   const float bad[6] = {0, 0, nan, 0, 0, 5};
-  EXPECT_EQ(paint.FillPolygon(bad, 3, 0xFFFFFFFF, 0), 3);
+  EXPECT_EQ(paint.FillPolygon(bad, 3, 0xFFFFFFFF, 0, 0), 3);
   const float line[4] = {-1e30f, 0.5f, 1e30f, 15.5f};
-  EXPECT_EQ(paint.DrawThinLines(line, 1, 0xFFFFFFFF, 0), 0);
+  EXPECT_EQ(paint.DrawThinLines(line, 1, 0xFFFFFFFF, 0, 0), 0);
   EXPECT_EQ(paint.DrawImage(&p, nullptr, nullptr), 3);
   MGLPaintBuffer detached;
   EXPECT_EQ(detached.DrawImage(&p, &source.image, nullptr), 3);
-  EXPECT_EQ(detached.FillRectangle(0, 0, 1, 1, 1, 0), 1);
+  EXPECT_EQ(detached.FillRectangle(0, 0, 1, 1, 1, 0, 0), 1);
   const MGLRect outside{100, 100, 5, 5};
   EXPECT_EQ(detached.AttachTargetImage(&target.image, nullptr, &outside), 1);
 }
@@ -378,8 +378,8 @@ TEST(PaintBuffer, HostileArguments) {
 struct RecordingContext : MGLPaintParameterContext {
   std::vector<MGLPaintParam> calls;
   void FillClearTarget(uint32_t, uint32_t) override {}
-  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t) override { return 0; }
-  int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t) override { return 0; }
+  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 0; }
+  int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 0; }
   int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *, const MGLRect *) override {
     calls.push_back(*param);
     return 7;
@@ -427,7 +427,7 @@ TEST(PaintContext, HandleForwardsAndResolvesImages) {
   Image target(4, 4);
   ASSERT_EQ(context.AttachTargetImage(&target.image, nullptr, nullptr), 0);
   EXPECT_EQ(context.GetTargetImage(), &target.image);
-  EXPECT_EQ(context.FillRectangle(0, 0, 2, 2, 0xFF00FF00, 0), 0);
+  EXPECT_EQ(context.FillRectangle(0, 0, 2, 2, 0xFF00FF00, 0, 0), 0);
   EXPECT_EQ(target.At(1, 1), 0xFF00FF00u);
   context.DetachTargetImage();
   EXPECT_EQ(context.GetTargetImage()->GetImageObject(), nullptr);

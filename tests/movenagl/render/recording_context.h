@@ -1,15 +1,24 @@
-// A render context that only remembers the projection and camera it was given.
+// A render context that keeps the parameter context's state and remembers what it was asked:
+// the projection and camera it was given, the spheres it tested and the images it drew.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "common/movenagl/render/context/s3d_render_context_interface.h"
+#include "common/movenagl/render/context/s3d_render_parameter_context.h"
 
 namespace render_test {
 
-class RecordingContext : public MovenaGL::S3DRenderContextInterface {
+class RecordingContext : public MovenaGL::S3DRenderParameterContext {
  public:
+  struct DrawnImage {
+    uint32_t flags;
+    MovenaGL::MGLAffine affine;
+    std::vector<float> clip;
+    MovenaGL::MGLImageObject *image;
+    const MovenaGL::MGLRect *extra;
+  };
+
   std::vector<std::string> calls;
   float screen[3] = {};
   double zScale = 0, aspect = 0, zNear = 0, zFar = 0;
@@ -17,66 +26,70 @@ class RecordingContext : public MovenaGL::S3DRenderContextInterface {
   // What IsSphereIntoView was asked.
   float sphereCentre[3] = {};
   double sphereRadius = -1;
+  std::vector<DrawnImage> drawn;
+  int finishes = 0;
+  // Replayed primitive lists, each noted with the view selected and the camera's x position.
+  std::vector<std::string> replayed;
 
   int32_t SetProjectionScreen(const float s[3], double scale, double pixelAspect) override {
     std::copy(s, s + 3, screen);
     zScale = scale;
     aspect = pixelAspect;
     calls.push_back("screen");
-    return 0;
+    return S3DRenderParameterContext::SetProjectionScreen(s, scale, pixelAspect);
   }
   int32_t SetZClipRange(double n, double f) override {
     zNear = n;
     zFar = f;
     calls.push_back("clip");
-    return 0;
+    return S3DRenderParameterContext::SetZClipRange(n, f);
   }
   int32_t SetCamera(const double m[9], const double p[3]) override {
     std::copy(m, m + 9, camera);
     std::copy(p, p + 3, position);
     calls.push_back("camera");
-    return 0;
+    return S3DRenderParameterContext::SetCamera(m, p);
   }
-  bool IsSphereIntoView(const float c[3], double r) override {
-    std::copy(c, c + 3, sphereCentre);
+  bool IsSphereIntoView(const double c[3], double r) override {
+    for (int i = 0; i < 3; ++i) sphereCentre[i] = static_cast<float>(c[i]);
     sphereRadius = r;
     return true;
   }
+  int32_t DrawImage(const MovenaGL::MGLPaintParam *param, MovenaGL::MGLImageObject *image,
+                    const MovenaGL::MGLRect *extra) override {
+    DrawnImage d{param->nFlags, param->pAffine != nullptr ? *param->pAffine : MovenaGL::MGLAffine{1, 0, 0, 1, 0, 0},
+                 {}, image, extra};
+    if (param->pVertices != nullptr) d.clip.assign(param->pVertices, param->pVertices + param->countVertex * 2);
+    drawn.push_back(d);
+    return 0;
+  }
 
-  // The rest answers failure.
-  MovenaGL::MGLImageObject *GetTargetImage() override { return nullptr; }
-  MovenaGL::MGLImageObject *GetTargetZBuffer() override { return nullptr; }
-  int32_t GetViewPort(MovenaGL::MGLRect *) override { return 1; }
-  int32_t AttachTargetImage(MovenaGL::MGLImageObject *, MovenaGL::MGLImageObject *, const MovenaGL::MGLRect *) override {
-    return 1;
+  int32_t SelectParallaxView(int32_t view) override {
+    calls.push_back("view " + std::to_string(view));
+    return S3DRenderParameterContext::SelectParallaxView(view);
   }
-  int32_t DetachTargetImage() override { return 1; }
-  int32_t AppendTransformation(const MovenaGL::MGLAffine &, uint32_t) override { return 1; }
-  int32_t SetTransformation(const MovenaGL::MGLAffine &, uint32_t) override { return 1; }
-  int32_t CurrentAffine(MovenaGL::MGLAffine *) override { return 1; }
-  int32_t CurrentTransparency() override { return 0; }
-  int32_t PushTransformation() override { return 1; }
-  int32_t PopTransformation() override { return 1; }
-  int32_t ResetTransformation() override { return 1; }
-  void SetPaintFlags(uint64_t) override {}
-  uint64_t GetPaintFlags() override { return 0; }
-  void FillClearTarget(uint32_t, uint32_t) override {}
-  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t) override { return 1; }
-  int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t) override { return 1; }
-  int32_t DrawImage(const MovenaGL::MGLPaintParam *, MovenaGL::MGLImageObject *, const MovenaGL::MGLRect *) override {
-    return 1;
+  int32_t AddIndexedPrimitiveList(MovenaGL::S3DMaterial *, uint32_t, int32_t, uint64_t, uint64_t vertexCount,
+                                  const float *, const float *, const float *, const uint32_t *,
+                                  const uint32_t *) override {
+    replayed.push_back("list " + std::to_string(vertexCount) + " view " + std::to_string(CurrentParallaxView()) +
+                       " camera " + std::to_string(static_cast<int>(position[0])));
+    calls.push_back("list");
+    return 0;
   }
-  int32_t DrawMesh(const float *, const float *, uint32_t, uint32_t, const MovenaGL::MGLPaintParam *,
-                   MovenaGL::MGLImageObject *, const MovenaGL::MGLRect *) override {
-    return 1;
+  void FillClearTarget(uint32_t argb, uint32_t) override {
+    calls.push_back("clear " + std::to_string(argb) + " view " + std::to_string(CurrentParallaxView()));
   }
-  int32_t DrawImageList(uint32_t, const MovenaGL::MGLPaintParam *, MovenaGL::MGLImageObject *const *,
-                        const MovenaGL::MGLRect *) override {
-    return 1;
+  int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override {
+    calls.push_back("fill");
+    return 0;
   }
+  int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 1; }
   int32_t Flush() override { return 0; }
-  int32_t Finish() override { return 0; }
-  int32_t SetCustomShaderUniform(const wchar_t *, uint32_t, const void *, uint64_t) override { return 1; }
+  int32_t Finish() override {
+    ++finishes;
+    return 0;
+  }
+  int32_t GetRenderingCapacity(RenderingCapacity *) override { return 1; }
 };
 
 }  // namespace render_test

@@ -16,6 +16,10 @@ class RecordingTarget : public MovenaGL::S3DRenderBufferInterface {
     std::vector<float> positions;      // x, y, z of each vertex
     uint64_t instanceCount = 0;
     std::vector<float> instanceMatrices;
+    uint32_t flags = 0;
+    uint64_t indexCount = 0;
+    std::vector<uint32_t> colours;  // multiply, add per vertex
+    MovenaGL::S3DMaterial *material = nullptr;
   };
 
   std::vector<std::string> calls;
@@ -51,20 +55,29 @@ class RecordingTarget : public MovenaGL::S3DRenderBufferInterface {
     *static_cast<MovenaGL::OptionalContextSet *>(out) = MovenaGL::DefaultContextSet();
     return 0;
   }
-  int32_t AddIndexedPrimitiveList(MovenaGL::S3DMaterial *, uint32_t, int32_t type, uint64_t,
-                                  uint64_t vertexCount, const float *positions, const float *,
-                                  const float *, const uint32_t *, const uint32_t *) override {
-    Add add{type, vertexCount, {}, 0, {}};
+  int32_t AddIndexedPrimitiveList(MovenaGL::S3DMaterial *material, uint32_t flags, int32_t type,
+                                  uint64_t indexCount, uint64_t vertexCount, const float *positions,
+                                  const float *, const float *, const uint32_t *colours,
+                                  const uint32_t *) override {
+    Add add{};
+    add.type = type;
+    add.vertexCount = vertexCount;
+    add.flags = flags;
+    add.indexCount = indexCount;
+    add.material = material;
     for (uint64_t i = 0; i < vertexCount; ++i) {
       for (int k = 0; k < 3; ++k) add.positions.push_back(positions[i * 4 + k]);
     }
+    if (colours != nullptr) add.colours.assign(colours, colours + vertexCount * 2);
     adds.push_back(add);
     return Note("list");
   }
   int32_t AddVertexBuffer(MovenaGL::S3DMaterial *, uint32_t, MovenaGL::S3DVertexBufferInterface *, int64_t,
                           int64_t, uint64_t instanceCount, const float *matrices,
                           const MovenaGL::Color3D *) override {
-    Add add{MovenaGL::primitiveVertexBuffer, 0, {}, instanceCount, {}};
+    Add add{};
+    add.type = MovenaGL::primitiveVertexBuffer;
+    add.instanceCount = instanceCount;
     if (matrices != nullptr) add.instanceMatrices.assign(matrices, matrices + instanceCount * 16);
     adds.push_back(add);
     return Note("vertex-buffer");

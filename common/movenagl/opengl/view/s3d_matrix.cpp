@@ -41,6 +41,25 @@ S3DMatrix *S3DMatrix::Inverse(S3DMatrix *result, const S3DMatrix *source) {
   return result;
 }
 
+S3DMatrix *S3DMatrix::Inverse3x3(S3DMatrix *result, const S3DMatrix *source) {
+  const float *a = source->m;
+  const float c00 = a[5] * a[10] - a[6] * a[9];
+  const float c01 = a[6] * a[8] - a[4] * a[10];
+  const float c02 = a[4] * a[9] - a[5] * a[8];
+  const float det = a[0] * c00 + a[1] * c01 + a[2] * c02;
+  float s = 1.0f / det;
+  if (std::isinf(s)) s = 0;
+  const float inverse[9] = {
+      c00 * s, (a[2] * a[9] - a[1] * a[10]) * s, (a[1] * a[6] - a[2] * a[5]) * s,
+      c01 * s, (a[0] * a[10] - a[2] * a[8]) * s, (a[2] * a[4] - a[0] * a[6]) * s,
+      c02 * s, (a[1] * a[8] - a[0] * a[9]) * s, (a[0] * a[5] - a[1] * a[4]) * s,
+  };
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) result->m[r * 4 + c] = inverse[r * 3 + c];
+  }
+  return result;
+}
+
 S3DMatrix *S3DMatrix::Multiply(const S3DMatrix *operand) {
   const float *b = operand->m;
   for (int r = 0; r < 4; ++r) {

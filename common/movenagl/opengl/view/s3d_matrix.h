@@ -11,6 +11,9 @@ struct S3DMatrix {
   static S3DMatrix *Inverse(S3DMatrix *result, const S3DMatrix *source);
   // this = this x operand (a different matrix); returns this.
   S3DMatrix *Multiply(const S3DMatrix *operand);
+  // The 3x3 inverse of the upper-left block (rows of four floats, the fourth of each row neither
+  // read nor written); a singular block gives zeros. result may be source.
+  static S3DMatrix *Inverse3x3(S3DMatrix *result, const S3DMatrix *source);
 };
 
 }  // namespace MovenaGL

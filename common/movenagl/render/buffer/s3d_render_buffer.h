@@ -310,6 +310,16 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   int32_t GetShadingProgramIndex() const { return programIndex_; }
   int32_t GetOrderPriority() const { return orderPriority_; }
   SSystem::SCriticalSection &GetLock() { return lock_; }
+  // Where progressive replay stands; a context that draws one frame's records into two views
+  // rewinds it between them.
+  uint64_t GetReplayCursor() {
+    SSystem::SCriticalSection::ScopedLock hold(&lock_);
+    return replayCursor_;
+  }
+  void SetReplayCursor(uint64_t cursor) {
+    SSystem::SCriticalSection::ScopedLock hold(&lock_);
+    replayCursor_ = cursor < records_.size() ? cursor : records_.size();
+  }
   // Whether two context sets draw alike (the border counts only while it is drawn).
   static bool SameStateValues(const OptionalContextSet &a, const OptionalContextSet &b);
   // The camera whose third row gives depths.

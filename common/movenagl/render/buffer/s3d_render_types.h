@@ -61,6 +61,7 @@ enum S3DOptionalFeature : int32_t {
   featureOrderPriority = 7,
   featurePointSize = 8,
   featureLineWidth = 9,
+  featureValue10 = 10,
 };
 
 enum S3DPrimitiveType : int32_t {

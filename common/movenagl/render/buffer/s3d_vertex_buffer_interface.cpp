@@ -11,7 +11,8 @@ bool S3DVertexBufferInterface::IsModelIntoView(S3DRenderContextInterface *contex
   if (context == nullptr) return false;
   float centre[3];
   const double radius = GetCircumscribedSphere(centre);
-  return context->IsSphereIntoView(centre, radius * (scale + 1) + margin);
+  const double at[3] = {centre[0], centre[1], centre[2]};
+  return context->IsSphereIntoView(at, radius * (scale + 1) + margin);
 }
 
 uint64_t S3DVertexBufferInterface::CountOfTotalPolygons() {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/movenagl/render/buffer/s3d_render_types.h"
+
 namespace MovenaGL {
 
 enum S3DLightType : uint32_t {
@@ -49,5 +51,26 @@ struct ShadowMapInfo {
 static_assert(sizeof(ShadowMapInfo) == 120);
 static_assert(offsetof(ShadowMapInfo, fpFixErrorGap) == 80);
 static_assert(offsetof(ShadowMapInfo, nReserved) == 104);
+
+// Passed through to the renderers unread: the script structure of the ray-tracing parameters.
+struct RayTracingParam {
+  uint32_t flags;
+  float distance;
+  float range;
+  uint32_t depth;
+  uint32_t samples;
+};
+static_assert(sizeof(RayTracingParam) == 20);
+
+struct EnvMappingParam {
+  void *pImage;
+  uint32_t typeMap;
+  float matMap[12];
+};
+static_assert(sizeof(EnvMappingParam) == 64);
+
+enum S3DStereoView : int32_t { stereoViewAuto = -1, stereoViewRight = 0, stereoViewLeft = 1 };
+
+constexpr uint32_t envMappingRefraction = 0x100;
 
 }  // namespace MovenaGL
