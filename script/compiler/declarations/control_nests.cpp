@@ -28,6 +28,8 @@ void BVSCompiler::CloseControlNest(EControlNest* nest) {
   if (nest != nullptr) {
     while (nest->PendingNames.GetLength() != 0) uncaught.Add(nest->PendingNames.Detach(0));
     PhaseMask = nest->SavedPhaseMask;
+    // A member body still being recorded goes with its nest: the recording must not outlive it.
+    for (const EDelayImplementation* delayed : nest->DelayedImplementations) AbandonRecording(delayed);
     delete nest;
   }
 

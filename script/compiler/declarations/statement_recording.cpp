@@ -33,6 +33,26 @@ void BVSCompiler::BeginRecording(ERecordedBlock* block, std::int32_t endCode) {
   RecordingEndCode = endCode;
 }
 
+bool BVSCompiler::AbandonRecording(const ERecordedBlock* block) {
+  if (block == nullptr) return false;
+  bool inProgress = false;
+  for (const ERecordedBlock* open = RecordingTemplate; open != nullptr; open = open->Interrupted) {
+    if (open == block) {
+      inProgress = true;
+      break;
+    }
+  }
+  while (inProgress && RecordingTemplate != nullptr) {
+    ERecordedBlock* top = RecordingTemplate;
+    RecordingTemplate = top->Interrupted;
+    RecordingEndCode = top->InterruptedEndCode;
+    top->Interrupted = nullptr;
+    top->InterruptedEndCode = -1;
+    if (top == block) break;
+  }
+  return inProgress;
+}
+
 bool BVSCompiler::RecordTemplateStatement(BVSSourceStream& stream, std::int32_t code, std::uint32_t type) {
   ERecordedBlock* block = RecordingTemplate;
   if (block == nullptr) return false;

@@ -18,6 +18,7 @@ constexpr char kBadParameterKind[] = "内部エラー：テンプレート引数
 constexpr char kNoComma[] = "テンプレート引数が ',' で区切られていません";
 constexpr char kNoClosingAngle[] = "テンプレート引数が '>' で閉じられていません";
 constexpr char kCodeInterference[] = "テンプレートのインスタンス化でコードが干渉しています";
+constexpr char kInstanceFunctionNotClosed[] = "Function ブロックが閉じられていません。";
 constexpr char kLabelHead[] = "テンプレートのインスタンス化 :";
 
 constexpr std::int32_t kEndTemplateNest = 55;
@@ -218,9 +219,17 @@ void BVSCompiler::InstantiateTemplate(EQualifiedName& name, BVSSourceStream& str
   const std::uint32_t outputLength = previousOutput != nullptr ? previousOutput->GetCodeLength() : 0;
   const std::string label = std::string(kLabelHead) + " " + NameToUTF8(name.FullName.GetText());
 
+  ERecordedBlock* const recordingBefore = RecordingTemplate;
   ++InstantiationDepth;
   ReplayStatements(*definition, label.c_str(), mask);
   --InstantiationDepth;
+  // A member body whose EndFunc the definition lacks is still being recorded: it ends with
+  // the instance, as an error, and what follows the instantiation is compiled again.
+  if (RecordingTemplate != recordingBefore) {
+    ReportError(label.c_str(), FileName.GetText(), LineNumber);
+    ReportError(kInstanceFunctionNotClosed, FileName.GetText(), LineNumber);
+    while (RecordingTemplate != nullptr && RecordingTemplate != recordingBefore) AbandonRecording(RecordingTemplate);
+  }
 
   while (ControlNests.GetLength() != 0) {
     Nest* removed = ControlNests.Detach(ControlNests.GetLength() - 1);

@@ -918,6 +918,9 @@ class BVSCompiler : public BSLObject {
   // Starts recording into `block` until statement `endCode`, interrupting any recording in
   // progress; that end statement brings the interrupted recording back.
   void BeginRecording(ERecordedBlock* block, std::int32_t endCode);
+  // Stops the recording into `block` (and any begun above it) when it is still in progress,
+  // bringing back the recording it interrupted; true when it was in progress.
+  bool AbandonRecording(const ERecordedBlock* block);
   // Runs a recorded block through the statement handlers under the phase mask (bit 0
   // declarations, bit 1 function bodies); errors are reported, after `label` when given.
   void ReplayStatements(ERecordedBlock& block, const char* label, std::int32_t mask);

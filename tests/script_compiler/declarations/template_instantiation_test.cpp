@@ -150,3 +150,23 @@ TEST(TemplateInstantiation, UseWhileRecordingMakesAPlaceholderType) {
   EXPECT_NE(templateNest->LocalTypes.FindValue(L"List<Integer>"), nullptr);
   EXPECT_TRUE(f.c.warnings.empty()) << "nothing is compiled";
 }
+
+// A member body without its EndFunc is still being recorded when the instance's replay ends;
+// its class nest, which owns the recording, goes with the instance. The recording must stop
+// there, with an error, instead of taking the statements after the use into a deleted block.
+TEST(TemplateInstantiation, MemberBodyLeftOpenEndsWithTheInstance) {
+  Fixture f;
+  f.Define(L"Box", {{0, L"T"}},
+           {{kClass, L"Box< T >"}, {22, L""}, {26, L"Integer Size( )"}, {kWarning, L"\"body\""}, {kEndClass, L""}});
+  f.c.FileName = "A";
+  f.c.LineNumber = 7;
+  EXPECT_EQ(f.Use(L"Box", L"<Integer>"), L"Box<Integer>");
+  EXPECT_EQ(f.c.RecordingTemplate, nullptr);
+  EXPECT_EQ(f.c.ControlNests.GetLength(), 0u);
+  ASSERT_GE(f.c.errors.size(), 2u);
+  const auto& last = f.c.errors.back();
+  EXPECT_EQ(last.message, "Function ブロックが閉じられていません。");
+  EXPECT_EQ(last.file, "A");
+  EXPECT_EQ(last.line, 7);
+  EXPECT_EQ(f.c.errors[f.c.errors.size() - 2].message, "テンプレートのインスタンス化 : Box<Integer>");
+}

@@ -195,3 +195,28 @@ EndFunc
     EXPECT_EQ(run.errors[0].line, row.firstLine);
   }
 }
+
+// A class template whose member body lacks its EndFunc: the instance reports the open body, and
+// the lines after the use are compiled as main's own (they once went into the deleted body).
+TEST(UntrustedSource, TemplateMemberBodyLeftOpenIsReportedAtTheUse) {
+  const std::wstring source =
+      L"Template < class T > Class Box\n"
+      L"Public\n"
+      L"\tFunction Integer Size( )\n"
+      L"\t\tReturn 1\n"
+      L"EndClass\n"
+      L"EndTemplate\n"
+      L"Function Integer main( )\n"
+      L"\tBox<Integer> a\n"
+      L"\tBox<Integer> b\n"
+      L"\tReturn 7\n"
+      L"EndFunc\n";
+  ProgramOptions options;
+  options.prelude = false;
+  const ProgramRun run = RunProgram(source, options);
+  std::vector<std::string> errors;
+  for (const auto& e : run.errors) errors.push_back(e.message);
+  const std::vector<std::string> expected = {"テンプレートのインスタンス化 : Box<Integer>",
+                                             "Function ブロックが閉じられていません。"};
+  EXPECT_EQ(errors, expected);
+}
