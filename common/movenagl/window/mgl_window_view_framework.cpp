@@ -172,7 +172,7 @@ void MGLWindowViewFramework::DrawExteriorFrame(MGLAbstractWindow *window, MGLPai
   SSystem::SObject *tile = exteriorImages_[0].GetTarget();
 
   if (x > 0) {  // left bar, tiles ending at the view's left edge
-    if (fill) context->FillRectangle(0, 0, view.x, render.height, exteriorColour_, 0);
+    if (fill) context->FillRectangle(0, 0, view.x, render.height, exteriorColour_, 0, 0.0);
     const ExteriorTileImage image = PickExteriorTile(exteriorImages_[1].GetTarget(), tile, scaled, H, true);
     if (image.image != nullptr) {
       for (double px = x - image.width; px + image.width > kExteriorTileSlack; px -= image.width) {
@@ -183,7 +183,7 @@ void MGLWindowViewFramework::DrawExteriorFrame(MGLAbstractWindow *window, MGLPai
   if (W - x - w > 0) {  // right bar
     if (fill) {
       context->FillRectangle(view.x + view.width, 0, render.width - view.x - view.width, render.height,
-                             exteriorColour_, 0);
+                             exteriorColour_, 0, 0.0);
     }
     const ExteriorTileImage image = PickExteriorTile(exteriorImages_[2].GetTarget(), tile, scaled, H, true);
     if (image.image != nullptr) {
@@ -193,7 +193,7 @@ void MGLWindowViewFramework::DrawExteriorFrame(MGLAbstractWindow *window, MGLPai
     }
   }
   if (y > 0) {  // upper bar over the view's width, tiles ending at the view's top
-    if (fill) context->FillRectangle(view.x, 0, view.width, view.y, exteriorColour_, 0);
+    if (fill) context->FillRectangle(view.x, 0, view.width, view.y, exteriorColour_, 0, 0.0);
     const ExteriorTileImage image = PickExteriorTile(exteriorImages_[3].GetTarget(), tile, scaled, w, false);
     if (image.image != nullptr) {
       for (double py = y - image.height; py + image.height > kExteriorTileSlack; py -= image.height) {
@@ -204,7 +204,7 @@ void MGLWindowViewFramework::DrawExteriorFrame(MGLAbstractWindow *window, MGLPai
   if (H - y - h > 0) {  // under bar
     if (fill) {
       context->FillRectangle(view.x, view.y + view.height, view.width, render.height - view.y - view.height,
-                             exteriorColour_, 0);
+                             exteriorColour_, 0, 0.0);
     }
     const ExteriorTileImage image = PickExteriorTile(exteriorImages_[4].GetTarget(), tile, scaled, w, false);
     if (image.image != nullptr) {

@@ -33,9 +33,10 @@ class FrameworkRecordingContext : public MovenaGL::MGLPaintBuffer {
     LogFrameworkEvent(name + " reset");
     return MGLPaintBuffer::ResetTransformation();
   }
-  int32_t FillRectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb, uint32_t flags) override {
+  int32_t FillRectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb, uint32_t flags,
+                        double z) override {
     fills.push_back({x, y, w, h});
-    return MGLPaintBuffer::FillRectangle(x, y, w, h, argb, flags);
+    return MGLPaintBuffer::FillRectangle(x, y, w, h, argb, flags, z);
   }
   int32_t DrawImage(const MovenaGL::MGLPaintParam *param, MovenaGL::MGLImageObject *image,
                     const MovenaGL::MGLRect *clip) override {

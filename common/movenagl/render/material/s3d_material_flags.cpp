@@ -2,9 +2,9 @@
 
 namespace MovenaGL {
 
-using Entry = SSystem::SXMLDocument::NameValueEntry;
+using MaterialFlagName = SSystem::SXMLDocument::NameValueEntry;
 
-const Entry kShadingFlagNames[] = {
+const MaterialFlagName kShadingFlagNames[] = {
     {L"no_shading", 0},
     {L"gouraud_shading", 0x2},
     {L"phong_shading", 0x4},
@@ -54,13 +54,13 @@ const Entry kShadingFlagNames[] = {
     {nullptr, 0},
 };
 
-const Entry kShadingExFlagNames[] = {
+const MaterialFlagName kShadingExFlagNames[] = {
     {L"variety_shade", 1}, {L"back_diffusion", 2}, {L"specular_color", 4},
     {L"border_param", 8},  {L"back_light", 16},    {L"rim_light", 32},
     {nullptr, 0},
 };
 
-const Entry kTextureLayerTypeNames[] = {
+const MaterialFlagName kTextureLayerTypeNames[] = {
     {L"diffusion", 0}, {L"main", 0},     {L"normal", 2},   {L"luminous", 3},
     {L"environment", 4}, {L"alpha", 5},  {L"height", 6},   {L"specular", 7},
     {L"global_ao", 8}, {nullptr, 0},
