@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "host/sdl/pdsdl.h"
 #include "platform/sdl/window/mgl_generic_window.h"
 #include "platform/sdl/window/sdl_window_state.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-// Attaches nothing itself: the window has already made its GL context current.
+// Attaches nothing itself: the window has already made its GL context current. Its view's
+// context is an unattached paint buffer: the paint below clears through GL directly.
 class PixelsProducer : public MovenaGL::MGLWindowViewProducer {
  public:
   int32_t AttachGLCurrent(SSystem::SObject *) override { return 0; }
@@ -23,7 +25,12 @@ class PixelsProducer : public MovenaGL::MGLWindowViewProducer {
   void DetachWindow(SSystem::SObject *) override {}
   bool CanAttachGLCurrent() override { return true; }
   MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
-  void *GetRenderContext(SSystem::SObject *, bool) override { return this; }
+  void *GetRenderContext(SSystem::SObject *, bool) override {
+    return static_cast<MovenaGL::MGLPaintContextInterface *>(&context_);
+  }
+
+ private:
+  MovenaGL::MGLPaintBuffer context_;
 };
 
 class ClearingPaint : public MovenaGL::MGLPaintInterface {
