@@ -21,8 +21,8 @@ struct GraphicsHooks {
   void (*setFontFace)(const wchar_t *name, MovenaGL::MGLFontObject *face) = nullptr;
   // Registers a face-name alias.
   void (*setFaceAlias)(const wchar_t *alias, const wchar_t *face) = nullptr;
-  // A plain font for a specification (a reference font whose loader is gone falls back to it).
-  MovenaGL::MGLFontObject *(*createPlainFont)(const MovenaGL::MGLFontStyle &spec) = nullptr;
+  // A plain font for a style (a reference font whose loader is gone falls back to it).
+  MovenaGL::MGLFontObject *(*createPlainFont)(const MovenaGL::MGLFontStyle &style) = nullptr;
   // Shader program cache: a new empty library, loading a file into it (0 success), making it
   // the current library (null clears), the current one, releasing one.
   void *(*createShaderLibrary)() = nullptr;

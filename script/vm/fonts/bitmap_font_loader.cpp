@@ -133,15 +133,15 @@ int64_t MGLBitmapFontLoader::SelectEntry(uint32_t requestedSize) const {
   return chosen;
 }
 
-MGLFontObject *MGLBitmapFontLoader::CreateFontObject(const MGLFontStyle &specification) {
+MGLFontObject *MGLBitmapFontLoader::CreateFontObject(const MGLFontStyle &style) {
   auto *font = new MGLReferenceFont(this);
-  font->CreateFont(specification);
+  font->CreateFont(style);
   return font;
 }
 
-int32_t MGLBitmapFontLoader::CreateFont(const MGLFontStyle &specification) {
-  specification_ = specification;
-  selected_ = SelectEntry(specification.nSize);
+int32_t MGLBitmapFontLoader::CreateFont(const MGLFontStyle &style) {
+  style_ = style;
+  selected_ = SelectEntry(style.nSize);
   return selected_ < 0 ? 1 : 0;
 }
 
@@ -231,19 +231,19 @@ int32_t MGLBitmapFontLoader::GetMetricsFor(const Entry &entry, uint8_t *pixels, 
 }
 
 MGLFontObject *MGLBitmapFontLoader::MGLReferenceFont::CreateFontObject(
-    const MGLFontStyle &specification) {
+    const MGLFontStyle &style) {
   if (MGLBitmapFontLoader *loader = GetLoader()) {
     auto *font = new MGLReferenceFont(loader);
-    font->CreateFont(specification);
+    font->CreateFont(style);
     return font;
   }
   const BVSMovena2::GraphicsHooks &hooks = BVSMovena2::GetGraphicsHooks();
-  return hooks.createPlainFont != nullptr ? hooks.createPlainFont(specification) : nullptr;
+  return hooks.createPlainFont != nullptr ? hooks.createPlainFont(style) : nullptr;
 }
 
-int32_t MGLBitmapFontLoader::MGLReferenceFont::CreateFont(const MGLFontStyle &specification) {
-  requested_ = specification.nSize;
-  specification_ = specification;
+int32_t MGLBitmapFontLoader::MGLReferenceFont::CreateFont(const MGLFontStyle &style) {
+  requested_ = style.nSize;
+  style_ = style;
   MGLBitmapFontLoader *loader = GetLoader();
   selected_ = loader != nullptr ? loader->SelectEntry(requested_) : -1;
   return selected_ < 0 ? 1 : 0;

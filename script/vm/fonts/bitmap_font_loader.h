@@ -45,8 +45,8 @@ class MGLBitmapFontLoader : public MGLFontObject {
   void SetMaxBlocks(uint32_t blocks) { maxBlocks_ = blocks < 2 ? 2 : blocks; }
   uint32_t GetMaxBlocks() const { return maxBlocks_; }
 
-  MGLFontObject *CreateFontObject(const MGLFontStyle &specification) override;
-  int32_t CreateFont(const MGLFontStyle &specification) override;
+  MGLFontObject *CreateFontObject(const MGLFontStyle &style) override;
+  int32_t CreateFont(const MGLFontStyle &style) override;
   int32_t GetMetrics(uint8_t *pixels, uint64_t capacity, MGLGlyphMetrics &metrics,
                      uint32_t code) override;
 
@@ -78,7 +78,7 @@ class MGLBitmapFontLoader : public MGLFontObject {
   std::vector<std::unique_ptr<Entry>> entries_;
   std::vector<std::unique_ptr<Block>> blocks_;  // most recently used first
   uint32_t maxBlocks_ = 64;
-  MGLFontStyle specification_;
+  MGLFontStyle style_;
   int64_t selected_ = -1;
 };
 
@@ -89,8 +89,8 @@ class MGLBitmapFontLoader::MGLReferenceFont : public MGLFontObject {
   explicit MGLReferenceFont(MGLBitmapFontLoader *loader) { loader_.Attach(loader); }
   ~MGLReferenceFont() override = default;
 
-  MGLFontObject *CreateFontObject(const MGLFontStyle &specification) override;
-  int32_t CreateFont(const MGLFontStyle &specification) override;
+  MGLFontObject *CreateFontObject(const MGLFontStyle &style) override;
+  int32_t CreateFont(const MGLFontStyle &style) override;
   int32_t GetMetrics(uint8_t *pixels, uint64_t capacity, MGLGlyphMetrics &metrics,
                      uint32_t code) override;
 
@@ -102,7 +102,7 @@ class MGLBitmapFontLoader::MGLReferenceFont : public MGLFontObject {
   SSystem::SSyncReference loader_;
   int64_t selected_ = -1;
   uint32_t requested_ = 0;
-  MGLFontStyle specification_;
+  MGLFontStyle style_;
   std::vector<uint8_t> scratch_;
 };
 

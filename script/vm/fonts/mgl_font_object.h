@@ -1,4 +1,4 @@
-// The font interface that text drawing asks for glyphs: a font made for a specification, and
+// The font interface that text drawing asks for glyphs: a font made for a style, and
 // per character the glyph's metrics and, on request, its pixels.
 #pragma once
 
@@ -36,10 +36,10 @@ class MGLFontObject : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(MGLFontObject)
 
  public:
-  // A new font for the specification (owned by the caller), or null.
-  virtual MGLFontObject *CreateFontObject(const MGLFontStyle &specification) = 0;
-  // 0 when the font now serves the specification, 1 otherwise.
-  virtual int32_t CreateFont(const MGLFontStyle &specification) = 0;
+  // A new font for the style (owned by the caller), or null.
+  virtual MGLFontObject *CreateFontObject(const MGLFontStyle &style) = 0;
+  // 0 when the font now serves the style, 1 otherwise.
+  virtual int32_t CreateFont(const MGLFontStyle &style) = 0;
   // 0 with the glyph's metrics (and up to `capacity` bytes of pixels when `pixels` is not
   // null), 1 when the glyph cannot be had.
   virtual int32_t GetMetrics(uint8_t *pixels, uint64_t capacity, MGLGlyphMetrics &metrics,

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/movenagl/opengl/device/opengl_settings.h"
-#include "common/movenagl/opengl/shader/default/default_shader_pieces.h"
+#include "common/movenagl/opengl/shader/default/default_shader_sources.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "gl_rig.h"

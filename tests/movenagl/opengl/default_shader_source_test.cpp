@@ -9,7 +9,7 @@
 
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
-#include "common/movenagl/opengl/shader/default/default_shader_pieces.h"
+#include "common/movenagl/opengl/shader/default/default_shader_sources.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "gl_rig.h"
 #include "script/vm/environment/graphics_hooks.h"

@@ -7,7 +7,7 @@
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/shader/default/default_shader_limits.h"
-#include "common/movenagl/opengl/shader/default/default_shader_pieces.h"
+#include "common/movenagl/opengl/shader/default/default_shader_sources.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "script/vm/environment/graphics_hooks.h"
 

@@ -1,4 +1,4 @@
-// The default shader's GLSL pieces (generated from glsl/piece*.glsl, in piece order) and the
+// The default shader's GLSL pieces (generated from glsl/NN_*.glsl, in file order) and the
 // piece order of each stage of the three shading modes.
 #pragma once
 
