@@ -92,8 +92,9 @@ def local_names(path, every=False):
             # A type a source file defines at global scope is its own, whatever its linkage.
             m=re.match(r'(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class)?)\s+(\w+)\s*(?:final\s*)?(?::[^:].*)?$',h)
             if m and not named and (head, True) in bodies: names.add(('type',m.group(1)))
+            # An alias a source file declares in any namespace reaches the files after it there.
             m=re.match(r'using\s+(\w+)\s*=',h)
-            if m and not named: names.add(('type',m.group(1)))
+            if m: names.add(('type',m.group(1)))
             continue
         m=re.match(r'(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class)?)\s+(\w+)',h)
         if m: names.add(('type',m.group(1))); continue
