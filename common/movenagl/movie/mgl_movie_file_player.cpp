@@ -303,6 +303,8 @@ MGLMovieFilePlayer::PreloadBuffer *MGLMovieFilePlayer::ReadStreamFrame(uint64_t 
     }
     media_.AscendChunk();
   }
+  // So many foreign chunks in a row end the stream for good, not just this read.
+  SeekStream(static_cast<int64_t>(streamLength_));
   return nullptr;
 }
 
