@@ -393,3 +393,76 @@ TEST_F(MXIMediaPlayerFixture, InputStreamsReadTheirOwnCopyOfTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using MovenaGL::MGLMediaPlayer;
+
+TEST(MediaPlayerHandle, AFreshHandleAnswersItsDefaults) {
+  audio_test::EnsureAudioLocks();
+  MovenaGL::CreateAudioLock();
+  MGLMediaPlayer handle;
+  uint32_t width = 0, height = 0;
+  EXPECT_EQ(handle.Play(0), 1);
+  EXPECT_EQ(handle.Stop(), 1);
+  EXPECT_EQ(handle.Close(), 1);
+  EXPECT_EQ(handle.GetVideoSize(width, height), 1);
+  EXPECT_FALSE(handle.IsPlaying());
+  EXPECT_EQ(handle.SetNotificationListener(nullptr), nullptr);
+  EXPECT_EQ(handle.GetVideoStream(), nullptr);
+  float volumes[2];
+  EXPECT_EQ(handle.GetVolume(volumes, 2), 1);
+  EXPECT_EQ(handle.DrawVideo(nullptr, MovenaGL::MGLRect{0, 0, 1, 1}, 0, 0), 1);
+  std::unique_ptr<MovenaGL::MGLAudioPlayerInterface> clone(handle.ClonePlayer());
+  EXPECT_EQ(static_cast<MGLMediaPlayer *>(clone.get())->GetVolumeLine(), 2u);
+}
+
+TEST_F(MXIMediaPlayerFixture, HandleVolumesGoThroughItsLines) {
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(&MakeMovieFeederPlatform, nullptr);
+  ruxal_test::FakeClock clock(1000000);
+  MovieSpec spec = Small(40, 40000);
+  spec.pcm = audio_test::MakeSignal(40 * 100, 2);
+  spec.samplesPerFrame = 100;
+  MGLMediaPlayer handle;
+  handle.SetVolumeLine(MovenaGL::MGLAudioPlayer::lineSound);
+  ASSERT_EQ(handle.Create(new MemoryFile(movie_test::MakeMovie(spec)), true, 0), 0);
+  MovieFeederPlatform *platform = MovieFeederPlatform::last.load();
+  ASSERT_NE(platform, nullptr);
+
+  const float three[3] = {0.8f, 0.6f, 0.4f};
+  ASSERT_EQ(handle.SetVolume(three, 3), 0);
+  float five[5] = {};
+  ASSERT_EQ(handle.GetVolume(five, 5), 0);
+  const float expected[5] = {0.8f, 0.6f, 0.4f, 1.0f, 1.0f};
+  for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(five[i], expected[i]) << i;
+
+  MovenaGL::MGLAudioPlayer::SetLineVolume(MovenaGL::MGLAudioPlayer::lineSound, 0.5f);
+  ASSERT_EQ(handle.Play(0), 0);
+  EXPECT_EQ(handle.GetAudioPlayer().GetVolumeLineMask(), 0x23u);
+  std::vector<float> applied = platform->Volumes();
+  ASSERT_GE(applied.size(), 2u);
+  EXPECT_FLOAT_EQ(applied[0], 0.4f);
+  EXPECT_FLOAT_EQ(applied[1], 0.3f);
+
+  // The handle answers for the movie player inside it.
+  EXPECT_EQ(handle.DynamicCast(BSL_RUNTIME_CLASS(MGLMXIMediaPlayer)),
+            static_cast<void *>(handle.GetInnerPlayer()));
+  EXPECT_EQ(handle.DynamicCast(BSL_RUNTIME_CLASS(MGLMediaPlayer)), static_cast<void *>(&handle));
+
+  // A clone of a playing handle is a stopped handle on the same movie, at full volume.
+  std::unique_ptr<MovenaGL::MGLAudioPlayerInterface> clone(handle.ClonePlayer());
+  auto *copy = static_cast<MGLMediaPlayer *>(clone.get());
+  EXPECT_FALSE(copy->IsPlaying());
+  EXPECT_EQ(copy->GetVolumeLine(), MovenaGL::MGLAudioPlayer::lineSound);
+  EXPECT_EQ(copy->GetTotalLength(), 40000);
+  float full[2] = {};
+  ASSERT_EQ(copy->GetVolume(full, 2), 0);
+  EXPECT_FLOAT_EQ(full[0], 1.0f);
+
+  EXPECT_EQ(handle.Stop(), 0);
+  EXPECT_FALSE(handle.IsPlaying());
+  EXPECT_EQ(handle.Close(), 0);
+  MovenaGL::MGLAudioPlayer::SetLineVolume(MovenaGL::MGLAudioPlayer::lineSound, 1.0f);
+}
+
+}  // namespace
