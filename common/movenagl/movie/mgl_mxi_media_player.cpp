@@ -58,8 +58,10 @@ void MGLMXIMediaPlayer::SoundStreamBuffer::PumpLocked(MGLSoundPlayerInterface *p
     SSystem::SByteBuffer &block = *blocks_.front();
     const uint64_t position = block.GetPosition();
     if (position < block.GetLength()) {
-      const uint64_t taken = player->Write(block.GetData() + position, block.GetLength() - position);
-      block.Seek(static_cast<int64_t>(position + std::min(taken, block.GetLength() - position)), 0);
+      const uint64_t taken =
+          std::min(player->Write(block.GetData() + position, block.GetLength() - position), block.GetLength() - position);
+      written_.fetch_add(taken, std::memory_order_relaxed);
+      block.Seek(static_cast<int64_t>(position + taken), 0);
       if (block.GetPosition() < block.GetLength()) return;
     }
     blocks_.erase(blocks_.begin());

@@ -54,11 +54,14 @@ class MGLMXIMediaPlayer : public MGLMediaPlayerInterface,
     // Writes queued blocks until the player takes no more; under the queue lock.
     void Pump(MGLSoundPlayerInterface *player);
     uint64_t GetQueuedBytes();
+    // Bytes the sound player has taken since the player was made.
+    uint64_t GetWrittenBytes() const { return written_.load(); }
 
    private:
     void PumpLocked(MGLSoundPlayerInterface *player);
     std::mutex lock_;
     std::vector<std::unique_ptr<SSystem::SByteBuffer>> blocks_;
+    std::atomic<uint64_t> written_{0};
   };
 
   MGLMXIMediaPlayer();
