@@ -151,7 +151,6 @@ int32_t MGLMovieFilePlayer::Open(SSystem::SFileInterface *file, bool ownsFile, u
     return 1;
   }
   if ((media_.presence & MGLMediaFile::kHasImageInfo) == 0 || imageDecoder_.Initialize(media_.imageInfo) != 0) return 1;
-  open_ = true;
 
   soundOpen_ = false;
   feeding_ = false;
@@ -165,6 +164,7 @@ int32_t MGLMovieFilePlayer::Open(SSystem::SFileInterface *file, bool ownsFile, u
   keptBit0_ = decodeFlags & 1;
 
   if (!CreateImages()) return 1;
+  open_ = true;
 
   // The stream's bytes as far as the file backs them, and the largest payload a frame of this
   // picture can need.
@@ -255,6 +255,7 @@ uint64_t MGLMovieFilePlayer::ReadSoundBlock(int64_t chunkOffset, uint64_t frameC
   const ZPHSoundInfo &info = media_.soundInfo;
   if (header.sampleCount == 0 || header.sampleCount > kZPHDefaultMaxFrameSamples) return header.sampleCount;
   const uint64_t bytes = uint64_t{header.sampleCount} * info.channelCount * (info.bitsPerSample / 8);
+  if (bytes == 0) return header.sampleCount;
   try {
     out.assign(bytes, 0);
   } catch (const std::bad_alloc &) {
@@ -454,7 +455,7 @@ void MGLMovieFilePlayer::AdvanceFrames(uint64_t skip) {
     delete target;
   }
   if (target == nullptr) {
-    const uint64_t last = GetFrameCount() == 0 ? UINT64_MAX : GetFrameCount() - 1;
+    const uint64_t last = GetFrameCount() == 0 ? 0 : GetFrameCount() - 1;
     images_[currentBuffer_].frame = static_cast<int64_t>(last);
     displayed_ = last;
     for (PreloadBuffer *buffer : skipped) delete buffer;

@@ -200,6 +200,7 @@ bool MGLMXIMediaPlayer::IsPlaying() {
 }
 
 int64_t MGLMXIMediaPlayer::GetPosition() {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
   const uint64_t count = GetFrameCount();
   if (count == 0) return 0;
   return static_cast<int64_t>(GetTotalTime() * std::min<uint64_t>(GetDisplayedFrame(), UINT32_MAX) / count);
