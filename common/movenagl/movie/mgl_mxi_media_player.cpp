@@ -274,7 +274,8 @@ MGLError MGLMXIMediaPlayer::DrawVideo(MGLPaintContextInterface *context, const M
   affine.a23 = static_cast<float>(destination.y);
   MGLPaintParam param{};
   param.nFlags = static_cast<uint32_t>(paintFlags);
-  param.nTransparency = static_cast<int32_t>(parameter);
+  // The drawing parameter is the colour the apply modes of the paint flags use.
+  param.rgbColorParam = static_cast<uint32_t>(parameter);
   param.pAffine = &affine;
   return context->DrawImage(&param, image, nullptr);
 }
