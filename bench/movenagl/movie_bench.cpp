@@ -6,6 +6,7 @@
 // milliseconds per frame against the 33 ms of a 30 frames-per-second movie.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,7 @@ MovieBenchContent g_movie;
 // A growing memory file for the writer.
 class MovieBenchFile : public SSystem::SFileInterface {
  public:
+  SSystem::SFileInterface *Duplicate() override { return nullptr; }
   uint64_t Read(void *, uint64_t) override { return 0; }
   uint64_t Write(const void *data, uint64_t count) override {
     if (position_ + count > bytes.size()) bytes.resize(position_ + count);
