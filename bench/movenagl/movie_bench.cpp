@@ -20,6 +20,7 @@
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/movie/mgl_movie_file_player.h"
 #include "system/file/s_memory_reference_file.h"
+#include "system/platform/processor_count.h"
 #include "system/thread/system_locks.h"
 
 namespace {
@@ -126,10 +127,15 @@ void PrepareMovie() {
   media.Close();
 }
 
+// Argument: the decoder's processor count (1: one thread, so CPU time compares; 0: all, so
+// wall time compares).
 void BM_AdvanceFrames(benchmark::State &state) {
   OLBIN::MGLMovieFilePlayer player;
   auto *file = new SSystem::SMemoryReferenceFile(g_movie.movie.data(), g_movie.movie.size());
-  if (player.Open(file, true, 1) != 0) {
+  SSystem::SetLogicalProcessorCountForTesting(int32_t(state.range(0)));
+  const int32_t opened = player.Open(file, true, 1);
+  SSystem::SetLogicalProcessorCountForTesting(0);
+  if (opened != 0) {
     state.SkipWithError("the movie does not open");
     return;
   }
@@ -148,7 +154,10 @@ void BM_AdvanceFrames(benchmark::State &state) {
 
 void BM_DecodeFrame(benchmark::State &state) {
   OLBIN::MGLImageDecoder decoder;
-  if (decoder.Initialize(g_movie.info) != 0) {
+  SSystem::SetLogicalProcessorCountForTesting(int32_t(state.range(0)));
+  const int32_t initialized = decoder.Initialize(g_movie.info);
+  SSystem::SetLogicalProcessorCountForTesting(0);
+  if (initialized != 0) {
     state.SkipWithError("the record is refused");
     return;
   }
@@ -190,8 +199,8 @@ void BM_DecodeFrame(benchmark::State &state) {
   }
 }
 
-BENCHMARK(BM_AdvanceFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdvanceFrames)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -204,8 +213,9 @@ int main(int argc, char **argv) {
               g_movie.movie.size(), g_movie.decodingOrder.size());
   peer_bench::PeerRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nplayer / decoder alone (wall time; goal 1.15 or less)\n");
-  reporter.PrintRatio("BM_AdvanceFrames", "BM_DecodeFrame", true);
+  std::printf("\nplayer / decoder alone (goal 1.15 or less)\n");
+  reporter.PrintRatio("BM_AdvanceFrames/1", "BM_DecodeFrame/1");
+  reporter.PrintRatio("BM_AdvanceFrames/0", "BM_DecodeFrame/0", true);
   std::printf("a frame is due every 33 ms at 30 frames per second: see ms_per_frame above\n");
   benchmark::Shutdown();
   return 0;
