@@ -163,11 +163,14 @@ int32_t S3DMeshShaper::AddBillboards(S3DRenderBufferInterface *buffer, const MGL
   if (count > UINT32_MAX / 6) return 1;
   if (colorArray != nullptr) renderFlags |= 0x20000000;
 
+  // A still image reports no frames: it is drawn as its frame 0 through the per-frame path.
   const uint32_t frameCount = params.image->GetFrameCount();
-  if (frameCount == 0) return 1;
-  if (!GrowScratch(cellRects, frameCount, 16)) return 1;
-  for (uint32_t f = 0; f < frameCount; ++f) cellRects.items[f] = MGLRect{0, 0, 0, 0};
-  MGLImageObject *atlas = params.image->NewAnimationReference(cellRects.items, frameCount);
+  MGLImageObject *atlas = nullptr;
+  if (frameCount != 0) {
+    if (!GrowScratch(cellRects, frameCount, 16)) return 1;
+    for (uint32_t f = 0; f < frameCount; ++f) cellRects.items[f] = MGLRect{0, 0, 0, 0};
+    atlas = params.image->NewAnimationReference(cellRects.items, frameCount);
+  }
 
   if (atlas != nullptr) {
     // The buffer takes over what it is handed and deletes it when it is cleared: it gets a new
@@ -203,8 +206,9 @@ int32_t S3DMeshShaper::AddBillboards(S3DRenderBufferInterface *buffer, const MGL
     MGLImageObject *image;
     bool retained;
   };
+  const uint32_t tableLength = frameCount != 0 ? frameCount : 1;
   SSystem::SArray<BillboardFrameRef> table;
-  if (!table.SetLength(frameCount)) return 1;
+  if (!table.SetLength(tableLength)) return 1;
   auto frameOf = [&](uint64_t i) {
     const uint64_t frame = frameIndices != nullptr ? frameIndices[i] : 0;
     return frame < frameCount ? frame : 0;
@@ -255,7 +259,7 @@ int32_t S3DMeshShaper::AddBillboards(S3DRenderBufferInterface *buffer, const MGL
                                    &normals.items[0].x, &texCoords.items[0].u,
                                    &colors.items[0].multiply, indices.items);
   }
-  for (uint32_t f = 0; f < frameCount; ++f) {
+  for (uint32_t f = 0; f < tableLength; ++f) {
     if (table.items[f].image != nullptr && !table.items[f].retained) delete table.items[f].image;
   }
   return 0;

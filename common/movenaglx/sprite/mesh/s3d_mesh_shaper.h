@@ -245,7 +245,7 @@ class S3DMeshShaper : public BSLObject {
   // Draws N billboards into the buffer: one triangle list when the image's frames share an
   // atlas, else one a run of equal frames. positions are 16 bytes apart; frame indices,
   // colour pairs, scales, directions (x, y, z, roll) and stretches may be null. 0 when added
-  // (also for N = 0 and in the per-frame path); 1 without an image or frames, or when the
+  // (also for N = 0 and in the per-frame path); 1 without an image, or when the
   // arrays cannot be had; otherwise the buffer's result.
   int32_t AddBillboards(S3DRenderBufferInterface *buffer, const MGLMatrix3x4 &basis,
                         const float viewPosition[3], uint64_t renderFlags,
