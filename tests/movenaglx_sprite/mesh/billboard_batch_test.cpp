@@ -46,7 +46,7 @@ S3DMeshShaper::BillboardParams BillboardTestParams(MovenaGL::MGLImageObject *ima
   return S3DMeshShaper::BillboardParams{image, 0, 0, 1, 1, 0, 0};
 }
 
-void ExpectCorner(const mesh_test::MeshListBuffer::List &list, uint64_t vertex, float x, float y,
+void ExpectBillboardCorner(const mesh_test::MeshListBuffer::List &list, uint64_t vertex, float x, float y,
                   float z) {
   EXPECT_NEAR(list.positions[vertex * 4], x, 1e-4f) << "vertex " << vertex;
   EXPECT_NEAR(list.positions[vertex * 4 + 1], y, 1e-4f) << "vertex " << vertex;
@@ -118,7 +118,7 @@ TEST(BillboardBatch, QuadCorners) {
     ASSERT_EQ(buffer.lists.size(), 1u);
     const auto &list = buffer.lists[0];
     for (uint64_t k = 0; k < 4; ++k) {
-      ExpectCorner(list, k, row.corners[k][0], row.corners[k][1], row.corners[k][2]);
+      ExpectBillboardCorner(list, k, row.corners[k][0], row.corners[k][1], row.corners[k][2]);
       EXPECT_EQ(list.normals[k * 4], row.normal[0]);
       EXPECT_EQ(list.normals[k * 4 + 1], row.normal[1]);
       EXPECT_EQ(list.normals[k * 4 + 2], row.normal[2]);
@@ -272,7 +272,7 @@ TEST(BillboardBatch, FramesApartOneListARun) {
   // Texture coordinates cover the whole frame; the second billboard of the run is scaled.
   EXPECT_EQ(buffer.lists[0].texCoords,
             (std::vector<float>{0, 0, 8, 0, 0, 4, 8, 4, 0, 0, 8, 0, 0, 4, 8, 4}));
-  ExpectCorner(buffer.lists[0], 7, 1 + 16, 8, 0);
+  ExpectBillboardCorner(buffer.lists[0], 7, 1 + 16, 8, 0);
 }
 
 TEST(BillboardBatch, TheOwnersImageOutlivesTheBuffersReferences) {
@@ -361,7 +361,7 @@ TEST(BillboardBatch, AStillImageShowsItself) {
                                  1, position, frame, nullptr, nullptr, nullptr, nullptr),
             0);
   ASSERT_EQ(buffer.lists.size(), 1u);
-  ExpectCorner(buffer.lists[0], 3, 6, 2, 0);
+  ExpectBillboardCorner(buffer.lists[0], 3, 6, 2, 0);
   EXPECT_EQ(buffer.lists[0].texCoords, (std::vector<float>{0, 0, 6, 0, 0, 2, 6, 2}));
 }
 

@@ -20,19 +20,19 @@ void RotationTestApply(const MGLMatrix3x4 &m, const float v[3], float out[3]) {
   for (int r = 0; r < 3; ++r) out[r] = m.m[r][0] * v[0] + m.m[r][1] * v[1] + m.m[r][2] * v[2];
 }
 
-void ExpectVector(const float got[3], float x, float y, float z, float tolerance) {
+void ExpectRotatedVector(const float got[3], float x, float y, float z, float tolerance) {
   EXPECT_NEAR(got[0], x, tolerance);
   EXPECT_NEAR(got[1], y, tolerance);
   EXPECT_NEAR(got[2], z, tolerance);
 }
 
-void ExpectFourthFloatsKept(const MGLMatrix3x4 &m) {
+void ExpectRotationFourthFloatsKept(const MGLMatrix3x4 &m) {
   EXPECT_EQ(m.m[0][3], 7.5f);
   EXPECT_EQ(m.m[1][3], -8.25f);
   EXPECT_EQ(m.m[2][3], 9.125f);
 }
 
-void ExpectOrthonormal(const MGLMatrix3x4 &m, float tolerance) {
+void ExpectRotationOrthonormal(const MGLMatrix3x4 &m, float tolerance) {
   for (int a = 0; a < 3; ++a) {
     for (int b = 0; b < 3; ++b) {
       const float dot = m.m[a][0] * m.m[b][0] + m.m[a][1] * m.m[b][1] + m.m[a][2] * m.m[b][2];
@@ -64,9 +64,9 @@ TEST(DirectionRotation, ToDirectionCarriesZOntoTheDirectionAndFromDirectionBack)
     S3DMeshShaper::RotateToDirection(to, row.direction);
     float mapped[3];
     RotationTestApply(to, z, mapped);
-    ExpectVector(mapped, row.expected[0], row.expected[1], row.expected[2], 1e-4f);
-    ExpectOrthonormal(to, 1e-5f);
-    ExpectFourthFloatsKept(to);
+    ExpectRotatedVector(mapped, row.expected[0], row.expected[1], row.expected[2], 1e-4f);
+    ExpectRotationOrthonormal(to, 1e-5f);
+    ExpectRotationFourthFloatsKept(to);
     // The X axis stays horizontal.
     float x[3];
     const float unitX[3] = {1, 0, 0};
@@ -77,8 +77,8 @@ TEST(DirectionRotation, ToDirectionCarriesZOntoTheDirectionAndFromDirectionBack)
     S3DMeshShaper::RotateFromDirection(from, row.direction);
     float back[3];
     RotationTestApply(from, mapped, back);
-    ExpectVector(back, 0, 0, 1, 1e-4f);
-    ExpectFourthFloatsKept(from);
+    ExpectRotatedVector(back, 0, 0, 1, 1e-4f);
+    ExpectRotationFourthFloatsKept(from);
     // Applying both in turn gives the identity again.
     S3DMeshShaper::RotateToDirection(from, row.direction);
     for (int r = 0; r < 3; ++r) {
@@ -126,9 +126,9 @@ TEST(DirectionRotation, AxisRotationTurnsCounterClockwiseAboutTheAxis) {
     S3DMeshShaper::MakeAxisRotation(row.sine, row.cosine, m, row.axis);
     float got[3];
     RotationTestApply(m, row.input, got);
-    ExpectVector(got, row.expected[0], row.expected[1], row.expected[2], 1e-5f);
-    ExpectOrthonormal(m, 1e-5f);
-    ExpectFourthFloatsKept(m);
+    ExpectRotatedVector(got, row.expected[0], row.expected[1], row.expected[2], 1e-5f);
+    ExpectRotationOrthonormal(m, 1e-5f);
+    ExpectRotationFourthFloatsKept(m);
   }
 }
 
@@ -151,7 +151,7 @@ TEST(DirectionRotation, RotationBetweenParallelDirections) {
     for (int r = 0; r < 3; ++r) {
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.m[r][c], r == c ? row.diagonal[r] : 0.0f, 1e-6f);
     }
-    ExpectFourthFloatsKept(m);
+    ExpectRotationFourthFloatsKept(m);
   }
 }
 
@@ -174,13 +174,13 @@ TEST(DirectionRotation, SeededRandomPairs) {
     }
     MGLMatrix3x4 m = RotationTestIdentity();
     S3DMeshShaper::MakeRotationBetween(m, from, to);
-    ExpectOrthonormal(m, 1e-4f);
-    ExpectFourthFloatsKept(m);
+    ExpectRotationOrthonormal(m, 1e-4f);
+    ExpectRotationFourthFloatsKept(m);
     float mapped[3];
     RotationTestApply(m, from, mapped);
     const float fromLength = std::sqrt(from[0] * from[0] + from[1] * from[1] + from[2] * from[2]);
     const float toLength = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
-    ExpectVector(mapped, to[0] / toLength * fromLength, to[1] / toLength * fromLength,
+    ExpectRotatedVector(mapped, to[0] / toLength * fromLength, to[1] / toLength * fromLength,
                  to[2] / toLength * fromLength, 1e-4f);
   }
 }

@@ -10,16 +10,16 @@
 
 namespace {
 
-using Thunder = MovenaGL::S3DMeshShaper::ThunderContext;
+using LightningContext = MovenaGL::S3DMeshShaper::ThunderContext;
 using MovenaGL::S3DMeshShaper;
 
-std::vector<double> ThunderParamsOf(const Thunder &context) {
+std::vector<double> ThunderParamsOf(const LightningContext &context) {
   return std::vector<double>(context.params.items, context.params.items + context.params.count);
 }
 
 TEST(LightningPath, JointsAndParametersOfAStraightPath) {
   const S3DMeshShaper::ThunderParams still{0, 1, 0, 10};
-  Thunder context;
+  LightningContext context;
   int32_t seed = 5;
   const double origin[3] = {0, 0, 0};
   ASSERT_TRUE(context.Begin(seed, origin, still));
@@ -70,7 +70,7 @@ TEST(LightningPath, JointsAndParametersOfAStraightPath) {
 
 TEST(LightningPath, DroppingSegments) {
   const S3DMeshShaper::ThunderParams still{0, 1, 0, 10};
-  Thunder context;
+  LightningContext context;
   int32_t seed = 1;
   const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0};
   context.Begin(seed, a, still);
@@ -108,13 +108,13 @@ TEST(LightningPath, DroppingSegments) {
 TEST(LightningPath, SeedDrivesTheWaveAndJitter) {
   const S3DMeshShaper::ThunderParams wild{0.25, 0.5, 2, 1.5};
   const double a[3] = {0, 0, 0}, b[3] = {3, 1, -2}, c[3] = {6, -1, 0};
-  auto build = [&](int32_t seed, Thunder &context) {
+  auto build = [&](int32_t seed, LightningContext &context) {
     context.Begin(seed, a, wild);
     context.AddPoint(seed, b, wild);
     context.AddPoint(seed, c, wild);
     return seed;
   };
-  Thunder first, second, other;
+  LightningContext first, second, other;
   const int32_t endFirst = build(-77, first);
   const int32_t endSecond = build(-77, second);
   build(78, other);
@@ -128,7 +128,7 @@ TEST(LightningPath, SeedDrivesTheWaveAndJitter) {
             0);
 
   // The first draws: x <- x * 251 + 9685387 modulo 2^32, read as signed, times 2^-31.
-  Thunder context;
+  LightningContext context;
   int32_t seed = 0;
   const S3DMeshShaper::ThunderParams unit{0, 1, 1, 1};
   context.Begin(seed, a, unit);
@@ -146,7 +146,7 @@ TEST(LightningPath, OffsetsArePerpendicularToTheSegment) {
   // A long wave length keeps the wave at its previous offset: every joint stands off the
   // segment by the same sideways vector.
   const S3DMeshShaper::ThunderParams wave{0, 1, 3, 1e6};
-  Thunder context;
+  LightningContext context;
   int32_t seed = 99;
   const double a[3] = {1, 2, 3}, b[3] = {4, 6, 3};
   context.Begin(seed, a, wave);
@@ -184,7 +184,7 @@ TEST(LightningPath, DegenerateParametersGiveFinitePoints) {
   };
   for (const auto &row : cases) {
     SCOPED_TRACE(row.name);
-    Thunder context;
+    LightningContext context;
     int32_t seed = 1234;
     const double a[3] = {0, 0, 0}, b[3] = {0, 5, 0};
     context.Begin(seed, a, row.params);
