@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/movenagl/movie/mgl_media_player_interface.h"
 #include "common/movenagl/movie/mgl_mxi_media_input_stream.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"

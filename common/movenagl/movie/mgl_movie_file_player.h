@@ -63,7 +63,7 @@ class MGLMovieFilePlayer : public BSLObject {
   virtual MovenaGL::MGLImageObject *CreateFrameImage(uint32_t format, uint32_t width, uint32_t height, uint32_t depth);
   virtual bool OpenSoundOutput(uint32_t channels, uint32_t samplesPerSecond, uint32_t bitsPerSample);
   virtual void CloseSoundOutput() {}
-  virtual void WriteSoundData(const void *data, uint64_t bytes) {}
+  virtual void WriteSoundData(const void *, uint64_t) {}
   virtual void StartSoundFeed();
   virtual void StopSoundFeed() { feeding_ = false; }
 
