@@ -152,9 +152,13 @@ const wchar_t *FileNative_GetFileTime(ProcessorContext *c, uint64_t *a) {
                     ResultRegister(c) = 1;
                     return nullptr;
                   }
+                  if (args[1] == 0) {  // no record: nothing to fill
+                    ResultRegister(c) = 1;
+                    return nullptr;
+                  }
                   SSystem::DateTime time{};
                   const int32_t result = posix->GetFileTime(time);
-                  if (result == 0 && args[1] != 0) {
+                  if (result == 0) {
                     if (uint8_t *record = CheckPointer(c, args[1], 16)) std::memcpy(record, &time, 16);
                   }
                   ResultRegister(c) = result == 0 ? 0 : 1;
@@ -212,9 +216,13 @@ const wchar_t *FileNative_QueryFileState(ProcessorContext *c, uint64_t *a) {
   std::wstring path;
   if (!FilePathArgument(c, args[0], units, path)) return L"invalid pointer for pszFilePath at File::QueryFileState";
   if (!CheckOptionalPointer(c, args[1], 64)) return L"invalid pointer for state at File::QueryFileState";
+  if (args[1] == 0) {  // no record: nothing to fill
+    ResultRegister(c) = 1;
+    return nullptr;
+  }
   SSystem::FileStatus status{};
   const int32_t result = MachineOf(c)->GetFileStatus(path.c_str(), status);
-  if (result == 0 && args[1] != 0) {
+  if (result == 0) {
     if (uint8_t *record = CheckPointer(c, args[1], 64)) std::memcpy(record, &status, 64);
   }
   ResultRegister(c) = static_cast<uint64_t>(static_cast<int64_t>(result));
@@ -279,12 +287,16 @@ const wchar_t *FileNative_GetDefaultDirectory(ProcessorContext *c, uint64_t *a) 
   }
   std::u16string optionUnits;
   const bool optionPresent = args[2] != 0 && ReadTextArgument(c, args[2], optionUnits);
+  if (args[0] == 0) {  // no record to hand the path back into
+    ResultRegister(c) = 1;
+    return nullptr;
+  }
   const std::wstring name = WideOfUnits(nameUnits), option = WideOfUnits(optionUnits);
   SSystem::SString out;
   const int32_t result = SSystem::GetSpecialFolderPath(out, namePresent ? name.c_str() : nullptr,
                                                        optionPresent ? option.c_str() : nullptr);
   ResultRegister(c) = static_cast<uint64_t>(static_cast<int64_t>(result));
-  if (result == 0 && args[0] != 0) HandBackText(c, args[0], UnitsOf(out));
+  if (result == 0) HandBackText(c, args[0], UnitsOf(out));
   return nullptr;
 }
 

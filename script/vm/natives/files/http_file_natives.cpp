@@ -37,9 +37,13 @@ const wchar_t *HttpDateQuery(ProcessorContext *c, uint64_t *a, const wchar_t *in
                              const wchar_t *invalidRecord, Query query) {
   return OnHttpFile(c, a, invalidThis, [&](SSystem::SHttpFileInterface &http, NativeArguments &args) -> const wchar_t * {
     if (!CheckOptionalPointer(c, args[1], 16)) return invalidRecord;
+    if (args[1] == 0) {  // nowhere to put the answer
+      SetHttpResult(c, 1);
+      return nullptr;
+    }
     SSystem::DateTime date{};
     const int32_t result = query(http, date);
-    if (result == 0 && args[1] != 0) {
+    if (result == 0) {
       if (uint8_t *record = CheckPointer(c, args[1], 16)) std::memcpy(record, &date, 16);
     }
     SetHttpResult(c, result);
@@ -53,10 +57,14 @@ const wchar_t *HttpTextQuery(ProcessorContext *c, uint64_t *a, const wchar_t *in
                              const wchar_t *invalidRecord, Query query) {
   return OnHttpFile(c, a, invalidThis, [&](SSystem::SHttpFileInterface &http, NativeArguments &args) -> const wchar_t * {
     if (!CheckOptionalPointer(c, args[1], 16)) return invalidRecord;
+    if (args[1] == 0) {  // nowhere to put the answer
+      SetHttpResult(c, 1);
+      return nullptr;
+    }
     SSystem::SString text;
     const int32_t result = query(http, text);
     SetHttpResult(c, result);
-    if (result == 0 && args[1] != 0) HandBackText(c, args[1], UnitsOf(text));
+    if (result == 0) HandBackText(c, args[1], UnitsOf(text));
     return nullptr;
   });
 }
@@ -127,9 +135,13 @@ const wchar_t *HttpFileNative_QueryStatusCode(ProcessorContext *c, uint64_t *a) 
   return OnHttpFile(c, a, L"invalid this pointer at HttpFile::QueryStatusCode",
                     [c](SSystem::SHttpFileInterface &http, NativeArguments &args) -> const wchar_t * {
                       if (!CheckOptionalPointer(c, args[1], 4)) return L"invalid pointer for codeStatus at HttpFile::QueryStatusCode";
+                      if (args[1] == 0) {  // nowhere to put the answer
+                        SetHttpResult(c, 1);
+                        return nullptr;
+                      }
                       int32_t status = 0;
                       const int32_t result = http.QueryStatusCode(status);
-                      if (result == 0 && args[1] != 0) {
+                      if (result == 0) {
                         if (uint8_t *out = CheckPointer(c, args[1], 4)) std::memcpy(out, &status, 4);
                       }
                       SetHttpResult(c, result);
@@ -141,9 +153,13 @@ const wchar_t *HttpFileNative_QueryContentLength(ProcessorContext *c, uint64_t *
   return OnHttpFile(c, a, L"invalid this pointer at HttpFile::QueryContentLength",
                     [c](SSystem::SHttpFileInterface &http, NativeArguments &args) -> const wchar_t * {
                       if (!CheckOptionalPointer(c, args[1], 8)) return L"invalid pointer for numLength at HttpFile::QueryContentLength";
+                      if (args[1] == 0) {  // nowhere to put the answer
+                        SetHttpResult(c, 1);
+                        return nullptr;
+                      }
                       int64_t length = 0;
                       const int32_t result = http.QueryContentLength(length);
-                      if (result == 0 && args[1] != 0) {
+                      if (result == 0) {
                         if (uint8_t *out = CheckPointer(c, args[1], 8)) std::memcpy(out, &length, 8);
                       }
                       SetHttpResult(c, result);

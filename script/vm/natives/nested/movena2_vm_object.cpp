@@ -212,6 +212,11 @@ int32_t Movena2VMObject::FixUpPointers(VirtualMachine *, ProcessorContext *) {
         SetState(kModuleLoaded);
         break;
       }
+      if (main->runState.load() == BVSMovena2Processor::kFinished) {
+        // The initialiser's return popped nothing: the stack offset moves past its return word.
+        uint64_t &sp = main->registers[BVSMovena2Processor::Register::kSp];
+        sp = (sp & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(static_cast<uint32_t>(sp) + 8);
+      }
       SetState(kInitialized);
       mainArgument_.clear();
       StartMainRun(false);
