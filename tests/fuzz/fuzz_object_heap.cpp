@@ -12,6 +12,7 @@
 #include "script/vm/natives/graphics/graphics_natives.h"
 #include "script/vm/natives/native_tables.h"
 #include "tests/fuzz/fuzz_native_classes.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 #include "script/vm/memory/object_heap.h"
 #include "script/vm/objects/stream_io.h"
 #include "script/vm/objects/virtual_machine.h"
@@ -62,6 +63,7 @@ class TestMachine : public BVSMovena2::VirtualMachine {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const bool installed = [] {
+    fuzz::QuietLog();
     BVSMovena2::InstallGraphicsNatives();
     return true;
   }();

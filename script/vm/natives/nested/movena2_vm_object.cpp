@@ -213,7 +213,7 @@ int32_t Movena2VMObject::FixUpPointers(VirtualMachine *, ProcessorContext *) {
         break;
       }
       if (main->runState.load() == BVSMovena2Processor::kFinished) {
-        // The initialiser's return popped nothing: the stack offset moves past its return word.
+        // The interrupted call ended with its return word still counted: step the stack past it.
         uint64_t &sp = main->registers[BVSMovena2Processor::Register::kSp];
         sp = (sp & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(static_cast<uint32_t>(sp) + 8);
       }
