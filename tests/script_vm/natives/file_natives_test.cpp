@@ -191,6 +191,14 @@ TEST_F(FileNativesTest, StateAndTimeQueriesFillTheirRecords) {
   EXPECT_GE(year, 2020);
   EXPECT_EQ(Call(L"SSystem_File_SetFileTime", {file, time}), L"");
   EXPECT_EQ(R0(), 1u);
+
+  // Without a record there is nothing to fill: the status is 1.
+  EXPECT_EQ(Call(L"SSystem_File_GetFileTime", {file, 0}), L"");
+  EXPECT_EQ(R0(), 1u);
+  EXPECT_EQ(Call(L"SSystem_File_QueryFileState", {Text(Units(StoragePath("state.txt"))), 0}), L"");
+  EXPECT_EQ(R0(), 1u);
+  EXPECT_EQ(Call(L"SSystem_File_GetDefaultDirectory", {0, Text(u"AppData"), 0}), L"");
+  EXPECT_EQ(R0(), 1u);
 }
 
 }  // namespace
