@@ -216,6 +216,41 @@ void StringMembers() {
 }
 
 // Call, address form, argument word; forms 1 and 2 steer the word at the stack and the text.
+// Call lists of the machine-natives target (its first comment gives the layout): a native
+// index, a slot count, then a kind and an operand per slot.
+void MachineNativeCalls() {
+  using Slot = std::pair<uint8_t, uint8_t>;
+  auto call = [](SeedBytes &b, uint8_t native, std::initializer_list<Slot> slots) {
+    b += static_cast<char>(native);
+    b += static_cast<char>(slots.size());
+    for (const Slot &slot : slots) {
+      b += static_cast<char>(slot.first);
+      b += static_cast<char>(slot.second);
+    }
+  };
+  SeedBytes open, list, range, paths, sync, devices;
+  call(open, 10, {{4, 0}, {3, 18}});                  // NewOpen of the data file for reading
+  call(open, 0, {{1, 0}, {2, 16 * 8 + 1}, {3, 24}});  // Read near a buffer's end
+  call(list, 14, {{2, 2}, {4, 1}});                   // ListFiles, ListDirectories
+  call(list, 15, {{2, 4}, {4, 8}});
+  call(range, 20, {{1, 1}, {2, 1}, {3, 40}});         // AttachMemory, then Read
+  call(range, 0, {{1, 1}, {2, 3}, {3, 20}});
+  call(paths, 13, {{4, 6}});                          // RemoveFile, CreateDirectory, RenameFile
+  call(paths, 16, {{4, 4}, {3, 16}});
+  call(paths, 18, {{4, 0}, {4, 3}});
+  call(sync, 33, {{3, 17}});                          // an event, a wait, a mutex release
+  call(sync, 37, {{1, 5}, {3, 16}});
+  call(sync, 41, {{1, 7}});
+  call(devices, 56, {{1, 10}, {1, 12}, {3, 21}});     // BeginCapture, SetPattern
+  call(devices, 59, {{1, 11}, {2, 9}, {3, 19}, {3, 17}, {3, 16}});
+  Seed("machine_natives", "open_read", open);
+  Seed("machine_natives", "list", list);
+  Seed("machine_natives", "memory_reference", range);
+  Seed("machine_natives", "paths", paths);
+  Seed("machine_natives", "sync", sync);
+  Seed("machine_natives", "devices", devices);
+}
+
 void NakedCalls() {
   for (int call = 0; call < BVSNaked::kObjectNakedCallCount; ++call) {
     SeedBytes b;
@@ -604,6 +639,7 @@ int main(int argc, char **argv) {
   Structures(context);
   StringMembers();
   NakedCalls();
+  MachineNativeCalls();
   BitmapFonts();
   Modules();
   ObjectHeaps();

@@ -148,25 +148,42 @@ TEST_F(SocketNativesTest, DescriptorsPastTheSelectLimitPoll) {
   EXPECT_EQ(R0(), 0u);
 }
 
-TEST_F(SocketNativesTest, AnUnlimitedPollEndsWhenItsThreadIsStopped) {
-  const uint64_t socket = Socket();
-  ASSERT_EQ(Create(socket, 0, 1, u"127.0.0.1"), 0u);
-  auto *thread = new BVSMovena2::ThreadObject;
-  machine_->AddObject(thread, 0);
-  thread->AttachToMachine(machine_.get());
-  thread->runState.store(BVSMovena2Processor::kRunning);
-  BVSMovena2::SystemCallNative poll = machine_->FindSystemCall(L"SSystem_Socket_Poll");
-  std::atomic<bool> entered{false};
-  std::thread waiter([&] {
-    uint64_t args[8] = {socket, 1, ~uint64_t{0}};
-    entered = true;
-    thread->registers[0] = 99;
-    poll(thread, args);
-  });
-  while (!entered.load()) std::this_thread::yield();
-  thread->runState.store(BVSMovena2Processor::kFinished);
-  waiter.join();
-  EXPECT_EQ(thread->registers[0], 0u);
+// Calls that would wait for the network without end give up when their thread is stopped:
+// a poll without limit answers 0, an accept with nobody connecting 1.
+TEST_F(SocketNativesTest, WaitsWithoutLimitEndWhenTheirThreadIsStopped) {
+  const uint64_t datagram = Socket();
+  ASSERT_EQ(Create(datagram, 0, 1, u"127.0.0.1"), 0u);
+  const uint64_t listener = Socket();
+  ASSERT_EQ(Create(listener, 0, 0, u"127.0.0.1"), 0u);
+  ASSERT_EQ(Call(L"SSystem_Socket_Listen", {listener, 1}), L"");
+  const uint64_t target = Socket();
+  struct Row {
+    const char *name;
+    const wchar_t *native;
+    std::vector<uint64_t> args;
+    uint64_t result;
+  } rows[] = {
+      {"poll", L"SSystem_Socket_Poll", {datagram, 1, ~uint64_t{0}}, 0},
+      {"accept", L"SSystem_Socket_Accept", {listener, target}, 1},
+  };
+  for (Row &row : rows) {
+    auto *thread = new BVSMovena2::ThreadObject;
+    machine_->AddObject(thread, 0);
+    thread->AttachToMachine(machine_.get());
+    thread->runState.store(BVSMovena2Processor::kRunning);
+    BVSMovena2::SystemCallNative native = machine_->FindSystemCall(row.native);
+    row.args.resize(8, 0);
+    std::atomic<bool> entered{false};
+    std::thread waiter([&] {
+      thread->registers[0] = 99;
+      entered = true;
+      native(thread, row.args.data());
+    });
+    while (!entered.load()) std::this_thread::yield();
+    thread->runState.store(BVSMovena2Processor::kFinished);
+    waiter.join();
+    EXPECT_EQ(thread->registers[0], row.result) << row.name;
+  }
 }
 
 }  // namespace
