@@ -174,7 +174,8 @@ void S3DOpenGLShadowmapDepthFilter5x5Shader::ReadInputSize() {
 }
 
 void S3DOpenGLShadowmapDepthFilter5x5Shader::WriteParameters(S3DShaderParameterTable *table) {
-  uniforms_.Export(table, nullptr, 3);
+  static const uint32_t kImagesAndKernel[3] = {filterOutput, filterInput, filterKernel};
+  uniforms_.Export(table, kImagesAndKernel, 3);
   if (input_ == nullptr) return;
   ReadInputSize();
   static const uint32_t kSizes[3] = {filterWidth, filterHeight, filterLayers};
