@@ -27,7 +27,35 @@
 
 namespace {
 
-using namespace MovenaGL;  // NOLINT: test file
+using MovenaGL::MGLImageBufferInfo;
+using MovenaGL::MGLImageObject;
+using MovenaGL::MGLOpenGLCustomShader;
+using MovenaGL::MGLOpenGLDefaultShader;
+using MovenaGL::MGLOpenGLDelayLightShader;
+using MovenaGL::MGLOpenGLDepthBlenderShader;
+using MovenaGL::MGLOpenGLDrawWithDepthShader;
+using MovenaGL::MGLOpenGLGaussianBlurShader;
+using MovenaGL::MGLOpenGLGaussianRadialBlurShader;
+using MovenaGL::MGLOpenGLSSGIComposerShader;
+using MovenaGL::MGLOpenGLSSGISamplingShader;
+using MovenaGL::MGLOpenGLShaderProgram;
+using MovenaGL::MGLOpenGLSimpleMosaicShader;
+using MovenaGL::MGLOpenGLSimpleWaterShader;
+using MovenaGL::MGLSmartImage;
+using MovenaGL::S3DCustomShader;
+using MovenaGL::S3DGaussianBlurShaderInterface;
+using MovenaGL::S3DGaussianRadialBlurShaderInterface;
+using MovenaGL::S3DRenderBufferInterface;
+using MovenaGL::S3DShaderParameterTable;
+using MovenaGL::Light;
+using MovenaGL::SimpleWaveParameter;
+using MovenaGL::formatARGB;
+using MovenaGL::mglComputeGaussianBlurWeights;
+using MovenaGL::mglPrepareStereoComposer;
+using MovenaGL::viewAnaglyph;
+using MovenaGL::viewInterleaved;
+using MovenaGL::viewSideBySide;
+using MovenaGL::ShaderValueElementSize;
 
 // A render context that only records the custom-shader uniforms it receives, in order.
 class UniformRecordingContext : public S3DRenderBufferInterface {
@@ -92,7 +120,7 @@ int32_t ProgramInt(MGLOpenGLShaderProgram *program, const wchar_t *name) {
 }
 
 template <class T>
-T *MakeEffect(gltest::Rig &rig, const wchar_t *name) {
+T *FamilyEffect(gltest::Rig &rig, const wchar_t *name) {
   return BSLCast<T>(rig.producer->CreateEffectShader(name));
 }
 
@@ -204,7 +232,7 @@ TEST(EffectShaderFamily, BlurWeights) {
 
 TEST(EffectShaderFamily, BlurParametersReachTheContextAndTheProgram) {
   gltest::Rig rig;
-  auto *blur = MakeEffect<MGLOpenGLGaussianBlurShader>(rig, L"GAUSSIAN_BLUR_1X9");
+  auto *blur = FamilyEffect<MGLOpenGLGaussianBlurShader>(rig, L"GAUSSIAN_BLUR_1X9");
   ASSERT_NE(blur, nullptr);
   // Built: the program's own weights are those of the stored deviation before any setter.
   EXPECT_NEAR(ProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.964652f, 1e-6);
@@ -238,7 +266,7 @@ TEST(EffectShaderFamily, BlurParametersReachTheContextAndTheProgram) {
   EXPECT_NEAR(ProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.2716825f, 1e-6);
   face->SetWeightScale(1.0);
 
-  auto *radial = MakeEffect<MGLOpenGLGaussianRadialBlurShader>(rig, L"GAUSSIAN_RADIAL_BLUR_X9");
+  auto *radial = FamilyEffect<MGLOpenGLGaussianRadialBlurShader>(rig, L"GAUSSIAN_RADIAL_BLUR_X9");
   ASSERT_NE(radial, nullptr);
   auto *radialFace = BSLCast<S3DGaussianRadialBlurShaderInterface>(static_cast<S3DCustomShader *>(radial));
   ASSERT_NE(radialFace, nullptr);
@@ -260,7 +288,7 @@ TEST(EffectShaderFamily, DepthSamplingParameters) {
   MGLSmartImage depthImage;
   MakeFamilyImage(depthImage, 1280, 720);
   gltest::Rig rig;
-  auto *blender = MakeEffect<MGLOpenGLDepthBlenderShader>(rig, L"DEPTH_BLENDER");
+  auto *blender = FamilyEffect<MGLOpenGLDepthBlenderShader>(rig, L"DEPTH_BLENDER");
   ASSERT_NE(blender, nullptr);
   UniformRecordingContext fresh;
   blender->ApplyToRenderBuffer(&fresh);
@@ -284,7 +312,7 @@ TEST(EffectShaderFamily, DepthSamplingParameters) {
   EXPECT_TRUE(std::isinf(blender->GetDepthTextureScale()[0]));
   EXPECT_TRUE(std::isinf(blender->GetDepthTextureScale()[1]));
 
-  auto *drawer = MakeEffect<MGLOpenGLDrawWithDepthShader>(rig, L"DRAW_WITH_DEPTH");
+  auto *drawer = FamilyEffect<MGLOpenGLDrawWithDepthShader>(rig, L"DRAW_WITH_DEPTH");
   ASSERT_NE(drawer, nullptr);
   const float matrix[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   drawer->SetSamplePerspective(matrix);
@@ -300,7 +328,7 @@ TEST(EffectShaderFamily, DelayLightTakesTheLightRecord) {
   MGLSmartImage depth;
   MakeFamilyImage(depth, 4, 4);
   gltest::Rig rig;
-  auto *light = MakeEffect<MGLOpenGLDelayLightShader>(rig, L"DELAY_LIGHT");
+  auto *light = FamilyEffect<MGLOpenGLDelayLightShader>(rig, L"DELAY_LIGHT");
   ASSERT_NE(light, nullptr);
   Light record{};
   record.typeLight = 0x1206;  // only the low byte is the type
@@ -350,7 +378,7 @@ TEST(EffectShaderFamily, IlluminationParameters) {
   MakeFamilyImage(depth, 4, 4);
   MGLImageObject *list[6] = {&images[0], &images[1], &images[2], &images[3], &images[4], &images[5]};
   gltest::Rig rig;
-  auto *sampler = MakeEffect<MGLOpenGLSSGISamplingShader>(rig, L"DEFAULT_SSGI_SAMPPLER");
+  auto *sampler = FamilyEffect<MGLOpenGLSSGISamplingShader>(rig, L"DEFAULT_SSGI_SAMPPLER");
   ASSERT_NE(sampler, nullptr);
   UniformRecordingContext fresh;
   sampler->ApplyToRenderBuffer(&fresh);
@@ -380,7 +408,7 @@ TEST(EffectShaderFamily, IlluminationParameters) {
   }
   sampler->SetSourceImages(nullptr, 0, nullptr);
 
-  auto *composer = MakeEffect<MGLOpenGLSSGIComposerShader>(rig, L"DEFAULT_SSGI_COMPOSER");
+  auto *composer = FamilyEffect<MGLOpenGLSSGIComposerShader>(rig, L"DEFAULT_SSGI_COMPOSER");
   ASSERT_NE(composer, nullptr);
   UniformRecordingContext composed;
   composer->ApplyToRenderBuffer(&composed);
@@ -402,7 +430,7 @@ TEST(EffectShaderFamily, IlluminationParameters) {
 
 TEST(EffectShaderFamily, WaterAndMosaicParameters) {
   gltest::Rig rig;
-  auto *water = MakeEffect<MGLOpenGLSimpleWaterShader>(rig, L"SIMPLE_WATER");
+  auto *water = FamilyEffect<MGLOpenGLSimpleWaterShader>(rig, L"SIMPLE_WATER");
   ASSERT_NE(water, nullptr);
   EXPECT_EQ(water->maxLight, 2u);  // the configured light limit
   UniformRecordingContext fresh;
@@ -439,7 +467,7 @@ TEST(EffectShaderFamily, WaterAndMosaicParameters) {
   }
   EXPECT_EQ(ProgramFloat(water, L"u_vBumpTime", 3), 8.0f);
 
-  auto *mosaic = MakeEffect<MGLOpenGLSimpleMosaicShader>(rig, L"SIMPLE_MOSAIC");
+  auto *mosaic = FamilyEffect<MGLOpenGLSimpleMosaicShader>(rig, L"SIMPLE_MOSAIC");
   ASSERT_NE(mosaic, nullptr);
   UniformRecordingContext cells;
   mosaic->ApplyToRenderBuffer(&cells);

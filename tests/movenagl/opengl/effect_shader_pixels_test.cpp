@@ -18,8 +18,10 @@
 #include "common/movenagl/opengl/effect/effect_shader_factory.h"
 #include "common/movenagl/opengl/effect/mgl_opengl_compute_shader.h"
 #include "common/movenagl/opengl/effect/mgl_opengl_delay_light_shader.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_depth_sampling_shaders.h"
 #include "common/movenagl/opengl/effect/mgl_opengl_gaussian_blur_shader.h"
 #include "common/movenagl/opengl/effect/mgl_opengl_simple_effect_shaders.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_ssgi_shaders.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "gl_rig.h"
@@ -35,7 +37,7 @@ constexpr int kEffectDrawSize = 32;
 // A colour frame buffer of 32 x 32 pixels, cleared to black, bound while it lives.
 class EffectPixelTarget {
  public:
-  EffectPixelTarget() {
+  explicit EffectPixelTarget(const float *clear = nullptr) {
     glGenFramebuffers(1, &frame_);
     glGenRenderbuffers(1, &colour_);
     glBindRenderbuffer(GL_RENDERBUFFER, colour_);
@@ -44,7 +46,11 @@ class EffectPixelTarget {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
     complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glViewport(0, 0, kEffectDrawSize, kEffectDrawSize);
-    glClearColor(0, 0, 0, 0);
+    if (clear) {
+      glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    } else {
+      glClearColor(0, 0, 0, 0);
+    }
     glClear(GL_COLOR_BUFFER_BIT);
   }
   ~EffectPixelTarget() {
@@ -64,8 +70,8 @@ class EffectPixelTarget {
   GLuint frame_ = 0, colour_ = 0;
 };
 
-// A 4 x 4 image of one opaque colour (0xRRGGBB).
-void FillEffectImage(MovenaGL::MGLSmartImage &image, uint32_t rgb) {
+// A 4 x 4 image of one colour (0xRRGGBB, opaque unless an alpha is given).
+void FillEffectImage(MovenaGL::MGLSmartImage &image, uint32_t rgb, uint32_t alpha = 0xFF) {
   MovenaGL::MGLImageBufferInfo info{};
   info.format = MovenaGL::formatARGB;
   info.depth = 32;
@@ -75,7 +81,7 @@ void FillEffectImage(MovenaGL::MGLSmartImage &image, uint32_t rgb) {
   MovenaGL::MGLImageMemory *block = image.GetImageMemory();
   for (uint32_t y = 0; y < 4; ++y) {
     auto *row = reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine);
-    for (uint32_t x = 0; x < 4; ++x) row[x] = 0xFF000000u | rgb;
+    for (uint32_t x = 0; x < 4; ++x) row[x] = alpha << 24 | rgb;
   }
 }
 
@@ -237,6 +243,204 @@ TEST(EffectShaderPixels, BlurKeepsAFlatImageUnderTheEffectAlpha) {
     ExpectEffectPixel(target.At(16, 16), {0x20, 0x40, 0x60, 128}, "zero direction");
     EndEffectDraw(rig, blur);
     blur->SetWeightScale(1.0);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+// The view depth a depth-image red byte stands for under the blender's terms m22 = 0, m23 = 1.
+double BlenderViewDepth(uint32_t red) { return 1.0 / ((red / 255.0) * 2.0 - 1.0); }
+
+TEST(EffectShaderPixels, DepthBlenderOpacityGrowsWithTheDistanceFromTheFocus) {
+  MovenaGL::MGLSmartImage blurred, depth;
+  FillEffectImage(blurred, 0xFFFFFF);
+  FillEffectImage(depth, 0xC00000);  // red 192
+  gltest::Rig rig;
+  auto *blender = BSLCast<MovenaGL::MGLOpenGLDepthBlenderShader>(rig.producer->CreateEffectShader(L"DEPTH_BLENDER"));
+  ASSERT_NE(blender, nullptr);
+  const double z = BlenderViewDepth(0xC0);
+  const struct {
+    const char *name;
+    double focus;
+    int value;
+  } rows[] = {{"at the focus", z, 0},
+              {"50 behind (far range 100)", z - 50.0, 128},
+              {"0.05 in front (near range 0.1)", z + 0.05, 128},
+              {"beyond the far range", z - 500.0, 255},
+              {"beyond the near range", z + 1.0, 255}};
+  bool ran = false;
+  rig.RunGL([&] {
+    for (const auto &row : rows) {
+      blender->SetDepthTexture(&depth);
+      blender->SetPerspectiveZ(0.0, 1.0);
+      blender->SetFocusRange(0.1, 100.0);
+      blender->SetFocusDepth(static_cast<float>(row.focus));
+      EffectPixelTarget target;
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &blurred, nullptr);
+      DrawEffectQuad(blender, &material, 0);
+      ExpectEffectPixel(target.At(16, 16), {row.value, row.value, row.value, row.value}, row.name);
+      EndEffectDraw(rig, blender);
+    }
+    blender->SetDepthTexture(nullptr);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(EffectShaderPixels, DelayLightAddsOneLight) {
+  MovenaGL::MGLSmartImage diffusion, depth, normal;
+  FillEffectImage(diffusion, 0x404040);
+  FillEffectImage(depth, 0xC00000);
+  FillEffectImage(normal, 0x8080FF);  // along +z, the way the light travels
+  MovenaGL::MGLImageObject *targets[3] = {&diffusion, &diffusion, &normal};
+  gltest::Rig rig;
+  auto *light = BSLCast<MovenaGL::MGLOpenGLDelayLightShader>(rig.producer->CreateEffectShader(L"DELAY_LIGHT"));
+  ASSERT_NE(light, nullptr);
+  // The identity as sampling projection: P = (2u - 1, 2v - 1, depth x 2 - 1).
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float zd = 0xC0 / 255.0f * 2.0f - 1.0f;
+  const float keep[4] = {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 40 / 255.0f};
+  const struct {
+    const char *name;
+    uint32_t type;
+    float brightness, angle, gradation;
+    int centre;                   // grey of the centre pixel
+    std::vector<int> corner;      // the corner pixel
+  } rows[] = {
+      // Point lights: attenuated brightness 9 lights with 2, 2.25 with 1.5, 0.5 with 0.5.
+      {"point, brightness 9", MovenaGL::lightTypePoint, 9.0f, 0, 0, 64, {}},
+      {"point, brightness 2.25", MovenaGL::lightTypePoint, 2.25f, 0, 0, 48, {}},
+      {"point, brightness 0.5", MovenaGL::lightTypePoint, 0.5f, 0, 0, 16, {}},
+      // A spot light without air scattering leaves the pixels outside its cone untouched.
+      {"spot", 6, 9.0f, 0.85f, 0.05f, 32, {10, 20, 30, 40}},
+  };
+  bool ran = false;
+  rig.RunGL([&] {
+    for (const auto &row : rows) {
+      MovenaGL::Light entry{};
+      entry.typeLight = row.type;
+      entry.rgbColor = 0xFFFFFF;
+      entry.fpBrightness = row.brightness;
+      entry.fpAttenuationPower = 0.0f;  // the same brightness at any distance
+      entry.vecPosition[2] = zd - 1.0f;
+      entry.vecDirection[2] = 1.0f;
+      entry.fpAngle = row.angle;
+      entry.fpGradation = row.gradation;
+      light->SetLight(&entry);
+      light->SetReflection(0.5f, 0.0f);
+      light->SetAirScattering(0.0f, 1.0f);
+      light->SetSamplePerspective(identity);
+      light->SetSourceImages(targets, 3, &depth);
+      EffectPixelTarget target(keep);
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &diffusion, nullptr);
+      DrawEffectQuad(light, &material, 0);
+      // The first target takes the light with alpha 0.
+      ExpectEffectPixel(target.At(16, 16), {row.centre, row.centre, row.centre, 0}, row.name);
+      if (!row.corner.empty()) ExpectEffectPixel(target.At(0, 0), row.corner, std::string(row.name) + " corner");
+      EndEffectDraw(rig, light);
+    }
+    light->SetSourceImages(nullptr, 0, nullptr);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(EffectShaderPixels, IlluminationSamplerWithoutSamplesAndComposerBlends) {
+  MovenaGL::MGLSmartImage grey, depth, normal, composed, ambient, opaqueDark, clearDark;
+  FillEffectImage(grey, 0x808080);
+  FillEffectImage(depth, 0xC00000);
+  FillEffectImage(normal, 0x8080FF);
+  FillEffectImage(composed, 0x202020);
+  FillEffectImage(ambient, 0x101010);
+  FillEffectImage(opaqueDark, 0x000000, 0xFF);  // visible fraction 1
+  FillEffectImage(clearDark, 0x000000, 0x00);   // visible fraction 0
+  MovenaGL::MGLImageObject *targets[6] = {&composed, &grey, &normal, &grey, &ambient, &grey};
+  gltest::Rig rig;
+  auto *sampler =
+      BSLCast<MovenaGL::MGLOpenGLSSGISamplingShader>(rig.producer->CreateEffectShader(L"DEFAULT_SSGI_SAMPPLER"));
+  auto *composer =
+      BSLCast<MovenaGL::MGLOpenGLSSGIComposerShader>(rig.producer->CreateEffectShader(L"DEFAULT_SSGI_COMPOSER"));
+  ASSERT_NE(sampler, nullptr);
+  ASSERT_NE(composer, nullptr);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float keep[4] = {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 40 / 255.0f};
+  const float one[2] = {1.0f, 1.0f};
+  const struct {
+    const char *name;
+    MovenaGL::MGLSmartImage *drawn;
+    float blendAO, blendGI;
+    int value;
+  } rows[] = {{"both rates 0", &clearDark, 0.0f, 0.0f, 0x20},
+              {"visible, occlusion rate 1", &opaqueDark, 1.0f, 0.0f, 0x20},
+              // composed + (shade - ambient) = 0x20 + 0x80 - 0x10
+              {"hidden, occlusion rate 1", &clearDark, 1.0f, 0.0f, 0x90},
+              {"hidden, occlusion rate 0.5", &clearDark, 0.5f, 0.0f, 0x58},
+              // indirect light of the drawn image at rate 0.5 is added
+              {"indirect light", &grey, 0.0f, 0.5f, 0x60}};
+  bool ran = false;
+  rig.RunGL([&] {
+    {
+      sampler->SetAOSamplingCount(0);
+      sampler->SetGISamplingCount(0);
+      sampler->SetSamplePerspective(identity);
+      sampler->SetSourceImages(targets, 6, &depth);
+      EffectPixelTarget target(keep);
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &grey, nullptr);
+      DrawEffectQuad(sampler, &material, 0);
+      ExpectEffectPixel(target.At(16, 16), {0, 0, 0, 0}, "no samples");
+      EndEffectDraw(rig, sampler);
+      sampler->SetSourceImages(nullptr, 0, nullptr);
+    }
+    for (const auto &row : rows) {
+      composer->SetSamplingScale(one);
+      composer->SetBlendRates(row.blendAO, row.blendGI);
+      composer->SetAOShadeColor(0xFF808080u);
+      composer->SetSourceImages(targets, 6);
+      EffectPixelTarget target(keep);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, row.drawn, nullptr);
+      DrawEffectQuad(composer, &material, 0);
+      ExpectEffectPixel(target.At(16, 16), {row.value, row.value, row.value, 255}, row.name);
+      EndEffectDraw(rig, composer);
+    }
+    composer->SetSourceImages(nullptr, 0);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(EffectShaderPixels, WireFrameDrawsTheEdgesOfEachTriangle) {
+  gltest::Rig rig;
+  auto *wire = BSLCast<MGLOpenGLCustomShader>(rig.producer->CreateEffectShader(L"SIMPLE_WIRE_FRAME"));
+  ASSERT_NE(wire, nullptr);
+  bool ran = false;
+  rig.RunGL([&] {
+    EffectPixelTarget target;
+    ASSERT_TRUE(target.complete);
+    ASSERT_EQ(wire->BeginProgram(), 0);
+    wire->SetMaterial(nullptr, false, 0, 0);
+    glDisable(GL_BLEND);
+    // One triangle; its vertices add white.
+    MGLVector4 positions[3] = {{-0.9f, -0.9f, 0, 1}, {0.9f, -0.9f, 0, 1}, {-0.9f, 0.9f, 0, 1}};
+    MGLVector4 normals[3] = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
+    float uv[6] = {0, 0, 1, 0, 0, 1};
+    Color3D colours[3] = {{0xFFFFFFFFu, 0xFFFFFF}, {0xFFFFFFFFu, 0xFFFFFF}, {0xFFFFFFFFu, 0xFFFFFF}};
+    ASSERT_EQ(wire->DrawClientPrimitives(0, 4, 3, 3, positions, normals, uv, colours, nullptr), 0);
+    // Edges: the bottom (row 1), the left (column 1) and the diagonal back to the first vertex.
+    ExpectEffectPixel(target.At(16, 1), {255, 255, 255, 255}, "bottom edge");
+    ExpectEffectPixel(target.At(1, 16), {255, 255, 255, 255}, "left edge");
+    int diagonal = 0;
+    for (int x = 13; x <= 18; ++x) diagonal += target.At(x, 31 - x)[0] > 128 ? 1 : 0;
+    EXPECT_GE(diagonal, 1) << "diagonal edge";
+    // Inside stays black: only lines are drawn.
+    ExpectEffectPixel(target.At(8, 8), {0, 0, 0, 0}, "interior");
+    EndEffectDraw(rig, wire);
     ran = true;
   });
   ASSERT_TRUE(ran);
