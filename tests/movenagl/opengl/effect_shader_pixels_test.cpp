@@ -21,6 +21,7 @@
 #include "common/movenagl/opengl/effect/mgl_opengl_depth_sampling_shaders.h"
 #include "common/movenagl/opengl/effect/mgl_opengl_gaussian_blur_shader.h"
 #include "common/movenagl/opengl/effect/mgl_opengl_simple_effect_shaders.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_simple_water_shader.h"
 #include "common/movenagl/opengl/effect/mgl_opengl_ssgi_shaders.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
@@ -441,6 +442,57 @@ TEST(EffectShaderPixels, WireFrameDrawsTheEdgesOfEachTriangle) {
     // Inside stays black: only lines are drawn.
     ExpectEffectPixel(target.At(8, 8), {0, 0, 0, 0}, "interior");
     EndEffectDraw(rig, wire);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(EffectShaderPixels, StillWaterStaysInPlaceAndDiscardsInvisiblePixels) {
+  MovenaGL::MGLSmartImage white;
+  FillEffectImage(white, 0xFFFFFF);
+  gltest::Rig rig;
+  auto *water = BSLCast<MovenaGL::MGLOpenGLSimpleWaterShader>(rig.producer->CreateEffectShader(L"SIMPLE_WATER"));
+  ASSERT_NE(water, nullptr);
+  const float keep[4] = {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 40 / 255.0f};
+  const std::vector<int> kept = {10, 20, 30, 40};
+  // A quad over the middle half of the target.
+  MGLVector4 positions[6] = {{-0.5f, -0.5f, 0, 1}, {0.5f, -0.5f, 0, 1}, {0.5f, 0.5f, 0, 1},
+                             {-0.5f, -0.5f, 0, 1}, {0.5f, 0.5f, 0, 1},  {-0.5f, 0.5f, 0, 1}};
+  MGLVector4 normals[6] = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
+  float uv[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+  const struct {
+    const char *name;
+    Color3D vertex;
+    bool drawn;
+  } rows[] = {{"opaque white", {0xFFFFFFFFu, 0}, true}, {"transparent black", {0x00000000u, 0}, false}};
+  bool ran = false;
+  rig.RunGL([&] {
+    for (const auto &row : rows) {
+      EffectPixelTarget target(keep);
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+      surface.flagsShading = MovenaGL::shadingTextureMapping | MovenaGL::shadingNormalizedUVScale |
+                             MovenaGL::shadingVertexAlpha;
+      material.SetSurfaceAttribute(surface);
+      material.SetTexture(&white, 0, MovenaGL::textureDiffusion, nullptr, 1.0f, 0.0f);
+      ASSERT_EQ(water->BeginProgram(), 0);
+      water->SetMaterial(&material, false, 0, 0);
+      glDisable(GL_BLEND);
+      Color3D colours[6];
+      for (Color3D &c : colours) c = row.vertex;
+      ASSERT_EQ(water->DrawClientPrimitives(0, 4, 6, 6, positions, normals, uv, colours, nullptr), 0);
+      const std::vector<int> inside = target.At(16, 16);
+      if (row.drawn) {
+        EXPECT_NE(inside, kept) << row.name;
+      } else {
+        ExpectEffectPixel(inside, kept, row.name);
+      }
+      // Without waves the surface does not move: outside the quad nothing is drawn.
+      ExpectEffectPixel(target.At(4, 4), kept, std::string(row.name) + " outside");
+      ExpectEffectPixel(target.At(27, 27), kept, std::string(row.name) + " outside");
+      EndEffectDraw(rig, water);
+    }
     ran = true;
   });
   ASSERT_TRUE(ran);

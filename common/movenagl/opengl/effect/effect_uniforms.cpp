@@ -14,6 +14,8 @@ EffectUniformList::EffectUniformList(const EffectUniform *uniforms, const void *
 void EffectUniformList::Declare(MGLOpenGLShaderProgram *program) {
   for (uint32_t i = 0; i < count_; ++i) program->DeclareUniform(uniforms_[i].name, uniforms_[i].kind, uniforms_[i].count);
   for (uint32_t i = 0; i < count_; ++i) indices_[i] = program->FindUniform(uniforms_[i].name);
+  // The program's copy starts from the effect's stored values, not from zeros.
+  for (uint32_t i = 0; i < count_; ++i) Upload(program, i);
 }
 
 void EffectUniformList::Upload(MGLOpenGLShaderProgram *program, uint32_t i) const {

@@ -25,7 +25,8 @@ class EffectUniformList {
   // samplers); both arrays outlive the list.
   EffectUniformList(const EffectUniform *uniforms, const void *const *values, uint32_t count);
 
-  // Declares every uniform on the program, then finds each (after a build or a binary load).
+  // Declares every uniform on the program, finds each and uploads the stored values (after a
+  // build or a binary load).
   void Declare(MGLOpenGLShaderProgram *program);
   // Uploads the stored value of entry i to the program's copy (quietly nothing at index -1).
   void Upload(MGLOpenGLShaderProgram *program, uint32_t i) const;

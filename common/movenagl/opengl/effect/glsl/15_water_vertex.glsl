@@ -16,7 +16,9 @@ void main() {
   vec3 w = p - (u_mat4CameraView * vec4(0.0, 0.0, 0.0, 1.0)).xyz;
   vec3 ax = u_mat3CameraViewForNormal * u_vWaterAxisX;
   vec3 ay = u_mat3CameraViewForNormal * u_vWaterAxisY;
-  vec3 k = normalize(cross(ax, ay));
+  vec3 k = cross(ax, ay);
+  float kl = length(k);
+  k = kl > 0.0 ? k / kl : k;
   vec2 c = vec2(dot(cross(w, ay), k), dot(cross(ax, w), k));
   float h = 0.0;
   for (int i = 0; i < 4; i++) h += u_vAmplitude[i] * sin(u_vFrequency[i] * dot(u_vDirection[i], c) + u_vTime[i]);
