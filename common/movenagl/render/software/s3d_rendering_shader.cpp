@@ -55,8 +55,6 @@ void S3DRenderingShader::SetFog(uint32_t colour, float fogNear, float fogFar) {
   fogColour_ = colour & 0x00FFFFFF;
   fogNear_ = ShaderFinite(fogNear);
   fogScale_ = ShaderFinite(1.0f / (ShaderFinite(fogFar) - fogNear_));
-  // Far equal to near: every depth past near is wholly in fog.
-  if (fogScale_ == 0.0f && ShaderFinite(fogFar) == fogNear_) fogScale_ = 1e30f;
 }
 
 void S3DRenderingShader::SetLights(const Light *entries, uint32_t count) {

@@ -44,7 +44,7 @@ class S3DRenderingShader : public BSLObject {
   virtual void LightVertices(const SurfaceAttribute &surface, const MGLVector4 *normals, const MGLVector4 *positions,
                              uint32_t *pairs, uint32_t count);
 
-  // The fog as the render context sets it; far equal to near puts everything past near in fog.
+  // The fog as the render context sets it; values that are not finite count as 0.
   void SetFog(uint32_t colour, float fogNear, float fogFar);
   void EnableFog(bool enable) { fogEnabled_ = enable; }
 
