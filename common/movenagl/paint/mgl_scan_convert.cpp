@@ -47,12 +47,13 @@ void ClearRow(MGLSpanTable *table, int32_t y) {
 }
 
 // Colour pairs (base, add) mixed with 8-bit weights: w / 256 of b and the rest of a, per
-// blue, green and red byte; the alpha bytes of the result are zero.
+// blue, green and red byte, one rounding for both parts (equal ends give their own value); the
+// alpha bytes of the result are zero.
 uint32_t ScanMixColour(uint32_t a, uint32_t b, int64_t w) {
   uint32_t out = 0;
   for (int c = 0; c < 3; ++c) {
     const int64_t ca = (a >> (8 * c)) & 0xFF, cb = (b >> (8 * c)) & 0xFF;
-    out |= static_cast<uint32_t>(std::min<int64_t>(((ca * (256 - w)) >> 8) + ((cb * w) >> 8), 255)) << (8 * c);
+    out |= static_cast<uint32_t>((ca * (256 - w) + cb * w) >> 8) << (8 * c);
   }
   return out;
 }
