@@ -183,3 +183,74 @@ TEST(SoftwarePixelStages, WrappersChangeTheInnerColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs one stage over the same random span with the vector paths off and on; the colours,
+// pairs, target and depths must agree bit for bit.
+TEST(SoftwarePixelStages, VectorPathsGiveTheScalarFormulas) {
+  uint32_t seed = 987654321u;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  uint32_t texel = 0;
+  struct VectorRow {
+    const char *name;
+    MovenaGL::S3DSoftwareStage stage;
+  } rows[] = {
+      {"untextured", &St::ShadeUntextured},          {"modulate", &St::ModulateByVertexColours},
+      {"opacity", &St::ApplyOpacity},                {"write, no test", &St::WriteNoDepthTest},
+      {"write, test", &St::WriteDepthTested},        {"write, test and store", &St::WriteDepthTestedAndStored},
+  };
+  for (const VectorRow &row : rows) {
+    for (int trial = 0; trial < 200; ++trial) {
+      const uint32_t count = next() % 37 + 1;
+      StagesFixture scalar(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        // Small alphas, zero pixels and the opaque threshold turn up often.
+        const uint32_t pick = next() % 8;
+        scalar.colours[i] = pick == 0 ? 0 : pick == 1 ? (0xFE000000u | (next() & 0xFFFFFF)) : next();
+        scalar.target[i] = next();
+        scalar.zbuffer[i] = static_cast<float>(static_cast<int32_t>(next() % 200) - 100) / 8.0f;
+        scalar.depths[i] = static_cast<float>(static_cast<int32_t>(next() % 200) - 100) / 8.0f;
+      }
+      for (int k = 0; k < 2; ++k) {
+        scalar.span.leftPair[k] = next() & 0x00FFFFFF;
+        scalar.span.rightPair[k] = next() & 0x00FFFFFF;
+      }
+      scalar.setup.opacity = static_cast<int32_t>(next() % 253 + 2);
+      texel = next();
+      scalar.setup.texels = reinterpret_cast<const uint8_t *>(&texel);
+      scalar.setup.textureWidth = scalar.setup.textureHeight = 1;
+      scalar.setup.texturePitch = 4;
+      // The wrappers' inner stage: the colours stay as given (a copy of the fixture's colours).
+      static thread_local std::vector<uint32_t> given;
+      given = scalar.colours;
+      auto keep = [](const S3DSoftwareSpanSetup &, S3DSoftwareSpan &span) {
+        std::copy(given.begin(), given.begin() + span.count, span.colours);
+      };
+      scalar.setup.modulateInner = keep;
+      scalar.setup.opacityInner = keep;
+      StagesFixture vector = scalar;
+      vector.span.target = vector.target.data();
+      vector.span.depth = vector.zbuffer.data();
+      vector.span.colours = vector.colours.data();
+      vector.span.pairs = vector.pairs.data();
+      vector.span.depths = vector.depths.data();
+      St::SetVectorPaths(false);
+      row.stage(scalar.setup, scalar.span);
+      St::SetVectorPaths(true);
+      row.stage(vector.setup, vector.span);
+      ASSERT_EQ(scalar.colours, vector.colours) << row.name << ", " << count << " pixels";
+      ASSERT_EQ(scalar.pairs, vector.pairs) << row.name;
+      ASSERT_EQ(scalar.target, vector.target) << row.name;
+      ASSERT_EQ(std::memcmp(scalar.zbuffer.data(), vector.zbuffer.data(), 4 * count), 0) << row.name;
+    }
+  }
+  St::SetVectorPaths(true);
+}
+
+}  // namespace
