@@ -555,7 +555,11 @@ int32_t S3DSoftwareRenderer::AddIndexedTriangleList(S3DMaterial *material, uint3
     mglTransformVertexArray(m, job->normals, reinterpret_cast<const MGLVector4 *>(normals), vertexCount, zero);
   } else {
     mglCalculateIndexedNormals(normalScratch_, triangleCount, vertexCount, job->positions, indices);
-    std::memcpy(job->normals, normalScratch_.GetData(), uint64_t{vertexCount} * 16);
+    if (normalScratch_.GetCount() < vertexCount) {
+      std::memset(job->normals, 0, uint64_t{vertexCount} * 16);
+    } else {
+      std::memcpy(job->normals, normalScratch_.GetData(), uint64_t{vertexCount} * 16);
+    }
   }
   if (texCoords != nullptr) std::memcpy(job->texCoords, texCoords, uint64_t{vertexCount} * 8);
   if (job->colours != nullptr) {
