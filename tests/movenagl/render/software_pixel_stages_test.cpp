@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace St = MovenaGL::S3DSoftwareStages;
+namespace SoftStages = MovenaGL::S3DSoftwareStages;
 using MovenaGL::S3DSoftwareSpan;
 using MovenaGL::S3DSoftwareSpanSetup;
 
@@ -50,18 +50,18 @@ TEST(SoftwarePixelStages, WritersTestDepthAndBlendPremultiplied) {
     uint32_t expectedTarget;
     float expectedDepth;
   } rows[] = {
-      {"zero texel leaves both", &St::WriteDepthTestedAndStored, 0, 0x11223344, 5.0f, 1.0f, 0x11223344, 5.0f},
-      {"alpha 0 with colour is added, depth stored", &St::WriteDepthTestedAndStored, 0x00102030, 0x40101010, 5.0f, 1.0f,
+      {"zero texel leaves both", &SoftStages::WriteDepthTestedAndStored, 0, 0x11223344, 5.0f, 1.0f, 0x11223344, 5.0f},
+      {"alpha 0 with colour is added, depth stored", &SoftStages::WriteDepthTestedAndStored, 0x00102030, 0x40101010, 5.0f, 1.0f,
        0x40203040, 1.0f},
-      {"equal depth passes", &St::WriteDepthTestedAndStored, 0xFF0000FF, 0, 3.0f, 3.0f, 0xFF0000FF, 3.0f},
-      {"farther is skipped", &St::WriteDepthTestedAndStored, 0xFF0000FF, 7, 3.0f, 3.5f, 7, 3.0f},
-      {"test only keeps the depth", &St::WriteDepthTested, 0xFF0000FF, 0, 3.0f, 1.0f, 0xFF0000FF, 3.0f},
-      {"no test writes anyway", &St::WriteNoDepthTest, 0xFF0000FF, 0, 1.0f, 3.0f, 0xFF0000FF, 1.0f},
-      {"negative nearer passes", &St::WriteDepthTestedAndStored, 0xFF00FF00, 0, -1.0f, -2.0f, 0xFF00FF00, -2.0f},
-      {"positive behind negative", &St::WriteDepthTestedAndStored, 0xFF00FF00, 0, -1.0f, 0.5f, 0, -1.0f},
-      {"alpha 254 counts as opaque", &St::WriteNoDepthTest, 0xFE102030, 0x80808080, 0, 0, 0xFF102030, 0},
+      {"equal depth passes", &SoftStages::WriteDepthTestedAndStored, 0xFF0000FF, 0, 3.0f, 3.0f, 0xFF0000FF, 3.0f},
+      {"farther is skipped", &SoftStages::WriteDepthTestedAndStored, 0xFF0000FF, 7, 3.0f, 3.5f, 7, 3.0f},
+      {"test only keeps the depth", &SoftStages::WriteDepthTested, 0xFF0000FF, 0, 3.0f, 1.0f, 0xFF0000FF, 3.0f},
+      {"no test writes anyway", &SoftStages::WriteNoDepthTest, 0xFF0000FF, 0, 1.0f, 3.0f, 0xFF0000FF, 1.0f},
+      {"negative nearer passes", &SoftStages::WriteDepthTestedAndStored, 0xFF00FF00, 0, -1.0f, -2.0f, 0xFF00FF00, -2.0f},
+      {"positive behind negative", &SoftStages::WriteDepthTestedAndStored, 0xFF00FF00, 0, -1.0f, 0.5f, 0, -1.0f},
+      {"alpha 254 counts as opaque", &SoftStages::WriteNoDepthTest, 0xFE102030, 0x80808080, 0, 0, 0xFF102030, 0},
       // a = 128: colour 0x40 + (0x80 x 128) >> 8 = 0x80; alpha 255 - (127 x 128 >> 8) = 192.
-      {"half alpha", &St::WriteNoDepthTest, 0x80404040, 0x80808080, 0, 0, 0xC0808080, 0},
+      {"half alpha", &SoftStages::WriteNoDepthTest, 0x80404040, 0x80808080, 0, 0, 0xC0808080, 0},
   };
   for (const StagesRow &row : rows) {
     StagesFixture f(1);
@@ -81,7 +81,7 @@ TEST(SoftwarePixelStages, DepthKeyOrdersFloatsAsNumbers) {
     uint32_t a, b;
     std::memcpy(&a, &values[i], 4);
     std::memcpy(&b, &values[i + 1], 4);
-    EXPECT_LE(St::DepthKey(a), St::DepthKey(b)) << values[i] << " vs " << values[i + 1];
+    EXPECT_LE(SoftStages::DepthKey(a), SoftStages::DepthKey(b)) << values[i] << " vs " << values[i + 1];
   }
 }
 
@@ -95,15 +95,15 @@ TEST(SoftwarePixelStages, SamplersAddressTexels) {
     float u, v;
     uint32_t expected;
   } rows[] = {
-      {"wrap at width - 0.4 gives texel 0", &St::SampleNearestWrap, 3.6f, 0.0f, 0xFF000000},
-      {"wrap masks negative coordinates", &St::SampleNearestWrap, -1.0f, 1.0f, 0xFF000013},
-      {"clamp below", &St::SampleNearestClamp, -5.0f, -5.0f, 0xFF000000},
-      {"clamp at the size", &St::SampleNearestClamp, 4.0f, 2.0f, 0xFF000013},
-      {"halves round away from zero", &St::SampleNearestClamp, 1.5f, 0.49f, 0xFF000002},
-      {"bilinear on a texel centre", &St::SampleBilinearWrap, 2.0f, 1.0f, 0xFF000012},
+      {"wrap at width - 0.4 gives texel 0", &SoftStages::SampleNearestWrap, 3.6f, 0.0f, 0xFF000000},
+      {"wrap masks negative coordinates", &SoftStages::SampleNearestWrap, -1.0f, 1.0f, 0xFF000013},
+      {"clamp below", &SoftStages::SampleNearestClamp, -5.0f, -5.0f, 0xFF000000},
+      {"clamp at the size", &SoftStages::SampleNearestClamp, 4.0f, 2.0f, 0xFF000013},
+      {"halves round away from zero", &SoftStages::SampleNearestClamp, 1.5f, 0.49f, 0xFF000002},
+      {"bilinear on a texel centre", &SoftStages::SampleBilinearWrap, 2.0f, 1.0f, 0xFF000012},
       // Halfway between texels 1 and 2 of row 0: (2 x 128) >> 8 + (1 x 128) >> 8 = 1 + 0.
-      {"bilinear between texels", &St::SampleBilinearWrap, 1.5f, 0.0f, 0xFE000001},
-      {"not finite reads texel 0", &St::SampleNearestWrap, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0xFF000000},
+      {"bilinear between texels", &SoftStages::SampleBilinearWrap, 1.5f, 0.0f, 0xFE000001},
+      {"not finite reads texel 0", &SoftStages::SampleNearestWrap, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0xFF000000},
   };
   for (const SamplerRow &row : rows) {
     StagesFixture f(1);
@@ -126,7 +126,7 @@ TEST(SoftwarePixelStages, ColourPairsAcrossASpan) {
     f.span.leftPair[1] = 0x00405060;
     f.span.rightPair[0] = 0x00FFFFFF;
     f.span.rightPair[1] = 0x00FFFFFF;
-    St::ShadeUntextured(f.setup, f.span);
+    SoftStages::ShadeUntextured(f.setup, f.span);
     EXPECT_EQ(f.pairs[0], 0x00102030u) << "one pixel: exactly the left pair";
     EXPECT_EQ(f.pairs[1], 0x00405060u);
     // alpha (1023 - (0x30 + 2 x 0x20 + 0x10)) >> 2 = 223
@@ -138,7 +138,7 @@ TEST(SoftwarePixelStages, ColourPairsAcrossASpan) {
     f.span.rightPair[0] = 0x00FFFFFF;
     f.span.leftPair[1] = 0x00000001;
     f.span.rightPair[1] = 0;
-    St::ShadeUntextured(f.setup, f.span);
+    SoftStages::ShadeUntextured(f.setup, f.span);
     EXPECT_NE(f.pairs[2 * 255], 0x00FFFFFFu) << "256 pixels never reach the right end";
     EXPECT_LT(f.pairs[2 * 255] & 0xFF, 255u);
     for (uint32_t i = 0; i < 256; ++i) {
@@ -152,7 +152,7 @@ TEST(SoftwarePixelStages, ColourPairsAcrossASpan) {
     StagesFixture f(3);
     f.span.leftPair[0] = f.span.rightPair[0] = 0x00FFFFFF;
     f.span.leftPair[1] = f.span.rightPair[1] = 0;
-    St::ShadeUntextured(f.setup, f.span);
+    SoftStages::ShadeUntextured(f.setup, f.span);
     for (uint32_t c : f.colours) EXPECT_EQ(c, 0u) << "white base, black add: nothing to write";
   }
 }
@@ -163,23 +163,23 @@ TEST(SoftwarePixelStages, WrappersChangeTheInnerColours) {
     f.setup.texels = reinterpret_cast<const uint8_t *>(&texel);
     f.setup.textureWidth = f.setup.textureHeight = 1;
     f.setup.texturePitch = 4;
-    f.setup.formatInner = &St::SampleNearestWrap;
-    f.setup.modulateInner = &St::SampleNearestWrap;
-    f.setup.opacityInner = &St::SampleNearestWrap;
+    f.setup.formatInner = &SoftStages::SampleNearestWrap;
+    f.setup.modulateInner = &SoftStages::SampleNearestWrap;
+    f.setup.opacityInner = &SoftStages::SampleNearestWrap;
     first(f.setup, f.span);
     return f.colours[0];
   };
   StagesFixture a(1), b(1), c(1), d(1), e(1);
-  EXPECT_EQ(run(&St::ConvertOpaque, a), 0xFF402010u);
-  EXPECT_EQ(run(&St::ConvertOpaqueBGR, b), 0xFF102040u);
-  EXPECT_EQ(run(&St::ConvertBGR, c), 0x80102040u);
+  EXPECT_EQ(run(&SoftStages::ConvertOpaque, a), 0xFF402010u);
+  EXPECT_EQ(run(&SoftStages::ConvertOpaqueBGR, b), 0xFF102040u);
+  EXPECT_EQ(run(&SoftStages::ConvertBGR, c), 0x80102040u);
   d.setup.opacity = 128;
-  EXPECT_EQ(run(&St::ApplyOpacity, d), 0x40201008u) << "opacity 128 halves all four channels";
+  EXPECT_EQ(run(&SoftStages::ApplyOpacity, d), 0x40201008u) << "opacity 128 halves all four channels";
   // Blue ((0x10 + 1) x 0x80) >> 8 = 8; green (0x21 x 0xFF) >> 8 = 0x20 plus the add ((0x80 + 1) x 0x40) >> 8
   // = 0x20; red (0x41 x 0xFF) >> 8 = 0x40; alpha kept.
   e.span.leftPair[0] = 0x00FFFF80;
   e.span.leftPair[1] = 0x00004000;
-  EXPECT_EQ(run(&St::ModulateByVertexColours, e), 0x80404008u);
+  EXPECT_EQ(run(&SoftStages::ModulateByVertexColours, e), 0x80404008u);
 }
 
 }  // namespace
@@ -201,9 +201,9 @@ TEST(SoftwarePixelStages, VectorPathsGiveTheScalarFormulas) {
     const char *name;
     MovenaGL::S3DSoftwareStage stage;
   } rows[] = {
-      {"untextured", &St::ShadeUntextured},          {"modulate", &St::ModulateByVertexColours},
-      {"opacity", &St::ApplyOpacity},                {"write, no test", &St::WriteNoDepthTest},
-      {"write, test", &St::WriteDepthTested},        {"write, test and store", &St::WriteDepthTestedAndStored},
+      {"untextured", &SoftStages::ShadeUntextured},          {"modulate", &SoftStages::ModulateByVertexColours},
+      {"opacity", &SoftStages::ApplyOpacity},                {"write, no test", &SoftStages::WriteNoDepthTest},
+      {"write, test", &SoftStages::WriteDepthTested},        {"write, test and store", &SoftStages::WriteDepthTestedAndStored},
   };
   for (const VectorRow &row : rows) {
     for (int trial = 0; trial < 200; ++trial) {
@@ -240,9 +240,9 @@ TEST(SoftwarePixelStages, VectorPathsGiveTheScalarFormulas) {
       vector.span.colours = vector.colours.data();
       vector.span.pairs = vector.pairs.data();
       vector.span.depths = vector.depths.data();
-      St::SetVectorPaths(false);
+      SoftStages::SetVectorPaths(false);
       row.stage(scalar.setup, scalar.span);
-      St::SetVectorPaths(true);
+      SoftStages::SetVectorPaths(true);
       row.stage(vector.setup, vector.span);
       ASSERT_EQ(scalar.colours, vector.colours) << row.name << ", " << count << " pixels";
       ASSERT_EQ(scalar.pairs, vector.pairs) << row.name;
@@ -250,7 +250,7 @@ TEST(SoftwarePixelStages, VectorPathsGiveTheScalarFormulas) {
       ASSERT_EQ(std::memcmp(scalar.zbuffer.data(), vector.zbuffer.data(), 4 * count), 0) << row.name;
     }
   }
-  St::SetVectorPaths(true);
+  SoftStages::SetVectorPaths(true);
 }
 
 }  // namespace
