@@ -196,7 +196,7 @@ TEST(SoftwarePixelStages, VectorPathsGiveTheScalarFormulas) {
     seed ^= seed << 5;
     return seed;
   };
-  uint32_t texel = 0;
+  uint32_t texels[16];
   struct VectorRow {
     const char *name;
     MovenaGL::S3DSoftwareStage stage;
@@ -204,6 +204,7 @@ TEST(SoftwarePixelStages, VectorPathsGiveTheScalarFormulas) {
       {"untextured", &SoftStages::ShadeUntextured},          {"modulate", &SoftStages::ModulateByVertexColours},
       {"opacity", &SoftStages::ApplyOpacity},                {"write, no test", &SoftStages::WriteNoDepthTest},
       {"write, test", &SoftStages::WriteDepthTested},        {"write, test and store", &SoftStages::WriteDepthTestedAndStored},
+      {"nearest, clamped", &SoftStages::SampleNearestClamp}, {"nearest, wrapped", &SoftStages::SampleNearestWrap},
   };
   for (const VectorRow &row : rows) {
     for (int trial = 0; trial < 200; ++trial) {
@@ -222,10 +223,30 @@ TEST(SoftwarePixelStages, VectorPathsGiveTheScalarFormulas) {
         scalar.span.rightPair[k] = next() & 0x00FFFFFF;
       }
       scalar.setup.opacity = static_cast<int32_t>(next() % 253 + 2);
-      texel = next();
-      scalar.setup.texels = reinterpret_cast<const uint8_t *>(&texel);
-      scalar.setup.textureWidth = scalar.setup.textureHeight = 1;
-      scalar.setup.texturePitch = 4;
+      // A 4 x 4 texture under a random plane: coordinates far outside it, halves and, now and
+      // then, values that are not finite.
+      for (uint32_t &t : texels) t = next();
+      scalar.setup.texels = reinterpret_cast<const uint8_t *>(texels);
+      scalar.setup.textureWidth = scalar.setup.textureHeight = 4;
+      scalar.setup.texturePitch = 16;
+      auto randomFloat = [&next](float range) {
+        return (static_cast<float>(next() % 20001) - 10000.0f) / 10000.0f * range;
+      };
+      for (int k = 0; k < 3; ++k) {
+        scalar.setup.uStar[k] = randomFloat(4);
+        scalar.setup.vStar[k] = randomFloat(4);
+      }
+      if (trial % 4 == 0) {
+        for (float &axis : scalar.setup.uStar) axis = 0;  // u is exactly the offset: halves
+      }
+      scalar.setup.n[0] = randomFloat(0.2f);
+      scalar.setup.d = randomFloat(2);
+      scalar.setup.uOffset = static_cast<float>(next() % 64) * 0.5f - 16.0f;
+      scalar.setup.vOffset = randomFloat(1e9f);
+      scalar.span.a = randomFloat(40);
+      scalar.span.b = randomFloat(40);
+      scalar.span.s = randomFloat(10);
+      scalar.span.q = next() % 16 == 0 ? 0.0f : randomFloat(3);
       // The wrappers' inner stage: the colours stay as given (a copy of the fixture's colours).
       static thread_local std::vector<uint32_t> given;
       given = scalar.colours;
@@ -248,6 +269,7 @@ TEST(SoftwarePixelStages, VectorPathsGiveTheScalarFormulas) {
       ASSERT_EQ(scalar.pairs, vector.pairs) << row.name;
       ASSERT_EQ(scalar.target, vector.target) << row.name;
       ASSERT_EQ(std::memcmp(scalar.zbuffer.data(), vector.zbuffer.data(), 4 * count), 0) << row.name;
+      ASSERT_EQ(std::memcmp(scalar.depths.data(), vector.depths.data(), 4 * count), 0) << row.name;
     }
   }
   SoftStages::SetVectorPaths(true);

@@ -269,6 +269,63 @@ void StagesWriteVector(S3DSoftwareSpan &span) {
   StagesWriteScalar<kTest, kStore>(span, i);
 }
 
+
+// Texel coordinates of four pixels from i on, rounded as RoundToTexel rounds, and their depths.
+inline void StagesTexelCoordinatesVector(const S3DSoftwareSpanSetup &setup, const S3DSoftwareSpan &span,
+                                         const StagesUV &uv, uint32_t i, __m128i *x, __m128i *y) {
+  const __m128 fi = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(i)), _mm_setr_epi32(0, 1, 2, 3)));
+  const __m128 q = _mm_add_ps(_mm_set1_ps(span.q), _mm_mul_ps(fi, _mm_set1_ps(setup.n[0])));
+  const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), q);
+  _mm_storeu_ps(span.depths + i, _mm_mul_ps(_mm_set1_ps(span.s), w));
+  const __m128 u = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_set1_ps(uv.au), _mm_mul_ps(fi, _mm_set1_ps(uv.du))), w),
+                              _mm_set1_ps(setup.uOffset));
+  const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_set1_ps(uv.av), _mm_mul_ps(fi, _mm_set1_ps(uv.dv))), w),
+                              _mm_set1_ps(setup.vOffset));
+  auto round = [](__m128 value) {
+    const __m128 limit = _mm_set1_ps(1073741824.0f);
+    const __m128i whole = _mm_cvttps_epi32(value);
+    const __m128 fraction = _mm_sub_ps(value, _mm_cvtepi32_ps(whole));
+    __m128i r = _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+    r = _mm_add_epi32(r, _mm_castps_si128(_mm_cmple_ps(fraction, _mm_set1_ps(-0.5f))));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(value, limit));
+    const __m128i low = _mm_castps_si128(_mm_cmple_ps(value, _mm_sub_ps(_mm_setzero_ps(), limit)));
+    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(value, value));
+    r = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(high, low), nan), r);
+    r = _mm_or_si128(r, _mm_and_si128(high, _mm_set1_epi32(1073741824)));
+    return _mm_or_si128(r, _mm_and_si128(low, _mm_set1_epi32(-1073741824)));
+  };
+  *x = round(u);
+  *y = round(v);
+}
+
+template <bool kWrap>
+void StagesSampleNearestVector(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+  const StagesUV uv = StagesStartUV(setup, span);
+  const int32_t limitX = setup.textureWidth - 1, limitY = setup.textureHeight - 1;
+  uint32_t i = 0;
+  for (; i + 4 <= span.count; i += 4) {
+    __m128i xs, ys;
+    StagesTexelCoordinatesVector(setup, span, uv, i, &xs, &ys);
+    alignas(16) int32_t x[4], y[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(x), xs);
+    _mm_store_si128(reinterpret_cast<__m128i *>(y), ys);
+    for (int k = 0; k < 4; ++k) {
+      span.colours[i + k] = kWrap ? StagesTexel(setup, x[k] & limitX, y[k] & limitY)
+                                  : StagesTexel(setup, std::clamp(x[k], 0, limitX), std::clamp(y[k], 0, limitY));
+    }
+  }
+  for (; i < span.count; ++i) {
+    const float fi = static_cast<float>(i);
+    const float q = span.q + fi * setup.n[0];
+    span.depths[i] = span.s * (1.0f / q);
+    const float w = 1.0f / q;
+    const float u = (uv.au + fi * uv.du) * w + setup.uOffset;
+    const float v = (uv.av + fi * uv.dv) * w + setup.vOffset;
+    span.colours[i] = kWrap ? StagesTexel(setup, RoundToTexel(u) & limitX, RoundToTexel(v) & limitY)
+                            : StagesTexel(setup, std::clamp(RoundToTexel(u), 0, limitX),
+                                          std::clamp(RoundToTexel(v), 0, limitY));
+  }
+}
 #endif
 
 void StagesInterpolatePairs(S3DSoftwareSpan &span) {
@@ -297,6 +354,12 @@ inline void StagesWrite(S3DSoftwareSpan &span) {
 void SetVectorPaths(bool enable) { stagesVectorPaths.store(enable, std::memory_order_relaxed); }
 
 void SampleNearestClamp(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+#if defined(S3D_SOFTWARE_VECTOR_STAGES)
+  if (StagesUseVector()) {
+    StagesSampleNearestVector<false>(setup, span);
+    return;
+  }
+#endif
   StagesDepths(setup, span);
   const StagesUV uv = StagesStartUV(setup, span);
   const int32_t maxX = setup.textureWidth - 1, maxY = setup.textureHeight - 1;
@@ -312,6 +375,12 @@ void SampleNearestClamp(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span
 }
 
 void SampleNearestWrap(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span) {
+#if defined(S3D_SOFTWARE_VECTOR_STAGES)
+  if (StagesUseVector()) {
+    StagesSampleNearestVector<true>(setup, span);
+    return;
+  }
+#endif
   StagesDepths(setup, span);
   const StagesUV uv = StagesStartUV(setup, span);
   const int32_t maskX = setup.textureWidth - 1, maskY = setup.textureHeight - 1;
