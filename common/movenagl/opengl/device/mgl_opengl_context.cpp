@@ -1,5 +1,7 @@
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+
 #include <SDL3/SDL_timer.h>
 
 #include <cmath>
@@ -152,10 +154,7 @@ int32_t MGLOpenGLContext::RunProcedureOnAnyContext(SSystem::SProcedure *procedur
 
 int32_t MGLOpenGLContext::Procedure(SSystem::SProcedure *, int32_t) { return 1; }
 
-S3DRenderContextInterface *MGLOpenGLContext::NewRenderer() {
-  std::lock_guard<std::mutex> guard(g_hooks_lock);
-  return g_hooks.newRenderer ? g_hooks.newRenderer(this) : nullptr;
-}
+S3DRenderContextInterface *MGLOpenGLContext::NewRenderer() { return new S3DOpenGLBufferedRenderer(this); }
 
 S3DCustomShader *MGLOpenGLContext::CreateCustomShader(int32_t) { return nullptr; }
 int32_t MGLOpenGLContext::CompileCustomShader(S3DCustomShader *, const ShaderDescriptor *, MGLCompileListener *) {

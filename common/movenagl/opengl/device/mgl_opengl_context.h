@@ -30,7 +30,6 @@ struct ViewProjection;
 
 // Hooks of the renderers and shaders built on this layer (installed by the renderer library).
 struct OpenGLFactoryHooks {
-  S3DRenderContextInterface *(*newRenderer)(class MGLOpenGLContext *context) = nullptr;
   // An unbuilt effect shader of row `effect` of mglEffectShaderNames(), or null; for rows that
   // describe themselves it also fills the descriptor (the context fills the others).
   S3DCustomShader *(*newEffectShader)(class MGLOpenGLContext *context, int32_t effect,
