@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/render/context/s3d_render_buffered_context.h"
 #include "system/object/s_smart_reference.h"
@@ -20,7 +21,6 @@
 
 namespace MovenaGL {
 
-class MGLOpenGLContext;
 
 class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext {
   BSL_DECLARE_RUNTIME_CLASS(S3DOpenGLBufferedRenderer)
