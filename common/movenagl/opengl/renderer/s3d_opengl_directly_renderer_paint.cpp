@@ -168,7 +168,8 @@ bool S3DOpenGLDirectlyRenderer::PreparePaintVertices(const float *points, uint64
 
 void S3DOpenGLDirectlyRenderer::BeginPaint() {
   if (MGLOpenGLDefaultShader *shader = PaintShaderOf(program_)) {
-    shader->SetMaterial(nullptr, false, 0, 0);
+    // The material each draw sets replaces the last one (and its textures); an unchanged one
+    // costs no GL call.
     textureBound_ = false;
     shader->DisableVertexAttributes();
   } else if (program_ == nullptr) {
