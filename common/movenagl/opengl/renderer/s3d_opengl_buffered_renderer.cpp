@@ -264,8 +264,9 @@ void S3DOpenGLBufferedRenderer::FlushOnRenderThread(bool finish) {
   } else {
     glFlush();
     mglCheckGLError("glFlush");
-    directDrawn_.store(direct_.HasDrawn());
+    // A copy rebinds frame buffers: the device state is rebuilt by the next flush.
     if (copyQueue_.ProcessPending() != 0) device->SetFlushingRenderer(nullptr);
+    directDrawn_.store(direct_.HasDrawn());
   }
 }
 
