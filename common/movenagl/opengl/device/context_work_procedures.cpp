@@ -12,6 +12,7 @@
 #include "common/movenagl/opengl/device/commit_budget.h"
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_custom_shader.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
@@ -237,6 +238,48 @@ S3DCustomShader *MGLOpenGLContext::CreateEffectShader(const wchar_t *name) {
     return nullptr;
   }
   return nullptr;
+}
+
+S3DCustomShader *MGLOpenGLContext::CreateCustomShader(int32_t kind) {
+  (void)kind;
+  return new MGLOpenGLCustomShader(this);
+}
+
+int32_t MGLOpenGLContext::CompileCustomShader(S3DCustomShader *shader, const ShaderDescriptor *descriptor,
+                                              MGLCompileListener *listener) {
+  if (shader == nullptr || descriptor == nullptr) return 1;
+  if (listener == nullptr) listener = GetCompileListener();
+  if (!IsOnRenderThread()) {
+    // The caller waits, so the work may use the caller's descriptor in place.
+    class CompileCustomShaderWork : public SSystem::SProcedure {
+     public:
+      CompileCustomShaderWork(MGLOpenGLContext *context, S3DCustomShader *shader, const ShaderDescriptor *descriptor,
+                              MGLCompileListener *listener)
+          : context_(context), shader_(shader), descriptor_(descriptor), listener_(listener) {}
+      void Execute() override { result = context_->CompileCustomShader(shader_, descriptor_, listener_); }
+      void OnEnd() override {
+        glFlush();
+        mglCheckGLError("glFlush");
+        done_.SetSignal();
+      }
+      void Wait() { done_.Wait(-1); }
+      int32_t result = 1;
+
+     private:
+      MGLOpenGLContext *context_;
+      S3DCustomShader *shader_;
+      const ShaderDescriptor *descriptor_;
+      MGLCompileListener *listener_;
+      SSystem::SSignalEvent done_;
+    };
+    CompileCustomShaderWork work(this, shader, descriptor, listener);
+    if (Procedure(&work, procedureNoRender) != 0) return 1;
+    work.Wait();
+    return work.result;
+  }
+  auto *custom = BSLCast<MGLOpenGLCustomShader>(shader);
+  if (custom == nullptr) return 1;
+  return custom->BuildCustomShaderSource(descriptor, listener);
 }
 
 int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *buffer, int64_t timeoutMs) {

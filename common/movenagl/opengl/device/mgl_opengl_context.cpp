@@ -156,11 +156,6 @@ int32_t MGLOpenGLContext::Procedure(SSystem::SProcedure *, int32_t) { return 1; 
 
 S3DRenderContextInterface *MGLOpenGLContext::NewRenderer() { return new S3DOpenGLBufferedRenderer(this); }
 
-S3DCustomShader *MGLOpenGLContext::CreateCustomShader(int32_t) { return nullptr; }
-int32_t MGLOpenGLContext::CompileCustomShader(S3DCustomShader *, const ShaderDescriptor *, MGLCompileListener *) {
-  return 1;
-}
-
 int32_t MGLOpenGLContext::GetDeviceFeatures(DeviceFeatures *record) {
   if (record == nullptr) return 0;
   std::memset(record, 0, sizeof(*record));
