@@ -9,6 +9,7 @@
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_custom_shader.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
@@ -380,7 +381,7 @@ int32_t S3DOpenGLDirectlyRenderer::End3DRenderer(uint64_t) {
 
 int32_t S3DOpenGLDirectlyRenderer::AttachCustomShader(S3DCustomShader *shader) {
   S3DRenderParameterContext::AttachCustomShader(shader);
-  customShader_ = shader != nullptr && shader->IsKindOf(BSL_RUNTIME_CLASS(MGLOpenGLShaderProgram)) ? shader : nullptr;
+  customShader_ = shader != nullptr && shader->IsKindOf(BSL_RUNTIME_CLASS(MGLOpenGLCustomShader)) ? shader : nullptr;
   SelectProgram();
   return 0;
 }
@@ -513,7 +514,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetOptionalFeature(int32_t feature, int32_t p
     case featureContextSet: {
       S3DCustomShader *stored = contextSet_.pShader;
       customShader_ =
-          stored != nullptr && stored->IsKindOf(BSL_RUNTIME_CLASS(MGLOpenGLShaderProgram)) ? stored : nullptr;
+          stored != nullptr && stored->IsKindOf(BSL_RUNTIME_CLASS(MGLOpenGLCustomShader)) ? stored : nullptr;
       if (live_) {
         SelectProgram();
         ApplyOffsetBorder();
