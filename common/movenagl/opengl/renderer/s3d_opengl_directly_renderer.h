@@ -87,11 +87,6 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   // The window producer's renderer takes its view sizes from the window, not from the target.
   void SetKeepViewSize(bool keep) { keepViewSize_ = keep; }
   bool IsFlipY() const { return flipY_; }
-  // Stores the stereo pair without attaching anything (the buffered renderer's hand-over).
-  void SetStereoTargets(bool on, MGLImageObject *const targets[2], MGLImageObject *const zBuffers[2]);
-  bool HasStereoTargets() const { return stereoTargetsSet_; }
-  MGLImageObject *StereoTarget(int eye) const { return stereoTargets_[eye & 1]; }
-  MGLImageObject *StereoZBuffer(int eye) const { return stereoZBuffers_[eye & 1]; }
   MGLOpenGLShaderProgram *GetCurrentProgram() const { return program_; }
   MGLOpenGLFrameBuffer &GetFrameBuffer() { return frameBuffer_; }
   ViewProjection &GetViewState() { return view_; }

@@ -32,15 +32,6 @@ void TargetImageSize(MGLImageObject *image, int64_t *width, int64_t *height) {
 
 }  // namespace
 
-void S3DOpenGLDirectlyRenderer::SetStereoTargets(bool on, MGLImageObject *const targets[2],
-                                                 MGLImageObject *const zBuffers[2]) {
-  stereoTargetsSet_ = on;
-  for (int eye = 0; eye < 2; ++eye) {
-    stereoTargets_[eye] = on && targets ? targets[eye] : nullptr;
-    stereoZBuffers_[eye] = on && zBuffers ? zBuffers[eye] : nullptr;
-  }
-}
-
 int32_t S3DOpenGLDirectlyRenderer::AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer,
                                                      const MGLRect *clip) {
   // Images and viewport (clipped into the image) as the parameter context keeps them.
