@@ -9,16 +9,18 @@
 #include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/render/context/mgl_standard_render_context.h"
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
+#include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 
 namespace {
 
 using MovenaGL::S3DRenderContextInterface;
 
-enum class FactoryKind { hybrid, plainBuffered, standard, none };
+enum class FactoryKind { hybrid, plainBuffered, standard, software, none };
 
 FactoryKind KindOfFactoryContext(S3DRenderContextInterface *context) {
   if (context == nullptr) return FactoryKind::none;
   if (context->IsKindOf(BSL_RUNTIME_CLASS(MovenaGL::S3DHybridRenderContext))) return FactoryKind::hybrid;
+  if (context->IsKindOf(BSL_RUNTIME_CLASS(MovenaGL::S3DSoftwareBufferedRenderer))) return FactoryKind::software;
   if (context->GetRuntimeClass() == BSL_RUNTIME_CLASS(MovenaGL::MGLStandardRenderContext)) return FactoryKind::standard;
   if (context->GetRuntimeClass() == BSL_RUNTIME_CLASS(MovenaGL::S3DOpenGLBufferedRenderer)) {
     return FactoryKind::plainBuffered;
@@ -33,8 +35,8 @@ TEST(RenderContextFactory, ModesMakeTheirClasses) {
   } rows[] = {
       {1, 0, FactoryKind::hybrid},   {3, 0, FactoryKind::plainBuffered}, {1, 4, FactoryKind::standard},
       {1, -1, FactoryKind::standard}, {3, 1, FactoryKind::hybrid},        {1, 3, FactoryKind::plainBuffered},
-      // The software renderer is not built in: software modes answer null.
-      {2, 0, FactoryKind::none},     {2, 1, FactoryKind::none},
+      // With the software default, modes 0 and 1 both get the software renderer.
+      {2, 0, FactoryKind::software}, {2, 1, FactoryKind::software}, {3, 2, FactoryKind::software},
   };
   for (const FactoryRow &row : rows) {
     MovenaGL::mglDefaultRenderMode = row.defaultMode;
@@ -77,6 +79,10 @@ TEST(RenderContextFactory, HybridModeConstructorAndDefaultHandle) {
   EXPECT_NE(plainHandle.DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DOpenGLBufferedRenderer)), nullptr);
   MovenaGL::S3DRenderContext handle;
   EXPECT_NE(handle.GetInnerContext(), nullptr);
+  // A hybrid made for the software mode has no paint buffer: a plain handle around it.
+  MovenaGL::S3DHybridRenderContext software(MovenaGL::renderModeSoftware);
+  EXPECT_EQ(software.GetPaintBuffer(), nullptr);
+  EXPECT_NE(software.DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DSoftwareBufferedRenderer)), nullptr);
   MovenaGL::mglDefaultRenderMode = MovenaGL::renderModeHybrid;
 }
 

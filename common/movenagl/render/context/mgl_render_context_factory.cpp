@@ -7,6 +7,7 @@
 #include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/render/context/mgl_standard_render_context.h"
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
+#include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 
 namespace MovenaGL {
 
@@ -33,8 +34,7 @@ S3DRenderContextInterface *mglCreateRenderContext(int32_t mode) {
       case renderModeHybrid:
         return MakeFactoryHybrid();
       case renderModeSoftware:
-        // The software buffered renderer is not part of this build yet.
-        return nullptr;
+        return new S3DSoftwareBufferedRenderer;
       case renderModeOpenGL:
         return new S3DOpenGLBufferedRenderer(MGLOpenGLContext::GetFirstContext());
       default:

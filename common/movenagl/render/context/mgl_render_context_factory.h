@@ -9,7 +9,7 @@
 namespace MovenaGL {
 
 // A new render context for the mode, bound to the process OpenGL context where it draws
-// through OpenGL; null when it cannot be made (or the software renderer is not built in).
+// through OpenGL; null when it cannot be made.
 S3DRenderContextInterface *mglCreateRenderContext(int32_t mode);
 
 }  // namespace MovenaGL
