@@ -319,6 +319,9 @@ void S3DOpenGLDirectlyRenderer::ApplyLights() {
     fixed_.ApplyLights(glLights_.data(), count);
     fixed_.ApplyFog(fogColor_, static_cast<float>(fogNear_), static_cast<float>(fogFar_));
     fixed_.EnableFog(fogEnabled_);
+    software_.SetLights(glLights_.data(), count);
+    software_.SetFog(fogColor_, static_cast<float>(fogNear_), static_cast<float>(fogFar_));
+    software_.EnableFog(fogEnabled_);
   }
 }
 
@@ -696,9 +699,17 @@ int32_t S3DOpenGLDirectlyRenderer::DrawFixedPrimitive(S3DMaterial *material, int
       }
     }
   }
+  const Color3D *drawnColours = reinterpret_cast<const Color3D *>(colours);
+  if (!fixed_.lighting) {
+    // Lit in software: the fixed-function lights stay off.
+    colours_.resize((vertexCount + 255) / 256 * 256);
+    software_.ComputeVertexColors(reinterpret_cast<uint32_t *>(colours_.data()), material->GetSurfaceAttribute(),
+                                  normals_.data(), positions_.data(), colours, static_cast<uint32_t>(vertexCount));
+    drawnColours = colours_.data();
+  }
   drawn_ = true;
   return fixed_.RenderBuffer(material, type, indexCount, vertexCount, positions_.data(), normals_.data(), texCoords,
-                             reinterpret_cast<const Color3D *>(colours), indices);
+                             drawnColours, indices);
 }
 
 int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32_t flags,

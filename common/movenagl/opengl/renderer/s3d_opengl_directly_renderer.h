@@ -14,6 +14,7 @@
 #include "common/movenagl/opengl/view/view_projection.h"
 #include "common/movenagl/render/context/s3d_render_parameter_context.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/software/s3d_rendering_shader.h"
 
 namespace MovenaGL {
 
@@ -162,6 +163,8 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   std::vector<MGLVector4> normals_;
   std::vector<Color3D> colours_;
   S3DMaterial fillMaterial_;
+  // Lit vertex colours of the path without programs.
+  S3DRenderingShader software_;
 };
 
 }  // namespace MovenaGL
