@@ -338,6 +338,26 @@ TEST(DirectlyRendererGL, FeaturesCapacityAndLiveFog) {
   EXPECT_EQ(capacity.flags3 & 0x100u, 0x100u);
 }
 
+TEST(DirectlyRendererGL, MissingLitProgramsFallBack) {
+  gltest::Rig rig;
+  MovenaGL::MGLOpenGLShaderProgram *phongChoice = nullptr, *nothingLit = nullptr;
+  // Only the non-shading program exists: every method falls back to it.
+  rig.RunGL([&] {
+    S3DOpenGLDirectlyRenderer renderer;
+    renderer.SetShadingFlag(MovenaGL::shadingMethodPhong);
+    nothingLit = renderer.GetCurrentProgram();
+  });
+  EXPECT_EQ(nothingLit, rig.producer->GetDefaultShader(0));
+  // With Gouraud and no Phong, Phong asks get Gouraud.
+  ASSERT_TRUE(rig.producer->CompileDefaultShader(1));
+  rig.RunGL([&] {
+    S3DOpenGLDirectlyRenderer renderer;
+    renderer.SetShadingFlag(MovenaGL::shadingMethodPhong);
+    phongChoice = renderer.GetCurrentProgram();
+  });
+  EXPECT_EQ(phongChoice, rig.producer->GetDefaultShader(1));
+}
+
 TEST(DirectlyRendererGL, WithoutAProgramFeaturesChangeNothing) {
   // Off the GL thread no device is found: no program, no GL call, and a culling feature is
   // taken without effect.
