@@ -38,8 +38,6 @@ namespace {
 
 MGLOpenGLContext *g_context_head = nullptr;  // under the reference lock
 int32_t g_initialized_contexts = 0;          // under the system lock word
-std::mutex g_hooks_lock;
-OpenGLFactoryHooks g_hooks;
 
 // glGetIntegerv with the error check; the default stays when the query fails.
 void QueryInteger(GLenum name, int32_t *value, const char *call) {
@@ -68,16 +66,6 @@ bool SameText(const SSystem::SString &a, const SSystem::SString &b) {
 }
 
 }  // namespace
-
-void mglSetOpenGLFactoryHooks(const OpenGLFactoryHooks &hooks) {
-  std::lock_guard<std::mutex> guard(g_hooks_lock);
-  g_hooks = hooks;
-}
-
-const OpenGLFactoryHooks &mglGetOpenGLFactoryHooks() {
-  std::lock_guard<std::mutex> guard(g_hooks_lock);
-  return g_hooks;
-}
 
 uint64_t MGLOpenGLContext::NowMicroseconds() { return SDL_GetTicksNS() / 1000; }
 

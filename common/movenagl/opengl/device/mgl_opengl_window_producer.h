@@ -133,7 +133,7 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   bool quadBufferStereo_ = false;
   bool zBuffer_ = false;
   uint32_t viewFlag_ = 0;
-  S3DCustomShader *stereoShader_ = nullptr;  // owned
+  S3DCustomShader *stereoShader_ = nullptr;  // the device's composer (its shader table owns it)
   StereoLensParameters lens_;
   StereoViewLayout stereoLayout_;
   bool eyeImageUsable_ = false;  // the last layout update had an eye image to lay out

@@ -5,6 +5,7 @@
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
+#include "common/movenagl/opengl/effect/effect_shader_factory.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
 #include "system/thread/system_locks.h"
 
@@ -57,7 +58,7 @@ void MGLOpenGLWindowProducer::UnlockViews() {
 }
 
 void MGLOpenGLWindowProducer::ClearStereoShader() {
-  delete stereoShader_;
+  // The device's custom-shader table owns the composer.
   stereoShader_ = nullptr;
 }
 
@@ -129,10 +130,9 @@ int32_t MGLOpenGLWindowProducer::SetStereoDisplayMode(SSystem::SObject *, const 
     UpdateStereoLayout();
   } else {
     toMono();
-    // The composition shader comes from the renderers' library; one that cannot be made or
-    // built leaves the view in mono.
-    const OpenGLFactoryHooks &hooks = mglGetOpenGLFactoryHooks();
-    S3DCustomShader *shader = hooks.newStereoShader ? hooks.newStereoShader(this, choice.mode, flags) : nullptr;
+    // The composition shader registered on the device (built now when it is missing); one that
+    // cannot be built leaves the view in mono.
+    S3DCustomShader *shader = mglPrepareStereoComposer(this, choice.mode, flags);
     if (shader == nullptr) {
       result = -1;
     } else {
