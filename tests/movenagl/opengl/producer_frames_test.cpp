@@ -159,4 +159,29 @@ TEST(ProducerFramesGL, SideBySidePutsViewOneLeft) {
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 48, 32), 0x00FF00));
 }
 
+TEST(ProducerFramesGL, AnaglyphComposesTheEyesIntoChannels) {
+  gltest::Rig rig;
+  SizeFrameViews(rig);
+  ASSERT_EQ(rig.producer->SetStereoDisplayMode(rig.window, L"AnaglyphView", 0), 0);
+  std::vector<uint8_t> frame;
+  rig.RunGL([&] {
+    void *view = rig.producer->GetRenderContext(rig.window, true);
+    ASSERT_NE(view, nullptr);
+    MGLPaintContextInterface *paint = AsFramePaint(view);
+    auto *context = static_cast<MovenaGL::S3DRenderContextInterface *>(
+        paint->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DRenderContextInterface)));
+    ASSERT_NE(context, nullptr);
+    // The left eye (view 1) white, the right eye (view 0) black.
+    context->SelectParallaxView(0);
+    paint->FillClearTarget(0xFF000000u, 0);
+    context->SelectParallaxView(1);
+    paint->FillClearTarget(0xFFFFFFFFu, 0);
+    rig.producer->ReleaseRenderContext(rig.window, view, true);
+    rig.producer->PresentView(rig.window, 0, true);
+    frame = ReadWindowFrame();
+  });
+  EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 32, 32), 0xFF0000));
+  EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 3, 60), 0xFF0000));
+}
+
 }  // namespace
