@@ -24,8 +24,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(S3DOpenGLDirectlyRenderer, "MovenaGL::S3DOpenGLDirec
 
 namespace {
 
-constexpr uint32_t kDirectTextureKind = 0x1000000;
-
 // The shading flags copied into a program, one switch each.
 void CopyDirectShadingFlags(MGLOpenGLDefaultShader *program, uint64_t flags) {
   MGLOpenGLDefaultShader::RenderState &state = program->renderState;
