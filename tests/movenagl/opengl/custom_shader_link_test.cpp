@@ -34,7 +34,7 @@ void DescribeForLink(LinkDescriptor &d, int32_t base, uint32_t flags) {
   d.subShaderFlags = 0;
 }
 
-std::string LinkLog(const MGLOpenGLCustomShader &shader) {
+std::string CustomLinkLog(const MGLOpenGLCustomShader &shader) {
   SSystem::SByteArray bytes;
   const char *utf8 = shader.GetInfoLog().GetUTF8(bytes);
   return utf8 ? utf8 : "";
@@ -120,7 +120,7 @@ TEST(CustomShaderLink, EveryBaseShaderLinks) {
       if (row.fragment) d.pieces[LinkDescriptor::stageFragment] = {kLinkFragmentSource, nullptr, 0};
       if (row.geometry) d.pieces[LinkDescriptor::stageGeometry] = {kLinkGeometrySource, nullptr, 0};
       CountingCustomShader shader(rig.producer);
-      EXPECT_EQ(shader.BuildCustomShaderSource(&d, nullptr), 0) << row.name << "\n" << LinkLog(shader);
+      EXPECT_EQ(shader.BuildCustomShaderSource(&d, nullptr), 0) << row.name << "\n" << CustomLinkLog(shader);
       EXPECT_EQ(shader.ready, 1) << row.name;
       EXPECT_NE(shader.GetProgramName(), 0u) << row.name;
       EXPECT_GE(shader.GetAttributeLocation(MovenaGL::MGLOpenGLDefaultShader::a_vVertexPosition), 0) << row.name;

@@ -106,13 +106,13 @@ class UniformRecordingContext : public S3DRenderBufferInterface {
 };
 
 // The float value the program itself keeps for a uniform (element i).
-float ProgramFloat(MGLOpenGLShaderProgram *program, const wchar_t *name, size_t i = 0) {
+float FamilyProgramFloat(MGLOpenGLShaderProgram *program, const wchar_t *name, size_t i = 0) {
   MGLOpenGLShaderProgram::UniformEntry *entry = program->GetUniformEntry(program->FindUniform(name));
   float v = std::numeric_limits<float>::quiet_NaN();
   if (entry && entry->value && entry->value->GetByteSize() >= (i + 1) * 4) std::memcpy(&v, entry->value->data + i * 4, 4);
   return v;
 }
-int32_t ProgramInt(MGLOpenGLShaderProgram *program, const wchar_t *name) {
+int32_t FamilyProgramInt(MGLOpenGLShaderProgram *program, const wchar_t *name) {
   MGLOpenGLShaderProgram::UniformEntry *entry = program->GetUniformEntry(program->FindUniform(name));
   int32_t v = -12345;
   if (entry && entry->value && entry->value->GetByteSize() >= 4) std::memcpy(&v, entry->value->data, 4);
@@ -235,14 +235,14 @@ TEST(EffectShaderFamily, BlurParametersReachTheContextAndTheProgram) {
   auto *blur = FamilyEffect<MGLOpenGLGaussianBlurShader>(rig, L"GAUSSIAN_BLUR_1X9");
   ASSERT_NE(blur, nullptr);
   // Built: the program's own weights are those of the stored deviation before any setter.
-  EXPECT_NEAR(ProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.964652f, 1e-6);
-  EXPECT_NEAR(ProgramFloat(blur, L"u_fpGaussianWeight", 1), 0.017668f, 1e-6);
+  EXPECT_NEAR(FamilyProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.964652f, 1e-6);
+  EXPECT_NEAR(FamilyProgramFloat(blur, L"u_fpGaussianWeight", 1), 0.017668f, 1e-6);
   S3DGaussianBlurShaderInterface *face = BSLCast<S3DGaussianBlurShaderInterface>(static_cast<S3DCustomShader *>(blur));
   ASSERT_EQ(face, static_cast<S3DGaussianBlurShaderInterface *>(blur));
   face->SetDeviation(2.0);
   face->SetSamplingDirection(0.0, 1.0);
-  EXPECT_NEAR(ProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.543365f, 1e-6);
-  EXPECT_EQ(ProgramFloat(blur, L"u_vSamplingDirection", 1), 1.0f);
+  EXPECT_NEAR(FamilyProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.543365f, 1e-6);
+  EXPECT_EQ(FamilyProgramFloat(blur, L"u_vSamplingDirection", 1), 1.0f);
   UniformRecordingContext context;
   face->ApplyToRenderBuffer(&context);
   EXPECT_EQ(context.Names(), (std::vector<std::wstring>{L"u_fpGaussianWeight", L"u_vSamplingDirection"}));
@@ -261,9 +261,9 @@ TEST(EffectShaderFamily, BlurParametersReachTheContextAndTheProgram) {
   EXPECT_NEAR(exported[0], 0.543365f, 1e-6);
   // Scaling: the same scale changes nothing, another one recomputes and uploads.
   face->SetWeightScale(1.0);
-  EXPECT_NEAR(ProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.543365f, 1e-6);
+  EXPECT_NEAR(FamilyProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.543365f, 1e-6);
   face->SetWeightScale(0.5);
-  EXPECT_NEAR(ProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.2716825f, 1e-6);
+  EXPECT_NEAR(FamilyProgramFloat(blur, L"u_fpGaussianWeight", 0), 0.2716825f, 1e-6);
   face->SetWeightScale(1.0);
 
   auto *radial = FamilyEffect<MGLOpenGLGaussianRadialBlurShader>(rig, L"GAUSSIAN_RADIAL_BLUR_X9");
@@ -275,8 +275,8 @@ TEST(EffectShaderFamily, BlurParametersReachTheContextAndTheProgram) {
   EXPECT_EQ(radial->GetBlurPower(), 2.0f);
   radialFace->SetSamplingUnit(0.5f);
   radialFace->SetRadialCenter(0.25, 0.75);
-  EXPECT_EQ(ProgramFloat(radial, L"u_fpSamplingUnit"), 0.5f);
-  EXPECT_EQ(ProgramFloat(radial, L"u_fpBlurScale"), 0.25f);
+  EXPECT_EQ(FamilyProgramFloat(radial, L"u_fpSamplingUnit"), 0.5f);
+  EXPECT_EQ(FamilyProgramFloat(radial, L"u_fpBlurScale"), 0.25f);
   UniformRecordingContext radialContext;
   radialFace->ApplyToRenderBuffer(&radialContext);
   EXPECT_EQ(radialContext.Names(), (std::vector<std::wstring>{L"u_fpGaussianWeight", L"u_vRadialCenter",
@@ -304,7 +304,7 @@ TEST(EffectShaderFamily, DepthSamplingParameters) {
   blender->SetDepthTexture(&depthImage);
   EXPECT_FLOAT_EQ(blender->GetDepthTextureScale()[0], 0.00078125f);
   EXPECT_FLOAT_EQ(blender->GetDepthTextureScale()[1], 0.0013888889f);
-  EXPECT_FLOAT_EQ(ProgramFloat(blender, L"u_vDepthTextureScale", 1), 0.0013888889f);
+  EXPECT_FLOAT_EQ(FamilyProgramFloat(blender, L"u_vDepthTextureScale", 1), 0.0013888889f);
   UniformRecordingContext applied;
   blender->ApplyToRenderBuffer(&applied);
   EXPECT_EQ(applied.Pointer(L"u_samplerDepth"), static_cast<MGLImageObject *>(&depthImage));
@@ -349,7 +349,7 @@ TEST(EffectShaderFamily, DelayLightTakesTheLightRecord) {
   EXPECT_EQ(context.Float(L"u_vDLDirection", 2), 1.0f);
   EXPECT_EQ(context.Float(L"u_fpDLAngle"), 0.75f);
   EXPECT_EQ(context.Float(L"u_fpDLGradation"), 0.25f);
-  EXPECT_EQ(ProgramFloat(light, L"u_fpDLAngle"), 0.75f);
+  EXPECT_EQ(FamilyProgramFloat(light, L"u_fpDLAngle"), 0.75f);
   // Five images: the normal image is entry 2, no specular image.
   MGLImageObject *list[6] = {&images[0], &images[1], &images[2], &images[3], &images[4], &images[5]};
   light->SetSourceImages(list, 5, &depth);
@@ -455,7 +455,7 @@ TEST(EffectShaderFamily, WaterAndMosaicParameters) {
   EXPECT_EQ(set.Float(L"u_vBumpTime", 1), 7.0f);
   EXPECT_EQ(set.Float(L"u_vWaterAxisY", 1), 1.0f);
   EXPECT_EQ(set.Float(L"u_fpCascadeFarZ"), 120.0f);
-  EXPECT_EQ(ProgramFloat(water, L"u_vAmplitude", 2), 0.3f);
+  EXPECT_EQ(FamilyProgramFloat(water, L"u_vAmplitude", 2), 0.3f);
   // Wave times change only the two time uniforms.
   const float times[4] = {1, 2, 3, 4}, bumpTimes[4] = {5, 6, 7, 8};
   water->SetWaveTime(times, bumpTimes);
@@ -465,7 +465,7 @@ TEST(EffectShaderFamily, WaterAndMosaicParameters) {
     const bool time = set.records[i].name == L"u_vTime" || set.records[i].name == L"u_vBumpTime";
     EXPECT_EQ(set.records[i].bytes != timed.records[i].bytes, time) << std::string(set.records[i].name.begin(), set.records[i].name.end());
   }
-  EXPECT_EQ(ProgramFloat(water, L"u_vBumpTime", 3), 8.0f);
+  EXPECT_EQ(FamilyProgramFloat(water, L"u_vBumpTime", 3), 8.0f);
 
   auto *mosaic = FamilyEffect<MGLOpenGLSimpleMosaicShader>(rig, L"SIMPLE_MOSAIC");
   ASSERT_NE(mosaic, nullptr);
@@ -494,8 +494,8 @@ TEST(EffectShaderFamily, StereoComposersAreRegisteredOnceWithTheirOption) {
     if (first == nullptr) first = interleave;
     EXPECT_EQ(interleave, first);
     auto *program = BSLCast<MGLOpenGLShaderProgram>(interleave);
-    EXPECT_EQ(ProgramInt(program, L"u_bVertical"), row.vertical) << row.option;
-    EXPECT_EQ(ProgramInt(program, L"u_bOddLine"), row.odd) << row.option;
+    EXPECT_EQ(FamilyProgramInt(program, L"u_bVertical"), row.vertical) << row.option;
+    EXPECT_EQ(FamilyProgramInt(program, L"u_bOddLine"), row.odd) << row.option;
   }
   EXPECT_EQ(mglPrepareStereoComposer(rig.producer, viewSideBySide, 0), nullptr);
   EXPECT_EQ(mglPrepareStereoComposer(nullptr, viewAnaglyph, 0), nullptr);

@@ -498,4 +498,107 @@ TEST(EffectShaderPixels, StillWaterStaysInPlaceAndDiscardsInvisiblePixels) {
   ASSERT_TRUE(ran);
 }
 
+// A 32 x 32 colour and depth frame buffer, depth cleared to 1; bound while it lives.
+class EffectDepthTarget {
+ public:
+  EffectDepthTarget() {
+    glGenFramebuffers(1, &frame_);
+    glGenRenderbuffers(2, buffers_);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers_[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kEffectDrawSize, kEffectDrawSize);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers_[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kEffectDrawSize, kEffectDrawSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers_[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers_[1]);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glViewport(0, 0, kEffectDrawSize, kEffectDrawSize);
+    glClearColor(0, 0, 0, 0);
+    glClearDepthf(1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  ~EffectDepthTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(2, buffers_);
+    glDeleteFramebuffers(1, &frame_);
+  }
+  std::vector<int> At(int x, int y) const {
+    uint8_t rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+  }
+  bool complete = false;
+
+ private:
+  GLuint frame_ = 0, buffers_[2] = {};
+};
+
+TEST(EffectShaderPixels, DrawWithDepthWritesTheStoredDepth) {
+  MovenaGL::MGLSmartImage image, depth;
+  FillEffectImage(image, 0x306090);
+  FillEffectImage(depth, 0xC00000);  // stored window depth 192 / 255
+  const float stored = 0xC0 / 255.0f;
+  gltest::Rig rig;
+  auto *drawer = BSLCast<MovenaGL::MGLOpenGLDrawWithDepthShader>(rig.producer->CreateEffectShader(L"DRAW_WITH_DEPTH"));
+  ASSERT_NE(drawer, nullptr);
+  // One projection for sampling and drawing, rows by rows; m23 and m32 differ, so a transposed
+  // read of it would not give the stored depth back.
+  const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 11.0f / 9.0f, -20.0f / 9.0f, 0, 0, 1, 0};
+  // Probes after the draw: a white quad at a window depth, kept where it is nearer.
+  const struct {
+    const char *name;
+    float probe;
+    bool visible;
+  } rows[] = {{"just in front", stored - 0.01f, true}, {"just behind", stored + 0.01f, false}};
+  bool ran = false;
+  rig.RunGL([&] {
+    MovenaGL::MGLOpenGLDefaultShader plain(rig.producer);
+    ASSERT_EQ(plain.BuildDefaultShaderSource(0, nullptr), 0);
+    for (const auto &row : rows) {
+      EffectDepthTarget target;
+      ASSERT_TRUE(target.complete);
+      drawer->SetDepthTexture(&depth);
+      drawer->SetSamplePerspective(projection);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &image, nullptr);
+      ASSERT_EQ(drawer->BeginProgram(), 0);
+      drawer->SetMaterial(&material, false, 0, 0);
+      drawer->SetPerspectiveViewMatrix(projection);
+      glDisable(GL_BLEND);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_ALWAYS);
+      glDepthMask(GL_TRUE);
+      // A quad at view depth 2 covering the target: its own window depth would be 5 / 9.
+      MGLVector4 positions[6] = {{-2, -2, 2, 1}, {2, -2, 2, 1}, {2, 2, 2, 1}, {-2, -2, 2, 1}, {2, 2, 2, 1}, {-2, 2, 2, 1}};
+      EffectQuad quad;
+      ASSERT_EQ(drawer->DrawClientPrimitives(0, 4, 6, 6, positions, quad.normals, quad.uv, quad.colors, nullptr), 0);
+      ExpectEffectPixel(target.At(16, 16), {0x30, 0x60, 0x90, 255}, std::string(row.name) + ", drawn image");
+      EndEffectDraw(rig, drawer);
+
+      ASSERT_EQ(plain.BeginProgram(), 0);
+      plain.SetMaterial(nullptr, false, 0, 0);
+      glDisable(GL_BLEND);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_FALSE);
+      const float z = row.probe * 2.0f - 1.0f;
+      MGLVector4 probe[6] = {{-1, -1, z, 1}, {1, -1, z, 1}, {1, 1, z, 1}, {-1, -1, z, 1}, {1, 1, z, 1}, {-1, 1, z, 1}};
+      Color3D white[6];
+      for (Color3D &c : white) c = {0xFFFFFFFFu, 0};
+      ASSERT_EQ(plain.DrawClientPrimitives(0, 4, 6, 6, probe, quad.normals, nullptr, white, nullptr), 0);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_DEPTH_TEST);
+      ExpectEffectPixel(target.At(16, 16), row.visible ? std::vector<int>{255, 255, 255, 255}
+                                                       : std::vector<int>{0x30, 0x60, 0x90, 255},
+                        row.name);
+      rig.producer->UseShaderProgram(nullptr);
+    }
+    plain.ReleaseProgram();
+    drawer->SetDepthTexture(nullptr);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
 }  // namespace

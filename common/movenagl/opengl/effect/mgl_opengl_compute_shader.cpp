@@ -30,7 +30,7 @@ const EffectUniform kFilterUniforms[6] = {{L"u_imageOutput", uniformImageWrite, 
                                           {L"u_nImageHeight", uniformInt, 1},
                                           {L"u_nImageLayers", uniformInt, 1},
                                           {L"u_filterKernel", uniformFloat, 25}};
-enum FilterUniform : uint32_t { filterOutput, filterInput, filterWidth, filterHeight, filterLayers, filterKernel };
+enum FilterUniform : uint32_t { filter5x5Output, filter5x5Input, filter5x5Width, filter5x5Height, filter5x5Layers, filter5x5Kernel };
 
 // Local sizes as the layout line and GL take them.
 uint64_t ComputeLocalSize(int64_t value) { return value < 1 ? 1 : static_cast<uint64_t>(value); }
@@ -174,11 +174,11 @@ void S3DOpenGLShadowmapDepthFilter5x5Shader::ReadInputSize() {
 }
 
 void S3DOpenGLShadowmapDepthFilter5x5Shader::WriteParameters(S3DShaderParameterTable *table) {
-  static const uint32_t kImagesAndKernel[3] = {filterOutput, filterInput, filterKernel};
+  static const uint32_t kImagesAndKernel[3] = {filter5x5Output, filter5x5Input, filter5x5Kernel};
   uniforms_.Export(table, kImagesAndKernel, 3);
   if (input_ == nullptr) return;
   ReadInputSize();
-  static const uint32_t kSizes[3] = {filterWidth, filterHeight, filterLayers};
+  static const uint32_t kSizes[3] = {filter5x5Width, filter5x5Height, filter5x5Layers};
   uniforms_.Export(table, kSizes, 3);
 }
 
@@ -200,23 +200,23 @@ void S3DOpenGLShadowmapDepthFilter5x5Shader::GetDispatchSize(uint64_t groups[3])
 
 void S3DOpenGLShadowmapDepthFilter5x5Shader::SetInputImage(MGLImageObject *image) {
   input_ = image;
-  uniforms_.Upload(this, filterInput);
+  uniforms_.Upload(this, filter5x5Input);
   if (image == nullptr) return;
   ReadInputSize();
-  uniforms_.Upload(this, filterWidth);
-  uniforms_.Upload(this, filterHeight);
-  uniforms_.Upload(this, filterLayers);
+  uniforms_.Upload(this, filter5x5Width);
+  uniforms_.Upload(this, filter5x5Height);
+  uniforms_.Upload(this, filter5x5Layers);
 }
 
 void S3DOpenGLShadowmapDepthFilter5x5Shader::SetOutputImage(MGLImageObject *image) {
   output_ = image;
-  uniforms_.Upload(this, filterOutput);
+  uniforms_.Upload(this, filter5x5Output);
 }
 
 void S3DOpenGLShadowmapDepthFilter5x5Shader::SetFilterKernel(const float kernel[25]) {
   if (kernel == nullptr) return;
   for (int k = 0; k < 25; ++k) kernel_[k] = kernel[k];
-  uniforms_.Upload(this, filterKernel);
+  uniforms_.Upload(this, filter5x5Kernel);
 }
 
 }  // namespace MovenaGL

@@ -34,20 +34,20 @@ int64_t CustomLimit(int32_t value) { return value < 0 ? 0 : value; }
 
 // Piece numbers (1-14) of the default library.
 enum CustomDefaultPiece : int {
-  pieceDefinePhong = 1,
-  pieceVertexStage = 2,
-  pieceCommon = 3,
-  pieceVertexTransform = 4,
-  piecePhongVertexMain = 5,
-  pieceFragmentStage = 6,
-  pieceFragmentTextures = 7,
-  pieceLightUniforms = 8,
-  pieceFragmentEffects = 9,
-  pieceLighting = 10,
-  piecePhongFragmentMain = 11,
-  pieceGeometry = 12,
-  pieceVertexMain = 13,
-  pieceFragmentMain = 14,
+  customPieceDefinePhong = 1,
+  customPieceVertexStage = 2,
+  customPieceCommon = 3,
+  customPieceVertexTransform = 4,
+  customPiecePhongVertexMain = 5,
+  customPieceFragmentStage = 6,
+  customPieceFragmentTextures = 7,
+  customPieceLightUniforms = 8,
+  customPieceFragmentEffects = 9,
+  customPieceLighting = 10,
+  customPiecePhongFragmentMain = 11,
+  customPieceGeometry = 12,
+  customPieceVertexMain = 13,
+  customPieceFragmentMain = 14,
 };
 
 class CustomStageList {
@@ -289,9 +289,9 @@ int32_t MGLOpenGLCustomShader::BuildCustomShaderSource(const Descriptor *d, MGLC
   const bool named = (d->features & customHasBaseShader) != 0;
   const auto addLighting = [&](CustomStageList &stage) {
     if (!named) return;
-    stage.Add({pieceLightUniforms});
+    stage.Add({customPieceLightUniforms});
     if (CustomPiecePresent(lighting)) stage.Add(lighting);
-    stage.Add({pieceLighting});
+    stage.Add({customPieceLighting});
   };
 
   CustomStageList vertex(header.vertex);
@@ -299,30 +299,30 @@ int32_t MGLOpenGLCustomShader::BuildCustomShaderSource(const Descriptor *d, MGLC
   CustomStageList geometry(header.vertex);
   switch (d->baseShader) {
     case baseGouraud:
-      vertex.Add({pieceVertexStage, pieceCommon});
+      vertex.Add({customPieceVertexStage, customPieceCommon});
       addLighting(vertex);
-      vertex.Add({pieceVertexTransform});
-      vertex.AddOr(vertexSource, pieceVertexMain);
-      fragment.Add({pieceFragmentStage, pieceCommon, pieceFragmentTextures, pieceLightUniforms, pieceFragmentEffects});
-      fragment.AddOr(fragmentSource, pieceFragmentMain);
+      vertex.Add({customPieceVertexTransform});
+      vertex.AddOr(vertexSource, customPieceVertexMain);
+      fragment.Add({customPieceFragmentStage, customPieceCommon, customPieceFragmentTextures, customPieceLightUniforms, customPieceFragmentEffects});
+      fragment.AddOr(fragmentSource, customPieceFragmentMain);
       break;
     case basePhong:
-      vertex.Add({pieceDefinePhong, pieceVertexStage, pieceCommon, pieceVertexTransform});
-      vertex.AddOr(vertexSource, piecePhongVertexMain);
-      fragment.Add({pieceDefinePhong, pieceFragmentStage, pieceCommon, pieceFragmentTextures, pieceFragmentEffects});
+      vertex.Add({customPieceDefinePhong, customPieceVertexStage, customPieceCommon, customPieceVertexTransform});
+      vertex.AddOr(vertexSource, customPiecePhongVertexMain);
+      fragment.Add({customPieceDefinePhong, customPieceFragmentStage, customPieceCommon, customPieceFragmentTextures, customPieceFragmentEffects});
       addLighting(fragment);
-      fragment.AddOr(fragmentSource, piecePhongFragmentMain);
+      fragment.AddOr(fragmentSource, customPiecePhongFragmentMain);
       break;
     default:
-      vertex.Add({pieceVertexStage, pieceCommon, pieceVertexTransform});
-      vertex.AddOr(vertexSource, pieceVertexMain);
-      fragment.Add({pieceFragmentStage, pieceCommon, pieceFragmentTextures});
-      fragment.AddOr(fragmentSource, pieceFragmentMain);
+      vertex.Add({customPieceVertexStage, customPieceCommon, customPieceVertexTransform});
+      vertex.AddOr(vertexSource, customPieceVertexMain);
+      fragment.Add({customPieceFragmentStage, customPieceCommon, customPieceFragmentTextures});
+      fragment.AddOr(fragmentSource, customPieceFragmentMain);
       break;
   }
   if (header.geometryStage) {
     if (header.standardGeometry) {
-      geometry.Add({pieceGeometry});
+      geometry.Add({customPieceGeometry});
     } else {
       geometry.Add(geometrySource);
     }

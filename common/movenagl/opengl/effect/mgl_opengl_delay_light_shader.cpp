@@ -23,22 +23,22 @@ const EffectUniform kDelayLightUniforms[16] = {
     {L"u_fpDLBrightness", uniformFloat, 1},       {L"u_fpDLAttenuationPower", uniformFloat, 1},
     {L"u_fpDLAngle", uniformFloat, 1},            {L"u_fpDLGradation", uniformFloat, 1}};
 enum DelayLightUniform : uint32_t {
-  lightDepth,
-  lightNormal,
-  lightSpecularImage,
-  lightPerspective,
-  lightDiffusion,
-  lightSpecular,
-  lightAirScattering,
-  lightAirRcpUnit,
-  lightType,
-  lightPosition,
-  lightDirection,
-  lightColour,
-  lightBrightness,
-  lightAttenuation,
-  lightAngle,
-  lightGradation
+  delayLightDepth,
+  delayLightNormal,
+  delayLightSpecularImage,
+  delayLightPerspective,
+  delayLightDiffusion,
+  delayLightSpecular,
+  delayLightAirScattering,
+  delayLightAirRcpUnit,
+  delayLightType,
+  delayLightPosition,
+  delayLightDirection,
+  delayLightColour,
+  delayLightBrightness,
+  delayLightAttenuation,
+  delayLightAngle,
+  delayLightGradation
 };
 
 }  // namespace
@@ -62,46 +62,46 @@ void MGLOpenGLDelayLightShader::WriteParameters(S3DShaderParameterTable *table) 
 void MGLOpenGLDelayLightShader::SetLight(const Light *light) {
   if (light == nullptr) return;
   lightType_ = static_cast<int32_t>(light->typeLight & 0xFF);
-  uniforms_.Upload(this, lightType);
+  uniforms_.Upload(this, delayLightType);
   const uint32_t rgb = light->rgbColor;
   colour_[0] = static_cast<float>((rgb >> 16) & 0xFF) / 255.0f;
   colour_[1] = static_cast<float>((rgb >> 8) & 0xFF) / 255.0f;
   colour_[2] = static_cast<float>(rgb & 0xFF) / 255.0f;
-  uniforms_.Upload(this, lightColour);
+  uniforms_.Upload(this, delayLightColour);
   brightness_ = light->fpBrightness;
-  uniforms_.Upload(this, lightBrightness);
+  uniforms_.Upload(this, delayLightBrightness);
   attenuationPower_ = light->fpAttenuationPower;
-  uniforms_.Upload(this, lightAttenuation);
+  uniforms_.Upload(this, delayLightAttenuation);
   std::memcpy(position_, light->vecPosition, sizeof(position_));
-  uniforms_.Upload(this, lightPosition);
+  uniforms_.Upload(this, delayLightPosition);
   const float *d = light->vecDirection;
   const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   for (int k = 0; k < 3; ++k) direction_[k] = length > 0.0f ? d[k] / length : d[k];
-  uniforms_.Upload(this, lightDirection);
+  uniforms_.Upload(this, delayLightDirection);
   angle_ = light->fpAngle + light->fpGradation;
-  uniforms_.Upload(this, lightAngle);
+  uniforms_.Upload(this, delayLightAngle);
   gradation_ = light->fpGradation;
-  uniforms_.Upload(this, lightGradation);
+  uniforms_.Upload(this, delayLightGradation);
 }
 
 void MGLOpenGLDelayLightShader::SetReflection(float diffusion, float specular) {
   diffusion_ = diffusion;
   specular_ = specular;
-  uniforms_.Upload(this, lightDiffusion);
-  uniforms_.Upload(this, lightSpecular);
+  uniforms_.Upload(this, delayLightDiffusion);
+  uniforms_.Upload(this, delayLightSpecular);
 }
 
 void MGLOpenGLDelayLightShader::SetAirScattering(float scattering, float unit) {
   airScattering_ = scattering;
   airRcpUnit_ = 1.0f / unit;
-  uniforms_.Upload(this, lightAirScattering);
-  uniforms_.Upload(this, lightAirRcpUnit);
+  uniforms_.Upload(this, delayLightAirScattering);
+  uniforms_.Upload(this, delayLightAirRcpUnit);
 }
 
 void MGLOpenGLDelayLightShader::SetSamplePerspective(const float *matrix) {
   if (matrix == nullptr) return;
   std::memcpy(samplePerspective_, matrix, sizeof(samplePerspective_));
-  uniforms_.Upload(this, lightPerspective);
+  uniforms_.Upload(this, delayLightPerspective);
 }
 
 void MGLOpenGLDelayLightShader::SetSourceImages(MGLImageObject *const *images, uint32_t count, MGLImageObject *depth) {
@@ -109,9 +109,9 @@ void MGLOpenGLDelayLightShader::SetSourceImages(MGLImageObject *const *images, u
   depthImage_ = depth;
   normalImage_ = count >= 3 ? images[2] : nullptr;
   specularImage_ = count >= 6 ? images[5] : nullptr;
-  uniforms_.Upload(this, lightDepth);
-  uniforms_.Upload(this, lightNormal);
-  uniforms_.Upload(this, lightSpecularImage);
+  uniforms_.Upload(this, delayLightDepth);
+  uniforms_.Upload(this, delayLightNormal);
+  uniforms_.Upload(this, delayLightSpecularImage);
 }
 
 }  // namespace MovenaGL
