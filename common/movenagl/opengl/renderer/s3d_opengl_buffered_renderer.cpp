@@ -95,8 +95,10 @@ int32_t S3DOpenGLBufferedRenderer::Flush() {
     if (pending_.fetch_add(1) + 1 > 1) return result;
   }
   auto *procedure = new FlushProcedure(link_, false, true);
+  link_->inFlight.fetch_add(1);
   if (device->Procedure(procedure, procedureDelayable) != 0) {
     delete procedure;
+    link_->inFlight.fetch_sub(1);
     int32_t count = pending_.load();
     while (count > 0 && !pending_.compare_exchange_weak(count, count - 1)) {
     }
@@ -110,7 +112,7 @@ int32_t S3DOpenGLBufferedRenderer::Finish() {
     FlushMergedPrimitives();
     result = CurrentBuffer()->Flush();
   }
-  if (!directDrawn_.load() && !HasPendingWork()) return result;
+  if (!directDrawn_.load() && link_->inFlight.load() == 0 && !HasPendingWork()) return result;
   MGLOpenGLContext *device = LookUpDevice(true);
   if (device == nullptr) return 1;
   Publish();
@@ -140,7 +142,7 @@ int32_t S3DOpenGLBufferedRenderer::CopyBufferFrom(S3DRenderContextInterface *sou
 }
 
 int32_t S3DOpenGLBufferedRenderer::DetachTargetImage() {
-  if (directDrawn_.load() || HasPendingWork()) Finish();
+  if (directDrawn_.load() || link_->inFlight.load() != 0 || HasPendingWork()) Finish();
   stereoTargetsSet_ = false;
   multiTargets_.clear();
   target_ = nullptr;
@@ -273,6 +275,7 @@ void S3DOpenGLBufferedRenderer::FlushOnRenderThread(bool finish) {
 void S3DOpenGLBufferedRenderer::FlushProcedure::Execute() {
   std::lock_guard<std::mutex> hold(link_->lock);
   if (link_->renderer != nullptr) link_->renderer->FlushOnRenderThread(finish_);
+  if (owned_) link_->inFlight.fetch_sub(1);
 }
 
 S3DOpenGLBufferedRenderer::CopyBufferProcedure::CopyBufferProcedure(S3DOpenGLBufferedRenderer *source,

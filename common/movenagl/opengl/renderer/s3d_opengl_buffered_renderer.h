@@ -80,6 +80,9 @@ class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext {
   struct FlushLink {
     std::mutex lock;
     S3DOpenGLBufferedRenderer *renderer = nullptr;
+    // Asynchronous flushes posted and not yet run to their end: until then what they replay
+    // may not have reached the immediate renderer's drawn flag.
+    std::atomic<int32_t> inFlight{0};
   };
 
   MGLOpenGLContext *LookUpDevice(bool fallBack);
