@@ -365,12 +365,16 @@ struct LlvmpipeScene {
   }
 };
 
-SoftwareScene *softwareScene = nullptr;
 LlvmpipeScene *llvmpipeScene = nullptr;
 
+// Argument 0: every core; 1: one drawing thread (the renderer and its paint buffer are made
+// after the count is set, since both size their workers when a target is attached).
 void Software(benchmark::State &state) {
   SSystem::SetLogicalProcessorCountForTesting(static_cast<int32_t>(state.range(0)));
-  for (auto _ : state) softwareScene->Frame();
+  {
+    SoftwareScene scene;
+    for (auto _ : state) scene.Frame();
+  }
   SSystem::SetLogicalProcessorCountForTesting(0);
 }
 BENCHMARK(Software)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -384,13 +388,13 @@ BENCHMARK(Llvmpipe)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
-  SoftwareScene software;
+  auto softwarePicture = std::make_unique<SoftwareScene>();
+  SoftwareScene &software = *softwarePicture;
   LlvmpipeScene llvmpipe;
   if (!llvmpipe.ok) {
     std::fprintf(stderr, "llvmpipe: no surfaceless EGL pbuffer with GLES 2 (set EGL_PLATFORM=surfaceless)\n");
     return 1;
   }
-  softwareScene = &software;
   llvmpipeScene = &llvmpipe;
   software.Frame();
   llvmpipe.Frame();
@@ -413,13 +417,14 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
+  softwarePicture.reset();
   peer_bench::AddPeerDefaults(&argc, &argv);
   benchmark::Initialize(&argc, argv);
   peer_bench::PeerRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nsoftware / llvmpipe (wall time; Software/0 uses every core, Software/1 one drawing thread)\n");
-  reporter.PrintRatio("Software/0/real_time", "Llvmpipe/real_time", true);
-  reporter.PrintRatio("Software/1/real_time", "Llvmpipe/real_time", true);
+  reporter.PrintRatio("Software/0", "Llvmpipe", true);
+  reporter.PrintRatio("Software/1", "Llvmpipe", true);
   benchmark::Shutdown();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MovenaGL::MGLImageObject *texture = &textures[0];
   std::vector<float> positions, normals, uv;
   std::vector<uint32_t> colours, indices;
+  std::vector<std::unique_ptr<MovenaGL::S3DMaterial>> materials;
   {
     MovenaGL::S3DSoftwareBufferedRenderer renderer;
     const float screen[3] = {12, 8, 12};
@@ -93,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           const uint8_t flags = in.Byte();
           const uint32_t triangles = in.Byte() % 8 + 1;
           const uint32_t vertices = strip ? triangles + 2 : in.Byte() % 12 + 1;
-          MovenaGL::S3DMaterial material;
+          // Recorded lists keep their material until the replay: every material lives to the end.
+          materials.push_back(std::make_unique<MovenaGL::S3DMaterial>());
+          MovenaGL::S3DMaterial &material = *materials.back();
           MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
           attribute.flagsShading = (materialBits & 1 ? 2 : 0) | (materialBits & 2 ? 0x1000 : 0) |
                                    (materialBits & 4 ? 0x100 : 0) | (materialBits & 8 ? 0x400 : 0) |

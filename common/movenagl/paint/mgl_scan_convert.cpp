@@ -14,7 +14,10 @@ int64_t ToFixed(double v) {
   const double scaled = v * 65536.0;
   if (!(scaled > -static_cast<double>(kEdgeLimit))) return -kEdgeLimit;
   if (scaled > static_cast<double>(kEdgeLimit)) return kEdgeLimit;
-  return std::llround(scaled);
+  // llround without the library call: the fraction left by truncation is exact here.
+  const int64_t whole = static_cast<int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  return whole + (fraction >= 0.5 ? 1 : (fraction <= -0.5 ? -1 : 0));
 }
 
 // ceil as (round(y x 65536) + 0xffff) >> 16, in 64 bits.
@@ -74,8 +77,10 @@ bool ScanPolygonRows(MGLSpanTable *table, const float *p, uint32_t count, const 
   for (uint32_t i = 1; i < count; ++i) {
     if (p[2 * i + 1] < p[2 * top + 1]) top = i;
   }
-  std::vector<uint32_t> chains[2];
+  // Kept per thread: building spans allocates nothing once the chains have grown.
+  thread_local std::vector<uint32_t> chains[2];
   for (int c = 0; c < 2; ++c) {
+    chains[c].clear();
     chains[c].push_back(top);
     for (uint32_t k = 1; k < count; ++k) {
       const uint32_t j = c == 0 ? (top + k) % count : (top + count - k) % count;

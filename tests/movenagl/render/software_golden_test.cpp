@@ -74,6 +74,9 @@ std::vector<uint32_t> GoldenScene() {
   const uint32_t floorIndices[6] = {0, 1, 2, 0, 2, 3};
   renderer.AddIndexedPrimitiveList(&floor, MovenaGL::S3DRenderBufferedContext::renderNoMerge, 4, 6, 4, floorPositions,
                                    floorNormals, floorUV, nullptr, floorIndices);
+  // The recording buffer sorts what lies between two flushes by material (by address): each
+  // flush here keeps the order of the translucent parts the same in every run.
+  renderer.Flush();
 
   // A translucent lit panel standing on the floor.
   MovenaGL::S3DMaterial glass;
@@ -90,6 +93,7 @@ std::vector<uint32_t> GoldenScene() {
   const float glassPositions[12] = {-3, 2, 8, 0, 1, 2, 9, 0, -1, -2, 8.5f, 0};
   const uint32_t glassIndices[3] = {0, 1, 2};
   renderer.AddIndexedPrimitiveList(&glass, 0, 4, 3, 3, glassPositions, nullptr, nullptr, nullptr, glassIndices);
+  renderer.Flush();
 
   // Vertex colours under a paint transparency of 100.
   MovenaGL::S3DMaterial flat;

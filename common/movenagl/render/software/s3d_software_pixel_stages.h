@@ -61,6 +61,10 @@ void WriteNoDepthTest(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteDepthTested(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 void WriteDepthTestedAndStored(const S3DSoftwareSpanSetup &setup, S3DSoftwareSpan &span);
 
+// Whether the stages run their vector paths (four pixels at a time, the scalar formulas exactly);
+// on by default where the processor has them. Tests compare both.
+void SetVectorPaths(bool enable);
+
 // The depth order of the writers: a float's bits as an ordered signed integer.
 inline int32_t DepthKey(uint32_t bits) {
   const int32_t x = static_cast<int32_t>(bits);

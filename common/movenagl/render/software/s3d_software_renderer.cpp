@@ -37,7 +37,7 @@ inline void SoftwarePause() {
 // Waits for the threads that still draw from a table; they need no lock to leave it.
 inline void SoftwareWaitIdle(const std::atomic<int32_t> &busy) {
   uint32_t spins = 0;
-  while (busy.load(std::memory_order_acquire) != 0) {
+  while (busy.load(std::memory_order_seq_cst) != 0) {
     if (++spins < 4096) {
       SoftwarePause();
     } else {
@@ -112,8 +112,9 @@ void S3DSoftwareRenderer::WorkerMain(void *data) {
   S3DSoftwareRenderer *renderer = worker.renderer;
   for (;;) {
     if (renderer->stopWorkers_.load(std::memory_order_acquire)) break;
-    renderer->DrawJobs(worker, false);
+    if (renderer->HelpWithCurrentJob(worker)) continue;
     if (renderer->stopWorkers_.load(std::memory_order_acquire)) break;
+    // No job: wait for the next one, at most 1 ms.
     if (renderer->wakeEvent_.Wait(1) != 0) break;
   }
   renderer->lock_.Lock();
@@ -123,6 +124,34 @@ void S3DSoftwareRenderer::WorkerMain(void *data) {
   worker.exitEvent.SetSignal();
   renderer->lock_.Unlock();
   worker.alive.store(false, std::memory_order_release);
+}
+
+bool S3DSoftwareRenderer::HelpWithCurrentJob(Worker &worker) {
+  uint32_t idle = 0;
+  while (jobActive_.load(std::memory_order_acquire)) {
+    if (stopWorkers_.load(std::memory_order_acquire)) return false;
+    const uint32_t current = currentTable_.load(std::memory_order_seq_cst);
+    SpanTable &table = spanTables_[current];
+    if (table.ready.load(std::memory_order_acquire) &&
+        table.nextLine.load(std::memory_order_relaxed) <= table.lastLine.load(std::memory_order_relaxed)) {
+      // Enter, then check that the table is still the current one: the drawing thread sets a
+      // table up only after making the other one current and seeing it left.
+      table.busy.fetch_add(1, std::memory_order_seq_cst);
+      if (currentTable_.load(std::memory_order_seq_cst) == current && table.ready.load(std::memory_order_acquire)) {
+        DrawLines(table, worker);
+        idle = 0;
+      }
+      table.busy.fetch_sub(1, std::memory_order_seq_cst);
+      continue;
+    }
+    // The drawing thread is setting the next triangle up.
+    if (++idle < 64) {
+      SoftwarePause();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  return false;
 }
 
 void S3DSoftwareRenderer::StartWorkersLocked() {
@@ -158,28 +187,28 @@ void S3DSoftwareRenderer::StopWorkers() {
   wakeEvent_.ResetSignal();
 }
 
-void S3DSoftwareRenderer::DrawJobs(Worker &worker, bool takeJobs) {
+void S3DSoftwareRenderer::DrawJobs(Worker &worker) {
   lock_.Lock();
   for (;;) {
-    if (!takeJobs && stopWorkers_.load(std::memory_order_acquire)) break;
     if (currentJob_ == nullptr) {
-      if (!takeJobs || !StartNextJobLocked()) break;
+      if (!StartNextJobLocked()) break;
       continue;
     }
-    SpanTable &table = spanTables_[currentTable_];
+    const uint32_t current = currentTable_.load(std::memory_order_relaxed);
+    SpanTable &table = spanTables_[current];
     if (table.ready.load(std::memory_order_relaxed) &&
-        table.nextLine.load(std::memory_order_relaxed) <= table.lastLine) {
-      table.busy.fetch_add(1, std::memory_order_acq_rel);
+        table.nextLine.load(std::memory_order_relaxed) <= table.lastLine.load(std::memory_order_relaxed)) {
+      table.busy.fetch_add(1, std::memory_order_seq_cst);
       lock_.Unlock();
       DrawLines(table, worker);
-      table.busy.fetch_sub(1, std::memory_order_acq_rel);
+      table.busy.fetch_sub(1, std::memory_order_seq_cst);
       lock_.Lock();
       continue;
     }
     AdvanceTableLocked();
   }
   // Nothing is queued or drawn now: the job memory is taken back at once.
-  if (takeJobs && currentJob_ == nullptr && jobHead_ == nullptr) jobMemory_.FreeAll();
+  if (currentJob_ == nullptr && jobHead_ == nullptr) jobMemory_.FreeAll();
   lock_.Unlock();
 }
 
@@ -258,12 +287,13 @@ bool S3DSoftwareRenderer::StartNextJobLocked() {
     if (!ChooseStagesLocked(job)) continue;
     currentJob_ = job;
     nextTriangle_ = 0;
-    currentTable_ = 0;
+    currentTable_.store(0, std::memory_order_seq_cst);
     if (SetUpInto(spanTables_[0])) SetUpInto(spanTables_[1]);
     if (!spanTables_[0].ready.load()) {
       FinishJobLocked();
       continue;
     }
+    jobActive_.store(true, std::memory_order_seq_cst);
     wakeEvent_.SetSignal();
     StartWorkersLocked();
     return true;
@@ -273,17 +303,19 @@ bool S3DSoftwareRenderer::StartNextJobLocked() {
 
 void S3DSoftwareRenderer::FinishJobLocked() {
   currentJob_ = nullptr;
+  jobActive_.store(false, std::memory_order_seq_cst);
   wakeEvent_.ResetSignal();
 }
 
 void S3DSoftwareRenderer::AdvanceTableLocked() {
-  SpanTable &old = spanTables_[currentTable_];
+  const uint32_t current = currentTable_.load(std::memory_order_relaxed);
+  SpanTable &old = spanTables_[current];
   // The next triangle is drawn only after every line of this one is written.
   SoftwareWaitIdle(old.busy);
-  old.ready.store(false);
-  SpanTable &other = spanTables_[currentTable_ ^ 1];
-  if (other.ready.load()) {
-    currentTable_ ^= 1;
+  old.ready.store(false, std::memory_order_seq_cst);
+  SpanTable &other = spanTables_[current ^ 1];
+  if (other.ready.load(std::memory_order_relaxed)) {
+    currentTable_.store(current ^ 1, std::memory_order_seq_cst);
     SetUpInto(old);
     return;
   }
@@ -304,7 +336,7 @@ bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
   table.ready.store(false);
   table.spans.firstRow = 0;
   table.spans.lastRow = -1;
-  table.lastLine = -1;
+  table.lastLine.store(-1, std::memory_order_relaxed);
   table.nextLine.store(0);
   const Job &job = *currentJob_;
   table.setup = stage_;
@@ -373,7 +405,7 @@ bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
     return false;
   }
   table.firstLine = table.spans.firstRow;
-  table.lastLine = table.spans.lastRow;
+  table.lastLine.store(table.spans.lastRow, std::memory_order_relaxed);
   table.nextLine.store(table.firstLine);
   table.targetBase = LockedTargetBase();
   table.targetPitch = LockedTargetPitch();
@@ -420,7 +452,7 @@ bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
   table.cy = cy;
   table.focal = focal;
   table.q0 = focal * n.z + (static_cast<float>(table.firstLine) - cy) * n.y - cx * n.x;
-  table.ready.store(true);
+  table.ready.store(true, std::memory_order_release);
   return true;
 }
 
@@ -433,7 +465,7 @@ void S3DSoftwareRenderer::DrawLines(SpanTable &table, Worker &worker) {
   const int32_t capacity = static_cast<int32_t>(worker.depths.size());
   for (;;) {
     const int32_t y = table.nextLine.fetch_add(1, std::memory_order_relaxed);
-    if (y > table.lastLine) return;
+    if (y > table.lastLine.load(std::memory_order_relaxed)) return;
     const MGLSpanRow &row = table.rows[static_cast<size_t>(y - table.spans.rowBase)];
     const int32_t xFirst = static_cast<int32_t>((int64_t{row.left} + 0xFFFF) >> 16);
     const int32_t xLast = row.right >> 16;
@@ -460,7 +492,7 @@ void S3DSoftwareRenderer::DrawLines(SpanTable &table, Worker &worker) {
 
 void S3DSoftwareRenderer::DrainIfAttached() {
   if (workers_.empty() || workers_[0] == nullptr) return;
-  DrawJobs(*workers_[0], true);
+  DrawJobs(*workers_[0]);
 }
 
 int32_t S3DSoftwareRenderer::AddIndexedTriangleList(S3DMaterial *material, uint32_t, uint32_t triangleCount,
@@ -523,7 +555,11 @@ int32_t S3DSoftwareRenderer::AddIndexedTriangleList(S3DMaterial *material, uint3
     mglTransformVertexArray(m, job->normals, reinterpret_cast<const MGLVector4 *>(normals), vertexCount, zero);
   } else {
     mglCalculateIndexedNormals(normalScratch_, triangleCount, vertexCount, job->positions, indices);
-    std::memcpy(job->normals, normalScratch_.GetData(), uint64_t{vertexCount} * 16);
+    if (normalScratch_.GetCount() < vertexCount) {
+      std::memset(job->normals, 0, uint64_t{vertexCount} * 16);
+    } else {
+      std::memcpy(job->normals, normalScratch_.GetData(), uint64_t{vertexCount} * 16);
+    }
   }
   if (texCoords != nullptr) std::memcpy(job->texCoords, texCoords, uint64_t{vertexCount} * 8);
   if (job->colours != nullptr) {

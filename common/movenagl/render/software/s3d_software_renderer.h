@@ -116,7 +116,7 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
     std::atomic<bool> ready{false};
     std::atomic<int32_t> busy{0};
     std::atomic<int32_t> nextLine{0};
-    int32_t lastLine = -1;
+    std::atomic<int32_t> lastLine{-1};
     S3DSoftwareSpanSetup setup;
     MGLSpanTable spans{};
     std::vector<MGLSpanRow> rows;
@@ -140,10 +140,11 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
   };
 
   static void WorkerMain(void *data);
-  // Draws jobs: the drawing thread takes new ones from the queue, workers only help with the
-  // current one. Returns when there is no current job (and, for the drawing thread, the queue
-  // is empty).
-  void DrawJobs(Worker &worker, bool takeJobs);
+  // The drawing thread: takes the queued jobs one after the other, draws lines, changes tables
+  // and sets triangles up. Returns when the queue is empty and every line has been written.
+  void DrawJobs(Worker &worker);
+  // A worker: draws lines of the current table, without the lock, while a job is current.
+  bool HelpWithCurrentJob(Worker &worker);
   bool StartNextJobLocked();
   bool ChooseStagesLocked(Job *job);
   void AdvanceTableLocked();
@@ -167,7 +168,8 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
   Job *jobTail_ = nullptr;
   Job *currentJob_ = nullptr;
   SpanTable spanTables_[2];
-  uint32_t currentTable_ = 0;
+  std::atomic<uint32_t> currentTable_{0};
+  std::atomic<bool> jobActive_{false};
   uint64_t nextTriangle_ = 0;
   S3DSoftwareSpanSetup stage_;
   uint64_t surfaceFlags_ = 0;
