@@ -358,6 +358,26 @@ TEST(DirectlyRendererGL, MissingLitProgramsFallBack) {
   EXPECT_EQ(phongChoice, rig.producer->GetDefaultShader(1));
 }
 
+TEST(DirectlyRendererGL, AnAttachedCustomShaderIsTheProgram) {
+  gltest::Rig rig;
+  MovenaGL::S3DCustomShader *blur = rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9");
+  MovenaGL::S3DCustomShader *phong = nullptr;
+  ASSERT_TRUE(rig.producer->CompileDefaultShader(2));
+  phong = rig.producer->CreateEffectShader(L"DEFAULT_PHONG");
+  ASSERT_NE(blur, nullptr);
+  rig.RunGL([&] {
+    S3DOpenGLDirectlyRenderer renderer;
+    renderer.AttachCustomShader(blur);
+    EXPECT_EQ(renderer.GetCustomShader(), blur);
+    EXPECT_EQ(static_cast<void *>(renderer.GetCurrentProgram()), static_cast<void *>(blur));
+    // A default program is not a custom shader: the shading flags choose again.
+    renderer.AttachCustomShader(phong);
+    EXPECT_EQ(renderer.GetCustomShader(), nullptr);
+    EXPECT_EQ(renderer.GetCurrentProgram(), rig.producer->GetDefaultShader(0));
+    EXPECT_EQ(renderer.SetCustomShaderUniform(L"u_fpEffectAlpha", 1, nullptr, 0), 1);
+  });
+}
+
 TEST(DirectlyRendererGL, WithoutAProgramFeaturesChangeNothing) {
   // Off the GL thread no device is found: no program, no GL call, and a culling feature is
   // taken without effect.

@@ -184,4 +184,36 @@ TEST(ProducerFramesGL, AnaglyphComposesTheEyesIntoChannels) {
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 3, 60), 0xFF0000));
 }
 
+TEST(ProducerFramesGL, InterleavedRowsAlternateTheEyes) {
+  gltest::Rig rig;
+  SizeFrameViews(rig);
+  ASSERT_EQ(rig.producer->SetStereoDisplayMode(rig.window, L"InterleavedView", 0), 0);
+  std::vector<uint8_t> frame;
+  rig.RunGL([&] {
+    void *view = rig.producer->GetRenderContext(rig.window, true);
+    ASSERT_NE(view, nullptr);
+    MGLPaintContextInterface *paint = AsFramePaint(view);
+    auto *context = static_cast<MovenaGL::S3DRenderContextInterface *>(
+        paint->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DRenderContextInterface)));
+    ASSERT_NE(context, nullptr);
+    context->SelectParallaxView(0);
+    paint->FillClearTarget(0xFFFF0000u, 0);
+    context->SelectParallaxView(1);
+    paint->FillClearTarget(0xFF0000FFu, 0);
+    rig.producer->ReleaseRenderContext(rig.window, view, true);
+    rig.producer->PresentView(rig.window, 0, true);
+    frame = ReadWindowFrame();
+  });
+  // Rows alternate between the two eyes; neighbouring rows show different views.
+  int red = 0, blue = 0;
+  for (int y = 30; y < 34; ++y) {
+    const uint32_t here = FramePixel(frame, 32, y), below = FramePixel(frame, 32, y + 1);
+    EXPECT_NE(here, below) << y;
+    red += gltest::RendererColourNear(here, 0xFF0000) ? 1 : 0;
+    blue += gltest::RendererColourNear(here, 0x0000FF) ? 1 : 0;
+  }
+  EXPECT_EQ(red, 2);
+  EXPECT_EQ(blue, 2);
+}
+
 }  // namespace
