@@ -7,6 +7,7 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -229,11 +230,11 @@ const char* BVSCompiler::ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream&
 
 const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
   (void)terminators;
-  EWideString word = stream.GetToken();
+  BVSCompilerToken word(stream);
   std::int32_t storageClass = 5;
   if (word == L"::") {
     storageClass = 3;
-    word = stream.GetToken();
+    word.Read(stream);
   }
   // The constant words load like any named constant.
   if (word == L"null" || word == L"true" || word == L"false") {
@@ -247,7 +248,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     delete constant;
     return m;
   }
-  if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word);
+  if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word.ToString());
   if (word == L"@" || CompareReservedWord(L"@Compile", word.GetText()) == 0) return CompileTextExpression(result, stream);
   // A function macro runs now; what it returns is a constant of the expression.
   if (storageClass == 5) {
