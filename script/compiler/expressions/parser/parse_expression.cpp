@@ -291,9 +291,10 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
     // A local that holds a function (or a pointer to one) is called through it.
-    BVSTypeInfo local;
+    const BVSTypeInfo* local = nullptr;
     if (name.Scope.GetLength() == 0 && (storageClass == 5 || storageClass == 1) &&
-        FindLocalVariable(name.Name.GetText(), &local) >= 0 && local.GetFunctionType() != nullptr) {
+        FindLocalDeclaration(name.Name.GetText(), &local) >= 0 && local != nullptr &&
+        local->GetFunctionType() != nullptr) {
       BVSTypeInfo function;
       if (const char* m = ResolveName(function, storageClass, name, true)) return m;
       return CompileIndirectCall(stream, result, function);
