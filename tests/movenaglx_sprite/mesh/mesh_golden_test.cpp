@@ -17,6 +17,7 @@
 #include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/render/buffer/s3d_render_types.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "common/movenaglx/sprite/mesh/s3d_mesh_shaper.h"
 #include "mesh/mesh_list_buffer.h"
@@ -86,10 +87,11 @@ void MeshGoldenDraw(MeshGoldenStage *stage, MovenaGL::S3DMaterial *material,
   }
 }
 
-// Lighting off, white base, black add: vertex colours pass through.
+// Lighting off, white base, black add: vertex colours pass through. Single-sided, so that a
+// reversed winding shows.
 void MakeMeshFlatMaterial(MovenaGL::S3DMaterial *material) {
   MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
-  attribute.flagsShading = 0;
+  attribute.flagsShading = MovenaGL::shadingSingleSidePlane;
   attribute.colorBase = {0xFFFFFF, 0};
   attribute.colorShade = {0, 0};
   attribute.nTransparency = 0;
@@ -142,6 +144,7 @@ std::vector<uint32_t> MeshGoldenBillboards() {
             0);
   EXPECT_EQ(lists.lists.size(), 1u) << "frames of one atlas make one list";
   for (const mesh_test::MeshListBuffer::List &list : lists.lists) {
+    // The atlas's own unlit material, two-sided as billboards are always drawn.
     EXPECT_EQ(stage.renderer.AddIndexedPrimitiveList(list.material, list.flags, MovenaGL::primitiveTriangle,
                                                      list.indices.size(), list.vertexCount, list.positions.data(),
                                                      list.normals.data(), list.texCoords.data(),
@@ -188,7 +191,8 @@ std::vector<uint32_t> MeshGoldenTube() {
   stage.renderer.SetLightEntries(&light, 1);
   MovenaGL::S3DMaterial material;
   MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
-  attribute.flagsShading = 2;
+  // Lit and single-sided: the far side of the tube, and any reversed triangle, is culled.
+  attribute.flagsShading = 2 | MovenaGL::shadingSingleSidePlane;
   attribute.colorBase = {0xFFFFFF, 0};
   attribute.colorShade = {0, 0};
   attribute.nAmbient = 48;
