@@ -122,7 +122,7 @@ void MakeMeshGoldenAtlas(MovenaGL::MGLMultiImage *atlas) {
   ASSERT_EQ(atlas->NormalizeFormat(0, 0, MovenaGL::normalizeFormatMergeAnimation, 32, 32), 0);
 }
 
-std::vector<uint32_t> MeshGoldenBillboards() {
+std::vector<uint32_t> MeshGoldenBillboards(bool straightIntoTheRenderer = false) {
   // The atlas and the lists (which keep the atlas reference the batch hands over) outlive the
   // renderer.
   MovenaGL::MGLMultiImage atlas;
@@ -139,6 +139,14 @@ std::vector<uint32_t> MeshGoldenBillboards() {
   const float scales[4] = {1, 1, 1, 0.5f};
   const float directions[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.5707964f};
   S3DMeshShaper shaper;
+  if (straightIntoTheRenderer) {
+    // The renderer keeps the atlas reference the batch hands over and deletes it when it
+    // discards its recording, after its drawing threads have let go of the texture.
+    EXPECT_EQ(shaper.AddBillboards(&stage.renderer, identity, view, 0, params, 4, positions, frames, nullptr,
+                                   scales, directions, nullptr),
+              0);
+    return stage.Finish();
+  }
   EXPECT_EQ(shaper.AddBillboards(&lists, identity, view, 0, params, 4, positions, frames, nullptr, scales,
                                  directions, nullptr),
             0);
@@ -154,7 +162,7 @@ std::vector<uint32_t> MeshGoldenBillboards() {
   return stage.Finish();
 }
 
-std::vector<uint32_t> MeshGoldenRibbon() {
+std::vector<uint32_t> MeshGoldenRibbon(bool throughAVertexBuffer = false) {
   MeshGoldenStage stage;
   MovenaGL::S3DMaterial material;
   MakeMeshFlatMaterial(&material);
@@ -175,6 +183,23 @@ std::vector<uint32_t> MeshGoldenRibbon() {
   const float widths[4] = {1.2f, 1.6f, 1.6f, 2.2f};
   const float view[3] = {0, 0, 1};  // the camera's line of sight
   EXPECT_EQ(S3DMeshShaper::AddBeamRibbon(&buffer, view, params, 4, points, widths, nullptr), 0);
+  if (throughAVertexBuffer) {
+    // The same triangles in a real vertex buffer, with their material, handed to the renderer
+    // whole: it replays them as primitive lists.
+    MovenaGL::S3DVertexBuffer vertices;
+    for (const mesh_test::MeshPrimitiveBuffer::Primitive &p : buffer.added) {
+      MovenaGL::PrimitiveBuffer storage{};
+      EXPECT_EQ(vertices.AllocatePrimitiveBuffer(&storage, p.type, p.indexCount, p.vertexCount), 0);
+      std::memcpy(storage.pvVertex, p.positions.data(), p.positions.size() * sizeof(float));
+      std::memcpy(storage.pvNormal, p.normals.data(), p.normals.size() * sizeof(float));
+      std::memcpy(storage.pvUVMap, p.texCoords.data(), p.texCoords.size() * sizeof(float));
+      std::memcpy(storage.pColor, p.colours.data(), p.colours.size() * sizeof(uint32_t));
+      std::memcpy(storage.pIndexedList, p.indices.data(), p.indices.size() * sizeof(uint32_t));
+      EXPECT_EQ(vertices.AddPrimitiveBuffer(&material, p.flags, p.type, &storage, p.indexCount, p.vertexCount), 0);
+    }
+    EXPECT_EQ(stage.renderer.AddVertexBuffer(&material, 0, &vertices, 0, -1, 0, nullptr, nullptr), 0);
+    return stage.Finish();
+  }
   MeshGoldenDraw(&stage, &material, buffer);
   return stage.Finish();
 }
@@ -290,7 +315,13 @@ TEST(MeshGolden, FourBillboardsFromATwoByTwoAtlas) {
   ExpectMeshGolden("billboards.png", MeshGoldenBillboards());
 }
 
+TEST(MeshGolden, BillboardsDrawnStraightIntoTheRenderer) {
+  ExpectMeshGolden("billboards.png", MeshGoldenBillboards(true));
+}
+
 TEST(MeshGolden, ThreeBandRibbon) { ExpectMeshGolden("ribbon.png", MeshGoldenRibbon()); }
+
+TEST(MeshGolden, RibbonInAVertexBuffer) { ExpectMeshGolden("ribbon.png", MeshGoldenRibbon(true)); }
 
 TEST(MeshGolden, CappedTube) { ExpectMeshGolden("tube.png", MeshGoldenTube()); }
 
