@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/movenagl/image/mgl_image_object.h"
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
