@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
+#include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "common/movenaglx/sprite/image/mglx_sprite_animator.h"
 #include "sprite/sprite_test_support.h"
 #include "tests/system/fake_clock.h"
@@ -222,6 +226,7 @@ TEST_F(SpriteState, MalformedBodiesAreRefused) {
     sprite_test::LoadStream(&in, b.bytes);
     EXPECT_EQ(sprite.LoadObject(&in), 1);
     EXPECT_EQ(sprite.GetParameter().countVertex, 0u);
+    EXPECT_EQ(sprite.GetVertexCapacity(), 0u);  // refused before the storage grew
   }
   {
     StateBytes b;
@@ -411,6 +416,65 @@ TEST_F(SpriteState, LockAtTimesOutAgainstAnotherHolder) {
   EXPECT_EQ(sprite.GetLockCount(), 2);
   sprite.Unlock();
   sprite.Unlock();
+}
+
+}  // namespace
+
+namespace {
+
+// Small trees with every companion: each round-trips byte for byte. With
+// RUXAL_WRITE_SPRITE_SEEDS set to a folder they are also written there (the seeds of the
+// saved-sprite fuzz target).
+TEST_F(SpriteState, CompanionTreesRoundTripByteForByte) {
+  std::vector<std::pair<const char *, std::unique_ptr<MGLObject>>> trees;
+  {
+    auto sprite = std::make_unique<MGLSprite>();
+    sprite->SetId(SSystem::SString(L"root"));
+    auto *child = new MGLSprite();
+    child->SetPosition3D(3, 4, 5);
+    sprite->AddOwnedChild(child);
+    child->AddOwnedChild(new MovenaGL::MGLSpriteFormed());
+    trees.emplace_back("gen_tree", std::move(sprite));
+  }
+  {
+    auto sprite = std::make_unique<MGLSprite>();
+    sprite->AddFilterObject(new MovenaGL::MGLSpriteFilter());
+    auto *drawer = new MovenaGL::MGLSpriteFilter();
+    sprite->AddFilterObject(drawer);
+    sprite->SetDrawer(drawer);
+    sprite->AddTimerObject(new MovenaGL::MGLSpriteTimer());
+    auto *camera = new MovenaGL::MGLSpriteCameraAction();
+    camera->duration = 10;
+    camera->cameraCurve.points = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3};
+    sprite->AddTimerObject(camera);
+    const double origin[3] = {0, 0, 0}, target[3] = {0, 0, 512};
+    sprite->SetVirtualCamera(origin, target);
+    auto *action = new MovenaGL::MGLSpriteAction();
+    action->duration = 100;
+    action->SetMoveTo(sprite.get(), 5, 6, 0, 0);
+    sprite->AddAction(action);
+    trees.emplace_back("gen_companions", std::move(sprite));
+  }
+  {
+    auto sprite = std::make_unique<MGLSprite>();
+    EXPECT_EQ(sprite->CreateBuffer(8, 8, MovenaGL::formatARGB, 32, 0, true, true, 1), 0);
+    sprite->SetImager(new MovenaGL::MGLSpriteAnimator());
+    trees.emplace_back("gen_buffered", std::move(sprite));
+  }
+  const char *folder = std::getenv("RUXAL_WRITE_SPRITE_SEEDS");
+  for (auto &[name, tree] : trees) {
+    const std::vector<uint8_t> first = WriteRecord(tree.get());
+    std::unique_ptr<MGLObject> again(ReadRecord(first));
+    ASSERT_NE(again, nullptr) << name;
+    again->FinishLoading();
+    EXPECT_EQ(WriteRecord(again.get()), first) << name;
+    if (folder != nullptr && folder[0] != 0) {
+      FILE *seed = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+      ASSERT_NE(seed, nullptr);
+      std::fwrite(first.data(), 1, first.size(), seed);
+      std::fclose(seed);
+    }
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ std::atomic<MGLSpriteRenderContextFactory> g_spriteContextFactory{nullptr};
 
 // Buffers read from a saved game never ask for more than this.
 constexpr uint32_t kBufferSideLimit = 16384;
-constexpr uint64_t kBufferBytesLimit = uint64_t{256} << 20;
+std::atomic<uint64_t> g_bufferLoadLimit{uint64_t{64} << 20};
 
 // A 2D context painting into memory images, for every mode, until the render subsystem
 // installs its factory.
@@ -55,6 +55,8 @@ S3DRenderContextInterface *mglxCreateSpriteRenderContext(int32_t mode) {
   MGLSpriteRenderContextFactory factory = g_spriteContextFactory.load();
   return factory != nullptr ? factory(mode) : CreatePaintOnlyContext(mode);
 }
+
+void mglxSetSpriteBufferLoadLimit(uint64_t bytes) { g_bufferLoadLimit.store(bytes); }
 
 BSL_IMPLEMENT_CREATABLE_CLASS(MGLSprite::Buffer, "MovenaGL::MGLSprite::Buffer", CreatePlainSpriteBuffer, MGLObject)
 
@@ -172,7 +174,7 @@ int32_t MGLSprite::Buffer::LoadObject(SSystem::SFileInterface *stream) {
   fill = (flags & streamFill) != 0;
   fillColor = colour;
   if (width == 0 || height == 0 || width > kBufferSideLimit || height > kBufferSideLimit || bits == 0 || bits > 128 ||
-      uint64_t{width} * height * ((bits + 7) / 8) > kBufferBytesLimit) {
+      uint64_t{width} * height * ((bits + 7) / 8) > g_bufferLoadLimit.load()) {
     return 1;
   }
   return Create(width, height, format, bits, readFlags, (flags & streamDepth) != 0, (flags & streamStereo) != 0);

@@ -18,6 +18,9 @@ using MGLSpriteRenderContextFactory = S3DRenderContextInterface *(*)(int32_t mod
 void mglxSetSpriteRenderContextFactory(MGLSpriteRenderContextFactory factory);
 S3DRenderContextInterface *mglxCreateSpriteRenderContext(int32_t mode);
 
+// The largest image (in bytes) a buffer read from a saved game may create; 64 MiB unless set.
+void mglxSetSpriteBufferLoadLimit(uint64_t bytes);
+
 class MGLSprite::Buffer : public MGLObject {
   BSL_DECLARE_RUNTIME_CLASS(Buffer)
 

@@ -411,6 +411,7 @@ class MGLSprite : public MGLObject {
   int32_t GetBufferUpdateState() const { return bufferUpdate_; }
   const MGLSpriteRect &GetDirtyRect() const { return dirty_; }
   uint64_t GetImageCacheCounter() const { return imageCacheCounter_; }
+  uint32_t GetVertexCapacity() const { return vertexCapacity_; }
 
   // The source tag sprite operations lock with.
   static constexpr const char *kLockSource = "common/movenaglx/sprite/mglx_sprite";

@@ -193,6 +193,17 @@ void MGLSprite::SetDrawer(MGLSpriteDrawer *drawer) {
   const int32_t index = DrawerFilterIndex();
   if (index >= 0) filters_.RemoveBetween(static_cast<uint32_t>(index), 1);
   DeleteDrawer();
+  // A new drawer that is one of the filters is referred to by its entry directly: the
+  // drawer field owns it.
+  for (uint32_t i = 0; drawer != nullptr && i < filters_.count; ++i) {
+    if (static_cast<MGLSpriteDrawer *>(GetFilterAt(i)) != drawer) continue;
+    if (SpriteLists::IsOwnedEntry(filters_.items[i])) {
+      SpriteLists::TakeOutOfHolder(filters_.items[i]);
+      filters_.RemoveBetween(i, 1);
+      filters_.InsertAt(i, SpriteLists::MakeDirectEntry(static_cast<MGLSpriteFilter *>(drawer)));
+    }
+    break;
+  }
   drawer_ = drawer;
   drawerSet_ = drawer != nullptr ? 1 : 0;
   if (drawer != nullptr) drawer->BindSprite(this);
