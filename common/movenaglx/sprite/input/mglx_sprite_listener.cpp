@@ -127,6 +127,7 @@ MGLSpriteMouseStateListener::PointerState *MGLSpriteMouseStateListener::GetPoint
   } else {
     if (count_ == capacity_) {
       uint32_t next = (capacity_ + capacity_ / 2 + 7) & ~7u;
+      if (next < ((count_ + 1 + 7) & ~7u)) next = (count_ + 1 + 7) & ~7u;
       void *block = std::realloc(states_, static_cast<size_t>(next) * sizeof(PointerState *));
       if (block == nullptr) return nullptr;
       states_ = static_cast<PointerState **>(block);
