@@ -171,7 +171,7 @@ class EngineSession {
   // --- Event pump (SDL thread only) ---
   std::array<std::uint8_t, 6> held_buttons{};
   std::array<std::uint8_t, 512> held_keys{};
-  std::uint64_t press_holdoff_deadline = 0;
+  std::uint64_t press_holdoff_deadline = 0;  // SDL_GetTicksNS
   float last_pointer_x = -1.0f, last_pointer_y = -1.0f;
 
   // Session log (any thread): levels 0 information, 1 warning, 2 error.

@@ -17,20 +17,21 @@ namespace {
 
 constexpr SDL_MouseID kMouse = 1;
 constexpr SDL_KeyboardID kKeyboard = 1;
-constexpr std::uint64_t kPressHoldOffMs = 80;
+constexpr std::uint64_t kPressHoldOffNs = 80 * SDL_NS_PER_MS;
 
 bool Differs(float a, float b) { return std::isnan(a) || std::isnan(b) || a != b; }
 
 void Handle(EngineSession *s, const InputEvent &e) {
   switch (e.type) {
     case kInputPointerMove: {
-      if (Differs(e.x, s->last_pointer_x) || Differs(e.y, s->last_pointer_y)) {
-        s->last_pointer_x = e.x;
-        s->last_pointer_y = e.y;
-        // A press right after a move waits, so that the game sees the pointer arrive first.
-        s->press_holdoff_deadline = SDL_GetTicks() + kPressHoldOffMs;
-      }
+      const bool moved = Differs(e.x, s->last_pointer_x) || Differs(e.y, s->last_pointer_y);
+      s->last_pointer_x = e.x;
+      s->last_pointer_y = e.y;
       if (SDL_Window *w = PDSDL_GetInputWindow()) SDL_SendMouseMotion(0, w, kMouse, false, e.x, e.y);
+      // A press right after a move waits, so that the game sees the pointer arrive first. The
+      // wait counts in nanoseconds from after the motion is stamped: whole milliseconds, or a
+      // deadline taken before the stamp, let the press come up to a millisecond early.
+      if (moved) s->press_holdoff_deadline = SDL_GetTicksNS() + kPressHoldOffNs;
       break;
     }
     case kInputMouseButton: {
@@ -94,7 +95,7 @@ void PumpHostInput(void *user) {
     }
     while (!local.empty()) {
       InputEvent &e = local.front();
-      if (e.type == kInputMouseButton && e.down && SDL_GetTicks() < s->press_holdoff_deadline) {
+      if (e.type == kInputMouseButton && e.down && SDL_GetTicksNS() < s->press_holdoff_deadline) {
         // Put this press and everything after it back in front of what arrived meanwhile.
         std::lock_guard<std::mutex> lock(s->mutex);
         while (!local.empty()) {

@@ -67,8 +67,23 @@ void MGLHuffmanTree::Reorder(int32_t i) {
   // Each step moves to a parent, whose index is higher; the bound only guards the walk.
   for (int32_t steps = 0; i < kRoot && steps <= kRoot; ++steps) {
     const uint16_t weight = nodes[i].weight;
+    // Weights never fall with the index (the sibling order), and node i has just gained one,
+    // so the node to swap with ends the run of lighter nodes above i: the first of them that
+    // is not lighter is found by halving instead of a walk over every node of equal weight.
     int32_t j = i;
-    while (j + 1 < kRoot && nodes[j + 1].weight < weight) ++j;
+    if (i + 1 < kRoot && nodes[i + 1].weight < weight) {
+      int32_t low = i + 1;   // lighter
+      int32_t high = kRoot;  // not lighter (the root, or the first heavier node)
+      while (high - low > 1) {
+        const int32_t middle = low + (high - low) / 2;
+        if (nodes[middle].weight < weight) {
+          low = middle;
+        } else {
+          high = middle;
+        }
+      }
+      j = low;
+    }
     if (j != i) {
       const Node moved = nodes[i];
       nodes[i].weight = nodes[j].weight;

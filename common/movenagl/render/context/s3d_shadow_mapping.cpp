@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
+#include "common/movenagl/render/geometry/mgl_direction_frame.h"
 
 namespace MovenaGL {
 
@@ -27,26 +28,7 @@ void Multiply(const double a[9], const double b[9], double out[9]) {
 
 }  // namespace
 
-void RotateToDirection(double m[9], const double d[3]) {
-  const double h = std::sqrt(d[0] * d[0] + d[2] * d[2]);
-  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  if (length > 1e-10) {
-    const double c = h / length, s = -d[1] / length;
-    for (int r = 0; r < 3; ++r) {
-      const double a = m[r * 3 + 1], b = m[r * 3 + 2];
-      m[r * 3 + 1] = c * a - s * b;
-      m[r * 3 + 2] = s * a + c * b;
-    }
-  }
-  if (h > 1e-10) {
-    const double c = d[2] / h, s = -d[0] / h;
-    for (int r = 0; r < 3; ++r) {
-      const double a = m[r * 3], b = m[r * 3 + 2];
-      m[r * 3] = c * a - s * b;
-      m[r * 3 + 2] = s * a + c * b;
-    }
-  }
-}
+void RotateToDirection(double m[9], const double d[3]) { mglApplyInverseDirectionFrame<double, 3>(m, d); }
 
 int32_t SetShadowMappingInfo(ShadowMapInfo *info, S3DRenderContextInterface *context, const Light *light,
                              const double target[3], const int32_t size[2], double screenDistance,
