@@ -51,7 +51,7 @@ class StateBytes {
 
 // The body of a default sprite with an id, a priority and children bodies given as whole
 // records.
-std::vector<uint8_t> DefaultSpriteBody(const char16_t *id, int32_t priority,
+std::vector<uint8_t> StateDefaultSpriteBody(const char16_t *id, int32_t priority,
                                        const std::vector<std::vector<uint8_t>> &children) {
   StateBytes b;
   auto parameterHead = [&b]() {
@@ -72,25 +72,25 @@ std::vector<uint8_t> DefaultSpriteBody(const char16_t *id, int32_t priority,
   return b.bytes;
 }
 
-std::vector<uint8_t> SpriteRecord(const std::vector<uint8_t> &body) {
+std::vector<uint8_t> StateSpriteRecord(const std::vector<uint8_t> &body) {
   StateBytes b;
   b.Text(u"MovenaGL::MGLSprite").U32(static_cast<uint32_t>(body.size())).Append(body);
   return b.bytes;
 }
 
-std::vector<uint8_t> WriteRecord(MGLObject *object) {
+std::vector<uint8_t> StateWriteRecord(MGLObject *object) {
   sprite_test::MemoryStream out;
   EXPECT_EQ(MGLObject::WriteObject(object, &out.file), 0);
   return out.Written();
 }
 
-MGLObject *ReadRecord(const std::vector<uint8_t> &bytes) {
+MGLObject *StateReadRecord(const std::vector<uint8_t> &bytes) {
   SSystem::SByteBuffer in;
   sprite_test::LoadStream(&in, bytes);
   return MGLObject::ReadObject(&in);
 }
 
-std::vector<uint8_t> SaveBody(MGLObject *object) {
+std::vector<uint8_t> StateSaveBody(MGLObject *object) {
   sprite_test::MemoryStream out;
   EXPECT_EQ(object->SaveObject(&out.file), 0);
   return out.Written();
@@ -104,17 +104,17 @@ TEST_F(SpriteState, SmallTreeMatchesGoldenBytesAndRoundTrips) {
   child->ChangePriority(2);
   root.AddOwnedChild(child);
   const std::vector<uint8_t> golden =
-      SpriteRecord(DefaultSpriteBody(u"r", 0, {SpriteRecord(DefaultSpriteBody(u"c", 2, {}))}));
-  const std::vector<uint8_t> written = WriteRecord(&root);
+      StateSpriteRecord(StateDefaultSpriteBody(u"r", 0, {StateSpriteRecord(StateDefaultSpriteBody(u"c", 2, {}))}));
+  const std::vector<uint8_t> written = StateWriteRecord(&root);
   EXPECT_EQ(written, golden);
-  std::unique_ptr<MGLObject> again(ReadRecord(written));
+  std::unique_ptr<MGLObject> again(StateReadRecord(written));
   ASSERT_NE(again, nullptr);
   auto *sprite = BSLCast<MGLSprite>(again.get());
   ASSERT_NE(sprite, nullptr);
   EXPECT_EQ(sprite->FinishLoading(), 0);
   ASSERT_EQ(sprite->GetChildCount(), 1u);
   EXPECT_EQ(sprite->GetChildAt(0)->GetParent(), sprite);
-  EXPECT_EQ(WriteRecord(sprite), golden);
+  EXPECT_EQ(StateWriteRecord(sprite), golden);
 }
 
 TEST_F(SpriteState, ZoomIsNotSavedTheRestIs) {
@@ -130,7 +130,7 @@ TEST_F(SpriteState, ZoomIsNotSavedTheRestIs) {
   p.pVertices = const_cast<float *>(points);
   p.countVertex = 2;
   sprite.SetParameter(p);
-  std::unique_ptr<MGLObject> again(ReadRecord(WriteRecord(&sprite)));
+  std::unique_ptr<MGLObject> again(StateReadRecord(StateWriteRecord(&sprite)));
   auto *loaded = BSLCast<MGLSprite>(again.get());
   ASSERT_NE(loaded, nullptr);
   const MGLSprite::Parameter &q = loaded->GetParameter();
@@ -170,7 +170,7 @@ TEST_F(SpriteState, DrawerIsWrittenAsItsFilterIndex) {
   auto *drawer = new MovenaGL::MGLSpriteFilter();
   sprite.AddFilterObject(drawer);
   sprite.SetDrawer(drawer);
-  std::vector<uint8_t> body = SaveBody(&sprite);
+  std::vector<uint8_t> body = StateSaveBody(&sprite);
   const size_t at = DrawerIndexOffset(body, 2);
   int32_t index = 0;
   std::memcpy(&index, &body[at], 4);
@@ -180,7 +180,7 @@ TEST_F(SpriteState, DrawerIsWrittenAsItsFilterIndex) {
   std::memcpy(&flags, &body[at + 4], 4);
   EXPECT_EQ(flags, 0x10u);
 
-  std::unique_ptr<MGLObject> again(ReadRecord(WriteRecord(&sprite)));
+  std::unique_ptr<MGLObject> again(StateReadRecord(StateWriteRecord(&sprite)));
   auto *loaded = BSLCast<MGLSprite>(again.get());
   ASSERT_NE(loaded, nullptr);
   ASSERT_EQ(loaded->GetFilterCount(), 2u);
@@ -188,7 +188,7 @@ TEST_F(SpriteState, DrawerIsWrittenAsItsFilterIndex) {
   EXPECT_FALSE(loaded->IsOwnedChildAt(0));
 
   MGLSprite plain;
-  body = SaveBody(&plain);
+  body = StateSaveBody(&plain);
   const size_t plainAt = DrawerIndexOffset(body, 0);
   std::memcpy(&index, &body[plainAt], 4);
   uint32_t record = 1;
@@ -201,7 +201,7 @@ TEST_F(SpriteState, StreamCutAfterTheImagerLeavesTheParameters) {
   MGLSprite source;
   source.SetId(SSystem::SString(L"new"));
   source.SetPosition(50, 60);
-  std::vector<uint8_t> body = SaveBody(&source);
+  std::vector<uint8_t> body = StateSaveBody(&source);
   body.resize(body.size() - 12);  // buffer flag, camera flag, child count
   MGLSprite target;
   target.SetPosition(1, 2);
@@ -247,9 +247,9 @@ TEST_F(SpriteState, MalformedBodiesAreRefused) {
       at->AddOwnedChild(next);
       at = next;
     }
-    const std::vector<uint8_t> bytes = WriteRecord(top);
+    const std::vector<uint8_t> bytes = StateWriteRecord(top);
     delete top;
-    EXPECT_EQ(ReadRecord(bytes), nullptr);
+    EXPECT_EQ(StateReadRecord(bytes), nullptr);
   }
 }
 
@@ -262,7 +262,7 @@ TEST_F(SpriteState, ActionBodiesRoundTripWithoutTheSecondFilterCurve) {
   action.duration = 300;
   action.SetMoveTo(&sprite, 10, 20, 1, 1);
   action.SetFilter2To(&sprite, 99);
-  std::unique_ptr<MGLObject> again(ReadRecord(WriteRecord(&action)));
+  std::unique_ptr<MGLObject> again(StateReadRecord(StateWriteRecord(&action)));
   auto *loaded = BSLCast<MovenaGL::MGLSpriteAction>(again.get());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->type, 2u);
@@ -330,7 +330,7 @@ TEST_F(SpriteState, AnimatorBodyWithoutAFileStillReadsItsFields) {
   MovenaGL::MGLSpriteAnimator animator;
   animator.loopsRemaining = 3;
   animator.position = 2;
-  std::unique_ptr<MGLObject> again(ReadRecord(WriteRecord(&animator)));
+  std::unique_ptr<MGLObject> again(StateReadRecord(StateWriteRecord(&animator)));
   auto *loaded = BSLCast<MovenaGL::MGLSpriteAnimator>(again.get());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->GetImage(), nullptr);
@@ -357,7 +357,7 @@ TEST_F(SpriteState, BufferFlagsAndBody) {
   ASSERT_EQ(buffer.Create(8, 6, MovenaGL::formatARGB, 32, 0, true, true), 0);
   EXPECT_TRUE(buffer.stereo);
   EXPECT_TRUE(buffer.depth);
-  std::vector<uint8_t> body = SaveBody(&buffer);
+  std::vector<uint8_t> body = StateSaveBody(&buffer);
   ASSERT_EQ(body.size(), 36u);
   uint32_t word = 0;
   std::memcpy(&word, &body[0], 4);
@@ -463,11 +463,11 @@ TEST_F(SpriteState, CompanionTreesRoundTripByteForByte) {
   }
   const char *folder = std::getenv("RUXAL_WRITE_SPRITE_SEEDS");
   for (auto &[name, tree] : trees) {
-    const std::vector<uint8_t> first = WriteRecord(tree.get());
-    std::unique_ptr<MGLObject> again(ReadRecord(first));
+    const std::vector<uint8_t> first = StateWriteRecord(tree.get());
+    std::unique_ptr<MGLObject> again(StateReadRecord(first));
     ASSERT_NE(again, nullptr) << name;
     again->FinishLoading();
-    EXPECT_EQ(WriteRecord(again.get()), first) << name;
+    EXPECT_EQ(StateWriteRecord(again.get()), first) << name;
     if (folder != nullptr && folder[0] != 0) {
       FILE *seed = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
       ASSERT_NE(seed, nullptr);

@@ -51,7 +51,7 @@ bool ReadSpriteRecord(SSystem::SFileInterface *stream, MGLObject **object) {
 }
 
 template <class T>
-T *KeepIfKind(MGLObject *object) {
+T *KeepSpriteRecordIfKind(MGLObject *object) {
   T *typed = BSLCast<T>(object);
   if (typed == nullptr) delete object;
   return typed;
@@ -169,7 +169,7 @@ int32_t MGLSprite::LoadObject(SSystem::SFileInterface *stream) {
     for (uint32_t i = 0; i < count; ++i) {
       MGLObject *record = nullptr;
       if (!ReadSpriteRecord(stream, &record)) return 1;
-      MGLSpriteFilter *filter = KeepIfKind<MGLSpriteFilter>(record);
+      MGLSpriteFilter *filter = KeepSpriteRecordIfKind<MGLSpriteFilter>(record);
       filters_.Add(filter != nullptr ? SpriteLists::MakeOwnedEntry(filter)
                                      : SpriteLists::MakeDirectEntry<MGLSpriteFilter>(nullptr));
     }
@@ -181,7 +181,7 @@ int32_t MGLSprite::LoadObject(SSystem::SFileInterface *stream) {
     for (uint32_t i = 0; i < count; ++i) {
       MGLObject *record = nullptr;
       if (!ReadSpriteRecord(stream, &record)) return 1;
-      MGLSpriteTimer *timer = KeepIfKind<MGLSpriteTimer>(record);
+      MGLSpriteTimer *timer = KeepSpriteRecordIfKind<MGLSpriteTimer>(record);
       timers_.Add(timer != nullptr ? SpriteLists::MakeOwnedEntry(timer)
                                    : SpriteLists::MakeDirectEntry<MGLSpriteTimer>(nullptr));
     }
@@ -197,7 +197,7 @@ int32_t MGLSprite::LoadObject(SSystem::SFileInterface *stream) {
     for (uint32_t i = 0; i < count; ++i) {
       MGLObject *record = nullptr;
       if (!ReadSpriteRecord(stream, &record)) return 1;
-      SetActionAt(i, KeepIfKind<Action>(record));
+      SetActionAt(i, KeepSpriteRecordIfKind<Action>(record));
     }
   }
   // Drawer.
@@ -206,7 +206,7 @@ int32_t MGLSprite::LoadObject(SSystem::SFileInterface *stream) {
   if (drawerIndex < 0) {
     MGLObject *record = nullptr;
     if (!ReadSpriteRecord(stream, &record)) return 1;
-    MGLSpriteDrawer *drawer = KeepIfKind<MGLSpriteDrawer>(record);
+    MGLSpriteDrawer *drawer = KeepSpriteRecordIfKind<MGLSpriteDrawer>(record);
     if (drawer != drawer_) DeleteDrawer();
     drawer_ = drawer;
     drawerSet_ = drawer != nullptr ? 1 : 0;
@@ -238,7 +238,7 @@ int32_t MGLSprite::LoadObject(SSystem::SFileInterface *stream) {
   {
     MGLObject *record = nullptr;
     if (!ReadSpriteRecord(stream, &record)) return 1;
-    Imager *imager = KeepIfKind<Imager>(record);
+    Imager *imager = KeepSpriteRecordIfKind<Imager>(record);
     delete imager_;
     imager_ = imager;
     imagerSet_ = imager != nullptr ? 1 : 0;
@@ -253,7 +253,7 @@ int32_t MGLSprite::LoadObject(SSystem::SFileInterface *stream) {
   if (flag == 1) {
     MGLObject *record = nullptr;
     if (!ReadSpriteRecord(stream, &record)) return 1;
-    if (Buffer *buffer = KeepIfKind<Buffer>(record)) {
+    if (Buffer *buffer = KeepSpriteRecordIfKind<Buffer>(record)) {
       buffer_ = buffer;
       bufferSet_ = 1;
       image_ = &buffer->image;
@@ -292,7 +292,7 @@ int32_t MGLSprite::LoadObject(SSystem::SFileInterface *stream) {
     for (uint32_t i = 0; i < count; ++i) {
       MGLObject *record = nullptr;
       if (!ReadSpriteRecord(stream, &record)) return 1;
-      MGLSprite *child = KeepIfKind<MGLSprite>(record);
+      MGLSprite *child = KeepSpriteRecordIfKind<MGLSprite>(record);
       children_.Add(child != nullptr ? SpriteLists::MakeOwnedEntry(child)
                                      : SpriteLists::MakeDirectEntry<MGLSprite>(nullptr));
       if (child != nullptr) child->parent_ = this;
