@@ -103,6 +103,18 @@ TEST_F(SpriteTree, RemoveDestroysOwnedDetachReturnsAlive) {
   EXPECT_TRUE(detachedGone);
 }
 
+TEST_F(SpriteTree, AnAncestorIsNeverAddedBelowItsDescendant) {
+  MGLSprite root;
+  MGLSprite *child = TreeChildWith(0, L"c");
+  root.AddOwnedChild(child);
+  child->AddChild(&root);
+  child->AppendChild(&root);
+  child->AddOwnedChild(child);
+  EXPECT_EQ(root.GetParent(), nullptr);
+  EXPECT_EQ(child->GetChildCount(), 0u);
+  root.PostUpdate(nullptr);  // would never end around a loop
+}
+
 TEST_F(SpriteTree, DestroyedParentLeavesDirectChildrenAlive) {
   WatchedSprite child;
   {

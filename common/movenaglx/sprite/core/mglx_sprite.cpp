@@ -23,6 +23,14 @@ BSLObject *CreatePlainSprite() { return new MGLSprite(); }
 
 const MGLClassRegistration kSpriteClassRegistration(MGLSprite::kClassRecord);
 
+// Whether sprite is start or one of its ancestors: adding it under start would close a loop.
+bool SpriteClosesLoop(MGLSprite *start, MGLSprite *sprite) {
+  for (MGLSprite *at = start; at != nullptr; at = at->GetParent()) {
+    if (at == sprite) return true;
+  }
+  return false;
+}
+
 bool SpriteIdEquals(const SSystem::SString &id, const wchar_t *text, uint32_t length) {
   if (id.GetLength() != length) return false;
   for (uint32_t i = 0; i < length; ++i) {
@@ -324,7 +332,7 @@ void MGLSprite::InsertChildEntry(MGLSprite *child, bool owned, bool afterEqual) 
 }
 
 void MGLSprite::AddChild(MGLSprite *child) {
-  if (child == nullptr || child == this || child->parent_.Get() == this) return;
+  if (child == nullptr || child->parent_.Get() == this || SpriteClosesLoop(this, child)) return;
   SpriteLists::LockScope hold(this, __LINE__);
   if (MGLSprite *other = child->parent_.Get()) other->DetachChild(child);
   InsertChildEntry(child, false, false);
@@ -332,7 +340,7 @@ void MGLSprite::AddChild(MGLSprite *child) {
 }
 
 void MGLSprite::AddOwnedChild(MGLSprite *child) {
-  if (child == nullptr || child == this || child->parent_.Get() == this) return;
+  if (child == nullptr || child->parent_.Get() == this || SpriteClosesLoop(this, child)) return;
   SpriteLists::LockScope hold(this, __LINE__);
   if (child->parent_.Get() != nullptr) {
     // A child of another parent stays there; its copy is added instead.
@@ -348,7 +356,7 @@ void MGLSprite::AddOwnedChild(MGLSprite *child) {
 }
 
 void MGLSprite::AppendChild(MGLSprite *child) {
-  if (child == nullptr || child == this || child->parent_.Get() == this) return;
+  if (child == nullptr || child->parent_.Get() == this || SpriteClosesLoop(this, child)) return;
   SpriteLists::LockScope hold(this, __LINE__);
   if (MGLSprite *other = child->parent_.Get()) other->DetachChild(child);
   InsertChildEntry(child, false, true);
