@@ -245,3 +245,39 @@ TEST_F(SpriteDraw, LastDrawingFilterDrawsWhenTheBufferIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpriteDraw, BufferOperationsAndImageAttachment) {
+  MGLSprite sprite;
+  uint32_t colour = 0;
+  EXPECT_FALSE(sprite.GetFillBackColor(&colour));
+  EXPECT_EQ(sprite.SetFillBackColor(0xFF000000, true), 1);
+  ASSERT_EQ(sprite.CreateBuffer(8, 8, MovenaGL::formatARGB, 32, 0, false, true, 1), 0);
+  EXPECT_TRUE(sprite.IsBuffered());
+  EXPECT_NE(sprite.GetLeftImage(), nullptr);  // stereo: the second image
+  EXPECT_NE(sprite.GetBufferRenderContext(), nullptr);
+  EXPECT_EQ(sprite.SetFillBackColor(0xFF102030, true), 0);
+  EXPECT_TRUE(sprite.GetFillBackColor(&colour));
+  EXPECT_EQ(colour, 0xFF102030u);
+  EXPECT_EQ(sprite.SetFillBackColor(0, false), 0);
+  EXPECT_FALSE(sprite.GetFillBackColor(&colour));
+  const uint64_t counter = sprite.GetImageCacheCounter();
+  std::unique_ptr<MovenaGL::MGLImage> image(sprite_test::MakeSolidImage(4, 4, 0xFFFFFFFF));
+  sprite.AttachImage(image.get(), nullptr);
+  EXPECT_FALSE(sprite.IsBuffered());
+  EXPECT_EQ(sprite.GetImage(), image.get());
+  EXPECT_EQ(sprite.GetLeftImage(), nullptr);
+  EXPECT_GE(sprite.GetImageCacheCounter(), counter);
+  // A file that cannot be loaded leaves the sprite as it was.
+  EXPECT_EQ(sprite.LoadImage(L"/nonexistent/sprite.bmp"), 1);
+  EXPECT_EQ(sprite.GetImage(), image.get());
+  EXPECT_EQ(sprite.GetImager(), nullptr);
+  MGLSprite::ImageSize size = sprite.GetImageSize();
+  EXPECT_EQ(size.width, 4);
+  sprite.AttachImage(nullptr, nullptr);
+  size = sprite.GetImageSize();
+  EXPECT_EQ(size.width, 0);
+}
+
+}  // namespace
