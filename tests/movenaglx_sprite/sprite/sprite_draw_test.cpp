@@ -281,3 +281,36 @@ TEST_F(SpriteDraw, BufferOperationsAndImageAttachment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpriteDraw, FilterBaseMapsParametersAndKeepsItsWorkImage) {
+  MovenaGL::MGLSpriteFilter filter;
+  filter.MapFilterParameters(100, 30);
+  EXPECT_EQ(filter.GetParameter1(), 100);
+  EXPECT_EQ(filter.GetParameter2(), 30);
+  const float matrix[6] = {0.5f, 0, 0, 1, 10, 0};
+  filter.SetMatrix(matrix);
+  filter.MapFilterParameters(7, 30);
+  EXPECT_EQ(filter.GetParameter1(), 14);  // lroundf(13.5)
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = 6;
+  info.height = 5;
+  MovenaGL::MGLImage *work = filter.PrepareWorkImage(info);
+  ASSERT_NE(work, nullptr);
+  info.format = MovenaGL::formatGray;
+  info.depth = 8;
+  EXPECT_EQ(filter.PrepareWorkImage(info), work);
+  MovenaGL::MGLImageBufferInfo got{};
+  ASSERT_EQ(work->GetImageInfo(&got), 0);
+  EXPECT_EQ(got.depth, 32u);  // same size: the first buffer stays
+  std::unique_ptr<MovenaGL::MGLObject> copy(filter.Duplicate());
+  auto *duplicate = BSLCast<MovenaGL::MGLSpriteFilter>(copy.get());
+  ASSERT_NE(duplicate, nullptr);
+  EXPECT_EQ(duplicate->GetParameter1(), 14);
+  EXPECT_EQ(duplicate->GetWorkImage(), nullptr);
+}
+
+}  // namespace
