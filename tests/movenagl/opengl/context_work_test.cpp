@@ -80,49 +80,27 @@ TEST(ContextWork, VertexBufferCommitMakesTheGLBuffers) {
   rig.window->Drain();  // the GL names go on the render thread
 }
 
-struct ContextWorkEffectRecord {
-  int32_t effect = -1;
-  uint32_t features = 0;
-  int32_t renderTargets = -1;
-  int32_t language = -1;
-  int made = 0;
-};
-ContextWorkEffectRecord contextWorkEffect;
-
 TEST(ContextWork, EffectShadersAreFoundByTheirNames) {
   uint32_t count = 0;
   const MovenaGL::EffectShaderName *names = MovenaGL::mglEffectShaderNames(&count);
   ASSERT_EQ(count, 12u);
   EXPECT_EQ(std::wstring(names[0].name), L"DRAW_WITH_DEPTH");
   EXPECT_EQ(std::wstring(names[11].name), L"SIMPLE_UV_WIRE_FRAME");
+  // The two rows the context describes: computed depth and two render targets.
+  EXPECT_TRUE(names[0].describedByContext);
+  EXPECT_EQ(names[0].features, 0x2000600u);
+  EXPECT_EQ(names[1].features, 0x800E00u);
+  EXPECT_EQ(names[1].renderTargets, 2);
   gltest::Rig rig;
-  // Without the effect classes every name answers null.
-  EXPECT_EQ(rig.producer->CreateEffectShader(L"DRAW_WITH_DEPTH"), nullptr);
-  MovenaGL::OpenGLFactoryHooks hooks;
-  hooks.newEffectShader = [](MovenaGL::MGLOpenGLContext *context, int32_t effect,
-                             MovenaGL::S3DRenderDevice::ShaderDescriptor *d) -> MovenaGL::S3DCustomShader * {
-    contextWorkEffect.effect = effect;
-    contextWorkEffect.features = d->features;
-    contextWorkEffect.renderTargets = d->renderTargets;
-    contextWorkEffect.language = d->language;
-    ++contextWorkEffect.made;
-    return new MovenaGL::MGLOpenGLDefaultShader(context);
-  };
-  MovenaGL::mglSetOpenGLFactoryHooks(hooks);
-  // The context cannot build an object that is no custom shader: it is freed, null answered.
-  EXPECT_EQ(rig.producer->CreateEffectShader(L"DRAW_WITH_DEPTH"), nullptr);
-  EXPECT_EQ(contextWorkEffect.effect, 0);
-  EXPECT_EQ(contextWorkEffect.features, 0x2000600u);
-  EXPECT_EQ(contextWorkEffect.renderTargets, 0);
-  EXPECT_EQ(contextWorkEffect.language, 1);
-  EXPECT_EQ(rig.producer->CreateEffectShader(L"DELAY_LIGHT"), nullptr);
-  EXPECT_EQ(contextWorkEffect.features, 0x800E00u);
-  EXPECT_EQ(contextWorkEffect.renderTargets, 2);
-  const int made = contextWorkEffect.made;
+  MovenaGL::S3DCustomShader *depth = rig.producer->CreateEffectShader(L"DRAW_WITH_DEPTH");
+  ASSERT_NE(depth, nullptr);
+  EXPECT_STREQ(depth->GetClassName(), "MovenaGL::MGLOpenGLDrawWithDepthShader");
+  EXPECT_EQ(rig.producer->CreateEffectShader(L"DRAW_WITH_DEPTH"), depth);
   EXPECT_EQ(rig.producer->CreateEffectShader(L"draw_with_depth"), nullptr);  // whole, exact names
+  EXPECT_EQ(rig.producer->CreateEffectShader(L"DRAW_WITH_DEPTH "), nullptr);
   EXPECT_EQ(rig.producer->CreateEffectShader(nullptr), nullptr);
-  EXPECT_EQ(contextWorkEffect.made, made);
-  MovenaGL::mglSetOpenGLFactoryHooks(MovenaGL::OpenGLFactoryHooks{});
+  // The stereo composers are not made by this call.
+  EXPECT_EQ(rig.producer->CreateEffectShader(L"ANAGLYPH"), nullptr);
 }
 
 TEST(ContextWork, CustomShaderBinariesNeedShaderPrograms) {

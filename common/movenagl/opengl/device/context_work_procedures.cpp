@@ -12,6 +12,9 @@
 #include "common/movenagl/opengl/device/commit_budget.h"
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/effect/effect_shader_factory.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_compute_shader.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_custom_shader.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/opengl/shader/s3d_shader_binary.h"
 #include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
@@ -218,9 +221,6 @@ S3DCustomShader *MGLOpenGLContext::CreateEffectShader(const wchar_t *name) {
   const EffectShaderName *names = mglEffectShaderNames(&count);
   for (uint32_t i = 0; i < count; ++i) {
     if (std::wcscmp(name, names[i].name) != 0) continue;
-    // The classes come with the renderers' library; a row without its class answers null.
-    const OpenGLFactoryHooks &hooks = mglGetOpenGLFactoryHooks();
-    if (hooks.newEffectShader == nullptr) return nullptr;
     ShaderDescriptor descriptor;
     if (names[i].describedByContext) {
       descriptor.language = 1;
@@ -230,13 +230,59 @@ S3DCustomShader *MGLOpenGLContext::CreateEffectShader(const wchar_t *name) {
       descriptor.renderTargets = names[i].renderTargets;
       descriptor.boneLimit = descriptor.lightLimit = descriptor.shadowMapLimit = 0;
     }
-    S3DCustomShader *shader = hooks.newEffectShader(this, static_cast<int32_t>(i), &descriptor);
+    S3DCustomShader *shader = mglNewEffectShader(this, name, &descriptor, names[i].describedByContext);
     if (shader == nullptr) return nullptr;
     if (MakeCustomShader(name, shader, &descriptor, nullptr) == 0) return shader;
-    delete shader;
+    mglDiscardUnbuiltShader(this, shader);
     return nullptr;
   }
   return nullptr;
+}
+
+S3DCustomShader *MGLOpenGLContext::CreateCustomShader(int32_t kind) {
+  if (kind == 1) return new MGLOpenGLComputeShader(this);
+  return new MGLOpenGLCustomShader(this);
+}
+
+int32_t MGLOpenGLContext::CompileCustomShader(S3DCustomShader *shader, const ShaderDescriptor *descriptor,
+                                              MGLCompileListener *listener) {
+  if (shader == nullptr || descriptor == nullptr) return 1;
+  if (listener == nullptr) listener = GetCompileListener();
+  if (!IsOnRenderThread()) {
+    // The caller waits, so the work may use the caller's descriptor in place.
+    class CompileCustomShaderWork : public SSystem::SProcedure {
+     public:
+      CompileCustomShaderWork(MGLOpenGLContext *context, S3DCustomShader *shader, const ShaderDescriptor *descriptor,
+                              MGLCompileListener *listener)
+          : context_(context), shader_(shader), descriptor_(descriptor), listener_(listener) {}
+      void Execute() override { result = context_->CompileCustomShader(shader_, descriptor_, listener_); }
+      void OnEnd() override {
+        glFlush();
+        mglCheckGLError("glFlush");
+        done_.SetSignal();
+      }
+      void Wait() { done_.Wait(-1); }
+      int32_t result = 1;
+
+     private:
+      MGLOpenGLContext *context_;
+      S3DCustomShader *shader_;
+      const ShaderDescriptor *descriptor_;
+      MGLCompileListener *listener_;
+      SSystem::SSignalEvent done_;
+    };
+    CompileCustomShaderWork work(this, shader, descriptor, listener);
+    if (Procedure(&work, procedureNoRender) != 0) return 1;
+    work.Wait();
+    return work.result;
+  }
+  if (descriptor->programType == 1) {
+    auto *compute = BSLCast<MGLOpenGLComputeShader>(shader);
+    return compute ? compute->BuildComputeShaderSource(descriptor, listener) : 1;
+  }
+  auto *custom = BSLCast<MGLOpenGLCustomShader>(shader);
+  if (custom == nullptr) return 1;
+  return custom->BuildCustomShaderSource(descriptor, listener);
 }
 
 int32_t MGLOpenGLContext::CommitVertexBuffer(S3DVertexBufferInterface *buffer, int64_t timeoutMs) {
@@ -317,8 +363,9 @@ int32_t MGLOpenGLContext::LoadCustomShader(S3DCustomShader *shader, S3DShaderBin
 }
 
 int32_t MGLOpenGLContext::SaveCustomShaderBinary(S3DShaderBinary *binary, S3DCustomShader *shader) {
-  // Custom and effect shaders derive from the default shader, whose binary keeps its variant.
-  auto *program = dynamic_cast<MGLOpenGLDefaultShader *>(shader);
+  // Custom and effect shaders keep their variant with the binary, compute shaders their local size.
+  if (auto *compute = BSLCast<MGLOpenGLComputeShader>(shader)) return compute->SaveProgramBinary(binary);
+  auto *program = BSLCast<MGLOpenGLCustomShader>(shader);
   return program ? program->SaveProgramBinary(binary) : 1;
 }
 

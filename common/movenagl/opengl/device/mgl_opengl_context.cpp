@@ -157,11 +157,6 @@ S3DRenderContextInterface *MGLOpenGLContext::NewRenderer() {
   return g_hooks.newRenderer ? g_hooks.newRenderer(this) : nullptr;
 }
 
-S3DCustomShader *MGLOpenGLContext::CreateCustomShader(int32_t) { return nullptr; }
-int32_t MGLOpenGLContext::CompileCustomShader(S3DCustomShader *, const ShaderDescriptor *, MGLCompileListener *) {
-  return 1;
-}
-
 int32_t MGLOpenGLContext::GetDeviceFeatures(DeviceFeatures *record) {
   if (record == nullptr) return 0;
   std::memset(record, 0, sizeof(*record));

@@ -31,10 +31,6 @@ struct ViewProjection;
 // Hooks of the renderers and shaders built on this layer (installed by the renderer library).
 struct OpenGLFactoryHooks {
   S3DRenderContextInterface *(*newRenderer)(class MGLOpenGLContext *context) = nullptr;
-  // An unbuilt effect shader of row `effect` of mglEffectShaderNames(), or null; for rows that
-  // describe themselves it also fills the descriptor (the context fills the others).
-  S3DCustomShader *(*newEffectShader)(class MGLOpenGLContext *context, int32_t effect,
-                                      S3DRenderDevice::ShaderDescriptor *descriptor) = nullptr;
   // A built stereo composition shader of the view mode (1 anaglyph, 3 interleaved), or null.
   S3DCustomShader *(*newStereoShader)(class MGLOpenGLContext *context, int32_t mode, uint32_t flags) = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
 #include "common/movenagl/opengl/view/view_projection.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "system/platform/trace.h"
@@ -389,9 +390,22 @@ void MGLOpenGLTextureBuffer::CreateTexture(MGLOpenGLContext *c, GLResource *r, M
   r->description.width = w;
   r->description.height = h;
   const bool volume = target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY;
+  // Image units bind only immutable textures: with compute on, the float storage a compute
+  // shader may read or write as an image is allocated once, with glTexStorage.
+  const bool immutable = mglGates().compute.load() && faceCount == 1 &&
+                         (g.internalFormat == GL_R32F || g.internalFormat == GL_RG32F || g.internalFormat == GL_RGBA32F);
   for (int i = 0; i < faceCount; ++i) {
     const GLenum face = volume ? target : faces[i];
     bool ok;
+    if (immutable) {
+      if (volume) {
+        glTexStorage3D(target, 1, g.internalFormat, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                       static_cast<GLsizei>(layers));
+      } else {
+        glTexStorage2D(target, 1, g.internalFormat, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+      }
+      if (mglCheckGLError("glTexStorage")) continue;
+    }
     if (volume) {
       glTexImage3D(target, 0, static_cast<GLint>(g.internalFormat), static_cast<GLsizei>(w), static_cast<GLsizei>(h),
                    static_cast<GLsizei>(layers), 0, g.format, g.type, nullptr);

@@ -1,0 +1,604 @@
+// Effect shaders drawing on Mesa: a full-target quad drawn through an effect from client
+// arrays into a 32 x 32 frame buffer, read back. The stereo composers take the right view as
+// the material texture and the left view as the luminous texture; the blur keeps a flat image
+// flat; the compute filter, forced on (llvmpipe runs ES 3.1 compute), writes depth and squared
+// depth.
+#include <gtest/gtest.h>
+
+#include <GLES3/gl32.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_smart_image.h"
+#include "common/movenagl/opengl/device/opengl_settings.h"
+#include "common/movenagl/opengl/device/stereo_view_layout.h"
+#include "common/movenagl/opengl/effect/effect_shader_factory.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_compute_shader.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_delay_light_shader.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_depth_sampling_shaders.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_gaussian_blur_shader.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_simple_effect_shaders.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_simple_water_shader.h"
+#include "common/movenagl/opengl/effect/mgl_opengl_ssgi_shaders.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
+#include "gl_rig.h"
+
+namespace {
+
+using MovenaGL::Color3D;
+using MovenaGL::MGLOpenGLCustomShader;
+using MovenaGL::MGLVector4;
+
+constexpr int kEffectDrawSize = 32;
+
+// A colour frame buffer of 32 x 32 pixels, cleared to black, bound while it lives.
+class EffectPixelTarget {
+ public:
+  explicit EffectPixelTarget(const float *clear = nullptr) {
+    glGenFramebuffers(1, &frame_);
+    glGenRenderbuffers(1, &colour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kEffectDrawSize, kEffectDrawSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glViewport(0, 0, kEffectDrawSize, kEffectDrawSize);
+    if (clear) {
+      glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    } else {
+      glClearColor(0, 0, 0, 0);
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  ~EffectPixelTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &colour_);
+    glDeleteFramebuffers(1, &frame_);
+  }
+  // (r, g, b, a) of pixel (x, y), y from the bottom.
+  std::vector<int> At(int x, int y) const {
+    uint8_t rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+  }
+  bool complete = false;
+
+ private:
+  GLuint frame_ = 0, colour_ = 0;
+};
+
+// A 4 x 4 image of one colour (0xRRGGBB, opaque unless an alpha is given).
+void FillEffectImage(MovenaGL::MGLSmartImage &image, uint32_t rgb, uint32_t alpha = 0xFF) {
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = 4;
+  info.height = 4;
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  MovenaGL::MGLImageMemory *block = image.GetImageMemory();
+  for (uint32_t y = 0; y < 4; ++y) {
+    auto *row = reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine);
+    for (uint32_t x = 0; x < 4; ++x) row[x] = alpha << 24 | rgb;
+  }
+}
+
+// A material with the right view as its texture and, when given, the left view as its
+// luminous texture.
+void TwoViewMaterial(MovenaGL::S3DMaterial &material, MovenaGL::MGLImageObject *right, MovenaGL::MGLImageObject *left) {
+  MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+  surface.flagsShading = MovenaGL::shadingTextureMapping | MovenaGL::shadingNormalizedUVScale;
+  if (left) surface.flagsShading |= MovenaGL::shadingLuminousTexture;
+  material.SetSurfaceAttribute(surface);
+  material.SetTexture(right, 0, MovenaGL::textureDiffusion, nullptr, 1.0f, 0.0f);
+  if (left) material.SetTexture(left, 1, MovenaGL::textureLuminous, nullptr, 1.0f, 0.0f);
+}
+
+// Two counter-clockwise triangles covering the target, texture coordinates 0-1.
+struct EffectQuad {
+  MGLVector4 positions[6] = {{-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1}, {-1, -1, 0, 1}, {1, 1, 0, 1}, {-1, 1, 0, 1}};
+  MGLVector4 normals[6] = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
+  float uv[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+  Color3D colors[6] = {{0xFFFFFFFFu, 0}, {0xFFFFFFFFu, 0}, {0xFFFFFFFFu, 0},
+                       {0xFFFFFFFFu, 0}, {0xFFFFFFFFu, 0}, {0xFFFFFFFFu, 0}};
+};
+
+// Starts the program with the material, draws the quad without blending.
+void DrawEffectQuad(MGLOpenGLCustomShader *shader, MovenaGL::S3DMaterial *material, int32_t transparency) {
+  ASSERT_EQ(shader->BeginProgram(), 0);
+  shader->SetMaterial(material, false, 0, 0);
+  shader->SetEffectColor(nullptr, transparency);
+  glDisable(GL_BLEND);
+  EffectQuad quad;
+  ASSERT_EQ(shader->DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, quad.uv, quad.colors, nullptr), 0);
+}
+
+void EndEffectDraw(gltest::Rig &rig, MGLOpenGLCustomShader *shader) {
+  shader->SetMaterial(nullptr, false, 0, 0);
+  rig.producer->UseShaderProgram(nullptr);
+}
+
+void ExpectEffectPixel(const std::vector<int> &actual, const std::vector<int> &expected, const std::string &what) {
+  ASSERT_EQ(actual.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 2) << what << " channel " << i;
+}
+
+TEST(EffectShaderPixels, AnaglyphTakesRedFromTheLeftView) {
+  MovenaGL::MGLSmartImage white, black, mixed;
+  FillEffectImage(white, 0xFFFFFF);
+  FillEffectImage(black, 0x000000);
+  FillEffectImage(mixed, 0x4080C0);
+  gltest::Rig rig;
+  auto *anaglyph =
+      BSLCast<MGLOpenGLCustomShader>(MovenaGL::mglPrepareStereoComposer(rig.producer, MovenaGL::viewAnaglyph, 0));
+  ASSERT_NE(anaglyph, nullptr);
+  const struct {
+    const char *name;
+    MovenaGL::MGLSmartImage *left, *right;
+    std::vector<int> expected;
+  } rows[] = {{"white left, black right", &white, &black, {255, 0, 0, 255}},
+              {"black left, white right", &black, &white, {0, 255, 255, 255}},
+              // red = 0.5 x 0x40 + 0.25 x (0x80 + 0xC0) = 0x70
+              {"mixed left, mixed right", &mixed, &mixed, {0x70, 0x80, 0xC0, 255}}};
+  bool ran = false;
+  rig.RunGL([&] {
+    for (const auto &row : rows) {
+      EffectPixelTarget target;
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, row.right, row.left);
+      DrawEffectQuad(anaglyph, &material, 0);
+      ExpectEffectPixel(target.At(10, 21), row.expected, row.name);
+      EndEffectDraw(rig, anaglyph);
+    }
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(EffectShaderPixels, InterleaveAlternatesLinesFromTheBottomLeft) {
+  MovenaGL::MGLSmartImage red, green;
+  FillEffectImage(red, 0xFF0000);
+  FillEffectImage(green, 0x00FF00);
+  gltest::Rig rig;
+  const std::vector<int> right = {255, 0, 0, 255}, left = {0, 255, 0, 255};
+  const struct {
+    uint32_t option;
+    bool columns, swapped;
+  } rows[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}};
+  for (const auto &row : rows) {
+    auto *interleave = BSLCast<MGLOpenGLCustomShader>(
+        MovenaGL::mglPrepareStereoComposer(rig.producer, MovenaGL::viewInterleaved, row.option));
+    ASSERT_NE(interleave, nullptr);
+    bool ran = false;
+    rig.RunGL([&] {
+      EffectPixelTarget target;
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &red, &green);
+      DrawEffectQuad(interleave, &material, 0);
+      for (int line = 0; line < 4; ++line) {
+        const bool odd = (line & 1) != 0;
+        const bool showsRight = odd != row.swapped;
+        const int x = row.columns ? line : 7, y = row.columns ? 7 : line;
+        ExpectEffectPixel(target.At(x, y), showsRight ? right : left,
+                          "option " + std::to_string(row.option) + " line " + std::to_string(line));
+      }
+      EndEffectDraw(rig, interleave);
+      ran = true;
+    });
+    ASSERT_TRUE(ran);
+  }
+}
+
+TEST(EffectShaderPixels, BlurKeepsAFlatImageUnderTheEffectAlpha) {
+  MovenaGL::MGLSmartImage flat;
+  FillEffectImage(flat, 0x4080C0);
+  gltest::Rig rig;
+  auto *blur = BSLCast<MovenaGL::MGLOpenGLGaussianBlurShader>(rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9"));
+  ASSERT_NE(blur, nullptr);
+  auto *radial = BSLCast<MovenaGL::MGLOpenGLGaussianRadialBlurShader>(
+      rig.producer->CreateEffectShader(L"GAUSSIAN_RADIAL_BLUR_X9"));
+  ASSERT_NE(radial, nullptr);
+  const struct {
+    double deviation, dx, dy;
+    int32_t transparency;
+    std::vector<int> expected;
+  } rows[] = {{1.0, 0.25, 0.0, 0, {0x40, 0x80, 0xC0, 255}},
+              {4.0, 0.0, 0.25, 128, {0x20, 0x40, 0x60, 128}},
+              {0.5, 0.1, 0.1, 64, {0x30, 0x60, 0x90, 192}}};
+  bool ran = false;
+  rig.RunGL([&] {
+    for (const auto &row : rows) {
+      const std::string what = "deviation " + std::to_string(row.deviation);
+      blur->SetDeviation(row.deviation);
+      blur->SetSamplingDirection(row.dx, row.dy);
+      EffectPixelTarget target;
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &flat, nullptr);
+      DrawEffectQuad(blur, &material, row.transparency);
+      ExpectEffectPixel(target.At(3, 3), row.expected, what);
+      ExpectEffectPixel(target.At(20, 28), row.expected, what);
+      EndEffectDraw(rig, blur);
+
+      radial->SetDeviation(row.deviation);
+      radial->SetRadialCenter(0.5, 0.5);
+      radial->SetBlurScale(0.5, 1.0);
+      EffectPixelTarget radialTarget;
+      DrawEffectQuad(radial, &material, row.transparency);
+      ExpectEffectPixel(radialTarget.At(5, 25), row.expected, "radial " + what);
+      EndEffectDraw(rig, radial);
+    }
+    // A direction of (0, 0) samples the centre seventeen times: colour x weight scale x alpha.
+    blur->SetDeviation(2.0);
+    blur->SetSamplingDirection(0.0, 0.0);
+    blur->SetWeightScale(0.5);
+    EffectPixelTarget target;
+    MovenaGL::S3DMaterial material;
+    TwoViewMaterial(material, &flat, nullptr);
+    DrawEffectQuad(blur, &material, 0);
+    ExpectEffectPixel(target.At(16, 16), {0x20, 0x40, 0x60, 128}, "zero direction");
+    EndEffectDraw(rig, blur);
+    blur->SetWeightScale(1.0);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+// The view depth a depth-image red byte stands for under the blender's terms m22 = 0, m23 = 1.
+double BlenderViewDepth(uint32_t red) { return 1.0 / ((red / 255.0) * 2.0 - 1.0); }
+
+TEST(EffectShaderPixels, DepthBlenderOpacityGrowsWithTheDistanceFromTheFocus) {
+  MovenaGL::MGLSmartImage blurred, depth;
+  FillEffectImage(blurred, 0xFFFFFF);
+  FillEffectImage(depth, 0xC00000);  // red 192
+  gltest::Rig rig;
+  auto *blender = BSLCast<MovenaGL::MGLOpenGLDepthBlenderShader>(rig.producer->CreateEffectShader(L"DEPTH_BLENDER"));
+  ASSERT_NE(blender, nullptr);
+  const double z = BlenderViewDepth(0xC0);
+  const struct {
+    const char *name;
+    double focus;
+    int value;
+  } rows[] = {{"at the focus", z, 0},
+              {"50 behind (far range 100)", z - 50.0, 128},
+              {"0.05 in front (near range 0.1)", z + 0.05, 128},
+              {"beyond the far range", z - 500.0, 255},
+              {"beyond the near range", z + 1.0, 255}};
+  bool ran = false;
+  rig.RunGL([&] {
+    for (const auto &row : rows) {
+      blender->SetDepthTexture(&depth);
+      blender->SetPerspectiveZ(0.0, 1.0);
+      blender->SetFocusRange(0.1, 100.0);
+      blender->SetFocusDepth(static_cast<float>(row.focus));
+      EffectPixelTarget target;
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &blurred, nullptr);
+      DrawEffectQuad(blender, &material, 0);
+      ExpectEffectPixel(target.At(16, 16), {row.value, row.value, row.value, row.value}, row.name);
+      EndEffectDraw(rig, blender);
+    }
+    blender->SetDepthTexture(nullptr);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(EffectShaderPixels, DelayLightAddsOneLight) {
+  MovenaGL::MGLSmartImage diffusion, depth, normal;
+  FillEffectImage(diffusion, 0x404040);
+  FillEffectImage(depth, 0xC00000);
+  FillEffectImage(normal, 0x8080FF);  // along +z, the way the light travels
+  MovenaGL::MGLImageObject *targets[3] = {&diffusion, &diffusion, &normal};
+  gltest::Rig rig;
+  auto *light = BSLCast<MovenaGL::MGLOpenGLDelayLightShader>(rig.producer->CreateEffectShader(L"DELAY_LIGHT"));
+  ASSERT_NE(light, nullptr);
+  // The identity as sampling projection: P = (2u - 1, 2v - 1, depth x 2 - 1).
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float zd = 0xC0 / 255.0f * 2.0f - 1.0f;
+  const float keep[4] = {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 40 / 255.0f};
+  const struct {
+    const char *name;
+    uint32_t type;
+    float brightness, angle, gradation;
+    int centre;                   // grey of the centre pixel
+    std::vector<int> corner;      // the corner pixel
+  } rows[] = {
+      // Point lights: attenuated brightness 9 lights with 2, 2.25 with 1.5, 0.5 with 0.5.
+      {"point, brightness 9", MovenaGL::lightTypePoint, 9.0f, 0, 0, 64, {}},
+      {"point, brightness 2.25", MovenaGL::lightTypePoint, 2.25f, 0, 0, 48, {}},
+      {"point, brightness 0.5", MovenaGL::lightTypePoint, 0.5f, 0, 0, 16, {}},
+      // A spot light without air scattering leaves the pixels outside its cone untouched.
+      {"spot", 6, 9.0f, 0.85f, 0.05f, 32, {10, 20, 30, 40}},
+  };
+  bool ran = false;
+  rig.RunGL([&] {
+    for (const auto &row : rows) {
+      MovenaGL::Light entry{};
+      entry.typeLight = row.type;
+      entry.rgbColor = 0xFFFFFF;
+      entry.fpBrightness = row.brightness;
+      entry.fpAttenuationPower = 0.0f;  // the same brightness at any distance
+      entry.vecPosition[2] = zd - 1.0f;
+      entry.vecDirection[2] = 1.0f;
+      entry.fpAngle = row.angle;
+      entry.fpGradation = row.gradation;
+      light->SetLight(&entry);
+      light->SetReflection(0.5f, 0.0f);
+      light->SetAirScattering(0.0f, 1.0f);
+      light->SetSamplePerspective(identity);
+      light->SetSourceImages(targets, 3, &depth);
+      EffectPixelTarget target(keep);
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &diffusion, nullptr);
+      DrawEffectQuad(light, &material, 0);
+      // The first target takes the light with alpha 0.
+      ExpectEffectPixel(target.At(16, 16), {row.centre, row.centre, row.centre, 0}, row.name);
+      if (!row.corner.empty()) ExpectEffectPixel(target.At(0, 0), row.corner, std::string(row.name) + " corner");
+      EndEffectDraw(rig, light);
+    }
+    light->SetSourceImages(nullptr, 0, nullptr);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(EffectShaderPixels, IlluminationSamplerWithoutSamplesAndComposerBlends) {
+  MovenaGL::MGLSmartImage grey, depth, normal, composed, ambient, opaqueDark, clearDark;
+  FillEffectImage(grey, 0x808080);
+  FillEffectImage(depth, 0xC00000);
+  FillEffectImage(normal, 0x8080FF);
+  FillEffectImage(composed, 0x202020);
+  FillEffectImage(ambient, 0x101010);
+  FillEffectImage(opaqueDark, 0x000000, 0xFF);  // visible fraction 1
+  FillEffectImage(clearDark, 0x000000, 0x00);   // visible fraction 0
+  MovenaGL::MGLImageObject *targets[6] = {&composed, &grey, &normal, &grey, &ambient, &grey};
+  gltest::Rig rig;
+  auto *sampler =
+      BSLCast<MovenaGL::MGLOpenGLSSGISamplingShader>(rig.producer->CreateEffectShader(L"DEFAULT_SSGI_SAMPPLER"));
+  auto *composer =
+      BSLCast<MovenaGL::MGLOpenGLSSGIComposerShader>(rig.producer->CreateEffectShader(L"DEFAULT_SSGI_COMPOSER"));
+  ASSERT_NE(sampler, nullptr);
+  ASSERT_NE(composer, nullptr);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float keep[4] = {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 40 / 255.0f};
+  const float one[2] = {1.0f, 1.0f};
+  const struct {
+    const char *name;
+    MovenaGL::MGLSmartImage *drawn;
+    float blendAO, blendGI;
+    int value;
+  } rows[] = {{"both rates 0", &clearDark, 0.0f, 0.0f, 0x20},
+              {"visible, occlusion rate 1", &opaqueDark, 1.0f, 0.0f, 0x20},
+              // composed + (shade - ambient) = 0x20 + 0x80 - 0x10
+              {"hidden, occlusion rate 1", &clearDark, 1.0f, 0.0f, 0x90},
+              {"hidden, occlusion rate 0.5", &clearDark, 0.5f, 0.0f, 0x58},
+              // indirect light of the drawn image at rate 0.5 is added
+              {"indirect light", &grey, 0.0f, 0.5f, 0x60}};
+  bool ran = false;
+  rig.RunGL([&] {
+    {
+      sampler->SetAOSamplingCount(0);
+      sampler->SetGISamplingCount(0);
+      sampler->SetSamplePerspective(identity);
+      sampler->SetSourceImages(targets, 6, &depth);
+      EffectPixelTarget target(keep);
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &grey, nullptr);
+      DrawEffectQuad(sampler, &material, 0);
+      ExpectEffectPixel(target.At(16, 16), {0, 0, 0, 0}, "no samples");
+      EndEffectDraw(rig, sampler);
+      sampler->SetSourceImages(nullptr, 0, nullptr);
+    }
+    for (const auto &row : rows) {
+      composer->SetSamplingScale(one);
+      composer->SetBlendRates(row.blendAO, row.blendGI);
+      composer->SetAOShadeColor(0xFF808080u);
+      composer->SetSourceImages(targets, 6);
+      EffectPixelTarget target(keep);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, row.drawn, nullptr);
+      DrawEffectQuad(composer, &material, 0);
+      ExpectEffectPixel(target.At(16, 16), {row.value, row.value, row.value, 255}, row.name);
+      EndEffectDraw(rig, composer);
+    }
+    composer->SetSourceImages(nullptr, 0);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(EffectShaderPixels, WireFrameDrawsTheEdgesOfEachTriangle) {
+  gltest::Rig rig;
+  auto *wire = BSLCast<MGLOpenGLCustomShader>(rig.producer->CreateEffectShader(L"SIMPLE_WIRE_FRAME"));
+  ASSERT_NE(wire, nullptr);
+  bool ran = false;
+  rig.RunGL([&] {
+    EffectPixelTarget target;
+    ASSERT_TRUE(target.complete);
+    ASSERT_EQ(wire->BeginProgram(), 0);
+    wire->SetMaterial(nullptr, false, 0, 0);
+    glDisable(GL_BLEND);
+    // One triangle; its vertices add white.
+    MGLVector4 positions[3] = {{-0.9f, -0.9f, 0, 1}, {0.9f, -0.9f, 0, 1}, {-0.9f, 0.9f, 0, 1}};
+    MGLVector4 normals[3] = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
+    float uv[6] = {0, 0, 1, 0, 0, 1};
+    Color3D colours[3] = {{0xFFFFFFFFu, 0xFFFFFF}, {0xFFFFFFFFu, 0xFFFFFF}, {0xFFFFFFFFu, 0xFFFFFF}};
+    ASSERT_EQ(wire->DrawClientPrimitives(0, 4, 3, 3, positions, normals, uv, colours, nullptr), 0);
+    // Edges: the bottom (row 1), the left (column 1) and the diagonal back to the first vertex.
+    ExpectEffectPixel(target.At(16, 1), {255, 255, 255, 255}, "bottom edge");
+    ExpectEffectPixel(target.At(1, 16), {255, 255, 255, 255}, "left edge");
+    int diagonal = 0;
+    for (int x = 13; x <= 18; ++x) diagonal += target.At(x, 31 - x)[0] > 128 ? 1 : 0;
+    EXPECT_GE(diagonal, 1) << "diagonal edge";
+    // Inside stays black: only lines are drawn.
+    ExpectEffectPixel(target.At(8, 8), {0, 0, 0, 0}, "interior");
+    EndEffectDraw(rig, wire);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+TEST(EffectShaderPixels, StillWaterStaysInPlaceAndDiscardsInvisiblePixels) {
+  MovenaGL::MGLSmartImage white;
+  FillEffectImage(white, 0xFFFFFF);
+  gltest::Rig rig;
+  auto *water = BSLCast<MovenaGL::MGLOpenGLSimpleWaterShader>(rig.producer->CreateEffectShader(L"SIMPLE_WATER"));
+  ASSERT_NE(water, nullptr);
+  const float keep[4] = {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 40 / 255.0f};
+  const std::vector<int> kept = {10, 20, 30, 40};
+  // A quad over the middle half of the target.
+  MGLVector4 positions[6] = {{-0.5f, -0.5f, 0, 1}, {0.5f, -0.5f, 0, 1}, {0.5f, 0.5f, 0, 1},
+                             {-0.5f, -0.5f, 0, 1}, {0.5f, 0.5f, 0, 1},  {-0.5f, 0.5f, 0, 1}};
+  MGLVector4 normals[6] = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
+  float uv[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+  const struct {
+    const char *name;
+    Color3D vertex;
+    bool drawn;
+  } rows[] = {{"opaque white", {0xFFFFFFFFu, 0}, true}, {"transparent black", {0x00000000u, 0}, false}};
+  bool ran = false;
+  rig.RunGL([&] {
+    for (const auto &row : rows) {
+      EffectPixelTarget target(keep);
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+      surface.flagsShading = MovenaGL::shadingTextureMapping | MovenaGL::shadingNormalizedUVScale |
+                             MovenaGL::shadingVertexAlpha;
+      material.SetSurfaceAttribute(surface);
+      material.SetTexture(&white, 0, MovenaGL::textureDiffusion, nullptr, 1.0f, 0.0f);
+      ASSERT_EQ(water->BeginProgram(), 0);
+      water->SetMaterial(&material, false, 0, 0);
+      glDisable(GL_BLEND);
+      Color3D colours[6];
+      for (Color3D &c : colours) c = row.vertex;
+      ASSERT_EQ(water->DrawClientPrimitives(0, 4, 6, 6, positions, normals, uv, colours, nullptr), 0);
+      const std::vector<int> inside = target.At(16, 16);
+      if (row.drawn) {
+        EXPECT_NE(inside, kept) << row.name;
+      } else {
+        ExpectEffectPixel(inside, kept, row.name);
+      }
+      // Without waves the surface does not move: outside the quad nothing is drawn.
+      ExpectEffectPixel(target.At(4, 4), kept, std::string(row.name) + " outside");
+      ExpectEffectPixel(target.At(27, 27), kept, std::string(row.name) + " outside");
+      EndEffectDraw(rig, water);
+    }
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+// A 32 x 32 colour and depth frame buffer, depth cleared to 1; bound while it lives.
+class EffectDepthTarget {
+ public:
+  EffectDepthTarget() {
+    glGenFramebuffers(1, &frame_);
+    glGenRenderbuffers(2, buffers_);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers_[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kEffectDrawSize, kEffectDrawSize);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers_[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kEffectDrawSize, kEffectDrawSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers_[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers_[1]);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glViewport(0, 0, kEffectDrawSize, kEffectDrawSize);
+    glClearColor(0, 0, 0, 0);
+    glClearDepthf(1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  ~EffectDepthTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(2, buffers_);
+    glDeleteFramebuffers(1, &frame_);
+  }
+  std::vector<int> At(int x, int y) const {
+    uint8_t rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+  }
+  bool complete = false;
+
+ private:
+  GLuint frame_ = 0, buffers_[2] = {};
+};
+
+TEST(EffectShaderPixels, DrawWithDepthWritesTheStoredDepth) {
+  MovenaGL::MGLSmartImage image, depth;
+  FillEffectImage(image, 0x306090);
+  FillEffectImage(depth, 0xC00000);  // stored window depth 192 / 255
+  const float stored = 0xC0 / 255.0f;
+  gltest::Rig rig;
+  auto *drawer = BSLCast<MovenaGL::MGLOpenGLDrawWithDepthShader>(rig.producer->CreateEffectShader(L"DRAW_WITH_DEPTH"));
+  ASSERT_NE(drawer, nullptr);
+  // One projection for sampling and drawing, rows by rows; m23 and m32 differ, so a transposed
+  // read of it would not give the stored depth back.
+  const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 11.0f / 9.0f, -20.0f / 9.0f, 0, 0, 1, 0};
+  // Probes after the draw: a white quad at a window depth, kept where it is nearer.
+  const struct {
+    const char *name;
+    float probe;
+    bool visible;
+  } rows[] = {{"just in front", stored - 0.01f, true}, {"just behind", stored + 0.01f, false}};
+  bool ran = false;
+  rig.RunGL([&] {
+    MovenaGL::MGLOpenGLDefaultShader plain(rig.producer);
+    ASSERT_EQ(plain.BuildDefaultShaderSource(0, nullptr), 0);
+    for (const auto &row : rows) {
+      EffectDepthTarget target;
+      ASSERT_TRUE(target.complete);
+      drawer->SetDepthTexture(&depth);
+      drawer->SetSamplePerspective(projection);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &image, nullptr);
+      ASSERT_EQ(drawer->BeginProgram(), 0);
+      drawer->SetMaterial(&material, false, 0, 0);
+      drawer->SetPerspectiveViewMatrix(projection);
+      glDisable(GL_BLEND);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_ALWAYS);
+      glDepthMask(GL_TRUE);
+      // A quad at view depth 2 covering the target: its own window depth would be 5 / 9.
+      MGLVector4 positions[6] = {{-2, -2, 2, 1}, {2, -2, 2, 1}, {2, 2, 2, 1}, {-2, -2, 2, 1}, {2, 2, 2, 1}, {-2, 2, 2, 1}};
+      EffectQuad quad;
+      ASSERT_EQ(drawer->DrawClientPrimitives(0, 4, 6, 6, positions, quad.normals, quad.uv, quad.colors, nullptr), 0);
+      ExpectEffectPixel(target.At(16, 16), {0x30, 0x60, 0x90, 255}, std::string(row.name) + ", drawn image");
+      EndEffectDraw(rig, drawer);
+
+      ASSERT_EQ(plain.BeginProgram(), 0);
+      plain.SetMaterial(nullptr, false, 0, 0);
+      glDisable(GL_BLEND);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_FALSE);
+      const float z = row.probe * 2.0f - 1.0f;
+      MGLVector4 probe[6] = {{-1, -1, z, 1}, {1, -1, z, 1}, {1, 1, z, 1}, {-1, -1, z, 1}, {1, 1, z, 1}, {-1, 1, z, 1}};
+      Color3D white[6];
+      for (Color3D &c : white) c = {0xFFFFFFFFu, 0};
+      ASSERT_EQ(plain.DrawClientPrimitives(0, 4, 6, 6, probe, quad.normals, nullptr, white, nullptr), 0);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_DEPTH_TEST);
+      ExpectEffectPixel(target.At(16, 16), row.visible ? std::vector<int>{255, 255, 255, 255}
+                                                       : std::vector<int>{0x30, 0x60, 0x90, 255},
+                        row.name);
+      rig.producer->UseShaderProgram(nullptr);
+    }
+    plain.ReleaseProgram();
+    drawer->SetDepthTexture(nullptr);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+}  // namespace
