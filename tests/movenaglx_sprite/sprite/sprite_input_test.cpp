@@ -293,3 +293,49 @@ TEST_F(SpriteInput, PathOperationsReachDescendants) {
 }
 
 }  // namespace
+
+namespace {
+
+class CompositionSprite : public MGLSprite {
+ public:
+  bool OnStartComposition(MovenaGL::MGLSpriteCompositionInfo *info) override {
+    info->flags = 3;
+    info->point[0] = 2;
+    info->point[1] = 3;
+    info->rect[0] = 1;
+    info->rect[1] = 1;
+    info->rect[2] = 4;
+    info->rect[3] = 5;
+    return true;
+  }
+  bool OnMouseWheel(double, double, int32_t delta, uint64_t) override {
+    wheel += delta;
+    return true;
+  }
+  int wheel = 0;
+};
+
+TEST_F(SpriteInput, CompositionPlacesTheFocusedChildsAnswerAndWheelSkipsRefusingChildren) {
+  MGLSprite parent;
+  parent.SetPosition(100, 200);
+  auto *child = new CompositionSprite();
+  child->ModifyUIFlags(MGLSprite::uiFocusable, 0);
+  child->SetClickableRect(0, 0, 10, 10);
+  parent.AddOwnedChild(child);
+  child->SetKeyFocus();
+  MovenaGL::MGLSpriteCompositionInfo info{};
+  ASSERT_TRUE(parent.OnStartComposition(&info));
+  EXPECT_EQ(info.point[0], 102);
+  EXPECT_EQ(info.point[1], 203);
+  EXPECT_EQ(info.rect[0], 101);
+  EXPECT_EQ(info.rect[1], 201);
+  EXPECT_EQ(info.rect[2], 4);
+  EXPECT_EQ(info.rect[3], 5);
+  EXPECT_TRUE(parent.OnMouseWheel(5, 5, 120, 0));
+  EXPECT_EQ(child->wheel, 120);
+  child->ModifyUIFlags(MGLSprite::uiNoWheelInput, 0);
+  EXPECT_FALSE(parent.OnMouseWheel(5, 5, 120, 0));
+  EXPECT_EQ(child->wheel, 120);
+}
+
+}  // namespace
