@@ -18,6 +18,7 @@
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
 #include "script/runtime/threads/bvs_thread.h"
+#include "script/vm/natives/graphics/graphics_natives.h"
 #include "system/thread/s_thread.h"
 #include "system/platform/open_url.h"
 #include "system/platform/system_paths.h"
@@ -85,6 +86,7 @@ std::uint64_t HostFramePeriod() {
 // The script window bridge installs its paint through the window paint hook when it arrives;
 // until then windows paint themselves. PNG and JPEG decode through the platform's decoder.
 void InstallBackends() {
+  BVSMovena2::InstallGraphicsNatives();
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
   kestrin::platform::sdl::InstallImageDecoder();
   kestrin::platform::sdl::SetFramePeriodSource(HostFramePeriod);

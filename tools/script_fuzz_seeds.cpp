@@ -40,6 +40,12 @@
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/memory/buffer_object.h"
 #include "script/vm/memory/object_heap.h"
+#include "script/vm/natives/files/file_object.h"
+#include "script/vm/natives/files/memory_reference_file_object.h"
+#include "script/vm/natives/graphics/graphics_natives.h"
+#include "script/vm/natives/native_tables.h"
+#include "script/vm/natives/sync/synchronism_object.h"
+#include "tests/fuzz/fuzz_native_classes.h"
 #include "script/vm/objects/reference_object.h"
 #include "script/vm/objects/stream_io.h"
 #include "script/vm/objects/virtual_machine.h"
@@ -210,6 +216,41 @@ void StringMembers() {
 }
 
 // Call, address form, argument word; forms 1 and 2 steer the word at the stack and the text.
+// Call lists of the machine-natives target (its first comment gives the layout): a native
+// index, a slot count, then a kind and an operand per slot.
+void MachineNativeCalls() {
+  using Slot = std::pair<uint8_t, uint8_t>;
+  auto call = [](SeedBytes &b, uint8_t native, std::initializer_list<Slot> slots) {
+    b += static_cast<char>(native);
+    b += static_cast<char>(slots.size());
+    for (const Slot &slot : slots) {
+      b += static_cast<char>(slot.first);
+      b += static_cast<char>(slot.second);
+    }
+  };
+  SeedBytes open, list, range, paths, sync, devices;
+  call(open, 10, {{4, 0}, {3, 18}});                  // NewOpen of the data file for reading
+  call(open, 0, {{1, 0}, {2, 16 * 8 + 1}, {3, 24}});  // Read near a buffer's end
+  call(list, 14, {{2, 2}, {4, 1}});                   // ListFiles, ListDirectories
+  call(list, 15, {{2, 4}, {4, 8}});
+  call(range, 20, {{1, 1}, {2, 1}, {3, 40}});         // AttachMemory, then Read
+  call(range, 0, {{1, 1}, {2, 3}, {3, 20}});
+  call(paths, 13, {{4, 6}});                          // RemoveFile, CreateDirectory, RenameFile
+  call(paths, 16, {{4, 4}, {3, 16}});
+  call(paths, 18, {{4, 0}, {4, 3}});
+  call(sync, 33, {{3, 17}});                          // an event, a wait, a mutex release
+  call(sync, 37, {{1, 5}, {3, 16}});
+  call(sync, 41, {{1, 7}});
+  call(devices, 56, {{1, 10}, {1, 12}, {3, 21}});     // BeginCapture, SetPattern
+  call(devices, 59, {{1, 11}, {2, 9}, {3, 19}, {3, 17}, {3, 16}});
+  Seed("machine_natives", "open_read", open);
+  Seed("machine_natives", "list", list);
+  Seed("machine_natives", "memory_reference", range);
+  Seed("machine_natives", "paths", paths);
+  Seed("machine_natives", "sync", sync);
+  Seed("machine_natives", "devices", devices);
+}
+
 void NakedCalls() {
   for (int call = 0; call < BVSNaked::kObjectNakedCallCount; ++call) {
     SeedBytes b;
@@ -297,7 +338,10 @@ class SeedMachine : public BVSMovena2::VirtualMachine {
   BVSMovena2::SegmentDescriptor *ResolveAddress(BVSMovena2::SegmentDescriptor &, uint32_t) override {
     return nullptr;
   }
-  uint32_t FindClassImport(const wchar_t *) override { return 1; }
+  uint32_t FindClassImport(const wchar_t *name) override {
+    const uint32_t native = fuzz_native_classes::ImportOf(name);
+    return native != 0 ? native : 1;
+  }
   void AddClassImport(const wchar_t *) override {}
   BVSMovena2::Object *InvokeImportedNative(BVSMovena2::ProcessorContext *, uint32_t) override { return nullptr; }
   uint64_t CallVirtualFunction(uint64_t, int32_t, const uint64_t *, uint32_t) override { return 0; }
@@ -316,6 +360,36 @@ void ObjectHeaps() {
     const int32_t written = pass == 0 ? heap.WriteHeap(&stream, &machine, nullptr)
                                       : heap.WriteHeapSecondPass(&stream, &machine, nullptr);
     if (written == 0) Seed("object_heap", pass == 0 ? "blobs" : "blobs_second_pass", std::string(1, static_cast<char>(pass)) + FromMemory(memory));
+  }
+  // A heap of every native class as its class row makes it, with a file saved open (the target
+  // never opens its path), an attached memory-reference range and a signalled event.
+  BVSMovena2::InstallGraphicsNatives();
+  BVSMovena2::ObjectHeap heap(7);
+  for (const wchar_t *type : fuzz_native_classes::kTypeNames) {
+    const std::wstring row = fuzz_native_classes::RowOf(type);
+    BVSMovena2::ClassNativeFunction make = BVSMovena2::FindClassNativeRow(row.c_str());
+    if (make == nullptr) continue;
+    BVSMovena2::Object *object = make(nullptr, 0);
+    if (auto *file = BSLCast<BVSMovena2::FileObject>(object); file != nullptr && file->GetFile() == nullptr) {
+      file->SetFile(u"storage://saved/file.bin", new SSystem::SSmartBuffer, 0x6, true);
+    }
+    if (auto *range = BSLCast<BVSMovena2::MemoryReferenceFileObject>(object)) {
+      range->GetTrap()->AttachRange(0x0700000200000010ull, 32);
+    }
+    if (auto *event = BSLCast<BVSMovena2::SignalEventObject>(object)) event->SetSignal();
+    heap.AddObject(object);
+  }
+  SeedMachine native;
+  for (int pass = 0; pass < 2; ++pass) {
+    EMemoryFile memory;
+    memory.SetBufferLength(256);
+    SBSLFileInterface stream(&memory, false);
+    const int32_t written = pass == 0 ? heap.WriteHeap(&stream, &native, nullptr)
+                                      : heap.WriteHeapSecondPass(&stream, &native, nullptr);
+    if (written == 0) {
+      Seed("object_heap", pass == 0 ? "natives" : "natives_second_pass",
+           std::string(1, static_cast<char>(pass)) + FromMemory(memory));
+    }
   }
 }
 
@@ -565,6 +639,7 @@ int main(int argc, char **argv) {
   Structures(context);
   StringMembers();
   NakedCalls();
+  MachineNativeCalls();
   BitmapFonts();
   Modules();
   ObjectHeaps();

@@ -105,8 +105,12 @@ int32_t SSocket::Create(uint32_t port, uint8_t type, const wchar_t *bindAddress)
   address.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
   address.sin_addr.s_addr = htonl(INADDR_ANY);
   if (bindAddress != nullptr && bindAddress[0] != 0) {
-    // Names are not looked up for binding; the descriptor stays open on failure.
-    if (!ParseDottedAddress(Utf8OfWide(bindAddress), address.sin_addr)) return kSocketFailed;
+    // Names are not looked up for binding, and the all-ones address (the parse failure of the
+    // classic address parser) is no address; the descriptor stays open on failure.
+    if (!ParseDottedAddress(Utf8OfWide(bindAddress), address.sin_addr) ||
+        address.sin_addr.s_addr == htonl(INADDR_NONE)) {
+      return kSocketFailed;
+    }
   }
   if (::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
     return kSocketFailed;

@@ -1,12 +1,18 @@
-// fuzz-libs: ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_script_vm_graphics ruxal_movenagl ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
 // The object heap's reader on arbitrary bytes with a small test machine: class-import numbers
-// below 4 make objects whose saved data is a length and that many bytes; both passes, then a
-// heap that read is written and read again.
+// below 4 make objects whose saved data is a length and that many bytes, numbers from 4 on the
+// machine's native classes (fuzz_native_classes.h: files, modules, synchronisation objects,
+// nested machines, input devices); both passes, then a heap that read is written and read again.
+// The machine is no standard machine, so no saved path is ever opened.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "base/e_memory_file.h"
+#include "script/vm/natives/graphics/graphics_natives.h"
+#include "script/vm/natives/native_tables.h"
+#include "tests/fuzz/fuzz_native_classes.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 #include "script/vm/memory/object_heap.h"
 #include "script/vm/objects/stream_io.h"
 #include "script/vm/objects/virtual_machine.h"
@@ -40,10 +46,15 @@ class TestMachine : public BVSMovena2::VirtualMachine {
   BVSMovena2::SegmentDescriptor *ResolveAddress(BVSMovena2::SegmentDescriptor &, uint32_t) override {
     return nullptr;
   }
-  uint32_t FindClassImport(const wchar_t *) override { return 0; }
+  uint32_t FindClassImport(const wchar_t *name) override { return fuzz_native_classes::ImportOf(name); }
   void AddClassImport(const wchar_t *) override {}
   BVSMovena2::Object *InvokeImportedNative(BVSMovena2::ProcessorContext *, uint32_t index) override {
-    return index < 4 ? new BlobObject : nullptr;
+    if (index < fuzz_native_classes::kFirstNativeClass) return new BlobObject;
+    const uint32_t native = index - fuzz_native_classes::kFirstNativeClass;
+    if (native >= fuzz_native_classes::kNativeClassCount) return nullptr;
+    const std::wstring row = fuzz_native_classes::RowOf(fuzz_native_classes::kTypeNames[native]);
+    BVSMovena2::ClassNativeFunction make = BVSMovena2::FindClassNativeRow(row.c_str());
+    return make != nullptr ? make(nullptr, index) : nullptr;
   }
   uint64_t CallVirtualFunction(uint64_t, int32_t, const uint64_t *, uint32_t) override { return 0; }
 };
@@ -51,6 +62,12 @@ class TestMachine : public BVSMovena2::VirtualMachine {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  static const bool installed = [] {
+    fuzz::QuietLog();
+    BVSMovena2::InstallGraphicsNatives();
+    return true;
+  }();
+  (void)installed;
   if (size < 1) return 0;
   EMemoryFile memory;
   memory.SetBufferLength(size);

@@ -73,6 +73,21 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
     return band < 1 ? 1 : band;
   }
 
+ protected:
+  // The locked images, for a 3D renderer that draws into the same target: pixel (0, 0) of
+  // each image and its line pitch; null while nothing is locked.
+  uint8_t *LockedTargetBase() const { return targetPixels_; }
+  int32_t LockedTargetPitch() const { return targetInfo_.pitchLine; }
+  uint8_t *LockedZBase() const { return zPixels_; }
+  int32_t LockedZPitch() const { return zInfo_.pitchLine; }
+  MGLImageObject *LockedTargetImage() const { return lockedTarget_; }
+  MGLImageObject *LockedZImage() const { return lockedZ_; }
+  const MGLRect &PaintViewPort() const { return viewPort_; }
+  void MarkPaintWritten() {
+    targetWritten_ = lockedTarget_ != nullptr;
+    zWritten_ = lockedZ_ != nullptr;
+  }
+
  private:
   void Unlock();
   bool GrowScratch(uint32_t width, uint32_t height);

@@ -14,7 +14,10 @@ int64_t ToFixed(double v) {
   const double scaled = v * 65536.0;
   if (!(scaled > -static_cast<double>(kEdgeLimit))) return -kEdgeLimit;
   if (scaled > static_cast<double>(kEdgeLimit)) return kEdgeLimit;
-  return std::llround(scaled);
+  // llround without the library call: the fraction left by truncation is exact here.
+  const int64_t whole = static_cast<int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  return whole + (fraction >= 0.5 ? 1 : (fraction <= -0.5 ? -1 : 0));
 }
 
 // ceil as (round(y x 65536) + 0xffff) >> 16, in 64 bits.
@@ -46,17 +49,38 @@ void ClearRow(MGLSpanTable *table, int32_t y) {
   row.right = 0;
 }
 
-}  // namespace
+// Colour pairs (base, add) mixed with 8-bit weights: w / 256 of b and the rest of a, per
+// blue, green and red byte, one rounding for both parts (equal ends give their own value); the
+// alpha bytes of the result are zero.
+uint32_t ScanMixColour(uint32_t a, uint32_t b, int64_t w) {
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int64_t ca = (a >> (8 * c)) & 0xFF, cb = (b >> (8 * c)) & 0xFF;
+    out |= static_cast<uint32_t>((ca * (256 - w) + cb * w) >> 8) << (8 * c);
+  }
+  return out;
+}
 
-bool mglScanPolygon(MGLSpanTable *table, const float *p, uint32_t count, const MGLScanClip &clip) {
+int64_t ScanWeight(double ratio) {
+  if (!(ratio > 0)) return 0;
+  return ratio >= 1 ? 256 : static_cast<int64_t>(std::floor(ratio * 256.0));
+}
+
+bool ScanPolygonRows(MGLSpanTable *table, const float *p, uint32_t count, const MGLScanClip &clip,
+                     const uint32_t *pairs, bool inclusiveRight) {
   ResetTable(table);
-  if (count < 3 || table->rows == nullptr) return false;
+  if (count < 3 || table->rows == nullptr || p == nullptr) return false;
+  for (uint32_t i = 0; i < 2 * count; ++i) {
+    if (!std::isfinite(p[i])) return false;
+  }
   uint32_t top = 0;
   for (uint32_t i = 1; i < count; ++i) {
     if (p[2 * i + 1] < p[2 * top + 1]) top = i;
   }
-  std::vector<uint32_t> chains[2];
+  // Kept per thread: building spans allocates nothing once the chains have grown.
+  thread_local std::vector<uint32_t> chains[2];
   for (int c = 0; c < 2; ++c) {
+    chains[c].clear();
     chains[c].push_back(top);
     for (uint32_t k = 1; k < count; ++k) {
       const uint32_t j = c == 0 ? (top + k) % count : (top + count - k) % count;
@@ -73,6 +97,7 @@ bool mglScanPolygon(MGLSpanTable *table, const float *p, uint32_t count, const M
   bool any = false;
   for (int64_t y = start; y <= end; ++y) {
     int64_t edge[2];
+    uint32_t colour[2][2] = {{0x00FFFFFF, 0}, {0x00FFFFFF, 0}};
     for (int c = 0; c < 2; ++c) {
       const std::vector<uint32_t> &chain = chains[c];
       while (position[c] + 1 < chain.size() && p[2 * chain[position[c] + 1] + 1] <= y) ++position[c];
@@ -81,21 +106,53 @@ bool mglScanPolygon(MGLSpanTable *table, const float *p, uint32_t count, const M
       const double ya = p[2 * a + 1], yb = p[2 * b + 1];
       const double ratio = yb - ya <= 1e-6 ? 0.0 : (static_cast<double>(y) - ya) / (yb - ya);
       edge[c] = ToFixed(p[2 * a] + ratio * (static_cast<double>(p[2 * b]) - p[2 * a]));
+      if (pairs != nullptr) {
+        const int64_t w = ScanWeight(ratio);
+        colour[c][0] = ScanMixColour(pairs[2 * a], pairs[2 * b], w);
+        colour[c][1] = ScanMixColour(pairs[2 * a + 1], pairs[2 * b + 1], w);
+      }
     }
-    const int64_t left = std::min(edge[0], edge[1]), right = std::max(edge[0], edge[1]);
-    const int64_t firstPixel = (left + 0xFFFF) >> 16, lastPixel = (right - 1) >> 16;
-    if (lastPixel < clip.x0 || firstPixel > clip.x1 || lastPixel < firstPixel) {
+    const int leftChain = edge[0] <= edge[1] ? 0 : 1;
+    const int64_t left = edge[leftChain], right = edge[1 - leftChain];
+    const int64_t firstPixel = (left + 0xFFFF) >> 16;
+    const int64_t lastPixel = inclusiveRight ? right >> 16 : (right - 1) >> 16;
+    const bool outside = lastPixel < clip.x0 || firstPixel > clip.x1;
+    if (outside || (!inclusiveRight && lastPixel < firstPixel)) {
       if (any) return true;
       continue;
     }
     const int64_t l = firstPixel < clip.x0 ? int64_t{clip.x0} << 16 : left;
-    const int64_t r = lastPixel > clip.x1 ? (int64_t{clip.x1} << 16) + 0xFFFF : right;
+    const int64_t r = lastPixel > clip.x1 ? (int64_t{clip.x1} << 16) + (inclusiveRight ? 0 : 0xFFFF) : right;
     if (any) {
       for (int64_t gap = table->lastRow + 1; gap < y; ++gap) ClearRow(table, static_cast<int32_t>(gap));
     }
     StoreRow(table, static_cast<int32_t>(y), l, r, &any);
+    if (pairs != nullptr) {
+      MGLSpanRow &row = table->rows[y - table->rowBase];
+      const uint32_t *lc = colour[leftChain], *rc = colour[1 - leftChain];
+      const double width = static_cast<double>(right - left);
+      auto at = [&](int64_t x, int k) {
+        if (width <= 0) return lc[k];
+        return ScanMixColour(lc[k], rc[k], ScanWeight(static_cast<double>(x - left) / width));
+      };
+      for (int k = 0; k < 2; ++k) {
+        row.leftColor[k] = at(l, k);
+        row.rightColor[k] = at(r, k);
+      }
+    }
   }
   return any;
+}
+
+}  // namespace
+
+bool mglScanPolygon(MGLSpanTable *table, const float *p, uint32_t count, const MGLScanClip &clip) {
+  return ScanPolygonRows(table, p, count, clip, nullptr, false);
+}
+
+bool mglScanPolygon(MGLSpanTable *table, const float *points, uint32_t count, const MGLScanClip &clip,
+                    const uint32_t *colourPairs, bool inclusiveRight) {
+  return ScanPolygonRows(table, points, count, clip, colourPairs, inclusiveRight);
 }
 
 bool mglScanThinLine(MGLSpanTable *table, float xs, float ys, float xe, float ye,

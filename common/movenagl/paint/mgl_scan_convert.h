@@ -40,6 +40,12 @@ struct MGLScanClip {
 
 // Points are (x, y) float pairs; false when no row was stored.
 bool mglScanPolygon(MGLSpanTable *table, const float *points, uint32_t count, const MGLScanClip &clip);
+// The 3D rasteriser's form: colourPairs (two u32 per vertex, base and add; null for none) are
+// interpolated with 8-bit weights along the edges into each row's end colours, and re-interpolated
+// where a row is clipped. With inclusiveRight a row covers ceil(left) ... floor(right), so a pixel
+// on either edge belongs to it, and empty rows inside the clip are kept.
+bool mglScanPolygon(MGLSpanTable *table, const float *points, uint32_t count, const MGLScanClip &clip,
+                    const uint32_t *colourPairs, bool inclusiveRight);
 // skip bit 0 drops the start point's pixel, bit 1 the end point's.
 bool mglScanThinLine(MGLSpanTable *table, float xs, float ys, float xe, float ye,
                      const MGLScanClip &clip, uint32_t skip);

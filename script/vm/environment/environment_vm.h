@@ -99,6 +99,10 @@ class EnvironmentVM : public StandardVM,
   // Program cache files of this size or more are refused.
   static constexpr uint64_t kProgramCacheLimit = 0x400000;
 
+ protected:
+  // For a machine that drives the life cycle itself (a nested machine's main run).
+  void SetState(int32_t state) { state_ = state; }
+
  private:
   uint64_t EntryAddress(uint32_t headerWord);
   SSystem::SFileInterface *OpenProgramCache(const wchar_t *path);

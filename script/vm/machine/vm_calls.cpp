@@ -115,8 +115,9 @@ int32_t StandardVM::WaitForThread(ProcessorContext *context, SSystem::SSynchroni
   while (context->runState.load() == kRunning) {
     int64_t step = 10;
     if (timeoutMs >= 0) {
-      const int64_t elapsed = static_cast<int64_t>(SDL_GetTicks() - start);
-      step = elapsed < 1 ? 1 : elapsed > 10 ? 10 : elapsed;
+      // The rest of the time-out, in slices of at most 10 ms.
+      const int64_t rest = timeoutMs - static_cast<int64_t>(SDL_GetTicks() - start);
+      step = rest < 1 ? 1 : rest > 10 ? 10 : rest;
     }
     if (waiter != nullptr) {
       if (waiter->Wait(step) == 0) return 0;

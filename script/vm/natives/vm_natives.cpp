@@ -2,6 +2,7 @@
 // number (registered natives and the host resolver first, then the built-in tables, then the
 // runtime table) and cache the function; the native itself runs after the machine lock is
 // released.
+#include <atomic>
 #include <string>
 
 #include "script/vm/core/runtime.h"
@@ -74,14 +75,38 @@ std::wstring WideOf(const SSystem::SString *name) {
 
 }  // namespace
 
+namespace {
+
+// Functions installed into rows that the tables leave empty, by row index.
+std::atomic<ClassNativeFunction> installedClassRows[kClassNativeCount];
+std::atomic<SystemCallNative> installedSystemCallRows[kSystemCallCount];
+
+}  // namespace
+
+bool InstallClassNativeRow(const wchar_t *name, ClassNativeFunction function) {
+  const ClassNativeRow *row = name != nullptr ? SearchRows(kClassNativeTable, kClassNativeCount, name) : nullptr;
+  if (row == nullptr) return false;
+  installedClassRows[row - kClassNativeTable].store(function);
+  return true;
+}
+
+bool InstallSystemCallRow(const wchar_t *name, SystemCallNative function) {
+  const SystemCallRow *row = name != nullptr ? SearchRows(kSystemCallTable, kSystemCallCount, name) : nullptr;
+  if (row == nullptr) return false;
+  installedSystemCallRows[row - kSystemCallTable].store(function);
+  return true;
+}
+
 ClassNativeFunction FindClassNativeRow(const wchar_t *name) {
   const ClassNativeRow *row = SearchRows(kClassNativeTable, kClassNativeCount, name);
-  return row != nullptr ? row->function : nullptr;
+  if (row == nullptr) return nullptr;
+  return row->function != nullptr ? row->function : installedClassRows[row - kClassNativeTable].load();
 }
 
 SystemCallNative FindSystemCallRow(const wchar_t *name) {
   const SystemCallRow *row = SearchRows(kSystemCallTable, kSystemCallCount, name);
-  return row != nullptr ? row->function : nullptr;
+  if (row == nullptr) return nullptr;
+  return row->function != nullptr ? row->function : installedSystemCallRows[row - kSystemCallTable].load();
 }
 
 void StandardVM::RegisterNative(const wchar_t *name, void *function) {

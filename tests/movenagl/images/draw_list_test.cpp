@@ -95,6 +95,7 @@ TEST(DrawImageParamList, RunsPerSourceTextureAndColours) {
   list.AddImage(Param(), pieces[2], nullptr);
   list.AddImage(Param(), &other, nullptr);
   RecordingSink sink;
+  mglSetImageNoShadeMaterialHook(nullptr);  // a render context made earlier in this process installs it
   list.DrawToRenderBuffer(&sink, 0, -1);
   EXPECT_TRUE(sink.calls.empty()) << "without the render subsystem's material nothing is drawn";
   mglSetImageNoShadeMaterialHook(&FakeMaterial);

@@ -1,6 +1,7 @@
 // The abstract window's defaults, window list and lock, and the frame pacer.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -90,14 +91,22 @@ TEST_F(SystemLocks, ReleaseAllAndRestore) {
   window.RestoreLocks(held);
   EXPECT_EQ(window.GetLockCount(), 3);  // the holder entry is back with its count
   // A second holder admitted to the lock: nothing is released.
-  int32_t sharedRelease = -1;
-  std::thread admitted([&] {
+  // The second holder keeps its hold until it is told to give it up on its own thread: a hold
+  // left behind by a thread that ended would stay in the holder table for every later test.
+  std::promise<void> admittedHolds;
+  std::promise<void> releaseAdmitted;
+  std::thread admitted([&, release = releaseAdmitted.get_future()] {
     SSystem::SystemLock->LockShared();
-    sharedRelease = 0;
+    admittedHolds.set_value();
+    release.wait();
+    SSystem::SystemLock->UnlockShared();
   });
-  admitted.join();
+  admittedHolds.get_future().wait();
   EXPECT_EQ(window.ReleaseAllLocks(), 0);
+  releaseAdmitted.set_value();
+  admitted.join();
   for (int i = 0; i < 3; ++i) window.Unlock();
+  EXPECT_EQ(SSystem::SystemLock->GetHolderCount(), 0) << "no hold outlives the test";
 }
 
 TEST(FramePacer, Rows) {

@@ -36,7 +36,7 @@ TEST_F(NativesTest, BuiltInTablesAreStrictlyOrderedForBinarySearch) {
       {L"SSystem_Thread_Wai", false},
       {L"SSystem_Thread_Waitx", false},
       {L"SSystem::Trace", true},   // runtime table, after both other searches miss
-      {L"SSystem_File_Read", false},  // a row whose body is built later
+      {L"MovenaGL_Image_LoadImage", false},  // a row whose body is built later
       {L"sprintf_s", true},
   };
   for (const Row &row : rows) {
@@ -48,16 +48,16 @@ TEST_F(NativesTest, BuiltInTablesAreStrictlyOrderedForBinarySearch) {
 }
 
 void *TestResolver(const char *name, void *) {
-  return std::strcmp(name, "bvs_nakedcall_SSystem_File_Read") == 0 ? reinterpret_cast<void *>(&Marker)
+  return std::strcmp(name, "bvs_nakedcall_MovenaGL_Image_LoadImage") == 0 ? reinterpret_cast<void *>(&Marker)
                                                                      : nullptr;
 }
 
 TEST_F(NativesTest, RegisteredAndResolvedNakedCallsComeFirst) {
   SSystem::SetSymbolResolver(&TestResolver, nullptr);
-  EXPECT_EQ(reinterpret_cast<void *>(machine_->FindSystemCall(L"SSystem_File_Read")),
+  EXPECT_EQ(reinterpret_cast<void *>(machine_->FindSystemCall(L"MovenaGL_Image_LoadImage")),
             reinterpret_cast<void *>(&Marker));
   SSystem::SetSymbolResolver(nullptr, nullptr);
-  EXPECT_EQ(machine_->FindSystemCall(L"SSystem_File_Read"), nullptr);
+  EXPECT_EQ(machine_->FindSystemCall(L"MovenaGL_Image_LoadImage"), nullptr);
 
   machine_->RegisterNative(L"bvs_nakedcall_SSystem_Thread_Wait", reinterpret_cast<void *>(&Marker));
   EXPECT_EQ(reinterpret_cast<void *>(machine_->FindSystemCall(L"SSystem_Thread_Wait")),

@@ -286,4 +286,17 @@ void mglCalculateStripTangents(MGLTangentScratch &scratch, uint32_t triangleCoun
   AccumulateTangents(scratch, triangleCount, vertexCount, positions, texCoords, StripCorners);
 }
 
+void mglCalculateTextureAxes(float axisU[3], float axisV[3], const float e1[3], const float e2[3], float du1,
+                             float dv1, float du2, float dv2) {
+  const float det = du1 * dv2 - dv1 * du2;
+  if (!(std::fabs(det) > 1e-8f)) {
+    for (int k = 0; k < 3; ++k) axisU[k] = axisV[k] = 0.0f;
+    return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    axisU[k] = (dv2 * e1[k] - dv1 * e2[k]) / det;
+    axisV[k] = (du1 * e2[k] - du2 * e1[k]) / det;
+  }
+}
+
 }  // namespace MovenaGL

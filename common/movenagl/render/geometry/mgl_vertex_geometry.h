@@ -75,4 +75,10 @@ void mglCalculateIndexedTangents(MGLTangentScratch &scratch, uint32_t triangleCo
 void mglCalculateStripTangents(MGLTangentScratch &scratch, uint32_t triangleCount,
                                const MGLVector4 *positions, const float *texCoords);
 
+// The texture axes of a triangle: from two edges e1, e2 (3D) and their texture-coordinate
+// deltas (du1, dv1), (du2, dv2), the vectors dP/du and dP/dv; both zero when the determinant
+// du1 dv2 - dv1 du2 is at most 1e-8 in magnitude.
+void mglCalculateTextureAxes(float axisU[3], float axisV[3], const float e1[3], const float e2[3], float du1,
+                             float dv1, float du2, float dv2);
+
 }  // namespace MovenaGL

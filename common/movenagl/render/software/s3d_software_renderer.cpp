@@ -1,0 +1,868 @@
+#include "common/movenagl/render/software/s3d_software_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
+#include "common/movenagl/render/software/mgl_software_render_device.h"
+#include "system/platform/processor_count.h"
+#include "system/thread/s_thread.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace MovenaGL {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(S3DSoftwareRenderer, "MovenaGL::S3DSoftwareRenderer", S3DRenderParameterContext,
+                            MGLPaintBuffer)
+
+namespace {
+
+using SoftwareLock = SSystem::SCriticalSection::ScopedLock;
+
+inline void SoftwarePause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Waits for the threads that still draw from a table; they need no lock to leave it.
+inline void SoftwareWaitIdle(const std::atomic<int32_t> &busy) {
+  uint32_t spins = 0;
+  while (busy.load(std::memory_order_seq_cst) != 0) {
+    if (++spins < 4096) {
+      SoftwarePause();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+struct SoftwareVertex {
+  float x, y, z;
+  uint32_t pair[2];
+};
+
+struct SoftwareVec {
+  float x, y, z;
+};
+
+SoftwareVec SoftwareSub(const SoftwareVec &a, const SoftwareVec &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+SoftwareVec SoftwareCross(const SoftwareVec &a, const SoftwareVec &b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float SoftwareDot(const SoftwareVec &a, const SoftwareVec &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+uint32_t SoftwareMixClip(uint32_t a, uint32_t b, int32_t wa, int32_t wb) {
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int32_t ca = static_cast<int32_t>((a >> (8 * c)) & 0xFF), cb = static_cast<int32_t>((b >> (8 * c)) & 0xFF);
+    out |= static_cast<uint32_t>(std::min(((ca * wa) >> 8) + ((cb * wb) >> 8), 255)) << (8 * c);
+  }
+  return out;
+}
+
+int32_t SoftwareClipWeight(float t) {
+  if (!(t > 0)) return 0;
+  if (t >= 1) return 256;
+  return static_cast<int32_t>(std::floor(t * 256.0f));
+}
+
+}  // namespace
+
+S3DSoftwareRenderer::S3DSoftwareRenderer() = default;
+
+S3DSoftwareRenderer::~S3DSoftwareRenderer() {
+  IdleWait();
+  StopWorkers();
+  for (Worker *worker : workers_) delete worker;
+  workers_.clear();
+}
+
+size_t S3DSoftwareRenderer::QueuedJobCount() {
+  SoftwareLock lock(&lock_);
+  size_t count = 0;
+  for (Job *job = jobHead_; job != nullptr; job = job->next) ++count;
+  return count;
+}
+
+// ---- Threads ---------------------------------------------------------------------------------
+
+void S3DSoftwareRenderer::IdleWait() {
+  SoftwareWaitIdle(spanTables_[0].busy);
+  SoftwareWaitIdle(spanTables_[1].busy);
+  SoftwareLock lock(&lock_);
+  if (boundTexture_ != nullptr && currentJob_ == nullptr) {
+    boundTexture_->UnlockBuffer(lockRead);
+    boundTexture_ = nullptr;
+    texturePixels_ = nullptr;
+  }
+}
+
+void S3DSoftwareRenderer::WorkerMain(void *data) {
+  Worker &worker = *static_cast<Worker *>(data);
+  S3DSoftwareRenderer *renderer = worker.renderer;
+  for (;;) {
+    if (renderer->stopWorkers_.load(std::memory_order_acquire)) break;
+    if (renderer->HelpWithCurrentJob(worker)) continue;
+    if (renderer->stopWorkers_.load(std::memory_order_acquire)) break;
+    // No job: wait for the next one, at most 1 ms.
+    if (renderer->wakeEvent_.Wait(1) != 0) break;
+  }
+  renderer->lock_.Lock();
+  renderer->runningWorkers_.fetch_sub(1);
+  renderer->workerExitEvent_.SetSignal();
+  worker.running.store(false);
+  worker.exitEvent.SetSignal();
+  renderer->lock_.Unlock();
+  worker.alive.store(false, std::memory_order_release);
+}
+
+bool S3DSoftwareRenderer::HelpWithCurrentJob(Worker &worker) {
+  uint32_t idle = 0;
+  while (jobActive_.load(std::memory_order_acquire)) {
+    if (stopWorkers_.load(std::memory_order_acquire)) return false;
+    const uint32_t current = currentTable_.load(std::memory_order_seq_cst);
+    SpanTable &table = spanTables_[current];
+    if (table.ready.load(std::memory_order_acquire) &&
+        table.nextLine.load(std::memory_order_relaxed) <= table.lastLine.load(std::memory_order_relaxed)) {
+      // Enter, then check that the table is still the current one: the drawing thread sets a
+      // table up only after making the other one current and seeing it left.
+      table.busy.fetch_add(1, std::memory_order_seq_cst);
+      if (currentTable_.load(std::memory_order_seq_cst) == current && table.ready.load(std::memory_order_acquire)) {
+        DrawLines(table, worker);
+        idle = 0;
+      }
+      table.busy.fetch_sub(1, std::memory_order_seq_cst);
+      continue;
+    }
+    // The drawing thread is setting the next triangle up.
+    if (++idle < 64) {
+      SoftwarePause();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  return false;
+}
+
+void S3DSoftwareRenderer::StartWorkersLocked() {
+  const int32_t processors = std::max(1, SSystem::GetLogicalProcessorCount());
+  for (size_t i = 1; i < workers_.size(); ++i) {
+    const int32_t busyStock = SSystem::SThread::GetStockThreadCount() - SSystem::SThread::GetIdleStockThreadCount();
+    if (busyStock >= processors - 1) break;
+    Worker &worker = *workers_[i];
+    if (worker.running.load() || worker.alive.load(std::memory_order_acquire)) continue;
+    worker.running.store(true);
+    worker.alive.store(true);
+    worker.exitEvent.ResetSignal();
+    if (SSystem::SThread::RunOnStockThread(&S3DSoftwareRenderer::WorkerMain, &worker) == nullptr) {
+      worker.running.store(false);
+      worker.alive.store(false);
+      break;
+    }
+    runningWorkers_.fetch_add(1);
+  }
+}
+
+void S3DSoftwareRenderer::StopWorkers() {
+  {
+    SoftwareLock lock(&lock_);
+    stopWorkers_.store(true, std::memory_order_release);
+  }
+  wakeEvent_.SetSignal();
+  for (Worker *worker : workers_) {
+    while (worker->alive.load(std::memory_order_acquire)) worker->exitEvent.Wait(1);
+    worker->running.store(false);
+  }
+  stopWorkers_.store(false, std::memory_order_release);
+  wakeEvent_.ResetSignal();
+}
+
+void S3DSoftwareRenderer::DrawJobs(Worker &worker) {
+  lock_.Lock();
+  for (;;) {
+    if (currentJob_ == nullptr) {
+      if (!StartNextJobLocked()) break;
+      continue;
+    }
+    const uint32_t current = currentTable_.load(std::memory_order_relaxed);
+    SpanTable &table = spanTables_[current];
+    if (table.ready.load(std::memory_order_relaxed) &&
+        table.nextLine.load(std::memory_order_relaxed) <= table.lastLine.load(std::memory_order_relaxed)) {
+      table.busy.fetch_add(1, std::memory_order_seq_cst);
+      lock_.Unlock();
+      DrawLines(table, worker);
+      table.busy.fetch_sub(1, std::memory_order_seq_cst);
+      lock_.Lock();
+      continue;
+    }
+    AdvanceTableLocked();
+  }
+  // Nothing is queued or drawn now: the job memory is taken back at once.
+  if (currentJob_ == nullptr && jobHead_ == nullptr) jobMemory_.FreeAll();
+  lock_.Unlock();
+}
+
+// ---- Jobs ------------------------------------------------------------------------------------
+
+bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
+  namespace St = S3DSoftwareStages;
+  stage_ = S3DSoftwareSpanSetup{};
+  stage_.opacity = job->opacity;
+  surfaceFlags_ = job->surface.flagsShading;
+  jobHasColours_ = job->colours != nullptr;
+  S3DSoftwareStage first;
+  if ((surfaceFlags_ & shadingTextureMapping) != 0) {
+    if (job->texCoords == nullptr || job->texture == nullptr) return false;
+    if (job->texture != boundTexture_) {
+      for (SpanTable &table : spanTables_) SoftwareWaitIdle(table.busy);
+      if (boundTexture_ != nullptr) boundTexture_->UnlockBuffer(lockRead);
+      boundTexture_ = nullptr;
+      texturePixels_ = nullptr;
+      MGLImageObject *texture = job->texture;
+      texture->NormalizeToTexture(bufferNonPowerOf2);
+      MGLImageBufferInfo info{};
+      auto *pixels = static_cast<const uint8_t *>(texture->LockBuffer(&info, lockRead, nullptr));
+      if (pixels == nullptr) return false;
+      // The samplers read four bytes a texel and mask with the size less one.
+      if (info.depth != 32 || info.pitchPixel != 4 || info.width == 0 || info.height == 0 ||
+          info.width > 0x40000000u || info.height > 0x40000000u) {
+        texture->UnlockBuffer(lockRead);
+        return false;
+      }
+      boundTexture_ = texture;
+      textureInfo_ = info;
+      texturePixels_ = pixels;
+    }
+    const bool wrap = (surfaceFlags_ & shadingTextureTiling) != 0;
+    const bool bilinear = wrap && (surfaceFlags_ & shadingTextureSmoothing) != 0;
+    first = !wrap ? &St::SampleNearestClamp : (bilinear ? &St::SampleBilinearWrap : &St::SampleNearestWrap);
+    const bool alpha = (textureInfo_.format & formatFlagAlpha) != 0;
+    const bool bgr = (textureInfo_.format & 0xFFFF) == formatBGR;
+    if (!alpha || bgr) {
+      stage_.formatInner = first;
+      first = !alpha ? (bgr ? &St::ConvertOpaqueBGR : &St::ConvertOpaque) : &St::ConvertBGR;
+    }
+    if (jobHasColours_) {
+      stage_.modulateInner = first;
+      first = &St::ModulateByVertexColours;
+    }
+    stage_.texels = texturePixels_;
+    stage_.textureWidth = static_cast<int32_t>(textureInfo_.width);
+    stage_.textureHeight = static_cast<int32_t>(textureInfo_.height);
+    stage_.texturePitch = textureInfo_.pitchLine;
+  } else {
+    first = &St::ShadeUntextured;
+  }
+  if (job->opacity < 2) return false;
+  if (job->opacity <= 254) {
+    stage_.opacityInner = first;
+    first = &St::ApplyOpacity;
+  }
+  stage_.firstStage = first;
+  if (LockedZBase() == nullptr || (surfaceFlags_ & shadingNoZBuffer) != 0) {
+    stage_.writer = &St::WriteNoDepthTest;
+  } else if ((surfaceFlags_ & shadingZBufferNoWrite) != 0) {
+    stage_.writer = &St::WriteDepthTested;
+  } else {
+    stage_.writer = &St::WriteDepthTestedAndStored;
+  }
+  return true;
+}
+
+bool S3DSoftwareRenderer::StartNextJobLocked() {
+  while (jobHead_ != nullptr) {
+    Job *job = jobHead_;
+    jobHead_ = job->next;
+    if (jobHead_ == nullptr) jobTail_ = nullptr;
+    if (!ChooseStagesLocked(job)) continue;
+    currentJob_ = job;
+    nextTriangle_ = 0;
+    currentTable_.store(0, std::memory_order_seq_cst);
+    if (SetUpInto(spanTables_[0])) SetUpInto(spanTables_[1]);
+    if (!spanTables_[0].ready.load()) {
+      FinishJobLocked();
+      continue;
+    }
+    jobActive_.store(true, std::memory_order_seq_cst);
+    wakeEvent_.SetSignal();
+    StartWorkersLocked();
+    return true;
+  }
+  return false;
+}
+
+void S3DSoftwareRenderer::FinishJobLocked() {
+  currentJob_ = nullptr;
+  jobActive_.store(false, std::memory_order_seq_cst);
+  wakeEvent_.ResetSignal();
+}
+
+void S3DSoftwareRenderer::AdvanceTableLocked() {
+  const uint32_t current = currentTable_.load(std::memory_order_relaxed);
+  SpanTable &old = spanTables_[current];
+  // The next triangle is drawn only after every line of this one is written.
+  SoftwareWaitIdle(old.busy);
+  old.ready.store(false, std::memory_order_seq_cst);
+  SpanTable &other = spanTables_[current ^ 1];
+  if (other.ready.load(std::memory_order_relaxed)) {
+    currentTable_.store(current ^ 1, std::memory_order_seq_cst);
+    SetUpInto(old);
+    return;
+  }
+  FinishJobLocked();
+}
+
+bool S3DSoftwareRenderer::SetUpInto(SpanTable &table) {
+  while (currentJob_ != nullptr && nextTriangle_ < currentJob_->triangleCount) {
+    const uint64_t triangle = nextTriangle_++;
+    if (SetUpTriangle(table, triangle)) return true;
+  }
+  table.ready.store(false);
+  return false;
+}
+
+bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
+  SoftwareWaitIdle(table.busy);
+  table.ready.store(false);
+  table.spans.firstRow = 0;
+  table.spans.lastRow = -1;
+  table.lastLine.store(-1, std::memory_order_relaxed);
+  table.nextLine.store(0);
+  const Job &job = *currentJob_;
+  table.setup = stage_;
+  const uint32_t *index = job.indices + 3 * triangle;
+  SoftwareVec p[3];
+  float uv[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+  SoftwareVertex vertex[3];
+  for (int k = 0; k < 3; ++k) {
+    const MGLVector4 &position = job.positions[index[k]];
+    p[k] = {position.x, position.y, position.z};
+    if (job.texCoords != nullptr) {
+      uv[k][0] = job.texCoords[2 * uint64_t{index[k]}];
+      uv[k][1] = job.texCoords[2 * uint64_t{index[k]} + 1];
+    }
+    vertex[k].x = p[k].x;
+    vertex[k].y = p[k].y;
+    vertex[k].z = p[k].z;
+    vertex[k].pair[0] = job.colours != nullptr ? job.colours[2 * uint64_t{index[k]}] : 0x00FFFFFFu;
+    vertex[k].pair[1] = job.colours != nullptr ? job.colours[2 * uint64_t{index[k]} + 1] : 0u;
+  }
+  const SoftwareVec e1 = SoftwareSub(p[1], p[0]), e2 = SoftwareSub(p[2], p[0]);
+  SoftwareVec geometric = SoftwareCross(e1, e2);
+  if ((surfaceFlags_ & shadingSingleSidePlane) != 0 && SoftwareDot(geometric, p[0]) > 0) return false;
+
+  // Near clipping: a vertex is inside when z >= zNear.
+  const float zNear = static_cast<float>(zMin_);
+  SoftwareVertex polygon[4];
+  int count = 0;
+  for (int k = 0; k < 3; ++k) {
+    const SoftwareVertex &a = vertex[(k + 2) % 3], &b = vertex[k];
+    const bool insideA = a.z >= zNear, insideB = b.z >= zNear;
+    if (insideA != insideB && count < 4) {
+      const float t = (zNear - a.z) / (b.z - a.z);
+      SoftwareVertex &cross = polygon[count++];
+      cross.x = a.x + t * (b.x - a.x);
+      cross.y = a.y + t * (b.y - a.y);
+      cross.z = a.z + t * (b.z - a.z);
+      const int32_t wb = SoftwareClipWeight(t), wa = SoftwareClipWeight(1.0f - t);
+      cross.pair[0] = SoftwareMixClip(a.pair[0], b.pair[0], wa, wb);
+      cross.pair[1] = SoftwareMixClip(a.pair[1], b.pair[1], wa, wb);
+    }
+    if (insideB && count < 4) polygon[count++] = b;
+  }
+  if (count < 3) return false;
+
+  const float focal = static_cast<float>(zScale_) * screen_[2];
+  const float cx = screen_[0], cy = screen_[1];
+  float points[8];
+  uint32_t pairs[8];
+  for (int k = 0; k < count; ++k) {
+    points[2 * k] = cx + polygon[k].x * focal / polygon[k].z;
+    points[2 * k + 1] = cy + polygon[k].y * focal / polygon[k].z;
+    pairs[2 * k] = polygon[k].pair[0];
+    pairs[2 * k + 1] = polygon[k].pair[1];
+  }
+  const MGLRect &view = PaintViewPort();
+  if (view.width <= 0 || view.height <= 0 || table.rows.size() < static_cast<size_t>(view.height)) return false;
+  table.spans.rows = table.rows.data();
+  table.spans.rowBase = view.y;
+  table.spans.rowCapacity = static_cast<uint32_t>(view.height);
+  const MGLScanClip clip{view.x, view.y, view.x + view.width - 1, view.y + view.height - 1};
+  if (!mglScanPolygon(&table.spans, points, static_cast<uint32_t>(count), clip, jobHasColours_ ? pairs : nullptr,
+                      true)) {
+    table.spans.firstRow = 0;
+    table.spans.lastRow = -1;
+    return false;
+  }
+  table.firstLine = table.spans.firstRow;
+  table.lastLine.store(table.spans.lastRow, std::memory_order_relaxed);
+  table.nextLine.store(table.firstLine);
+  table.targetBase = LockedTargetBase();
+  table.targetPitch = LockedTargetPitch();
+  table.depthBase = LockedZBase();
+  table.depthPitch = LockedZPitch();
+  if (table.targetBase == nullptr) return false;
+
+  S3DSoftwareSpanSetup &setup = table.setup;
+  SoftwareVec n, origin = p[0];
+  if ((surfaceFlags_ & shadingTextureMapping) != 0) {
+    float axisU[3], axisV[3];
+    const float edge1[3] = {e1.x, e1.y, e1.z}, edge2[3] = {e2.x, e2.y, e2.z};
+    mglCalculateTextureAxes(axisU, axisV, edge1, edge2, uv[1][0] - uv[0][0], uv[1][1] - uv[0][1],
+                            uv[2][0] - uv[0][0], uv[2][1] - uv[0][1]);
+    const SoftwareVec U{axisU[0], axisU[1], axisU[2]}, V{axisV[0], axisV[1], axisV[2]};
+    origin = {p[0].x - uv[0][0] * U.x - uv[0][1] * V.x, p[0].y - uv[0][0] * U.y - uv[0][1] * V.y,
+              p[0].z - uv[0][0] * U.z - uv[0][1] * V.z};
+    const SoftwareVec cross = SoftwareCross(U, V);
+    const float length2 = SoftwareDot(cross, cross);
+    if (length2 > 1e-8f) {
+      n = {cross.x / length2, cross.y / length2, cross.z / length2};
+    } else {
+      const float length = std::sqrt(SoftwareDot(geometric, geometric));
+      n = length > 0 ? SoftwareVec{geometric.x / length, geometric.y / length, geometric.z / length} : geometric;
+    }
+    const SoftwareVec uStar = SoftwareCross(V, n), vStar = SoftwareCross(n, U);
+    setup.uStar[0] = uStar.x;
+    setup.uStar[1] = uStar.y;
+    setup.uStar[2] = uStar.z;
+    setup.vStar[0] = vStar.x;
+    setup.vStar[1] = vStar.y;
+    setup.vStar[2] = vStar.z;
+    setup.uOffset = -SoftwareDot(uStar, origin);
+    setup.vOffset = -SoftwareDot(vStar, origin);
+  } else {
+    const float length = std::sqrt(SoftwareDot(geometric, geometric));
+    n = length > 0 ? SoftwareVec{geometric.x / length, geometric.y / length, geometric.z / length} : geometric;
+  }
+  setup.n[0] = n.x;
+  setup.n[1] = n.y;
+  setup.n[2] = n.z;
+  setup.d = SoftwareDot(n, origin);
+  table.cx = cx;
+  table.cy = cy;
+  table.focal = focal;
+  table.q0 = focal * n.z + (static_cast<float>(table.firstLine) - cy) * n.y - cx * n.x;
+  table.ready.store(true, std::memory_order_release);
+  return true;
+}
+
+void S3DSoftwareRenderer::DrawLines(SpanTable &table, Worker &worker) {
+  const S3DSoftwareSpanSetup &setup = table.setup;
+  S3DSoftwareSpan span;
+  span.colours = worker.colours.data();
+  span.pairs = worker.pairs.data();
+  span.depths = worker.depths.data();
+  const int32_t capacity = static_cast<int32_t>(worker.depths.size());
+  for (;;) {
+    const int32_t y = table.nextLine.fetch_add(1, std::memory_order_relaxed);
+    if (y > table.lastLine.load(std::memory_order_relaxed)) return;
+    const MGLSpanRow &row = table.rows[static_cast<size_t>(y - table.spans.rowBase)];
+    const int32_t xFirst = static_cast<int32_t>((int64_t{row.left} + 0xFFFF) >> 16);
+    const int32_t xLast = row.right >> 16;
+    if (xLast < xFirst || xLast - xFirst + 1 > capacity) continue;
+    span.count = static_cast<uint32_t>(xLast - xFirst + 1);
+    span.target = reinterpret_cast<uint32_t *>(table.targetBase + int64_t{y} * table.targetPitch) + xFirst;
+    span.depth = table.depthBase != nullptr
+                     ? reinterpret_cast<float *>(table.depthBase + int64_t{y} * table.depthPitch) + xFirst
+                     : nullptr;
+    span.leftPair[0] = row.leftColor[0];
+    span.leftPair[1] = row.leftColor[1];
+    span.rightPair[0] = row.rightColor[0];
+    span.rightPair[1] = row.rightColor[1];
+    span.a = setup.d * (static_cast<float>(xFirst) - table.cx);
+    span.b = setup.d * (static_cast<float>(y) - table.cy);
+    span.s = setup.d * table.focal;
+    span.q = setup.n[0] * static_cast<float>(xFirst) + setup.n[1] * static_cast<float>(y - table.firstLine) + table.q0;
+    setup.firstStage(setup, span);
+    setup.writer(setup, span);
+  }
+}
+
+// ---- Queuing ---------------------------------------------------------------------------------
+
+void S3DSoftwareRenderer::DrainIfAttached() {
+  if (workers_.empty() || workers_[0] == nullptr) return;
+  DrawJobs(*workers_[0]);
+}
+
+int32_t S3DSoftwareRenderer::AddIndexedTriangleList(S3DMaterial *material, uint32_t, uint32_t triangleCount,
+                                                    uint32_t vertexCount, const float *positions, const float *normals,
+                                                    const float *texCoords, const uint32_t *colours,
+                                                    const uint32_t *indices) {
+  if (material == nullptr || positions == nullptr || indices == nullptr || triangleCount == 0 || vertexCount == 0) {
+    return 1;
+  }
+  // Lists after a detach would write through pointers no longer locked.
+  if (!workers_.empty() && !attached_) return 1;
+  const uint64_t indexCount = uint64_t{triangleCount} * 3;
+  for (uint64_t i = 0; i < indexCount; ++i) {
+    if (indices[i] >= vertexCount) return 1;
+  }
+  const SurfaceAttribute surface = material->GetSurfaceAttribute();
+  MGLImageObject *texture = nullptr;
+  const S3DMaterial::Surface &front = material->GetFrontSurface();
+  for (const S3DMaterial::TextureLayer &layer : front.layers) {
+    if (layer.image != nullptr && layer.typeFlags == 0) {
+      texture = layer.image;
+      break;
+    }
+  }
+  const bool lighting = (surface.flagsShading & 0xFF) != 0;
+  const bool needColours = colours != nullptr || lighting || (surface.colorBase.rgbMul & 0xFFFFFF) != 0xFFFFFF ||
+                           (surface.colorBase.rgbAdd & 0xFFFFFF) != 0;
+  Job *job;
+  {
+    SoftwareLock lock(&lock_);
+    job = static_cast<Job *>(jobMemory_.Allocate(sizeof(Job)));
+    if (job == nullptr) return 1;
+    job->next = nullptr;
+    job->triangleCount = triangleCount;
+    job->surface = surface;
+    job->texture = texture;
+    const int32_t transparency = CurrentTransparency();
+    job->opacity = transparency <= 0 ? 256 : (transparency > 256 ? 0 : 256 - transparency);
+    job->positions = static_cast<MGLVector4 *>(jobMemory_.Allocate(uint64_t{vertexCount} * 16));
+    job->normals = static_cast<MGLVector4 *>(jobMemory_.Allocate(uint64_t{vertexCount} * 16));
+    job->texCoords = texCoords != nullptr ? static_cast<float *>(jobMemory_.Allocate(uint64_t{vertexCount} * 8)) : nullptr;
+    job->colours = needColours ? static_cast<uint32_t *>(jobMemory_.Allocate(uint64_t{vertexCount} * 8)) : nullptr;
+    job->indices = static_cast<uint32_t *>(jobMemory_.Allocate(indexCount * 4));
+    if (job->positions == nullptr || job->normals == nullptr || (texCoords != nullptr && job->texCoords == nullptr) ||
+        (needColours && job->colours == nullptr) || job->indices == nullptr) {
+      return 1;
+    }
+  }
+  double matrix[9], translation[3];
+  ComputeViewTransformation(matrix, translation);
+  MGLMatrix3x4 m{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) m.m[r][c] = static_cast<float>(matrix[3 * r + c]);
+  }
+  const float t[3] = {static_cast<float>(translation[0]), static_cast<float>(translation[1]),
+                      static_cast<float>(translation[2])};
+  mglTransformVertexArray(m, job->positions, reinterpret_cast<const MGLVector4 *>(positions), vertexCount, t);
+  if (normals != nullptr) {
+    const float zero[3] = {0, 0, 0};
+    mglTransformVertexArray(m, job->normals, reinterpret_cast<const MGLVector4 *>(normals), vertexCount, zero);
+  } else {
+    mglCalculateIndexedNormals(normalScratch_, triangleCount, vertexCount, job->positions, indices);
+    if (normalScratch_.GetCount() < vertexCount) {
+      std::memset(job->normals, 0, uint64_t{vertexCount} * 16);
+    } else {
+      std::memcpy(job->normals, normalScratch_.GetData(), uint64_t{vertexCount} * 16);
+    }
+  }
+  if (texCoords != nullptr) std::memcpy(job->texCoords, texCoords, uint64_t{vertexCount} * 8);
+  if (job->colours != nullptr) {
+    shader_.ComputeVertexColors(job->colours, surface, job->normals, job->positions, colours, vertexCount);
+  }
+  std::memcpy(job->indices, indices, indexCount * 4);
+  {
+    SoftwareLock lock(&lock_);
+    if (jobTail_ != nullptr) {
+      jobTail_->next = job;
+    } else {
+      jobHead_ = job;
+    }
+    jobTail_ = job;
+  }
+  DrainIfAttached();
+  MarkPaintWritten();
+  return 1;
+}
+
+int32_t S3DSoftwareRenderer::AddTriangleStrip(S3DMaterial *material, uint32_t flags, uint32_t triangleCount,
+                                              const float *positions, const float *normals, const float *texCoords,
+                                              const uint32_t *colours) {
+  if (triangleCount == 0 || triangleCount > 0x3FFFFFFFu) return 1;
+  mglMakeStripTriangleIndices(stripIndices_, triangleCount);
+  return AddIndexedTriangleList(material, flags, triangleCount, triangleCount + 2, positions, normals, texCoords,
+                                colours, stripIndices_.data());
+}
+
+int32_t S3DSoftwareRenderer::AddIndexedPrimitiveList(S3DMaterial *material, uint32_t flags, int32_t type,
+                                                     uint64_t indexCount, uint64_t vertexCount, const float *positions,
+                                                     const float *normals, const float *texCoords,
+                                                     const uint32_t *colours, const uint32_t *indices) {
+  if (type != primitiveTriangle) return 1;
+  if (indexCount / 3 > 0xFFFFFFFFu || vertexCount > 0xFFFFFFFFu) return 1;
+  return AddIndexedTriangleList(material, flags, static_cast<uint32_t>(indexCount / 3),
+                                static_cast<uint32_t>(vertexCount), positions, normals, texCoords, colours, indices);
+}
+
+int32_t S3DSoftwareRenderer::AddVertexBuffer(S3DMaterial *, uint32_t, S3DVertexBufferInterface *buffer,
+                                             int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
+                                             const float *instanceMatrices, const Color3D *instanceColours) {
+  if (buffer == nullptr) return 1;
+  return buffer->RenderBufferTo(this, 0, firstMesh, endMesh, instanceCount, instanceMatrices, instanceColours);
+}
+
+// ---- Target and 2D ---------------------------------------------------------------------------
+
+int32_t S3DSoftwareRenderer::AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer, const MGLRect *clip) {
+  IdleWait();
+  StopWorkers();
+  attached_ = false;
+  S3DRenderParameterContext::AttachTargetImage(target, zBuffer, clip);
+  const int32_t result = MGLPaintBuffer::AttachTargetImage(target, zBuffer, clip);
+  if (result != 0) return result;
+  const MGLRect &view = PaintViewPort();
+  const size_t height = static_cast<size_t>(std::max(view.height, 0));
+  const size_t width = static_cast<size_t>(std::max(view.width, 0));
+  for (SpanTable &table : spanTables_) {
+    if (table.rows.size() < height) table.rows.resize(height);
+  }
+  const size_t processors = static_cast<size_t>(std::max(1, SSystem::GetLogicalProcessorCount()));
+  while (workers_.size() > processors) {
+    delete workers_.back();
+    workers_.pop_back();
+  }
+  while (workers_.size() < processors) {
+    auto *worker = new Worker;
+    worker->renderer = this;
+    workers_.push_back(worker);
+  }
+  for (Worker *worker : workers_) {
+    if (worker->colours.size() < width) {
+      worker->colours.resize(width);
+      worker->pairs.resize(2 * width);
+      worker->depths.resize(width);
+    }
+  }
+  attached_ = true;
+  return 0;
+}
+
+int32_t S3DSoftwareRenderer::DetachTargetImage() {
+  IdleWait();
+  S3DRenderParameterContext::DetachTargetImage();
+  MGLPaintBuffer::DetachTargetImage();
+  attached_ = false;
+  return 0;
+}
+
+int32_t S3DSoftwareRenderer::AppendTransformation(const MGLAffine &affine, uint32_t transparency) {
+  MGLPaintBuffer::AppendTransformation(affine, transparency);
+  return S3DRenderParameterContext::AppendTransformation(affine, std::min<uint32_t>(transparency, 256));
+}
+
+int32_t S3DSoftwareRenderer::SetTransformation(const MGLAffine &affine, uint32_t transparency) {
+  MGLPaintBuffer::SetTransformation(affine, transparency);
+  return S3DRenderParameterContext::SetTransformation(affine, transparency);
+}
+
+void S3DSoftwareRenderer::SetPaintTransformation(const MGLAffine &affine, uint32_t transparency) {
+  MGLPaintBuffer::SetTransformation(affine, std::min<uint32_t>(transparency, 256));
+  S3DRenderParameterContext::SetTransformation(affine, transparency);
+}
+
+int32_t S3DSoftwareRenderer::PushTransformation() {
+  MGLPaintBuffer::PushTransformation();
+  return S3DRenderParameterContext::PushTransformation();
+}
+
+int32_t S3DSoftwareRenderer::PopTransformation() {
+  MGLPaintBuffer::PopTransformation();
+  return S3DRenderParameterContext::PopTransformation();
+}
+
+int32_t S3DSoftwareRenderer::ResetTransformation() {
+  MGLPaintBuffer::ResetTransformation();
+  return S3DRenderParameterContext::ResetTransformation();
+}
+
+void S3DSoftwareRenderer::SetPaintFlags(uint64_t flags) {
+  MGLPaintBuffer::SetPaintFlags(flags);
+  S3DRenderParameterContext::SetPaintFlags(flags);
+}
+
+void S3DSoftwareRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
+  IdleWait();
+  MGLPaintBuffer::FillClearTarget(argb, flags);
+}
+
+int32_t S3DSoftwareRenderer::FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,
+                                           uint32_t flags, double z) {
+  IdleWait();
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const float right = static_cast<float>(int64_t{x} + width), bottom = static_cast<float>(int64_t{y} + height);
+  const float corners[8] = {fx, fy, right, fy, right, bottom, fx, bottom};
+  return MGLPaintBuffer::FillPolygon(corners, 4, argb, flags, z);
+}
+
+int32_t S3DSoftwareRenderer::FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
+                                         double z) {
+  IdleWait();
+  return MGLPaintBuffer::FillPolygon(points, count, argb, flags, z);
+}
+
+int32_t S3DSoftwareRenderer::DrawImage(const MGLPaintParam *param, MGLImageObject *image, const MGLRect *srcClip) {
+  IdleWait();
+  return MGLPaintBuffer::DrawImage(param, image, srcClip);
+}
+
+int32_t S3DSoftwareRenderer::DrawMesh(const float *dstMesh, const float *srcMesh, uint32_t widthMesh,
+                                      uint32_t heightMesh, const MGLPaintParam *param, MGLImageObject *image,
+                                      const MGLRect *srcClip) {
+  IdleWait();
+  return MGLPaintBuffer::DrawMesh(dstMesh, srcMesh, widthMesh, heightMesh, param, image, srcClip);
+}
+
+int32_t S3DSoftwareRenderer::DrawImageList(uint32_t count, const MGLPaintParam *params, MGLImageObject *const *images,
+                                           const MGLRect *rects) {
+  IdleWait();
+  return MGLPaintBuffer::DrawImageList(count, params, images, rects);
+}
+
+int32_t S3DSoftwareRenderer::DrawPoints(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
+                                        double z) {
+  IdleWait();
+  return MGLPaintBuffer::DrawPoints(points, count, argb, flags, z);
+}
+
+int32_t S3DSoftwareRenderer::DrawThinLines(const float *points, uint32_t segments, uint32_t argb, uint32_t flags,
+                                           double z) {
+  IdleWait();
+  return MGLPaintBuffer::DrawThinLines(points, segments, argb, flags, z);
+}
+
+int32_t S3DSoftwareRenderer::Flush() {
+  IdleWait();
+  MGLPaintBuffer::Flush();
+  return 0;
+}
+
+int32_t S3DSoftwareRenderer::Finish() {
+  IdleWait();
+  MGLPaintBuffer::Flush();
+  lock_.Lock();
+  while (runningWorkers_.load() > 0) {
+    workerExitEvent_.ResetSignal();
+    lock_.Unlock();
+    workerExitEvent_.Wait(1);
+    lock_.Lock();
+  }
+  if (jobHead_ == nullptr && currentJob_ == nullptr) {
+    jobMemory_.FreeAll();
+    wakeEvent_.ResetSignal();
+  }
+  lock_.Unlock();
+  return 0;
+}
+
+int32_t S3DSoftwareRenderer::CopyBufferFrom(S3DRenderContextInterface *source, uint32_t flags, int32_t x, int32_t y,
+                                            const MGLRect *rect) {
+  if (source == nullptr) return 3;
+  source->Finish();
+  IdleWait();
+  if (flags == 0) flags = 3;
+  int32_t result = 3;
+  if ((flags & 1) != 0) {
+    MGLImageObject *to = GetTargetImage(), *from = source->GetTargetImage();
+    if (to == nullptr || from == nullptr) return 3;
+    result = MGLImage::CopyImage(to, from, x, y, rect);
+  }
+  if ((flags & 2) != 0) {
+    MGLImageObject *to = GetTargetZBuffer(), *from = source->GetTargetZBuffer();
+    if (to == nullptr || from == nullptr) return 3;
+    result = MGLImage::CopyImage(to, from, x, y, rect);
+  }
+  return result;
+}
+
+// ---- 3D state --------------------------------------------------------------------------------
+
+void S3DSoftwareRenderer::PrepareLights() {
+  lightsInView_.clear();
+  const double *m = cameraMatrix_;
+  auto rotate = [m](const float in[4], float out[4]) {
+    const double x = in[0], y = in[1], z = in[2];
+    out[0] = static_cast<float>(m[0] * x + m[1] * y + m[2] * z);
+    out[1] = static_cast<float>(m[3] * x + m[4] * y + m[5] * z);
+    out[2] = static_cast<float>(m[6] * x + m[7] * y + m[8] * z);
+  };
+  for (const Light &light : VectorLights()) {
+    Light copy = light;
+    rotate(light.vecDirection, copy.vecDirection);
+    lightsInView_.push_back(copy);
+  }
+  for (const std::vector<Light> *list : {&PointLights(), &FogLights()}) {
+    for (const Light &light : *list) {
+      Light copy = light;
+      rotate(light.vecPosition, copy.vecPosition);
+      for (int k = 0; k < 3; ++k) copy.vecPosition[k] -= static_cast<float>(cameraPosition_[k]);
+      rotate(light.vecDirection, copy.vecDirection);
+      lightsInView_.push_back(copy);
+    }
+  }
+  shader_.SetLights(lightsInView_.data(), static_cast<uint32_t>(lightsInView_.size()));
+}
+
+int32_t S3DSoftwareRenderer::SetCamera(const double matrix[9], const double position[3]) {
+  const int32_t result = S3DRenderParameterContext::SetCamera(matrix, position);
+  if (in3D_) PrepareLights();
+  return result;
+}
+
+int32_t S3DSoftwareRenderer::SetLightEntries(const Light *entries, uint32_t count) {
+  const int32_t result = S3DRenderParameterContext::SetLightEntries(entries, count);
+  if (in3D_) PrepareLights();
+  return result;
+}
+
+int32_t S3DSoftwareRenderer::SetFog(uint32_t colour, double fogNear, double fogFar) {
+  const int32_t result = S3DRenderParameterContext::SetFog(colour, fogNear, fogFar);
+  shader_.SetFog(colour, static_cast<float>(fogNear), static_cast<float>(fogFar));
+  return result;
+}
+
+int32_t S3DSoftwareRenderer::EnableFog(bool enable) {
+  const int32_t result = S3DRenderParameterContext::EnableFog(enable);
+  shader_.EnableFog(enable);
+  return result;
+}
+
+int32_t S3DSoftwareRenderer::GetRenderingCapacity(RenderingCapacity *capacity) {
+  if (capacity == nullptr) return 3;
+  std::memset(capacity, 0, sizeof(*capacity));
+  capacity->kind = 0;
+  capacity->flags1 = 0x103;
+  capacity->flags2 = 1;
+  capacity->maxTextureSize = 65536;
+  capacity->textureUnits = 256;
+  capacity->maxLights = 256;
+  capacity->maxShadowMaps = 256;
+  capacity->flags3 = 0xF;
+  return 0;
+}
+
+int32_t S3DSoftwareRenderer::SetRenderingBufferSize(uint32_t size) {
+  const uint64_t bytes = size < 5 ? 256 : ((uint64_t{size} * 56 + 15) & ~uint64_t{15});
+  SoftwareLock lock(&lock_);
+  jobMemory_.SetBufferUnitSize(bytes);
+  return 0;
+}
+
+int32_t S3DSoftwareRenderer::Begin3DRenderer(uint64_t) {
+  in3D_ = true;
+  PrepareLights();
+  return 0;
+}
+
+int32_t S3DSoftwareRenderer::End3DRenderer(uint64_t) {
+  in3D_ = false;
+  return 0;
+}
+
+S3DRenderDevice *S3DSoftwareRenderer::GetRenderDeviceObject() { return MGLSoftwareRenderDevice::GetHead(); }
+
+}  // namespace MovenaGL

@@ -1,0 +1,188 @@
+// The CPU rasteriser of the software mode: a complete render context that keeps every 3D
+// parameter (parameter context) and paints 2D into the same target (paint buffer). Triangle
+// lists are transformed to camera space, lit per vertex by the embedded shader, clipped at the
+// near plane, projected, scan-converted into spans and filled by the span stages. The calling
+// thread draws together with workers that start on pooled stock threads on demand, one per
+// further processor, and end after one millisecond without work. Triangles are drawn one after
+// the other: every line of one is written before the next one's lines are taken, so the result
+// does not depend on the number of threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "common/movenagl/paint/mgl_scan_convert.h"
+#include "common/movenagl/render/context/s3d_render_parameter_context.h"
+#include "common/movenagl/render/geometry/mgl_vertex_geometry.h"
+#include "common/movenagl/render/software/s3d_rendering_shader.h"
+#include "common/movenagl/render/software/s3d_software_pixel_stages.h"
+#include "media/s_stack_buffer.h"
+#include "system/thread/s_critical_section.h"
+#include "system/thread/s_signal_event.h"
+
+namespace MovenaGL {
+
+class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuffer {
+  BSL_DECLARE_RUNTIME_CLASS(S3DSoftwareRenderer)
+
+ public:
+  S3DSoftwareRenderer();
+  ~S3DSoftwareRenderer() override;
+
+  // Paint interface (both bases lead here).
+  MGLImageObject *GetTargetImage() override { return S3DRenderParameterContext::target_; }
+  MGLImageObject *GetTargetZBuffer() override { return S3DRenderParameterContext::zBuffer_; }
+  int32_t GetViewPort(MGLRect *view) override { return S3DRenderParameterContext::GetViewPort(view); }
+  int32_t AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer, const MGLRect *clip) override;
+  int32_t DetachTargetImage() override;
+  int32_t AppendTransformation(const MGLAffine &affine, uint32_t transparency) override;
+  int32_t SetTransformation(const MGLAffine &affine, uint32_t transparency) override;
+  int32_t CurrentAffine(MGLAffine *affine) override { return MGLPaintBuffer::CurrentAffine(affine); }
+  int32_t CurrentTransparency() override { return S3DRenderParameterContext::CurrentTransparency(); }
+  int32_t PushTransformation() override;
+  int32_t PopTransformation() override;
+  int32_t ResetTransformation() override;
+  void SetPaintFlags(uint64_t flags) override;
+  uint64_t GetPaintFlags() override { return S3DRenderParameterContext::GetPaintFlags(); }
+  void FillClearTarget(uint32_t argb, uint32_t flags) override;
+  int32_t FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb, uint32_t flags,
+                        double z) override;
+  int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags, double z) override;
+  int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *image, const MGLRect *srcClip) override;
+  int32_t DrawMesh(const float *dstMesh, const float *srcMesh, uint32_t widthMesh, uint32_t heightMesh,
+                   const MGLPaintParam *param, MGLImageObject *image, const MGLRect *srcClip) override;
+  int32_t DrawImageList(uint32_t count, const MGLPaintParam *params, MGLImageObject *const *images,
+                        const MGLRect *rects) override;
+  int32_t Flush() override;
+  int32_t Finish() override;
+  int32_t DrawPoints(const float *points, uint32_t count, uint32_t argb, uint32_t flags, double z) override;
+  int32_t DrawThinLines(const float *points, uint32_t segments, uint32_t argb, uint32_t flags,
+                        double z) override;
+
+  // 3D.
+  int32_t CopyBufferFrom(S3DRenderContextInterface *source, uint32_t flags, int32_t x, int32_t y,
+                         const MGLRect *rect) override;
+  int32_t SetCamera(const double matrix[9], const double position[3]) override;
+  int32_t SetLightEntries(const Light *entries, uint32_t count) override;
+  int32_t SetFog(uint32_t colour, double fogNear, double fogFar) override;
+  int32_t EnableFog(bool enable) override;
+  int32_t GetRenderingCapacity(RenderingCapacity *capacity) override;
+  int32_t SetRenderingBufferSize(uint32_t size) override;
+  int32_t Begin3DRenderer(uint64_t flags) override;
+  int32_t End3DRenderer(uint64_t flags) override;
+  S3DRenderDevice *GetRenderDeviceObject() override;
+  int32_t AddIndexedTriangleList(S3DMaterial *material, uint32_t flags, uint32_t triangleCount,
+                                 uint32_t vertexCount, const float *positions, const float *normals,
+                                 const float *texCoords, const uint32_t *colours, const uint32_t *indices) override;
+  int32_t AddTriangleStrip(S3DMaterial *material, uint32_t flags, uint32_t triangleCount, const float *positions,
+                           const float *normals, const float *texCoords, const uint32_t *colours) override;
+  int32_t AddIndexedPrimitiveList(S3DMaterial *material, uint32_t flags, int32_t type, uint64_t indexCount,
+                                  uint64_t vertexCount, const float *positions, const float *normals,
+                                  const float *texCoords, const uint32_t *colours, const uint32_t *indices) override;
+  int32_t AddVertexBuffer(S3DMaterial *material, uint32_t flags, S3DVertexBufferInterface *buffer, int64_t firstMesh,
+                          int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
+                          const Color3D *instanceColours) override;
+
+  // Waits until no thread draws from either span table, then lets the texture go.
+  void IdleWait();
+  // Paints the paint buffer's transformation record and the parameter context's node with one
+  // affine and transparency (the buffered renderer's 2D sequence).
+  void SetPaintTransformation(const MGLAffine &affine, uint32_t transparency);
+  // Flushes the locked images with their written flags and clears the flags.
+  void FlushImages() { MGLPaintBuffer::Flush(); }
+
+  S3DRenderingShader &Shader() { return shader_; }
+  uint64_t JobMemoryBlockSize() const { return jobMemory_.GetBufferUnitSize(); }
+  size_t WorkerRecordCount() const { return workers_.size(); }
+  size_t QueuedJobCount();
+
+ private:
+  struct Job {
+    Job *next;
+    uint64_t triangleCount;
+    SurfaceAttribute surface;
+    MGLImageObject *texture;  // the colour layer's image, or null
+    int32_t opacity;
+    MGLVector4 *positions;
+    MGLVector4 *normals;
+    float *texCoords;   // two per vertex, or null
+    uint32_t *colours;  // two per vertex, or null
+    uint32_t *indices;  // three per triangle
+  };
+
+  struct SpanTable {
+    std::atomic<bool> ready{false};
+    std::atomic<int32_t> busy{0};
+    std::atomic<int32_t> nextLine{0};
+    std::atomic<int32_t> lastLine{-1};
+    S3DSoftwareSpanSetup setup;
+    MGLSpanTable spans{};
+    std::vector<MGLSpanRow> rows;
+    float cx = 0, cy = 0, focal = 0, q0 = 0;
+    int32_t firstLine = 0;
+    uint8_t *targetBase = nullptr;
+    int32_t targetPitch = 0;
+    uint8_t *depthBase = nullptr;
+    int32_t depthPitch = 0;
+  };
+
+  struct Worker {
+    S3DSoftwareRenderer *renderer = nullptr;
+    std::vector<uint32_t> colours;
+    std::vector<uint32_t> pairs;
+    std::vector<float> depths;
+    std::atomic<bool> running{false};
+    // Cleared by the worker's thread as its very last access to the renderer.
+    std::atomic<bool> alive{false};
+    SSystem::SSignalEvent exitEvent;
+  };
+
+  static void WorkerMain(void *data);
+  // The drawing thread: takes the queued jobs one after the other, draws lines, changes tables
+  // and sets triangles up. Returns when the queue is empty and every line has been written.
+  void DrawJobs(Worker &worker);
+  // A worker: draws lines of the current table, without the lock, while a job is current.
+  bool HelpWithCurrentJob(Worker &worker);
+  bool StartNextJobLocked();
+  bool ChooseStagesLocked(Job *job);
+  void AdvanceTableLocked();
+  void FinishJobLocked();
+  bool SetUpInto(SpanTable &table);
+  bool SetUpTriangle(SpanTable &table, uint64_t triangle);
+  void DrawLines(SpanTable &table, Worker &worker);
+  void StartWorkersLocked();
+  void StopWorkers();
+  void PrepareLights();
+  void DrainIfAttached();
+
+  S3DRenderingShader shader_;
+  SSystem::SCriticalSection lock_;
+  SSystem::SSignalEvent wakeEvent_;
+  SSystem::SStackBuffer jobMemory_{4096};
+  std::vector<Light> lightsInView_;
+  MGLNormalScratch normalScratch_;
+  std::vector<uint32_t> stripIndices_;
+  Job *jobHead_ = nullptr;
+  Job *jobTail_ = nullptr;
+  Job *currentJob_ = nullptr;
+  SpanTable spanTables_[2];
+  std::atomic<uint32_t> currentTable_{0};
+  std::atomic<bool> jobActive_{false};
+  uint64_t nextTriangle_ = 0;
+  S3DSoftwareSpanSetup stage_;
+  uint64_t surfaceFlags_ = 0;
+  bool jobHasColours_ = false;
+  MGLImageBufferInfo textureInfo_{};
+  const uint8_t *texturePixels_ = nullptr;
+  MGLImageObject *boundTexture_ = nullptr;
+  std::vector<Worker *> workers_;
+  std::atomic<bool> stopWorkers_{false};
+  std::atomic<int32_t> runningWorkers_{0};
+  SSystem::SSignalEvent workerExitEvent_;
+  bool in3D_ = false;
+  bool attached_ = false;
+};
+
+}  // namespace MovenaGL

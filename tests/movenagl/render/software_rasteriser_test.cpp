@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/movenagl/render/material/s3d_material_flags.h"
+#include "common/movenagl/render/software/s3d_software_renderer.h"
+#include "system/platform/processor_count.h"
+#include "tests/movenagl/render/software_test_support.h"
+
+namespace {
+
+using MovenaGL::S3DMaterial;
+using MovenaGL::S3DSoftwareRenderer;
+using software_test::AddScreenTriangle;
+using software_test::SoftImage;
+
+constexpr uint32_t kRasterRed = 0x00FF0000;
+constexpr uint32_t kRasterGreen = 0x0000FF00;
+
+void RasterProjection(MovenaGL::S3DRenderContextInterface *context) {
+  const float screen[3] = {software_test::kSoftCentre, software_test::kSoftCentre, software_test::kSoftFocal};
+  context->SetProjectionScreen(screen, 1.0, 1.0);
+}
+
+// How many pixels of the image hold the value.
+int RasterCount(SoftImage &image, uint32_t value) {
+  int n = 0;
+  for (uint32_t p : image.Pixels()) n += p == value ? 1 : 0;
+  return n;
+}
+
+TEST(SoftwareRasteriser, ListsBeforeTheFirstAttachWaitAndDrawInOrder) {
+  software_test::EnsureSoftwareLocks();
+  SoftImage target(16, 16);
+  S3DSoftwareRenderer renderer;
+  RasterProjection(&renderer);
+  S3DMaterial material;
+  software_test::MakeFlatMaterial(&material);
+  const float first[6] = {0, 0, 12, 0, 0, 12};
+  const float second[6] = {4, 4, 16, 4, 4, 16};
+  EXPECT_EQ(AddScreenTriangle(&renderer, &material, first, 8, kRasterRed), 1);
+  EXPECT_EQ(renderer.QueuedJobCount(), 1u);
+  ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  EXPECT_EQ(RasterCount(target, 0xFFFF0000), 0) << "attaching alone draws nothing";
+  AddScreenTriangle(&renderer, &material, second, 8, kRasterGreen);
+  renderer.Finish();
+  EXPECT_EQ(renderer.QueuedJobCount(), 0u);
+  EXPECT_EQ(target.At(1, 1), 0xFFFF0000u);
+  EXPECT_EQ(target.At(5, 5), 0xFF00FF00u) << "the later list lies on top";
+  renderer.DetachTargetImage();
+  // After a detach, lists are dropped: they would write through pointers no longer locked.
+  AddScreenTriangle(&renderer, &material, first, 8, kRasterGreen);
+  EXPECT_EQ(renderer.QueuedJobCount(), 0u);
+  EXPECT_EQ(target.At(1, 1), 0xFFFF0000u);
+}
+
+TEST(SoftwareRasteriser, TriangleSelection) {
+  software_test::EnsureSoftwareLocks();
+  struct RasterRow {
+    const char *name;
+    float screen[6];
+    float depth[3];
+    uint64_t flags;
+    int expectedPixels;  // -1: some, but fewer than the unclipped triangle
+  } rows[] = {
+      // Counter-clockwise on screen: its normal points away from the eye.
+      {"front face", {2, 2, 2, 10, 10, 2}, {8, 8, 8}, 0x10000, 44},
+      {"back face without single side", {2, 2, 10, 2, 2, 10}, {8, 8, 8}, 0, 44},
+      {"back face single sided", {2, 2, 10, 2, 2, 10}, {8, 8, 8}, 0x10000, 0},
+      {"all behind the near plane", {2, 2, 10, 2, 2, 10}, {0.5f, 0.5f, 0.5f}, 0, 0},
+      {"one behind: a quadrilateral", {2, 2, 10, 2, 2, 10}, {8, 8, 0.5f}, 0, -1},
+  };
+  for (const RasterRow &row : rows) {
+    SoftImage target(16, 16);
+    S3DSoftwareRenderer renderer;
+    RasterProjection(&renderer);
+    renderer.SetZClipRange(1.0, 100.0);
+    S3DMaterial material;
+    software_test::MakeFlatMaterial(&material, row.flags);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    float positions[12];
+    for (int k = 0; k < 3; ++k) {
+      positions[4 * k] = (row.screen[2 * k] - 8) * row.depth[k] / 8;
+      positions[4 * k + 1] = (row.screen[2 * k + 1] - 8) * row.depth[k] / 8;
+      positions[4 * k + 2] = row.depth[k];
+      positions[4 * k + 3] = 0;
+    }
+    const uint32_t colours[6] = {0, kRasterRed, 0, kRasterRed, 0, kRasterRed};
+    const uint32_t indices[3] = {0, 1, 2};
+    renderer.AddIndexedTriangleList(&material, 0, 1, 3, positions, nullptr, nullptr, colours, indices);
+    renderer.Finish();
+    const int drawn = RasterCount(target, 0xFFFF0000);
+    if (row.expectedPixels >= 0) {
+      EXPECT_EQ(drawn, row.expectedPixels) << row.name;
+    } else {
+      EXPECT_GT(drawn, 0) << row.name;
+      EXPECT_LT(drawn, 44) << row.name;
+      EXPECT_EQ(target.At(2, 9), 0u) << row.name << ": the corner behind the plane is cut off";
+    }
+  }
+}
+
+TEST(SoftwareRasteriser, EdgesAndLinesFollowTheSpanRules) {
+  software_test::EnsureSoftwareLocks();
+  S3DMaterial material;
+  software_test::MakeFlatMaterial(&material);
+  struct EdgeRow {
+    const char *name;
+    float screen[6];
+    uint32_t x, y;
+    bool drawn;
+  } rows[] = {
+      {"left triangle owns x = 8", {2, 2, 8, 2, 8, 12}, 8, 6, true},
+      {"right triangle owns x = 8 too", {8, 2, 14, 12, 8, 12}, 8, 6, true},
+      {"lowest vertex on y = 10 draws no line there", {2, 2, 12, 2, 7, 10}, 7, 10, false},
+      {"the line above it is drawn", {2, 2, 12, 2, 7, 10}, 7, 9, true},
+      {"top vertex on y = 2 draws its line", {7, 2, 12, 10, 2, 10}, 7, 2, true},
+  };
+  for (const EdgeRow &row : rows) {
+    SoftImage target(16, 16);
+    S3DSoftwareRenderer renderer;
+    RasterProjection(&renderer);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    AddScreenTriangle(&renderer, &material, row.screen, 8, kRasterRed);
+    renderer.Finish();
+    EXPECT_EQ(target.At(row.x, row.y) == 0xFFFF0000u, row.drawn) << row.name;
+  }
+}
+
+TEST(SoftwareRasteriser, OpacityAndUntouchedCases) {
+  software_test::EnsureSoftwareLocks();
+  const float whole[6] = {0, 0, 32, 0, 0, 32};
+  static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  static constexpr double kOrigin[3] = {0, 0, 0};
+  struct OpacityRow {
+    const char *name;
+    uint32_t transparency;
+    uint32_t rgb;
+    uint32_t expected;
+  } rows[] = {
+      {"opaque", 0, 0x00FFFFFF, 0xFFFFFFFF},
+      {"transparency 254: every channel x 2 / 256", 254, 0x00FFFFFF, 0x01010101},
+      {"transparency 255 draws nothing", 255, 0x00FFFFFF, 0},
+  };
+  for (const OpacityRow &row : rows) {
+    SoftImage target(16, 16);
+    S3DSoftwareRenderer renderer;
+    RasterProjection(&renderer);
+    S3DMaterial material;
+    software_test::MakeFlatMaterial(&material);
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    renderer.SetMatrixTransformation(kIdentity, kOrigin, nullptr, row.transparency);
+    AddScreenTriangle(&renderer, &material, whole, 8, row.rgb);
+    renderer.Finish();
+    EXPECT_EQ(target.At(3, 3), row.expected) << row.name;
+  }
+  // White base and black add without vertex colours: nothing to write. A strip type is refused.
+  SoftImage target(16, 16, MovenaGL::formatARGB, 0x12345678);
+  S3DSoftwareRenderer renderer;
+  RasterProjection(&renderer);
+  S3DMaterial material;
+  software_test::MakeFlatMaterial(&material);
+  ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  float positions[12] = {-8, -8, 8, 0, 24, -8, 8, 0, -8, 24, 8, 0};
+  const uint32_t indices[3] = {0, 1, 2};
+  renderer.AddIndexedTriangleList(&material, 0, 1, 3, positions, nullptr, nullptr, nullptr, indices);
+  const uint32_t colours[6] = {0, kRasterRed, 0, kRasterRed, 0, kRasterRed};
+  EXPECT_EQ(renderer.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangleStrip, 3, 3, positions,
+                                             nullptr, nullptr, colours, indices),
+            1);
+  const uint32_t badIndices[3] = {0, 1, 3};
+  renderer.AddIndexedTriangleList(&material, 0, 1, 3, positions, nullptr, nullptr, colours, badIndices);
+  renderer.Finish();
+  EXPECT_EQ(RasterCount(target, 0x12345678), 256) << "target unchanged";
+}
+
+TEST(SoftwareRasteriser, DepthOrderAndTwoDimensionalPaintOnTop) {
+  software_test::EnsureSoftwareLocks();
+  SoftImage target(16, 16);
+  SoftImage zbuffer(16, 16, MovenaGL::formatZ);
+  S3DSoftwareRenderer renderer;
+  RasterProjection(&renderer);
+  S3DMaterial material;
+  software_test::MakeFlatMaterial(&material);
+  ASSERT_EQ(renderer.AttachTargetImage(&target.image, &zbuffer.image, nullptr), 0);
+  renderer.FillClearTarget(0, 0);
+  const float whole[6] = {0, 0, 32, 0, 0, 32};
+  AddScreenTriangle(&renderer, &material, whole, 4, kRasterRed);
+  AddScreenTriangle(&renderer, &material, whole, 8, kRasterGreen);
+  EXPECT_EQ(target.At(2, 2), 0xFFFF0000u) << "the farther triangle fails the depth test";
+  EXPECT_FLOAT_EQ(zbuffer.Z(2, 2), 4.0f);
+  EXPECT_EQ(renderer.FillRectangle(1, 1, 3, 3, 0xFF0000FF, 0, 0), 0);
+  EXPECT_EQ(target.At(2, 2), 0xFF0000FFu) << "the rectangle covers the triangles";
+  renderer.Finish();
+}
+
+TEST(SoftwareRasteriser, StateRecords) {
+  software_test::EnsureSoftwareLocks();
+  S3DSoftwareRenderer renderer;
+  MovenaGL::S3DRenderContextInterface::RenderingCapacity capacity;
+  std::memset(&capacity, 0xEE, sizeof(capacity));
+  ASSERT_EQ(renderer.GetRenderingCapacity(&capacity), 0);
+  EXPECT_EQ(capacity.kind, 0u);
+  EXPECT_EQ(capacity.flags1, 0x103u);
+  EXPECT_EQ(capacity.flags2, 1u);
+  EXPECT_EQ(capacity.maxTextureSize, 65536u);
+  EXPECT_EQ(capacity.textureUnits, 256u);
+  EXPECT_EQ(capacity.maxLights, 256u);
+  EXPECT_EQ(capacity.maxShadowMaps, 256u);
+  EXPECT_EQ(capacity.flags3, 0xFu);
+  for (uint8_t byte : capacity.reserved) ASSERT_EQ(byte, 0);
+  struct SizeRow {
+    uint32_t units;
+    uint64_t bytes;
+  } sizes[] = {{0, 256}, {4, 256}, {5, 288}, {100, 5600}};
+  for (const SizeRow &row : sizes) {
+    renderer.SetRenderingBufferSize(row.units);
+    EXPECT_EQ(renderer.JobMemoryBlockSize(), row.bytes) << row.units;
+  }
+  EXPECT_STREQ(renderer.GetClassName(), "MovenaGL::S3DSoftwareRenderer");
+  EXPECT_TRUE(renderer.IsKindOf(&MovenaGL::MGLPaintBuffer::kClassRecord));
+  EXPECT_TRUE(renderer.IsKindOf(&MovenaGL::S3DRenderParameterContext::kClassRecord));
+}
+
+// A scene of overlapping lit, translucent and depth-tested triangles.
+std::vector<uint32_t> RasterBusyScene(int32_t processors, std::vector<float> *depths) {
+  SSystem::SetLogicalProcessorCountForTesting(processors);
+  SoftImage target(64, 64);
+  SoftImage zbuffer(64, 64, MovenaGL::formatZ);
+  S3DSoftwareRenderer renderer;
+  const float screen[3] = {32, 32, 32};
+  renderer.SetProjectionScreen(screen, 1.0, 1.0);
+  S3DMaterial material;
+  software_test::MakeFlatMaterial(&material);
+  renderer.AttachTargetImage(&target.image, &zbuffer.image, nullptr);
+  renderer.FillClearTarget(0xFF000000, 0);
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFF;
+  };
+  for (int list = 0; list < 6; ++list) {
+    std::vector<float> positions;
+    std::vector<uint32_t> colours, indices;
+    for (uint32_t t = 0; t < 60; ++t) {
+      for (int k = 0; k < 3; ++k) {
+        const float z = 4.0f + static_cast<float>(next() % 400) / 50.0f;
+        positions.push_back((static_cast<float>(next() % 96) - 48.0f) * z / 32.0f);
+        positions.push_back((static_cast<float>(next() % 96) - 48.0f) * z / 32.0f);
+        positions.push_back(z);
+        positions.push_back(0);
+        colours.push_back(next() | (next() << 16));
+        colours.push_back(next() | (next() << 16));
+        indices.push_back(3 * t + k);
+      }
+    }
+    static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    static constexpr double kOrigin[3] = {0, 0, 0};
+    renderer.SetMatrixTransformation(kIdentity, kOrigin, nullptr, list % 2 == 0 ? 0 : 100);
+    renderer.AddIndexedTriangleList(&material, list == 3 ? 0x40000 : 0, 60, 180, positions.data(), nullptr, nullptr,
+                                    colours.data(), indices.data());
+  }
+  renderer.Finish();
+  for (uint32_t y = 0; y < 64; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) depths->push_back(zbuffer.Z(x, y));
+  }
+  std::vector<uint32_t> pixels = target.Pixels();
+  renderer.DetachTargetImage();
+  SSystem::SetLogicalProcessorCountForTesting(0);
+  return pixels;
+}
+
+TEST(SoftwareRasteriser, WorkerCountDoesNotChangeThePicture) {
+  software_test::EnsureSoftwareLocks();
+  std::vector<float> depthsOne, depthsEight;
+  const std::vector<uint32_t> one = RasterBusyScene(1, &depthsOne);
+  const std::vector<uint32_t> eight = RasterBusyScene(8, &depthsEight);
+  ASSERT_EQ(one.size(), eight.size());
+  EXPECT_TRUE(one == eight);
+  EXPECT_EQ(std::memcmp(depthsOne.data(), depthsEight.data(), depthsOne.size() * 4), 0);
+  int drawn = 0;
+  for (uint32_t p : one) drawn += p != 0xFF000000 ? 1 : 0;
+  EXPECT_GT(drawn, 1000);
+}
+
+}  // namespace

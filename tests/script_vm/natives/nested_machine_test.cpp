@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "media/mgl_archive_file.h"
+#include "script/vm/natives/nested/movena2_vm_object.h"
+#include "system/file/s_smart_buffer.h"
+#include "tests/script_vm/natives/native_call_fixture.h"
+
+namespace {
+
+using BVSMovena2::Movena2VMObject;
+
+// Programs for the nested machine: a static initialiser that succeeds, then a main.
+enum class NestedMain { kReturnsSeven, kSpins, kFails };
+
+std::string NestedModuleBytes(NestedMain kind) {
+  vmtest::Program code;
+  code.MoveImm(0, 0).Ret();
+  const uint32_t main = code.Here();
+  switch (kind) {
+    case NestedMain::kReturnsSeven:
+      code.MoveImm(0, 7).Ret();
+      break;
+    case NestedMain::kSpins:
+      code.Spin();
+      break;
+    case NestedMain::kFails:
+      code.SyscallTo(u"NoSuchNative").Ret();
+      break;
+  }
+  vmtest::ModuleSpec spec = code.Spec();
+  spec.header = std::vector<uint32_t>{0, 0, 0, 0, 0, 0, main, 0, 0xFFFFFFFF};
+  SSystem::SSmartBuffer file;
+  vmtest::WriteModule(spec, file);
+  std::string bytes(file.GetLength(), '\0');
+  file.Read(bytes.data(), bytes.size());
+  return bytes;
+}
+
+const char kNestedDocument[] = "<script><src>main.mod</src></script>";
+
+// An archive of raw entries, as our writer makes it.
+std::string NestedArchive(const std::vector<std::pair<std::wstring, std::string>> &entries) {
+  OLBIN::MGLArchiveFile::Directory layout;
+  for (const auto &entry : entries) {
+    OLBIN::MGLArchiveEntryRecord record{};
+    record.nAttribute = 0x20;
+    layout.AddEntry(entry.first.c_str(), record, nullptr);
+  }
+  SSystem::SSmartBuffer file;
+  OLBIN::MGLArchiveFile archive;
+  EXPECT_EQ(archive.Open(&file, false, 0x85, &layout), 0);
+  for (const auto &entry : entries) {
+    EXPECT_EQ(archive.BeginWriteEntry(entry.first.c_str(), nullptr, true), 0);
+    EXPECT_EQ(archive.Write(entry.second.data(), entry.second.size()), entry.second.size());
+    EXPECT_EQ(archive.EndWriteEntry(), 0);
+  }
+  EXPECT_EQ(archive.Close(), 0);
+  std::string bytes(file.GetLength(), '\0');
+  file.Seek(0, SSystem::SeekBegin);
+  file.Read(bytes.data(), bytes.size());
+  return bytes;
+}
+
+class NestedMachineTest : public vmtest::NativeCallTest {
+ protected:
+  void SetUp() override {
+    NativeCallTest::SetUp();
+    MarkRunning();
+    nested_ = New(L"SSystem_Movena2VM");
+    exit_ = Block(8);
+  }
+  // A program folder in the game folder: its document path.
+  std::string ProgramFolder(const std::string &name, NestedMain kind) {
+    std::filesystem::create_directories(GamePath(name));
+    WriteHostFile(GamePath(name + "/main.mod"), NestedModuleBytes(kind));
+    WriteHostFile(GamePath(name + "/lindrel.xml"), kNestedDocument);
+    return GamePath(name + "/lindrel.xml");
+  }
+  uint64_t Open(const std::string &path, uint64_t mode) {
+    EXPECT_EQ(Call(L"SSystem_Movena2VM_OpenVM", {nested_, Text(Units(path)), Text(u"argument"), mode}), L"");
+    return R0();
+  }
+  // GetExitCode's result; the exit code through `code`.
+  uint64_t ExitCode(int64_t timeout, int64_t &code) {
+    vmtest::PutQuad(Context(), exit_, 0x55);
+    EXPECT_EQ(Call(L"SSystem_Movena2VM_GetExitCode", {nested_, exit_, static_cast<uint64_t>(timeout)}), L"");
+    code = static_cast<int64_t>(vmtest::Quad(Context(), exit_));
+    return R0();
+  }
+  uint64_t nested_ = 0, exit_ = 0;
+};
+
+TEST_F(NestedMachineTest, MainsResultIsCollectedAsOftenAsAsked) {
+  ASSERT_EQ(Open(ProgramFolder("seven", NestedMain::kReturnsSeven), 0), 0u);
+  int64_t code = 0;
+  EXPECT_EQ(ExitCode(-1, code), 0u);
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(ExitCode(0, code), 0u);
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(ObjectAt<Movena2VMObject>(nested_)->GetState(), Movena2VMObject::kMainEnded);
+  EXPECT_EQ(Call(L"SSystem_Movena2VM_GetExitCode", {nested_, 0, 0}), L"");
+  EXPECT_EQ(R0(), 0u);
+
+  // Released: the completion is gone.
+  EXPECT_EQ(Call(L"SSystem_Movena2VM_ReleaseVM", {nested_}), L"");
+  EXPECT_EQ(ExitCode(0, code), 4u);
+  EXPECT_EQ(Call(L"SSystem_Movena2VM_GetExitCode", {nested_, ExactBlock(4), 0}),
+            L"invalid pointer for codeExit at Window::GetExitCode");
+  EXPECT_EQ(Call(L"SSystem_Movena2VM_OpenVM", {exit_}), L"invalid this pointer at Window::OpenVM");
+}
+
+TEST_F(NestedMachineTest, ProgramsThatDoNotLoadAreRefused) {
+  const std::string document = ProgramFolder("refused", NestedMain::kReturnsSeven);
+  WriteHostFile(GamePath("refused/no_document.kva"), NestedArchive({{L"other.txt", "x"}}));
+  struct Row {
+    const char *name;
+    std::string path;
+    uint64_t mode;
+  } rows[] = {
+      {"mode 2", document, 2},
+      {"a missing document", GamePath("refused/none.xml"), 0},
+      {"a document that is no archive", document, 1},
+      {"an archive without lindrel.xml", GamePath("refused/no_document.kva"), 1},
+  };
+  for (const Row &row : rows) {
+    EXPECT_NE(Open(row.path, row.mode), 0u) << row.name;
+    int64_t code = 0;
+    EXPECT_EQ(ExitCode(0, code), 4u) << row.name;
+  }
+}
+
+TEST_F(NestedMachineTest, AnArchiveCarriesItsDocumentAndProgram) {
+  WriteHostFile(GamePath("program.kva"), NestedArchive({{L"lindrel.xml", kNestedDocument},
+                                                       {L"main.mod", NestedModuleBytes(NestedMain::kReturnsSeven)}}));
+  ASSERT_EQ(Open(GamePath("program.kva"), 1), 0u);
+  int64_t code = 0;
+  EXPECT_EQ(ExitCode(-1, code), 0u);
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(ObjectAt<Movena2VMObject>(nested_)->GetLoadMode(), 1);
+}
+
+TEST_F(NestedMachineTest, AFailingMainLeavesExitCodeMinusOne) {
+  ASSERT_EQ(Open(ProgramFolder("fails", NestedMain::kFails), 0), 0u);
+  int64_t code = 0;
+  EXPECT_EQ(ExitCode(-1, code), 0u);
+  EXPECT_EQ(code, -1);
+}
+
+TEST_F(NestedMachineTest, ReleaseStopsAMainThatNeverEnds) {
+  ASSERT_EQ(Open(ProgramFolder("spins", NestedMain::kSpins), 0), 0u);
+  int64_t code = 0;
+  EXPECT_EQ(ExitCode(0, code), 4u);
+  EXPECT_EQ(code, 0x55);  // nothing stored
+  EXPECT_EQ(Call(L"SSystem_Movena2VM_ReleaseVM", {nested_}), L"");
+  EXPECT_EQ(ObjectAt<Movena2VMObject>(nested_)->GetLoadMode(), -1);
+  EXPECT_EQ(ExitCode(0, code), 4u);
+  // Started again and destroyed while it runs: the heap's release stops it too.
+  ASSERT_EQ(Open(GamePath("spins/lindrel.xml"), 0), 0u);
+  machine_->RemoveObject(nested_, Context());
+}
+
+TEST_F(NestedMachineTest, SavedHeapsNestMachinesOnlySoDeep) {
+  for (int depth : {Movena2VMObject::kNestingLimit, Movena2VMObject::kNestingLimit + 1}) {
+    // depth machines, each in the heap of the one before.
+    auto *outer = new Movena2VMObject;
+    Movena2VMObject *level = outer;
+    level->GetMainThread();
+    for (int i = 1; i < depth; ++i) {
+      auto *inner = new Movena2VMObject;
+      inner->GetMainThread();
+      ASSERT_NE(level->AddObject(inner, 0), 0u);
+      level = inner;
+    }
+    ASSERT_GE(outer->PrepareToSave(outer, nullptr), 0);
+    SSystem::SSmartBuffer stream;
+    ASSERT_EQ(outer->SaveObject(&stream, machine_.get(), Context()), 0) << depth;
+    stream.Seek(0, SSystem::SeekBegin);
+    Movena2VMObject loaded;
+    EXPECT_EQ(loaded.LoadObject(&stream, machine_.get(), Context()), depth > Movena2VMObject::kNestingLimit ? 1 : 0)
+        << depth;
+    delete outer;
+  }
+}
+
+}  // namespace
