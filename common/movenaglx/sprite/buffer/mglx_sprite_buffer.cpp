@@ -5,6 +5,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "common/movenagl/render/context/mgl_render_context_factory.h"
 #include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
@@ -24,10 +25,10 @@ std::atomic<MGLSpriteRenderContextFactory> g_spriteContextFactory{nullptr};
 constexpr uint32_t kBufferSideLimit = 16384;
 std::atomic<uint64_t> g_bufferLoadLimit{uint64_t{64} << 20};
 
-// A 2D context painting into memory images, for every mode, until the render subsystem
-// installs its factory.
+// The render subsystem's context for the mode; a 2D context painting into memory images when
+// none can be made.
 S3DRenderContextInterface *CreatePaintOnlyContext(int32_t mode) {
-  (void)mode;
+  if (S3DRenderContextInterface *made = mglCreateRenderContext(mode)) return made;
   return new S3DHybridRenderContext(nullptr, false, new MGLPaintBuffer());
 }
 

@@ -12,8 +12,7 @@
 namespace MovenaGL {
 
 // The render contexts the sprite core makes for its buffers (by render mode), owned by the
-// caller. The render subsystem may install its factory; without one a 2D context that
-// paints into memory images is made.
+// caller: mglCreateRenderContext's unless another factory is installed (tests, tools).
 using MGLSpriteRenderContextFactory = S3DRenderContextInterface *(*)(int32_t mode);
 void mglxSetSpriteRenderContextFactory(MGLSpriteRenderContextFactory factory);
 S3DRenderContextInterface *mglxCreateSpriteRenderContext(int32_t mode);
