@@ -18,8 +18,10 @@ namespace {
 
 constexpr uint32_t kNoScore = 0x7FFFFFFF;
 
-// A locked picture of a work image: the first line the codecs read and its description, the
-// lines running upwards for records stored bottom line first (negative heights).
+// A locked picture of a work image: the first line the codecs read and its description. Image
+// memory holds the top line first; a record of positive height stores the bottom line first,
+// so for it the lines run upwards from the last one. A negative height (the image writer's)
+// stores the lines in memory order.
 struct LockedPicture {
   MGLSmartImage &image;
   MGLImageBufferInfo info{};
@@ -28,7 +30,7 @@ struct LockedPicture {
   LockedPicture(MGLSmartImage &target, int32_t recordHeight) : image(target) {
     top = static_cast<uint8_t *>(image.LockBuffer(&info, MovenaGL::lockReadWrite, nullptr));
     first = top;
-    if (first != nullptr && recordHeight < 0 && info.height > 0) {
+    if (first != nullptr && recordHeight > 0 && info.height > 0) {
       first += static_cast<ptrdiff_t>(info.pitchLine) * (static_cast<ptrdiff_t>(info.height) - 1);
       info.pitchLine = -info.pitchLine;
     }
@@ -41,6 +43,16 @@ struct LockedPicture {
     p.info = info;
     p.pixels = top;
     if (info.pitchLine < 0) p.info.pitchLine = -info.pitchLine;
+    return p;
+  }
+  // The picture as the motion analysis takes it: bottom line first, whatever the record says
+  // (the analysis itself walks a picture of negative height from its last line upwards).
+  MGLImageEncoder::Picture BottomLineFirst() const {
+    MGLImageEncoder::Picture p = Plain();
+    if (p.pixels != nullptr && p.info.height > 0) {
+      p.pixels += static_cast<ptrdiff_t>(p.info.pitchLine) * (static_cast<ptrdiff_t>(p.info.height) - 1);
+      p.info.pitchLine = -p.info.pitchLine;
+    }
     return p;
   }
 };
@@ -246,7 +258,7 @@ int32_t MGLMediaFileWriter::WritePreview(MovenaGL::MGLImageObject *image, uint32
     MGLImageBufferInfo info{};
     auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&info, MovenaGL::lockRead, nullptr));
     if (pixels != nullptr) {
-      if (previewInfo.height < 0 && info.height > 0) {
+      if (previewInfo.height > 0 && info.height > 0) {
         pixels += static_cast<ptrdiff_t>(info.pitchLine) * (static_cast<ptrdiff_t>(info.height) - 1);
         info.pitchLine = -info.pitchLine;
       }
@@ -353,7 +365,8 @@ int32_t MGLMediaFileWriter::Reconstruct(const std::vector<uint8_t> &bytes, bool 
     }
     SSystem::SMemoryReferenceFile source(const_cast<uint8_t *>(bytes.data()), bytes.size());
     MGLDecodeBitStream bits(&source, kBitStreamBytes);
-    const uint32_t flags = kDecodeNoHalfPixel | (difference ? kDecodeDifference : 0);
+    // The output's lines are arranged above; the references are image memory, top line first.
+    const uint32_t flags = kDecodeTopDown | kDecodeNoHalfPixel | (difference ? kDecodeDifference : 0);
     if (imageInfo.transformation == kMediaLosslessCoding) {
       result = decoder.DecodeImage(output.info, output.first, &bits, flags);
     } else if (imageInfo.transformation == kOLBBlockDCT || imageInfo.transformation == kOLBLapped) {
@@ -381,13 +394,14 @@ int32_t MGLMediaFileWriter::CodeHeldFrames() {
       std::vector<uint8_t> bytes;
       {
         LockedPicture picture(*held.image, imageInfo.height);
-        MGLImageEncoder::Picture plain = picture.Plain();
         if ((held.flags & kEncodePlainDifference) != 0) {
+          MGLImageEncoder::Picture plain = picture.Plain();
           MGLImageEncoder::MakeDifferencePicture(plain, reference.Plain());
         } else {
           uint32_t measure = 0;
-          const MGLImageEncoder::Picture next = following.Plain();
-          differenceEncoder_->AnalyzeMotion(plain, reference.Plain(), &measure, &next);
+          MGLImageEncoder::Picture current = picture.BottomLineFirst();
+          const MGLImageEncoder::Picture next = following.BottomLineFirst();
+          differenceEncoder_->AnalyzeMotion(current, reference.BottomLineFirst(), &measure, &next);
         }
       }
       const int32_t coded = EncodeInto(*differenceEncoder_, *held.image, held.flags | kEncodeDifference, bytes);
@@ -437,7 +451,8 @@ int32_t MGLMediaFileWriter::EncodeImageFrame(MovenaGL::MGLImageObject *image, ui
         uint32_t score = kNoScore;
         if ((flags & kEncodePlainDifference) != 0) {
           score = MGLImageEncoder::MakeDifferencePicture(picture, reference.Plain());
-        } else if (differenceEncoder_->AnalyzeMotion(picture, reference.Plain(), &score, nullptr) != 0) {
+        } else if (MGLImageEncoder::Picture current = work.BottomLineFirst();
+                   differenceEncoder_->AnalyzeMotion(current, reference.BottomLineFirst(), &score, nullptr) != 0) {
           score = kNoScore;
         }
         if (score >= keyParameters_.keyFrameThreshold) {

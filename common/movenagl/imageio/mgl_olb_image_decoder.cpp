@@ -149,8 +149,9 @@ int32_t MGLOLBImageDecoder::DecodeImage(MGLImageObject *image, SSystem::SFileInt
       MGLImageBufferInfo locked{};
       void *pixels = image->LockBuffer(&locked, lockReadWrite, nullptr);
       if (pixels == nullptr) return 1;
-      // The codec arranges the line order from the record's height itself.
-      uint32_t flags = 0;
+      // Image memory holds the top line first; the codec arranges the line order from that
+      // and the record's height.
+      uint32_t flags = OLBIN::kDecodeTopDown;
       if (difference && j > 0) {
         image->ReadFrameBuffer(&locked, pixels, j - 1, -1);
         flags |= OLBIN::kDecodeDifference;

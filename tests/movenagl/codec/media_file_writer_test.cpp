@@ -149,9 +149,40 @@ TEST(MediaFileWriter, LosslessMovieDecodesBitExact) {
   TestPicture out = codec_test::MakePicture(mgl::formatRGB, 32, 37, 21);
   for (size_t i = 0; i < back.chunks.size(); ++i) {
     Decoding d(back.chunks[i].data);
-    const uint32_t flags = back.chunks[i].id == "DiffeFrm" ? OLBIN::kDecodeDifference : 0;
+    const uint32_t flags = OLBIN::kDecodeTopDown | (back.chunks[i].id == "DiffeFrm" ? OLBIN::kDecodeDifference : 0);
     ASSERT_EQ(decoder.DecodeFrame(out.info, out.data(), &d.bits, flags), 0) << i;
     EXPECT_TRUE(codec_test::SamePixels(out, frames[i])) << "frame " << i;
+  }
+}
+
+// Image memory holds the top line first. A record of negative height stores the top line
+// first, so the writer codes the lines as they lie in memory; a positive height stores the
+// bottom line first. Either way the frame is what the encoder makes of those lines, and a
+// decoder told that its buffer starts with the top line gets the picture back upright.
+TEST(MediaFileWriter, FramesAreCodedInTheRecordsLineOrder) {
+  for (const int32_t height : {-21, 21}) {
+    auto frames = Frames(1, 37, 21, false);
+    const MediaImageInfo info = ImageInfo(OLBIN::kMediaLosslessCoding, 37, height);
+    ReadBack back;
+    Read(WriteMovie(info, frames, 0, 1), back);
+    ASSERT_EQ(back.chunks.size(), 1u) << height;
+    TestPicture &picture = frames[0];
+    mgl::MGLImageBufferInfo lines = picture.info;
+    uint8_t *first = picture.data();
+    if (height > 0) {
+      first += size_t(lines.pitchLine) * (lines.height - 1);
+      lines.pitchLine = -lines.pitchLine;
+    }
+    OLBIN::MGLImageEncoder encoder;
+    ASSERT_EQ(encoder.Initialize(info), 0);
+    const Bytes direct = codec_test::Encode([&](OLBIN::MGLEncodeBitStream &bits) { return encoder.EncodeImage(lines, first, &bits, 0); });
+    EXPECT_TRUE(back.chunks[0].data == direct) << height;
+    OLBIN::MGLImageDecoder decoder;
+    ASSERT_EQ(decoder.Initialize(info), 0);
+    TestPicture out = codec_test::MakePicture(mgl::formatRGB, 32, 37, 21);
+    Decoding d(back.chunks[0].data);
+    ASSERT_EQ(decoder.DecodeFrame(out.info, out.data(), &d.bits, OLBIN::kDecodeTopDown), 0) << height;
+    EXPECT_TRUE(codec_test::SamePixels(out, picture)) << height;
   }
 }
 
@@ -195,7 +226,7 @@ TEST(MediaFileWriter, StillLossyMovieStaysNearItsFirstFrame) {
   double first = 0.0;
   for (size_t i = 0; i < back.chunks.size(); ++i) {
     Decoding d(back.chunks[i].data);
-    const uint32_t flags = back.chunks[i].id == "DiffeFrm" ? OLBIN::kDecodeDifference : 0;
+    const uint32_t flags = OLBIN::kDecodeTopDown | (back.chunks[i].id == "DiffeFrm" ? OLBIN::kDecodeDifference : 0);
     ASSERT_EQ(decoder.DecodeFrame(out.info, out.data(), &d.bits, flags), 0) << i;
     const double psnr = codec_test::PeakSignalToNoise(out, frames[0]);
     if (i == 0) first = psnr;
@@ -328,7 +359,7 @@ TEST(MediaFileWriter, PreviewIsCodedWithItsOwnRecord) {
   ASSERT_EQ(decoder.Initialize(back.media.previewInfo), 0);
   TestPicture out = codec_test::MakePicture(mgl::formatRGB, 32, 12, 6);
   Decoding d(back.chunks[0].data);
-  ASSERT_EQ(decoder.DecodeFrame(out.info, out.data(), &d.bits, 0), 0);
+  ASSERT_EQ(decoder.DecodeFrame(out.info, out.data(), &d.bits, OLBIN::kDecodeTopDown), 0);
   for (uint32_t y = 0; y < 6; ++y) {
     for (uint32_t x = 0; x < 12; ++x) EXPECT_EQ(out.Pixel(x, y)[1], x * 20 + y);
   }

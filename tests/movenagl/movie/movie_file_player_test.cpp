@@ -3,12 +3,15 @@
 // streams that are damaged or full of foreign chunks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/imageio/mgl_olb_image_decoder.h"
 #include "common/movenagl/movie/mgl_movie_file_player.h"
 #include "tests/movenagl/movie/movie_test_support.h"
 
@@ -81,6 +84,56 @@ TEST(MovieFilePlayer, LosslessFramesAreShownInOrderThenTheLastStays) {
     EXPECT_EQ(player.GetDisplayedFrame(), expected[step]) << step;
     EXPECT_EQ(player.GetDisplayedImage(), player.GetFrameImage(0));
     EXPECT_TRUE(ShowsFrame(player.GetDisplayedImage(), 16, 16, uint32_t(expected[step]))) << step;
+  }
+}
+
+// A file written by the media writer shows its first frame upright in the movie player and
+// in the still-image reader, whichever line order its record names (the image exporter's
+// negative height stores the top line first).
+TEST(MovieFilePlayer, FilesShowUprightInThePlayerAndTheStillReader) {
+  const struct {
+    uint32_t transformation;
+    int32_t height;
+  } rows[] = {{OLBIN::kMediaLosslessCoding, -16}, {OLBIN::kMediaLosslessCoding, 16}, {OLBIN::kOLBBlockDCT, -32}};
+  for (const auto &row : rows) {
+    MovieSpec spec;
+    spec.transformation = row.transformation;
+    spec.height = row.height;
+    spec.frames = 1;
+    const uint32_t lines = OLBIN::OLBLineCount(row.height);
+    const Bytes movie = movie_test::MakeMovie(spec);
+    MGLMovieFilePlayer player;
+    ASSERT_EQ(OpenMovie(player, movie), 0) << row.height;
+    MovenaGL::MGLImage still;
+    MovenaGL::MGLOLBImageDecoder reader;
+    MemoryFile file(movie);
+    ASSERT_EQ(reader.DecodeImage(&still, &file, 0), 0) << row.height;
+    if (row.transformation == OLBIN::kMediaLosslessCoding) {
+      EXPECT_TRUE(ShowsFrame(player.GetDisplayedImage(), 16, lines, 0)) << row.height;
+      EXPECT_TRUE(ShowsFrame(&still, 16, lines, 0)) << row.height;
+      continue;
+    }
+    // Lossy: the top and bottom lines must be nearer their own colours than each other's.
+    for (MovenaGL::MGLImageObject *image : {player.GetDisplayedImage(), static_cast<MovenaGL::MGLImageObject *>(&still)}) {
+      ASSERT_NE(image, nullptr);
+      MovenaGL::MGLImageBufferInfo info{MovenaGL::formatRGB, 32, 16, lines, 0, 0, 0, 4, 64, 0};
+      std::vector<uint32_t> pixels(size_t(16) * lines);
+      ASSERT_EQ(image->ReadFrameBuffer(&info, pixels.data(), 0, 0), 0);
+      auto distance = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int k = 0; k < 24; k += 8) d += std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF));
+        return d;
+      };
+      int upright = 0, flipped = 0;
+      for (uint32_t y = 0; y < lines; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+          const uint32_t got = pixels[size_t(y) * 16 + x];
+          upright += distance(got, movie_test::MoviePixel(x, y, 0));
+          flipped += distance(got, movie_test::MoviePixel(x, lines - 1 - y, 0));
+        }
+      }
+      EXPECT_LT(upright * 4, flipped) << row.height;
+    }
   }
 }
 

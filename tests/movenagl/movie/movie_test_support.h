@@ -31,9 +31,8 @@ inline uint32_t MoviePixel(uint32_t x, uint32_t y, uint32_t frame) {
   return r | g << 8 | b << 16 | 0xFF000000u;
 }
 
-// Frame i of a movie as a 32-bit RGB image; `bottomUp` stores its lines last line first.
-inline std::unique_ptr<MovenaGL::MGLSmartImage> MoviePicture(uint32_t width, uint32_t height, uint32_t frame,
-                                                             bool bottomUp = false) {
+// Frame i of a movie as a 32-bit RGB image.
+inline std::unique_ptr<MovenaGL::MGLSmartImage> MoviePicture(uint32_t width, uint32_t height, uint32_t frame) {
   auto image = std::make_unique<MovenaGL::MGLSmartImage>();
   MovenaGL::MGLImageBufferInfo info{};
   info.format = MovenaGL::formatRGB;
@@ -44,7 +43,7 @@ inline std::unique_ptr<MovenaGL::MGLSmartImage> MoviePicture(uint32_t width, uin
   auto *p = static_cast<uint8_t *>(image->LockBuffer(&info, MovenaGL::lockWrite, nullptr));
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t v = MoviePixel(x, bottomUp ? height - 1 - y : y, frame);
+      const uint32_t v = MoviePixel(x, y, frame);
       std::memcpy(p + size_t(info.pitchLine) * y + size_t(info.pitchPixel) * x, &v, 4);
     }
   }
@@ -112,10 +111,7 @@ inline Bytes MakeMovie(const MovieSpec &spec) {
         if (n != 0 && writer.WriteSound(spec.pcm.data() + at * spec.channels, n) != 0) return {};
       }
       if (i == spec.frames) break;
-      // The media writer reads the pictures it codes as bottom-up memory (the last line is the
-      // picture's top), while the players decode into top-down frame images: hand it the
-      // lines reversed so that the movie shows the test picture the right way up.
-      auto picture = MoviePicture(spec.width, lines, i, true);
+      auto picture = MoviePicture(spec.width, lines, i);
       if (writer.WriteImageFrame(picture.get()) != 0) return {};
     }
     if (writer.EndStream(spec.totalTime) != 0 || writer.Close() != 0) return {};
