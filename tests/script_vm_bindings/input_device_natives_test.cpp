@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "script/vm/memory/buffer_object.h"
-#include "script/vm/natives/graphics/graphics_natives.h"
-#include "script/vm/natives/graphics/input_device_objects.h"
+#include "script/vm/bindings/graphics_natives.h"
+#include "script/vm/bindings/input_device_objects.h"
 #include "script/vm/natives/native_tables.h"
 #include "system/file/s_smart_buffer.h"
 #include "tests/script_vm/natives/native_call_fixture.h"

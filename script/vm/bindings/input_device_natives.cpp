@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "script/vm/natives/family_support.h"
-#include "script/vm/natives/graphics/graphics_natives.h"
-#include "script/vm/natives/graphics/input_device_objects.h"
+#include "script/vm/bindings/graphics_natives.h"
+#include "script/vm/bindings/input_device_objects.h"
 #include "script/vm/natives/native_tables.h"
 
 namespace BVSMovena2 {
