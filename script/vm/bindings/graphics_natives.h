@@ -13,6 +13,8 @@ namespace BVSMovena2 {
 
 // Installs every row this library fills (idempotent).
 void InstallGraphicsNatives();
+// The families' own installers, called by InstallGraphicsNatives.
+void InstallImageKernelNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);
