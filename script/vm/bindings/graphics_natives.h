@@ -15,6 +15,7 @@ namespace BVSMovena2 {
 void InstallGraphicsNatives();
 // The families' own installers, called by InstallGraphicsNatives.
 void InstallImageKernelNatives();
+void InstallImageNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

@@ -10,6 +10,7 @@
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
 #include "common/movenagl/pixel/mgl_tone_filter.h"
+#include "script/vm/bindings/binding_memory.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "script/vm/natives/family_support.h"
 #include "script/vm/natives/native_tables.h"
@@ -34,41 +35,6 @@ void SetKernelResult(ProcessorContext *context, int32_t result) {
   ResultRegister(context) = static_cast<uint64_t>(static_cast<int64_t>(result));
 }
 
-// Host address of the pixels a record describes. A pixel address that lies in no region
-// gives null (the kernels answer a buffer without pixels); false when the address lies in one
-// but the area the record spans does not.
-bool KernelPixelArea(ProcessorContext *context, const MovenaGL::MGLImageBufferInfo &info,
-                     uint64_t pixels, uint8_t *&host) {
-  host = nullptr;
-  if (pixels == 0) return true;
-  uint8_t *start = CheckPointer(context, pixels, 0);
-  if (start == nullptr) return true;
-  if (info.width == 0 || info.height == 0) {
-    host = start;
-    return true;
-  }
-  using Wide = __int128;
-  const Wide pixelBytes = info.depth < 8 ? 1 : (Wide{info.depth} + 7) / 8;
-  const Wide rowBytes = info.depth < 8 ? (Wide{info.width} * info.depth + 7) / 8 : 0;
-  // Columns, then rows, as signed offsets from the first pixel.
-  const Wide columnSpan = Wide{info.width - 1} * info.pitchPixel;
-  const Wide rowSpan = Wide{info.height - 1} * info.pitchLine;
-  const Wide pitchBytes = info.pitchPixel < 0 ? -Wide{info.pitchPixel} : Wide{info.pitchPixel};
-  const Wide lastPixel = pixelBytes > pitchBytes ? pixelBytes : pitchBytes;
-  Wide columnHigh = (columnSpan > 0 ? columnSpan : 0) + lastPixel;
-  if (rowBytes > columnHigh) columnHigh = rowBytes;
-  const Wide lowest = (columnSpan < 0 ? columnSpan : 0) + (rowSpan < 0 ? rowSpan : 0);
-  const Wide highest = columnHigh + (rowSpan > 0 ? rowSpan : 0);
-  const Wide first = Wide{OffsetOf(pixels)} + lowest;
-  const Wide size = highest - lowest;
-  if (first < 0 || first > UINT32_MAX || size > Wide{UINT32_MAX} + 1) return false;
-  uint8_t *area = CheckPointer(context, MakeAddress(SelectorOf(pixels), static_cast<uint32_t>(first)),
-                               static_cast<uint64_t>(size));
-  if (area == nullptr) return false;
-  host = area - static_cast<int64_t>(lowest);
-  return true;
-}
-
 // Builds a kernel buffer from the record at `address`. False: the record, its pixel area or
 // the palette of a paletted record is not where it claims to be (a null record included).
 bool ReadKernelRecord(ProcessorContext *context, uint64_t address, MovenaGL::MGLImageMemory &buffer) {
@@ -78,7 +44,7 @@ bool ReadKernelRecord(ProcessorContext *context, uint64_t address, MovenaGL::MGL
   std::memcpy(&record, bytes, sizeof record);
   record.info.reserved = 0;
   uint8_t *pixels = nullptr;
-  if (!KernelPixelArea(context, record.info, record.pixels, pixels)) return false;
+  if (!CheckPixelArea(context, record.info, record.pixels, pixels)) return false;
   uint32_t *palette = nullptr;
   if (record.palette != 0 && CheckPointer(context, record.palette, 4) != nullptr) {
     uint8_t *entries = CheckPointer(context, record.palette, kKernelPaletteBytes);

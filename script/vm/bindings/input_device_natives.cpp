@@ -142,6 +142,7 @@ MovenaGL::MGLWindow *ResolveCaptureWindow(Object *object) {
 }
 
 void InstallGraphicsNatives() {
+  InstallImageNatives();
   InstallImageKernelNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
