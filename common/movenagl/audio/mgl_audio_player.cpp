@@ -157,6 +157,11 @@ void MGLAudioPlayer::Unlink() {
   previous_ = next_ = nullptr;
 }
 
+void MGLAudioPlayer::UnlinkPlaying() {
+  SSystem::SCriticalSection::ScopedLock audio(AudioLock);
+  Unlink();
+}
+
 void MGLAudioPlayer::LinkPlaying() {
   SSystem::SCriticalSection::ScopedLock audio(AudioLock);
   if (!IsListedLocked()) {

@@ -60,6 +60,8 @@ class MGLAudioPlayer : public MGLAudioPlayerInterface {
   MGLAudioPlayerInterface *GetInnerPlayer() const { return inner_; }
 
   void LinkPlaying();
+  // Takes the handle out of the playing list; a fade in progress stays for the next Play.
+  void UnlinkPlaying();
   uint32_t GetVolumeLineMask();
   void SetVolumeLineMask(uint32_t mask);
   void ClearAllVolumeLines();

@@ -11,6 +11,7 @@
 namespace MovenaGL {
 
 class MGLAudioBufferReader;
+struct MGLImageBufferInfo;
 class MGLMediaOptionalInfo;
 
 class MGLAudioBufferListener {
@@ -53,6 +54,19 @@ class MGLAudioInputStream : public SSystem::SObject {
 
 class MGLVideoInputStream : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(MGLVideoInputStream)
+
+ public:
+  // The buffer description of the current picture; 1 when there is none.
+  virtual int32_t GetImageFormat(MGLImageBufferInfo &info) = 0;
+  virtual int32_t GetVideoOptinalInfo(MGLMediaOptionalInfo &info) = 0;
+  // Frames.
+  virtual int64_t GetVideoLength() = 0;
+  // Milliseconds.
+  virtual int64_t GetVideoDuration() = 0;
+  // Copies the current picture into the caller's buffer (converting to its format), then
+  // moves on to the next frame; the copy's result, or 1 when there is no picture.
+  virtual int32_t ReadFrame(const MGLImageBufferInfo &info, void *pixels) = 0;
+  virtual int32_t SeekFrame(int64_t frame) = 0;
 };
 
 }  // namespace MovenaGL

@@ -202,6 +202,50 @@ TEST_F(SoundPlayerTest, ListenerFreeingItsPlayerEndsCleanly) {
   EXPECT_EQ(kestrin::platform::sdl::CountMasterVolumeStreams(), 0u);
 }
 
+// A streamed source that ends: the listener hands over its last data, then stops the player
+// from the feeder thread, as a player does at the end of a sound that does not loop.
+class SoundStoppingListener : public MovenaGL::MGLSoundPlayerListener {
+ public:
+  explicit SoundStoppingListener(std::vector<int16_t> pcm) : pcm_(std::move(pcm)) {}
+  void OnStreamRequest(MovenaGL::MGLSoundPlayerInterface *player) override {
+    calls.fetch_add(1);
+    if (sent_ < pcm_.size() * 2) {
+      sent_ += player->Write(reinterpret_cast<const uint8_t *>(pcm_.data()) + sent_, pcm_.size() * 2 - sent_);
+      return;
+    }
+    if (stopResult.load() == -5) stopResult = player->Stop();
+  }
+  void Rewind() {
+    sent_ = 0;
+    stopResult = -5;
+  }
+  std::atomic<int> calls{0};
+  std::atomic<int> stopResult{-5};
+
+ private:
+  std::vector<int16_t> pcm_;
+  uint64_t sent_ = 0;  // touched on the feeder thread only, between rounds by the test
+};
+
+TEST_F(SoundPlayerTest, StopFromTheFeederThreadAtTheStreamsEnd) {
+  MGLSDLSoundPlayer player;
+  SoundStoppingListener listener(Sine(2000));
+  ASSERT_EQ(player.Open(kStereo16), 0);
+  player.SetListener(&listener);
+  ASSERT_EQ(player.PrepareStream(0), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(player.Play(0), 0);
+    SoundWaitUntil([&] { return listener.stopResult.load() != -5; });
+    EXPECT_EQ(listener.stopResult.load(), 0);
+    SoundWaitUntil([&] { return !player.IsPlaying(); });
+    // The feeder lives on: the next round plays and reaches its end the same way.
+    listener.Rewind();
+  }
+  EXPECT_EQ(player.SetListener(nullptr), &listener);
+  EXPECT_EQ(player.Close(), 0);
+}
+
 TEST_F(SoundPlayerTest, UnloopedStaticSoundEndsByItself) {
   MGLSDLSoundPlayer player;
   ASSERT_EQ(player.Open(kStereo16), 0);

@@ -1,0 +1,435 @@
+#include "common/movenagl/movie/mgl_mxi_media_player.h"
+
+#include <SDL3/SDL_timer.h>
+
+#include <algorithm>
+#include <new>
+
+#include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/movie/mgl_mxi_media_input_stream.h"
+#include "common/movenagl/paint/mgl_paint_context_interface.h"
+#include "common/movenagl/paint/mgl_paint_types.h"
+#include "common/movenagl/window/mgl_abstract_window.h"
+#include "system/environment/s_environment_interface.h"
+#include "system/file/s_file_interface.h"
+#include "system/thread/system_locks.h"
+
+namespace MovenaGL {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(MGLMXIMediaPlayer, "MovenaGL::MGLMXIMediaPlayer", MGLMediaPlayerInterface,
+                            OLBIN::MGLMovieFilePlayer)
+BSL_IMPLEMENT_RUNTIME_CLASS(MGLMXIMediaPlayer::SoundStreamBuffer, "MovenaGL::MGLMXIMediaPlayer::SoundStreamBuffer",
+                            BSLObject)
+
+// --- Sound stream buffer ---------------------------------------------------------------
+
+void MGLMXIMediaPlayer::SoundStreamBuffer::OnStreamRequest(MGLSoundPlayerInterface *player) { Pump(player); }
+
+void MGLMXIMediaPlayer::SoundStreamBuffer::Append(const void *data, uint64_t bytes) {
+  if (data == nullptr || bytes == 0 || bytes > UINT32_MAX) return;
+  auto block = std::make_unique<SSystem::SByteBuffer>();
+  if (!block->SetLength(static_cast<uint32_t>(bytes))) return;
+  std::memcpy(block->GetData(), data, bytes);
+  block->Seek(0, 0);
+  std::lock_guard<std::mutex> guard(lock_);
+  blocks_.push_back(std::move(block));
+}
+
+void MGLMXIMediaPlayer::SoundStreamBuffer::Clear() {
+  std::lock_guard<std::mutex> guard(lock_);
+  blocks_.clear();
+}
+
+uint64_t MGLMXIMediaPlayer::SoundStreamBuffer::GetQueuedBytes() {
+  std::lock_guard<std::mutex> guard(lock_);
+  uint64_t bytes = 0;
+  for (const auto &block : blocks_) bytes += block->GetLength() - block->GetPosition();
+  return bytes;
+}
+
+void MGLMXIMediaPlayer::SoundStreamBuffer::Pump(MGLSoundPlayerInterface *player) {
+  std::lock_guard<std::mutex> guard(lock_);
+  PumpLocked(player);
+}
+
+void MGLMXIMediaPlayer::SoundStreamBuffer::PumpLocked(MGLSoundPlayerInterface *player) {
+  if (player == nullptr) return;
+  while (!blocks_.empty()) {
+    SSystem::SByteBuffer &block = *blocks_.front();
+    const uint64_t position = block.GetPosition();
+    if (position < block.GetLength()) {
+      const uint64_t taken =
+          std::min(player->Write(block.GetData() + position, block.GetLength() - position), block.GetLength() - position);
+      written_.fetch_add(taken, std::memory_order_relaxed);
+      block.Seek(static_cast<int64_t>(position + taken), 0);
+      if (block.GetPosition() < block.GetLength()) return;
+    }
+    blocks_.erase(blocks_.begin());
+  }
+}
+
+// --- Player --------------------------------------------------------------------------
+
+MGLMXIMediaPlayer::MGLMXIMediaPlayer() : mutex_(SSystem::SystemLock) {
+  stopEvent_.Initialize();
+  stopEvent_.ResetSignal();
+}
+
+MGLMXIMediaPlayer::~MGLMXIMediaPlayer() {
+  StopDecodeThread();
+  Close();
+  inputStream_.reset();
+  streamBuffer_.Clear();
+  soundPlayer_.SetListener(nullptr);
+}
+
+MGLError MGLMXIMediaPlayer::Open(const wchar_t *path, int64_t, SSystem::SEnvironmentInterface *environment) {
+  if (path == nullptr) return 1;
+  SSystem::SFileInterface *file =
+      environment != nullptr ? environment->OpenFile(path, kOpenFileMode) : SSystem::OpenFile(path, kOpenFileMode);
+  if (file == nullptr) return 1;
+  return OpenFile(file, true);
+}
+
+MGLError MGLMXIMediaPlayer::Create(SSystem::SFileInterface *file, bool ownsFile, int64_t) {
+  if (file == nullptr) return 1;
+  return OpenFile(file, ownsFile);
+}
+
+MGLError MGLMXIMediaPlayer::OpenFile(SSystem::SFileInterface *file, bool ownsFile) {
+  Close();
+  if (OLBIN::MGLMovieFilePlayer::Open(file, ownsFile, 1) != 0) {
+    OLBIN::MGLMovieFilePlayer::Close();
+    return 1;
+  }
+  {
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    fileReference_ = file;
+  }
+  state_.store(stateStopped);
+  return 0;
+}
+
+MGLAudioPlayerInterface *MGLMXIMediaPlayer::ClonePlayer() {
+  auto *clone = new MGLMXIMediaPlayer;
+  SSystem::SFileInterface *duplicate = nullptr;
+  {
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    if (SSystem::SFileInterface *file = fileReference_.Get()) duplicate = file->Duplicate();
+  }
+  if (duplicate != nullptr) {
+    duplicate->Seek(0, 0);
+    clone->Create(duplicate, true, 0);
+  }
+  clone->SetSharableMutex(mutex_.load());
+  return clone;
+}
+
+MGLError MGLMXIMediaPlayer::Close() {
+  const int32_t state = state_.load();
+  if (state == statePlaying || state == statePaused) Stop();
+  if (state_.load() > stateClosed) {
+    OLBIN::MGLMovieFilePlayer::Close();
+    state_.store(stateClosed);
+  }
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  fileReference_ = nullptr;
+  return 0;
+}
+
+MGLError MGLMXIMediaPlayer::Play(uint64_t) {
+  if (state_.load() != stateStopped) return 1;
+  state_.store(statePlaying);
+  StartDecodeThread();
+  if (!threadRunning_) {
+    // No decode thread: nothing would play, so say so instead of pretending.
+    state_.store(stateStopped);
+    return 1;
+  }
+  return 0;
+}
+
+MGLError MGLMXIMediaPlayer::Stop() {
+  const int32_t state = state_.load();
+  if (state != statePlaying && state != statePaused) return 1;
+  StopDecodeThread();
+  state_.store(stateStopped);
+  return 0;
+}
+
+MGLError MGLMXIMediaPlayer::SetLoop(bool loop, int64_t loopStart, int64_t loopEnd) {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  loop_ = loop;
+  loopStart_ = loopStart;
+  loopEnd_ = loopEnd;
+  return 0;
+}
+
+MGLError MGLMXIMediaPlayer::Pause() {
+  if (state_.load() != statePlaying) return 1;
+  StopDecodeThread();
+  state_.store(statePaused);
+  return 0;
+}
+
+MGLError MGLMXIMediaPlayer::Restart() {
+  if (state_.load() != statePaused) return 1;
+  state_.store(statePlaying);
+  StartDecodeThread();
+  if (!threadRunning_) {
+    state_.store(statePaused);
+    return 1;
+  }
+  return 0;
+}
+
+MGLError MGLMXIMediaPlayer::GetVolume(float *volumes, uint32_t count) {
+  MGLSoundPlayerInterface *platform = soundPlayer_.GetPlatformPlayer();
+  return platform != nullptr ? platform->GetVolume(volumes, count) : 1;
+}
+
+MGLError MGLMXIMediaPlayer::SetVolume(const float *volumes, uint32_t count) {
+  MGLSoundPlayerInterface *platform = soundPlayer_.GetPlatformPlayer();
+  return platform != nullptr ? platform->SetVolume(volumes, count) : 1;
+}
+
+bool MGLMXIMediaPlayer::IsPlaying() {
+  const int32_t state = state_.load();
+  if (state == statePaused) return true;
+  return state == statePlaying && threadRunning_ && thread_.Wait(0) != 0;
+}
+
+int64_t MGLMXIMediaPlayer::GetPosition() {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  const uint64_t count = GetFrameCount();
+  if (count == 0) return 0;
+  return static_cast<int64_t>(GetTotalTime() * std::min<uint64_t>(GetDisplayedFrame(), UINT32_MAX) / count);
+}
+
+void MGLMXIMediaPlayer::SeekPosition(int64_t frame) {
+  if (state_.load() == stateClosed) return;
+  const uint64_t target = frame < 0 ? 0 : static_cast<uint64_t>(frame);
+  const bool playing = state_.load() == statePlaying;
+  if (playing) StopDecodeThread();
+  SSystem::SSharableMutex *mutex = mutex_.load();
+  if (mutex != nullptr) mutex->Lock(-1);
+  {
+    SSystem::SCriticalSection::ScopedLock hold(&lock_);
+    GoToFrame(target);
+  }
+  if (mutex != nullptr) mutex->Unlock();
+  if (playing) StartDecodeThread();
+}
+
+MGLMXIMediaInputStream *MGLMXIMediaPlayer::MakeInputStream() {
+  if (inputStream_) return inputStream_.get();
+  SSystem::SFileInterface *duplicate = nullptr;
+  {
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    if (SSystem::SFileInterface *file = fileReference_.Get()) duplicate = file->Duplicate();
+  }
+  if (duplicate == nullptr) return nullptr;
+  auto stream = std::make_unique<MGLMXIMediaInputStream>();
+  duplicate->Seek(0, 0);
+  if (stream->Open(duplicate, true) != 0) return nullptr;
+  inputStream_ = std::move(stream);
+  return inputStream_.get();
+}
+
+MGLAudioInputStream *MGLMXIMediaPlayer::GetAudioStream() { return MakeInputStream(); }
+
+MGLVideoInputStream *MGLMXIMediaPlayer::GetVideoStream() { return MakeInputStream(); }
+
+MGLError MGLMXIMediaPlayer::GetVideoSize(uint32_t &width, uint32_t &height) {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  MGLImageObject *image = IsOpen() ? GetDisplayedImage() : nullptr;
+  if (image == nullptr) return 1;
+  MGLImageBufferInfo info{};
+  image->GetImageInfo(&info);
+  width = info.width;
+  height = info.height;
+  return 0;
+}
+
+MGLError MGLMXIMediaPlayer::SetVideoView(MGLAbstractWindow *window, const MGLRect &destination, uint64_t viewFlags) {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  viewWindow_ = window;
+  viewRect_ = destination;
+  viewFlags_ = viewFlags;
+  return 0;
+}
+
+MGLError MGLMXIMediaPlayer::DrawVideo(MGLPaintContextInterface *context, const MGLRect &destination, uint64_t paintFlags,
+                                      uint64_t parameter) {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  MGLImageObject *image = IsOpen() ? GetDisplayedImage() : nullptr;
+  if (image == nullptr || context == nullptr) return 1;
+  MGLImageBufferInfo info{};
+  image->GetImageInfo(&info);
+  if (info.width == 0 || info.height == 0) return 1;
+  MGLAffine affine{};
+  affine.a11 = static_cast<float>(destination.width) / static_cast<float>(info.width);
+  affine.a22 = static_cast<float>(destination.height) / static_cast<float>(info.height);
+  affine.a13 = static_cast<float>(destination.x);
+  affine.a23 = static_cast<float>(destination.y);
+  MGLPaintParam param{};
+  param.nFlags = static_cast<uint32_t>(paintFlags);
+  // The drawing parameter is the colour the apply modes of the paint flags use.
+  param.rgbColorParam = static_cast<uint32_t>(parameter);
+  param.pAffine = &affine;
+  return context->DrawImage(&param, image, nullptr);
+}
+
+MGLMediaPlayerFrameNotification *MGLMXIMediaPlayer::SetNotificationListener(MGLMediaPlayerFrameNotification *listener) {
+  SSystem::SCriticalSection::ScopedLock hold(&lock_);
+  MGLMediaPlayerFrameNotification *previous = listener_;
+  listener_ = listener;
+  return previous;
+}
+
+// --- Sound hooks ---------------------------------------------------------------------
+
+bool MGLMXIMediaPlayer::OpenSoundOutput(uint32_t channels, uint32_t samplesPerSecond, uint32_t bitsPerSample) {
+  const MGLSoundFormat format{0, samplesPerSecond, channels, bitsPerSample};
+  if (soundPlayer_.Open(format) != 0) return false;
+  if (soundPlayer_.PrepareStream(0) != 0) return false;
+  soundPlayer_.SetListener(&streamBuffer_);
+  return true;
+}
+
+void MGLMXIMediaPlayer::CloseSoundOutput() {
+  if (soundPlayer_.GetPlatformPlayer() != nullptr) soundPlayer_.Close();
+  streamBuffer_.Clear();
+}
+
+void MGLMXIMediaPlayer::WriteSoundData(const void *data, uint64_t bytes) {
+  streamBuffer_.Append(data, bytes);
+  if (feeding_) streamBuffer_.Pump(soundPlayer_.GetPlatformPlayer());
+}
+
+void MGLMXIMediaPlayer::StartSoundFeed() {
+  streamBuffer_.Clear();
+  if (MGLSoundPlayerInterface *platform = soundPlayer_.GetPlatformPlayer()) platform->Play(0);
+  if (soundOpen_) {
+    feeding_ = true;
+    FeedSound(GetDisplayedFrame());
+  }
+}
+
+void MGLMXIMediaPlayer::StopSoundFeed() {
+  feeding_ = false;
+  if (MGLSoundPlayerInterface *platform = soundPlayer_.GetPlatformPlayer()) platform->Stop();
+  streamBuffer_.Clear();
+}
+
+// --- Decode thread -------------------------------------------------------------------
+
+void MGLMXIMediaPlayer::StartDecodeThread() {
+  if (threadRunning_) return;
+  stopEvent_.ResetSignal();
+  if (thread_.BeginThread(this) != 0) {
+    thread_.EndThread();
+    return;
+  }
+  threadRunning_ = true;
+}
+
+void MGLMXIMediaPlayer::StopDecodeThread() {
+  if (!threadRunning_) return;
+  stopEvent_.SetSignal();
+  thread_.EndThread();
+  threadRunning_ = false;
+}
+
+bool MGLMXIMediaPlayer::LockMutexUnlessStopped(SSystem::SSharableMutex *mutex) {
+  if (mutex == nullptr) return !StopRequested();
+  while (mutex->Lock(kMutexTryMs) != 0) {
+    if (StopRequested()) return false;
+  }
+  return true;
+}
+
+uint64_t MGLMXIMediaPlayer::CatchUpDrops(uint64_t frameCount, uint64_t totalTime, uint64_t elapsedMs, uint64_t displayed,
+                                         int64_t pending) {
+  if (frameCount == 0 || totalTime == 0 || pending == -1) return 0;
+  const uint64_t due = frameCount * elapsedMs / totalTime;
+  if (due <= displayed) return 0;
+  const uint64_t behind = due - displayed;
+  const auto waiting = static_cast<uint64_t>(pending < 0 ? 0 : pending);
+  return behind >= waiting ? waiting : behind - 1;
+}
+
+void MGLMXIMediaPlayer::RestartLoop(uint64_t &base) {
+  StopSoundFeed();
+  if (loopStart_ < 1) Rewind();
+  else GoToFrame(static_cast<uint64_t>(loopStart_));
+  StartSoundFeed();
+  base = SDL_GetTicks() - FrameTime(GetDisplayedFrame());
+}
+
+void MGLMXIMediaPlayer::Execute() {
+  StartSoundFeed();
+  uint64_t base = SDL_GetTicks() - FrameTime(GetDisplayedFrame());
+  uint64_t drops = 0;
+  const uint64_t count = GetFrameCount();
+  for (;;) {
+    SSystem::SSharableMutex *mutex = mutex_.load();
+    if (!LockMutexUnlessStopped(mutex)) break;
+    lock_.Lock();
+    const uint64_t f = GetDisplayedFrame();
+    const bool more = f + drops + 1 < count;
+    const int64_t h = more ? static_cast<int64_t>(drops) : static_cast<int64_t>(count) - static_cast<int64_t>(f) - 2;
+    const bool restart = loop_ && (!more || (loopEnd_ >= 0 && static_cast<int64_t>(f) + h + 1 >= loopEnd_));
+    if (restart) {
+      if (listener_ != nullptr) listener_->OnPlayEnd(this);
+      RestartLoop(base);
+    } else {
+      if (h >= 0) AdvanceFrames(static_cast<uint64_t>(h));
+      if (!more) {
+        if (listener_ != nullptr) listener_->OnPlayEnd(this);
+        lock_.Unlock();
+        if (mutex != nullptr) mutex->Unlock();
+        break;
+      }
+    }
+    const uint64_t now = SDL_GetTicks();
+    const uint64_t elapsed = now >= base ? now - base : 0;
+    const uint64_t shown = GetDisplayedFrame();
+    const uint64_t due = FrameTime(shown);
+    drops = CatchUpDrops(count, GetTotalTime(), elapsed, shown, GetPendingBidirectional());
+    MGLMediaPlayerFrameNotification *listener = listener_;
+    MGLAbstractWindow *window = viewWindow_;
+    const MGLRect rect = viewRect_;
+    const uint64_t viewFlags = viewFlags_;
+    lock_.Unlock();
+    if (mutex != nullptr) mutex->Unlock();
+
+    const int64_t wait = due >= elapsed + 2 ? static_cast<int64_t>(due - elapsed - 1) : 1;
+    if (stopEvent_.Wait(wait) == 0) break;
+
+    if (listener != nullptr) {
+      if (!LockMutexUnlessStopped(mutex)) break;
+      listener->OnFrameNotify(this);
+      if (mutex != nullptr) mutex->Unlock();
+    }
+    if (window != nullptr) {
+      if ((viewFlags & 1) != 0) {
+        if (!LockMutexUnlessStopped(mutex)) break;
+        window->PostUpdate(nullptr);
+        if (mutex != nullptr) mutex->Unlock();
+      }
+      if ((viewFlags & 2) != 0) window->UpdateWindow(nullptr);
+      if ((viewFlags & 3) == 0) {
+        if (!LockMutexUnlessStopped(mutex)) break;
+        if (void *context = window->GetRenderContext()) {
+          DrawVideo(static_cast<MGLPaintContextInterface *>(context), rect, 0, 0);
+          window->ReleaseRenderContext(context);
+        }
+        if (mutex != nullptr) mutex->Unlock();
+      }
+    }
+  }
+  StopSoundFeed();
+}
+
+}  // namespace MovenaGL
