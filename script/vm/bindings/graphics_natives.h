@@ -16,6 +16,7 @@ void InstallGraphicsNatives();
 // The families' own installers, called by InstallGraphicsNatives.
 void InstallImageKernelNatives();
 void InstallImageNatives();
+void InstallFontMaterialNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

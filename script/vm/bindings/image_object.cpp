@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/movenagl/imageio/mgl_image_codec.h"
+#include "script/vm/bindings/font_material_objects.h"
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/objects/stream_io.h"
 #include "system/file/s_file_interface.h"
@@ -54,7 +55,8 @@ bool ReadImageText(SSystem::SFileInterface *stream, std::u16string &text, bool &
 
 }  // namespace
 
-BVSImageObject::~BVSImageObject() = default;
+// Materials hold their layers' images without a reference: they let go of this one first.
+BVSImageObject::~BVSImageObject() { ForgetMaterialTextures(this); }
 
 SegmentDescriptor *BVSImageObject::GetMemoryBlock(SegmentDescriptor &descriptor) {
   const MovenaGL::MGLImageMemory *block = block_;

@@ -144,6 +144,7 @@ MovenaGL::MGLWindow *ResolveCaptureWindow(Object *object) {
 void InstallGraphicsNatives() {
   InstallImageNatives();
   InstallImageKernelNatives();
+  InstallFontMaterialNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {
