@@ -17,6 +17,7 @@ void InstallGraphicsNatives();
 void InstallImageKernelNatives();
 void InstallImageNatives();
 void InstallFontMaterialNatives();
+void InstallVertexBufferNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

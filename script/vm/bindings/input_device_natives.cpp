@@ -145,6 +145,7 @@ void InstallGraphicsNatives() {
   InstallImageNatives();
   InstallImageKernelNatives();
   InstallFontMaterialNatives();
+  InstallVertexBufferNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {
