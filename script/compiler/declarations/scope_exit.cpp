@@ -182,6 +182,10 @@ const char* BVSCompiler::EmitFunctionReturn(const BVSTypeInfo* value) {
 }
 
 const char* BVSCompiler::EmitMemberDestruction(BVSClassInfo* info) {
+  // Members of members: a class that ends up holding itself (a reopened class, a body left
+  // open) must not recurse without end.
+  DepthGuard guard(*this);
+  if (guard.TooDeep()) return kNestingTooDeep;
   if (info == nullptr) return nullptr;
   BVSExecutionImageCompiler& out = *Output;
   const std::uint32_t inherited = declarations::InheritedMemberSlots(*info);

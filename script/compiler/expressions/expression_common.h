@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/e_obj_array.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/types/bvs_type_info.h"
@@ -41,5 +42,23 @@ inline void CopyStoragePart(BVSTypeInfo& to, const BVSTypeInfo& from) {
   to.Displacement[0] = from.Displacement[0];
   to.Displacement[1] = from.Displacement[1];
 }
+
+// An operand placed in an argument list for an operator lookup without a copy of its type:
+// the list gives it back (its slot emptied) before the list itself ends, so the list never
+// deletes it. Declare it after the list.
+class BorrowedOperandArgument {
+ public:
+  BorrowedOperandArgument(EObjArray<BVSTypeInfo>& list, const BVSTypeInfo& operand) : list_(list) {
+    slot_ = list_.GetLength();
+    list_.Add(const_cast<BVSTypeInfo*>(&operand));
+  }
+  ~BorrowedOperandArgument() { list_.SetAt(slot_, nullptr); }
+  BorrowedOperandArgument(const BorrowedOperandArgument&) = delete;
+  BorrowedOperandArgument& operator=(const BorrowedOperandArgument&) = delete;
+
+ private:
+  EObjArray<BVSTypeInfo>& list_;
+  std::uint32_t slot_ = 0;
+};
 
 }  // namespace BVSExpressions

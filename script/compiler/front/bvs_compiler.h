@@ -371,6 +371,9 @@ class BVSCompiler : public BSLObject {
   // The frame number of a visible local of the function being compiled, or -1; its declared
   // type goes to `type` when given.
   std::int32_t FindLocalVariable(const wchar_t* name, BVSTypeInfo* type);
+  // The same, with the local's declared record (owned by its nest; null when it has none)
+  // instead of a copy.
+  std::int32_t FindLocalDeclaration(const wchar_t* name, const BVSTypeInfo** declaredType);
   // Object mode: Load of the storage class by name.
   void EmitLoadByName(std::int32_t storageClass, const wchar_t* name);
   virtual const char* ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,

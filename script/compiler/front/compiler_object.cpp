@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/compiler_token.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSCompiler, "BVSCompiler", BSLObject)
 
@@ -203,15 +204,20 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
   FileName = fileName != nullptr ? fileName : "";
   if (FileNameValue.GetLength() == 0) FileNameValue.Stream() = NameFromUTF8(FileName.GetText()).GetText();
   std::int32_t nextLine = 1;
+  // The line buffers and streams live across the statements: their storage is reused.
+  std::wstring text;
+  std::wstring physical;
+  BVSSourceStream cut;
+  BVSSourceStream statement;
   while (!source.IsAtEnd()) {
-    std::wstring text;
+    text.clear();
     const std::int32_t line = nextLine;
     for (;;) {
       const std::uint32_t start = source.GetPosition();
       source.PassLine();
-      std::wstring physical(source.GetText() + start, source.GetPosition() - start);
+      physical.assign(source.GetText() + start, source.GetPosition() - start);
       if ((GetMacroMode() & 2) == 0) {
-        BVSSourceStream cut(physical.c_str());
+        cut = physical.c_str();
         CutComment(cut, 0);
         physical.assign(cut.GetText() != nullptr ? cut.GetText() : L"", cut.GetLength());
       }
@@ -231,7 +237,7 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
     for (wchar_t& c : text) {
       if (!IsUnicodeScalar(c)) c = 0xFFFD;
     }
-    BVSSourceStream statement(text.c_str());
+    statement = text.c_str();
     const char* result = ResultText(CompileStatement(statement, line, nullptr, true));
     if (result != nullptr) {
       if (const char* stop = ReportError(result, FileName.GetText(), line)) return stop;
@@ -241,7 +247,7 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
 }
 
 const char* BVSCompiler::TrailingCheck(BVSSourceStream& statement) {
-  const EWideString token = statement.GetToken();
+  const BVSCompilerToken token(statement);
   if (token.GetLength() == 0) return nullptr;
   return Compose(kTrailingHead, token.GetText(), kTrailingTail);
 }
@@ -289,7 +295,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
     start = 0;
   }
   statement.SetPosition(start);
-  const EWideString first = statement.GetToken();
+  const BVSCompilerToken first(statement);
   const std::int32_t pseudo = FindPseudoInstruction(first.GetText());
   if (top != nullptr) {
     if (top->Kind == 9) {

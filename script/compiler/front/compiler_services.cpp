@@ -1,5 +1,6 @@
 // The compiler's services beside statement dispatch: finishing a module, opening include
 // files, text macros and the lookup of preprocessor symbols.
+#include <cwchar>
 #include <string>
 
 #include "script/compiler/front/bvs_compiler.h"
@@ -185,7 +186,9 @@ BSLFileObject* BVSCompiler::OpenIncludeFile(const char* name) {
 
 const char* BVSCompiler::ExpandTextMacros(BVSSourceStream& statement) {
   std::wstring out;
-  std::uint32_t copyPoint = statement.GetPosition();
+  const std::uint32_t start = statement.GetPosition();
+  std::uint32_t copyPoint = start;
+  bool expanded = false;
   const auto copyTo = [&](std::uint32_t end) {
     if (end > copyPoint) out.append(statement.GetText() + copyPoint, end - copyPoint);
   };
@@ -203,6 +206,13 @@ const char* BVSCompiler::ExpandTextMacros(BVSSourceStream& statement) {
   for (;;) {
     statement.PassSpace();
     if (statement.IsAtEnd()) {
+      // Nothing expanded in a whole statement without zero characters: the new text would be
+      // the same text.
+      if (!expanded && start == 0 &&
+          std::wmemchr(statement.GetText(), 0, statement.GetLength()) == nullptr) {
+        statement.SetPosition(0);
+        return nullptr;
+      }
       copyTo(statement.GetLength());
       statement = out.c_str();
       return nullptr;
@@ -220,6 +230,7 @@ const char* BVSCompiler::ExpandTextMacros(BVSSourceStream& statement) {
         return Message.c_str();
       }
       if (const char* m = appendString(value, kTextMacroNotString)) return m;
+      expanded = true;
       copyPoint = statement.GetPosition();
       continue;
     }
@@ -236,6 +247,7 @@ const char* BVSCompiler::ExpandTextMacros(BVSSourceStream& statement) {
         if (const char* m = EvaluateConstExpression(&value, copy, 0, nullptr, true)) return m;
         copyTo(d);
         if (const char* m = appendString(value, kLiteralNotString)) return m;
+        expanded = true;
         copyPoint = after;
         continue;
       }

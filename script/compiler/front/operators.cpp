@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
 
@@ -55,8 +56,26 @@ constexpr Other kOthers[] = {
     {L":", T::kConditional, kConditional, 1, false},   {L",", T::kComma, kNone, 0, false},
 };
 
-// The first characters are compared before the whole texts: most tokens differ there.
-bool SameOperatorText(std::wstring_view word, const wchar_t* text) { return word[0] == text[0] && word == text; }
+// The table rows by the first character of their text, in table order (every operator text is
+// ASCII): a word is compared only with the rows that start as it does.
+struct OperatorRowsByFirst {
+  std::vector<std::uint8_t> binaries[128];
+  std::vector<std::uint8_t> others[128];
+};
+
+const OperatorRowsByFirst& RowsByFirst() {
+  static const OperatorRowsByFirst rows = [] {
+    OperatorRowsByFirst made;
+    for (std::size_t i = 0; i < std::size(kBinaries); ++i) {
+      made.binaries[static_cast<std::uint32_t>(kBinaries[i].text[0]) & 127].push_back(static_cast<std::uint8_t>(i));
+    }
+    for (std::size_t i = 0; i < std::size(kOthers); ++i) {
+      made.others[static_cast<std::uint32_t>(kOthers[i].text[0]) & 127].push_back(static_cast<std::uint8_t>(i));
+    }
+    return made;
+  }();
+  return rows;
+}
 
 void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
   token.Class = cls;
@@ -98,9 +117,14 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
       Fill(token, T::kKeyword, kKeyword, word == L"*" ? 10 : 9);
       return nullptr;
     }
-  } else {
-    for (const Binary& b : kBinaries) {
-      if (SameOperatorText(word, b.text)) {
+  }
+  const auto first = static_cast<std::uint32_t>(word[0]);
+  if (first >= 128) return kUndefinedOperator;
+  const OperatorRowsByFirst& rows = RowsByFirst();
+  if (!prefixPosition) {
+    for (const std::uint8_t row : rows.binaries[first]) {
+      const Binary& b = kBinaries[row];
+      if (word == b.text) {
         token.Class = T::kBinary;
         token.Arithmetic = b.arithmetic;
         token.Unary = b.arithmetic <= 1 ? b.arithmetic : T::kNoUnary;
@@ -115,8 +139,9 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
       return nullptr;
     }
   }
-  for (const Other& o : kOthers) {
-    if (SameOperatorText(word, o.text) && (!prefixPosition || o.prefix)) {
+  for (const std::uint8_t row : rows.others[first]) {
+    const Other& o = kOthers[row];
+    if (word == o.text && (!prefixPosition || o.prefix)) {
       Fill(token, o.cls, o.field, o.code);
       return nullptr;
     }

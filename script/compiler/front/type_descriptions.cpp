@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -106,15 +107,15 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     return m;
   };
   const bool exactWords = (Options & (kRealReservedWord | kSmallReservedWord)) != 0;
-  const auto isWord = [&](const EWideString& token, const wchar_t* word) {
+  const auto isWord = [&](const BVSCompilerToken& token, const wchar_t* word) {
     return exactWords ? token == word
                       : token.GetLength() != 0 && EWideString::CompareNoCase(token.GetText(), word) == 0;
   };
-  EWideString token = stream.GetToken();
+  BVSCompilerToken token(stream);
   bool isConst = false;
   if (isWord(token, L"const")) {
     isConst = true;
-    token = stream.GetToken();
+    token.Read(stream);
   }
   if (isWord(token, L"void")) {
     const wchar_t next = (stream.PassSpace(), stream.PeekChar());
@@ -128,10 +129,10 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     return ParseFunctionPart(record, stream);
   }
   if (token.GetLength() == 0 || token == L"::" || !IsNameStart(token.GetText()[0])) return fail(kBadType);
-  EWideString name = token;
+  EWideString name = token.ToString();
   for (;;) {
     const std::uint32_t before = stream.GetPosition();
-    if (stream.GetToken() != L"::") {
+    if (BVSCompilerToken(stream) != L"::") {
       stream.SetPosition(before);
       break;
     }
@@ -183,7 +184,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     const std::uint32_t before = stream.GetPosition();
     if (next != L'*' && next != L'&' && next != L'[') {
       // "Integer const": a const right after the type name.
-      if (stream.GetToken() == L"const") {
+      if (BVSCompilerToken(stream) == L"const") {
         record.Flags |= BVSTypeInfo::kConst;
         continue;
       }

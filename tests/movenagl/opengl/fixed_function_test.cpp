@@ -11,6 +11,7 @@
 
 #include "common/movenagl/opengl/fixed/gles1_entry.h"
 #include "common/movenagl/opengl/fixed/mgl_opengl_rendering_context.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/render/buffer/s3d_render_types.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "gl_rig.h"
@@ -202,6 +203,38 @@ TEST_F(FixedFunctionContext, SingleSidedMaterialWithABackSurfaceIsDrawnTwice) {
   EXPECT_EQ(fixed.ApplyMaterial(nullptr, &material, 1), 3);
   EXPECT_EQ(fixed.ApplyMaterial(nullptr, &material, 0), 0);
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+}
+
+// The immediate renderer without a shader program draws through the fixed-function context:
+// a 2D fill in the window, and an unlit primitive whose colours the software shader computes.
+TEST_F(FixedFunctionContext, ImmediateRendererWithoutAProgram) {
+  ASSERT_TRUE(ready);
+  MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+  ASSERT_EQ(renderer.GetCurrentProgram(), nullptr);
+  MovenaGL::ViewProjection &view = renderer.GetViewState();
+  view.outputWidth = view.viewWidth = 16;
+  view.outputHeight = view.viewHeight = 16;
+  MovenaGL::UpdateViewFit(&view);
+  renderer.AttachTargetImage(nullptr, nullptr, nullptr);
+  renderer.FillClearTarget(0xFF000000u, 0);
+  EXPECT_EQ(renderer.FillRectangle(0, 0, 8, 16, 0xFF20C040u, 0, 0.0), 0);
+  EXPECT_EQ(Pixel(4, 8), (std::vector<int>{0x20, 0xC0, 0x40}));
+  EXPECT_EQ(Pixel(12, 8), (std::vector<int>{0, 0, 0}));
+  // A square at the screen distance around the screen centre (8, 8), unlit, vertex colours red
+  // (untextured: the addend is the colour, the multiplier its transparency).
+  const float screen[3] = {8, 8, 64};
+  renderer.SetProjectionScreen(screen, 1.0, 1.0);
+  renderer.SetShadingFlag(0);
+  renderer.Begin3DRenderer(0);
+  MovenaGL::S3DMaterial material;
+  const float positions[16] = {-4, -4, 64, 0, 4, -4, 64, 0, 4, 4, 64, 0, -4, 4, 64, 0};
+  const uint32_t colours[8] = {0, 0xFF0000u, 0, 0xFF0000u, 0, 0xFF0000u, 0, 0xFF0000u};
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  EXPECT_EQ(renderer.AddIndexedTriangleList(&material, 0, 2, 4, positions, nullptr, nullptr, colours, indices), 0);
+  renderer.End3DRenderer(0);
+  renderer.Finish();
+  EXPECT_EQ(Pixel(8, 8), (std::vector<int>{0xFF, 0, 0}));
+  EXPECT_EQ(Pixel(1, 1), (std::vector<int>{0x20, 0xC0, 0x40}));
 }
 
 }  // namespace

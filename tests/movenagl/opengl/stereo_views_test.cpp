@@ -23,7 +23,6 @@ using MovenaGL::StereoViewLayout;
 class StereoViews : public ::testing::Test {
  protected:
   void SetUp() override { gltest::EnsureSystemLocks(); }
-  void TearDown() override { MovenaGL::mglSetOpenGLFactoryHooks(MovenaGL::OpenGLFactoryHooks{}); }
 };
 
 TEST_F(StereoViews, ModeNames) {
@@ -46,40 +45,23 @@ TEST_F(StereoViews, ModeNames) {
   }
 }
 
-// A composition shader that is only an object: the mode takes it and frees it later.
-class StereoTestShader : public MovenaGL::S3DCustomShader {
- public:
-  static int alive;
-  StereoTestShader() { ++alive; }
-  ~StereoTestShader() override { --alive; }
-  const SSystem::SString &GetInfoLog() const override { return text_; }
-  const SSystem::SString &GetFailedSource() const override { return text_; }
-  void DeclareUniform(const wchar_t *, uint32_t, uint64_t) override {}
-  int64_t FindUniform(const wchar_t *) const override { return -1; }
-  int32_t SetUniform(int64_t, uint32_t, const void *, uint64_t) override { return 1; }
-
- private:
-  SSystem::SString text_;
-};
-int StereoTestShader::alive = 0;
-
-TEST_F(StereoViews, CompositionModesKeepTheirShader) {
-  MovenaGL::OpenGLFactoryHooks hooks;
-  hooks.newStereoShader = [](MovenaGL::MGLOpenGLContext *, int32_t, uint32_t) -> MovenaGL::S3DCustomShader * {
-    return new StereoTestShader;
-  };
-  MovenaGL::mglSetOpenGLFactoryHooks(hooks);
-  {
-    MGLOpenGLWindowProducer producer;
-    EXPECT_EQ(producer.SetStereoDisplayMode(nullptr, L"AnaglyphView", 2), 0);
-    EXPECT_EQ(producer.GetViewMode(), MovenaGL::viewAnaglyph);
-    EXPECT_TRUE(producer.IsStereoView());
-    EXPECT_EQ(producer.SetStereoDisplayMode(nullptr, L"InterleavedView", 1), 0);
-    EXPECT_EQ(producer.GetViewMode(), MovenaGL::viewInterleaved);
-    EXPECT_EQ(StereoTestShader::alive, 1);  // the anaglyph shader was freed
-    EXPECT_EQ(producer.SetStereoDisplayMode(nullptr, L"SideBySide", 0), 0);
-    EXPECT_EQ(StereoTestShader::alive, 0);
-  }
+// The composers are the device's registered shaders: changing modes keeps them there.
+TEST_F(StereoViews, CompositionModesUseTheDevicesComposers) {
+  gltest::Rig rig;
+  MGLOpenGLWindowProducer &producer = *rig.producer;
+  EXPECT_EQ(producer.SetStereoDisplayMode(rig.window, L"AnaglyphView", 2), 0);
+  EXPECT_EQ(producer.GetViewMode(), MovenaGL::viewAnaglyph);
+  EXPECT_TRUE(producer.IsStereoView());
+  MovenaGL::S3DCustomShader *anaglyph = producer.GetCustomShaderAs(L"ANAGLYPH");
+  EXPECT_NE(anaglyph, nullptr);
+  EXPECT_EQ(producer.SetStereoDisplayMode(rig.window, L"InterleavedView", 1), 0);
+  EXPECT_EQ(producer.GetViewMode(), MovenaGL::viewInterleaved);
+  EXPECT_NE(producer.GetCustomShaderAs(L"INTERLEAVE"), nullptr);
+  EXPECT_EQ(producer.SetStereoDisplayMode(rig.window, L"SideBySide", 0), 0);
+  EXPECT_EQ(producer.GetCustomShaderAs(L"ANAGLYPH"), anaglyph);
+  // The same composer serves the mode again.
+  EXPECT_EQ(producer.SetStereoDisplayMode(rig.window, L"AnaglyphView", 0), 0);
+  EXPECT_EQ(producer.GetCustomShaderAs(L"ANAGLYPH"), anaglyph);
 }
 
 TEST_F(StereoViews, SideBySideFitsTheEyeImageIntoItsHalf) {

@@ -61,6 +61,9 @@ class FrameworkTestWindow : public MovenaGL::MGLAbstractWindow {
   void *GetRenderContext() override { return nullptr; }
   void ReleaseRenderContext(void *) override {}
   MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
+  // Lock, LockAt and Unlock all only record: a Lock left to the base takes the system lock,
+  // which this Unlock would never give back (the setters lock and unlock around each change).
+  int32_t Lock(int64_t) override { return 0; }
   int32_t LockAt(const char *file, int32_t line, int64_t timeout) override {
     LogFrameworkEvent("lock " + std::string(file) + " " + std::to_string(line) + " " + std::to_string(timeout));
     return 0;

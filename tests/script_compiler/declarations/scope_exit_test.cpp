@@ -210,3 +210,17 @@ TEST(ScopeExit, DestructorDestroysMembersThenParents) {
   EXPECT_EQ(x->FindCastInfo(L"Q")->Offset, 8) << "Q's part follows P's";
   EXPECT_EQ(f.c.TempRegisterCount, 1) << "this stays for the caller";
 }
+
+// A class that holds itself (a body left open around a class of the same name) stops at the
+// nesting limit instead of recursing through its members until the stack runs out.
+TEST(ScopeExit, ClassHoldingItselfStopsAtTheNestingLimit) {
+  Fixture f;
+  BVSClassInfo* k = f.Destructible(L"K");
+  BVSClassInfo* x = NakedClass(f.image, L"X");
+  x->AddMemberVariable(L"k", new BVSTypeInfo(0, TypeOf(k)));
+  x->AddMemberVariable(L"self", new BVSTypeInfo(0, TypeOf(x)));
+  f.c.NakedMode = 1;
+  f.c.AllocTempRegister();
+
+  EXPECT_STREQ(f.c.EmitMemberDestruction(x), BVSCompiler::kNestingTooDeep);
+}

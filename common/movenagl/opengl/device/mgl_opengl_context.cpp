@@ -1,5 +1,7 @@
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+
 #include <SDL3/SDL_timer.h>
 
 #include <cmath>
@@ -36,8 +38,6 @@ namespace {
 
 MGLOpenGLContext *g_context_head = nullptr;  // under the reference lock
 int32_t g_initialized_contexts = 0;          // under the system lock word
-std::mutex g_hooks_lock;
-OpenGLFactoryHooks g_hooks;
 
 // glGetIntegerv with the error check; the default stays when the query fails.
 void QueryInteger(GLenum name, int32_t *value, const char *call) {
@@ -66,16 +66,6 @@ bool SameText(const SSystem::SString &a, const SSystem::SString &b) {
 }
 
 }  // namespace
-
-void mglSetOpenGLFactoryHooks(const OpenGLFactoryHooks &hooks) {
-  std::lock_guard<std::mutex> guard(g_hooks_lock);
-  g_hooks = hooks;
-}
-
-const OpenGLFactoryHooks &mglGetOpenGLFactoryHooks() {
-  std::lock_guard<std::mutex> guard(g_hooks_lock);
-  return g_hooks;
-}
 
 uint64_t MGLOpenGLContext::NowMicroseconds() { return SDL_GetTicksNS() / 1000; }
 
@@ -152,10 +142,7 @@ int32_t MGLOpenGLContext::RunProcedureOnAnyContext(SSystem::SProcedure *procedur
 
 int32_t MGLOpenGLContext::Procedure(SSystem::SProcedure *, int32_t) { return 1; }
 
-S3DRenderContextInterface *MGLOpenGLContext::NewRenderer() {
-  std::lock_guard<std::mutex> guard(g_hooks_lock);
-  return g_hooks.newRenderer ? g_hooks.newRenderer(this) : nullptr;
-}
+S3DRenderContextInterface *MGLOpenGLContext::NewRenderer() { return new S3DOpenGLBufferedRenderer(this); }
 
 int32_t MGLOpenGLContext::GetDeviceFeatures(DeviceFeatures *record) {
   if (record == nullptr) return 0;

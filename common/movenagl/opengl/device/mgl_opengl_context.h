@@ -28,15 +28,6 @@ class MGLOpenGLFrameBuffer;
 class MGLOpenGLShaderProgram;
 struct ViewProjection;
 
-// Hooks of the renderers and shaders built on this layer (installed by the renderer library).
-struct OpenGLFactoryHooks {
-  S3DRenderContextInterface *(*newRenderer)(class MGLOpenGLContext *context) = nullptr;
-  // A built stereo composition shader of the view mode (1 anaglyph, 3 interleaved), or null.
-  S3DCustomShader *(*newStereoShader)(class MGLOpenGLContext *context, int32_t mode, uint32_t flags) = nullptr;
-};
-const OpenGLFactoryHooks &mglGetOpenGLFactoryHooks();
-void mglSetOpenGLFactoryHooks(const OpenGLFactoryHooks &hooks);
-
 // The effect shaders a context makes by name, in table order.
 struct EffectShaderName {
   const wchar_t *name;

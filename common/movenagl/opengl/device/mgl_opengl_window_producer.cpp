@@ -6,6 +6,7 @@
 
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/window/window_callbacks.h"
 #include "system/platform/sleep.h"
 #include "system/platform/system_lock_word.h"
@@ -150,6 +151,10 @@ class MGLOpenGLWindowProducer::GLInitializeProcedure : public SSystem::SProcedur
 MGLOpenGLWindowProducer::MGLOpenGLWindowProducer() {
   asyncIdle_.SetSignal();
   SetQuadBufferStereo(false);
+  for (S3DOpenGLBufferedRenderer *&renderer : renderers_) renderer = new S3DOpenGLBufferedRenderer(this);
+  // The view and overlay take their sizes from the window, not from their targets.
+  renderers_[rendererView]->GetDirectRenderer().SetKeepViewSize(true);
+  renderers_[rendererOverlay]->GetDirectRenderer().SetKeepViewSize(true);
 }
 
 MGLOpenGLWindowProducer::~MGLOpenGLWindowProducer() {
@@ -158,6 +163,14 @@ MGLOpenGLWindowProducer::~MGLOpenGLWindowProducer() {
     Detach();
   }
   ClearStereoShader();
+  for (S3DOpenGLBufferedRenderer *&renderer : renderers_) {
+    delete renderer;
+    renderer = nullptr;
+  }
+  for (MGLImageObject *&image : offScreenImages_) {
+    delete image;
+    image = nullptr;
+  }
   delete errorLog_;
   errorLog_ = nullptr;
   for (MGLImageObject *&image : viewImages_) {
@@ -256,9 +269,10 @@ int32_t MGLOpenGLWindowProducer::Procedure(SSystem::SProcedure *procedure, int32
 }
 
 void MGLOpenGLWindowProducer::SetRenderDefaults() {
-  // OpenGL becomes the render default: 32-bit colour images (the buffered OpenGL renderers
-  // take over the default render mode once they exist).
+  // OpenGL becomes the render default: 32-bit colour images, and new render contexts draw
+  // through the plain OpenGL buffered renderer.
   mglSetDefaultImageFormat(formatABGR, 32);
+  mglDefaultRenderMode = renderModeOpenGL;
 }
 
 void MGLOpenGLWindowProducer::ProbeCapabilities() {

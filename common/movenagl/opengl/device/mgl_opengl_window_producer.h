@@ -12,6 +12,7 @@
 
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/device/stereo_view_layout.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/opengl/view/view_projection.h"
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenagl/window/mgl_window_view_producer.h"
@@ -79,9 +80,20 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
   StereoViewMode GetViewMode() const { return viewMode_; }
   const StereoViewLayout &GetStereoLayout() const { return stereoLayout_; }
   StereoLensParameters &GetLensParameters() { return lens_; }
-  // The view and overlay projections (the renderers' records once they exist).
-  ViewProjection &GetViewProjection() { return viewProjection_; }
-  ViewProjection &GetOverlayProjection() { return overlayProjection_; }
+  // Per-frame render contexts: the view renderer, the overlay renderer, the off-screen one.
+  void *GetRenderContext(SSystem::SObject *window, bool onScreen) override;
+  void ReleaseRenderContext(SSystem::SObject *window, void *context, bool onScreen) override;
+  void *GetOverlayRenderContext(SSystem::SObject *window, bool onScreen) override;
+  void ReleaseOverlayRenderContext(SSystem::SObject *window, void *context, bool onScreen) override;
+  void PresentView(SSystem::SObject *window, uint64_t unused, bool frameEnd) override;
+
+  enum RendererIndex : int { rendererView = 0, rendererOverlay = 1, rendererOffScreen = 2 };
+  S3DOpenGLBufferedRenderer *GetFrameRenderer(int index) const { return renderers_[index]; }
+  // The view and overlay projections: the records of the renderers' immediate renderers.
+  ViewProjection &GetViewProjection() { return renderers_[rendererView]->GetDirectRenderer().GetViewState(); }
+  ViewProjection &GetOverlayProjection() { return renderers_[rendererOverlay]->GetDirectRenderer().GetViewState(); }
+  MGLImageObject *GetOffScreenImage(int index) const { return offScreenImages_[index & 1]; }
+  bool IsRedrawingSavedFrame() const { return redrawSavedFrame_.load(); }
   MGLImageObject *GetViewImage(int index) const;
   // Writes one formatted line into "opengl_error.log" in the host's cache folder, opening it
   // (emptied, with a time header) on the first line; a line that cannot be written is dropped
@@ -108,14 +120,20 @@ class MGLOpenGLWindowProducer : public MGLOpenGLContext, public MGLWindowViewPro
 
   SSystem::SSmartReference<MGLAbstractWindow> window_;
   SSystem::SFileInterface *errorLog_ = nullptr;
-  ViewProjection viewProjection_;
-  ViewProjection overlayProjection_;
+  // Attaches the view images (stereo) or the window's frame buffer to a renderer for a frame.
+  void AttachFrameTargets(S3DOpenGLBufferedRenderer *renderer, bool viewImages);
+  void ComposeStereoViews();
+
+  S3DOpenGLBufferedRenderer *renderers_[3] = {};  // owned
+  MGLImageObject *offScreenImages_[2] = {};        // colour, depth
+  std::atomic<bool> redrawSavedFrame_{false};
+  S3DMaterial compositionMaterial_;
   StereoViewMode viewMode_ = viewMono;
   uint32_t stereoFlags_ = 0;
   bool quadBufferStereo_ = false;
   bool zBuffer_ = false;
   uint32_t viewFlag_ = 0;
-  S3DCustomShader *stereoShader_ = nullptr;  // owned
+  S3DCustomShader *stereoShader_ = nullptr;  // the device's composer (its shader table owns it)
   StereoLensParameters lens_;
   StereoViewLayout stereoLayout_;
   bool eyeImageUsable_ = false;  // the last layout update had an eye image to lay out

@@ -5,6 +5,7 @@
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
+#include "common/movenagl/opengl/effect/effect_shader_factory.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
 #include "system/thread/system_locks.h"
 
@@ -57,7 +58,7 @@ void MGLOpenGLWindowProducer::UnlockViews() {
 }
 
 void MGLOpenGLWindowProducer::ClearStereoShader() {
-  delete stereoShader_;
+  // The device's custom-shader table owns the composer.
   stereoShader_ = nullptr;
 }
 
@@ -67,9 +68,9 @@ MGLImageObject *MGLOpenGLWindowProducer::GetViewImage(int index) const {
 
 void MGLOpenGLWindowProducer::SetViewTargetSize(SSystem::SObject *, int32_t width, int32_t height) {
   LockViews();
-  ViewSetTarget(viewProjection_, width, height);
+  ViewSetTarget(GetViewProjection(), width, height);
   if (viewMode_ == viewSideBySide) {
-    ViewSetSource(viewProjection_, width, height);
+    ViewSetSource(GetViewProjection(), width, height);
     UpdateStereoLayout();
   }
   UnlockViews();
@@ -77,16 +78,16 @@ void MGLOpenGLWindowProducer::SetViewTargetSize(SSystem::SObject *, int32_t widt
 
 void MGLOpenGLWindowProducer::SetViewSourceSize(SSystem::SObject *, int32_t width, int32_t height) {
   LockViews();
-  if (viewMode_ != viewSideBySide) ViewSetSource(viewProjection_, width, height);
-  ViewSetTarget(overlayProjection_, width, height);
-  ViewSetSource(overlayProjection_, width, height);
+  if (viewMode_ != viewSideBySide) ViewSetSource(GetViewProjection(), width, height);
+  ViewSetTarget(GetOverlayProjection(), width, height);
+  ViewSetSource(GetOverlayProjection(), width, height);
   if (viewMode_ != viewMono) UpdateStereoLayout();
   UnlockViews();
 }
 
 void MGLOpenGLWindowProducer::UpdateStereoLayout() {
   LockViews();
-  const int32_t w = viewProjection_.viewWidth, h = viewProjection_.viewHeight;
+  const int32_t w = GetViewProjection().viewWidth, h = GetViewProjection().viewHeight;
   for (int i = 0; i < 4; ++i) {
     int32_t iw = 0, ih = 0;
     if (viewImages_[i] != nullptr && ViewImageSize(viewImages_[i], &iw, &ih) && iw == w && ih == h) continue;
@@ -104,7 +105,7 @@ void MGLOpenGLWindowProducer::UpdateStereoLayout() {
     // A degenerate eye image keeps the previous layout; points then map through the view's own
     // transform.
     eyeImageUsable_ =
-        stereoLayout_.Update(overlayProjection_.fitWidth, overlayProjection_.fitHeight, we, he, stereoFlags_, lens_);
+        stereoLayout_.Update(GetOverlayProjection().fitWidth, GetOverlayProjection().fitHeight, we, he, stereoFlags_, lens_);
   }
   UnlockViews();
 }
@@ -113,7 +114,7 @@ int32_t MGLOpenGLWindowProducer::SetStereoDisplayMode(SSystem::SObject *, const 
   const StereoModeChoice choice = mglChooseStereoMode(name);
   const auto toMono = [this] {
     viewMode_ = viewMono;
-    ViewSetSource(viewProjection_, overlayProjection_.viewWidth, overlayProjection_.viewHeight);
+    ViewSetSource(GetViewProjection(), GetOverlayProjection().viewWidth, GetOverlayProjection().viewHeight);
   };
   int32_t result = choice.result;
   if (choice.quadBuffer) {
@@ -122,17 +123,16 @@ int32_t MGLOpenGLWindowProducer::SetStereoDisplayMode(SSystem::SObject *, const 
     toMono();
   } else if (choice.mode == viewSideBySide) {
     toMono();
-    ViewSetSource(viewProjection_, viewProjection_.outputWidth, viewProjection_.outputHeight);
+    ViewSetSource(GetViewProjection(), GetViewProjection().outputWidth, GetViewProjection().outputHeight);
     viewMode_ = viewSideBySide;
     stereoFlags_ = flags;
     ClearStereoShader();
     UpdateStereoLayout();
   } else {
     toMono();
-    // The composition shader comes from the renderers' library; one that cannot be made or
-    // built leaves the view in mono.
-    const OpenGLFactoryHooks &hooks = mglGetOpenGLFactoryHooks();
-    S3DCustomShader *shader = hooks.newStereoShader ? hooks.newStereoShader(this, choice.mode, flags) : nullptr;
+    // The composition shader registered on the device (built now when it is missing); one that
+    // cannot be built leaves the view in mono.
+    S3DCustomShader *shader = mglPrepareStereoComposer(this, choice.mode, flags);
     if (shader == nullptr) {
       result = -1;
     } else {
@@ -158,18 +158,18 @@ bool MGLOpenGLWindowProducer::IsSupportedStereoDisplayMode(SSystem::SObject *, c
 }
 
 void MGLOpenGLWindowProducer::GetViewSize(int32_t *width, int32_t *height) {
-  int32_t w = viewProjection_.outputWidth;
+  int32_t w = GetViewProjection().outputWidth;
   if (viewMode_ == viewSideBySide && (stereoFlags_ & stereoFitAspect)) w *= 2;
   if (width) *width = w;
-  if (height) *height = viewProjection_.outputHeight;
+  if (height) *height = GetViewProjection().outputHeight;
 }
 
 void MGLOpenGLWindowProducer::GetViewRectangle(int32_t *rectangle) {
   if (rectangle == nullptr) return;
-  rectangle[0] = viewProjection_.fitX;
-  rectangle[1] = viewProjection_.fitY;
-  rectangle[2] = viewProjection_.fitWidth;
-  rectangle[3] = viewProjection_.fitHeight;
+  rectangle[0] = GetViewProjection().fitX;
+  rectangle[1] = GetViewProjection().fitY;
+  rectangle[2] = GetViewProjection().fitWidth;
+  rectangle[3] = GetViewProjection().fitHeight;
 }
 
 bool MGLOpenGLWindowProducer::GetStereoViewRectangle(int32_t *rectangle) {
@@ -183,7 +183,7 @@ void MGLOpenGLWindowProducer::GetViewTransformation(float *affine) {
     stereoLayout_.GetTransformation(affine);
     return;
   }
-  const Affine2D &t = viewProjection_.viewToOutput;
+  const Affine2D &t = GetViewProjection().viewToOutput;
   affine[0] = t.m00, affine[1] = t.m01, affine[2] = t.m10, affine[3] = t.m11, affine[4] = t.tx, affine[5] = t.ty;
 }
 

@@ -1,6 +1,10 @@
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
 
 #include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/render/context/mgl_render_context_factory.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
+#include "common/movenagl/render/context/mgl_standard_render_context.h"
 #include "system/platform/trace.h"
 
 namespace MovenaGL {
@@ -24,6 +28,16 @@ void *S3DHybridRenderContext::DynamicCast(const BSLClassRecord *cls) {
 S3DHybridRenderContext::S3DHybridRenderContext(S3DRenderContextInterface *inner, bool ownsInner,
                                                MGLPaintBuffer *paintBuffer)
     : S3DRenderContext(inner, ownsInner), paintBuffer_(paintBuffer) {}
+
+S3DHybridRenderContext::S3DHybridRenderContext(int32_t mode) : S3DRenderContext(nullptr, true), paintBuffer_(nullptr) {
+  if (mode == renderModeDefault) mode = mglDefaultRenderMode.load(std::memory_order_relaxed);
+  if (mode == renderModeHybrid) {
+    inner_ = new MGLStandardRenderContext(MGLOpenGLContext::GetFirstContext());
+    paintBuffer_ = new MGLPaintBuffer;
+  } else {
+    inner_ = mglCreateRenderContext(mode);
+  }
+}
 
 S3DHybridRenderContext::~S3DHybridRenderContext() {
   delete paintBuffer_;

@@ -18,6 +18,10 @@ class S3DHybridRenderContext : public S3DRenderContext {
   // Routes between paintBuffer (owned; null makes a plain handle) and inner (owned when
   // ownsInner).
   S3DHybridRenderContext(S3DRenderContextInterface *inner, bool ownsInner, MGLPaintBuffer *paintBuffer);
+  // For a render mode (0: the default mode). Mode 1 gets a standard OpenGL context and a paint
+  // buffer, even when the default mode is the software one; any other mode gets the factory's
+  // context and no paint buffer (a plain handle).
+  explicit S3DHybridRenderContext(int32_t mode);
   ~S3DHybridRenderContext() override;
 
   MGLPaintBuffer *GetPaintBuffer() const { return paintBuffer_; }

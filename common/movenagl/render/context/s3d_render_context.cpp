@@ -1,6 +1,8 @@
 #include "common/movenagl/render/context/s3d_render_context.h"
 
 #include "common/movenagl/opengl/device/s3d_render_device.h"
+#include "common/movenagl/render/context/mgl_render_context_factory.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "system/platform/trace.h"
 
@@ -22,6 +24,9 @@ void *S3DRenderContext::DynamicCast(const BSLClassRecord *cls) {
   if (void *own = BSLRuntimeClassDetail::Cast<S3DRenderContext, S3DRenderContextInterface>(this, cls)) return own;
   return inner_ != nullptr && inner_ != this ? inner_->DynamicCast(cls) : nullptr;
 }
+
+S3DRenderContext::S3DRenderContext()
+    : inner_(mglCreateRenderContext(mglDefaultRenderMode.load(std::memory_order_relaxed))), ownsInner_(true) {}
 
 S3DRenderContext::~S3DRenderContext() {
   if (ownsInner_) delete inner_;

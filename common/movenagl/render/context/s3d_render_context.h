@@ -15,6 +15,8 @@ class S3DRenderContext : public S3DRenderContextInterface {
   BSL_DECLARE_RUNTIME_CLASS(S3DRenderContext)
 
  public:
+  // Owns a new context of the default render mode (null when none can be made).
+  S3DRenderContext();
   // Borrows inner: the handle gives an existing context its image-handle interface.
   explicit S3DRenderContext(S3DRenderContextInterface *inner) : inner_(inner), ownsInner_(false) {}
   ~S3DRenderContext() override;

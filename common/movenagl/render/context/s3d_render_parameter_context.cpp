@@ -88,6 +88,15 @@ int32_t S3DRenderParameterContext::AttachTargetImage(MGLImageObject *target, MGL
   return 0;
 }
 
+void S3DRenderParameterContext::SetStereoTargets(bool on, MGLImageObject *const targets[2],
+                                                 MGLImageObject *const zBuffers[2]) {
+  stereoTargetsSet_ = on;
+  for (int eye = 0; eye < 2; ++eye) {
+    stereoTargets_[eye] = on && targets != nullptr ? targets[eye] : nullptr;
+    stereoZBuffers_[eye] = on && zBuffers != nullptr ? zBuffers[eye] : nullptr;
+  }
+}
+
 int32_t S3DRenderParameterContext::DetachTargetImage() {
   stereoTargetsSet_ = false;
   multiTargets_.clear();

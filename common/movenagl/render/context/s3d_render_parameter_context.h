@@ -118,6 +118,12 @@ class S3DRenderParameterContext : public S3DRenderContextInterface {
   virtual int32_t DrawTriangleImage(const float dst[6], const float src[6], const MGLPaintParam *param,
                                     MGLImageObject *image, const MGLRect *extra);
 
+  // The stereo pair (index 0 the right eye, 1 the left); off forgets it.
+  void SetStereoTargets(bool on, MGLImageObject *const targets[2], MGLImageObject *const zBuffers[2]);
+  bool HasStereoTargets() const { return stereoTargetsSet_; }
+  MGLImageObject *StereoTarget(int eye) const { return stereoTargets_[eye & 1]; }
+  MGLImageObject *StereoZBuffer(int eye) const { return stereoZBuffers_[eye & 1]; }
+
   // Hands the whole state to another context through its own operations.
   void CopyRenderParametersTo(S3DRenderContextInterface *target);
   // The model-to-view transformation of the current level for the selected eye.

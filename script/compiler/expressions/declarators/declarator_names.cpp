@@ -2,6 +2,7 @@
 // "::" segments with destructor names, operator function names and template arguments.
 #include "script/compiler/expressions/declarators/operator_names.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 namespace {
@@ -167,7 +168,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
       }
     }
     const std::uint32_t beforeColons = stream.GetPosition();
-    if (stream.GetToken() != L"::") {
+    if (BVSCompilerToken(stream) != L"::") {
       stream.SetPosition(beforeColons);
       break;
     }

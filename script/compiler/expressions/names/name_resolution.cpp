@@ -35,6 +35,14 @@ std::int32_t BVSCompiler::FindStorageClassWord(const wchar_t* word) const {
 }
 
 std::int32_t BVSCompiler::FindLocalVariable(const wchar_t* name, BVSTypeInfo* type) {
+  const BVSTypeInfo* declared = nullptr;
+  const std::int32_t number = FindLocalDeclaration(name, &declared);
+  if (type != nullptr && declared != nullptr) *type = *declared;
+  return number;
+}
+
+std::int32_t BVSCompiler::FindLocalDeclaration(const wchar_t* name, const BVSTypeInfo** declaredType) {
+  *declaredType = nullptr;
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
     EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;
@@ -43,9 +51,7 @@ std::int32_t BVSCompiler::FindLocalVariable(const wchar_t* name, BVSTypeInfo* ty
       if (nest->Kind == kFunctionNest) return -1;
       continue;
     }
-    if (type != nullptr) {
-      if (const BVSTypeInfo* declared = nest->LocalObjects.GetAt(static_cast<std::uint32_t>(position))) *type = *declared;
-    }
+    *declaredType = nest->LocalObjects.GetAt(static_cast<std::uint32_t>(position));
     std::int32_t number = position;
     if (nest->Kind != kFunctionNest) {
       for (std::uint32_t k = i; k-- > 0;) {
@@ -176,9 +182,13 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
     default: return undeclared();
   }
 
-  BVSTypeInfo declared;
-  const std::int32_t number = FindLocalVariable(text, &declared);
+  // The local's declared record itself, not a copy: nothing below changes the open nests
+  // before the reference to it is made.
+  const BVSTypeInfo* declaredRecord = nullptr;
+  const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
   if (number >= 0) {
+    const BVSTypeInfo undeclaredType;
+    const BVSTypeInfo& declared = declaredRecord != nullptr ? *declaredRecord : undeclaredType;
     if (NakedMode) {
       MakeVariableReference(*this, dest, declared, &declared);
       return nullptr;

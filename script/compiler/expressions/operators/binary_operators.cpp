@@ -57,7 +57,7 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
   if (BVSClassInfo* info = GetObjectTypeInfo(leftType)) {
     EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
     EObjArray<BVSTypeInfo> arguments;
-    arguments.Add(new BVSTypeInfo(right));
+    const BorrowedOperandArgument argument(arguments, right);
     FindClassOperator(candidates, info, EOperatorFamily::kBinary, operation, arguments, NakedMode != 0);
     if (candidates.GetLength() == 0) {
       FindClassOperator(candidates, info, EOperatorFamily::kBinary, operation, arguments, NakedMode == 0);

@@ -77,7 +77,7 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
     return nullptr;
   }
   EObjArray<BVSTypeInfo> arguments;
-  arguments.Add(new BVSTypeInfo(right));
+  const BorrowedOperandArgument argument(arguments, right);
   EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
   const std::int32_t found =
       FindClassOperator(candidates, info, EOperatorFamily::kComparison, comparison, arguments, NakedMode != 0);

@@ -4,6 +4,7 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
@@ -96,7 +97,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       stream.SetPosition(before);
       return nullptr;
     }
-    const EWideString text = stream.GetToken();
+    const BVSCompilerToken text(stream);
     BVSOperatorToken token;
     if (ParseOperator(token, text.GetText(), 0) != nullptr) {
       stream.SetPosition(before);

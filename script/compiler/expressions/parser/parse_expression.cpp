@@ -7,6 +7,7 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -229,11 +230,11 @@ const char* BVSCompiler::ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream&
 
 const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
   (void)terminators;
-  EWideString word = stream.GetToken();
+  BVSCompilerToken word(stream);
   std::int32_t storageClass = 5;
   if (word == L"::") {
     storageClass = 3;
-    word = stream.GetToken();
+    word.Read(stream);
   }
   // The constant words load like any named constant.
   if (word == L"null" || word == L"true" || word == L"false") {
@@ -247,7 +248,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     delete constant;
     return m;
   }
-  if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word);
+  if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word.ToString());
   if (word == L"@" || CompareReservedWord(L"@Compile", word.GetText()) == 0) return CompileTextExpression(result, stream);
   // A function macro runs now; what it returns is a constant of the expression.
   if (storageClass == 5) {
@@ -290,9 +291,10 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   if (stream.PeekChar() == L'(') {
     stream.SetPosition(stream.GetPosition() + 1);
     // A local that holds a function (or a pointer to one) is called through it.
-    BVSTypeInfo local;
+    const BVSTypeInfo* local = nullptr;
     if (name.Scope.GetLength() == 0 && (storageClass == 5 || storageClass == 1) &&
-        FindLocalVariable(name.Name.GetText(), &local) >= 0 && local.GetFunctionType() != nullptr) {
+        FindLocalDeclaration(name.Name.GetText(), &local) >= 0 && local != nullptr &&
+        local->GetFunctionType() != nullptr) {
       BVSTypeInfo function;
       if (const char* m = ResolveName(function, storageClass, name, true)) return m;
       return CompileIndirectCall(stream, result, function);

@@ -1,0 +1,138 @@
+// The render context through which every frame reaches OpenGL. Callers on any thread record
+// into its render buffers (no GL call); Flush hands a small procedure to the OpenGL device,
+// which replays the buffers on the GL thread into the immediate renderer this object owns;
+// Finish does the same and waits. Asynchronous flushes are merged through a pending count, and
+// a renderer whose GL state is still live on the device skips the state set-up.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
+#include "common/movenagl/render/context/s3d_render_buffered_context.h"
+#include "system/object/s_smart_reference.h"
+#include "system/thread/s_critical_section.h"
+#include "system/thread/s_procedure.h"
+#include "system/thread/s_procedure_queue.h"
+
+namespace MovenaGL {
+
+
+class S3DOpenGLBufferedRenderer : public S3DRenderBufferedContext {
+  BSL_DECLARE_RUNTIME_CLASS(S3DOpenGLBufferedRenderer)
+
+ public:
+  class FlushProcedure;
+  class CopyBufferProcedure;
+
+  // device may be null (Finish and copies then use the process default context).
+  explicit S3DOpenGLBufferedRenderer(MGLOpenGLContext *device);
+  ~S3DOpenGLBufferedRenderer() override;
+
+  int32_t AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer, const MGLRect *clip) override;
+  int32_t DetachTargetImage() override;
+  int32_t Flush() override;
+  int32_t Finish() override;
+  int32_t CopyBufferFrom(S3DRenderContextInterface *source, uint32_t flags, int32_t x, int32_t y,
+                         const MGLRect *rect) override;
+  int32_t GetRenderingCapacity(RenderingCapacity *capacity) override;
+  intptr_t CallRenderingFunction(RenderingFunction function, void *data) override;
+  S3DRenderDevice *GetRenderDeviceObject() override;
+  int32_t AttachRenderDevice(S3DRenderDevice *device) override;
+
+  // GL side: replays the recorded buffers into the immediate renderer (finish: and ends the
+  // frame). Run only by a FlushProcedure.
+  virtual void FlushOnRenderThread(bool finish);
+
+  // What tests and the window producer look at.
+  S3DOpenGLDirectlyRenderer &GetDirectRenderer() { return direct_; }
+  int32_t GetPendingFlushCount() const { return pending_.load(); }
+  uint64_t GetReplayCount() const { return replays_.load(); }
+
+ private:
+  // Targets as the GL side last got them from the recording side.
+  struct PublishedTargets {
+    MGLImageObject *target = nullptr;
+    MGLImageObject *zBuffer = nullptr;
+    MGLRect viewport{0, 0, 0, 0};
+    bool stereo = false;
+    MGLImageObject *eyeTargets[2] = {nullptr, nullptr};
+    MGLImageObject *eyeZBuffers[2] = {nullptr, nullptr};
+    std::vector<MGLImageObject *> multiTargets;
+  };
+  // The render parameters as the recording side set them, copied when work is handed over.
+  class PublishedParameters : public S3DRenderParameterContext {
+   public:
+    void FillClearTarget(uint32_t, uint32_t) override {}
+    int32_t FillRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, double) override { return 0; }
+    int32_t FillPolygon(const float *, uint32_t, uint32_t, uint32_t, double) override { return 0; }
+    int32_t DrawImage(const MGLPaintParam *, MGLImageObject *, const MGLRect *) override { return 0; }
+    int32_t Flush() override { return 0; }
+    int32_t Finish() override { return 0; }
+    int32_t GetRenderingCapacity(RenderingCapacity *) override { return 1; }
+  };
+  // Shared with posted procedures: a renderer that goes away clears it, and a procedure that
+  // runs later finds nothing to flush.
+  struct FlushLink {
+    std::mutex lock;
+    S3DOpenGLBufferedRenderer *renderer = nullptr;
+    // Asynchronous flushes posted and not yet run to their end: until then what they replay
+    // may not have reached the immediate renderer's drawn flag.
+    std::atomic<int32_t> inFlight{0};
+  };
+
+  MGLOpenGLContext *LookUpDevice(bool fallBack);
+  bool HasPendingWork();
+  // Copies targets and parameters for the GL side, under the publication lock.
+  void Publish();
+  bool TargetsDiffer();
+  void HandOverTargets();
+  bool TakePendingFlush();
+
+  SSystem::SSmartReference<MGLOpenGLContext> device_;
+  S3DOpenGLDirectlyRenderer direct_;
+  std::atomic<int32_t> pending_{0};
+  std::atomic<uint64_t> replays_{0};
+  std::atomic<bool> directDrawn_{false};
+  SSystem::SProcedureQueue copyQueue_;
+  SSystem::SCriticalSection publishLock_;
+  PublishedTargets published_;
+  PublishedParameters publishedParameters_;
+  std::shared_ptr<FlushLink> link_;
+};
+
+class S3DOpenGLBufferedRenderer::FlushProcedure : public SSystem::SProcedure {
+ public:
+  FlushProcedure(std::shared_ptr<FlushLink> link, bool finish, bool owned)
+      : link_(std::move(link)), finish_(finish), owned_(owned) {}
+  void Execute() override;
+  void OnEnd() override {
+    if (owned_) delete this;
+  }
+
+ private:
+  std::shared_ptr<FlushLink> link_;
+  bool finish_;
+  bool owned_;
+};
+
+class S3DOpenGLBufferedRenderer::CopyBufferProcedure : public SSystem::SProcedure {
+ public:
+  CopyBufferProcedure(S3DOpenGLBufferedRenderer *source, S3DOpenGLBufferedRenderer *destination, uint32_t flags,
+                      int32_t x, int32_t y, const MGLRect *rect);
+  void Execute() override;
+
+ private:
+  S3DOpenGLBufferedRenderer *source_;
+  S3DOpenGLBufferedRenderer *destination_;
+  uint32_t flags_;
+  int32_t x_, y_;
+  bool hasRect_;
+  MGLRect rect_;
+};
+
+}  // namespace MovenaGL

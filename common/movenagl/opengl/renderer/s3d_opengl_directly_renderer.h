@@ -1,0 +1,170 @@
+// The render context that turns render-context calls into GL calls at once. It lives on the GL
+// side only: every buffered renderer owns one and replays its recorded frame into it. 2D paint
+// operations, 3D primitive lists and vertex buffers are drawn through the current shader
+// program (a default program of the device or an attached custom shader), or through the
+// fixed-function context when there is none; targets are attached through the renderer's own
+// frame buffer, and one renderer's target can be copied into another's.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/movenagl/opengl/fixed/mgl_opengl_rendering_context.h"
+#include "common/movenagl/opengl/texture/mgl_opengl_frame_buffer.h"
+#include "common/movenagl/opengl/view/view_projection.h"
+#include "common/movenagl/render/context/s3d_render_parameter_context.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/software/s3d_rendering_shader.h"
+
+namespace MovenaGL {
+
+class MGLOpenGLContext;
+class MGLOpenGLDefaultShader;
+class MGLOpenGLShaderProgram;
+class MGLOpenGLTextureBuffer;
+
+class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
+  BSL_DECLARE_RUNTIME_CLASS(S3DOpenGLDirectlyRenderer)
+
+ public:
+  S3DOpenGLDirectlyRenderer();
+  ~S3DOpenGLDirectlyRenderer() override;
+
+  // Targets (attached through the frame buffer), flushing and copies.
+  int32_t AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer, const MGLRect *clip) override;
+  int32_t DetachTargetImage() override;
+  int32_t AttachMultiTargetImages(MGLImageObject *const *images, uint32_t count) override;
+  int32_t SelectParallaxView(int32_t view) override;
+  int32_t Flush() override;
+  int32_t Finish() override;
+  int32_t CopyBufferFrom(S3DRenderContextInterface *source, uint32_t flags, int32_t x, int32_t y,
+                         const MGLRect *rect) override;
+
+  // 2D painting.
+  void FillClearTarget(uint32_t argb, uint32_t flags) override;
+  int32_t FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb, uint32_t flags,
+                        double z) override;
+  int32_t FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags, double z) override;
+  int32_t DrawImage(const MGLPaintParam *param, MGLImageObject *image, const MGLRect *srcClip) override;
+  int32_t DrawMesh(const float *dstMesh, const float *srcMesh, uint32_t widthMesh, uint32_t heightMesh,
+                   const MGLPaintParam *param, MGLImageObject *image, const MGLRect *srcClip) override;
+
+  // Parameters that reach GL at once while the renderer is live.
+  int32_t AttachCustomShader(S3DCustomShader *shader) override;
+  S3DCustomShader *GetCustomShader() override;
+  int32_t SetProjectionScreen(const float screen[3], double zScale, double pixelAspect) override;
+  int32_t GetPerspectiveMatrix(S3DMatrix *matrix) override;
+  int32_t SetCamera(const double matrix[9], const double position[3]) override;
+  int32_t SetZClipRange(double zNear, double zFar) override;
+  int32_t SetLightEntries(const Light *entries, uint32_t count) override;
+  int32_t SetShadowMap(int32_t lightId, MGLImageObject *depth, const ShadowMapInfo *info,
+                       MGLImageObject *second) override;
+  int32_t SetFog(uint32_t colour, double fogNear, double fogFar) override;
+  int32_t EnableFog(bool enable) override;
+  int32_t SetShadingFlag(uint64_t flags) override;
+  int32_t SetEnvironmentMappingImage(MGLImageObject *image, uint32_t flags) override;
+  int32_t SetEnvironmentMappingMatrix(const float matrix[12]) override;
+  int32_t SetOffsetBorderColor(uint32_t colour) override;
+  int32_t SetOffsetBorderCoefficient(float a, float b) override;
+  int32_t SetOptionalFeature(int32_t feature, int32_t param1, const void *data, uint64_t size) override;
+  int32_t SetCustomShaderUniform(const wchar_t *name, uint32_t kind, const void *data, uint64_t count) override;
+  int32_t GetRenderingCapacity(RenderingCapacity *capacity) override;
+  int32_t Begin3DRenderer(uint64_t flags) override;
+  int32_t End3DRenderer(uint64_t flags) override;
+  S3DRenderDevice *GetRenderDeviceObject() override;
+
+  // 3D primitives.
+  int32_t AddIndexedPrimitiveList(S3DMaterial *material, uint32_t flags, int32_t type, uint64_t indexCount,
+                                  uint64_t vertexCount, const float *positions, const float *normals,
+                                  const float *texCoords, const uint32_t *colours, const uint32_t *indices) override;
+  int32_t AddVertexBuffer(S3DMaterial *material, uint32_t flags, S3DVertexBufferInterface *buffer, int64_t firstMesh,
+                          int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
+                          const Color3D *instanceColours) override;
+
+  // What the buffered renderer hands over and compares (Part of its device take-over).
+  void SetLive(bool live) { live_ = live; }
+  bool IsLive() const { return live_; }
+  bool HasDrawn() const { return drawn_; }
+  // The window producer's renderer takes its view sizes from the window, not from the target.
+  void SetKeepViewSize(bool keep) { keepViewSize_ = keep; }
+  bool IsFlipY() const { return flipY_; }
+  MGLOpenGLShaderProgram *GetCurrentProgram() const { return program_; }
+  MGLOpenGLFrameBuffer &GetFrameBuffer() { return frameBuffer_; }
+  ViewProjection &GetViewState() { return view_; }
+  MGLOpenGLRenderingContext &GetFixedContext() { return fixed_; }
+  MGLOpenGLTextureBuffer *GetColorTexture() const { return colorTexture_; }
+  MGLOpenGLTextureBuffer *GetDepthTexture() const { return depthTexture_; }
+  // Forgets the target textures without GL work (the buffered renderer's detach).
+  void ForgetTargetTextures() {
+    colorTexture_ = nullptr;
+    depthTexture_ = nullptr;
+  }
+  void ReleaseHeldObjects() { DeleteTemporaryObjects(); }
+  // Applies the whole 3D state (program, projection, camera, lights, environment, border).
+  void ApplyRenderState();
+
+  // The first OpenGL context of the process list that is on the calling thread, or null.
+  static MGLOpenGLContext *FindRenderThreadDevice();
+  // The OpenGL texture of an image (made and linked to the image when it has none), or null.
+  static MGLOpenGLTextureBuffer *ImageTexture(MGLOpenGLContext *device, MGLImageObject *image, MGLRect *rect);
+
+ private:
+  // Program selection for the stored shading flags.
+  void SelectProgram();
+  MGLOpenGLDefaultShader *DefaultProgram() const;
+  void ApplyProjection();
+  void Load2DProjection();
+  void Apply3DProjection();
+  void ApplyCamera();
+  void ApplyLights();
+  void ApplyEnvironment();
+  void ApplyOffsetBorder();
+  void FillCameraMatrix(float out[16]) const;
+  // The model-to-view matrix (4 x 4 floats by rows) of the current level, mirrored for texture
+  // targets.
+  void ModelViewMatrix(float out[16]) const;
+  void ApplyProgramStates(int32_t cullMode, int32_t depthMode, int32_t blendMode);
+
+  // 2D helpers.
+  struct PaintVertex {
+    float x, y, z, w;
+  };
+  bool IsOrthographic() const;
+  void ApplyPaintState(uint32_t flags);
+  void ApplyPaintColor(uint32_t argb, int32_t transparency);
+  // false when nothing is to be drawn (a depth below 1 under perspective).
+  bool PreparePaintVertices(const float *points, uint64_t count, uint32_t flags, const MGLAffine *affine,
+                            double z);
+  void BeginPaint();
+  void EndPaint();
+  bool SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *rect);
+  int32_t DrawFixedPrimitive(S3DMaterial *material, int32_t type, uint64_t indexCount, uint64_t vertexCount,
+                             const float *positions, const float *normals, const float *texCoords,
+                             const uint32_t *colours, const uint32_t *indices);
+
+  MGLOpenGLRenderingContext fixed_;
+  ViewProjection view_;
+  MGLOpenGLFrameBuffer frameBuffer_;
+  MGLOpenGLShaderProgram *program_ = nullptr;
+  S3DCustomShader *customShader_ = nullptr;
+  MGLOpenGLTextureBuffer *colorTexture_ = nullptr;
+  MGLOpenGLTextureBuffer *depthTexture_ = nullptr;
+  bool drawn_ = false;
+  bool live_ = false;
+  bool textureBound_ = false;
+  bool keepViewSize_ = false;
+  bool flipY_ = false;
+  bool projection3D_ = false;  // the loaded projection is the 3D one
+  std::vector<Light> glLights_;
+  std::vector<PaintVertex> paintVertices_;
+  std::vector<float> paintTexCoords_;
+  std::vector<uint16_t> meshIndices_;
+  std::vector<MGLVector4> positions_;
+  std::vector<MGLVector4> normals_;
+  std::vector<Color3D> colours_;
+  S3DMaterial fillMaterial_;
+  // Lit vertex colours of the path without programs.
+  S3DRenderingShader software_;
+};
+
+}  // namespace MovenaGL

@@ -1,0 +1,68 @@
+// A token read from a source stream the way EStreamWideString::GetToken reads it, without a
+// heap string for the common short token: the compiler reads every word of a program this
+// way, and a string made and dropped per word was a fifth of its time in the allocator.
+#pragma once
+
+#include <cstdint>
+#include <cwchar>
+
+#include "base/e_stream_wide_string.h"
+#include "base/e_wide_string.h"
+
+class BVSCompilerToken {
+ public:
+  BVSCompilerToken() { short_[0] = 0; }
+  // Reads the next token (spaces passed first); the class goes to *tokenClass as GetToken
+  // gives it (-1 when the text ended first, and the token is empty).
+  explicit BVSCompilerToken(EStreamWideString& stream, int* tokenClass = nullptr) { Read(stream, tokenClass); }
+  BVSCompilerToken(const BVSCompilerToken&) = delete;
+  BVSCompilerToken& operator=(const BVSCompilerToken&) = delete;
+
+  void Read(EStreamWideString& stream, int* tokenClass = nullptr) {
+    if (stream.PassSpace()) {
+      if (tokenClass != nullptr) *tokenClass = EStreamWideString::kTokenEnd;
+      Assign(nullptr, 0);
+      return;
+    }
+    const std::uint32_t start = stream.GetPosition();
+    stream.PassToken(tokenClass);
+    const std::uint32_t end = stream.GetPosition() < stream.GetLength() ? stream.GetPosition() : stream.GetLength();
+    Assign(stream.GetText() + start, end > start ? end - start : 0);
+  }
+
+  // The characters, zero-terminated; never null.
+  const wchar_t* GetText() const { return text_; }
+  std::uint32_t GetLength() const { return length_; }
+  // The token as a string, for the few paths that keep it.
+  EWideString ToString() const { return EWideString::FromChars(text_, length_); }
+
+  // Equality with a C text as EWideString's: null counts as the empty text.
+  bool operator==(const wchar_t* text) const {
+    if (text == nullptr) return length_ == 0;
+    for (std::uint32_t i = 0; i < length_; ++i) {
+      if (text[i] != text_[i] || text[i] == 0) return false;
+    }
+    return text[length_] == 0;
+  }
+  bool operator!=(const wchar_t* text) const { return !(*this == text); }
+
+ private:
+  static constexpr std::uint32_t kShortToken = 63;
+
+  void Assign(const wchar_t* text, std::uint32_t length) {
+    length_ = length;
+    if (length <= kShortToken) {
+      if (length != 0) std::wmemcpy(short_, text, length);
+      short_[length] = 0;
+      text_ = short_;
+    } else {
+      long_.AssignChars(text, length);
+      text_ = long_.GetText();
+    }
+  }
+
+  wchar_t short_[kShortToken + 1];  // NOLINT: filled up to the terminator by Assign
+  EWideString long_;
+  const wchar_t* text_ = short_;
+  std::uint32_t length_ = 0;
+};

@@ -1,0 +1,186 @@
+// The buffered OpenGL renderer on the GL rig: frames recorded on the test thread, flushed to the
+// rig's rendering thread and read back; merged flushes, flushes on the GL thread, device
+// take-overs, copies and refusals.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+#include "common/movenagl/paint/mgl_paint_types.h"
+#include "common/movenagl/render/context/s3d_render_context.h"
+#include "gl_rig.h"
+#include "renderer_test_images.h"
+
+namespace {
+
+using MovenaGL::S3DOpenGLBufferedRenderer;
+using gltest::RendererColourNear;
+using gltest::RendererImage;
+
+// Holds the rendering thread until released, so that posted work queues up behind it.
+class BufferedGate {
+ public:
+  void Hold(gltest::TestWindow *window) {
+    window->PostRenderingThread(new gltest::OneShot([this] {
+                                  std::unique_lock<std::mutex> guard(lock_);
+                                  wake_.wait(guard, [this] { return open_; });
+                                }),
+                                1);
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      open_ = true;
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool open_ = false;
+};
+
+TEST(BufferedRendererGL, FrameRecordedOffTheGLThreadReadsBack) {
+  gltest::Rig rig;
+  RendererImage target(64, 64);
+  RendererImage green(4, 4, 0xFF00FF00u);
+  ASSERT_TRUE(target.ok && green.ok);
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  renderer.FillClearTarget(0xFF0000FFu, 0);
+  MovenaGL::MGLPaintParam param{};
+  param.ptPaintX = 10;
+  param.ptPaintY = 10;
+  EXPECT_EQ(renderer.DrawImage(&param, &green.image, nullptr), 0);
+  param.ptPaintX = 30;
+  param.nTransparency = 128;
+  EXPECT_EQ(renderer.DrawImage(&param, &green.image, nullptr), 0);
+  EXPECT_EQ(renderer.FillRectangle(50, 50, 4, 4, 0xFFFF0000u, 0, 0.0), 0);
+  EXPECT_EQ(renderer.Finish(), 0);
+  EXPECT_EQ(renderer.DetachTargetImage(), 0);
+  EXPECT_TRUE(RendererColourNear(target.At(5, 5), 0x0000FF));
+  EXPECT_TRUE(RendererColourNear(target.At(11, 11), 0x00FF00));
+  EXPECT_TRUE(RendererColourNear(target.At(14, 11), 0x0000FF));
+  // Half transparent over blue: premultiplied, half of each.
+  EXPECT_TRUE(RendererColourNear(target.At(31, 11), 0x008080));
+  EXPECT_TRUE(RendererColourNear(target.At(51, 51), 0xFF0000));
+}
+
+TEST(BufferedRendererGL, FlushesMergeAndTakeTheDeviceOver) {
+  gltest::Rig rig;
+  RendererImage target(16, 16);
+  ASSERT_TRUE(target.ok);
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+
+  // Nothing recorded: nothing posted.
+  int posts = rig.window->posts.load();
+  EXPECT_EQ(renderer.Flush(), 0);
+  EXPECT_EQ(rig.window->posts.load(), posts);
+
+  // The first flush takes the device over and stays current.
+  const int64_t changes = rig.producer->GetCounter(MovenaGL::counterContextChanges);
+  renderer.FillRectangle(0, 0, 2, 2, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Flush();
+  rig.window->Drain();
+  EXPECT_EQ(renderer.GetReplayCount(), 1u);
+  EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterContextChanges), changes + 1);
+  EXPECT_EQ(rig.producer->GetFlushingRenderer(), &renderer);
+
+  // Two flushes before the posted one runs: one procedure, two replays.
+  BufferedGate gate;
+  gate.Hold(rig.window);
+  posts = rig.window->posts.load();
+  // (Fills that do not care for order leave the flushing to the caller.)
+  renderer.FillRectangle(2, 0, 2, 2, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Flush();
+  renderer.FillRectangle(4, 0, 2, 2, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Flush();
+  EXPECT_EQ(rig.window->posts.load(), posts + 1);
+  EXPECT_EQ(renderer.GetPendingFlushCount(), 2);
+  gate.Open();
+  rig.window->Drain();
+  EXPECT_EQ(renderer.GetReplayCount(), 3u);
+  EXPECT_EQ(renderer.GetPendingFlushCount(), 0);
+  EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterContextChanges), changes + 1);
+
+  // A finishing flush gives the device up; the next flush takes it over again.
+  EXPECT_EQ(renderer.Finish(), 0);
+  EXPECT_EQ(rig.producer->GetFlushingRenderer(), nullptr);
+  renderer.FillRectangle(6, 0, 2, 2, 0xFFFFFFFFu, MovenaGL::paintOrderNoCare, 0.0);
+  renderer.Flush();
+  rig.window->Drain();
+  EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterContextChanges), changes + 2);
+  renderer.Finish();
+  renderer.DetachTargetImage();
+  for (uint32_t x = 0; x < 10; ++x) EXPECT_TRUE(RendererColourNear(target.At(x, 1), x < 8 ? 0xFFFFFF : 0)) << x;
+}
+
+TEST(BufferedRendererGL, FlushOnTheGLThreadWaitsForFinish) {
+  gltest::Rig rig;
+  RendererImage target(8, 8);
+  ASSERT_TRUE(target.ok);
+  S3DOpenGLBufferedRenderer renderer(rig.producer);
+  renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+  rig.RunGL([&] {
+    renderer.FillRectangle(0, 0, 8, 8, 0xFFFFFFFFu, 0, 0.0);
+    const int posts = rig.window->posts.load();
+    EXPECT_EQ(renderer.Flush(), 0);
+    EXPECT_EQ(rig.window->posts.load(), posts);
+    EXPECT_EQ(renderer.GetReplayCount(), 0u);
+    EXPECT_EQ(renderer.Finish(), 0);
+    EXPECT_EQ(renderer.GetReplayCount(), 1u);
+    renderer.DetachTargetImage();
+  });
+  EXPECT_TRUE(RendererColourNear(target.At(4, 4), 0xFFFFFF));
+}
+
+TEST(BufferedRendererGL, CopiesAndRefusals) {
+  gltest::Rig rig;
+  RendererImage source(16, 16), destination(16, 16);
+  ASSERT_TRUE(source.ok && destination.ok);
+  S3DOpenGLBufferedRenderer from(rig.producer), to(rig.producer);
+  from.AttachTargetImage(&source.image, nullptr, nullptr);
+  to.AttachTargetImage(&destination.image, nullptr, nullptr);
+  from.FillClearTarget(0xFFFF0000u, 0);
+  from.Finish();
+  to.FillClearTarget(0xFF0000FFu, 0);
+  to.Finish();
+  MovenaGL::S3DRenderContext handle(nullptr);
+  EXPECT_EQ(to.CopyBufferFrom(nullptr, 1, 0, 0, nullptr), 3);
+  EXPECT_EQ(to.CopyBufferFrom(&handle, 1, 0, 0, nullptr), 3);
+  const MovenaGL::MGLRect half{0, 0, 8, 16};
+  EXPECT_EQ(to.CopyBufferFrom(&from, 1, 4, 0, &half), 0);
+  to.Finish();
+  to.DetachTargetImage();
+  from.DetachTargetImage();
+  EXPECT_TRUE(RendererColourNear(destination.At(2, 5), 0x0000FF));
+  EXPECT_TRUE(RendererColourNear(destination.At(6, 5), 0xFF0000));
+  EXPECT_TRUE(RendererColourNear(destination.At(13, 5), 0x0000FF));
+  // Without any device a finish has nowhere to go.
+  S3DOpenGLBufferedRenderer lone(nullptr);
+  EXPECT_EQ(lone.AttachRenderDevice(nullptr), 3);
+  EXPECT_EQ(lone.GetRenderDeviceObject(), nullptr);
+}
+
+TEST(BufferedRendererGL, RendererOutlivesNoPostedFlush) {
+  gltest::Rig rig;
+  RendererImage target(8, 8);
+  ASSERT_TRUE(target.ok);
+  BufferedGate gate;
+  {
+    S3DOpenGLBufferedRenderer renderer(rig.producer);
+    renderer.AttachTargetImage(&target.image, nullptr, nullptr);
+    gate.Hold(rig.window);
+    renderer.FillRectangle(0, 0, 2, 2, 0xFFFFFFFFu, 0, 0.0);
+    renderer.Flush();
+  }
+  // The flush queued behind the gate runs after the renderer went and finds nothing to do.
+  gate.Open();
+  rig.window->Drain();
+  SUCCEED();
+}
+
+}  // namespace
