@@ -18,6 +18,7 @@ void InstallImageKernelNatives();
 void InstallImageNatives();
 void InstallFontMaterialNatives();
 void InstallVertexBufferNatives();
+void InstallPaintContextNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

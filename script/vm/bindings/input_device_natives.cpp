@@ -146,6 +146,7 @@ void InstallGraphicsNatives() {
   InstallImageKernelNatives();
   InstallFontMaterialNatives();
   InstallVertexBufferNatives();
+  InstallPaintContextNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {
