@@ -19,6 +19,7 @@ void InstallImageNatives();
 void InstallFontMaterialNatives();
 void InstallVertexBufferNatives();
 void InstallPaintContextNatives();
+void InstallWindowMenuNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

@@ -147,6 +147,7 @@ void InstallGraphicsNatives() {
   InstallFontMaterialNatives();
   InstallVertexBufferNatives();
   InstallPaintContextNatives();
+  InstallWindowMenuNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {
