@@ -30,6 +30,10 @@ void S3DSoftwareBufferedRenderer::Replay(bool flushBuffer) {
   if (!recorded) return;
   ++replays_;
   RenderBuffersTo(&renderer_, 0);
+  // The drawing threads may still read the last texture, and the renderer still holds it
+  // locked: let go of it before the buffers delete their temporary objects (an atlas reference
+  // among them).
+  renderer_.IdleWait();
   DiscardBuffers();
 }
 

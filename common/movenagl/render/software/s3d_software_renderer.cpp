@@ -7,6 +7,7 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/buffer/s3d_vertex_buffer_interface.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/software/mgl_software_render_device.h"
@@ -603,6 +604,15 @@ int32_t S3DSoftwareRenderer::AddVertexBuffer(S3DMaterial *, uint32_t, S3DVertexB
                                              int64_t firstMesh, int64_t endMesh, uint64_t instanceCount,
                                              const float *instanceMatrices, const Color3D *instanceColours) {
   if (buffer == nullptr) return 1;
+  // A recording buffer (or a handle over one) is replayed as primitive lists. Asking it to
+  // render itself would come back here: its mesh runs are sent as vertex buffers again.
+  auto *recording = dynamic_cast<S3DRenderBuffer *>(buffer);
+  if (recording == nullptr) recording = dynamic_cast<S3DRenderBuffer *>(buffer->GetRenderBuffer());
+  if (recording != nullptr) {
+    SSystem::SCriticalSection::ScopedLock hold(&recording->GetLock());
+    return recording->RenderPrimitivesTo(this, 0, firstMesh, endMesh, instanceCount, instanceMatrices,
+                                         instanceColours);
+  }
   return buffer->RenderBufferTo(this, 0, firstMesh, endMesh, instanceCount, instanceMatrices, instanceColours);
 }
 
