@@ -103,3 +103,17 @@ TEST_F(InputDeviceNativesTest, TheClipboardNeverHoldsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the machine's own rows can be filled: a name outside them is refused.
+TEST(GraphicsNativeRowsTest, NamesOutsideTheBuiltInRowsAreRefused) {
+  BVSMovena2::InstallGraphicsNatives();
+  EXPECT_FALSE(BVSMovena2::InstallSystemCallRow(L"MovenaGL_Image_NoSuchNative", nullptr));
+  EXPECT_FALSE(BVSMovena2::InstallClassNativeRow(L"MovenaGL_NoSuchClass", nullptr));
+  EXPECT_NE(BVSMovena2::FindSystemCallRow(L"MovenaGL_Image_LockBuffer"), nullptr);
+  EXPECT_NE(BVSMovena2::FindClassNativeRow(L"MovenaGL_WindowMenu"), nullptr);
+  EXPECT_EQ(BVSMovena2::FindSystemCallRow(L"MovenaGL_Image_NoSuchNative"), nullptr);
+}
+
+}  // namespace
