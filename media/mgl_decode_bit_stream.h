@@ -124,6 +124,22 @@ class MGLDecodeBitStream : public BSLObject {
     return ReadGammaCodeSlow();
   }
 
+  // For decoders that take bits one at a time from a copy: the unread bits of the register,
+  // left-aligned, and how many there are in *count (a word is loaded when none are left; 0
+  // only once the input is exhausted). Skip then drops the bits used, at most *count.
+  uint32_t PeekRegister(uint32_t *count) {
+    if (held_ == 0 && !LoadWord()) {
+      *count = 0;
+      return 0;
+    }
+    *count = static_cast<uint32_t>(held_);
+    return register_;
+  }
+  void Skip(uint32_t n) {
+    register_ = n >= 32 ? 0 : register_ << n;
+    held_ -= n;
+  }
+
   // The input has returned no more bytes and every loaded bit is used.
   bool IsExhausted() const { return exhausted_ && held_ == 0 && bytesLeft_ == 0; }
 

@@ -22,18 +22,54 @@ int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
   return 0;
 }
 
-int32_t MGLHuffmanDecodeContext::WalkToLeaf(const MGLHuffmanTree &tree) {
+int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
+  // The bits are taken from a copy of the stream's register, kept in a local so that the
+  // walk's loads from the tree do not make the compiler store and reload the stream's state
+  // at every bit; the bits used go back to the stream at the end.
+  MGLDecodeBitStream &stream = *bitStream_;
+  uint32_t held = 0;
+  uint32_t bits = stream.PeekRegister(&held);
+  if (held == 0) return -1;
+  uint32_t used = 0;
   int32_t node = tree.nodes[MGLHuffmanTree::kRoot].child;
-  // A path is never longer than the tree has nodes; the bound only guards the walk.
-  for (int32_t depth = 0; depth <= MGLHuffmanTree::kRoot; ++depth) {
-    const int32_t bit = bitStream_->ReadBit();
-    if (bit < 0) return -1;
-    node += bit;
-    if (node < 0 || node >= MGLHuffmanTree::kRoot) return -1;
-    const int32_t child = tree.nodes[node].child;
-    if (MGLHuffmanTree::IsLeaf(child)) return node;
+  // Both children of a node sit below it, so every step goes to a lower node and the walk ends
+  // within kRoot steps; a child that breaks this (never in a tree built by these operations)
+  // ends the walk as corrupt.
+  if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
+  // The first levels at once through the tree's shortcut, when the register holds them.
+  if (held >= MGLHuffmanTree::kWalkBits &&
+      (tree.walkFloor != MGLHuffmanTree::kNoWalk ||
+       (++tree.walksWithout >= MGLHuffmanTree::kWalksBeforeShortcut && tree.BuildWalk()))) {
+    const uint32_t entry = tree.walk[bits >> (32 - MGLHuffmanTree::kWalkBits)];
+    const auto at = static_cast<int32_t>(entry & ((1u << MGLHuffmanTree::kWalkShift) - 1));
+    used = entry >> MGLHuffmanTree::kWalkShift;
+    bits <<= used;
+    const int32_t child = tree.nodes[at].child;
+    if (MGLHuffmanTree::IsLeaf(child)) {
+      stream.Skip(used);
+      return at;
+    }
+    node = child;  // below `at`: the shortcut was only built through such nodes
+  }
+  for (;;) {
+    if (used == held) {
+      stream.Skip(used);
+      used = 0;
+      bits = stream.PeekRegister(&held);
+      if (held == 0) return -1;
+    }
+    const int32_t at = node + static_cast<int32_t>(bits >> 31);
+    bits <<= 1;
+    ++used;
+    const int32_t child = tree.nodes[at].child;
+    if (MGLHuffmanTree::IsLeaf(child)) {
+      stream.Skip(used);
+      return at;
+    }
+    if (child + 1 >= at) break;
     node = child;
   }
+  stream.Skip(used);
   return -1;
 }
 

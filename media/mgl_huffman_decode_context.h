@@ -36,8 +36,9 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   MGLHuffmanTreeStore &GetTreeStore() { return store_; }
 
  private:
-  // Walks from the root to a leaf; -1 when the input ends on the way.
-  int32_t WalkToLeaf(const MGLHuffmanTree &tree);
+  // Walks from the root to a leaf (building the tree's shortcut when it has none); -1 when
+  // the input ends on the way.
+  int32_t WalkToLeaf(MGLHuffmanTree &tree);
 
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;

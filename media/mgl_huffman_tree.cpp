@@ -21,6 +21,8 @@ void MGLHuffmanTree::Reset() {
   std::memcpy(lookup, kEmptyLookup.data(), sizeof lookup);
   escape = kNone;
   free = kRoot;
+  walkFloor = kNoWalk;
+  walksWithout = 0;
   nodes[kRoot] = {0, static_cast<uint16_t>(kNone), kNone};
 }
 
@@ -46,6 +48,8 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
   }
   const int32_t p = free;
   free = p - 2;
+  // Node p turns from a leaf into the parent of the new pair (the two below it are new).
+  if (p >= walkFloor) walkFloor = kNoWalk;
   nodes[p - 2] = {1, static_cast<uint16_t>(p), leafChild};
   lookup[value & 0xFF] = p - 2;
   if (IsEmpty()) {
@@ -85,6 +89,7 @@ void MGLHuffmanTree::Reorder(int32_t i) {
       j = low;
     }
     if (j != i) {
+      if (j >= walkFloor) walkFloor = kNoWalk;  // i is below j
       const Node moved = nodes[i];
       nodes[i].weight = nodes[j].weight;
       nodes[i].child = nodes[j].child;
@@ -95,8 +100,10 @@ void MGLHuffmanTree::Reorder(int32_t i) {
     }
     const int32_t parent = nodes[j].parent;
     if (parent <= j || parent > kRoot) return;
-    const int32_t first = nodes[parent].child;
-    nodes[parent].weight = static_cast<uint16_t>(nodes[first].weight + nodes[first + 1].weight);
+    // Every internal node weighs the sum of its children, and the child at j now weighs one
+    // more than before (the swap put the old weight back at i, under i's parent): the parent
+    // gains one, which is its new sum without reading the children.
+    ++nodes[parent].weight;
     i = parent;
   }
 }
@@ -109,6 +116,7 @@ void MGLHuffmanTree::IncrementWeight(int32_t node) {
 }
 
 void MGLHuffmanTree::Rebuild() {
+  walkFloor = kNoWalk;
   // The leaves, halved, lightest first at the low end of the list.
   Node list[513];
   int32_t head = kRoot + 1;
@@ -141,6 +149,41 @@ void MGLHuffmanTree::Rebuild() {
     list[insert - 1] = parent;
     --head;
   }
+}
+
+bool MGLHuffmanTree::BuildWalk() {
+  walkFloor = kNoWalk;
+  walksWithout = 0;
+  const int32_t top = nodes[kRoot].child;
+  if (top < 0 || top + 1 >= kRoot) return false;
+  // Depth first from the root's children; an entry covers the prefixes that share its path.
+  struct Pending {
+    int32_t node;
+    uint32_t prefix;  // the path's bits, first bit highest
+    uint32_t depth;   // bits in the path, 1 to kWalkBits
+  };
+  Pending stack[2 * kWalkBits + 2];
+  uint32_t size = 0;
+  stack[size++] = {top + 1, 1, 1};
+  stack[size++] = {top, 0, 1};
+  int32_t lowest = kRoot;
+  while (size > 0) {
+    const Pending at = stack[--size];
+    if (at.node < lowest) lowest = at.node;
+    const int32_t child = nodes[at.node].child;
+    const bool leaf = IsLeaf(child);
+    if (!leaf && child + 1 >= at.node) return false;
+    if (leaf || at.depth == kWalkBits) {
+      const uint32_t span = 1u << (kWalkBits - at.depth);
+      const auto entry = static_cast<uint16_t>(static_cast<uint32_t>(at.node) | at.depth << kWalkShift);
+      for (uint32_t k = 0; k < span; ++k) walk[(at.prefix << (kWalkBits - at.depth)) + k] = entry;
+      continue;
+    }
+    stack[size++] = {child + 1, at.prefix * 2 + 1, at.depth + 1};
+    stack[size++] = {child, at.prefix * 2, at.depth + 1};
+  }
+  walkFloor = lowest;
+  return true;
 }
 
 bool MGLHuffmanTreeStore::Prepare(uint32_t mode) {

@@ -23,10 +23,26 @@ struct MGLHuffmanTree {
     int32_t child;  // first child of an internal node; kLeafFlag | value for a leaf
   };
 
+  // The decoder's shortcut through the first kWalkBits levels: for every kWalkBits-bit
+  // prefix, the node a bit-by-bit walk from the root reaches (a leaf, or the internal node
+  // where the prefix ends) and the bits it takes, as node | bits << kWalkShift. Rebuilt on
+  // demand; the operations below drop it when they change the child of a node it went through
+  // (weights alone do not matter to it).
+  static constexpr uint32_t kWalkBits = 6;
+  static constexpr uint32_t kWalkShift = 10;
+  static constexpr int32_t kNoWalk = kRoot + 1;
+
   Node nodes[513];      // 512 is the root
   int32_t lookup[256];  // leaf of value & 0xFF, or kNone
   int32_t escape;       // the escape leaf, or kNone while the tree is empty
   int32_t free;         // lowest node in use
+  // A shortcut pays once a tree is walked often between the changes that drop it: it is
+  // built after this many walks without one.
+  static constexpr uint32_t kWalksBeforeShortcut = 8;
+
+  int32_t walkFloor = kNoWalk;  // lowest node the shortcut went through; kNoWalk: none built
+  uint32_t walksWithout = 0;    // walks since the shortcut was last built
+  uint16_t walk[1u << kWalkBits];
 
   void Reset();
   bool IsEmpty() const { return escape == kNone; }
@@ -43,6 +59,10 @@ struct MGLHuffmanTree {
   void CountLeaf(int32_t node, uint32_t mode) {
     if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeight(node);
   }
+
+  // Builds the shortcut for the current tree; false (and none built) when the tree is empty
+  // or a child does not sit below its parent.
+  bool BuildWalk();
 
  private:
   // Points the children (or the lookup entry, or the escape) of the node at `at` back to it.

@@ -19,6 +19,12 @@ class SSmartObject : public SObject {
   void OnLastReferenceReleased() override;
 
   BSLObject *GetWrappedObject() const { return wrapped_; }
+  // Hands the wrapped object to the caller; the holder wraps nothing afterwards.
+  BSLObject *TakeWrappedObject() {
+    BSLObject *wrapped = wrapped_;
+    wrapped_ = nullptr;
+    return wrapped;
+  }
 
  private:
   BSLObject *wrapped_;

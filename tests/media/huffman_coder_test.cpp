@@ -1,6 +1,8 @@
 // The Huffman coder: escapes and raw bytes, zero runs, many run lengths, rebuilds, pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -200,6 +202,45 @@ TEST(HuffmanCoder, MixedDataAndSeveralBlocks) {
   blocks.push_back({0});
   ExpectRoundTrip(blocks, 0, "mixed");
   ExpectRoundTrip(blocks, 1, "mixed");
+}
+
+// The decoder's shortcut through a tree's first levels must say what a bit-by-bit walk says:
+// after every decoded byte, each shortcut still kept equals one built afresh from the tree.
+TEST(HuffmanCoder, KeptWalkShortcutsMatchFreshOnes) {
+  Bytes block;
+  std::mt19937 rng(12);
+  std::geometric_distribution<int> skewed(0.15);
+  for (int i = 0; i < 60000; ++i) {
+    // Skewed values with zero runs, and a change of distribution half-way that reorders the
+    // top of every tree; a full tree of 256 values in the shared mode.
+    const int v = i < 30000 ? skewed(rng) : 40 - std::min(skewed(rng), 40);
+    block.push_back(static_cast<uint8_t>(i % 5000 < 256 ? i % 256 : v));
+  }
+  for (uint32_t mode : {0u, 1u}) {
+    const Coded coded = Encode({block}, mode);
+    PieceStream in(coded.code);
+    MGLDecodeBitStream bits(&in, 16384);
+    MGLHuffmanDecodeContext decoder(&bits);
+    ASSERT_EQ(decoder.PrepareHuffmanTrees(mode), 0);
+    uint32_t kept = 0;
+    for (size_t i = 0; i < block.size(); ++i) {
+      uint8_t byte = 0;
+      ASSERT_EQ(decoder.Read(&byte, 1), 1u) << "mode " << mode << " byte " << i;
+      ASSERT_EQ(byte, block[i]) << "mode " << mode << " byte " << i;
+      // The tree that decoded this byte (the previous byte's) and the run tree.
+      for (MGLHuffmanTree *tree : {decoder.GetTreeStore().GetTree(i > 0 ? block[i - 1] : 0),
+                                   decoder.GetTreeStore().GetRunTree()}) {
+        if (tree->walkFloor == MGLHuffmanTree::kNoWalk) continue;
+        ++kept;
+        MGLHuffmanTree fresh = *tree;
+        ASSERT_TRUE(fresh.BuildWalk());
+        ASSERT_EQ(fresh.walkFloor, tree->walkFloor) << "mode " << mode << " byte " << i;
+        ASSERT_TRUE(std::equal(std::begin(fresh.walk), std::end(fresh.walk), std::begin(tree->walk)))
+            << "mode " << mode << " byte " << i;
+      }
+    }
+    EXPECT_GT(kept, block.size() / 2) << "mode " << mode;  // the shortcuts were in use
+  }
 }
 
 TEST(HuffmanCoder, ExhaustedInputAndFailedOutputEndEarly) {

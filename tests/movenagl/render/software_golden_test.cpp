@@ -3,7 +3,6 @@
 // rectangle on top) against the golden picture in tests/fixtures/render/. Set
 // RUXAL_WRITE_SOFTWARE_GOLDEN=1 to write the picture instead after a deliberate change.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <string>
@@ -12,6 +11,7 @@
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "tests/movenagl/render/software_test_support.h"
+#include "tests/support/golden_png.h"
 
 namespace {
 
@@ -114,50 +114,14 @@ std::vector<uint32_t> GoldenScene() {
   return pixels;
 }
 
-bool GoldenWrite(const std::vector<uint32_t> &pixels) {
-  std::vector<uint8_t> rgba(pixels.size() * 4);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    rgba[4 * i] = (pixels[i] >> 16) & 0xFF;
-    rgba[4 * i + 1] = (pixels[i] >> 8) & 0xFF;
-    rgba[4 * i + 2] = pixels[i] & 0xFF;
-    rgba[4 * i + 3] = pixels[i] >> 24;
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kGoldenSize;
-  image.height = kGoldenSize;
-  image.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&image, GoldenPath().c_str(), 0, rgba.data(), 0, nullptr) != 0;
-}
-
-bool GoldenRead(std::vector<uint32_t> *pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, GoldenPath().c_str()) == 0) return false;
-  image.format = PNG_FORMAT_RGBA;
-  if (image.width != kGoldenSize || image.height != kGoldenSize) {
-    png_image_free(&image);
-    return false;
-  }
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return false;
-  pixels->resize(kGoldenSize * kGoldenSize);
-  for (size_t i = 0; i < pixels->size(); ++i) {
-    (*pixels)[i] = (uint32_t{rgba[4 * i + 3]} << 24) | (uint32_t{rgba[4 * i]} << 16) |
-                   (uint32_t{rgba[4 * i + 1]} << 8) | rgba[4 * i + 2];
-  }
-  return true;
-}
-
 TEST(SoftwareRendererGolden, SceneMatchesTheGoldenPicture) {
   software_test::EnsureSoftwareLocks();
   const std::vector<uint32_t> scene = GoldenScene();
-  const char *write = std::getenv("RUXAL_WRITE_SOFTWARE_GOLDEN");
-  if (write != nullptr && std::string(write) == "1") {
-    ASSERT_TRUE(GoldenWrite(scene)) << GoldenPath();
+  if (golden_png::RewriteRequested("RUXAL_WRITE_SOFTWARE_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(GoldenPath(), kGoldenSize, kGoldenSize, scene)) << GoldenPath();
   }
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(GoldenRead(&golden)) << GoldenPath();
+  const std::vector<uint32_t> golden = golden_png::ReadARGB(GoldenPath(), kGoldenSize, kGoldenSize);
+  ASSERT_EQ(golden.size(), scene.size()) << GoldenPath();
   int differing = 0;
   for (size_t i = 0; i < scene.size(); ++i) {
     for (int c = 0; c < 4; ++c) {

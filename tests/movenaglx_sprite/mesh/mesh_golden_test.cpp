@@ -4,7 +4,6 @@
 // a 128 x 128 target, against golden pictures in tests/fixtures/mesh/ (each channel within 2). Set
 // RUXAL_WRITE_MESH_GOLDEN=1 to write the pictures instead after a deliberate change.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "mesh/mesh_list_buffer.h"
 #include "mesh/mesh_vertex_buffer.h"
 #include "system/thread/system_locks.h"
+#include "tests/support/golden_png.h"
 
 namespace {
 
@@ -250,49 +250,13 @@ std::string MeshGoldenPath(const char *name) {
   return std::string(RUXAL_FIXTURE_DIR) + "/mesh/" + name;
 }
 
-bool MeshGoldenWrite(const std::string &path, const std::vector<uint32_t> &pixels) {
-  std::vector<uint8_t> rgba(pixels.size() * 4);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    rgba[4 * i] = (pixels[i] >> 16) & 0xFF;
-    rgba[4 * i + 1] = (pixels[i] >> 8) & 0xFF;
-    rgba[4 * i + 2] = pixels[i] & 0xFF;
-    rgba[4 * i + 3] = pixels[i] >> 24;
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kMeshGoldenSize;
-  image.height = kMeshGoldenSize;
-  image.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-}
-
-bool MeshGoldenRead(const std::string &path, std::vector<uint32_t> *pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-  image.format = PNG_FORMAT_RGBA;
-  if (image.width != kMeshGoldenSize || image.height != kMeshGoldenSize) {
-    png_image_free(&image);
-    return false;
-  }
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return false;
-  pixels->resize(size_t{kMeshGoldenSize} * kMeshGoldenSize);
-  for (size_t i = 0; i < pixels->size(); ++i) {
-    (*pixels)[i] = (uint32_t{rgba[4 * i + 3]} << 24) | (uint32_t{rgba[4 * i]} << 16) |
-                   (uint32_t{rgba[4 * i + 1]} << 8) | rgba[4 * i + 2];
-  }
-  return true;
-}
-
 void ExpectMeshGolden(const char *name, const std::vector<uint32_t> &scene) {
   const std::string path = MeshGoldenPath(name);
-  const char *write = std::getenv("RUXAL_WRITE_MESH_GOLDEN");
-  if (write != nullptr && std::string(write) == "1") {
-    ASSERT_TRUE(MeshGoldenWrite(path, scene)) << path;
+  if (golden_png::RewriteRequested("RUXAL_WRITE_MESH_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(path, kMeshGoldenSize, kMeshGoldenSize, scene)) << path;
   }
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(MeshGoldenRead(path, &golden)) << path;
+  const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kMeshGoldenSize, kMeshGoldenSize);
+  ASSERT_FALSE(golden.empty()) << path;
   ASSERT_EQ(scene.size(), golden.size());
   int differing = 0;
   for (size_t i = 0; i < scene.size(); ++i) {

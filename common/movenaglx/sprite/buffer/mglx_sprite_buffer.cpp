@@ -1,0 +1,184 @@
+#include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
+
+#include <atomic>
+
+#include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
+#include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "common/movenagl/render/context/mgl_render_context_factory.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
+#include "common/movenagl/render/context/s3d_hybrid_render_context.h"
+#include "common/movenagl/render/context/s3d_render_context.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_stream.h"
+
+namespace MovenaGL {
+
+namespace {
+
+BSLObject *CreatePlainSpriteBuffer() { return new MGLSprite::Buffer(1); }
+
+const MGLClassRegistration kSpriteBufferRegistration(MGLSprite::Buffer::kClassRecord);
+
+std::atomic<MGLSpriteRenderContextFactory> g_spriteContextFactory{nullptr};
+
+// Buffers read from a saved game never ask for more than this.
+constexpr uint32_t kBufferSideLimit = 16384;
+std::atomic<uint64_t> g_bufferLoadLimit{uint64_t{64} << 20};
+
+// The render subsystem's context for the mode; a 2D context painting into memory images when
+// none can be made.
+S3DRenderContextInterface *CreatePaintOnlyContext(int32_t mode) {
+  if (S3DRenderContextInterface *made = mglCreateRenderContext(mode)) return made;
+  return new S3DHybridRenderContext(nullptr, false, new MGLPaintBuffer());
+}
+
+S3DRenderContext *NewOwningHandle(S3DRenderContextInterface *inner) {
+  auto *handle = new S3DRenderContext(nullptr);
+  handle->AttachContext(inner);
+  return handle;
+}
+
+int32_t CreateBufferImage(MGLImage *image, uint32_t width, uint32_t height, uint32_t format, uint32_t depth,
+                          uint64_t flags) {
+  MGLImageBufferInfo info{};
+  info.format = format;
+  info.depth = depth;
+  info.width = width;
+  info.height = height;
+  return image->CreateBuffer(&info, flags, 1, 0);
+}
+
+}  // namespace
+
+void mglxSetSpriteRenderContextFactory(MGLSpriteRenderContextFactory factory) { g_spriteContextFactory.store(factory); }
+
+S3DRenderContextInterface *mglxCreateSpriteRenderContext(int32_t mode) {
+  MGLSpriteRenderContextFactory factory = g_spriteContextFactory.load();
+  return factory != nullptr ? factory(mode) : CreatePaintOnlyContext(mode);
+}
+
+void mglxSetSpriteBufferLoadLimit(uint64_t bytes) { g_bufferLoadLimit.store(bytes); }
+
+BSL_IMPLEMENT_CREATABLE_CLASS(MGLSprite::Buffer, "MovenaGL::MGLSprite::Buffer", CreatePlainSpriteBuffer, MGLObject)
+
+MGLSprite::Buffer::Buffer(uint32_t bufferOption)
+    : context(NewOwningHandle(mglxCreateSpriteRenderContext(static_cast<int32_t>(bufferOption)))),
+      option(bufferOption),
+      secondContext(NewOwningHandle(mglxCreateSpriteRenderContext(mglDefaultRenderMode.load()))) {}
+
+MGLSprite::Buffer::~Buffer() {
+  delete context;
+  context = nullptr;
+  delete secondContext;
+  secondContext = nullptr;
+}
+
+void MGLSprite::Buffer::ReplaceContext(S3DRenderContextInterface *inner, bool owned) {
+  if (owned) {
+    context->AttachContext(inner);
+  } else {
+    delete context;
+    context = new S3DRenderContext(inner);
+  }
+  if (intermediate) PrepareIntermediateTarget();
+}
+
+int32_t MGLSprite::Buffer::Create(uint32_t width, uint32_t height, uint32_t format, uint32_t bits, uint64_t flags,
+                                  bool wantDepth, bool wantStereo) {
+  image.ReleaseBuffer();
+  secondImage.ReleaseBuffer();
+  depthImage.ReleaseBuffer();
+  stereo = false;
+  depth = false;
+  intermediate = (flags & 0x600) != 0;
+  imageFlags = flags | 0x8;
+  const uint64_t creation = (flags & ~uint64_t{0x608}) | 0x8;
+  if (CreateBufferImage(&image, width, height, format, bits, creation) != 0) return 1;
+  if (wantStereo && CreateBufferImage(&secondImage, width, height, format, bits, creation) == 0) stereo = true;
+  if (wantDepth && CreateBufferImage(&depthImage, width, height, formatDepth, 32, creation) == 0) depth = true;
+  if (intermediate) PrepareIntermediateTarget();
+  return 0;
+}
+
+void MGLSprite::Buffer::PrepareIntermediateTarget() {
+  MGLImageBufferInfo info{};
+  if (!intermediate || image.GetImageObject() == nullptr || image.GetImageInfo(&info) != 0) return;
+  CreateBufferImage(&intermediateImage, info.width, info.height, info.format, info.depth, imageFlags);
+  CreateBufferImage(&intermediateSecondImage, info.width, info.height, info.format, info.depth, imageFlags);
+  CreateBufferImage(&intermediateDepthImage, info.width, info.height, formatDepth, 32, imageFlags);
+  S3DRenderDevice *device = context->GetRenderDeviceObject();
+  if (device != nullptr && device != secondContext->GetRenderDeviceObject()) {
+    secondContext->AttachContext(device->NewRenderer());
+  }
+}
+
+MGLImage *MGLSprite::Buffer::FinishRender(int32_t view) {
+  MGLImage *handle = view == 1 ? &secondImage : &image;
+  context->Finish();
+  if (intermediate) {
+    // The handle traces an image-less target or depth image itself and passes null on.
+    secondContext->AttachTargetImage(handle, depth ? &depthImage : nullptr, nullptr);
+    secondContext->CopyBufferFrom(context, 3, 0, 0, nullptr);
+    secondContext->DetachTargetImage();
+  }
+  context->DetachTargetImage();
+  return handle;
+}
+
+MGLObject *MGLSprite::Buffer::Duplicate() {
+  auto *copy = new Buffer(option);
+  copy->fill = fill;
+  copy->fillColor = fillColor;
+  copy->imageFlags = imageFlags;
+  MGLImageBufferInfo info{};
+  if (image.GetImageObject() != nullptr && image.GetImageInfo(&info) == 0) {
+    copy->Create(info.width, info.height, info.format, info.depth, imageFlags, depth, stereo);
+  }
+  return copy;
+}
+
+int32_t MGLSprite::Buffer::SaveObject(SSystem::SFileInterface *stream) {
+  const uint32_t flags = streamWideFlags | (stereo ? uint32_t{streamStereo} : 0u) | (depth ? uint32_t{streamDepth} : 0u) |
+                         (fill ? uint32_t{streamFill} : 0u);
+  MGLImageBufferInfo info{};
+  if (image.GetImageObject() == nullptr || image.GetImageInfo(&info) != 0) info = MGLImageBufferInfo{};
+  const bool ok = SpriteStream::WriteValue(stream, flags) && SpriteStream::WriteValue(stream, option) &&
+                  SpriteStream::WriteValue(stream, fillColor) && SpriteStream::WriteValue(stream, imageFlags) &&
+                  SpriteStream::WriteValue(stream, info.format) && SpriteStream::WriteValue(stream, info.depth) &&
+                  SpriteStream::WriteValue(stream, info.width) && SpriteStream::WriteValue(stream, info.height);
+  return ok ? 0 : 1;
+}
+
+int32_t MGLSprite::Buffer::LoadObject(SSystem::SFileInterface *stream) {
+  uint32_t flags = 0, readOption = 0, colour = 0;
+  uint64_t readFlags = 0;
+  uint32_t format = 0, bits = 0, width = 0, height = 0;
+  if (!SpriteStream::ReadValue(stream, &flags) || !SpriteStream::ReadValue(stream, &readOption) ||
+      !SpriteStream::ReadValue(stream, &colour)) {
+    return 1;
+  }
+  if ((flags & streamWideFlags) != 0) {
+    if (!SpriteStream::ReadValue(stream, &readFlags)) return 1;
+  } else {
+    uint32_t narrow = 0;
+    if (!SpriteStream::ReadValue(stream, &narrow)) return 1;
+    readFlags = narrow;
+  }
+  if (!SpriteStream::ReadValue(stream, &format) || !SpriteStream::ReadValue(stream, &bits) ||
+      !SpriteStream::ReadValue(stream, &width) || !SpriteStream::ReadValue(stream, &height)) {
+    return 1;
+  }
+  if (readOption != option) {
+    context->AttachContext(mglxCreateSpriteRenderContext(static_cast<int32_t>(readOption)));
+    option = readOption;
+  }
+  fill = (flags & streamFill) != 0;
+  fillColor = colour;
+  if (width == 0 || height == 0 || width > kBufferSideLimit || height > kBufferSideLimit || bits == 0 || bits > 128 ||
+      uint64_t{width} * height * ((bits + 7) / 8) > g_bufferLoadLimit.load()) {
+    return 1;
+  }
+  return Create(width, height, format, bits, readFlags, (flags & streamDepth) != 0, (flags & streamStereo) != 0);
+}
+
+}  // namespace MovenaGL

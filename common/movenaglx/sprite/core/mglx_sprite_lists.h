@@ -1,0 +1,88 @@
+// Helpers of the sprite's reference lists: entries that refer to their object directly or
+// through an owning holder, a forward walk that survives insertions and removals made by
+// callbacks, and the scope of a sprite lock.
+#pragma once
+
+#include <cstdint>
+
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "system/object/s_smart_object.h"
+
+namespace MovenaGL {
+namespace SpriteLists {
+
+// True when the entry holds its object through an owning holder.
+inline bool IsOwnedEntry(const SSystem::SSyncReference *entry) {
+  if (entry == nullptr) return false;
+  SSystem::SObject *target = entry->GetTarget();
+  return target != nullptr && target->GetRuntimeClass() == &SSystem::SSmartObject::kClassRecord;
+}
+
+template <class T>
+T *EntryObject(const SSystem::SSmartReference<T> *entry) {
+  return entry != nullptr ? entry->Get() : nullptr;
+}
+
+// A new entry referring to object directly (null gives an empty entry).
+template <class T>
+SSystem::SSmartReference<T> *MakeDirectEntry(T *object) {
+  return new SSystem::SSmartReference<T>(object);
+}
+
+// A new entry holding object through an owning holder.
+template <class T>
+SSystem::SSmartReference<T> *MakeOwnedEntry(T *object) {
+  auto *entry = new SSystem::SSmartReference<T>();
+  if (object != nullptr) entry->Attach(new SSystem::SSmartObject(object));
+  return entry;
+}
+
+// Takes the object out of an owning holder (the holder keeps nothing): the caller owns it.
+inline BSLObject *TakeOutOfHolder(SSystem::SSyncReference *entry) {
+  if (!IsOwnedEntry(entry)) return nullptr;
+  return static_cast<SSystem::SSmartObject *>(entry->GetTarget())->TakeWrappedObject();
+}
+
+// Walks a cursor array from the first element to the last; elements inserted or removed
+// meanwhile move the walk with them.
+template <class T>
+class ForwardWalk {
+ public:
+  explicit ForwardWalk(SSystem::SCursorObjectArray<T> &array) {
+    cursor_.end = 0;
+    array.LinkCursor(&cursor_);
+  }
+  ForwardWalk(const ForwardWalk &) = delete;
+  ForwardWalk &operator=(const ForwardWalk &) = delete;
+  ~ForwardWalk() {
+    if (cursor_.array != nullptr) cursor_.array->UnlinkCursor(&cursor_);
+  }
+  // The next element (may be null); false at the end or when the array went away.
+  bool Next(T **element) {
+    if (cursor_.array == nullptr || cursor_.end >= cursor_.array->count) return false;
+    const uint64_t index = cursor_.end++;
+    cursor_.currentIndex = static_cast<int64_t>(index);
+    cursor_.current = cursor_.array->items[index];
+    *element = cursor_.current;
+    return true;
+  }
+  bool Ended() const { return cursor_.array == nullptr; }
+
+ private:
+  typename SSystem::SCursorObjectArray<T>::Cursor cursor_;
+};
+
+// The sprite's lock for a scope, taken without time-out.
+class LockScope {
+ public:
+  LockScope(MGLSprite *sprite, int32_t line) : sprite_(sprite) { sprite_->LockAt(MGLSprite::kLockSource, line, -1); }
+  ~LockScope() { sprite_->Unlock(); }
+  LockScope(const LockScope &) = delete;
+  LockScope &operator=(const LockScope &) = delete;
+
+ private:
+  MGLSprite *sprite_;
+};
+
+}  // namespace SpriteLists
+}  // namespace MovenaGL

@@ -1,0 +1,545 @@
+// Input: hit testing, mouse and key dispatch down the tree, the per-pointer hover list,
+// mouse capture, the key focus with Tab and arrow navigation, and composition events.
+#include <cmath>
+#include <cstdlib>
+
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
+#include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
+
+namespace MovenaGL {
+
+namespace {
+
+constexpr uint32_t kInputKeyTab = 9;
+constexpr uint32_t kInputKeyLeft = 0x25;
+constexpr uint32_t kInputKeyUp = 0x26;
+constexpr uint32_t kInputKeyRight = 0x27;
+constexpr uint32_t kInputKeyDown = 0x28;
+
+bool InputSkipsListener(uint64_t flags) { return (flags & MGLSprite::kMouseNoListener) != 0; }
+
+uint32_t InputButtonOf(uint64_t flags) { return static_cast<uint32_t>((flags >> 16) & 0xFF); }
+
+}  // namespace
+
+// Listeners.
+
+void MGLSprite::AttachMouseListener(MGLSpriteMouseListener *listener) {
+  SpriteLists::LockScope hold(this, __LINE__);
+  mouseListener_.Attach(listener);
+}
+
+void MGLSprite::AttachKeyListener(MGLSpriteKeyListener *listener) {
+  SpriteLists::LockScope hold(this, __LINE__);
+  keyListener_.Attach(listener);
+}
+
+void MGLSprite::DetachMouseListener(MGLSpriteMouseListener *listener) {
+  SpriteLists::LockScope hold(this, __LINE__);
+  if (GetMouseListener() == listener) mouseListener_.Detach();
+}
+
+void MGLSprite::DetachKeyListener(MGLSpriteKeyListener *listener) {
+  SpriteLists::LockScope hold(this, __LINE__);
+  if (GetKeyListener() == listener) keyListener_.Detach();
+}
+
+MGLSpriteMouseListener *MGLSprite::GetMouseListener() const {
+  SSystem::SObject *target = mouseListener_.GetTarget();
+  return target != nullptr ? BSLCast<MGLSpriteMouseListener>(target) : nullptr;
+}
+
+MGLSpriteKeyListener *MGLSprite::GetKeyListener() const {
+  SSystem::SObject *target = keyListener_.GetTarget();
+  return target != nullptr ? BSLCast<MGLSpriteKeyListener>(target) : nullptr;
+}
+
+MGLSprite *MGLSprite::GetHoverChild(uint32_t pointer) const {
+  return pointer < hover_.count ? SpriteLists::EntryObject(hover_.items[pointer]) : nullptr;
+}
+
+// Hit testing.
+
+MGLSprite *MGLSprite::GetHitSpriteAt(double point[2]) {
+  for (uint32_t i = 0; i < children_.count; ++i) {
+    MGLSprite *child = GetChildAt(i);
+    if (child == nullptr || !child->visible_ || static_cast<uint32_t>(child->param_.nTransparency) >= 256 ||
+        (child->uiFlags_ & uiHitTransparent) != 0) {
+      continue;
+    }
+    double local[2] = {point[0], point[1]};
+    child->GlobalToLocal(local);
+    if (child->IsHitSprite(local[0], local[1])) {
+      point[0] = local[0];
+      point[1] = local[1];
+      return child;
+    }
+    if ((child->uiFlags_ & uiModalEnd) != 0) return nullptr;
+  }
+  return nullptr;
+}
+
+bool MGLSprite::IsHitSprite(double x, double y) {
+  if ((uiFlags_ & uiHitTransparent) != 0 || !visible_ || static_cast<uint32_t>(param_.nTransparency) >= 256) {
+    return false;
+  }
+  if (x >= clickable_[0] && x < static_cast<double>(clickable_[0]) + clickable_[2] && y >= clickable_[1] &&
+      y < static_cast<double>(clickable_[1]) + clickable_[3]) {
+    return true;
+  }
+  MGLImageObject *image = image_.Get();
+  if (drawer_ != nullptr) {
+    if (drawer_->IsHitAt(x, y, image)) return true;
+  } else if (image != nullptr) {
+    if (IsImagePixelHit(x, y, image, false)) return true;
+    MGLImageBufferInfo info{};
+    if (image->GetImageInfo(&info) == 0 &&
+        (x < 0 || y < 0 || x > static_cast<double>(info.width) || y > static_cast<double>(info.height))) {
+      return false;
+    }
+  }
+  double point[2] = {x, y};
+  return GetHitSpriteAt(point) != nullptr;
+}
+
+bool MGLSprite::IsImagePixelHit(double x, double y, MGLImageObject *image, bool mask8) {
+  if (image == nullptr || !(x >= -2147483648.0 && x < 2147483648.0) || !(y >= -2147483648.0 && y < 2147483648.0)) {
+    return false;
+  }
+  const int64_t px = static_cast<int64_t>(x);
+  const int64_t py = static_cast<int64_t>(y);
+  if (px < 0 || py < 0) return false;
+  MGLImageBufferInfo info{};
+  if (image->GetImageInfo(&info) != 0) return false;
+  if (px >= info.width || py >= info.height) return false;
+  enum { kHitAlpha, kHitClip, kHitGray } test;
+  if ((info.format & formatFlagAlpha) != 0 && info.depth == 32) {
+    test = kHitAlpha;
+  } else if ((info.format & formatFlagClipping) != 0 && info.depth == 8) {
+    test = kHitClip;
+  } else if ((info.format & formatTypeMask) == formatGray && info.depth == 8 && mask8) {
+    test = kHitGray;
+  } else {
+    return true;
+  }
+  const MGLRect one{static_cast<int32_t>(px), static_cast<int32_t>(py), 1, 1};
+  MGLImageBufferInfo locked{};
+  auto *pixel = static_cast<const uint8_t *>(image->LockBuffer(&locked, lockRead, &one));
+  if (pixel == nullptr) return true;
+  bool hit = true;
+  switch (test) {
+    case kHitAlpha:
+      hit = pixel[3] > 7;
+      break;
+    case kHitClip:
+      hit = pixel[0] != static_cast<uint8_t>(info.colorClip);
+      break;
+    case kHitGray:
+      hit = pixel[0] >= 128;
+      break;
+  }
+  image->UnlockBuffer(lockRead);
+  return hit;
+}
+
+bool MGLSprite::HitTestChildAt(double x, double y) {
+  double point[2] = {x, y};
+  MGLSprite *child = GetHitSpriteAt(point);
+  if (child == nullptr || child == this) return false;
+  return child->HitTestChildAt(point[0], point[1]);
+}
+
+bool MGLSprite::GetFocusPosition(double point[2]) {
+  if ((uiFlags_ & uiFocusable) == 0) return false;
+  MGLSpriteRect rect{0, 0, -1, -1};
+  if (!GetRectangle(&rect)) return false;
+  point[0] = (static_cast<double>(rect.left) + rect.right) / 2;
+  point[1] = (static_cast<double>(rect.top) + rect.bottom) / 2;
+  return true;
+}
+
+// Mouse.
+
+MGLSprite *MGLSprite::FindMouseTarget(double x, double y, double out[2], uint64_t flags) {
+  out[0] = x;
+  out[1] = y;
+  const uint32_t pointer = static_cast<uint32_t>(flags & 0xFF);
+  MGLSprite *previous = GetHoverChild(pointer);
+  if (MGLSprite *captured = capture_.Get()) {
+    captured->GlobalToLocal(out);
+    return (captured->uiFlags_ & uiDisabled) != 0 ? nullptr : captured;
+  }
+  MGLSprite *target = GetHitSpriteAt(out);
+  if (previous != nullptr && previous != this && previous != target) previous->OnMouseLeave(flags);
+  if (pointer >= hover_.count) {
+    while (hover_.count <= pointer) {
+      if (hover_.Add(SpriteLists::MakeDirectEntry<MGLSprite>(nullptr)) < 0) break;
+    }
+  }
+  if (pointer < hover_.count) {
+    if (target != nullptr) {
+      *hover_.items[pointer] = target;
+    } else {
+      hover_.items[pointer]->Detach();
+    }
+  }
+  if (target == nullptr) return nullptr;
+  return (target->uiFlags_ & uiDisabled) != 0 ? nullptr : target;
+}
+
+bool MGLSprite::OnMouseMove(double x, double y, uint64_t flags) {
+  bool handled = false;
+  if (!InputSkipsListener(flags)) {
+    if (MGLSpriteMouseListener *listener = GetMouseListener()) handled = listener->OnMouseMove(this, flags, x, y);
+  }
+  double local[2];
+  MGLSprite *target = FindMouseTarget(x, y, local, flags);
+  if (target != nullptr && target != this) handled = target->OnMouseMove(local[0], local[1], flags) || handled;
+  return handled;
+}
+
+void MGLSprite::OnMouseLeave(uint64_t flags) {
+  if (!InputSkipsListener(flags)) {
+    if (MGLSpriteMouseListener *listener = GetMouseListener()) listener->OnMouseLeave(this, flags);
+  }
+  MGLSprite *hover = GetHoverChild(static_cast<uint32_t>(flags & 0xFF));
+  if (hover != nullptr && hover != this) hover->OnMouseLeave(flags);
+}
+
+int32_t MGLSprite::GetMouseCursor(double x, double y, uint64_t flags) {
+  double local[2];
+  MGLSprite *target = FindMouseTarget(x, y, local, flags);
+  if (target == nullptr || target == this) return 0;
+  return target->GetMouseCursor(local[0], local[1], flags);
+}
+
+bool MGLSprite::OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) {
+  if (!InputSkipsListener(flags)) {
+    MGLSpriteMouseListener *listener = GetMouseListener();
+    if (listener != nullptr && listener->OnMouseWheel(this, delta, flags, x, y)) return true;
+  }
+  double local[2];
+  MGLSprite *target = FindMouseTarget(x, y, local, flags);
+  if (target == nullptr || target == this || (target->uiFlags_ & uiNoWheelInput) != 0) return false;
+  return target->OnMouseWheel(local[0], local[1], delta, flags);
+}
+
+bool MGLSprite::OnButtonDown(double x, double y, uint64_t flags) {
+  MGLSpriteMouseListener *listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  if (listener != nullptr && listener->OnButtonDown(this, flags, x, y)) return true;
+  const uint32_t button = InputButtonOf(flags);
+  if ((button == 0 && OnLButtonDown(x, y, flags)) || (button == 1 && OnRButtonDown(x, y, flags)) ||
+      (button == 2 && OnMButtonDown(x, y, flags))) {
+    return true;
+  }
+  double local[2];
+  MGLSprite *target = FindMouseTarget(x, y, local, flags);
+  if (target != nullptr && target != this) {
+    const bool answer = target->OnButtonDown(local[0], local[1], flags);
+    if (InputSkipsListener(flags) || answer) return answer;
+  }
+  listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  return listener != nullptr && listener->AfterButtonDown(this, flags, x, y);
+}
+
+bool MGLSprite::OnButtonUp(double x, double y, uint64_t flags) {
+  MGLSpriteMouseListener *listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  if (listener != nullptr && listener->OnButtonUp(this, flags, x, y)) return true;
+  const uint32_t button = InputButtonOf(flags);
+  if ((button == 0 && OnLButtonUp(x, y, flags)) || (button == 1 && OnRButtonUp(x, y, flags)) ||
+      (button == 2 && OnMButtonUp(x, y, flags))) {
+    return true;
+  }
+  double local[2];
+  MGLSprite *target = FindMouseTarget(x, y, local, flags);
+  if (target != nullptr && target != this) {
+    const bool answer = target->OnButtonUp(local[0], local[1], flags);
+    if (InputSkipsListener(flags) || answer) return answer;
+  }
+  listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  return listener != nullptr && listener->AfterButtonUp(this, flags, x, y);
+}
+
+bool MGLSprite::OnButtonDblClk(double x, double y, uint64_t flags) {
+  MGLSpriteMouseListener *listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  if (listener != nullptr && listener->OnButtonDblClk(this, flags, x, y)) return true;
+  const uint32_t button = InputButtonOf(flags);
+  if ((button == 0 && OnLButtonDblClk(x, y, flags)) || (button == 1 && OnRButtonDblClk(x, y, flags)) ||
+      (button == 2 && OnMButtonDblClk(x, y, flags))) {
+    return true;
+  }
+  double local[2];
+  MGLSprite *target = FindMouseTarget(x, y, local, flags);
+  if (target != nullptr && target != this) {
+    const bool answer = target->OnButtonDblClk(local[0], local[1], flags);
+    if (InputSkipsListener(flags) || answer) return answer;
+  }
+  listener = InputSkipsListener(flags) ? nullptr : GetMouseListener();
+  return listener != nullptr && listener->AfterButtonDblClk(this, flags, x, y);
+}
+
+bool MGLSprite::OnLButtonDown(double, double, uint64_t) {
+  if ((uiFlags_ & uiFocusable) != 0) SetKeyFocus();
+  return false;
+}
+bool MGLSprite::OnLButtonUp(double, double, uint64_t) { return false; }
+bool MGLSprite::OnLButtonDblClk(double, double, uint64_t) { return false; }
+bool MGLSprite::OnRButtonDown(double, double, uint64_t) { return false; }
+bool MGLSprite::OnRButtonUp(double, double, uint64_t) { return false; }
+bool MGLSprite::OnRButtonDblClk(double, double, uint64_t) { return false; }
+bool MGLSprite::OnMButtonDown(double, double, uint64_t) { return false; }
+bool MGLSprite::OnMButtonUp(double, double, uint64_t) { return false; }
+bool MGLSprite::OnMButtonDblClk(double, double, uint64_t) { return false; }
+
+// Capture.
+
+int32_t MGLSprite::SetMouseCapture() {
+  SpriteLists::LockScope hold(this, __LINE__);
+  MGLSprite *parent = parent_.Get();
+  if (parent == nullptr) return 1;
+  if (parent->capture_.Get() != this) {
+    if (MGLSprite *old = parent->capture_.Get()) old->OnCaptureReleased();
+    parent->capture_ = this;
+  }
+  return parent->SetMouseCapture();
+}
+
+int32_t MGLSprite::ReleaseMouseCapture() {
+  SpriteLists::LockScope hold(this, __LINE__);
+  MGLSprite *parent = parent_.Get();
+  if (parent == nullptr) return 1;
+  if (parent->capture_.Get() == this) {
+    OnCaptureReleased();
+    parent->capture_.Detach();
+  }
+  return parent->ReleaseMouseCapture();
+}
+
+void MGLSprite::OnCaptureReleased() {}
+
+MGLSprite *MGLSprite::GetMouseCapture() {
+  SpriteLists::LockScope hold(this, __LINE__);
+  return capture_.Get();
+}
+
+// Key focus.
+
+int32_t MGLSprite::SetKeyFocus() {
+  SpriteLists::LockScope hold(this, __LINE__);
+  MGLSprite *parent = parent_.Get();
+  if (parent == nullptr) return 1;
+  if ((uiFlags_ & uiFocusable) != 0) {
+    if (parent->keyFocus_.Get() != this) {
+      if (MGLSprite *old = parent->keyFocus_.Get()) old->OnKillFocus();
+      parent->keyFocus_ = this;
+      OnSetFocus();
+    }
+    uiFlags_ |= uiKeyFocused;
+  }
+  return parent->SetKeyFocus();
+}
+
+int32_t MGLSprite::KillKeyFocus() {
+  SpriteLists::LockScope hold(this, __LINE__);
+  MGLSprite *parent = parent_.Get();
+  if (parent == nullptr) return 1;
+  if (parent->keyFocus_.Get() == this) {
+    OnKillFocus();
+    parent->keyFocus_.Detach();
+    OnKillFocus();
+  }
+  return parent->KillKeyFocus();
+}
+
+void MGLSprite::OnSetFocus() {}
+
+void MGLSprite::OnKillFocus() {
+  SpriteLists::LockScope hold(this, __LINE__);
+  if (MGLSprite *focus = keyFocus_.Get()) focus->OnKillFocus();
+  uiFlags_ &= ~uint64_t{uiKeyFocused};
+  keyFocus_.Detach();
+}
+
+bool MGLSprite::MoveNextKeyFocus() {
+  SpriteLists::LockScope hold(this, __LINE__);
+  const int32_t current = FindChildIndex(keyFocus_.Get());
+  const uint32_t start = current >= 0 ? static_cast<uint32_t>(current) + 1 : 0;
+  for (uint32_t i = start; i < children_.count; ++i) {
+    MGLSprite *child = GetChildAt(i);
+    if (child == nullptr) continue;
+    if ((child->uiFlags_ & uiFocusable) != 0) {
+      child->SetKeyFocus();
+      return true;
+    }
+    if ((child->uiFlags_ & uiModalEnd) != 0) return true;
+    if (child->MoveNextKeyFocus()) return true;
+  }
+  if (MGLSprite *focus = keyFocus_.Get()) focus->KillKeyFocus();
+  return false;
+}
+
+bool MGLSprite::MovePrevKeyFocus() {
+  SpriteLists::LockScope hold(this, __LINE__);
+  const int32_t current = FindChildIndex(keyFocus_.Get());
+  int64_t index = current >= 0 ? int64_t{current} - 1 : int64_t{children_.count} - 1;
+  for (; index >= 0; --index) {
+    MGLSprite *child = GetChildAt(static_cast<uint32_t>(index));
+    if (child == nullptr) continue;
+    if ((child->uiFlags_ & uiFocusable) != 0) {
+      child->SetKeyFocus();
+      return true;
+    }
+    if ((child->uiFlags_ & uiModalFirst) != 0) return true;
+    if (child->MovePrevKeyFocus()) return true;
+  }
+  if (MGLSprite *focus = keyFocus_.Get()) focus->KillKeyFocus();
+  return false;
+}
+
+bool MGLSprite::MoveKeyFocusDirectionOf(const double direction[2]) {
+  SpriteLists::LockScope hold(this, __LINE__);
+  MGLSprite *parent = parent_.Get();
+  if (parent != nullptr && (parent->uiFlags_ & uiNoFocusNavigation) == 0) {
+    double origin[2];
+    if (!GetFocusPosition(origin)) return false;
+    MGLSprite *target = parent->FindFocusTarget(this, origin, direction);
+    if (target == nullptr) return false;
+    target->SetKeyFocus();
+    return true;
+  }
+  if (keyFocus_.Get() != nullptr) return false;
+  return MoveNextKeyFocus();
+}
+
+MGLSprite *MGLSprite::FindFocusTarget(MGLSprite *current, const double origin[2], const double direction[2]) {
+  const int32_t currentIndex = FindChildIndex(current);
+  uint32_t start = 0;
+  if (currentIndex >= 0) {
+    for (int32_t i = currentIndex; i >= 0; --i) {
+      MGLSprite *child = GetChildAt(static_cast<uint32_t>(i));
+      if (child != nullptr && (child->uiFlags_ & uiModalFirst) != 0) {
+        start = static_cast<uint32_t>(i);
+        break;
+      }
+    }
+  }
+  uint32_t end = children_.count;
+  for (uint32_t i = 0; i < children_.count; ++i) {
+    MGLSprite *child = GetChildAt(i);
+    if (child != nullptr && (child->uiFlags_ & uiModalEnd) != 0) {
+      end = i + 1;
+      break;
+    }
+  }
+  MGLSprite *best = nullptr;
+  double bestScore = 100000.0;
+  for (uint32_t i = start; i < end; ++i) {
+    MGLSprite *child = GetChildAt(i);
+    if (child == nullptr || child == current || (child->uiFlags_ & uiFocusable) == 0) continue;
+    double q[2];
+    if (!child->GetFocusPosition(q)) continue;
+    const double dx = q[0] - origin[0], dy = q[1] - origin[1];
+    const double along = direction[0] * dx + direction[1] * dy;
+    if (!(along > 1.0)) continue;
+    const double score = std::fabs(dy * direction[0] - dx * direction[1]) + along;
+    if (score < bestScore) {
+      bestScore = score;
+      best = child;
+    }
+  }
+  return best;
+}
+
+// Keys.
+
+bool MGLSprite::OnKeyDown(uint32_t key, uint64_t flags) {
+  MGLSpriteKeyListener *listener = GetKeyListener();
+  if (listener != nullptr && listener->OnKeyDown(this, key, flags)) return true;
+  MGLSprite *focus = keyFocus_.Get();
+  if (focus != nullptr && focus->OnKeyDown(key, flags)) return true;
+  if ((uiFlags_ & uiNoFocusNavigation) == 0) {
+    static const double kLeft[2] = {-1, 0}, kUp[2] = {0, -1}, kRight[2] = {1, 0}, kDown[2] = {0, 1};
+    switch (key) {
+      case kInputKeyTab:
+        if ((flags & kKeyShift) != 0) {
+          MovePrevKeyFocus();
+        } else {
+          MoveNextKeyFocus();
+        }
+        break;
+      case kInputKeyLeft:
+        MoveKeyFocusDirectionOf(kLeft);
+        break;
+      case kInputKeyUp:
+        MoveKeyFocusDirectionOf(kUp);
+        break;
+      case kInputKeyRight:
+        MoveKeyFocusDirectionOf(kRight);
+        break;
+      case kInputKeyDown:
+        MoveKeyFocusDirectionOf(kDown);
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+bool MGLSprite::OnKeyUp(uint32_t key, uint64_t flags) {
+  MGLSpriteKeyListener *listener = GetKeyListener();
+  if (listener != nullptr && listener->OnKeyUp(this, key, flags)) return true;
+  MGLSprite *focus = keyFocus_.Get();
+  return focus != nullptr && focus->OnKeyUp(key, flags);
+}
+
+bool MGLSprite::OnChar(uint16_t character) {
+  MGLSpriteKeyListener *listener = GetKeyListener();
+  if (listener != nullptr && listener->OnChar(this, character)) return true;
+  MGLSprite *focus = keyFocus_.Get();
+  return focus != nullptr && focus->OnChar(character);
+}
+
+bool MGLSprite::OnStartComposition(MGLSpriteCompositionInfo *info) {
+  MGLSpriteKeyListener *listener = GetKeyListener();
+  if (listener != nullptr && listener->OnStartComposition(this, info)) return true;
+  MGLSprite *focus = keyFocus_.Get();
+  if (focus == nullptr || !focus->OnStartComposition(info)) return false;
+  if (info != nullptr) {
+    if ((info->flags & 1) != 0) {
+      double point[2] = {static_cast<double>(info->point[0]), static_cast<double>(info->point[1])};
+      LocalToGlobal(point);
+      info->point[0] = static_cast<int32_t>(point[0]);
+      info->point[1] = static_cast<int32_t>(point[1]);
+    }
+    if ((info->flags & 2) != 0) {
+      MGLSpriteRect rect{info->rect[0], info->rect[1], info->rect[0] + info->rect[2] - 1,
+                         info->rect[1] + info->rect[3] - 1};
+      if (LocalToGlobalRect(&rect)) {
+        info->rect[0] = rect.left;
+        info->rect[1] = rect.top;
+        info->rect[2] = rect.right - rect.left + 1;
+        info->rect[3] = rect.bottom - rect.top + 1;
+      }
+    }
+  }
+  return true;
+}
+
+bool MGLSprite::OnEndComposition() {
+  MGLSpriteKeyListener *listener = GetKeyListener();
+  if (listener != nullptr && listener->OnEndComposition(this)) return true;
+  MGLSprite *focus = keyFocus_.Get();
+  return focus != nullptr && focus->OnEndComposition();
+}
+
+bool MGLSprite::OnCompositionString(const MGLSpriteCompositionString *composition) {
+  MGLSpriteKeyListener *listener = GetKeyListener();
+  if (listener != nullptr && listener->OnCompositionString(this, composition)) return true;
+  MGLSprite *focus = keyFocus_.Get();
+  return focus != nullptr && focus->OnCompositionString(composition);
+}
+
+}  // namespace MovenaGL

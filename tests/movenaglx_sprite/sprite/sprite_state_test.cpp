@@ -1,0 +1,480 @@
+// Saved state: the sprite body byte by byte, reading it back, malformed bodies, the
+// animator and buffer bodies, and the lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "common/movenaglx/sprite/action/mglx_sprite_action.h"
+#include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
+#include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
+#include "common/movenaglx/sprite/image/mglx_sprite_animator.h"
+#include "sprite/sprite_test_support.h"
+#include "tests/system/fake_clock.h"
+
+namespace {
+
+using MovenaGL::MGLObject;
+using MovenaGL::MGLSprite;
+
+class SpriteState : public sprite_test::SpriteTest {};
+
+// Little-endian bytes written by hand, as the format describes them.
+class StateBytes {
+ public:
+  std::vector<uint8_t> bytes;
+  StateBytes &U32(uint32_t v) { return Raw(&v, 4); }
+  StateBytes &I32(int32_t v) { return Raw(&v, 4); }
+  StateBytes &U64(uint64_t v) { return Raw(&v, 8); }
+  StateBytes &F64(double v) { return Raw(&v, 8); }
+  StateBytes &Text(const char16_t *text) {
+    uint32_t n = 0;
+    while (text[n] != 0) ++n;
+    U32(n);
+    return Raw(text, 2 * n);
+  }
+  StateBytes &Append(const std::vector<uint8_t> &more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return *this;
+  }
+  StateBytes &Raw(const void *data, size_t size) {
+    const auto *p = static_cast<const uint8_t *>(data);
+    bytes.insert(bytes.end(), p, p + size);
+    return *this;
+  }
+};
+
+// The body of a default sprite with an id, a priority and children bodies given as whole
+// records.
+std::vector<uint8_t> StateDefaultSpriteBody(const char16_t *id, int32_t priority,
+                                       const std::vector<std::vector<uint8_t>> &children) {
+  StateBytes b;
+  auto parameterHead = [&b]() {
+    b.U32(0x10).U32(0).F64(0).F64(0).F64(0).F64(0).F64(0).F64(0).F64(90.0).I32(0).U32(0).U32(0).U32(0);
+  };
+  parameterHead();
+  b.U32(0).U32(0);                  // no points
+  b.U64(0).I32(0).I32(0).I32(0).I32(0).U32(1).I32(priority);
+  b.Text(id);
+  b.U32(0).U32(0).U32(0);           // filters, timers, actions
+  b.I32(-1).U32(0);                 // no drawer: -1 and the null record
+  parameterHead();
+  b.U32(0).U32(0);
+  b.U32(0);                         // imager: the null record
+  b.U32(0).U32(0);                  // no buffer, no camera
+  b.U32(static_cast<uint32_t>(children.size()));
+  for (const auto &child : children) b.Append(child);
+  return b.bytes;
+}
+
+std::vector<uint8_t> StateSpriteRecord(const std::vector<uint8_t> &body) {
+  StateBytes b;
+  b.Text(u"MovenaGL::MGLSprite").U32(static_cast<uint32_t>(body.size())).Append(body);
+  return b.bytes;
+}
+
+std::vector<uint8_t> StateWriteRecord(MGLObject *object) {
+  sprite_test::MemoryStream out;
+  EXPECT_EQ(MGLObject::WriteObject(object, &out.file), 0);
+  return out.Written();
+}
+
+MGLObject *StateReadRecord(const std::vector<uint8_t> &bytes) {
+  SSystem::SByteBuffer in;
+  sprite_test::LoadStream(&in, bytes);
+  return MGLObject::ReadObject(&in);
+}
+
+std::vector<uint8_t> StateSaveBody(MGLObject *object) {
+  sprite_test::MemoryStream out;
+  EXPECT_EQ(object->SaveObject(&out.file), 0);
+  return out.Written();
+}
+
+TEST_F(SpriteState, SmallTreeMatchesGoldenBytesAndRoundTrips) {
+  MGLSprite root;
+  root.SetId(SSystem::SString(L"r"));
+  auto *child = new MGLSprite();
+  child->SetId(SSystem::SString(L"c"));
+  child->ChangePriority(2);
+  root.AddOwnedChild(child);
+  const std::vector<uint8_t> golden =
+      StateSpriteRecord(StateDefaultSpriteBody(u"r", 0, {StateSpriteRecord(StateDefaultSpriteBody(u"c", 2, {}))}));
+  const std::vector<uint8_t> written = StateWriteRecord(&root);
+  EXPECT_EQ(written, golden);
+  std::unique_ptr<MGLObject> again(StateReadRecord(written));
+  ASSERT_NE(again, nullptr);
+  auto *sprite = BSLCast<MGLSprite>(again.get());
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->FinishLoading(), 0);
+  ASSERT_EQ(sprite->GetChildCount(), 1u);
+  EXPECT_EQ(sprite->GetChildAt(0)->GetParent(), sprite);
+  EXPECT_EQ(StateWriteRecord(sprite), golden);
+}
+
+TEST_F(SpriteState, ZoomIsNotSavedTheRestIs) {
+  MGLSprite sprite;
+  sprite.SetPosition3D(1.5, -2.5, 3);
+  sprite.SetCenterPosition(4, 5);
+  sprite.SetZoom(2, 3);
+  sprite.SetRotation(33);
+  sprite.SetTransparency(66);
+  sprite.ModifyUIFlags(MGLSprite::uiFocusable, 0);
+  const float points[4] = {1, 2, 3, 4};
+  MGLSprite::Parameter p = sprite.GetParameter();
+  p.pVertices = const_cast<float *>(points);
+  p.countVertex = 2;
+  sprite.SetParameter(p);
+  std::unique_ptr<MGLObject> again(StateReadRecord(StateWriteRecord(&sprite)));
+  auto *loaded = BSLCast<MGLSprite>(again.get());
+  ASSERT_NE(loaded, nullptr);
+  const MGLSprite::Parameter &q = loaded->GetParameter();
+  EXPECT_DOUBLE_EQ(q.vZoom[0], 1);
+  EXPECT_DOUBLE_EQ(q.vZoom[1], 1);
+  EXPECT_DOUBLE_EQ(q.vDst[1], -2.5);
+  EXPECT_DOUBLE_EQ(q.vCenter[1], 5);
+  EXPECT_DOUBLE_EQ(q.zAngle, 33);
+  EXPECT_EQ(q.nTransparency, 66);
+  ASSERT_EQ(q.countVertex, 2u);
+  EXPECT_FLOAT_EQ(q.pVertices[3], 4);
+  EXPECT_EQ(loaded->GetUIFlags(), MGLSprite::uiFocusable);
+  EXPECT_EQ(loaded->GetBufferUpdateState(), 2);
+}
+
+// Offset of the drawer index in a body with filters and no id, points, timers or actions.
+size_t DrawerIndexOffset(const std::vector<uint8_t> &body, uint32_t filters) {
+  size_t at = 124;  // parameters, points, UI flags, rectangle, visible, priority, id
+  at += 4;
+  for (uint32_t i = 0; i < filters; ++i) {
+    uint32_t n = 0, length = 0;
+    std::memcpy(&n, &body[at], 4);
+    if (n == 0) {
+      at += 4;
+      continue;
+    }
+    at += 4 + 2 * size_t{n};
+    std::memcpy(&length, &body[at], 4);
+    at += 4 + length;
+  }
+  return at + 8;  // timer and action counts
+}
+
+TEST_F(SpriteState, DrawerIsWrittenAsItsFilterIndex) {
+  MGLSprite sprite;
+  sprite.AddFilterObject(new MovenaGL::MGLSpriteFilter());
+  auto *drawer = new MovenaGL::MGLSpriteFilter();
+  sprite.AddFilterObject(drawer);
+  sprite.SetDrawer(drawer);
+  std::vector<uint8_t> body = StateSaveBody(&sprite);
+  const size_t at = DrawerIndexOffset(body, 2);
+  int32_t index = 0;
+  std::memcpy(&index, &body[at], 4);
+  EXPECT_EQ(index, 1);
+  // No drawer record: the base parameters follow at once.
+  uint32_t flags = 0;
+  std::memcpy(&flags, &body[at + 4], 4);
+  EXPECT_EQ(flags, 0x10u);
+
+  std::unique_ptr<MGLObject> again(StateReadRecord(StateWriteRecord(&sprite)));
+  auto *loaded = BSLCast<MGLSprite>(again.get());
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->GetFilterCount(), 2u);
+  EXPECT_EQ(static_cast<MovenaGL::MGLSpriteDrawer *>(loaded->GetFilterAt(1)), loaded->GetDrawer());
+  EXPECT_FALSE(loaded->IsOwnedChildAt(0));
+
+  MGLSprite plain;
+  body = StateSaveBody(&plain);
+  const size_t plainAt = DrawerIndexOffset(body, 0);
+  std::memcpy(&index, &body[plainAt], 4);
+  uint32_t record = 1;
+  std::memcpy(&record, &body[plainAt + 4], 4);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(record, 0u);
+}
+
+TEST_F(SpriteState, StreamCutAfterTheImagerLeavesTheParameters) {
+  MGLSprite source;
+  source.SetId(SSystem::SString(L"new"));
+  source.SetPosition(50, 60);
+  std::vector<uint8_t> body = StateSaveBody(&source);
+  body.resize(body.size() - 12);  // buffer flag, camera flag, child count
+  MGLSprite target;
+  target.SetPosition(1, 2);
+  target.SetId(SSystem::SString(L"old"));
+  SSystem::SByteBuffer in;
+  sprite_test::LoadStream(&in, body);
+  EXPECT_EQ(target.LoadObject(&in), 1);
+  EXPECT_DOUBLE_EQ(target.GetParameter().vDst[0], 1);
+  EXPECT_EQ(target.GetId().Compare(L"new"), 0);
+}
+
+TEST_F(SpriteState, MalformedBodiesAreRefused) {
+  {
+    StateBytes b;
+    b.U32(0x10).U32(0);
+    for (int i = 0; i < 7; ++i) b.F64(0);
+    b.I32(0).U32(0).U32(0).U32(0);
+    b.U32(0x10000000).U32(0);
+    while (b.bytes.size() < 100) b.bytes.push_back(0);
+    MGLSprite sprite;
+    SSystem::SByteBuffer in;
+    sprite_test::LoadStream(&in, b.bytes);
+    EXPECT_EQ(sprite.LoadObject(&in), 1);
+    EXPECT_EQ(sprite.GetParameter().countVertex, 0u);
+    EXPECT_EQ(sprite.GetVertexCapacity(), 0u);  // refused before the storage grew
+  }
+  {
+    StateBytes b;
+    for (int i = 0; i < 7; ++i) b.U32(0);
+    b.U32(0x80000000u);
+    MovenaGL::MGLSpriteAction action;
+    SSystem::SByteBuffer in;
+    sprite_test::LoadStream(&in, b.bytes);
+    EXPECT_EQ(action.LoadObject(&in), 1);
+    EXPECT_EQ(action.GetCurve(MovenaGL::MGLSpriteAction::groupPosition).GetCount(), 0u);
+  }
+  {
+    // Children nested one deeper than records may nest.
+    auto *top = new MGLSprite();
+    MGLSprite *at = top;
+    for (int depth = 1; depth < 257; ++depth) {
+      auto *next = new MGLSprite();
+      at->AddOwnedChild(next);
+      at = next;
+    }
+    const std::vector<uint8_t> bytes = StateWriteRecord(top);
+    delete top;
+    EXPECT_EQ(StateReadRecord(bytes), nullptr);
+  }
+}
+
+TEST_F(SpriteState, ActionBodiesRoundTripWithoutTheSecondFilterCurve) {
+  MGLSprite sprite;
+  MovenaGL::MGLSpriteAction action;
+  action.type = 2;
+  action.delayFlag = true;
+  action.delay = 7;
+  action.duration = 300;
+  action.SetMoveTo(&sprite, 10, 20, 1, 1);
+  action.SetFilter2To(&sprite, 99);
+  std::unique_ptr<MGLObject> again(StateReadRecord(StateWriteRecord(&action)));
+  auto *loaded = BSLCast<MovenaGL::MGLSpriteAction>(again.get());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->type, 2u);
+  EXPECT_TRUE(loaded->delayFlag);
+  EXPECT_EQ(loaded->setMask, action.setMask);
+  EXPECT_EQ(loaded->GetCurve(MovenaGL::MGLSpriteAction::groupPosition).points,
+            action.GetCurve(MovenaGL::MGLSpriteAction::groupPosition).points);
+  EXPECT_EQ(loaded->GetCurve(MovenaGL::MGLSpriteAction::groupFilter2).GetCount(), 0u);
+  MGLSprite::Parameter record;
+  record.paramFilter2 = 5;
+  loaded->ApplyProgress(&record, 0.5);
+  EXPECT_EQ(record.paramFilter2, 0u);
+}
+
+TEST_F(SpriteState, AnimatorStepsAndLoops) {
+  std::unique_ptr<MovenaGL::MGLImage> image(new MovenaGL::MGLImage());
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = 2;
+  info.height = 2;
+  ASSERT_EQ(image->CreateBuffer(&info, 0, 4, 400), 0);
+  struct Row {
+    const char *name;
+    int64_t loops;
+    uint64_t start, position;
+    uint32_t tick;
+    uint64_t expectPosition;
+    int64_t expectLoops;
+    uint64_t expectAccumulated;
+  };
+  const Row rows[] = {
+      {"two frames of 250 ms", -1, 0, 0, 250, 2, -1, 50},
+      {"loop back", -1, 1, 2, 300, 2, -1, 0},
+      {"last loop stops", 1, 1, 2, 300, 3, 0, 0},
+  };
+  for (const Row &row : rows) {
+    MovenaGL::MGLSpriteAnimator animator;
+    animator.AttachImage(image.get(), nullptr);
+    ASSERT_NE(animator.GetImage(), nullptr) << row.name;
+    animator.totalTime = 400;
+    animator.loopsRemaining = row.loops;
+    animator.loopStart = row.start;
+    animator.position = row.position;
+    animator.Animate(nullptr, row.tick);
+    EXPECT_EQ(animator.position, row.expectPosition) << row.name;
+    EXPECT_EQ(animator.loopsRemaining, row.expectLoops) << row.name;
+    EXPECT_EQ(animator.accumulatedTime, row.expectAccumulated) << row.name;
+  }
+  // Passing the loop end by 7 with a range of 3 counts three passes off.
+  MovenaGL::MGLSpriteAnimator animator;
+  animator.AttachImage(image.get(), nullptr);
+  animator.totalTime = 1000;
+  animator.loopsRemaining = 5;
+  animator.loopStart = 1;
+  animator.position = 0;
+  animator.Animate(nullptr, 2750);  // 11 frames: position 11, E = 4
+  EXPECT_EQ(animator.loopsRemaining, 2);
+  animator.AttachImage(nullptr, nullptr);
+  EXPECT_EQ(animator.loopsRemaining, 0);
+  EXPECT_EQ(animator.GetImage(), nullptr);
+}
+
+TEST_F(SpriteState, AnimatorBodyWithoutAFileStillReadsItsFields) {
+  MovenaGL::MGLSpriteAnimator animator;
+  animator.loopsRemaining = 3;
+  animator.position = 2;
+  std::unique_ptr<MGLObject> again(StateReadRecord(StateWriteRecord(&animator)));
+  auto *loaded = BSLCast<MovenaGL::MGLSpriteAnimator>(again.get());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetImage(), nullptr);
+  EXPECT_EQ(loaded->loopsRemaining, 3);
+  EXPECT_EQ(loaded->position, 2u);
+}
+
+TEST_F(SpriteState, BufferFlagsAndBody) {
+  struct Row {
+    uint64_t flags;
+    bool intermediate;
+    uint64_t stored;
+    uint64_t imageFlags;
+  };
+  for (const Row &row : {Row{0x400, true, 0x408, 0x8}, Row{0x100, false, 0x108, 0x108}, Row{0, false, 0x8, 0x8}}) {
+    MGLSprite::Buffer buffer(1);
+    ASSERT_EQ(buffer.Create(8, 8, MovenaGL::formatARGB, 32, row.flags, false, false), 0) << row.flags;
+    EXPECT_EQ(buffer.intermediate, row.intermediate) << row.flags;
+    EXPECT_EQ(buffer.imageFlags, row.stored) << row.flags;
+    // The image itself is created without the multisample and render-buffer flags.
+    EXPECT_EQ(buffer.image.GetBufferFlags() & 0x700, row.imageFlags & 0x700) << row.flags;
+  }
+  MGLSprite::Buffer buffer(1);
+  ASSERT_EQ(buffer.Create(8, 6, MovenaGL::formatARGB, 32, 0, true, true), 0);
+  EXPECT_TRUE(buffer.stereo);
+  EXPECT_TRUE(buffer.depth);
+  std::vector<uint8_t> body = StateSaveBody(&buffer);
+  ASSERT_EQ(body.size(), 36u);
+  uint32_t word = 0;
+  std::memcpy(&word, &body[0], 4);
+  EXPECT_EQ(word, 0x17u);
+  std::unique_ptr<MGLObject> copy(buffer.Duplicate());
+  auto *duplicate = BSLCast<MGLSprite::Buffer>(copy.get());
+  ASSERT_NE(duplicate, nullptr);
+  MovenaGL::MGLImageBufferInfo info{};
+  ASSERT_EQ(duplicate->image.GetImageInfo(&info), 0);
+  EXPECT_EQ(info.width, 8u);
+  EXPECT_EQ(info.height, 6u);
+
+  // A body without 0x10 carries 4-byte image flags.
+  StateBytes narrow;
+  narrow.U32(0x4).U32(1).U32(0xFF112233).U32(0x100).U32(MovenaGL::formatARGB).U32(32).U32(4).U32(5);
+  MGLSprite::Buffer loaded(1);
+  SSystem::SByteBuffer in;
+  sprite_test::LoadStream(&in, narrow.bytes);
+  EXPECT_EQ(loaded.LoadObject(&in), 0);
+  EXPECT_EQ(loaded.imageFlags, 0x108u);
+  EXPECT_EQ(loaded.fillColor, 0xFF112233u);
+  EXPECT_TRUE(loaded.fill);
+  ASSERT_EQ(loaded.image.GetImageInfo(&info), 0);
+  EXPECT_EQ(info.height, 5u);
+  // A short body or a size no saved buffer has is refused.
+  narrow.bytes.resize(20);
+  sprite_test::LoadStream(&in, narrow.bytes);
+  EXPECT_EQ(loaded.LoadObject(&in), 1);
+}
+
+TEST_F(SpriteState, LockAtTimesOutAgainstAnotherHolder) {
+  MGLSprite sprite;
+  std::atomic<int> stage{0};
+  std::thread holder([&]() {
+    SSystem::SystemLock->Lock(-1);
+    stage.store(1);
+    while (stage.load() != 2) std::this_thread::yield();
+    SSystem::SystemLock->Unlock();
+  });
+  while (stage.load() != 1) std::this_thread::yield();
+  {
+    ruxal_test::FakeClock clock(1000000);  // every reading advances 1 ms
+    const uint64_t start = ruxal_test::FakeClock::NowMs();
+    EXPECT_NE(sprite.LockAt(MGLSprite::kLockSource, __LINE__, 100), 0);
+    EXPECT_GE(ruxal_test::FakeClock::NowMs() - start, 100u);
+  }
+  stage.store(2);
+  holder.join();
+  EXPECT_EQ(sprite.LockAt(MGLSprite::kLockSource, __LINE__, 100), 0);
+  EXPECT_EQ(sprite.Lock(-1), 0);
+  EXPECT_EQ(sprite.GetLockCount(), 2);
+  const int32_t released = sprite.ReleaseAllLocks();
+  EXPECT_EQ(released, 2);
+  EXPECT_EQ(sprite.GetLockCount(), 0);
+  sprite.RestoreLocks(released);
+  EXPECT_EQ(sprite.GetLockCount(), 2);
+  sprite.Unlock();
+  sprite.Unlock();
+}
+
+}  // namespace
+
+namespace {
+
+// Small trees with every companion: each round-trips byte for byte. With
+// RUXAL_WRITE_SPRITE_SEEDS set to a folder they are also written there (the seeds of the
+// saved-sprite fuzz target).
+TEST_F(SpriteState, CompanionTreesRoundTripByteForByte) {
+  std::vector<std::pair<const char *, std::unique_ptr<MGLObject>>> trees;
+  {
+    auto sprite = std::make_unique<MGLSprite>();
+    sprite->SetId(SSystem::SString(L"root"));
+    auto *child = new MGLSprite();
+    child->SetPosition3D(3, 4, 5);
+    sprite->AddOwnedChild(child);
+    child->AddOwnedChild(new MovenaGL::MGLSpriteFormed());
+    trees.emplace_back("gen_tree", std::move(sprite));
+  }
+  {
+    auto sprite = std::make_unique<MGLSprite>();
+    sprite->AddFilterObject(new MovenaGL::MGLSpriteFilter());
+    auto *drawer = new MovenaGL::MGLSpriteFilter();
+    sprite->AddFilterObject(drawer);
+    sprite->SetDrawer(drawer);
+    sprite->AddTimerObject(new MovenaGL::MGLSpriteTimer());
+    auto *camera = new MovenaGL::MGLSpriteCameraAction();
+    camera->duration = 10;
+    camera->cameraCurve.points = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3};
+    sprite->AddTimerObject(camera);
+    const double origin[3] = {0, 0, 0}, target[3] = {0, 0, 512};
+    sprite->SetVirtualCamera(origin, target);
+    auto *action = new MovenaGL::MGLSpriteAction();
+    action->duration = 100;
+    action->SetMoveTo(sprite.get(), 5, 6, 0, 0);
+    sprite->AddAction(action);
+    trees.emplace_back("gen_companions", std::move(sprite));
+  }
+  {
+    auto sprite = std::make_unique<MGLSprite>();
+    EXPECT_EQ(sprite->CreateBuffer(8, 8, MovenaGL::formatARGB, 32, 0, true, true, 1), 0);
+    sprite->SetImager(new MovenaGL::MGLSpriteAnimator());
+    trees.emplace_back("gen_buffered", std::move(sprite));
+  }
+  const char *folder = std::getenv("RUXAL_WRITE_SPRITE_SEEDS");
+  for (auto &[name, tree] : trees) {
+    const std::vector<uint8_t> first = StateWriteRecord(tree.get());
+    std::unique_ptr<MGLObject> again(StateReadRecord(first));
+    ASSERT_NE(again, nullptr) << name;
+    again->FinishLoading();
+    EXPECT_EQ(StateWriteRecord(again.get()), first) << name;
+    if (folder != nullptr && folder[0] != 0) {
+      FILE *seed = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+      ASSERT_NE(seed, nullptr);
+      std::fwrite(first.data(), 1, first.size(), seed);
+      std::fclose(seed);
+    }
+  }
+}
+
+}  // namespace

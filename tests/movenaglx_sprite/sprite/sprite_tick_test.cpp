@@ -1,0 +1,289 @@
+// Parameter setters and their posts, centre regulation, the per-tick pass, timers and the
+// actions with their curves, and the camera action.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "common/movenaglx/sprite/action/mglx_sprite_action.h"
+#include "sprite/sprite_test_support.h"
+
+namespace {
+
+using MovenaGL::MGLSprite;
+using MovenaGL::MGLSpriteAction;
+
+class SpriteTick : public sprite_test::SpriteTest {};
+
+// A parent that counts the updates its children post.
+class PostCountingSprite : public MGLSprite {
+ public:
+  int posts = 0;
+  void PostUpdate(const MovenaGL::MGLSpriteRect *rect) override {
+    ++posts;
+    MGLSprite::PostUpdate(rect);
+  }
+};
+
+// An action that records the progress it is given.
+class ProgressLog : public MGLSprite::Action {
+ public:
+  std::vector<double> *log;
+  explicit ProgressLog(std::vector<double> *into) : log(into) {}
+  void ApplyProgress(MGLSprite::Parameter *record, double x) override {
+    log->push_back(x);
+    record->vDst[0] = 1000 * x;
+  }
+};
+
+TEST_F(SpriteTick, SettersPostOnlyRealChanges) {
+  PostCountingSprite parent;
+  auto *child = new MGLSprite();
+  parent.AddOwnedChild(child);
+  child->SetPosition(3, 4);
+  parent.posts = 0;
+  child->SetPosition(3, 4);
+  EXPECT_EQ(parent.posts, 0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  child->SetPosition(nan, 4);
+  EXPECT_EQ(parent.posts, 2);
+  child->SetPosition(nan, 4);
+  EXPECT_EQ(parent.posts, 4);
+  child->SetVisible(false);
+  EXPECT_EQ(parent.posts, 5);
+  child->SetPosition(1, 1);  // invisible: nothing posted
+  EXPECT_EQ(parent.posts, 5);
+  child->SetVisible(true);
+  EXPECT_EQ(parent.posts, 6);
+  child->SetTransparency(9);
+  EXPECT_EQ(parent.posts, 7);
+  child->ModifyDrawFlags(0x4, 0x4);
+  EXPECT_EQ(child->GetParameter().nFlags & 0x4, 0u);
+}
+
+TEST_F(SpriteTick, RegulateCenterKeepsTheScreenPlace) {
+  std::unique_ptr<MovenaGL::MGLImage> image(sprite_test::MakeSolidImage(100, 50, 0xFFFFFFFF));
+  struct Row {
+    uint32_t flags;
+    double cx, cy;
+  };
+  const Row rows[] = {{MGLSprite::regRight | MGLSprite::regBottom, 99, 49},
+                      {MGLSprite::regCenter | MGLSprite::regVCenter, 50, 25},
+                      {MGLSprite::regLeft | MGLSprite::regTop, 0, 0}};
+  for (const Row &row : rows) {
+    MGLSprite sprite;
+    sprite.AttachImage(image.get(), nullptr);
+    sprite.SetPosition(40, 30);
+    sprite.SetZoom(2, 0.5);
+    sprite.SetRotation(30);
+    double before[2] = {row.cx, row.cy};
+    sprite.LocalToGlobal(before);
+    ASSERT_TRUE(sprite.RegulateCenter(row.flags, 0, 0));
+    EXPECT_DOUBLE_EQ(sprite.GetParameter().vCenter[0], row.cx);
+    EXPECT_DOUBLE_EQ(sprite.GetParameter().vCenter[1], row.cy);
+    double after[2] = {row.cx, row.cy};
+    sprite.LocalToGlobal(after);
+    EXPECT_NEAR(after[0], before[0], 1e-3) << row.flags;
+    EXPECT_NEAR(after[1], before[1], 1e-3) << row.flags;
+  }
+}
+
+TEST_F(SpriteTick, ActionsWorkFromTheBaseCapturedByTheFirst) {
+  std::vector<double> log;
+  MGLSprite sprite;
+  sprite.SetPosition(7, 8);
+  auto *first = new ProgressLog(&log);
+  first->duration = 1000;
+  first->setMask = 0;
+  sprite.AddAction(first);
+  EXPECT_DOUBLE_EQ(sprite.GetBaseParameter().vDst[1], 8);
+  sprite.SetPosition(7, 99);  // not the base: overwritten at the next tick
+  auto *second = new ProgressLog(&log);
+  second->duration = 1000;
+  sprite.AddAction(second);
+  EXPECT_DOUBLE_EQ(sprite.GetBaseParameter().vDst[1], 8);
+  sprite.OnTimer(100);
+  EXPECT_DOUBLE_EQ(sprite.GetParameter().vDst[1], 8);
+  EXPECT_EQ(sprite.GetActionCount(), 2u);
+  sprite.RemoveAllActions();
+  EXPECT_EQ(sprite.GetActionCount(), 0u);
+  EXPECT_DOUBLE_EQ(sprite.GetParameter().vDst[0], 100);  // where the actions left it
+}
+
+TEST_F(SpriteTick, InvisibleChildrenTickButMissFramePasses) {
+  MGLSprite parent;
+  auto *child = new sprite_test::WatchedSprite();
+  child->SetVisible(false);
+  parent.AddOwnedChild(child);
+  parent.OnTimer(16);
+  parent.PrepareFrame();
+  EXPECT_EQ(child->ticks, 1);
+  EXPECT_EQ(child->prepared, 0);
+}
+
+TEST_F(SpriteTick, FinishedTimersLeaveInTheSameTick) {
+  MGLSprite sprite;
+  int ownedCalls = 0, directCalls = 0;
+  bool ownedGone = false, directGone = false;
+  auto *owned = new sprite_test::CountingTimer(&ownedCalls, 1, &ownedGone);
+  sprite_test::CountingTimer direct(&directCalls, 2, &directGone);
+  sprite.AddTimerObject(owned);
+  sprite.AddTimer(&direct);
+  sprite.AddTimer(&direct);
+  EXPECT_EQ(sprite.GetTimerCount(), 2u);
+  sprite.OnTimer(10);
+  EXPECT_TRUE(ownedGone);
+  EXPECT_EQ(sprite.GetTimerCount(), 1u);
+  sprite.OnTimer(10);
+  EXPECT_EQ(directCalls, 2);
+  EXPECT_FALSE(directGone);
+  EXPECT_EQ(sprite.GetTimerCount(), 0u);
+  // A plain timer runs for one tick.
+  MovenaGL::MGLSpriteTimer once;
+  sprite.AddTimer(&once);
+  sprite.OnTimer(1);
+  EXPECT_EQ(sprite.GetTimerCount(), 0u);
+}
+
+TEST_F(SpriteTick, ProgressByActionType) {
+  struct Row {
+    const char *name;
+    uint32_t type;
+    uint32_t startElapsed;
+    bool delayFlag;
+    uint32_t delay;
+    std::vector<uint32_t> ticks;
+    std::vector<double> progress;
+    bool finished;
+  };
+  const Row rows[] = {
+      {"once", 0, 0, false, 0, {400, 400, 400}, {0.4, 0.8, 1.0}, true},
+      {"loop", 1, 900, false, 0, {250}, {0.15}, false},
+      {"turn", 2, 900, false, 0, {250}, {0.85}, false},
+      {"delay counted", 0, 0, true, 100, {250}, {0.15}, false},
+      {"delay waited", 0, 0, true, 300, {300, 100}, {0.1}, false},
+      {"delay ignored without flag", 0, 0, false, 300, {100}, {0.1}, false},
+  };
+  for (const Row &row : rows) {
+    std::vector<double> log;
+    ProgressLog action(&log);
+    action.type = row.type;
+    action.duration = 1000;
+    action.elapsed = row.startElapsed;
+    action.delayFlag = row.delayFlag;
+    action.delay = row.delay;
+    MGLSprite::Parameter record;
+    bool finished = false;
+    for (uint32_t tick : row.ticks) finished = action.Advance(&record, tick);
+    EXPECT_EQ(finished, row.finished) << row.name;
+    ASSERT_EQ(log.size(), row.progress.size()) << row.name;
+    for (size_t i = 0; i < log.size(); ++i) EXPECT_NEAR(log[i], row.progress[i], 1e-12) << row.name;
+  }
+  // A turn of the longest duration does not divide by zero.
+  std::vector<double> log;
+  ProgressLog longest(&log);
+  longest.type = 2;
+  longest.duration = 0x80000000u;
+  MGLSprite::Parameter record;
+  EXPECT_FALSE(longest.Advance(&record, 5));
+}
+
+TEST_F(SpriteTick, CurvesAndRounding) {
+  MGLSprite sprite;
+  MGLSpriteAction move;
+  move.SetMoveTo(&sprite, 100, 0, 0, 0);
+  MGLSprite::Parameter record;
+  move.ApplyProgress(&record, 0.5);
+  EXPECT_DOUBLE_EQ(record.vDst[0], 50);
+  move.ApplyProgress(&record, 0.25);
+  EXPECT_DOUBLE_EQ(record.vDst[0], 15.625);
+
+  MGLSpriteAction values;
+  const double position[] = {0.1, 0, 0, 0.1, 0, 0, 0.1, 0, 0, 0.1, 0, 0};
+  values.SetBezierCurve(position, 4, false);
+  const double angle[] = {0.1, 0.1, 0.1, 0.1};
+  values.SetAngleCurve(angle, 4, false);
+  values.ApplyProgress(&record, 1.0);
+  EXPECT_EQ(record.vDst[0], 0.10000000149011612);
+  EXPECT_EQ(record.zAngle, 0.1);
+
+  struct Row {
+    double value;
+    int32_t expected;
+  };
+  for (const Row &row : {Row{127.5, 128}, Row{-0.5, -1}, Row{2.4, 2}}) {
+    MGLSpriteAction fade;
+    const double curve[] = {row.value, row.value, row.value, row.value};
+    fade.SetTransparencyCurve(curve, 4, false);
+    fade.ApplyProgress(&record, 0.5);
+    EXPECT_EQ(record.nTransparency, row.expected) << row.value;
+  }
+  // Two segments: 0.5 ends the first, 0.51 is early in the second.
+  MovenaGL::MGLSpriteCurve curve;
+  curve.dimension = 1;
+  curve.points = {0, 0, 0, 10, 20, 20, 20};
+  double at = 0;
+  curve.Evaluate(0.5, &at);
+  EXPECT_DOUBLE_EQ(at, 10);
+  curve.Evaluate(0.51, &at);
+  EXPECT_GT(at, 10);
+  EXPECT_LT(at, 11);
+}
+
+TEST_F(SpriteTick, AddedOffsetsAndPartialMasks) {
+  MGLSprite::Parameter record;
+  record.vDst[0] = 5;
+  record.vDst[1] = 6;
+  MGLSpriteAction action;
+  const double curve[] = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3};
+  action.SetBezierCurve(curve, 4, false);
+  action.setMask = 0x6;
+  action.addMask = 0x1;
+  action.ApplyProgress(&record, 0.5);
+  EXPECT_DOUBLE_EQ(record.vDst[0], 6);  // added
+  EXPECT_DOUBLE_EQ(record.vDst[1], 6);  // the add mask wins for the group: y stays
+}
+
+TEST_F(SpriteTick, CameraActionRunsOnceAndStaysListed) {
+  MGLSprite sprite;
+  const double origin[3] = {0, 0, 0}, target[3] = {0, 0, 512};
+  sprite.SetVirtualCamera(origin, target);
+  auto *camera = new MovenaGL::MGLSpriteCameraAction();
+  camera->duration = 500;
+  camera->cameraCurve.points = {0, 0, 0, 0, 0, 0, 100, 0, 0, 100, 0, 0};
+  sprite.AddTimerObject(camera);
+  sprite.OnTimer(300);
+  EXPECT_NEAR(sprite.GetVirtualCamera()->vCamera[0], 100 * (3 * 0.36 * 0.4 + 0.216), 1e-9);
+  sprite.OnTimer(300);
+  EXPECT_DOUBLE_EQ(sprite.GetVirtualCamera()->vCamera[0], 100);
+  EXPECT_EQ(sprite.GetTimerCount(), 1u);
+  EXPECT_EQ(camera->duration, 0u);
+  sprite.OnTimer(300);
+  EXPECT_DOUBLE_EQ(sprite.GetVirtualCamera()->vCamera[0], 100);
+}
+
+TEST_F(SpriteTick, FlushActionsOfTypeCompletesOnlyThatType) {
+  MGLSprite sprite;
+  auto *once = new MGLSpriteAction();
+  once->duration = 1000;
+  once->SetMoveTo(&sprite, 100, 0, 1, 1);
+  auto *loop = new MGLSpriteAction();
+  loop->type = MGLSprite::Action::actionLoop;
+  loop->duration = 1000;
+  const double angle[] = {0, 0, 90, 90};
+  loop->SetAngleCurve(angle, 4, false);
+  sprite.AddAction(once);
+  sprite.AddAction(loop);
+  sprite.FlushActionsOfType(0);
+  EXPECT_EQ(sprite.GetActionCount(), 1u);
+  EXPECT_DOUBLE_EQ(sprite.GetParameter().vDst[0], 100);
+  sprite.OnTimer(500);
+  EXPECT_DOUBLE_EQ(sprite.GetParameter().vDst[0], 0);  // the base alone again
+  sprite.FlushAction();
+  EXPECT_EQ(sprite.GetActionCount(), 0u);
+  EXPECT_DOUBLE_EQ(sprite.GetParameter().zAngle, 90);
+}
+
+}  // namespace

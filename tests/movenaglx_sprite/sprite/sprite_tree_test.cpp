@@ -1,0 +1,176 @@
+// The children tree: ordering by priority, insertion among equal priorities, id paths,
+// removal and detaching, copying.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "common/movenaglx/sprite/action/mglx_sprite_action.h"
+#include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
+#include "sprite/sprite_test_support.h"
+
+namespace {
+
+using MovenaGL::MGLSprite;
+using sprite_test::WatchedSprite;
+
+class SpriteTree : public sprite_test::SpriteTest {};
+
+MGLSprite *TreeChildWith(int32_t priority, const wchar_t *id = L"") {
+  auto *child = new MGLSprite();
+  child->ChangePriority(priority);
+  child->SetId(SSystem::SString(id));
+  return child;
+}
+
+TEST_F(SpriteTree, ChildrenStayInAscendingPriority) {
+  MGLSprite parent;
+  for (int32_t p : {5, 1, 3}) parent.AddOwnedChild(TreeChildWith(p));
+  ASSERT_EQ(parent.GetChildCount(), 3u);
+  EXPECT_EQ(parent.GetChildAt(0)->GetPriority(), 1);
+  EXPECT_EQ(parent.GetChildAt(1)->GetPriority(), 3);
+  EXPECT_EQ(parent.GetChildAt(2)->GetPriority(), 5);
+}
+
+TEST_F(SpriteTree, EqualPrioritiesAddAtTheSearchPointAppendAfterAll) {
+  struct Row {
+    const char *name;
+    bool append;
+    uint32_t expected;
+  };
+  for (const Row &row : {Row{"add", false, 1}, Row{"append", true, 3}}) {
+    MGLSprite parent;
+    for (int i = 0; i < 3; ++i) parent.AddOwnedChild(TreeChildWith(0));
+    MGLSprite fourth;
+    if (row.append) {
+      parent.AppendChild(&fourth);
+    } else {
+      parent.AddChild(&fourth);
+    }
+    ASSERT_EQ(parent.GetChildCount(), 4u) << row.name;
+    EXPECT_EQ(parent.GetChildAt(row.expected), &fourth) << row.name;
+    parent.DetachChild(&fourth);
+  }
+}
+
+TEST_F(SpriteTree, FindSpriteFollowsIdPaths) {
+  MGLSprite root;
+  MGLSprite *a = TreeChildWith(0, L"a");
+  MGLSprite *b = TreeChildWith(0, L"b");
+  MGLSprite *c = TreeChildWith(0, L"c");
+  root.AddOwnedChild(a);
+  a->AddOwnedChild(b);
+  b->AddOwnedChild(c);
+  EXPECT_EQ(root.FindSprite(L"a\\b"), b);
+  EXPECT_EQ(root.FindSprite(L""), &root);
+  EXPECT_EQ(root.FindSprite(nullptr), &root);
+  EXPECT_EQ(root.FindSprite(L"a\\b\\c"), c);
+  // The head names no child: a deeper sprite with that id is not found.
+  EXPECT_EQ(root.FindSprite(L"b"), nullptr);
+  EXPECT_EQ(root.FindSprite(L"a\\x"), nullptr);
+}
+
+TEST_F(SpriteTree, FindSpriteSearchesThroughPassThroughFormedSprites) {
+  MGLSprite root;
+  auto *formed = new MovenaGL::MGLSpriteFormed();
+  root.AddOwnedChild(formed);
+  MGLSprite *inner = TreeChildWith(0, L"inner");
+  formed->AddOwnedChild(inner);
+  EXPECT_EQ(root.FindSprite(L"inner"), nullptr);
+  formed->idPassThrough = true;
+  EXPECT_EQ(root.FindSprite(L"inner"), inner);
+}
+
+TEST_F(SpriteTree, RemoveDestroysOwnedDetachReturnsAlive) {
+  MGLSprite parent;
+  bool removedGone = false, detachedGone = false;
+  auto *removed = new WatchedSprite();
+  removed->destroyed = &removedGone;
+  auto *detached = new WatchedSprite();
+  detached->destroyed = &detachedGone;
+  parent.AddOwnedChild(removed);
+  parent.AddOwnedChild(detached);
+  EXPECT_TRUE(parent.RemoveChild(removed));
+  EXPECT_TRUE(removedGone);
+  MGLSprite *back = parent.DetachChild(detached);
+  EXPECT_EQ(back, detached);
+  EXPECT_FALSE(detachedGone);
+  EXPECT_EQ(back->GetParent(), nullptr);
+  EXPECT_EQ(parent.GetChildCount(), 0u);
+  EXPECT_FALSE(parent.RemoveChild(back));
+  EXPECT_EQ(parent.DetachChild(back), nullptr);
+  delete back;
+  EXPECT_TRUE(detachedGone);
+}
+
+TEST_F(SpriteTree, AnAncestorIsNeverAddedBelowItsDescendant) {
+  MGLSprite root;
+  MGLSprite *child = TreeChildWith(0, L"c");
+  root.AddOwnedChild(child);
+  child->AddChild(&root);
+  child->AppendChild(&root);
+  child->AddOwnedChild(child);
+  EXPECT_EQ(root.GetParent(), nullptr);
+  EXPECT_EQ(child->GetChildCount(), 0u);
+  root.PostUpdate(nullptr);  // would never end around a loop
+}
+
+TEST_F(SpriteTree, DestroyedParentLeavesDirectChildrenAlive) {
+  WatchedSprite child;
+  {
+    MGLSprite parent;
+    parent.AddChild(&child);
+    EXPECT_EQ(child.GetParent(), &parent);
+  }
+  EXPECT_EQ(child.GetParent(), nullptr);
+}
+
+TEST_F(SpriteTree, ChangePriorityMovesTheChildAndKeepsOwnership) {
+  MGLSprite parent;
+  parent.AddOwnedChild(TreeChildWith(1));
+  MGLSprite *moved = TreeChildWith(2);
+  parent.AddOwnedChild(moved);
+  parent.AddOwnedChild(TreeChildWith(3));
+  moved->ChangePriority(9);
+  ASSERT_EQ(parent.GetChildCount(), 3u);
+  EXPECT_EQ(parent.GetChildAt(2), moved);
+  EXPECT_TRUE(parent.IsOwnedChildAt(2));
+  MGLSprite loose;
+  loose.ChangePriority(7);
+  EXPECT_EQ(loose.GetPriority(), 7);
+}
+
+TEST_F(SpriteTree, DuplicateKeepsAFilterDrawerAtItsIndexWithoutParent) {
+  std::vector<std::string> log;
+  MGLSprite parent;
+  auto *source = new MGLSprite();
+  parent.AddOwnedChild(source);
+  source->SetClickableRect(1, 2, 3, 4);
+  source->AddFilterObject(new sprite_test::LoggingFilter("f0", &log, false));
+  auto *drawerFilter = new sprite_test::LoggingFilter("f1", &log, true);
+  source->AddFilter(drawerFilter);
+  // The drawer is the filter at index 1.
+  source->SetDrawer(drawerFilter);
+  ASSERT_EQ(source->GetFilterCount(), 2u);
+  ASSERT_EQ(source->GetDrawer(), drawerFilter);
+  auto *action = new MovenaGL::MGLSpriteAction();
+  action->duration = 100;
+  source->AddAction(action);
+  source->AddOwnedChild(TreeChildWith(4, L"kid"));
+
+  std::unique_ptr<MGLSprite> copy(static_cast<MGLSprite *>(source->Duplicate()));
+  EXPECT_EQ(copy->GetParent(), nullptr);
+  ASSERT_EQ(copy->GetFilterCount(), 2u);
+  EXPECT_NE(copy->GetFilterAt(1), drawerFilter);
+  EXPECT_EQ(static_cast<MovenaGL::MGLSpriteDrawer *>(copy->GetFilterAt(1)), copy->GetDrawer());
+  EXPECT_NE(copy->GetFilterAt(0), nullptr);
+  EXPECT_EQ(copy->GetActionCount(), 1u);
+  EXPECT_NE(copy->GetActionAt(0), action);
+  ASSERT_EQ(copy->GetChildCount(), 1u);
+  EXPECT_NE(copy->GetChildAt(0), source->GetChildAt(0));
+  EXPECT_EQ(copy->FindSprite(L"kid"), copy->GetChildAt(0));
+  EXPECT_EQ(copy->GetClickableRect()[2], 0);
+  EXPECT_EQ(copy->GetBufferUpdateState(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Golden pictures of the pixel tests: PNG files read and written through libpng's simplified
+// interface, as straight RGBA bytes or as 0xAARRGGBB words, rows top first. The tests link
+// libpng; nothing in the engine does.
+#pragma once
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace golden_png {
+
+// The file's pixels as RGBA bytes; empty when it cannot be read or is not width x height.
+inline std::vector<uint8_t> ReadRGBA(const std::string &path, uint32_t width, uint32_t height) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return {};
+  png.format = PNG_FORMAT_RGBA;
+  if (png.width != width || png.height != height) {
+    png_image_free(&png);
+    return {};
+  }
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) return {};
+  return rgba;
+}
+
+inline bool WriteRGBA(const std::string &path, uint32_t width, uint32_t height, const std::vector<uint8_t> &rgba) {
+  if (rgba.size() != size_t{width} * height * 4) return false;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = width;
+  png.height = height;
+  png.format = PNG_FORMAT_RGBA;
+  return png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+}
+
+inline std::vector<uint32_t> ReadARGB(const std::string &path, uint32_t width, uint32_t height) {
+  const std::vector<uint8_t> rgba = ReadRGBA(path, width, height);
+  std::vector<uint32_t> argb(rgba.size() / 4);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    argb[i] = (uint32_t{rgba[4 * i + 3]} << 24) | (uint32_t{rgba[4 * i]} << 16) | (uint32_t{rgba[4 * i + 1]} << 8) |
+              rgba[4 * i + 2];
+  }
+  return argb;
+}
+
+inline bool WriteARGB(const std::string &path, uint32_t width, uint32_t height, const std::vector<uint32_t> &argb) {
+  std::vector<uint8_t> rgba(argb.size() * 4);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    rgba[4 * i] = (argb[i] >> 16) & 0xFF;
+    rgba[4 * i + 1] = (argb[i] >> 8) & 0xFF;
+    rgba[4 * i + 2] = argb[i] & 0xFF;
+    rgba[4 * i + 3] = argb[i] >> 24;
+  }
+  return WriteRGBA(path, width, height, rgba);
+}
+
+// Whether the environment variable asks for the goldens to be written again ("1").
+inline bool RewriteRequested(const char *variable) {
+  const char *value = std::getenv(variable);
+  return value != nullptr && value[0] == '1' && value[1] == '\0';
+}
+
+}  // namespace golden_png
