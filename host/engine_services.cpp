@@ -18,7 +18,7 @@
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
 #include "script/runtime/threads/bvs_thread.h"
-#include "script/vm/natives/graphics/graphics_natives.h"
+#include "script/vm/bindings/graphics_natives.h"
 #include "system/thread/s_thread.h"
 #include "system/platform/open_url.h"
 #include "system/platform/system_paths.h"
@@ -62,7 +62,12 @@ bool ConfigurePaths(const SystemPaths &p) {
 void OpenUrlHook(OpenUrlHookFn hook, void *user) { SSystem::SetOpenURLHook(hook, user); }
 void Resolver(SymbolResolverFn resolver, void *user) { SSystem::SetSymbolResolver(resolver, user); }
 std::string DiscRoot() { return SSystem::GetDiscRoot(); }
-void InitializeEngine() { SSystem::InitializeEngine(); }
+// The machine's natives of graphics, windows and players fill their rows before any machine
+// resolves one.
+void InitializeEngine() {
+  SSystem::InitializeEngine();
+  BVSMovena2::InstallGraphicsNatives();
+}
 void FinalizeEngine() { SSystem::FinalizeEngine(); }
 void SetFontTextScale(float scale) { kestrin::platform::sdl::SetTextScale(scale); }
 void SetFontSettings(const std::string &custom, const std::string &translation, bool force) {
@@ -86,7 +91,6 @@ std::uint64_t HostFramePeriod() {
 // The script window bridge installs its paint through the window paint hook when it arrives;
 // until then windows paint themselves. PNG and JPEG decode through the platform's decoder.
 void InstallBackends() {
-  BVSMovena2::InstallGraphicsNatives();
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
   kestrin::platform::sdl::InstallImageDecoder();
   kestrin::platform::sdl::SetFramePeriodSource(HostFramePeriod);

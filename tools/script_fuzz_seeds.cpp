@@ -42,7 +42,7 @@
 #include "script/vm/memory/object_heap.h"
 #include "script/vm/natives/files/file_object.h"
 #include "script/vm/natives/files/memory_reference_file_object.h"
-#include "script/vm/natives/graphics/graphics_natives.h"
+#include "script/vm/bindings/graphics_natives.h"
 #include "script/vm/natives/native_tables.h"
 #include "script/vm/natives/sync/synchronism_object.h"
 #include "tests/fuzz/fuzz_native_classes.h"

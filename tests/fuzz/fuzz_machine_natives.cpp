@@ -1,4 +1,4 @@
-// fuzz-libs: ruxal_script_vm_graphics ruxal_movenagl ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
+// fuzz-libs: ruxal_vm_bindings ruxal_platform_sdl ruxal_movenagl ruxal_script_vm ruxal_media ruxal_system ruxal_base ruxal_sdl3
 // The machine's file, memory-reference, HTTP (without sending), module, synchronisation,
 // nested-machine, dialog, environment and input-device natives called as hostile machine code
 // would call them. Input: records of [native byte][slot count byte (low 3 bits)] and per slot
@@ -19,7 +19,7 @@
 #include "script/vm/core/runtime.h"
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/memory/buffer_object.h"
-#include "script/vm/natives/graphics/graphics_natives.h"
+#include "script/vm/bindings/graphics_natives.h"
 #include "script/vm/natives/native_call.h"
 #include "script/vm/threads/thread_object.h"
 #include "system/file/url_roots.h"

@@ -114,25 +114,32 @@ MGLImageObject *MGLMultiImage::NewReference(const MGLRect *rect, int64_t frame, 
     return view != nullptr ? new MGLSmartImage(view, true) : nullptr;
   }
   auto *copy = new MGLMultiImage();
-  copy->SetSequenceTable(reinterpret_cast<const int32_t *>(sequence_), sequenceLength_);
-  copy->duration_ = duration_;
-  if (!copy->GrowFrames(frameCount_)) {
+  if (!copy->ReferToFramesOf(*this, rect, side)) {
     delete copy;
     return nullptr;
   }
-  for (uint32_t i = 0; i < frameCount_; ++i) {
-    MGLImageMemory *block = frames_[i];
+  return copy;
+}
+
+bool MGLMultiImage::ReferToFramesOf(const MGLMultiImage &source, const MGLRect *rect, int32_t side) {
+  if (&source == this) return false;
+  MGLMultiImage::ReleaseBuffer();
+  SetSequenceTable(reinterpret_cast<const int32_t *>(source.sequence_), source.sequenceLength_);
+  duration_ = source.duration_;
+  if (!GrowFrames(source.frameCount_)) return false;
+  for (uint32_t i = 0; i < source.frameCount_; ++i) {
+    MGLImageMemory *block = source.frames_[i];
     if (block == nullptr) continue;
     if (rect != nullptr || (side != -1 && (block->info.format & formatFlagSideBySide) != 0)) {
-      copy->frames_[i] = MGLImageMemory::NewReference(block, rect, 0, side);
+      frames_[i] = MGLImageMemory::NewReference(block, rect, 0, side);
     } else {
       MGLImageMemory::AddReference(block);
-      copy->frames_[i] = block;
+      frames_[i] = block;
     }
   }
-  copy->frameCount_ = frameCount_;
-  copy->SelectFrame(selectedFrame_, side);
-  return copy;
+  frameCount_ = source.frameCount_;
+  SelectFrame(source.selectedFrame_, side);
+  return true;
 }
 
 int32_t MGLMultiImage::CreateStackedLayout(const MGLImageBufferInfo &info, uint64_t memoryFlags,

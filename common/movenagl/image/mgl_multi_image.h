@@ -49,6 +49,11 @@ class MGLMultiImage : public MGLSmartImage {
     return frame < frameCount_ ? frames_[frame] : nullptr;
   }
 
+ protected:
+  // Drops this image's frames and refers to every frame of source instead, clipped to rect
+  // (null: whole) for the side; the selection follows source's frame. False when it cannot.
+  bool ReferToFramesOf(const MGLMultiImage &source, const MGLRect *rect, int32_t side);
+
  private:
   bool GrowFrames(uint32_t count);
   // Frames become views of one tall block (cube, 3D, layered).

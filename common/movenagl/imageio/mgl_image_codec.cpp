@@ -174,6 +174,18 @@ int32_t mglDecodeWithChosenDecoder(MGLImageObject *image, SSystem::SFileInterfac
   return 1;
 }
 
+bool mglIsLoadableImageKey(const char32_t *key, bool byExtension) {
+  if (key == nullptr) return false;
+  CodecListLock lock;
+  if (g_imageDecoders == nullptr) return false;
+  for (MGLImageDecoderInterface *decoder : *g_imageDecoders)
+    if (decoder != nullptr &&
+        (byExtension ? decoder->IsLoadableFileExtension(key) : decoder->IsLoadableMIMEType(key))) {
+      return true;
+    }
+  return false;
+}
+
 MGLImageEncoderInterface *mglFindEncoderByExtension(const char32_t *extension, SSystem::SString &mime) {
   CodecListLock lock;
   if (g_imageEncoders != nullptr)

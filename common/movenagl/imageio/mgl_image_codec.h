@@ -60,6 +60,8 @@ bool mglHasImageDecoder(const char *className);
 // the stream; on failure the stream is rewound to 0. 0 decoded, else 1.
 int32_t mglDecodeWithChosenDecoder(MGLImageObject *image, SSystem::SFileInterface *file, const char32_t *key,
                                    bool byExtension, uint32_t maxFrames);
+// Whether a registered decoder accepts the extension (byExtension) or the MIME type.
+bool mglIsLoadableImageKey(const char32_t *key, bool byExtension);
 // The first encoder whose extension test accepts; its MIME type in mime. Null when none.
 MGLImageEncoderInterface *mglFindEncoderByExtension(const char32_t *extension, SSystem::SString &mime);
 

@@ -1,6 +1,6 @@
-#include "script/vm/natives/graphics/input_device_objects.h"
+#include "script/vm/bindings/input_device_objects.h"
 
-#include "script/vm/natives/graphics/graphics_natives.h"
+#include "script/vm/bindings/graphics_natives.h"
 #include "script/vm/objects/stream_io.h"
 #include "script/vm/objects/virtual_machine.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "script/vm/natives/family_support.h"
-#include "script/vm/natives/graphics/graphics_natives.h"
-#include "script/vm/natives/graphics/input_device_objects.h"
+#include "script/vm/bindings/graphics_natives.h"
+#include "script/vm/bindings/input_device_objects.h"
 #include "script/vm/natives/native_tables.h"
 
 namespace BVSMovena2 {
@@ -142,6 +142,12 @@ MovenaGL::MGLWindow *ResolveCaptureWindow(Object *object) {
 }
 
 void InstallGraphicsNatives() {
+  InstallImageNatives();
+  InstallImageKernelNatives();
+  InstallFontMaterialNatives();
+  InstallVertexBufferNatives();
+  InstallPaintContextNatives();
+  InstallWindowMenuNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "script/vm/memory/buffer_object.h"
-#include "script/vm/natives/graphics/graphics_natives.h"
-#include "script/vm/natives/graphics/input_device_objects.h"
+#include "script/vm/bindings/graphics_natives.h"
+#include "script/vm/bindings/input_device_objects.h"
 #include "script/vm/natives/native_tables.h"
 #include "system/file/s_smart_buffer.h"
 #include "tests/script_vm/natives/native_call_fixture.h"
@@ -100,6 +100,20 @@ TEST_F(InputDeviceNativesTest, TheClipboardNeverHoldsText) {
             L"invalid pointer for strText at UI::Clipboard::GetPlaneText");
   // Rows of names the tables do not have are not installed.
   EXPECT_FALSE(BVSMovena2::InstallSystemCallRow(L"MovenaGL_UI_Clipboard_Clear", nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// Only the machine's own rows can be filled: a name outside them is refused.
+TEST(GraphicsNativeRowsTest, NamesOutsideTheBuiltInRowsAreRefused) {
+  BVSMovena2::InstallGraphicsNatives();
+  EXPECT_FALSE(BVSMovena2::InstallSystemCallRow(L"MovenaGL_Image_NoSuchNative", nullptr));
+  EXPECT_FALSE(BVSMovena2::InstallClassNativeRow(L"MovenaGL_NoSuchClass", nullptr));
+  EXPECT_NE(BVSMovena2::FindSystemCallRow(L"MovenaGL_Image_LockBuffer"), nullptr);
+  EXPECT_NE(BVSMovena2::FindClassNativeRow(L"MovenaGL_WindowMenu"), nullptr);
+  EXPECT_EQ(BVSMovena2::FindSystemCallRow(L"MovenaGL_Image_NoSuchNative"), nullptr);
 }
 
 }  // namespace

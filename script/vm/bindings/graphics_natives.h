@@ -13,6 +13,13 @@ namespace BVSMovena2 {
 
 // Installs every row this library fills (idempotent).
 void InstallGraphicsNatives();
+// The families' own installers, called by InstallGraphicsNatives.
+void InstallImageKernelNatives();
+void InstallImageNatives();
+void InstallFontMaterialNatives();
+void InstallVertexBufferNatives();
+void InstallPaintContextNatives();
+void InstallWindowMenuNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);
