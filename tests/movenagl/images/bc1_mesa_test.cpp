@@ -1,7 +1,5 @@
 // The encoder's blocks decoded by Mesa: uploaded as an S3TC texture, drawn nearest into a
 // frame buffer on a surfaceless EGL pbuffer, read back and compared with the encoder's palette.
-#include <EGL/egl.h>
-#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +15,7 @@
 
 #include "common/movenagl/pixel/mgl_block_compress.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
+#include "tests/support/bare_egl.h"
 
 namespace {
 
@@ -39,44 +38,6 @@ struct LeakCheckPause {
   ~LeakCheckPause() { __lsan_enable(); }
 #endif
 };
-
-struct EglSession {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLSurface surface = EGL_NO_SURFACE;
-  EGLContext context = EGL_NO_CONTEXT;
-  bool Open() {
-    display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
-    EGLConfig config;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count == 0) return false;
-    const EGLint size[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
-    surface = eglCreatePbufferSurface(display, config, size);
-    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    eglBindAPI(EGL_OPENGL_ES_API);
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
-    return surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT &&
-           eglMakeCurrent(display, surface, surface, context);
-  }
-  ~EglSession() {
-    if (display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    eglTerminate(display);
-  }
-};
-
-GLuint Compile(GLenum type, const char *source) {
-  const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  return ok ? shader : 0;
-}
 
 // Decodes a block as the format defines it (the encoder's palette entries).
 void DecodeBlock(const uint8_t *block, uint8_t out[16][4]) {
@@ -103,8 +64,8 @@ void DecodeBlock(const uint8_t *block, uint8_t out[16][4]) {
 
 TEST(BlockCompressionOnDevice, MesaDecodesTheEncodersBlocks) {
   [[maybe_unused]] LeakCheckPause pause;
-  EglSession egl;
-  ASSERT_TRUE(egl.Open()) << "a surfaceless EGL pbuffer";
+  bare_egl::Context egl;
+  ASSERT_TRUE(egl.Open(16, 16)) << "a surfaceless EGL pbuffer";
   const std::string extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
   ASSERT_NE(extensions.find("GL_EXT_texture_compression_s3tc"), std::string::npos) << extensions;
   constexpr int kSize = 16;
@@ -144,10 +105,10 @@ TEST(BlockCompressionOnDevice, MesaDecodesTheEncodersBlocks) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     GL_CHECK("attach the colour target");
     ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    const GLuint vertex = Compile(GL_VERTEX_SHADER,
+    const GLuint vertex = bare_egl::CompileShader(GL_VERTEX_SHADER,
                                   "attribute vec2 p; varying vec2 t;"
                                   "void main() { t = p * 0.5 + 0.5; gl_Position = vec4(p, 0.0, 1.0); }");
-    const GLuint fragment = Compile(GL_FRAGMENT_SHADER,
+    const GLuint fragment = bare_egl::CompileShader(GL_FRAGMENT_SHADER,
                                     "precision mediump float; varying vec2 t; uniform sampler2D s;"
                                     "void main() { gl_FragColor = texture2D(s, t); }");
     ASSERT_TRUE(vertex != 0 && fragment != 0);

@@ -2,8 +2,6 @@
 // through a bare GLES program on a surfaceless EGL pbuffer: nearest sampling, the texture
 // coordinates shifted half a texel to the rasteriser's integer texel centres and the window
 // positions half a pixel to its integer pixel positions. Interior pixels agree within 2.
-#include <EGL/egl.h>
-#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +15,7 @@
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/software/s3d_software_renderer.h"
 #include "tests/movenagl/render/software_test_support.h"
+#include "tests/support/bare_egl.h"
 
 namespace {
 
@@ -32,44 +31,6 @@ struct LlvmLeakPause {
   ~LlvmLeakPause() { __lsan_enable(); }
 #endif
 };
-
-struct LlvmEgl {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLSurface surface = EGL_NO_SURFACE;
-  EGLContext context = EGL_NO_CONTEXT;
-  bool Open() {
-    display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                 EGL_RED_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
-    EGLConfig config;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count == 0) return false;
-    const EGLint size[] = {EGL_WIDTH, kLlvmSize, EGL_HEIGHT, kLlvmSize, EGL_NONE};
-    surface = eglCreatePbufferSurface(display, config, size);
-    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    eglBindAPI(EGL_OPENGL_ES_API);
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
-    return surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT &&
-           eglMakeCurrent(display, surface, surface, context);
-  }
-  ~LlvmEgl() {
-    if (display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    eglTerminate(display);
-  }
-};
-
-GLuint LlvmCompile(GLenum type, const char *source) {
-  const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  return ok ? shader : 0;
-}
 
 // Texel (x, y): red 2x, green 128, blue 2y, opaque; neighbours differ by 2 at most.
 uint32_t LlvmTexel(int x, int y) {
@@ -119,16 +80,16 @@ std::vector<uint32_t> LlvmSoftwarePicture(std::vector<bool> *covered) {
 // The same triangle through GLES; pixels as 0xAARRGGBB, row y = the rasteriser's y.
 bool LlvmGlPicture(std::vector<uint32_t> *out, std::vector<bool> *covered) {
   LlvmLeakPause pause;
-  LlvmEgl egl;
-  if (!egl.Open()) return false;
+  bare_egl::Context egl;
+  if (!egl.Open(kLlvmSize, kLlvmSize)) return false;
   const char *vertexSource =
       "attribute vec4 p; attribute vec2 t; varying vec2 vt;"
       "void main() { gl_Position = p; vt = t; }";
   const char *fragmentSource =
       "precision highp float; varying vec2 vt; uniform sampler2D s;"
       "void main() { gl_FragColor = texture2D(s, vt); }";
-  const GLuint vs = LlvmCompile(GL_VERTEX_SHADER, vertexSource);
-  const GLuint fs = LlvmCompile(GL_FRAGMENT_SHADER, fragmentSource);
+  const GLuint vs = bare_egl::CompileShader(GL_VERTEX_SHADER, vertexSource);
+  const GLuint fs = bare_egl::CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
   if (vs == 0 || fs == 0) return false;
   const GLuint program = glCreateProgram();
   glAttachShader(program, vs);
