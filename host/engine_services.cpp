@@ -17,6 +17,7 @@
 #include "platform/sdl/window/sdl_window_state.h"
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
+#include "script/runtime/script_objects/install_script_objects.h"
 #include "script/runtime/threads/bvs_thread.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "system/thread/s_thread.h"
@@ -63,10 +64,12 @@ void OpenUrlHook(OpenUrlHookFn hook, void *user) { SSystem::SetOpenURLHook(hook,
 void Resolver(SymbolResolverFn resolver, void *user) { SSystem::SetSymbolResolver(resolver, user); }
 std::string DiscRoot() { return SSystem::GetDiscRoot(); }
 // The machine's natives of graphics, windows and players fill their rows before any machine
-// resolves one.
+// resolves one; the script objects above the graphics library fill theirs before any script
+// creates one.
 void InitializeEngine() {
   SSystem::InitializeEngine();
   BVSMovena2::InstallGraphicsNatives();
+  BVSScriptObjects::InstallScriptObjects();
 }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }
 void SetFontTextScale(float scale) { kestrin::platform::sdl::SetTextScale(scale); }

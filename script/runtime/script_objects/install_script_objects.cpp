@@ -1,0 +1,14 @@
+#include "script/runtime/script_objects/install_script_objects.h"
+
+#include <mutex>
+
+namespace BVSScriptObjects {
+
+void InstallScriptObjects() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    // Each folder's install call goes here, one line each.
+  });
+}
+
+}  // namespace BVSScriptObjects
