@@ -18,6 +18,8 @@
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
 #include "script/runtime/script_objects/install_script_objects.h"
+#include "script/runtime/script_objects/session_hooks.h"
+#include "host/engine_text_hooks.h"
 #include "script/runtime/threads/bvs_thread.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "system/thread/s_thread.h"
@@ -95,12 +97,19 @@ std::uint64_t HostFramePeriod() {
 // until then windows paint themselves. PNG and JPEG decode through the platform's decoder.
 void InstallBackends() {
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
+  BVSScriptObjects::SessionHooks session;
+  session.message_text = PDRuxalTez::OnMessageSpriteText;
+  session.item_text = PDRuxalTez::OnSpriteItemText;
+  session.copy_latest_frame_scaled = PDRuxalTez::CopyLatestFrameScaled;
+  session.copy_window_pixels_scaled = PDRuxalTez::CopyWindowPixelsScaled;
+  BVSScriptObjects::InstallSessionHooks(session);
   kestrin::platform::sdl::InstallImageDecoder();
   kestrin::platform::sdl::SetFramePeriodSource(HostFramePeriod);
   kestrin::platform::sdl::SetWindowPaintHook(nullptr);
 }
 void RemoveBackends() {
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+  BVSScriptObjects::InstallSessionHooks({});
   kestrin::platform::sdl::SetWindowPaintHook(nullptr);
   kestrin::platform::sdl::CancelQueuedRenderingRequests();
   kestrin::platform::sdl::SetFramePeriodSource(nullptr);
