@@ -150,6 +150,7 @@ const char *BVSResource::Serialize(BSLFileObject *file, BVSContextServices *cont
   // The attachment is written into memory first: a target outside every storage area fails
   // the save before anything reaches the stream.
   EMemoryFile attachment;
+  if (attachment.SetBufferLength(256) != 0) return SavingCode(1);
   if (const char *failure = attachment_.Serialize(&attachment, context)) return failure;
   uint8_t bytes[36];
   EncodeSavedResource(record, bytes);
