@@ -161,7 +161,8 @@ TEST_F(SkinPageTest, WindowShowsItsBackgroundInABufferOfTheClipsSize) {
   Load("<window id=\"w\" bg=\"bg:RECT(0,0,32,16)\"><image id=\"x\" rsrc=\"icon\"/></window>"
        "<window id=\"whole\" bg=\"bg\" x=\"5\"/>"
        "<window id=\"nobg\"/>"
-       "<window id=\"badbg\" bg=\"nothing\"/>");
+       "<window id=\"badbg\" bg=\"nothing\"/>"
+       "<window id=\"hugeclip\" bg=\"bg:RECT(0,0,100000,100000)\"/>");
   std::unique_ptr<MGLSpriteFormed> window(skin_.CreateFormedPage(L"w"));
   ASSERT_NE(window, nullptr);
   ASSERT_NE(window->GetBuffer(), nullptr);
@@ -184,6 +185,8 @@ TEST_F(SkinPageTest, WindowShowsItsBackgroundInABufferOfTheClipsSize) {
 
   EXPECT_EQ(skin_.CreateFormedPage(L"nobg"), nullptr);
   EXPECT_EQ(skin_.CreateFormedPage(L"badbg"), nullptr);
+  // A clip far beyond any image asks for no buffer of its size.
+  EXPECT_EQ(skin_.CreateFormedPage(L"hugeclip"), nullptr);
   EXPECT_EQ(skin_.CreateFormedPage(L"missing"), nullptr);
   MGLSpriteFormed into;
   EXPECT_EQ(skin_.BuildFormedPage(&into, L"missing"), 1);

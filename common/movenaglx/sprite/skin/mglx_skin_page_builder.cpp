@@ -1,7 +1,9 @@
 // Pages and windows of a skin built into sprite trees.
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 #include <vector>
 
 #include "common/movenagl/audio/mgl_audio_player.h"
@@ -17,6 +19,8 @@ namespace {
 
 constexpr const char *kSkinPageLockSource = "common/movenaglx/sprite/skin/mglx_skin_page_builder";
 constexpr int32_t kSkinBackgroundPriority = INT32_MAX;
+std::atomic<int64_t> skinPageBufferSizeLimit{MGLSkinManager::kPageBufferSizeLimit};
+
 // Buttons have eight statuses.
 constexpr uint32_t kSkinButtonStatusCount = 8;
 
@@ -102,6 +106,10 @@ void AlignSkinButtonOrigin(MGLSprite *item) {
 
 }  // namespace
 
+void MGLSkinManager::SetPageBufferSizeLimit(int64_t side) { skinPageBufferSizeLimit.store(side > 0 ? side : 0); }
+
+int64_t MGLSkinManager::GetPageBufferSizeLimit() { return skinPageBufferSizeLimit.load(); }
+
 bool MGLSkinManager::PlaceTextBox(const SSystem::SXMLDocument &element, MGLSkinTextBoxKind kind, int32_t box[4],
                                   int32_t size[2]) {
   const int64_t left = box[0], top = box[1];
@@ -114,7 +122,8 @@ bool MGLSkinManager::PlaceTextBox(const SSystem::SXMLDocument &element, MGLSkinT
     height = element.GetAttrIntegerLiteral(L"height", 0);
   }
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
-  if (kind != MGLSkinTextBoxKind::staticText && (width > kPageBufferSizeLimit || height > kPageBufferSizeLimit)) {
+  const int64_t limit = GetPageBufferSizeLimit();
+  if (kind != MGLSkinTextBoxKind::staticText && (width > limit || height > limit)) {
     return false;
   }
   box[2] = static_cast<int32_t>(left + width - 1);
@@ -152,7 +161,9 @@ int32_t MGLSkinManager::SetupPage(MGLSpriteFormed *sprite, SSystem::SXMLDocument
     if (ResolveImageSource(&slot, background) != 0 || slot.image.Get() == nullptr) return 1;
     MGLImageBufferInfo info{};
     if (slot.image->GetImageInfo(&info) != 0) return 1;
-    if (slot.rect.width <= 0 || slot.rect.height <= 0 ||
+    // A clip may name any size: the buffer is held to the page buffer limit.
+    const int64_t limit = GetPageBufferSizeLimit();
+    if (slot.rect.width <= 0 || slot.rect.height <= 0 || slot.rect.width > limit || slot.rect.height > limit ||
         sprite->CreateBuffer(static_cast<uint32_t>(slot.rect.width), static_cast<uint32_t>(slot.rect.height),
                              info.format, 32, 0, false, false, 1) != 0) {
       return 1;
@@ -166,7 +177,8 @@ int32_t MGLSkinManager::SetupPage(MGLSpriteFormed *sprite, SSystem::SXMLDocument
     if (SkinAttrIs(*element, L"buffered", L"true", L"true")) {
       const int64_t width = element->GetAttrIntegerLiteral(L"width", 0);
       const int64_t height = element->GetAttrIntegerLiteral(L"height", 0);
-      if (width <= 0 || height <= 0 || width > kPageBufferSizeLimit || height > kPageBufferSizeLimit) return 1;
+      const int64_t limit = GetPageBufferSizeLimit();
+      if (width <= 0 || height <= 0 || width > limit || height > limit) return 1;
       if (sprite->CreateBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0, 32, 0, false, false,
                                1) != 0) {
         return 1;
