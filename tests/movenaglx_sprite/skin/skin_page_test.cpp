@@ -262,6 +262,33 @@ TEST_F(SkinPageTest, ObjectItemsNestPagesButNeverAPageInsideItself) {
   EXPECT_EQ(levels, MGLSkinManager::kPageNestingLimit);
 }
 
+// Counts a tree's sprites below the root.
+uint64_t SkinTreeSize(MGLSprite *sprite) {
+  uint64_t count = 0;
+  for (uint32_t i = 0; i < sprite->GetChildCount(); ++i) count += 1 + SkinTreeSize(sprite->GetChildAt(i));
+  return count;
+}
+
+TEST_F(SkinPageTest, PagesNamingPagesManyTimesOverStopAtTheItemLimit) {
+  // Each page holds the next one twice: 2^40 pages if nothing stopped it.
+  std::string pages;
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = std::to_string(i + 1);
+    pages += "<page id=\"f" + std::to_string(i) + "\" buffered=\"false\"><object style=\"f" + next +
+             "\"/><object style=\"f" + next + "\"/></page>";
+  }
+  Load(pages + "<page id=\"f40\" buffered=\"false\"><image/></page>");
+  std::unique_ptr<MGLSpriteFormed> page(skin_.CreateFormedPage(L"f0"));
+  ASSERT_NE(page, nullptr);
+  const uint64_t built = SkinTreeSize(page.get());
+  EXPECT_GT(built, 0u);
+  EXPECT_LE(built, MGLSkinManager::kPageItemLimit);
+  // The count starts again for the next build.
+  std::unique_ptr<MGLSpriteFormed> small(skin_.CreateFormedPage(L"f39"));
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(SkinTreeSize(small.get()), 2u + 2u);
+}
+
 TEST_F(SkinPageTest, ImageItemShowsItsSourceAndOutlivesCleanup) {
   Load("<page id=\"p\" buffered=\"false\"><image id=\"clip\" rsrc=\"bg:RECT(8,8,16,4)\"/><image id=\"plain\"/>"
        "<image id=\"missing\" rsrc=\"nothing\"/></page>");

@@ -69,6 +69,9 @@ class MGLSkinManager : public MGLResourceManager {
   static constexpr uint64_t kSkinOpenFlags = 18;
   // Pages hold pages through "object" items at most this deep.
   static constexpr uint32_t kPageNestingLimit = 256;
+  // One page build (nested pages included) makes at most this many items; pages that name
+  // other pages many times over would otherwise multiply without end.
+  static constexpr uint64_t kPageItemLimit = 16384;
   // A page's own buffer (and a smart or edit text's) is at most this wide and high unless
   // SetPageBufferSizeLimit says otherwise.
   static constexpr int64_t kPageBufferSizeLimit = 16384;

@@ -27,6 +27,8 @@ constexpr uint32_t kSkinButtonStatusCount = 8;
 // The page and window elements this thread is building, outermost first: an "object" item
 // naming one of them would build it inside itself without end.
 thread_local std::vector<const SSystem::SXMLDocument *> skinPagesInBuild;
+// The items the outermost page build on this thread has made so far.
+thread_local uint64_t skinItemsInBuild = 0;
 
 class SkinPageBuildScope {
  public:
@@ -194,10 +196,14 @@ int32_t MGLSkinManager::SetupPage(MGLSpriteFormed *sprite, SSystem::SXMLDocument
 
 int32_t MGLSkinManager::BuildPageItems(MGLSprite *parent, SSystem::SXMLDocument *element) {
   if (parent == nullptr || element == nullptr) return 0;
+  if (skinPagesInBuild.empty()) skinItemsInBuild = 0;
   SkinPageBuildScope building(element);
   for (uint32_t i = 0; i < element->GetChildCount(); ++i) {
     SSystem::SXMLDocument *node = element->GetChildAt(i);
     if (node == nullptr || node->type != SSystem::SXMLDocument::xmlTag) continue;
+    if (skinItemsInBuild >= kPageItemLimit) break;
+    // The item's place is taken before it is built, so a nested page counts inside it.
+    ++skinItemsInBuild;
 
     MGLSprite *item = nullptr;
     bool isButton = false;
@@ -225,15 +231,19 @@ int32_t MGLSkinManager::BuildPageItems(MGLSprite *parent, SSystem::SXMLDocument 
       // anything nested too deep.
       const wchar_t *style = SkinAttrWideText(*node, L"style");
       SSystem::SXMLDocument *page = FindPage(style);
-      if (page == nullptr || SkinPageIsInBuild(page) || skinPagesInBuild.size() >= kPageNestingLimit) continue;
-      auto *formed = new MGLSpriteFormed();
-      if (BuildFormedPage(formed, style) != 0) {
-        delete formed;
-        continue;
+      if (page != nullptr && !SkinPageIsInBuild(page) && skinPagesInBuild.size() < kPageNestingLimit) {
+        auto *formed = new MGLSpriteFormed();
+        if (BuildFormedPage(formed, style) == 0) {
+          item = formed;
+        } else {
+          delete formed;
+        }
       }
-      item = formed;
     }
-    if (item == nullptr) continue;
+    if (item == nullptr) {
+      --skinItemsInBuild;
+      continue;
+    }
 
     const int64_t x = node->GetAttrIntegerLiteral(L"x", SkinTruncatedPosition(item->GetParameter().vDst[0]));
     const int64_t y = node->GetAttrIntegerLiteral(L"y", SkinTruncatedPosition(item->GetParameter().vDst[1]));
