@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -8,6 +11,7 @@
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "skin_test_support.h"
+#include "system/file/file_confinement.h"
 
 namespace {
 
@@ -272,6 +276,57 @@ TEST_F(SkinManagerTest, IsCreatedByNameAsAResourceManager) {
   auto *skin = BSLCast<MGLSkinManager>(created.get());
   ASSERT_EQ(LoadSkinBytes(*skin, TwoResourceSkin(), false), 0);
   EXPECT_NE(BSLCast<MovenaGL::MGLImageObject>(producer->GetResource(L"bg")), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using MovenaGL::MGLSkinManager;
+using skin_test::SkinOf;
+
+// Skin files are opened through the process's open chain, which keeps game-chosen paths
+// inside the host's folders.
+class SkinFileTest : public skin_test::SkinTest {
+ protected:
+  void SetUp() override {
+    SkinTest::SetUp();
+    base_ = std::filesystem::temp_directory_path() /
+            ("ruxal_skin_files_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(base_ / "game");
+    std::filesystem::create_directories(base_ / "outside");
+    SSystem::SetConfinementRoots({(base_ / "game").string()}, {});
+  }
+  void TearDown() override {
+    SSystem::ClearConfinementRoots();
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+    SkinTest::TearDown();
+  }
+  std::wstring Write(const std::string &relative, const std::string &bytes) {
+    const std::filesystem::path path = base_ / relative;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string text = path.string();
+    return std::wstring(text.begin(), text.end());
+  }
+  std::filesystem::path base_;
+};
+
+TEST_F(SkinFileTest, SkinFilesOpenOnlyInsideTheHostsFolders) {
+  const std::string bytes = SkinOf("<skin><page id=\"p\" buffered=\"false\"/></skin>");
+  MGLSkinManager skin;
+  EXPECT_EQ(skin.LoadSkinFile(Write("game/skin.kva", bytes).c_str(), true), 0);
+  EXPECT_NE(skin.FindPage(L"p"), nullptr);
+  // The same skin outside, and a link inside that leads outside, are refused.
+  const std::wstring outside = Write("outside/skin.kva", bytes);
+  EXPECT_EQ(skin.LoadSkinFile(outside.c_str(), true), 1);
+  // A file that does not open leaves the skin loaded before.
+  EXPECT_NE(skin.FindPage(L"p"), nullptr);
+  std::filesystem::create_symlink(base_ / "outside" / "skin.kva", base_ / "game" / "link.kva");
+  const std::string link = (base_ / "game" / "link.kva").string();
+  EXPECT_EQ(skin.LoadSkinFile(std::wstring(link.begin(), link.end()).c_str(), true), 1);
+  EXPECT_EQ(skin.LoadSkinFile(nullptr, true), 1);
 }
 
 }  // namespace
