@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/movenagl/audio/mgl_audio_player.h"
+#include "common/movenagl/audio/mgl_audio_streams.h"
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
@@ -327,6 +328,38 @@ TEST_F(SkinFileTest, SkinFilesOpenOnlyInsideTheHostsFolders) {
   const std::string link = (base_ / "game" / "link.kva").string();
   EXPECT_EQ(skin.LoadSkinFile(std::wstring(link.begin(), link.end()).c_str(), true), 1);
   EXPECT_EQ(skin.LoadSkinFile(nullptr, true), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class SkinSoundTest : public skin_test::SkinTest {};
+
+TEST_F(SkinSoundTest, ALongSoundLoadedWithTheSkinKeepsItsOwnBytes) {
+  // Beyond the 4 MiB a player reads in whole, the player keeps reading while it plays: from
+  // its own copy, as the skin's archive closes when loading ends.
+  const uint32_t samples = 2600000;
+  MovenaGL::MGLSkinManager skin;
+  {
+    SSystem::SByteBuffer file;
+    skin_test::SkinLoadBuffer(
+        file, skin_test::SkinOf("<skin><resource><sound id=\"long\" src=\"long.wav\"/></resource></skin>",
+                                {{L"long.wav", skin_test::SkinWaveBytes(samples)}}));
+    ASSERT_EQ(skin.LoadSkin(&file, true), 0);
+    // The archive's bytes go with the loading.
+    file.SetLength(0);
+  }
+  MovenaGL::MGLAudioPlayer *player = skin.GetAudioPlayer(L"long");
+  ASSERT_NE(player, nullptr);
+  MovenaGL::MGLAudioInputStream *stream = player->GetAudioStream();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->GetAudioLength(), samples);
+  ASSERT_EQ(stream->SeekAudio(samples - 4), 0);
+  int16_t tail[4] = {};
+  ASSERT_EQ(stream->ReadAudio(tail, 4), 4u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(static_cast<uint16_t>(tail[i]), (samples - 4 + i) & 0xFFFF);
+  player->ReleaseAudioStream(stream);
 }
 
 }  // namespace
