@@ -16,7 +16,7 @@
 
 namespace {
 
-class FuzzFormImages : public MovenaGL::MGLFormResourceProducer {
+class FuzzFormImages : public MovenaGL::MGLResourceProducer {
  public:
   FuzzFormImages() {
     const uint32_t sizes[4][2] = {{8, 8}, {32, 4}, {1, 1}, {16, 16}};

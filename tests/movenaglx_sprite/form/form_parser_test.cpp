@@ -21,7 +21,7 @@ using MovenaGL::MGLBasicFormParser;
 using SSystem::SXMLDocument;
 
 // Resources by name, owned by the test.
-class MapResourceProducer : public MovenaGL::MGLFormResourceProducer {
+class MapResourceProducer : public MovenaGL::MGLResourceProducer {
  public:
   SSystem::SObject *GetResource(const wchar_t *name) override {
     ++asked;
@@ -273,7 +273,7 @@ TEST_F(FormParserTest, FormsNamingThemselvesOrNestingTooDeepBuildNothing) {
 const SXMLDocument *g_messageStyleSeen = nullptr;
 
 MGLBasicForm::Item *BuildRecordedMessage(MGLBasicFormParser *, MGLBasicForm *, const SXMLDocument *style,
-                                         const SXMLDocument *, MovenaGL::MGLFormResourceProducer *) {
+                                         const SXMLDocument *, MovenaGL::MGLResourceProducer *) {
   g_messageStyleSeen = style;
   auto *item = new MGLBasicForm::Image();
   return item;

@@ -30,7 +30,7 @@ const std::string &FormGoldenPath() {
 }
 
 // Hands out the test's images by id.
-class FormSceneImages : public MovenaGL::MGLFormResourceProducer {
+class FormSceneImages : public MovenaGL::MGLResourceProducer {
  public:
   SSystem::SObject *GetResource(const wchar_t *name) override {
     for (auto &[id, image] : images) {

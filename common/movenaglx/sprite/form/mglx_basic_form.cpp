@@ -12,7 +12,6 @@
 
 namespace MovenaGL {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(MGLFormResourceProducer, "MovenaGL::MGLFormResourceProducer", SSystem::SObject)
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLBasicForm, "MovenaGL::MGLBasicForm", SSystem::SObject)
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLBasicForm::TimerListener, "MovenaGL::MGLBasicForm::TimerListener", SSystem::SObject)
 

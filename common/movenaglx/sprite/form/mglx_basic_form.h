@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/movenagl/paint/mgl_paint_types.h"
-#include "common/movenaglx/sprite/form/mglx_form_resource_producer.h"
+#include "common/movenagl/resource/mgl_resource_producer.h"
 #include "system/object/s_object.h"
 #include "system/object/s_smart_reference.h"
 #include "system/string/s_string.h"
@@ -99,8 +99,8 @@ class MGLBasicForm : public SSystem::SObject {
   void SetOwnerItem(SubForm *owner) { owner_ = owner; }
   MGLSpriteFormed *GetHostSprite() const { return host_; }
   void SetHostSprite(MGLSpriteFormed *host) { host_ = host; }
-  MGLFormResourceProducer *GetProducer() const { return producer_.Get(); }
-  void SetProducer(MGLFormResourceProducer *producer) { producer_ = producer; }
+  MGLResourceProducer *GetProducer() const { return producer_.Get(); }
+  void SetProducer(MGLResourceProducer *producer) { producer_ = producer; }
 
   int32_t x = 0, y = 0, width = 0, height = 0;
 
@@ -123,7 +123,7 @@ class MGLBasicForm : public SSystem::SObject {
   Item *FindNamed(const wchar_t *key, uint64_t length) const;
 
   SSystem::SCriticalSection lock_;
-  SSystem::SSmartReference<MGLFormResourceProducer> producer_;
+  SSystem::SSmartReference<MGLResourceProducer> producer_;
   SubForm *owner_ = nullptr;
   MGLSpriteFormed *host_ = nullptr;
   bool dirty_ = false;

@@ -18,7 +18,7 @@
 
 namespace MovenaGL {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(MGLBasicFormParser, "MovenaGL::MGLBasicFormParser", MGLFormResourceProducer)
+BSL_IMPLEMENT_RUNTIME_CLASS(MGLBasicFormParser, "MovenaGL::MGLBasicFormParser", MGLResourceProducer)
 
 namespace {
 
@@ -169,7 +169,7 @@ SSystem::SFileInterface *MGLBasicFormParser::OpenSource(const SSystem::SString &
   return SSystem::OpenFile(path, 18);
 }
 
-int32_t MGLBasicFormParser::LoadForm(const wchar_t *path, MGLFormResourceProducer *fallback) {
+int32_t MGLBasicFormParser::LoadForm(const wchar_t *path, MGLResourceProducer *fallback) {
   if (path == nullptr) return 1;
   SSystem::SFileInterface *file = OpenSource(SSystem::SString(path));
   if (file == nullptr) return 1;
@@ -245,16 +245,16 @@ SSystem::SObject *MGLBasicFormParser::GetResource(const wchar_t *id) {
   return found;
 }
 
-SSystem::SObject *MGLBasicFormParser::LookUpResource(const wchar_t *id, MGLFormResourceProducer *fallback,
+SSystem::SObject *MGLBasicFormParser::LookUpResource(const wchar_t *id, MGLResourceProducer *fallback,
                                                      bool withFallback) {
   if (ResourceRecord *record = FindResource(id); record != nullptr && record->object.Get() != nullptr) {
     return record->object.Get();
   }
-  if (MGLFormResourceProducer *parent = parent_.Get(); parent != nullptr) return parent->GetResource(id);
+  if (MGLResourceProducer *parent = parent_.Get(); parent != nullptr) return parent->GetResource(id);
   return withFallback && fallback != nullptr ? fallback->GetResource(id) : nullptr;
 }
 
-SSystem::SObject *MGLBasicFormParser::QueryResource(const wchar_t *id, MGLFormResourceProducer *fallback) {
+SSystem::SObject *MGLBasicFormParser::QueryResource(const wchar_t *id, MGLResourceProducer *fallback) {
   if (lookupDepth_ >= kMaxLookupDepth) return nullptr;
   ++lookupDepth_;
   SSystem::SObject *found = LookUpResource(id, fallback, true);
@@ -262,19 +262,19 @@ SSystem::SObject *MGLBasicFormParser::QueryResource(const wchar_t *id, MGLFormRe
   return found;
 }
 
-MGLImageObject *MGLBasicFormParser::FindImage(const wchar_t *id, MGLFormResourceProducer *fallback) {
+MGLImageObject *MGLBasicFormParser::FindImage(const wchar_t *id, MGLResourceProducer *fallback) {
   if (id == nullptr) return nullptr;
   if (auto *image = BSLCast<MGLImageObject>(QueryResource(id, nullptr)); image != nullptr) return image;
   return fallback != nullptr ? BSLCast<MGLImageObject>(fallback->GetResource(id)) : nullptr;
 }
 
-MGLAudioPlayer *MGLBasicFormParser::FindSound(const wchar_t *id, MGLFormResourceProducer *fallback) {
+MGLAudioPlayer *MGLBasicFormParser::FindSound(const wchar_t *id, MGLResourceProducer *fallback) {
   if (id == nullptr) return nullptr;
   if (auto *player = BSLCast<MGLAudioPlayer>(QueryResource(id, nullptr)); player != nullptr) return player;
   return fallback != nullptr ? BSLCast<MGLAudioPlayer>(fallback->GetResource(id)) : nullptr;
 }
 
-int32_t MGLBasicFormParser::ResolveResources(MGLFormResourceProducer *fallback) {
+int32_t MGLBasicFormParser::ResolveResources(MGLResourceProducer *fallback) {
   for (auto &record : resources_) {
     if (record->object.Get() != nullptr) continue;
     record->object = QueryResource(record->id.c_str(), fallback);
@@ -326,7 +326,7 @@ uint32_t MGLBasicFormParser::BuildImageAtlas(int32_t maxSize, uint32_t requested
 
 // Loading.
 
-int32_t MGLBasicFormParser::LoadDocument(const SXMLDocument *document, MGLFormResourceProducer *fallback) {
+int32_t MGLBasicFormParser::LoadDocument(const SXMLDocument *document, MGLResourceProducer *fallback) {
   if (document == nullptr) return 1;
   const SXMLDocument *root = nullptr;
   if (document->type == SXMLDocument::xmlTag) {
@@ -464,7 +464,7 @@ void MGLBasicFormParser::ListForms(SSystem::SStringArray &ids) const {
 
 // Building.
 
-int32_t MGLBasicFormParser::BuildForm(MGLBasicForm *form, const wchar_t *formId, MGLFormResourceProducer *fallback) {
+int32_t MGLBasicFormParser::BuildForm(MGLBasicForm *form, const wchar_t *formId, MGLResourceProducer *fallback) {
   const SXMLDocument *definition = FindFormDefinition(formId);
   if (definition == nullptr || form == nullptr) return 1;
   if (building_.size() >= kMaxFormNesting) return 1;
@@ -478,7 +478,7 @@ int32_t MGLBasicFormParser::BuildForm(MGLBasicForm *form, const wchar_t *formId,
 }
 
 int32_t MGLBasicFormParser::BuildFormItems(MGLBasicForm *form, const SXMLDocument *element,
-                                           MGLFormResourceProducer *fallback) {
+                                           MGLResourceProducer *fallback) {
   if (element == nullptr || form == nullptr) return 1;
   form->SetProducer(this);
   form->x = ParserInt(element, L"x");
@@ -509,7 +509,7 @@ int32_t MGLBasicFormParser::BuildFormItems(MGLBasicForm *form, const SXMLDocumen
 }
 
 MGLBasicForm::Item *MGLBasicFormParser::BuildItem(MGLBasicForm *form, const SXMLDocument *style,
-                                                  const SXMLDocument *element, MGLFormResourceProducer *fallback) {
+                                                  const SXMLDocument *element, MGLResourceProducer *fallback) {
   const auto imageSetOf = [&](const SXMLDocument *from) -> MGLBasicFormImageSet * {
     std::wstring id;
     return ParserAttr(from, L"imgset", &id) ? FindImageSet(id.c_str()) : nullptr;
@@ -588,7 +588,7 @@ MGLBasicForm::Item *MGLBasicFormParser::BuildItem(MGLBasicForm *form, const SXML
 }
 
 MGLBasicForm::Item *MGLBasicFormParser::BuildSubForm(MGLBasicForm *form, const SXMLDocument *style,
-                                                     MGLFormResourceProducer *fallback) {
+                                                     MGLResourceProducer *fallback) {
   std::wstring formId;
   const SXMLDocument *definition = nullptr;
   if (ParserAttr(style, L"form", &formId)) {

@@ -10,7 +10,7 @@
 
 #include "common/movenaglx/sprite/form/mglx_basic_form.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_image_set.h"
-#include "common/movenaglx/sprite/form/mglx_form_resource_producer.h"
+#include "common/movenagl/resource/mgl_resource_producer.h"
 #include "system/string/s_string_array.h"
 
 namespace SSystem {
@@ -23,7 +23,7 @@ namespace MovenaGL {
 class MGLImageObject;
 class MGLAudioPlayer;
 
-class MGLBasicFormParser : public MGLFormResourceProducer {
+class MGLBasicFormParser : public MGLResourceProducer {
   BSL_DECLARE_RUNTIME_CLASS(MGLBasicFormParser)
 
  public:
@@ -38,7 +38,7 @@ class MGLBasicFormParser : public MGLFormResourceProducer {
   using ItemBuilder = MGLBasicForm::Item *(*)(MGLBasicFormParser *parser, MGLBasicForm *form,
                                               const SSystem::SXMLDocument *style,
                                               const SSystem::SXMLDocument *element,
-                                              MGLFormResourceProducer *fallback);
+                                              MGLResourceProducer *fallback);
   // Registers (or with null removes) the builder of a tag, process-wide.
   static void RegisterItemBuilder(const wchar_t *tag, ItemBuilder builder);
   static ItemBuilder FindItemBuilder(const wchar_t *tag);
@@ -54,23 +54,23 @@ class MGLBasicFormParser : public MGLFormResourceProducer {
 
   SSystem::SObject *GetResource(const wchar_t *id) override;
   virtual SSystem::SObject *CreateResource(const SSystem::SString &type, const SSystem::SString &source);
-  virtual SSystem::SObject *QueryResource(const wchar_t *id, MGLFormResourceProducer *fallback);
-  virtual MGLImageObject *FindImage(const wchar_t *id, MGLFormResourceProducer *fallback);
-  virtual MGLAudioPlayer *FindSound(const wchar_t *id, MGLFormResourceProducer *fallback);
+  virtual SSystem::SObject *QueryResource(const wchar_t *id, MGLResourceProducer *fallback);
+  virtual MGLImageObject *FindImage(const wchar_t *id, MGLResourceProducer *fallback);
+  virtual MGLAudioPlayer *FindSound(const wchar_t *id, MGLResourceProducer *fallback);
 
   int32_t OpenPackage(const wchar_t *path);
   void ClosePackage();
-  int32_t LoadForm(const wchar_t *path, MGLFormResourceProducer *fallback);
-  int32_t LoadDocument(const SSystem::SXMLDocument *document, MGLFormResourceProducer *fallback);
-  int32_t ResolveResources(MGLFormResourceProducer *fallback);
+  int32_t LoadForm(const wchar_t *path, MGLResourceProducer *fallback);
+  int32_t LoadDocument(const SSystem::SXMLDocument *document, MGLResourceProducer *fallback);
+  int32_t ResolveResources(MGLResourceProducer *fallback);
   uint32_t BuildImageAtlas(int32_t maxSize, uint32_t requestedCount);
   void ListForms(SSystem::SStringArray &ids) const;
-  int32_t BuildForm(MGLBasicForm *form, const wchar_t *formId, MGLFormResourceProducer *fallback);
+  int32_t BuildForm(MGLBasicForm *form, const wchar_t *formId, MGLResourceProducer *fallback);
   int32_t BuildFormItems(MGLBasicForm *form, const SSystem::SXMLDocument *element,
-                         MGLFormResourceProducer *fallback);
+                         MGLResourceProducer *fallback);
 
-  void SetParentProducer(MGLFormResourceProducer *parent) { parent_ = parent; }
-  MGLFormResourceProducer *GetParentProducer() const { return parent_.Get(); }
+  void SetParentProducer(MGLResourceProducer *parent) { parent_ = parent; }
+  MGLResourceProducer *GetParentProducer() const { return parent_.Get(); }
   bool IsPackageOpen() const { return opener_ != nullptr; }
 
   // Look-ups by id (null when missing).
@@ -107,11 +107,11 @@ class MGLBasicFormParser : public MGLFormResourceProducer {
 
   ResourceRecord *FindResource(const wchar_t *id) const;
   uint64_t ResourceLowerBound(const wchar_t *id) const;
-  SSystem::SObject *LookUpResource(const wchar_t *id, MGLFormResourceProducer *fallback, bool withFallback);
+  SSystem::SObject *LookUpResource(const wchar_t *id, MGLResourceProducer *fallback, bool withFallback);
   MGLBasicForm::Item *BuildItem(MGLBasicForm *form, const SSystem::SXMLDocument *style,
-                                const SSystem::SXMLDocument *element, MGLFormResourceProducer *fallback);
+                                const SSystem::SXMLDocument *element, MGLResourceProducer *fallback);
   MGLBasicForm::Item *BuildSubForm(MGLBasicForm *form, const SSystem::SXMLDocument *style,
-                                   MGLFormResourceProducer *fallback);
+                                   MGLResourceProducer *fallback);
   SSystem::SFileInterface *OpenSource(const SSystem::SString &source);
 
   std::vector<NamedRectangle> rectangles_;
@@ -119,7 +119,7 @@ class MGLBasicFormParser : public MGLFormResourceProducer {
   std::vector<NamedImageSet> imageSets_;
   std::vector<NamedElement> styles_;
   std::vector<NamedElement> forms_;
-  SSystem::SSmartReference<MGLFormResourceProducer> parent_;
+  SSystem::SSmartReference<MGLResourceProducer> parent_;
   SSystem::SFileInterface *opener_ = nullptr;  // owned archive while a package is open
   // Ids of the forms being built, outermost first.
   std::vector<std::wstring> building_;
