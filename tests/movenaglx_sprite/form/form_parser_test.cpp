@@ -269,6 +269,22 @@ TEST_F(FormParserTest, FormsNamingThemselvesOrNestingTooDeepBuildNothing) {
   EXPECT_EQ(depth, MGLBasicFormParser::kMaxFormNesting);
 }
 
+TEST_F(FormParserTest, AtlasPacksTheImagesOfOtherProducers) {
+  for (const wchar_t *id : {L"p", L"q", L"r"}) fallback_.objects[id] = Solid(20, 10, 0xFF336699);
+  MGLBasicFormParser parser;
+  ASSERT_EQ(Load(&parser, "<resources><image id='p'/><image id='q'/><image id='r'/></resources>"), 0);
+  EXPECT_EQ(parser.BuildImageAtlas(2048, 4), 0u);  // fewer images than asked for
+  EXPECT_EQ(parser.BuildImageAtlas(2048, 3), 1u);
+  MovenaGL::MGLRect place{};
+  for (const wchar_t *id : {L"p", L"q", L"r"}) {
+    auto *image = BSLCast<MovenaGL::MGLImageObject>(fallback_.objects[id]);
+    EXPECT_EQ(image->GetReferenceRectOfAtlas(&place, -1), 0);
+    uint32_t argb = 0;
+    EXPECT_EQ(MovenaGL::MGLImage::GetPixelARGB(image, &argb, 19, 9), 0);
+    EXPECT_EQ(argb, 0xFF336699u);  // still shows its own pixels, now from the atlas
+  }
+}
+
 // Stands in for the message sprite's builder: records the element it was given.
 const SXMLDocument *g_messageStyleSeen = nullptr;
 
