@@ -249,6 +249,35 @@ TEST_F(BasicFormTest, TimerListenersAreDisposedByTheirCode) {
   delete detach;
 }
 
+// Removes another listener of its form on its first tick.
+class RemovingTimerListener : public MGLBasicForm::TimerListener {
+ public:
+  int32_t OnTimer(MGLBasicForm *form, uint32_t) override {
+    ++ticks;
+    if (victim != nullptr) form->RemoveTimerListener(victim);
+    victim = nullptr;
+    return 0;
+  }
+  int32_t OnFormReleased(MGLBasicForm *) override { return 1; }
+  int32_t Stop(MGLBasicForm *) override { return 1; }
+  MGLBasicForm::TimerListener *victim = nullptr;
+  int ticks = 0;
+};
+
+TEST_F(BasicFormTest, ListenerRemovedDuringAPassLeavesTheOthersTicked) {
+  MGLBasicForm form;
+  auto *first = new RemovingTimerListener();
+  auto *remover = new RemovingTimerListener();
+  auto *last = new RemovingTimerListener();
+  form.AddTimerListener(first);
+  form.AddTimerListener(remover);
+  form.AddTimerListener(last);
+  remover->victim = first;  // an entry before the one running
+  form.UpdateItems(1);
+  EXPECT_EQ(last->ticks, 1);
+  EXPECT_EQ(form.GetTimerListenerCount(), 2u);
+}
+
 TEST_F(BasicFormTest, ItemChangesMarkEveryFormUpTheChain) {
   MGLBasicForm outer;
   auto *panel = new MGLBasicForm::SubForm();

@@ -158,13 +158,14 @@ bool MGLBasicForm::UpdateItems(uint32_t elapsed) {
     if (i >= ordered_.size()) continue;
     if (ordered_[i]->Update(elapsed)) changed = true;
   }
+  ++timerPasses_;
   for (uint64_t i = 0; i < timers_.size(); ++i) {
     TimerListener *listener = timers_[i];
     if (listener == nullptr) continue;
     changed = true;
     ReleaseTimerListenerAt(i, listener->OnTimer(this, elapsed));
   }
-  timers_.erase(std::remove(timers_.begin(), timers_.end(), nullptr), timers_.end());
+  if (--timerPasses_ == 0) timers_.erase(std::remove(timers_.begin(), timers_.end(), nullptr), timers_.end());
   if (changed) SetDirtyChain();
   return changed;
 }
@@ -202,7 +203,12 @@ void MGLBasicForm::RemoveTimerListener(TimerListener *listener) {
     if (timers_[i] != listener) continue;
     const int32_t code = listener->Stop(this);
     if (code == disposeKeep) return;
-    timers_.erase(timers_.begin() + static_cast<int64_t>(i));
+    // During an update pass the entry only empties; the pass compacts the list.
+    if (timerPasses_ != 0) {
+      timers_[i] = nullptr;
+    } else {
+      timers_.erase(timers_.begin() + static_cast<int64_t>(i));
+    }
     DisposeFormTimerListener(listener, code);
     return;
   }

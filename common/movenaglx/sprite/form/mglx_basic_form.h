@@ -133,6 +133,7 @@ class MGLBasicForm : public SSystem::SObject {
   SSystem::SSmartReference<Item> hover_;
   SSystem::SSmartReference<Item> capture_;
   std::vector<TimerListener *> timers_;
+  uint32_t timerPasses_ = 0;  // update passes walking the listeners now
 };
 
 // An object the form ticks with the elapsed time.
