@@ -301,13 +301,12 @@ uint32_t MGLBasicFormParser::BuildImageAtlas(int32_t maxSize, uint32_t requested
   uint32_t atlases = 0;
   while (images.size() >= wanted) {
     int32_t size[2] = {0, 0};
-    int64_t used = 0;
     const uint32_t fit = MGLImage::EstimateAtlasSize(size, images.data(), static_cast<uint32_t>(images.size()), true, 1,
-                                                     maxSize, &used);
+                                                     maxSize, nullptr);
     if (fit < wanted) break;
     const MGLImage::BuildAtlasParam param{1, 1, 16, 16, maxSize, maxSize};
     uint32_t placed = 0;
-    MGLImage *atlas = MGLImage::BuildAtlas(images.data(), static_cast<uint32_t>(images.size()), param, &placed, &used);
+    MGLImage *atlas = MGLImage::BuildAtlas(images.data(), static_cast<uint32_t>(images.size()), param, &placed, nullptr);
     if (atlas == nullptr) break;
     // The images now drawn from the atlas leave the list.
     std::vector<MGLImageObject *> rest;
