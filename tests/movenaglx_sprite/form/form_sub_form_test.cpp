@@ -154,6 +154,55 @@ TEST_F(SubFormTest, InnerTrackBarGetsItsRelease) {
   EXPECT_GE(host.releases, 1);
 }
 
+// The premultiplied BGRA word of one pixel.
+uint32_t SubFormPixel(MovenaGL::MGLImageObject *image, int32_t x, int32_t y) {
+  uint32_t value = 0;
+  EXPECT_EQ(MovenaGL::MGLImage::GetPixel(image, &value, x, y), 0);
+  return value;
+}
+
+TEST_F(SubFormTest, BufferedPanelRendersItsInnerFormOnceItChanged) {
+  MGLBasicForm outer;
+  auto *panel = new MGLBasicForm::SubForm();
+  auto *inner = new MGLBasicForm();
+  inner->width = inner->height = 16;
+  auto *red = PlacedImage(Solid(4, 4, 0xFFFF0000), 0, 0);
+  inner->AddItem(red, L"red");
+  panel->SetInnerForm(inner);
+  panel->margins[0] = 2;
+  panel->margins[1] = 3;
+  ASSERT_EQ(panel->CreateBufferImage(20, 20), 0);
+  panel->buffered = true;
+  MovenaGL::MGLImage *alpha = Solid(20, 20, 0xFFFFFFFF);
+  sprite_test::SetPixelAlpha(alpha, 2, 3, 0);
+  panel->SetAlphaImage(alpha);
+  ASSERT_EQ(panel->CreateMaskedImage(20, 20), 0);
+  panel->masked = true;
+  outer.AddItem(panel, L"panel");
+  ASSERT_TRUE(inner->IsDirty());
+
+  MGLDrawImageParamList list;
+  outer.DrawItems(&list);
+  ASSERT_EQ(list.GetCount(), 1u);
+  EXPECT_EQ(list.GetImages()[0], panel->GetMaskedImage());
+  EXPECT_FALSE(inner->IsDirty());
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 2, 3), 0xFFFF0000u);
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 1, 3), 0u);
+  EXPECT_EQ(SubFormPixel(panel->GetMaskedImage(), 2, 3), 0u);  // hidden by the mask
+  EXPECT_EQ(SubFormPixel(panel->GetMaskedImage(), 5, 6), 0xFFFF0000u);
+
+  // Unchanged, the buffer is not drawn again; a change draws it at the next frame.
+  red->position[0] = 8;
+  list.Reset();
+  outer.DrawItems(&list);
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 2, 3), 0xFFFF0000u);
+  inner->SetDirtyChain();
+  list.Reset();
+  outer.DrawItems(&list);
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 2, 3), 0u);
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 10, 3), 0xFFFF0000u);
+}
+
 // A sprite that logs the pointer events and can post a command.
 class PointerLogSprite : public MovenaGL::MGLSprite {
  public:

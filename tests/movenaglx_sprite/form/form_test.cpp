@@ -286,7 +286,9 @@ TEST_F(BasicFormTest, ItemChangesMarkEveryFormUpTheChain) {
   inner->AddItem(image, L"picture");
   panel->SetInnerForm(inner);
   outer.AddItem(panel, L"panel");
-  EXPECT_FALSE(outer.IsDirty());
+  EXPECT_TRUE(outer.IsDirty());  // new items are something to show
+  inner->ClearDirty();
+  outer.ClearDirty();
   image->SetImage(Solid(4, 4));
   EXPECT_TRUE(inner->IsDirty());
   EXPECT_TRUE(outer.IsDirty());

@@ -106,6 +106,9 @@ void MGLBasicForm::AddItem(Item *item, const wchar_t *name) {
   }
   item->form = this;
   ordered_.push_back(item);
+  // A new item changes what the form shows: without this a buffered sub-form over a form
+  // that never changes afterwards would never draw its buffer.
+  SetDirtyChain();
 }
 
 MGLBasicForm::Item *MGLBasicForm::FindItem(const wchar_t *path) {

@@ -62,7 +62,9 @@ int32_t CreateSubFormImage(MGLImage *image, uint32_t width, uint32_t height) {
   info.depth = 32;
   info.width = width;
   info.height = height;
-  return image->CreateBuffer(&info, 0x100, 1, 0);
+  // In memory, not on the device only: the paint buffer draws the inner form into it and the
+  // mask is applied to its pixels.
+  return image->CreateBuffer(&info, 0, 1, 0);
 }
 
 }  // namespace
