@@ -222,6 +222,7 @@ TEST_F(FormParserTest, SubFormBuffersOnlyOverAnInnerFormWithASize) {
                  "<form id='a' form='empty' buffered='1' margin_left='4' margin_top='4'/>"
                  "<form id='b' form='sized' buffered='1' margin_left='4' margin_top='2' margin_right='6'/>"
                  "<form id='c' form='sized' margin_left='4'/>"
+                 "<form id='d' form='sized' buffered='1' margin_right='2000000000' margin_bottom='2000000000'/>"
                  "</form></forms>"),
             0);
   MGLBasicForm form;
@@ -240,6 +241,8 @@ TEST_F(FormParserTest, SubFormBuffersOnlyOverAnInnerFormWithASize) {
   EXPECT_EQ(size[1], 32);
   EXPECT_EQ(b->GetInnerForm()->GetOwnerItem(), b);
   EXPECT_EQ(BSLCast<MGLBasicForm::SubForm>(form.FindItem(L"c"))->margins[0], 0);
+  // A buffer of a document's absurd size is refused, not allocated.
+  EXPECT_FALSE(BSLCast<MGLBasicForm::SubForm>(form.FindItem(L"d"))->buffered);
 }
 
 TEST_F(FormParserTest, FormsNamingThemselvesOrNestingTooDeepBuildNothing) {

@@ -56,7 +56,14 @@ class SubFormBaseScope {
 };
 
 int32_t CreateSubFormImage(MGLImage *image, uint32_t width, uint32_t height) {
-  if (width == 0 || height == 0 || width > 16384 || height > 16384) return 1;
+  // Sizes come from form documents: a buffer larger than any screen is refused rather than
+  // allocated.
+  constexpr uint32_t kSubFormMaxSide = 8192;
+  constexpr uint64_t kSubFormMaxPixels = uint64_t{4096} * 4096;
+  if (width == 0 || height == 0 || width > kSubFormMaxSide || height > kSubFormMaxSide ||
+      uint64_t{width} * height > kSubFormMaxPixels) {
+    return 1;
+  }
   MGLImageBufferInfo info{};
   info.format = formatARGB;
   info.depth = 32;
