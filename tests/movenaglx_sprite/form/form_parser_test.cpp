@@ -303,6 +303,11 @@ TEST_F(FormParserTest, SpriteItemsComeFromRegisteredBuilders) {
   EXPECT_EQ(MGLBasicFormParser::AtlasSide(100), 128u);
   EXPECT_EQ(MGLBasicFormParser::AtlasSide(128), 128u);
   EXPECT_EQ(MGLBasicFormParser::AtlasSide(0), 1u);
+  SXMLDocument *talk = Document("<message><arrange left='0' top='0' width='300' height='100'/></message>");
+  uint32_t atlas[2] = {0, 0};
+  MGLBasicFormParser::MessageAtlasSize(talk->FindElement(SXMLDocument::xmlTag, L"message"), atlas);
+  EXPECT_EQ(atlas[0], 512u);
+  EXPECT_EQ(atlas[1], 128u);
 
   MGLBasicFormParser parser;
   ASSERT_EQ(Load(&parser,

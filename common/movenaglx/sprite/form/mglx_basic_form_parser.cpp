@@ -10,6 +10,7 @@
 #include "common/movenaglx/sprite/form/mglx_basic_form_stretch_frame.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_track_bar.h"
+#include "common/movenaglx/sprite/text/mglx_text_style.h"
 #include "media/mgl_archive_file.h"
 #include "system/file/s_file_interface.h"
 #include "system/object/s_smart_object.h"
@@ -125,6 +126,15 @@ uint32_t MGLBasicFormParser::AtlasSide(int64_t extent) {
   uint64_t side = 1;
   while (side < static_cast<uint64_t>(extent) && side < (uint64_t{1} << 31)) side <<= 1;
   return static_cast<uint32_t>(side);
+}
+
+void MGLBasicFormParser::MessageAtlasSize(const SXMLDocument *style, uint32_t size[2]) {
+  MGLSpriteTextStyle::TextStyle text;
+  SSystem::SString face;
+  if (style != nullptr) MGLSpriteTextStyle::ReadTextStyle(text, face, style);
+  const MGLLetteringRect &box = text.context.rectWritable;
+  size[0] = AtlasSide(int64_t{box.right} - box.left + 1);
+  size[1] = AtlasSide(int64_t{box.bottom} - box.top + 1);
 }
 
 // Life cycle.

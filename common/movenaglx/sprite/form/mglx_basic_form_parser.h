@@ -81,6 +81,9 @@ class MGLBasicFormParser : public MGLResourceProducer {
 
   // The character-atlas side for a style extent: the next power of two (at least 1).
   static uint32_t AtlasSide(int64_t extent);
+  // The character atlas of an unbuffered message item: the style's text rectangle, each side
+  // raised to a power of two. The message builder sizes its sprite's atlas with it.
+  static void MessageAtlasSize(const SSystem::SXMLDocument *style, uint32_t size[2]);
 
  private:
   struct ResourceRecord {
