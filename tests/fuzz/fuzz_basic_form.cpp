@@ -8,6 +8,7 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_parser.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/string/s_parser_error_interface.h"
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   parser.ListForms(ids);
   for (uint32_t i = 0; i < ids.GetLength() && i < 8; ++i) {
     MovenaGL::MGLBasicForm form;
-    if (parser.BuildForm(&form, ids[i].GetWideCharArray(), &images) != 0) continue;
+    if (parser.BuildForm(&form, ids[i]->GetWideCharArray(), &images) != 0) continue;
     form.UpdateItems(16);
     form.UpdateItems(100);
     MovenaGL::MGLDrawImageParamList list;
