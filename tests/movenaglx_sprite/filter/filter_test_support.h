@@ -78,6 +78,14 @@ inline std::vector<uint32_t> ReadPixels(MovenaGL::MGLImageObject *image) {
   return out;
 }
 
+// Every channel within 1.
+inline bool NearARGB(uint32_t got, uint32_t want) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 1) return false;
+  }
+  return true;
+}
+
 inline MovenaGL::MGLImageBufferInfo InfoOf(MovenaGL::MGLImageObject *image) {
   MovenaGL::MGLImageBufferInfo info{};
   if (image == nullptr || image->GetImageInfo(&info) != 0) return MovenaGL::MGLImageBufferInfo{};

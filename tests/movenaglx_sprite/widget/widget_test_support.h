@@ -55,3 +55,40 @@ class SkinImagesDouble {
 };
 
 }  // namespace widget_test
+
+#include <vector>
+
+#include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_scroll_listener.h"
+
+namespace widget_test {
+
+// A parent that records the commands its children send.
+class CommandParent : public MovenaGL::MGLSprite {
+ public:
+  struct Command {
+    std::wstring id;
+    int64_t param, code;
+    int32_t priority;
+    bool flag;
+  };
+  std::vector<Command> commands;
+  bool OnCommand(const wchar_t *command, int64_t param, int64_t code, int32_t priority, bool flag) override {
+    commands.push_back({command != nullptr ? command : L"", param, code, priority, flag});
+    return true;
+  }
+};
+
+// Draws a sprite tree through the paint buffer onto a target of one colour.
+inline std::unique_ptr<MovenaGL::MGLImage> PaintSprite(MovenaGL::MGLSprite *sprite, uint32_t width, uint32_t height,
+                                                       uint32_t background) {
+  std::unique_ptr<MovenaGL::MGLImage> target(sprite_test::MakeSolidImage(width, height, background));
+  MovenaGL::MGLPaintBuffer painter;
+  if (painter.AttachTargetImage(target.get(), nullptr, nullptr) != 0) return nullptr;
+  sprite->Draw(&painter, nullptr, 0);
+  painter.Finish();
+  painter.DetachTargetImage();
+  return target;
+}
+
+}  // namespace widget_test

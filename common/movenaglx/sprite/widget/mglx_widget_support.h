@@ -1,8 +1,11 @@
 // Small helpers the widget sprites share.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "common/movenagl/image/mgl_image_object.h"
+#include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 
 namespace MovenaGL {
@@ -38,7 +41,7 @@ inline int32_t WidgetSaturatedRound(double value) {
   if (!(value == value)) return 0;
   if (value >= 2147483647.0) return INT32_MAX;
   if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value < 0 ? value - 0.5 : value + 0.5);
+  return static_cast<int32_t>(std::round(value));
 }
 
 // Truncation toward zero, held to the 32-bit range (NaN gives 0).
@@ -53,5 +56,20 @@ inline int32_t WidgetSaturatedTrunc(double value) {
 inline int32_t WidgetClamp32(int64_t value) {
   return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
 }
+
+}  // namespace MovenaGL
+
+namespace MovenaGL {
+
+// Draws the source rectangle (x, y, w, h) of an image (null rect: all of it) with its top-left
+// corner at (dx, dy), scaled by (sx, sy), inside the context's current transformation.
+void WidgetDrawImagePiece(MGLPaintContextInterface *context, MGLImageObject *image, const MGLRect *source,
+                          double dx, double dy, double sx, double sy);
+
+// An image object's size, 0 x 0 when it cannot be read.
+void WidgetImageSize(MGLImageObject *image, int64_t *width, int64_t *height);
+
+// The draw position of a sprite's draw parameters (16.16 positions shifted down).
+void WidgetDrawPosition(const MGLPaintParam &param, int64_t *x, int64_t *y);
 
 }  // namespace MovenaGL
