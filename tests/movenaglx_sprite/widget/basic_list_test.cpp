@@ -276,10 +276,10 @@ int listWaitHolds = -1;
 MovenaGL::MGLSprite *listWindowDouble = nullptr;
 
 TEST_F(BasicList, DestructionWaitsForTheWindowWithEveryHoldReleased) {
-  MovenaGL::MGLSpriteListWindowHooks hooks;
+  MovenaGL::MGLWidgetWindowHooks hooks;
   hooks.findWindowSprite = [](MovenaGL::MGLSprite *) { return listWindowDouble; };
   hooks.waitWindowProcedures = [](MovenaGL::MGLSprite *window) { listWaitHolds = window->GetLockCount(); };
-  mglxSetListWindowHooks(hooks);
+  MovenaGL::mglxSetWidgetWindowHooks(hooks);
   listWindowDouble = &parent_;
   MGLSpriteBasicList *list = MakeList({10, 10}, 20, MGLSpriteBasicList::listWaitWindowOnDelete);
   parent_.Lock(-1);
@@ -290,7 +290,7 @@ TEST_F(BasicList, DestructionWaitsForTheWindowWithEveryHoldReleased) {
   parent_.Unlock();
   parent_.Unlock();
   EXPECT_EQ(log_, (std::vector<std::string>{"i0.removed", "i1.removed", "i0.deleted", "i1.deleted"}));
-  mglxSetListWindowHooks(MovenaGL::MGLSpriteListWindowHooks{});
+  MovenaGL::mglxSetWidgetWindowHooks(MovenaGL::MGLWidgetWindowHooks{});
 }
 
 }  // namespace

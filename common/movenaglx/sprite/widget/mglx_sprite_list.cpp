@@ -1,7 +1,6 @@
 #include "common/movenaglx/sprite/widget/mglx_sprite_list.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "common/movenagl/object/mgl_class_registry.h"
@@ -18,19 +17,11 @@ BSLObject *CreateMenuListSprite() { return static_cast<MGLSprite *>(new MGLSprit
 
 const MGLClassRegistration kMenuListRegistration(MGLSpriteMenuList::kClassRecord);
 
-std::atomic<MGLSprite *(*)(MGLSprite *)> listFindWindowSprite{nullptr};
-std::atomic<void (*)(MGLSprite *)> listWaitWindowProcedures{nullptr};
-
 constexpr uint64_t kListSkipListener = 0x10000000;
 
 uint64_t ListNow() { return SSystem::GetSystemTickCount(); }
 
 }  // namespace
-
-void mglxSetListWindowHooks(const MGLSpriteListWindowHooks &hooks) {
-  listFindWindowSprite.store(hooks.findWindowSprite);
-  listWaitWindowProcedures.store(hooks.waitWindowProcedures);
-}
 
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLSpriteBasicList, "MovenaGL::MGLSpriteBasicList", MGLSprite, MGLSpriteScrollListener)
 BSL_IMPLEMENT_CREATABLE_CLASS(MGLSpriteMenuList, "MovenaGL::MGLSpriteMenuList", CreateMenuListSprite,
@@ -48,7 +39,8 @@ MGLSpriteBasicList::MGLSpriteBasicList(const MGLSpriteBasicList &source)
 MGLSpriteBasicList::~MGLSpriteBasicList() {
   // The window is looked up while the list is still in its tree.
   SSystem::SSmartReference<MGLSprite> window;
-  if (auto find = listFindWindowSprite.load()) window = find(this);
+  const MGLWidgetWindowHooks hooks = mglxGetWidgetWindowHooks();
+  if (hooks.findWindowSprite != nullptr) window = hooks.findWindowSprite(this);
   DetachWidgetFromParent(this);
   bool moved = false;
   {
@@ -63,7 +55,7 @@ MGLSpriteBasicList::~MGLSpriteBasicList() {
     ends_.clear();
     PostUpdate(nullptr);
   }
-  auto wait = listWaitWindowProcedures.load();
+  auto wait = hooks.waitWindowProcedures;
   if (moved && (listFlags_ & listWaitWindowOnDelete) != 0 && window.Get() != nullptr && wait != nullptr) {
     MGLSprite *windowSprite = window.Get();
     const int32_t holds = windowSprite->ReleaseAllLocks();

@@ -13,18 +13,10 @@
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_list_item.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_scroll_listener.h"
+#include "common/movenaglx/sprite/widget/mglx_widget_window_hooks.h"
 #include "system/object/s_smart_reference.h"
 
 namespace MovenaGL {
-
-// How a list reaches the window sprite that shows it, installed by the window layer: the
-// window sprite of a sprite (or null), and the wait until that window's queued procedures
-// are done.
-struct MGLSpriteListWindowHooks {
-  MGLSprite *(*findWindowSprite)(MGLSprite *sprite) = nullptr;
-  void (*waitWindowProcedures)(MGLSprite *windowSprite) = nullptr;
-};
-void mglxSetListWindowHooks(const MGLSpriteListWindowHooks &hooks);
 
 class MGLSpriteBasicList : public MGLSprite, public MGLSpriteScrollListener {
   BSL_DECLARE_RUNTIME_CLASS(MGLSpriteBasicList)
