@@ -116,7 +116,7 @@ void MGLSpriteFrame::ComposeFrame() {
   info.depth = 32;
   info.width = static_cast<uint32_t>(width);
   info.height = static_cast<uint32_t>(height);
-  const bool sized = width > 0 && height > 0 && width <= kMaxComposedSide && height <= kMaxComposedSide;
+  const bool sized = WidgetImageSizeFits(width, height);
   if (!sized || image->CreateBuffer(&info, 0, 1, 0) != 0) {
     delete image;
     dropComposed();

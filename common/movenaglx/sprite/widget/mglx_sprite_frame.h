@@ -45,9 +45,6 @@ class MGLSpriteFrame : public MGLSprite {
   // Turns an image-source text of a skin into a slot (the skin manager's ResolveImageSource).
   using ImageSourceResolver = std::function<void(MGLSkinImageSlot *slot, const wchar_t *source)>;
 
-  // The largest composed side; a requested size beyond it composes no image.
-  static constexpr int64_t kMaxComposedSide = 16384;
-
   MGLSpriteFrame() = default;
   MGLSpriteFrame(const MGLSpriteFrame &source);
   MGLSpriteFrame &operator=(const MGLSpriteFrame &) = delete;

@@ -111,8 +111,7 @@ int32_t MGLSpriteBasicList::SetViewSize(int32_t width, int32_t height, bool buff
   WidgetLockScope hold(this, kLockSource, __LINE__);
   if (GetBuffer() != nullptr) ReleaseBuffer();
   if (buffered) {
-    const bool fits = width > 0 && height > 0 && width <= kMaxViewSide && height <= kMaxViewSide;
-    if (!fits || CreateBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0, 32, 0, false, false, 1) != 0) {
+    if (!WidgetImageSizeFits(width, height) || CreateBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0, 32, 0, false, false, 1) != 0) {
       ReleaseBuffer();
       viewWidth_ = viewHeight_ = 0;
       return 1;

@@ -31,7 +31,6 @@ class MGLSpriteBasicList : public MGLSprite, public MGLSpriteScrollListener {
   static constexpr uint32_t kClickDistance = 10;      // a drag this long is no click
   static constexpr uint64_t kClickMilliseconds = 499;
   static constexpr uint64_t kDoubleClickMilliseconds = 599;
-  static constexpr int64_t kMaxViewSide = 16384;
 
   MGLSpriteBasicList() = default;
   MGLSpriteBasicList(const MGLSpriteBasicList &source);

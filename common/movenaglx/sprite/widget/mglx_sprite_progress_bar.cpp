@@ -80,7 +80,7 @@ MGLImage *MGLSpriteProgressBar::ComposeStrip(const MGLSkinImageSlot &first, cons
   const int64_t tiles = wayLen != 0 ? (length - countCapFirst - countCapLast) / wayLen : 0;
   const int64_t along = capFirst + capLast + tiles * wayLen;
   const int64_t width = vertical ? wayAcross : along, height = vertical ? along : wayAcross;
-  if (width <= 0 || height <= 0 || width > kMaxComposedSide || height > kMaxComposedSide) return nullptr;
+  if (!WidgetImageSizeFits(width, height)) return nullptr;
   auto *image = new MGLImage();
   MGLImageBufferInfo info{};
   info.format = formatARGB;

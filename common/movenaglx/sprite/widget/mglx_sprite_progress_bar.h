@@ -27,8 +27,6 @@ class MGLSpriteProgressBar : public MGLSprite {
     MGLSkinImageSlot barLeft, barWay, barRight;
   };
 
-  static constexpr int64_t kMaxComposedSide = 16384;
-
   MGLSpriteProgressBar() = default;
   MGLSpriteProgressBar(const MGLSpriteProgressBar &source);
   MGLSpriteProgressBar &operator=(const MGLSpriteProgressBar &) = delete;

@@ -174,7 +174,7 @@ void MGLSpriteScrollBar::RebuildImages() {
           wanted.pitchLine = 0;
           wanted.pitchPixel = 0;
           (vertical ? wanted.height : wanted.width) = static_cast<uint32_t>(length_ > 0 ? length_ : 0);
-          if (length_ > 0 && length_ <= 16384 && composed->CreateBuffer(&wanted, 0, 1, 0) == 0) {
+          if (WidgetImageSizeFits(wanted.width, wanted.height) && composed->CreateBuffer(&wanted, 0, 1, 0) == 0) {
             MGLPaintContext context;
             context.AttachTargetImage(composed, nullptr, nullptr);
             context.FillClearTarget(0, 0);

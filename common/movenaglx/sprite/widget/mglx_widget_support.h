@@ -52,6 +52,13 @@ inline int32_t WidgetSaturatedTrunc(double value) {
   return static_cast<int32_t>(value);
 }
 
+// Whether an image the widgets compose (or a buffer a saved list asks for) stays within the
+// sizes a skin or a save may ask for: each side at most 16,384 pixels and at most 16 Mi
+// pixels (64 MiB of 32-bit pixels) in all.
+inline bool WidgetImageSizeFits(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= 16384 && height <= 16384 && width * height <= (int64_t{1} << 24);
+}
+
 // A 64-bit value held to the 32-bit range.
 inline int32_t WidgetClamp32(int64_t value) {
   return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
