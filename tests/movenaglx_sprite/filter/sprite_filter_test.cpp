@@ -109,7 +109,7 @@ TEST_F(SpriteFilterBase, LastTransparencyDrawerDrawsTheUnbufferedSprite) {
   param.paramFilter = 200;
   sprite.SetParameter(param);
   auto *drawer = new MGLSpriteFilterTransparencyDrawer();
-  sprite.AddFilter(drawer);
+  sprite.AddFilterObject(drawer);
   sprite_test::RecordingPaintContext context;
   sprite.Draw(&context, nullptr, 0);
   ASSERT_EQ(context.draws.size(), 1u);
