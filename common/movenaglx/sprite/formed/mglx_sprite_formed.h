@@ -13,6 +13,8 @@
 
 namespace MovenaGL {
 
+class MGLBasicForm;
+class MGLBasicFormParser;
 class MGLImage;
 class MGLSkinManager;
 
@@ -34,6 +36,38 @@ class MGLSpriteFormed : public MGLSprite {
   // the reference.
   int32_t LoadObject(SSystem::SFileInterface *stream) override;
 
+  // Advances the form; a changed form redraws the whole sprite.
+  void OnTimer(uint32_t elapsed) override;
+  // With a form the whole sprite is always dirty.
+  void PostUpdate(const MGLSpriteRect *rect) override;
+  bool GetRectangle(MGLSpriteRect *rect) override;
+  bool IsHitSprite(double x, double y) override;
+  // Form items take the pointer before the listener and the children.
+  bool OnMouseMove(double x, double y, uint64_t flags) override;
+  void OnMouseLeave(uint64_t flags) override;
+  bool OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) override;
+  bool OnButtonDown(double x, double y, uint64_t flags) override;
+  bool OnButtonUp(double x, double y, uint64_t flags) override;
+
+  // Ids name a form item first (a sub-form item's id, a backslash and the inner id), then a
+  // child sprite.
+  bool IsSpriteVisible(const wchar_t *path) override;
+  void SetSpriteVisible(const wchar_t *path, bool visible) override;
+  int32_t GetSpriteTransparency(const wchar_t *path) override;
+  void SetSpriteTransparency(const wchar_t *path, int32_t transparency) override;
+  bool GetSpriteRectangle(const wchar_t *path, MGLSpriteRect *rect) override;
+  SSystem::SString GetSpriteText(const wchar_t *path) override;
+  void SetSpriteText(const wchar_t *path, const SSystem::SString &text) override;
+  void SetSpriteTextFont(const wchar_t *path, const wchar_t *fontName, int32_t size) override;
+  bool IsSpriteEnabled(const wchar_t *path) override;
+  void SetSpriteEnable(const wchar_t *path, bool enable) override;
+  int32_t GetSpriteScrollPos(const wchar_t *path, int32_t direction) override;
+  void SetSpriteScrollPos(const wchar_t *path, int32_t position, int32_t direction) override;
+  int32_t GetSpriteScrollRange(const wchar_t *path, int32_t direction) override;
+  void SetSpriteScrollRange(const wchar_t *path, int32_t range, int32_t direction) override;
+  bool IsSpriteButtonChecked(const wchar_t *path) override;
+  void CheckSpriteButton(const wchar_t *path, bool check) override;
+
   // Empties the draw list and fills it again while the sprite shows.
   void PrepareFrame() override;
   // The children, then the draw list in runs that share a source image.
@@ -42,9 +76,14 @@ class MGLSpriteFormed : public MGLSprite {
   // An image name of the skin onto the child of the path.
   void SetSpriteImage(const wchar_t *path, const wchar_t *imageName) override;
 
-  // Fills the list with the content's images; the plain formed sprite has none.
+  // Fills the list with the form items' images, from the last item to the first.
   virtual void BuildFormDrawList(MGLDrawImageParamList *list);
 
+  // Takes the form over (null removes it); the form's host becomes this sprite.
+  void SetForm(MGLBasicForm *form);
+  MGLBasicForm *GetForm() const { return form_; }
+  void SetFormParser(MGLBasicFormParser *parser);
+  MGLBasicFormParser *GetFormParser() const;
   void SetSkinManager(MGLSkinManager *skin);
   MGLSkinManager *GetSkinManager() const;
   MGLDrawImageParamList &GetDrawList() { return drawList_; }
@@ -56,6 +95,9 @@ class MGLSpriteFormed : public MGLSprite {
 
  protected:
   SSystem::SSmartReference<MGLSkinManager> skinManager_;
+  SSystem::SSmartReference<MGLBasicFormParser> formParser_;
+  MGLBasicForm *form_ = nullptr;
+  uint32_t formSet_ = 0;
   MGLDrawImageParamList drawList_;
 };
 
