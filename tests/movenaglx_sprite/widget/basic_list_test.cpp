@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_track_bar.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_list.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_scroll_bar.h"
 #include "sprite/sprite_test_support.h"
@@ -210,6 +211,22 @@ TEST_F(BasicList, ScrollBarFollowsTheListAndTheListTheBar) {
   list->DetachScrollBar(bar);
   list->OnMouseWheel(5, 5, -256, 0);
   EXPECT_EQ(bar->GetScrollPos(0), 41);
+}
+
+TEST_F(BasicList, TrackBarFollowsTheList) {
+  MGLSpriteBasicList *list = MakeList({40, 40, 40}, 100, MGLSpriteBasicList::listWheelScroll);
+  MovenaGL::MGLBasicForm form;
+  auto *track = new MovenaGL::MGLBasicForm::TrackBar();
+  form.AddItem(track, L"track");
+  list->AttachTrackBar(track);
+  EXPECT_EQ(track->GetRange(), 20u);
+  list->OnMouseWheel(5, 5, -256, 0);
+  EXPECT_EQ(track->GetValue(), 20u);
+  MGLSpriteBasicList *shortList = MakeList({10}, 100);
+  shortList->AttachTrackBar(track);
+  EXPECT_EQ(track->GetRange(), 0u) << "a content shorter than the view gives no range";
+  shortList->DetachTrackBar(track);
+  list->DetachTrackBar(track);
 }
 
 TEST_F(BasicList, RenderAsksTheItemsFromTheFirstVisible) {

@@ -5,6 +5,7 @@
 
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_stream.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_track_bar.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
 #include "common/movenaglx/sprite/widget/mglx_widget_support.h"
 #include "system/platform/system_start.h"
@@ -66,6 +67,7 @@ MGLSpriteBasicList::~MGLSpriteBasicList() {
     for (MGLSpriteListItem *item : pending_) delete item;
     pending_.clear();
   }
+  trackBar_ = nullptr;
   scrollBar_ = nullptr;
   for (MGLSpriteListItem *item : pending_) delete item;
   pending_.clear();
@@ -188,11 +190,25 @@ void MGLSpriteBasicList::ClampScroll() {
 
 void MGLSpriteBasicList::SynchronizeScrollBars() {
   WidgetLockScope hold(this, kLockSource, __LINE__);
-  MGLSprite *bar = scrollBar_.Get();
-  if (bar == nullptr) return;
   const int64_t total = ends_.empty() ? 0 : static_cast<int64_t>(ends_.back());
-  bar->SetScrollRange(WidgetClamp32(total - viewHeight_), 0);
-  bar->SetScrollPos(vScroll_, 0);
+  if (MGLSprite *bar = scrollBar_.Get()) {
+    bar->SetScrollRange(WidgetClamp32(total - viewHeight_), 0);
+    bar->SetScrollPos(vScroll_, 0);
+  }
+  // A track bar's range and value are unsigned: a content shorter than the view gives 0.
+  if (MGLBasicForm::TrackBar *track = trackBar_.Get()) {
+    track->SetRange(static_cast<uint32_t>(std::clamp<int64_t>(total - viewHeight_, 0, UINT32_MAX)));
+    track->SetValue(static_cast<uint32_t>(std::max(vScroll_, 0)));
+  }
+}
+
+void MGLSpriteBasicList::AttachTrackBar(MGLBasicForm::TrackBar *trackBar) {
+  trackBar_ = trackBar;
+  SynchronizeScrollBars();
+}
+
+void MGLSpriteBasicList::DetachTrackBar(MGLBasicForm::TrackBar *trackBar) {
+  if (trackBar_.Get() == trackBar) trackBar_ = nullptr;
 }
 
 void MGLSpriteBasicList::SetCursorItem(int64_t index, bool on) {

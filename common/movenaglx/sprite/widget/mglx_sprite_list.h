@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_list_item.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_scroll_listener.h"
 #include "common/movenaglx/sprite/widget/mglx_widget_window_hooks.h"
@@ -63,6 +64,9 @@ class MGLSpriteBasicList : public MGLSprite, public MGLSpriteScrollListener {
   int32_t GetScrollRange(int32_t direction) override;
   void AttachScrollBar(MGLSprite *scrollBar) override;
   void DetachScrollBar(MGLSprite *scrollBar) override;
+  // A basic-form track bar kept in step like a scroll bar sprite.
+  void AttachTrackBar(MGLBasicForm::TrackBar *trackBar);
+  void DetachTrackBar(MGLBasicForm::TrackBar *trackBar);
   bool OnMouseMove(double x, double y, uint64_t flags) override;
   void OnMouseLeave(uint64_t flags) override;
   bool OnMouseWheel(double x, double y, int32_t delta, uint64_t flags) override;
@@ -114,6 +118,7 @@ class MGLSpriteBasicList : public MGLSprite, public MGLSpriteScrollListener {
   std::vector<uint64_t> ends_;
   std::vector<MGLSpriteListItem *> pending_;
   SSystem::SSmartReference<MGLSprite> scrollBar_;
+  SSystem::SSmartReference<MGLBasicForm::TrackBar> trackBar_;
   uint8_t dragging_ = 0;
   uint64_t pressTime_ = 0;
   double dragDistance_ = 0;
