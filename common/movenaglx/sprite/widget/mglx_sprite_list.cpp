@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_stream.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_track_bar.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
@@ -538,7 +539,17 @@ int32_t MGLSpriteBasicList::LoadObject(SSystem::SFileInterface *stream) {
   margin_ = fields[4];
   hScroll_ = fields[5];
   vScroll_ = fields[6];
-  if (fields[2] != 0 && fields[3] != 0) SetViewSize(fields[2], fields[3], (fields[0] & 1) != 0);
+  if (fields[2] != 0 && fields[3] != 0) {
+    // A buffer asked for by a save stays within what saved buffers may create.
+    const bool buffered = (fields[0] & 1) != 0;
+    const uint64_t bytes = uint64_t{static_cast<uint32_t>(fields[2])} * static_cast<uint32_t>(fields[3]) * 4;
+    if (buffered && bytes > mglxGetSpriteBufferLoadLimit()) {
+      if (GetBuffer() != nullptr) ReleaseBuffer();
+      viewWidth_ = viewHeight_ = 0;
+      return 0;
+    }
+    SetViewSize(fields[2], fields[3], buffered);
+  }
   return 0;
 }
 
