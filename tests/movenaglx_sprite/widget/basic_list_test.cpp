@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_track_bar.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_list.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_scroll_bar.h"
@@ -274,6 +275,15 @@ TEST_F(BasicList, SaveStreamRestoresTheViewWithoutItems) {
   ASSERT_NE(unsized, nullptr);
   EXPECT_EQ(unsized->GetViewWidth(), 0);
   EXPECT_FALSE(unsized->IsHitSprite(5, 5));
+
+  // A buffer larger than saved buffers may create is not made either.
+  MovenaGL::mglxSetSpriteBufferLoadLimit(64 * 40 * 4 - 1);
+  sprite_test::LoadStream(&in, bytes);
+  std::unique_ptr<MovenaGL::MGLObject> limited(MovenaGL::MGLObject::ReadObject(&in));
+  MovenaGL::mglxSetSpriteBufferLoadLimit(uint64_t{64} << 20);
+  if (limited != nullptr) {
+    EXPECT_EQ(BSLCast<MovenaGL::MGLSpriteMenuList>(static_cast<BSLObject *>(limited.get()))->GetViewWidth(), 0);
+  }
 }
 
 TEST_F(BasicList, MenuListIsCreatedByNameAndDuplicatesAsABasicList) {
