@@ -110,6 +110,28 @@ bool CoverLetterRect(MGLLetter *letter, int64_t left, int64_t top, int64_t right
   return true;
 }
 
+// What the letterer asks of the font during the message's layout. A font without a glyph
+// for a line feed (most outline faces) would give a line of one pixel: line feeds and carriage
+// returns take the space's cell instead, without pixels.
+class MessageLineFont : public MGLFontObject {
+ public:
+  explicit MessageLineFont(MGLFontObject *font) : font_(font) {}
+  MGLFontObject *CreateFontObject(const MGLFontStyle &style) override { return font_->CreateFontObject(style); }
+  int32_t CreateFont(const MGLFontStyle &style) override { return font_->CreateFont(style); }
+  int32_t GetMetrics(uint8_t *pixels, uint64_t capacity, MGLGlyphMetrics &metrics, uint32_t code) override {
+    if ((code == 10 || code == 13) && font_->GetMetrics(nullptr, 0, metrics, code) != 0) {
+      if (font_->GetMetrics(nullptr, 0, metrics, 0x20) != 0) return 1;
+      metrics.words[MGLGlyphMetrics::kAdvanceX] = 0;
+      metrics.words[MGLGlyphMetrics::kWidth] = metrics.words[MGLGlyphMetrics::kHeight] = 0;
+      return 0;
+    }
+    return font_->GetMetrics(pixels, capacity, metrics, code);
+  }
+
+ private:
+  MGLFontObject *font_;
+};
+
 }  // namespace
 
 // ---- Lettering state ----
@@ -151,7 +173,8 @@ void MGLSpriteMessage::PlaceInAtlas(std::unique_ptr<MGLImageObject> &image) {
 
 void MGLSpriteMessage::LayoutLineFeed() {
   MGLLetterer letterer;
-  letterer.LayoutText(&font_, &context_, L"\n");
+  MessageLineFont font(&font_);
+  letterer.LayoutText(&font, &context_, L"\n");
 }
 
 // ---- Dispatch ----
@@ -218,7 +241,8 @@ int32_t MGLSpriteMessage::LayoutText(const SSystem::SString &source) {
   const uint32_t length = SSystem::WideTextLength(wide);
   if (length == 0) return 0;
   MGLLetterer letterer;
-  const uint32_t kept = letterer.LayoutText(&font_, &context_, wide);
+  MessageLineFont font(&font_);
+  const uint32_t kept = letterer.LayoutText(&font, &context_, wide);
   letterer.DecorateLetters(&decoration_, 0, -1);
   const uint32_t count = letterer.GetLetterCount();
   MessageLockGuard hold(this, __LINE__);
@@ -440,7 +464,8 @@ int32_t MGLSpriteMessage::LayoutRuby(const SXMLDocument *element, uint32_t depth
   const wchar_t *wide = reading.GetWideCharArray();
   if (wide == nullptr || wide[0] == 0) return r;
   MGLLetterer letterer;
-  letterer.LayoutText(&rubyFont, &ruby, wide);
+  MessageLineFont font(&rubyFont);
+  letterer.LayoutText(&font, &ruby, wide);
   letterer.DecorateLetters(&decoration_, 0, -1);
   const uint32_t n = letterer.GetLetterCount();
   if (n == 0) return r;
@@ -506,7 +531,8 @@ int32_t MGLSpriteMessage::LayoutLink(const SXMLDocument *element) {
   SSystem::SString text = textNode->contents;
   const wchar_t *wide = text.GetWideCharArray();
   MGLLetterer letterer;
-  if (wide != nullptr) letterer.LayoutText(&font_, &context_, wide);
+  MessageLineFont font(&font_);
+  if (wide != nullptr) letterer.LayoutText(&font, &context_, wide);
   const bool vertical = (context_.flagVertical & 1) != 0;
   std::vector<MGLSpriteRect> &rects = item->link->hitRects;
   {
