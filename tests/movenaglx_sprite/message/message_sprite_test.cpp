@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "message/message_test_support.h"
+#include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "sprite/sprite_test_support.h"
 
 namespace {
@@ -330,39 +331,33 @@ TEST_F(MessageSpriteTest, LinkUnderlineBelowTheGlyphsGrowsTheImage) {
   EXPECT_EQ(rect.bottom, 22);
 }
 
-// A skin double: one style element and one image.
-struct MessageSkinDouble {
-  static MovenaGL::MGLObject *skin;
-  static SSystem::SXMLDocument document;
-  static std::unique_ptr<MovenaGL::MGLImage> image;
-  static const SSystem::SXMLDocument *FindStyle(MovenaGL::MGLObject *asked, const wchar_t *id) {
-    if (asked != skin || std::wstring(id) != L"big") return nullptr;
-    return document.FindElement(SSystem::SXMLDocument::xmlTag, L"style");
+// A skin double: one style element from a document, one image through the resource table.
+class MessageSkinDouble : public MovenaGL::MGLSkinManager {
+ public:
+  MessageSkinDouble() {
+    message_test::ParseElementText(document_,
+                                   "<style><font size=\"30\"/><arrange width=\"300\" height=\"300\"/></style>",
+                                   L"style");
+    SetResource(L"heart", sprite_test::MakeSolidImage(12, 14, 0xFFFF0000));
+    SetResource(L"sound", new MovenaGL::MGLObject);
   }
-  static MovenaGL::MGLImageObject *GetImage(MovenaGL::MGLObject *asked, const wchar_t *id) {
-    return asked == skin && std::wstring(id) == L"heart" ? image.get() : nullptr;
+  SSystem::SXMLDocument *FindStyle(const wchar_t *id) override {
+    return std::wstring(id) == L"big" ? document_.FindElement(SSystem::SXMLDocument::xmlTag, L"style") : nullptr;
   }
+
+ private:
+  SSystem::SXMLDocument document_;
 };
-MovenaGL::MGLObject *MessageSkinDouble::skin = nullptr;
-SSystem::SXMLDocument MessageSkinDouble::document;
-std::unique_ptr<MovenaGL::MGLImage> MessageSkinDouble::image;
 
 TEST_F(MessageSpriteTest, StyleAndExtensionGlyphsComeFromTheSkin) {
-  MovenaGL::MGLObject skin;
-  MessageSkinDouble::skin = &skin;
-  MessageSkinDouble::document.Clear();
-  message_test::ParseElementText(MessageSkinDouble::document,
-                                 "<style><font size=\"30\"/><arrange width=\"300\" height=\"300\"/></style>", L"style");
-  MessageSkinDouble::image.reset(sprite_test::MakeSolidImage(12, 14, 0xFFFF0000));
-  MGLSpriteMessage::SetSkinHooks({MessageSkinDouble::FindStyle, MessageSkinDouble::GetImage, nullptr});
-
+  MessageSkinDouble skin;
   auto message = MakeMessage(16, 200, 200);
   message->AddMessageXML(L"<style id=\"big\">A</style><xfont id=\"heart\" offset_y=\"2\"/><style id=\"x\">B</style>");
   EXPECT_EQ(message->GetItemCount(), 2u);  // no skin attached: the styles lay out, xfont nothing
   message->ClearMessage();
   message->AttachSkin(&skin);
   message->AddMessageXML(L"A<style id=\"big\">A</style><xfont id=\"heart\" offset_y=\"2\"/>"
-                         L"<xfont id=\"missing\"/><xfont id=\"heart\" pitch=\"40\"/>B");
+                         L"<xfont id=\"missing\"/><xfont id=\"sound\"/><xfont id=\"heart\" pitch=\"40\"/>B");
   ASSERT_EQ(message->GetItemCount(), 5u);
   EXPECT_EQ(Item(*message, 1).size[1], 30);
   EXPECT_EQ(Item(*message, 1).position[0], 8);  // the pen stays where it was
@@ -373,7 +368,7 @@ TEST_F(MessageSpriteTest, StyleAndExtensionGlyphsComeFromTheSkin) {
   EXPECT_EQ(Item(*message, 4).position[0], 75);
   EXPECT_EQ(Item(*message, 4).size[1], 16);  // the current font comes back after the element
   EXPECT_EQ(message->GetStyle().font.nSize, 30u);  // but the message style changed for good
-  MessageSkinDouble::image.reset();
+  message->AttachSkin(nullptr);
 }
 
 TEST_F(MessageSpriteTest, StyleDocumentsFillTheMessageStyle) {

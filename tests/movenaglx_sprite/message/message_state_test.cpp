@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/movenagl/object/mgl_object.h"
+#include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "message/message_test_support.h"
 #include "sprite/sprite_test_support.h"
 #include "system/file/s_byte_buffer.h"
@@ -136,7 +137,7 @@ class MessageStateMapper : public MovenaGL::MGLObjectSavingMapper {
 };
 
 TEST_F(MessageStateTest, SkinTravelsByName) {
-  MovenaGL::MGLObject skin;
+  MovenaGL::MGLSkinManager skin;
   MessageStateMapper mapper;
   mapper.skin = &skin;
   SSystem::SThread::SetLocalStorage(MovenaGL::MGLObjectSavingMapper::kStorageName,
@@ -156,6 +157,12 @@ TEST_F(MessageStateTest, SkinTravelsByName) {
   EXPECT_EQ(other.LoadObject(&in), 0);
   EXPECT_EQ(other.GetAttachedSkin(), nullptr);
   EXPECT_EQ(mapper.asked.back(), L"skin.xml");
+  MovenaGL::MGLObject plain;  // not a skin manager: no skin
+  mapper.skin = &plain;
+  other.AttachSkin(&skin);
+  sprite_test::LoadStream(&in, withSkin);
+  EXPECT_EQ(other.LoadObject(&in), 0);
+  EXPECT_EQ(other.GetAttachedSkin(), nullptr);
   SSystem::SThread::SetLocalStorage(MovenaGL::MGLObjectSavingMapper::kStorageName, nullptr);
 
   // Without a mapper the skin is written as no name and kept on loading.

@@ -59,7 +59,6 @@ class MessageTest : public ::testing::Test {
     MovenaGL::MGLFont::RegisterFontFace(L"Default", new ScaledTestFace);
   }
   void TearDown() override {
-    MovenaGL::MGLSpriteMessage::SetSkinHooks({});
     MovenaGL::MGLFont::ReleaseAllFonts();
   }
 

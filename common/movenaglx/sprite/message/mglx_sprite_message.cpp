@@ -9,6 +9,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/text/mgl_letterer.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message_lock.h"
+#include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/string/s_string_map.h"
 #include "system/string/s_string_parser.h"
@@ -21,15 +22,9 @@ BSLObject *CreatePlainMessageSprite() { return new MGLSpriteMessage(); }
 
 const MGLClassRegistration kMessageSpriteRegistration(MGLSpriteMessage::kClassRecord);
 
-MGLSpriteMessage::SkinHooks g_messageSkinHooks;
-
 }  // namespace
 
 BSL_IMPLEMENT_CREATABLE_CLASS(MGLSpriteMessage, "MovenaGL::MGLSpriteMessage", CreatePlainMessageSprite, MGLSprite)
-
-void MGLSpriteMessage::SetSkinHooks(const SkinHooks &hooks) { g_messageSkinHooks = hooks; }
-
-const MGLSpriteMessage::SkinHooks &MessageSkinHooks() { return g_messageSkinHooks; }
 
 MGLImageObject *MGLSpriteMessage::MessageLink::StateImage() const {
   switch (state) {
@@ -229,10 +224,12 @@ void MGLSpriteMessage::GetViewActionStyle(ViewActionStyle *action) {
   *action = style_.viewAction;
 }
 
-void MGLSpriteMessage::AttachSkin(MGLObject *skin) {
+void MGLSpriteMessage::AttachSkin(MGLSkinManager *skin) {
   MessageLockGuard hold(this, __LINE__);
   if (skin_.Get() != skin) skin_ = skin;
 }
+
+MGLSkinManager *MGLSpriteMessage::GetAttachedSkin() const { return skin_.Get(); }
 
 void MGLSpriteMessage::SetCharacterAtlas(int32_t width, int32_t height) {
   MessageLockGuard hold(this, __LINE__);

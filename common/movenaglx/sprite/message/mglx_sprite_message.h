@@ -23,6 +23,7 @@ namespace MovenaGL {
 
 class MGLDrawImageParamList;
 class MGLLetterer;
+class MGLSkinManager;
 
 class MGLSpriteMessage : public MGLSprite {
   BSL_DECLARE_RUNTIME_CLASS(MGLSpriteMessage)
@@ -112,17 +113,6 @@ class MGLSpriteMessage : public MGLSprite {
     SSystem::SString face;
   };
 
-  // The narrow way to the skin manager: the skin's style elements and images by id. Installed
-  // by the skin library; without hooks, style and xfont elements do nothing.
-  struct SkinHooks {
-    const SSystem::SXMLDocument *(*findStyleElement)(MGLObject *skin, const wchar_t *id) = nullptr;
-    // The skin's image of that id (the skin keeps it), or null.
-    MGLImageObject *(*getImage)(MGLObject *skin, const wchar_t *id) = nullptr;
-    // Whether a loaded object may serve as the skin.
-    bool (*isSkin)(SSystem::SObject *object) = nullptr;
-  };
-  static void SetSkinHooks(const SkinHooks &hooks);
-
   // Markup nesting deeper than this is not laid out.
   static constexpr uint32_t kMaxLayoutDepth = 256;
 
@@ -140,8 +130,8 @@ class MGLSpriteMessage : public MGLSprite {
   void GetRubyFontStyle(FontStyle *font);
   void SetViewActionStyle(const ViewActionStyle &action);
   void GetViewActionStyle(ViewActionStyle *action);
-  void AttachSkin(MGLObject *skin);
-  MGLObject *GetAttachedSkin() const { return skin_.Get(); }
+  void AttachSkin(MGLSkinManager *skin);
+  MGLSkinManager *GetAttachedSkin() const;
   void SetCharacterAtlas(int32_t width, int32_t height);
   void ReleaseCharacterAtlas();
 
@@ -261,7 +251,7 @@ class MGLSpriteMessage : public MGLSprite {
   SSystem::SString rubyFaceHolder_;
   SSystem::SString prohibitionHolder_;
   MessageStyle style_;
-  SSystem::SSmartReference<MGLObject> skin_;
+  SSystem::SSmartReference<MGLSkinManager> skin_;
   LetteringContext context_;
   LetteringDecoration decoration_;
   SSystem::SString currentFaceHolder_;

@@ -10,6 +10,7 @@
 #include "common/movenagl/text/mgl_letterer.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message_lock.h"
+#include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 
 namespace MovenaGL {
 
@@ -365,12 +366,9 @@ int32_t MGLSpriteMessage::LayoutFont(const SXMLDocument *element, uint32_t depth
 int32_t MGLSpriteMessage::LayoutStyle(const SXMLDocument *element, uint32_t depth) {
   SavedLettering saved;
   SaveLettering(&saved);
-  MGLObject *skin = skin_.Get();
-  const SkinHooks &hooks = MessageSkinHooks();
-  if (skin != nullptr && hooks.findStyleElement != nullptr) {
-    const SSystem::SString id = element->GetAttrString(L"id", L"");
-    SSystem::SString idCopy = id;
-    if (const SXMLDocument *found = hooks.findStyleElement(skin, idCopy.GetWideCharArray())) {
+  if (MGLSkinManager *skin = skin_.Get()) {
+    SSystem::SString id = element->GetAttrString(L"id", L"");
+    if (const SXMLDocument *found = skin->FindStyle(id.GetWideCharArray())) {
       TextStyle text;
       SSystem::SString face;
       MGLSpriteTextStyle::ReadTextStyle(text, face, found);
@@ -606,11 +604,11 @@ int32_t MGLSpriteMessage::LayoutLink(const SXMLDocument *element) {
 // ---- extension glyphs ----
 
 int32_t MGLSpriteMessage::LayoutExtensionFont(const SXMLDocument *element) {
-  MGLObject *skin = skin_.Get();
-  const SkinHooks &hooks = MessageSkinHooks();
-  if (skin == nullptr || hooks.getImage == nullptr) return 0;
+  MGLSkinManager *skin = skin_.Get();
+  if (skin == nullptr) return 0;
   SSystem::SString id = element->GetAttrString(L"id", L"");
-  MGLImageObject *image = hooks.getImage(skin, id.GetWideCharArray());
+  SSystem::SObject *resource = skin->GetResource(id.GetWideCharArray());
+  auto *image = resource != nullptr ? BSLCast<MGLImageObject>(resource) : nullptr;
   if (image == nullptr) return 0;
   AddExtensionGlyph(image, LayoutSaturate32(element->GetAttrInteger(L"pitch", 0)),
                     LayoutSaturate32(element->GetAttrInteger(L"offset_x", 0)),

@@ -1,5 +1,4 @@
-// The sprite lock held for one scope by the message sprite's operations, and the skin hooks
-// its layout and loading ask.
+// The sprite lock held for one scope by the message sprite's operations.
 #pragma once
 
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
@@ -20,7 +19,5 @@ class MessageLockGuard {
   MGLSprite *sprite_;
   bool locked_ = false;
 };
-
-const MGLSpriteMessage::SkinHooks &MessageSkinHooks();
 
 }  // namespace MovenaGL

@@ -8,6 +8,7 @@
 #include "common/movenaglx/sprite/core/mglx_sprite_stream.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message_lock.h"
+#include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/string/s_string_map.h"
 #include "system/string/s_string_parser.h"
@@ -211,11 +212,7 @@ int32_t MGLSpriteMessage::LoadObject(SSystem::SFileInterface *stream) {
     RepointStyleStrings();
     if (MGLObjectSavingMapper *mapper = MGLObjectSavingMapper::GetCurrent()) {
       SSystem::SObject *found = mapper->FindObjectByName(skinName.GetWideCharArray());
-      const SkinHooks &hooks = MessageSkinHooks();
-      MGLObject *skin = nullptr;
-      if (found != nullptr && (hooks.isSkin == nullptr || hooks.isSkin(found))) {
-        skin = static_cast<MGLObject *>(found->DynamicCast(&MGLObject::kClassRecord));
-      }
+      MGLSkinManager *skin = found != nullptr ? BSLCast<MGLSkinManager>(found) : nullptr;
       if (skin_.Get() != skin) skin_ = skin;
     }
     current.strProhibition = style_.context.strProhibition;
