@@ -1,5 +1,6 @@
 // The smart text view: paragraphs, building only what is seen, scrolling by bar, drag and
 // wheel, and its saved body.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "common/movenaglx/sprite/text/mglx_sprite_smart_text_view.h"
 #include "message/message_test_support.h"
 #include "sprite/sprite_test_support.h"
+#include "tests/support/golden_png.h"
 
 namespace {
 
@@ -167,12 +169,15 @@ TEST_F(SmartTextViewTest, FacesCopiesAndSavedBody) {
   EXPECT_EQ(view->GetStyle().fontRuby.nSize, 8u);
   view->SetText(SSystem::SString(L"A&#10;B<br/>C"));
   view->SetScrollPos(5, MovenaGL::MGLSprite::scrollDefault);
+  view->SetPosition(30, 40);
+  view->AddOwnedChild(new MovenaGL::MGLSprite);  // a child of its own, not a paragraph
 
   std::unique_ptr<MGLSpriteSmartTextView> copy(static_cast<MGLSpriteSmartTextView *>(
       static_cast<MovenaGL::MGLSprite *>(view->Duplicate())));
   EXPECT_EQ(std::wstring(copy->GetStyle().fontRuby.strFace), L"RubyFace");
   EXPECT_EQ(copy->GetParagraphCount(), 3u);
-  EXPECT_EQ(copy->GetChildCount(), 3u);  // its own paragraphs, no copies of the source's
+  EXPECT_EQ(copy->GetChildCount(), 4u);  // its own paragraphs, no copies of the source's
+  EXPECT_EQ(copy->GetParameter().vDst[0], 30.0);
   EXPECT_EQ(copy->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 0);
 
   sprite_test::MemoryStream out;
@@ -185,6 +190,8 @@ TEST_F(SmartTextViewTest, FacesCopiesAndSavedBody) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(std::wstring(back->GetText().GetWideCharArray()), L"A&#10;B<br/>C");
   EXPECT_EQ(back->GetParagraphCount(), 3u);
+  EXPECT_EQ(back->GetChildCount(), 4u);
+  EXPECT_EQ(view->GetChildCount(), 4u);  // saving put the shown paragraphs back
   EXPECT_EQ(back->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 5);
   EXPECT_EQ(back->GetViewHeight(), 100u);
   EXPECT_EQ(std::wstring(back->GetStyle().fontRuby.strFace), L"RubyFace");
@@ -200,6 +207,53 @@ TEST_F(SmartTextViewTest, FacesCopiesAndSavedBody) {
   view->SetTextFont(L"Hollow;Default", 0);
   EXPECT_EQ(std::wstring(view->GetStyle().fontRuby.strFace), L"Hollow");
   EXPECT_EQ(std::wstring(view->GetStyle().font.strFace), L"Hollow");
+}
+
+}  // namespace
+
+namespace {
+
+// The seeds of the saved-body fuzz target are written by our own writers (with
+// RUXAL_WRITE_MESSAGE_FUZZ_SEEDS=1) and must keep reading back as their classes.
+TEST_F(SmartTextViewTest, FuzzSeedsReadBack) {
+  const std::string folder = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/message_bodies/";
+  auto message = MakeMessage(16, 200, 100);
+  MGLSpriteMessage::ViewActionStyle action;
+  action.msecPerChar = 30;
+  action.msecFade = 60;
+  message->SetViewActionStyle(action);
+  message->AddMessageXML(L"A<br/>B <font size=\"200%\">C</font><ruby reading=\"r\">D</ruby><a href=\"http://a/\">e</a>"
+                         L"<phrase>F</phrase><speed ms_per_char=\"5\">G</speed><wait time=\"9\"/>");
+  message->OnTimer(40);
+  auto view = std::make_unique<MGLSpriteSmartTextView>();
+  view->SetViewSize(120, 60, false);
+  view->SetText(SSystem::SString(L"one&#10;two<br/>three&#10;<font size=\"30\">four</font>"));
+  view->SetScrollPos(12, MovenaGL::MGLSprite::scrollDefault);
+  struct SeedRow {
+    const char *file;
+    MovenaGL::MGLObject *object;
+  } rows[] = {{"gen_message", message.get()}, {"gen_smart_text_view", static_cast<MovenaGL::MGLSprite *>(view.get())}};
+  for (const SeedRow &row : rows) {
+    sprite_test::MemoryStream out;
+    ASSERT_EQ(MovenaGL::MGLObject::WriteObject(row.object, &out.file), 0);
+    const std::vector<uint8_t> bytes = out.Written();
+    if (golden_png::RewriteRequested("RUXAL_WRITE_MESSAGE_FUZZ_SEEDS")) {
+      FILE *file = std::fopen((folder + row.file).c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      std::fclose(file);
+    }
+    FILE *file = std::fopen((folder + row.file).c_str(), "rb");
+    ASSERT_NE(file, nullptr) << row.file;
+    std::vector<uint8_t> stored(1 << 16);
+    stored.resize(std::fread(stored.data(), 1, stored.size(), file));
+    std::fclose(file);
+    SSystem::SByteBuffer in;
+    sprite_test::LoadStream(&in, stored);
+    std::unique_ptr<MovenaGL::MGLObject> loaded(MovenaGL::MGLObject::ReadObject(&in));
+    ASSERT_NE(loaded, nullptr) << row.file;
+    EXPECT_EQ(loaded->GetRuntimeClass(), row.object->GetRuntimeClass()) << row.file;
+  }
 }
 
 }  // namespace

@@ -513,15 +513,29 @@ bool MGLSpriteSmartTextView::OnMouseWheel(double, double, int32_t delta, uint64_
 
 // ---- copies and the saved body ----
 
+bool MGLSpriteSmartTextView::IsParagraphChild(const MGLSprite *sprite) const {
+  for (const auto &paragraph : paragraphs_) {
+    if (paragraph != nullptr && paragraph->child.get() == sprite) return true;
+  }
+  return false;
+}
+
+MGLSpriteSmartTextView::MGLSpriteSmartTextView(const MGLSpriteSmartTextView &source)
+    : MGLSprite(source), MGLSpriteScrollListener() {
+  for (uint32_t i = source.GetChildCount(); i-- > 0;) {
+    if (source.IsParagraphChild(source.GetChildAt(i)) && i < GetChildCount()) RemoveChild(GetChildAt(i));
+  }
+  face_ = source.face_;
+  rubyFace_ = source.rubyFace_;
+  prohibition_ = source.prohibition_;
+  style_ = source.style_;
+  RepointStrings();
+  if (source.style_.fontRuby.strFace == nullptr) style_.fontRuby.strFace = nullptr;
+  skin_ = source.skin_.Get();
+}
+
 MGLObject *MGLSpriteSmartTextView::Duplicate() {
-  auto *copy = new MGLSpriteSmartTextView();
-  copy->face_ = face_;
-  copy->rubyFace_ = rubyFace_;
-  copy->prohibition_ = prohibition_;
-  copy->style_ = style_;
-  copy->RepointStrings();
-  if (style_.fontRuby.strFace == nullptr) copy->style_.fontRuby.strFace = nullptr;
-  copy->skin_ = skin_.Get();
+  auto *copy = new MGLSpriteSmartTextView(*this);
   if (viewWidth_ != 0 && viewHeight_ != 0) copy->SetViewSize(viewWidth_, viewHeight_, IsBuffered());
   copy->SetText(markup_);
   return copy;
@@ -529,7 +543,17 @@ MGLObject *MGLSpriteSmartTextView::Duplicate() {
 
 int32_t MGLSpriteSmartTextView::SaveObject(SSystem::SFileInterface *stream) {
   if (stream == nullptr) return 1;
-  if (const int32_t result = MGLSprite::SaveObject(stream)) return result;
+  // The paragraphs are built again on loading: the base part is saved without them.
+  std::vector<MGLSprite *> shown;
+  for (const auto &paragraph : paragraphs_) {
+    if (paragraph != nullptr && paragraph->child != nullptr) {
+      shown.push_back(paragraph->child.get());
+      DetachChild(paragraph->child.get());
+    }
+  }
+  const int32_t base = MGLSprite::SaveObject(stream);
+  for (MGLSprite *child : shown) AddChild(child);
+  if (base != 0) return base;
   SSystem::SString skinName;
   MGLObjectSavingMapper *mapper = MGLObjectSavingMapper::GetCurrent();
   if (mapper != nullptr && skin_.Get() != nullptr) {
@@ -551,6 +575,7 @@ int32_t MGLSpriteSmartTextView::SaveObject(SSystem::SFileInterface *stream) {
 
 int32_t MGLSpriteSmartTextView::LoadObject(SSystem::SFileInterface *stream) {
   if (stream == nullptr) return 1;
+  ClearParagraphs();
   if (const int32_t result = MGLSprite::LoadObject(stream)) return result;
   SSystem::SString face, rubyFace, prohibition, skinName, markup;
   MGLSpriteMessage::MessageStyle style = style_;

@@ -41,7 +41,6 @@ class MGLSpriteSmartTextView : public MGLSprite, public MGLSpriteScrollListener 
 
   MGLSpriteSmartTextView();
   ~MGLSpriteSmartTextView() override;
-  MGLSpriteSmartTextView(const MGLSpriteSmartTextView &) = delete;
   MGLSpriteSmartTextView &operator=(const MGLSpriteSmartTextView &) = delete;
 
   // 0, or the failure of the buffer's creation (the view then has no size).
@@ -86,6 +85,9 @@ class MGLSpriteSmartTextView : public MGLSprite, public MGLSpriteScrollListener 
   bool IsDragging() const { return dragging_ != 0; }
 
  private:
+  // The base sprite's copy without the paragraph children (the copy builds its own).
+  MGLSpriteSmartTextView(const MGLSpriteSmartTextView &source);
+  bool IsParagraphChild(const MGLSprite *sprite) const;
   void RepointStrings();
   // One line of the content estimate and the measure: pitchLine when 1 or more, else the size.
   int64_t LineStep() const;
