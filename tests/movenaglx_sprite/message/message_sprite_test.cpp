@@ -125,6 +125,7 @@ TEST_F(MessageSpriteTest, FontSizesAndLineHeights) {
       {L"size=\" 2 4px\"", 24, 24},
       {L"line_height=\"150%\"", 16, 24},
       {L"size=\"-20\"", 0, 16},
+      {L"size=\"-9223372036854775808%\"", 0, 16},  // no overflow: the number is held to 32 bits
   };
   for (const SizeRow &row : rows) {
     auto message = MakeMessage(16);

@@ -48,7 +48,7 @@ struct MessageBodyBytes {
   }
 };
 
-std::vector<uint8_t> SavedBody(MovenaGL::MGLSprite &sprite) {
+std::vector<uint8_t> SavedMessageBody(MovenaGL::MGLSprite &sprite) {
   sprite_test::MemoryStream out;
   EXPECT_EQ(sprite.SaveObject(&out.file), 0);
   return out.Written();
@@ -56,7 +56,7 @@ std::vector<uint8_t> SavedBody(MovenaGL::MGLSprite &sprite) {
 
 TEST_F(MessageStateTest, SmallMessageGoldenBytes) {
   MovenaGL::MGLSprite plain;
-  const std::vector<uint8_t> base = SavedBody(plain);
+  const std::vector<uint8_t> base = SavedMessageBody(plain);
   auto message = MakeMessage(16, 100, 50);
   message->AddMessageText(L"A");
 
@@ -81,7 +81,7 @@ TEST_F(MessageStateTest, SmallMessageGoldenBytes) {
   expected.Context(8, 99, 49);
   expected.Decoration(0xFFFFFFFF);
   expected.Text(u"A\r\n");
-  EXPECT_EQ(SavedBody(*message), expected.bytes);
+  EXPECT_EQ(SavedMessageBody(*message), expected.bytes);
 }
 
 TEST_F(MessageStateTest, HalfRevealedMessageReloadsPending) {
@@ -144,7 +144,7 @@ TEST_F(MessageStateTest, SkinTravelsByName) {
                                     static_cast<SSystem::SObject *>(&mapper));
   auto message = MakeMessage(16, 200, 100);
   message->AttachSkin(&skin);
-  const std::vector<uint8_t> withSkin = SavedBody(*message);
+  const std::vector<uint8_t> withSkin = SavedMessageBody(*message);
   MGLSpriteMessage other;
   SSystem::SByteBuffer in;
   sprite_test::LoadStream(&in, withSkin);
@@ -167,7 +167,7 @@ TEST_F(MessageStateTest, SkinTravelsByName) {
 
   // Without a mapper the skin is written as no name and kept on loading.
   other.AttachSkin(&skin);
-  const std::vector<uint8_t> noMapper = SavedBody(*message);
+  const std::vector<uint8_t> noMapper = SavedMessageBody(*message);
   EXPECT_LT(noMapper.size(), withSkin.size());
   sprite_test::LoadStream(&in, noMapper);
   EXPECT_EQ(other.LoadObject(&in), 0);
@@ -176,7 +176,7 @@ TEST_F(MessageStateTest, SkinTravelsByName) {
 
 TEST_F(MessageStateTest, MalformedBodiesFailCleanly) {
   MovenaGL::MGLSprite plain;
-  const std::vector<uint8_t> base = SavedBody(plain);
+  const std::vector<uint8_t> base = SavedMessageBody(plain);
   // A face count of 0xFFFFFFFE in 40 bytes: refused before anything is allocated.
   std::vector<uint8_t> huge = base;
   huge.resize(base.size() + 16, 0);
@@ -190,7 +190,7 @@ TEST_F(MessageStateTest, MalformedBodiesFailCleanly) {
   // Every cut of a good body fails (the base part with its own answer), the whole loads.
   auto source = MakeMessage(16, 200, 100);
   source->AddMessageXML(L"A<a href=\"http://a/\">b</a>");
-  const std::vector<uint8_t> good = SavedBody(*source);
+  const std::vector<uint8_t> good = SavedMessageBody(*source);
   for (size_t cut = base.size(); cut < good.size(); ++cut) {
     sprite_test::LoadStream(&in, std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
     EXPECT_EQ(message.LoadObject(&in), 1) << cut;
@@ -218,7 +218,7 @@ class MessageLimitedBuffer : public SSystem::SByteBuffer {
 TEST_F(MessageStateTest, AnyShortWriteFails) {
   auto message = MakeMessage(16, 200, 100);
   message->AddMessageXML(L"AB<br/>C");
-  const size_t total = SavedBody(*message).size();
+  const size_t total = SavedMessageBody(*message).size();
   for (size_t limit = 0; limit < total; ++limit) {
     MessageLimitedBuffer out(limit);
     EXPECT_EQ(message->SaveObject(&out), 1) << limit;

@@ -181,15 +181,20 @@ void MGLSpriteMessage::GetTextStyle(TextStyle *text) {
 
 void MGLSpriteMessage::SetMessageStyle(const MessageStyle &style) {
   MessageLockGuard hold(this, __LINE__);
+  // The ruby face may point into this message's own holder, which the text style replaces.
+  FontStyle ruby = style.fontRuby;
+  SSystem::SString rubyFace = ruby.strFace != nullptr ? SSystem::SString(ruby.strFace) : SSystem::SString(L"");
+  ruby.strFace = rubyFace.GetWideCharArray();
+  const MessageStyle copy = style;
   TextStyle text;
-  text.boxAlign = style.boxAlign;
-  text.font = style.font;
-  text.context = style.context;
-  text.decoration = style.decoration;
+  text.boxAlign = copy.boxAlign;
+  text.font = copy.font;
+  text.context = copy.context;
+  text.decoration = copy.decoration;
   SetTextStyle(text);
-  SetRubyFontStyle(style.fontRuby);
-  for (int i = 0; i < 3; ++i) style_.decoLink[i] = style.decoLink[i];
-  style_.viewAction = style.viewAction;
+  SetRubyFontStyle(ruby);
+  for (int i = 0; i < 3; ++i) style_.decoLink[i] = copy.decoLink[i];
+  style_.viewAction = copy.viewAction;
 }
 
 void MGLSpriteMessage::GetMessageStyle(MessageStyle *style) {

@@ -144,7 +144,7 @@ bool MGLSpriteMessage::GetRectangle(MGLSpriteRect *rect) {
       local = {DisplaySaturate32(l), DisplaySaturate32(t), DisplaySaturate32(r), DisplaySaturate32(b)};
     } else {
       const MGLLetteringRect &w = style_.context.rectWritable;
-      local = {w.left, w.top, w.left - 1, w.top - 1};
+      local = {w.left, w.top, DisplaySaturate32(int64_t{w.left} - 1), DisplaySaturate32(int64_t{w.top} - 1)};
     }
   }
   if (!LocalToGlobalRect(&local)) return MGLSprite::GetRectangle(rect);

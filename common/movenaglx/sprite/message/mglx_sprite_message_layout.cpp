@@ -47,27 +47,30 @@ int64_t ParsePlainSize(const SSystem::SString &text) {
   return negative ? -value : value;
 }
 
-enum class SizeForm { kPlain, kSigned, kPercent };
+enum class MessageSizeForm { kPlain, kSigned, kPercent };
 
-SizeForm ReadSizeValue(const SSystem::SString &text, int64_t *number) {
+// Numbers are held to 32 bits, so that products with sizes stay inside 64 bits.
+int64_t ClampSizeNumber(int64_t value) { return std::clamp<int64_t>(value, INT32_MIN, INT32_MAX); }
+
+MessageSizeForm ReadSizeValue(const SSystem::SString &text, int64_t *number) {
   const uint32_t n = text.GetLength();
   if (n > 0 && (text.GetText()[0] == u'-' || text.GetText()[0] == u'+')) {
-    *number = text.AsInteger(10, true);
-    return SizeForm::kSigned;
+    *number = ClampSizeNumber(text.AsInteger(10, true));
+    return MessageSizeForm::kSigned;
   }
   if (n > 0 && text.GetText()[n - 1] == u'%') {
-    *number = text.Left(n - 1).AsInteger(10, true);
-    return SizeForm::kPercent;
+    *number = ClampSizeNumber(text.Left(n - 1).AsInteger(10, true));
+    return MessageSizeForm::kPercent;
   }
-  *number = ParsePlainSize(text);
-  return SizeForm::kPlain;
+  *number = ClampSizeNumber(ParsePlainSize(text));
+  return MessageSizeForm::kPlain;
 }
 
-bool IsTextNode(const SXMLDocument *node) {
+bool IsMessageTextNode(const SXMLDocument *node) {
   return node != nullptr && (node->type == SXMLDocument::xmlText || node->type == SXMLDocument::xmlCDATA);
 }
 
-bool TagIs(const SXMLDocument *node, const wchar_t *tag) {
+bool IsMessageTag(const SXMLDocument *node, const wchar_t *tag) {
   return node->tag.Compare(tag) == 0 && node->tag.GetLength() == SSystem::WideTextLength(tag);
 }
 
@@ -205,28 +208,28 @@ int32_t MGLSpriteMessage::LayoutNode(const SXMLDocument *node, uint32_t depth) {
     default:
       return 0;
   }
-  if (TagIs(node, L"font")) return LayoutFont(node, depth);
-  if (TagIs(node, L"style")) return LayoutStyle(node, depth);
+  if (IsMessageTag(node, L"font")) return LayoutFont(node, depth);
+  if (IsMessageTag(node, L"style")) return LayoutStyle(node, depth);
   for (int32_t mode = 0; mode < 3; ++mode) {
     static constexpr const wchar_t *kAlignTags[3] = {L"left", L"right", L"center"};
-    if (TagIs(node, kAlignTags[mode])) {
+    if (IsMessageTag(node, kAlignTags[mode])) {
       const uint32_t first = static_cast<uint32_t>(items_.size());
       const int32_t r = LayoutChildNodes(node, depth);
       AlignLines(first, mode);
       return r;
     }
   }
-  if (TagIs(node, L"phrase")) return LayoutPhrase(node, depth);
-  if (TagIs(node, L"br")) {
+  if (IsMessageTag(node, L"phrase")) return LayoutPhrase(node, depth);
+  if (IsMessageTag(node, L"br")) {
     LayoutLineFeed();
     pendingSeparator_ = 2;
     return 0;
   }
-  if (TagIs(node, L"ruby")) return LayoutRuby(node, depth);
-  if (TagIs(node, L"a")) return LayoutLink(node);
-  if (TagIs(node, L"xfont")) return LayoutExtensionFont(node);
-  if (TagIs(node, L"speed")) return LayoutSpeed(node, depth);
-  if (TagIs(node, L"wait")) {
+  if (IsMessageTag(node, L"ruby")) return LayoutRuby(node, depth);
+  if (IsMessageTag(node, L"a")) return LayoutLink(node);
+  if (IsMessageTag(node, L"xfont")) return LayoutExtensionFont(node);
+  if (IsMessageTag(node, L"speed")) return LayoutSpeed(node, depth);
+  if (IsMessageTag(node, L"wait")) {
     MessageLockGuard hold(this, __LINE__);
     timeNext_ = LayoutAddTime(timeNext_, node->GetAttrInteger(L"time", 0));
     return 0;
@@ -302,15 +305,15 @@ int32_t MGLSpriteMessage::LayoutFont(const SXMLDocument *element, uint32_t depth
     if (context_.pitchLine == 0) context_.pitchLine = LayoutSaturate32(fontStyle_.nSize);
     int64_t s = fontStyle_.nSize, l = context_.pitchLine, number = 0;
     switch (ReadSizeValue(*size, &number)) {
-      case SizeForm::kSigned:
+      case MessageSizeForm::kSigned:
         s += number;
         l += number;
         break;
-      case SizeForm::kPercent:
+      case MessageSizeForm::kPercent:
         s = s * number / 100;
         l = number * l / 100;
         break;
-      case SizeForm::kPlain:
+      case MessageSizeForm::kPlain:
         s = number;
         if (l < s) l = s;
         break;
@@ -334,13 +337,13 @@ int32_t MGLSpriteMessage::LayoutFont(const SXMLDocument *element, uint32_t depth
     if (context_.pitchLine == 0) context_.pitchLine = LayoutSaturate32(fontStyle_.nSize);
     int64_t l = context_.pitchLine, number = 0;
     switch (ReadSizeValue(*lineHeight, &number)) {
-      case SizeForm::kSigned:
+      case MessageSizeForm::kSigned:
         l += number;
         break;
-      case SizeForm::kPercent:
+      case MessageSizeForm::kPercent:
         l = number * l / 100;
         break;
-      case SizeForm::kPlain:
+      case MessageSizeForm::kPlain:
         l = number;
         break;
     }
@@ -520,7 +523,7 @@ int32_t MGLSpriteMessage::LayoutRuby(const SXMLDocument *element, uint32_t depth
 int32_t MGLSpriteMessage::LayoutLink(const SXMLDocument *element) {
   const SXMLDocument *textNode = nullptr;
   for (uint32_t i = 0; i < element->GetChildCount() && textNode == nullptr; ++i) {
-    if (IsTextNode(element->GetChildAt(i))) textNode = element->GetChildAt(i);
+    if (IsMessageTextNode(element->GetChildAt(i))) textNode = element->GetChildAt(i);
   }
   if (textNode == nullptr) return 0;
   auto item = std::make_unique<MessageItem>();

@@ -17,8 +17,8 @@ namespace MovenaGL {
 
 namespace {
 
-constexpr size_t kSavedDecorationBytes = 56;
-constexpr size_t kSavedViewActionBytes = 32;
+constexpr size_t kMessageSavedDecorationBytes = 56;
+constexpr size_t kMessageSavedViewActionBytes = 32;
 
 void PutMessageWord(uint8_t *at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -73,7 +73,7 @@ bool ReadMessageString(SSystem::SFileInterface *stream, SSystem::SString *text) 
 }
 
 bool WriteMessageDecoration(SSystem::SFileInterface *stream, const MGLLetteringDecoration &d) {
-  uint8_t bytes[kSavedDecorationBytes] = {};
+  uint8_t bytes[kMessageSavedDecorationBytes] = {};
   const uint32_t words[9] = {d.nFlags, d.rgbaBody, d.widthBorder, d.rgbaBorder, d.rgbaShadow,
                              static_cast<uint32_t>(d.ptShadowX), static_cast<uint32_t>(d.ptShadowY),
                              d.widthBorder2, d.rgbaBorder2};
@@ -82,7 +82,7 @@ bool WriteMessageDecoration(SSystem::SFileInterface *stream, const MGLLetteringD
 }
 
 bool ReadMessageDecoration(SSystem::SFileInterface *stream, MGLLetteringDecoration *d) {
-  uint8_t bytes[kSavedDecorationBytes];
+  uint8_t bytes[kMessageSavedDecorationBytes];
   if (!SpriteStream::ReadBytes(stream, bytes, sizeof(bytes))) return false;
   MGLLetteringDecoration read{};
   read.nFlags = GetMessageWord(bytes);
@@ -99,7 +99,7 @@ bool ReadMessageDecoration(SSystem::SFileInterface *stream, MGLLetteringDecorati
 }
 
 bool WriteMessageViewAction(SSystem::SFileInterface *stream, const MGLSpriteMessage::ViewActionStyle &v) {
-  uint8_t bytes[kSavedViewActionBytes] = {};
+  uint8_t bytes[kMessageSavedViewActionBytes] = {};
   PutMessageWord(bytes, static_cast<uint32_t>(v.msecPerChar));
   PutMessageWord(bytes + 4, static_cast<uint32_t>(v.msecFade));
   const float reals[5] = {v.vMove[0], v.vMove[1], v.vZoom[0], v.vZoom[1], v.zRotation};
@@ -112,7 +112,7 @@ bool WriteMessageViewAction(SSystem::SFileInterface *stream, const MGLSpriteMess
 }
 
 bool ReadMessageViewAction(SSystem::SFileInterface *stream, MGLSpriteMessage::ViewActionStyle *v) {
-  uint8_t bytes[kSavedViewActionBytes];
+  uint8_t bytes[kMessageSavedViewActionBytes];
   if (!SpriteStream::ReadBytes(stream, bytes, sizeof(bytes))) return false;
   v->msecPerChar = static_cast<int32_t>(GetMessageWord(bytes));
   v->msecFade = static_cast<int32_t>(GetMessageWord(bytes + 4));
