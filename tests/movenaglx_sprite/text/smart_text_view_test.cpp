@@ -134,23 +134,17 @@ class SmartViewBarDouble : public MovenaGL::MGLSprite {
   int32_t range = -1, position = -1;
 };
 
-class SmartViewTrackDouble : public MGLSpriteSmartTextView::TrackBarLink {
- public:
-  void SetRange(int32_t value) override { range = value; }
-  void SetPosition(int32_t value) override { position = value; }
-  int32_t range = -1, position = -1;
-};
-
 TEST_F(SmartTextViewTest, ScrollBarsFollowAndLead) {
   auto view = MakeView(100, 40);
   view->SetText(SSystem::SString(L"A&#10;B&#10;C&#10;D"));
   SmartViewBarDouble bar;
-  SmartViewTrackDouble track;
+  MovenaGL::MGLBasicForm::TrackBar track;
   view->SetTrackBar(&track);
   view->AttachScrollBar(&bar);
   EXPECT_EQ(bar.range, 160 - 100);
   EXPECT_EQ(bar.position, 0);
-  EXPECT_EQ(track.range, 60);
+  EXPECT_EQ(track.GetRange(), 60u);
+  EXPECT_EQ(track.GetValue(), 0u);
   bar.position = 70;  // unclamped, as the bar says
   EXPECT_FALSE(view->OnScroll(&bar, MovenaGL::MGLSpriteScrollListener::scrollDrag));
   EXPECT_EQ(view->GetScrollPos(MovenaGL::MGLSprite::scrollVert), 70);

@@ -199,7 +199,7 @@ void MGLSpriteSmartTextView::SetSkin(MGLSkinManager *skin) {
 
 MGLSkinManager *MGLSpriteSmartTextView::GetSkin() const { return skin_.Get(); }
 
-void MGLSpriteSmartTextView::SetTrackBar(TrackBarLink *trackBar) {
+void MGLSpriteSmartTextView::SetTrackBar(MGLBasicForm::TrackBar *trackBar) {
   if (trackBar_.Get() != trackBar) trackBar_ = trackBar;
 }
 
@@ -305,21 +305,16 @@ void MGLSpriteSmartTextView::ParseParagraphs() {
 
 void MGLSpriteSmartTextView::BuildChild(Paragraph &paragraph, int64_t top) {
   auto message = std::make_unique<MGLSpriteMessage>();
-  MGLSpriteTextStyle::TextStyle text;
-  text.boxAlign = style_.boxAlign;
-  text.font = style_.font;
-  text.context = style_.context;
-  text.decoration = style_.decoration;
-  message->SetTextStyle(text);
-  message->SetRubyFontStyle(style_.fontRuby);
-  message->AttachSkin(skin_.Get());
+  // The view's text style, ruby font and link looks; the appearance action stays the default.
   MGLSpriteMessage::MessageStyle messageStyle;
-  message->GetMessageStyle(&messageStyle);
+  messageStyle.boxAlign = style_.boxAlign;
+  messageStyle.font = style_.font;
+  messageStyle.context = style_.context;
+  messageStyle.decoration = style_.decoration;
+  messageStyle.fontRuby = style_.fontRuby;
   for (int i = 0; i < 3; ++i) messageStyle.decoLink[i] = style_.decoLink[i];
-  // Only the link looks change; the rest is what the message holds.
-  MGLSpriteMessage::FontStyle ruby = messageStyle.fontRuby;
   message->SetMessageStyle(messageStyle);
-  message->SetRubyFontStyle(ruby);
+  message->AttachSkin(skin_.Get());
   message->AddMessageElement(&paragraph.nodes);
   message->FlushMessage();
   int32_t next[2] = {0, 0};
@@ -391,9 +386,10 @@ void MGLSpriteSmartTextView::UpdateScrollBars() {
     bar->SetScrollRange(range, scrollDefault);
     bar->SetScrollPos(scrollY_, scrollDefault);
   }
-  if (TrackBarLink *track = trackBar_.Get()) {
-    track->SetRange(range);
-    track->SetPosition(scrollY_);
+  // The track bar counts from 0: a content shorter than the view gives it range 0.
+  if (MGLBasicForm::TrackBar *track = trackBar_.Get()) {
+    track->SetRange(static_cast<uint32_t>(std::max(range, 0)));
+    track->SetValue(static_cast<uint32_t>(std::max(scrollY_, 0)));
   }
 }
 

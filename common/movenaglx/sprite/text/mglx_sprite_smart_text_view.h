@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_track_bar.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_scroll_listener.h"
 #include "system/object/s_smart_reference.h"
@@ -32,13 +33,6 @@ class MGLSpriteSmartTextView : public MGLSprite, public MGLSpriteScrollListener 
     bool IsMeasured() const { return height >= 0; }
   };
 
-  // What the view asks of a form's track bar (the forms set it and then UpdateScrollBars).
-  class TrackBarLink : public SSystem::SObject {
-   public:
-    virtual void SetRange(int32_t range) = 0;
-    virtual void SetPosition(int32_t position) = 0;
-  };
-
   MGLSpriteSmartTextView();
   ~MGLSpriteSmartTextView() override;
   MGLSpriteSmartTextView &operator=(const MGLSpriteSmartTextView &) = delete;
@@ -48,7 +42,9 @@ class MGLSpriteSmartTextView : public MGLSprite, public MGLSpriteScrollListener 
   void SetMessageStyle(const MGLSpriteMessage::MessageStyle &style);
   void SetSkin(MGLSkinManager *skin);
   MGLSkinManager *GetSkin() const;
-  void SetTrackBar(TrackBarLink *trackBar);
+  // A form's track bar (the forms set it from their "track_bar" attribute, then call
+  // UpdateScrollBars).
+  void SetTrackBar(MGLBasicForm::TrackBar *trackBar);
   void UpdateScrollBars();
   void ParseParagraphs();
   void LayoutParagraphs();
@@ -107,7 +103,7 @@ class MGLSpriteSmartTextView : public MGLSprite, public MGLSpriteScrollListener 
   SSystem::SString markup_;
   std::vector<std::unique_ptr<Paragraph>> paragraphs_;
   SSystem::SSmartReference<MGLSprite> scrollBar_;
-  SSystem::SSmartReference<TrackBarLink> trackBar_;
+  SSystem::SSmartReference<MGLBasicForm::TrackBar> trackBar_;
   uint8_t dragging_ = 0;
   double lastPointer_[2] = {0, 0};
 };

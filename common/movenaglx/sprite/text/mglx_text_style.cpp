@@ -35,7 +35,7 @@ bool TextStyleUnitsEqual(const SSystem::SString &text, uint32_t start, uint32_t 
   return word[i] == 0;
 }
 
-int32_t ParseBoxAlign(const SSystem::SString &text) {
+int32_t ParseTextStyleBoxAlign(const SSystem::SString &text) {
   static constexpr struct {
     const char16_t *word;
     int32_t value;
@@ -62,9 +62,9 @@ int32_t TextStyleInt(const SSystem::SXMLDocument *element, const wchar_t *name, 
   return TextStyleSaturate(element->GetAttrIntegerLiteral(name, current));
 }
 
-void ReadArrange(MGLSpriteTextStyle::TextStyle &style, const SSystem::SXMLDocument *arrange) {
+void ReadTextStyleArrange(MGLSpriteTextStyle::TextStyle &style, const SSystem::SXMLDocument *arrange) {
   if (const SSystem::SString *boxAlign = arrange->FindAttrText(L"box_align")) {
-    style.boxAlign = ParseBoxAlign(*boxAlign);
+    style.boxAlign = ParseTextStyleBoxAlign(*boxAlign);
   }
   if (const SSystem::SString *align = arrange->FindAttrText(L"align")) {
     static constexpr struct {
@@ -119,7 +119,7 @@ uint32_t MGLSpriteTextStyle::ReadStyleColor(const SSystem::SXMLDocument *element
 void MGLSpriteTextStyle::ReadTextStyle(TextStyle &style, SSystem::SString &face, const SSystem::SXMLDocument *element) {
   if (element == nullptr) return;
   if (const SSystem::SXMLDocument *arrange = element->FindElement(SSystem::SXMLDocument::xmlTag, L"arrange")) {
-    ReadArrange(style, arrange);
+    ReadTextStyleArrange(style, arrange);
   }
   if (const SSystem::SXMLDocument *font = element->FindElement(SSystem::SXMLDocument::xmlTag, L"font")) {
     ReadFontStyle(style.font, face, font);
