@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/movenagl/object/mgl_object.h"
+#include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "common/movenaglx/sprite/text/mglx_sprite_smart_text_view.h"
 #include "message/message_test_support.h"
 #include "sprite/sprite_test_support.h"
@@ -248,6 +249,49 @@ TEST_F(SmartTextViewTest, FuzzSeedsReadBack) {
     ASSERT_NE(loaded, nullptr) << row.file;
     EXPECT_EQ(loaded->GetRuntimeClass(), row.object->GetRuntimeClass()) << row.file;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A skin whose one style is a message style.
+class SmartViewSkinDouble : public MovenaGL::MGLSkinManager {
+ public:
+  SmartViewSkinDouble() {
+    message_test::ParseElementText(styles_, "<style><font size=\"20\"/><arrange left=\"4\"/></style>", L"style");
+  }
+  SSystem::SXMLDocument *FindStyle(const wchar_t *id) override {
+    return std::wstring(id) == L"log" ? styles_.FindElement(SSystem::SXMLDocument::xmlTag, L"style") : nullptr;
+  }
+
+ private:
+  SSystem::SXMLDocument styles_;
+};
+
+TEST_F(SmartTextViewTest, SkinBuildsViewsFromItems) {
+  SmartViewSkinDouble skin;
+  SSystem::SXMLDocument document;
+  SSystem::SXMLDocument *item = const_cast<SSystem::SXMLDocument *>(message_test::ParseElementText(
+      document, "<smart_text style=\"log\" width=\"200\" height=\"80\"><text>one<br/>two</text></smart_text>",
+      L"smart_text"));
+  ASSERT_NE(item, nullptr);
+  std::unique_ptr<MovenaGL::MGLSprite> built(skin.CreateSmartTextItem(item));
+  auto *view = dynamic_cast<MGLSpriteSmartTextView *>(built.get());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetViewWidth(), 200u);
+  EXPECT_EQ(view->GetViewHeight(), 80u);
+  EXPECT_TRUE(view->IsBuffered());
+  EXPECT_EQ(view->GetStyle().font.nSize, 20u);
+  EXPECT_EQ(view->GetStyle().context.rectWritable.left, 4);
+  EXPECT_EQ(view->GetStyle().context.rectWritable.right, 203);
+  EXPECT_EQ(view->GetStyle().context.rectWritable.bottom, 32766);
+  EXPECT_EQ(view->GetParagraphCount(), 2u);
+  EXPECT_EQ(view->GetSkin(), &skin);
+
+  const SSystem::SXMLDocument *flat = message_test::ParseElementText(
+      document, "<smart_text width=\"0\" height=\"80\" text=\"x\"/>", L"smart_text");
+  EXPECT_EQ(skin.CreateSmartTextItem(const_cast<SSystem::SXMLDocument *>(flat)), nullptr);
 }
 
 }  // namespace
