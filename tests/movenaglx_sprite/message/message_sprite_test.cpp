@@ -65,7 +65,9 @@ TEST_F(MessageSpriteTest, AtlasPacksShelvesWithABorder) {
       MovenaGL::MGLRect rect{};
       MovenaGL::MGLImageObject *from = placed->GetReferenceSource(&rect, 0);
       EXPECT_NE(from, nullptr) << row.name;
-      if (source != nullptr) EXPECT_EQ(from, source) << row.name;  // one source: one batch
+      if (source != nullptr) {
+        EXPECT_EQ(from, source) << row.name;  // one source: one batch
+      }
       source = from;
       EXPECT_EQ(rect.x, row.expected[i][0]) << row.name << " " << i;
       EXPECT_EQ(rect.y, row.expected[i][1]) << row.name << " " << i;

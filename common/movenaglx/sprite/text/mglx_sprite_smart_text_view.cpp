@@ -203,25 +203,6 @@ void MGLSpriteSmartTextView::SetTrackBar(MGLBasicForm::TrackBar *trackBar) {
   if (trackBar_.Get() != trackBar) trackBar_ = trackBar;
 }
 
-void MGLSpriteSmartTextView::SetMarkup(const wchar_t *text) {
-  // Characters above U+FFFF become surrogate pairs.
-  SSystem::SString markup(L"");
-  if (text != nullptr) {
-    std::vector<char16_t> units;
-    for (const wchar_t *p = text; *p != 0; ++p) {
-      const uint32_t c = static_cast<uint32_t>(*p);
-      if (c > 0xFFFF && c <= 0x10FFFF) {
-        units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-        units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-      } else {
-        units.push_back(static_cast<char16_t>(c));
-      }
-    }
-    if (!units.empty()) markup.AssignUTF16(units.data(), static_cast<int64_t>(units.size()));
-  }
-  markup_ = markup;
-}
-
 SSystem::SString MGLSpriteSmartTextView::GetText() {
   SmartViewLock hold(this, __LINE__);
   return markup_;

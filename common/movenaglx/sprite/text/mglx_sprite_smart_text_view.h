@@ -91,7 +91,6 @@ class MGLSpriteSmartTextView : public MGLSprite, public MGLSpriteScrollListener 
   void DropChild(Paragraph &paragraph);
   void ClearParagraphs();
   void ClampScroll();
-  void SetMarkup(const wchar_t *text);
 
   SSystem::SString face_;
   SSystem::SString rubyFace_;
