@@ -150,8 +150,12 @@ TEST_F(MessageSpriteTest, FontColoursAreHexadecimal) {
   style.decoration.widthBorder = 1;
   message->SetTextStyle(style);
   message->AddMessageXML(L"<font body_argb=\"FF00FF00\" border_argb=\"FF0000FF\" border_width=\"2\">A</font>"
-                         L"<font border_argb=\"FF0000FF\" border_width=\"10\">B</font>C");
-  ASSERT_EQ(message->GetItemCount(), 3u);
+                         L"<font border_argb=\"FF0000FF\" border_width=\"10\">B</font>C"
+                         L"<font border_width=\"FFFFFFFF\">D</font>");
+  ASSERT_EQ(message->GetItemCount(), 4u);
+  MovenaGL::MGLImageBufferInfo wide{};
+  ASSERT_EQ(Item(*message, 3).image->GetImageInfo(&wide), 0);
+  EXPECT_EQ(wide.width, 8u + 2 * 32);  // a border is held to 32 pixels: each pixel is a pass
   MovenaGL::MGLImageBufferInfo first{}, second{}, plain{};
   ASSERT_EQ(Item(*message, 0).image->GetImageInfo(&first), 0);
   ASSERT_EQ(Item(*message, 1).image->GetImageInfo(&second), 0);

@@ -247,7 +247,8 @@ int32_t MGLSpriteMessage::LayoutText(const SSystem::SString &source) {
   MGLLetterer letterer;
   MessageLineFont font(&font_);
   const uint32_t kept = letterer.LayoutText(&font, &context_, wide);
-  letterer.DecorateLetters(&decoration_, 0, -1);
+  const LetteringDecoration drawn = MGLSpriteTextStyle::BoundDecoration(decoration_);
+  letterer.DecorateLetters(&drawn, 0, -1);
   const uint32_t count = letterer.GetLetterCount();
   MessageLockGuard hold(this, __LINE__);
   for (uint32_t i = 0; i < count; ++i) {
@@ -467,7 +468,8 @@ int32_t MGLSpriteMessage::LayoutRuby(const SXMLDocument *element, uint32_t depth
   MGLLetterer letterer;
   MessageLineFont font(&rubyFont);
   letterer.LayoutText(&font, &ruby, wide);
-  letterer.DecorateLetters(&decoration_, 0, -1);
+  const LetteringDecoration drawn = MGLSpriteTextStyle::BoundDecoration(decoration_);
+  letterer.DecorateLetters(&drawn, 0, -1);
   const uint32_t n = letterer.GetLetterCount();
   if (n == 0) return r;
   const int64_t step = extent / n;
@@ -574,7 +576,8 @@ int32_t MGLSpriteMessage::LayoutLink(const SXMLDocument *element) {
                                                    &item->link->imagePushing};
     for (int state = 0; state < 3; ++state) {
       MGLLetter rendered{};
-      if (letterer.GetDecoratedLetter(&rendered, &style_.decoLink[state], 0) != 0) continue;
+      const LetteringDecoration look = MGLSpriteTextStyle::BoundDecoration(style_.decoLink[state]);
+      if (letterer.GetDecoratedLetter(&rendered, &look, 0) != 0) continue;
       if (state == 0) {
         item->position[0] = rendered.x;
         item->position[1] = rendered.y;

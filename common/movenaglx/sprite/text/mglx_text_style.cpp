@@ -103,6 +103,15 @@ MGLLetteringContext MGLSpriteTextStyle::DefaultLetteringContext() {
   return context;
 }
 
+MGLLetteringDecoration MGLSpriteTextStyle::BoundDecoration(const LetteringDecoration &decoration) {
+  LetteringDecoration bounded = decoration;
+  bounded.widthBorder = std::min(bounded.widthBorder, kMaxBorderWidth);
+  bounded.widthBorder2 = std::min(bounded.widthBorder2, kMaxBorderWidth);
+  bounded.ptShadowX = std::clamp(bounded.ptShadowX, -kMaxShadowOffset, kMaxShadowOffset);
+  bounded.ptShadowY = std::clamp(bounded.ptShadowY, -kMaxShadowOffset, kMaxShadowOffset);
+  return bounded;
+}
+
 uint32_t MGLSpriteTextStyle::ReadStyleColor(const SSystem::SXMLDocument *element, uint32_t current) {
   const uint32_t alpha = current >> 24;
   const uint32_t rgb = static_cast<uint32_t>(element->GetAttrIntegerLiteral(L"color", current & 0xFFFFFF)) & 0xFFFFFF;
@@ -220,7 +229,8 @@ MGLImage *MGLSpriteTextStyle::CreateTextImage(int32_t offset[2], const TextStyle
     if (boxes != nullptr) boxes->clear();
     return nullptr;
   }
-  letterer.DecorateLetters(&style.decoration, 0, -1);
+  const LetteringDecoration decoration = BoundDecoration(style.decoration);
+  letterer.DecorateLetters(&decoration, 0, -1);
   const MGLLetter *letter = letterer.GetLetter(0);
   if (letter == nullptr || letter->image == nullptr) return nullptr;
   if (offset != nullptr) {
