@@ -1,7 +1,9 @@
-// fuzz-libs: ruxal_movenaglx_sprite ruxal_movenagl ruxal_system ruxal_base
+// fuzz-libs: $<LINK_LIBRARY:WHOLE_ARCHIVE,ruxal_movenaglx_sprite> ruxal_movenagl ruxal_system ruxal_base
 // Skins: the bytes after the first are a skin archive; the first byte's low bit picks
 // resources built while loading (1) or on request (0). Every page and window of a skin that
 // loads is then built into a sprite tree, which is dropped again, and the skin is emptied.
+// The sprite library is linked whole, so every item builder a sprite class registers takes
+// part.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
