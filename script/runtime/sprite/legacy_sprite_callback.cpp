@@ -244,10 +244,12 @@ bool Invoke(MovenaGL::MGLSprite *native, int32_t kind, int32_t ordinal, bool *ha
       break;
   }
 
+  // The marker -1 is the call's return address: a returning function takes it off and leaves
+  // its value (if any) in its place, so a value is whatever lies above the depth before it.
   const uint32_t savedIp = context.ip;
   ObjectList &stack = context.objectStack.Elements();
+  const uint32_t baseDepth = stack.count;
   context.PushObject(BVSInteger::Create(&context, -1, BVSInteger::kFull));
-  const uint32_t savedDepth = stack.count;
   context.ReleaseReturnValue();
   const char *called = context.CallFunction(static_cast<uint32_t>(function.functionIndex), arguments);
 
@@ -259,7 +261,7 @@ bool Invoke(MovenaGL::MGLSprite *native, int32_t kind, int32_t ordinal, bool *ha
     // A function called from outside legacy code hands its value back as the context's
     // result; a value left on the stack above the marker counts the same.
     BVSObject *value = nullptr;
-    if (stack.count > savedDepth) {
+    if (stack.count > baseDepth) {
       popped = context.PopAboveFrame();
       value = popped;
     } else if (context.resultObject != nullptr) {
@@ -284,7 +286,6 @@ bool Invoke(MovenaGL::MGLSprite *native, int32_t kind, int32_t ordinal, bool *ha
   }
   if (popped != nullptr) context.ReleaseTemporary(popped);
   // Back to the depth before the marker.
-  const uint32_t baseDepth = savedDepth > 0 ? savedDepth - 1 : 0;
   while (stack.count > baseDepth) {
     BVSObject *extra = stack.items[stack.count - 1];
     stack.items[--stack.count] = nullptr;
