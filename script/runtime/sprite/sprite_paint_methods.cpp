@@ -237,7 +237,8 @@ const char *DrawTextMethod(BVSContextServices *context, BVSSprite *sprite, Objec
 
   MovenaGL::MGLLetterer letterer;
   const uint32_t laidOut = letterer.LayoutText(&font, &layout, shown.c_str());
-  letterer.CreateLettersImage();
+  std::vector<MovenaGL::MGLLetterBox> boxes;
+  letterer.GetLetterBoxes(&boxes, 0.0f, 0.0f);
   MovenaGL::MGLLetteringDecoration decoration;
   decoration.rgbaBody = static_cast<uint32_t>(param->GetMemberInteger(L"rgbColor", 0)) | 0xFF000000u;
   letterer.DecorateLetters(&decoration, 0, -1);
@@ -252,8 +253,6 @@ const char *DrawTextMethod(BVSContextServices *context, BVSSprite *sprite, Objec
   paint.Finish();
   paint.DetachTargetImage();
   if (drawn == 0) {
-    std::vector<MovenaGL::MGLLetterBox> boxes;
-    letterer.GetLetterBoxes(&boxes, 0.0f, 0.0f);
     LegacySpriteTextLayout *list = FindSpriteTextLayout(native, true);
     if (!boxes.empty() && list->boxes.size() < LegacySpriteTextLayout::kMaxBoxes) {
       const size_t room = LegacySpriteTextLayout::kMaxBoxes - list->boxes.size();
