@@ -80,7 +80,7 @@ inline BVSStructure *MakeRecord(const wchar_t *typeName, std::initializer_list<s
 }
 
 class SpriteMethodFixture : public ::testing::Test {
- protected:
+ public:
   struct MethodResult {
     const char *error = nullptr;  // null, a message or a small code
     BVSObject *value = nullptr;   // the pushed result (owned by the fixture until the next call)
@@ -96,6 +96,7 @@ class SpriteMethodFixture : public ::testing::Test {
     }
   };
 
+ protected:
   SpriteMethodFixture() { BVSSpriteObjects::ApplySpriteCompatibility(false, false); }
   ~SpriteMethodFixture() override {
     DropValue();
