@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <map>
 #include <new>
+#include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
@@ -35,7 +36,28 @@ std::map<const MovenaGL::MGLSprite *, BVSSprite *> &SpriteOwnerMap() {
 
 void ClearSpriteReference(BVSReference &reference) { reference.SetReference(nullptr, nullptr); }
 
+// Children the native held through an owning entry (items built from a skin page) and that no
+// script owns: detaching hands them back, so they are deleted rather than lost.
+std::vector<MovenaGL::MGLSprite *> OwnedItemChildren(MovenaGL::MGLSprite *native) {
+  std::vector<MovenaGL::MGLSprite *> items;
+  for (uint32_t i = 0; i < native->GetChildCount(); ++i) {
+    MovenaGL::MGLSprite *child = native->GetChildAt(i);
+    if (child != nullptr && native->IsOwnedChildAt(i) && BVSSprite::FindOwner(child) == nullptr) {
+      items.push_back(child);
+    }
+  }
+  return items;
+}
+
 }  // namespace
+
+void BVSSprite::ReleaseNativeChildLinks(MovenaGL::MGLSprite *native) {
+  if (native == nullptr) return;
+  BVSSpriteObjects::SpriteSystemLockHold hold;
+  const std::vector<MovenaGL::MGLSprite *> items = OwnedItemChildren(native);
+  native->ReleaseChildLinks();
+  for (MovenaGL::MGLSprite *item : items) delete item;
+}
 
 BVSSprite::BVSSprite(MovenaGL::MGLSprite *native) : native_(native) {
   SpriteSystemLockHold hold;
@@ -50,7 +72,7 @@ BVSSprite::~BVSSprite() {
   SpriteSystemLockHold hold;
   if (native_ != nullptr) {
     if (MovenaGL::MGLSprite *parent = native_->GetParent()) parent->DetachChild(native_);
-    native_->ReleaseChildLinks();
+    ReleaseNativeChildLinks(native_);
     SpriteOwnerMap().erase(native_);
     BVSSpriteObjects::EraseSpriteTextLayout(native_);
     MovenaGL::MGLSprite *doomed = native_;
@@ -162,7 +184,10 @@ const char *BVSSprite::ReleaseMedia() {
     // Children built from a skin page go; script sprites stay attached.
     for (uint32_t i = native_->GetChildCount(); i-- > 0;) {
       MovenaGL::MGLSprite *child = native_->GetChildAt(i);
-      if (child != nullptr && FindOwner(child) == nullptr) native_->DetachChild(child);
+      if (child == nullptr || FindOwner(child) != nullptr) continue;
+      const bool owned = native_->IsOwnedChildAt(i);
+      native_->DetachChild(child);
+      if (owned) delete child;
     }
     skinProvider.reset();
     native_->AttachImage(nullptr, nullptr);

@@ -105,6 +105,9 @@ class BVSSprite : public BVSSpriteResourceBase {
   // Pushes an Integer result onto the calling context's object stack.
   static const char *PushIntegerResult(BVSContextServices *context, int64_t value);
 
+  // Unlinks every child of a native sprite; items it owned that no script owns are deleted.
+  static void ReleaseNativeChildLinks(MovenaGL::MGLSprite *native);
+
   // The item a path names below the native sprite (null or empty: the native sprite itself).
   MovenaGL::MGLSprite *FindItem(const wchar_t *path) const;
 

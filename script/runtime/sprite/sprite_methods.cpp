@@ -362,7 +362,7 @@ const char *PerformSpriteMethod(BVSContextServices *context, BVSSprite *sprite, 
   }
   if (is(L"DetachAllSprite")) {
     if (count != 1) return BVSMessage::kArgumentCount;
-    native->ReleaseChildLinks();
+    BVSSprite::ReleaseNativeChildLinks(native);
     return push(0);
   }
   return nullptr;
