@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "script/runtime/resources/install_resource_objects.h"
 #include "script/runtime/sprite/install_sprite_objects.h"
 
 namespace BVSScriptObjects {
@@ -10,6 +11,7 @@ void InstallScriptObjects() {
   static std::once_flag installed;
   std::call_once(installed, [] {
     // Each folder's install call goes here, one line each.
+    InstallResourceObjects();
     BVSSpriteObjects::InstallSpriteObjects();
   });
 }
