@@ -20,7 +20,7 @@
 #include "script/runtime/sprite/sprite_system_lock.h"
 #include "script/runtime/sprite/sprite_text_layout.h"
 
-BSL_IMPLEMENT_RUNTIME_CLASS(BVSSprite, "BVSSprite", BVSSpriteResourceBase)
+BSL_IMPLEMENT_RUNTIME_CLASS(BVSSprite, "BVSSprite", BVSResource)
 
 const char BVSSprite::kAssignRequiresSprite[] = "Sprite assignment requires a Sprite";
 
@@ -143,7 +143,7 @@ bool BVSSprite::SetDynamicMode(bool on) {
 BVSReference *BVSSprite::GetInternalReference(int32_t index) {
   switch (index) {
     case -1:
-      return m_attachment;
+      return &Attachment();
     case -2:
       return &imageSourceRef;
     case -3:
@@ -173,7 +173,7 @@ MovenaGL::MGLImageObject *BVSSprite::GetImage() {
   if (native_ != nullptr) {
     if (MovenaGL::MGLSprite::Buffer *buffer = native_->GetBuffer()) return &buffer->image;
   }
-  if (MovenaGL::MGLImageObject *own = BVSSpriteResourceBase::GetImage()) return own;
+  if (MovenaGL::MGLImageObject *own = BVSResource::GetImage()) return own;
   return native_ != nullptr ? native_->GetImage() : nullptr;
 }
 
@@ -209,25 +209,25 @@ const char *BVSSprite::ReleaseMedia() {
     imageSourceRect[2] = -1;
     imageSourceRect[3] = -1;
   }
-  return BVSSpriteResourceBase::ReleaseMedia();
+  return BVSResource::ReleaseMedia();
 }
 
 const char *BVSSprite::CopyFrom(BVSSprite *source) {
   SpriteSystemLockHold hold;
   if (source == nullptr || source == this) return nullptr;
   std::shared_ptr<MovenaGL::MGLImageObject> copy;
-  if (MovenaGL::MGLImageObject *sourceImage = source->BVSSpriteResourceBase::GetImage()) {
+  if (MovenaGL::MGLImageObject *sourceImage = source->BVSResource::GetImage()) {
     copy = std::make_shared<MovenaGL::MGLImage>();
     if (const int32_t failed = MovenaGL::MGLImage::DuplicateImage(copy.get(), sourceImage, 0)) {
       return BVSContext::ResultCode(failed);
     }
   }
-  m_image = copy;
-  m_secondaryMedia.reset();
-  if (m_image) {
-    m_fileName = source->m_fileName;
+  image_ = copy;
+  imageSource_.reset();
+  if (image_) {
+    fileName_ = source->fileName_;
   } else {
-    m_fileName = static_cast<const wchar_t *>(nullptr);
+    fileName_ = static_cast<const wchar_t *>(nullptr);
   }
   ClearSpriteReference(imageSourceRef);
   imageSourceFrame = -1;
@@ -236,7 +236,7 @@ const char *BVSSprite::CopyFrom(BVSSprite *source) {
   imageSourceRect[2] = -1;
   imageSourceRect[3] = -1;
   if (native_ != nullptr) {
-    native_->AttachImage(m_image.get(), nullptr);
+    native_->AttachImage(image_.get(), nullptr);
     if (source->native_ != nullptr) native_->SetParameter(source->native_->GetParameter());
   }
   return nullptr;
@@ -388,3 +388,10 @@ bool GetChildrenBounds(MovenaGL::MGLSprite *sprite, const MovenaGL::MGLAffine &a
 }
 
 }  // namespace BVSSpriteObjects
+
+const char *BVSSprite::OpenImageFile(BSLFileObject *file) {
+  BVSSpriteObjects::SpriteSystemLockHold hold;
+  const char *result = BVSResource::OpenImageFile(file);
+  if (result == nullptr && native_ != nullptr) native_->AttachImage(GetImage(), nullptr);
+  return result;
+}

@@ -11,7 +11,7 @@
 #include "base/e_wide_string.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/references/bvs_reference.h"
-#include "script/runtime/sprite/sprite_resource_base.h"
+#include "script/runtime/resources/bvs_resource.h"
 
 class BVSContext;
 
@@ -26,7 +26,7 @@ struct LegacySpriteDrawState;
 struct LegacySpriteCallbackState;
 }  // namespace BVSSpriteObjects
 
-class BVSSprite : public BVSSpriteResourceBase {
+class BVSSprite : public BVSResource {
   BSL_DECLARE_RUNTIME_CLASS(BVSSprite)
 
  public:
@@ -75,6 +75,8 @@ class BVSSprite : public BVSSpriteResourceBase {
 
   // Resource operations.
   MovenaGL::MGLImageObject *GetImage() override;
+  // The Resource's image opening; a decoded image is then shown by the native sprite.
+  const char *OpenImageFile(BSLFileObject *file) override;
   // Empties the sprite: drawing state (the tone kept), children that are not script sprites,
   // form, image, buffer and the recorded sources; then the Resource's own release.
   const char *ReleaseMedia() override;

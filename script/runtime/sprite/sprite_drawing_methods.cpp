@@ -13,6 +13,7 @@
 #include "script/runtime/sprite/legacy_sprite_callback.h"
 #include "script/runtime/sprite/legacy_sprite_draw_state.h"
 #include "script/runtime/sprite/sprite_arguments.h"
+#include "script/runtime/sprite/sprite_resource_arguments.h"
 #include "script/runtime/sprite/sprite_system_lock.h"
 #include "script/runtime/structures/bvs_structure.h"
 
@@ -146,7 +147,7 @@ const char *AttachToneFilterMethod(BVSContextServices *context, BVSSprite *sprit
 const char *SetAlphaImageMethod(BVSContextServices *context, BVSSprite *sprite, ObjectList &arguments) {
   if (arguments.count != 3) return BVSMessage::kArgumentCount;
   BVSObject *object = SpriteArgumentObject(arguments, 1);
-  BVSSpriteResourceBase *resource = AsSpriteResource(object);
+  BVSResource *resource = AsSpriteResource(object);
   if (resource == nullptr) return kAlphaImageRequiresResource;
   int32_t degree = 0;
   if (const char *failed = SpriteIntegerArgument(arguments, 2, 0, &degree)) return failed;

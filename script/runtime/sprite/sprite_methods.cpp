@@ -92,6 +92,7 @@ BVSStructureInterface *CreateNamedStructure(BVSContextServices *context, const w
 }
 
 const char *GetInfoMethod(BVSContextServices *context, BVSSprite *sprite) {
+  if (sprite->BVSResource::GetImage() != nullptr) return sprite->CreateInfoRecord(context, false);
   BVSStructureInterface *info = CreateNamedStructure(context, L"ImageInfo");
   if (info == nullptr) return kMissingImageInfoClass;
   for (const wchar_t *member : {L"nFormatType", L"nImageWidth", L"nImageHeight", L"nBitsPerPixel",
@@ -400,13 +401,13 @@ const char *BVSSprite::ResolveMemberFunction(BVSContextServices *context, int32_
       }
     }
   }
-  return BVSSpriteResourceBase::ResolveMemberFunction(context, functionIndex, name);
+  return BVSResource::ResolveMemberFunction(context, functionIndex, name);
 }
 
 const char *BVSSprite::InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
                                             ObjectList &arguments) {
   if (functionIndex <= kFirstMethod - 1) {
-    return BVSSpriteResourceBase::InvokeMemberFunction(context, functionIndex, arguments);
+    return BVSResource::InvokeMemberFunction(context, functionIndex, arguments);
   }
   if (functionIndex > kLastMethod) return kInvalidSpriteMethodIndex;
   const wchar_t *name = MethodName(functionIndex);

@@ -19,6 +19,7 @@
 #include "script/runtime/sprite/legacy_sprite_draw_state.h"
 #include "script/runtime/sprite/sprite_arguments.h"
 #include "script/runtime/sprite/sprite_drawing_methods.h"
+#include "script/runtime/sprite/sprite_resource_arguments.h"
 #include "script/runtime/sprite/sprite_text_layout.h"
 #include "script/runtime/sprite/sprite_translation_hook.h"
 #include "script/runtime/structures/bvs_structure.h"
@@ -130,7 +131,7 @@ const char *FillRectMethod(BVSContextServices *context, BVSSprite *sprite, Objec
 
 const char *DrawImageMethod(BVSContextServices *context, BVSSprite *sprite, ObjectList &arguments) {
   if (arguments.count < 3 || arguments.count > 5) return BVSMessage::kArgumentCount;
-  BVSSpriteResourceBase *resource = AsSpriteResource(SpriteArgumentObject(arguments, 1));
+  BVSResource *resource = AsSpriteResource(SpriteArgumentObject(arguments, 1));
   BVSStructure *param = SpriteStructureArgument(arguments, 2, L"SpriteParam");
   if (resource == nullptr || param == nullptr) return kDrawImageArguments;
   MovenaGL::MGLImageObject *source = resource->GetImage();
