@@ -2,6 +2,7 @@
 
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/sprite/bvs_sprite.h"
+#include "script/runtime/sprite/legacy_sprite_callback.h"
 
 namespace BVSSpriteObjects {
 
@@ -9,6 +10,9 @@ namespace {
 BVSObject *CreateScriptSprite(BVSContext &, const wchar_t *) { return BVSSprite::CreateWithCallbackNative(); }
 }  // namespace
 
-void InstallSpriteObjects() { BVSContext::InstallSystemObjectFactory(L"Sprite", &CreateScriptSprite); }
+void InstallSpriteObjects() {
+  BVSContext::InstallSystemObjectFactory(L"Sprite", &CreateScriptSprite);
+  BVSContext::InstallLoadHook(&LegacySpriteCallback::DiscardExecution);
+}
 
 }  // namespace BVSSpriteObjects

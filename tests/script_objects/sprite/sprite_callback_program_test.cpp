@@ -12,6 +12,7 @@
 #include "script/runtime/context/natives/plugin_functions.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/sprite/bvs_sprite.h"
+#include "script/runtime/sprite/legacy_sprite_callback.h"
 #include "sprite/sprite_program_support.h"
 
 namespace {
@@ -50,6 +51,11 @@ const char *DeliverEvents(BVSContext *context, BVSArray *arguments) {
       case 1:
         mark(native->IsHitSprite(1, 1));
         native->OnTimer(16);
+        break;
+      case 2:
+        // The image goes away: the sprite's callbacks fall silent.
+        BVSSpriteObjects::LegacySpriteCallback::ReleaseImage(context->GetImage());
+        mark(native->OnMouseMove(1, 1, 0));
         break;
       default:
         break;
@@ -189,6 +195,7 @@ Function Integer main( String argument )
 	target.SetHitTestProcedure( refuser )
 	target.SetTimerProcedure( ticker )
 	DeliverEvents( target, 1 )
+	DeliverEvents( target, 2 )
 	Return 0
 EndFunc
 )");
@@ -199,8 +206,9 @@ EndFunc
                                            "wheel 0", "wheel -1", "left down x 105", "right up y 208", "key 65",
                                            "hit test", "tick 16"}))
       << run.Describe();
-  // move, wheel twice, left down, middle down, right up, key down and up; then the refused hit.
-  EXPECT_EQ(gCallbackAnswers, "TFFTFTTFF") << run.Describe();
+  // move, wheel twice, left down, middle down, right up, key down and up; the refused hit; a
+  // move after the image was released.
+  EXPECT_EQ(gCallbackAnswers, "TFFTFTTFFF") << run.Describe();
 }
 
 bool CallbackLogHas(const compilertest::ProgramRun &run, const std::string &text) {
