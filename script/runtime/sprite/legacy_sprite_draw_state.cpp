@@ -9,6 +9,11 @@
 
 namespace BVSSpriteObjects {
 
+LegacyAction *RunningLegacyAction(LegacySpriteDrawState &state) {
+  MovenaGL::MGLSprite::Action *running = state.runningAction.Get();
+  return running != nullptr && running == state.running ? state.running : nullptr;
+}
+
 void ApplyLegacyZScale(MovenaGL::MGLSprite *native, const LegacySpriteDrawState &state) {
   if (native == nullptr) return;
   if (!state.legacyFlagsSet || (state.legacyFlags & 0x8000) == 0) {

@@ -83,8 +83,9 @@ const char *AttachImageMethod(BVSContextServices *context, BVSSprite *sprite, Ob
   state->image = std::make_unique<MovenaGL::MGLImage>(reference, true);
   MovenaGL::MGLSprite *native = sprite->GetNative();
   if (frame == -1) {
-    auto *animator = new MovenaGL::MGLSpriteAnimator();
+    auto *animator = new LegacyAnimator();
     animator->AttachImage(state->image.get(), nullptr);
+    state->animator = animator;
     native->SetImager(animator);
   } else {
     native->AttachImage(state->image.get(), nullptr);
