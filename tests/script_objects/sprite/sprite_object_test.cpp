@@ -5,6 +5,8 @@
 
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "script/runtime/script_objects/session_hooks.h"
+#include "script/runtime/sprite/sprite_translation_hook.h"
 #include "sprite/sprite_method_fixture.h"
 
 namespace {
@@ -178,6 +180,40 @@ TEST_F(SpriteObjectTest, AssignAndDuplicateCopyImageAndParameters) {
   ASSERT_NE(duplicate, nullptr);
   EXPECT_DOUBLE_EQ(duplicate->GetNative()->GetParameter().vDst[0], 7.0);
   EXPECT_DOUBLE_EQ(duplicate->GetNative()->GetParameter().vDst[1], 9.0);
+}
+
+}  // namespace
+
+namespace {
+
+std::u32string gSpriteShownText;
+
+void SpriteShownTextHook(const std::uint32_t *text) {
+  gSpriteShownText.clear();
+  for (; text != nullptr && *text != 0; ++text) gSpriteShownText.push_back(static_cast<char32_t>(*text));
+}
+
+bool SpriteTranslationDouble(const wchar_t *text, std::wstring *replacement) {
+  if (std::wstring(text) != L"こんにちは") return false;
+  *replacement = L"Hello";
+  return true;
+}
+
+TEST_F(SpriteObjectTest, SetSpriteTextShowsAndReportsTheTranslation) {
+  BVSScriptObjects::SessionHooks hooks;
+  hooks.item_text = &SpriteShownTextHook;
+  BVSScriptObjects::InstallSessionHooks(hooks);
+  BVSSpriteObjects::InstallSpriteTranslationLookup(&SpriteTranslationDouble);
+  auto sprite = NewSprite();
+  EXPECT_EQ(Call(*sprite, L"SetSpriteText", {Text(L""), Text(L"こんにちは")}).Integer(), 0);
+  EXPECT_EQ(gSpriteShownText, U"Hello");
+  BVSObject *recorded = FollowReferences(sprite->GetItemPropertyHash(L"")->Find(L"text"));
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<BVSString *>(recorded)->GetText()), L"Hello");
+  EXPECT_EQ(Call(*sprite, L"SetSpriteText", {Text(L""), Text(L"other")}).Integer(), 0);
+  EXPECT_EQ(gSpriteShownText, U"other");
+  BVSSpriteObjects::InstallSpriteTranslationLookup(nullptr);
+  BVSScriptObjects::InstallSessionHooks(BVSScriptObjects::SessionHooks());
 }
 
 }  // namespace
