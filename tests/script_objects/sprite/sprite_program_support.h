@@ -77,6 +77,7 @@ Public
 	Prototype native Integer SetKeyInterface( Reference procedure )
 	Prototype native Integer ModifyAnimationFlags( ... )
 	Prototype native Integer SetBlendDegree( Integer degree )
+	Prototype native Integer GetPixel( Integer x, Integer y )
 	Prototype native Integer GetBlendDegree( )
 EndClass
 Function Integer Show( String label, Integer value )

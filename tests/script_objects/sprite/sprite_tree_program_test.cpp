@@ -1,4 +1,5 @@
-// A program builds a sprite tree and moves sprites; what it traces is what the runtime gave it.
+// A program builds a sprite tree, moves sprites and draws into a buffer; what it traces is what
+// the runtime gave it (pixels read back through the Resource methods the Sprite inherits).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,15 @@ Function Integer main( String argument )
 	Point p := leaf.GetPosition( )
 	Show( "x ", p.x )
 	Show( "y ", p.y )
+	Show( "buffer ", leaf.CreateSprite( 1, 16, 8 ) )
+	Rect r
+	r.left := 2
+	r.top := 1
+	r.right := 5
+	r.bottom := 3
+	Show( "fill ", leaf.FillRect( r, 4278255360 ) )
+	Show( "inside ", leaf.GetPixel( 3, 2 ) )
+	Show( "outside ", leaf.GetPixel( 6, 2 ) )
 	Show( "detach ", holder.DetachSprite( leaf ) )
 	Show( "again ", holder.AddSprite( 1, leaf ) )
 	Show( "cycle ", leaf.AddSprite( 0, holder ) )
@@ -33,7 +43,7 @@ EndFunc
   ASSERT_TRUE(run.Compiled()) << run.Describe();
   // Making an ancestor the child of its descendant stops the program with the method's error.
   EXPECT_EQ(run.failure, "main: Sprite parenting would create a cycle") << run.Describe();
-  EXPECT_EQ(run.trace, (SpriteTraceLines{"visible 0", "visible -1", "add 0", "priority 5", "x 12", "y -7", "detach 0", "again 0"}))
+  EXPECT_EQ(run.trace, (SpriteTraceLines{"visible 0", "visible -1", "add 0", "priority 5", "x 12", "y -7", "buffer 0", "fill 0", "inside 4278255360", "outside 4278190080", "detach 0", "again 0"}))
       << run.Describe();
 }
 
