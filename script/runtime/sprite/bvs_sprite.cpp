@@ -180,6 +180,10 @@ MovenaGL::MGLImageObject *BVSSprite::GetImage() {
 const char *BVSSprite::ReleaseMedia() {
   ReleaseDrawing(true);
   SpriteSystemLockHold hold;
+  auto *formed = native_ != nullptr ? static_cast<MovenaGL::MGLSpriteFormed *>(
+                                          native_->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::MGLSpriteFormed)))
+                                    : nullptr;
+  if (formed != nullptr) formed->SetSkinManager(nullptr);
   if (native_ != nullptr) {
     // Children built from a skin page go; script sprites stay attached.
     for (uint32_t i = native_->GetChildCount(); i-- > 0;) {
@@ -188,6 +192,10 @@ const char *BVSSprite::ReleaseMedia() {
       const bool owned = native_->IsOwnedChildAt(i);
       native_->DetachChild(child);
       if (owned) delete child;
+    }
+    if (formed != nullptr) {
+      formed->SetFormParser(nullptr);
+      formed->SetForm(nullptr);
     }
     skinProvider.reset();
     native_->AttachImage(nullptr, nullptr);

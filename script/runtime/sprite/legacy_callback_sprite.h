@@ -4,14 +4,18 @@
 // base's behaviour. The template adds no data.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form.h"
+#include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
 #include "script/runtime/sprite/legacy_sprite_callback.h"
 
@@ -88,7 +92,23 @@ class LegacyCallbackSprite : public Base {
     if (ComputeLegacyDrawRect(this, &affine, nullptr, -1)) {
       return GetChildrenBounds(this, affine, rect);
     }
-    return Base::GetRectangle(rect);
+    if constexpr (std::is_base_of_v<MovenaGL::MGLSpriteFormed, Base>) {
+      // A form without a buffer: its items may reach beyond the form, so its area is widened
+      // by 4096 pixels on every side.
+      MovenaGL::MGLBasicForm *form = this->GetForm();
+      if (form == nullptr || this->GetBuffer() != nullptr) return this->MovenaGL::MGLSprite::GetRectangle(rect);
+      auto clamp32 = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+      };
+      MovenaGL::MGLSpriteRect wide{clamp32(int64_t{form->x} - 4096), clamp32(int64_t{form->y} - 4096),
+                                   clamp32(int64_t{form->x} + form->width + 4095),
+                                   clamp32(int64_t{form->y} + form->height + 4095)};
+      if (!this->LocalToGlobalRect(&wide)) return false;
+      if (rect != nullptr) *rect = wide;
+      return true;
+    } else {
+      return Base::GetRectangle(rect);
+    }
   }
 
   bool IsHitSprite(double x, double y) override {

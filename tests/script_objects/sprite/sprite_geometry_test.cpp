@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form.h"
+#include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "script/runtime/sprite/legacy_callback_sprite.h"
 #include "sprite/sprite_method_fixture.h"
 
@@ -152,6 +154,27 @@ TEST_F(SpriteGeometryTest, DynamicModeDrawsAtWholePixelsUnlessAnImageNeedsTheBas
   EXPECT_EQ(rect.top, -1);
   EXPECT_EQ(rect.right, 17);
   EXPECT_EQ(rect.bottom, 3);
+}
+
+TEST_F(SpriteGeometryTest, AFormWithoutABufferReachesFar) {
+  auto sprite = NewSprite();
+  auto *formed = static_cast<MovenaGL::MGLSpriteFormed *>(
+      sprite->GetNative()->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::MGLSpriteFormed)));
+  ASSERT_NE(formed, nullptr);
+  auto *form = new MovenaGL::MGLBasicForm();
+  form->x = 10;
+  form->y = 20;
+  form->width = 30;
+  form->height = 40;
+  formed->SetForm(form);
+  MovenaGL::MGLSpriteRect rect{};
+  ASSERT_TRUE(formed->GetRectangle(&rect));
+  EXPECT_EQ(rect.left, 10 - 4096);
+  EXPECT_EQ(rect.top, 20 - 4096);
+  EXPECT_EQ(rect.right, 10 + 30 + 4095);
+  EXPECT_EQ(rect.bottom, 20 + 40 + 4095);
+  ASSERT_EQ(Call(*sprite, L"Release").Integer(), 0);
+  EXPECT_EQ(formed->GetForm(), nullptr) << "Release deletes the form";
 }
 
 }  // namespace
