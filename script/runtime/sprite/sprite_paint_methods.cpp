@@ -34,6 +34,7 @@ const char kDrawImageArguments[] = "DrawImage requires image Resource and Sprite
 const char kDrawTextRequiresParam[] = "DrawText requires DrawTextParam";
 const char kDrawTextAreaMissing[] = "DrawTextParam.rcArea is missing";
 const char kDrawTextFlags[] = "Unsupported DrawText flags";
+constexpr int32_t kDrawTextMaxFontSize = 2048;
 
 struct PaintRect {
   int32_t left = 0, top = 0, right = -1, bottom = -1;
@@ -225,9 +226,12 @@ const char *DrawTextMethod(BVSContextServices *context, BVSSprite *sprite, Objec
   layout.maxProhibition = 3;
   layout.strProhibition = kDrawTextLineStartSet;
   const EWideString face = param->GetMemberText(L"strFontFace", L"Default");
+  // A script's font size reaches the glyph rasteriser: sizes no screen shows are refused
+  // before they can ask for glyph images of any size.
+  const int32_t fontSize = param->GetMemberInteger(L"nFontSize", 16);
+  if (fontSize < 1 || fontSize > kDrawTextMaxFontSize) return InvalidSpriteParameter();
   MovenaGL::MGLFont font;
-  const MovenaGL::MGLFontStyle style{(flags & 0x02) != 0 ? 1u : 0u,
-                                     static_cast<uint32_t>(param->GetMemberInteger(L"nFontSize", 16)),
+  const MovenaGL::MGLFontStyle style{(flags & 0x02) != 0 ? 1u : 0u, static_cast<uint32_t>(fontSize),
                                      face.GetText() != nullptr ? face.GetText() : L"Default"};
   if (const int32_t failed = font.CreateFont(style)) return BVSContext::ResultCode(failed);
 

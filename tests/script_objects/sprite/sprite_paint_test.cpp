@@ -142,6 +142,11 @@ TEST_F(SpriteTextTest, DrawTextChecksItsFlagsAndRecordsLetterBoxes) {
   ASSERT_EQ(Call(*sprite, L"CreateSprite", {Int(1), Int(256), Int(64)}).Integer(), 0);
   EXPECT_EQ(Call(*sprite, L"DrawText", {TextParam(0x04), Text(L"abc")}).Error(), "Unsupported DrawText flags");
   EXPECT_EQ(Call(*sprite, L"DrawText", {Int(1), Text(L"abc")}).Error(), "DrawText requires DrawTextParam");
+  for (const int32_t size : {0, -16, 2049}) {
+    BVSStructure *sized = TextParam(0);
+    sized->SetMemberInteger(L"nFontSize", size);
+    EXPECT_EQ(Call(*sprite, L"DrawText", {sized, Text(L"abc")}).Error(), "code 3") << size;
+  }
   BVSStructure *noArea = Keep(spritetest::MakeRecord(L"DrawTextParam", {}));
   EXPECT_EQ(Call(*sprite, L"DrawText", {noArea, Text(L"abc")}).Error(), "DrawTextParam.rcArea is missing");
   ASSERT_EQ(Call(*sprite, L"DrawText", {TextParam(0), Text(L"abc")}).Integer(), 3);
