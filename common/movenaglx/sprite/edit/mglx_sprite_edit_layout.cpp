@@ -131,6 +131,13 @@ void MGLSpriteEdit::UpdateLayout() {
         unitLetter.push_back(static_cast<int32_t>(k));
       }
     }
+    // A line break sits at the end of its row with no width, wherever the letterer put its
+    // letter; the row after it starts one line height below.
+    for (size_t u = 0; u < line->boxes.size(); ++u) {
+      if (!EditDetail::IsBreakUnit(units[u])) continue;
+      const CharBox previous = u > 0 ? line->boxes[u - 1] : CharBox{0, 0, 0, lh};
+      line->boxes[u] = CharBox{previous.x + previous.w, previous.y, 0, lh};
+    }
     line->needsLayout = line->boxes.size() < units.size();
     line->height = line->boxes.empty() ? 0 : line->boxes.back().y + lh;
 
@@ -199,8 +206,13 @@ void MGLSpriteEdit::UpdateLayout() {
         delete image;
       }
     }
-    x = params.penX;
-    y = params.penY;
+    if (!line->boxes.empty() && line->boxes.size() == units.size() && EditDetail::IsBreakUnit(units.back())) {
+      x = 0;
+      y = line->y + line->height;
+    } else if (!line->boxes.empty()) {
+      x = line->x + line->boxes.back().x + line->boxes.back().w;
+      y = line->y + line->boxes.back().y;
+    }
     ++i, ++p, o = 0;
   }
   while (cache_.size() > i) {
