@@ -66,11 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     delete button->NewButtonImageReference(status);
   }
 
-  SSystem::SString face, faceIME;
+  // Each style keeps its own face strings: its face pointers point into them.
+  SSystem::SString face, faceIME, legacyFace, legacyFaceIME;
   MovenaGL::MGLSpriteEdit::EditStyle editStyle;
   MovenaGL::MGLSpriteEdit::ReadEditStyleXML(editStyle, face, faceIME, element);
   MovenaGL::MGLSpriteEdit::EditStyle legacyStyle;
-  MovenaGL::MGLSpriteEdit::ReadLegacyEditStyleXML(legacyStyle, face, faceIME, element);
+  MovenaGL::MGLSpriteEdit::ReadLegacyEditStyleXML(legacyStyle, legacyFace, legacyFaceIME, element);
   auto *edit = new MovenaGL::MGLSpriteEdit();
   parent.AddOwnedChild(edit);
   edit->SetEditStyle(editStyle);

@@ -246,7 +246,10 @@ class MGLSpriteEdit : public MGLSprite {
   // The text last prepared for a clipboard (this platform has none to receive it).
   const std::vector<uint32_t> &GetPreparedClipboardText() const { return clipboard_; }
 
-  // Layout and view.
+  // Layout and view. The base sprite's scroll operations by bar stay reachable beside the
+  // edit's own view position.
+  using MGLSprite::GetScrollPos;
+  using MGLSprite::SetScrollPos;
   void UpdateLayout();
   void InvalidateRange(uint64_t a, uint64_t b, int64_t delta, bool textMode);
   bool GetCaretRect(CaretRect &rect, uint64_t index);

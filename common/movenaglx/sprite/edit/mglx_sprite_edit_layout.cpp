@@ -609,7 +609,7 @@ bool MGLSpriteEdit::IsHitSprite(double x, double y) {
   if (mglxIsLegacyGameMode() && (uiFlags_ & uiDisabled) != 0) return false;
   const int32_t *clickable = GetClickableRect();
   if (clickable[2] > 0 && clickable[3] > 0 && x >= clickable[0] && y >= clickable[1] &&
-      x < double{clickable[0]} + clickable[2] && y < double{clickable[1]} + clickable[3]) {
+      x < static_cast<double>(clickable[0]) + clickable[2] && y < static_cast<double>(clickable[1]) + clickable[3]) {
     return true;
   }
   const int32_t width = ViewWidth(), height = ViewHeight();
