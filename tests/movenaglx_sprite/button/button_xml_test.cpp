@@ -28,17 +28,8 @@ class ButtonXmlScrollTarget : public MGLSprite {
   }
 };
 
-MovenaGL::MGLSkinManager *buttonXmlTestSkin = nullptr;
-
-MovenaGL::MGLSkinManager *ButtonXmlTestSkinLookup(MovenaGL::MGLSpriteFormed *) { return buttonXmlTestSkin; }
-
 class ButtonXmlTest : public sprite_test::SpriteTest {
  protected:
-  void TearDown() override {
-    MovenaGL::mglxSetButtonFormedSkinLookup(nullptr);
-    buttonXmlTestSkin = nullptr;
-  }
-
   // The first element of the text (kept alive by the fixture).
   SSystem::SXMLDocument *Parse(const std::string &text) {
     documents_.emplace_back(std::make_unique<SSystem::SXMLDocument>());
@@ -155,14 +146,17 @@ TEST_F(ButtonXmlTest, ScrollListenerMovesTheTargetOnEveryPushAndRepeat) {
 TEST_F(ButtonXmlTest, StatusReflectionShowsTheStatusImageOnTheTarget) {
   AddSkinImage(L"r_normal", 3, 3);
   AddSkinImage(L"r_pushed", 5, 5);
-  buttonXmlTestSkin = &skin_;
-  MovenaGL::mglxSetButtonFormedSkinLookup(ButtonXmlTestSkinLookup);
   MovenaGL::MGLSpriteFormed formed;
   auto *target = new MGLSprite();
   target->SetId(SSystem::SString(L"lamp"));
   formed.AddOwnedChild(target);
   auto *button = new MGLSpriteButton();
   formed.AddOwnedChild(button);
+  const std::string reflection = "<status_reflection target=\"lamp\"><normal image=\"r_normal\"/>";
+  // A formed parent without its skin manager builds nothing.
+  EXPECT_EQ(button->LoadXMLAttributes(Parse(reflection + "</status_reflection>"), nullptr), 0);
+  EXPECT_EQ(button->GetButtonListener(), nullptr);
+  formed.SetSkinManager(&skin_);
   EXPECT_EQ(button->LoadXMLAttributes(Parse("<status_reflection target=\"lamp\"><normal image=\"r_normal\"/>"
                                             "<pushed image=\"r_pushed\"/><focus image=\"missing\"/>"
                                             "</status_reflection>"),

@@ -9,8 +9,6 @@
 
 namespace MovenaGL {
 
-class MGLSpriteFormed;
-
 class MGLSpriteButtonStatusReflectionListener : public MGLSpriteButtonListener {
   BSL_DECLARE_RUNTIME_CLASS(MGLSpriteButtonStatusReflectionListener)
 
@@ -43,11 +41,5 @@ class MGLSpriteScrollButtonListener : public MGLSpriteButtonListener {
   int32_t offset = 1;
   int32_t bar = MGLSprite::scrollDefault;
 };
-
-// The skin manager a formed sprite was built by, for the "status_reflection" element. The
-// formed sprite keeps that reference itself; the look-up is installed by the code that can
-// reach it (null: no reflection listener is built).
-using MGLButtonFormedSkinLookup = MGLSkinManager *(*)(MGLSpriteFormed *formed);
-void mglxSetButtonFormedSkinLookup(MGLButtonFormedSkinLookup lookup);
 
 }  // namespace MovenaGL

@@ -1,7 +1,5 @@
 // The XML side of the button: the style reader, the button's own command elements and the
 // two listeners those elements can attach.
-#include <atomic>
-
 #include "common/movenaglx/sprite/button/mglx_sprite_button.h"
 #include "common/movenaglx/sprite/button/mglx_sprite_button_listeners.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
@@ -17,8 +15,6 @@ namespace {
 constexpr const wchar_t *kButtonStatusElementNames[MGLSpriteButton::statusCount] = {
     L"normal", L"focus", L"pushed", L"pushed_focus", L"active", L"active_pushed", L"disabled", L"push_disabled",
 };
-
-std::atomic<MGLButtonFormedSkinLookup> buttonFormedSkinLookup{nullptr};
 
 SSystem::SXMLDocument *ButtonXmlFirstChild(const SSystem::SXMLDocument *element, const wchar_t *name) {
   return element->FindElement(SSystem::SXMLDocument::xmlTag, name);
@@ -60,8 +56,6 @@ MGLSprite *ButtonXmlFindTarget(MGLSpriteButton *button, const SSystem::SXMLDocum
 }
 
 }  // namespace
-
-void mglxSetButtonFormedSkinLookup(MGLButtonFormedSkinLookup lookup) { buttonFormedSkinLookup.store(lookup); }
 
 // The style.
 
@@ -123,8 +117,7 @@ int32_t MGLSpriteButton::LoadXMLAttributes(const SSystem::SXMLDocument *element,
     auto *listener = new MGLSpriteButtonStatusReflectionListener();
     MGLSpriteFormed *formed = nullptr;
     MGLSprite *target = ButtonXmlFindTarget(this, element, &formed);
-    const MGLButtonFormedSkinLookup lookup = buttonFormedSkinLookup.load();
-    MGLSkinManager *skin = (formed != nullptr && lookup != nullptr) ? lookup(formed) : nullptr;
+    MGLSkinManager *skin = formed != nullptr ? formed->GetSkinManager() : nullptr;
     if (target == nullptr || skin == nullptr) {
       delete listener;
       return 0;
