@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/movenaglx/sprite/edit/mglx_legacy_game_mode.h"
 #include "host/engine_services.h"
 #include "host/game_context.h"
 #include "host/legacy_runtime_status.h"
@@ -302,6 +303,7 @@ int RunLegacyGame(const wchar_t *argument, const ruxal::launcher::GameLaunchConf
   BVSEnvironment environment;
   environment.AttachEnvironment();
   LogRuntime(2, "Starting traditional Lindrel runtime");
+  MovenaGL::mglxSetLegacyGameMode();
   if (config == nullptr) {
     ReportLegacyError("Missing resolved game configuration");
     return 1;

@@ -13,6 +13,7 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/text/mgl_letterer.h"
+#include "common/movenaglx/sprite/edit/mglx_legacy_game_mode.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/text/mglx_text_style.h"
 #include "system/object/s_smart_reference.h"
@@ -335,9 +336,5 @@ static_assert(offsetof(MGLSpriteEdit::EditStyle, nEditFlags) == 160);
 static_assert(offsetof(MGLSpriteEdit::EditStyle, decoSel) == 184);
 static_assert(offsetof(MGLSpriteEdit::EditStyle, fontIME) == 240);
 
-// Set once by the older-edition game runner and never cleared: the edit's hit test then
-// refuses disabled edits.
-void mglxSetLegacyGameMode();
-bool mglxIsLegacyGameMode();
 
 }  // namespace MovenaGL
