@@ -11,6 +11,7 @@
 #include "script/runtime/resources/bvs_resource.h"
 #include "script/runtime/resources/bvs_resource_manager.h"
 #include "script/runtime/resources/image_export.h"
+#include "script/runtime/resources/system_functions.h"
 #include "script/runtime/setup/script_runtime.h"
 
 namespace {
@@ -45,6 +46,7 @@ void InstallResourceObjects() {
   BVSRuntime::InstallPlatformObjectFactory(L"ResourceManager", &CreateResourceManagerObject);
   SaveFiles::InstallThumbnailCapture(&CaptureResourcePreview);
   InstallDialogObjects();
+  InstallSystemFunctions();
 }
 
 }  // namespace BVSScriptObjects
