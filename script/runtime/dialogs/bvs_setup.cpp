@@ -386,8 +386,9 @@ BVSObject *BVSSetup::Duplicate() { return new (std::nothrow) BVSSetup(); }
 
 const char *BVSSetup::Assign(BVSContextServices *context, BVSObject *source) {
   BVSObject *followed = FollowReferences(source);
-  if (BSLCast<BVSSetup>(followed) == nullptr) return "Setup assignment requires Setup";
-  if (context != nullptr && source != nullptr && source != followed) context->ReleaseTemporary(source);
+  auto *other = BSLCast<BVSSetup>(followed);
+  if (other == nullptr) return "Setup assignment requires Setup";
+  if (context != nullptr && other != this) context->ReleaseTemporary(source);
   return nullptr;
 }
 

@@ -152,7 +152,7 @@ const char *BVSResource::Assign(BVSContextServices *context, BVSObject *source) 
   other->mediaMutex_.unlock();
   mediaMutex_.unlock();
   fileName_ = other->fileName_;
-  if (context != nullptr && source != nullptr && source != followed) context->ReleaseTemporary(source);
+  if (context != nullptr) context->ReleaseTemporary(source);
   return nullptr;
 }
 
