@@ -6,6 +6,7 @@
 #include "base/e_memory_file.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "script/runtime/dialogs/install_dialog_objects.h"
+#include "script/runtime/input/install_input_objects.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/files/save_files.h"
 #include "script/runtime/resources/bvs_resource.h"
@@ -46,6 +47,7 @@ void InstallResourceObjects() {
   BVSRuntime::InstallPlatformObjectFactory(L"ResourceManager", &CreateResourceManagerObject);
   SaveFiles::InstallThumbnailCapture(&CaptureResourcePreview);
   InstallDialogObjects();
+  InstallInputObjects();
   InstallSystemFunctions();
 }
 
