@@ -130,3 +130,49 @@ EndFunc
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputFilterPrograms, AssignmentsQueueAndComeBackAsInputEvents) {
+  const compilertest::ProgramRun run = RunObjectProgram(LR"(
+Class InputEvent
+Public
+	Integer idType
+	Integer iDevNum
+	Integer iKeyNum
+	String strCommand
+EndClass
+Function Integer main( )
+	InputFilter f
+	InputEvent a
+	InputEvent b
+	a.idType := 0
+	a.iDevNum := 0
+	a.iKeyNum := 65
+	b.idType := 0
+	b.iDevNum := 0
+	b.iKeyNum := 66
+	If f.AddFilter( a, b ) == 0
+		Trace( "assigned" )
+	EndIf
+	f.FlushInputQueue( 3 )
+	If f.DispatchEvent( a, 1 ) == -1
+		Trace( "translated" )
+	EndIf
+	InputEvent e
+	If f.GetInputEvent( e, 0 ) == 0
+		If e.iKeyNum == 66
+			Trace( "got B" )
+		EndIf
+	EndIf
+	If f.GetInputEvent( e, 0 ) == 4
+		Trace( "queue empty" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"assigned", "translated", "got B", "queue empty"}));
+}
+
+}  // namespace
