@@ -82,7 +82,7 @@ struct SetupDigestPairs {
   std::deque<std::pair<std::wstring, std::wstring>> pairs;
 };
 
-SetupDigestPairs &DigestPairs() {
+SetupDigestPairs &SetupDigestPairsOf() {
   static auto *pairs = new SetupDigestPairs;
   return *pairs;
 }
@@ -226,7 +226,7 @@ const char *FontListMember(BVSContextServices *context, ObjectList &arguments) {
   return PushSetupInteger(context, array->GetCount());
 }
 
-bool IsUsableFolder(const std::string &path) {
+bool IsUsableSetupFolder(const std::string &path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && ::access(path.c_str(), R_OK | W_OK | X_OK) == 0;
 }
@@ -311,10 +311,10 @@ const char *BrowseFileMember(BVSContextServices *context, ObjectList &arguments)
     folder = std::wstring(base.GetWideCharArray()) + L"/screenshots";
     if (SSystem::CreateDirectoryTree(folder.c_str(), 0700) != 0) return PushSetupInteger(context, 1);
     const std::string native = BVSContextText::ToUtf8(folder.c_str());
-    if (!IsUsableFolder(native)) {
+    if (!IsUsableSetupFolder(native)) {
       struct stat status {};
       if (::stat(native.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-          ::chmod(native.c_str(), (status.st_mode & 07777) | S_IRWXU) != 0 || !IsUsableFolder(native)) {
+          ::chmod(native.c_str(), (status.st_mode & 07777) | S_IRWXU) != 0 || !IsUsableSetupFolder(native)) {
         return PushSetupInteger(context, 1);
       }
     }
@@ -367,7 +367,7 @@ uint32_t BVSSetup::CheckSum32(const uint8_t *bytes, size_t length, uint32_t sum,
 
 std::wstring BVSSetup::FindMD5SourceText(const wchar_t *digestText) {
   if (digestText == nullptr) return {};
-  SetupDigestPairs &pairs = DigestPairs();
+  SetupDigestPairs &pairs = SetupDigestPairsOf();
   std::lock_guard<std::mutex> hold(pairs.mutex);
   for (const auto &pair : pairs.pairs) {
     if (pair.first == digestText) return pair.second;
@@ -447,7 +447,7 @@ const char *BVSSetup::InvokeMemberFunction(BVSContextServices *context, int32_t 
     SSystem::SString digest;
     const std::wstring digestText(md5.GetDigestText(digest));
     if (wasText && text.GetLength() <= 256) {
-      SetupDigestPairs &pairs = DigestPairs();
+      SetupDigestPairs &pairs = SetupDigestPairsOf();
       std::lock_guard<std::mutex> hold(pairs.mutex);
       const std::pair<std::wstring, std::wstring> pair{digestText, SetupText(text)};
       bool present = false;

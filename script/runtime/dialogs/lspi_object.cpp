@@ -19,7 +19,7 @@ namespace {
 
 std::atomic<NamedSpriteFactory> g_namedSpriteFactory{nullptr};
 
-bool SameNameFolded(const wchar_t *a, const wchar_t *b) {
+bool LspiNameFolded(const wchar_t *a, const wchar_t *b) {
   if (a == nullptr || b == nullptr) return false;
   for (;; ++a, ++b) {
     auto fold = [](wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; };
@@ -35,16 +35,16 @@ const char *PushLspiInteger(BVSContextServices *context, int64_t value) {
   return nullptr;
 }
 
-const wchar_t *const kMenuMembers[] = {L"CreateMenu", L"DeleteMenu", L"RedrawMenu", L"SetItemText",
+const wchar_t *const kLspiMenuMembers[] = {L"CreateMenu", L"DeleteMenu", L"RedrawMenu", L"SetItemText",
                                        L"SetItemStatus", L"SetWindowMenu"};
-const wchar_t *const kMessageBoxMembers[] = {L"DoModal"};
-const wchar_t *const kSaveLoadMembers[] = {L"DoModal", L"DoContinue", L"DoExit"};
-const wchar_t *const kDialogMembers[] = {L"DoModal"};
-const wchar_t *const kPlayerMembers[] = {L"PlayMovie"};
+const wchar_t *const kLspiMessageBoxMembers[] = {L"DoModal"};
+const wchar_t *const kLspiSaveLoadMembers[] = {L"DoModal", L"DoContinue", L"DoExit"};
+const wchar_t *const kLspiDialogMembers[] = {L"DoModal"};
+const wchar_t *const kLspiPlayerMembers[] = {L"PlayMovie"};
 
 class LspiMenu : public LspiObject {
  public:
-  LspiMenu() : LspiObject(L"Menu", kMenuMembers, 6) {}
+  LspiMenu() : LspiObject(L"Menu", kLspiMenuMembers, 6) {}
   LspiObject *NewInstance() const override { return new (std::nothrow) LspiMenu(); }
   const char *InvokeSystemMember(BVSContextServices *context, int32_t, ObjectList &) override {
     return PushLspiInteger(context, 0);
@@ -53,7 +53,7 @@ class LspiMenu : public LspiObject {
 
 class LspiMessageBox : public LspiObject {
  public:
-  LspiMessageBox() : LspiObject(L"WinMessageBox", kMessageBoxMembers, 1) {
+  LspiMessageBox() : LspiObject(L"WinMessageBox", kLspiMessageBoxMembers, 1) {
     AddIntegerMember(L"nMBType", 0);
     AddStringMember(L"strMessage", L"");
     AddStringMember(L"strCaption", L"");
@@ -75,7 +75,7 @@ class LspiMessageBox : public LspiObject {
 
 class LspiSaveLoadDialog : public LspiObject {
  public:
-  LspiSaveLoadDialog() : LspiObject(L"SaveLoadDialog", kSaveLoadMembers, 3) {
+  LspiSaveLoadDialog() : LspiObject(L"SaveLoadDialog", kLspiSaveLoadMembers, 3) {
     AddIntegerMember(L"nVersion", 0);
     AddStringMember(L"strSaveBase", L"save");
     AddIntegerMember(L"nSaveNumCol", 4);
@@ -103,7 +103,7 @@ class LspiSaveLoadDialog : public LspiObject {
 
 class LspiConfigDialog : public LspiObject {
  public:
-  LspiConfigDialog() : LspiObject(L"CommonConfigDialog", kDialogMembers, 1) {}
+  LspiConfigDialog() : LspiObject(L"CommonConfigDialog", kLspiDialogMembers, 1) {}
   LspiObject *NewInstance() const override { return new (std::nothrow) LspiConfigDialog(); }
   const char *InvokeSystemMember(BVSContextServices *context, int32_t, ObjectList &) override {
     kestrin::platform::sdl::LogMessage(
@@ -114,7 +114,7 @@ class LspiConfigDialog : public LspiObject {
 
 class LspiFontDialog : public LspiObject {
  public:
-  LspiFontDialog() : LspiObject(L"FontDialog", kDialogMembers, 1) {
+  LspiFontDialog() : LspiObject(L"FontDialog", kLspiDialogMembers, 1) {
     AddStringMember(L"FontFace", L"");
     AddIntegerMember(L"Height", 0);
     AddIntegerMember(L"Weight", 0);
@@ -130,7 +130,7 @@ class LspiFontDialog : public LspiObject {
 
 class LspiMCIPlayer : public LspiObject {
  public:
-  LspiMCIPlayer() : LspiObject(L"MCIPlayer", kPlayerMembers, 1) {}
+  LspiMCIPlayer() : LspiObject(L"MCIPlayer", kLspiPlayerMembers, 1) {}
   LspiObject *NewInstance() const override { return new (std::nothrow) LspiMCIPlayer(); }
   const char *InvokeSystemMember(BVSContextServices *context, int32_t, ObjectList &) override {
     kestrin::platform::sdl::LogMessage(2, "LegacyLindrel", "MCIPlayer.PlayMovie: no MCI player; the movie is skipped");
@@ -147,7 +147,7 @@ LspiObject::~LspiObject() = default;
 
 int32_t LspiObject::FindSystemMember(const wchar_t *name) const {
   for (int32_t i = 0; i < memberCount_; ++i) {
-    if (SameNameFolded(memberNames_[i], name)) return i;
+    if (LspiNameFolded(memberNames_[i], name)) return i;
   }
   return -1;
 }
@@ -222,12 +222,12 @@ void InstallNamedSpriteFactory(NamedSpriteFactory factory) { g_namedSpriteFactor
 
 BVSObject *CreateSystemObject(BVSContextServices *context, const wchar_t *className) {
   if (className == nullptr) return nullptr;
-  if (SameNameFolded(className, L"Menu")) return new (std::nothrow) LspiMenu();
-  if (SameNameFolded(className, L"WinMessageBox")) return new (std::nothrow) LspiMessageBox();
-  if (SameNameFolded(className, L"SaveLoadDialog")) return new (std::nothrow) LspiSaveLoadDialog();
-  if (SameNameFolded(className, L"CommonConfigDialog")) return new (std::nothrow) LspiConfigDialog();
-  if (SameNameFolded(className, L"FontDialog")) return new (std::nothrow) LspiFontDialog();
-  if (SameNameFolded(className, L"MCIPlayer")) return new (std::nothrow) LspiMCIPlayer();
+  if (LspiNameFolded(className, L"Menu")) return new (std::nothrow) LspiMenu();
+  if (LspiNameFolded(className, L"WinMessageBox")) return new (std::nothrow) LspiMessageBox();
+  if (LspiNameFolded(className, L"SaveLoadDialog")) return new (std::nothrow) LspiSaveLoadDialog();
+  if (LspiNameFolded(className, L"CommonConfigDialog")) return new (std::nothrow) LspiConfigDialog();
+  if (LspiNameFolded(className, L"FontDialog")) return new (std::nothrow) LspiFontDialog();
+  if (LspiNameFolded(className, L"MCIPlayer")) return new (std::nothrow) LspiMCIPlayer();
   const NamedSpriteFactory sprites = g_namedSpriteFactory.load();
   return sprites != nullptr ? sprites(context, className) : nullptr;
 }

@@ -23,7 +23,7 @@ constexpr uint64_t kFilterFileLimit = 0x400000;
 
 const wchar_t *const kFilterDeviceNames[] = {L"keyboard", L"mouse", L"joystick", L"command", L"signal"};
 
-bool SameTagFolded(const EWideString &tag, const wchar_t *name) {
+bool FilterTagFolded(const EWideString &tag, const wchar_t *name) {
   const wchar_t *a = tag.GetText() != nullptr ? tag.GetText() : L"";
   for (;; ++a, ++name) {
     auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; };
@@ -73,9 +73,9 @@ bool ParseFilterKey(const std::wstring &text, int32_t device, int32_t &key) {
   return true;
 }
 
-EDescription *FirstChildTagged(EDescription &element, const wchar_t *tag) {
+EDescription *FirstFilterChildTagged(EDescription &element, const wchar_t *tag) {
   for (EDescription *child : element.GetChildren()) {
-    if (child != nullptr && SameTagFolded(child->GetTag(), tag)) return child;
+    if (child != nullptr && FilterTagFolded(child->GetTag(), tag)) return child;
   }
   return nullptr;
 }
@@ -109,7 +109,7 @@ void InputFilterDocument::WriteKeyElement(const BVSInputFilter::KeyEvent &event,
 }
 
 int32_t BVSInputFilter::ApplyDescription(EDescription &root) {
-  EDescription *filter = FirstChildTagged(root, L"filter");
+  EDescription *filter = FirstFilterChildTagged(root, L"filter");
   if (filter == nullptr) return 3;
   uint32_t flags = 0;
   {
@@ -143,8 +143,8 @@ int32_t BVSInputFilter::ApplyDescription(EDescription &root) {
         std::wcscmp(assign->GetTag().GetText(), L"key_assign") != 0) {
       continue;
     }
-    EDescription *input = FirstChildTagged(*assign, L"input");
-    EDescription *output = FirstChildTagged(*assign, L"output");
+    EDescription *input = FirstFilterChildTagged(*assign, L"input");
+    EDescription *output = FirstFilterChildTagged(*assign, L"output");
     if (assign->GetChildren().GetLength() == 0 || input == nullptr || output == nullptr) return 3;
     KeyEvent in, out;
     if (const int32_t code = InputFilterDocument::ReadKeyElement(*input, in)) return code;

@@ -26,7 +26,7 @@ std::atomic<int32_t> g_displayWidth{640};
 std::atomic<int32_t> g_displayHeight{480};
 std::atomic<SystemWaitSlice> g_waitSlice{nullptr};
 
-const char kNoObjectArgument[] = "引数にオブジェクトが指定されていません。";
+const char kSystemNoObjectArgument[] = "引数にオブジェクトが指定されていません。";
 
 const char *SystemCode(int32_t code) { return BVSContext::ResultCode(code); }
 
@@ -61,21 +61,21 @@ const char *SystemInteger(BVSContext *context, BVSArray *arguments, uint32_t ind
 
 const wchar_t *SystemWide(const EWideString &text) { return text.GetText() != nullptr ? text.GetText() : L""; }
 
-const char *Nothing(BVSContext *context, BVSArray *) { return PushSystemInteger(context, 0); }
+const char *SystemNothing(BVSContext *context, BVSArray *) { return PushSystemInteger(context, 0); }
 
-const char *UpdateWindow(BVSContext *context, BVSArray *) {
+const char *SystemUpdateWindow(BVSContext *context, BVSArray *) {
   // Script windows redraw through their own members; without one there is nothing to update.
   return PushSystemInteger(context, 0);
 }
 
-int32_t ContextWaitSlice(BVSContext *context, int32_t milliseconds) {
+int32_t SystemContextWaitSlice(BVSContext *context, int32_t milliseconds) {
   return context->WaitForObject(nullptr, milliseconds, BVSContextServices::kWaitAbortable);
 }
 
-const char *WaitTime(BVSContext *context, BVSArray *arguments) {
+const char *SystemWaitTime(BVSContext *context, BVSArray *arguments) {
   int32_t ms = 0;
   if (const char *failure = SystemInteger(context, arguments, 0, 0, ms)) return failure;
-  const SystemWaitSlice wait = g_waitSlice.load() != nullptr ? g_waitSlice.load() : &ContextWaitSlice;
+  const SystemWaitSlice wait = g_waitSlice.load() != nullptr ? g_waitSlice.load() : &SystemContextWaitSlice;
   while (ms > 0) {
     const int32_t slice = std::min(ms, 100);
     const int32_t code = wait(context, slice);
@@ -85,12 +85,12 @@ const char *WaitTime(BVSContext *context, BVSArray *arguments) {
   return PushSystemInteger(context, 0);
 }
 
-const char *LoadFromSave(BVSContext *context, BVSArray *arguments, bool object) {
+const char *SystemLoadFromSave(BVSContext *context, BVSArray *arguments, bool object) {
   if (SystemArgumentCount(arguments) != 2) return BVSMessage::kArgumentCount;
   EWideString path;
   if (const char *failure = SystemText(context, arguments, 0, path)) return failure;
   BVSObject *target = SystemArgument(arguments, 1);
-  if (target == nullptr) return kNoObjectArgument;
+  if (target == nullptr) return kSystemNoObjectArgument;
   BVSFile file;
   const char *result = file.OpenPath(SystemWide(path), 18, context);
   if (result == nullptr) result = SaveFiles::LoadInto(&file, context, target, object);
@@ -98,17 +98,17 @@ const char *LoadFromSave(BVSContext *context, BVSArray *arguments, bool object) 
   return PushSystemStatus(context, result);
 }
 
-const char *LoadObject(BVSContext *context, BVSArray *arguments) { return LoadFromSave(context, arguments, true); }
-const char *LoadContextTitle(BVSContext *context, BVSArray *arguments) {
-  return LoadFromSave(context, arguments, false);
+const char *SystemLoadObject(BVSContext *context, BVSArray *arguments) { return SystemLoadFromSave(context, arguments, true); }
+const char *SystemLoadContextTitle(BVSContext *context, BVSArray *arguments) {
+  return SystemLoadFromSave(context, arguments, false);
 }
 
-const char *SaveObject(BVSContext *context, BVSArray *arguments) {
+const char *SystemSaveObject(BVSContext *context, BVSArray *arguments) {
   if (SystemArgumentCount(arguments) != 2) return BVSMessage::kArgumentCount;
   EWideString path;
   if (const char *failure = SystemText(context, arguments, 0, path)) return failure;
   BVSObject *object = SystemArgument(arguments, 1);
-  if (object == nullptr) return kNoObjectArgument;
+  if (object == nullptr) return kSystemNoObjectArgument;
   BVSFile file;
   const char *result = file.OpenPath(SystemWide(path), 5, context);
   if (result == nullptr) {
@@ -119,7 +119,7 @@ const char *SaveObject(BVSContext *context, BVSArray *arguments) {
   return PushSystemStatus(context, result);
 }
 
-const char *SaveContext(BVSContext *context, BVSArray *arguments) {
+const char *SystemSaveContext(BVSContext *context, BVSArray *arguments) {
   const uint32_t count = SystemArgumentCount(arguments);
   if (count < 1 || count > 2) return BVSMessage::kArgumentCount;
   EWideString path;
@@ -145,7 +145,7 @@ const char *SaveContext(BVSContext *context, BVSArray *arguments) {
   return PushSystemStatus(context, result);
 }
 
-const char *LoadContext(BVSContext *context, BVSArray *arguments) {
+const char *SystemLoadContext(BVSContext *context, BVSArray *arguments) {
   if (SystemArgumentCount(arguments) != 1) return BVSMessage::kArgumentCount;
   EWideString path;
   if (const char *failure = SystemText(context, arguments, 0, path)) return failure;
@@ -157,25 +157,25 @@ const char *LoadContext(BVSContext *context, BVSArray *arguments) {
   return SaveFiles::LoadContextMember(&file, context, false);
 }
 
-const char *GetOptionalFuncFlag(BVSContext *context, BVSArray *) {
+const char *SystemGetOptionalFuncFlag(BVSContext *context, BVSArray *) {
   return PushSystemInteger(context, SystemDefaults().optionalFunctionFlag.load());
 }
 
-const char *SetOptionalFuncFlag(BVSContext *context, BVSArray *arguments) {
+const char *SystemSetOptionalFuncFlag(BVSContext *context, BVSArray *arguments) {
   int32_t value = 0;
   if (const char *failure = SystemInteger(context, arguments, 0, 0, value)) return failure;
   SystemDefaults().optionalFunctionFlag.store(value);
   return PushSystemInteger(context, 0);
 }
 
-const char *SetSavePreviewWidth(BVSContext *context, BVSArray *arguments) {
+const char *SystemSetSavePreviewWidth(BVSContext *context, BVSArray *arguments) {
   int32_t value = 94;
   if (const char *failure = SystemInteger(context, arguments, 0, 94, value)) return failure;
   SystemDefaults().savePreviewWidth.store(value);
   return PushSystemInteger(context, 0);
 }
 
-const char *GetScreenSize(BVSContext *context, BVSArray *) {
+const char *SystemGetScreenSize(BVSContext *context, BVSArray *) {
   int32_t width = 0, height = 0;
   GetDisplayDefaults(&width, &height);
   BVSStructure *point = context->CreateStructureOrEmpty(L"Point");
@@ -186,7 +186,7 @@ const char *GetScreenSize(BVSContext *context, BVSArray *) {
   return nullptr;
 }
 
-const char *OutputLogText(BVSContext *context, BVSArray *arguments) {
+const char *SystemOutputLogText(BVSContext *context, BVSArray *arguments) {
   EWideString text;
   if (const char *failure = SystemText(context, arguments, 0, text, L"")) return failure;
   kestrin::platform::sdl::LogMessage(1, "LegacyLindrel", "OutputLogText: %s",
@@ -195,7 +195,7 @@ const char *OutputLogText(BVSContext *context, BVSArray *arguments) {
 }
 
 // The old file's bytes copied to the new one; the old file stays.
-const char *RenameSaveFile(BVSContext *context, BVSArray *arguments) {
+const char *SystemRenameSaveFile(BVSContext *context, BVSArray *arguments) {
   if (SystemArgumentCount(arguments) != 2) return BVSMessage::kArgumentCount;
   EWideString from, to;
   if (const char *failure = SystemText(context, arguments, 0, from)) return failure;
@@ -232,28 +232,28 @@ struct SystemFunctionRow {
 };
 
 const SystemFunctionRow kSystemFunctions[] = {
-    {L"UpdateWindow", &UpdateWindow},
-    {L"WaitTime", &WaitTime},
-    {L"LoadObject", &LoadObject},
-    {L"SaveObject", &SaveObject},
-    {L"SaveContext", &SaveContext},
-    {L"LoadContext", &LoadContext},
-    {L"LoadContextTitle", &LoadContextTitle},
-    {L"GetOptionalFuncFlag", &GetOptionalFuncFlag},
-    {L"SetOptionalFuncFlag", &SetOptionalFuncFlag},
-    {L"SetCopperationLevel", &Nothing},
-    {L"ShowCursor", &Nothing},
-    {L"SetPerformanceFlag", &Nothing},
-    {L"SetSavePreviewWidth", &SetSavePreviewWidth},
-    {L"PlayMCI", &Nothing},
-    {L"Lock", &Nothing},
-    {L"Unlock", &Nothing},
-    {L"EnableIME", &Nothing},
-    {L"OutputLogText", &OutputLogText},
-    {L"GetScreenSize", &GetScreenSize},
-    {L"RenameSaveFile", &RenameSaveFile},
-    {L"ShellOpenFile", &Nothing},
-    {L"GetPuroductName", &Nothing},
+    {L"UpdateWindow", &SystemUpdateWindow},
+    {L"WaitTime", &SystemWaitTime},
+    {L"LoadObject", &SystemLoadObject},
+    {L"SaveObject", &SystemSaveObject},
+    {L"SaveContext", &SystemSaveContext},
+    {L"LoadContext", &SystemLoadContext},
+    {L"LoadContextTitle", &SystemLoadContextTitle},
+    {L"GetOptionalFuncFlag", &SystemGetOptionalFuncFlag},
+    {L"SetOptionalFuncFlag", &SystemSetOptionalFuncFlag},
+    {L"SetCopperationLevel", &SystemNothing},
+    {L"ShowCursor", &SystemNothing},
+    {L"SetPerformanceFlag", &SystemNothing},
+    {L"SetSavePreviewWidth", &SystemSetSavePreviewWidth},
+    {L"PlayMCI", &SystemNothing},
+    {L"Lock", &SystemNothing},
+    {L"Unlock", &SystemNothing},
+    {L"EnableIME", &SystemNothing},
+    {L"OutputLogText", &SystemOutputLogText},
+    {L"GetScreenSize", &SystemGetScreenSize},
+    {L"RenameSaveFile", &SystemRenameSaveFile},
+    {L"ShellOpenFile", &SystemNothing},
+    {L"GetPuroductName", &SystemNothing},
 };
 
 }  // namespace

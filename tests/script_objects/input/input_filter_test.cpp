@@ -19,7 +19,7 @@
 
 namespace {
 
-using KeyEvent = BVSInputFilter::KeyEvent;
+using FilterKeyEvent = BVSInputFilter::KeyEvent;
 
 // A window that records what the filter asks of it.
 class RecordingFilterWindow : public InputFilterWindow {
@@ -49,8 +49,8 @@ class RecordingFilterWindow : public InputFilterWindow {
   std::vector<Queued> commands;
 };
 
-KeyEvent FilterKey(int32_t device, int32_t key, int32_t number = 0, const wchar_t *command = L"") {
-  KeyEvent event;
+FilterKeyEvent FilterKey(int32_t device, int32_t key, int32_t number = 0, const wchar_t *command = L"") {
+  FilterKeyEvent event;
   event.device = device;
   event.key = key;
   event.deviceNumber = number;
@@ -77,7 +77,7 @@ TEST(InputFilter, AssignmentChainsStopAfterSeventeenSteps) {
   ASSERT_EQ(filter.SetKeyAssign(FilterKey(0, 'A'), FilterKey(0, 'A')), 0);
   ASSERT_EQ(filter.SetQueueLimit(4), 0);
   EXPECT_TRUE(filter.TranslateEvent(FilterKey(0, 'A'), true));
-  KeyEvent out;
+  FilterKeyEvent out;
   ASSERT_EQ(filter.WaitInputEvent(out, 0, nullptr), 0);
   EXPECT_EQ(out.key, 'A');
   // A -> B -> C arrives as C; an unassigned key passes as itself.
@@ -100,7 +100,7 @@ TEST(InputFilter, AFullQueueDropsItsOldestPressAndNeverQueuesReleases) {
   ASSERT_EQ(filter.SetQueueLimit(3), 0);
   for (int32_t key : {1, 2, 3, 4}) filter.TranslateEvent(FilterKey(0, key), true);
   filter.TranslateEvent(FilterKey(0, 9), false);
-  KeyEvent out;
+  FilterKeyEvent out;
   ASSERT_EQ(filter.WaitInputEvent(out, 0, nullptr), 0);
   EXPECT_EQ(out.key, 2);
   EXPECT_EQ(filter.SetQueueLimit(0x100001), 3);
