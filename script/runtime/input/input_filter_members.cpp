@@ -117,7 +117,8 @@ const char *BVSInputFilter::InvokeMemberFunction(BVSContextServices *context, in
       BVSObject *given = FollowReferences(arguments.GetAt(2));
       if (resolver != nullptr && given != nullptr && given->IsTypeOf(L"Window") != nullptr) window = resolver(given);
       if (window == nullptr && resolver != nullptr) {
-        BVSExecutionImage *image = context->GetImage();
+        BVSContext *execution = BVSFile::ExecutionContextOf(context);
+        BVSExecutionImage *image = execution != nullptr ? execution->GetImage() : nullptr;
         BVSObject *screen = image != nullptr ? FollowReferences(image->FindGlobalObject(L"screen")) : nullptr;
         if (screen != nullptr) window = resolver(screen);
       }

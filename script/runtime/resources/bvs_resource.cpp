@@ -62,7 +62,9 @@ ResourceRegistry &ResourceRegistryOf() {
 bool IsValidResourceVolume(double value) { return std::isfinite(value) && !(value < 0.0); }
 
 SSystem::SEnvironmentInterface *ResourceFileOpenerOf(BVSContextServices *context) {
-  BVSExecutionImage *image = context != nullptr ? context->GetImage() : nullptr;
+  // The image of the execution context itself: only a running context has a real one.
+  BVSContext *execution = BVSFile::ExecutionContextOf(context);
+  BVSExecutionImage *image = execution != nullptr ? execution->GetImage() : nullptr;
   BVSMovena2::EnvironmentVM *environment = image != nullptr ? image->GetEnvironmentVM() : nullptr;
   return environment != nullptr ? static_cast<SSystem::SEnvironment *>(environment) : nullptr;
 }

@@ -142,6 +142,24 @@ TEST(InputFilter, ContextKeysCarryTheModifiersAndConsumedKeysAreHidden) {
   EXPECT_EQ(window.attached, nullptr);
 }
 
+TEST(InputFilter, WheelsAreConsumedUnlessTransparentAndWaitsEndWhenTheContextStops) {
+  ContextDouble context;
+  BVSInputFilter filter;
+  EXPECT_TRUE(filter.OnMouseWheel(-120, 10.5, 20.5));
+  EXPECT_FALSE(filter.OnMouseWheel(0, 11, 21));
+  BVSObject *point = nullptr;
+  ASSERT_EQ(CallMember(&filter, context, L"GetCursorPos", {}, &point), nullptr);
+  auto *cursor = BSLCast<BVSStructure>(point);
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->GetMemberInteger(L"x", 0), 11);
+  delete point;
+  // With no queue limit nothing is ever queued: only a stop ends an unlimited wait.
+  filter.TranslateEvent(FilterKey(0, 1), true);
+  BSLSetEvent(&context.waitAbortEvent);
+  FilterKeyEvent out;
+  EXPECT_EQ(filter.WaitInputEvent(out, -1, &context), 2);
+}
+
 TEST(InputFilter, JoystickButtonsCountPushesAndDriveTheStick) {
   ContextDouble context;
   BVSInputFilter filter;
