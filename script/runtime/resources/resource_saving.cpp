@@ -103,6 +103,10 @@ bool IsSavedVolume(float value) { return std::isfinite(value) && !(value < 0.0f)
 
 const char *SavingCode(int32_t code) { return BVSContext::ResultCode(code); }
 
+// Attachments are linked recursively; a chain longer than this is treated as a cycle.
+constexpr int kSavedAttachmentDepth = 256;
+thread_local int t_savedAttachmentDepth = 0;
+
 }  // namespace
 
 const char *BVSResource::Serialize(BSLFileObject *file, BVSContextServices *context) {
@@ -199,11 +203,17 @@ const char *BVSResource::Deserialize(BSLFileObject *file, BVSContextServices *co
 
 const char *BVSResource::ResolveLoadedReferences(BVSContextServices *context) {
   if (linked_) return nullptr;
-  if (linking_) return kAttachmentCycle;
+  if (linking_ || t_savedAttachmentDepth >= kSavedAttachmentDepth) return kAttachmentCycle;
   struct LinkingGuard {
     bool &flag;
-    explicit LinkingGuard(bool &f) : flag(f) { flag = true; }
-    ~LinkingGuard() { flag = false; }
+    explicit LinkingGuard(bool &f) : flag(f) {
+      flag = true;
+      ++t_savedAttachmentDepth;
+    }
+    ~LinkingGuard() {
+      flag = false;
+      --t_savedAttachmentDepth;
+    }
   } guard(linking_);
   if (const char *failure = attachment_.ResolveLoadedReferences(context)) return failure;
   if (!restorePending_) return nullptr;
