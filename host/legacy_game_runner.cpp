@@ -19,6 +19,8 @@
 #include "script/runtime/setup/object_link_lock.h"
 #include "script/runtime/setup/script_limits.h"
 #include "script/runtime/setup/script_runtime.h"
+#include "script/runtime/sprite/legacy_sprite_callback.h"
+#include "script/runtime/sprite/legacy_sprite_settings.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/threads/bvs_thread.h"
 #include "system/file/game_file_miss_log.h"
@@ -133,6 +135,8 @@ struct GameParts {
       LegacyStatus().cached_state.store(end.executionState);
     }
     UnregisterGameContext();
+    // The image goes: callbacks of its sprites fall silent and their context is released.
+    if (image) BVSSpriteObjects::LegacySpriteCallback::ReleaseImage(image.get());
     if (context) {
       context->ReleaseContext(false);
       UnregisterGameContext();
@@ -151,9 +155,15 @@ void ApplyCompatibility(BVSExecutionImage &image) {
   settings.version_zero_layout = version == 0;
   settings.enabled_a = true;
   settings.enabled_b = true;
+<<<<<<< HEAD
   // Older images (no entry address in the header) give their windows a command queue; the
   // optional-function flag and the save-preview width start over for every game.
   BVSScriptObjects::ResetSystemObjectDefaults(version == 0);
+=======
+  settings.zero_word = 0;
+  settings.compatibility_number = 94;
+  BVSSpriteObjects::ApplySpriteCompatibility(true, version == 0);
+>>>>>>> main
   if (version == 0) {
     header.words[4] = 4096;
     header.words[5] = 4096;

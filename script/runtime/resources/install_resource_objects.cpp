@@ -14,12 +14,19 @@
 #include "script/runtime/resources/image_export.h"
 #include "script/runtime/resources/system_functions.h"
 #include "script/runtime/setup/script_runtime.h"
+#include "script/runtime/sprite/form_pages.h"
 
 namespace {
 
 BVSObject *CreateResourceObject(BVSContext &, const wchar_t *) { return new (std::nothrow) BVSResource(); }
 
 BVSObject *CreateResourceManagerObject(BVSContextServices *) { return new (std::nothrow) BVSResourceManager(); }
+
+// The manager's CreateFormPage builds through the script sprites.
+int32_t BuildResourceFormPage(BVSObject *sprite, MovenaGL::MGLSkinManager *skin, const wchar_t *form,
+                              BVSResourceManager *manager) {
+  return BVSSpriteObjects::BuildFormPageForScript(sprite, skin, form, manager);
+}
 
 // A save preview: the sprite's picture drawn at the preview size over black, as a bitmap file.
 int32_t CaptureResourcePreview(BVSObject *sprite, uint32_t width, uint32_t height, std::vector<uint8_t> &bmp) {
@@ -45,6 +52,7 @@ namespace BVSScriptObjects {
 void InstallResourceObjects() {
   BVSContext::InstallSystemObjectFactory(L"Resource", &CreateResourceObject);
   BVSRuntime::InstallPlatformObjectFactory(L"ResourceManager", &CreateResourceManagerObject);
+  BVSResourceManager::InstallFormPageBuilder(&BuildResourceFormPage);
   SaveFiles::InstallThumbnailCapture(&CaptureResourcePreview);
   InstallDialogObjects();
   InstallInputObjects();
