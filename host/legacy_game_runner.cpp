@@ -155,15 +155,10 @@ void ApplyCompatibility(BVSExecutionImage &image) {
   settings.version_zero_layout = version == 0;
   settings.enabled_a = true;
   settings.enabled_b = true;
-<<<<<<< HEAD
   // Older images (no entry address in the header) give their windows a command queue; the
   // optional-function flag and the save-preview width start over for every game.
   BVSScriptObjects::ResetSystemObjectDefaults(version == 0);
-=======
-  settings.zero_word = 0;
-  settings.compatibility_number = 94;
   BVSSpriteObjects::ApplySpriteCompatibility(true, version == 0);
->>>>>>> main
   if (version == 0) {
     header.words[4] = 4096;
     header.words[5] = 4096;
