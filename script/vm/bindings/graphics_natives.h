@@ -20,6 +20,7 @@ void InstallFontMaterialNatives();
 void InstallVertexBufferNatives();
 void InstallPaintContextNatives();
 void InstallWindowMenuNatives();
+void InstallRenderContextNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

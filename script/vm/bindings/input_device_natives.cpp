@@ -148,6 +148,7 @@ void InstallGraphicsNatives() {
   InstallVertexBufferNatives();
   InstallPaintContextNatives();
   InstallWindowMenuNatives();
+  InstallRenderContextNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {
