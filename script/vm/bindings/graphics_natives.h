@@ -21,6 +21,7 @@ void InstallVertexBufferNatives();
 void InstallPaintContextNatives();
 void InstallWindowMenuNatives();
 void InstallRenderContextNatives();
+void InstallAudioNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

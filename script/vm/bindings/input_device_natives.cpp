@@ -149,6 +149,7 @@ void InstallGraphicsNatives() {
   InstallPaintContextNatives();
   InstallWindowMenuNatives();
   InstallRenderContextNatives();
+  InstallAudioNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {
