@@ -22,6 +22,7 @@ void InstallPaintContextNatives();
 void InstallWindowMenuNatives();
 void InstallRenderContextNatives();
 void InstallAudioNatives();
+void InstallSoundNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

@@ -150,6 +150,7 @@ void InstallGraphicsNatives() {
   InstallWindowMenuNatives();
   InstallRenderContextNatives();
   InstallAudioNatives();
+  InstallSoundNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {
