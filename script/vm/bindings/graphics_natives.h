@@ -23,6 +23,7 @@ void InstallWindowMenuNatives();
 void InstallRenderContextNatives();
 void InstallAudioNatives();
 void InstallSoundNatives();
+void InstallMediaPlayerNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

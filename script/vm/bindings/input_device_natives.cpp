@@ -151,6 +151,7 @@ void InstallGraphicsNatives() {
   InstallRenderContextNatives();
   InstallAudioNatives();
   InstallSoundNatives();
+  InstallMediaPlayerNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {
