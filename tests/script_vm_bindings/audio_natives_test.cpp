@@ -8,6 +8,7 @@
 #include "script/vm/bindings/audio_objects.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "tests/movenagl/audio/audio_test_support.h"
+#include "script/vm/threads/thread_object.h"
 #include "tests/script_vm/natives/native_call_fixture.h"
 
 namespace {
@@ -261,6 +262,22 @@ TEST_F(AudioNativesTest, APlayerOpensByPathOrFromAFileObject) {
   ASSERT_NE(ObjectAt<BVSMovena2::AudioPlayerObject>(R0())->GetPlayer(), nullptr);
   ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_GetTotalLength", {R0()}), L"");
   EXPECT_EQ(R0(), 5000u);
+}
+
+// A whole program opens a sound through the decoder natives' import names and answers its length.
+TEST_F(AudioNativesTest, AProgramOpensASoundAndReadsItsLength) {
+  const uint64_t decoder = New(L"MovenaGL_AudioDecoder");
+  const uint64_t path = Text(Units(WriteSong()));
+  vmtest::Program code;
+  code.MoveImm(1, path).Push(1).MoveImm(1, decoder).Push(1);
+  code.SyscallTo(u"MovenaGL_AudioDecoder_Open").AddSp(16);
+  code.MoveImm(1, decoder).Push(1);
+  code.SyscallTo(u"MovenaGL_AudioDecoder_GetTotalLength").AddSp(8);
+  code.Ret();
+  BVSMovena2::ExecutableModule *module = Module(code.Spec());
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  ASSERT_EQ(Context()->CallFunction(BVSMovena2::MakeAddress(module->GetCode().GetSelector(), 0), nullptr, 0), nullptr);
+  EXPECT_EQ(Context()->registers[0], 1000u);
 }
 
 }  // namespace
