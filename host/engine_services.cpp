@@ -1,6 +1,7 @@
 #include "host/engine_services.h"
 
 #include <atomic>
+#include <exception>
 
 #include "host/frame_interval.h"
 #include "host/game_context.h"
@@ -21,6 +22,8 @@
 #include "script/runtime/script_objects/session_hooks.h"
 #include "host/engine_text_hooks.h"
 #include "script/runtime/threads/bvs_thread.h"
+#include "script/runtime/translation/translation_patch_loader.h"
+#include "script/runtime/translation/translation_tables.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "system/thread/s_thread.h"
 #include "system/platform/open_url.h"
@@ -47,8 +50,22 @@ std::shared_ptr<const LaunchConfig> Discover(const std::string &game_root, const
   config->native = std::move(found);
   return config;
 }
-TranslationPatchResult NoPatch(const std::string &, const std::string &, const std::string &) {
-  return {};
+// The loader reports rather than throws; anything unexpected (memory) becomes a warning here,
+// never an exception on the SDL thread.
+TranslationPatchResult LoadPatch(const std::string &game_root, const std::string &source,
+                                 const std::string &entry) {
+  TranslationPatchResult result;
+  try {
+    BVSTranslation::TranslationPatchReport report =
+        BVSTranslation::LoadTranslationPatch(game_root, source, entry);
+    result.files_loaded = report.filesLoaded;
+    result.entries = report.entries;
+    result.file_names = std::move(report.loadedFiles);
+    result.warnings = std::move(report.skipMessages);
+  } catch (const std::exception &e) {
+    result.warnings.push_back(std::string("Accelerator translation patch not loaded: ") + e.what());
+  }
+  return result;
 }
 void Nothing() {}
 bool ConfigurePaths(const SystemPaths &p) {
@@ -126,8 +143,8 @@ void LeaveSafepoint(void *context) { static_cast<GameContext *>(context)->Resume
 
 const EngineServices kDefaults = {
     .discover_game = Discover,
-    .load_translation_patch = NoPatch,
-    .clear_translation_table = Nothing,
+    .load_translation_patch = LoadPatch,
+    .clear_translation_table = BVSTranslation::ClearTranslationTable,
     .configure_system_paths = ConfigurePaths,
     .set_open_url_hook = OpenUrlHook,
     .set_symbol_resolver = Resolver,

@@ -2,12 +2,15 @@
 
 #include <mutex>
 
+#include "script/runtime/resources/install_resource_objects.h"
+
 namespace BVSScriptObjects {
 
 void InstallScriptObjects() {
   static std::once_flag installed;
   std::call_once(installed, [] {
     // Each folder's install call goes here, one line each.
+    InstallResourceObjects();
   });
 }
 
