@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +11,10 @@
 #include "../../movenagl/font/fake_font_face.h"
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenaglx/sprite/multiview/mglx_sprite_multi_view.h"
 #include "common/movenaglx/sprite/text/mglx_sprite_text.h"
 #include "sprite/sprite_test_support.h"
+#include "tests/support/golden_png.h"
 
 namespace {
 
@@ -226,6 +229,46 @@ TEST_F(TextSpriteTest, DuplicateRendersItsOwnImage) {
   EXPECT_EQ(text->GetTextStyle().boxAlign, 0x22);
   EXPECT_NE(text->GetTextStyle().font.strFace, sprite.GetTextStyle().font.strFace) << "its own face string";
   EXPECT_DOUBLE_EQ(text->GetParameter().vCenter[0], sprite.GetParameter().vCenter[0]);
+}
+
+// The object records the fuzz target's seeds are: each reads back as its class through the
+// object stream. RUXAL_WRITE_FUZZ_SEEDS=1 writes them into the target's seed corpus.
+TEST_F(TextSpriteTest, ObjectRecordsReadBackAsTheirClass) {
+  MGLSpriteText text;
+  TextStyle style = BoxStyle(0x22);
+  style.decoration.nFlags = 3;
+  text.SetTextStyle(style);
+  text.SetText(SSystem::SString(L"AB C\U0001F600"));
+  MovenaGL::MGLSpriteMultiView multi;
+  ASSERT_EQ(multi.CreateBuffer(16, 8, MovenaGL::formatARGB, 32, 0, false, true, 1), 0);
+  auto *own = BSLCast<MovenaGL::MGLSpriteMultiView::SecondaryBuffer>(multi.GetOwnBuffer());
+  ASSERT_NE(own, nullptr);
+  own->firstAffine = {1, 0, 0, 1, 4, 5};
+  auto *child = new MGLSpriteText();
+  child->SetText(SSystem::SString(L"x"));
+  multi.AddOwnedChild(child);
+  struct SeedRow {
+    const char *name;
+    MovenaGL::MGLObject *object;
+  };
+  const SeedRow rows[] = {{"gen_text", &text}, {"gen_multi_view", &multi}};
+  for (const SeedRow &row : rows) {
+    sprite_test::MemoryStream stream;
+    ASSERT_EQ(MovenaGL::MGLObject::WriteObject(row.object, &stream.file), 0) << row.name;
+    const std::vector<uint8_t> bytes = stream.Written();
+    SSystem::SByteBuffer file;
+    sprite_test::LoadStream(&file, bytes);
+    std::unique_ptr<MovenaGL::MGLObject> back(MovenaGL::MGLObject::ReadObject(&file));
+    ASSERT_NE(back, nullptr) << row.name;
+    EXPECT_EQ(back->GetRuntimeClass(), row.object->GetRuntimeClass()) << row.name;
+    EXPECT_EQ(file.GetPosition(), bytes.size()) << row.name;
+    if (golden_png::RewriteRequested("RUXAL_WRITE_FUZZ_SEEDS")) {
+      std::ofstream out(std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/text_sprite_objects/" + row.name,
+                        std::ios::binary);
+      out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      ASSERT_TRUE(out.good()) << row.name;
+    }
+  }
 }
 
 }  // namespace
