@@ -216,6 +216,22 @@ TEST_F(TextSpriteTest, AShortWriteAnywhereInTheBodyIsReported) {
   }
 }
 
+TEST_F(TextSpriteTest, VeryWideBordersAreDrawnAtABoundedWidth) {
+  MGLSpriteText sprite;
+  TextStyle style = BoxStyle(0);
+  style.decoration.nFlags = MovenaGL::MGLLetteringDecoration::flagBorder;
+  style.decoration.widthBorder = 2000;  // each pixel of border is a pass over the letter
+  style.decoration.rgbaBorder = 0xFF000000;
+  sprite.SetTextStyle(style);
+  sprite.SetText(SSystem::SString(L"AB"));
+  ASSERT_NE(sprite.GetTextImage(), nullptr);
+  MovenaGL::MGLImageBufferInfo info{};
+  ASSERT_EQ(sprite.GetTextImage()->GetImageInfo(&info), 0);
+  EXPECT_LE(info.width, 20u + 2 * 32u + 2u);
+  EXPECT_GE(info.width, 20u + 2 * 32u - 2u);
+  EXPECT_EQ(sprite.GetTextStyle().decoration.widthBorder, 2000u) << "the style keeps what it was given";
+}
+
 TEST_F(TextSpriteTest, DuplicateRendersItsOwnImage) {
   MGLSpriteText sprite;
   sprite.SetTextStyle(BoxStyle(0x22));

@@ -1,5 +1,7 @@
 #include "common/movenaglx/sprite/text/mglx_sprite_text.h"
 
+#include <algorithm>
+
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
@@ -16,6 +18,9 @@ const MGLClassRegistration kTextSpriteRegistration(MGLSpriteText::kClassRecord);
 // The decoration's saved form ends with this many zero bytes.
 constexpr uint32_t kTextSpriteDecorationPadding = 20;
 constexpr uint32_t kTextSpriteNullString = 0xFFFFFFFF;
+// Borders are grown a pixel per pass over the whole letter: wider ones from a saved game or a
+// script are drawn at this width, so a style cannot make one rendering take minutes.
+constexpr uint32_t kTextSpriteWidestBorder = 32;
 
 // UTF-16 to UTF-32 with pairs joined (the face).
 std::wstring TextSpriteJoinedWide(const SSystem::SString &text) {
@@ -189,6 +194,8 @@ void MGLSpriteText::UpdateTextImage() {
   }
   // The copy's face lives here while the layout runs without the lock.
   style.font.strFace = face.c_str();
+  style.decoration.widthBorder = std::min(style.decoration.widthBorder, kTextSpriteWidestBorder);
+  style.decoration.widthBorder2 = std::min(style.decoration.widthBorder2, kTextSpriteWidestBorder);
   if (text.IsEmpty()) {
     {
       SpriteLists::LockScope hold(this, __LINE__);
