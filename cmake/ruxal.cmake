@@ -73,6 +73,14 @@ function(ruxal_test target)
   target_compile_definitions(${target} PRIVATE
     RUXAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RUXAL_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # GoogleTest and the standard library make up most of what a test batch parses: every test
+  # binary shares one precompiled header of them (tests/CMakeLists.txt).
+  if(TARGET ruxal_test_pch)
+    target_precompile_headers(${target} REUSE_FROM ruxal_test_pch)
+    # With a forced header GCC takes each test file for a header and warns about its fixtures
+    # in anonymous namespaces, which is what test files are meant to do.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
   gtest_discover_tests(${target}
     TEST_FILTER ${ARG_DISCOVER_FILTER}
     DISCOVERY_TIMEOUT 60

@@ -1,0 +1,255 @@
+// Sub-form items (scrolling, drawing through their transformation, events reaching inner items)
+// and sprite items (a hosted sprite's events, commands and capture).
+#include <gtest/gtest.h>
+
+#include "common/movenagl/paint/mgl_draw_image_param_list.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
+#include "tests/movenaglx_sprite/form/form_test_support.h"
+
+namespace form_test {
+namespace {
+
+using MovenaGL::MGLDrawImageParamList;
+
+class SubFormTest : public FormTest {
+ protected:
+  // A buffered sub-form showing 100 x 100 of an inner form of 100 x 300.
+  MGLBasicForm::SubForm *ScrollingPanel(MGLBasicForm *outer, bool vertical) {
+    auto *panel = new MGLBasicForm::SubForm();
+    auto *inner = new MGLBasicForm();
+    inner->width = vertical ? 100 : 300;
+    inner->height = vertical ? 300 : 100;
+    panel->SetInnerForm(inner);
+    EXPECT_EQ(panel->CreateBufferImage(100, 100), 0);
+    panel->buffered = true;
+    panel->scrollable = true;
+    panel->vertical = vertical;
+    outer->AddItem(panel, L"panel");
+    return panel;
+  }
+};
+
+TEST_F(SubFormTest, DragAndWheelScrollWithinTheRange) {
+  MGLBasicForm outer;
+  MGLBasicForm::SubForm *panel = ScrollingPanel(&outer, true);
+  auto *bar = new MGLBasicForm::TrackBar();
+  outer.AddItem(bar, L"bar");
+  panel->AttachScrollBar(bar);
+  EXPECT_EQ(bar->GetRange(), 200u);
+
+  const float grab[2] = {50, 60}, up50[2] = {50, 10};
+  EXPECT_TRUE(panel->OnButtonDown(grab, 0));
+  EXPECT_EQ(outer.GetCaptureItem(), panel);
+  panel->OnMouseMove(up50);
+  EXPECT_FLOAT_EQ(panel->scrollOffset[1], 50);
+  EXPECT_TRUE(panel->OnButtonUp(up50, 0));
+  EXPECT_EQ(outer.GetCaptureItem(), nullptr);
+
+  EXPECT_TRUE(panel->OnMouseWheel(up50, 10));  // asks for 370
+  EXPECT_FLOAT_EQ(panel->scrollOffset[1], 200);
+  EXPECT_EQ(bar->GetRange(), 200u);
+  EXPECT_EQ(bar->GetValue(), 200u);
+  EXPECT_EQ(panel->scrollOffset[0], 0);
+
+  // A value from the bar moves the view when the bar reports it to its observers.
+  bar->AddObserver(static_cast<MGLBasicForm::ScrollListener *>(panel));
+  bar->ChangeValue(30);
+  EXPECT_FLOAT_EQ(panel->scrollOffset[1], 30);
+}
+
+TEST_F(SubFormTest, HorizontalPanelScrollsAlongXOnly) {
+  MGLBasicForm outer;
+  MGLBasicForm::SubForm *panel = ScrollingPanel(&outer, false);
+  const float wanted[2] = {80, 60};
+  panel->ScrollTo(wanted);
+  EXPECT_FLOAT_EQ(panel->scrollOffset[0], 80);
+  EXPECT_EQ(panel->scrollOffset[1], 0);
+  const float past[2] = {900, 0};
+  panel->ScrollTo(past);
+  EXPECT_FLOAT_EQ(panel->scrollOffset[0], 200);
+}
+
+TEST_F(SubFormTest, UnbufferedPanelDrawsInnerItemsThroughItsTransformation) {
+  MGLBasicForm outer;
+  auto *panel = new MGLBasicForm::SubForm();
+  auto *inner = new MGLBasicForm();
+  MGLBasicForm::Image *picture = PlacedImage(Solid(10, 10), 5, 0);
+  picture->transparency = 128;
+  inner->AddItem(picture, L"picture");
+  panel->SetInnerForm(inner);
+  panel->margins[0] = 3;
+  panel->position[0] = 100;
+  panel->position[1] = 50;
+  panel->zoom[0] = panel->zoom[1] = 2;
+  panel->transparency = 128;
+  outer.AddItem(panel, L"panel");
+  MGLDrawImageParamList list;
+  outer.DrawItems(&list);
+  ASSERT_EQ(list.GetCount(), 1u);
+  const MovenaGL::MGLPaintParam &entry = list.GetEntries()[0];
+  EXPECT_EQ(entry.nTransparency, 192);
+  EXPECT_FLOAT_EQ(entry.pAffine->a11, 2);
+  EXPECT_FLOAT_EQ(entry.pAffine->a13, 110);  // the margin is not applied without a buffer
+  EXPECT_FLOAT_EQ(entry.pAffine->a23, 50);
+  EXPECT_EQ(list.baseTransparency, 0);
+}
+
+TEST_F(SubFormTest, PointsOnInnerItemsReachThemDirectly) {
+  MGLBasicForm outer;
+  MGLBasicForm::SubForm *panel = ScrollingPanel(&outer, true);
+  auto *ok = new MGLBasicForm::Button();
+  ok->hitTestable = true;
+  ok->SetImageSet(Set({{L"normal", Solid(20, 20)}}));
+  ok->ApplyState(0);
+  ok->position[1] = 60;
+  panel->GetInnerForm()->AddItem(ok, L"ok");
+  const float scroll[2] = {0, 50};
+  panel->ScrollTo(scroll);
+  float local[2];
+  const float onOk[2] = {5, 15};  // inner (5, 65)
+  EXPECT_EQ(outer.FindItemAt(local, onOk), ok);
+  EXPECT_FLOAT_EQ(local[1], 5);
+  const float elsewhere[2] = {50, 80};
+  EXPECT_EQ(outer.FindItemAt(local, elsewhere), panel);
+  EXPECT_FALSE(panel->dragging);
+}
+
+TEST_F(SubFormTest, InnerTrackBarGetsItsRelease) {
+  MGLBasicForm outer;
+  RecordingHost host;
+  outer.SetHostSprite(&host);
+  auto *panel = new MGLBasicForm::SubForm();
+  auto *inner = new MGLBasicForm();
+  auto *bar = new MGLBasicForm::TrackBar();
+  bar->hitTestable = true;
+  bar->width = 200;
+  bar->height = 20;
+  bar->SetImageSet(Set({{L"normal", Solid(40, 20)}}));
+  bar->SelectIndex(0);
+  inner->AddItem(bar, L"bar");
+  panel->SetInnerForm(inner);
+  panel->position[0] = 10;
+  outer.AddItem(panel, L"panel");
+
+  float local[2];
+  const float onThumb[2] = {15, 5};
+  MGLBasicForm::Item *hit = outer.FindItemAt(local, onThumb);
+  ASSERT_EQ(hit, bar);
+  hit->OnButtonDown(local, 0);
+  EXPECT_EQ(inner->GetCaptureItem(), bar);
+  EXPECT_EQ(outer.GetCaptureItem(), panel);
+  EXPECT_EQ(host.captures, 1);
+
+  // The host now sends everything to the sub-form, which hands moves and the release on.
+  const float moved[2] = {95, 5};
+  MGLBasicForm::Item *target = outer.FindItemAt(local, moved);
+  ASSERT_EQ(target, panel);
+  target->OnMouseMove(local);
+  EXPECT_EQ(bar->value, 128);
+  EXPECT_TRUE(target->OnButtonUp(local, 0));
+  EXPECT_FALSE(bar->dragging);
+  EXPECT_EQ(inner->GetCaptureItem(), nullptr);
+  EXPECT_EQ(outer.GetCaptureItem(), nullptr);
+  EXPECT_GE(host.releases, 1);
+}
+
+// The premultiplied BGRA word of one pixel.
+uint32_t SubFormPixel(MovenaGL::MGLImageObject *image, int32_t x, int32_t y) {
+  uint32_t value = 0;
+  EXPECT_EQ(MovenaGL::MGLImage::GetPixel(image, &value, x, y), 0);
+  return value;
+}
+
+TEST_F(SubFormTest, BufferedPanelRendersItsInnerFormOnceItChanged) {
+  MGLBasicForm outer;
+  auto *panel = new MGLBasicForm::SubForm();
+  auto *inner = new MGLBasicForm();
+  inner->width = inner->height = 16;
+  auto *red = PlacedImage(Solid(4, 4, 0xFFFF0000), 0, 0);
+  inner->AddItem(red, L"red");
+  panel->SetInnerForm(inner);
+  panel->margins[0] = 2;
+  panel->margins[1] = 3;
+  ASSERT_EQ(panel->CreateBufferImage(20, 20), 0);
+  panel->buffered = true;
+  MovenaGL::MGLImage *alpha = Solid(20, 20, 0xFFFFFFFF);
+  sprite_test::SetPixelAlpha(alpha, 2, 3, 0);
+  panel->SetAlphaImage(alpha);
+  ASSERT_EQ(panel->CreateMaskedImage(20, 20), 0);
+  panel->masked = true;
+  outer.AddItem(panel, L"panel");
+  ASSERT_TRUE(inner->IsDirty());
+
+  MGLDrawImageParamList list;
+  outer.DrawItems(&list);
+  ASSERT_EQ(list.GetCount(), 1u);
+  EXPECT_EQ(list.GetImages()[0], panel->GetMaskedImage());
+  EXPECT_FALSE(inner->IsDirty());
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 2, 3), 0xFFFF0000u);
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 1, 3), 0u);
+  EXPECT_EQ(SubFormPixel(panel->GetMaskedImage(), 2, 3), 0u);  // hidden by the mask
+  EXPECT_EQ(SubFormPixel(panel->GetMaskedImage(), 5, 6), 0xFFFF0000u);
+
+  // Unchanged, the buffer is not drawn again; a change draws it at the next frame.
+  red->position[0] = 8;
+  list.Reset();
+  outer.DrawItems(&list);
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 2, 3), 0xFFFF0000u);
+  inner->SetDirtyChain();
+  list.Reset();
+  outer.DrawItems(&list);
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 2, 3), 0u);
+  EXPECT_EQ(SubFormPixel(panel->GetBufferImage(), 10, 3), 0xFFFF0000u);
+}
+
+// A sprite that logs the pointer events and can post a command.
+class PointerLogSprite : public MovenaGL::MGLSprite {
+ public:
+  bool OnButtonDown(double, double, uint64_t flags) override {
+    downs.push_back(flags);
+    return true;
+  }
+  bool IsHitSprite(double x, double y) override { return x >= 0 && y >= 0 && x < 10 && y < 10; }
+  std::vector<uint64_t> downs;
+};
+
+TEST_F(SubFormTest, SpriteItemForwardsButtonsAndRelaysCommandsToTheTopHost) {
+  MGLBasicForm outer;
+  RecordingHost host;
+  outer.SetHostSprite(&host);
+  auto *panel = new MGLBasicForm::SubForm();
+  auto *inner = new MGLBasicForm();
+  auto *item = new MGLBasicForm::Sprite();
+  auto *sprite = new PointerLogSprite();
+  item->SetSprite(sprite);
+  item->position[0] = 20;
+  inner->AddItem(item, L"text");
+  panel->SetInnerForm(inner);
+  outer.AddItem(panel, L"panel");
+
+  const float point[2] = {1, 1};
+  for (uint32_t button : {0u, 1u, 2u}) item->OnButtonDown(point, button);
+  EXPECT_EQ(sprite->downs, (std::vector<uint64_t>{0, 0x10000, 0x20000}));
+  const float onSprite[2] = {25, 5}, offSprite[2] = {5, 5};
+  EXPECT_TRUE(item->IsHitAt(onSprite));
+  EXPECT_FALSE(item->IsHitAt(offSprite));
+
+  EXPECT_TRUE(sprite->PostCommand(L"link", 3, 4, 5, true));
+  EXPECT_EQ(host.received, (std::vector<PostedCommand>{{L"link", 3, 4, 5, true}}));
+  EXPECT_TRUE(host.posted.empty());
+
+  sprite->SetMouseCapture();
+  EXPECT_EQ(inner->GetCaptureItem(), item);
+  EXPECT_EQ(outer.GetCaptureItem(), panel);
+  sprite->ReleaseMouseCapture();
+  EXPECT_EQ(outer.GetCaptureItem(), nullptr);
+
+  // A replaced sprite is deleted; the new one is hosted.
+  item->SetSprite(new PointerLogSprite());
+  EXPECT_NE(item->GetSprite(), sprite);
+  EXPECT_EQ(item->GetSprite()->GetParent(), item->GetStubSprite());
+}
+
+}  // namespace
+}  // namespace form_test

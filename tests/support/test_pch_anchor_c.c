@@ -1,0 +1,1 @@
+/* Anchor of the C side of the shared test precompiled header. */
