@@ -11,9 +11,18 @@
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_blend_alpha.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_transparency_drawer.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "common/movenaglx/sprite/image/mglx_sprite_animator.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_frame.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_list.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_mouse_scroller.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_progress_bar.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_rectangle.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_scroll_bar.h"
 #include "system/file/s_byte_buffer.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
@@ -28,7 +37,13 @@ const BSLClassRecord *const kSpriteFuzzClasses[] = {
     &MovenaGL::MGLSprite::Action::kClassRecord, &MovenaGL::MGLSpriteAction::kClassRecord,
     &MovenaGL::MGLSpriteCameraAction::kClassRecord, &MovenaGL::MGLSprite::Imager::kClassRecord,
     &MovenaGL::MGLSpriteAnimator::kClassRecord, &MovenaGL::MGLSprite::Buffer::kClassRecord,
-    &MovenaGL::MGLSpriteFormed::kClassRecord};
+    &MovenaGL::MGLSpriteFormed::kClassRecord, &MovenaGL::MGLSpriteFormFramed::kClassRecord,
+    &MovenaGL::MGLSpriteFilterTransparencyDrawer::kClassRecord, &MovenaGL::MGLSpriteFilterBlendAlpha::kClassRecord,
+    &MovenaGL::MGLSpriteFilterTone::kClassRecord, &MovenaGL::MGLSpriteRectangle::kClassRecord,
+    &MovenaGL::MGLSpriteRectangle::MGLRectDrawer::kClassRecord, &MovenaGL::MGLSpriteFrame::kClassRecord,
+    &MovenaGL::MGLSpriteScrollBar::kClassRecord, &MovenaGL::MGLSpriteProgressBar::kClassRecord,
+    &MovenaGL::MGLSpriteMenuList::kClassRecord, &MovenaGL::MGLSpriteMouseScroller::kClassRecord,
+    &MovenaGL::MGLSpriteMouseScrollerListener::kClassRecord};
 
 }  // namespace
 

@@ -58,6 +58,7 @@ S3DRenderContextInterface *mglxCreateSpriteRenderContext(int32_t mode) {
 }
 
 void mglxSetSpriteBufferLoadLimit(uint64_t bytes) { g_bufferLoadLimit.store(bytes); }
+uint64_t mglxGetSpriteBufferLoadLimit() { return g_bufferLoadLimit.load(); }
 
 BSL_IMPLEMENT_CREATABLE_CLASS(MGLSprite::Buffer, "MovenaGL::MGLSprite::Buffer", CreatePlainSpriteBuffer, MGLObject)
 

@@ -19,6 +19,7 @@ S3DRenderContextInterface *mglxCreateSpriteRenderContext(int32_t mode);
 
 // The largest image (in bytes) a buffer read from a saved game may create; 64 MiB unless set.
 void mglxSetSpriteBufferLoadLimit(uint64_t bytes);
+uint64_t mglxGetSpriteBufferLoadLimit();
 
 class MGLSprite::Buffer : public MGLObject {
   BSL_DECLARE_RUNTIME_CLASS(Buffer)

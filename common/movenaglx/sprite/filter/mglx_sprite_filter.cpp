@@ -1,6 +1,7 @@
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/object/mgl_class_registry.h"
@@ -13,6 +14,14 @@ namespace {
 BSLObject *CreatePlainSpriteFilter() { return new MGLSpriteFilter(); }
 
 const MGLClassRegistration kSpriteFilterRegistration(MGLSpriteFilter::kClassRecord);
+
+// lroundf of the value, held to the 32-bit range (NaN gives 0).
+int32_t FilterSaturatedRound(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(std::lroundf(value));
+}
 
 }  // namespace
 
@@ -31,11 +40,13 @@ MGLSpriteFilter::~MGLSpriteFilter() {
 
 MGLObject *MGLSpriteFilter::Duplicate() { return new MGLSpriteFilter(*this); }
 
+// The matrix and both effective parameters; 1 when the stream took fewer bytes.
 int32_t MGLSpriteFilter::SaveObject(SSystem::SFileInterface *stream) {
-  for (float v : matrix_) SpriteStream::WriteValue(stream, v);
-  SpriteStream::WriteValue(stream, param1_);
-  SpriteStream::WriteValue(stream, param2_);
-  return 0;
+  bool whole = true;
+  for (float v : matrix_) whole = SpriteStream::WriteValue(stream, v) && whole;
+  whole = SpriteStream::WriteValue(stream, param1_) && whole;
+  whole = SpriteStream::WriteValue(stream, param2_) && whole;
+  return whole ? 0 : 1;
 }
 
 int32_t MGLSpriteFilter::LoadObject(SSystem::SFileInterface *stream) {
@@ -73,8 +84,8 @@ void MGLSpriteFilter::MapFilterParameters(int32_t p, int32_t q) {
   const float fp = static_cast<float>(p), fq = static_cast<float>(q);
   const float a = matrix_[0] * fp + matrix_[2] * fq + matrix_[4];
   const float b = matrix_[1] * fp + matrix_[3] * fq + matrix_[5];
-  param1_ = std::isfinite(a) && std::fabs(a) < 2.0e9f ? static_cast<int32_t>(std::lroundf(a)) : 0;
-  param2_ = std::isfinite(b) && std::fabs(b) < 2.0e9f ? static_cast<int32_t>(std::lroundf(b)) : 0;
+  param1_ = FilterSaturatedRound(a);
+  param2_ = FilterSaturatedRound(b);
 }
 
 void MGLSpriteFilter::OnTimer(MGLSprite *sprite, uint32_t elapsed) {

@@ -12,6 +12,8 @@
 
 #include "common/movenagl/resource/mgl_resource_manager.h"
 #include "common/movenaglx/sprite/widget/mglx_skin_image_slot.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_progress_bar.h"
+#include "common/movenaglx/sprite/widget/mglx_sprite_scroll_bar.h"
 #include "system/file/s_byte_buffer.h"
 #include "system/thread/s_critical_section.h"
 #include "system/xml/s_xml_document.h"
@@ -127,6 +129,10 @@ class MGLSkinManager : public MGLResourceManager {
   // ":RECT(x,y,width,height)". 0 when the image was found (the clip set only when all four
   // numbers were read and the size is positive); 1 when not (the slot is left empty).
   int32_t ResolveImageSource(MGLSkinImageSlot *slot, const wchar_t *text);
+  // Bar style elements read into a bar's skin record; what a style leaves out keeps the
+  // record's value (widget/mglx_widget_skin_items.cpp).
+  void ReadScrollBarStyle(MGLSpriteScrollBar::Skin *skin, const SSystem::SXMLDocument *style);
+  void ReadProgressBarStyle(MGLSpriteProgressBar::Skin *skin, const SSystem::SXMLDocument *style);
   // The audio player of the name moved into the system volume line (the buttons' sounds),
   // or null.
   MGLAudioPlayer *GetSystemSound(const wchar_t *name);

@@ -1,0 +1,182 @@
+// The formed sprite with a basic form of item doubles: ids that name form items before child
+// sprites, the pointer taken by items first, the wheel in notches, the first item drawn last
+// and hit first, and the timer's redraw of a changed form.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/movenaglx/sprite/form/mglx_basic_form.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
+#include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
+#include "sprite/sprite_test_support.h"
+
+namespace {
+
+using MovenaGL::MGLBasicForm;
+using MovenaGL::MGLSpriteFormed;
+
+// An item over the rectangle (x, y, width, height) that logs what reaches it.
+class FormItemDouble : public MGLBasicForm::Item {
+ public:
+  FormItemDouble(std::string tag, std::vector<std::string> *log, MovenaGL::MGLImageObject *image)
+      : tag_(std::move(tag)), log_(log), image_(image) {}
+  void Draw(MovenaGL::MGLDrawImageParamList *list) override {
+    MovenaGL::MGLPaintParam param{};
+    param.ptPaintX = x;
+    list->AddImage(param, image_, nullptr);
+  }
+  bool Update(uint32_t) override { return changeOnUpdate; }
+  bool IsHitAt(const float point[2]) override {
+    log_->push_back(tag_ + ".hit?");
+    return point[0] >= x && point[0] < x + width && point[1] >= y && point[1] < y + height;
+  }
+  void OnMouseMove(const float[2]) override { log_->push_back(tag_ + ".move"); }
+  void OnMouseLeave() override { log_->push_back(tag_ + ".leave"); }
+  bool OnMouseWheel(const float[2], float delta) override {
+    log_->push_back(tag_ + ".wheel" + std::to_string(delta));
+    return true;
+  }
+  bool OnButtonDown(const float[2], uint32_t button) override {
+    log_->push_back(tag_ + ".down" + std::to_string(button));
+    return true;
+  }
+  uint32_t GetValue() override { return value; }
+  void SetValue(uint32_t newValue) override { value = newValue; }
+  uint32_t value = 7;
+  bool changeOnUpdate = false;
+
+ private:
+  std::string tag_;
+  std::vector<std::string> *log_;
+  MovenaGL::MGLImageObject *image_;
+};
+
+class RecordingChildSprite : public MovenaGL::MGLSprite {
+ public:
+  std::vector<int32_t> scrollPositions;
+  int moves = 0;
+  void SetScrollPos(int32_t position, int32_t) override { scrollPositions.push_back(position); }
+  bool OnMouseMove(double x, double y, uint64_t flags) override {
+    ++moves;
+    return MGLSprite::OnMouseMove(x, y, flags);
+  }
+};
+
+class FormedWithForm : public sprite_test::SpriteTest {
+ protected:
+  void SetUp() override {
+    SpriteTest::SetUp();
+    imageA_.reset(sprite_test::MakeSolidImage(2, 2, 0xFFFF0000));
+    imageB_.reset(sprite_test::MakeSolidImage(2, 2, 0xFF0000FF));
+    auto *form = new MGLBasicForm();
+    first_ = new FormItemDouble("first", &log_, imageA_.get());
+    first_->x = 0;
+    first_->y = 0;
+    first_->width = first_->height = 20;
+    second_ = new FormItemDouble("second", &log_, imageB_.get());
+    second_->x = 10;
+    second_->y = 10;
+    second_->width = second_->height = 20;
+    form->AddItem(first_, L"first");
+    form->AddItem(second_, L"second");
+    formed_.SetForm(form);
+    child_ = new RecordingChildSprite();
+    child_->SetId(SSystem::SString(L"first"));
+    child_->SetClickableRect(0, 0, 100, 100);
+    formed_.AddOwnedChild(child_);
+  }
+
+  std::vector<std::string> log_;
+  std::unique_ptr<MovenaGL::MGLImage> imageA_, imageB_;
+  FormItemDouble *first_ = nullptr;
+  FormItemDouble *second_ = nullptr;
+  RecordingChildSprite *child_ = nullptr;
+  MGLSpriteFormed formed_;
+};
+
+TEST_F(FormedWithForm, IdsReachTheFormItemAndTheChild) {
+  formed_.SetSpriteScrollPos(L"first", -5, 0);
+  EXPECT_EQ(first_->value, 0u) << "the item gets the larger of the value and 0";
+  EXPECT_EQ(child_->scrollPositions, std::vector<int32_t>{-5}) << "the child gets the value itself";
+  EXPECT_EQ(formed_.GetSpriteScrollPos(L"\\first", 0), 0) << "a leading backslash is skipped";
+
+  formed_.SetSpriteVisible(L"first", false);
+  EXPECT_FALSE(first_->visible);
+  EXPECT_FALSE(child_->IsVisible());
+  first_->visible = true;
+  EXPECT_TRUE(formed_.IsSpriteVisible(L"first")) << "the form item answers";
+  EXPECT_TRUE(formed_.GetForm()->IsDirty());
+
+  formed_.SetSpriteTransparency(L"second", 99);
+  EXPECT_EQ(formed_.GetSpriteTransparency(L"second"), 99);
+  EXPECT_EQ(formed_.GetSpriteTransparency(L"nothing"), 0);
+
+  MovenaGL::MGLSpriteRect rect{0, 0, -1, -1};
+  ASSERT_TRUE(formed_.GetSpriteRectangle(L"second", &rect));
+  EXPECT_EQ(rect.left, 9);
+  EXPECT_EQ(rect.right, 30);
+}
+
+TEST_F(FormedWithForm, SpriteItemWithoutSpriteTakesTheTextAndStops) {
+  auto *item = new MGLBasicForm::Sprite();
+  formed_.GetForm()->AddItem(item, L"label");
+  auto *child = new MovenaGL::MGLSprite();
+  child->SetId(SSystem::SString(L"label"));
+  formed_.AddOwnedChild(child);
+  formed_.SetSpriteText(L"label", SSystem::SString(L"hello"));
+  EXPECT_EQ(formed_.GetSpriteText(L"label").GetLength(), 0u);
+}
+
+TEST_F(FormedWithForm, ItemsTakeThePointerFirst) {
+  EXPECT_TRUE(formed_.OnMouseMove(5, 5, 0));
+  EXPECT_EQ(child_->moves, 0) << "an item under the pointer swallows the move";
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "first.move"), log_.end());
+  log_.clear();
+  EXPECT_TRUE(formed_.OnMouseWheel(15, 15, 256, 0));
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "first.wheel1.000000"), log_.end())
+      << "the first item takes the overlap; 256 is one notch";
+  log_.clear();
+  EXPECT_TRUE(formed_.OnButtonDown(25, 25, 0x20000));
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "second.down2"), log_.end());
+  formed_.OnMouseLeave(0);
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "second.leave"), log_.end());
+  log_.clear();
+  formed_.OnMouseMove(80, 80, 0);
+  EXPECT_EQ(child_->moves, 1) << "away from the items the children get the move";
+}
+
+TEST_F(FormedWithForm, FirstItemDrawsLastAndHitsFirst) {
+  formed_.PrepareFrame();
+  ASSERT_EQ(formed_.GetDrawList().GetCount(), 2u);
+  EXPECT_EQ(formed_.GetDrawList().GetImages()[1], imageA_.get()) << "the first item is drawn last";
+  log_.clear();
+  formed_.RemoveAllChildren();
+  EXPECT_TRUE(formed_.IsHitSprite(15, 15));
+  ASSERT_FALSE(log_.empty());
+  EXPECT_EQ(log_[0], "first.hit?");
+  EXPECT_EQ(log_.size(), 1u) << "the first hit ends the search";
+  EXPECT_FALSE(formed_.IsHitSprite(50, 50));
+
+  MovenaGL::MGLSpriteRect rect{0, 0, -1, -1};
+  ASSERT_TRUE(formed_.GetRectangle(&rect));
+  EXPECT_EQ(rect.left, -4096);
+}
+
+TEST_F(FormedWithForm, TimerTurnsAChangedFormIntoAWholeRedraw) {
+  MovenaGL::MGLSprite parent;
+  auto *formed = new MGLSpriteFormed();
+  auto *form = new MGLBasicForm();
+  auto *item = new FormItemDouble("tick", &log_, imageA_.get());
+  item->changeOnUpdate = true;
+  form->AddItem(item, L"tick");
+  formed->SetForm(form);
+  parent.AddOwnedChild(formed);
+  formed->OnTimer(16);
+  EXPECT_FALSE(form->IsDirty()) << "the flag is taken";
+  EXPECT_EQ(formed->GetBufferUpdateState(), 2);
+}
+
+}  // namespace
