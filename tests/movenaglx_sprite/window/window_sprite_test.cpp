@@ -73,6 +73,10 @@ TEST_F(WindowSpriteTest, CreationInstallsTheEightInterfacesOnce) {
   MovenaGL::WindowSize size{};
   ASSERT_EQ(sprite.GetDisplaySize(&size), 0);
   EXPECT_EQ(size.width, 320) << "the second creation changed nothing";
+  sprite.EnableSpriteTimer(false);
+  EXPECT_EQ(sprite.GetTimerInterface(), nullptr) << "the tree's timers stop";
+  sprite.EnableSpriteTimer(true);
+  EXPECT_EQ(sprite.GetTimerInterface(), &sprite.GetTreePaintInterface());
   EXPECT_EQ(sprite.CloseDisplay(), 0);
   EXPECT_FALSE(sprite.IsOpen());
 }
