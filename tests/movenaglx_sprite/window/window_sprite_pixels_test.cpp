@@ -1,10 +1,14 @@
 // Real pixels of a window: a 320 x 240 tree (the window's fill colour, a background picture, a
-// character with soft alpha edges, and a badge on the direct layer) painted by the window
+// character with soft alpha edges, a message window -- a Konatu 24 px Japanese line with border
+// and shadow, a link and a glyph half-way through its fade, on a half-transparent panel -- and a
+// badge on the direct layer) painted by the window
 // sprite's own paint interfaces through the window-view framework, once into the paint-buffer
 // render context and once through OpenGL (Mesa, surfaceless EGL) read back, each compared with
-// its golden PNG. The two rasterisers round differently along the scaled character's edges,
-// and the OpenGL path currently lays semi-transparent pixels of premultiplied images over the
-// target darker than the paint buffer does, so each has its own golden.
+// its golden PNG. The two rasterisers round differently along the scaled character's edges, so
+// each has its own golden. Two faults of the OpenGL path show here and are pinned as they are
+// until it is mended: the character's half-transparent rim comes out darker than the paint
+// buffer draws it (its premultiplied colour blended as straight alpha), and the message's glyphs
+// come out misplaced and smeared, so the OpenGL frame leaves the message window out.
 //
 // RUXAL_WRITE_SPRITE_GOLDEN=1 rewrites the golden files.
 #include <gtest/gtest.h>
@@ -21,7 +25,10 @@
 #include "common/movenagl/render/context/mgl_render_context_factory.h"
 #include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
+#include "common/movenagl/font/mgl_font.h"
+#include "common/movenaglx/sprite/message/mglx_sprite_message.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite.h"
+#include "platform/sdl/fonts/opentype_font.h"
 #include "sprite/sprite_test_support.h"
 #include "tests/movenagl/opengl/gl_rig.h"
 #include "tests/support/golden_png.h"
@@ -97,11 +104,48 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     background_.reset(MakeTreeImage(280, 200, TreeBackgroundPixel));
     character_.reset(MakeTreeImage(80, 100, TreeCharacterPixel));
     badge_.reset(sprite_test::MakeSolidImage(24, 16, 0xC0F0F0F0));
-    ASSERT_TRUE(background_ && character_ && badge_);
+    panel_.reset(sprite_test::MakeSolidImage(300, 76, 0xA0101828));
+    ASSERT_TRUE(background_ && character_ && badge_ && panel_);
+    auto bytes = kestrin::platform::sdl::ReadFontFile(L"/usr/share/fonts/truetype/konatu/Konatu.ttf",
+                                                      kestrin::platform::sdl::OpenHostFontFile);
+    ASSERT_NE(bytes, nullptr) << "fonts-konatu is missing (build.sh installs it)";
+    MovenaGL::MGLFont::RegisterFontFace(L"Konatu", new kestrin::platform::sdl::OpenTypeFont(bytes, L"Konatu", false));
+  }
+  void TearDown() override { MovenaGL::MGLFont::ReleaseAllFonts(); }
+
+  // The message window: the panel and, over it, the message with its clock where the last glyph
+  // is half faded in.
+  MGLSprite *MakeMessageWindow() {
+    auto *panel = new MGLSprite();
+    panel->AttachImage(panel_.get(), nullptr);
+    panel->SetPosition(10, 156);
+    auto *message = new MovenaGL::MGLSpriteMessage();
+    MovenaGL::MGLSpriteTextStyle::TextStyle style;
+    style.font = {0, 24, L"Konatu"};
+    style.context.rectWritable = {0, 0, 279, 67};
+    style.decoration.nFlags = MovenaGL::MGLLetteringDecoration::flagBorder | MovenaGL::MGLLetteringDecoration::flagShadow;
+    style.decoration.widthBorder = 1;
+    style.decoration.rgbaBorder = 0xFF202020;
+    style.decoration.rgbaShadow = 0x80000000;
+    style.decoration.ptShadowX = 2;
+    style.decoration.ptShadowY = 2;
+    message->SetTextStyle(style);
+    MovenaGL::MGLSpriteMessage::ViewActionStyle action;
+    action.msecPerChar = 50;
+    action.msecFade = 200;
+    action.vMove[1] = 8;
+    message->SetViewActionStyle(action);
+    message->AddMessageXML(L"\u3053\u3093\u306B\u3061\u306F\u3001\u4E16\u754C\u3002<br/>"
+                           L"<a href=\"http://example.com/\">Link</a> <font body_argb=\"FFFFC040\">\u5B57</font>");
+    message->SetMessageSpeedRatio(256);
+    message->OnTimer(600);  // items start 50 ms apart; the last one at 500
+    message->SetPosition(10, 4);
+    panel->AddOwnedChild(message);
+    return panel;
   }
 
   // The window sprite's tree painted by one frame of its view framework into the target.
-  void PaintTree(MovenaGL::S3DRenderContextInterface *context) {
+  void PaintTree(MovenaGL::S3DRenderContextInterface *context, bool withMessage) {
     auto *producer = new TreeTargetProducer;
     producer->context = context;
     MGLWindowSprite window(producer);
@@ -116,6 +160,7 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     character->SetPosition(170, 130);
     character->SetZoom(1.25, 1.25);
     window.AddOwnedChild(character);
+    if (withMessage) window.AddOwnedChild(MakeMessageWindow());
     auto *badge = new MGLSprite();
     badge->AttachImage(badge_.get(), nullptr);
     badge->SetPosition(288, 8);
@@ -124,6 +169,8 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     window.SetPaintInterface(&window.GetTreePaintInterface());
     window.SetOverlayPaintInterface(static_cast<MovenaGL::MGLPaintInterface *>(&window));
     window.GetViewFramework().ProduceFrame(&window, true, nullptr);
+    // A deferring context still reads the tree's images: finish while they live.
+    EXPECT_EQ(context->Finish(), 0);
     window.GetDirectRoot()->RemoveAllChildren();
     window.RemoveAllChildren();
   }
@@ -170,7 +217,7 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
 
   // The picture is what it says, whatever the golden holds: the fill at the corner, the
   // background, the opaque middle of the character, a rim that is neither, and the badge.
-  static void ExpectTheTree(const std::vector<uint8_t> &rgba) {
+  static void ExpectTheTree(const std::vector<uint8_t> &rgba, bool withMessage) {
     auto at = [&](uint32_t x, uint32_t y) { return &rgba[(size_t{y} * kTreeWidth + x) * 4]; };
     EXPECT_EQ(at(2, 230)[0], 0x18);
     EXPECT_EQ(at(2, 230)[2], 0x50);
@@ -180,9 +227,20 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     EXPECT_NE(rim[0], at(170 + 80, 130)[0]);
     EXPECT_LT(rim[0], 0xD0);
     EXPECT_GE(at(300, 14)[0], 0x80) << "the direct layer's badge over the fill";
+    if (!withMessage) return;
+    // Light glyph bodies on the message's first line, the blue link on its second.
+    int light = 0, blue = 0;
+    for (uint32_t y = 160; y < 192; ++y) {
+      for (uint32_t x = 20; x < 250; ++x) light += at(x, y)[0] > 0xE0 && at(x, y)[1] > 0xE0;
+    }
+    for (uint32_t y = 188; y < 226; ++y) {
+      for (uint32_t x = 20; x < 90; ++x) blue += at(x, y)[2] > 0xC0 && at(x, y)[0] < 0x60;
+    }
+    EXPECT_GT(light, 300) << "the message's first line";
+    EXPECT_GT(blue, 60) << "the link";
   }
 
-  std::unique_ptr<MGLImage> background_, character_, badge_;
+  std::unique_ptr<MGLImage> background_, character_, badge_, panel_;
 };
 
 TEST_F(WindowSpritePixels, PaintBufferContextMatchesItsGolden) {
@@ -191,12 +249,11 @@ TEST_F(WindowSpritePixels, PaintBufferContextMatchesItsGolden) {
   std::unique_ptr<MGLImage> target(sprite_test::MakeSolidImage(kTreeWidth, kTreeHeight, 0));
   ASSERT_TRUE(target);
   ASSERT_EQ(context->AttachTargetImage(target.get(), nullptr, nullptr), 0);
-  PaintTree(context.get());
-  context->Finish();
+  PaintTree(context.get(), true);
   context->DetachTargetImage();
   const std::vector<uint8_t> drawn = ReadTreeRGBA(target.get());
   ASSERT_EQ(drawn.size(), size_t{kTreeWidth} * kTreeHeight * 4);
-  ExpectTheTree(drawn);
+  ExpectTheTree(drawn, true);
   ExpectTreeWithin(drawn, "window_sprite_tree_320.png", "paint buffer");
 }
 
@@ -212,12 +269,11 @@ TEST_F(WindowSpritePixels, OpenGLContextMatchesItsGolden) {
   std::unique_ptr<MGLImage> target(sprite_test::MakeSolidImage(kTreeWidth, kTreeHeight, 0));
   ASSERT_TRUE(target);
   ASSERT_EQ(context->AttachTargetImage(target.get(), nullptr, nullptr), 0);
-  PaintTree(context.get());
-  ASSERT_EQ(context->Finish(), 0);
+  PaintTree(context.get(), false);
   ASSERT_EQ(context->DetachTargetImage(), 0);
   const std::vector<uint8_t> drawn = ReadTreeRGBA(target.get());
   ASSERT_EQ(drawn.size(), size_t{kTreeWidth} * kTreeHeight * 4);
-  ExpectTheTree(drawn);
+  ExpectTheTree(drawn, false);
   ExpectTreeWithin(drawn, "window_sprite_tree_gl_320.png", "OpenGL");
 }
 
