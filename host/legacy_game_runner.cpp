@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/movenaglx/sprite/edit/mglx_legacy_game_mode.h"
 #include "host/engine_services.h"
 #include "host/game_context.h"
 #include "host/legacy_runtime_status.h"
@@ -15,9 +16,12 @@
 #include "script/runtime/image/image_format.h"
 #include "script/runtime/paths/bvs_environment.h"
 #include "script/runtime/paths/mounted_archives.h"
+#include "script/runtime/resources/system_functions.h"
 #include "script/runtime/setup/object_link_lock.h"
 #include "script/runtime/setup/script_limits.h"
 #include "script/runtime/setup/script_runtime.h"
+#include "script/runtime/sprite/legacy_sprite_callback.h"
+#include "script/runtime/sprite/legacy_sprite_settings.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/threads/bvs_thread.h"
 #include "system/file/game_file_miss_log.h"
@@ -132,6 +136,8 @@ struct GameParts {
       LegacyStatus().cached_state.store(end.executionState);
     }
     UnregisterGameContext();
+    // The image goes: callbacks of its sprites fall silent and their context is released.
+    if (image) BVSSpriteObjects::LegacySpriteCallback::ReleaseImage(image.get());
     if (context) {
       context->ReleaseContext(false);
       UnregisterGameContext();
@@ -150,8 +156,10 @@ void ApplyCompatibility(BVSExecutionImage &image) {
   settings.version_zero_layout = version == 0;
   settings.enabled_a = true;
   settings.enabled_b = true;
-  settings.zero_word = 0;
-  settings.compatibility_number = 94;
+  // Older images (no entry address in the header) give their windows a command queue; the
+  // optional-function flag and the save-preview width start over for every game.
+  BVSScriptObjects::ResetSystemObjectDefaults(version == 0);
+  BVSSpriteObjects::ApplySpriteCompatibility(true, version == 0);
   if (version == 0) {
     header.words[4] = 4096;
     header.words[5] = 4096;
@@ -297,6 +305,7 @@ int RunLegacyGame(const wchar_t *argument, const ruxal::launcher::GameLaunchConf
   BVSEnvironment environment;
   environment.AttachEnvironment();
   LogRuntime(2, "Starting traditional Lindrel runtime");
+  MovenaGL::mglxSetLegacyGameMode();
   if (config == nullptr) {
     ReportLegacyError("Missing resolved game configuration");
     return 1;
