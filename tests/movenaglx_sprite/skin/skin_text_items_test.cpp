@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "common/movenaglx/sprite/edit/mglx_sprite_edit.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "common/movenaglx/sprite/text/mglx_sprite_text.h"
+#include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "skin_test_support.h"
 
 namespace {
@@ -54,6 +56,34 @@ TEST_F(SkinTextItemsTest, StaticTextTakesItsBoxFromTheStyleAndTheItem) {
   // Without a box from its style or its own size nothing is built.
   EXPECT_EQ(page->FindSprite(L"none"), nullptr);
   EXPECT_EQ(page->FindSprite(L"own")->GetPriority(), 288);
+}
+
+TEST_F(SkinTextItemsTest, EditTextIsABufferedFocusableBoxOfTheItemsSize) {
+  MovenaGL::MGLSkinManager skin;
+  ASSERT_EQ(skin_test::LoadSkinBytes(
+                skin,
+                skin_test::SkinOf("<skin><declare_style><style id=\"field\"><arrange left=\"4\" top=\"2\"/></style>"
+                                  "</declare_style><page id=\"p\" buffered=\"false\">"
+                                  "<edit_text id=\"e\" style=\"field\" width=\"80\" height=\"16\" text=\"abc\"/>"
+                                  "<edit_text id=\"nosize\" style=\"field\"/>"
+                                  "</page></skin>"),
+                true),
+            0);
+  std::unique_ptr<MovenaGL::MGLSpriteFormed> page(skin.CreateFormedPage(L"p"));
+  ASSERT_NE(page, nullptr);
+  auto *edit = BSLCast<MovenaGL::MGLSpriteEdit>(page->FindSprite(L"e"));
+  ASSERT_NE(edit, nullptr);
+  const MovenaGL::MGLLetteringRect box = edit->GetEditStyle().textStyle.context.rectWritable;
+  EXPECT_EQ(std::vector<int32_t>({box.left, box.top, box.right, box.bottom}), std::vector<int32_t>({4, 2, 83, 17}));
+  ASSERT_NE(edit->GetBuffer(), nullptr);
+  EXPECT_EQ(ImageWidth(&edit->GetBuffer()->image), 80);
+  EXPECT_EQ(ImageHeight(&edit->GetBuffer()->image), 16);
+  const SSystem::SString text = edit->GetText();
+  EXPECT_EQ(std::u16string(text.GetText(), text.GetLength()), u"abc");
+  // The edit is a tab stop by itself, and so its page becomes one.
+  EXPECT_NE(edit->GetUIFlags() & MovenaGL::MGLSprite::uiFocusable, 0u);
+  EXPECT_NE(page->GetUIFlags() & MovenaGL::MGLSprite::uiFocusable, 0u);
+  EXPECT_EQ(page->FindSprite(L"nosize"), nullptr);
 }
 
 }  // namespace
