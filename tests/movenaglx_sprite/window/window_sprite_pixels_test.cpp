@@ -5,10 +5,9 @@
 // sprite's own paint interfaces through the window-view framework, once into the paint-buffer
 // render context and once through OpenGL (Mesa, surfaceless EGL) read back, each compared with
 // its golden PNG. The two rasterisers round differently along the scaled character's edges, so
-// each has its own golden. Two faults of the OpenGL path show here and are pinned as they are
-// until it is mended: the character's half-transparent rim comes out darker than the paint
-// buffer draws it (its premultiplied colour blended as straight alpha), and the message's glyphs
-// come out misplaced and smeared, so the OpenGL frame leaves the message window out.
+// each has its own golden; along the unscaled row through the character's soft rim they agree.
+// The message's glyphs come out misplaced and smeared through OpenGL, a fault of that path pinned
+// as it is until it is mended: the OpenGL frame leaves the message window out.
 //
 // RUXAL_WRITE_SPRITE_GOLDEN=1 rewrites the golden files.
 #include <gtest/gtest.h>
@@ -275,6 +274,16 @@ TEST_F(WindowSpritePixels, OpenGLContextMatchesItsGolden) {
   ASSERT_EQ(drawn.size(), size_t{kTreeWidth} * kTreeHeight * 4);
   ExpectTheTree(drawn, false);
   ExpectTreeWithin(drawn, "window_sprite_tree_gl_320.png", "OpenGL");
+  // The rim's premultiplied colours blend as the paint buffer blends them (multiplied by their
+  // alpha twice, the rim came out up to 57 darker).
+  const std::vector<uint8_t> painted =
+      golden_png::ReadRGBA(std::string(RUXAL_FIXTURE_DIR) + "/images/window_sprite_tree_320.png", kTreeWidth,
+                           kTreeHeight);
+  ASSERT_FALSE(painted.empty());
+  for (uint32_t x = 196; x < 222; ++x) {
+    const size_t at = (size_t{130} * kTreeWidth + x) * 4;
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(drawn[at + c], painted[at + c], 4) << "rim x " << x << " channel " << c;
+  }
 }
 
 }  // namespace
