@@ -168,6 +168,7 @@ TEST_F(SkinPageTest, WindowShowsItsBackgroundInABufferOfTheClipsSize) {
   ASSERT_NE(window->GetBuffer(), nullptr);
   EXPECT_EQ(ImageWidth(&window->GetBuffer()->image), 32);
   EXPECT_EQ(ImageHeight(&window->GetBuffer()->image), 16);
+  EXPECT_EQ(window->GetSkinManager(), &skin_);
   MGLSprite *background = window->FindSprite(L"ID_BG");
   ASSERT_NE(background, nullptr);
   EXPECT_EQ(background->GetPriority(), INT32_MAX);
@@ -219,6 +220,17 @@ TEST_F(SkinPageTest, PageBufferNeedsASizeWhenBuffered) {
     EXPECT_EQ(buffer != nullptr ? ImageHeight(&buffer->image) : -1, row.height) << std::string(id.begin(), id.end());
   }
   std::unique_ptr<MGLSpriteFormed> moved(skin_.CreateFormedPage(L"unbuffered"));
+  EXPECT_EQ(moved->GetSkinManager(), &skin_);
+  {
+    // A page outlives its skin: the reference reads null.
+    auto gone = std::make_unique<MGLSkinManager>();
+    ASSERT_EQ(LoadSkinBytes(*gone, SkinOf("<skin><page id=\"q\" buffered=\"false\"/></skin>"), true), 0);
+    std::unique_ptr<MGLSpriteFormed> page(gone->CreateFormedPage(L"q"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetSkinManager(), gone.get());
+    gone.reset();
+    EXPECT_EQ(page->GetSkinManager(), nullptr);
+  }
   EXPECT_EQ(moved->GetParameter().vDst[0], 12);
   EXPECT_EQ(moved->GetParameter().vDst[1], -7);
 }

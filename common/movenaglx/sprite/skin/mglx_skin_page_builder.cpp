@@ -191,6 +191,9 @@ int32_t MGLSkinManager::SetupPage(MGLSpriteFormed *sprite, SSystem::SXMLDocument
     sprite->SetPosition(static_cast<double>(SkinAttrInt32(*element, L"x", 0)),
                         static_cast<double>(SkinAttrInt32(*element, L"y", 0)));
   }
+  // The page finds its skin again (image names of its children); the reference does not keep
+  // the skin alive and reads null once the skin is gone.
+  sprite->SetSkinManager(this);
   return 0;
 }
 
