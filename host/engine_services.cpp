@@ -10,6 +10,7 @@
 #include "host/legacy_runtime_status.h"
 #include "common/movenagl/audio/mgl_sound_player.h"
 #include "common/movenagl/font/mgl_font.h"
+#include "common/movenaglx/sprite/message/mglx_sprite_message_form_items.h"
 #include "host/plugin_create_options.h"
 #include "launcher/game_discovery.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
@@ -88,6 +89,7 @@ std::string DiscRoot() { return SSystem::GetDiscRoot(); }
 void InitializeEngine() {
   SSystem::InitializeEngine();
   BVSMovena2::InstallGraphicsNatives();
+  MovenaGL::mglxRegisterMessageFormItems();
   BVSScriptObjects::InstallScriptObjects();
 }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }

@@ -18,6 +18,8 @@
 #include "script/runtime/setup/object_link_lock.h"
 #include "script/runtime/setup/script_limits.h"
 #include "script/runtime/setup/script_runtime.h"
+#include "script/runtime/sprite/legacy_sprite_callback.h"
+#include "script/runtime/sprite/legacy_sprite_settings.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/threads/bvs_thread.h"
 #include "system/file/game_file_miss_log.h"
@@ -132,6 +134,8 @@ struct GameParts {
       LegacyStatus().cached_state.store(end.executionState);
     }
     UnregisterGameContext();
+    // The image goes: callbacks of its sprites fall silent and their context is released.
+    if (image) BVSSpriteObjects::LegacySpriteCallback::ReleaseImage(image.get());
     if (context) {
       context->ReleaseContext(false);
       UnregisterGameContext();
@@ -152,6 +156,7 @@ void ApplyCompatibility(BVSExecutionImage &image) {
   settings.enabled_b = true;
   settings.zero_word = 0;
   settings.compatibility_number = 94;
+  BVSSpriteObjects::ApplySpriteCompatibility(true, version == 0);
   if (version == 0) {
     header.words[4] = 4096;
     header.words[5] = 4096;

@@ -250,6 +250,10 @@ class BVSContext : public BVSMovena2Processor::ContextShell, public BVSContextSe
   using SystemObjectFactory = BVSObject *(*)(BVSContext &context, const wchar_t *name);
   static bool InstallSystemObjectFactory(const wchar_t *name, SystemObjectFactory factory);
   static void InstallWindowObjectFactory(SystemObjectFactory factory);
+  // Called by Load before a saved context replaces this context's state (the script sprites
+  // let go of the callback context of the image); installed by the layers above.
+  using LoadHook = void (*)(BVSExecutionImage *image, BVSContext *context);
+  static void InstallLoadHook(LoadHook hook);
 
   // The context a processor state belongs to, or null.
   static BVSContext *FromProcessor(BVSMovena2Processor::Context *processor);

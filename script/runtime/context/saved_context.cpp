@@ -3,6 +3,7 @@
 // stack, the argument array and the object heap), and the object records every body uses for
 // its children. Loading reads everything first and then commits in stages, so references
 // find their targets by owner path only when every root is back.
+#include <atomic>
 #include <cstring>
 
 #include "base/bsl_file_object.h"
@@ -384,6 +385,12 @@ const char *BVSContext::LoadExtension(BSLFileObject *) { return nullptr; }
 
 // ---- loading
 
+namespace {
+std::atomic<BVSContext::LoadHook> g_loadHook{nullptr};
+}  // namespace
+
+void BVSContext::InstallLoadHook(LoadHook hook) { g_loadHook.store(hook); }
+
 void BVSContext::DiscardStateForLoad() {
   BVSGlobal &globals = image->GetWorkingGlobals();
   ObjectList *lists[] = {&arguments.Elements(), &objectStack.Elements(), &globals.Elements()};
@@ -410,6 +417,7 @@ const char *BVSContext::Load(BSLFileObject *source) {
     return result;
   };
   if (image == nullptr) return fail(ResultCode(kResultCodeInvalid));
+  if (const LoadHook hook = g_loadHook.load()) hook(image, this);
 
   ScriptThreadsPaused threads(*this, ScriptThreadsPaused::kLoad);
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "script/runtime/resources/install_resource_objects.h"
+#include "script/runtime/sprite/install_sprite_objects.h"
 
 namespace BVSScriptObjects {
 
@@ -11,6 +12,7 @@ void InstallScriptObjects() {
   std::call_once(installed, [] {
     // Each folder's install call goes here, one line each.
     InstallResourceObjects();
+    BVSSpriteObjects::InstallSpriteObjects();
   });
 }
 

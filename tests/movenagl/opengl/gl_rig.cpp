@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
 #include "system/platform/trace.h"
 #include "system/thread/system_locks.h"
 
@@ -138,6 +140,8 @@ void TestWindow::RunOnRenderThread(std::function<void()> body) {
 
 Rig::Rig() {
   EnsureSystemLocks();
+  MovenaGL::mglGetDefaultImageFormat(&savedImageFormat_, &savedImageDepth_);
+  savedRenderMode_ = MovenaGL::mglDefaultRenderMode.load();
   SDL_Init(SDL_INIT_VIDEO);
   window = new TestWindow;
   producer = new MovenaGL::MGLOpenGLWindowProducer;
@@ -152,6 +156,10 @@ Rig::~Rig() {
   delete producer;
   delete window;
   SDL_Quit();
+  // The producer made OpenGL the process's render default; later tests in this process have no
+  // GL context, so they get the defaults they started with.
+  MovenaGL::mglSetDefaultImageFormat(savedImageFormat_, savedImageDepth_);
+  MovenaGL::mglDefaultRenderMode.store(savedRenderMode_);
 }
 
 bool Rig::RunGL(std::function<void()> body) {

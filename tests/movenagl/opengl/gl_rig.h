@@ -106,6 +106,11 @@ class Rig {
 
   TestWindow *window = nullptr;
   MovenaGL::MGLOpenGLWindowProducer *producer = nullptr;
+
+ private:
+  uint32_t savedImageFormat_ = 0;
+  uint32_t savedImageDepth_ = 0;
+  int32_t savedRenderMode_ = 0;
 };
 
 // Starts the system locks once per process.

@@ -202,6 +202,18 @@ TEST_F(TextStyleTest, CreateTextImagePlacesTheImageAndBoxes) {
   EXPECT_EQ(boxes[2].code, uint32_t{'C'});
   EXPECT_EQ(boxes[2].separator, 1);
 
+  // Borders and shadows are held to what the letterer can draw in reasonable time.
+  TextStyle heavy = style;
+  heavy.decoration.nFlags = 3;
+  heavy.decoration.widthBorder = 1u << 30;
+  heavy.decoration.rgbaBorder = 0xFF000000;
+  heavy.decoration.ptShadowX = 1 << 30;
+  heavy.decoration.rgbaShadow = 0xFF000000;
+  std::unique_ptr<MovenaGL::MGLImage> bounded(MGLSpriteTextStyle::CreateTextImage(offset, heavy, L"A", nullptr));
+  ASSERT_NE(bounded, nullptr);
+  ASSERT_EQ(bounded->GetImageInfo(&info), 0);
+  EXPECT_EQ(info.width, 10u + 2 * 32 + 256);
+
   // Nothing visible: no image, no boxes.
   for (const wchar_t *text : {L"", L"   ", static_cast<const wchar_t *>(nullptr)}) {
     boxes.resize(2);

@@ -35,7 +35,7 @@ bool TextStyleUnitsEqual(const SSystem::SString &text, uint32_t start, uint32_t 
   return word[i] == 0;
 }
 
-int32_t ParseBoxAlign(const SSystem::SString &text) {
+int32_t ParseTextStyleBoxAlign(const SSystem::SString &text) {
   static constexpr struct {
     const char16_t *word;
     int32_t value;
@@ -62,9 +62,9 @@ int32_t TextStyleInt(const SSystem::SXMLDocument *element, const wchar_t *name, 
   return TextStyleSaturate(element->GetAttrIntegerLiteral(name, current));
 }
 
-void ReadArrange(MGLSpriteTextStyle::TextStyle &style, const SSystem::SXMLDocument *arrange) {
+void ReadTextStyleArrange(MGLSpriteTextStyle::TextStyle &style, const SSystem::SXMLDocument *arrange) {
   if (const SSystem::SString *boxAlign = arrange->FindAttrText(L"box_align")) {
-    style.boxAlign = ParseBoxAlign(*boxAlign);
+    style.boxAlign = ParseTextStyleBoxAlign(*boxAlign);
   }
   if (const SSystem::SString *align = arrange->FindAttrText(L"align")) {
     static constexpr struct {
@@ -103,6 +103,15 @@ MGLLetteringContext MGLSpriteTextStyle::DefaultLetteringContext() {
   return context;
 }
 
+MGLLetteringDecoration MGLSpriteTextStyle::BoundDecoration(const LetteringDecoration &decoration) {
+  LetteringDecoration bounded = decoration;
+  bounded.widthBorder = std::min(bounded.widthBorder, kMaxBorderWidth);
+  bounded.widthBorder2 = std::min(bounded.widthBorder2, kMaxBorderWidth);
+  bounded.ptShadowX = std::clamp(bounded.ptShadowX, -kMaxShadowOffset, kMaxShadowOffset);
+  bounded.ptShadowY = std::clamp(bounded.ptShadowY, -kMaxShadowOffset, kMaxShadowOffset);
+  return bounded;
+}
+
 uint32_t MGLSpriteTextStyle::ReadStyleColor(const SSystem::SXMLDocument *element, uint32_t current) {
   const uint32_t alpha = current >> 24;
   const uint32_t rgb = static_cast<uint32_t>(element->GetAttrIntegerLiteral(L"color", current & 0xFFFFFF)) & 0xFFFFFF;
@@ -119,7 +128,7 @@ uint32_t MGLSpriteTextStyle::ReadStyleColor(const SSystem::SXMLDocument *element
 void MGLSpriteTextStyle::ReadTextStyle(TextStyle &style, SSystem::SString &face, const SSystem::SXMLDocument *element) {
   if (element == nullptr) return;
   if (const SSystem::SXMLDocument *arrange = element->FindElement(SSystem::SXMLDocument::xmlTag, L"arrange")) {
-    ReadArrange(style, arrange);
+    ReadTextStyleArrange(style, arrange);
   }
   if (const SSystem::SXMLDocument *font = element->FindElement(SSystem::SXMLDocument::xmlTag, L"font")) {
     ReadFontStyle(style.font, face, font);
@@ -220,7 +229,8 @@ MGLImage *MGLSpriteTextStyle::CreateTextImage(int32_t offset[2], const TextStyle
     if (boxes != nullptr) boxes->clear();
     return nullptr;
   }
-  letterer.DecorateLetters(&style.decoration, 0, -1);
+  const LetteringDecoration decoration = BoundDecoration(style.decoration);
+  letterer.DecorateLetters(&decoration, 0, -1);
   const MGLLetter *letter = letterer.GetLetter(0);
   if (letter == nullptr || letter->image == nullptr) return nullptr;
   if (offset != nullptr) {

@@ -69,6 +69,13 @@ class MGLSpriteTextStyle {
   static MGLImage *CreateTextImage(int32_t offset[2], const TextStyle &style, const wchar_t *text,
                                    std::vector<MGLLetterBox> *boxes = nullptr);
 
+  // What a decoration may ask of the letterer: each border pass costs a pass over the whole
+  // glyph, so borders wider than this and shadows further away than kMaxShadowOffset are held
+  // there before drawing (scripts and saved games set them freely).
+  static constexpr uint32_t kMaxBorderWidth = 32;
+  static constexpr int32_t kMaxShadowOffset = 256;
+  static LetteringDecoration BoundDecoration(const LetteringDecoration &decoration);
+
   // The colour step of the XML form: `color` and `transparency` of the element over the
   // current colour, stored premultiplied by the opacity.
   static uint32_t ReadStyleColor(const SSystem::SXMLDocument *element, uint32_t current);

@@ -1,0 +1,18 @@
+#include "script/runtime/sprite/install_sprite_objects.h"
+
+#include "script/runtime/context/bvs_context.h"
+#include "script/runtime/sprite/bvs_sprite.h"
+#include "script/runtime/sprite/legacy_sprite_callback.h"
+
+namespace BVSSpriteObjects {
+
+namespace {
+BVSObject *CreateScriptSprite(BVSContext &, const wchar_t *) { return BVSSprite::CreateWithCallbackNative(); }
+}  // namespace
+
+void InstallSpriteObjects() {
+  BVSContext::InstallSystemObjectFactory(L"Sprite", &CreateScriptSprite);
+  BVSContext::InstallLoadHook(&LegacySpriteCallback::DiscardExecution);
+}
+
+}  // namespace BVSSpriteObjects

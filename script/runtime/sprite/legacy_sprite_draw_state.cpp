@@ -1,0 +1,79 @@
+#include "script/runtime/sprite/legacy_sprite_draw_state.h"
+
+#include <algorithm>
+
+#include "common/movenaglx/sprite/action/mglx_sprite_action.h"
+#include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
+#include "script/runtime/sprite/bvs_sprite.h"
+#include "script/runtime/sprite/sprite_system_lock.h"
+
+namespace BVSSpriteObjects {
+
+LegacyAction *RunningLegacyAction(LegacySpriteDrawState &state) {
+  MovenaGL::MGLSprite::Action *running = state.runningAction.Get();
+  return running != nullptr && running == state.running ? state.running : nullptr;
+}
+
+void ApplyLegacyZScale(MovenaGL::MGLSprite *native, const LegacySpriteDrawState &state) {
+  if (native == nullptr) return;
+  if (!state.legacyFlagsSet || (state.legacyFlags & 0x8000) == 0) {
+    native->SetPerspectiveScale(0.0);
+    return;
+  }
+  native->SetPerspectiveScale(std::max(state.zScale, 1e-9));
+  MovenaGL::MGLSprite *parent = native->GetParent();
+  if (parent != nullptr && parent->GetVirtualCamera() == nullptr) PrepareLegacyProjection(parent);
+}
+
+void PrepareLegacyProjection(MovenaGL::MGLSprite *native) {
+  if (native == nullptr || native->GetVirtualCamera() != nullptr) return;
+  int32_t width = 0;
+  int32_t height = 0;
+  MovenaGL::MGLImageBufferInfo info = {};
+  MovenaGL::MGLImageObject *image = native->GetImage();
+  if (image != nullptr && image->GetImageInfo(&info) == 0) {
+    width = static_cast<int32_t>(info.width);
+    height = static_cast<int32_t>(info.height);
+  }
+  const float screen[3] = {static_cast<float>(width) / 2.0f, static_cast<float>(height) / 2.0f,
+                           static_cast<float>(std::min(width, height))};
+  native->SetProjectionScreen(screen, 1.0, 1.0);
+  const double camera[3] = {0, 0, 0};
+  const double target[3] = {0, 0, 1};
+  native->SetVirtualCamera(camera, target);
+}
+
+}  // namespace BVSSpriteObjects
+
+std::shared_ptr<BVSSpriteObjects::LegacySpriteDrawState> BVSSprite::GetDrawState() {
+  if (!drawState_) drawState_ = std::make_shared<BVSSpriteObjects::LegacySpriteDrawState>();
+  return drawState_;
+}
+
+void BVSSprite::ReleaseDrawing(bool keepTone) {
+  (void)keepTone;  // no tone filter can be attached yet: nothing is kept
+  BVSSpriteObjects::SpriteSystemLockHold hold;
+  if (native_ != nullptr) {
+    {
+      MovenaGL::SpriteLists::LockScope lock(native_, 4440);
+      native_->SetImager(nullptr);
+    }
+    {
+      MovenaGL::SpriteLists::LockScope lock(native_, 5504);
+      native_->RemoveAllActions();
+    }
+  }
+  std::shared_ptr<BVSSpriteObjects::LegacySpriteDrawState> state = drawState_;
+  drawState_.reset();
+  if (state && state->image && native_ != nullptr && native_->GetImage() == state->image.get()) {
+    native_->AttachImage(nullptr, nullptr);
+  }
+}
+
+double BVSSprite::GetCoordinateScale() {
+  BVSSpriteObjects::SpriteSystemLockHold hold;
+  if (drawState_ && drawState_->legacyFlagsSet && (drawState_->legacyFlags & 0x40) != 0) {
+    return 65536.0;
+  }
+  return 1.0;
+}

@@ -1,0 +1,54 @@
+// The drawing state the legacy script sprite has and the native sprite has not: the image
+// taken from a Resource, the blend degree, the legacy drawing flags and colours of the last
+// SpriteParam, the z scale and the 3D view camera. Made on first use, held by the script
+// sprite, read and written under the system lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "common/movenagl/image/mgl_image.h"
+#include "common/movenaglx/sprite/core/mglx_sprite.h"
+#include "script/runtime/sprite/legacy_action.h"
+#include "script/runtime/sprite/legacy_animator.h"
+#include "system/object/s_smart_reference.h"
+
+namespace BVSSpriteObjects {
+
+struct LegacySpriteDrawState {
+  LegacySpriteDrawState() = default;
+  LegacySpriteDrawState(const LegacySpriteDrawState &) = delete;
+  LegacySpriteDrawState &operator=(const LegacySpriteDrawState &) = delete;
+
+  // The image AttachImage took from a Resource (one frame, or all frames when animated).
+  std::unique_ptr<MovenaGL::MGLImage> image;
+  // The animator made when AttachImage animates all frames; the native sprite owns it.
+  SSystem::SSmartReference<LegacyAnimator> animator;
+  int32_t blendDegree = 0;
+  // The action being composed until BeginActivation.
+  LegacyAction action;
+  // The action BeginActivation gave the native sprite (it owns it); running is valid only
+  // while runningAction still refers to it.
+  SSystem::SSmartReference<MovenaGL::MGLSprite::Action> runningAction;
+  LegacyAction *running = nullptr;
+  bool actionPending = false;
+  uint32_t legacyFlags = 0;
+  uint32_t dimColor = 0;
+  uint32_t lightColor = 0xFFFFFF;
+  bool legacyFlagsSet = false;
+  double zScale = 0.0;
+  bool cameraEnabled = false;
+  double cameraPosition[3] = {0, 0, 0};
+  double cameraTarget[3] = {0, 0, 1024.0};
+  double cameraRoll = 0.0;
+};
+
+// The running LegacyAction of a draw state, or null.
+LegacyAction *RunningLegacyAction(LegacySpriteDrawState &state);
+
+// Applies the 3D z scaling of the last SpriteParam to the native sprite.
+void ApplyLegacyZScale(MovenaGL::MGLSprite *native, const LegacySpriteDrawState &state);
+// Gives a native sprite a default projection and camera when it has no 3D view record yet.
+void PrepareLegacyProjection(MovenaGL::MGLSprite *native);
+
+}  // namespace BVSSpriteObjects

@@ -1,0 +1,32 @@
+// The letter boxes of the text a sprite shows, for the host's text layout export: at most 2,048
+// boxes per native sprite, a vertical-writing flag and a revision the host compares. Kept per
+// native sprite beside the sprite core and changed under the system lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/movenagl/text/mgl_letterer.h"
+
+namespace MovenaGL {
+class MGLSprite;
+}
+
+namespace BVSSpriteObjects {
+
+struct LegacySpriteTextLayout {
+  static constexpr uint32_t kMaxBoxes = 2048;
+  std::vector<MovenaGL::MGLLetterBox> boxes;
+  bool vertical = false;
+  uint32_t revision = 0;
+};
+
+// The layout of a native sprite; made when create is set, else null when it has none.
+LegacySpriteTextLayout *FindSpriteTextLayout(const MovenaGL::MGLSprite *native, bool create);
+// Forgets a native sprite's layout (the sprite goes away).
+void EraseSpriteTextLayout(const MovenaGL::MGLSprite *native);
+// Removes the boxes whose centres lie in [left, right] x [top, bottom]; true when any went.
+bool RemoveCoveredLetterBoxes(const MovenaGL::MGLSprite *native, float left, float top, float right,
+                              float bottom);
+
+}  // namespace BVSSpriteObjects

@@ -1,0 +1,77 @@
+// The forms' message and rich-text items, built through the form parser once registered.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/movenaglx/sprite/form/mglx_basic_form.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_parser.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_track_bar.h"
+#include "common/movenaglx/sprite/message/mglx_sprite_message_form_items.h"
+#include "common/movenaglx/sprite/text/mglx_sprite_smart_text_view.h"
+#include "message/message_test_support.h"
+
+namespace {
+
+using MovenaGL::MGLBasicForm;
+using MovenaGL::MGLBasicFormParser;
+
+class MessageFormItemsTest : public message_test::MessageTest {
+ protected:
+  void TearDown() override {
+    MGLBasicFormParser::RegisterItemBuilder(L"message", nullptr);
+    MGLBasicFormParser::RegisterItemBuilder(L"rich_text", nullptr);
+    MessageTest::TearDown();
+  }
+};
+
+template <class T>
+T *HostedSprite(MGLBasicForm &form, const wchar_t *name) {
+  auto *item = BSLCast<MGLBasicForm::Sprite>(form.FindItem(name));
+  return item != nullptr ? dynamic_cast<T *>(item->GetSprite()) : nullptr;
+}
+
+TEST_F(MessageFormItemsTest, MessageAndRichTextItems) {
+  MovenaGL::mglxRegisterMessageFormItems();
+  SSystem::SXMLDocument document;
+  const SSystem::SXMLDocument *root = message_test::ParseElementText(
+      document,
+      "<tez4_basic_form><styles>"
+      "<message id='talk'><arrange left='0' top='0' width='300' height='100'/><action speed='20'/></message>"
+      "<message id='boxed' buffered='1' width='64' height='32'/>"
+      "<rich_text id='log' width='200' height='80' scroll_bar='bar'><font size='20'/></rich_text>"
+      "</styles><forms><form id='main'>"
+      "<track_bar id='bar'/>"
+      "<any id='m' style='talk'/><any id='b' style='boxed'/><rich_text id='r' style='log'/>"
+      "</form></forms></tez4_basic_form>",
+      L"tez4_basic_form");
+  ASSERT_NE(root, nullptr);
+  MGLBasicFormParser parser;
+  ASSERT_EQ(parser.LoadDocument(root, nullptr), 0);
+  MGLBasicForm form;
+  ASSERT_EQ(parser.BuildForm(&form, L"main", nullptr), 0);
+
+  auto *talk = HostedSprite<MovenaGL::MGLSpriteMessage>(form, L"m");
+  ASSERT_NE(talk, nullptr);
+  EXPECT_EQ(talk->GetStyle().viewAction.msecPerChar, 20);
+  ASSERT_NE(talk->GetAtlas(), nullptr);
+  EXPECT_EQ(talk->GetAtlas()->width, 512);
+  EXPECT_EQ(talk->GetAtlas()->height, 128);
+  auto *boxed = HostedSprite<MovenaGL::MGLSpriteMessage>(form, L"b");
+  ASSERT_NE(boxed, nullptr);
+  EXPECT_EQ(boxed->GetAtlas(), nullptr);
+  EXPECT_TRUE(boxed->IsBuffered());
+
+  auto *view = HostedSprite<MovenaGL::MGLSpriteSmartTextView>(form, L"r");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetViewWidth(), 200u);
+  EXPECT_TRUE(view->IsBuffered());
+  EXPECT_EQ(view->GetStyle().font.nSize, 20u);
+  view->SetText(SSystem::SString(L"a&#10;b&#10;c&#10;d&#10;e&#10;f"));
+  view->UpdateScrollBars();
+  auto *bar = BSLCast<MGLBasicForm::TrackBar>(form.FindItem(L"bar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetRange(), static_cast<uint32_t>(view->GetContentHeight() - 80));
+}
+
+}  // namespace
