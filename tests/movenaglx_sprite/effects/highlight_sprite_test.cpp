@@ -2,11 +2,15 @@
 // clock, saved state (round trip, cut bodies, oversized counts) and duplicates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "common/movenaglx/sprite/mesh/mglx_sprite_mesh_highlight.h"
 #include "sprite/sprite_test_support.h"
 
@@ -171,6 +175,57 @@ TEST_F(HighlightSpriteTest, DuplicateKeepsTheMeshShadesWithGouraudAndLosesItsRip
   EXPECT_EQ(copy->GetEffectorCount(), 0u);
   for (const auto &vertex : copy->GetVertices()) EXPECT_EQ(vertex.z, 0.0f);
   delete made;
+}
+
+}  // namespace
+
+namespace {
+
+// The highlight's own pass on the software renderer: a rippled grid is lit where it faces the
+// light, so the picture holds lit pixels that are not all of one brightness.
+TEST_F(HighlightSpriteTest, RippledGridRendersLitPixelsOnTheSoftwareRenderer) {
+  constexpr uint32_t kSize = 64;
+  MovenaGL::MGLImage target, zbuffer;
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = kSize;
+  info.height = kSize;
+  ASSERT_EQ(target.CreateBuffer(&info, 0, 1, 0), 0);
+  info.format = MovenaGL::formatZ;
+  ASSERT_EQ(zbuffer.CreateBuffer(&info, 0, 1, 0), 0);
+  MovenaGL::S3DSoftwareBufferedRenderer renderer;
+  ASSERT_EQ(renderer.AttachTargetImage(&target, &zbuffer, nullptr), 0);
+
+  MGLSpriteWaveHighlight wave;
+  wave.SetMeshGrid(kSize, kSize, 16, 16);
+  wave.SetLightDirection(0.3f, 0.3f, 1.0f);
+  auto *ripple = new MGLSpriteWaveHighlight::WaveEffector();
+  ripple->centreX = kSize / 2;
+  ripple->centreY = kSize / 2;
+  ripple->speed = 4;  // wavelength 32 pixels
+  ripple->amplitude = 6;
+  wave.AddEffector(ripple);
+  wave.OnTimer(0);
+  wave.UpdateBufferImage(-1);
+  wave.Render(&renderer, -1);
+  renderer.DetachTargetImage();
+
+  MovenaGL::MGLImageMemory *block = target.GetImageMemory();
+  ASSERT_NE(block, nullptr);
+  uint32_t lit = 0, brightest = 0, darkest = 0xFFFFFFFFu;
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, block->pixels + y * block->info.pitchLine + 4 * x, 4);
+      const uint32_t level = (pixel & 0xFF) + ((pixel >> 8) & 0xFF) + ((pixel >> 16) & 0xFF);
+      if (level != 0) ++lit;
+      brightest = std::max(brightest, level);
+      darkest = std::min(darkest, level);
+    }
+  }
+  EXPECT_GT(lit, kSize * kSize / 2) << "the grid covers the target";
+  EXPECT_GT(brightest, darkest + 30) << "the ripples show as shading";
 }
 
 }  // namespace
