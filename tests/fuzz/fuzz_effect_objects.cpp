@@ -8,6 +8,7 @@
 
 #include "common/movenagl/object/mgl_object.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_mesh_warp.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
 #include "common/movenaglx/sprite/input/mglx_virtual_input.h"
 #include "common/movenaglx/sprite/mesh/mglx_sprite_mesh_highlight.h"
 #include "common/movenaglx/sprite/movie/mglx_sprite_movie.h"
@@ -18,7 +19,7 @@
 namespace {
 
 const BSLClassRecord *const kEffectFuzzClasses[] = {
-    &MovenaGL::MGLSpriteFilterMeshWarp::kClassRecord, &MovenaGL::MGLSpriteFilterMeshWarp::Effector::kClassRecord,
+    &MovenaGL::MGLSpriteFilterShadingOff::kClassRecord, &MovenaGL::MGLSpriteFilterMeshWarp::kClassRecord, &MovenaGL::MGLSpriteFilterMeshWarp::Effector::kClassRecord,
     &MovenaGL::MGLSpriteMeshHighlight::kClassRecord,  &MovenaGL::MGLSpriteWaveHighlight::kClassRecord,
     &MovenaGL::MGLSpriteWaveHighlight::Effector::kClassRecord,
     &MovenaGL::MGLSpriteWaveHighlight::WaveEffector::kClassRecord, &MovenaGL::MGLSpriteMovie::kClassRecord,
