@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/movenaglx/sprite/edit/mglx_legacy_game_mode.h"
 #include "host/engine_services.h"
 #include "host/game_context.h"
 #include "host/legacy_runtime_status.h"
@@ -15,6 +16,7 @@
 #include "script/runtime/image/image_format.h"
 #include "script/runtime/paths/bvs_environment.h"
 #include "script/runtime/paths/mounted_archives.h"
+#include "script/runtime/resources/system_functions.h"
 #include "script/runtime/setup/object_link_lock.h"
 #include "script/runtime/setup/script_limits.h"
 #include "script/runtime/setup/script_runtime.h"
@@ -154,8 +156,9 @@ void ApplyCompatibility(BVSExecutionImage &image) {
   settings.version_zero_layout = version == 0;
   settings.enabled_a = true;
   settings.enabled_b = true;
-  settings.zero_word = 0;
-  settings.compatibility_number = 94;
+  // Older images (no entry address in the header) give their windows a command queue; the
+  // optional-function flag and the save-preview width start over for every game.
+  BVSScriptObjects::ResetSystemObjectDefaults(version == 0);
   BVSSpriteObjects::ApplySpriteCompatibility(true, version == 0);
   if (version == 0) {
     header.words[4] = 4096;
@@ -302,6 +305,7 @@ int RunLegacyGame(const wchar_t *argument, const ruxal::launcher::GameLaunchConf
   BVSEnvironment environment;
   environment.AttachEnvironment();
   LogRuntime(2, "Starting traditional Lindrel runtime");
+  MovenaGL::mglxSetLegacyGameMode();
   if (config == nullptr) {
     ReportLegacyError("Missing resolved game configuration");
     return 1;

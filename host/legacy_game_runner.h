@@ -35,8 +35,6 @@ struct LegacyCompatibilitySettings {
   bool version_zero_layout = false;
   bool enabled_a = false;
   bool enabled_b = false;
-  std::uint32_t zero_word = 0;
-  std::uint32_t compatibility_number = 0;
 };
 LegacyCompatibilitySettings &LegacyCompatibility();
 

@@ -22,6 +22,7 @@
 #include "tests/script_compiler/support/whole_program.h"
 #include "script/runtime/control/legacy_run_control.h"
 #include "script/runtime/image/image_format.h"
+#include "script/runtime/resources/system_functions.h"
 #include "support/legacy_assembler.h"
 #include "system/platform/system_paths.h"
 #include "system/file/game_file_miss_log.h"
@@ -175,7 +176,7 @@ TEST_F(LegacyGameRunner, MainRunsAndTracesItsArgument) {
   EXPECT_TRUE(Logged(log, "hello-argument"));
   EXPECT_TRUE(Logged(log, "Legacy main returned without uncaught error"));
   EXPECT_GT(LegacyStatus().step_count.load(), 0u);
-  EXPECT_EQ(PDRuxalTez::LegacyCompatibility().compatibility_number, 94u);
+  EXPECT_EQ(BVSScriptObjects::SystemDefaults().savePreviewWidth.load(), 94);
 }
 
 TEST_F(LegacyGameRunner, TwoGamesInOneProcessBothRun) {

@@ -54,21 +54,23 @@ struct ResourceRegistry {
   }
 };
 
-ResourceRegistry &Registry() {
+ResourceRegistry &ResourceRegistryOf() {
   static auto *registry = new ResourceRegistry;
   return *registry;
 }
 
-bool IsValidVolume(double value) { return std::isfinite(value) && !(value < 0.0); }
+bool IsValidResourceVolume(double value) { return std::isfinite(value) && !(value < 0.0); }
 
-SSystem::SEnvironmentInterface *FileOpenerOf(BVSContextServices *context) {
-  BVSExecutionImage *image = context != nullptr ? context->GetImage() : nullptr;
+SSystem::SEnvironmentInterface *ResourceFileOpenerOf(BVSContextServices *context) {
+  // The image of the execution context itself: only a running context has a real one.
+  BVSContext *execution = BVSFile::ExecutionContextOf(context);
+  BVSExecutionImage *image = execution != nullptr ? execution->GetImage() : nullptr;
   BVSMovena2::EnvironmentVM *environment = image != nullptr ? image->GetEnvironmentVM() : nullptr;
   return environment != nullptr ? static_cast<SSystem::SEnvironment *>(environment) : nullptr;
 }
 
 // Takes both media mutexes without risk of deadlock against a thread taking them the other way.
-void LockBoth(std::mutex &own, std::mutex &other) {
+void LockBothMedia(std::mutex &own, std::mutex &other) {
   for (;;) {
     own.lock();
     if (other.try_lock()) return;
@@ -84,7 +86,7 @@ void LockBoth(std::mutex &own, std::mutex &other) {
 }  // namespace
 
 BVSResource::BVSResource() {
-  ResourceRegistry &registry = Registry();
+  ResourceRegistry &registry = ResourceRegistryOf();
   std::lock_guard<std::mutex> hold(registry.mutex);
   registry.members.insert(this);
 }
@@ -96,7 +98,7 @@ BVSResource::~BVSResource() {
   }
   attachment_.SetReference(nullptr, nullptr);
   {
-    ResourceRegistry &registry = Registry();
+    ResourceRegistry &registry = ResourceRegistryOf();
     std::lock_guard<std::mutex> hold(registry.mutex);
     registry.members.erase(this);
   }
@@ -147,12 +149,12 @@ const char *BVSResource::Assign(BVSContextServices *context, BVSObject *source) 
   ReleaseMedia();
   image_ = other->image_;
   imageSource_ = other->imageSource_;
-  LockBoth(mediaMutex_, other->mediaMutex_);
+  LockBothMedia(mediaMutex_, other->mediaMutex_);
   if (other->player_ != nullptr) player_ = ClonePlayerOf(*other->player_);
   other->mediaMutex_.unlock();
   mediaMutex_.unlock();
   fileName_ = other->fileName_;
-  if (context != nullptr && source != nullptr && source != followed) context->ReleaseTemporary(source);
+  if (context != nullptr) context->ReleaseTemporary(source);
   return nullptr;
 }
 
@@ -221,7 +223,7 @@ const char *BVSResource::LoadSound(const wchar_t *path, uint32_t loadOption,
                                    BVSContextServices *context) {
   if (path == nullptr || context == nullptr) return ResourceCode(3);
   auto player = std::make_shared<MovenaGL::MGLAudioPlayer>();
-  if (player->Open(path, 0, FileOpenerOf(context)) != 0) return ResourceCode(1);
+  if (player->Open(path, 0, ResourceFileOpenerOf(context)) != 0) return ResourceCode(1);
   const EWideString name(path);
   ReleaseMedia();
   {
@@ -290,7 +292,7 @@ const char *BVSResource::ReleaseMedia() {
 
 float BVSResource::TotalVolumeFactor() const {
   const uint32_t index = totalVolumeIndex_.load();
-  return index < kTotalVolumeClasses ? Registry().totalVolumes[index].load() : 1.0f;
+  return index < kTotalVolumeClasses ? ResourceRegistryOf().totalVolumes[index].load() : 1.0f;
 }
 
 const char *BVSResource::ApplyVolumeLocked() {
@@ -307,7 +309,7 @@ const char *BVSResource::ApplyVolume() {
 }
 
 const char *BVSResource::SetVolume(float left, float right) {
-  if (!IsValidVolume(left) || !IsValidVolume(right)) return ResourceCode(3);
+  if (!IsValidResourceVolume(left) || !IsValidResourceVolume(right)) return ResourceCode(3);
   std::lock_guard<std::mutex> hold(mediaMutex_);
   volumeLeft_.exchange(left);
   volumeRight_.exchange(right);
@@ -315,13 +317,13 @@ const char *BVSResource::SetVolume(float left, float right) {
 }
 
 float BVSResource::GetTotalVolume(uint32_t index) {
-  return index < kTotalVolumeClasses ? Registry().totalVolumes[index].load() : 1.0f;
+  return index < kTotalVolumeClasses ? ResourceRegistryOf().totalVolumes[index].load() : 1.0f;
 }
 
 const char *BVSResource::SetTotalVolume(uint32_t index, double volume, int32_t *integerResult) {
   *integerResult = 0;
-  if (index >= kTotalVolumeClasses || !IsValidVolume(volume)) return ResourceCode(3);
-  ResourceRegistry &registry = Registry();
+  if (index >= kTotalVolumeClasses || !IsValidResourceVolume(volume)) return ResourceCode(3);
+  ResourceRegistry &registry = ResourceRegistryOf();
   std::lock_guard<std::mutex> hold(registry.mutex);
   registry.totalVolumes[index].store(static_cast<float>(volume));
   for (BVSResource *resource : registry.members) {

@@ -18,7 +18,7 @@ struct EnvelopeWakeList {
   std::set<std::pair<std::mutex *, std::condition_variable *>> waiters;
 };
 
-EnvelopeWakeList &WakeList() {
+EnvelopeWakeList &EnvelopeWakeListOf() {
   static auto *list = new EnvelopeWakeList;
   return *list;
 }
@@ -28,20 +28,20 @@ uint64_t EnvelopeNowNs() { return SDL_GetTicksNS(); }
 }  // namespace
 
 LegacyVolumeEnvelope::LegacyVolumeEnvelope() {
-  EnvelopeWakeList &list = WakeList();
+  EnvelopeWakeList &list = EnvelopeWakeListOf();
   std::lock_guard<std::mutex> hold(list.mutex);
   list.waiters.insert({&stopMutex_, &wake_});
 }
 
 LegacyVolumeEnvelope::~LegacyVolumeEnvelope() {
   Stop();
-  EnvelopeWakeList &list = WakeList();
+  EnvelopeWakeList &list = EnvelopeWakeListOf();
   std::lock_guard<std::mutex> hold(list.mutex);
   list.waiters.erase({&stopMutex_, &wake_});
 }
 
 void LegacyVolumeEnvelope::NotifyClockAdvanced() {
-  EnvelopeWakeList &list = WakeList();
+  EnvelopeWakeList &list = EnvelopeWakeListOf();
   std::lock_guard<std::mutex> hold(list.mutex);
   for (const auto &[mutex, wake] : list.waiters) {
     std::lock_guard<std::mutex> waiter(*mutex);

@@ -60,13 +60,13 @@ uint32_t GetSavedWord(const uint8_t *bytes, size_t offset) {
   return value;
 }
 
-uint32_t FloatBits(float value) {
+uint32_t SavedFloatBits(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, 4);
   return bits;
 }
 
-float BitsFloat(uint32_t bits) {
+float SavedBitsFloat(uint32_t bits) {
   float value;
   std::memcpy(&value, &bits, 4);
   return value;
@@ -81,8 +81,8 @@ void EncodeSavedResource(const SavedResourceRecord &record, uint8_t (&bytes)[36]
   PutSavedWord(bytes, 16, record.startPosition);
   PutSavedWord(bytes, 20, static_cast<uint32_t>(record.endPosition));
   PutSavedWord(bytes, 24, record.loopMode);
-  PutSavedWord(bytes, 28, FloatBits(record.volumeLeft));
-  PutSavedWord(bytes, 32, FloatBits(record.volumeRight));
+  PutSavedWord(bytes, 28, SavedFloatBits(record.volumeLeft));
+  PutSavedWord(bytes, 32, SavedFloatBits(record.volumeRight));
 }
 
 SavedResourceRecord DecodeSavedResource(const uint8_t (&bytes)[36]) {
@@ -94,14 +94,18 @@ SavedResourceRecord DecodeSavedResource(const uint8_t (&bytes)[36]) {
   record.startPosition = GetSavedWord(bytes, 16);
   record.endPosition = static_cast<int32_t>(GetSavedWord(bytes, 20));
   record.loopMode = GetSavedWord(bytes, 24);
-  record.volumeLeft = BitsFloat(GetSavedWord(bytes, 28));
-  record.volumeRight = BitsFloat(GetSavedWord(bytes, 32));
+  record.volumeLeft = SavedBitsFloat(GetSavedWord(bytes, 28));
+  record.volumeRight = SavedBitsFloat(GetSavedWord(bytes, 32));
   return record;
 }
 
 bool IsSavedVolume(float value) { return std::isfinite(value) && !(value < 0.0f); }
 
 const char *SavingCode(int32_t code) { return BVSContext::ResultCode(code); }
+
+// Attachments are linked recursively; a chain longer than this is treated as a cycle.
+constexpr int kSavedAttachmentDepth = 256;
+thread_local int t_savedAttachmentDepth = 0;
 
 }  // namespace
 
@@ -199,11 +203,17 @@ const char *BVSResource::Deserialize(BSLFileObject *file, BVSContextServices *co
 
 const char *BVSResource::ResolveLoadedReferences(BVSContextServices *context) {
   if (linked_) return nullptr;
-  if (linking_) return kAttachmentCycle;
+  if (linking_ || t_savedAttachmentDepth >= kSavedAttachmentDepth) return kAttachmentCycle;
   struct LinkingGuard {
     bool &flag;
-    explicit LinkingGuard(bool &f) : flag(f) { flag = true; }
-    ~LinkingGuard() { flag = false; }
+    explicit LinkingGuard(bool &f) : flag(f) {
+      flag = true;
+      ++t_savedAttachmentDepth;
+    }
+    ~LinkingGuard() {
+      flag = false;
+      --t_savedAttachmentDepth;
+    }
   } guard(linking_);
   if (const char *failure = attachment_.ResolveLoadedReferences(context)) return failure;
   if (!restorePending_) return nullptr;

@@ -1,21 +1,15 @@
 #include "script/runtime/sprite/sprite_translation_hook.h"
 
-#include <atomic>
+#include "script/runtime/translation/translation_tables.h"
 
 namespace BVSSpriteObjects {
 
-namespace {
-std::atomic<SpriteTranslationLookup> gSpriteTranslationLookup{nullptr};
-}
-
-void InstallSpriteTranslationLookup(SpriteTranslationLookup lookup) {
-  gSpriteTranslationLookup.store(lookup);
-}
-
 bool TranslateSpriteText(const wchar_t *text, std::wstring *replacement) {
   if (text == nullptr || *text == 0 || replacement == nullptr) return false;
-  const SpriteTranslationLookup lookup = gSpriteTranslationLookup.load();
-  return lookup != nullptr && lookup(text, replacement);
+  std::optional<std::wstring> translated = BVSTranslation::LookupTranslation(text);
+  if (!translated) return false;
+  *replacement = std::move(*translated);
+  return true;
 }
 
 }  // namespace BVSSpriteObjects

@@ -1,16 +1,11 @@
-// How sprite texts reach the translation tables: the translation patches install a lookup
-// here when they load; without one every text is shown as it is.
+// How sprite texts reach the loaded translation patch.
 #pragma once
 
 #include <string>
 
 namespace BVSSpriteObjects {
 
-// True with the replacement when the loaded patch translates text.
-using SpriteTranslationLookup = bool (*)(const wchar_t *text, std::wstring *replacement);
-
-void InstallSpriteTranslationLookup(SpriteTranslationLookup lookup);
-// The translation of a non-empty text, or false.
+// True with the replacement when the loaded patch translates the non-empty text.
 bool TranslateSpriteText(const wchar_t *text, std::wstring *replacement);
 
 }  // namespace BVSSpriteObjects

@@ -20,6 +20,10 @@ void InstallFontMaterialNatives();
 void InstallVertexBufferNatives();
 void InstallPaintContextNatives();
 void InstallWindowMenuNatives();
+void InstallRenderContextNatives();
+void InstallAudioNatives();
+void InstallSoundNatives();
+void InstallMediaPlayerNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

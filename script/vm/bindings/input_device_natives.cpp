@@ -148,6 +148,10 @@ void InstallGraphicsNatives() {
   InstallVertexBufferNatives();
   InstallPaintContextNatives();
   InstallWindowMenuNatives();
+  InstallRenderContextNatives();
+  InstallAudioNatives();
+  InstallSoundNatives();
+  InstallMediaPlayerNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {

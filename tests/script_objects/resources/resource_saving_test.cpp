@@ -225,3 +225,49 @@ TEST(ResourceSaving, MutualAttachmentsWithoutAFileEndInTheCycleMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saved Resource record of a shared sound without a file, attached to globals[target] (or to
+// nothing for a negative target; then an empty Resource).
+std::vector<uint8_t> ChainRecord(int32_t target) {
+  std::vector<uint8_t> bytes(36, 0);
+  bytes[0] = target < 0 ? 0 : 2;
+  for (int i = 4; i < 12; ++i) bytes[i] = 0xFF;  // index -1, load option -1
+  bytes[24] = 2;                                 // loop mode never set
+  bytes[31] = 0x3F;                              // volumes 0.5
+  bytes[35] = 0x3F;
+  auto put = [&](int32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  };
+  put(0);  // empty name
+  put(0);
+  put(-1);
+  put(0);
+  put(target < 0 ? 0 : 3);
+  put(target < 0 ? 0 : 1);
+  if (target >= 0) put(target);
+  bytes.push_back(0xFF);  // the reference holds nothing
+  return bytes;
+}
+
+TEST(ResourceSaving, AttachmentChainsDeeperThan256AreRefusedAsCycles) {
+  SavingFixture f;
+  constexpr int kChain = 300;
+  std::vector<BVSResource *> chain;
+  for (int i = 0; i < kChain; ++i) chain.push_back(f.Global(static_cast<uint32_t>(i)));
+  for (int i = 0; i < kChain; ++i) {
+    const std::vector<uint8_t> record = ChainRecord(i - 1);
+    EMemoryFile in;
+    in.SetBufferLength(record.size());
+    in.Write(record.data(), record.size());
+    in.Seek(0, 0);
+    ASSERT_EQ(SavingFailure(chain[i]->Deserialize(&in, &f.context)), "") << i;
+  }
+  EXPECT_EQ(SavingFailure(chain.back()->ResolveLoadedReferences(&f.context)),
+            "Saved Resource attachments form a cycle without a media source");
+  // A short chain ends at the empty Resource, which has no sound to share.
+  EXPECT_EQ(SavingFailure(chain[3]->ResolveLoadedReferences(&f.context)), "code 3");
+}
+
+}  // namespace

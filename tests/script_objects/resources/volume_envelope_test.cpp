@@ -58,14 +58,14 @@ void AdvanceEnvelopeClock(uint64_t ms) {
   LegacyVolumeEnvelope::NotifyClockAdvanced();
 }
 
-const std::vector<LegacyVolumePoint> kOneSegment = {{0.0f, 1.0f}, {0.2f, 0.8f}, {0.6f, 0.4f}, {1.0f, 0.0f}};
+const std::vector<LegacyVolumePoint> kEnvelopeOneSegment = {{0.0f, 1.0f}, {0.2f, 0.8f}, {0.6f, 0.4f}, {1.0f, 0.0f}};
 
 TEST(VolumeEnvelope, AppliesTheFirstPointAtOnceThenEvery66MsAndTheLastAtTheDeadline) {
   ruxal_test::FakeClock clock;
   EnvelopeRecorder recorder;
   LegacyVolumeEnvelope envelope;
   const uint64_t startMs = ruxal_test::FakeClock::NowMs();
-  ASSERT_EQ(envelope.Start(kOneSegment, 1000, recorder.Callback()), nullptr);
+  ASSERT_EQ(envelope.Start(kEnvelopeOneSegment, 1000, recorder.Callback()), nullptr);
   ASSERT_TRUE(recorder.WaitFor(1));
   size_t expected = 1;
   for (uint64_t t = 66; t < 1000 + 66; t += 66) {
@@ -101,7 +101,7 @@ TEST(VolumeEnvelope, AFailingVolumeEndsTheRunWithALogLine) {
   LogCapture log;
   EnvelopeRecorder recorder;
   LegacyVolumeEnvelope envelope;
-  ASSERT_EQ(envelope.Start(kOneSegment, 1000, recorder.Callback(BVSContext::ResultCode(7))), nullptr);
+  ASSERT_EQ(envelope.Start(kEnvelopeOneSegment, 1000, recorder.Callback(BVSContext::ResultCode(7))), nullptr);
   ASSERT_TRUE(recorder.WaitFor(1));
   envelope.Stop();
   EXPECT_EQ(recorder.Applied().size(), 1u);
@@ -122,13 +122,13 @@ struct EnvelopeResourceFixture {
 
 TEST(ResourceEnvelope, RefusesBadCurvesAndSoundlessResourcesBeforeStarting) {
   EnvelopeResourceFixture f;
-  EXPECT_EQ(f.resource.SetVolumeEnvelope(kOneSegment, 1000), BVSContext::ResultCode(1));
+  EXPECT_EQ(f.resource.SetVolumeEnvelope(kEnvelopeOneSegment, 1000), BVSContext::ResultCode(1));
   ASSERT_EQ(f.resource.AttachSkinResource(f.item.get(), nullptr), nullptr);
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<std::vector<LegacyVolumePoint>> bad = {
-      {kOneSegment[0], kOneSegment[1], kOneSegment[2]},
-      {kOneSegment[0], kOneSegment[1], kOneSegment[2], kOneSegment[3], kOneSegment[0]},
-      {kOneSegment[0], kOneSegment[1], kOneSegment[2], kOneSegment[3], kOneSegment[0], kOneSegment[1]},
+      {kEnvelopeOneSegment[0], kEnvelopeOneSegment[1], kEnvelopeOneSegment[2]},
+      {kEnvelopeOneSegment[0], kEnvelopeOneSegment[1], kEnvelopeOneSegment[2], kEnvelopeOneSegment[3], kEnvelopeOneSegment[0]},
+      {kEnvelopeOneSegment[0], kEnvelopeOneSegment[1], kEnvelopeOneSegment[2], kEnvelopeOneSegment[3], kEnvelopeOneSegment[0], kEnvelopeOneSegment[1]},
       {{0, 0}, {-0.5f, 0}, {0, 0}, {0, 0}},
       {{0, 0}, {0, inf}, {0, 0}, {0, 0}},
       {{0, 0}, {0, 0}, {std::nanf(""), 0}, {0, 0}},
@@ -142,7 +142,7 @@ TEST(ResourceEnvelope, RefusesBadCurvesAndSoundlessResourcesBeforeStarting) {
 TEST(ResourceEnvelope, DurationZeroJumpsToPointThreeWithoutAThread) {
   EnvelopeResourceFixture f;
   ASSERT_EQ(f.resource.AttachSkinResource(f.item.get(), nullptr), nullptr);
-  ASSERT_EQ(f.resource.SetVolumeEnvelope(kOneSegment, 0), nullptr);
+  ASSERT_EQ(f.resource.SetVolumeEnvelope(kEnvelopeOneSegment, 0), nullptr);
   EXPECT_FALSE(f.resource.IsPendingEnvelope());
   EXPECT_EQ(f.resource.GetVolumeLeft(), 1.0f);
   EXPECT_EQ(f.resource.GetVolumeRight(), 0.0f);
@@ -152,7 +152,7 @@ TEST(ResourceEnvelope, RunsUntilStoppedAndReportsPendingMeanwhile) {
   ruxal_test::FakeClock clock;
   EnvelopeResourceFixture f;
   ASSERT_EQ(f.resource.AttachSkinResource(f.item.get(), nullptr), nullptr);
-  ASSERT_EQ(f.resource.SetVolumeEnvelope(kOneSegment, 1000), nullptr);
+  ASSERT_EQ(f.resource.SetVolumeEnvelope(kEnvelopeOneSegment, 1000), nullptr);
   EXPECT_TRUE(f.resource.IsPendingEnvelope());
   EXPECT_EQ(f.resource.GetVolumeLeft(), 0.0f);
   f.resource.CancelVolumeEnvelope();

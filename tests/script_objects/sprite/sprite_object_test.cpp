@@ -7,6 +7,7 @@
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "script/runtime/script_objects/session_hooks.h"
 #include "script/runtime/sprite/sprite_translation_hook.h"
+#include "script/runtime/translation/translation_tables.h"
 #include "sprite/sprite_method_fixture.h"
 
 namespace {
@@ -193,17 +194,13 @@ void SpriteShownTextHook(const std::uint32_t *text) {
   for (; text != nullptr && *text != 0; ++text) gSpriteShownText.push_back(static_cast<char32_t>(*text));
 }
 
-bool SpriteTranslationDouble(const wchar_t *text, std::wstring *replacement) {
-  if (std::wstring(text) != L"こんにちは") return false;
-  *replacement = L"Hello";
-  return true;
-}
-
 TEST_F(SpriteObjectTest, SetSpriteTextShowsAndReportsTheTranslation) {
   BVSScriptObjects::SessionHooks hooks;
   hooks.item_text = &SpriteShownTextHook;
   BVSScriptObjects::InstallSessionHooks(hooks);
-  BVSSpriteObjects::InstallSpriteTranslationLookup(&SpriteTranslationDouble);
+  BVSTranslation::TranslationTables patch;
+  patch.byText[L"こんにちは"] = L"Hello";
+  BVSTranslation::InstallTranslationTables(std::move(patch));
   auto sprite = NewSprite();
   EXPECT_EQ(Call(*sprite, L"SetSpriteText", {Text(L""), Text(L"こんにちは")}).Integer(), 0);
   EXPECT_EQ(gSpriteShownText, U"Hello");
@@ -212,7 +209,7 @@ TEST_F(SpriteObjectTest, SetSpriteTextShowsAndReportsTheTranslation) {
   EXPECT_EQ(std::wstring(static_cast<BVSString *>(recorded)->GetText()), L"Hello");
   EXPECT_EQ(Call(*sprite, L"SetSpriteText", {Text(L""), Text(L"other")}).Integer(), 0);
   EXPECT_EQ(gSpriteShownText, U"other");
-  BVSSpriteObjects::InstallSpriteTranslationLookup(nullptr);
+  BVSTranslation::ClearTranslationTable();
   BVSScriptObjects::InstallSessionHooks(BVSScriptObjects::SessionHooks());
 }
 
