@@ -3,6 +3,7 @@
 // shader, the transition drawing and the saved fields.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
 #include "sprite/sprite_test_support.h"
+#include "tests/support/golden_png.h"
 
 namespace {
 
@@ -267,6 +269,44 @@ TEST_F(ShadingOffFilterTest, TransitionDrawingAndSavedFields) {
   EXPECT_EQ(broken.LoadObject(&cut), 1);
   sprite_test::MemoryStream tooSmall(36);
   EXPECT_EQ(filter.SaveObject(&tooSmall.file), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The software blur with a wash on a half-white, half-black picture against its golden picture
+// in tests/fixtures/effects/ (each channel within 1); RUXAL_WRITE_EFFECTS_GOLDEN=1 writes it.
+TEST_F(ShadingOffFilterTest, SoftwareBlurWithWashMatchesItsGolden) {
+  constexpr uint32_t kSize = 32;
+  auto image = ShadingOffImage(kSize, kSize);
+  MGLSpriteFilterShadingOff filter;
+  filter.SetTransitionOption(false, 0xFF0000C0u);
+  filter.MapFilterParameters(64, 64);
+  MovenaGL::S3DSoftwareBufferedRenderer renderer;
+  filter.ApplyFilter(&renderer, image.get());
+  const std::vector<uint32_t> scene = ShadingOffPixels(*image);
+  // The edge is blurred: the middle columns hold neither pure white nor pure black.
+  const uint32_t middle = scene[16 * kSize + 15] & 0xFF00;
+  EXPECT_NE(middle, 0xFF00u);
+  EXPECT_NE(middle, 0u);
+  const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/effects/shading_off_software_wash.png";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_EFFECTS_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, scene)) << path;
+  }
+  const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
+  ASSERT_EQ(golden.size(), scene.size()) << path;
+  int differing = 0;
+  for (size_t i = 0; i < scene.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = static_cast<int>((scene[i] >> shift) & 0xFF), b = static_cast<int>((golden[i] >> shift) & 0xFF);
+      if (std::abs(a - b) > 1) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
