@@ -3,8 +3,9 @@
 // readers: materials and shader descriptors as XML our document writer writes, program-binary
 // libraries as the library writes them, render-buffer call lists; and of the image readers
 // (bitmaps, OLB images with palettes, sequences and reference chunks, layered PSD documents)
-// from our image encoders, media writer and PSD writer. The OLB targets read one mode byte
-// before the container.
+// from our image encoders, media writer and PSD writer; and skins (archives by our archive
+// writer holding a skin document, OLB images and a wave). The OLB targets read one mode byte
+// before the container, the skin target one byte that picks immediate loading.
 //   ruxal_codec_fuzz_seeds CORPUS_ROOT    (tools/make_codec_fuzz_corpora.sh runs it)
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "common/movenagl/psd/mgl_image_composition.h"
 #include "common/movenagl/render/material/s3d_material.h"
+#include "media/mgl_archive_file.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
@@ -311,6 +313,91 @@ void ImageReaders(const fs::path &root) {
   MGLImage::ReleaseStandardEncoders();
 }
 
+// A skin archive of the entries; the fuzz target's first byte picks immediate loading.
+Bytes SkinSeed(bool immediate, const std::vector<std::pair<std::wstring, Bytes>> &entries) {
+  OLBIN::MGLArchiveFile::Directory layout;
+  for (const auto &entry : entries) {
+    OLBIN::MGLArchiveEntryRecord record{};
+    record.nAttribute = 0x20;
+    layout.AddEntry(entry.first.c_str(), record, nullptr);
+  }
+  SSystem::SSmartBuffer file;
+  OLBIN::MGLArchiveFile archive;
+  archive.Open(&file, false, 0x85, &layout);
+  for (const auto &entry : entries) {
+    archive.BeginWriteEntry(entry.first.c_str(), nullptr, true);
+    archive.Write(entry.second.data(), entry.second.size());
+    archive.EndWriteEntry();
+  }
+  archive.Close();
+  Bytes out = SeedContents(file);
+  out.insert(out.begin(), uint8_t(immediate ? 1 : 0));
+  return out;
+}
+
+Bytes SkinText(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+// A short 16-bit mono wave.
+Bytes SkinWave() {
+  auto put = [](Bytes &out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+  };
+  Bytes body = SkinText("WAVEfmt ");
+  put(body, 16, 4);
+  put(body, 1, 2);
+  put(body, 1, 2);
+  put(body, 22050, 4);
+  put(body, 44100, 4);
+  put(body, 2, 2);
+  put(body, 16, 2);
+  body.insert(body.end(), {'d', 'a', 't', 'a'});
+  put(body, 64, 4);
+  body.resize(body.size() + 64, 0);
+  Bytes out = SkinText("RIFF");
+  put(out, uint32_t(body.size()), 4);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// Skins: resources of both kinds, styles, a page of every item kind with nested and
+// self-naming pages, a window over a clipped background; an empty skin.
+void Skins(const fs::path &root) {
+  using MovenaGL::MGLImage;
+  using MovenaGL::formatARGB;
+  MGLImage::RegisterStandardEncoders();
+  MGLImage bg, icon;
+  SeedFill(bg, formatARGB, 32, 16, 8, 1);
+  SeedFill(icon, formatARGB, 32, 4, 4, 1);
+  icon.SetImageOrigin(1, 2);
+  SSystem::SSmartBuffer bgFile, iconFile;
+  MGLImage::WriteImage(&bgFile, &bg, nullptr, nullptr);
+  MGLImage::WriteImage(&iconFile, &icon, nullptr, nullptr);
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<skin>\n"
+      "<resource><image id=\"bg\" src=\"bg.olb\"/><image id=\"icon.main\" src=\"icon.olb\"/>"
+      "<sound id=\"IDSE_BUTTON_FOCUS\" src=\"focus.wav\" way=\"auto\"/><image id=\"gone\" src=\"none.olb\"/></resource>\n"
+      "<declare_style><style id=\"frame\"><image pane=\"bg:RECT(0,0,4,4)\"/></style></declare_style>\n"
+      "<page id=\"main\" width=\"32\" height=\"16\" x=\"4\"><image id=\"a\" rsrc=\"bg:RECT(2,2,8,4)\" x=\"1\"/>"
+      "<rectangle width=\"4\" height=\"4\" color=\"0xFF00FF00\"/><static_frame style=\"frame\" width=\"8\" height=\"8\"/>"
+      "<static_text text=\"t\"/><smart_text width=\"8\" height=\"8\"><text>a<b>c</b></text></smart_text>"
+      "<edit_text width=\"8\" height=\"8\"/><progress_bar width=\"8\"/><button id=\"b\" x=\"-1\" y=\"-2\"/>"
+      "<scroll_bar id=\"s\" width=\"8\"/><image rsrc=\"icon.main\" scroll_bar=\"s\" group=\"false\" tab_stop=\"true\">"
+      "<command><basic_flag hit_transparency=\"true\"/></command></image>"
+      "<object id=\"o\" style=\"inner\"/><object style=\"main\"/></page>\n"
+      "<page id=\"inner\" buffered=\"false\"><image rsrc=\"icon.main\"/><object style=\"main\"/></page>\n"
+      "<window id=\"w\" bg=\"bg:RECT(0,0,8,8)\"><image rsrc=\"bg\"/></window>\n"
+      "</skin>\n";
+  const std::vector<std::pair<std::wstring, Bytes>> entries = {
+      {L"system.inf", SkinText(document)},
+      {L"bg.olb", SeedContents(bgFile)},
+      {L"icon.olb", SeedContents(iconFile)},
+      {L"focus.wav", SkinWave()}};
+  Seed(root, "skin_pages", "skin_immediate.bin", SkinSeed(true, entries));
+  Seed(root, "skin_pages", "skin_deferred.bin", SkinSeed(false, entries));
+  Seed(root, "skin_pages", "skin_empty.bin", SkinSeed(true, {{L"system.inf", SkinText("<skin/>")}}));
+  MGLImage::ReleaseStandardEncoders();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -357,5 +444,6 @@ int main(int argc, char **argv) {
   RenderBufferCalls(root);
   RenderContextCalls(root);
   ImageReaders(root);
+  Skins(root);
   return 0;
 }

@@ -2,7 +2,8 @@
 # Rewrites the seed corpora of the codec fuzz targets (tests/fuzz/corpus/olb_lossless,
 # olb_lossy, zph_sound) with our own encoders and media writer, and those of the graphics
 # library's readers (material_xml, shader_descriptor, shader_binary_library, render_buffer, render_context) and
-# image readers (psd_reader, image_content; TGA, JPEG, PNG and PSD fixtures are added as they are).
+# image readers (psd_reader, image_content; TGA, JPEG, PNG and PSD fixtures are added as they are),
+# and skins (skin_pages).
 # Run when a codec's or reader's format changes, and check the results in.
 #   tools/make_codec_fuzz_corpora.sh [BUILD_DIR]    (default: build)
 set -euo pipefail
@@ -11,7 +12,7 @@ ROOT=$(pwd)
 BUILD=${1:-$ROOT/build}
 [ -f "$BUILD/build.ninja" ] || cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
 cmake --build "$BUILD" --target ruxal_codec_fuzz_seeds >/dev/null
-for target in olb_lossless olb_lossy zph_sound material_xml shader_descriptor shader_binary_library render_buffer render_context psd_reader image_content; do
+for target in olb_lossless olb_lossy zph_sound material_xml shader_descriptor shader_binary_library render_buffer render_context psd_reader image_content skin_pages; do
   rm -rf "$ROOT/tests/fuzz/corpus/$target"
 done
 "$BUILD/tools/ruxal_codec_fuzz_seeds" "$ROOT/tests/fuzz/corpus"

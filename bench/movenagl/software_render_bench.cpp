@@ -1,24 +1,29 @@
 // One 1280 x 720 frame with depth through the software buffered renderer against Mesa's
 // llvmpipe drawing the same scene: a 20,000-triangle grid textured 256 x 256, vertex-coloured
 // and unlit, drawn twice at two depths with nearest sampling, then 64 alpha images of 128 x 128
-// in 2D. The peer is a bare GLES 2 program on a surfaceless EGL pbuffer (textures uploaded once,
-// its time ends with glFinish). Before timing, both pictures are compared: the mean difference
-// per channel must stay at or below 3. Both sides use every core; the software side is also run
-// with a single drawing thread.
-#include <EGL/egl.h>
-#include <GLES2/gl2.h>
+// in 2D. The peer is the OpenGL buffered renderer recording the same calls through the same
+// interface on a surfaceless EGL context (window frame buffer with a 24-bit depth buffer); its
+// time ends with glFinish. A bare GLES program drawing the same scene on that context (textures
+// uploaded once) is timed too, as the floor of what llvmpipe can do. Before timing, the software
+// picture is compared with both: the mean difference per channel must stay at or below 3. Both
+// sides use every core; the software side is also run with a single drawing thread.
+#include <GLES3/gl32.h>
+#include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "bench/movenagl/peer_ratio.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "system/platform/processor_count.h"
@@ -113,17 +118,16 @@ void SetPixel(MovenaGL::MGLImage *image, int x, int y, uint32_t value) {
   std::memcpy(m->pixels + static_cast<int64_t>(y) * m->info.pitchLine + 4 * x, &value, 4);
 }
 
-// ---- The software side -------------------------------------------------------------------------
+// ---- The scene as both renderers get it ------------------------------------------------------
 
-struct SoftwareScene {
-  MovenaGL::MGLImage target, zbuffer, texture;
+// The grid's texture and the 2D images, one set per renderer (each renderer keeps its own hold
+// on the images it draws).
+struct SceneImages {
+  MovenaGL::MGLImage texture;
   MovenaGL::MGLImage images[kImageCount];
   MovenaGL::S3DMaterial material;
-  std::unique_ptr<MovenaGL::S3DSoftwareBufferedRenderer> renderer;
 
-  SoftwareScene() {
-    CreateImage(&target, MovenaGL::formatARGB, kSceneWidth, kSceneHeight);
-    CreateImage(&zbuffer, MovenaGL::formatZ, kSceneWidth, kSceneHeight);
+  SceneImages() {
     CreateImage(&texture, MovenaGL::formatARGB, kTextureSize, kTextureSize);
     for (int y = 0; y < kTextureSize; ++y) {
       for (int x = 0; x < kTextureSize; ++x) SetPixel(&texture, x, y, TexelAt(x, y));
@@ -142,6 +146,38 @@ struct SoftwareScene {
     attribute.nDeepness = 0;
     material.SetSurfaceAttribute(attribute);
     material.SetTexture(&texture, 0, 0, nullptr, 1.0f, 0.0f);
+  }
+};
+
+// The frame's calls, the same for both renderers: clear, the grid at both depths, the images.
+// uv: the grid's texture coordinates in texels as this renderer samples them.
+void RecordSceneFrame(MovenaGL::S3DRenderBufferedContext *renderer, SceneImages *scene, const float *uv) {
+  const SceneMesh &mesh = Mesh();
+  const uint64_t vertices = static_cast<uint64_t>(kGridCells + 1) * (kGridCells + 1);
+  renderer->FillClearTarget(0xFF000000, 0);
+  for (int d = 0; d < 2; ++d) {
+    renderer->AddIndexedPrimitiveList(&scene->material, 0, MovenaGL::primitiveTriangle, mesh.indices.size(), vertices,
+                                      mesh.positions[d].data(), nullptr, uv, mesh.colours.data(),
+                                      mesh.indices.data());
+  }
+  for (int k = 0; k < kImageCount; ++k) {
+    MovenaGL::MGLPaintParam param{};
+    ImageOrigin(k, &param.ptPaintX, &param.ptPaintY);
+    renderer->DrawImage(&param, &scene->images[k], nullptr);
+  }
+  renderer->Finish();
+}
+
+// ---- The software side -------------------------------------------------------------------------
+
+struct SoftwareScene {
+  MovenaGL::MGLImage target, zbuffer;
+  SceneImages scene;
+  std::unique_ptr<MovenaGL::S3DSoftwareBufferedRenderer> renderer;
+
+  SoftwareScene() {
+    CreateImage(&target, MovenaGL::formatARGB, kSceneWidth, kSceneHeight);
+    CreateImage(&zbuffer, MovenaGL::formatZ, kSceneWidth, kSceneHeight);
     renderer = std::make_unique<MovenaGL::S3DSoftwareBufferedRenderer>();
     const float screen[3] = {kCentreX, kCentreY, kFocal};
     renderer->SetProjectionScreen(screen, 1.0, 1.0);
@@ -152,32 +188,109 @@ struct SoftwareScene {
     renderer.reset();
   }
 
-  void Frame() {
-    const SceneMesh &mesh = Mesh();
-    const uint64_t vertices = static_cast<uint64_t>(kGridCells + 1) * (kGridCells + 1);
-    renderer->FillClearTarget(0xFF000000, 0);
-    for (int d = 0; d < 2; ++d) {
-      renderer->AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangle, mesh.indices.size(), vertices,
-                                        mesh.positions[d].data(), nullptr, mesh.uv.data(), mesh.colours.data(),
-                                        mesh.indices.data());
-    }
-    for (int k = 0; k < kImageCount; ++k) {
-      MovenaGL::MGLPaintParam param{};
-      ImageOrigin(k, &param.ptPaintX, &param.ptPaintY);
-      renderer->DrawImage(&param, &images[k], nullptr);
-    }
-    renderer->Finish();
-  }
+  void Frame() { RecordSceneFrame(renderer.get(), &scene, Mesh().uv.data()); }
 
-  uint32_t Pixel(int x, int y) {
+  std::vector<uint32_t> Read() {
     MovenaGL::MGLImageMemory *m = target.GetImageMemory();
-    uint32_t v;
-    std::memcpy(&v, m->pixels + static_cast<int64_t>(y) * m->info.pitchLine + 4 * x, 4);
-    return v;
+    std::vector<uint32_t> out(static_cast<size_t>(kSceneWidth) * kSceneHeight);
+    for (int y = 0; y < kSceneHeight; ++y) {
+      std::memcpy(&out[static_cast<size_t>(y) * kSceneWidth], m->pixels + static_cast<int64_t>(y) * m->info.pitchLine,
+                  4 * static_cast<size_t>(kSceneWidth));
+    }
+    return out;
   }
 };
 
 // ---- The llvmpipe side -------------------------------------------------------------------------
+
+// The bench thread is the device's render thread: procedures run at once.
+class SoftwareBenchGLDevice : public MovenaGL::MGLOpenGLContext {
+ public:
+  bool IsOnRenderThread() override { return true; }
+  int32_t Procedure(SSystem::SProcedure *procedure, int32_t) override {
+    if (procedure == nullptr) return 1;
+    procedure->Run();
+    return 0;
+  }
+  int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
+};
+
+// A surfaceless EGL context through SDL (OpenGL ES 3.2, window frame buffer of the scene's size
+// with a depth buffer) and the device record over it.
+struct SoftwareBenchGL {
+  SDL_Window *window = nullptr;
+  SDL_GLContext context = nullptr;
+  SoftwareBenchGLDevice *device = nullptr;
+
+  bool Open() {
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    if (!SDL_Init(SDL_INIT_VIDEO)) return false;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window = SDL_CreateWindow("software bench", kSceneWidth, kSceneHeight, SDL_WINDOW_OPENGL);
+    context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (context == nullptr || !SDL_GL_MakeCurrent(window, context)) return false;
+    GLint depthBits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    if (depthBits == 0) return false;
+    device = new SoftwareBenchGLDevice;
+    device->ProbeCapabilities();
+    return true;
+  }
+
+  // After GL calls of the bare peer the device's record of the GL state no longer holds.
+  void ForgetGLState() {
+    device->UseShaderProgram(nullptr);
+    device->GetDrawState() = MovenaGL::MGLOpenGLContext::DrawStateCache{};
+    device->GetTextureUnit(0) = MovenaGL::MGLOpenGLContext::TextureUnitRecord{};
+  }
+
+  // The window frame buffer, top row first, as ARGB words.
+  static std::vector<uint32_t> ReadWindow() {
+    std::vector<uint8_t> rgba(static_cast<size_t>(kSceneWidth) * kSceneHeight * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, kSceneWidth, kSceneHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<uint32_t> out(static_cast<size_t>(kSceneWidth) * kSceneHeight);
+    for (int y = 0; y < kSceneHeight; ++y) {
+      for (int x = 0; x < kSceneWidth; ++x) {
+        const uint8_t *p = &rgba[4 * (static_cast<size_t>(kSceneHeight - 1 - y) * kSceneWidth + x)];
+        out[static_cast<size_t>(y) * kSceneWidth + x] =
+            (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+      }
+    }
+    return out;
+  }
+};
+
+// The project's OpenGL buffered renderer drawing the scene into the window frame buffer.
+struct GLBufferedScene {
+  SceneImages scene;
+  std::vector<float> uv;  // the grid's texel coordinates moved half a texel (see below)
+  std::unique_ptr<MovenaGL::S3DOpenGLBufferedRenderer> renderer;
+
+  explicit GLBufferedScene(SoftwareBenchGL *gl) {
+    // The software sampler's texel centres sit on integer coordinates, GL's half a texel
+    // further: the same texels are sampled when GL gets the coordinates plus one half.
+    uv = Mesh().uv;
+    for (float &t : uv) t += 0.5f;
+    renderer = std::make_unique<MovenaGL::S3DOpenGLBufferedRenderer>(gl->device);
+    MovenaGL::ViewProjection &view = renderer->GetDirectRenderer().GetViewState();
+    view.outputWidth = view.viewWidth = kSceneWidth;
+    view.outputHeight = view.viewHeight = kSceneHeight;
+    MovenaGL::UpdateViewFit(&view);
+    renderer->GetDirectRenderer().SetKeepViewSize(true);
+    const float screen[3] = {kCentreX, kCentreY, kFocal};
+    renderer->SetProjectionScreen(screen, 1.0, 1.0);
+  }
+
+  void Frame() {
+    renderer->AttachTargetImage(nullptr, nullptr, nullptr);
+    RecordSceneFrame(renderer.get(), &scene, uv.data());
+    glFinish();
+  }
+};
 
 GLuint CompileShader(GLenum type, const char *source) {
   const GLuint shader = glCreateShader(type);
@@ -226,10 +339,8 @@ GLuint UploadTexture(int width, int height, uint32_t (*texel)(int, int, int), in
   return texture;
 }
 
-struct LlvmpipeScene {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLSurface surface = EGL_NO_SURFACE;
-  EGLContext context = EGL_NO_CONTEXT;
+// A bare GLES 2 program drawing the scene into its own frame buffer on the current context.
+struct BareGLESScene {
   GLuint framebuffer = 0, colour = 0, depth = 0;
   GLuint gridProgram = 0, imageProgram = 0, gridTexture = 0;
   GLuint imageTextures[kImageCount] = {};
@@ -237,22 +348,7 @@ struct LlvmpipeScene {
   std::vector<uint16_t> gridIndices;     // 16-bit: the grid has 10,201 vertices
   bool ok = false;
 
-  LlvmpipeScene() {
-    display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return;
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                 EGL_RED_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
-    EGLConfig config;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count == 0) return;
-    const EGLint size[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
-    surface = eglCreatePbufferSurface(display, config, size);
-    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    eglBindAPI(EGL_OPENGL_ES_API);
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
-    if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context)) {
-      return;
-    }
+  BareGLESScene() {
     glGenTextures(1, &colour);
     glBindTexture(GL_TEXTURE_2D, colour);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSceneWidth, kSceneHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -303,15 +399,17 @@ struct LlvmpipeScene {
     ok = glGetError() == GL_NO_ERROR;
   }
 
-  ~LlvmpipeScene() {
-    if (display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    eglTerminate(display);
-  }
-
   void Frame() {
+    // Client arrays: no buffer objects bound, whatever the renderer left.
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (GLuint a = 0; a < 8; ++a) glDisableVertexAttribArray(a);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glActiveTexture(GL_TEXTURE0);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, kSceneWidth, kSceneHeight);
     glClearColor(0, 0, 0, 1);
@@ -349,6 +447,12 @@ struct LlvmpipeScene {
       glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, uv);
       glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glFinish();
   }
 
@@ -356,6 +460,7 @@ struct LlvmpipeScene {
     std::vector<uint8_t> rgba(static_cast<size_t>(kSceneWidth) * kSceneHeight * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glReadPixels(0, 0, kSceneWidth, kSceneHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     std::vector<uint32_t> out(static_cast<size_t>(kSceneWidth) * kSceneHeight);
     for (size_t i = 0; i < out.size(); ++i) {
       const uint8_t *p = &rgba[4 * i];
@@ -365,7 +470,9 @@ struct LlvmpipeScene {
   }
 };
 
-LlvmpipeScene *llvmpipeScene = nullptr;
+SoftwareBenchGL *benchGL = nullptr;
+GLBufferedScene *glBufferedScene = nullptr;
+BareGLESScene *bareScene = nullptr;
 
 // Argument 0: every core; 1: one drawing thread (the renderer and its paint buffer are made
 // after the count is set, since both size their workers when a target is attached).
@@ -379,52 +486,120 @@ void Software(benchmark::State &state) {
 }
 BENCHMARK(Software)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void Llvmpipe(benchmark::State &state) {
-  for (auto _ : state) llvmpipeScene->Frame();
+void LlvmpipeBuffered(benchmark::State &state) {
+  for (auto _ : state) glBufferedScene->Frame();
 }
-BENCHMARK(Llvmpipe)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LlvmpipeBuffered)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void LlvmpipeBare(benchmark::State &state) {
+  for (auto _ : state) bareScene->Frame();
+  benchGL->ForgetGLState();
+}
+BENCHMARK(LlvmpipeBare)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Whether (x, y) lies under one of the 2D images.
+bool UnderSceneImage(int x, int y) {
+  for (int k = 0; k < kImageCount; ++k) {
+    int ix, iy;
+    ImageOrigin(k, &ix, &iy);
+    if (x >= ix && x < ix + kImageSize && y >= iy && y < iy + kImageSize) return true;
+  }
+  return false;
+}
+
+// Prints the mean difference per channel between two pictures, over the whole picture or over
+// the pixels no 2D image covers (the 3D grid alone); false when one mean exceeds 3.
+bool PicturesAgree(const char *what, const std::vector<uint32_t> &ours, const std::vector<uint32_t> &theirs,
+                   bool gridOnly) {
+  double sums[4] = {0, 0, 0, 0};
+  double pixels = 0;
+  for (int y = 0; y < kSceneHeight; ++y) {
+    for (int x = 0; x < kSceneWidth; ++x) {
+      if (gridOnly && UnderSceneImage(x, y)) continue;
+      const size_t i = static_cast<size_t>(y) * kSceneWidth + x;
+      for (int c = 0; c < 4; ++c) {
+        sums[c] += std::abs(static_cast<int>((ours[i] >> (8 * c)) & 0xFF) - static_cast<int>((theirs[i] >> (8 * c)) & 0xFF));
+      }
+      pixels += 1;
+    }
+  }
+  std::printf("software against %s (%s): mean difference per channel (blue, green, red, alpha): %.3f %.3f %.3f %.3f\n",
+              what, gridOnly ? "grid only" : "whole picture", sums[0] / pixels, sums[1] / pixels, sums[2] / pixels,
+              sums[3] / pixels);
+  bool agree = true;
+  for (double sum : sums) agree = agree && sum / pixels <= 3.0;
+  return agree;
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
   if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
-  auto softwarePicture = std::make_unique<SoftwareScene>();
-  SoftwareScene &software = *softwarePicture;
-  LlvmpipeScene llvmpipe;
-  if (!llvmpipe.ok) {
-    std::fprintf(stderr, "llvmpipe: no surfaceless EGL pbuffer with GLES 2 (set EGL_PLATFORM=surfaceless)\n");
+  SoftwareBenchGL gl;
+  if (!gl.Open()) {
+    std::fprintf(stderr, "llvmpipe: no surfaceless EGL context with OpenGL ES 3.2 and a depth buffer\n");
     return 1;
   }
-  llvmpipeScene = &llvmpipe;
-  software.Frame();
-  llvmpipe.Frame();
-  const std::vector<uint32_t> theirs = llvmpipe.Read();
-  double sums[4] = {0, 0, 0, 0};
-  for (int y = 0; y < kSceneHeight; ++y) {
-    for (int x = 0; x < kSceneWidth; ++x) {
-      const uint32_t a = software.Pixel(x, y), b = theirs[static_cast<size_t>(y) * kSceneWidth + x];
-      for (int c = 0; c < 4; ++c) {
-        sums[c] += std::abs(static_cast<int>((a >> (8 * c)) & 0xFF) - static_cast<int>((b >> (8 * c)) & 0xFF));
+  benchGL = &gl;
+  auto buffered = std::make_unique<GLBufferedScene>(&gl);
+  auto bare = std::make_unique<BareGLESScene>();
+  if (!bare->ok) {
+    std::fprintf(stderr, "llvmpipe: the bare GLES scene could not be set up\n");
+    return 1;
+  }
+  glBufferedScene = buffered.get();
+  bareScene = bare.get();
+  std::vector<uint32_t> ours;
+  {
+    SoftwareScene software;
+    software.Frame();
+    ours = software.Read();
+  }
+  // The buffered renderer is drawn again after the bare program, as the interleaved runs do.
+  buffered->Frame();
+  const std::vector<uint32_t> glBuffered = SoftwareBenchGL::ReadWindow();
+  bare->Frame();
+  const std::vector<uint32_t> glBare = bare->Read();
+  gl.ForgetGLState();
+  buffered->Frame();
+  const std::vector<uint32_t> glBufferedAgain = SoftwareBenchGL::ReadWindow();
+  const bool bufferedAgrees = PicturesAgree("the OpenGL buffered renderer", ours, glBuffered, false);
+  const bool bufferedGridAgrees = PicturesAgree("the OpenGL buffered renderer", ours, glBuffered, true) &
+                                  PicturesAgree("the OpenGL buffered renderer after the bare program", ours,
+                                                glBufferedAgain, true);
+  const bool bareAgrees = PicturesAgree("the bare GLES program", ours, glBare, false);
+  // A disagreement confined to the 2D images still times the same work (the blend formula
+  // differs, not what is drawn); it is flagged with the ratios.
+  const bool agree = bareAgrees && bufferedGridAgrees;
+  if (const char *dump = std::getenv("RUXAL_SOFTWARE_BENCH_DUMP")) {
+    // ARGB words, top row first: software, OpenGL buffered renderer, bare program.
+    if (FILE *f = std::fopen(dump, "wb")) {
+      const std::vector<uint32_t> *pictures[3] = {&ours, &glBuffered, &glBare};
+      for (const std::vector<uint32_t> *picture : pictures) {
+        std::fwrite(picture->data(), 4, picture->size(), f);
       }
+      std::fclose(f);
     }
   }
-  const double pixels = static_cast<double>(kSceneWidth) * kSceneHeight;
-  std::printf("mean difference per channel (blue, green, red, alpha): %.3f %.3f %.3f %.3f\n", sums[0] / pixels,
-              sums[1] / pixels, sums[2] / pixels, sums[3] / pixels);
-  for (double sum : sums) {
-    if (sum / pixels > 3.0) {
-      std::fprintf(stderr, "the pictures disagree: no timing\n");
-      return 1;
-    }
+  if (!agree) {
+    std::fprintf(stderr, "the pictures disagree: no timing\n");
+    return 1;
   }
-  softwarePicture.reset();
   peer_bench::AddPeerDefaults(&argc, &argv);
   benchmark::Initialize(&argc, argv);
   peer_bench::PeerRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nsoftware / llvmpipe (wall time; Software/0 uses every core, Software/1 one drawing thread)\n");
-  reporter.PrintRatio("Software/0", "Llvmpipe", true);
-  reporter.PrintRatio("Software/1", "Llvmpipe", true);
+  std::printf("\nsoftware / llvmpipe (wall time; Software/0 uses every core, Software/1 one drawing thread;\n"
+              "LlvmpipeBuffered: the OpenGL buffered renderer, the goal is Software/0 at or below 1.5 times it;\n"
+              "LlvmpipeBare: a bare GLES program)\n");
+  reporter.PrintRatio("Software/0", "LlvmpipeBuffered", true);
+  reporter.PrintRatio("Software/1", "LlvmpipeBuffered", true);
+  reporter.PrintRatio("Software/0", "LlvmpipeBare", true);
+  reporter.PrintRatio("LlvmpipeBuffered", "LlvmpipeBare", true);
+  if (!bufferedAgrees) {
+    std::printf("NOTE: the OpenGL buffered renderer's picture differs from the software one over the 2D images\n"
+                "(the 3D grid agrees): the ratios against it time the same work but the pictures do not agree.\n");
+  }
   benchmark::Shutdown();
   return 0;
 }

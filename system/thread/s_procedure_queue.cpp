@@ -51,6 +51,37 @@ void *SProcedureQueue::PostProcedure(SProcedure *procedure, SSignalEvent *comple
   return node;
 }
 
+bool SProcedureQueue::CancelProcedure(void *handle) {
+  if (handle == nullptr) return false;
+  lock_.Lock();
+  Node *node = oldest_;
+  while (node != nullptr && node != handle) node = node->previous;
+  if (node == nullptr) {
+    lock_.Unlock();
+    return false;
+  }
+  // next is the older neighbour, previous the newer one.
+  if (node->next != nullptr) {
+    node->next->previous = node->previous;
+  } else {
+    oldest_ = node->previous;
+  }
+  if (node->previous != nullptr) {
+    node->previous->next = node->next;
+  } else {
+    newest_ = node->next;
+  }
+  if (oldest_ == nullptr) {
+    if (!stopping_) workAvailable_.ResetSignal();
+    if (inFlight_ == 0) drained_.SetSignal();
+  }
+  SProcedure *owned = node->owned ? node->procedure : nullptr;
+  delete node;
+  lock_.Unlock();
+  delete owned;
+  return true;
+}
+
 bool SProcedureQueue::TakeNext(Item *item) {
   if (!CanTake()) return false;
   Node *node = oldest_;

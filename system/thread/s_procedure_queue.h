@@ -31,6 +31,10 @@ class SProcedureQueue {
   void *PostProcedure(SProcedure *procedure, SSignalEvent *completion = nullptr,
                       bool owned = false, bool sequencePoint = false);
 
+  // Takes a node that is still queued out of the queue and frees it (an owned procedure with
+  // it; the procedure does not run). False when the node is no longer queued.
+  bool CancelProcedure(void *handle);
+
   // The body of a worker thread (the queue as data, so it can run on a stock thread);
   // returns when the queue is stopping. The queue only knows the worker once it has
   // registered (the worker-started event), so the owner must not terminate or free the queue

@@ -213,6 +213,39 @@ TEST_F(PoolFixture, CompletionEventsOwnedProceduresAndProcessPending) {
   EXPECT_FALSE(queue.IsStopping());
 }
 
+TEST_F(PoolFixture, CancelTakesAQueuedNodeOutWherever) {
+  std::vector<int> order;
+  std::mutex orderLock;
+  SProcedureQueue queue;
+  int deletes = 0;
+  struct CancelOwned : public Step {
+    int *deletes;
+    CancelOwned(std::vector<int> *o, std::mutex *l, int i, int *d) : Step(o, l, i), deletes(d) {}
+    ~CancelOwned() override { ++*deletes; }
+  };
+  Step first(&order, &orderLock, 1), middle(&order, &orderLock, 2), last(&order, &orderLock, 3);
+  void *firstNode = queue.PostProcedure(&first);
+  void *middleNode = queue.PostProcedure(&middle);
+  void *lastNode = queue.PostProcedure(&last);
+  void *ownedNode = queue.PostProcedure(new CancelOwned(&order, &orderLock, 4, &deletes), nullptr, true);
+  EXPECT_TRUE(queue.CancelProcedure(middleNode));
+  EXPECT_TRUE(queue.CancelProcedure(firstNode)) << "the oldest node";
+  EXPECT_TRUE(queue.CancelProcedure(ownedNode)) << "the newest node";
+  EXPECT_EQ(deletes, 1) << "an owned procedure is deleted with its node";
+  EXPECT_FALSE(queue.CancelProcedure(middleNode)) << "no longer queued";
+  EXPECT_FALSE(queue.CancelProcedure(nullptr));
+  EXPECT_EQ(queue.GetDrainedEvent().GetState(), 0);
+  EXPECT_EQ(queue.ProcessPending(), 1u);
+  EXPECT_EQ(order, (std::vector<int>{3}));
+  EXPECT_FALSE(queue.CancelProcedure(lastNode)) << "already taken";
+  // Cancelling the only node leaves the queue drained.
+  void *alone = queue.PostProcedure(&first);
+  EXPECT_EQ(queue.GetDrainedEvent().GetState(), 0);
+  EXPECT_TRUE(queue.CancelProcedure(alone));
+  EXPECT_EQ(queue.GetDrainedEvent().GetState(), 1);
+  EXPECT_EQ(queue.ProcessPending(), 0u);
+}
+
 namespace {
 
 struct Count : public SProcedure {

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace SSystem {
+class SSignalEvent;
+}
+
 namespace MovenaGL {
 
 class MGLAbstractWindow;
@@ -48,7 +52,8 @@ class MGLCharInputInterface {
  public:
   virtual ~MGLCharInputInterface() = default;
   virtual bool OnChar(MGLAbstractWindow *, uint32_t) { return false; }
-  virtual bool OnStartComposition(MGLAbstractWindow *) { return false; }
+  // The value is the window's composition record, passed on unchanged.
+  virtual bool OnStartComposition(MGLAbstractWindow *, void *) { return false; }
   virtual bool OnEndComposition(MGLAbstractWindow *) { return false; }
   virtual bool OnCompositionString(MGLAbstractWindow *, const wchar_t *) { return false; }
 };
@@ -62,12 +67,14 @@ class MGLCommandInterface {
                          uint64_t further) = 0;
 };
 
-// Implemented by the window sprite: whether a frame is being prepared, and the milliseconds
-// since the last frame preparation began.
+// Implemented by the window sprite: events to signal when the current frame ends, and
+// whether a frame is being painted with the milliseconds (with their fraction) since the last
+// frame preparation began.
 class MGLWindowMonitorInterface {
  public:
   virtual ~MGLWindowMonitorInterface() = default;
-  virtual bool IsFrameInProgress(int64_t *millisecondsSinceFrameStart) = 0;
+  virtual void AddFrameEndEvent(SSystem::SSignalEvent *event) = 0;
+  virtual bool GetFrameStatus(double *millisecondsSinceFrameStart) = 0;
 };
 
 }  // namespace MovenaGL

@@ -333,6 +333,9 @@ TEST(ObjectStream, MapperIsFoundThroughThreadStorage) {
 const char *const kKnownClassNames[] = {
 #include "known_class_names.inc"
 };
+// Classes registered beyond that list: the smart text view had no factory, so a saved screen
+// holding one could not be loaded.
+const char *const kAddedClassNames[] = {"MovenaGL::MGLSpriteSmartTextView"};
 
 TEST(ClassRegistry, EveryRegisteredClassIsKnownAndCreatesItself) {
   // Linking the devices in: their registrations come with their classes.
@@ -342,6 +345,7 @@ TEST(ClassRegistry, EveryRegisteredClassIsKnownAndCreatesItself) {
   std::vector<std::wstring> known;
   for (const char *name : kKnownClassNames) known.emplace_back(name, name + std::strlen(name));
   ASSERT_EQ(known.size(), 175u);
+  for (const char *name : kAddedClassNames) known.emplace_back(name, name + std::strlen(name));
 
   const std::vector<std::wstring> registered = MovenaGL::GetRegisteredClassNames();
   for (const char *expected : {"MovenaGL::MGLObject", "MovenaGL::UI::MGLJoyStick", "MovenaGL::UI::MGLVibrator",

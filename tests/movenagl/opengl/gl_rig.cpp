@@ -115,8 +115,8 @@ int32_t TestWindow::PostRenderingThread(SSystem::SProcedure *procedure, int32_t 
   return 0;
 }
 
-bool TestWindow::IsFrameInProgress(int64_t *since) {
-  if (since) *since = sinceFrameStart;
+bool TestWindow::GetFrameStatus(double *since) {
+  if (since) *since = static_cast<double>(sinceFrameStart);
   return frameInProgress;
 }
 

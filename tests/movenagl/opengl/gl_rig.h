@@ -45,7 +45,8 @@ class TestWindow : public MovenaGL::MGLAbstractWindow, public MovenaGL::MGLWindo
   // Posts follow the SDL window: window mode 0 from another thread returns after the run
   // (dropping the caller's lock holds meanwhile), 1 and 2 return once queued.
   int32_t PostRenderingThread(SSystem::SProcedure *procedure, int32_t mode) override;
-  bool IsFrameInProgress(int64_t *millisecondsSinceFrameStart) override;
+  void AddFrameEndEvent(SSystem::SSignalEvent *) override {}
+  bool GetFrameStatus(double *millisecondsSinceFrameStart) override;
   int32_t CaptureMouse() override { return 1; }
   int32_t ReleaseMouse() override { return 1; }
   void *GetRenderContext() override { return nullptr; }

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "common/movenagl/audio/mgl_audio_player.h"
+#include "common/movenagl/audio/mgl_audio_streams.h"
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "skin_test_support.h"
+#include "system/file/file_confinement.h"
 
 namespace {
 
@@ -272,6 +277,89 @@ TEST_F(SkinManagerTest, IsCreatedByNameAsAResourceManager) {
   auto *skin = BSLCast<MGLSkinManager>(created.get());
   ASSERT_EQ(LoadSkinBytes(*skin, TwoResourceSkin(), false), 0);
   EXPECT_NE(BSLCast<MovenaGL::MGLImageObject>(producer->GetResource(L"bg")), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using MovenaGL::MGLSkinManager;
+using skin_test::SkinOf;
+
+// Skin files are opened through the process's open chain, which keeps game-chosen paths
+// inside the host's folders.
+class SkinFileTest : public skin_test::SkinTest {
+ protected:
+  void SetUp() override {
+    SkinTest::SetUp();
+    base_ = std::filesystem::temp_directory_path() /
+            ("ruxal_skin_files_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(base_ / "game");
+    std::filesystem::create_directories(base_ / "outside");
+    SSystem::SetConfinementRoots({(base_ / "game").string()}, {});
+  }
+  void TearDown() override {
+    SSystem::ClearConfinementRoots();
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+    SkinTest::TearDown();
+  }
+  std::wstring Write(const std::string &relative, const std::string &bytes) {
+    const std::filesystem::path path = base_ / relative;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string text = path.string();
+    return std::wstring(text.begin(), text.end());
+  }
+  std::filesystem::path base_;
+};
+
+TEST_F(SkinFileTest, SkinFilesOpenOnlyInsideTheHostsFolders) {
+  const std::string bytes = SkinOf("<skin><page id=\"p\" buffered=\"false\"/></skin>");
+  MGLSkinManager skin;
+  EXPECT_EQ(skin.LoadSkinFile(Write("game/skin.kva", bytes).c_str(), true), 0);
+  EXPECT_NE(skin.FindPage(L"p"), nullptr);
+  // The same skin outside, and a link inside that leads outside, are refused.
+  const std::wstring outside = Write("outside/skin.kva", bytes);
+  EXPECT_EQ(skin.LoadSkinFile(outside.c_str(), true), 1);
+  // A file that does not open leaves the skin loaded before.
+  EXPECT_NE(skin.FindPage(L"p"), nullptr);
+  std::filesystem::create_symlink(base_ / "outside" / "skin.kva", base_ / "game" / "link.kva");
+  const std::string link = (base_ / "game" / "link.kva").string();
+  EXPECT_EQ(skin.LoadSkinFile(std::wstring(link.begin(), link.end()).c_str(), true), 1);
+  EXPECT_EQ(skin.LoadSkinFile(nullptr, true), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class SkinSoundTest : public skin_test::SkinTest {};
+
+TEST_F(SkinSoundTest, ALongSoundLoadedWithTheSkinKeepsItsOwnBytes) {
+  // Beyond the 4 MiB a player reads in whole, the player keeps reading while it plays: from
+  // its own copy, as the skin's archive closes when loading ends.
+  const uint32_t samples = 2600000;
+  MovenaGL::MGLSkinManager skin;
+  {
+    SSystem::SByteBuffer file;
+    skin_test::SkinLoadBuffer(
+        file, skin_test::SkinOf("<skin><resource><sound id=\"long\" src=\"long.wav\"/></resource></skin>",
+                                {{L"long.wav", skin_test::SkinWaveBytes(samples)}}));
+    ASSERT_EQ(skin.LoadSkin(&file, true), 0);
+    // The archive's bytes go with the loading.
+    file.SetLength(0);
+  }
+  MovenaGL::MGLAudioPlayer *player = skin.GetAudioPlayer(L"long");
+  ASSERT_NE(player, nullptr);
+  MovenaGL::MGLAudioInputStream *stream = player->GetAudioStream();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->GetAudioLength(), samples);
+  ASSERT_EQ(stream->SeekAudio(samples - 4), 0);
+  int16_t tail[4] = {};
+  ASSERT_EQ(stream->ReadAudio(tail, 4), 4u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(static_cast<uint16_t>(tail[i]), (samples - 4 + i) & 0xFFFF);
+  player->ReleaseAudioStream(stream);
 }
 
 }  // namespace

@@ -48,9 +48,11 @@ inline void SkinPutLittle(std::string &out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// A short 16-bit mono PCM wave.
-inline std::string SkinWaveBytes() {
-  std::string data(400, '\0');
+// A 16-bit mono PCM wave of `samples` samples, sample i holding i (cut to 16 bits).
+inline std::string SkinWaveBytes(uint32_t samples = 200) {
+  std::string data;
+  data.reserve(size_t{samples} * 2);
+  for (uint32_t i = 0; i < samples; ++i) SkinPutLittle(data, i & 0xFFFF, 2);
   std::string format;
   SkinPutLittle(format, 1, 2);
   SkinPutLittle(format, 1, 2);

@@ -27,9 +27,9 @@ MGLWindowMonitorInterface *MonitorOf(MGLAbstractWindow *window) {
   return window ? dynamic_cast<MGLWindowMonitorInterface *>(window) : nullptr;
 }
 
-bool IsFrameInProgress(MGLAbstractWindow *window, int64_t *sinceFrameStart) {
+bool IsFrameInProgress(MGLAbstractWindow *window, double *sinceFrameStart) {
   MGLWindowMonitorInterface *monitor = MonitorOf(window);
-  return monitor != nullptr && monitor->IsFrameInProgress(sinceFrameStart);
+  return monitor != nullptr && monitor->GetFrameStatus(sinceFrameStart);
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ class MGLOpenGLWindowProducer::GLAsyncNoRenderProcedure : public SSystem::SProce
     const auto rounded = static_cast<int64_t>(std::llround(elapsedMs));
     if (rounded > 0) SSystem::Sleep(static_cast<uint32_t>(rounded < 5 ? rounded : 5));
     if (MonitorOf(window_) != nullptr) {
-      int64_t sinceFrame = 0;
+      double sinceFrame = 0;
       if (IsFrameInProgress(window_, &sinceFrame)) {
         SSystem::Sleep(3);
       } else if (sinceFrame > 15) {

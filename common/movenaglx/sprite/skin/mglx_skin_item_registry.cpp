@@ -14,7 +14,7 @@ struct SkinItemSlot {
   MGLSkinItemBuilder builder;
 };
 
-SkinItemSlot skinItemSlots[] = {
+constinit SkinItemSlot skinItemSlots[] = {
     {L"rectangle", {L"rectangle"}},       {L"static_frame", {L"static_frame"}},
     {L"static_text", {L"static_text"}},   {L"smart_text", {L"smart_text"}},
     {L"edit_text", {L"edit_text"}},       {L"progress_bar", {L"progress_bar"}},

@@ -71,8 +71,15 @@ class MGLSkinManager : public MGLResourceManager {
   static constexpr uint64_t kSkinOpenFlags = 18;
   // Pages hold pages through "object" items at most this deep.
   static constexpr uint32_t kPageNestingLimit = 256;
-  // A page's own buffer is at most this wide and high.
+  // One page build (nested pages included) makes at most this many items; pages that name
+  // other pages many times over would otherwise multiply without end.
+  static constexpr uint64_t kPageItemLimit = 16384;
+  // A page's own buffer (and a smart or edit text's) is at most this wide and high unless
+  // SetPageBufferSizeLimit says otherwise.
   static constexpr int64_t kPageBufferSizeLimit = 16384;
+  // Process-wide; tools and fuzzers lower it to keep their memory small.
+  static void SetPageBufferSizeLimit(int64_t side);
+  static int64_t GetPageBufferSizeLimit();
 
   MGLSkinManager() = default;
   MGLSkinManager(const MGLSkinManager &) = delete;
@@ -124,6 +131,12 @@ class MGLSkinManager : public MGLResourceManager {
   // The style element, or the page or window element, of an id; null when there is none.
   virtual SSystem::SXMLDocument *FindStyle(const wchar_t *id);
   virtual SSystem::SXMLDocument *FindPage(const wchar_t *id);
+  // The ids of the page table in order (pages and windows alike).
+  uint32_t GetPageCount() const { return pages_.GetCount(); }
+  const SSystem::SString *GetPageIdAt(uint32_t index) const {
+    const auto *entry = pages_.GetEntryAt(index);
+    return entry != nullptr ? &entry->name : nullptr;
+  }
 
   // Fills the slot from an image source text: a resource name, optionally followed by
   // ":RECT(x,y,width,height)". 0 when the image was found (the clip set only when all four
@@ -142,7 +155,7 @@ class MGLSkinManager : public MGLResourceManager {
   // rectangle (left, top, right, bottom, inclusive) and gets the item's; `size` gets the
   // width and height. A static text's size defaults to its style rectangle's, the others'
   // to 0; a smart text's box runs 32,767 rows down. False when the size is not positive or
-  // (for the buffered kinds) larger than kPageBufferSizeLimit: no sprite is built.
+  // (for the buffered kinds) larger than the page buffer size limit: no sprite is built.
   static bool PlaceTextBox(const SSystem::SXMLDocument &element, MGLSkinTextBoxKind kind, int32_t box[4],
                            int32_t size[2]);
 

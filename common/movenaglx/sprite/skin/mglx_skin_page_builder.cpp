@@ -1,7 +1,9 @@
 // Pages and windows of a skin built into sprite trees.
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 #include <vector>
 
 #include "common/movenagl/audio/mgl_audio_player.h"
@@ -17,12 +19,16 @@ namespace {
 
 constexpr const char *kSkinPageLockSource = "common/movenaglx/sprite/skin/mglx_skin_page_builder";
 constexpr int32_t kSkinBackgroundPriority = INT32_MAX;
+std::atomic<int64_t> skinPageBufferSizeLimit{MGLSkinManager::kPageBufferSizeLimit};
+
 // Buttons have eight statuses.
 constexpr uint32_t kSkinButtonStatusCount = 8;
 
 // The page and window elements this thread is building, outermost first: an "object" item
 // naming one of them would build it inside itself without end.
 thread_local std::vector<const SSystem::SXMLDocument *> skinPagesInBuild;
+// The items the outermost page build on this thread has made so far.
+thread_local uint64_t skinItemsInBuild = 0;
 
 class SkinPageBuildScope {
  public:
@@ -102,6 +108,10 @@ void AlignSkinButtonOrigin(MGLSprite *item) {
 
 }  // namespace
 
+void MGLSkinManager::SetPageBufferSizeLimit(int64_t side) { skinPageBufferSizeLimit.store(side > 0 ? side : 0); }
+
+int64_t MGLSkinManager::GetPageBufferSizeLimit() { return skinPageBufferSizeLimit.load(); }
+
 bool MGLSkinManager::PlaceTextBox(const SSystem::SXMLDocument &element, MGLSkinTextBoxKind kind, int32_t box[4],
                                   int32_t size[2]) {
   const int64_t left = box[0], top = box[1];
@@ -114,7 +124,8 @@ bool MGLSkinManager::PlaceTextBox(const SSystem::SXMLDocument &element, MGLSkinT
     height = element.GetAttrIntegerLiteral(L"height", 0);
   }
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
-  if (kind != MGLSkinTextBoxKind::staticText && (width > kPageBufferSizeLimit || height > kPageBufferSizeLimit)) {
+  const int64_t limit = GetPageBufferSizeLimit();
+  if (kind != MGLSkinTextBoxKind::staticText && (width > limit || height > limit)) {
     return false;
   }
   box[2] = static_cast<int32_t>(left + width - 1);
@@ -152,7 +163,9 @@ int32_t MGLSkinManager::SetupPage(MGLSpriteFormed *sprite, SSystem::SXMLDocument
     if (ResolveImageSource(&slot, background) != 0 || slot.image.Get() == nullptr) return 1;
     MGLImageBufferInfo info{};
     if (slot.image->GetImageInfo(&info) != 0) return 1;
-    if (slot.rect.width <= 0 || slot.rect.height <= 0 ||
+    // A clip may name any size: the buffer is held to the page buffer limit.
+    const int64_t limit = GetPageBufferSizeLimit();
+    if (slot.rect.width <= 0 || slot.rect.height <= 0 || slot.rect.width > limit || slot.rect.height > limit ||
         sprite->CreateBuffer(static_cast<uint32_t>(slot.rect.width), static_cast<uint32_t>(slot.rect.height),
                              info.format, 32, 0, false, false, 1) != 0) {
       return 1;
@@ -166,7 +179,8 @@ int32_t MGLSkinManager::SetupPage(MGLSpriteFormed *sprite, SSystem::SXMLDocument
     if (SkinAttrIs(*element, L"buffered", L"true", L"true")) {
       const int64_t width = element->GetAttrIntegerLiteral(L"width", 0);
       const int64_t height = element->GetAttrIntegerLiteral(L"height", 0);
-      if (width <= 0 || height <= 0 || width > kPageBufferSizeLimit || height > kPageBufferSizeLimit) return 1;
+      const int64_t limit = GetPageBufferSizeLimit();
+      if (width <= 0 || height <= 0 || width > limit || height > limit) return 1;
       if (sprite->CreateBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0, 32, 0, false, false,
                                1) != 0) {
         return 1;
@@ -182,10 +196,14 @@ int32_t MGLSkinManager::SetupPage(MGLSpriteFormed *sprite, SSystem::SXMLDocument
 
 int32_t MGLSkinManager::BuildPageItems(MGLSprite *parent, SSystem::SXMLDocument *element) {
   if (parent == nullptr || element == nullptr) return 0;
+  if (skinPagesInBuild.empty()) skinItemsInBuild = 0;
   SkinPageBuildScope building(element);
   for (uint32_t i = 0; i < element->GetChildCount(); ++i) {
     SSystem::SXMLDocument *node = element->GetChildAt(i);
     if (node == nullptr || node->type != SSystem::SXMLDocument::xmlTag) continue;
+    if (skinItemsInBuild >= kPageItemLimit) break;
+    // The item's place is taken before it is built, so a nested page counts inside it.
+    ++skinItemsInBuild;
 
     MGLSprite *item = nullptr;
     bool isButton = false;
@@ -213,15 +231,19 @@ int32_t MGLSkinManager::BuildPageItems(MGLSprite *parent, SSystem::SXMLDocument 
       // anything nested too deep.
       const wchar_t *style = SkinAttrWideText(*node, L"style");
       SSystem::SXMLDocument *page = FindPage(style);
-      if (page == nullptr || SkinPageIsInBuild(page) || skinPagesInBuild.size() >= kPageNestingLimit) continue;
-      auto *formed = new MGLSpriteFormed();
-      if (BuildFormedPage(formed, style) != 0) {
-        delete formed;
-        continue;
+      if (page != nullptr && !SkinPageIsInBuild(page) && skinPagesInBuild.size() < kPageNestingLimit) {
+        auto *formed = new MGLSpriteFormed();
+        if (BuildFormedPage(formed, style) == 0) {
+          item = formed;
+        } else {
+          delete formed;
+        }
       }
-      item = formed;
     }
-    if (item == nullptr) continue;
+    if (item == nullptr) {
+      --skinItemsInBuild;
+      continue;
+    }
 
     const int64_t x = node->GetAttrIntegerLiteral(L"x", SkinTruncatedPosition(item->GetParameter().vDst[0]));
     const int64_t y = node->GetAttrIntegerLiteral(L"y", SkinTruncatedPosition(item->GetParameter().vDst[1]));

@@ -40,6 +40,13 @@ void utilTextureColor(out vec4 colour, vec2 offset) {
 #endif
 }
 
+// Images hold colours premultiplied by alpha unless their format says otherwise
+// (u_bMaterialTexture 1 premultiplied, 2 straight). The fragment mains work on straight colours
+// and premultiply once at the end, so a premultiplied texel is straightened first.
+void utilStraightenTexel(inout vec4 texel) {
+  if (u_bMaterialTexture == 1 && texel.a > 0.0) texel.rgb = min(texel.rgb / texel.a, vec3(1.0));
+}
+
 // The luminous texture the same way, (0, 0, 0, 0) without one.
 void utilTextureLuminous(out vec4 colour, vec2 offset) {
   colour = vec4(0.0);

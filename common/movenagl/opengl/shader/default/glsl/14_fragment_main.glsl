@@ -7,6 +7,7 @@ void main() {
 #else
   utilTextureColor(texel, vec2(0.0));
 #endif
+  utilStraightenTexel(texel);
   vec4 vertexMul = v_vVertexMulColor;
   if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
   float alpha = texel.a * vertexMul.a * u_fMaterialAlpha * utilAlphaMapping(uv);

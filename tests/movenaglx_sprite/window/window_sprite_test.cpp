@@ -1,0 +1,242 @@
+// The window sprite on the video driver rig: creation and the interfaces it installs, waking
+// the SDL thread, frame-end events and the frame status, cursor auto-hide, finding the window
+// sprite of a sprite, commands that bubble to the root, the direct layer and the procedure
+// worker.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+
+#include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
+#include "common/movenaglx/sprite/window/mglx_window_sprite.h"
+#include "sprite/sprite_test_support.h"
+#include "tests/platform_sdl/window/window_rig.h"
+#include "tests/system/fake_clock.h"
+
+namespace {
+
+using MovenaGL::MGLSprite;
+using MovenaGL::MGLWindowSprite;
+
+class WindowSpriteTest : public windowrig::SdlWindowTest {
+ protected:
+  // Counts the user events waiting in the SDL queue.
+  static int CountUserEvents() {
+    SDL_Event events[8];
+    return SDL_PeepEvents(events, 8, SDL_PEEKEVENT, SDL_EVENT_USER, SDL_EVENT_USER);
+  }
+};
+
+class WindowSpriteProcedure : public SSystem::SProcedure {
+ public:
+  explicit WindowSpriteProcedure(std::function<void()> body) : body_(std::move(body)) {}
+  void Execute() override { body_(); }
+
+ private:
+  std::function<void()> body_;
+};
+
+class WindowSpriteCommandListener : public MovenaGL::MGLSpriteKeyListener {
+ public:
+  int calls = 0;
+  MGLSprite *lastSprite = nullptr;
+  bool OnCommand(MGLSprite *sprite, const wchar_t *, int64_t, int64_t, int32_t, bool) override {
+    ++calls;
+    lastSprite = sprite;
+    return false;
+  }
+};
+
+class WindowSpriteWheelProbe : public MGLSprite {
+ public:
+  int wheels = 0;
+  bool OnMouseWheel(double, double, int32_t, uint64_t) override {
+    ++wheels;
+    return true;
+  }
+};
+
+TEST_F(WindowSpriteTest, CreationInstallsTheEightInterfacesOnce) {
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  EXPECT_EQ(sprite.GetPaintInterface(), nullptr) << "nothing is installed before the window exists";
+  ASSERT_EQ(sprite.CreateDisplay(L"window sprite", 0, 320, 240, 32, 0), 0);
+  EXPECT_EQ(sprite.CreateDisplay(L"again", 0, 640, 480, 32, 0), 1);
+  EXPECT_EQ(sprite.GetPaintInterface(), &sprite.GetTreePaintInterface());
+  EXPECT_EQ(sprite.GetOverlayPaintInterface(), static_cast<MovenaGL::MGLPaintInterface *>(&sprite));
+  EXPECT_EQ(sprite.GetTimerInterface(), &sprite.GetTreePaintInterface());
+  EXPECT_EQ(sprite.GetViewMouseInterface(), &sprite.GetTreeMouseInterface());
+  EXPECT_EQ(sprite.GetMouseInterface(), static_cast<MovenaGL::MGLMouseInterface *>(&sprite));
+  EXPECT_EQ(sprite.GetKeyInterface(), &sprite.GetTreeKeyInterface());
+  EXPECT_EQ(sprite.GetCharInputInterface(), &sprite.GetTreeKeyInterface());
+  EXPECT_EQ(sprite.GetCommandInterface(), &sprite.GetTreeKeyInterface());
+  MovenaGL::WindowSize size{};
+  ASSERT_EQ(sprite.GetDisplaySize(&size), 0);
+  EXPECT_EQ(size.width, 320) << "the second creation changed nothing";
+  sprite.EnableSpriteTimer(false);
+  EXPECT_EQ(sprite.GetTimerInterface(), nullptr) << "the tree's timers stop";
+  sprite.EnableSpriteTimer(true);
+  EXPECT_EQ(sprite.GetTimerInterface(), &sprite.GetTreePaintInterface());
+  EXPECT_EQ(sprite.CloseDisplay(), 0);
+  EXPECT_FALSE(sprite.IsOpen());
+}
+
+TEST_F(WindowSpriteTest, PostUpdateWakesTheSdlThreadOnlyOnceTheWindowExists) {
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+  sprite.PostUpdate(nullptr);
+  EXPECT_EQ(CountUserEvents(), 0);
+  ASSERT_EQ(sprite.CreateWindow(L"window sprite", 320, 240, 0, nullptr), 0);
+  SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+  sprite.PostUpdate(nullptr);
+  EXPECT_EQ(CountUserEvents(), 1);
+  sprite.GetDirectRoot()->PostUpdate(nullptr);
+  EXPECT_EQ(CountUserEvents(), 2) << "the direct root wakes the window as well";
+}
+
+TEST_F(WindowSpriteTest, FrameEndEventFiresOnceAndTheFrameStatusRuns) {
+  ruxal_test::FakeClock clock(250000);  // each reading advances a quarter millisecond
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  SSystem::SSignalEvent frameEnd;
+  sprite.AddFrameEndEvent(&frameEnd);
+  sprite.AddFrameEndEvent(nullptr);
+  double elapsed = -1;
+  EXPECT_FALSE(sprite.GetFrameStatus(&elapsed));
+
+  MovenaGL::MGLPaintInterface &paint = sprite.GetTreePaintInterface();
+  paint.OnPrepareFrame(&sprite);
+  ASSERT_TRUE(sprite.GetFrameStatus(&elapsed));
+  EXPECT_GT(elapsed, 0.0);
+  EXPECT_NE(elapsed, std::floor(elapsed)) << "the elapsed time keeps its fraction";
+  double later = 0;
+  EXPECT_TRUE(sprite.GetFrameStatus(&later));
+  EXPECT_GT(later, elapsed);
+  EXPECT_NE(frameEnd.Wait(0), 0) << "not set before the frame ends";
+  paint.OnFinishFrame(&sprite);
+  EXPECT_FALSE(sprite.GetFrameStatus(nullptr));
+  EXPECT_EQ(frameEnd.Wait(0), 0);
+
+  frameEnd.ResetSignal();
+  paint.OnPrepareFrame(&sprite);
+  paint.OnFinishFrame(&sprite);
+  EXPECT_NE(frameEnd.Wait(0), 0) << "a registration fires once";
+}
+
+TEST_F(WindowSpriteTest, CursorHidesAfterTheDelayWithoutMovement) {
+  ruxal_test::FakeClock clock;
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  ASSERT_EQ(sprite.CreateWindow(L"cursor", 320, 240, 0, nullptr), 0);
+  sprite.SetAutoHideCursor(3000);
+  ASSERT_EQ(sprite.ShowCursor(true), 0);
+  sprite.OnMouseMove(&sprite, 10, 10, 0);
+  clock.AdvanceMs(2000);
+  sprite.OnMouseMove(&sprite, 10, 10, 0);  // the same point keeps the delay running
+  clock.AdvanceMs(1000);
+  sprite.OnTimer(16);
+  EXPECT_TRUE(sprite.IsShowCursor()) << "3 s is not past the delay";
+  clock.AdvanceMs(1);
+  sprite.OnTimer(16);
+  EXPECT_FALSE(sprite.IsShowCursor()) << "hidden on the first tick past the delay";
+  sprite.OnMouseMove(&sprite, 11, 10, 0);
+  EXPECT_TRUE(sprite.IsShowCursor()) << "a movement shows it again";
+  sprite.SetAutoHideCursor(-1);
+  clock.AdvanceMs(10000);
+  sprite.OnTimer(16);
+  EXPECT_TRUE(sprite.IsShowCursor()) << "-1 turns auto-hide off";
+}
+
+TEST_F(WindowSpriteTest, FindWindowSpriteWalksTheMainTreeOnly) {
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  auto *child = new MGLSprite();
+  child->SetPosition(10, 20);
+  auto *grandchild = new MGLSprite();
+  grandchild->SetPosition(5, 5);
+  child->AddOwnedChild(grandchild);
+  sprite.AddOwnedChild(child);
+  double point[2] = {1, 1};
+  EXPECT_EQ(MGLWindowSprite::FindWindowSprite(grandchild, point), &sprite);
+  EXPECT_DOUBLE_EQ(point[0], 16);
+  EXPECT_DOUBLE_EQ(point[1], 26);
+  EXPECT_EQ(MGLWindowSprite::FindWindowSprite(&sprite), &sprite);
+
+  auto *overlay = new MGLSprite();
+  sprite.GetDirectRoot()->AddOwnedChild(overlay);
+  EXPECT_EQ(MGLWindowSprite::FindWindowSprite(overlay), nullptr) << "the direct root has no parent";
+  EXPECT_EQ(MGLWindowSprite::FindWindowSprite(nullptr), nullptr);
+  MGLSprite loose;
+  EXPECT_EQ(MGLWindowSprite::FindWindowSprite(&loose), nullptr);
+}
+
+TEST_F(WindowSpriteTest, BubbledCommandsGoToTheKeyListenerEvenUnhandled) {
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  auto *listener = new WindowSpriteCommandListener();
+  sprite.GetTreeKeyInterface().SetListener(listener);
+  EXPECT_FALSE(sprite.PostCommand(L"go", 1, 2, 0, false));
+  EXPECT_EQ(listener->calls, 1);
+  EXPECT_EQ(listener->lastSprite, static_cast<MGLSprite *>(&sprite));
+  EXPECT_FALSE(sprite.GetDirectRoot()->PostCommand(L"go", 1, 2, 0, false));
+  EXPECT_EQ(listener->calls, 2);
+  EXPECT_EQ(listener->lastSprite, static_cast<MGLSprite *>(sprite.GetDirectRoot()));
+  sprite.GetTreeKeyInterface().SetListener(nullptr);
+  delete listener;
+}
+
+TEST_F(WindowSpriteTest, DirectLayerKeepsWheelsFromSpritesThatRefuseThem) {
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  std::unique_ptr<MovenaGL::MGLImage> image(sprite_test::MakeSolidImage(20, 20, 0xFFFFFFFF));
+  auto *target = new WindowSpriteWheelProbe();
+  target->AttachImage(image.get(), nullptr);
+  target->SetPosition(100, 100);
+  sprite.GetDirectRoot()->AddOwnedChild(target);
+  EXPECT_TRUE(sprite.OnMouseWheel(&sprite, 256, 110, 110, 0));
+  EXPECT_FALSE(sprite.OnMouseWheel(&sprite, 256, 10, 10, 0)) << "nothing under the pointer";
+  target->ModifyUIFlags(MGLSprite::uiNoWheelInput, 0);
+  EXPECT_FALSE(sprite.OnMouseWheel(&sprite, 256, 110, 110, 0));
+  EXPECT_EQ(target->wheels, 1);
+  sprite.GetDirectRoot()->RemoveAllChildren();
+}
+
+TEST_F(WindowSpriteTest, QueuedProceduresCanBeCancelledAndWaitedFor) {
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  SSystem::SSignalEvent release;
+  std::atomic<int> ran{0};
+  WindowSpriteProcedure blocker([&] {
+    release.Wait(-1);
+    ++ran;
+  });
+  WindowSpriteProcedure second([&] { ran += 10; });
+  ASSERT_NE(sprite.PostWindowProcedure(&blocker, nullptr, false, false), nullptr);
+  void *handle = sprite.PostWindowProcedure(&second, nullptr, false, false);
+  EXPECT_EQ(sprite.WaitWindowProcedures(0), 4) << "work is queued";
+  EXPECT_TRUE(sprite.CancelWindowProcedure(handle));
+  EXPECT_FALSE(sprite.CancelWindowProcedure(handle)) << "no longer queued";
+  release.SetSignal();
+  EXPECT_EQ(sprite.WaitWindowProcedures(-1), 0);
+  EXPECT_EQ(ran.load(), 1) << "the cancelled procedure never ran";
+}
+
+TEST_F(WindowSpriteTest, CloseWindowFromAWindowProcedureReturns) {
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  ASSERT_EQ(sprite.CreateWindow(L"closing", 320, 240, 0, nullptr), 0);
+  std::atomic<bool> closed{false};
+  std::atomic<int32_t> answer{-1};
+  WindowSpriteProcedure closer([&] {
+    answer = sprite.CloseWindow();
+    closed = true;
+  });
+  ASSERT_NE(sprite.PostWindowProcedure(&closer, nullptr, false, false), nullptr);
+  PumpUntil([&] { return closed.load(); });
+  EXPECT_EQ(answer.load(), 0);
+  EXPECT_FALSE(sprite.IsOpen());
+
+  // The queue serves again, and a window whose worker never started closes at once.
+  std::atomic<bool> again{false};
+  WindowSpriteProcedure next([&] { again = true; });
+  ASSERT_NE(sprite.PostWindowProcedure(&next, nullptr, false, false), nullptr);
+  PumpUntil([&] { return again.load(); });
+  MGLWindowSprite idle(new windowrig::RecordingProducer);
+  ASSERT_EQ(idle.CreateWindow(L"idle", 320, 240, 0, nullptr), 0);
+  EXPECT_EQ(idle.CloseWindow(), 0);
+}
+
+}  // namespace
