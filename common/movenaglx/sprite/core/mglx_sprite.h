@@ -372,6 +372,8 @@ class MGLSprite : public MGLObject {
   void RemoveAllFilters();
   void AddTimer(MGLSpriteTimer *timer);
   void AddTimerObject(MGLSpriteTimer *timer);
+  // Removes the entry holding the timer (an owned timer is deleted); false when none does.
+  bool RemoveTimer(MGLSpriteTimer *timer);
   void SetDrawer(MGLSpriteDrawer *drawer);
 
   // Actions.

@@ -266,6 +266,17 @@ void MGLSprite::AddTimerObject(MGLSpriteTimer *timer) {
   Unlock();
 }
 
+bool MGLSprite::RemoveTimer(MGLSpriteTimer *timer) {
+  if (timer == nullptr) return false;
+  SpriteLists::LockScope hold(this, __LINE__);
+  for (uint32_t i = 0; i < timers_.count; ++i) {
+    if (GetTimerAt(i) != timer) continue;
+    timers_.RemoveBetween(i, 1);
+    return true;
+  }
+  return false;
+}
+
 void MGLSprite::SetProjectionScreen(const float screen[3], double zScale, double pixelAspect) {
   SpriteLists::LockScope hold(this, __LINE__);
   if (camera_ == nullptr) {

@@ -1,0 +1,312 @@
+// The shading-off filter: the software blur on the software renderer (what it draws, with which
+// transparency, and the wash), the shader path against a device double with a recording blur
+// shader, the transition drawing and the saved fields.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
+#include "common/movenagl/opengl/effect/s3d_effect_shader_interfaces.h"
+#include "common/movenagl/render/s3d_custom_shader.h"
+#include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
+#include "sprite/sprite_test_support.h"
+#include "tests/support/golden_png.h"
+
+namespace {
+
+using MovenaGL::MGLSpriteFilterShadingOff;
+
+class ShadingOffFilterTest : public sprite_test::SpriteTest {};
+
+// A blur effect that records the parameters of each pass.
+class ShadingOffBlurShader : public MovenaGL::S3DCustomShader, public MovenaGL::S3DGaussianBlurShaderInterface {
+  BSL_DECLARE_RUNTIME_CLASS(ShadingOffBlurShader)
+
+ public:
+  std::vector<std::vector<double>> passes;  // {deviation, dx, dy}
+  double deviation = 0, dx = 0, dy = 0;
+  const SSystem::SString &GetInfoLog() const override { return empty_; }
+  const SSystem::SString &GetFailedSource() const override { return empty_; }
+  void DeclareUniform(const wchar_t *, uint32_t, uint64_t) override {}
+  int64_t FindUniform(const wchar_t *) const override { return -1; }
+  int32_t SetUniform(int64_t, uint32_t, const void *, uint64_t) override { return 1; }
+  void SetDeviation(double value) override { deviation = value; }
+  void SetSamplingDirection(double x, double y) override {
+    dx = x;
+    dy = y;
+  }
+  void SetWeightScale(double) override {}
+  void ApplyToRenderBuffer(MovenaGL::S3DRenderBufferInterface *) override { passes.push_back({deviation, dx, dy}); }
+  void WriteParameters(MovenaGL::S3DShaderParameterTable *) override {}
+
+ private:
+  SSystem::SString empty_;
+};
+BSL_IMPLEMENT_RUNTIME_CLASS(ShadingOffBlurShader, "ShadingOffTest::BlurShader", MovenaGL::S3DCustomShader,
+                            MovenaGL::S3DGaussianBlurShaderInterface)
+
+// A device that offers only the blur effect.
+class ShadingOffDevice : public MovenaGL::S3DRenderDevice {
+ public:
+  ShadingOffBlurShader shader;
+  bool IsOnRenderThread() override { return true; }
+  int32_t Procedure(SSystem::SProcedure *, int32_t) override { return 1; }
+  int32_t WaitUntilAsyncAllProcedures(int64_t) override { return 0; }
+  MovenaGL::S3DRenderContextInterface *NewRenderer() override { return nullptr; }
+  int32_t CommitImage(MovenaGL::MGLImageObject *, int64_t) override { return 0; }
+  int32_t CommitVertexBuffer(MovenaGL::S3DVertexBufferInterface *, int64_t) override { return 0; }
+  int32_t ReleaseImage(MovenaGL::MGLImageObject *) override { return 0; }
+  int32_t ReleaseVertexBuffer(MovenaGL::S3DVertexBufferInterface *) override { return 0; }
+  int32_t GetDeviceFeatures(MovenaGL::DeviceFeatures *) override { return 1; }
+  MovenaGL::S3DCustomShader *CreateCustomShader(int32_t) override { return nullptr; }
+  MovenaGL::S3DCustomShader *CreateEffectShader(const wchar_t *name) override {
+    return std::wstring(name) == L"GAUSSIAN_BLUR_1X9" ? &shader : nullptr;
+  }
+  int32_t CompileCustomShader(MovenaGL::S3DCustomShader *, const ShaderDescriptor *, MovenaGL::MGLCompileListener *) override {
+    return 1;
+  }
+  int32_t LoadCustomShader(MovenaGL::S3DCustomShader *, MovenaGL::S3DShaderBinary *, MovenaGL::MGLCompileListener *) override {
+    return 1;
+  }
+  int32_t SaveCustomShaderBinary(MovenaGL::S3DShaderBinary *, MovenaGL::S3DCustomShader *) override { return 1; }
+  void BeginFrameLog() override {}
+  void EndFrameLog() override {}
+  void ReportFrameLog(MovenaGL::FrameLogRecord *) override {}
+};
+
+// The software renderer, recording the draws and fills the filter asks for.
+class ShadingOffContext : public MovenaGL::S3DSoftwareBufferedRenderer {
+ public:
+  MovenaGL::S3DRenderDevice *device = nullptr;
+  struct Draw {
+    uint32_t flags;
+    int32_t transparency;
+    MovenaGL::MGLAffine affine;
+    MovenaGL::MGLImageObject *image;
+  };
+  std::vector<Draw> draws;
+  std::vector<uint32_t> fills;
+  std::vector<MovenaGL::MGLImageObject *> targets;
+  MovenaGL::S3DRenderDevice *GetRenderDeviceObject() override { return device; }
+  int32_t DrawImage(const MovenaGL::MGLPaintParam *param, MovenaGL::MGLImageObject *image,
+                    const MovenaGL::MGLRect *clip) override {
+    draws.push_back({param->nFlags, param->nTransparency,
+                     param->pAffine != nullptr ? *param->pAffine : MovenaGL::kMGLIdentityAffine, image});
+    return device != nullptr ? 0 : S3DSoftwareBufferedRenderer::DrawImage(param, image, clip);
+  }
+  int32_t FillRectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb, uint32_t flags, double z) override {
+    fills.push_back(argb);
+    return S3DSoftwareBufferedRenderer::FillRectangle(x, y, w, h, argb, flags, z);
+  }
+  int32_t AttachTargetImage(MovenaGL::MGLImageObject *target, MovenaGL::MGLImageObject *z,
+                            const MovenaGL::MGLRect *view) override {
+    targets.push_back(target);
+    return S3DSoftwareBufferedRenderer::AttachTargetImage(target, z, view);
+  }
+};
+
+// A 32-bit image: left half white, right half black, opaque.
+std::unique_ptr<MovenaGL::MGLImage> ShadingOffImage(uint32_t width, uint32_t height) {
+  auto image = std::make_unique<MovenaGL::MGLImage>();
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = width;
+  info.height = height;
+  if (image->CreateBuffer(&info, 0, 1, 0) != 0) return nullptr;
+  MovenaGL::MGLImageMemory *block = image->GetImageMemory();
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t pixel = x < width / 2 ? 0xFFFFFFFFu : 0xFF000000u;
+      std::memcpy(block->pixels + y * block->info.pitchLine + 4 * x, &pixel, 4);
+    }
+  }
+  return image;
+}
+
+std::vector<uint32_t> ShadingOffPixels(MovenaGL::MGLImage &image) {
+  MovenaGL::MGLImageMemory *block = image.GetImageMemory();
+  std::vector<uint32_t> all(block->info.width * block->info.height);
+  for (uint32_t y = 0; y < block->info.height; ++y) {
+    std::memcpy(&all[y * block->info.width], block->pixels + y * block->info.pitchLine, 4 * block->info.width);
+  }
+  return all;
+}
+
+TEST_F(ShadingOffFilterTest, SoftwarePathStrengthsTable) {
+  struct ShadingOffCase {
+    int32_t p1;
+    bool draws;
+    int32_t transparency;
+  };
+  const ShadingOffCase cases[] = {{0, false, 0}, {-3, false, 0}, {7, false, 0}, {8, true, 224}, {64, true, 0}, {200, true, 0}};
+  for (const auto &c : cases) {
+    auto image = ShadingOffImage(32, 16);
+    ASSERT_NE(image, nullptr);
+    const std::vector<uint32_t> before = ShadingOffPixels(*image);
+    MGLSpriteFilterShadingOff filter;
+    filter.MapFilterParameters(c.p1, 0);
+    ShadingOffContext context;
+    filter.ApplyFilter(&context, image.get());
+    if (!c.draws) {
+      EXPECT_TRUE(context.draws.empty()) << c.p1;
+      EXPECT_EQ(ShadingOffPixels(*image), before) << c.p1;
+      continue;
+    }
+    ASSERT_EQ(context.draws.size(), 1u) << c.p1;
+    const auto &draw = context.draws[0];
+    EXPECT_EQ(draw.flags, MGLSpriteFilterShadingOff::kStretchPaintFlags);
+    EXPECT_EQ(draw.transparency, c.transparency) << c.p1;
+    EXPECT_FLOAT_EQ(draw.affine.a11, 31.0f / 7.0f) << "quarter width 8 stretched over 32";
+    EXPECT_FLOAT_EQ(draw.affine.a22, 15.0f / 3.0f);
+    EXPECT_EQ(draw.image, filter.GetReductionLevel(1));
+    if (c.transparency == 0) {
+      EXPECT_NE(ShadingOffPixels(*image), before) << "the blurred copy replaced the picture";
+    }
+  }
+}
+
+TEST_F(ShadingOffFilterTest, NarrowImageIsNotStretchedButWashed) {
+  auto image = ShadingOffImage(3, 8);
+  MGLSpriteFilterShadingOff filter;
+  filter.SetTransitionOption(false, 0xFF000000u);
+  filter.MapFilterParameters(64, 128);
+  ShadingOffContext context;
+  filter.ApplyFilter(&context, image.get());
+  EXPECT_TRUE(context.draws.empty());
+  ASSERT_EQ(context.fills.size(), 1u);
+  EXPECT_EQ(context.fills[0], 0x80000000u);
+  EXPECT_EQ(MGLSpriteFilterShadingOff::ScaleWashColour(0xFF000000u, 128), 0x80000000u);
+  EXPECT_EQ(MGLSpriteFilterShadingOff::ScaleWashColour(0x80FF0000u, 1000), 0x80FF0000u) << "limited to 256";
+
+  MGLSpriteFilterShadingOff noWash;
+  noWash.MapFilterParameters(64, 128);
+  ShadingOffContext quiet;
+  noWash.ApplyFilter(&quiet, image.get());
+  EXPECT_TRUE(quiet.fills.empty()) << "wash colour 0 never fills";
+}
+
+TEST_F(ShadingOffFilterTest, ShaderPathPassesTable) {
+  struct ShadingOffShaderCase {
+    int32_t p1;
+    std::vector<std::vector<double>> passes;
+  };
+  const ShadingOffShaderCase cases[] = {
+      {7, {{3.5, 1, 0}, {3.5, 0, 1}}},
+      {64, {{8, 1, 0}, {8, 0, 1}, {4, 3, 0}, {4, 0, 3}}},
+      {0, {}},
+      {-1, {}},
+  };
+  for (const auto &c : cases) {
+    auto image = ShadingOffImage(16, 16);
+    ShadingOffDevice device;
+    ShadingOffContext context;
+    context.device = &device;
+    MGLSpriteFilterShadingOff filter;
+    filter.SetTransitionOption(true, 0xFF000000u);
+    filter.MapFilterParameters(c.p1, 128);
+    filter.ApplyFilter(&context, image.get());
+    EXPECT_EQ(device.shader.passes, c.passes) << c.p1;
+    if (c.passes.empty()) {
+      EXPECT_TRUE(context.fills.empty()) << c.p1;
+      continue;
+    }
+    ASSERT_EQ(context.draws.size(), c.passes.size());
+    EXPECT_EQ(context.targets.back(), image.get()) << "the last pass writes back into the image";
+    ASSERT_EQ(context.fills.size(), 1u);
+    EXPECT_EQ(context.fills[0], 0x80000000u);
+  }
+}
+
+TEST_F(ShadingOffFilterTest, TransitionDrawingAndSavedFields) {
+  struct ShadingOffDrawCase {
+    bool option;
+    int32_t p2, transparency, drawn;  // drawn -1: nothing
+  };
+  const ShadingOffDrawCase cases[] = {{true, 128, 0, 128}, {true, 256, 0, -1}, {true, 0, 40, 40},
+                                      {true, 128, 300, -1}, {false, 128, 0, 0}};
+  auto image = ShadingOffImage(4, 4);
+  for (const auto &c : cases) {
+    MGLSpriteFilterShadingOff filter;
+    filter.SetTransitionOption(c.option, 0);
+    EXPECT_EQ(filter.IsDrawingFilter(), c.option);
+    filter.MapFilterParameters(0, c.p2);
+    sprite_test::RecordingPaintContext context;
+    MovenaGL::MGLPaintParam param{};
+    param.nTransparency = c.transparency;
+    filter.DrawImage(&context, param, image.get());
+    if (c.drawn < 0) {
+      EXPECT_TRUE(context.draws.empty()) << c.p2;
+    } else {
+      ASSERT_EQ(context.draws.size(), 1u) << c.p2;
+      EXPECT_EQ(context.draws[0].param.nTransparency, c.drawn) << c.p2;
+    }
+  }
+
+  MGLSpriteFilterShadingOff filter;
+  filter.SetTransitionOption(true, 0x40302010u);
+  sprite_test::MemoryStream saved;
+  ASSERT_EQ(filter.SaveObject(&saved.file), 0);
+  const std::vector<uint8_t> bytes = saved.Written();
+  ASSERT_EQ(bytes.size(), 32u + 12u);
+  const std::vector<uint8_t> tail(bytes.end() - 12, bytes.end());
+  EXPECT_EQ(tail, (std::vector<uint8_t>{32, 0, 0, 0, 0x10, 0x20, 0x30, 0x40, 1, 0, 0, 0}));
+  SSystem::SByteBuffer input;
+  sprite_test::LoadStream(&input, bytes);
+  MGLSpriteFilterShadingOff loaded;
+  ASSERT_EQ(loaded.LoadObject(&input), 0);
+  EXPECT_TRUE(loaded.GetTransitionOption());
+  EXPECT_EQ(loaded.GetWashColour(), 0x40302010u);
+  SSystem::SByteBuffer cut;
+  sprite_test::LoadStream(&cut, std::vector<uint8_t>(bytes.begin(), bytes.end() - 2));
+  MGLSpriteFilterShadingOff broken;
+  EXPECT_EQ(broken.LoadObject(&cut), 1);
+  sprite_test::MemoryStream tooSmall(36);
+  EXPECT_EQ(filter.SaveObject(&tooSmall.file), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The software blur with a wash on a half-white, half-black picture against its golden picture
+// in tests/fixtures/effects/ (each channel within 1); RUXAL_WRITE_EFFECTS_GOLDEN=1 writes it.
+TEST_F(ShadingOffFilterTest, SoftwareBlurWithWashMatchesItsGolden) {
+  constexpr uint32_t kSize = 32;
+  auto image = ShadingOffImage(kSize, kSize);
+  MGLSpriteFilterShadingOff filter;
+  filter.SetTransitionOption(false, 0xFF0000C0u);
+  filter.MapFilterParameters(64, 64);
+  MovenaGL::S3DSoftwareBufferedRenderer renderer;
+  filter.ApplyFilter(&renderer, image.get());
+  const std::vector<uint32_t> scene = ShadingOffPixels(*image);
+  // The edge is blurred: the middle columns hold neither pure white nor pure black.
+  const uint32_t middle = scene[16 * kSize + 15] & 0xFF00;
+  EXPECT_NE(middle, 0xFF00u);
+  EXPECT_NE(middle, 0u);
+  const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/effects/shading_off_software_wash.png";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_EFFECTS_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, scene)) << path;
+  }
+  const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
+  ASSERT_EQ(golden.size(), scene.size()) << path;
+  int differing = 0;
+  for (size_t i = 0; i < scene.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = static_cast<int>((scene[i] >> shift) & 0xFF), b = static_cast<int>((golden[i] >> shift) & 0xFF);
+      if (std::abs(a - b) > 1) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
