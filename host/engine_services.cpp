@@ -11,6 +11,7 @@
 #include "common/movenagl/audio/mgl_sound_player.h"
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message_form_items.h"
+#include "common/movenaglx/sprite/window/mglx_window_sprite_hooks.h"
 #include "host/plugin_create_options.h"
 #include "launcher/game_discovery.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
@@ -90,6 +91,7 @@ void InitializeEngine() {
   SSystem::InitializeEngine();
   BVSMovena2::InstallGraphicsNatives();
   MovenaGL::mglxRegisterMessageFormItems();
+  MovenaGL::mglxInstallWindowSpriteHooks();
   BVSScriptObjects::InstallScriptObjects();
 }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }

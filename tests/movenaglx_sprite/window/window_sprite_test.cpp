@@ -9,7 +9,10 @@
 #include <functional>
 
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
+#include "common/movenaglx/sprite/input/mglx_virtual_input.h"
+#include "common/movenaglx/sprite/widget/mglx_widget_window_hooks.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite.h"
+#include "common/movenaglx/sprite/window/mglx_window_sprite_hooks.h"
 #include "sprite/sprite_test_support.h"
 #include "tests/platform_sdl/window/window_rig.h"
 #include "tests/system/fake_clock.h"
@@ -165,6 +168,33 @@ TEST_F(WindowSpriteTest, FindWindowSpriteWalksTheMainTreeOnly) {
   EXPECT_EQ(MGLWindowSprite::FindWindowSprite(nullptr), nullptr);
   MGLSprite loose;
   EXPECT_EQ(MGLWindowSprite::FindWindowSprite(&loose), nullptr);
+}
+
+TEST_F(WindowSpriteTest, InstalledHooksLeadWidgetsAndDevicesToTheirWindowSprite) {
+  MovenaGL::mglxInstallWindowSpriteHooks();
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  auto *child = new MGLSprite();
+  sprite.AddOwnedChild(child);
+  const MovenaGL::MGLWidgetWindowHooks widgets = MovenaGL::mglxGetWidgetWindowHooks();
+  ASSERT_NE(widgets.findWindowSprite, nullptr);
+  EXPECT_EQ(widgets.findWindowSprite(child), &sprite);
+  MGLSprite loose;
+  EXPECT_EQ(widgets.findWindowSprite(&loose), nullptr);
+  ASSERT_NE(widgets.waitWindowProcedures, nullptr);
+  widgets.waitWindowProcedures(&sprite);  // an empty queue returns at once
+
+  const MovenaGL::MGLVirtualInputWindowHooks devices = MovenaGL::mglxGetVirtualInputWindowHooks();
+  ASSERT_NE(devices.setTreeMouseListener, nullptr);
+  WindowSpriteCommandListener listener;
+  devices.setTreeMouseListener(&sprite, &listener);
+  devices.setTreeKeyListener(&sprite, &listener);
+  EXPECT_EQ(sprite.GetTreeMouseInterface().GetListenerObject(), &listener);
+  EXPECT_EQ(sprite.GetTreeKeyInterface().GetListenerObject(), &listener);
+  devices.setTreeMouseListener(&sprite, nullptr);
+  devices.setTreeKeyListener(&sprite, nullptr);
+  EXPECT_EQ(sprite.GetTreeMouseInterface().GetListenerObject(), nullptr);
+  MovenaGL::mglxSetWidgetWindowHooks({});
+  MovenaGL::mglxSetVirtualInputWindowHooks({});
 }
 
 TEST_F(WindowSpriteTest, BubbledCommandsGoToTheKeyListenerEvenUnhandled) {
