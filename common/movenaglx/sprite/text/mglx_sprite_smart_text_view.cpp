@@ -8,6 +8,7 @@
 #include "common/movenagl/object/mgl_object.h"
 #include "common/movenagl/text/mgl_letterer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_stream.h"
+#include "common/movenaglx/sprite/message/mglx_message_stream.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/string/s_string_map.h"
@@ -47,82 +48,6 @@ int32_t SmartViewSaturate(int64_t value) {
 
 SSystem::SString SmartViewText(const wchar_t *text) {
   return text != nullptr ? SSystem::SString(text) : SSystem::SString(L"");
-}
-
-// ---- save stream ----
-
-void PutSmartViewWord(uint8_t *at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t GetSmartViewWord(const uint8_t *at) {
-  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-
-bool WriteSmartViewU32(SSystem::SFileInterface *stream, uint32_t value) {
-  uint8_t bytes[4];
-  PutSmartViewWord(bytes, value);
-  return SpriteStream::WriteBytes(stream, bytes, 4);
-}
-
-bool ReadSmartViewU32(SSystem::SFileInterface *stream, uint32_t *value) {
-  uint8_t bytes[4];
-  if (!SpriteStream::ReadBytes(stream, bytes, 4)) return false;
-  *value = GetSmartViewWord(bytes);
-  return true;
-}
-
-bool WriteSmartViewString(SSystem::SFileInterface *stream, const SSystem::SString &text) {
-  const uint32_t n = text.GetLength();
-  if (!WriteSmartViewU32(stream, n)) return false;
-  std::vector<uint8_t> bytes(size_t{n} * 2);
-  for (uint32_t i = 0; i < n; ++i) {
-    bytes[2 * i] = static_cast<uint8_t>(text.GetText()[i]);
-    bytes[2 * i + 1] = static_cast<uint8_t>(text.GetText()[i] >> 8);
-  }
-  return SpriteStream::WriteBytes(stream, bytes.data(), bytes.size());
-}
-
-// The count is checked against the bytes left before anything is allocated.
-bool ReadSmartViewString(SSystem::SFileInterface *stream, SSystem::SString *text) {
-  uint32_t n = 0;
-  if (!ReadSmartViewU32(stream, &n)) return false;
-  if (n == 0 || n == 0xFFFFFFFFu) {
-    *text = SSystem::SString(L"");
-    return true;
-  }
-  if (!SpriteStream::CountFits(stream, n, 2)) return false;
-  std::vector<uint8_t> bytes(size_t{n} * 2);
-  if (!SpriteStream::ReadBytes(stream, bytes.data(), bytes.size())) return false;
-  std::vector<char16_t> units(n);
-  for (uint32_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  text->AssignUTF16(units.data(), n);
-  return true;
-}
-
-bool WriteSmartViewDecoration(SSystem::SFileInterface *stream, const MGLLetteringDecoration &d) {
-  uint8_t bytes[56] = {};
-  const uint32_t words[9] = {d.nFlags, d.rgbaBody, d.widthBorder, d.rgbaBorder, d.rgbaShadow,
-                             static_cast<uint32_t>(d.ptShadowX), static_cast<uint32_t>(d.ptShadowY),
-                             d.widthBorder2, d.rgbaBorder2};
-  for (int i = 0; i < 9; ++i) PutSmartViewWord(bytes + 4 * i, words[i]);
-  return SpriteStream::WriteBytes(stream, bytes, sizeof(bytes));
-}
-
-bool ReadSmartViewDecoration(SSystem::SFileInterface *stream, MGLLetteringDecoration *d) {
-  uint8_t bytes[56];
-  if (!SpriteStream::ReadBytes(stream, bytes, sizeof(bytes))) return false;
-  MGLLetteringDecoration read{};
-  read.nFlags = GetSmartViewWord(bytes);
-  read.rgbaBody = GetSmartViewWord(bytes + 4);
-  read.widthBorder = GetSmartViewWord(bytes + 8);
-  read.rgbaBorder = GetSmartViewWord(bytes + 12);
-  read.rgbaShadow = GetSmartViewWord(bytes + 16);
-  read.ptShadowX = static_cast<int32_t>(GetSmartViewWord(bytes + 20));
-  read.ptShadowY = static_cast<int32_t>(GetSmartViewWord(bytes + 24));
-  read.widthBorder2 = GetSmartViewWord(bytes + 28);
-  read.rgbaBorder2 = GetSmartViewWord(bytes + 32);
-  *d = read;
-  return true;
 }
 
 }  // namespace
@@ -536,17 +461,17 @@ int32_t MGLSpriteSmartTextView::SaveObject(SSystem::SFileInterface *stream) {
   if (mapper != nullptr && skin_.Get() != nullptr) {
     if (const wchar_t *name = mapper->GetObjectName(skin_.Get())) skinName = SSystem::SString(name);
   }
-  bool ok = WriteSmartViewString(stream, face_) && WriteSmartViewString(stream, rubyFace_) &&
-            WriteSmartViewString(stream, prohibition_) && WriteSmartViewU32(stream, static_cast<uint32_t>(style_.boxAlign)) &&
-            WriteSmartViewU32(stream, style_.font.nStyles) && WriteSmartViewU32(stream, style_.font.nSize) &&
-            WriteSmartViewU32(stream, 0) && MGLLetterer::WriteLetteringContext(&style_.context, stream) == 0 &&
-            WriteSmartViewDecoration(stream, style_.decoration) && WriteSmartViewU32(stream, style_.fontRuby.nStyles) &&
-            WriteSmartViewU32(stream, style_.fontRuby.nSize) && WriteSmartViewU32(stream, 0);
-  for (int i = 0; ok && i < 3; ++i) ok = WriteSmartViewDecoration(stream, style_.decoLink[i]);
-  ok = ok && WriteSmartViewString(stream, skinName) && WriteSmartViewU32(stream, GetBuffer() != nullptr ? 1u : 0u) &&
-       WriteSmartViewU32(stream, viewWidth_) && WriteSmartViewU32(stream, viewHeight_) &&
-       WriteSmartViewU32(stream, static_cast<uint32_t>(scrollX_)) &&
-       WriteSmartViewU32(stream, static_cast<uint32_t>(scrollY_)) && WriteSmartViewString(stream, markup_);
+  bool ok = MessageStream::WriteString(stream, face_) && MessageStream::WriteString(stream, rubyFace_) &&
+            MessageStream::WriteString(stream, prohibition_) && MessageStream::WriteU32(stream, static_cast<uint32_t>(style_.boxAlign)) &&
+            MessageStream::WriteU32(stream, style_.font.nStyles) && MessageStream::WriteU32(stream, style_.font.nSize) &&
+            MessageStream::WriteU32(stream, 0) && MGLLetterer::WriteLetteringContext(&style_.context, stream) == 0 &&
+            MessageStream::WriteDecoration(stream, style_.decoration) && MessageStream::WriteU32(stream, style_.fontRuby.nStyles) &&
+            MessageStream::WriteU32(stream, style_.fontRuby.nSize) && MessageStream::WriteU32(stream, 0);
+  for (int i = 0; ok && i < 3; ++i) ok = MessageStream::WriteDecoration(stream, style_.decoLink[i]);
+  ok = ok && MessageStream::WriteString(stream, skinName) && MessageStream::WriteU32(stream, GetBuffer() != nullptr ? 1u : 0u) &&
+       MessageStream::WriteU32(stream, viewWidth_) && MessageStream::WriteU32(stream, viewHeight_) &&
+       MessageStream::WriteU32(stream, static_cast<uint32_t>(scrollX_)) &&
+       MessageStream::WriteU32(stream, static_cast<uint32_t>(scrollY_)) && MessageStream::WriteString(stream, markup_);
   return ok ? 0 : 1;
 }
 
@@ -557,25 +482,25 @@ int32_t MGLSpriteSmartTextView::LoadObject(SSystem::SFileInterface *stream) {
   SSystem::SString face, rubyFace, prohibition, skinName, markup;
   MGLSpriteMessage::MessageStyle style = style_;
   uint32_t words[3] = {}, ruby[2] = {}, placeholder = 0, buffered = 0, size[2] = {}, scroll[2] = {};
-  if (!ReadSmartViewString(stream, &face) || !ReadSmartViewString(stream, &rubyFace) ||
-      !ReadSmartViewString(stream, &prohibition)) {
+  if (!MessageStream::ReadString(stream, &face) || !MessageStream::ReadString(stream, &rubyFace) ||
+      !MessageStream::ReadString(stream, &prohibition)) {
     return 1;
   }
   for (uint32_t &word : words) {
-    if (!ReadSmartViewU32(stream, &word)) return 1;
+    if (!MessageStream::ReadU32(stream, &word)) return 1;
   }
-  if (!ReadSmartViewU32(stream, &placeholder) || MGLLetterer::ReadLetteringContext(&style.context, stream) != 0 ||
-      !ReadSmartViewDecoration(stream, &style.decoration) || !ReadSmartViewU32(stream, &ruby[0]) ||
-      !ReadSmartViewU32(stream, &ruby[1]) || !ReadSmartViewU32(stream, &placeholder)) {
+  if (!MessageStream::ReadU32(stream, &placeholder) || MGLLetterer::ReadLetteringContext(&style.context, stream) != 0 ||
+      !MessageStream::ReadDecoration(stream, &style.decoration) || !MessageStream::ReadU32(stream, &ruby[0]) ||
+      !MessageStream::ReadU32(stream, &ruby[1]) || !MessageStream::ReadU32(stream, &placeholder)) {
     return 1;
   }
   for (MGLLetteringDecoration &link : style.decoLink) {
-    if (!ReadSmartViewDecoration(stream, &link)) return 1;
+    if (!MessageStream::ReadDecoration(stream, &link)) return 1;
   }
-  if (!ReadSmartViewString(stream, &skinName) || !ReadSmartViewU32(stream, &buffered) ||
-      !ReadSmartViewU32(stream, &size[0]) || !ReadSmartViewU32(stream, &size[1]) ||
-      !ReadSmartViewU32(stream, &scroll[0]) || !ReadSmartViewU32(stream, &scroll[1]) ||
-      !ReadSmartViewString(stream, &markup)) {
+  if (!MessageStream::ReadString(stream, &skinName) || !MessageStream::ReadU32(stream, &buffered) ||
+      !MessageStream::ReadU32(stream, &size[0]) || !MessageStream::ReadU32(stream, &size[1]) ||
+      !MessageStream::ReadU32(stream, &scroll[0]) || !MessageStream::ReadU32(stream, &scroll[1]) ||
+      !MessageStream::ReadString(stream, &markup)) {
     return 1;
   }
   style.boxAlign = static_cast<int32_t>(words[0]);
