@@ -336,6 +336,11 @@ const char *const kKnownClassNames[] = {
 // Classes registered beyond that list: the smart text view had no factory, so a saved screen
 // holding one could not be loaded.
 const char *const kAddedClassNames[] = {"MovenaGL::MGLSpriteSmartTextView"};
+// Registered by name but no saved objects: the sprite window's interfaces (the object stream
+// answers null for them).
+const char *const kRegisteredInterfaceNames[] = {"MovenaGL::MGLSpriteWindowPaintInterface",
+                                                 "MovenaGL::MGLSpriteWindowMouseInterface",
+                                                 "MovenaGL::MGLSpriteWindowKeyInterface"};
 
 TEST(ClassRegistry, EveryRegisteredClassIsKnownAndCreatesItself) {
   // Linking the devices in: their registrations come with their classes.
@@ -362,7 +367,10 @@ TEST(ClassRegistry, EveryRegisteredClassIsKnownAndCreatesItself) {
     BSLObject *created = factory();
     ASSERT_NE(created, nullptr) << narrow;
     EXPECT_EQ(created->GetClassName(), narrow) << narrow;
-    EXPECT_NE(BSLCast<MGLObject>(created), nullptr) << narrow;
+    const bool isInterface = std::find_if(std::begin(kRegisteredInterfaceNames), std::end(kRegisteredInterfaceNames),
+                                          [&](const char *n) { return narrow == n; }) !=
+                             std::end(kRegisteredInterfaceNames);
+    EXPECT_EQ(BSLCast<MGLObject>(created) != nullptr, !isInterface) << narrow;
     delete created;
   }
   // Look-ups are exact: a prefix or a longer name is unknown.
