@@ -139,6 +139,7 @@ void SString::AssignWide(const wchar_t *text, int64_t length) {
   uint32_t out = 0;
   for (uint64_t i = 0; i < n; ++i) {
     uint32_t c = static_cast<uint32_t>(text[i]);
+    if (c > 0x10FFFF) c = 0xFFFD;  // no code point: the replacement character, not a broken pair
     if (c < 0x10000) {
       items[out++] = static_cast<char16_t>(c);
     } else {

@@ -70,6 +70,9 @@ TEST(SStringTest, WideAndSurrogates) {
   SString appended;
   appended += L"\U0001F600";  // appending cuts to 16 bits
   EXPECT_EQ(Units(appended), u"\xF600");
+  // A wide character past the last code point becomes U+FFFD, not a pair of stray surrogates.
+  const wchar_t beyond[] = {L'a', static_cast<wchar_t>(0x110000), L'b', 0};
+  EXPECT_EQ(Units(SString(beyond)), u"a\xFFFD" u"b");
 }
 
 TEST(SStringTest, AssignSubstringOfItselfKeepsTheBuffer) {

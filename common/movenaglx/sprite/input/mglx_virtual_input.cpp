@@ -139,22 +139,7 @@ const MGLVirtualInput::InputEvent *MGLVirtualInput::LookUpMap(const EventMap &ma
 }
 
 SSystem::SString MGLVirtualInput::WideToUTF16(const wchar_t *text) {
-  std::vector<char16_t> units;
-  if (text != nullptr) {
-    for (const wchar_t *c = text; *c != 0; ++c) {
-      uint32_t u = static_cast<uint32_t>(*c);
-      if (u >= 0x10000 && u <= 0x10FFFF) {
-        u -= 0x10000;
-        units.push_back(static_cast<char16_t>(0xD800 + (u >> 10)));
-        units.push_back(static_cast<char16_t>(0xDC00 + (u & 0x3FF)));
-      } else {
-        units.push_back(static_cast<char16_t>(u >= 0x10000 ? 0xFFFD : u));
-      }
-    }
-  }
-  SSystem::SString result;
-  if (!units.empty()) result.AssignUTF16(units.data(), static_cast<int64_t>(units.size()));
-  return result;
+  return SSystem::SString(text != nullptr ? text : L"");
 }
 
 // ---- Input events ----

@@ -45,25 +45,6 @@ void MovieDestroyPlayer(MGLMediaPlayer *player) {
   if (held > 0 && SSystem::SystemLock != nullptr) SSystem::SystemLock->LockRestore(held);
 }
 
-SSystem::SString MovieWideToUTF16(const wchar_t *text) {
-  std::vector<char16_t> units;
-  if (text != nullptr) {
-    for (const wchar_t *c = text; *c != 0; ++c) {
-      uint32_t u = static_cast<uint32_t>(*c);
-      if (u >= 0x10000 && u <= 0x10FFFF) {
-        u -= 0x10000;
-        units.push_back(static_cast<char16_t>(0xD800 + (u >> 10)));
-        units.push_back(static_cast<char16_t>(0xDC00 + (u & 0x3FF)));
-      } else {
-        units.push_back(static_cast<char16_t>(u >= 0x10000 ? 0xFFFD : u));
-      }
-    }
-  }
-  SSystem::SString result;
-  if (!units.empty()) result.AssignUTF16(units.data(), static_cast<int64_t>(units.size()));
-  return result;
-}
-
 // UTF-16 back to wide characters, surrogate pairs joined.
 std::vector<wchar_t> MovieUTF16ToWide(const SSystem::SString &text) {
   std::vector<wchar_t> wide;
@@ -151,7 +132,7 @@ int32_t MGLSpriteMovie::OpenMovieFile(const wchar_t *path) {
     return error;
   }
   SpriteLists::LockScope hold(this, __LINE__);
-  path_ = MovieWideToUTF16(path);
+  path_ = SSystem::SString(path != nullptr ? path : L"");
   player_ = player;
   playerPresent_ = 1;
   endOfDuration_.store(false);
