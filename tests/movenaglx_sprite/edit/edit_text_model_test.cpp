@@ -2,12 +2,15 @@
 // filter, read-only edits, the style readers and saving.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "edit/edit_test_support.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/xml/s_xml_document.h"
+#include "tests/support/golden_png.h"
 
 namespace {
 
@@ -204,6 +207,16 @@ TEST_F(EditTextModelTest, SaveAndLoadKeepTextFacesAndFlagsWithStableBytes) {
   ASSERT_EQ(edit_->SaveObject(&second.file), 0);
   const std::vector<uint8_t> bytes = first.Written();
   EXPECT_EQ(bytes, second.Written());
+  // The saved body holds no addresses: the same bytes in every process
+  // (RUXAL_WRITE_EDIT_GOLDEN=1 rewrites the file).
+  const std::string goldenPath = std::string(RUXAL_FIXTURE_DIR) + "/edit/edit_saved_body.bin";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_EDIT_GOLDEN")) {
+    std::ofstream(goldenPath, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+  }
+  std::ifstream goldenFile(goldenPath, std::ios::binary);
+  const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(goldenFile)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, golden) << goldenPath;
 
   MGLSpriteEdit loaded;
   SSystem::SByteBuffer in;
