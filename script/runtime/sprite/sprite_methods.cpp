@@ -7,6 +7,7 @@
 
 #include "base/e_string.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
+#include "common/movenaglx/sprite/button/mglx_sprite_button.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "script/runtime/context/bvs_context.h"
@@ -242,9 +243,12 @@ const char *PerformSpriteMethod(BVSContextServices *context, BVSSprite *sprite, 
     int32_t check = 1;
     if (const char *failed = ItemPathArgument(context, arguments, 1, &path)) return failed;
     if (const char *failed = SpriteIntegerArgument(arguments, 2, 1, &check)) return failed;
-    // No native button class exists yet, so no item is checkable: nothing is checked or
-    // recorded.
-    (void)check;
+    // Only a button item is checked; the value is recorded so a saved sprite checks it again.
+    MovenaGL::MGLSprite *item = sprite->FindItem(TextOf(path));
+    if (item != nullptr && item->IsKindOf(BSL_RUNTIME_CLASS(MovenaGL::MGLSpriteButton))) {
+      native->CheckSpriteButton(TextOf(path), check != 0);
+      sprite->SetItemIntegerProperty(TextOf(path), L"checked", check);
+    }
     return push(0);
   }
   if (is(L"CreateSprite")) {

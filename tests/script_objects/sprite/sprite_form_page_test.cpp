@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/movenaglx/sprite/button/mglx_sprite_button.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "script/runtime/sprite/form_pages.h"
@@ -61,6 +62,29 @@ TEST_F(SpriteFormPageTest, ScriptChildrenStayAmongThePageItems) {
   EXPECT_NE(native->FindSprite(L"third"), nullptr);
   EXPECT_EQ(native->GetChildCount(), 3u);
   EXPECT_EQ(std::wstring(sprite->formPageName.GetText()), L"other");
+}
+
+TEST_F(SpriteFormPageTest, CheckButtonChecksAndRecordsOnlyButtonItems) {
+  auto sprite = NewSprite();
+  std::shared_ptr<MovenaGL::MGLSkinManager> manager = skin;
+  ASSERT_FALSE(BVSSpriteObjects::CreateFormPage(sprite.get(), manager, L"menu"));
+  MovenaGL::MGLSprite *native = sprite->GetNative();
+  auto *button = new MovenaGL::MGLSpriteButton();
+  button->SetId(SSystem::SString(L"ok"));
+  native->AddOwnedChild(button);
+
+  EXPECT_EQ(Call(*sprite, L"CheckButton", {Text(L"ok"), Int(1)}).Integer(), 0);
+  EXPECT_TRUE(button->IsButtonChecked());
+  EXPECT_EQ(Call(*sprite, L"IsButtonChecked", {Text(L"ok")}).Integer(), -1);
+  ASSERT_NE(sprite->GetItemPropertyHash(L"ok"), nullptr);
+  EXPECT_NE(sprite->GetItemPropertyHash(L"ok")->Find(L"checked"), nullptr) << "recorded for the save";
+  EXPECT_EQ(Call(*sprite, L"CheckButton", {Text(L"ok"), Int(0)}).Integer(), 0);
+  EXPECT_FALSE(button->IsButtonChecked());
+
+  // A plain item is no button: nothing is checked or recorded.
+  EXPECT_EQ(Call(*sprite, L"CheckButton", {Text(L"first"), Int(1)}).Integer(), 0);
+  BVSHash *plain = sprite->GetItemPropertyHash(L"first");
+  EXPECT_TRUE(plain == nullptr || plain->Find(L"checked") == nullptr);
 }
 
 TEST_F(SpriteFormPageTest, APageTheSkinLacksChangesNothing) {
