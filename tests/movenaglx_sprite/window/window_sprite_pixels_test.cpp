@@ -6,8 +6,6 @@
 // render context and once through OpenGL (Mesa, surfaceless EGL) read back, each compared with
 // its golden PNG. The two rasterisers round differently along the scaled character's edges, so
 // each has its own golden; along the unscaled row through the character's soft rim they agree.
-// The message's glyphs come out misplaced and smeared through OpenGL, a fault of that path pinned
-// as it is until it is mended: the OpenGL frame leaves the message window out.
 //
 // RUXAL_WRITE_SPRITE_GOLDEN=1 rewrites the golden files.
 #include <gtest/gtest.h>
@@ -268,11 +266,11 @@ TEST_F(WindowSpritePixels, OpenGLContextMatchesItsGolden) {
   std::unique_ptr<MGLImage> target(sprite_test::MakeSolidImage(kTreeWidth, kTreeHeight, 0));
   ASSERT_TRUE(target);
   ASSERT_EQ(context->AttachTargetImage(target.get(), nullptr, nullptr), 0);
-  PaintTree(context.get(), false);
+  PaintTree(context.get(), true);
   ASSERT_EQ(context->DetachTargetImage(), 0);
   const std::vector<uint8_t> drawn = ReadTreeRGBA(target.get());
   ASSERT_EQ(drawn.size(), size_t{kTreeWidth} * kTreeHeight * 4);
-  ExpectTheTree(drawn, false);
+  ExpectTheTree(drawn, true);
   ExpectTreeWithin(drawn, "window_sprite_tree_gl_320.png", "OpenGL");
   // The rim's premultiplied colours blend as the paint buffer blends them (multiplied by their
   // alpha twice, the rim came out up to 57 darker).

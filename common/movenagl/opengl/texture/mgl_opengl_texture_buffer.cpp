@@ -45,6 +45,36 @@ bool RGBAFamily(GLenum internal) {
 uint32_t TypeCode(const MGLImageMemory *block) { return block->info.format & formatTypeMask; }
 uint32_t Pitch(const MGLImageMemory *block) { return static_cast<uint32_t>(block->info.pitchLine); }
 
+// Image rows may be padded past their pixels (a 23-pixel row of 32 bits takes 96 bytes), and GL
+// reads client rows packed to 4 bytes unless told otherwise: uploads straight from image memory
+// give GL the padded row length for as long as they last.
+class ScopedUnpackRows {
+ public:
+  explicit ScopedUnpackRows(const MGLImageMemory *block) {
+    const int32_t step = block->info.pitchPixel;
+    const int32_t pitch = block->info.pitchLine;
+    if (step <= 0 || pitch <= 0 || pitch % step != 0) return;
+    if (static_cast<uint32_t>(pitch / step) != block->info.width) {
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / step);
+      rowLength_ = true;
+    }
+    if (pitch % 4 != 0) {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      alignment_ = true;
+    }
+  }
+  ~ScopedUnpackRows() {
+    if (rowLength_) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (alignment_) glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  }
+  ScopedUnpackRows(const ScopedUnpackRows &) = delete;
+  ScopedUnpackRows &operator=(const ScopedUnpackRows &) = delete;
+
+ private:
+  bool rowLength_ = false;
+  bool alignment_ = false;
+};
+
 int64_t CeilDiv(uint64_t a, uint64_t b) { return static_cast<int64_t>((a + b - 1) / b); }
 
 // Rows per budgeted step: ceil(budget / width), whole DXT1 block rows for compressed data.
@@ -595,9 +625,13 @@ int32_t MGLOpenGLTextureBuffer::Update2D(MGLOpenGLContext *c, GLResource *r, MGL
       r->dirty[3] -= plan.rows;
       r->needsUpload = true;
     }
-    glTexSubImage2D(f.target, 0, 0, plan.y0, W, plan.rows, f.format, f.type,
-                    s->pixels + static_cast<size_t>(plan.y0) * pitch);
-    const bool ok = mglCheckGLError("glTexSubImage2D(GL_TEXTURE_2D) - band");
+    bool ok = false;
+    {
+      ScopedUnpackRows rows(s);
+      glTexSubImage2D(f.target, 0, 0, plan.y0, W, plan.rows, f.format, f.type,
+                      s->pixels + static_cast<size_t>(plan.y0) * pitch);
+      ok = mglCheckGLError("glTexSubImage2D(GL_TEXTURE_2D) - band");
+    }
     c->AddCounter(counterTextureData, int64_t{plan.rows} * W);
     if (!ok) return WholeImage(c, r, s);
     if (!plan.partial) GenerateMipmaps(r, f.target);
@@ -635,9 +669,14 @@ int32_t MGLOpenGLTextureBuffer::WholeImage(MGLOpenGLContext *, GLResource *r, MG
   if (g_rgba_fallback && f.internalFormat == GL_BGRA_EXT) return 1;
   const GLsizei W = static_cast<GLsizei>(s->info.width), H = static_cast<GLsizei>(s->info.height);
   SSystem::Trace("glTexImage2D %dx%d in MGLOpenGLTextureBuffer::CommitBuffer.\n", W, H);
-  glTexImage2D(f.target, 0, static_cast<GLint>(f.internalFormat), W, H, 0, f.format, f.type, s->pixels);
+  bool ok = false;
+  {
+    ScopedUnpackRows rows(s);
+    glTexImage2D(f.target, 0, static_cast<GLint>(f.internalFormat), W, H, 0, f.format, f.type, s->pixels);
+    ok = mglCheckGLError("glTexImage2D(GL_TEXTURE_2D)");
+  }
   r->description = s->info;
-  if (!mglCheckGLError("glTexImage2D(GL_TEXTURE_2D)")) return 1;
+  if (!ok) return 1;
   r->needsUpload = false;
   GenerateMipmaps(r, f.target);
   return 0;
@@ -649,9 +688,14 @@ void MGLOpenGLTextureBuffer::RGBAFallback(GLResource *r, MGLImageMemory *p, MGLI
   const GLsizei W = static_cast<GLsizei>(s->info.width), H = static_cast<GLsizei>(s->info.height);
   SSystem::Trace("glTexImage2D GL_RGBA, %d, %d.\n", W, H);
   g_rgba_fallback = true;
-  glTexImage2D(f.target, 0, GL_RGBA, W, H, 0, f.format, f.type, s->pixels);
+  bool ok = false;
+  {
+    ScopedUnpackRows rows(s);
+    glTexImage2D(f.target, 0, GL_RGBA, W, H, 0, f.format, f.type, s->pixels);
+    ok = mglCheckGLError("glTexImage2D(GL_TEXTURE_2D,0,GL_RGBA)");
+  }
   r->description = s->info;
-  if (mglCheckGLError("glTexImage2D(GL_TEXTURE_2D,0,GL_RGBA)")) {
+  if (ok) {
     if (g_rgba_fallback_successes.fetch_add(1) + 1 >= 128) {
       g_rgba_fallback = false;
       g_rgba_fallback_successes = 0;
@@ -673,6 +717,7 @@ void MGLOpenGLTextureBuffer::RGBAFallback(GLResource *r, MGLImageMemory *p, MGLI
       for (MGLImageMemory *b = p; b && b != s; b = b->parent) b->info.format = s->info.format;
     }
   }
+  ScopedUnpackRows rows(s);
   glTexImage2D(f.target, 0, GL_RGBA, W, H, 0, GL_RGBA, f.type, s->pixels);
   mglCheckGLError("glTexImage2D(GL_TEXTURE_2D,0,GL_RGBA,,,GL_RGBA)");
   r->description = s->info;
@@ -721,6 +766,7 @@ int32_t MGLOpenGLTextureBuffer::UpdateCubeFaces(MGLOpenGLContext *c, GLResource 
   for (int k = 0; k < 6; ++k) {
     const int64_t top = int64_t{k} * h, bottom = top + h - 1;
     if (dx1 < 0 || dx0 > W - 1 || dy1 < top || dy0 > bottom) continue;
+    ScopedUnpackRows rows(s);
     glTexSubImage2D(kCubeFaces[k], 0, 0, 0, W, h, f.format, f.type, s->pixels + static_cast<size_t>(top) * Pitch(s));
     mglCheckGLError("glTexSubImage2D(GL_TEXTURE_CUBE_MAP_*)");
     c->AddCounter(counterTextureData, int64_t{W} * h);
