@@ -38,13 +38,6 @@ constexpr MaterialBlendPair kMaterialBlendPairs[6] = {{GL_ONE, GL_ONE},
                                                       {GL_ZERO, GL_SRC_COLOR},
                                                       {GL_DST_ALPHA, GL_ONE_MINUS_SRC_ALPHA}};
 
-// Whether the image's colours are not premultiplied by its alpha (the material texture's flag
-// tells the fragment stage).
-bool HasStraightAlpha(MGLImageObject *image) {
-  MGLImageBufferInfo info{};
-  return image->GetImageInfo(&info) == 0 && (info.format & formatFlagNoProductOfAlpha) != 0;
-}
-
 // The first layer of that kind that has an image.
 MGLImageObject *LayerImage(const S3DMaterial::Surface &surface, uint32_t kind, const S3DMaterial::TextureLayer **out) {
   for (const S3DMaterial::TextureLayer &layer : surface.layers) {
@@ -252,7 +245,10 @@ const void *MGLOpenGLDefaultShader::BindSlot(int index, int32_t unit, MGLImageOb
   const float textureWidth = resource->description.width ? static_cast<float>(resource->description.width) : 1.0f;
   const float textureHeight = resource->description.height ? static_cast<float>(resource->description.height) : 1.0f;
   if (names.flagIsInt && names.flag >= 0 && index != slotEnvironment && index != slotRefraction) {
-    SendInt(names.flag, index == slotMaterial && HasStraightAlpha(image) ? 2 : 1, true);
+    // The material texture's flag also tells the fragment stage whether the texels it holds are
+    // premultiplied (1) or straight (2), as the uploaded memory describes them.
+    const bool straight = (resource->description.format & formatFlagNoProductOfAlpha) != 0;
+    SendInt(names.flag, index == slotMaterial && straight ? 2 : 1, true);
   }
   if (names.scale >= 0) {
     float scale[2] = {1.0f / textureWidth, 1.0f / textureHeight};
