@@ -270,6 +270,32 @@ TEST_F(FormParserTest, FormsNamingThemselvesOrNestingTooDeepBuildNothing) {
     at = next != nullptr ? next->GetInnerForm() : nullptr;
   }
   EXPECT_EQ(depth, MGLBasicFormParser::kMaxFormNesting);
+
+  // Forms naming the next form twice over would make 2^40 forms: the build stops at its
+  // item budget.
+  std::string fan = "<forms>";
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = "f" + std::to_string(i + 1);
+    fan += "<form id='f" + std::to_string(i) + "'><form id='a' form='" + next + "'/><form id='b' form='" + next +
+           "'/></form>";
+  }
+  MGLBasicFormParser fanParser;
+  ASSERT_EQ(Load(&fanParser, fan + "</forms>"), 0);
+  MGLBasicForm fanned;
+  ASSERT_EQ(fanParser.BuildForm(&fanned, L"f0", nullptr), 0);
+  uint64_t built = 0;
+  std::vector<MGLBasicForm *> pending{&fanned};
+  while (!pending.empty()) {
+    MGLBasicForm *at = pending.back();
+    pending.pop_back();
+    for (const wchar_t *name : {L"a", L"b"}) {
+      auto *sub = BSLCast<MGLBasicForm::SubForm>(at->FindItem(name));
+      if (sub == nullptr) continue;
+      ++built;
+      if (sub->GetInnerForm() != nullptr) pending.push_back(sub->GetInnerForm());
+    }
+  }
+  EXPECT_EQ(built, MGLBasicFormParser::kMaxBuiltItems);
 }
 
 TEST_F(FormParserTest, AtlasPacksTheImagesOfOtherProducers) {

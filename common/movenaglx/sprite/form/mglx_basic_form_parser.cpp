@@ -473,14 +473,20 @@ void MGLBasicFormParser::ListForms(SSystem::SStringArray &ids) const {
 
 // Building.
 
+bool MGLBasicFormParser::EnterForm(const std::wstring &formId) {
+  if (building_.size() >= kMaxFormNesting) return false;
+  for (const std::wstring &outer : building_) {
+    if (CompareParserIds(outer, formId.c_str()) == 0) return false;
+  }
+  building_.push_back(formId);
+  return true;
+}
+
 int32_t MGLBasicFormParser::BuildForm(MGLBasicForm *form, const wchar_t *formId, MGLResourceProducer *fallback) {
   const SXMLDocument *definition = FindFormDefinition(formId);
   if (definition == nullptr || form == nullptr) return 1;
-  if (building_.size() >= kMaxFormNesting) return 1;
-  for (const std::wstring &outer : building_) {
-    if (CompareParserIds(outer, formId) == 0) return 1;
-  }
-  building_.emplace_back(formId);
+  if (building_.empty()) builtItems_ = 0;
+  if (!EnterForm(formId)) return 1;
   const int32_t result = BuildFormItems(form, definition, fallback);
   building_.pop_back();
   return result;
@@ -489,6 +495,7 @@ int32_t MGLBasicFormParser::BuildForm(MGLBasicForm *form, const wchar_t *formId,
 int32_t MGLBasicFormParser::BuildFormItems(MGLBasicForm *form, const SXMLDocument *element,
                                            MGLResourceProducer *fallback) {
   if (element == nullptr || form == nullptr) return 1;
+  if (building_.empty()) builtItems_ = 0;
   form->SetProducer(this);
   form->x = ParserInt(element, L"x");
   form->y = ParserInt(element, L"y");
@@ -497,6 +504,8 @@ int32_t MGLBasicFormParser::BuildFormItems(MGLBasicForm *form, const SXMLDocumen
   for (uint32_t i = 0; i < element->GetChildCount(); ++i) {
     const SXMLDocument *child = element->GetChildAt(i);
     if (!IsParserElement(child)) continue;
+    if (builtItems_ >= kMaxBuiltItems) break;
+    ++builtItems_;
     const SXMLDocument *style = child;
     std::wstring styleId;
     if (ParserAttr(child, L"style", &styleId)) {
@@ -602,18 +611,12 @@ MGLBasicForm::Item *MGLBasicFormParser::BuildSubForm(MGLBasicForm *form, const S
   const SXMLDocument *definition = nullptr;
   if (ParserAttr(style, L"form", &formId)) {
     definition = FindFormDefinition(formId.c_str());
-    if (definition != nullptr) {
-      // A form already being built, or one nested too deep, builds nothing.
-      if (building_.size() >= kMaxFormNesting) return nullptr;
-      for (const std::wstring &outer : building_) {
-        if (outer == formId) return nullptr;
-      }
-    }
+    // A form already being built, or one nested too deep, builds nothing.
+    if (definition != nullptr && !EnterForm(formId)) return nullptr;
   }
   auto *item = new MGLBasicForm::SubForm();
   if (definition != nullptr) {
     auto *inner = new MGLBasicForm();
-    building_.push_back(formId);
     BuildFormItems(inner, definition, fallback);
     building_.pop_back();
     item->SetInnerForm(inner);

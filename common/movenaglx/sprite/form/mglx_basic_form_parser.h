@@ -30,6 +30,9 @@ class MGLBasicFormParser : public MGLResourceProducer {
   // Forms nest at most this deep; a form element naming a form already being built, or one
   // past this depth, builds nothing.
   static constexpr uint32_t kMaxFormNesting = 256;
+  // One build makes at most this many items: forms naming the same form several times over
+  // would otherwise multiply without end.
+  static constexpr uint64_t kMaxBuiltItems = 16384;
 
   // Builds the item of an element whose tag the parser does not build itself (the sprite
   // items "text", "message" and "rich_text" come from the sprite classes that own them).
@@ -126,6 +129,9 @@ class MGLBasicFormParser : public MGLResourceProducer {
   SSystem::SFileInterface *opener_ = nullptr;  // owned archive while a package is open
   // Ids of the forms being built, outermost first.
   std::vector<std::wstring> building_;
+  uint64_t builtItems_ = 0;  // items made by the build under way
+  // Enters a form unless it is being built already or nesting is too deep.
+  bool EnterForm(const std::wstring &formId);
   uint32_t lookupDepth_ = 0;
 };
 
