@@ -1,6 +1,7 @@
 // The input filter document: the "filter" element with its flags and joystick settings, and a
 // "key_assign" child of "input" and "output" per assignment. Reading builds everything aside
 // and changes the filter only when the whole document is valid.
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
@@ -61,7 +62,12 @@ bool ParseFilterKey(const std::wstring &text, int32_t device, int32_t &key) {
     if (!colon()) return false;
     const std::wstring rest = text.substr(at);
     const long long n = std::wcstoll(rest.c_str(), nullptr, 0);
-    key = static_cast<int32_t>(word == L"button" ? n + 4 : n);
+    // A number out of the key range is no key (wcstoll saturates, and the button shift must not
+    // overflow).
+    if (n < INT32_MIN || n > INT32_MAX) return false;
+    const long long value = word == L"button" ? n + 4 : n;
+    if (value > INT32_MAX) return false;
+    key = static_cast<int32_t>(value);
   } else if (word == L"ascii") {
     if (!colon()) return false;
     key = at < text.size() ? static_cast<int32_t>(text[at]) : 0;

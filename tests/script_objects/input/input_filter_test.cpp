@@ -219,6 +219,9 @@ TEST(InputFilterDocuments, ReadingFollowsTheFormatsRules) {
                     "key=\"code:65\"/></key_assign></filter>", 0},
       {"button:32", "<filter><key_assign><input device=\"joystick\" key=\"button:32\"/><output device=\"keyboard\" "
                     "key=\"code:65\"/></key_assign></filter>", 3},
+      {"button past the key range", "<filter><key_assign><input device=\"keyboard\" "
+                                    "key=\"button:9223372036854775807\"/><output device=\"keyboard\" "
+                                    "key=\"code:65\"/></key_assign></filter>", 3},
       {"ascii without colon", "<filter><key_assign><input device=\"keyboard\" key=\"ascii\"/><output "
                               "device=\"command\" command=\"c\"/></key_assign></filter>", 3},
       {"keyboard without key", "<filter><key_assign><input device=\"keyboard\"/><output device=\"command\" "
