@@ -191,13 +191,18 @@ TEST_F(SmartTextViewTest, FacesCopiesAndSavedBody) {
   EXPECT_EQ(back->GetViewHeight(), 100u);
   EXPECT_EQ(std::wstring(back->GetStyle().fontRuby.strFace), L"RubyFace");
 
-  // Cut bodies fail; so does a huge count.
+  // Cut bodies fail.
   for (size_t cut = 0; cut + 1 < written.size(); cut += 7) {
     std::vector<uint8_t> part(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(cut));
     sprite_test::LoadStream(&in, part);
     std::unique_ptr<MovenaGL::MGLObject> none(MovenaGL::MGLObject::ReadObject(&in));
     EXPECT_EQ(none, nullptr) << cut;
   }
+  // A buffered view past what a saved sprite buffer may hold is refused before anything grows.
+  MGLSpriteSmartTextView huge;
+  EXPECT_EQ(huge.SetViewSize(0x7FFFFFFFu, 0x7FFFFFFFu, true), 3);
+  EXPECT_EQ(huge.GetBuffer(), nullptr);
+  EXPECT_EQ(huge.GetViewHeight(), 0u);
 
   view->SetTextFont(L"Hollow;Default", 0);
   EXPECT_EQ(std::wstring(view->GetStyle().fontRuby.strFace), L"Hollow");

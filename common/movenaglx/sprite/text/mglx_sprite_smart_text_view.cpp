@@ -7,6 +7,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/object/mgl_object.h"
 #include "common/movenagl/text/mgl_letterer.h"
+#include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_stream.h"
 #include "common/movenaglx/sprite/message/mglx_message_stream.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
@@ -90,6 +91,9 @@ int32_t MGLSpriteSmartTextView::SetViewSize(uint32_t width, uint32_t height, boo
     viewWidth_ = viewHeight_ = 0;
   }
   if (buffered) {
+    // Sizes come from saves and style documents: a buffer past what a saved sprite buffer may
+    // hold is refused before anything is allocated.
+    if (uint64_t{width} * height * 4 > mglxGetSpriteBufferLoadLimit()) return 3;
     if (const int32_t result = CreateBuffer(width, height, formatARGB, 32, 0, false, false, 0)) {
       ReleaseBuffer();
       return result;
