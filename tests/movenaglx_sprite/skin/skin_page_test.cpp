@@ -201,7 +201,8 @@ TEST_F(SkinPageTest, PageBufferNeedsASizeWhenBuffered) {
        "<page id=\"capitals\" buffered=\"TRUE\" width=\"10\" height=\"10\"/>"
        "<page id=\"sized\" width=\"100\" height=\"0x32\"/>"
        "<page id=\"negative\" width=\"-100\" height=\"50\"/>"
-       "<page id=\"huge\" width=\"100000\" height=\"100000\"/>");
+       "<page id=\"huge\" width=\"100000\" height=\"100000\"/>"
+       "<page id=\"wide\" width=\"16384\" height=\"16384\"/>");
   const struct {
     const wchar_t *id;
     bool built;
@@ -209,6 +210,7 @@ TEST_F(SkinPageTest, PageBufferNeedsASizeWhenBuffered) {
   } rows[] = {
       {L"zero", false, -1, -1},  {L"unbuffered", true, -1, -1}, {L"capitals", true, -1, -1},
       {L"sized", true, 100, 50}, {L"negative", false, -1, -1},   {L"huge", false, -1, -1},
+      {L"wide", false, -1, -1},  // each side within the limit, a gigabyte in all
   };
   for (const auto &row : rows) {
     const std::wstring id(row.id);

@@ -80,6 +80,9 @@ class MGLSkinManager : public MGLResourceManager {
   // Process-wide; tools and fuzzers lower it to keep their memory small.
   static void SetPageBufferSizeLimit(int64_t side);
   static int64_t GetPageBufferSizeLimit();
+  // Whether a page, window or text-item buffer of this size may be made: positive sides within
+  // the limit above and at most 16 M pixels in all (sizes come from skin documents).
+  static bool PageBufferSizeAllowed(int64_t width, int64_t height);
 
   MGLSkinManager() = default;
   MGLSkinManager(const MGLSkinManager &) = delete;

@@ -112,6 +112,12 @@ void MGLSkinManager::SetPageBufferSizeLimit(int64_t side) { skinPageBufferSizeLi
 
 int64_t MGLSkinManager::GetPageBufferSizeLimit() { return skinPageBufferSizeLimit.load(); }
 
+bool MGLSkinManager::PageBufferSizeAllowed(int64_t width, int64_t height) {
+  constexpr int64_t kPageBufferPixelLimit = int64_t{1} << 24;
+  const int64_t limit = GetPageBufferSizeLimit();
+  return width > 0 && height > 0 && width <= limit && height <= limit && width * height <= kPageBufferPixelLimit;
+}
+
 bool MGLSkinManager::PlaceTextBox(const SSystem::SXMLDocument &element, MGLSkinTextBoxKind kind, int32_t box[4],
                                   int32_t size[2]) {
   const int64_t left = box[0], top = box[1];
@@ -124,10 +130,7 @@ bool MGLSkinManager::PlaceTextBox(const SSystem::SXMLDocument &element, MGLSkinT
     height = element.GetAttrIntegerLiteral(L"height", 0);
   }
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
-  const int64_t limit = GetPageBufferSizeLimit();
-  if (kind != MGLSkinTextBoxKind::staticText && (width > limit || height > limit)) {
-    return false;
-  }
+  if (kind != MGLSkinTextBoxKind::staticText && !PageBufferSizeAllowed(width, height)) return false;
   box[2] = static_cast<int32_t>(left + width - 1);
   box[3] = static_cast<int32_t>(kind == MGLSkinTextBoxKind::smartText ? top + 32766 : top + height - 1);
   size[0] = static_cast<int32_t>(width);
@@ -164,8 +167,7 @@ int32_t MGLSkinManager::SetupPage(MGLSpriteFormed *sprite, SSystem::SXMLDocument
     MGLImageBufferInfo info{};
     if (slot.image->GetImageInfo(&info) != 0) return 1;
     // A clip may name any size: the buffer is held to the page buffer limit.
-    const int64_t limit = GetPageBufferSizeLimit();
-    if (slot.rect.width <= 0 || slot.rect.height <= 0 || slot.rect.width > limit || slot.rect.height > limit ||
+    if (!PageBufferSizeAllowed(slot.rect.width, slot.rect.height) ||
         sprite->CreateBuffer(static_cast<uint32_t>(slot.rect.width), static_cast<uint32_t>(slot.rect.height),
                              info.format, 32, 0, false, false, 1) != 0) {
       return 1;
@@ -179,8 +181,7 @@ int32_t MGLSkinManager::SetupPage(MGLSpriteFormed *sprite, SSystem::SXMLDocument
     if (SkinAttrIs(*element, L"buffered", L"true", L"true")) {
       const int64_t width = element->GetAttrIntegerLiteral(L"width", 0);
       const int64_t height = element->GetAttrIntegerLiteral(L"height", 0);
-      const int64_t limit = GetPageBufferSizeLimit();
-      if (width <= 0 || height <= 0 || width > limit || height > limit) return 1;
+      if (!PageBufferSizeAllowed(width, height)) return 1;
       if (sprite->CreateBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0, 32, 0, false, false,
                                1) != 0) {
         return 1;
