@@ -83,7 +83,11 @@ SSystem::SObject *MGLSkinManager::GetResource(const wchar_t *name) {
   if (bytes == nullptr) return nullptr;
   bytes->Seek(0, SSystem::SeekBegin);
   SSystem::SObject *object = CreateResource(element, bytes);
-  if (object == nullptr) return nullptr;
+  if (object == nullptr) {
+    // An entry that does not decode is not decoded again at every request.
+    elements_.Remove(name);
+    return nullptr;
+  }
   resources_.Set(name, object);
   return resources_.Get(name);
 }
