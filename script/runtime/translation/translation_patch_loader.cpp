@@ -175,7 +175,6 @@ TranslationPatchReport LoadTranslationPatch(const fs::path &gameRoot, const std:
   }
 
   TranslationTables tables;
-  std::uint64_t counter = 0;
   for (const std::string &name : files) {
     std::string reason;
     try {
@@ -184,7 +183,7 @@ TranslationPatchReport LoadTranslationPatch(const fs::path &gameRoot, const std:
       if (const char *invalid = ReadAcrPatchFile(std::move(bytes), patch)) {
         reason = invalid;
       } else {
-        counter += tables.InsertPatchFile(patch);
+        tables.InsertPatchFile(patch);
         ++report.filesLoaded;
         report.loadedFiles.push_back(name);
         continue;
@@ -194,8 +193,7 @@ TranslationPatchReport LoadTranslationPatch(const fs::path &gameRoot, const std:
     }
     report.skipMessages.push_back("Skipped Accelerator patch file " + name + ": " + reason);
   }
-  report.entries = counter;
-  tables.entryCount = counter;
+  report.entries = tables.entryCount;
   InstallTranslationTables(std::move(tables));
   return report;
 }
