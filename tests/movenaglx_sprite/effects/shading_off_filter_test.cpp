@@ -1,6 +1,6 @@
 // The shading-off filter: the software blur on the software renderer (what it draws, with which
 // transparency, and the wash), the shader path against a device double with a recording blur
-// shader, the transition drawing and the saved fields.
+// shader and on Mesa's OpenGL, the transition drawing and the saved fields.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,10 +12,14 @@
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/opengl/effect/s3d_effect_shader_interfaces.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+#include "common/movenagl/render/context/mgl_render_context_factory.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
 #include "sprite/sprite_test_support.h"
+#include "tests/movenagl/opengl/gl_rig.h"
 #include "tests/support/golden_png.h"
 
 namespace {
@@ -275,6 +279,23 @@ TEST_F(ShadingOffFilterTest, TransitionDrawingAndSavedFields) {
 
 namespace {
 
+// How many pixels have a channel further than tolerance from the golden's; every pixel when
+// the golden is missing or of another size.
+size_t ShadingOffDifferingPixels(const std::vector<uint32_t> &scene, const std::vector<uint32_t> &golden, int tolerance) {
+  if (golden.size() != scene.size()) return scene.size();
+  size_t differing = 0;
+  for (size_t i = 0; i < scene.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = static_cast<int>((scene[i] >> shift) & 0xFF), b = static_cast<int>((golden[i] >> shift) & 0xFF);
+      if (std::abs(a - b) > tolerance) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return differing;
+}
+
 // The software blur with a wash on a half-white, half-black picture against its golden picture
 // in tests/fixtures/effects/ (each channel within 1); RUXAL_WRITE_EFFECTS_GOLDEN=1 writes it.
 TEST_F(ShadingOffFilterTest, SoftwareBlurWithWashMatchesItsGolden) {
@@ -294,19 +315,41 @@ TEST_F(ShadingOffFilterTest, SoftwareBlurWithWashMatchesItsGolden) {
   if (golden_png::RewriteRequested("RUXAL_WRITE_EFFECTS_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, scene)) << path;
   }
-  const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
-  ASSERT_EQ(golden.size(), scene.size()) << path;
-  int differing = 0;
-  for (size_t i = 0; i < scene.size(); ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      const int a = static_cast<int>((scene[i] >> shift) & 0xFF), b = static_cast<int>((golden[i] >> shift) & 0xFF);
-      if (std::abs(a - b) > 1) {
-        ++differing;
-        break;
-      }
-    }
+  EXPECT_EQ(ShadingOffDifferingPixels(scene, golden_png::ReadARGB(path, kSize, kSize), 1), 0) << path;
+}
+
+// The shader blur on Mesa: the same picture through the plain OpenGL renderer on the GL rig's
+// context, whose device gives the filter the "GAUSSIAN_BLUR_1X9" effect, compared with its own
+// golden in tests/fixtures/effects/ (each channel within 2, as GL rounds). No wash: in this
+// path it is laid after the last pass has let go of the image. RUXAL_WRITE_EFFECTS_GOLDEN=1
+// writes the golden. Without GL the rig fails the test.
+TEST_F(ShadingOffFilterTest, ShaderBlurOnOpenGLMatchesItsGolden) {
+  constexpr uint32_t kSize = 32;
+  gltest::Rig rig;
+  ASSERT_TRUE(rig.window->HasContext()) << rig.window->ContextError();
+  std::unique_ptr<MovenaGL::S3DRenderContextInterface> context(
+      MovenaGL::mglCreateRenderContext(MovenaGL::renderModeOpenGL));
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(context->IsKindOf(BSL_RUNTIME_CLASS(MovenaGL::S3DOpenGLBufferedRenderer)));
+  ASSERT_NE(context->GetRenderDeviceObject(), nullptr) << "the filter would take the software path";
+  auto image = ShadingOffImage(kSize, kSize);
+  ASSERT_NE(image, nullptr);
+  MGLSpriteFilterShadingOff filter;
+  filter.MapFilterParameters(64, 0);  // all four passes: sigma 8, then 4 every third pixel
+  filter.ApplyFilter(context.get(), image.get());
+  ASSERT_EQ(context->Finish(), 0);
+  EXPECT_EQ(filter.GetReductionLevelCount(), 0u) << "the blur did not take the software path";
+  const std::vector<uint32_t> scene = ShadingOffPixels(*image);
+  // The white-to-black edge spreads over the whole row, falling from left to right.
+  const uint32_t *row = &scene[16 * kSize];
+  EXPECT_LT(row[15] & 0xFF, 0xF0u);
+  EXPECT_GT(row[16] & 0xFF, 0x10u);
+  for (uint32_t x = 1; x < kSize; ++x) EXPECT_LE(row[x] & 0xFF, row[x - 1] & 0xFF) << x;
+  const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/effects/shading_off_shader_gl.png";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_EFFECTS_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, scene)) << path;
   }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(ShadingOffDifferingPixels(scene, golden_png::ReadARGB(path, kSize, kSize), 2), 0) << path;
 }
 
 }  // namespace
