@@ -21,6 +21,7 @@
 #include "sprite/sprite_test_support.h"
 #include "tests/movenagl/opengl/gl_rig.h"
 #include "tests/support/golden_png.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
@@ -117,13 +118,8 @@ class ShadingOffContext : public MovenaGL::S3DSoftwareBufferedRenderer {
 
 // A 32-bit image: left half white, right half black, opaque.
 std::unique_ptr<MovenaGL::MGLImage> ShadingOffImage(uint32_t width, uint32_t height) {
-  auto image = std::make_unique<MovenaGL::MGLImage>();
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = width;
-  info.height = height;
-  if (image->CreateBuffer(&info, 0, 1, 0) != 0) return nullptr;
+  std::unique_ptr<MovenaGL::MGLImage> image(test_images::MakeBufferImage(MovenaGL::formatARGB, 32, width, height));
+  if (image == nullptr) return nullptr;
   MovenaGL::MGLImageMemory *block = image->GetImageMemory();
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
