@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/opengl/effect/s3d_effect_shader_interfaces.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+#include "common/movenagl/pixel/mgl_pixel_kernels.h"
+#include "common/movenagl/pixel/mgl_tone_filter.h"
 #include "common/movenagl/render/context/mgl_render_context_factory.h"
 #include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
@@ -169,6 +172,41 @@ TEST_F(ShadingOffFilterTest, SoftwarePathStrengthsTable) {
     if (c.transparency == 0) {
       EXPECT_NE(ShadingOffPixels(*image), before) << "the blurred copy replaced the picture";
     }
+  }
+}
+
+// The quarter copy is blurred in place with a deviation of d / 4 but at least 2: the kept
+// quarter level equals the half level halved again and blurred with that deviation, and
+// differs from it blurred half a step either side.
+TEST_F(ShadingOffFilterTest, SoftwareDeviationIsAQuarterOfTheStrengthAndAtLeastTwo) {
+  struct ShadingOffSigmaCase {
+    int32_t p1;
+    float sigma;
+  };
+  const ShadingOffSigmaCase cases[] = {{8, 2.0f}, {64, 2.0f}, {200, 6.25f}};
+  for (const auto &c : cases) {
+    auto image = ShadingOffImage(32, 16);
+    ASSERT_NE(image, nullptr);
+    MGLSpriteFilterShadingOff filter;
+    filter.MapFilterParameters(c.p1, 0);
+    ShadingOffContext context;
+    filter.ApplyFilter(&context, image.get());
+    MovenaGL::MGLImage *half = filter.GetReductionLevel(0);
+    MovenaGL::MGLImage *quarter = filter.GetReductionLevel(1);
+    ASSERT_NE(half, nullptr);
+    ASSERT_NE(quarter, nullptr);
+    auto blurredWith = [&](float sigma) {
+      std::unique_ptr<MovenaGL::MGLImage> copy(test_images::MakeBufferImage(MovenaGL::formatARGB, 32, 8, 4));
+      std::unique_ptr<MovenaGL::MGLImage> work(test_images::MakeBufferImage(MovenaGL::formatARGB, 32, 8, 4));
+      EXPECT_EQ(MovenaGL::mglEnlargeHalfImageBuffer(copy->GetImageMemory(), half->GetImageMemory()), 0);
+      EXPECT_EQ(MovenaGL::mglGaussianBlur(copy->GetImageMemory(), copy->GetImageMemory(), work->GetImageMemory(), 8, sigma),
+                0);
+      return ShadingOffPixels(*copy);
+    };
+    const std::vector<uint32_t> blurred = ShadingOffPixels(*quarter);
+    EXPECT_EQ(blurred, blurredWith(c.sigma)) << c.p1;
+    EXPECT_NE(blurred, blurredWith(c.sigma - 0.5f)) << c.p1;
+    EXPECT_NE(blurred, blurredWith(c.sigma + 0.5f)) << c.p1;
   }
 }
 
