@@ -45,10 +45,10 @@ class MediaPlayerNativesTest : public vmtest::NativeCallTest {
     for (int32_t function = 0; function < 2; ++function) {
       starts[function] = static_cast<uint32_t>(code.Here());
       code.MoveImm(1, counters + 8 * function).Load(2, 1, 0).AddImm(2, 2, 1);
-      Store(code, 1, 2, 0);
+      code.Store(1, 2, 0);
       if (function == 1) {
         code.Load(3, 1, -8);
-        Store(code, 1, 3, 8);
+        code.Store(1, 3, 8);
       }
       code.Ret();
     }
@@ -60,10 +60,6 @@ class MediaPlayerNativesTest : public vmtest::NativeCallTest {
     vmtest::PutQuad(Context(), table + 8, BVSMovena2::MakeAddress(selector, starts[1]));
     vmtest::PutQuad(Context(), object, table);
     return object;
-  }
-  // store.64 [base + disp], value
-  static void Store(vmtest::Program &code, uint8_t base, uint8_t value, int32_t disp) {
-    code.Byte(0x85).Byte(static_cast<uint8_t>(base << 3)).Byte(value).U32(static_cast<uint32_t>(disp));
   }
   template <class Condition>
   static bool MediaEventually(Condition condition) {
