@@ -313,23 +313,6 @@ TEST_F(ShadingOffFilterTest, TransitionDrawingAndSavedFields) {
 
 namespace {
 
-// How many pixels have a channel further than tolerance from the golden's; every pixel when
-// the golden is missing or of another size.
-size_t ShadingOffDifferingPixels(const std::vector<uint32_t> &scene, const std::vector<uint32_t> &golden, int tolerance) {
-  if (golden.size() != scene.size()) return scene.size();
-  size_t differing = 0;
-  for (size_t i = 0; i < scene.size(); ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      const int a = static_cast<int>((scene[i] >> shift) & 0xFF), b = static_cast<int>((golden[i] >> shift) & 0xFF);
-      if (std::abs(a - b) > tolerance) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  return differing;
-}
-
 // The software blur with a wash on a half-white, half-black picture against its golden picture
 // in tests/fixtures/effects/ (each channel within 1); RUXAL_WRITE_EFFECTS_GOLDEN=1 writes it.
 TEST_F(ShadingOffFilterTest, SoftwareBlurWithWashMatchesItsGolden) {
@@ -349,7 +332,7 @@ TEST_F(ShadingOffFilterTest, SoftwareBlurWithWashMatchesItsGolden) {
   if (golden_png::RewriteRequested("RUXAL_WRITE_EFFECTS_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, scene)) << path;
   }
-  EXPECT_EQ(ShadingOffDifferingPixels(scene, golden_png::ReadARGB(path, kSize, kSize), 1), 0) << path;
+  EXPECT_EQ(golden_png::DifferingPixels(scene, golden_png::ReadARGB(path, kSize, kSize), 1), 0u) << path;
 }
 
 // The shader blur on Mesa: the same picture through the plain OpenGL renderer on the GL rig's
@@ -383,7 +366,7 @@ TEST_F(ShadingOffFilterTest, ShaderBlurOnOpenGLMatchesItsGolden) {
   if (golden_png::RewriteRequested("RUXAL_WRITE_EFFECTS_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, scene)) << path;
   }
-  EXPECT_EQ(ShadingOffDifferingPixels(scene, golden_png::ReadARGB(path, kSize, kSize), 2), 0) << path;
+  EXPECT_EQ(golden_png::DifferingPixels(scene, golden_png::ReadARGB(path, kSize, kSize), 2), 0u) << path;
 }
 
 }  // namespace
