@@ -4,16 +4,21 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/sdl/pdsdl.h"
+#include "platform/sdl/window/sdl_window_state.h"
 #include "script/vm/bindings/graphics_natives.h"
+#include "script/vm/bindings/image_object.h"
 #include "script/vm/bindings/window/window_object.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/thread/system_locks.h"
 #include "tests/script_vm/natives/native_call_fixture.h"
+#include "tests/support/golden_png.h"
 
 namespace window_natives_test {
 
@@ -337,12 +342,140 @@ TEST_F(WindowNativesTest, ASavedDisplayIsRebuiltAsItWasLeft) {
   std::memcpy(overlong.data() + 64, &length, 4);
   WindowObject greedy(machine_.get());
   EXPECT_EQ(Load(&greedy, overlong), 1);
+  const struct {
+    size_t offset;
+    uint32_t value;
+  } refused[] = {{0, 3}, {8, 0}, {12, 0x80000000u}, {8, 16385}};
+  for (const auto &row : refused) {
+    std::string changed = bytes;
+    std::memcpy(changed.data() + row.offset, &row.value, 4);
+    WindowObject refusing(machine_.get());
+    EXPECT_EQ(Load(&refusing, changed), 1) << row.offset << " " << row.value;
+  }
 
   // Kind 0 reads back without a window.
   WindowObject closed(machine_.get());
   ASSERT_EQ(Load(&closed, Saved(original, machine_.get(), Context())), 0);
   ASSERT_EQ(closed.FinishLoading(machine_.get(), Context()), 0);
   EXPECT_FALSE(closed.IsOpen());
+}
+
+}  // namespace window_natives_test
+
+namespace window_natives_test {
+
+struct HostFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+  int frames = 0;
+};
+
+void CaptureHostFrame(void *user, SDL_Window *window) {
+  auto *frame = static_cast<HostFrame *>(user);
+  SDL_GetWindowSizeInPixels(window, &frame->width, &frame->height);
+  frame->rgba.assign(static_cast<size_t>(frame->width) * frame->height * 4, 0);
+  if (PDSDL_ReadPixels(window, frame->width, frame->height, frame->rgba.data())) ++frame->frames;
+}
+
+void PushImmediate(vmtest::Program &code, uint64_t value) { code.MoveImm(1, value).Push(1); }
+
+// A 320 x 240 display whose machine paint interface clears its render context, draws an image
+// and fills a rectangle through the paint natives; the frame the host reads back is compared
+// with its golden picture. RUXAL_WRITE_WINDOW_GOLDEN=1 rewrites the picture.
+TEST_F(WindowNativesTest, APaintInterfaceDrawsTheHostsFrameThroughThePaintNatives) {
+  constexpr uint32_t kImageWidth = 64, kImageHeight = 48;
+  const uint64_t image = New(L"MovenaGL_Image");
+  const uint64_t info = Block(40);
+  const uint32_t fields[4] = {0, 32, kImageWidth, kImageHeight};
+  std::memcpy(vmtest::Bytes(Context(), info, 16), fields, 16);
+  ASSERT_EQ(Call(L"MovenaGL_Image_CreateBuffer", {image, info, 0, 1, 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  MovenaGL::MGLImageMemory *memory = ObjectAt<BVSMovena2::BVSImageObject>(image)->GetImageMemory();
+  ASSERT_NE(memory, nullptr);
+  for (uint32_t y = 0; y < kImageHeight; ++y) {
+    uint8_t *row = static_cast<uint8_t *>(memory->pixels) + static_cast<int64_t>(memory->info.pitchLine) * y;
+    for (uint32_t x = 0; x < kImageWidth; ++x) {
+      const uint8_t bgra[4] = {static_cast<uint8_t>(40 + 3 * y), static_cast<uint8_t>(60 + 2 * x),
+                               static_cast<uint8_t>(x < 32 ? 220 : 90), 255};
+      std::memcpy(row + 4 * x, bgra, 4);
+    }
+  }
+
+  const uint64_t window = New(L"MovenaGL_Window");
+  auto *object = ObjectAt<WindowObject>(window);
+  ASSERT_NE(object, nullptr);
+  const uint64_t context = uint64_t{object->GetRenderContextHandle()} << 32;
+  const uint64_t param = Block(56);
+  const int32_t position[2] = {40, 30};
+  std::memcpy(vmtest::Bytes(Context(), param + 8, 8), position, 8);
+  double z = 0;
+  uint64_t zSlot = 0;
+  std::memcpy(&zSlot, &z, 8);
+
+  vmtest::Program code;
+  const uint32_t paint = code.Here();
+  PushImmediate(code, 0);
+  PushImmediate(code, 0xFF183050);
+  PushImmediate(code, context);
+  code.SyscallTo(u"MovenaGL_PaintContext_FillClearTarget").AddSp(24);
+  PushImmediate(code, 0);
+  PushImmediate(code, image);
+  PushImmediate(code, param);
+  PushImmediate(code, context);
+  code.SyscallTo(u"MovenaGL_PaintContext_DrawImage").AddSp(32);
+  for (uint64_t value : {uint64_t{0}, zSlot, uint64_t{0xFFE04020}, uint64_t{60}, uint64_t{80}, uint64_t{100},
+                         uint64_t{180}, context}) {
+    PushImmediate(code, value);
+  }
+  code.SyscallTo(u"MovenaGL_PaintContext_FillRectangle").AddSp(64);
+  code.Ret();
+  const uint32_t prepare = code.Here();
+  code.Ret();
+  BVSMovena2::ExecutableModule *module = Module(code.Spec());
+  ASSERT_EQ(machine_->AddModule(module, -1), nullptr);
+  const uint32_t selector = module->GetCode().GetSelector();
+  const uint64_t table = Block(16), interface = Block(8);
+  vmtest::PutQuad(Context(), table, BVSMovena2::MakeAddress(selector, paint));
+  vmtest::PutQuad(Context(), table + 8, BVSMovena2::MakeAddress(selector, prepare));
+  vmtest::PutQuad(Context(), interface, table);
+  ASSERT_EQ(Call(L"MovenaGL_Window_SetPaintInterface", {window, interface}), L"");
+
+  HostFrame frame;
+  PDSDL_SetFrameHook(CaptureHostFrame, &frame);
+  ASSERT_EQ(Call(L"MovenaGL_Window_CreateDisplay", {window, Text(u"paint"), 0, 320, 240, 0, 0}), L"");
+  ASSERT_EQ(R0(), 0u) << "no GL window on this machine";
+  kestrin::platform::sdl::RenderWindows();
+  PDSDL_SetFrameHook(nullptr, nullptr);
+  ASSERT_EQ(frame.frames, 1) << "the host read no frame back";
+  ASSERT_EQ(frame.width, 320);
+  ASSERT_EQ(frame.height, 240);
+
+  // Points the picture must hold whatever its golden says: the fill, the image, the rectangle.
+  auto pixel = [&](int x, int y) { return &frame.rgba[(static_cast<size_t>(y) * 320 + x) * 4]; };
+  const struct {
+    int x, y;
+    uint8_t rgba[3];
+  } points[] = {{5, 5, {0x18, 0x30, 0x50}},
+                {40 + 10, 30 + 20, {220, 60 + 20, 40 + 60}},
+                {40 + 50, 30 + 4, {90, 60 + 100, 40 + 12}},
+                {220, 130, {0xE0, 0x40, 0x20}}};
+  for (const auto &point : points) {
+    for (int channel = 0; channel < 3; ++channel) {
+      EXPECT_NEAR(pixel(point.x, point.y)[channel], point.rgba[channel], 2)
+          << "(" << point.x << ", " << point.y << ") channel " << channel;
+    }
+  }
+
+  const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/images/window_natives_paint_320.png";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_WINDOW_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteRGBA(path, 320, 240, frame.rgba));
+  }
+  const std::vector<uint8_t> golden = golden_png::ReadRGBA(path, 320, 240);
+  ASSERT_FALSE(golden.empty()) << path;
+  int worst = 0;
+  for (size_t i = 0; i < golden.size(); ++i) worst = std::max(worst, std::abs(int{frame.rgba[i]} - int{golden[i]}));
+  EXPECT_LE(worst, 2);
 }
 
 }  // namespace window_natives_test

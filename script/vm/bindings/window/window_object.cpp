@@ -24,6 +24,9 @@ namespace {
 
 constexpr const wchar_t *kWindowRenderContextName = L"MovenaGL::Window::RenderContext";
 constexpr uint32_t kNoSavedText = 0xFFFFFFFF;
+// The largest side a saved display or window is made again with (the largest GL texture of
+// the devices we run on): a saved record cannot ask for more.
+constexpr int32_t kMaxSavedSide = 16384;
 
 // The system lock for a scope; it lets its holder in again.
 class SystemLockHold {
@@ -300,6 +303,11 @@ int32_t WindowObject::LoadObject(SSystem::SFileInterface *stream, VirtualMachine
   if (!ReadExact(stream, &state, sizeof state) || !ReadSavedText(stream, caption) ||
       !ReadSavedText(stream, stereoMode) || !ReadU64(stream, stereoValue) || !ReadExact(stream, &frame, sizeof frame) ||
       !ReadExact(stream, interfaces, sizeof interfaces)) {
+    return 1;
+  }
+  if (state.kind > windowStateWindow) return 1;
+  if (state.kind != windowStateNone &&
+      (state.width <= 0 || state.height <= 0 || state.width > kMaxSavedSide || state.height > kMaxSavedSide)) {
     return 1;
   }
   state_ = state;

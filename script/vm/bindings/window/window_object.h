@@ -152,7 +152,8 @@ class WindowObject : public Object,
   // Closes what is open, detaches the handed-out render contexts and releases the object's own.
   void ReleaseResources(VirtualMachine *machine, ProcessorContext *context) override;
   int32_t SaveObject(SSystem::SFileInterface *stream, VirtualMachine *machine, ProcessorContext *context) override;
-  // A record cut anywhere, or a text longer than what is left, fails the load (1).
+  // A record cut anywhere, a text longer than what is left, an unknown kind or a size no
+  // display may have fails the load (1).
   int32_t LoadObject(SSystem::SFileInterface *stream, VirtualMachine *machine, ProcessorContext *context) override;
   // Makes the recorded display or window again once every object of the heap is back.
   int32_t FinishLoading(VirtualMachine *machine, ProcessorContext *context) override;
