@@ -14,6 +14,7 @@
 #include "platform/sdl/window/sdl_window_state.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "script/vm/bindings/image_object.h"
+#include "script/vm/bindings/input_device_objects.h"
 #include "script/vm/bindings/window/window_object.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/thread/system_locks.h"
@@ -259,6 +260,17 @@ TEST_F(WindowNativesTest, CallbacksReachTheMachineInterfaces) {
   callThread = machine_->LockCallThread();
   EXPECT_EQ(callThread->registers[BVSMovena2Processor::Register::kSp], stack);
   machine_->UnlockCallThread(callThread);
+}
+
+// The joystick reaches the window behind a window object; any other object is no window.
+TEST_F(WindowNativesTest, TheJoystickCapturesWindowObjectsOnly) {
+  const uint64_t joystick = New(L"MovenaGL_UI_JoyStick");
+  const uint64_t window = New(L"MovenaGL_Window");
+  ASSERT_EQ(Call(L"MovenaGL_UI_JoyStick_BeginCapture", {joystick, New(L"MovenaGL_WindowMenu"), 5}), L"");
+  EXPECT_EQ(R0(), 1u);
+  ASSERT_EQ(Call(L"MovenaGL_UI_JoyStick_BeginCapture", {joystick, window, 5}), L"");
+  EXPECT_NE(R0(), 1u);
+  EXPECT_EQ(ObjectAt<BVSMovena2::JoyStickObject>(joystick)->GetCaptureWindow(), BVSMovena2::SelectorOf(window));
 }
 
 // Only render contexts GetRenderContext made go back through ReleaseRenderContext.
