@@ -399,7 +399,8 @@ TEST_F(WindowNativesTest, APaintInterfaceDrawsTheHostsFrameThroughThePaintNative
   constexpr uint32_t kImageWidth = 64, kImageHeight = 48;
   const uint64_t image = New(L"MovenaGL_Image");
   const uint64_t info = Block(40);
-  const uint32_t fields[4] = {0, 32, kImageWidth, kImageHeight};
+  // Named, not the default: the default follows the GL device once a window was made.
+  const uint32_t fields[4] = {MovenaGL::formatARGB, 32, kImageWidth, kImageHeight};
   std::memcpy(vmtest::Bytes(Context(), info, 16), fields, 16);
   ASSERT_EQ(Call(L"MovenaGL_Image_CreateBuffer", {image, info, 0, 1, 0}), L"");
   ASSERT_EQ(R0(), 0u);
