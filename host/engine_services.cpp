@@ -11,6 +11,7 @@
 #include "common/movenagl/audio/mgl_sound_player.h"
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message_form_items.h"
+#include "common/movenaglx/sprite/text/mglx_sprite_text_form_item.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite_hooks.h"
 #include "host/plugin_create_options.h"
 #include "launcher/game_discovery.h"
@@ -91,6 +92,7 @@ void InitializeEngine() {
   SSystem::InitializeEngine();
   BVSMovena2::InstallGraphicsNatives();
   MovenaGL::mglxRegisterMessageFormItems();
+  MovenaGL::mglxRegisterTextFormItem();
   MovenaGL::mglxInstallWindowSpriteHooks();
   BVSScriptObjects::InstallScriptObjects();
 }
