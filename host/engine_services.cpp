@@ -10,6 +10,7 @@
 #include "host/legacy_runtime_status.h"
 #include "common/movenagl/audio/mgl_sound_player.h"
 #include "common/movenagl/font/mgl_font.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message_form_items.h"
 #include "common/movenaglx/sprite/text/mglx_sprite_text_form_item.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite_hooks.h"
@@ -94,6 +95,7 @@ void InitializeEngine() {
   MovenaGL::mglxRegisterMessageFormItems();
   MovenaGL::mglxRegisterTextFormItem();
   MovenaGL::mglxInstallWindowSpriteHooks();
+  MovenaGL::mglxInstallFormWindowWalk();
   BVSScriptObjects::InstallScriptObjects();
 }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }

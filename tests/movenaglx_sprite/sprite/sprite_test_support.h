@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -248,6 +249,21 @@ class MemoryStream {
     return std::vector<uint8_t>(file.items, file.items + end);
   }
   SSystem::SByteBuffer file;
+};
+
+// A stream that takes only `limit` bytes in all, as a full disc would: for short-write tests.
+class LimitedWriteBuffer : public SSystem::SByteBuffer {
+ public:
+  explicit LimitedWriteBuffer(uint64_t limit) : limit_(limit) { SetLength(1u << 20); }
+  uint64_t Write(const void *buffer, uint64_t count) override {
+    const uint64_t take = std::min(count, limit_ - std::min(limit_, written_));
+    written_ += take;
+    return take == 0 ? 0 : SSystem::SByteBuffer::Write(buffer, take);
+  }
+
+ private:
+  uint64_t limit_;
+  uint64_t written_ = 0;
 };
 
 // A read-only stream over bytes.
