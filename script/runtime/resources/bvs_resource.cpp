@@ -135,6 +135,16 @@ void BVSResource::CopyMediaInto(BVSResource &copy) {
   copy.fileName_ = fileName_;
 }
 
+void BVSResource::CopyPlaybackInto(BVSResource &copy) const {
+  copy.volumeLeft_.store(volumeLeft_.load());
+  copy.volumeRight_.store(volumeRight_.load());
+  copy.totalVolumeIndex_.store(totalVolumeIndex_.load());
+  copy.loopStart_ = loopStart_;
+  copy.startPosition_ = startPosition_;
+  copy.endPosition_ = endPosition_;
+  copy.loopMode_ = loopMode_;
+}
+
 BVSObject *BVSResource::Duplicate() {
   auto *copy = new (std::nothrow) BVSResource();
   if (copy != nullptr) CopyMediaInto(*copy);

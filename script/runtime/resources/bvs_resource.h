@@ -168,6 +168,8 @@ class BVSResource : public BVSObject {
  protected:
   // Shares this one's media with copy (image and source shared, player cloned, name copied).
   void CopyMediaInto(BVSResource &copy);
+  // Gives copy this one's volumes, total-volume class, play range, rewinding portion and loop.
+  void CopyPlaybackInto(BVSResource &copy) const;
   // A clone of another player wrapped in a new owning handle, or null.
   static std::shared_ptr<MovenaGL::MGLAudioPlayer> ClonePlayerOf(MovenaGL::MGLAudioPlayer &player);
   // The volume factor of the current class (1.0 outside 0..8).

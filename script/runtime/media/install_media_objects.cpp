@@ -1,0 +1,21 @@
+#include "script/runtime/media/install_media_objects.h"
+
+#include <new>
+
+#include "script/runtime/media/bvs_speach_voice_generator.h"
+#include "script/runtime/media/bvs_speach_voice_player.h"
+#include "script/runtime/setup/script_runtime.h"
+
+namespace BVSMediaObjects {
+
+namespace {
+BVSObject *CreateSpeachVoiceGenerator(BVSContextServices *) { return new (std::nothrow) BVSSpeachVoiceGenerator(); }
+BVSObject *CreateSpeachVoicePlayer(BVSContextServices *) { return new (std::nothrow) BVSSpeachVoicePlayer(); }
+}  // namespace
+
+void InstallMediaObjects() {
+  BVSRuntime::InstallPlatformObjectFactory(L"SpeachVoiceGenerator", &CreateSpeachVoiceGenerator);
+  BVSRuntime::InstallPlatformObjectFactory(L"SpeachVoicePlayer", &CreateSpeachVoicePlayer);
+}
+
+}  // namespace BVSMediaObjects
