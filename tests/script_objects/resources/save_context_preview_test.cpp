@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "base/bsl_file_object.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/files/bvs_file.h"
 #include "script/runtime/files/save_files.h"
