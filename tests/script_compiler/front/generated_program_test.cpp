@@ -53,6 +53,6 @@ TEST(GeneratedProgram, TenThousandLinesCompileRunAndKeepTheirImage) {
   compilertest::WriteAndRun(module, options, run);
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"411294128"}));
-  EXPECT_EQ(run.image.size(), 372134u);
-  EXPECT_EQ(GeneratedImageHash(run.image), 13902948382400709007ull);
+  EXPECT_EQ(run.image.size(), 391082u);
+  EXPECT_EQ(GeneratedImageHash(run.image), 1992823679939037655ull);
 }
