@@ -13,6 +13,7 @@
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ MovenaGL::MGLImage *StyleFuzzImage(uint32_t width, uint32_t height) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::QuietLog();
   SSystem::CreateSystemLocks();
   return 0;
 }
