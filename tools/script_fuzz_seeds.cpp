@@ -42,7 +42,13 @@
 #include "script/vm/memory/object_heap.h"
 #include "script/vm/natives/files/file_object.h"
 #include "script/vm/natives/files/memory_reference_file_object.h"
+#include "common/movenagl/font/mgl_font.h"
+#include "common/movenagl/image/mgl_image.h"
+#include "script/vm/bindings/font_material_objects.h"
 #include "script/vm/bindings/graphics_natives.h"
+#include "script/vm/bindings/image_object.h"
+#include "script/vm/bindings/media_player_object.h"
+#include "script/vm/bindings/sound_objects.h"
 #include "script/vm/natives/native_tables.h"
 #include "script/vm/natives/sync/synchronism_object.h"
 #include "tests/fuzz/fuzz_native_classes.h"
@@ -53,8 +59,10 @@
 #include "system/file/s_bsl_file_interface.h"
 #include "system/file/s_smart_buffer.h"
 #include "tests/script_runtime/support/context_double.cpp"  // the record writer
+#include "tests/movenagl/font/fake_font_face.h"
 #include "tests/script_vm/support/font_writer.h"
 #include "tests/script_vm/support/module_writer.h"
+#include "tests/system/file_test_support.h"
 
 namespace {
 
@@ -393,6 +401,102 @@ void ObjectHeaps() {
   }
 }
 
+// A 3 x 2 32-bit bitmap from our encoder.
+SeedBytes SeedBitmap() {
+  MovenaGL::MGLMultiImage picture;
+  MovenaGL::MGLImageBufferInfo info{};
+  info.depth = 32;
+  info.width = 3;
+  info.height = 2;
+  if (picture.CreateBuffer(&info, 0, 1, 0) != 0) return SeedBytes();
+  SSystem::SSmartBuffer out;
+  if (MovenaGL::MGLImage::WriteImage(&out, &picture, U"image/bmp", nullptr) != 0) return SeedBytes();
+  return FromSmart(out);
+}
+
+// Heaps of the graphics and sound objects as their natives leave them: an image of each way
+// it can be rebuilt (none, a buffer, a file, a reference), a styled font on a fake face, a
+// material holding an image, a menu, and sound and media players with listeners.
+void GraphicsObjectHeaps() {
+  MovenaGL::MGLImage::RegisterStandardDecoders();
+  MovenaGL::MGLImage::RegisterStandardEncoders();
+  MovenaGL::MGLFont::RegisterFontFace(L"Mincho", new fonttest::FakeFontFace);
+  const SeedBytes bitmap = SeedBitmap();
+  ruxal_test::FakeEnvironment environment;
+  environment.open = [&](const wchar_t *, uint64_t) -> SSystem::SFileInterface * {
+    auto *file = new SSystem::SSmartBuffer;
+    file->Write(bitmap.data(), bitmap.size());
+    file->Seek(0, SSystem::SeekBegin);
+    return file;
+  };
+  BVSMovena2::StandardVM machine;
+  machine.Startup();
+  machine.SetEnvironment(&environment);
+  auto make = [](const wchar_t *row) {
+    BVSMovena2::ClassNativeFunction function = BVSMovena2::FindClassNativeRow(row);
+    return function != nullptr ? function(nullptr, 0) : nullptr;
+  };
+
+  std::vector<std::pair<std::string, std::vector<BVSMovena2::Object *>>> heaps;
+  {
+    auto *plain = new BVSMovena2::BVSImageObject;
+    auto *buffer = new BVSMovena2::BVSImageObject;
+    MovenaGL::MGLImageBufferInfo info{};
+    info.depth = 32;
+    info.width = 4;
+    info.height = 4;
+    buffer->CreateBuffer(&info, 0x8, 2, 100);
+    buffer->SelectFrame(1, 0);
+    const MovenaGL::MGLRect rect{1, 1, 2, 2};
+    auto *reference = static_cast<BVSMovena2::BVSImageObject *>(buffer->NewReference(&rect, 0, 0));
+    auto *file = new BVSMovena2::BVSImageObject;
+    const std::u16string mime = u"image/bmp";
+    if (file->LoadImage(&machine, u"game://pictures/seed.bmp", &mime, 0) == 0) file->NormalizeToTexture(0);
+    heaps.push_back({"images", {plain, buffer, reference, file}});
+  }
+  {
+    auto *font = static_cast<BVSMovena2::FontObject *>(make(L"MovenaGL_Font"));
+    MovenaGL::MGLFontStyle style;
+    style.nStyles = MovenaGL::MGLFontStyle::styleBold;
+    style.nSize = 24;
+    style.strFace = L"Mincho";
+    if (font != nullptr) font->CreateFont(style);
+    auto *image = new BVSMovena2::BVSImageObject;
+    auto *material = static_cast<BVSMovena2::MaterialObject *>(make(L"MovenaGL_Material"));
+    if (material != nullptr) material->SetLayerImage(false, image, 1, 0, 0.5f, 1.0f);
+    heaps.push_back({"font_material_menu", {font, image, material, make(L"MovenaGL_WindowMenu"),
+                                            make(L"MovenaGL_VertexBuffer")}});
+  }
+  {
+    auto *sound = new BVSMovena2::SoundPlayerObject(&machine);
+    sound->SetListener(0x0000000500000010ull);
+    auto *media = new BVSMovena2::MediaPlayerObject(&machine);
+    media->SetNotificationListener(0x0000000900000020ull);
+    heaps.push_back({"players", {sound, media, make(L"MovenaGL_SoundRecorder"), make(L"MovenaGL_AudioDecoder"),
+                                 make(L"MovenaGL_AudioPlayer")}});
+  }
+  SeedMachine native;
+  for (auto &[name, objects] : heaps) {
+    BVSMovena2::ObjectHeap heap(7);
+    for (BVSMovena2::Object *object : objects) {
+      if (object != nullptr) heap.AddObject(object);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      EMemoryFile memory;
+      memory.SetBufferLength(256);
+      SBSLFileInterface stream(&memory, false);
+      const int32_t written = pass == 0 ? heap.WriteHeap(&stream, &native, nullptr)
+                                        : heap.WriteHeapSecondPass(&stream, &native, nullptr);
+      if (written == 0) {
+        Seed("object_heap", name + (pass == 0 ? "" : "_second_pass"), std::string(1, static_cast<char>(pass)) + FromMemory(memory));
+      } else {
+        std::fprintf(stderr, "the %s heap was not written\n", name.c_str());
+      }
+    }
+  }
+  MovenaGL::MGLFont::ReleaseAllFonts();
+}
+
 void MachineStates() {
   BVSMovena2::StandardVM machine;
   machine.Startup();
@@ -643,6 +747,7 @@ int main(int argc, char **argv) {
   BitmapFonts();
   Modules();
   ObjectHeaps();
+  GraphicsObjectHeaps();
   MachineStates();
   Programs(source);
   ConstructSeeds(source);

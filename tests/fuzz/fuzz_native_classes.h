@@ -1,5 +1,6 @@
 // The native classes that the object-heap target makes from class-import numbers 4 on, and
-// that the seed tool saves there: both sides number them the same way.
+// that the seed tool saves there: both sides number them the same way (new classes go last,
+// so the numbers in checked-in inputs keep their meaning).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,11 @@ constexpr const wchar_t *kTypeNames[] = {
     L"SSystem::Socket",         L"SSystem::Module",              L"SSystem::VolatileObject",
     L"SSystem::SignalEvent",    L"SSystem::Semaphore",           L"SSystem::Mutex",
     L"SSystem::ProgressiveDialog", L"SSystem::Movena2VM",        L"MovenaGL::UI::JoyStick",
-    L"MovenaGL::UI::Vibrator",
+    L"MovenaGL::UI::Vibrator",  L"MovenaGL::Image",              L"MovenaGL::Font",
+    L"MovenaGL::Material",      L"MovenaGL::VertexBuffer",       L"MovenaGL::PaintContext",
+    L"MovenaGL::RenderContext", L"MovenaGL::HybridRenderContext", L"MovenaGL::WindowMenu",
+    L"MovenaGL::AudioDecoder",  L"MovenaGL::AudioPlayer",        L"MovenaGL::SoundPlayer",
+    L"MovenaGL::SoundRecorder", L"MovenaGL::MediaPlayer",
 };
 constexpr uint32_t kNativeClassCount = sizeof(kTypeNames) / sizeof(kTypeNames[0]);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/movenagl/font/mgl_font.h"
 #include "script/vm/bindings/font_material_objects.h"
@@ -147,7 +148,30 @@ TEST_F(FontMaterialNativesTest, LayersHoldImagesUntilTheImagesAreFreed) {
   EXPECT_FLOAT_EQ(object->GetFrontSurface().layers[2].apply, 0.5f);
 
   // Layer 5 is no layer: nothing changes, and that is success.
-  ASSERT_EQ(Call(L"MovenaGL_Material_SetTexture", {material, other, 5, 0, 0, 0}), L"");
+  struct Layer {
+    MovenaGL::MGLImageObject *image;
+    uint32_t typeFlags;
+    float apply, param1;
+  };
+  auto layers = [&] {
+    std::vector<Layer> all;
+    for (const auto &layer : object->GetFrontSurface().layers) {
+      all.push_back({layer.image, layer.typeFlags, layer.apply, layer.param1});
+    }
+    return all;
+  };
+  const std::vector<Layer> before = layers();
+  SetR0(77);
+  ASSERT_EQ(Call(L"MovenaGL_Material_SetTexture", {material, other, 5, 0x12, MaterialRealSlot(0.25), 0}), L"");
+  EXPECT_EQ(R0(), 77u) << "the result register is left alone";
+  const std::vector<Layer> after = layers();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].image, before[i].image) << "layer " << i;
+    EXPECT_EQ(after[i].typeFlags, before[i].typeFlags) << "layer " << i;
+    EXPECT_EQ(after[i].apply, before[i].apply) << "layer " << i;
+    EXPECT_EQ(after[i].param1, before[i].param1) << "layer " << i;
+  }
   ASSERT_EQ(Call(L"MovenaGL_Material_GetTexture", {material, 5}), L"");
   EXPECT_EQ(R0(), 0u);
 

@@ -185,6 +185,35 @@ TEST_F(ImageNativesTest, ACutRecordFailsItsLoad) {
   EXPECT_EQ(whole, 0);
 }
 
+// A saved buffer is made again only as large as a decoded picture may be, over all frames.
+TEST_F(ImageNativesTest, ASavedBufferIsHeldToAPicturesSize) {
+  const std::string bytes = Saved(ObjectAt<BVSImageObject>(NewImage(5, 3, 2)));
+  ASSERT_EQ(bytes.size(), 80u);
+  const struct {
+    const char *name;
+    uint32_t width, height, frames;
+    int32_t result;
+  } rows[] = {
+      {"as saved", 5, 3, 2, 0},
+      {"8192 x 8192, one frame", 8192, 8192, 1, 0},
+      {"8192 x 8192, two frames", 8192, 8192, 2, 1},
+      {"16384 x 16384", 16384, 16384, 1, 1},
+      {"65536 frames of 5 x 3", 5, 3, 65536, 0},
+      {"65536 frames of 64 x 64", 64, 64, 65536, 1},
+      {"the widest row", 0xFFFFFFFFu, 1, 1, 1},
+  };
+  for (const auto &row : rows) {
+    std::string record = bytes;
+    std::memcpy(&record[28], &row.frames, 4);
+    std::memcpy(&record[48], &row.width, 4);
+    std::memcpy(&record[52], &row.height, 4);
+    int32_t result = -1;
+    BVSImageObject *image = Reloaded(record, &result);
+    EXPECT_EQ(result, row.result) << row.name;
+    EXPECT_EQ(image->GetFrameCount(), row.result == 0 ? row.frames : 0u) << row.name;
+  }
+}
+
 TEST_F(ImageNativesTest, LoadingFindsTheDecoderByExtensionOrByContent) {
   const uint64_t image = New(L"MovenaGL_Image");
   // The only dot lies in a folder name: no extension, the content decides.

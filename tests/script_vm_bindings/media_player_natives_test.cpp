@@ -36,14 +36,20 @@ class MediaPlayerNativesTest : public vmtest::NativeCallTest {
     WriteHostFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
   }
-  // A listener object whose functions 0 and 1 count into the two quads at `counters`.
+  // A listener object whose functions 0 (a frame) and 1 (the end) count into the first two
+  // quads at `counters`; the end also copies the frame count into the third, so a frame
+  // notified after the end shows.
   uint64_t CountingListener(uint64_t counters) {
     vmtest::Program code;
     uint32_t starts[2] = {};
     for (int32_t function = 0; function < 2; ++function) {
       starts[function] = static_cast<uint32_t>(code.Here());
       code.MoveImm(1, counters + 8 * function).Load(2, 1, 0).AddImm(2, 2, 1);
-      code.Byte(0x85).Byte(static_cast<uint8_t>(1 << 3)).Byte(2).U32(0);  // store.64 [r1], r2
+      code.Store(1, 2, 0);
+      if (function == 1) {
+        code.Load(3, 1, -8);
+        code.Store(1, 3, 8);
+      }
       code.Ret();
     }
     BVSMovena2::ExecutableModule *module = Module(code.Spec());
@@ -66,38 +72,59 @@ class MediaPlayerNativesTest : public vmtest::NativeCallTest {
   }
 };
 
-// Notifications start only when the listener is set after the movie opened.
+// Notifications start only when the listener is set after the movie opened. Open shows
+// frame 0, so a run from frame 0 notifies the two frames it moves on to, then the end.
 TEST_F(MediaPlayerNativesTest, AListenerSetAfterOpenCountsTheFramesAndTheEnd) {
-  const uint64_t player = New(L"MovenaGL_MediaPlayer");
-  const uint64_t counters = Block(16);
-  const uint64_t listener = CountingListener(counters);
-  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
-  EXPECT_EQ(R0(), 0u);
   const std::string movie = WriteMovie(3, 30);
-  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {player, Text(Units(movie)), 0}), L"");
+  const uint64_t counters = Block(24);
+  const uint64_t listener = CountingListener(counters);
+  auto played = [&](uint64_t player) {
+    auto *object = ObjectAt<BVSMovena2::MediaPlayerObject>(player);
+    return object != nullptr && MediaEventually([&] { return !object->GetMediaPlayer()->IsPlaying(); });
+  };
+  auto counted = [&](uint64_t frames, uint64_t ends, const char *name) {
+    EXPECT_EQ(vmtest::Quad(Context(), counters), frames) << name;
+    EXPECT_EQ(vmtest::Quad(Context(), counters + 8), ends) << name;
+    EXPECT_EQ(vmtest::Quad(Context(), counters + 16), frames) << name << ": frames after the end";
+  };
+  const uint64_t early = New(L"MovenaGL_MediaPlayer");
+  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {early, listener}), L"");
+  EXPECT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {early, Text(Units(movie)), 0}), L"");
   ASSERT_EQ(R0(), 0u);
-  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {early, 0}), L"");
   ASSERT_EQ(R0(), 0u);
-  auto *object = ObjectAt<BVSMovena2::MediaPlayerObject>(player);
-  ASSERT_NE(object, nullptr);
-  ASSERT_TRUE(MediaEventually([&] { return !object->GetMediaPlayer()->IsPlaying(); }));
-  EXPECT_EQ(vmtest::Quad(Context(), counters), 0u);
-  EXPECT_EQ(vmtest::Quad(Context(), counters + 8), 0u);
+  ASSERT_TRUE(played(early));
+  counted(0, 0, "set before the open");
 
-  // Set again after the open: the next run is counted.
-  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, listener}), L"");
-  EXPECT_EQ(R0(), listener);
-  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Stop", {player}), L"");
-  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_SeekPosition", {player, 0}), L"");
-  ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {player, 0}), L"");
-  ASSERT_EQ(R0(), 0u);
-  ASSERT_TRUE(MediaEventually([&] { return vmtest::Quad(Context(), counters + 8) == 1; }));
-  ASSERT_TRUE(MediaEventually([&] { return !object->GetMediaPlayer()->IsPlaying(); }));
-  EXPECT_GE(vmtest::Quad(Context(), counters), 2u);
-  EXPECT_LE(vmtest::Quad(Context(), counters), 3u);
-  EXPECT_EQ(vmtest::Quad(Context(), counters + 8), 1u);
-  ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {player, 0}), L"");
-  EXPECT_EQ(R0(), listener);
+  const uint64_t fresh = New(L"MovenaGL_MediaPlayer");
+  const struct {
+    const char *name;
+    uint64_t player;
+    bool replay;
+  } rows[] = {
+      {"first play", fresh, false},
+      {"replay after a stop and a seek to 0", early, true},
+  };
+  for (const auto &row : rows) {
+    for (int i = 0; i < 3; ++i) vmtest::PutQuad(Context(), counters + 8 * i, 0);
+    if (!row.replay) {
+      ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Open", {row.player, Text(Units(movie)), 0}), L"") << row.name;
+      ASSERT_EQ(R0(), 0u) << row.name;
+    }
+    ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {row.player, listener}), L"") << row.name;
+    EXPECT_EQ(R0(), row.replay ? listener : 0u) << row.name;
+    if (row.replay) {
+      ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Stop", {row.player}), L"") << row.name;
+      ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_SeekPosition", {row.player, 0}), L"") << row.name;
+    }
+    ASSERT_EQ(Call(L"MovenaGL_AudioPlayer_Play", {row.player, 0}), L"") << row.name;
+    ASSERT_EQ(R0(), 0u) << row.name;
+    ASSERT_TRUE(played(row.player)) << row.name;
+    counted(2, 1, row.name);
+    ASSERT_EQ(Call(L"MovenaGL_MediaPlayer_SetNotificationListener", {row.player, 0}), L"") << row.name;
+    EXPECT_EQ(R0(), listener) << row.name;
+  }
 }
 
 TEST_F(MediaPlayerNativesTest, VideoSizeRecordsAndRectanglesAreChecked) {
@@ -158,7 +185,9 @@ TEST_F(MediaPlayerNativesTest, ASavedPlayerKeepsItsListenerAndACutRecordFails) {
     part.Write(bytes.data(), cut);
     part.Seek(0, SSystem::SeekBegin);
     EXPECT_EQ(reloaded.LoadObject(&part, machine_.get(), Context()), cut == 16 ? 0 : 1) << cut;
-    if (cut == 16) EXPECT_EQ(reloaded.GetListener(), 0x0000000900000020ull);
+    if (cut == 16) {
+      EXPECT_EQ(reloaded.GetListener(), 0x0000000900000020ull);
+    }
   }
 }
 

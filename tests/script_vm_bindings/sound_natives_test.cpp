@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL.h>
+
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "common/movenagl/audio/mgl_sound_player.h"
+#include "host/sdl/pdsdl.h"
+#include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "script/vm/bindings/sound_objects.h"
 #include "system/file/s_smart_buffer.h"
@@ -75,11 +82,13 @@ class SoundNativesTest : public vmtest::NativeCallTest {
     std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
     return format;
   }
-  // A machine-side listener object whose function 0 writes `samples` to the player.
-  uint64_t WritingListener(uint64_t player, uint64_t samples, uint64_t bytes) {
+  // A machine-side listener object whose function 0 writes `samples` to the player and, when
+  // `calls` is not 0, counts its calls in the quad there.
+  uint64_t WritingListener(uint64_t player, uint64_t samples, uint64_t bytes, uint64_t calls = 0) {
     vmtest::Program code;
     code.MoveImm(1, bytes).Push(1).MoveImm(1, samples).Push(1).MoveImm(1, player).Push(1);
     code.SyscallTo(u"MovenaGL_SoundPlayer_Write").AddSp(24);
+    if (calls != 0) code.MoveImm(1, calls).Load(2, 1, 0).AddImm(2, 2, 1).Store(1, 2, 0);
     code.Ret();
     BVSMovena2::ExecutableModule *module = Module(code.Spec());
     EXPECT_EQ(machine_->AddModule(module, -1), nullptr);
@@ -210,6 +219,66 @@ TEST_F(SoundNativesTest, TheRecorderHasNothingToRecordFrom) {
   EXPECT_EQ(Call(L"MovenaGL_SoundRecorder_Open", {recorder, 0, 0}), L"invalid pointer for fmt at SoundRecorder::Open");
   EXPECT_EQ(Call(L"MovenaGL_SoundRecorder_Read", {recorder, ExactBlock(15), 16}),
             L"invalid pointer for ptrSound at SoundRecorder::Read");
+}
+
+// The same players on the SDL sound player and the host audio driver, which mixes only when
+// the test pulls.
+class SoundPullTest : public SoundNativesTest {
+ protected:
+  static constexpr int kRate = 48000;
+  void SetUp() override {
+    SoundNativesTest::SetUp();
+    MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
+    PDSDL_SetAudioSampleRate(kRate);
+    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "pondrel");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
+  }
+  void TearDown() override {
+    SoundNativesTest::TearDown();
+    SDL_Quit();
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+  }
+};
+
+// A machine listener's stream writes of a 440 Hz sine come out of the mixer as they went in.
+TEST_F(SoundPullTest, AListenersSineComesOutOfTheMixer) {
+  // 50 ms: what the output queues, so the first request takes it whole.
+  constexpr int kFrames = kRate / 20;
+  std::vector<int16_t> sine(2 * kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    const auto v = static_cast<int16_t>(std::lround(12000 * std::sin(2.0 * M_PI * 440.0 * i / kRate)));
+    sine[2 * i] = v;
+    sine[2 * i + 1] = static_cast<int16_t>(-v);
+  }
+  const uint64_t bytes = sine.size() * 2;
+  const uint64_t samples = Block(bytes);
+  std::memcpy(vmtest::Bytes(Context(), samples, bytes), sine.data(), bytes);
+  const uint64_t calls = Block(8);
+
+  const uint64_t player = New(L"MovenaGL_SoundPlayer");
+  const uint64_t format = Block(16);
+  const uint32_t fields[4] = {0, kRate, 2, 16};
+  std::memcpy(vmtest::Bytes(Context(), format, 16), fields, 16);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Open", {player, format}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_PrepareStream", {player, 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, WritingListener(player, samples, bytes, calls)}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Play", {player, 0}), L"");
+  ASSERT_EQ(R0(), 0u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (vmtest::Quad(Context(), calls) == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no stream request reached the listener";
+    std::this_thread::yield();
+  }
+
+  std::vector<int16_t> pulled(2 * 1024);
+  PDSDL_PullAudio(pulled.data(), 1024);
+  int worst = 0;
+  for (size_t i = 0; i < pulled.size(); ++i) worst = std::max(worst, std::abs(pulled[i] - sine[i]));
+  EXPECT_LE(worst, 1);
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_Stop", {player}), L"");
+  ASSERT_EQ(Call(L"MovenaGL_SoundPlayer_SetListener", {player, 0}), L"");
 }
 
 }  // namespace

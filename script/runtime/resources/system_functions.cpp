@@ -16,6 +16,7 @@
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/structures/bvs_structure.h"
+#include "script/runtime/window/window_bridge.h"
 #include "system/platform/port_log.h"
 
 namespace BVSScriptObjects {
@@ -64,8 +65,10 @@ const wchar_t *SystemWide(const EWideString &text) { return text.GetText() != nu
 const char *SystemNothing(BVSContext *context, BVSArray *) { return PushSystemInteger(context, 0); }
 
 const char *SystemUpdateWindow(BVSContext *context, BVSArray *) {
-  // Script windows redraw through their own members; without one there is nothing to update.
-  return PushSystemInteger(context, 0);
+  // The Window whose display opened last redraws and presents now; without one there is
+  // nothing to update.
+  BVSWindow *window = BVSWindow::GetMainWindow();
+  return PushSystemInteger(context, window != nullptr ? window->GetBridge()->UpdateWindow(nullptr) : 0);
 }
 
 int32_t SystemContextWaitSlice(BVSContext *context, int32_t milliseconds) {

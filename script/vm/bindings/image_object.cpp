@@ -1,5 +1,7 @@
 #include "script/vm/bindings/image_object.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/movenagl/imageio/mgl_image_codec.h"
@@ -233,6 +235,23 @@ int32_t BVSImageObject::SaveObjectDefault(SSystem::SFileInterface *stream, Virtu
   return written ? 0 : 1;
 }
 
+namespace {
+
+// A saved heap names its buffers' sizes: the pixels a rebuild takes (rows and pitches at four
+// bytes a pixel or more) are held to what a decoded picture may have, over all frames.
+constexpr uint64_t kSavedBufferBytes = uint64_t{256} << 20;
+
+bool SavedBufferFits(const MovenaGL::MGLImageBufferInfo &info, uint32_t frames) {
+  const uint64_t pixelBytes = std::max<uint64_t>(4, (uint64_t{info.depth} + 7) / 8);
+  const uint64_t lineBytes = std::max<uint64_t>(uint64_t{info.width} * pixelBytes,
+                                                static_cast<uint64_t>(std::abs(int64_t{info.pitchLine})));
+  if (lineBytes > kSavedBufferBytes) return false;
+  const uint64_t frameBytes = lineBytes * info.height;  // below 2^60
+  return frameBytes <= kSavedBufferBytes && frameBytes * std::max<uint32_t>(frames, 1) <= kSavedBufferBytes;
+}
+
+}  // namespace
+
 int32_t BVSImageObject::LoadObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *machine,
                                           ProcessorContext *) {
   uint64_t volatileInterface = 0, frame = 0, duration = 0;
@@ -273,7 +292,7 @@ int32_t BVSImageObject::LoadObjectDefault(SSystem::SFileInterface *stream, Virtu
     }
     case sourceBuffer: {
       MovenaGL::MGLImageBufferInfo info{};
-      if (!ReadExact(stream, &info, sizeof info)) {
+      if (!ReadExact(stream, &info, sizeof info) || !SavedBufferFits(info, frames)) {
         result = 1;
         break;
       }

@@ -1,4 +1,5 @@
 // The message sprite's state, atlas and markup layout.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -82,6 +83,31 @@ TEST_F(MessageSpriteTest, AtlasPacksShelvesWithABorder) {
   EXPECT_NE(first, nullptr);
   std::unique_ptr<MovenaGL::MGLImage> wide(sprite_test::MakeSolidImage(14, 10, 0xFFFFFFFF));
   EXPECT_EQ(std::unique_ptr<MovenaGL::MGLImageObject>(small.AddGlyph(wide.get())), nullptr);
+}
+
+TEST_F(MessageSpriteTest, AtlasRingRepeatsTheGlyphEdges) {
+  // A filtering renderer reads one texel past the glyph: there it finds the glyph's edge, as an
+  // image of its own gives it, and past the ring the atlas stays empty.
+  MGLSpriteMessage::CharacterAtlas atlas;
+  ASSERT_EQ(atlas.Resize(8, 8), 0);
+  std::unique_ptr<MovenaGL::MGLImage> glyph(sprite_test::MakeSolidImage(3, 2, 0));
+  for (int32_t y = 0; y < 2; ++y) {
+    for (int32_t x = 0; x < 3; ++x) sprite_test::SetPixelAlpha(glyph.get(), x, y, static_cast<uint8_t>(10 * (y * 3 + x + 1)));
+  }
+  std::unique_ptr<MovenaGL::MGLImageObject> placed(atlas.AddGlyph(glyph.get()));
+  ASSERT_NE(placed, nullptr);
+  MovenaGL::MGLImageBufferInfo info{};
+  const auto *pixels = static_cast<const uint8_t *>(atlas.image.LockBuffer(&info, MovenaGL::lockRead, nullptr));
+  ASSERT_NE(pixels, nullptr);
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {
+      const uint8_t *pixel = pixels + static_cast<int64_t>(info.pitchLine) * y + 4 * x;
+      const bool inRing = x <= 4 && y <= 3;
+      const int32_t gx = std::clamp(x - 1, 0, 2), gy = std::clamp(y - 1, 0, 1);
+      EXPECT_EQ(pixel[3], inRing ? 10 * (gy * 3 + gx + 1) : 0) << x << "," << y;
+    }
+  }
+  atlas.image.UnlockBuffer(MovenaGL::lockRead);
 }
 
 TEST_F(MessageSpriteTest, AtlasHoldsTheGlyphsAndSurvivesItsOwnSize) {

@@ -200,30 +200,15 @@ TEST_F(MessageStateTest, MalformedBodiesFailCleanly) {
   EXPECT_EQ(message.GetItemCount(), 2u);
 }
 
-// A buffer that takes only `limit` bytes in all.
-class MessageLimitedBuffer : public SSystem::SByteBuffer {
- public:
-  explicit MessageLimitedBuffer(uint64_t limit) : limit_(limit) { SetLength(1u << 20); }
-  uint64_t Write(const void *buffer, uint64_t count) override {
-    const uint64_t take = std::min(count, limit_ - std::min(limit_, written_));
-    written_ += take;
-    return take == 0 ? 0 : SSystem::SByteBuffer::Write(buffer, take);
-  }
-
- private:
-  uint64_t limit_;
-  uint64_t written_ = 0;
-};
-
 TEST_F(MessageStateTest, AnyShortWriteFails) {
   auto message = MakeMessage(16, 200, 100);
   message->AddMessageXML(L"AB<br/>C");
   const size_t total = SavedMessageBody(*message).size();
   for (size_t limit = 0; limit < total; ++limit) {
-    MessageLimitedBuffer out(limit);
+    sprite_test::LimitedWriteBuffer out(limit);
     EXPECT_EQ(message->SaveObject(&out), 1) << limit;
   }
-  MessageLimitedBuffer enough(total);
+  sprite_test::LimitedWriteBuffer enough(total);
   EXPECT_EQ(message->SaveObject(&enough), 0);
 }
 

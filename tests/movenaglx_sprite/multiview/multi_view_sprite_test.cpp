@@ -205,4 +205,19 @@ TEST_F(MultiViewTest, SecondaryBufferRoundTripsThroughTheStream) {
   EXPECT_EQ(info.width, 20u);
 }
 
+TEST_F(MultiViewTest, SecondaryBufferShortWriteFails) {
+  SecondaryBuffer saved(1);
+  ASSERT_EQ(saved.Create(8, 4, MovenaGL::formatARGB, 32, 0, false, true), 0);
+  saved.hasImages = true;
+  sprite_test::MemoryStream whole;
+  ASSERT_EQ(saved.SaveObject(&whole.file), 0);
+  const size_t total = whole.Written().size();
+  for (size_t limit = 0; limit < total; ++limit) {
+    sprite_test::LimitedWriteBuffer out(limit);
+    EXPECT_EQ(saved.SaveObject(&out), 1) << limit;
+  }
+  sprite_test::LimitedWriteBuffer enough(total);
+  EXPECT_EQ(saved.SaveObject(&enough), 0);
+}
+
 }  // namespace

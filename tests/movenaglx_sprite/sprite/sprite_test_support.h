@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
 #include "system/file/s_byte_buffer.h"
 #include "system/thread/system_locks.h"
+#include "tests/support/test_images.h"
 
 namespace sprite_test {
 
@@ -31,16 +33,8 @@ class SpriteTest : public ::testing::Test {
 
 // A 32-bit image with alpha (premultiplied BGRA) of one colour, or null on failure.
 inline MovenaGL::MGLImage *MakeSolidImage(uint32_t width, uint32_t height, uint32_t argb) {
-  auto *image = new MovenaGL::MGLImage();
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = width;
-  info.height = height;
-  if (image->CreateBuffer(&info, 0, 1, 0) != 0) {
-    delete image;
-    return nullptr;
-  }
+  MovenaGL::MGLImage *image = test_images::MakeBufferImage(MovenaGL::formatARGB, 32, width, height);
+  if (image == nullptr) return nullptr;
   MovenaGL::MGLImageBufferInfo locked{};
   auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&locked, MovenaGL::lockWrite, nullptr));
   if (pixels == nullptr) {
@@ -248,6 +242,21 @@ class MemoryStream {
     return std::vector<uint8_t>(file.items, file.items + end);
   }
   SSystem::SByteBuffer file;
+};
+
+// A stream that takes only `limit` bytes in all, as a full disc would: for short-write tests.
+class LimitedWriteBuffer : public SSystem::SByteBuffer {
+ public:
+  explicit LimitedWriteBuffer(uint64_t limit) : limit_(limit) { SetLength(1u << 20); }
+  uint64_t Write(const void *buffer, uint64_t count) override {
+    const uint64_t take = std::min(count, limit_ - std::min(limit_, written_));
+    written_ += take;
+    return take == 0 ? 0 : SSystem::SByteBuffer::Write(buffer, take);
+  }
+
+ private:
+  uint64_t limit_;
+  uint64_t written_ = 0;
 };
 
 // A read-only stream over bytes.

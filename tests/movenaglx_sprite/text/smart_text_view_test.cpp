@@ -209,6 +209,22 @@ TEST_F(SmartTextViewTest, FacesCopiesAndSavedBody) {
   EXPECT_EQ(std::wstring(view->GetStyle().font.strFace), L"Hollow");
 }
 
+TEST_F(SmartTextViewTest, AnyShortWriteFailsAndKeepsTheShownParagraphs) {
+  auto view = MakeView(100, 20);
+  view->SetText(SSystem::SString(L"A&#10;B<br/>C"));
+  ASSERT_EQ(view->GetChildCount(), 3u);
+  sprite_test::MemoryStream whole;
+  ASSERT_EQ(view->SaveObject(&whole.file), 0);
+  const size_t total = whole.Written().size();
+  for (size_t limit = 0; limit < total; ++limit) {
+    sprite_test::LimitedWriteBuffer out(limit);
+    EXPECT_EQ(view->SaveObject(&out), 1) << limit;
+    EXPECT_EQ(view->GetChildCount(), 3u) << "a failed save puts the paragraphs back too, at " << limit;
+  }
+  sprite_test::LimitedWriteBuffer enough(total);
+  EXPECT_EQ(view->SaveObject(&enough), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 // render context and once through OpenGL (Mesa, surfaceless EGL) read back, each compared with
 // its golden PNG. The two rasterisers round differently along the scaled character's edges, so
 // each has its own golden; along the unscaled row through the character's soft rim they agree.
+// On each path the message drawn from a character atlas matches the one drawn glyph by glyph.
 //
 // RUXAL_WRITE_SPRITE_GOLDEN=1 rewrites the golden files.
 #include <gtest/gtest.h>
@@ -111,8 +112,8 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
   void TearDown() override { MovenaGL::MGLFont::ReleaseAllFonts(); }
 
   // The message window: the panel and, over it, the message with its clock where the last glyph
-  // is half faded in.
-  MGLSprite *MakeMessageWindow() {
+  // is half faded in; its glyphs packed into a character atlas or each in its own image.
+  MGLSprite *MakeMessageWindow(bool atlas) {
     auto *panel = new MGLSprite();
     panel->AttachImage(panel_.get(), nullptr);
     panel->SetPosition(10, 156);
@@ -132,17 +133,22 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     action.msecFade = 200;
     action.vMove[1] = 8;
     message->SetViewActionStyle(action);
+    if (atlas) message->SetCharacterAtlas(256, 256);
     message->AddMessageXML(L"\u3053\u3093\u306B\u3061\u306F\u3001\u4E16\u754C\u3002<br/>"
                            L"<a href=\"http://example.com/\">Link</a> <font body_argb=\"FFFFC040\">\u5B57</font>");
     message->SetMessageSpeedRatio(256);
     message->OnTimer(600);  // items start 50 ms apart; the last one at 500
     message->SetPosition(10, 4);
+    if (atlas) {
+      const auto *packed = message->GetAtlas();
+      EXPECT_TRUE(packed != nullptr && (packed->cursorX > 0 || packed->shelfTop > 0)) << "the glyphs are packed";
+    }
     panel->AddOwnedChild(message);
     return panel;
   }
 
   // The window sprite's tree painted by one frame of its view framework into the target.
-  void PaintTree(MovenaGL::S3DRenderContextInterface *context, bool withMessage) {
+  void PaintTree(MovenaGL::S3DRenderContextInterface *context, bool withMessage, bool atlas = false) {
     auto *producer = new TreeTargetProducer;
     producer->context = context;
     MGLWindowSprite window(producer);
@@ -157,7 +163,7 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     character->SetPosition(170, 130);
     character->SetZoom(1.25, 1.25);
     window.AddOwnedChild(character);
-    if (withMessage) window.AddOwnedChild(MakeMessageWindow());
+    if (withMessage) window.AddOwnedChild(MakeMessageWindow(atlas));
     auto *badge = new MGLSprite();
     badge->AttachImage(badge_.get(), nullptr);
     badge->SetPosition(288, 8);
@@ -191,6 +197,19 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     return rgba;
   }
 
+  // The largest difference of one channel between two pictures of the same size, and where.
+  static int WorstChannel(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, size_t *worstAt) {
+    int worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      const int d = std::abs(int{a[i]} - int{b[i]});
+      if (d > worst) {
+        worst = d;
+        *worstAt = i;
+      }
+    }
+    return worst;
+  }
+
   static void ExpectTreeWithin(const std::vector<uint8_t> &got, const std::string &golden, const std::string &name) {
     const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/images/" + golden;
     if (golden_png::RewriteRequested("RUXAL_WRITE_SPRITE_GOLDEN")) {
@@ -199,16 +218,8 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     const std::vector<uint8_t> want = golden_png::ReadRGBA(path, kTreeWidth, kTreeHeight);
     ASSERT_FALSE(want.empty()) << path;
     ASSERT_EQ(got.size(), want.size()) << name;
-    int worst = 0;
     size_t worstAt = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-      const int d = std::abs(int{got[i]} - int{want[i]});
-      if (d > worst) {
-        worst = d;
-        worstAt = i;
-      }
-    }
-    EXPECT_LE(worst, 2) << name << ": pixel " << (worstAt / 4) % kTreeWidth << "," << (worstAt / 4) / kTreeWidth
+    EXPECT_LE(WorstChannel(got, want, &worstAt), 2) << name << ": pixel " << (worstAt / 4) % kTreeWidth << "," << (worstAt / 4) / kTreeWidth
                         << " channel " << worstAt % 4;
   }
 
@@ -237,41 +248,61 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     EXPECT_GT(blue, 60) << "the link";
   }
 
+  // The tree through the paint-buffer render context.
+  std::vector<uint8_t> PaintThroughPaintBuffer(bool atlas) {
+    std::unique_ptr<MovenaGL::S3DRenderContextInterface> context(
+        new MovenaGL::S3DHybridRenderContext(nullptr, false, new MovenaGL::MGLPaintBuffer()));
+    std::unique_ptr<MGLImage> target(sprite_test::MakeSolidImage(kTreeWidth, kTreeHeight, 0));
+    if (!target || context->AttachTargetImage(target.get(), nullptr, nullptr) != 0) return {};
+    PaintTree(context.get(), true, atlas);
+    context->DetachTargetImage();
+    return ReadTreeRGBA(target.get());
+  }
+
+  // The tree through OpenGL, read back; the caller holds the GL rig.
+  std::vector<uint8_t> PaintThroughOpenGL(bool atlas) {
+    std::unique_ptr<MovenaGL::S3DRenderContextInterface> context(
+        MovenaGL::mglCreateRenderContext(MovenaGL::renderModeStandard));
+    EXPECT_NE(context, nullptr);
+    if (context == nullptr) return {};
+    EXPECT_TRUE(context->IsKindOf(BSL_RUNTIME_CLASS(MovenaGL::S3DOpenGLBufferedRenderer)))
+        << "drawing goes through OpenGL";
+    // Cleared to nothing the tree draws: a frame GL did not draw fails the comparison.
+    std::unique_ptr<MGLImage> target(sprite_test::MakeSolidImage(kTreeWidth, kTreeHeight, 0));
+    if (!target || context->AttachTargetImage(target.get(), nullptr, nullptr) != 0) return {};
+    PaintTree(context.get(), true, atlas);
+    EXPECT_EQ(context->DetachTargetImage(), 0);
+    return ReadTreeRGBA(target.get());
+  }
+
+  // The whole picture drawn from the atlas against the one drawn glyph by glyph.
+  static void ExpectAtlasWithinOne(const std::vector<uint8_t> &atlas, const std::vector<uint8_t> &plain,
+                                   const std::string &name) {
+    ASSERT_EQ(atlas.size(), plain.size()) << name;
+    size_t worstAt = 0;
+    EXPECT_LE(WorstChannel(atlas, plain, &worstAt), 1) << name << " with and without an atlas: pixel " << (worstAt / 4) % kTreeWidth << ","
+                        << (worstAt / 4) / kTreeWidth << " channel " << worstAt % 4;
+  }
+
   std::unique_ptr<MGLImage> background_, character_, badge_, panel_;
 };
 
 TEST_F(WindowSpritePixels, PaintBufferContextMatchesItsGolden) {
-  std::unique_ptr<MovenaGL::S3DRenderContextInterface> context(
-      new MovenaGL::S3DHybridRenderContext(nullptr, false, new MovenaGL::MGLPaintBuffer()));
-  std::unique_ptr<MGLImage> target(sprite_test::MakeSolidImage(kTreeWidth, kTreeHeight, 0));
-  ASSERT_TRUE(target);
-  ASSERT_EQ(context->AttachTargetImage(target.get(), nullptr, nullptr), 0);
-  PaintTree(context.get(), true);
-  context->DetachTargetImage();
-  const std::vector<uint8_t> drawn = ReadTreeRGBA(target.get());
+  const std::vector<uint8_t> drawn = PaintThroughPaintBuffer(false);
   ASSERT_EQ(drawn.size(), size_t{kTreeWidth} * kTreeHeight * 4);
   ExpectTheTree(drawn, true);
   ExpectTreeWithin(drawn, "window_sprite_tree_320.png", "paint buffer");
+  ExpectAtlasWithinOne(PaintThroughPaintBuffer(true), drawn, "paint buffer");
 }
 
 TEST_F(WindowSpritePixels, OpenGLContextMatchesItsGolden) {
   gltest::Rig rig;
   ASSERT_TRUE(rig.window->HasContext());
-  std::unique_ptr<MovenaGL::S3DRenderContextInterface> context(
-      MovenaGL::mglCreateRenderContext(MovenaGL::renderModeStandard));
-  ASSERT_NE(context, nullptr);
-  ASSERT_TRUE(context->IsKindOf(BSL_RUNTIME_CLASS(MovenaGL::S3DOpenGLBufferedRenderer)))
-      << "drawing goes through OpenGL";
-  // Cleared to nothing the tree draws: a frame GL did not draw fails the comparison.
-  std::unique_ptr<MGLImage> target(sprite_test::MakeSolidImage(kTreeWidth, kTreeHeight, 0));
-  ASSERT_TRUE(target);
-  ASSERT_EQ(context->AttachTargetImage(target.get(), nullptr, nullptr), 0);
-  PaintTree(context.get(), true);
-  ASSERT_EQ(context->DetachTargetImage(), 0);
-  const std::vector<uint8_t> drawn = ReadTreeRGBA(target.get());
+  const std::vector<uint8_t> drawn = PaintThroughOpenGL(false);
   ASSERT_EQ(drawn.size(), size_t{kTreeWidth} * kTreeHeight * 4);
   ExpectTheTree(drawn, true);
   ExpectTreeWithin(drawn, "window_sprite_tree_gl_320.png", "OpenGL");
+  ExpectAtlasWithinOne(PaintThroughOpenGL(true), drawn, "OpenGL");
   // The rim's premultiplied colours blend as the paint buffer blends them (multiplied by their
   // alpha twice, the rim came out up to 57 darker).
   const std::vector<uint8_t> painted =

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <functional>
 
+#include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
+#include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
 #include "common/movenaglx/sprite/input/mglx_virtual_input.h"
 #include "common/movenaglx/sprite/widget/mglx_widget_window_hooks.h"
@@ -168,6 +171,58 @@ TEST_F(WindowSpriteTest, FindWindowSpriteWalksTheMainTreeOnly) {
   EXPECT_EQ(MGLWindowSprite::FindWindowSprite(nullptr), nullptr);
   MGLSprite loose;
   EXPECT_EQ(MGLWindowSprite::FindWindowSprite(&loose), nullptr);
+}
+
+TEST_F(WindowSpriteTest, FindWindowSpriteWalksOutOfABasicForm) {
+  using MovenaGL::MGLBasicForm;
+  MovenaGL::mglxInstallFormWindowWalk();
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  auto *formed = new MovenaGL::MGLSpriteFormed();
+  formed->SetPosition(10, 20);
+  sprite.AddOwnedChild(formed);
+  // The window shows a form whose sub-form, scaled by 2 and turned by 90 degrees, holds an item
+  // hosting the sprite.
+  auto *outer = new MGLBasicForm();
+  auto *panel = new MGLBasicForm::SubForm();
+  panel->position[0] = 100;
+  panel->position[1] = 50;
+  panel->origin[0] = 4;
+  panel->zoom[0] = panel->zoom[1] = 2;
+  panel->rotation = 90;
+  auto *inner = new MGLBasicForm();
+  auto *item = new MGLBasicForm::Sprite();
+  item->position[0] = 20;
+  auto *hosted = new MGLSprite();
+  hosted->SetPosition(3, 4);
+  item->SetSprite(hosted);
+  inner->AddItem(item, L"text");
+  panel->SetInnerForm(inner);
+  outer->AddItem(panel, L"panel");
+  formed->SetForm(outer);
+
+  // (1, 1) is (4, 5) on the stub, (24, 5) in the inner form; less the pivot, scaled and turned,
+  // (-10, 40) from the panel's position; then the formed sprite's offset.
+  double point[2] = {1, 1};
+  EXPECT_EQ(MGLWindowSprite::FindWindowSprite(hosted, point), &sprite);
+  EXPECT_NEAR(point[0], 100 - 10 + 10, 1e-3);
+  EXPECT_NEAR(point[1], 50 + 40 + 20, 1e-3);
+  EXPECT_EQ(MGLWindowSprite::FindWindowSprite(hosted), &sprite) << "without a point";
+
+  // A form no sprite shows, an item in no form and a stub of no item belong to no window.
+  formed->SetForm(nullptr);  // deletes the form
+  MGLBasicForm unshown;
+  auto *shownNowhere = new MGLBasicForm::Sprite();
+  auto *orphan = new MGLSprite();
+  shownNowhere->SetSprite(orphan);
+  unshown.AddItem(shownNowhere, L"text");
+  EXPECT_EQ(MGLWindowSprite::FindWindowSprite(orphan), nullptr);
+  MGLBasicForm::Sprite loose;
+  auto *looseSprite = new MGLSprite();
+  loose.SetSprite(looseSprite);
+  EXPECT_EQ(MGLWindowSprite::FindWindowSprite(looseSprite), nullptr);
+  MGLBasicForm::Sprite::StubSprite stub(nullptr);
+  EXPECT_EQ(MGLWindowSprite::FindWindowSprite(&stub), nullptr);
+  MGLWindowSprite::SetFormParentResolver(nullptr);
 }
 
 TEST_F(WindowSpriteTest, InstalledHooksLeadWidgetsAndDevicesToTheirWindowSprite) {

@@ -52,6 +52,10 @@ struct Code {
   Code &Load(uint8_t r, uint8_t base, int32_t disp) {
     return Byte(0x81).Byte(static_cast<uint8_t>(base << 3)).Byte(r).U32(static_cast<uint32_t>(disp));
   }
+  // store.64 [base + disp], r
+  Code &Store(uint8_t base, uint8_t r, int32_t disp) {
+    return Byte(0x85).Byte(static_cast<uint8_t>(base << 3)).Byte(r).U32(static_cast<uint32_t>(disp));
+  }
 };
 
 }  // namespace vmtest

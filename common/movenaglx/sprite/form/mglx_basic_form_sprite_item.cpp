@@ -6,6 +6,7 @@
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
+#include "common/movenaglx/sprite/window/mglx_window_sprite.h"
 
 namespace MovenaGL {
 
@@ -13,6 +14,9 @@ BSL_IMPLEMENT_RUNTIME_CLASS(MGLBasicForm::Sprite, "MovenaGL::MGLBasicForm::Sprit
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLBasicForm::Sprite::StubSprite, "MovenaGL::MGLBasicForm::Sprite::StubSprite", MGLSprite)
 
 namespace {
+
+// A chain of forms longer than this is taken for a cycle.
+constexpr uint32_t kFormChainLongestWalk = 4096;
 
 uint64_t SpriteItemButtonFlags(uint32_t button) {
   if (button == 2) return 0x20000;
@@ -32,7 +36,7 @@ void MGLBasicForm::Sprite::StubSprite::PostUpdate(const MGLSpriteRect *rect) {
 bool MGLBasicForm::Sprite::StubSprite::PostCommand(const wchar_t *command, int64_t param, int64_t code,
                                                    int32_t priority, bool overwritable) {
   MGLBasicForm *form = owner_ != nullptr ? owner_->form : nullptr;
-  for (uint32_t depth = 0; form != nullptr && depth <= 4096; ++depth) {
+  for (uint32_t depth = 0; form != nullptr && depth <= kFormChainLongestWalk; ++depth) {
     if (MGLSpriteFormed *host = form->GetHostSprite(); host != nullptr) {
       return host->OnCommand(command, param, code, priority, overwritable);
     }
@@ -50,6 +54,30 @@ int32_t MGLBasicForm::Sprite::StubSprite::SetMouseCapture() {
 int32_t MGLBasicForm::Sprite::StubSprite::ReleaseMouseCapture() {
   if (owner_ != nullptr) owner_->ReleaseCapture();
   return MGLSprite::ReleaseMouseCapture();
+}
+
+MGLSprite *MGLBasicForm::Sprite::StubSprite::FindShowingSprite(MGLSprite *sprite, double *point) {
+  auto *stub = sprite != nullptr ? BSLCast<StubSprite>(static_cast<BSLObject *>(static_cast<MGLObject *>(sprite)))
+                                 : nullptr;
+  const Item *item = stub != nullptr ? stub->owner_ : nullptr;
+  for (uint32_t depth = 0; item != nullptr && depth <= kFormChainLongestWalk; ++depth) {
+    if (point != nullptr) {
+      // In single precision, as the form maps its own points.
+      const MGLAffine a = item->GetTransform();
+      const float x = static_cast<float>(point[0]), y = static_cast<float>(point[1]);
+      point[0] = a.a11 * x + a.a12 * y + a.a13;
+      point[1] = a.a21 * x + a.a22 * y + a.a23;
+    }
+    const MGLBasicForm *form = item->form;
+    if (form == nullptr) return nullptr;
+    if (MGLSpriteFormed *host = form->GetHostSprite(); host != nullptr) return host;
+    item = form->GetOwnerItem();
+  }
+  return nullptr;
+}
+
+void mglxInstallFormWindowWalk() {
+  MGLWindowSprite::SetFormParentResolver(MGLBasicForm::Sprite::StubSprite::FindShowingSprite);
 }
 
 // Sprite item.

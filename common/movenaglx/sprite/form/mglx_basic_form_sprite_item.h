@@ -28,6 +28,12 @@ class MGLBasicForm::Sprite : public MGLBasicForm::Item {
     int32_t SetMouseCapture() override;
     int32_t ReleaseMouseCapture() override;
 
+    // Where a walk up a hosted sprite's tree goes on from its stub: the formed sprite that shows
+    // the outermost form holding the item (the point, when given, mapped through each item's
+    // transformation into that sprite's coordinates); null for any other sprite, or when an
+    // item or form of the chain is missing.
+    static MGLSprite *FindShowingSprite(MGLSprite *sprite, double *point);
+
    private:
     Sprite *owner_;
   };
@@ -53,5 +59,8 @@ class MGLBasicForm::Sprite : public MGLBasicForm::Item {
   StubSprite *stub_ = nullptr;
   MGLSprite *sprite_ = nullptr;
 };
+
+// Lets window sprites be found from sprites hosted in forms (FindShowingSprite); once at start.
+void mglxInstallFormWindowWalk();
 
 }  // namespace MovenaGL

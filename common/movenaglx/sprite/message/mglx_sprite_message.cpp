@@ -76,6 +76,28 @@ void MGLSpriteMessage::CharacterAtlas::Erase() {
   image.UnlockBuffer(lockReadWrite);
 }
 
+// A filtering renderer reaches up to one texel past the glyph's rectangle, where an image of its
+// own would repeat its edge: the ring around the glyph repeats it too, so a glyph drawn from the
+// atlas at a fractional position looks as it does drawn from its own image.
+void MGLSpriteMessage::CharacterAtlas::ExtendGlyphEdges(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (w <= 0 || h <= 0) return;
+  MGLImageBufferInfo locked{};
+  auto *pixels = static_cast<uint8_t *>(image.LockBuffer(&locked, lockReadWrite, nullptr));
+  if (pixels == nullptr) return;
+  // The ring lies inside the atlas: AddGlyph placed the glyph with room for it.
+  if (x >= 1 && y >= 1 && int64_t{x} + w < int64_t{locked.width} && int64_t{y} + h < int64_t{locked.height}) {
+    const int64_t pitch = locked.pitchLine;
+    auto at = [&](int64_t px, int64_t py) { return pixels + py * pitch + px * 4; };
+    std::copy_n(at(x, y), static_cast<size_t>(w) * 4, at(x, y - 1));
+    std::copy_n(at(x, y + h - 1), static_cast<size_t>(w) * 4, at(x, y + h));
+    for (int64_t row = int64_t{y} - 1; row <= int64_t{y} + h; ++row) {
+      std::copy_n(at(x, row), 4, at(x - 1, row));
+      std::copy_n(at(int64_t{x} + w - 1, row), 4, at(int64_t{x} + w, row));
+    }
+  }
+  image.UnlockBuffer(lockReadWrite);
+}
+
 MGLImageObject *MGLSpriteMessage::CharacterAtlas::AddGlyph(MGLImageObject *glyph) {
   if (glyph == nullptr || width <= 0 || height <= 0) return nullptr;
   MGLImageBufferInfo info{};
@@ -97,6 +119,7 @@ MGLImageObject *MGLSpriteMessage::CharacterAtlas::AddGlyph(MGLImageObject *glyph
   if (height < int64_t{shelfTop} + gh + 2) return nullptr;
   shelfHeight = static_cast<int32_t>(std::max<int64_t>(shelfHeight, gh + 2));
   if (MGLImage::CopyImage(&image, glyph, static_cast<int32_t>(x), shelfTop + 1, nullptr) != 0) return nullptr;
+  ExtendGlyphEdges(static_cast<int32_t>(x), shelfTop + 1, static_cast<int32_t>(gw), static_cast<int32_t>(gh));
   cursorX = static_cast<int32_t>(cursorX + gw + 2);
   const MGLRect rect{static_cast<int32_t>(x), shelfTop + 1, static_cast<int32_t>(gw), static_cast<int32_t>(gh)};
   return image.NewReference(&rect, 0, -1);

@@ -99,6 +99,8 @@ class MGLSpriteMessage : public MGLSprite {
     // A new reference to the glyph's copy in the atlas (owned by the caller), or null when it
     // does not fit.
     MGLImageObject *AddGlyph(MGLImageObject *glyph);
+    // Repeats the edge pixels of the glyph at (x, y), w x h, into the ring around it.
+    void ExtendGlyphEdges(int32_t x, int32_t y, int32_t w, int32_t h);
 
     MGLImage image;
     int32_t width = 0, height = 0;
