@@ -7,6 +7,7 @@
 
 #include "common/movenagl/imageio/mgl_image_codec.h"
 #include "script/vm/bindings/font_material_objects.h"
+#include "script/vm/bindings/paint_context_object.h"
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/memory/load_allowance.h"
 #include "script/vm/objects/stream_io.h"
@@ -59,8 +60,12 @@ bool ReadImageText(SSystem::SFileInterface *stream, std::u16string &text, bool &
 
 }  // namespace
 
-// Materials hold their layers' images without a reference: they let go of this one first.
-BVSImageObject::~BVSImageObject() { ForgetMaterialTextures(this); }
+// Materials and paint buffers hold their images without a reference: they let go of this one
+// first.
+BVSImageObject::~BVSImageObject() {
+  ForgetMaterialTextures(this);
+  ForgetPaintTargets(this);
+}
 
 SegmentDescriptor *BVSImageObject::GetMemoryBlock(SegmentDescriptor &descriptor) {
   const MovenaGL::MGLImageMemory *block = block_;
