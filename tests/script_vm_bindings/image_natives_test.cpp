@@ -196,6 +196,7 @@ TEST_F(ImageNativesTest, ASavedBufferIsHeldToAPicturesSize) {
     uint32_t width, height, frames;
     int32_t pitchPixel;  // 0: as saved
     int32_t result;
+    uint32_t flags = 0;
   } rows[] = {
       {"as saved", 5, 3, 2, 0, 0},
       {"8192 x 8192, one frame", 8192, 8192, 1, 0, 0},
@@ -206,9 +207,13 @@ TEST_F(ImageNativesTest, ASavedBufferIsHeldToAPicturesSize) {
       {"the widest row", 0xFFFFFFFFu, 1, 1, 0, 1},
       // An empty picture is one pixel whose pitch the record names: 4 GB over the frames.
       {"65536 frames of one 64 KiB pixel", 0, 0, 65536, 65536, 1},
+      // A cube map has six faces whatever its frame count: 384 MB.
+      {"a cube map of 4096 x 4096 faces", 4096, 4096, 0, 0, 1, MovenaGL::bufferCubeMapTexture},
+      {"a multisampled buffer of 16 layers", 4096, 4096, 16, 0, 0, MovenaGL::bufferMultisample},
   };
   for (const auto &row : rows) {
     std::string record = bytes;
+    std::memcpy(&record[24], &row.flags, 4);
     std::memcpy(&record[28], &row.frames, 4);
     std::memcpy(&record[48], &row.width, 4);
     std::memcpy(&record[52], &row.height, 4);
@@ -216,7 +221,7 @@ TEST_F(ImageNativesTest, ASavedBufferIsHeldToAPicturesSize) {
     int32_t result = -1;
     BVSImageObject *image = Reloaded(record, &result);
     EXPECT_EQ(result, row.result) << row.name;
-    EXPECT_EQ(image->GetFrameCount(), row.result == 0 ? row.frames : 0u) << row.name;
+    EXPECT_EQ(image->GetFrameCount(), row.result != 0 ? 0u : row.flags != 0 ? 1u : row.frames) << row.name;
   }
 }
 

@@ -245,8 +245,8 @@ int32_t BVSImageObject::SaveObjectDefault(SSystem::SFileInterface *stream, Virtu
 namespace {
 
 // A saved heap names its buffers' sizes. The pixel bytes a rebuild would make (a layout-only
-// block tells one frame's), held to what a decoded picture may have over all frames; more
-// than any allowance past that.
+// block tells one picture's), held to what a decoded picture may have over all the pictures
+// made; more than any allowance past that.
 constexpr uint64_t kSavedBufferBytes = uint64_t{256} << 20;
 constexpr uint64_t kPastAnyAllowance = UINT64_MAX;
 
@@ -257,7 +257,7 @@ uint64_t SavedBufferBytes(const MovenaGL::MGLImageBufferInfo &info, uint64_t buf
   const MovenaGL::MGLImageMemory *root = MovenaGL::MGLImageMemory::ChainRoot(probe);
   const uint64_t frameBytes = uint64_t{root->info.height} * static_cast<uint32_t>(root->info.pitchLine);
   MovenaGL::MGLImageMemory::Release(probe);
-  const uint64_t bytes = frameBytes * std::max<uint32_t>(frames, 1);  // below 2^63
+  const uint64_t bytes = frameBytes * MovenaGL::MGLMultiImage::PicturesMade(bufferFlags, frames);  // below 2^63
   return bytes <= kSavedBufferBytes ? bytes : kPastAnyAllowance;
 }
 
