@@ -12,6 +12,7 @@
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message_form_items.h"
+#include "common/movenaglx/sprite/text/mglx_sprite_text_form_item.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite_hooks.h"
 #include "host/plugin_create_options.h"
 #include "launcher/game_discovery.h"
@@ -27,6 +28,7 @@
 #include "script/runtime/threads/bvs_thread.h"
 #include "script/runtime/translation/translation_patch_loader.h"
 #include "script/runtime/translation/translation_tables.h"
+#include "script/runtime/window/bvs_window.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "system/thread/s_thread.h"
 #include "system/platform/open_url.h"
@@ -92,6 +94,7 @@ void InitializeEngine() {
   SSystem::InitializeEngine();
   BVSMovena2::InstallGraphicsNatives();
   MovenaGL::mglxRegisterMessageFormItems();
+  MovenaGL::mglxRegisterTextFormItem();
   MovenaGL::mglxInstallWindowSpriteHooks();
   MovenaGL::mglxInstallFormWindowWalk();
   BVSScriptObjects::InstallScriptObjects();
@@ -116,8 +119,7 @@ std::uint64_t HostFramePeriod() {
   return ns > 0 ? static_cast<std::uint64_t>(ns) : 16666667u;
 }
 // Sound players play through SDL; the windows pace their presents by the host's frame interval.
-// The script window bridge installs its paint through the window paint hook when it arrives;
-// until then windows paint themselves. PNG and JPEG decode through the platform's decoder.
+// Script windows paint through the window paint hook, which skips frozen windows. PNG and JPEG decode through the platform's decoder.
 void InstallBackends() {
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
   BVSScriptObjects::SessionHooks session;
@@ -128,7 +130,7 @@ void InstallBackends() {
   BVSScriptObjects::InstallSessionHooks(session);
   kestrin::platform::sdl::InstallImageDecoder();
   kestrin::platform::sdl::SetFramePeriodSource(HostFramePeriod);
-  kestrin::platform::sdl::SetWindowPaintHook(nullptr);
+  kestrin::platform::sdl::SetWindowPaintHook(&BVSWindow::PaintHook);
 }
 void RemoveBackends() {
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);

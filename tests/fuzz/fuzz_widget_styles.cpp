@@ -17,17 +17,13 @@
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
 MovenaGL::MGLImage *WidgetFuzzImage(uint32_t width, uint32_t height) {
-  auto *image = new MovenaGL::MGLImage();
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = width;
-  info.height = height;
-  image->CreateBuffer(&info, 0, 1, 0);
+  MovenaGL::MGLImage *image = test_images::MakeBufferImage(MovenaGL::formatARGB, 32, width, height);
+  if (image == nullptr) __builtin_trap();
   return image;
 }
 

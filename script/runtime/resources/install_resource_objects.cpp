@@ -15,6 +15,7 @@
 #include "script/runtime/resources/system_functions.h"
 #include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/sprite/form_pages.h"
+#include "script/runtime/window/bvs_window.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ int32_t BuildResourceFormPage(BVSObject *sprite, MovenaGL::MGLSkinManager *skin,
 
 // A save preview: the sprite's picture drawn at the preview size over black, as a bitmap file.
 int32_t CaptureResourcePreview(BVSObject *sprite, uint32_t width, uint32_t height, std::vector<uint8_t> &bmp) {
+  // A Window's picture is its snapshot, renewed unless a fresh one exists.
+  if (auto *window = BSLCast<BVSWindow>(sprite)) window->RefreshSavePreview();
   auto *resource = BSLCast<BVSResource>(sprite);
   MovenaGL::MGLImageObject *image = resource != nullptr ? resource->GetImage() : nullptr;
   if (image == nullptr) return 1;

@@ -4,6 +4,7 @@
 
 #include "script/runtime/resources/install_resource_objects.h"
 #include "script/runtime/sprite/install_sprite_objects.h"
+#include "script/runtime/window/install_window_objects.h"
 
 namespace BVSScriptObjects {
 
@@ -13,6 +14,7 @@ void InstallScriptObjects() {
     // Each folder's install call goes here, one line each.
     InstallResourceObjects();
     BVSSpriteObjects::InstallSpriteObjects();
+    InstallWindowObjects();
   });
 }
 

@@ -1,18 +1,24 @@
 #include "script/runtime/sprite/install_sprite_objects.h"
 
+#include <new>
+
 #include "script/runtime/context/bvs_context.h"
+#include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/sprite/bvs_sprite.h"
+#include "script/runtime/sprite/bvs_tone_filter.h"
 #include "script/runtime/sprite/legacy_sprite_callback.h"
 
 namespace BVSSpriteObjects {
 
 namespace {
 BVSObject *CreateScriptSprite(BVSContext &, const wchar_t *) { return BVSSprite::CreateWithCallbackNative(); }
+BVSObject *CreateToneFilter(BVSContextServices *) { return new (std::nothrow) BVSToneFilter(); }
 }  // namespace
 
 void InstallSpriteObjects() {
   BVSContext::InstallSystemObjectFactory(L"Sprite", &CreateScriptSprite);
   BVSContext::InstallLoadHook(&LegacySpriteCallback::DiscardExecution);
+  BVSRuntime::InstallPlatformObjectFactory(L"ToneFilter", &CreateToneFilter);
 }
 
 }  // namespace BVSSpriteObjects

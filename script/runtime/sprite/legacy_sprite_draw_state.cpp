@@ -5,6 +5,7 @@
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "script/runtime/sprite/bvs_sprite.h"
+#include "script/runtime/sprite/bvs_tone_filter.h"
 #include "script/runtime/sprite/sprite_system_lock.h"
 
 namespace BVSSpriteObjects {
@@ -51,7 +52,6 @@ std::shared_ptr<BVSSpriteObjects::LegacySpriteDrawState> BVSSprite::GetDrawState
 }
 
 void BVSSprite::ReleaseDrawing(bool keepTone) {
-  (void)keepTone;  // no tone filter can be attached yet: nothing is kept
   BVSSpriteObjects::SpriteSystemLockHold hold;
   if (native_ != nullptr) {
     {
@@ -64,10 +64,27 @@ void BVSSprite::ReleaseDrawing(bool keepTone) {
     }
   }
   std::shared_ptr<BVSSpriteObjects::LegacySpriteDrawState> state = drawState_;
+  if (state && native_ != nullptr) {
+    if (BVSSpriteObjects::LegacyAlphaFilter *filter = state->alphaFilter.Get()) native_->RemoveFilter(filter);
+  }
   drawState_.reset();
   if (state && state->image && native_ != nullptr && native_->GetImage() == state->image.get()) {
     native_->AttachImage(nullptr, nullptr);
   }
+  state.reset();
+  if (!keepTone || native_ == nullptr) return;
+  // A sprite whose resources are released keeps its tone: a fresh state carries only that.
+  BVSObject *attached = FollowReferences(toneFilterRef.GetTarget());
+  auto *tone = attached != nullptr
+                   ? static_cast<BVSToneFilter *>(attached->DynamicCast(BSL_RUNTIME_CLASS(BVSToneFilter)))
+                   : nullptr;
+  if (tone == nullptr) return;
+  std::shared_ptr<BVSSpriteObjects::LegacySpriteDrawState> fresh = GetDrawState();
+  fresh->toneState = tone->GetToneState();
+  auto *filter = new BVSSpriteObjects::LegacyAlphaFilter(native_, nullptr, 256, native_->GetParameter().nTransparency,
+                                                          fresh->toneState);
+  fresh->alphaFilter = filter;
+  native_->AddFilterObject(filter);
 }
 
 double BVSSprite::GetCoordinateScale() {

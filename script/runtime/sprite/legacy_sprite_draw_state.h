@@ -1,6 +1,7 @@
 // The drawing state the legacy script sprite has and the native sprite has not: the image
-// taken from a Resource, the blend degree, the legacy drawing flags and colours of the last
-// SpriteParam, the z scale and the 3D view camera. Made on first use, held by the script
+// taken from a Resource, the alpha-mask and tone filter, a super sprite's blend effect, the
+// blend degree, the legacy drawing flags and colours of the last SpriteParam, the z scale and
+// the 3D view camera. Made on first use, held by the script
 // sprite, read and written under the system lock.
 #pragma once
 
@@ -10,7 +11,10 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "script/runtime/sprite/legacy_action.h"
+#include "script/runtime/sprite/legacy_alpha_filter.h"
 #include "script/runtime/sprite/legacy_animator.h"
+#include "script/runtime/sprite/legacy_sprite_blend_effect.h"
+#include "script/runtime/sprite/legacy_tone_state.h"
 #include "system/object/s_smart_reference.h"
 
 namespace BVSSpriteObjects {
@@ -24,7 +28,13 @@ struct LegacySpriteDrawState {
   std::unique_ptr<MovenaGL::MGLImage> image;
   // The animator made when AttachImage animates all frames; the native sprite owns it.
   SSystem::SSmartReference<LegacyAnimator> animator;
+  // The filter on the native sprite that applies the mask and the tone (the sprite owns it).
+  SSystem::SSmartReference<LegacyAlphaFilter> alphaFilter;
+  // A super sprite's effect; while present it owns the blend degree.
+  std::shared_ptr<LegacySpriteBlendEffect> blendEffect;
   int32_t blendDegree = 0;
+  // The tone of the attached ToneFilter, shared with it.
+  std::shared_ptr<LegacyToneState> toneState;
   // The action being composed until BeginActivation.
   LegacyAction action;
   // The action BeginActivation gave the native sprite (it owns it); running is valid only

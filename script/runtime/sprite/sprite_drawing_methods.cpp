@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <cwchar>
+#include <memory>
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/sprite/bvs_sprite.h"
+#include "script/runtime/sprite/bvs_tone_filter.h"
+#include "script/runtime/sprite/legacy_alpha_filter.h"
 #include "script/runtime/sprite/legacy_sprite_callback.h"
 #include "script/runtime/sprite/legacy_sprite_draw_state.h"
 #include "script/runtime/sprite/sprite_arguments.h"
@@ -125,22 +128,58 @@ const char *CopyParametersMethod(BVSContextServices *context, BVSSprite *sprite,
   return PushSpriteInteger(context, 0);
 }
 
+// The degree the alpha filter blends through its mask, when its mask part can apply one.
+bool FilterOwnsDegree(const LegacyAlphaFilter *filter) {
+  return filter != nullptr && filter->GetAlphaMask() != nullptr && filter->GetAlphaDegree() <= 255;
+}
+
+int32_t ShownBlendDegree(BVSSprite *sprite) {
+  std::shared_ptr<LegacySpriteDrawState> state = sprite->PeekDrawState();
+  if (state && state->blendEffect) return state->blendEffect->GetDegree();
+  LegacyAlphaFilter *filter = state ? state->alphaFilter.Get() : nullptr;
+  if (FilterOwnsDegree(filter)) return filter->GetBlendDegree();
+  return sprite->GetNative()->GetParameter().nTransparency;
+}
+
 const char *SetBlendDegreeMethod(BVSContextServices *context, BVSSprite *sprite, ObjectList &arguments) {
   if (arguments.count != 2) return BVSMessage::kArgumentCount;
   int32_t degree = 0;
   if (const char *failed = SpriteIntegerArgument(arguments, 1, 0, &degree)) return failed;
   if (static_cast<uint32_t>(degree) > 256) return InvalidSpriteParameter();
-  sprite->GetDrawState()->blendDegree = degree;
-  sprite->GetNative()->SetTransparency(degree);
+  std::shared_ptr<LegacySpriteDrawState> state = sprite->GetDrawState();
+  state->blendDegree = degree;
+  LegacyAlphaFilter *filter = state->alphaFilter.Get();
+  if (state->blendEffect) {
+    state->blendEffect->SetDegree(degree);
+  } else if (FilterOwnsDegree(filter)) {
+    filter->SetBlendDegree(degree);
+    sprite->GetNative()->PostUpdate(nullptr);
+  } else {
+    if (filter != nullptr) filter->SetBlendDegree(degree);
+    sprite->GetNative()->SetTransparency(degree);
+  }
   return PushSpriteInteger(context, 0);
 }
 
 const char *AttachToneFilterMethod(BVSContextServices *context, BVSSprite *sprite, ObjectList &arguments) {
   if (arguments.count > 2) return BVSMessage::kArgumentCount;
   BVSObject *object = SpriteArgumentObject(arguments, 1);
-  if (object != nullptr && object->IsTypeOf(L"ToneFilter") == nullptr) return kToneFilterArgument;
+  auto *tone = object != nullptr && object->IsTypeOf(L"ToneFilter") != nullptr
+                   ? static_cast<BVSToneFilter *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSToneFilter)))
+                   : nullptr;
+  if (object != nullptr && tone == nullptr) return kToneFilterArgument;
   sprite->toneFilterRef.SetReference(object, context);
-  sprite->GetNative()->PostUpdate(nullptr);
+  MovenaGL::MGLSprite *native = sprite->GetNative();
+  std::shared_ptr<LegacySpriteDrawState> state = sprite->GetDrawState();
+  state->toneState = tone != nullptr ? tone->GetToneState() : nullptr;
+  if (LegacyAlphaFilter *filter = state->alphaFilter.Get()) {
+    filter->SetToneState(state->toneState);
+  } else if (state->toneState) {
+    auto *made = new LegacyAlphaFilter(native, nullptr, 256, native->GetParameter().nTransparency, state->toneState);
+    state->alphaFilter = made;
+    native->AddFilterObject(made);
+  }
+  native->PostUpdate(nullptr);
   return PushSpriteInteger(context, 0);
 }
 
@@ -153,11 +192,11 @@ const char *SetAlphaImageMethod(BVSContextServices *context, BVSSprite *sprite, 
   if (const char *failed = SpriteIntegerArgument(arguments, 2, 0, &degree)) return failed;
   MovenaGL::MGLImageObject *image = resource->GetImage();
   MovenaGL::MGLImageBufferInfo info = {};
+  std::unique_ptr<MovenaGL::MGLImageObject> mask;
   if (image != nullptr) {
     if (image->GetImageInfo(&info) != 0 || info.depth != 8) return kAlphaMaskNot8Bit;
-    MovenaGL::MGLImageObject *mask = image->NewReference(nullptr, -1, 0);
+    mask.reset(image->NewReference(nullptr, -1, 0));
     if (mask == nullptr) return PushSpriteInteger(context, 1);
-    delete mask;  // the mask filter that would apply it is not part of this sprite layer yet
     if (degree <= 256) {
       MovenaGL::MGLSprite *native = sprite->GetNative();
       MovenaGL::MGLSprite::Buffer *buffer = native->GetBuffer();
@@ -171,8 +210,20 @@ const char *SetAlphaImageMethod(BVSContextServices *context, BVSSprite *sprite, 
       sprite->RecordCreatedImage(0x4000001, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height));
     }
   }
+  MovenaGL::MGLSprite *native = sprite->GetNative();
+  std::shared_ptr<LegacySpriteDrawState> state = sprite->GetDrawState();
+  if (LegacyAlphaFilter *old = state->alphaFilter.Get()) {
+    state->blendDegree = FilterOwnsDegree(old) ? old->GetBlendDegree() : native->GetParameter().nTransparency;
+    native->RemoveFilter(old);
+    state->alphaFilter = nullptr;
+  }
+  if (mask != nullptr || state->toneState) {
+    auto *made = new LegacyAlphaFilter(native, mask.release(), degree, state->blendDegree, state->toneState);
+    state->alphaFilter = made;
+    native->AddFilterObject(made);
+  }
   sprite->alphaSourceRef.SetReference(image != nullptr ? object : nullptr, context);
-  sprite->GetNative()->PostUpdate(nullptr);
+  native->PostUpdate(nullptr);
   return PushSpriteInteger(context, 0);
 }
 
@@ -248,7 +299,7 @@ const char *CallParameterMethod(BVSContextServices *context, BVSSprite *sprite, 
   if (std::wcscmp(name, L"CopyParameters") == 0) return CopyParametersMethod(context, sprite, arguments);
   if (std::wcscmp(name, L"GetBlendDegree") == 0) {
     if (arguments.count != 1) return BVSMessage::kArgumentCount;
-    return PushSpriteInteger(context, sprite->GetNative()->GetParameter().nTransparency);
+    return PushSpriteInteger(context, ShownBlendDegree(sprite));
   }
   if (std::wcscmp(name, L"SetBlendDegree") == 0) return SetBlendDegreeMethod(context, sprite, arguments);
   if (std::wcscmp(name, L"AttachToneFilter") == 0) return AttachToneFilterMethod(context, sprite, arguments);

@@ -145,6 +145,33 @@ TEST(ImageExport, ScaledCopiesRefuseSizesBeyondTheLimit) {
   EXPECT_EQ(ExportResult(ResourceExport::NormalizeImageForExport(nullptr, copy)), "code 3");
 }
 
+// A small image that reports itself as huge: the export must refuse it from the size alone,
+// before it allocates or reads a frame.
+class HugeLookingImage : public MovenaGL::MGLImage {
+ public:
+  int32_t GetImageInfo(MovenaGL::MGLImageBufferInfo *info) override {
+    const int32_t result = MovenaGL::MGLImage::GetImageInfo(info);
+    if (result == 0) info->width = info->height = 9000;
+    return result;
+  }
+  int32_t ReadFrameBuffer(const MovenaGL::MGLImageBufferInfo *info, void *buffer, int64_t frame,
+                          int32_t side) override {
+    ++reads;
+    return MovenaGL::MGLImage::ReadFrameBuffer(info, buffer, frame, side);
+  }
+  int reads = 0;
+};
+
+TEST(ImageExport, ASourceOf9000By9000IsRefusedBeforeAnythingIsAllocated) {
+  HugeLookingImage image;
+  MakeExportImage(image, 4, 4, {0xFFFFFFFFu});
+  MovenaGL::MGLImage target;
+  EXPECT_EQ(ExportResult(ResourceExport::NormalizeImageForExport(&image, target)), "code 3");
+  EXPECT_EQ(image.reads, 0);
+  MovenaGL::MGLImageBufferInfo info{};
+  EXPECT_NE(target.GetImageInfo(&info), 0) << "the refused export made a buffer";
+}
+
 TEST(ImageExport, AScaledCopyIsDrawnOverOpaqueBlack) {
   // Quadrants: red, green, blue and transparent, 40 x 30, copied at 160 x 120.
   MovenaGL::MGLImage image;

@@ -87,6 +87,30 @@ TEST_F(SpriteFormPageTest, CheckButtonChecksAndRecordsOnlyButtonItems) {
   EXPECT_TRUE(plain == nullptr || plain->Find(L"checked") == nullptr);
 }
 
+// The sprite's id text is the page element's "id", and the page name when the element has none.
+// A loaded skin keeps only pages with an id (under that id), so the stored element is edited
+// here to reach both branches.
+TEST_F(SpriteFormPageTest, ThePageIdNamesTheSpriteAndThePageNameStandsInForAMissingOne) {
+  SSystem::SXMLDocument *page = skin->FindPage(L"empty");
+  ASSERT_NE(page, nullptr);
+  struct Row {
+    const wchar_t *idAttribute;  // null: removed
+    const wchar_t *expected;
+  };
+  for (const Row &row : {Row{L"renamed", L"renamed"}, Row{nullptr, L"empty"}}) {
+    if (row.idAttribute != nullptr) {
+      page->SetAttrString(L"id", row.idAttribute);
+    } else {
+      page->RemoveAttribute(L"id");
+    }
+    auto sprite = NewSprite();
+    std::shared_ptr<MovenaGL::MGLSkinManager> manager = skin;
+    ASSERT_FALSE(BVSSpriteObjects::CreateFormPage(sprite.get(), manager, L"empty")) << row.expected;
+    SSystem::SString id = sprite->GetNative()->GetId();
+    EXPECT_EQ(std::wstring(id.GetWideCharArray()), row.expected);
+  }
+}
+
 TEST_F(SpriteFormPageTest, APageTheSkinLacksChangesNothing) {
   auto sprite = NewSprite();
   ASSERT_EQ(Call(*sprite, L"CreateSprite", {Int(1), Int(8), Int(8)}).Integer(), 0);

@@ -90,12 +90,16 @@ TEST_F(SpriteObjectTest, ReleaseKeepsScriptChildrenDropsOtherChildrenAndResetsTh
   sprite->GetNative()->AddOwnedChild(item);
   sprite->SetItemIntegerProperty(L"item", L"priority", 3);
   ASSERT_EQ(sprite->GetNative()->GetChildCount(), 2u);
+  const int32_t recorded[4] = {3, 4, 10, 12};  // as an AttachImage of a part of an image leaves it
+  sprite->RecordImageSource(nullptr, 0, recorded, nullptr);
   EXPECT_EQ(Call(*sprite, L"Release").Integer(), 0);
   ASSERT_EQ(sprite->GetNative()->GetChildCount(), 1u);
   EXPECT_EQ(sprite->GetNative()->GetChildAt(0), scripted->GetNative());
   EXPECT_EQ(sprite->GetNative()->GetBuffer(), nullptr);
   EXPECT_EQ(sprite->createdFormat, -1);
   EXPECT_EQ(sprite->imageSourceFrame, -1);
+  EXPECT_EQ(sprite->imageSourceRect[0], 0);
+  EXPECT_EQ(sprite->imageSourceRect[1], 0);
   EXPECT_EQ(sprite->imageSourceRect[2], -1);
   EXPECT_EQ(sprite->imageSourceRect[3], -1);
   EXPECT_EQ(sprite->itemProperties.GetCount(), 0u);

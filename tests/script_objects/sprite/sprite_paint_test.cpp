@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/movenagl/font/mgl_font.h"
@@ -157,6 +158,36 @@ TEST_F(SpriteTextTest, DrawTextChecksItsFlagsAndRecordsLetterBoxes) {
   ASSERT_EQ(Call(*sprite, L"DrawText", {TextParam(0x31), Text(L"縦")}).Integer(), 1);
   EXPECT_TRUE(layout->vertical);
   EXPECT_EQ(layout->boxes.size(), 4u);
+}
+
+// Bits 0x30 pick the alignment along the line: 0x10 centre, 0x20 right, 0x30 justified (the
+// letters spread until the last one ends at the area's far edge).
+TEST_F(SpriteTextTest, DrawTextAlignmentBitsPlaceVerticalLetters) {
+  struct Row {
+    int32_t flags;
+    const char *name;
+  };
+  const Row rows[] = {{0x01, "start"}, {0x11, "centre"}, {0x21, "end"}, {0x31, "justified"}};
+  std::vector<std::pair<float, float>> firstAndLastEnd;
+  for (const Row &row : rows) {
+    auto sprite = NewSprite();
+    ASSERT_EQ(Call(*sprite, L"CreateSprite", {Int(1), Int(256), Int(64)}).Integer(), 0);
+    ASSERT_EQ(Call(*sprite, L"DrawText", {TextParam(row.flags), Text(L"縦書")}).Integer(), 2) << row.name;
+    BVSSpriteObjects::LegacySpriteTextLayout *layout =
+        BVSSpriteObjects::FindSpriteTextLayout(sprite->GetNative(), false);
+    ASSERT_NE(layout, nullptr) << row.name;
+    ASSERT_EQ(layout->boxes.size(), 2u) << row.name;
+    EXPECT_TRUE(layout->vertical) << row.name;
+    const auto &first = layout->boxes.front();
+    const auto &last = layout->boxes.back();
+    firstAndLastEnd.emplace_back(first.y, last.y + last.height);
+  }
+  const float run = firstAndLastEnd[0].second - firstAndLastEnd[0].first;
+  EXPECT_EQ(firstAndLastEnd[0].first, 0.0f) << "start";
+  EXPECT_NEAR(firstAndLastEnd[1].first, (64.0f - run) / 2.0f, 1.0f) << "centre";
+  EXPECT_NEAR(firstAndLastEnd[2].second, 63.0f, 1.0f) << "end";
+  EXPECT_EQ(firstAndLastEnd[3].first, 0.0f) << "justified starts at the edge";
+  EXPECT_NEAR(firstAndLastEnd[3].second, 64.0f, 1.0f) << "justified ends at the far edge";
 }
 
 TEST_F(SpriteTextTest, TheLayoutListStopsAt2048Boxes) {
