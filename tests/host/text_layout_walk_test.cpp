@@ -258,6 +258,16 @@ TEST_F(TextLayoutWalk, AnUnchangedScreenCollectsNothing) {
   EXPECT_EQ(Sequence(*session), 3u) << "the message moved";
   ASSERT_EQ(Blocks(*session).size(), 1u);
   EXPECT_FLOAT_EQ(Blocks(*session)[0].clusters[0].x, 21.0f);
+
+  MGLSpriteText *label = AddText(root, L"Ann", L"", 20, 100);
+  Update(*session, root);
+  EXPECT_EQ(Sequence(*session), 4u);
+  Update(*session, root);
+  EXPECT_EQ(Sequence(*session), 4u);
+  label->SetText(SSystem::SString(L"Bea"));  // same letters' boxes, a new rendering
+  Update(*session, root);
+  EXPECT_EQ(Sequence(*session), 5u) << "the text sprite rendered again";
+  EXPECT_EQ(Blocks(*session).size(), 2u);
 }
 
 // --- A session: the tree its SDL thread paints shows up in the host's document ---
@@ -311,18 +321,23 @@ TEST(TextLayoutWalkSession, PublishedDocumentHoldsThePaintedDialogue) {
          std::chrono::steady_clock::now() < give_up) {
     std::this_thread::yield();
   }
-  ASSERT_GT(length, 0) << "no text layout was published";
-  std::string document(static_cast<std::size_t>(length) + 1, '\0');
-  ASSERT_EQ(pdruxal_copy_text_layout_json(handle, nullptr, document.data(), document.size()), length);
+  EXPECT_GT(length, 0) << "no text layout was published";
+  std::string document(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+  EXPECT_EQ(pdruxal_copy_text_layout_json(handle, nullptr, document.data(), document.size()), length);
   document.pop_back();
-  const nlohmann::json parsed = nlohmann::json::parse(document);
-  EXPECT_EQ(parsed["canvas_width"], 64);
-  EXPECT_EQ(parsed["canvas_height"], 48);
-  ASSERT_EQ(parsed["blocks"].size(), 1u) << document;
-  EXPECT_EQ(parsed["blocks"][0]["block_id"], "dialogue-0");
-  EXPECT_EQ(parsed["blocks"][0]["role"], "dialogue");
-  EXPECT_EQ(parsed["blocks"][0]["utf8_text"], "Hi there");
-  EXPECT_EQ(parsed["blocks"][0]["clusters"].size(), 7u);
+  const nlohmann::json parsed = nlohmann::json::parse(document, nullptr, false);
+  const nlohmann::json expected = {
+      {"schema", 1}, {"canvas_width", 64}, {"canvas_height", 48},
+      {"block", {{"block_id", "dialogue-0"}, {"role", "dialogue"}, {"utf8_text", "Hi there"}, {"clusters", 7}}}};
+  nlohmann::json seen;
+  if (parsed.is_object() && parsed["blocks"].size() == 1) {
+    const nlohmann::json &b = parsed["blocks"][0];
+    seen = {{"schema", parsed["schema"]}, {"canvas_width", parsed["canvas_width"]},
+            {"canvas_height", parsed["canvas_height"]},
+            {"block", {{"block_id", b["block_id"]}, {"role", b["role"]}, {"utf8_text", b["utf8_text"]},
+                       {"clusters", b["clusters"].size()}}}};
+  }
+  EXPECT_EQ(seen, expected) << document;
 
   EXPECT_EQ(pdruxal_shutdown(handle, 5000), 0);
   EXPECT_EQ(pdruxal_copy_text_layout_json(handle, nullptr, nullptr, 0), 0) << "the game's end clears it";
