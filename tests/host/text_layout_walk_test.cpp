@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenaglx/sprite/text/mglx_sprite_text.h"
 #include "common/movenaglx/sprite/window/mglx_sprite_window_paint.h"
 #include "fake_engine.h"
@@ -268,6 +269,53 @@ TEST_F(TextLayoutWalk, AnUnchangedScreenCollectsNothing) {
   Update(*session, root);
   EXPECT_EQ(Sequence(*session), 5u) << "the text sprite rendered again";
   EXPECT_EQ(Blocks(*session).size(), 2u);
+}
+
+// A painted window of a given display size (0 x 0: it has none yet).
+class SizedWindow : public MovenaGL::MGLAbstractWindow {
+ public:
+  SizedWindow(std::int32_t w, std::int32_t h) : w_(w), h_(h) {}
+  MovenaGL::MGLError GetDisplaySize(MovenaGL::WindowSize *size) override {
+    if (w_ == 0) return 1;
+    *size = {w_, h_};
+    return 0;
+  }
+  std::int32_t CaptureMouse() override { return 0; }
+  std::int32_t ReleaseMouse() override { return 0; }
+  void *GetRenderContext() override { return nullptr; }
+  void ReleaseRenderContext(void *) override {}
+  MovenaGL::S3DRenderDevice *GetRenderDevice() override { return nullptr; }
+
+ private:
+  std::int32_t w_, h_;
+};
+
+TEST_F(TextLayoutWalk, CanvasIsThePaintedWindowElseTheLastFrame) {
+  struct Row {
+    const char *name;
+    std::int32_t window_w, window_h;  // 0: no painted window
+    std::int32_t frame_w, frame_h;
+    std::int32_t canvas_w, canvas_h;  // 0: nothing published
+  };
+  const Row rows[] = {
+      {"the painted window's display", 320, 200, 640, 480, 320, 200},
+      {"a window without display: the last frame", -1, 0, 640, 480, 640, 480},
+      {"no window: the last frame", 0, 0, 800, 600, 800, 600},
+      {"no frame yet", 0, 0, 0, 0, 0, 0},
+  };
+  for (const Row &row : rows) {
+    EngineSession session;
+    session.frame_width = row.frame_w;
+    session.frame_height = row.frame_h;
+    MGLSprite root;
+    AddMessage(root, L"Hello", 20, 20);
+    SizedWindow window(row.window_w < 0 ? 0 : row.window_w, row.window_h);
+    PDRuxalTez::UpdateTextLayout(session, row.window_w != 0 ? &window : nullptr, &root, MGLSprite::viewNone);
+    std::lock_guard<std::mutex> lock(session.layout_mutex);
+    EXPECT_EQ(session.layout_canvas_width, row.canvas_w) << row.name;
+    EXPECT_EQ(session.layout_canvas_height, row.canvas_h) << row.name;
+    EXPECT_EQ(session.layout_blocks.size(), row.canvas_w != 0 ? 1u : 0u) << row.name;
+  }
 }
 
 // --- A session: the tree its SDL thread paints shows up in the host's document ---
