@@ -75,10 +75,15 @@ MGLSprite *AddGroup(MGLSprite &parent, std::int32_t priority) {
 class TextLayoutWalk : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+    // A session started later in the same process makes its own locks.
+    made_locks_ = SSystem::ReferenceLock == nullptr;
+    if (made_locks_) SSystem::CreateSystemLocks();
     MovenaGL::MGLFont::RegisterFontFace(L"Default", new message_test::ScaledTestFace);
   }
-  void TearDown() override { MovenaGL::MGLFont::ReleaseAllFonts(); }
+  void TearDown() override {
+    MovenaGL::MGLFont::ReleaseAllFonts();
+    if (made_locks_) SSystem::DestroySystemLocks();
+  }
 
   // A session whose last frame was 640 x 480 (a plain root sprite is no window).
   static std::unique_ptr<EngineSession> Session() {
@@ -104,6 +109,8 @@ class TextLayoutWalk : public ::testing::Test {
     for (const TextLayoutBlock &b : Blocks(session)) out.push_back(b.role + "/" + b.block_id + ":" + b.utf8_text);
     return out;
   }
+
+  bool made_locks_ = false;
 };
 
 TEST_F(TextLayoutWalk, NameBoxBesideALongMessageIsTheSpeaker) {
