@@ -22,6 +22,7 @@ class MGLSprite;
 }  // namespace MovenaGL
 
 namespace BVSSpriteObjects {
+class LegacySpriteBlendEffect;
 struct LegacySpriteDrawState;
 struct LegacySpriteCallbackState;
 }  // namespace BVSSpriteObjects
@@ -101,6 +102,9 @@ class BVSSprite : public BVSResource {
   }
   // Tears the drawing state down; with keepTone a fresh state keeps an attached tone.
   void ReleaseDrawing(bool keepTone);
+  // Installs (or with null removes) the effect a super sprite draws through; the composed and
+  // the running action fade it from then on.
+  void SetBlendEffect(std::shared_ptr<BVSSpriteObjects::LegacySpriteBlendEffect> effect);
   // 65536 when the last SpriteParam asked for 1/65536 units, else 1.
   double GetCoordinateScale();
 
