@@ -36,6 +36,8 @@ class BVSSprite : public BVSResource {
   static constexpr int32_t kLastMethod = 1114;
 
   static const char kAssignRequiresSprite[];  // "Sprite assignment requires a Sprite"
+  static const char kSaveBeforeCommit[];      // "Sprite cannot save before restoration is committed"
+  static const char kDependencyCycle[];       // "Saved Sprite graphics dependency cycle cannot be ..."
 
   // Takes over a native sprite the caller has just made.
   explicit BVSSprite(MovenaGL::MGLSprite *native);
@@ -73,6 +75,15 @@ class BVSSprite : public BVSResource {
   }
   // The method name of an index in 1024..1114, or null.
   static const wchar_t *MethodName(int32_t index);
+
+  // Saving (saved_sprite.cpp): the Resource part, the sources of image, mask, tone and skin
+  // page, the legacy parameters and the animation state. Reading only records; the commit
+  // rebuilds native state, committing the sprites this one depends on first.
+  void LinkChildren() override;
+  void NotifyReferences(BVSContextServices *context) override;
+  const char *ResolveLoadedReferences(BVSContextServices *context) override;
+  const char *Serialize(BSLFileObject *file, BVSContextServices *context) override;
+  const char *Deserialize(BSLFileObject *file, BVSContextServices *context) override;
 
   // Resource operations.
   MovenaGL::MGLImageObject *GetImage() override;
@@ -137,6 +148,13 @@ class BVSSprite : public BVSResource {
   BVSReference toneFilterRef;
 
  protected:
+  // Pieces of the saved-state slots.
+  const char *ReadSavedRecord(BSLFileObject *file, BVSContextServices *context, uint32_t *bufferFormat);
+  const char *CommitDrawState(BVSContextServices *context, BVSResource *imageSource, BVSResource *alphaSource);
+  const char *RestoreItemProperties();
+  // Logs the failure with the sprite, its page and its first children; answers reason.
+  const char *ReportItemRestoreFailure(const wchar_t *path, const wchar_t *property, const char *reason);
+
   // Posts the sprite's current rectangle to its parent (the whole parent without one).
   void PostRectangleToParent();
 
