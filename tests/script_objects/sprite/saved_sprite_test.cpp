@@ -72,6 +72,19 @@ void WriteFixture(const char *name, const std::vector<uint8_t> &bytes) {
   out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The fuzz target's seeds come from the same writer, rewritten with the goldens.
+void WriteSeed(const char *name, const std::vector<uint8_t> &bytes) {
+  if (!golden_png::RewriteRequested("RUXAL_WRITE_SPRITE_GOLDEN")) return;
+  const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/../fuzz/corpus/saved_sprite/" + name;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> first, const std::vector<uint8_t> &second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
 class LogLines {
  public:
   LogLines() {
@@ -235,6 +248,8 @@ TEST_F(SavedSpriteTest, RecordsMatchTheirGoldens) {
     WriteFixture("saved_sprite_plain.bin", plainBytes);
     WriteFixture("saved_sprite_animated.bin", animatedBytes);
   }
+  WriteSeed("plain", plainBytes);
+  WriteSeed("animated_after_source", Joined(Save(*source), animatedBytes));
   EXPECT_EQ(plainBytes, ReadFixture("saved_sprite_plain.bin"));
   EXPECT_EQ(animatedBytes, ReadFixture("saved_sprite_animated.bin"));
 
@@ -368,6 +383,7 @@ TEST_F(SavedSpriteTest, CurvesAndSegmentsAreCheckedWhenRead) {
   const std::vector<uint8_t> golden = Save(*plain);
   const size_t animation = LayoutOf(golden).animation;
   ASSERT_EQ(WithAnimation(golden, animation, {}, {}, 0), golden) << "the layout matches the writer";
+  WriteSeed("segments_and_fade", WithAnimation(golden, animation, {0, 0.25, 0.5, 1}, {100, 300}, 400));
 
   BVSSprite *one = Global(1);
   ASSERT_EQ(Load(*one, WithAnimation(golden, animation, {0.5}, {}, 0)), "");
@@ -416,6 +432,7 @@ TEST_F(SavedSpriteTest, TheCommitRebuildsSourcesFirstAndRefusesCycles) {
   const std::vector<uint8_t> secondBytes = Save(*second);
   ASSERT_FALSE(firstBytes.empty());
   ASSERT_FALSE(secondBytes.empty());
+  WriteSeed("mutual_sources", Joined(firstBytes, secondBytes));
 
   ASSERT_EQ(Load(*first, firstBytes), "");
   std::string error;
@@ -441,6 +458,7 @@ TEST_F(SavedSpriteTest, AMissingCheckedButtonIsANoOpAndTheRestoreGoesOn) {
   BVSSprite *sprite = Global(0);
   sprite->SetItemIntegerProperty(L"page/ok", L"checked", 1);
   const std::vector<uint8_t> bytes = Save(*sprite);
+  WriteSeed("item_properties", bytes);
   BVSSprite *copy = Global(1);
   ASSERT_EQ(Load(*copy, bytes), "");
   ASSERT_EQ(Failure(copy->ResolveLoadedReferences(&context)), "");
