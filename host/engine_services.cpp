@@ -12,6 +12,7 @@
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message_form_items.h"
+#include "common/movenaglx/sprite/text/mglx_sprite_text_form_item.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite_hooks.h"
 #include "host/plugin_create_options.h"
 #include "launcher/game_discovery.h"
@@ -93,6 +94,7 @@ void InitializeEngine() {
   SSystem::InitializeEngine();
   BVSMovena2::InstallGraphicsNatives();
   MovenaGL::mglxRegisterMessageFormItems();
+  MovenaGL::mglxRegisterTextFormItem();
   MovenaGL::mglxInstallWindowSpriteHooks();
   MovenaGL::mglxInstallFormWindowWalk();
   BVSScriptObjects::InstallScriptObjects();

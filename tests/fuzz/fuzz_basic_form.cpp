@@ -1,8 +1,9 @@
 // fuzz-libs: ruxal_movenaglx_sprite ruxal_movenagl ruxal_system ruxal_base
 // Basic-form documents: arbitrary bytes read as XML, loaded by the basic-form parser with a
 // producer that offers a few small images ("a" to "d"), then every form the document defines is
-// built, ticked, drawn into a draw list, hit-tested at a few points and looked up by the paths
-// of its items. Nothing is read from files.
+// built (the text, message and rich-text items registered as at engine start), ticked, drawn
+// into a draw list, hit-tested at a few points and looked up by the paths of its items. Nothing
+// is read from files.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +11,8 @@
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_parser.h"
+#include "common/movenaglx/sprite/message/mglx_sprite_message_form_items.h"
+#include "common/movenaglx/sprite/text/mglx_sprite_text_form_item.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/string/s_parser_error_interface.h"
 #include "system/thread/system_locks.h"
@@ -40,6 +43,13 @@ class FuzzFormImages : public MovenaGL::MGLResourceProducer {
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
+  MovenaGL::mglxRegisterMessageFormItems();
+  MovenaGL::mglxRegisterTextFormItem();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size > (1u << 18)) return 0;

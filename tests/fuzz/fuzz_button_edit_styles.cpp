@@ -13,26 +13,11 @@
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
-
-namespace {
-
-MovenaGL::MGLImage *StyleFuzzImage(uint32_t width, uint32_t height) {
-  auto *image = new MovenaGL::MGLImage();
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = width;
-  info.height = height;
-  if (image->CreateBuffer(&info, 0, 1, 0) != 0) {
-    delete image;
-    return nullptr;
-  }
-  return image;
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_quiet_log.h"
+#include "tests/support/test_images.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::QuietLog();
   SSystem::CreateSystemLocks();
   return 0;
 }
@@ -50,8 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   if (element == nullptr) return 0;
   MovenaGL::MGLSkinManager skin;
-  if (MovenaGL::MGLImage *image = StyleFuzzImage(8, 8)) skin.SetResource(L"img", image);
-  if (MovenaGL::MGLImage *image = StyleFuzzImage(3, 5)) skin.SetResource(L"small", image);
+  if (MovenaGL::MGLImage *image = test_images::MakeBufferImage(MovenaGL::formatARGB, 32, 8, 8)) {
+    skin.SetResource(L"img", image);
+  }
+  if (MovenaGL::MGLImage *image = test_images::MakeBufferImage(MovenaGL::formatARGB, 32, 3, 5)) {
+    skin.SetResource(L"small", image);
+  }
 
   MovenaGL::MGLSpriteButton::ButtonStyle buttonStyle;
   SSystem::SString faces[MovenaGL::MGLSpriteButton::statusCount];

@@ -17,17 +17,14 @@
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
 MovenaGL::MGLImage *WidgetFuzzImage(uint32_t width, uint32_t height) {
-  auto *image = new MovenaGL::MGLImage();
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = width;
-  info.height = height;
-  image->CreateBuffer(&info, 0, 1, 0);
+  MovenaGL::MGLImage *image = test_images::MakeBufferImage(MovenaGL::formatARGB, 32, width, height);
+  if (image == nullptr) __builtin_trap();
   return image;
 }
 
@@ -50,6 +47,7 @@ void WidgetFuzzDraw(MovenaGL::MGLSprite *sprite) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::QuietLog();
   SSystem::CreateSystemLocks();
   widgetFuzzSkin = new MovenaGL::MGLSkinManager();
   widgetFuzzSkin->SetResource(L"a", WidgetFuzzImage(4, 4));

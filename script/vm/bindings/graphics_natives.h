@@ -24,6 +24,7 @@ void InstallRenderContextNatives();
 void InstallAudioNatives();
 void InstallSoundNatives();
 void InstallMediaPlayerNatives();
+void InstallWindowNatives();
 
 // The graphics window of a machine object, or null when the object is no window.
 using CaptureWindowResolver = MovenaGL::MGLWindow *(*)(Object *object);

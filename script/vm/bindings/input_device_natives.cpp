@@ -152,6 +152,7 @@ void InstallGraphicsNatives() {
   InstallAudioNatives();
   InstallSoundNatives();
   InstallMediaPlayerNatives();
+  InstallWindowNatives();
   InstallClassNativeRow(L"MovenaGL_UI_JoyStick", NewJoyStickObject);
   InstallClassNativeRow(L"MovenaGL_UI_Vibrator", NewVibratorObject);
   const struct {

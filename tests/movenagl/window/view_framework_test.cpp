@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "common/movenagl/window/mgl_abstract_window.h"
 #include "common/movenagl/window/mgl_window_view_framework.h"
 #include "system/thread/s_thread.h"
+#include "tests/support/golden_png.h"
 
 namespace {
 
@@ -233,7 +235,9 @@ TEST(ViewFramework, ExclusiveViewAndStereoPrimary) {
 }
 
 struct FrameworkTileImage {
-  FrameworkTileImage(uint32_t width, uint32_t height, uint32_t argb) {
+  FrameworkTileImage(uint32_t width, uint32_t height, uint32_t argb)
+      : FrameworkTileImage(width, height, [argb](uint32_t, uint32_t) { return argb; }) {}
+  FrameworkTileImage(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)> &pattern) {
     MovenaGL::MGLImageBufferInfo info{};
     info.format = MovenaGL::formatARGB;
     info.depth = 32;
@@ -242,7 +246,10 @@ struct FrameworkTileImage {
     image.CreateBuffer(&info, 0, 1, 0);
     MovenaGL::MGLImageMemory *memory = image.GetImageMemory();
     for (uint32_t y = 0; y < height; ++y) {
-      for (uint32_t x = 0; x < width; ++x) std::memcpy(memory->pixels + y * memory->info.pitchLine + 4 * x, &argb, 4);
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t argb = pattern(x, y);
+        std::memcpy(memory->pixels + y * memory->info.pitchLine + 4 * x, &argb, 4);
+      }
     }
   }
   uint32_t At(uint32_t x, uint32_t y) {
@@ -254,12 +261,30 @@ struct FrameworkTileImage {
   MovenaGL::MGLImage image;
 };
 
+// The left bar shows the tile's columns from 41.8 on, the right bar the right image's first
+// 22.2: each has a transparent band where the fill colour shows, a half-transparent or opaque
+// band, and the tile a yellow top stripe that must come out 72 rows high.
+uint32_t ExteriorTilePixel(uint32_t x, uint32_t y) {
+  if (y < 10) return 0xFFFFFF00;
+  if (x >= 42 && x < 49) return 0x00000000;
+  if (x >= 49 && x < 56) return 0x80808080;  // half-transparent white, premultiplied
+  return 0xFF00A000;
+}
+
+uint32_t ExteriorRightPixel(uint32_t x, uint32_t y) {
+  if (x < 8) return 0x00000000;
+  if (x < 16) return 0xFFE00000;
+  return ((x / 8 + y / 10) % 2) != 0 ? 0xFF8000C0 : 0xFFFF8000;
+}
+
+// RUXAL_WRITE_EXTERIOR_GOLDEN=1 rewrites the golden picture.
 TEST(ViewFramework, ExteriorFrameScaledSideBarsIntoPixels) {
   FrameworkScene scene;
   scene.window.window = {0, 0, 1280, 720};
   scene.window.view = {160, 0, 960, 720};
-  FrameworkTileImage tile(64, 100, 0xFF00FF00);
-  SSystem::SObject *images[5] = {&tile.image, nullptr, nullptr, nullptr, nullptr};
+  FrameworkTileImage tile(64, 100, ExteriorTilePixel);
+  FrameworkTileImage right(64, 100, ExteriorRightPixel);
+  SSystem::SObject *images[5] = {&tile.image, nullptr, &right.image, nullptr, nullptr};
   scene.framework.SetExteriorBackgroundFrame(0x3, 0xFF0000FF, images);
   FrameworkTileImage target(1280, 720, 0xFF202020);
   FrameworkRecordingContext &surface = scene.producer->surface;
@@ -277,14 +302,59 @@ TEST(ViewFramework, ExteriorFrameScaledSideBarsIntoPixels) {
     EXPECT_NEAR(t[3], 7.2, 1e-5);
   }
   surface.Finish();
-  // The bars are covered by the tile; the view is left as it was.
-  // Stretched sampling may mix a trace of the fill colour in.
-  auto nearGreen = [](uint32_t argb) {
-    return (argb >> 24) == 0xFF && ((argb >> 16) & 0xFF) <= 3 && ((argb >> 8) & 0xFF) >= 0xFC && (argb & 0xFF) <= 3;
-  };
-  for (uint32_t x : {0u, 80u, 159u, 1120u, 1279u}) EXPECT_TRUE(nearGreen(target.At(x, 360))) << x;
-  for (uint32_t x : {160u, 640u, 1119u}) EXPECT_EQ(target.At(x, 360), 0xFF202020u) << x;
   surface.DetachTargetImage();
+
+  std::vector<uint32_t> drawn(1280 * 720);
+  for (uint32_t y = 0; y < 720; ++y) {
+    for (uint32_t x = 0; x < 1280; ++x) drawn[y * 1280 + x] = target.At(x, y);
+  }
+  const std::string golden_path = std::string(RUXAL_FIXTURE_DIR) + "/images/exterior_frame_1280x720.png";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_EXTERIOR_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(golden_path, 1280, 720, drawn)) << golden_path;
+  }
+  const std::vector<uint32_t> golden = golden_png::ReadARGB(golden_path, 1280, 720);
+  ASSERT_EQ(golden.size(), drawn.size()) << golden_path;
+  int differing = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int d = static_cast<int>((drawn[i] >> shift) & 0xFF) - static_cast<int>((golden[i] >> shift) & 0xFF);
+      if (std::abs(d) > 1) {
+        if (++differing <= 4) {
+          ADD_FAILURE() << "pixel (" << i % 1280 << ", " << i / 1280 << "): " << std::hex << drawn[i] << " against "
+                        << golden[i];
+        }
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+
+  // What the picture shows, worked out by hand (points away from sampled edges).
+  struct ExteriorSpot {
+    uint32_t x, y;
+    uint32_t argb;
+  };
+  const ExteriorSpot spots[] = {
+      {10, 360, 0xFF0000FF},    // tile column 43: transparent, the fill shows
+      {80, 360, 0xFF8080FF},    // column 52.9: half white over the fill
+      {130, 360, 0xFF00A000},   // column 59.9: opaque green
+      {130, 30, 0xFFFFFF00},    // the stripe, 72 rows high
+      {130, 80, 0xFF00A000},
+      {1130, 360, 0xFF0000FF},  // right image column 1.4: the fill
+      {1190, 360, 0xFFE00000},  // column 9.7: red
+      {1260, 330, 0xFFFF8000},  // column 19.4, row 45.8: an orange cell of the check
+      {1260, 400, 0xFF8000C0},  // row 55.6: a purple one
+      {160, 360, 0xFF202020},   // the view is left as it was
+      {640, 360, 0xFF202020},
+      {1119, 360, 0xFF202020},
+  };
+  for (const ExteriorSpot &spot : spots) {
+    const uint32_t got = drawn[spot.y * 1280 + spot.x];
+    for (int shift = 0; shift < 32; shift += 8) {
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((spot.argb >> shift) & 0xFF), 2)
+          << spot.x << "," << spot.y << ": " << std::hex << got;
+    }
+  }
 }
 
 TEST(ViewFramework, ExteriorFrameTiling) {

@@ -139,6 +139,11 @@ TEST_F(EditTextModelTest, InputFilterKeepsWhatTheFlagsAllow) {
 TEST_F(EditTextModelTest, ReadOnlyEditRefusesChanges) {
   SetText(u"abc");
   edit_->OnChar('x');
+  // A deletion undone: both lists hold an entry, so only the flag can refuse them.
+  edit_->OnKeyDown(8, 0);
+  edit_->Undo();
+  ASSERT_TRUE(edit_->CanUndo());
+  ASSERT_TRUE(edit_->CanRedo());
   SetFlags(0x33 | MGLSpriteEdit::flagReadOnly);
   edit_->SetSel(0, 2);
   edit_->DoReplace(L"zz");
@@ -147,6 +152,7 @@ TEST_F(EditTextModelTest, ReadOnlyEditRefusesChanges) {
   EXPECT_EQ(Text(), u"xabc");
   EXPECT_FALSE(edit_->CanCutText());
   EXPECT_FALSE(edit_->CanUndo());
+  EXPECT_FALSE(edit_->CanRedo());
   EXPECT_TRUE(edit_->CanCopyText());
   EXPECT_FALSE(edit_->CanPasteText());
 }
@@ -201,6 +207,10 @@ TEST_F(EditTextModelTest, SaveAndLoadKeepTextFacesAndFlagsWithStableBytes) {
   SetText(u"line one\r\nline two");
   SetFlags(0x33 | MGLSpriteEdit::flagStylePassword);
   edit_->SetTextFont(L"Gothic;Default", 20);
+  MGLSpriteEdit::EditStyle style = edit_->GetEditStyle();
+  style.fontIME.strFace = L"Mincho";
+  style.fontIME.nSize = 24;
+  edit_->SetEditStyle(style);
   edit_->OnChar('x');
   sprite_test::MemoryStream first, second;
   ASSERT_EQ(edit_->SaveObject(&first.file), 0);
@@ -227,6 +237,8 @@ TEST_F(EditTextModelTest, SaveAndLoadKeepTextFacesAndFlagsWithStableBytes) {
   EXPECT_EQ(loaded.GetEditStyle().textStyle.font.nSize, 20u);
   EXPECT_EQ(std::wstring(loaded.GetEditStyle().textStyle.font.strFace),
             std::wstring(edit_->GetEditStyle().textStyle.font.strFace));
+  EXPECT_EQ(std::wstring(loaded.GetEditStyle().fontIME.strFace), L"Mincho");
+  EXPECT_EQ(loaded.GetEditStyle().fontIME.nSize, 24u);
   EXPECT_EQ(std::wstring(loaded.GetEditStyle().textStyle.context.strProhibition),
             std::wstring(MovenaGL::kDefaultLineStartProhibition));
   EXPECT_EQ(loaded.GetUndoCount(), 0u);

@@ -254,6 +254,12 @@ TEST_F(EditKeysTest, ContextMenuOfAReadOnlyEditDisablesChanges) {
   SetText(u"abc");
   EXPECT_FALSE(edit_->OnRButtonUp(5, 5, 0));  // no window for the point
   MGLSpriteEdit::SetWindowLookup(EditTestWindowLookup);
+  // Both lists hold an entry: the UNDO and REDO rows are disabled by the flag alone.
+  edit_->OnChar('x');
+  edit_->OnKeyDown(8, 0);
+  edit_->Undo();
+  ASSERT_TRUE(edit_->CanUndo());
+  ASSERT_TRUE(edit_->CanRedo());
   SetFlags(0x33 | MGLSpriteEdit::flagReadOnly);
   edit_->SetSel(0, 2);
   EXPECT_TRUE(edit_->OnRButtonDown(5, 5, 0));
@@ -274,8 +280,9 @@ TEST_F(EditKeysTest, ContextMenuOfAReadOnlyEditDisablesChanges) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ((item->flags & MovenaGL::MGLWindowMenu::itemDisabled) != 0, row.disabled);
   }
+  // "xabc": the x typed above stayed after the undone deletion.
   EXPECT_TRUE(edit_->QueryCommand(L"ID_EDIT_SELECT_ALL", 0, 0));
-  EXPECT_EQ(Sel(), std::make_pair(uint64_t{0}, uint64_t{3}));
+  EXPECT_EQ(Sel(), std::make_pair(uint64_t{0}, uint64_t{4}));
   EXPECT_FALSE(edit_->QueryCommand(L"ID_EDIT_FIND", 0, 0));
 }
 

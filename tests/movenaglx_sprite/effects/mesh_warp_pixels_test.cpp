@@ -51,21 +51,6 @@ std::vector<uint32_t> WarpPixelsRead(MovenaGL::MGLImage &image) {
   return all;
 }
 
-// Pixels whose channels differ by more than the tolerance.
-int WarpPixelsDiffering(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance) {
-  int differing = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      const int ca = static_cast<int>((a[i] >> shift) & 0xFF), cb = static_cast<int>((b[i] >> shift) & 0xFF);
-      if (std::abs(ca - cb) > tolerance) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  return differing;
-}
-
 // Warps the board in place through a 4 x 4 grid; bend moves the inner points.
 std::vector<uint32_t> WarpPixelsRun(float bend) {
   MovenaGL::MGLImage board;
@@ -91,9 +76,9 @@ TEST_F(MeshWarpPixelsTest, UnwarpedGridGivesThePictureBack) {
   WarpPixelsCheckerboard(&original);
   const std::vector<uint32_t> before = WarpPixelsRead(original);
   const std::vector<uint32_t> after = WarpPixelsRun(0);
-  EXPECT_LE(WarpPixelsDiffering(after, before, 1), static_cast<int>(kWarpPixelsSize))
+  EXPECT_LE(golden_png::DifferingPixels(after, before, 1), size_t{kWarpPixelsSize})
       << "at most a pixel row's worth of edge pixels may differ";
-  EXPECT_GT(WarpPixelsDiffering(WarpPixelsRun(6), before, 1), 100) << "a bent grid moves the squares";
+  EXPECT_GT(golden_png::DifferingPixels(WarpPixelsRun(6), before, 1), 100u) << "a bent grid moves the squares";
 }
 
 TEST_F(MeshWarpPixelsTest, WarpedCheckerboardMatchesItsGolden) {
@@ -104,7 +89,7 @@ TEST_F(MeshWarpPixelsTest, WarpedCheckerboardMatchesItsGolden) {
   }
   const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kWarpPixelsSize, kWarpPixelsSize);
   ASSERT_FALSE(golden.empty()) << path;
-  EXPECT_EQ(WarpPixelsDiffering(scene, golden, 1), 0);
+  EXPECT_EQ(golden_png::DifferingPixels(scene, golden, 1), 0u);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The shading-off filter: the software blur on the software renderer (what it draws, with which
 // transparency, and the wash), the shader path against a device double with a recording blur
-// shader, the transition drawing and the saved fields.
+// shader and on Mesa's OpenGL, the transition drawing and the saved fields.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,18 @@
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/opengl/effect/s3d_effect_shader_interfaces.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+#include "common/movenagl/pixel/mgl_pixel_kernels.h"
+#include "common/movenagl/pixel/mgl_tone_filter.h"
+#include "common/movenagl/render/context/mgl_render_context_factory.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
 #include "common/movenagl/render/software/s3d_software_buffered_renderer.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
 #include "sprite/sprite_test_support.h"
+#include "tests/movenagl/opengl/gl_rig.h"
 #include "tests/support/golden_png.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
@@ -113,13 +121,8 @@ class ShadingOffContext : public MovenaGL::S3DSoftwareBufferedRenderer {
 
 // A 32-bit image: left half white, right half black, opaque.
 std::unique_ptr<MovenaGL::MGLImage> ShadingOffImage(uint32_t width, uint32_t height) {
-  auto image = std::make_unique<MovenaGL::MGLImage>();
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = width;
-  info.height = height;
-  if (image->CreateBuffer(&info, 0, 1, 0) != 0) return nullptr;
+  std::unique_ptr<MovenaGL::MGLImage> image(test_images::MakeBufferImage(MovenaGL::formatARGB, 32, width, height));
+  if (image == nullptr) return nullptr;
   MovenaGL::MGLImageMemory *block = image->GetImageMemory();
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
@@ -169,6 +172,41 @@ TEST_F(ShadingOffFilterTest, SoftwarePathStrengthsTable) {
     if (c.transparency == 0) {
       EXPECT_NE(ShadingOffPixels(*image), before) << "the blurred copy replaced the picture";
     }
+  }
+}
+
+// The quarter copy is blurred in place with a deviation of d / 4 but at least 2: the kept
+// quarter level equals the half level halved again and blurred with that deviation, and
+// differs from it blurred half a step either side.
+TEST_F(ShadingOffFilterTest, SoftwareDeviationIsAQuarterOfTheStrengthAndAtLeastTwo) {
+  struct ShadingOffSigmaCase {
+    int32_t p1;
+    float sigma;
+  };
+  const ShadingOffSigmaCase cases[] = {{8, 2.0f}, {64, 2.0f}, {200, 6.25f}};
+  for (const auto &c : cases) {
+    auto image = ShadingOffImage(32, 16);
+    ASSERT_NE(image, nullptr);
+    MGLSpriteFilterShadingOff filter;
+    filter.MapFilterParameters(c.p1, 0);
+    ShadingOffContext context;
+    filter.ApplyFilter(&context, image.get());
+    MovenaGL::MGLImage *half = filter.GetReductionLevel(0);
+    MovenaGL::MGLImage *quarter = filter.GetReductionLevel(1);
+    ASSERT_NE(half, nullptr);
+    ASSERT_NE(quarter, nullptr);
+    auto blurredWith = [&](float sigma) {
+      std::unique_ptr<MovenaGL::MGLImage> copy(test_images::MakeBufferImage(MovenaGL::formatARGB, 32, 8, 4));
+      std::unique_ptr<MovenaGL::MGLImage> work(test_images::MakeBufferImage(MovenaGL::formatARGB, 32, 8, 4));
+      EXPECT_EQ(MovenaGL::mglEnlargeHalfImageBuffer(copy->GetImageMemory(), half->GetImageMemory()), 0);
+      EXPECT_EQ(MovenaGL::mglGaussianBlur(copy->GetImageMemory(), copy->GetImageMemory(), work->GetImageMemory(), 8, sigma),
+                0);
+      return ShadingOffPixels(*copy);
+    };
+    const std::vector<uint32_t> blurred = ShadingOffPixels(*quarter);
+    EXPECT_EQ(blurred, blurredWith(c.sigma)) << c.p1;
+    EXPECT_NE(blurred, blurredWith(c.sigma - 0.5f)) << c.p1;
+    EXPECT_NE(blurred, blurredWith(c.sigma + 0.5f)) << c.p1;
   }
 }
 
@@ -294,19 +332,41 @@ TEST_F(ShadingOffFilterTest, SoftwareBlurWithWashMatchesItsGolden) {
   if (golden_png::RewriteRequested("RUXAL_WRITE_EFFECTS_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, scene)) << path;
   }
-  const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kSize, kSize);
-  ASSERT_EQ(golden.size(), scene.size()) << path;
-  int differing = 0;
-  for (size_t i = 0; i < scene.size(); ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      const int a = static_cast<int>((scene[i] >> shift) & 0xFF), b = static_cast<int>((golden[i] >> shift) & 0xFF);
-      if (std::abs(a - b) > 1) {
-        ++differing;
-        break;
-      }
-    }
+  EXPECT_EQ(golden_png::DifferingPixels(scene, golden_png::ReadARGB(path, kSize, kSize), 1), 0u) << path;
+}
+
+// The shader blur on Mesa: the same picture through the plain OpenGL renderer on the GL rig's
+// context, whose device gives the filter the "GAUSSIAN_BLUR_1X9" effect, compared with its own
+// golden in tests/fixtures/effects/ (each channel within 2, as GL rounds). No wash: in this
+// path it is laid after the last pass has let go of the image. RUXAL_WRITE_EFFECTS_GOLDEN=1
+// writes the golden. Without GL the rig fails the test.
+TEST_F(ShadingOffFilterTest, ShaderBlurOnOpenGLMatchesItsGolden) {
+  constexpr uint32_t kSize = 32;
+  gltest::Rig rig;
+  ASSERT_TRUE(rig.window->HasContext()) << rig.window->ContextError();
+  std::unique_ptr<MovenaGL::S3DRenderContextInterface> context(
+      MovenaGL::mglCreateRenderContext(MovenaGL::renderModeOpenGL));
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(context->IsKindOf(BSL_RUNTIME_CLASS(MovenaGL::S3DOpenGLBufferedRenderer)));
+  ASSERT_NE(context->GetRenderDeviceObject(), nullptr) << "the filter would take the software path";
+  auto image = ShadingOffImage(kSize, kSize);
+  ASSERT_NE(image, nullptr);
+  MGLSpriteFilterShadingOff filter;
+  filter.MapFilterParameters(64, 0);  // all four passes: sigma 8, then 4 every third pixel
+  filter.ApplyFilter(context.get(), image.get());
+  ASSERT_EQ(context->Finish(), 0);
+  EXPECT_EQ(filter.GetReductionLevelCount(), 0u) << "the blur did not take the software path";
+  const std::vector<uint32_t> scene = ShadingOffPixels(*image);
+  // The white-to-black edge spreads over the whole row, falling from left to right.
+  const uint32_t *row = &scene[16 * kSize];
+  EXPECT_LT(row[15] & 0xFF, 0xF0u);
+  EXPECT_GT(row[16] & 0xFF, 0x10u);
+  for (uint32_t x = 1; x < kSize; ++x) EXPECT_LE(row[x] & 0xFF, row[x - 1] & 0xFF) << x;
+  const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/effects/shading_off_shader_gl.png";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_EFFECTS_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, scene)) << path;
   }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(golden_png::DifferingPixels(scene, golden_png::ReadARGB(path, kSize, kSize), 2), 0u) << path;
 }
 
 }  // namespace

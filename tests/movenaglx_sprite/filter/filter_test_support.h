@@ -20,16 +20,8 @@ namespace widget_test {
 // A 32-bit premultiplied image whose pixel (x, y) the function gives as BGRA bytes.
 template <class PixelFn>
 MovenaGL::MGLImage *MakePatternImage(uint32_t width, uint32_t height, PixelFn pixel) {
-  auto *image = new MovenaGL::MGLImage();
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = width;
-  info.height = height;
-  if (image->CreateBuffer(&info, 0, 1, 0) != 0) {
-    delete image;
-    return nullptr;
-  }
+  MovenaGL::MGLImage *image = test_images::MakeBufferImage(MovenaGL::formatARGB, 32, width, height);
+  if (image == nullptr) return nullptr;
   MovenaGL::MGLImageBufferInfo locked{};
   auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&locked, MovenaGL::lockWrite, nullptr));
   for (uint32_t y = 0; pixels != nullptr && y < height; ++y) {
@@ -42,16 +34,8 @@ MovenaGL::MGLImage *MakePatternImage(uint32_t width, uint32_t height, PixelFn pi
 // An 8-bit grey image whose value at (x, y) the function gives.
 template <class ValueFn>
 MovenaGL::MGLImage *MakeGreyImage(uint32_t width, uint32_t height, ValueFn value) {
-  auto *image = new MovenaGL::MGLImage();
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatGray;
-  info.depth = 8;
-  info.width = width;
-  info.height = height;
-  if (image->CreateBuffer(&info, 0, 1, 0) != 0) {
-    delete image;
-    return nullptr;
-  }
+  MovenaGL::MGLImage *image = test_images::MakeBufferImage(MovenaGL::formatGray, 8, width, height);
+  if (image == nullptr) return nullptr;
   MovenaGL::MGLImageBufferInfo locked{};
   auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&locked, MovenaGL::lockWrite, nullptr));
   for (uint32_t y = 0; pixels != nullptr && y < height; ++y) {

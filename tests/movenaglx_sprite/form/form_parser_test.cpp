@@ -245,6 +245,24 @@ TEST_F(FormParserTest, SubFormBuffersOnlyOverAnInnerFormWithASize) {
   EXPECT_FALSE(BSLCast<MGLBasicForm::SubForm>(form.FindItem(L"d"))->buffered);
 }
 
+TEST_F(FormParserTest, ItemImagesOfOneBuildShareOneBudget) {
+  MGLBasicFormParser parser;
+  ASSERT_EQ(Load(&parser,
+                 "<forms><form id='sized' width='50' height='30'/>"
+                 "<form id='main'><form id='a' form='sized' buffered='1'/></form></forms>"),
+            0);
+  // The whole budget in one image, then nothing more; sides past 32 bits never count.
+  EXPECT_FALSE(parser.ReserveItemImage(uint64_t{1} << 32, 1));
+  EXPECT_TRUE(parser.ReserveItemImage(8192, 8192));
+  EXPECT_FALSE(parser.ReserveItemImage(1, 1));
+  // A new build starts with the whole budget again.
+  MGLBasicForm form;
+  ASSERT_EQ(parser.BuildForm(&form, L"main", nullptr), 0);
+  EXPECT_TRUE(BSLCast<MGLBasicForm::SubForm>(form.FindItem(L"a"))->buffered);
+  EXPECT_FALSE(parser.ReserveItemImage(8192, 8192));  // the buffer of 50 x 30 is counted
+  EXPECT_TRUE(parser.ReserveItemImage(8192, 8191));
+}
+
 TEST_F(FormParserTest, FormsNamingThemselvesOrNestingTooDeepBuildNothing) {
   MGLBasicFormParser parser;
   std::string forms = "<forms><form id='loop'><form id='self' form='loop'/><stretch_frame id='frame' "

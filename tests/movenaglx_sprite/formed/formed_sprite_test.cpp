@@ -1,9 +1,12 @@
-// The formed sprite without a form: its save stream with and without an object-saving
-// mapper, the shared skin manager of duplicates, skin image names onto children, and the
-// per-frame draw list (through a content double) drawn after the children in runs of one
-// source image; the form-framed sprite's overlay comes last.
+// The formed sprite without a form: it draws, hit-tests and routes the mouse as the base
+// sprite does; its save stream with and without an object-saving mapper, the shared skin
+// manager of duplicates, skin image names onto children, and the per-frame draw list (through
+// a content double) drawn after the children in runs of one source image; the form-framed
+// sprite's overlay comes last.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +62,87 @@ class FormedSprite : public sprite_test::SpriteTest {
                                       mapper != nullptr ? static_cast<SSystem::SObject *>(mapper) : nullptr);
   }
 };
+
+// Logs what reaches a listener and answers false, so the children still get the
+// pointer.
+class FormedListenerLog : public MovenaGL::MGLSpriteMouseListener {
+ public:
+  std::vector<std::string> *log = nullptr;
+  bool OnMouseMove(MovenaGL::MGLSprite *, uint64_t, double x, double y) override {
+    log->push_back("listener.move " + std::to_string(x) + "," + std::to_string(y));
+    return false;
+  }
+  bool OnMouseWheel(MovenaGL::MGLSprite *, int32_t delta, uint64_t, double, double) override {
+    log->push_back("listener.wheel " + std::to_string(delta));
+    return false;
+  }
+  bool OnLButtonDown(MovenaGL::MGLSprite *, uint64_t, double x, double y) override {
+    log->push_back("listener.down " + std::to_string(x) + "," + std::to_string(y));
+    return false;
+  }
+};
+
+// Gives the root an image with one transparent pixel, a listener and a child
+// with a clickable square, then logs what drawing, hit tests and mouse input do
+// with it.
+std::vector<std::string> ObserveRoot(MovenaGL::MGLSprite &root, MovenaGL::MGLImage *image,
+                                     MovenaGL::MGLImage *childImage) {
+  std::vector<std::string> log;
+  FormedListenerLog listener;
+  listener.log = &log;
+  root.AttachImage(image, nullptr);
+  root.SetPosition(4, 6);
+  root.AttachMouseListener(&listener);
+  auto *child = new sprite_test::WatchedSprite();
+  child->AttachImage(childImage, nullptr);
+  child->SetClickableRect(0, 0, 5, 5);
+  child->SetPosition(10, 2);
+  root.AddOwnedChild(child);
+
+  root.PrepareFrame();
+  sprite_test::RecordingPaintContext context;
+  root.Draw(&context, nullptr, 0);
+  for (const sprite_test::DrawCall &call : context.draws)
+    log.push_back("draw " + std::to_string(call.context.a13 + call.affine.a13 + call.param.ptPaintX) + "," +
+                  std::to_string(call.context.a23 + call.affine.a23 + call.param.ptPaintY) +
+                  (call.image == image        ? " root image"
+                   : call.image == childImage ? " child image"
+                                              : " other image"));
+  MovenaGL::MGLSpriteRect rect{};
+  const bool measured = root.GetRectangle(&rect);
+  log.push_back("rectangle " + std::to_string(measured) + " " + std::to_string(rect.left) + "," +
+                std::to_string(rect.top) + "," + std::to_string(rect.right) + "," + std::to_string(rect.bottom));
+  for (const std::array<double, 2> &point :
+       std::vector<std::array<double, 2>>{{1, 1}, {7, 1}, {11, 3}, {16, 3}, {-1, 0}})
+    log.push_back("hit " + std::to_string(point[0]) + " " + std::to_string(root.IsHitSprite(point[0], point[1])));
+  log.push_back("move " + std::to_string(root.OnMouseMove(12, 3, 0)));
+  log.push_back(std::string("hover ") + (root.GetHoverChild(0) == child ? "child" : "other"));
+  log.push_back("down " + std::to_string(root.OnButtonDown(12, 3, 0)));
+  log.push_back("wheel " + std::to_string(root.OnMouseWheel(12, 3, 120, 0)));
+  log.push_back("move " + std::to_string(root.OnMouseMove(30, 30, 0)));
+  log.push_back("child " + std::to_string(child->moves) + " moves " + std::to_string(child->leaves) + " leaves " +
+                std::to_string(child->buttonDowns) + " downs at " + std::to_string(child->lastX));
+  root.DetachMouseListener(&listener);
+  return log;
+}
+
+TEST_F(FormedSprite, WithoutAFormItDrawsHitsAndRoutesTheMouseAsTheBaseSprite) {
+  std::unique_ptr<MovenaGL::MGLImage> image(sprite_test::MakeSolidImage(8, 4, 0xFFFFFFFF));
+  ASSERT_NE(image, nullptr);
+  sprite_test::SetPixelAlpha(image.get(), 1, 1, 0);
+  std::unique_ptr<MovenaGL::MGLImage> childImage(sprite_test::MakeSolidImage(3, 3, 0xFF0000FF));
+  MovenaGL::MGLSprite base;
+  const std::vector<std::string> expected = ObserveRoot(base, image.get(), childImage.get());
+  MGLSpriteFormed formed;
+  EXPECT_EQ(ObserveRoot(formed, image.get(), childImage.get()), expected);
+  EXPECT_EQ(formed.GetDrawList().GetCount(), 0u);
+  // The log itself shows something was drawn, hit and routed: not two empty
+  // runs.
+  EXPECT_NE(std::find(expected.begin(), expected.end(), "draw 4.000000,6.000000 root image"), expected.end());
+  EXPECT_NE(std::find(expected.begin(), expected.end(), "hit 7.000000 1"), expected.end());
+  EXPECT_NE(std::find(expected.begin(), expected.end(), "hit 1.000000 0"), expected.end());
+  EXPECT_NE(std::find(expected.begin(), expected.end(), "hover child"), expected.end());
+}
 
 TEST_F(FormedSprite, SaveStreamNamesTheSkinThroughTheMapper) {
   MovenaGL::MGLSkinManager skin;

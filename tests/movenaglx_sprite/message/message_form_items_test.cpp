@@ -40,9 +40,10 @@ TEST_F(MessageFormItemsTest, MessageAndRichTextItems) {
       "<message id='talk'><arrange left='0' top='0' width='300' height='100'/><action speed='20'/></message>"
       "<message id='boxed' buffered='1' width='64' height='32'/>"
       "<rich_text id='log' width='200' height='80' scroll_bar='bar'><font size='20'/></rich_text>"
+      "<message id='vast'><arrange width='16384' height='16384'/></message>"
       "</styles><forms><form id='main'>"
       "<track_bar id='bar'/>"
-      "<any id='m' style='talk'/><any id='b' style='boxed'/><rich_text id='r' style='log'/>"
+      "<any id='v' style='vast'/><any id='m' style='talk'/><any id='b' style='boxed'/><rich_text id='r' style='log'/>"
       "</form></forms></tez4_basic_form>",
       L"tez4_basic_form");
   ASSERT_NE(root, nullptr);
@@ -57,6 +58,11 @@ TEST_F(MessageFormItemsTest, MessageAndRichTextItems) {
   ASSERT_NE(talk->GetAtlas(), nullptr);
   EXPECT_EQ(talk->GetAtlas()->width, 512);
   EXPECT_EQ(talk->GetAtlas()->height, 128);
+  // A 1 GiB atlas passes the build's image budget: that message goes without one, and the
+  // items after it keep theirs.
+  auto *vast = HostedSprite<MovenaGL::MGLSpriteMessage>(form, L"v");
+  ASSERT_NE(vast, nullptr);
+  EXPECT_EQ(vast->GetAtlas(), nullptr);
   auto *boxed = HostedSprite<MovenaGL::MGLSpriteMessage>(form, L"b");
   ASSERT_NE(boxed, nullptr);
   EXPECT_EQ(boxed->GetAtlas(), nullptr);

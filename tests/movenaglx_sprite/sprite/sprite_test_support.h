@@ -19,6 +19,7 @@
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
 #include "system/file/s_byte_buffer.h"
 #include "system/thread/system_locks.h"
+#include "tests/support/test_images.h"
 
 namespace sprite_test {
 
@@ -32,16 +33,8 @@ class SpriteTest : public ::testing::Test {
 
 // A 32-bit image with alpha (premultiplied BGRA) of one colour, or null on failure.
 inline MovenaGL::MGLImage *MakeSolidImage(uint32_t width, uint32_t height, uint32_t argb) {
-  auto *image = new MovenaGL::MGLImage();
-  MovenaGL::MGLImageBufferInfo info{};
-  info.format = MovenaGL::formatARGB;
-  info.depth = 32;
-  info.width = width;
-  info.height = height;
-  if (image->CreateBuffer(&info, 0, 1, 0) != 0) {
-    delete image;
-    return nullptr;
-  }
+  MovenaGL::MGLImage *image = test_images::MakeBufferImage(MovenaGL::formatARGB, 32, width, height);
+  if (image == nullptr) return nullptr;
   MovenaGL::MGLImageBufferInfo locked{};
   auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&locked, MovenaGL::lockWrite, nullptr));
   if (pixels == nullptr) {

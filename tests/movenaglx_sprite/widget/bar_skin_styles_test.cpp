@@ -67,6 +67,7 @@ class BarSkinStyles : public skin_test::SkinTest {
 TEST_F(BarSkinStyles, ScrollBarStyleFillsOnlyWhatItStates) {
   Load("");
   MGLSpriteScrollBar::Skin record;
+  record.arrange = MGLSpriteScrollBar::arrangeHorizontal;  // so that a "VERT" taken as "vert" shows
   skin_.ReadScrollBarStyle(&record, Parse("<style><bar_stretchable width=\"8\"/><stretchable x=\"4\" height=\"20\"/>"
                                           "<track top=\"3\" bottom=\"0x10\"/><track top=\"99\"/>"
                                           "<arrange type=\"VERT\"/></style>"));
@@ -76,6 +77,8 @@ TEST_F(BarSkinStyles, ScrollBarStyleFillsOnlyWhatItStates) {
   EXPECT_EQ(record.stretchableProgress, 0);
   EXPECT_EQ(std::vector<int32_t>(record.trackMargins, record.trackMargins + 4), (std::vector<int32_t>{0, 3, -1, 16}))
       << "the first track only";
+  EXPECT_EQ(record.arrange, MGLSpriteScrollBar::arrangeHorizontal) << "\"VERT\" in capitals is ignored";
+  skin_.ReadScrollBarStyle(&record, Parse("<style><arrange type=\"vert\"/></style>"));
   EXPECT_EQ(record.arrange, MGLSpriteScrollBar::arrangeVertical);
   skin_.ReadScrollBarStyle(&record, Parse("<style><arrange type=\"horz\"/><progress_stretchable y=\"2\"/></style>"));
   EXPECT_EQ(record.arrange, MGLSpriteScrollBar::arrangeHorizontal);

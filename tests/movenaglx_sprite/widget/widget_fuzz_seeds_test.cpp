@@ -1,7 +1,8 @@
-// Seeds of the widget fuzz targets, made by our own writers: every widget and filter class
-// written by the object stream (each must read back as its own class), tone files written by
-// the chunk writer, and bar and frame styles. RUXAL_WRITE_WIDGET_FUZZ_SEEDS=1 writes them into
-// tests/fuzz/corpus/ (files named gen_*).
+// Seeds of the widget fuzz targets, made by our own writers: every widget, filter, effect,
+// movie and input-device class written by the object stream (each must read back as its own
+// class), tone files written by the chunk writer, bar and frame styles, and key-assign
+// documents. RUXAL_WRITE_WIDGET_FUZZ_SEEDS=1 writes them into tests/fuzz/corpus/ (files named
+// gen_*); tools/make_fuzz_corpora.sh runs it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,9 +12,15 @@
 #include <vector>
 
 #include "common/movenagl/object/mgl_object.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_blend_alpha.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_mesh_warp.h"
+#include "common/movenaglx/sprite/filter/mglx_sprite_filter_shading_off.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_tone.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter_transparency_drawer.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
+#include "common/movenaglx/sprite/input/mglx_virtual_input.h"
+#include "common/movenaglx/sprite/mesh/mglx_sprite_mesh_highlight.h"
+#include "common/movenaglx/sprite/movie/mglx_sprite_movie.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_frame.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_list.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_progress_bar.h"
@@ -22,6 +29,7 @@
 #include "media/s_chunk_file.h"
 #include "sprite/sprite_test_support.h"
 #include "tests/media/media_test_support.h"
+#include "system/file/s_memory_reference_file.h"
 #include "tests/support/golden_png.h"
 
 namespace {
@@ -35,10 +43,28 @@ void WriteWidgetSeed(const std::string &target, const std::string &name, const s
   std::fclose(file);
 }
 
+using SavedObjects = std::vector<std::pair<std::string, std::unique_ptr<MovenaGL::MGLObject>>>;
+
+// Writes every object as a record, reads it back as its own class and keeps it as a seed.
+void WriteObjectSeeds(const std::string &target, const SavedObjects &objects) {
+  for (const auto &entry : objects) {
+    sprite_test::MemoryStream out;
+    ASSERT_EQ(MovenaGL::MGLObject::WriteObject(entry.second.get(), &out.file), 0) << entry.first;
+    const std::vector<uint8_t> bytes = out.Written();
+    SSystem::SByteBuffer in;
+    sprite_test::LoadStream(&in, bytes);
+    std::unique_ptr<MovenaGL::MGLObject> back(MovenaGL::MGLObject::ReadObject(&in));
+    ASSERT_NE(back, nullptr) << entry.first;
+    EXPECT_EQ(back->GetRuntimeClass(), entry.second->GetRuntimeClass()) << entry.first;
+    EXPECT_EQ(in.GetPosition(), bytes.size()) << entry.first;
+    WriteWidgetSeed(target, entry.first, bytes);
+  }
+}
+
 using WidgetFuzzSeeds = sprite_test::SpriteTest;
 
 TEST_F(WidgetFuzzSeeds, EveryWidgetClassRoundTripsThroughTheObjectStream) {
-  std::vector<std::pair<std::string, std::unique_ptr<MovenaGL::MGLObject>>> objects;
+  SavedObjects objects;
   auto tone = std::make_unique<MovenaGL::MGLSpriteFilterTone>();
   tone->MakeToneTables(20, -20, 0, 0, 2, 8);
   objects.emplace_back("widget_tone", std::move(tone));
@@ -56,18 +82,55 @@ TEST_F(WidgetFuzzSeeds, EveryWidgetClassRoundTripsThroughTheObjectStream) {
   objects.emplace_back("widget_frame", std::make_unique<MovenaGL::MGLSpriteFrame>());
   objects.emplace_back("widget_scroll_bar", std::make_unique<MovenaGL::MGLSpriteScrollBar>());
   objects.emplace_back("widget_progress_bar", std::make_unique<MovenaGL::MGLSpriteProgressBar>());
-  for (auto &entry : objects) {
-    sprite_test::MemoryStream out;
-    ASSERT_EQ(MovenaGL::MGLObject::WriteObject(entry.second.get(), &out.file), 0) << entry.first;
-    const std::vector<uint8_t> bytes = out.Written();
-    SSystem::SByteBuffer in;
-    sprite_test::LoadStream(&in, bytes);
-    std::unique_ptr<MovenaGL::MGLObject> back(MovenaGL::MGLObject::ReadObject(&in));
-    ASSERT_NE(back, nullptr) << entry.first;
-    EXPECT_EQ(back->GetRuntimeClass(), entry.second->GetRuntimeClass()) << entry.first;
-    EXPECT_EQ(in.GetPosition(), bytes.size()) << entry.first;
-    WriteWidgetSeed("sprite_objects", entry.first, bytes);
-  }
+  WriteObjectSeeds("sprite_objects", objects);
+
+  // An alpha-mask filter comes back only with a mask its path loads: without one (the fuzz
+  // target opens no files) the record reaches the path and is refused.
+  MovenaGL::MGLSpriteFilterBlendAlpha blend;
+  blend.SetAlphaParameter(512);
+  sprite_test::MemoryStream out;
+  ASSERT_EQ(MovenaGL::MGLObject::WriteObject(&blend, &out.file), 0);
+  const std::vector<uint8_t> bytes = out.Written();
+  SSystem::SByteBuffer in;
+  sprite_test::LoadStream(&in, bytes);
+  std::unique_ptr<MovenaGL::MGLObject> back(MovenaGL::MGLObject::ReadObject(&in));
+  EXPECT_EQ(back, nullptr);
+  WriteWidgetSeed("sprite_objects", "widget_blend_alpha", bytes);
+}
+
+TEST_F(WidgetFuzzSeeds, EveryEffectMovieAndInputClassRoundTripsThroughTheObjectStream) {
+  SavedObjects objects;
+  auto shading = std::make_unique<MovenaGL::MGLSpriteFilterShadingOff>();
+  shading->MapFilterParameters(64, 128);
+  shading->SetTransitionOption(true, 0xFF000000u);
+  objects.emplace_back("shading_off", std::move(shading));
+  auto regular = std::make_unique<MovenaGL::MGLSpriteFilterMeshWarp>();
+  regular->SetMeshGrid(100, 50, 2, 1);
+  objects.emplace_back("mesh_warp_regular", std::move(regular));
+  auto fixed = std::make_unique<MovenaGL::MGLSpriteFilterMeshWarp>();
+  fixed->SetMeshGrid(100, 50, 2, 1);
+  fixed->SetDrawRect(1, 2, 100, 50);
+  fixed->ResetMesh();
+  fixed->SetFlags(true, true, true);
+  fixed->AddEffector(new MovenaGL::MGLSpriteFilterMeshWarp::Effector());
+  objects.emplace_back("mesh_warp_fixed", std::move(fixed));
+  auto highlight = std::make_unique<MovenaGL::MGLSpriteMeshHighlight>();
+  highlight->SetMeshGrid(32, 16, 2, 1);
+  highlight->SetLightDirection(0.5f, -1.0f, 2.0f);
+  objects.emplace_back("mesh_highlight", std::move(highlight));
+  auto wave = std::make_unique<MovenaGL::MGLSpriteWaveHighlight>();
+  wave->SetMeshGrid(64, 32, 2, 2);
+  auto *ripple = new MovenaGL::MGLSpriteWaveHighlight::WaveEffector();
+  ripple->centreX = 7;
+  ripple->repeat = 2;
+  ripple->spacingX = 16;
+  wave->AddEffector(ripple);
+  wave->AddEffector(new MovenaGL::MGLSpriteWaveHighlight::Effector());
+  wave->OnTimer(500);
+  objects.emplace_back("wave_highlight", std::move(wave));
+  objects.emplace_back("movie_without_movie", std::make_unique<MovenaGL::MGLSpriteMovie>());
+  objects.emplace_back("virtual_input", std::make_unique<MovenaGL::MGLVirtualInput>());
+  WriteObjectSeeds("effect_objects", objects);
 }
 
 TEST_F(WidgetFuzzSeeds, ToneFilesAndStylesOfTheSeedsAreRead) {
@@ -110,6 +173,43 @@ TEST_F(WidgetFuzzSeeds, ToneFilesAndStylesOfTheSeedsAreRead) {
   for (const char *style : styles) {
     const std::string text(style);
     WriteWidgetSeed("widget_styles", "styles_" + std::to_string(index++), std::vector<uint8_t>(text.begin(), text.end()));
+  }
+}
+
+TEST_F(WidgetFuzzSeeds, KeyAssignDocumentsOfTheSeedsAreRead) {
+  // Every device, key form and output kind; then a refused device, a button past 31 and an
+  // entry without output, which are skipped.
+  const std::pair<const char *, const char *> documents[] = {
+      {"all",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<filter>\n"
+       "\t<key_assign><input device=\"keyboard\" key=\"Return\"/><output device=\"joystick\" device_number=\"6\" "
+       "key=\"button:0\"/></key_assign>\n"
+       "\t<key_assign><input device=\"keyboard\" key=\"code:1048641\"/><output device=\"joystick\" "
+       "device_number=\"6\" key=\"Up\"/></key_assign>\n"
+       "\t<key_assign><input device=\"mouse\" key=\"RClick\"/><output device=\"command\" "
+       "command=\"Menu\\Save\"/></key_assign>\n"
+       "\t<key_assign><input device=\"keyboard\" key=\"ascii:a\"/><output device=\"signal\" "
+       "command=\"Skip\"/></key_assign>\n"
+       "\t<key_assign><input device=\"joystick\" device_number=\"2\" key=\"button:31\"/><output "
+       "device=\"keyboard\" key=\"Function12\"/></key_assign>\n"
+       "\t<key_assign><input device=\"command\" command=\"A\"/><output device=\"command\" "
+       "command=\"B\"/></key_assign>\n"
+       "\t<key_assign><input device=\"command\" command=\"B\"/><output device=\"command\" "
+       "command=\"A\"/></key_assign>\n"
+       "</filter>\n"},
+      {"broken",
+       "<filter><key_assign><input device=\"Keyboard\" key=\"A\"/><output device=\"keyboard\" "
+       "key=\"button:32\"/></key_assign><key_assign><input device=\"keyboard\"/></key_assign></filter>\n"},
+  };
+  const size_t entries[] = {7, 0};
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string text(documents[i].second);
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
+    MovenaGL::MGLVirtualInput device;
+    EXPECT_EQ(device.ReadPrefilter(&file), 0) << documents[i].first;
+    EXPECT_EQ(device.GetPrefilterMap().size(), entries[i]) << documents[i].first;
+    WriteWidgetSeed("key_assign", std::string("key_assign_") + documents[i].first, bytes);
   }
 }
 

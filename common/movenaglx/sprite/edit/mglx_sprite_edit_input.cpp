@@ -1,6 +1,5 @@
 // The edit sprite's input: editing and movement keys, typed characters, input-method results,
 // mouse selection, the wheel, the context menu, named commands and the text-entry request.
-#include <SDL3/SDL_log.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +9,7 @@
 #include "common/movenagl/window/mgl_window_menu.h"
 #include "common/movenaglx/sprite/edit/mglx_sprite_edit.h"
 #include "common/movenaglx/sprite/edit/mglx_sprite_edit_detail.h"
+#include "system/platform/message_edit_box.h"
 #include "system/platform/system_info.h"
 #include "system/thread/s_thread.h"
 
@@ -27,7 +27,7 @@ std::atomic<MGLSpriteEdit::WindowLookup> editWindowLookup{nullptr};
 // released.
 void EditMessageEditBox(void *data) {
   auto *request = static_cast<MGLSpriteEdit::TextEntryRequest *>(data);
-  SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "%s", "SSystem::MessageEditBox: not supported by the SDL backend yet");
+  SSystem::MessageEditBox();
   delete request;
 }
 

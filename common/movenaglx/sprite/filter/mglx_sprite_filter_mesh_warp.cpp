@@ -59,37 +59,6 @@ bool MeshWarpWritePoints(SSystem::SFileInterface *stream, const std::vector<MGLS
   return whole;
 }
 
-// Reads one effector record. The class name is checked against the effector kinds before
-// anything is created: a record of another class is skipped by its body length. False when
-// the stream cannot be followed further.
-bool MeshWarpReadEffector(SSystem::SFileInterface *stream, MGLSpriteFilterMeshWarp::Effector **out) {
-  *out = nullptr;
-  const uint64_t start = stream->GetPosition();
-  uint32_t n = 0;
-  if (!SpriteStream::ReadValue(stream, &n)) return false;
-  if (n == 0 || n == 0xFFFFFFFFu) return true;  // the record of no object
-  if (n > 1024 || !SpriteStream::CountFits(stream, n, 2)) return false;
-  std::vector<wchar_t> name(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint16_t unit = 0;
-    if (!SpriteStream::ReadValue(stream, &unit)) return false;
-    name[i] = static_cast<wchar_t>(unit);
-  }
-  if (!MGLSpriteFilterMeshWarp::Effector::IsRegisteredKind(name.data(), n)) {
-    uint32_t length = 0;
-    if (!SpriteStream::ReadValue(stream, &length) || static_cast<int32_t>(length) < 0) return false;
-    if (!SpriteStream::CountFits(stream, length, 1)) return false;
-    const uint64_t body = stream->GetPosition();
-    return stream->Seek(static_cast<int64_t>(body + length), SSystem::SeekBegin) == body + length;
-  }
-  if (stream->Seek(static_cast<int64_t>(start), SSystem::SeekBegin) != start) return false;
-  MGLObject *object = MGLObject::ReadObject(stream);
-  if (object == nullptr) return false;
-  *out = BSLCast<MGLSpriteFilterMeshWarp::Effector>(object);
-  if (*out == nullptr) delete object;
-  return true;
-}
-
 }  // namespace
 
 BSL_IMPLEMENT_CREATABLE_CLASS(MGLSpriteFilterMeshWarp, "MovenaGL::MGLSpriteFilterMeshWarp", CreateMeshWarpFilter,
@@ -317,12 +286,8 @@ int32_t MGLSpriteFilterMeshWarp::SaveObject(SSystem::SFileInterface *stream) {
   for (int32_t v : drawRect_) whole = whole && SpriteStream::WriteValue(stream, v);
   if (fixedTextureGrid_) whole = whole && MeshWarpWritePoints(stream, base_);
   whole = whole && MeshWarpWritePoints(stream, warped_);
-  whole = whole && SpriteStream::WriteValue(stream, static_cast<uint32_t>(effectors_.size()));
   if (!whole) return 1;
-  for (Effector *effector : effectors_) {
-    if (const int32_t result = MGLObject::WriteObject(effector, stream)) return result;
-  }
-  return 0;
+  return SpriteStream::WriteObjectList(stream, effectors_);
 }
 
 int32_t MGLSpriteFilterMeshWarp::LoadObject(SSystem::SFileInterface *stream) {
@@ -347,17 +312,9 @@ int32_t MGLSpriteFilterMeshWarp::LoadObject(SSystem::SFileInterface *stream) {
   }
   if (!SpriteStream::ReadValue(stream, &count) || !MeshWarpReadPoints(stream, &warped_, count)) return 1;
   if (!fixedTextureGrid_) base_.assign(warped_.size(), MeshPoint{0, 0});
-  uint32_t effectorCount = 0;
-  if (!SpriteStream::ReadValue(stream, &effectorCount)) return 1;
   ClearEffectors();
-  // Each record takes at least its four-byte name count.
-  if (!SpriteStream::CountFits(stream, effectorCount, 4)) return 1;
-  for (uint32_t i = 0; i < effectorCount; ++i) {
-    Effector *effector = nullptr;
-    if (!MeshWarpReadEffector(stream, &effector)) return 1;
-    effectors_.push_back(effector);
-  }
-  return 0;
+  // Effector records are checked by class name before anything is made.
+  return SpriteStream::ReadObjectList(stream, &Effector::IsRegisteredKind, &effectors_) ? 0 : 1;
 }
 
 }  // namespace MovenaGL

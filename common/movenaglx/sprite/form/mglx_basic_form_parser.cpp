@@ -482,10 +482,22 @@ bool MGLBasicFormParser::EnterForm(const std::wstring &formId) {
   return true;
 }
 
+bool MGLBasicFormParser::ReserveItemImage(uint64_t width, uint64_t height) {
+  // Each side within 32 bits, so the product cannot wrap.
+  if (width > UINT32_MAX || height > UINT32_MAX) return false;
+  const uint64_t pixels = width * height;
+  if (pixels > (kMaxBuiltImageBytes - builtImageBytes_) / 4) return false;
+  builtImageBytes_ += pixels * 4;
+  return true;
+}
+
 int32_t MGLBasicFormParser::BuildForm(MGLBasicForm *form, const wchar_t *formId, MGLResourceProducer *fallback) {
   const SXMLDocument *definition = FindFormDefinition(formId);
   if (definition == nullptr || form == nullptr) return 1;
-  if (building_.empty()) builtItems_ = 0;
+  if (building_.empty()) {
+    builtItems_ = 0;
+    builtImageBytes_ = 0;
+  }
   if (!EnterForm(formId)) return 1;
   const int32_t result = BuildFormItems(form, definition, fallback);
   building_.pop_back();
@@ -495,7 +507,10 @@ int32_t MGLBasicFormParser::BuildForm(MGLBasicForm *form, const wchar_t *formId,
 int32_t MGLBasicFormParser::BuildFormItems(MGLBasicForm *form, const SXMLDocument *element,
                                            MGLResourceProducer *fallback) {
   if (element == nullptr || form == nullptr) return 1;
-  if (building_.empty()) builtItems_ = 0;
+  if (building_.empty()) {
+    builtItems_ = 0;
+    builtImageBytes_ = 0;
+  }
   form->SetProducer(this);
   form->x = ParserInt(element, L"x");
   form->y = ParserInt(element, L"y");
@@ -632,9 +647,13 @@ MGLBasicForm::Item *MGLBasicFormParser::BuildSubForm(MGLBasicForm *form, const S
       int32_t size[2];
       mglFormImageSize(alpha, size);
       item->SetAlphaImage(alpha);
-      if (item->CreateBufferImage(static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1])) == 0) {
+      const uint64_t w = static_cast<uint32_t>(std::max(size[0], 0));
+      const uint64_t h = static_cast<uint32_t>(std::max(size[1], 0));
+      if (ReserveItemImage(w, h) &&
+          item->CreateBufferImage(static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1])) == 0) {
         item->buffered = true;
-        if (item->CreateMaskedImage(static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1])) == 0) {
+        if (ReserveItemImage(w, h) &&
+            item->CreateMaskedImage(static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1])) == 0) {
           item->masked = true;
         }
       }
@@ -643,7 +662,7 @@ MGLBasicForm::Item *MGLBasicFormParser::BuildSubForm(MGLBasicForm *form, const S
     keepMargins = true;
     const int64_t w = int64_t{inner->width} + margins[0] + margins[2];
     const int64_t h = int64_t{inner->height} + margins[1] + margins[3];
-    if (w > 0 && h > 0 && w <= UINT32_MAX && h <= UINT32_MAX &&
+    if (w > 0 && h > 0 && ReserveItemImage(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) &&
         item->CreateBufferImage(static_cast<uint32_t>(w), static_cast<uint32_t>(h)) == 0) {
       item->buffered = true;
     }

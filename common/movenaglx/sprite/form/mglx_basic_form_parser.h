@@ -33,6 +33,12 @@ class MGLBasicFormParser : public MGLResourceProducer {
   // One build makes at most this many items: forms naming the same form several times over
   // would otherwise multiply without end.
   static constexpr uint64_t kMaxBuiltItems = 16384;
+  // The images one build may create for its items (buffers, masks, character atlases), in
+  // bytes at 32 bits per pixel: their sizes come from the document.
+  static constexpr uint64_t kMaxBuiltImageBytes = uint64_t{256} << 20;
+  // Counts a width x height image of 32 bits per pixel against the build under way; false
+  // (nothing counted) when it would pass what is left, and the item goes without the image.
+  bool ReserveItemImage(uint64_t width, uint64_t height);
 
   // Builds the item of an element whose tag the parser does not build itself (the sprite
   // items "text", "message" and "rich_text" come from the sprite classes that own them).
@@ -130,6 +136,7 @@ class MGLBasicFormParser : public MGLResourceProducer {
   // Ids of the forms being built, outermost first.
   std::vector<std::wstring> building_;
   uint64_t builtItems_ = 0;  // items made by the build under way
+  uint64_t builtImageBytes_ = 0;  // what its item images hold
   // Enters a form unless it is being built already or nesting is too deep.
   bool EnterForm(const std::wstring &formId);
   uint32_t lookupDepth_ = 0;

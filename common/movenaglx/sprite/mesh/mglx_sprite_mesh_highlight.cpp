@@ -28,45 +28,15 @@ const MGLClassRegistration kWaveHighlightEffectorRegistration(MGLSpriteWaveHighl
 const MGLClassRegistration kWaveHighlightWaveRegistration(MGLSpriteWaveHighlight::WaveEffector::kClassRecord);
 
 // Whether an object record names one of the effector kinds (compared unit by unit).
-bool HighlightIsEffectorName(const std::vector<wchar_t> &name) {
+bool HighlightIsEffectorName(const wchar_t *name, uint32_t length) {
   static const char *const kKinds[] = {MGLSpriteWaveHighlight::Effector::kClassRecord.name,
                                        MGLSpriteWaveHighlight::WaveEffector::kClassRecord.name};
   for (const char *kind : kKinds) {
     size_t i = 0;
-    while (kind[i] != 0 && i < name.size() && name[i] == static_cast<wchar_t>(static_cast<unsigned char>(kind[i]))) ++i;
-    if (kind[i] == 0 && i == name.size()) return true;
+    while (kind[i] != 0 && i < length && name[i] == static_cast<wchar_t>(static_cast<unsigned char>(kind[i]))) ++i;
+    if (kind[i] == 0 && i == length) return true;
   }
   return false;
-}
-
-// Reads one effector record; a record of another class is skipped by its body length before
-// anything is made. False when the stream cannot be followed further.
-bool HighlightReadEffector(SSystem::SFileInterface *stream, MGLSpriteWaveHighlight::Effector **out) {
-  *out = nullptr;
-  const uint64_t start = stream->GetPosition();
-  uint32_t n = 0;
-  if (!SpriteStream::ReadValue(stream, &n)) return false;
-  if (n == 0 || n == 0xFFFFFFFFu) return true;
-  if (n > 1024 || !SpriteStream::CountFits(stream, n, 2)) return false;
-  std::vector<wchar_t> name(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint16_t unit = 0;
-    if (!SpriteStream::ReadValue(stream, &unit)) return false;
-    name[i] = static_cast<wchar_t>(unit);
-  }
-  if (!HighlightIsEffectorName(name)) {
-    uint32_t length = 0;
-    if (!SpriteStream::ReadValue(stream, &length) || static_cast<int32_t>(length) < 0) return false;
-    if (!SpriteStream::CountFits(stream, length, 1)) return false;
-    const uint64_t body = stream->GetPosition();
-    return stream->Seek(static_cast<int64_t>(body + length), SSystem::SeekBegin) == body + length;
-  }
-  if (stream->Seek(static_cast<int64_t>(start), SSystem::SeekBegin) != start) return false;
-  MGLObject *object = MGLObject::ReadObject(stream);
-  if (object == nullptr) return false;
-  *out = BSLCast<MGLSpriteWaveHighlight::Effector>(object);
-  if (*out == nullptr) delete object;
-  return true;
 }
 
 }  // namespace
@@ -363,26 +333,15 @@ void MGLSpriteWaveHighlight::OnTimer(uint32_t elapsed) {
 int32_t MGLSpriteWaveHighlight::SaveObject(SSystem::SFileInterface *stream) {
   if (const int32_t result = MGLSprite::SaveObject(stream)) return result;
   if (!SaveMeshFields(stream)) return 1;
-  if (!SpriteStream::WriteValue(stream, static_cast<uint32_t>(effectors_.size()))) return 1;
-  for (Effector *effector : effectors_) {
-    if (const int32_t result = MGLObject::WriteObject(effector, stream)) return result;
-  }
-  return 0;
+  return SpriteStream::WriteObjectList(stream, effectors_);
 }
 
 int32_t MGLSpriteWaveHighlight::LoadObject(SSystem::SFileInterface *stream) {
   if (const int32_t result = MGLSprite::LoadObject(stream)) return result;
   if (const int32_t result = LoadMeshFields(stream)) return result;
-  uint32_t count = 0;
-  if (!SpriteStream::ReadValue(stream, &count)) return 1;
-  if (!SpriteStream::CountFits(stream, count, 4)) return 1;
   ClearEffectors();
-  for (uint32_t i = 0; i < count; ++i) {
-    Effector *effector = nullptr;
-    if (!HighlightReadEffector(stream, &effector)) return 1;
-    effectors_.push_back(effector);
-  }
-  return 0;
+  // Effector records are checked by class name before anything is made.
+  return SpriteStream::ReadObjectList(stream, &HighlightIsEffectorName, &effectors_) ? 0 : 1;
 }
 
 }  // namespace MovenaGL

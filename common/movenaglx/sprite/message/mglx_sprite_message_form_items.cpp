@@ -20,37 +20,46 @@ uint32_t FormItemSide(const SSystem::SXMLDocument *style, const wchar_t *name) {
   return static_cast<uint32_t>(std::clamp<int64_t>(style->GetAttrIntegerLiteral(name, 0), 0, 0x7FFFFFFF));
 }
 
-MGLBasicForm::Item *BuildFormMessageItem(MGLBasicFormParser *, MGLBasicForm *, const SSystem::SXMLDocument *style,
+// The buffer or atlas goes to the parser's image budget first: a message whose image the build
+// cannot afford is built without it.
+MGLBasicForm::Item *BuildFormMessageItem(MGLBasicFormParser *parser, MGLBasicForm *, const SSystem::SXMLDocument *style,
                                          const SSystem::SXMLDocument *, MGLResourceProducer *) {
-  if (style == nullptr) return nullptr;
+  if (style == nullptr || parser == nullptr) return nullptr;
   auto *message = new MGLSpriteMessage();
   MGLSpriteMessage::MessageStyle read;
   SSystem::SString face, rubyFace;
   MGLSpriteMessage::ReadStyleXML(read, face, rubyFace, style);
   message->SetMessageStyle(read);
   if (style->GetAttrIntegerLiteral(L"buffered", 0) != 0) {
-    message->CreateBuffer(FormItemSide(style, L"width"), FormItemSide(style, L"height"), 0x4000001, 32, 0, false,
-                          false, 0);
+    const uint32_t width = FormItemSide(style, L"width");
+    const uint32_t height = FormItemSide(style, L"height");
+    if (parser->ReserveItemImage(width, height)) message->CreateBuffer(width, height, 0x4000001, 32, 0, false, false, 0);
   } else {
     uint32_t atlas[2] = {1, 1};
     MGLBasicFormParser::MessageAtlasSize(style, atlas);
-    message->SetCharacterAtlas(static_cast<int32_t>(std::min<uint32_t>(atlas[0], 0x7FFFFFFF)),
-                               static_cast<int32_t>(std::min<uint32_t>(atlas[1], 0x7FFFFFFF)));
+    const uint32_t width = std::min<uint32_t>(atlas[0], 0x7FFFFFFF);
+    const uint32_t height = std::min<uint32_t>(atlas[1], 0x7FFFFFFF);
+    if (parser->ReserveItemImage(width, height)) {
+      message->SetCharacterAtlas(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    }
   }
   auto *item = new MGLBasicForm::Sprite();
   item->SetSprite(message);
   return item;
 }
 
-MGLBasicForm::Item *BuildFormRichTextItem(MGLBasicFormParser *, MGLBasicForm *form, const SSystem::SXMLDocument *style,
-                                          const SSystem::SXMLDocument *, MGLResourceProducer *) {
-  if (style == nullptr) return nullptr;
+MGLBasicForm::Item *BuildFormRichTextItem(MGLBasicFormParser *parser, MGLBasicForm *form,
+                                          const SSystem::SXMLDocument *style, const SSystem::SXMLDocument *,
+                                          MGLResourceProducer *) {
+  if (style == nullptr || parser == nullptr) return nullptr;
   auto *view = new MGLSpriteSmartTextView();
   MGLSpriteMessage::MessageStyle read;
   SSystem::SString face, rubyFace;
   MGLSpriteMessage::ReadBaseStyleXML(read, face, rubyFace, style);
-  view->SetViewSize(FormItemSide(style, L"width"), FormItemSide(style, L"height"),
-                    style->GetAttrIntegerLiteral(L"buffered", 1) != 0);
+  const uint32_t width = FormItemSide(style, L"width");
+  const uint32_t height = FormItemSide(style, L"height");
+  const bool buffered = style->GetAttrIntegerLiteral(L"buffered", 1) != 0;
+  view->SetViewSize(width, height, buffered && parser->ReserveItemImage(width, height));
   view->SetMessageStyle(read);
   if (form != nullptr) {
     if (const SSystem::SString *path = style->FindAttrText(L"scroll_bar")) {

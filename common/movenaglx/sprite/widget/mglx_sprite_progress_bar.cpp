@@ -127,25 +127,17 @@ int32_t MGLSpriteProgressBar::GetScrollPos(int32_t) { return position_; }
 int32_t MGLSpriteProgressBar::GetScrollRange(int32_t) { return range_; }
 
 void MGLSpriteProgressBar::SetScrollPos(int32_t position, int32_t) {
-  WidgetLockScope hold(this, kLockSource, __LINE__);
-  const int32_t clamped = position < 0 ? 0 : std::min(position, range_);
-  if (clamped == position_) return;
-  position_ = clamped;
-  if (IsVisible()) PostUpdateToParent();
+  WidgetSetBarPosition(this, kLockSource, __LINE__, &position_, &range_, position);
 }
 
 void MGLSpriteProgressBar::SetScrollRange(int32_t range, int32_t) {
-  WidgetLockScope hold(this, kLockSource, __LINE__);
-  range_ = range;
-  if (IsVisible()) PostUpdateToParent();
+  WidgetSetBarValue(this, kLockSource, __LINE__, &range_, range);
 }
 
 int32_t MGLSpriteProgressBar::LoadXMLAttributes(const SSystem::SXMLDocument *element, SSystem::SXMLDocument *reply) {
-  if (element == nullptr || element->tag.Compare(L"bar") != 0) return MGLSprite::LoadXMLAttributes(element, reply);
-  WidgetLockScope hold(this, kLockSource, __LINE__);
-  position_ = WidgetClamp32(element->GetAttrIntegerLiteral(L"pos", position_));
-  range_ = WidgetClamp32(element->GetAttrIntegerLiteral(L"range", range_));
-  if (IsVisible()) PostUpdateToParent();
+  if (!WidgetReadBarElement(this, kLockSource, __LINE__, element, &position_, &range_)) {
+    return MGLSprite::LoadXMLAttributes(element, reply);
+  }
   return 0;
 }
 

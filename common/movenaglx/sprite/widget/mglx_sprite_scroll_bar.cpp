@@ -307,23 +307,15 @@ int32_t MGLSpriteScrollBar::GetScrollRange(int32_t) { return range_; }
 int32_t MGLSpriteScrollBar::GetScrollPageSize(int32_t) { return pageSize_; }
 
 void MGLSpriteScrollBar::SetScrollPos(int32_t position, int32_t) {
-  WidgetLockScope hold(this, kLockSource, __LINE__);
-  const int32_t clamped = position < 0 ? 0 : std::min(position, range_);
-  if (clamped == position_) return;
-  position_ = clamped;
-  if (IsVisible()) PostUpdateToParent();
+  WidgetSetBarPosition(this, kLockSource, __LINE__, &position_, &range_, position);
 }
 
 void MGLSpriteScrollBar::SetScrollRange(int32_t range, int32_t) {
-  WidgetLockScope hold(this, kLockSource, __LINE__);
-  range_ = range;
-  if (IsVisible()) PostUpdateToParent();
+  WidgetSetBarValue(this, kLockSource, __LINE__, &range_, range);
 }
 
 void MGLSpriteScrollBar::SetScrollPageSize(int32_t size, int32_t) {
-  WidgetLockScope hold(this, kLockSource, __LINE__);
-  pageSize_ = size;
-  if (IsVisible()) PostUpdateToParent();
+  WidgetSetBarValue(this, kLockSource, __LINE__, &pageSize_, size);
 }
 
 void MGLSpriteScrollBar::SetEnable(bool enable) {
@@ -332,11 +324,9 @@ void MGLSpriteScrollBar::SetEnable(bool enable) {
 }
 
 int32_t MGLSpriteScrollBar::LoadXMLAttributes(const SSystem::SXMLDocument *element, SSystem::SXMLDocument *reply) {
-  if (element == nullptr || element->tag.Compare(L"bar") != 0) return MGLSprite::LoadXMLAttributes(element, reply);
-  WidgetLockScope hold(this, kLockSource, __LINE__);
-  position_ = WidgetClamp32(element->GetAttrIntegerLiteral(L"pos", position_));
-  range_ = WidgetClamp32(element->GetAttrIntegerLiteral(L"range", range_));
-  if (IsVisible()) PostUpdateToParent();
+  if (!WidgetReadBarElement(this, kLockSource, __LINE__, element, &position_, &range_)) {
+    return MGLSprite::LoadXMLAttributes(element, reply);
+  }
   return 0;
 }
 

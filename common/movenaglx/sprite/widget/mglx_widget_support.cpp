@@ -1,6 +1,9 @@
 #include "common/movenaglx/sprite/widget/mglx_widget_support.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "system/xml/s_xml_document.h"
 
 namespace MovenaGL {
 
@@ -30,6 +33,31 @@ void WidgetImageSize(MGLImageObject *image, int64_t *width, int64_t *height) {
   }
   *width = info.width;
   *height = info.height;
+}
+
+void WidgetSetBarPosition(MGLSprite *bar, const char *source, int32_t line, int32_t *position, const int32_t *range,
+                          int32_t value) {
+  WidgetLockScope hold(bar, source, line);
+  const int32_t clamped = value < 0 ? 0 : std::min(value, *range);
+  if (clamped == *position) return;
+  *position = clamped;
+  if (bar->IsVisible()) bar->PostUpdateToParent();
+}
+
+void WidgetSetBarValue(MGLSprite *bar, const char *source, int32_t line, int32_t *field, int32_t value) {
+  WidgetLockScope hold(bar, source, line);
+  *field = value;
+  if (bar->IsVisible()) bar->PostUpdateToParent();
+}
+
+bool WidgetReadBarElement(MGLSprite *bar, const char *source, int32_t line, const SSystem::SXMLDocument *element,
+                          int32_t *position, int32_t *range) {
+  if (element == nullptr || element->tag.Compare(L"bar") != 0) return false;
+  WidgetLockScope hold(bar, source, line);
+  *position = WidgetClamp32(element->GetAttrIntegerLiteral(L"pos", *position));
+  *range = WidgetClamp32(element->GetAttrIntegerLiteral(L"range", *range));
+  if (bar->IsVisible()) bar->PostUpdateToParent();
+  return true;
 }
 
 void WidgetDrawPosition(const MGLPaintParam &param, int64_t *x, int64_t *y) {

@@ -66,7 +66,22 @@ inline int32_t WidgetClamp32(int64_t value) {
 
 }  // namespace MovenaGL
 
+namespace SSystem {
+class SXMLDocument;
+}
+
 namespace MovenaGL {
+
+// The scroll position and range the scroll and progress bars keep. Each change is made under
+// the bar's lock (tagged with the caller's source and line) and redraws a visible bar; the
+// position is held to 0 ... range, and setting the one it has redraws nothing.
+void WidgetSetBarPosition(MGLSprite *bar, const char *source, int32_t line, int32_t *position, const int32_t *range,
+                          int32_t value);
+void WidgetSetBarValue(MGLSprite *bar, const char *source, int32_t line, int32_t *field, int32_t value);
+// Reads the pos and range attributes of a "bar" element into them; false, reading nothing, for
+// any other element.
+bool WidgetReadBarElement(MGLSprite *bar, const char *source, int32_t line, const SSystem::SXMLDocument *element,
+                          int32_t *position, int32_t *range);
 
 // Draws the source rectangle (x, y, w, h) of an image (null rect: all of it) with its top-left
 // corner at (dx, dy), scaled by (sx, sy), inside the context's current transformation.

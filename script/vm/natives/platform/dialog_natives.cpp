@@ -10,6 +10,7 @@
 #include "script/vm/natives/family_natives.h"
 #include "script/vm/natives/family_support.h"
 #include "script/vm/natives/platform/progressive_dialog_object.h"
+#include "system/platform/message_edit_box.h"
 #include "system/platform/open_url.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::ProgressiveDialogObject, "BVSMovena2::ProgressiveDialogObject",
@@ -129,8 +130,7 @@ const wchar_t *DialogNative_MessageEditBox(ProcessorContext *c, uint64_t *a) {
   ReadDialogText(c, args[1]);
   ReadDialogText(c, args[2]);
   LookUpDialogWindow(c, args[4]);
-  LogNotSupported("SSystem::MessageEditBox: not supported by the SDL backend yet");
-  ResultRegister(c) = ~uint64_t{0};
+  ResultRegister(c) = static_cast<uint64_t>(int64_t{SSystem::MessageEditBox()});
   return nullptr;
 }
 
