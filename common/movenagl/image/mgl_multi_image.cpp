@@ -40,7 +40,7 @@ bool MGLMultiImage::GrowFrames(uint32_t count) { return mglGrowArray(&frames_, &
 uint32_t MGLMultiImage::GetSequenceTable(int32_t *table, uint32_t capacity) {
   if (table == nullptr) return 0;
   const uint32_t n = std::min(capacity, sequenceLength_);
-  std::memcpy(table, sequence_, n * sizeof(uint32_t));
+  if (n != 0) std::memcpy(table, sequence_, n * sizeof(uint32_t));  // an empty table has no block
   return n;
 }
 
