@@ -15,6 +15,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/structures/bvs_structure.h"
 #include "system/platform/system_paths.h"
 #include "tests/movenagl/movie/movie_test_support.h"
 #include "tests/script_objects/support/silent_sound_output.h"
@@ -128,6 +129,30 @@ TEST(MovieSpriteMethods, AFailedOpenLeavesNoMovie) {
   ObjectList list;
   list.Add(&sprite);
   EXPECT_EQ(Outcome(sprite.InvokeMemberFunction(&f.context, 5131, list)), "Unknown MovieSprite method");
+}
+
+TEST(MovieSpriteMethods, GetInfoDescribesTheCurrentFrame) {
+  MovieFixture f;
+  BVSMovieSprite sprite;
+  EXPECT_EQ(f.Call(sprite, L"GetInfo", {}), 1001) << "no image";
+  ASSERT_EQ(f.Open(sprite), 0);
+  ASSERT_EQ(f.Call(sprite, L"SeekFrame", {new BVSInteger(3)}), 0);
+  for (const wchar_t *name : {L"GetInfo", L"GetImageInfo"}) {
+    int32_t index = -1;
+    ASSERT_EQ(sprite.ResolveMemberFunction(&f.context, &index, name), nullptr);
+    ObjectList list;
+    list.Add(&sprite);
+    ASSERT_EQ(sprite.InvokeMemberFunction(&f.context, index, list), nullptr);
+    std::unique_ptr<BVSObject> result(f.records.Pop());
+    auto *info = BSLCast<BVSStructure>(result.get());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetMemberInteger(L"nImageWidth", -1), 8);
+    EXPECT_EQ(info->GetMemberInteger(L"nImageHeight", -1), 8);
+    EXPECT_EQ(info->GetMemberInteger(L"nFrameCount", -1), static_cast<int32_t>(kFrames));
+    EXPECT_EQ(info->GetMemberInteger(L"nResourceBytes", -1), 8 * 8 * info->GetMemberInteger(L"nBitsPerPixel", 0) / 8);
+  }
+  // The image is the frame shown.
+  EXPECT_EQ(sprite.GetMXIPlayer()->GetDisplayedImage(), sprite.GetImage());
 }
 
 // Saves the sprite, reads the record into a new one and commits it.
