@@ -301,3 +301,67 @@ TEST_F(ParticleSpriteMethods, TheSeedComesFromTheClockInMilliseconds) {
 }
 
 }  // namespace
+
+// Three particles of a two-colour image (one plain, one turned and zoomed, one half faded in)
+// drawn by the software paint path into a canvas sprite's buffer.
+#include "common/movenagl/image/mgl_image.h"
+#include "tests/support/golden_png.h"
+
+namespace {
+
+constexpr uint32_t kParticleGoldenWidth = 64, kParticleGoldenHeight = 48;
+
+TEST_F(ParticleSpriteMethods, ParticlesMatchTheGoldenPicture) {
+  auto picture = Picture(8, 4, 0xFFE03020u);
+  BVSStructure *right = Keep(spritetest::MakeRecord(L"Rect", {{L"left", 4}, {L"top", 0}, {L"right", 7}, {L"bottom", 3}}));
+  ASSERT_EQ(Call(*picture, L"FillRect", {right, Int(static_cast<int32_t>(0xFF2060F0u))}).Integer(), 0);
+
+  auto sprite = NewParticles();
+  BVSParticleSprite::ParticleState &state = sprite->GetParticleState();
+  ASSERT_EQ(Call(*sprite, L"SetParticleImage", {picture.get()}).Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"SetParticleParameter",
+                 {Record({{L"nFadein", 100}, {L"nFadeTransparency", 256}}, {{L"rFadeZoom", 1.0}, {L"rZoom", 1.0}})})
+                .Integer(),
+            0);
+  ASSERT_EQ(Call(*sprite, L"MovePosition", {Int(10), Int(5)}).Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"CreateParticle", {Int(3)}).Integer(), 0);
+  const struct {
+    float x, y;
+    double angle, zoom;
+    uint32_t age;
+  } placed[] = {{16, 12, 0, 1, 100}, {40, 20, 90, 2, 200}, {24, 36, 0, 1.5, 50}};
+  for (size_t i = 0; i < 3; ++i) {
+    Particle &particle = state.particles[i];
+    particle.position[0] = placed[i].x;
+    particle.position[1] = placed[i].y;
+    particle.angle = placed[i].angle;
+    particle.zoom = placed[i].zoom;
+    particle.age = placed[i].age;
+  }
+
+  auto canvas = NewSprite();
+  ASSERT_EQ(Call(*canvas, L"CreateSprite", {Int(1), Int(kParticleGoldenWidth), Int(kParticleGoldenHeight)}).Integer(), 0);
+  ASSERT_EQ(Call(*canvas, L"SetBackColor", {Int(static_cast<int32_t>(0xFF303030u)), Int(1)}).Integer(), 0);
+  ASSERT_EQ(Call(*canvas, L"AddSprite", {Int(0), sprite.get()}).Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"SetVisible", {Int(1)}).Integer(), 0);
+  sprite->GetNative()->PrepareFrame();
+  ASSERT_EQ(state.children.size(), 3u);
+  ASSERT_EQ(Call(*canvas, L"Refresh").Integer(), 0);
+
+  std::vector<uint32_t> drawn;
+  for (uint32_t y = 0; y < kParticleGoldenHeight; ++y) {
+    for (uint32_t x = 0; x < kParticleGoldenWidth; ++x) {
+      uint32_t argb = 0;
+      MovenaGL::MGLImage::GetPixelARGB(canvas->GetImage(), &argb, static_cast<int32_t>(x), static_cast<int32_t>(y));
+      drawn.push_back(argb);
+    }
+  }
+  const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/images/script_particles_64x48.png";
+  if (golden_png::RewriteRequested("RUXAL_WRITE_SPRITE_GOLDEN")) {
+    ASSERT_TRUE(golden_png::WriteARGB(path, kParticleGoldenWidth, kParticleGoldenHeight, drawn));
+  }
+  const std::vector<uint32_t> golden = golden_png::ReadARGB(path, kParticleGoldenWidth, kParticleGoldenHeight);
+  EXPECT_EQ(golden_png::DifferingPixels(drawn, golden, 1), 0u) << path;
+}
+
+}  // namespace
