@@ -17,14 +17,13 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/window/window_bridge.h"
+#include "script/runtime/window/window_display_defaults.h"
 #include "system/platform/port_log.h"
 
 namespace BVSScriptObjects {
 
 namespace {
 
-std::atomic<int32_t> g_displayWidth{640};
-std::atomic<int32_t> g_displayHeight{480};
 std::atomic<SystemWaitSlice> g_waitSlice{nullptr};
 
 const char kSystemNoObjectArgument[] = "引数にオブジェクトが指定されていません。";
@@ -272,14 +271,10 @@ void ResetSystemObjectDefaults(bool commandQueueDefault) {
   SystemDefaults().commandQueueDefault.store(commandQueueDefault);
 }
 
-void SetDisplayDefaults(int32_t width, int32_t height) {
-  g_displayWidth.store(width);
-  g_displayHeight.store(height);
-}
-
 void GetDisplayDefaults(int32_t *width, int32_t *height) {
-  *width = g_displayWidth.load();
-  *height = g_displayHeight.load();
+  const WindowDisplayDefaults defaults = CurrentWindowDisplayDefaults();
+  *width = defaults.width;
+  *height = defaults.height;
 }
 
 bool SavePreviewSize(int32_t width, int32_t height, int32_t longSide, int32_t *previewWidth, int32_t *previewHeight) {

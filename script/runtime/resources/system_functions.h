@@ -23,8 +23,7 @@ SystemObjectDefaults &SystemDefaults();
 // Before a game runs: flag 0, preview width 94, the command-queue default of the image.
 void ResetSystemObjectDefaults(bool commandQueueDefault);
 
-// The display's default size (640 x 480 until a configuration or a Window says otherwise).
-void SetDisplayDefaults(int32_t width, int32_t height);
+// The display's default size: the launch configuration's "display" element, else 640 x 480.
 void GetDisplayDefaults(int32_t *width, int32_t *height);
 // The preview of a w x h screen with the longer side `longSide`; false when any is not positive.
 bool SavePreviewSize(int32_t width, int32_t height, int32_t longSide, int32_t *previewWidth, int32_t *previewHeight);

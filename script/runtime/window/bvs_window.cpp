@@ -80,8 +80,7 @@ void BVSWindow::WaitUntil(std::condition_variable &signal, std::unique_lock<std:
 BVSWindow::BVSWindow() : BVSWindow(nullptr) {}
 
 BVSWindow::BVSWindow(MovenaGL::MGLWindowViewProducer *producer) : BVSSprite(NewWindowNative()) {
-  bridge_ = producer != nullptr ? std::make_unique<WindowBridge>(this, producer)
-                                : std::make_unique<WindowBridge>(this, nullptr);
+  bridge_ = std::make_unique<WindowBridge>(this, producer);
   queueEnabled_ = BVSScriptObjects::SystemDefaults().commandQueueDefault.load();
   BVSSpriteObjects::SpriteSystemLockHold hold;
   native_->SetVisible(true);

@@ -3,6 +3,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/window/mgl_window_view_producer.h"
 #include "system/thread/system_locks.h"
 
@@ -50,7 +51,7 @@ struct SystemLockScope {
 BVSWindow *BVSWindow::WindowBridge::CallbackWindow() { return g_callbackWindow; }
 
 BVSWindow::WindowBridge::WindowBridge(BVSWindow *owner, MovenaGL::MGLWindowViewProducer *producer)
-    : MovenaGL::MGLWindowSprite(producer), owner_(owner), mouseProxy_(this), keyProxy_(this),
+    : MovenaGL::MGLWindowSprite(producer != nullptr ? producer : new MovenaGL::MGLOpenGLWindowProducer()), owner_(owner), mouseProxy_(this), keyProxy_(this),
       commandListener_(owner) {
   SetOptionalFlags(4);
   GetTreeKeyInterface().SetListener(&commandListener_);

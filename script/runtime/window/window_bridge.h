@@ -55,6 +55,7 @@ class BVSWindow::WindowBridge : public MovenaGL::MGLWindowSprite {
     BVSWindow *owner_;
   };
 
+  // A null producer is the OpenGL window producer (owned by the window either way).
   WindowBridge(BVSWindow *owner, MovenaGL::MGLWindowViewProducer *producer);
   ~WindowBridge() override;
 

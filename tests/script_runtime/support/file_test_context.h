@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/bsl_file_object.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/paths/bvs_environment.h"
