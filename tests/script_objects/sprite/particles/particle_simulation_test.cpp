@@ -71,7 +71,9 @@ TEST(ParticleSimulation, LivesAndAnimationsEndParticles) {
     ASSERT_TRUE(state.Generate(1, 1, 0, 0)) << row.name;
     for (uint32_t i = 0; i < row.ticks; ++i) ASSERT_TRUE(state.Step(row.tick, {row.total}, 0, 0)) << row.name;
     ASSERT_EQ(state.particles.size(), row.alive) << row.name;
-    if (row.alive != 0) EXPECT_EQ(state.particles[0].animationTime, row.animationTime) << row.name;
+    if (row.alive != 0) {
+      EXPECT_EQ(state.particles[0].animationTime, row.animationTime) << row.name;
+    }
   }
 }
 
