@@ -225,6 +225,32 @@ TEST_F(ImageNativesTest, ASavedBufferIsHeldToAPicturesSize) {
   }
 }
 
+// A script names the size it likes: a buffer past a decoded picture's size is refused with 3
+// before anything is made, and the image keeps the buffer it had.
+TEST_F(ImageNativesTest, AScriptBufferIsHeldToAPicturesSize) {
+  const uint64_t image = NewImage(5, 3, 2);
+  const struct {
+    const char *name;
+    uint32_t width, height;
+    uint64_t frames;
+    uint64_t result;
+  } rows[] = {
+      {"64 x 64", 64, 64, 1, 0},
+      {"8192 x 8192, two frames", 8192, 8192, 2, 3},
+      {"16384 x 16384", 16384, 16384, 1, 3},
+      {"65536 frames of 64 x 64", 64, 64, 65536, 3},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(Call(L"MovenaGL_Image_CreateBuffer", {image, InfoRecord(0, 32, row.width, row.height), 0, row.frames, 0}),
+              L"")
+        << row.name;
+    EXPECT_EQ(R0(), row.result) << row.name;
+    MovenaGL::MGLImageBufferInfo info{};
+    ASSERT_EQ(ObjectAt<BVSImageObject>(image)->GetImageInfo(&info), 0) << row.name;
+    EXPECT_EQ(info.width, 64u) << row.name;
+  }
+}
+
 // The images one heap load makes again take their pixels from one allowance: records each
 // within a picture's size add up past it and fail the load, and a heap read inside another
 // load (a nested machine's) shares the outer one.

@@ -19,6 +19,24 @@ BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::BVSImageObject, "BVSMovena2::BVSImageObj
 namespace BVSMovena2 {
 namespace {
 
+// A buffer's pixel bytes as a rebuild or a script would make them (a layout-only block tells one
+// picture's), held to what a decoded picture may have over all the pictures made; anything
+// larger answers more than any allowance.
+constexpr uint64_t kBufferPixelBytesLimit = uint64_t{256} << 20;
+constexpr uint64_t kPastAnyAllowance = UINT64_MAX;
+
+uint64_t BufferPixelBytes(const MovenaGL::MGLImageBufferInfo &info, uint64_t bufferFlags, uint32_t frames) {
+  MovenaGL::MGLImageMemory *probe = MovenaGL::MGLImageMemory::Create(
+      info, MovenaGL::mglMemoryFlagsFromBufferFlags(bufferFlags) | MovenaGL::memoryNoPixels);
+  if (probe == nullptr) return kPastAnyAllowance;
+  const MovenaGL::MGLImageMemory *root = MovenaGL::MGLImageMemory::ChainRoot(probe);
+  const uint64_t frameBytes = uint64_t{root->info.height} * static_cast<uint32_t>(root->info.pitchLine);
+  MovenaGL::MGLImageMemory::Release(probe);
+  const uint64_t bytes = frameBytes * MovenaGL::MGLMultiImage::PicturesMade(bufferFlags, frames);  // below 2^63
+  return bytes <= kBufferPixelBytesLimit ? bytes : kPastAnyAllowance;
+}
+
+
 constexpr uint64_t kImageOpenFlags = 18;
 constexpr uint32_t kImageNoText = 0xFFFFFFFFu;
 
@@ -144,6 +162,9 @@ int32_t BVSImageObject::NormalizeToRenderTarget(uint64_t bufferFlags) {
 
 int32_t BVSImageObject::CreateBuffer(const MovenaGL::MGLImageBufferInfo *info, uint64_t bufferFlags, uint32_t frames,
                                      uint64_t durationMs) {
+  // A script asks for the size it likes: the same bound as a saved buffer's rebuild, checked
+  // before anything changes.
+  if (info == nullptr || BufferPixelBytes(*info, bufferFlags, frames) == kPastAnyAllowance) return 3;
   // The image part releases first (through ReleaseBuffer here), so a failure leaves nothing.
   const int32_t result = MGLMultiImage::CreateBuffer(info, bufferFlags, frames, durationMs);
   if (result == 0) {
@@ -242,26 +263,6 @@ int32_t BVSImageObject::SaveObjectDefault(SSystem::SFileInterface *stream, Virtu
   return written ? 0 : 1;
 }
 
-namespace {
-
-// A saved heap names its buffers' sizes. The pixel bytes a rebuild would make (a layout-only
-// block tells one picture's), held to what a decoded picture may have over all the pictures
-// made; more than any allowance past that.
-constexpr uint64_t kSavedBufferBytes = uint64_t{256} << 20;
-constexpr uint64_t kPastAnyAllowance = UINT64_MAX;
-
-uint64_t SavedBufferBytes(const MovenaGL::MGLImageBufferInfo &info, uint64_t bufferFlags, uint32_t frames) {
-  MovenaGL::MGLImageMemory *probe = MovenaGL::MGLImageMemory::Create(
-      info, MovenaGL::mglMemoryFlagsFromBufferFlags(bufferFlags) | MovenaGL::memoryNoPixels);
-  if (probe == nullptr) return kPastAnyAllowance;
-  const MovenaGL::MGLImageMemory *root = MovenaGL::MGLImageMemory::ChainRoot(probe);
-  const uint64_t frameBytes = uint64_t{root->info.height} * static_cast<uint32_t>(root->info.pitchLine);
-  MovenaGL::MGLImageMemory::Release(probe);
-  const uint64_t bytes = frameBytes * MovenaGL::MGLMultiImage::PicturesMade(bufferFlags, frames);  // below 2^63
-  return bytes <= kSavedBufferBytes ? bytes : kPastAnyAllowance;
-}
-
-}  // namespace
 
 uint64_t BVSImageObject::HeldPixelBytes() {
   std::vector<const MovenaGL::MGLImageMemory *> roots;
@@ -330,7 +331,7 @@ int32_t BVSImageObject::LoadObjectDefault(SSystem::SFileInterface *stream, Virtu
         result = 1;
         break;
       }
-      if (!LoadAllowance::Take(SavedBufferBytes(info, flags, frames))) {
+      if (!LoadAllowance::Take(BufferPixelBytes(info, flags, frames))) {
         result = 1;
         break;
       }
