@@ -53,6 +53,6 @@ TEST(GeneratedProgram, TenThousandLinesCompileRunAndKeepTheirImage) {
   compilertest::WriteAndRun(module, options, run);
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"411294128"}));
-  EXPECT_EQ(run.image.size(), 446698u);
-  EXPECT_EQ(GeneratedImageHash(run.image), 5574605576215282557ull);
+  EXPECT_EQ(run.image.size(), 467290u);
+  EXPECT_EQ(GeneratedImageHash(run.image), 5474776488720480766ull);
 }
