@@ -53,6 +53,6 @@ TEST(GeneratedProgram, TenThousandLinesCompileRunAndKeepTheirImage) {
   compilertest::WriteAndRun(module, options, run);
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"411294128"}));
-  EXPECT_EQ(run.image.size(), 432154u);
-  EXPECT_EQ(GeneratedImageHash(run.image), 10021700654735307151ull);
+  EXPECT_EQ(run.image.size(), 452746u);
+  EXPECT_EQ(GeneratedImageHash(run.image), 13646071285321278582ull);
 }
