@@ -600,8 +600,9 @@ class BVSCompiler : public BSLObject {
   // "::" segments, destructor and operator names, template instances).
   const char* ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
                                   bool allowOperator, bool resolveScopes);
-  // One type name as a type record (overwritten on success, unchanged on failure).
-  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name);
+  // One type name as a type record (overwritten on success, unchanged on failure). A caller
+  // that only tests for failure passes quoteName false: the message then does not quote the name.
+  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name, bool quoteName = true);
   // Type suffixes: "const", then "*" each with "const"/"naked"; then "[size]" pairs.
   void ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
   const char* ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream);
