@@ -13,8 +13,10 @@
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message_form_items.h"
 #include "common/movenaglx/sprite/text/mglx_sprite_text_form_item.h"
+#include "common/movenaglx/sprite/window/mglx_sprite_window_paint.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite_hooks.h"
 #include "host/plugin_create_options.h"
+#include "host/text_layout_walk.h"
 #include "launcher/game_discovery.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "platform/sdl/fonts/font_provider.h"
@@ -120,6 +122,7 @@ std::uint64_t HostFramePeriod() {
 }
 // Sound players play through SDL; the windows pace their presents by the host's frame interval.
 // Script windows paint through the window paint hook, which skips frozen windows. PNG and JPEG decode through the platform's decoder.
+// Each paint of a window sprite hands its tree to the text layout.
 void InstallBackends() {
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(MovenaGL::MGLSDLSoundPlayer::Create, nullptr);
   BVSScriptObjects::SessionHooks session;
@@ -131,11 +134,13 @@ void InstallBackends() {
   kestrin::platform::sdl::InstallImageDecoder();
   kestrin::platform::sdl::SetFramePeriodSource(HostFramePeriod);
   kestrin::platform::sdl::SetWindowPaintHook(&BVSWindow::PaintHook);
+  MovenaGL::mglxSetTextLayoutCaptureHook(CaptureTextLayout);
 }
 void RemoveBackends() {
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
   BVSScriptObjects::InstallSessionHooks({});
   kestrin::platform::sdl::SetWindowPaintHook(nullptr);
+  MovenaGL::mglxSetTextLayoutCaptureHook(nullptr);
   kestrin::platform::sdl::CancelQueuedRenderingRequests();
   kestrin::platform::sdl::SetFramePeriodSource(nullptr);
 }

@@ -20,8 +20,8 @@ bool TransformGlyphRect(float x, float y, float w, float h, const LayoutAffine &
   const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
   float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
   for (int i = 0; i < 4; ++i) {
-    const float px = g.m11 * corners[i][0] + g.m21 * corners[i][1] + g.dx;
-    const float py = g.m12 * corners[i][0] + g.m22 * corners[i][1] + g.dy;
+    const float px = g.a11 * corners[i][0] + g.a12 * corners[i][1] + g.a13;
+    const float py = g.a21 * corners[i][0] + g.a22 * corners[i][1] + g.a23;
     if (!std::isfinite(px) || !std::isfinite(py)) return false;
     if (i == 0) {
       left = right = px;

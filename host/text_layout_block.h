@@ -42,7 +42,7 @@ struct LayoutRect {
 
 // What a walk knows of the sprite whose glyphs it adds.
 struct LayoutSpriteView {
-  LayoutAffine global;           // sprite coordinates to canvas pixels
+  LayoutAffine global = MovenaGL::kMGLIdentityAffine;  // sprite coordinates to canvas pixels
   std::u32string_view id_text;   // the sprite's id, as 4-byte characters
   std::int32_t buffer_width = 0;  // off-screen buffer size; used when the run is clipped to it
   std::int32_t buffer_height = 0;

@@ -6,7 +6,7 @@
 namespace PDRuxalTez {
 
 std::uint64_t MixAffineIntoFingerprint(std::uint64_t h, const LayoutAffine &g) {
-  for (float component : {g.m11, g.m21, g.dx, g.m12, g.m22, g.dy}) {
+  for (float component : {g.a11, g.a12, g.a13, g.a21, g.a22, g.a23}) {
     const double v = component;
     const long long q = std::isfinite(v) ? std::llround(v * 4.0) : 0;
     h = FingerprintMix(h, static_cast<std::uint64_t>(q));
@@ -15,13 +15,13 @@ std::uint64_t MixAffineIntoFingerprint(std::uint64_t h, const LayoutAffine &g) {
 }
 
 LayoutAffine ComposeAffine(const LayoutAffine &l, const LayoutAffine &a) {
-  LayoutAffine g;
-  g.m11 = l.m11 * a.m11 + l.m12 * a.m21;
-  g.m12 = l.m11 * a.m12 + l.m12 * a.m22;
-  g.m21 = l.m21 * a.m11 + l.m22 * a.m21;
-  g.m22 = l.m21 * a.m12 + l.m22 * a.m22;
-  g.dx = l.dx * a.m11 + l.dy * a.m21 + a.dx;
-  g.dy = l.dx * a.m12 + l.dy * a.m22 + a.dy;
+  LayoutAffine g{};
+  g.a11 = l.a11 * a.a11 + l.a21 * a.a12;
+  g.a21 = l.a11 * a.a21 + l.a21 * a.a22;
+  g.a12 = l.a12 * a.a11 + l.a22 * a.a12;
+  g.a22 = l.a12 * a.a21 + l.a22 * a.a22;
+  g.a13 = l.a13 * a.a11 + l.a23 * a.a12 + a.a13;
+  g.a23 = l.a13 * a.a21 + l.a23 * a.a22 + a.a23;
   return g;
 }
 

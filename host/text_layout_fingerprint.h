@@ -21,7 +21,7 @@ constexpr std::uint64_t FingerprintMix(std::uint64_t h, std::uint64_t v) {
   return (h ^ v) * kLayoutFingerprintPrime;
 }
 
-// Mixes m11, m21, dx, m12, m22, dy in quarter-pixel steps; non-finite components count as 0.
+// Mixes a11, a12, a13, a21, a22, a23 in quarter-pixel steps; non-finite components count as 0.
 std::uint64_t MixAffineIntoFingerprint(std::uint64_t h, const LayoutAffine &g);
 
 // A sprite's global affine: its local affine followed by its parent's global one.

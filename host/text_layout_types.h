@@ -1,20 +1,19 @@
-// The records the text layout reads: the 2D affine of a sprite (matching the image layer's
-// MGLAffine field for field) and one laid-out letter of a glyph run (the letterer's letter box).
+// The records the text layout reads: the 2D affine of a sprite (the image layer's MGLAffine)
+// and one laid-out letter of a glyph run (the letterer's letter box).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/text/mgl_letterer.h"
 
 namespace PDRuxalTez {
 
-// A point (x, y) maps to (m11 x + m21 y + dx, m12 x + m22 y + dy).
-struct LayoutAffine {
-  float m11 = 1.0f, m12 = 0.0f, m21 = 0.0f, m22 = 1.0f, dx = 0.0f, dy = 0.0f;
-};
-static_assert(sizeof(LayoutAffine) == 24, "six floats, as the image layer stores them");
-static_assert(offsetof(LayoutAffine, m21) == 8 && offsetof(LayoutAffine, dy) == 20);
+// A point (x, y) maps to (a11 x + a12 y + a13, a21 x + a22 y + a23): the image layer's own
+// affine, so a sprite's matrix is read as it is stored.
+using LayoutAffine = MovenaGL::MGLAffine;
+static_assert(offsetof(LayoutAffine, a12) == 8 && offsetof(LayoutAffine, a23) == 20);
 
 // What separated a letter from the one before it in the laid-out text.
 enum GlyphSeparator : std::uint8_t { kSeparatorNone = 0, kSeparatorBlank = 1, kSeparatorLineBreak = 2 };

@@ -51,6 +51,7 @@
 #include "script/vm/bindings/sound_objects.h"
 #include "script/vm/natives/native_tables.h"
 #include "script/vm/natives/sync/synchronism_object.h"
+#include "tests/fuzz/fuzz_graphics_native_names.h"
 #include "tests/fuzz/fuzz_native_classes.h"
 #include "script/vm/objects/reference_object.h"
 #include "script/vm/objects/stream_io.h"
@@ -257,6 +258,139 @@ void MachineNativeCalls() {
   Seed("machine_natives", "paths", paths);
   Seed("machine_natives", "sync", sync);
   Seed("machine_natives", "devices", devices);
+}
+
+// Call lists of the graphics-natives target (its first comment gives the layout): an image's
+// locked pixels through the kernels, images made, referred to and loaded, a styled font over
+// the fake face and a material holding an image that is then freed, meshes, painting into an
+// image, and a menu whose sub-menu names itself.
+void GraphicsNativeCalls() {
+  namespace names = fuzz_graphics_natives;
+  using Slot = std::pair<uint8_t, uint8_t>;
+  enum : uint8_t { kZero, kObject, kBuffer, kSmall, kText, kRaw, kNearEnd, kResult };  // slot kinds
+  // Objects: the images 0 (16 x 8) and 1 (empty), font 2, material 3, vertex buffer 4, paint
+  // context 5, menu 6, the bitmap file 7; buffers 0-7 of 1, 16, 40, 56, 64, 152, 256, 1024
+  // bytes and 8 of 64. Texts: 0 "Mincho", 2 "File", 3 "Open", 4 the bitmap's path, 5 its MIME.
+  auto call = [](SeedBytes &b, const wchar_t *native, std::initializer_list<Slot> slots) {
+    b += static_cast<char>(names::OperationOf(native));
+    b += static_cast<char>(slots.size());
+    for (const Slot &slot : slots) {
+      b += static_cast<char>(slot.first);
+      b += static_cast<char>(slot.second);
+    }
+  };
+  auto poke = [](SeedBytes &b, uint8_t buffer, uint8_t offset, uint64_t value, uint8_t length) {
+    b += static_cast<char>(names::kPoke);
+    b += static_cast<char>(length - 1);
+    b += static_cast<char>(buffer);
+    b += static_cast<char>(offset);
+    PutWord(b, value, length);
+  };
+  auto pokeSlot = [](SeedBytes &b, uint8_t buffer, uint8_t offset, Slot slot) {
+    b += static_cast<char>(names::kPokeSlot);
+    b += '\0';
+    b += static_cast<char>(buffer);
+    b += static_cast<char>(offset);
+    b += static_cast<char>(slot.first);
+    b += static_cast<char>(slot.second);
+  };
+  auto small = [](int value) { return Slot{kSmall, static_cast<uint8_t>(value + 16)}; };
+  const Slot image{kObject, 0}, empty{kObject, 1}, font{kObject, 2}, material{kObject, 3}, mesh{kObject, 4},
+      paint{kObject, 5}, menu{kObject, 6}, zero{kZero, 0};
+
+  SeedBytes kernels;
+  poke(kernels, 1, 0, 0, 8);                      // rect {0, 0, 4, 4}
+  poke(kernels, 1, 8, 0x0000000400000004ull, 8);
+  call(kernels, L"MovenaGL_Image_LockBuffer", {image, {kBuffer, 3}, small(3), {kBuffer, 1}});
+  pokeSlot(kernels, 3, 48, {kResult, 0});         // the record's pixels: the locked ones
+  call(kernels, L"MovenaGL_mglFillImageBuffer", {{kBuffer, 3}, small(200)});
+  call(kernels, L"MovenaGL_mglMakeGrayImageFromRGB", {{kBuffer, 3}});
+  call(kernels, L"MovenaGL_mglMultiplyImageRGBAlpha", {{kBuffer, 3}, small(128)});
+  call(kernels, L"MovenaGL_mglPutImageChannelTo", {{kBuffer, 3}, {kBuffer, 3}, small(3), small(0)});
+  call(kernels, L"MovenaGL_mglGaussianBlur", {{kBuffer, 3}, {kBuffer, 3}, small(2)});
+  call(kernels, L"MovenaGL_mglCopyImageBuffer", {{kBuffer, 3}, {kBuffer, 3}});
+  call(kernels, L"MovenaGL_mglOrthogonalRotateImageBuffer", {{kBuffer, 3}, {kBuffer, 3}, small(1)});
+  call(kernels, L"MovenaGL_Image_UnlockBuffer", {image, small(3)});
+  call(kernels, L"MovenaGL_mglFillImageBuffer", {{kNearEnd, 3 + 9 * 2}, small(1)});
+
+  SeedBytes images;
+  poke(images, 2, 0, 0x0000002000000000ull, 8);   // format 0, depth 32, 8 x 4
+  poke(images, 2, 8, 0x0000000400000008ull, 8);
+  call(images, L"MovenaGL_Image_CreateBuffer", {empty, {kBuffer, 2}, zero, small(2), zero});
+  call(images, L"MovenaGL_Image_SelectFrame", {empty, small(1), zero});
+  call(images, L"MovenaGL_Image_NewReference", {empty, {kBuffer, 1}, small(-1), zero});
+  call(images, L"MovenaGL_Image_GetImageInfo", {{kResult, 2}, {kBuffer, 2}});
+  call(images, L"MovenaGL_Image_NormalizeToTexture", {empty, zero});
+  call(images, L"MovenaGL_Image_NewAnimationReference", {image, {kBuffer, 1}, small(1)});
+  call(images, L"MovenaGL_Image_SetPaletteTable", {image, {kBuffer, 7}, small(0), small(16)});
+  call(images, L"MovenaGL_Image_ReadFrameBuffer", {image, {kBuffer, 2}, {kBuffer, 7}, small(0), zero});
+  call(images, L"MovenaGL_Image_LoadImage", {empty, {kText, 4}, zero, zero});
+  call(images, L"MovenaGL_Image_ReadImage", {empty, {kObject, 7}, {kText, 5}, zero});
+  call(images, L"MovenaGL_Image_IsLoadableMIMEType", {{kText, 5}});
+  call(images, L"MovenaGL_Image_ReleaseBuffer", {empty});
+  call(images, L"MovenaGL_Image_GetFrameCount", {{kResult, 2}});
+
+  SeedBytes fonts;
+  poke(fonts, 1, 0, 0x0000001800000002ull, 8);    // bold, 24, "Mincho"
+  pokeSlot(fonts, 1, 8, {kText, 0});
+  call(fonts, L"MovenaGL_Font_SetStyle", {font, {kBuffer, 1}});
+  call(fonts, L"MovenaGL_Font_GetMetrics", {font, {kBuffer, 7}, small(200), {kBuffer, 2}, small(49)});
+  call(fonts, L"MovenaGL_Font_EnumerateFonts", {{kBuffer, 7}});
+  call(fonts, L"MovenaGL_Material_SetTexture", {material, image, small(2), small(1), zero, zero});
+  call(fonts, L"MovenaGL_Material_SetSurfaceAttribute", {material, {kBuffer, 6}});
+  call(fonts, L"MovenaGL_Material_GetSurfaceAttribute", {material, {kBuffer, 7}});
+  call(fonts, L"MovenaGL_Image_ReleaseBuffer", {image});
+  call(fonts, L"MovenaGL_Material_GetTexture", {material, small(2)});
+
+  SeedBytes meshes;
+  for (uint8_t i = 0; i < 4; ++i) poke(meshes, 6, 8 * i, i & 1 ? 0x3F8000003F800000ull : 0, 8);
+  poke(meshes, 7, 0, 0x0000000100000000ull, 8);   // indices 0 1 2, 2 1 3
+  poke(meshes, 7, 8, 0x0000000200000002ull, 8);
+  poke(meshes, 7, 16, 0x0000000300000001ull, 8);
+  call(meshes, L"MovenaGL_VertexBuffer_AddTriangleStrip", {mesh, zero, zero, small(2), {kBuffer, 6}, zero, zero, zero});
+  call(meshes, L"MovenaGL_VertexBuffer_AddIndexedTriangleList",
+       {mesh, zero, zero, small(2), small(4), {kBuffer, 6}, zero, zero, zero, {kBuffer, 7}});
+  call(meshes, L"MovenaGL_VertexBuffer_GetMeshCount", {mesh});
+  call(meshes, L"MovenaGL_VertexBuffer_GetMeshInfoAt", {mesh, {kBuffer, 5}, small(1), small(4), small(4), zero});
+  call(meshes, L"MovenaGL_VertexBuffer_SetBoneWeightMap", {mesh, zero, small(2), {kBuffer, 7}});
+  call(meshes, L"MovenaGL_VertexBuffer_GetCircumscribedSphere", {mesh, {kBuffer, 1}});
+  call(meshes, L"MovenaGL_VertexBuffer_PushTransformation", {mesh});
+  call(meshes, L"MovenaGL_VertexBuffer_SetMatrixTransformation", {mesh, {kBuffer, 4}});
+  call(meshes, L"MovenaGL_VertexBuffer_PopTransformation", {mesh});
+  call(meshes, L"MovenaGL_VertexBuffer_AllocateMorphing", {mesh, small(0), small(2)});
+
+  SeedBytes painting;
+  call(painting, L"MovenaGL_PaintContext_AttachTargetImage", {paint, image, zero, zero});
+  call(painting, L"MovenaGL_PaintContext_FillRectangle",
+       {paint, small(2), small(2), small(4), small(4), small(-1), zero, zero});
+  call(painting, L"MovenaGL_PaintContext_DrawImage", {paint, {kBuffer, 3}, image, zero});
+  call(painting, L"MovenaGL_PaintContext_FillPolygon", {paint, {kBuffer, 6}, small(4), small(-1), zero, zero});
+  call(painting, L"MovenaGL_PaintContext_DrawMesh", {paint, {kBuffer, 7}, small(1), small(1), image, zero});
+  call(painting, L"MovenaGL_PaintContext_SetTransformation", {paint, {kBuffer, 4}});
+  call(painting, L"MovenaGL_PaintContext_CurrentAffine", {paint, {kBuffer, 3}});
+  call(painting, L"MovenaGL_PaintContext_Finish", {paint});
+  call(painting, L"MovenaGL_PaintContext_NewContext", {paint, small(1)});
+  call(painting, L"MovenaGL_PaintContext_DetachTargetImage", {paint});
+
+  SeedBytes menus;
+  pokeSlot(menus, 4, 8, {kText, 2});              // item "File" named "Open"
+  pokeSlot(menus, 4, 16, {kText, 3});
+  call(menus, L"MovenaGL_WindowMenu_CreateMenu", {menu, {kBuffer, 4}, small(1)});
+  call(menus, L"MovenaGL_WindowMenu_EnableMenuItem", {menu, {kText, 3}, zero});
+  call(menus, L"MovenaGL_WindowMenu_CheckMenuItem", {menu, {kText, 3}, small(1)});
+  call(menus, L"MovenaGL_WindowMenu_SetMenuItemText", {menu, {kText, 3}, {kText, 0}});
+  call(menus, L"MovenaGL_WindowMenu_DeleteMenu", {menu, {kText, 3}});
+  pokeSlot(menus, 4, 24, {kBuffer, 4});           // the sub-menu is the item array itself
+  poke(menus, 4, 32, 1, 4);
+  call(menus, L"MovenaGL_WindowMenu_CreatePopupMenu", {menu, {kBuffer, 4}, small(1)});
+  call(menus, L"MovenaGL_WindowMenu_ShowPopupMenu", {menu, zero, zero});
+
+  Seed("graphics_natives", "image_kernels", kernels);
+  Seed("graphics_natives", "images", images);
+  Seed("graphics_natives", "font_material", fonts);
+  Seed("graphics_natives", "meshes", meshes);
+  Seed("graphics_natives", "painting", painting);
+  Seed("graphics_natives", "menus", menus);
 }
 
 void NakedCalls() {
@@ -744,6 +878,7 @@ int main(int argc, char **argv) {
   StringMembers();
   NakedCalls();
   MachineNativeCalls();
+  GraphicsNativeCalls();
   BitmapFonts();
   Modules();
   ObjectHeaps();

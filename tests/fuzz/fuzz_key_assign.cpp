@@ -8,8 +8,10 @@
 #include "common/movenaglx/sprite/input/mglx_virtual_input.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::QuietLog();
   SSystem::CreateSystemLocks();
   return 0;
 }

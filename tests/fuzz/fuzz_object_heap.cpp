@@ -84,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   copy.SetBufferLength(64);
   SBSLFileInterface out(&copy, false);
   if (heap.WriteHeap(&out, &machine, nullptr) != 0) std::abort();
+  // The copy is read into a heap of its own once the first has gone: each read may make its
+  // whole load allowance.
+  heap.Clear(&machine, nullptr);
   copy.Seek(0, BSLFileObject::kSeekBegin);
   BVSMovena2::ObjectHeap again(7);
   if (again.ReadHeap(&out, &machine, nullptr) != 0) std::abort();

@@ -7,6 +7,7 @@
 
 #include "base/e_memory_file.h"
 #include "script/runtime/resources/bvs_resource.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/script_runtime/support/context_double.cpp"  // the record reader
 
 namespace {
@@ -15,6 +16,11 @@ ContextDouble *ResourceFuzzContext() {
   return context;
 }
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::QuietLog();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ContextDouble *context = ResourceFuzzContext();

@@ -3,9 +3,7 @@
 // written back and read again; the second read must succeed and give the same class.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "common/movenagl/object/mgl_object.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
@@ -23,13 +21,11 @@
 #include "common/movenaglx/sprite/widget/mglx_sprite_progress_bar.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_rectangle.h"
 #include "common/movenaglx/sprite/widget/mglx_sprite_scroll_bar.h"
-#include "system/file/s_byte_buffer.h"
-#include "system/file/s_memory_reference_file.h"
-#include "system/thread/system_locks.h"
+#include "tests/fuzz/fuzz_object_round_trip.h"
 
 namespace {
 
-// Links every sprite class (and its registration) in.
+// Every sprite class (and its registration).
 const BSLClassRecord *const kSpriteFuzzClasses[] = {
     &MovenaGL::MGLSprite::kClassRecord,         &MovenaGL::MGLSpriteDrawer::kClassRecord,
     &MovenaGL::MGLSpriteTimer::kClassRecord,    &MovenaGL::MGLSpriteFilter::kClassRecord,
@@ -48,36 +44,11 @@ const BSLClassRecord *const kSpriteFuzzClasses[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  // Reading the records keeps them (and the files that register them) in the link.
-  for (const BSLClassRecord *record : kSpriteFuzzClasses) {
-    if (record->create == nullptr) __builtin_trap();
-  }
-  SSystem::CreateSystemLocks();
-  // Saved buffers of this size or below only: the fuzzer's memory stays small.
-  MovenaGL::mglxSetSpriteBufferLoadLimit(1u << 20);
+  fuzz::PrepareObjectClasses(kSpriteFuzzClasses);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > (1u << 16)) return 0;
-  std::vector<uint8_t> copy(data, data + size);
-  SSystem::SMemoryReferenceFile file(copy.data(), copy.size());
-  MovenaGL::MGLObject *object = MovenaGL::MGLObject::ReadObject(&file);
-  if (file.GetPosition() > file.GetLength()) __builtin_trap();
-  if (object == nullptr) return 0;
-  object->FinishLoading();
-  SSystem::SByteBuffer out;
-  out.SetLength(1u << 22);
-  if (MovenaGL::MGLObject::WriteObject(object, &out) == 0) {
-    const uint64_t written = out.GetPosition();
-    out.Seek(0, SSystem::SeekBegin);
-    MovenaGL::MGLObject *again = MovenaGL::MGLObject::ReadObject(&out);
-    if (again == nullptr || again->GetRuntimeClass() != object->GetRuntimeClass() || out.GetPosition() != written) {
-      __builtin_trap();
-    }
-    again->FinishLoading();
-    delete again;
-  }
-  delete object;
+  fuzz::RoundTripObject(data, size, 1u << 16);
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/support/test_images.h"
 
 namespace {
@@ -46,6 +47,7 @@ void WidgetFuzzDraw(MovenaGL::MGLSprite *sprite) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::QuietLog();
   SSystem::CreateSystemLocks();
   widgetFuzzSkin = new MovenaGL::MGLSkinManager();
   widgetFuzzSkin->SetResource(L"a", WidgetFuzzImage(4, 4));

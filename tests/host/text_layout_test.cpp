@@ -29,11 +29,11 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 LayoutAffine Scale(float sx, float sy, float dx = 0.0f, float dy = 0.0f) {
-  LayoutAffine a;
-  a.m11 = sx;
-  a.m22 = sy;
-  a.dx = dx;
-  a.dy = dy;
+  LayoutAffine a = MovenaGL::kMGLIdentityAffine;
+  a.a11 = sx;
+  a.a22 = sy;
+  a.a13 = dx;
+  a.a23 = dy;
   return a;
 }
 
@@ -69,33 +69,33 @@ TextLayoutBlock Block(const std::string &role, const std::string &text, bool fro
 // --- Geometry and fingerprint arithmetic ---
 
 TEST(TextLayoutGeometry, TransformGlyphRectBoundsAndRejects) {
-  LayoutAffine rotate90;  // (x, y) -> (-y, x), then moved right by 100
-  rotate90.m11 = 0.0f;
-  rotate90.m12 = 1.0f;
-  rotate90.m21 = -1.0f;
-  rotate90.m22 = 0.0f;
-  rotate90.dx = 100.0f;
+  LayoutAffine rotate90 = MovenaGL::kMGLIdentityAffine;  // (x, y) -> (-y, x), then moved right by 100
+  rotate90.a11 = 0.0f;
+  rotate90.a21 = 1.0f;
+  rotate90.a12 = -1.0f;
+  rotate90.a22 = 0.0f;
+  rotate90.a13 = 100.0f;
   struct Row {
     const char *name;
     float x, y, w, h;
-    LayoutAffine g;
+    LayoutAffine g = MovenaGL::kMGLIdentityAffine;
     bool ok;
     LayoutRect want;
   } rows[] = {
-      {"inside", 10, 20, 30, 40, LayoutAffine{}, true, {10, 20, 30, 40}},
+      {"inside", 10, 20, 30, 40, MovenaGL::kMGLIdentityAffine, true, {10, 20, 30, 40}},
       {"scaled and moved", 1, 2, 3, 4, Scale(2, 3, 5, 6), true, {7, 12, 6, 12}},
-      {"partly off the left keeps its unclamped box", -15, -5, 20, 10, LayoutAffine{}, true, {-15, -5, 20, 10}},
-      {"partly off the right", 190, 90, 30, 30, LayoutAffine{}, true, {190, 90, 30, 30}},
+      {"partly off the left keeps its unclamped box", -15, -5, 20, 10, MovenaGL::kMGLIdentityAffine, true, {-15, -5, 20, 10}},
+      {"partly off the right", 190, 90, 30, 30, MovenaGL::kMGLIdentityAffine, true, {190, 90, 30, 30}},
       {"rotated", 0, 0, 10, 20, rotate90, true, {80, 0, 20, 10}},
       {"shrunk below one pixel", 5, 5, 1, 1, Scale(0.25f, 0.5f), true, {1.25f, 2.5f, 1, 1}},
-      {"right edge on the canvas edge", -10, 0, 10, 5, LayoutAffine{}, false, {}},
-      {"bottom edge on the canvas edge", 0, -5, 10, 5, LayoutAffine{}, false, {}},
-      {"left edge at the width", 200, 0, 10, 5, LayoutAffine{}, false, {}},
-      {"top edge at the height", 0, 100, 10, 5, LayoutAffine{}, false, {}},
-      {"zero width", 0, 0, 0, 5, LayoutAffine{}, false, {}},
-      {"negative height", 0, 0, 5, -1, LayoutAffine{}, false, {}},
-      {"not finite", kNaN, 0, 5, 5, LayoutAffine{}, false, {}},
-      {"infinite size", 0, 0, kInf, 5, LayoutAffine{}, false, {}},
+      {"right edge on the canvas edge", -10, 0, 10, 5, MovenaGL::kMGLIdentityAffine, false, {}},
+      {"bottom edge on the canvas edge", 0, -5, 10, 5, MovenaGL::kMGLIdentityAffine, false, {}},
+      {"left edge at the width", 200, 0, 10, 5, MovenaGL::kMGLIdentityAffine, false, {}},
+      {"top edge at the height", 0, 100, 10, 5, MovenaGL::kMGLIdentityAffine, false, {}},
+      {"zero width", 0, 0, 0, 5, MovenaGL::kMGLIdentityAffine, false, {}},
+      {"negative height", 0, 0, 5, -1, MovenaGL::kMGLIdentityAffine, false, {}},
+      {"not finite", kNaN, 0, 5, 5, MovenaGL::kMGLIdentityAffine, false, {}},
+      {"infinite size", 0, 0, kInf, 5, MovenaGL::kMGLIdentityAffine, false, {}},
       {"mapped out of range", 1, 1, 1, 1, Scale(3e38f, 3e38f), false, {}},
   };
   for (const Row &r : rows) {
@@ -111,12 +111,12 @@ TEST(TextLayoutGeometry, TransformGlyphRectBoundsAndRejects) {
 
 TEST(TextLayoutGeometry, ComposedAffineMapsThroughChildThenParent) {
   LayoutAffine local = Scale(2.0f, 0.5f, 3.0f, -4.0f);
-  local.m21 = 0.25f;
+  local.a12 = 0.25f;
   LayoutAffine parent = Scale(1.5f, 1.0f, 10.0f, 20.0f);
-  parent.m12 = -0.5f;
+  parent.a21 = -0.5f;
   const LayoutAffine g = ComposeAffine(local, parent);
   auto map = [](const LayoutAffine &a, float x, float y) {
-    return std::pair<float, float>(a.m11 * x + a.m21 * y + a.dx, a.m12 * x + a.m22 * y + a.dy);
+    return std::pair<float, float>(a.a11 * x + a.a12 * y + a.a13, a.a21 * x + a.a22 * y + a.a23);
   };
   for (auto [x, y] : {std::pair<float, float>{0, 0}, {7, -3}, {-2.5f, 11}}) {
     const auto inner = map(local, x, y);
@@ -138,18 +138,18 @@ TEST(TextLayoutGeometry, CombinedTransparency) {
 
 TEST(TextLayoutFingerprint, AffineIsMixedInQuarterPixelsInItsOrder) {
   EXPECT_EQ(FingerprintMix(kLayoutFingerprintSeed, 0), 0x44BD2BD473CCF799ull);
-  LayoutAffine g;
-  g.m11 = 1.0f;      // 4
-  g.m21 = 0.5f;      // 2
-  g.dx = 10.125f;    // 40.5 rounds away from zero: 41
-  g.m12 = -0.625f;   // -2.5: -3
-  g.m22 = kNaN;      // 0
-  g.dy = kInf;       // 0
+  LayoutAffine g = MovenaGL::kMGLIdentityAffine;
+  g.a11 = 1.0f;      // 4
+  g.a12 = 0.5f;      // 2
+  g.a13 = 10.125f;    // 40.5 rounds away from zero: 41
+  g.a21 = -0.625f;   // -2.5: -3
+  g.a22 = kNaN;      // 0
+  g.a23 = kInf;       // 0
   std::uint64_t want = kLayoutFingerprintSeed;
   for (std::int64_t q : {4, 2, 41, -3, 0, 0}) want = FingerprintMix(want, static_cast<std::uint64_t>(q));
   EXPECT_EQ(MixAffineIntoFingerprint(kLayoutFingerprintSeed, g), want);
   LayoutAffine swapped = g;
-  std::swap(swapped.m21, swapped.m12);
+  std::swap(swapped.a12, swapped.a21);
   EXPECT_NE(MixAffineIntoFingerprint(kLayoutFingerprintSeed, swapped), want);
 }
 

@@ -9,6 +9,8 @@
 #include "common/movenagl/image/mgl_multi_image.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "script/vm/bindings/image_object.h"
+#include "script/vm/memory/load_allowance.h"
+#include "script/vm/memory/object_heap.h"
 #include "system/file/s_smart_buffer.h"
 #include "tests/script_vm/natives/native_call_fixture.h"
 
@@ -192,25 +194,111 @@ TEST_F(ImageNativesTest, ASavedBufferIsHeldToAPicturesSize) {
   const struct {
     const char *name;
     uint32_t width, height, frames;
+    int32_t pitchPixel;  // 0: as saved
     int32_t result;
+    uint32_t flags = 0;
   } rows[] = {
-      {"as saved", 5, 3, 2, 0},
-      {"8192 x 8192, one frame", 8192, 8192, 1, 0},
-      {"8192 x 8192, two frames", 8192, 8192, 2, 1},
-      {"16384 x 16384", 16384, 16384, 1, 1},
-      {"65536 frames of 5 x 3", 5, 3, 65536, 0},
-      {"65536 frames of 64 x 64", 64, 64, 65536, 1},
-      {"the widest row", 0xFFFFFFFFu, 1, 1, 1},
+      {"as saved", 5, 3, 2, 0, 0},
+      {"8192 x 8192, one frame", 8192, 8192, 1, 0, 0},
+      {"8192 x 8192, two frames", 8192, 8192, 2, 0, 1},
+      {"16384 x 16384", 16384, 16384, 1, 0, 1},
+      {"65536 frames of 5 x 3", 5, 3, 65536, 0, 0},
+      {"65536 frames of 64 x 64", 64, 64, 65536, 0, 1},
+      {"the widest row", 0xFFFFFFFFu, 1, 1, 0, 1},
+      // An empty picture is one pixel whose pitch the record names: 4 GB over the frames.
+      {"65536 frames of one 64 KiB pixel", 0, 0, 65536, 65536, 1},
+      // A cube map has six faces whatever its frame count: 384 MB.
+      {"a cube map of 4096 x 4096 faces", 4096, 4096, 0, 0, 1, MovenaGL::bufferCubeMapTexture},
+      {"a multisampled buffer of 16 layers", 4096, 4096, 16, 0, 0, MovenaGL::bufferMultisample},
   };
   for (const auto &row : rows) {
     std::string record = bytes;
+    std::memcpy(&record[24], &row.flags, 4);
     std::memcpy(&record[28], &row.frames, 4);
     std::memcpy(&record[48], &row.width, 4);
     std::memcpy(&record[52], &row.height, 4);
+    if (row.pitchPixel != 0) std::memcpy(&record[68], &row.pitchPixel, 4);
     int32_t result = -1;
     BVSImageObject *image = Reloaded(record, &result);
     EXPECT_EQ(result, row.result) << row.name;
-    EXPECT_EQ(image->GetFrameCount(), row.result == 0 ? row.frames : 0u) << row.name;
+    EXPECT_EQ(image->GetFrameCount(), row.result != 0 ? 0u : row.flags != 0 ? 1u : row.frames) << row.name;
+  }
+}
+
+// A script names the size it likes: a buffer past a decoded picture's size is refused with 3
+// before anything is made, and the image keeps the buffer it had.
+TEST_F(ImageNativesTest, AScriptBufferIsHeldToAPicturesSize) {
+  const uint64_t image = NewImage(5, 3, 2);
+  const struct {
+    const char *name;
+    uint32_t width, height;
+    uint64_t frames;
+    uint64_t result;
+  } rows[] = {
+      {"64 x 64", 64, 64, 1, 0},
+      {"8192 x 8192, two frames", 8192, 8192, 2, 3},
+      {"16384 x 16384", 16384, 16384, 1, 3},
+      {"65536 frames of 64 x 64", 64, 64, 65536, 3},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(Call(L"MovenaGL_Image_CreateBuffer", {image, InfoRecord(0, 32, row.width, row.height), 0, row.frames, 0}),
+              L"")
+        << row.name;
+    EXPECT_EQ(R0(), row.result) << row.name;
+    MovenaGL::MGLImageBufferInfo info{};
+    ASSERT_EQ(ObjectAt<BVSImageObject>(image)->GetImageInfo(&info), 0) << row.name;
+    EXPECT_EQ(info.width, 64u) << row.name;
+  }
+}
+
+// The images one heap load makes again take their pixels from one allowance: records each
+// within a picture's size add up past it and fail the load, and a heap read inside another
+// load (a nested machine's) shares the outer one.
+TEST_F(ImageNativesTest, AHeapLoadRebuildsImagesWithinOneAllowance) {
+  constexpr uint64_t kImageBytes = 256 * 256 * 4;
+  BVSMovena2::ObjectHeap saved(0);
+  for (int i = 0; i < 3; ++i) {
+    auto *image = new BVSImageObject;
+    MovenaGL::MGLImageBufferInfo info{};
+    info.depth = 32;
+    info.width = 256;
+    info.height = 256;
+    ASSERT_EQ(image->CreateBuffer(&info, 0, 1, 0), 0);
+    ASSERT_NE(saved.AddObject(image), BVSMovena2::ObjectHeap::kNoSlot);
+  }
+  machine_->AddClassImport(saved.GetAt(0)->GetTypeName());
+  SSystem::SSmartBuffer stream;
+  ASSERT_EQ(saved.WriteHeapSecondPass(&stream, machine_.get(), Context()), 0);
+
+  const struct {
+    const char *name;
+    uint64_t allowance;
+    uint32_t loads;  // heap reads inside the one allowance
+    int32_t lastResult;
+    uint32_t lastImagesWithPixels;
+  } rows[] = {
+      {"all three fit", 3 * kImageBytes, 1, 0, 3},
+      {"one byte short", 3 * kImageBytes - 1, 1, 1, 2},
+      {"a second read shares the allowance", 4 * kImageBytes, 2, 1, 1},
+      {"the whole allowance", BVSMovena2::LoadAllowance::kBytes, 2, 0, 3},
+  };
+  for (const auto &row : rows) {
+    const BVSMovena2::LoadAllowance allowance(row.allowance);
+    int32_t result = -1;
+    uint32_t withPixels = 0;
+    for (uint32_t load = 0; load < row.loads; ++load) {
+      BVSMovena2::ObjectHeap heap(1);
+      stream.Seek(0, SSystem::SeekBegin);
+      result = heap.ReadHeapSecondPass(&stream, machine_.get(), Context());
+      withPixels = 0;
+      for (uint32_t slot = 0; slot < heap.GetSlotCount(); ++slot) {
+        auto *image = BSLCast<BVSImageObject>(heap.GetAt(slot));
+        if (image != nullptr && image->GetFrameCount() == 1) ++withPixels;
+      }
+      heap.Clear(machine_.get(), Context());
+    }
+    EXPECT_EQ(result, row.lastResult) << row.name;
+    EXPECT_EQ(withPixels, row.lastImagesWithPixels) << row.name;
   }
 }
 

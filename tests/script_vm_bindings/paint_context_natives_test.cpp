@@ -80,6 +80,31 @@ TEST_F(PaintContextNativesTest, APaintContextFillsAndDrawsIntoItsTargetImage) {
 }
 
 // A 1 x 1 mesh has four points: 32 bytes, and one byte less is no mesh.
+// A paint buffer holds its target and z-buffer without a reference, locked while it paints:
+// freeing either image detaches the buffer, which then paints nowhere and is freed cleanly.
+TEST_F(PaintContextNativesTest, FreeingATargetImageDetachesThePaintContext) {
+  for (const bool zBuffer : {false, true}) {
+    const uint64_t paint = New(L"MovenaGL_PaintContext");
+    const uint64_t target = NewImage(8, 8);
+    const uint64_t depth = NewImage(8, 8);
+    const uint64_t other = New(L"MovenaGL_PaintContext");
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_AttachTargetImage", {paint, target, depth, 0}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_AttachTargetImage", {other, depth, 0, 0}), L"");
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_FillRectangle", {paint, 0, 0, 4, 4, 0xFF102030, PaintRealSlot(0), 0}), L"");
+    ASSERT_EQ(R0(), 0u);
+
+    machine_->RemoveObject(zBuffer ? depth : target, Context());
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_GetTargetImage", {paint}), L"");
+    EXPECT_EQ(R0(), 0u) << zBuffer;
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_GetTargetImage", {other}), L"");
+    EXPECT_EQ(R0(), zBuffer ? 0u : depth) << "a buffer painting into another image keeps it";
+    ASSERT_EQ(Call(L"MovenaGL_PaintContext_FillRectangle", {paint, 0, 0, 4, 4, 0xFF102030, PaintRealSlot(0), 0}), L"");
+    EXPECT_NE(R0(), 0u) << zBuffer;
+    machine_->RemoveObject(paint, Context());
+    machine_->RemoveObject(other, Context());
+  }
+}
+
 TEST_F(PaintContextNativesTest, MeshesAreCheckedForEveryPoint) {
   const uint64_t paint = New(L"MovenaGL_PaintContext");
   const uint64_t target = NewImage(8, 8);

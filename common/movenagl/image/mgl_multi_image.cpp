@@ -40,7 +40,7 @@ bool MGLMultiImage::GrowFrames(uint32_t count) { return mglGrowArray(&frames_, &
 uint32_t MGLMultiImage::GetSequenceTable(int32_t *table, uint32_t capacity) {
   if (table == nullptr) return 0;
   const uint32_t n = std::min(capacity, sequenceLength_);
-  std::memcpy(table, sequence_, n * sizeof(uint32_t));
+  if (n != 0) std::memcpy(table, sequence_, n * sizeof(uint32_t));  // an empty table has no block
   return n;
 }
 
@@ -142,9 +142,17 @@ bool MGLMultiImage::ReferToFramesOf(const MGLMultiImage &source, const MGLRect *
   return true;
 }
 
+uint32_t MGLMultiImage::PicturesMade(uint64_t bufferFlags, uint32_t frames) {
+  if ((bufferFlags & bufferCubeMapTexture) != 0) return std::max<uint32_t>(6, frames);
+  if ((bufferFlags & (bufferTexture3D | bufferLayeredTexture)) == 0 && (bufferFlags & bufferMultisample) != 0) {
+    return 1;
+  }
+  return frames;
+}
+
 int32_t MGLMultiImage::CreateStackedLayout(const MGLImageBufferInfo &info, uint64_t memoryFlags,
                                            uint32_t frames, bool cube, uint64_t layerFlag) {
-  const uint32_t count = cube ? std::max<uint32_t>(6, frames) : frames;
+  const uint32_t count = PicturesMade(cube ? bufferCubeMapTexture : bufferLayeredTexture, frames);
   if (count == 0) return 0;
   const bool deviceOnly = (memoryFlags & memoryNoPixels) != 0;
   MGLImageBufferInfo tall = info;

@@ -49,6 +49,10 @@ class MGLMultiImage : public MGLSmartImage {
     return frame < frameCount_ ? frames_[frame] : nullptr;
   }
 
+  // How many frame-sized pictures CreateBuffer makes for `frames` under the buffer flags: a
+  // cube map has six faces at least, a multisampled buffer one block whatever its layers.
+  static uint32_t PicturesMade(uint64_t bufferFlags, uint32_t frames);
+
  protected:
   // Drops this image's frames and refers to every frame of source instead, clipped to rect
   // (null: whole) for the side; the selection follows source's frame. False when it cannot.

@@ -45,6 +45,8 @@ class BVSResourceManager : public BVSGlobal {
   // Elements, skin and path go.
   void ClearSkin();
   MovenaGL::MGLSkinManager *GetSkin() const { return skin_.get(); }
+  // Shared with the message sprites whose styles come from it.
+  std::shared_ptr<MovenaGL::MGLSkinManager> GetSharedSkin() const { return skin_; }
   const EWideString &GetSkinPath() const { return skinPath_; }
 
   const wchar_t *GetTypeName() const override;

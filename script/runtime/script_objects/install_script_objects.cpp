@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "script/runtime/message/install_message_objects.h"
 #include "script/runtime/resources/install_resource_objects.h"
 #include "script/runtime/sprite/install_sprite_objects.h"
 #include "script/runtime/window/install_window_objects.h"
@@ -15,6 +16,7 @@ void InstallScriptObjects() {
     InstallResourceObjects();
     BVSSpriteObjects::InstallSpriteObjects();
     InstallWindowObjects();
+    BVSMessageObjects::InstallMessageObjects();
   });
 }
 

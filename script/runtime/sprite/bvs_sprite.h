@@ -22,6 +22,7 @@ class MGLSprite;
 }  // namespace MovenaGL
 
 namespace BVSSpriteObjects {
+class LegacySpriteBlendEffect;
 struct LegacySpriteDrawState;
 struct LegacySpriteCallbackState;
 }  // namespace BVSSpriteObjects
@@ -35,6 +36,8 @@ class BVSSprite : public BVSResource {
   static constexpr int32_t kLastMethod = 1114;
 
   static const char kAssignRequiresSprite[];  // "Sprite assignment requires a Sprite"
+  static const char kSaveBeforeCommit[];      // "Sprite cannot save before restoration is committed"
+  static const char kDependencyCycle[];       // "Saved Sprite graphics dependency cycle cannot be ..."
 
   // Takes over a native sprite the caller has just made.
   explicit BVSSprite(MovenaGL::MGLSprite *native);
@@ -73,6 +76,15 @@ class BVSSprite : public BVSResource {
   // The method name of an index in 1024..1114, or null.
   static const wchar_t *MethodName(int32_t index);
 
+  // Saving (saved_sprite.cpp): the Resource part, the sources of image, mask, tone and skin
+  // page, the legacy parameters and the animation state. Reading only records; the commit
+  // rebuilds native state, committing the sprites this one depends on first.
+  void LinkChildren() override;
+  void NotifyReferences(BVSContextServices *context) override;
+  const char *ResolveLoadedReferences(BVSContextServices *context) override;
+  const char *Serialize(BSLFileObject *file, BVSContextServices *context) override;
+  const char *Deserialize(BSLFileObject *file, BVSContextServices *context) override;
+
   // Resource operations.
   MovenaGL::MGLImageObject *GetImage() override;
   // The Resource's image opening; a decoded image is then shown by the native sprite.
@@ -101,6 +113,9 @@ class BVSSprite : public BVSResource {
   }
   // Tears the drawing state down; with keepTone a fresh state keeps an attached tone.
   void ReleaseDrawing(bool keepTone);
+  // Installs (or with null removes) the effect a super sprite draws through; the composed and
+  // the running action fade it from then on.
+  void SetBlendEffect(std::shared_ptr<BVSSpriteObjects::LegacySpriteBlendEffect> effect);
   // 65536 when the last SpriteParam asked for 1/65536 units, else 1.
   double GetCoordinateScale();
 
@@ -133,6 +148,13 @@ class BVSSprite : public BVSResource {
   BVSReference toneFilterRef;
 
  protected:
+  // Pieces of the saved-state slots.
+  const char *ReadSavedRecord(BSLFileObject *file, BVSContextServices *context, uint32_t *bufferFormat);
+  const char *CommitDrawState(BVSContextServices *context, BVSResource *imageSource, BVSResource *alphaSource);
+  const char *RestoreItemProperties();
+  // Logs the failure with the sprite, its page and its first children; answers reason.
+  const char *ReportItemRestoreFailure(const wchar_t *path, const wchar_t *property, const char *reason);
+
   // Posts the sprite's current rectangle to its parent (the whole parent without one).
   void PostRectangleToParent();
 

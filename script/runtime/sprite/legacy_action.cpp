@@ -117,6 +117,8 @@ void LegacyAction::AssignFrom(const LegacyAction &other) {
   setMask = other.setMask;
   addMask = other.addMask;
   segmentDurations = other.segmentDurations;
+  alphaFilter = other.alphaFilter;
+  blendEffect = other.blendEffect;
   cameraCurvesEnabled = other.cameraCurvesEnabled;
   cameraPositionCurve = other.cameraPositionCurve;
   cameraTargetCurve = other.cameraTargetCurve;
@@ -175,6 +177,7 @@ void LegacyAction::ApplyProgress(MovenaGL::MGLSprite::Parameter *record, double 
       time -= d;
     }
   }
+  const int32_t keptTransparency = record->nTransparency;
   MovenaGL::MGLSpriteAction::ApplyProgress(record, x);
   if (cameraCurvesEnabled && cameraSprite != nullptr && !cameraPositionCurve.empty() && !cameraTargetCurve.empty()) {
     double position[3] = {0, 0, 0}, target[3] = {0, 0, 0};
@@ -190,6 +193,17 @@ void LegacyAction::ApplyProgress(MovenaGL::MGLSprite::Parameter *record, double 
     place(cameraPositionCurve, position);
     place(cameraTargetCurve, target);
     cameraSprite->SetVirtualCamera(position, target);
+  }
+  if ((setMask & maskTransparency) == 0) return;
+  const int32_t degree = record->nTransparency;
+  if (blendEffect) {
+    blendEffect->SetDegree(degree);
+    record->nTransparency = keptTransparency;
+  } else if (LegacyAlphaFilter *filter = alphaFilter.Get();
+             filter != nullptr && filter->GetAlphaMask() != nullptr && filter->GetAlphaDegree() <= 255) {
+    filter->SetBlendDegree(degree);
+    if (MovenaGL::MGLSprite *owner = filter->GetOwner()) owner->PostUpdate(nullptr);
+    record->nTransparency = keptTransparency;
   }
 }
 

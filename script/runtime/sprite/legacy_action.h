@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
+#include "script/runtime/sprite/legacy_alpha_filter.h"
+#include "script/runtime/sprite/legacy_sprite_blend_effect.h"
+#include "system/object/s_smart_reference.h"
 
 namespace BVSSpriteObjects {
 
@@ -38,6 +42,10 @@ class LegacyAction : public MovenaGL::MGLSpriteAction {
   bool HasChannels(Group group) const;
 
   std::vector<uint32_t> segmentDurations;
+  // Targets of the transparency channel: while the sprite has a blend effect (it wins) or a
+  // graded alpha mask, an action fades them instead of the sprite's own transparency.
+  SSystem::SSmartReference<LegacyAlphaFilter> alphaFilter;
+  std::shared_ptr<LegacySpriteBlendEffect> blendEffect;
   bool cameraCurvesEnabled = false;
   std::vector<double> cameraPositionCurve;  // x, y, z a point
   std::vector<double> cameraTargetCurve;

@@ -46,6 +46,8 @@ class LegacyAlphaFilter : public MovenaGL::MGLSpriteFilter {
   int32_t GetAlphaDegree() const { return alphaDegree_; }
   int32_t GetBlendDegree() const { return blendDegree_; }
   void SetBlendDegree(int32_t degree) { blendDegree_ = degree; }
+  // The native sprite the filter was made for, while it lives.
+  MovenaGL::MGLSprite *GetOwner() const { return owner_.Get(); }
   const std::shared_ptr<LegacyToneState> &GetToneState() const { return toneState_; }
   // The finished work image, or null.
   MovenaGL::MGLImageObject *GetFilteredImage() { return workImageReady_ ? &workImage_ : nullptr; }

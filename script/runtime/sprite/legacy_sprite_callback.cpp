@@ -312,6 +312,63 @@ void ClearCallbacks(BVSSprite *sprite) {
   }
 }
 
+void LinkReferences(BVSSprite *sprite) {
+  SpriteSystemLockHold hold;
+  std::shared_ptr<LegacySpriteCallbackState> state = sprite->callbackState;
+  if (!state) return;
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    BVSReference &procedure = state->procedures[static_cast<size_t>(kind)];
+    procedure.LinkChildren();
+    procedure.SetParent(sprite, -7 - kind);
+  }
+}
+
+const char *SaveCallbacks(BVSSprite *sprite, BSLFileObject *file, BVSContextServices *context) {
+  SpriteSystemLockHold hold;
+  std::shared_ptr<LegacySpriteCallbackState> state = sprite->callbackState;
+  BVSReference empty;
+  for (size_t kind = 0; kind < 4; ++kind) {
+    BVSReference &procedure = state ? state->procedures[kind] : empty;
+    if (const char *failed = procedure.Serialize(file, context)) return failed;
+  }
+  return nullptr;
+}
+
+const char *LoadCallbacks(BVSSprite *sprite, BSLFileObject *file, BVSContextServices *context) {
+  ClearCallbacks(sprite);
+  SpriteSystemLockHold hold;
+  auto state = std::make_shared<LegacySpriteCallbackState>();
+  state->owner = sprite;
+  state->image = context != nullptr ? context->GetImage() : nullptr;
+  for (BVSReference &procedure : state->procedures) {
+    if (const char *failed = procedure.Deserialize(file, context)) return failed;
+  }
+  sprite->callbackState = state;
+  CallbackStateMap()[sprite->GetNative()] = state;
+  return nullptr;
+}
+
+void DetachCallbacks(BVSSprite *sprite, BVSContextServices *context) {
+  SpriteSystemLockHold hold;
+  std::shared_ptr<LegacySpriteCallbackState> state = sprite->callbackState;
+  if (!state) return;
+  state->enabled = false;
+  for (BVSReference &procedure : state->procedures) procedure.NotifyReferences(context);
+}
+
+const char *CommitCallbacks(BVSSprite *sprite, BVSContextServices *context) {
+  SpriteSystemLockHold hold;
+  std::shared_ptr<LegacySpriteCallbackState> state = sprite->callbackState;
+  if (!state) return nullptr;
+  state->enabled = false;
+  for (BVSReference &procedure : state->procedures) {
+    if (const char *failed = procedure.ResolveLoadedReferences(context)) return failed;
+  }
+  state->image = context != nullptr ? context->GetImage() : nullptr;
+  state->enabled = true;
+  return nullptr;
+}
+
 void DiscardExecution(BVSExecutionImage *image, BVSContext *current) {
   SpriteSystemLockHold hold;
   auto &executions = CallbackExecutionMap();

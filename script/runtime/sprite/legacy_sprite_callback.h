@@ -10,6 +10,7 @@
 
 #include "script/runtime/references/bvs_reference.h"
 
+class BSLFileObject;
 class BVSContext;
 class BVSContextServices;
 class BVSExecutionImage;
@@ -53,6 +54,14 @@ bool Invoke(MovenaGL::MGLSprite *native, int32_t kind, int32_t ordinal, bool *ha
             double a1, double a2);
 // The sprite lets go of its callbacks (destruction, restore).
 void ClearCallbacks(BVSSprite *sprite);
+// The callback parts of a saved sprite: the procedures' owner links (-7 .. -10) before a
+// save, the four references written and read in kind order (four empty ones without a
+// state), let go before a load, and resolved when the restore is committed.
+void LinkReferences(BVSSprite *sprite);
+const char *SaveCallbacks(BVSSprite *sprite, BSLFileObject *file, BVSContextServices *context);
+const char *LoadCallbacks(BVSSprite *sprite, BSLFileObject *file, BVSContextServices *context);
+void DetachCallbacks(BVSSprite *sprite, BVSContextServices *context);
+const char *CommitCallbacks(BVSSprite *sprite, BVSContextServices *context);
 // A reference from the context's pool (or new), aimed at object when one is given.
 BVSReference *NewReference(BVSContextServices *context, BVSObject *object);
 // A saved context is being loaded into image: its callback context (unless it is current)

@@ -87,6 +87,18 @@ void BVSSprite::ReleaseDrawing(bool keepTone) {
   native_->AddFilterObject(filter);
 }
 
+void BVSSprite::SetBlendEffect(std::shared_ptr<BVSSpriteObjects::LegacySpriteBlendEffect> effect) {
+  BVSSpriteObjects::SpriteSystemLockHold hold;
+  std::shared_ptr<BVSSpriteObjects::LegacySpriteDrawState> state = GetDrawState();
+  // The leaving effect's degree becomes the sprite's own blend degree again.
+  if (state->blendEffect) state->blendDegree = state->blendEffect->GetDegree();
+  state->blendEffect = std::move(effect);
+  state->action.blendEffect = state->blendEffect;
+  if (BVSSpriteObjects::LegacyAction *running = BVSSpriteObjects::RunningLegacyAction(*state)) {
+    running->blendEffect = state->blendEffect;
+  }
+}
+
 double BVSSprite::GetCoordinateScale() {
   BVSSpriteObjects::SpriteSystemLockHold hold;
   if (drawState_ && drawState_->legacyFlagsSet && (drawState_->legacyFlags & 0x40) != 0) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/e_wide_string.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "script/runtime/sprite/legacy_action.h"
@@ -47,6 +48,23 @@ struct LegacySpriteDrawState {
   uint32_t lightColor = 0xFFFFFF;
   bool legacyFlagsSet = false;
   double zScale = 0.0;
+  // Read from a save and applied to the native sprite when the restore is committed.
+  int32_t restoredAttributes = 4;
+  int32_t restoredStateFlags = 7;
+  int32_t restoredFillColor = 0;
+  int32_t restoredAlphaDegree = 256;
+  int32_t restoredBlendDegree = 0;
+  bool restoredFillEnabled = false;
+  bool restoredDynamicMode = false;
+  bool restoredVisible = true;
+  int32_t restoredPriority = 0;
+  MovenaGL::MGLSprite::Parameter restoredParameter;
+  float restoredProjection[3] = {0, 0, 1024.0f};
+  EWideString restoredName;
+  // Loop count, first frame, loop-start frame, last frame, period.
+  int32_t restoredAnimation[5] = {0, 0, 0, 0, 0};
+  bool restorePending = false;
+  bool restoredAnimationPending = false;
   bool cameraEnabled = false;
   double cameraPosition[3] = {0, 0, 0};
   double cameraTarget[3] = {0, 0, 1024.0};

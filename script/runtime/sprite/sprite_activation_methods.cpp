@@ -200,6 +200,8 @@ const char *BeginActivationMethod(BVSContextServices *context, BVSSprite *sprite
   MovenaGL::MGLSprite *native = sprite->GetNative();
   native->RemoveAllActions();
   copy->cameraSprite = native;
+  copy->alphaFilter = state->alphaFilter;
+  copy->blendEffect = state->blendEffect;
   if (copy->cameraCurvesEnabled) state->cameraEnabled = true;
   state->action.cameraCurvesEnabled = false;
   copy->elapsed = 0;

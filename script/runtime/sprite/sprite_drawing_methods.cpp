@@ -163,7 +163,29 @@ const char *SetBlendDegreeMethod(BVSContextServices *context, BVSSprite *sprite,
 
 const char *AttachToneFilterMethod(BVSContextServices *context, BVSSprite *sprite, ObjectList &arguments) {
   if (arguments.count > 2) return BVSMessage::kArgumentCount;
+  int32_t code = 0;
+  if (const char *failed = AttachSpriteToneFilter(context, sprite, SpriteArgumentObject(arguments, 1), &code)) {
+    return failed;
+  }
+  return PushSpriteInteger(context, code);
+}
+
+const char *SetAlphaImageMethod(BVSContextServices *context, BVSSprite *sprite, ObjectList &arguments) {
+  if (arguments.count != 3) return BVSMessage::kArgumentCount;
+  int32_t degree = 0;
   BVSObject *object = SpriteArgumentObject(arguments, 1);
+  if (AsSpriteResource(object) == nullptr) return kAlphaImageRequiresResource;
+  if (const char *failed = SpriteIntegerArgument(arguments, 2, 0, &degree)) return failed;
+  int32_t code = 0;
+  if (const char *failed = SetSpriteAlphaImage(context, sprite, object, degree, &code)) return failed;
+  return PushSpriteInteger(context, code);
+}
+
+}  // namespace
+
+const char *AttachSpriteToneFilter(BVSContextServices *context, BVSSprite *sprite, BVSObject *object, int32_t *code) {
+  SpriteSystemLockHold hold;
+  *code = 0;
   auto *tone = object != nullptr && object->IsTypeOf(L"ToneFilter") != nullptr
                    ? static_cast<BVSToneFilter *>(object->DynamicCast(BSL_RUNTIME_CLASS(BVSToneFilter)))
                    : nullptr;
@@ -180,23 +202,25 @@ const char *AttachToneFilterMethod(BVSContextServices *context, BVSSprite *sprit
     native->AddFilterObject(made);
   }
   native->PostUpdate(nullptr);
-  return PushSpriteInteger(context, 0);
+  return nullptr;
 }
 
-const char *SetAlphaImageMethod(BVSContextServices *context, BVSSprite *sprite, ObjectList &arguments) {
-  if (arguments.count != 3) return BVSMessage::kArgumentCount;
-  BVSObject *object = SpriteArgumentObject(arguments, 1);
+const char *SetSpriteAlphaImage(BVSContextServices *context, BVSSprite *sprite, BVSObject *object, int32_t degree,
+                                int32_t *code) {
+  SpriteSystemLockHold hold;
+  *code = 0;
   BVSResource *resource = AsSpriteResource(object);
   if (resource == nullptr) return kAlphaImageRequiresResource;
-  int32_t degree = 0;
-  if (const char *failed = SpriteIntegerArgument(arguments, 2, 0, &degree)) return failed;
   MovenaGL::MGLImageObject *image = resource->GetImage();
   MovenaGL::MGLImageBufferInfo info = {};
   std::unique_ptr<MovenaGL::MGLImageObject> mask;
   if (image != nullptr) {
     if (image->GetImageInfo(&info) != 0 || info.depth != 8) return kAlphaMaskNot8Bit;
     mask.reset(image->NewReference(nullptr, -1, 0));
-    if (mask == nullptr) return PushSpriteInteger(context, 1);
+    if (mask == nullptr) {
+      *code = 1;
+      return nullptr;
+    }
     if (degree <= 256) {
       MovenaGL::MGLSprite *native = sprite->GetNative();
       MovenaGL::MGLSprite::Buffer *buffer = native->GetBuffer();
@@ -205,7 +229,10 @@ const char *SetAlphaImageMethod(BVSContextServices *context, BVSSprite *sprite, 
                         current.width == info.width && current.height == info.height && current.depth == 32;
       if (!same) {
         const int32_t made = native->CreateBuffer(info.width, info.height, 0, 32, 0, false, false, 1);
-        if (made != 0) return PushSpriteInteger(context, made);
+        if (made != 0) {
+          *code = made;
+          return nullptr;
+        }
       }
       sprite->RecordCreatedImage(0x4000001, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height));
     }
@@ -224,10 +251,8 @@ const char *SetAlphaImageMethod(BVSContextServices *context, BVSSprite *sprite, 
   }
   sprite->alphaSourceRef.SetReference(image != nullptr ? object : nullptr, context);
   native->PostUpdate(nullptr);
-  return PushSpriteInteger(context, 0);
+  return nullptr;
 }
-
-}  // namespace
 
 const char *InvalidSpriteParameter() { return BVSContext::ResultCode(3); }
 

@@ -40,6 +40,12 @@ uint32_t LegacyFlagsFromNative(uint32_t native);
 // Reads a SpriteParam into a native parameter record and a draw state; null, a text or code 3.
 const char *ReadSpriteParam(BVSStructure *param, MovenaGL::MGLSprite *native,
                             LegacySpriteDrawState &state, void *record);
+// AttachToneFilter and SetAlphaImage without the script's argument list (the restore of a saved
+// sprite replays them): null and the method's integer result in code, or the failure.
+const char *AttachSpriteToneFilter(BVSContextServices *context, BVSSprite *sprite, BVSObject *toneFilter,
+                                   int32_t *code);
+const char *SetSpriteAlphaImage(BVSContextServices *context, BVSSprite *sprite, BVSObject *source, int32_t degree,
+                                int32_t *code);
 // The result as a registered Integer.
 const char *PushSpriteInteger(BVSContextServices *context, int64_t value);
 // The small result code 3 ("invalid parameter").

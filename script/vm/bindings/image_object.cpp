@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/movenagl/imageio/mgl_image_codec.h"
 #include "script/vm/bindings/font_material_objects.h"
+#include "script/vm/bindings/paint_context_object.h"
 #include "script/vm/machine/standard_vm.h"
+#include "script/vm/memory/load_allowance.h"
 #include "script/vm/objects/stream_io.h"
 #include "system/file/s_file_interface.h"
 
@@ -15,6 +18,24 @@ BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::BVSImageObject, "BVSMovena2::BVSImageObj
 
 namespace BVSMovena2 {
 namespace {
+
+// A buffer's pixel bytes as a rebuild or a script would make them (a layout-only block tells one
+// picture's), held to what a decoded picture may have over all the pictures made; anything
+// larger answers more than any allowance.
+constexpr uint64_t kBufferPixelBytesLimit = uint64_t{256} << 20;
+constexpr uint64_t kPastAnyAllowance = UINT64_MAX;
+
+uint64_t BufferPixelBytes(const MovenaGL::MGLImageBufferInfo &info, uint64_t bufferFlags, uint32_t frames) {
+  MovenaGL::MGLImageMemory *probe = MovenaGL::MGLImageMemory::Create(
+      info, MovenaGL::mglMemoryFlagsFromBufferFlags(bufferFlags) | MovenaGL::memoryNoPixels);
+  if (probe == nullptr) return kPastAnyAllowance;
+  const MovenaGL::MGLImageMemory *root = MovenaGL::MGLImageMemory::ChainRoot(probe);
+  const uint64_t frameBytes = uint64_t{root->info.height} * static_cast<uint32_t>(root->info.pitchLine);
+  MovenaGL::MGLImageMemory::Release(probe);
+  const uint64_t bytes = frameBytes * MovenaGL::MGLMultiImage::PicturesMade(bufferFlags, frames);  // below 2^63
+  return bytes <= kBufferPixelBytesLimit ? bytes : kPastAnyAllowance;
+}
+
 
 constexpr uint64_t kImageOpenFlags = 18;
 constexpr uint32_t kImageNoText = 0xFFFFFFFFu;
@@ -57,8 +78,12 @@ bool ReadImageText(SSystem::SFileInterface *stream, std::u16string &text, bool &
 
 }  // namespace
 
-// Materials hold their layers' images without a reference: they let go of this one first.
-BVSImageObject::~BVSImageObject() { ForgetMaterialTextures(this); }
+// Materials and paint buffers hold their images without a reference: they let go of this one
+// first.
+BVSImageObject::~BVSImageObject() {
+  ForgetMaterialTextures(this);
+  ForgetPaintTargets(this);
+}
 
 SegmentDescriptor *BVSImageObject::GetMemoryBlock(SegmentDescriptor &descriptor) {
   const MovenaGL::MGLImageMemory *block = block_;
@@ -137,6 +162,9 @@ int32_t BVSImageObject::NormalizeToRenderTarget(uint64_t bufferFlags) {
 
 int32_t BVSImageObject::CreateBuffer(const MovenaGL::MGLImageBufferInfo *info, uint64_t bufferFlags, uint32_t frames,
                                      uint64_t durationMs) {
+  // A script asks for the size it likes: the same bound as a saved buffer's rebuild, checked
+  // before anything changes.
+  if (info == nullptr || BufferPixelBytes(*info, bufferFlags, frames) == kPastAnyAllowance) return 3;
   // The image part releases first (through ReleaseBuffer here), so a failure leaves nothing.
   const int32_t result = MGLMultiImage::CreateBuffer(info, bufferFlags, frames, durationMs);
   if (result == 0) {
@@ -235,22 +263,24 @@ int32_t BVSImageObject::SaveObjectDefault(SSystem::SFileInterface *stream, Virtu
   return written ? 0 : 1;
 }
 
-namespace {
 
-// A saved heap names its buffers' sizes: the pixels a rebuild takes (rows and pitches at four
-// bytes a pixel or more) are held to what a decoded picture may have, over all frames.
-constexpr uint64_t kSavedBufferBytes = uint64_t{256} << 20;
-
-bool SavedBufferFits(const MovenaGL::MGLImageBufferInfo &info, uint32_t frames) {
-  const uint64_t pixelBytes = std::max<uint64_t>(4, (uint64_t{info.depth} + 7) / 8);
-  const uint64_t lineBytes = std::max<uint64_t>(uint64_t{info.width} * pixelBytes,
-                                                static_cast<uint64_t>(std::abs(int64_t{info.pitchLine})));
-  if (lineBytes > kSavedBufferBytes) return false;
-  const uint64_t frameBytes = lineBytes * info.height;  // below 2^60
-  return frameBytes <= kSavedBufferBytes && frameBytes * std::max<uint32_t>(frames, 1) <= kSavedBufferBytes;
+uint64_t BVSImageObject::HeldPixelBytes() {
+  std::vector<const MovenaGL::MGLImageMemory *> roots;
+  const uint32_t count = GetFrameCount();
+  roots.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (MovenaGL::MGLImageMemory *block = GetFrameMemory(i)) roots.push_back(MovenaGL::MGLImageMemory::ChainRoot(block));
+  }
+  std::sort(roots.begin(), roots.end());
+  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+  uint64_t bytes = 0;
+  for (const MovenaGL::MGLImageMemory *root : roots) {
+    if (root->pixels != nullptr) {
+      bytes += uint64_t{root->info.height} * static_cast<uint64_t>(std::abs(int64_t{root->info.pitchLine}));
+    }
+  }
+  return bytes;
 }
-
-}  // namespace
 
 int32_t BVSImageObject::LoadObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *machine,
                                           ProcessorContext *) {
@@ -288,11 +318,20 @@ int32_t BVSImageObject::LoadObjectDefault(SSystem::SFileInterface *stream, Virtu
       if ((flags & MovenaGL::bufferForTexture) != 0) NormalizeToTexture(keep);
       if ((flags & MovenaGL::bufferForMipmapTexture) != 0) NormalizeToMipmapTexture(keep);
       if ((flags & MovenaGL::bufferForRenderTarget) != 0) NormalizeToRenderTarget(keep);
+      // Records naming one large picture over and over would each decode it again.
+      if (!LoadAllowance::Take(HeldPixelBytes())) {
+        ReleaseBuffer();
+        result = 1;
+      }
       break;
     }
     case sourceBuffer: {
       MovenaGL::MGLImageBufferInfo info{};
-      if (!ReadExact(stream, &info, sizeof info) || !SavedBufferFits(info, frames)) {
+      if (!ReadExact(stream, &info, sizeof info)) {
+        result = 1;
+        break;
+      }
+      if (!LoadAllowance::Take(BufferPixelBytes(info, flags, frames))) {
         result = 1;
         break;
       }

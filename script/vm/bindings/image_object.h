@@ -48,7 +48,8 @@ class BVSImageObject : public BVSVolatileObject, public MovenaGL::MGLMultiImage 
   int32_t SaveObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *machine,
                             ProcessorContext *context) override;
   // The volatile part, then the rebuild record: files are loaded again and buffers made again
-  // (without their pixels). 1 on a short or malformed record.
+  // (without their pixels), taking their pixels from the load's allowance. 1 on a short or
+  // malformed record or past the allowance.
   int32_t LoadObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *machine,
                             ProcessorContext *context) override;
   // References are rebuilt and the saved frame selection restored.
@@ -76,6 +77,9 @@ class BVSImageObject : public BVSVolatileObject, public MovenaGL::MGLMultiImage 
   const ReferenceRecord &GetReference() const { return reference_; }
 
  private:
+  // Pixel bytes of the blocks the frames show (each block once).
+  uint64_t HeldPixelBytes();
+
   uint32_t reloadKind_ = sourceNone;
   int64_t savedFrame_ = -1;
   int32_t savedSide_ = 0;

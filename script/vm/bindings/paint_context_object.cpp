@@ -1,5 +1,8 @@
 #include "script/vm/bindings/paint_context_object.h"
 
+#include <mutex>
+#include <unordered_set>
+
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 
 const BSLClassRecord BVSMovena2::PaintContextObject::kClassRecord{"BVSMovena2::PaintContextObject",
@@ -8,6 +11,19 @@ const BSLClassRecord BVSMovena2::PaintContextOwnerObject::kClassRecord{
     "BVSMovena2::PaintContextOwnerObject", &BVSMovena2::PaintContextObject::kClassRecord, nullptr};
 
 namespace BVSMovena2 {
+namespace {
+
+// The paint buffers alive, so that an image freed while one paints into it is detached first.
+struct PaintBufferRegistry {
+  std::mutex lock;
+  std::unordered_set<MovenaGL::MGLPaintContextInterface *> buffers;
+};
+PaintBufferRegistry &PaintBuffers() {
+  static PaintBufferRegistry *registry = new PaintBufferRegistry;
+  return *registry;
+}
+
+}  // namespace
 
 const BSLClassRecord *PaintContextObject::GetRuntimeClass() const { return &kClassRecord; }
 const char *PaintContextObject::GetClassName() const { return kClassRecord.name; }
@@ -40,11 +56,29 @@ void *PaintContextOwnerObject::DynamicCast(const BSLClassRecord *cls) {
 }
 
 PaintContextOwnerObject::PaintContextOwnerObject()
-    : PaintContextObject(L"MovenaGL::PaintContext", new MovenaGL::MGLPaintBuffer) {}
+    : PaintContextObject(L"MovenaGL::PaintContext", new MovenaGL::MGLPaintBuffer) {
+  PaintBufferRegistry &registry = PaintBuffers();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  registry.buffers.insert(context_);
+}
 
 PaintContextOwnerObject::~PaintContextOwnerObject() {
+  {
+    PaintBufferRegistry &registry = PaintBuffers();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    registry.buffers.erase(context_);
+  }
   delete context_;
   context_ = nullptr;
+}
+
+void ForgetPaintTargets(MovenaGL::MGLImageObject *image) {
+  if (image == nullptr) return;
+  PaintBufferRegistry &registry = PaintBuffers();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  for (MovenaGL::MGLPaintContextInterface *buffer : registry.buffers) {
+    if (buffer->GetTargetImage() == image || buffer->GetTargetZBuffer() == image) buffer->DetachTargetImage();
+  }
 }
 
 }  // namespace BVSMovena2

@@ -36,4 +36,8 @@ class PaintContextOwnerObject : public PaintContextObject {
   ~PaintContextOwnerObject() override;
 };
 
+// Detaches every owned paint buffer that paints into the image (its target or z-buffer), which
+// the buffer holds without a reference; called as an image object is destroyed.
+void ForgetPaintTargets(MovenaGL::MGLImageObject *image);
+
 }  // namespace BVSMovena2

@@ -1,5 +1,6 @@
 #include "script/vm/memory/object_heap.h"
 
+#include "script/vm/memory/load_allowance.h"
 #include "script/vm/objects/stream_io.h"
 #include "script/vm/objects/virtual_machine.h"
 
@@ -175,6 +176,7 @@ int32_t ObjectHeap::Read(SSystem::SFileInterface *stream, VirtualMachine *machin
                          ProcessorContext *context, bool secondPass) {
   uint32_t words[3] = {};
   if (!ReadHeader(stream, words)) return 1;
+  const LoadAllowance allowance;
   Clear(machine, context);
   if (!GrowTo(slots_, words[2])) return 1;
   liveCount_ = words[0];

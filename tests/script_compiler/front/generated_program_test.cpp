@@ -53,6 +53,6 @@ TEST(GeneratedProgram, TenThousandLinesCompileRunAndKeepTheirImage) {
   compilertest::WriteAndRun(module, options, run);
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"411294128"}));
-  EXPECT_EQ(run.image.size(), 391082u);
-  EXPECT_EQ(GeneratedImageHash(run.image), 1992823679939037655ull);
+  EXPECT_EQ(run.image.size(), 434010u);
+  EXPECT_EQ(GeneratedImageHash(run.image), 11428757811685682564ull);
 }

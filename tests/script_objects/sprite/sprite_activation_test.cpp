@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/sprite/legacy_action.h"
 #include "script/runtime/sprite/legacy_animation_flags.h"
+#include "script/runtime/sprite/legacy_sprite_blend_effect.h"
 #include "script/runtime/sprite/legacy_sprite_draw_state.h"
 #include "sprite/sprite_method_fixture.h"
 
@@ -86,6 +89,99 @@ TEST_F(SpriteActivationTest, SegmentDurationsTimeEachPiece) {
     sprite->GetNative()->OnTimer(row.step);
     EXPECT_NEAR(X(*sprite), row.x, 1e-3) << row.step;
   }
+}
+
+// Progress read off a linear curve: four points 0, 10, 20, 30, then two more pieces to 90, so
+// x = 60 p on the first half and 30 + 120 (p - 0.5) on the second.
+TEST_F(SpriteActivationTest, ModesAndSegmentsTurnTimeIntoProgress) {
+  const struct Row {
+    const char *name;
+    int32_t mode;
+    std::vector<int64_t> segments;  // empty: the duration below
+    int32_t duration;
+    uint32_t at;
+    double x;
+  } rows[] = {
+      {"back and forth, 1500 of 1000 ms: 0.5 falling", 2, {}, 1000, 1500, 30.0},
+      {"back and forth, 1600 of 1000 ms", 2, {}, 1000, 1600, 60 * 0.4},
+      {"repeat, 1250 of 1000 ms", 1, {}, 1000, 1250, 60 * 0.25},
+      {"segments 100 + 300 at 200 ms: (1 + 100/300) / 2", 0, {100, 300}, 0, 200, 30 + 120 * (2.0 / 3 - 0.5)},
+      {"segments 100 + 300 at 50 ms", 0, {100, 300}, 0, 50, 60 * 0.25},
+  };
+  for (const Row &row : rows) {
+    auto sprite = NewSprite();
+    ASSERT_EQ(Call(*sprite, L"SetBezierCurve",
+                   {Points({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {50, 0}, {70, 0}, {90, 0}})})
+                  .Integer(),
+              0);
+    BVSObject *timing = Int(row.duration);
+    if (!row.segments.empty()) {
+      auto *array = Keep(new BVSArray());
+      for (int64_t d : row.segments) array->Elements().Add(new BVSInteger(d));
+      timing = array;
+    }
+    ASSERT_EQ(Call(*sprite, L"BeginActivation", {timing, Int(row.mode)}).Integer(), 0) << row.name;
+    // Two ticks, so the first crossing of the duration is not the one checked.
+    sprite->GetNative()->OnTimer(row.at / 2);
+    sprite->GetNative()->OnTimer(row.at - row.at / 2);
+    EXPECT_NEAR(X(*sprite), row.x, 1e-6) << row.name;
+  }
+}
+
+// A blend effect that records the degrees it was given.
+class RecordingBlendEffect : public BVSSpriteObjects::LegacySpriteBlendEffect {
+ public:
+  int32_t GetDegree() override { return degree; }
+  void SetDegree(int32_t value) override {
+    degree = value;
+    ++calls;
+  }
+  int32_t degree = -1;
+  int calls = 0;
+};
+
+TEST_F(SpriteActivationTest, ABlendEffectTakesTheFadeAndTheTransparencyStays) {
+  auto sprite = NewSprite();
+  ASSERT_EQ(Call(*sprite, L"SetBlendDegree", {Int(32)}).Integer(), 0);
+  auto *envelope = Keep(new BVSArray());
+  for (double value : {0.0, 1.0 / 3, 2.0 / 3, 1.0}) {
+    auto *real = new BVSReal();
+    real->SetValue(value);
+    envelope->Elements().Add(real);
+  }
+  ASSERT_EQ(Call(*sprite, L"SetBlendingEnvelope", {envelope}).Integer(), 0);
+  auto effect = std::make_shared<RecordingBlendEffect>();
+  sprite->SetBlendEffect(effect);
+  ASSERT_EQ(Call(*sprite, L"BeginActivation", {Int(400)}).Integer(), 0);
+  EXPECT_EQ(effect->degree, 0) << "the start is applied to the effect";
+  sprite->GetNative()->OnTimer(100);
+  EXPECT_EQ(effect->degree, 64);
+  EXPECT_EQ(sprite->GetNative()->GetParameter().nTransparency, 32) << "the sprite's own transparency stays";
+  EXPECT_EQ(Call(*sprite, L"GetBlendDegree").Integer(), 64) << "the effect owns the degree";
+  sprite->GetNative()->OnTimer(300);
+  EXPECT_EQ(effect->degree, 256);
+  EXPECT_EQ(sprite->GetNative()->GetParameter().nTransparency, 32);
+
+  // Without the effect the same fade reaches the sprite, and the effect's last degree is kept.
+  sprite->SetBlendEffect(nullptr);
+  EXPECT_EQ(sprite->PeekDrawState()->blendDegree, 256);
+  const int calls = effect->calls;
+  ASSERT_EQ(Call(*sprite, L"BeginActivation", {Int(400)}).Integer(), 0);
+  sprite->GetNative()->OnTimer(100);
+  EXPECT_EQ(sprite->GetNative()->GetParameter().nTransparency, 64);
+  EXPECT_EQ(effect->calls, calls);
+}
+
+TEST_F(SpriteActivationTest, AGradedAlphaMaskTakesTheFadeAndTheTransparencyStays) {
+  auto sprite = NewSprite();
+  auto mask = NewSprite();
+  ASSERT_EQ(Call(*mask, L"CreateSprite", {Int(2), Int(8), Int(4)}).Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"SetAlphaImage", {mask.get(), Int(200)}).Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"SetBlendingEnvelope", {Int(128)}).Integer(), 0);
+  ASSERT_EQ(Call(*sprite, L"BeginActivation", {Int(500)}).Integer(), 0);
+  sprite->GetNative()->OnTimer(500);
+  EXPECT_EQ(sprite->PeekDrawState()->alphaFilter->GetBlendDegree(), 128);
+  EXPECT_EQ(sprite->GetNative()->GetParameter().nTransparency, 0);
 }
 
 TEST_F(SpriteActivationTest, ActionsJumpToTheirEndWhileTheFlagIsOff) {

@@ -274,7 +274,9 @@ void S3DRenderBuffer::PrepareVertexData(Primitive *record, const float *position
     } else {
       return;
     }
-    std::memcpy(record->normals, normalScratch_.GetData(), std::min<uint64_t>(normalScratch_.GetCount(), v) * 16);
+    // No triangles give no normals (and no scratch block to copy from).
+    const uint64_t made = std::min<uint64_t>(normalScratch_.GetCount(), v);
+    if (made > 0) std::memcpy(record->normals, normalScratch_.GetData(), made * 16);
   }
   if ((record->flags & renderAutoTexAxis) && texCoords != nullptr && record->tangentU != nullptr &&
       record->tangentV != nullptr) {
@@ -288,8 +290,10 @@ void S3DRenderBuffer::PrepareVertexData(Primitive *record, const float *position
       return;
     }
     const uint64_t m = std::min<uint64_t>(tangentScratch_.GetCount(), v);
-    std::memcpy(record->tangentU, tangentScratch_.GetTangentU(), m * 16);
-    std::memcpy(record->tangentV, tangentScratch_.GetTangentV(), m * 16);
+    if (m > 0) {
+      std::memcpy(record->tangentU, tangentScratch_.GetTangentU(), m * 16);
+      std::memcpy(record->tangentV, tangentScratch_.GetTangentV(), m * 16);
+    }
   }
 }
 

@@ -440,6 +440,52 @@ void MGLSpriteMessage::SetLetteringState(const LetteringState &state) {
   CreateCurrentFont();
 }
 
+// ---- Output state ----
+
+int32_t MGLSpriteMessage::SelectOutputFont(uint32_t flags, uint32_t size, const SSystem::SString &face) {
+  fontStyle_.nStyles = flags;
+  fontStyle_.nSize = size;
+  SetCurrentFace(face);
+  return font_.CreateFont(fontStyle_);
+}
+
+void MGLSpriteMessage::SetStyleWritableRect(const MGLLetteringRect &rect) {
+  MessageLockGuard hold(this, __LINE__);
+  style_.context.penX = rect.left;
+  style_.context.penY = rect.top;
+  style_.context.rectWritable = rect;
+  context_.rectWritable = rect;
+}
+
+void MGLSpriteMessage::SetTimes(uint32_t shown, uint32_t end, uint32_t next) {
+  MessageLockGuard hold(this, __LINE__);
+  timeShown_ = shown;
+  timeEnd_ = end;
+  timeNext_ = next;
+}
+
+void MGLSpriteMessage::MarkOutput(OutputMark *mark) {
+  MessageLockGuard hold(this, __LINE__);
+  mark->itemCount = static_cast<uint32_t>(std::min<size_t>(items_.size(), UINT32_MAX));
+  mark->context = context_;
+  mark->rectValid = rectValid_;
+  mark->rectText = rectText_;
+  mark->timeEnd = timeEnd_;
+  mark->timeNext = timeNext_;
+}
+
+void MGLSpriteMessage::RollBackOutput(const OutputMark &mark) {
+  SetItemCount(std::min<uint32_t>(mark.itemCount, GetItemCount()));
+  MessageLockGuard hold(this, __LINE__);
+  const wchar_t *prohibition = context_.strProhibition;
+  context_ = mark.context;
+  context_.strProhibition = prohibition;
+  rectValid_ = mark.rectValid;
+  rectText_ = mark.rectText;
+  timeEnd_ = mark.timeEnd;
+  timeNext_ = mark.timeNext;
+}
+
 // ---- Rectangles ----
 
 void MGLSpriteMessage::MergeTextRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
@@ -496,6 +542,7 @@ bool MGLSpriteMessage::GetCircumscribedRect(MGLSpriteRect *rect) {
 MGLObject *MGLSpriteMessage::Duplicate() {
   auto *copy = new MGLSpriteMessage();
   MessageLockGuard hold(this, __LINE__);
+  copy->ReserveItems(items_.size());
   for (const auto &item : items_) {
     if (item == nullptr) continue;
     auto dup = std::make_unique<MessageItem>();

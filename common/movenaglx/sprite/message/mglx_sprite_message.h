@@ -153,6 +153,42 @@ class MGLSpriteMessage : public MGLSprite {
   void GetLetteringState(LetteringState *state);
   void SetLetteringState(const LetteringState &state);
 
+  // Lays one run of plain text (no markup) out at the pen: one item per visible letter, shown
+  // from timeNext on, msecPerChar apart; blanks and line breaks mark the next letter's
+  // separatorBefore; the text rectangle grows, timeEnd waits for the last fade and the sprite
+  // is redrawn. laidOut receives the letterer's count of characters taken: fewer than the run
+  // when the writable rectangle is full. 0, or the error of a failed glyph copy (the items
+  // appended before it stay).
+  int32_t LayoutMessageRun(const wchar_t *run, uint32_t *laidOut);
+  // Fewer deletes the items beyond the count; more adds empty slots.
+  void SetItemCount(uint32_t count);
+  size_t GetItemCapacity() const { return items_.capacity(); }
+
+  // The output state a script message sprite writes text through (escapes change the font,
+  // colours, paragraph and speed between runs; its callers hold the system lock). The display
+  // clock's fields are taken under the sprite lock.
+  LetteringContext &OutputContext() { return context_; }
+  LetteringDecoration &OutputDecoration() { return decoration_; }
+  ViewActionStyle &OutputAction() { return style_.viewAction; }
+  const SSystem::SString &GetCurrentFace() const { return currentFaceHolder_; }
+  // Selects the font from the flags, size and face; 0, or the font's failure (1).
+  int32_t SelectOutputFont(uint32_t flags, uint32_t size, const SSystem::SString &face);
+  // The style's start position and rectangle, and the current writable rectangle, become the
+  // rectangle (the pen stays).
+  void SetStyleWritableRect(const MGLLetteringRect &rect);
+  void SetTimes(uint32_t shown, uint32_t end, uint32_t next);
+  // What a failed escape rolls back to.
+  struct OutputMark {
+    uint32_t itemCount = 0;
+    LetteringContext context;
+    uint8_t rectValid = 0;
+    MGLSpriteRect rectText{0, 0, -1, -1};
+    uint32_t timeEnd = 0, timeNext = 0;
+  };
+  void MarkOutput(OutputMark *mark);
+  void RollBackOutput(const OutputMark &mark);
+  uint8_t GetPendingSeparator() const { return pendingSeparator_; }
+
   // Layout (markup).
   int32_t LayoutElement(const SSystem::SXMLDocument *node);
   int32_t LayoutChildren(const SSystem::SXMLDocument *node);
@@ -184,6 +220,10 @@ class MGLSpriteMessage : public MGLSprite {
   bool OnLButtonUp(double x, double y, uint64_t flags) override;
   const wchar_t *GetElementName() override;
   const wchar_t *GetSerialClassName() override;
+
+  // What a laid-out run asks for: the parent redraws the sprite. A script message sprite also
+  // redraws the parent whole when it draws the legacy way.
+  virtual void RedrawLaidOutText();
 
   // A click on a link: hands its href to the host. Derived classes may run handlers instead.
   virtual int32_t OnLinkClicked(MessageLink *link);
@@ -224,6 +264,7 @@ class MGLSpriteMessage : public MGLSprite {
   void RepointStyleStrings();
   void ClearItems();
   void MergeTextRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
+  void ReserveItems(size_t count);
   void AppendItem(std::unique_ptr<MessageItem> item);
   // Lays "\n" out with the current font and context.
   void LayoutLineFeed();

@@ -24,8 +24,8 @@ int32_t LayoutSaturate32(int64_t value) {
 }
 
 uint32_t LayoutAddTime(uint32_t time, int64_t delta) {
-  // Times only move forward; a negative step adds nothing.
-  return delta <= 0 ? time : time + static_cast<uint32_t>(std::min<int64_t>(delta, UINT32_MAX));
+  // Times only move forward and stop at the end of the clock; a negative step adds nothing.
+  return delta <= 0 ? time : static_cast<uint32_t>(std::min<int64_t>(int64_t{time} + delta, UINT32_MAX));
 }
 
 // The plain form of a size value: a sign before the first digit, digits, blanks skipped
@@ -163,7 +163,31 @@ void MGLSpriteMessage::RestoreLettering(const SavedLettering &saved) {
   CreateCurrentFont();
 }
 
-void MGLSpriteMessage::AppendItem(std::unique_ptr<MessageItem> item) { items_.push_back(std::move(item)); }
+// Capacity grows by half, in steps of 8 records, so a long page reallocates its list rarely.
+void MGLSpriteMessage::ReserveItems(size_t count) {
+  if (items_.capacity() >= count) return;
+  const size_t grown = items_.capacity() + items_.capacity() / 2;
+  items_.reserve(std::max((grown + 7) / 8 * 8, (count + 7) / 8 * 8));
+}
+
+void MGLSpriteMessage::AppendItem(std::unique_ptr<MessageItem> item) {
+  ReserveItems(items_.size() + 1);
+  items_.push_back(std::move(item));
+}
+
+void MGLSpriteMessage::SetItemCount(uint32_t count) {
+  MessageLockGuard hold(this, __LINE__);
+  if (count <= items_.size()) {
+    // A link under the mouse may be among the records that go.
+    for (size_t i = count; i < items_.size(); ++i) {
+      if (items_[i] != nullptr && items_[i]->link.get() == hoverLink_) hoverLink_ = nullptr;
+    }
+    items_.resize(count);
+    return;
+  }
+  ReserveItems(count);
+  items_.resize(count);
+}
 
 void MGLSpriteMessage::PlaceInAtlas(std::unique_ptr<MGLImageObject> &image) {
   if (atlas_ == nullptr || image == nullptr) return;
@@ -244,58 +268,76 @@ int32_t MGLSpriteMessage::LayoutText(const SSystem::SString &source) {
   const wchar_t *wide = text.GetWideCharArray();
   const uint32_t length = SSystem::WideTextLength(wide);
   if (length == 0) return 0;
-  MGLLetterer letterer;
-  MessageLineFont font(&font_);
-  const uint32_t kept = letterer.LayoutText(&font, &context_, wide);
-  const LetteringDecoration drawn = MGLSpriteTextStyle::BoundDecoration(decoration_);
-  letterer.DecorateLetters(&drawn, 0, -1);
-  const uint32_t count = letterer.GetLetterCount();
-  MessageLockGuard hold(this, __LINE__);
-  for (uint32_t i = 0; i < count; ++i) {
-    const MGLLetter *letter = letterer.GetLetter(i);
-    if (letter->image == nullptr) continue;
-    const int64_t x = int64_t{letter->x} + letter->originX, y = int64_t{letter->y} + letter->originY;
-    const int64_t w = letter->image->info.width != 0 ? int64_t{letter->image->info.width} : letter->advanceX;
-    const int64_t h = letter->image->info.height != 0 ? int64_t{letter->image->info.height} : letter->advanceY;
-    MergeTextRect(x, y, x + w - 1, y + h - 1);
-  }
-  const ViewActionStyle &action = style_.viewAction;
-  for (uint32_t i = 0; i < count; ++i) {
-    const MGLLetter *letter = letterer.GetLetter(i);
-    const uint32_t c = letter->code != 0 ? letter->code : letter->sourceCode;
-    if (c == 9 || c == 32 || c == 0x3000) {
-      if (pendingSeparator_ == 0) pendingSeparator_ = 1;
-      continue;
-    }
-    if (c == 10 || c == 13) {
-      pendingSeparator_ = 2;
-      continue;
-    }
-    if (letter->image == nullptr) continue;
-    auto item = std::make_unique<MessageItem>();
-    item->image = CloneLetterImage(letter->image);
-    if (item->image == nullptr) continue;
-    item->position[0] = letter->x;
-    item->position[1] = letter->y;
-    item->offset[0] = letter->originX;
-    item->offset[1] = letter->originY;
-    item->size[0] = letter->advanceX;
-    item->size[1] = letter->advanceY;
-    item->charCode = static_cast<int32_t>(letter->sourceCode != 0 ? letter->sourceCode : letter->code);
-    item->letterMetric = letter->baselineShift;
-    item->letterExtra = static_cast<int32_t>(letter->joinedCode);
-    item->displayCode = static_cast<int32_t>(c);
-    item->timeStart = timeNext_;
-    item->separatorBefore = pendingSeparator_;
-    pendingSeparator_ = 0;
-    PlaceInAtlas(item->image);
-    AppendItem(std::move(item));
-    timeNext_ = LayoutAddTime(timeNext_, action.msecPerChar);
-  }
-  timeEnd_ = LayoutAddTime(timeNext_, action.msecFade);
-  PostUpdateToParent();
+  uint32_t kept = 0;
+  if (const int32_t error = LayoutMessageRun(wide, &kept)) return error;
   return kept < length ? 2 : 0;
 }
+
+int32_t MGLSpriteMessage::LayoutMessageRun(const wchar_t *run, uint32_t *laidOut) {
+  MGLLetterer letterer;
+  MessageLineFont font(&font_);
+  const uint32_t kept = run != nullptr && run[0] != 0 ? letterer.LayoutText(&font, &context_, run) : 0;
+  if (laidOut != nullptr) *laidOut = kept;
+  const uint32_t count = letterer.GetLetterCount();
+  const LetteringDecoration drawn = MGLSpriteTextStyle::BoundDecoration(decoration_);
+  if (count != 0) letterer.DecorateLetters(&drawn, 0, -1);
+  {
+    MessageLockGuard hold(this, __LINE__);
+    bool any = false;
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const MGLLetter *letter = letterer.GetLetter(i);
+      const int64_t x = int64_t{letter->x} + letter->originX, y = int64_t{letter->y} + letter->originY;
+      const int64_t w = letter->image != nullptr ? int64_t{letter->image->info.width} : letter->advanceX;
+      const int64_t h = letter->image != nullptr ? int64_t{letter->image->info.height} : letter->advanceY;
+      left = any ? std::min(left, x) : x;
+      top = any ? std::min(top, y) : y;
+      right = any ? std::max(right, x + w - 1) : x + w - 1;
+      bottom = any ? std::max(bottom, y + h - 1) : y + h - 1;
+      any = true;
+    }
+    if (any) MergeTextRect(left, top, right, bottom);
+    const ViewActionStyle &action = style_.viewAction;
+    for (uint32_t i = 0; i < count; ++i) {
+      const MGLLetter *letter = letterer.GetLetter(i);
+      const uint32_t c = letter->code != 0 ? letter->code : letter->sourceCode;
+      if (c == 9 || c == 32 || c == 0x3000) {
+        if (pendingSeparator_ == 0) pendingSeparator_ = 1;
+        continue;
+      }
+      if (c == 10 || c == 13) {
+        pendingSeparator_ = 2;
+        continue;
+      }
+      if (letter->image == nullptr) continue;
+      auto item = std::make_unique<MessageItem>();
+      auto image = std::make_unique<MGLImage>();
+      if (const int32_t error = MGLImage::CreateCloneBuffer(image.get(), letter->image, 0)) return error;
+      item->image = std::move(image);
+      item->position[0] = letter->x;
+      item->position[1] = letter->y;
+      item->offset[0] = letter->originX;
+      item->offset[1] = letter->originY;
+      item->size[0] = letter->advanceX;
+      item->size[1] = letter->advanceY;
+      item->charCode = static_cast<int32_t>(letter->sourceCode != 0 ? letter->sourceCode : letter->code);
+      item->letterMetric = letter->baselineShift;
+      item->letterExtra = static_cast<int32_t>(letter->joinedCode);
+      item->displayCode = static_cast<int32_t>(c);
+      item->timeStart = timeNext_;
+      item->separatorBefore = pendingSeparator_;
+      pendingSeparator_ = 0;
+      PlaceInAtlas(item->image);
+      AppendItem(std::move(item));
+      timeNext_ = LayoutAddTime(timeNext_, action.msecPerChar);
+    }
+    timeEnd_ = LayoutAddTime(timeNext_, action.msecFade);
+  }
+  RedrawLaidOutText();
+  return 0;
+}
+
+void MGLSpriteMessage::RedrawLaidOutText() { PostUpdateToParent(); }
 
 // ---- font, style, speed ----
 
