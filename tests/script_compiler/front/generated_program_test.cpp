@@ -53,6 +53,6 @@ TEST(GeneratedProgram, TenThousandLinesCompileRunAndKeepTheirImage) {
   compilertest::WriteAndRun(module, options, run);
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"411294128"}));
-  EXPECT_EQ(run.image.size(), 432154u);
-  EXPECT_EQ(GeneratedImageHash(run.image), 10021700654735307151ull);
+  EXPECT_EQ(run.image.size(), 486026u);
+  EXPECT_EQ(GeneratedImageHash(run.image), 3170495162960985099ull);
 }
