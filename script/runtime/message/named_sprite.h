@@ -33,8 +33,8 @@ class NamedSprite : public BVSSprite {
   const int32_t methodCount;
 };
 
-// "EffectSprite", "TransitionSprite", "SyncVoiceSprite", "EyeAnimeSprite" or "ScrollSprite"
-// (exact case); null for any other name.
+// "EffectSprite", "TransitionSprite", "SyncVoiceSprite" or "EyeAnimeSprite" (exact case);
+// null for any other name.
 BVSObject *CreateNamedSprite(const wchar_t *className);
 
 namespace BVSMessageObjects {

@@ -125,6 +125,12 @@ TEST_F(NamedSpriteTest, DuplicatesAreEmptyObjectsOfTheSameClass) {
 
 TEST(NamedSpriteProgram, ProgramsCreateTheNamedSpritesAndCallTheirMethods) {
   const compilertest::ProgramRun run = spritetest::RunSpriteProgram(LR"(
+Class ParticleParam
+Public
+	Integer nGenerateCount
+	Integer nSpeedMin
+	Integer nSpeedMax
+EndClass
 Function Integer main( )
 	TransitionSprite wipe
 	SyncVoiceSprite voice
@@ -133,13 +139,21 @@ Function Integer main( )
 	Show( "wipe ", wipe.SetTransition( 1, 2, 3 ) )
 	Show( "voice ", voice.AttachVoice( ) + voice.PlayVoiceAnime( 7 ) )
 	Show( "eyes ", eyes.CreateSprite( 1, 4, 4 ) )
+	Sprite flake
+	flake.CreateSprite( 1, 8, 6 )
+	ParticleParam param
+	param.nGenerateCount := 3
+	param.nSpeedMin := 40
+	param.nSpeedMax := 40
+	Show( "add ", snow.AddParticle( flake, param, 2 ) )
 	Show( "snow ", snow.SetParticleCount( 5, 0 ) )
 	Show( "clear ", snow.RemoveAllParticle( ) )
+	Show( "no param ", snow.AddParticle( flake, 7 ) )
 	Return 0
 EndFunc
 )");
-  ASSERT_TRUE(run.Ok()) << run.Describe();
-  EXPECT_EQ(run.trace, (std::vector<std::string>{"wipe 0", "voice 0", "eyes 0", "snow 0", "clear 0"}));
+  EXPECT_EQ(run.failure, "main: EffectSprite.AddParticle needs an image and a ParticleParam") << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"wipe 0", "voice 0", "eyes 0", "add 0", "snow 0", "clear 0"}));
 }
 
 }  // namespace
