@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   BVSSprite *image = BVSSprite::CreateWithCallbackNative();
   image->GetNative()->CreateBuffer(8, 6, 0, 32, 0, false, false, 1);
   auto *effect = new EffectSprite();
+  effect->random.seed(1);  // a finding replays with the same particles
   context->globals.elements.SetAt(0, image);
   context->globals.elements.SetAt(1, effect);
   context->globals.LinkChildren();

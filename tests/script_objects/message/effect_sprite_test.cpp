@@ -85,6 +85,7 @@ class EffectSpriteTest : public ::testing::Test {
 
   EffectSprite *NewEffect(uint32_t index) {
     auto *made = new EffectSprite();
+    made->random.seed(7);  // the same particles on every run
     context.globals.elements.SetAt(index, made);
     context.globals.LinkChildren();
     return made;
@@ -283,7 +284,7 @@ TEST_F(EffectSpriteTest, TicksSpawnByRateAndMoveAtMostAQuarterSecond) {
 
   // SetParticleCount(0, 0) stops the generation; the particles go on falling.
   effect = NewEffect(1);
-  ASSERT_EQ(Add(*effect, Param({{L"nGenerateCount", 10}}), 5), "");
+  ASSERT_EQ(Add(*effect, Param({{L"nGenerateCount", 10}, {L"nSpeedMin", 0}, {L"nSpeedMax", 0}}), 5), "");
   int64_t value = -1;
   EXPECT_EQ(Call(*effect, L"SetParticleCount", {Int(0), Int(0)}, &value), "");
   EXPECT_EQ(value, 0);
