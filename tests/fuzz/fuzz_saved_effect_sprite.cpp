@@ -1,13 +1,14 @@
 // fuzz-libs: ruxal_script_objects
 // Saved EffectSprites from arbitrary bytes: read into the test context's second global (the
 // first is an 8 x 6 image Resource the saved emitters may reference, as in the effect sprite
-// tests that write the seeds), committed, ticked and saved again.
+// tests that write the seeds), committed, stepped and saved again.
 #include <cstddef>
 #include <cstdint>
 
 #include "base/e_memory_file.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "script/runtime/message/effect_sprite.h"
+#include "script/runtime/sprite/sprite_system_lock.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/script_runtime/support/context_double.cpp"  // the record reader
 
@@ -39,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   context->globals.LinkChildren();
   effect->Deserialize(&file, context);
   effect->ResolveLoadedReferences(context);
-  for (uint32_t tick : {100u, 1000u, 16u}) effect->GetEffectNative()->OnTimer(tick);
+  // The particle step alone: a restored script timer callback would need a real program.
+  {
+    BVSSpriteObjects::SpriteSystemLockHold hold;
+    for (uint32_t tick : {100u, 1000u, 16u}) effect->Step(tick);
+  }
   EMemoryFile again;
   again.SetBufferLength(1024);
   effect->Serialize(&again, context);
