@@ -53,6 +53,6 @@ TEST(GeneratedProgram, TenThousandLinesCompileRunAndKeepTheirImage) {
   compilertest::WriteAndRun(module, options, run);
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"411294128"}));
-  EXPECT_EQ(run.image.size(), 413418u);
-  EXPECT_EQ(GeneratedImageHash(run.image), 6409990315000171325ull);
+  EXPECT_EQ(run.image.size(), 432838u);
+  EXPECT_EQ(GeneratedImageHash(run.image), 15941419169530904943ull);
 }

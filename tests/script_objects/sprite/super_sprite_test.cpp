@@ -20,6 +20,7 @@
 #include "script/runtime/sprite/super/legacy_super_shading.h"
 #include "script/runtime/sprite/super/super_color_effect.h"
 #include "sprite/sprite_method_fixture.h"
+#include "sprite/sprite_program_support.h"
 #include "tests/script_runtime/support/context_double.h"
 
 namespace {
@@ -455,6 +456,36 @@ TEST_F(SavedSuperSpriteTest, TheEffectRecordIsSavedAndMadeAgainAtTheCommit) {
   EXPECT_EQ(Load(*refused, seven), "Saved SuperSprite effect is not implemented");
   std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(base.size() + 50));
   EXPECT_EQ(Load(*refused, cut), "code 1");
+}
+
+TEST(SuperSpriteProgram, AProgramChoosesAnEffectThroughThePrelude) {
+  const compilertest::ProgramRun run = spritetest::RunSpriteProgram(LR"(
+Class EffectParam
+Public
+	String strType
+	Integer nInterval
+	Integer nDegreeStep
+	Integer nShakingWidth
+	Integer nMeshSize
+EndClass
+Function Integer main( String argument )
+	SuperSprite super
+	Show( "buffer ", super.CreateSprite( 1, 16, 8 ) )
+	EffectParam param
+	param.strType := "filterwhite"
+	Show( "white ", super.SetEffectParameter( param ) )
+	Show( "degree ", super.SetBlendDegree( 128 ) )
+	Show( "read ", super.GetBlendDegree( ) )
+	Show( "mesh ", super.SetMeshWarpEffect( 3, 4 ) )
+	param.strType := "RasterScroll"
+	Show( "raster ", super.SetEffectParameter( param ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Compiled()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"buffer 0", "white 0", "degree 0", "read 128", "mesh 0"})) << run.Describe();
+  EXPECT_NE(run.failure.find("main:"), std::string::npos) << "a raster without lines per wave stops the program: "
+                                                          << run.Describe();
 }
 
 }  // namespace
