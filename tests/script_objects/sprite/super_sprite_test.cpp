@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "sprite/sprite_method_fixture.h"
 #include "sprite/sprite_program_support.h"
 #include "tests/script_runtime/support/context_double.h"
+#include "tests/support/golden_png.h"
 
 namespace {
 
@@ -399,6 +401,14 @@ class SavedSuperSpriteTest : public ::testing::Test {
     return out;
   }
 
+  // The saved-sprite fuzz target's seeds, rewritten with the goldens ('S' selects SuperSprites).
+  static void WriteSeed(const char *name, const std::vector<uint8_t> &bytes) {
+    if (!golden_png::RewriteRequested("RUXAL_WRITE_SPRITE_GOLDEN")) return;
+    std::ofstream out(std::string(RUXAL_FIXTURE_DIR) + "/../fuzz/corpus/saved_sprite/" + name, std::ios::binary);
+    out.put('S');
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
   compilertest::ProgramRuntime runtime;
   ContextDouble context;
 };
@@ -426,6 +436,9 @@ TEST_F(SavedSuperSpriteTest, TheEffectRecordIsSavedAndMadeAgainAtTheCommit) {
   sprite->effectRecord.ToBytes(expected);
   ASSERT_EQ(bytes[base.size()], 132);
   EXPECT_EQ(std::memcmp(bytes.data() + base.size() + 4, expected, 132), 0);
+
+  WriteSeed("super_filter_white", bytes);
+  WriteSeed("super_short_record", WithRecordLength(bytes, base.size(), 100));
 
   BVSSuperSprite *copy = Global(1);
   ASSERT_EQ(Load(*copy, bytes), "");
