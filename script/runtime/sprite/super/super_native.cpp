@@ -2,9 +2,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "common/movenagl/paint/mgl_paint_context.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
+#include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
 #include "script/runtime/sprite/legacy_animation_flags.h"
 #include "script/runtime/sprite/sprite_system_lock.h"
