@@ -1,5 +1,6 @@
 #include "script/runtime/message/named_sprite.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <new>
@@ -9,7 +10,9 @@
 #include "script/runtime/message/effect_sprite.h"
 #include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/sprite/legacy_callback_sprite.h"
+#include "script/runtime/sprite/sprite_arguments.h"
 #include "script/runtime/sprite/sprite_system_lock.h"
+#include "script/runtime/sprite/super/bvs_super_sprite.h"
 #include "system/platform/port_log.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(NamedSprite, "NamedSprite", BVSSprite)
@@ -49,6 +52,45 @@ class SyncVoiceSprite : public NamedSprite {
 class EyeAnimeSprite : public NamedSprite {
  public:
   EyeAnimeSprite() : NamedSprite(new FormedCallbackSprite(), L"EyeAnimeSprite", nullptr, 0) {}
+};
+
+// The super sprite's tiled view, driven by one legacy call.
+class ScrollSprite : public BVSSuperSprite {
+ public:
+  static constexpr int32_t kSetScrollInfo = NamedSprite::kFirstNamedMethod;
+
+  const wchar_t *GetTypeName() const override { return L"ScrollSprite"; }
+  BVSObject *IsTypeOf(const wchar_t *name) override {
+    if (name != nullptr && std::wcscmp(name, L"ScrollSprite") == 0) return this;
+    return BVSSuperSprite::IsTypeOf(name);
+  }
+  const char *ResolveMemberFunction(BVSContextServices *context, int32_t *functionIndex,
+                                    const wchar_t *name) override {
+    if (name != nullptr && std::wcscmp(name, L"SetScrollInfo") == 0) {
+      *functionIndex = kSetScrollInfo;
+      return nullptr;
+    }
+    return BVSSuperSprite::ResolveMemberFunction(context, functionIndex, name);
+  }
+  const char *InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
+                                   ObjectList &arguments) override {
+    if (functionIndex != kSetScrollInfo) return BVSSuperSprite::InvokeMemberFunction(context, functionIndex, arguments);
+    BVSSpriteObjects::SpriteSystemLockHold hold;
+    // speedX, speedY, viewWidth, viewHeight, an unused word, interval.
+    int32_t values[6] = {};
+    for (uint32_t i = 0; i < 6; ++i) {
+      if (const char *failed = BVSSpriteObjects::SpriteIntegerArgument(arguments, i + 1, 0, &values[i])) return failed;
+    }
+    const MovenaGL::MGLSprite::ImageSize image = native_->GetImageSize();
+    const int32_t width = values[2] < 1 ? image.width : values[2];
+    const int32_t height = values[3] < 1 ? image.height : values[3];
+    if (width != 0 && height != 0) {
+      if (const char *failed = ApplyTileScroll(values[0], values[1], width, height, std::max(values[5], 0))) {
+        return failed;
+      }
+    }
+    return PushIntegerResult(context, 0);
+  }
 };
 
 template <class T>
@@ -113,6 +155,7 @@ BVSObject *CreateNamedSprite(const wchar_t *className) {
   if (std::wcscmp(className, L"TransitionSprite") == 0) return NewNamed<TransitionSprite>();
   if (std::wcscmp(className, L"SyncVoiceSprite") == 0) return NewNamed<SyncVoiceSprite>();
   if (std::wcscmp(className, L"EyeAnimeSprite") == 0) return NewNamed<EyeAnimeSprite>();
+  if (std::wcscmp(className, L"ScrollSprite") == 0) return NewNamed<ScrollSprite>();
   return nullptr;
 }
 
@@ -125,6 +168,7 @@ void InstallNamedSprites() {
   BVSRuntime::InstallPlatformObjectFactory(L"TransitionSprite", &CreateNamedPlatformSprite<TransitionSprite>);
   BVSRuntime::InstallPlatformObjectFactory(L"SyncVoiceSprite", &CreateNamedPlatformSprite<SyncVoiceSprite>);
   BVSRuntime::InstallPlatformObjectFactory(L"EyeAnimeSprite", &CreateNamedPlatformSprite<EyeAnimeSprite>);
+  BVSRuntime::InstallPlatformObjectFactory(L"ScrollSprite", &CreateNamedPlatformSprite<ScrollSprite>);
   InstallNamedSpriteFactory(&CreateNamedSystemSprite);
 }
 

@@ -1,6 +1,7 @@
 // The special sprite classes old game scripts create by name: a script Sprite with a class name
 // and a short table of its own methods, numbered from 8192. Most of them keep a legacy name
 // alive with reduced behaviour; the effect sprite (effect_sprite.h) is the one with real work.
+// The scroll sprite is a SuperSprite instead, whose SetScrollInfo starts the tiled view.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,8 @@ class NamedSprite : public BVSSprite {
   const int32_t methodCount;
 };
 
-// "EffectSprite", "TransitionSprite", "SyncVoiceSprite" or "EyeAnimeSprite" (exact case);
-// null for any other name.
+// "EffectSprite", "TransitionSprite", "SyncVoiceSprite", "EyeAnimeSprite" or "ScrollSprite" (a
+// SuperSprite with SetScrollInfo), in exact case; null for any other name.
 BVSObject *CreateNamedSprite(const wchar_t *className);
 
 namespace BVSMessageObjects {

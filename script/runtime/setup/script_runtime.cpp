@@ -37,6 +37,7 @@ PlatformClass g_platformClasses[] = {
     {L"MimicDevice", nullptr},     {L"ResourceManager", nullptr},
     {L"EffectSprite", nullptr},    {L"TransitionSprite", nullptr},
     {L"SyncVoiceSprite", nullptr}, {L"EyeAnimeSprite", nullptr},
+    {L"ScrollSprite", nullptr},
 };
 
 }  // namespace

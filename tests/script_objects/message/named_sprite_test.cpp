@@ -9,6 +9,7 @@
 #include "script/runtime/dialogs/lspi_object.h"
 #include "script/runtime/message/named_sprite.h"
 #include "script/runtime/script_objects/install_script_objects.h"
+#include "script/runtime/sprite/super/bvs_super_sprite.h"
 #include "sprite/sprite_method_fixture.h"
 #include "sprite/sprite_program_support.h"
 
@@ -123,6 +124,64 @@ TEST_F(NamedSpriteTest, DuplicatesAreEmptyObjectsOfTheSameClass) {
   EXPECT_EQ(sprite->GetNative()->GetBuffer(), nullptr) << "nothing is copied";
 }
 
+TEST_F(NamedSpriteTest, SetScrollInfoStartsTheSuperSpritesTiledView) {
+  std::unique_ptr<BVSObject> made(CreateNamedSprite(L"ScrollSprite"));
+  auto *scroll = made != nullptr ? static_cast<BVSSuperSprite *>(made->DynamicCast(BSL_RUNTIME_CLASS(BVSSuperSprite)))
+                                 : nullptr;
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(std::wstring(scroll->GetTypeName()), L"ScrollSprite");
+  for (const wchar_t *name : {L"ScrollSprite", L"SuperSprite", L"Sprite", L"Resource"}) {
+    EXPECT_EQ(scroll->IsTypeOf(name), scroll) << static_cast<char>(name[0]);
+  }
+  EXPECT_EQ(scroll->IsTypeOf(L"TransitionSprite"), nullptr);
+  EXPECT_EQ(Find(*scroll, L"SetScrollInfo"), 8192);
+  EXPECT_EQ(Find(*scroll, L"SetEffectParameter"), BVSSuperSprite::kSetEffectParameter);
+  EXPECT_EQ(Find(*scroll, L"AttachImage"), Find(*NewSprite(), L"AttachImage"));
+
+  // Without an image and without sizes nothing is applied, and the call still succeeds.
+  EXPECT_EQ(Call(*scroll, L"SetScrollInfo", {Int(2), Int(0)}).Integer(), 0);
+  EXPECT_FALSE(scroll->tileMode);
+  EXPECT_EQ(scroll->effectRecord.kind, 0u);
+
+  ASSERT_EQ(Call(*scroll, L"CreateSprite", {Int(1), Int(640), Int(480)}).Error(), "");
+  const struct Row {
+    const char *name;
+    std::vector<int64_t> arguments;
+    int32_t speed[2], view[2], interval;
+  } rows[] = {
+      {"the image's size", {2, 0}, {2, 0}, {640, 480}, 0},
+      {"given sizes, a negative interval", {1, -3, 100, 50, 9, -5}, {1, -3}, {100, 50}, 0},
+      {"a width below 1 and an interval", {0, 4, 0, 20, 0, 30}, {0, 4}, {640, 20}, 30},
+  };
+  for (const Row &row : rows) {
+    std::vector<BVSObject *> arguments;
+    for (int64_t value : row.arguments) arguments.push_back(Int(value));
+    int32_t index = Find(*scroll, L"SetScrollInfo");
+    MethodResult result;
+    switch (arguments.size()) {
+      case 2: result = CallIndex(*scroll, index, {arguments[0], arguments[1]}); break;
+      default:
+        result = CallIndex(*scroll, index, {arguments[0], arguments[1], arguments[2], arguments[3], arguments[4],
+                                            arguments[5]});
+    }
+    EXPECT_EQ(result.Integer(), 0) << row.name << " " << result.Error();
+    const BVSSpriteObjects::SuperEffectRecord &record = scroll->effectRecord;
+    EXPECT_EQ(record.kind, BVSSpriteObjects::kSuperEffectTileImage) << row.name;
+    EXPECT_EQ(record.speedX, row.speed[0]) << row.name;
+    EXPECT_EQ(record.speedY, row.speed[1]) << row.name;
+    EXPECT_EQ(record.viewWidth, row.view[0]) << row.name;
+    EXPECT_EQ(record.viewHeight, row.view[1]) << row.name;
+    EXPECT_EQ(record.interval, row.interval) << row.name;
+    EXPECT_TRUE(scroll->tileMode) << row.name;
+  }
+  EXPECT_EQ(Call(*scroll, L"SetScrollInfo", {Int(1), Keep(new BVSStructure(L"Rect"))}).Error(),
+            "整数型引数に不正な型のオブジェクトが渡されました。");
+
+  std::unique_ptr<BVSObject> copy(scroll->Duplicate());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(std::wstring(copy->GetTypeName()), L"SuperSprite") << "a duplicate is a SuperSprite";
+}
+
 TEST(NamedSpriteProgram, ProgramsCreateTheNamedSpritesAndCallTheirMethods) {
   const compilertest::ProgramRun run = spritetest::RunSpriteProgram(LR"(
 Class ParticleParam
@@ -136,9 +195,12 @@ Function Integer main( )
 	SyncVoiceSprite voice
 	EyeAnimeSprite eyes
 	EffectSprite snow
+	ScrollSprite sky
 	Show( "wipe ", wipe.SetTransition( 1, 2, 3 ) )
 	Show( "voice ", voice.AttachVoice( ) + voice.PlayVoiceAnime( 7 ) )
 	Show( "eyes ", eyes.CreateSprite( 1, 4, 4 ) )
+	sky.CreateSprite( 1, 64, 32 )
+	Show( "sky ", sky.SetScrollInfo( 2, 0 ) )
 	Sprite flake
 	flake.CreateSprite( 1, 8, 6 )
 	ParticleParam param
@@ -153,7 +215,7 @@ Function Integer main( )
 EndFunc
 )");
   EXPECT_EQ(run.failure, "main: EffectSprite.AddParticle needs an image and a ParticleParam") << run.Describe();
-  EXPECT_EQ(run.trace, (std::vector<std::string>{"wipe 0", "voice 0", "eyes 0", "add 0", "snow 0", "clear 0"}));
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"wipe 0", "voice 0", "eyes 0", "sky 0", "add 0", "snow 0", "clear 0"}));
 }
 
 }  // namespace
