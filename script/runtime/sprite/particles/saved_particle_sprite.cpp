@@ -123,11 +123,11 @@ const char *BVSParticleSprite::Serialize(BSLFileObject *file, BVSContextServices
   if (!state_) return SavedParticleCode(1);
   ParticleState &state = *state_;
   if (state.restoring) return kRestoreNotCommitted;
-  if (const char *failed = BVSSprite::Serialize(file, context)) return failed;
-  // Staged in memory, as the Sprite part is: a failure part-way writes nothing of this part.
+  // Both parts are staged in memory: a save that fails part-way leaves the stream as it was.
   EMemoryFile staged;
-  const uint64_t expected = 512 + state.imageSlots.size() * 64 + state.particles.size() * kSavedParticleBytes;
+  const uint64_t expected = 2048 + state.imageSlots.size() * 64 + state.particles.size() * kSavedParticleBytes;
   if (staged.SetBufferLength(expected) != 0) return SavedParticleCode(1);
+  if (const char *failed = BVSSprite::Serialize(&staged, context)) return failed;
   SavedWriter out{&staged};
   out.U32(static_cast<uint32_t>(state.imageSlots.size()));
   for (const auto &slot : state.imageSlots) {
