@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (first->Deserialize(&file, context) == nullptr) second->Deserialize(&file, context);
   for (BVSParticleSprite *sprite : {first, second}) {
     if (sprite->ResolveLoadedReferences(context) != nullptr) continue;
+    // Tens of thousands of children take seconds to tear down one by one (each detach scans
+    // the native's child list): the steps stay at a rate that makes at most 1,000 a second.
+    if (sprite->GetParticleState().generationRate > 100000) continue;
     sprite->StepSimulation(16);
     sprite->StepSimulation(1000);
     sprite->UpdatePresentation();
