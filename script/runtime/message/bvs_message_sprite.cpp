@@ -134,6 +134,8 @@ const char *BVSMessageSprite::ReleaseMedia() {
   GetBridge()->AttachSkin(nullptr);
   styleManager.reset();
   messageText.clear();
+  pendingTail.clear();
+  pendingTranslation.clear();
   styleManagerRef.SetReference(nullptr, nullptr);
   BVSScriptObjects::ReportMessageText(native_, nullptr, 0);
   return BVSSprite::ReleaseMedia();
@@ -165,6 +167,8 @@ int32_t BVSMessageSprite::CreateMessage(int32_t width, int32_t height, const int
     return failed;
   }
   messageText.clear();
+  pendingTail.clear();
+  pendingTranslation.clear();
   RecordCreatedImage(1, width, height);
   if (rect != nullptr) {
     writableRect = {rect[0], rect[1], rect[2], bottomLimitedArg ? rect[3] : 32767};
@@ -278,14 +282,29 @@ const char *BVSMessageSprite::InvokeMemberFunction(BVSContextServices *context, 
       if (const char *failed = BVSSpriteObjects::SpriteStringArgument(context, arguments, 1, L"", &text)) return failed;
       const std::wstring script = text.GetText() != nullptr ? text.GetText() : L"";
       std::optional<std::wstring> translation;
-      if (!script.empty()) translation = BVSTranslation::LookupTranslation(script);
+      if (!pendingTranslation.empty() && script == pendingTail) {
+        translation = std::move(pendingTranslation);
+      } else if (!script.empty()) {
+        translation = BVSTranslation::LookupTranslation(script);
+      }
+      pendingTail.clear();
+      pendingTranslation.clear();
       uint32_t consumed = 0;
       const char *failed = OutputMessage(translation ? *translation : script, &consumed);
       if (failed != nullptr) return failed;
       int64_t result = consumed;
       if (translation) {
-        result = consumed >= translation->size() ? static_cast<int64_t>(script.size())
-                                                 : std::min<int64_t>(consumed, static_cast<int64_t>(script.size()));
+        const int64_t length = static_cast<int64_t>(script.size());
+        if (consumed >= translation->size()) {
+          result = length;
+        } else {
+          // The page filled before the translation's end. A count of the whole text would end
+          // the game's page loop with the rest unseen: leave it a tail to pass back, and show
+          // the rest of the translation for that tail.
+          result = std::min<int64_t>(consumed, length - 1);
+          pendingTail = script.substr(static_cast<size_t>(result));
+          pendingTranslation = translation->substr(consumed);
+        }
       }
       ReportText();
       return push(result);

@@ -91,6 +91,9 @@ class BVSMessageSprite : public BVSSprite {
   bool bottomLimited = false;
   BVSReference styleManagerRef;
   std::wstring messageText;
+  // A translation the page cut short: the untranslated tail the game passes back after the
+  // count OutputMessage returned, and the rest of the translation shown for it.
+  std::wstring pendingTail, pendingTranslation;
 
  private:
   void TakeStyleCopy();
