@@ -15,6 +15,7 @@
 #include "script/runtime/sprite/bvs_sprite.h"
 #include "script/runtime/sprite/legacy_callback_sprite.h"
 #include "system/string/s_string.h"
+#include "script/runtime/translation/translation_continuation.h"
 #include "system/xml/s_xml_document.h"
 
 namespace MovenaGL {
@@ -103,6 +104,9 @@ class BVSMessageSprite : public BVSSprite {
   bool bottomLimited = false;
   BVSReference styleManagerRef;
   std::wstring messageText;
+  // A translation longer than the page: its rest, for the OutputMessage with the tail. A
+  // cleared page keeps it (games clear between pages); a new canvas or a release drops it.
+  BVSTranslation::TranslationContinuation outputContinuation;
   // Read from a save and applied when the restore is committed.
   SSystem::SXMLDocument savedStyle;
   int32_t restoredSpeed = 0, restoredFade = 0;

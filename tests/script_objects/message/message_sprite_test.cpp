@@ -7,6 +7,7 @@
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "script/runtime/message/bvs_message_sprite.h"
+#include "script/runtime/translation/translation_tables.h"
 #include "sprite/sprite_method_fixture.h"
 #include "system/file/s_memory_reference_file.h"
 #include "tests/movenagl/font/fake_font_face.h"
@@ -303,6 +304,39 @@ TEST_F(MessageSpriteTest, TheClassAnswersItsNamesAndPassesSpriteMethodsOn) {
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy->IsTypeOf(L"MessageSprite"), nullptr);
   EXPECT_EQ(static_cast<BVSMessageSprite *>(copy.get())->GetBridge()->GetItemCount(), 0u);
+}
+
+// A translation longer than the page: the game loops on its own text's count, clearing between
+// pages, and each page goes on where the translation stopped.
+TEST_F(MessageSpriteTest, ATranslationLongerThanThePageGoesOnAtTheNextCall) {
+  const std::wstring script = L"こんにちは", translation = L"abcdefghijklmno";
+  BVSTranslation::TranslationTables patch;
+  patch.byText[script] = translation;
+  BVSTranslation::InstallTranslationTables(std::move(patch));
+  auto message = std::make_unique<BVSMessageSprite>();
+  BVSStructure *area = Keep(spritetest::MakeRecord(L"Rect", {{L"left", 0}, {L"top", 0}, {L"right", 59}, {L"bottom", 19}}));
+  ASSERT_EQ(Call(*message, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
+  std::vector<std::wstring> pages;
+  std::vector<int64_t> answers;
+  for (size_t position = 0; position < script.size() && pages.size() < 10;) {
+    Call(*message, L"ClearMessage");
+    const int64_t answered = Output(*message, script.substr(position));
+    ASSERT_EQ(lastError, "");
+    answers.push_back(answered);
+    pages.push_back(message->messageText);
+    position += static_cast<size_t>(answered);
+  }
+  EXPECT_EQ(pages, (std::vector<std::wstring>{L"abcde", L"fghij", L"klmno"}));
+  // Never the whole line before the translation is done; then the rest of the line.
+  EXPECT_EQ(answers, (std::vector<int64_t>{4, 0, 1}));
+
+  // A new canvas forgets the rest: the tail is then an untranslated text of its own.
+  Call(*message, L"ClearMessage");
+  ASSERT_EQ(Output(*message, script), 4);
+  ASSERT_EQ(Call(*message, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
+  EXPECT_EQ(Output(*message, L"は"), 1);
+  EXPECT_EQ(message->messageText, L"は");
+  BVSTranslation::ClearTranslationTable();
 }
 
 }  // namespace
