@@ -192,6 +192,10 @@ TEST_F(SavedMessageSpriteTest, APageWithItsStyleSpeedAndSizeComesBack) {
   EXPECT_EQ(copy->styleCopy.font.nSize, 20u) << "the attached style's copy, for the reset escapes";
   EXPECT_EQ(copy->createdWidth, 320);
   EXPECT_EQ(Save(*copy), saved);
+  std::vector<uint8_t> two = saved;
+  const std::vector<uint8_t> second = Save(*Global(3));
+  two.insert(two.end(), second.begin(), second.end());
+  WriteSeed("two_sprites", two);
 
   // The ratio is not saved: \v: now gives the default speed itself.
   ASSERT_EQ(Output(*copy, L"\\v:"), "");
