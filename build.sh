@@ -2,7 +2,8 @@
 # One entry point for developers and CI.
 #   ./build.sh test [--asan]   install missing packages, configure, build, run every test
 #   ./build.sh run [OPTIONS] [GAME_DIR]  build the library and the test host, run a game folder
-#                              (the fixture game without one); options go to the test host
+#                              (without one: the sample's first screens twice, into
+#                              build/run-output/first and second); options go to the test host
 #   ./build.sh bench           build and run the benchmarks (Release)
 #   ./build.sh fuzz            build the libFuzzer targets (needs clang)
 set -euo pipefail
@@ -90,12 +91,36 @@ case "$cmd" in
     export EGL_PLATFORM=surfaceless
     out="$ROOT/build/run-output"
     status=0
-    # From the caller's folder, so that relative game, input, save and cache paths mean what
-    # the caller meant. Debug-level lines (what the game writes with Trace) go into log.txt;
-    # a later --log-priority info leaves them out.
-    (cd "$CALLER" && "$ROOT/build/tools/ruxal_test_host" --library "$ROOT/build/libruxaltez.so" --out "$out" \
-      --default-game "$ROOT/build/games/sample" --log-priority debug "$@") || status=$?
-    echo "Output folder: $out"
+    # A game folder among the arguments: one run of it, as given. Without one: the sample's
+    # first screens twice, first/ from an empty save folder, then second/ over the same save
+    # folder, with Konatu (fonts-konatu) as the fallback font folder.
+    has_game=0
+    prev=""
+    for a in "$@"; do
+      case "$prev" in --*) [ "$prev" = --plugin ] || { prev=""; continue; } ;; esac
+      case "$a" in --plugin) ;; --*) ;; *) has_game=1 ;; esac
+      prev=$a
+    done
+    if [ $has_game -eq 1 ]; then
+      # From the caller's folder, so that relative game, input, save and cache paths mean what
+      # the caller meant. Debug-level lines (what the game writes with Trace) go into log.txt;
+      # a later --log-priority info leaves them out.
+      (cd "$CALLER" && "$ROOT/build/tools/ruxal_test_host" --library "$ROOT/build/libruxaltez.so" --out "$out" \
+        --default-game "$ROOT/build/games/sample" --log-priority debug "$@") || status=$?
+      echo "Output folder: $out"
+      exit $status
+    fi
+    konatu=$(dpkg -L fonts-konatu 2>/dev/null | grep -m1 '\.ttf$' || true)
+    font_dir=${konatu%/*}
+    variants="$ROOT/tests/fixtures/games/sample/variants"
+    rm -rf "$out/save"
+    mkdir -p "$out"
+    for run in first second; do
+      (cd "$CALLER" && "$ROOT/build/tools/ruxal_test_host" --library "$ROOT/build/libruxaltez.so" \
+        --out "$out/$run" --save "$out/save" --time-ms 20000 ${font_dir:+--font-dir "$font_dir"} \
+        --input "$variants/$run.input" --log-priority debug "$@" "$ROOT/build/games/sample-screens") || status=$?
+    done
+    echo "Output folders: $out/first $out/second"
     exit $status
     ;;
   bench)

@@ -4,7 +4,7 @@
  *
  * usage: ruxal_test_host --library PATH --out DIR [--frames N] [--time-ms N] [--save DIR]
  *        [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID]
- *        [--default-game DIR] [--log-priority debug|info]
+ *        [--default-game DIR] [--log-priority debug|info] [--font-dir DIR]
  *        [--plugin [--config NAME] [--disc-root DIR] [--psb-key N] [--custom-font PATH]
  *         [--fallback-font PATH]... [--set KEY=VALUE]...] [GAME_DIR]
  *
@@ -12,6 +12,12 @@
  * in the output folder unless --save and --cache name others; the game folder is only read.
  * The files a run writes into the output folder are removed first, so that none is left from
  * an earlier run (save/ and cache/ stay).
+ *
+ * --font-dir names the folder of fonts the engine falls back on (the create record's fallback
+ * font folder, in both modes).
+ *
+ * The input script's waits (test_host_script.c) make the exit status 1 when one runs out; the
+ * latest text layout is written to text_layout.json.
  *
  * --log-priority debug puts debug-level lines into log.txt too, among them what the game
  * writes with Trace.
@@ -72,7 +78,7 @@ static int usage(void) {
   fprintf(stderr,
           "usage: ruxal_test_host --library PATH --out DIR [--frames N] [--time-ms N] [--save DIR]\n"
           "       [--cache DIR] [--sample-rate HZ] [--canvas WxH] [--input SCRIPT] [--answer ID]\n"
-          "       [--default-game DIR] [--log-priority debug|info]\n"
+          "       [--default-game DIR] [--log-priority debug|info] [--font-dir DIR]\n"
           "       [--plugin [--config NAME] [--disc-root DIR] [--psb-key N] [--custom-font PATH]\n"
           "        [--fallback-font PATH]... [--set KEY=VALUE]...] [GAME_DIR]\n");
   return 2;
@@ -101,6 +107,7 @@ static int parse(int argc, char **argv, options *o) {
     else if (!strcmp(a, "--frames")) o->frames = atol(v);
     else if (!strcmp(a, "--time-ms")) o->time_ms = atol(v);
     else if (!strcmp(a, "--default-game")) o->default_game = v;
+    else if (!strcmp(a, "--font-dir")) o->font_dir = v;
     else if (!strcmp(a, "--log-priority")) {
       if (strcmp(v, "debug") != 0 && strcmp(v, "info") != 0) return -1;
       o->log_priority = v;
@@ -159,6 +166,7 @@ static int load_api(void *lib, th_api *api) {
   LOAD(dialog_request, "pdruxal_dialog_request");
   LOAD(answer_dialog, "pdruxal_answer_dialog");
   LOAD(take_open_url, "pdruxal_take_open_url");
+  LOAD(copy_text_layout, "pdruxal_copy_text_layout_json");
   return 0;
 }
 
@@ -349,15 +357,51 @@ int main(int argc, char **argv) {
   if (!lib) {
     fprintf(stderr, "ruxal_test_host: %s\n", dlerror());
   } else {
-    if (o.input && th_read_script(o.input, &script) != 0) {
+    const int read = o.input ? th_read_script(o.input, &script) : 0;
+    if (read > 0) {
+      fprintf(stderr, "ruxal_test_host: %s line %d is longer than %d bytes\n", o.input, read, TH_SCRIPT_LINE_MAX);
+      th_log("input script %s line %d is longer than %d bytes: refused\n", o.input, read, TH_SCRIPT_LINE_MAX);
+    } else if (read < 0) {
       fprintf(stderr, "ruxal_test_host: cannot read %s\n", o.input);
     }
-    status = o.plugin ? th_run_plugin(lib, &o, game, save, cache, &script)
-                      : run_functions(lib, &o, game, save, cache, &script);
+    if (read <= 0) {
+      status = o.plugin ? th_run_plugin(lib, &o, game, save, cache, &script)
+                        : run_functions(lib, &o, game, save, cache, &script);
+    }
   }
   free(script.events);
   if (g_log) fclose(g_log);
   return status;
+}
+
+/* The latest non-empty text layout of the session: it clears the document when the game ends. */
+typedef struct layout_copy {
+  char *text;
+  uint64_t sequence;
+} layout_copy;
+
+static void take_layout(const th_api *api, pdruxal_session *s, layout_copy *layout) {
+  uint64_t sequence = 0;
+  const int length = api->copy_text_layout(s, &sequence, NULL, 0);
+  if (length <= 0 || sequence == layout->sequence) return;
+  char *text = malloc((size_t)length + 1);
+  if (text && api->copy_text_layout(s, &sequence, text, (size_t)length + 1) == length) {
+    free(layout->text);
+    layout->text = text;
+    layout->sequence = sequence;
+  } else {
+    free(text); /* changed in between: taken on the next round */
+  }
+}
+
+typedef struct direct_sender {
+  const th_api *api;
+  pdruxal_session *session;
+} direct_sender;
+
+static int send_direct(void *user, const th_event *e) {
+  const direct_sender *d = user;
+  return th_apply_event(d->api, d->session, e);
 }
 
 /* Runs the session through the pdruxal_ functions; returns the exit status. */
@@ -373,6 +417,7 @@ static int run_functions(void *lib, const options *opts, const char *game, const
   config.game_root = game;
   config.save_root = save;
   config.cache_root = cache;
+  config.fallback_font_dir = o.font_dir;
   config.sample_rate = o.sample_rate;
   config.canvas_width = o.canvas_w;
   config.canvas_height = o.canvas_h;
@@ -390,19 +435,20 @@ static int run_functions(void *lib, const options *opts, const char *game, const
   size_t audio_frames = 0, audio_capacity = 0;
   long frames_written = 0;
   uint64_t last_sequence = 0;
-  size_t next_event = 0;
+  direct_sender sender = {&api, s};
+  th_script_run run;
+  th_script_begin(&run, script, o.out, send_direct, &sender);
+  th_frame_copy latest = {NULL, 0, 0, 0, -1};
+  layout_copy layout = {NULL, 0};
   const long begin = th_now_ms();
   long next_audio = begin;
   const int chunk = o.sample_rate > 0 ? o.sample_rate / 100 : 0;
   char buffer[2048];
+  th_round round;
+  memset(&round, 0, sizeof round);
+  round.last_frame_ms = -1;
   while (start_rc == 0) {
     const long t = th_now_ms() - begin;
-    while (next_event < script->count && script->events[next_event].at_ms <= t) {
-      if (th_apply_event(&api, s, &script->events[next_event]) != 0) {
-        fprintf(stderr, "ruxal_test_host: unknown input verb %s\n", script->events[next_event].verb);
-      }
-      ++next_event;
-    }
     int w = 0, h = 0, stride = 0;
     uint64_t seq = 0;
     const void *pixels = api.frame(s, &w, &h, &stride, &seq);
@@ -412,6 +458,7 @@ static int run_functions(void *lib, const options *opts, const char *game, const
       th_out_path(path, sizeof path, o.out, buffer);
       th_write_png(path, pixels, w, h, stride);
       ++frames_written;
+      if (th_keep_frame(&latest, pixels, w, h, stride, t) == 0) round.last_frame_ms = t;
     }
     if (chunk > 0 && th_now_ms() >= next_audio) {
       next_audio += 10;
@@ -424,6 +471,15 @@ static int run_functions(void *lib, const options *opts, const char *game, const
       api.mix_audio(s, audio + audio_frames * 2, chunk);
       audio_frames += (size_t)chunk;
     }
+    take_layout(&api, s, &layout);
+    round.now_ms = t;
+    round.layout = layout.text;
+    round.frame = latest.pixels;
+    round.width = latest.width;
+    round.height = latest.height;
+    round.stride = latest.width * 4;
+    round.audio_frames = audio_frames;
+    th_script_step(&run, &round);
     if (api.dialog_request(s, buffer, sizeof buffer) == 1) {
       th_log("dialog %s\n", buffer);
       if (o.answer >= 0) api.answer_dialog(s, o.answer);
@@ -442,14 +498,22 @@ static int run_functions(void *lib, const options *opts, const char *game, const
     if ((o.frames > 0 && frames_written >= o.frames) || t >= o.time_ms) break;
     th_sleep_ms(1);
   }
+  round.now_ms = th_now_ms() - begin;
+  const int script_status = th_script_finish(&run, &round);
 
   const int shutdown_rc = api.shutdown(s, 5000);
   write_state(&api, s, o.out, start_rc, shutdown_rc);
   th_out_path(path, sizeof path, o.out, "audio.wav");
   th_write_wav(path, audio, audio_frames, o.sample_rate > 0 ? o.sample_rate : 48000);
+  if (layout.text) {
+    th_out_path(path, sizeof path, o.out, "text_layout.json");
+    th_write_text(path, layout.text);
+  }
   printf("frames=%ld audio_frames=%zu error=%s\n", frames_written, audio_frames, api.error(s));
   printf("session stopped: shutdown=%d\n", shutdown_rc);
   api.destroy(s);
   free(audio);
-  return start_rc == 0 && shutdown_rc == 0 ? 0 : 1;
+  free(latest.pixels);
+  free(layout.text);
+  return start_rc == 0 && shutdown_rc == 0 && script_status == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 /* Command line of the test host. */
 typedef struct th_options {
   const char *library, *out, *game, *default_game, *save, *cache, *input;
+  const char *font_dir; /* the create record's fallback font folder (NULL: none) */
   const char *log_priority; /* "debug" or "info" (NULL: the library's default) */
   long frames, time_ms;
   int sample_rate, canvas_w, canvas_h, answer;
@@ -34,9 +35,12 @@ int th_write_png(const char *path, const uint8_t *rgba, int width, int height, i
 int th_write_wav(const char *path, const int16_t *samples, size_t frames, int sample_rate);
 int th_write_text(const char *path, const char *text);
 
-/* Input script: one event per line, "<ms> <verb> [args]". */
+/* Input script: one event per line, "<ms> <verb> [args]" or "+<ms> <verb> [args]" (that long
+ * after the previous event). */
 typedef struct th_event {
   long at_ms;
+  int relative; /* at_ms counts from the previous event */
+  int line;     /* in the script file */
   char verb[16];
   int a, b;
   char text[256];
@@ -47,7 +51,52 @@ typedef struct th_script {
   size_t count;
 } th_script;
 
+/* The longest script line, its newline included. */
+#define TH_SCRIPT_LINE_MAX 511
+
+/* 0, -1 when the file cannot be read or memory runs out, or the number (> 0) of a line longer
+ * than TH_SCRIPT_LINE_MAX (nothing is kept). */
 int th_read_script(const char *path, th_script *out);
+
+/* What a run has seen so far, handed to the script each round. */
+typedef struct th_round {
+  long now_ms;          /* since the session started */
+  const char *layout;   /* the latest non-empty text-layout document, or NULL */
+  long last_frame_ms;   /* when the latest new frame arrived, -1 before any */
+  const uint8_t *frame; /* the latest frame (RGBA), or NULL */
+  int width, height, stride;
+  size_t audio_frames;  /* audio frames pulled so far */
+} th_round;
+
+/* Sends one input event to the session; 0, or -1 when it cannot be sent. */
+typedef int (*th_send_fn)(void *user, const th_event *event);
+
+/* Walks a script through a run: input events go to `send`, waits hold the events after them,
+ * shots are written into `out_dir`. */
+typedef struct th_script_run {
+  const th_script *script;
+  const char *out_dir;
+  th_send_fn send;
+  void *user;
+  size_t next;
+  long previous_ms; /* when the previous event was done */
+  int failed;       /* a wait ran out or a shot could not be written */
+} th_script_run;
+
+void th_script_begin(th_script_run *run, const th_script *script, const char *out_dir, th_send_fn send, void *user);
+/* Does every event that is due and not held by a wait. */
+void th_script_step(th_script_run *run, const th_round *round);
+/* At the end of the run: a wait still pending has run out (logged). 0, or 1 when a wait ran out
+ * or a shot failed. */
+int th_script_finish(th_script_run *run, const th_round *round);
+/* Keeps a copy of a new frame for the rounds; returns 0, -1 when memory runs out. */
+typedef struct th_frame_copy {
+  uint8_t *pixels;
+  size_t capacity;
+  int width, height;
+  long at_ms;
+} th_frame_copy;
+int th_keep_frame(th_frame_copy *copy, const uint8_t *rgba, int width, int height, int stride, long now_ms);
 
 /* The plug-in's functions, found by their exported names. */
 typedef struct th_api {
@@ -71,6 +120,7 @@ typedef struct th_api {
   int (*dialog_request)(pdruxal_session *, char *, size_t);
   int (*answer_dialog)(pdruxal_session *, int);
   int (*take_open_url)(pdruxal_session *, char *, size_t);
+  int (*copy_text_layout)(pdruxal_session *, uint64_t *, char *, size_t);
 } th_api;
 
 /* Applies one script event to the session; returns 0, or -1 for an unknown verb. */

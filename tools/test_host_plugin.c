@@ -320,26 +320,27 @@ static void apply_set_options(driver *d, const th_options *o) {
   }
 }
 
+static int send_plugin(void *user, const th_event *e) { return apply_event(user, e); }
+
 /* Runs the game until it ends, the time is up or enough frames were written; returns the last
- * poll result (1 still running, 0 normal end, -1 error end). */
+ * poll result (1 still running, 0 normal end, -1 error end). *script_status is 1 when a wait of
+ * the script ran out or a shot failed. */
 static int run_loop(driver *d, const th_options *o, const th_script *script, host_state *state,
-                    int16_t **audio, size_t *audio_frames, long *frames_written) {
-  size_t audio_capacity = 0, next_event = 0, pixel_capacity = 0;
+                    int16_t **audio, size_t *audio_frames, long *frames_written, int *script_status) {
+  size_t audio_capacity = 0, pixel_capacity = 0;
   uint8_t *pixels = NULL;
   uint64_t last_sequence = 0;
+  th_script_run run;
+  th_script_begin(&run, script, o->out, send_plugin, d);
+  th_round round;
+  memset(&round, 0, sizeof round);
+  round.last_frame_ms = -1;
   const long begin = th_now_ms();
   long next_audio = begin;
   const int chunk = o->sample_rate > 0 ? o->sample_rate / 100 : 480;
   int poll = 1;
   for (;;) {
     const long t = th_now_ms() - begin;
-    while (next_event < script->count && script->events[next_event].at_ms <= t) {
-      if (apply_event(d, &script->events[next_event]) != 0) {
-        fprintf(stderr, "ruxal_test_host: cannot send input %s %d\n", script->events[next_event].verb,
-                script->events[next_event].a);
-      }
-      ++next_event;
-    }
     pd_plugin_frame frame;
     if (d->table->acquire_frame(d->instance, &frame) == 1 && frame.sequence != last_sequence) {
       last_sequence = frame.sequence;
@@ -350,6 +351,11 @@ static int run_loop(driver *d, const th_options *o, const th_script *script, hos
         th_out_path(path, sizeof path, o->out, name);
         th_write_png(path, pixels, w, h, w * 4);
         ++*frames_written;
+        round.frame = pixels;
+        round.width = w;
+        round.height = h;
+        round.stride = w * 4;
+        round.last_frame_ms = t;
       }
     }
     if (th_now_ms() >= next_audio) {
@@ -364,6 +370,10 @@ static int run_loop(driver *d, const th_options *o, const th_script *script, hos
       *audio_frames += (size_t)chunk;
     }
     take_text_layout(d);
+    round.now_ms = t;
+    round.layout = d->layout;
+    round.audio_frames = *audio_frames;
+    th_script_step(&run, &round);
     poll = d->table->poll_host_requests(d->instance);
     if (state->request) {
       th_log("dialog %s\n", state->request);
@@ -385,6 +395,10 @@ static int run_loop(driver *d, const th_options *o, const th_script *script, hos
     if ((o->frames > 0 && *frames_written >= o->frames) || t >= o->time_ms) break;
     th_sleep_ms(1);
   }
+  take_text_layout(d);
+  round.now_ms = th_now_ms() - begin;
+  round.layout = d->layout;
+  *script_status = th_script_finish(&run, &round);
   free(pixels);
   return poll;
 }
@@ -422,6 +436,7 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
   params.game_root = game;
   params.save_root = save;
   params.cache_root = cache;
+  params.fallback_font_dir = o->font_dir;
   params.config_name = o->config_name;
   params.options_json = options;
   params.sample_rate = o->sample_rate;
@@ -452,7 +467,9 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
   int16_t *audio = NULL;
   size_t audio_frames = 0;
   long frames_written = 0;
-  int end_rc = start_rc == 0 ? run_loop(&d, o, script, &state, &audio, &audio_frames, &frames_written) : -1;
+  int script_status = 0;
+  int end_rc =
+      start_rc == 0 ? run_loop(&d, o, script, &state, &audio, &audio_frames, &frames_written, &script_status) : -1;
 
   /* Stop waits only 250 ms: keep polling until the session reports its end (destroy would
    * otherwise take over with its own 5 s wait). */
@@ -496,5 +513,5 @@ int th_run_plugin(void *library, const th_options *o, const char *game, const ch
   } else {
     printf("destroy failed: %s\n", after);
   }
-  return start_rc == 0 && timing.running == 0 && destroyed ? 0 : 1;
+  return start_rc == 0 && timing.running == 0 && destroyed && script_status == 0 ? 0 : 1;
 }

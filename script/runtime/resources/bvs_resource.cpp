@@ -61,14 +61,6 @@ ResourceRegistry &ResourceRegistryOf() {
 
 bool IsValidResourceVolume(double value) { return std::isfinite(value) && !(value < 0.0); }
 
-SSystem::SEnvironmentInterface *ResourceFileOpenerOf(BVSContextServices *context) {
-  // The image of the execution context itself: only a running context has a real one.
-  BVSContext *execution = BVSFile::ExecutionContextOf(context);
-  BVSExecutionImage *image = execution != nullptr ? execution->GetImage() : nullptr;
-  BVSMovena2::EnvironmentVM *environment = image != nullptr ? image->GetEnvironmentVM() : nullptr;
-  return environment != nullptr ? static_cast<SSystem::SEnvironment *>(environment) : nullptr;
-}
-
 // Takes both media mutexes without risk of deadlock against a thread taking them the other way.
 void LockBothMedia(std::mutex &own, std::mutex &other) {
   for (;;) {
@@ -84,6 +76,14 @@ void LockBothMedia(std::mutex &own, std::mutex &other) {
 }
 
 }  // namespace
+
+SSystem::SEnvironmentInterface *BVSResource::FileOpenerOf(BVSContextServices *context) {
+  // The image of the execution context itself: only a running context has a real one.
+  BVSContext *execution = BVSFile::ExecutionContextOf(context);
+  BVSExecutionImage *image = execution != nullptr ? execution->GetImage() : nullptr;
+  BVSMovena2::EnvironmentVM *environment = image != nullptr ? image->GetEnvironmentVM() : nullptr;
+  return environment != nullptr ? static_cast<SSystem::SEnvironment *>(environment) : nullptr;
+}
 
 BVSResource::BVSResource() {
   ResourceRegistry &registry = ResourceRegistryOf();
@@ -133,6 +133,16 @@ void BVSResource::CopyMediaInto(BVSResource &copy) {
     if (player_ != nullptr) copy.player_ = ClonePlayerOf(*player_);
   }
   copy.fileName_ = fileName_;
+}
+
+void BVSResource::CopyPlaybackInto(BVSResource &copy) const {
+  copy.volumeLeft_.store(volumeLeft_.load());
+  copy.volumeRight_.store(volumeRight_.load());
+  copy.totalVolumeIndex_.store(totalVolumeIndex_.load());
+  copy.loopStart_ = loopStart_;
+  copy.startPosition_ = startPosition_;
+  copy.endPosition_ = endPosition_;
+  copy.loopMode_ = loopMode_;
 }
 
 BVSObject *BVSResource::Duplicate() {
@@ -223,7 +233,7 @@ const char *BVSResource::LoadSound(const wchar_t *path, uint32_t loadOption,
                                    BVSContextServices *context) {
   if (path == nullptr || context == nullptr) return ResourceCode(3);
   auto player = std::make_shared<MovenaGL::MGLAudioPlayer>();
-  if (player->Open(path, 0, ResourceFileOpenerOf(context)) != 0) return ResourceCode(1);
+  if (player->Open(path, 0, FileOpenerOf(context)) != 0) return ResourceCode(1);
   const EWideString name(path);
   ReleaseMedia();
   {

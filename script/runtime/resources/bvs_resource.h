@@ -24,6 +24,10 @@ class BVSContextServices;
 class SBSLFileInterface;
 class LegacyVolumeEnvelope;
 
+namespace SSystem {
+class SEnvironmentInterface;
+}  // namespace SSystem
+
 namespace MovenaGL {
 class MGLAudioPlayer;
 class MGLImageObject;
@@ -168,8 +172,12 @@ class BVSResource : public BVSObject {
  protected:
   // Shares this one's media with copy (image and source shared, player cloned, name copied).
   void CopyMediaInto(BVSResource &copy);
+  // Gives copy this one's volumes, total-volume class, play range, rewinding portion and loop.
+  void CopyPlaybackInto(BVSResource &copy) const;
   // A clone of another player wrapped in a new owning handle, or null.
   static std::shared_ptr<MovenaGL::MGLAudioPlayer> ClonePlayerOf(MovenaGL::MGLAudioPlayer &player);
+  // The file opener of the context's script environment (null outside a running context).
+  static SSystem::SEnvironmentInterface *FileOpenerOf(BVSContextServices *context);
   // The volume factor of the current class (1.0 outside 0..8).
   float TotalVolumeFactor() const;
   // Under mediaMutex_: the player's SetVolume with the factor.

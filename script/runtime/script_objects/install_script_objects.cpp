@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "script/runtime/media/install_media_objects.h"
 #include "script/runtime/message/install_message_objects.h"
 #include "script/runtime/resources/install_resource_objects.h"
 #include "script/runtime/sprite/install_sprite_objects.h"
@@ -17,6 +18,7 @@ void InstallScriptObjects() {
     BVSSpriteObjects::InstallSpriteObjects();
     InstallWindowObjects();
     BVSMessageObjects::InstallMessageObjects();
+    BVSMediaObjects::InstallMediaObjects();
   });
 }
 

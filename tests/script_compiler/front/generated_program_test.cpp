@@ -1,7 +1,9 @@
 // The generated benchmark program (tools/script_program_generator) at 10,000 lines: it
 // compiles without a report, runs, and its written image keeps the exact bytes pinned here.
 // Work on the compiler's speed must not change the code it makes; a change of these bytes
-// that is meant (a code-generation fix) re-pins them in the same commit.
+// that is meant (a code-generation fix) re-pins them in the same commit. The prelude it
+// includes is a frozen copy (tests/fixtures/script_compiler/), so the prelude's growth leaves
+// the pin alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,8 +27,10 @@ std::uint64_t GeneratedImageHash(const std::vector<std::uint8_t>& bytes) {
   return hash;
 }
 
+// The program includes the prelude; a frozen copy of it is served, so that the script objects'
+// classes joining the real prelude do not move the pinned bytes (only the compiler may).
 std::string GeneratedPreludeBytes() {
-  std::ifstream in(std::string(RUXAL_SOURCE_DIR) + "/script/compiler/prelude/" + scriptgen::kPreludeInclude,
+  std::ifstream in(std::string(RUXAL_SOURCE_DIR) + "/tests/fixtures/script_compiler/generated_program_prelude.lin",
                    std::ios::binary);
   return "\xEF\xBB\xBF" + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -53,6 +57,6 @@ TEST(GeneratedProgram, TenThousandLinesCompileRunAndKeepTheirImage) {
   compilertest::WriteAndRun(module, options, run);
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"411294128"}));
-  EXPECT_EQ(run.image.size(), 413418u);
-  EXPECT_EQ(GeneratedImageHash(run.image), 6409990315000171325ull);
+  EXPECT_EQ(run.image.size(), 486026u);
+  EXPECT_EQ(GeneratedImageHash(run.image), 3170495162960985099ull);
 }

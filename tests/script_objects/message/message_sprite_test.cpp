@@ -234,6 +234,51 @@ TEST_F(MessageSpriteTest, AWordThatDoesNotFitRollsBackToItsBackslash) {
   EXPECT_EQ(message->GetBridge()->GetItemCount(), 6u);
 }
 
+// A game's page loop over a translated text: each call passes the untranslated text from the
+// count the last one returned. A translation longer than the page goes on, page after page, for
+// the tail; a translation that fits counts as the whole untranslated text.
+TEST_F(MessageSpriteTest, ATranslationLongerThanThePageGoesOnForTheUntranslatedTail) {
+  BVSTranslation::TranslationTables tables;
+  tables.byText[L"あいう"] = L"abcdefghijklmn";
+  tables.byText[L"えお"] = L"short";
+  BVSTranslation::InstallTranslationTables(std::move(tables));
+  auto message = std::make_unique<BVSMessageSprite>();
+  BVSStructure *area = Keep(spritetest::MakeRecord(L"Rect", {{L"left", 0}, {L"top", 0}, {L"right", 59}, {L"bottom", 19}}));
+  ASSERT_EQ(Call(*message, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
+
+  // Five letters a page: "abcde", "fghij", then "klmn", all for the last character's tail.
+  struct PageRow {
+    const wchar_t *passed;
+    int64_t count;
+    const wchar_t *shown;
+  } pages[] = {{L"あいう", 2, L"abcde"}, {L"う", 0, L"fghij"}, {L"う", 1, L"klmn"}};
+  for (const PageRow &page : pages) {
+    Call(*message, L"ClearMessage");
+    EXPECT_EQ(Output(*message, page.passed), page.count) << page.shown;
+    EXPECT_EQ(message->messageText, page.shown);
+  }
+  // Nothing is left for the tail now: it is looked up as a text of its own (and has no
+  // translation), and another text ends a cut translation.
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"う"), 1);
+  EXPECT_EQ(message->messageText, L"う");
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"あいう"), 2);
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"えお"), 2);
+  EXPECT_EQ(message->messageText, L"short");
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"う"), 1);
+  EXPECT_EQ(message->messageText, L"う");
+  // A cleared page keeps a cut translation (games clear between pages); a new canvas drops it.
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"あいう"), 2);
+  ASSERT_EQ(Call(*message, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
+  EXPECT_EQ(Output(*message, L"う"), 1);
+  EXPECT_EQ(message->messageText, L"う");
+  BVSTranslation::ClearTranslationTable();
+}
+
 TEST_F(MessageSpriteTest, StylesComeFromTheSkinAndKeepSpeedAndCursor) {
   auto skin = std::make_shared<StyleSkin>();
   skin->Declare(L"a", "<style><font size=\"30\"/><text color=\"255\"/><action speed=\"10\"/></style>");
@@ -304,39 +349,6 @@ TEST_F(MessageSpriteTest, TheClassAnswersItsNamesAndPassesSpriteMethodsOn) {
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy->IsTypeOf(L"MessageSprite"), nullptr);
   EXPECT_EQ(static_cast<BVSMessageSprite *>(copy.get())->GetBridge()->GetItemCount(), 0u);
-}
-
-// A translation longer than the page: the game loops on its own text's count, clearing between
-// pages, and each page goes on where the translation stopped.
-TEST_F(MessageSpriteTest, ATranslationLongerThanThePageGoesOnAtTheNextCall) {
-  const std::wstring script = L"こんにちは", translation = L"abcdefghijklmno";
-  BVSTranslation::TranslationTables patch;
-  patch.byText[script] = translation;
-  BVSTranslation::InstallTranslationTables(std::move(patch));
-  auto message = std::make_unique<BVSMessageSprite>();
-  BVSStructure *area = Keep(spritetest::MakeRecord(L"Rect", {{L"left", 0}, {L"top", 0}, {L"right", 59}, {L"bottom", 19}}));
-  ASSERT_EQ(Call(*message, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
-  std::vector<std::wstring> pages;
-  std::vector<int64_t> answers;
-  for (size_t position = 0; position < script.size() && pages.size() < 10;) {
-    Call(*message, L"ClearMessage");
-    const int64_t answered = Output(*message, script.substr(position));
-    ASSERT_EQ(lastError, "");
-    answers.push_back(answered);
-    pages.push_back(message->messageText);
-    position += static_cast<size_t>(answered);
-  }
-  EXPECT_EQ(pages, (std::vector<std::wstring>{L"abcde", L"fghij", L"klmno"}));
-  // Never the whole line before the translation is done; then the rest of the line.
-  EXPECT_EQ(answers, (std::vector<int64_t>{4, 0, 1}));
-
-  // A new canvas forgets the rest: the tail is then an untranslated text of its own.
-  Call(*message, L"ClearMessage");
-  ASSERT_EQ(Output(*message, script), 4);
-  ASSERT_EQ(Call(*message, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
-  EXPECT_EQ(Output(*message, L"は"), 1);
-  EXPECT_EQ(message->messageText, L"は");
-  BVSTranslation::ClearTranslationTable();
 }
 
 }  // namespace

@@ -119,14 +119,14 @@ void MGLSpriteMovie::ForgetMovie() {
   videoHeight_ = 0;
 }
 
-int32_t MGLSpriteMovie::OpenMovieFile(const wchar_t *path) {
+int32_t MGLSpriteMovie::OpenMovieFile(const wchar_t *path, SSystem::SEnvironmentInterface *environment) {
   if (player_ != nullptr) {
     DropPlayer();
     ForgetMovie();
   }
   MGLMediaPlayer *player = MovieCreatePlayer();
   if (player == nullptr) return 1;
-  const MGLError error = player->Open(path, MGLAudioPlayerInterface::modeOpenAuto, nullptr);
+  const MGLError error = player->Open(path, MGLAudioPlayerInterface::modeOpenAuto, environment);
   if (error != 0) {
     MovieDestroyPlayer(player);
     return error;

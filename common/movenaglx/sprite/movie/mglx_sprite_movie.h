@@ -39,8 +39,9 @@ class MGLSpriteMovie : public MGLSprite, public MGLMediaPlayerFrameNotification 
   const wchar_t *GetElementName() override;
   const wchar_t *GetSerialClassName() override;
 
-  // 0, or the player's error (the sprite is then without a movie).
-  int32_t OpenMovieFile(const wchar_t *path);
+  // 0, or the player's error (the sprite is then without a movie). The environment opens the
+  // file; without one the process's own file opening does.
+  int32_t OpenMovieFile(const wchar_t *path, SSystem::SEnvironmentInterface *environment = nullptr);
   int32_t CloseMovieFile();
   // 1 without a movie, else the player's Play result.
   int32_t PlayMovie(uint64_t flags);
