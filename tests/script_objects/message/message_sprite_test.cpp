@@ -270,6 +270,12 @@ TEST_F(MessageSpriteTest, ATranslationLongerThanThePageGoesOnForTheUntranslatedT
   Call(*message, L"ClearMessage");
   EXPECT_EQ(Output(*message, L"う"), 1);
   EXPECT_EQ(message->messageText, L"う");
+  // A cleared page keeps a cut translation (games clear between pages); a new canvas drops it.
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"あいう"), 2);
+  ASSERT_EQ(Call(*message, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
+  EXPECT_EQ(Output(*message, L"う"), 1);
+  EXPECT_EQ(message->messageText, L"う");
   BVSTranslation::ClearTranslationTable();
 }
 
