@@ -51,6 +51,18 @@ const char* PutFixed(EString* err, FixedText which) {
   return err->GetText();
 }
 
+// Inside an optional part, a group of alternatives or a sequence matched as one element,
+// a failure's message goes into a temporary that is dropped: there the messages that quote
+// the text are not composed, only a fixed one is returned (a failure stays non-null).
+thread_local std::uint32_t t_droppedMessages = 0;
+
+struct DroppedMessages {
+  DroppedMessages() { ++t_droppedMessages; }
+  ~DroppedMessages() { --t_droppedMessages; }
+  DroppedMessages(const DroppedMessages&) = delete;
+  DroppedMessages& operator=(const DroppedMessages&) = delete;
+};
+
 void AddParam(EObjArray<EWideString>* to, EWideString* value) {
   if (to->Add(value) == nullptr) delete value;
 }
@@ -375,7 +387,7 @@ const char* EStreamWideString::MatchUsageElement(EUsage* node, EString* error,
     return message;
   };
   auto mismatch = [&](std::uint32_t compared) {
-    if (error == nullptr) return fail(Fixed(kStringMismatch));
+    if (error == nullptr || t_droppedMessages != 0) return fail(Fixed(kStringMismatch));
     std::uint32_t n = 0;
     while (n < compared && start + n < length_ && text_[start + n] != 0) ++n;
     EWideString message = EWideString::FromChars(text_ + start, n);
@@ -416,7 +428,7 @@ const char* EStreamWideString::MatchUsageElement(EUsage* node, EString* error,
       const wchar_t ch = node->text.GetAt(0);
       SkipToCharacter(ch, 0);
       if (position_ < length_ && text_[position_] == ch) return nullptr;
-      if (error == nullptr) return fail(Fixed(kCloseMarkNotFound));
+      if (error == nullptr || t_droppedMessages != 0) return fail(Fixed(kCloseMarkNotFound));
       EWideString message = EWideString::FromChars(&ch, 1);
       message += L" 記号が見つかりません。";
       Put(error, message);
@@ -462,6 +474,7 @@ const char* EStreamWideString::MatchUsageElement(EUsage* node, EString* error,
     case EUsage::kOptional: {
       EString tempError;
       EObjArray<EWideString> tempParams;
+      const DroppedMessages dropped;
       if (MatchUsage(node, 0, &tempError, &tempParams) != nullptr) return fail(Fixed(kNoMessage));
       AppendParams(params, tempParams);
       return nullptr;
@@ -470,6 +483,7 @@ const char* EStreamWideString::MatchUsageElement(EUsage* node, EString* error,
       EString tempError;
       std::uint32_t taken = node->GetLength();
       EObjArray<EWideString> takenParams;
+      const DroppedMessages dropped;
       for (std::uint32_t i = 0; i < node->GetLength(); ++i) {
         EObjArray<EWideString> tempParams;
         if (MatchUsage(node->GetAt(i), 0, &tempError, &tempParams) == nullptr) {
@@ -490,6 +504,7 @@ const char* EStreamWideString::MatchUsageElement(EUsage* node, EString* error,
     }
     case EUsage::kSequence: {
       EString tempError;
+      const DroppedMessages dropped;
       if (MatchUsage(node, 0, &tempError, params) != nullptr) return fail(Fixed(kNoMessage));
       return nullptr;
     }
@@ -547,6 +562,7 @@ const char* EStreamWideString::MatchUsage(EUsage* seq, std::uint32_t first, EStr
       case EUsage::kOptional: {
         EString tempError;
         EObjArray<EWideString> temp;
+        const DroppedMessages dropped;
         if (MatchUsage(node, 0, &tempError, &temp) == nullptr) {
           AppendParams(params, temp);
         } else {

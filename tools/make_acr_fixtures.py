@@ -10,7 +10,11 @@ or, as some tools write them, from a file in which the header precedes the decom
 
 Run with the system interpreter:
     /usr/bin/python3 tools/make_acr_fixtures.py
-The fixtures are checked in (tests/fixtures/translation/); the build does not run this."""
+It also writes the Message game's patch (tests/fixtures/games/message/script.acr), whose
+English is longer than the game's page.
+
+The fixtures are checked in (tests/fixtures/translation/, the game's patch); the build does not
+run this."""
 import os
 import struct
 import zlib
@@ -18,6 +22,7 @@ import zlib
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "translation")
 CORPUS = os.path.join(ROOT, "tests", "fuzz", "corpus", "acr_reader")
+MESSAGE_GAME = os.path.join(ROOT, "tests", "fixtures", "games", "message")
 
 # (untranslated, translated); None: the entry has no such text.
 ENTRIES = [
@@ -29,6 +34,13 @@ ENTRIES = [
     ("未訳", None),
 ]
 HASH_ONLY = "hash only"  # the text-less entry carries this text's hash
+
+# The Message game's one dialogue text (main.lin, escapes as the game passes them) and its
+# translation, both wrapping onto a second page.
+MESSAGE_GAME_ENTRIES = [
+    ("おはよう、\\c;FF4040:\\s;+6:旅の人\\s:\\c:。\\n:今日は\\v;5:良い天気ですね。港まで一緒に歩きませんか。",
+     "Good morning, \\c;FF4040:\\s;+6:traveller\\s:\\c:.\\n:What a fine day. Shall we walk to the harbour?"),
+]
 
 
 def bkdr(data):
@@ -43,13 +55,13 @@ def utf16(text):
     return text.encode("utf-16-le")
 
 
-def build(layout):
+def build(layout, entries=ENTRIES):
     """layout: 'stored', 'body' (compressed, body offsets), 'file' (compressed, file offsets)."""
-    table_size = 20 * len(ENTRIES)
+    table_size = 20 * len(entries)
     bias = 0 if layout == "body" else 16
     strings = bytearray()
     table = bytearray()
-    for old, new in ENTRIES:
+    for old, new in entries:
         fields = [0, 0, 0, 0, 0]
         if old is not None:
             data = utf16(old)
@@ -67,9 +79,9 @@ def build(layout):
         table += struct.pack("<5I", *fields)
     body = bytes(table + strings)
     if layout == "stored":
-        return struct.pack("<4I", len(ENTRIES), 0, len(body), len(body)) + body
+        return struct.pack("<4I", len(entries), 0, len(body), len(body)) + body
     packed = zlib.compress(body)
-    return struct.pack("<4I", len(ENTRIES), 1, len(packed), len(body)) + packed
+    return struct.pack("<4I", len(entries), 1, len(packed), len(body)) + packed
 
 
 def main():
@@ -93,6 +105,8 @@ def main():
     for name, data in seeds.items():
         with open(os.path.join(CORPUS, name), "wb") as f:
             f.write(data)
+    with open(os.path.join(MESSAGE_GAME, "script.acr"), "wb") as f:
+        f.write(build("body", MESSAGE_GAME_ENTRIES))
 
 
 if __name__ == "__main__":

@@ -44,15 +44,28 @@ bool RefuseSource(std::string& error, int& line, const char* what, int at) {
   return false;
 }
 
-bool DecodeUTF8(const std::string& bytes, std::size_t from, std::wstring& text, std::string& error, int& line) {
+// The line a refusal names: the breaks among the characters decoded so far.
+int LineAfter(const std::wstring& text) {
   SourceLineCounter lines;
+  for (const wchar_t c : text) lines.Step(static_cast<char32_t>(c));
+  return lines.Line();
+}
+
+bool DecodeUTF8(const std::string& bytes, std::size_t from, std::wstring& text, std::string& error, int& line) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
+  // At most one character per byte.
+  text.reserve(n > from ? n - from : 0);
   for (std::size_t i = from; i < n;) {
     const unsigned lead = s[i];
     char32_t c = 0;
     std::size_t extra = 0;
     unsigned low = 0x80, high = 0xBF;  // the range of the first continuation byte
+    if (lead < 0x80 && lead != 0) {
+      text.push_back(static_cast<wchar_t>(lead));
+      ++i;
+      continue;
+    }
     if (lead < 0x80) {
       c = lead;
     } else if (lead >= 0xC2 && lead <= 0xDF) {
@@ -70,14 +83,14 @@ bool DecodeUTF8(const std::string& bytes, std::size_t from, std::wstring& text, 
       if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
     } else {
       return RefuseSource(error, line, "invalid UTF-8 (the source must be UTF-8, or UTF-16 with a byte-order mark)",
-                  lines.Line());
+                  LineAfter(text));
     }
     for (std::size_t k = 1; k <= extra; ++k) {
       const unsigned next = i + k < n ? s[i + k] : 0;
       const unsigned lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
       if (next < lo || next > hi) {
         return RefuseSource(error, line, "invalid UTF-8 (the source must be UTF-8, or UTF-16 with a byte-order mark)",
-                    lines.Line());
+                    LineAfter(text));
       }
       c = (c << 6) | (next & 0x3F);
     }
@@ -85,10 +98,9 @@ bool DecodeUTF8(const std::string& bytes, std::size_t from, std::wstring& text, 
       return RefuseSource(error, line,
                   LooksLikeBareUTF16(bytes) ? "NUL character (a UTF-16 source needs its byte-order mark)"
                                             : "NUL character in the source",
-                  lines.Line());
+                  LineAfter(text));
     }
     text.push_back(static_cast<wchar_t>(c));
-    lines.Step(c);
     i += 1 + extra;
   }
   return true;

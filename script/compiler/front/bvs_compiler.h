@@ -348,6 +348,15 @@ class BVSCompiler : public BSLObject {
   std::uint32_t TemporaryObjectCount = 0;
   // Classes: by name (nests, then visible prefixes, then as written) and by type object.
   BVSClassInfo* FindClassInfo(const wchar_t* name, std::int32_t* depth = nullptr);
+  // Whether a class of TargetImage has a full name of several parts whose last part is the
+  // name: when none has, no "prefix::name" lookup can find one and FindClassInfo goes
+  // straight to the name as written. The parts are kept as the image's UTF-16 symbols are.
+  bool MayFindScopedClass(const wchar_t* name, std::size_t length);
+  void AddScopedClassLastPart(const BVSClassInfo& info);
+  std::unordered_set<std::u16string> ScopedClassLastParts;
+  std::vector<std::uint32_t> ScopedClassHoles;  // empty places among the first ScopedClassCount
+  const BVSExecutionImage* ScopedClassImage = nullptr;
+  std::uint32_t ScopedClassCount = 0;
   BVSClassInfo* GetObjectTypeInfo(BVSObject* typeObject);
   BVSClassInfo* GetScopeClass();
   // Appends the names of the public and protected ancestors, depth first, each class once.
@@ -591,8 +600,9 @@ class BVSCompiler : public BSLObject {
   // "::" segments, destructor and operator names, template instances).
   const char* ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
                                   bool allowOperator, bool resolveScopes);
-  // One type name as a type record (overwritten on success, unchanged on failure).
-  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name);
+  // One type name as a type record (overwritten on success, unchanged on failure). A caller
+  // that only tests for failure passes quoteName false: the message then does not quote the name.
+  const char* LookupTypeName(BVSTypeInfo& result, const wchar_t* name, bool quoteName = true);
   // Type suffixes: "const", then "*" each with "const"/"naked"; then "[size]" pairs.
   void ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream);
   const char* ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStream& stream);

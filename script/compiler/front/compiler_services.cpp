@@ -185,8 +185,15 @@ BSLFileObject* BVSCompiler::OpenIncludeFile(const char* name) {
 }
 
 const char* BVSCompiler::ExpandTextMacros(BVSSourceStream& statement) {
-  std::wstring out;
   const std::uint32_t start = statement.GetPosition();
+  // Without literals only "@<" expands: a whole statement with no '@' (and no zero character)
+  // keeps its text, as the scan below would find.
+  const wchar_t* whole = statement.GetText();
+  if (start == 0 && Literals.GetLength() == 0 && std::wmemchr(whole, L'@', statement.GetLength()) == nullptr &&
+      std::wmemchr(whole, 0, statement.GetLength()) == nullptr) {
+    return nullptr;
+  }
+  std::wstring out;
   std::uint32_t copyPoint = start;
   bool expanded = false;
   const auto copyTo = [&](std::uint32_t end) {

@@ -151,7 +151,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     InstantiateTemplate(instance, stream, false, false, -1);
     name = instance.FullName;
   }
-  if (LookupTypeName(record, name.GetText()) != nullptr) return fail(kBadType);
+  if (LookupTypeName(record, name.GetText(), false) != nullptr) return fail(kBadType);
   if (isConst) record.Flags |= BVSTypeInfo::kConst;
   if (stream.HasNextChar(L"<") != 0) {
     BVSObject* container = record.TypeObject;

@@ -15,7 +15,6 @@
 #include "script/runtime/structures/bvs_structure.h"
 #include "script/runtime/structures/bvs_structure_interface.h"
 #include "script/runtime/structures/member_calls.h"
-#include "script/runtime/translation/translation_tables.h"
 #include "system/platform/port_log.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSMessageSprite, "BVSMessageSprite", BVSSprite)
@@ -134,6 +133,7 @@ const char *BVSMessageSprite::ReleaseMedia() {
   GetBridge()->AttachSkin(nullptr);
   styleManager.reset();
   messageText.clear();
+  outputContinuation.Reset();
   styleManagerRef.SetReference(nullptr, nullptr);
   BVSScriptObjects::ReportMessageText(native_, nullptr, 0);
   return BVSSprite::ReleaseMedia();
@@ -165,6 +165,7 @@ int32_t BVSMessageSprite::CreateMessage(int32_t width, int32_t height, const int
     return failed;
   }
   messageText.clear();
+  outputContinuation.Reset();
   RecordCreatedImage(1, width, height);
   if (rect != nullptr) {
     writableRect = {rect[0], rect[1], rect[2], bottomLimitedArg ? rect[3] : 32767};
@@ -277,16 +278,13 @@ const char *BVSMessageSprite::InvokeMemberFunction(BVSContextServices *context, 
       EWideString text;
       if (const char *failed = BVSSpriteObjects::SpriteStringArgument(context, arguments, 1, L"", &text)) return failed;
       const std::wstring script = text.GetText() != nullptr ? text.GetText() : L"";
-      std::optional<std::wstring> translation;
-      if (!script.empty()) translation = BVSTranslation::LookupTranslation(script);
+      const BVSTranslation::TranslationContinuation::Step step = outputContinuation.Begin(script);
       uint32_t consumed = 0;
-      const char *failed = OutputMessage(translation ? *translation : script, &consumed);
-      if (failed != nullptr) return failed;
-      int64_t result = consumed;
-      if (translation) {
-        result = consumed >= translation->size() ? static_cast<int64_t>(script.size())
-                                                 : std::min<int64_t>(consumed, static_cast<int64_t>(script.size()));
+      if (const char *failed = OutputMessage(step.shown, &consumed)) {
+        outputContinuation.Reset();
+        return failed;
       }
+      const int64_t result = outputContinuation.Finish(step, script, consumed);
       ReportText();
       return push(result);
     }

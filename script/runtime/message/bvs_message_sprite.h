@@ -15,6 +15,7 @@
 #include "script/runtime/sprite/bvs_sprite.h"
 #include "script/runtime/sprite/legacy_callback_sprite.h"
 #include "system/string/s_string.h"
+#include "script/runtime/translation/translation_continuation.h"
 #include "system/xml/s_xml_document.h"
 
 namespace MovenaGL {
@@ -27,6 +28,7 @@ class BVSMessageSprite : public BVSSprite {
  public:
   static constexpr int32_t kFirstMessageMethod = 3072;
   static constexpr int32_t kLastMessageMethod = 3088;
+  static constexpr int32_t kStyleManagerReference = -11;
 
   // The native sprite: a message sprite whose drawing and input call back into the script. Its
   // two caches notice a changed page between ticks, so that a sprite drawn the legacy way is
@@ -56,6 +58,17 @@ class BVSMessageSprite : public BVSSprite {
   const char *InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
                                    ObjectList &arguments) override;
   const char *ReleaseMedia() override;
+
+  // Saving (saved_message_sprite.cpp): the Sprite's record, then the style manager's
+  // reference and name, the style document, speeds, border, writable rectangle, effect and the
+  // page's text. Reading only records; the commit reattaches the style and replays the text.
+  // -11 is the style manager's reference; the other indices are the Sprite's.
+  BVSObject *GetElementAt(int32_t elementIndex) override;
+  void LinkChildren() override;
+  void NotifyReferences(BVSContextServices *context) override;
+  const char *ResolveLoadedReferences(BVSContextServices *context) override;
+  const char *Serialize(BSLFileObject *file, BVSContextServices *context) override;
+  const char *Deserialize(BSLFileObject *file, BVSContextServices *context) override;
 
   // The operations behind the methods.
   int32_t CreateMessage(int32_t width, int32_t height, const int32_t *rect, bool bottomLimitedArg);
@@ -91,6 +104,15 @@ class BVSMessageSprite : public BVSSprite {
   bool bottomLimited = false;
   BVSReference styleManagerRef;
   std::wstring messageText;
+  // A translation longer than the page: its rest, for the OutputMessage with the tail. A
+  // cleared page keeps it (games clear between pages); a new canvas or a release drops it.
+  BVSTranslation::TranslationContinuation outputContinuation;
+  // Read from a save and applied when the restore is committed.
+  SSystem::SXMLDocument savedStyle;
+  int32_t restoredSpeed = 0, restoredFade = 0;
+  float restoredEffect[5] = {0, 0, 1.0f, 1.0f, 0};  // move x, y, zoom x, y, rotation
+  bool restoredBorder = false;
+  bool messageRestorePending = false;
 
  private:
   void TakeStyleCopy();

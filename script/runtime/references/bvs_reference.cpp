@@ -101,7 +101,8 @@ void BVSReference::LetGoHeld(BVSContextServices *context, BVSRuntime::ObjectLink
   LetGo(object, context, lock);
 }
 
-void BVSReference::LetGo(BVSObject *object, BVSContextServices *context, BVSRuntime::ObjectLinkLock &lock) {
+void BVSReference::LetGo(BVSObject *object, BVSContextServices *context, BVSRuntime::ObjectLinkLock &lock,
+                         bool relock) {
   if (object == nullptr) return;
   if (object->referrers_ != nullptr) {
     // Another referrer becomes the holder.
@@ -113,7 +114,7 @@ void BVSReference::LetGo(BVSObject *object, BVSContextServices *context, BVSRunt
   lock.Unlock();
   if (context != nullptr) object->Recycle(context);
   delete object;
-  lock.Lock();
+  if (relock) lock.Lock();
 }
 
 void BVSReference::SetReference(BVSObject *target, BVSContextServices *context,
@@ -157,7 +158,7 @@ void BVSReference::SetReference(BVSObject *target, BVSContextServices *context,
   if (held_ != nullptr && held_ != point) std::swap(formerlyHeld, held_);
   target_ = point;
   if (target_ != nullptr) LinkTo(target_);
-  LetGo(formerlyHeld, context, lock);
+  LetGo(formerlyHeld, context, lock, false);
 }
 
 BVSObject *BVSReference::TakeHeldObject() {

@@ -107,8 +107,10 @@ class BVSReference : public BVSObject {
   // Lets the held object go: to another referrer, or (mutex released) recycled and deleted.
   void LetGoHeld(BVSContextServices *context, BVSRuntime::ObjectLinkLock &lock);
   // What letting go of a held object does: hands it to its first remaining referrer, or (the
-  // lock released meanwhile) recycles it with the context and deletes it.
-  void LetGo(BVSObject *object, BVSContextServices *context, BVSRuntime::ObjectLinkLock &lock);
+  // lock released meanwhile) recycles it with the context and deletes it. The lock is taken
+  // again afterwards unless `relock` is false (the caller's last step: it would only drop it).
+  void LetGo(BVSObject *object, BVSContextServices *context, BVSRuntime::ObjectLinkLock &lock,
+             bool relock = true);
   // Finds the storage root of the target: the class, or -1 when outside every root; fills
   // the path.
   int32_t FindStorageRoot(BVSContextServices *context);

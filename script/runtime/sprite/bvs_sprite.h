@@ -116,6 +116,9 @@ class BVSSprite : public BVSResource {
   // Installs (or with null removes) the effect a super sprite draws through; the composed and
   // the running action fade it from then on.
   void SetBlendEffect(std::shared_ptr<BVSSpriteObjects::LegacySpriteBlendEffect> effect);
+  // The image as the sprite's alpha filter would draw it (the image itself without an active
+  // filter, null when the filter could not make it); the blend effect's degree drives the mask.
+  MovenaGL::MGLImageObject *GetAlphaFilteredImage(MovenaGL::MGLImageObject *image);
   // 65536 when the last SpriteParam asked for 1/65536 units, else 1.
   double GetCoordinateScale();
 

@@ -8,12 +8,14 @@
 #include "script/runtime/sprite/bvs_tone_filter.h"
 #include "script/runtime/sprite/legacy_sprite_callback.h"
 #include "script/runtime/sprite/particles/bvs_particle_sprite.h"
+#include "script/runtime/sprite/super/bvs_super_sprite.h"
 
 namespace BVSSpriteObjects {
 
 namespace {
 BVSObject *CreateScriptSprite(BVSContext &, const wchar_t *) { return BVSSprite::CreateWithCallbackNative(); }
 BVSObject *CreateToneFilter(BVSContextServices *) { return new (std::nothrow) BVSToneFilter(); }
+BVSObject *CreateSuperSprite(BVSContextServices *) { return new (std::nothrow) BVSSuperSprite(); }
 BVSObject *CreateParticleSprite(BVSContextServices *) { return BVSParticleSprite::Create(); }
 }  // namespace
 
@@ -21,6 +23,7 @@ void InstallSpriteObjects() {
   BVSContext::InstallSystemObjectFactory(L"Sprite", &CreateScriptSprite);
   BVSContext::InstallLoadHook(&LegacySpriteCallback::DiscardExecution);
   BVSRuntime::InstallPlatformObjectFactory(L"ToneFilter", &CreateToneFilter);
+  BVSRuntime::InstallPlatformObjectFactory(L"SuperSprite", &CreateSuperSprite);
   BVSRuntime::InstallPlatformObjectFactory(L"ParticleSprite", &CreateParticleSprite);
 }
 

@@ -99,6 +99,16 @@ void BVSSprite::SetBlendEffect(std::shared_ptr<BVSSpriteObjects::LegacySpriteBle
   }
 }
 
+MovenaGL::MGLImageObject *BVSSprite::GetAlphaFilteredImage(MovenaGL::MGLImageObject *image) {
+  BVSSpriteObjects::SpriteSystemLockHold hold;
+  BVSSpriteObjects::LegacyAlphaFilter *filter = drawState_ ? drawState_->alphaFilter.Get() : nullptr;
+  if (filter == nullptr) return image;
+  if (drawState_->blendEffect) filter->SetBlendDegree(drawState_->blendEffect->GetDegree());
+  if (!filter->IsActive()) return image;
+  filter->ApplyFilter(nullptr, image);
+  return filter->GetFilteredImage();
+}
+
 double BVSSprite::GetCoordinateScale() {
   BVSSpriteObjects::SpriteSystemLockHold hold;
   if (drawState_ && drawState_->legacyFlagsSet && (drawState_->legacyFlags & 0x40) != 0) {

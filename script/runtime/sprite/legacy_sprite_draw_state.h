@@ -16,6 +16,7 @@
 #include "script/runtime/sprite/legacy_animator.h"
 #include "script/runtime/sprite/legacy_sprite_blend_effect.h"
 #include "script/runtime/sprite/legacy_tone_state.h"
+#include "script/runtime/translation/translation_continuation.h"
 #include "system/object/s_smart_reference.h"
 
 namespace BVSSpriteObjects {
@@ -69,6 +70,8 @@ struct LegacySpriteDrawState {
   double cameraPosition[3] = {0, 0, 0};
   double cameraTarget[3] = {0, 0, 1024.0};
   double cameraRoll = 0.0;
+  // A DrawText translation longer than its area: the rest, for the call with the tail.
+  BVSTranslation::TranslationContinuation textContinuation;
 };
 
 // The running LegacyAction of a draw state, or null.

@@ -25,6 +25,7 @@
 #include "script/runtime/sprite/bvs_sprite.h"
 #include "script/runtime/sprite/legacy_sprite_callback.h"
 #include "script/runtime/sprite/legacy_sprite_draw_state.h"
+#include "script/runtime/sprite/saved_sprite_io.h"
 #include "script/runtime/sprite/sprite_drawing_methods.h"
 #include "script/runtime/sprite/sprite_resource_arguments.h"
 #include "script/runtime/sprite/sprite_system_lock.h"
@@ -38,6 +39,8 @@ namespace {
 
 using BVSSpriteObjects::LegacyAction;
 using BVSSpriteObjects::LegacySpriteDrawState;
+using BVSSpriteObjects::SavedReader;
+using BVSSpriteObjects::SavedWriter;
 using BVSSpriteObjects::SpriteSystemLockHold;
 using ActionGroup = MovenaGL::MGLSpriteAction::Group;
 
@@ -62,84 +65,8 @@ constexpr uint32_t kMaxBufferSide = 16384;
 constexpr uint64_t kMaxBufferPixels = 0x4000000;
 constexpr uint32_t kMaxCurvePoints = 65536;
 constexpr uint32_t kMaxSegments = 65536;
-constexpr uint32_t kMaxTextUnits = 8388608;
-// Sprites committed on demand (image, alpha and parent sources) nest at most this deep.
-constexpr int kMaxCommitDepth = 256;
-thread_local int t_commitDepth = 0;
 
 const char *Code(int32_t code) { return BVSContext::ResultCode(code); }
-
-// Little-endian plain fields; the first failed write sticks, so the failure is reported at
-// the next compound field or at the end.
-struct SavedWriter {
-  BSLFileObject *file;
-  bool ok = true;
-
-  void U32(uint32_t value) {
-    if (!ok) return;
-    uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-    ok = file->Write(bytes, 4) == 4;
-  }
-  void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
-  void F32(double value) {
-    const auto single = static_cast<float>(value);
-    uint32_t bits = 0;
-    std::memcpy(&bits, &single, 4);
-    U32(bits);
-  }
-  void F64(double value) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, 8);
-    U32(static_cast<uint32_t>(bits));
-    U32(static_cast<uint32_t>(bits >> 32));
-  }
-  void Text(const EWideString &text) {
-    if (ok) ok = file->WriteWideString(text);
-  }
-};
-
-struct SavedReader {
-  BSLFileObject *file;
-
-  uint64_t Left() {
-    const uint64_t length = file->GetLargeLength(), position = file->GetLargePosition();
-    return length > position ? length - position : 0;
-  }
-  bool U32(uint32_t *value) {
-    uint8_t bytes[4];
-    if (file->Read(bytes, 4) != 4) return false;
-    *value = 0;
-    for (int i = 0; i < 4; ++i) *value |= uint32_t{bytes[i]} << (8 * i);
-    return true;
-  }
-  bool I32(int32_t *value) {
-    uint32_t word = 0;
-    if (!U32(&word)) return false;
-    *value = static_cast<int32_t>(word);
-    return true;
-  }
-  bool F32(double *value) {
-    uint32_t bits = 0;
-    if (!U32(&bits)) return false;
-    float single = 0;
-    std::memcpy(&single, &bits, 4);
-    *value = single;
-    return true;
-  }
-  bool F64(double *value) {
-    uint32_t low = 0, high = 0;
-    if (!U32(&low) || !U32(&high)) return false;
-    const uint64_t bits = uint64_t{low} | (uint64_t{high} << 32);
-    std::memcpy(value, &bits, 8);
-    return true;
-  }
-  bool Text(EWideString *text) {
-    uint32_t count = 0;
-    if (!U32(&count) || count > kMaxTextUnits) return false;
-    return file->ReadWideStringUnits(count, *text);
-  }
-};
 
 // A curve: a count, then count points of dimension values (f32, or f64 when wide).
 void WriteCurve(SavedWriter &out, const std::vector<double> &chain, uint32_t dimension, bool wide, double scale) {
@@ -842,16 +769,18 @@ const char *BVSSprite::CommitDrawState(BVSContextServices *context, BVSResource 
 const char *BVSSprite::ResolveLoadedReferences(BVSContextServices *context) {
   SpriteSystemLockHold hold;
   if (!restorePending) return nullptr;
-  if (committing || t_commitDepth >= kMaxCommitDepth) return kDependencyCycle;
+  if (committing || BVSSpriteObjects::t_savedCommitDepth >= BVSSpriteObjects::kMaxSavedCommitDepth) {
+    return kDependencyCycle;
+  }
   struct CommitGuard {
     bool &flag;
     explicit CommitGuard(bool &f) : flag(f) {
       flag = true;
-      ++t_commitDepth;
+      ++BVSSpriteObjects::t_savedCommitDepth;
     }
     ~CommitGuard() {
       flag = false;
-      --t_commitDepth;
+      --BVSSpriteObjects::t_savedCommitDepth;
     }
     CommitGuard(const CommitGuard &) = delete;
     CommitGuard &operator=(const CommitGuard &) = delete;

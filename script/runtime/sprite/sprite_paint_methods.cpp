@@ -21,7 +21,7 @@
 #include "script/runtime/sprite/sprite_drawing_methods.h"
 #include "script/runtime/sprite/sprite_resource_arguments.h"
 #include "script/runtime/sprite/sprite_text_layout.h"
-#include "script/runtime/sprite/sprite_translation_hook.h"
+#include "script/runtime/translation/translation_continuation.h"
 #include "script/runtime/structures/bvs_structure.h"
 
 namespace BVSSpriteObjects {
@@ -236,10 +236,12 @@ const char *DrawTextMethod(BVSContextServices *context, BVSSprite *sprite, Objec
   if (const int32_t failed = font.CreateFont(style)) return BVSContext::ResultCode(failed);
 
   const std::wstring original = text.GetText() != nullptr ? text.GetText() : L"";
-  std::wstring shown = original;
-  std::wstring replacement;
-  const bool translated = TranslateSpriteText(original.c_str(), &replacement);
-  if (translated) shown = replacement;
+  // The sprite goes on with a translation the last call could not fit when given its tail.
+  std::shared_ptr<LegacySpriteDrawState> drawState = sprite->PeekDrawState();
+  const BVSTranslation::TranslationContinuation idle;
+  const BVSTranslation::TranslationContinuation::Step step =
+      (drawState ? drawState->textContinuation : idle).Begin(original);
+  const std::wstring &shown = step.shown;
 
   MovenaGL::MGLLetterer letterer;
   const uint32_t laidOut = letterer.LayoutText(&font, &layout, shown.c_str());
@@ -273,9 +275,8 @@ const char *DrawTextMethod(BVSContextServices *context, BVSSprite *sprite, Objec
     position->SetMemberInteger(L"y", layout.penY);
   }
   int64_t result = laidOut;
-  if (translated) {
-    result = laidOut < shown.size() ? std::min<int64_t>(laidOut, static_cast<int64_t>(original.size()))
-                                    : static_cast<int64_t>(original.size());
+  if (step.translated || (drawState && drawState->textContinuation.Pending())) {
+    result = sprite->GetDrawState()->textContinuation.Finish(step, original, laidOut);
   }
   native->PostUpdateToParent();
   return PushSpriteInteger(context, result);

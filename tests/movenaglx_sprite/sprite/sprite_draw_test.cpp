@@ -149,6 +149,14 @@ TEST_F(SpriteDraw, LocalToGlobalRectOfATranslation) {
   sprite.GlobalToLocal(point);
   EXPECT_NEAR(point[0], 3, 1e-9);
   EXPECT_NEAR(point[1], 4, 1e-9);
+
+  // A zoom past the float range makes the transform infinite, its products NaN: no rectangle.
+  for (const double zoom : {1e300, -1e300}) {
+    sprite.SetZoom(zoom, 1);
+    MGLSpriteRect far{0, 0, 9, 9};
+    EXPECT_FALSE(sprite.LocalToGlobalRect(&far)) << zoom;
+    EXPECT_EQ(far.right, 9) << "left as it was";
+  }
 }
 
 TEST_F(SpriteDraw, ImageListCombinesTransparencyAndTransformation) {

@@ -7,6 +7,7 @@
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "script/runtime/message/bvs_message_sprite.h"
+#include "script/runtime/translation/translation_tables.h"
 #include "sprite/sprite_method_fixture.h"
 #include "system/file/s_memory_reference_file.h"
 #include "tests/movenagl/font/fake_font_face.h"
@@ -231,6 +232,51 @@ TEST_F(MessageSpriteTest, AWordThatDoesNotFitRollsBackToItsBackslash) {
   Call(*message, L"ClearMessage");
   EXPECT_EQ(Output(*message, L"\\n;defgh;i:"), 11);
   EXPECT_EQ(message->GetBridge()->GetItemCount(), 6u);
+}
+
+// A game's page loop over a translated text: each call passes the untranslated text from the
+// count the last one returned. A translation longer than the page goes on, page after page, for
+// the tail; a translation that fits counts as the whole untranslated text.
+TEST_F(MessageSpriteTest, ATranslationLongerThanThePageGoesOnForTheUntranslatedTail) {
+  BVSTranslation::TranslationTables tables;
+  tables.byText[L"あいう"] = L"abcdefghijklmn";
+  tables.byText[L"えお"] = L"short";
+  BVSTranslation::InstallTranslationTables(std::move(tables));
+  auto message = std::make_unique<BVSMessageSprite>();
+  BVSStructure *area = Keep(spritetest::MakeRecord(L"Rect", {{L"left", 0}, {L"top", 0}, {L"right", 59}, {L"bottom", 19}}));
+  ASSERT_EQ(Call(*message, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
+
+  // Five letters a page: "abcde", "fghij", then "klmn", all for the last character's tail.
+  struct PageRow {
+    const wchar_t *passed;
+    int64_t count;
+    const wchar_t *shown;
+  } pages[] = {{L"あいう", 2, L"abcde"}, {L"う", 0, L"fghij"}, {L"う", 1, L"klmn"}};
+  for (const PageRow &page : pages) {
+    Call(*message, L"ClearMessage");
+    EXPECT_EQ(Output(*message, page.passed), page.count) << page.shown;
+    EXPECT_EQ(message->messageText, page.shown);
+  }
+  // Nothing is left for the tail now: it is looked up as a text of its own (and has no
+  // translation), and another text ends a cut translation.
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"う"), 1);
+  EXPECT_EQ(message->messageText, L"う");
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"あいう"), 2);
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"えお"), 2);
+  EXPECT_EQ(message->messageText, L"short");
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"う"), 1);
+  EXPECT_EQ(message->messageText, L"う");
+  // A cleared page keeps a cut translation (games clear between pages); a new canvas drops it.
+  Call(*message, L"ClearMessage");
+  EXPECT_EQ(Output(*message, L"あいう"), 2);
+  ASSERT_EQ(Call(*message, L"CreateMessage", {Int(60), Int(20), area, Int(1)}).Integer(), 0);
+  EXPECT_EQ(Output(*message, L"う"), 1);
+  EXPECT_EQ(message->messageText, L"う");
+  BVSTranslation::ClearTranslationTable();
 }
 
 TEST_F(MessageSpriteTest, StylesComeFromTheSkinAndKeepSpeedAndCursor) {

@@ -10,6 +10,7 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/image/mglx_sprite_animator.h"
 #include "script/runtime/sprite/sprite_text_layout.h"
+#include "script/runtime/translation/translation_tables.h"
 #include "sprite/sprite_method_fixture.h"
 #include "tests/platform_sdl/fonts/font_test_files.h"
 
@@ -203,6 +204,42 @@ TEST_F(SpriteTextTest, TheLayoutListStopsAt2048Boxes) {
   ASSERT_EQ(Call(*sprite, L"DrawText", {TextParam(0), Text(ten.c_str())}).Integer(), 10);
   EXPECT_EQ(layout->boxes.size(), 2048u);
   EXPECT_EQ(layout->revision, revision);
+}
+
+// A translation longer than the area: the script, which counts in its own text, passes the
+// tail it was answered, and the sprite goes on with the rest of the translation.
+TEST_F(SpriteTextTest, ATranslationLongerThanTheAreaGoesOnAtTheNextCall) {
+  const std::wstring script = L"こんにちは", translation = L"abcdefghijklmnopqrstuvwxyz";
+  BVSTranslation::TranslationTables patch;
+  patch.byText[script] = translation;
+  BVSTranslation::InstallTranslationTables(std::move(patch));
+  auto sprite = NewSprite();
+  ASSERT_EQ(Call(*sprite, L"CreateSprite", {Int(1), Int(256), Int(64)}).Integer(), 0);
+  BVSStructure *param = TextParam(0);
+  param->SetMemberInteger(L"nLineHeight", 16);
+  param->AddMember(L"rcArea", spritetest::MakeRecord(L"Rect", {{L"left", 0}, {L"top", 0}, {L"right", 39}, {L"bottom", 15}}));
+  size_t position = 0;
+  int calls = 0;
+  for (; position < script.size() && calls < 20; ++calls) {
+    const int64_t answered = Call(*sprite, L"DrawText", {param, Text(script.substr(position).c_str())}).Integer();
+    ASSERT_GE(answered, 0);
+    ASSERT_LE(static_cast<size_t>(answered), script.size() - position);
+    position += static_cast<size_t>(answered);
+  }
+  EXPECT_EQ(position, script.size());
+  EXPECT_GT(calls, 2) << "the area holds a few letters at a time";
+  BVSSpriteObjects::LegacySpriteTextLayout *layout = BVSSpriteObjects::FindSpriteTextLayout(sprite->GetNative(), false);
+  ASSERT_NE(layout, nullptr);
+  std::wstring drawn;
+  for (const MovenaGL::MGLLetterBox &box : layout->boxes) drawn += static_cast<wchar_t>(box.code);
+  EXPECT_EQ(drawn, translation) << "every letter of the translation, once";
+
+  // Another text in between drops the rest: the tail is then looked up as it is.
+  ASSERT_EQ(Call(*sprite, L"DrawText", {param, Text(script.c_str())}).Integer(), 4);
+  EXPECT_EQ(Call(*sprite, L"DrawText", {param, Text(L"x")}).Integer(), 1);
+  EXPECT_EQ(Call(*sprite, L"DrawText", {param, Text(L"は")}).Integer(), 1);
+  EXPECT_EQ(layout->boxes.back().code, static_cast<uint32_t>(L'は'));
+  BVSTranslation::ClearTranslationTable();
 }
 
 }  // namespace

@@ -270,7 +270,9 @@ MGLSprite *MGLSprite::GetParent() { return parent_.Get(); }
 
 int32_t MGLSprite::FindChildIndex(MGLSprite *child) const {
   if (child == nullptr) return -1;
-  for (uint32_t i = 0; i < children_.count; ++i) {
+  // A child is listed once; from the newest end, so children made and dropped in bulk (particles)
+  // are found at once instead of after a walk over all their siblings.
+  for (uint32_t i = children_.count; i-- > 0;) {
     if (SpriteLists::EntryObject(children_.items[i]) == child) return static_cast<int32_t>(i);
   }
   return -1;

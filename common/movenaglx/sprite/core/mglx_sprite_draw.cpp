@@ -4,6 +4,7 @@
 // operations.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
@@ -428,6 +429,10 @@ void MGLSprite::LocalToGlobal(double point[2]) {
 bool MGLSprite::LocalToGlobalRect(MGLSpriteRect *rect) {
   MGLAffine m;
   if (!ComputeLocalAffine(&m)) return false;
+  // A transform past the float range has no rectangle: its corners would be NaN.
+  for (float coefficient : {m.a11, m.a12, m.a13, m.a21, m.a22, m.a23}) {
+    if (!std::isfinite(coefficient)) return false;
+  }
   if (std::fabs(m.a11 - 1.0f) <= 1e-5f && std::fabs(m.a21) <= 1e-5f && std::fabs(m.a12) <= 1e-5f &&
       std::fabs(m.a22 - 1.0f) <= 1e-5f) {
     const double fx = std::floor(static_cast<double>(m.a13)), fy = std::floor(static_cast<double>(m.a23));
@@ -446,6 +451,7 @@ bool MGLSprite::LocalToGlobalRect(MGLSpriteRect *rect) {
   for (int i = 0; i < 4; ++i) {
     const float x = xs[i] * m.a11 + ys[i] * m.a12 + m.a13;
     const float y = xs[i] * m.a21 + ys[i] * m.a22 + m.a23;
+    if (std::isnan(x) || std::isnan(y)) return false;  // opposite infinite terms
     if (i == 0 || x < minX) minX = x;
     if (i == 0 || y < minY) minY = y;
     if (i == 0 || x > maxX) maxX = x;

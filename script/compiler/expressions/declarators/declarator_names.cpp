@@ -118,7 +118,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
   }
   const auto resolveScope = [&](EQualifiedName& record) {
     BVSTypeInfo type;
-    if (LookupTypeName(type, record.Scope.GetText()) != nullptr) return;
+    if (LookupTypeName(type, record.Scope.GetText(), false) != nullptr) return;
     EWideString text;
     type.GetTypeText(text);
     record.Scope = text;

@@ -64,7 +64,7 @@ void CopyStoredType(BVSTypeInfo& result, const BVSTypeInfo& stored) {
 
 }  // namespace
 
-const char* BVSCompiler::LookupTypeName(BVSTypeInfo& result, const wchar_t* name) {
+const char* BVSCompiler::LookupTypeName(BVSTypeInfo& result, const wchar_t* name, bool quoteName) {
   const wchar_t* text = name != nullptr ? name : L"";
   if (text[0] != 0) {
     // The type description's own words ("Pointer", "unsigned" ...) come second; the six
@@ -111,8 +111,8 @@ const char* BVSCompiler::LookupTypeName(BVSTypeInfo& result, const wchar_t* name
       return nullptr;
     }
   }
-  if (reserved < 0) return Compose(kQuote, text, kBadTypeName);
-  if (reserved != 0) return Compose(kQuote, text, kCModeTypeName);
+  if (reserved < 0) return quoteName ? Compose(kQuote, text, kBadTypeName) : kBadTypeName;
+  if (reserved != 0) return quoteName ? Compose(kQuote, text, kCModeTypeName) : kCModeTypeName;
   // The empty name: a structure of no class, resolved at run time.
   TakeCarrier(result, new BVSStructure(static_cast<BVSClassInfo*>(nullptr)));
   return nullptr;

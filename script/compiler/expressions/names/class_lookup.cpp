@@ -70,7 +70,65 @@ BVSClassInfo* FindPrefixedClassInfo(BVSExecutionImage& image, const EWideString&
   return image.FindClassInfo(text);
 }
 
+// The image's UTF-16 form of a symbol's character (pairs above U+FFFF), appended.
+void AppendSymbolUnits(std::u16string& units, wchar_t character) {
+  const auto c = static_cast<std::uint32_t>(character);
+  if (c >= 0x10000 && c <= 0x10FFFF) {
+    units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+    units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  } else {
+    units.push_back(static_cast<char16_t>(c));
+  }
+}
+
 }  // namespace
+
+void BVSCompiler::AddScopedClassLastPart(const BVSClassInfo& info) {
+  std::u16string full;
+  for (const wchar_t* p = info.FullName.GetText(); p != nullptr && *p != 0; ++p) AppendSymbolUnits(full, *p);
+  const std::size_t colon = full.rfind(u':');
+  if (colon != std::u16string::npos) ScopedClassLastParts.insert(full.substr(colon + 1));
+}
+
+bool BVSCompiler::MayFindScopedClass(const wchar_t* name, std::size_t length) {
+  // Only a name whose units hold no ':' is the last part of every "prefix::name".
+  constexpr std::size_t kShortName = 128;
+  if (length > kShortName) return true;
+  char16_t units[kShortName];
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<std::uint32_t>(name[i]);
+    if (c >= 0x10000 || c == L':') return true;
+    units[i] = static_cast<char16_t>(c);
+  }
+  const EObjArray<BVSClassInfo>& classes = TargetImage->GetClasses();
+  // Classes stay at their symbol's place (a class put there again has that name), so the
+  // list of full names only grows while the image is the same.
+  if (ScopedClassImage != TargetImage || classes.GetLength() < ScopedClassCount) {
+    ScopedClassLastParts.clear();
+    ScopedClassHoles.clear();
+    ScopedClassImage = TargetImage;
+    ScopedClassCount = 0;
+  }
+  for (; ScopedClassCount < classes.GetLength(); ++ScopedClassCount) {
+    if (classes.GetAt(ScopedClassCount) == nullptr) {
+      ScopedClassHoles.push_back(ScopedClassCount);
+    } else {
+      AddScopedClassLastPart(*classes.GetAt(ScopedClassCount));
+    }
+  }
+  // An empty place may take a class later (its symbol was registered first).
+  for (std::size_t i = 0; i < ScopedClassHoles.size();) {
+    const BVSClassInfo* info = classes.GetAt(ScopedClassHoles[i]);
+    if (info == nullptr) {
+      ++i;
+      continue;
+    }
+    AddScopedClassLastPart(*info);
+    ScopedClassHoles[i] = ScopedClassHoles.back();
+    ScopedClassHoles.pop_back();
+  }
+  return ScopedClassLastParts.count(std::u16string(units, length)) != 0;
+}
 
 BVSClassInfo* BVSCompiler::FindClassInfo(const wchar_t* name, std::int32_t* depth) {
   if (depth != nullptr) *depth = 0;
@@ -83,6 +141,7 @@ BVSClassInfo* BVSCompiler::FindClassInfo(const wchar_t* name, std::int32_t* dept
     if (prefix.GetLength() == 0) return nullptr;
     return FindPrefixedClassInfo(*TargetImage, prefix, plain, plainLength);
   };
+  if (!MayFindScopedClass(plain, plainLength)) return TargetImage->FindClassInfo(plain);
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
     const EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;

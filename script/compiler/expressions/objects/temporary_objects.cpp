@@ -185,7 +185,7 @@ const char* BVSCompiler::CompileTypeNameConstruction(BVSSourceStream& stream, BV
     if (ResolveTypeName(resolved, 0)) return nullptr;
   }
   BVSTypeInfo type;
-  if (LookupTypeName(type, resolved.FullName.GetText()) != nullptr) return nullptr;
+  if (LookupTypeName(type, resolved.FullName.GetText(), false) != nullptr) return nullptr;
   *handled = true;
   result = type;
   return CompileTemporaryObject(result, stream);

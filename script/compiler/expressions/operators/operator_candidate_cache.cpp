@@ -111,7 +111,13 @@ struct BVSCompiler::ECompilerCaches {
 
 void BVSCompiler::ECompilerCachesDeleter::operator()(ECompilerCaches* caches) const { delete caches; }
 
-void BVSCompiler::ClearCompilerCaches() { Caches.reset(); }
+void BVSCompiler::ClearCompilerCaches() {
+  Caches.reset();
+  ScopedClassLastParts.clear();
+  ScopedClassHoles.clear();
+  ScopedClassImage = nullptr;
+  ScopedClassCount = 0;
+}
 
 std::int32_t BVSCompiler::FindClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& candidates,
                                             const BVSClassInfo* info, EOperatorFamily family, std::int32_t row,

@@ -52,6 +52,26 @@ bool IsPlainType(BVSObject* type) {
 }
 
 
+// The left operand of a binary form as the record held so far: every field, and its type
+// object, which the record gives up instead of being copied. The forms write the record
+// before they read it; one that fails without writing it gets the type object back.
+void TakeOperand(BVSTypeInfo& left, BVSTypeInfo& result) {
+  left.Flags = result.Flags;
+  for (int i = 0; i < 3; ++i) left.LocationBytes[i] = result.LocationBytes[i];
+  left.LocationRegisters[0] = result.LocationRegisters[0];
+  left.LocationRegisters[1] = result.LocationRegisters[1];
+  left.LocationWord = result.LocationWord;
+  left.Displacement[0] = result.Displacement[0];
+  left.Displacement[1] = result.Displacement[1];
+  left.SetTypeObject(result.TypeObject);
+  result.TypeObject = nullptr;
+}
+
+const char* RestoreOnFailure(const char* m, BVSTypeInfo& result, const BVSTypeInfo& left) {
+  if (m != nullptr && result.TypeObject == nullptr) result.SetTypeObject(DuplicateTypeObject(left.TypeObject));
+  return m;
+}
+
 }  // namespace
 
 std::int32_t BVSCompiler::OperatorPrecedence(const BVSOperatorToken& token) {
@@ -120,8 +140,9 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       case T::kComparison: {
         BVSTypeInfo right;
         if ((m = ParseExpression(right, stream, precedence, terminators)) != nullptr) break;
-        const BVSTypeInfo left(result);
-        m = CompileComparison(result, left, right, token.Comparison);
+        BVSTypeInfo left;
+        TakeOperand(left, result);
+        m = RestoreOnFailure(CompileComparison(result, left, right, token.Comparison), result, left);
         break;
       }
       case T::kBinary: {
@@ -134,8 +155,9 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         BVSTypeInfo right;
         if ((m = ParseExpression(right, stream, precedence, terminators)) != nullptr) break;
         ResolveNakedPointerOperand(right);
-        const BVSTypeInfo left(result);
-        m = CompileBinaryOperator(result, left, right, token.Arithmetic);
+        BVSTypeInfo left;
+        TakeOperand(left, result);
+        m = RestoreOnFailure(CompileBinaryOperator(result, left, right, token.Arithmetic), result, left);
         break;
       }
       case T::kConditional:
@@ -150,8 +172,9 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       case T::kAssignment: {
         BVSTypeInfo right;
         if ((m = ParseExpression(right, stream, precedence - 1, terminators)) != nullptr) break;
-        const BVSTypeInfo left(result);
-        m = CompileAssignment(result, left, right, token.Arithmetic, false);
+        BVSTypeInfo left;
+        TakeOperand(left, result);
+        m = RestoreOnFailure(CompileAssignment(result, left, right, token.Arithmetic, false), result, left);
         break;
       }
       case T::kMember:

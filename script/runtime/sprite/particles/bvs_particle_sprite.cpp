@@ -125,7 +125,7 @@ BVSParticleSprite *BVSParticleSprite::Create() {
 uint32_t BVSParticleSprite::SeedFromClock() { return static_cast<uint32_t>(SDL_GetTicksNS() / 1000000); }
 
 void BVSParticleSprite::DestroyChildren() {
-  if (state_) state_->children.clear();
+  if (state_) state_->ClearChildrenNewestFirst();
 }
 
 const wchar_t *BVSParticleSprite::GetTypeName() const { return L"ParticleSprite"; }

@@ -27,6 +27,8 @@ class BVSParticleSprite : public BVSSprite {
   static const char kMaskUnsupported[];  // "Particle generator masks are not supported by this Android adapter"
   static const char kNoDecodedImage[];  // "Particle image resource has no decoded image"
   static const char kSimulationFailed[];  // "Particle simulation failed: invalid values or particle count limit"
+  static const char kRestoreNotCommitted[];  // "Particle state has not finished restoration"
+  static const char kMaskNotRestored[];  // "Saved Particle generator mask cannot be reconstructed"
 
   BVSParticleSprite();
   ~BVSParticleSprite() override;
@@ -56,6 +58,15 @@ class BVSParticleSprite : public BVSSprite {
                                     const wchar_t *name) override;
   const char *InvokeMemberFunction(BVSContextServices *context, int32_t functionIndex,
                                    ObjectList &arguments) override;
+
+  // Saving (saved_particle_sprite.cpp): the Sprite part, then the whole particle system.
+  // Reading only records (the simulation and the presentation wait); the commit takes the
+  // slots' images again, committing the sprites they come from first.
+  void LinkChildren() override;
+  void NotifyReferences(BVSContextServices *context) override;
+  const char *ResolveLoadedReferences(BVSContextServices *context) override;
+  const char *Serialize(BSLFileObject *file, BVSContextServices *context) override;
+  const char *Deserialize(BSLFileObject *file, BVSContextServices *context) override;
 
  private:
   void DestroyChildren();

@@ -82,9 +82,14 @@ ParticleState::ParticleState(uint32_t seed) : randomState(seed) {
 }
 
 ParticleState::~ParticleState() {
-  children.clear();
+  ClearChildrenNewestFirst();
   imageSlots.clear();
   generatorMask.SetReference(nullptr, nullptr);
+}
+
+void ParticleState::ClearChildrenNewestFirst() {
+  // Each child leaves its parent's list as it goes: from the end, every removal is at the end.
+  while (!children.empty()) children.pop_back();
 }
 
 void ParticleState::SetImageLimit(uint32_t count) {

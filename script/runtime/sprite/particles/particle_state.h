@@ -128,6 +128,8 @@ class ParticleState {
   // Generate over any list and random state (the step's newcomers use a scratch pair).
   static bool GenerateInto(const ParticleParameters &parameters, std::vector<Particle> &particles,
                            uint32_t &randomState, uint32_t n, uint32_t imageCount, float originX, float originY);
+  // Drops the child sprites, newest first (see the destructor).
+  void ClearChildrenNewestFirst();
   // Destroys slots from the end or appends empty ones (count at most kMaxImageSlots).
   void SetImageLimit(uint32_t count);
 
