@@ -10,8 +10,10 @@ What is checked, with the sample's own geometry (first_screens.lin):
   message.png   the background asset at (16, 16) and the character asset inside its opaque area
                 within 2; the frame over the background in the window off the glyphs within 2;
                 glyph ink in the text band; after a 2 x 2 box filter, GOLDEN within 3
-  text layout   run 1: page 1 was waited for and shown before page 2, the last document holds a
-                dialogue block of exactly page 2; run 2 never names page 1 and ends on page 2
+  text layout   run 1: page 1 was waited for and shown before page 2, the document taken with
+                message.png (message.text_layout.json) holds a dialogue block of exactly page 1,
+                the last one a dialogue block of exactly page 2; run 2 never names page 1 and
+                ends on page 2
   audio.wav     run 1: |s| <= 1 before the click's frame; within 250 ms after it the chime's
                 partials at 523 and 659 Hz (+-3 Hz), its peak within 1 dB of the asset's;
                 run 2: |s| <= 1 throughout
@@ -224,8 +226,8 @@ def check_message(assets, golden_path, folder):
               (os.path.basename(golden_path), difference))
 
 
-def layout_texts(folder):
-    path = os.path.join(folder, "text_layout.json")
+def layout_texts(folder, name="text_layout.json"):
+    path = os.path.join(folder, name)
     if not os.path.exists(path):
         return []
     with open(path, encoding="utf-8") as f:
@@ -236,6 +238,8 @@ def layout_texts(folder):
 def check_layout(first_log, second_log, first, second):
     done = [int(n) for n in re.findall(r"script line (\d+): wait-text done", first_log)]
     check(len(done) == 2 and done[0] < done[1], "run 1: the waits for page 1, then page 2, were met")
+    blocks = layout_texts(first, "message.text_layout.json")
+    check(("dialogue", PAGE1) in blocks, "run 1: message.png's text layout holds a dialogue block of exactly page 1")
     blocks = layout_texts(first)
     check(("dialogue", PAGE2) in blocks, "run 1: the last text layout holds a dialogue block of exactly page 2")
     blocks = layout_texts(second)

@@ -17,7 +17,7 @@
  * font folder, in both modes).
  *
  * The input script's waits (test_host_script.c) make the exit status 1 when one runs out; the
- * latest text layout is written to text_layout.json.
+ * latest text layout is written to text_layout.json, and each shot's beside its picture.
  *
  * --log-priority debug puts debug-level lines into log.txt too, among them what the game
  * writes with Trace.
@@ -294,10 +294,11 @@ static int is_run_output(const char *name) {
   for (size_t i = 0; i < sizeof fixed / sizeof fixed[0]; ++i) {
     if (strcmp(name, fixed[i]) == 0) return 1;
   }
-  /* The frames (frame_NNNN.png) and the named shots of any script: a shot an earlier script
-   * took would otherwise pass for this run's picture. */
-  const size_t n = strlen(name);
-  return n > 4 && strcmp(name + n - 4, ".png") == 0;
+  /* The frames (frame_NNNN.png) and the named shots of any script with their text layouts: a
+   * shot an earlier script took would otherwise pass for this run's picture. */
+  static const char layout[] = ".text_layout.json";
+  const size_t n = strlen(name), l = sizeof layout - 1;
+  return (n > 4 && strcmp(name + n - 4, ".png") == 0) || (n > l && strcmp(name + n - l, layout) == 0);
 }
 
 /* Marks a folder as one this host writes its runs into. */

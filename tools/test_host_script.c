@@ -3,8 +3,9 @@
  * Input verbs: pointer X Y, click X Y, rclick, key VK 1|0, text WORD, wheel N, command C FLAG,
  * pause, resume.
  * Run verbs: wait-text TEXT (until the text-layout document holds TEXT), wait-still MS (until no
- * new frame came for MS), shot NAME (the latest frame as NAME.png). An event after a wait is
- * done only once the wait is over; a wait still pending when the run ends has run out. */
+ * new frame came for MS), shot NAME (the latest frame as NAME.png, and the latest text-layout
+ * document, if any, as NAME.text_layout.json). An event after a wait is done only once the
+ * wait is over; a wait still pending when the run ends has run out. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -149,13 +150,23 @@ static void take_shot(th_script_run *run, const th_event *e, const th_round *rou
     run->failed = 1;
     return;
   }
-  char name[80], path[4096];
+  char name[96], path[4096]; /* a plain name (64 at most) and its longest suffix */
   snprintf(name, sizeof name, "%s.png", e->text);
   th_out_path(path, sizeof path, run->out_dir, name);
   if (th_write_png(path, round->frame, round->width, round->height, round->stride) != 0) {
     th_log("script line %d: shot %s: cannot write %s\n", e->line, e->text, path);
     run->failed = 1;
     return;
+  }
+  /* The document beside the picture: the last one alone says nothing of earlier pages. */
+  if (round->layout) {
+    snprintf(name, sizeof name, "%s.text_layout.json", e->text);
+    th_out_path(path, sizeof path, run->out_dir, name);
+    if (th_write_text(path, round->layout) != 0) {
+      th_log("script line %d: shot %s: cannot write %s\n", e->line, e->text, path);
+      run->failed = 1;
+      return;
+    }
   }
   th_log("script line %d: shot %s at %ld ms\n", e->line, e->text, round->now_ms);
 }

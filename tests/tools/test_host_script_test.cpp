@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,9 @@ TEST(TestHostScript, WaitsHoldTheEventsAfterThemAndOneStillPendingRunsOut) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/still.png")) << "frames came 20 ms ago";
   at(200, R"({"text":"ページ1"})", 150);
   EXPECT_TRUE(std::filesystem::exists(dir + "/still.png"));
+  std::ifstream layout(dir + "/still.text_layout.json", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(layout), {}), R"({"text":"ページ1"})")
+      << "the shot's text layout lies beside its picture";
   at(5000, R"({"text":"never \"shown"})", 150);
   EXPECT_EQ(sent.events.size(), 1u) << "the last click waits for a text never shown";
   EXPECT_EQ(th_script_finish(&run, &round), 1);
