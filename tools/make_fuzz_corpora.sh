@@ -4,8 +4,9 @@
 # from saved values, machine files and programs compiled by our compiler (ruxal_script_fuzz_seeds,
 # which leaves files not named "gen_*" in place), the widget, effect and key-assign targets' from
 # the sprite tests' seed cases (WidgetFuzzSeeds), the script tone filter's and the saved contexts
-# holding script objects from the script objects' tests (ScriptObject*Seeds); the codec targets'
-# corpora come from tools/make_codec_fuzz_corpora.sh. Run when a format or a target's input layout changes, and
+# holding script objects from the script objects' tests (ScriptObject*Seeds), with the context of
+# the save the sample's first screens write in their first run (sample.sav, which the second run
+# reads); the codec targets' corpora come from tools/make_codec_fuzz_corpora.sh. Run when a format or a target's input layout changes, and
 # check the results in.
 #   tools/make_fuzz_corpora.sh [BUILD_DIR]    (default: build; it gets ruxal_fuzz_seeds)
 set -euo pipefail
@@ -18,5 +19,13 @@ cmake --build "$BUILD" --target ruxal_fuzz_seeds ruxal_script_fuzz_seeds >/dev/n
 "$BUILD/tools/ruxal_script_fuzz_seeds" "$ROOT" "$ROOT/tests/fuzz/corpus"
 cmake --build "$BUILD" --target movenaglx_sprite_tests >/dev/null
 RUXAL_WRITE_WIDGET_FUZZ_SEEDS=1 "$BUILD/tests/movenaglx_sprite/movenaglx_sprite_tests" --gtest_filter='WidgetFuzzSeeds.*' >/dev/null
-cmake --build "$BUILD" --target script_objects_tests >/dev/null
-RUXAL_WRITE_SCRIPT_OBJECT_FUZZ_SEEDS=1 "$BUILD/tests/script_objects/script_objects_tests" --gtest_filter='ScriptObject*Seeds.*' >/dev/null
+cmake --build "$BUILD" --target script_objects_tests ruxaltez ruxal_test_host sample_games >/dev/null
+# The sample's first run, as ./build.sh run makes it, for its save.
+run=$(mktemp -d)
+trap 'rm -rf "$run"' EXIT
+konatu=$(dpkg -L fonts-konatu 2>/dev/null | grep -m1 '\.ttf$' || true)
+EGL_PLATFORM=surfaceless "$BUILD/tools/ruxal_test_host" --library "$BUILD/libruxaltez.so" --out "$run/first" \
+  --save "$run/save" --time-ms 20000 ${konatu:+--font-dir "${konatu%/*}"} \
+  --input "$ROOT/tests/fixtures/games/sample/variants/first.input" "$BUILD/games/sample-screens" >/dev/null
+RUXAL_WRITE_SCRIPT_OBJECT_FUZZ_SEEDS=1 RUXAL_SAMPLE_SAVE="$run/save/savedata/sample.sav" \
+  "$BUILD/tests/script_objects/script_objects_tests" --gtest_filter='ScriptObject*Seeds.*' >/dev/null

@@ -3,14 +3,23 @@
 // script contexts holding a Sprite with a buffer, a tone filter and a running activation, a
 // ToneFilter, an AudioPlayer and a MovieSprite (each loads back into a fresh context, the objects
 // committed as their own classes). RUXAL_WRITE_SCRIPT_OBJECT_FUZZ_SEEDS=1 writes them into
-// tests/fuzz/corpus/ (files named gen_*); tools/make_fuzz_corpora.sh runs it.
+// tests/fuzz/corpus/ (files named gen_*); tools/make_fuzz_corpora.sh runs it. The sample game's
+// save, which its second run reads, seeds the saved-context target too: RUXAL_SAMPLE_SAVE names
+// a sample.sav of the first screens' first run (make_fuzz_corpora.sh makes one), whose context
+// record becomes gen_sample_first_screens.sav; the checked-in seed is read either way.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/e_memory_file.h"
+#include "script/runtime/files/bmc_file.h"
+#include "script/runtime/files/save_files.h"
 #include "script/runtime/globals/bvs_global.h"
 #include "script/runtime/media/bvs_audio_player.h"
 #include "script/runtime/media/bvs_movie_sprite.h"
@@ -119,6 +128,66 @@ TEST_F(ScriptObjectContextSeeds, SavedContextsHoldingScriptObjects) {
   std::vector<uint8_t> seed(1, 4);  // the target's first byte: a whole save, the classes declared
   seed.insert(seed.end(), saved.begin(), saved.end());
   WriteSeed("saved_context", "script_objects.sav", seed);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The decoded context record of a save file as the game writes it (a preview in front of the
+// container, the context compressed); empty when it has none.
+std::vector<uint8_t> ContextRecordOf(const std::vector<uint8_t> &save) {
+  EMemoryFile file;
+  file.SetBufferLength(save.size() + 1);
+  file.Write(save.data(), save.size());
+  file.Seek(0, BSLFileObject::kSeekBegin);
+  BMCFile record;
+  if (SaveFiles::OpenSaveContainer(record, &file) != 0) return {};
+  while (record.DescendRecord(nullptr) == 0) {
+    if (std::string(record.GetCurrentRecord()->tag, 8) == "context ") {
+      EMemoryFile memory;
+      if (SaveFiles::DecodeSaveRecord(record, memory, "context") != nullptr) return {};
+      return std::vector<uint8_t>(memory.GetData(), memory.GetData() + memory.GetLength());
+    }
+    record.AscendRecord();
+  }
+  return {};
+}
+
+// The sample's save as the target meets it: a whole save (its class table starts with the
+// prelude's classes, so the script objects' classes stay undeclared: they would take those
+// numbers). The target's state reads the class table, the processor state and the names of the
+// six saved globals, then refuses the first saved Sprite with a message (it has none of the
+// sample's files); the mutations start from a real game's save.
+TEST_F(ScriptObjectContextSeeds, TheSampleGamesSaveIsAWholeSaveOfItsGlobals) {
+  const std::string seedPath = std::string(RUXAL_SOURCE_DIR) + "/tests/fuzz/corpus/saved_context/gen_sample_first_screens.sav";
+  if (const char *save = std::getenv("RUXAL_SAMPLE_SAVE")) {
+    const std::vector<uint8_t> context = ContextRecordOf(ReadBytes(save));
+    ASSERT_FALSE(context.empty()) << save << ": no context record";
+    std::vector<uint8_t> seed(1, 0);  // the target's first byte: a whole save, no classes declared
+    seed.insert(seed.end(), context.begin(), context.end());
+    std::ofstream(seedPath, std::ios::binary).write(reinterpret_cast<const char *>(seed.data()),
+                                                   static_cast<std::streamsize>(seed.size()));
+  }
+  const std::vector<uint8_t> seed = ReadBytes(seedPath);
+  ASSERT_GT(seed.size(), 1u) << seedPath;
+  ASSERT_EQ(seed[0] & 5, 0) << "a whole save, no classes declared";
+  fuzz::SavedContextState state;
+  fuzz::PrepareSavedContext(state);
+  EMemoryFile file;
+  file.SetBufferLength(seed.size());
+  file.Write(seed.data() + 1, seed.size() - 1);
+  file.Seek(0, BSLFileObject::kSeekBegin);
+  state.context->Load(&file);  // refused at the first saved Sprite; the names are read either way
+  const wchar_t *expected[] = {L"background", L"character", L"frame", L"message", L"chime", L"filter"};
+  BVSGlobal &globals = state.image->GetWorkingGlobals();
+  ASSERT_EQ(globals.Elements().count, std::size(expected)) << log.All();
+  for (uint32_t i = 0; i < std::size(expected); ++i) {
+    const wchar_t *name = globals.GetElementName(i);
+    EXPECT_TRUE(name != nullptr && std::wcscmp(name, expected[i]) == 0) << i;
+  }
+  EXPECT_EQ(state.image->FindGlobalObject(L"score"), nullptr) << "the target's own globals gave way to the save's";
 }
 
 }  // namespace
