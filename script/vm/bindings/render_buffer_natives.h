@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "common/movenagl/render/material/s3d_material.h"
 #include "common/movenagl/render/s3d_render_buffer_interface.h"
@@ -56,6 +58,50 @@ inline BufferVertexArrays BufferArraysAt(ProcessorContext *c, const NativeArgume
   return {BufferArray<const float>(c, args[slot], 16, count), BufferArray<const float>(c, args[slot + 1], 16, count),
           BufferArray<const float>(c, args[slot + 2], 8, count),
           BufferArray<const uint32_t>(c, args[slot + 3], 8, count)};
+}
+
+// A slot as a method's parameter: a real arrives as its bits, a flag as non-zero.
+template <class P>
+P BufferSlotAs(uint64_t slot) {
+  if constexpr (std::is_same_v<P, bool>) {
+    return slot != 0;
+  } else if constexpr (std::is_floating_point_v<P>) {
+    return static_cast<P>(BufferReal(slot));
+  } else {
+    return static_cast<P>(slot);
+  }
+}
+
+// A method's answer in the result register: a code sign-extended, a count as it is, a real as
+// its bits, a flag as all ones or zero.
+inline void SetBufferAnswer(ProcessorContext *c, int32_t answer) { SetBufferResult(c, answer); }
+inline void SetBufferAnswer(ProcessorContext *c, uint64_t answer) { ResultRegister(c) = answer; }
+inline void SetBufferAnswer(ProcessorContext *c, double answer) { std::memcpy(&ResultRegister(c), &answer, 8); }
+inline void SetBufferAnswer(ProcessorContext *c, bool answer) { ResultRegister(c) = answer ? ~uint64_t{0} : 0; }
+
+// Whether a plain native puts its method's answer into the result register.
+enum class PlainAnswer { kKeep, kDrop };
+
+template <PlainAnswer Answer, class Object, class R, class C, class... P>
+void CallPlain(ProcessorContext *c, Object *object, R (C::*method)(P...), const NativeArguments &args) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    if constexpr (Answer == PlainAnswer::kDrop || std::is_void_v<R>) {
+      (object->*method)(BufferSlotAs<P>(args[I + 1])...);
+    } else {
+      SetBufferAnswer(c, (object->*method)(BufferSlotAs<P>(args[I + 1])...));
+    }
+  }(std::index_sequence_for<P...>{});
+}
+
+// A native that checks only its this pointer (looked up as This) and hands slots 1 on, as
+// values, to one method.
+template <class This, auto Method, PlainAnswer Answer = PlainAnswer::kKeep>
+const wchar_t *BufferPlain(ProcessorContext *c, uint64_t *a, const wchar_t *thisMessage) {
+  NativeArguments args(c, a);
+  This *object = LookUpObject<This>(c, args[0]);
+  if (object == nullptr) return thisMessage;
+  CallPlain<Answer>(c, object, Method, args);
+  return nullptr;
 }
 
 // How a transformation native takes a colour or transparency pointer that is set but cannot be

@@ -29,6 +29,11 @@ S3DRenderContextInterface *RenderThis(ProcessorContext *context, uint64_t addres
   return LookUpObject<S3DRenderContextInterface>(context, address);
 }
 
+template <auto Method, PlainAnswer Answer = PlainAnswer::kKeep>
+const wchar_t *RenderPlain(ProcessorContext *c, uint64_t *a, const wchar_t *thisMessage) {
+  return BufferPlain<S3DRenderContextInterface, Method, Answer>(c, a, thisMessage);
+}
+
 // An image argument: a missing handle or another kind of object is none, without a message.
 MovenaGL::MGLImageObject *RenderImage(ProcessorContext *context, uint64_t address) {
   return LookUpObject<MovenaGL::MGLImageObject>(context, address);
@@ -159,11 +164,8 @@ const wchar_t *RenderNative_SetPerspectiveMatrix(ProcessorContext *c, uint64_t *
 }
 
 const wchar_t *RenderNative_EnablePerspectiveMatrix(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::EnablePerspectiveMatrix";
-  render->EnablePerspectiveMatrix(args[1] != 0);
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::EnablePerspectiveMatrix, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::EnablePerspectiveMatrix");
 }
 
 const wchar_t *RenderNative_SetCamera(ProcessorContext *c, uint64_t *a) {
@@ -193,28 +195,18 @@ const wchar_t *RenderNative_GetCamera(ProcessorContext *c, uint64_t *a) {
 }
 
 const wchar_t *RenderNative_SetParallax(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetParallax";
-  render->SetParallax(BufferReal(args[1]), BufferReal(args[2]), BufferReal(args[3]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetParallax, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetParallax");
 }
 
 const wchar_t *RenderNative_GetParallax(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::GetParallax";
-  const double parallax = render->GetParallax();
-  std::memcpy(&ResultRegister(c), &parallax, 8);
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::GetParallax>(
+      c, a, L"invalid this pointer at RenderContext::GetParallax");
 }
 
 const wchar_t *RenderNative_SetZClipRange(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetZClipRange";
-  render->SetZClipRange(BufferReal(args[1]), BufferReal(args[2]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetZClipRange, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetZClipRange");
 }
 
 // The entries are handed in place: count entries of 64 bytes, all in one region.
@@ -242,35 +234,23 @@ const wchar_t *RenderNative_SetShadowMap(ProcessorContext *c, uint64_t *a) {
 }
 
 const wchar_t *RenderNative_SetFog(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetFog";
-  render->SetFog(static_cast<uint32_t>(args[1]), BufferReal(args[2]), BufferReal(args[3]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetFog, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetFog");
 }
 
 const wchar_t *RenderNative_EnableFog(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::EnableFog";
-  render->EnableFog(args[1] != 0);
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::EnableFog, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::EnableFog");
 }
 
 const wchar_t *RenderNative_SetShadingFlag(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetShadingFlag";
-  render->SetShadingFlag(args[1]);
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetShadingFlag, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetShadingFlag");
 }
 
 const wchar_t *RenderNative_GetShadingFlag(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::GetShadingFlag";
-  ResultRegister(c) = render->GetShadingFlag();
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::GetShadingFlag>(
+      c, a, L"invalid this pointer at RenderContext::GetShadingFlag");
 }
 
 const wchar_t *RenderNative_SetRayTracingParameter(ProcessorContext *c, uint64_t *a) {
@@ -302,19 +282,13 @@ const wchar_t *RenderNative_SetEnvironmentMappingMatrix(ProcessorContext *c, uin
 }
 
 const wchar_t *RenderNative_SetOffsetBorderColor(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetOffsetBorderColor";
-  render->SetOffsetBorderColor(static_cast<uint32_t>(args[1]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetOffsetBorderColor, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetOffsetBorderColor");
 }
 
 const wchar_t *RenderNative_SetOffsetBorderCoefficient(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetOffsetBorderCoefficient";
-  render->SetOffsetBorderCoefficient(static_cast<float>(BufferReal(args[1])), static_cast<float>(BufferReal(args[2])));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetOffsetBorderCoefficient, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetOffsetBorderCoefficient");
 }
 
 // A parameter block that cannot be read within its size is passed as none.
@@ -342,43 +316,28 @@ const wchar_t *RenderNative_GetRenderingCapacity(ProcessorContext *c, uint64_t *
 }
 
 const wchar_t *RenderNative_CurrentParallaxView(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::CurrentParallaxView";
-  SetBufferResult(c, render->CurrentParallaxView());
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::CurrentParallaxView>(
+      c, a, L"invalid this pointer at RenderContext::CurrentParallaxView");
 }
 
 const wchar_t *RenderNative_SelectParallaxView(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SelectParallaxView";
-  SetBufferResult(c, render->SelectParallaxView(static_cast<int32_t>(args[1])));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SelectParallaxView>(
+      c, a, L"invalid this pointer at RenderContext::SelectParallaxView");
 }
 
 const wchar_t *RenderNative_SetRenderingBufferSize(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetRenderingBufferSize";
-  SetBufferResult(c, render->SetRenderingBufferSize(static_cast<uint32_t>(args[1])));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetRenderingBufferSize>(
+      c, a, L"invalid this pointer at RenderContext::SetRenderingBufferSize");
 }
 
 const wchar_t *RenderNative_Begin3DRenderer(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::Begin3DRenderer";
-  SetBufferResult(c, render->Begin3DRenderer(args[1]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::Begin3DRenderer>(
+      c, a, L"invalid this pointer at RenderContext::Begin3DRenderer");
 }
 
 const wchar_t *RenderNative_End3DRenderer(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::End3DRenderer";
-  SetBufferResult(c, render->End3DRenderer(args[1]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::End3DRenderer>(
+      c, a, L"invalid this pointer at RenderContext::End3DRenderer");
 }
 
 }  // namespace

@@ -77,13 +77,9 @@ const wchar_t *VertexNative_GetMatrixTransformation(ProcessorContext *c, uint64_
       L"invalid pointer for VertexBuffer::GetMatrixTransformation");
 }
 
-template <int32_t (MovenaGL::S3DRenderBufferInterface::*Operation)()>
+template <auto Method, PlainAnswer Answer = PlainAnswer::kKeep>
 const wchar_t *VertexPlain(ProcessorContext *c, uint64_t *a, const wchar_t *thisMessage) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return thisMessage;
-  SetBufferResult(c, (buffer->*Operation)());
-  return nullptr;
+  return BufferPlain<S3DVertexBufferInterface, Method, Answer>(c, a, thisMessage);
 }
 const wchar_t *VertexNative_PushTransformation(ProcessorContext *c, uint64_t *a) {
   return VertexPlain<&MovenaGL::S3DRenderBufferInterface::PushTransformation>(
@@ -109,11 +105,8 @@ const wchar_t *VertexNative_NewBuffer(ProcessorContext *c, uint64_t *) {
 }
 
 const wchar_t *VertexNative_GetMeshCount(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::GetMeshCount";
-  ResultRegister(c) = buffer->GetMeshCount();
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::GetMeshCount>(
+      c, a, L"invalid this pointer at VertexBuffer::GetMeshCount");
 }
 
 // The mesh is asked for its counts first; each buffer of the record is handed over only when
@@ -283,11 +276,8 @@ const wchar_t *VertexNative_SetBoneMatrix(ProcessorContext *c, uint64_t *a) {
 }
 
 const wchar_t *VertexNative_AllocateMorphing(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::AllocateMorphing";
-  SetBufferResult(c, buffer->AllocateMorphing(static_cast<int64_t>(args[1]), args[2]));
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::AllocateMorphing>(
+      c, a, L"invalid this pointer at VertexBuffer::AllocateMorphing");
 }
 
 const wchar_t *VertexNative_SetMorphingTargetMesh(ProcessorContext *c, uint64_t *a) {
@@ -349,19 +339,13 @@ const wchar_t *VertexNative_GetMorphingApplication(ProcessorContext *c, uint64_t
 }
 
 const wchar_t *VertexNative_EnableToRenderMesh(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::EnableToRenderMesh";
-  SetBufferResult(c, buffer->EnableToRenderMesh(static_cast<int64_t>(args[1]), static_cast<int64_t>(args[2]), args[3] != 0));
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::EnableToRenderMesh>(
+      c, a, L"invalid this pointer at VertexBuffer::EnableToRenderMesh");
 }
 
 const wchar_t *VertexNative_IsEnabledToRenderMesh(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::IsEnabledToRenderMesh";
-  ResultRegister(c) = buffer->IsEnabledToRenderMesh(static_cast<int64_t>(args[1])) ? ~uint64_t{0} : 0;
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::IsEnabledToRenderMesh>(
+      c, a, L"invalid this pointer at VertexBuffer::IsEnabledToRenderMesh");
 }
 
 const wchar_t *VertexNative_RenderBufferTo(ProcessorContext *c, uint64_t *a) {
@@ -390,19 +374,13 @@ const wchar_t *VertexNative_RenderBufferTo(ProcessorContext *c, uint64_t *a) {
 }
 
 const wchar_t *VertexNative_ClearBuffer(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::ClearBuffer";
-  buffer->ClearBuffer();
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::ClearBuffer, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at VertexBuffer::ClearBuffer");
 }
 
 const wchar_t *VertexNative_SetBufferUnitSize(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::SetBufferUnitSize";
-  buffer->SetBufferUnitSize(args[1]);
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::SetBufferUnitSize, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at VertexBuffer::SetBufferUnitSize");
 }
 
 const wchar_t *VertexNative_GetCircumscribedSphere(ProcessorContext *c, uint64_t *a) {
