@@ -3,8 +3,9 @@
 # writers and the launcher's checked-in executables (ruxal_fuzz_seeds), and the script targets'
 # from saved values, machine files and programs compiled by our compiler (ruxal_script_fuzz_seeds,
 # which leaves files not named "gen_*" in place), the widget, effect and key-assign targets' from
-# the sprite tests' seed cases (WidgetFuzzSeeds); the codec targets' corpora come from
-# tools/make_codec_fuzz_corpora.sh. Run when a format or a target's input layout changes, and
+# the sprite tests' seed cases (WidgetFuzzSeeds), the script tone filter's and the saved contexts
+# holding script objects from the script objects' tests (ScriptObject*Seeds); the codec targets'
+# corpora come from tools/make_codec_fuzz_corpora.sh. Run when a format or a target's input layout changes, and
 # check the results in.
 #   tools/make_fuzz_corpora.sh [BUILD_DIR]    (default: build; it gets ruxal_fuzz_seeds)
 set -euo pipefail
@@ -17,3 +18,5 @@ cmake --build "$BUILD" --target ruxal_fuzz_seeds ruxal_script_fuzz_seeds >/dev/n
 "$BUILD/tools/ruxal_script_fuzz_seeds" "$ROOT" "$ROOT/tests/fuzz/corpus"
 cmake --build "$BUILD" --target movenaglx_sprite_tests >/dev/null
 RUXAL_WRITE_WIDGET_FUZZ_SEEDS=1 "$BUILD/tests/movenaglx_sprite/movenaglx_sprite_tests" --gtest_filter='WidgetFuzzSeeds.*' >/dev/null
+cmake --build "$BUILD" --target script_objects_tests >/dev/null
+RUXAL_WRITE_SCRIPT_OBJECT_FUZZ_SEEDS=1 "$BUILD/tests/script_objects/script_objects_tests" --gtest_filter='ScriptObject*Seeds.*' >/dev/null

@@ -294,13 +294,10 @@ static int is_run_output(const char *name) {
   for (size_t i = 0; i < sizeof fixed / sizeof fixed[0]; ++i) {
     if (strcmp(name, fixed[i]) == 0) return 1;
   }
-  /* frame_NNNN.png */
+  /* The frames (frame_NNNN.png) and the named shots of any script: a shot an earlier script
+   * took would otherwise pass for this run's picture. */
   const size_t n = strlen(name);
-  if (n < 14 || strncmp(name, "frame_", 6) != 0 || strcmp(name + n - 4, ".png") != 0) return 0;
-  for (size_t i = 6; i < n - 4; ++i) {
-    if (name[i] < '0' || name[i] > '9') return 0;
-  }
-  return 1;
+  return n > 4 && strcmp(name + n - 4, ".png") == 0;
 }
 
 /* Marks a folder as one this host writes its runs into. */

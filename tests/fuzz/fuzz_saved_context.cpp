@@ -1,13 +1,16 @@
-// fuzz-libs: ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
+// fuzz-libs: ruxal_script_objects ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
 // Loading a saved script context from arbitrary bytes (first byte even) or from a valid save
 // with the input's bytes laid over it at an input-chosen offset (first byte odd), into a
-// context bound to a small image, made afresh for each input. A load that succeeds is saved
+// context bound to a small image, made afresh for each input; with bit 2 of the first byte the
+// image also declares the script objects' native classes, so saved Sprites, ToneFilters,
+// AudioPlayers and MovieSprites are made, read and committed. A load that succeeds is saved
 // again.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "script/runtime/script_objects/install_script_objects.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/fuzz/fuzz_saved_context.h"
 #include "tests/script_runtime/support/context_double.cpp"
@@ -22,6 +25,7 @@ std::vector<uint8_t> g_seed;
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::QuietLog();
   g_runtime = new ContextDouble();  // the runtime set up for the whole run
+  BVSScriptObjects::InstallScriptObjects();
   fuzz::SavedContextState state;
   fuzz::PrepareSavedContext(state);
   g_seed = fuzz::SaveOf(*state.context);
@@ -45,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   file.Seek(0, 0);
   fuzz::SavedContextState state;
   fuzz::PrepareSavedContext(state);
+  if ((data[0] & 4) != 0) fuzz::DeclareScriptObjectClasses(state);
   if (state.context->Load(&file) == nullptr) fuzz::SaveOf(*state.context);
   return 0;
 }

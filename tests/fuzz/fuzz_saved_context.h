@@ -15,6 +15,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_class_info.h"
 
 namespace fuzz {
 
@@ -38,6 +39,20 @@ inline void PrepareSavedContext(SavedContextState &state) {
   context.arguments.Elements().Add(new BVSInteger(3));
   image.AllocateMemory(16, 1);
   context.nakedStackAddress = uint64_t{0x07000000} << 32;
+}
+
+// The native classes a game's prelude declares for the script objects that are made by class
+// name (a Sprite is a system class and needs none), so that a load can make them again. Called
+// after PrepareSavedContext, before the save and before the load alike, so both images number
+// the classes the same way.
+inline void DeclareScriptObjectClasses(SavedContextState &state) {
+  for (const wchar_t *name : {L"ToneFilter", L"AudioPlayer", L"MovieSprite", L"SuperSprite", L"ParticleSprite"}) {
+    auto *info = new BVSClassInfo();
+    info->SetName(name);
+    info->SetFullName(name);
+    info->Flags = BVSClassInfo::kNative;
+    state.image->AddClassInfo(info);
+  }
 }
 
 // The context saved into memory; empty when the save fails.

@@ -4,6 +4,7 @@
 
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
+#include "script/runtime/context/bvs_context.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/context_services.h"
@@ -51,7 +52,7 @@ void ResolveChild(BVSObject *owner, uint32_t index, BVSObject *element,
       "type=%ls index=%d child=%p childType=%ls error=%s",
       static_cast<void *>(owner), owner->GetTypeName(), static_cast<int>(index),
       static_cast<void *>(element), element->GetTypeName(),
-      BVSRuntime::GetLegacyErrorMessage(BVSRuntime::LegacyResult::Message(failure)));
+      BVSContext::ResultText(failure));  // a small code (a script object's commit) or a text
 }
 
 BVSObject *CopyElement(BVSObject *element) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "script/runtime/message/bvs_message_sprite.h"
+#include "script/runtime/message/named_sprite.h"
 #include "script/runtime/setup/script_runtime.h"
 
 namespace BVSMessageObjects {
@@ -11,6 +12,9 @@ namespace {
 BVSObject *CreateMessageSprite(BVSContextServices *) { return new (std::nothrow) BVSMessageSprite(); }
 }  // namespace
 
-void InstallMessageObjects() { BVSRuntime::InstallPlatformObjectFactory(L"MessageSprite", &CreateMessageSprite); }
+void InstallMessageObjects() {
+  BVSRuntime::InstallPlatformObjectFactory(L"MessageSprite", &CreateMessageSprite);
+  InstallNamedSprites();
+}
 
 }  // namespace BVSMessageObjects

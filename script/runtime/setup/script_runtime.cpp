@@ -35,6 +35,9 @@ PlatformClass g_platformClasses[] = {
     {L"AudioPlayer", nullptr},     {L"MovieSprite", nullptr},
     {L"SpeachVoiceGenerator", nullptr}, {L"SpeachVoicePlayer", nullptr},
     {L"MimicDevice", nullptr},     {L"ResourceManager", nullptr},
+    {L"EffectSprite", nullptr},    {L"TransitionSprite", nullptr},
+    {L"SyncVoiceSprite", nullptr}, {L"EyeAnimeSprite", nullptr},
+    {L"ScrollSprite", nullptr},
 };
 
 }  // namespace

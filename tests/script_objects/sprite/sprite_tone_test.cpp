@@ -13,6 +13,7 @@
 #include "script/runtime/sprite/legacy_alpha_filter.h"
 #include "script/runtime/sprite/legacy_tone_application.h"
 #include "script/runtime/sprite/legacy_tone_state.h"
+#include "sprite/tone_file_writer.h"
 
 namespace {
 
@@ -71,25 +72,7 @@ TEST(SpriteTone, MorphingTakesTheFirstSourcesFlagsAndMixesTheTables) {
   EXPECT_EQ(mixed.GetToneState()->redTable[10], 255) << "a negative rate counts as 256";
 }
 
-// Our writer of tone filter files: the 64-byte header, then chunks.
-struct ToneFile {
-  std::vector<uint8_t> bytes;
-  ToneFile() {
-    const uint8_t signature[8] = {'R', 'u', 'x', 'a', 'l', 0x1A, 0, 0};
-    bytes.assign(signature, signature + 8);
-    bytes.resize(64, 0);
-  }
-  ToneFile &Chunk(const char *id, std::vector<uint8_t> data, uint64_t declared = UINT64_MAX) {
-    char name[8];
-    std::memset(name, ' ', 8);
-    std::memcpy(name, id, std::strlen(id));
-    bytes.insert(bytes.end(), name, name + 8);
-    const uint64_t length = declared != UINT64_MAX ? declared : data.size();
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(length >> (8 * i)));
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    return *this;
-  }
-};
+using spritetest::ToneFile;
 
 int32_t LoadInto(BVSToneFilter &filter, const std::vector<uint8_t> &bytes) {
   EMemoryFile file;
