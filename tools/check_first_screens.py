@@ -14,7 +14,7 @@ What is checked, with the sample's own geometry (first_screens.lin):
                 message.png (message.text_layout.json) holds a dialogue block of exactly page 1,
                 the last one a dialogue block of exactly page 2; run 2 never names page 1 and
                 ends on page 2
-  audio.wav     run 1: |s| <= 1 before the click's frame; within 250 ms after it the chime's
+  audio.wav     run 1: |s| <= 1 before the click's frame; within 500 ms after it the chime's
                 partials at 523 and 659 Hz (+-3 Hz), its peak within 1 dB of the asset's;
                 run 2: |s| <= 1 throughout
   restored.png  equals after_click.png within 2
@@ -259,8 +259,9 @@ def check_audio(assets, first, first_log, second):
     before = max((abs(s) for f in frames[:click] for s in f), default=0)
     check(before <= 1, "run 1: audio.wav is silent before the click's frame (largest |s| %d)" % before)
     onset = next((i for i in range(click, len(frames)) if max(abs(s) for s in frames[i]) > 1), None)
-    check(onset is not None and onset - click <= rate // 4,
-          "run 1: the chime starts within 250 ms after the click (%s)" %
+    # 120-170 ms on an idle machine; 250-320 ms on two cores shared with a parallel test run.
+    check(onset is not None and onset - click <= rate // 2,
+          "run 1: the chime starts within 500 ms after the click (%s)" %
           ("at %.0f ms" % ((onset - click) * 1000.0 / rate) if onset is not None else "never"))
     if onset is None:
         return

@@ -13,52 +13,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "script/vm/bindings/image_object.h"
 #include "script/vm/core/runtime.h"
-#include "script/vm/machine/standard_vm.h"
-#include "script/vm/memory/buffer_object.h"
 #include "script/vm/natives/files/file_object.h"
-#include "script/vm/natives/native_call.h"
-#include "script/vm/threads/thread_object.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/file/url_roots.h"
-#include "system/platform/system_paths.h"
 #include "tests/fuzz/fuzz_graphics_native_names.h"
+#include "tests/fuzz/fuzz_native_world.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
+#include "tests/fuzz/fuzz_system_paths.h"
 #include "tests/movenagl/font/fake_font_face.h"
 
 namespace {
 
 using namespace fuzz_graphics_natives;
 
-std::string g_graphicsRoot;
 std::string g_bitmap;  // a 4 x 2 picture from our bitmap encoder
 
-struct GraphicsWorld {
-  BVSMovena2::StandardVM machine;
-  BVSMovena2::ThreadObject *context = nullptr;
-  std::vector<uint64_t> objects;
-  std::vector<std::pair<uint64_t, uint32_t>> buffers;  // address, size
-  std::vector<uint64_t> texts;
+struct GraphicsWorld : fuzz::NativeWorld {
   uint64_t results[8] = {};
   uint32_t nextResult = 0;
 };
-
-uint64_t GraphicsText(GraphicsWorld &world, const std::u16string &text) {
-  const uint64_t address = world.machine.AllocateMemory(2 * text.size() + 2, 0);
-  if (uint8_t *bytes = BVSMovena2::CheckPointer(world.context, address, 2 * text.size() + 2)) {
-    std::memcpy(bytes, text.c_str(), 2 * text.size() + 2);
-  }
-  return address;
-}
 
 std::string GraphicsBitmap() {
   MovenaGL::MGLMultiImage picture;
@@ -84,22 +65,8 @@ uint64_t NextGraphicsSlot(GraphicsWorld &world, const uint8_t *&data, size_t &si
   data += 2;
   size -= 2;
   switch (kind) {
-    case 1:
-      return world.objects[operand % world.objects.size()];
     case 2:
       return world.buffers[operand % world.buffers.size()].first;
-    case 3:
-      return static_cast<uint64_t>(static_cast<int64_t>(operand) - 16);
-    case 4:
-      return world.texts[operand % world.texts.size()];
-    case 5: {
-      uint64_t value = 0;
-      const size_t n = size < 8 ? size : 8;
-      std::memcpy(&value, data, n);
-      data += n;
-      size -= n;
-      return value;
-    }
     case 6: {
       const auto &buffer = world.buffers[operand % world.buffers.size()];
       const uint32_t back = std::min<uint32_t>(operand / 16, buffer.second);
@@ -108,7 +75,7 @@ uint64_t NextGraphicsSlot(GraphicsWorld &world, const uint8_t *&data, size_t &si
     case 7:
       return world.results[operand % 8];
     default:
-      return 0;
+      return fuzz::SharedSlot(world, kind, operand, data, size);
   }
 }
 
@@ -126,16 +93,7 @@ void PokeBuffer(GraphicsWorld &world, uint8_t which, uint8_t offset, const uint8
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::QuietLog();
-  char pattern[] = "/tmp/fuzz_graphics_natives_XXXXXX";
-  g_graphicsRoot = mkdtemp(pattern);
-  SSystem::SystemPaths paths;
-  paths.storage_root = g_graphicsRoot + "/storage";
-  paths.local_root = g_graphicsRoot + "/local";
-  paths.game_root = g_graphicsRoot + "/game";
-  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
-    std::filesystem::create_directories(folder);
-  }
-  SSystem::ConfigureSystemPaths(paths);
+  const SSystem::SystemPaths paths = fuzz::UseTemporarySystemPaths("fuzz_graphics_natives");
   BVSMovena2::InitializeRuntime();
   SSystem::RegisterURLRoots();
   MovenaGL::MGLImage::RegisterStandardDecoders();
@@ -150,12 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size > 4096) return 0;
   GraphicsWorld world;
-  world.machine.Startup();
-  world.context = world.machine.GetMainThread();
-  for (const wchar_t *row : kGraphicsObjectRows) {
-    BVSMovena2::ClassNativeFunction make = world.machine.FindClassNative(row);
-    if (make != nullptr) world.objects.push_back(world.machine.AddObject(make(world.context, 0), 0));
-  }
+  world.Start(kGraphicsObjectRows);
   if (auto *image = BSLCast<BVSMovena2::BVSImageObject>(world.machine.GetObject(static_cast<uint32_t>(world.objects[0] >> 32)))) {
     MovenaGL::MGLImageBufferInfo info{};
     info.depth = 32;
@@ -168,18 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   bitmap->Seek(0, SSystem::SeekBegin);
   world.objects.push_back(
       world.machine.AddObject(new BVSMovena2::FileObject(u"picture.bmp", bitmap, 0, true), 0));
-  for (uint32_t length : kBufferSizes) {
-    auto *buffer = new BVSMovena2::BufferObject;
-    buffer->Allocate(length, 0);
-    world.buffers.push_back({world.machine.AddObject(buffer, 0), length});
-    world.objects.push_back(world.buffers.back().first);
-  }
+  world.AddBufferObjects(kBufferSizes);
   world.buffers.push_back({world.machine.AllocateMemory(64, 0), 64});
   for (const std::u16string &text :
        {std::u16string(u"Mincho"), std::u16string(), std::u16string(u"File"), std::u16string(u"Open"),
         std::u16string(u"game://picture.bmp"), std::u16string(u"image/bmp"), std::u16string(u"bmp"),
         std::u16string(u"game://missing.png"), std::u16string(u"../outside.bmp")}) {
-    world.texts.push_back(GraphicsText(world, text));
+    world.AddText(text);
   }
   for (int call = 0; call < 64 && size >= 2; ++call) {
     const size_t operation = data[0] % kOperationCount;

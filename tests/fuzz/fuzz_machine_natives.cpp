@@ -14,17 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
-#include "script/vm/core/runtime.h"
-#include "script/vm/machine/standard_vm.h"
-#include "script/vm/memory/buffer_object.h"
 #include "script/vm/bindings/graphics_natives.h"
-#include "script/vm/natives/native_call.h"
-#include "script/vm/threads/thread_object.h"
+#include "script/vm/core/runtime.h"
 #include "system/file/url_roots.h"
-#include "system/platform/system_paths.h"
+#include "tests/fuzz/fuzz_native_world.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
+#include "tests/fuzz/fuzz_system_paths.h"
 
 namespace {
 
@@ -62,27 +58,13 @@ const wchar_t *const kMachineObjectRows[] = {
     L"SSystem_ProgressiveDialog", L"SSystem_Movena2VM", L"MovenaGL_UI_JoyStick", L"MovenaGL_UI_Vibrator",
 };
 
-std::string g_machineRoot;
+constexpr uint32_t kMachineBufferSizes[] = {1, 16, 56, 64};
 
-struct MachineWorld {
-  BVSMovena2::StandardVM machine;
-  BVSMovena2::ThreadObject *context = nullptr;
-  std::vector<uint64_t> objects;
-  std::vector<std::pair<uint64_t, uint32_t>> buffers;  // address, size
-  std::vector<uint64_t> texts;
-};
-
-uint64_t MachineText(MachineWorld &world, const std::u16string &text) {
-  const uint64_t address = world.machine.AllocateMemory(2 * text.size() + 2, 0);
-  if (uint8_t *bytes = BVSMovena2::CheckPointer(world.context, address, 2 * text.size() + 2)) {
-    std::memcpy(bytes, text.c_str(), 2 * text.size() + 2);
-  }
-  return address;
-}
+SSystem::SystemPaths g_paths;
 
 std::u16string MachineUnits(const std::string &text) { return std::u16string(text.begin(), text.end()); }
 
-uint64_t NextSlot(MachineWorld &world, const uint8_t *&data, size_t &size) {
+uint64_t NextSlot(fuzz::NativeWorld &world, const uint8_t *&data, size_t &size) {
   if (size < 2) {
     size = 0;
     return 0;
@@ -90,45 +72,17 @@ uint64_t NextSlot(MachineWorld &world, const uint8_t *&data, size_t &size) {
   const uint8_t kind = data[0] % 6, operand = data[1];
   data += 2;
   size -= 2;
-  switch (kind) {
-    case 1:
-      return world.objects[operand % world.objects.size()];
-    case 2: {
-      const auto &buffer = world.buffers[operand % world.buffers.size()];
-      const uint32_t back = operand / 8;
-      return buffer.first + buffer.second - back + (operand & 1);
-    }
-    case 3:
-      return static_cast<uint64_t>(static_cast<int64_t>(operand) - 16);
-    case 4:
-      return world.texts[operand % world.texts.size()];
-    case 5: {
-      uint64_t value = 0;
-      const size_t n = size < 8 ? size : 8;
-      std::memcpy(&value, data, n);
-      data += n;
-      size -= n;
-      return value;
-    }
-    default:
-      return 0;
-  }
+  if (kind != 2) return fuzz::SharedSlot(world, kind, operand, data, size);
+  const auto &buffer = world.buffers[operand % world.buffers.size()];
+  const uint32_t back = operand / 8;
+  return buffer.first + buffer.second - back + (operand & 1);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::QuietLog();
-  char pattern[] = "/tmp/fuzz_machine_natives_XXXXXX";
-  g_machineRoot = mkdtemp(pattern);
-  SSystem::SystemPaths paths;
-  paths.storage_root = g_machineRoot + "/storage";
-  paths.local_root = g_machineRoot + "/local";
-  paths.game_root = g_machineRoot + "/game";
-  for (const std::string &folder : {paths.storage_root, paths.local_root, paths.game_root}) {
-    std::filesystem::create_directories(folder);
-  }
-  SSystem::ConfigureSystemPaths(paths);
+  g_paths = fuzz::UseTemporarySystemPaths("fuzz_machine_natives");
   BVSMovena2::InitializeRuntime();
   SSystem::RegisterURLRoots();
   BVSMovena2::InstallGraphicsNatives();
@@ -137,30 +91,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size > 4096) return 0;
-  const std::string storage = g_machineRoot + "/storage";
+  const std::string &storage = g_paths.storage_root;
   std::filesystem::create_directories(storage + "/folder");
   std::ofstream(storage + "/data.bin", std::ios::binary) << "sixteen bytes...";
-  std::ofstream(g_machineRoot + "/game/game.txt", std::ios::binary) << "game";
+  std::ofstream(g_paths.game_root + "/game.txt", std::ios::binary) << "game";
   {
-    MachineWorld world;
-    world.machine.Startup();
-    world.context = world.machine.GetMainThread();
-    for (const wchar_t *row : kMachineObjectRows) {
-      BVSMovena2::ClassNativeFunction make = world.machine.FindClassNative(row);
-      if (make != nullptr) world.objects.push_back(world.machine.AddObject(make(world.context, 0), 0));
-    }
-    for (uint32_t length : {1u, 16u, 56u, 64u}) {
-      auto *buffer = new BVSMovena2::BufferObject;
-      buffer->Allocate(length, 0);
-      world.buffers.push_back({world.machine.AddObject(buffer, 0), length});
-      world.objects.push_back(world.buffers.back().first);
-    }
+    fuzz::NativeWorld world;
+    world.Start(kMachineObjectRows);
+    world.AddBufferObjects(kMachineBufferSizes);
     world.buffers.push_back({world.machine.AllocateMemory(32, 0), 32});
     for (const std::string &text : {storage + "/data.bin", storage + "/folder", storage + "/new.bin",
-                                    storage + "/../../outside", g_machineRoot + "/game/game.txt",
+                                    storage + "/../../outside", g_paths.game_root + "/game.txt",
                                     std::string("storage://data.bin"), std::string("../x"), std::string(),
                                     std::string("/"), std::string("http://127.0.0.1:1/")}) {
-      world.texts.push_back(MachineText(world, MachineUnits(text)));
+      world.AddText(MachineUnits(text));
     }
     for (int call = 0; call < 64 && size >= 2; ++call) {
       BVSMovena2::SystemCallNative native = world.machine.FindSystemCall(kMachineNativeNames[data[0] % kMachineNativeCount]);

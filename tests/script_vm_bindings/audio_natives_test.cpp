@@ -8,47 +8,11 @@
 #include "script/vm/bindings/audio_objects.h"
 #include "script/vm/bindings/graphics_natives.h"
 #include "tests/movenagl/audio/audio_test_support.h"
+#include "tests/script_objects/support/silent_sound_output.h"
 #include "script/vm/threads/thread_object.h"
 #include "tests/script_vm/natives/native_call_fixture.h"
 
 namespace {
-
-// A platform output that takes everything and plays nothing.
-class AudioNativesPlatform : public MovenaGL::MGLSoundPlayerInterface {
- public:
-  MovenaGL::MGLError Open(const MovenaGL::MGLSoundFormat &) override { return 0; }
-  MovenaGL::MGLError Close() override { return 0; }
-  MovenaGL::MGLError WriteStatic(const void *, uint64_t) override { return 0; }
-  MovenaGL::MGLError PrepareStream(uint64_t) override { return 0; }
-  uint64_t Write(const void *, uint64_t size) override { return size; }
-  MovenaGL::MGLError Play(uint32_t) override {
-    playing = true;
-    return 0;
-  }
-  MovenaGL::MGLError Stop() override {
-    playing = false;
-    return 0;
-  }
-  MovenaGL::MGLError Pause() override { return 0; }
-  MovenaGL::MGLError Restart() override { return 0; }
-  MovenaGL::MGLError GetVolume(float *volumes, uint32_t count) override {
-    for (uint32_t i = 0; i < count; ++i) volumes[i] = 0.5f;
-    return 0;
-  }
-  MovenaGL::MGLError SetVolume(const float *, uint32_t) override { return 0; }
-  bool IsPlaying() override { return playing; }
-  bool IsPaused() override { return false; }
-  int64_t GetPlayingPosition() override { return 0; }
-  MovenaGL::MGLError SeekPosition(uint64_t) override { return 0; }
-  MovenaGL::MGLSoundPlayerListener *SetListener(MovenaGL::MGLSoundPlayerListener *l) override {
-    std::swap(l, listener);
-    return l;
-  }
-  bool playing = false;
-  MovenaGL::MGLSoundPlayerListener *listener = nullptr;
-};
-
-MovenaGL::MGLSoundPlayerInterface *MakeAudioNativesPlatform(void *) { return new AudioNativesPlatform; }
 
 class AudioNativesTest : public vmtest::NativeCallTest {
  protected:
@@ -57,7 +21,7 @@ class AudioNativesTest : public vmtest::NativeCallTest {
     BVSMovena2::InstallGraphicsNatives();
     audio_test::EnsureAudioLocks();
     MovenaGL::MGLAudioDecoderInterface::RegisterStandardDecoders();
-    MovenaGL::MGLSoundPlayer::SetPlatformFactory(&MakeAudioNativesPlatform, nullptr);
+    MovenaGL::MGLSoundPlayer::SetPlatformFactory(&scriptobjects_test::SilentSoundOutput::Make, nullptr);
   }
   void TearDown() override {
     NativeCallTest::TearDown();

@@ -142,6 +142,12 @@ TEST_F(RenderContextNativesTest, RecordsRoundTripAndShortRecordsAreRefused) {
   ASSERT_EQ(Call(L"MovenaGL_RenderContext_SetShadingFlag", {context, 0x8000000100000002ull}), L"");
   ASSERT_EQ(Call(L"MovenaGL_RenderContext_GetShadingFlag", {context}), L"");
   EXPECT_EQ(R0(), 0x8000000100000002ull);
+  // A real slot goes in as the double its bits hold, and comes back the same way.
+  ASSERT_EQ(Call(L"MovenaGL_RenderContext_SetParallax",
+                 {context, RenderRealSlot(0.25), RenderRealSlot(1), RenderRealSlot(0)}),
+            L"");
+  ASSERT_EQ(Call(L"MovenaGL_RenderContext_GetParallax", {context}), L"");
+  EXPECT_EQ(R0(), RenderRealSlot(0.25));
 
   struct ShortRecordRow {
     const wchar_t *native;

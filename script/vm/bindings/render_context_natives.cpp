@@ -10,6 +10,7 @@
 #include "common/movenagl/render/context/s3d_hybrid_render_context.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "script/vm/bindings/graphics_natives.h"
+#include "script/vm/bindings/render_buffer_natives.h"
 #include "script/vm/bindings/render_context_object.h"
 #include "script/vm/natives/family_support.h"
 #include "script/vm/natives/native_tables.h"
@@ -24,44 +25,18 @@ using MovenaGL::S3DRenderContextInterface;
 constexpr const wchar_t *kRenderTypeName = L"MovenaGL::RenderContext";
 constexpr const wchar_t *kHybridRenderTypeName = L"MovenaGL::HybridRenderContext";
 
-void SetRenderResult(ProcessorContext *context, int32_t result) {
-  ResultRegister(context) = static_cast<uint64_t>(static_cast<int64_t>(result));
-}
-
-double RenderReal(uint64_t slot) {
-  double value = 0;
-  std::memcpy(&value, &slot, sizeof value);
-  return value;
-}
-
 S3DRenderContextInterface *RenderThis(ProcessorContext *context, uint64_t address) {
   return LookUpObject<S3DRenderContextInterface>(context, address);
+}
+
+template <auto Method, PlainAnswer Answer = PlainAnswer::kKeep>
+const wchar_t *RenderPlain(ProcessorContext *c, uint64_t *a, const wchar_t *thisMessage) {
+  return BufferPlain<S3DRenderContextInterface, Method, Answer>(c, a, thisMessage);
 }
 
 // An image argument: a missing handle or another kind of object is none, without a message.
 MovenaGL::MGLImageObject *RenderImage(ProcessorContext *context, uint64_t address) {
   return LookUpObject<MovenaGL::MGLImageObject>(context, address);
-}
-
-// A record of `size` bytes copied out of machine memory; false when it is not all there.
-template <class T>
-bool RenderRecordIn(ProcessorContext *context, uint64_t address, T &record) {
-  const uint8_t *bytes = CheckPointer(context, address, sizeof record);
-  if (bytes == nullptr) return false;
-  std::memcpy(&record, bytes, sizeof record);
-  return true;
-}
-
-// An array of count elements of `size` bytes, or null when it is not all in one region.
-template <class T = uint8_t>
-T *RenderArray(ProcessorContext *context, uint64_t address, uint64_t size, uint64_t count) {
-  if (address == 0 || count == 0 || count > UINT32_MAX / size) return nullptr;
-  return reinterpret_cast<T *>(CheckPointer(context, address, size * count));
-}
-
-bool RenderMaterial(ProcessorContext *context, uint64_t address, S3DMaterial *&material) {
-  material = address != 0 ? LookUpObject<S3DMaterial>(context, address) : nullptr;
-  return address == 0 || material != nullptr;
 }
 
 Object *NewRenderContextObject(ProcessorContext *, uint32_t) {
@@ -81,112 +56,35 @@ const wchar_t *RenderNative_NewContext(ProcessorContext *c, uint64_t *a) {
   return nullptr;
 }
 
-template <bool Append>
-const wchar_t *RenderMatrixIn(ProcessorContext *c, uint64_t *a, const wchar_t *thisMessage,
-                              const wchar_t *pointerMessage) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return thisMessage;
-  double matrix[9], vector[3];
-  if (!RenderRecordIn(c, args[1], matrix) || !RenderRecordIn(c, args[2], vector)) return pointerMessage;
-  Color3D colour{};
-  const bool hasColour = RenderRecordIn(c, args[3], colour);
-  if (args[3] != 0 && !hasColour) return pointerMessage;
-  const auto transparency = static_cast<uint32_t>(args[4]);
-  MovenaGL::S3DRenderBufferInterface *buffer = render;
-  SetRenderResult(c, Append ? buffer->AppendMatrixTransformation(matrix, vector, hasColour ? &colour : nullptr, transparency)
-                            : buffer->SetMatrixTransformation(matrix, vector, hasColour ? &colour : nullptr, transparency));
-  return nullptr;
-}
-
 const wchar_t *RenderNative_AppendMatrixTransformation(ProcessorContext *c, uint64_t *a) {
-  return RenderMatrixIn<true>(c, a, L"invalid this pointer at RenderContext::AppendMatrixTransformation",
-                              L"invalid pointer for RenderContext::AppendMatrixTransformation");
+  return BufferMatrixIn<S3DRenderContextInterface, true>(
+      c, a, UnreadableOptional::kRefuse, L"invalid this pointer at RenderContext::AppendMatrixTransformation",
+      L"invalid pointer for RenderContext::AppendMatrixTransformation");
 }
 const wchar_t *RenderNative_SetMatrixTransformation(ProcessorContext *c, uint64_t *a) {
-  return RenderMatrixIn<false>(c, a, L"invalid this pointer at RenderContext::SetMatrixTransformation",
-                               L"invalid pointer for RenderContext::SetMatrixTransformation");
+  return BufferMatrixIn<S3DRenderContextInterface, false>(
+      c, a, UnreadableOptional::kRefuse, L"invalid this pointer at RenderContext::SetMatrixTransformation",
+      L"invalid pointer for RenderContext::SetMatrixTransformation");
 }
-
 const wchar_t *RenderNative_GetMatrixTransformation(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::GetMatrixTransformation";
-  uint8_t *matrixBytes = CheckPointer(c, args[1], 72);
-  uint8_t *vectorBytes = CheckPointer(c, args[2], 24);
-  uint8_t *colourBytes = CheckPointer(c, args[3], 8);
-  uint8_t *transparencyBytes = CheckPointer(c, args[4], 4);
-  if (matrixBytes == nullptr || vectorBytes == nullptr || (args[3] != 0 && colourBytes == nullptr) ||
-      (args[4] != 0 && transparencyBytes == nullptr)) {
-    return L"invalid pointer for RenderContext::GetMatrixTransformation";
-  }
-  double matrix[9] = {}, vector[3] = {};
-  Color3D colour{};
-  uint32_t transparency = 0;
-  MovenaGL::S3DRenderBufferInterface *buffer = render;
-  const int32_t result = buffer->GetMatrixTransformation(matrix, vector, &colour, &transparency);
-  std::memcpy(matrixBytes, matrix, sizeof matrix);
-  std::memcpy(vectorBytes, vector, sizeof vector);
-  if (colourBytes != nullptr) std::memcpy(colourBytes, &colour, 8);
-  if (transparencyBytes != nullptr) std::memcpy(transparencyBytes, &transparency, 4);
-  SetRenderResult(c, result);
-  return nullptr;
-}
-
-struct RenderVertexArrays {
-  const float *positions, *normals, *texCoords;
-  const uint32_t *colours;
-};
-RenderVertexArrays RenderArraysAt(ProcessorContext *c, const NativeArguments &args, uint32_t slot, uint64_t count) {
-  return {RenderArray<const float>(c, args[slot], 16, count), RenderArray<const float>(c, args[slot + 1], 16, count),
-          RenderArray<const float>(c, args[slot + 2], 8, count),
-          RenderArray<const uint32_t>(c, args[slot + 3], 8, count)};
+  return BufferGetMatrixTransformation<S3DRenderContextInterface>(
+      c, a, UnreadableOptional::kRefuse, L"invalid this pointer at RenderContext::GetMatrixTransformation",
+      L"invalid pointer for RenderContext::GetMatrixTransformation");
 }
 
 const wchar_t *RenderNative_AddIndexedTriangleList(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::AddIndexedTriangleList";
-  S3DMaterial *material = nullptr;
-  if (!RenderMaterial(c, args[1], material)) return L"invalid object pointer at RenderContext::AddIndexedTriangleList";
-  const uint64_t triangles = args[3], vertices = args[4];
-  const RenderVertexArrays v = RenderArraysAt(c, args, 5, vertices);
-  const auto *indices = RenderArray<const uint32_t>(c, args[9], 12, triangles);
-  MovenaGL::S3DRenderBufferInterface *buffer = render;
-  SetRenderResult(c, buffer->AddIndexedTriangleList(material, static_cast<uint32_t>(args[2]),
-                                                    static_cast<uint32_t>(triangles), static_cast<uint32_t>(vertices),
-                                                    v.positions, v.normals, v.texCoords, v.colours, indices));
-  return nullptr;
+  return BufferAddIndexedTriangleList<S3DRenderContextInterface>(
+      c, a, L"invalid this pointer at RenderContext::AddIndexedTriangleList",
+      L"invalid object pointer at RenderContext::AddIndexedTriangleList");
 }
-
 const wchar_t *RenderNative_AddTriangleStrip(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::AddTriangleStrip";
-  S3DMaterial *material = nullptr;
-  if (!RenderMaterial(c, args[1], material)) return L"invalid object pointer at RenderContext::AddTriangleStrip";
-  const uint64_t triangles = args[3];
-  const RenderVertexArrays v = RenderArraysAt(c, args, 4, triangles > UINT32_MAX ? triangles : triangles + 2);
-  MovenaGL::S3DRenderBufferInterface *buffer = render;
-  SetRenderResult(c, buffer->AddTriangleStrip(material, static_cast<uint32_t>(args[2]), static_cast<uint32_t>(triangles),
-                                              v.positions, v.normals, v.texCoords, v.colours));
-  return nullptr;
+  return BufferAddTriangleStrip<S3DRenderContextInterface>(c, a, L"invalid this pointer at RenderContext::AddTriangleStrip",
+                                                           L"invalid object pointer at RenderContext::AddTriangleStrip");
 }
-
 const wchar_t *RenderNative_AddIndexedPrimitiveList(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::AddIndexedPrimitiveList";
-  S3DMaterial *material = nullptr;
-  if (!RenderMaterial(c, args[1], material)) return L"invalid object pointer at RenderContext::AddIndexedPrimitiveList";
-  const uint64_t indexCount = args[4], vertices = args[5];
-  const RenderVertexArrays v = RenderArraysAt(c, args, 6, vertices);
-  const auto *indices = RenderArray<const uint32_t>(c, args[10], 4, indexCount);
-  MovenaGL::S3DRenderBufferInterface *buffer = render;
-  SetRenderResult(c, buffer->AddIndexedPrimitiveList(material, static_cast<uint32_t>(args[2]),
-                                                     static_cast<int32_t>(args[3]), indexCount, vertices, v.positions,
-                                                     v.normals, v.texCoords, v.colours, indices));
-  return nullptr;
+  return BufferAddIndexedPrimitiveList<S3DRenderContextInterface>(
+      c, a, L"invalid this pointer at RenderContext::AddIndexedPrimitiveList",
+      L"invalid object pointer at RenderContext::AddIndexedPrimitiveList");
 }
 
 const wchar_t *RenderNative_AddVertexBuffer(ProcessorContext *c, uint64_t *a) {
@@ -195,17 +93,17 @@ const wchar_t *RenderNative_AddVertexBuffer(ProcessorContext *c, uint64_t *a) {
   if (render == nullptr) return L"invalid this pointer at RenderContext::AddVertexBuffer";
   S3DMaterial *material = nullptr;
   auto *other = LookUpObject<MovenaGL::S3DVertexBufferInterface>(c, args[3]);
-  if (!RenderMaterial(c, args[1], material) || other == nullptr) {
+  if (!BufferMaterial(c, args[1], material) || other == nullptr) {
     return L"invalid object pointer at RenderContext::AddVertexBuffer";
   }
   const uint64_t instances = args[6];
-  const auto *matrices = RenderArray<const float>(c, args[7], 64, instances);
-  const auto *colours = RenderArray<const Color3D>(c, args[8], 8, instances);
+  const auto *matrices = BufferArray<const float>(c, args[7], 64, instances);
+  const auto *colours = BufferArray<const Color3D>(c, args[8], 8, instances);
   if (instances != 0 && ((args[7] != 0 && matrices == nullptr) || (args[8] != 0 && colours == nullptr))) {
     return L"invalid pointer for RenderContext::AddVertexBuffer";
   }
   MovenaGL::S3DRenderBufferInterface *buffer = render;
-  SetRenderResult(c, buffer->AddVertexBuffer(material, static_cast<uint32_t>(args[2]), other,
+  SetBufferResult(c, buffer->AddVertexBuffer(material, static_cast<uint32_t>(args[2]), other,
                                              static_cast<int64_t>(args[4]), static_cast<int64_t>(args[5]),
                                              matrices != nullptr || colours != nullptr ? instances : 0, matrices,
                                              colours));
@@ -217,8 +115,8 @@ const wchar_t *RenderNative_SetProjectionScreen(ProcessorContext *c, uint64_t *a
   S3DRenderContextInterface *render = RenderThis(c, args[0]);
   if (render == nullptr) return L"invalid this pointer at RenderContext::SetProjectionScreen";
   float screen[3];
-  if (!RenderRecordIn(c, args[1], screen)) return L"invalid pointer for RenderContext::SetProjectionScreen";
-  SetRenderResult(c, render->SetProjectionScreen(screen, RenderReal(args[2]), RenderReal(args[3])));
+  if (!BufferRecordIn(c, args[1], screen)) return L"invalid pointer for RenderContext::SetProjectionScreen";
+  SetBufferResult(c, render->SetProjectionScreen(screen, BufferReal(args[2]), BufferReal(args[3])));
   return nullptr;
 }
 
@@ -238,7 +136,7 @@ const wchar_t *RenderNative_GetProjectionScreen(ProcessorContext *c, uint64_t *a
   std::memcpy(screenBytes, screen, sizeof screen);
   std::memcpy(scaleBytes, &scale, 8);
   std::memcpy(aspectBytes, &aspect, 8);
-  SetRenderResult(c, result);
+  SetBufferResult(c, result);
   return nullptr;
 }
 
@@ -260,17 +158,14 @@ const wchar_t *RenderNative_SetPerspectiveMatrix(ProcessorContext *c, uint64_t *
   S3DRenderContextInterface *render = RenderThis(c, args[0]);
   if (render == nullptr) return L"invalid this pointer at RenderContext::SetPerspectiveMatrix";
   MovenaGL::S3DMatrix matrix{};
-  if (!RenderRecordIn(c, args[2], matrix)) return L"invalid pointer for RenderContext::SetPerspectiveMatrix";
+  if (!BufferRecordIn(c, args[2], matrix)) return L"invalid pointer for RenderContext::SetPerspectiveMatrix";
   render->SetPerspectiveMatrix(static_cast<uint32_t>(args[1]), &matrix, args[3] != 0);
   return nullptr;
 }
 
 const wchar_t *RenderNative_EnablePerspectiveMatrix(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::EnablePerspectiveMatrix";
-  render->EnablePerspectiveMatrix(args[1] != 0);
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::EnablePerspectiveMatrix, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::EnablePerspectiveMatrix");
 }
 
 const wchar_t *RenderNative_SetCamera(ProcessorContext *c, uint64_t *a) {
@@ -278,7 +173,7 @@ const wchar_t *RenderNative_SetCamera(ProcessorContext *c, uint64_t *a) {
   S3DRenderContextInterface *render = RenderThis(c, args[0]);
   if (render == nullptr) return L"invalid this pointer at RenderContext::SetCamera";
   double matrix[9], position[3];
-  if (!RenderRecordIn(c, args[1], matrix) || !RenderRecordIn(c, args[2], position)) {
+  if (!BufferRecordIn(c, args[1], matrix) || !BufferRecordIn(c, args[2], position)) {
     return L"invalid pointer for RenderContext::SetCamera";
   }
   render->SetCamera(matrix, position);
@@ -300,28 +195,18 @@ const wchar_t *RenderNative_GetCamera(ProcessorContext *c, uint64_t *a) {
 }
 
 const wchar_t *RenderNative_SetParallax(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetParallax";
-  render->SetParallax(RenderReal(args[1]), RenderReal(args[2]), RenderReal(args[3]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetParallax, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetParallax");
 }
 
 const wchar_t *RenderNative_GetParallax(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::GetParallax";
-  const double parallax = render->GetParallax();
-  std::memcpy(&ResultRegister(c), &parallax, 8);
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::GetParallax>(
+      c, a, L"invalid this pointer at RenderContext::GetParallax");
 }
 
 const wchar_t *RenderNative_SetZClipRange(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetZClipRange";
-  render->SetZClipRange(RenderReal(args[1]), RenderReal(args[2]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetZClipRange, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetZClipRange");
 }
 
 // The entries are handed in place: count entries of 64 bytes, all in one region.
@@ -330,7 +215,7 @@ const wchar_t *RenderNative_SetLightEntries(ProcessorContext *c, uint64_t *a) {
   S3DRenderContextInterface *render = RenderThis(c, args[0]);
   if (render == nullptr) return L"invalid this pointer at RenderContext::SetLightEntries";
   const uint64_t count = args[2];
-  const auto *entries = RenderArray<const MovenaGL::Light>(c, args[1], sizeof(MovenaGL::Light), count);
+  const auto *entries = BufferArray<const MovenaGL::Light>(c, args[1], sizeof(MovenaGL::Light), count);
   if (entries == nullptr && count != 0) return L"invalid pointer for RenderContext::SetLightEntries";
   render->SetLightEntries(entries, static_cast<uint32_t>(count));
   return nullptr;
@@ -342,42 +227,30 @@ const wchar_t *RenderNative_SetShadowMap(ProcessorContext *c, uint64_t *a) {
   if (render == nullptr) return L"invalid this pointer at RenderContext::SetShadowMap";
   MovenaGL::MGLImageObject *depth = RenderImage(c, args[2]);
   MovenaGL::ShadowMapInfo info{};
-  const bool hasInfo = RenderRecordIn(c, args[3], info);
+  const bool hasInfo = BufferRecordIn(c, args[3], info);
   if (!hasInfo && (args[3] != 0 || depth != nullptr)) return L"invalid pointer for RenderContext::SetShadowMap";
   render->SetShadowMap(static_cast<int32_t>(args[1]), depth, hasInfo ? &info : nullptr, RenderImage(c, args[4]));
   return nullptr;
 }
 
 const wchar_t *RenderNative_SetFog(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetFog";
-  render->SetFog(static_cast<uint32_t>(args[1]), RenderReal(args[2]), RenderReal(args[3]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetFog, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetFog");
 }
 
 const wchar_t *RenderNative_EnableFog(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::EnableFog";
-  render->EnableFog(args[1] != 0);
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::EnableFog, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::EnableFog");
 }
 
 const wchar_t *RenderNative_SetShadingFlag(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetShadingFlag";
-  render->SetShadingFlag(args[1]);
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetShadingFlag, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetShadingFlag");
 }
 
 const wchar_t *RenderNative_GetShadingFlag(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::GetShadingFlag";
-  ResultRegister(c) = render->GetShadingFlag();
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::GetShadingFlag>(
+      c, a, L"invalid this pointer at RenderContext::GetShadingFlag");
 }
 
 const wchar_t *RenderNative_SetRayTracingParameter(ProcessorContext *c, uint64_t *a) {
@@ -385,7 +258,7 @@ const wchar_t *RenderNative_SetRayTracingParameter(ProcessorContext *c, uint64_t
   S3DRenderContextInterface *render = RenderThis(c, args[0]);
   if (render == nullptr) return L"invalid this pointer at RenderContext::SetRayTracingParameter";
   MovenaGL::RayTracingParam param{};
-  if (!RenderRecordIn(c, args[1], param)) return L"invalid pointer for RenderContext::SetRayTracingParameter";
+  if (!BufferRecordIn(c, args[1], param)) return L"invalid pointer for RenderContext::SetRayTracingParameter";
   render->SetRayTracingParameter(&param);
   return nullptr;
 }
@@ -403,25 +276,19 @@ const wchar_t *RenderNative_SetEnvironmentMappingMatrix(ProcessorContext *c, uin
   S3DRenderContextInterface *render = RenderThis(c, args[0]);
   if (render == nullptr) return L"invalid this pointer at RenderContext::SetEnvironmentMappingMatrix";
   float matrix[12];
-  if (!RenderRecordIn(c, args[1], matrix)) return L"invalid pointer for RenderContext::SetEnvironmentMappingMatrix";
+  if (!BufferRecordIn(c, args[1], matrix)) return L"invalid pointer for RenderContext::SetEnvironmentMappingMatrix";
   render->SetEnvironmentMappingMatrix(matrix);
   return nullptr;
 }
 
 const wchar_t *RenderNative_SetOffsetBorderColor(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetOffsetBorderColor";
-  render->SetOffsetBorderColor(static_cast<uint32_t>(args[1]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetOffsetBorderColor, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetOffsetBorderColor");
 }
 
 const wchar_t *RenderNative_SetOffsetBorderCoefficient(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetOffsetBorderCoefficient";
-  render->SetOffsetBorderCoefficient(static_cast<float>(RenderReal(args[1])), static_cast<float>(RenderReal(args[2])));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetOffsetBorderCoefficient, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at RenderContext::SetOffsetBorderCoefficient");
 }
 
 // A parameter block that cannot be read within its size is passed as none.
@@ -431,7 +298,7 @@ const wchar_t *RenderNative_SetOptionalFeature(ProcessorContext *c, uint64_t *a)
   if (render == nullptr) return L"invalid this pointer at RenderContext::SetOptionalFeature";
   const uint64_t size = args[4];
   const uint8_t *block = args[3] != 0 ? CheckPointer(c, args[3], size) : nullptr;
-  SetRenderResult(c, render->SetOptionalFeature(static_cast<int32_t>(args[1]), static_cast<int32_t>(args[2]), block,
+  SetBufferResult(c, render->SetOptionalFeature(static_cast<int32_t>(args[1]), static_cast<int32_t>(args[2]), block,
                                                 block != nullptr ? size : 0));
   return nullptr;
 }
@@ -449,43 +316,28 @@ const wchar_t *RenderNative_GetRenderingCapacity(ProcessorContext *c, uint64_t *
 }
 
 const wchar_t *RenderNative_CurrentParallaxView(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::CurrentParallaxView";
-  SetRenderResult(c, render->CurrentParallaxView());
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::CurrentParallaxView>(
+      c, a, L"invalid this pointer at RenderContext::CurrentParallaxView");
 }
 
 const wchar_t *RenderNative_SelectParallaxView(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SelectParallaxView";
-  SetRenderResult(c, render->SelectParallaxView(static_cast<int32_t>(args[1])));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SelectParallaxView>(
+      c, a, L"invalid this pointer at RenderContext::SelectParallaxView");
 }
 
 const wchar_t *RenderNative_SetRenderingBufferSize(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::SetRenderingBufferSize";
-  SetRenderResult(c, render->SetRenderingBufferSize(static_cast<uint32_t>(args[1])));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::SetRenderingBufferSize>(
+      c, a, L"invalid this pointer at RenderContext::SetRenderingBufferSize");
 }
 
 const wchar_t *RenderNative_Begin3DRenderer(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::Begin3DRenderer";
-  SetRenderResult(c, render->Begin3DRenderer(args[1]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::Begin3DRenderer>(
+      c, a, L"invalid this pointer at RenderContext::Begin3DRenderer");
 }
 
 const wchar_t *RenderNative_End3DRenderer(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DRenderContextInterface *render = RenderThis(c, args[0]);
-  if (render == nullptr) return L"invalid this pointer at RenderContext::End3DRenderer";
-  SetRenderResult(c, render->End3DRenderer(args[1]));
-  return nullptr;
+  return RenderPlain<&S3DRenderContextInterface::End3DRenderer>(
+      c, a, L"invalid this pointer at RenderContext::End3DRenderer");
 }
 
 }  // namespace

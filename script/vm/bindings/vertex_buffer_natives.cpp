@@ -7,6 +7,7 @@
 #include "common/movenagl/render/context/s3d_render_context_interface.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "script/vm/bindings/graphics_natives.h"
+#include "script/vm/bindings/render_buffer_natives.h"
 #include "script/vm/bindings/vertex_buffer_object.h"
 #include "script/vm/natives/family_support.h"
 #include "script/vm/natives/native_tables.h"
@@ -25,84 +26,23 @@ using MovenaGL::Color3D;
 using MovenaGL::S3DMaterial;
 using MovenaGL::S3DVertexBufferInterface;
 
-void SetVertexResult(ProcessorContext *context, int32_t result) {
-  ResultRegister(context) = static_cast<uint64_t>(static_cast<int64_t>(result));
-}
-
-// An array of count elements of `size` bytes, or null when it is not all in one region.
-template <class T = uint8_t>
-T *VertexArray(ProcessorContext *context, uint64_t address, uint64_t size, uint64_t count) {
-  if (address == 0 || count == 0 || count > UINT32_MAX / size) return nullptr;
-  return reinterpret_cast<T *>(CheckPointer(context, address, size * count));
-}
-
-double VertexReal(uint64_t slot) {
-  double value = 0;
-  std::memcpy(&value, &slot, sizeof value);
-  return value;
-}
-
 S3DVertexBufferInterface *VertexThis(ProcessorContext *context, uint64_t address) {
   return LookUpObject<S3DVertexBufferInterface>(context, address);
 }
 
-// The material argument: null for address 0, else it must be a material.
-bool VertexMaterial(ProcessorContext *context, uint64_t address, S3DMaterial *&material) {
-  material = address != 0 ? LookUpObject<S3DMaterial>(context, address) : nullptr;
-  return address == 0 || material != nullptr;
-}
-
-// The four vertex arrays of `count` vertices at consecutive slots.
-struct VertexArrays {
-  const float *positions, *normals, *texCoords;
-  const uint32_t *colours;
-};
-VertexArrays VertexArraysAt(ProcessorContext *c, const NativeArguments &args, uint32_t slot, uint64_t count) {
-  return {VertexArray<const float>(c, args[slot], 16, count), VertexArray<const float>(c, args[slot + 1], 16, count),
-          VertexArray<const float>(c, args[slot + 2], 8, count), VertexArray<const uint32_t>(c, args[slot + 3], 8, count)};
-}
-
 const wchar_t *VertexNative_AddIndexedTriangleList(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::AddIndexedTriangleList";
-  S3DMaterial *material = nullptr;
-  if (!VertexMaterial(c, args[1], material)) return L"invalid object pointer at VertexBuffer::AddIndexedTriangleList";
-  const uint64_t triangles = args[3], vertices = args[4];
-  const VertexArrays v = VertexArraysAt(c, args, 5, vertices);
-  const auto *indices = VertexArray<const uint32_t>(c, args[9], 12, triangles);
-  SetVertexResult(c, buffer->AddIndexedTriangleList(material, static_cast<uint32_t>(args[2]),
-                                                    static_cast<uint32_t>(triangles), static_cast<uint32_t>(vertices),
-                                                    v.positions, v.normals, v.texCoords, v.colours, indices));
-  return nullptr;
+  return BufferAddIndexedTriangleList<S3DVertexBufferInterface>(
+      c, a, L"invalid this pointer at VertexBuffer::AddIndexedTriangleList",
+      L"invalid object pointer at VertexBuffer::AddIndexedTriangleList");
 }
-
 const wchar_t *VertexNative_AddTriangleStrip(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::AddTriangleStrip";
-  S3DMaterial *material = nullptr;
-  if (!VertexMaterial(c, args[1], material)) return L"invalid object pointer at VertexBuffer::AddTriangleStrip";
-  const uint64_t triangles = args[3];
-  const VertexArrays v = VertexArraysAt(c, args, 4, triangles > UINT32_MAX ? triangles : triangles + 2);
-  SetVertexResult(c, buffer->AddTriangleStrip(material, static_cast<uint32_t>(args[2]), static_cast<uint32_t>(triangles),
-                                              v.positions, v.normals, v.texCoords, v.colours));
-  return nullptr;
+  return BufferAddTriangleStrip<S3DVertexBufferInterface>(c, a, L"invalid this pointer at VertexBuffer::AddTriangleStrip",
+                                                          L"invalid object pointer at VertexBuffer::AddTriangleStrip");
 }
-
 const wchar_t *VertexNative_AddIndexedPrimitiveList(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::AddIndexedPrimitiveList";
-  S3DMaterial *material = nullptr;
-  if (!VertexMaterial(c, args[1], material)) return L"invalid object pointer at VertexBuffer::AddIndexedPrimitiveList";
-  const uint64_t indexCount = args[4], vertices = args[5];
-  const VertexArrays v = VertexArraysAt(c, args, 6, vertices);
-  const auto *indices = VertexArray<const uint32_t>(c, args[10], 4, indexCount);
-  SetVertexResult(c, buffer->AddIndexedPrimitiveList(material, static_cast<uint32_t>(args[2]),
-                                                     static_cast<int32_t>(args[3]), indexCount, vertices, v.positions,
-                                                     v.normals, v.texCoords, v.colours, indices));
-  return nullptr;
+  return BufferAddIndexedPrimitiveList<S3DVertexBufferInterface>(
+      c, a, L"invalid this pointer at VertexBuffer::AddIndexedPrimitiveList",
+      L"invalid object pointer at VertexBuffer::AddIndexedPrimitiveList");
 }
 
 const wchar_t *VertexNative_AddVertexBuffer(ProcessorContext *c, uint64_t *a) {
@@ -111,72 +51,35 @@ const wchar_t *VertexNative_AddVertexBuffer(ProcessorContext *c, uint64_t *a) {
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::AddVertexBuffer";
   S3DMaterial *material = nullptr;
   S3DVertexBufferInterface *other = VertexThis(c, args[3]);
-  if (!VertexMaterial(c, args[1], material) || other == nullptr) {
+  if (!BufferMaterial(c, args[1], material) || other == nullptr) {
     return L"invalid object pointer at VertexBuffer::AddVertexBuffer";
   }
-  SetVertexResult(c, buffer->AddVertexBuffer(material, static_cast<uint32_t>(args[2]), other,
+  SetBufferResult(c, buffer->AddVertexBuffer(material, static_cast<uint32_t>(args[2]), other,
                                              static_cast<int64_t>(args[4]), static_cast<int64_t>(args[5]), 0, nullptr,
                                              nullptr));
   return nullptr;
 }
 
-// Add/SetMatrixTransformation: matrix and vector are needed; the colour pair may be null.
-template <bool Append>
-const wchar_t *VertexMatrixIn(ProcessorContext *c, uint64_t *a, const wchar_t *thisMessage,
-                              const wchar_t *pointerMessage) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return thisMessage;
-  const uint8_t *matrixBytes = CheckPointer(c, args[1], 72);
-  const uint8_t *vectorBytes = CheckPointer(c, args[2], 24);
-  if (matrixBytes == nullptr || vectorBytes == nullptr) return pointerMessage;
-  double matrix[9], vector[3];
-  std::memcpy(matrix, matrixBytes, sizeof matrix);
-  std::memcpy(vector, vectorBytes, sizeof vector);
-  Color3D colour{};
-  const uint8_t *colourBytes = CheckPointer(c, args[3], 8);
-  if (colourBytes != nullptr) std::memcpy(&colour, colourBytes, 8);
-  const auto transparency = static_cast<uint32_t>(args[4]);
-  SetVertexResult(c, Append ? buffer->AppendMatrixTransformation(matrix, vector, colourBytes ? &colour : nullptr, transparency)
-                            : buffer->SetMatrixTransformation(matrix, vector, colourBytes ? &colour : nullptr, transparency));
-  return nullptr;
-}
-
+// A colour pointer that cannot be read is taken as none.
 const wchar_t *VertexNative_AddMatrixTransformation(ProcessorContext *c, uint64_t *a) {
-  return VertexMatrixIn<true>(c, a, L"invalid this pointer at VertexBuffer::AppendMatrixTransformation",
-                              L"invalid pointer for VertexBuffer::AppendMatrixTransformation");
+  return BufferMatrixIn<S3DVertexBufferInterface, true>(
+      c, a, UnreadableOptional::kIgnore, L"invalid this pointer at VertexBuffer::AppendMatrixTransformation",
+      L"invalid pointer for VertexBuffer::AppendMatrixTransformation");
 }
 const wchar_t *VertexNative_SetMatrixTransformation(ProcessorContext *c, uint64_t *a) {
-  return VertexMatrixIn<false>(c, a, L"invalid this pointer at VertexBuffer::SetMatrixTransformation",
-                               L"invalid pointer for VertexBuffer::SetMatrixTransformation");
+  return BufferMatrixIn<S3DVertexBufferInterface, false>(
+      c, a, UnreadableOptional::kIgnore, L"invalid this pointer at VertexBuffer::SetMatrixTransformation",
+      L"invalid pointer for VertexBuffer::SetMatrixTransformation");
 }
-
 const wchar_t *VertexNative_GetMatrixTransformation(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::GetMatrixTransformation";
-  uint8_t *matrixBytes = CheckPointer(c, args[1], 72);
-  uint8_t *vectorBytes = CheckPointer(c, args[2], 24);
-  if (matrixBytes == nullptr || vectorBytes == nullptr) return L"invalid pointer for VertexBuffer::GetMatrixTransformation";
-  double matrix[9] = {}, vector[3] = {};
-  Color3D colour{};
-  uint32_t transparency = 0;
-  const int32_t result = buffer->GetMatrixTransformation(matrix, vector, &colour, &transparency);
-  std::memcpy(matrixBytes, matrix, sizeof matrix);
-  std::memcpy(vectorBytes, vector, sizeof vector);
-  if (uint8_t *colourBytes = CheckPointer(c, args[3], 8)) std::memcpy(colourBytes, &colour, 8);
-  if (uint8_t *transparencyBytes = CheckPointer(c, args[4], 4)) std::memcpy(transparencyBytes, &transparency, 4);
-  SetVertexResult(c, result);
-  return nullptr;
+  return BufferGetMatrixTransformation<S3DVertexBufferInterface>(
+      c, a, UnreadableOptional::kIgnore, L"invalid this pointer at VertexBuffer::GetMatrixTransformation",
+      L"invalid pointer for VertexBuffer::GetMatrixTransformation");
 }
 
-template <int32_t (MovenaGL::S3DRenderBufferInterface::*Operation)()>
+template <auto Method, PlainAnswer Answer = PlainAnswer::kKeep>
 const wchar_t *VertexPlain(ProcessorContext *c, uint64_t *a, const wchar_t *thisMessage) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return thisMessage;
-  SetVertexResult(c, (buffer->*Operation)());
-  return nullptr;
+  return BufferPlain<S3DVertexBufferInterface, Method, Answer>(c, a, thisMessage);
 }
 const wchar_t *VertexNative_PushTransformation(ProcessorContext *c, uint64_t *a) {
   return VertexPlain<&MovenaGL::S3DRenderBufferInterface::PushTransformation>(
@@ -202,11 +105,8 @@ const wchar_t *VertexNative_NewBuffer(ProcessorContext *c, uint64_t *) {
 }
 
 const wchar_t *VertexNative_GetMeshCount(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::GetMeshCount";
-  ResultRegister(c) = buffer->GetMeshCount();
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::GetMeshCount>(
+      c, a, L"invalid this pointer at VertexBuffer::GetMeshCount");
 }
 
 // The mesh is asked for its counts first; each buffer of the record is handed over only when
@@ -224,7 +124,7 @@ const wchar_t *VertexNative_GetMeshInfoAt(ProcessorContext *c, uint64_t *a) {
   int32_t result = buffer->GetMeshInfoAt(&probe, mesh, 0, first, flags);
   if (result == 0 && copyCount > 0 && first >= probe.countVertex) result = 3;
   if (result != 0) {
-    SetVertexResult(c, result);
+    SetBufferResult(c, result);
     return nullptr;
   }
   VMMeshInfo record;
@@ -232,18 +132,18 @@ const wchar_t *VertexNative_GetMeshInfoAt(ProcessorContext *c, uint64_t *a) {
   const uint64_t copied = copyCount > 0 ? std::min<uint64_t>(copyCount, probe.countVertex - first) : 0;
   MovenaGL::MeshInfo info{};
   if (copied > 0) {
-    info.pvVertex = VertexArray<float>(c, record.pvVertex, 16, copied);
-    info.pvNormal = VertexArray<float>(c, record.pvNormal, 16, copied);
-    info.pvUVMap = VertexArray<float>(c, record.pvUVMap, 8, copied);
-    info.pColor = VertexArray<uint32_t>(c, record.pColor, 8, copied);
+    info.pvVertex = BufferArray<float>(c, record.pvVertex, 16, copied);
+    info.pvNormal = BufferArray<float>(c, record.pvNormal, 16, copied);
+    info.pvUVMap = BufferArray<float>(c, record.pvUVMap, 8, copied);
+    info.pColor = BufferArray<uint32_t>(c, record.pColor, 8, copied);
     if (probe.extendWidth > 0 && probe.extendWidth <= UINT32_MAX / 4) {
-      info.pExtendData = VertexArray<float>(c, record.pExtendData, 4 * probe.extendWidth, copied);
+      info.pExtendData = BufferArray<float>(c, record.pExtendData, 4 * probe.extendWidth, copied);
     }
   }
   // Triangle lists hand back all their indices; sub-index lists give no count beforehand and
   // are not copied out.
   if (probe.typeMesh == MovenaGL::primitiveTriangle) {
-    info.pIndexedList = VertexArray<uint32_t>(c, record.pIndexedList, 12, probe.countPrimitive);
+    info.pIndexedList = BufferArray<uint32_t>(c, record.pIndexedList, 12, probe.countPrimitive);
   }
   result = buffer->GetMeshInfoAt(&info, mesh, copied, first, flags);
   if (result == 0) {
@@ -266,7 +166,7 @@ const wchar_t *VertexNative_GetMeshInfoAt(ProcessorContext *c, uint64_t *a) {
     record.pExtendData = keep(record.pExtendData, info.pExtendData);
     if (uint8_t *target = CheckPointer(c, args[1], sizeof record)) std::memcpy(target, &record, sizeof record);
   }
-  SetVertexResult(c, result);
+  SetBufferResult(c, result);
   return nullptr;
 }
 
@@ -275,9 +175,9 @@ const wchar_t *VertexNative_UpdateIndexedTriangleList(ProcessorContext *c, uint6
   S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::UpdateIndexedTriangleList";
   const uint64_t triangles = args[3], vertices = args[4];
-  const VertexArrays v = VertexArraysAt(c, args, 5, vertices);
-  const auto *indices = VertexArray<const uint32_t>(c, args[9], 12, triangles);
-  SetVertexResult(c, buffer->UpdateIndexedTriangleList(static_cast<int64_t>(args[1]), static_cast<uint32_t>(args[2]),
+  const BufferVertexArrays v = BufferArraysAt(c, args, 5, vertices);
+  const auto *indices = BufferArray<const uint32_t>(c, args[9], 12, triangles);
+  SetBufferResult(c, buffer->UpdateIndexedTriangleList(static_cast<int64_t>(args[1]), static_cast<uint32_t>(args[2]),
                                                        triangles, vertices, v.positions, v.normals, v.texCoords,
                                                        v.colours, indices));
   return nullptr;
@@ -288,8 +188,8 @@ const wchar_t *VertexNative_UpdateTriangleStrip(ProcessorContext *c, uint64_t *a
   S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::UpdateTriangleStrip";
   const uint64_t triangles = args[3];
-  const VertexArrays v = VertexArraysAt(c, args, 4, triangles > UINT32_MAX ? triangles : triangles + 2);
-  SetVertexResult(c, buffer->UpdateTriangleStrip(static_cast<int64_t>(args[1]), static_cast<uint32_t>(args[2]),
+  const BufferVertexArrays v = BufferArraysAt(c, args, 4, triangles > UINT32_MAX ? triangles : triangles + 2);
+  SetBufferResult(c, buffer->UpdateTriangleStrip(static_cast<int64_t>(args[1]), static_cast<uint32_t>(args[2]),
                                                  triangles, v.positions, v.normals, v.texCoords, v.colours));
   return nullptr;
 }
@@ -299,9 +199,9 @@ const wchar_t *VertexNative_UpdateIndexedPrimitiveList(ProcessorContext *c, uint
   S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::UpdateIndexedPrimitiveList";
   const uint64_t indexCount = args[3], vertices = args[4];
-  const VertexArrays v = VertexArraysAt(c, args, 5, vertices);
-  const auto *indices = VertexArray<const uint32_t>(c, args[9], 4, indexCount);
-  SetVertexResult(c, buffer->UpdateIndexedPrimitiveList(static_cast<int64_t>(args[1]), static_cast<uint32_t>(args[2]),
+  const BufferVertexArrays v = BufferArraysAt(c, args, 5, vertices);
+  const auto *indices = BufferArray<const uint32_t>(c, args[9], 4, indexCount);
+  SetBufferResult(c, buffer->UpdateIndexedPrimitiveList(static_cast<int64_t>(args[1]), static_cast<uint32_t>(args[2]),
                                                         indexCount, vertices, v.positions, v.normals, v.texCoords,
                                                         v.colours, indices));
   return nullptr;
@@ -312,8 +212,8 @@ const wchar_t *VertexNative_UpdateSubIndexedTriangleList(ProcessorContext *c, ui
   S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::UpdateSubIndexedTriangleList";
   const uint64_t triangles = args[4];
-  const auto *indices = VertexArray<const uint32_t>(c, args[9], 12, triangles);
-  SetVertexResult(c, buffer->UpdateSubIndexedTriangleList(static_cast<int64_t>(args[1]), static_cast<uint32_t>(args[2]),
+  const auto *indices = BufferArray<const uint32_t>(c, args[9], 12, triangles);
+  SetBufferResult(c, buffer->UpdateSubIndexedTriangleList(static_cast<int64_t>(args[1]), static_cast<uint32_t>(args[2]),
                                                           static_cast<uint32_t>(args[3]), triangles, indices));
   return nullptr;
 }
@@ -322,8 +222,8 @@ const wchar_t *VertexNative_SetSubMeshDensity(ProcessorContext *c, uint64_t *a) 
   NativeArguments args(c, a);
   S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::SetSubMeshDensity";
-  SetVertexResult(c, buffer->SetSubMeshDensity(static_cast<int64_t>(args[1]), static_cast<int64_t>(args[3]),
-                                               static_cast<float>(VertexReal(args[2]))));
+  SetBufferResult(c, buffer->SetSubMeshDensity(static_cast<int64_t>(args[1]), static_cast<int64_t>(args[3]),
+                                               static_cast<float>(BufferReal(args[2]))));
   return nullptr;
 }
 
@@ -332,12 +232,12 @@ const wchar_t *VertexNative_SetExtendVertexAttribute(ProcessorContext *c, uint64
   S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::SetExtendVertexAttribute";
   const uint64_t width = args[2], vertices = args[3];
-  const float *data = width > 0 && width <= UINT32_MAX / 4 ? VertexArray<const float>(c, args[4], 4 * width, vertices) : nullptr;
+  const float *data = width > 0 && width <= UINT32_MAX / 4 ? BufferArray<const float>(c, args[4], 4 * width, vertices) : nullptr;
   if (data == nullptr) {
-    SetVertexResult(c, 1);
+    SetBufferResult(c, 1);
     return nullptr;
   }
-  SetVertexResult(c, buffer->SetExtendVertexAttribute(static_cast<int64_t>(args[1]), width, vertices, data));
+  SetBufferResult(c, buffer->SetExtendVertexAttribute(static_cast<int64_t>(args[1]), width, vertices, data));
   return nullptr;
 }
 
@@ -348,19 +248,19 @@ const wchar_t *VertexNative_SetBoneWeightMap(ProcessorContext *c, uint64_t *a) {
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::SetBoneWeightMap";
   const auto mesh = static_cast<int64_t>(args[1]);
   const uint64_t bones = args[2];
-  const auto *pointers = VertexArray<const uint8_t>(c, args[3], 8, bones);
+  const auto *pointers = BufferArray<const uint8_t>(c, args[3], 8, bones);
   MovenaGL::MeshInfo probe{};
   if ((bones != 0 && pointers == nullptr) || buffer->GetMeshInfoAt(&probe, mesh, 0, 0, 0) != 0) {
-    SetVertexResult(c, 1);
+    SetBufferResult(c, 1);
     return nullptr;
   }
   std::vector<const float *> maps(bones);
   for (uint64_t i = 0; i < bones; ++i) {
     uint64_t address = 0;
     std::memcpy(&address, pointers + 8 * i, 8);
-    maps[i] = VertexArray<const float>(c, address, 4, probe.countVertex);
+    maps[i] = BufferArray<const float>(c, address, 4, probe.countVertex);
   }
-  SetVertexResult(c, buffer->SetBoneWeightMap(mesh, bones, maps.empty() ? nullptr : maps.data()));
+  SetBufferResult(c, buffer->SetBoneWeightMap(mesh, bones, maps.empty() ? nullptr : maps.data()));
   return nullptr;
 }
 
@@ -369,18 +269,15 @@ const wchar_t *VertexNative_SetBoneMatrix(ProcessorContext *c, uint64_t *a) {
   S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::SetBoneMatrix";
   const uint64_t bones = args[2];
-  SetVertexResult(c, buffer->SetBoneMatrix(static_cast<int64_t>(args[1]), bones,
-                                           VertexArray<const float>(c, args[3], 48, bones),
-                                           VertexArray<const float>(c, args[4], 12, bones)));
+  SetBufferResult(c, buffer->SetBoneMatrix(static_cast<int64_t>(args[1]), bones,
+                                           BufferArray<const float>(c, args[3], 48, bones),
+                                           BufferArray<const float>(c, args[4], 12, bones)));
   return nullptr;
 }
 
 const wchar_t *VertexNative_AllocateMorphing(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::AllocateMorphing";
-  SetVertexResult(c, buffer->AllocateMorphing(static_cast<int64_t>(args[1]), args[2]));
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::AllocateMorphing>(
+      c, a, L"invalid this pointer at VertexBuffer::AllocateMorphing");
 }
 
 const wchar_t *VertexNative_SetMorphingTargetMesh(ProcessorContext *c, uint64_t *a) {
@@ -388,8 +285,8 @@ const wchar_t *VertexNative_SetMorphingTargetMesh(ProcessorContext *c, uint64_t 
   S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::SetMorphingTargetMesh";
   const uint64_t vertices = args[3];
-  const VertexArrays v = VertexArraysAt(c, args, 4, vertices);
-  SetVertexResult(c, buffer->SetMorphingTargetMesh(static_cast<int64_t>(args[1]), args[2], vertices, v.positions,
+  const BufferVertexArrays v = BufferArraysAt(c, args, 4, vertices);
+  SetBufferResult(c, buffer->SetMorphingTargetMesh(static_cast<int64_t>(args[1]), args[2], vertices, v.positions,
                                                    v.normals, v.texCoords, v.colours));
   return nullptr;
 }
@@ -399,8 +296,8 @@ const wchar_t *VertexNative_SetMorphingTargetWeight(ProcessorContext *c, uint64_
   S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::SetMorphingTargetWeight";
   const uint64_t vertices = args[3];
-  SetVertexResult(c, buffer->SetMorphingTargetWeight(static_cast<int64_t>(args[1]), args[2], vertices,
-                                                     VertexArray<const float>(c, args[4], 4, vertices)));
+  SetBufferResult(c, buffer->SetMorphingTargetWeight(static_cast<int64_t>(args[1]), args[2], vertices,
+                                                     BufferArray<const float>(c, args[4], 4, vertices)));
   return nullptr;
 }
 
@@ -409,9 +306,9 @@ const wchar_t *VertexNative_SetMorphingApplication(ProcessorContext *c, uint64_t
   S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
   if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::SetMorphingApplication";
   const uint64_t count = args[4];
-  const auto *targets = VertexArray<const uint8_t>(c, args[2], 4, count);
+  const auto *targets = BufferArray<const uint8_t>(c, args[2], 4, count);
   if (count != 0 && targets == nullptr) {
-    SetVertexResult(c, 1);
+    SetBufferResult(c, 1);
     return nullptr;
   }
   std::vector<int64_t> wide(count);
@@ -420,8 +317,8 @@ const wchar_t *VertexNative_SetMorphingApplication(ProcessorContext *c, uint64_t
     std::memcpy(&target, targets + 4 * i, 4);
     wide[i] = target;
   }
-  SetVertexResult(c, buffer->SetMorphingApplication(static_cast<int64_t>(args[1]), count != 0 ? wide.data() : nullptr,
-                                                    VertexArray<const float>(c, args[3], 4, count), count));
+  SetBufferResult(c, buffer->SetMorphingApplication(static_cast<int64_t>(args[1]), count != 0 ? wide.data() : nullptr,
+                                                    BufferArray<const float>(c, args[3], 4, count), count));
   return nullptr;
 }
 
@@ -437,24 +334,18 @@ const wchar_t *VertexNative_GetMorphingApplication(ProcessorContext *c, uint64_t
     if (uint8_t *out = CheckPointer(c, args[2], 4)) std::memcpy(out, &low, 4);
     if (uint8_t *out = CheckPointer(c, args[3], 4)) std::memcpy(out, &weight, 4);
   }
-  SetVertexResult(c, result);
+  SetBufferResult(c, result);
   return nullptr;
 }
 
 const wchar_t *VertexNative_EnableToRenderMesh(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::EnableToRenderMesh";
-  SetVertexResult(c, buffer->EnableToRenderMesh(static_cast<int64_t>(args[1]), static_cast<int64_t>(args[2]), args[3] != 0));
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::EnableToRenderMesh>(
+      c, a, L"invalid this pointer at VertexBuffer::EnableToRenderMesh");
 }
 
 const wchar_t *VertexNative_IsEnabledToRenderMesh(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::IsEnabledToRenderMesh";
-  ResultRegister(c) = buffer->IsEnabledToRenderMesh(static_cast<int64_t>(args[1])) ? ~uint64_t{0} : 0;
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::IsEnabledToRenderMesh>(
+      c, a, L"invalid this pointer at VertexBuffer::IsEnabledToRenderMesh");
 }
 
 const wchar_t *VertexNative_RenderBufferTo(ProcessorContext *c, uint64_t *a) {
@@ -467,35 +358,29 @@ const wchar_t *VertexNative_RenderBufferTo(ProcessorContext *c, uint64_t *a) {
   const float *matrices = nullptr;
   const Color3D *colours = nullptr;
   if (args[6] != 0 && instances != 0) {
-    matrices = VertexArray<const float>(c, args[6], 64, instances);
+    matrices = BufferArray<const float>(c, args[6], 64, instances);
     if (matrices == nullptr) return L"invalid pointer for VertexBuffer::RenderBufferTo";
   }
   if (args[7] != 0 && instances != 0) {
-    colours = VertexArray<const Color3D>(c, args[7], 8, instances);
+    colours = BufferArray<const Color3D>(c, args[7], 8, instances);
     if (colours == nullptr) return L"invalid pointer for VertexBuffer::RenderBufferTo";
   }
   const auto first = static_cast<int64_t>(args[3]);
   auto end = static_cast<int64_t>(args[4]);
   if (end < first) end = -1;
-  SetVertexResult(c, buffer->RenderBufferTo(static_cast<MovenaGL::S3DRenderBufferInterface *>(target), args[2], first,
+  SetBufferResult(c, buffer->RenderBufferTo(static_cast<MovenaGL::S3DRenderBufferInterface *>(target), args[2], first,
                                             end, instances, matrices, colours));
   return nullptr;
 }
 
 const wchar_t *VertexNative_ClearBuffer(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::ClearBuffer";
-  buffer->ClearBuffer();
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::ClearBuffer, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at VertexBuffer::ClearBuffer");
 }
 
 const wchar_t *VertexNative_SetBufferUnitSize(ProcessorContext *c, uint64_t *a) {
-  NativeArguments args(c, a);
-  S3DVertexBufferInterface *buffer = VertexThis(c, args[0]);
-  if (buffer == nullptr) return L"invalid this pointer at VertexBuffer::SetBufferUnitSize";
-  buffer->SetBufferUnitSize(args[1]);
-  return nullptr;
+  return VertexPlain<&S3DVertexBufferInterface::SetBufferUnitSize, PlainAnswer::kDrop>(
+      c, a, L"invalid this pointer at VertexBuffer::SetBufferUnitSize");
 }
 
 const wchar_t *VertexNative_GetCircumscribedSphere(ProcessorContext *c, uint64_t *a) {

@@ -41,22 +41,7 @@ inline std::vector<uint8_t> DrawWidgetRGBA(MovenaGL::MGLSprite &root, uint32_t w
   root.Draw(&painter, nullptr, 0);
   painter.Finish();
   painter.DetachTargetImage();
-  MovenaGL::MGLImageBufferInfo info{};
-  auto *pixels = static_cast<const uint8_t *>(target->LockBuffer(&info, MovenaGL::lockRead, nullptr));
-  if (pixels == nullptr) return {};
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t *row = pixels + static_cast<int64_t>(info.pitchLine) * y;
-    for (uint32_t x = 0; x < width; ++x) {
-      uint8_t *out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-      out[0] = row[4 * x + 2];
-      out[1] = row[4 * x + 1];
-      out[2] = row[4 * x + 0];
-      out[3] = row[4 * x + 3];
-    }
-  }
-  target->UnlockBuffer(MovenaGL::lockRead);
-  return rgba;
+  return sprite_test::ReadImageRGBA(target.get(), width, height);
 }
 
 // Compares with the golden file (rewriting it first when asked).

@@ -12,8 +12,8 @@
 
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "message/konatu_message.h"
 #include "message/message_test_support.h"
-#include "platform/sdl/fonts/opentype_font.h"
 #include "sprite/sprite_test_support.h"
 #include "tests/support/golden_png.h"
 
@@ -32,22 +32,7 @@ const std::string &MessageGoldenPath() {
 }
 
 std::vector<uint8_t> MessageSceneRGBA(MGLImage *image) {
-  MovenaGL::MGLImageBufferInfo info{};
-  auto *pixels = static_cast<const uint8_t *>(image->LockBuffer(&info, MovenaGL::lockRead, nullptr));
-  if (pixels == nullptr) return {};
-  std::vector<uint8_t> rgba(kMessageSceneWidth * kMessageSceneHeight * 4);
-  for (uint32_t y = 0; y < kMessageSceneHeight; ++y) {
-    const uint8_t *row = pixels + static_cast<int64_t>(info.pitchLine) * y;
-    for (uint32_t x = 0; x < kMessageSceneWidth; ++x) {
-      uint8_t *out = &rgba[(y * kMessageSceneWidth + x) * 4];
-      out[0] = row[4 * x + 2];
-      out[1] = row[4 * x + 1];
-      out[2] = row[4 * x + 0];
-      out[3] = row[4 * x + 3];
-    }
-  }
-  image->UnlockBuffer(MovenaGL::lockRead);
-  return rgba;
+  return sprite_test::ReadImageRGBA(image, kMessageSceneWidth, kMessageSceneHeight);
 }
 
 int MessageSceneWorst(const std::vector<uint8_t> &got, const std::vector<uint8_t> &want, size_t *at) {
@@ -66,37 +51,13 @@ class MessagePixelsTest : public message_test::MessageTest {
  protected:
   void SetUp() override {
     MessageTest::SetUp();
-    auto bytes = kestrin::platform::sdl::ReadFontFile(L"/usr/share/fonts/truetype/konatu/Konatu.ttf",
-                                                      kestrin::platform::sdl::OpenHostFontFile);
-    ASSERT_NE(bytes, nullptr) << "fonts-konatu is missing (build.sh installs it)";
-    MovenaGL::MGLFont::RegisterFontFace(L"Konatu", new kestrin::platform::sdl::OpenTypeFont(bytes, L"Konatu", false));
+    message_test::RegisterKonatu();
   }
 
   // The message on a root sprite; the clock stands where the last glyph is half faded in.
   std::unique_ptr<MovenaGL::MGLSprite> MakeScene(bool atlas) {
     auto root = std::make_unique<MovenaGL::MGLSprite>();
-    auto *message = new MGLSpriteMessage();
-    MovenaGL::MGLSpriteTextStyle::TextStyle style;
-    style.font = {0, 24, L"Konatu"};
-    style.context.rectWritable = {0, 0, 299, 79};
-    style.decoration.nFlags = MovenaGL::MGLLetteringDecoration::flagBorder | MovenaGL::MGLLetteringDecoration::flagShadow;
-    style.decoration.widthBorder = 1;
-    style.decoration.rgbaBorder = 0xFF202020;
-    style.decoration.rgbaShadow = 0x80000000;
-    style.decoration.ptShadowX = 2;
-    style.decoration.ptShadowY = 2;
-    message->SetTextStyle(style);
-    MGLSpriteMessage::ViewActionStyle action;
-    action.msecPerChar = 50;
-    action.msecFade = 200;
-    action.vMove[1] = 8;
-    message->SetViewActionStyle(action);
-    if (atlas) message->SetCharacterAtlas(256, 256);
-    message->AddMessageXML(L"\u3053\u3093\u306B\u3061\u306F\u3001\u4E16\u754C\u3002<br/>"
-                           L"<a href=\"http://example.com/\">Link</a> <font body_argb=\"FFFFC040\">\u5B57</font>");
-    message->SetMessageSpeedRatio(256);
-    // Items start 50 ms apart; the eleventh (the last glyph) starts at 500: show 600.
-    message->OnTimer(600);
+    auto *message = message_test::MakeKonatuMessage(299, 79, atlas);
     message->SetPosition(10, 8);
     root->AddOwnedChild(message);
     return root;

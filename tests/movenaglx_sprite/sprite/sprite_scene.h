@@ -53,22 +53,7 @@ class SpriteSceneTest : public SpriteTest {
 
   // The target's pixels as straight RGBA rows; empty when the image cannot be read.
   static std::vector<uint8_t> ReadRGBA(MovenaGL::MGLImage *image) {
-    MovenaGL::MGLImageBufferInfo info{};
-    auto *pixels = static_cast<const uint8_t *>(image->LockBuffer(&info, MovenaGL::lockRead, nullptr));
-    if (pixels == nullptr) return {};
-    std::vector<uint8_t> rgba(kSceneSide * kSceneSide * 4);
-    for (uint32_t y = 0; y < kSceneSide; ++y) {
-      const uint8_t *row = pixels + static_cast<int64_t>(info.pitchLine) * y;
-      for (uint32_t x = 0; x < kSceneSide; ++x) {
-        uint8_t *out = &rgba[(y * kSceneSide + x) * 4];
-        out[0] = row[4 * x + 2];
-        out[1] = row[4 * x + 1];
-        out[2] = row[4 * x + 0];
-        out[3] = row[4 * x + 3];
-      }
-    }
-    image->UnlockBuffer(MovenaGL::lockRead);
-    return rgba;
+    return ReadImageRGBA(image, kSceneSide, kSceneSide);
   }
 
   // Every channel of got within tolerance of want; names the worst pixel otherwise.

@@ -53,6 +53,27 @@ inline MovenaGL::MGLImage *MakeSolidImage(uint32_t width, uint32_t height, uint3
   return image;
 }
 
+// The top-left width x height pixels of a 32-bit image as straight RGBA rows; empty when the
+// image cannot be read.
+inline std::vector<uint8_t> ReadImageRGBA(MovenaGL::MGLImage *image, uint32_t width, uint32_t height) {
+  MovenaGL::MGLImageBufferInfo info{};
+  auto *pixels = static_cast<const uint8_t *>(image->LockBuffer(&info, MovenaGL::lockRead, nullptr));
+  if (pixels == nullptr) return {};
+  std::vector<uint8_t> rgba(size_t{width} * height * 4);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t *row = pixels + static_cast<int64_t>(info.pitchLine) * y;
+    for (uint32_t x = 0; x < width; ++x) {
+      uint8_t *out = &rgba[(size_t{y} * width + x) * 4];
+      out[0] = row[4 * x + 2];
+      out[1] = row[4 * x + 1];
+      out[2] = row[4 * x + 0];
+      out[3] = row[4 * x + 3];
+    }
+  }
+  image->UnlockBuffer(MovenaGL::lockRead);
+  return rgba;
+}
+
 // Writes one pixel's alpha byte (the colour bytes follow it, premultiplied white).
 inline void SetPixelAlpha(MovenaGL::MGLImageObject *image, int32_t x, int32_t y, uint8_t alpha) {
   const MovenaGL::MGLRect one{x, y, 1, 1};

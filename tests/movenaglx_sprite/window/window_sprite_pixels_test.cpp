@@ -26,7 +26,7 @@
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message.h"
 #include "common/movenaglx/sprite/window/mglx_window_sprite.h"
-#include "platform/sdl/fonts/opentype_font.h"
+#include "message/konatu_message.h"
 #include "sprite/sprite_test_support.h"
 #include "tests/movenagl/opengl/gl_rig.h"
 #include "tests/support/golden_png.h"
@@ -104,10 +104,7 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     badge_.reset(sprite_test::MakeSolidImage(24, 16, 0xC0F0F0F0));
     panel_.reset(sprite_test::MakeSolidImage(300, 76, 0xA0101828));
     ASSERT_TRUE(background_ && character_ && badge_ && panel_);
-    auto bytes = kestrin::platform::sdl::ReadFontFile(L"/usr/share/fonts/truetype/konatu/Konatu.ttf",
-                                                      kestrin::platform::sdl::OpenHostFontFile);
-    ASSERT_NE(bytes, nullptr) << "fonts-konatu is missing (build.sh installs it)";
-    MovenaGL::MGLFont::RegisterFontFace(L"Konatu", new kestrin::platform::sdl::OpenTypeFont(bytes, L"Konatu", false));
+    message_test::RegisterKonatu();
   }
   void TearDown() override { MovenaGL::MGLFont::ReleaseAllFonts(); }
 
@@ -117,27 +114,7 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
     auto *panel = new MGLSprite();
     panel->AttachImage(panel_.get(), nullptr);
     panel->SetPosition(10, 156);
-    auto *message = new MovenaGL::MGLSpriteMessage();
-    MovenaGL::MGLSpriteTextStyle::TextStyle style;
-    style.font = {0, 24, L"Konatu"};
-    style.context.rectWritable = {0, 0, 279, 67};
-    style.decoration.nFlags = MovenaGL::MGLLetteringDecoration::flagBorder | MovenaGL::MGLLetteringDecoration::flagShadow;
-    style.decoration.widthBorder = 1;
-    style.decoration.rgbaBorder = 0xFF202020;
-    style.decoration.rgbaShadow = 0x80000000;
-    style.decoration.ptShadowX = 2;
-    style.decoration.ptShadowY = 2;
-    message->SetTextStyle(style);
-    MovenaGL::MGLSpriteMessage::ViewActionStyle action;
-    action.msecPerChar = 50;
-    action.msecFade = 200;
-    action.vMove[1] = 8;
-    message->SetViewActionStyle(action);
-    if (atlas) message->SetCharacterAtlas(256, 256);
-    message->AddMessageXML(L"\u3053\u3093\u306B\u3061\u306F\u3001\u4E16\u754C\u3002<br/>"
-                           L"<a href=\"http://example.com/\">Link</a> <font body_argb=\"FFFFC040\">\u5B57</font>");
-    message->SetMessageSpeedRatio(256);
-    message->OnTimer(600);  // items start 50 ms apart; the last one at 500
+    auto *message = message_test::MakeKonatuMessage(279, 67, atlas);
     message->SetPosition(10, 4);
     if (atlas) {
       const auto *packed = message->GetAtlas();
@@ -179,22 +156,7 @@ class WindowSpritePixels : public sprite_test::SpriteTest {
   }
 
   static std::vector<uint8_t> ReadTreeRGBA(MGLImage *image) {
-    MovenaGL::MGLImageBufferInfo info{};
-    auto *pixels = static_cast<const uint8_t *>(image->LockBuffer(&info, MovenaGL::lockRead, nullptr));
-    if (pixels == nullptr) return {};
-    std::vector<uint8_t> rgba(size_t{kTreeWidth} * kTreeHeight * 4);
-    for (uint32_t y = 0; y < kTreeHeight; ++y) {
-      const uint8_t *row = pixels + static_cast<int64_t>(info.pitchLine) * y;
-      for (uint32_t x = 0; x < kTreeWidth; ++x) {
-        uint8_t *out = &rgba[(size_t{y} * kTreeWidth + x) * 4];
-        out[0] = row[4 * x + 2];
-        out[1] = row[4 * x + 1];
-        out[2] = row[4 * x + 0];
-        out[3] = row[4 * x + 3];
-      }
-    }
-    image->UnlockBuffer(MovenaGL::lockRead);
-    return rgba;
+    return sprite_test::ReadImageRGBA(image, kTreeWidth, kTreeHeight);
   }
 
   // The largest difference of one channel between two pictures of the same size, and where.

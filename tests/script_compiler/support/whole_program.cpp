@@ -104,6 +104,12 @@ void RunImageBytes(const ProgramOptions& options, ProgramRun& run) {
     run.failure = "ReadExecution: the written image does not read back";
     return;
   }
+  // The environment is the caller's: the image lets go of it before it is gone.
+  struct EnvironmentHold {
+    BVSExecutionImage& image;
+    ~EnvironmentHold() { image.SetEnvironmentVM(nullptr); }
+  } environment{image};
+  image.SetEnvironmentVM(options.environment);
   const FunctionEntry* main = image.FindFunction(L"main");
   if (main == nullptr) {
     run.failure = "main: the image has no function \"main\"";

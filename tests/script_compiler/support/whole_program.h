@@ -18,6 +18,10 @@
 #include "script/compiler/linker/bvs_execution_image_linker.h"
 #include "tests/script_compiler/support/recording_compiler.h"
 
+namespace BVSMovena2 {
+class EnvironmentVM;
+}
+
 namespace compilertest {
 
 struct ProgramOptions {
@@ -25,6 +29,9 @@ struct ProgramOptions {
   std::uint32_t endFlags = 0;    // EndModule's flags (1: keep every inline function)
   std::wstring argument;         // main's one String argument
   const char* fileName = "test";  // the program's file name in reports
+  // The image's script environment for the run (its file openers, the save folder that
+  // "SaveContext" and "LoadContext" stage in); none when null.
+  BVSMovena2::EnvironmentVM* environment = nullptr;
 };
 
 struct ProgramRun {

@@ -49,10 +49,11 @@ EndFunc
 
 // Runs the program after the record declarations, with the script objects installed and the
 // sprite settings the game start stores (sprites start hidden; children by insertion).
-inline compilertest::ProgramRun RunSpriteProgram(const std::wstring &source) {
+inline compilertest::ProgramRun RunSpriteProgram(const std::wstring &source,
+                                                 const compilertest::ProgramOptions &options = {}) {
   BVSScriptObjects::InstallScriptObjects();
   BVSSpriteObjects::ApplySpriteCompatibility(true, false);
-  return compilertest::RunProgram(std::wstring(kSpriteDeclarations) + source);
+  return compilertest::RunProgram(std::wstring(kSpriteDeclarations) + source, options);
 }
 
 }  // namespace spritetest

@@ -1,5 +1,6 @@
 // A platform sound output for tests: it takes every buffer, plays nothing and reports the
-// play state it was last given, so real decoding players open, play and stop without a device.
+// play state it was last given and every channel at half volume, so real decoding players
+// open, play and stop without a device.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,10 @@ class SilentSoundOutput : public MovenaGL::MGLSoundPlayerInterface {
   }
   MovenaGL::MGLError Pause() override { return 0; }
   MovenaGL::MGLError Restart() override { return 0; }
-  MovenaGL::MGLError GetVolume(float *, uint32_t) override { return 0; }
+  MovenaGL::MGLError GetVolume(float *volumes, uint32_t count) override {
+    for (uint32_t i = 0; i < count; ++i) volumes[i] = 0.5f;
+    return 0;
+  }
   MovenaGL::MGLError SetVolume(const float *, uint32_t) override { return 0; }
   bool IsPlaying() override { return playing_; }
   bool IsPaused() override { return false; }
