@@ -6,6 +6,7 @@
 
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "script/runtime/sprite/super/legacy_super_raster.h"
+#include "script/runtime/sprite/super/super_work_image.h"
 #include "system/platform/port_log.h"
 
 namespace BVSSpriteObjects {
@@ -14,20 +15,6 @@ namespace {
 
 constexpr uint64_t kMaxShadingPixels = 33554432;
 constexpr uint32_t kPassesPerLevel = 16;
-
-int32_t EnsureBuffer(MovenaGL::MGLImage &image, uint32_t format, uint32_t depth, uint32_t width, uint32_t height) {
-  MovenaGL::MGLImageBufferInfo info = {};
-  if (image.GetImageInfo(&info) == 0 && info.format == format && info.depth == depth && info.width == width &&
-      info.height == height) {
-    return 0;
-  }
-  MovenaGL::MGLImageBufferInfo wanted = {};
-  wanted.format = format;
-  wanted.depth = depth;
-  wanted.width = width;
-  wanted.height = height;
-  return image.CreateBuffer(&wanted, 0, 1, 0);
-}
 
 inline uint8_t Smooth(uint32_t b, uint32_t r, uint32_t left, uint32_t right) {
   return static_cast<uint8_t>((b + r + ((left + r + right) >> 1)) >> 1);
@@ -156,13 +143,13 @@ MovenaGL::MGLImageObject *LegacySuperShadingState::PrepareImage(MovenaGL::MGLIma
     const uint32_t alpha = info.format & MovenaGL::formatFlagAlpha;
     const uint32_t alphaFlags = info.format & (MovenaGL::formatFlagAlpha | MovenaGL::formatFlagNoProductOfAlpha);
     stage = "allocate-native";
-    if ((code = EnsureBuffer(d.nativeImage, info.format, info.depth, info.width, info.height)) != 0) return;
+    if ((code = EnsureWorkImage(d.nativeImage, info.format, info.depth, info.width, info.height)) != 0) return;
     stage = "allocate-rgb";
-    if ((code = EnsureBuffer(d.rgbImage, MovenaGL::formatRGB | alphaFlags, 32, info.width, info.height)) != 0) return;
+    if ((code = EnsureWorkImage(d.rgbImage, MovenaGL::formatRGB | alphaFlags, 32, info.width, info.height)) != 0) return;
     stage = "allocate-normalized";
-    if ((code = EnsureBuffer(d.normalizedImage, MovenaGL::formatRGB | alpha, 32, info.width, info.height)) != 0) return;
+    if ((code = EnsureWorkImage(d.normalizedImage, MovenaGL::formatRGB | alpha, 32, info.width, info.height)) != 0) return;
     stage = "allocate-result";
-    if ((code = EnsureBuffer(d.resultImage, MovenaGL::formatRGB | alpha, 32, info.width, info.height)) != 0) return;
+    if ((code = EnsureWorkImage(d.resultImage, MovenaGL::formatRGB | alpha, 32, info.width, info.height)) != 0) return;
     stage = "lock-source";
     MovenaGL::MGLImageBufferInfo ni = {}, ri = {}, zi = {};
     void *np = d.nativeImage.LockBuffer(&ni, MovenaGL::lockReadWrite, nullptr);

@@ -8,28 +8,15 @@
 #include "script/runtime/sprite/legacy_tone_application.h"
 #include "script/runtime/sprite/legacy_tone_state.h"
 #include "script/runtime/sprite/super/legacy_super_raster.h"
+#include "script/runtime/sprite/super/super_work_image.h"
 #include "system/platform/port_log.h"
 
 namespace {
 
+using BVSSpriteObjects::EnsureWorkImage;
 using BVSSpriteObjects::SuperEffectKind;
 
 constexpr uint32_t kAlphaFlags = MovenaGL::formatFlagAlpha | MovenaGL::formatFlagNoProductOfAlpha;
-
-// Makes the image's buffer the wanted shape unless it already is.
-int32_t EnsureBuffer(MovenaGL::MGLImage &image, uint32_t format, uint32_t depth, uint32_t width, uint32_t height) {
-  MovenaGL::MGLImageBufferInfo info = {};
-  if (image.GetImageInfo(&info) == 0 && info.format == format && info.depth == depth && info.width == width &&
-      info.height == height) {
-    return 0;
-  }
-  MovenaGL::MGLImageBufferInfo wanted = {};
-  wanted.format = format;
-  wanted.depth = depth;
-  wanted.width = width;
-  wanted.height = height;
-  return image.CreateBuffer(&wanted, 0, 1, 0);
-}
 
 }  // namespace
 
@@ -69,14 +56,14 @@ int32_t BVSSuperSprite::ColorEffect::Filter(MovenaGL::MGLImageObject *source) {
     if ((code = source->GetImageInfo(&info)) != 0) return;
     if ((code = BVSSpriteObjects::CheckSuperEffectSource(info, 67108864)) != 0) return;
     stage = "allocate-native";
-    if ((code = EnsureBuffer(stagingImage_, info.format, info.depth, info.width, info.height)) != 0) return;
+    if ((code = EnsureWorkImage(stagingImage_, info.format, info.depth, info.width, info.height)) != 0) return;
     stage = "allocate-rgb";
-    if ((code = EnsureBuffer(rgbImage_, MovenaGL::formatRGB | (info.format & kAlphaFlags), 32, info.width,
-                             info.height)) != 0) {
+    if ((code = EnsureWorkImage(rgbImage_, MovenaGL::formatRGB | (info.format & kAlphaFlags), 32, info.width,
+                                info.height)) != 0) {
       return;
     }
     stage = "allocate-output";
-    if ((code = EnsureBuffer(outputImage_, MovenaGL::formatRGB | kAlphaFlags, 32, info.width, info.height)) != 0) {
+    if ((code = EnsureWorkImage(outputImage_, MovenaGL::formatRGB | kAlphaFlags, 32, info.width, info.height)) != 0) {
       return;
     }
     stage = "lock-staging";
