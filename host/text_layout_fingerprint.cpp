@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/movenagl/paint/mgl_paint_types.h"
+
 namespace PDRuxalTez {
 
 std::uint64_t MixAffineIntoFingerprint(std::uint64_t h, const LayoutAffine &g) {
@@ -14,15 +16,8 @@ std::uint64_t MixAffineIntoFingerprint(std::uint64_t h, const LayoutAffine &g) {
   return h;
 }
 
-LayoutAffine ComposeAffine(const LayoutAffine &l, const LayoutAffine &a) {
-  LayoutAffine g{};
-  g.a11 = l.a11 * a.a11 + l.a21 * a.a12;
-  g.a21 = l.a11 * a.a21 + l.a21 * a.a22;
-  g.a12 = l.a12 * a.a11 + l.a22 * a.a12;
-  g.a22 = l.a12 * a.a21 + l.a22 * a.a22;
-  g.a13 = l.a13 * a.a11 + l.a23 * a.a12 + a.a13;
-  g.a23 = l.a13 * a.a21 + l.a23 * a.a22 + a.a23;
-  return g;
+LayoutAffine ComposeAffine(const LayoutAffine &local, const LayoutAffine &parent) {
+  return MovenaGL::mglMultiplyAffine(parent, local);
 }
 
 std::uint32_t CombineTransparency(std::uint32_t own, std::uint32_t parent) {

@@ -32,9 +32,6 @@ constexpr std::uint32_t kMessageVertical = 0x1;
 
 static_assert(sizeof(wchar_t) == sizeof(char32_t), "sprite ids are read as 4-byte characters");
 
-// The sprite core's affine and the layout's hold the same six floats in the same order.
-LayoutAffine AsLayoutAffine(const MovenaGL::MGLAffine &affine) { return std::bit_cast<LayoutAffine>(affine); }
-
 // What both walks learn on entering a sprite; `enter` false: the sprite and its subtree show
 // nothing.
 struct EnteredSprite {
@@ -64,7 +61,7 @@ EnteredSprite EnterSprite(MGLSprite *sprite, const LayoutAffine &parent, std::ui
     if (e.buffer_width < 1 || e.buffer_height < 1) return e;
     e.buffered = true;
   }
-  e.global = ComposeAffine(AsLayoutAffine(local), parent);
+  e.global = ComposeAffine(local, parent);
   e.enter = true;
   return e;
 }
@@ -323,7 +320,7 @@ void UpdateTextLayout(EngineSession &session, MovenaGL::MGLAbstractWindow *paint
     std::int32_t width = 0, height = 0;
     CanvasSize(session, painted, root, width, height);
     if (width < 1 || height < 1) return;
-    const LayoutAffine identity = AsLayoutAffine(MovenaGL::kMGLIdentityAffine);
+    const LayoutAffine identity = MovenaGL::kMGLIdentityAffine;
     std::uint64_t fingerprint = FingerprintMix(FingerprintMix(kLayoutFingerprintSeed, width), height);
     {
       SpriteTreeLock hold(root);

@@ -201,14 +201,7 @@ void MGLSprite::DrawToImageList(MGLDrawImageParamList *list, const Virtual3DPara
   if (buffer_ != nullptr) return;
   const MGLAffine T = list->baseAffine;
   const int32_t t = list->baseTransparency;
-  MGLAffine next;
-  next.a11 = affine.a11 * T.a11 + affine.a21 * T.a12;
-  next.a21 = affine.a11 * T.a21 + affine.a21 * T.a22;
-  next.a12 = affine.a12 * T.a11 + affine.a22 * T.a12;
-  next.a22 = affine.a12 * T.a21 + affine.a22 * T.a22;
-  next.a13 = affine.a13 * T.a11 + affine.a23 * T.a12 + T.a13;
-  next.a23 = affine.a13 * T.a21 + affine.a23 * T.a22 + T.a23;
-  list->baseAffine = next;
+  list->baseAffine = mglMultiplyAffine(T, affine);
   const uint32_t own = static_cast<uint32_t>(param_.nTransparency);
   const int64_t outer = std::clamp<int64_t>(t, 0, 256);
   list->baseTransparency = own >= 256 ? 256 : static_cast<int32_t>(256 - (((256 - int64_t{own}) * (256 - outer)) >> 8));
