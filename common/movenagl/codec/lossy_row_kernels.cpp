@@ -10,16 +10,16 @@ namespace OLBIN {
 
 namespace {
 
-inline uint8_t ClampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-inline uint8_t ClampSigned(int32_t v) { return static_cast<uint8_t>(static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v)); }
+inline uint8_t LimitUnsigned(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline uint8_t LimitSigned(int32_t v) { return static_cast<uint8_t>(static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v)); }
 
 }  // namespace
 
 void LimitBlockSamplesScalar(const int16_t *block, bool unsignedSamples, uint8_t *out) {
   if (unsignedSamples) {
-    for (int i = 0; i < 64; ++i) out[i] = ClampByte(block[i]);
+    for (int i = 0; i < 64; ++i) out[i] = LimitUnsigned(block[i]);
   } else {
-    for (int i = 0; i < 64; ++i) out[i] = ClampSigned(block[i]);
+    for (int i = 0; i < 64; ++i) out[i] = LimitSigned(block[i]);
   }
 }
 
@@ -27,9 +27,9 @@ void ConvertSampleLineScalar(const uint8_t *luminance, const uint8_t *blueDiffer
                              const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap) {
   for (uint32_t i = 0; i < count; ++i, out += 4) {
     const int32_t y = luminance[i], u = static_cast<int8_t>(blueDifference[i]), v = static_cast<int8_t>(redDifference[i]);
-    const uint8_t b = ClampByte(y + ((7 * u) >> 2));
-    const uint8_t g = ClampByte(y - ((6 * v + 3 * u) >> 3));
-    const uint8_t r = ClampByte(y + ((3 * v) >> 1));
+    const uint8_t b = LimitUnsigned(y + ((7 * u) >> 2));
+    const uint8_t g = LimitUnsigned(y - ((6 * v + 3 * u) >> 3));
+    const uint8_t r = LimitUnsigned(y + ((3 * v) >> 1));
     out[0] = swap ? r : b;
     out[1] = g;
     out[2] = swap ? b : r;

@@ -46,11 +46,24 @@ struct LossyLineWorker {
   uint8_t *destination = nullptr;
 };
 
+// Where the coded coefficient at one position of a macroblock's run goes: its index in the
+// blocks' output, its coded (zig-zag) index, its block and whether that block is chroma.
+struct CoefficientPlace {
+  uint16_t target;
+  uint8_t index;
+  uint8_t block;
+  uint8_t chroma;
+};
+
 struct MGLImageDecoder::LossyState {
   uint32_t sampling = 0;
   uint32_t blocksPerMacroblock = 0;
   MacroblockBlock layout[16] = {};
+  std::vector<CoefficientPlace> places;  // blocksPerMacroblock x 64, in coded order
   uint8_t tables[128] = {};
+  // 64 steps in coded order per class (luminance, chroma) and scale byte; filled per frame for
+  // the scale bytes it uses.
+  std::vector<int16_t> steps;
   std::vector<int8_t> scales;        // 2 per macroblock of the frame grid
   std::vector<uint8_t> modes;        // per macroblock of the buffer grid
   std::vector<int8_t> vectors;       // 4 per macroblock of the buffer grid
