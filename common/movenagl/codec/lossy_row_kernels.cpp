@@ -23,6 +23,17 @@ void LimitBlockSamplesScalar(const int16_t *block, bool unsignedSamples, uint8_t
   }
 }
 
+void WriteBlockSamplesScalar(const uint8_t *limited, uint8_t *plane, size_t width, bool doubled) {
+  for (size_t r = 0; r < 8; ++r) {
+    if (!doubled) {
+      std::memcpy(plane + r * width, limited + 8 * r, 8);
+      continue;
+    }
+    uint8_t *line = plane + 2 * r * width;
+    for (size_t c = 0; c < 8; ++c) line[2 * c] = line[2 * c + 1] = line[width + 2 * c] = line[width + 2 * c + 1] = limited[8 * r + c];
+  }
+}
+
 void ConvertSampleLineScalar(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
                              const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap) {
   for (uint32_t i = 0; i < count; ++i, out += 4) {
@@ -56,6 +67,23 @@ void LimitBlockSamples(const int16_t *block, bool unsignedSamples, uint8_t *out)
   for (int i = 0; i < 4; ++i) {
     const __m128i a = _mm_loadu_si128(in + 2 * i), b = _mm_loadu_si128(in + 2 * i + 1);
     _mm_storeu_si128(o + i, unsignedSamples ? _mm_packus_epi16(a, b) : _mm_packs_epi16(a, b));
+  }
+}
+
+void WriteBlockSamples(const uint8_t *limited, uint8_t *plane, size_t width, bool doubled) {
+  if (!doubled) {
+    for (size_t r = 0; r < 8; ++r) std::memcpy(plane + r * width, limited + 8 * r, 8);
+    return;
+  }
+  // Two source lines per load; each byte doubled across, each line written twice.
+  for (size_t r = 0; r < 8; r += 2) {
+    const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i *>(limited + 8 * r));
+    const __m128i first = _mm_unpacklo_epi8(two, two), second = _mm_unpackhi_epi8(two, two);
+    uint8_t *line = plane + 2 * r * width;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(line), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(line + width), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 2 * width), second);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 3 * width), second);
   }
 }
 
@@ -122,6 +150,9 @@ void CopyPixelLine(const uint8_t *source, uint32_t count, uint8_t *out, bool swa
 #else
 
 void LimitBlockSamples(const int16_t *block, bool unsignedSamples, uint8_t *out) { LimitBlockSamplesScalar(block, unsignedSamples, out); }
+void WriteBlockSamples(const uint8_t *limited, uint8_t *plane, size_t width, bool doubled) {
+  WriteBlockSamplesScalar(limited, plane, width, doubled);
+}
 void ConvertSampleLine(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
                        uint32_t count, uint8_t *out, bool swap) {
   ConvertSampleLineScalar(luminance, blueDifference, redDifference, alpha, count, out, swap);

@@ -4,6 +4,7 @@
 // the scalar forms are kept for the tests and for builds without SSE2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace OLBIN {
@@ -12,6 +13,11 @@ namespace OLBIN {
 // as their two's-complement bytes.
 void LimitBlockSamples(const int16_t *block, bool unsignedSamples, uint8_t *out);
 void LimitBlockSamplesScalar(const int16_t *block, bool unsignedSamples, uint8_t *out);
+
+// Writes a limited block's 8 x 8 samples at `plane` (lines `width` apart), each as 2 x 2
+// samples when `doubled`.
+void WriteBlockSamples(const uint8_t *limited, uint8_t *plane, size_t width, bool doubled);
+void WriteBlockSamplesScalar(const uint8_t *limited, uint8_t *plane, size_t width, bool doubled);
 
 // `count` pixels from luminance (unsigned) and two colour-difference lines (signed bytes),
 // written as bytes blue, green, red, alpha, or red, green, blue, alpha when `swap`. Alpha is

@@ -95,7 +95,7 @@ class MGLImageDecoder : public BSLObject {
   void PredictRow(uint32_t row, uint32_t *pixels) const;
   void ConvertRows(const uint8_t *samples, size_t planeSize, uint32_t *pixels, uint32_t lines) const;
   // Reconstruction of one transformation-1 row in the worker's buffers, written out.
-  void DecodeRow(LossyLineWorker &worker, ptrdiff_t pitch);
+  void DecodeRow(LossyLineWorker &worker, const int8_t *coefficients, ptrdiff_t pitch);
   void BuildHalfPixelPicture(const uint8_t *output, ptrdiff_t pitch, uint32_t format);
   template <int Kind>
   void RestoreLossyRows(uint8_t *destination, ptrdiff_t pitch, const uint8_t *rows, uint32_t lines) const;

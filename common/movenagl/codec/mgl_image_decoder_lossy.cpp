@@ -278,15 +278,7 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32
       // Wholly inside: whole lines, each sample limited once.
       uint8_t limited[64];
       LimitBlockSamples(coefficients, unsignedSamples, limited);
-      for (int32_t r = 0; r < 8; ++r) {
-        uint8_t *line = plane + static_cast<size_t>(by + scale * r) * width + bx;
-        if (!block.doubled) {
-          std::memcpy(line, limited + 8 * r, 8);
-          continue;
-        }
-        for (int32_t c = 0; c < 8; ++c) line[2 * c] = line[2 * c + 1] = limited[8 * r + c];
-        std::memcpy(line + width, line, 16);
-      }
+      WriteBlockSamples(limited, plane + static_cast<size_t>(by) * width + bx, width, block.doubled);
       continue;
     }
     for (int32_t r = 0; r < 8 * scale; ++r) {
@@ -423,12 +415,12 @@ bool MGLImageDecoder::PrepareMotion(const MGLImageBufferInfo &buffer, const uint
   return true;
 }
 
-void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, ptrdiff_t pitch) {
+void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const int8_t *coefficients, ptrdiff_t pitch) {
   const LossyState &state = *lossy_;
   const uint32_t row = worker.row;
   const uint32_t b = state.blocksPerMacroblock;
   for (uint32_t m = 0; m < state.across; ++m) {
-    const uint32_t detailed = DequantizeMacroblock(worker.coefficients.data() + size_t{m} * b * 64,
+    const uint32_t detailed = DequantizeMacroblock(coefficients + size_t{m} * b * 64,
                                                    state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
     StoreMacroblock(worker.blocks, detailed, m, worker.samples.data(), state.gridWidth, 16, static_cast<int32_t>(16 * m), 0);
   }
@@ -454,21 +446,91 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, ptrdiff_t pitch) {
   (this->*state.restore)(worker.destination, pitch, reinterpret_cast<const uint8_t *>(worker.pixels.data()), lines);
 }
 
+LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, uint8_t *destination,
+                                       ptrdiff_t pitch, int8_t *ring, uint32_t slots, size_t rowCoefficients)
+    : decoder_(decoder),
+      huffman_(huffman),
+      destination_(destination),
+      pitch_(pitch),
+      ring_(ring),
+      slots_(slots),
+      rowCoefficients_(rowCoefficients),
+      rows_(decoder.lossy_->down),
+      slotFreeFor_(std::make_unique<std::atomic<uint32_t>[]>(slots)) {
+  for (uint32_t i = 0; i < slots; ++i) slotFreeFor_[i].store(i, std::memory_order_relaxed);
+}
+
 bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
-  const MGLImageDecoder::LossyState &state = *decoder_.lossy_;
-  if (failed_ || nextRow_ >= state.down) return false;
-  const size_t count = size_t{state.across} * state.blocksPerMacroblock * 64;
-  if (huffman_.DecodeHuffmanBytes(worker->coefficients.data(), count) != count) {
-    failed_ = true;
-    return false;
+  if (Failed()) return false;
+  if (!entropyTaken_) {
+    entropyTaken_ = true;
+    worker->entropy = true;
+    return true;
   }
-  worker->row = nextRow_;
-  worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * nextRow_);
-  ++nextRow_;
+  worker->entropy = false;
+  const uint32_t row = nextRow_.fetch_add(1, std::memory_order_relaxed);
+  if (row >= rows_) return false;
+  worker->row = row;
   return true;
 }
 
-void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) { decoder_.DecodeRow(*worker, pitch_); }
+void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) {
+  if (worker->entropy) {
+    DecodeEntropy(worker);
+    return;
+  }
+  const uint32_t row = worker->row;
+  for (uint32_t decoded = decodedRows_.load(std::memory_order_acquire); decoded <= row;
+       decoded = decodedRows_.load(std::memory_order_acquire)) {
+    decodedRows_.wait(decoded, std::memory_order_acquire);
+  }
+  if (Failed()) return;
+  Reconstruct(worker, row);
+}
+
+bool LossyLineProcedure::TakeDecodedRow(uint32_t *row) {
+  uint32_t next = nextRow_.load(std::memory_order_relaxed);
+  while (next < decodedRows_.load(std::memory_order_relaxed)) {
+    if (nextRow_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+      *row = next;
+      return true;
+    }
+  }
+  return false;
+}
+
+void LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
+  const uint32_t slot = row % slots_;
+  worker->row = row;
+  worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * row);
+  decoder_.DecodeRow(*worker, ring_ + rowCoefficients_ * slot, pitch_);
+  slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
+  slotFreeFor_[slot].notify_all();
+}
+
+void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
+  for (uint32_t row = 0; row < rows_; ++row) {
+    std::atomic<uint32_t> &freeFor = slotFreeFor_[row % slots_];
+    for (uint32_t free = freeFor.load(std::memory_order_acquire); free != row; free = freeFor.load(std::memory_order_acquire)) {
+      // The ring is full: reconstruct a decoded row here, or wait for the slot's row to finish.
+      uint32_t taken;
+      if (TakeDecodedRow(&taken)) {
+        Reconstruct(worker, taken);
+      } else {
+        freeFor.wait(free, std::memory_order_acquire);
+      }
+    }
+    int8_t *slot = ring_ + rowCoefficients_ * (row % slots_);
+    if (huffman_.DecodeHuffmanBytes(slot, rowCoefficients_) != rowCoefficients_) {
+      failed_.store(true, std::memory_order_release);
+      decodedRows_.store(~0u, std::memory_order_release);
+      decodedRows_.notify_all();
+      return;
+    }
+    decodedRows_.store(row + 1, std::memory_order_release);
+    decodedRows_.notify_all();
+  }
+}
 
 void MGLImageDecoder::BuildHalfPixelPicture(const uint8_t *output, ptrdiff_t pitch, uint32_t format) {
   const LossyState &state = *lossy_;
@@ -610,7 +672,10 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
   const size_t rowCoefficients = size_t{state.across} * state.blocksPerMacroblock * 64;
   if (transformation == kOLBBlockDCT) {
     if (workers_.size() >= 2) {
-      LossyLineProcedure procedure(*this, huffman, output, pitch_);
+      // Enough slots that the entropy part runs ahead of every reconstructing worker.
+      const uint32_t slots = std::min<uint32_t>(state.down, 2 * static_cast<uint32_t>(workers_.size()));
+      if (state.rowRing.size() < rowCoefficients * slots) state.rowRing.resize(rowCoefficients * slots);
+      LossyLineProcedure procedure(*this, huffman, output, pitch_, state.rowRing.data(), slots, rowCoefficients);
       void *parts[SSystem::SParallelProcedure::kMaxParts];
       for (size_t i = 0; i < workers_.size(); ++i) parts[i] = workers_[i].get();
       procedure.ExecuteParallel(parts, static_cast<uint32_t>(workers_.size()));
@@ -621,7 +686,7 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
         if (huffman.DecodeHuffmanBytes(worker.coefficients.data(), rowCoefficients) != rowCoefficients) return 1;
         worker.row = row;
         worker.destination = output + pitch_ * static_cast<ptrdiff_t>(16 * row);
-        DecodeRow(worker, pitch_);
+        DecodeRow(worker, worker.coefficients.data(), pitch_);
         if (16 * row >= state.bufferHeight) continue;
         const MovenaGL::MGLRect rect{0, static_cast<int32_t>(16 * row), static_cast<int32_t>(state.bufferWidth),
                                      static_cast<int32_t>(std::min<uint32_t>(16, state.bufferHeight - 16 * row))};

@@ -30,6 +30,24 @@ TEST(LossyRowKernels, LimitedBlocksMatchTheScalarForm) {
   }
 }
 
+TEST(LossyRowKernels, WrittenBlocksMatchTheScalarForm) {
+  std::mt19937 random(4);
+  for (bool doubled : {false, true}) {
+    for (size_t width : {8u, 16u, 17u, 40u}) {
+      if (doubled && width < 16) continue;
+      uint8_t limited[64];
+      for (uint8_t &v : limited) v = static_cast<uint8_t>(random());
+      // The block sits one sample in and one line down; the samples around it must stay.
+      const size_t lines = doubled ? 18 : 10, left = width >= 17 ? 1 : 0;
+      std::vector<uint8_t> vector(width * lines, 0x5A), scalar(width * lines, 0x5A);
+      OLBIN::WriteBlockSamples(limited, vector.data() + width + left, width, doubled);
+      OLBIN::WriteBlockSamplesScalar(limited, scalar.data() + width + left, width, doubled);
+      ASSERT_EQ(vector, scalar) << "width " << width << " doubled " << doubled;
+      EXPECT_EQ(scalar[width + left + (doubled ? 3 * width + 5 : width + 2)], limited[10]) << "row 1, column 2";
+    }
+  }
+}
+
 TEST(LossyRowKernels, ConvertedAndCopiedLinesMatchTheScalarForms) {
   std::mt19937 random(9);
   for (uint32_t count : {0u, 1u, 3u, 15u, 16u, 17u, 31u, 33u, 203u}) {
