@@ -35,18 +35,6 @@ inline void SoftwarePause() {
 #endif
 }
 
-// Waits for the threads that still draw from a table; they need no lock to leave it.
-inline void SoftwareWaitIdle(const std::atomic<int32_t> &busy) {
-  uint32_t spins = 0;
-  while (busy.load(std::memory_order_seq_cst) != 0) {
-    if (++spins < 4096) {
-      SoftwarePause();
-    } else {
-      std::this_thread::yield();
-    }
-  }
-}
-
 struct SoftwareVertex {
   float x, y, z;
   uint32_t pair[2];
@@ -98,8 +86,8 @@ size_t S3DSoftwareRenderer::QueuedJobCount() {
 // ---- Threads ---------------------------------------------------------------------------------
 
 void S3DSoftwareRenderer::IdleWait() {
-  SoftwareWaitIdle(spanTables_[0].busy);
-  SoftwareWaitIdle(spanTables_[1].busy);
+  // Lines are drawn only while a job's drawing thread is inside DrawJobs, which returns when
+  // every group of every job is written: what is left is letting the texture go.
   SoftwareLock lock(&lock_);
   if (boundTexture_ != nullptr && currentJob_ == nullptr) {
     boundTexture_->UnlockBuffer(lockRead);
@@ -111,12 +99,33 @@ void S3DSoftwareRenderer::IdleWait() {
 void S3DSoftwareRenderer::WorkerMain(void *data) {
   Worker &worker = *static_cast<Worker *>(data);
   S3DSoftwareRenderer *renderer = worker.renderer;
+  uint32_t idle = 0;
   for (;;) {
     if (renderer->stopWorkers_.load(std::memory_order_acquire)) break;
-    if (renderer->HelpWithCurrentJob(worker)) continue;
-    if (renderer->stopWorkers_.load(std::memory_order_acquire)) break;
-    // No job: wait for the next one, at most 1 ms.
-    if (renderer->wakeEvent_.Wait(1) != 0) break;
+    const uint64_t word = renderer->claim_.load(std::memory_order_acquire);
+    if (renderer->DrawGroups(worker, word >> 32)) {
+      idle = 0;
+      continue;
+    }
+    if (renderer->jobActive_.load(std::memory_order_acquire)) {
+      // Every group of the current job is taken: the next job comes once the last one is drawn.
+      if (++idle < 256) {
+        SoftwarePause();
+      } else {
+        std::this_thread::yield();
+      }
+      continue;
+    }
+    idle = 0;
+    // No job: wait for the next one; 1 ms without one ends the worker. A job published while
+    // the wait timed out is still helped with (publishing holds the lock).
+    if (renderer->wakeEvent_.Wait(1) != 0) {
+      SoftwareLock lock(&renderer->lock_);
+      if (!renderer->jobActive_.load(std::memory_order_acquire) ||
+          renderer->stopWorkers_.load(std::memory_order_acquire)) {
+        break;
+      }
+    }
   }
   renderer->lock_.Lock();
   renderer->runningWorkers_.fetch_sub(1);
@@ -127,32 +136,28 @@ void S3DSoftwareRenderer::WorkerMain(void *data) {
   worker.alive.store(false, std::memory_order_release);
 }
 
-bool S3DSoftwareRenderer::HelpWithCurrentJob(Worker &worker) {
-  uint32_t idle = 0;
-  while (jobActive_.load(std::memory_order_acquire)) {
-    if (stopWorkers_.load(std::memory_order_acquire)) return false;
-    const uint32_t current = currentTable_.load(std::memory_order_seq_cst);
-    SpanTable &table = spanTables_[current];
-    if (table.ready.load(std::memory_order_acquire) &&
-        table.nextLine.load(std::memory_order_relaxed) <= table.lastLine.load(std::memory_order_relaxed)) {
-      // Enter, then check that the table is still the current one: the drawing thread sets a
-      // table up only after making the other one current and seeing it left.
-      table.busy.fetch_add(1, std::memory_order_seq_cst);
-      if (currentTable_.load(std::memory_order_seq_cst) == current && table.ready.load(std::memory_order_acquire)) {
-        DrawLines(table, worker);
-        idle = 0;
-      }
-      table.busy.fetch_sub(1, std::memory_order_seq_cst);
+bool S3DSoftwareRenderer::DrawGroups(Worker &worker, uint64_t generation) {
+  bool drew = false;
+  uint64_t word = claim_.load(std::memory_order_acquire);
+  for (;;) {
+    const uint32_t groups = static_cast<uint32_t>((word >> 16) & 0xFFFF);
+    const uint32_t next = static_cast<uint32_t>(word & 0xFFFF);
+    if ((word >> 32) != (generation & 0xFFFFFFFFu) || next >= groups) return drew;
+    if (!claim_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
       continue;
     }
-    // The drawing thread is setting the next triangle up.
-    if (++idle < 64) {
-      SoftwarePause();
-    } else {
-      std::this_thread::yield();
-    }
+    DrawGroup(worker, next);
+    groupsDone_.fetch_add(1, std::memory_order_acq_rel);
+    drew = true;
+    word = claim_.load(std::memory_order_acquire);
   }
-  return false;
+}
+
+void S3DSoftwareRenderer::DrawGroup(Worker &worker, uint32_t group) {
+  const uint64_t count = frame_.job->triangleCount;
+  for (uint64_t t = 0; t < count; ++t) {
+    if (SetUpTriangle(worker.triangle, t, group)) DrawLines(worker.triangle, worker, group);
+  }
 }
 
 void S3DSoftwareRenderer::StartWorkersLocked() {
@@ -190,23 +195,22 @@ void S3DSoftwareRenderer::StopWorkers() {
 
 void S3DSoftwareRenderer::DrawJobs(Worker &worker) {
   lock_.Lock();
-  for (;;) {
-    if (currentJob_ == nullptr) {
-      if (!StartNextJobLocked()) break;
-      continue;
+  while (StartNextJobLocked()) {
+    const uint32_t generation = generation_;
+    const uint32_t groups = frame_.groupCount;
+    lock_.Unlock();
+    DrawGroups(worker, generation);
+    // Every group is taken; wait for the threads still drawing theirs.
+    uint32_t spins = 0;
+    while (groupsDone_.load(std::memory_order_acquire) < groups) {
+      if (++spins < 4096) {
+        SoftwarePause();
+      } else {
+        std::this_thread::yield();
+      }
     }
-    const uint32_t current = currentTable_.load(std::memory_order_relaxed);
-    SpanTable &table = spanTables_[current];
-    if (table.ready.load(std::memory_order_relaxed) &&
-        table.nextLine.load(std::memory_order_relaxed) <= table.lastLine.load(std::memory_order_relaxed)) {
-      table.busy.fetch_add(1, std::memory_order_seq_cst);
-      lock_.Unlock();
-      DrawLines(table, worker);
-      table.busy.fetch_sub(1, std::memory_order_seq_cst);
-      lock_.Lock();
-      continue;
-    }
-    AdvanceTableLocked();
+    lock_.Lock();
+    FinishJobLocked();
   }
   // Nothing is queued or drawn now: the job memory is taken back at once.
   if (currentJob_ == nullptr && jobHead_ == nullptr) jobMemory_.FreeAll();
@@ -225,7 +229,6 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
   if ((surfaceFlags_ & shadingTextureMapping) != 0) {
     if (job->texCoords == nullptr || job->texture == nullptr) return false;
     if (job->texture != boundTexture_) {
-      for (SpanTable &table : spanTables_) SoftwareWaitIdle(table.busy);
       if (boundTexture_ != nullptr) boundTexture_->UnlockBuffer(lockRead);
       boundTexture_ = nullptr;
       texturePixels_ = nullptr;
@@ -286,17 +289,32 @@ bool S3DSoftwareRenderer::StartNextJobLocked() {
     jobHead_ = job->next;
     if (jobHead_ == nullptr) jobTail_ = nullptr;
     if (!ChooseStagesLocked(job)) continue;
+    const MGLRect &view = PaintViewPort();
+    if (LockedTargetBase() == nullptr || view.width <= 0 || view.height <= 0) continue;
     currentJob_ = job;
-    nextTriangle_ = 0;
-    currentTable_.store(0, std::memory_order_seq_cst);
-    if (SetUpInto(spanTables_[0])) SetUpInto(spanTables_[1]);
-    if (!spanTables_[0].ready.load()) {
-      FinishJobLocked();
-      continue;
+    DrawFrame &frame = frame_;
+    frame.job = job;
+    frame.stage = stage_;
+    frame.surfaceFlags = surfaceFlags_;
+    frame.colours = jobHasColours_;
+    frame.zNear = static_cast<float>(zMin_);
+    frame.focal = static_cast<float>(zScale_) * screen_[2];
+    frame.cx = screen_[0];
+    frame.cy = screen_[1];
+    frame.view = view;
+    frame.targetBase = LockedTargetBase();
+    frame.targetPitch = LockedTargetPitch();
+    frame.depthBase = LockedZBase();
+    frame.depthPitch = LockedZPitch();
+    frame.groupCount = static_cast<uint32_t>(std::clamp<size_t>(workers_.size(), 1, 0xFFFF));
+    groupsDone_.store(0, std::memory_order_relaxed);
+    ++generation_;
+    claim_.store((uint64_t{generation_} << 32) | (uint64_t{frame.groupCount} << 16), std::memory_order_release);
+    jobActive_.store(true, std::memory_order_release);
+    if (frame.groupCount > 1) {
+      wakeEvent_.SetSignal();
+      StartWorkersLocked();
     }
-    jobActive_.store(true, std::memory_order_seq_cst);
-    wakeEvent_.SetSignal();
-    StartWorkersLocked();
     return true;
   }
   return false;
@@ -304,43 +322,38 @@ bool S3DSoftwareRenderer::StartNextJobLocked() {
 
 void S3DSoftwareRenderer::FinishJobLocked() {
   currentJob_ = nullptr;
-  jobActive_.store(false, std::memory_order_seq_cst);
+  frame_.job = nullptr;
+  jobActive_.store(false, std::memory_order_release);
   wakeEvent_.ResetSignal();
 }
 
-void S3DSoftwareRenderer::AdvanceTableLocked() {
-  const uint32_t current = currentTable_.load(std::memory_order_relaxed);
-  SpanTable &old = spanTables_[current];
-  // The next triangle is drawn only after every line of this one is written.
-  SoftwareWaitIdle(old.busy);
-  old.ready.store(false, std::memory_order_seq_cst);
-  SpanTable &other = spanTables_[current ^ 1];
-  if (other.ready.load(std::memory_order_relaxed)) {
-    currentTable_.store(current ^ 1, std::memory_order_seq_cst);
-    SetUpInto(old);
-    return;
-  }
-  FinishJobLocked();
-}
+namespace {
 
-bool S3DSoftwareRenderer::SetUpInto(SpanTable &table) {
-  while (currentJob_ != nullptr && nextTriangle_ < currentJob_->triangleCount) {
-    const uint64_t triangle = nextTriangle_++;
-    if (SetUpTriangle(table, triangle)) return true;
+// Lines are dealt to the groups in bands of 1 << kBandShift.
+constexpr int32_t kBandShift = 3;
+
+// Whether lines lo ... hi hold a line of the group.
+bool SoftwareGroupTouches(int64_t lo, int64_t hi, uint32_t group, uint32_t groups) {
+  if (groups <= 1) return true;
+  lo = std::max<int64_t>(lo, 0);
+  if (hi < lo) return false;
+  const int64_t first = lo >> kBandShift, last = hi >> kBandShift;
+  if (last - first + 1 >= groups) return true;
+  for (int64_t band = first; band <= last; ++band) {
+    if (static_cast<uint32_t>(band % groups) == group) return true;
   }
-  table.ready.store(false);
   return false;
 }
 
-bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
-  SoftwareWaitIdle(table.busy);
-  table.ready.store(false);
+}  // namespace
+
+bool S3DSoftwareRenderer::SetUpTriangle(TriangleSpans &table, uint64_t triangle, uint32_t group) {
+  const DrawFrame &frame = frame_;
+  const Job &job = *frame.job;
   table.spans.firstRow = 0;
   table.spans.lastRow = -1;
-  table.lastLine.store(-1, std::memory_order_relaxed);
-  table.nextLine.store(0);
-  const Job &job = *currentJob_;
-  table.setup = stage_;
+  table.lastLine = -1;
+  table.setup = frame.stage;
   const uint32_t *index = job.indices + 3 * triangle;
   SoftwareVec p[3];
   float uv[3][2] = {{0, 0}, {0, 0}, {0, 0}};
@@ -360,10 +373,10 @@ bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
   }
   const SoftwareVec e1 = SoftwareSub(p[1], p[0]), e2 = SoftwareSub(p[2], p[0]);
   SoftwareVec geometric = SoftwareCross(e1, e2);
-  if ((surfaceFlags_ & shadingSingleSidePlane) != 0 && SoftwareDot(geometric, p[0]) > 0) return false;
+  if ((frame.surfaceFlags & shadingSingleSidePlane) != 0 && SoftwareDot(geometric, p[0]) > 0) return false;
 
   // Near clipping: a vertex is inside when z >= zNear.
-  const float zNear = static_cast<float>(zMin_);
+  const float zNear = frame.zNear;
   SoftwareVertex polygon[4];
   int count = 0;
   for (int k = 0; k < 3; ++k) {
@@ -383,40 +396,44 @@ bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
   }
   if (count < 3) return false;
 
-  const float focal = static_cast<float>(zScale_) * screen_[2];
-  const float cx = screen_[0], cy = screen_[1];
+  const float focal = frame.focal;
+  const float cx = frame.cx, cy = frame.cy;
   float points[8];
   uint32_t pairs[8];
+  float top = 0, bottom = 0;
   for (int k = 0; k < count; ++k) {
     points[2 * k] = cx + polygon[k].x * focal / polygon[k].z;
     points[2 * k + 1] = cy + polygon[k].y * focal / polygon[k].z;
     pairs[2 * k] = polygon[k].pair[0];
     pairs[2 * k + 1] = polygon[k].pair[1];
+    top = k == 0 ? points[1] : std::min(top, points[2 * k + 1]);
+    bottom = k == 0 ? points[1] : std::max(bottom, points[2 * k + 1]);
   }
-  const MGLRect &view = PaintViewPort();
-  if (view.width <= 0 || view.height <= 0 || table.rows.size() < static_cast<size_t>(view.height)) return false;
+  const MGLRect &view = frame.view;
+  // Triangles wholly on other groups' lines are left to them. The span builder's lines lie
+  // within floor(top) ... ceil(bottom); positions it refuses (not finite) are left to it.
+  if (std::isfinite(top) && std::isfinite(bottom) && top > -1e9f && bottom < 1e9f &&
+      !SoftwareGroupTouches(static_cast<int64_t>(std::floor(top)), static_cast<int64_t>(std::ceil(bottom)), group,
+                            frame.groupCount)) {
+    return false;
+  }
+  if (table.rows.size() < static_cast<size_t>(view.height)) return false;
   table.spans.rows = table.rows.data();
   table.spans.rowBase = view.y;
   table.spans.rowCapacity = static_cast<uint32_t>(view.height);
   const MGLScanClip clip{view.x, view.y, view.x + view.width - 1, view.y + view.height - 1};
-  if (!mglScanPolygon(&table.spans, points, static_cast<uint32_t>(count), clip, jobHasColours_ ? pairs : nullptr,
+  if (!mglScanPolygon(&table.spans, points, static_cast<uint32_t>(count), clip, frame.colours ? pairs : nullptr,
                       true)) {
     table.spans.firstRow = 0;
     table.spans.lastRow = -1;
     return false;
   }
   table.firstLine = table.spans.firstRow;
-  table.lastLine.store(table.spans.lastRow, std::memory_order_relaxed);
-  table.nextLine.store(table.firstLine);
-  table.targetBase = LockedTargetBase();
-  table.targetPitch = LockedTargetPitch();
-  table.depthBase = LockedZBase();
-  table.depthPitch = LockedZPitch();
-  if (table.targetBase == nullptr) return false;
+  table.lastLine = table.spans.lastRow;
 
   S3DSoftwareSpanSetup &setup = table.setup;
   SoftwareVec n, origin = p[0];
-  if ((surfaceFlags_ & shadingTextureMapping) != 0) {
+  if ((frame.surfaceFlags & shadingTextureMapping) != 0) {
     float axisU[3], axisV[3];
     const float edge1[3] = {e1.x, e1.y, e1.z}, edge2[3] = {e2.x, e2.y, e2.z};
     mglCalculateTextureAxes(axisU, axisV, edge1, edge2, uv[1][0] - uv[0][0], uv[1][1] - uv[0][1],
@@ -449,43 +466,52 @@ bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
   setup.n[1] = n.y;
   setup.n[2] = n.z;
   setup.d = SoftwareDot(n, origin);
-  table.cx = cx;
-  table.cy = cy;
-  table.focal = focal;
   table.q0 = focal * n.z + (static_cast<float>(table.firstLine) - cy) * n.y - cx * n.x;
-  table.ready.store(true, std::memory_order_release);
   return true;
 }
 
-void S3DSoftwareRenderer::DrawLines(SpanTable &table, Worker &worker) {
+void S3DSoftwareRenderer::DrawLines(const TriangleSpans &table, Worker &worker, uint32_t group) {
+  const DrawFrame &frame = frame_;
   const S3DSoftwareSpanSetup &setup = table.setup;
   S3DSoftwareSpan span;
   span.colours = worker.colours.data();
   span.pairs = worker.pairs.data();
   span.depths = worker.depths.data();
   const int32_t capacity = static_cast<int32_t>(worker.depths.size());
-  for (;;) {
-    const int32_t y = table.nextLine.fetch_add(1, std::memory_order_relaxed);
-    if (y > table.lastLine.load(std::memory_order_relaxed)) return;
-    const MGLSpanRow &row = table.rows[static_cast<size_t>(y - table.spans.rowBase)];
-    const int32_t xFirst = static_cast<int32_t>((int64_t{row.left} + 0xFFFF) >> 16);
-    const int32_t xLast = row.right >> 16;
-    if (xLast < xFirst || xLast - xFirst + 1 > capacity) continue;
-    span.count = static_cast<uint32_t>(xLast - xFirst + 1);
-    span.target = reinterpret_cast<uint32_t *>(table.targetBase + int64_t{y} * table.targetPitch) + xFirst;
-    span.depth = table.depthBase != nullptr
-                     ? reinterpret_cast<float *>(table.depthBase + int64_t{y} * table.depthPitch) + xFirst
-                     : nullptr;
-    span.leftPair[0] = row.leftColor[0];
-    span.leftPair[1] = row.leftColor[1];
-    span.rightPair[0] = row.rightColor[0];
-    span.rightPair[1] = row.rightColor[1];
-    span.a = setup.d * (static_cast<float>(xFirst) - table.cx);
-    span.b = setup.d * (static_cast<float>(y) - table.cy);
-    span.s = setup.d * table.focal;
-    span.q = setup.n[0] * static_cast<float>(xFirst) + setup.n[1] * static_cast<float>(y - table.firstLine) + table.q0;
-    setup.firstStage(setup, span);
-    setup.writer(setup, span);
+  const uint32_t groups = frame.groupCount;
+  constexpr int32_t kBand = 1 << kBandShift;
+  // The group's bands within the triangle's lines: band b belongs to group b mod groups.
+  int32_t band = table.firstLine >> kBandShift;
+  if (groups > 1) {
+    const uint32_t at = static_cast<uint32_t>(band) % groups;
+    band += static_cast<int32_t>((group + groups - at) % groups);
+  }
+  const int32_t stride = static_cast<int32_t>(groups);
+  for (; band <= (table.lastLine >> kBandShift); band += stride) {
+    const int32_t from = std::max(table.firstLine, band * kBand);
+    const int32_t to = std::min(table.lastLine, band * kBand + kBand - 1);
+    for (int32_t y = from; y <= to; ++y) {
+      const MGLSpanRow &row = table.rows[static_cast<size_t>(y - table.spans.rowBase)];
+      const int32_t xFirst = static_cast<int32_t>((int64_t{row.left} + 0xFFFF) >> 16);
+      const int32_t xLast = row.right >> 16;
+      if (xLast < xFirst || xLast - xFirst + 1 > capacity) continue;
+      span.count = static_cast<uint32_t>(xLast - xFirst + 1);
+      span.target = reinterpret_cast<uint32_t *>(frame.targetBase + int64_t{y} * frame.targetPitch) + xFirst;
+      span.depth = frame.depthBase != nullptr
+                       ? reinterpret_cast<float *>(frame.depthBase + int64_t{y} * frame.depthPitch) + xFirst
+                       : nullptr;
+      span.leftPair[0] = row.leftColor[0];
+      span.leftPair[1] = row.leftColor[1];
+      span.rightPair[0] = row.rightColor[0];
+      span.rightPair[1] = row.rightColor[1];
+      span.a = setup.d * (static_cast<float>(xFirst) - frame.cx);
+      span.b = setup.d * (static_cast<float>(y) - frame.cy);
+      span.s = setup.d * frame.focal;
+      span.q = setup.n[0] * static_cast<float>(xFirst) + setup.n[1] * static_cast<float>(y - table.firstLine) +
+               table.q0;
+      setup.firstStage(setup, span);
+      setup.writer(setup, span);
+    }
   }
 }
 
@@ -628,9 +654,6 @@ int32_t S3DSoftwareRenderer::AttachTargetImage(MGLImageObject *target, MGLImageO
   const MGLRect &view = PaintViewPort();
   const size_t height = static_cast<size_t>(std::max(view.height, 0));
   const size_t width = static_cast<size_t>(std::max(view.width, 0));
-  for (SpanTable &table : spanTables_) {
-    if (table.rows.size() < height) table.rows.resize(height);
-  }
   const size_t processors = static_cast<size_t>(std::max(1, SSystem::GetLogicalProcessorCount()));
   while (workers_.size() > processors) {
     delete workers_.back();
@@ -642,6 +665,7 @@ int32_t S3DSoftwareRenderer::AttachTargetImage(MGLImageObject *target, MGLImageO
     workers_.push_back(worker);
   }
   for (Worker *worker : workers_) {
+    if (worker->triangle.rows.size() < height) worker->triangle.rows.resize(height);
     if (worker->colours.size() < width) {
       worker->colours.resize(width);
       worker->pairs.resize(2 * width);
