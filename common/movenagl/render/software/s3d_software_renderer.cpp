@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -24,6 +25,9 @@ BSL_IMPLEMENT_RUNTIME_CLASS(S3DSoftwareRenderer, "MovenaGL::S3DSoftwareRenderer"
                             MGLPaintBuffer)
 
 namespace {
+
+// The view's lines are dealt to the groups in bands of 1 << kBandShift, counted from its top.
+constexpr int32_t kBandShift = 4;
 
 using SoftwareLock = SSystem::SCriticalSection::ScopedLock;
 
@@ -155,8 +159,59 @@ bool S3DSoftwareRenderer::DrawGroups(Worker &worker, uint64_t generation) {
 
 void S3DSoftwareRenderer::DrawGroup(Worker &worker, uint32_t group) {
   const uint64_t count = frame_.job->triangleCount;
+  if (frame_.groupCount <= 1) {
+    for (uint64_t t = 0; t < count; ++t) {
+      if (SetUpTriangle(worker.triangle, t, INT32_MAX)) DrawLines(worker.triangle, worker, group);
+    }
+    return;
+  }
+  const int32_t bandEnd = static_cast<int32_t>(
+      std::min<int64_t>(int64_t{frame_.view.y} + ((int64_t{group} + 1) << kBandShift) - 1, INT32_MAX));
+  // Only the triangles that reach the group's band.
+  const TriangleBands *bands = triangleBands_.data();
   for (uint64_t t = 0; t < count; ++t) {
-    if (SetUpTriangle(worker.triangle, t, group)) DrawLines(worker.triangle, worker, group);
+    if (group < bands[t].first || group > bands[t].last) continue;
+    if (SetUpTriangle(worker.triangle, t, bandEnd)) DrawLines(worker.triangle, worker, group);
+  }
+}
+
+void S3DSoftwareRenderer::FindTriangleBandsLocked() {
+  const DrawFrame &frame = frame_;
+  const Job &job = *frame.job;
+  triangleBands_.resize(job.triangleCount);
+  const uint32_t lastBand = frame.groupCount - 1;
+  const double top = static_cast<double>(frame.view.y);
+  const double bottom = top + static_cast<double>(frame.view.height) - 1;
+  for (uint64_t t = 0; t < job.triangleCount; ++t) {
+    const uint32_t *index = job.indices + 3 * t;
+    TriangleBands &bands = triangleBands_[t];
+    float low = 0, high = 0;
+    bool cut = false;
+    for (int k = 0; k < 3; ++k) {
+      const MGLVector4 &p = job.positions[index[k]];
+      // A vertex before the near plane is clipped: its polygon may reach any line.
+      if (!(p.z >= frame.zNear)) cut = true;
+      // As the set-up projects it; its lines lie within floor(top) ... ceil(bottom).
+      const float y = frame.cy + p.y * frame.focal / p.z;
+      low = k == 0 ? y : std::min(low, y);
+      high = k == 0 ? y : std::max(high, y);
+    }
+    if (cut) {
+      bands = {0, lastBand};
+      continue;
+    }
+    if (!std::isfinite(low) || !std::isfinite(high)) {
+      // The span builder refuses positions that are not finite: nothing to draw.
+      bands = {1, 0};
+      continue;
+    }
+    const double from = std::max<double>(std::floor(low), top), to = std::min<double>(std::ceil(high), bottom);
+    if (from > to) {
+      bands = {1, 0};
+      continue;
+    }
+    bands.first = static_cast<uint32_t>(static_cast<int64_t>(from - top) >> kBandShift);
+    bands.last = static_cast<uint32_t>(static_cast<int64_t>(to - top) >> kBandShift);
   }
 }
 
@@ -306,7 +361,10 @@ bool S3DSoftwareRenderer::StartNextJobLocked() {
     frame.targetPitch = LockedTargetPitch();
     frame.depthBase = LockedZBase();
     frame.depthPitch = LockedZPitch();
-    frame.groupCount = static_cast<uint32_t>(std::clamp<size_t>(workers_.size(), 1, 0xFFFF));
+    // One thread draws the job whole; more draw it band by band, each band taken by one thread.
+    const int64_t bands = ((int64_t{view.height} - 1) >> kBandShift) + 1;
+    frame.groupCount = workers_.size() <= 1 || bands > 0xFFFF ? 1 : static_cast<uint32_t>(bands);
+    if (frame.groupCount > 1) FindTriangleBandsLocked();
     groupsDone_.store(0, std::memory_order_relaxed);
     ++generation_;
     claim_.store((uint64_t{generation_} << 32) | (uint64_t{frame.groupCount} << 16), std::memory_order_release);
@@ -327,27 +385,7 @@ void S3DSoftwareRenderer::FinishJobLocked() {
   wakeEvent_.ResetSignal();
 }
 
-namespace {
-
-// Lines are dealt to the groups in bands of 1 << kBandShift.
-constexpr int32_t kBandShift = 3;
-
-// Whether lines lo ... hi hold a line of the group.
-bool SoftwareGroupTouches(int64_t lo, int64_t hi, uint32_t group, uint32_t groups) {
-  if (groups <= 1) return true;
-  lo = std::max<int64_t>(lo, 0);
-  if (hi < lo) return false;
-  const int64_t first = lo >> kBandShift, last = hi >> kBandShift;
-  if (last - first + 1 >= groups) return true;
-  for (int64_t band = first; band <= last; ++band) {
-    if (static_cast<uint32_t>(band % groups) == group) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-bool S3DSoftwareRenderer::SetUpTriangle(TriangleSpans &table, uint64_t triangle, uint32_t group) {
+bool S3DSoftwareRenderer::SetUpTriangle(TriangleSpans &table, uint64_t triangle, int32_t lastLine) {
   const DrawFrame &frame = frame_;
   const Job &job = *frame.job;
   table.spans.firstRow = 0;
@@ -400,28 +438,20 @@ bool S3DSoftwareRenderer::SetUpTriangle(TriangleSpans &table, uint64_t triangle,
   const float cx = frame.cx, cy = frame.cy;
   float points[8];
   uint32_t pairs[8];
-  float top = 0, bottom = 0;
   for (int k = 0; k < count; ++k) {
     points[2 * k] = cx + polygon[k].x * focal / polygon[k].z;
     points[2 * k + 1] = cy + polygon[k].y * focal / polygon[k].z;
     pairs[2 * k] = polygon[k].pair[0];
     pairs[2 * k + 1] = polygon[k].pair[1];
-    top = k == 0 ? points[1] : std::min(top, points[2 * k + 1]);
-    bottom = k == 0 ? points[1] : std::max(bottom, points[2 * k + 1]);
   }
   const MGLRect &view = frame.view;
-  // Triangles wholly on other groups' lines are left to them. The span builder's lines lie
-  // within floor(top) ... ceil(bottom); positions it refuses (not finite) are left to it.
-  if (std::isfinite(top) && std::isfinite(bottom) && top > -1e9f && bottom < 1e9f &&
-      !SoftwareGroupTouches(static_cast<int64_t>(std::floor(top)), static_cast<int64_t>(std::ceil(bottom)), group,
-                            frame.groupCount)) {
-    return false;
-  }
   if (table.rows.size() < static_cast<size_t>(view.height)) return false;
   table.spans.rows = table.rows.data();
   table.spans.rowBase = view.y;
   table.spans.rowCapacity = static_cast<uint32_t>(view.height);
-  const MGLScanClip clip{view.x, view.y, view.x + view.width - 1, view.y + view.height - 1};
+  // Lines below lastLine are another thread's. Each line's span is found from its own y, so
+  // the lines kept (and the first one, the plane's reference) are those of the whole triangle.
+  const MGLScanClip clip{view.x, view.y, view.x + view.width - 1, std::min(view.y + view.height - 1, lastLine)};
   if (!mglScanPolygon(&table.spans, points, static_cast<uint32_t>(count), clip, frame.colours ? pairs : nullptr,
                       true)) {
     table.spans.firstRow = 0;
@@ -480,16 +510,18 @@ void S3DSoftwareRenderer::DrawLines(const TriangleSpans &table, Worker &worker, 
   const int32_t capacity = static_cast<int32_t>(worker.depths.size());
   const uint32_t groups = frame.groupCount;
   constexpr int32_t kBand = 1 << kBandShift;
-  // The group's bands within the triangle's lines: band b belongs to group b mod groups.
-  int32_t band = table.firstLine >> kBandShift;
+  // The group's bands within the triangle's lines: band b (from the view's top) belongs to
+  // group b mod groups.
+  const int32_t top = frame.view.y;
+  int32_t band = (table.firstLine - top) >> kBandShift;
   if (groups > 1) {
     const uint32_t at = static_cast<uint32_t>(band) % groups;
     band += static_cast<int32_t>((group + groups - at) % groups);
   }
   const int32_t stride = static_cast<int32_t>(groups);
-  for (; band <= (table.lastLine >> kBandShift); band += stride) {
-    const int32_t from = std::max(table.firstLine, band * kBand);
-    const int32_t to = std::min(table.lastLine, band * kBand + kBand - 1);
+  for (; band <= ((table.lastLine - top) >> kBandShift); band += stride) {
+    const int32_t from = std::max(table.firstLine, top + band * kBand);
+    const int32_t to = std::min(table.lastLine, top + band * kBand + kBand - 1);
     for (int32_t y = from; y <= to; ++y) {
       const MGLSpanRow &row = table.rows[static_cast<size_t>(y - table.spans.rowBase)];
       const int32_t xFirst = static_cast<int32_t>((int64_t{row.left} + 0xFFFF) >> 16);

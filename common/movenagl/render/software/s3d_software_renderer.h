@@ -3,11 +3,11 @@
 // lists are transformed to camera space, lit per vertex by the embedded shader, clipped at the
 // near plane, projected, scan-converted into spans and filled by the span stages. The calling
 // thread draws together with workers that start on pooled stock threads on demand, one per
-// further processor, and end after one millisecond without work. The target's lines are dealt
-// in bands of eight to as many groups as there are processors; a thread takes a whole group of a
-// job and draws every triangle of it, in order, over that group's lines only. So no two threads
-// ever write one pixel, each pixel sees the triangles in their order, and the picture does not
-// depend on the number of threads; threads meet once a job, not once a triangle.
+// further processor, and end after one millisecond without work. With more than one thread the
+// view's lines are cut into bands of sixteen; a thread takes a whole band of a job and draws every
+// triangle reaching it, in order, over that band's lines only. So no two threads ever write one
+// pixel, each pixel sees the triangles in their order, and the picture does not depend on the
+// number of threads; threads meet once a job, not once a triangle.
 #pragma once
 
 #include <atomic>
@@ -130,6 +130,12 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
     uint32_t groupCount = 1;
   };
 
+  // The bands first ... last (from the view's top) a triangle's lines may lie in; first > last
+  // when it has none.
+  struct TriangleBands {
+    uint32_t first, last;
+  };
+
   // One thread's set-up triangle: its stage record with the plane values, and its lines.
   struct TriangleSpans {
     S3DSoftwareSpanSetup setup;
@@ -162,7 +168,10 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
   bool StartNextJobLocked();
   bool ChooseStagesLocked(Job *job);
   void FinishJobLocked();
-  bool SetUpTriangle(TriangleSpans &triangle, uint64_t index, uint32_t group);
+  // Finds the bands each triangle of the current job may reach, for the groups to skip the rest.
+  void FindTriangleBandsLocked();
+  // Sets a triangle up for its lines down to lastLine; false when it has none there.
+  bool SetUpTriangle(TriangleSpans &triangle, uint64_t index, int32_t lastLine);
   void DrawLines(const TriangleSpans &triangle, Worker &worker, uint32_t group);
   void StartWorkersLocked();
   void StopWorkers();
@@ -186,6 +195,7 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
   alignas(64) std::atomic<uint32_t> groupsDone_{0};
   alignas(64) std::atomic<bool> jobActive_{false};
   uint32_t generation_ = 0;
+  std::vector<TriangleBands> triangleBands_;
   S3DSoftwareSpanSetup stage_;
   uint64_t surfaceFlags_ = 0;
   bool jobHasColours_ = false;
