@@ -224,7 +224,7 @@ TEST(SoftwareRasteriser, StateRecords) {
   EXPECT_TRUE(renderer.IsKindOf(&MovenaGL::S3DRenderParameterContext::kClassRecord));
 }
 
-// A scene of overlapping lit, translucent and depth-tested triangles.
+// A scene of overlapping lit, translucent and depth-tested triangles, some cut by the near plane.
 std::vector<uint32_t> RasterBusyScene(int32_t processors, std::vector<float> *depths) {
   SSystem::SetLogicalProcessorCountForTesting(processors);
   SoftImage target(64, 64);
@@ -232,8 +232,9 @@ std::vector<uint32_t> RasterBusyScene(int32_t processors, std::vector<float> *de
   S3DSoftwareRenderer renderer;
   const float screen[3] = {32, 32, 32};
   renderer.SetProjectionScreen(screen, 1.0, 1.0);
-  S3DMaterial material;
+  S3DMaterial material, onTop;
   software_test::MakeFlatMaterial(&material);
+  software_test::MakeFlatMaterial(&onTop, MovenaGL::shadingNoZBuffer);
   renderer.AttachTargetImage(&target.image, &zbuffer.image, nullptr);
   renderer.FillClearTarget(0xFF000000, 0);
   uint32_t seed = 12345;
@@ -259,7 +260,9 @@ std::vector<uint32_t> RasterBusyScene(int32_t processors, std::vector<float> *de
     static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     static constexpr double kOrigin[3] = {0, 0, 0};
     renderer.SetMatrixTransformation(kIdentity, kOrigin, nullptr, list % 2 == 0 ? 0 : 100);
-    renderer.AddIndexedTriangleList(&material, list == 3 ? 0x40000 : 0, 60, 180, positions.data(), nullptr, nullptr,
+    // The last list is cut by the near plane and drawn over the others.
+    if (list == 5) renderer.SetZClipRange(7.0, 1000.0);
+    renderer.AddIndexedTriangleList(list == 5 ? &onTop : &material, list == 3 ? 0x40000 : 0, 60, 180, positions.data(), nullptr, nullptr,
                                     colours.data(), indices.data());
   }
   renderer.Finish();
