@@ -112,11 +112,12 @@ void S3DSoftwareRenderer::WorkerMain(void *data) {
       continue;
     }
     if (renderer->jobActive_.load(std::memory_order_acquire)) {
-      // Every group of the current job is taken: the next job comes once the last one is drawn.
+      // Every group of the current job is taken: sleep until the claim word changes (the job
+      // is finished or the next one published), after a short spin.
       if (++idle < 256) {
         SoftwarePause();
       } else {
-        std::this_thread::yield();
+        renderer->claim_.wait(word, std::memory_order_acquire);
       }
       continue;
     }
@@ -151,7 +152,7 @@ bool S3DSoftwareRenderer::DrawGroups(Worker &worker, uint64_t generation) {
       continue;
     }
     DrawGroup(worker, next);
-    groupsDone_.fetch_add(1, std::memory_order_acq_rel);
+    if (groupsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == groups) groupsDone_.notify_all();
     drew = true;
     word = claim_.load(std::memory_order_acquire);
   }
@@ -257,11 +258,12 @@ void S3DSoftwareRenderer::DrawJobs(Worker &worker) {
     DrawGroups(worker, generation);
     // Every group is taken; wait for the threads still drawing theirs.
     uint32_t spins = 0;
-    while (groupsDone_.load(std::memory_order_acquire) < groups) {
+    for (uint32_t done = groupsDone_.load(std::memory_order_acquire); done < groups;
+         done = groupsDone_.load(std::memory_order_acquire)) {
       if (++spins < 4096) {
         SoftwarePause();
       } else {
-        std::this_thread::yield();
+        groupsDone_.wait(done, std::memory_order_acquire);
       }
     }
     lock_.Lock();
@@ -383,6 +385,9 @@ void S3DSoftwareRenderer::FinishJobLocked() {
   frame_.job = nullptr;
   jobActive_.store(false, std::memory_order_release);
   wakeEvent_.ResetSignal();
+  // Workers sleeping on the claim word go back to waiting for the next job.
+  claim_.store(uint64_t{generation_} << 32, std::memory_order_release);
+  claim_.notify_all();
 }
 
 bool S3DSoftwareRenderer::SetUpTriangle(TriangleSpans &table, uint64_t triangle, int32_t lastLine) {
