@@ -284,6 +284,8 @@ std::vector<uint32_t> RasterBusyScene(int32_t processors, std::vector<float> *de
                                     colours.data(), indices.data());
   }
   renderer.Finish();
+  // Finish returns once the workers have ended.
+  EXPECT_EQ(renderer.RunningWorkerCount(), 0);
   for (uint32_t y = 0; y < 64; ++y) {
     for (uint32_t x = 0; x < 64; ++x) depths->push_back(zbuffer.Z(x, y));
   }

@@ -98,6 +98,7 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
   S3DRenderingShader &Shader() { return shader_; }
   uint64_t JobMemoryBlockSize() const { return jobMemory_.GetBufferUnitSize(); }
   size_t WorkerRecordCount() const { return workers_.size(); }
+  int32_t RunningWorkerCount() const { return runningWorkers_.load(); }
   size_t QueuedJobCount();
 
  private:
