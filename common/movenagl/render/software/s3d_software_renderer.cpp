@@ -363,18 +363,17 @@ bool S3DSoftwareRenderer::StartNextJobLocked() {
     frame.targetPitch = LockedTargetPitch();
     frame.depthBase = LockedZBase();
     frame.depthPitch = LockedZPitch();
-    // One thread draws the job whole; more draw it band by band, each band taken by one thread.
+    // Workers started now wait for the job below. One thread draws the job whole (also when no
+    // worker could be had); more draw it band by band, each band taken by one thread.
+    if (workers_.size() > 1) StartWorkersLocked();
     const int64_t bands = ((int64_t{view.height} - 1) >> kBandShift) + 1;
-    frame.groupCount = workers_.size() <= 1 || bands > 0xFFFF ? 1 : static_cast<uint32_t>(bands);
+    frame.groupCount = runningWorkers_.load() == 0 || bands > 0xFFFF ? 1 : static_cast<uint32_t>(bands);
     if (frame.groupCount > 1) FindTriangleBandsLocked();
     groupsDone_.store(0, std::memory_order_relaxed);
     ++generation_;
     claim_.store((uint64_t{generation_} << 32) | (uint64_t{frame.groupCount} << 16), std::memory_order_release);
     jobActive_.store(true, std::memory_order_release);
-    if (frame.groupCount > 1) {
-      wakeEvent_.SetSignal();
-      StartWorkersLocked();
-    }
+    if (frame.groupCount > 1) wakeEvent_.SetSignal();
     return true;
   }
   return false;
