@@ -160,10 +160,10 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
   };
 
   static void WorkerMain(void *data);
-  // The drawing thread: takes the queued jobs one after the other and draws band groups of
+  // The drawing thread: takes the queued jobs one after the other and draws bands of
   // each with the workers. Returns when the queue is empty and every pixel has been written.
   void DrawJobs(Worker &worker);
-  // Takes band groups of the job of `generation` while some are left; false when none was left.
+  // Takes and draws bands of the job of `generation` while some are left; true when it drew one.
   bool DrawGroups(Worker &worker, uint64_t generation);
   void DrawGroup(Worker &worker, uint32_t group);
   bool StartNextJobLocked();
