@@ -17,6 +17,7 @@
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "gl_rig.h"
+#include "script/vm/environment/graphics_hooks.h"
 
 namespace {
 
@@ -282,6 +283,80 @@ TEST(DefaultShaderDraw, ShadowMapsSharingAnImageAreReadFromTheirOwnLayers) {
     }
     ran = true;
   });
+  ASSERT_TRUE(ran);
+}
+
+// GLSL ES 1.00 (a Phong program without tangents, render targets or the vertex texture) has no
+// array textures: it reads a plain image as its one shadow layer and leaves a layered image
+// unread (the entry is off, the light shines).
+TEST(DefaultShaderDraw, ShadowMapOfGlslEs100IsOnePlainImage) {
+  gltest::Rig rig;
+  BVSMovena2::OpenGLSettings &settings = BVSMovena2::GetOpenGLSettings();
+  const BVSMovena2::OpenGLSettings saved = settings;
+  settings.heightMappingDisabled = true;
+  bool ran = false;
+  rig.RunGL([&] {
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+    MovenaGL::ProbeFeatures &features = rig.producer->GetFeaturesForTesting();
+    const MovenaGL::ProbeFeatures savedFeatures = features;
+    features.multipleRenderTargets = false;
+    features.multiVariantDraw = false;
+    const struct {
+      const char *name;
+      bool layered;
+      uint32_t depth;
+      int r;
+    } rows[] = {{"plain image, depth 0", false, 0xFF000000u, 0}, {"plain image, depth 1", false, 0xFFFFFFFFu, 0x80},
+                {"layered image, depth 0", true, 0xFF000000u, 0x80}};
+    for (const auto &row : rows) {
+      MovenaGL::MGLMultiImage depth;
+      MovenaGL::MGLImageBufferInfo info{};
+      info.format = MovenaGL::formatARGB;
+      info.depth = 32;
+      info.width = info.height = 8;
+      ASSERT_EQ(depth.CreateBuffer(&info, row.layered ? MovenaGL::bufferLayeredTexture : 0, 1, 0), 0);
+      MovenaGL::MGLImageMemory *root = depth.GetImageMemory()->Root();
+      for (uint32_t y = 0; y < root->info.height; ++y) {
+        auto *line = reinterpret_cast<uint32_t *>(root->pixels + static_cast<size_t>(y) * root->info.pitchLine);
+        for (uint32_t x = 0; x < 8; ++x) line[x] = row.depth;
+      }
+      DrawTarget target;
+      MGLOpenGLDefaultShader shader(rig.producer);
+      ASSERT_TRUE(StartDrawShader(shader, 2));
+      ASSERT_NE(shader.GetStageSource(1).rfind("#version", 0), 0u) << "GLSL ES 1.00 has no version line";
+      MovenaGL::Light light{};
+      light.typeLight = MovenaGL::lightTypeVector;
+      light.rgbColor = 0xFF0000;
+      light.fpBrightness = 1.0f;
+      light.vecDirection[2] = -1.0f;
+      shader.SetLightEntries(&light, 1);
+      MovenaGL::ShadowMapInfo record{};
+      record.vAxisX[0] = record.vAxisY[1] = record.vRay[2] = 1.0f;
+      record.zPersScale = 4.0f;
+      record.zPersNear = -1.0f;
+      record.zPersFar = 1.0f;
+      MovenaGL::MGLImageObject *image = &depth;
+      const int32_t lightOf = 0;
+      shader.SetShadowMaps(1, nullptr, &lightOf, &record, &image);
+      MovenaGL::S3DMaterial material;
+      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+      surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane;
+      surface.colorBase = {0xFFFFFF, 0};
+      surface.colorShade = {0xFFFFFF, 0};
+      surface.nDiffusion = 256;
+      material.SetSurfaceAttribute(surface);
+      shader.SetMaterial(&material, false, 0, 0);
+      DrawQuad quad;
+      quad.Paint({0xFF808080u, 0});
+      ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, nullptr, quad.colors, nullptr), 0);
+      ExpectDrawColour(target.At(16, 16), row.r, 0, 0, row.name);
+      rig.producer->UseShaderProgram(nullptr);
+      shader.ReleaseProgram();
+    }
+    features = savedFeatures;
+    ran = true;
+  });
+  settings = saved;
   ASSERT_TRUE(ran);
 }
 
