@@ -1,9 +1,11 @@
 #include "script/runtime/types/bvs_type_info.h"
 
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
 #include "base/e_wide_string.h"
+#include "base/small_blocks.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -141,6 +143,20 @@ BVSTypeInfo& BVSTypeInfo::operator=(const BVSTypeInfo& other) {
 }
 
 BVSTypeInfo::~BVSTypeInfo() { delete TypeObject; }
+
+void* BVSTypeInfo::operator new(std::size_t size) {
+  if (void* block = BSLSmallBlocks::Allocate(size)) return block;
+  throw std::bad_alloc();
+}
+
+void* BVSTypeInfo::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return BSLSmallBlocks::Allocate(size);
+}
+
+void BVSTypeInfo::operator delete(void* block, std::size_t size) noexcept { BSLSmallBlocks::Free(block, size); }
+
+// Only after a constructor threw: the size is not known, and any small block is a malloc block.
+void BVSTypeInfo::operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 void BVSTypeInfo::SetTypeObject(BVSObject* object) {
   if (object == TypeObject) return;
