@@ -189,7 +189,8 @@ BVSClassInfo* BVSCompiler::FindValueClassInfo(EValueClassLookup& lookup, const w
   lookup.image = nullptr;
   // Only the image's own symbols decide then: no prefix can find the class, and the image
   // is not one whose symbols consult other images.
-  if (!MayFindScopedClass(name, std::wcslen(name)) && dynamic_cast<BVSExecutionImageCompiler*>(TargetImage) == nullptr) {
+  if (!MayFindScopedClass(name, std::wcslen(name)) &&
+      dynamic_cast<BVSExecutionImageCompiler*>(TargetImage) == nullptr) {
     lookup.image = TargetImage;
     lookup.importChanges = imports.GetChangeCount();
     lookup.classChanges = TargetImage->GetClassChangeCount();
