@@ -456,8 +456,12 @@ LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecod
       slots_(slots),
       rowCoefficients_(rowCoefficients),
       rows_(decoder.lossy_->down),
-      slotFreeFor_(std::make_unique<std::atomic<uint32_t>[]>(slots)) {
-  for (uint32_t i = 0; i < slots; ++i) slotFreeFor_[i].store(i, std::memory_order_relaxed);
+      slotFreeFor_(std::make_unique<std::atomic<uint32_t>[]>(slots)),
+      slotReady_(std::make_unique<std::atomic<uint32_t>[]>(slots)) {
+  for (uint32_t i = 0; i < slots; ++i) {
+    slotFreeFor_[i].store(i, std::memory_order_relaxed);
+    slotReady_[i].store(0, std::memory_order_relaxed);
+  }
 }
 
 bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
@@ -480,11 +484,11 @@ void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) {
     return;
   }
   const uint32_t row = worker->row;
-  for (uint32_t decoded = decodedRows_.load(std::memory_order_acquire); decoded <= row;
-       decoded = decodedRows_.load(std::memory_order_acquire)) {
-    decodedRows_.wait(decoded, std::memory_order_acquire);
+  std::atomic<uint32_t> &ready = slotReady_[row % slots_];
+  for (uint32_t marker = ready.load(std::memory_order_acquire); marker != row + 1; marker = ready.load(std::memory_order_acquire)) {
+    if (marker == ~0u) return;  // the entropy decoding failed
+    ready.wait(marker, std::memory_order_acquire);
   }
-  if (Failed()) return;
   Reconstruct(worker, row);
 }
 
@@ -523,12 +527,15 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
     int8_t *slot = ring_ + rowCoefficients_ * (row % slots_);
     if (huffman_.DecodeHuffmanBytes(slot, rowCoefficients_) != rowCoefficients_) {
       failed_.store(true, std::memory_order_release);
-      decodedRows_.store(~0u, std::memory_order_release);
-      decodedRows_.notify_all();
+      for (uint32_t i = 0; i < slots_; ++i) {
+        slotReady_[i].store(~0u, std::memory_order_release);
+        slotReady_[i].notify_all();
+      }
       return;
     }
     decodedRows_.store(row + 1, std::memory_order_release);
-    decodedRows_.notify_all();
+    slotReady_[row % slots_].store(row + 1, std::memory_order_release);
+    slotReady_[row % slots_].notify_all();
   }
 }
 

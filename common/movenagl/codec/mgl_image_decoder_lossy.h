@@ -125,11 +125,14 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   uint32_t rows_;
   bool entropyTaken_ = false;  // under the procedure's lock
   std::atomic<uint32_t> nextRow_{0};
-  std::atomic<uint32_t> decodedRows_{0};  // all ones after a failure
+  std::atomic<uint32_t> decodedRows_{0};
   std::atomic<bool> failed_{false};
   // Per slot, the row it may take next: row r goes into slot r mod slots once row r - slots
   // is reconstructed.
   std::unique_ptr<std::atomic<uint32_t>[]> slotFreeFor_;
+  // Per slot, one more than the row decoded into it (all ones after a failure): a worker
+  // waits on its own row's slot, so that each decoded row wakes only the worker it is for.
+  std::unique_ptr<std::atomic<uint32_t>[]> slotReady_;
 };
 
 }  // namespace OLBIN
