@@ -112,6 +112,13 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   // program-binary library or built, then registered under its name. True when it exists.
   bool CompileDefaultShader(int32_t kind);
   MGLOpenGLDefaultShader *GetDefaultShader(int32_t kind);
+  // The plain image and fill variant of the non-shading program, built on first use on the
+  // render thread (no name, no program binary: the renderers' own); null when it cannot be
+  // built, and then not tried again on this context.
+  MGLOpenGLDefaultShader *GetPlainImageShader();
+  // Hands the GL program over between two programs of one renderer without releasing the draw
+  // state of the one going or restoring the one coming (the renderer keeps both consistent).
+  void SwitchCompanionProgram(MGLOpenGLShaderProgram *program);
 
   // On the render thread with the context current.
   virtual void ProbeCapabilities();
@@ -205,6 +212,8 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   MGLOpenGLFrameBuffer *currentFrameBuffer_ = nullptr;
   MGLOpenGLShaderProgram *currentProgram_ = nullptr;
   S3DCustomShader *defaultShaders_[3] = {};
+  MGLOpenGLDefaultShader *plainImageShader_ = nullptr;
+  bool plainImageShaderFailed_ = false;
   void *flushingRenderer_ = nullptr;
 
   SSystem::SThread workerThread_;

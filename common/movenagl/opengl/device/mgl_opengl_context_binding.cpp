@@ -22,6 +22,13 @@ void MGLOpenGLContext::BindFrameBuffer(MGLOpenGLFrameBuffer *frameBuffer) {
   currentFrameBuffer_ = frameBuffer;
 }
 
+void MGLOpenGLContext::SwitchCompanionProgram(MGLOpenGLShaderProgram *program) {
+  if (program == currentProgram_ || program == nullptr) return;
+  glUseProgram(program->GetProgramName());
+  mglCheckGLError("glUseProgram");
+  currentProgram_ = program;
+}
+
 void MGLOpenGLContext::UseShaderProgram(MGLOpenGLShaderProgram *program) {
   if (mglGates().glsl) {
     MGLOpenGLShaderProgram *previous = currentProgram_;
