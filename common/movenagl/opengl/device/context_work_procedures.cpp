@@ -210,6 +210,8 @@ MGLOpenGLDefaultShader *MGLOpenGLContext::GetPlainImageShader() {
 void MGLOpenGLContext::CompileDefaultShaders() {
   const BVSMovena2::OpenGLSettings &settings = BVSMovena2::GetOpenGLSettings();
   CompileDefaultShader(0);
+  // Built with the others rather than at the first image, which it would hold back.
+  if (GetDefaultShader(0) != nullptr) GetPlainImageShader();
   if (!settings.stdGouraudShaderDisabled) CompileDefaultShader(1);
   if (!settings.stdPhongShaderDisabled) CompileDefaultShader(2);
 }

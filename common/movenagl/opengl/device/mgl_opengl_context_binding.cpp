@@ -30,6 +30,7 @@ void MGLOpenGLContext::SwitchCompanionProgram(MGLOpenGLShaderProgram *program) {
 }
 
 void MGLOpenGLContext::UseShaderProgram(MGLOpenGLShaderProgram *program) {
+  AdvanceMaterialEpoch();
   if (mglGates().glsl) {
     MGLOpenGLShaderProgram *previous = currentProgram_;
     if (previous && previous != program) previous->EndUse(program);

@@ -195,11 +195,11 @@ void S3DOpenGLDirectlyRenderer::EndPaintProgram() {
   MGLOpenGLDefaultShader *shader = PaintShaderOf(program_);
   if (paintShader_ != nullptr && paintShader_ != shader) {
     // The renderer's other paths send to the program they selected: it is in use again, and
-    // binds its material's textures afresh.
+    // binds its material's textures afresh when the plain one applied another.
     MGLOpenGLContext *device = FindRenderThreadDevice();
     if (device != nullptr && device->GetCurrentProgram() == paintShader_) {
       device->SwitchCompanionProgram(program_);
-      shader->ForgetMaterial();
+      if (!shader->HoldsMaterialState()) shader->ForgetMaterial();
     }
   }
   paintShader_ = nullptr;
@@ -235,13 +235,14 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMat
   if (plain != nullptr && !OneDrawBufferBound(device)) plain = nullptr;
   if (plain != nullptr) {
     // Between the two the hand-over keeps each program's draw state; each forgets its
-    // material, since the other binds textures on the same units. The attribute arrays the
+    // material once something else changed the material state in GL (the other binds textures
+    // on the same units, and blending). The attribute arrays the
     // selected program left enabled (a vertex buffer's) go, as a full hand-over would do.
     if (device->GetCurrentProgram() == shader) {
       shader->DisableVertexAttributes();
       device->UnbindVertexBuffer();
       device->SwitchCompanionProgram(plain);
-      plain->ForgetMaterial();
+      if (!plain->HoldsMaterialState()) plain->ForgetMaterial();
     }
     plain->AdoptViewOf(*shader);
     plain->SetMaterial(material, false, 0, 0);

@@ -165,6 +165,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     materialSurface_ = nullptr;
     materialFlags_ = 0;
   }
+  // Whether the material state in GL is still the one this program applied last.
+  bool HoldsMaterialState() const;
   // Whether some assembly succeeded only with reduced float precision (process-wide).
   static bool IsReducedPrecisionLatched();
   static void ResetReducedPrecisionForTesting();
@@ -258,6 +260,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void ApplyDepth(uint64_t flags);
   void SendShadowEntries();
   bool plainVariant_ = false;
+  uint64_t materialEpoch_ = ~uint64_t{0};  // the device's material epoch after this applied one
 
   GLint attributeLocations_[kAttributeCount];
   GLint uniformLocations_[kUniformCount];
