@@ -54,9 +54,9 @@ class MGLDecodeBitStream : public BSLObject {
 
   // The next bit, or -1 once the input is exhausted.
   int32_t ReadBit() {
-    if (held_ == 0 && !LoadWord()) return -1;
-    const int32_t bit = static_cast<int32_t>(register_ >> 31);
-    register_ <<= 1;
+    if (held_ == 0 && !Refill()) return -1;
+    const auto bit = static_cast<int32_t>(window_ >> 63);
+    window_ <<= 1;
     --held_;
     return bit;
   }
@@ -68,10 +68,11 @@ class MGLDecodeBitStream : public BSLObject {
   // The next n bits (0 to 32) with zero bits standing in for what the input no longer has;
   // `missing` receives how many of them were made up.
   uint32_t ReadBitsPadded(uint32_t n, uint32_t *missing) {
+    TopUp();
     if (n - 1 < held_ && n <= 32) {
       *missing = 0;
-      const uint32_t value = static_cast<uint32_t>(static_cast<uint64_t>(register_) >> (32 - n));
-      register_ = n == 32 ? 0 : register_ << n;
+      const auto value = static_cast<uint32_t>(window_ >> (64 - n));
+      window_ <<= n;
       held_ -= n;
       return value;
     }
@@ -81,21 +82,12 @@ class MGLDecodeBitStream : public BSLObject {
   // An interleaved gamma code: a value of 1 or more, or 0 when the input ends inside the code
   // (or the code describes a value beyond 31 bits).
   int32_t ReadGammaCode() {
-    // Inline when the register holds the whole code of a value below 32 (9 bits at most).
-    if (held_ >= 9) {
-      const uint32_t r = register_;
-      if ((r & 0x80000000u) == 0) {
-        register_ = r << 1;
-        held_ -= 1;
-        return 1;
-      }
-      const uint32_t rest = (r >> 23) & 0xFF;
-      if ((rest & 0x55) != 0x55) {
-        const GammaTableEntry entry = kGammaTable[rest];
-        register_ = r << (1 + entry.length);
-        held_ -= static_cast<uint64_t>(1 + entry.length);
-        return entry.value;
-      }
+    TopUp();
+    uint32_t used;
+    const int32_t value = GammaAtTop(window_, held_, &used);
+    if (value > 0) {
+      Drop(used);
+      return value;
     }
     return ReadGammaCodeSlow();
   }
@@ -103,20 +95,14 @@ class MGLDecodeBitStream : public BSLObject {
   // A sign bit and then a gamma code, the way the gamma coder stores a non-zero value: the
   // magnitude (0 when the input ends), with *sign set to the sign bit.
   int32_t ReadSignAndGammaCode(int32_t *sign) {
-    if (held_ >= 10) {
-      const uint32_t r = register_;
-      *sign = static_cast<int32_t>(r >> 31);
-      if ((r & 0x40000000u) == 0) {
-        register_ = r << 2;
-        held_ -= 2;
-        return 1;
-      }
-      const uint32_t rest = (r >> 22) & 0xFF;
-      if ((rest & 0x55) != 0x55) {
-        const GammaTableEntry entry = kGammaTable[rest];
-        register_ = r << (2 + entry.length);
-        held_ -= static_cast<uint64_t>(2 + entry.length);
-        return entry.value;
+    TopUp();
+    if (held_ >= 2) {
+      uint32_t used;
+      const int32_t value = GammaAtTop(window_ << 1, held_ - 1, &used);
+      if (value > 0) {
+        *sign = static_cast<int32_t>(window_ >> 63);
+        Drop(used + 1);
+        return value;
       }
     }
     *sign = ReadBit();
@@ -124,21 +110,19 @@ class MGLDecodeBitStream : public BSLObject {
     return ReadGammaCodeSlow();
   }
 
-  // For decoders that take bits one at a time from a copy: the unread bits of the register,
-  // left-aligned, and how many there are in *count (a word is loaded when none are left; 0
-  // only once the input is exhausted). Skip then drops the bits used, at most *count.
-  uint32_t PeekRegister(uint32_t *count) {
-    if (held_ == 0 && !LoadWord()) {
+  // For decoders that take bits one at a time from a copy: the unread bits of the window,
+  // left-aligned, and how many there are in *count (more are loaded when 32 or fewer are left;
+  // 0 only once the input is exhausted). Skip then drops the bits used, at most *count.
+  uint64_t PeekWindow(uint32_t *count) {
+    TopUp();
+    if (held_ == 0 && !Refill()) {
       *count = 0;
       return 0;
     }
-    *count = static_cast<uint32_t>(held_);
-    return register_;
+    *count = held_;
+    return window_;
   }
-  void Skip(uint32_t n) {
-    register_ = n >= 32 ? 0 : register_ << n;
-    held_ -= n;
-  }
+  void Skip(uint32_t n) { Drop(n); }
 
   // The input has returned no more bytes and every loaded bit is used.
   bool IsExhausted() const { return exhausted_ && held_ == 0 && bytesLeft_ == 0; }
@@ -155,14 +139,57 @@ class MGLDecodeBitStream : public BSLObject {
   }
 
  private:
-  // Loads the next word into the register; false when the input is exhausted.
-  bool LoadWord();
+  // The window takes whole 32-bit words from the byte buffer while it has room for one, so the
+  // inline readers usually find more than 32 bits; only an empty window asks the input for
+  // more bytes (as a word-at-a-time reader would), and no read goes past the buffered words.
+  void TopUp() {
+    if (held_ <= 32 && bytesLeft_ != 0) LoadWord();
+  }
+  // Tops the window up, reading the input when the buffer is empty; false when no bits are
+  // left at all.
+  bool Refill();
+  void LoadWord();
   void FillBuffer();
+  void Drop(uint32_t n) {
+    window_ = n >= 64 ? 0 : window_ << n;
+    held_ -= n;
+  }
+  // The gamma code at the top of `window` when it lies within its first `held` bits and
+  // describes a value below 2^31 (the bits it takes in *used); else 0.
+  static int32_t GammaAtTop(uint64_t window, uint32_t held, uint32_t *used) {
+    if (held == 0) return 0;
+    if ((window >> 63) == 0) {
+      *used = 1;
+      return 1;
+    }
+    const uint64_t rest = window << 1;  // pairs (data, flag), the last flag 0
+    const auto head = static_cast<uint32_t>(rest >> 56);
+    if ((head & 0x55) != 0x55) {
+      const GammaTableEntry entry = kGammaTable[head];
+      *used = 1 + static_cast<uint32_t>(entry.length);
+      return *used <= held ? entry.value : 0;
+    }
+    // The first flag of 0 ends the code: flags sit at every second bit from the second one.
+    const uint64_t endFlags = ~rest & 0x5555555555555555u;
+    if (endFlags == 0) return 0;
+    const auto end = static_cast<uint32_t>(__builtin_clzll(endFlags));  // bit index from the top
+    const uint32_t pairs = (end + 1) / 2;
+    if (pairs > 30 || end + 2 > held) return 0;
+    // The data bits, every second bit of the code from its first one, gathered together.
+    uint64_t data = (rest >> (63 - end) >> 1) & 0x5555555555555555u;
+    data = (data | data >> 1) & 0x3333333333333333u;
+    data = (data | data >> 2) & 0x0F0F0F0F0F0F0F0Fu;
+    data = (data | data >> 4) & 0x00FF00FF00FF00FFu;
+    data = (data | data >> 8) & 0x0000FFFF0000FFFFu;
+    data = (data | data >> 16) & 0x00000000FFFFFFFFu;
+    *used = end + 2;
+    return static_cast<int32_t>((uint32_t{1} << pairs) | static_cast<uint32_t>(data));
+  }
   uint32_t ReadBitsPaddedSlow(uint32_t n, uint32_t *missing);
   int32_t ReadGammaCodeSlow();
 
-  uint64_t held_ = 0;       // unread bits in the register, 0 to 32
-  uint32_t register_ = 0;   // unread bits, left-aligned
+  uint64_t window_ = 0;     // unread bits, left-aligned; the bits after them are 0
+  uint32_t held_ = 0;       // unread bits in the window, 0 to 64
   uint64_t bufferSize_;     // capacity of the byte buffer (a multiple of 4)
   uint64_t bytesLeft_ = 0;  // unread bytes in the buffer (a multiple of 4)
   uint8_t *buffer_;
