@@ -8,16 +8,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLDecodeBitStream, "OLBIN::MGLDecodeBitStrea
 
 namespace OLBIN {
 
-namespace {
-
-
-inline uint32_t LoadBigEndian32(const uint8_t *p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-}  // namespace
-
 MGLDecodeBitStream::MGLDecodeBitStream(SSystem::SInputStream *input, uint64_t bufferSize)
     : bufferSize_(bufferSize < 4 ? 4 : (bufferSize + 3) & ~uint64_t{3}),
       buffer_(new uint8_t[bufferSize_]),
@@ -59,7 +49,7 @@ void MGLDecodeBitStream::FillBuffer() {
 }
 
 void MGLDecodeBitStream::LoadWord() {
-  window_ |= static_cast<uint64_t>(LoadBigEndian32(read_)) << (32 - held_);
+  window_ |= static_cast<uint64_t>(BigEndianWordAt(read_)) << (32 - held_);
   read_ += 4;
   bytesLeft_ -= 4;
   held_ += 32;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/bsl_object.h"
 
@@ -110,6 +111,58 @@ class MGLDecodeBitStream : public BSLObject {
     return ReadGammaCodeSlow();
   }
 
+  // Up to n values stored as ReadSignAndGammaCode reads them, into out as T (the magnitude
+  // negated when the sign is 1); how many were read before the input ended or a magnitude
+  // came that is 0 as a T (that code is read, not stored). The window is
+  // kept in locals meanwhile: stores through a byte pointer would otherwise make the compiler
+  // write it back and reload it for every value.
+  template <class T>
+  uint64_t ReadSignedGammaValues(T *out, uint64_t n) {
+    using Unsigned = std::make_unsigned_t<T>;
+    uint64_t window = window_;
+    uint32_t held = held_;
+    const uint8_t *read = read_;
+    uint64_t bytesLeft = bytesLeft_;
+    uint64_t i = 0;
+    for (; i < n; ++i) {
+      if (held <= 32 && bytesLeft != 0) {
+        window |= static_cast<uint64_t>(BigEndianWordAt(read)) << (32 - held);
+        read += 4;
+        bytesLeft -= 4;
+        held += 32;
+      }
+      uint32_t used;
+      const int32_t value = held >= 2 ? GammaAtTop(window << 1, held - 1, &used) : 0;
+      if (value <= 0) {
+        // Near the end of the input, or a code the window does not hold: the general path.
+        window_ = window;
+        held_ = held;
+        read_ = read;
+        bytesLeft_ = bytesLeft;
+        int32_t sign;
+        const auto magnitude = static_cast<Unsigned>(ReadSignAndGammaCode(&sign));
+        if (sign < 0 || magnitude == 0) return i;
+        out[i] = static_cast<T>(sign != 0 ? static_cast<Unsigned>(0u - magnitude) : magnitude);
+        window = window_;
+        held = held_;
+        read = read_;
+        bytesLeft = bytesLeft_;
+        continue;
+      }
+      const auto magnitude = static_cast<Unsigned>(value);
+      const bool negative = (window >> 63) != 0;
+      window <<= used + 1;  // used is at most 62
+      held -= used + 1;
+      if (magnitude == 0) break;  // a magnitude T cannot hold ends the values, read
+      out[i] = static_cast<T>(negative ? static_cast<Unsigned>(0u - magnitude) : magnitude);
+    }
+    window_ = window;
+    held_ = held;
+    read_ = read;
+    bytesLeft_ = bytesLeft;
+    return i;
+  }
+
   // For decoders that take bits one at a time from a copy: the unread bits of the window,
   // left-aligned, and how many there are in *count (more are loaded when 32 or fewer are left;
   // 0 only once the input is exhausted). Skip then drops the bits used, at most *count.
@@ -139,6 +192,10 @@ class MGLDecodeBitStream : public BSLObject {
   }
 
  private:
+  static uint32_t BigEndianWordAt(const uint8_t *p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+  }
   // The window takes whole 32-bit words from the byte buffer while it has room for one, so the
   // inline readers usually find more than 32 bits; only an empty window asks the input for
   // more bytes (as a word-at-a-time reader would), and no read goes past the buffered words.

@@ -194,7 +194,7 @@ TEST(DecodeBitStream, EveryReadAgreesWithABitByBitReader) {
       const uint32_t n = random() % 34;
       const std::string where = "round " + std::to_string(round) + " step " + std::to_string(step);
       uint32_t missing = 0, expectedMissing = 0;
-      switch (random() % 6) {
+      switch (random() % 7) {
         case 0: ASSERT_EQ(reader.ReadBit(), expected.ReadBit()) << where; break;
         case 1: ASSERT_EQ(reader.ReadBits(n), expected.ReadBits(n, &expectedMissing)) << where; break;
         case 2: {
@@ -210,6 +210,27 @@ TEST(DecodeBitStream, EveryReadAgreesWithABitByBitReader) {
           const int32_t expectedValue = expectedSign < 0 ? 0 : expected.ReadGammaCode();
           ASSERT_EQ(reader.ReadSignAndGammaCode(&sign), expectedValue) << where;
           ASSERT_EQ(sign, expectedSign) << where;
+          break;
+        }
+        case 5: {
+          // A run of stored values, as bytes or as words.
+          int16_t words[34];
+          int8_t bytes8[34];
+          const bool asWords = random() % 2 != 0;
+          const uint64_t got = asWords ? reader.ReadSignedGammaValues(words, n) : reader.ReadSignedGammaValues(bytes8, n);
+          uint64_t expectedGot = 0;
+          for (; expectedGot < n; ++expectedGot) {
+            const int32_t sign = expected.ReadBit();
+            const int32_t magnitude = sign < 0 ? 0 : expected.ReadGammaCode();
+            if ((magnitude & (asWords ? 0xFFFF : 0xFF)) == 0) break;
+            const int32_t value = sign != 0 ? -magnitude : magnitude;
+            if (asWords) {
+              ASSERT_EQ(words[expectedGot], static_cast<int16_t>(value)) << where;
+            } else {
+              ASSERT_EQ(bytes8[expectedGot], static_cast<int8_t>(value)) << where;
+            }
+          }
+          ASSERT_EQ(got, expectedGot) << where;
           break;
         }
         default: {
