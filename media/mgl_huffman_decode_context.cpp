@@ -38,7 +38,7 @@ int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
   if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
   // The first levels at once through the tree's shortcut, when the register holds them.
   if (held >= MGLHuffmanTree::kWalkBits &&
-      (tree.walkFloor != MGLHuffmanTree::kNoWalk ||
+      (tree.hasWalk ||
        (++tree.walksWithout >= MGLHuffmanTree::kWalksBeforeShortcut && tree.BuildWalk()))) {
     const uint32_t entry = tree.walk[bits >> (64 - MGLHuffmanTree::kWalkBits)];
     const auto at = static_cast<int32_t>(entry & ((1u << MGLHuffmanTree::kWalkShift) - 1));
@@ -49,7 +49,11 @@ int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
       stream.Skip(used);
       return at;
     }
-    node = child;  // below `at`: the shortcut was only built through such nodes
+    if (child + 1 >= at) {
+      stream.Skip(used);
+      return -1;
+    }
+    node = child;
   }
   for (;;) {
     if (used == held) {

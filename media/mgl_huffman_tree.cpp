@@ -21,7 +21,7 @@ void MGLHuffmanTree::Reset() {
   std::memcpy(lookup, kEmptyLookup.data(), sizeof lookup);
   escape = kNone;
   free = kRoot;
-  walkFloor = kNoWalk;
+  hasWalk = false;
   walksWithout = 0;
   nodes[kRoot] = {0, static_cast<uint16_t>(kNone), kNone};
 }
@@ -48,11 +48,12 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
   }
   const int32_t p = free;
   free = p - 2;
-  // Node p turns from a leaf into the parent of the new pair (the two below it are new).
-  if (p >= walkFloor) walkFloor = kNoWalk;
+  // Node p (the lowest, a leaf) turns into the parent of the new pair (the two below it are
+  // new): no path of the shortcut went through it.
   nodes[p - 2] = {1, static_cast<uint16_t>(p), leafChild};
   lookup[value & 0xFF] = p - 2;
   if (IsEmpty()) {
+    hasWalk = false;
     nodes[p - 1] = {1, static_cast<uint16_t>(p), kEscapeChild};
     escape = p - 1;
     nodes[kRoot].weight = 2;
@@ -89,7 +90,7 @@ void MGLHuffmanTree::Reorder(int32_t i) {
       j = low;
     }
     if (j != i) {
-      if (j >= walkFloor) walkFloor = kNoWalk;  // i is below j
+      if (hasWalk && (WalkPassesThrough(i) || WalkPassesThrough(j))) hasWalk = false;
       const Node moved = nodes[i];
       nodes[i].weight = nodes[j].weight;
       nodes[i].child = nodes[j].child;
@@ -116,7 +117,7 @@ void MGLHuffmanTree::IncrementWeight(int32_t node) {
 }
 
 void MGLHuffmanTree::Rebuild() {
-  walkFloor = kNoWalk;
+  hasWalk = false;
   // The leaves, halved, lightest first at the low end of the list.
   Node list[513];
   int32_t head = kRoot + 1;
@@ -152,7 +153,7 @@ void MGLHuffmanTree::Rebuild() {
 }
 
 bool MGLHuffmanTree::BuildWalk() {
-  walkFloor = kNoWalk;
+  hasWalk = false;
   walksWithout = 0;
   const int32_t top = nodes[kRoot].child;
   if (top < 0 || top + 1 >= kRoot) return false;
@@ -166,10 +167,10 @@ bool MGLHuffmanTree::BuildWalk() {
   uint32_t size = 0;
   stack[size++] = {top + 1, 1, 1};
   stack[size++] = {top, 0, 1};
-  int32_t lowest = kRoot;
+  std::memset(walkPath, 0, sizeof walkPath);
+  walkPath[kRoot >> 6] |= uint64_t{1} << (kRoot & 63);
   while (size > 0) {
     const Pending at = stack[--size];
-    if (at.node < lowest) lowest = at.node;
     const int32_t child = nodes[at.node].child;
     const bool leaf = IsLeaf(child);
     if (!leaf && child + 1 >= at.node) return false;
@@ -179,10 +180,11 @@ bool MGLHuffmanTree::BuildWalk() {
       for (uint32_t k = 0; k < span; ++k) walk[(at.prefix << (kWalkBits - at.depth)) + k] = entry;
       continue;
     }
+    walkPath[at.node >> 6] |= uint64_t{1} << (at.node & 63);
     stack[size++] = {child + 1, at.prefix * 2 + 1, at.depth + 1};
     stack[size++] = {child, at.prefix * 2, at.depth + 1};
   }
-  walkFloor = lowest;
+  hasWalk = true;
   return true;
 }
 
