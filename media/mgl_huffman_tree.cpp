@@ -69,9 +69,12 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
 }
 
 void MGLHuffmanTree::Reorder(int32_t i) {
+  if (i >= kRoot) return;
+  // The weight of node i is carried from step to step rather than read back from the node
+  // just written.
+  uint16_t weight = nodes[i].weight;
   // Each step moves to a parent, whose index is higher; the bound only guards the walk.
-  for (int32_t steps = 0; i < kRoot && steps <= kRoot; ++steps) {
-    const uint16_t weight = nodes[i].weight;
+  for (int32_t steps = 0; steps <= kRoot; ++steps) {
     // Weights never fall with the index (the sibling order), and node i has just gained one,
     // so the node to swap with ends the run of lighter nodes above i: the first of them that
     // is not lighter is found by halving instead of a walk over every node of equal weight.
@@ -88,8 +91,6 @@ void MGLHuffmanTree::Reorder(int32_t i) {
         }
       }
       j = low;
-    }
-    if (j != i) {
       if (hasWalk && (WalkPassesThrough(i) || WalkPassesThrough(j))) hasWalk = false;
       const Node moved = nodes[i];
       nodes[i].weight = nodes[j].weight;
@@ -104,7 +105,9 @@ void MGLHuffmanTree::Reorder(int32_t i) {
     // Every internal node weighs the sum of its children, and the child at j now weighs one
     // more than before (the swap put the old weight back at i, under i's parent): the parent
     // gains one, which is its new sum without reading the children.
-    ++nodes[parent].weight;
+    weight = static_cast<uint16_t>(nodes[parent].weight + 1);
+    nodes[parent].weight = weight;
+    if (parent == kRoot) return;
     i = parent;
   }
 }

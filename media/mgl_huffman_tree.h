@@ -30,7 +30,7 @@ struct MGLHuffmanTree {
   // its path went through keep their children: the operations below drop the shortcut only
   // when they change the child of such a node (what now sits at the node it names, and weights,
   // do not matter to it).
-  static constexpr uint32_t kWalkBits = 6;
+  static constexpr uint32_t kWalkBits = 5;
   static constexpr uint32_t kWalkShift = 10;
 
   Node nodes[513];      // 512 is the root
