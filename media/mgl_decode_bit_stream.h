@@ -43,6 +43,33 @@ constexpr std::array<GammaTableEntry, 256> MakeGammaTable() {
 
 inline constexpr std::array<GammaTableEntry, 256> kGammaTable = MakeGammaTable();
 
+// A sign bit and a gamma code of a value below 32, from the first 10 bits: {signed value,
+// bits used}, or {0, 0} when the code is longer.
+struct SignedGammaTableEntry {
+  int8_t value;
+  uint8_t length;
+};
+
+constexpr std::array<SignedGammaTableEntry, 1024> MakeSignedGammaTable() {
+  std::array<SignedGammaTableEntry, 1024> table{};
+  for (uint32_t x = 0; x < 1024; ++x) {
+    const bool negative = (x >> 9) != 0;
+    int32_t magnitude = 1;
+    int32_t length = 2;
+    if (((x >> 8) & 1) != 0) {
+      const GammaTableEntry rest = MakeGammaTable()[x & 0xFF];
+      magnitude = rest.value;
+      length = 2 + rest.length;
+    }
+    table[x] = magnitude < 0 ? SignedGammaTableEntry{0, 0}
+                             : SignedGammaTableEntry{static_cast<int8_t>(negative ? -magnitude : magnitude),
+                                                     static_cast<uint8_t>(length)};
+  }
+  return table;
+}
+
+inline constexpr std::array<SignedGammaTableEntry, 1024> kSignedGammaTable = MakeSignedGammaTable();
+
 class MGLDecodeBitStream : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(MGLDecodeBitStream)
 
@@ -130,6 +157,14 @@ class MGLDecodeBitStream : public BSLObject {
         read += 4;
         bytesLeft -= 4;
         held += 32;
+      }
+      // Most values are small: sign and code at once from the first 10 bits.
+      const SignedGammaTableEntry small = kSignedGammaTable[window >> 54];
+      if (small.length - 1u < held) [[likely]] {
+        out[i] = static_cast<T>(small.value);
+        window <<= small.length;
+        held -= small.length;
+        continue;
       }
       uint32_t used;
       const int32_t value = held >= 2 ? GammaAtTop(window << 1, held - 1, &used) : 0;
