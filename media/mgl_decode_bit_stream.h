@@ -57,7 +57,7 @@ constexpr std::array<SignedGammaTableEntry, 1024> MakeSignedGammaTable() {
     int32_t magnitude = 1;
     int32_t length = 2;
     if (((x >> 8) & 1) != 0) {
-      const GammaTableEntry rest = MakeGammaTable()[x & 0xFF];
+      const GammaTableEntry rest = kGammaTable[x & 0xFF];
       magnitude = rest.value;
       length = 2 + rest.length;
     }
