@@ -80,8 +80,11 @@ void MGLHuffmanTree::Reorder(int32_t i) {
     // is not lighter is found by halving instead of a walk over every node of equal weight.
     int32_t j = i;
     if (i + 1 < kRoot && nodes[i + 1].weight < weight) {
-      int32_t low = i + 1;   // lighter
-      int32_t high = kRoot;  // not lighter (the root, or the first heavier node)
+      int32_t low = i + 1;  // lighter
+      // Not lighter: the parent (it weighs node i's old weight and its sibling's, so at least
+      // the new weight), else the root.
+      const int32_t above = nodes[i].parent;
+      int32_t high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
       while (high - low > 1) {
         const int32_t middle = low + (high - low) / 2;
         if (nodes[middle].weight < weight) {
