@@ -8,16 +8,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLDecodeBitStream, "OLBIN::MGLDecodeBitStrea
 
 namespace OLBIN {
 
-namespace {
-
-
-inline uint32_t LoadBigEndian32(const uint8_t *p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-}  // namespace
-
 MGLDecodeBitStream::MGLDecodeBitStream(SSystem::SInputStream *input, uint64_t bufferSize)
     : bufferSize_(bufferSize < 4 ? 4 : (bufferSize + 3) & ~uint64_t{3}),
       buffer_(new uint8_t[bufferSize_]),
@@ -28,7 +18,7 @@ MGLDecodeBitStream::~MGLDecodeBitStream() { delete[] buffer_; }
 
 void MGLDecodeBitStream::Clear() {
   held_ = 0;
-  register_ = 0;
+  window_ = 0;
   bytesLeft_ = 0;
   read_ = buffer_;
   exhausted_ = false;
@@ -58,16 +48,17 @@ void MGLDecodeBitStream::FillBuffer() {
   bytesLeft_ = rounded;
 }
 
-bool MGLDecodeBitStream::LoadWord() {
-  if (bytesLeft_ == 0) {
-    FillBuffer();
-    if (bytesLeft_ == 0) return false;
-  }
-  register_ = LoadBigEndian32(read_);
+void MGLDecodeBitStream::LoadWord() {
+  window_ |= static_cast<uint64_t>(BigEndianWordAt(read_)) << (32 - held_);
   read_ += 4;
   bytesLeft_ -= 4;
-  held_ = 32;
-  return true;
+  held_ += 32;
+}
+
+bool MGLDecodeBitStream::Refill() {
+  if (held_ == 0 && bytesLeft_ == 0) FillBuffer();
+  TopUp();
+  return held_ != 0;
 }
 
 uint32_t MGLDecodeBitStream::ReadBits(uint32_t n) {
@@ -76,11 +67,10 @@ uint32_t MGLDecodeBitStream::ReadBits(uint32_t n) {
   uint64_t value = 0;
   uint32_t got = 0;
   while (got < n) {
-    if (held_ == 0 && !LoadWord()) break;
-    const uint32_t take = static_cast<uint32_t>(n - got < held_ ? n - got : held_);
-    value = (value << take) | (static_cast<uint64_t>(register_) >> (32 - take));
-    register_ = take == 32 ? 0 : register_ << take;
-    held_ -= take;
+    if (held_ == 0 && !Refill()) break;
+    const uint32_t take = n - got < held_ ? n - got : held_;
+    value = (value << take) | (window_ >> (64 - take));
+    Drop(take);
     got += take;
   }
   return static_cast<uint32_t>(value);
@@ -90,38 +80,26 @@ uint32_t MGLDecodeBitStream::ReadBitsPaddedSlow(uint32_t n, uint32_t *missing) {
   *missing = 0;
   if (n == 0) return 0;
   if (n > 32) n = 32;
-  if (held_ >= n) {
-    const uint32_t value = static_cast<uint32_t>(static_cast<uint64_t>(register_) >> (32 - n));
-    register_ = n == 32 ? 0 : register_ << n;
-    held_ -= n;
-    return value;
-  }
   uint64_t value = 0;
   uint32_t got = 0;
   while (got < n) {
-    if (held_ == 0 && !LoadWord()) {
+    if (held_ == 0 && !Refill()) {
       *missing = n - got;
       return static_cast<uint32_t>(value << (n - got));
     }
-    const uint32_t take = static_cast<uint32_t>(n - got < held_ ? n - got : held_);
-    value = (value << take) | (static_cast<uint64_t>(register_) >> (32 - take));
-    register_ = take == 32 ? 0 : register_ << take;
-    held_ -= take;
+    const uint32_t take = n - got < held_ ? n - got : held_;
+    value = (value << take) | (window_ >> (64 - take));
+    Drop(take);
     got += take;
   }
   return static_cast<uint32_t>(value);
 }
 
 int32_t MGLDecodeBitStream::ReadGammaCodeSlow() {
+  // Bit by bit: only codes that run past the loaded bits or the signed range come here.
   const int32_t first = ReadBit();
   if (first < 0) return 0;
   if (first == 0) return 1;
-  if (held_ >= 8 && (register_ & 0x55000000u) != 0x55000000u) {
-    const GammaTableEntry entry = kGammaTable[register_ >> 24];
-    register_ <<= entry.length;
-    held_ -= static_cast<uint64_t>(entry.length);
-    return entry.value;
-  }
   uint32_t base = 2;
   uint32_t accumulator = 0;
   for (;;) {

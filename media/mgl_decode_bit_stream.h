@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/bsl_object.h"
 
@@ -42,6 +43,33 @@ constexpr std::array<GammaTableEntry, 256> MakeGammaTable() {
 
 inline constexpr std::array<GammaTableEntry, 256> kGammaTable = MakeGammaTable();
 
+// A sign bit and a gamma code of a value below 32, from the first 10 bits: {signed value,
+// bits used}, or {0, 0} when the code is longer.
+struct SignedGammaTableEntry {
+  int8_t value;
+  uint8_t length;
+};
+
+constexpr std::array<SignedGammaTableEntry, 1024> MakeSignedGammaTable() {
+  std::array<SignedGammaTableEntry, 1024> table{};
+  for (uint32_t x = 0; x < 1024; ++x) {
+    const bool negative = (x >> 9) != 0;
+    int32_t magnitude = 1;
+    int32_t length = 2;
+    if (((x >> 8) & 1) != 0) {
+      const GammaTableEntry rest = kGammaTable[x & 0xFF];
+      magnitude = rest.value;
+      length = 2 + rest.length;
+    }
+    table[x] = magnitude < 0 ? SignedGammaTableEntry{0, 0}
+                             : SignedGammaTableEntry{static_cast<int8_t>(negative ? -magnitude : magnitude),
+                                                     static_cast<uint8_t>(length)};
+  }
+  return table;
+}
+
+inline constexpr std::array<SignedGammaTableEntry, 1024> kSignedGammaTable = MakeSignedGammaTable();
+
 class MGLDecodeBitStream : public BSLObject {
   BSL_DECLARE_RUNTIME_CLASS(MGLDecodeBitStream)
 
@@ -54,9 +82,9 @@ class MGLDecodeBitStream : public BSLObject {
 
   // The next bit, or -1 once the input is exhausted.
   int32_t ReadBit() {
-    if (held_ == 0 && !LoadWord()) return -1;
-    const int32_t bit = static_cast<int32_t>(register_ >> 31);
-    register_ <<= 1;
+    if (held_ == 0 && !Refill()) return -1;
+    const auto bit = static_cast<int32_t>(window_ >> 63);
+    window_ <<= 1;
     --held_;
     return bit;
   }
@@ -68,10 +96,11 @@ class MGLDecodeBitStream : public BSLObject {
   // The next n bits (0 to 32) with zero bits standing in for what the input no longer has;
   // `missing` receives how many of them were made up.
   uint32_t ReadBitsPadded(uint32_t n, uint32_t *missing) {
+    TopUp();
     if (n - 1 < held_ && n <= 32) {
       *missing = 0;
-      const uint32_t value = static_cast<uint32_t>(static_cast<uint64_t>(register_) >> (32 - n));
-      register_ = n == 32 ? 0 : register_ << n;
+      const auto value = static_cast<uint32_t>(window_ >> (64 - n));
+      window_ <<= n;
       held_ -= n;
       return value;
     }
@@ -81,21 +110,12 @@ class MGLDecodeBitStream : public BSLObject {
   // An interleaved gamma code: a value of 1 or more, or 0 when the input ends inside the code
   // (or the code describes a value beyond 31 bits).
   int32_t ReadGammaCode() {
-    // Inline when the register holds the whole code of a value below 32 (9 bits at most).
-    if (held_ >= 9) {
-      const uint32_t r = register_;
-      if ((r & 0x80000000u) == 0) {
-        register_ = r << 1;
-        held_ -= 1;
-        return 1;
-      }
-      const uint32_t rest = (r >> 23) & 0xFF;
-      if ((rest & 0x55) != 0x55) {
-        const GammaTableEntry entry = kGammaTable[rest];
-        register_ = r << (1 + entry.length);
-        held_ -= static_cast<uint64_t>(1 + entry.length);
-        return entry.value;
-      }
+    TopUp();
+    uint32_t used;
+    const int32_t value = GammaAtTop(window_, held_, &used);
+    if (value > 0) {
+      Drop(used);
+      return value;
     }
     return ReadGammaCodeSlow();
   }
@@ -103,20 +123,14 @@ class MGLDecodeBitStream : public BSLObject {
   // A sign bit and then a gamma code, the way the gamma coder stores a non-zero value: the
   // magnitude (0 when the input ends), with *sign set to the sign bit.
   int32_t ReadSignAndGammaCode(int32_t *sign) {
-    if (held_ >= 10) {
-      const uint32_t r = register_;
-      *sign = static_cast<int32_t>(r >> 31);
-      if ((r & 0x40000000u) == 0) {
-        register_ = r << 2;
-        held_ -= 2;
-        return 1;
-      }
-      const uint32_t rest = (r >> 22) & 0xFF;
-      if ((rest & 0x55) != 0x55) {
-        const GammaTableEntry entry = kGammaTable[rest];
-        register_ = r << (2 + entry.length);
-        held_ -= static_cast<uint64_t>(2 + entry.length);
-        return entry.value;
+    TopUp();
+    if (held_ >= 2) {
+      uint32_t used;
+      const int32_t value = GammaAtTop(window_ << 1, held_ - 1, &used);
+      if (value > 0) {
+        *sign = static_cast<int32_t>(window_ >> 63);
+        Drop(used + 1);
+        return value;
       }
     }
     *sign = ReadBit();
@@ -124,21 +138,79 @@ class MGLDecodeBitStream : public BSLObject {
     return ReadGammaCodeSlow();
   }
 
-  // For decoders that take bits one at a time from a copy: the unread bits of the register,
-  // left-aligned, and how many there are in *count (a word is loaded when none are left; 0
-  // only once the input is exhausted). Skip then drops the bits used, at most *count.
-  uint32_t PeekRegister(uint32_t *count) {
-    if (held_ == 0 && !LoadWord()) {
+  // Up to n values stored as ReadSignAndGammaCode reads them, into out as T (the magnitude
+  // negated when the sign is 1); how many were read before the input ended or a magnitude
+  // came that is 0 as a T (that code is read, not stored). The window is
+  // kept in locals meanwhile: stores through a byte pointer would otherwise make the compiler
+  // write it back and reload it for every value.
+  template <class T>
+  uint64_t ReadSignedGammaValues(T *out, uint64_t n) {
+    using Unsigned = std::make_unsigned_t<T>;
+    uint64_t window = window_;
+    uint32_t held = held_;
+    const uint8_t *read = read_;
+    uint64_t bytesLeft = bytesLeft_;
+    uint64_t i = 0;
+    for (; i < n; ++i) {
+      if (held <= 32 && bytesLeft != 0) {
+        window |= static_cast<uint64_t>(BigEndianWordAt(read)) << (32 - held);
+        read += 4;
+        bytesLeft -= 4;
+        held += 32;
+      }
+      // Most values are small: sign and code at once from the first 10 bits.
+      const SignedGammaTableEntry small = kSignedGammaTable[window >> 54];
+      if (small.length - 1u < held) [[likely]] {
+        out[i] = static_cast<T>(small.value);
+        window <<= small.length;
+        held -= small.length;
+        continue;
+      }
+      uint32_t used;
+      const int32_t value = held >= 2 ? GammaAtTop(window << 1, held - 1, &used) : 0;
+      if (value <= 0) {
+        // Near the end of the input, or a code the window does not hold: the general path.
+        window_ = window;
+        held_ = held;
+        read_ = read;
+        bytesLeft_ = bytesLeft;
+        int32_t sign;
+        const auto magnitude = static_cast<Unsigned>(ReadSignAndGammaCode(&sign));
+        if (sign < 0 || magnitude == 0) return i;
+        out[i] = static_cast<T>(sign != 0 ? static_cast<Unsigned>(0u - magnitude) : magnitude);
+        window = window_;
+        held = held_;
+        read = read_;
+        bytesLeft = bytesLeft_;
+        continue;
+      }
+      const auto magnitude = static_cast<Unsigned>(value);
+      const bool negative = (window >> 63) != 0;
+      window <<= used + 1;  // used is at most 62
+      held -= used + 1;
+      if (magnitude == 0) break;  // a magnitude T cannot hold ends the values, read
+      out[i] = static_cast<T>(negative ? static_cast<Unsigned>(0u - magnitude) : magnitude);
+    }
+    window_ = window;
+    held_ = held;
+    read_ = read;
+    bytesLeft_ = bytesLeft;
+    return i;
+  }
+
+  // For decoders that take bits one at a time from a copy: the unread bits of the window,
+  // left-aligned, and how many there are in *count (more are loaded when 32 or fewer are left;
+  // 0 only once the input is exhausted). Skip then drops the bits used, at most *count.
+  uint64_t PeekWindow(uint32_t *count) {
+    TopUp();
+    if (held_ == 0 && !Refill()) {
       *count = 0;
       return 0;
     }
-    *count = static_cast<uint32_t>(held_);
-    return register_;
+    *count = held_;
+    return window_;
   }
-  void Skip(uint32_t n) {
-    register_ = n >= 32 ? 0 : register_ << n;
-    held_ -= n;
-  }
+  void Skip(uint32_t n) { Drop(n); }
 
   // The input has returned no more bytes and every loaded bit is used.
   bool IsExhausted() const { return exhausted_ && held_ == 0 && bytesLeft_ == 0; }
@@ -155,14 +227,61 @@ class MGLDecodeBitStream : public BSLObject {
   }
 
  private:
-  // Loads the next word into the register; false when the input is exhausted.
-  bool LoadWord();
+  static uint32_t BigEndianWordAt(const uint8_t *p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+  }
+  // The window takes whole 32-bit words from the byte buffer while it has room for one, so the
+  // inline readers usually find more than 32 bits; only an empty window asks the input for
+  // more bytes (as a word-at-a-time reader would), and no read goes past the buffered words.
+  void TopUp() {
+    if (held_ <= 32 && bytesLeft_ != 0) LoadWord();
+  }
+  // Tops the window up, reading the input when the buffer is empty; false when no bits are
+  // left at all.
+  bool Refill();
+  void LoadWord();
   void FillBuffer();
+  void Drop(uint32_t n) {
+    window_ = n >= 64 ? 0 : window_ << n;
+    held_ -= n;
+  }
+  // The gamma code at the top of `window` when it lies within its first `held` bits and
+  // describes a value below 2^31 (the bits it takes in *used); else 0.
+  static int32_t GammaAtTop(uint64_t window, uint32_t held, uint32_t *used) {
+    if (held == 0) return 0;
+    if ((window >> 63) == 0) {
+      *used = 1;
+      return 1;
+    }
+    const uint64_t rest = window << 1;  // pairs (data, flag), the last flag 0
+    const auto head = static_cast<uint32_t>(rest >> 56);
+    if ((head & 0x55) != 0x55) {
+      const GammaTableEntry entry = kGammaTable[head];
+      *used = 1 + static_cast<uint32_t>(entry.length);
+      return *used <= held ? entry.value : 0;
+    }
+    // The first flag of 0 ends the code: flags sit at every second bit from the second one.
+    const uint64_t endFlags = ~rest & 0x5555555555555555u;
+    if (endFlags == 0) return 0;
+    const auto end = static_cast<uint32_t>(__builtin_clzll(endFlags));  // bit index from the top
+    const uint32_t pairs = (end + 1) / 2;
+    if (pairs > 30 || end + 2 > held) return 0;
+    // The data bits, every second bit of the code from its first one, gathered together.
+    uint64_t data = (rest >> (63 - end) >> 1) & 0x5555555555555555u;
+    data = (data | data >> 1) & 0x3333333333333333u;
+    data = (data | data >> 2) & 0x0F0F0F0F0F0F0F0Fu;
+    data = (data | data >> 4) & 0x00FF00FF00FF00FFu;
+    data = (data | data >> 8) & 0x0000FFFF0000FFFFu;
+    data = (data | data >> 16) & 0x00000000FFFFFFFFu;
+    *used = end + 2;
+    return static_cast<int32_t>((uint32_t{1} << pairs) | static_cast<uint32_t>(data));
+  }
   uint32_t ReadBitsPaddedSlow(uint32_t n, uint32_t *missing);
   int32_t ReadGammaCodeSlow();
 
-  uint64_t held_ = 0;       // unread bits in the register, 0 to 32
-  uint32_t register_ = 0;   // unread bits, left-aligned
+  uint64_t window_ = 0;     // unread bits, left-aligned; the bits after them are 0
+  uint32_t held_ = 0;       // unread bits in the window, 0 to 64
   uint64_t bufferSize_;     // capacity of the byte buffer (a multiple of 4)
   uint64_t bytesLeft_ = 0;  // unread bytes in the buffer (a multiple of 4)
   uint8_t *buffer_;

@@ -21,7 +21,6 @@ void MGLGammaDecodeContext::BeginGammaBlock() {
 
 template <class T>
 uint64_t MGLGammaDecodeContext::Decode(T *out, uint64_t count) {
-  using Unsigned = std::make_unsigned_t<T>;
   if (count == 0 || bitStream_ == nullptr) return 0;
   MGLDecodeBitStream &bits = *bitStream_;
   if (runRemaining_ == 0) {
@@ -37,12 +36,9 @@ uint64_t MGLGammaDecodeContext::Decode(T *out, uint64_t count) {
       std::memset(out + produced, 0, n * sizeof(T));
       produced += n;
     } else {
-      for (uint64_t i = 0; i < n; ++i) {
-        int32_t sign;
-        const auto magnitude = static_cast<Unsigned>(bits.ReadSignAndGammaCode(&sign));
-        if (sign < 0 || magnitude == 0) return produced;  // the input has ended
-        out[produced++] = static_cast<T>(sign != 0 ? static_cast<Unsigned>(0u - magnitude) : magnitude);
-      }
+      const uint64_t got = bits.ReadSignedGammaValues(out + produced, n);
+      produced += got;
+      if (got != n) return produced;  // the input has ended
     }
     if (produced == count) break;
     runKind_ ^= 1;

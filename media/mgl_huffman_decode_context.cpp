@@ -23,12 +23,12 @@ int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
 }
 
 int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
-  // The bits are taken from a copy of the stream's register, kept in a local so that the
+  // The bits are taken from a copy of the stream's window, kept in a local so that the
   // walk's loads from the tree do not make the compiler store and reload the stream's state
   // at every bit; the bits used go back to the stream at the end.
   MGLDecodeBitStream &stream = *bitStream_;
   uint32_t held = 0;
-  uint32_t bits = stream.PeekRegister(&held);
+  uint64_t bits = stream.PeekWindow(&held);
   if (held == 0) return -1;
   uint32_t used = 0;
   int32_t node = tree.nodes[MGLHuffmanTree::kRoot].child;
@@ -38,9 +38,9 @@ int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
   if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
   // The first levels at once through the tree's shortcut, when the register holds them.
   if (held >= MGLHuffmanTree::kWalkBits &&
-      (tree.walkFloor != MGLHuffmanTree::kNoWalk ||
+      (tree.hasWalk ||
        (++tree.walksWithout >= MGLHuffmanTree::kWalksBeforeShortcut && tree.BuildWalk()))) {
-    const uint32_t entry = tree.walk[bits >> (32 - MGLHuffmanTree::kWalkBits)];
+    const uint32_t entry = tree.walk[bits >> (64 - MGLHuffmanTree::kWalkBits)];
     const auto at = static_cast<int32_t>(entry & ((1u << MGLHuffmanTree::kWalkShift) - 1));
     used = entry >> MGLHuffmanTree::kWalkShift;
     bits <<= used;
@@ -49,16 +49,20 @@ int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
       stream.Skip(used);
       return at;
     }
-    node = child;  // below `at`: the shortcut was only built through such nodes
+    if (child + 1 >= at) {
+      stream.Skip(used);
+      return -1;
+    }
+    node = child;
   }
   for (;;) {
     if (used == held) {
       stream.Skip(used);
       used = 0;
-      bits = stream.PeekRegister(&held);
+      bits = stream.PeekWindow(&held);
       if (held == 0) return -1;
     }
-    const int32_t at = node + static_cast<int32_t>(bits >> 31);
+    const int32_t at = node + static_cast<int32_t>(bits >> 63);
     bits <<= 1;
     ++used;
     const int32_t child = tree.nodes[at].child;

@@ -21,7 +21,7 @@ void MGLHuffmanTree::Reset() {
   std::memcpy(lookup, kEmptyLookup.data(), sizeof lookup);
   escape = kNone;
   free = kRoot;
-  walkFloor = kNoWalk;
+  hasWalk = false;
   walksWithout = 0;
   nodes[kRoot] = {0, static_cast<uint16_t>(kNone), kNone};
 }
@@ -48,11 +48,12 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
   }
   const int32_t p = free;
   free = p - 2;
-  // Node p turns from a leaf into the parent of the new pair (the two below it are new).
-  if (p >= walkFloor) walkFloor = kNoWalk;
+  // Node p (the lowest, a leaf) turns into the parent of the new pair (the two below it are
+  // new): no path of the shortcut went through it.
   nodes[p - 2] = {1, static_cast<uint16_t>(p), leafChild};
   lookup[value & 0xFF] = p - 2;
   if (IsEmpty()) {
+    hasWalk = false;
     nodes[p - 1] = {1, static_cast<uint16_t>(p), kEscapeChild};
     escape = p - 1;
     nodes[kRoot].weight = 2;
@@ -68,16 +69,22 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
 }
 
 void MGLHuffmanTree::Reorder(int32_t i) {
+  if (i >= kRoot) return;
+  // The weight of node i is carried from step to step rather than read back from the node
+  // just written.
+  uint16_t weight = nodes[i].weight;
   // Each step moves to a parent, whose index is higher; the bound only guards the walk.
-  for (int32_t steps = 0; i < kRoot && steps <= kRoot; ++steps) {
-    const uint16_t weight = nodes[i].weight;
+  for (int32_t steps = 0; steps <= kRoot; ++steps) {
     // Weights never fall with the index (the sibling order), and node i has just gained one,
     // so the node to swap with ends the run of lighter nodes above i: the first of them that
     // is not lighter is found by halving instead of a walk over every node of equal weight.
     int32_t j = i;
     if (i + 1 < kRoot && nodes[i + 1].weight < weight) {
-      int32_t low = i + 1;   // lighter
-      int32_t high = kRoot;  // not lighter (the root, or the first heavier node)
+      int32_t low = i + 1;  // lighter
+      // Not lighter: the parent (it weighs node i's old weight and its sibling's, so at least
+      // the new weight), else the root.
+      const int32_t above = nodes[i].parent;
+      int32_t high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
       while (high - low > 1) {
         const int32_t middle = low + (high - low) / 2;
         if (nodes[middle].weight < weight) {
@@ -87,9 +94,7 @@ void MGLHuffmanTree::Reorder(int32_t i) {
         }
       }
       j = low;
-    }
-    if (j != i) {
-      if (j >= walkFloor) walkFloor = kNoWalk;  // i is below j
+      if (hasWalk && (WalkPassesThrough(i) || WalkPassesThrough(j))) hasWalk = false;
       const Node moved = nodes[i];
       nodes[i].weight = nodes[j].weight;
       nodes[i].child = nodes[j].child;
@@ -103,7 +108,9 @@ void MGLHuffmanTree::Reorder(int32_t i) {
     // Every internal node weighs the sum of its children, and the child at j now weighs one
     // more than before (the swap put the old weight back at i, under i's parent): the parent
     // gains one, which is its new sum without reading the children.
-    ++nodes[parent].weight;
+    weight = static_cast<uint16_t>(nodes[parent].weight + 1);
+    nodes[parent].weight = weight;
+    if (parent == kRoot) return;
     i = parent;
   }
 }
@@ -116,7 +123,7 @@ void MGLHuffmanTree::IncrementWeight(int32_t node) {
 }
 
 void MGLHuffmanTree::Rebuild() {
-  walkFloor = kNoWalk;
+  hasWalk = false;
   // The leaves, halved, lightest first at the low end of the list.
   Node list[513];
   int32_t head = kRoot + 1;
@@ -152,7 +159,7 @@ void MGLHuffmanTree::Rebuild() {
 }
 
 bool MGLHuffmanTree::BuildWalk() {
-  walkFloor = kNoWalk;
+  hasWalk = false;
   walksWithout = 0;
   const int32_t top = nodes[kRoot].child;
   if (top < 0 || top + 1 >= kRoot) return false;
@@ -166,10 +173,10 @@ bool MGLHuffmanTree::BuildWalk() {
   uint32_t size = 0;
   stack[size++] = {top + 1, 1, 1};
   stack[size++] = {top, 0, 1};
-  int32_t lowest = kRoot;
+  std::memset(walkPath, 0, sizeof walkPath);
+  walkPath[kRoot >> 6] |= uint64_t{1} << (kRoot & 63);
   while (size > 0) {
     const Pending at = stack[--size];
-    if (at.node < lowest) lowest = at.node;
     const int32_t child = nodes[at.node].child;
     const bool leaf = IsLeaf(child);
     if (!leaf && child + 1 >= at.node) return false;
@@ -179,10 +186,11 @@ bool MGLHuffmanTree::BuildWalk() {
       for (uint32_t k = 0; k < span; ++k) walk[(at.prefix << (kWalkBits - at.depth)) + k] = entry;
       continue;
     }
+    walkPath[at.node >> 6] |= uint64_t{1} << (at.node & 63);
     stack[size++] = {child + 1, at.prefix * 2 + 1, at.depth + 1};
     stack[size++] = {child, at.prefix * 2, at.depth + 1};
   }
-  walkFloor = lowest;
+  hasWalk = true;
   return true;
 }
 

@@ -24,13 +24,14 @@ struct MGLHuffmanTree {
   };
 
   // The decoder's shortcut through the first kWalkBits levels: for every kWalkBits-bit
-  // prefix, the node a bit-by-bit walk from the root reaches (a leaf, or the internal node
-  // where the prefix ends) and the bits it takes, as node | bits << kWalkShift. Rebuilt on
-  // demand; the operations below drop it when they change the child of a node it went through
-  // (weights alone do not matter to it).
-  static constexpr uint32_t kWalkBits = 6;
+  // prefix, the node a bit-by-bit walk from the root reached when it was built (a leaf, or the
+  // internal node where the prefix ended) and the bits it took, as node | bits << kWalkShift.
+  // The walk goes on from that node's current child, so an entry stays right while the nodes
+  // its path went through keep their children: the operations below drop the shortcut only
+  // when they change the child of such a node (what now sits at the node it names, and weights,
+  // do not matter to it).
+  static constexpr uint32_t kWalkBits = 5;
   static constexpr uint32_t kWalkShift = 10;
-  static constexpr int32_t kNoWalk = kRoot + 1;
 
   Node nodes[513];      // 512 is the root
   int32_t lookup[256];  // leaf of value & 0xFF, or kNone
@@ -40,9 +41,12 @@ struct MGLHuffmanTree {
   // built after this many walks without one.
   static constexpr uint32_t kWalksBeforeShortcut = 8;
 
-  int32_t walkFloor = kNoWalk;  // lowest node the shortcut went through; kNoWalk: none built
-  uint32_t walksWithout = 0;    // walks since the shortcut was last built
+  bool hasWalk = false;        // the shortcut is built and still right
+  uint32_t walksWithout = 0;   // walks since the shortcut was last built
   uint16_t walk[1u << kWalkBits];
+  uint64_t walkPath[kRoot / 64 + 1];  // one bit per node whose child the shortcut's paths read
+
+  bool WalkPassesThrough(int32_t at) const { return ((walkPath[at >> 6] >> (at & 63)) & 1) != 0; }
 
   void Reset();
   bool IsEmpty() const { return escape == kNone; }

@@ -230,13 +230,23 @@ TEST(HuffmanCoder, KeptWalkShortcutsMatchFreshOnes) {
       // The tree that decoded this byte (the previous byte's) and the run tree.
       for (MGLHuffmanTree *tree : {decoder.GetTreeStore().GetTree(i > 0 ? block[i - 1] : 0),
                                    decoder.GetTreeStore().GetRunTree()}) {
-        if (tree->walkFloor == MGLHuffmanTree::kNoWalk) continue;
+        if (!tree->hasWalk) continue;
         ++kept;
         MGLHuffmanTree fresh = *tree;
         ASSERT_TRUE(fresh.BuildWalk());
-        ASSERT_EQ(fresh.walkFloor, tree->walkFloor) << "mode " << mode << " byte " << i;
-        ASSERT_TRUE(std::equal(std::begin(fresh.walk), std::end(fresh.walk), std::begin(tree->walk)))
-            << "mode " << mode << " byte " << i;
+        // A kept entry, walked on from its node with the rest of its prefix as the decoder
+        // does, must reach the fresh entry's node at the fresh entry's depth.
+        for (uint32_t prefix = 0; prefix < (1u << MGLHuffmanTree::kWalkBits); ++prefix) {
+          const uint32_t entry = tree->walk[prefix];
+          int32_t node = static_cast<int32_t>(entry & ((1u << MGLHuffmanTree::kWalkShift) - 1));
+          uint32_t depth = entry >> MGLHuffmanTree::kWalkShift;
+          while (depth < MGLHuffmanTree::kWalkBits && !MGLHuffmanTree::IsLeaf(tree->nodes[node].child)) {
+            node = tree->nodes[node].child + static_cast<int32_t>((prefix >> (MGLHuffmanTree::kWalkBits - 1 - depth)) & 1);
+            ++depth;
+          }
+          ASSERT_EQ(node | depth << MGLHuffmanTree::kWalkShift, fresh.walk[prefix])
+              << "mode " << mode << " byte " << i << " prefix " << prefix;
+        }
       }
     }
     EXPECT_GT(kept, block.size() / 2) << "mode " << mode;  // the shortcuts were in use
