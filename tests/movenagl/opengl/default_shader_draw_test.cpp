@@ -83,6 +83,18 @@ bool StartDrawShader(MGLOpenGLDefaultShader &shader, int32_t kind) {
   return shader.BeginProgram() == 0;
 }
 
+// Gives the shader a white, fully diffuse, single-sided Gouraud material; the material must
+// outlive the draws made with it.
+void UseWhiteLitMaterial(MGLOpenGLDefaultShader &shader, MovenaGL::S3DMaterial &material) {
+  MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+  surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane;
+  surface.colorBase = {0xFFFFFF, 0};
+  surface.colorShade = {0xFFFFFF, 0};
+  surface.nDiffusion = 256;
+  material.SetSurfaceAttribute(surface);
+  shader.SetMaterial(&material, false, 0, 0);
+}
+
 TEST(DefaultShaderDraw, NearestTextureShowsItsTexels) {
   gltest::Rig rig;
   MovenaGL::MGLSmartImage image;
@@ -192,13 +204,7 @@ TEST(DefaultShaderDraw, VectorLightHeadOnAndAtSixtyDegrees) {
         for (int k = 0; k < 3; ++k) light.vecDirection[k] = row.direction[k] * 3.0f;  // any length
         shader.SetLightEntries(&light, 1);
         MovenaGL::S3DMaterial material;
-        MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
-        surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane;
-        surface.colorBase = {0xFFFFFF, 0};
-        surface.colorShade = {0xFFFFFF, 0};
-        surface.nDiffusion = 256;
-        material.SetSurfaceAttribute(surface);
-        shader.SetMaterial(&material, false, 0, 0);
+        UseWhiteLitMaterial(shader, material);
         DrawQuad quad;
         quad.Paint({0xFF80C040u, 0});
         ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, nullptr, quad.colors, nullptr), 0);
@@ -265,13 +271,7 @@ TEST(DefaultShaderDraw, ShadowMapsSharingAnImageAreReadFromTheirOwnLayers) {
       shader.SetShadowMaps(2, nullptr, lightsOf, records, images);
       ASSERT_EQ(shader.GetShadowLayer(1), 1);
       MovenaGL::S3DMaterial material;
-      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
-      surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane;
-      surface.colorBase = {0xFFFFFF, 0};
-      surface.colorShade = {0xFFFFFF, 0};
-      surface.nDiffusion = 256;
-      material.SetSurfaceAttribute(surface);
-      shader.SetMaterial(&material, false, 0, 0);
+      UseWhiteLitMaterial(shader, material);
       DrawQuad quad;
       quad.Paint({0xFF808080u, 0});
       ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, nullptr, quad.colors, nullptr), 0);
@@ -339,13 +339,7 @@ TEST(DefaultShaderDraw, ShadowMapOfGlslEs100IsOnePlainImage) {
       const int32_t lightOf = 0;
       shader.SetShadowMaps(1, nullptr, &lightOf, &record, &image);
       MovenaGL::S3DMaterial material;
-      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
-      surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane;
-      surface.colorBase = {0xFFFFFF, 0};
-      surface.colorShade = {0xFFFFFF, 0};
-      surface.nDiffusion = 256;
-      material.SetSurfaceAttribute(surface);
-      shader.SetMaterial(&material, false, 0, 0);
+      UseWhiteLitMaterial(shader, material);
       DrawQuad quad;
       quad.Paint({0xFF808080u, 0});
       ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, nullptr, quad.colors, nullptr), 0);

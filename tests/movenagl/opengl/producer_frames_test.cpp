@@ -53,6 +53,12 @@ void SizeFrameViews(gltest::Rig &rig) {
 
 MGLPaintContextInterface *AsFramePaint(void *context) { return static_cast<MGLPaintContextInterface *>(context); }
 
+// The 3D side of a frame's context (eye selection), or null.
+MovenaGL::S3DRenderContextInterface *AsFrameRenderContext(MGLPaintContextInterface *paint) {
+  return static_cast<MovenaGL::S3DRenderContextInterface *>(
+      paint->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DRenderContextInterface)));
+}
+
 TEST(ProducerFramesGL, MonoFrameMatchesTheGoldenPicture) {
   gltest::Rig rig;
   SizeFrameViews(rig);
@@ -136,8 +142,7 @@ TEST(ProducerFramesGL, SideBySidePutsViewOneLeft) {
     void *view = rig.producer->GetRenderContext(rig.window, true);
     ASSERT_NE(view, nullptr);
     MGLPaintContextInterface *paint = AsFramePaint(view);
-    auto *context = static_cast<MovenaGL::S3DRenderContextInterface *>(
-        paint->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DRenderContextInterface)));
+    MovenaGL::S3DRenderContextInterface *context = AsFrameRenderContext(paint);
     ASSERT_NE(context, nullptr);
     context->SelectParallaxView(0);
     paint->FillClearTarget(0xFFFF0000u, 0);
@@ -177,8 +182,7 @@ TEST(ProducerFramesGL, LensMeshShrinksEachEyeAboutItsHalfsCentre) {
     void *view = rig.producer->GetRenderContext(rig.window, true);
     ASSERT_NE(view, nullptr);
     MGLPaintContextInterface *paint = AsFramePaint(view);
-    auto *context = static_cast<MovenaGL::S3DRenderContextInterface *>(
-        paint->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DRenderContextInterface)));
+    MovenaGL::S3DRenderContextInterface *context = AsFrameRenderContext(paint);
     ASSERT_NE(context, nullptr);
     context->SelectParallaxView(0);  // right half
     paint->FillClearTarget(0xFFFFFFFFu, 0);
@@ -219,8 +223,7 @@ TEST(ProducerFramesGL, AnaglyphComposesTheEyesIntoChannels) {
     void *view = rig.producer->GetRenderContext(rig.window, true);
     ASSERT_NE(view, nullptr);
     MGLPaintContextInterface *paint = AsFramePaint(view);
-    auto *context = static_cast<MovenaGL::S3DRenderContextInterface *>(
-        paint->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DRenderContextInterface)));
+    MovenaGL::S3DRenderContextInterface *context = AsFrameRenderContext(paint);
     ASSERT_NE(context, nullptr);
     // The left eye (view 1) white, the right eye (view 0) black.
     context->SelectParallaxView(0);
@@ -244,8 +247,7 @@ TEST(ProducerFramesGL, InterleavedRowsAlternateTheEyes) {
     void *view = rig.producer->GetRenderContext(rig.window, true);
     ASSERT_NE(view, nullptr);
     MGLPaintContextInterface *paint = AsFramePaint(view);
-    auto *context = static_cast<MovenaGL::S3DRenderContextInterface *>(
-        paint->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DRenderContextInterface)));
+    MovenaGL::S3DRenderContextInterface *context = AsFrameRenderContext(paint);
     ASSERT_NE(context, nullptr);
     context->SelectParallaxView(0);
     paint->FillClearTarget(0xFFFF0000u, 0);
