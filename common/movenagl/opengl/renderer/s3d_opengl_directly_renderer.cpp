@@ -104,6 +104,7 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::DefaultProgram() const {
 }
 
 void S3DOpenGLDirectlyRenderer::SelectProgram() {
+  RestoreSelectedProgram();
   MGLOpenGLContext *device = FindRenderThreadDevice();
   MGLOpenGLShaderProgram *chosen = nullptr;
   if (customShader_ != nullptr) {
@@ -151,6 +152,7 @@ void S3DOpenGLDirectlyRenderer::SelectProgram() {
 }
 
 void S3DOpenGLDirectlyRenderer::ApplyProjection() {
+  RestoreSelectedProgram();
   if (live_) {
     Apply3DProjection();
   } else {
@@ -159,6 +161,7 @@ void S3DOpenGLDirectlyRenderer::ApplyProjection() {
 }
 
 void S3DOpenGLDirectlyRenderer::Load2DProjection() {
+  RestoreSelectedProgram();
   const float z = static_cast<float>(zMax_);
   view_.nearDistance = -z;
   view_.farDistance = z;
@@ -171,6 +174,7 @@ void S3DOpenGLDirectlyRenderer::Load2DProjection() {
 }
 
 void S3DOpenGLDirectlyRenderer::Apply3DProjection() {
+  RestoreSelectedProgram();
   view_.nearDistance = static_cast<float>(zMin_);
   view_.farDistance = static_cast<float>(zMax_);
   const float screenY = flipY_ ? static_cast<float>(view_.viewHeight) - screen_[1] : screen_[1];
@@ -237,6 +241,7 @@ void S3DOpenGLDirectlyRenderer::ModelViewMatrix(float out[16]) const {
 }
 
 void S3DOpenGLDirectlyRenderer::ApplyCamera() {
+  RestoreSelectedProgram();
   auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
                                 program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)))
                           : nullptr;
@@ -247,6 +252,7 @@ void S3DOpenGLDirectlyRenderer::ApplyCamera() {
 }
 
 void S3DOpenGLDirectlyRenderer::ApplyLights() {
+  RestoreSelectedProgram();
   glLights_.clear();
   for (const auto *list : {&vectorLights_, &pointLights_, &fogLights_}) {
     for (Light light : *list) {
@@ -324,6 +330,7 @@ void S3DOpenGLDirectlyRenderer::ApplyLights() {
 }
 
 void S3DOpenGLDirectlyRenderer::ApplyEnvironment() {
+  RestoreSelectedProgram();
   auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
                                 program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)))
                           : nullptr;
@@ -347,6 +354,7 @@ void S3DOpenGLDirectlyRenderer::ApplyEnvironment() {
 }
 
 void S3DOpenGLDirectlyRenderer::ApplyOffsetBorder() {
+  RestoreSelectedProgram();
   auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
                                 program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)))
                           : nullptr;
@@ -357,6 +365,7 @@ void S3DOpenGLDirectlyRenderer::ApplyOffsetBorder() {
 }
 
 void S3DOpenGLDirectlyRenderer::ApplyRenderState() {
+  RestoreSelectedProgram();
   SelectProgram();
   ApplyProjection();
   ApplyCamera();
@@ -366,12 +375,14 @@ void S3DOpenGLDirectlyRenderer::ApplyRenderState() {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::Begin3DRenderer(uint64_t) {
+  RestoreSelectedProgram();
   live_ = true;
   ApplyRenderState();
   return 0;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::End3DRenderer(uint64_t) {
+  RestoreSelectedProgram();
   const int32_t result = Flush();
   live_ = false;
   Load2DProjection();
@@ -381,6 +392,7 @@ int32_t S3DOpenGLDirectlyRenderer::End3DRenderer(uint64_t) {
 // ---- Parameter setters ---------------------------------------------------------------------------
 
 int32_t S3DOpenGLDirectlyRenderer::AttachCustomShader(S3DCustomShader *shader) {
+  RestoreSelectedProgram();
   S3DRenderParameterContext::AttachCustomShader(shader);
   customShader_ = shader != nullptr && shader->IsKindOf(BSL_RUNTIME_CLASS(MGLOpenGLCustomShader)) ? shader : nullptr;
   SelectProgram();
@@ -390,6 +402,7 @@ int32_t S3DOpenGLDirectlyRenderer::AttachCustomShader(S3DCustomShader *shader) {
 S3DCustomShader *S3DOpenGLDirectlyRenderer::GetCustomShader() { return customShader_; }
 
 int32_t S3DOpenGLDirectlyRenderer::SetProjectionScreen(const float screen[3], double zScale, double pixelAspect) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetProjectionScreen(screen, zScale, pixelAspect);
   if (live_) Apply3DProjection();
   return result;
@@ -404,18 +417,21 @@ int32_t S3DOpenGLDirectlyRenderer::GetPerspectiveMatrix(S3DMatrix *matrix) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetCamera(const double matrix[9], const double position[3]) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetCamera(matrix, position);
   if (live_) ApplyCamera();
   return result;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetZClipRange(double zNear, double zFar) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetZClipRange(zNear, zFar);
   if (live_) Apply3DProjection();
   return result;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetLightEntries(const Light *entries, uint32_t count) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetLightEntries(entries, count);
   if (live_) ApplyLights();
   return result;
@@ -423,48 +439,56 @@ int32_t S3DOpenGLDirectlyRenderer::SetLightEntries(const Light *entries, uint32_
 
 int32_t S3DOpenGLDirectlyRenderer::SetShadowMap(int32_t lightId, MGLImageObject *depth, const ShadowMapInfo *info,
                                                 MGLImageObject *second) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetShadowMap(lightId, depth, info, second);
   if (live_) ApplyLights();
   return result;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetFog(uint32_t colour, double fogNear, double fogFar) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetFog(colour, fogNear, fogFar);
   if (live_ && fogEnabled_) ApplyLights();
   return result;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::EnableFog(bool enable) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::EnableFog(enable);
   if (live_) ApplyLights();
   return result;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetShadingFlag(uint64_t flags) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetShadingFlag(flags);
   SelectProgram();
   return result;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetEnvironmentMappingImage(MGLImageObject *image, uint32_t flags) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetEnvironmentMappingImage(image, flags);
   if (live_) ApplyEnvironment();
   return result;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetEnvironmentMappingMatrix(const float matrix[12]) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetEnvironmentMappingMatrix(matrix);
   if (live_) ApplyEnvironment();
   return result;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetOffsetBorderColor(uint32_t colour) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetOffsetBorderColor(colour);
   ApplyOffsetBorder();
   return result;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetOffsetBorderCoefficient(float a, float b) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetOffsetBorderCoefficient(a, b);
   ApplyOffsetBorder();
   return result;
@@ -487,6 +511,7 @@ void S3DOpenGLDirectlyRenderer::ApplyProgramStates(int32_t cullMode, int32_t dep
 
 int32_t S3DOpenGLDirectlyRenderer::SetOptionalFeature(int32_t feature, int32_t param1, const void *data,
                                                       uint64_t size) {
+  RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetOptionalFeature(feature, param1, data, size);
   if (result != 0) return result;
   auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
@@ -534,6 +559,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetOptionalFeature(int32_t feature, int32_t p
 
 int32_t S3DOpenGLDirectlyRenderer::SetCustomShaderUniform(const wchar_t *name, uint32_t kind, const void *data,
                                                           uint64_t count) {
+  RestoreSelectedProgram();
   if (customShader_ == nullptr) return 1;
   auto *program = static_cast<MGLOpenGLShaderProgram *>(
       customShader_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLShaderProgram)));
@@ -585,6 +611,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
                                                            const float *positions, const float *normals,
                                                            const float *texCoords, const uint32_t *colours,
                                                            const uint32_t *indices) {
+  RestoreSelectedProgram();
   if (material == nullptr || positions == nullptr) return 3;
   if (indexCount > UINT32_MAX || vertexCount > UINT32_MAX) return 3;
   if (indices != nullptr) {
@@ -733,6 +760,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32
                                                    S3DVertexBufferInterface *buffer, int64_t firstMesh,
                                                    int64_t endMesh, uint64_t instanceCount,
                                                    const float *instanceMatrices, const Color3D *instanceColours) {
+  RestoreSelectedProgram();
   if (buffer == nullptr) return 3;
   auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
                                 program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)))

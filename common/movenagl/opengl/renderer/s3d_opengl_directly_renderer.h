@@ -145,8 +145,12 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   // the program in use. Answers that program (null without a default-shader program).
   MGLOpenGLDefaultShader *UsePaintMaterial(const S3DMaterial *material);
   MGLOpenGLDefaultShader *CurrentPaintShader() const;
-  // After a draw through UsePaintMaterial: the selected program is in use again.
+  // After a draw through UsePaintMaterial: the draw's program is no longer the paint program.
   void EndPaintProgram();
+  // Makes the selected program current again when a plain draw left the plain one in use; every
+  // path other than the 2D draws calls it before it sends to the selected program.
+  void RestoreSelectedProgram();
+  bool OneDrawBufferBound(MGLOpenGLContext *device);
   bool SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *rect);
   int32_t DrawFixedPrimitive(S3DMaterial *material, int32_t type, uint64_t indexCount, uint64_t vertexCount,
                              const float *positions, const float *normals, const float *texCoords,
@@ -167,6 +171,17 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   bool projection3D_ = false;  // the loaded projection is the 3D one
   bool plainImageDraws_ = true;
   MGLOpenGLDefaultShader *paintShader_ = nullptr;  // the program of the 2D draw under way
+  MGLOpenGLDefaultShader *plainInUse_ = nullptr;   // the plain program a plain draw left in use
+  // Whether only draw buffer 0 was bound, asked of GL once per bound frame buffer; forgotten
+  // whenever the renderer's targets change.
+  struct DrawBufferCheck {
+    bool known = false;
+    bool one = false;
+    MGLOpenGLContext *device = nullptr;
+    MGLOpenGLFrameBuffer *frameBuffer = nullptr;
+    uint32_t name = 0;
+  };
+  DrawBufferCheck drawBufferCheck_;
   std::vector<Light> glLights_;
   std::vector<PaintVertex> paintVertices_;
   std::vector<float> paintTexCoords_;

@@ -28,19 +28,6 @@ MGLOpenGLDefaultShader *PaintShaderOf(MGLOpenGLShaderProgram *program) {
              : nullptr;
 }
 
-// The plain image program writes one colour: it draws only while none of the other draw
-// buffers the full program writes (up to six) is bound.
-bool OneDrawBufferBound(MGLOpenGLContext *device) {
-  const int32_t buffers = std::min(device->GetLimits().maxDrawBuffers, 6);
-  if (buffers < 2 || device->GetVersionMajor() < 3) return true;
-  for (int32_t i = 1; i < buffers; ++i) {
-    GLint bound = GL_NONE;
-    glGetIntegerv(GL_DRAW_BUFFER0 + static_cast<GLenum>(i), &bound);
-    if (!mglCheckGLError("glGetIntegerv(GL_DRAW_BUFFERi)") || bound != GL_NONE) return false;
-  }
-  return true;
-}
-
 // Fan triangles over n points, as a triangle list.
 void PaintFanIndices(std::vector<uint32_t> *out, uint64_t n) {
   out->clear();
@@ -192,17 +179,24 @@ void S3DOpenGLDirectlyRenderer::BeginPaint() {
 }
 
 void S3DOpenGLDirectlyRenderer::EndPaintProgram() {
-  MGLOpenGLDefaultShader *shader = PaintShaderOf(program_);
-  if (paintShader_ != nullptr && paintShader_ != shader) {
-    // The renderer's other paths send to the program they selected: it is in use again, and
-    // binds its material's textures afresh when the plain one applied another.
-    MGLOpenGLContext *device = FindRenderThreadDevice();
-    if (device != nullptr && device->GetCurrentProgram() == paintShader_) {
-      device->SwitchCompanionProgram(program_);
-      if (!shader->HoldsMaterialState()) shader->ForgetMaterial();
-    }
-  }
+  // The plain program stays in use after its draw, so that a run of plain draws switches
+  // programs only once; whatever else comes first makes the selected one current again.
+  if (paintShader_ != nullptr && paintShader_ != PaintShaderOf(program_)) plainInUse_ = paintShader_;
   paintShader_ = nullptr;
+}
+
+void S3DOpenGLDirectlyRenderer::RestoreSelectedProgram() {
+  if (plainInUse_ == nullptr) return;
+  MGLOpenGLDefaultShader *plain = plainInUse_;
+  plainInUse_ = nullptr;
+  // The renderer's other paths send to the program they selected: it is in use again, and
+  // binds its material's textures afresh when the plain one applied another.
+  MGLOpenGLDefaultShader *shader = PaintShaderOf(program_);
+  MGLOpenGLContext *device = FindRenderThreadDevice();
+  if (shader != nullptr && device != nullptr && device->GetCurrentProgram() == plain) {
+    device->SwitchCompanionProgram(program_);
+    if (!shader->HoldsMaterialState()) shader->ForgetMaterial();
+  }
 }
 
 void S3DOpenGLDirectlyRenderer::EndPaint() {
@@ -213,6 +207,28 @@ void S3DOpenGLDirectlyRenderer::EndPaint() {
   } else if (program_ == nullptr) {
     fixed_.ResetState();
   }
+}
+
+// The plain image program writes one colour: it draws only while none of the other draw
+// buffers the full program writes (up to six) is bound. Draw buffers are frame-buffer state
+// that changes only with the targets: the answer is kept for the frame buffer bound when it was
+// asked, until the renderer's targets change.
+bool S3DOpenGLDirectlyRenderer::OneDrawBufferBound(MGLOpenGLContext *device) {
+  MGLOpenGLFrameBuffer *bound = device->GetCurrentFrameBuffer();
+  const uint32_t name = bound != nullptr ? bound->GetName() : 0;
+  DrawBufferCheck &check = drawBufferCheck_;
+  if (check.known && check.device == device && check.frameBuffer == bound && check.name == name) return check.one;
+  bool one = true;
+  const int32_t buffers = std::min(device->GetLimits().maxDrawBuffers, 6);
+  if (buffers >= 2 && device->GetVersionMajor() >= 3) {
+    for (int32_t i = 1; i < buffers && one; ++i) {
+      GLint drawBuffer = GL_NONE;
+      glGetIntegerv(GL_DRAW_BUFFER0 + static_cast<GLenum>(i), &drawBuffer);
+      one = mglCheckGLError("glGetIntegerv(GL_DRAW_BUFFERi)") && drawBuffer == GL_NONE;
+    }
+  }
+  check = DrawBufferCheck{true, one, device, bound, name};
+  return one;
 }
 
 MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::CurrentPaintShader() const {
@@ -233,6 +249,7 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMat
     plain = nullptr;
   }
   if (plain != nullptr && !OneDrawBufferBound(device)) plain = nullptr;
+  if (plain == nullptr) RestoreSelectedProgram();
   if (plain != nullptr) {
     // Between the two the hand-over keeps each program's draw state; each forgets its
     // material once something else changed the material state in GL (the other binds textures
@@ -242,16 +259,17 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMat
       shader->DisableVertexAttributes();
       device->UnbindVertexBuffer();
       device->SwitchCompanionProgram(plain);
-      if (!plain->HoldsMaterialState()) plain->ForgetMaterial();
     }
+    plainInUse_ = nullptr;
+    if (!plain->HoldsMaterialState()) plain->ForgetMaterial();
     plain->AdoptViewOf(*shader);
     plain->SetMaterial(material, false, 0, 0);
     if (plain->IsPlainMaterial() && (!FogEnabled() || plain->HasNoFogMaterial())) {
       paintShader_ = plain;
       return plain;
     }
-    paintShader_ = plain;
-    EndPaintProgram();
+    plainInUse_ = plain;
+    RestoreSelectedProgram();
     paintShader_ = shader;
   }
   shader->SetMaterial(material, false, 0, 0);

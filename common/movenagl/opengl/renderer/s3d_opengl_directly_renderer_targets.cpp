@@ -34,8 +34,10 @@ void TargetImageSize(MGLImageObject *image, int64_t *width, int64_t *height) {
 
 int32_t S3DOpenGLDirectlyRenderer::AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer,
                                                      const MGLRect *clip) {
+  RestoreSelectedProgram();
   // Images and viewport (clipped into the image) as the parameter context keeps them.
   S3DRenderParameterContext::AttachTargetImage(target, zBuffer, clip);
+  drawBufferCheck_.known = false;
   MGLOpenGLContext *device = FindRenderThreadDevice();
   MGLRect place{0, 0, 0, 0};
   colorTexture_ = device != nullptr ? ImageTexture(device, target, &place) : nullptr;
@@ -85,7 +87,9 @@ int32_t S3DOpenGLDirectlyRenderer::AttachTargetImage(MGLImageObject *target, MGL
 }
 
 int32_t S3DOpenGLDirectlyRenderer::AttachMultiTargetImages(MGLImageObject *const *images, uint32_t count) {
+  RestoreSelectedProgram();
   S3DRenderParameterContext::AttachMultiTargetImages(images, count);
+  drawBufferCheck_.known = false;
   if (frameBuffer_.GetName() == 0) return 0;
   MGLOpenGLContext *device = FindRenderThreadDevice();
   if (count == 0 || images == nullptr) {
@@ -99,7 +103,9 @@ int32_t S3DOpenGLDirectlyRenderer::AttachMultiTargetImages(MGLImageObject *const
 }
 
 int32_t S3DOpenGLDirectlyRenderer::DetachTargetImage() {
+  RestoreSelectedProgram();
   Finish();
+  drawBufferCheck_.known = false;
   frameBuffer_.Unbind();
   colorTexture_ = nullptr;
   depthTexture_ = nullptr;
@@ -112,12 +118,14 @@ int32_t S3DOpenGLDirectlyRenderer::DetachTargetImage() {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::Flush() {
+  RestoreSelectedProgram();
   glFlush();
   mglCheckGLError("glFlush");
   return 0;
 }
 
 int32_t S3DOpenGLDirectlyRenderer::Finish() {
+  RestoreSelectedProgram();
   if (program_ != nullptr) {
     program_->ReleaseDrawState();
   } else {
@@ -137,6 +145,8 @@ int32_t S3DOpenGLDirectlyRenderer::Finish() {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SelectParallaxView(int32_t view) {
+  RestoreSelectedProgram();
+  drawBufferCheck_.known = false;
   int32_t result = 0;
   if (stereoTargetsSet_) {
     if (view != selectedView_) {
@@ -163,12 +173,15 @@ int32_t S3DOpenGLDirectlyRenderer::SelectParallaxView(int32_t view) {
 
 int32_t S3DOpenGLDirectlyRenderer::CopyBufferFrom(S3DRenderContextInterface *source, uint32_t flags, int32_t x,
                                                   int32_t y, const MGLRect *rect) {
+  RestoreSelectedProgram();
   auto *from = source != nullptr
                    ? static_cast<S3DOpenGLDirectlyRenderer *>(
                          source->DynamicCast(BSL_RUNTIME_CLASS(S3DOpenGLDirectlyRenderer)))
                    : nullptr;
   if (from == nullptr) return 3;
   if (from->frameBuffer_.GetName() == 0 || frameBuffer_.GetName() == 0) return 1;
+  drawBufferCheck_.known = false;
+  from->drawBufferCheck_.known = false;
   if (from->GetTargetImage() == nullptr || GetTargetImage() == nullptr) return 1;
   GLbitfield mask = 0;
   if (flags == 0) {
