@@ -1,17 +1,20 @@
 // The plain image program on the GL rig: 2D images and fills drawn through it give the pixels
 // the full non-shading program gives (premultiplied and straight images, transparency, rotation,
 // colour multiplication, translucent fills), and with a second draw buffer bound the full
-// program draws, so that the extra target still receives its colour.
+// program draws, so that the extra target still receives its colour (also when it comes after
+// plain draws); the plain program left in use by a run of draws gives way to the selected one.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include <GLES3/gl32.h>
 
 #include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
@@ -157,6 +160,66 @@ TEST(PlainImageDrawGL, SecondDrawBufferKeepsTheFullProgram) {
   EXPECT_NE(colours[0][1], std::vector<uint8_t>(colours[0][1].size(), colours[0][1][0]));
   EXPECT_TRUE(colours[0][0] == colours[1][0]);
   EXPECT_TRUE(colours[0][1] == colours[1][1]);
+}
+
+TEST(PlainImageDrawGL, ExtraTargetAfterPlainDrawsTakesTheFullProgram) {
+  gltest::Rig rig;
+  PlainScene scene;
+  ASSERT_TRUE(scene.ok);
+  RendererImage target(kSize, kSize), extra(kSize, kSize);
+  ASSERT_TRUE(target.ok && extra.ok);
+  std::vector<uint8_t> colours[2];
+  rig.RunGL([&] {
+    for (int plain = 0; plain < 2; ++plain) {
+      MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+      renderer.SetPlainImageDraws(plain == 1);
+      ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+      // Plain draws first (one draw buffer), then the second target comes.
+      MGLPaintParam param{};
+      renderer.DrawImage(&param, &scene.soft.image, nullptr);
+      MovenaGL::MGLImageObject *extras[1] = {&extra.image};
+      ASSERT_EQ(renderer.AttachMultiTargetImages(extras, 1), 0);
+      scene.Draw(&renderer);
+      colours[plain] = ReadAttachment(1);
+      renderer.DetachTargetImage();
+    }
+  });
+  ASSERT_EQ(colours[0].size(), kSize * kSize * 4);
+  EXPECT_NE(colours[0], std::vector<uint8_t>(colours[0].size(), colours[0][0]));
+  EXPECT_TRUE(colours[0] == colours[1]);
+}
+
+TEST(PlainImageDrawGL, SelectedProgramIsInUseAgainAfterPlainDraws) {
+  gltest::Rig rig;
+  PlainScene scene;
+  ASSERT_TRUE(scene.ok);
+  RendererImage target(kSize, kSize);
+  ASSERT_TRUE(target.ok);
+  rig.RunGL([&] {
+    MovenaGL::MGLOpenGLContext *device = MovenaGL::MGLOpenGLContext::FindCurrentContext();
+    ASSERT_NE(device, nullptr);
+    MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    ASSERT_NE(device->GetPlainImageShader(), nullptr);
+    // Each way out of a run of plain draws: a projection change, the end of the frame.
+    const std::vector<std::function<void()>> ways = {
+        [&] {
+          const float screen[3] = {32.0f, 32.0f, 64.0f};
+          renderer.SetProjectionScreen(screen, 1.0, 1.0);
+        },
+        [&] { renderer.Flush(); },
+        [&] { renderer.Finish(); },
+    };
+    for (size_t i = 0; i < ways.size(); ++i) {
+      MGLPaintParam param{};
+      renderer.DrawImage(&param, &scene.soft.image, nullptr);
+      renderer.DrawImage(&param, &scene.soft.image, nullptr);
+      EXPECT_EQ(device->GetCurrentProgram(), device->GetPlainImageShader()) << i;
+      ways[i]();
+      EXPECT_EQ(device->GetCurrentProgram(), renderer.GetCurrentProgram()) << i;
+    }
+    renderer.DetachTargetImage();
+  });
 }
 
 }  // namespace
