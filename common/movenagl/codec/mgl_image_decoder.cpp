@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/movenagl/codec/lossless_block_kernels.h"
 #include "common/movenagl/codec/mgl_image_decoder_lossy.h"
 #include "media/mgl_gamma_decode_context.h"
 #include "media/mgl_huffman_decode_context.h"
@@ -169,61 +170,9 @@ void MGLImageDecoder::RestoreBlock() {
 }
 
 void MGLImageDecoder::ReconstructBlock(uint32_t operation, uint32_t column) {
-  const uint32_t n = side_, a = area_, c = planes_;
-  uint8_t *block = block_.data();
-  const uint8_t *decoded = decoded_.data();
-  if (operation == 0) {
-    std::memcpy(block, decoded, size_t{c} * a);
-    return;
-  }
-  const uint32_t order = (operation >> 4) & 3;
-  if (order == 0) {
-    std::memcpy(block, decoded, size_t{c} * a);
-  } else {
-    const uint32_t *scan = scanOrders_.data() + size_t{order} * c * a;
-    for (uint32_t i = 0; i < c * a; ++i) block[i] = decoded[scan[i]];
-  }
-  const uint32_t colour = operation & 15;
-  const int32_t base = static_cast<int32_t>(colour >> 2) - 1;
-  if (c >= 3 && base >= 0 && (colour & 3) != 0) {
-    uint32_t others[2];
-    for (uint32_t p = 0, k = 0; p < 3; ++p) {
-      if (static_cast<int32_t>(p) != base) others[k++] = p;
-    }
-    const uint8_t *b = block + static_cast<size_t>(base) * a;
-    for (uint32_t bit = 0; bit < 2; ++bit) {
-      if ((colour & (1u << bit)) == 0) continue;
-      uint8_t *target = block + size_t{others[bit]} * a;
-      for (uint32_t i = 0; i < a; ++i) target[i] = static_cast<uint8_t>(target[i] + b[i]);
-    }
-  }
-  const bool horizontal = (operation & 0x40) != 0;
-  const size_t topWidth = size_t{blocksAcross_} * n;
-  for (uint32_t p = 0; p < c; ++p) {
-    uint8_t *plane = block + size_t{p} * a;
-    uint8_t *left = left_.data() + size_t{p} * n;
-    for (uint32_t y = 0; y < n; ++y) {
-      uint8_t *row = plane + y * n;
-      if (horizontal) {
-        uint8_t sum = left[y];
-        for (uint32_t x = 0; x < n; ++x) {
-          sum = static_cast<uint8_t>(sum + row[x]);
-          row[x] = sum;
-        }
-        left[y] = sum;
-      } else {
-        left[y] = row[n - 1];
-      }
-    }
-    uint8_t *top = top_.data() + p * topWidth + size_t{column} * n;
-    for (uint32_t x = 0; x < n; ++x) plane[x] = static_cast<uint8_t>(plane[x] + top[x]);
-    for (uint32_t y = 1; y < n; ++y) {
-      uint8_t *row = plane + y * n;
-      const uint8_t *above = row - n;
-      for (uint32_t x = 0; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + above[x]);
-    }
-    std::memcpy(top, plane + (n - 1) * n, n);
-  }
+  const LosslessBlockView view{block_.data(), decoded_.data(), left_.data(), top_.data() + size_t{column} * side_,
+                               size_t{blocksAcross_} * side_, scanOrders_.data(), planes_, side_};
+  ReconstructLosslessBlock(view, operation);
 }
 
 int32_t MGLImageDecoder::DecodeImage(const MGLImageBufferInfo &buffer, void *pixels, MGLDecodeBitStream *stream,
