@@ -210,4 +210,37 @@ void ReconstructLosslessBlockScalar(const LosslessBlockView &view, uint32_t oper
   }
 }
 
+void InterleavePlanes4(const uint8_t *const planes[4], uint32_t count, uint8_t *out) {
+#if defined(__SSE2__)
+  uint32_t x = 0;
+  for (; x + 16 <= count; x += 16, out += 64) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(planes[k] + x));
+    const __m128i low01 = _mm_unpacklo_epi8(v[0], v[1]), high01 = _mm_unpackhi_epi8(v[0], v[1]);
+    const __m128i low23 = _mm_unpacklo_epi8(v[2], v[3]), high23 = _mm_unpackhi_epi8(v[2], v[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi16(low01, low23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi16(low01, low23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 32), _mm_unpacklo_epi16(high01, high23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 48), _mm_unpackhi_epi16(high01, high23));
+  }
+  for (; x + 8 <= count; x += 8, out += 32) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(planes[k] + x));
+    const __m128i pairs01 = _mm_unpacklo_epi8(v[0], v[1]), pairs23 = _mm_unpacklo_epi8(v[2], v[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi16(pairs01, pairs23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi16(pairs01, pairs23));
+  }
+  const uint8_t *const rest[4] = {planes[0] + x, planes[1] + x, planes[2] + x, planes[3] + x};
+  InterleavePlanes4Scalar(rest, count - x, out);
+#else
+  InterleavePlanes4Scalar(planes, count, out);
+#endif
+}
+
+void InterleavePlanes4Scalar(const uint8_t *const planes[4], uint32_t count, uint8_t *out) {
+  for (uint32_t i = 0; i < count; ++i, out += 4) {
+    for (int k = 0; k < 4; ++k) out[k] = planes[k][i];
+  }
+}
+
 }  // namespace OLBIN

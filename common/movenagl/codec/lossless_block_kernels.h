@@ -1,8 +1,9 @@
-// Reconstruction of one lossless block from its decoded bytes: the scan order put back, the
-// colour planes' sums with their base plane, and the running sums along rows and down columns
-// that carry on from the blocks to the left and above. The SSE2 form fuses these into one pass
-// per plane; the scalar form is kept for the tests and for builds without SSE2, and both leave
-// the same bytes in the block and in the edges.
+// The lossless decoder's block kernels: reconstruction of one block from its decoded bytes
+// (the scan order put back, the colour planes' sums with their base plane, and the running
+// sums along rows and down columns that carry on from the blocks to the left and above), and
+// the interleaving of a block's planes into 32-bit pixels. The SSE2 forms fuse the sums into
+// one pass per plane; the scalar forms are kept for the tests and for builds without SSE2, and
+// both leave the same bytes in the block, the edges and the pixels.
 #pragma once
 
 #include <cstddef>
@@ -23,5 +24,10 @@ struct LosslessBlockView {
 
 void ReconstructLosslessBlock(const LosslessBlockView &view, uint32_t operation);
 void ReconstructLosslessBlockScalar(const LosslessBlockView &view, uint32_t operation);
+
+// Writes `count` 4-byte pixels, byte k of pixel i from plane k's byte i (the restore of a
+// block into a 32-bit buffer).
+void InterleavePlanes4(const uint8_t *const planes[4], uint32_t count, uint8_t *out);
+void InterleavePlanes4Scalar(const uint8_t *const planes[4], uint32_t count, uint8_t *out);
 
 }  // namespace OLBIN

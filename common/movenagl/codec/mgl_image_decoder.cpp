@@ -30,6 +30,15 @@ constexpr PixelForm kForms[] = {
     {4, {0, 1, 2, 3}, false}, {4, {2, 1, 0, 3}, false}, {4, {0, 1, 2, 0}, true},  {4, {2, 1, 0, 0}, true},
 };
 
+// The alpha bytes of the opaque forms, one block row long at most.
+struct OpaqueRow {
+  uint8_t bytes[256];
+  constexpr OpaqueRow() : bytes() {
+    for (uint8_t &b : bytes) b = 0xFF;
+  }
+};
+constexpr OpaqueRow kOpaqueRow;
+
 bool HeaderAccepted(uint32_t h0, uint32_t h1, uint32_t h2, uint32_t h3) {
   if (h1 != 0 || h2 > 1) return false;
   return (h0 == 1 && h3 == 0) || (h0 == 8 && h3 == 8) || (h0 == 16 && h2 == 0 && h3 == 8);
@@ -140,6 +149,16 @@ void MGLImageDecoder::RestoreBlock() {
   const uint8_t *p2 = block + planeOffset_[form.plane[2]];
   const uint8_t *p3 = block + planeOffset_[form.plane[3]];
   const uint32_t step = bytesPerPixel_;
+  if constexpr (form.bytes == 4 && !Add) {
+    // The 32-bit forms write whole pixels: a row at a time, the planes interleaved.
+    static_assert(sizeof(kOpaqueRow.bytes) >= (1u << 8), "a block row is at most 256 bytes");
+    for (uint32_t y = 0; y < lines_; ++y) {
+      const uint32_t row = y * side_;
+      const uint8_t *const planes[4] = {p0 + row, p1 + row, p2 + row, form.fill ? kOpaqueRow.bytes : p3 + row};
+      InterleavePlanes4(planes, columns_, destination_ + pitch_ * static_cast<ptrdiff_t>(y));
+    }
+    return;
+  }
   for (uint32_t y = 0; y < lines_; ++y) {
     uint8_t *d = destination_ + pitch_ * static_cast<ptrdiff_t>(y);
     const uint32_t row = y * side_;
@@ -159,11 +178,6 @@ void MGLImageDecoder::RestoreBlock() {
         d[0] = p0[i];
         d[1] = p1[i];
         d[2] = p2[i];
-        if constexpr (form.fill) {
-          d[3] = 0xFF;
-        } else if constexpr (form.bytes == 4) {
-          d[3] = p3[i];
-        }
       }
     }
   }

@@ -1,6 +1,7 @@
 // The lossless block reconstruction: the vector form against the scalar form on the same
 // decoded bytes, for every operation byte, every block side up to 64 and each plane count,
-// over a row of blocks so that the carried left and top edges are compared as well.
+// over a row of blocks so that the carried left and top edges are compared as well; and the
+// interleaving of planes into pixels at lengths around the vector widths.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -53,6 +54,26 @@ TEST(LosslessBlockKernels, EveryOperationMatchesTheScalarForm) {
           }
         }
       }
+    }
+  }
+}
+
+TEST(LosslessBlockKernels, InterleavedPixelsMatchTheScalarForm) {
+  std::mt19937 random(64);
+  // Around both vector widths, and a whole widest block row; the bytes past the end stay.
+  for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 33u, 256u}) {
+    std::vector<uint8_t> sources[4];
+    for (auto &s : sources) {
+      s.resize(count);
+      for (uint8_t &v : s) v = static_cast<uint8_t>(random());
+    }
+    const uint8_t *const planes[4] = {sources[0].data(), sources[1].data(), sources[2].data(), sources[3].data()};
+    std::vector<uint8_t> vector(4 * count + 8, 0x5A), scalar(4 * count + 8, 0x5A);
+    OLBIN::InterleavePlanes4(planes, count, vector.data());
+    OLBIN::InterleavePlanes4Scalar(planes, count, scalar.data());
+    ASSERT_EQ(vector, scalar) << "count " << count;
+    if (count > 5) {
+      EXPECT_EQ(scalar[4 * 5 + 2], sources[2][5]) << "pixel 5, byte 2";
     }
   }
 }
