@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/movenagl/codec/lossless_block_kernels.h"
 #include "common/movenagl/codec/mgl_image_decoder_lossy.h"
 #include "media/mgl_gamma_decode_context.h"
 #include "media/mgl_huffman_decode_context.h"
@@ -28,6 +29,15 @@ constexpr PixelForm kForms[] = {
     {1, {0, 0, 0, 0}, false}, {2, {0, 1, 2, 0}, false}, {3, {0, 1, 2, 0}, false}, {3, {2, 1, 0, 0}, false},
     {4, {0, 1, 2, 3}, false}, {4, {2, 1, 0, 3}, false}, {4, {0, 1, 2, 0}, true},  {4, {2, 1, 0, 0}, true},
 };
+
+// The alpha bytes of the opaque forms, one block row long at most.
+struct OpaqueRow {
+  uint8_t bytes[256];
+  constexpr OpaqueRow() : bytes() {
+    for (uint8_t &b : bytes) b = 0xFF;
+  }
+};
+constexpr OpaqueRow kOpaqueRow;
 
 bool HeaderAccepted(uint32_t h0, uint32_t h1, uint32_t h2, uint32_t h3) {
   if (h1 != 0 || h2 > 1) return false;
@@ -139,6 +149,16 @@ void MGLImageDecoder::RestoreBlock() {
   const uint8_t *p2 = block + planeOffset_[form.plane[2]];
   const uint8_t *p3 = block + planeOffset_[form.plane[3]];
   const uint32_t step = bytesPerPixel_;
+  if constexpr (form.bytes == 4 && !Add) {
+    // The 32-bit forms write whole pixels: a row at a time, the planes interleaved.
+    static_assert(sizeof(kOpaqueRow.bytes) >= (1u << 8), "a block row is at most 256 bytes");
+    for (uint32_t y = 0; y < lines_; ++y) {
+      const uint32_t row = y * side_;
+      const uint8_t *const planes[4] = {p0 + row, p1 + row, p2 + row, form.fill ? kOpaqueRow.bytes : p3 + row};
+      InterleavePlanes4(planes, columns_, destination_ + pitch_ * static_cast<ptrdiff_t>(y));
+    }
+    return;
+  }
   for (uint32_t y = 0; y < lines_; ++y) {
     uint8_t *d = destination_ + pitch_ * static_cast<ptrdiff_t>(y);
     const uint32_t row = y * side_;
@@ -158,72 +178,15 @@ void MGLImageDecoder::RestoreBlock() {
         d[0] = p0[i];
         d[1] = p1[i];
         d[2] = p2[i];
-        if constexpr (form.fill) {
-          d[3] = 0xFF;
-        } else if constexpr (form.bytes == 4) {
-          d[3] = p3[i];
-        }
       }
     }
   }
 }
 
 void MGLImageDecoder::ReconstructBlock(uint32_t operation, uint32_t column) {
-  const uint32_t n = side_, a = area_, c = planes_;
-  uint8_t *block = block_.data();
-  const uint8_t *decoded = decoded_.data();
-  if (operation == 0) {
-    std::memcpy(block, decoded, size_t{c} * a);
-    return;
-  }
-  const uint32_t order = (operation >> 4) & 3;
-  if (order == 0) {
-    std::memcpy(block, decoded, size_t{c} * a);
-  } else {
-    const uint32_t *scan = scanOrders_.data() + size_t{order} * c * a;
-    for (uint32_t i = 0; i < c * a; ++i) block[i] = decoded[scan[i]];
-  }
-  const uint32_t colour = operation & 15;
-  const int32_t base = static_cast<int32_t>(colour >> 2) - 1;
-  if (c >= 3 && base >= 0 && (colour & 3) != 0) {
-    uint32_t others[2];
-    for (uint32_t p = 0, k = 0; p < 3; ++p) {
-      if (static_cast<int32_t>(p) != base) others[k++] = p;
-    }
-    const uint8_t *b = block + static_cast<size_t>(base) * a;
-    for (uint32_t bit = 0; bit < 2; ++bit) {
-      if ((colour & (1u << bit)) == 0) continue;
-      uint8_t *target = block + size_t{others[bit]} * a;
-      for (uint32_t i = 0; i < a; ++i) target[i] = static_cast<uint8_t>(target[i] + b[i]);
-    }
-  }
-  const bool horizontal = (operation & 0x40) != 0;
-  const size_t topWidth = size_t{blocksAcross_} * n;
-  for (uint32_t p = 0; p < c; ++p) {
-    uint8_t *plane = block + size_t{p} * a;
-    uint8_t *left = left_.data() + size_t{p} * n;
-    for (uint32_t y = 0; y < n; ++y) {
-      uint8_t *row = plane + y * n;
-      if (horizontal) {
-        uint8_t sum = left[y];
-        for (uint32_t x = 0; x < n; ++x) {
-          sum = static_cast<uint8_t>(sum + row[x]);
-          row[x] = sum;
-        }
-        left[y] = sum;
-      } else {
-        left[y] = row[n - 1];
-      }
-    }
-    uint8_t *top = top_.data() + p * topWidth + size_t{column} * n;
-    for (uint32_t x = 0; x < n; ++x) plane[x] = static_cast<uint8_t>(plane[x] + top[x]);
-    for (uint32_t y = 1; y < n; ++y) {
-      uint8_t *row = plane + y * n;
-      const uint8_t *above = row - n;
-      for (uint32_t x = 0; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + above[x]);
-    }
-    std::memcpy(top, plane + (n - 1) * n, n);
-  }
+  const LosslessBlockView view{block_.data(), decoded_.data(), left_.data(), top_.data() + size_t{column} * side_,
+                               size_t{blocksAcross_} * side_, scanOrders_.data(), planes_, side_};
+  ReconstructLosslessBlock(view, operation);
 }
 
 int32_t MGLImageDecoder::DecodeImage(const MGLImageBufferInfo &buffer, void *pixels, MGLDecodeBitStream *stream,
