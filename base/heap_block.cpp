@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/small_blocks.h"
+
 namespace BSLHeap {
 namespace {
 
@@ -21,19 +23,21 @@ void* Finish(unsigned char* block, std::size_t bytes) {
 
 void* Allocate(std::size_t bytes) {
   if (bytes > std::numeric_limits<std::size_t>::max() - kHeaderSize) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(kHeaderSize + bytes));
+  auto* block = static_cast<unsigned char*>(BSLSmallBlocks::Allocate(kHeaderSize + bytes));
   return block ? Finish(block, bytes) : nullptr;
 }
 
 void* Reallocate(void* area, std::size_t bytes) {
   if (area == nullptr) return Allocate(bytes);
   if (bytes > std::numeric_limits<std::size_t>::max() - kHeaderSize) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::realloc(BlockOf(area), kHeaderSize + bytes));
+  // Sized to its class, so that the block can be kept for reuse once it is freed.
+  auto* block = static_cast<unsigned char*>(
+      std::realloc(BlockOf(area), BSLSmallBlocks::BlockSize(kHeaderSize + bytes)));
   return block ? Finish(block, bytes) : nullptr;
 }
 
 void Free(void* area) {
-  if (area != nullptr) std::free(BlockOf(area));
+  if (area != nullptr) BSLSmallBlocks::Free(BlockOf(area), kHeaderSize + AreaSize(area));
 }
 
 std::uint64_t AreaSize(const void* area) {

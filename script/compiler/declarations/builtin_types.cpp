@@ -1,5 +1,7 @@
 // Built-in type words: each gives a fresh type object; the C words only under their option.
 #include <cstring>
+#include <cwchar>
+#include <string_view>
 
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -12,7 +14,7 @@ namespace {
 enum class Made { kArray, kHash, kInteger, kPointer, kReal, kFloat, kReference, kString };
 
 struct BuiltinRow {
-  const wchar_t* word;
+  std::wstring_view word;  // a view, so that rows of another length are passed over at once
   Made made;
   std::int64_t range;
   bool exactCase;  // also matches when written exactly as here
@@ -83,9 +85,9 @@ const void* BVSCompiler::FindBuiltinTypeRow(const wchar_t* word) const {
   constexpr std::uint32_t kCMode = kCStyleCast | kCStyleBasicType | kCompatibleInt32 | kDefaultNaked;
   const bool cMode = (Options & kCMode) == kCMode;
   for (const BuiltinRow& row : kRows) {
-    if (cMode && row.objectOnly) continue;
-    const bool exact = row.exactCase && std::wcscmp(row.word, word) == 0;
-    if (exact || CompareReservedWord(row.word, word) == 0) return &row;
+    if (row.word.size() != length || (cMode && row.objectOnly)) continue;
+    const bool exact = row.exactCase && std::wcscmp(row.word.data(), word) == 0;
+    if (exact || CompareReservedWord(row.word.data(), word) == 0) return &row;
   }
   return nullptr;
 }

@@ -358,6 +358,17 @@ class BVSCompiler : public BSLObject {
   const BVSExecutionImage* ScopedClassImage = nullptr;
   std::uint32_t ScopedClassCount = 0;
   BVSClassInfo* GetObjectTypeInfo(BVSObject* typeObject);
+  // The classes of the value kinds (Integer, Real, String, Array, Hash), asked for by every
+  // operator: FindClassInfo's answer, whose symbol is remembered while no "prefix::name" can
+  // find the class and the target's names and classes have not changed since.
+  struct EValueClassLookup {
+    const BVSExecutionImage* image = nullptr;
+    std::uint32_t importChanges = 0;
+    std::uint32_t classChanges = 0;
+    std::uint32_t symbol = 0;
+  };
+  EValueClassLookup ValueClassLookups[5];
+  BVSClassInfo* FindValueClassInfo(EValueClassLookup& lookup, const wchar_t* name);
   BVSClassInfo* GetScopeClass();
   // Appends the names of the public and protected ancestors, depth first, each class once.
   void CollectAncestorNames(BVSClassInfo* info, EObjArray<EWideString>& names);

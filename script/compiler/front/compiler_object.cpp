@@ -1,5 +1,6 @@
 // The compiler object: construction, the start of a module, reading source text line by line
 // and the recognition and dispatch of one statement through the statement table.
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,13 @@ int BVSCompiler::BeginModule(BVSExecutionImage* target, const char* moduleName) 
 }
 
 void BVSCompiler::CutComment(BVSSourceStream& statement, std::uint32_t from) {
+  // Most lines hold no ';' at all: then nothing can start a comment and the scan is skipped.
+  const wchar_t* text = statement.GetText();
+  const std::uint32_t length = statement.GetLength();
+  if (text == nullptr || from >= length || std::wmemchr(text + from, L';', length - from) == nullptr) {
+    statement.SetPosition(0);
+    return;
+  }
   statement.SetPosition(from);
   statement.SkipToCharacter(L';', static_cast<int>(Options));
   if (statement.PeekChar() == L';') {

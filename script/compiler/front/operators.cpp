@@ -13,8 +13,9 @@ constexpr char kEqualWarning[] = "代入演算子に = が使用されていま�
 
 using T = BVSOperatorToken;
 
+// Texts as views: a comparison looks at the lengths before any character.
 struct Binary {
-  const wchar_t* text;
+  std::wstring_view text;
   std::int32_t arithmetic;
 };
 // Compared first in infix position.
@@ -27,7 +28,7 @@ constexpr Binary kBinaries[] = {
 enum Field { kNone, kArithmetic, kUnary, kComparison, kConditional, kSpecial, kKeyword };
 
 struct Other {
-  const wchar_t* text;
+  std::wstring_view text;
   std::int32_t cls;
   Field field;
   std::int32_t code;
@@ -109,12 +110,13 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
   const bool prefixPosition = (prefix & 0xFF) != 0;
   if (prefixPosition) {
     // "+" and "-" are signs, "*" and "&" dereference and address-of.
-    if (word == L"+" || word == L"-") {
-      Fill(token, T::kUnary, kUnary, word == L"+" ? 0 : 1);
+    const wchar_t single = length == 1 ? word[0] : 0;
+    if (single == L'+' || single == L'-') {
+      Fill(token, T::kUnary, kUnary, single == L'+' ? 0 : 1);
       return nullptr;
     }
-    if (word == L"*" || word == L"&") {
-      Fill(token, T::kKeyword, kKeyword, word == L"*" ? 10 : 9);
+    if (single == L'*' || single == L'&') {
+      Fill(token, T::kKeyword, kKeyword, single == L'*' ? 10 : 9);
       return nullptr;
     }
   }
@@ -131,7 +133,7 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
         return nullptr;
       }
     }
-    if (word == L"=") {
+    if (length == 1 && word[0] == L'=') {
       if ((Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
         if (const char* stop = ReportWarning(kEqualWarning, FileName.GetText(), LineNumber)) return stop;
       }

@@ -109,6 +109,7 @@ void BVSExecutionImage::ClearImage() {
   for (ImageNumberList& list : startup_) list.RemoveAll();
   functions_.RemoveAll();
   classes_.RemoveAll();
+  ++classChanges_;
   classImports_.Clear();
   systemCallImports_.Clear();
   importedNatives_.RemoveAll();
@@ -165,6 +166,7 @@ std::uint32_t BVSExecutionImage::AddClassInfo(BVSClassInfo* info) {
   while (classes_.GetLength() <= index) classes_.Add(nullptr);
   BVSClassInfo* old = classes_.GetAt(index);
   classes_.SetAt(index, info);
+  ++classChanges_;
   delete old;
   return index;
 }

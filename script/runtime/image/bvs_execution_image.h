@@ -84,6 +84,9 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // a class already there is deleted. Returns the index.
   std::uint32_t AddClassInfo(BVSClassInfo* info);
   const EObjArray<BVSClassInfo>& GetClasses() const { return classes_; }
+  // Counts the changes of the class table (a class stored, the image emptied): with the
+  // class imports' change count it tells a caller that a lookup by name still holds.
+  std::uint32_t GetClassChangeCount() const { return classChanges_; }
   // Adds a copy of another image's class and rebinds every class it names (parents, cast
   // targets, classes inside member and prototype types) to this image's class of that name,
   // importing missing ones the same way. Returns the copy's index.
@@ -187,6 +190,7 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   bool legacyPointerLayout_ = false;
   BVSMovena2::ExecutableModule moduleHeader_;
   std::uint32_t codeLength_ = 0;
+  std::uint32_t classChanges_ = 0;
   BVSGlobal workingGlobals_;
   BVSGlobal workingShared_;
   BVSHeapDummy* heapDummies_[2] = {nullptr, nullptr};

@@ -1,6 +1,10 @@
 #include "script/runtime/objects/bvs_object.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "base/e_wide_string.h"
+#include "base/small_blocks.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/objects/plugin_interface.h"
@@ -87,6 +91,20 @@ BVSObject *FollowReferences(BVSObject *object) {
   }
   return object;
 }
+
+void *BVSObject::operator new(std::size_t size) {
+  if (void *block = BSLSmallBlocks::Allocate(size)) return block;
+  throw std::bad_alloc();
+}
+
+void *BVSObject::operator new(std::size_t size, const std::nothrow_t &) noexcept {
+  return BSLSmallBlocks::Allocate(size);
+}
+
+void BVSObject::operator delete(void *block, std::size_t size) noexcept { BSLSmallBlocks::Free(block, size); }
+
+// Only after a constructor threw: the size is not known, and any small block is a malloc block.
+void BVSObject::operator delete(void *block, const std::nothrow_t &) noexcept { std::free(block); }
 
 BVSObject::~BVSObject() {
   if (referrers_ != nullptr) {

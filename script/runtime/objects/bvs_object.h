@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "script/runtime/objects/object_list.h"
 #include "script/vm/objects/vm_object.h"
@@ -91,6 +92,15 @@ class BVSObject : public BVSMovena2::Object {
   BVSObject(const BVSObject &) = delete;
   BVSObject &operator=(const BVSObject &) = delete;
   ~BVSObject() override;
+
+  // Values come and go by the thousand (the compiler's type records, the machine's
+  // temporaries): their storage is kept for reuse by the thread that frees it.
+  static void *operator new(std::size_t size);
+  static void *operator new(std::size_t size, const std::nothrow_t &) noexcept;
+  static void *operator new(std::size_t, void *place) noexcept { return place; }
+  static void operator delete(void *block, std::size_t size) noexcept;
+  static void operator delete(void *block, const std::nothrow_t &) noexcept;
+  static void operator delete(void *, void *) noexcept {}
 
   // The machine's view: context shells are mapped to their script context.
   void ReleaseResources(BVSMovena2::VirtualMachine *machine,

@@ -1,9 +1,11 @@
 #include "script/runtime/types/bvs_type_info.h"
 
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
 #include "base/e_wide_string.h"
+#include "base/small_blocks.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -123,6 +125,28 @@ BVSObject* DuplicateTypeObject(BVSObject* typeObject) {
   return typeObject->Duplicate();
 }
 
+namespace {
+
+// Deletes a type object. A type object belongs to its record alone (MakeTypeReference takes
+// references apart the same way): a reference that holds its target as the target's one
+// referrer, and has no referrers of its own, gives the target up without the object-link
+// lock, and the two go one after the other.
+void DeleteTypeObject(BVSObject* object) {
+  for (int steps = 0; steps < 256; ++steps) {
+    BVSReference* r = AsReference(object);
+    if (r == nullptr || r->GetReferrers() != nullptr) break;
+    BVSObject* target = r->GetTarget();
+    if (target == nullptr || r->GetHeld() != target || target->GetReferrers() != r || r->GetNextReferrer() != nullptr) {
+      break;
+    }
+    object = r->TakeHeldObject();
+    delete r;
+  }
+  delete object;
+}
+
+}  // namespace
+
 // ---- the record
 
 BVSTypeInfo::BVSTypeInfo(const BVSTypeInfo& other) { *this = other; }
@@ -140,13 +164,27 @@ BVSTypeInfo& BVSTypeInfo::operator=(const BVSTypeInfo& other) {
   return *this;
 }
 
-BVSTypeInfo::~BVSTypeInfo() { delete TypeObject; }
+BVSTypeInfo::~BVSTypeInfo() { DeleteTypeObject(TypeObject); }
+
+void* BVSTypeInfo::operator new(std::size_t size) {
+  if (void* block = BSLSmallBlocks::Allocate(size)) return block;
+  throw std::bad_alloc();
+}
+
+void* BVSTypeInfo::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return BSLSmallBlocks::Allocate(size);
+}
+
+void BVSTypeInfo::operator delete(void* block, std::size_t size) noexcept { BSLSmallBlocks::Free(block, size); }
+
+// Only after a constructor threw: the size is not known, and any small block is a malloc block.
+void BVSTypeInfo::operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 void BVSTypeInfo::SetTypeObject(BVSObject* object) {
   if (object == TypeObject) return;
   BVSObject* old = TypeObject;
   TypeObject = object;
-  delete old;
+  DeleteTypeObject(old);
 }
 
 void BVSTypeInfo::ResetLocation() {

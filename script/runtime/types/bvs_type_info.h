@@ -5,7 +5,9 @@
 //
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 class BVSClassInfo;
 class BVSFunction;
@@ -42,6 +44,15 @@ struct BVSTypeInfo {
   BVSTypeInfo(const BVSTypeInfo& other);
   BVSTypeInfo& operator=(const BVSTypeInfo& other);
   ~BVSTypeInfo();
+
+  // The compiler keeps records in its lists and drops them by the thousand: their storage is
+  // kept for reuse by the thread that frees it.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void* block, std::size_t size) noexcept;
+  static void operator delete(void* block, const std::nothrow_t&) noexcept;
+  static void operator delete(void*, void*) noexcept {}
 
   // Takes the object; the previous one is deleted.
   void SetTypeObject(BVSObject* object);

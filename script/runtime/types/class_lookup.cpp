@@ -24,8 +24,11 @@ std::int32_t BVSClassInfo::MatchMemberFunctions(EPtrObjArray<MemberFunction>& ca
                                                 const wchar_t* definingClass) const {
   const wchar_t* definer = definingClass != nullptr ? definingClass : FullName.GetText();
   std::int32_t best = (options & kExact) != 0 ? 1 : (options & kUpToTwo) != 0 ? 2 : 3;
+  // Most members differ from the name in their first character: a cheap test before the
+  // whole comparison.
+  const wchar_t first = name != nullptr ? name[0] : 0;
   for (MemberFunction* e : MemberFunctions) {
-    if (e == nullptr || !Equal(e->Name.GetText(), name)) continue;
+    if (e == nullptr || e->Name.GetText()[0] != first || !Equal(e->Name.GetText(), name)) continue;
     if ((options & kDefinedBy) != 0 && !Equal(e->DefiningClass.GetText(), definer)) continue;
     const std::uint32_t f = e->Flags;
     if ((mode & kConstCall) != 0 && (f & (BVSPrototypeInfo::kConst | BVSPrototypeInfo::kStatic)) == 0) continue;

@@ -31,6 +31,7 @@ uint32_t ImportTable::Add(const char16_t *name, uint32_t length) {
 }
 
 uint32_t ImportTable::Add(const SSystem::SString *name) {
+  ++changes_;
   const int32_t number = names_.Add(name != nullptr ? new SSystem::SString(*name) : nullptr);
   return number < 0 ? kNotFound : static_cast<uint32_t>(number);
 }
@@ -46,6 +47,7 @@ void ImportTable::SetCached(uint32_t number, void *function) {
 }
 
 void ImportTable::Clear() {
+  ++changes_;
   names_.RemoveAll();
   cache_.Free();
 }

@@ -30,6 +30,9 @@ class ImportTable {
   uint32_t FindOrAdd(const char16_t *name, uint32_t length);
 
   uint32_t GetCount() const { return names_.GetCount(); }
+  // Counts the changes of the names (every Add and Clear), so that a caller can tell that
+  // what Find answered before still holds.
+  uint32_t GetChangeCount() const { return changes_; }
   const SSystem::SString *GetName(uint32_t number) const { return names_.GetAt(number); }
   // The function cache (entries never resolved are null).
   void *GetCached(uint32_t number) const {
@@ -42,6 +45,7 @@ class ImportTable {
  private:
   SSystem::SSortedStringArray names_;
   SSystem::SArray<void *> cache_;
+  uint32_t changes_ = 0;
 };
 
 // Compares UTF-16 units with a UTF-16 key unit by unit; a shorter text is smaller.

@@ -1,19 +1,23 @@
 // Pixels drawn by the default shader from client arrays into a 32 x 32 frame buffer and read
-// back: a nearest-sampled texture, vertex colours, a lit surface, and the draw's own answers.
+// back: a nearest-sampled texture, vertex colours, a lit surface, shadow maps in the layers of
+// one image, and the draw's own answers.
 #include <gtest/gtest.h>
 
 #include <GLES3/gl32.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "gl_rig.h"
+#include "script/vm/environment/graphics_hooks.h"
 
 namespace {
 
@@ -205,6 +209,154 @@ TEST(DefaultShaderDraw, VectorLightHeadOnAndAtSixtyDegrees) {
     }
     ran = true;
   });
+  ASSERT_TRUE(ran);
+}
+
+// Two vector lights, red and green, each with a shadow map in one image of two layers: layer 0
+// belongs to the red light, layer 1 to the green one. A layer holding depth 0 shadows its
+// light over the whole quad; one holding depth 1 leaves it lit. Reading layer 0 for both
+// entries would light or shadow both together.
+TEST(DefaultShaderDraw, ShadowMapsSharingAnImageAreReadFromTheirOwnLayers) {
+  gltest::Rig rig;
+  bool ran = false;
+  rig.RunGL([&] {
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+    const struct {
+      const char *name;
+      uint32_t layer0, layer1;
+      int r, g;
+    } rows[] = {{"green shadowed", 0xFFFFFFFFu, 0xFF000000u, 0x80, 0},
+                {"red shadowed", 0xFF000000u, 0xFFFFFFFFu, 0, 0x80},
+                {"nothing shadowed", 0xFFFFFFFFu, 0xFFFFFFFFu, 0x80, 0x80}};
+    for (const auto &row : rows) {
+      MovenaGL::MGLMultiImage depth;
+      MovenaGL::MGLImageBufferInfo info{};
+      info.format = MovenaGL::formatARGB;
+      info.depth = 32;
+      info.width = info.height = 8;
+      ASSERT_EQ(depth.CreateBuffer(&info, MovenaGL::bufferLayeredTexture, 2, 0), 0);
+      MovenaGL::MGLImageMemory *root = depth.GetImageMemory()->Root();
+      ASSERT_EQ(root->info.height, 16u);  // the layers lie one below the other
+      for (uint32_t y = 0; y < 16; ++y) {
+        auto *line = reinterpret_cast<uint32_t *>(root->pixels + static_cast<size_t>(y) * root->info.pitchLine);
+        for (uint32_t x = 0; x < 8; ++x) line[x] = y < 8 ? row.layer0 : row.layer1;
+      }
+      DrawTarget target;
+      MGLOpenGLDefaultShader shader(rig.producer);
+      ASSERT_TRUE(StartDrawShader(shader, 2));
+      MovenaGL::Light lights[2] = {};
+      for (int i = 0; i < 2; ++i) {
+        lights[i].typeLight = MovenaGL::lightTypeVector;
+        lights[i].rgbColor = i == 0 ? 0xFF0000 : 0x00FF00;
+        lights[i].fpBrightness = 1.0f;
+        lights[i].vecDirection[2] = -1.0f;
+      }
+      shader.SetLightEntries(lights, 2);
+      // Orthographic light space equal to the view: the quad at depth 0.5 of a map covering it.
+      MovenaGL::ShadowMapInfo records[2] = {};
+      for (MovenaGL::ShadowMapInfo &r : records) {
+        r.vAxisX[0] = r.vAxisY[1] = r.vRay[2] = 1.0f;
+        r.zPersScale = 4.0f;  // half the map's width: x and y pass unscaled
+        r.zPersNear = -1.0f;
+        r.zPersFar = 1.0f;
+      }
+      MovenaGL::MGLImageObject *images[2] = {&depth, &depth};
+      const int32_t lightsOf[2] = {0, 1};
+      shader.SetShadowMaps(2, nullptr, lightsOf, records, images);
+      ASSERT_EQ(shader.GetShadowLayer(1), 1);
+      MovenaGL::S3DMaterial material;
+      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+      surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane;
+      surface.colorBase = {0xFFFFFF, 0};
+      surface.colorShade = {0xFFFFFF, 0};
+      surface.nDiffusion = 256;
+      material.SetSurfaceAttribute(surface);
+      shader.SetMaterial(&material, false, 0, 0);
+      DrawQuad quad;
+      quad.Paint({0xFF808080u, 0});
+      ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, nullptr, quad.colors, nullptr), 0);
+      for (const auto &at : {std::pair{16, 16}, std::pair{3, 28}}) {
+        ExpectDrawColour(target.At(at.first, at.second), row.r, row.g, 0, row.name);
+      }
+      rig.producer->UseShaderProgram(nullptr);
+      shader.ReleaseProgram();
+    }
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+// GLSL ES 1.00 (a Phong program without tangents, render targets or the vertex texture) has no
+// array textures: it reads a plain image as its one shadow layer and leaves a layered image
+// unread (the entry is off, the light shines).
+TEST(DefaultShaderDraw, ShadowMapOfGlslEs100IsOnePlainImage) {
+  gltest::Rig rig;
+  BVSMovena2::OpenGLSettings &settings = BVSMovena2::GetOpenGLSettings();
+  const BVSMovena2::OpenGLSettings saved = settings;
+  settings.heightMappingDisabled = true;
+  bool ran = false;
+  rig.RunGL([&] {
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+    MovenaGL::ProbeFeatures &features = rig.producer->GetFeaturesForTesting();
+    const MovenaGL::ProbeFeatures savedFeatures = features;
+    features.multipleRenderTargets = false;
+    features.multiVariantDraw = false;
+    const struct {
+      const char *name;
+      bool layered;
+      uint32_t depth;
+      int r;
+    } rows[] = {{"plain image, depth 0", false, 0xFF000000u, 0}, {"plain image, depth 1", false, 0xFFFFFFFFu, 0x80},
+                {"layered image, depth 0", true, 0xFF000000u, 0x80}};
+    for (const auto &row : rows) {
+      MovenaGL::MGLMultiImage depth;
+      MovenaGL::MGLImageBufferInfo info{};
+      info.format = MovenaGL::formatARGB;
+      info.depth = 32;
+      info.width = info.height = 8;
+      ASSERT_EQ(depth.CreateBuffer(&info, row.layered ? MovenaGL::bufferLayeredTexture : 0, 1, 0), 0);
+      MovenaGL::MGLImageMemory *root = depth.GetImageMemory()->Root();
+      for (uint32_t y = 0; y < root->info.height; ++y) {
+        auto *line = reinterpret_cast<uint32_t *>(root->pixels + static_cast<size_t>(y) * root->info.pitchLine);
+        for (uint32_t x = 0; x < 8; ++x) line[x] = row.depth;
+      }
+      DrawTarget target;
+      MGLOpenGLDefaultShader shader(rig.producer);
+      ASSERT_TRUE(StartDrawShader(shader, 2));
+      ASSERT_NE(shader.GetStageSource(1).rfind("#version", 0), 0u) << "GLSL ES 1.00 has no version line";
+      MovenaGL::Light light{};
+      light.typeLight = MovenaGL::lightTypeVector;
+      light.rgbColor = 0xFF0000;
+      light.fpBrightness = 1.0f;
+      light.vecDirection[2] = -1.0f;
+      shader.SetLightEntries(&light, 1);
+      MovenaGL::ShadowMapInfo record{};
+      record.vAxisX[0] = record.vAxisY[1] = record.vRay[2] = 1.0f;
+      record.zPersScale = 4.0f;
+      record.zPersNear = -1.0f;
+      record.zPersFar = 1.0f;
+      MovenaGL::MGLImageObject *image = &depth;
+      const int32_t lightOf = 0;
+      shader.SetShadowMaps(1, nullptr, &lightOf, &record, &image);
+      MovenaGL::S3DMaterial material;
+      MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+      surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane;
+      surface.colorBase = {0xFFFFFF, 0};
+      surface.colorShade = {0xFFFFFF, 0};
+      surface.nDiffusion = 256;
+      material.SetSurfaceAttribute(surface);
+      shader.SetMaterial(&material, false, 0, 0);
+      DrawQuad quad;
+      quad.Paint({0xFF808080u, 0});
+      ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, nullptr, quad.colors, nullptr), 0);
+      ExpectDrawColour(target.At(16, 16), row.r, 0, 0, row.name);
+      rig.producer->UseShaderProgram(nullptr);
+      shader.ReleaseProgram();
+    }
+    features = savedFeatures;
+    ran = true;
+  });
+  settings = saved;
   ASSERT_TRUE(ran);
 }
 

@@ -132,8 +132,8 @@ TEST(DefaultShaderLink, PhongWithoutTangentsLinksAsTwoStages) {
 TEST(DefaultShaderLink, ContextBuildsEachKindOnceAndRegistersIt) {
   BVSMovena2::OpenGLSettings &settings = BVSMovena2::GetOpenGLSettings();
   const BVSMovena2::OpenGLSettings saved = settings;
+  ruxal_test::LogCapture log;  // from before the probe, which builds the non-shading kind
   gltest::Rig rig;
-  ruxal_test::LogCapture log;
   // From a thread that is no render thread: handed to the device and waited for.
   EXPECT_TRUE(rig.producer->CompileDefaultShader(1));
   EXPECT_TRUE(rig.producer->CompileDefaultShader(2));
@@ -141,6 +141,7 @@ TEST(DefaultShaderLink, ContextBuildsEachKindOnceAndRegistersIt) {
   const std::vector<std::string> lines = log.Texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "enabled gouraud shading by GLSL."), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "enabled phong shading by GLSL."), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "enabled non shading by GLSL."), 1);
   // Kind 0 came with the probe.
   ASSERT_NE(rig.producer->GetDefaultShader(0), nullptr);
   for (int32_t kind = 0; kind < 3; ++kind) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/opengl/device/gl_check.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
@@ -32,6 +33,18 @@ std::unique_ptr<MovenaGL::MGLSmartImage> SetupImage(uint32_t size, uint32_t colo
   for (uint32_t y = 0; y < size; ++y) {
     for (uint32_t x = 0; x < size; ++x) reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine)[x] = colour;
   }
+  return image;
+}
+
+// A layered image of the given frames, as the program reads its shadow maps on GLSL ES 3.00.
+std::unique_ptr<MovenaGL::MGLMultiImage> SetupLayers(uint32_t size, uint32_t frames) {
+  auto image = std::make_unique<MovenaGL::MGLMultiImage>();
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = size;
+  info.height = size;
+  if (image->CreateBuffer(&info, MovenaGL::bufferLayeredTexture, frames, 0) != 0) return nullptr;
   return image;
 }
 
@@ -113,8 +126,11 @@ TEST(DefaultShaderSetup, LightsAreCollectedUpToFourAndFogTakesTheLastEntry) {
 
 TEST(DefaultShaderSetup, ShadowEntriesShareAnImageByLayersAndTakeUnitsOneAndFour) {
   gltest::Rig rig;
-  auto a = SetupImage(8, 0xFFFFFFFF), b = SetupImage(8, 0xFFFFFFFF), c = SetupImage(8, 0xFFFFFFFF);
+  auto a = SetupLayers(8, 2), b = SetupLayers(8, 1), c = SetupLayers(8, 1);
+  auto plain = SetupImage(8, 0xFFFFFFFF);
   WithSetupShader(rig, [&](MGLOpenGLDefaultShader &shader) {
+    // Before any shadow map the sampler waits on unit 1, away from the 2D samplers on unit 0.
+    EXPECT_EQ(SetupUniformInt(shader, "u_samplerShadowmap"), 1);
     const Light lights[] = {SetupLight(MovenaGL::lightTypeVector), SetupLight(MovenaGL::lightTypeAmbient),
                             SetupLight(MovenaGL::lightTypeVector), SetupLight(MovenaGL::lightTypeVector)};
     shader.SetLightEntries(lights, 4);
@@ -140,6 +156,15 @@ TEST(DefaultShaderSetup, ShadowEntriesShareAnImageByLayersAndTakeUnitsOneAndFour
     EXPECT_NE(rig.producer->GetTextureUnit(1).texture, nullptr);
     EXPECT_NE(rig.producer->GetTextureUnit(4).texture, nullptr);
     EXPECT_EQ(SetupUniformInt(shader, "u_iEnableShadowmap[1]"), 1);
+    EXPECT_EQ(SetupUniformInt(shader, "u_samplerShadowmap"), 1);
+    EXPECT_EQ(SetupUniformInt(shader, "u_iShadowmapDepthLayer[1]"), 1);
+    // A plain 2D image is not read by the layered sampler: its entry is off, the next image
+    // still takes unit 4, and the sampler stays on unit 1.
+    MovenaGL::MGLImageObject *mixed[2] = {plain.get(), a.get()};
+    shader.SetShadowMaps(2, nullptr, lightsOf, records, mixed);
+    EXPECT_EQ(shader.GetShadowLight(0), -1);
+    EXPECT_EQ(shader.GetShadowLight(1), 1);
+    EXPECT_EQ(shader.GetShadowUnit(1), 4);
     EXPECT_EQ(SetupUniformInt(shader, "u_samplerShadowmap"), 1);
     // New lights clear the entries and free both shadow units.
     shader.SetLightEntries(lights, 4);

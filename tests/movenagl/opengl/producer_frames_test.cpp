@@ -1,7 +1,7 @@
 // Frames drawn through the window producer's render contexts on the GL rig and read back from
 // the window: a mono frame against a golden picture, the saved off-screen picture standing in
-// for the next frame, and side-by-side composition. RUXAL_WRITE_RENDER_GOLDEN=1 rewrites the
-// golden picture from the current output.
+// for the next frame, and side-by-side composition, plain and through the lens mesh.
+// RUXAL_WRITE_RENDER_GOLDEN=1 rewrites the golden picture from the current output.
 #include <gtest/gtest.h>
 
 #include <GLES3/gl32.h>
@@ -157,6 +157,57 @@ TEST(ProducerFramesGL, SideBySidePutsViewOneLeft) {
   });
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 16, 32), 0xFF0000));
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 48, 32), 0x00FF00));
+}
+
+// Side by side through the lens mesh, with a lens that halves every distance from each half's
+// centre: a 64 x 64 eye image lands in the middle 16 x 32 of its half. Each eye shows a wide
+// strip over its top (48 x 16 of 64 x 64), which stays wide and on top only when the mesh maps
+// the eye image's x and y to the window's; around the shrunk image the frame stays black.
+TEST(ProducerFramesGL, LensMeshShrinksEachEyeAboutItsHalfsCentre) {
+  gltest::Rig rig;
+  SizeFrameViews(rig);
+  MovenaGL::StereoLensParameters &lens = rig.producer->GetLensParameters();
+  lens.k[0] = 0.5f;
+  lens.k[1] = lens.k[2] = lens.k[3] = 0.0f;
+  lens.centreShift = 0.0f;
+  ASSERT_EQ(rig.producer->SetStereoDisplayMode(rig.window, L"SideBySide", MovenaGL::stereoLensMesh), 0);
+  ASSERT_EQ(rig.producer->GetStereoLayout().cellsAcross(), 4);
+  std::vector<uint8_t> frame;
+  rig.RunGL([&] {
+    void *view = rig.producer->GetRenderContext(rig.window, true);
+    ASSERT_NE(view, nullptr);
+    MGLPaintContextInterface *paint = AsFramePaint(view);
+    auto *context = static_cast<MovenaGL::S3DRenderContextInterface *>(
+        paint->DynamicCast(BSL_RUNTIME_CLASS(MovenaGL::S3DRenderContextInterface)));
+    ASSERT_NE(context, nullptr);
+    context->SelectParallaxView(0);  // right half
+    paint->FillClearTarget(0xFFFFFFFFu, 0);
+    paint->FillRectangle(0, 0, 48, 16, 0xFFFF0000u, 0, 0.0);
+    context->SelectParallaxView(1);  // left half
+    paint->FillClearTarget(0xFF0000FFu, 0);
+    paint->FillRectangle(0, 0, 48, 16, 0xFF00FF00u, 0, 0.0);
+    rig.producer->ReleaseRenderContext(rig.window, view, true);
+    rig.producer->PresentView(rig.window, 0, true);
+    frame = ReadWindowFrame();
+  });
+  ASSERT_EQ(frame.size(), static_cast<size_t>(kFrameSize * kFrameSize * 4));
+  // Left eye image at x 8-24, y 16-48, its strip at x 8-20, y 16-24; the right one 32 further.
+  const struct {
+    const char *what;
+    int x, y;
+    uint32_t colour;
+  } rows[] = {
+      {"left strip", 17, 19, 0x00FF00},         {"left below the strip", 10, 30, 0x0000FF},
+      {"left past the strip's end", 22, 20, 0x0000FF}, {"left of the left image", 4, 32, 0},
+      {"right of the left image", 28, 32, 0},    {"above the left image", 16, 10, 0},
+      {"below the left image", 16, 54, 0},       {"right strip", 49, 19, 0xFF0000},
+      {"right below the strip", 42, 30, 0xFFFFFF}, {"right past the strip's end", 54, 20, 0xFFFFFF},
+      {"left of the right image", 36, 32, 0},    {"right of the right image", 60, 32, 0},
+  };
+  for (const auto &row : rows) {
+    EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, row.x, row.y), row.colour))
+        << row.what << ": " << std::hex << FramePixel(frame, row.x, row.y);
+  }
 }
 
 TEST(ProducerFramesGL, AnaglyphComposesTheEyesIntoChannels) {

@@ -224,16 +224,30 @@ TEST(SoftwareRasteriser, StateRecords) {
   EXPECT_TRUE(renderer.IsKindOf(&MovenaGL::S3DRenderParameterContext::kClassRecord));
 }
 
-// A scene of overlapping lit, translucent and depth-tested triangles.
+// A scene of overlapping lit, translucent and depth-tested triangles; then triangles cut by the
+// near plane (some vertices behind the eye) drawn over the rest, and two lists of textured ones
+// with different textures and samplers.
 std::vector<uint32_t> RasterBusyScene(int32_t processors, std::vector<float> *depths) {
   SSystem::SetLogicalProcessorCountForTesting(processors);
   SoftImage target(64, 64);
   SoftImage zbuffer(64, 64, MovenaGL::formatZ);
+  SoftImage textures[2] = {SoftImage(8, 8), SoftImage(16, 4)};
+  for (uint32_t k = 0; k < 2; ++k) {
+    const MovenaGL::MGLImageBufferInfo &info = textures[k].Block()->info;
+    for (uint32_t y = 0; y < info.height; ++y) {
+      for (uint32_t x = 0; x < info.width; ++x) textures[k].Set(x, y, 0xFF000000u | ((x * 37 + y * 91 + k * 53) * 0x010307u));
+    }
+  }
   S3DSoftwareRenderer renderer;
   const float screen[3] = {32, 32, 32};
   renderer.SetProjectionScreen(screen, 1.0, 1.0);
-  S3DMaterial material;
+  S3DMaterial material, onTop, textured[2];
   software_test::MakeFlatMaterial(&material);
+  software_test::MakeFlatMaterial(&onTop, MovenaGL::shadingNoZBuffer);
+  software_test::MakeFlatMaterial(&textured[0], MovenaGL::shadingTextureMapping | MovenaGL::shadingTextureTiling |
+                                                    MovenaGL::shadingTextureSmoothing);
+  software_test::MakeFlatMaterial(&textured[1], MovenaGL::shadingTextureMapping);
+  for (int k = 0; k < 2; ++k) textured[k].SetTexture(&textures[k].image, 0, 0, nullptr, 1.0f, 0.0f);
   renderer.AttachTargetImage(&target.image, &zbuffer.image, nullptr);
   renderer.FillClearTarget(0xFF000000, 0);
   uint32_t seed = 12345;
@@ -241,16 +255,21 @@ std::vector<uint32_t> RasterBusyScene(int32_t processors, std::vector<float> *de
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) & 0xFFFF;
   };
-  for (int list = 0; list < 6; ++list) {
-    std::vector<float> positions;
+  for (int list = 0; list < 8; ++list) {
+    std::vector<float> positions, uv;
     std::vector<uint32_t> colours, indices;
     for (uint32_t t = 0; t < 60; ++t) {
       for (int k = 0; k < 3; ++k) {
-        const float z = 4.0f + static_cast<float>(next() % 400) / 50.0f;
-        positions.push_back((static_cast<float>(next() % 96) - 48.0f) * z / 32.0f);
-        positions.push_back((static_cast<float>(next() % 96) - 48.0f) * z / 32.0f);
+        const float z = list == 5 ? -4.0f + static_cast<float>(next() % 800) / 50.0f
+                                  : 4.0f + static_cast<float>(next() % 400) / 50.0f;
+        // The cut list's sizes do not grow with depth: vertices behind the eye project anywhere.
+        const float scale = list == 5 ? 0.25f : z / 32.0f;
+        positions.push_back((static_cast<float>(next() % 96) - 48.0f) * scale);
+        positions.push_back((static_cast<float>(next() % 96) - 48.0f) * scale);
         positions.push_back(z);
         positions.push_back(0);
+        uv.push_back(static_cast<float>(next() % 400) / 10.0f - 20.0f);
+        uv.push_back(static_cast<float>(next() % 400) / 10.0f - 20.0f);
         colours.push_back(next() | (next() << 16));
         colours.push_back(next() | (next() << 16));
         indices.push_back(3 * t + k);
@@ -259,10 +278,14 @@ std::vector<uint32_t> RasterBusyScene(int32_t processors, std::vector<float> *de
     static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     static constexpr double kOrigin[3] = {0, 0, 0};
     renderer.SetMatrixTransformation(kIdentity, kOrigin, nullptr, list % 2 == 0 ? 0 : 100);
-    renderer.AddIndexedTriangleList(&material, list == 3 ? 0x40000 : 0, 60, 180, positions.data(), nullptr, nullptr,
+    renderer.SetZClipRange(list == 5 ? 7.0 : 0.1, 1000.0);
+    S3DMaterial *use = list == 5 ? &onTop : (list >= 6 ? &textured[list - 6] : &material);
+    renderer.AddIndexedTriangleList(use, 0, 60, 180, positions.data(), nullptr, list >= 6 ? uv.data() : nullptr,
                                     colours.data(), indices.data());
   }
   renderer.Finish();
+  // Finish returns once the workers have ended.
+  EXPECT_EQ(renderer.RunningWorkerCount(), 0);
   for (uint32_t y = 0; y < 64; ++y) {
     for (uint32_t x = 0; x < 64; ++x) depths->push_back(zbuffer.Z(x, y));
   }

@@ -76,3 +76,36 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (std::vector<std::string>{"IRIRI", "IRIRI", "3.5"}));
 }
+
+// The class an Integer operand's operators come from, met once before a namespace declares a
+// class Integer of its own: inside the namespace "Integer" names that class, which has no
+// operator +, whether or not the global Integer's operators were used before it.
+TEST(LookupCachesProgram, ValueOperandsFindAClassDeclaredAfterTheirFirstUse) {
+  const wchar_t* const earlyUses[] = {L"", L"Function Integer Early( )\n\tReturn One( ) + One( )\nEndFunc"};
+  for (const wchar_t* early : earlyUses) {
+    const std::wstring program = std::wstring(LR"(
+Function Integer One( )
+	Return 1
+EndFunc
+)") + early + LR"(
+Namespace N
+Class Integer
+Public
+	Variable Real v
+EndClass
+Function Integer Inside( )
+	Trace( ( One( ) + One( ) ).Format( ) )
+	Return 0
+EndFunc
+EndNamespace
+Function Integer main( )
+	Return N::Inside( )
+EndFunc
+)";
+    const ProgramRun run = RunProgram(program);
+    const std::string shown = *early != 0 ? "after an early use" : "first use inside";
+    bool noOperator = false;
+    for (const auto& error : run.errors) noOperator |= error.message == "適合する演算子オーバーロードが見つかりませんでした。";
+    EXPECT_TRUE(noOperator) << shown << "\n" << run.Describe();
+  }
+}

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "support/image_writer.h"
 #include "support/memory_files.h"
 
@@ -231,6 +233,36 @@ TEST(ExecutionImage, SymbolsAndFunctions) {
   EXPECT_EQ(image.FindFunction(L"f"), nullptr);
   EXPECT_NE(image.GetNakedSymbols().FindValue(L"kept"), nullptr);
   EXPECT_EQ(image.GetHeader().words[1], 64u);
+}
+
+// A lookup by name holds while both change counts stay: a new symbol, a class stored (at a
+// symbol of its own or one registered before) and emptying the image each move one.
+TEST(ExecutionImage, ChangeCountsMoveWithEveryChangeOfNamesOrClasses) {
+  BVSExecutionImage image;
+  const auto counts = [&image] {
+    return std::pair{image.GetClassImports().GetChangeCount(), image.GetClassChangeCount()};
+  };
+  auto before = counts();
+  image.RegisterSymbol(L"Later");
+  EXPECT_NE(counts().first, before.first);
+  before = counts();
+  image.RegisterSymbol(L"Later");  // found: nothing changes
+  EXPECT_EQ(counts(), before);
+  auto* later = new BVSClassInfo;
+  later->FullName = L"Later";
+  image.AddClassInfo(later);  // at the registered symbol: only the classes change
+  EXPECT_EQ(counts().first, before.first);
+  EXPECT_NE(counts().second, before.second);
+  before = counts();
+  auto* fresh = new BVSClassInfo;
+  fresh->FullName = L"Fresh";
+  image.AddClassInfo(fresh);
+  EXPECT_NE(counts().first, before.first);
+  EXPECT_NE(counts().second, before.second);
+  before = counts();
+  image.ClearImage();
+  EXPECT_NE(counts().first, before.first);
+  EXPECT_NE(counts().second, before.second);
 }
 
 TEST(ExecutionImage, WriteFailsOnAShortWrite) {

@@ -332,3 +332,33 @@ TEST(TypeInfo, NarrowConstantRangeAndOperandDerivations) {
 }
 
 }  // namespace
+
+// A record drops its type object, a reference holding its target. When nothing else points
+// at the target both go; when another reference points at it, that one inherits the target
+// as a reference that outlives the record would.
+TEST(TypeInfo, DroppedRecordsHandTheirTargetToAnotherReferrer) {
+  {
+    BVSTypeInfo alone(0, MakeTypeReference(Int(BVSInteger::kFull, 5)));
+    ASSERT_NE(static_cast<BVSReference*>(alone.TypeObject)->GetHeld(), nullptr);
+  }  // nothing to look at: a leak or double delete shows in the sanitizer builds
+  BVSObject* target = Int(BVSInteger::kFull, 7);
+  BVSReference other;
+  {
+    BVSTypeInfo record(0, MakeTypeReference(target));
+    other.SetReference(target, nullptr);
+    ASSERT_EQ(static_cast<BVSReference*>(record.TypeObject)->GetHeld(), target);
+    ASSERT_EQ(other.GetHeld(), nullptr);
+  }
+  EXPECT_EQ(other.GetTarget(), target);
+  EXPECT_EQ(other.GetHeld(), target);
+  std::int64_t value = 0;
+  EXPECT_EQ(other.ToInteger(&value), nullptr);
+  EXPECT_EQ(value, 7);
+  // Replacing the type object takes the same way.
+  BVSObject* second = Int(BVSInteger::kFull, 9);
+  BVSReference watcher;
+  BVSTypeInfo replaced(0, MakeTypeReference(second));
+  watcher.SetReference(second, nullptr);
+  replaced.SetTypeObject(Int(BVSInteger::kFull, 1));
+  EXPECT_EQ(watcher.GetHeld(), second);
+}

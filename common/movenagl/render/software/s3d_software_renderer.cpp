@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -25,6 +26,9 @@ BSL_IMPLEMENT_RUNTIME_CLASS(S3DSoftwareRenderer, "MovenaGL::S3DSoftwareRenderer"
 
 namespace {
 
+// The view's lines are dealt to the groups in bands of 1 << kBandShift, counted from its top.
+constexpr int32_t kBandShift = 4;
+
 using SoftwareLock = SSystem::SCriticalSection::ScopedLock;
 
 inline void SoftwarePause() {
@@ -33,18 +37,6 @@ inline void SoftwarePause() {
 #else
   std::this_thread::yield();
 #endif
-}
-
-// Waits for the threads that still draw from a table; they need no lock to leave it.
-inline void SoftwareWaitIdle(const std::atomic<int32_t> &busy) {
-  uint32_t spins = 0;
-  while (busy.load(std::memory_order_seq_cst) != 0) {
-    if (++spins < 4096) {
-      SoftwarePause();
-    } else {
-      std::this_thread::yield();
-    }
-  }
 }
 
 struct SoftwareVertex {
@@ -98,8 +90,8 @@ size_t S3DSoftwareRenderer::QueuedJobCount() {
 // ---- Threads ---------------------------------------------------------------------------------
 
 void S3DSoftwareRenderer::IdleWait() {
-  SoftwareWaitIdle(spanTables_[0].busy);
-  SoftwareWaitIdle(spanTables_[1].busy);
+  // Lines are drawn only while a job's drawing thread is inside DrawJobs, which returns when
+  // every group of every job is written: what is left is letting the texture go.
   SoftwareLock lock(&lock_);
   if (boundTexture_ != nullptr && currentJob_ == nullptr) {
     boundTexture_->UnlockBuffer(lockRead);
@@ -111,12 +103,34 @@ void S3DSoftwareRenderer::IdleWait() {
 void S3DSoftwareRenderer::WorkerMain(void *data) {
   Worker &worker = *static_cast<Worker *>(data);
   S3DSoftwareRenderer *renderer = worker.renderer;
+  uint32_t idle = 0;
   for (;;) {
     if (renderer->stopWorkers_.load(std::memory_order_acquire)) break;
-    if (renderer->HelpWithCurrentJob(worker)) continue;
-    if (renderer->stopWorkers_.load(std::memory_order_acquire)) break;
-    // No job: wait for the next one, at most 1 ms.
-    if (renderer->wakeEvent_.Wait(1) != 0) break;
+    const uint64_t word = renderer->claim_.load(std::memory_order_acquire);
+    if (renderer->DrawGroups(worker, word >> 32)) {
+      idle = 0;
+      continue;
+    }
+    if (renderer->jobActive_.load(std::memory_order_acquire)) {
+      // Every group of the current job is taken: sleep until the claim word changes (the job
+      // is finished or the next one published), after a short spin.
+      if (++idle < 256) {
+        SoftwarePause();
+      } else {
+        renderer->claim_.wait(word, std::memory_order_acquire);
+      }
+      continue;
+    }
+    idle = 0;
+    // No job: wait for the next one; 1 ms without one ends the worker. A job published while
+    // the wait timed out is still helped with (publishing holds the lock).
+    if (renderer->wakeEvent_.Wait(1) != 0) {
+      SoftwareLock lock(&renderer->lock_);
+      if (!renderer->jobActive_.load(std::memory_order_acquire) ||
+          renderer->stopWorkers_.load(std::memory_order_acquire)) {
+        break;
+      }
+    }
   }
   renderer->lock_.Lock();
   renderer->runningWorkers_.fetch_sub(1);
@@ -127,32 +141,79 @@ void S3DSoftwareRenderer::WorkerMain(void *data) {
   worker.alive.store(false, std::memory_order_release);
 }
 
-bool S3DSoftwareRenderer::HelpWithCurrentJob(Worker &worker) {
-  uint32_t idle = 0;
-  while (jobActive_.load(std::memory_order_acquire)) {
-    if (stopWorkers_.load(std::memory_order_acquire)) return false;
-    const uint32_t current = currentTable_.load(std::memory_order_seq_cst);
-    SpanTable &table = spanTables_[current];
-    if (table.ready.load(std::memory_order_acquire) &&
-        table.nextLine.load(std::memory_order_relaxed) <= table.lastLine.load(std::memory_order_relaxed)) {
-      // Enter, then check that the table is still the current one: the drawing thread sets a
-      // table up only after making the other one current and seeing it left.
-      table.busy.fetch_add(1, std::memory_order_seq_cst);
-      if (currentTable_.load(std::memory_order_seq_cst) == current && table.ready.load(std::memory_order_acquire)) {
-        DrawLines(table, worker);
-        idle = 0;
-      }
-      table.busy.fetch_sub(1, std::memory_order_seq_cst);
+bool S3DSoftwareRenderer::DrawGroups(Worker &worker, uint64_t generation) {
+  bool drew = false;
+  uint64_t word = claim_.load(std::memory_order_acquire);
+  for (;;) {
+    const uint32_t groups = static_cast<uint32_t>((word >> 16) & 0xFFFF);
+    const uint32_t next = static_cast<uint32_t>(word & 0xFFFF);
+    if ((word >> 32) != (generation & 0xFFFFFFFFu) || next >= groups) return drew;
+    if (!claim_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
       continue;
     }
-    // The drawing thread is setting the next triangle up.
-    if (++idle < 64) {
-      SoftwarePause();
-    } else {
-      std::this_thread::yield();
-    }
+    DrawGroup(worker, next);
+    if (groupsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == groups) groupsDone_.notify_all();
+    drew = true;
+    word = claim_.load(std::memory_order_acquire);
   }
-  return false;
+}
+
+void S3DSoftwareRenderer::DrawGroup(Worker &worker, uint32_t group) {
+  const uint64_t count = frame_.job->triangleCount;
+  if (frame_.groupCount <= 1) {
+    for (uint64_t t = 0; t < count; ++t) {
+      if (SetUpTriangle(worker.triangle, t, INT32_MAX)) DrawLines(worker.triangle, worker, group);
+    }
+    return;
+  }
+  const int32_t bandEnd = static_cast<int32_t>(
+      std::min<int64_t>(int64_t{frame_.view.y} + ((int64_t{group} + 1) << kBandShift) - 1, INT32_MAX));
+  // Only the triangles that reach the group's band.
+  const TriangleBands *bands = triangleBands_.data();
+  for (uint64_t t = 0; t < count; ++t) {
+    if (group < bands[t].first || group > bands[t].last) continue;
+    if (SetUpTriangle(worker.triangle, t, bandEnd)) DrawLines(worker.triangle, worker, group);
+  }
+}
+
+void S3DSoftwareRenderer::FindTriangleBandsLocked() {
+  const DrawFrame &frame = frame_;
+  const Job &job = *frame.job;
+  triangleBands_.resize(job.triangleCount);
+  const uint32_t lastBand = frame.groupCount - 1;
+  const double top = static_cast<double>(frame.view.y);
+  const double bottom = top + static_cast<double>(frame.view.height) - 1;
+  for (uint64_t t = 0; t < job.triangleCount; ++t) {
+    const uint32_t *index = job.indices + 3 * t;
+    TriangleBands &bands = triangleBands_[t];
+    float low = 0, high = 0;
+    bool cut = false;
+    for (int k = 0; k < 3; ++k) {
+      const MGLVector4 &p = job.positions[index[k]];
+      // A vertex before the near plane is clipped: its polygon may reach any line.
+      if (!(p.z >= frame.zNear)) cut = true;
+      // As the set-up projects it; its lines lie within floor(top) ... ceil(bottom).
+      const float y = frame.cy + p.y * frame.focal / p.z;
+      low = k == 0 ? y : std::min(low, y);
+      high = k == 0 ? y : std::max(high, y);
+    }
+    if (cut) {
+      bands = {0, lastBand};
+      continue;
+    }
+    if (!std::isfinite(low) || !std::isfinite(high)) {
+      // The span builder refuses positions that are not finite: nothing to draw.
+      bands = {1, 0};
+      continue;
+    }
+    const double from = std::max<double>(std::floor(low), top), to = std::min<double>(std::ceil(high), bottom);
+    if (from > to) {
+      bands = {1, 0};
+      continue;
+    }
+    bands.first = static_cast<uint32_t>(static_cast<int64_t>(from - top) >> kBandShift);
+    bands.last = static_cast<uint32_t>(static_cast<int64_t>(to - top) >> kBandShift);
+  }
 }
 
 void S3DSoftwareRenderer::StartWorkersLocked() {
@@ -190,23 +251,23 @@ void S3DSoftwareRenderer::StopWorkers() {
 
 void S3DSoftwareRenderer::DrawJobs(Worker &worker) {
   lock_.Lock();
-  for (;;) {
-    if (currentJob_ == nullptr) {
-      if (!StartNextJobLocked()) break;
-      continue;
+  while (StartNextJobLocked()) {
+    const uint32_t generation = generation_;
+    const uint32_t groups = frame_.groupCount;
+    lock_.Unlock();
+    DrawGroups(worker, generation);
+    // Every group is taken; wait for the threads still drawing theirs.
+    uint32_t spins = 0;
+    for (uint32_t done = groupsDone_.load(std::memory_order_acquire); done < groups;
+         done = groupsDone_.load(std::memory_order_acquire)) {
+      if (++spins < 4096) {
+        SoftwarePause();
+      } else {
+        groupsDone_.wait(done, std::memory_order_acquire);
+      }
     }
-    const uint32_t current = currentTable_.load(std::memory_order_relaxed);
-    SpanTable &table = spanTables_[current];
-    if (table.ready.load(std::memory_order_relaxed) &&
-        table.nextLine.load(std::memory_order_relaxed) <= table.lastLine.load(std::memory_order_relaxed)) {
-      table.busy.fetch_add(1, std::memory_order_seq_cst);
-      lock_.Unlock();
-      DrawLines(table, worker);
-      table.busy.fetch_sub(1, std::memory_order_seq_cst);
-      lock_.Lock();
-      continue;
-    }
-    AdvanceTableLocked();
+    lock_.Lock();
+    FinishJobLocked();
   }
   // Nothing is queued or drawn now: the job memory is taken back at once.
   if (currentJob_ == nullptr && jobHead_ == nullptr) jobMemory_.FreeAll();
@@ -225,7 +286,6 @@ bool S3DSoftwareRenderer::ChooseStagesLocked(Job *job) {
   if ((surfaceFlags_ & shadingTextureMapping) != 0) {
     if (job->texCoords == nullptr || job->texture == nullptr) return false;
     if (job->texture != boundTexture_) {
-      for (SpanTable &table : spanTables_) SoftwareWaitIdle(table.busy);
       if (boundTexture_ != nullptr) boundTexture_->UnlockBuffer(lockRead);
       boundTexture_ = nullptr;
       texturePixels_ = nullptr;
@@ -286,17 +346,34 @@ bool S3DSoftwareRenderer::StartNextJobLocked() {
     jobHead_ = job->next;
     if (jobHead_ == nullptr) jobTail_ = nullptr;
     if (!ChooseStagesLocked(job)) continue;
+    const MGLRect &view = PaintViewPort();
+    if (LockedTargetBase() == nullptr || view.width <= 0 || view.height <= 0) continue;
     currentJob_ = job;
-    nextTriangle_ = 0;
-    currentTable_.store(0, std::memory_order_seq_cst);
-    if (SetUpInto(spanTables_[0])) SetUpInto(spanTables_[1]);
-    if (!spanTables_[0].ready.load()) {
-      FinishJobLocked();
-      continue;
-    }
-    jobActive_.store(true, std::memory_order_seq_cst);
-    wakeEvent_.SetSignal();
-    StartWorkersLocked();
+    DrawFrame &frame = frame_;
+    frame.job = job;
+    frame.stage = stage_;
+    frame.surfaceFlags = surfaceFlags_;
+    frame.colours = jobHasColours_;
+    frame.zNear = static_cast<float>(zMin_);
+    frame.focal = static_cast<float>(zScale_) * screen_[2];
+    frame.cx = screen_[0];
+    frame.cy = screen_[1];
+    frame.view = view;
+    frame.targetBase = LockedTargetBase();
+    frame.targetPitch = LockedTargetPitch();
+    frame.depthBase = LockedZBase();
+    frame.depthPitch = LockedZPitch();
+    // Workers started now wait for the job below. One thread draws the job whole (also when no
+    // worker could be had); more draw it band by band, each band taken by one thread.
+    if (workers_.size() > 1) StartWorkersLocked();
+    const int64_t bands = ((int64_t{view.height} - 1) >> kBandShift) + 1;
+    frame.groupCount = runningWorkers_.load() == 0 || bands > 0xFFFF ? 1 : static_cast<uint32_t>(bands);
+    if (frame.groupCount > 1) FindTriangleBandsLocked();
+    groupsDone_.store(0, std::memory_order_relaxed);
+    ++generation_;
+    claim_.store((uint64_t{generation_} << 32) | (uint64_t{frame.groupCount} << 16), std::memory_order_release);
+    jobActive_.store(true, std::memory_order_release);
+    if (frame.groupCount > 1) wakeEvent_.SetSignal();
     return true;
   }
   return false;
@@ -304,43 +381,21 @@ bool S3DSoftwareRenderer::StartNextJobLocked() {
 
 void S3DSoftwareRenderer::FinishJobLocked() {
   currentJob_ = nullptr;
-  jobActive_.store(false, std::memory_order_seq_cst);
+  frame_.job = nullptr;
+  jobActive_.store(false, std::memory_order_release);
   wakeEvent_.ResetSignal();
+  // Workers sleeping on the claim word go back to waiting for the next job.
+  claim_.store(uint64_t{generation_} << 32, std::memory_order_release);
+  claim_.notify_all();
 }
 
-void S3DSoftwareRenderer::AdvanceTableLocked() {
-  const uint32_t current = currentTable_.load(std::memory_order_relaxed);
-  SpanTable &old = spanTables_[current];
-  // The next triangle is drawn only after every line of this one is written.
-  SoftwareWaitIdle(old.busy);
-  old.ready.store(false, std::memory_order_seq_cst);
-  SpanTable &other = spanTables_[current ^ 1];
-  if (other.ready.load(std::memory_order_relaxed)) {
-    currentTable_.store(current ^ 1, std::memory_order_seq_cst);
-    SetUpInto(old);
-    return;
-  }
-  FinishJobLocked();
-}
-
-bool S3DSoftwareRenderer::SetUpInto(SpanTable &table) {
-  while (currentJob_ != nullptr && nextTriangle_ < currentJob_->triangleCount) {
-    const uint64_t triangle = nextTriangle_++;
-    if (SetUpTriangle(table, triangle)) return true;
-  }
-  table.ready.store(false);
-  return false;
-}
-
-bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
-  SoftwareWaitIdle(table.busy);
-  table.ready.store(false);
+bool S3DSoftwareRenderer::SetUpTriangle(TriangleSpans &table, uint64_t triangle, int32_t lastLine) {
+  const DrawFrame &frame = frame_;
+  const Job &job = *frame.job;
   table.spans.firstRow = 0;
   table.spans.lastRow = -1;
-  table.lastLine.store(-1, std::memory_order_relaxed);
-  table.nextLine.store(0);
-  const Job &job = *currentJob_;
-  table.setup = stage_;
+  table.lastLine = -1;
+  table.setup = frame.stage;
   const uint32_t *index = job.indices + 3 * triangle;
   SoftwareVec p[3];
   float uv[3][2] = {{0, 0}, {0, 0}, {0, 0}};
@@ -360,10 +415,10 @@ bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
   }
   const SoftwareVec e1 = SoftwareSub(p[1], p[0]), e2 = SoftwareSub(p[2], p[0]);
   SoftwareVec geometric = SoftwareCross(e1, e2);
-  if ((surfaceFlags_ & shadingSingleSidePlane) != 0 && SoftwareDot(geometric, p[0]) > 0) return false;
+  if ((frame.surfaceFlags & shadingSingleSidePlane) != 0 && SoftwareDot(geometric, p[0]) > 0) return false;
 
   // Near clipping: a vertex is inside when z >= zNear.
-  const float zNear = static_cast<float>(zMin_);
+  const float zNear = frame.zNear;
   SoftwareVertex polygon[4];
   int count = 0;
   for (int k = 0; k < 3; ++k) {
@@ -383,8 +438,8 @@ bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
   }
   if (count < 3) return false;
 
-  const float focal = static_cast<float>(zScale_) * screen_[2];
-  const float cx = screen_[0], cy = screen_[1];
+  const float focal = frame.focal;
+  const float cx = frame.cx, cy = frame.cy;
   float points[8];
   uint32_t pairs[8];
   for (int k = 0; k < count; ++k) {
@@ -393,30 +448,26 @@ bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
     pairs[2 * k] = polygon[k].pair[0];
     pairs[2 * k + 1] = polygon[k].pair[1];
   }
-  const MGLRect &view = PaintViewPort();
-  if (view.width <= 0 || view.height <= 0 || table.rows.size() < static_cast<size_t>(view.height)) return false;
+  const MGLRect &view = frame.view;
+  if (table.rows.size() < static_cast<size_t>(view.height)) return false;
   table.spans.rows = table.rows.data();
   table.spans.rowBase = view.y;
   table.spans.rowCapacity = static_cast<uint32_t>(view.height);
-  const MGLScanClip clip{view.x, view.y, view.x + view.width - 1, view.y + view.height - 1};
-  if (!mglScanPolygon(&table.spans, points, static_cast<uint32_t>(count), clip, jobHasColours_ ? pairs : nullptr,
+  // Lines below lastLine are another thread's. Each line's span is found from its own y, so
+  // the lines kept (and the first one, the plane's reference) are those of the whole triangle.
+  const MGLScanClip clip{view.x, view.y, view.x + view.width - 1, std::min(view.y + view.height - 1, lastLine)};
+  if (!mglScanPolygon(&table.spans, points, static_cast<uint32_t>(count), clip, frame.colours ? pairs : nullptr,
                       true)) {
     table.spans.firstRow = 0;
     table.spans.lastRow = -1;
     return false;
   }
   table.firstLine = table.spans.firstRow;
-  table.lastLine.store(table.spans.lastRow, std::memory_order_relaxed);
-  table.nextLine.store(table.firstLine);
-  table.targetBase = LockedTargetBase();
-  table.targetPitch = LockedTargetPitch();
-  table.depthBase = LockedZBase();
-  table.depthPitch = LockedZPitch();
-  if (table.targetBase == nullptr) return false;
+  table.lastLine = table.spans.lastRow;
 
   S3DSoftwareSpanSetup &setup = table.setup;
   SoftwareVec n, origin = p[0];
-  if ((surfaceFlags_ & shadingTextureMapping) != 0) {
+  if ((frame.surfaceFlags & shadingTextureMapping) != 0) {
     float axisU[3], axisV[3];
     const float edge1[3] = {e1.x, e1.y, e1.z}, edge2[3] = {e2.x, e2.y, e2.z};
     mglCalculateTextureAxes(axisU, axisV, edge1, edge2, uv[1][0] - uv[0][0], uv[1][1] - uv[0][1],
@@ -449,43 +500,54 @@ bool S3DSoftwareRenderer::SetUpTriangle(SpanTable &table, uint64_t triangle) {
   setup.n[1] = n.y;
   setup.n[2] = n.z;
   setup.d = SoftwareDot(n, origin);
-  table.cx = cx;
-  table.cy = cy;
-  table.focal = focal;
   table.q0 = focal * n.z + (static_cast<float>(table.firstLine) - cy) * n.y - cx * n.x;
-  table.ready.store(true, std::memory_order_release);
   return true;
 }
 
-void S3DSoftwareRenderer::DrawLines(SpanTable &table, Worker &worker) {
+void S3DSoftwareRenderer::DrawLines(const TriangleSpans &table, Worker &worker, uint32_t group) {
+  const DrawFrame &frame = frame_;
   const S3DSoftwareSpanSetup &setup = table.setup;
   S3DSoftwareSpan span;
   span.colours = worker.colours.data();
   span.pairs = worker.pairs.data();
   span.depths = worker.depths.data();
   const int32_t capacity = static_cast<int32_t>(worker.depths.size());
-  for (;;) {
-    const int32_t y = table.nextLine.fetch_add(1, std::memory_order_relaxed);
-    if (y > table.lastLine.load(std::memory_order_relaxed)) return;
-    const MGLSpanRow &row = table.rows[static_cast<size_t>(y - table.spans.rowBase)];
-    const int32_t xFirst = static_cast<int32_t>((int64_t{row.left} + 0xFFFF) >> 16);
-    const int32_t xLast = row.right >> 16;
-    if (xLast < xFirst || xLast - xFirst + 1 > capacity) continue;
-    span.count = static_cast<uint32_t>(xLast - xFirst + 1);
-    span.target = reinterpret_cast<uint32_t *>(table.targetBase + int64_t{y} * table.targetPitch) + xFirst;
-    span.depth = table.depthBase != nullptr
-                     ? reinterpret_cast<float *>(table.depthBase + int64_t{y} * table.depthPitch) + xFirst
-                     : nullptr;
-    span.leftPair[0] = row.leftColor[0];
-    span.leftPair[1] = row.leftColor[1];
-    span.rightPair[0] = row.rightColor[0];
-    span.rightPair[1] = row.rightColor[1];
-    span.a = setup.d * (static_cast<float>(xFirst) - table.cx);
-    span.b = setup.d * (static_cast<float>(y) - table.cy);
-    span.s = setup.d * table.focal;
-    span.q = setup.n[0] * static_cast<float>(xFirst) + setup.n[1] * static_cast<float>(y - table.firstLine) + table.q0;
-    setup.firstStage(setup, span);
-    setup.writer(setup, span);
+  const uint32_t groups = frame.groupCount;
+  constexpr int32_t kBand = 1 << kBandShift;
+  // The group's bands within the triangle's lines: band b (from the view's top) belongs to
+  // group b mod groups.
+  const int32_t top = frame.view.y;
+  int32_t band = (table.firstLine - top) >> kBandShift;
+  if (groups > 1) {
+    const uint32_t at = static_cast<uint32_t>(band) % groups;
+    band += static_cast<int32_t>((group + groups - at) % groups);
+  }
+  const int32_t stride = static_cast<int32_t>(groups);
+  for (; band <= ((table.lastLine - top) >> kBandShift); band += stride) {
+    const int32_t from = std::max(table.firstLine, top + band * kBand);
+    const int32_t to = std::min(table.lastLine, top + band * kBand + kBand - 1);
+    for (int32_t y = from; y <= to; ++y) {
+      const MGLSpanRow &row = table.rows[static_cast<size_t>(y - table.spans.rowBase)];
+      const int32_t xFirst = static_cast<int32_t>((int64_t{row.left} + 0xFFFF) >> 16);
+      const int32_t xLast = row.right >> 16;
+      if (xLast < xFirst || xLast - xFirst + 1 > capacity) continue;
+      span.count = static_cast<uint32_t>(xLast - xFirst + 1);
+      span.target = reinterpret_cast<uint32_t *>(frame.targetBase + int64_t{y} * frame.targetPitch) + xFirst;
+      span.depth = frame.depthBase != nullptr
+                       ? reinterpret_cast<float *>(frame.depthBase + int64_t{y} * frame.depthPitch) + xFirst
+                       : nullptr;
+      span.leftPair[0] = row.leftColor[0];
+      span.leftPair[1] = row.leftColor[1];
+      span.rightPair[0] = row.rightColor[0];
+      span.rightPair[1] = row.rightColor[1];
+      span.a = setup.d * (static_cast<float>(xFirst) - frame.cx);
+      span.b = setup.d * (static_cast<float>(y) - frame.cy);
+      span.s = setup.d * frame.focal;
+      span.q = setup.n[0] * static_cast<float>(xFirst) + setup.n[1] * static_cast<float>(y - table.firstLine) +
+               table.q0;
+      setup.firstStage(setup, span);
+      setup.writer(setup, span);
+    }
   }
 }
 
@@ -628,9 +690,6 @@ int32_t S3DSoftwareRenderer::AttachTargetImage(MGLImageObject *target, MGLImageO
   const MGLRect &view = PaintViewPort();
   const size_t height = static_cast<size_t>(std::max(view.height, 0));
   const size_t width = static_cast<size_t>(std::max(view.width, 0));
-  for (SpanTable &table : spanTables_) {
-    if (table.rows.size() < height) table.rows.resize(height);
-  }
   const size_t processors = static_cast<size_t>(std::max(1, SSystem::GetLogicalProcessorCount()));
   while (workers_.size() > processors) {
     delete workers_.back();
@@ -642,6 +701,7 @@ int32_t S3DSoftwareRenderer::AttachTargetImage(MGLImageObject *target, MGLImageO
     workers_.push_back(worker);
   }
   for (Worker *worker : workers_) {
+    if (worker->triangle.rows.size() < height) worker->triangle.rows.resize(height);
     if (worker->colours.size() < width) {
       worker->colours.resize(width);
       worker->pairs.resize(2 * width);

@@ -3,9 +3,11 @@
 // lists are transformed to camera space, lit per vertex by the embedded shader, clipped at the
 // near plane, projected, scan-converted into spans and filled by the span stages. The calling
 // thread draws together with workers that start on pooled stock threads on demand, one per
-// further processor, and end after one millisecond without work. Triangles are drawn one after
-// the other: every line of one is written before the next one's lines are taken, so the result
-// does not depend on the number of threads.
+// further processor, and end after one millisecond without work. With more than one thread the
+// view's lines are cut into bands of sixteen; a thread takes a whole band of a job and draws every
+// triangle reaching it, in order, over that band's lines only. So no two threads ever write one
+// pixel, each pixel sees the triangles in their order, and the picture does not depend on the
+// number of threads; threads meet once a job, not once a triangle.
 #pragma once
 
 #include <atomic>
@@ -96,6 +98,7 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
   S3DRenderingShader &Shader() { return shader_; }
   uint64_t JobMemoryBlockSize() const { return jobMemory_.GetBufferUnitSize(); }
   size_t WorkerRecordCount() const { return workers_.size(); }
+  int32_t RunningWorkerCount() const { return runningWorkers_.load(); }
   size_t QueuedJobCount();
 
  private:
@@ -112,27 +115,44 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
     uint32_t *indices;  // three per triangle
   };
 
-  struct SpanTable {
-    std::atomic<bool> ready{false};
-    std::atomic<int32_t> busy{0};
-    std::atomic<int32_t> nextLine{0};
-    std::atomic<int32_t> lastLine{-1};
+  // What every drawing thread reads of the job being drawn. Written under `lock_` before the
+  // job's claim word is published; not changed until every band group of the job is drawn.
+  struct DrawFrame {
+    const Job *job = nullptr;
+    S3DSoftwareSpanSetup stage;
+    uint64_t surfaceFlags = 0;
+    bool colours = false;
+    float zNear = 0, focal = 0, cx = 0, cy = 0;
+    MGLRect view{};
+    uint8_t *targetBase = nullptr;
+    int32_t targetPitch = 0;
+    uint8_t *depthBase = nullptr;  // null without z-buffer
+    int32_t depthPitch = 0;
+    uint32_t groupCount = 1;
+  };
+
+  // The bands first ... last (from the view's top) a triangle's lines may lie in; first > last
+  // when it has none.
+  struct TriangleBands {
+    uint32_t first, last;
+  };
+
+  // One thread's set-up triangle: its stage record with the plane values, and its lines.
+  struct TriangleSpans {
     S3DSoftwareSpanSetup setup;
     MGLSpanTable spans{};
     std::vector<MGLSpanRow> rows;
-    float cx = 0, cy = 0, focal = 0, q0 = 0;
-    int32_t firstLine = 0;
-    uint8_t *targetBase = nullptr;
-    int32_t targetPitch = 0;
-    uint8_t *depthBase = nullptr;
-    int32_t depthPitch = 0;
+    float q0 = 0;
+    int32_t firstLine = 0, lastLine = -1;
   };
 
-  struct Worker {
+  // A drawing thread's own record, on cache lines of its own.
+  struct alignas(64) Worker {
     S3DSoftwareRenderer *renderer = nullptr;
     std::vector<uint32_t> colours;
     std::vector<uint32_t> pairs;
     std::vector<float> depths;
+    TriangleSpans triangle;
     std::atomic<bool> running{false};
     // Cleared by the worker's thread as its very last access to the renderer.
     std::atomic<bool> alive{false};
@@ -140,18 +160,20 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
   };
 
   static void WorkerMain(void *data);
-  // The drawing thread: takes the queued jobs one after the other, draws lines, changes tables
-  // and sets triangles up. Returns when the queue is empty and every line has been written.
+  // The drawing thread: takes the queued jobs one after the other and draws bands of
+  // each with the workers. Returns when the queue is empty and every pixel has been written.
   void DrawJobs(Worker &worker);
-  // A worker: draws lines of the current table, without the lock, while a job is current.
-  bool HelpWithCurrentJob(Worker &worker);
+  // Takes and draws bands of the job of `generation` while some are left; true when it drew one.
+  bool DrawGroups(Worker &worker, uint64_t generation);
+  void DrawGroup(Worker &worker, uint32_t group);
   bool StartNextJobLocked();
   bool ChooseStagesLocked(Job *job);
-  void AdvanceTableLocked();
   void FinishJobLocked();
-  bool SetUpInto(SpanTable &table);
-  bool SetUpTriangle(SpanTable &table, uint64_t triangle);
-  void DrawLines(SpanTable &table, Worker &worker);
+  // Finds the bands each triangle of the current job may reach, for the groups to skip the rest.
+  void FindTriangleBandsLocked();
+  // Sets a triangle up for its lines down to lastLine; false when it has none there.
+  bool SetUpTriangle(TriangleSpans &triangle, uint64_t index, int32_t lastLine);
+  void DrawLines(const TriangleSpans &triangle, Worker &worker, uint32_t group);
   void StartWorkersLocked();
   void StopWorkers();
   void PrepareLights();
@@ -167,10 +189,14 @@ class S3DSoftwareRenderer : public S3DRenderParameterContext, public MGLPaintBuf
   Job *jobHead_ = nullptr;
   Job *jobTail_ = nullptr;
   Job *currentJob_ = nullptr;
-  SpanTable spanTables_[2];
-  std::atomic<uint32_t> currentTable_{0};
-  std::atomic<bool> jobActive_{false};
-  uint64_t nextTriangle_ = 0;
+  DrawFrame frame_;
+  // The job being drawn, its band-group count and the next group to take: generation << 32 |
+  // group count << 16 | next group. Threads take groups by exchanging it.
+  alignas(64) std::atomic<uint64_t> claim_{0};
+  alignas(64) std::atomic<uint32_t> groupsDone_{0};
+  alignas(64) std::atomic<bool> jobActive_{false};
+  uint32_t generation_ = 0;
+  std::vector<TriangleBands> triangleBands_;
   S3DSoftwareSpanSetup stage_;
   uint64_t surfaceFlags_ = 0;
   bool jobHasColours_ = false;

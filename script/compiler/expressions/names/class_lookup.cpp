@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/objects/bvs_object.h"
@@ -167,13 +168,35 @@ BVSClassInfo* BVSCompiler::GetObjectTypeInfo(BVSObject* typeObject) {
       }
       return FindClassInfo(typeObject->GetTypeName());
     }
-    case BVSKind::kArray: return FindClassInfo(L"Array");
-    case BVSKind::kHash: return FindClassInfo(L"Hash");
-    case BVSKind::kInteger: return FindClassInfo(L"Integer");
-    case BVSKind::kReal: return FindClassInfo(L"Real");
-    case BVSKind::kString: return FindClassInfo(L"String");
+    case BVSKind::kArray: return FindValueClassInfo(ValueClassLookups[0], L"Array");
+    case BVSKind::kHash: return FindValueClassInfo(ValueClassLookups[1], L"Hash");
+    case BVSKind::kInteger: return FindValueClassInfo(ValueClassLookups[2], L"Integer");
+    case BVSKind::kReal: return FindValueClassInfo(ValueClassLookups[3], L"Real");
+    case BVSKind::kString: return FindValueClassInfo(ValueClassLookups[4], L"String");
     default: return nullptr;
   }
+}
+
+BVSClassInfo* BVSCompiler::FindValueClassInfo(EValueClassLookup& lookup, const wchar_t* name) {
+  if (TargetImage == nullptr) return nullptr;
+  BVSMovena2::ImportTable& imports = TargetImage->GetClassImports();
+  const EObjArray<BVSClassInfo>& classes = TargetImage->GetClasses();
+  if (lookup.image == TargetImage && lookup.importChanges == imports.GetChangeCount() &&
+      lookup.classChanges == TargetImage->GetClassChangeCount()) {
+    return lookup.symbol < classes.GetLength() ? classes.GetAt(lookup.symbol) : nullptr;
+  }
+  BVSClassInfo* info = FindClassInfo(name);
+  lookup.image = nullptr;
+  // Only the image's own symbols decide then: no prefix can find the class, and the image
+  // is not one whose symbols consult other images.
+  if (!MayFindScopedClass(name, std::wcslen(name)) &&
+      dynamic_cast<BVSExecutionImageCompiler*>(TargetImage) == nullptr) {
+    lookup.image = TargetImage;
+    lookup.importChanges = imports.GetChangeCount();
+    lookup.classChanges = TargetImage->GetClassChangeCount();
+    lookup.symbol = TargetImage->FindSymbol(name);
+  }
+  return info;
 }
 
 BVSClassInfo* BVSCompiler::GetScopeClass() {

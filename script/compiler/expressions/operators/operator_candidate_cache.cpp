@@ -117,6 +117,7 @@ void BVSCompiler::ClearCompilerCaches() {
   ScopedClassHoles.clear();
   ScopedClassImage = nullptr;
   ScopedClassCount = 0;
+  for (EValueClassLookup& lookup : ValueClassLookups) lookup = EValueClassLookup{};
 }
 
 std::int32_t BVSCompiler::FindClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& candidates,

@@ -122,6 +122,7 @@ int32_t MGLOpenGLDefaultShader::BeginProgram() {
   SendInt(u_bMaterialTexture, 0, true);
   ForgetUniform(u_samplerEnvironmentCube);
   ParkCubeSampler();
+  ParkShadowSampler();
   UnbindUnit(0);
   for (int u : {u_typeEnvironmentMapping, u_typeEnvironmentRefraction, u_bMaterialAlphaTexture,
                 u_bMaterialSpecularTexture, u_bMaterialGlobalAOTexture}) {
@@ -262,6 +263,33 @@ void MGLOpenGLDefaultShader::SetLightEntries(const Light *entries, uint32_t coun
   mglCheckGLError("glActiveTexture(GL_TEXTURE0)");
 }
 
+void MGLOpenGLDefaultShader::LookUpShadowSampler() {
+  shadowSamplerLayered_ = false;
+  const GLuint program = GetProgramName();
+  MGLOpenGLContext *context = GetOwner();
+  if (program == 0 || uniformLocations_[u_samplerShadowmap] < 0 || context == nullptr ||
+      context->GetVersionMajor() < 3) {
+    return;
+  }
+  const GLchar *name = "u_samplerShadowmap";
+  GLuint index = GL_INVALID_INDEX;
+  glGetUniformIndices(program, 1, &name, &index);
+  if (!mglCheckGLError("glGetUniformIndices") || index == GL_INVALID_INDEX) return;
+  GLint type = 0;
+  glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_TYPE, &type);
+  if (!mglCheckGLError("glGetActiveUniformsiv")) return;
+  shadowSamplerLayered_ = type == GL_SAMPLER_2D_ARRAY;
+}
+
+void MGLOpenGLDefaultShader::ParkShadowSampler() {
+  MGLOpenGLContext *context = GetOwner();
+  if (uniformLocations_[u_samplerShadowmap] < 0 || context == nullptr || context->GetLimits().textureImageUnits <= 1) {
+    return;
+  }
+  glUniform1i(uniformLocations_[u_samplerShadowmap], 1);
+  mglCheckGLError("glUniform1i");
+}
+
 void MGLOpenGLDefaultShader::SendShadowEntries() {
   glUniform1iv(uniformLocations_[u_iEnableShadowmap], 6, shadowLight_);
   mglCheckGLError("glUniform1iv");
@@ -319,6 +347,12 @@ void MGLOpenGLDefaultShader::SetShadowMaps(uint32_t count, const S3DMatrix *view
       lastTexture = AcquireTexture(slot, image, &lastWidth, &lastHeight, &smooth, &mipmapped, &tiling, &cube);
       if (lastTexture == nullptr) continue;
       const auto *resource = static_cast<const MGLOpenGLTextureBuffer::GLResource *>(lastTexture);
+      // The program reads either the layers of an array texture or one 2D texture: an image of
+      // the other kind would read as depth 0, all in shadow, so its entries stay off.
+      if ((resource->target == GL_TEXTURE_2D_ARRAY) != shadowSamplerLayered_) {
+        lastTexture = nullptr;
+        continue;
+      }
       glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(lastUnit));
       mglCheckGLError("glActiveTexture(GL_TEXTUREx)");
       glBindTexture(resource->target, resource->texture);
@@ -390,7 +424,8 @@ void MGLOpenGLDefaultShader::SetShadowMaps(uint32_t count, const S3DMatrix *view
   shadowEntriesSent_ = true;
   glUniform1iv(uniformLocations_[u_iShadowmapDepthLayer], n, shadowLayer_);
   mglCheckGLError("glUniform1iv");
-  glUniform1i(uniformLocations_[u_samplerShadowmap], shadowUnit_[0]);
+  // With entry 0 off no unit is recorded for it; the sampler stays parked on the first shadow unit.
+  glUniform1i(uniformLocations_[u_samplerShadowmap], shadowUnit_[0] != 0 ? shadowUnit_[0] : 1);
   mglCheckGLError("glUniform1i");
   UploadUniformMatrix4(uniformLocations_[u_mat4PerspectiveShadowmap], count, &perspective[0][0]);
   UploadUniformMatrix4(uniformLocations_[u_mat4ModelViewShadowmap], count, &lightSpace[0][0]);

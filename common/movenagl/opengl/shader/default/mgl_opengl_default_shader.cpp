@@ -199,6 +199,7 @@ void MGLOpenGLDefaultShader::LookUpLocations() {
     uniformLocations_[i] = glGetUniformLocation(program, kUniformNames[i]);
     mglCheckGLError("glGetUniformLocation");
   }
+  LookUpShadowSampler();
 }
 
 void MGLOpenGLDefaultShader::DisableVertexAttributes() {

@@ -211,6 +211,12 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // Points the cube-map sampler at the last texture unit, where no 2D texture of the program
   // goes: samplers of different types may not share a unit.
   void ParkCubeSampler();
+  // Whether the linked program reads its shadow maps as layers of an array texture (GLSL ES
+  // 3.00 and later) or as one 2D texture (ES 1.00); a shadow texture of the other kind is unread.
+  void LookUpShadowSampler();
+  // The shadow sampler waits on unit 1 while no shadow map is bound: an array sampler left on
+  // unit 0 beside the material's 2D sampler makes every draw fail.
+  void ParkShadowSampler();
 
  private:
   struct VertexDraw;
@@ -253,6 +259,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   int32_t shadowLayer_[6] = {};
   uint32_t shadowCount_ = 0;
   bool shadowEntriesSent_ = true;
+  bool shadowSamplerLayered_ = false;
   // Global environment.
   MGLImageObject *environmentImage_ = nullptr;
   uint32_t environmentType_ = 0;

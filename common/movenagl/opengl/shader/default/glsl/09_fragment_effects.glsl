@@ -3,7 +3,17 @@
 uniform int u_iEnableShadowmap[SHADOW_COUNT];
 uniform mat4 u_mat4PerspectiveShadowmap[SHADOW_COUNT];
 uniform mat4 u_mat4ModelViewShadowmap[SHADOW_COUNT];
+// Shadow maps that share one image are the layers of one array texture; GLSL ES 1.00 has no
+// arrays and reads a single layer.
+#if defined(_GLSL_VERSION_130_LATER_) && defined(_DISABLE_FLOAT_PRECISION_)
+#define _LAYERED_SHADOWMAP_ 1
+uniform mediump sampler2DArray u_samplerShadowmap;
+#elif defined(_GLSL_VERSION_130_LATER_)
+#define _LAYERED_SHADOWMAP_ 1
+uniform highp sampler2DArray u_samplerShadowmap;
+#else
 uniform sampler2D u_samplerShadowmap;
+#endif
 uniform int u_iShadowmapDepthLayer[SHADOW_COUNT];
 uniform vec2 u_vShadowmapUnit[SHADOW_COUNT];
 uniform float u_fpShadowmapFixErrorGap[SHADOW_COUNT];
@@ -37,7 +47,11 @@ float utilShadowFactor(int light, vec3 position, float nl) {
     vec3 q = p.xyz / p.w;
     vec2 uv = q.xy * 0.5 + 0.5;
     if (uv.x < 0.0 || uv.y < 0.0 || uv.x > 1.0 || uv.y > 1.0) continue;
+#ifdef _LAYERED_SHADOWMAP_
+    float depth = texture(u_samplerShadowmap, vec3(uv, float(u_iShadowmapDepthLayer[i]))).r;
+#else
     float depth = TEX2D(u_samplerShadowmap, uv).r;
+#endif
     float gap = u_fpShadowmapFixErrorGap[i] + u_fpShadowmapVarErrorGap[i] * (1.0 - clamp(nl, 0.0, 1.0));
     if (q.z * 0.5 + 0.5 > depth + (1.0 - gap)) return 0.0;
   }
