@@ -87,9 +87,9 @@ uniform sampler2D u_atlas;
 uniform float u_textured;
 out vec4 o_colour;
 void main() {
-  // The default program's output: the texel's colour times its alpha, and the alpha.
+  // The default program's output: the atlas holds premultiplied colours, drawn as they are.
   vec4 t = texture(u_atlas, v_uv).bgra;
-  o_colour = u_textured > 0.5 ? vec4(t.rgb * t.a, t.a) : v_colour;
+  o_colour = u_textured > 0.5 ? t : v_colour;
 }
 )";
 

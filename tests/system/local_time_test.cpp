@@ -8,6 +8,12 @@
 
 namespace {
 
+time_t RealTimeSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 using namespace SSystem;
 
 class LocalTimeTest : public ::testing::Test {
@@ -70,10 +76,12 @@ TEST_F(LocalTimeTest, CutsTheNameToTheBuffer) {
 TEST_F(LocalTimeTest, CurrentLocalDateMatchesTheCLibrary) {
   SetZone("JST-9");
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const time_t before = time(nullptr);
+    // The fine real-time clock, as the engine reads it: time() reads a coarser clock that
+    // can lag a few milliseconds behind it at a second boundary.
+    const time_t before = RealTimeSeconds();
     DateTime date{};
     CurrentLocalDate(&date);
-    const time_t after = time(nullptr);
+    const time_t after = RealTimeSeconds();
     if (before != after) continue;  // a second boundary in between: try again
     tm expected{};
     localtime_r(&before, &expected);

@@ -83,15 +83,19 @@ class MGLImageDecoder : public BSLObject {
   // Lossy (mgl_image_decoder_lossy.cpp).
   int32_t InitializeLossy();
   bool PrepareMotion(const MovenaGL::MGLImageBufferInfo &buffer, const uint8_t *output, uint32_t flags);
-  void DequantizeMacroblock(const int8_t *coefficients, const int8_t *scales, int16_t *blocks) const;
+  // The quantiser steps of every scale byte the frame uses, before its rows are decoded.
+  void PrepareSteps();
+  // Returns the blocks (bit j for block j) with a coefficient other than the first.
+  uint32_t DequantizeMacroblock(const int8_t *coefficients, const int8_t *scales, int16_t *blocks) const;
   // Inverse transforms of one macroblock's blocks and their samples into the planes (each
-  // `width` wide and `lines` high) with the macroblock's corner at (x0, y0).
-  void StoreMacroblock(int16_t *blocks, uint32_t column, uint8_t *samples, uint32_t width, uint32_t lines, int32_t x0,
-                       int32_t y0);
+  // `width` wide and `lines` high) with the macroblock's corner at (x0, y0); `detailed` as
+  // DequantizeMacroblock returned it.
+  void StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples, uint32_t width, uint32_t lines,
+                       int32_t x0, int32_t y0);
   void PredictRow(uint32_t row, uint32_t *pixels) const;
   void ConvertRows(const uint8_t *samples, size_t planeSize, uint32_t *pixels, uint32_t lines) const;
   // Reconstruction of one transformation-1 row in the worker's buffers, written out.
-  void DecodeRow(LossyLineWorker &worker, ptrdiff_t pitch);
+  void DecodeRow(LossyLineWorker &worker, const int8_t *coefficients, ptrdiff_t pitch);
   void BuildHalfPixelPicture(const uint8_t *output, ptrdiff_t pitch, uint32_t format);
   template <int Kind>
   void RestoreLossyRows(uint8_t *destination, ptrdiff_t pitch, const uint8_t *rows, uint32_t lines) const;

@@ -1,10 +1,15 @@
 // The lossy pipeline of the image decoder: dequantisation, the integer inverse transforms,
 // colour conversion, motion compensation and parallel rows.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/movenagl/codec/mgl_image_decoder.h"
 #include "common/movenagl/codec/mgl_image_decoder_lossy.h"
+#include "common/movenagl/codec/lossy_row_kernels.h"
 #include "common/movenagl/codec/motion_kernels.h"
 #include "common/movenagl/codec/transform_kernels.h"
 #include "media/mgl_gamma_decode_context.h"
@@ -97,6 +102,14 @@ int32_t MGLImageDecoder::InitializeLossy() {
     for (uint8_t q = 0; q < 4; ++q) add(3, q, false);
   }
   state->blocksPerMacroblock = b;
+  state->places.resize(size_t{b} * 64);
+  for (uint32_t k = 0; k < 64; ++k) {
+    for (uint32_t j = 0; j < b; ++j) {
+      state->places[k * b + j] = {static_cast<uint16_t>(j * 64 + kZigZag[k]), static_cast<uint8_t>(k), static_cast<uint8_t>(j),
+                                  static_cast<uint8_t>(state->layout[j].chroma ? 1 : 0)};
+    }
+  }
+  state->steps.assign(2 * 256 * 64, 0);
   planes_ = planes;
   side_ = 8;
   area_ = 64;
@@ -167,6 +180,9 @@ void MGLImageDecoder::RestoreLossyRows(uint8_t *destination, ptrdiff_t pitch, co
     if constexpr (K == kLossy32Alpha) {
       std::memcpy(d, s, size_t{width} * 4);
       continue;
+    } else if constexpr (form.bytes == 4) {
+      CopyPixelLine(s, width, d, form.order[0] == 2, form.fill);
+      continue;
     }
     for (uint32_t x = 0; x < width; ++x, d += step, s += 4) {
       d[0] = s[form.order[0]];
@@ -179,34 +195,65 @@ void MGLImageDecoder::RestoreLossyRows(uint8_t *destination, ptrdiff_t pitch, co
   }
 }
 
-void MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const int8_t *scales, int16_t *blocks) const {
-  const LossyState &state = *lossy_;
-  int32_t steps[2][64];
-  const int32_t post[2] = {PostShift(scales[0]), PostShift(scales[1])};
-  for (uint32_t k = 0; k < 64; ++k) {
-    steps[0][k] = Step(state.tables[k], scales[0]);
-    steps[1][k] = Step(state.tables[64 + k], scales[1]);
-  }
-  const uint32_t b = state.blocksPerMacroblock;
-  for (uint32_t j = 0; j < b; ++j) {
-    const MacroblockBlock &block = state.layout[j];
-    const uint32_t cls = block.chroma ? 1 : 0;
-    int16_t *out = blocks + j * 64;
-    const int32_t *step = steps[cls];
-    const int32_t shift = post[cls];
-    const int8_t *in = coefficients + j;
-    // The DC of a block-DCT quarter after the first is coded against the first quarter's.
-    int32_t dc = in[0];
-    if (state.transformation == kOLBBlockDCT && !block.doubled && block.quarter != 0) {
-      dc = static_cast<int8_t>(static_cast<uint8_t>(dc + coefficients[j - block.quarter]));
+void MGLImageDecoder::PrepareSteps() {
+  LossyState &state = *lossy_;
+  bool used[2][256] = {};
+  for (size_t i = 0; i < state.scales.size(); ++i) used[i & 1][static_cast<uint8_t>(state.scales[i])] = true;
+  for (uint32_t cls = 0; cls < 2; ++cls) {
+    for (uint32_t s = 0; s < 256; ++s) {
+      if (!used[cls][s]) continue;
+      int16_t *steps = state.steps.data() + (size_t{cls} * 256 + s) * 64;
+      for (uint32_t k = 0; k < 64; ++k) steps[k] = static_cast<int16_t>(Step(state.tables[64 * cls + k], static_cast<int8_t>(s)));
     }
-    out[kZigZag[0]] = static_cast<int16_t>((dc * step[0]) >> shift);
-    for (uint32_t k = 1; k < 64; ++k) out[kZigZag[k]] = static_cast<int16_t>((int32_t{in[k * b]} * step[k]) >> shift);
   }
 }
 
-void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t column, uint8_t *samples, uint32_t width, uint32_t lines,
-                                      int32_t x0, int32_t y0) {
+uint32_t MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const int8_t *scales, int16_t *blocks) const {
+  const LossyState &state = *lossy_;
+  const int16_t *steps[2] = {state.steps.data() + size_t{static_cast<uint8_t>(scales[0])} * 64,
+                             state.steps.data() + (256 + size_t{static_cast<uint8_t>(scales[1])}) * 64};
+  const int32_t post[2] = {PostShift(scales[0]), PostShift(scales[1])};
+  const uint32_t b = state.blocksPerMacroblock;
+  std::memset(blocks, 0, size_t{b} * 64 * sizeof(int16_t));
+  for (uint32_t j = 0; j < b; ++j) {
+    const MacroblockBlock &block = state.layout[j];
+    const uint32_t cls = block.chroma ? 1 : 0;
+    // The DC of a block-DCT quarter after the first is coded against the first quarter's.
+    int32_t dc = coefficients[j];
+    if (state.transformation == kOLBBlockDCT && !block.doubled && block.quarter != 0) {
+      dc = static_cast<int8_t>(static_cast<uint8_t>(dc + coefficients[j - block.quarter]));
+    }
+    blocks[j * 64 + kZigZag[0]] = static_cast<int16_t>((dc * steps[cls][0]) >> post[cls]);
+  }
+  // Most coefficients of a lossy picture are zero: visit only the others.
+  uint32_t detailed = 0;
+  auto place = [&](uint32_t p) {
+    const CoefficientPlace &c = state.places[p];
+    blocks[c.target] = static_cast<int16_t>((int32_t{coefficients[p]} * steps[c.chroma][c.index]) >> post[c.chroma]);
+    detailed |= 1u << c.block;
+  };
+  const uint32_t total = b * 64;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (uint32_t chunk = 0; chunk < total; chunk += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(coefficients + chunk));
+    uint32_t mask = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & 0xFFFFu;
+    if (chunk == 0) mask &= ~((1u << b) - 1);  // the first coefficients, done above
+    while (mask != 0) {
+      place(chunk + static_cast<uint32_t>(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+  }
+#else
+  for (uint32_t p = b; p < total; ++p) {
+    if (coefficients[p] != 0) place(p);
+  }
+#endif
+  return detailed;
+}
+
+void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples, uint32_t width,
+                                      uint32_t lines, int32_t x0, int32_t y0) {
   LossyState &state = *lossy_;
   const size_t planeSize = size_t{width} * lines;
   const bool lapped = state.transformation == kOLBLapped;
@@ -217,8 +264,10 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t column, uint8_t 
       int16_t *left = state.leftState.data() + block.plane * 128 + (block.quarter >> 1) * 64;
       int16_t *top = state.topState.data() + (size_t{column} * 4 + block.plane) * 128 + (block.quarter & 1) * 64;
       InverseLOT8x8(coefficients, left, top);
-    } else {
+    } else if ((detailed >> j) & 1) {
       InverseDCT8x8(coefficients);
+    } else {
+      std::fill_n(coefficients, 64, InverseDCT8x8FlatValue(coefficients[0]));
     }
     const bool unsignedSamples = !state.predicted && (block.plane == 0 || block.plane == 3);
     uint8_t *plane = samples + block.plane * planeSize;
@@ -228,20 +277,8 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t column, uint8_t 
     if (bx >= 0 && by >= 0 && bx + 8 * scale <= static_cast<int32_t>(width) && by + 8 * scale <= static_cast<int32_t>(lines)) {
       // Wholly inside: whole lines, each sample limited once.
       uint8_t limited[64];
-      if (unsignedSamples) {
-        for (int i = 0; i < 64; ++i) limited[i] = ClampByte(coefficients[i]);
-      } else {
-        for (int i = 0; i < 64; ++i) limited[i] = ClampSigned(coefficients[i]);
-      }
-      for (int32_t r = 0; r < 8; ++r) {
-        uint8_t *line = plane + static_cast<size_t>(by + scale * r) * width + bx;
-        if (!block.doubled) {
-          std::memcpy(line, limited + 8 * r, 8);
-          continue;
-        }
-        for (int32_t c = 0; c < 8; ++c) line[2 * c] = line[2 * c + 1] = limited[8 * r + c];
-        std::memcpy(line + width, line, 16);
-      }
+      LimitBlockSamples(coefficients, unsignedSamples, limited);
+      WriteBlockSamples(limited, plane + static_cast<size_t>(by) * width + bx, width, block.doubled);
       continue;
     }
     for (int32_t r = 0; r < 8 * scale; ++r) {
@@ -272,14 +309,7 @@ void MGLImageDecoder::ConvertRows(const uint8_t *samples, size_t planeSize, uint
     return;
   }
   if (!state.predicted) {
-    for (size_t i = 0; i < count; ++i) {
-      const int32_t y = ys[i], u = static_cast<int8_t>(us[i]), v = static_cast<int8_t>(vs[i]);
-      const uint32_t b = ClampByte(y + ((7 * u) >> 2));
-      const uint32_t g = ClampByte(y - ((6 * v + 3 * u) >> 3));
-      const uint32_t r = ClampByte(y + ((3 * v) >> 1));
-      const uint32_t a = alpha ? as[i] : 0xFF;
-      pixels[i] = b | g << 8 | r << 16 | a << 24;
-    }
+    ConvertSampleLine(ys, us, vs, alpha ? as : nullptr, static_cast<uint32_t>(count), reinterpret_cast<uint8_t *>(pixels), false);
     return;
   }
   for (size_t i = 0; i < count; ++i) {
@@ -385,37 +415,129 @@ bool MGLImageDecoder::PrepareMotion(const MGLImageBufferInfo &buffer, const uint
   return true;
 }
 
-void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, ptrdiff_t pitch) {
+void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const int8_t *coefficients, ptrdiff_t pitch) {
   const LossyState &state = *lossy_;
   const uint32_t row = worker.row;
   const uint32_t b = state.blocksPerMacroblock;
   for (uint32_t m = 0; m < state.across; ++m) {
-    DequantizeMacroblock(worker.coefficients.data() + size_t{m} * b * 64, state.scales.data() + 2 * (size_t{row} * state.across + m),
-                         worker.blocks);
-    StoreMacroblock(worker.blocks, m, worker.samples.data(), state.gridWidth, 16, static_cast<int32_t>(16 * m), 0);
+    const uint32_t detailed = DequantizeMacroblock(coefficients + size_t{m} * b * 64,
+                                                   state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
+    StoreMacroblock(worker.blocks, detailed, m, worker.samples.data(), state.gridWidth, 16, static_cast<int32_t>(16 * m), 0);
+  }
+  const size_t planeSize = size_t{state.gridWidth} * 16;
+  if (!state.predicted && planes_ >= 3 && bytesPerPixel_ == 4) {
+    // Four-byte output of a key frame: the samples convert straight into the output's lines.
+    if (16 * row >= state.bufferHeight) return;
+    const uint32_t lines = std::min<uint32_t>(16, state.bufferHeight - 16 * row);
+    const bool swap = (outputFormat_ & MovenaGL::formatTypeMask) == MovenaGL::formatBGR;
+    const bool keepAlpha = planes_ == 4 && (outputFormat_ & MovenaGL::formatFlagAlpha) != 0;
+    const uint8_t *samples = worker.samples.data();
+    for (uint32_t y = 0; y < lines; ++y) {
+      const size_t at = size_t{state.gridWidth} * y;
+      ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, keepAlpha ? samples + 3 * planeSize + at : nullptr,
+                        state.bufferWidth, worker.destination + pitch * static_cast<ptrdiff_t>(y), swap);
+    }
+    return;
   }
   if (state.predicted) PredictRow(row, worker.pixels.data());
-  ConvertRows(worker.samples.data(), size_t{state.gridWidth} * 16, worker.pixels.data(), 16);
+  ConvertRows(worker.samples.data(), planeSize, worker.pixels.data(), 16);
   if (16 * row >= state.bufferHeight) return;
   const uint32_t lines = std::min<uint32_t>(16, state.bufferHeight - 16 * row);
   (this->*state.restore)(worker.destination, pitch, reinterpret_cast<const uint8_t *>(worker.pixels.data()), lines);
 }
 
-bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
-  const MGLImageDecoder::LossyState &state = *decoder_.lossy_;
-  if (failed_ || nextRow_ >= state.down) return false;
-  const size_t count = size_t{state.across} * state.blocksPerMacroblock * 64;
-  if (huffman_.DecodeHuffmanBytes(worker->coefficients.data(), count) != count) {
-    failed_ = true;
-    return false;
+LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, uint8_t *destination,
+                                       ptrdiff_t pitch, int8_t *ring, uint32_t slots, size_t rowCoefficients)
+    : decoder_(decoder),
+      huffman_(huffman),
+      destination_(destination),
+      pitch_(pitch),
+      ring_(ring),
+      slots_(slots),
+      rowCoefficients_(rowCoefficients),
+      rows_(decoder.lossy_->down),
+      slotFreeFor_(std::make_unique<std::atomic<uint32_t>[]>(slots)),
+      slotReady_(std::make_unique<std::atomic<uint32_t>[]>(slots)) {
+  for (uint32_t i = 0; i < slots; ++i) {
+    slotFreeFor_[i].store(i, std::memory_order_relaxed);
+    slotReady_[i].store(0, std::memory_order_relaxed);
   }
-  worker->row = nextRow_;
-  worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * nextRow_);
-  ++nextRow_;
+}
+
+bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
+  if (Failed()) return false;
+  if (!entropyTaken_) {
+    entropyTaken_ = true;
+    worker->entropy = true;
+    return true;
+  }
+  worker->entropy = false;
+  const uint32_t row = nextRow_.fetch_add(1, std::memory_order_relaxed);
+  if (row >= rows_) return false;
+  worker->row = row;
   return true;
 }
 
-void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) { decoder_.DecodeRow(*worker, pitch_); }
+void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) {
+  if (worker->entropy) {
+    DecodeEntropy(worker);
+    return;
+  }
+  const uint32_t row = worker->row;
+  std::atomic<uint32_t> &ready = slotReady_[row % slots_];
+  for (uint32_t marker = ready.load(std::memory_order_acquire); marker != row + 1; marker = ready.load(std::memory_order_acquire)) {
+    if (marker == ~0u) return;  // the entropy decoding failed
+    ready.wait(marker, std::memory_order_acquire);
+  }
+  Reconstruct(worker, row);
+}
+
+bool LossyLineProcedure::TakeDecodedRow(uint32_t *row) {
+  uint32_t next = nextRow_.load(std::memory_order_relaxed);
+  while (next < decodedRows_.load(std::memory_order_relaxed)) {
+    if (nextRow_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+      *row = next;
+      return true;
+    }
+  }
+  return false;
+}
+
+void LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
+  const uint32_t slot = row % slots_;
+  worker->row = row;
+  worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * row);
+  decoder_.DecodeRow(*worker, ring_ + rowCoefficients_ * slot, pitch_);
+  slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
+  slotFreeFor_[slot].notify_all();
+}
+
+void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
+  for (uint32_t row = 0; row < rows_; ++row) {
+    std::atomic<uint32_t> &freeFor = slotFreeFor_[row % slots_];
+    for (uint32_t free = freeFor.load(std::memory_order_acquire); free != row; free = freeFor.load(std::memory_order_acquire)) {
+      // The ring is full: reconstruct a decoded row here, or wait for the slot's row to finish.
+      uint32_t taken;
+      if (TakeDecodedRow(&taken)) {
+        Reconstruct(worker, taken);
+      } else {
+        freeFor.wait(free, std::memory_order_acquire);
+      }
+    }
+    int8_t *slot = ring_ + rowCoefficients_ * (row % slots_);
+    if (huffman_.DecodeHuffmanBytes(slot, rowCoefficients_) != rowCoefficients_) {
+      failed_.store(true, std::memory_order_release);
+      for (uint32_t i = 0; i < slots_; ++i) {
+        slotReady_[i].store(~0u, std::memory_order_release);
+        slotReady_[i].notify_all();
+      }
+      return;
+    }
+    decodedRows_.store(row + 1, std::memory_order_release);
+    slotReady_[row % slots_].store(row + 1, std::memory_order_release);
+    slotReady_[row % slots_].notify_all();
+  }
+}
 
 void MGLImageDecoder::BuildHalfPixelPicture(const uint8_t *output, ptrdiff_t pitch, uint32_t format) {
   const LossyState &state = *lossy_;
@@ -528,6 +650,7 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
   state.scales.resize(2 * macroblocks);
   gamma.BeginGammaBlock();
   if (gamma.DecodeGammaBytes(state.scales.data(), 2 * macroblocks) != 2 * macroblocks) return 1;
+  PrepareSteps();
   const size_t motionCount = size_t{state.bufferAcross} * state.bufferDown;
   const bool hasMotion = (h1 & 0x01) != 0;
   state.modes.assign(motionCount, 1);
@@ -556,7 +679,10 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
   const size_t rowCoefficients = size_t{state.across} * state.blocksPerMacroblock * 64;
   if (transformation == kOLBBlockDCT) {
     if (workers_.size() >= 2) {
-      LossyLineProcedure procedure(*this, huffman, output, pitch_);
+      // Enough slots that the entropy part runs ahead of every reconstructing worker.
+      const uint32_t slots = std::min<uint32_t>(state.down, 2 * static_cast<uint32_t>(workers_.size()));
+      if (state.rowRing.size() < rowCoefficients * slots) state.rowRing.resize(rowCoefficients * slots);
+      LossyLineProcedure procedure(*this, huffman, output, pitch_, state.rowRing.data(), slots, rowCoefficients);
       void *parts[SSystem::SParallelProcedure::kMaxParts];
       for (size_t i = 0; i < workers_.size(); ++i) parts[i] = workers_[i].get();
       procedure.ExecuteParallel(parts, static_cast<uint32_t>(workers_.size()));
@@ -567,7 +693,7 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
         if (huffman.DecodeHuffmanBytes(worker.coefficients.data(), rowCoefficients) != rowCoefficients) return 1;
         worker.row = row;
         worker.destination = output + pitch_ * static_cast<ptrdiff_t>(16 * row);
-        DecodeRow(worker, pitch_);
+        DecodeRow(worker, worker.coefficients.data(), pitch_);
         if (16 * row >= state.bufferHeight) continue;
         const MovenaGL::MGLRect rect{0, static_cast<int32_t>(16 * row), static_cast<int32_t>(state.bufferWidth),
                                      static_cast<int32_t>(std::min<uint32_t>(16, state.bufferHeight - 16 * row))};
@@ -583,9 +709,9 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
       std::fill(state.leftState.begin(), state.leftState.end(), 0);
       if (huffman.DecodeHuffmanBytes(worker.coefficients.data(), rowCoefficients) != rowCoefficients) return 1;
       for (uint32_t m = 0; m < state.across; ++m) {
-        DequantizeMacroblock(worker.coefficients.data() + size_t{m} * state.blocksPerMacroblock * 64,
-                             state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
-        StoreMacroblock(worker.blocks, m, state.pictureSamples.data(), state.gridWidth, pictureLines,
+        const uint32_t detailed = DequantizeMacroblock(worker.coefficients.data() + size_t{m} * state.blocksPerMacroblock * 64,
+                                                       state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
+        StoreMacroblock(worker.blocks, detailed, m, state.pictureSamples.data(), state.gridWidth, pictureLines,
                         static_cast<int32_t>(16 * m) - offset, static_cast<int32_t>(16 * row) - offset);
       }
       if (row >= 1 && 16 * row - 16 < state.bufferHeight) {

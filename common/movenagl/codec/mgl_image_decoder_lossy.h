@@ -2,7 +2,9 @@
 // and the procedure that spreads macroblock rows over them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/movenagl/codec/mgl_image_decoder.h"
@@ -39,6 +41,7 @@ struct ReferencePicture {
 // One macroblock row being decoded: its own coefficient, sample and pixel buffers.
 struct LossyLineWorker {
   uint32_t row = 0;
+  bool entropy = false;  // this part decodes the entropy-coded rows of the frame
   std::vector<int8_t> coefficients;
   int16_t blocks[16 * 64] = {};
   std::vector<uint8_t> samples;  // 4 planes of 16 lines x grid width
@@ -46,11 +49,24 @@ struct LossyLineWorker {
   uint8_t *destination = nullptr;
 };
 
+// Where the coded coefficient at one position of a macroblock's run goes: its index in the
+// blocks' output, its coded (zig-zag) index, its block and whether that block is chroma.
+struct CoefficientPlace {
+  uint16_t target;
+  uint8_t index;
+  uint8_t block;
+  uint8_t chroma;
+};
+
 struct MGLImageDecoder::LossyState {
   uint32_t sampling = 0;
   uint32_t blocksPerMacroblock = 0;
   MacroblockBlock layout[16] = {};
+  std::vector<CoefficientPlace> places;  // blocksPerMacroblock x 64, in coded order
   uint8_t tables[128] = {};
+  // 64 steps in coded order per class (luminance, chroma) and scale byte; filled per frame for
+  // the scale bytes it uses.
+  std::vector<int16_t> steps;
   std::vector<int8_t> scales;        // 2 per macroblock of the frame grid
   std::vector<uint8_t> modes;        // per macroblock of the buffer grid
   std::vector<int8_t> vectors;       // 4 per macroblock of the buffer grid
@@ -61,6 +77,7 @@ struct MGLImageDecoder::LossyState {
   std::vector<int16_t> leftState, topState;
   std::vector<uint8_t> pictureSamples;
   std::vector<uint32_t> picturePixels;
+  std::vector<int8_t> rowRing;  // the parallel rows' decoded coefficients
 
   // Per frame.
   uint32_t transformation = 0;
@@ -74,27 +91,48 @@ struct MGLImageDecoder::LossyState {
   MGLImageDecoder::LossyRestoreFunction restore = nullptr;
 };
 
-// Spreads the rows of a transformation-1 frame over the workers: entropy decoding in stream
-// order under the lock, reconstruction concurrently.
+// Spreads the rows of a transformation-1 frame over the workers as a pipeline: the first
+// part to fetch work decodes the entropy-coded rows in stream order into a ring of row slots,
+// while the other parts reconstruct the rows already decoded, in order of rows handed out.
+// When the ring is full, the entropy part reconstructs a decoded row itself, so the frame
+// finishes with any number of threads, one included.
 class LossyLineProcedure : public SSystem::SParallelProcedure {
  public:
-  LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, uint8_t *destination, ptrdiff_t pitch)
-      : decoder_(decoder), huffman_(huffman), destination_(destination), pitch_(pitch) {}
+  // `ring` holds `slots` rows of `rowCoefficients` coefficients.
+  LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, uint8_t *destination, ptrdiff_t pitch,
+                     int8_t *ring, uint32_t slots, size_t rowCoefficients);
 
   bool FetchWork(void *part) override { return FetchLine(static_cast<LossyLineWorker *>(part)); }
   void DoWork(void *part) override { DecodeLine(static_cast<LossyLineWorker *>(part)); }
 
   bool FetchLine(LossyLineWorker *worker);
   void DecodeLine(LossyLineWorker *worker);
-  bool Failed() const { return failed_; }
+  bool Failed() const { return failed_.load(std::memory_order_acquire); }
 
  private:
+  void DecodeEntropy(LossyLineWorker *worker);
+  // Takes the next row when it is decoded already (the entropy part's share).
+  bool TakeDecodedRow(uint32_t *row);
+  void Reconstruct(LossyLineWorker *worker, uint32_t row);
+
   MGLImageDecoder &decoder_;
   MGLHuffmanDecodeContext &huffman_;
   uint8_t *destination_;
   ptrdiff_t pitch_;
-  uint32_t nextRow_ = 0;
-  bool failed_ = false;
+  int8_t *ring_;
+  uint32_t slots_;
+  size_t rowCoefficients_;
+  uint32_t rows_;
+  bool entropyTaken_ = false;  // under the procedure's lock
+  std::atomic<uint32_t> nextRow_{0};
+  std::atomic<uint32_t> decodedRows_{0};
+  std::atomic<bool> failed_{false};
+  // Per slot, the row it may take next: row r goes into slot r mod slots once row r - slots
+  // is reconstructed.
+  std::unique_ptr<std::atomic<uint32_t>[]> slotFreeFor_;
+  // Per slot, one more than the row decoded into it (all ones after a failure): a worker
+  // waits on its own row's slot, so that each decoded row wakes only the worker it is for.
+  std::unique_ptr<std::atomic<uint32_t>[]> slotReady_;
 };
 
 }  // namespace OLBIN

@@ -218,6 +218,12 @@ void InverseDCT8x8Scalar(int16_t *block) {
   }
 }
 
+int16_t InverseDCT8x8FlatValue(int16_t first) {
+  const uint32_t entry = static_cast<uint32_t>(kInverseMatrix[0][0]);
+  const int16_t row = Narrow(static_cast<int32_t>(entry * static_cast<uint32_t>(int32_t{first})) >> 14);
+  return Narrow(static_cast<int32_t>(entry * static_cast<uint32_t>(int32_t{row})) >> 16);
+}
+
 #if defined(__SSE2__)
 namespace {
 

@@ -34,6 +34,10 @@ void ForwardLOT8x8(float *block, float *rowCarry, float *columnCarry);
 void InverseDCT8x8(int16_t *block);
 void InverseDCT8x8Scalar(int16_t *block);
 
+// The one value every sample of InverseDCT8x8 takes when all coefficients but the first are
+// zero (both passes multiply the first coefficient by the same entry).
+int16_t InverseDCT8x8FlatValue(int16_t first);
+
 // Integer inverse lapped transform in place; carries of 64 values, zero at the start of their
 // row or column. Rebuilds the block one up and one left of the coefficients' position.
 void InverseLOT8x8(int16_t *block, int16_t *rowCarry, int16_t *columnCarry);

@@ -3,6 +3,8 @@
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_simd.h"
 
+#include <SDL3/SDL_cpuinfo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -411,6 +413,12 @@ void PremultipliedOver(const MGLPaintState &, uint32_t *d, const uint32_t *p, fl
   }
 }
 void PremultiplyOver(uint32_t *d, const uint32_t *straight, uint32_t n) {
+  static const bool avx2 = SDL_HasAVX2();
+  uint32_t done = 0;
+  if (avx2) done = PremultiplyOverAVX2(d, straight, n);
+  PremultiplyOverSSE2(d + done, straight + done, n - done);
+}
+void PremultiplyOverSSE2(uint32_t *d, const uint32_t *straight, uint32_t n) {
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i front = PixelSimd::MultiplyAlpha4(PixelSimd::Load4(straight + i));

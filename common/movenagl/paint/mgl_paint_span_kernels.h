@@ -82,6 +82,10 @@ void PremultipliedOver(const MGLPaintState &, uint32_t *, const uint32_t *, floa
 // A straight-alpha span premultiplied and laid over the target in one pass: the same pixels
 // as mglMultiplyAlpha into a span and then PremultipliedOver.
 void PremultiplyOver(uint32_t *d, const uint32_t *straight, uint32_t n);
+// Its SSE2 form, and the AVX2 form (only on processors with AVX2), which does the first
+// n rounded down to a multiple of 8 pixels and returns that count.
+void PremultiplyOverSSE2(uint32_t *d, const uint32_t *straight, uint32_t n);
+uint32_t PremultiplyOverAVX2(uint32_t *d, const uint32_t *straight, uint32_t n);
 void TranslucentOver(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);
 void ZTestedOver(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);
 void ZTestedCopy(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
+#include "common/movenagl/pixel/mgl_pixel_kernels_wide.h"
 #include "common/movenagl/pixel/mgl_pixel_simd.h"
 
 namespace MovenaGL {
@@ -161,6 +162,7 @@ int32_t mglBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int3
                             const MGLRect *rect) {
   return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) {
     uint32_t i = 0;
+    if (PixelWide::Enabled() && PixelWide::Apart(d, s)) i = PixelWide::OverRow(d, s, n);
     // Eight pixels a step (less loop overhead); each group of four is stored before the next is
     // read, as in the four-pixel loop, so overlapping buffers see the same order.
     for (; i + 8 <= n; i += 8) {
@@ -207,6 +209,7 @@ int32_t mglAdditionalBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory 
                                       int32_t y, const MGLRect *rect) {
   return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) {
     uint32_t i = 0;
+    if (PixelWide::Enabled() && PixelWide::Apart(d, s)) i = PixelWide::AddRow(d, s, n);
     // Sixteen pixels a step; groups of four in order, as in the four-pixel loop.
     for (; i + 16 <= n; i += 16) {
       for (uint32_t k = i; k < i + 16; k += 4) {

@@ -109,6 +109,95 @@ TEST(CodedOutputPins, OLBPicturesCodeAndDecodeToPinnedBytes) {
   }
 }
 
+// Every output form of the lossy decoder (depths, byte orders, alpha kept or filled, grey),
+// odd sizes, key frames and a difference frame over a reference: the row kernels of each
+// form are pinned, one worker and several alike.
+TEST(CodedOutputPins, OLBLossyOutputFormsDecodeToPinnedBytes) {
+  struct Source {
+    const char *name;
+    uint32_t transformation;
+    uint32_t format;
+    uint32_t depth;
+    uint32_t sampling;
+  } sources[] = {
+      {"dct 420", OLBIN::kOLBBlockDCT, mgl::formatRGB, 32, OLBIN::kOLBSampling420},
+      {"dct 444 alpha", OLBIN::kOLBBlockDCT, mgl::formatARGB, 32, OLBIN::kOLBSampling444},
+      {"lapped 444 alpha", OLBIN::kOLBLapped, mgl::formatARGB, 32, OLBIN::kOLBSampling444},
+      {"dct grey", OLBIN::kOLBBlockDCT, mgl::formatGray, 8, OLBIN::kOLBSampling420},
+  };
+  struct Output {
+    uint32_t format;
+    uint32_t depth;
+  } outputs[] = {{mgl::formatRGB, 32}, {mgl::formatBGR, 32}, {mgl::formatARGB, 32}, {mgl::formatABGR, 32},
+                 {mgl::formatRGB, 24}, {mgl::formatBGR, 24}, {mgl::formatGray, 8}};
+  const uint32_t width = 203, height = 77;
+  std::string pins;
+  for (const Source &source : sources) {
+    TestPicture in = codec_test::MakePicture(source.format, source.depth, width, height);
+    if (source.depth == 32) {
+      FillPinPicture(in, 11);
+    } else {
+      codec_test::FillPhotoLike(in, 11);
+    }
+    const auto info = OLBIN::MakeImageInfo(source.transformation, OLBIN::kOLBGamma, source.format, source.depth, int32_t(width),
+                                           -int32_t(height), source.sampling);
+    OLBIN::MGLImageEncoder encoder;
+    ASSERT_EQ(encoder.Initialize(info), 0) << source.name;
+    const Bytes key = codec_test::Encode([&](OLBIN::MGLEncodeBitStream &bits) { return encoder.EncodeImage(in.info, in.data(), &bits, 0); });
+    ASSERT_FALSE(key.empty()) << source.name;
+    for (const Output &output : outputs) {
+      std::string decodedPins[2];
+      for (int32_t workers : {1, 4}) {
+        SSystem::SetLogicalProcessorCountForTesting(workers);
+        OLBIN::MGLImageDecoder decoder;
+        ASSERT_EQ(decoder.Initialize(info), 0) << source.name;
+        SSystem::SetLogicalProcessorCountForTesting(0);
+        TestPicture out = codec_test::MakePicture(output.format, output.depth, width, height, 3);
+        codec_test::Decoding decoding(key);
+        const int32_t result = decoder.DecodeFrame(out.info, out.data(), &decoding.bits, OLBIN::kDecodeTopDown);
+        decodedPins[workers == 1 ? 0 : 1] = result == 0 ? PinText(PinHash(out.data(), out.bytes.size())) : "refused";
+      }
+      EXPECT_EQ(decodedPins[0], decodedPins[1]) << source.name << " to " << output.format << "/" << output.depth;
+      pins += decodedPins[0] + " ";
+    }
+  }
+  // A difference frame over the key frame it follows, into both byte orders.
+  TestPicture before = codec_test::MakePicture(mgl::formatRGB, 32, width, height);
+  TestPicture after = codec_test::MakePicture(mgl::formatRGB, 32, width, height);
+  FillPinPicture(before, 5);
+  FillPinPicture(after, 6);
+  const auto info = OLBIN::MakeImageInfo(OLBIN::kOLBBlockDCT, OLBIN::kOLBGamma, mgl::formatRGB, 32, int32_t(width), -int32_t(height),
+                                         OLBIN::kOLBSampling420);
+  OLBIN::MGLImageEncoder encoder;
+  ASSERT_EQ(encoder.Initialize(info), 0);
+  const Bytes difference = codec_test::Encode([&](OLBIN::MGLEncodeBitStream &bits) {
+    return encoder.EncodeImage(after.info, after.data(), &bits, OLBIN::kEncodeDifference);
+  });
+  for (uint32_t format : {mgl::formatRGB, mgl::formatBGR}) {
+    std::string decodedPins[2];
+    for (int32_t workers : {1, 4}) {
+      SSystem::SetLogicalProcessorCountForTesting(workers);
+      OLBIN::MGLImageDecoder decoder;
+      ASSERT_EQ(decoder.Initialize(info), 0);
+      SSystem::SetLogicalProcessorCountForTesting(0);
+      TestPicture frame = before;
+      frame.info.format = format;
+      codec_test::Decoding decoding(difference);
+      ASSERT_EQ(decoder.DecodeFrame(frame.info, frame.data(), &decoding.bits, OLBIN::kDecodeTopDown | OLBIN::kDecodeDifference), 0);
+      decodedPins[workers == 1 ? 0 : 1] = PinText(PinHash(frame.data(), frame.bytes.size()));
+    }
+    EXPECT_EQ(decodedPins[0], decodedPins[1]) << "difference " << format;
+    pins += decodedPins[0] + " ";
+  }
+  // Seven outputs per source in the order above, then the difference frame in two orders.
+  EXPECT_EQ(pins,
+      "91a805bca8155fb1 69ce00f2999b8209 91a805bca8155fb1 69ce00f2999b8209 2646397f77e02828 4568baf9f0c1a050 4d9b6502aa44ca4f "
+      "c071e36bcdff5099 f4cd9f15e28ef66d 9d85be8878e3ec9c 233b9124d946c9d8 85eb81255dc35182 917bf9badf78441e 777915c6a687eb3b "
+      "5c2f875bf157cafc f1aaff79c6c0c57c 3d9e2c570dd45a9f 65c5fee8d45cf7b7 442ef1f8e95ff3ff e36b4e429059474f c6b4adca2d958ef0 "
+      "840b58087d49961d 840b58087d49961d 840b58087d49961d 840b58087d49961d e615ca9a4c6ecfe6 e615ca9a4c6ecfe6 5810922248045124 "
+      "e3a141dad2236750 78541128df007592 ");
+}
+
 TEST(CodedOutputPins, ZPHFramesCodeAndDecodeToPinnedSamples) {
   struct PinRow {
     const char *name;

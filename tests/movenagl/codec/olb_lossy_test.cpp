@@ -210,23 +210,60 @@ TEST(OLBLossy, FlatWhiteStaysNearWhite) {
 }
 
 TEST(OLBLossy, ParallelRowsDecodeByteIdentical) {
-  for (uint32_t w : {97u, 160u}) {
-    TestPicture in = codec_test::MakePicture(mgl::formatRGB, 32, w, 83);
-    codec_test::FillPhotoLike(in, w);
-    const MediaImageInfo info = LossyInfo(mgl::formatRGB, 32, int32_t(w), -83, 1, OLBIN::kOLBSampling420);
+  // Tall pictures on few workers fill the ring of decoded rows, so that the entropy part
+  // reconstructs rows too; a cut stream fails wherever the rows have got to.
+  struct Case {
+    uint32_t width, height;
+    int32_t processors;
+  } cases[] = {{97, 83, 8}, {160, 83, 8}, {48, 700, 2}, {33, 500, 3}};
+  for (const Case &c : cases) {
+    TestPicture in = codec_test::MakePicture(mgl::formatRGB, 32, c.width, c.height);
+    codec_test::FillPhotoLike(in, c.width);
+    const MediaImageInfo info = LossyInfo(mgl::formatRGB, 32, int32_t(c.width), -int32_t(c.height), 1, OLBIN::kOLBSampling420);
     const Bytes payload = EncodePicture(info, in);
+    const uint32_t rows = (c.height + 15) / 16;
     std::vector<uint8_t> results[2];
-    for (int32_t processors : {1, 8}) {
+    for (int32_t processors : {1, c.processors}) {
       SSystem::SetLogicalProcessorCountForTesting(processors);
       OLBIN::MGLImageDecoder decoder;
-      TestPicture out = codec_test::MakePicture(mgl::formatRGB, 32, w, 83);
+      TestPicture out = codec_test::MakePicture(mgl::formatRGB, 32, c.width, c.height);
       ASSERT_EQ(DecodePicture(decoder, info, payload, out, OLBIN::kDecodeTopDown), 0);
-      EXPECT_EQ(decoder.GetWorkerCount(), processors == 1 ? 1u : 6u);
+      EXPECT_EQ(decoder.GetWorkerCount(), processors == 1 ? 1u : std::min<uint32_t>(uint32_t(processors), rows));
       results[processors == 1 ? 0 : 1] = out.bytes;
+      for (size_t cut : {payload.size() / 3, payload.size() - 8}) {
+        EXPECT_EQ(DecodePicture(decoder, info, Bytes(payload.begin(), payload.begin() + cut), out, OLBIN::kDecodeTopDown), 1)
+            << c.width << "x" << c.height << " cut at " << cut;
+      }
+      // The decoder decodes whole frames again after a failed one.
+      ASSERT_EQ(DecodePicture(decoder, info, payload, out, OLBIN::kDecodeTopDown), 0);
+      EXPECT_EQ(out.bytes, results[processors == 1 ? 0 : 1]);
     }
     SSystem::SetLogicalProcessorCountForTesting(0);
-    EXPECT_EQ(results[0], results[1]) << w;
+    EXPECT_EQ(results[0], results[1]) << c.width << "x" << c.height;
   }
+}
+
+// The process's assisting threads are counted at its first parallel procedure: counted with
+// one processor there are none, and the part that decodes the entropy-coded rows reconstructs
+// every row itself as the ring fills. (ctest runs each case in its own process; run with
+// other cases the rows may be shared, and the pixels must be the same either way.)
+TEST(OLBLossy, ParallelRowsFinishWithoutAssistingThreads) {
+  TestPicture in = codec_test::MakePicture(mgl::formatRGB, 32, 40, 400);
+  codec_test::FillPhotoLike(in, 2);
+  const MediaImageInfo info = LossyInfo(mgl::formatRGB, 32, 40, -400, 1, OLBIN::kOLBSampling420);
+  const Bytes payload = EncodePicture(info, in);
+  TestPicture serial = codec_test::MakePicture(mgl::formatRGB, 32, 40, 400), parallel = serial;
+  SSystem::SetLogicalProcessorCountForTesting(1);
+  ASSERT_EQ(DecodePicture(info, payload, serial, OLBIN::kDecodeTopDown), 0);
+  SSystem::SetLogicalProcessorCountForTesting(4);
+  OLBIN::MGLImageDecoder decoder;
+  ASSERT_EQ(decoder.Initialize(info), 0);
+  ASSERT_EQ(decoder.GetWorkerCount(), 4u);
+  SSystem::SetLogicalProcessorCountForTesting(1);
+  Decoding decoding(payload);
+  EXPECT_EQ(decoder.DecodeFrame(parallel.info, parallel.data(), &decoding.bits, OLBIN::kDecodeTopDown), 0);
+  SSystem::SetLogicalProcessorCountForTesting(0);
+  EXPECT_EQ(serial.bytes, parallel.bytes);
 }
 
 TEST(MotionKernels, AveragesRoundDownAndSwapsRedAndBlue) {

@@ -113,4 +113,13 @@ TEST(TransformKernels, VectorIntegerInverseDCTMatchesTheScalarForm) {
   }
 }
 
+TEST(TransformKernels, FlatValueIsWhatTheTransformGivesAFirstCoefficientAlone) {
+  for (int32_t first = -32768; first <= 32767; ++first) {
+    int16_t block[64] = {static_cast<int16_t>(first)};
+    OLBIN::InverseDCT8x8Scalar(block);
+    const int16_t flat = OLBIN::InverseDCT8x8FlatValue(static_cast<int16_t>(first));
+    for (int16_t v : block) ASSERT_EQ(v, flat) << "first coefficient " << first;
+  }
+}
+
 }  // namespace

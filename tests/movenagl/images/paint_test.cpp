@@ -16,6 +16,8 @@
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "system/platform/processor_count.h"
 
+#include <SDL3/SDL_cpuinfo.h>
+
 namespace {
 
 using namespace MovenaGL;
@@ -501,11 +503,22 @@ TEST(PaintBuffer, FusedPremultiplyOverMatchesTheTwoPasses) {
       straight[i] = (a << 24) | (random() & 0xFFFFFF);
       target[i] = random();
     }
-    std::vector<uint32_t> fused = target, twoPass = target, premultiplied(n);
-    PaintSpans::PremultiplyOver(fused.data(), straight.data(), n);
+    std::vector<uint32_t> twoPass = target, premultiplied(n);
     mglMultiplyAlpha(premultiplied.data(), straight.data(), n);
     PaintSpans::PremultipliedOver(*state, twoPass.data(), premultiplied.data(), nullptr, n);
+    // The form chosen for this processor, the SSE2 form, and the AVX2 form where it runs.
+    std::vector<uint32_t> fused = target, vector = target;
+    PaintSpans::PremultiplyOver(fused.data(), straight.data(), n);
     EXPECT_EQ(fused, twoPass) << "length " << n;
+    PaintSpans::PremultiplyOverSSE2(vector.data(), straight.data(), n);
+    EXPECT_EQ(vector, twoPass) << "SSE2, length " << n;
+    if (SDL_HasAVX2()) {
+      vector = target;
+      const uint32_t done = PaintSpans::PremultiplyOverAVX2(vector.data(), straight.data(), n);
+      EXPECT_EQ(done, n & ~7u);
+      PaintSpans::PremultiplyOverSSE2(vector.data() + done, straight.data() + done, n - done);
+      EXPECT_EQ(vector, twoPass) << "AVX2, length " << n;
+    }
   }
 }
 

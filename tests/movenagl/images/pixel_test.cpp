@@ -8,6 +8,7 @@
 
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
+#include "common/movenagl/pixel/mgl_pixel_kernels_wide.h"
 
 namespace {
 
@@ -295,6 +296,9 @@ TEST(PixelKernels, FourPixelPathsMatchTheFormulas) {
               {"blend back", &mglBlendBackImageBuffer, &BlendBackFormula},
               {"additive", &mglAdditionalBlendImageBuffer, &AddFormula},
               {"multiplier", &mglMultiplierBlendImageBuffer, &MultiplyFormula}};
+  // With the AVX2 rows (where the processor has them) and with the SSE2 rows alone.
+  for (bool wide : {true, false}) {
+  PixelWide::SetEnabledForTesting(wide);
   for (const Row &row : rows) {
     Buffer d(formatARGB, 32, 37, 3), s(formatARGB, 32, 37, 3);
     std::vector<uint32_t> expected;
@@ -310,9 +314,11 @@ TEST(PixelKernels, FourPixelPathsMatchTheFormulas) {
       }
     ASSERT_EQ(row.kernel(&d.block, &s.block, 0, 0, nullptr), 0);
     for (uint32_t i = 0; i < expected.size(); ++i) {
-      ASSERT_EQ(d.At32(i % 37, i / 37), expected[i]) << row.name << " pixel " << i;
+      ASSERT_EQ(d.At32(i % 37, i / 37), expected[i]) << row.name << " pixel " << i << (wide ? " wide" : "");
     }
   }
+  }
+  PixelWide::SetEnabledForTesting(true);
   // Premultiplying and 5-6-5 widening, four and eight at a time.
   std::vector<uint32_t> straight(29), premultiplied(29);
   std::vector<uint16_t> packed(29);

@@ -72,7 +72,9 @@ void LinkEveryVariant(int32_t kind) {
       for (int skipped = 0; skipped <= 6; ++skipped) {
         MGLOpenGLDefaultShader::ResetReducedPrecisionForTesting();
         SkippingShader shader(rig.producer, skipped);
-        const int32_t result = shader.BuildDefaultShaderSource(kind, nullptr);
+        // Kind 3: the plain image variant of the non-shading program.
+        const int32_t result =
+            kind == 3 ? shader.BuildPlainImageSource(nullptr) : shader.BuildDefaultShaderSource(kind, nullptr);
         EXPECT_EQ(result, 0) << "kind " << kind << ", " << variant.name << ", attempt " << skipped << "\n"
                              << LinkText(shader.GetInfoLog()) << "\n" << LinkText(shader.GetFailedSource());
         EXPECT_EQ(shader.compiles, skipped + 1) << "kind " << kind << ", " << variant.name << ", attempt " << skipped;
@@ -93,6 +95,10 @@ void LinkEveryVariant(int32_t kind) {
           if (kind != 2 && variant.targets) {
             EXPECT_TRUE(version300) << variant.name;
           }
+          if (kind == 3) {
+            // One colour output, whatever the draw-buffer limit.
+            EXPECT_EQ(shader.GetStageSource(1).find("#define _MULTIPLE_RENDER_TARGET"), std::string::npos) << variant.name;
+          }
         }
         shader.ReleaseProgram();
       }
@@ -108,6 +114,7 @@ void LinkEveryVariant(int32_t kind) {
 TEST(DefaultShaderLink, NonShadingVariantsLink) { LinkEveryVariant(0); }
 TEST(DefaultShaderLink, GouraudVariantsLink) { LinkEveryVariant(1); }
 TEST(DefaultShaderLink, PhongVariantsLink) { LinkEveryVariant(2); }
+TEST(DefaultShaderLink, PlainImageVariantsLink) { LinkEveryVariant(3); }
 
 // Phong with normal and height textures off: tangent-free GLSL ES 3.00 without a geometry stage.
 TEST(DefaultShaderLink, PhongWithoutTangentsLinksAsTwoStages) {

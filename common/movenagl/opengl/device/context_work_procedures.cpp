@@ -190,9 +190,28 @@ bool MGLOpenGLContext::CompileDefaultShader(int32_t kind) {
   return true;
 }
 
+MGLOpenGLDefaultShader *MGLOpenGLContext::GetPlainImageShader() {
+  if (plainImageShader_ != nullptr || plainImageShaderFailed_ || !IsOnRenderThread()) return plainImageShader_;
+  auto *shader = new MGLOpenGLDefaultShader(this);
+  if (shader->BuildPlainImageSource(GetCompileListener()) != 0) {
+    shader->ReleaseProgram();
+    delete shader;
+    plainImageShaderFailed_ = true;
+    return nullptr;
+  }
+  // Its uniforms start from the program start's values; the program in use stays in use.
+  MGLOpenGLShaderProgram *previous = GetCurrentProgram();
+  shader->BeginProgram();
+  UseShaderProgram(previous);
+  plainImageShader_ = shader;
+  return shader;
+}
+
 void MGLOpenGLContext::CompileDefaultShaders() {
   const BVSMovena2::OpenGLSettings &settings = BVSMovena2::GetOpenGLSettings();
   CompileDefaultShader(0);
+  // Built with the others rather than at the first image, which it would hold back.
+  if (GetDefaultShader(0) != nullptr) GetPlainImageShader();
   if (!settings.stdGouraudShaderDisabled) CompileDefaultShader(1);
   if (!settings.stdPhongShaderDisabled) CompileDefaultShader(2);
 }

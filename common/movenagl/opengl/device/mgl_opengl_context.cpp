@@ -76,6 +76,9 @@ MGLOpenGLContext::MGLOpenGLContext() {
 
 MGLOpenGLContext::~MGLOpenGLContext() {
   StopWorker();
+  // Without ReleaseResources the GL program went with the GL context; the object goes here.
+  delete plainImageShader_;
+  plainImageShader_ = nullptr;
   UnlinkFromProcessList();
   std::free(scratch_);
   scratch_ = nullptr;
@@ -357,6 +360,13 @@ void MGLOpenGLContext::ReleaseResources() {
   for (int32_t kind = 0; kind < 3; ++kind) {
     if (MGLOpenGLDefaultShader *shader = GetDefaultShader(kind)) shader->ReleaseProgram();
   }
+  if (plainImageShader_ != nullptr) {
+    if (currentProgram_ == plainImageShader_) UseShaderProgram(nullptr);
+    plainImageShader_->ReleaseProgram();
+    delete plainImageShader_;
+    plainImageShader_ = nullptr;
+  }
+  plainImageShaderFailed_ = false;
   RemoveCustomShader(0, GetCustomShaderCount());
   SetCompileListener(nullptr);
   currentProgram_ = nullptr;

@@ -112,6 +112,18 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   // program-binary library or built, then registered under its name. True when it exists.
   bool CompileDefaultShader(int32_t kind);
   MGLOpenGLDefaultShader *GetDefaultShader(int32_t kind);
+  // The plain image and fill variant of the non-shading program, built with the default
+  // shaders (or on first use) on the render thread (no name, no program binary: the renderers'
+  // own); null when it cannot be built, and then not tried again on this context.
+  MGLOpenGLDefaultShader *GetPlainImageShader();
+  // Hands the GL program over between two programs of one renderer without releasing the draw
+  // state of the one going or restoring the one coming (the renderer keeps both consistent).
+  void SwitchCompanionProgram(MGLOpenGLShaderProgram *program);
+  // Counts the changes of the material state in GL (textures on the material units, blending,
+  // culling, depth): a default shader applying or releasing a material, and every full program
+  // hand-over, advance it.
+  uint64_t GetMaterialEpoch() const { return materialEpoch_; }
+  void AdvanceMaterialEpoch() { ++materialEpoch_; }
 
   // On the render thread with the context current.
   virtual void ProbeCapabilities();
@@ -205,6 +217,9 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   MGLOpenGLFrameBuffer *currentFrameBuffer_ = nullptr;
   MGLOpenGLShaderProgram *currentProgram_ = nullptr;
   S3DCustomShader *defaultShaders_[3] = {};
+  MGLOpenGLDefaultShader *plainImageShader_ = nullptr;
+  uint64_t materialEpoch_ = 0;
+  bool plainImageShaderFailed_ = false;
   void *flushingRenderer_ = nullptr;
 
   SSystem::SThread workerThread_;

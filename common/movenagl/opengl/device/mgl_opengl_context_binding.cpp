@@ -22,7 +22,15 @@ void MGLOpenGLContext::BindFrameBuffer(MGLOpenGLFrameBuffer *frameBuffer) {
   currentFrameBuffer_ = frameBuffer;
 }
 
+void MGLOpenGLContext::SwitchCompanionProgram(MGLOpenGLShaderProgram *program) {
+  if (program == currentProgram_ || program == nullptr) return;
+  glUseProgram(program->GetProgramName());
+  mglCheckGLError("glUseProgram");
+  currentProgram_ = program;
+}
+
 void MGLOpenGLContext::UseShaderProgram(MGLOpenGLShaderProgram *program) {
+  AdvanceMaterialEpoch();
   if (mglGates().glsl) {
     MGLOpenGLShaderProgram *previous = currentProgram_;
     if (previous && previous != program) previous->EndUse(program);

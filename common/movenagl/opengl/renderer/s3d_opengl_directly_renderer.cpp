@@ -614,7 +614,27 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
   const SurfaceAttribute &front = material->GetSurfaceAttribute();
   const uint64_t surfaceFlags = front.flagsShading;
   const bool hasEffect = current_ != nullptr;
-  if (shader->renderState.forceBorder || (surfaceFlags & shadingDrawOffsetBorder) != 0) {
+  const bool border = shader->renderState.forceBorder || (surfaceFlags & shadingDrawOffsetBorder) != 0;
+  const uint32_t mainFlags = (surfaceFlags & shadingNormalTexture) != 0 ? flags | 0x400 : flags;
+  if (!border && !material->IsEnabledBackSurfaceAttribute()) {
+    // One front pass: the material picks the program that draws it (the plain image variant
+    // for the 2D images and fills).
+    ApplyProgramStates(contextSet_.faceCulling, shader->renderState.depthMode, shader->renderState.blendMode);
+    MGLOpenGLDefaultShader *drawer = UsePaintMaterial(material);
+    if (hasEffect) {
+      const Color3D effect{current_->rgbMul, current_->rgbAdd};
+      drawer->SetEffectColor(&effect, static_cast<int32_t>(current_->transparency));
+    } else {
+      drawer->SetEffectColor(nullptr, 0);
+    }
+    drawer->SetModelViewMatrix(modelView, false);
+    drawn_ = true;
+    const int32_t result =
+        drawer->DrawClientPrimitives(mainFlags, static_cast<uint32_t>(type), ic, vc, p, n, texCoords, c, indices);
+    EndPaintProgram();
+    return result;
+  }
+  if (border) {
     ApplyProgramStates(0, shader->renderState.depthMode, shader->renderState.blendMode);
     shader->SetModelViewMatrix(modelView, true);
     shader->SetBorderPass(true, &front, std::fabs(modelView[11]));
@@ -640,7 +660,6 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
   shader->SetModelViewMatrix(modelView, false);
   shader->SetMaterial(material, false, 0, 0);
   drawn_ = true;
-  const uint32_t mainFlags = (surfaceFlags & shadingNormalTexture) != 0 ? flags | 0x400 : flags;
   return shader->DrawClientPrimitives(mainFlags, static_cast<uint32_t>(type), ic, vc, p, n, texCoords, c, indices);
 }
 

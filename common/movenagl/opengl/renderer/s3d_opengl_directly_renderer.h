@@ -87,6 +87,9 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   bool HasDrawn() const { return drawn_; }
   // The window producer's renderer takes its view sizes from the window, not from the target.
   void SetKeepViewSize(bool keep) { keepViewSize_ = keep; }
+  // Image and fill draws whose material allows it go through the device's plain image program
+  // (on by default; off draws them with the full non-shading program, for comparisons).
+  void SetPlainImageDraws(bool on) { plainImageDraws_ = on; }
   bool IsFlipY() const { return flipY_; }
   MGLOpenGLShaderProgram *GetCurrentProgram() const { return program_; }
   MGLOpenGLFrameBuffer &GetFrameBuffer() { return frameBuffer_; }
@@ -137,6 +140,13 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
                             double z);
   void BeginPaint();
   void EndPaint();
+  // Sets the material of a 2D draw on the program that draws it: the device's plain image
+  // variant when the non-shading program is in use and the material needs nothing more, else
+  // the program in use. Answers that program (null without a default-shader program).
+  MGLOpenGLDefaultShader *UsePaintMaterial(const S3DMaterial *material);
+  MGLOpenGLDefaultShader *CurrentPaintShader() const;
+  // After a draw through UsePaintMaterial: the selected program is in use again.
+  void EndPaintProgram();
   bool SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *rect);
   int32_t DrawFixedPrimitive(S3DMaterial *material, int32_t type, uint64_t indexCount, uint64_t vertexCount,
                              const float *positions, const float *normals, const float *texCoords,
@@ -155,6 +165,8 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   bool keepViewSize_ = false;
   bool flipY_ = false;
   bool projection3D_ = false;  // the loaded projection is the 3D one
+  bool plainImageDraws_ = true;
+  MGLOpenGLDefaultShader *paintShader_ = nullptr;  // the program of the 2D draw under way
   std::vector<Light> glLights_;
   std::vector<PaintVertex> paintVertices_;
   std::vector<float> paintTexCoords_;

@@ -28,6 +28,19 @@ MGLOpenGLDefaultShader *PaintShaderOf(MGLOpenGLShaderProgram *program) {
              : nullptr;
 }
 
+// The plain image program writes one colour: it draws only while none of the other draw
+// buffers the full program writes (up to six) is bound.
+bool OneDrawBufferBound(MGLOpenGLContext *device) {
+  const int32_t buffers = std::min(device->GetLimits().maxDrawBuffers, 6);
+  if (buffers < 2 || device->GetVersionMajor() < 3) return true;
+  for (int32_t i = 1; i < buffers; ++i) {
+    GLint bound = GL_NONE;
+    glGetIntegerv(GL_DRAW_BUFFER0 + static_cast<GLenum>(i), &bound);
+    if (!mglCheckGLError("glGetIntegerv(GL_DRAW_BUFFERi)") || bound != GL_NONE) return false;
+  }
+  return true;
+}
+
 // Fan triangles over n points, as a triangle list.
 void PaintFanIndices(std::vector<uint32_t> *out, uint64_t n) {
   out->clear();
@@ -102,7 +115,7 @@ void S3DOpenGLDirectlyRenderer::ApplyPaintColor(uint32_t argb, int32_t transpare
     effectMul = current_->rgbMul & 0xFFFFFF;
     effectAdd = current_->rgbAdd & 0xFFFFFF;
   }
-  if (MGLOpenGLDefaultShader *shader = PaintShaderOf(program_)) {
+  if (MGLOpenGLDefaultShader *shader = CurrentPaintShader()) {
     uint32_t mul, add;
     if (textureBound_) {
       mul = argb & 0xFFFFFF;
@@ -178,12 +191,71 @@ void S3DOpenGLDirectlyRenderer::BeginPaint() {
   }
 }
 
+void S3DOpenGLDirectlyRenderer::EndPaintProgram() {
+  MGLOpenGLDefaultShader *shader = PaintShaderOf(program_);
+  if (paintShader_ != nullptr && paintShader_ != shader) {
+    // The renderer's other paths send to the program they selected: it is in use again, and
+    // binds its material's textures afresh when the plain one applied another.
+    MGLOpenGLContext *device = FindRenderThreadDevice();
+    if (device != nullptr && device->GetCurrentProgram() == paintShader_) {
+      device->SwitchCompanionProgram(program_);
+      if (!shader->HoldsMaterialState()) shader->ForgetMaterial();
+    }
+  }
+  paintShader_ = nullptr;
+}
+
 void S3DOpenGLDirectlyRenderer::EndPaint() {
-  if (MGLOpenGLDefaultShader *shader = PaintShaderOf(program_)) {
+  EndPaintProgram();
+  MGLOpenGLDefaultShader *shader = PaintShaderOf(program_);
+  if (shader != nullptr) {
     shader->DisableVertexAttributes();
   } else if (program_ == nullptr) {
     fixed_.ResetState();
   }
+}
+
+MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::CurrentPaintShader() const {
+  return paintShader_ != nullptr ? paintShader_ : PaintShaderOf(program_);
+}
+
+MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMaterial *material) {
+  MGLOpenGLDefaultShader *shader = PaintShaderOf(program_);
+  paintShader_ = shader;
+  if (shader == nullptr) return nullptr;
+  MGLOpenGLContext *device = FindRenderThreadDevice();
+  MGLOpenGLDefaultShader *plain = nullptr;
+  if (plainImageDraws_ && device != nullptr && customShader_ == nullptr && shader == device->GetDefaultShader(0)) {
+    plain = device->GetPlainImageShader();
+  }
+  // Only from the selected program (or the plain one, still in use), with one draw buffer bound.
+  if (plain != nullptr && device->GetCurrentProgram() != shader && device->GetCurrentProgram() != plain) {
+    plain = nullptr;
+  }
+  if (plain != nullptr && !OneDrawBufferBound(device)) plain = nullptr;
+  if (plain != nullptr) {
+    // Between the two the hand-over keeps each program's draw state; each forgets its
+    // material once something else changed the material state in GL (the other binds textures
+    // on the same units, and blending). The attribute arrays the
+    // selected program left enabled (a vertex buffer's) go, as a full hand-over would do.
+    if (device->GetCurrentProgram() == shader) {
+      shader->DisableVertexAttributes();
+      device->UnbindVertexBuffer();
+      device->SwitchCompanionProgram(plain);
+      if (!plain->HoldsMaterialState()) plain->ForgetMaterial();
+    }
+    plain->AdoptViewOf(*shader);
+    plain->SetMaterial(material, false, 0, 0);
+    if (plain->IsPlainMaterial() && (!FogEnabled() || plain->HasNoFogMaterial())) {
+      paintShader_ = plain;
+      return plain;
+    }
+    paintShader_ = plain;
+    EndPaintProgram();
+    paintShader_ = shader;
+  }
+  shader->SetMaterial(material, false, 0, 0);
+  return shader;
 }
 
 bool S3DOpenGLDirectlyRenderer::SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *) {
@@ -193,7 +265,7 @@ bool S3DOpenGLDirectlyRenderer::SetUpImageTexture(uint32_t *flags, MGLImageObjec
     bool smoothing = false;
     S3DMaterial *material = MGLImageNoShadeMaterialInterface::SelectImageMaterial(image, all, 0, &smoothing);
     if (material == nullptr) return false;
-    shader->SetMaterial(material, false, 0, 0);
+    shader = UsePaintMaterial(material);
     if (shader->GetTextureSlot(MGLOpenGLDefaultShader::slotMaterial).image == nullptr) return false;
   } else if (program_ == nullptr) {
     if (fixed_.SelectTexture(image) == nullptr) return false;
@@ -253,8 +325,7 @@ int32_t S3DOpenGLDirectlyRenderer::FillPolygon(const float *points, uint32_t cou
                                                double z) {
   if (points == nullptr || count < 3) return 3;
   BeginPaint();
-  MGLOpenGLDefaultShader *shader = PaintShaderOf(program_);
-  if (shader != nullptr) shader->SetMaterial(&fillMaterial_, false, 0, 0);
+  MGLOpenGLDefaultShader *shader = PaintShaderOf(program_) != nullptr ? UsePaintMaterial(&fillMaterial_) : nullptr;
   ApplyPaintState(flags);
   ApplyPaintColor(argb, 0);
   if (!PreparePaintVertices(points, count, flags, nullptr, z)) {
@@ -334,7 +405,7 @@ int32_t S3DOpenGLDirectlyRenderer::DrawImage(const MGLPaintParam *param, MGLImag
     paintTexCoords_[2 * k] = shape[2 * k] + static_cast<float>(place.x);
     paintTexCoords_[2 * k + 1] = shape[2 * k + 1] + static_cast<float>(place.y);
   }
-  if (MGLOpenGLDefaultShader *shader = PaintShaderOf(program_)) {
+  if (MGLOpenGLDefaultShader *shader = CurrentPaintShader()) {
     float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (flipY_ && !IsOrthographic()) identity[5] = -1;
     shader->SetModelViewMatrix(identity, false);
@@ -412,7 +483,7 @@ int32_t S3DOpenGLDirectlyRenderer::DrawMesh(const float *dstMesh, const float *s
       for (uint64_t index : {k, b, b + 1, k, b + 1, k + 1}) meshIndices_.push_back(static_cast<uint16_t>(index));
     }
   }
-  if (MGLOpenGLDefaultShader *shader = PaintShaderOf(program_)) {
+  if (MGLOpenGLDefaultShader *shader = CurrentPaintShader()) {
     float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (flipY_ && !IsOrthographic()) identity[5] = -1;
     shader->SetModelViewMatrix(identity, false);

@@ -338,6 +338,20 @@ void MGLOpenGLDefaultShader::ApplyDepth(uint64_t flags) {
   if (context) context->GetDrawState().depthState = wanted;
 }
 
+namespace {
+// One more change of the material state in GL, made by the program keeping `epoch`.
+void AdvanceEpochFor(MGLOpenGLContext *context, uint64_t *epoch) {
+  if (context == nullptr) return;
+  context->AdvanceMaterialEpoch();
+  *epoch = context->GetMaterialEpoch();
+}
+}  // namespace
+
+bool MGLOpenGLDefaultShader::HoldsMaterialState() const {
+  const MGLOpenGLContext *context = GetOwner();
+  return context != nullptr && materialEpoch_ == context->GetMaterialEpoch();
+}
+
 void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backWanted, uint64_t mask,
                                          uint64_t extraFlags) {
   MGLOpenGLContext *context = GetOwner();
@@ -347,6 +361,7 @@ void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backW
     if (context) context->SetUploadTextureUnit(0);
     materialSurface_ = nullptr;
     materialFlags_ = ~uint64_t{0};
+    AdvanceEpochFor(context, &materialEpoch_);
     return;
   }
   const bool back = backWanted && material->IsEnabledBackSurfaceAttribute();
@@ -357,6 +372,7 @@ void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backW
   materialSurface_ = &surface;
   materialFlags_ = f;
   if (context) context->AddCounter(counterMaterialChanges, 1);
+  AdvanceEpochFor(context, &materialEpoch_);
 
   SendInt(u_bMaterialShading, (f & 0xFF) != 0 ? 1 : 0);
   SendInt(u_bMaterialToon, ((f & shadingMethodToon) || renderState.forceToon) ? 1 : 0);

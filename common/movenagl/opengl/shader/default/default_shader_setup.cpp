@@ -179,6 +179,32 @@ void MGLOpenGLDefaultShader::SetViewportMetrics(const float *metrics) {
   std::memcpy(viewportMetrics_, metrics, sizeof(viewportMetrics_));
 }
 
+void MGLOpenGLDefaultShader::AdoptViewOf(const MGLOpenGLDefaultShader &other) {
+  if (std::memcmp(perspective_, other.perspective_, sizeof(perspective_)) != 0) {
+    SetPerspectiveViewMatrix(other.perspective_);
+  }
+  if (std::memcmp(camera_, other.camera_, sizeof(camera_)) != 0) SetCameraViewMatrix(other.camera_);
+  std::memcpy(viewportMetrics_, other.viewportMetrics_, sizeof(viewportMetrics_));
+  const RenderState &s = other.renderState, &r = renderState;
+  const bool same = r.allowSmoothing == s.allowSmoothing && r.noDepthWrite == s.noDepthWrite &&
+                    r.forceToon == s.forceToon && r.forceBorder == s.forceBorder && r.forceEmission == s.forceEmission &&
+                    r.meshSurfaceOffset == s.meshSurfaceOffset && r.noDrawBorder == s.noDrawBorder &&
+                    r.borderColor == s.borderColor && r.borderThicknessA == s.borderThicknessA &&
+                    r.borderThicknessB == s.borderThicknessB && r.cullMode == s.cullMode &&
+                    r.depthMode == s.depthMode && r.blendMode == s.blendMode && r.viewportImage == s.viewportImage &&
+                    r.viewportDepth == s.viewportDepth && r.refractionType == s.refractionType;
+  if (same) return;
+  renderState = s;
+  // The material applies the render state: the next one is set afresh.
+  SetMaterial(nullptr, false, 0, 0);
+}
+
+bool MGLOpenGLDefaultShader::IsPlainMaterial() const {
+  // The luminous texture adds nothing at or below 1/256 (the fragment stage's own threshold).
+  return cache_[u_bMaterialAlphaTexture].v[0] == 0.0f && cache_[u_fpLuminousTexture].v[0] <= 0.00390625f &&
+         cache_[u_iMaterialTriming].v[0] == 0.0f && cache_[u_bMaterialShading].v[0] == 0.0f;
+}
+
 // --- Lights ---
 
 void MGLOpenGLDefaultShader::SetLightEntries(const Light *entries, uint32_t count) {

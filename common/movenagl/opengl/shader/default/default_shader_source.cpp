@@ -118,7 +118,8 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
       version = "#version 300 es\r\n";
       AppendSourceLine(&defines, "#define _GLSL_VERSION_130_LATER_ 1");
     }
-    const int32_t targets = std::min(context->GetLimits().maxDrawBuffers, 6);
+    // The plain variant writes one colour: the renderer uses it while one draw buffer is bound.
+    const int32_t targets = plainVariant_ ? 1 : std::min(context->GetLimits().maxDrawBuffers, 6);
     if (targets >= 2) {
       AppendSourceLine(&defines, "#define _MULTIPLE_RENDER_TARGET " + std::to_string(targets));
       fragmentOutput = "out lowp vec4 fr_FragData[" + std::to_string(targets) + "] ;\r\n";
@@ -137,7 +138,8 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
   if (mode == 0) AppendSourceLine(&defines, "#define _DISABLE_SHADING 1");
 
   const DefaultShaderStagePieces vertexOrder = mglDefaultShaderVertexPieces(mode);
-  const DefaultShaderStagePieces fragmentOrder = mglDefaultShaderFragmentPieces(mode);
+  const DefaultShaderStagePieces fragmentOrder =
+      plainVariant_ ? mglDefaultShaderPlainFragmentPieces() : mglDefaultShaderFragmentPieces(mode);
   const DefaultShaderStagePieces geometryOrder =
       geometry ? mglDefaultShaderGeometryPieces(mode) : DefaultShaderStagePieces{{}, 0};
 
@@ -209,6 +211,11 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
   maxLight = std::min(maxLight, limits.light);
   LookUpLocations();
   return 0;
+}
+
+int32_t MGLOpenGLDefaultShader::BuildPlainImageSource(MGLCompileListener *listener) {
+  plainVariant_ = true;
+  return BuildDefaultShaderSource(0, listener);
 }
 
 }  // namespace MovenaGL

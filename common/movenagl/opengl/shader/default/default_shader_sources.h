@@ -6,10 +6,10 @@
 
 namespace MovenaGL {
 
-constexpr int kDefaultShaderPieceCount = 14;
+constexpr int kDefaultShaderPieceCount = 15;
 extern const char *const kDefaultShaderGLSL[kDefaultShaderPieceCount];
 
-// Piece numbers (1-14) of one stage, in order; count 0 = no such stage.
+// Piece numbers (1-15) of one stage, in order; count 0 = no such stage.
 struct DefaultShaderStagePieces {
   uint8_t pieces[8];
   uint32_t count;
@@ -19,5 +19,7 @@ struct DefaultShaderStagePieces {
 DefaultShaderStagePieces mglDefaultShaderVertexPieces(int32_t mode);
 DefaultShaderStagePieces mglDefaultShaderFragmentPieces(int32_t mode);
 DefaultShaderStagePieces mglDefaultShaderGeometryPieces(int32_t mode);
+// The fragment stage of the plain image and fill variant of the non-shading program.
+DefaultShaderStagePieces mglDefaultShaderPlainFragmentPieces();
 
 }  // namespace MovenaGL

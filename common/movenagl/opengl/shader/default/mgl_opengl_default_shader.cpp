@@ -342,5 +342,6 @@ DefaultShaderStagePieces mglDefaultShaderFragmentPieces(int32_t mode) { return k
 DefaultShaderStagePieces mglDefaultShaderGeometryPieces(int32_t mode) {
   return ModeRow(mode) == 2 ? DefaultShaderStagePieces{{12}, 1} : DefaultShaderStagePieces{{}, 0};
 }
+DefaultShaderStagePieces mglDefaultShaderPlainFragmentPieces() { return {{6, 3, 7, 15}, 4}; }
 
 }  // namespace MovenaGL

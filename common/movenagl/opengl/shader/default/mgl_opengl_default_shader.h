@@ -146,6 +146,27 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // Turns a fresh object into a linked program of one shading mode (0 non shading, 1 gouraud,
   // 2 phong): 0, -1 without programmable shaders, else the last compile result.
   int32_t BuildDefaultShaderSource(int32_t mode, MGLCompileListener *listener);
+  // The plain image and fill variant of the non-shading program: the same program with the
+  // features a 2D image or fill material leaves off compiled out of its fragment stage
+  // (BuildDefaultShaderSource's result).
+  int32_t BuildPlainImageSource(MGLCompileListener *listener);
+  bool IsPlainImageVariant() const { return plainVariant_; }
+  // Whether the material set last uses nothing the plain variant leaves out: no alpha map,
+  // no luminous texture, no trimming, no shading. Fog is the renderer's to judge, with
+  // HasNoFogMaterial.
+  bool IsPlainMaterial() const;
+  bool HasNoFogMaterial() const { return cache_[u_bMaterialNoFogEffect].v[0] != 0.0f; }
+  // Takes over the projection, camera, viewport metrics and render state of another program of
+  // the same renderer, sending only the matrices that differ.
+  void AdoptViewOf(const MGLOpenGLDefaultShader &other);
+  // Forgets the material applied last, so that the next one binds its textures again (another
+  // program of the renderer may have bound its own on the same units meanwhile).
+  void ForgetMaterial() {
+    materialSurface_ = nullptr;
+    materialFlags_ = 0;
+  }
+  // Whether the material state in GL is still the one this program applied last.
+  bool HoldsMaterialState() const;
   // Whether some assembly succeeded only with reduced float precision (process-wide).
   static bool IsReducedPrecisionLatched();
   static void ResetReducedPrecisionForTesting();
@@ -238,6 +259,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void ApplyCulling(uint64_t flags, bool backWanted);
   void ApplyDepth(uint64_t flags);
   void SendShadowEntries();
+  bool plainVariant_ = false;
+  uint64_t materialEpoch_ = ~uint64_t{0};  // the device's material epoch after this applied one
 
   GLint attributeLocations_[kAttributeCount];
   GLint uniformLocations_[kUniformCount];

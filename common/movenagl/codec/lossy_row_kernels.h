@@ -1,0 +1,35 @@
+// The per-sample kernels of the lossy decoder's reconstruction: limiting a transformed block
+// to its sample range, turning sample lines into pixels and copying pixel lines into the
+// output's byte order. Each has an SSE2 form and the scalar form it must match byte for byte;
+// the scalar forms are kept for the tests and for builds without SSE2.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace OLBIN {
+
+// Limits 64 transformed values to bytes: 0 to 255 for unsigned samples, else -128 to 127 kept
+// as their two's-complement bytes.
+void LimitBlockSamples(const int16_t *block, bool unsignedSamples, uint8_t *out);
+void LimitBlockSamplesScalar(const int16_t *block, bool unsignedSamples, uint8_t *out);
+
+// Writes a limited block's 8 x 8 samples at `plane` (lines `width` apart), each as 2 x 2
+// samples when `doubled`.
+void WriteBlockSamples(const uint8_t *limited, uint8_t *plane, size_t width, bool doubled);
+void WriteBlockSamplesScalar(const uint8_t *limited, uint8_t *plane, size_t width, bool doubled);
+
+// `count` pixels from luminance (unsigned) and two colour-difference lines (signed bytes),
+// written as bytes blue, green, red, alpha, or red, green, blue, alpha when `swap`. Alpha is
+// taken from `alpha` (unsigned), or 255 when it is null.
+void ConvertSampleLine(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
+                       uint32_t count, uint8_t *out, bool swap);
+void ConvertSampleLineScalar(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                             const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
+
+// Copies `count` 4-byte pixels, exchanging bytes 0 and 2 when `swap` and setting byte 3 to 255
+// when `opaque`.
+void CopyPixelLine(const uint8_t *source, uint32_t count, uint8_t *out, bool swap, bool opaque);
+void CopyPixelLineScalar(const uint8_t *source, uint32_t count, uint8_t *out, bool swap, bool opaque);
+
+}  // namespace OLBIN

@@ -1,0 +1,162 @@
+// The plain image program on the GL rig: 2D images and fills drawn through it give the pixels
+// the full non-shading program gives (premultiplied and straight images, transparency, rotation,
+// colour multiplication, translucent fills), and with a second draw buffer bound the full
+// program draws, so that the extra target still receives its colour.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include <GLES3/gl32.h>
+
+#include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
+#include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
+#include "common/movenagl/paint/mgl_paint_types.h"
+#include "gl_rig.h"
+#include "renderer_test_images.h"
+
+namespace {
+
+using MovenaGL::MGLPaintParam;
+using MovenaGL::S3DOpenGLBufferedRenderer;
+using gltest::RendererImage;
+
+constexpr uint32_t kSize = 64;
+
+// A 16 x 16 image whose alpha falls across it; premultiplied unless `straight`.
+void FillSoftImage(RendererImage *image, bool straight) {
+  for (uint32_t y = 0; y < 16; ++y) {
+    for (uint32_t x = 0; x < 16; ++x) {
+      const uint32_t a = 255 - x * 15, r = 40 + x * 13, g = 200 - y * 9, b = 90 + x * y % 120;
+      const auto scale = [&](uint32_t c) { return straight ? c : c * a / 255; };
+      image->Set(x, y, (a << 24) | (scale(r) << 16) | (scale(g) << 8) | scale(b));
+    }
+  }
+}
+
+struct PlainScene {
+  RendererImage soft{16, 16};
+  RendererImage straight{16, 16};
+  bool ok = false;
+
+  PlainScene() {
+    if (!soft.ok) return;
+    FillSoftImage(&soft, false);
+    MovenaGL::MGLImageBufferInfo info{};
+    info.format = MovenaGL::formatARGB | MovenaGL::formatFlagNoProductOfAlpha;
+    info.depth = 32;
+    info.width = info.height = 16;
+    straight.image.ReleaseBuffer();
+    ok = straight.image.CreateBuffer(&info, 0, 1, 0) == 0;
+    if (ok) FillSoftImage(&straight, true);
+  }
+
+  // Every kind of 2D draw the plain program takes, over a coloured clear.
+  template <typename Renderer>
+  void Draw(Renderer *renderer) {
+    renderer->FillClearTarget(0xFF203040u, 0);
+    MGLPaintParam param{};
+    param.ptPaintX = 4, param.ptPaintY = 4;
+    renderer->DrawImage(&param, &soft.image, nullptr);
+    param.ptPaintX = 24, param.nTransparency = 100;
+    renderer->DrawImage(&param, &soft.image, nullptr);
+    param = MGLPaintParam{};
+    const float angle = 0.6f;
+    MovenaGL::MGLAffine affine{std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 48, 4};
+    param.pAffine = &affine;
+    renderer->DrawImage(&param, &soft.image, nullptr);
+    param = MGLPaintParam{};
+    param.ptPaintX = 4, param.ptPaintY = 28;
+    param.nFlags = 0x820000;
+    param.rgbColorParam = 0x80C0FF;
+    renderer->DrawImage(&param, &soft.image, nullptr);
+    param = MGLPaintParam{};
+    param.ptPaintX = 44, param.ptPaintY = 44;
+    renderer->DrawImage(&param, &straight.image, nullptr);
+    renderer->FillRectangle(20, 30, 30, 12, 0x80FF8000u, 0, 0.0);
+    renderer->FillRectangle(2, 50, 10, 10, 0xFF10E020u, 0, 0.0);
+    renderer->Finish();
+  }
+};
+
+// Pixels of `a` and `b` that differ at all, with the first few named.
+::testing::AssertionResult SamePixels(RendererImage &a, RendererImage &b) {
+  int differing = 0;
+  std::string first;
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) {
+      if (a.At(x, y) == b.At(x, y)) continue;
+      if (++differing <= 4) {
+        char text[80];
+        std::snprintf(text, sizeof(text), " (%u, %u) %08X vs %08X", x, y, a.At(x, y), b.At(x, y));
+        first += text;
+      }
+    }
+  }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differing << " pixels differ:" << first;
+}
+
+TEST(PlainImageDrawGL, SamePixelsAsTheFullProgram) {
+  gltest::Rig rig;
+  PlainScene scene;
+  ASSERT_TRUE(scene.ok);
+  RendererImage plain(kSize, kSize), full(kSize, kSize);
+  ASSERT_TRUE(plain.ok && full.ok);
+  for (bool on : {true, false}) {
+    S3DOpenGLBufferedRenderer renderer(rig.producer);
+    renderer.GetDirectRenderer().SetPlainImageDraws(on);
+    RendererImage &target = on ? plain : full;
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    scene.Draw(&renderer);
+    renderer.DetachTargetImage();
+  }
+  EXPECT_TRUE(SamePixels(plain, full));
+  // The scene drew: images and the first fill over the clear, the opaque fill as given.
+  for (const auto &[x, y] : {std::pair{6u, 6u}, std::pair{26u, 6u}, std::pair{6u, 30u}, std::pair{46u, 46u},
+                             std::pair{30u, 40u}}) {
+    EXPECT_NE(full.At(x, y) & 0xFFFFFF, 0x203040u) << x << ", " << y;
+  }
+  EXPECT_TRUE(gltest::RendererColourNear(full.At(5, 55), 0x10E020));
+}
+
+// Colour attachment `index` of the bound frame buffer, RGBA rows from the bottom.
+std::vector<uint8_t> ReadAttachment(int index) {
+  std::vector<uint8_t> pixels(kSize * kSize * 4);
+  glReadBuffer(GL_COLOR_ATTACHMENT0 + index);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  return pixels;
+}
+
+TEST(PlainImageDrawGL, SecondDrawBufferKeepsTheFullProgram) {
+  gltest::Rig rig;
+  PlainScene scene;
+  ASSERT_TRUE(scene.ok);
+  RendererImage target(kSize, kSize), extra(kSize, kSize);
+  ASSERT_TRUE(target.ok && extra.ok);
+  std::vector<uint8_t> colours[2][2];
+  rig.RunGL([&] {
+    for (int plain = 0; plain < 2; ++plain) {
+      MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+      renderer.SetPlainImageDraws(plain == 1);
+      ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+      MovenaGL::MGLImageObject *extras[1] = {&extra.image};
+      ASSERT_EQ(renderer.AttachMultiTargetImages(extras, 1), 0);
+      scene.Draw(&renderer);
+      colours[plain][0] = ReadAttachment(0);
+      colours[plain][1] = ReadAttachment(1);
+      renderer.DetachTargetImage();
+    }
+  });
+  ASSERT_EQ(colours[0][1].size(), kSize * kSize * 4);
+  // The second target holds the clear and, where images and fills drew, their alpha's mark.
+  EXPECT_NE(colours[0][1], std::vector<uint8_t>(colours[0][1].size(), colours[0][1][0]));
+  EXPECT_TRUE(colours[0][0] == colours[1][0]);
+  EXPECT_TRUE(colours[0][1] == colours[1][1]);
+}
+
+}  // namespace
