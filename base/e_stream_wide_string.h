@@ -93,12 +93,18 @@ class EStreamWideString : public EWideString {
   // First position from here where the template's first element can start, or -1.
   virtual std::int64_t FindUsage(EStreamWideString* templ, int stepKind);
   // The text from the position on with every match replaced by `replacement`, its
-  // placeholders (%n%) filled with the match's captures. Null, or "書式構文のエラー".
+  // placeholders (%n%) filled with the match's captures. Null, "書式構文のエラー", or
+  // kReplacedTooLong (out unchanged) when the result would pass `maxLength` characters.
   virtual const char* ReplaceUsage(EWideString* out, EStreamWideString* templ,
-                                   const wchar_t* replacement, int stepKind);
-  // Replaces every %n% of text by params[n] (nothing when out of range). Always null.
+                                   const wchar_t* replacement, int stepKind,
+                                   std::uint32_t maxLength = UINT32_MAX);
+  // Replaces every %n% of text by params[n] (nothing when out of range). Null, or
+  // kReplacedTooLong (text unchanged) when the result would pass `maxLength` characters.
   virtual const char* ExpandUsageParameters(EWideString* text,
-                                            const EObjArray<EWideString>* params);
+                                            const EObjArray<EWideString>* params,
+                                            std::uint32_t maxLength = UINT32_MAX);
+  // A replacement that stopped before its text grew past the caller's length limit.
+  static const char kReplacedTooLong[];
   virtual const char* MatchUsageElement(EUsage* node, EString* error,
                                         EObjArray<EWideString>* params);
   virtual const char* MatchUsage(EUsage* seq, std::uint32_t first, EString* error,

@@ -757,8 +757,11 @@ std::int64_t EStreamWideString::FindUsage(EStreamWideString* templ, int stepKind
   return FindUsageAnchor(&root, 0, stepKind);
 }
 
+const char EStreamWideString::kReplacedTooLong[] = "the replaced text would pass its length limit";
+
 const char* EStreamWideString::ReplaceUsage(EWideString* out, EStreamWideString* templ,
-                                            const wchar_t* replacement, int stepKind) {
+                                            const wchar_t* replacement, int stepKind,
+                                            std::uint32_t maxLength) {
   EUsage root;
   EString compileError;
   if (ParseUsage(&root, templ, &compileError) != 0) return Fixed(kSyntaxError);
@@ -773,9 +776,13 @@ const char* EStreamWideString::ReplaceUsage(EWideString* out, EStreamWideString*
     EString error;
     EObjArray<EWideString> params;
     if (MatchUsage(&root, 0, &error, &params) == nullptr) {
-      if (at >= last) result.AppendChars(text_ + last, at - last);
+      const std::uint32_t kept = at >= last ? at - last : 0;
       EWideString expanded(replacementText);
-      ExpandUsageParameters(&expanded, &params);
+      if (ExpandUsageParameters(&expanded, &params, maxLength) != nullptr ||
+          std::uint64_t{result.GetLength()} + kept + expanded.GetLength() > maxLength) {
+        return kReplacedTooLong;
+      }
+      if (kept != 0) result.AppendChars(text_ + last, kept);
       result += expanded;
       last = std::max(position_, at);
       if (position_ > at) continue;
@@ -784,14 +791,18 @@ const char* EStreamWideString::ReplaceUsage(EWideString* out, EStreamWideString*
     if (at >= length_) break;
     position_ = at + 1;
   }
-  if (last < length_) result.AppendChars(text_ + last, length_ - last);
+  if (last < length_) {
+    if (std::uint64_t{result.GetLength()} + (length_ - last) > maxLength) return kReplacedTooLong;
+    result.AppendChars(text_ + last, length_ - last);
+  }
   *out = result;
   position_ = length_;
   return nullptr;
 }
 
 const char* EStreamWideString::ExpandUsageParameters(EWideString* text,
-                                                     const EObjArray<EWideString>* params) {
+                                                     const EObjArray<EWideString>* params,
+                                                     std::uint32_t maxLength) {
   if (text == nullptr) return nullptr;
   const wchar_t* s = text->GetText();
   const std::uint32_t len = text->GetLength();
@@ -831,7 +842,12 @@ const char* EStreamWideString::ExpandUsageParameters(EWideString* text,
     if (negative) n = -n;
     if (digits && params != nullptr && n >= 0 && n < params->GetLength()) {
       const EWideString* value = params->GetAt(static_cast<std::uint32_t>(n));
-      if (value != nullptr) out += *value;
+      if (value != nullptr) {
+        if (std::uint64_t{out.GetLength()} + value->GetLength() > maxLength) {
+          return kReplacedTooLong;
+        }
+        out += *value;
+      }
     }
     i = close + 1;
   }

@@ -141,7 +141,7 @@ class SStringParser : public BSLObject {
   virtual double ParseReal(int32_t *type, uint32_t flags);
 
   // The text from the position as a printf-like format, arguments from the supplier; the
-  // output is emptied first. Returns the output's wide text.
+  // output is emptied first and cut at 4,194,304 units. Returns the output's wide text.
   virtual const wchar_t *FormatString(SString &output, SStringFormatSupplier &supplier);
 
   // The first occurrence of the text at or after the position: the position moves to it.

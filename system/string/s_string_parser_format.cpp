@@ -11,6 +11,9 @@ namespace {
 // Widths and precisions come from format texts that scripts may supply: beyond this they
 // would only serve to exhaust memory.
 constexpr uint32_t kMaxWidth = 4096;
+// Longest output: a short format of many wide fields would otherwise grow hundreds of times
+// its own length. The output is cut here.
+constexpr size_t kMaxOutputUnits = size_t{1} << 22;
 
 void AppendAscii(std::u16string &out, const char *text, size_t n) {
   for (size_t i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(text[i])));
@@ -59,7 +62,7 @@ const wchar_t *SStringParser::FormatString(SString &output, SStringFormatSupplie
     return text[p];
   };
   SaveIndex();
-  while (GetPosition() < length) {
+  while (GetPosition() < length && out.size() < kMaxOutputUnits) {
     if (text[GetPosition()] != u'%') {
       SetPosition(GetPosition() + 1);
       continue;
@@ -127,6 +130,7 @@ const wchar_t *SStringParser::FormatString(SString &output, SStringFormatSupplie
   }
   appendRange(GetMarkIndex(), GetPosition());
   SaveIndex();
+  if (out.size() > kMaxOutputUnits) out.resize(kMaxOutputUnits);
   output.AssignUTF16(out.data(), static_cast<int64_t>(out.size()));
   return output.GetWideCharArray();
 }

@@ -1,10 +1,10 @@
 // fuzz-libs: ruxal_script_compiler ruxal_script_runtime ruxal_script_vm ruxal_media ruxal_system ruxal_base
 // A whole program from arbitrary source (up to 64 KB) after a prelude, as games write them:
-// the built-in value classes with a few of their members and operators and a few natives are
-// declared, so the input reaches typed expressions, object-mode variables and class members.
-// The prelude is the small one beside this file (tests/fuzz/compiler_prelude.lin): the
-// engine's own takes as long to compile as a hundred inputs. Compiled, ended (linked), then
-// the image is written and read back.
+// Integer and String with the operators the seeds use and one native are declared, so the
+// input reaches typed expressions, object-mode variables and class members. The prelude is
+// the small one beside this file (tests/fuzz/compiler_prelude.lin): the engine's own takes as
+// long to compile as a hundred inputs, and every declaration in it is compiled and read back
+// again for each input. Compiled, ended (linked), then the image is written and read back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

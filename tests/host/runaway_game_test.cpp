@@ -62,6 +62,14 @@ std::vector<std::string> RunawayListing(const std::string &folder) {
   return names;
 }
 
+// A game that should fail by itself: the error it must start with and the limit it must name.
+struct RunawayRow {
+  const char *name;
+  const char *program;
+  const char *message;
+  const char *limit;
+};
+
 // A session on a game folder holding `source` compiled by the project's compiler.
 class RunawayGame : public ::testing::Test {
  protected:
@@ -124,6 +132,31 @@ class RunawayGame : public ::testing::Test {
     std::string all;
     for (const auto &line : log_.lines) all += std::to_string(line.first) + " " + line.second + "\n";
     return all;
+  }
+
+  // Runs the row's program as a fresh game: it ends by itself with the row's error, the limit
+  // named beside it, and the process's peak memory stays bounded.
+  void ExpectRunawayStopped(const RunawayRow &row) {
+    SCOPED_TRACE(row.name);
+    if (handle_ != nullptr) {
+      pdruxal_destroy(handle_);
+      handle_ = nullptr;
+    }
+    std::filesystem::remove_all(roots_.game);
+    std::filesystem::create_directories(roots_.game);
+    {
+      std::lock_guard<std::mutex> lock(log_.mutex);
+      log_.lines.clear();
+    }
+    Start(row.program);
+    ASSERT_TRUE(EndsWithin(20000)) << Log();
+    EXPECT_EQ(ExitCode(), 6);
+    const std::string error = pdruxal_error(handle_);
+    EXPECT_EQ(error.rfind(std::string("main: ") + row.message, 0), 0u) << error << "\n" << Log();
+    EXPECT_NE(error.find(row.limit), std::string::npos) << error;
+    // With the default limits the whole run stays near 100 MiB (the huge array alone would take
+    // 4.8 GB of element slots, the doubling string gigabytes).
+    EXPECT_LT(RunawayPeakMiB(), kRunawayPeakBoundMiB) << "peak memory";
   }
 
   host_test::Roots roots_;
@@ -250,12 +283,6 @@ EndFunc
 // One instruction that would take gigabytes, or a call chain without end, fails at once with
 // the runtime's text and the limit beside it; the process stays under 256 MiB.
 TEST_F(RunawayGame, OneInstructionOrRecursionCannotTakeGigabytes) {
-  struct RunawayRow {
-    const char *name;
-    const char *program;
-    const char *message;
-    const char *limit;
-  };
   const RunawayRow rows[] = {
       {"an element far out in a huge array", R"(
 Function Integer main( String argument )
@@ -293,28 +320,85 @@ EndFunc
 )",
        kRunawayStackOverflow, "Script call depth limit reached"},
   };
-  for (const RunawayRow &row : rows) {
-    SCOPED_TRACE(row.name);
-    if (handle_ != nullptr) {
-      pdruxal_destroy(handle_);
-      handle_ = nullptr;
-    }
-    std::filesystem::remove_all(roots_.game);
-    std::filesystem::create_directories(roots_.game);
-    {
-      std::lock_guard<std::mutex> lock(log_.mutex);
-      log_.lines.clear();
-    }
-    Start(row.program);
-    ASSERT_TRUE(EndsWithin(20000)) << Log();
-    EXPECT_EQ(ExitCode(), 6);
-    const std::string error = pdruxal_error(handle_);
-    EXPECT_EQ(error.rfind(std::string("main: ") + row.message, 0), 0u) << error << "\n" << Log();
-    EXPECT_NE(error.find(row.limit), std::string::npos) << error;
-    // With the default limits the whole run stays near 100 MiB (the huge array alone would take
-    // 4.8 GB of element slots, the doubling string gigabytes).
-    EXPECT_LT(RunawayPeakMiB(), kRunawayPeakBoundMiB) << "peak memory";
-  }
+  for (const RunawayRow &row : rows) ExpectRunawayStopped(row);
+}
+
+// Every other way one instruction grows a text past the string length limit fails the same
+// way (3,000,000 and 2,000,000 characters stay within it; their results would not), and
+// nothing of the oversized text is built.
+TEST_F(RunawayGame, TextsGrownByMembersOrReadFromFilesStayWithinTheStringLimit) {
+  // One line of five million characters without an end, in the save folder the game reads.
+  std::filesystem::create_directories(roots_.save + "/savedata");
+  std::ofstream(roots_.save + "/savedata/endless.txt") << std::string(5000000, 'a');
+  const char kFileMembers[] = R"(
+Class Native File
+Public
+	Prototype native Integer Open( ... )
+	Prototype native Integer OpenURL( ... )
+	Prototype native Integer CreateMemoryFile( ... )
+	Prototype native Integer Close( )
+	Prototype native Integer OpenArchive( )
+	Prototype native Integer CloseArchive( )
+	Prototype native Integer OpenArchiveFile( ... )
+	Prototype native Integer CloseArchiveFile( )
+	Prototype native Integer GetCharacterEncoding( )
+	Prototype native Integer SetCharacterEncoding( ... )
+	Prototype native Integer IsEndOfFile( )
+	Prototype native Integer SetEndOfFile( )
+	Prototype native Integer GetCurrentDownloaded( )
+	Prototype native Integer GetDownloadingFileLength( )
+	Prototype native Integer IsFileDownloaded( )
+	Prototype native Integer IsFileDownloadFailed( )
+	Prototype native Integer CancelFileDownloading( )
+	Prototype native Integer GetLength( )
+	Prototype native Integer GetPosition( )
+	Prototype native Integer Seek( ... )
+	Prototype native Reference ReadText( ... )
+EndClass
+)";
+  const std::string readText = std::string(kFileMembers) + R"(
+Function Integer main( String argument )
+	File f
+	If f.Open( "endless.txt" ) != 0
+		Return 1
+	EndIf
+	String line
+	f.ReadText( line )
+	Return 0
+EndFunc
+)";
+  const RunawayRow rows[] = {
+      {"a replacement that doubles every character", R"(
+Function Integer main( String argument )
+	String s := "a"
+	s := s * 3000000
+	String t := s.Replace( "a", "aa" )
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script string length limit reached"},
+      {"a template replacement that doubles every character", R"(
+Function Integer main( String argument )
+	String s := "a"
+	s := s * 3000000
+	String t := s.Replace( "&a&", "aa", 1 )
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script string length limit reached"},
+      {"a text whose entities grow it fourfold", R"(
+Function Integer main( String argument )
+	String s := "<"
+	s := s * 2000000
+	String t := s.GetXMLEncoded( )
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script string length limit reached"},
+      {"a line read from a file without line ends", readText.c_str(), kRunawayOutOfMemory,
+       "Script string length limit reached"},
+  };
+  for (const RunawayRow &row : rows) ExpectRunawayStopped(row);
 }
 
 // A failing game's error says its message once, and an uncaught Throw leaves what it threw

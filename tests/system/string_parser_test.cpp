@@ -226,6 +226,10 @@ TEST(StringParser, FormatDirectives) {
   EXPECT_EQ(Format(L"%c%c", {0x41, 0x3042}), "A\xE3\x81\x82");
   // Widths from outside text cannot demand unbounded padding.
   EXPECT_EQ(Format(L"%99999999999d", {1}).size(), 4096u);
+  // Nor can many wide fields: 2,000 of them (8 MB of padding) are cut at 4,194,304 units.
+  std::wstring wide;
+  for (int i = 0; i < 2000; ++i) wide += L"%4096d";
+  EXPECT_EQ(Format(wide.c_str(), {}).size(), size_t{1} << 22);
 }
 
 TEST(StringParser, FormatThroughTheArgumentList) {

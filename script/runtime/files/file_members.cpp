@@ -213,7 +213,10 @@ const char *ReadText(BVSFile *self, BVSContextServices *context, ObjectList &arg
   if (!CountIs(arguments, 1, 1)) return BVSMessage::kArgumentCount;
   BVSObject *target = Argument(arguments, 1);
   if (target == nullptr) return kNoTarget;
-  return PushStatus(context, self->ReadLine(context, target));
+  const char *result = self->ReadLine(context, target);
+  // A line past the string length limit fails the script, as every oversized text does.
+  if (result == BVSString::kOutOfMemory) return result;
+  return PushStatus(context, result);
 }
 
 const char *WriteText(BVSFile *self, BVSContextServices *context, ObjectList &arguments) {

@@ -18,6 +18,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
+#include "script/runtime/setup/script_limits.h"
 #include "script/runtime/strings/bvs_string.h"
 
 namespace {
@@ -83,6 +84,10 @@ std::wstring RealText(double value) {
   return text.GetText() != nullptr ? text.GetText() : L"";
 }
 
+// Every character takes at most four bytes in any of the File's encodings: more bytes than
+// this cannot decode to a text within the string length limit.
+uint64_t MaxTextBytes() { return uint64_t{BVSRuntime::MaxScriptStringUnits()} * 4; }
+
 // Bytes left between the stream's position and its end.
 uint64_t BytesLeft(BSLFileObject *stream) {
   const uint64_t length = stream->GetLargeLength();
@@ -118,6 +123,11 @@ const char *BVSFile::ReadLine(BVSContextServices *, BVSObject *target) {
     if (got == 0) break;
     if (got < unit) return kTruncatedUTF16;
     if (piece[0] == '\n' && (unit == 1 || piece[1] == 0)) break;
+    // A file of one endless line must not fill memory: past the limit the line is refused.
+    if (bytes.size() >= MaxTextBytes()) {
+      BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kStringUnits);
+      return BVSString::kOutOfMemory;
+    }
     bytes.append(piece, unit);
   }
   if (bytes.size() >= unit && bytes[bytes.size() - unit] == '\r' && (unit == 1 || bytes.back() == 0)) {
@@ -125,6 +135,7 @@ const char *BVSFile::ReadLine(BVSContextServices *, BVSObject *target) {
   }
   EWideString text;
   if (!DecodeText(bytes, encoding_, text)) return BVSContext::ResultCode(1);
+  if (!BVSString::FitsLengthLimit(text.GetLength())) return BVSString::kOutOfMemory;
   BVSObject *value = FollowReferences(target);
   switch (value != nullptr ? value->GetKind() : -1) {
     case BVSKind::kInteger: {
@@ -217,6 +228,10 @@ uint64_t BVSFile::ReadValue(BVSObject *target, int64_t length) {
       if (encoding_ == kUTF16) want = (want + 1) & ~uint64_t{1};
       // The buffer never exceeds what the stream still holds, whatever the script asked.
       want = std::min(want, BytesLeft(current_));
+      if (want > MaxTextBytes()) {
+        BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kStringUnits);
+        return 0;
+      }
       std::string bytes;
       try {
         bytes.resize(want);
@@ -227,7 +242,7 @@ uint64_t BVSFile::ReadValue(BVSObject *target, int64_t length) {
       if (encoding_ == kUTF16 && got % 2 != 0) return 0;
       bytes.resize(got);
       EWideString text;
-      if (!DecodeText(bytes, encoding_, text)) return 0;
+      if (!DecodeText(bytes, encoding_, text) || !BVSString::FitsLengthLimit(text.GetLength())) return 0;
       static_cast<BVSString *>(value)->Stream() = text.GetText();
       return got;
     }

@@ -109,6 +109,7 @@ void BVSExecutionImage::ClearImage() {
   for (ImageNumberList& list : startup_) list.RemoveAll();
   functions_.RemoveAll();
   classes_.RemoveAll();
+  replacedClasses_.RemoveAll();
   ++classChanges_;
   classImports_.Clear();
   systemCallImports_.Clear();
@@ -167,7 +168,9 @@ std::uint32_t BVSExecutionImage::AddClassInfo(BVSClassInfo* info) {
   BVSClassInfo* old = classes_.GetAt(index);
   classes_.SetAt(index, info);
   ++classChanges_;
-  delete old;
+  // Type records, members and other classes may still point at the class replaced: it stays
+  // until the image is cleared.
+  if (old != nullptr && old != info) replacedClasses_.Add(old);
   return index;
 }
 

@@ -81,7 +81,8 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // Classes, indexed by the symbol index of their full name (empty slots possible).
   BVSClassInfo* FindClassInfo(const wchar_t* fullName);
   // Stores the class (taken) at its name's symbol index, registering the name when new;
-  // a class already there is deleted. Returns the index.
+  // a class already there is kept aside until the image is cleared (what was declared with
+  // it may still point at it). Returns the index.
   std::uint32_t AddClassInfo(BVSClassInfo* info);
   const EObjArray<BVSClassInfo>& GetClasses() const { return classes_; }
   // Counts the changes of the class table (a class stored, the image emptied): with the
@@ -217,6 +218,7 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   ImageNamedLists functionReferences_;
   ImageNamedLists constantStringReferences_;
   EObjArray<BVSClassInfo> classes_;
+  EObjArray<BVSClassInfo> replacedClasses_;  // replaced by AddClassInfo, freed with the image
   EObjArray<EWideString> importedNatives_;
   ImageNumberList importedNativeNumbers_;
   ImageNumberList nakedFunctionNumbers_;

@@ -19,15 +19,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(BVSString, "BVSString", BVSObject)
 namespace {
 
 const char kUndefinedOperation[] = "定義されていない String 型の演算です。";
-const char kStringOutOfMemory[] = "メモリが不足しています。";
-
-// True when a text of `units` characters stays within the string limit; a text that would
-// pass it is noted in the log.
-bool StringFitsLimit(uint64_t units) {
-  if (units <= BVSRuntime::MaxScriptStringUnits()) return true;
-  BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kStringUnits);
-  return false;
-}
 constexpr uint64_t kMaxImageBytes = 0x1FFFFFFFFULL;
 
 // Decodes UTF-16LE units: a high surrogate followed by a low one forms one character, every
@@ -60,6 +51,14 @@ bool ReadExactly(BSLFileObject *file, void *buffer, uint64_t count) {
 }
 
 }  // namespace
+
+const char BVSString::kOutOfMemory[] = "メモリが不足しています。";
+
+bool BVSString::FitsLengthLimit(uint64_t units) {
+  if (units <= BVSRuntime::MaxScriptStringUnits()) return true;
+  BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kStringUnits);
+  return false;
+}
 
 BVSString::BVSString(const wchar_t *text) : BVSObject(BVSKind::kString), stream_(text) {}
 
@@ -221,7 +220,7 @@ bool BVSString::Repeat(int32_t count) {
   const uint64_t times = count < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(count))
                                    : static_cast<uint64_t>(count);
   const uint64_t total = uint64_t{length} * times;  // |-2^31| fits: no overflow in 64 bits
-  if (!StringFitsLimit(total) || total > kMaxRepeatedUnits) return false;
+  if (!FitsLengthLimit(total) || total > kMaxRepeatedUnits) return false;
   EWideString unit = EWideString::FromChars(stream_.GetText(), length);
   if (count < 0) {
     wchar_t *u = unit.GetBuffer();
@@ -258,7 +257,7 @@ const char *BVSString::BinaryOperation(BVSContextServices *context, uint32_t cod
       const uint32_t position = stream_.GetPosition();
       const uint32_t before = stream_.GetLength();
       const uint32_t added = other->GetLength();
-      if (!StringFitsLimit(uint64_t{before} + added)) return kStringOutOfMemory;
+      if (!FitsLengthLimit(uint64_t{before} + added)) return kOutOfMemory;
       if (other != this) {
         stream_.AppendChars(other->GetText(), added);
       } else {
@@ -266,7 +265,7 @@ const char *BVSString::BinaryOperation(BVSContextServices *context, uint32_t cod
         const EWideString copy = EWideString::FromChars(other->GetText(), added);
         stream_.AppendChars(copy.GetText(), copy.GetLength());
       }
-      if (stream_.GetLength() != before + added) return kStringOutOfMemory;
+      if (stream_.GetLength() != before + added) return kOutOfMemory;
       stream_.SetPosition(position);
     } else if (code == BVSOp::kLogicalAnd || code == BVSOp::kLogicalOr) {
       const bool theirs = other->GetLength() != 0;
@@ -277,7 +276,7 @@ const char *BVSString::BinaryOperation(BVSContextServices *context, uint32_t cod
   } else if (object->GetKind() == BVSKind::kInteger) {
     const int64_t value = static_cast<BVSInteger *>(object)->GetValue();
     if (code == BVSOp::kMultiply) {
-      if (!Repeat(static_cast<int32_t>(static_cast<uint32_t>(value)))) return kStringOutOfMemory;
+      if (!Repeat(static_cast<int32_t>(static_cast<uint32_t>(value)))) return kOutOfMemory;
     } else if (code == BVSOp::kLogicalAnd || code == BVSOp::kLogicalOr) {
       truth(code == BVSOp::kLogicalAnd ? own && value != 0 : own || value != 0);
     } else {
@@ -287,13 +286,13 @@ const char *BVSString::BinaryOperation(BVSContextServices *context, uint32_t cod
     EWideString text;
     if (const char *message = object->ToString(&text)) return message;
     const uint32_t before = stream_.GetLength();
-    if (!StringFitsLimit(uint64_t{before} + text.GetLength())) return kStringOutOfMemory;
+    if (!FitsLengthLimit(uint64_t{before} + text.GetLength())) return kOutOfMemory;
     stream_.AppendChars(text.GetText(), text.GetLength());
-    if (stream_.GetLength() != before + text.GetLength()) return kStringOutOfMemory;
+    if (stream_.GetLength() != before + text.GetLength()) return kOutOfMemory;
   } else if (code == BVSOp::kMultiply) {
     int64_t value = 0;
     if (const char *message = object->ToInteger(&value)) return message;
-    if (!Repeat(static_cast<int32_t>(static_cast<uint32_t>(value)))) return kStringOutOfMemory;
+    if (!Repeat(static_cast<int32_t>(static_cast<uint32_t>(value)))) return kOutOfMemory;
   } else {
     return kUndefinedOperation;
   }

@@ -26,6 +26,12 @@ class BVSString : public BVSObject {
   // Longest text a repetition may build: a script's `s * n` must not take the process down
   // with one allocation of many gigabytes.
   static constexpr uint32_t kMaxRepeatedUnits = 1u << 26;
+  // What a script sees when a text would pass the string length limit: "メモリが不足しています。".
+  static const char kOutOfMemory[];
+  // True when a text of `units` characters stays within the script string length limit; a
+  // text that would pass it is noted in the log. Every operation that grows a text asks
+  // before it builds the text.
+  static bool FitsLengthLimit(uint64_t units);
 
   // Replaces the text by count repetitions (reversed first when count is negative). False,
   // with the text unchanged, when the result would pass kMaxRepeatedUnits or memory.

@@ -45,11 +45,17 @@ bool DigitsText(uint64_t magnitude, uint32_t base, bool minus, int32_t width, EW
   return true;
 }
 
-void Append(BVSString *string, const EWideString &text) {
+// What naked code sees when a text would pass the string length limit.
+const wchar_t kNakedOutOfMemory[] = L"メモリが不足しています。";
+
+// False, with the string unchanged, when the appended text would pass the length limit.
+bool Append(BVSString *string, const EWideString &text) {
   BVSSourceStream &stream = string->Stream();
+  if (!BVSString::FitsLengthLimit(uint64_t{stream.GetLength()} + text.GetLength())) return false;
   const uint32_t position = stream.GetPosition();
   stream.AppendChars(text.GetText(), text.GetLength());
   stream.SetPosition(position);
+  return true;
 }
 
 const wchar_t *SetOrAppend(Processor *context, uint64_t *arguments, bool append) {
@@ -72,8 +78,9 @@ const wchar_t *SetOrAppend(Processor *context, uint64_t *arguments, bool append)
   }
   if (!read) return L"Invalid UTF-16 memory range";
   if (append) {
-    Append(string, text);
+    if (!Append(string, text)) return kNakedOutOfMemory;
   } else {
+    if (!BVSString::FitsLengthLimit(text.GetLength())) return kNakedOutOfMemory;
     string->Stream() = text.GetText();  // a zero character ends the new text
   }
   context->ClearCaches();
@@ -121,8 +128,9 @@ const wchar_t *StringAppendInteger(Processor *context, uint64_t *arguments) {
   BVSString *string = StringOf(context, args[0]);
   EWideString text;
   if (string != nullptr &&
-      DecimalText(static_cast<int64_t>(args[1]), static_cast<int32_t>(static_cast<uint32_t>(args[2])), text)) {
-    Append(string, text);
+      DecimalText(static_cast<int64_t>(args[1]), static_cast<int32_t>(static_cast<uint32_t>(args[2])), text) &&
+      !Append(string, text)) {
+    return kNakedOutOfMemory;
   }
   return nullptr;
 }
@@ -132,8 +140,9 @@ const wchar_t *StringAppendHexInteger(Processor *context, uint64_t *arguments) {
   BVSString *string = StringOf(context, args[0]);
   EWideString text;
   if (string != nullptr &&
-      HexadecimalText(args[1], static_cast<int32_t>(static_cast<uint32_t>(args[2])), text)) {
-    Append(string, text);
+      HexadecimalText(args[1], static_cast<int32_t>(static_cast<uint32_t>(args[2])), text) &&
+      !Append(string, text)) {
+    return kNakedOutOfMemory;
   }
   return nullptr;
 }
@@ -146,7 +155,9 @@ const wchar_t *StringAppendReal(Processor *context, uint64_t *arguments) {
   const uint64_t bits = args[1];
   static_assert(sizeof value == sizeof bits);
   std::memcpy(&value, &bits, sizeof value);
-  Append(string, EWideString(value, static_cast<int32_t>(static_cast<uint32_t>(args[2]))));
+  if (!Append(string, EWideString(value, static_cast<int32_t>(static_cast<uint32_t>(args[2]))))) {
+    return kNakedOutOfMemory;
+  }
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/context_services.h"
+#include "script/runtime/setup/script_limits.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/strings/string_members.h"
 
@@ -316,6 +317,26 @@ const char *Find(BVSString *self, BVSContextServices *context, ObjectList &argum
   return PushInteger(context, -1);
 }
 
+namespace {
+// The length of the text with every occurrence of `from` replaced by `to`, counted the way
+// ReplaceAll finds them (left to right, never overlapping), before any of it is built.
+uint64_t ReplacedLength(const wchar_t *text, const EWideString &from, const EWideString &to) {
+  const uint32_t length = text != nullptr ? static_cast<uint32_t>(std::wcslen(text)) : 0;
+  const uint32_t n = from.GetLength();
+  if (n == 0) return length;
+  uint64_t matches = 0;
+  for (uint32_t i = 0; i + n <= length;) {
+    if (std::wmemcmp(text + i, from.GetText(), n) == 0) {
+      ++matches;
+      i += n;
+    } else {
+      ++i;
+    }
+  }
+  return length - matches * n + matches * to.GetLength();
+}
+}  // namespace
+
 const char *Replace(BVSString *self, BVSContextServices *context, ObjectList &arguments) {
   if (!CountIs(arguments, 3, 4)) return BVSMessage::kArgumentCount;
   EWideString from, to;
@@ -327,10 +348,15 @@ const char *Replace(BVSString *self, BVSContextServices *context, ObjectList &ar
     BVSSourceStream copy(self->Stream());
     BVSSourceStream templ(from.GetText());
     EWideString out;
-    if (copy.ReplaceUsage(&out, &templ, to.GetText(), EStreamWideString::kStepChars) == nullptr) {
-      return PushString(context, out);
+    const char *failure = copy.ReplaceUsage(&out, &templ, to.GetText(), EStreamWideString::kStepChars,
+                                            BVSRuntime::MaxScriptStringUnits());
+    if (failure == EStreamWideString::kReplacedTooLong) {
+      BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kStringUnits);
+      return BVSString::kOutOfMemory;
     }
+    if (failure == nullptr) return PushString(context, out);
   }
+  if (!BVSString::FitsLengthLimit(ReplacedLength(self->GetText(), from, to))) return BVSString::kOutOfMemory;
   return PushString(context, EWideString::ReplaceAll(self->GetText(), from.GetText(), to.GetText()));
 }
 

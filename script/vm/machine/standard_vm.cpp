@@ -17,7 +17,8 @@ namespace BVSMovena2 {
 uint8_t *SegmentBytes(const SegmentDescriptor &segment, uint32_t offset, uint64_t n) {
   const int64_t relative = int64_t{offset} - static_cast<int64_t>(static_cast<uint32_t>(segment.base));
   if (relative < 0 || segment.host == nullptr) return nullptr;
-  if (static_cast<uint64_t>(relative) + n > segment.length) return nullptr;
+  // Compared without a sum: a script's length near 2^64 would wrap it into the segment.
+  if (n > segment.length || static_cast<uint64_t>(relative) > segment.length - n) return nullptr;
   return segment.host + relative;
 }
 

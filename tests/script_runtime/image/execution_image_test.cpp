@@ -409,3 +409,25 @@ TEST(ExecutionImage, ALaterHeaderMustKeepTheValueForm) {
 }
 
 }  // namespace
+
+// A class replaced under its name (a block that declares the name again) stays alive until
+// the image is cleared: type records and classes declared with it still point at it.
+TEST(ExecutionImage, AClassReplacedUnderItsNameLivesUntilTheImageIsCleared) {
+  struct WatchedClass : BVSClassInfo {
+    explicit WatchedClass(bool* gone) : gone_(gone) { FullName = L"E::G"; }
+    ~WatchedClass() override { *gone_ = true; }
+    bool* gone_;
+  };
+  bool gone = false;
+  BVSExecutionImage image;
+  auto* first = new WatchedClass(&gone);
+  const std::uint32_t index = image.AddClassInfo(first);
+  auto* second = new BVSClassInfo;
+  second->FullName = L"E::G";
+  EXPECT_EQ(image.AddClassInfo(second), index);
+  EXPECT_EQ(image.FindClassInfo(L"E::G"), second);
+  ASSERT_FALSE(gone) << "the replaced class was freed while still referred to";
+  EXPECT_EQ(first->FullName, L"E::G");
+  image.ClearImage();
+  EXPECT_TRUE(gone);
+}

@@ -180,3 +180,21 @@ TEST_F(StandardVMTest, WaitForThreadAnswersByRunStateSignalAndClock) {
 }
 
 }  // namespace
+
+// A range is inside its segment only when all of it is: a length near 2^64 (a script's
+// choice) must not wrap the end back into the segment.
+TEST(SegmentBytes, RangesPastTheEndOrWrappingAroundAreRefused) {
+  uint8_t bytes[16] = {};
+  const BVSMovena2::SegmentDescriptor segment{1, 0x100, 16, bytes};
+  struct Row {
+    uint32_t offset;
+    uint64_t length;
+    bool inside;
+  };
+  for (const Row &row : {Row{0x100, 16, true}, Row{0x10F, 1, true}, Row{0x110, 0, true},
+                         Row{0x10F, 2, false}, Row{0xFF, 1, false}, Row{0x10D, ~uint64_t{0} - 12, false},
+                         Row{0x10F, ~uint64_t{0}, false}}) {
+    EXPECT_EQ(BVSMovena2::SegmentBytes(segment, row.offset, row.length) != nullptr, row.inside)
+        << std::hex << row.offset << " " << row.length;
+  }
+}
