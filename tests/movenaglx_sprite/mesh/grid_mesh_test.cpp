@@ -69,6 +69,7 @@ TEST(GridMesh, GridsWithoutTrianglesOrTooLargeAddNothing) {
       {"top apex without row", top, 2, 0},
       {"both apexes on one row", top | bottom, 2, 1},
       {"indices past 32 bits", 0, 65536, 65536},
+      {"vertices past the largest grid", 0, 2047, 2048},
       {"columns past 64 bits of triangles", S3DMeshShaper::GridWrapColumns, UINT64_MAX, 1},
       {"rows at the 64-bit limit", S3DMeshShaper::GridWrapRows, 1, UINT64_MAX},
   };

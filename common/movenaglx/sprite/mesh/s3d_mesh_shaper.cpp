@@ -55,7 +55,9 @@ int32_t S3DMeshShaper::AddGridMesh(S3DRenderBufferInterface *buffer, S3DMaterial
     triangles += r * perStrip;
   }
   if (triangles == 0) return 1;
-  if (vertices > UINT32_MAX || triangles * 3 > UINT32_MAX) return 1;
+  // The scratch arrays are sized from these counts before anything is drawn: a grid of more
+  // vertices or triangles than any scene draws is refused rather than given gigabytes.
+  if (vertices > kMaxGridVertices || triangles > kMaxGridTriangles) return 1;
 
   GridLayout layout;
   layout.triangleCount = static_cast<uint64_t>(triangles);

@@ -34,6 +34,10 @@ class S3DMeshShaper : public BSLObject {
     GridBottomApex = 0x20,   // the last vertex is a single apex joined to the last row
     GridFlipWinding = 0x40,  // swaps the second and third index of every triangle
   };
+  // The largest grid built: its scratch arrays then take about 300 MB (48 bytes a vertex,
+  // 12 a triangle).
+  static constexpr uint64_t kMaxGridVertices = uint64_t{1} << 22;
+  static constexpr uint64_t kMaxGridTriangles = uint64_t{1} << 23;
 
   // What the grid index generator writes.
   struct GridLayout {
