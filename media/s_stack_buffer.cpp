@@ -89,8 +89,9 @@ bool SStackBuffer::FreeTopBlock(const void *block, uint64_t n) {
 }
 
 uint64_t SStackBuffer::SetBufferUnitSize(uint64_t size) {
-  uint64_t unit = size <= 256 ? 256 : (size + 15) & ~uint64_t{15};
-  if (unit > UINT32_MAX - 16) unit = (UINT32_MAX - 16) & ~uint64_t{15};
+  // The size comes from scripts: above the largest unit every small block would cost a pool
+  // block of gigabytes. Larger requests still get blocks of their own.
+  uint64_t unit = size <= 256 ? 256 : size >= kLargestUnitSize ? kLargestUnitSize : (size + 15) & ~uint64_t{15};
   blockSize_ = unit;
   return blockSize_;
 }

@@ -29,8 +29,10 @@ class SStackBuffer : public SObject {
   // Takes back the most recent pooled block when it is the one at `block` of n bytes (the
   // size it was asked for); false, and nothing changes, for any other block.
   bool FreeTopBlock(const void *block, uint64_t n);
+  // The largest size of pooled blocks.
+  static constexpr uint64_t kLargestUnitSize = uint64_t{16} << 20;
   // The size of pooled blocks made from now on: 256 for up to 256 bytes, else rounded up to
-  // a multiple of 16. Returns the size in force.
+  // a multiple of 16, at most kLargestUnitSize. Returns the size in force.
   uint64_t SetBufferUnitSize(uint64_t size);
   uint64_t GetBufferUnitSize() const { return blockSize_; }
 

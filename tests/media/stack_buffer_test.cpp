@@ -85,7 +85,12 @@ TEST(StackBuffer, UnitSizeIsAtLeast256AndSixteenAligned) {
   SStackBuffer buffer;
   const struct {
     uint64_t asked, unit;
-  } cases[] = {{0, 256}, {256, 256}, {257, 272}, {5000, 5008}};
+  } cases[] = {{0, 256},
+               {256, 256},
+               {257, 272},
+               {UINT32_MAX, SStackBuffer::kLargestUnitSize},  // a script's size: never gigabytes a block
+               {UINT64_MAX, SStackBuffer::kLargestUnitSize},
+               {5000, 5008}};
   for (const auto &c : cases) EXPECT_EQ(buffer.SetBufferUnitSize(c.asked), c.unit) << c.asked;
   ASSERT_NE(buffer.Allocate(2400), nullptr);
   EXPECT_EQ(buffer.GetPoolBlockCount(), 1u) << "half of the new unit still comes from the pool";
