@@ -71,6 +71,33 @@ struct RunawayRow {
 };
 
 // A session on a game folder holding `source` compiled by the project's compiler.
+// The script File's members up to ReadText, in the order of the runtime's member table.
+constexpr char kFileMembersToReadText[] = R"(
+Class Native File
+Public
+	Prototype native Integer Open( ... )
+	Prototype native Integer OpenURL( ... )
+	Prototype native Integer CreateMemoryFile( ... )
+	Prototype native Integer Close( )
+	Prototype native Integer OpenArchive( )
+	Prototype native Integer CloseArchive( )
+	Prototype native Integer OpenArchiveFile( ... )
+	Prototype native Integer CloseArchiveFile( )
+	Prototype native Integer GetCharacterEncoding( )
+	Prototype native Integer SetCharacterEncoding( ... )
+	Prototype native Integer IsEndOfFile( )
+	Prototype native Integer SetEndOfFile( )
+	Prototype native Integer GetCurrentDownloaded( )
+	Prototype native Integer GetDownloadingFileLength( )
+	Prototype native Integer IsFileDownloaded( )
+	Prototype native Integer IsFileDownloadFailed( )
+	Prototype native Integer CancelFileDownloading( )
+	Prototype native Integer GetLength( )
+	Prototype native Integer GetPosition( )
+	Prototype native Integer Seek( ... )
+	Prototype native Reference ReadText( ... )
+)";
+
 class RunawayGame : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -168,33 +195,7 @@ class RunawayGame : public ::testing::Test {
 // Every way a game names a file to write lands under the save root; the game folder, made
 // read-only, gains nothing. main returns the number of the first step that failed.
 TEST_F(RunawayGame, SavesGoUnderTheSaveRootAndNeverIntoTheGameFolder) {
-  ASSERT_TRUE(Build(R"(
-; The script File's members up to WriteText, in the order of the runtime's member table.
-Class Native File
-Public
-	Prototype native Integer Open( ... )
-	Prototype native Integer OpenURL( ... )
-	Prototype native Integer CreateMemoryFile( ... )
-	Prototype native Integer Close( )
-	Prototype native Integer OpenArchive( )
-	Prototype native Integer CloseArchive( )
-	Prototype native Integer OpenArchiveFile( ... )
-	Prototype native Integer CloseArchiveFile( )
-	Prototype native Integer GetCharacterEncoding( )
-	Prototype native Integer SetCharacterEncoding( ... )
-	Prototype native Integer IsEndOfFile( )
-	Prototype native Integer SetEndOfFile( )
-	Prototype native Integer GetCurrentDownloaded( )
-	Prototype native Integer GetDownloadingFileLength( )
-	Prototype native Integer IsFileDownloaded( )
-	Prototype native Integer IsFileDownloadFailed( )
-	Prototype native Integer CancelFileDownloading( )
-	Prototype native Integer GetLength( )
-	Prototype native Integer GetPosition( )
-	Prototype native Integer Seek( ... )
-	Prototype native Reference ReadText( ... )
-	Prototype native Integer WriteText( ... )
-EndClass
+  ASSERT_TRUE(Build(std::string(kFileMembersToReadText) + "\tPrototype native Integer WriteText( ... )\nEndClass\n" + R"(
 Function Integer Save( String path, Integer flags, String text )
 	File f
 	If f.Open( path, flags ) != 0
@@ -330,33 +331,8 @@ TEST_F(RunawayGame, TextsGrownByMembersOrReadFromFilesStayWithinTheStringLimit) 
   // One line of five million characters without an end, in the save folder the game reads.
   std::filesystem::create_directories(roots_.save + "/savedata");
   std::ofstream(roots_.save + "/savedata/endless.txt") << std::string(5000000, 'a');
-  const char kFileMembers[] = R"(
-Class Native File
-Public
-	Prototype native Integer Open( ... )
-	Prototype native Integer OpenURL( ... )
-	Prototype native Integer CreateMemoryFile( ... )
-	Prototype native Integer Close( )
-	Prototype native Integer OpenArchive( )
-	Prototype native Integer CloseArchive( )
-	Prototype native Integer OpenArchiveFile( ... )
-	Prototype native Integer CloseArchiveFile( )
-	Prototype native Integer GetCharacterEncoding( )
-	Prototype native Integer SetCharacterEncoding( ... )
-	Prototype native Integer IsEndOfFile( )
-	Prototype native Integer SetEndOfFile( )
-	Prototype native Integer GetCurrentDownloaded( )
-	Prototype native Integer GetDownloadingFileLength( )
-	Prototype native Integer IsFileDownloaded( )
-	Prototype native Integer IsFileDownloadFailed( )
-	Prototype native Integer CancelFileDownloading( )
-	Prototype native Integer GetLength( )
-	Prototype native Integer GetPosition( )
-	Prototype native Integer Seek( ... )
-	Prototype native Reference ReadText( ... )
-EndClass
-)";
-  const std::string readText = std::string(kFileMembers) + R"(
+  const std::string fileMembers = std::string(kFileMembersToReadText) + "EndClass\n";
+  const std::string readText = fileMembers + R"(
 Function Integer main( String argument )
 	File f
 	If f.Open( "endless.txt" ) != 0
