@@ -314,7 +314,7 @@ TEST(DefaultShaderDraw, ShadowMapOfGlslEs100IsOnePlainImage) {
       info.format = MovenaGL::formatARGB;
       info.depth = 32;
       info.width = info.height = 8;
-      ASSERT_EQ(depth.CreateBuffer(&info, row.layered ? MovenaGL::bufferLayeredTexture : 0, 1, 0), 0);
+      ASSERT_EQ(depth.CreateBuffer(&info, row.layered ? uint64_t{MovenaGL::bufferLayeredTexture} : uint64_t{0}, 1, 0), 0);
       MovenaGL::MGLImageMemory *root = depth.GetImageMemory()->Root();
       for (uint32_t y = 0; y < root->info.height; ++y) {
         auto *line = reinterpret_cast<uint32_t *>(root->pixels + static_cast<size_t>(y) * root->info.pitchLine);
