@@ -28,9 +28,10 @@ namespace {
 using RunawayClock = std::chrono::steady_clock;
 
 // The bound on the test process's peak: a run without the limits takes gigabytes. Under
-// AddressSanitizer its shadow memory and quarantine of freed blocks come on top.
+// AddressSanitizer its shadow memory and the quarantine of freed blocks come on top, and the
+// quarantine keeps the texts of a table's earlier rows.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kRunawayPeakBoundMiB = 768;
+constexpr long kRunawayPeakBoundMiB = 1536;
 #else
 constexpr long kRunawayPeakBoundMiB = 256;
 #endif
