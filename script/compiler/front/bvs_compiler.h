@@ -216,6 +216,8 @@ class BVSCompiler : public BSLObject {
   // stop at kMaxDepth).
   static constexpr std::int32_t kMaxScopeNesting = 64;
   static constexpr std::uint64_t kMaxConstantElements = 1u << 24;
+  // Units of text and elements one constant holds in all, nested arrays included (32 MiB of text).
+  static constexpr std::uint64_t kMaxConstantWeight = 1u << 24;
   // What every recursive reader answers past kMaxDepth levels.
   static constexpr char kNestingTooDeep[] = "入れ子が深すぎます。";
   // What an expansion or loop pass answers once the compilation's budget is spent.

@@ -193,10 +193,12 @@ struct BVSCompiler::Evaluator {
       *out = array;
       return nullptr;
     }
+    std::uint64_t weight = 1;
     for (;;) {
       BVSObject* element = nullptr;
       if (const char* m = Sub(&element, 0, L",}", true)) return fail(m);
-      if (array->GetCount() >= kMaxConstantElements) {
+      weight += ConstantWeight(element);
+      if (array->GetCount() >= kMaxConstantElements || weight > kMaxConstantWeight) {
         Release(element);
         return fail(kTooLarge);
       }
@@ -539,6 +541,22 @@ struct BVSCompiler::Evaluator {
     }
   }
 
+  // What one constant holds: one for itself, its text's units, and the weight of every
+  // element of an array, nested arrays included. A literal or a repetition of many large
+  // strings is held to kMaxConstantWeight as a whole, not only string by string.
+  static std::uint64_t ConstantWeight(BVSObject* object) {
+    BVSObject* o = FollowReferences(object);
+    if (o == nullptr) return 1;
+    if (o->GetKind() == BVSKind::kString) return 1 + static_cast<std::uint64_t>(static_cast<BVSString*>(o)->GetLength());
+    if (o->GetKind() != BVSKind::kArray) return 1;
+    auto* array = static_cast<BVSArray*>(o);
+    std::uint64_t weight = 1;
+    for (std::uint32_t i = 0; i < array->GetCount() && weight <= kMaxConstantWeight; ++i) {
+      weight += ConstantWeight(array->GetElementAt(static_cast<std::int32_t>(i)));
+    }
+    return weight;
+  }
+
   // Compile-time strings and arrays stay below a size limit: a join or a repetition that
   // would pass it fails before anything is allocated.
   static const char* CheckSize(BVSObject* left, std::int32_t code, BVSObject* right) {
@@ -550,6 +568,8 @@ struct BVSCompiler::Evaluator {
       size = static_cast<BVSString*>(l)->GetLength();
     } else if (l->GetKind() == BVSKind::kArray) {
       size = static_cast<BVSArray*>(l)->GetCount();
+      // A join copies the elements with everything they hold: their text counts too.
+      if (code == 0 && ConstantWeight(l) + ConstantWeight(r) > kMaxConstantWeight) return kTooLarge;
     } else {
       return nullptr;
     }

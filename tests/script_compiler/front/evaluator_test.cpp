@@ -93,6 +93,9 @@ TEST(ConstEvaluator, Errors) {
       {L"@Compile(1)", "@Compile マクロ関数の引数が文字列型でありません。"},
       {L"\"x\" * 2000000000", "定数式の値が大きすぎます。"},
       {L"\"xx\" * 8388608 + \"y\"", "定数式の値が大きすぎます。"},
+      // Each string within its limit, the constant as a whole past it.
+      {L"{\"a\" * 4000000, \"a\" * 4000000, \"a\" * 4000000, \"a\" * 4000000, \"a\" * 4000000}", "定数式の値が大きすぎます。"},
+      {L"{{\"a\" * 4000000, \"a\" * 4000000}, {\"a\" * 4000000, \"a\" * 4000000}} + {\"a\" * 4000000}", "定数式の値が大きすぎます。"},
       {deep.c_str(), BVSCompiler::kNestingTooDeep},
   };
   for (const auto& row : rows) {
@@ -106,6 +109,14 @@ TEST(ConstEvaluator, Errors) {
 
 TEST(ConstEvaluator, ArraysAndTerminators) {
   BVSCompiler c;
+  {
+    // Large strings, the constant as a whole still within what it may hold.
+    Evaluated e;
+    Evaluate(c, L"{ \"a\" * 4000000, \"a\" * 4000000 } + { \"a\" * 4000000 }", e);
+    ASSERT_EQ(e.error, "");
+    ASSERT_EQ(e.value->GetKind(), BVSKind::kArray);
+    EXPECT_EQ(static_cast<BVSArray*>(e.value)->GetCount(), 3u);
+  }
   {
     Evaluated e;
     Evaluate(c, L"{ 1, 2, }", e);
