@@ -109,7 +109,7 @@ int EWideString::Compare(const wchar_t* a, const wchar_t* b) {
   for (std::size_t i = 0;; ++i) {
     const auto ca = static_cast<std::uint32_t>(a[i]);
     const auto cb = static_cast<std::uint32_t>(b[i]);
-    if (ca == 0) return -static_cast<std::int32_t>(cb);
+    if (ca == 0) return static_cast<std::int32_t>(0u - cb);  // no overflow for 0x80000000
     if (ca != cb) return static_cast<std::int32_t>(ca - cb);
   }
 }
@@ -126,7 +126,7 @@ int EWideString::CompareNoCase(const wchar_t* a, const wchar_t* b) {
   for (std::size_t i = 0;; ++i) {
     const auto ca = static_cast<std::uint32_t>(a[i]);
     const auto cb = static_cast<std::uint32_t>(b[i]);
-    if (ca == 0) return -static_cast<std::int32_t>(cb);
+    if (ca == 0) return static_cast<std::int32_t>(0u - cb);  // no overflow for 0x80000000
     if (ca != cb) {
       const std::uint32_t fa = FoldAscii(ca), fb = FoldAscii(cb);
       if (fa != fb) return static_cast<std::int32_t>(fa - fb);

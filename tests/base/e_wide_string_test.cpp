@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "base/heap_block.h"
 
 namespace {
@@ -17,6 +19,10 @@ TEST(EWideStringTest, Compare) {
   EXPECT_EQ(EWideString::CompareNoCase(L"abc", L"ABD"), L'C' - L'D');
   EXPECT_EQ(EWideString::CompareNoCase(L"a[", L"A{"), L'[' - L'{');
   EXPECT_EQ(EWideString::CompareNoCase(L"Hello", L"hELLO"), 0);
+  // A unit of 0x80000000 (saved or script text) after the shorter text's end sorts it first.
+  const wchar_t top[] = {L'a', static_cast<wchar_t>(INT32_MIN), 0};
+  EXPECT_LT(EWideString::Compare(L"a", top), 0);
+  EXPECT_LT(EWideString::CompareNoCase(L"a", top), 0);
 }
 
 TEST(EWideStringTest, Hexadecimal) {
