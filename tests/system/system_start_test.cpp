@@ -55,6 +55,10 @@ TEST(SystemStartTest, OnlyTheFirstStartAndLastEndWork) {
   EXPECT_TRUE(ConfigureSystemPaths(SystemPaths{"", "/s2", "/l", "", "", "", ""}));
   Finalize();
   EXPECT_EQ(GetSystemStartCount(), -1);
+  // The start that balances the extra end only counts too; the paths it locked are let go.
+  Initialize();
+  EXPECT_EQ(GetSystemStartCount(), 0);
+  UnlockSystemPaths();
 }
 
 TEST(SystemStartTest, WritesTheStartupReportInOrder) {
@@ -122,6 +126,7 @@ CleanupRecord g_second{nullptr, [](CleanupRecord *) { g_steps.push_back("cleanup
 
 TEST(SystemStartTest, EngineStartRunsTheInstalledStepsInOrder) {
   Configure();
+  const SystemStartHooks installed = StartHooks;  // what the libraries set up at load
   StartHooks = {};
   StartHooks.install_heap = STEP("heap");
   StartHooks.create_thread_keys = STEP("thread keys");
@@ -172,17 +177,19 @@ TEST(SystemStartTest, EngineStartRunsTheInstalledStepsInOrder) {
       "environment", "release url roots", "large blocks", "thread storage",
       "delete thread keys", "remove heap"};
   EXPECT_EQ(g_steps, ended);
-  StartHooks = {};
+  StartHooks = installed;
 }
 
 TEST(SystemStartTest, EngineStartWithoutHooksKeepsTheCountsBalanced) {
   Configure();
+  const SystemStartHooks installed = StartHooks;
   StartHooks = {};
   InitializeEngine();
   EXPECT_EQ(GetSystemStartCount(), 1);
   FinalizeEngine();
   EXPECT_EQ(GetSystemStartCount(), 0);
   EXPECT_EQ(ReferenceLock, nullptr);
+  StartHooks = installed;
 }
 
 }  // namespace
