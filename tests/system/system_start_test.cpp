@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,7 @@ void Configure() {
 }
 
 TEST(SystemStartTest, InitializeWithoutPathsThrowsAndCountsNothing) {
+  ResetSystemPathsForTesting();
   try {
     Initialize();
     FAIL() << "expected a runtime error";
@@ -94,15 +96,23 @@ TEST(SystemStartTest, WritesTheStartupReportInOrder) {
 }
 
 TEST(SystemStartTest, ReportsTheZoneOffsetWithItsSign) {
+  const char *zone = std::getenv("TZ");
+  const std::string savedZone = zone != nullptr ? zone : "";
   setenv("TZ", "XST3:30", 1);
   tzset();
   Configure();
   ruxal_test::LogCapture log;
   Initialize();
-  ASSERT_GE(log.Texts().size(), 2u);
-  const std::string line = log.Texts()[1];
-  EXPECT_NE(line.find(" UTC-03:30 -03:-30"), std::string::npos) << line;
+  const std::vector<std::string> texts = log.Texts();
   Finalize();
+  if (zone != nullptr) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_NE(texts[1].find(" UTC-03:30 -03:-30"), std::string::npos) << texts[1];
 }
 
 TEST(SystemInfoTest, CpuFeatureWordAndSdkLevel) {
