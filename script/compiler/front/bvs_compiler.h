@@ -19,6 +19,7 @@
 #include "base/e_tag_sort_array.h"
 #include "base/e_wide_string.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
+#include "script/compiler/expressions/names/scoped_symbol_index.h"
 #include "script/compiler/front/operator_token.h"
 #include "script/compiler/text/name_text.h"
 #include "script/runtime/context/bvs_context.h"
@@ -359,6 +360,9 @@ class BVSCompiler : public BSLObject {
   std::vector<std::uint32_t> ScopedClassHoles;  // empty places among the first ScopedClassCount
   const BVSExecutionImage* ScopedClassImage = nullptr;
   std::uint32_t ScopedClassCount = 0;
+  // The target's "Q::name" symbols by last part: FindClassInfo tries only the prefixes among
+  // the name's qualifiers (on an image that answers for its own symbols).
+  ScopedSymbolIndex ScopedSymbols;
   BVSClassInfo* GetObjectTypeInfo(BVSObject* typeObject);
   // The classes of the value kinds (Integer, Real, String, Array, Hash), asked for by every
   // operator: FindClassInfo's answer, whose symbol is remembered while no "prefix::name" can
