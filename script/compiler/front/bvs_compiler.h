@@ -520,6 +520,9 @@ class BVSCompiler : public BSLObject {
   // defaults filled in and, in naked mode, argument i placed in register base + i.
   const char* ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,
                                 BVSSourceStream& stream);
+  // Whether the list at the stream's position is ")" alone and ParseArgumentList would read it
+  // without a prototype, an error or a report: its trial then learns nothing.
+  bool IsQuietEmptyArgumentList(BVSSourceStream& stream) const;
   void SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* prototype);
   // Naked calls whose argument operands are compiled already: fits them to the prototype in
   // consecutive registers; *count receives the number of argument registers.
