@@ -300,6 +300,7 @@ BVSObject* BVSCompiler::FindSymbol(const wchar_t* name) {
     if (BVSObject* found = tryPrefix(*prefix)) return found;
   }
   if (BVSObject* found = Symbols.FindValue(key)) return found;
+  if (key[0] != L'@') return nullptr;  // none of the built-in names below
   if (EWideString::CompareNoCase(key, L"@macromode") == 0) return &MacroModeValue;
   if (EWideString::CompareNoCase(key, L"@linenum") == 0) {
     LineNumberValue.Set(LineNumber, BVSInteger::kFull);

@@ -17,12 +17,15 @@ class PrefixSet {
   bool TakeNew(std::wstring_view text) {
     if (count_ < kListed) {
       for (std::size_t i = 0; i < count_; ++i) {
-        if (listed_[i] == text) return false;
+        if (std::wstring_view(listed_[i], listedLengths_[i]) == text) return false;
       }
-      listed_[count_++] = text;
+      listed_[count_] = text.data();
+      listedLengths_[count_++] = text.size();
       return true;
     }
-    if (hashed_.empty()) hashed_.insert(listed_, listed_ + kListed);
+    if (hashed_.empty()) {
+      for (std::size_t i = 0; i < kListed; ++i) hashed_.insert(std::wstring_view(listed_[i], listedLengths_[i]));
+    }
     return hashed_.insert(text).second;
   }
   bool TakeNew(const EWideString& name) { return TakeNew(Text(name)); }
@@ -44,7 +47,9 @@ class PrefixSet {
     }
   };
   static constexpr std::size_t kListed = 8;
-  std::wstring_view listed_[kListed];
+  // Left unset until taken: most walks take a few names, often none.
+  const wchar_t* listed_[kListed];
+  std::size_t listedLengths_[kListed];
   std::size_t count_ = 0;
   std::unordered_set<std::wstring_view, Hash> hashed_;
 };
