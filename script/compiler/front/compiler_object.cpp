@@ -223,14 +223,20 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
     for (;;) {
       const std::uint32_t start = source.GetPosition();
       source.PassLine();
-      physical.assign(source.GetText() + start, source.GetPosition() - start);
-      if ((GetMacroMode() & 2) == 0) {
+      const wchar_t* const begin = source.GetText() + start;
+      const std::uint32_t count = source.GetPosition() - start;
+      // A line without ';' and without a zero character comes out of the comment cut as it
+      // went in: it goes to the statement without the round trip.
+      if ((GetMacroMode() & 2) == 0 &&
+          (std::wmemchr(begin, L';', count) != nullptr || std::wmemchr(begin, 0, count) != nullptr)) {
+        physical.assign(begin, count);
         cut = physical.c_str();
         CutComment(cut, 0);
-        physical.assign(cut.GetText() != nullptr ? cut.GetText() : L"", cut.GetLength());
+        text.append(cut.GetText() != nullptr ? cut.GetText() : L"", cut.GetLength());
+      } else {
+        text.append(begin, count);
       }
       ++nextLine;
-      text += physical;
       while (!text.empty() && static_cast<std::uint32_t>(text.back()) <= 32) text.pop_back();
       if (source.IsAtEnd() || text.empty()) break;
       const wchar_t last = text.back();
