@@ -3,9 +3,9 @@
 // read-backs (glReadPixels closes a pass) and prints the medians of every RUXAL_GL_PASSES passes
 // (default 100) to stderr: draws and vertices, clears, texture uploads and their texels, draw
 // frame-buffer binds, blits and copies, program changes, flushes; and the thread's CPU and wall
-// time inside glFlush/glFinish and glReadPixels against the whole pass. With LP_NUM_THREADS=0
-// llvmpipe rasterises inside glFlush/glReadPixels on the calling thread, so that share is the
-// rasteriser's.
+// time inside glFlush/glFinish and glReadPixels against the whole pass (median, and the least,
+// which a shared machine disturbs less). With LP_NUM_THREADS=0 llvmpipe rasterises inside
+// glFlush/glReadPixels on the calling thread, so that share is the rasteriser's.
 //
 // Both the exported entry points and what eglGetProcAddress hands out are wrapped (the engine
 // resolves some entry points through SDL_GL_GetProcAddress).
@@ -82,7 +82,10 @@ struct Passes {
       at += std::snprintf(line + at, sizeof line - at, " %s %.0f", kNames[i], Median(seen[i]));
     }
     for (int i = 0; i < kTimes && at < static_cast<int>(sizeof line); ++i) {
-      at += std::snprintf(line + at, sizeof line - at, ", %s %.2f ms", kTimeNames[i], Median(seen[kCount + i]));
+      std::vector<double> &v = seen[kCount + i];
+      const double median = Median(v);
+      at += std::snprintf(line + at, sizeof line - at, ", %s %.2f ms (least %.2f)", kTimeNames[i], median,
+                          *std::min_element(v.begin(), v.end()));
     }
     std::fprintf(stderr, "%s\n", line);
     for (auto &v : seen) v.clear();
