@@ -55,17 +55,7 @@ bool IsPlainType(BVSObject* type) {
 // The left operand of a binary form as the record held so far: every field, and its type
 // object, which the record gives up instead of being copied. The forms write the record
 // before they read it; one that fails without writing it gets the type object back.
-void TakeOperand(BVSTypeInfo& left, BVSTypeInfo& result) {
-  left.Flags = result.Flags;
-  for (int i = 0; i < 3; ++i) left.LocationBytes[i] = result.LocationBytes[i];
-  left.LocationRegisters[0] = result.LocationRegisters[0];
-  left.LocationRegisters[1] = result.LocationRegisters[1];
-  left.LocationWord = result.LocationWord;
-  left.Displacement[0] = result.Displacement[0];
-  left.Displacement[1] = result.Displacement[1];
-  left.SetTypeObject(result.TypeObject);
-  result.TypeObject = nullptr;
-}
+void TakeOperand(BVSTypeInfo& left, BVSTypeInfo& result) { left = static_cast<BVSTypeInfo&&>(result); }
 
 const char* RestoreOnFailure(const char* m, BVSTypeInfo& result, const BVSTypeInfo& left) {
   if (m != nullptr && result.TypeObject == nullptr) result.SetTypeObject(DuplicateTypeObject(left.TypeObject));
