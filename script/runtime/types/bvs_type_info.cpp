@@ -246,7 +246,11 @@ void BVSTypeInfo::ShareFrom(const BVSTypeInfo& other) {
   LocationWord = other.LocationWord;
   Displacement[0] = other.Displacement[0];
   Displacement[1] = other.Displacement[1];
-  if (share_ != nullptr && share_ == other.share_) return;  // already the same object
+  ShareTypeObjectOf(other);
+}
+
+void BVSTypeInfo::ShareTypeObjectOf(const BVSTypeInfo& other) {
+  if (this == &other || (share_ != nullptr && share_ == other.share_)) return;  // already the same object
   ReleaseTypeObject();
   if (other.TypeObject == nullptr) return;
   if (other.share_ == nullptr) {
@@ -254,8 +258,11 @@ void BVSTypeInfo::ShareFrom(const BVSTypeInfo& other) {
 #if BVS_TYPE_SHARE_CHECKED
     other.share_->shape = TypeShapeDigest(other.TypeObject, 0);
 #endif
-  } else {
-    other.share_->holders.fetch_add(1, std::memory_order_relaxed);
+  } else if (other.share_->holders.fetch_add(1, std::memory_order_relaxed) == 1) {
+#if BVS_TYPE_SHARE_CHECKED
+    // Its one holder was free to change it meanwhile.
+    other.share_->shape = TypeShapeDigest(other.TypeObject, 0);
+#endif
   }
   share_ = other.share_;
   TypeObject = other.TypeObject;

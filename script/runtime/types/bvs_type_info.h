@@ -65,11 +65,15 @@ struct BVSTypeInfo {
   // duplicate while others hold it). Code that changes a type object in place, or takes it
   // over, goes through those two. The plain copy above never shares, so records that leave
   // the compiler's hands (prototypes, class members, images) own their type objects alone.
+  // A share marks its source too: share only from the compiler's own records (operands,
+  // locals), never from an image's, which other threads may be reading.
   struct SharedTag {};
   static constexpr SharedTag kShared{};
   BVSTypeInfo(const BVSTypeInfo& other, SharedTag);
   // Every field of `other`; the type object shared with it.
   void ShareFrom(const BVSTypeInfo& other);
+  // Only the type object, shared with `other`; flags and location stay.
+  void ShareTypeObjectOf(const BVSTypeInfo& other);
   // The type object, owned by the caller; the record ends void.
   BVSObject* TakeTypeObject();
   // The type object, held by this record alone (duplicated first while shared).

@@ -124,7 +124,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         DiscardOperand(result);
         BVSTypeInfo right;
         m = ParseExpression(right, stream, 1, terminators);
-        if (m == nullptr) result = right;
+        if (m == nullptr) result = static_cast<BVSTypeInfo&&>(right);
         break;
       }
       case T::kComparison: {
@@ -155,7 +155,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         break;
       case T::kUnary: {
         if (token.Unary != 4 && token.Unary != 5) return kBadPostfix;
-        const BVSTypeInfo operand(result);
+        const BVSTypeInfo operand(result, BVSTypeInfo::kShared);
         m = CompileUnaryOperator(result, operand, token.Unary + 2);
         break;
       }
@@ -171,7 +171,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       case T::kArrow: m = CompileMemberOperator(result, stream, token.Class == T::kArrow); break;
       case T::kMemberPointer:
       case T::kArrowPointer: {
-        const BVSTypeInfo object(result);
+        const BVSTypeInfo object(result, BVSTypeInfo::kShared);
         m = CompilePointerToMember(result, object, token.Class, stream, 14, terminators);
         break;
       }
@@ -180,7 +180,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         m = token.Special == 2 ? CompileReferenceBinding(result, stream, terminators) : kBadSpecial;
         break;
       case T::kCall: {
-        BVSTypeInfo function(result);
+        BVSTypeInfo function(result, BVSTypeInfo::kShared);
         m = CompileIndirectCall(stream, result, function);
         break;
       }
