@@ -19,6 +19,7 @@
 #include "base/e_tag_sort_array.h"
 #include "base/e_wide_string.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
+#include "script/compiler/expressions/names/local_references.h"
 #include "script/compiler/front/operator_token.h"
 #include "script/compiler/text/name_text.h"
 #include "script/runtime/context/bvs_context.h"
@@ -1082,6 +1083,8 @@ class BVSCompiler : public BSLObject {
   EMacroBlock* PreprocessMacro = nullptr;
   BVSInteger* PreprocessEnable = nullptr;
   EObjArray<EControlNest> ControlNests;
+  // The references the uses of local variables name; emptied as each function begins.
+  BVSLocalReferences LocalReferences;
   std::int32_t CurrentBlock = -1;
   std::uint8_t NakedMode = 0;
   EObjArray<EWideString> UsingNamespaces;

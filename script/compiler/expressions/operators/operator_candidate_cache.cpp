@@ -113,6 +113,7 @@ void BVSCompiler::ECompilerCachesDeleter::operator()(ECompilerCaches* caches) co
 
 void BVSCompiler::ClearCompilerCaches() {
   Caches.reset();
+  LocalReferences.Clear();
   ScopedClassLastParts.clear();
   ScopedClassHoles.clear();
   ScopedClassImage = nullptr;
