@@ -53,12 +53,20 @@ std::string TypeText(const BVSTypeInfo& type) {
   return NameToUTF8(text.GetText());
 }
 
-// The operand's value type: references skipped, const dropped.
-BVSTypeInfo ValueType(const BVSTypeInfo& operand) {
-  BVSTypeInfo value(operand.Flags & ~(BVSTypeInfo::kConst | BVSTypeInfo::kConstant),
-                    DuplicateTypeObject(SkipTypeReferences(operand.TypeObject)));
-  return value;
-}
+// The operand's value type, references skipped and const dropped, for reading only: the
+// record borrows the operand's type object (or the part a reference points at).
+class ValueTypeView {
+ public:
+  explicit ValueTypeView(const BVSTypeInfo& operand)
+      : record_(operand.Flags & ~(BVSTypeInfo::kConst | BVSTypeInfo::kConstant), SkipTypeReferences(operand.TypeObject)) {}
+  ~ValueTypeView() { record_.TypeObject = nullptr; }
+  ValueTypeView(const ValueTypeView&) = delete;
+  ValueTypeView& operator=(const ValueTypeView&) = delete;
+  const BVSTypeInfo& Get() const { return record_; }
+
+ private:
+  BVSTypeInfo record_;
+};
 
 }  // namespace
 
@@ -206,10 +214,10 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
 
   // Built-in value classes: the function only checks the types; the store is written here.
   if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kInteger) && WarningLevel >= 1) {
-    const BVSTypeInfo to = ValueType(left);
-    const BVSTypeInfo from = ValueType(right);
-    if (BVSTypeInfo::MatchArgument(to, from, 4) >= 2) {
-      Message = TypeText(from) + " を " + TypeText(to) + " に代入しています。";
+    const ValueTypeView to(left);
+    const ValueTypeView from(right);
+    if (BVSTypeInfo::MatchArgument(to.Get(), from.Get(), 4) >= 2) {
+      Message = TypeText(from.Get()) + " を " + TypeText(to.Get()) + " に代入しています。";
       if (const char* stop = ReportWarning(Message.c_str(), FileName.GetText(), LineNumber)) return stop;
     }
   }
