@@ -54,7 +54,7 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
       EmitCompareCode(static_cast<std::uint8_t>(comparison));
       return nullptr;
     }
-    BVSTypeInfo a(left), b(right);
+    BVSTypeInfo a(left, BVSTypeInfo::kShared), b(right, BVSTypeInfo::kShared);
     AllocOperandRegister(a);
     AllocOperandRegister(b);
     const auto ra = static_cast<std::uint32_t>(OperandLocation::ValueRegister(a));
