@@ -130,10 +130,10 @@ BVSObject* DuplicateTypeObject(BVSObject* typeObject) {
 
 namespace {
 
-// Deletes a type object. A type object belongs to its record alone (MakeTypeReference takes
-// references apart the same way): a reference that holds its target as the target's one
-// referrer, and has no referrers of its own, gives the target up without the object-link
-// lock, and the two go one after the other.
+// Deletes a type object that its last record lets go. Nothing outside its records points into
+// a type object (MakeTypeReference takes references apart the same way): a reference that
+// holds its target as the target's one referrer, and has no referrers of its own, gives the
+// target up without the object-link lock, and the two go one after the other.
 void DeleteTypeObject(BVSObject* object) {
   for (int steps = 0; steps < 256; ++steps) {
     BVSReference* r = AsReference(object);

@@ -35,7 +35,7 @@ struct BVSTypeInfo {
   static constexpr std::uint32_t kConstant = 0x40000000;
 
   std::uint32_t Flags = 0;
-  BVSObject* TypeObject = nullptr;  // owned; null is void
+  BVSObject* TypeObject = nullptr;  // owned, or shared read-only (ShareFrom); null is void
   std::uint8_t LocationBytes[3] = {0, 0, 0};
   std::int32_t LocationRegisters[2] = {-1, -1};
   std::int64_t LocationWord = -1;
