@@ -174,7 +174,7 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
     return;
   }
   const BVSTypeInfo& declared = prototype->ResultType;
-  result = declared;
+  PlainIntegerTypes.CopyInto(result, declared);
   if (!NakedMode || declared.TypeObject == nullptr) return;
   if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0) {
     // An object function's value comes back into naked code.

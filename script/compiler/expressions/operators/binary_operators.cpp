@@ -70,7 +70,7 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
     if (!native) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
     if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
     EmitOperate(static_cast<std::uint8_t>(operation));
-    result = candidates.GetAt(0)->ResultType;
+    PlainIntegerTypes.CopyInto(result, candidates.GetAt(0)->ResultType);
     return nullptr;
   }
 

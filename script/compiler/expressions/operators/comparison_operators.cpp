@@ -87,7 +87,7 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
   }
   if (!info->IsNativeClass()) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
   if (NakedMode) return EmitNakedCompare(result, left, right, comparison);
-  result = candidates.GetAt(0)->ResultType;
+  PlainIntegerTypes.CopyInto(result, candidates.GetAt(0)->ResultType);
   EmitCompareCode(static_cast<std::uint8_t>(comparison));
   return nullptr;
 }
