@@ -394,6 +394,26 @@ class BVSCompiler : public BSLObject {
     void Set(const wchar_t* text);
   };
   using DeclaratorNameRecord = EQualifiedName;
+  // The name records of the words an expression reads, one per nesting level of
+  // ParsePrimaryWord (a call's arguments read their words one level deeper). A level's record
+  // keeps its buffers from word to word, so a name is copied into room already there instead
+  // of three strings being made and dropped per word.
+  class WordNameLease {
+   public:
+    explicit WordNameLease(BVSCompiler& compiler);
+    ~WordNameLease() { --compiler_.WordNameDepth; }
+    WordNameLease(const WordNameLease&) = delete;
+    WordNameLease& operator=(const WordNameLease&) = delete;
+    // The level's record holding `first` as full name and name, with no scope (what
+    // EQualifiedName(first) holds).
+    EQualifiedName& Start(const wchar_t* first, std::uint32_t length);
+
+   private:
+    BVSCompiler& compiler_;
+    EQualifiedName* record_;
+  };
+  std::vector<std::unique_ptr<EQualifiedName>> WordNameRecords;
+  std::uint32_t WordNameDepth = 0;
   // 1 "stack", 2 "this", 3 "global", 4 "static", 5 "auto"; 0 for any other word.
   std::int32_t FindStorageClassWord(const wchar_t* word) const;
   // The frame number of a visible local of the function being compiled, or -1; its declared

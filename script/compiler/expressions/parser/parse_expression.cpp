@@ -258,7 +258,8 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   BVSOperatorToken token;
   if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
   // The whole name: scopes, template arguments.
-  EQualifiedName name(word.GetText());
+  WordNameLease lease(*this);
+  EQualifiedName& name = lease.Start(word.GetText(), word.GetLength());
   if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
   if (BVSObject* constant = FindNamedConstant(name)) return LoadNamedConstant(result, stream, constant);
   // A type name: "T" or "T( arguments )" makes a temporary object.
@@ -302,6 +303,19 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     return CompileFunctionCall(stream, result, storageClass, name.Scope, name.Name);
   }
   return ResolveName(result, storageClass, name, false);
+}
+
+BVSCompiler::WordNameLease::WordNameLease(BVSCompiler& compiler) : compiler_(compiler) {
+  std::vector<std::unique_ptr<EQualifiedName>>& records = compiler.WordNameRecords;
+  if (compiler.WordNameDepth == records.size()) records.push_back(std::make_unique<EQualifiedName>());
+  record_ = records[compiler.WordNameDepth++].get();
+}
+
+BVSCompiler::EQualifiedName& BVSCompiler::WordNameLease::Start(const wchar_t* first, std::uint32_t length) {
+  record_->FullName.AssignChars(first, length);
+  record_->Name.AssignChars(first, length);
+  record_->Scope.SetLength(0);
+  return *record_;
 }
 
 BVSObject* BVSCompiler::FindNamedConstant(const EQualifiedName& name) {
