@@ -1,5 +1,7 @@
 #include "script/runtime/source/bvs_str_tag_array.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "base/bsl_file_object.h"
@@ -10,6 +12,23 @@ BSL_IMPLEMENT_RUNTIME_CLASS(BVSStrTagArray, "BVSStrTagArray", EPtrArray)
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSStrBufTagArray, "BVSStrBufTagArray", BVSStrTagArray)
 
 BVSStrTagArray::~BVSStrTagArray() = default;
+
+namespace {
+
+// EWideString::Compare's order, compiled into the binary searches below: the compiler looks
+// names up in these tables for nearly every word it reads, and most probes end at the
+// first character.
+inline int CompareTexts(const wchar_t *a, const wchar_t *b) {
+  if (a == nullptr) return (b[0] != 0) ? -1 : 0;  // b comes from TextAt: never null
+  for (std::size_t i = 0;; ++i) {
+    const auto ca = static_cast<uint32_t>(a[i]);
+    const auto cb = static_cast<uint32_t>(b[i]);
+    if (ca == 0) return static_cast<int32_t>(0u - cb);
+    if (ca != cb) return static_cast<int32_t>(ca - cb);
+  }
+}
+
+}  // namespace
 
 const wchar_t *BVSStrTagArray::TextAt(int32_t sortedSlot) const {
   const int entry = sorted_.GetAt(static_cast<uint32_t>(sortedSlot));
@@ -25,7 +44,7 @@ int BVSStrTagArray::AddTag(const wchar_t *text) {
   bool equal = false;
   while (low <= high) {
     const int32_t middle = low + (high - low) / 2;
-    const int c = EWideString::Compare(text, TextAt(middle));
+    const int c = CompareTexts(text, TextAt(middle));
     if (c == 0) {
       at = middle;
       equal = true;
@@ -49,7 +68,7 @@ int BVSStrTagArray::FindTag(const wchar_t *text) const {
   int32_t low = 0, high = static_cast<int32_t>(sorted_.GetLength()) - 1;
   while (low <= high) {
     const int32_t middle = low + (high - low) / 2;
-    const int c = EWideString::Compare(text, TextAt(middle));
+    const int c = CompareTexts(text, TextAt(middle));
     if (c == 0) return sorted_.GetAt(static_cast<uint32_t>(middle));
     if (c < 0) {
       high = middle - 1;

@@ -66,17 +66,24 @@ void CopyStoredType(BVSTypeInfo& result, const BVSTypeInfo& stored) {
 
 const char* BVSCompiler::LookupTypeName(BVSTypeInfo& result, const wchar_t* name, bool quoteName) {
   const wchar_t* text = name != nullptr ? name : L"";
+  constexpr std::int32_t kNotLookedUp = -2;  // FindTag answers -1 or an index
+  std::int32_t reserved = kNotLookedUp;
   if (text[0] != 0) {
     // The type description's own words ("Pointer", "unsigned" ...) come second; the six
     // reserved names stay with the steps below so that the C-compatible mode can refuse them.
     BVSObject* builtin = FindBuiltinType(text);
-    if (builtin == nullptr && TypeNames.FindTag(text) < 1) builtin = CreateBasicTypeObject(text);
+    if (builtin == nullptr) {
+      // Making a basic type object leaves the type-name table as it was: its answer is kept
+      // for the reserved-name step below.
+      reserved = TypeNames.FindTag(text);
+      if (reserved < 1) builtin = CreateBasicTypeObject(text);
+    }
     if (builtin != nullptr) {
       TakeCarrier(result, builtin);
       return nullptr;
     }
   }
-  const std::int32_t reserved = TypeNames.FindTag(text);
+  if (reserved == kNotLookedUp) reserved = TypeNames.FindTag(text);
   if (reserved >= 1 && reserved <= 6 && (Options & kCStyleBasicType) == 0) {
     TakeCarrier(result, ReservedTypeObject(reserved));
     return nullptr;
