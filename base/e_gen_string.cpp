@@ -5,6 +5,12 @@
 
 #include "base/heap_block.h"
 
+namespace {
+
+constexpr std::uint32_t kShortCopy = 16;
+
+}  // namespace
+
 template <class Char, class Derived>
 EGenString<Char, Derived>::~EGenString() {
   if (capacity_ != 0) BSLHeap::Free(text_);
@@ -92,7 +98,14 @@ void EGenString<Char, Derived>::AssignChars(const Char* s, std::uint32_t n,
     n = std::min(n, capacity_);
   }
   if (inside) s = text_ + offset;
-  if (n != 0) std::memmove(text_, s, n * sizeof(Char));
+  if (n <= kShortCopy) {
+    // Most texts assigned are names of a few characters, copied quicker here than by the
+    // library call. A source inside the buffer lies at or after its start, so a forward
+    // copy is right for it too.
+    for (std::uint32_t i = 0; i < n; ++i) text_[i] = s[i];
+  } else {
+    std::memmove(text_, s, n * sizeof(Char));
+  }
   length_ = n;
   text_[n] = Char(0);
 }

@@ -52,7 +52,8 @@ class BVSCompilerToken {
   void Assign(const wchar_t* text, std::uint32_t length) {
     length_ = length;
     if (length <= kShortToken) {
-      if (length != 0) std::wmemcpy(short_, text, length);
+      // A word is a few characters: a loop beats the library call.
+      for (std::uint32_t i = 0; i < length; ++i) short_[i] = text[i];
       short_[length] = 0;
       text_ = short_;
     } else {
