@@ -129,7 +129,10 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     return ParseFunctionPart(record, stream);
   }
   if (token.GetLength() == 0 || token == L"::" || !IsNameStart(token.GetText()[0])) return fail(kBadType);
-  EWideString name = token.ToString();
+  // The name is built as a string only when it has more parts or template arguments; a
+  // plain type word is looked up from the token itself.
+  EWideString name;
+  bool built = false;
   for (;;) {
     const std::uint32_t before = stream.GetPosition();
     if (BVSCompilerToken(stream) != L"::") {
@@ -138,6 +141,10 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     }
     const EWideString part = stream.GetToken();
     if (part.GetLength() == 0 || !IsNameStart(part.GetText()[0])) return fail(kAnonymousSymbol);
+    if (!built) {
+      name = token.ToString();
+      built = true;
+    }
     name += L"::";
     name += part;
   }
@@ -147,11 +154,12 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
   stream.SetPosition(afterName);
   if (arguments) {
     EQualifiedName instance;
-    instance.Set(name.GetText());
+    instance.Set(built ? name.GetText() : token.GetText());
     InstantiateTemplate(instance, stream, false, false, -1);
     name = instance.FullName;
+    built = true;
   }
-  if (LookupTypeName(record, name.GetText(), false) != nullptr) return fail(kBadType);
+  if (LookupTypeName(record, built ? name.GetText() : token.GetText(), false) != nullptr) return fail(kBadType);
   if (isConst) record.Flags |= BVSTypeInfo::kConst;
   if (stream.HasNextChar(L"<") != 0) {
     // The container gets its element in place.
