@@ -365,15 +365,21 @@ struct BVSExecutionImageLinker::Join {
 ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecutionImage& image, const wchar_t* text,
                                                                    std::uint32_t length, std::uint32_t* position) {
   const EWideString key = EWideString::FromChars(text, length);
-  int at = -1;
-  auto* element = image.constantStringReferences_.FindElement(key.GetText(), &at);
-  if (element == nullptr) {
-    const std::uint32_t place = image.constantStringReferences_.FindInsertPosition(key.GetText());
-    element = image.constantStringReferences_.InsertElement(key.GetText(), key.GetLength(), new ImageNumberList);
+  // One binary search: it ends on the equal text, or where the text belongs (a program has
+  // tens of thousands of constant strings, and a search with a copy of the text per step
+  // that only repeats this one was most of the cost of a new one).
+  ImageNamedLists& table = image.constantStringReferences_;
+  const std::uint32_t place = table.FindInsertPosition(key.GetText());
+  ImageNamedLists::Element* element = place < table.GetLength() ? table.GetAt(place) : nullptr;
+  if (element == nullptr || EWideString::Compare(element->GetTag().GetText(), key.GetText()) != 0) {
+    element = new ImageNamedLists::Element(key.GetText(), key.GetLength(), new ImageNumberList);
+    if (table.InsertAt(place, element) == nullptr) {
+      delete element;
+      element = nullptr;
+    }
     image.constantStrings_.InsertAt(place, new BVSString(key.GetText()));
-    at = static_cast<int>(place);
   }
-  if (position != nullptr) *position = static_cast<std::uint32_t>(at);
+  if (position != nullptr) *position = place;
   return *element->GetValue();
 }
 
