@@ -1,6 +1,10 @@
 // Operands recorded for linking and loading: what each writes and where it is listed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "tests/script_compiler/support/code_bytes.h"
@@ -54,6 +58,44 @@ TEST(LinkReferences, ConstantStringsHoldTheirFinalPositions) {
   EXPECT_EQ(EWideString::Compare(c.GetConstantStrings().GetAt(0)->GetText(), L"a"), 0);
   c.WriteConstantStringPositions();
   EXPECT_EQ(Hex(Code(c)), Hex({0, 0, 0, 0x80, 1, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x80, 1, 0, 0, 0}));
+}
+
+// Names met out of order and again: the name table and the image's strings stay sorted side by
+// side with each name once, and every reference ends up holding its own name's final place.
+TEST(LinkReferences, SymbolNamesMetOutOfOrderKeepTheirPlaces) {
+  BVSExecutionImageCompiler c;
+  const std::vector<std::wstring> names = {L"m", L"b", L"zz", L"a", L"m", L"c", L"b", L"z", L"ab", L"a"};
+  for (const std::wstring& name : names) ASSERT_EQ(c.WriteSymbolReference(name.c_str()), nullptr) << name.size();
+  std::vector<std::wstring> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  const ImageNamedLists& table = c.GetNamedList(L::kConstantStrings);
+  ASSERT_EQ(table.GetLength(), sorted.size());
+  ASSERT_EQ(c.GetConstantStrings().GetLength(), sorted.size());
+  for (std::uint32_t i = 0; i < sorted.size(); ++i) {
+    EXPECT_EQ(EWideString::Compare(table.GetAt(i)->GetTag().GetText(), sorted[i].c_str()), 0) << i;
+    EXPECT_EQ(EWideString::Compare(c.GetConstantStrings().GetAt(i)->GetText(), sorted[i].c_str()), 0) << i;
+  }
+  // A reference first holds its name's place among the names met so far, then the final one.
+  const auto placeIn = [](std::vector<std::wstring> seen, const std::wstring& name) {
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    return static_cast<uint32_t>(std::find(seen.begin(), seen.end(), name) - seen.begin());
+  };
+  const auto writtenAt = [](const std::vector<uint8_t>& code, std::size_t k) {
+    return code[8 * k + 4] | code[8 * k + 5] << 8 | code[8 * k + 6] << 16 | uint32_t{code[8 * k + 7]} << 24;
+  };
+  std::vector<uint8_t> code = Code(c);
+  ASSERT_EQ(code.size(), names.size() * 8);
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::vector<std::wstring> seen(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    EXPECT_EQ(writtenAt(code, k), placeIn(seen, names[k])) << "reference " << k << " when written";
+  }
+  c.WriteConstantStringPositions();
+  code = Code(c);
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    EXPECT_EQ(writtenAt(code, k), placeIn(names, names[k])) << "reference " << k;
+  }
 }
 
 TEST(LinkReferences, NamesAndNumbers) {

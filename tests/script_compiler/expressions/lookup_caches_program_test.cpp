@@ -2,7 +2,8 @@
 // shortcut (a name first used as a variable becomes a type when a class of that name is
 // declared later), the operator candidates of native classes (one operator met with
 // arguments of different kinds, constants and variables, in one function) and the classes
-// found through namespace prefixes.
+// found through namespace prefixes, and the name records a nesting level of an expression
+// reuses from word to word.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -195,3 +196,30 @@ TEST(LookupCachesProgram, DeepNamespacesCompileInLinearTime) {
   EXPECT_EQ(run.trace, (std::vector<std::string>{std::to_string(2 * kStatements)}));
   EXPECT_LT(seconds, 3.0);
 }
+
+// Each word of an expression is read into its level's record, reused from the word before: a
+// short name after a long one, a plain name after a scoped one at the same level, and a call's
+// arguments (one level deeper) between them each resolve to their own name.
+TEST(LookupCachesProgram, EachWordOfAnExpressionResolvesItsOwnName) {
+  const ProgramRun run = RunProgram(LR"(
+Namespace N
+Function Integer Twice( Integer n )
+	Return n * 2
+EndFunc
+EndNamespace
+Function Integer Add( Integer a, Integer b )
+	Return a + b
+EndFunc
+Function Integer main( )
+	Integer averyveryverylongname := 3
+	Integer b := 4
+	Trace( Add( N::Twice( averyveryverylongname ), b ).Format( ) )
+	Trace( ( N::Twice( b ) + b ).Format( ) )
+	Trace( Add( averyveryverylongname, Add( b, N::Twice( averyveryverylongname ) ) ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"10", "12", "13"}));
+}
+
