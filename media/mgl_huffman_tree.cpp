@@ -122,6 +122,27 @@ void MGLHuffmanTree::IncrementWeight(int32_t node) {
   if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
 }
 
+void MGLHuffmanTree::IncrementWeightAlong(int32_t node, const uint16_t *ancestors, uint32_t count) {
+  if (node < 0 || node >= kRoot) return;
+  int32_t i = node;
+  uint16_t weight = ++nodes[i].weight;
+  for (uint32_t level = count;; --level) {
+    const int32_t parent = level > 0 ? ancestors[level - 1] : kRoot;
+    // A swap, or ancestors that are not the node's (never for a path the walk has just
+    // taken), continue the plain way from here, which repeats these checks.
+    if ((i + 1 < kRoot && nodes[i + 1].weight < weight) || nodes[i].parent != parent || parent <= i ||
+        parent > kRoot) {
+      Reorder(i);
+      break;
+    }
+    weight = static_cast<uint16_t>(nodes[parent].weight + 1);
+    nodes[parent].weight = weight;
+    if (parent == kRoot) break;
+    i = parent;
+  }
+  if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
+}
+
 void MGLHuffmanTree::Rebuild() {
   hasWalk = false;
   // The leaves, halved, lightest first at the low end of the list.
@@ -175,15 +196,23 @@ bool MGLHuffmanTree::BuildWalk() {
   stack[size++] = {top, 0, 1};
   std::memset(walkPath, 0, sizeof walkPath);
   walkPath[kRoot >> 6] |= uint64_t{1} << (kRoot & 63);
+  // The path of the node being visited, by depth: depth first, a node's ancestors are still
+  // in place when it is visited.
+  uint16_t trail[kWalkBits] = {};
   while (size > 0) {
     const Pending at = stack[--size];
+    trail[at.depth - 1] = static_cast<uint16_t>(at.node);
     const int32_t child = nodes[at.node].child;
     const bool leaf = IsLeaf(child);
     if (!leaf && child + 1 >= at.node) return false;
     if (leaf || at.depth == kWalkBits) {
       const uint32_t span = 1u << (kWalkBits - at.depth);
       const auto entry = static_cast<uint16_t>(static_cast<uint32_t>(at.node) | at.depth << kWalkShift);
-      for (uint32_t k = 0; k < span; ++k) walk[(at.prefix << (kWalkBits - at.depth)) + k] = entry;
+      for (uint32_t k = 0; k < span; ++k) {
+        const uint32_t prefix = (at.prefix << (kWalkBits - at.depth)) + k;
+        walk[prefix] = entry;
+        std::memcpy(walkNodes[prefix], trail, sizeof trail);
+      }
       continue;
     }
     walkPath[at.node >> 6] |= uint64_t{1} << (at.node & 63);
