@@ -22,7 +22,7 @@ int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
   return 0;
 }
 
-int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *depth) {
+int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
   // The bits are taken from a copy of the stream's window, kept in a local so that the
   // walk's loads from the tree do not make the compiler store and reload the stream's state
   // at every bit; the bits used go back to the stream at the end.
@@ -31,27 +31,22 @@ int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *dept
   uint64_t bits = stream.PeekWindow(&held);
   if (held == 0) return -1;
   uint32_t used = 0;
-  uint32_t level = 0;  // nodes of the path recorded in path_
   int32_t node = tree.nodes[MGLHuffmanTree::kRoot].child;
   // Both children of a node sit below it, so every step goes to a lower node and the walk ends
-  // within kRoot steps (the path's room); a child that breaks this (never in a tree built by
-  // these operations) ends the walk as corrupt.
+  // within kRoot steps; a child that breaks this (never in a tree built by these operations)
+  // ends the walk as corrupt.
   if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
   // The first levels at once through the tree's shortcut, when the register holds them.
   if (held >= MGLHuffmanTree::kWalkBits &&
       (tree.hasWalk ||
        (++tree.walksWithout >= MGLHuffmanTree::kWalksBeforeShortcut && tree.BuildWalk()))) {
-    const auto prefix = static_cast<uint32_t>(bits >> (64 - MGLHuffmanTree::kWalkBits));
-    const uint32_t entry = tree.walk[prefix];
+    const uint32_t entry = tree.walk[bits >> (64 - MGLHuffmanTree::kWalkBits)];
     const auto at = static_cast<int32_t>(entry & ((1u << MGLHuffmanTree::kWalkShift) - 1));
     used = entry >> MGLHuffmanTree::kWalkShift;
-    std::memcpy(path_, tree.walkNodes[prefix], sizeof tree.walkNodes[prefix]);
-    level = used;
     bits <<= used;
     const int32_t child = tree.nodes[at].child;
     if (MGLHuffmanTree::IsLeaf(child)) {
       stream.Skip(used);
-      *depth = level;
       return at;
     }
     if (child + 1 >= at) {
@@ -70,11 +65,9 @@ int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *dept
     const int32_t at = node + static_cast<int32_t>(bits >> 63);
     bits <<= 1;
     ++used;
-    path_[level++] = static_cast<uint16_t>(at);
     const int32_t child = tree.nodes[at].child;
     if (MGLHuffmanTree::IsLeaf(child)) {
       stream.Skip(used);
-      *depth = level;
       return at;
     }
     if (child + 1 >= at) break;
@@ -86,12 +79,11 @@ int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *dept
 
 uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) {
   if (!tree->IsEmpty()) {
-    uint32_t depth = 0;
-    const int32_t leaf = WalkToLeaf(*tree, &depth);
+    const int32_t leaf = WalkToLeaf(*tree);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
-    tree->CountLeafAlong(leaf, path_, depth - 1, store_.GetMode());
+    tree->CountLeaf(leaf, store_.GetMode());
     if (!escape) return MGLHuffmanTree::LeafValue(child) & 0xFF;
   }
   uint32_t missing = 0;
@@ -103,12 +95,11 @@ uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) {
 
 uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
   if (!tree->IsEmpty()) {
-    uint32_t depth = 0;
-    const int32_t leaf = WalkToLeaf(*tree, &depth);
+    const int32_t leaf = WalkToLeaf(*tree);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
-    tree->CountLeafAlong(leaf, path_, depth - 1, store_.GetMode());
+    tree->CountLeaf(leaf, store_.GetMode());
     if (!escape) return MGLHuffmanTree::LeafValue(child);
   }
   const int32_t length = bitStream_->ReadGammaCode();

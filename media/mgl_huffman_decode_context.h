@@ -36,15 +36,12 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   MGLHuffmanTreeStore &GetTreeStore() { return store_; }
 
  private:
-  // Walks from the root to a leaf (building the tree's shortcut when it has none), leaving
-  // the nodes passed in path_ and their number in *depth; -1 when the input ends on the way.
-  int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *depth);
+  // Walks from the root to a leaf (building the tree's shortcut when it has none); -1 when
+  // the input ends on the way.
+  int32_t WalkToLeaf(MGLHuffmanTree &tree);
 
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;
-  // The last walk's path, from the root's child down to the leaf: the weight update reads
-  // each parent from here.
-  uint16_t path_[MGLHuffmanTree::kRoot];
 };
 
 }  // namespace OLBIN

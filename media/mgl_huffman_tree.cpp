@@ -68,50 +68,60 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
   Reorder(p);
 }
 
-void MGLHuffmanTree::Reorder(int32_t i) {
-  if (i >= kRoot) return;
-  // The weight of node i is carried from step to step rather than read back from the node
-  // just written.
-  uint16_t weight = nodes[i].weight;
-  // Each step moves to a parent, whose index is higher; the bound only guards the walk.
-  for (int32_t steps = 0; steps <= kRoot; ++steps) {
-    // Weights never fall with the index (the sibling order), and node i has just gained one,
-    // so the node to swap with ends the run of lighter nodes above i: the first of them that
-    // is not lighter is found by halving instead of a walk over every node of equal weight.
-    int32_t j = i;
-    if (i + 1 < kRoot && nodes[i + 1].weight < weight) {
-      int32_t low = i + 1;  // lighter
-      // Not lighter: the parent (it weighs node i's old weight and its sibling's, so at least
-      // the new weight), else the root.
-      const int32_t above = nodes[i].parent;
-      int32_t high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
-      while (high - low > 1) {
-        const int32_t middle = low + (high - low) / 2;
-        if (nodes[middle].weight < weight) {
-          low = middle;
-        } else {
-          high = middle;
-        }
-      }
-      j = low;
-      if (hasWalk && (WalkPassesThrough(i) || WalkPassesThrough(j))) hasWalk = false;
-      const Node moved = nodes[i];
-      nodes[i].weight = nodes[j].weight;
-      nodes[i].child = nodes[j].child;
-      nodes[j].weight = moved.weight;
-      nodes[j].child = moved.child;
-      Repoint(i);
-      Repoint(j);
+int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
+  // Weights never fall with the index (the sibling order), and node i has just gained one,
+  // so the node to swap with ends the run of lighter nodes above i: the first of them that
+  // is not lighter is found by halving instead of a walk over every node of equal weight.
+  int32_t low = i + 1;  // lighter
+  // Not lighter: the parent (it weighs node i's old weight and its sibling's, so at least
+  // the new weight), else the root.
+  const int32_t above = nodes[i].parent;
+  int32_t high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
+  while (high - low > 1) {
+    const int32_t middle = low + (high - low) / 2;
+    if (nodes[middle].weight < weight) {
+      low = middle;
+    } else {
+      high = middle;
     }
-    const int32_t parent = nodes[j].parent;
-    if (parent <= j || parent > kRoot) return;
-    // Every internal node weighs the sum of its children, and the child at j now weighs one
-    // more than before (the swap put the old weight back at i, under i's parent): the parent
-    // gains one, which is its new sum without reading the children.
+  }
+  const int32_t j = low;
+  if (hasWalk && (WalkPassesThrough(i) || WalkPassesThrough(j))) hasWalk = false;
+  const Node moved = nodes[i];
+  nodes[i].weight = nodes[j].weight;
+  nodes[i].child = nodes[j].child;
+  nodes[j].weight = moved.weight;
+  nodes[j].child = moved.child;
+  Repoint(i);
+  Repoint(j);
+  return j;
+}
+
+void MGLHuffmanTree::Reorder(int32_t i) {
+  if (i < 0 || i >= kRoot) return;
+  // Unsigned indices spare the loop its sign extensions; the weight of the node is carried
+  // from step to step rather than read back from the node just written.
+  auto at = static_cast<uint32_t>(i);
+  uint16_t weight = nodes[at].weight;
+  for (;;) {
+    // The root is never lighter than a node below it (it still weighs node 511's old weight
+    // plus its sibling's, at least one), so node at + 1 needs no bound check and a swap
+    // partner always lies below the root.
+    if (nodes[at + 1].weight < weight) [[unlikely]] {
+      at = static_cast<uint32_t>(SwapWithLastLighter(static_cast<int32_t>(at), weight));
+    }
+    // Each step moves to a parent above the node and at most the root, so the walk ends; a
+    // parent outside that range (never in a tree these operations build) ends it at once.
+    const uint32_t parent = nodes[at].parent;
+    if (parent <= at || parent > static_cast<uint32_t>(kRoot)) [[unlikely]] return;
+    // Every internal node weighs the sum of its children, and the child at `at` now weighs
+    // one more than before (a swap put the old weight back where the node was, under that
+    // place's parent): the parent gains one, which is its new sum without reading the
+    // children.
     weight = static_cast<uint16_t>(nodes[parent].weight + 1);
     nodes[parent].weight = weight;
-    if (parent == kRoot) return;
-    i = parent;
+    if (parent == static_cast<uint32_t>(kRoot)) return;
+    at = parent;
   }
 }
 
@@ -119,27 +129,6 @@ void MGLHuffmanTree::IncrementWeight(int32_t node) {
   if (node < 0 || node >= kRoot) return;
   ++nodes[node].weight;
   Reorder(node);
-  if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
-}
-
-void MGLHuffmanTree::IncrementWeightAlong(int32_t node, const uint16_t *ancestors, uint32_t count) {
-  if (node < 0 || node >= kRoot) return;
-  int32_t i = node;
-  uint16_t weight = ++nodes[i].weight;
-  for (uint32_t level = count;; --level) {
-    const int32_t parent = level > 0 ? ancestors[level - 1] : kRoot;
-    // A swap, or ancestors that are not the node's (never for a path the walk has just
-    // taken), continue the plain way from here, which repeats these checks.
-    if ((i + 1 < kRoot && nodes[i + 1].weight < weight) || nodes[i].parent != parent || parent <= i ||
-        parent > kRoot) {
-      Reorder(i);
-      break;
-    }
-    weight = static_cast<uint16_t>(nodes[parent].weight + 1);
-    nodes[parent].weight = weight;
-    if (parent == kRoot) break;
-    i = parent;
-  }
   if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
 }
 
@@ -196,23 +185,15 @@ bool MGLHuffmanTree::BuildWalk() {
   stack[size++] = {top, 0, 1};
   std::memset(walkPath, 0, sizeof walkPath);
   walkPath[kRoot >> 6] |= uint64_t{1} << (kRoot & 63);
-  // The path of the node being visited, by depth: depth first, a node's ancestors are still
-  // in place when it is visited.
-  uint16_t trail[kWalkBits] = {};
   while (size > 0) {
     const Pending at = stack[--size];
-    trail[at.depth - 1] = static_cast<uint16_t>(at.node);
     const int32_t child = nodes[at.node].child;
     const bool leaf = IsLeaf(child);
     if (!leaf && child + 1 >= at.node) return false;
     if (leaf || at.depth == kWalkBits) {
       const uint32_t span = 1u << (kWalkBits - at.depth);
       const auto entry = static_cast<uint16_t>(static_cast<uint32_t>(at.node) | at.depth << kWalkShift);
-      for (uint32_t k = 0; k < span; ++k) {
-        const uint32_t prefix = (at.prefix << (kWalkBits - at.depth)) + k;
-        walk[prefix] = entry;
-        std::memcpy(walkNodes[prefix], trail, sizeof trail);
-      }
+      for (uint32_t k = 0; k < span; ++k) walk[(at.prefix << (kWalkBits - at.depth)) + k] = entry;
       continue;
     }
     walkPath[at.node >> 6] |= uint64_t{1} << (at.node & 63);

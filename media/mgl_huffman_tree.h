@@ -44,10 +44,6 @@ struct MGLHuffmanTree {
   bool hasWalk = false;        // the shortcut is built and still right
   uint32_t walksWithout = 0;   // walks since the shortcut was last built
   uint16_t walk[1u << kWalkBits];
-  // The nodes each entry's path went through, from the root's child down to the node it
-  // names (as many as its bits). While the shortcut is kept these are still that node's
-  // ancestors: a node keeps its parent as long as the parent keeps its child.
-  uint16_t walkNodes[1u << kWalkBits][kWalkBits];
   uint64_t walkPath[kRoot / 64 + 1];  // one bit per node whose child the shortcut's paths read
 
   bool WalkPassesThrough(int32_t at) const { return ((walkPath[at >> 6] >> (at & 63)) & 1) != 0; }
@@ -63,18 +59,9 @@ struct MGLHuffmanTree {
   // One more occurrence of the node's leaf, the tree kept ordered, rebuilt with halved
   // weights when the root reaches kRebuildWeight.
   void IncrementWeight(int32_t node);
-  // IncrementWeight for a node whose ancestors are known: `ancestors` holds them from the
-  // root's child down to the node's parent (`count` of them). Each parent is read from there
-  // instead of from the node below it, so the steps towards the root do not wait on one
-  // another; the parent field is still checked, and the first swap or a node whose parent is
-  // not the one listed hands the rest to the plain reordering. Same tree as IncrementWeight.
-  void IncrementWeightAlong(int32_t node, const uint16_t *ancestors, uint32_t count);
   // After a leaf has been coded: IncrementWeight unless a shared tree (mode 0) is saturated.
   void CountLeaf(int32_t node, uint32_t mode) {
     if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeight(node);
-  }
-  void CountLeafAlong(int32_t node, const uint16_t *ancestors, uint32_t count, uint32_t mode) {
-    if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeightAlong(node, ancestors, count);
   }
 
   // Builds the shortcut for the current tree; false (and none built) when the tree is empty
@@ -86,6 +73,9 @@ struct MGLHuffmanTree {
   void Repoint(int32_t at);
   // Reorders from node i towards the root, recomputing each parent's weight.
   void Reorder(int32_t i);
+  // Exchanges node i, which has just grown to `weight`, with the last of the lighter nodes
+  // above it (node i + 1 must be lighter); returns where node i's contents went.
+  int32_t SwapWithLastLighter(int32_t i, uint16_t weight);
   void Rebuild();
 };
 

@@ -205,8 +205,7 @@ TEST(HuffmanCoder, MixedDataAndSeveralBlocks) {
 }
 
 // The decoder's shortcut through a tree's first levels must say what a bit-by-bit walk says:
-// after every decoded byte, each shortcut still kept equals one built afresh from the tree, and
-// the paths it recorded are still its nodes' ancestors.
+// after every decoded byte, each shortcut still kept equals one built afresh from the tree.
 TEST(HuffmanCoder, KeptWalkShortcutsMatchFreshOnes) {
   Bytes block;
   std::mt19937 rng(12);
@@ -247,13 +246,6 @@ TEST(HuffmanCoder, KeptWalkShortcutsMatchFreshOnes) {
           }
           ASSERT_EQ(node | depth << MGLHuffmanTree::kWalkShift, fresh.walk[prefix])
               << "mode " << mode << " byte " << i << " prefix " << prefix;
-          // The kept entry's recorded path is still its node and that node's ancestors.
-          int32_t up = static_cast<int32_t>(entry & ((1u << MGLHuffmanTree::kWalkShift) - 1));
-          for (uint32_t level = entry >> MGLHuffmanTree::kWalkShift; level-- > 0;) {
-            ASSERT_EQ(tree->walkNodes[prefix][level], up) << "mode " << mode << " byte " << i << " prefix " << prefix;
-            up = tree->nodes[up].parent;
-          }
-          ASSERT_EQ(up, MGLHuffmanTree::kRoot) << "mode " << mode << " byte " << i << " prefix " << prefix;
         }
       }
     }
@@ -394,9 +386,8 @@ void ExpectSameTree(const MGLHuffmanTree &tree, const PlainTree &plain, const st
   }
 }
 
-// The decoder's weight updates (each parent taken from the path just walked, the shortcut's
-// recorded paths included) leave every tree as the plain rules do, after every symbol: random
-// streams of several shapes, both modes, a full shared tree and rebuilds.
+// The decoder's weight updates leave every tree as the plain rules do, after every symbol:
+// random streams of several shapes, both modes, a full shared tree and rebuilds.
 TEST(HuffmanCoder, DecodedTreesMatchThePlainRulesAfterEverySymbol) {
   struct Stream {
     const char *name;
@@ -454,61 +445,6 @@ TEST(HuffmanCoder, DecodedTreesMatchThePlainRulesAfterEverySymbol) {
       }
     }
   }
-}
-
-// A path that is not the tree's (or is cut short) changes nothing: the update notices and
-// reorders the plain way.
-TEST(HuffmanCoder, WeightUpdateAlongAWrongPathKeepsThePlainTree) {
-  MGLHuffmanTree tree;
-  tree.Reset();
-  std::mt19937 rng(9);
-  std::geometric_distribution<int> values(0.1);
-  for (int i = 0; i < 3000; ++i) {
-    const auto v = static_cast<uint32_t>(values(rng) & 0xFF);
-    if (tree.lookup[v] != MGLHuffmanTree::kNone) {
-      tree.IncrementWeight(tree.lookup[v]);
-    } else {
-      if (!tree.IsEmpty()) tree.IncrementWeight(tree.escape);
-      tree.AddLeaf(v);
-    }
-  }
-  int rows = 0;
-  for (int32_t leaf = tree.free; leaf < MGLHuffmanTree::kRoot; ++leaf) {
-    if (!MGLHuffmanTree::IsLeaf(tree.nodes[leaf].child)) continue;
-    // The real ancestors, root's child first.
-    std::vector<uint16_t> path;
-    for (int32_t n = tree.nodes[leaf].parent; n != MGLHuffmanTree::kRoot; n = tree.nodes[n].parent) {
-      path.insert(path.begin(), static_cast<uint16_t>(n));
-    }
-    struct Variant {
-      const char *name;
-      std::vector<uint16_t> path;
-    };
-    std::vector<Variant> variants = {{"real", path}};
-    if (path.size() >= 2) {
-      std::vector<uint16_t> wrong = path;
-      wrong.back() = static_cast<uint16_t>(wrong.back() ^ 1);  // the parent's neighbour
-      variants.push_back({"wrong parent", wrong});
-      variants.push_back({"cut short", std::vector<uint16_t>(path.begin() + 1, path.end())});
-      std::vector<uint16_t> far = path;
-      far[0] = 0x7FFF;  // beyond every node
-      variants.push_back({"beyond the tree", far});
-    }
-    for (const Variant &variant : variants) {
-      MGLHuffmanTree expected = tree;
-      expected.IncrementWeight(leaf);
-      MGLHuffmanTree along = tree;
-      along.IncrementWeightAlong(leaf, variant.path.data(), static_cast<uint32_t>(variant.path.size()));
-      PlainTree plain;
-      std::copy(std::begin(expected.nodes), std::end(expected.nodes), plain.nodes);
-      std::copy(std::begin(expected.lookup), std::end(expected.lookup), plain.lookup);
-      plain.escape = expected.escape;
-      plain.free = expected.free;
-      ExpectSameTree(along, plain, std::string(variant.name) + " leaf " + std::to_string(leaf));
-      ++rows;
-    }
-  }
-  EXPECT_GT(rows, 100);
 }
 
 TEST(HuffmanCoder, ExhaustedInputAndFailedOutputEndEarly) {
