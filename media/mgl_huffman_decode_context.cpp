@@ -22,7 +22,8 @@ int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
   return 0;
 }
 
-int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
+// Inline in the two decoders: a call per symbol costs about a fifth of the walk.
+inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
   // The bits are taken from a copy of the stream's window, kept in a local so that the
   // walk's loads from the tree do not make the compiler store and reload the stream's state
   // at every bit; the bits used go back to the stream at the end.
