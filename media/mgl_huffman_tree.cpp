@@ -112,15 +112,18 @@ void MGLHuffmanTree::Reorder(int32_t i) {
     }
     // Each step moves to a parent above the node and at most the root, so the walk ends; a
     // parent outside that range (never in a tree these operations build) ends it at once.
-    const uint32_t parent = nodes[at].parent;
-    if (parent <= at || parent > static_cast<uint32_t>(kRoot)) [[unlikely]] return;
     // Every internal node weighs the sum of its children, and the child at `at` now weighs
     // one more than before (a swap put the old weight back where the node was, under that
     // place's parent): the parent gains one, which is its new sum without reading the
-    // children.
+    // children. The root, last, is handled apart, so the loop tests each parent twice.
+    const uint32_t parent = nodes[at].parent;
+    if (parent <= at) [[unlikely]] return;
+    if (parent >= static_cast<uint32_t>(kRoot)) {
+      if (parent == static_cast<uint32_t>(kRoot)) ++nodes[kRoot].weight;
+      return;
+    }
     weight = static_cast<uint16_t>(nodes[parent].weight + 1);
     nodes[parent].weight = weight;
-    if (parent == static_cast<uint32_t>(kRoot)) return;
     at = parent;
   }
 }
