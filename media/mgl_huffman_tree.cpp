@@ -110,12 +110,11 @@ void MGLHuffmanTree::Reorder(int32_t i) {
     if (nodes[at + 1].weight < weight) [[unlikely]] {
       at = static_cast<uint32_t>(SwapWithLastLighter(static_cast<int32_t>(at), weight));
     }
-    // Each step moves to a parent above the node and at most the root, so the walk ends; a
-    // parent outside that range (never in a tree these operations build) ends it at once.
     // Every internal node weighs the sum of its children, and the child at `at` now weighs
     // one more than before (a swap put the old weight back where the node was, under that
     // place's parent): the parent gains one, which is its new sum without reading the
-    // children. The root, last, is handled apart, so the loop tests each parent twice.
+    // children. Each step moves up, so the walk ends: a parent not above the node (never in
+    // a tree these operations build) ends it at once, and the root, counted last, ends it.
     const uint32_t parent = nodes[at].parent;
     if (parent <= at) [[unlikely]] return;
     if (parent >= static_cast<uint32_t>(kRoot)) {
