@@ -387,14 +387,15 @@ void ExpectSameTree(const MGLHuffmanTree &tree, const PlainTree &plain, const st
 }
 
 // The decoder's weight updates leave every tree as the plain rules do, after every symbol:
-// random streams of several shapes, both modes, a full shared tree and rebuilds.
+// random streams of several shapes in both modes, a shared tree of nearly every byte value,
+// and a context tree rebuilt twice.
 TEST(HuffmanCoder, DecodedTreesMatchThePlainRulesAfterEverySymbol) {
   struct Stream {
     const char *name;
     uint32_t seed;
-    double skew;   // of the geometric value distribution
-    int zeroRuns;     // one zero run of a random length every this many bytes
-    int base;         // the most frequent value
+    double skew;        // of the geometric value distribution
+    int zeroRuns;       // one zero run of a random length every this many bytes
+    int base;           // the most frequent value
     size_t shiftEvery;  // bytes after which the values move on (0: never)
   };
   const Stream streams[] = {
