@@ -388,7 +388,7 @@ void ExpectSameTree(const MGLHuffmanTree &tree, const PlainTree &plain, const st
 
 // The decoder's weight updates leave every tree as the plain rules do, after every symbol:
 // random streams of several shapes in both modes, a shared tree of nearly every byte value,
-// and a context tree rebuilt twice.
+// and a context tree that reaches the rebuild.
 TEST(HuffmanCoder, DecodedTreesMatchThePlainRulesAfterEverySymbol) {
   struct Stream {
     const char *name;
