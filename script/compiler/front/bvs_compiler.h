@@ -19,7 +19,9 @@
 #include "base/e_tag_sort_array.h"
 #include "base/e_wide_string.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
+#include "script/compiler/expressions/names/local_references.h"
 #include "script/compiler/expressions/names/scoped_symbol_index.h"
+#include "script/compiler/expressions/operands/plain_integer_types.h"
 #include "script/compiler/front/operator_token.h"
 #include "script/compiler/text/name_text.h"
 #include "script/runtime/context/bvs_context.h"
@@ -1089,6 +1091,10 @@ class BVSCompiler : public BSLObject {
   EMacroBlock* PreprocessMacro = nullptr;
   BVSInteger* PreprocessEnable = nullptr;
   EObjArray<EControlNest> ControlNests;
+  // The references the uses of local variables name; emptied as each function begins.
+  BVSLocalReferences LocalReferences;
+  // The plain Integer result types of built-in operators and functions, shared by operands.
+  BVSPlainIntegerTypes PlainIntegerTypes;
   std::int32_t CurrentBlock = -1;
   std::uint8_t NakedMode = 0;
   EObjArray<EWideString> UsingNamespaces;
