@@ -2,7 +2,8 @@
 // the full non-shading program gives (premultiplied and straight images, transparency, rotation,
 // colour multiplication, translucent fills), and with a second draw buffer bound the full
 // program draws, so that the extra target still receives its colour (also when it comes after
-// plain draws); the plain program left in use by a run of draws gives way to the selected one.
+// plain draws); the plain program left in use by a run of draws gives way to the selected one;
+// draws whose colours are neutral take the narrower plain kinds, others the general one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,11 +19,15 @@
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
+#include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "gl_rig.h"
 #include "renderer_test_images.h"
 
 namespace {
 
+using MovenaGL::MGLOpenGLDefaultShader;
 using MovenaGL::MGLPaintParam;
 using MovenaGL::S3DOpenGLBufferedRenderer;
 using gltest::RendererImage;
@@ -214,10 +219,79 @@ TEST(PlainImageDrawGL, SelectedProgramIsInUseAgainAfterPlainDraws) {
       MGLPaintParam param{};
       renderer.DrawImage(&param, &scene.soft.image, nullptr);
       renderer.DrawImage(&param, &scene.soft.image, nullptr);
-      EXPECT_EQ(device->GetCurrentProgram(), device->GetPlainImageShader()) << i;
+      EXPECT_TRUE(device->IsPlainImageShader(device->GetCurrentProgram())) << i;
       ways[i]();
       EXPECT_EQ(device->GetCurrentProgram(), renderer.GetCurrentProgram()) << i;
     }
+    renderer.DetachTargetImage();
+  });
+}
+
+TEST(PlainImageDrawGL, NeutralColoursTakeTheNarrowKinds) {
+  gltest::Rig rig;
+  PlainScene scene;
+  ASSERT_TRUE(scene.ok);
+  RendererImage target(kSize, kSize);
+  ASSERT_TRUE(target.ok);
+  rig.RunGL([&] {
+    MovenaGL::MGLOpenGLContext *device = MovenaGL::MGLOpenGLContext::FindCurrentContext();
+    ASSERT_NE(device, nullptr);
+    MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    const float screen[3] = {32, 32, 512};
+    renderer.SetProjectionScreen(screen, 1.0, 1.0);
+    // Vertex-coloured triangles as the buffered context records its fills: the colour in the
+    // added term over a black multiplier.
+    const auto fill = [&](uint32_t materialMul, uint32_t added) {
+      MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
+      attribute.flagsShading = MovenaGL::shadingVertexAlpha | MovenaGL::shadingNoZBuffer;
+      attribute.colorBase.rgbMul = materialMul;
+      MovenaGL::S3DMaterial material;
+      material.SetSurfaceAttribute(attribute);
+      const float positions[12] = {-8, -8, 512, 0, -8, 8, 512, 0, 8, -8, 512, 0};
+      const uint32_t colours[6] = {0xFF000000u, added, 0xFF000000u, added, 0xFF000000u, added};
+      ASSERT_EQ(renderer.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangle, 3, 3, positions, nullptr,
+                                                 nullptr, colours, nullptr),
+                0);
+    };
+    struct Row {
+      const char *name;
+      std::function<void()> draw;
+      MGLOpenGLDefaultShader::PlainKind kind;
+    };
+    const Row rows[] = {
+        {"image", [&] { MGLPaintParam param{}; renderer.DrawImage(&param, &scene.soft.image, nullptr); },
+         MGLOpenGLDefaultShader::plainNeutralImage},
+        {"translucent image",
+         [&] {
+           MGLPaintParam param{};
+           param.nTransparency = 100;
+           renderer.DrawImage(&param, &scene.soft.image, nullptr);
+         },
+         MGLOpenGLDefaultShader::plainNeutralImage},
+        {"straight image", [&] { MGLPaintParam param{}; renderer.DrawImage(&param, &scene.straight.image, nullptr); },
+         MGLOpenGLDefaultShader::plainNeutralImage},
+        {"tinted image",
+         [&] {
+           MGLPaintParam param{};
+           param.nFlags = 0x820000;
+           param.rgbColorParam = 0x80C0FF;
+           renderer.DrawImage(&param, &scene.soft.image, nullptr);
+         },
+         MGLOpenGLDefaultShader::plainGeneral},
+        {"effect-coloured fill", [&] { renderer.FillRectangle(2, 2, 8, 8, 0xFF10E020u, 0, 0.0); },
+         MGLOpenGLDefaultShader::plainGeneral},
+        {"vertex-coloured fill", [&] { fill(0xFFFFFF, 0x10E020); }, MGLOpenGLDefaultShader::plainNeutralFill},
+        {"vertex-coloured fill of a tinting material", [&] { fill(0x808080, 0x10E020); },
+         MGLOpenGLDefaultShader::plainGeneral},
+    };
+    for (const Row &row : rows) {
+      row.draw();
+      // The plain program stays in use after its draw.
+      const MovenaGL::MGLOpenGLShaderProgram *used = device->GetCurrentProgram();
+      EXPECT_EQ(used, device->GetPlainImageShader(row.kind)) << row.name;
+    }
+    renderer.Finish();
     renderer.DetachTargetImage();
   });
 }

@@ -647,10 +647,17 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
     // One front pass: the material picks the program that draws it (the plain image variant
     // for the 2D images and fills).
     ApplyProgramStates(contextSet_.faceCulling, shader->renderState.depthMode, shader->renderState.blendMode);
-    MGLOpenGLDefaultShader *drawer = UsePaintMaterial(material);
+    PaintColours colours;
     if (hasEffect) {
-      const Color3D effect{current_->rgbMul, current_->rgbAdd};
-      drawer->SetEffectColor(&effect, static_cast<int32_t>(current_->transparency));
+      colours.effect = Color3D{current_->rgbMul, current_->rgbAdd};
+      colours.transparency = static_cast<int32_t>(current_->transparency);
+    }
+    colours.textured = texCoords != nullptr;
+    colours.vertexColours = c;
+    colours.vertexCount = vc;
+    MGLOpenGLDefaultShader *drawer = UsePaintMaterial(material, colours);
+    if (hasEffect) {
+      drawer->SetEffectColor(&colours.effect, colours.transparency);
     } else {
       drawer->SetEffectColor(nullptr, 0);
     }

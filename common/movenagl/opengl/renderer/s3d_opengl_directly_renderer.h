@@ -134,6 +134,19 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   };
   bool IsOrthographic() const;
   void ApplyPaintState(uint32_t flags);
+  // The effect colour and transparency a 2D draw sends (images with a texture bound, fills
+  // without), and what else the plain program's kind depends on.
+  struct PaintColours {
+    Color3D effect{0xFFFFFF, 0};
+    int32_t transparency = 0;
+    bool textured = false;
+    const Color3D *vertexColours = nullptr;  // null: the white default
+    uint64_t vertexCount = 0;
+  };
+  PaintColours ComputePaintColours(uint32_t argb, int32_t transparency, bool textured) const;
+  // The plain program's kind a draw's material and colours suggest; the program checks the
+  // values it was sent before it draws (PlainKindFits).
+  static int32_t SuggestedPlainKind(const S3DMaterial *material, const PaintColours &colours);
   void ApplyPaintColor(uint32_t argb, int32_t transparency);
   // false when nothing is to be drawn (a depth below 1 under perspective).
   bool PreparePaintVertices(const float *points, uint64_t count, uint32_t flags, const MGLAffine *affine,
@@ -141,9 +154,10 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   void BeginPaint();
   void EndPaint();
   // Sets the material of a 2D draw on the program that draws it: the device's plain image
-  // variant when the non-shading program is in use and the material needs nothing more, else
-  // the program in use. Answers that program (null without a default-shader program).
-  MGLOpenGLDefaultShader *UsePaintMaterial(const S3DMaterial *material);
+  // variant when the non-shading program is in use and the material needs nothing more (of the
+  // narrowest kind whose neutral terms the draw's colours keep, those set here too), else the
+  // program in use. Answers that program (null without a default-shader program).
+  MGLOpenGLDefaultShader *UsePaintMaterial(const S3DMaterial *material, const PaintColours &colours);
   MGLOpenGLDefaultShader *CurrentPaintShader() const;
   // After a draw through UsePaintMaterial: the draw's program is no longer the paint program.
   void EndPaintProgram();
@@ -151,7 +165,7 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   // path other than the 2D draws calls it before it sends to the selected program.
   void RestoreSelectedProgram();
   bool OneDrawBufferBound(MGLOpenGLContext *device);
-  bool SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *rect);
+  bool SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *rect, const PaintColours &colours);
   int32_t DrawFixedPrimitive(S3DMaterial *material, int32_t type, uint64_t indexCount, uint64_t vertexCount,
                              const float *positions, const float *normals, const float *texCoords,
                              const uint32_t *colours, const uint32_t *indices);
