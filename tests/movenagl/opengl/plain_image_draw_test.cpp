@@ -296,4 +296,55 @@ TEST(PlainImageDrawGL, NeutralColoursTakeTheNarrowKinds) {
   });
 }
 
+// Single-pass primitive lists leave the plain program in use from one to the next; a list with
+// a back surface goes to the selected program, which is current again for it, and the pixels
+// are those of the full program throughout.
+TEST(PlainImageDrawGL, PrimitiveListsAroundATwoSidedOneKeepTheirPixels) {
+  gltest::Rig rig;
+  RendererImage plain(kSize, kSize), full(kSize, kSize);
+  ASSERT_TRUE(plain.ok && full.ok);
+  rig.RunGL([&] {
+    MovenaGL::MGLOpenGLContext *device = MovenaGL::MGLOpenGLContext::FindCurrentContext();
+    ASSERT_NE(device, nullptr);
+    for (bool on : {true, false}) {
+      MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+      renderer.SetPlainImageDraws(on);
+      RendererImage &target = on ? plain : full;
+      ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+      const float screen[3] = {32, 32, 512};
+      renderer.SetProjectionScreen(screen, 1.0, 1.0);
+      renderer.SetShadingFlag(0);
+      renderer.Begin3DRenderer(0);
+      renderer.FillClearTarget(0xFF203040u, 0);
+      MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
+      attribute.flagsShading = MovenaGL::shadingVertexAlpha | MovenaGL::shadingNoZBuffer;
+      MovenaGL::S3DMaterial oneSided, twoSided;
+      oneSided.SetSurfaceAttribute(attribute);
+      twoSided.SetSurfaceAttribute(attribute);
+      MovenaGL::SurfaceAttribute back = attribute;
+      back.colorBase.rgbMul = 0x4080FF;
+      twoSided.SetBackSurfaceAttribute(back);
+      twoSided.EnableBackSurfaceAttribute(true);
+      const auto list = [&](MovenaGL::S3DMaterial *material, float x, uint32_t mul, uint32_t add) {
+        const float positions[16] = {x, -20, 512, 0, x, 20, 512, 0, x + 12, 20, 512, 0, x + 12, -20, 512, 0};
+        const uint32_t colours[8] = {mul, add, mul, add, mul, add, mul, add};
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        return renderer.AddIndexedPrimitiveList(material, 0, MovenaGL::primitiveTriangle, 6, 4, positions, nullptr,
+                                                nullptr, colours, indices);
+      };
+      EXPECT_EQ(list(&oneSided, -30, 0xC0000000u, 0x00FF8000u), 0);
+      EXPECT_EQ(list(&oneSided, -24, 0xFF808080u, 0x00102030u), 0);
+      if (on) EXPECT_TRUE(device->IsPlainImageShader(device->GetCurrentProgram()));
+      EXPECT_EQ(list(&twoSided, -10, 0xFFFFFFFFu, 0x00000000u), 0);
+      EXPECT_EQ(device->GetCurrentProgram(), renderer.GetCurrentProgram());
+      EXPECT_EQ(list(&oneSided, 8, 0x80FFFFFFu, 0x00402000u), 0);
+      renderer.End3DRenderer(0);
+      renderer.Finish();
+      renderer.DetachTargetImage();
+    }
+  });
+  EXPECT_TRUE(SamePixels(plain, full));
+  for (uint32_t x : {4u, 12u, 28u, 46u}) EXPECT_NE(full.At(x, 32) & 0xFFFFFF, 0x203040u) << x;
+}
+
 }  // namespace

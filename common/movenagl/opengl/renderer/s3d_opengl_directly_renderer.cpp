@@ -611,7 +611,6 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
                                                            const float *positions, const float *normals,
                                                            const float *texCoords, const uint32_t *colours,
                                                            const uint32_t *indices) {
-  RestoreSelectedProgram();
   if (material == nullptr || positions == nullptr) return 3;
   if (indexCount > UINT32_MAX || vertexCount > UINT32_MAX) return 3;
   if (indices != nullptr) {
@@ -625,11 +624,25 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
   auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
                                 program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)))
                           : nullptr;
-  if (program_ != nullptr && shader == nullptr) return 1;
+  if (program_ != nullptr && shader == nullptr) {
+    RestoreSelectedProgram();
+    return 1;
+  }
   if (shader == nullptr) {
+    RestoreSelectedProgram();
     return DrawFixedPrimitive(material, type, indexCount, vertexCount, positions, normals, texCoords, colours,
                               indices);
   }
+  const SurfaceAttribute &front = material->GetSurfaceAttribute();
+  const uint64_t surfaceFlags = front.flagsShading;
+  const bool border = shader->renderState.forceBorder || (surfaceFlags & shadingDrawOffsetBorder) != 0;
+  const bool singlePass = !border && !material->IsEnabledBackSurfaceAttribute();
+  // A run of single-pass lists keeps the plain program in use: the selected one becomes current
+  // again only when something goes to it (its modes change, its uniforms wait, more passes).
+  // Switching programs for every list makes the driver take every uniform afresh at each draw.
+  const MGLOpenGLDefaultShader::RenderState &modes = shader->renderState;
+  const bool modesKept = modes.cullMode == contextSet_.faceCulling && modes.depthMode == contextSet_.depthMask;
+  if (!singlePass || !modesKept || program_->AreUniformsDirty()) RestoreSelectedProgram();
   ApplyProgramStates(shader->renderState.cullMode, contextSet_.depthMask, shader->renderState.blendMode);
   program_->CommitUniforms(false);
   float modelView[16];
@@ -638,12 +651,9 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
   const auto *n = reinterpret_cast<const MGLVector4 *>(normals);
   const auto *c = reinterpret_cast<const Color3D *>(colours);
   const uint32_t ic = static_cast<uint32_t>(indexCount), vc = static_cast<uint32_t>(vertexCount);
-  const SurfaceAttribute &front = material->GetSurfaceAttribute();
-  const uint64_t surfaceFlags = front.flagsShading;
   const bool hasEffect = current_ != nullptr;
-  const bool border = shader->renderState.forceBorder || (surfaceFlags & shadingDrawOffsetBorder) != 0;
   const uint32_t mainFlags = (surfaceFlags & shadingNormalTexture) != 0 ? flags | 0x400 : flags;
-  if (!border && !material->IsEnabledBackSurfaceAttribute()) {
+  if (singlePass) {
     // One front pass: the material picks the program that draws it (the plain image variant
     // for the 2D images and fills).
     ApplyProgramStates(contextSet_.faceCulling, shader->renderState.depthMode, shader->renderState.blendMode);
