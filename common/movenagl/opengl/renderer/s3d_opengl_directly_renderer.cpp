@@ -70,6 +70,8 @@ S3DOpenGLDirectlyRenderer::S3DOpenGLDirectlyRenderer() {
 }
 
 S3DOpenGLDirectlyRenderer::~S3DOpenGLDirectlyRenderer() {
+  // Lists still waiting are drawn where their program's device is current.
+  if (pending_.drawer != nullptr && pending_.drawer->GetOwner() == FindRenderThreadDevice()) DrawPendingLists();
   // The frame buffer's GL name goes on the thread of its device (its own destructor).
   frameBuffer_.ReleaseBuffer();
 }
@@ -375,6 +377,7 @@ void S3DOpenGLDirectlyRenderer::ApplyRenderState() {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::Begin3DRenderer(uint64_t) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   live_ = true;
   ApplyRenderState();
@@ -382,6 +385,7 @@ int32_t S3DOpenGLDirectlyRenderer::Begin3DRenderer(uint64_t) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::End3DRenderer(uint64_t) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = Flush();
   live_ = false;
@@ -392,6 +396,7 @@ int32_t S3DOpenGLDirectlyRenderer::End3DRenderer(uint64_t) {
 // ---- Parameter setters ---------------------------------------------------------------------------
 
 int32_t S3DOpenGLDirectlyRenderer::AttachCustomShader(S3DCustomShader *shader) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   S3DRenderParameterContext::AttachCustomShader(shader);
   customShader_ = shader != nullptr && shader->IsKindOf(BSL_RUNTIME_CLASS(MGLOpenGLCustomShader)) ? shader : nullptr;
@@ -402,6 +407,7 @@ int32_t S3DOpenGLDirectlyRenderer::AttachCustomShader(S3DCustomShader *shader) {
 S3DCustomShader *S3DOpenGLDirectlyRenderer::GetCustomShader() { return customShader_; }
 
 int32_t S3DOpenGLDirectlyRenderer::SetProjectionScreen(const float screen[3], double zScale, double pixelAspect) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetProjectionScreen(screen, zScale, pixelAspect);
   if (live_) Apply3DProjection();
@@ -417,6 +423,7 @@ int32_t S3DOpenGLDirectlyRenderer::GetPerspectiveMatrix(S3DMatrix *matrix) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetCamera(const double matrix[9], const double position[3]) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetCamera(matrix, position);
   if (live_) ApplyCamera();
@@ -424,6 +431,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetCamera(const double matrix[9], const doubl
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetZClipRange(double zNear, double zFar) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetZClipRange(zNear, zFar);
   if (live_) Apply3DProjection();
@@ -431,6 +439,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetZClipRange(double zNear, double zFar) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetLightEntries(const Light *entries, uint32_t count) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetLightEntries(entries, count);
   if (live_) ApplyLights();
@@ -439,6 +448,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetLightEntries(const Light *entries, uint32_
 
 int32_t S3DOpenGLDirectlyRenderer::SetShadowMap(int32_t lightId, MGLImageObject *depth, const ShadowMapInfo *info,
                                                 MGLImageObject *second) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetShadowMap(lightId, depth, info, second);
   if (live_) ApplyLights();
@@ -446,6 +456,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetShadowMap(int32_t lightId, MGLImageObject 
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetFog(uint32_t colour, double fogNear, double fogFar) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetFog(colour, fogNear, fogFar);
   if (live_ && fogEnabled_) ApplyLights();
@@ -453,6 +464,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetFog(uint32_t colour, double fogNear, doubl
 }
 
 int32_t S3DOpenGLDirectlyRenderer::EnableFog(bool enable) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::EnableFog(enable);
   if (live_) ApplyLights();
@@ -460,6 +472,7 @@ int32_t S3DOpenGLDirectlyRenderer::EnableFog(bool enable) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetShadingFlag(uint64_t flags) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetShadingFlag(flags);
   SelectProgram();
@@ -467,6 +480,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetShadingFlag(uint64_t flags) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetEnvironmentMappingImage(MGLImageObject *image, uint32_t flags) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetEnvironmentMappingImage(image, flags);
   if (live_) ApplyEnvironment();
@@ -474,6 +488,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetEnvironmentMappingImage(MGLImageObject *im
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetEnvironmentMappingMatrix(const float matrix[12]) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetEnvironmentMappingMatrix(matrix);
   if (live_) ApplyEnvironment();
@@ -481,6 +496,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetEnvironmentMappingMatrix(const float matri
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetOffsetBorderColor(uint32_t colour) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetOffsetBorderColor(colour);
   ApplyOffsetBorder();
@@ -488,6 +504,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetOffsetBorderColor(uint32_t colour) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetOffsetBorderCoefficient(float a, float b) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetOffsetBorderCoefficient(a, b);
   ApplyOffsetBorder();
@@ -511,6 +528,7 @@ void S3DOpenGLDirectlyRenderer::ApplyProgramStates(int32_t cullMode, int32_t dep
 
 int32_t S3DOpenGLDirectlyRenderer::SetOptionalFeature(int32_t feature, int32_t param1, const void *data,
                                                       uint64_t size) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetOptionalFeature(feature, param1, data, size);
   if (result != 0) return result;
@@ -559,6 +577,7 @@ int32_t S3DOpenGLDirectlyRenderer::SetOptionalFeature(int32_t feature, int32_t p
 
 int32_t S3DOpenGLDirectlyRenderer::SetCustomShaderUniform(const wchar_t *name, uint32_t kind, const void *data,
                                                           uint64_t count) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   if (customShader_ == nullptr) return 1;
   auto *program = static_cast<MGLOpenGLShaderProgram *>(
@@ -642,9 +661,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
   // Switching programs for every list makes the driver take every uniform afresh at each draw.
   const MGLOpenGLDefaultShader::RenderState &modes = shader->renderState;
   const bool modesKept = modes.cullMode == contextSet_.faceCulling && modes.depthMode == contextSet_.depthMask;
-  if (!singlePass || !modesKept || program_->AreUniformsDirty()) RestoreSelectedProgram();
-  ApplyProgramStates(shader->renderState.cullMode, contextSet_.depthMask, shader->renderState.blendMode);
-  program_->CommitUniforms(false);
+  const bool sendsNothing = singlePass && modesKept && !program_->AreUniformsDirty();
   float modelView[16];
   ModelViewMatrix(modelView);
   const auto *p = reinterpret_cast<const MGLVector4 *>(positions);
@@ -653,6 +670,28 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
   const uint32_t ic = static_cast<uint32_t>(indexCount), vc = static_cast<uint32_t>(vertexCount);
   const bool hasEffect = current_ != nullptr;
   const uint32_t mainFlags = (surfaceFlags & shadingNormalTexture) != 0 ? flags | 0x400 : flags;
+  const ListDraw list{material,
+                      mainFlags,
+                      hasEffect ? Color3D{current_->rgbMul, current_->rgbAdd} : Color3D{0xFFFFFF, 0},
+                      hasEffect ? static_cast<int32_t>(current_->transparency) : 0,
+                      modelView,
+                      p,
+                      n,
+                      texCoords,
+                      c,
+                      indices,
+                      ic,
+                      vc};
+  const bool listable = sendsNothing && type == primitiveTriangle;
+  if (listable && JoinsPendingLists(list)) {
+    AppendPendingList(list);
+    drawn_ = true;
+    return 0;
+  }
+  DrawPendingLists();
+  if (!sendsNothing) RestoreSelectedProgram();
+  ApplyProgramStates(shader->renderState.cullMode, contextSet_.depthMask, shader->renderState.blendMode);
+  program_->CommitUniforms(false);
   if (singlePass) {
     // One front pass: the material picks the program that draws it (the plain image variant
     // for the 2D images and fills).
@@ -673,8 +712,10 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
     }
     drawer->SetModelViewMatrix(modelView, false);
     drawn_ = true;
-    const int32_t result =
-        drawer->DrawClientPrimitives(mainFlags, static_cast<uint32_t>(type), ic, vc, p, n, texCoords, c, indices);
+    int32_t result = 0;
+    if (!listable || !drawer->IsPlainImageVariant() || !StartPendingLists(drawer, list)) {
+      result = drawer->DrawClientPrimitives(mainFlags, static_cast<uint32_t>(type), ic, vc, p, n, texCoords, c, indices);
+    }
     EndPaintProgram();
     return result;
   }
@@ -777,6 +818,7 @@ int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32
                                                    S3DVertexBufferInterface *buffer, int64_t firstMesh,
                                                    int64_t endMesh, uint64_t instanceCount,
                                                    const float *instanceMatrices, const Color3D *instanceColours) {
+  DrawPendingLists();
   RestoreSelectedProgram();
   if (buffer == nullptr) return 3;
   auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(

@@ -81,6 +81,9 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
                           int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
                           const Color3D *instanceColours) override;
 
+  // Draws the triangle lists waiting to go to GL as one draw (the entries do it themselves; the
+  // buffered renderer after each replay).
+  void DrawPendingLists();
   // What the buffered renderer hands over and compares (Part of its device take-over).
   void SetLive(bool live) { live_ = live; }
   bool IsLive() const { return live_; }
@@ -169,6 +172,44 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   int32_t DrawFixedPrimitive(S3DMaterial *material, int32_t type, uint64_t indexCount, uint64_t vertexCount,
                              const float *positions, const float *normals, const float *texCoords,
                              const uint32_t *colours, const uint32_t *indices);
+
+  // Consecutive single-pass triangle lists the plain program draws with the same material,
+  // flags, effect colour and model-view wait here and go to GL as one draw: GL keeps the order
+  // of the triangles inside a draw, so the pixels are those of one draw each. Every other entry
+  // draws them first.
+  struct PendingLists {
+    MGLOpenGLDefaultShader *drawer = nullptr;  // null: nothing waits
+    const S3DMaterial *material = nullptr;
+    SurfaceAttribute surface{};  // the material's front surface when the first list came
+    uint32_t flags = 0;
+    Color3D effect{0xFFFFFF, 0};
+    int32_t transparency = 0;
+    bool fog = false;
+    float modelView[16] = {};
+    bool normals = false, texCoords = false, colours = false;
+    std::vector<MGLVector4> positions, normalData;
+    std::vector<float> texCoordData;
+    std::vector<Color3D> colourData;
+    std::vector<uint32_t> indices;
+  };
+  // What a list must share with the waiting ones to join them.
+  struct ListDraw {
+    const S3DMaterial *material;
+    uint32_t flags;
+    Color3D effect;
+    int32_t transparency;
+    const float *modelView;
+    const MGLVector4 *positions, *normals;
+    const float *texCoords;
+    const Color3D *colours;
+    const uint32_t *indices;
+    uint32_t indexCount, vertexCount;
+  };
+  bool JoinsPendingLists(const ListDraw &list) const;
+  void AppendPendingList(const ListDraw &list);
+  // False (nothing waits) for a list too large to wait.
+  bool StartPendingLists(MGLOpenGLDefaultShader *drawer, const ListDraw &list);
+  PendingLists pending_;
 
   MGLOpenGLRenderingContext fixed_;
   ViewProjection view_;

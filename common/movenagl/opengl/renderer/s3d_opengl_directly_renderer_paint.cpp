@@ -196,6 +196,7 @@ void S3DOpenGLDirectlyRenderer::EndPaintProgram() {
 }
 
 void S3DOpenGLDirectlyRenderer::RestoreSelectedProgram() {
+  DrawPendingLists();
   if (plainInUse_ == nullptr) return;
   MGLOpenGLDefaultShader *plain = plainInUse_;
   plainInUse_ = nullptr;
@@ -339,6 +340,7 @@ bool S3DOpenGLDirectlyRenderer::SetUpImageTexture(uint32_t *flags, MGLImageObjec
 }
 
 void S3DOpenGLDirectlyRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
+  DrawPendingLists();
   GLbitfield mask = 0;
   if (flags == 0 || (flags & clearTargetColor) != 0) {
     glClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
@@ -368,6 +370,7 @@ void S3DOpenGLDirectlyRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
 
 int32_t S3DOpenGLDirectlyRenderer::FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,
                                                  uint32_t flags, double z) {
+  DrawPendingLists();
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
   const float fr = static_cast<float>(static_cast<int64_t>(x) + width);
   const float fb = static_cast<float>(static_cast<int64_t>(y) + height);
@@ -377,6 +380,7 @@ int32_t S3DOpenGLDirectlyRenderer::FillRectangle(int32_t x, int32_t y, int32_t w
 
 int32_t S3DOpenGLDirectlyRenderer::FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
                                                double z) {
+  DrawPendingLists();
   if (points == nullptr || count < 3) return 3;
   BeginPaint();
   MGLOpenGLDefaultShader *shader =
@@ -413,6 +417,7 @@ int32_t S3DOpenGLDirectlyRenderer::FillPolygon(const float *points, uint32_t cou
 
 int32_t S3DOpenGLDirectlyRenderer::DrawImage(const MGLPaintParam *param, MGLImageObject *image,
                                              const MGLRect *srcClip) {
+  DrawPendingLists();
   if (param == nullptr || image == nullptr) return 3;
   BeginPaint();
   MGLRect place{0, 0, 0, 0};
@@ -491,6 +496,7 @@ int32_t S3DOpenGLDirectlyRenderer::DrawImage(const MGLPaintParam *param, MGLImag
 int32_t S3DOpenGLDirectlyRenderer::DrawMesh(const float *dstMesh, const float *srcMesh, uint32_t widthMesh,
                                             uint32_t heightMesh, const MGLPaintParam *param, MGLImageObject *image,
                                             const MGLRect *srcClip) {
+  DrawPendingLists();
   const uint64_t columns = widthMesh, rows = heightMesh;
   if (dstMesh == nullptr || columns * rows == 0 || param == nullptr || image == nullptr) return 3;
   const uint64_t points = (columns + 1) * (rows + 1);
