@@ -103,12 +103,12 @@ struct ArgumentReader {
       BVSTypeInfo converted;
       if (c.NakedMode && IsNakedStringFor(*parameter, value)) {
         // The address of the characters goes as it is: the crossing makes the String.
-        converted = value;
+        converted = static_cast<BVSTypeInfo&&>(value);
       } else if (const char* m = c.CompileCast(converted, target, value, options, 0)) {
         return m;
       }
       if (!c.NakedMode) {
-        arguments.Add(new BVSTypeInfo(converted));
+        arguments.Add(new BVSTypeInfo(static_cast<BVSTypeInfo&&>(converted)));
         return nullptr;
       }
       PlaceInRegister(c, converted, base + static_cast<std::int32_t>(i), kDefaultRegister, false);
@@ -122,12 +122,22 @@ struct ArgumentReader {
       }
       c.AllocOperandRegister(value);
     }
-    arguments.Add(new BVSTypeInfo(value));
+    arguments.Add(new BVSTypeInfo(static_cast<BVSTypeInfo&&>(value)));
     return nullptr;
   }
 };
 
 }  // namespace
+
+bool BVSCompiler::IsQuietEmptyArgumentList(BVSSourceStream& stream) const {
+  if (ArgumentNesting + 1 > kMaxArgumentNesting) return false;
+  if (NakedMode && TempRegisterCount >= kMaxTempRegisters) return false;
+  const std::uint32_t start = stream.GetPosition();
+  stream.PassSpace();
+  const bool empty = !stream.IsAtEnd() && stream.PeekChar() == L')';
+  stream.SetPosition(start);
+  return empty;
+}
 
 const char* BVSCompiler::ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,
                                            BVSSourceStream& stream) {
@@ -174,7 +184,7 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
     return;
   }
   const BVSTypeInfo& declared = prototype->ResultType;
-  result = declared;
+  PlainIntegerTypes.CopyInto(result, declared);
   if (!NakedMode || declared.TypeObject == nullptr) return;
   if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0) {
     // An object function's value comes back into naked code.

@@ -30,6 +30,9 @@ constexpr char kNakedDynamicMember[] = "naked モードで動的メンバ参照�
 
 std::int32_t BVSCompiler::FindStorageClassWord(const wchar_t* word) const {
   if (word == nullptr || word[0] == 0) return 0;
+  // The table holds only "stack", "this", "global", "static" and "auto" (BeginModule): most
+  // words asked about are no storage class and end here.
+  if (word[0] != L's' && word[0] != L't' && word[0] != L'g' && word[0] != L'a') return 0;
   const int index = StorageClassNames.FindTag(word);
   return index > 0 ? index : 0;
 }
@@ -102,6 +105,18 @@ static void MakeVariableReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTy
                                   const BVSTypeInfo* where) {
   dest.SetReference(declared);
   dest.Flags = declared.Flags & ~BVSTypeInfo::kConstant;
+  if (c.NakedMode && where != nullptr) {
+    CopyStoragePart(dest, *where);
+    dest.Flags |= BVSTypeInfo::kNaked;
+  }
+}
+
+// The same for a local variable's declared record: the reference is the one kept for its uses.
+static void MakeLocalReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeInfo& declared,
+                               const BVSTypeInfo* where) {
+  dest.ShareTypeObjectOf(c.LocalReferences.ReferenceTo(declared));
+  dest.Flags = declared.Flags & ~BVSTypeInfo::kConstant;
+  dest.ResetLocation();
   if (c.NakedMode && where != nullptr) {
     CopyStoragePart(dest, *where);
     dest.Flags |= BVSTypeInfo::kNaked;
@@ -189,8 +204,15 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
   if (number >= 0) {
     const BVSTypeInfo undeclaredType;
     const BVSTypeInfo& declared = declaredRecord != nullptr ? *declaredRecord : undeclaredType;
+    const auto makeReference = [&](const BVSTypeInfo* where) {
+      if (declaredRecord != nullptr) {
+        MakeLocalReference(*this, dest, declared, where);
+      } else {
+        MakeVariableReference(*this, dest, declared, where);
+      }
+    };
     if (NakedMode) {
-      MakeVariableReference(*this, dest, declared, &declared);
+      makeReference(&declared);
       return nullptr;
     }
     if (FindEnclosingCatch() != nullptr) {
@@ -201,7 +223,7 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
       ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
       ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
     }
-    MakeVariableReference(*this, dest, declared, nullptr);
+    makeReference(nullptr);
     return nullptr;
   }
   if (storageClass == 1) return undeclared();

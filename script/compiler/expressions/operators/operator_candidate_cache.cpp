@@ -113,10 +113,13 @@ void BVSCompiler::ECompilerCachesDeleter::operator()(ECompilerCaches* caches) co
 
 void BVSCompiler::ClearCompilerCaches() {
   Caches.reset();
+  LocalReferences.Clear();
+  PlainIntegerTypes.Clear();
   ScopedClassLastParts.clear();
   ScopedClassHoles.clear();
   ScopedClassImage = nullptr;
   ScopedClassCount = 0;
+  ScopedSymbols.Clear();
   for (EValueClassLookup& lookup : ValueClassLookups) lookup = EValueClassLookup{};
 }
 
