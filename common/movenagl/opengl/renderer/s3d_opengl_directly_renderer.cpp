@@ -377,7 +377,6 @@ void S3DOpenGLDirectlyRenderer::ApplyRenderState() {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::Begin3DRenderer(uint64_t) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   live_ = true;
   ApplyRenderState();
@@ -385,7 +384,6 @@ int32_t S3DOpenGLDirectlyRenderer::Begin3DRenderer(uint64_t) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::End3DRenderer(uint64_t) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = Flush();
   live_ = false;
@@ -396,7 +394,6 @@ int32_t S3DOpenGLDirectlyRenderer::End3DRenderer(uint64_t) {
 // ---- Parameter setters ---------------------------------------------------------------------------
 
 int32_t S3DOpenGLDirectlyRenderer::AttachCustomShader(S3DCustomShader *shader) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   S3DRenderParameterContext::AttachCustomShader(shader);
   customShader_ = shader != nullptr && shader->IsKindOf(BSL_RUNTIME_CLASS(MGLOpenGLCustomShader)) ? shader : nullptr;
@@ -407,7 +404,6 @@ int32_t S3DOpenGLDirectlyRenderer::AttachCustomShader(S3DCustomShader *shader) {
 S3DCustomShader *S3DOpenGLDirectlyRenderer::GetCustomShader() { return customShader_; }
 
 int32_t S3DOpenGLDirectlyRenderer::SetProjectionScreen(const float screen[3], double zScale, double pixelAspect) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetProjectionScreen(screen, zScale, pixelAspect);
   if (live_) Apply3DProjection();
@@ -423,7 +419,6 @@ int32_t S3DOpenGLDirectlyRenderer::GetPerspectiveMatrix(S3DMatrix *matrix) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetCamera(const double matrix[9], const double position[3]) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetCamera(matrix, position);
   if (live_) ApplyCamera();
@@ -431,7 +426,6 @@ int32_t S3DOpenGLDirectlyRenderer::SetCamera(const double matrix[9], const doubl
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetZClipRange(double zNear, double zFar) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetZClipRange(zNear, zFar);
   if (live_) Apply3DProjection();
@@ -439,7 +433,6 @@ int32_t S3DOpenGLDirectlyRenderer::SetZClipRange(double zNear, double zFar) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetLightEntries(const Light *entries, uint32_t count) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetLightEntries(entries, count);
   if (live_) ApplyLights();
@@ -448,7 +441,6 @@ int32_t S3DOpenGLDirectlyRenderer::SetLightEntries(const Light *entries, uint32_
 
 int32_t S3DOpenGLDirectlyRenderer::SetShadowMap(int32_t lightId, MGLImageObject *depth, const ShadowMapInfo *info,
                                                 MGLImageObject *second) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetShadowMap(lightId, depth, info, second);
   if (live_) ApplyLights();
@@ -456,7 +448,6 @@ int32_t S3DOpenGLDirectlyRenderer::SetShadowMap(int32_t lightId, MGLImageObject 
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetFog(uint32_t colour, double fogNear, double fogFar) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetFog(colour, fogNear, fogFar);
   if (live_ && fogEnabled_) ApplyLights();
@@ -464,7 +455,6 @@ int32_t S3DOpenGLDirectlyRenderer::SetFog(uint32_t colour, double fogNear, doubl
 }
 
 int32_t S3DOpenGLDirectlyRenderer::EnableFog(bool enable) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::EnableFog(enable);
   if (live_) ApplyLights();
@@ -472,7 +462,6 @@ int32_t S3DOpenGLDirectlyRenderer::EnableFog(bool enable) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetShadingFlag(uint64_t flags) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetShadingFlag(flags);
   SelectProgram();
@@ -480,7 +469,6 @@ int32_t S3DOpenGLDirectlyRenderer::SetShadingFlag(uint64_t flags) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetEnvironmentMappingImage(MGLImageObject *image, uint32_t flags) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetEnvironmentMappingImage(image, flags);
   if (live_) ApplyEnvironment();
@@ -488,7 +476,6 @@ int32_t S3DOpenGLDirectlyRenderer::SetEnvironmentMappingImage(MGLImageObject *im
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetEnvironmentMappingMatrix(const float matrix[12]) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetEnvironmentMappingMatrix(matrix);
   if (live_) ApplyEnvironment();
@@ -496,7 +483,6 @@ int32_t S3DOpenGLDirectlyRenderer::SetEnvironmentMappingMatrix(const float matri
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetOffsetBorderColor(uint32_t colour) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetOffsetBorderColor(colour);
   ApplyOffsetBorder();
@@ -504,7 +490,6 @@ int32_t S3DOpenGLDirectlyRenderer::SetOffsetBorderColor(uint32_t colour) {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SetOffsetBorderCoefficient(float a, float b) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetOffsetBorderCoefficient(a, b);
   ApplyOffsetBorder();
@@ -528,7 +513,6 @@ void S3DOpenGLDirectlyRenderer::ApplyProgramStates(int32_t cullMode, int32_t dep
 
 int32_t S3DOpenGLDirectlyRenderer::SetOptionalFeature(int32_t feature, int32_t param1, const void *data,
                                                       uint64_t size) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   const int32_t result = S3DRenderParameterContext::SetOptionalFeature(feature, param1, data, size);
   if (result != 0) return result;
@@ -577,7 +561,6 @@ int32_t S3DOpenGLDirectlyRenderer::SetOptionalFeature(int32_t feature, int32_t p
 
 int32_t S3DOpenGLDirectlyRenderer::SetCustomShaderUniform(const wchar_t *name, uint32_t kind, const void *data,
                                                           uint64_t count) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   if (customShader_ == nullptr) return 1;
   auto *program = static_cast<MGLOpenGLShaderProgram *>(
@@ -818,7 +801,6 @@ int32_t S3DOpenGLDirectlyRenderer::AddVertexBuffer(S3DMaterial *material, uint32
                                                    S3DVertexBufferInterface *buffer, int64_t firstMesh,
                                                    int64_t endMesh, uint64_t instanceCount,
                                                    const float *instanceMatrices, const Color3D *instanceColours) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   if (buffer == nullptr) return 3;
   auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(

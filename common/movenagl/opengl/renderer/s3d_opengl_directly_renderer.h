@@ -164,8 +164,9 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   MGLOpenGLDefaultShader *CurrentPaintShader() const;
   // After a draw through UsePaintMaterial: the draw's program is no longer the paint program.
   void EndPaintProgram();
-  // Makes the selected program current again when a plain draw left the plain one in use; every
-  // path other than the 2D draws calls it before it sends to the selected program.
+  // Draws the waiting lists, then makes the selected program current again when a plain draw
+  // left the plain one in use; every path other than the 2D draws calls it before it sends to
+  // the selected program.
   void RestoreSelectedProgram();
   bool OneDrawBufferBound(MGLOpenGLContext *device);
   bool SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *rect, const PaintColours &colours);

@@ -370,7 +370,6 @@ void S3DOpenGLDirectlyRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
 
 int32_t S3DOpenGLDirectlyRenderer::FillRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb,
                                                  uint32_t flags, double z) {
-  DrawPendingLists();
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
   const float fr = static_cast<float>(static_cast<int64_t>(x) + width);
   const float fb = static_cast<float>(static_cast<int64_t>(y) + height);

@@ -34,7 +34,6 @@ void TargetImageSize(MGLImageObject *image, int64_t *width, int64_t *height) {
 
 int32_t S3DOpenGLDirectlyRenderer::AttachTargetImage(MGLImageObject *target, MGLImageObject *zBuffer,
                                                      const MGLRect *clip) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   // Images and viewport (clipped into the image) as the parameter context keeps them.
   S3DRenderParameterContext::AttachTargetImage(target, zBuffer, clip);
@@ -88,7 +87,6 @@ int32_t S3DOpenGLDirectlyRenderer::AttachTargetImage(MGLImageObject *target, MGL
 }
 
 int32_t S3DOpenGLDirectlyRenderer::AttachMultiTargetImages(MGLImageObject *const *images, uint32_t count) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   S3DRenderParameterContext::AttachMultiTargetImages(images, count);
   drawBufferCheck_.known = false;
@@ -105,7 +103,6 @@ int32_t S3DOpenGLDirectlyRenderer::AttachMultiTargetImages(MGLImageObject *const
 }
 
 int32_t S3DOpenGLDirectlyRenderer::DetachTargetImage() {
-  DrawPendingLists();
   RestoreSelectedProgram();
   Finish();
   drawBufferCheck_.known = false;
@@ -121,7 +118,6 @@ int32_t S3DOpenGLDirectlyRenderer::DetachTargetImage() {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::Flush() {
-  DrawPendingLists();
   RestoreSelectedProgram();
   glFlush();
   mglCheckGLError("glFlush");
@@ -129,7 +125,6 @@ int32_t S3DOpenGLDirectlyRenderer::Flush() {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::Finish() {
-  DrawPendingLists();
   RestoreSelectedProgram();
   if (program_ != nullptr) {
     program_->ReleaseDrawState();
@@ -150,7 +145,6 @@ int32_t S3DOpenGLDirectlyRenderer::Finish() {
 }
 
 int32_t S3DOpenGLDirectlyRenderer::SelectParallaxView(int32_t view) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   drawBufferCheck_.known = false;
   int32_t result = 0;
@@ -179,7 +173,6 @@ int32_t S3DOpenGLDirectlyRenderer::SelectParallaxView(int32_t view) {
 
 int32_t S3DOpenGLDirectlyRenderer::CopyBufferFrom(S3DRenderContextInterface *source, uint32_t flags, int32_t x,
                                                   int32_t y, const MGLRect *rect) {
-  DrawPendingLists();
   RestoreSelectedProgram();
   auto *from = source != nullptr
                    ? static_cast<S3DOpenGLDirectlyRenderer *>(
