@@ -580,6 +580,11 @@ class BVSCompiler : public BSLObject {
     std::unique_ptr<EArgumentTrialCache> own_;
   };
   EArgumentTrialCache* ArgumentTrials = nullptr;
+  // The scratch images the trials write into, one per level of trials inside each other,
+  // emptied back to new before each use: making and dropping an image per call was most of
+  // a trial's cost.
+  std::vector<std::unique_ptr<BVSExecutionImageCompiler>> TrialImages;
+  std::uint32_t TrialImagesInUse = 0;
   // ==== end of wip/calls ====
 
   // ==== wip/conv: qualified names, declarators, conversions and conditions ====
