@@ -293,7 +293,49 @@ inline void InversePass(const __m128i in[8], __m128i out[8]) {
   }
 }
 
+// The pass of InverseDCT8x8Corner that goes over the first four coefficients of four
+// lines: `pairs01[i]` holds (coefficient 0, coefficient 1) of line i and `pairs23[i]`
+// (coefficient 2, coefficient 3), as 32-bit lanes; sum[x] lane i is line i's value x.
+inline void CornerPass(__m128i pairs01, __m128i pairs23, __m128i sum[8]) {
+  for (int x = 0; x < 8; ++x) {
+    const auto *pairs = reinterpret_cast<const __m128i *>(kInversePairs.lanes[x]);
+    sum[x] = _mm_add_epi32(_mm_madd_epi16(pairs01, _mm_load_si128(pairs)), _mm_madd_epi16(pairs23, _mm_load_si128(pairs + 1)));
+  }
+}
+
+// The low 16 bits of each lane's sum >> shift, sign-extended in the lane.
+template <int kShift>
+inline __m128i NarrowLanes(__m128i sum) {
+  return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(sum, kShift), 16), 16);
+}
+
 }  // namespace
+
+void InverseDCT8x8Corner(int16_t *block) {
+  // Rows 0 to 3, coefficients 0 to 3 of each: (k0, k1) and (k2, k3) pairs of the four rows.
+  const __m128i c0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block));
+  const __m128i c1 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 8));
+  const __m128i c2 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 16));
+  const __m128i c3 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 24));
+  const __m128i a = _mm_unpacklo_epi32(c0, c1), b = _mm_unpacklo_epi32(c2, c3);
+  __m128i first[8];
+  CornerPass(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), first);  // first[x] lane v: row v's value x
+  // The first pass's values in pairs of rows (v0, v1) and (v2, v3), one 32-bit lane per x.
+  __m128i pairs01[2], pairs23[2];
+  for (int half = 0; half < 2; ++half) {
+    const __m128i *f = first + 4 * half;
+    // Each lane already fits 16 bits, so the saturating packs keep it as it is.
+    const __m128i p01 = _mm_shuffle_epi32(_mm_packs_epi32(NarrowLanes<14>(f[0]), NarrowLanes<14>(f[1])), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i p23 = _mm_shuffle_epi32(_mm_packs_epi32(NarrowLanes<14>(f[2]), NarrowLanes<14>(f[3])), _MM_SHUFFLE(3, 1, 2, 0));
+    pairs01[half] = _mm_unpacklo_epi64(p01, p23);
+    pairs23[half] = _mm_unpackhi_epi64(p01, p23);
+  }
+  __m128i low[8], high[8];
+  CornerPass(pairs01[0], pairs23[0], low);   // low[y] lane x: output row y, columns 0 to 3
+  CornerPass(pairs01[1], pairs23[1], high);  // columns 4 to 7
+  auto *rows = reinterpret_cast<__m128i *>(block);
+  for (int y = 0; y < 8; ++y) _mm_storeu_si128(rows + y, _mm_packs_epi32(NarrowLanes<16>(low[y]), NarrowLanes<16>(high[y])));
+}
 
 void InverseDCT8x8(int16_t *block) {
   auto *rows = reinterpret_cast<__m128i *>(block);
@@ -307,6 +349,7 @@ void InverseDCT8x8(int16_t *block) {
 }
 #else
 void InverseDCT8x8(int16_t *block) { InverseDCT8x8Scalar(block); }
+void InverseDCT8x8Corner(int16_t *block) { InverseDCT8x8Scalar(block); }
 #endif
 
 void InverseLOT8x8(int16_t *block, int16_t *rowCarry, int16_t *columnCarry) {
