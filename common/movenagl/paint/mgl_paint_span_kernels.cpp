@@ -417,6 +417,11 @@ inline __m128i PaintOver4(__m128i front, __m128i back) {
 }  // namespace
 
 void PremultipliedOver(const MGLPaintState &, uint32_t *d, const uint32_t *p, float *, uint32_t n) {
+  static const bool avx2 = SDL_HasAVX2();
+  const uint32_t done = avx2 ? PremultipliedOverAVX2(d, p, n) : 0;
+  PremultipliedOverSSE2(d + done, p + done, n - done);
+}
+void PremultipliedOverSSE2(uint32_t *d, const uint32_t *p, uint32_t n) {
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4) PixelSimd::Store4(d + i, PaintOver4(PixelSimd::Load4(p + i), PixelSimd::Load4(d + i)));
   for (; i < n; ++i) {

@@ -87,6 +87,11 @@ void PremultiplyOver(uint32_t *d, const uint32_t *straight, uint32_t n);
 void PremultiplyOverSSE2(uint32_t *d, const uint32_t *straight, uint32_t n);
 uint32_t PremultiplyOverAVX2(uint32_t *d, const uint32_t *straight, uint32_t n);
 
+// PremultipliedOver's bodies: the SSE2 form does the whole span, the AVX2 form eight pixels a
+// step and returns how many (the rest is the SSE2 form's).
+void PremultipliedOverSSE2(uint32_t *d, const uint32_t *p, uint32_t n);
+uint32_t PremultipliedOverAVX2(uint32_t *d, const uint32_t *p, uint32_t n);
+
 // The body of SampleBilinear's span whose source rows stay put: bilinear samples between
 // `rowTop` and `rowBottom` (row weight 0 to 255) at 16.16 columns from *position on, `step`
 // apart, while each sample's column and its right neighbour lie inside the row (column below

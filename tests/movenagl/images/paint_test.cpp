@@ -584,3 +584,55 @@ TEST(PaintBuffer, FixedRowBilinearBodiesMatchTheFormula) {
 }
 
 }  // namespace
+
+namespace {
+
+// The premultiplied over span (the form chosen here, the SSE2 form and the AVX2 form where it
+// runs) against the painter's rule: a front of alpha 254 or 255 replaces the target, others
+// go over it. Spans of every length up to 37, with runs of eight opaque fronts that skip the
+// blend and runs that mix them with transparent and partial ones.
+TEST(PaintBuffer, PremultipliedOverFormsMatchTheRule) {
+  std::mt19937 random(43);
+  auto state = std::make_unique<MGLPaintState>();
+  const auto rule = [](uint32_t back, uint32_t front) {
+    const uint32_t a = front >> 24;
+    if (a >= 254) return front | 0xFF000000u;
+    const uint32_t k = 256 - a;
+    uint32_t out = (255 - (((255 - (back >> 24)) * k) >> 8)) << 24;
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t f = (front >> (8 * c)) & 255, b = (back >> (8 * c)) & 255;
+      out |= std::min<uint32_t>(f + ((b * k) >> 8), 255) << (8 * c);
+    }
+    return out;
+  };
+  for (int mix = 0; mix < 3; ++mix) {
+    for (uint32_t n = 0; n <= 37; ++n) {
+      std::vector<uint32_t> front(n), target(n), expected(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t pick = random() % 5;
+        uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : pick == 2 ? 254 : random() & 255;
+        if (mix == 1 || (mix == 2 && i < 16)) a = 254 + (random() & 1);  // whole opaque runs
+        const uint32_t colour = random() & 0xFFFFFF;
+        uint32_t premultiplied = a << 24;
+        for (int c = 0; c < 3; ++c) premultiplied |= ((((colour >> (8 * c)) & 255) * (a + 1)) >> 8) << (8 * c);
+        front[i] = pick == 0 && mix == 0 ? 0 : premultiplied;
+        target[i] = random();
+        expected[i] = rule(target[i], front[i]);
+      }
+      std::vector<uint32_t> chosen = target, vector = target;
+      PaintSpans::PremultipliedOver(*state, chosen.data(), front.data(), nullptr, n);
+      EXPECT_EQ(chosen, expected) << "mix " << mix << " length " << n;
+      PaintSpans::PremultipliedOverSSE2(vector.data(), front.data(), n);
+      EXPECT_EQ(vector, expected) << "SSE2, mix " << mix << " length " << n;
+      if (SDL_HasAVX2()) {
+        vector = target;
+        const uint32_t done = PaintSpans::PremultipliedOverAVX2(vector.data(), front.data(), n);
+        EXPECT_EQ(done, n & ~7u);
+        PaintSpans::PremultipliedOverSSE2(vector.data() + done, front.data() + done, n - done);
+        EXPECT_EQ(vector, expected) << "AVX2, mix " << mix << " length " << n;
+      }
+    }
+  }
+}
+
+}  // namespace
