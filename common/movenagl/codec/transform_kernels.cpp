@@ -73,6 +73,32 @@ void ForwardRecursive(float *dst, size_t stride, float *src, float *scratch, uin
   }
 }
 
+// ForwardRecursive with stride 1, its values written in order: each half's transform goes
+// into a buffer of its own, and the two are interleaved once, rather than every level writing
+// its values a power of two apart (which kept landing in one cache set). The same float
+// operations in the same order, so the same values. `out` lies apart from `src` and `scratch`.
+void ForwardContiguous(float *out, float *src, float *scratch, uint32_t degree) {
+  if (degree == 2) {
+    ForwardRecursive(out, 1, src, scratch, 2);
+    return;
+  }
+  const size_t n = size_t{1} << degree;
+  const size_t h = n / 2;
+  FoldHalves(src, n, HalfCosines(degree), scratch);
+  float *even = src, *odd = scratch;
+  ForwardContiguous(even, scratch, src + h, degree - 1);   // the sums' transform, into src
+  ForwardContiguous(odd, scratch + h, src + h, degree - 1);  // the differences', into scratch
+  float previous = odd[0] * 2.0f;
+  out[0] = even[0];
+  out[1] = previous;
+  for (size_t k = 1; k < h; ++k) {
+    out[2 * k] = even[k];
+    const float value = odd[k] * 2.0f - previous;
+    out[2 * k + 1] = value;
+    previous = value;
+  }
+}
+
 void InverseRecursive(float *dst, const float *src, size_t stride, float *scratch, uint32_t degree) {
   if (degree == 2) {
     const float a = src[0];
@@ -92,7 +118,7 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
   const float *cosines = HalfCosines(degree);
   for (size_t k = 0; k < h; ++k) scratch[k] = src[(2 * k + 1) * stride] * cosines[k];
   float *b = dst + h;
-  ForwardRecursive(b, 1, scratch, scratch + h, degree - 1);
+  ForwardContiguous(b, scratch, scratch + h, degree - 1);
   b[0] *= 2.0f;
   for (size_t i = 1; i < h; ++i) b[i] = b[i] * 2.0f - b[i - 1];
   for (size_t e = 0; e < h / 2; ++e) {
@@ -177,6 +203,10 @@ constexpr int32_t kInverseMatrix[8][8] = {
 
 void ForwardDCT(float *destination, size_t stride, float *source, float *scratch, uint32_t degree) {
   if (degree < 2 || degree > 12) return;
+  if (stride == 1) {
+    ForwardContiguous(destination, source, scratch, degree);
+    return;
+  }
   ForwardRecursive(destination, stride, source, scratch, degree);
 }
 

@@ -142,6 +142,25 @@ TEST(TransformKernels, CornerInverseDCTMatchesTheScalarForm) {
   }
 }
 
+// The forward transform into a contiguous destination (values written in order) against
+// the strided form on the same input: the same floats, bit for bit, at every length.
+TEST(TransformKernels, ContiguousForwardDCTMatchesTheStridedForm) {
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> sample(-32768.0f, 32767.0f);
+  for (uint32_t degree = 2; degree <= 12; ++degree) {
+    const size_t n = size_t{1} << degree;
+    std::vector<float> input(n);
+    for (float &v : input) v = sample(random);
+    std::vector<float> source = input, scratch(n), contiguous(n), strided(2 * n);
+    OLBIN::ForwardDCT(contiguous.data(), 1, source.data(), scratch.data(), degree);
+    source = input;
+    OLBIN::ForwardDCT(strided.data(), 2, source.data(), scratch.data(), degree);
+    for (size_t k = 0; k < n; ++k) {
+      ASSERT_EQ(std::memcmp(&contiguous[k], &strided[2 * k], sizeof(float)), 0) << "degree " << degree << " value " << k;
+    }
+  }
+}
+
 TEST(TransformKernels, FlatValueIsWhatTheTransformGivesAFirstCoefficientAlone) {
   for (int32_t first = -32768; first <= 32767; ++first) {
     int16_t block[64] = {static_cast<int16_t>(first)};
