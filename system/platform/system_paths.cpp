@@ -96,6 +96,14 @@ bool AreSystemPathsConfigured() {
   return state.configured;
 }
 
+void ResetSystemPathsForTesting() {
+  PathState &state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.paths = SystemPaths{};
+  state.configured = false;
+  state.initialised = false;
+}
+
 void SetSymbolResolver(SymbolResolver resolver, void *user) {
   PathState &state = State();
   std::lock_guard<std::mutex> guard(state.lock);

@@ -36,6 +36,8 @@ void UnlockSystemPaths();
 SystemPaths GetSystemPaths();
 std::string GetDiscRoot();
 bool AreSystemPathsConfigured();
+// Back to no paths at all, unlocked: the start of a process, for tests that need it.
+void ResetSystemPathsForTesting();
 
 // Resolves native symbol names for the script runtime; the session installs it.
 using SymbolResolver = void *(*)(const char *name, void *user);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/render/context/mgl_render_mode.h"
 #include "host/sdl/pdsdl.h"
 #include "platform/sdl/window/sdl_window_state.h"
 #include "script/vm/bindings/graphics_natives.h"
@@ -35,6 +37,9 @@ class WindowNativesTest : public vmtest::NativeCallTest {
   void SetUp() override {
     NativeCallTest::SetUp();
     BVSMovena2::InstallGraphicsNatives();
+    // A window's OpenGL producer makes its formats the process's defaults: given back below.
+    MovenaGL::mglGetDefaultImageFormat(&savedImageFormat_, &savedImageDepth_);
+    savedRenderMode_ = MovenaGL::mglDefaultRenderMode.load();
     if (SSystem::ReferenceLock == nullptr) SSystem::CreateSystemLocks();
     PDSDL_SetCanvas(320, 240, 60.0f);
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "pondrel");
@@ -44,7 +49,11 @@ class WindowNativesTest : public vmtest::NativeCallTest {
     NativeCallTest::TearDown();  // the machine's objects close their windows
     SDL_Quit();
     SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    MovenaGL::mglSetDefaultImageFormat(savedImageFormat_, savedImageDepth_);
+    MovenaGL::mglDefaultRenderMode.store(savedRenderMode_);
   }
+  uint32_t savedImageFormat_ = 0, savedImageDepth_ = 0;
+  int32_t savedRenderMode_ = 0;
 
   // A machine object whose table holds the functions the bodies make, in order.
   uint64_t InterfaceOf(const std::vector<void (*)(vmtest::Program &, uint64_t)> &bodies, uint64_t data) {

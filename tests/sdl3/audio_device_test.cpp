@@ -17,6 +17,7 @@ using audio_test::TheCapture;
 class AudioDevice : public ::testing::Test {
  protected:
   void SetUp() override {
+    TheCapture() = audio_test::Capture{};  // the counts are per case
     sdl3::SetAudioBootStrapsForTesting(audio_test::kCaptureList);
     ASSERT_TRUE(SDL_InitAudio("capture")) << SDL_GetError();
   }

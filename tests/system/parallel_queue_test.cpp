@@ -93,6 +93,10 @@ TEST_F(PoolFixture, OneProcessorRunsEverythingOnTheCaller) {
 
 TEST_F(PoolFixture, AtMostThirtyTwoPartsAndSlotsComeBack) {
   SetLogicalProcessorCountForTesting(4);
+  // The slots are counted once per process, at the first parallel run (3 when it is this one).
+  Sum warmUp;
+  warmUp.ExecuteParallel(nullptr, 0);
+  const int32_t slots = SParallelProcedure::GetFreeAssistingThreadCount();
   Sum sum;
   sum.units = 2000;
   std::vector<Sum::Part> parts(100);
@@ -102,7 +106,7 @@ TEST_F(PoolFixture, AtMostThirtyTwoPartsAndSlotsComeBack) {
   EXPECT_EQ(sum.total, 2000L * 2001 / 2);
   for (int i = 32; i < 100; ++i) EXPECT_EQ(parts[i].done, 0) << i;
   EXPECT_LE(sum.threads.size(), 4u);
-  EXPECT_TRUE(Eventually([] { return SParallelProcedure::GetFreeAssistingThreadCount() == 3; }));
+  EXPECT_TRUE(Eventually([&] { return SParallelProcedure::GetFreeAssistingThreadCount() == slots; }));
   // No work at all: DoWork is never called.
   Sum none;
   none.ExecuteParallel(records.data(), 4);

@@ -36,6 +36,7 @@ TEST(SystemPathsTest, AbsolutePaths) {
 }
 
 TEST(SystemPathsTest, RefusesMissingOrRelativeRoots) {
+  ResetSystemPathsForTesting();
   const char *kMessage =
       "Explicit absolute storage/local roots and absolute optional roots are required";
   SystemPaths missing_local = Basic();
@@ -59,6 +60,7 @@ TEST(SystemPathsTest, RefusesMissingOrRelativeRoots) {
 }
 
 TEST(SystemPathsTest, LockingNeedsConfigurationAndBlocksChanges) {
+  ResetSystemPathsForTesting();
   try {
     LockSystemPaths();
     FAIL() << "expected a runtime error";
@@ -80,6 +82,7 @@ TEST(SystemPathsTest, LockingNeedsConfigurationAndBlocksChanges) {
 }
 
 TEST(SystemPathsTest, SpecialFoldersBeforeConfiguration) {
+  ResetSystemPathsForTesting();
   SString out(L"stale");
   EXPECT_EQ(GetSpecialFolderPath(out, L"Current", nullptr), 1);
   EXPECT_TRUE(out.IsEmpty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,7 @@ void Configure() {
 }
 
 TEST(SystemStartTest, InitializeWithoutPathsThrowsAndCountsNothing) {
+  ResetSystemPathsForTesting();
   try {
     Initialize();
     FAIL() << "expected a runtime error";
@@ -55,6 +57,10 @@ TEST(SystemStartTest, OnlyTheFirstStartAndLastEndWork) {
   EXPECT_TRUE(ConfigureSystemPaths(SystemPaths{"", "/s2", "/l", "", "", "", ""}));
   Finalize();
   EXPECT_EQ(GetSystemStartCount(), -1);
+  // The start that balances the extra end only counts too; the paths it locked are let go.
+  Initialize();
+  EXPECT_EQ(GetSystemStartCount(), 0);
+  UnlockSystemPaths();
 }
 
 TEST(SystemStartTest, WritesTheStartupReportInOrder) {
@@ -90,15 +96,23 @@ TEST(SystemStartTest, WritesTheStartupReportInOrder) {
 }
 
 TEST(SystemStartTest, ReportsTheZoneOffsetWithItsSign) {
+  const char *zone = std::getenv("TZ");
+  const std::string savedZone = zone != nullptr ? zone : "";
   setenv("TZ", "XST3:30", 1);
   tzset();
   Configure();
   ruxal_test::LogCapture log;
   Initialize();
-  ASSERT_GE(log.Texts().size(), 2u);
-  const std::string line = log.Texts()[1];
-  EXPECT_NE(line.find(" UTC-03:30 -03:-30"), std::string::npos) << line;
+  const std::vector<std::string> texts = log.Texts();
   Finalize();
+  if (zone != nullptr) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_NE(texts[1].find(" UTC-03:30 -03:-30"), std::string::npos) << texts[1];
 }
 
 TEST(SystemInfoTest, CpuFeatureWordAndSdkLevel) {
@@ -122,6 +136,7 @@ CleanupRecord g_second{nullptr, [](CleanupRecord *) { g_steps.push_back("cleanup
 
 TEST(SystemStartTest, EngineStartRunsTheInstalledStepsInOrder) {
   Configure();
+  const SystemStartHooks installed = StartHooks;  // what the libraries set up at load
   StartHooks = {};
   StartHooks.install_heap = STEP("heap");
   StartHooks.create_thread_keys = STEP("thread keys");
@@ -172,17 +187,19 @@ TEST(SystemStartTest, EngineStartRunsTheInstalledStepsInOrder) {
       "environment", "release url roots", "large blocks", "thread storage",
       "delete thread keys", "remove heap"};
   EXPECT_EQ(g_steps, ended);
-  StartHooks = {};
+  StartHooks = installed;
 }
 
 TEST(SystemStartTest, EngineStartWithoutHooksKeepsTheCountsBalanced) {
   Configure();
+  const SystemStartHooks installed = StartHooks;
   StartHooks = {};
   InitializeEngine();
   EXPECT_EQ(GetSystemStartCount(), 1);
   FinalizeEngine();
   EXPECT_EQ(GetSystemStartCount(), 0);
   EXPECT_EQ(ReferenceLock, nullptr);
+  StartHooks = installed;
 }
 
 }  // namespace

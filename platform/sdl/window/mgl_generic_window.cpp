@@ -285,6 +285,7 @@ MGLError MGLGenericWindow::CloseBody(bool &retry, bool callerIsMain) {
       }
     } else {
       SSystem::Trace("SDL close: canceled pending asynchronous rendering request\n");
+      delete request.procedure;
     }
   }
   state->pendingEvents.clear();

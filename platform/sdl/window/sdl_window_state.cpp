@@ -28,7 +28,10 @@ bool IsBroadcastWindowEvent(Uint32 type) {
 SDLWindowState::~SDLWindowState() {
   // A waiting caller learns that its request will never run.
   for (RenderingRequest &request : renderingRequests) {
-    if (!request.completion) continue;
+    if (!request.completion) {
+      delete request.procedure;  // queued asynchronous work belongs to the queue
+      continue;
+    }
     try {
       request.completion->set_value(1);
     } catch (const std::future_error &) {
@@ -99,7 +102,10 @@ void CancelQueuedRenderingRequests() {
     while (!state->renderingRequests.empty()) {
       RenderingRequest request = std::move(state->renderingRequests.front());
       state->renderingRequests.pop_front();
-      if (!request.completion) continue;
+      if (!request.completion) {
+        delete request.procedure;  // dropped without running: nothing else would free it
+        continue;
+      }
       try {
         request.completion->set_value(1);
       } catch (const std::future_error &) {

@@ -34,6 +34,8 @@ struct PendingWindowEvent {
 };
 
 // A procedure waiting for the window's next frame; a synchronous one carries its completion.
+// An asynchronous one belongs to the queue: run, it frees itself in OnEnd; dropped, the queue
+// deletes it.
 struct RenderingRequest {
   SSystem::SProcedure *procedure = nullptr;
   std::shared_ptr<std::promise<MovenaGL::MGLError>> completion;

@@ -117,7 +117,11 @@ std::int32_t BVSAssembler::RunDirective(std::int32_t directive, SStringParser& p
     case kDirectiveReg: return DirectiveReg(parser);
     case kDirectiveAssume: return DirectiveAssume(parser);
     case kDirectiveInvoke: return DirectiveInvoke(parser);
-    default: return Fail(("'" + NameToUTF8(kDirectives[directive]) + "' は処理されません").c_str());
+    default: {
+      // Every directive of the table has its case: a number outside it has no name to show.
+      const wchar_t* name = directive >= 0 && directive < kDirectiveCount ? kDirectives[directive] : L"";
+      return Fail(("'" + NameToUTF8(name) + "' は処理されません").c_str());
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include "base/e_tag_sort_array.h"
 #include "base/e_wide_string.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
+#include "script/compiler/expressions/names/scoped_symbol_index.h"
 #include "script/compiler/front/operator_token.h"
 #include "script/compiler/text/name_text.h"
 #include "script/runtime/context/bvs_context.h"
@@ -359,6 +360,9 @@ class BVSCompiler : public BSLObject {
   std::vector<std::uint32_t> ScopedClassHoles;  // empty places among the first ScopedClassCount
   const BVSExecutionImage* ScopedClassImage = nullptr;
   std::uint32_t ScopedClassCount = 0;
+  // The target's "Q::name" symbols by last part: FindClassInfo tries only the prefixes among
+  // the name's qualifiers (on an image that answers for its own symbols).
+  ScopedSymbolIndex ScopedSymbols;
   BVSClassInfo* GetObjectTypeInfo(BVSObject* typeObject);
   // The classes of the value kinds (Integer, Real, String, Array, Hash), asked for by every
   // operator: FindClassInfo's answer, whose symbol is remembered while no "prefix::name" can
@@ -516,6 +520,9 @@ class BVSCompiler : public BSLObject {
   // defaults filled in and, in naked mode, argument i placed in register base + i.
   const char* ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,
                                 BVSSourceStream& stream);
+  // Whether the list at the stream's position is ")" alone and ParseArgumentList would read it
+  // without a prototype, an error or a report: its trial then learns nothing.
+  bool IsQuietEmptyArgumentList(BVSSourceStream& stream) const;
   void SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* prototype);
   // Naked calls whose argument operands are compiled already: fits them to the prototype in
   // consecutive registers; *count receives the number of argument registers.

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string>
 
+#include "script/compiler/expressions/names/prefix_set.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "system/file/legacy_file_adapter.h"
@@ -278,9 +279,11 @@ BVSObject* BVSCompiler::FindSymbol(const wchar_t* name) {
     if (BVSObject* found = nest->LocalSymbols.FindValue(key)) return found;
     if (nest->Kind == 54) break;
   }
-  // Namespace prefixes in scope, innermost first, then the compiler's own.
+  // Namespace prefixes in scope, innermost first, then the compiler's own; a prefix tried
+  // before misses again.
+  PrefixSet tried;
   const auto tryPrefix = [&](const EWideString& prefix) -> BVSObject* {
-    if (prefix.GetLength() == 0) return nullptr;
+    if (prefix.GetLength() == 0 || !tried.TakeNew(prefix)) return nullptr;
     return Symbols.FindValue((prefix + L"::" + key).GetText());
   };
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
@@ -297,6 +300,7 @@ BVSObject* BVSCompiler::FindSymbol(const wchar_t* name) {
     if (BVSObject* found = tryPrefix(*prefix)) return found;
   }
   if (BVSObject* found = Symbols.FindValue(key)) return found;
+  if (key[0] != L'@') return nullptr;  // none of the built-in names below
   if (EWideString::CompareNoCase(key, L"@macromode") == 0) return &MacroModeValue;
   if (EWideString::CompareNoCase(key, L"@linenum") == 0) {
     LineNumberValue.Set(LineNumber, BVSInteger::kFull);

@@ -104,7 +104,15 @@ int32_t BVSBuffer::AppendBytes(const void *bytes, int32_t n) {
     const uint64_t wanted = grown > end ? grown : end;
     if (wanted > INT32_MAX - 15 || Reserve(static_cast<uint32_t>(wanted)) != 0) return 1;
   }
-  std::memcpy(data_ + length_, bytes, static_cast<size_t>(n));
+  // Code is appended an opcode or an operand at a time: copies of those sizes are inlined.
+  uint8_t *to = data_ + length_;
+  switch (n) {
+    case 1: *to = *static_cast<const uint8_t *>(bytes); break;
+    case 2: std::memcpy(to, bytes, 2); break;
+    case 4: std::memcpy(to, bytes, 4); break;
+    case 8: std::memcpy(to, bytes, 8); break;
+    default: std::memcpy(to, bytes, static_cast<size_t>(n)); break;
+  }
   length_ = static_cast<int32_t>(end);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "base/bsl_file_object.h"
 #include "script/runtime/context/context_segment_table.h"
 #include "script/runtime/files/bmc_file.h"
+#include "script/runtime/files/unlocked_memory_file.h"
 #include "script/runtime/image/class_records.h"
 #include "script/runtime/image/heap_dummy.h"
 #include "script/runtime/strings/bvs_string.h"
@@ -511,14 +512,18 @@ struct BVSExecutionImage::Writer {
 int BVSExecutionImage::WriteExecution(BSLFileObject* target) {
   BMC_FILE_HEADER header;
   BMCFile::MakeFileHeader(header, BMCFile::kScriptFileID, ImageFormat::kDescription);
-  BMCFile file;
   if (target == nullptr || (target->GetOpenFlags() & 1u) == 0) return 1;
-  if (file.Open(target, &header) != 0) return 1;
+  // The records are built in memory without the target's lock on every small write, then
+  // written in one piece (the record lengths are relative, so the bytes are the same).
+  UnlockedMemoryFile built;
+  BMCFile file;
+  if (file.Open(&built, &header) != 0) return 1;
   Writer writer{*this, file};
   const bool ok = writer.All();
   // On failure the records written so far are closed, so the file holds a valid tree.
   const bool closed = file.Close() == 0;
-  return ok && closed ? 0 : 1;
+  const bool written = WriteBytes(target, built.GetData(), static_cast<std::size_t>(built.GetLength()));
+  return ok && closed && written ? 0 : 1;
 }
 
 namespace {

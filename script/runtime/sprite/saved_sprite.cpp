@@ -4,6 +4,7 @@
 // sprite parameters and animation state. Reading only records; the commit after the whole
 // state was read rebuilds native state once every object it depends on exists, committing
 // the sprites it depends on first.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -689,7 +690,12 @@ const char *BVSSprite::CommitDrawState(BVSContextServices *context, BVSResource 
     const int32_t frame = imageSourceFrame;
     if (frame < -1 || (frame >= 0 && frame >= image->GetFrameCount())) return Code(3);
     const int32_t *r = imageSourceRect;
-    const MovenaGL::MGLRect clip{r[0], r[1], r[2] - r[0] + 1, r[3] - r[1] + 1};
+    // Saved corners may be any numbers: a size is taken in 64 bits and held to what a
+    // rectangle carries (the image clips it).
+    const auto span = [](int32_t from, int32_t to) {
+      return static_cast<int32_t>(std::min<int64_t>(int64_t{to} - from + 1, std::numeric_limits<int32_t>::max()));
+    };
+    const MovenaGL::MGLRect clip{r[0], r[1], span(r[0], r[2]), span(r[1], r[3])};
     const bool whole = r[2] < r[0] || r[3] < r[1];
     MovenaGL::MGLImageObject *reference = image->NewReference(whole ? nullptr : &clip, frame, 0);
     if (reference == nullptr) return Code(1);

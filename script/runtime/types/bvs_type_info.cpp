@@ -78,8 +78,6 @@ bool IsNumberEnumeration(BVSObject* object) {
   return c != nullptr && (c->IsIntegerClass() || c->IsRealClass());
 }
 
-std::int32_t AlignmentAt(BVSObject* t, std::uint32_t depth);
-
 }  // namespace
 
 BVSObject* SkipTypeReferences(BVSObject* typeObject) {

@@ -66,7 +66,12 @@ class FixedFunctionContext : public ::testing::Test {
   }
   void TearDown() override {
     FixedFunctionEGL &egl = FixedEGL();
-    if (egl.made) eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (!egl.made) return;
+    eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // The next case draws on a new context: the GL state this one left must not reach it.
+    eglDestroyContext(egl.display, egl.context);
+    eglDestroySurface(egl.display, egl.surface);
+    egl.made = false;
   }
   std::vector<int> Pixel(int x, int y) {
     uint8_t rgba[4] = {};

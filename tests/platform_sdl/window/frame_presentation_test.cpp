@@ -141,6 +141,35 @@ TEST_F(FramePresentationTest, SessionStopAnswersQueuedRequests) {
   EXPECT_TRUE(procedure.calls.empty());
 }
 
+// Asynchronous work the way the engine posts it: on the heap, freeing itself when it ends.
+class SelfOwnedProcedure : public SSystem::SProcedure {
+ public:
+  explicit SelfOwnedProcedure(int &destroyed) : destroyed_(destroyed) {}
+  ~SelfOwnedProcedure() override { ++destroyed_; }
+  void Execute() override { ran = true; }
+  void OnEnd() override { delete this; }
+  bool ran = false;
+
+ private:
+  int &destroyed_;
+};
+
+TEST_F(FramePresentationTest, DroppedAsynchronousRequestsAreFreed) {
+  int destroyed = 0;
+  ASSERT_EQ(window_->PostRenderingThread(new SelfOwnedProcedure(destroyed), 1), 0);
+  ASSERT_EQ(window_->PostRenderingThread(new SelfOwnedProcedure(destroyed), 2), 0);
+  ASSERT_EQ(StateOf(*window_)->renderingRequests.size(), 2u);
+  kestrin::platform::sdl::CancelQueuedRenderingRequests();
+  EXPECT_EQ(destroyed, 2) << "a session stop drops the queue";
+  // A close from inside a request retires the window and drops what was queued behind it.
+  FrameProcedure closing([&] { window_->CloseWindow(); });
+  ASSERT_EQ(window_->PostRenderingThread(&closing, 1), 0);
+  ASSERT_EQ(window_->PostRenderingThread(new SelfOwnedProcedure(destroyed), 1), 0);
+  window_->RenderFrame();
+  EXPECT_EQ(destroyed, 3) << "a retiring close drops the queue";
+  kestrin::platform::sdl::PurgeRetiredWindows();
+}
+
 TEST_F(FramePresentationTest, UpdateWindowTimesOutWithoutAPaint) {
   g_frame_clock_step = 1000000;  // every clock read is a millisecond later
   std::atomic<int> result{-5};

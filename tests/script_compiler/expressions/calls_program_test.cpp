@@ -275,3 +275,38 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"eleven"}));
 }
+
+// Empty argument lists, however spaced, still choose among overloads and take defaults: the
+// overload without parameters, a member's default, and an empty list beside a full one.
+TEST(CallPrograms, EmptyArgumentListsChooseOverloadsAndDefaults) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Class Box
+Public
+	Variable Integer v
+	Prototype Integer Pick( )
+	Prototype Integer Pick( Integer n )
+	Function Integer Get( Integer extra := 7 )
+		Return v + extra
+	EndFunc
+EndClass
+Function Integer Box::Pick( )
+	Return 1
+EndFunc
+Function Integer Box::Pick( Integer n )
+	Return n * 10
+EndFunc
+Function Integer Later( Integer n := 5 )
+	Return n + 100
+EndFunc
+Function Integer main( )
+	Box b
+	b.v := 30
+	Trace( ( b.Pick( ) + b.Pick(   ) + b.Pick( 4 ) ).Format( ) )
+	Trace( ( Later( ) + Later( b.Pick( ) ) ).Format( ) )
+	Trace( ( b.Get( ) + b.Get( b.Pick() ) ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"42", "206", "68"}));
+}

@@ -1,9 +1,11 @@
 // Whole programs on the lookups the compiler remembers within one compilation: the type-name
 // shortcut (a name first used as a variable becomes a type when a class of that name is
-// declared later) and the operator candidates of native classes (one operator met with
-// arguments of different kinds, constants and variables, in one function).
+// declared later), the operator candidates of native classes (one operator met with
+// arguments of different kinds, constants and variables, in one function) and the classes
+// found through namespace prefixes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -108,4 +110,88 @@ EndFunc
     for (const auto& error : run.errors) noOperator |= error.message == "適合する演算子オーバーロードが見つかりませんでした。";
     EXPECT_TRUE(noOperator) << shown << "\n" << run.Describe();
   }
+}
+
+// Classes found through the visible prefixes: the nearest namespace's class of a name, a class
+// of a namespace brought in by Using Namespace, one named with part of its scope, and a class
+// declared after the first lookups of its name (the symbols' index takes it in).
+TEST(LookupCachesProgram, PrefixesFindTheNearestClassOfAName) {
+  const ProgramRun run = RunProgram(LR"(
+Namespace A
+Class Item
+Public
+	Variable Integer v
+	Function void Item( )
+		v := 1
+	EndFunc
+EndClass
+Namespace B
+Class Item
+Public
+	Variable Integer v
+	Function void Item( )
+		v := 2
+	EndFunc
+EndClass
+Function Integer Near( )
+	Item i
+	A::Item j
+	Return i.v * 10 + j.v
+EndFunc
+EndNamespace
+EndNamespace
+Namespace C
+Function Integer Before( )
+	A::B::Item k
+	Return k.v
+EndFunc
+Class Item
+Public
+	Variable Integer v
+	Function void Item( )
+		v := 3
+	EndFunc
+EndClass
+Function Integer After( )
+	Item i
+	Return i.v
+EndFunc
+EndNamespace
+Using Namespace A
+Function Integer main( )
+	Item i
+	B::Item k
+	Trace( A::B::Near( ).Format( ) + " " + i.v.Format( ) + k.v.Format( ) + " " + C::After( ).Format( ) + C::Before( ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"21 12 32"}));
+}
+
+// Sixty namespaces deep, every name is looked up under each nest's scope and every enclosing
+// qualifier the nests carry; 200 statements there compile in well under a second (each
+// statement's lookups once took a search of the image's symbols per prefix, ten seconds in all).
+TEST(LookupCachesProgram, DeepNamespacesCompileInLinearTime) {
+  constexpr int kDepth = 60;
+  constexpr int kStatements = 200;
+  std::wstring program;
+  std::wstring scope;
+  for (int i = 0; i < kDepth; ++i) {
+    program += L"Namespace Nn\n";
+    scope += L"Nn::";
+  }
+  program += L"Class Inner\nPublic\n\tVariable Integer v\nEndClass\n";
+  program += L"Function Integer Two( )\n\tReturn 2\nEndFunc\n";
+  program += L"Function Integer Use( )\n\tInner x\n";
+  for (int i = 0; i < kStatements; ++i) program += L"\tx.v := x.v + Two( )\n";
+  program += L"\tReturn x.v\nEndFunc\n";
+  for (int i = 0; i < kDepth; ++i) program += L"EndNamespace\n";
+  program += L"Function Integer main( )\n\tTrace( " + scope + L"Use( ).Format( ) )\n\tReturn 0\nEndFunc\n";
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun run = RunProgram(program);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{std::to_string(2 * kStatements)}));
+  EXPECT_LT(seconds, 3.0);
 }

@@ -453,6 +453,23 @@ TEST_F(SavedSpriteTest, TheCommitRebuildsSourcesFirstAndRefusesCycles) {
   EXPECT_NE(first->GetNative()->GetImage(), nullptr);
 }
 
+TEST_F(SavedSpriteTest, ASavedSourceRectangleOfAnySizeIsClippedToTheImage) {
+  BVSSprite *source = Global(0);
+  BVSSprite *shown = Global(1);
+  ASSERT_EQ(Call(*source, L"CreateSprite", {Int(1), Int(4), Int(4)}), "");
+  ASSERT_EQ(Call(*shown, L"CreateSprite", {Int(1), Int(4), Int(4)}), "");
+  // Corners a save may hold: wider than a rectangle's size can carry.
+  const int32_t corners[4] = {-2, 1, INT32_MAX, 2};
+  shown->RecordImageSource(source, 0, corners, &context);
+  ASSERT_EQ(Load(*shown, Save(*shown)), "");
+  ASSERT_EQ(Failure(shown->ResolveLoadedReferences(&context)), "");
+  ASSERT_NE(shown->GetNative()->GetImage(), nullptr);
+  MovenaGL::MGLImageBufferInfo info{};
+  ASSERT_EQ(shown->GetNative()->GetImage()->GetImageInfo(&info), 0);
+  EXPECT_EQ(info.width, 4u) << "from the left edge to past the right one";
+  EXPECT_EQ(info.height, 2u);
+}
+
 TEST_F(SavedSpriteTest, AMissingCheckedButtonIsANoOpAndTheRestoreGoesOn) {
   LogLines log;
   BVSSprite *sprite = Global(0);

@@ -3,6 +3,8 @@
 // writer and by a byte-identical round trip, symbols, functions and hostile counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 
@@ -263,6 +265,28 @@ TEST(ExecutionImage, ChangeCountsMoveWithEveryChangeOfNamesOrClasses) {
   image.ClearImage();
   EXPECT_NE(counts().first, before.first);
   EXPECT_NE(counts().second, before.second);
+}
+
+// The image is built apart and handed over in one write: into a file that already holds bytes
+// it lands after them with the same bytes as into an empty one, and the file ends after it.
+TEST(ExecutionImage, WriteAfterExistingBytesGivesTheSameImage) {
+  BVSExecutionImage image;
+  ASSERT_EQ(Read(image, runtime_test::SmallestMainImage()), 0);
+  EMemoryFile fresh;
+  fresh.SetBufferLength(64);
+  ASSERT_EQ(image.WriteExecution(&fresh), 0);
+  const Bytes alone = runtime_test::Contents(fresh);
+  EMemoryFile after;
+  after.SetBufferLength(64);
+  const std::uint8_t lead[5] = {1, 2, 3, 4, 5};
+  after.Write(lead, sizeof lead);
+  ASSERT_EQ(image.WriteExecution(&after), 0);
+  const Bytes both = runtime_test::Contents(after);
+  ASSERT_EQ(both.size(), sizeof lead + alone.size());
+  EXPECT_TRUE(std::equal(alone.begin(), alone.end(), both.begin() + sizeof lead));
+  EXPECT_EQ(after.GetPosition(), both.size());
+  BVSExecutionImage again;
+  EXPECT_EQ(Read(again, alone), 0);
 }
 
 TEST(ExecutionImage, WriteFailsOnAShortWrite) {

@@ -156,6 +156,7 @@ TEST_F(RuntimeTest, SpinningProcessorStopsAtAnInstructionBoundary) {
   std::memcpy(image.data(), &entry, 8);
   ruxal_test::TestMachine machine;
   machine.Load({0xFF, 0xD0, 0xFA, 0xFF, 0xFF, 0xFF}, image);  // tick; jump -6
+  g_ticks = 0;  // counted from this case's own processor
 
   std::atomic<bool> stop{false}, finished{false};
   std::atomic<int> pauses{0};
@@ -199,6 +200,7 @@ TEST_F(RuntimeTest, ConcurrentAccessorsAlwaysWorkWithEveryProcessorStopped) {
   std::memcpy(image.data(), &entry, 8);
   ruxal_test::TestMachine machine;
   machine.Load({0xFF, 0xD0, 0xFA, 0xFF, 0xFF, 0xFF}, image);  // tick; jump -6
+  g_ticks = 0;  // counted from this case's own processor
 
   std::atomic<bool> stop{false}, finished{false};
   std::thread processor([&] {

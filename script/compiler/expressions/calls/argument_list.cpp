@@ -129,6 +129,16 @@ struct ArgumentReader {
 
 }  // namespace
 
+bool BVSCompiler::IsQuietEmptyArgumentList(BVSSourceStream& stream) const {
+  if (ArgumentNesting + 1 > kMaxArgumentNesting) return false;
+  if (NakedMode && TempRegisterCount >= kMaxTempRegisters) return false;
+  const std::uint32_t start = stream.GetPosition();
+  stream.PassSpace();
+  const bool empty = !stream.IsAtEnd() && stream.PeekChar() == L')';
+  stream.SetPosition(start);
+  return empty;
+}
+
 const char* BVSCompiler::ParseArgumentList(EObjArray<BVSTypeInfo>& arguments, const BVSPrototypeInfo* prototype,
                                            BVSSourceStream& stream) {
   NestingGuard nesting(ArgumentNesting);

@@ -2,7 +2,7 @@
 // functions of this (or of a qualifying class) and the global functions, and the dynamic call
 // by name that the run time resolves when nothing is declared and the options allow it.
 // Every call reads its arguments twice: a trial into a scratch image compiler learns their
-// types, and the chosen prototype then converts and places them.
+// types (an empty list needs none), and the chosen prototype then converts and places them.
 #include <map>
 #include <memory>
 #include <string>
@@ -119,6 +119,10 @@ struct CallSite {
   // read before in this statement (the trial of an enclosing call) keeps what it learnt then.
   const char* Trial() {
     start = stream.GetPosition();
+    if (c.IsQuietEmptyArgumentList(stream)) {
+      arguments.RemoveAll();
+      return nullptr;
+    }
     if (const auto* known = c.ArgumentTrials->Find(stream, start)) {
       BVSCompiler::AssignOperandList(arguments, known->arguments);
       return nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
+#include "script/compiler/expressions/names/prefix_set.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/objects/bvs_object.h"
@@ -14,11 +15,10 @@ namespace {
 
 constexpr std::int32_t kTemplateNest = 54;
 
-void AddUnique(EObjArray<EWideString>& list, const EWideString& name) {
-  if (name.GetLength() == 0) return;
-  for (std::uint32_t i = 0; i < list.GetLength(); ++i) {
-    if (*list.GetAt(i) == name) return;
-  }
+// Appends a name not yet in the list; `held` holds the list's names (the deep nests of a
+// namespace each carry every enclosing qualifier, so the list is walked often and long).
+void AddUnique(EObjArray<EWideString>& list, PrefixSet& held, const EWideString& name) {
+  if (name.GetLength() == 0 || !held.TakeNew(name)) return;
   list.Add(new EWideString(name));
 }
 
@@ -38,15 +38,21 @@ void CollectAncestors(BVSClassInfo* info, EObjArray<EWideString>& names, std::se
 }  // namespace
 
 void BVSCompiler::CollectVisibleNamespaces(EObjArray<EWideString>& prefixes) {
+  PrefixSet held;
+  for (const EWideString* name : prefixes) {
+    if (name != nullptr && name->GetLength() != 0) held.TakeNew(*name);
+  }
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
     const EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;
-    AddUnique(prefixes, nest->ScopeName);
-    AddUnique(prefixes, nest->ClassName);
-    for (std::uint32_t k = 0; k < nest->UsingNamespaces.GetLength(); ++k) AddUnique(prefixes, *nest->UsingNamespaces.GetAt(k));
+    AddUnique(prefixes, held, nest->ScopeName);
+    AddUnique(prefixes, held, nest->ClassName);
+    for (std::uint32_t k = 0; k < nest->UsingNamespaces.GetLength(); ++k) {
+      AddUnique(prefixes, held, *nest->UsingNamespaces.GetAt(k));
+    }
     if (nest->Kind == kTemplateNest) break;
   }
-  for (std::uint32_t k = 0; k < UsingNamespaces.GetLength(); ++k) AddUnique(prefixes, *UsingNamespaces.GetAt(k));
+  for (std::uint32_t k = 0; k < UsingNamespaces.GetLength(); ++k) AddUnique(prefixes, held, *UsingNamespaces.GetAt(k));
 }
 
 namespace {
@@ -137,12 +143,24 @@ BVSClassInfo* BVSCompiler::FindClassInfo(const wchar_t* name, std::int32_t* dept
   const wchar_t* plain = name != nullptr ? name : L"";
   const std::size_t plainLength = std::wcslen(plain);
   // The visible prefixes in CollectVisibleNamespaces' order, read in place: a prefix seen
-  // before misses again, so the repeats that list drops change nothing here.
+  // before misses again, so repeats are skipped. An image whose symbols are its own is asked
+  // only for the prefixes that some "Q::name" of its symbols holds, which the index tells
+  // without composing a name.
+  const ScopedQualifiers* qualifiers = nullptr;
+  PrefixSet tried;
   const auto tryPrefix = [&](const EWideString& prefix) -> BVSClassInfo* {
     if (prefix.GetLength() == 0) return nullptr;
+    if (qualifiers != nullptr && !qualifiers->Holds(prefix.GetText(), prefix.GetLength())) return nullptr;
+    if (!tried.TakeNew(prefix)) return nullptr;
     return FindPrefixedClassInfo(*TargetImage, prefix, plain, plainLength);
   };
   if (!MayFindScopedClass(plain, plainLength)) return TargetImage->FindClassInfo(plain);
+  if (dynamic_cast<BVSExecutionImageCompiler*>(TargetImage) == nullptr) {
+    const BVSMovena2::ImportTable& symbols = TargetImage->GetClassImports();
+    ScopedSymbols.Update(symbols);
+    qualifiers = ScopedSymbols.Find(symbols, plain, plainLength);
+    if (qualifiers == nullptr) return TargetImage->FindClassInfo(plain);
+  }
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
     const EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;

@@ -30,6 +30,9 @@ constexpr char kNakedDynamicMember[] = "naked モードで動的メンバ参照�
 
 std::int32_t BVSCompiler::FindStorageClassWord(const wchar_t* word) const {
   if (word == nullptr || word[0] == 0) return 0;
+  // The table holds only "stack", "this", "global", "static" and "auto" (BeginModule): most
+  // words asked about are no storage class and end here.
+  if (word[0] != L's' && word[0] != L't' && word[0] != L'g' && word[0] != L'a') return 0;
   const int index = StorageClassNames.FindTag(word);
   return index > 0 ? index : 0;
 }

@@ -117,6 +117,7 @@ void BVSCompiler::ClearCompilerCaches() {
   ScopedClassHoles.clear();
   ScopedClassImage = nullptr;
   ScopedClassCount = 0;
+  ScopedSymbols.Clear();
   for (EValueClassLookup& lookup : ValueClassLookups) lookup = EValueClassLookup{};
 }
 
