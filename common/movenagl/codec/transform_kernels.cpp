@@ -73,30 +73,58 @@ void ForwardRecursive(float *dst, size_t stride, float *src, float *scratch, uin
   }
 }
 
-// ForwardRecursive with stride 1, its values written in order: each half's transform goes
-// into a buffer of its own, and the two are interleaved once, rather than every level writing
-// its values a power of two apart (which kept landing in one cache set). The same float
-// operations in the same order, so the same values. `out` lies apart from `src` and `scratch`.
-void ForwardContiguous(float *out, float *src, float *scratch, uint32_t degree) {
+// ForwardRecursive with stride 1 for K transforms of one length side by side, each given as
+// (out, src, scratch) like ForwardRecursive's, with `out` apart from the other two. Values are
+// written in order: each half's transform goes into a buffer of its own and the two are
+// interleaved once, rather than every level writing its values a power of two apart (which
+// kept landing in one cache set); and the K recurrences of the odd values run in one loop, so
+// that the processor overlaps their dependency chains. The same float operations in the same
+// order for every transform, so the same values.
+template <int K>
+void ForwardSideBySide(float *const *out, float *const *src, float *const *scratch, uint32_t degree) {
   if (degree == 2) {
-    ForwardRecursive(out, 1, src, scratch, 2);
+    for (int j = 0; j < K; ++j) ForwardRecursive(out[j], 1, src[j], scratch[j], 2);
     return;
   }
   const size_t n = size_t{1} << degree;
   const size_t h = n / 2;
-  FoldHalves(src, n, HalfCosines(degree), scratch);
-  float *even = src, *odd = scratch;
-  ForwardContiguous(even, scratch, src + h, degree - 1);   // the sums' transform, into src
-  ForwardContiguous(odd, scratch + h, src + h, degree - 1);  // the differences', into scratch
-  float previous = odd[0] * 2.0f;
-  out[0] = even[0];
-  out[1] = previous;
-  for (size_t k = 1; k < h; ++k) {
-    out[2 * k] = even[k];
-    const float value = odd[k] * 2.0f - previous;
-    out[2 * k + 1] = value;
-    previous = value;
+  const float *cosines = HalfCosines(degree);
+  // Transform j's halves become transforms 2j (the sums) and 2j + 1 (the differences): their
+  // inputs in scratch, their values into src, and out as their scratch until the end.
+  float *halfOut[2 * K], *halfIn[2 * K], *halfScratch[2 * K];
+  for (int j = 0; j < K; ++j) {
+    FoldHalves(src[j], n, cosines, scratch[j]);
+    halfIn[2 * j] = scratch[j];
+    halfIn[2 * j + 1] = scratch[j] + h;
+    halfOut[2 * j] = src[j];
+    halfOut[2 * j + 1] = src[j] + h;
+    halfScratch[2 * j] = out[j];
+    halfScratch[2 * j + 1] = out[j] + h;
   }
+  if constexpr (K < 4) {
+    ForwardSideBySide<2 * K>(halfOut, halfIn, halfScratch, degree - 1);
+  } else {
+    ForwardSideBySide<K>(halfOut, halfIn, halfScratch, degree - 1);
+    ForwardSideBySide<K>(halfOut + K, halfIn + K, halfScratch + K, degree - 1);
+  }
+  float previous[K];
+  for (int j = 0; j < K; ++j) {
+    previous[j] = src[j][h] * 2.0f;
+    out[j][0] = src[j][0];
+    out[j][1] = previous[j];
+  }
+  for (size_t k = 1; k < h; ++k) {
+    for (int j = 0; j < K; ++j) {
+      out[j][2 * k] = src[j][k];
+      const float value = src[j][h + k] * 2.0f - previous[j];
+      out[j][2 * k + 1] = value;
+      previous[j] = value;
+    }
+  }
+}
+
+void ForwardContiguous(float *out, float *src, float *scratch, uint32_t degree) {
+  ForwardSideBySide<1>(&out, &src, &scratch, degree);
 }
 
 void InverseRecursive(float *dst, const float *src, size_t stride, float *scratch, uint32_t degree) {
