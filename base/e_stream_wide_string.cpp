@@ -168,18 +168,22 @@ bool EStreamWideString::PassSpace() {
 }
 
 bool EStreamWideString::PassLine() {
-  while (position_ < length_) {
-    const wchar_t c = text_[position_++];
+  const wchar_t* const text = text_;
+  const std::uint32_t length = length_;
+  std::uint32_t p = position_;
+  while (p < length) {
+    const wchar_t c = text[p++];
     if (c == L'\r') {
-      if (position_ < length_ && text_[position_] == L'\n') ++position_;
+      if (p < length && text[p] == L'\n') ++p;
       break;
     }
     if (c == L'\n') {
-      if (position_ < length_ && text_[position_] == L'\r') ++position_;
+      if (p < length && text[p] == L'\r') ++p;
       break;
     }
   }
-  return position_ >= length_;
+  position_ = p;
+  return p >= length;
 }
 
 void EStreamWideString::PassToSpace() {

@@ -45,6 +45,55 @@ TEST(SourceStream, CompoundOperatorsAreOneToken) {
   EXPECT_EQ(classes, (std::vector<int>{0, 1, 0}));
 }
 
+// Each token with its class (0 word, 1 operator, 2 symbol), at the edges of each rule: a
+// compound sign cut by the end of the text, operator runs ending at a symbol, words of
+// characters above ASCII, and the word characters among the punctuation.
+TEST(SourceStream, TokenEdgesAndClasses) {
+  struct Row {
+    const wchar_t *text;
+    std::vector<std::wstring> tokens;
+    std::vector<int> classes;
+  };
+  const Row rows[] = {
+      {L"a<", {L"a", L"<"}, {0, 2}},
+      {L"<<", {L"<<"}, {2}},
+      {L"><>", {L">", L"<", L">"}, {2, 2, 2}},
+      {L">>=1", {L">>=", L"1"}, {2, 0}},
+      {L"a:", {L"a", L":"}, {0, 1}},
+      {L"::", {L"::"}, {2}},
+      {L"a-", {L"a", L"-"}, {0, 1}},
+      {L"->", {L"->"}, {2}},
+      {L"-=>", {L"-=", L">"}, {1, 2}},
+      {L".*x", {L".*", L"x"}, {2, 0}},
+      {L"+-(*)", {L"+-", L"(", L"*", L")"}, {1, 2, 1, 2}},
+      {L"x==\"y\"", {L"x", L"==", L"\"", L"y", L"\""}, {0, 1, 2, 0, 2}},
+      {L"\u00E9t\u00E9+\u3042", {L"\u00E9t\u00E9", L"+", L"\u3042"}, {0, 1, 0}},
+      {L"a\u00AB\u00A0b+", {L"a\u00AB\u00A0b", L"+"}, {0, 1}},
+      {L"a_b?c@d.e", {L"a_b?c@d", L".", L"e"}, {0, 1, 0}},
+      {L"f(1,2);", {L"f", L"(", L"1", L",", L"2", L")", L";"}, {0, 2, 0, 2, 0, 2, 2}},
+      {L"\t x \r\n y ", {L"x", L"y"}, {0, 0}},
+  };
+  for (const Row &row : rows) {
+    BVSSourceStream stream(row.text);
+    std::vector<std::wstring> tokens;
+    std::vector<int> classes;
+    int cls = 0;
+    for (EWideString token = stream.GetToken(&cls); cls != EStreamWideString::kTokenEnd;
+         token = stream.GetToken(&cls)) {
+      tokens.emplace_back(token.GetText());
+      classes.push_back(cls);
+    }
+    EXPECT_EQ(tokens, row.tokens) << std::wstring(row.text);
+    EXPECT_EQ(classes, row.classes) << std::wstring(row.text);
+  }
+  // At the end of the text the position stays and the class is the operator's.
+  BVSSourceStream empty(L"");
+  int cls = -2;
+  empty.PassToken(&cls);
+  EXPECT_EQ(cls, EStreamWideString::kTokenOperator);
+  EXPECT_EQ(empty.GetPosition(), 0u);
+}
+
 TEST(SourceStream, SkipsQuotedTextsAndGroups) {
   struct Row {
     const wchar_t *text;

@@ -62,8 +62,11 @@ bool DecodeUTF8(const std::string& bytes, std::size_t from, std::wstring& text, 
     std::size_t extra = 0;
     unsigned low = 0x80, high = 0xBF;  // the range of the first continuation byte
     if (lead < 0x80 && lead != 0) {
-      text.push_back(static_cast<wchar_t>(lead));
-      ++i;
+      // A run of ASCII goes over in one piece: most sources are nearly all ASCII.
+      std::size_t end = i + 1;
+      while (end < n && s[end] < 0x80 && s[end] != 0) ++end;
+      text.append(s + i, s + end);
+      i = end;
       continue;
     }
     if (lead < 0x80) {

@@ -100,6 +100,7 @@ BVSExecutionImageCompiler* BVSCompiler::CreateImageCompiler(const wchar_t* name,
 
 const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& prototype,
                                        const EObjArray<EWideString>& names, std::int32_t registered) {
+  LocalReferences.Clear();
   const EWideString& fullName = prototype.FullName;
   const bool naked = (prototype.Flags & kForceNaked) != 0 ||
                      ((prototype.Flags & P::kNakedCall) != 0 && (prototype.Flags & kForceObject) == 0);

@@ -102,7 +102,8 @@ const char* BVSCompiler::ConvertNakedInitialValue(BVSObject** value, BVSTypeInfo
   *value = nullptr;
   if (constant == nullptr) return nullptr;
   Owned owned(constant);
-  BVSObject* type = declared.TypeObject;
+  // A declared length may grow and an array's element be replaced, in place.
+  BVSObject* type = declared.MutableTypeObject();
   if (BVSReference* r = AsReference(type); r != nullptr && r->GetTarget() != nullptr) return kNakedReference;
   BVSObject* stripped = SkipTypeReferences(type);
   const std::int32_t kind = constant->GetKind();

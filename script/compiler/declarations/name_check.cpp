@@ -1,6 +1,7 @@
 // Whether a text may name something new: no leading digit, only name characters, and none
 // of the statement, preprocessor, storage-class, operator or reserved type words.
 #include <cwchar>
+#include <string_view>
 
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/compiler/text/name_text.h"
@@ -14,16 +15,18 @@ constexpr char kReservedWord[] = "予約語がユーザー定義名に指定さ�
 constexpr char kReservedMacro[] = "予約マクロ名がユーザー定義名に指定されています。";
 constexpr char kOperatorWord[] = "演算子がユーザー定義名に使用されています。";
 
-constexpr const wchar_t* kStorageClassWords[] = {L"stack", L"this", L"global", L"static", L"auto"};
+// Views, so that only the words of a name's length are compared: under every reserved-word
+// option a word matches only a text of its own length.
+constexpr std::wstring_view kStorageClassWords[] = {L"stack", L"this", L"global", L"static", L"auto"};
 
 // Compared exactly: "Float" and "Double" are free names.
-constexpr const wchar_t* kOperatorWords[] = {
+constexpr std::wstring_view kOperatorWords[] = {
     L"mod",         L"and",        L"land",   L"or",     L"lor",         L"xor",
     L"not",         L"lnot",       L"shift_right", L"shift_left", L"boolean", L"sizeof",
     L"typeof",      L"parent",     L"static_cast", L"dynamic_cast", L"operator", L"virtual",
     L"native",      L"naked",      L"double", L"float"};
 
-constexpr const wchar_t* kReservedTypeNames[] = {L"Int64", L"Int32", L"Uint32", L"Int16", L"Uint16", L"Int8",
+constexpr std::wstring_view kReservedTypeNames[] = {L"Int64", L"Int32", L"Uint32", L"Int16", L"Uint16", L"Int8",
                                                  L"Uint8", L"Boolean", L"void", L"Naked", L"Native"};
 
 bool IsNameCharacter(wchar_t c) {
@@ -40,19 +43,21 @@ bool IsNameCharacter(wchar_t c) {
 const char* BVSCompiler::CheckSymbolName(const wchar_t* name) const {
   if (name == nullptr) return kAnonymous;
   if (name[0] >= L'0' && name[0] <= L'9') return kLeadingDigit;
-  for (const wchar_t* p = name; *p != 0; ++p) {
+  const wchar_t* p = name;
+  for (; *p != 0; ++p) {
     if (!IsNameCharacter(*p)) return kBadCharacter;
   }
+  const auto length = static_cast<std::size_t>(p - name);
   if (FindStatementWord(name) >= 0) return kReservedWord;
   if (FindPseudoInstruction(name) >= 0) return kReservedMacro;
-  for (const wchar_t* word : kStorageClassWords) {
-    if (CompareReservedWord(word, name) == 0) return kReservedWord;
+  for (const std::wstring_view word : kStorageClassWords) {
+    if (word.size() == length && CompareReservedWord(word.data(), name) == 0) return kReservedWord;
   }
-  for (const wchar_t* word : kOperatorWords) {
-    if (std::wcscmp(word, name) == 0) return kOperatorWord;
+  for (const std::wstring_view word : kOperatorWords) {
+    if (word == std::wstring_view(name, length)) return kOperatorWord;
   }
-  for (const wchar_t* word : kReservedTypeNames) {
-    if (CompareReservedWord(word, name) == 0) return kReservedWord;
+  for (const std::wstring_view word : kReservedTypeNames) {
+    if (word.size() == length && CompareReservedWord(word.data(), name) == 0) return kReservedWord;
   }
   return nullptr;
 }

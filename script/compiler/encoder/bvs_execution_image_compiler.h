@@ -50,6 +50,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   ~BVSExecutionImageCompiler() override;
 
   void ClearImage() override;
+  // Also forgets the parent and class images, the last instruction, the register cache and
+  // the condition mark: the image answers and writes as a new one.
+  void ClearAsNew() override;
   // The class index: the parent image's when it knows the name, else the class image's, else
   // this image's, or -1.
   std::int32_t FindClassIndex(const wchar_t* name);

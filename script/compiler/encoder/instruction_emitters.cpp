@@ -37,6 +37,15 @@ void BVSExecutionImageCompiler::ClearImage() {
   last_.opcode = -1;
 }
 
+void BVSExecutionImageCompiler::ClearAsNew() {
+  BVSExecutionImageLinker::ClearAsNew();
+  parent_ = nullptr;
+  classImage_ = nullptr;
+  last_ = LastInstruction{};
+  cache_ = RegisterCache{};
+  ConditionMark = -1;
+}
+
 // ---- code buffer
 
 const char* BVSExecutionImageCompiler::Append(const std::uint8_t* bytes, std::uint32_t n) {

@@ -19,7 +19,9 @@
 #include "base/e_tag_sort_array.h"
 #include "base/e_wide_string.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
+#include "script/compiler/expressions/names/local_references.h"
 #include "script/compiler/expressions/names/scoped_symbol_index.h"
+#include "script/compiler/expressions/operands/plain_integer_types.h"
 #include "script/compiler/front/operator_token.h"
 #include "script/compiler/text/name_text.h"
 #include "script/runtime/context/bvs_context.h"
@@ -578,6 +580,11 @@ class BVSCompiler : public BSLObject {
     std::unique_ptr<EArgumentTrialCache> own_;
   };
   EArgumentTrialCache* ArgumentTrials = nullptr;
+  // The scratch images the trials write into, one per level of trials inside each other,
+  // emptied back to new before each use: making and dropping an image per call was most of
+  // a trial's cost.
+  std::vector<std::unique_ptr<BVSExecutionImageCompiler>> TrialImages;
+  std::uint32_t TrialImagesInUse = 0;
   // ==== end of wip/calls ====
 
   // ==== wip/conv: qualified names, declarators, conversions and conditions ====
@@ -1089,6 +1096,10 @@ class BVSCompiler : public BSLObject {
   EMacroBlock* PreprocessMacro = nullptr;
   BVSInteger* PreprocessEnable = nullptr;
   EObjArray<EControlNest> ControlNests;
+  // The references the uses of local variables name; emptied as each function begins.
+  BVSLocalReferences LocalReferences;
+  // The plain Integer result types of built-in operators and functions, shared by operands.
+  BVSPlainIntegerTypes PlainIntegerTypes;
   std::int32_t CurrentBlock = -1;
   std::uint8_t NakedMode = 0;
   EObjArray<EWideString> UsingNamespaces;

@@ -111,10 +111,15 @@ namespace {
 
 // Under every reserved-word option a word matches a text only when their first characters are
 // the same with ASCII letters' case folded: the table's rows by that folded first character, in
-// table order, are the only ones worth comparing.
+// table order, are the only ones worth comparing; and only those of the text's length, since
+// folding never turns a character into the terminator.
 struct StatementWordBuckets {
   static constexpr std::size_t kBuckets = 128;
-  std::vector<std::int32_t> rows[kBuckets + 1];  // the last bucket: words not starting in ASCII
+  struct Row {
+    std::int32_t index;
+    std::size_t length;
+  };
+  std::vector<Row> rows[kBuckets + 1];  // the last bucket: words not starting in ASCII
 
   static std::size_t BucketOf(wchar_t c) {
     if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
@@ -127,7 +132,8 @@ const StatementWordBuckets& StatementWordIndex() {
     StatementWordBuckets made;
     for (std::int32_t i = 0; i < BVSCompiler::kStatementCount; ++i) {
       const wchar_t* word = BVSCompiler::kStatements[i].Word;
-      made.rows[StatementWordBuckets::BucketOf(word != nullptr ? word[0] : 0)].push_back(i);
+      made.rows[StatementWordBuckets::BucketOf(word != nullptr ? word[0] : 0)].push_back(
+          {i, word != nullptr ? std::wcslen(word) : 0});
     }
     return made;
   }();
@@ -138,18 +144,22 @@ const StatementWordBuckets& StatementWordIndex() {
 
 std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text) const {
   if (text == nullptr) return -1;
-  for (const std::int32_t i : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
-    if (i >= kPseudoFirst) break;
-    if (CompareReservedWord(kStatements[i].Word, text) == 0) return i;
+  const std::size_t length = std::wcslen(text);
+  for (const auto& row : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
+    if (row.index >= kPseudoFirst) break;
+    if (row.length == length && CompareReservedWord(kStatements[row.index].Word, text) == 0) return row.index;
   }
   return -1;
 }
 
 std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text) const {
   if (text == nullptr) return -1;
-  for (const std::int32_t i : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
-    if (i < kPseudoFirst) continue;
-    if (CompareReservedWord(kStatements[i].Word, text) == 0) return i - kPseudoFirst;
+  const std::size_t length = std::wcslen(text);
+  for (const auto& row : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
+    if (row.index < kPseudoFirst) continue;
+    if (row.length == length && CompareReservedWord(kStatements[row.index].Word, text) == 0) {
+      return row.index - kPseudoFirst;
+    }
   }
   return -1;
 }
@@ -223,14 +233,20 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
     for (;;) {
       const std::uint32_t start = source.GetPosition();
       source.PassLine();
-      physical.assign(source.GetText() + start, source.GetPosition() - start);
-      if ((GetMacroMode() & 2) == 0) {
+      const wchar_t* const begin = source.GetText() + start;
+      const std::uint32_t count = source.GetPosition() - start;
+      // A line without ';' and without a zero character comes out of the comment cut as it
+      // went in: it goes to the statement without the round trip.
+      if ((GetMacroMode() & 2) == 0 &&
+          (std::wmemchr(begin, L';', count) != nullptr || std::wmemchr(begin, 0, count) != nullptr)) {
+        physical.assign(begin, count);
         cut = physical.c_str();
         CutComment(cut, 0);
-        physical.assign(cut.GetText() != nullptr ? cut.GetText() : L"", cut.GetLength());
+        text.append(cut.GetText() != nullptr ? cut.GetText() : L"", cut.GetLength());
+      } else {
+        text.append(begin, count);
       }
       ++nextLine;
-      text += physical;
       while (!text.empty() && static_cast<std::uint32_t>(text.back()) <= 32) text.pop_back();
       if (source.IsAtEnd() || text.empty()) break;
       const wchar_t last = text.back();

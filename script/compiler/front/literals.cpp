@@ -62,9 +62,14 @@ std::int32_t BVSCompiler::ProbeNumberLiteral(BVSSourceStream& stream, bool* isRe
   } else {
     stream.PassSpace();
     const std::uint32_t literalStart = stream.GetPosition();
-    radix = stream.GetNumberRadix();
+    // Only a sign, a point or a digit can start a number: most words are settled here.
+    const wchar_t first = stream.PeekChar();
+    if (first == L'-' || first == L'+' || first == L'.' || (first >= L'0' && first <= L'9')) {
+      radix = stream.GetNumberRadix();
+    }
     if (radix >= 0) {
-      stream.ReadRealNumber(radix);
+      // A plain decimal number (0) would only be detected again as one.
+      stream.ReadRealNumber(radix == 0 ? 10 : radix);
       for (std::uint32_t k = literalStart; k < stream.GetPosition() && k < stream.GetLength(); ++k) {
         if (stream.GetText()[k] == L'.') *isReal = true;
       }

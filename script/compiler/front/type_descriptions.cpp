@@ -154,7 +154,8 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
   if (LookupTypeName(record, name.GetText(), false) != nullptr) return fail(kBadType);
   if (isConst) record.Flags |= BVSTypeInfo::kConst;
   if (stream.HasNextChar(L"<") != 0) {
-    BVSObject* container = record.TypeObject;
+    // The container gets its element in place.
+    BVSObject* container = record.MutableTypeObject();
     const std::int32_t kind = container != nullptr ? container->GetKind() : -1;
     if (kind != BVSKind::kReference && kind != BVSKind::kArray && kind != BVSKind::kHash &&
         kind != BVSKind::kPointer) {
@@ -164,8 +165,7 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     if (const char* m = ParseTypeDescription(inner, stream)) return m;
     // ">>" closes two containers: the outer one finds its ">" in the second character.
     if (stream.HasNextChar(L">") == 0) return kContainerNotClosed;
-    BVSObject* element = inner.TypeObject;
-    inner.TypeObject = nullptr;
+    BVSObject* element = inner.TakeTypeObject();
     const bool innerConst = (inner.Flags & BVSTypeInfo::kConst) != 0;
     record.Flags |= inner.Flags;
     switch (kind) {
@@ -193,12 +193,10 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     }
     ReadPointerSuffix(record, stream);
     if (stream.HasNextChar(L"&") != 0) {
-      BVSObject* current = record.TypeObject;
-      if (current != nullptr && current->GetKind() == BVSKind::kReference && WarningLevel > 0) {
+      if (record.TypeObject != nullptr && record.TypeObject->GetKind() == BVSKind::kReference && WarningLevel > 0) {
         if (const char* stop = ReportWarning(kReferenceToReference, FileName.GetText(), LineNumber)) return stop;
       }
-      record.TypeObject = nullptr;
-      record.SetTypeObject(MakeTypeReference(current));
+      record.SetTypeObject(MakeTypeReference(record.TakeTypeObject()));
     }
     if (const char* m = ReadArrayDimensions(record, stream)) return m;
   }

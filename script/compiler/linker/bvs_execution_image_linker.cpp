@@ -377,6 +377,14 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
   return *element->GetValue();
 }
 
+void BVSExecutionImageLinker::ClearAsNew() {
+  ClearImage();
+  nakedSymbols_.RemoveAll();
+  header_ = ImageHeader::NewImage();
+  legacyPointerLayout_ = false;
+  errorText_.clear();
+}
+
 void BVSExecutionImageLinker::WriteConstantStringPositionsIn(BVSExecutionImage& image) {
   for (std::uint32_t position = 0; position < image.constantStringReferences_.GetLength(); ++position) {
     const ImageNumberList* offsets = image.constantStringReferences_.GetAt(position)->GetValue();

@@ -106,6 +106,11 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   // operands recorded under it.
   void WriteConstantStringPositions() { WriteConstantStringPositionsIn(*this); }
 
+  // Empties the image back to what a new one holds, for another use of the same object:
+  // ClearImage, and what ClearImage keeps (the naked symbols, the header's later words, the
+  // pointer layout, the last link message). The change counters go on counting.
+  virtual void ClearAsNew();
+
  protected:
   // The code buffer and the image's code length, kept equal to the buffer's length.
   BVSCodeBuffer& CodeBytes() { return code_; }

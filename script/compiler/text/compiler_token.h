@@ -6,19 +6,19 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "base/e_stream_wide_string.h"
 #include "base/e_wide_string.h"
+#include "script/runtime/source/bvs_source_stream.h"
 
 class BVSCompilerToken {
  public:
   BVSCompilerToken() { short_[0] = 0; }
   // Reads the next token (spaces passed first); the class goes to *tokenClass as GetToken
   // gives it (-1 when the text ended first, and the token is empty).
-  explicit BVSCompilerToken(EStreamWideString& stream, int* tokenClass = nullptr) { Read(stream, tokenClass); }
+  explicit BVSCompilerToken(BVSSourceStream& stream, int* tokenClass = nullptr) { Read(stream, tokenClass); }
   BVSCompilerToken(const BVSCompilerToken&) = delete;
   BVSCompilerToken& operator=(const BVSCompilerToken&) = delete;
 
-  void Read(EStreamWideString& stream, int* tokenClass = nullptr) {
+  void Read(BVSSourceStream& stream, int* tokenClass = nullptr) {
     if (stream.PassSpace()) {
       if (tokenClass != nullptr) *tokenClass = EStreamWideString::kTokenEnd;
       Assign(nullptr, 0);

@@ -125,25 +125,61 @@ void BVSSourceStream::SkipToCharacter(wchar_t c, int flags) {
 }
 
 void BVSSourceStream::PassToken(int* tokenClass) {
-  auto at = [this](std::uint32_t k) -> wchar_t {
-    return position_ + k < length_ ? text_[position_ + k] : 0;
-  };
-  auto take = [&](std::uint32_t n) {
-    position_ += n;
-    if (tokenClass != nullptr) *tokenClass = kTokenSymbol;
-  };
-  const wchar_t c = at(0);
-  if (position_ < length_) {
-    if (c == L'<' || c == L'>') {
-      if (at(1) == L'=') return take(2);
-      if (at(1) == c) return take(at(2) == L'=' ? 3 : 2);
-      return take(1);
-    }
-    if (c == L':' && at(1) == L':') return take(at(2) == L'=' ? 3 : 2);
-    if (c == L'.' && at(1) == L'*') return take(2);
-    if (c == L'-' && at(1) == L'>') return take(at(2) == L'*' ? 3 : 2);
+  // One pass over local copies: the compiler passes every token of a program here, most of
+  // them short words, and reloading the members per character was most of the cost.
+  const wchar_t* const text = text_;
+  const std::uint32_t length = length_;
+  std::uint32_t p = position_;
+  if (p >= length) {
+    if (tokenClass != nullptr) *tokenClass = kTokenOperator;
+    return;
   }
-  EStreamWideString::PassToken(tokenClass);
+  const auto c = static_cast<std::uint32_t>(text[p]);
+  if (c <= 127) {
+    const auto at = [&](std::uint32_t k) -> wchar_t { return p + k < length ? text[p + k] : 0; };
+    std::uint32_t symbolLength = 0;
+    if (c == L'<' || c == L'>') {
+      if (at(1) == L'=') {
+        symbolLength = 2;
+      } else if (at(1) == static_cast<wchar_t>(c)) {
+        symbolLength = at(2) == L'=' ? 3 : 2;
+      } else {
+        symbolLength = 1;
+      }
+    } else if (c == L':' && at(1) == L':') {
+      symbolLength = at(2) == L'=' ? 3 : 2;
+    } else if (c == L'.' && at(1) == L'*') {
+      symbolLength = 2;
+    } else if (c == L'-' && at(1) == L'>') {
+      symbolLength = at(2) == L'*' ? 3 : 2;
+    } else if (IsSymbol(c)) {
+      symbolLength = 1;
+    }
+    if (symbolLength != 0) {
+      position_ = p + symbolLength;
+      if (tokenClass != nullptr) *tokenClass = kTokenSymbol;
+      return;
+    }
+    if (IsDelimiter(c)) {
+      ++p;
+      while (p < length) {
+        const auto d = static_cast<std::uint32_t>(text[p]);
+        if (d < 0x21 || d > 0x7E || !TestBit(delimiters_, d) || TestBit(symbols_, d)) break;
+        ++p;
+      }
+      position_ = p;
+      if (tokenClass != nullptr) *tokenClass = kTokenOperator;
+      return;
+    }
+  }
+  ++p;
+  while (p < length) {
+    const auto d = static_cast<std::uint32_t>(text[p]);
+    if (d <= 127 && TestBit(delimiters_, d)) break;
+    ++p;
+  }
+  position_ = p;
+  if (tokenClass != nullptr) *tokenClass = kTokenWord;
 }
 
 void BVSSourceStream::PassTerm(int flags) {

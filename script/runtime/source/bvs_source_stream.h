@@ -7,7 +7,7 @@
 
 #include "base/e_stream_wide_string.h"
 
-class BVSSourceStream : public EStreamWideString {
+class BVSSourceStream final : public EStreamWideString {
   BSL_DECLARE_RUNTIME_CLASS(BVSSourceStream)
 
  public:
@@ -35,6 +35,16 @@ class BVSSourceStream : public EStreamWideString {
 
   // Moves to the next c outside quoted texts and bracketed groups (or to the end).
   void SkipToCharacter(wchar_t c, int flags = 0) override;
+  // Here so that a caller holding a source stream passes spaces without a call: the
+  // compiler does it before nearly every token.
+  bool PassSpace() override {
+    const wchar_t* const text = text_;
+    const std::uint32_t length = length_;
+    std::uint32_t p = position_;
+    while (p < length && static_cast<std::uint32_t>(text[p]) <= 32) ++p;
+    position_ = p;
+    return p >= length;
+  }
   void PassToken(int* tokenClass = nullptr) override;
   void PassTerm() override { PassTerm(0); }
   void PassTerm(int flags);

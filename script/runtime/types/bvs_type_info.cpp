@@ -1,6 +1,9 @@
 #include "script/runtime/types/bvs_type_info.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -125,10 +128,10 @@ BVSObject* DuplicateTypeObject(BVSObject* typeObject) {
 
 namespace {
 
-// Deletes a type object. A type object belongs to its record alone (MakeTypeReference takes
-// references apart the same way): a reference that holds its target as the target's one
-// referrer, and has no referrers of its own, gives the target up without the object-link
-// lock, and the two go one after the other.
+// Deletes a type object that its last record lets go. Nothing outside its records points into
+// a type object (MakeTypeReference takes references apart the same way): a reference that
+// holds its target as the target's one referrer, and has no referrers of its own, gives the
+// target up without the object-link lock, and the two go one after the other.
 void DeleteTypeObject(BVSObject* object) {
   for (int steps = 0; steps < 256; ++steps) {
     BVSReference* r = AsReference(object);
@@ -144,6 +147,160 @@ void DeleteTypeObject(BVSObject* object) {
 }
 
 }  // namespace
+
+// ---- sharing
+
+// Debug builds remember the shape of a type object when it becomes shared and check it each
+// time a holder lets go while others remain: a change in place behind a shared record (which
+// the other holders would see) stops the program there.
+#ifndef NDEBUG
+#define BVS_TYPE_SHARE_CHECKED 1
+#else
+#define BVS_TYPE_SHARE_CHECKED 0
+#endif
+
+struct BVSTypeShare {
+  std::atomic<std::uint32_t> holders{2};
+#if BVS_TYPE_SHARE_CHECKED
+  std::uint64_t shape = 0;
+#endif
+
+  static void* operator new(std::size_t size) {
+    if (void* block = BSLSmallBlocks::Allocate(size)) return block;
+    throw std::bad_alloc();
+  }
+  static void operator delete(void* block, std::size_t size) noexcept { BSLSmallBlocks::Free(block, size); }
+};
+
+namespace {
+
+#if BVS_TYPE_SHARE_CHECKED
+std::uint64_t ShapeMix(std::uint64_t digest, std::uint64_t value) {
+  digest ^= value + 0x9E3779B97F4A7C15ull + (digest << 6) + (digest >> 2);
+  return digest;
+}
+
+// Everything a change in place could alter: kinds, classes, values, sizes, markers, and the
+// parts below (functions by identity: their prototypes are not the compiler's to change).
+std::uint64_t TypeShapeDigest(BVSObject* t, std::uint32_t depth) {
+  if (t == nullptr) return 0x5A;
+  if (depth > 256) return 0xDEE9;
+  std::uint64_t d = ShapeMix(static_cast<std::uint64_t>(t->GetKind()), reinterpret_cast<std::uintptr_t>(t->GetClassInfo()));
+  switch (t->GetKind()) {
+    case BVSKind::kInteger: {
+      auto* integer = static_cast<BVSInteger*>(t);
+      return ShapeMix(ShapeMix(d, static_cast<std::uint64_t>(integer->GetValue())), static_cast<std::uint64_t>(integer->GetMask()));
+    }
+    case BVSKind::kReal: {
+      auto* real = static_cast<BVSReal*>(t);
+      std::uint64_t bits = 0;
+      const double value = real->GetValue();
+      static_assert(sizeof bits == sizeof value);
+      std::memcpy(&bits, &value, sizeof bits);
+      return ShapeMix(ShapeMix(d, bits), static_cast<std::uint64_t>(real->GetRealKind()));
+    }
+    case BVSKind::kString: {
+      auto* text = static_cast<BVSString*>(t);
+      const wchar_t* c = text->GetText();
+      d = ShapeMix(d, text->GetLength());
+      for (std::uint32_t i = 0; c != nullptr && i < text->GetLength(); ++i) d = ShapeMix(d, static_cast<std::uint64_t>(c[i]));
+      return d;
+    }
+    case BVSKind::kReference: {
+      auto* r = static_cast<BVSReference*>(t);
+      d = ShapeMix(d, r->GetHeld() == r->GetTarget() ? 1 : 2);
+      return ShapeMix(d, TypeShapeDigest(r->GetTarget(), depth + 1));
+    }
+    case BVSKind::kPointer: {
+      auto* p = static_cast<BVSPointer*>(t);
+      return ShapeMix(ShapeMix(d, static_cast<std::uint64_t>(p->GetFlag())), TypeShapeDigest(p->GetTarget(), depth + 1));
+    }
+    case BVSKind::kArray: {
+      auto* a = static_cast<BVSArray*>(t);
+      return ShapeMix(ShapeMix(d, a->GetDeclaredSize()), TypeShapeDigest(a->GetTemplate(), depth + 1));
+    }
+    case BVSKind::kHash: return ShapeMix(d, TypeShapeDigest(static_cast<BVSHash*>(t)->GetTemplate(), depth + 1));
+    default: return ShapeMix(d, reinterpret_cast<std::uintptr_t>(t));
+  }
+}
+
+void CheckSharedShapeUnchanged(const BVSTypeShare* share, BVSObject* typeObject) {
+  if (TypeShapeDigest(typeObject, 0) == share->shape) return;
+  std::fprintf(stderr, "BVSTypeInfo: a shared type object was changed in place\n");
+  std::abort();
+}
+#endif
+
+}  // namespace
+
+BVSTypeInfo::BVSTypeInfo(const BVSTypeInfo& other, SharedTag) { ShareFrom(other); }
+
+void BVSTypeInfo::ShareFrom(const BVSTypeInfo& other) {
+  if (this == &other) return;
+  Flags = other.Flags;
+  for (int i = 0; i < 3; ++i) LocationBytes[i] = other.LocationBytes[i];
+  LocationRegisters[0] = other.LocationRegisters[0];
+  LocationRegisters[1] = other.LocationRegisters[1];
+  LocationWord = other.LocationWord;
+  Displacement[0] = other.Displacement[0];
+  Displacement[1] = other.Displacement[1];
+  ShareTypeObjectOf(other);
+}
+
+void BVSTypeInfo::ShareTypeObjectOf(const BVSTypeInfo& other) {
+  if (this == &other || (share_ != nullptr && share_ == other.share_)) return;  // already the same object
+  ReleaseTypeObject();
+  if (other.TypeObject == nullptr) return;
+  if (other.share_ == nullptr) {
+    other.share_ = new BVSTypeShare;
+#if BVS_TYPE_SHARE_CHECKED
+    other.share_->shape = TypeShapeDigest(other.TypeObject, 0);
+#endif
+  } else if (other.share_->holders.fetch_add(1, std::memory_order_relaxed) == 1) {
+#if BVS_TYPE_SHARE_CHECKED
+    // Its one holder was free to change it meanwhile.
+    other.share_->shape = TypeShapeDigest(other.TypeObject, 0);
+#endif
+  }
+  share_ = other.share_;
+  TypeObject = other.TypeObject;
+}
+
+void BVSTypeInfo::LetGoOfTypeObject() {
+  BVSObject* object = TypeObject;
+  BVSTypeShare* share = share_;
+  TypeObject = nullptr;
+  share_ = nullptr;
+  if (share != nullptr) {
+    if (share->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+#if BVS_TYPE_SHARE_CHECKED
+      CheckSharedShapeUnchanged(share, object);
+#endif
+      return;
+    }
+    delete share;
+  }
+  DeleteTypeObject(object);
+}
+
+BVSObject* BVSTypeInfo::MutableTypeObject() {
+  if (share_ == nullptr) return TypeObject;
+  if (share_->holders.load(std::memory_order_acquire) == 1) {
+    delete share_;
+    share_ = nullptr;
+    return TypeObject;
+  }
+  BVSObject* copy = DuplicateTypeObject(TypeObject);
+  ReleaseTypeObject();
+  TypeObject = copy;
+  return copy;
+}
+
+BVSObject* BVSTypeInfo::TakeTypeObject() {
+  BVSObject* object = MutableTypeObject();
+  TypeObject = nullptr;
+  return object;
+}
 
 // ---- the record
 
@@ -162,7 +319,6 @@ BVSTypeInfo& BVSTypeInfo::operator=(const BVSTypeInfo& other) {
   return *this;
 }
 
-BVSTypeInfo::~BVSTypeInfo() { DeleteTypeObject(TypeObject); }
 
 void* BVSTypeInfo::operator new(std::size_t size) {
   if (void* block = BSLSmallBlocks::Allocate(size)) return block;
@@ -180,9 +336,8 @@ void BVSTypeInfo::operator delete(void* block, const std::nothrow_t&) noexcept {
 
 void BVSTypeInfo::SetTypeObject(BVSObject* object) {
   if (object == TypeObject) return;
-  BVSObject* old = TypeObject;
+  ReleaseTypeObject();
   TypeObject = object;
-  DeleteTypeObject(old);
 }
 
 void BVSTypeInfo::ResetLocation() {
@@ -253,7 +408,8 @@ void BVSTypeInfo::NarrowConstantRange() {
   } else if (v < 0) {
     narrowed = BVSInteger::kFull;
   }
-  integer->Set(v, narrowed);
+  if (narrowed == r) return;
+  static_cast<BVSInteger*>(MutableTypeObject())->Set(v, narrowed);
 }
 
 // ---- range words

@@ -26,13 +26,16 @@ class BVSClassNames {
 // Kind of a function value object.
 inline constexpr std::int32_t kFunctionKind = 23;
 
+// How many records hold one shared type object (see BVSTypeInfo::ShareFrom).
+struct BVSTypeShare;
+
 struct BVSTypeInfo {
   static constexpr std::uint32_t kConst = 0x00000001;
   static constexpr std::uint32_t kNaked = 0x08000000;
   static constexpr std::uint32_t kConstant = 0x40000000;
 
   std::uint32_t Flags = 0;
-  BVSObject* TypeObject = nullptr;  // owned; null is void
+  BVSObject* TypeObject = nullptr;  // owned, or shared read-only (ShareFrom); null is void
   std::uint8_t LocationBytes[3] = {0, 0, 0};
   std::int32_t LocationRegisters[2] = {-1, -1};
   std::int64_t LocationWord = -1;
@@ -43,7 +46,39 @@ struct BVSTypeInfo {
   // Copies every field; the type object is duplicated, never shared.
   BVSTypeInfo(const BVSTypeInfo& other);
   BVSTypeInfo& operator=(const BVSTypeInfo& other);
-  ~BVSTypeInfo();
+  // Takes every field and the type object; the source ends void with its location kept.
+  BVSTypeInfo(BVSTypeInfo&& other) noexcept { TakeFields(other); }
+  BVSTypeInfo& operator=(BVSTypeInfo&& other) noexcept {
+    if (this != &other) {
+      ReleaseTypeObject();
+      TakeFields(other);
+    }
+    return *this;
+  }
+  ~BVSTypeInfo() { ReleaseTypeObject(); }
+
+  // Sharing. The compiler hands one operand's type on to the next many times per expression
+  // (a variable's declared type to its uses, an assignment's target to its value): such a
+  // record may share the source's type object instead of duplicating it. A shared type object
+  // is read-only for every holder: SetTypeObject and the derivations below replace it (the
+  // others keep theirs), TakeTypeObject and MutableTypeObject hand out a private one (a
+  // duplicate while others hold it). Code that changes a type object in place, or takes it
+  // over, goes through those two. The plain copy above never shares, so records that leave
+  // the compiler's hands (prototypes, class members, images) own their type objects alone.
+  // A share marks its source too: share only from the compiler's own records (operands,
+  // locals), never from an image's, which other threads may be reading.
+  struct SharedTag {};
+  static constexpr SharedTag kShared{};
+  BVSTypeInfo(const BVSTypeInfo& other, SharedTag);
+  // Every field of `other`; the type object shared with it.
+  void ShareFrom(const BVSTypeInfo& other);
+  // Only the type object, shared with `other`; flags and location stay.
+  void ShareTypeObjectOf(const BVSTypeInfo& other);
+  // The type object, owned by the caller; the record ends void.
+  BVSObject* TakeTypeObject();
+  // The type object, held by this record alone (duplicated first while shared).
+  BVSObject* MutableTypeObject();
+  bool IsTypeObjectShared() const { return share_ != nullptr; }
 
   // The compiler keeps records in its lists and drops them by the thousand: their storage is
   // kept for reuse by the thread that frees it.
@@ -54,7 +89,7 @@ struct BVSTypeInfo {
   static void operator delete(void* block, const std::nothrow_t&) noexcept;
   static void operator delete(void*, void*) noexcept {}
 
-  // Takes the object; the previous one is deleted.
+  // Takes the object; the previous one is deleted (or left to the records sharing it).
   void SetTypeObject(BVSObject* object);
   void ResetLocation();
 
@@ -125,6 +160,31 @@ struct BVSTypeInfo {
   static std::int32_t RangeValueCode(std::uint64_t range);
   // Bits a constant needs (the argument's own width for large magnitudes).
   static std::int32_t ConstantWidth(std::int64_t value, std::uint64_t range);
+
+ private:
+  // Lets go of the type object: deleted unless other records still share it. A void record
+  // shares nothing.
+  void ReleaseTypeObject() {
+    if (TypeObject != nullptr) LetGoOfTypeObject();
+  }
+  void LetGoOfTypeObject();
+  void TakeFields(BVSTypeInfo& other) noexcept {
+    Flags = other.Flags;
+    TypeObject = other.TypeObject;
+    share_ = other.share_;
+    other.TypeObject = nullptr;
+    other.share_ = nullptr;
+    for (int i = 0; i < 3; ++i) LocationBytes[i] = other.LocationBytes[i];
+    LocationRegisters[0] = other.LocationRegisters[0];
+    LocationRegisters[1] = other.LocationRegisters[1];
+    LocationWord = other.LocationWord;
+    Displacement[0] = other.Displacement[0];
+    Displacement[1] = other.Displacement[1];
+  }
+
+  // Non-null while the type object is shared; the source of a share gains one too, hence
+  // mutable.
+  mutable BVSTypeShare* share_ = nullptr;
 };
 
 // A new type object equal to the input: references and pointers get duplicated targets

@@ -103,12 +103,12 @@ struct ArgumentReader {
       BVSTypeInfo converted;
       if (c.NakedMode && IsNakedStringFor(*parameter, value)) {
         // The address of the characters goes as it is: the crossing makes the String.
-        converted = value;
+        converted = static_cast<BVSTypeInfo&&>(value);
       } else if (const char* m = c.CompileCast(converted, target, value, options, 0)) {
         return m;
       }
       if (!c.NakedMode) {
-        arguments.Add(new BVSTypeInfo(converted));
+        arguments.Add(new BVSTypeInfo(static_cast<BVSTypeInfo&&>(converted)));
         return nullptr;
       }
       PlaceInRegister(c, converted, base + static_cast<std::int32_t>(i), kDefaultRegister, false);
@@ -122,7 +122,7 @@ struct ArgumentReader {
       }
       c.AllocOperandRegister(value);
     }
-    arguments.Add(new BVSTypeInfo(value));
+    arguments.Add(new BVSTypeInfo(static_cast<BVSTypeInfo&&>(value)));
     return nullptr;
   }
 };
@@ -184,7 +184,7 @@ void BVSCompiler::SetCallResult(BVSTypeInfo& result, const BVSPrototypeInfo* pro
     return;
   }
   const BVSTypeInfo& declared = prototype->ResultType;
-  result = declared;
+  PlainIntegerTypes.CopyInto(result, declared);
   if (!NakedMode || declared.TypeObject == nullptr) return;
   if ((prototype->Flags & BVSPrototypeInfo::kNakedCall) == 0) {
     // An object function's value comes back into naked code.

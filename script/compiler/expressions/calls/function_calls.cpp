@@ -108,6 +108,25 @@ BVSCompiler::ArgumentTrialScope::~ArgumentTrialScope() { compiler_.ArgumentTrial
 
 namespace {
 
+// The compiler's scratch image for the next level of trials, held for one trial and emptied
+// back to new when taken: what a trial writes there is dropped.
+struct ScratchImage {
+  BVSCompiler& c;
+  BVSExecutionImageCompiler* image;
+
+  explicit ScratchImage(BVSCompiler& compiler) : c(compiler) {
+    if (c.TrialImagesInUse == c.TrialImages.size()) {
+      c.TrialImages.push_back(std::make_unique<BVSExecutionImageCompiler>());
+    } else {
+      c.TrialImages[c.TrialImagesInUse]->ClearAsNew();
+    }
+    image = c.TrialImages[c.TrialImagesInUse++].get();
+  }
+  ~ScratchImage() { --c.TrialImagesInUse; }
+  ScratchImage(const ScratchImage&) = delete;
+  ScratchImage& operator=(const ScratchImage&) = delete;
+};
+
 // One call being compiled: its argument records and the two readings of its list.
 struct CallSite {
   BVSCompiler& c;
@@ -127,13 +146,13 @@ struct CallSite {
       BVSCompiler::AssignOperandList(arguments, known->arguments);
       return nullptr;
     }
-    // On the heap: trials nest as deep as argument lists do.
-    auto scratch = std::make_unique<BVSExecutionImageCompiler>();
-    scratch->SetParentImage(c.Output);
+    // One scratch image per level: trials nest as deep as argument lists do.
+    ScratchImage scratch(c);
+    scratch.image->SetParentImage(c.Output);
     BVSCompiler::EExpressionState state;
     c.TakeExpressionState(state);
     BVSExecutionImageCompiler* real = c.Output;
-    c.Output = scratch.get();
+    c.Output = scratch.image;
     const char* m = c.ParseArgumentList(arguments, nullptr, stream);
     c.Output = real;
     c.RestoreExpressionState(state);

@@ -28,7 +28,8 @@ const char* BVSCompiler::CheckBooleanOperand(BVSTypeInfo& operand, bool explicit
   if (constant && IsKind(stripped, BVSKind::kInteger)) {
     auto* integer = static_cast<BVSInteger*>(stripped);
     if (integer->GetValue() != 0 && integer->GetValue() != -1) {
-      integer->Set(-1, BVSInteger::kBoolean);
+      // A constant is not a reference: the integer is the type object itself.
+      static_cast<BVSInteger*>(operand.MutableTypeObject())->Set(-1, BVSInteger::kBoolean);
       warn(kIntegerToBoolean);
     }
   }

@@ -81,7 +81,8 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
   const bool isExplicit = (options & ConvertExplicit) != 0;
   const bool asReference = (options & ConvertAsReference) != 0;
 
-  BVSTypeInfo w(source);
+  // The source is an operand of ours and may be shared; the target may be an image's record.
+  BVSTypeInfo w(source, BVSTypeInfo::kShared);
   BVSTypeInfo v(target);
   if ((options & ConvertToValue) != 0 && NakedMode) {
     v.SetTypeObject(DuplicateTypeObject(SkipTypeReferences(target.TypeObject)));
@@ -92,7 +93,7 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
     if (IsKind(SkipTypeReferences(v.TypeObject), BVSKind::kPointer)) v.Flags |= BVSTypeInfo::kNaked;
   }
   result.Flags = v.Flags;
-  result.SetTypeObject(DuplicateTypeObject(v.TypeObject));
+  result.ShareTypeObjectOf(v);
   CopyStoragePart(result, w);
 
   // The pass-through text lives in Message, which a warning on the way may reuse: it is kept

@@ -213,6 +213,7 @@ const char* BVSCompiler::NarrowNakedInteger(BVSTypeInfo& result, std::uint32_t s
   auto* integer = static_cast<BVSInteger*>(to);
   const std::int64_t range = integer->GetMask();
   if ((sourceFlags & BVSTypeInfo::kConstant) != 0) {
+    integer = static_cast<BVSInteger*>(SkipTypeReferences(result.MutableTypeObject()));
     integer->Set(CutToRange(integer->GetValue(), range), range);
     return nullptr;
   }
@@ -254,7 +255,7 @@ const char* BVSCompiler::NarrowNakedInteger(BVSTypeInfo& result, std::uint32_t s
 
 void BVSCompiler::PropagateConstant(BVSTypeInfo& result, std::uint32_t sourceFlags, BVSObject* sourceType) {
   if ((sourceFlags & BVSTypeInfo::kConstant) == 0 || result.TypeObject == nullptr || sourceType == nullptr) return;
-  BVSObject* to = result.TypeObject;
+  BVSObject* to = result.MutableTypeObject();  // the value is written into it
   BVSObject* from = SkipTypeReferences(sourceType);
   if (IsKind(to, BVSKind::kInteger) && IsKind(from, BVSKind::kInteger)) {
     // The value as it is: the narrowing that follows cuts it to the range.

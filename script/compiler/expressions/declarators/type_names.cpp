@@ -126,11 +126,10 @@ void BVSCompiler::ReadPointerSuffix(BVSTypeInfo& record, BVSSourceStream& stream
     stream.SetPosition(before);
   }
   while (stream.HasNextChar(L"*") != 0) {
-    BVSObject* current = record.TypeObject;
-    if (current != nullptr && current->GetKind() == BVSKind::kReference && WarningLevel > 0) {
+    if (record.TypeObject != nullptr && record.TypeObject->GetKind() == BVSKind::kReference && WarningLevel > 0) {
       ReportWarning(kPointerToReference, FileName.GetText(), LineNumber);
     }
-    record.TypeObject = nullptr;
+    BVSObject* current = record.TakeTypeObject();
     record.SetTypeObject(MakeTypePointer(current, (record.Flags & BVSTypeInfo::kConst) != 0));
     record.Flags &= ~BVSTypeInfo::kConst;
     for (;;) {
@@ -168,9 +167,8 @@ const char* BVSCompiler::ReadArrayDimensions(BVSTypeInfo& record, BVSSourceStrea
   // The first pair is the outermost level: wrap from the last one outwards.
   for (std::size_t i = sizes.size(); i-- > 0;) {
     auto* array = new BVSArray;
-    array->SetTemplate(record.TypeObject);
+    array->SetTemplate(record.TakeTypeObject());
     array->SetDeclaredSize(sizes[i]);
-    record.TypeObject = nullptr;
     record.SetTypeObject(array);
   }
   return nullptr;

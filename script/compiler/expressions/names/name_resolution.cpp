@@ -111,6 +111,18 @@ static void MakeVariableReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTy
   }
 }
 
+// The same for a local variable's declared record: the reference is the one kept for its uses.
+static void MakeLocalReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeInfo& declared,
+                               const BVSTypeInfo* where) {
+  dest.ShareTypeObjectOf(c.LocalReferences.ReferenceTo(declared));
+  dest.Flags = declared.Flags & ~BVSTypeInfo::kConstant;
+  dest.ResetLocation();
+  if (c.NakedMode && where != nullptr) {
+    CopyStoragePart(dest, *where);
+    dest.Flags |= BVSTypeInfo::kNaked;
+  }
+}
+
 const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
                                      bool functionFlag) {
   const wchar_t* text = name.Name.GetText();
@@ -192,8 +204,15 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
   if (number >= 0) {
     const BVSTypeInfo undeclaredType;
     const BVSTypeInfo& declared = declaredRecord != nullptr ? *declaredRecord : undeclaredType;
+    const auto makeReference = [&](const BVSTypeInfo* where) {
+      if (declaredRecord != nullptr) {
+        MakeLocalReference(*this, dest, declared, where);
+      } else {
+        MakeVariableReference(*this, dest, declared, where);
+      }
+    };
     if (NakedMode) {
-      MakeVariableReference(*this, dest, declared, &declared);
+      makeReference(&declared);
       return nullptr;
     }
     if (FindEnclosingCatch() != nullptr) {
@@ -204,7 +223,7 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
       ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
       ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
     }
-    MakeVariableReference(*this, dest, declared, nullptr);
+    makeReference(nullptr);
     return nullptr;
   }
   if (storageClass == 1) return undeclared();

@@ -53,12 +53,20 @@ std::string TypeText(const BVSTypeInfo& type) {
   return NameToUTF8(text.GetText());
 }
 
-// The operand's value type: references skipped, const dropped.
-BVSTypeInfo ValueType(const BVSTypeInfo& operand) {
-  BVSTypeInfo value(operand.Flags & ~(BVSTypeInfo::kConst | BVSTypeInfo::kConstant),
-                    DuplicateTypeObject(SkipTypeReferences(operand.TypeObject)));
-  return value;
-}
+// The operand's value type, references skipped and const dropped, for reading only: the
+// record borrows the operand's type object (or the part a reference points at).
+class ValueTypeView {
+ public:
+  explicit ValueTypeView(const BVSTypeInfo& operand)
+      : record_(operand.Flags & ~(BVSTypeInfo::kConst | BVSTypeInfo::kConstant), SkipTypeReferences(operand.TypeObject)) {}
+  ~ValueTypeView() { record_.TypeObject = nullptr; }
+  ValueTypeView(const ValueTypeView&) = delete;
+  ValueTypeView& operator=(const ValueTypeView&) = delete;
+  const BVSTypeInfo& Get() const { return record_; }
+
+ private:
+  BVSTypeInfo record_;
+};
 
 }  // namespace
 
@@ -87,14 +95,14 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     if (const char* m = CompileCast(value, left, right, ConvertToValue)) return m;
     if (!NakedMode) {
       EmitStoreOperator(kPlainStore);
-      dest = left;
+      dest.ShareFrom(left);
       return nullptr;
     }
     for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
     AllocOperandRegister(value);
     EmitStore(valueRegister(value), left, 0, false);
     ReleaseOperandRegisters(value);
-    dest = left;
+    dest.ShareFrom(left);
     return nullptr;
   }
 
@@ -117,7 +125,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
       } else {
         return array ? kArrayOperation : kHashOperation;
       }
-      dest = left;
+      dest.ShareFrom(left);
       return nullptr;
     }
   }
@@ -127,7 +135,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   if (info == nullptr) {
     if (!NakedMode && (!strict || IsUntypedReference(left.TypeObject))) {
       EmitStoreOperator(storeByte);
-      dest = left;
+      dest.ShareFrom(left);
       return nullptr;
     }
     return failure();
@@ -149,7 +157,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   // The function that does the assignment: a constructor when initialising, else the
   // assignment operator, exact first and then with conversions.
   EObjArray<BVSTypeInfo> arguments;
-  arguments.Add(new BVSTypeInfo(right));
+  arguments.Add(new BVSTypeInfo(right, BVSTypeInfo::kShared));
   CandidateList candidates;
   BVSClassInfo::MemberFunction* chosen = nullptr;
   bool ambiguous = false;
@@ -189,14 +197,14 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     if (rightClass != info) {
       if (!NakedMode && !strict && IsUntypedReference(right.TypeObject)) {
         EmitStoreOperator(kPlainStore);
-        dest = left;
+        dest.ShareFrom(left);
         return nullptr;
       }
       return failure();
     }
     if (!NakedMode) {
       EmitStoreOperator(kPlainStore);
-      dest = left;
+      dest.ShareFrom(left);
       return nullptr;
     }
     return CopyNakedStructure(dest, info, left, right, initialise);
@@ -206,22 +214,22 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
 
   // Built-in value classes: the function only checks the types; the store is written here.
   if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kInteger) && WarningLevel >= 1) {
-    const BVSTypeInfo to = ValueType(left);
-    const BVSTypeInfo from = ValueType(right);
-    if (BVSTypeInfo::MatchArgument(to, from, 4) >= 2) {
-      Message = TypeText(from) + " を " + TypeText(to) + " に代入しています。";
+    const ValueTypeView to(left);
+    const ValueTypeView from(right);
+    if (BVSTypeInfo::MatchArgument(to.Get(), from.Get(), 4) >= 2) {
+      Message = TypeText(from.Get()) + " を " + TypeText(to.Get()) + " に代入しています。";
       if (const char* stop = ReportWarning(Message.c_str(), FileName.GetText(), LineNumber)) return stop;
     }
   }
   if (!NakedMode) {
     EmitStoreOperator(storeByte);
-    dest = left;
+    dest.ShareFrom(left);
     return nullptr;
   }
-  BVSTypeInfo target(left);
+  BVSTypeInfo target(left, BVSTypeInfo::kShared);
   BVSTypeInfo current;
   if (operation >= 0) {
-    current = target;
+    current.ShareFrom(target);
     // The current value needs a register of its own when the target's register holds the
     // address the result is stored to.
     LoadReference(current, OperandLocation::InRegister(current) ? AllocTempRegister() : -1);
@@ -241,13 +249,13 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     EmitStore(valueRegister(combined), target, 0, false);
     ReleaseTempRegister();
   }
-  dest = target;
+  dest = static_cast<BVSTypeInfo&&>(target);
   return nullptr;
 }
 
 const char* BVSCompiler::CompilePointerAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                                   std::int32_t operation, bool initialise) {
-  BVSTypeInfo store(left);
+  BVSTypeInfo store(left, BVSTypeInfo::kShared);
   if (!IsTypedReference(left.TypeObject)) {
     if (!initialise) return kBadLeft;
     store.SetTypeObject(MakeTypeReference(DuplicateTypeObject(left.TypeObject)));
@@ -278,7 +286,7 @@ const char* BVSCompiler::CompilePointerAssignment(BVSTypeInfo& dest, const BVSTy
     }
   }
   dest.Flags = left.Flags;
-  dest.SetTypeObject(DuplicateTypeObject(store.TypeObject));
+  dest.ShareTypeObjectOf(store);
   CopyStoragePart(dest, left);
   return nullptr;
 }
@@ -296,7 +304,7 @@ const char* BVSCompiler::CopyNakedStructure(BVSTypeInfo& dest, BVSClassInfo* inf
   EmitNativeCall(L"memmove", 3);
   ReleaseOperandRegisters(right);
   if (initialise) ReleaseOperandRegisters(left);
-  dest = left;
+  dest.ShareFrom(left);
   return nullptr;
 }
 
@@ -310,10 +318,10 @@ const char* BVSCompiler::CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo*
       EmitSwap(1);
     }
     if (const char* m = EmitMemberFunctionCall(info, left, function, arguments, 1, 0, false)) return m;
-    dest = function->ResultType;
+    PlainIntegerTypes.CopyInto(dest, function->ResultType);
     if (initialise) {
       DiscardOperand(dest);
-      dest = left;
+      dest.ShareFrom(left);
     }
     return nullptr;
   }
@@ -327,7 +335,7 @@ const char* BVSCompiler::CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo*
   if (const char* m = EmitMemberFunctionCall(info, *pair.GetAt(0), function, rest, 1, 0, false)) return m;
   DiscardOperand(*pair.GetAt(1));
   DiscardOperand(*pair.GetAt(0));
-  dest = left;
+  dest.ShareFrom(left);
   if (function->ResultType.TypeObject != nullptr) {
     const std::int32_t reg = AllocTempRegister();
     ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(reg), 0));

@@ -70,13 +70,13 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
     if (!native) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
     if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
     EmitOperate(static_cast<std::uint8_t>(operation));
-    result = candidates.GetAt(0)->ResultType;
+    PlainIntegerTypes.CopyInto(result, candidates.GetAt(0)->ResultType);
     return nullptr;
   }
 
   if (NakedMode) return kNakedNoClass;
   EmitOperate(static_cast<std::uint8_t>(operation));
-  result = left;
+  result.ShareFrom(left);
   // The value now comes from the run-time operation, whatever the operands were.
   result.Flags &= ~BVSTypeInfo::kConstant;
   result.ResetLocation();
@@ -87,7 +87,7 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
 
 const char* BVSCompiler::CompileNakedNativeArithmetic(BVSTypeInfo& result, const BVSTypeInfo& left,
                                                       const BVSTypeInfo& right, std::int32_t operation) {
-  BVSTypeInfo a(left), b(right);
+  BVSTypeInfo a(left, BVSTypeInfo::kShared), b(right, BVSTypeInfo::kShared);
   while (a.TypeObject != nullptr && a.TypeObject->GetKind() == BVSKind::kReference &&
          static_cast<BVSReference*>(a.TypeObject)->GetTarget() != nullptr) {
     LoadReference(a, -1);

@@ -54,7 +54,7 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
       EmitCompareCode(static_cast<std::uint8_t>(comparison));
       return nullptr;
     }
-    BVSTypeInfo a(left), b(right);
+    BVSTypeInfo a(left, BVSTypeInfo::kShared), b(right, BVSTypeInfo::kShared);
     AllocOperandRegister(a);
     AllocOperandRegister(b);
     const auto ra = static_cast<std::uint32_t>(OperandLocation::ValueRegister(a));
@@ -87,7 +87,7 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
   }
   if (!info->IsNativeClass()) return CallBinaryOperatorFunction(result, info, left, right, candidates.GetAt(0));
   if (NakedMode) return EmitNakedCompare(result, left, right, comparison);
-  result = candidates.GetAt(0)->ResultType;
+  PlainIntegerTypes.CopyInto(result, candidates.GetAt(0)->ResultType);
   EmitCompareCode(static_cast<std::uint8_t>(comparison));
   return nullptr;
 }

@@ -113,6 +113,8 @@ void BVSCompiler::ECompilerCachesDeleter::operator()(ECompilerCaches* caches) co
 
 void BVSCompiler::ClearCompilerCaches() {
   Caches.reset();
+  LocalReferences.Clear();
+  PlainIntegerTypes.Clear();
   ScopedClassLastParts.clear();
   ScopedClassHoles.clear();
   ScopedClassImage = nullptr;

@@ -37,7 +37,7 @@ const char* BVSCompiler::CompileMemberOperator(BVSTypeInfo& result, BVSSourceStr
   }
   const EWideString name = stream.GetToken();
   ResolveNakedPointerOperand(result);
-  const BVSTypeInfo object(result);
+  const BVSTypeInfo object(result, BVSTypeInfo::kShared);
   stream.PassSpace();
   const bool call = stream.PeekChar() == L'(';
   if (!arrow) {
@@ -60,7 +60,7 @@ const char* BVSCompiler::CompileMethodCall(BVSTypeInfo& result, BVSSourceStream&
   stream.SetPosition(stream.GetPosition() + 1);  // "("
   BVSClassInfo* info = GetObjectTypeInfo(SkipTypeReferences(object.TypeObject));
   if (info != nullptr) {
-    BVSTypeInfo self(object);
+    BVSTypeInfo self(object, BVSTypeInfo::kShared);
     if (NakedMode) {
       while (IsTypedReference(self.TypeObject) &&
              IsTypedReference(static_cast<BVSReference*>(self.TypeObject)->GetTarget())) {

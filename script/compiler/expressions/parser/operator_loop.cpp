@@ -55,17 +55,7 @@ bool IsPlainType(BVSObject* type) {
 // The left operand of a binary form as the record held so far: every field, and its type
 // object, which the record gives up instead of being copied. The forms write the record
 // before they read it; one that fails without writing it gets the type object back.
-void TakeOperand(BVSTypeInfo& left, BVSTypeInfo& result) {
-  left.Flags = result.Flags;
-  for (int i = 0; i < 3; ++i) left.LocationBytes[i] = result.LocationBytes[i];
-  left.LocationRegisters[0] = result.LocationRegisters[0];
-  left.LocationRegisters[1] = result.LocationRegisters[1];
-  left.LocationWord = result.LocationWord;
-  left.Displacement[0] = result.Displacement[0];
-  left.Displacement[1] = result.Displacement[1];
-  left.SetTypeObject(result.TypeObject);
-  result.TypeObject = nullptr;
-}
+void TakeOperand(BVSTypeInfo& left, BVSTypeInfo& result) { left = static_cast<BVSTypeInfo&&>(result); }
 
 const char* RestoreOnFailure(const char* m, BVSTypeInfo& result, const BVSTypeInfo& left) {
   if (m != nullptr && result.TypeObject == nullptr) result.SetTypeObject(DuplicateTypeObject(left.TypeObject));
@@ -134,7 +124,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         DiscardOperand(result);
         BVSTypeInfo right;
         m = ParseExpression(right, stream, 1, terminators);
-        if (m == nullptr) result = right;
+        if (m == nullptr) result = static_cast<BVSTypeInfo&&>(right);
         break;
       }
       case T::kComparison: {
@@ -165,7 +155,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         break;
       case T::kUnary: {
         if (token.Unary != 4 && token.Unary != 5) return kBadPostfix;
-        const BVSTypeInfo operand(result);
+        const BVSTypeInfo operand(result, BVSTypeInfo::kShared);
         m = CompileUnaryOperator(result, operand, token.Unary + 2);
         break;
       }
@@ -181,7 +171,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       case T::kArrow: m = CompileMemberOperator(result, stream, token.Class == T::kArrow); break;
       case T::kMemberPointer:
       case T::kArrowPointer: {
-        const BVSTypeInfo object(result);
+        const BVSTypeInfo object(result, BVSTypeInfo::kShared);
         m = CompilePointerToMember(result, object, token.Class, stream, 14, terminators);
         break;
       }
@@ -190,7 +180,7 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
         m = token.Special == 2 ? CompileReferenceBinding(result, stream, terminators) : kBadSpecial;
         break;
       case T::kCall: {
-        BVSTypeInfo function(result);
+        BVSTypeInfo function(result, BVSTypeInfo::kShared);
         m = CompileIndirectCall(stream, result, function);
         break;
       }

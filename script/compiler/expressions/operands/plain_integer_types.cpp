@@ -1,0 +1,39 @@
+#include "script/compiler/expressions/operands/plain_integer_types.h"
+
+#include "script/runtime/numbers/bvs_integer.h"
+
+void BVSPlainIntegerTypes::CopyInto(BVSTypeInfo& result, const BVSTypeInfo& type) {
+  BVSObject* object = type.TypeObject;
+  // Only the Integer class itself: its duplicate is a new Integer of the same value and range,
+  // which is what a kept one is (and stays: a holder's change goes to a private duplicate).
+  if (&result == &type || object == nullptr || object->GetRuntimeClass() != BSL_RUNTIME_CLASS(BVSInteger)) {
+    result = type;
+    return;
+  }
+  const auto* integer = static_cast<const BVSInteger*>(object);
+  const std::int64_t value = integer->GetValue();
+  const std::int64_t range = integer->GetMask();
+  const BVSTypeInfo* kept = nullptr;
+  for (const Kept& k : kept_) {
+    if (k.value == value && k.range == range) {
+      kept = &k.record;
+      break;
+    }
+  }
+  if (kept == nullptr) {
+    if (kept_.size() >= kKeptLimit) {
+      result = type;
+      return;
+    }
+    kept_.push_back(Kept{value, range, BVSTypeInfo(0, new BVSInteger(value, range))});
+    kept = &kept_.back().record;
+  }
+  result.ShareTypeObjectOf(*kept);
+  result.Flags = type.Flags;
+  for (int i = 0; i < 3; ++i) result.LocationBytes[i] = type.LocationBytes[i];
+  result.LocationRegisters[0] = type.LocationRegisters[0];
+  result.LocationRegisters[1] = type.LocationRegisters[1];
+  result.LocationWord = type.LocationWord;
+  result.Displacement[0] = type.Displacement[0];
+  result.Displacement[1] = type.Displacement[1];
+}

@@ -1,0 +1,41 @@
+// The reference every use of a local names: built once per declared record, and built again
+// when the declared type is replaced or changed in place.
+#include <gtest/gtest.h>
+
+#include "script/compiler/expressions/names/local_references.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/numbers/bvs_real.h"
+#include "script/runtime/references/bvs_reference.h"
+
+namespace {
+
+BVSObject* TargetOf(const BVSTypeInfo& reference) {
+  EXPECT_EQ(reference.TypeObject->GetKind(), BVSKind::kReference);
+  return static_cast<BVSReference*>(reference.TypeObject)->GetTarget();
+}
+
+TEST(LocalReferences, UsesShareOneReferenceWhileTheDeclaredTypeStays) {
+  BVSLocalReferences references;
+  BVSTypeInfo declared(BVSTypeInfo::kConst, new BVSInteger(0, BVSInteger::kInt16));
+  BVSObject* first = references.ReferenceTo(declared).TypeObject;
+  EXPECT_EQ(references.ReferenceTo(declared).TypeObject, first);
+  BVSObject* target = TargetOf(references.ReferenceTo(declared));
+  ASSERT_EQ(target->GetKind(), BVSKind::kInteger);
+  EXPECT_NE(target, declared.TypeObject);  // the reference holds a type of its own
+  EXPECT_EQ(static_cast<BVSInteger*>(target)->GetMask(), BVSInteger::kInt16);
+
+  // Changed in place: the declared record's change goes to a private duplicate, so the
+  // reference is built again from what the record now holds.
+  static_cast<BVSInteger*>(declared.MutableTypeObject())->Set(0, BVSInteger::kInt32);
+  target = TargetOf(references.ReferenceTo(declared));
+  EXPECT_EQ(static_cast<BVSInteger*>(target)->GetMask(), BVSInteger::kInt32);
+
+  declared.SetTypeObject(new BVSReal(0.0));
+  EXPECT_EQ(TargetOf(references.ReferenceTo(declared))->GetKind(), BVSKind::kReal);
+
+  // A void declaration names the untyped reference.
+  BVSTypeInfo untyped;
+  EXPECT_EQ(TargetOf(references.ReferenceTo(untyped)), nullptr);
+}
+
+}  // namespace

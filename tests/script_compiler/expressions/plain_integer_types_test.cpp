@@ -1,0 +1,48 @@
+// Result types copied into operands: a plain Integer comes from the one kept per value and
+// range, other types are duplicated; a holder's change never reaches the kept one.
+#include <gtest/gtest.h>
+
+#include "script/compiler/expressions/operands/plain_integer_types.h"
+#include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/numbers/bvs_real.h"
+
+namespace {
+
+std::int64_t RangeIn(const BVSTypeInfo& record) { return static_cast<BVSInteger*>(record.TypeObject)->GetMask(); }
+
+TEST(PlainIntegerTypes, OperandsShareTheKeptIntegerAndCopyEverythingElse) {
+  BVSPlainIntegerTypes kept;
+  BVSTypeInfo declared(BVSTypeInfo::kConst, new BVSInteger(0, BVSInteger::kInt16));
+  declared.LocationRegisters[1] = 5;
+  BVSTypeInfo first, second;
+  kept.CopyInto(first, declared);
+  kept.CopyInto(second, declared);
+  EXPECT_EQ(first.Flags, BVSTypeInfo::kConst);
+  EXPECT_EQ(first.LocationRegisters[1], 5);
+  EXPECT_NE(first.TypeObject, declared.TypeObject);  // never the declaring record's own
+  EXPECT_FALSE(declared.IsTypeObjectShared());
+  EXPECT_EQ(first.TypeObject, second.TypeObject);
+  EXPECT_EQ(RangeIn(first), BVSInteger::kInt16);
+
+  // A holder that changes its type gets a duplicate; the next copy is the kept one as it was.
+  static_cast<BVSInteger*>(first.MutableTypeObject())->Set(0, BVSInteger::kInt32);
+  BVSTypeInfo third;
+  kept.CopyInto(third, declared);
+  EXPECT_EQ(third.TypeObject, second.TypeObject);
+  EXPECT_EQ(RangeIn(third), BVSInteger::kInt16);
+
+  // Another range is another kept object; other kinds are duplicated.
+  BVSTypeInfo wide(0, new BVSInteger(0, BVSInteger::kFull));
+  BVSTypeInfo fourth;
+  kept.CopyInto(fourth, wide);
+  EXPECT_NE(fourth.TypeObject, third.TypeObject);
+  EXPECT_EQ(RangeIn(fourth), BVSInteger::kFull);
+  BVSTypeInfo real(0, new BVSReal(0.5));
+  BVSTypeInfo fifth;
+  kept.CopyInto(fifth, real);
+  EXPECT_NE(fifth.TypeObject, real.TypeObject);
+  EXPECT_FALSE(fifth.IsTypeObjectShared());
+  EXPECT_EQ(fifth.TypeObject->GetKind(), BVSKind::kReal);
+}
+
+}  // namespace
