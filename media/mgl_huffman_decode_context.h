@@ -39,6 +39,8 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   // Walks from the root to a leaf (building the tree's shortcut when it has none); -1 when
   // the input ends on the way.
   int32_t WalkToLeaf(MGLHuffmanTree &tree);
+  // DecodeHuffmanSymbol, for inlining.
+  uint32_t DecodeSymbol(MGLHuffmanTree *tree);
 
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;

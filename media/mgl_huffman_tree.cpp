@@ -68,58 +68,33 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
   Reorder(p);
 }
 
-void MGLHuffmanTree::Reorder(int32_t i) {
-  if (i >= kRoot) return;
-  // The weight of node i is carried from step to step rather than read back from the node
-  // just written.
-  uint16_t weight = nodes[i].weight;
-  // Each step moves to a parent, whose index is higher; the bound only guards the walk.
-  for (int32_t steps = 0; steps <= kRoot; ++steps) {
-    // Weights never fall with the index (the sibling order), and node i has just gained one,
-    // so the node to swap with ends the run of lighter nodes above i: the first of them that
-    // is not lighter is found by halving instead of a walk over every node of equal weight.
-    int32_t j = i;
-    if (i + 1 < kRoot && nodes[i + 1].weight < weight) {
-      int32_t low = i + 1;  // lighter
-      // Not lighter: the parent (it weighs node i's old weight and its sibling's, so at least
-      // the new weight), else the root.
-      const int32_t above = nodes[i].parent;
-      int32_t high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
-      while (high - low > 1) {
-        const int32_t middle = low + (high - low) / 2;
-        if (nodes[middle].weight < weight) {
-          low = middle;
-        } else {
-          high = middle;
-        }
-      }
-      j = low;
-      if (hasWalk && (WalkPassesThrough(i) || WalkPassesThrough(j))) hasWalk = false;
-      const Node moved = nodes[i];
-      nodes[i].weight = nodes[j].weight;
-      nodes[i].child = nodes[j].child;
-      nodes[j].weight = moved.weight;
-      nodes[j].child = moved.child;
-      Repoint(i);
-      Repoint(j);
+int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
+  // Weights never fall with the index (the sibling order), and node i has just gained one,
+  // so the node to swap with ends the run of lighter nodes above i: the first of them that
+  // is not lighter is found by halving instead of a walk over every node of equal weight.
+  int32_t low = i + 1;  // lighter
+  // Not lighter: the parent (it weighs node i's old weight and its sibling's, so at least
+  // the new weight), else the root.
+  const int32_t above = nodes[i].parent;
+  int32_t high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
+  while (high - low > 1) {
+    const int32_t middle = low + (high - low) / 2;
+    if (nodes[middle].weight < weight) {
+      low = middle;
+    } else {
+      high = middle;
     }
-    const int32_t parent = nodes[j].parent;
-    if (parent <= j || parent > kRoot) return;
-    // Every internal node weighs the sum of its children, and the child at j now weighs one
-    // more than before (the swap put the old weight back at i, under i's parent): the parent
-    // gains one, which is its new sum without reading the children.
-    weight = static_cast<uint16_t>(nodes[parent].weight + 1);
-    nodes[parent].weight = weight;
-    if (parent == kRoot) return;
-    i = parent;
   }
-}
-
-void MGLHuffmanTree::IncrementWeight(int32_t node) {
-  if (node < 0 || node >= kRoot) return;
-  ++nodes[node].weight;
-  Reorder(node);
-  if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
+  const int32_t j = low;
+  if (hasWalk && (WalkPassesThrough(i) || WalkPassesThrough(j))) hasWalk = false;
+  const Node moved = nodes[i];
+  nodes[i].weight = nodes[j].weight;
+  nodes[i].child = nodes[j].child;
+  nodes[j].weight = moved.weight;
+  nodes[j].child = moved.child;
+  Repoint(i);
+  Repoint(j);
+  return j;
 }
 
 void MGLHuffmanTree::Rebuild() {

@@ -73,8 +73,49 @@ struct MGLHuffmanTree {
   void Repoint(int32_t at);
   // Reorders from node i towards the root, recomputing each parent's weight.
   void Reorder(int32_t i);
+  // Exchanges node i, which has just grown to `weight`, with the last of the lighter nodes
+  // above it (node i + 1 must be lighter); returns where node i's contents went.
+  int32_t SwapWithLastLighter(int32_t i, uint16_t weight);
   void Rebuild();
 };
+
+// Inline: the decoders count a leaf after every symbol.
+inline void MGLHuffmanTree::Reorder(int32_t i) {
+  if (i < 0 || i >= kRoot) return;
+  // Unsigned indices spare the loop its sign extensions; the weight of the node is carried
+  // from step to step rather than read back from the node just written.
+  auto at = static_cast<uint32_t>(i);
+  uint16_t weight = nodes[at].weight;
+  for (;;) {
+    // The root is never lighter than a node below it (it still weighs node 511's old weight
+    // plus its sibling's, at least one), so node at + 1 needs no bound check and a swap
+    // partner always lies below the root.
+    if (nodes[at + 1].weight < weight) [[unlikely]] {
+      at = static_cast<uint32_t>(SwapWithLastLighter(static_cast<int32_t>(at), weight));
+    }
+    // Every internal node weighs the sum of its children, and the child at `at` now weighs
+    // one more than before (a swap put the old weight back where the node was, under that
+    // place's parent): the parent gains one, which is its new sum without reading the
+    // children. Each step moves up, so the walk ends: a parent not above the node (never in
+    // a tree these operations build) ends it at once, and the root, counted last, ends it.
+    const uint32_t parent = nodes[at].parent;
+    if (parent <= at) [[unlikely]] return;
+    if (parent >= static_cast<uint32_t>(kRoot)) {
+      if (parent == static_cast<uint32_t>(kRoot)) ++nodes[kRoot].weight;
+      return;
+    }
+    weight = static_cast<uint16_t>(nodes[parent].weight + 1);
+    nodes[parent].weight = weight;
+    at = parent;
+  }
+}
+
+inline void MGLHuffmanTree::IncrementWeight(int32_t node) {
+  if (node < 0 || node >= kRoot) return;
+  ++nodes[node].weight;
+  Reorder(node);
+  if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
+}
 
 class MGLHuffmanTreeStore {
  public:

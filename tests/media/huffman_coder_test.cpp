@@ -253,6 +253,201 @@ TEST(HuffmanCoder, KeptWalkShortcutsMatchFreshOnes) {
   }
 }
 
+// A plain form of the tree operations, written straight from their rules (a linear search for
+// the swap partner, parents re-summed from their children): the oracle the decoder's trees
+// are held to after every symbol.
+struct PlainTree {
+  MGLHuffmanTree::Node nodes[513];
+  int32_t lookup[256];
+  int32_t escape = MGLHuffmanTree::kNone;
+  int32_t free = MGLHuffmanTree::kRoot;
+
+  static constexpr int32_t kRoot = MGLHuffmanTree::kRoot;
+
+  PlainTree() {
+    std::fill(std::begin(lookup), std::end(lookup), MGLHuffmanTree::kNone);
+    nodes[kRoot] = {0, MGLHuffmanTree::kNone, MGLHuffmanTree::kNone};
+  }
+  bool IsEmpty() const { return escape == MGLHuffmanTree::kNone; }
+  void Repoint(int32_t at) {
+    const int32_t child = nodes[at].child;
+    if (child == MGLHuffmanTree::kEscapeChild) {
+      escape = at;
+    } else if (MGLHuffmanTree::IsLeaf(child)) {
+      lookup[MGLHuffmanTree::LeafValue(child) & 0xFF] = at;
+    } else {
+      nodes[child].parent = nodes[child + 1].parent = static_cast<uint16_t>(at);
+    }
+  }
+  void Reorder(int32_t i) {
+    while (i < kRoot) {
+      int32_t j = i;
+      while (j + 1 < kRoot && nodes[j + 1].weight < nodes[i].weight) ++j;
+      if (j != i) {
+        std::swap(nodes[i].weight, nodes[j].weight);
+        std::swap(nodes[i].child, nodes[j].child);
+        Repoint(i);
+        Repoint(j);
+      }
+      const int32_t parent = nodes[j].parent;
+      const int32_t first = nodes[parent].child;
+      nodes[parent].weight = static_cast<uint16_t>(nodes[first].weight + nodes[first + 1].weight);
+      i = parent;
+    }
+  }
+  void Rebuild() {
+    std::vector<MGLHuffmanTree::Node> list;  // lightest first
+    for (int32_t i = free; i < kRoot; ++i) {
+      if (!MGLHuffmanTree::IsLeaf(nodes[i].child)) continue;
+      MGLHuffmanTree::Node leaf = nodes[i];
+      leaf.weight = static_cast<uint16_t>((leaf.weight + 1) / 2);
+      list.push_back(leaf);
+    }
+    int32_t at = free;
+    while (list.size() >= 2) {
+      nodes[at] = list[0];
+      nodes[at + 1] = list[1];
+      Repoint(at);
+      Repoint(at + 1);
+      const MGLHuffmanTree::Node parent{static_cast<uint16_t>(list[0].weight + list[1].weight), 0, at};
+      list.erase(list.begin(), list.begin() + 2);
+      at += 2;
+      if (list.empty()) {
+        nodes[kRoot] = {parent.weight, MGLHuffmanTree::kNone, parent.child};
+        Repoint(kRoot);
+        return;
+      }
+      auto place = list.begin();
+      while (place != list.end() && place->weight < parent.weight) ++place;
+      list.insert(place, parent);
+    }
+  }
+  void IncrementWeight(int32_t node) {
+    ++nodes[node].weight;
+    Reorder(node);
+    if (nodes[kRoot].weight >= MGLHuffmanTree::kRebuildWeight) Rebuild();
+  }
+  void CountLeaf(int32_t node, uint32_t mode) {
+    if (mode != 0 || nodes[kRoot].weight <= MGLHuffmanTree::kSharedAdaptLimit) IncrementWeight(node);
+  }
+  void AddLeaf(uint32_t value) {
+    const auto leafChild = static_cast<int32_t>(MGLHuffmanTree::kLeafFlag | value);
+    if (free <= 0) {
+      const int32_t at = nodes[0].child == MGLHuffmanTree::kEscapeChild ? 1 : 0;
+      if (MGLHuffmanTree::IsLeaf(nodes[at].child) && nodes[at].child != MGLHuffmanTree::kEscapeChild) nodes[at].child = leafChild;
+      return;
+    }
+    const int32_t p = free;
+    free -= 2;
+    nodes[p - 2] = {1, static_cast<uint16_t>(p), leafChild};
+    lookup[value & 0xFF] = p - 2;
+    if (IsEmpty()) {
+      nodes[p - 1] = {1, static_cast<uint16_t>(p), MGLHuffmanTree::kEscapeChild};
+      escape = p - 1;
+      nodes[kRoot].weight = 2;
+      nodes[kRoot].child = p - 2;
+      return;
+    }
+    nodes[p - 1] = {nodes[p].weight, static_cast<uint16_t>(p), nodes[p].child};
+    Repoint(p - 1);
+    nodes[p].child = p - 2;
+    nodes[p].weight = static_cast<uint16_t>(nodes[p - 2].weight + nodes[p - 1].weight);
+    Reorder(p);
+  }
+  // One coded value: its leaf counted, or the escape counted and a leaf added. Run lengths
+  // need a leaf holding exactly the length: the lookup's, else the first from the top.
+  void Code(uint32_t value, uint32_t mode, bool length) {
+    int32_t leaf = lookup[value & 0xFF];
+    const auto wanted = static_cast<int32_t>(MGLHuffmanTree::kLeafFlag | value);
+    if (length && (leaf == MGLHuffmanTree::kNone || leaf == escape || nodes[leaf].child != wanted)) {
+      leaf = MGLHuffmanTree::kNone;
+      for (int32_t i = kRoot - 1; i >= free && i >= 0 && leaf == MGLHuffmanTree::kNone; --i) {
+        if (i != escape && nodes[i].child == wanted) leaf = i;
+      }
+    }
+    if (leaf != MGLHuffmanTree::kNone) {
+      CountLeaf(leaf, mode);
+      return;
+    }
+    if (!IsEmpty()) CountLeaf(escape, mode);
+    AddLeaf(value);
+  }
+};
+
+// The nodes in use, the lookup, the escape and the free pointer.
+void ExpectSameTree(const MGLHuffmanTree &tree, const PlainTree &plain, const std::string &name) {
+  ASSERT_EQ(tree.free, plain.free) << name;
+  ASSERT_EQ(tree.escape, plain.escape) << name;
+  for (int32_t v = 0; v < 256; ++v) ASSERT_EQ(tree.lookup[v], plain.lookup[v]) << name << " value " << v;
+  for (int32_t i = std::max(tree.free, 0); i <= MGLHuffmanTree::kRoot; ++i) {
+    ASSERT_EQ(tree.nodes[i].weight, plain.nodes[i].weight) << name << " node " << i;
+    ASSERT_EQ(tree.nodes[i].parent, plain.nodes[i].parent) << name << " node " << i;
+    ASSERT_EQ(tree.nodes[i].child, plain.nodes[i].child) << name << " node " << i;
+  }
+}
+
+// The decoder's weight updates leave every tree as the plain rules do, after every symbol:
+// random streams of several shapes in both modes, a shared tree of nearly every byte value,
+// and a context tree that reaches the rebuild.
+TEST(HuffmanCoder, DecodedTreesMatchThePlainRulesAfterEverySymbol) {
+  struct Stream {
+    const char *name;
+    uint32_t seed;
+    double skew;        // of the geometric value distribution
+    int zeroRuns;       // one zero run of a random length every this many bytes
+    int base;           // the most frequent value
+    size_t shiftEvery;  // bytes after which the values move on (0: never)
+  };
+  const Stream streams[] = {
+      {"skewed with zero runs", 3, 0.2, 50, 0, 7000},
+      {"flat", 4, 0.01, 1000, 0, 7000},
+      {"very skewed", 5, 0.6, 20, 0, 7000},
+      {"one context rebuilt", 6, 0.9, 100000, 1, 0},
+  };
+  for (const Stream &row : streams) {
+    std::mt19937 rng(row.seed);
+    std::geometric_distribution<int> values(row.skew);
+    std::uniform_int_distribution<int> runLength(1, 400);
+    Bytes block;
+    while (block.size() < 40000) {
+      if (static_cast<int>(rng() % static_cast<uint32_t>(row.zeroRuns)) == 0) {
+        block.insert(block.end(), static_cast<size_t>(runLength(rng)), 0);
+      } else {
+        // A shift of the distribution now and then reorders the tops of the trees.
+        const size_t shift = row.shiftEvery != 0 ? block.size() / row.shiftEvery * 37 : 0;
+        block.push_back(static_cast<uint8_t>(row.base + values(rng) + static_cast<int>(shift)));
+      }
+    }
+    for (uint32_t mode : {0u, 1u}) {
+      const std::string name = std::string(row.name) + " mode " + std::to_string(mode);
+      const Coded coded = Encode({block}, mode);
+      PieceStream in(coded.code);
+      MGLDecodeBitStream bits(&in, 16384);
+      MGLHuffmanDecodeContext decoder(&bits);
+      ASSERT_EQ(decoder.PrepareHuffmanTrees(mode), 0);
+      std::vector<PlainTree> plain(257);
+      size_t at = 0;
+      while (at < block.size()) {
+        uint8_t byte = 0xAA;
+        ASSERT_EQ(decoder.Read(&byte, 1), 1u) << name << " byte " << at;
+        ASSERT_EQ(byte, block[at]) << name << " byte " << at;
+        const uint32_t treeIndex = at == 0 || mode == 0 ? 0 : block[at - 1];
+        plain[treeIndex].Code(byte, mode, false);
+        ExpectSameTree(*decoder.GetTreeStore().GetTree(treeIndex), plain[treeIndex], name + " byte " + std::to_string(at));
+        ++at;
+        if (byte != 0) continue;
+        uint32_t run = 1;
+        while (at < block.size() && block[at] == 0) ++run, ++at;
+        plain[256].Code(run, mode, true);
+        ExpectSameTree(*decoder.GetTreeStore().GetRunTree(), plain[256], name + " run at " + std::to_string(at));
+        // The rest of the run comes out of the pending zeros.
+        Bytes zeros(run - 1);
+        if (run > 1) ASSERT_EQ(decoder.Read(zeros.data(), zeros.size()), zeros.size()) << name;
+      }
+    }
+  }
+}
+
 TEST(HuffmanCoder, ExhaustedInputAndFailedOutputEndEarly) {
   const Bytes block = media_test::MixedBytes(20000, 3);
   Coded coded = Encode({block}, 1);

@@ -4,6 +4,8 @@
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include <SDL3/SDL_cpuinfo.h>
 #endif
 
 namespace OLBIN {
@@ -106,6 +108,14 @@ inline void ConvertEight(__m128i y, __m128i u, __m128i v, __m128i *b, __m128i *g
 
 void ConvertSampleLine(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
                        uint32_t count, uint8_t *out, bool swap) {
+  static const bool avx2 = SDL_HasAVX2();
+  const uint32_t done = avx2 ? ConvertSampleLineAVX2(luminance, blueDifference, redDifference, alpha, count, out, swap) : 0;
+  ConvertSampleLineSSE2(luminance + done, blueDifference + done, redDifference + done, alpha != nullptr ? alpha + done : nullptr,
+                        count - done, out + 4 * size_t{done}, swap);
+}
+
+void ConvertSampleLineSSE2(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                           const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
   uint32_t i = 0;

@@ -26,6 +26,15 @@ void ConvertSampleLine(const uint8_t *luminance, const uint8_t *blueDifference, 
                        uint32_t count, uint8_t *out, bool swap);
 void ConvertSampleLineScalar(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
                              const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
+#if defined(__SSE2__)
+// ConvertSampleLine's forms: SSE2 for the whole line (16 pixels a step, then the scalar
+// form), and AVX2, 32 pixels a step, returning how many it converted (the rest is the SSE2
+// form's). ConvertSampleLine takes the AVX2 form on processors that have it.
+void ConvertSampleLineSSE2(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                           const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
+uint32_t ConvertSampleLineAVX2(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                               const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
+#endif
 
 // Copies `count` 4-byte pixels, exchanging bytes 0 and 2 when `swap` and setting byte 3 to 255
 // when `opaque`.

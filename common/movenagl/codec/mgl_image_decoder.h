@@ -85,7 +85,8 @@ class MGLImageDecoder : public BSLObject {
   bool PrepareMotion(const MovenaGL::MGLImageBufferInfo &buffer, const uint8_t *output, uint32_t flags);
   // The quantiser steps of every scale byte the frame uses, before its rows are decoded.
   void PrepareSteps();
-  // Returns the blocks (bit j for block j) with a coefficient other than the first.
+  // Returns the blocks with a coefficient other than the first (bit j for block j) and, in
+  // bits 16 and up, those with one outside the top-left 4 x 4 corner (bit 16 + j).
   uint32_t DequantizeMacroblock(const int8_t *coefficients, const int8_t *scales, int16_t *blocks) const;
   // Inverse transforms of one macroblock's blocks and their samples into the planes (each
   // `width` wide and `lines` high) with the macroblock's corner at (x0, y0); `detailed` as

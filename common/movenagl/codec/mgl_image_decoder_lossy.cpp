@@ -104,9 +104,11 @@ int32_t MGLImageDecoder::InitializeLossy() {
   state->blocksPerMacroblock = b;
   state->places.resize(size_t{b} * 64);
   for (uint32_t k = 0; k < 64; ++k) {
+    const bool outsideCorner = (kZigZag[k] & 7) >= 4 || (kZigZag[k] >> 3) >= 4;
     for (uint32_t j = 0; j < b; ++j) {
+      const uint32_t detail = (1u << j) | (outsideCorner ? 1u << (16 + j) : 0u);
       state->places[k * b + j] = {static_cast<uint16_t>(j * 64 + kZigZag[k]), static_cast<uint8_t>(k), static_cast<uint8_t>(j),
-                                  static_cast<uint8_t>(state->layout[j].chroma ? 1 : 0)};
+                                  static_cast<uint8_t>(state->layout[j].chroma ? 1 : 0), detail};
     }
   }
   state->steps.assign(2 * 256 * 64, 0);
@@ -230,7 +232,7 @@ uint32_t MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const
   auto place = [&](uint32_t p) {
     const CoefficientPlace &c = state.places[p];
     blocks[c.target] = static_cast<int16_t>((int32_t{coefficients[p]} * steps[c.chroma][c.index]) >> post[c.chroma]);
-    detailed |= 1u << c.block;
+    detailed |= c.detail;
   };
   const uint32_t total = b * 64;
 #if defined(__SSE2__)
@@ -264,8 +266,10 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32
       int16_t *left = state.leftState.data() + block.plane * 128 + (block.quarter >> 1) * 64;
       int16_t *top = state.topState.data() + (size_t{column} * 4 + block.plane) * 128 + (block.quarter & 1) * 64;
       InverseLOT8x8(coefficients, left, top);
-    } else if ((detailed >> j) & 1) {
+    } else if ((detailed >> (16 + j)) & 1) {
       InverseDCT8x8(coefficients);
+    } else if ((detailed >> j) & 1) {
+      InverseDCT8x8Corner(coefficients);
     } else {
       std::fill_n(coefficients, 64, InverseDCT8x8FlatValue(coefficients[0]));
     }
@@ -446,10 +450,11 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const int8_t *coefficie
   (this->*state.restore)(worker.destination, pitch, reinterpret_cast<const uint8_t *>(worker.pixels.data()), lines);
 }
 
-LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, uint8_t *destination,
-                                       ptrdiff_t pitch, int8_t *ring, uint32_t slots, size_t rowCoefficients)
+LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart,
+                                       uint8_t *destination, ptrdiff_t pitch, int8_t *ring, uint32_t slots, size_t rowCoefficients)
     : decoder_(decoder),
       huffman_(huffman),
+      entropyPart_(entropyPart),
       destination_(destination),
       pitch_(pitch),
       ring_(ring),
@@ -466,7 +471,7 @@ LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecod
 
 bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
   if (Failed()) return false;
-  if (!entropyTaken_) {
+  if (worker == entropyPart_ && !entropyTaken_) {
     entropyTaken_ = true;
     worker->entropy = true;
     return true;
@@ -680,12 +685,15 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
   if (transformation == kOLBBlockDCT) {
     if (workers_.size() >= 2) {
       // Enough slots that the entropy part runs ahead of every reconstructing worker.
-      const uint32_t slots = std::min<uint32_t>(state.down, 2 * static_cast<uint32_t>(workers_.size()));
+      const uint32_t slots = std::min<uint32_t>(state.down, 2 * kLossyPipelineParts);
       if (state.rowRing.size() < rowCoefficients * slots) state.rowRing.resize(rowCoefficients * slots);
-      LossyLineProcedure procedure(*this, huffman, output, pitch_, state.rowRing.data(), slots, rowCoefficients);
-      void *parts[SSystem::SParallelProcedure::kMaxParts];
-      for (size_t i = 0; i < workers_.size(); ++i) parts[i] = workers_[i].get();
-      procedure.ExecuteParallel(parts, static_cast<uint32_t>(workers_.size()));
+      LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.data(), slots, rowCoefficients);
+      // A row's reconstruction costs about what its entropy decoding does, so a few parts keep
+      // up with the entropy part; more only add wake-ups, which on a busy machine delay it.
+      const uint32_t parts = std::min<uint32_t>(static_cast<uint32_t>(workers_.size()), kLossyPipelineParts);
+      void *records[SSystem::SParallelProcedure::kMaxParts];
+      for (uint32_t i = 0; i < parts; ++i) records[i] = workers_[i].get();
+      procedure.ExecuteParallel(records, parts);
       if (procedure.Failed()) return 1;
     } else {
       LossyLineWorker &worker = *workers_[0];

@@ -50,12 +50,14 @@ struct LossyLineWorker {
 };
 
 // Where the coded coefficient at one position of a macroblock's run goes: its index in the
-// blocks' output, its coded (zig-zag) index, its block and whether that block is chroma.
+// blocks' output, its coded (zig-zag) index, its block, whether that block is chroma, and
+// the bits it sets in DequantizeMacroblock's answer.
 struct CoefficientPlace {
   uint16_t target;
   uint8_t index;
   uint8_t block;
   uint8_t chroma;
+  uint32_t detail;
 };
 
 struct MGLImageDecoder::LossyState {
@@ -91,16 +93,22 @@ struct MGLImageDecoder::LossyState {
   MGLImageDecoder::LossyRestoreFunction restore = nullptr;
 };
 
-// Spreads the rows of a transformation-1 frame over the workers as a pipeline: the first
-// part to fetch work decodes the entropy-coded rows in stream order into a ring of row slots,
-// while the other parts reconstruct the rows already decoded, in order of rows handed out.
-// When the ring is full, the entropy part reconstructs a decoded row itself, so the frame
-// finishes with any number of threads, one included.
+// The most parts a transformation-1 frame's pipeline runs on: the entropy part and three
+// that reconstruct.
+inline constexpr uint32_t kLossyPipelineParts = 4;
+
+// Spreads the rows of a transformation-1 frame over the workers as a pipeline: one part (the
+// calling thread's, which is running already, so the serial work starts at once) decodes the
+// entropy-coded rows in stream order into a ring of row slots, while the other parts
+// reconstruct the rows already decoded, in order of rows handed out. When the ring is full,
+// the entropy part reconstructs a decoded row itself, so the frame finishes with any number of
+// threads, one included.
 class LossyLineProcedure : public SSystem::SParallelProcedure {
  public:
-  // `ring` holds `slots` rows of `rowCoefficients` coefficients.
-  LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, uint8_t *destination, ptrdiff_t pitch,
-                     int8_t *ring, uint32_t slots, size_t rowCoefficients);
+  // `entropyPart` is the record the calling thread's part runs on; `ring` holds `slots` rows
+  // of `rowCoefficients` coefficients.
+  LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart,
+                     uint8_t *destination, ptrdiff_t pitch, int8_t *ring, uint32_t slots, size_t rowCoefficients);
 
   bool FetchWork(void *part) override { return FetchLine(static_cast<LossyLineWorker *>(part)); }
   void DoWork(void *part) override { DecodeLine(static_cast<LossyLineWorker *>(part)); }
@@ -117,6 +125,7 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
 
   MGLImageDecoder &decoder_;
   MGLHuffmanDecodeContext &huffman_;
+  LossyLineWorker *entropyPart_;
   uint8_t *destination_;
   ptrdiff_t pitch_;
   int8_t *ring_;

@@ -14,8 +14,39 @@ namespace {
 constexpr float kCosPi8 = 0.92387953f;  // cos(pi / 8)
 constexpr float kSinPi8 = 0.38268343f;  // sin(pi / 8)
 
-// cos((2k + 1) pi / 2N) for N = 2^degree, k < N/2.
-const float *HalfCosines(uint32_t degree) { return GetCosineTable(degree - 1); }
+// cos((2k + 1) pi / 2N) for N = 2^degree, k < N/2; looked up once, since every level of
+// every transform asks.
+const float *HalfCosines(uint32_t degree) {
+  struct Tables {
+    const float *byDegree[13];
+  };
+  static const Tables tables = [] {
+    Tables t{};
+    for (uint32_t d = 2; d <= 12; ++d) t.byDegree[d] = GetCosineTable(d - 1);
+    return t;
+  }();
+  return tables.byDegree[degree];
+}
+
+// scratch[k] = src[k] + src[n - 1 - k], scratch[h + k] = (src[k] - src[n - 1 - k]) x
+// cosines[k] for k < h = n / 2: four lanes at a time where h allows, each lane the same
+// float operations as the scalar loop.
+inline void FoldHalves(const float *src, size_t n, const float *cosines, float *scratch) {
+  const size_t h = n / 2;
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= h; k += 4) {
+    const __m128 a = _mm_loadu_ps(src + k);
+    const __m128 b = _mm_shuffle_ps(_mm_loadu_ps(src + n - 4 - k), _mm_loadu_ps(src + n - 4 - k), _MM_SHUFFLE(0, 1, 2, 3));
+    _mm_storeu_ps(scratch + k, _mm_add_ps(a, b));
+    _mm_storeu_ps(scratch + h + k, _mm_mul_ps(_mm_sub_ps(a, b), _mm_loadu_ps(cosines + k)));
+  }
+#endif
+  for (; k < h; ++k) {
+    scratch[k] = src[k] + src[n - 1 - k];
+    scratch[h + k] = (src[k] - src[n - 1 - k]) * cosines[k];
+  }
+}
 
 void ForwardRecursive(float *dst, size_t stride, float *src, float *scratch, uint32_t degree) {
   if (degree == 2) {
@@ -30,11 +61,7 @@ void ForwardRecursive(float *dst, size_t stride, float *src, float *scratch, uin
   }
   const size_t n = size_t{1} << degree;
   const size_t h = n / 2;
-  const float *cosines = HalfCosines(degree);
-  for (size_t k = 0; k < h; ++k) {
-    scratch[k] = src[k] + src[n - 1 - k];
-    scratch[h + k] = (src[k] - src[n - 1 - k]) * cosines[k];
-  }
+  FoldHalves(src, n, HalfCosines(degree), scratch);
   ForwardRecursive(dst, 2 * stride, scratch, src, degree - 1);
   ForwardRecursive(dst + stride, 2 * stride, scratch + h, src + h, degree - 1);
   float previous = dst[stride] * 2.0f;
@@ -44,6 +71,60 @@ void ForwardRecursive(float *dst, size_t stride, float *src, float *scratch, uin
     odd = odd * 2.0f - previous;
     previous = odd;
   }
+}
+
+// ForwardRecursive with stride 1 for K transforms of one length side by side, each given as
+// (out, src, scratch) like ForwardRecursive's, with `out` apart from the other two. Values are
+// written in order: each half's transform goes into a buffer of its own and the two are
+// interleaved once, rather than every level writing its values a power of two apart (which
+// kept landing in one cache set); and the K recurrences of the odd values run in one loop, so
+// that the processor overlaps their dependency chains. The same float operations in the same
+// order for every transform, so the same values.
+template <int K>
+void ForwardSideBySide(float *const *out, float *const *src, float *const *scratch, uint32_t degree) {
+  if (degree == 2) {
+    for (int j = 0; j < K; ++j) ForwardRecursive(out[j], 1, src[j], scratch[j], 2);
+    return;
+  }
+  const size_t n = size_t{1} << degree;
+  const size_t h = n / 2;
+  const float *cosines = HalfCosines(degree);
+  // Transform j's halves become transforms 2j (the sums) and 2j + 1 (the differences): their
+  // inputs in scratch, their values into src, and out as their scratch until the end.
+  float *halfOut[2 * K], *halfIn[2 * K], *halfScratch[2 * K];
+  for (int j = 0; j < K; ++j) {
+    FoldHalves(src[j], n, cosines, scratch[j]);
+    halfIn[2 * j] = scratch[j];
+    halfIn[2 * j + 1] = scratch[j] + h;
+    halfOut[2 * j] = src[j];
+    halfOut[2 * j + 1] = src[j] + h;
+    halfScratch[2 * j] = out[j];
+    halfScratch[2 * j + 1] = out[j] + h;
+  }
+  if constexpr (K < 4) {
+    ForwardSideBySide<2 * K>(halfOut, halfIn, halfScratch, degree - 1);
+  } else {
+    ForwardSideBySide<K>(halfOut, halfIn, halfScratch, degree - 1);
+    ForwardSideBySide<K>(halfOut + K, halfIn + K, halfScratch + K, degree - 1);
+  }
+  float previous[K];
+  for (int j = 0; j < K; ++j) {
+    previous[j] = src[j][h] * 2.0f;
+    out[j][0] = src[j][0];
+    out[j][1] = previous[j];
+  }
+  for (size_t k = 1; k < h; ++k) {
+    for (int j = 0; j < K; ++j) {
+      out[j][2 * k] = src[j][k];
+      const float value = src[j][h + k] * 2.0f - previous[j];
+      out[j][2 * k + 1] = value;
+      previous[j] = value;
+    }
+  }
+}
+
+void ForwardContiguous(float *out, float *src, float *scratch, uint32_t degree) {
+  ForwardSideBySide<1>(&out, &src, &scratch, degree);
 }
 
 void InverseRecursive(float *dst, const float *src, size_t stride, float *scratch, uint32_t degree) {
@@ -65,7 +146,7 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
   const float *cosines = HalfCosines(degree);
   for (size_t k = 0; k < h; ++k) scratch[k] = src[(2 * k + 1) * stride] * cosines[k];
   float *b = dst + h;
-  ForwardRecursive(b, 1, scratch, scratch + h, degree - 1);
+  ForwardContiguous(b, scratch, scratch + h, degree - 1);
   b[0] *= 2.0f;
   for (size_t i = 1; i < h; ++i) b[i] = b[i] * 2.0f - b[i - 1];
   for (size_t e = 0; e < h / 2; ++e) {
@@ -150,6 +231,10 @@ constexpr int32_t kInverseMatrix[8][8] = {
 
 void ForwardDCT(float *destination, size_t stride, float *source, float *scratch, uint32_t degree) {
   if (degree < 2 || degree > 12) return;
+  if (stride == 1) {
+    ForwardContiguous(destination, source, scratch, degree);
+    return;
+  }
   ForwardRecursive(destination, stride, source, scratch, degree);
 }
 
@@ -293,7 +378,49 @@ inline void InversePass(const __m128i in[8], __m128i out[8]) {
   }
 }
 
+// The pass of InverseDCT8x8Corner that goes over the first four coefficients of four
+// lines: `pairs01[i]` holds (coefficient 0, coefficient 1) of line i and `pairs23[i]`
+// (coefficient 2, coefficient 3), as 32-bit lanes; sum[x] lane i is line i's value x.
+inline void CornerPass(__m128i pairs01, __m128i pairs23, __m128i sum[8]) {
+  for (int x = 0; x < 8; ++x) {
+    const auto *pairs = reinterpret_cast<const __m128i *>(kInversePairs.lanes[x]);
+    sum[x] = _mm_add_epi32(_mm_madd_epi16(pairs01, _mm_load_si128(pairs)), _mm_madd_epi16(pairs23, _mm_load_si128(pairs + 1)));
+  }
+}
+
+// The low 16 bits of each lane's sum >> shift, sign-extended in the lane.
+template <int kShift>
+inline __m128i NarrowLanes(__m128i sum) {
+  return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(sum, kShift), 16), 16);
+}
+
 }  // namespace
+
+void InverseDCT8x8Corner(int16_t *block) {
+  // Rows 0 to 3, coefficients 0 to 3 of each: (k0, k1) and (k2, k3) pairs of the four rows.
+  const __m128i c0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block));
+  const __m128i c1 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 8));
+  const __m128i c2 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 16));
+  const __m128i c3 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 24));
+  const __m128i a = _mm_unpacklo_epi32(c0, c1), b = _mm_unpacklo_epi32(c2, c3);
+  __m128i first[8];
+  CornerPass(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), first);  // first[x] lane v: row v's value x
+  // The first pass's values in pairs of rows (v0, v1) and (v2, v3), one 32-bit lane per x.
+  __m128i pairs01[2], pairs23[2];
+  for (int half = 0; half < 2; ++half) {
+    const __m128i *f = first + 4 * half;
+    // Each lane already fits 16 bits, so the saturating packs keep it as it is.
+    const __m128i p01 = _mm_shuffle_epi32(_mm_packs_epi32(NarrowLanes<14>(f[0]), NarrowLanes<14>(f[1])), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i p23 = _mm_shuffle_epi32(_mm_packs_epi32(NarrowLanes<14>(f[2]), NarrowLanes<14>(f[3])), _MM_SHUFFLE(3, 1, 2, 0));
+    pairs01[half] = _mm_unpacklo_epi64(p01, p23);
+    pairs23[half] = _mm_unpackhi_epi64(p01, p23);
+  }
+  __m128i low[8], high[8];
+  CornerPass(pairs01[0], pairs23[0], low);   // low[y] lane x: output row y, columns 0 to 3
+  CornerPass(pairs01[1], pairs23[1], high);  // columns 4 to 7
+  auto *rows = reinterpret_cast<__m128i *>(block);
+  for (int y = 0; y < 8; ++y) _mm_storeu_si128(rows + y, _mm_packs_epi32(NarrowLanes<16>(low[y]), NarrowLanes<16>(high[y])));
+}
 
 void InverseDCT8x8(int16_t *block) {
   auto *rows = reinterpret_cast<__m128i *>(block);
@@ -307,6 +434,7 @@ void InverseDCT8x8(int16_t *block) {
 }
 #else
 void InverseDCT8x8(int16_t *block) { InverseDCT8x8Scalar(block); }
+void InverseDCT8x8Corner(int16_t *block) { InverseDCT8x8Scalar(block); }
 #endif
 
 void InverseLOT8x8(int16_t *block, int16_t *rowCarry, int16_t *columnCarry) {

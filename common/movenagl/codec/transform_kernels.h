@@ -34,6 +34,11 @@ void ForwardLOT8x8(float *block, float *rowCarry, float *columnCarry);
 void InverseDCT8x8(int16_t *block);
 void InverseDCT8x8Scalar(int16_t *block);
 
+// InverseDCT8x8 of a block whose non-zero coefficients all lie in its top-left 4 x 4 corner
+// (block[8v + k], v and k below 4), with the same values; the zero rows and columns are left
+// out of both passes.
+void InverseDCT8x8Corner(int16_t *block);
+
 // The one value every sample of InverseDCT8x8 takes when all coefficients but the first are
 // zero (both passes multiply the first coefficient by the same entry).
 int16_t InverseDCT8x8FlatValue(int16_t first);

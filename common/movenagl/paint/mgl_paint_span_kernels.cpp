@@ -108,6 +108,44 @@ void SampleNearest(const MGLPaintState &s, uint32_t *out, uint8_t *raw, int32_t 
   if (bytes != 4 && s.sourceConverter != nullptr) s.sourceConverter(out, raw, n);
 }
 
+uint32_t SampleRowPairSSE2(const uint8_t *rowTop, const uint8_t *rowBottom, uint32_t rowWeight, int64_t *position, int64_t step,
+                           uint64_t innerWidth, uint32_t *out, uint32_t n) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+  const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(rowWeight));
+  const __m128i topWeight = _mm_sub_epi16(full, fv);
+  int64_t u = *position;
+  uint32_t i = 0;
+  // Two pixels a step while both have their right neighbour inside the row; the same
+  // truncating weights as SampleBilinear's one-pixel form, lane for lane.
+  while (i + 2 <= n) {
+    const int64_t u1 = u + step;
+    const int64_t c0 = u >> 16, c1 = u1 >> 16;
+    if (static_cast<uint64_t>(c0) >= innerWidth || static_cast<uint64_t>(c1) >= innerWidth) break;
+    const auto pair = [](const uint8_t *row, int64_t a, int64_t b) {
+      return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * a)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * b)));
+    };
+    const uint32_t fa = static_cast<uint32_t>(u >> 8) & 255, fb = static_cast<uint32_t>(u1 >> 8) & 255;
+    __m128i f = _mm_cvtsi32_si128(static_cast<int>(fa | (fb << 16)));
+    f = _mm_unpacklo_epi32(_mm_unpacklo_epi16(f, f), _mm_unpacklo_epi16(f, f));  // fa x4, fb x4
+    const __m128i g = _mm_sub_epi16(full, f);
+    const __m128i ha = _mm_unpacklo_epi64(g, f), hb = _mm_unpackhi_epi64(g, f);
+    // [first pixel's row value | second's]; (c << 8) x w >> 16 is c x w >> 8 in one multiply.
+    const auto across = [&](__m128i bytes) {
+      const __m128i wa = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, bytes), ha);
+      const __m128i wb = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, bytes), hb);
+      return _mm_add_epi16(_mm_unpacklo_epi64(wa, wb), _mm_unpackhi_epi64(wa, wb));
+    };
+    const __m128i t = across(pair(rowTop, c0, c1)), b = across(pair(rowBottom, c0, c1));
+    const __m128i w = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, topWeight), 8), _mm_srli_epi16(_mm_mullo_epi16(b, fv), 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(w, zero));
+    i += 2;
+    u = u1 + step;
+  }
+  *position = u;
+  return i;
+}
+
 void SampleBilinear(const MGLPaintState &s, uint32_t *out, uint8_t *, int32_t x, int32_t y, uint32_t n) {
   int64_t u = int64_t{s.i11} * x + int64_t{s.i12} * y + s.tx;
   int64_t v = int64_t{s.i21} * x + int64_t{s.i22} * y + s.ty;
@@ -120,37 +158,12 @@ void SampleBilinear(const MGLPaintState &s, uint32_t *out, uint8_t *, int32_t x,
     const int64_t top = ClampSample(v >> 16, s.sourceHeight), bottom = ClampSample(top + 1, s.sourceHeight);
     const uint8_t *rowTop = s.source + top * s.sourcePitchLine;
     const uint8_t *rowBottom = s.source + bottom * s.sourcePitchLine;
-    const __m128i fv = _mm_set1_epi16(static_cast<int16_t>((v >> 8) & 255));
+    const uint32_t rowWeight = static_cast<uint32_t>(v >> 8) & 255;
+    const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(rowWeight));
     const __m128i vertical = _mm_unpacklo_epi64(_mm_sub_epi16(full, fv), fv);
-    const __m128i topWeight = _mm_sub_epi16(full, fv);
-    // Two pixels a step while both have their right neighbour inside the row; the same
-    // truncating weights as the one-pixel form below, lane for lane.
-    while (i + 2 <= n) {
-      const int64_t u1 = u + s.i11;
-      const int64_t c0 = u >> 16, c1 = u1 >> 16;
-      if (static_cast<uint64_t>(c0) >= innerWidth || static_cast<uint64_t>(c1) >= innerWidth) break;
-      const auto pair = [](const uint8_t *row, int64_t a, int64_t b) {
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * a)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * b)));
-      };
-      const uint32_t fa = static_cast<uint32_t>(u >> 8) & 255, fb = static_cast<uint32_t>(u1 >> 8) & 255;
-      __m128i f = _mm_cvtsi32_si128(static_cast<int>(fa | (fb << 16)));
-      f = _mm_unpacklo_epi32(_mm_unpacklo_epi16(f, f), _mm_unpacklo_epi16(f, f));  // fa x4, fb x4
-      const __m128i g = _mm_sub_epi16(full, f);
-      const __m128i ha = _mm_unpacklo_epi64(g, f), hb = _mm_unpackhi_epi64(g, f);
-      // [first pixel's row value | second's]; (c << 8) x w >> 16 is c x w >> 8 in one multiply.
-      const auto across = [&](__m128i bytes) {
-        const __m128i wa = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, bytes), ha);
-        const __m128i wb = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, bytes), hb);
-        return _mm_add_epi16(_mm_unpacklo_epi64(wa, wb), _mm_unpackhi_epi64(wa, wb));
-      };
-      const __m128i t = across(pair(rowTop, c0, c1)), b = across(pair(rowBottom, c0, c1));
-      const __m128i w = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, topWeight), 8),
-                                      _mm_srli_epi16(_mm_mullo_epi16(b, fv), 8));
-      _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(w, zero));
-      i += 2;
-      u = u1 + s.i11;
-    }
+    static const bool avx2 = SDL_HasAVX2();
+    if (avx2) i = SampleRowPairAVX2(rowTop, rowBottom, rowWeight, &u, s.i11, innerWidth, out, n);
+    i += SampleRowPairSSE2(rowTop, rowBottom, rowWeight, &u, s.i11, innerWidth, out + i, n - i);
     for (; i < n; ++i, u += s.i11) {
       const int64_t column = u >> 16;
       __m128i topPair, bottomPair;
@@ -404,6 +417,11 @@ inline __m128i PaintOver4(__m128i front, __m128i back) {
 }  // namespace
 
 void PremultipliedOver(const MGLPaintState &, uint32_t *d, const uint32_t *p, float *, uint32_t n) {
+  static const bool avx2 = SDL_HasAVX2();
+  const uint32_t done = avx2 ? PremultipliedOverAVX2(d, p, n) : 0;
+  PremultipliedOverSSE2(d + done, p + done, n - done);
+}
+void PremultipliedOverSSE2(uint32_t *d, const uint32_t *p, uint32_t n) {
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4) PixelSimd::Store4(d + i, PaintOver4(PixelSimd::Load4(p + i), PixelSimd::Load4(d + i)));
   for (; i < n; ++i) {

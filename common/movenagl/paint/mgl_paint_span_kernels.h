@@ -86,6 +86,21 @@ void PremultiplyOver(uint32_t *d, const uint32_t *straight, uint32_t n);
 // n rounded down to a multiple of 8 pixels and returns that count.
 void PremultiplyOverSSE2(uint32_t *d, const uint32_t *straight, uint32_t n);
 uint32_t PremultiplyOverAVX2(uint32_t *d, const uint32_t *straight, uint32_t n);
+
+// PremultipliedOver's bodies: the SSE2 form does the whole span, the AVX2 form eight pixels a
+// step and returns how many (the rest is the SSE2 form's).
+void PremultipliedOverSSE2(uint32_t *d, const uint32_t *p, uint32_t n);
+uint32_t PremultipliedOverAVX2(uint32_t *d, const uint32_t *p, uint32_t n);
+
+// The body of SampleBilinear's span whose source rows stay put: bilinear samples between
+// `rowTop` and `rowBottom` (row weight 0 to 255) at 16.16 columns from *position on, `step`
+// apart, while each sample's column and its right neighbour lie inside the row (column below
+// `innerWidth`). Writes pixels 2 (SSE2) or 4 (AVX2) at a time and returns how many, leaving
+// *position at the next one; the rest of the span is the caller's.
+uint32_t SampleRowPairSSE2(const uint8_t *rowTop, const uint8_t *rowBottom, uint32_t rowWeight, int64_t *position, int64_t step,
+                           uint64_t innerWidth, uint32_t *out, uint32_t n);
+uint32_t SampleRowPairAVX2(const uint8_t *rowTop, const uint8_t *rowBottom, uint32_t rowWeight, int64_t *position, int64_t step,
+                           uint64_t innerWidth, uint32_t *out, uint32_t n);
 void TranslucentOver(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);
 void ZTestedOver(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);
 void ZTestedCopy(const MGLPaintState &, uint32_t *, const uint32_t *, float *, uint32_t);

@@ -8,6 +8,8 @@
 
 #include "common/movenagl/codec/lossy_row_kernels.h"
 
+#include <SDL3/SDL_cpuinfo.h>
+
 namespace {
 
 TEST(LossyRowKernels, LimitedBlocksMatchTheScalarForm) {
@@ -50,7 +52,7 @@ TEST(LossyRowKernels, WrittenBlocksMatchTheScalarForm) {
 
 TEST(LossyRowKernels, ConvertedAndCopiedLinesMatchTheScalarForms) {
   std::mt19937 random(9);
-  for (uint32_t count : {0u, 1u, 3u, 15u, 16u, 17u, 31u, 33u, 203u}) {
+  for (uint32_t count : {0u, 1u, 3u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 203u}) {
     for (int trial = 0; trial < 20; ++trial) {
       // Trials alternate random bytes with the corners: luminance 0/255 against differences -128/127.
       std::vector<uint8_t> y(count), u(count), v(count), a(count), pixels(4 * count);
@@ -68,6 +70,21 @@ TEST(LossyRowKernels, ConvertedAndCopiedLinesMatchTheScalarForms) {
         OLBIN::ConvertSampleLine(y.data(), u.data(), v.data(), withAlpha ? a.data() : nullptr, count, vector.data(), swap);
         OLBIN::ConvertSampleLineScalar(y.data(), u.data(), v.data(), withAlpha ? a.data() : nullptr, count, scalar.data(), swap);
         ASSERT_EQ(vector, scalar) << "convert, count " << count << " trial " << trial << " form " << form;
+#if defined(__SSE2__)
+        // The SSE2 form alone, and the AVX2 form where it runs (its rest by the SSE2 form).
+        std::fill(vector.begin(), vector.end(), 0xA5);
+        OLBIN::ConvertSampleLineSSE2(y.data(), u.data(), v.data(), withAlpha ? a.data() : nullptr, count, vector.data(), swap);
+        ASSERT_EQ(vector, scalar) << "SSE2 convert, count " << count << " trial " << trial << " form " << form;
+        if (SDL_HasAVX2()) {
+          std::fill(vector.begin(), vector.end(), 0xA5);
+          const uint32_t done = OLBIN::ConvertSampleLineAVX2(y.data(), u.data(), v.data(), withAlpha ? a.data() : nullptr, count,
+                                                             vector.data(), swap);
+          ASSERT_EQ(done, count & ~31u);
+          OLBIN::ConvertSampleLineSSE2(y.data() + done, u.data() + done, v.data() + done, withAlpha ? a.data() + done : nullptr,
+                                       count - done, vector.data() + 4 * done, swap);
+          ASSERT_EQ(vector, scalar) << "AVX2 convert, count " << count << " trial " << trial << " form " << form;
+        }
+#endif
         std::fill(vector.begin(), vector.end(), 0xA5);
         std::fill(scalar.begin(), scalar.end(), 0xA5);
         OLBIN::CopyPixelLine(pixels.data(), count, vector.data(), swap, withAlpha);

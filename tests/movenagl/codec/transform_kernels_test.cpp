@@ -113,6 +113,54 @@ TEST(TransformKernels, VectorIntegerInverseDCTMatchesTheScalarForm) {
   }
 }
 
+// The corner form on blocks whose coefficients lie in the top-left 4 x 4: each position of
+// the corner alone, sparse and full corners, and the 16-bit extremes, whose sums wrap.
+TEST(TransformKernels, CornerInverseDCTMatchesTheScalarForm) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 4016; ++trial) {
+    int16_t block[64] = {};
+    for (int v = 0; v < 4; ++v) {
+      for (int k = 0; k < 4; ++k) {
+        int16_t &c = block[8 * v + k];
+        if (trial < 16) {
+          c = 8 * v + k == trial ? static_cast<int16_t>(-977 + 131 * trial) : 0;  // one position alone
+        } else if (trial % 3 == 0) {
+          c = (random() & 1) ? 32767 : -32768;
+        } else if (trial % 3 == 1) {
+          c = static_cast<int16_t>(random());
+        } else {
+          c = random() % 4 == 0 ? static_cast<int16_t>(random() % 2001) - 1000 : 0;
+        }
+      }
+    }
+    int16_t corner[64], scalar[64];
+    std::memcpy(corner, block, sizeof block);
+    std::memcpy(scalar, block, sizeof block);
+    OLBIN::InverseDCT8x8Corner(corner);
+    OLBIN::InverseDCT8x8Scalar(scalar);
+    ASSERT_EQ(0, std::memcmp(corner, scalar, sizeof block)) << "trial " << trial;
+  }
+}
+
+// The forward transform into a contiguous destination (values written in order) against
+// the strided form on the same input: the same floats, bit for bit, at every length.
+TEST(TransformKernels, ContiguousForwardDCTMatchesTheStridedForm) {
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> sample(-32768.0f, 32767.0f);
+  for (uint32_t degree = 2; degree <= 12; ++degree) {
+    const size_t n = size_t{1} << degree;
+    std::vector<float> input(n);
+    for (float &v : input) v = sample(random);
+    std::vector<float> source = input, scratch(n), contiguous(n), strided(2 * n);
+    OLBIN::ForwardDCT(contiguous.data(), 1, source.data(), scratch.data(), degree);
+    source = input;
+    OLBIN::ForwardDCT(strided.data(), 2, source.data(), scratch.data(), degree);
+    for (size_t k = 0; k < n; ++k) {
+      ASSERT_EQ(std::memcmp(&contiguous[k], &strided[2 * k], sizeof(float)), 0) << "degree " << degree << " value " << k;
+    }
+  }
+}
+
 TEST(TransformKernels, FlatValueIsWhatTheTransformGivesAFirstCoefficientAlone) {
   for (int32_t first = -32768; first <= 32767; ++first) {
     int16_t block[64] = {static_cast<int16_t>(first)};

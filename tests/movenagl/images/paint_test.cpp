@@ -7,6 +7,7 @@
 #include <memory>
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
@@ -518,6 +519,118 @@ TEST(PaintBuffer, FusedPremultiplyOverMatchesTheTwoPasses) {
       EXPECT_EQ(done, n & ~7u);
       PaintSpans::PremultiplyOverSSE2(vector.data() + done, straight.data() + done, n - done);
       EXPECT_EQ(vector, twoPass) << "AVX2, length " << n;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bilinear sampler's fixed-row bodies (SSE2, two samples a step; AVX2, four) against the
+// truncating formula, per channel: across each row, then down. Rows of transparent, opaque
+// and mixed pixels; steps that enlarge, keep and reduce; starts before, inside and near the
+// end of the row, so that each body stops at its first sample without a right neighbour.
+TEST(PaintBuffer, FixedRowBilinearBodiesMatchTheFormula) {
+  constexpr uint32_t kWidth = 29;
+  std::mt19937 random(41);
+  std::vector<uint32_t> top(kWidth), bottom(kWidth);
+  for (uint32_t i = 0; i < kWidth; ++i) {
+    const uint32_t pick = random() % 3;
+    top[i] = pick == 0 ? 0 : pick == 1 ? (0xFF000000u | (random() & 0xFFFFFF)) : random();
+    bottom[i] = random() % 4 == 0 ? 0xFFFFFFFFu : random();
+  }
+  const auto expected = [&](int64_t u, uint32_t rowWeight) {
+    const int64_t c = u >> 16;
+    const uint32_t f = static_cast<uint32_t>(u >> 8) & 255;
+    uint32_t pixel = 0;
+    for (int k = 0; k < 4; ++k) {
+      const auto ch = [k](uint32_t p) { return (p >> (8 * k)) & 255; };
+      const uint32_t t = ((ch(top[c]) * (256 - f)) >> 8) + ((ch(top[c + 1]) * f) >> 8);
+      const uint32_t b = ((ch(bottom[c]) * (256 - f)) >> 8) + ((ch(bottom[c + 1]) * f) >> 8);
+      pixel |= std::min<uint32_t>(((t * (256 - rowWeight)) >> 8) + ((b * rowWeight) >> 8), 255) << (8 * k);
+    }
+    return pixel;
+  };
+  const struct {
+    int64_t start, step;
+  } rows[] = {{0, 43690}, {3 * 65536 + 1234, 65536}, {0, 131072 + 77}, {-65536, 43690}, {20 * 65536, 12345}, {27 * 65536 - 1, 300}};
+  const auto *rowTop = reinterpret_cast<const uint8_t *>(top.data());
+  const auto *rowBottom = reinterpret_cast<const uint8_t *>(bottom.data());
+  for (const auto &row : rows) {
+    for (uint32_t rowWeight : {0u, 1u, 128u, 255u}) {
+      for (uint32_t n = 0; n <= 23; ++n) {
+        // The samples before the first without a right neighbour: what a body may write.
+        uint32_t inside = 0;
+        while (inside < n && static_cast<uint64_t>((row.start + row.step * inside) >> 16) < kWidth - 1) ++inside;
+        for (int form = 0; form < 2; ++form) {
+          if (form == 1 && !SDL_HasAVX2()) continue;
+          const uint32_t group = form == 0 ? 2 : 4;
+          std::vector<uint32_t> out(n + 1, 0xDEADBEEFu);
+          int64_t u = row.start;
+          const uint32_t done = form == 0
+                                    ? PaintSpans::SampleRowPairSSE2(rowTop, rowBottom, rowWeight, &u, row.step, kWidth - 1, out.data(), n)
+                                    : PaintSpans::SampleRowPairAVX2(rowTop, rowBottom, rowWeight, &u, row.step, kWidth - 1, out.data(), n);
+          const std::string where = (form == 0 ? "SSE2" : "AVX2") + std::string(" start ") + std::to_string(row.start) + " step " +
+                                    std::to_string(row.step) + " weight " + std::to_string(rowWeight) + " n " + std::to_string(n);
+          ASSERT_EQ(done, inside / group * group) << where;
+          EXPECT_EQ(u, row.start + row.step * done) << where;
+          for (uint32_t i = 0; i < done; ++i) ASSERT_EQ(out[i], expected(row.start + row.step * i, rowWeight)) << where << " sample " << i;
+          EXPECT_EQ(out[done], 0xDEADBEEFu) << where;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The premultiplied over span (the form chosen here, the SSE2 form and the AVX2 form where it
+// runs) against the painter's rule: a front of alpha 254 or 255 replaces the target, others
+// go over it. Spans of every length up to 37, with runs of eight opaque fronts that skip the
+// blend and runs that mix them with transparent and partial ones.
+TEST(PaintBuffer, PremultipliedOverFormsMatchTheRule) {
+  std::mt19937 random(43);
+  auto state = std::make_unique<MGLPaintState>();
+  const auto rule = [](uint32_t back, uint32_t front) {
+    const uint32_t a = front >> 24;
+    if (a >= 254) return front | 0xFF000000u;
+    const uint32_t k = 256 - a;
+    uint32_t out = (255 - (((255 - (back >> 24)) * k) >> 8)) << 24;
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t f = (front >> (8 * c)) & 255, b = (back >> (8 * c)) & 255;
+      out |= std::min<uint32_t>(f + ((b * k) >> 8), 255) << (8 * c);
+    }
+    return out;
+  };
+  for (int mix = 0; mix < 3; ++mix) {
+    for (uint32_t n = 0; n <= 37; ++n) {
+      std::vector<uint32_t> front(n), target(n), expected(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t pick = random() % 5;
+        uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : pick == 2 ? 254 : random() & 255;
+        if (mix == 1 || (mix == 2 && i < 16)) a = 254 + (random() & 1);  // whole opaque runs
+        const uint32_t colour = random() & 0xFFFFFF;
+        uint32_t premultiplied = a << 24;
+        for (int c = 0; c < 3; ++c) premultiplied |= ((((colour >> (8 * c)) & 255) * (a + 1)) >> 8) << (8 * c);
+        front[i] = pick == 0 && mix == 0 ? 0 : premultiplied;
+        target[i] = random();
+        expected[i] = rule(target[i], front[i]);
+      }
+      std::vector<uint32_t> chosen = target, vector = target;
+      PaintSpans::PremultipliedOver(*state, chosen.data(), front.data(), nullptr, n);
+      EXPECT_EQ(chosen, expected) << "mix " << mix << " length " << n;
+      PaintSpans::PremultipliedOverSSE2(vector.data(), front.data(), n);
+      EXPECT_EQ(vector, expected) << "SSE2, mix " << mix << " length " << n;
+      if (SDL_HasAVX2()) {
+        vector = target;
+        const uint32_t done = PaintSpans::PremultipliedOverAVX2(vector.data(), front.data(), n);
+        EXPECT_EQ(done, n & ~7u);
+        PaintSpans::PremultipliedOverSSE2(vector.data() + done, front.data() + done, n - done);
+        EXPECT_EQ(vector, expected) << "AVX2, mix " << mix << " length " << n;
+      }
     }
   }
 }

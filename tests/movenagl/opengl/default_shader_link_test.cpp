@@ -72,9 +72,11 @@ void LinkEveryVariant(int32_t kind) {
       for (int skipped = 0; skipped <= 6; ++skipped) {
         MGLOpenGLDefaultShader::ResetReducedPrecisionForTesting();
         SkippingShader shader(rig.producer, skipped);
-        // Kind 3: the plain image variant of the non-shading program.
+        // Kinds 3 onwards: the plain image variants of the non-shading program (general, neutral
+        // image, neutral fill).
         const int32_t result =
-            kind == 3 ? shader.BuildPlainImageSource(nullptr) : shader.BuildDefaultShaderSource(kind, nullptr);
+            kind >= 3 ? shader.BuildPlainImageSource(nullptr, static_cast<MGLOpenGLDefaultShader::PlainKind>(kind - 3))
+                      : shader.BuildDefaultShaderSource(kind, nullptr);
         EXPECT_EQ(result, 0) << "kind " << kind << ", " << variant.name << ", attempt " << skipped << "\n"
                              << LinkText(shader.GetInfoLog()) << "\n" << LinkText(shader.GetFailedSource());
         EXPECT_EQ(shader.compiles, skipped + 1) << "kind " << kind << ", " << variant.name << ", attempt " << skipped;
@@ -95,7 +97,7 @@ void LinkEveryVariant(int32_t kind) {
           if (kind != 2 && variant.targets) {
             EXPECT_TRUE(version300) << variant.name;
           }
-          if (kind == 3) {
+          if (kind >= 3) {
             // One colour output, whatever the draw-buffer limit.
             EXPECT_EQ(shader.GetStageSource(1).find("#define _MULTIPLE_RENDER_TARGET"), std::string::npos) << variant.name;
           }
@@ -114,7 +116,9 @@ void LinkEveryVariant(int32_t kind) {
 TEST(DefaultShaderLink, NonShadingVariantsLink) { LinkEveryVariant(0); }
 TEST(DefaultShaderLink, GouraudVariantsLink) { LinkEveryVariant(1); }
 TEST(DefaultShaderLink, PhongVariantsLink) { LinkEveryVariant(2); }
-TEST(DefaultShaderLink, PlainImageVariantsLink) { LinkEveryVariant(3); }
+TEST(DefaultShaderLink, PlainImageVariantsLink) {
+  for (int32_t kind = 3; kind < 3 + MGLOpenGLDefaultShader::kPlainKindCount; ++kind) LinkEveryVariant(kind);
+}
 
 // Phong with normal and height textures off: tangent-free GLSL ES 3.00 without a geometry stage.
 TEST(DefaultShaderLink, PhongWithoutTangentsLinksAsTwoStages) {

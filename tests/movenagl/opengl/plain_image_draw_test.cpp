@@ -2,7 +2,9 @@
 // the full non-shading program gives (premultiplied and straight images, transparency, rotation,
 // colour multiplication, translucent fills), and with a second draw buffer bound the full
 // program draws, so that the extra target still receives its colour (also when it comes after
-// plain draws); the plain program left in use by a run of draws gives way to the selected one.
+// plain draws); the plain program left in use by a run of draws gives way to the selected one;
+// draws whose colours are neutral take the narrower plain kinds, others the general one;
+// consecutive lists of the same state go to GL as one draw, after what came before them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,14 +17,19 @@
 
 #include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/opengl/device/mgl_opengl_context.h"
+#include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_buffered_renderer.h"
 #include "common/movenagl/opengl/renderer/s3d_opengl_directly_renderer.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
+#include "common/movenagl/render/material/s3d_material.h"
+#include "common/movenagl/render/material/s3d_material_flags.h"
+#include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "gl_rig.h"
 #include "renderer_test_images.h"
 
 namespace {
 
+using MovenaGL::MGLOpenGLDefaultShader;
 using MovenaGL::MGLPaintParam;
 using MovenaGL::S3DOpenGLBufferedRenderer;
 using gltest::RendererImage;
@@ -214,12 +221,189 @@ TEST(PlainImageDrawGL, SelectedProgramIsInUseAgainAfterPlainDraws) {
       MGLPaintParam param{};
       renderer.DrawImage(&param, &scene.soft.image, nullptr);
       renderer.DrawImage(&param, &scene.soft.image, nullptr);
-      EXPECT_EQ(device->GetCurrentProgram(), device->GetPlainImageShader()) << i;
+      EXPECT_TRUE(device->IsPlainImageShader(device->GetCurrentProgram())) << i;
       ways[i]();
       EXPECT_EQ(device->GetCurrentProgram(), renderer.GetCurrentProgram()) << i;
     }
     renderer.DetachTargetImage();
   });
+}
+
+TEST(PlainImageDrawGL, NeutralColoursTakeTheNarrowKinds) {
+  gltest::Rig rig;
+  PlainScene scene;
+  ASSERT_TRUE(scene.ok);
+  RendererImage target(kSize, kSize);
+  ASSERT_TRUE(target.ok);
+  rig.RunGL([&] {
+    MovenaGL::MGLOpenGLContext *device = MovenaGL::MGLOpenGLContext::FindCurrentContext();
+    ASSERT_NE(device, nullptr);
+    MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+    ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    const float screen[3] = {32, 32, 512};
+    renderer.SetProjectionScreen(screen, 1.0, 1.0);
+    // Vertex-coloured triangles as the buffered context records its fills: the colour in the
+    // added term over a black multiplier.
+    const auto fill = [&](uint32_t materialMul, uint32_t added) {
+      MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
+      attribute.flagsShading = MovenaGL::shadingVertexAlpha | MovenaGL::shadingNoZBuffer;
+      attribute.colorBase.rgbMul = materialMul;
+      MovenaGL::S3DMaterial material;
+      material.SetSurfaceAttribute(attribute);
+      const float positions[12] = {-8, -8, 512, 0, -8, 8, 512, 0, 8, -8, 512, 0};
+      const uint32_t colours[6] = {0xFF000000u, added, 0xFF000000u, added, 0xFF000000u, added};
+      ASSERT_EQ(renderer.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangle, 3, 3, positions, nullptr,
+                                                 nullptr, colours, nullptr),
+                0);
+    };
+    struct Row {
+      const char *name;
+      std::function<void()> draw;
+      MGLOpenGLDefaultShader::PlainKind kind;
+    };
+    const Row rows[] = {
+        {"image", [&] { MGLPaintParam param{}; renderer.DrawImage(&param, &scene.soft.image, nullptr); },
+         MGLOpenGLDefaultShader::plainNeutralImage},
+        {"translucent image",
+         [&] {
+           MGLPaintParam param{};
+           param.nTransparency = 100;
+           renderer.DrawImage(&param, &scene.soft.image, nullptr);
+         },
+         MGLOpenGLDefaultShader::plainNeutralImage},
+        {"straight image", [&] { MGLPaintParam param{}; renderer.DrawImage(&param, &scene.straight.image, nullptr); },
+         MGLOpenGLDefaultShader::plainNeutralImage},
+        {"tinted image",
+         [&] {
+           MGLPaintParam param{};
+           param.nFlags = 0x820000;
+           param.rgbColorParam = 0x80C0FF;
+           renderer.DrawImage(&param, &scene.soft.image, nullptr);
+         },
+         MGLOpenGLDefaultShader::plainGeneral},
+        {"effect-coloured fill", [&] { renderer.FillRectangle(2, 2, 8, 8, 0xFF10E020u, 0, 0.0); },
+         MGLOpenGLDefaultShader::plainGeneral},
+        {"vertex-coloured fill", [&] { fill(0xFFFFFF, 0x10E020); }, MGLOpenGLDefaultShader::plainNeutralFill},
+        {"vertex-coloured fill of a tinting material", [&] { fill(0x808080, 0x10E020); },
+         MGLOpenGLDefaultShader::plainGeneral},
+    };
+    for (const Row &row : rows) {
+      row.draw();
+      // The plain program stays in use after its draw.
+      const MovenaGL::MGLOpenGLShaderProgram *used = device->GetCurrentProgram();
+      EXPECT_EQ(used, device->GetPlainImageShader(row.kind)) << row.name;
+    }
+    renderer.Finish();
+    renderer.DetachTargetImage();
+  });
+}
+
+// Single-pass primitive lists leave the plain program in use from one to the next; a list with
+// a back surface goes to the selected program, which is current again for it, and the pixels
+// are those of the full program throughout.
+TEST(PlainImageDrawGL, PrimitiveListsAroundATwoSidedOneKeepTheirPixels) {
+  gltest::Rig rig;
+  RendererImage plain(kSize, kSize), full(kSize, kSize);
+  ASSERT_TRUE(plain.ok && full.ok);
+  rig.RunGL([&] {
+    MovenaGL::MGLOpenGLContext *device = MovenaGL::MGLOpenGLContext::FindCurrentContext();
+    ASSERT_NE(device, nullptr);
+    for (bool on : {true, false}) {
+      MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+      renderer.SetPlainImageDraws(on);
+      RendererImage &target = on ? plain : full;
+      ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+      const float screen[3] = {32, 32, 512};
+      renderer.SetProjectionScreen(screen, 1.0, 1.0);
+      renderer.SetShadingFlag(0);
+      renderer.Begin3DRenderer(0);
+      renderer.FillClearTarget(0xFF203040u, 0);
+      MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
+      attribute.flagsShading = MovenaGL::shadingVertexAlpha | MovenaGL::shadingNoZBuffer;
+      MovenaGL::S3DMaterial oneSided, twoSided;
+      oneSided.SetSurfaceAttribute(attribute);
+      twoSided.SetSurfaceAttribute(attribute);
+      MovenaGL::SurfaceAttribute back = attribute;
+      back.colorBase.rgbMul = 0x4080FF;
+      twoSided.SetBackSurfaceAttribute(back);
+      twoSided.EnableBackSurfaceAttribute(true);
+      const auto list = [&](MovenaGL::S3DMaterial *material, float x, uint32_t mul, uint32_t add) {
+        const float positions[16] = {x, -20, 512, 0, x, 20, 512, 0, x + 12, 20, 512, 0, x + 12, -20, 512, 0};
+        const uint32_t colours[8] = {mul, add, mul, add, mul, add, mul, add};
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        return renderer.AddIndexedPrimitiveList(material, 0, MovenaGL::primitiveTriangle, 6, 4, positions, nullptr,
+                                                nullptr, colours, indices);
+      };
+      EXPECT_EQ(list(&oneSided, -30, 0xC0000000u, 0x00FF8000u), 0);
+      EXPECT_EQ(list(&oneSided, -24, 0xFF808080u, 0x00102030u), 0);
+      if (on) EXPECT_TRUE(device->IsPlainImageShader(device->GetCurrentProgram()));
+      EXPECT_EQ(list(&twoSided, -10, 0xFFFFFFFFu, 0x00000000u), 0);
+      EXPECT_EQ(device->GetCurrentProgram(), renderer.GetCurrentProgram());
+      EXPECT_EQ(list(&oneSided, 8, 0x80FFFFFFu, 0x00402000u), 0);
+      renderer.End3DRenderer(0);
+      renderer.Finish();
+      renderer.DetachTargetImage();
+    }
+  });
+  EXPECT_TRUE(SamePixels(plain, full));
+  for (uint32_t x : {4u, 12u, 28u, 46u}) EXPECT_NE(full.At(x, 32) & 0xFFFFFF, 0x203040u) << x;
+}
+
+// Lists of one material and state wait and go to GL as one draw; a clear or a fill between them
+// draws the waiting ones first, so the order and the pixels stay those of one draw each.
+TEST(PlainImageDrawGL, ConsecutiveListsDrawAsOneInTheirOrder) {
+  gltest::Rig rig;
+  RendererImage plain(kSize, kSize), full(kSize, kSize);
+  ASSERT_TRUE(plain.ok && full.ok);
+  int64_t pairDraws[2] = {-1, -1};
+  rig.RunGL([&] {
+    MovenaGL::MGLOpenGLContext *device = MovenaGL::MGLOpenGLContext::FindCurrentContext();
+    ASSERT_NE(device, nullptr);
+    for (bool on : {true, false}) {
+      MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+      renderer.SetPlainImageDraws(on);
+      RendererImage &target = on ? plain : full;
+      ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+      const float screen[3] = {32, 32, 512};
+      renderer.SetProjectionScreen(screen, 1.0, 1.0);
+      renderer.SetShadingFlag(0);
+      renderer.Begin3DRenderer(0);
+      MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
+      attribute.flagsShading = MovenaGL::shadingVertexAlpha | MovenaGL::shadingNoZBuffer;
+      MovenaGL::S3DMaterial material;
+      material.SetSurfaceAttribute(attribute);
+      // A translucent square of the added colour over a multiplier of alpha `a`.
+      const auto list = [&](float x, float y, uint32_t a, uint32_t added) {
+        const float positions[16] = {x, y, 512, 0, x, y + 16, 512, 0, x + 16, y + 16, 512, 0, x + 16, y, 512, 0};
+        const uint32_t mul = a << 24;
+        const uint32_t colours[8] = {mul, added, mul, added, mul, added, mul, added};
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_EQ(renderer.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangle, 6, 4, positions,
+                                                   nullptr, nullptr, colours, indices),
+                  0);
+      };
+      renderer.FillClearTarget(0xFF203040u, 0);
+      list(-30, -30, 0xFF, 0xFF0000);  // cleared away below
+      renderer.FillClearTarget(0xFF102030u, 0);
+      const int64_t before = device->GetCounter(MovenaGL::counterDrawCalls);
+      list(-20, -20, 0xC0, 0x00FF00);
+      list(-12, -12, 0x80, 0x0000FF);  // over the first, blended in order
+      renderer.FillRectangle(24, 24, 8, 8, 0xFFFFFF00u, 0, 0.0);
+      pairDraws[on ? 0 : 1] = device->GetCounter(MovenaGL::counterDrawCalls) - before - 1;
+      list(0, 0, 0xA0, 0xFF00FF);  // over the fill
+      list(6, 6, 0x60, 0x00FFFF);
+      renderer.End3DRenderer(0);
+      renderer.Finish();
+      renderer.DetachTargetImage();
+    }
+  });
+  EXPECT_EQ(pairDraws[0], 1);
+  EXPECT_EQ(pairDraws[1], 2);
+  EXPECT_TRUE(SamePixels(plain, full));
+  EXPECT_TRUE(gltest::RendererColourNear(full.At(4, 4), 0x102030));
+  for (const auto &[x, y] : {std::pair{14u, 14u}, std::pair{22u, 22u}, std::pair{28u, 28u}, std::pair{36u, 36u}}) {
+    EXPECT_NE(full.At(x, y) & 0xFFFFFF, 0x102030u) << x << ", " << y;
+  }
 }
 
 }  // namespace

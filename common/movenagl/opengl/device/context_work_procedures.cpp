@@ -190,28 +190,41 @@ bool MGLOpenGLContext::CompileDefaultShader(int32_t kind) {
   return true;
 }
 
-MGLOpenGLDefaultShader *MGLOpenGLContext::GetPlainImageShader() {
-  if (plainImageShader_ != nullptr || plainImageShaderFailed_ || !IsOnRenderThread()) return plainImageShader_;
+MGLOpenGLDefaultShader *MGLOpenGLContext::GetPlainImageShader(int32_t kind) {
+  static_assert(kPlainImageKinds == MGLOpenGLDefaultShader::kPlainKindCount);
+  if (kind < 0 || kind >= kPlainImageKinds) return nullptr;
+  MGLOpenGLDefaultShader *&plain = plainImageShaders_[kind];
+  if (plain != nullptr || plainImageShaderFailed_[kind] || !IsOnRenderThread()) return plain;
   auto *shader = new MGLOpenGLDefaultShader(this);
-  if (shader->BuildPlainImageSource(GetCompileListener()) != 0) {
+  if (shader->BuildPlainImageSource(GetCompileListener(), static_cast<MGLOpenGLDefaultShader::PlainKind>(kind)) != 0) {
     shader->ReleaseProgram();
     delete shader;
-    plainImageShaderFailed_ = true;
+    plainImageShaderFailed_[kind] = true;
     return nullptr;
   }
   // Its uniforms start from the program start's values; the program in use stays in use.
   MGLOpenGLShaderProgram *previous = GetCurrentProgram();
   shader->BeginProgram();
   UseShaderProgram(previous);
-  plainImageShader_ = shader;
+  plain = shader;
   return shader;
+}
+
+bool MGLOpenGLContext::IsPlainImageShader(const MGLOpenGLShaderProgram *program) const {
+  if (program == nullptr) return false;
+  for (const MGLOpenGLDefaultShader *plain : plainImageShaders_) {
+    if (plain == program) return true;
+  }
+  return false;
 }
 
 void MGLOpenGLContext::CompileDefaultShaders() {
   const BVSMovena2::OpenGLSettings &settings = BVSMovena2::GetOpenGLSettings();
   CompileDefaultShader(0);
-  // Built with the others rather than at the first image, which it would hold back.
-  if (GetDefaultShader(0) != nullptr) GetPlainImageShader();
+  // Built with the others rather than at the first image, which they would hold back.
+  if (GetDefaultShader(0) != nullptr) {
+    for (int32_t kind = 0; kind < kPlainImageKinds; ++kind) GetPlainImageShader(kind);
+  }
   if (!settings.stdGouraudShaderDisabled) CompileDefaultShader(1);
   if (!settings.stdPhongShaderDisabled) CompileDefaultShader(2);
 }

@@ -77,8 +77,10 @@ MGLOpenGLContext::MGLOpenGLContext() {
 MGLOpenGLContext::~MGLOpenGLContext() {
   StopWorker();
   // Without ReleaseResources the GL program went with the GL context; the object goes here.
-  delete plainImageShader_;
-  plainImageShader_ = nullptr;
+  for (MGLOpenGLDefaultShader *&plain : plainImageShaders_) {
+    delete plain;
+    plain = nullptr;
+  }
   UnlinkFromProcessList();
   std::free(scratch_);
   scratch_ = nullptr;
@@ -360,13 +362,16 @@ void MGLOpenGLContext::ReleaseResources() {
   for (int32_t kind = 0; kind < 3; ++kind) {
     if (MGLOpenGLDefaultShader *shader = GetDefaultShader(kind)) shader->ReleaseProgram();
   }
-  if (plainImageShader_ != nullptr) {
-    if (currentProgram_ == plainImageShader_) UseShaderProgram(nullptr);
-    plainImageShader_->ReleaseProgram();
-    delete plainImageShader_;
-    plainImageShader_ = nullptr;
+  for (int32_t kind = 0; kind < kPlainImageKinds; ++kind) {
+    MGLOpenGLDefaultShader *&plain = plainImageShaders_[kind];
+    if (plain != nullptr) {
+      if (currentProgram_ == plain) UseShaderProgram(nullptr);
+      plain->ReleaseProgram();
+      delete plain;
+      plain = nullptr;
+    }
+    plainImageShaderFailed_[kind] = false;
   }
-  plainImageShaderFailed_ = false;
   RemoveCustomShader(0, GetCustomShaderCount());
   SetCompileListener(nullptr);
   currentProgram_ = nullptr;

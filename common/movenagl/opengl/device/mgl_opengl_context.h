@@ -112,10 +112,13 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   // program-binary library or built, then registered under its name. True when it exists.
   bool CompileDefaultShader(int32_t kind);
   MGLOpenGLDefaultShader *GetDefaultShader(int32_t kind);
-  // The plain image and fill variant of the non-shading program, built with the default
-  // shaders (or on first use) on the render thread (no name, no program binary: the renderers'
-  // own); null when it cannot be built, and then not tried again on this context.
-  MGLOpenGLDefaultShader *GetPlainImageShader();
+  // The plain image and fill variant of the non-shading program of a kind (0 the general one,
+  // MGLOpenGLDefaultShader::PlainKind), built with the default shaders (or on first use) on the
+  // render thread (no name, no program binary: the renderers' own); null when it cannot be
+  // built, and then not tried again on this context.
+  MGLOpenGLDefaultShader *GetPlainImageShader(int32_t kind = 0);
+  // Whether `program` is one of this context's plain image programs.
+  bool IsPlainImageShader(const MGLOpenGLShaderProgram *program) const;
   // Hands the GL program over between two programs of one renderer without releasing the draw
   // state of the one going or restoring the one coming (the renderer keeps both consistent).
   void SwitchCompanionProgram(MGLOpenGLShaderProgram *program);
@@ -217,9 +220,10 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   MGLOpenGLFrameBuffer *currentFrameBuffer_ = nullptr;
   MGLOpenGLShaderProgram *currentProgram_ = nullptr;
   S3DCustomShader *defaultShaders_[3] = {};
-  MGLOpenGLDefaultShader *plainImageShader_ = nullptr;
+  static constexpr int32_t kPlainImageKinds = 3;
+  MGLOpenGLDefaultShader *plainImageShaders_[kPlainImageKinds] = {};
   uint64_t materialEpoch_ = 0;
-  bool plainImageShaderFailed_ = false;
+  bool plainImageShaderFailed_[kPlainImageKinds] = {};
   void *flushingRenderer_ = nullptr;
 
   SSystem::SThread workerThread_;

@@ -257,6 +257,8 @@ void S3DOpenGLBufferedRenderer::FlushOnRenderThread(bool finish) {
     RenderBuffersTo(&direct_, 0);
     replays_.fetch_add(1);
   } while (TakePendingFlush());
+  // The lists the replay left waiting go before anything else uses the device.
+  direct_.DrawPendingLists();
   if (finish) {
     DiscardBuffers();
     direct_.Finish();

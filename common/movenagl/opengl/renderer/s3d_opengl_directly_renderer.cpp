@@ -70,6 +70,8 @@ S3DOpenGLDirectlyRenderer::S3DOpenGLDirectlyRenderer() {
 }
 
 S3DOpenGLDirectlyRenderer::~S3DOpenGLDirectlyRenderer() {
+  // Lists still waiting are drawn where their program's device is current.
+  if (pending_.drawer != nullptr && pending_.drawer->GetOwner() == FindRenderThreadDevice()) DrawPendingLists();
   // The frame buffer's GL name goes on the thread of its device (its own destructor).
   frameBuffer_.ReleaseBuffer();
 }
@@ -611,7 +613,6 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
                                                            const float *positions, const float *normals,
                                                            const float *texCoords, const uint32_t *colours,
                                                            const uint32_t *indices) {
-  RestoreSelectedProgram();
   if (material == nullptr || positions == nullptr) return 3;
   if (indexCount > UINT32_MAX || vertexCount > UINT32_MAX) return 3;
   if (indices != nullptr) {
@@ -625,39 +626,79 @@ int32_t S3DOpenGLDirectlyRenderer::AddIndexedPrimitiveList(S3DMaterial *material
   auto *shader = program_ ? static_cast<MGLOpenGLDefaultShader *>(
                                 program_->DynamicCast(BSL_RUNTIME_CLASS(MGLOpenGLDefaultShader)))
                           : nullptr;
-  if (program_ != nullptr && shader == nullptr) return 1;
+  if (program_ != nullptr && shader == nullptr) {
+    RestoreSelectedProgram();
+    return 1;
+  }
   if (shader == nullptr) {
+    RestoreSelectedProgram();
     return DrawFixedPrimitive(material, type, indexCount, vertexCount, positions, normals, texCoords, colours,
                               indices);
   }
-  ApplyProgramStates(shader->renderState.cullMode, contextSet_.depthMask, shader->renderState.blendMode);
-  program_->CommitUniforms(false);
+  const SurfaceAttribute &front = material->GetSurfaceAttribute();
+  const uint64_t surfaceFlags = front.flagsShading;
+  const bool border = shader->renderState.forceBorder || (surfaceFlags & shadingDrawOffsetBorder) != 0;
+  const bool singlePass = !border && !material->IsEnabledBackSurfaceAttribute();
+  // A run of single-pass lists keeps the plain program in use: the selected one becomes current
+  // again only when something goes to it (its modes change, its uniforms wait, more passes).
+  // Switching programs for every list makes the driver take every uniform afresh at each draw.
+  const MGLOpenGLDefaultShader::RenderState &modes = shader->renderState;
+  const bool modesKept = modes.cullMode == contextSet_.faceCulling && modes.depthMode == contextSet_.depthMask;
+  const bool sendsNothing = singlePass && modesKept && !program_->AreUniformsDirty();
   float modelView[16];
   ModelViewMatrix(modelView);
   const auto *p = reinterpret_cast<const MGLVector4 *>(positions);
   const auto *n = reinterpret_cast<const MGLVector4 *>(normals);
   const auto *c = reinterpret_cast<const Color3D *>(colours);
   const uint32_t ic = static_cast<uint32_t>(indexCount), vc = static_cast<uint32_t>(vertexCount);
-  const SurfaceAttribute &front = material->GetSurfaceAttribute();
-  const uint64_t surfaceFlags = front.flagsShading;
   const bool hasEffect = current_ != nullptr;
-  const bool border = shader->renderState.forceBorder || (surfaceFlags & shadingDrawOffsetBorder) != 0;
   const uint32_t mainFlags = (surfaceFlags & shadingNormalTexture) != 0 ? flags | 0x400 : flags;
-  if (!border && !material->IsEnabledBackSurfaceAttribute()) {
+  const ListDraw list{material,
+                      mainFlags,
+                      hasEffect ? Color3D{current_->rgbMul, current_->rgbAdd} : Color3D{0xFFFFFF, 0},
+                      hasEffect ? static_cast<int32_t>(current_->transparency) : 0,
+                      modelView,
+                      p,
+                      n,
+                      texCoords,
+                      c,
+                      indices,
+                      ic,
+                      vc};
+  const bool listable = sendsNothing && type == primitiveTriangle;
+  if (listable && JoinsPendingLists(list)) {
+    AppendPendingList(list);
+    drawn_ = true;
+    return 0;
+  }
+  DrawPendingLists();
+  if (!sendsNothing) RestoreSelectedProgram();
+  ApplyProgramStates(shader->renderState.cullMode, contextSet_.depthMask, shader->renderState.blendMode);
+  program_->CommitUniforms(false);
+  if (singlePass) {
     // One front pass: the material picks the program that draws it (the plain image variant
     // for the 2D images and fills).
     ApplyProgramStates(contextSet_.faceCulling, shader->renderState.depthMode, shader->renderState.blendMode);
-    MGLOpenGLDefaultShader *drawer = UsePaintMaterial(material);
+    PaintColours colours;
     if (hasEffect) {
-      const Color3D effect{current_->rgbMul, current_->rgbAdd};
-      drawer->SetEffectColor(&effect, static_cast<int32_t>(current_->transparency));
+      colours.effect = Color3D{current_->rgbMul, current_->rgbAdd};
+      colours.transparency = static_cast<int32_t>(current_->transparency);
+    }
+    colours.textured = texCoords != nullptr;
+    colours.vertexColours = c;
+    colours.vertexCount = vc;
+    MGLOpenGLDefaultShader *drawer = UsePaintMaterial(material, colours);
+    if (hasEffect) {
+      drawer->SetEffectColor(&colours.effect, colours.transparency);
     } else {
       drawer->SetEffectColor(nullptr, 0);
     }
     drawer->SetModelViewMatrix(modelView, false);
     drawn_ = true;
-    const int32_t result =
-        drawer->DrawClientPrimitives(mainFlags, static_cast<uint32_t>(type), ic, vc, p, n, texCoords, c, indices);
+    int32_t result = 0;
+    if (!listable || !drawer->IsPlainImageVariant() || !StartPendingLists(drawer, list)) {
+      result = drawer->DrawClientPrimitives(mainFlags, static_cast<uint32_t>(type), ic, vc, p, n, texCoords, c, indices);
+    }
     EndPaintProgram();
     return result;
   }

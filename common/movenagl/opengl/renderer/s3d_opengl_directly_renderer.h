@@ -81,6 +81,9 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
                           int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
                           const Color3D *instanceColours) override;
 
+  // Draws the triangle lists waiting to go to GL as one draw (the entries do it themselves; the
+  // buffered renderer after each replay).
+  void DrawPendingLists();
   // What the buffered renderer hands over and compares (Part of its device take-over).
   void SetLive(bool live) { live_ = live; }
   bool IsLive() const { return live_; }
@@ -134,6 +137,19 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   };
   bool IsOrthographic() const;
   void ApplyPaintState(uint32_t flags);
+  // The effect colour and transparency a 2D draw sends (images with a texture bound, fills
+  // without), and what else the plain program's kind depends on.
+  struct PaintColours {
+    Color3D effect{0xFFFFFF, 0};
+    int32_t transparency = 0;
+    bool textured = false;
+    const Color3D *vertexColours = nullptr;  // null: the white default
+    uint64_t vertexCount = 0;
+  };
+  PaintColours ComputePaintColours(uint32_t argb, int32_t transparency, bool textured) const;
+  // The plain program's kind a draw's material and colours suggest; the program checks the
+  // values it was sent before it draws (PlainKindFits).
+  static int32_t SuggestedPlainKind(const S3DMaterial *material, const PaintColours &colours);
   void ApplyPaintColor(uint32_t argb, int32_t transparency);
   // false when nothing is to be drawn (a depth below 1 under perspective).
   bool PreparePaintVertices(const float *points, uint64_t count, uint32_t flags, const MGLAffine *affine,
@@ -141,20 +157,60 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   void BeginPaint();
   void EndPaint();
   // Sets the material of a 2D draw on the program that draws it: the device's plain image
-  // variant when the non-shading program is in use and the material needs nothing more, else
-  // the program in use. Answers that program (null without a default-shader program).
-  MGLOpenGLDefaultShader *UsePaintMaterial(const S3DMaterial *material);
+  // variant when the non-shading program is in use and the material needs nothing more (of the
+  // narrowest kind whose neutral terms the draw's colours keep, those set here too), else the
+  // program in use. Answers that program (null without a default-shader program).
+  MGLOpenGLDefaultShader *UsePaintMaterial(const S3DMaterial *material, const PaintColours &colours);
   MGLOpenGLDefaultShader *CurrentPaintShader() const;
   // After a draw through UsePaintMaterial: the draw's program is no longer the paint program.
   void EndPaintProgram();
-  // Makes the selected program current again when a plain draw left the plain one in use; every
-  // path other than the 2D draws calls it before it sends to the selected program.
+  // Draws the waiting lists, then makes the selected program current again when a plain draw
+  // left the plain one in use; every path other than the 2D draws calls it before it sends to
+  // the selected program.
   void RestoreSelectedProgram();
   bool OneDrawBufferBound(MGLOpenGLContext *device);
-  bool SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *rect);
+  bool SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *rect, const PaintColours &colours);
   int32_t DrawFixedPrimitive(S3DMaterial *material, int32_t type, uint64_t indexCount, uint64_t vertexCount,
                              const float *positions, const float *normals, const float *texCoords,
                              const uint32_t *colours, const uint32_t *indices);
+
+  // Consecutive single-pass triangle lists the plain program draws with the same material,
+  // flags, effect colour and model-view wait here and go to GL as one draw: GL keeps the order
+  // of the triangles inside a draw, so the pixels are those of one draw each. Every other entry
+  // draws them first.
+  struct PendingLists {
+    MGLOpenGLDefaultShader *drawer = nullptr;  // null: nothing waits
+    const S3DMaterial *material = nullptr;
+    SurfaceAttribute surface{};  // the material's front surface when the first list came
+    uint32_t flags = 0;
+    Color3D effect{0xFFFFFF, 0};
+    int32_t transparency = 0;
+    bool fog = false;
+    float modelView[16] = {};
+    bool normals = false, texCoords = false, colours = false;
+    std::vector<MGLVector4> positions, normalData;
+    std::vector<float> texCoordData;
+    std::vector<Color3D> colourData;
+    std::vector<uint32_t> indices;
+  };
+  // What a list must share with the waiting ones to join them.
+  struct ListDraw {
+    const S3DMaterial *material;
+    uint32_t flags;
+    Color3D effect;
+    int32_t transparency;
+    const float *modelView;
+    const MGLVector4 *positions, *normals;
+    const float *texCoords;
+    const Color3D *colours;
+    const uint32_t *indices;
+    uint32_t indexCount, vertexCount;
+  };
+  bool JoinsPendingLists(const ListDraw &list) const;
+  void AppendPendingList(const ListDraw &list);
+  // False (nothing waits) for a list too large to wait.
+  bool StartPendingLists(MGLOpenGLDefaultShader *drawer, const ListDraw &list);
+  PendingLists pending_;
 
   MGLOpenGLRenderingContext fixed_;
   ViewProjection view_;

@@ -93,7 +93,9 @@ void S3DOpenGLDirectlyRenderer::ApplyPaintState(uint32_t flags) {
   }
 }
 
-void S3DOpenGLDirectlyRenderer::ApplyPaintColor(uint32_t argb, int32_t transparency) {
+S3DOpenGLDirectlyRenderer::PaintColours S3DOpenGLDirectlyRenderer::ComputePaintColours(uint32_t argb,
+                                                                                      int32_t transparency,
+                                                                                      bool textured) const {
   int32_t t = std::clamp(transparency, 0, 256);
   uint32_t effectMul = 0xFFFFFF, effectAdd = 0;
   if (current_ != nullptr) {
@@ -102,29 +104,37 @@ void S3DOpenGLDirectlyRenderer::ApplyPaintColor(uint32_t argb, int32_t transpare
     effectMul = current_->rgbMul & 0xFFFFFF;
     effectAdd = current_->rgbAdd & 0xFFFFFF;
   }
+  uint32_t mul, add;
+  if (textured) {
+    mul = argb & 0xFFFFFF;
+    add = 0;
+  } else {
+    mul = (255 - (argb >> 24)) * 0x010101u;
+    add = argb & 0xFFFFFF;
+  }
+  if (effectMul != 0xFFFFFF || effectAdd != 0) {
+    uint32_t m2 = 0, a2 = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const uint32_t m = (mul >> shift) & 0xFF, a = (add >> shift) & 0xFF;
+      const uint32_t em = (effectMul >> shift) & 0xFF, ea = (effectAdd >> shift) & 0xFF;
+      m2 |= ((em * (m + 1)) >> 8) << shift;
+      a2 |= std::min<uint32_t>(a + (((m + 1) * ea) >> 8), 255) << shift;
+    }
+    mul = m2, add = a2;
+  }
+  PaintColours colours;
+  colours.effect = Color3D{mul, add};
+  colours.transparency = t;
+  colours.textured = textured;
+  return colours;
+}
+
+void S3DOpenGLDirectlyRenderer::ApplyPaintColor(uint32_t argb, int32_t transparency) {
+  const PaintColours colours = ComputePaintColours(argb, transparency, textureBound_);
   if (MGLOpenGLDefaultShader *shader = CurrentPaintShader()) {
-    uint32_t mul, add;
-    if (textureBound_) {
-      mul = argb & 0xFFFFFF;
-      add = 0;
-    } else {
-      mul = (255 - (argb >> 24)) * 0x010101u;
-      add = argb & 0xFFFFFF;
-    }
-    if (effectMul != 0xFFFFFF || effectAdd != 0) {
-      uint32_t m2 = 0, a2 = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t m = (mul >> shift) & 0xFF, a = (add >> shift) & 0xFF;
-        const uint32_t em = (effectMul >> shift) & 0xFF, ea = (effectAdd >> shift) & 0xFF;
-        m2 |= ((em * (m + 1)) >> 8) << shift;
-        a2 |= std::min<uint32_t>(a + (((m + 1) * ea) >> 8), 255) << shift;
-      }
-      mul = m2, add = a2;
-    }
-    const Color3D colour{mul, add};
-    shader->SetEffectColor(&colour, t);
+    shader->SetEffectColor(&colours.effect, colours.transparency);
   } else if (program_ == nullptr) {
-    const float x = static_cast<float>(256 - t) / 65280.0f;
+    const float x = static_cast<float>(256 - colours.transparency) / 65280.0f;
     GLES1::Color4f(static_cast<float>((argb >> 16) & 0xFF) * x, static_cast<float>((argb >> 8) & 0xFF) * x,
                    static_cast<float>(argb & 0xFF) * x, static_cast<float>(argb >> 24) * x);
     mglCheckGLError("glColor4f");
@@ -186,6 +196,7 @@ void S3DOpenGLDirectlyRenderer::EndPaintProgram() {
 }
 
 void S3DOpenGLDirectlyRenderer::RestoreSelectedProgram() {
+  DrawPendingLists();
   if (plainInUse_ == nullptr) return;
   MGLOpenGLDefaultShader *plain = plainInUse_;
   plainInUse_ = nullptr;
@@ -235,36 +246,61 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::CurrentPaintShader() const {
   return paintShader_ != nullptr ? paintShader_ : PaintShaderOf(program_);
 }
 
-MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMaterial *material) {
+int32_t S3DOpenGLDirectlyRenderer::SuggestedPlainKind(const S3DMaterial *material, const PaintColours &colours) {
+  const SurfaceAttribute &a = material->GetFrontSurface().attribute;
+  const bool neutralMaterial = (a.colorBase.rgbMul & 0xFFFFFF) == 0xFFFFFF && (a.colorShade.rgbMul & 0xFFFFFF) == 0 &&
+                               (a.colorBase.rgbAdd & 0xFFFFFF) == 0 && (a.colorShade.rgbAdd & 0xFFFFFF) == 0 &&
+                               a.nTransparency == 0;
+  const bool neutralEffect = (colours.effect.rgbMul & 0xFFFFFF) == 0xFFFFFF && (colours.effect.rgbAdd & 0xFFFFFF) == 0;
+  if (!neutralMaterial || !neutralEffect) return MGLOpenGLDefaultShader::plainGeneral;
+  return colours.textured ? MGLOpenGLDefaultShader::plainNeutralImage : MGLOpenGLDefaultShader::plainNeutralFill;
+}
+
+MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMaterial *material,
+                                                                    const PaintColours &colours) {
   MGLOpenGLDefaultShader *shader = PaintShaderOf(program_);
   paintShader_ = shader;
   if (shader == nullptr) return nullptr;
   MGLOpenGLContext *device = FindRenderThreadDevice();
   MGLOpenGLDefaultShader *plain = nullptr;
   if (plainImageDraws_ && device != nullptr && customShader_ == nullptr && shader == device->GetDefaultShader(0)) {
-    plain = device->GetPlainImageShader();
+    plain = device->GetPlainImageShader(SuggestedPlainKind(material, colours));
+    if (plain == nullptr) plain = device->GetPlainImageShader(MGLOpenGLDefaultShader::plainGeneral);
   }
-  // Only from the selected program (or the plain one, still in use), with one draw buffer bound.
-  if (plain != nullptr && device->GetCurrentProgram() != shader && device->GetCurrentProgram() != plain) {
+  // Only from the selected program (or a plain one, still in use), with one draw buffer bound.
+  if (plain != nullptr && device->GetCurrentProgram() != shader &&
+      !device->IsPlainImageShader(device->GetCurrentProgram())) {
     plain = nullptr;
   }
   if (plain != nullptr && !OneDrawBufferBound(device)) plain = nullptr;
   if (plain == nullptr) RestoreSelectedProgram();
   if (plain != nullptr) {
-    // Between the two the hand-over keeps each program's draw state; each forgets its
-    // material once something else changed the material state in GL (the other binds textures
+    // Between the programs the hand-over keeps each program's draw state; each forgets its
+    // material once something else changed the material state in GL (the others bind textures
     // on the same units, and blending). The attribute arrays the
     // selected program left enabled (a vertex buffer's) go, as a full hand-over would do.
     if (device->GetCurrentProgram() == shader) {
       shader->DisableVertexAttributes();
       device->UnbindVertexBuffer();
-      device->SwitchCompanionProgram(plain);
     }
+    const auto adopt = [&](MGLOpenGLDefaultShader *program) {
+      device->SwitchCompanionProgram(program);
+      if (!program->HoldsMaterialState()) program->ForgetMaterial();
+      program->AdoptViewOf(*shader);
+      program->SetMaterial(material, false, 0, 0);
+      program->SetEffectColor(&colours.effect, colours.transparency);
+    };
     plainInUse_ = nullptr;
-    if (!plain->HoldsMaterialState()) plain->ForgetMaterial();
-    plain->AdoptViewOf(*shader);
-    plain->SetMaterial(material, false, 0, 0);
-    if (plain->IsPlainMaterial() && (!FogEnabled() || plain->HasNoFogMaterial())) {
+    adopt(plain);
+    if (!plain->PlainKindFits(colours.vertexColours, colours.vertexCount)) {
+      MGLOpenGLDefaultShader *general = device->GetPlainImageShader(MGLOpenGLDefaultShader::plainGeneral);
+      if (general != nullptr) {
+        plain = general;
+        adopt(plain);
+      }
+    }
+    if (plain->IsPlainMaterial() && (!FogEnabled() || plain->HasNoFogMaterial()) &&
+        plain->PlainKindFits(colours.vertexColours, colours.vertexCount)) {
       paintShader_ = plain;
       return plain;
     }
@@ -276,14 +312,15 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMat
   return shader;
 }
 
-bool S3DOpenGLDirectlyRenderer::SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *) {
+bool S3DOpenGLDirectlyRenderer::SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *,
+                                                  const PaintColours &colours) {
   if (image == nullptr) return false;
   const uint64_t all = *flags | paintFlags_;
   if (MGLOpenGLDefaultShader *shader = PaintShaderOf(program_)) {
     bool smoothing = false;
     S3DMaterial *material = MGLImageNoShadeMaterialInterface::SelectImageMaterial(image, all, 0, &smoothing);
     if (material == nullptr) return false;
-    shader = UsePaintMaterial(material);
+    shader = UsePaintMaterial(material, colours);
     if (shader->GetTextureSlot(MGLOpenGLDefaultShader::slotMaterial).image == nullptr) return false;
   } else if (program_ == nullptr) {
     if (fixed_.SelectTexture(image) == nullptr) return false;
@@ -303,6 +340,7 @@ bool S3DOpenGLDirectlyRenderer::SetUpImageTexture(uint32_t *flags, MGLImageObjec
 }
 
 void S3DOpenGLDirectlyRenderer::FillClearTarget(uint32_t argb, uint32_t flags) {
+  DrawPendingLists();
   GLbitfield mask = 0;
   if (flags == 0 || (flags & clearTargetColor) != 0) {
     glClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
@@ -341,9 +379,12 @@ int32_t S3DOpenGLDirectlyRenderer::FillRectangle(int32_t x, int32_t y, int32_t w
 
 int32_t S3DOpenGLDirectlyRenderer::FillPolygon(const float *points, uint32_t count, uint32_t argb, uint32_t flags,
                                                double z) {
+  DrawPendingLists();
   if (points == nullptr || count < 3) return 3;
   BeginPaint();
-  MGLOpenGLDefaultShader *shader = PaintShaderOf(program_) != nullptr ? UsePaintMaterial(&fillMaterial_) : nullptr;
+  MGLOpenGLDefaultShader *shader =
+      PaintShaderOf(program_) != nullptr ? UsePaintMaterial(&fillMaterial_, ComputePaintColours(argb, 0, false))
+                                         : nullptr;
   ApplyPaintState(flags);
   ApplyPaintColor(argb, 0);
   if (!PreparePaintVertices(points, count, flags, nullptr, z)) {
@@ -375,17 +416,18 @@ int32_t S3DOpenGLDirectlyRenderer::FillPolygon(const float *points, uint32_t cou
 
 int32_t S3DOpenGLDirectlyRenderer::DrawImage(const MGLPaintParam *param, MGLImageObject *image,
                                              const MGLRect *srcClip) {
+  DrawPendingLists();
   if (param == nullptr || image == nullptr) return 3;
   BeginPaint();
   MGLRect place{0, 0, 0, 0};
   MGLImageObject *source = image->GetReferenceSource(&place, -1);
   if (source == nullptr) source = image;
   uint32_t flags = param->nFlags;
-  if (!SetUpImageTexture(&flags, source, srcClip)) {
+  const uint32_t colour = ((param->nFlags >> 16) & 0xFF) == 0x82 ? (param->rgbColorParam | 0xFF000000u) : 0xFFFFFFFFu;
+  if (!SetUpImageTexture(&flags, source, srcClip, ComputePaintColours(colour, param->nTransparency, true))) {
     EndPaint();
     return 3;
   }
-  const uint32_t colour = ((param->nFlags >> 16) & 0xFF) == 0x82 ? (param->rgbColorParam | 0xFF000000u) : 0xFFFFFFFFu;
   ApplyPaintColor(colour, param->nTransparency);
   MGLAffine affine = param->pAffine != nullptr ? *param->pAffine : MGLAffine{1, 0, 0, 1, 0, 0};
   const bool fixedPosition = (param->nFlags & paintFixedPosition) != 0;
@@ -453,6 +495,7 @@ int32_t S3DOpenGLDirectlyRenderer::DrawImage(const MGLPaintParam *param, MGLImag
 int32_t S3DOpenGLDirectlyRenderer::DrawMesh(const float *dstMesh, const float *srcMesh, uint32_t widthMesh,
                                             uint32_t heightMesh, const MGLPaintParam *param, MGLImageObject *image,
                                             const MGLRect *srcClip) {
+  DrawPendingLists();
   const uint64_t columns = widthMesh, rows = heightMesh;
   if (dstMesh == nullptr || columns * rows == 0 || param == nullptr || image == nullptr) return 3;
   const uint64_t points = (columns + 1) * (rows + 1);
@@ -462,11 +505,11 @@ int32_t S3DOpenGLDirectlyRenderer::DrawMesh(const float *dstMesh, const float *s
   MGLImageObject *source = image->GetReferenceSource(&place, -1);
   if (source == nullptr) source = image;
   uint32_t flags = param->nFlags;
-  if (!SetUpImageTexture(&flags, source, srcClip)) {
+  const uint32_t colour = ((param->nFlags >> 16) & 0xFF) == 0x82 ? (param->rgbColorParam | 0xFF000000u) : 0xFFFFFFFFu;
+  if (!SetUpImageTexture(&flags, source, srcClip, ComputePaintColours(colour, param->nTransparency, true))) {
     EndPaint();
     return 3;
   }
-  const uint32_t colour = ((param->nFlags >> 16) & 0xFF) == 0x82 ? (param->rgbColorParam | 0xFF000000u) : 0xFFFFFFFFu;
   ApplyPaintColor(colour, param->nTransparency);
   MGLAffine affine = param->pAffine != nullptr ? *param->pAffine : MGLAffine{1, 0, 0, 1, 0, 0};
   const bool fixedPosition = (param->nFlags & paintFixedPosition) != 0;

@@ -205,6 +205,31 @@ bool MGLOpenGLDefaultShader::IsPlainMaterial() const {
          cache_[u_iMaterialTriming].v[0] == 0.0f && cache_[u_bMaterialShading].v[0] == 0.0f;
 }
 
+bool MGLOpenGLDefaultShader::PlainKindFits(const Color3D *vertexColours, uint64_t vertexCount) const {
+  if (plainKind_ == plainGeneral) return true;
+  const auto holds = [this](int uniform, int n, float value) {
+    const CacheEntry &entry = cache_[uniform];
+    if (!entry.valid) return false;
+    for (int i = 0; i < n; ++i) {
+      if (entry.v[i] != value) return false;
+    }
+    return true;
+  };
+  const bool neutralColour = holds(u_vMaterialMulColor, 3, 1.0f) && holds(u_vMaterialMulShade, 3, 0.0f) &&
+                             holds(u_vMaterialAddColor, 3, 0.0f) && holds(u_vMaterialAddShade, 3, 0.0f) &&
+                             holds(u_fMaterialAlpha, 1, 1.0f) && holds(u_vEffectMulColor, 3, 1.0f) &&
+                             holds(u_vEffectAddColor, 3, 0.0f);
+  if (!neutralColour || !cache_[u_bMaterialTexture].valid) return false;
+  const bool textured = cache_[u_bMaterialTexture].v[0] != 0.0f;
+  if (plainKind_ == plainNeutralFill) return !textured;
+  if (!textured) return false;
+  if (vertexColours == nullptr) return true;
+  for (uint64_t i = 0; i < vertexCount; ++i) {
+    if ((vertexColours[i].rgbAdd & 0xFFFFFFu) != 0) return false;
+  }
+  return true;
+}
+
 // --- Lights ---
 
 void MGLOpenGLDefaultShader::SetLightEntries(const Light *entries, uint32_t count) {

@@ -136,6 +136,14 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
     AppendSourceLine(&defines, "#define _ENABLE_EXTEND_ATTR_ 1");
   }
   if (mode == 0) AppendSourceLine(&defines, "#define _DISABLE_SHADING 1");
+  if (plainVariant_ && plainKind_ == plainNeutralImage) {
+    AppendSourceLine(&defines, "#define _PLAIN_TEXTURED_ 1");
+    AppendSourceLine(&defines, "#define _PLAIN_NEUTRAL_COLOUR_ 1");
+    AppendSourceLine(&defines, "#define _PLAIN_NEUTRAL_VERTEX_ADD_ 1");
+  } else if (plainVariant_ && plainKind_ == plainNeutralFill) {
+    AppendSourceLine(&defines, "#define _PLAIN_UNTEXTURED_ 1");
+    AppendSourceLine(&defines, "#define _PLAIN_NEUTRAL_COLOUR_ 1");
+  }
 
   const DefaultShaderStagePieces vertexOrder = mglDefaultShaderVertexPieces(mode);
   const DefaultShaderStagePieces fragmentOrder =
@@ -213,8 +221,9 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
   return 0;
 }
 
-int32_t MGLOpenGLDefaultShader::BuildPlainImageSource(MGLCompileListener *listener) {
+int32_t MGLOpenGLDefaultShader::BuildPlainImageSource(MGLCompileListener *listener, PlainKind kind) {
   plainVariant_ = true;
+  plainKind_ = kind;
   return BuildDefaultShaderSource(0, listener);
 }
 

@@ -146,11 +146,25 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // Turns a fresh object into a linked program of one shading mode (0 non shading, 1 gouraud,
   // 2 phong): 0, -1 without programmable shaders, else the last compile result.
   int32_t BuildDefaultShaderSource(int32_t mode, MGLCompileListener *listener);
+  // Kinds of the plain image and fill variant: the general one, and narrower ones for draws
+  // whose colours are neutral (see PlainKindFits).
+  enum PlainKind : int {
+    plainGeneral,       // any plain material and colours
+    plainNeutralImage,  // textured; material and effect colours neutral, vertices add nothing
+    plainNeutralFill,   // untextured; material and effect colours neutral
+    kPlainKindCount
+  };
   // The plain image and fill variant of the non-shading program: the same program with the
-  // features a 2D image or fill material leaves off compiled out of its fragment stage
-  // (BuildDefaultShaderSource's result).
-  int32_t BuildPlainImageSource(MGLCompileListener *listener);
+  // features a 2D image or fill material leaves off compiled out of its fragment stage, and for
+  // the narrower kinds the neutral colour terms too (BuildDefaultShaderSource's result).
+  int32_t BuildPlainImageSource(MGLCompileListener *listener, PlainKind kind = plainGeneral);
   bool IsPlainImageVariant() const { return plainVariant_; }
+  PlainKind GetPlainKind() const { return plainKind_; }
+  // Whether the values this program last sent (material, effect colours, texture) leave out
+  // nothing its kind's fragment stage drops, given the draw's `vertexCount` vertex colours
+  // (null: the white default). Exact float comparisons: a term dropped is a product by 1.0 or a
+  // sum with 0.0.
+  bool PlainKindFits(const Color3D *vertexColours, uint64_t vertexCount) const;
   // Whether the material set last uses nothing the plain variant leaves out: no alpha map,
   // no luminous texture, no trimming, no shading. Fog is the renderer's to judge, with
   // HasNoFogMaterial.
@@ -260,6 +274,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void ApplyDepth(uint64_t flags);
   void SendShadowEntries();
   bool plainVariant_ = false;
+  PlainKind plainKind_ = plainGeneral;
   uint64_t materialEpoch_ = ~uint64_t{0};  // the device's material epoch after this applied one
 
   GLint attributeLocations_[kAttributeCount];

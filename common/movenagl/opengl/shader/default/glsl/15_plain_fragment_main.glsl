@@ -3,17 +3,57 @@
 // while one draw buffer is bound). The same arithmetic in the same order as the full main with
 // those features off, so both give the same pixels; a shader interpreter running every branch
 // under a mask pays only for what is here.
+//
+// Narrower kinds leave out what their draws hold neutral, chosen by the renderer from the values
+// it sends: _PLAIN_TEXTURED_ / _PLAIN_UNTEXTURED_ (u_bMaterialTexture set or 0),
+// _PLAIN_NEUTRAL_COLOUR_ (material colours 1.0 and 0.0, material alpha 1.0, effect colours 1.0
+// and 0.0), _PLAIN_NEUTRAL_VERTEX_ADD_ (every vertex adds 0.0, which stays 0.0 interpolated).
+// Each product by 1.0 and sum with 0.0 left out is exact in float, so the pixels stay those of
+// the full main; the clamps, the effect alpha, the straightening and the vertex multiplier
+// (1.0 interpolated under perspective need not stay 1.0) stay.
+
+// The material texel; the sample is taken outside the branch, which under a mask would cost a
+// sample with the branch's overhead on top.
+vec4 plainTextureColor() {
+  vec2 uv = (v_vTextureCoord + vec2(0.0)) * u_vMaterialTextureScale + u_vMaterialTextureBase;
+#if defined(_PLAIN_UNTEXTURED_)
+  return vec4(1.0);
+#else
+#if defined(_ENABLE_MATERIAL_TEXTURE_3D) && defined(_GLSL_VERSION_130_LATER_)
+  vec4 sampled = TEX2D(u_samplerMaterialTexture, vec3(uv, 0.0));
+#else
+  vec4 sampled = TEX2D(u_samplerMaterialTexture, uv);
+#endif
+#if defined(_PLAIN_TEXTURED_)
+  return sampled;
+#else
+  return u_bMaterialTexture == 0 ? vec4(1.0) : sampled;
+#endif
+#endif
+}
+
 void main() {
-  vec4 texel;
-  utilTextureColor(texel, vec2(0.0));
+  vec4 texel = plainTextureColor();
+#if !defined(_PLAIN_UNTEXTURED_)
   utilStraightenTexel(texel);
+#endif
   vec4 vertexMul = v_vVertexMulColor;
   if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
-  float alpha = texel.a * vertexMul.a * u_fMaterialAlpha;
+  float alpha = texel.a * vertexMul.a;
   vec3 base = texel.rgb * vertexMul.rgb;
+#if defined(_PLAIN_NEUTRAL_COLOUR_)
+  vec3 colour = base;
+#else
+  alpha = alpha * u_fMaterialAlpha;
   vec3 shaded = base * (u_vMaterialMulColor + u_vMaterialMulShade);
-  vec3 colour = shaded + u_vMaterialAddColor + u_vMaterialAddShade + v_vVertexAddColor.rgb;
+  vec3 colour = shaded + u_vMaterialAddColor + u_vMaterialAddShade;
+#endif
+#if !defined(_PLAIN_NEUTRAL_VERTEX_ADD_)
+  colour = colour + v_vVertexAddColor.rgb;
+#endif
+#if !defined(_PLAIN_NEUTRAL_COLOUR_)
   colour = colour * u_vEffectMulColor + u_vEffectAddColor;
+#endif
   alpha = clamp(alpha * u_fpEffectAlpha, 0.0, 1.0);
   write_frag1(vec4(clamp(colour, 0.0, 1.0) * alpha, alpha));
 }

@@ -1,0 +1,61 @@
+// The AVX2 form of the lossy decoder's sample-to-pixel conversion, 32 pixels a step; chosen at
+// run time on processors that have AVX2. Lane for lane the SSE2 form's formulas.
+#include "common/movenagl/codec/lossy_row_kernels.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+
+#include <utility>
+
+namespace OLBIN {
+
+namespace {
+
+__attribute__((target("avx2"))) inline __m256i SignedLow16(__m256i v) { return _mm256_srai_epi16(_mm256_unpacklo_epi8(v, v), 8); }
+__attribute__((target("avx2"))) inline __m256i SignedHigh16(__m256i v) { return _mm256_srai_epi16(_mm256_unpackhi_epi8(v, v), 8); }
+
+// Blue, green and red in 16-bit lanes before limiting, as the SSE2 form's ConvertEight.
+__attribute__((target("avx2"))) inline void ConvertSixteen(__m256i y, __m256i u, __m256i v, __m256i *b, __m256i *g, __m256i *r) {
+  const __m256i seven = _mm256_set1_epi16(7), six = _mm256_set1_epi16(6), three = _mm256_set1_epi16(3);
+  *b = _mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(u, seven), 2));
+  *g = _mm256_sub_epi16(y, _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, six), _mm256_mullo_epi16(u, three)), 3));
+  *r = _mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(v, three), 1));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) uint32_t ConvertSampleLineAVX2(const uint8_t *luminance, const uint8_t *blueDifference,
+                                                               const uint8_t *redDifference, const uint8_t *alpha, uint32_t count,
+                                                               uint8_t *out, bool swap) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
+  uint32_t i = 0;
+  for (; i + 32 <= count; i += 32, out += 128) {
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(luminance + i));
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blueDifference + i));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(redDifference + i));
+    // Within each 128-bit lane, as the SSE2 form: low eight pixels, then high eight.
+    __m256i b0, g0, r0, b1, g1, r1;
+    ConvertSixteen(_mm256_unpacklo_epi8(y, zero), SignedLow16(u), SignedLow16(v), &b0, &g0, &r0);
+    ConvertSixteen(_mm256_unpackhi_epi8(y, zero), SignedHigh16(u), SignedHigh16(v), &b1, &g1, &r1);
+    __m256i first = _mm256_packus_epi16(b0, b1);
+    const __m256i g = _mm256_packus_epi16(g0, g1);
+    __m256i third = _mm256_packus_epi16(r0, r1);
+    if (swap) std::swap(first, third);
+    const __m256i a = alpha != nullptr ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(alpha + i)) : opaque;
+    const __m256i lowPairs = _mm256_unpacklo_epi8(first, g), highPairs = _mm256_unpackhi_epi8(first, g);
+    const __m256i lowRest = _mm256_unpacklo_epi8(third, a), highRest = _mm256_unpackhi_epi8(third, a);
+    // Pixels [0-3 | 16-19], [4-7 | 20-23], [8-11 | 24-27], [12-15 | 28-31].
+    const __m256i p0 = _mm256_unpacklo_epi16(lowPairs, lowRest), p1 = _mm256_unpackhi_epi16(lowPairs, lowRest);
+    const __m256i p2 = _mm256_unpacklo_epi16(highPairs, highRest), p3 = _mm256_unpackhi_epi16(highPairs, highRest);
+    auto *o = reinterpret_cast<__m256i *>(out);
+    _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+    _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+    _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+  }
+  return i;
+}
+
+}  // namespace OLBIN
+#endif
