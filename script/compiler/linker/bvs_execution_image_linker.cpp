@@ -364,20 +364,22 @@ struct BVSExecutionImageLinker::Join {
 
 ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecutionImage& image, const wchar_t* text,
                                                                    std::uint32_t length, std::uint32_t* position) {
-  const EWideString key = EWideString::FromChars(text, length);
-  // One binary search: it ends on the equal text, or where the text belongs (a program has
-  // tens of thousands of constant strings, and a search with a copy of the text per step
-  // that only repeats this one was most of the cost of a new one).
+  // The text is read in place: both callers hand it zero-terminated at `length`.
+  const wchar_t* key = text != nullptr ? text : L"";
+  if (text == nullptr) length = 0;
+  // One binary search: it ends on the equal text, or where the text belongs. A program has
+  // tens of thousands of these names, and two more searches that only repeated this one were
+  // most of the cost of a new name.
   ImageNamedLists& table = image.constantStringReferences_;
-  const std::uint32_t place = table.FindInsertPosition(key.GetText());
+  const std::uint32_t place = table.FindInsertPosition(key);
   ImageNamedLists::Element* element = place < table.GetLength() ? table.GetAt(place) : nullptr;
-  if (element == nullptr || EWideString::Compare(element->GetTag().GetText(), key.GetText()) != 0) {
-    element = new ImageNamedLists::Element(key.GetText(), key.GetLength(), new ImageNumberList);
+  if (element == nullptr || EWideString::Compare(element->GetTag().GetText(), key) != 0) {
+    element = new ImageNamedLists::Element(key, length, new ImageNumberList);
     if (table.InsertAt(place, element) == nullptr) {
       delete element;
       element = nullptr;
     }
-    image.constantStrings_.InsertAt(place, new BVSString(key.GetText()));
+    image.constantStrings_.InsertAt(place, new BVSString(key));
   }
   if (position != nullptr) *position = place;
   return *element->GetValue();

@@ -78,6 +78,7 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   static BVSBuffer& DataImageOf(BVSExecutionImage& image, DataImage which);
   static bool AppendDataTo(BVSExecutionImage& image, DataImage which, const std::uint8_t* bytes, std::size_t n);
   static std::uint32_t FindOrAddNativeNameIn(BVSExecutionImage& image, const wchar_t* name);
+  // `text` is zero-terminated at `length` (null counts as the empty text).
   static ImageNumberList& FindOrAddConstantStringIn(BVSExecutionImage& image, const wchar_t* text,
                                                     std::uint32_t length, std::uint32_t* position);
   static void WriteConstantStringPositionsIn(BVSExecutionImage& image);
@@ -98,7 +99,8 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   std::uint32_t FindNakedSymbol(const wchar_t* name);
   std::uint32_t AddNakedSymbol(const wchar_t* name);
   // The offset list of a constant-string text, created (with the text at the same position
-  // of the text array) when absent; the text's position is stored through `position`.
+  // of the text array) when absent; the text's position is stored through `position`. The
+  // text is zero-terminated at `length`.
   ImageNumberList& FindOrAddConstantString(const wchar_t* text, std::uint32_t length, std::uint32_t* position) {
     return FindOrAddConstantStringIn(*this, text, length, position);
   }
