@@ -14,6 +14,7 @@
 #include "common/movenagl/image/mgl_multi_image.h"
 #include "common/movenagl/image/mgl_smart_image.h"
 #include "common/movenagl/opengl/device/gl_check.h"
+#include "common/movenagl/opengl/device/mgl_opengl_context.h"
 #include "common/movenagl/opengl/shader/default/mgl_opengl_default_shader.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "gl_rig.h"
@@ -351,6 +352,65 @@ TEST(DefaultShaderDraw, ShadowMapOfGlslEs100IsOnePlainImage) {
     ran = true;
   });
   settings = saved;
+  ASSERT_TRUE(ran);
+}
+
+// A repeated client draw finds its divisors already set on the default vertex array and sends
+// none again; a divisor set while a vertex array object is bound belongs to that object and
+// must not be taken for the default array's.
+TEST(DefaultShaderDraw, ClientDrawsSendEachDivisorOnce) {
+  gltest::Rig rig;
+  bool ran = false;
+  rig.RunGL([&] {
+    DrawTarget target;
+    MGLOpenGLDefaultShader shader(rig.producer);
+    ASSERT_TRUE(StartDrawShader(shader, 0));
+    MovenaGL::S3DMaterial material;
+    shader.SetMaterial(&material, false, 0, 0);
+    DrawQuad quad;
+    quad.Paint({0xFF40C080u, 0});
+    MovenaGL::MGLOpenGLContext::DefaultArrayDivisors &known = rig.producer->GetDefaultArrayDivisors();
+    known = {};
+    const auto draw = [&](const char *what) {
+      const uint64_t before = MovenaGL::mglGetCheckedGLCallCount();
+      EXPECT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, quad.uv, quad.colors, nullptr), 0);
+      ExpectDrawColour(target.At(16, 16), 0x40, 0xC0, 0x80, what);
+      return MovenaGL::mglGetCheckedGLCallCount() - before;
+    };
+    const GLint position = shader.GetAttributeLocation(MGLOpenGLDefaultShader::a_vVertexPosition);
+    ASSERT_GE(position, 0);
+    const auto divisorOf = [](GLint location) {
+      GLint divisor = -1;
+      glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+      return divisor;
+    };
+
+    const uint64_t first = draw("first draw");
+    const uint64_t second = draw("repeated draw");
+    EXPECT_LT(second, first);
+    EXPECT_TRUE(known.Holds(position, 0));
+
+    // The default array's position divisor becomes 1; then, inside a vertex array object, the
+    // same location is given 0. The next client draw must still bring the default array to 0.
+    known.vertexArrayBound = false;
+    glVertexAttribDivisor(static_cast<GLuint>(position), 1);
+    known.Record(position, 1);
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    known.vertexArrayBound = true;
+    known.Record(position, 0);
+    EXPECT_FALSE(known.Holds(position, 1)) << "nothing is known while an object is bound";
+    glBindVertexArray(0);
+    known.vertexArrayBound = false;
+    glDeleteVertexArrays(1, &vao);
+    EXPECT_TRUE(known.Holds(position, 1));
+    draw("draw after the object");
+    EXPECT_EQ(divisorOf(position), 0);
+    rig.producer->UseShaderProgram(nullptr);
+    shader.ReleaseProgram();
+    ran = true;
+  });
   ASSERT_TRUE(ran);
 }
 

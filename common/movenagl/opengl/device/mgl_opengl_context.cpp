@@ -353,6 +353,8 @@ void MGLOpenGLContext::ApplyInitialState() {
     mglCheckGLError("glActiveTexture(GL_TEXTURE0)");
   }
   drawState_ = DrawStateCache{};
+  // A context made anew holds divisors of its own.
+  defaultArrayDivisors_ = DefaultArrayDivisors{};
 }
 
 void MGLOpenGLContext::ReleaseResources() {

@@ -67,6 +67,29 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
     int64_t lastTarget = -1;
   };
 
+  // The instance divisors of the default vertex array (no vertex array object bound), per
+  // attribute location, so that a draw that sets the same divisor again costs no GL call. A
+  // vertex array object holds divisors of its own: while one is bound nothing is recorded.
+  struct DefaultArrayDivisors {
+    static constexpr uint32_t kLocations = 32;
+    static constexpr uint8_t kUnknown = 0xFF;
+    uint8_t divisors[kLocations] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown,
+                                    kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown,
+                                    kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown,
+                                    kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
+    bool vertexArrayBound = false;
+
+    // True when the default array is current and `location` already holds `divisor`.
+    bool Holds(GLint location, GLuint divisor) const {
+      return !vertexArrayBound && location >= 0 && static_cast<uint32_t>(location) < kLocations &&
+             divisors[location] == divisor;
+    }
+    void Record(GLint location, GLuint divisor) {
+      if (vertexArrayBound || location < 0 || static_cast<uint32_t>(location) >= kLocations) return;
+      divisors[location] = divisor < kUnknown ? static_cast<uint8_t>(divisor) : kUnknown;
+    }
+  };
+
   struct Limits {
     int32_t multiTextureUnits = 0;
     int32_t textureImageUnits = 0;
@@ -178,6 +201,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
 
   DrawStateCache &GetDrawState() { return drawState_; }
   BoundVertexBuffer &GetBoundVertexBuffer() { return boundVertexBuffer_; }
+  DefaultArrayDivisors &GetDefaultArrayDivisors() { return defaultArrayDivisors_; }
   // Forgets the bound vertex buffer and binds 0 to both buffer targets when one was recorded.
   void UnbindVertexBuffer();
   TextureUnitRecord &GetTextureUnit(uint32_t unit) { return textureUnits_[unit & 31]; }
@@ -265,6 +289,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   std::vector<std::string> extensions_;
   DrawStateCache drawState_;
   BoundVertexBuffer boundVertexBuffer_;
+  DefaultArrayDivisors defaultArrayDivisors_;
   TextureUnitRecord textureUnits_[32];
   uint32_t uploadTextureUnit_ = 0;
   bool listed_ = false;

@@ -501,8 +501,11 @@ void MGLOpenGLShaderProgram::SetVertexAttribPointer(GLint location, GLint size, 
   if (location < 0) return;
   glVertexAttribPointer(static_cast<GLuint>(location), size, type, normalized, stride, offset);
   mglCheckGLError("glVertexAttribPointer");
+  // Client-array draws set the same divisors draw after draw.
+  MGLOpenGLContext::DefaultArrayDivisors *known = owner_ != nullptr ? &owner_->GetDefaultArrayDivisors() : nullptr;
+  if (known != nullptr && known->Holds(location, divisor)) return;
   glVertexAttribDivisor(static_cast<GLuint>(location), divisor);
-  mglCheckGLError("glVertexAttribDivisor");
+  if (mglCheckGLError("glVertexAttribDivisor") && known != nullptr) known->Record(location, divisor);
 }
 
 void MGLOpenGLShaderProgram::ClearImageReferences(UniformValue *value) {

@@ -654,6 +654,7 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
       glBindVertexArray(vao.name);
       mglCheckGLError("glBindVertexArray");
       vaoBound = true;
+      context->GetDefaultArrayDivisors().vertexArrayBound = true;
       if (!vao.dirty && vao.source == source && vao.target == target && vao.bones == bones) {
         // The object holds the pointers: only the group flags follow it.
         groups_[groupBase] = true;
@@ -715,6 +716,7 @@ int32_t MGLOpenGLDefaultShader::DrawVertexBuffer(const double *base, const Color
     if (vaoBound) {
       glBindVertexArray(0);
       mglCheckGLError("glBindVertexArray(0)");
+      context->GetDefaultArrayDivisors().vertexArrayBound = false;
       // Attributes enabled in the object are not enabled outside it.
       for (bool &group : groups_) group = false;
     }
