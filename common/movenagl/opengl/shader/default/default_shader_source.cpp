@@ -68,6 +68,16 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
   SSystem::SString defines;
   std::string fragmentOutput;
   SelectBoneVariant(&defines, limits.bone);
+  if (plainVariant_) {
+    // A plain program draws client arrays as one instance, neither morphed nor skinned: its
+    // vertex stage leaves those inputs out, and the drawing thread's vertex work shrinks.
+    vertexTexture = false;
+    instancing = false;
+    morphing = false;
+    if (maxBone != 0) AppendSourceLine(&defines, "#define _DISABLE_BONE_OVER_0 1");
+    maxBone = 0;
+    AppendSourceLine(&defines, "#define _DISABLE_MORPHING 1");
+  }
 
   if (limits.light <= 1) {
     AppendSourceLine(&defines, "#define _DISABLE_LIGHT_OVER_1 1");
