@@ -13,6 +13,23 @@ int BSLFileObject::SetEndOfFile() { return 1; }
 
 std::uint64_t BSLFileObject::GetLargeLength() { return GetLength(); }
 
+std::uint64_t BSLFileObject::SeekTarget(std::uint64_t position, std::uint64_t length, std::int64_t offset,
+                                        int origin) {
+  std::uint64_t base;
+  switch (origin) {
+    case kSeekBegin: base = 0; break;
+    case kSeekCurrent: base = position; break;
+    case kSeekEnd: base = length; break;
+    default: return position;
+  }
+  if (offset < 0) {
+    const std::uint64_t back = 0 - static_cast<std::uint64_t>(offset);
+    return back > base ? 0 : base - back;
+  }
+  const auto forward = static_cast<std::uint64_t>(offset);
+  return forward <= ~std::uint64_t{0} - base ? base + forward : position;
+}
+
 std::uint64_t BSLFileObject::LargeSeek(std::int64_t offset, int origin) {
   return Seek(offset, origin);
 }

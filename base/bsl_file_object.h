@@ -63,6 +63,9 @@ class BSLFileObject : public BSLObject {
   std::uint32_t GetOpenFlags() const { return openFlags_; }
 
  protected:
+  // Where a seek from `position` in a file of `length` bytes lands: before the start clamps to
+  // 0; past the largest position, or from an unknown origin, the position stays.
+  static std::uint64_t SeekTarget(std::uint64_t position, std::uint64_t length, std::int64_t offset, int origin);
   std::recursive_mutex lock_;
   std::uint32_t openFlags_ = 0;
 };

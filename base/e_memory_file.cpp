@@ -78,20 +78,7 @@ std::uint64_t EMemoryFile::GetPosition() {
 
 std::uint64_t EMemoryFile::Seek(std::int64_t offset, int origin) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  std::uint64_t base;
-  switch (origin) {
-    case kSeekBegin: base = 0; break;
-    case kSeekCurrent: base = position_; break;
-    case kSeekEnd: base = length_; break;
-    default: return position_;
-  }
-  if (offset < 0) {
-    const std::uint64_t back = 0 - static_cast<std::uint64_t>(offset);
-    position_ = back > base ? 0 : base - back;
-  } else {
-    const auto forward = static_cast<std::uint64_t>(offset);
-    if (forward <= ~std::uint64_t{0} - base) position_ = base + forward;
-  }
+  position_ = SeekTarget(position_, length_, offset, origin);
   return position_;
 }
 

@@ -238,12 +238,7 @@ BVSTypeInfo::BVSTypeInfo(const BVSTypeInfo& other, SharedTag) { ShareFrom(other)
 void BVSTypeInfo::ShareFrom(const BVSTypeInfo& other) {
   if (this == &other) return;
   Flags = other.Flags;
-  for (int i = 0; i < 3; ++i) LocationBytes[i] = other.LocationBytes[i];
-  LocationRegisters[0] = other.LocationRegisters[0];
-  LocationRegisters[1] = other.LocationRegisters[1];
-  LocationWord = other.LocationWord;
-  Displacement[0] = other.Displacement[0];
-  Displacement[1] = other.Displacement[1];
+  CopyLocationOf(other);
   ShareTypeObjectOf(other);
 }
 
@@ -310,12 +305,7 @@ BVSTypeInfo& BVSTypeInfo::operator=(const BVSTypeInfo& other) {
   if (this == &other) return *this;
   Flags = other.Flags;
   SetTypeObject(DuplicateTypeObject(other.TypeObject));
-  for (int i = 0; i < 3; ++i) LocationBytes[i] = other.LocationBytes[i];
-  LocationRegisters[0] = other.LocationRegisters[0];
-  LocationRegisters[1] = other.LocationRegisters[1];
-  LocationWord = other.LocationWord;
-  Displacement[0] = other.Displacement[0];
-  Displacement[1] = other.Displacement[1];
+  CopyLocationOf(other);
   return *this;
 }
 

@@ -174,6 +174,10 @@ struct BVSTypeInfo {
     share_ = other.share_;
     other.TypeObject = nullptr;
     other.share_ = nullptr;
+    CopyLocationOf(other);
+  }
+  // The flags stay; the place the value lives (bytes, registers, word, displacements) is copied.
+  void CopyLocationOf(const BVSTypeInfo& other) noexcept {
     for (int i = 0; i < 3; ++i) LocationBytes[i] = other.LocationBytes[i];
     LocationRegisters[0] = other.LocationRegisters[0];
     LocationRegisters[1] = other.LocationRegisters[1];

@@ -298,6 +298,17 @@ TEST(PlainImageDrawGL, NeutralColoursTakeTheNarrowKinds) {
   });
 }
 
+// An unshaded 3D pass over the whole target (a 32-pixel screen at depth 512), with plain-image
+// draws on or off.
+void BeginListPass(MovenaGL::S3DOpenGLDirectlyRenderer &renderer, RendererImage &target, bool plainDraws) {
+  renderer.SetPlainImageDraws(plainDraws);
+  ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+  const float screen[3] = {32, 32, 512};
+  renderer.SetProjectionScreen(screen, 1.0, 1.0);
+  renderer.SetShadingFlag(0);
+  renderer.Begin3DRenderer(0);
+}
+
 // Single-pass primitive lists leave the plain program in use from one to the next; a list with
 // a back surface goes to the selected program, which is current again for it, and the pixels
 // are those of the full program throughout.
@@ -310,13 +321,7 @@ TEST(PlainImageDrawGL, PrimitiveListsAroundATwoSidedOneKeepTheirPixels) {
     ASSERT_NE(device, nullptr);
     for (bool on : {true, false}) {
       MovenaGL::S3DOpenGLDirectlyRenderer renderer;
-      renderer.SetPlainImageDraws(on);
-      RendererImage &target = on ? plain : full;
-      ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
-      const float screen[3] = {32, 32, 512};
-      renderer.SetProjectionScreen(screen, 1.0, 1.0);
-      renderer.SetShadingFlag(0);
-      renderer.Begin3DRenderer(0);
+      BeginListPass(renderer, on ? plain : full, on);
       renderer.FillClearTarget(0xFF203040u, 0);
       MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
       attribute.flagsShading = MovenaGL::shadingVertexAlpha | MovenaGL::shadingNoZBuffer;
@@ -361,13 +366,7 @@ TEST(PlainImageDrawGL, ConsecutiveListsDrawAsOneInTheirOrder) {
     ASSERT_NE(device, nullptr);
     for (bool on : {true, false}) {
       MovenaGL::S3DOpenGLDirectlyRenderer renderer;
-      renderer.SetPlainImageDraws(on);
-      RendererImage &target = on ? plain : full;
-      ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
-      const float screen[3] = {32, 32, 512};
-      renderer.SetProjectionScreen(screen, 1.0, 1.0);
-      renderer.SetShadingFlag(0);
-      renderer.Begin3DRenderer(0);
+      BeginListPass(renderer, on ? plain : full, on);
       MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
       attribute.flagsShading = MovenaGL::shadingVertexAlpha | MovenaGL::shadingNoZBuffer;
       MovenaGL::S3DMaterial material;
