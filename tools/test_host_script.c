@@ -2,10 +2,11 @@
  * time after the previous event; '#' starts a comment.
  * Input verbs: pointer X Y, click X Y, rclick, key VK 1|0, text WORD, wheel N, command C FLAG,
  * pause, resume.
- * Run verbs: wait-text TEXT (until the text-layout document holds TEXT), wait-still MS (until no
- * new frame came for MS since the wait began), shot NAME (the latest frame as NAME.png, and the
- * latest text-layout document, if any, as NAME.text_layout.json). An event after a wait is done
- * only once the wait is over; a wait still pending when the run ends has run out. */
+ * Run verbs: wait-text TEXT (until the text-layout document holds TEXT), wait-still MS (until a
+ * frame came and then no new one for MS since the wait began), shot NAME (the latest frame as
+ * NAME.png, and the latest text-layout document, if any, as NAME.text_layout.json). An event
+ * after a wait is done only once the wait is over; a wait still pending when the run ends has
+ * run out. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -132,9 +133,11 @@ static int is_plain_name(const char *name) {
 /* 1 when the wait is over. */
 static int wait_over(const th_event *e, const th_round *round, long began_ms) {
   if (strcmp(e->verb, "wait-text") == 0) return layout_holds(round->layout, e->text);
-  /* wait-still: no new frame for MS within the wait. A frame from before the wait began counts
-   * from the wait's start: the picture it shows may be about to change (a screen restored from a
-   * save has its text laid out before its first picture is drawn). */
+  /* wait-still: a frame has come, then no new one for MS within the wait. A frame from before the
+   * wait began counts from the wait's start: the picture it shows may be about to change (a screen
+   * restored from a save has its text laid out before its first picture is drawn). Nothing drawn
+   * yet is not a still screen: a slow start-up is waited for. */
+  if (round->last_frame_ms < 0) return 0;
   const long since = round->last_frame_ms > began_ms ? round->last_frame_ms : began_ms;
   return round->now_ms - since >= (long)e->a;
 }

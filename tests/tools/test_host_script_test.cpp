@@ -179,42 +179,55 @@ TEST(TestHostScript, WaitsHoldTheEventsAfterThemAndOneStillPendingRunsOut) {
   free(script.events);
 }
 
-TEST(TestHostScript, StillnessCountsFromTheWaitsStartWhenTheLatestFrameIsOlder) {
+TEST(TestHostScript, StillnessNeedsAFrameAndCountsFromTheWaitsStartWhenTheLatestFrameIsOlder) {
   // A screen restored from a save lays its text out before its picture is drawn: the black frame
-  // shown before the load must not make the wait after the text over at once.
-  const std::string dir = TempDir();
-  th_script script{};
-  ASSERT_EQ(th_read_script(WriteScript(dir, "0 wait-text ページ2\n+0 wait-still 2000\n+0 shot restored\n").c_str(),
-                           &script),
-            0);
-  Sent sent;
-  th_script_run run;
-  th_script_begin(&run, &script, dir.c_str(), &Record, &sent);
-  const uint8_t pixel[4] = {1, 2, 3, 255};
-  th_round round{};
-  round.frame = pixel;
-  round.width = round.height = 1;
-  round.stride = 4;
+  // shown before the load must not make the wait after the text over at once; and a start-up
+  // slower than the wait is not a still screen.
   struct Row {
     long now;
     long lastFrame;
     bool shot;
   };
-  const Row rows[] = {
-      {3100, 100, false},   // the text came at 3100; the only frame is from 100
-      {3300, 3200, false},  // the restored picture arrives
-      {5150, 3200, false},  // still for 1,950 ms
-      {5200, 3200, true},   // still for 2,000 ms
+  struct Case {
+    const char *name;
+    std::vector<Row> rows;
   };
-  for (const Row &row : rows) {
-    round.now_ms = row.now;
-    round.layout = R"({"text":"ページ2"})";
-    round.last_frame_ms = row.lastFrame;
-    th_script_step(&run, &round);
-    EXPECT_EQ(std::filesystem::exists(dir + "/restored.png"), row.shot) << "at " << row.now << " ms";
+  const Case cases[] = {
+      {"a frame older than the wait",
+       {{3100, 100, false},    // the text came at 3100; the only frame is from 100
+        {3300, 3200, false},   // the restored picture arrives
+        {5150, 3200, false},   // still for 1,950 ms
+        {5200, 3200, true}}},  // still for 2,000 ms
+      {"nothing drawn yet",
+       {{100, -1, false},       // the text came at 100
+        {2500, -1, false},      // 2,400 ms without any frame
+        {2600, 2550, false},    // the first frame
+        {4550, 2550, true}}},
+  };
+  for (const Case &c : cases) {
+    const std::string dir = TempDir();
+    th_script script{};
+    ASSERT_EQ(
+        th_read_script(WriteScript(dir, "0 wait-text ページ2\n+0 wait-still 2000\n+0 shot restored\n").c_str(), &script),
+        0);
+    Sent sent;
+    th_script_run run;
+    th_script_begin(&run, &script, dir.c_str(), &Record, &sent);
+    const uint8_t pixel[4] = {1, 2, 3, 255};
+    th_round round{};
+    round.frame = pixel;
+    round.width = round.height = 1;
+    round.stride = 4;
+    for (const Row &row : c.rows) {
+      round.now_ms = row.now;
+      round.layout = R"({"text":"ページ2"})";
+      round.last_frame_ms = row.lastFrame;
+      th_script_step(&run, &round);
+      EXPECT_EQ(std::filesystem::exists(dir + "/restored.png"), row.shot) << c.name << ", at " << row.now << " ms";
+    }
+    EXPECT_EQ(th_script_finish(&run, &round), 0) << c.name;
+    free(script.events);
   }
-  EXPECT_EQ(th_script_finish(&run, &round), 0);
-  free(script.events);
 }
 
 }  // namespace
