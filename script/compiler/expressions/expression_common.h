@@ -34,14 +34,7 @@ inline bool IsTypedReference(BVSObject* type) {
 }
 
 // Copies where an operand's value lies (the fields after the type object), nothing else.
-inline void CopyStoragePart(BVSTypeInfo& to, const BVSTypeInfo& from) {
-  for (int i = 0; i < 3; ++i) to.LocationBytes[i] = from.LocationBytes[i];
-  to.LocationRegisters[0] = from.LocationRegisters[0];
-  to.LocationRegisters[1] = from.LocationRegisters[1];
-  to.LocationWord = from.LocationWord;
-  to.Displacement[0] = from.Displacement[0];
-  to.Displacement[1] = from.Displacement[1];
-}
+inline void CopyStoragePart(BVSTypeInfo& to, const BVSTypeInfo& from) { to.CopyLocationOf(from); }
 
 // An operand placed in an argument list for an operator lookup without a copy of its type:
 // the list gives it back (its slot emptied) before the list itself ends, so the list never

@@ -161,6 +161,16 @@ struct BVSTypeInfo {
   // Bits a constant needs (the argument's own width for large magnitudes).
   static std::int32_t ConstantWidth(std::int64_t value, std::uint64_t range);
 
+  // The flags stay; the place the value lives (bytes, registers, word, displacements) is copied.
+  void CopyLocationOf(const BVSTypeInfo& other) noexcept {
+    for (int i = 0; i < 3; ++i) LocationBytes[i] = other.LocationBytes[i];
+    LocationRegisters[0] = other.LocationRegisters[0];
+    LocationRegisters[1] = other.LocationRegisters[1];
+    LocationWord = other.LocationWord;
+    Displacement[0] = other.Displacement[0];
+    Displacement[1] = other.Displacement[1];
+  }
+
  private:
   // Lets go of the type object: deleted unless other records still share it. A void record
   // shares nothing.
@@ -175,15 +185,6 @@ struct BVSTypeInfo {
     other.TypeObject = nullptr;
     other.share_ = nullptr;
     CopyLocationOf(other);
-  }
-  // The flags stay; the place the value lives (bytes, registers, word, displacements) is copied.
-  void CopyLocationOf(const BVSTypeInfo& other) noexcept {
-    for (int i = 0; i < 3; ++i) LocationBytes[i] = other.LocationBytes[i];
-    LocationRegisters[0] = other.LocationRegisters[0];
-    LocationRegisters[1] = other.LocationRegisters[1];
-    LocationWord = other.LocationWord;
-    Displacement[0] = other.Displacement[0];
-    Displacement[1] = other.Displacement[1];
   }
 
   // Non-null while the type object is shared; the source of a share gains one too, hence

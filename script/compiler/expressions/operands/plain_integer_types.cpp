@@ -30,10 +30,5 @@ void BVSPlainIntegerTypes::CopyInto(BVSTypeInfo& result, const BVSTypeInfo& type
   }
   result.ShareTypeObjectOf(*kept);
   result.Flags = type.Flags;
-  for (int i = 0; i < 3; ++i) result.LocationBytes[i] = type.LocationBytes[i];
-  result.LocationRegisters[0] = type.LocationRegisters[0];
-  result.LocationRegisters[1] = type.LocationRegisters[1];
-  result.LocationWord = type.LocationWord;
-  result.Displacement[0] = type.Displacement[0];
-  result.Displacement[1] = type.Displacement[1];
+  result.CopyLocationOf(type);
 }
