@@ -82,7 +82,13 @@ void LinkEveryVariant(int32_t kind) {
         EXPECT_EQ(shader.compiles, skipped + 1) << "kind " << kind << ", " << variant.name << ", attempt " << skipped;
         EXPECT_NE(shader.GetProgramName(), 0u);
         EXPECT_GE(shader.GetAttributeLocation(MGLOpenGLDefaultShader::a_vVertexPosition), 0);
-        EXPECT_GE(shader.GetUniformLocation(MGLOpenGLDefaultShader::u_mat4ModelView), 0);
+        // The plain programs take the model-view from each vertex, the others from the uniform.
+        if (kind >= 3) {
+          EXPECT_TRUE(shader.TakesVertexModelViews()) << variant.name;
+          EXPECT_LT(shader.GetUniformLocation(MGLOpenGLDefaultShader::u_mat4ModelView), 0) << variant.name;
+        } else {
+          EXPECT_GE(shader.GetUniformLocation(MGLOpenGLDefaultShader::u_mat4ModelView), 0);
+        }
         if (result == 0 && skipped == 0) {
           // The version the variant compiled as.
           const std::string vertex = shader.GetStageSource(0);

@@ -133,6 +133,54 @@ TEST(PlainImageDrawGL, SamePixelsAsTheFullProgram) {
   EXPECT_TRUE(gltest::RendererColourNear(full.At(5, 55), 0x10E020));
 }
 
+// Images recorded at other places and angles (each with its own model-view) go to GL as one
+// draw through the plain program, every vertex with its image's model-view, and give the pixels
+// of the full program's draw each.
+TEST(PlainImageDrawGL, ImagesOfDifferentModelViewsDrawAsOne) {
+  gltest::Rig rig;
+  PlainScene scene;
+  ASSERT_TRUE(scene.ok);
+  RendererImage plain(kSize, kSize), full(kSize, kSize);
+  ASSERT_TRUE(plain.ok && full.ok);
+  struct Place {
+    float x, y, angle, scale;
+  };
+  const Place places[] = {{4, 4, 0.0f, 1.0f}, {40, 6, 0.6f, 1.0f}, {20, 30, -1.1f, 1.5f}, {46, 40, 2.5f, 0.75f}};
+  int64_t draws[2] = {-1, -1};
+  // On the GL thread, so that no frame of the rig's window draws between the counts.
+  rig.RunGL([&] {
+    MovenaGL::MGLOpenGLContext *device = MovenaGL::MGLOpenGLContext::FindCurrentContext();
+    ASSERT_NE(device, nullptr);
+    for (bool on : {true, false}) {
+      S3DOpenGLBufferedRenderer renderer(device);
+      renderer.GetDirectRenderer().SetPlainImageDraws(on);
+      ASSERT_EQ(renderer.AttachTargetImage(on ? &plain.image : &full.image, nullptr, nullptr), 0);
+      renderer.FillClearTarget(0xFF203040u, 0);
+      renderer.Finish();
+      const int64_t before = device->GetCounter(MovenaGL::counterDrawCalls);
+      for (const Place &place : places) {
+        const float c = std::cos(place.angle) * place.scale, n = std::sin(place.angle) * place.scale;
+        MovenaGL::MGLAffine affine{c, n, -n, c, place.x, place.y};
+        MGLPaintParam param{};
+        param.pAffine = &affine;
+        ASSERT_EQ(renderer.DrawImage(&param, &scene.soft.image, nullptr), 0);
+      }
+      renderer.Finish();
+      draws[on ? 0 : 1] = device->GetCounter(MovenaGL::counterDrawCalls) - before;
+      renderer.DetachTargetImage();
+    }
+  });
+  EXPECT_EQ(draws[0], 1);
+  EXPECT_EQ(draws[1], 4);
+  EXPECT_TRUE(SamePixels(plain, full));
+  // Each image drew where it was placed: its centre is covered.
+  for (const Place &place : places) {
+    const float c = std::cos(place.angle) * place.scale, n = std::sin(place.angle) * place.scale;
+    const auto x = static_cast<uint32_t>(c * 8 - n * 8 + place.x), y = static_cast<uint32_t>(n * 8 + c * 8 + place.y);
+    EXPECT_NE(full.At(x, y) & 0xFFFFFF, 0x203040u) << x << ", " << y;
+  }
+}
+
 // Colour attachment `index` of the bound frame buffer, RGBA rows from the bottom.
 std::vector<uint8_t> ReadAttachment(int index) {
   std::vector<uint8_t> pixels(kSize * kSize * 4);
