@@ -402,6 +402,42 @@ TEST(PlainImageDrawGL, PrimitiveListsAroundATwoSidedOneKeepTheirPixels) {
   for (uint32_t x : {4u, 12u, 28u, 46u}) EXPECT_NE(full.At(x, 32) & 0xFFFFFF, 0x203040u) << x;
 }
 
+// A depth clear turns the depth test on with writes; a list of the material drawn just before
+// it still draws without the depth test, as its material says (through either program).
+TEST(PlainImageDrawGL, ListAfterADepthClearKeepsItsMaterialsDepthState) {
+  gltest::Rig rig;
+  RendererImage target(kSize, kSize);
+  ASSERT_TRUE(target.ok);
+  rig.RunGL([&] {
+    for (bool on : {true, false}) {
+      MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+      BeginListPass(renderer, target, on);
+      MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
+      attribute.flagsShading = MovenaGL::shadingVertexAlpha | MovenaGL::shadingNoZBuffer;
+      MovenaGL::S3DMaterial material;
+      material.SetSurfaceAttribute(attribute);
+      const auto list = [&] {
+        const float positions[12] = {-8, -8, 512, 0, -8, 8, 512, 0, 8, -8, 512, 0};
+        const uint32_t colours[6] = {0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0};
+        EXPECT_EQ(renderer.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangle, 3, 3, positions,
+                                                   nullptr, nullptr, colours, nullptr),
+                  0);
+      };
+      list();
+      renderer.FillClearTarget(0xFF203040u, 0);
+      ASSERT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+      list();
+      GLboolean mask = GL_TRUE;
+      glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+      EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST)) << on;
+      EXPECT_EQ(mask, GL_FALSE) << on;
+      renderer.End3DRenderer(0);
+      renderer.Finish();
+      renderer.DetachTargetImage();
+    }
+  });
+}
+
 // Lists of one material and state wait and go to GL as one draw; a clear or a fill between them
 // draws the waiting ones first, so the order and the pixels stay those of one draw each.
 TEST(PlainImageDrawGL, ConsecutiveListsDrawAsOneInTheirOrder) {
