@@ -106,11 +106,12 @@ void LinkEveryVariant(int32_t kind) {
           if (kind >= 3) {
             // One colour output, whatever the draw-buffer limit.
             EXPECT_EQ(shader.GetStageSource(1).find("#define _MULTIPLE_RENDER_TARGET"), std::string::npos) << variant.name;
-            // Client arrays drawn as one instance: no instancing, morph, bone or vertex-texture
-            // inputs for the drawing thread to fetch and transform.
+            // Client arrays drawn as one instance without an outline: no instancing, morph,
+            // bone, normal or vertex-texture inputs for the drawing thread to fetch and transform.
             for (const int attribute : {MGLOpenGLDefaultShader::a_matInstancingModelView0,
                                         MGLOpenGLDefaultShader::a_vMorphPosition,
-                                        MGLOpenGLDefaultShader::a_vVertexBoneWeight0}) {
+                                        MGLOpenGLDefaultShader::a_vVertexBoneWeight0,
+                                        MGLOpenGLDefaultShader::a_vVertexNormal}) {
               EXPECT_LT(shader.GetAttributeLocation(attribute), 0) << variant.name << ", attribute " << attribute;
             }
             EXPECT_EQ(vertex.find("#define _ENABLE_EXTEND_ATTR_"), std::string::npos) << variant.name;

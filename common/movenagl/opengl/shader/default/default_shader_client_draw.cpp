@@ -63,6 +63,8 @@ int32_t MGLOpenGLDefaultShader::DrawClientPrimitives(uint32_t flags, uint32_t ki
   const void *normalSource = positions;
   if (normals != nullptr) {
     normalSource = normals;
+  } else if (attributeLocations_[a_vVertexNormal] < 0 && attributeLocations_[a_vMorphNormal] < 0) {
+    // A program that reads no normal (the plain ones) needs none worked out.
   } else if (kind == 4) {
     const uint32_t triangles = elementCount / 3;
     if (indices != nullptr) {

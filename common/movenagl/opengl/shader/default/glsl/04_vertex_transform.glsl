@@ -190,12 +190,19 @@ void transform_vertex(out vec3 viewPosition, out vec3 viewNormal, vec3 position,
   normal = vec3(dot(a_matInstancingModelView0.xyz, normal), dot(a_matInstancingModelView1.xyz, normal),
                 dot(a_matInstancingModelView2.xyz, normal));
 #endif
+#ifdef _PLAIN_NO_OUTLINE_
+  // No outline pass draws through a plain program: its border offset stays 0.0, and the
+  // position takes no normal term (view + n * 0.0 is view for every finite normal).
+  viewPosition = (MODEL_VIEW_MATRIX * vec4(position, 1.0)).xyz;
+  viewNormal = vec3(0.0);
+#else
   vec3 n = u_mat3ModelViewForNormal * normal * u_fpInverseNormal;
   float l = length(n);
   n = l > 0.0 ? n / l : n;
   vec4 view = MODEL_VIEW_MATRIX * vec4(position, 1.0);
   viewPosition = view.xyz + n * u_fpBorderOffset;
   viewNormal = n;
+#endif
 }
 
 // The view-space position and normal of the vertex (set by vertex_common).
