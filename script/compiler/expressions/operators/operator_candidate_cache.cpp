@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/references/bvs_reference.h"
@@ -61,10 +62,8 @@ constexpr std::int32_t kOperatorKeyThroughReference = 0x10000;
 constexpr std::size_t kOperatorCacheLimit = 8192;
 
 // The key for the one argument, or false when the argument is not one the key describes.
-bool MakeOperatorCacheKey(const BVSClassInfo* info, const EObjArray<BVSTypeInfo>& arguments, OperatorCacheKey& key) {
+bool MakeOperatorCacheKey(const BVSClassInfo* info, const BVSTypeInfo* argument, OperatorCacheKey& key) {
   if (info == nullptr || !info->IsNativeClass() || info->ParentClasses.GetLength() != 0) return false;
-  if (arguments.GetLength() != 1) return false;
-  const BVSTypeInfo* argument = arguments.GetAt(0);
   BVSObject* type = argument != nullptr ? argument->TypeObject : nullptr;
   if (type == nullptr) return false;
   // A typed reference (a variable) is scored by its target, apart from its own kind: it keys
@@ -103,10 +102,55 @@ bool MakeOperatorCacheKey(const BVSClassInfo* info, const EObjArray<BVSTypeInfo>
   }
 }
 
+using OperatorCache = std::unordered_map<OperatorCacheKey, OperatorCacheResult, OperatorCacheKeyHash>;
+
+// The remembered outcome for the key while each of its candidates still sits at its place in
+// the class's list, else null (a stale entry is dropped).
+const OperatorCacheResult* RememberedOperator(OperatorCache& operators, const BVSClassInfo* info,
+                                              const OperatorCacheKey& key) {
+  const auto hit = operators.find(key);
+  if (hit == operators.end()) return nullptr;
+  for (const auto& [place, member] : hit->second.candidates) {
+    if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.GetAt(place) != member) {
+      operators.erase(hit);
+      return nullptr;
+    }
+  }
+  return &hit->second;
+}
+
+// Keeps a search's outcome, unless a candidate is not one of the class's own members.
+void RememberOperator(OperatorCache& operators, const BVSClassInfo* info, const OperatorCacheKey& key,
+                      std::int32_t found, const EPtrObjArray<BVSClassInfo::MemberFunction>& candidates) {
+  OperatorCacheResult remembered;
+  remembered.found = found;
+  for (BVSClassInfo::MemberFunction* member : candidates) {
+    std::uint32_t place = 0;
+    while (place < info->MemberFunctions.GetLength() && info->MemberFunctions.GetAt(place) != member) ++place;
+    if (place == info->MemberFunctions.GetLength()) return;
+    remembered.candidates.emplace_back(place, member);
+  }
+  if (operators.size() >= kOperatorCacheLimit) operators.clear();
+  operators.emplace(key, std::move(remembered));
+}
+
+std::int32_t SearchClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& candidates, const BVSClassInfo* info,
+                                 BVSCompiler::EOperatorFamily family, std::int32_t row,
+                                 const EObjArray<BVSTypeInfo>& arguments, bool naked, std::uint32_t options) {
+  switch (family) {
+    case BVSCompiler::EOperatorFamily::kBinary: return info->FindBinaryOperator(candidates, row, arguments, naked);
+    case BVSCompiler::EOperatorFamily::kComparison:
+      return info->FindComparisonOperator(candidates, row, arguments, naked);
+    case BVSCompiler::EOperatorFamily::kAssignment:
+      return info->FindAssignmentOperator(candidates, row, arguments, naked, options);
+  }
+  return 0;
+}
+
 }  // namespace
 
 struct BVSCompiler::ECompilerCaches {
-  std::unordered_map<OperatorCacheKey, OperatorCacheResult, OperatorCacheKeyHash> operators;
+  OperatorCache operators;
 };
 
 void BVSCompiler::ECompilerCachesDeleter::operator()(ECompilerCaches* caches) const { delete caches; }
@@ -127,45 +171,48 @@ std::int32_t BVSCompiler::FindClassOperator(EPtrObjArray<BVSClassInfo::MemberFun
                                             const BVSClassInfo* info, EOperatorFamily family, std::int32_t row,
                                             const EObjArray<BVSTypeInfo>& arguments, bool naked,
                                             std::uint32_t options) {
-  const auto search = [&]() -> std::int32_t {
-    switch (family) {
-      case EOperatorFamily::kBinary: return info->FindBinaryOperator(candidates, row, arguments, naked);
-      case EOperatorFamily::kComparison: return info->FindComparisonOperator(candidates, row, arguments, naked);
-      case EOperatorFamily::kAssignment:
-        return info->FindAssignmentOperator(candidates, row, arguments, naked, options);
-    }
-    return 0;
-  };
   OperatorCacheKey key{};
-  if (candidates.GetLength() != 0 || !MakeOperatorCacheKey(info, arguments, key)) return search();
+  if (candidates.GetLength() != 0 || arguments.GetLength() != 1 ||
+      !MakeOperatorCacheKey(info, arguments.GetAt(0), key)) {
+    return SearchClassOperator(candidates, info, family, row, arguments, naked, options);
+  }
   key.family = static_cast<std::int32_t>(family);
   key.row = row;
   key.options = options;
   key.naked = naked;
   if (!Caches) Caches.reset(new ECompilerCaches);
-  auto& operators = Caches->operators;
-  const auto hit = operators.find(key);
-  if (hit != operators.end()) {
-    bool valid = true;
-    for (const auto& [place, member] : hit->second.candidates) {
-      if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.GetAt(place) != member) valid = false;
-    }
-    if (valid) {
-      for (const auto& candidate : hit->second.candidates) candidates.Add(candidate.second);
-      return hit->second.found;
-    }
-    operators.erase(hit);
+  if (const OperatorCacheResult* hit = RememberedOperator(Caches->operators, info, key)) {
+    for (const auto& candidate : hit->candidates) candidates.Add(candidate.second);
+    return hit->found;
   }
-  const std::int32_t found = search();
-  OperatorCacheResult remembered;
-  remembered.found = found;
-  for (BVSClassInfo::MemberFunction* member : candidates) {
-    std::uint32_t place = 0;
-    while (place < info->MemberFunctions.GetLength() && info->MemberFunctions.GetAt(place) != member) ++place;
-    if (place == info->MemberFunctions.GetLength()) return found;  // not the class's own: not remembered
-    remembered.candidates.emplace_back(place, member);
-  }
-  if (operators.size() >= kOperatorCacheLimit) operators.clear();
-  operators.emplace(key, std::move(remembered));
+  const std::int32_t found = SearchClassOperator(candidates, info, family, row, arguments, naked, options);
+  RememberOperator(Caches->operators, info, key, found, candidates);
   return found;
+}
+
+bool BVSCompiler::MatchNativeOperator(EOperatorMatch& match, const BVSClassInfo* info, EOperatorFamily family,
+                                      std::int32_t row, const BVSTypeInfo& argument, bool naked,
+                                      std::uint32_t options) {
+  OperatorCacheKey key{};
+  if (!MakeOperatorCacheKey(info, &argument, key)) return false;
+  key.family = static_cast<std::int32_t>(family);
+  key.row = row;
+  key.options = options;
+  key.naked = naked;
+  if (!Caches) Caches.reset(new ECompilerCaches);
+  if (const OperatorCacheResult* hit = RememberedOperator(Caches->operators, info, key)) {
+    match.found = hit->found;
+    match.count = static_cast<std::uint32_t>(hit->candidates.size());
+    match.first = hit->candidates.empty() ? nullptr : hit->candidates.front().second;
+    return true;
+  }
+  // The search FindClassOperator makes: an empty list and the argument alone.
+  EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
+  EObjArray<BVSTypeInfo> arguments;
+  const BVSExpressions::BorrowedOperandArgument borrowed(arguments, argument);
+  match.found = SearchClassOperator(candidates, info, family, row, arguments, naked, options);
+  match.count = candidates.GetLength();
+  match.first = candidates.GetAt(0);
+  RememberOperator(Caches->operators, info, key, match.found, candidates);
+  return true;
 }
