@@ -5,10 +5,9 @@
 // search options and what the argument is. For a native class without parents the members
 // are its own list, and for an argument that is a plain Integer, Real or String (or a typed
 // reference to one, as a variable is) what the scoring reads is the argument's kind, flags,
-// Integer range and, for a constant, its value, and whether it came through a reference:
-// those form the key. A remembered hit is used only while each candidate still sits at its
+// Integer range or Real precision, for an Integer constant the width its value needs and
+// whether it is zero, and whether it came through a reference: those form the key. A remembered hit is used only while each candidate still sits at its
 // place in the class's list.
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -28,7 +27,7 @@ struct OperatorCacheKey {
   std::uint32_t flags;      // the argument's flags
   std::int32_t kind;        // the argument's kind
   std::int64_t mask;        // an Integer's range; a Real's precision
-  std::int64_t value;       // a constant's value (a Real's bits)
+  std::int64_t value;       // an Integer constant's width and zero mark
   bool naked;
 
   bool operator==(const OperatorCacheKey& o) const {
@@ -58,7 +57,7 @@ struct OperatorCacheResult {
 
 constexpr std::int32_t kOperatorKeyThroughReference = 0x10000;
 
-// Distinct constants make distinct keys; past this many the cache starts again.
+// Past this many keys the cache starts again.
 constexpr std::size_t kOperatorCacheLimit = 8192;
 
 // The key for the one argument, or false when the argument is not one the key describes.
@@ -83,20 +82,21 @@ bool MakeOperatorCacheKey(const BVSClassInfo* info, const BVSTypeInfo* argument,
   const bool constant = (argument->Flags & BVSTypeInfo::kConstant) != 0;
   switch (type->GetKind()) {
     case BVSKind::kInteger: {
+      // The scoring reads a constant's value only as the width it needs and whether it is
+      // zero: constants alike in both share their outcome.
       const auto* integer = static_cast<const BVSInteger*>(type);
       key.mask = integer->GetMask();
-      if (constant) key.value = integer->GetValue();
-      return true;
-    }
-    case BVSKind::kReal: {
-      const auto* real = static_cast<const BVSReal*>(type);
       if (constant) {
-        const double value = real->GetValue();
-        std::memcpy(&key.value, &value, sizeof value);
+        const std::int64_t value = integer->GetValue();
+        const std::int32_t width = BVSTypeInfo::ConstantWidth(value, static_cast<std::uint64_t>(key.mask));
+        key.value = static_cast<std::int64_t>(width) << 1 | (value == 0 ? 1 : 0);
       }
-      key.mask = real->GetRealKind();
       return true;
     }
+    case BVSKind::kReal:
+      // A Real's value is not read by the scoring, its precision is.
+      key.mask = static_cast<const BVSReal*>(type)->GetRealKind();
+      return true;
     case BVSKind::kString: return !constant;  // a constant text stays out of the key
     default: return false;
   }
