@@ -4,7 +4,9 @@
 // program draws, so that the extra target still receives its colour (also when it comes after
 // plain draws); the plain program left in use by a run of draws gives way to the selected one;
 // draws whose colours are neutral take the narrower plain kinds, others the general one;
-// consecutive lists of the same state go to GL as one draw, after what came before them.
+// consecutive lists of the same state go to GL as one draw, after what came before them, also
+// when each image brings its own model-view; a list after a depth clear keeps its material's
+// depth state.
 #include <gtest/gtest.h>
 
 #include <cmath>
