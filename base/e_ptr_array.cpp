@@ -53,7 +53,7 @@ bool EPtrArray::SetLength(std::uint32_t n, std::uint32_t step) {
   return true;
 }
 
-void** EPtrArray::InsertAt(std::uint32_t index, void* p) {
+void** EPtrArray::InsertGrowing(std::uint32_t index, void* p) {
   if (index == UINT32_MAX) return nullptr;
   const std::uint32_t length = index < count_ ? count_ + 1 : index + 1;
   if (length == 0) return nullptr;  // count was already at the limit
