@@ -1,6 +1,7 @@
 // A base that gives a class's objects small heap blocks kept for reuse (small_blocks.h)
 // instead of the C allocator's: for the many short-lived records of the script compiler
-// (arrays made for one lookup, table elements of an image compiled per function).
+// (arrays made for one lookup, table elements of an image compiled per function, names held
+// in lists).
 #pragma once
 
 #include <cstddef>
