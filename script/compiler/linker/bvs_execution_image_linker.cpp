@@ -467,7 +467,7 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
   ImageNamedLists& table = image.constantStringReferences_;
   const std::uint32_t place = table.FindInsertPosition(key);
   ImageNamedLists::Element* element = place < table.GetLength() ? table.GetAt(place) : nullptr;
-  if (element == nullptr || EWideString::Compare(element->GetTag().GetText(), key) != 0) {
+  if (element == nullptr || ImageNamedLists::CompareTags(element->GetTag().GetText(), key) != 0) {
     element = new ImageNamedLists::Element(key, length, new ImageNumberList);
     if (table.InsertAt(place, element) == nullptr) {
       delete element;
