@@ -37,24 +37,46 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
   // within kRoot steps; a child that breaks this (never in a tree built by these operations)
   // ends the walk as corrupt.
   if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
-  // The first levels at once through the tree's shortcut, when the register holds them.
-  if (held >= MGLHuffmanTree::kWalkBits &&
-      (tree.hasWalk ||
-       (++tree.walksWithout >= MGLHuffmanTree::kWalksBeforeShortcut && tree.BuildWalk()))) {
-    const uint32_t entry = tree.walk[bits >> (64 - MGLHuffmanTree::kWalkBits)];
-    const auto at = static_cast<int32_t>(entry & ((1u << MGLHuffmanTree::kWalkShift) - 1));
-    used = entry >> MGLHuffmanTree::kWalkShift;
-    bits <<= used;
-    const int32_t child = tree.nodes[at].child;
-    if (MGLHuffmanTree::IsLeaf(child)) {
-      stream.Skip(used);
-      return at;
+  // The first levels at once through the tree's shortcut, when the register holds them; a
+  // prefix the shortcut does not know yet, or knows only to a node that has since gained
+  // children, is walked bit by bit over those levels and kept.
+  if (held >= MGLHuffmanTree::kWalkBits) {
+    const auto prefix = static_cast<uint32_t>(bits >> (64 - MGLHuffmanTree::kWalkBits));
+    const uint32_t entry = tree.walk[prefix];
+    uint32_t depth = 0;
+    if (entry != 0) [[likely]] {
+      const auto at = static_cast<int32_t>(entry & MGLHuffmanTree::kWalkNodeMask);
+      depth = entry >> MGLHuffmanTree::kWalkShift;
+      const int32_t child = tree.nodes[at].child;
+      if (MGLHuffmanTree::IsLeaf(child)) {
+        stream.Skip(depth);
+        return at;
+      }
+      if (child + 1 >= at) {
+        stream.Skip(depth);
+        return -1;
+      }
+      node = child;
+      bits <<= depth;
     }
-    if (child + 1 >= at) {
-      stream.Skip(used);
-      return -1;
+    while (depth < MGLHuffmanTree::kWalkBits) {
+      const int32_t at = node + static_cast<int32_t>(bits >> 63);
+      bits <<= 1;
+      ++depth;
+      const int32_t child = tree.nodes[at].child;
+      if (MGLHuffmanTree::IsLeaf(child)) {
+        tree.FillWalk(prefix >> (MGLHuffmanTree::kWalkBits - depth), depth, static_cast<uint32_t>(at));
+        stream.Skip(depth);
+        return at;
+      }
+      if (child + 1 >= at) {
+        stream.Skip(depth);
+        return -1;
+      }
+      if (depth == MGLHuffmanTree::kWalkBits) tree.FillWalk(prefix, depth, static_cast<uint32_t>(at));
+      node = child;
     }
-    node = child;
+    used = depth;
   }
   for (;;) {
     if (used == held) {

@@ -36,8 +36,8 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   MGLHuffmanTreeStore &GetTreeStore() { return store_; }
 
  private:
-  // Walks from the root to a leaf (building the tree's shortcut when it has none); -1 when
-  // the input ends on the way.
+  // Walks from the root to a leaf (through the tree's shortcut, adding to it); -1 when the
+  // input ends on the way.
   int32_t WalkToLeaf(MGLHuffmanTree &tree);
   // DecodeHuffmanSymbol, for inlining.
   uint32_t DecodeSymbol(MGLHuffmanTree *tree);

@@ -23,30 +23,23 @@ struct MGLHuffmanTree {
     int32_t child;  // first child of an internal node; kLeafFlag | value for a leaf
   };
 
-  // The decoder's shortcut through the first kWalkBits levels: for every kWalkBits-bit
-  // prefix, the node a bit-by-bit walk from the root reached when it was built (a leaf, or the
-  // internal node where the prefix ended) and the bits it took, as node | bits << kWalkShift.
-  // The walk goes on from that node's current child, so an entry stays right while the nodes
-  // its path went through keep their children: the operations below drop the shortcut only
-  // when they change the child of such a node (what now sits at the node it names, and weights,
-  // do not matter to it).
-  static constexpr uint32_t kWalkBits = 5;
+  // The decoder's shortcut through the first kWalkBits levels, filled as the decoder walks:
+  // for a kWalkBits-bit prefix, 0 until a walk has taken it, then the node that walk reached
+  // (the leaf it ended at within kWalkBits bits, or the node at kWalkBits bits) and the bits
+  // taken, as node | bits << kWalkShift; a leaf at fewer bits fills every prefix that starts
+  // with its code. The walk goes on from that node's current child, so an entry stays right
+  // while the nodes its path passed through keep their children (what now sits at the node it
+  // names, and weights, do not matter to it): an operation that gives an internal node of the
+  // first kWalkBits - 1 levels other children empties the entries below it.
+  static constexpr uint32_t kWalkBits = 8;
   static constexpr uint32_t kWalkShift = 10;
+  static constexpr uint32_t kWalkNodeMask = (1u << kWalkShift) - 1;
 
   Node nodes[513];      // 512 is the root
   int32_t lookup[256];  // leaf of value & 0xFF, or kNone
   int32_t escape;       // the escape leaf, or kNone while the tree is empty
   int32_t free;         // lowest node in use
-  // A shortcut pays once a tree is walked often between the changes that drop it: it is
-  // built after this many walks without one.
-  static constexpr uint32_t kWalksBeforeShortcut = 8;
-
-  bool hasWalk = false;        // the shortcut is built and still right
-  uint32_t walksWithout = 0;   // walks since the shortcut was last built
   uint16_t walk[1u << kWalkBits];
-  uint64_t walkPath[kRoot / 64 + 1];  // one bit per node whose child the shortcut's paths read
-
-  bool WalkPassesThrough(int32_t at) const { return ((walkPath[at >> 6] >> (at & 63)) & 1) != 0; }
 
   void Reset();
   bool IsEmpty() const { return escape == kNone; }
@@ -64,11 +57,20 @@ struct MGLHuffmanTree {
     if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeight(node);
   }
 
-  // Builds the shortcut for the current tree; false (and none built) when the tree is empty
-  // or a child does not sit below its parent.
-  bool BuildWalk();
+  // The shortcut's entries for a walk that has reached node `at`, `depth` (1 to kWalkBits)
+  // levels down by the path `prefix` (its first bit highest): at a leaf above the last level,
+  // every prefix that starts with this path.
+  void FillWalk(uint32_t prefix, uint32_t depth, uint32_t at) {
+    const uint32_t shift = kWalkBits - depth;
+    const auto entry = static_cast<uint16_t>(at | depth << kWalkShift);
+    uint16_t *first = walk + (prefix << shift);
+    for (uint32_t k = 0; k < (1u << shift); ++k) first[k] = entry;
+  }
 
  private:
+  // Empties the shortcut's entries whose paths pass through the internal node at `at`
+  // (none when it lies kWalkBits or more levels down).
+  void ClearWalkBelow(int32_t at);
   // Points the children (or the lookup entry, or the escape) of the node at `at` back to it.
   void Repoint(int32_t at);
   // Reorders from node i towards the root, recomputing each parent's weight.
