@@ -23,7 +23,7 @@ int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
 }
 
 // Inline in the two decoders: a call per symbol costs about a fifth of the walk.
-inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
+inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels) {
   // The bits are taken from a copy of the stream's window, kept in a local so that the
   // walk's loads from the tree do not make the compiler store and reload the stream's state
   // at every bit; the bits used go back to the stream at the end.
@@ -32,6 +32,7 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
   uint64_t bits = stream.PeekWindow(&held);
   if (held == 0) return -1;
   uint32_t used = 0;
+  uint32_t passed = 0;  // levels walked before the bits in use
   int32_t node = tree.nodes[MGLHuffmanTree::kRoot].child;
   // Both children of a node sit below it, so every step goes to a lower node and the walk ends
   // within kRoot steps; a child that breaks this (never in a tree built by these operations)
@@ -50,6 +51,7 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
       const int32_t child = tree.nodes[at].child;
       if (MGLHuffmanTree::IsLeaf(child)) {
         stream.Skip(depth);
+        *levels = depth;
         return at;
       }
       if (child + 1 >= at) {
@@ -67,6 +69,7 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
       if (MGLHuffmanTree::IsLeaf(child)) {
         tree.FillWalk(prefix >> (MGLHuffmanTree::kWalkBits - depth), depth, static_cast<uint32_t>(at));
         stream.Skip(depth);
+        *levels = depth;
         return at;
       }
       if (child + 1 >= at) {
@@ -81,6 +84,7 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
   for (;;) {
     if (used == held) {
       stream.Skip(used);
+      passed += used;
       used = 0;
       bits = stream.PeekWindow(&held);
       if (held == 0) return -1;
@@ -91,6 +95,7 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
     const int32_t child = tree.nodes[at].child;
     if (MGLHuffmanTree::IsLeaf(child)) {
       stream.Skip(used);
+      *levels = passed + used;
       return at;
     }
     if (child + 1 >= at) break;
@@ -104,11 +109,12 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
 // much as the walk's shortcut.
 inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree) {
   if (!tree->IsEmpty()) {
-    const int32_t leaf = WalkToLeaf(*tree);
+    uint32_t depth = 0;
+    const int32_t leaf = WalkToLeaf(*tree, &depth);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
-    tree->CountLeaf(leaf, store_.GetMode());
+    tree->CountLeafAtDepth(leaf, depth, store_.GetMode());
     if (!escape) return MGLHuffmanTree::LeafValue(child) & 0xFF;
   }
   uint32_t missing = 0;
@@ -122,11 +128,12 @@ uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) { re
 
 uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
   if (!tree->IsEmpty()) {
-    const int32_t leaf = WalkToLeaf(*tree);
+    uint32_t depth = 0;
+    const int32_t leaf = WalkToLeaf(*tree, &depth);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
-    tree->CountLeaf(leaf, store_.GetMode());
+    tree->CountLeafAtDepth(leaf, depth, store_.GetMode());
     if (!escape) return MGLHuffmanTree::LeafValue(child);
   }
   const int32_t length = bitStream_->ReadGammaCode();

@@ -36,9 +36,9 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   MGLHuffmanTreeStore &GetTreeStore() { return store_; }
 
  private:
-  // Walks from the root to a leaf (through the tree's shortcut, adding to it); -1 when the
-  // input ends on the way.
-  int32_t WalkToLeaf(MGLHuffmanTree &tree);
+  // Walks from the root to a leaf (through the tree's shortcut, adding to it), its depth in
+  // *levels; -1 when the input ends on the way.
+  int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels);
   // DecodeHuffmanSymbol, for inlining.
   uint32_t DecodeSymbol(MGLHuffmanTree *tree);
 

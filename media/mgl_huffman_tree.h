@@ -52,9 +52,14 @@ struct MGLHuffmanTree {
   // One more occurrence of the node's leaf, the tree kept ordered, rebuilt with halved
   // weights when the root reaches kRebuildWeight.
   void IncrementWeight(int32_t node);
+  // The same for a leaf `depth` levels below the root, as the walk to it has just counted.
+  void IncrementWeightAtDepth(int32_t node, uint32_t depth);
   // After a leaf has been coded: IncrementWeight unless a shared tree (mode 0) is saturated.
   void CountLeaf(int32_t node, uint32_t mode) {
     if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeight(node);
+  }
+  void CountLeafAtDepth(int32_t node, uint32_t depth, uint32_t mode) {
+    if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeightAtDepth(node, depth);
   }
 
   // The shortcut's entries for a walk that has reached node `at`, `depth` (1 to kWalkBits)
@@ -75,6 +80,8 @@ struct MGLHuffmanTree {
   void Repoint(int32_t at);
   // Reorders from node i towards the root, recomputing each parent's weight.
   void Reorder(int32_t i);
+  // The same from node at (below the root), whose weight is already the given new one.
+  void ReorderFrom(uint32_t at, uint16_t weight);
   // Exchanges node i, which has just grown to `weight`, with the last of the lighter nodes
   // above it (node i + 1 must be lighter); returns where node i's contents went.
   int32_t SwapWithLastLighter(int32_t i, uint16_t weight);
@@ -84,10 +91,13 @@ struct MGLHuffmanTree {
 // Inline: the decoders count a leaf after every symbol.
 inline void MGLHuffmanTree::Reorder(int32_t i) {
   if (i < 0 || i >= kRoot) return;
+  const auto at = static_cast<uint32_t>(i);
+  ReorderFrom(at, nodes[at].weight);
+}
+
+inline void MGLHuffmanTree::ReorderFrom(uint32_t at, uint16_t weight) {
   // Unsigned indices spare the loop its sign extensions; the weight of the node is carried
   // from step to step rather than read back from the node just written.
-  auto at = static_cast<uint32_t>(i);
-  uint16_t weight = nodes[at].weight;
   for (;;) {
     // The root is never lighter than a node below it (it still weighs node 511's old weight
     // plus its sibling's, at least one), so node at + 1 needs no bound check and a swap
@@ -116,6 +126,28 @@ inline void MGLHuffmanTree::IncrementWeight(int32_t node) {
   if (node < 0 || node >= kRoot) return;
   ++nodes[node].weight;
   Reorder(node);
+  if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
+}
+
+inline void MGLHuffmanTree::IncrementWeightAtDepth(int32_t node, uint32_t depth) {
+  if (node < 0 || node >= kRoot) return;
+  auto at = static_cast<uint32_t>(node);
+  uint16_t weight = ++nodes[at].weight;
+  // Reorder's steps below the root's children, counted: the loop's end hangs on the count
+  // alone, so a wrongly guessed end is found as soon as the count is known instead of after
+  // the loads of the walk up the parents. A swap moves the node elsewhere (maybe to another
+  // depth), and Reorder's own loop takes over, as it does for the last step and after a
+  // parent that is not a plain node above this one (never in a tree these operations build,
+  // but the count is the caller's).
+  for (uint32_t k = depth; k > 1; --k) {
+    if (nodes[at + 1].weight < weight) [[unlikely]] break;
+    const uint32_t parent = nodes[at].parent;
+    if (parent <= at || parent >= static_cast<uint32_t>(kRoot)) [[unlikely]] break;
+    weight = static_cast<uint16_t>(nodes[parent].weight + 1);
+    nodes[parent].weight = weight;
+    at = parent;
+  }
+  ReorderFrom(at, weight);
   if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
 }
 
