@@ -130,19 +130,19 @@ inline void MGLHuffmanTree::IncrementWeight(int32_t node) {
 }
 
 inline void MGLHuffmanTree::IncrementWeightAtDepth(int32_t node, uint32_t depth) {
-  if (node < 0 || node >= kRoot) return;
+  if (static_cast<uint32_t>(node) >= static_cast<uint32_t>(kRoot)) return;
   auto at = static_cast<uint32_t>(node);
   uint16_t weight = ++nodes[at].weight;
   // Reorder's steps below the root's children, counted: the loop's end hangs on the count
   // alone, so a wrongly guessed end is found as soon as the count is known instead of after
   // the loads of the walk up the parents. A swap moves the node elsewhere (maybe to another
-  // depth), and Reorder's own loop takes over, as it does for the last step and after a
-  // parent that is not a plain node above this one (never in a tree these operations build,
-  // but the count is the caller's).
+  // depth), and Reorder's own loop takes over, as it does for the last step and at the root
+  // (never reached early in a tree these operations build, but the count is the caller's; the
+  // count alone ends this loop, so a parent below its child could not hold it either).
   for (uint32_t k = depth; k > 1; --k) {
     if (nodes[at + 1].weight < weight) [[unlikely]] break;
     const uint32_t parent = nodes[at].parent;
-    if (parent <= at || parent >= static_cast<uint32_t>(kRoot)) [[unlikely]] break;
+    if (parent >= static_cast<uint32_t>(kRoot)) [[unlikely]] break;
     weight = static_cast<uint16_t>(nodes[parent].weight + 1);
     nodes[parent].weight = weight;
     at = parent;
