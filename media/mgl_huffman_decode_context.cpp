@@ -107,14 +107,14 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
 
 // Inline in Read, which decodes most symbols: the call and its register saves cost about as
 // much as the walk's shortcut.
-inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree) {
+inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode) {
   if (!tree->IsEmpty()) {
     uint32_t depth = 0;
     const int32_t leaf = WalkToLeaf(*tree, &depth);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
-    tree->CountLeafAtDepth(leaf, depth, store_.GetMode());
+    tree->CountLeafAtDepth(leaf, depth, mode);
     if (!escape) return MGLHuffmanTree::LeafValue(child) & 0xFF;
   }
   uint32_t missing = 0;
@@ -124,7 +124,7 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree) {
   return value;
 }
 
-uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) { return DecodeSymbol(tree); }
+uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) { return DecodeSymbol(tree, store_.GetMode()); }
 
 uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
   if (!tree->IsEmpty()) {
@@ -149,8 +149,11 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
   std::memset(out, 0, produced);
   runRemaining_ -= produced;
+  // In locals: the byte stores may alias any member, which would be read back every byte.
+  MGLHuffmanTree *tree = current_;
+  const uint32_t mode = store_.GetMode();
   while (produced < count) {
-    const uint32_t value = DecodeSymbol(current_);
+    const uint32_t value = DecodeSymbol(tree, mode);
     if (value == kEndOfInput) break;
     out[produced++] = static_cast<uint8_t>(value);
     if (value == 0) {
@@ -162,8 +165,9 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
       produced += n;
       runRemaining_ = more - n;
     }
-    current_ = store_.GetTree(value);
+    tree = store_.GetTree(value);
   }
+  current_ = tree;
   return produced;
 }
 
