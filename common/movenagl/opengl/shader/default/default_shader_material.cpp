@@ -85,6 +85,13 @@ const void *MGLOpenGLDefaultShader::AcquireTexture(TextureSlot &slot, MGLImageOb
   *width = info.width ? info.width : 1;
   *height = info.height ? info.height : 1;
   *smooth = resource->smooth;
+  MGLOpenGLTextureFormat format{};
+  if (MGLImageMemory *block = buffer->GetImageMemory()) mglGetOpenGLTextureFormat(&format, block);
+  const bool byteFormat = format.internalFormat == GL_RGBA || format.internalFormat == GL_RGBA8 ||
+                          format.internalFormat == GL_BGRA_EXT;
+  slot.byteTexels = resource->target == GL_TEXTURE_2D && !resource->mipmapsMade && byteFormat &&
+                    resource->description.depth == 32 &&
+                    format.type == GL_UNSIGNED_BYTE && (format.format == GL_RGBA || format.format == GL_BGRA_EXT);
   *mipmapped = buffer->IsMipmapEnabled() && resource->mipmapsMade;
   *tiling = resource->tiling;
   *cube = resource->target == GL_TEXTURE_CUBE_MAP;
@@ -536,6 +543,7 @@ void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backW
       default: break;
     }
   }
+  materialUnfiltered_ = false;
   for (int i = 0; i < kTextureSlotCount; ++i) {
     if (slots_[i].image == nullptr) continue;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slots_[i].unit));
@@ -546,6 +554,7 @@ void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backW
                         (fixed || (f & shadingTextureSmoothing) != 0);
     const bool repeat = !fixed && ((f & shadingTextureTiling) != 0 || resource->tiling);
     SetTextureFiltering(linear, i != slotRefraction && resource->mipmapsMade, repeat, slots_[i].target);
+    if (i == slotMaterial) materialUnfiltered_ = !linear;
   }
   glActiveTexture(GL_TEXTURE0);
   mglCheckGLError("glActiveTexture(GL_TEXTURE0)");
