@@ -38,6 +38,11 @@ void MGLSymbolModel::RebuildBlocks() {
     const uint32_t end = (b + 1) << kBlockShift;
     for (uint32_t i = b << kBlockShift; i < end && i < count; ++i) sum += entries[i].occurrence;
   }
+  sum = 0;
+  for (uint32_t k = 0; k < kBlockEntries; ++k) {
+    frontStart[k] = static_cast<uint16_t>(sum);
+    if (k < count) sum += entries[k].occurrence;
+  }
 }
 
 void MGLSymbolModel::Halve() {
@@ -77,6 +82,7 @@ uint32_t MGLSymbolModel::Cost(uint32_t index) const {
 bool MGLSymbolModel::Append(int16_t symbol) {
   if (count >= kMaxEntries) return false;
   AddToBlocksAfter(count);
+  AddToFrontAfter(count);
   entries[count++] = {1, symbol};
   reciprocal = ReciprocalOf(++total);
   return true;
