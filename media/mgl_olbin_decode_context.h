@@ -57,7 +57,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
       // The target scaled / augend is then below the total. Frequent symbols sit at the
       // front: the front sums find them without a division or a branch on the symbol.
       // Further back the block sums find the entry.
-      if (scaled < model->blockStart[1] * augend) {
+      if (scaled < model->FrontTotal() * augend) {
         index = model->LocateInFront(scaled, augend);
         below = model->frontStart[index] * augend;
       } else {

@@ -39,7 +39,7 @@ void MGLSymbolModel::RebuildBlocks() {
     for (uint32_t i = b << kBlockShift; i < end && i < count; ++i) sum += entries[i].occurrence;
   }
   sum = 0;
-  for (uint32_t k = 0; k < kBlockEntries; ++k) {
+  for (uint32_t k = 0; k < kFrontEntries; ++k) {
     frontStart[k] = static_cast<uint16_t>(sum);
     if (k < count) sum += entries[k].occurrence;
   }

@@ -40,6 +40,8 @@ struct alignas(64) MGLSymbolModel {
   static constexpr uint32_t kBlocks = (kMaxEntries + kBlockEntries - 1) / kBlockEntries;
   static constexpr uint32_t kBlockLanes = 24;  // kBlocks rounded up to whole vectors
   static constexpr uint16_t kNoBlock = 0xFFFF;  // the lanes past the last block
+  // The decoder compares the running sums of this many entries at the front all at once.
+  static constexpr uint32_t kFrontEntries = 32;
 
   uint32_t total;
   uint32_t count;
@@ -49,10 +51,10 @@ struct alignas(64) MGLSymbolModel {
   // nothing); kNoBlock in the unused lanes. Kept by every operation below: whoever writes
   // entries or total directly must call RebuildBlocks, which also renews the reciprocal.
   uint16_t blockStart[kBlockLanes];
-  // Sum of the occurrences of the entries before each of the first 16 entries, kept like the
+  // Sum of the occurrences of the entries before each of the front entries, kept like the
   // block sums: the decoder's search of the front compares all of them at once. Its own
   // cache line, so the entries stay one block to a line.
-  alignas(64) uint16_t frontStart[kBlockEntries];
+  alignas(64) uint16_t frontStart[kFrontEntries];
   // Rounded up to whole blocks so a block can be loaded at once; only `count` are in use.
   alignas(64) Entry entries[kBlocks * kBlockEntries];
   SubEntry sub[kSubEntries];
@@ -105,35 +107,41 @@ struct alignas(64) MGLSymbolModel {
   // Recomputes the block and front sums (and the reciprocal) from the entries.
   void RebuildBlocks();
 
-  // The entry among the first 16 whose range, times `augend`, holds `scaled`: the one before
+  // The entry among the front ones whose range, times `augend`, holds `scaled`: the one before
   // the first front sum whose product with the augend passes it. `scaled` must be below
-  // blockStart[1] x augend, which keeps every product and the target within 31 bits.
+  // FrontTotal() x augend, which keeps every product and the target within 31 bits.
   uint32_t LocateInFront(uint32_t scaled, uint32_t augend) const {
 #if defined(__SSE2__)
     const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(augend));
     const __m128i target = _mm_set1_epi32(static_cast<int32_t>(scaled));
     const auto *starts = reinterpret_cast<const __m128i *>(frontStart);
-    const __m128i front0 = _mm_load_si128(starts);
-    const __m128i front1 = _mm_load_si128(starts + 1);
-    // 16 x 16-bit products as 32-bit lanes: the low and high halves interleaved.
-    const __m128i low0 = _mm_mullo_epi16(front0, factor);
-    const __m128i high0 = _mm_mulhi_epu16(front0, factor);
-    const __m128i low1 = _mm_mullo_epi16(front1, factor);
-    const __m128i high1 = _mm_mulhi_epu16(front1, factor);
-    const __m128i past0 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low0, high0), target);
-    const __m128i past1 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low0, high0), target);
-    const __m128i past2 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low1, high1), target);
-    const __m128i past3 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low1, high1), target);
-    const auto past = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(past0, past1), _mm_packs_epi32(past2, past3))));
-    // Lane 0 (a sum of nothing) never passes; with no lane past, the entry is the 16th.
-    return static_cast<uint32_t>(__builtin_ctz(past | (1u << kBlockEntries))) - 1;
+    uint64_t past = 0;
+    for (uint32_t v = 0; v < kFrontEntries / 16; ++v) {
+      const __m128i front0 = _mm_load_si128(starts + 2 * v);
+      const __m128i front1 = _mm_load_si128(starts + 2 * v + 1);
+      // 16 x 16-bit products as 32-bit lanes: the low and high halves interleaved.
+      const __m128i low0 = _mm_mullo_epi16(front0, factor);
+      const __m128i high0 = _mm_mulhi_epu16(front0, factor);
+      const __m128i low1 = _mm_mullo_epi16(front1, factor);
+      const __m128i high1 = _mm_mulhi_epu16(front1, factor);
+      const __m128i past0 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low0, high0), target);
+      const __m128i past1 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low0, high0), target);
+      const __m128i past2 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low1, high1), target);
+      const __m128i past3 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low1, high1), target);
+      past |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
+                  _mm_packs_epi16(_mm_packs_epi32(past0, past1), _mm_packs_epi32(past2, past3)))))
+              << (16 * v);
+    }
+    // Lane 0 (a sum of nothing) never passes; with no lane past, the entry is the last.
+    return static_cast<uint32_t>(__builtin_ctzll(past | (uint64_t{1} << kFrontEntries))) - 1;
 #else
     uint32_t index = 0;
-    while (index + 1 < kBlockEntries && frontStart[index + 1] * augend <= scaled) ++index;
+    while (index + 1 < kFrontEntries && frontStart[index + 1] * augend <= scaled) ++index;
     return index;
 #endif
   }
+  // The occurrences of the front entries together.
+  uint32_t FrontTotal() const { return blockStart[kFrontEntries / kBlockEntries]; }
 
   // The entry whose cumulative range [cumulative, cumulative + occurrence) holds `target`,
   // which must be below the total; *cumulative receives the occurrences before it. Returns
@@ -233,15 +241,17 @@ struct alignas(64) MGLSymbolModel {
   // One more occurrence counted at `position`: the front entries after it start one later.
   void AddToFrontAfter(uint32_t position) {
 #if defined(__SSE2__)
-    // Positions past the front compare as 16 (the lanes hold 0 to 15), so nothing changes.
-    const __m128i at = _mm_set1_epi16(static_cast<int16_t>(position < kBlockEntries ? position : kBlockEntries));
+    // Positions past the front compare as the lane count, so nothing changes.
+    const __m128i at = _mm_set1_epi16(static_cast<int16_t>(position < kFrontEntries ? position : kFrontEntries));
     auto *starts = reinterpret_cast<__m128i *>(frontStart);
-    const __m128i one0 = _mm_srli_epi16(_mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), at), 15);
-    const __m128i one1 = _mm_srli_epi16(_mm_cmpgt_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), at), 15);
-    _mm_store_si128(starts, _mm_add_epi16(_mm_load_si128(starts), one0));
-    _mm_store_si128(starts + 1, _mm_add_epi16(_mm_load_si128(starts + 1), one1));
+    __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (uint32_t v = 0; v < kFrontEntries / 8; ++v) {
+      const __m128i one = _mm_srli_epi16(_mm_cmpgt_epi16(lane, at), 15);
+      _mm_store_si128(starts + v, _mm_add_epi16(_mm_load_si128(starts + v), one));
+      lane = _mm_add_epi16(lane, _mm_set1_epi16(8));
+    }
 #else
-    for (uint32_t k = position + 1; k < kBlockEntries; ++k) ++frontStart[k];
+    for (uint32_t k = position + 1; k < kFrontEntries; ++k) ++frontStart[k];
 #endif
   }
 
@@ -265,6 +275,8 @@ struct alignas(64) MGLSymbolModel {
 
 static_assert(offsetof(MGLSymbolModel, frontStart) == 64, "the header is one cache line");
 static_assert(offsetof(MGLSymbolModel, entries) == 128, "the front sums are one cache line");
+static_assert(MGLSymbolModel::kFrontEntries % 16 == 0 && MGLSymbolModel::kFrontEntries % MGLSymbolModel::kBlockEntries == 0,
+              "the front is whole vectors and whole blocks");
 static_assert(sizeof(MGLSymbolModel) % 64 == 0, "models in an array stay line-aligned");
 
 }  // namespace OLBIN

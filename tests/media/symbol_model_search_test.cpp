@@ -93,7 +93,7 @@ void Seed(MGLSymbolModel &model, ReferenceModel &reference, const std::vector<ui
 void ExpectSums(const MGLSymbolModel &model, const ReferenceModel &reference, const char *step) {
   uint32_t sum = 0;
   for (uint32_t i = 0; i <= MGLSymbolModel::kBlocks * MGLSymbolModel::kBlockEntries; ++i) {
-    if (i < MGLSymbolModel::kBlockEntries) ASSERT_EQ(model.frontStart[i], sum) << step << " front " << i;
+    if (i < MGLSymbolModel::kFrontEntries) ASSERT_EQ(model.frontStart[i], sum) << step << " front " << i;
     if (i % MGLSymbolModel::kBlockEntries == 0 && i / MGLSymbolModel::kBlockEntries < MGLSymbolModel::kBlocks) {
       ASSERT_EQ(model.blockStart[i / MGLSymbolModel::kBlockEntries], sum) << step << " block " << i;
     }
