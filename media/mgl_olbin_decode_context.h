@@ -46,8 +46,9 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
     return index;
   }
 
-  // DecodeModelSymbol on registers the caller holds.
-  static int32_t DecodeSymbol(const MGLSymbolModel *model, MGLDecodeBitStream *bitStream, Registers &r) {
+  // DecodeModelSymbol on registers the caller holds. Always inline: a call would put the
+  // registers back in memory.
+  [[gnu::always_inline]] static int32_t DecodeSymbol(const MGLSymbolModel *model, MGLDecodeBitStream *bitStream, Registers &r) {
     const uint32_t total = model->total;
     const uint32_t augend = r.augend;
     const uint32_t scaled = total * r.code;

@@ -89,14 +89,14 @@ void Seed(MGLSymbolModel &model, ReferenceModel &reference, const std::vector<ui
   model.RebuildBlocks();
 }
 
-// The front and block sums against the reference's running sums.
+// The front and block sums against the reference's.
 void ExpectSums(const MGLSymbolModel &model, const ReferenceModel &reference, const char *step) {
   uint32_t sum = 0;
-  for (uint32_t i = 0; i <= MGLSymbolModel::kBlocks * MGLSymbolModel::kBlockEntries; ++i) {
-    if (i < MGLSymbolModel::kFrontEntries) ASSERT_EQ(model.frontStart[i], sum) << step << " front " << i;
-    if (i % MGLSymbolModel::kBlockEntries == 0 && i / MGLSymbolModel::kBlockEntries < MGLSymbolModel::kBlocks) {
-      ASSERT_EQ(model.blockStart[i / MGLSymbolModel::kBlockEntries], sum) << step << " block " << i;
-    }
+  uint32_t blockSums[MGLSymbolModel::kBlockLanes] = {};
+  for (uint32_t i = 0; i < reference.entries.size(); ++i) blockSums[i / MGLSymbolModel::kBlockEntries] += reference.entries[i].occurrence;
+  for (uint32_t b = 0; b < MGLSymbolModel::kBlockLanes; ++b) ASSERT_EQ(model.blockTotal[b], blockSums[b]) << step << " block " << b;
+  for (uint32_t i = 0; i < MGLSymbolModel::kFrontEntries; ++i) {
+    ASSERT_EQ(model.frontStart[i], sum) << step << " front " << i;
     if (i < reference.entries.size()) sum += reference.entries[i].occurrence;
   }
   ASSERT_EQ(model.reciprocal, MGLSymbolModel::ReciprocalOf(model.total)) << step;
