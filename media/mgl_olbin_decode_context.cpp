@@ -55,14 +55,14 @@ uint64_t MGLOLBINDecodeContext::Read(void *buffer, uint64_t count) {
       continue;
     }
     MGLSymbolModel *model = &table[current];
-    const int32_t index = DecodeSymbol(model, bits, r);
+    const int32_t index = DecodeSymbol<FrontSearch::kAllAtOnce>(model, bits, r);
     if (index < 0) break;
     const auto byte = static_cast<uint8_t>(model->entries[index].symbol);
     model->CountSymbol(static_cast<uint32_t>(index));
     out[produced++] = byte;
     current = byte;
     if (byte == 0) {
-      const int32_t run = DecodeSymbol(zeroRun, bits, r);
+      const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bits, r);
       if (run < 0) break;
       const int16_t length = zeroRun->entries[run].symbol;
       zeroRun->CountSymbol(static_cast<uint32_t>(run));
@@ -97,17 +97,17 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
       continue;
     }
     MGLSymbolModel *model = &table[current];
-    const int32_t index = DecodeSymbol(model, bits, r);
+    const int32_t index = DecodeSymbol<FrontSearch::kAllAtOnce>(model, bits, r);
     if (index < 0) break;
     const int16_t symbol = model->entries[index].symbol;
     model->CountSymbol(static_cast<uint32_t>(index));
     int16_t value;
     if (symbol == MGLSymbolModel::kEscape) {
-      const int32_t h = DecodeSymbol(high, bits, r);
+      const int32_t h = DecodeSymbol<FrontSearch::kAllAtOnce>(high, bits, r);
       if (h < 0) break;
       const int16_t highByte = high->entries[h].symbol;
       high->CountSymbol(static_cast<uint32_t>(h));
-      const int32_t l = DecodeSymbol(low, bits, r);
+      const int32_t l = DecodeSymbol<FrontSearch::kAllAtOnce>(low, bits, r);
       if (l < 0) break;
       const int16_t lowByte = low->entries[l].symbol;
       low->CountSymbol(static_cast<uint32_t>(l));
@@ -119,7 +119,7 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
     }
     buffer[produced++] = value;
     if (value == 0) {
-      const int32_t run = DecodeSymbol(zeroRun, bits, r);
+      const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bits, r);
       if (run < 0) break;
       const int16_t length = zeroRun->entries[run].symbol;
       zeroRun->CountSymbol(static_cast<uint32_t>(run));

@@ -39,15 +39,21 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   // The model itself is not updated (see CountSymbol).
   int32_t DecodeModelSymbol(MGLSymbolModel *model) {
     Registers r{code_, augend_, overRead_};
-    const int32_t index = DecodeSymbol(model, bitStream_, r);
+    const int32_t index = DecodeSymbol<FrontSearch::kWalk>(model, bitStream_, r);
     code_ = r.code;
     augend_ = r.augend;
     overRead_ = r.overRead;
     return index;
   }
 
+  // How the front entries are searched. A walk costs little on the small, steep models of the
+  // OLBINN tree (the first entry or two, well predicted); the byte and word forms, whose
+  // models spread over many entries, compare all the front sums at once instead.
+  enum class FrontSearch { kWalk, kAllAtOnce };
+
   // DecodeModelSymbol on registers the caller holds. Always inline: a call would put the
   // registers back in memory.
+  template <FrontSearch kFront>
   [[gnu::always_inline]] static int32_t DecodeSymbol(const MGLSymbolModel *model, MGLDecodeBitStream *bitStream, Registers &r) {
     const uint32_t total = model->total;
     const uint32_t augend = r.augend;
@@ -56,9 +62,17 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
     uint32_t below;  // the occurrences before the entry, times the augend
     if (r.code < augend) [[likely]] {
       // The target scaled / augend is then below the total. Frequent symbols sit at the
-      // front: the front sums find them without a division or a branch on the symbol.
-      // Further back the block sums find the entry.
-      if (scaled < model->FrontTotal() * augend) {
+      // front, found without dividing: by a short walk comparing scaled sums, or by the
+      // front sums all at once, without a branch on the symbol. Further back the block sums
+      // find the entry.
+      if (kFront == FrontSearch::kWalk && scaled < model->blockTotal[0] * augend) {
+        below = 0;
+        for (index = 0;; ++index) {
+          const uint32_t next = below + model->entries[index].occurrence * augend;
+          if (scaled < next) break;
+          below = next;
+        }
+      } else if (kFront == FrontSearch::kAllAtOnce && scaled < model->FrontTotal() * augend) {
         index = model->LocateInFront(scaled, augend);
         below = model->frontStart[index] * augend;
       } else {
