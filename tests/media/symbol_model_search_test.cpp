@@ -382,9 +382,9 @@ TEST(SymbolModelSearch, ByteAndWordFormsMatchThePlainDecoderToTheSameModels) {
     MGLOLBINDecodeContext decoder(&bits);
     ASSERT_EQ(decoder.PrepareToDecode(), 0);
     std::vector<int32_t> got;
-    const size_t pieces[] = {1, 7, 4093, 256, 3};
+    const size_t readSizes[] = {1, 7, 4093, 256, 3};
     for (size_t p = 0; got.size() < n; ++p) {
-      const size_t want = std::min(pieces[p % 5], n - got.size());
+      const size_t want = std::min(readSizes[p % 5], n - got.size());
       std::vector<int16_t> words(want);
       Bytes bytes(want);
       const uint64_t produced = c.words ? decoder.DecodeWords(words.data(), want) : decoder.Read(bytes.data(), want);
