@@ -362,6 +362,12 @@ void MGLPaintBuffer::PaintRowSpan(Worker &w) const {
     PaintSpans::PremultiplyOver(w.targetRow, reinterpret_cast<const uint32_t *>(w.sourceRow), n);
     return;
   }
+  if (w.sourceRow == nullptr && s.scaledColumns != nullptr && s.fixup == nullptr && s.apply1 == nullptr &&
+      s.blend == &PaintSpans::PremultipliedOver && s.blend2 == nullptr && s.destinationReader == nullptr) {
+    // A scaled source laid over a 32-bit target: each sample goes over as it is made.
+    PaintSpans::SampleScaledOver(s, w.scaledRows, w.targetRow, w.x, w.y, n);
+    return;
+  }
   if (w.sourceRow == nullptr) {
     if (s.scaledColumns != nullptr) {
       PaintSpans::SampleScaled(s, w.scaledRows, source, w.x, w.y, n);

@@ -8,6 +8,7 @@
 
 #include "common/movenagl/image/mgl_grow_array.h"
 #include "common/movenagl/paint/mgl_paint_span_kernels.h"
+#include "common/movenagl/pixel/mgl_pixel_simd.h"
 #include "system/platform/memory_hooks.h"
 
 namespace MovenaGL {
@@ -82,43 +83,87 @@ void ScaledRowAcrossSSE2(const uint8_t *row, const MGLScaledGroup *groups, uint3
   }
 }
 
-void ScaledRowsDownSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t rowWeight, uint32_t *out, uint32_t n) {
+namespace {
+
+// Four pixels down between two passes, in 16-bit lanes: pixels 0 and 1 in `low`, 2 and 3 in `high`.
+struct Down4 {
+  __m128i low, high;
+};
+inline Down4 ScaledDown4(const uint32_t *top, const uint32_t *bottom, __m128i topWeight, __m128i fv) {
   const __m128i zero = _mm_setzero_si128();
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom));
+  return {_mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, t), topWeight), _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, b), fv)),
+          _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, t), topWeight), _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, b), fv))};
+}
+
+inline uint32_t ScaledDown1(uint32_t top, uint32_t bottom, uint32_t rowWeight) {
+  uint32_t pixel = 0;
+  for (int k = 0; k < 32; k += 8) {
+    const uint32_t t = (top >> k) & 255, b = (bottom >> k) & 255;
+    pixel |= (((t * (256 - rowWeight)) >> 8) + ((b * rowWeight) >> 8)) << k;
+  }
+  return pixel;
+}
+
+// Where the span's two kept passes are, passing across what they lack.
+struct ScaledPair {
+  const uint32_t *upper, *lower;  // entry 0 for the span's first pixel
+  uint32_t rowWeight;
+};
+
+}  // namespace
+
+void ScaledRowsDownSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t rowWeight, uint32_t *out, uint32_t n) {
   const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(rowWeight));
   const __m128i topWeight = _mm_sub_epi16(_mm_set1_epi16(256), fv);
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom + i));
-    const __m128i low = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, t), topWeight),
-                                      _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, b), fv));
-    const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, t), topWeight),
-                                       _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, b), fv));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(low, high));
+    const Down4 v = ScaledDown4(top + i, bottom + i, topWeight, fv);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(v.low, v.high));
   }
-  for (; i < n; ++i) {
-    uint32_t pixel = 0;
-    for (int k = 0; k < 32; k += 8) {
-      const uint32_t t = (top[i] >> k) & 255, b = (bottom[i] >> k) & 255;
-      pixel |= (((t * (256 - rowWeight)) >> 8) + ((b * rowWeight) >> 8)) << k;
-    }
-    out[i] = pixel;
-  }
+  for (; i < n; ++i) out[i] = ScaledDown1(top[i], bottom[i], rowWeight);
 }
 
-void SampleScaled(const MGLPaintState &s, MGLScaledRowCache &cache, uint32_t *out, int32_t x, int32_t y, uint32_t n) {
-  static const bool avx2 = SDL_HasAVX2();
+void ScaledRowsDownOverSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t rowWeight, uint32_t *d, uint32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(rowWeight));
+  const __m128i topWeight = _mm_sub_epi16(_mm_set1_epi16(256), fv);
+  const __m128i opaqueAlpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), nearOpaque = _mm_set1_epi32(253);
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Down4 v = ScaledDown4(top + i, bottom + i, topWeight, fv);
+    const __m128i front = _mm_packus_epi16(v.low, v.high);
+    // Alpha 254 or 255 replaces the target; the unpacked front is what the pass down holds.
+    const __m128i opaque = _mm_cmpgt_epi32(_mm_srli_epi32(front, 24), nearOpaque);
+    const __m128i replaced = _mm_or_si128(front, opaqueAlpha);
+    __m128i result = replaced;
+    if (_mm_movemask_epi8(opaque) != 0xFFFF) {
+      const __m128i back = PixelSimd::Load4(d + i);
+      const __m128i blended = _mm_packus_epi16(PixelSimd::OverHalf(v.low, _mm_unpacklo_epi8(back, zero)),
+                                               PixelSimd::OverHalf(v.high, _mm_unpackhi_epi8(back, zero)));
+      result = _mm_or_si128(_mm_and_si128(opaque, replaced), _mm_andnot_si128(opaque, blended));
+    }
+    PixelSimd::Store4(d + i, result);
+  }
+  if (i == n) return;
+  uint32_t front[4];
+  ScaledRowsDownSSE2(top + i, bottom + i, rowWeight, front, n - i);
+  PremultipliedOverSSE2(d + i, front, n - i);
+}
+
+namespace {
+
+ScaledPair KeptPasses(const MGLPaintState &s, MGLScaledRowCache &cache, int32_t x, int32_t y, uint32_t n, bool avx2) {
   const MGLScaledColumns &columns = *s.scaledColumns;
   const int64_t v = int64_t{s.i22} * y + s.ty;
   const int64_t top = ClampColumn(v >> 16, s.sourceHeight), bottom = ClampColumn(top + 1, s.sourceHeight);
-  const uint32_t rowWeight = static_cast<uint32_t>(v >> 8) & 255;
   const auto first = static_cast<uint32_t>(int64_t{x} - columns.firstColumn);
   const uint32_t firstGroup = first / 8, endGroup = (first + n + 7) / 8;
-  // The kept pass of `row` over the span's groups, passing across what it lacks; `keep` is the
-  // other row this span needs, whose slot is not taken.
+  // The kept pass of `row` over the span's groups; `keep` is the other row this span needs,
+  // whose slot is not taken.
   const auto pass = [&](int64_t row, int64_t keep) -> const uint32_t * {
     int slot = cache.row[0] == row ? 0 : cache.row[1] == row ? 1 : -1;
-    uint32_t from = firstGroup, to = endGroup;
     if (slot < 0) {
       slot = cache.row[0] == keep ? 1 : 0;
       cache.row[slot] = row;
@@ -127,20 +172,35 @@ void SampleScaled(const MGLPaintState &s, MGLScaledRowCache &cache, uint32_t *ou
     const uint8_t *pixels = s.source + row * s.sourcePitchLine;
     const auto across = [&](uint32_t a, uint32_t b) {
       if (a >= b) return;
-      (avx2 ? ScaledRowAcrossAVX2 : ScaledRowAcrossSSE2)(pixels, columns.groups + a, b - a, cache.values[slot] + 8 * a);
+      (avx2 ? PaintSpans::ScaledRowAcrossAVX2 : PaintSpans::ScaledRowAcrossSSE2)(pixels, columns.groups + a, b - a,
+                                                                              cache.values[slot] + 8 * a);
     };
     // The groups before and after the kept ones (the kept range stays one run).
-    across(std::min(from, cache.firstGroup[slot]), cache.firstGroup[slot]);
-    across(cache.endGroup[slot], std::max(to, cache.endGroup[slot]));
-    cache.firstGroup[slot] = std::min(from, cache.firstGroup[slot]);
-    cache.endGroup[slot] = std::max(to, cache.endGroup[slot]);
-    return cache.values[slot];
+    across(std::min(firstGroup, cache.firstGroup[slot]), cache.firstGroup[slot]);
+    across(cache.endGroup[slot], std::max(endGroup, cache.endGroup[slot]));
+    cache.firstGroup[slot] = std::min(firstGroup, cache.firstGroup[slot]);
+    cache.endGroup[slot] = std::max(endGroup, cache.endGroup[slot]);
+    return cache.values[slot] + first;
   };
   const uint32_t *upper = pass(top, bottom);
   const uint32_t *lower = bottom == top ? upper : pass(bottom, top);
-  uint32_t done = 0;
-  if (avx2) done = ScaledRowsDownAVX2(upper + first, lower + first, rowWeight, out, n);
-  ScaledRowsDownSSE2(upper + first + done, lower + first + done, rowWeight, out + done, n - done);
+  return {upper, lower, static_cast<uint32_t>(v >> 8) & 255};
+}
+
+}  // namespace
+
+void SampleScaled(const MGLPaintState &s, MGLScaledRowCache &cache, uint32_t *out, int32_t x, int32_t y, uint32_t n) {
+  static const bool avx2 = SDL_HasAVX2();
+  const ScaledPair pair = KeptPasses(s, cache, x, y, n, avx2);
+  const uint32_t done = avx2 ? ScaledRowsDownAVX2(pair.upper, pair.lower, pair.rowWeight, out, n) : 0;
+  ScaledRowsDownSSE2(pair.upper + done, pair.lower + done, pair.rowWeight, out + done, n - done);
+}
+
+void SampleScaledOver(const MGLPaintState &s, MGLScaledRowCache &cache, uint32_t *d, int32_t x, int32_t y, uint32_t n) {
+  static const bool avx2 = SDL_HasAVX2();
+  const ScaledPair pair = KeptPasses(s, cache, x, y, n, avx2);
+  const uint32_t done = avx2 ? ScaledRowsDownOverAVX2(pair.upper, pair.lower, pair.rowWeight, d, n) : 0;
+  ScaledRowsDownOverSSE2(pair.upper + done, pair.lower + done, pair.rowWeight, d + done, n - done);
 }
 
 }  // namespace PaintSpans

@@ -58,6 +58,9 @@ namespace PaintSpans {
 // state.scaledColumns; the same pixels as SampleBilinear.
 void SampleScaled(const MGLPaintState &state, MGLScaledRowCache &cache, uint32_t *out, int32_t x, int32_t y,
                   uint32_t n);
+// That span laid straight over the target row d as PremultipliedOver lays it.
+void SampleScaledOver(const MGLPaintState &state, MGLScaledRowCache &cache, uint32_t *d, int32_t x, int32_t y,
+                      uint32_t n);
 
 // One source row's values at the columns of `count` groups (8 x count entries out).
 void ScaledRowAcrossSSE2(const uint8_t *row, const MGLScaledGroup *groups, uint32_t count, uint32_t *out);
@@ -66,6 +69,9 @@ void ScaledRowAcrossAVX2(const uint8_t *row, const MGLScaledGroup *groups, uint3
 // the AVX2 form eight a step and returns how many.
 void ScaledRowsDownSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t rowWeight, uint32_t *out, uint32_t n);
 uint32_t ScaledRowsDownAVX2(const uint32_t *top, const uint32_t *bottom, uint32_t rowWeight, uint32_t *out, uint32_t n);
+// Down and over the target d in one step, as ScaledRowsDown and then PremultipliedOver.
+void ScaledRowsDownOverSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t rowWeight, uint32_t *d, uint32_t n);
+uint32_t ScaledRowsDownOverAVX2(const uint32_t *top, const uint32_t *bottom, uint32_t rowWeight, uint32_t *d, uint32_t n);
 
 }  // namespace PaintSpans
 

@@ -156,6 +156,44 @@ TEST(ScaledSampler, NarrowAndWidePassesMatchTheFormula) {
   }
 }
 
+// Down and over in one step (SSE2 and AVX2) against the pass down followed by the
+// premultiplied over stage: passes of opaque, nearly opaque, clear and mixed pixels, whose
+// samples skip, take or mix the blend, at lengths through every tail.
+TEST(ScaledSampler, DownAndOverInOneStepMatchTheTwoStages) {
+  std::mt19937 random(83);
+  auto state = std::make_unique<MGLPaintState>();
+  const auto passes = [&](int mix) {
+    std::vector<uint32_t> pixels(37);
+    for (uint32_t &p : pixels) {
+      const uint32_t a = mix == 0 ? 255 : mix == 1 ? 250 + random() % 6 : mix == 2 ? 0 : random() & 255;
+      uint32_t premultiplied = a << 24;
+      for (int c = 0; c < 24; c += 8) premultiplied |= (random() % (a + 1)) << c;
+      p = premultiplied;
+    }
+    return pixels;
+  };
+  for (int mix = 0; mix < 4; ++mix) {
+    const std::vector<uint32_t> top = passes(mix), bottom = passes(mix == 2 ? 3 : mix);
+    for (const uint32_t weight : {0u, 77u, 255u}) {
+      for (uint32_t n = 0; n <= 37; ++n) {
+        const std::vector<uint32_t> background = RandomPixels(n, random);
+        std::vector<uint32_t> samples(n), expected = background;
+        PaintSpans::ScaledRowsDownSSE2(top.data(), bottom.data(), weight, samples.data(), n);
+        PaintSpans::PremultipliedOver(*state, expected.data(), samples.data(), nullptr, n);
+        std::vector<uint32_t> narrow = background;
+        PaintSpans::ScaledRowsDownOverSSE2(top.data(), bottom.data(), weight, narrow.data(), n);
+        EXPECT_EQ(narrow, expected) << "SSE2, mix " << mix << " weight " << weight << " n " << n;
+        if (!SDL_HasAVX2()) continue;
+        std::vector<uint32_t> wide = background;
+        const uint32_t done = PaintSpans::ScaledRowsDownOverAVX2(top.data(), bottom.data(), weight, wide.data(), n);
+        EXPECT_EQ(done, n & ~7u);
+        PaintSpans::ScaledRowsDownOverSSE2(top.data() + done, bottom.data() + done, weight, wide.data() + done, n - done);
+        EXPECT_EQ(wide, expected) << "AVX2, mix " << mix << " weight " << weight << " n " << n;
+      }
+    }
+  }
+}
+
 struct Picture {
   MGLImage image;
   Picture(uint32_t width, uint32_t height, const std::vector<uint32_t> &pixels) {
@@ -174,8 +212,8 @@ struct Picture {
 };
 
 // Kept passes belong to one draw: a scaled draw after another of a different source (same
-// transform, so the same columns and rows) paints what it paints alone, with one worker and
-// with several.
+// transform, whose last source rows are the next draw's first) paints what it paints alone,
+// with one worker and with several.
 TEST(ScaledSampler, KeptPassesDoNotOutliveTheirDraw) {
   std::mt19937 random(79);
   const std::vector<uint32_t> first = RandomPixels(60 * 50, random), second = RandomPixels(60 * 50, random);
@@ -191,7 +229,8 @@ TEST(ScaledSampler, KeptPassesDoNotOutliveTheirDraw) {
       MGLPaintParam p{};
       p.pAffine = &affine;
       p.nFlags = paintFunctionMove;
-      if (run == 1) ASSERT_EQ(paint.DrawImage(&p, &a.image, nullptr), 0);
+      const MGLRect topRows{0, 0, 60, 2};
+      if (run == 1) ASSERT_EQ(paint.DrawImage(&p, &a.image, &topRows), 0);
       ASSERT_EQ(paint.DrawImage(&p, &b.image, nullptr), 0);
       paint.DetachTargetImage();
       results[run] = target.Pixels();
@@ -199,6 +238,46 @@ TEST(ScaledSampler, KeptPassesDoNotOutliveTheirDraw) {
     EXPECT_EQ(results[0], results[1]) << processors << " processors";
   }
   SSystem::SetLogicalProcessorCountForTesting(0);
+}
+
+// A scaled draw over the target lays each sample over it as the premultiplied over stage
+// does: the samples are what the same draw moves into two different targets (where both
+// agree, the pixel is covered), laid over the background by that stage.
+TEST(ScaledSampler, ScaledOverIsTheSampleLaidOverTheTarget) {
+  std::mt19937 random(89);
+  const std::vector<uint32_t> source = [&] {
+    std::vector<uint32_t> pixels(45 * 31);
+    for (uint32_t &p : pixels) {
+      const uint32_t a = random() % 3 == 0 ? 255 : random() & 255;
+      p = a << 24 | (random() % (a + 1)) * 0x010101u;
+    }
+    return pixels;
+  }();
+  const std::vector<uint32_t> background = RandomPixels(130 * 90, random), other = RandomPixels(130 * 90, random);
+  auto state = std::make_unique<MGLPaintState>();
+  for (const MGLAffine &affine : {MGLAffine{1.5f, 0, 0, 1.5f, 3.3f, -2.1f}, MGLAffine{-2.6f, 0, 0, 2.2f, 125.0f, 4.0f}}) {
+    const auto draw = [&](const std::vector<uint32_t> &under, uint32_t flags) {
+      Picture image(45, 31, source), target(130, 90, under);
+      MGLPaintBuffer paint;
+      EXPECT_EQ(paint.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+      MGLPaintParam p{};
+      p.pAffine = &affine;
+      p.nFlags = flags;
+      EXPECT_EQ(paint.DrawImage(&p, &image.image, nullptr), 0);
+      paint.DetachTargetImage();
+      return target.Pixels();
+    };
+    const std::vector<uint32_t> moved = draw(background, paintFunctionMove), movedOther = draw(other, paintFunctionMove);
+    std::vector<uint32_t> expected = background;
+    uint32_t covered = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (moved[i] != movedOther[i]) continue;
+      PaintSpans::PremultipliedOver(*state, &expected[i], &moved[i], nullptr, 1);
+      ++covered;
+    }
+    EXPECT_GT(covered, 2000u);
+    EXPECT_EQ(draw(background, 0), expected) << "scale " << affine.a11;
+  }
 }
 
 }  // namespace
