@@ -3,9 +3,7 @@
 #include <SDL3/SDL_cpuinfo.h>
 #include <immintrin.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstdint>
 
 namespace MovenaGL::PixelWide {
 
@@ -42,14 +40,7 @@ bool Enabled() {
 void SetEnabledForTesting(bool enabled) { g_enabled.store(enabled && SDL_HasAVX2() ? 1 : 0, std::memory_order_relaxed); }
 
 __attribute__((target("avx2"))) uint32_t AddRow(uint32_t *d, const uint32_t *s, uint32_t n) {
-  if (n < 8) return 0;
   uint32_t i = 0;
-  // Single pixels up to a 32-byte boundary of the target, so that no target access of the
-  // body straddles two cache lines (a row of 16-byte aligned pixels would split every second).
-  const uint32_t head = std::min<uint32_t>(n, ((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4);
-  for (; i < head; ++i) {
-    d[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(d[i])), _mm_cvtsi32_si128(static_cast<int>(s[i])))));
-  }
   for (; i + 8 <= n; i += 8) {
     auto *at = reinterpret_cast<__m256i *>(d + i);
     _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i))));

@@ -1,6 +1,6 @@
 // AVX2 forms of the 32-bit blend rows, eight pixels a step, for processors that have AVX2.
-// Each does a first part of the row and returns its length; the SSE2 rows finish the rest.
-// Lane for lane the same formulas as the SSE2 helpers.
+// Each does the first n rounded down to a multiple of 8 pixels and returns that count; the
+// SSE2 rows finish the rest. Lane for lane the same formulas as the SSE2 helpers.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,7 @@ void SetEnabledForTesting(bool enabled);
 // same pixels read eight at a time as four at a time.
 inline bool Apart(const uint32_t *d, const uint32_t *s) { return d == s || d + 8 <= s || s + 8 <= d; }
 
-// Saturated per byte; from the target's first 32-byte boundary on, eight pixels a step.
-uint32_t AddRow(uint32_t *d, const uint32_t *s, uint32_t n);
-// Premultiplied s over d: the first n rounded down to a multiple of 8.
-uint32_t OverRow(uint32_t *d, const uint32_t *s, uint32_t n);
+uint32_t AddRow(uint32_t *d, const uint32_t *s, uint32_t n);   // saturated per byte
+uint32_t OverRow(uint32_t *d, const uint32_t *s, uint32_t n);  // premultiplied s over d
 
 }  // namespace MovenaGL::PixelWide

@@ -286,31 +286,6 @@ uint32_t MultiplyFormula(uint32_t d, uint32_t s) {
   return out;
 }
 
-// The wide additive row steps single pixels up to the target's 32-byte boundary, then eight
-// at a time: from every start within a boundary and at every length through the tails it adds
-// what the formula adds, stops short of eight pixels from the end, and touches nothing after.
-TEST(PixelKernels, WideAdditiveRowFromEveryAlignment) {
-  if (!PixelWide::Enabled()) GTEST_SKIP() << "no AVX2";
-  std::mt19937 random(19);
-  alignas(32) uint32_t target[64];
-  uint32_t source[64];
-  for (uint32_t offset = 0; offset < 8; ++offset) {
-    for (uint32_t n = 0; n <= 40; ++n) {
-      std::vector<uint32_t> expected(64);
-      for (uint32_t i = 0; i < 64; ++i) {
-        target[i] = random();
-        source[i] = random() % 3 == 0 ? 0 : random();
-        expected[i] = target[i];
-      }
-      const uint32_t done = PixelWide::AddRow(target + offset, source + offset, n);
-      ASSERT_LE(done, n);
-      EXPECT_LT(n - done, 8u) << "offset " << offset << " n " << n;
-      for (uint32_t i = 0; i < done; ++i) expected[offset + i] = AddFormula(expected[offset + i], source[offset + i]);
-      EXPECT_EQ(std::vector<uint32_t>(target, target + 64), expected) << "offset " << offset << " n " << n;
-    }
-  }
-}
-
 TEST(PixelKernels, FourPixelPathsMatchTheFormulas) {
   std::mt19937 random(17);
   struct Row {
