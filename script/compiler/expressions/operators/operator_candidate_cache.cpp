@@ -161,6 +161,8 @@ void BVSCompiler::ClearCompilerCaches() {
   PlainIntegerTypes.Clear();
   ScopedClassLastParts.clear();
   ScopedClassHoles.clear();
+  NonTypeWords.clear();
+  NonTypeWordStamp = ENonTypeWordStamp{};
   ScopedClassImage = nullptr;
   ScopedClassCount = 0;
   ScopedSymbols.Clear();
