@@ -1,9 +1,9 @@
 // Whole programs on the lookups the compiler remembers within one compilation: the type-name
 // shortcut (a name first used as a variable becomes a type when a class of that name is
 // declared later), the operator candidates of native classes (one operator met with
-// arguments of different kinds, constants and variables, in one function) and the classes
-// found through namespace prefixes, the statement words seen to name no type, and the name records a nesting level of an expression
-// reuses from word to word.
+// arguments of different kinds, constants and variables, in one function), the classes
+// found through namespace prefixes, the statement words seen to name no type, and the name
+// records a nesting level of an expression reuses from word to word.
 #include <gtest/gtest.h>
 
 #include <chrono>
