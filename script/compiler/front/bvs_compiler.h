@@ -619,6 +619,13 @@ class BVSCompiler : public BSLObject {
   };
   std::unordered_set<std::wstring, EWideTextHash, std::equal_to<>> DeclaredTypeLastParts;
   std::uint32_t DeclaredTypeLastPartsCount = 0;
+  // One bit per first character and length of the texts in DeclaredTypeLastParts: a name
+  // whose bit is clear is in none of them, known without hashing it.
+  std::uint64_t DeclaredTypeLastPartShapes[4] = {};
+  static std::uint32_t TextShape(const wchar_t* text, std::size_t length) {
+    return (static_cast<std::uint32_t>(text[0]) * 31u + static_cast<std::uint32_t>(length)) & 255u;
+  }
+  void AddDeclaredTypeLastPart(const wchar_t* text);
   // Words that began an expression statement and named no type, for the type reading such a
   // statement tries first (statement_type_words.cpp). The set holds while its stamp does:
   // the options, the type-name table and the target image's classes as they were.
