@@ -3,8 +3,8 @@
 // colour multiplication, translucent fills), and with a second draw buffer bound the full
 // program draws, so that the extra target still receives its colour (also when it comes after
 // plain draws); the plain program left in use by a run of draws gives way to the selected one;
-// draws whose colours are neutral take the narrower plain kinds (unfiltered premultiplied bytes
-// onto bytes the narrowest), others the general one;
+// draws whose colours are neutral take the narrower plain kinds (premultiplied bytes onto bytes
+// the narrowest), others the general one;
 // consecutive lists of the same state go to GL as one draw, after what came before them, also
 // when each image brings its own model-view; a list after a depth clear keeps its material's
 // depth state.
@@ -320,7 +320,7 @@ TEST(PlainImageDrawGL, NeutralColoursTakeTheNarrowKinds) {
     };
     const Row rows[] = {
         {"image", [&] { MGLPaintParam param{}; renderer.DrawImage(&param, &scene.soft.image, nullptr); },
-         MGLOpenGLDefaultShader::plainNeutralImage},
+         MGLOpenGLDefaultShader::plainByteTexelImage},
         {"unfiltered image", [&] { unfiltered(&scene.soft.image, 0); }, MGLOpenGLDefaultShader::plainByteTexelImage},
         {"unfiltered translucent image", [&] { unfiltered(&scene.soft.image, 100); },
          MGLOpenGLDefaultShader::plainNeutralImage},

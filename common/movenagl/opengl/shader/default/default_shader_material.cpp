@@ -543,7 +543,6 @@ void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backW
       default: break;
     }
   }
-  materialUnfiltered_ = false;
   for (int i = 0; i < kTextureSlotCount; ++i) {
     if (slots_[i].image == nullptr) continue;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slots_[i].unit));
@@ -554,7 +553,6 @@ void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backW
                         (fixed || (f & shadingTextureSmoothing) != 0);
     const bool repeat = !fixed && ((f & shadingTextureTiling) != 0 || resource->tiling);
     SetTextureFiltering(linear, i != slotRefraction && resource->mipmapsMade, repeat, slots_[i].target);
-    if (i == slotMaterial) materialUnfiltered_ = !linear;
   }
   glActiveTexture(GL_TEXTURE0);
   mglCheckGLError("glActiveTexture(GL_TEXTURE0)");

@@ -228,11 +228,11 @@ bool MGLOpenGLDefaultShader::PlainKindFits(const Color3D *vertexColours, uint64_
   if (plainKind_ == plainNeutralFill) return !textured;
   if (!textured) return false;
   if (plainKind_ == plainByteTexelImage) {
-    // Premultiplied texels (flag 1) read unfiltered from bytes, written unchanged: the renderer
-    // has checked that the target holds bytes.
+    // Premultiplied texels (flag 1) read from bytes, written unchanged: the renderer has checked
+    // that the target holds bytes.
     const TextureSlot &slot = slots_[slotMaterial];
-      if (cache_[u_bMaterialTexture].v[0] != 1.0f || slot.image == nullptr || !slot.byteTexels ||
-        !materialUnfiltered_ || !holds(u_fpEffectAlpha, 1, 1.0f)) {
+    if (cache_[u_bMaterialTexture].v[0] != 1.0f || slot.image == nullptr || !slot.byteTexels ||
+        !holds(u_fpEffectAlpha, 1, 1.0f)) {
       return false;
     }
   }

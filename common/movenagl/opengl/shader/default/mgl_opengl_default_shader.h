@@ -155,8 +155,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     plainGeneral,       // any plain material and colours
     plainNeutralImage,  // textured; material and effect colours neutral, vertices add nothing
     plainNeutralFill,   // untextured; material and effect colours neutral
-    // a neutral image of premultiplied 8-bit texels sampled unfiltered onto an 8-bit target,
-    // white vertices, effect alpha 1.0: the texel goes out as it is (see PlainKindFits)
+    // a neutral image of premultiplied 8-bit texels onto an 8-bit target, white vertices,
+    // effect alpha 1.0: the texel goes out as it is (see PlainKindFits)
     plainByteTexelImage,
     kPlainKindCount
   };
@@ -289,7 +289,6 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void SendShadowEntries();
   bool plainVariant_ = false;
   PlainKind plainKind_ = plainGeneral;
-  bool materialUnfiltered_ = false;  // the material texture last set is sampled nearest
   uint64_t materialEpoch_ = ~uint64_t{0};  // the device's material epoch after this applied one
 
   GLint attributeLocations_[kAttributeCount];
