@@ -3,8 +3,11 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include <SDL3/SDL_cpuinfo.h>
 #endif
 
+#include "common/movenagl/codec/transform_kernels_vector.h"
 #include "media/codec_tables.h"
 
 namespace OLBIN {
@@ -215,18 +218,6 @@ void LappedInverseLine(int16_t *f, size_t step, int16_t *carry, size_t carryStep
   }
 }
 
-// Rows x, columns k: close to 16,384 cos(pi (2x + 1) k / 16).
-constexpr int32_t kInverseMatrix[8][8] = {
-    {16385, 16069, 15137, 13623, 11585, 9103, 6271, 3197},
-    {16385, 13623, 6271, -3196, -11585, -16069, -15137, -9102},
-    {16385, 9103, -6270, -16069, -11585, 3197, 15137, 13623},
-    {16385, 3197, -15137, -9102, 11585, 13623, -6270, -16069},
-    {16385, -3196, -15137, 9103, 11585, -13623, -6270, 16069},
-    {16385, -9102, -6270, 16069, -11585, -3196, 15137, -13623},
-    {16385, -13623, 6271, 3197, -11585, 16069, -15137, 9103},
-    {16385, -16069, 15137, -13623, 11585, -9102, 6271, -3196},
-};
-
 }  // namespace
 
 void ForwardDCT(float *destination, size_t stride, float *source, float *scratch, uint32_t degree) {
@@ -312,46 +303,6 @@ int16_t InverseDCT8x8FlatValue(int16_t first) {
 #if defined(__SSE2__)
 namespace {
 
-// 8 x 8 transpose of 16-bit lanes.
-inline void TransposeRows8x8(__m128i r[8]) {
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4);
-  r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5);
-  r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6);
-  r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7);
-  r[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
-// The matrix's entries in pairs (M[x][k], M[x][k + 1]) for pmaddwd, one vector per x and k / 2.
-struct InversePairs {
-  alignas(16) int16_t lanes[8][4][8];
-};
-
-constexpr InversePairs MakeInversePairs() {
-  InversePairs p{};
-  for (int x = 0; x < 8; ++x) {
-    for (int k = 0; k < 4; ++k) {
-      for (int lane = 0; lane < 4; ++lane) {
-        p.lanes[x][k][2 * lane] = static_cast<int16_t>(kInverseMatrix[x][2 * k]);
-        p.lanes[x][k][2 * lane + 1] = static_cast<int16_t>(kInverseMatrix[x][2 * k + 1]);
-      }
-    }
-  }
-  return p;
-}
-
-constexpr InversePairs kInversePairs = MakeInversePairs();
-
 // out[x] (lanes over the other index) = narrow((sum over k of M[x][k] in[k]) >> shift), with the
 // 32-bit sum wrapping as in the scalar form. Every entry of the matrix lies within 16 bits and
 // none is -32768, so each pmaddwd pair sum is exact.
@@ -363,7 +314,7 @@ inline void InversePass(const __m128i in[8], __m128i out[8]) {
     hi[k] = _mm_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
   }
   for (int x = 0; x < 8; ++x) {
-    const auto *pairs = reinterpret_cast<const __m128i *>(kInversePairs.lanes[x]);
+    const auto *pairs = reinterpret_cast<const __m128i *>(kInverseTransformPairs.lanes[x]);
     __m128i sumLo = _mm_madd_epi16(lo[0], _mm_load_si128(pairs));
     __m128i sumHi = _mm_madd_epi16(hi[0], _mm_load_si128(pairs));
     for (int k = 1; k < 4; ++k) {
@@ -383,7 +334,7 @@ inline void InversePass(const __m128i in[8], __m128i out[8]) {
 // (coefficient 2, coefficient 3), as 32-bit lanes; sum[x] lane i is line i's value x.
 inline void CornerPass(__m128i pairs01, __m128i pairs23, __m128i sum[8]) {
   for (int x = 0; x < 8; ++x) {
-    const auto *pairs = reinterpret_cast<const __m128i *>(kInversePairs.lanes[x]);
+    const auto *pairs = reinterpret_cast<const __m128i *>(kInverseTransformPairs.lanes[x]);
     sum[x] = _mm_add_epi32(_mm_madd_epi16(pairs01, _mm_load_si128(pairs)), _mm_madd_epi16(pairs23, _mm_load_si128(pairs + 1)));
   }
 }
@@ -423,6 +374,15 @@ void InverseDCT8x8Corner(int16_t *block) {
 }
 
 void InverseDCT8x8(int16_t *block) {
+  static const bool avx2 = SDL_HasAVX2();
+  if (avx2) {
+    InverseDCT8x8AVX2(block);
+  } else {
+    InverseDCT8x8SSE2(block);
+  }
+}
+
+void InverseDCT8x8SSE2(int16_t *block) {
   auto *rows = reinterpret_cast<__m128i *>(block);
   __m128i r[8], t[8];
   for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(rows + i);

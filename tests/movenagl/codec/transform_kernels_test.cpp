@@ -9,6 +9,8 @@
 
 #include "common/movenagl/codec/transform_kernels.h"
 
+#include <SDL3/SDL_cpuinfo.h>
+
 namespace {
 
 TEST(TransformKernels, ConstantBlockHasOnlyItsDC) {
@@ -104,12 +106,29 @@ TEST(TransformKernels, VectorIntegerInverseDCTMatchesTheScalarForm) {
         default: block[i] = i % 8 == 2 ? static_cast<int16_t>(random() % 4096) - 2048 : 0;  // one column
       }
     }
-    int16_t vector[64], scalar[64];
-    std::memcpy(vector, block, sizeof block);
+    int16_t scalar[64];
     std::memcpy(scalar, block, sizeof block);
-    OLBIN::InverseDCT8x8(vector);
     OLBIN::InverseDCT8x8Scalar(scalar);
-    ASSERT_EQ(0, std::memcmp(vector, scalar, sizeof block)) << "trial " << trial;
+    // The chosen form, then each vector form alone (AVX2 where the processor has it).
+    struct Form {
+      const char *name;
+      void (*transform)(int16_t *);
+      bool available;
+    };
+    const Form forms[] = {
+        {"chosen", &OLBIN::InverseDCT8x8, true},
+#if defined(__SSE2__)
+        {"SSE2", &OLBIN::InverseDCT8x8SSE2, true},
+        {"AVX2", &OLBIN::InverseDCT8x8AVX2, SDL_HasAVX2()},
+#endif
+    };
+    for (const Form &form : forms) {
+      if (!form.available) continue;
+      int16_t vector[64];
+      std::memcpy(vector, block, sizeof block);
+      form.transform(vector);
+      ASSERT_EQ(0, std::memcmp(vector, scalar, sizeof block)) << form.name << ", trial " << trial;
+    }
   }
 }
 
