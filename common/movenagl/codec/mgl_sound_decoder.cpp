@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/movenagl/codec/transform_kernels.h"
+#include "common/movenagl/codec/zph_sample_kernels.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLSoundDecoder, "OLBIN::MGLSoundDecoder", BSLObject)
 
@@ -286,7 +287,7 @@ void MGLSoundDecoder::AfterClosing(float *block, float *overlap, float *y) {
 
 uint32_t MGLSoundDecoder::WriteSamples(int16_t *out, uint32_t step, uint32_t remaining, const float *y) const {
   const uint32_t count = std::min(remaining, tables_.n);
-  for (uint32_t i = 0; i < count; ++i) out[size_t{i} * step] = RoundToSample(y[i]);
+  RoundToSamples(y, count, out, step);
   return count;
 }
 
@@ -352,14 +353,14 @@ void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
   float *g = overlap_.data();
   auto writeBoth = [&]() {
     const uint32_t f = tables_.n;
-    WriteSamples(out, 2, remaining, y);
-    const uint32_t written = WriteSamples(out + 1, 2, remaining, y + f);
+    const uint32_t written = std::min(remaining, f);
+    RoundToSamplePairs(y, y + f, written, out);
     out += 2 * size_t{written};
     remaining -= written;
   };
   auto rotateAll = [&](float *e, uint32_t angle) {
     const uint32_t f = tables_.n;
-    for (uint32_t i = 0; i < f; ++i) RotateZPHPair(e[i], e[f + i], static_cast<int32_t>(angle));
+    RotateZPHPairs(e, e + f, f, static_cast<int32_t>(angle), static_cast<int32_t>(angle));
   };
   auto closing = [&]() {
     tables_.SetDegree(top - static_cast<uint32_t>(previous));
@@ -395,10 +396,7 @@ void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
       }
       Dequantize(b, false, record);
       Dequantize(b + f, false, record);
-      for (uint32_t i = 0; i < f; ++i) {
-        const uint32_t angle = (i & 1) ? (record.angle & 3) : ((record.angle >> 2) & 3);
-        RotateZPHPair(b[i], b[f + i], static_cast<int32_t>(angle));
-      }
+      RotateZPHPairs(b, b + f, f, static_cast<int32_t>((record.angle >> 2) & 3), static_cast<int32_t>(record.angle & 3));
       AfterNormal(b, g, y);
       AfterNormal(b + f, g + f, y + f);
       writeBoth();
