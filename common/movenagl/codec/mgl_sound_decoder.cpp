@@ -37,7 +37,7 @@ int32_t MGLSoundDecoder::Initialize(const ZPHSoundInfo &info) {
     b_.assign(cn, 0.0f);
     y_.assign(cn, 0.0f);
     overlap_.assign(cn, 0.0f);
-    t_.assign(n, 0.0f);
+    t_.assign(cn, 0.0f);  // one scratch per channel: a pair's two channels transform side by side
     w_.assign(n, 0.0f);
     tables_ = ZPHBandTables{};
     tables_.SetDegree(info.transformDegree);
@@ -257,9 +257,8 @@ void MGLSoundDecoder::AfterFirst(float *overlap) {
   Pairing(overlap);
 }
 
-void MGLSoundDecoder::AfterNormal(float *block, float *overlap, float *y) {
+void MGLSoundDecoder::PrepareNormal(float *block, float *overlap, float *t) {
   const uint32_t n = tables_.n;
-  float *t = t_.data();
   RotateInverse(block, *tables_.rotation, tables_.degree);
   Pairing(block);
   for (uint32_t j = 0; j < n / 2; ++j) {
@@ -267,13 +266,10 @@ void MGLSoundDecoder::AfterNormal(float *block, float *overlap, float *y) {
     t[2 * j + 1] = overlap[2 * j] - block[2 * j + 1];
   }
   std::memcpy(overlap, block, n * sizeof(float));
-  std::memcpy(block, t, n * sizeof(float));
-  InverseDCT(y, block, 1, t, tables_.degree);
 }
 
-void MGLSoundDecoder::AfterClosing(float *block, float *overlap, float *y) {
+void MGLSoundDecoder::PrepareClosing(float *block, const float *overlap, float *t) {
   const uint32_t n = tables_.n;
-  float *t = t_.data();
   RotateInverse(block, *tables_.rotation, tables_.degree);
   for (uint32_t j = 0; j < n / 2; ++j) block[2 * j] = -block[2 * j + 1];
   Pairing(block);
@@ -281,8 +277,16 @@ void MGLSoundDecoder::AfterClosing(float *block, float *overlap, float *y) {
     t[2 * j] = overlap[2 * j] + block[2 * j + 1];
     t[2 * j + 1] = overlap[2 * j] - block[2 * j + 1];
   }
-  std::memcpy(block, t, n * sizeof(float));
-  InverseDCT(y, block, 1, t, tables_.degree);
+}
+
+void MGLSoundDecoder::AfterNormal(float *block, float *overlap, float *y) {
+  PrepareNormal(block, overlap, t_.data());
+  InverseDCT(y, t_.data(), 1, block, tables_.degree);
+}
+
+void MGLSoundDecoder::AfterClosing(float *block, float *overlap, float *y) {
+  PrepareClosing(block, overlap, t_.data());
+  InverseDCT(y, t_.data(), 1, block, tables_.degree);
 }
 
 uint32_t MGLSoundDecoder::WriteSamples(int16_t *out, uint32_t step, uint32_t remaining, const float *y) const {
@@ -351,6 +355,7 @@ void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
   float *b = b_.data();
   float *y = y_.data();
   float *g = overlap_.data();
+  float *t = t_.data();
   auto writeBoth = [&]() {
     const uint32_t f = tables_.n;
     const uint32_t written = std::min(remaining, f);
@@ -369,8 +374,9 @@ void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
     Dequantize(b, true, record);
     Dequantize(b + f, true, record);
     rotateAll(b, record.angle & 3);
-    AfterClosing(b, g, y);
-    AfterClosing(b + f, g + f, y + f);
+    PrepareClosing(b, g, t);
+    PrepareClosing(b + f, g + f, t + f);
+    InverseDCTPair(y, t, b, y + f, t + f, b + f, tables_.degree);
     writeBoth();
   };
   for (uint64_t block = 0; block < blocks; ++block) {
@@ -397,8 +403,9 @@ void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
       Dequantize(b, false, record);
       Dequantize(b + f, false, record);
       RotateZPHPairs(b, b + f, f, static_cast<int32_t>((record.angle >> 2) & 3), static_cast<int32_t>(record.angle & 3));
-      AfterNormal(b, g, y);
-      AfterNormal(b + f, g + f, y + f);
+      PrepareNormal(b, g, t);
+      PrepareNormal(b + f, g + f, t + f);
+      InverseDCTPair(y, t, b, y + f, t + f, b + f, tables_.degree);
       writeBoth();
     }
   }

@@ -162,6 +162,58 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
   }
 }
 
+// InverseRecursive with stride 1 for K transforms of one length side by side, each given as
+// (dst, src, scratch) like InverseRecursive's (n floats each, src apart from the other two).
+// Each level splits its input into the even values, copied together into the upper half of
+// dst, and the odd ones, scaled into scratch, instead of the next level reading them a power
+// of two apart; and the K recurrences of the odd half run in one loop, so that the processor
+// overlaps their dependency chains. The same float operations in the same order for every
+// transform, so the same values.
+template <int K>
+void InverseSideBySide(float *const *dst, const float *const *src, float *const *scratch, uint32_t degree) {
+  if (degree == 2) {
+    for (int j = 0; j < K; ++j) InverseRecursive(dst[j], src[j], 1, scratch[j], 2);
+    return;
+  }
+  const size_t n = size_t{1} << degree;
+  const size_t h = n / 2;
+  const float *cosines = HalfCosines(degree);
+  float *evenOut[K], *oddOut[K], *oddIn[K], *halfScratch[K];
+  const float *evenIn[K];
+  for (int j = 0; j < K; ++j) {
+    const float *s = src[j];
+    float *d = dst[j], *t = scratch[j];
+    for (size_t k = 0; k < h; ++k) {
+      t[k] = s[2 * k + 1] * cosines[k];
+      d[h + k] = s[2 * k];
+    }
+    // The even half: from dst's upper half into its lower; the odd half: from scratch's lower
+    // half into dst's upper, once the even values there are used.
+    evenOut[j] = d;
+    evenIn[j] = d + h;
+    oddOut[j] = d + h;
+    oddIn[j] = t;
+    halfScratch[j] = t + h;
+  }
+  InverseSideBySide<K>(evenOut, evenIn, halfScratch, degree - 1);
+  ForwardSideBySide<K>(oddOut, oddIn, halfScratch, degree - 1);
+  for (int j = 0; j < K; ++j) oddOut[j][0] *= 2.0f;
+  for (size_t i = 1; i < h; ++i) {
+    for (int j = 0; j < K; ++j) oddOut[j][i] = oddOut[j][i] * 2.0f - oddOut[j][i - 1];
+  }
+  for (int j = 0; j < K; ++j) {
+    float *d = dst[j];
+    for (size_t e = 0; e < h / 2; ++e) {
+      const float a0 = d[e], a1 = d[h - 1 - e];
+      const float b0 = d[h + e], b1 = d[n - 1 - e];
+      d[e] = a0 + b0;
+      d[n - 1 - e] = a0 - b0;
+      d[h - 1 - e] = a1 + b1;
+      d[h + e] = a1 - b1;
+    }
+  }
+}
+
 // The pairing with the carry and the rotation chain over eight values `step` apart.
 void LappedForwardLine(float *f, size_t step, float *carry, size_t carryStep) {
   for (size_t j = 0; j < 4; ++j) {
@@ -231,7 +283,20 @@ void ForwardDCT(float *destination, size_t stride, float *source, float *scratch
 
 void InverseDCT(float *destination, const float *source, size_t stride, float *scratch, uint32_t degree) {
   if (degree < 2 || degree > 12) return;
+  if (stride == 1) {
+    InverseSideBySide<1>(&destination, &source, &scratch, degree);
+    return;
+  }
   InverseRecursive(destination, source, stride, scratch, degree);
+}
+
+void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                    const float *secondSource, float *secondScratch, uint32_t degree) {
+  if (degree < 2 || degree > 12) return;
+  float *destinations[2] = {firstDestination, secondDestination};
+  const float *sources[2] = {firstSource, secondSource};
+  float *scratches[2] = {firstScratch, secondScratch};
+  InverseSideBySide<2>(destinations, sources, scratches, degree);
 }
 
 void ForwardDCT8x8(float *block) {

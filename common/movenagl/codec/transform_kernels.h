@@ -18,6 +18,10 @@ void ForwardDCT(float *destination, size_t stride, float *source, float *scratch
 // x[i] = sum X[k] cos(pi (2i + 1) k / 2N); X[k] is source[k * stride]; N samples are written
 // contiguously; scratch holds N floats. After ForwardDCT it gives N/2 times the input.
 void InverseDCT(float *destination, const float *source, size_t stride, float *scratch, uint32_t degree);
+// InverseDCT with stride 1 of two inputs of one length at once (two channels of a block): the
+// same values as two calls, in less time.
+void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                    const float *secondSource, float *secondScratch, uint32_t degree);
 
 // Two-dimensional forward DCT of an 8 x 8 block in place: block[8v + u], v the vertical
 // frequency.

@@ -161,6 +161,33 @@ TEST(TransformKernels, CornerInverseDCTMatchesTheScalarForm) {
   }
 }
 
+// The inverse transform of a contiguous input (each level's even and odd values copied apart)
+// and of two inputs side by side, against the strided form on the same input: the same floats,
+// bit for bit, at every length.
+TEST(TransformKernels, ContiguousAndPairedInverseDCTMatchTheStridedForm) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> coefficient(-4000.0f, 4000.0f);
+  for (uint32_t degree = 2; degree <= 12; ++degree) {
+    const size_t n = size_t{1} << degree;
+    std::vector<float> first(n), second(n), strided(2 * n);
+    for (float &v : first) v = coefficient(random);
+    for (float &v : second) v = random() % 4 == 0 ? coefficient(random) : 0.0f;  // sparse, as dequantised blocks are
+    std::vector<float> scratch(n), expectedFirst(n), expectedSecond(n);
+    for (size_t k = 0; k < n; ++k) strided[2 * k] = first[k];
+    OLBIN::InverseDCT(expectedFirst.data(), strided.data(), 2, scratch.data(), degree);
+    for (size_t k = 0; k < n; ++k) strided[2 * k] = second[k];
+    OLBIN::InverseDCT(expectedSecond.data(), strided.data(), 2, scratch.data(), degree);
+
+    std::vector<float> contiguous(n);
+    OLBIN::InverseDCT(contiguous.data(), first.data(), 1, scratch.data(), degree);
+    ASSERT_EQ(0, std::memcmp(contiguous.data(), expectedFirst.data(), n * sizeof(float))) << "contiguous, degree " << degree;
+    std::vector<float> outFirst(n), outSecond(n), scratchSecond(n);
+    OLBIN::InverseDCTPair(outFirst.data(), first.data(), scratch.data(), outSecond.data(), second.data(), scratchSecond.data(), degree);
+    ASSERT_EQ(0, std::memcmp(outFirst.data(), expectedFirst.data(), n * sizeof(float))) << "pair, first, degree " << degree;
+    ASSERT_EQ(0, std::memcmp(outSecond.data(), expectedSecond.data(), n * sizeof(float))) << "pair, second, degree " << degree;
+  }
+}
+
 // The forward transform into a contiguous destination (values written in order) against
 // the strided form on the same input: the same floats, bit for bit, at every length.
 TEST(TransformKernels, ContiguousForwardDCTMatchesTheStridedForm) {
