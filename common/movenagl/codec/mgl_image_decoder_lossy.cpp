@@ -228,8 +228,11 @@ uint32_t MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const
   }
   // Most coefficients of a lossy picture are zero: visit only the others.
   uint32_t detailed = 0;
+  // The table in a local: the compiler cannot tell that the stores into the blocks leave the
+  // state alone, and would read its address again for every coefficient.
+  const CoefficientPlace *places = state.places.data();
   auto place = [&](uint32_t p) {
-    const CoefficientPlace &c = state.places[p];
+    const CoefficientPlace &c = places[p];
     blocks[c.target] = static_cast<int16_t>((int32_t{coefficients[p]} * steps[c.chroma][c.index]) >> post[c.chroma]);
     detailed |= c.detail;
   };

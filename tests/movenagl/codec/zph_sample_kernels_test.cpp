@@ -59,6 +59,7 @@ TEST(ZPHSampleKernels, RotatedPairsMatchTheScalarForm) {
         std::vector<float> x = Values(random, count), y = Values(random, count);
         // Zeros of both signs show whether a lane left alone kept its value exactly.
         for (uint32_t i = 0; i < count; i += 5) y[i] = (i & 2) ? -0.0f : 0.0f;
+        if (count == 0) x = y = {0.0f};  // one value left alone, so that the buffers exist
         std::vector<float> vx = x, vy = y;
         OLBIN::RotateZPHPairs(vx.data(), vy.data(), count, even, odd);
         OLBIN::RotateZPHPairsScalar(x.data(), y.data(), count, even, odd);
