@@ -7,6 +7,7 @@
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/expressions/declarators/operator_names.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
@@ -65,7 +66,7 @@ const char* BVSCompiler::ParseParameterList(BVSPrototypeInfo& prototype, BVSSour
   stream.SetPosition(start);
   for (;;) {
     const std::uint32_t at = stream.GetPosition();
-    if (stream.GetToken() == L"...") {
+    if (BVSCompilerToken(stream) == L"...") {
       prototype.Flags |= P::kVariadic;
       return stream.HasNextChar(L")") != 0 ? nullptr : kVariadicNotClosed;
     }
@@ -90,11 +91,11 @@ const char* BVSCompiler::ParseParameterList(BVSPrototypeInfo& prototype, BVSSour
       }
     }
     int tokenClass = EStreamWideString::kTokenEnd;
-    EWideString separator = stream.GetToken(&tokenClass);
+    BVSCompilerToken separator(stream, &tokenClass);
     std::int32_t index = 0;
     if (tokenClass == EStreamWideString::kTokenWord) {
       index = prototype.AddArgument(type, separator.GetText());
-      separator = stream.GetToken();
+      separator.Read(stream);
     } else {
       index = prototype.AddArgument(type, L"");
     }
@@ -112,7 +113,7 @@ const char* BVSCompiler::ParseParameterList(BVSPrototypeInfo& prototype, BVSSour
       }
       while (prototype.DefaultValues.GetLength() <= static_cast<std::uint32_t>(index)) prototype.DefaultValues.Add(nullptr);
       prototype.DefaultValues.SetAt(static_cast<std::uint32_t>(index), value);
-      separator = stream.GetToken();
+      separator.Read(stream);
     }
     if (separator == L")") return nullptr;
     if (separator != L",") return kNotSeparated;

@@ -636,6 +636,16 @@ class BVSCompiler : public BSLObject {
   std::int32_t FindClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& candidates, const BVSClassInfo* info,
                                  EOperatorFamily family, std::int32_t row, const EObjArray<BVSTypeInfo>& arguments,
                                  bool naked, std::uint32_t options = 0);
+  // What FindClassOperator finds for a native class and the one argument, without building
+  // the argument and candidate lists: the count of candidates and the first. False when the
+  // argument or class is not one the remembered lookups describe; the caller then searches.
+  struct EOperatorMatch {
+    std::int32_t found = 0;
+    std::uint32_t count = 0;
+    BVSClassInfo::MemberFunction* first = nullptr;
+  };
+  bool MatchNativeOperator(EOperatorMatch& match, const BVSClassInfo* info, EOperatorFamily family, std::int32_t row,
+                           const BVSTypeInfo& argument, bool naked, std::uint32_t options = 0);
   EWStrTagArray<BVSPrototypeInfo> ObjectFunctions;
   EWStrTagArray<BVSPrototypeInfo> NakedFunctions;
   // False when the name names a type (the record then holds the form the type is known by).

@@ -360,7 +360,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
     statement.SetPosition(start);
     BVSTypeInfo type;
     if (ParseTypeDescription(type, statement) == nullptr) {
-      const EWideString next = statement.GetToken();
+      const BVSCompilerToken next(statement);
       BVSOperatorToken token;
       if (next.GetLength() == 0 || ParseOperator(token, next.GetText(), 0) != nullptr) {
         statement.SetPosition(start);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/files/bvs_file.h"
@@ -222,7 +223,7 @@ struct BVSCompiler::Evaluator {
     EWideString name = s.GetToken();
     for (;;) {
       const std::uint32_t before = s.GetPosition();
-      if (s.GetToken() != L"::") {
+      if (BVSCompilerToken(s) != L"::") {
         s.SetPosition(before);
         return name;
       }

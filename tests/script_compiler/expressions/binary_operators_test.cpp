@@ -10,6 +10,7 @@
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "script/runtime/types/bvs_class_info.h"
 #include "tests/script_compiler/expressions/expression_support.h"
 #include "tests/script_compiler/support/code_bytes.h"
 
@@ -27,6 +28,16 @@ Class Native String
 Public
 	Prototype native String operator + ( String value )
 	Prototype native String operator * ( Integer count )
+EndClass
+)";
+
+// A String whose "*" takes narrow counts: which operators fit depends on the width a constant
+// count needs.
+constexpr wchar_t kNarrowCountString[] = LR"(
+Class Native String
+Public
+	Prototype native String operator * ( int8 count )
+	Prototype native Integer operator * ( int16 count )
 EndClass
 )";
 
@@ -81,4 +92,33 @@ TEST(BinaryOperators, ANativeClassTypesTheResultOrHasNoOperator) {
   }
   BVSTypeInfo none;
   EXPECT_STREQ(c.CompileBinaryOperator(none, BVSTypeInfo(), Value(new BVSInteger(0)), 0), "void への不正な二項演算子です。");
+}
+
+// The operator lookups remembered for a native class answer as the class's own search, for
+// each constant after any other: constants that need other widths, or zero, are not taken for
+// one another, asked the first time or again.
+TEST(BinaryOperators, RememberedNativeOperatorsAnswerAsTheSearchForEachConstant) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  c.Compile(kNarrowCountString);
+  ASSERT_TRUE(c.errors.empty()) << c.FirstError();
+  BVSClassInfo* info = c.FindClassInfo(L"String");
+  ASSERT_NE(info, nullptr);
+
+  const std::int64_t values[] = {5, 300, 5, 0, 200, 40000, -1, 70000, 300, -200, 0, -40000};
+  for (const std::int64_t v : values) {
+    for (const char* ask : {"first", "again"}) {
+      const BVSTypeInfo argument(BVSTypeInfo::kConstant, new BVSInteger(v));
+      BVSCompiler::EOperatorMatch match;
+      ASSERT_TRUE(c.MatchNativeOperator(match, info, BVSCompiler::EOperatorFamily::kBinary, 2, argument, false));
+      EPtrObjArray<BVSClassInfo::MemberFunction> searched;
+      EObjArray<BVSTypeInfo> arguments;
+      arguments.Add(new BVSTypeInfo(argument));
+      const std::int32_t found = info->FindBinaryOperator(searched, 2, arguments, false);
+      EXPECT_EQ(match.found, found) << v << " " << ask;
+      EXPECT_EQ(match.count, searched.GetLength()) << v << " " << ask;
+      EXPECT_EQ(match.first, searched.GetAt(0)) << v << " " << ask;
+    }
+  }
 }

@@ -1,5 +1,9 @@
 // If chains and Begin blocks: the branch taken on the machine, the legacy code shape, and the
 // statements that do not match their block.
+#include "base/e_obj_array.h"
+#include "base/e_string.h"
+#include "script/compiler/statements/flow/if_statement_form.h"
+#include "script/runtime/source/bvs_source_stream.h"
 #include "tests/script_compiler/statements/flow_fixture.h"
 
 using flowtest::FlowFixture;
@@ -108,4 +112,41 @@ TEST(FlowConditionals, Refusals) {
   FlowFixture u(false, L"void f()");
   u.c.CurrentBlock = 18;  // a Union block accepts If
   EXPECT_EQ(u.Lines({L"If 1"}), "");
+}
+
+// The parts of an If statement, the plain condition's short way included, are what the If
+// form's template match gives: the same texts (spaces kept) and the same end position.
+TEST(FlowConditionals, IfStatementPartsAreTheFormsMatch) {
+  const wchar_t* const rows[] = {
+      L" x",
+      L"  x > 1  \t",
+      L"",
+      L"   ",
+      L" (a + b) * 2 == c",
+      L" s == \"open",
+      L" s == \"Then\"",
+      L" elsewhere > 0",
+      L" x Then r := 5",
+      L" x then r := 5 else r := 6",
+      L" x ELSE r := 7",
+      L" xThen",
+      L" f(\"あ\") <> 0",
+  };
+  for (const wchar_t* row : rows) {
+    BVSSourceStream split(row);
+    EWideString condition, thenPart, elsePart;
+    ASSERT_TRUE(flow::SplitIfStatement(split, condition, thenPart, elsePart)) << NameToUTF8(row);
+
+    BVSSourceStream matched(row);
+    EStreamWideString form(L" (%x) [&!Then& (%x)] [&!Else& (%x)]\\");
+    EString error;
+    EObjArray<EWideString> parts;
+    ASSERT_EQ(matched.MatchUsageText(&form, &error, &parts), nullptr) << NameToUTF8(row);
+    ASSERT_EQ(parts.GetLength(), 3u) << NameToUTF8(row);
+    EXPECT_EQ(NameToUTF8(condition.GetText()), NameToUTF8(parts.GetAt(0)->GetText())) << NameToUTF8(row);
+    EXPECT_EQ(condition.GetLength(), parts.GetAt(0)->GetLength()) << NameToUTF8(row);
+    EXPECT_EQ(NameToUTF8(thenPart.GetText()), NameToUTF8(parts.GetAt(1)->GetText())) << NameToUTF8(row);
+    EXPECT_EQ(NameToUTF8(elsePart.GetText()), NameToUTF8(parts.GetAt(2)->GetText())) << NameToUTF8(row);
+    EXPECT_EQ(split.GetPosition(), matched.GetPosition()) << NameToUTF8(row);
+  }
 }

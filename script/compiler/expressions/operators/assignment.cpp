@@ -165,7 +165,30 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     info->FindMemberFunctions(candidates, info->Name.GetText(), arguments, 0, false, kSearchExact, NakedMode != 0);
     if (candidates.GetLength() == 1 || (candidates.GetLength() > 1 && !strict)) chosen = candidates.GetAt(0);
   }
-  if (chosen == nullptr) {
+  // A native class's operator whose outcome leaves no choice (the Integers' ":=" of most
+  // programs): the remembered outcome, no list built. An ambiguous outcome takes the path
+  // below, which lists the candidates for the warning.
+  bool settled = chosen != nullptr;
+  EOperatorMatch exact;
+  if (!settled && MatchNativeOperator(exact, info, EOperatorFamily::kAssignment, operation, *arguments.GetAt(0),
+                                      NakedMode != 0, kSearchUpToTwo)) {
+    if (exact.found > 0 && exact.count != 0) {
+      chosen = exact.first;
+      settled = true;
+    } else if (exact.found <= 0 && exact.count == 0) {
+      EOperatorMatch loose;
+      MatchNativeOperator(loose, info, EOperatorFamily::kAssignment, operation, *arguments.GetAt(0), NakedMode != 0,
+                          0);
+      if (loose.found > 0 && loose.count == 1) {
+        if (strict) ReportWarning(kLooseOperator, FileName.GetText(), LineNumber);
+        chosen = loose.first;
+        settled = true;
+      } else if (loose.found <= 0 && loose.count <= 1) {
+        settled = true;
+      }
+    }
+  }
+  if (!settled) {
     candidates.RemoveAll();
     if (FindClassOperator(candidates, info, EOperatorFamily::kAssignment, operation, arguments, NakedMode != 0,
                           kSearchUpToTwo) > 0) {

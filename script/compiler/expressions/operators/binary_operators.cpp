@@ -55,6 +55,18 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
   }
 
   if (BVSClassInfo* info = GetObjectTypeInfo(leftType)) {
+    // A native class's operator (the Integers' "+" of most programs): the remembered
+    // outcome, no lists built.
+    EOperatorMatch match;
+    if ((info->Flags & BVSClassInfo::kNative) != 0 &&
+        MatchNativeOperator(match, info, EOperatorFamily::kBinary, operation, right, NakedMode != 0)) {
+      if (match.count == 0) MatchNativeOperator(match, info, EOperatorFamily::kBinary, operation, right, NakedMode == 0);
+      if (match.count == 0) return kNoOverload;
+      if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);
+      EmitOperate(static_cast<std::uint8_t>(operation));
+      PlainIntegerTypes.CopyInto(result, match.first->ResultType);
+      return nullptr;
+    }
     EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
     EObjArray<BVSTypeInfo> arguments;
     const BorrowedOperandArgument argument(arguments, right);

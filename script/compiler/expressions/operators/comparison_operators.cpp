@@ -76,6 +76,17 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
     MakeBoolean(result);
     return nullptr;
   }
+  // A native class's comparison: the remembered outcome, no lists built, unless the
+  // ambiguity warning needs them.
+  EOperatorMatch match;
+  if (MatchNativeOperator(match, info, EOperatorFamily::kComparison, comparison, right, NakedMode != 0) &&
+      !(match.found == 0 && match.count > 1 && (Options & kStrictType) != 0)) {
+    if (match.count == 0) return kBadComparison;
+    if (NakedMode) return EmitNakedCompare(result, left, right, comparison);
+    PlainIntegerTypes.CopyInto(result, match.first->ResultType);
+    EmitCompareCode(static_cast<std::uint8_t>(comparison));
+    return nullptr;
+  }
   EObjArray<BVSTypeInfo> arguments;
   const BorrowedOperandArgument argument(arguments, right);
   EPtrObjArray<BVSClassInfo::MemberFunction> candidates;

@@ -5,13 +5,13 @@
 // search options and what the argument is. For a native class without parents the members
 // are its own list, and for an argument that is a plain Integer, Real or String (or a typed
 // reference to one, as a variable is) what the scoring reads is the argument's kind, flags,
-// Integer range and, for a constant, its value, and whether it came through a reference:
-// those form the key. A remembered hit is used only while each candidate still sits at its
+// Integer range or Real precision, for an Integer constant the width its value needs and
+// whether it is zero, and whether it came through a reference: those form the key. A remembered hit is used only while each candidate still sits at its
 // place in the class's list.
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/references/bvs_reference.h"
@@ -27,7 +27,7 @@ struct OperatorCacheKey {
   std::uint32_t flags;      // the argument's flags
   std::int32_t kind;        // the argument's kind
   std::int64_t mask;        // an Integer's range; a Real's precision
-  std::int64_t value;       // a constant's value (a Real's bits)
+  std::int64_t value;       // an Integer constant's width and zero mark
   bool naked;
 
   bool operator==(const OperatorCacheKey& o) const {
@@ -57,14 +57,12 @@ struct OperatorCacheResult {
 
 constexpr std::int32_t kOperatorKeyThroughReference = 0x10000;
 
-// Distinct constants make distinct keys; past this many the cache starts again.
+// Past this many keys the cache starts again.
 constexpr std::size_t kOperatorCacheLimit = 8192;
 
 // The key for the one argument, or false when the argument is not one the key describes.
-bool MakeOperatorCacheKey(const BVSClassInfo* info, const EObjArray<BVSTypeInfo>& arguments, OperatorCacheKey& key) {
+bool MakeOperatorCacheKey(const BVSClassInfo* info, const BVSTypeInfo* argument, OperatorCacheKey& key) {
   if (info == nullptr || !info->IsNativeClass() || info->ParentClasses.GetLength() != 0) return false;
-  if (arguments.GetLength() != 1) return false;
-  const BVSTypeInfo* argument = arguments.GetAt(0);
   BVSObject* type = argument != nullptr ? argument->TypeObject : nullptr;
   if (type == nullptr) return false;
   // A typed reference (a variable) is scored by its target, apart from its own kind: it keys
@@ -84,29 +82,75 @@ bool MakeOperatorCacheKey(const BVSClassInfo* info, const EObjArray<BVSTypeInfo>
   const bool constant = (argument->Flags & BVSTypeInfo::kConstant) != 0;
   switch (type->GetKind()) {
     case BVSKind::kInteger: {
+      // The scoring reads a constant's value only as the width it needs and whether it is
+      // zero: constants alike in both share their outcome.
       const auto* integer = static_cast<const BVSInteger*>(type);
       key.mask = integer->GetMask();
-      if (constant) key.value = integer->GetValue();
-      return true;
-    }
-    case BVSKind::kReal: {
-      const auto* real = static_cast<const BVSReal*>(type);
       if (constant) {
-        const double value = real->GetValue();
-        std::memcpy(&key.value, &value, sizeof value);
+        const std::int64_t value = integer->GetValue();
+        const std::int32_t width = BVSTypeInfo::ConstantWidth(value, static_cast<std::uint64_t>(key.mask));
+        key.value = static_cast<std::int64_t>(width) << 1 | (value == 0 ? 1 : 0);
       }
-      key.mask = real->GetRealKind();
       return true;
     }
+    case BVSKind::kReal:
+      // A Real's value is not read by the scoring, its precision is.
+      key.mask = static_cast<const BVSReal*>(type)->GetRealKind();
+      return true;
     case BVSKind::kString: return !constant;  // a constant text stays out of the key
     default: return false;
   }
 }
 
+using OperatorCache = std::unordered_map<OperatorCacheKey, OperatorCacheResult, OperatorCacheKeyHash>;
+
+// The remembered outcome for the key while each of its candidates still sits at its place in
+// the class's list, else null (a stale entry is dropped).
+const OperatorCacheResult* RememberedOperator(OperatorCache& operators, const BVSClassInfo* info,
+                                              const OperatorCacheKey& key) {
+  const auto hit = operators.find(key);
+  if (hit == operators.end()) return nullptr;
+  for (const auto& [place, member] : hit->second.candidates) {
+    if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.GetAt(place) != member) {
+      operators.erase(hit);
+      return nullptr;
+    }
+  }
+  return &hit->second;
+}
+
+// Keeps a search's outcome, unless a candidate is not one of the class's own members.
+void RememberOperator(OperatorCache& operators, const BVSClassInfo* info, const OperatorCacheKey& key,
+                      std::int32_t found, const EPtrObjArray<BVSClassInfo::MemberFunction>& candidates) {
+  OperatorCacheResult remembered;
+  remembered.found = found;
+  for (BVSClassInfo::MemberFunction* member : candidates) {
+    std::uint32_t place = 0;
+    while (place < info->MemberFunctions.GetLength() && info->MemberFunctions.GetAt(place) != member) ++place;
+    if (place == info->MemberFunctions.GetLength()) return;
+    remembered.candidates.emplace_back(place, member);
+  }
+  if (operators.size() >= kOperatorCacheLimit) operators.clear();
+  operators.emplace(key, std::move(remembered));
+}
+
+std::int32_t SearchClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& candidates, const BVSClassInfo* info,
+                                 BVSCompiler::EOperatorFamily family, std::int32_t row,
+                                 const EObjArray<BVSTypeInfo>& arguments, bool naked, std::uint32_t options) {
+  switch (family) {
+    case BVSCompiler::EOperatorFamily::kBinary: return info->FindBinaryOperator(candidates, row, arguments, naked);
+    case BVSCompiler::EOperatorFamily::kComparison:
+      return info->FindComparisonOperator(candidates, row, arguments, naked);
+    case BVSCompiler::EOperatorFamily::kAssignment:
+      return info->FindAssignmentOperator(candidates, row, arguments, naked, options);
+  }
+  return 0;
+}
+
 }  // namespace
 
 struct BVSCompiler::ECompilerCaches {
-  std::unordered_map<OperatorCacheKey, OperatorCacheResult, OperatorCacheKeyHash> operators;
+  OperatorCache operators;
 };
 
 void BVSCompiler::ECompilerCachesDeleter::operator()(ECompilerCaches* caches) const { delete caches; }
@@ -127,45 +171,48 @@ std::int32_t BVSCompiler::FindClassOperator(EPtrObjArray<BVSClassInfo::MemberFun
                                             const BVSClassInfo* info, EOperatorFamily family, std::int32_t row,
                                             const EObjArray<BVSTypeInfo>& arguments, bool naked,
                                             std::uint32_t options) {
-  const auto search = [&]() -> std::int32_t {
-    switch (family) {
-      case EOperatorFamily::kBinary: return info->FindBinaryOperator(candidates, row, arguments, naked);
-      case EOperatorFamily::kComparison: return info->FindComparisonOperator(candidates, row, arguments, naked);
-      case EOperatorFamily::kAssignment:
-        return info->FindAssignmentOperator(candidates, row, arguments, naked, options);
-    }
-    return 0;
-  };
   OperatorCacheKey key{};
-  if (candidates.GetLength() != 0 || !MakeOperatorCacheKey(info, arguments, key)) return search();
+  if (candidates.GetLength() != 0 || arguments.GetLength() != 1 ||
+      !MakeOperatorCacheKey(info, arguments.GetAt(0), key)) {
+    return SearchClassOperator(candidates, info, family, row, arguments, naked, options);
+  }
   key.family = static_cast<std::int32_t>(family);
   key.row = row;
   key.options = options;
   key.naked = naked;
   if (!Caches) Caches.reset(new ECompilerCaches);
-  auto& operators = Caches->operators;
-  const auto hit = operators.find(key);
-  if (hit != operators.end()) {
-    bool valid = true;
-    for (const auto& [place, member] : hit->second.candidates) {
-      if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.GetAt(place) != member) valid = false;
-    }
-    if (valid) {
-      for (const auto& candidate : hit->second.candidates) candidates.Add(candidate.second);
-      return hit->second.found;
-    }
-    operators.erase(hit);
+  if (const OperatorCacheResult* hit = RememberedOperator(Caches->operators, info, key)) {
+    for (const auto& candidate : hit->candidates) candidates.Add(candidate.second);
+    return hit->found;
   }
-  const std::int32_t found = search();
-  OperatorCacheResult remembered;
-  remembered.found = found;
-  for (BVSClassInfo::MemberFunction* member : candidates) {
-    std::uint32_t place = 0;
-    while (place < info->MemberFunctions.GetLength() && info->MemberFunctions.GetAt(place) != member) ++place;
-    if (place == info->MemberFunctions.GetLength()) return found;  // not the class's own: not remembered
-    remembered.candidates.emplace_back(place, member);
-  }
-  if (operators.size() >= kOperatorCacheLimit) operators.clear();
-  operators.emplace(key, std::move(remembered));
+  const std::int32_t found = SearchClassOperator(candidates, info, family, row, arguments, naked, options);
+  RememberOperator(Caches->operators, info, key, found, candidates);
   return found;
+}
+
+bool BVSCompiler::MatchNativeOperator(EOperatorMatch& match, const BVSClassInfo* info, EOperatorFamily family,
+                                      std::int32_t row, const BVSTypeInfo& argument, bool naked,
+                                      std::uint32_t options) {
+  OperatorCacheKey key{};
+  if (!MakeOperatorCacheKey(info, &argument, key)) return false;
+  key.family = static_cast<std::int32_t>(family);
+  key.row = row;
+  key.options = options;
+  key.naked = naked;
+  if (!Caches) Caches.reset(new ECompilerCaches);
+  if (const OperatorCacheResult* hit = RememberedOperator(Caches->operators, info, key)) {
+    match.found = hit->found;
+    match.count = static_cast<std::uint32_t>(hit->candidates.size());
+    match.first = hit->candidates.empty() ? nullptr : hit->candidates.front().second;
+    return true;
+  }
+  // The search FindClassOperator makes: an empty list and the argument alone.
+  EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
+  EObjArray<BVSTypeInfo> arguments;
+  const BVSExpressions::BorrowedOperandArgument borrowed(arguments, argument);
+  match.found = SearchClassOperator(candidates, info, family, row, arguments, naked, options);
+  match.count = candidates.GetLength();
+  match.first = candidates.GetAt(0);
+  RememberOperator(Caches->operators, info, key, match.found, candidates);
+  return true;
 }

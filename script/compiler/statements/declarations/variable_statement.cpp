@@ -4,6 +4,7 @@
 // arguments.
 #include "script/compiler/statements/declarations/statement_support.h"
 #include "script/compiler/statements/declarations/variable_support.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -57,7 +58,7 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
   VariableDeclaration d;
   for (;;) {
     const std::uint32_t at = statement.GetPosition();
-    const EWideString word = statement.GetToken();
+    const BVSCompilerToken word(statement);
     if (word.GetLength() != 0 && CompareReservedWord(L"static", word.GetText()) == 0) {
       d.isStatic = true;
     } else if (word.GetLength() != 0 && CompareReservedWord(L"shared", word.GetText()) == 0) {

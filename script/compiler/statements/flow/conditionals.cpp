@@ -1,11 +1,9 @@
 // If, ElseIf, Else and EndIf, and the Begin ... End block. Each branch ends in a jump to the
 // end of the chain; a branch's false jump lands on the next test. In naked code the register
 // cache seen at a test is restored where the skipped path arrives.
-#include <memory>
-
-#include "base/e_syntax_template.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/compiler/statements/flow/flow_codes.h"
+#include "script/compiler/statements/flow/if_statement_form.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/strings/bvs_string.h"
 
@@ -29,20 +27,6 @@ bool IsIfChain(std::int32_t block) {
   return block == flow::kIfNest || block == flow::kElseIfNest || block == flow::kElseNest;
 }
 
-// The If statement's form, compiled on first use: matching only reads the compiled form, so
-// every compiler on every thread shares it.
-const EStreamWideString::EUsage* IfStatementUsage() {
-  static const std::unique_ptr<EStreamWideString::EUsage> usage = [] {
-    auto root = std::make_unique<EStreamWideString::EUsage>();
-    EStreamWideString form(L" (%x) [&!Then& (%x)] [&!Else& (%x)]\\");
-    EStreamWideString reader;
-    EString error;
-    if (reader.ParseUsage(root.get(), &form, &error) != 0) root.reset();
-    return root;
-  }();
-  return usage.get();
-}
-
 }  // namespace
 
 const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
@@ -50,19 +34,8 @@ const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   if (const char* refused = flow::RefusedIn(CurrentBlock, kIfRefusals)) return refused;
 
-  // As MatchUsageText with the form, compiled once.
-  const EStreamWideString::EUsage* usage = IfStatementUsage();
-  EObjArray<EWideString> parts;
-  EString error;
-  if (usage == nullptr) return kIfForm;
-  if (statement.MatchUsage(const_cast<EStreamWideString::EUsage*>(usage), 0, &error, &parts) != nullptr) return kIfForm;
-  auto part = [&parts](std::uint32_t i) {
-    const EWideString* p = i < parts.GetLength() ? parts.GetAt(i) : nullptr;
-    return p != nullptr ? *p : EWideString();
-  };
-  const EWideString condition = part(0);
-  const EWideString thenPart = part(1);
-  const EWideString elsePart = part(2);
+  EWideString condition, thenPart, elsePart;
+  if (!flow::SplitIfStatement(statement, condition, thenPart, elsePart)) return kIfForm;
 
   EControlNest* nest = PushFlowNest(flow::kIfNest, 1);
   BVSSourceStream test(condition.GetText());

@@ -7,6 +7,7 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/compiler/statements/flow/flow_codes.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/references/bvs_reference.h"
@@ -135,7 +136,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   if (const char* refused = flow::RefusedIn(CurrentBlock, kForRefusals)) return refused;
 
-  const auto keywordOf = [this](const EWideString& token) -> std::int32_t {
+  const auto keywordOf = [this](const auto& token) -> std::int32_t {
     for (std::int32_t k = 0; k < kHead; ++k) {
       if (token.GetLength() != 0 && CompareReservedWord(kClauseKeywords[k], token.GetText()) == 0) return k;
     }
@@ -153,7 +154,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
     statement.SetPosition(start);
   } else {
     if (tokenClass != EStreamWideString::kTokenWord) return kBadVariableName;
-    const EWideString separator = statement.GetToken();
+    const BVSCompilerToken separator(statement);
     if (separator == L"|") {
       if (const char* m = CheckSymbolName(first.GetText())) return m;
       referenceName = first;
@@ -183,7 +184,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   for (;;) {
     const std::uint32_t before = statement.GetPosition();
     if (statement.PassSpace()) break;
-    const EWideString token = statement.GetToken();
+    const BVSCompilerToken token(statement);
     if (token == L"\"" || token == L"'") {
       statement.SetPosition(statement.GetPosition() - 1);
       statement.SkipToCharacter(L'"' == token.GetText()[0] ? L'"' : L'\'', static_cast<int>(Options & kNoEscapeInSingleQuote));
