@@ -39,6 +39,7 @@ int32_t MGLSoundDecoder::Initialize(const ZPHSoundInfo &info) {
     overlap_.assign(cn, 0.0f);
     t_.assign(cn, 0.0f);  // one scratch per channel: a pair's two channels transform side by side
     w_.assign(n, 0.0f);
+    curveValid_ = false;
     tables_ = ZPHBandTables{};
     tables_.SetDegree(info.transformDegree);
   }
@@ -47,6 +48,7 @@ int32_t MGLSoundDecoder::Initialize(const ZPHSoundInfo &info) {
 
 void MGLSoundDecoder::ReleaseBuffers() {
   for (auto *v : {&a_, &b_, &y_, &t_, &w_, &overlap_}) std::vector<float>().swap(*v);
+  curveValid_ = false;
   std::vector<int16_t>().swap(values_);
   std::vector<uint8_t>().swap(bytes_);
   std::vector<uint8_t>().swap(codes_);
@@ -226,9 +228,16 @@ int32_t MGLSoundDecoder::DecodeLossy(MGLDecodeBitStream *stream, const ZPHFrameH
 void MGLSoundDecoder::Dequantize(float *out, bool oddOnly, const Record &record) {
   const uint32_t n = tables_.n;
   float *w = w_.data();
-  BuildZPHWeightCurve(w, tables_, record.weight);
-  w[n - 1] = static_cast<float>(record.scale);
-  for (uint32_t i = 0; i < n; ++i) w[i] = 1.0f / w[i];
+  // The two channels of a pair share each record: their second curve is the first one again.
+  if (!curveValid_ || curveDegree_ != tables_.degree || curveWeight_ != record.weight || curveScale_ != record.scale) {
+    BuildZPHWeightCurve(w, tables_, record.weight);
+    w[n - 1] = static_cast<float>(record.scale);
+    for (uint32_t i = 0; i < n; ++i) w[i] = 1.0f / w[i];
+    curveValid_ = true;
+    curveDegree_ = tables_.degree;
+    curveWeight_ = record.weight;
+    curveScale_ = record.scale;
+  }
   const double scale = std::sqrt(2.0 / n) * record.scale;
   const int16_t *in = values_.data() + valueCursor_;
   if (oddOnly) {

@@ -69,6 +69,10 @@ class MGLSoundDecoder : public BSLObject {
   ZPHBandTables tables_;
   // Transform work area (lossy): A, B, Y and T (C x N each), W (N), overlap G (C x N).
   std::vector<float> a_, b_, y_, t_, w_, overlap_;
+  // What W holds: the reciprocal weight curve of this degree, weight code and scale code.
+  bool curveValid_ = false;
+  uint32_t curveDegree_ = 0, curveWeight_ = 0;
+  uint16_t curveScale_ = 0;
   // Frame area: values in consumption order, the Huffman bytes, block codes, side records and
   // the decoded PCM (copied out only when the whole frame succeeded).
   std::vector<int16_t> values_;
