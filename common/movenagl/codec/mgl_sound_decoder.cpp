@@ -242,13 +242,10 @@ void MGLSoundDecoder::Dequantize(float *out, bool oddOnly, const Record &record)
   const int16_t *in = values_.data() + valueCursor_;
   if (oddOnly) {
     valueCursor_ += n / 2;
-    for (uint32_t j = 0; j < n / 2; ++j) {
-      out[2 * j] = 0.0f;
-      out[2 * j + 1] = static_cast<float>(static_cast<double>(in[j]) * (static_cast<double>(w[2 * j + 1]) * scale));
-    }
+    ScaleZPHOddValues(in, w, scale, n / 2, out);
   } else {
     valueCursor_ += n;
-    for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<float>(static_cast<double>(in[i]) * (static_cast<double>(w[i]) * scale));
+    ScaleZPHValues(in, w, scale, n, out);
   }
 }
 

@@ -16,6 +16,17 @@ void RoundToSamplesScalar(const float *in, uint32_t count, int16_t *out, size_t 
   for (uint32_t i = 0; i < count; ++i) out[i * step] = RoundToSample(in[i]);
 }
 
+void ScaleZPHValuesScalar(const int16_t *in, const float *w, double scale, uint32_t count, float *out) {
+  for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<float>(static_cast<double>(in[i]) * (static_cast<double>(w[i]) * scale));
+}
+
+void ScaleZPHOddValuesScalar(const int16_t *in, const float *w, double scale, uint32_t count, float *out) {
+  for (uint32_t j = 0; j < count; ++j) {
+    out[2 * j] = 0.0f;
+    out[2 * j + 1] = static_cast<float>(static_cast<double>(in[j]) * (static_cast<double>(w[2 * j + 1]) * scale));
+  }
+}
+
 #if defined(__SSE2__)
 
 namespace {
@@ -51,7 +62,39 @@ inline __m128i RoundFour(__m128 v) {
   return _mm_unpacklo_epi64(lowInt, highInt);
 }
 
+// Four dequantised values: each value and weight widened to double, the weight times the scale,
+// the value times that, rounded to float, as the scalar form does.
+inline __m128 ScaleFour(const int16_t *in, __m128 weights, __m128d scale) {
+  const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in));
+  const __m128i values = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+  const __m128d low = _mm_mul_pd(_mm_cvtepi32_pd(values), _mm_mul_pd(_mm_cvtps_pd(weights), scale));
+  const __m128d high = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(values, _MM_SHUFFLE(1, 0, 3, 2))),
+                                  _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(weights, weights)), scale));
+  return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
 }  // namespace
+
+void ScaleZPHValues(const int16_t *in, const float *w, double scale, uint32_t count, float *out) {
+  const __m128d s = _mm_set1_pd(scale);
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) _mm_storeu_ps(out + i, ScaleFour(in + i, _mm_loadu_ps(w + i), s));
+  ScaleZPHValuesScalar(in + i, w + i, scale, count - i, out + i);
+}
+
+void ScaleZPHOddValues(const int16_t *in, const float *w, double scale, uint32_t count, float *out) {
+  const __m128d s = _mm_set1_pd(scale);
+  const __m128 zero = _mm_setzero_ps();
+  uint32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    // Weights 2j + 1, 2j + 3, 2j + 5 and 2j + 7.
+    const __m128 weights = _mm_shuffle_ps(_mm_loadu_ps(w + 2 * j), _mm_loadu_ps(w + 2 * j + 4), _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 values = ScaleFour(in + j, weights, s);
+    _mm_storeu_ps(out + 2 * j, _mm_unpacklo_ps(zero, values));
+    _mm_storeu_ps(out + 2 * j + 4, _mm_unpackhi_ps(zero, values));
+  }
+  ScaleZPHOddValuesScalar(in + j, w + 2 * j, scale, count - j, out + 2 * j);
+}
 
 void RotateZPHPairs(float *x, float *y, uint32_t count, int32_t evenAngle, int32_t oddAngle) {
   const PairTurn even = TurnOf(evenAngle), odd = TurnOf(oddAngle);
@@ -103,6 +146,13 @@ void RoundToSamplePairs(const float *left, const float *right, uint32_t count, i
 }
 
 #else
+
+void ScaleZPHValues(const int16_t *in, const float *w, double scale, uint32_t count, float *out) {
+  ScaleZPHValuesScalar(in, w, scale, count, out);
+}
+void ScaleZPHOddValues(const int16_t *in, const float *w, double scale, uint32_t count, float *out) {
+  ScaleZPHOddValuesScalar(in, w, scale, count, out);
+}
 
 void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out) {
   RoundToSamplesScalar(left, count, out, 2);

@@ -3,6 +3,7 @@
 // the sample range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -49,6 +50,30 @@ TEST(ZPHSampleKernels, RoundedSamplesMatchTheScalarForm) {
   int16_t out[8];
   OLBIN::RoundToSamples(in, 8, out, 1);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], expected[i]) << "value " << in[i];
+}
+
+// Values and weights at the ends of their ranges, scales from a weight code's extremes: both
+// forms, all positions, bit for bit.
+TEST(ZPHSampleKernels, DequantisedValuesMatchTheScalarForm) {
+  std::mt19937 random(23);
+  for (uint32_t count : {0u, 1u, 3u, 4u, 5u, 8u, 13u, 512u}) {
+    for (int trial = 0; trial < 12; ++trial) {
+      std::vector<int16_t> in(count + 1);
+      std::vector<float> w(2 * count + 2);
+      for (int16_t &v : in) v = (random() % 4 == 0) ? static_cast<int16_t>((random() & 1) ? 32767 : -32768) : static_cast<int16_t>(random());
+      for (float &v : w) v = (random() % 8 == 0) ? std::numeric_limits<float>::infinity() : 1.0f / (0.01f + static_cast<float>(random() % 100000) / 997.0f);
+      const double scale = std::sqrt(2.0 / 1024) * static_cast<double>(random() % 65536);
+      std::vector<float> vector(2 * count + 1, 7.0f), scalar(2 * count + 1, 7.0f);
+      OLBIN::ScaleZPHValues(in.data(), w.data(), scale, count, vector.data());
+      OLBIN::ScaleZPHValuesScalar(in.data(), w.data(), scale, count, scalar.data());
+      ASSERT_EQ(0, std::memcmp(vector.data(), scalar.data(), vector.size() * sizeof(float))) << "all, count " << count << " trial " << trial;
+      std::fill(vector.begin(), vector.end(), 7.0f);
+      std::fill(scalar.begin(), scalar.end(), 7.0f);
+      OLBIN::ScaleZPHOddValues(in.data(), w.data(), scale, count, vector.data());
+      OLBIN::ScaleZPHOddValuesScalar(in.data(), w.data(), scale, count, scalar.data());
+      ASSERT_EQ(0, std::memcmp(vector.data(), scalar.data(), vector.size() * sizeof(float))) << "odd, count " << count << " trial " << trial;
+    }
+  }
 }
 
 TEST(ZPHSampleKernels, RotatedPairsMatchTheScalarForm) {
