@@ -163,11 +163,11 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
 }
 
 // InverseRecursive with stride 1 for K transforms of one length side by side, each given as
-// (dst, src, scratch) like InverseRecursive's (n floats each, src apart from the other two).
-// Each level splits its input into the even values, copied together into the upper half of
-// dst, and the odd ones, scaled into scratch, instead of the next level reading them a power
-// of two apart; and the K recurrences of the odd half run in one loop, so that the processor
-// overlaps their dependency chains. The same float operations in the same order for every
+// (dst, src, scratch) like InverseRecursive's (n floats each, src apart from the other two):
+// the K recurrences of the odd half run in one loop, so that the processor overlaps their
+// dependency chains. Each level splits its input into the even values, copied together into
+// the upper half of dst, and the odd ones, scaled into scratch, so that the next level's K
+// transforms again read contiguous inputs. The same float operations in the same order for every
 // transform, so the same values.
 template <int K>
 void InverseSideBySide(float *const *dst, const float *const *src, float *const *scratch, uint32_t degree) {
@@ -197,9 +197,12 @@ void InverseSideBySide(float *const *dst, const float *const *src, float *const 
   }
   InverseSideBySide<K>(evenOut, evenIn, halfScratch, degree - 1);
   ForwardSideBySide<K>(oddOut, oddIn, halfScratch, degree - 1);
-  for (int j = 0; j < K; ++j) oddOut[j][0] *= 2.0f;
+  // Each recurrence's last value stays in a register rather than being read back from the
+  // store just made.
+  float previous[K];
+  for (int j = 0; j < K; ++j) previous[j] = oddOut[j][0] *= 2.0f;
   for (size_t i = 1; i < h; ++i) {
-    for (int j = 0; j < K; ++j) oddOut[j][i] = oddOut[j][i] * 2.0f - oddOut[j][i - 1];
+    for (int j = 0; j < K; ++j) previous[j] = oddOut[j][i] = oddOut[j][i] * 2.0f - previous[j];
   }
   for (int j = 0; j < K; ++j) {
     float *d = dst[j];
@@ -283,10 +286,7 @@ void ForwardDCT(float *destination, size_t stride, float *source, float *scratch
 
 void InverseDCT(float *destination, const float *source, size_t stride, float *scratch, uint32_t degree) {
   if (degree < 2 || degree > 12) return;
-  if (stride == 1) {
-    InverseSideBySide<1>(&destination, &source, &scratch, degree);
-    return;
-  }
+  // One transform alone reads its levels' values strided: copying them together measured slower.
   InverseRecursive(destination, source, stride, scratch, degree);
 }
 

@@ -19,7 +19,7 @@ void ForwardDCT(float *destination, size_t stride, float *source, float *scratch
 // contiguously; scratch holds N floats. After ForwardDCT it gives N/2 times the input.
 void InverseDCT(float *destination, const float *source, size_t stride, float *scratch, uint32_t degree);
 // InverseDCT with stride 1 of two inputs of one length at once (two channels of a block): the
-// same values as two calls, in less time.
+// same values as two calls, in less time (their recurrences overlap).
 void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
                     const float *secondSource, float *secondScratch, uint32_t degree);
 

@@ -161,10 +161,10 @@ TEST(TransformKernels, CornerInverseDCTMatchesTheScalarForm) {
   }
 }
 
-// The inverse transform of a contiguous input (each level's even and odd values copied apart)
-// and of two inputs side by side, against the strided form on the same input: the same floats,
+// The inverse transform of two inputs side by side (each level's even and odd values copied
+// apart) against single transforms of the same inputs, contiguous and strided: the same floats,
 // bit for bit, at every length.
-TEST(TransformKernels, ContiguousAndPairedInverseDCTMatchTheStridedForm) {
+TEST(TransformKernels, PairedInverseDCTMatchesSingleTransforms) {
   std::mt19937 random(17);
   std::uniform_real_distribution<float> coefficient(-4000.0f, 4000.0f);
   for (uint32_t degree = 2; degree <= 12; ++degree) {
