@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "base/bsl_object.h"
+#include "base/small_block_allocated.h"
 
 template <class Char, class Derived>
-class EGenString : public BSLObject {
+class EGenString : public BSLObject, public BSLSmallBlockAllocated {
  public:
   EGenString() = default;
   ~EGenString() override;

@@ -32,9 +32,9 @@ void EPtrArray::FreeBuffer() {
 
 bool EPtrArray::EnsureCapacity(std::uint32_t needed, std::uint32_t step) {
   if (storage_ != nullptr && capacity_ >= needed) return true;
-  // The smallest multiple of the step above the needed length.
-  const std::uint64_t target =
-      std::uint64_t{needed} + step - (std::uint64_t{needed} % step);
+  // The smallest multiple of the step above the needed length (a 32-bit remainder: both
+  // fit, and the division is the slow part of a growth).
+  const std::uint64_t target = std::uint64_t{needed} + step - needed % step;
   if (target > UINT32_MAX) return false;
   return ReallocBuffer(static_cast<std::uint32_t>(target)) != nullptr;
 }
@@ -53,20 +53,21 @@ bool EPtrArray::SetLength(std::uint32_t n, std::uint32_t step) {
   return true;
 }
 
-void** EPtrArray::InsertAt(std::uint32_t index, void* p) {
+void** EPtrArray::InsertGrowing(std::uint32_t index, void* p) {
   if (index == UINT32_MAX) return nullptr;
   const std::uint32_t length = index < count_ ? count_ + 1 : index + 1;
   if (length == 0) return nullptr;  // count was already at the limit
   const std::uint32_t step =
       growStep_ != 0 ? growStep_ : std::max<std::uint32_t>(count_ / 2, 1);
   if (!EnsureCapacity(length, step)) return nullptr;
-  std::fill(storage_ + count_, storage_ + length, nullptr);
-  count_ = length;
-  if (index + 1 < length) {
-    std::memmove(storage_ + index + 1, storage_ + index,
-                 (length - 1 - index) * sizeof(void*));
+  if (index >= count_) {
+    // Appending, with nulls between the old end and p.
+    std::fill(storage_ + count_, storage_ + index, nullptr);
+  } else {
+    std::memmove(storage_ + index + 1, storage_ + index, (count_ - index) * sizeof(void*));
   }
   storage_[index] = p;
+  count_ = length;
   return storage_;
 }
 

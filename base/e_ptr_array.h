@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/bsl_object.h"
+#include "base/small_block_allocated.h"
 
-class EPtrArray : public BSLObject {
+class EPtrArray : public BSLObject, public BSLSmallBlockAllocated {
   BSL_DECLARE_RUNTIME_CLASS(EPtrArray)
 
  public:
@@ -27,7 +29,17 @@ class EPtrArray : public BSLObject {
   bool SetLength(std::uint32_t n, std::uint32_t step = 0);
   // Inserts p at index; an index at or past the end appends, leaving nulls between the old
   // end and p. Returns the storage, or null when it could not grow (nothing changed).
-  void** InsertAt(std::uint32_t index, void* p);
+  // Inline while the storage has room: nearly every insertion of the script compiler's
+  // tables is one, and the call cost more than the insertion itself.
+  void** InsertAt(std::uint32_t index, void* p) {
+    if (index > count_ || count_ >= capacity_) return InsertGrowing(index, p);
+    if (index < count_) {
+      std::memmove(storage_ + index + 1, storage_ + index, (count_ - index) * sizeof(void*));
+    }
+    storage_[index] = p;
+    ++count_;
+    return storage_;
+  }
   void** Add(void* p) { return InsertAt(count_, p); }
   // Removes n entries at index, moving the rest down. Owning arrays destroy them.
   void RemoveAt(std::uint32_t index, std::uint32_t n = 1);
@@ -58,6 +70,8 @@ class EPtrArray : public BSLObject {
 
  private:
   bool EnsureCapacity(std::uint32_t needed, std::uint32_t step);
+  // InsertAt past the end or into full storage: grows by the array's step first.
+  void** InsertGrowing(std::uint32_t index, void* p);
 
   void** storage_ = nullptr;
   std::uint32_t count_ = 0;

@@ -2,13 +2,15 @@
 // binary search. The tag is an EWideString in every use; the element owns its value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/e_obj_array.h"
 #include "base/e_wide_string.h"
+#include "base/small_block_allocated.h"
 
 template <class Tag, class T>
-class ETaggedElement {
+class ETaggedElement : public BSLSmallBlockAllocated {
  public:
   ETaggedElement(const wchar_t* tag, std::uint32_t length, T* value)
       : tag_(EWideString::FromChars(tag, length)), value_(value) {}
@@ -94,13 +96,27 @@ class ETagSortArray : public EObjArray<ETaggedElement<Tag, T>> {
     return true;
   }
 
+  // The table's order: EWideString::Compare's (the sign of the 32-bit difference at the
+  // first unequal unit), inline: the compiler searches the image's tables for every name it
+  // writes, and most probes end at the first character. Neither text may be null.
+  static int CompareTags(const wchar_t* a, const wchar_t* b) {
+    for (std::size_t i = 0;; ++i) {
+      const auto ca = static_cast<std::uint32_t>(a[i]);
+      const auto cb = static_cast<std::uint32_t>(b[i]);
+      if (ca == 0) return static_cast<std::int32_t>(0u - cb);
+      if (ca != cb) return static_cast<std::int32_t>(ca - cb);
+    }
+  }
+
  private:
   // Binary search; `at` receives the match or the insertion place.
   bool Search(const wchar_t* tag, std::uint32_t* at) const {
+    const wchar_t* key = tag ? tag : L"";
+    Element* const* elements = this->GetData();
     std::uint32_t lo = 0, hi = this->GetLength();
     while (lo < hi) {
       const std::uint32_t mid = lo + (hi - lo) / 2;
-      const int c = EWideString::Compare(this->GetAt(mid)->GetTag().GetText(), tag ? tag : L"");
+      const int c = CompareTags(elements[mid]->GetTag().GetText(), key);
       if (c == 0) {
         *at = mid;
         return true;

@@ -23,7 +23,7 @@ int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
 }
 
 // Inline in the two decoders: a call per symbol costs about a fifth of the walk.
-inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
+inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels) {
   // The bits are taken from a copy of the stream's window, kept in a local so that the
   // walk's loads from the tree do not make the compiler store and reload the stream's state
   // at every bit; the bits used go back to the stream at the end.
@@ -32,33 +32,59 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
   uint64_t bits = stream.PeekWindow(&held);
   if (held == 0) return -1;
   uint32_t used = 0;
+  uint32_t passed = 0;  // levels walked before the bits in use
   int32_t node = tree.nodes[MGLHuffmanTree::kRoot].child;
   // Both children of a node sit below it, so every step goes to a lower node and the walk ends
   // within kRoot steps; a child that breaks this (never in a tree built by these operations)
   // ends the walk as corrupt.
   if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
-  // The first levels at once through the tree's shortcut, when the register holds them.
-  if (held >= MGLHuffmanTree::kWalkBits &&
-      (tree.hasWalk ||
-       (++tree.walksWithout >= MGLHuffmanTree::kWalksBeforeShortcut && tree.BuildWalk()))) {
-    const uint32_t entry = tree.walk[bits >> (64 - MGLHuffmanTree::kWalkBits)];
-    const auto at = static_cast<int32_t>(entry & ((1u << MGLHuffmanTree::kWalkShift) - 1));
-    used = entry >> MGLHuffmanTree::kWalkShift;
-    bits <<= used;
-    const int32_t child = tree.nodes[at].child;
-    if (MGLHuffmanTree::IsLeaf(child)) {
-      stream.Skip(used);
-      return at;
+  // The first levels at once through the tree's shortcut, when the register holds them; a
+  // prefix the shortcut does not know yet, or knows only to a node that has since gained
+  // children, is walked bit by bit over those levels and kept.
+  if (held >= MGLHuffmanTree::kWalkBits) {
+    const auto prefix = static_cast<uint32_t>(bits >> (64 - MGLHuffmanTree::kWalkBits));
+    const uint32_t entry = tree.walk[prefix];
+    uint32_t depth = 0;
+    if (entry != 0) [[likely]] {
+      const auto at = static_cast<int32_t>(entry & MGLHuffmanTree::kWalkNodeMask);
+      depth = entry >> MGLHuffmanTree::kWalkShift;
+      const int32_t child = tree.nodes[at].child;
+      if (MGLHuffmanTree::IsLeaf(child)) {
+        stream.Skip(depth);
+        *levels = depth;
+        return at;
+      }
+      if (child + 1 >= at) {
+        stream.Skip(depth);
+        return -1;
+      }
+      node = child;
+      bits <<= depth;
     }
-    if (child + 1 >= at) {
-      stream.Skip(used);
-      return -1;
+    while (depth < MGLHuffmanTree::kWalkBits) {
+      const int32_t at = node + static_cast<int32_t>(bits >> 63);
+      bits <<= 1;
+      ++depth;
+      const int32_t child = tree.nodes[at].child;
+      if (MGLHuffmanTree::IsLeaf(child)) {
+        tree.FillWalk(prefix >> (MGLHuffmanTree::kWalkBits - depth), depth, static_cast<uint32_t>(at));
+        stream.Skip(depth);
+        *levels = depth;
+        return at;
+      }
+      if (child + 1 >= at) {
+        stream.Skip(depth);
+        return -1;
+      }
+      if (depth == MGLHuffmanTree::kWalkBits) tree.FillWalk(prefix, depth, static_cast<uint32_t>(at));
+      node = child;
     }
-    node = child;
+    used = depth;
   }
   for (;;) {
     if (used == held) {
       stream.Skip(used);
+      passed += used;
       used = 0;
       bits = stream.PeekWindow(&held);
       if (held == 0) return -1;
@@ -69,6 +95,7 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
     const int32_t child = tree.nodes[at].child;
     if (MGLHuffmanTree::IsLeaf(child)) {
       stream.Skip(used);
+      *levels = passed + used;
       return at;
     }
     if (child + 1 >= at) break;
@@ -80,13 +107,14 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree) {
 
 // Inline in Read, which decodes most symbols: the call and its register saves cost about as
 // much as the walk's shortcut.
-inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree) {
+inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode) {
   if (!tree->IsEmpty()) {
-    const int32_t leaf = WalkToLeaf(*tree);
+    uint32_t depth = 0;
+    const int32_t leaf = WalkToLeaf(*tree, &depth);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
-    tree->CountLeaf(leaf, store_.GetMode());
+    tree->CountLeafAtDepth(leaf, depth, mode);
     if (!escape) return MGLHuffmanTree::LeafValue(child) & 0xFF;
   }
   uint32_t missing = 0;
@@ -96,15 +124,16 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree) {
   return value;
 }
 
-uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) { return DecodeSymbol(tree); }
+uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) { return DecodeSymbol(tree, store_.GetMode()); }
 
 uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
   if (!tree->IsEmpty()) {
-    const int32_t leaf = WalkToLeaf(*tree);
+    uint32_t depth = 0;
+    const int32_t leaf = WalkToLeaf(*tree, &depth);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
-    tree->CountLeaf(leaf, store_.GetMode());
+    tree->CountLeafAtDepth(leaf, depth, store_.GetMode());
     if (!escape) return MGLHuffmanTree::LeafValue(child);
   }
   const int32_t length = bitStream_->ReadGammaCode();
@@ -120,8 +149,11 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
   std::memset(out, 0, produced);
   runRemaining_ -= produced;
+  // In locals: the byte stores may alias any member, which would be read back every byte.
+  MGLHuffmanTree *tree = current_;
+  const uint32_t mode = store_.GetMode();
   while (produced < count) {
-    const uint32_t value = DecodeSymbol(current_);
+    const uint32_t value = DecodeSymbol(tree, mode);
     if (value == kEndOfInput) break;
     out[produced++] = static_cast<uint8_t>(value);
     if (value == 0) {
@@ -133,8 +165,9 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
       produced += n;
       runRemaining_ = more - n;
     }
-    current_ = store_.GetTree(value);
+    tree = store_.GetTree(value);
   }
+  current_ = tree;
   return produced;
 }
 

@@ -36,11 +36,11 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   MGLHuffmanTreeStore &GetTreeStore() { return store_; }
 
  private:
-  // Walks from the root to a leaf (building the tree's shortcut when it has none); -1 when
-  // the input ends on the way.
-  int32_t WalkToLeaf(MGLHuffmanTree &tree);
-  // DecodeHuffmanSymbol, for inlining.
-  uint32_t DecodeSymbol(MGLHuffmanTree *tree);
+  // Walks from the root to a leaf (through the tree's shortcut, adding to it), its depth in
+  // *levels; -1 when the input ends on the way.
+  int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels);
+  // DecodeHuffmanSymbol with the store's mode, for inlining.
+  uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode);
 
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;

@@ -21,8 +21,7 @@ void MGLHuffmanTree::Reset() {
   std::memcpy(lookup, kEmptyLookup.data(), sizeof lookup);
   escape = kNone;
   free = kRoot;
-  hasWalk = false;
-  walksWithout = 0;
+  std::memset(walk, 0, sizeof walk);
   nodes[kRoot] = {0, static_cast<uint16_t>(kNone), kNone};
 }
 
@@ -53,7 +52,6 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
   nodes[p - 2] = {1, static_cast<uint16_t>(p), leafChild};
   lookup[value & 0xFF] = p - 2;
   if (IsEmpty()) {
-    hasWalk = false;
     nodes[p - 1] = {1, static_cast<uint16_t>(p), kEscapeChild};
     escape = p - 1;
     nodes[kRoot].weight = 2;
@@ -86,7 +84,9 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
     }
   }
   const int32_t j = low;
-  if (hasWalk && (WalkPassesThrough(i) || WalkPassesThrough(j))) hasWalk = false;
+  // Both places keep their parents, so the paths to them stay; what lies below them changes.
+  if (!IsLeaf(nodes[i].child)) ClearWalkBelow(i);
+  if (!IsLeaf(nodes[j].child)) ClearWalkBelow(j);
   const Node moved = nodes[i];
   nodes[i].weight = nodes[j].weight;
   nodes[i].child = nodes[j].child;
@@ -97,8 +97,27 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
   return j;
 }
 
+void MGLHuffmanTree::ClearWalkBelow(int32_t at) {
+  // The node's code, from the node up: a second child adds a 1.
+  uint32_t prefix = 0;
+  uint32_t depth = 0;
+  for (int32_t node = at; node != kRoot; ++depth) {
+    if (depth + 1 >= kWalkBits) return;
+    const int32_t parent = nodes[node].parent;
+    if (parent <= node || parent > kRoot) {
+      // Not a tree these operations build: forget every entry.
+      std::memset(walk, 0, sizeof walk);
+      return;
+    }
+    prefix |= static_cast<uint32_t>(node - nodes[parent].child) << depth;
+    node = parent;
+  }
+  const uint32_t shift = kWalkBits - depth;
+  std::memset(walk + (prefix << shift), 0, sizeof walk[0] << shift);
+}
+
 void MGLHuffmanTree::Rebuild() {
-  hasWalk = false;
+  std::memset(walk, 0, sizeof walk);
   // The leaves, halved, lightest first at the low end of the list.
   Node list[513];
   int32_t head = kRoot + 1;
@@ -131,42 +150,6 @@ void MGLHuffmanTree::Rebuild() {
     list[insert - 1] = parent;
     --head;
   }
-}
-
-bool MGLHuffmanTree::BuildWalk() {
-  hasWalk = false;
-  walksWithout = 0;
-  const int32_t top = nodes[kRoot].child;
-  if (top < 0 || top + 1 >= kRoot) return false;
-  // Depth first from the root's children; an entry covers the prefixes that share its path.
-  struct Pending {
-    int32_t node;
-    uint32_t prefix;  // the path's bits, first bit highest
-    uint32_t depth;   // bits in the path, 1 to kWalkBits
-  };
-  Pending stack[2 * kWalkBits + 2];
-  uint32_t size = 0;
-  stack[size++] = {top + 1, 1, 1};
-  stack[size++] = {top, 0, 1};
-  std::memset(walkPath, 0, sizeof walkPath);
-  walkPath[kRoot >> 6] |= uint64_t{1} << (kRoot & 63);
-  while (size > 0) {
-    const Pending at = stack[--size];
-    const int32_t child = nodes[at.node].child;
-    const bool leaf = IsLeaf(child);
-    if (!leaf && child + 1 >= at.node) return false;
-    if (leaf || at.depth == kWalkBits) {
-      const uint32_t span = 1u << (kWalkBits - at.depth);
-      const auto entry = static_cast<uint16_t>(static_cast<uint32_t>(at.node) | at.depth << kWalkShift);
-      for (uint32_t k = 0; k < span; ++k) walk[(at.prefix << (kWalkBits - at.depth)) + k] = entry;
-      continue;
-    }
-    walkPath[at.node >> 6] |= uint64_t{1} << (at.node & 63);
-    stack[size++] = {child + 1, at.prefix * 2 + 1, at.depth + 1};
-    stack[size++] = {child, at.prefix * 2, at.depth + 1};
-  }
-  hasWalk = true;
-  return true;
 }
 
 bool MGLHuffmanTreeStore::Prepare(uint32_t mode) {

@@ -23,30 +23,23 @@ struct MGLHuffmanTree {
     int32_t child;  // first child of an internal node; kLeafFlag | value for a leaf
   };
 
-  // The decoder's shortcut through the first kWalkBits levels: for every kWalkBits-bit
-  // prefix, the node a bit-by-bit walk from the root reached when it was built (a leaf, or the
-  // internal node where the prefix ended) and the bits it took, as node | bits << kWalkShift.
-  // The walk goes on from that node's current child, so an entry stays right while the nodes
-  // its path went through keep their children: the operations below drop the shortcut only
-  // when they change the child of such a node (what now sits at the node it names, and weights,
-  // do not matter to it).
-  static constexpr uint32_t kWalkBits = 5;
+  // The decoder's shortcut through the first kWalkBits levels, filled as the decoder walks:
+  // for a kWalkBits-bit prefix, 0 until a walk has taken it, then the node that walk reached
+  // (the leaf it ended at within kWalkBits bits, or the node at kWalkBits bits) and the bits
+  // taken, as node | bits << kWalkShift; a leaf at fewer bits fills every prefix that starts
+  // with its code. The walk goes on from that node's current child, so an entry stays right
+  // while the nodes its path passed through keep their children (what now sits at the node it
+  // names, and weights, do not matter to it): an operation that gives an internal node of the
+  // first kWalkBits - 1 levels other children empties the entries below it.
+  static constexpr uint32_t kWalkBits = 8;
   static constexpr uint32_t kWalkShift = 10;
+  static constexpr uint32_t kWalkNodeMask = (1u << kWalkShift) - 1;
 
   Node nodes[513];      // 512 is the root
   int32_t lookup[256];  // leaf of value & 0xFF, or kNone
   int32_t escape;       // the escape leaf, or kNone while the tree is empty
   int32_t free;         // lowest node in use
-  // A shortcut pays once a tree is walked often between the changes that drop it: it is
-  // built after this many walks without one.
-  static constexpr uint32_t kWalksBeforeShortcut = 8;
-
-  bool hasWalk = false;        // the shortcut is built and still right
-  uint32_t walksWithout = 0;   // walks since the shortcut was last built
   uint16_t walk[1u << kWalkBits];
-  uint64_t walkPath[kRoot / 64 + 1];  // one bit per node whose child the shortcut's paths read
-
-  bool WalkPassesThrough(int32_t at) const { return ((walkPath[at >> 6] >> (at & 63)) & 1) != 0; }
 
   void Reset();
   bool IsEmpty() const { return escape == kNone; }
@@ -59,20 +52,36 @@ struct MGLHuffmanTree {
   // One more occurrence of the node's leaf, the tree kept ordered, rebuilt with halved
   // weights when the root reaches kRebuildWeight.
   void IncrementWeight(int32_t node);
+  // The same for a leaf `depth` levels below the root, as the walk to it has just counted.
+  void IncrementWeightAtDepth(int32_t node, uint32_t depth);
   // After a leaf has been coded: IncrementWeight unless a shared tree (mode 0) is saturated.
   void CountLeaf(int32_t node, uint32_t mode) {
     if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeight(node);
   }
+  void CountLeafAtDepth(int32_t node, uint32_t depth, uint32_t mode) {
+    if (mode != 0 || nodes[kRoot].weight <= kSharedAdaptLimit) IncrementWeightAtDepth(node, depth);
+  }
 
-  // Builds the shortcut for the current tree; false (and none built) when the tree is empty
-  // or a child does not sit below its parent.
-  bool BuildWalk();
+  // The shortcut's entries for a walk that has reached node `at`, `depth` (1 to kWalkBits)
+  // levels down by the path `prefix` (its first bit highest): at a leaf above the last level,
+  // every prefix that starts with this path.
+  void FillWalk(uint32_t prefix, uint32_t depth, uint32_t at) {
+    const uint32_t shift = kWalkBits - depth;
+    const auto entry = static_cast<uint16_t>(at | depth << kWalkShift);
+    uint16_t *first = walk + (prefix << shift);
+    for (uint32_t k = 0; k < (1u << shift); ++k) first[k] = entry;
+  }
 
  private:
+  // Empties the shortcut's entries whose paths pass through the internal node at `at`
+  // (none when it lies kWalkBits or more levels down).
+  void ClearWalkBelow(int32_t at);
   // Points the children (or the lookup entry, or the escape) of the node at `at` back to it.
   void Repoint(int32_t at);
   // Reorders from node i towards the root, recomputing each parent's weight.
   void Reorder(int32_t i);
+  // The same from node at (below the root), whose weight is already the given new one.
+  void ReorderFrom(uint32_t at, uint16_t weight);
   // Exchanges node i, which has just grown to `weight`, with the last of the lighter nodes
   // above it (node i + 1 must be lighter); returns where node i's contents went.
   int32_t SwapWithLastLighter(int32_t i, uint16_t weight);
@@ -82,10 +91,13 @@ struct MGLHuffmanTree {
 // Inline: the decoders count a leaf after every symbol.
 inline void MGLHuffmanTree::Reorder(int32_t i) {
   if (i < 0 || i >= kRoot) return;
+  const auto at = static_cast<uint32_t>(i);
+  ReorderFrom(at, nodes[at].weight);
+}
+
+inline void MGLHuffmanTree::ReorderFrom(uint32_t at, uint16_t weight) {
   // Unsigned indices spare the loop its sign extensions; the weight of the node is carried
   // from step to step rather than read back from the node just written.
-  auto at = static_cast<uint32_t>(i);
-  uint16_t weight = nodes[at].weight;
   for (;;) {
     // The root is never lighter than a node below it (it still weighs node 511's old weight
     // plus its sibling's, at least one), so node at + 1 needs no bound check and a swap
@@ -114,6 +126,28 @@ inline void MGLHuffmanTree::IncrementWeight(int32_t node) {
   if (node < 0 || node >= kRoot) return;
   ++nodes[node].weight;
   Reorder(node);
+  if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
+}
+
+inline void MGLHuffmanTree::IncrementWeightAtDepth(int32_t node, uint32_t depth) {
+  if (static_cast<uint32_t>(node) >= static_cast<uint32_t>(kRoot)) return;
+  auto at = static_cast<uint32_t>(node);
+  uint16_t weight = ++nodes[at].weight;
+  // Reorder's steps below the root's children, counted: the loop's end hangs on the count
+  // alone, so a wrongly guessed end is found as soon as the count is known instead of after
+  // the loads of the walk up the parents. A swap moves the node elsewhere (maybe to another
+  // depth), and Reorder's own loop takes over, as it does for the last step and at the root
+  // (never reached early in a tree these operations build, but the count is the caller's; the
+  // count alone ends this loop, so a parent below its child could not hold it either).
+  for (uint32_t k = depth; k > 1; --k) {
+    if (nodes[at + 1].weight < weight) [[unlikely]] break;
+    const uint32_t parent = nodes[at].parent;
+    if (parent >= static_cast<uint32_t>(kRoot)) [[unlikely]] break;
+    weight = static_cast<uint16_t>(nodes[parent].weight + 1);
+    nodes[parent].weight = weight;
+    at = parent;
+  }
+  ReorderFrom(at, weight);
   if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
 }
 

@@ -67,6 +67,28 @@ TEST_F(SmallBlocksTest, EveryBlockHoldsItsWholeClass) {
   }
 }
 
+// Resizing keeps the area's bytes up to the smaller size, within a class, from class to
+// class, into and out of the sizes above the classes.
+TEST(HeapBlockResize, KeepsTheBytesThatFitAcrossEverySizeStep) {
+  const std::size_t sizes[] = {8, 12, 20, 60, 120, 240, 300, 1000, 100, 8, 0, 16};
+  auto expected = [](std::size_t i) { return static_cast<unsigned char>(i * 7 + 1); };
+  void* area = BSLHeap::Allocate(sizes[0]);
+  ASSERT_NE(area, nullptr);
+  std::size_t filled = sizes[0];
+  for (std::size_t i = 0; i < filled; ++i) static_cast<unsigned char*>(area)[i] = expected(i);
+  for (const std::size_t size : sizes) {
+    area = BSLHeap::Reallocate(area, size);
+    ASSERT_NE(area, nullptr) << size;
+    ASSERT_EQ(BSLHeap::AreaSize(area), size);
+    const std::size_t kept = filled < size ? filled : size;
+    const auto* bytes = static_cast<const unsigned char*>(area);
+    for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(bytes[i], expected(i)) << size << " at " << i;
+    for (std::size_t i = kept; i < size; ++i) static_cast<unsigned char*>(area)[i] = expected(i);
+    filled = size;
+  }
+  BSLHeap::Free(area);
+}
+
 TEST_F(SmallBlocksTest, EachThreadKeepsItsOwnBlocks) {
   void* mine = BSLSmallBlocks::Allocate(24);
   BSLSmallBlocks::Free(mine, 24);

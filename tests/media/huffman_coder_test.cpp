@@ -204,9 +204,22 @@ TEST(HuffmanCoder, MixedDataAndSeveralBlocks) {
   ExpectRoundTrip(blocks, 1, "mixed");
 }
 
+// The node a plain walk from the root reaches over the first bits of `prefix` (a leaf, or the
+// node at the shortcut's depth) as node | bits << kWalkShift.
+uint32_t PlainWalk(const MGLHuffmanTree &tree, uint32_t prefix) {
+  int32_t node = MGLHuffmanTree::kRoot;
+  uint32_t depth = 0;
+  while (depth < MGLHuffmanTree::kWalkBits && (depth == 0 || !MGLHuffmanTree::IsLeaf(tree.nodes[node].child))) {
+    node = tree.nodes[node].child + static_cast<int32_t>((prefix >> (MGLHuffmanTree::kWalkBits - 1 - depth)) & 1);
+    ++depth;
+  }
+  return static_cast<uint32_t>(node) | depth << MGLHuffmanTree::kWalkShift;
+}
+
 // The decoder's shortcut through a tree's first levels must say what a bit-by-bit walk says:
-// after every decoded byte, each shortcut still kept equals one built afresh from the tree.
-TEST(HuffmanCoder, KeptWalkShortcutsMatchFreshOnes) {
+// after every decoded byte, each entry it holds, walked on from its node with the rest of its
+// prefix as the decoder does, reaches where a plain walk from the root does.
+TEST(HuffmanCoder, KeptWalkShortcutsMatchPlainWalks) {
   Bytes block;
   std::mt19937 rng(12);
   std::geometric_distribution<int> skewed(0.15);
@@ -216,13 +229,15 @@ TEST(HuffmanCoder, KeptWalkShortcutsMatchFreshOnes) {
     const int v = i < 30000 ? skewed(rng) : 40 - std::min(skewed(rng), 40);
     block.push_back(static_cast<uint8_t>(i % 5000 < 256 ? i % 256 : v));
   }
+  constexpr uint32_t kPrefixes = 1u << MGLHuffmanTree::kWalkBits;
   for (uint32_t mode : {0u, 1u}) {
     const Coded coded = Encode({block}, mode);
     PieceStream in(coded.code);
     MGLDecodeBitStream bits(&in, 16384);
     MGLHuffmanDecodeContext decoder(&bits);
     ASSERT_EQ(decoder.PrepareHuffmanTrees(mode), 0);
-    uint32_t kept = 0;
+    uint64_t kept = 0;
+    uint64_t inner = 0;  // entries naming an internal node above the last level
     for (size_t i = 0; i < block.size(); ++i) {
       uint8_t byte = 0;
       ASSERT_EQ(decoder.Read(&byte, 1), 1u) << "mode " << mode << " byte " << i;
@@ -230,26 +245,27 @@ TEST(HuffmanCoder, KeptWalkShortcutsMatchFreshOnes) {
       // The tree that decoded this byte (the previous byte's) and the run tree.
       for (MGLHuffmanTree *tree : {decoder.GetTreeStore().GetTree(i > 0 ? block[i - 1] : 0),
                                    decoder.GetTreeStore().GetRunTree()}) {
-        if (!tree->hasWalk) continue;
-        ++kept;
-        MGLHuffmanTree fresh = *tree;
-        ASSERT_TRUE(fresh.BuildWalk());
-        // A kept entry, walked on from its node with the rest of its prefix as the decoder
-        // does, must reach the fresh entry's node at the fresh entry's depth.
-        for (uint32_t prefix = 0; prefix < (1u << MGLHuffmanTree::kWalkBits); ++prefix) {
+        for (uint32_t prefix = 0; prefix < kPrefixes; ++prefix) {
           const uint32_t entry = tree->walk[prefix];
-          int32_t node = static_cast<int32_t>(entry & ((1u << MGLHuffmanTree::kWalkShift) - 1));
+          if (entry == 0) continue;
+          ++kept;
+          int32_t node = static_cast<int32_t>(entry & MGLHuffmanTree::kWalkNodeMask);
           uint32_t depth = entry >> MGLHuffmanTree::kWalkShift;
+          ASSERT_GE(depth, 1u);
+          ASSERT_LE(depth, MGLHuffmanTree::kWalkBits);
+          if (depth < MGLHuffmanTree::kWalkBits && !MGLHuffmanTree::IsLeaf(tree->nodes[node].child)) ++inner;
           while (depth < MGLHuffmanTree::kWalkBits && !MGLHuffmanTree::IsLeaf(tree->nodes[node].child)) {
             node = tree->nodes[node].child + static_cast<int32_t>((prefix >> (MGLHuffmanTree::kWalkBits - 1 - depth)) & 1);
             ++depth;
           }
-          ASSERT_EQ(node | depth << MGLHuffmanTree::kWalkShift, fresh.walk[prefix])
+          ASSERT_EQ(static_cast<uint32_t>(node) | depth << MGLHuffmanTree::kWalkShift, PlainWalk(*tree, prefix))
               << "mode " << mode << " byte " << i << " prefix " << prefix;
         }
       }
     }
-    EXPECT_GT(kept, block.size() / 2) << "mode " << mode;  // the shortcuts were in use
+    // The shortcuts were in use, and some entries outlived a change below them.
+    EXPECT_GT(kept, block.size() * 8) << "mode " << mode;
+    EXPECT_GT(inner, 0u) << "mode " << mode;
   }
 }
 

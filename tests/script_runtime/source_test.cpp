@@ -165,6 +165,8 @@ TEST(TagArray, OrderSearchAndFileForm) {
   EXPECT_EQ(tags.FindTag(L"a"), 1);
   EXPECT_EQ(tags.FindTag(L"c"), -1);
   EXPECT_EQ(tags.FindTag(L"B"), -1);
+  EXPECT_EQ(tags.FindTag(L""), 3);  // a null entry is found as the empty text
+  EXPECT_EQ(tags.FindTag(nullptr), 3);
   EMemoryFile file;
   file.SetBufferLength(64);
   ASSERT_EQ(tags.WriteTags(&file), 0);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "script/compiler/text/name_text.h"
 #include "script/runtime/strings/bvs_string.h"
@@ -299,6 +300,7 @@ struct BVSExecutionImageLinker::Join {
 
   // Appends each relocated offset of every name to the receiving list of that name.
   const char* MergeNamed(NamedList list, std::uint32_t width) {
+    if (MergeSortedNames(list, width)) return nullptr;
     const ImageNamedLists& names = from.GetNamedList(list);
     ImageNamedLists& into = NamedListOf(to, list);
     for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
@@ -319,6 +321,98 @@ struct BVSExecutionImageLinker::Join {
       }
     }
     return nullptr;
+  }
+
+  // MergeNamed's result in one walk over both tables, which are sorted by tag: searching and
+  // inserting name by name moves the rest of the receiving table for every new name, and a
+  // program's constant strings number in the thousands. Taken only when the incoming tags
+  // ascend strictly and every offset lies in the code, so that the outcome is the one of the
+  // name-by-name join (a bad offset must leave the tables as that join leaves them); false
+  // when not taken, with nothing changed.
+  bool MergeSortedNames(NamedList list, std::uint32_t width) {
+    using Element = ImageNamedLists::Element;
+    const ImageNamedLists& names = from.GetNamedList(list);
+    ImageNamedLists& into = NamedListOf(to, list);
+    const bool strings = list == kConstantStrings;
+    if (names.GetLength() == 0) return true;
+    if (strings && to.constantStrings_.GetLength() != into.GetLength()) return false;
+    for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
+      const Element* element = names.GetAt(i);
+      if (element == nullptr) return false;
+      if (i > 0 && ImageNamedLists::CompareTags(names.GetAt(i - 1)->GetTag().GetText(),
+                                                element->GetTag().GetText()) >= 0) {
+        return false;
+      }
+      const ImageNumberList* offsets = element->GetValue();
+      for (std::uint32_t k = 0; offsets != nullptr && k < offsets->GetLength(); ++k) {
+        if (!InCode(std::uint64_t{offsets->GetAt(k)} + codeBase, width)) return false;
+      }
+    }
+    for (std::uint32_t a = 0; a < into.GetLength(); ++a) {
+      if (into.GetAt(a) == nullptr) return false;
+    }
+
+    const std::uint32_t kept = into.GetLength();
+    std::vector<Element*> merged;
+    std::vector<BVSString*> texts;  // the constant strings, in step with `merged`
+    std::vector<ImageNumberList*> targets(names.GetLength());
+    std::vector<Element*> made;
+    std::vector<BVSString*> madeTexts;
+    merged.reserve(std::size_t{kept} + names.GetLength());
+    if (strings) texts.reserve(merged.capacity());
+    try {
+      std::uint32_t a = 0;
+      const auto keep = [&] {
+        merged.push_back(into.GetAt(a));
+        if (strings) texts.push_back(to.constantStrings_.GetAt(a));
+        ++a;
+      };
+      for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
+        const EWideString& tag = names.GetAt(i)->GetTag();
+        while (a < kept && ImageNamedLists::CompareTags(into.GetAt(a)->GetTag().GetText(), tag.GetText()) < 0) keep();
+        if (a < kept && ImageNamedLists::CompareTags(into.GetAt(a)->GetTag().GetText(), tag.GetText()) == 0) {
+          Element* existing = into.GetAt(a);
+          keep();
+          if (existing->GetValue() == nullptr) existing->SetValue(new ImageNumberList);
+          targets[i] = existing->GetValue();
+          continue;
+        }
+        made.push_back(nullptr);
+        made.back() = new Element(tag.GetText(), tag.GetLength(), nullptr);
+        made.back()->SetValue(new ImageNumberList);
+        merged.push_back(made.back());
+        targets[i] = made.back()->GetValue();
+        if (strings) {
+          madeTexts.push_back(nullptr);
+          madeTexts.back() = new BVSString(tag.GetText());
+          texts.push_back(madeTexts.back());
+        }
+      }
+      while (a < kept) keep();
+      if (made.empty()) merged.clear();  // the table's order stands as it is
+      if (!made.empty() && (!into.SetLength(static_cast<std::uint32_t>(merged.size())) ||
+                            (strings && !to.constantStrings_.SetLength(static_cast<std::uint32_t>(texts.size()))))) {
+        throw std::bad_alloc();
+      }
+    } catch (...) {
+      // The added places are still empty: shrinking them off destroys nothing.
+      into.SetLength(kept);
+      if (strings) to.constantStrings_.SetLength(kept);
+      for (Element* element : made) delete element;
+      for (BVSString* text : madeTexts) delete text;
+      throw;
+    }
+    for (std::uint32_t k = 0; k < merged.size(); ++k) {
+      into.SetAt(k, merged[k]);
+      if (strings) to.constantStrings_.SetAt(k, texts[k]);
+    }  // empty when nothing was added
+    for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
+      const ImageNumberList* offsets = names.GetAt(i)->GetValue();
+      for (std::uint32_t k = 0; offsets != nullptr && k < offsets->GetLength(); ++k) {
+        targets[i]->Add(static_cast<std::uint32_t>(std::uint64_t{offsets->GetAt(k)} + codeBase));
+      }
+    }
+    return true;
   }
 
   const char* References() {
@@ -373,7 +467,7 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
   ImageNamedLists& table = image.constantStringReferences_;
   const std::uint32_t place = table.FindInsertPosition(key);
   ImageNamedLists::Element* element = place < table.GetLength() ? table.GetAt(place) : nullptr;
-  if (element == nullptr || EWideString::Compare(element->GetTag().GetText(), key) != 0) {
+  if (element == nullptr || ImageNamedLists::CompareTags(element->GetTag().GetText(), key) != 0) {
     element = new ImageNamedLists::Element(key, length, new ImageNumberList);
     if (table.InsertAt(place, element) == nullptr) {
       delete element;

@@ -65,11 +65,18 @@ int BVSStrTagArray::AddTag(const wchar_t *text) {
 }
 
 int BVSStrTagArray::FindTag(const wchar_t *text) const {
+  // TextAt over the storage itself: the compiler looks up every name it reads in the local
+  // tables of each open block.
+  void *const *order = sorted_.GetData();
+  wchar_t *const *texts = GetData();
+  const uint32_t count = GetLength();
   int32_t low = 0, high = static_cast<int32_t>(sorted_.GetLength()) - 1;
   while (low <= high) {
     const int32_t middle = low + (high - low) / 2;
-    const int c = CompareTexts(text, TextAt(middle));
-    if (c == 0) return sorted_.GetAt(static_cast<uint32_t>(middle));
+    const auto entry = static_cast<int>(reinterpret_cast<std::intptr_t>(order[middle]));
+    const wchar_t *at = entry >= 0 && static_cast<uint32_t>(entry) < count ? texts[entry] : nullptr;
+    const int c = CompareTexts(text, at != nullptr ? at : L"");
+    if (c == 0) return entry;
     if (c < 0) {
       high = middle - 1;
     } else {

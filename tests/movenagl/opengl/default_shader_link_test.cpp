@@ -82,7 +82,13 @@ void LinkEveryVariant(int32_t kind) {
         EXPECT_EQ(shader.compiles, skipped + 1) << "kind " << kind << ", " << variant.name << ", attempt " << skipped;
         EXPECT_NE(shader.GetProgramName(), 0u);
         EXPECT_GE(shader.GetAttributeLocation(MGLOpenGLDefaultShader::a_vVertexPosition), 0);
-        EXPECT_GE(shader.GetUniformLocation(MGLOpenGLDefaultShader::u_mat4ModelView), 0);
+        // The plain programs take the model-view from each vertex, the others from the uniform.
+        if (kind >= 3) {
+          EXPECT_TRUE(shader.TakesVertexModelViews()) << variant.name;
+          EXPECT_LT(shader.GetUniformLocation(MGLOpenGLDefaultShader::u_mat4ModelView), 0) << variant.name;
+        } else {
+          EXPECT_GE(shader.GetUniformLocation(MGLOpenGLDefaultShader::u_mat4ModelView), 0);
+        }
         if (result == 0 && skipped == 0) {
           // The version the variant compiled as.
           const std::string vertex = shader.GetStageSource(0);
@@ -100,11 +106,12 @@ void LinkEveryVariant(int32_t kind) {
           if (kind >= 3) {
             // One colour output, whatever the draw-buffer limit.
             EXPECT_EQ(shader.GetStageSource(1).find("#define _MULTIPLE_RENDER_TARGET"), std::string::npos) << variant.name;
-            // Client arrays drawn as one instance: no instancing, morph, bone or vertex-texture
-            // inputs for the drawing thread to fetch and transform.
+            // Client arrays drawn as one instance without an outline: no instancing, morph,
+            // bone, normal or vertex-texture inputs for the drawing thread to fetch and transform.
             for (const int attribute : {MGLOpenGLDefaultShader::a_matInstancingModelView0,
                                         MGLOpenGLDefaultShader::a_vMorphPosition,
-                                        MGLOpenGLDefaultShader::a_vVertexBoneWeight0}) {
+                                        MGLOpenGLDefaultShader::a_vVertexBoneWeight0,
+                                        MGLOpenGLDefaultShader::a_vVertexNormal}) {
               EXPECT_LT(shader.GetAttributeLocation(attribute), 0) << variant.name << ", attribute " << attribute;
             }
             EXPECT_EQ(vertex.find("#define _ENABLE_EXTEND_ATTR_"), std::string::npos) << variant.name;

@@ -4,7 +4,9 @@
 // program draws, so that the extra target still receives its colour (also when it comes after
 // plain draws); the plain program left in use by a run of draws gives way to the selected one;
 // draws whose colours are neutral take the narrower plain kinds, others the general one;
-// consecutive lists of the same state go to GL as one draw, after what came before them.
+// consecutive lists of the same state go to GL as one draw, after what came before them, also
+// when each image brings its own model-view; a list after a depth clear keeps its material's
+// depth state.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,6 +133,54 @@ TEST(PlainImageDrawGL, SamePixelsAsTheFullProgram) {
     EXPECT_NE(full.At(x, y) & 0xFFFFFF, 0x203040u) << x << ", " << y;
   }
   EXPECT_TRUE(gltest::RendererColourNear(full.At(5, 55), 0x10E020));
+}
+
+// Images recorded at other places and angles (each with its own model-view) go to GL as one
+// draw through the plain program, every vertex with its image's model-view, and give the pixels
+// of the full program's draw each.
+TEST(PlainImageDrawGL, ImagesOfDifferentModelViewsDrawAsOne) {
+  gltest::Rig rig;
+  PlainScene scene;
+  ASSERT_TRUE(scene.ok);
+  RendererImage plain(kSize, kSize), full(kSize, kSize);
+  ASSERT_TRUE(plain.ok && full.ok);
+  struct Place {
+    float x, y, angle, scale;
+  };
+  const Place places[] = {{4, 4, 0.0f, 1.0f}, {40, 6, 0.6f, 1.0f}, {20, 30, -1.1f, 1.5f}, {46, 40, 2.5f, 0.75f}};
+  int64_t draws[2] = {-1, -1};
+  // On the GL thread, so that no frame of the rig's window draws between the counts.
+  rig.RunGL([&] {
+    MovenaGL::MGLOpenGLContext *device = MovenaGL::MGLOpenGLContext::FindCurrentContext();
+    ASSERT_NE(device, nullptr);
+    for (bool on : {true, false}) {
+      S3DOpenGLBufferedRenderer renderer(device);
+      renderer.GetDirectRenderer().SetPlainImageDraws(on);
+      ASSERT_EQ(renderer.AttachTargetImage(on ? &plain.image : &full.image, nullptr, nullptr), 0);
+      renderer.FillClearTarget(0xFF203040u, 0);
+      renderer.Finish();
+      const int64_t before = device->GetCounter(MovenaGL::counterDrawCalls);
+      for (const Place &place : places) {
+        const float c = std::cos(place.angle) * place.scale, n = std::sin(place.angle) * place.scale;
+        MovenaGL::MGLAffine affine{c, n, -n, c, place.x, place.y};
+        MGLPaintParam param{};
+        param.pAffine = &affine;
+        ASSERT_EQ(renderer.DrawImage(&param, &scene.soft.image, nullptr), 0);
+      }
+      renderer.Finish();
+      draws[on ? 0 : 1] = device->GetCounter(MovenaGL::counterDrawCalls) - before;
+      renderer.DetachTargetImage();
+    }
+  });
+  EXPECT_EQ(draws[0], 1);
+  EXPECT_EQ(draws[1], 4);
+  EXPECT_TRUE(SamePixels(plain, full));
+  // Each image drew where it was placed: its centre is covered.
+  for (const Place &place : places) {
+    const float c = std::cos(place.angle) * place.scale, n = std::sin(place.angle) * place.scale;
+    const auto x = static_cast<uint32_t>(c * 8 - n * 8 + place.x), y = static_cast<uint32_t>(n * 8 + c * 8 + place.y);
+    EXPECT_NE(full.At(x, y) & 0xFFFFFF, 0x203040u) << x << ", " << y;
+  }
 }
 
 // Colour attachment `index` of the bound frame buffer, RGBA rows from the bottom.
@@ -352,6 +402,42 @@ TEST(PlainImageDrawGL, PrimitiveListsAroundATwoSidedOneKeepTheirPixels) {
   });
   EXPECT_TRUE(SamePixels(plain, full));
   for (uint32_t x : {4u, 12u, 28u, 46u}) EXPECT_NE(full.At(x, 32) & 0xFFFFFF, 0x203040u) << x;
+}
+
+// A depth clear turns the depth test on with writes; a list of the material drawn just before
+// it still draws without the depth test, as its material says (through either program).
+TEST(PlainImageDrawGL, ListAfterADepthClearKeepsItsMaterialsDepthState) {
+  gltest::Rig rig;
+  RendererImage target(kSize, kSize);
+  ASSERT_TRUE(target.ok);
+  rig.RunGL([&] {
+    for (bool on : {true, false}) {
+      MovenaGL::S3DOpenGLDirectlyRenderer renderer;
+      BeginListPass(renderer, target, on);
+      MovenaGL::SurfaceAttribute attribute = MovenaGL::DefaultSurfaceAttribute();
+      attribute.flagsShading = MovenaGL::shadingVertexAlpha | MovenaGL::shadingNoZBuffer;
+      MovenaGL::S3DMaterial material;
+      material.SetSurfaceAttribute(attribute);
+      const auto list = [&] {
+        const float positions[12] = {-8, -8, 512, 0, -8, 8, 512, 0, 8, -8, 512, 0};
+        const uint32_t colours[6] = {0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0};
+        EXPECT_EQ(renderer.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangle, 3, 3, positions,
+                                                   nullptr, nullptr, colours, nullptr),
+                  0);
+      };
+      list();
+      renderer.FillClearTarget(0xFF203040u, 0);
+      ASSERT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+      list();
+      GLboolean mask = GL_TRUE;
+      glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+      EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST)) << on;
+      EXPECT_EQ(mask, GL_FALSE) << on;
+      renderer.End3DRenderer(0);
+      renderer.Finish();
+      renderer.DetachTargetImage();
+    }
+  });
 }
 
 // Lists of one material and state wait and go to GL as one draw; a clear or a fill between them

@@ -2,6 +2,7 @@
 // the refusals of operands and entries that do not fit.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "base/bsl_file_object.h"
@@ -157,6 +158,58 @@ TEST(ImageLinker, NamesMergeIntoTheReceivingTables) {
   BVSExecutionImageCompiler again;
   ASSERT_EQ(again.GetGlobalPrototypes().AddElement(L"lives", new BVSInteger(0, -1)), true);
   EXPECT_STREQ(main.LinkImage(again), "変数 'lives' が異なるモジュールで二重に定義されています。");
+}
+
+// Both tables are sorted by name: the incoming names fall between the receiving ones, the
+// strings keep their texts in step, and a shared name gathers the receiving offsets first.
+TEST(ImageLinker, InterleavedNamesKeepTheTablesSortedAndInStep) {
+  BVSExecutionImageCompiler main, aux;
+  for (const wchar_t* text : {L"b", L"d", L"f"}) ASSERT_EQ(main.WriteSymbolReference(text), nullptr);
+  for (const wchar_t* text : {L"a", L"d", L"e", L"g"}) ASSERT_EQ(aux.WriteSymbolReference(text), nullptr);
+  ASSERT_EQ(main.EmitCall(L"Helper"), nullptr);
+  for (const wchar_t* name : {L"Alpha", L"Helper", L"Zeta"}) ASSERT_EQ(aux.EmitCall(name), nullptr);
+  const uint32_t mainHelper = Offsets(main.GetNamedList(L::kFunctionNames).FindValue(L"Helper"))[0];
+  const uint32_t auxHelper = Offsets(aux.GetNamedList(L::kFunctionNames).FindValue(L"Helper"))[0];
+  const uint32_t base = (main.GetCodeLength() + 7) / 8 * 8;
+  ASSERT_EQ(main.LinkImage(aux), nullptr);
+
+  const struct {
+    const wchar_t* text;
+    std::vector<uint32_t> offsets;
+  } strings[] = {{L"a", {base + 4}}, {L"b", {4}}, {L"d", {12, base + 12}},
+                 {L"e", {base + 20}}, {L"f", {20}}, {L"g", {base + 28}}};
+  const ImageNamedLists& table = main.GetNamedList(L::kConstantStrings);
+  ASSERT_EQ(table.GetLength(), std::size(strings));
+  ASSERT_EQ(main.GetConstantStrings().GetLength(), std::size(strings));
+  main.WriteConstantStringPositions();
+  for (uint32_t i = 0; i < std::size(strings); ++i) {
+    const auto& row = strings[i];
+    EXPECT_STREQ(table.GetAt(i)->GetTag().GetText(), row.text) << i;
+    EXPECT_STREQ(main.GetConstantStrings().GetAt(i)->GetText(), row.text) << i;
+    EXPECT_EQ(Offsets(table.GetAt(i)->GetValue()), row.offsets) << i;
+    for (const uint32_t at : row.offsets) EXPECT_EQ(main.ReadDword(at), i) << i;
+  }
+  const ImageNamedLists& calls = main.GetNamedList(L::kFunctionNames);
+  ASSERT_EQ(calls.GetLength(), 3u);
+  EXPECT_STREQ(calls.GetAt(0)->GetTag().GetText(), L"Alpha");
+  EXPECT_STREQ(calls.GetAt(2)->GetTag().GetText(), L"Zeta");
+  EXPECT_EQ(Offsets(calls.GetAt(1)->GetValue()), (std::vector<uint32_t>{mainHelper, base + auxHelper}));
+}
+
+// A name whose offset lies outside the code stops the join where the name-by-name join
+// stops: the names before it are merged, the bad one with the offsets before its bad one.
+TEST(ImageLinker, BadNamedOffsetLeavesTheEarlierNamesMerged) {
+  BVSExecutionImageCompiler main, aux;
+  ASSERT_EQ(main.WriteSymbolReference(L"b"), nullptr);
+  ASSERT_EQ(aux.WriteSymbolReference(L"a"), nullptr);
+  ASSERT_EQ(aux.WriteSymbolReference(L"c"), nullptr);
+  aux.GetNamedList(L::kConstantStrings).FindValue(L"c")->Add(1000);
+  EXPECT_STREQ(main.LinkImage(aux), "不正な変数ポインタがあります");
+  const ImageNamedLists& table = main.GetNamedList(L::kConstantStrings);
+  ASSERT_EQ(table.GetLength(), 3u);
+  ASSERT_EQ(main.GetConstantStrings().GetLength(), 3u);
+  EXPECT_EQ(Offsets(table.FindValue(L"a")), (std::vector<uint32_t>{8 + 4}));
+  EXPECT_EQ(Offsets(table.FindValue(L"c")), (std::vector<uint32_t>{8 + 12}));
 }
 
 TEST(ImageLinker, LinkedImageSurvivesWriteAndRead) {

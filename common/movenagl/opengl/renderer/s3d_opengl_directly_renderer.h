@@ -176,8 +176,9 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
 
   // Consecutive single-pass triangle lists the plain program draws with the same material,
   // flags, effect colour and model-view wait here and go to GL as one draw: GL keeps the order
-  // of the triangles inside a draw, so the pixels are those of one draw each. Every other entry
-  // draws them first.
+  // of the triangles inside a draw, so the pixels are those of one draw each. A plain program
+  // that takes vertex model-views joins lists of different model-views too, each list's
+  // vertices carrying its own. Every other entry draws them first.
   struct PendingLists {
     MGLOpenGLDefaultShader *drawer = nullptr;  // null: nothing waits
     const S3DMaterial *material = nullptr;
@@ -186,7 +187,15 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
     Color3D effect{0xFFFFFF, 0};
     int32_t transparency = 0;
     bool fog = false;
-    float modelView[16] = {};
+    float modelView[16] = {};  // the last list's
+    // Where each list of another model-view than the one before begins, with that model-view's
+    // columns (the drawer's own is the first's).
+    struct ModelViewRun {
+      uint32_t firstVertex;
+      float columns[16];
+    };
+    std::vector<ModelViewRun> modelViewRuns;
+    std::vector<float> vertexModelViews;
     bool normals = false, texCoords = false, colours = false;
     std::vector<MGLVector4> positions, normalData;
     std::vector<float> texCoordData;

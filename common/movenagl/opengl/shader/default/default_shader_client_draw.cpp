@@ -34,7 +34,8 @@ const ClientNeutralInstance kClientNeutralInstance;
 int32_t MGLOpenGLDefaultShader::DrawClientPrimitives(uint32_t flags, uint32_t kind, uint32_t elementCount,
                                                      uint32_t vertexCount, const MGLVector4 *positions,
                                                      const MGLVector4 *normals, const float *texCoords,
-                                                     const Color3D *colors, const uint32_t *indices) {
+                                                     const Color3D *colors, const uint32_t *indices,
+                                                     const float *vertexModelViews) {
   if (positions == nullptr) return 3;
   MGLOpenGLContext *context = GetOwner();
   if (context != nullptr && context->GetBoundVertexBuffer().device != nullptr) {
@@ -62,6 +63,8 @@ int32_t MGLOpenGLDefaultShader::DrawClientPrimitives(uint32_t flags, uint32_t ki
   const void *normalSource = positions;
   if (normals != nullptr) {
     normalSource = normals;
+  } else if (attributeLocations_[a_vVertexNormal] < 0 && attributeLocations_[a_vMorphNormal] < 0) {
+    // A program that reads no normal (the plain ones) needs none worked out.
   } else if (kind == 4) {
     const uint32_t triangles = elementCount / 3;
     if (indices != nullptr) {
@@ -103,6 +106,32 @@ int32_t MGLOpenGLDefaultShader::DrawClientPrimitives(uint32_t flags, uint32_t ki
     }
   }
   groups_[groupBase] = true;
+
+  const GLint modelViewLocation = attributeLocations_[a_mat4VertexModelView];
+  if (modelViewLocation >= 0) {
+    // One column a location. Without per-vertex matrices every vertex gets the one set last
+    // (an array rather than an instanced one: a divisor left on a location would reach whoever
+    // draws from it next).
+    const float *columns = vertexModelViews;
+    if (columns == nullptr) {
+      const bool held = repeatedModelViewCount_ != 0 && repeatedModelViewCount_ >= vertexCount &&
+                        std::memcmp(repeatedModelView_.data(), modelViewColumns_, sizeof(modelViewColumns_)) == 0;
+      if (!held) {
+        repeatedModelView_.resize(static_cast<size_t>(vertexCount) * 16);
+        for (uint32_t v = 0; v < vertexCount; ++v) {
+          std::memcpy(&repeatedModelView_[static_cast<size_t>(v) * 16], modelViewColumns_, sizeof(modelViewColumns_));
+        }
+        repeatedModelViewCount_ = vertexCount;
+      }
+      columns = repeatedModelView_.data();
+    }
+    for (GLint k = 0; k < 4; ++k) {
+      glEnableVertexAttribArray(static_cast<GLuint>(modelViewLocation + k));
+      mglCheckGLError("glEnableVertexAttribArray");
+      SetVertexAttribPointer(modelViewLocation + k, 4, GL_FLOAT, GL_FALSE, 64, columns + 4 * k, 0);
+    }
+    groups_[groupVertexModelView] = true;
+  }
 
   if (morphing) {
     feed(a_vMorphPosition, 3, GL_FLOAT, GL_FALSE, 16, positions, 0);

@@ -368,7 +368,13 @@ void MGLOpenGLDefaultShader::SetMaterial(const S3DMaterial *material, bool backW
   const S3DMaterial::Surface &surface = back ? material->GetBackSurface() : material->GetFrontSurface();
   const SurfaceAttribute &a = surface.attribute;
   const uint64_t f = (a.flagsShading & ~mask) | extraFlags;
-  if (materialSurface_ == &surface && materialFlags_ == f) return;
+  if (materialSurface_ == &surface && materialFlags_ == f) {
+    // The same material again: its uniforms and textures are in place, but a depth clear turns
+    // the depth test on with writes behind it (the device's record says so, and keeps an
+    // unchanged state from reaching GL).
+    ApplyDepth(f);
+    return;
+  }
   materialSurface_ = &surface;
   materialFlags_ = f;
   if (context) context->AddCounter(counterMaterialChanges, 1);

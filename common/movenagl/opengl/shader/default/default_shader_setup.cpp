@@ -167,8 +167,12 @@ void MGLOpenGLDefaultShader::SetCameraViewMatrix(const float *matrix) {
 
 void MGLOpenGLDefaultShader::SetModelViewMatrix(const float *matrix, bool flipNormals) {
   float normal[9];
-  UploadUniformMatrix4(uniformLocations_[u_mat4ModelView], 1, matrix);
+  // A program taking vertex model-views reads no model-view uniform.
+  if (uniformLocations_[u_mat4ModelView] >= 0) UploadUniformMatrix4(uniformLocations_[u_mat4ModelView], 1, matrix);
   std::memcpy(modelView_, matrix, sizeof(modelView_));
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) modelViewColumns_[c * 4 + r] = matrix[r * 4 + c];
+  }
   UpperLeft3(matrix, normal);
   UploadUniformMatrix3(uniformLocations_[u_mat3ModelViewForNormal], 1, normal);
   normalSign_ = flipNormals ? -1.0f : 1.0f;

@@ -77,6 +77,12 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
     if (maxBone != 0) AppendSourceLine(&defines, "#define _DISABLE_BONE_OVER_0 1");
     maxBone = 0;
     AppendSourceLine(&defines, "#define _DISABLE_MORPHING 1");
+    AppendSourceLine(&defines, "#define _PLAIN_NO_OUTLINE_ 1");
+    // Each vertex brings its model-view, so that lists of different model-views can go as one
+    // draw (four more inputs than the five it reads anyway).
+    if (context->GetLimits().maxVertexAttributes >= 9) {
+      AppendSourceLine(&defines, "#define _PLAIN_VERTEX_MODEL_VIEW_ 1");
+    }
   }
 
   if (limits.light <= 1) {

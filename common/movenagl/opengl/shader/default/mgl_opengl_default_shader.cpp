@@ -20,7 +20,8 @@ const char *const MGLOpenGLDefaultShader::kAttributeNames[kAttributeCount] = {
     "a_vVertexMulColor", "a_vVertexAddColor", "a_vMorphPosition", "a_vMorphNormal", "a_vMorphMappingX",
     "a_vMorphMappingY", "a_vMorphTextureCoord", "a_vMorphMulColor", "a_vMorphAddColor", "a_vVertexBoneWeight0",
     "a_vVertexBoneWeight4", "a_vVertexBoneWeight8", "a_vVertexBoneWeight12", "a_matInstancingModelView0",
-    "a_matInstancingModelView1", "a_matInstancingModelView2", "a_vInstancingMulColor", "a_vInstancingAddColor"};
+    "a_matInstancingModelView1", "a_matInstancingModelView2", "a_vInstancingMulColor", "a_vInstancingAddColor",
+    "a_mat4VertexModelView"};
 
 const char *const MGLOpenGLDefaultShader::kUniformNames[kUniformCount] = {
     "u_mat4PerspectiveView", "u_mat4CameraView", "u_mat3CameraViewForNormal", "u_mat4ICameraView",
@@ -80,6 +81,7 @@ MGLOpenGLDefaultShader::MGLOpenGLDefaultShader(MGLOpenGLContext *owner) : MGLOpe
   std::memcpy(perspective_, kIdentity16, sizeof(perspective_));
   std::memcpy(camera_, kIdentity16, sizeof(camera_));
   std::memcpy(modelView_, kIdentity16, sizeof(modelView_));
+  std::memcpy(modelViewColumns_, kIdentity16, sizeof(modelViewColumns_));
   // The values the program start sends.
   const float one3[3] = {1, 1, 1};
   std::memcpy(cache_[u_vEffectMulColor].v, one3, sizeof(one3));
@@ -205,14 +207,18 @@ void MGLOpenGLDefaultShader::LookUpLocations() {
 void MGLOpenGLDefaultShader::DisableVertexAttributes() {
   static const int kFirst[kGroupCount] = {a_vVertexPosition,    a_vMorphPosition,     a_vVertexBoneWeight0,
                                           a_vVertexBoneWeight4, a_vVertexBoneWeight8, a_vVertexBoneWeight12,
-                                          a_matInstancingModelView0};
-  static const int kCount[kGroupCount] = {7, 7, 1, 1, 1, 1, 5};
+                                          a_matInstancingModelView0, a_mat4VertexModelView};
+  static const int kCount[kGroupCount] = {7, 7, 1, 1, 1, 1, 5, 1};
   for (int g = 0; g < kGroupCount; ++g) {
     if (!groups_[g]) continue;
     for (int a = kFirst[g]; a < kFirst[g] + kCount[g]; ++a) {
       if (attributeLocations_[a] < 0) continue;
-      glDisableVertexAttribArray(static_cast<GLuint>(attributeLocations_[a]));
-      mglCheckGLError("glDisableVertexAttribArray");
+      // A matrix input takes one location a column.
+      const GLuint columns = a == a_mat4VertexModelView ? 4 : 1;
+      for (GLuint k = 0; k < columns; ++k) {
+        glDisableVertexAttribArray(static_cast<GLuint>(attributeLocations_[a]) + k);
+        mglCheckGLError("glDisableVertexAttribArray");
+      }
     }
     groups_[g] = false;
   }

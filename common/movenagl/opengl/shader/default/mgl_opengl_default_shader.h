@@ -34,6 +34,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     a_vMorphMappingY, a_vMorphTextureCoord, a_vMorphMulColor, a_vMorphAddColor, a_vVertexBoneWeight0,
     a_vVertexBoneWeight4, a_vVertexBoneWeight8, a_vVertexBoneWeight12, a_matInstancingModelView0,
     a_matInstancingModelView1, a_matInstancingModelView2, a_vInstancingMulColor, a_vInstancingAddColor,
+    a_mat4VertexModelView,  // plain programs only: four locations, one column each
     kAttributeCount
   };
   enum Uniform : int {
@@ -74,7 +75,8 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
 
   // Attribute groups enabled and disabled together.
   enum AttributeGroup : int {
-    groupBase, groupMorph, groupBone0, groupBone4, groupBone8, groupBone12, groupInstancing, kGroupCount
+    groupBase, groupMorph, groupBone0, groupBone4, groupBone8, groupBone12, groupInstancing, groupVertexModelView,
+    kGroupCount
   };
 
   enum TextureSlotIndex : int {
@@ -159,6 +161,9 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   // the narrower kinds the neutral colour terms too (BuildDefaultShaderSource's result).
   int32_t BuildPlainImageSource(MGLCompileListener *listener, PlainKind kind = plainGeneral);
   bool IsPlainImageVariant() const { return plainVariant_; }
+  // Whether this plain program takes its model-view from each vertex (a_mat4VertexModelView)
+  // rather than from the uniform, so that lists of different model-views can be one draw.
+  bool TakesVertexModelViews() const { return plainVariant_ && attributeLocations_[a_mat4VertexModelView] >= 0; }
   PlainKind GetPlainKind() const { return plainKind_; }
   // Whether the values this program last sent (material, effect colours, texture) leave out
   // nothing its kind's fragment stage drops, given the draw's `vertexCount` vertex colours
@@ -208,10 +213,15 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   void SetTextureFiltering(bool linear, bool mipmapped, bool repeat, GLenum target);
   const TextureSlot &GetTextureSlot(int slot) const { return slots_[slot]; }
 
-  // Draw from client arrays: 3 without positions, else 0.
+  // Draw from client arrays: 3 without positions, else 0. A program that takes vertex
+  // model-views reads `vertexModelViews` (16 floats a vertex, the model-view's columns), or
+  // without them the model-view set last for every vertex.
   int32_t DrawClientPrimitives(uint32_t flags, uint32_t kind, uint32_t elementCount, uint32_t vertexCount,
                                const MGLVector4 *positions, const MGLVector4 *normals, const float *texCoords,
-                               const Color3D *colors, const uint32_t *indices);
+                               const Color3D *colors, const uint32_t *indices,
+                               const float *vertexModelViews = nullptr);
+  // The model-view set last as the 16 floats of one vertex's model-view (its columns).
+  const float *GetModelViewColumns() const { return modelViewColumns_; }
 
   // Draws meshes [first, end) of a vertex buffer from its GL buffers (end < 0: every mesh);
   // `base` is the buffer's 4 x 4 model matrix by rows. 0, or 1 when the buffer cannot be
@@ -284,6 +294,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   float perspective_[16];
   float camera_[16];
   float modelView_[16];
+  float modelViewColumns_[16];
   float viewportMetrics_[3] = {0, 0, 1};
   float normalSign_ = 1.0f;
 
@@ -321,6 +332,9 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
   MGLNormalScratch normalScratch_;
   std::vector<Color3D> defaultColors_;
   std::vector<uint16_t> shortIndices_;
+  // The model-view set last, repeated for the vertices of a draw that brings none of its own.
+  std::vector<float> repeatedModelView_;
+  uint32_t repeatedModelViewCount_ = 0;
   float morphWeight_ = 0.0f;
   int32_t boneCount_ = 0;
 };

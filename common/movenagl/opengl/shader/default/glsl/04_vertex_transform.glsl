@@ -49,6 +49,15 @@ ATTRIBUTE vec4 a_vVertexBoneWeight12;
 #endif
 #endif
 
+// Plain programs join lists of different model-views into one draw: each vertex brings its
+// own, and the product is the one the uniform gives.
+#ifdef _PLAIN_VERTEX_MODEL_VIEW_
+ATTRIBUTE mat4 a_mat4VertexModelView;
+#define MODEL_VIEW_MATRIX a_mat4VertexModelView
+#else
+#define MODEL_VIEW_MATRIX u_mat4ModelView
+#endif
+
 #ifdef _ENABLE_INSTANCING
 ATTRIBUTE vec4 a_matInstancingModelView0;
 ATTRIBUTE vec4 a_matInstancingModelView1;
@@ -181,12 +190,19 @@ void transform_vertex(out vec3 viewPosition, out vec3 viewNormal, vec3 position,
   normal = vec3(dot(a_matInstancingModelView0.xyz, normal), dot(a_matInstancingModelView1.xyz, normal),
                 dot(a_matInstancingModelView2.xyz, normal));
 #endif
+#ifdef _PLAIN_NO_OUTLINE_
+  // No outline pass draws through a plain program: its border offset stays 0.0, and the
+  // position takes no normal term (view + n * 0.0 is view for every finite normal).
+  viewPosition = (MODEL_VIEW_MATRIX * vec4(position, 1.0)).xyz;
+  viewNormal = vec3(0.0);
+#else
   vec3 n = u_mat3ModelViewForNormal * normal * u_fpInverseNormal;
   float l = length(n);
   n = l > 0.0 ? n / l : n;
-  vec4 view = u_mat4ModelView * vec4(position, 1.0);
+  vec4 view = MODEL_VIEW_MATRIX * vec4(position, 1.0);
   viewPosition = view.xyz + n * u_fpBorderOffset;
   viewNormal = n;
+#endif
 }
 
 // The view-space position and normal of the vertex (set by vertex_common).
