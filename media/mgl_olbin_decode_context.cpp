@@ -62,16 +62,10 @@ uint64_t MGLOLBINDecodeContext::Read(void *buffer, uint64_t count) {
     out[produced++] = byte;
     current = byte;
     if (byte == 0) {
-      const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bits, r);
-      if (run < 0) break;
-      const int16_t length = zeroRun->entries[run].symbol;
-      zeroRun->CountSymbol(static_cast<uint32_t>(run));
-      zeros = length > 0 ? static_cast<uint64_t>(length) : 0;
+      if (!DecodeZeroRun(zeroRun, bits, r, zeros)) break;
     }
   }
-  code_ = r.code;
-  augend_ = r.augend;
-  overRead_ = r.overRead;
+  KeepRegisters(r);
   current_ = current;
   zeroRun_ = zeros;
   return produced;
@@ -119,16 +113,10 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
     }
     buffer[produced++] = value;
     if (value == 0) {
-      const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bits, r);
-      if (run < 0) break;
-      const int16_t length = zeroRun->entries[run].symbol;
-      zeroRun->CountSymbol(static_cast<uint32_t>(run));
-      zeros = length > 0 ? static_cast<uint64_t>(length) : 0;
+      if (!DecodeZeroRun(zeroRun, bits, r, zeros)) break;
     }
   }
-  code_ = r.code;
-  augend_ = r.augend;
-  overRead_ = r.overRead;
+  KeepRegisters(r);
   current_ = current;
   zeroRun_ = zeros;
   return produced;

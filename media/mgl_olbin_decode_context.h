@@ -40,10 +40,14 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   int32_t DecodeModelSymbol(MGLSymbolModel *model) {
     Registers r{code_, augend_, overRead_};
     const int32_t index = DecodeSymbol<FrontSearch::kWalk>(model, bitStream_, r);
+    KeepRegisters(r);
+    return index;
+  }
+
+  void KeepRegisters(const Registers &r) {
     code_ = r.code;
     augend_ = r.augend;
     overRead_ = r.overRead;
-    return index;
   }
 
   // How the front entries are searched. A walk costs little on the small, steep models of the
@@ -115,6 +119,18 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
     r.code = code & 0xFFFF;
     r.augend = next;
     return static_cast<int32_t>(index);
+  }
+
+  // The length of the zero run after a zero value, from the run model (counted); false when
+  // the code is corrupt or has run out.
+  [[gnu::always_inline]] static bool DecodeZeroRun(MGLSymbolModel *zeroRun, MGLDecodeBitStream *bitStream,
+                                                   Registers &r, uint64_t &zeros) {
+    const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bitStream, r);
+    if (run < 0) return false;
+    const int16_t length = zeroRun->entries[run].symbol;
+    zeroRun->CountSymbol(static_cast<uint32_t>(run));
+    zeros = length > 0 ? static_cast<uint64_t>(length) : 0;
+    return true;
   }
 
   static void CountSymbol(MGLSymbolModel *model, uint32_t index) { model->CountSymbol(index); }

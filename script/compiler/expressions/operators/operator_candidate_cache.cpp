@@ -61,7 +61,7 @@ constexpr std::int32_t kOperatorKeyThroughReference = 0x10000;
 constexpr std::size_t kOperatorCacheLimit = 8192;
 
 // The key for the one argument, or false when the argument is not one the key describes.
-bool MakeOperatorCacheKey(const BVSClassInfo* info, const BVSTypeInfo* argument, OperatorCacheKey& key) {
+bool MakeArgumentKey(const BVSClassInfo* info, const BVSTypeInfo* argument, OperatorCacheKey& key) {
   if (info == nullptr || !info->IsNativeClass() || info->ParentClasses.GetLength() != 0) return false;
   BVSObject* type = argument != nullptr ? argument->TypeObject : nullptr;
   if (type == nullptr) return false;
@@ -100,6 +100,18 @@ bool MakeOperatorCacheKey(const BVSClassInfo* info, const BVSTypeInfo* argument,
     case BVSKind::kString: return !constant;  // a constant text stays out of the key
     default: return false;
   }
+}
+
+// The whole key of one search: the argument's and the operator's.
+bool MakeOperatorCacheKey(const BVSClassInfo* info, const BVSTypeInfo* argument,
+                          BVSCompiler::EOperatorFamily family, std::int32_t row, std::uint32_t options, bool naked,
+                          OperatorCacheKey& key) {
+  if (!MakeArgumentKey(info, argument, key)) return false;
+  key.family = static_cast<std::int32_t>(family);
+  key.row = row;
+  key.options = options;
+  key.naked = naked;
+  return true;
 }
 
 using OperatorMap = std::unordered_map<OperatorCacheKey, OperatorCacheResult, OperatorCacheKeyHash>;
@@ -212,13 +224,9 @@ std::int32_t BVSCompiler::FindClassOperator(EPtrObjArray<BVSClassInfo::MemberFun
                                             std::uint32_t options) {
   OperatorCacheKey key{};
   if (candidates.GetLength() != 0 || arguments.GetLength() != 1 ||
-      !MakeOperatorCacheKey(info, arguments.GetAt(0), key)) {
+      !MakeOperatorCacheKey(info, arguments.GetAt(0), family, row, options, naked, key)) {
     return SearchClassOperator(candidates, info, family, row, arguments, naked, options);
   }
-  key.family = static_cast<std::int32_t>(family);
-  key.row = row;
-  key.options = options;
-  key.naked = naked;
   if (!Caches) Caches.reset(new ECompilerCaches);
   if (const OperatorCacheResult* hit = RememberedOperator(Caches->operators, info, key)) {
     for (const auto& candidate : hit->candidates) candidates.Add(candidate.second);
@@ -233,11 +241,7 @@ bool BVSCompiler::MatchNativeOperator(EOperatorMatch& match, const BVSClassInfo*
                                       std::int32_t row, const BVSTypeInfo& argument, bool naked,
                                       std::uint32_t options) {
   OperatorCacheKey key{};
-  if (!MakeOperatorCacheKey(info, &argument, key)) return false;
-  key.family = static_cast<std::int32_t>(family);
-  key.row = row;
-  key.options = options;
-  key.naked = naked;
+  if (!MakeOperatorCacheKey(info, &argument, family, row, options, naked, key)) return false;
   if (!Caches) Caches.reset(new ECompilerCaches);
   if (const OperatorCacheResult* hit = RememberedOperator(Caches->operators, info, key)) {
     match.found = hit->found;
