@@ -89,14 +89,20 @@ BVSRuntime::LegacyResult BVSContext::Execute(int32_t state) {
   BindCode();
   int32_t previous = SetExecutionState(state);
   const char *result = nullptr;
-  if (GetExecutionState() == kPause) ParkWhilePaused();
-  while (GetExecutionState() == kRun) {
+  // One read of the state decides each step: a pause asked for between two separate reads
+  // (run, then not paused) would otherwise end the loop instead of parking it.
+  for (;;) {
+    const int32_t now = GetExecutionState();
+    if (now == kPause) {
+      ParkWhilePaused();
+      continue;
+    }
+    if (now != kRun) break;
     result = ExecuteInstruction();
     if (result != nullptr) {
       previous = kHalt;
       break;
     }
-    if (GetExecutionState() == kPause) ParkWhilePaused();
   }
   if (IsRealObject(idleEvent)) BSLSetEvent(idleEvent);
   if (GetExecutionState() != kInterrupt) SetExecutionState(previous);

@@ -102,6 +102,24 @@ TEST_F(ContextStates, NestedSuspendsNeedAsManyResumes) {
   EXPECT_TRUE(result.IsSuccess());
 }
 
+// Each suspension parks the loop, however it falls between the loop's steps; a suspension
+// that ended the loop instead would leave the context halted.
+TEST_F(ContextStates, RepeatedSuspensionsParkTheLoopAndNeverEndIt) {
+  StartSpinning();
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_EQ(context.Suspend(kBSLWaitInfinite), 0);
+    if (context.GetExecutionState() != BVSContext::kPause) {
+      loop.join();
+      FAIL() << "the run loop ended at suspension " << i;
+    }
+    BSLResetEvent(&g_spinning);
+    ASSERT_EQ(context.Resume(), 0);
+    ASSERT_TRUE(WaitFor(&g_spinning));  // running again
+  }
+  StopSpinning();
+  EXPECT_TRUE(result.IsSuccess());
+}
+
 TEST_F(ContextStates, WaitForObjectAnswers) {
   const BSLWaitClock *previous = BSLSetWaitClockForTesting(&kFakeClock);
   BSLSyncObject set, unset;
