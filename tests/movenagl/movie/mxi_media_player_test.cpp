@@ -80,7 +80,10 @@ class MovieFeederPlatform : public MovenaGL::MGLSoundPlayerInterface {
   bool IsPaused() override { return false; }
   int64_t GetPlayingPosition() override { return 0; }
   MovenaGL::MGLError SeekPosition(uint64_t) override { return 1; }
+  // Like the SDL player's, a change of listener waits for a request in progress, so that the
+  // old listener is not called once this returns.
   MovenaGL::MGLSoundPlayerListener *SetListener(MovenaGL::MGLSoundPlayerListener *listener) override {
+    std::lock_guard<std::mutex> guard(request_);
     return listener_.exchange(listener);
   }
 
@@ -101,12 +104,16 @@ class MovieFeederPlatform : public MovenaGL::MGLSoundPlayerInterface {
  private:
   void Feed() {
     while (!quit_.load()) {
-      MovenaGL::MGLSoundPlayerListener *listener = listener_.load();
-      if (playing.load() && listener != nullptr) listener->OnStreamRequest(this);
+      {
+        std::lock_guard<std::mutex> guard(request_);
+        MovenaGL::MGLSoundPlayerListener *listener = listener_.load();
+        if (playing.load() && listener != nullptr) listener->OnStreamRequest(this);
+      }
       std::this_thread::yield();
     }
   }
   std::mutex mutex_;
+  std::mutex request_;  // held while the listener is asked
   std::vector<float> volumes_;
   std::atomic<MovenaGL::MGLSoundPlayerListener *> listener_{nullptr};
   std::atomic<bool> quit_{false};
