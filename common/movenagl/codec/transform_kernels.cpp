@@ -126,6 +126,19 @@ void ForwardSideBySide(float *const *out, float *const *src, float *const *scrat
   }
 }
 
+// Joins the even half (the first h values) and the odd half (the next h) of an n-value
+// transform in place, from both ends at once.
+inline void CombineHalves(float *d, size_t h, size_t n) {
+  for (size_t e = 0; e < h / 2; ++e) {
+    const float a0 = d[e], a1 = d[h - 1 - e];
+    const float b0 = d[h + e], b1 = d[n - 1 - e];
+    d[e] = a0 + b0;
+    d[n - 1 - e] = a0 - b0;
+    d[h - 1 - e] = a1 + b1;
+    d[h + e] = a1 - b1;
+  }
+}
+
 void ForwardContiguous(float *out, float *src, float *scratch, uint32_t degree) {
   ForwardSideBySide<1>(&out, &src, &scratch, degree);
 }
@@ -152,14 +165,7 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
   ForwardContiguous(b, scratch, scratch + h, degree - 1);
   b[0] *= 2.0f;
   for (size_t i = 1; i < h; ++i) b[i] = b[i] * 2.0f - b[i - 1];
-  for (size_t e = 0; e < h / 2; ++e) {
-    const float a0 = dst[e], a1 = dst[h - 1 - e];
-    const float b0 = dst[h + e], b1 = dst[n - 1 - e];
-    dst[e] = a0 + b0;
-    dst[n - 1 - e] = a0 - b0;
-    dst[h - 1 - e] = a1 + b1;
-    dst[h + e] = a1 - b1;
-  }
+  CombineHalves(dst, h, n);
 }
 
 // InverseRecursive with stride 1 for K transforms of one length side by side, each given as
@@ -204,17 +210,7 @@ void InverseSideBySide(float *const *dst, const float *const *src, float *const 
   for (size_t i = 1; i < h; ++i) {
     for (int j = 0; j < K; ++j) previous[j] = oddOut[j][i] = oddOut[j][i] * 2.0f - previous[j];
   }
-  for (int j = 0; j < K; ++j) {
-    float *d = dst[j];
-    for (size_t e = 0; e < h / 2; ++e) {
-      const float a0 = d[e], a1 = d[h - 1 - e];
-      const float b0 = d[h + e], b1 = d[n - 1 - e];
-      d[e] = a0 + b0;
-      d[n - 1 - e] = a0 - b0;
-      d[h - 1 - e] = a1 + b1;
-      d[h + e] = a1 - b1;
-    }
-  }
+  for (int j = 0; j < K; ++j) CombineHalves(dst[j], h, n);
 }
 
 // The pairing with the carry and the rotation chain over eight values `step` apart.
