@@ -593,6 +593,8 @@ class BVSCompiler : public BSLObject {
     ~ArgumentTrialScope();
     ArgumentTrialScope(const ArgumentTrialScope&) = delete;
     ArgumentTrialScope& operator=(const ArgumentTrialScope&) = delete;
+    // The cache was made here: no list read later in this scope starts where the first did.
+    bool Outermost() const { return own_ != nullptr; }
 
    private:
     BVSCompiler& compiler_;

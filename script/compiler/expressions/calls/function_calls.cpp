@@ -131,6 +131,9 @@ struct ScratchImage {
 struct CallSite {
   BVSCompiler& c;
   BVSSourceStream& stream;
+  // Whether the trial's outcome is kept for the lists read again later: the outermost call
+  // of a scope is read again only by itself, against its prototype, which needs no trial.
+  bool remember;
   EObjArray<BVSTypeInfo> arguments;
   std::uint32_t start = 0;
 
@@ -156,7 +159,7 @@ struct CallSite {
     const char* m = c.ParseArgumentList(arguments, nullptr, stream);
     c.Output = real;
     c.RestoreExpressionState(state);
-    if (m == nullptr) c.ArgumentTrials->Add(stream, start, stream.GetPosition(), arguments);
+    if (m == nullptr && remember) c.ArgumentTrials->Add(stream, start, stream.GetPosition(), arguments);
     stream.SetPosition(start);
     return m;
   }
@@ -206,7 +209,7 @@ struct CallSite {
 const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInfo& result, std::int32_t storageClass,
                                              const EWideString& qualifier, const EWideString& name) {
   ArgumentTrialScope trials(*this, false);
-  CallSite call{*this, stream, {}};
+  CallSite call{*this, stream, !trials.Outermost(), {}};
   if (const char* m = call.Trial()) return m;
   const EWideString qualified = Joined(qualifier, name);
   const bool naked = NakedMode != 0;
@@ -367,7 +370,7 @@ const char* BVSCompiler::CompileMemberFunctionCall(BVSSourceStream& stream, BVSC
   if ((object.Flags & kAccessMask) > access) access = object.Flags & kAccessMask;
 
   ArgumentTrialScope trials(*this, false);
-  CallSite call{*this, stream, {}};
+  CallSite call{*this, stream, !trials.Outermost(), {}};
   if (const char* m = call.Trial()) return m;
   Candidates candidates;
   info->FindMemberFunctions(candidates, name, call.arguments, object.Flags & BVSTypeInfo::kConst, false, 0,
