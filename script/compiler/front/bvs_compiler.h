@@ -607,6 +607,16 @@ class BVSCompiler : public BSLObject {
   // a trial's cost.
   std::vector<std::unique_ptr<BVSExecutionImageCompiler>> TrialImages;
   std::uint32_t TrialImagesInUse = 0;
+  // The argument records the trials of lists made of one decimal number learnt, by its digits:
+  // in object mode and under the same options such a list reads the same wherever it stands.
+  // Emptied with the compiler's caches and whenever the options or the warning level change.
+  struct ELiteralListTrial {
+    std::wstring digits;
+    EObjArray<BVSTypeInfo> arguments;
+  };
+  std::vector<std::unique_ptr<ELiteralListTrial>> LiteralListTrials;
+  std::uint32_t LiteralListOptions = 0;
+  std::int32_t LiteralListWarningLevel = 0;
   // ==== end of wip/calls ====
 
   // ==== wip/conv: qualified names, declarators, conversions and conditions ====

@@ -259,3 +259,33 @@ TEST(MemberCalls, NakedObjectsWithoutConstructorsAreCopiedByteForByte) {
   ASSERT_GE(code.size(), tail.size());
   EXPECT_EQ(code.substr(code.size() - tail.size()), tail);
 }
+
+// A list of one number reads the same wherever it stands: in one module, lists of each width
+// asked in turn and again (spaced differently, then with the options and the mode changed in
+// between) say what a fresh module says of each.
+TEST(MemberCalls, OneNumberListsAnswerAsInAFreshModule) {
+  const struct {
+    const wchar_t* list;
+    bool naked;
+    bool strict;
+  } rows[] = {
+      {L"7 )", false, true},     {L"300 )", false, true},   {L" 7 )", false, true},  {L"70000 )", false, true},
+      {L"300)", false, true},    {L"0 )", false, true},     {L"7\t)", false, true},  {L"7 )", false, false},
+      {L"300 )", false, false},  {L"7 )", true, true},      {L"300 )", true, true},  {L"7 )", false, true},
+      {L"123456789 )", false, true}, {L"1234567890 )", false, true}, {L"07 )", false, true},
+  };
+  CallModule warm;
+  BVSClassInfo* box = warm.Class(L"Box");
+  for (const auto& row : rows) {
+    const std::string name = NameToUTF8(row.list);
+    CallModule fresh(row.naked);
+    BVSClassInfo* alone = fresh.Class(L"Box");
+    if (!row.strict) fresh.c.Options &= ~BVSCompiler::kStrictType;
+    warm.c.NakedMode = row.naked ? 1 : 0;
+    warm.c.Options = fresh.c.Options;
+    const MemberCall expected = CallMember(fresh, alone, L"Go", row.list);
+    const MemberCall got = CallMember(warm, box, L"Go", row.list);
+    EXPECT_EQ(got.message, expected.message) << name;
+    EXPECT_EQ(Hex(got.code), Hex(expected.code)) << name;
+  }
+}

@@ -229,6 +229,7 @@ void BVSCompiler::ECompilerCachesDeleter::operator()(ECompilerCaches* caches) co
 
 void BVSCompiler::ClearCompilerCaches() {
   Caches.reset();
+  LiteralListTrials.clear();
   LocalReferences.Clear();
   PlainIntegerTypes.Clear();
   ScopedClassLastParts.clear();
