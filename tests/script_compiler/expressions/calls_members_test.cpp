@@ -289,3 +289,39 @@ TEST(MemberCalls, OneNumberListsAnswerAsInAFreshModule) {
     EXPECT_EQ(Hex(got.code), Hex(expected.code)) << name;
   }
 }
+
+// Private and protected members of a native class are refused from outside it and called
+// from a friend of it, as those of any class; its public ones are called from anywhere.
+TEST(MemberCalls, RestrictedMembersOfANativeClassDependOnTheCaller) {
+  CallModule m;
+  BVSClassInfo* vault = m.Class(L"Vault", BVSClassInfo::kNative);
+  m.Class(L"Pal");
+  vault->AddFriendClass(L"Pal");
+  m.Member(vault, L"Open", {}, IntegerType());
+  m.Member(vault, L"Seal", {}, IntegerType(), P::kMember | 0x200);
+  m.Member(vault, L"Peek", {}, IntegerType(), P::kMember | 0x100);
+  const struct {
+    const wchar_t* scope;
+    const wchar_t* name;
+    const char* message;
+  } rows[] = {
+      {nullptr, L"Open", ""},
+      {nullptr, L"Seal", "private なメンバ関数は呼び出すことが出来ません。"},
+      {nullptr, L"Peek", "protected なメンバ関数は呼び出すことが出来ません。"},
+      {L"Pal", L"Seal", ""},
+      {L"Pal", L"Peek", ""},
+      {L"Pal", L"Open", ""},
+  };
+  for (const auto& row : rows) {
+    m.c.ControlNests.RemoveAll();
+    if (row.scope != nullptr) {
+      auto* nest = new BVSCompiler::EControlNest;
+      nest->Kind = 26;
+      nest->ScopeName = row.scope;
+      m.c.ControlNests.Add(nest);
+    }
+    const std::string name = NameToUTF8(row.name) + (row.scope != nullptr ? " from a friend" : "");
+    EXPECT_EQ(CallMember(m, vault, row.name, L")").message, row.message) << name;
+  }
+  m.c.ControlNests.RemoveAll();
+}

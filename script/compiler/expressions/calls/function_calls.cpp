@@ -390,6 +390,16 @@ std::uint32_t AccessFromPosition(BVSClassInfo* caller, const BVSClassInfo* targe
   return 0;
 }
 
+// A member the caller's position decides on: private or protected. A native class without
+// parents and without such members is called the same from everywhere.
+bool HasRestrictedMember(const BVSClassInfo& info) {
+  if (!info.IsNativeClass() || info.ParentClasses.GetLength() != 0) return true;
+  for (const BVSClassInfo::MemberFunction* f : info.MemberFunctions) {
+    if (f != nullptr && (f->Flags & kAccessMask) != 0) return true;
+  }
+  return false;
+}
+
 // The naked class has no constructor of its own: a copy is a byte copy.
 bool IsImplicitNakedCopy(const BVSCompiler& c, const BVSClassInfo* info, const wchar_t* name,
                          const EObjArray<BVSTypeInfo>& arguments) {
@@ -414,7 +424,7 @@ const char* BVSCompiler::CompileMemberFunctionCall(BVSSourceStream& stream, BVSC
     if (type != nullptr && type->GetKind() == BVSKind::kInteger) return kNakedIntMember;
     if (type != nullptr && type->GetKind() == BVSKind::kReal) return kNakedDoubleMember;
   }
-  std::uint32_t access = AccessFromPosition(GetScopeClass(), info);
+  std::uint32_t access = HasRestrictedMember(*info) ? AccessFromPosition(GetScopeClass(), info) : 0;
   if (minimumAccess > access) access = minimumAccess;
   if ((object.Flags & kAccessMask) > access) access = object.Flags & kAccessMask;
 
