@@ -76,6 +76,16 @@ const char* BVSExecutionImageCompiler::WriteOpcode(std::uint8_t opcode) {
   return WriteByte(opcode);
 }
 
+bool BVSExecutionImageCompiler::TryWriteOpcodeAndByte(std::uint8_t opcode, std::uint8_t operand) {
+  if (std::uint64_t{GetCodeLength()} + 2 > kMaxCodeBytes) return false;
+  const std::uint8_t bytes[2] = {opcode, operand};
+  const std::int32_t offset = static_cast<std::int32_t>(GetCodeLength());
+  if (Append(bytes, 2) != nullptr) return false;
+  last_.offset = offset;
+  last_.opcode = -1;
+  return true;
+}
+
 void BVSExecutionImageCompiler::PatchDword(std::uint32_t offset, std::uint32_t value) {
   if (std::uint64_t{offset} + 4 > GetCodeLength()) return;
   for (int i = 0; i < 4; ++i) CodeBytes().GetData()[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));

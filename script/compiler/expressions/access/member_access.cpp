@@ -78,8 +78,7 @@ std::int32_t MemberOffset(BVSClassInfo* info, std::int32_t number) {
 
 void WriteElementByName(BVSCompiler& c, const wchar_t* name) {
   const std::uint8_t form = BVSLegacy::kSelectName;
-  c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpElementReference));
-  c.ReportEncoderResult(c.Output->WriteByte(form));
+  c.EmitOpcodeAndByte(BVSLegacy::kOpElementReference, form);
   c.ReportEncoderResult(c.Output->WriteSymbolReference(name));
 }
 

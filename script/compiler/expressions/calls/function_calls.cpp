@@ -245,8 +245,7 @@ struct CallSite {
   const char* CallDynamic(std::uint8_t kind, std::int32_t extra, const wchar_t* name) {
     std::int32_t count = 0;
     if (const char* m = Real(nullptr, &count)) return m;
-    c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpCall));
-    c.ReportEncoderResult(c.Output->WriteByte(kind));
+    c.EmitOpcodeAndByte(BVSLegacy::kOpCall, kind);
     Write32(c, static_cast<std::uint32_t>(count + extra));
     c.ReportEncoderResult(c.Output->WriteSymbolReference(name));
     return nullptr;

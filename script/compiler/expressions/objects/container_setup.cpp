@@ -66,8 +66,7 @@ const char* BVSCompiler::EmitHashSetup(BVSObject* hashType) {
   if (BVSObject* element = hash->GetTemplate()) {
     BVSTypeInfo value;
     if (const char* m = LoadConstant(value, element)) return m;
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpContainerOperate));
-    ReportEncoderResult(Output->WriteByte(kApplyHashTemplate));
+    EmitOpcodeAndByte(BVSLegacy::kOpContainerOperate, kApplyHashTemplate);
   }
   BVSWStrTagArray& members = hash->Entries();
   for (std::uint32_t i = 0; i < members.GetLength(); ++i) {

@@ -6,13 +6,11 @@
 using namespace BVSExpressions;
 
 void BVSCompiler::EmitStoreOperator(std::uint8_t operation) {
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpStore));
-  ReportEncoderResult(Output->WriteByte(operation));
+  EmitOpcodeAndByte(BVSLegacy::kOpStore, operation);
 }
 
 void BVSCompiler::EmitCompareCode(std::uint8_t comparison) {
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpCompare));
-  ReportEncoderResult(Output->WriteByte(comparison));
+  EmitOpcodeAndByte(BVSLegacy::kOpCompare, comparison);
 }
 
 void BVSCompiler::EmitSwap(std::int32_t depth) {

@@ -153,9 +153,12 @@ void BVSCompiler::EmitNewArray() {
   ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
 }
 
-void BVSCompiler::EmitOperate(std::uint8_t operation) {
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpOperate));
-  ReportEncoderResult(Output->WriteByte(operation));
+void BVSCompiler::EmitOperate(std::uint8_t operation) { EmitOpcodeAndByte(BVSLegacy::kOpOperate, operation); }
+
+void BVSCompiler::EmitOpcodeAndByte(std::uint8_t opcode, std::uint8_t operand) {
+  if (Output->TryWriteOpcodeAndByte(opcode, operand)) return;
+  ReportEncoderResult(Output->WriteOpcode(opcode));
+  ReportEncoderResult(Output->WriteByte(operand));
 }
 
 namespace {
