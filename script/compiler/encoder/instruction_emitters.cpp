@@ -76,11 +76,14 @@ const char* BVSExecutionImageCompiler::WriteOpcode(std::uint8_t opcode) {
   return WriteByte(opcode);
 }
 
-bool BVSExecutionImageCompiler::TryWriteOpcodeAndByte(std::uint8_t opcode, std::uint8_t operand) {
-  if (std::uint64_t{GetCodeLength()} + 2 > kMaxCodeBytes) return false;
-  const std::uint8_t bytes[2] = {opcode, operand};
+bool BVSExecutionImageCompiler::TryWriteOpcodeAndBytes(std::uint8_t opcode, const void* operands,
+                                                       std::uint32_t count) {
+  if (count > 15 || std::uint64_t{GetCodeLength()} + 1 + count > kMaxCodeBytes) return false;
+  std::uint8_t bytes[16];
+  bytes[0] = opcode;
+  if (count != 0) std::memcpy(bytes + 1, operands, count);
   const std::int32_t offset = static_cast<std::int32_t>(GetCodeLength());
-  if (Append(bytes, 2) != nullptr) return false;
+  if (Append(bytes, 1 + count) != nullptr) return false;
   last_.offset = offset;
   last_.opcode = -1;
   return true;

@@ -140,8 +140,7 @@ const char* BVSCompiler::CompileMemberReference(BVSTypeInfo& dest, const BVSType
       } else {
         std::uint8_t bytes[5] = {BVSLegacy::kSelectIndex};
         Little32(bytes + 1, static_cast<std::uint32_t>(number));
-        ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpElementReference));
-        ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+        EmitOpcodeAndBytes(BVSLegacy::kOpElementReference, bytes, sizeof bytes);
       }
       dest.SetReference(member);
       dest.Flags = MemberFlags(member) | constBit;

@@ -322,8 +322,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
           } else {
             std::uint8_t load[6] = {BVSLegacy::kObjectStack, 4};
             Little32(load + 2, static_cast<std::uint32_t>(thisIndex));
-            ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-            ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+            EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
           }
           if (cast != nullptr) {
             BVSTypeInfo target(object.Flags & BVSTypeInfo::kConst, MakeTypeReference(new BVSStructure(search)));
