@@ -258,14 +258,14 @@ void MGLSoundDecoder::Pairing(float *e) const {
 }
 
 void MGLSoundDecoder::AfterFirst(float *overlap) {
-  RotateInverse(overlap, *tables_.rotation, tables_.degree);
+  RotateZPHCascadeInverse(overlap, *tables_.rotation, tables_.degree);
   for (uint32_t j = 0; j < tables_.n / 2; ++j) overlap[2 * j] = overlap[2 * j + 1];
   Pairing(overlap);
 }
 
 void MGLSoundDecoder::PrepareNormal(float *block, float *overlap, float *t) {
   const uint32_t n = tables_.n;
-  RotateInverse(block, *tables_.rotation, tables_.degree);
+  RotateZPHCascadeInverse(block, *tables_.rotation, tables_.degree);
   Pairing(block);
   for (uint32_t j = 0; j < n / 2; ++j) {
     t[2 * j] = overlap[2 * j] + block[2 * j + 1];
@@ -276,7 +276,7 @@ void MGLSoundDecoder::PrepareNormal(float *block, float *overlap, float *t) {
 
 void MGLSoundDecoder::PrepareClosing(float *block, const float *overlap, float *t) {
   const uint32_t n = tables_.n;
-  RotateInverse(block, *tables_.rotation, tables_.degree);
+  RotateZPHCascadeInverse(block, *tables_.rotation, tables_.degree);
   for (uint32_t j = 0; j < n / 2; ++j) block[2 * j] = -block[2 * j + 1];
   Pairing(block);
   for (uint32_t j = 0; j < n / 2; ++j) {

@@ -1,12 +1,107 @@
 #include "common/movenagl/codec/zph_sample_kernels.h"
 
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "common/movenagl/codec/zph_sound_tables.h"
 
 namespace OLBIN {
+
+namespace {
+
+// One stretch of the rotation cascade: `groups` chains of `pairs` rotations with the pairs of
+// one table row, chain i over data[first + 8 x stride x i + stride x k].
+struct CascadeLevel {
+  uint32_t row;
+  size_t first, stride, groups;
+  uint32_t pairs;
+};
+
+// The cascade's levels for 2^degree values, laid out as RotateInverse lays them out.
+uint32_t PlanCascade(const RotationTable &table, uint32_t degree, CascadeLevel (&levels)[kMaxRotationRows]) {
+  const uint32_t rows = table.rows < kMaxRotationRows ? table.rows : kMaxRotationRows;
+  uint32_t count = 0, row = 0;
+  size_t stride = 2, first = 1, groups = (size_t{1} << degree) / 16;
+  while (row < rows) {
+    levels[count++] = {row, first, stride, groups, kRotationPairsPerRow};
+    ++row;
+    first += 7 * stride;
+    stride *= 8;
+    if (groups > 8) {
+      groups /= 8;
+      continue;
+    }
+    if (groups > 1 && row < rows) levels[count++] = {row, first, stride, 1, static_cast<uint32_t>(groups - 1)};
+    break;
+  }
+  return count;
+}
+
+void RotateCascadeLevel(float *data, const RotationPair *pairs, const CascadeLevel &level, size_t fromGroup) {
+  for (size_t i = fromGroup; i < level.groups; ++i) {
+    float *e = data + level.first + 8 * level.stride * i;
+    for (uint32_t k = level.pairs; k-- > 0;) {
+      float &p = e[level.stride * k];
+      float &q = e[level.stride * (k + 1)];
+      const float s = pairs[k].sine;
+      const float c = pairs[k].cosine;
+      const float oldP = p;
+      p = c * oldP + s * q;
+      q = c * q - s * oldP;
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// The first level's chains 4g to 4g + 3 (values 1, 3, ..., 15 of each block of 16 from
+// base), one chain per lane; the even values are stored back as they were.
+inline void RotateFirstLevelFour(float *base, const RotationPair *pairs) {
+  __m128 evens[8], values[8];
+  for (int g = 0; g < 4; ++g) {
+    const __m128 v0 = _mm_loadu_ps(base + 16 * g), v1 = _mm_loadu_ps(base + 16 * g + 4);
+    const __m128 v2 = _mm_loadu_ps(base + 16 * g + 8), v3 = _mm_loadu_ps(base + 16 * g + 12);
+    evens[g] = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+    evens[4 + g] = _mm_shuffle_ps(v2, v3, _MM_SHUFFLE(2, 0, 2, 0));
+    values[g] = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));      // elements 0 to 3 of chain g
+    values[4 + g] = _mm_shuffle_ps(v2, v3, _MM_SHUFFLE(3, 1, 3, 1));  // elements 4 to 7
+  }
+  _MM_TRANSPOSE4_PS(values[0], values[1], values[2], values[3]);  // values[k]: element k of each chain
+  _MM_TRANSPOSE4_PS(values[4], values[5], values[6], values[7]);
+  for (uint32_t k = kRotationPairsPerRow; k-- > 0;) {
+    const __m128 s = _mm_set1_ps(pairs[k].sine), c = _mm_set1_ps(pairs[k].cosine);
+    const __m128 p = values[k], q = values[k + 1];
+    values[k] = _mm_add_ps(_mm_mul_ps(c, p), _mm_mul_ps(s, q));
+    values[k + 1] = _mm_sub_ps(_mm_mul_ps(c, q), _mm_mul_ps(s, p));
+  }
+  _MM_TRANSPOSE4_PS(values[0], values[1], values[2], values[3]);
+  _MM_TRANSPOSE4_PS(values[4], values[5], values[6], values[7]);
+  for (int g = 0; g < 4; ++g) {
+    _mm_storeu_ps(base + 16 * g, _mm_unpacklo_ps(evens[g], values[g]));
+    _mm_storeu_ps(base + 16 * g + 4, _mm_unpackhi_ps(evens[g], values[g]));
+    _mm_storeu_ps(base + 16 * g + 8, _mm_unpacklo_ps(evens[4 + g], values[4 + g]));
+    _mm_storeu_ps(base + 16 * g + 12, _mm_unpackhi_ps(evens[4 + g], values[4 + g]));
+  }
+}
+#endif
+
+}  // namespace
+
+void RotateZPHCascadeInverse(float *data, const RotationTable &table, uint32_t degree) {
+  if (degree < 4 || degree > kMaxRotationDegree) return;
+  CascadeLevel levels[kMaxRotationRows];
+  const uint32_t count = PlanCascade(table, degree, levels);
+  for (uint32_t l = count; l-- > 1;) RotateCascadeLevel(data, table.pairs[levels[l].row], levels[l], 0);
+  if (count == 0) return;
+  size_t group = 0;
+#if defined(__SSE2__)
+  // The first level: row 0, chains 16 values apart starting at value 1, two apart within.
+  for (; group + 4 <= levels[0].groups; group += 4) RotateFirstLevelFour(data + 16 * group, table.pairs[0]);
+#endif
+  RotateCascadeLevel(data, table.pairs[0], levels[0], group);
+}
 
 void RotateZPHPairsScalar(float *x, float *y, uint32_t count, int32_t evenAngle, int32_t oddAngle) {
   for (uint32_t i = 0; i < count; ++i) RotateZPHPair(x[i], y[i], (i & 1) ? oddAngle : evenAngle);

@@ -7,7 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "media/codec_tables.h"
+
 namespace OLBIN {
+
+// RotateInverse (the rotation cascade's inverse over 2^degree floats) with the same values: the
+// cascade's first level, where every chain of seven rotations runs over eight values two
+// apart, takes four chains at once in SSE2 lanes; the levels above it run as there.
+void RotateZPHCascadeInverse(float *data, const RotationTable &table, uint32_t degree);
 
 // RotateZPHPair(x[i], y[i], angle) for i < count, with `evenAngle` for even i and `oddAngle`
 // for odd i.

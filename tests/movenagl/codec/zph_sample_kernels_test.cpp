@@ -95,4 +95,26 @@ TEST(ZPHSampleKernels, RotatedPairsMatchTheScalarForm) {
   }
 }
 
+// The cascade's inverse with its first level four chains at a time against the media form,
+// bit for bit: every degree it runs on and the ones it leaves alone, with its own table and
+// with tables of fewer rows (which cut the cascade short).
+TEST(ZPHSampleKernels, CascadeInverseMatchesTheMediaForm) {
+  std::mt19937 random(24);
+  for (uint32_t degree = 3; degree <= 13; ++degree) {
+    for (uint32_t tableDegree : {std::min(degree, 12u), 7u, 5u, 1u}) {
+      const OLBIN::RotationTable &table = *OLBIN::GetRotationTable(tableDegree);
+      const std::vector<float> input = Values(random, 1u << degree);
+      std::vector<float> fast = input, plain = input;
+      OLBIN::RotateZPHCascadeInverse(fast.data(), table, degree);
+      OLBIN::RotateInverse(plain.data(), table, degree);
+      for (size_t i = 0; i < plain.size(); ++i) {
+        // Which of two NaNs a sum passes on depends on the compiler's operand order; decoded
+        // values are always finite.
+        if (std::isnan(plain[i]) && std::isnan(fast[i])) continue;
+        ASSERT_EQ(0, std::memcmp(&fast[i], &plain[i], sizeof(float))) << "degree " << degree << " table " << tableDegree << " value " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
