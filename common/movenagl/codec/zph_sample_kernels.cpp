@@ -141,20 +141,20 @@ PairTurn TurnOf(int32_t angle) {
   return turn;
 }
 
-// Four values rounded as RoundToSample does: in double, a half added away from zero (toward
-// plus for -0), truncated; NaN gives 0, and the values beyond the 16-bit range saturate in the
-// pack. The clamp keeps infinities and huge values off the conversion's overflow answer.
+// Four values rounded as RoundToSample does (a half away from zero, NaN to 0, saturated),
+// without leaving float: below 2^23 the truncated value and the fraction left, v - trunc(v),
+// are exact, and the fraction alone decides the step away from zero; above it every float is
+// a whole number. The clamp keeps infinities and huge values off the conversion's overflow
+// answer, and the pack saturates what lies beyond 16 bits.
 inline __m128i RoundFour(__m128 v) {
   v = _mm_and_ps(v, _mm_cmpord_ps(v, v));  // NaN to +0
   const __m128 limit = _mm_set1_ps(65536.0f);
   v = _mm_min_ps(_mm_max_ps(v, _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
-  const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5), zero = _mm_setzero_pd();
-  const __m128d low = _mm_cvtps_pd(v), high = _mm_cvtps_pd(_mm_movehl_ps(v, v));
-  const __m128d lowHalf = _mm_or_pd(_mm_and_pd(_mm_cmpge_pd(low, zero), half), _mm_andnot_pd(_mm_cmpge_pd(low, zero), minusHalf));
-  const __m128d highHalf = _mm_or_pd(_mm_and_pd(_mm_cmpge_pd(high, zero), half), _mm_andnot_pd(_mm_cmpge_pd(high, zero), minusHalf));
-  const __m128i lowInt = _mm_cvttpd_epi32(_mm_add_pd(low, lowHalf));
-  const __m128i highInt = _mm_cvttpd_epi32(_mm_add_pd(high, highHalf));
-  return _mm_unpacklo_epi64(lowInt, highInt);
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));
+  const __m128i up = _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f)));     // -1 where a step up
+  const __m128i down = _mm_castps_si128(_mm_cmple_ps(fraction, _mm_set1_ps(-0.5f)));  // -1 where a step down
+  return _mm_add_epi32(_mm_sub_epi32(whole, up), down);
 }
 
 // Four dequantised values: each value and weight widened to double, the weight times the scale,
