@@ -161,11 +161,12 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
   float *b = dst + h;
   if (plain) {
     ForwardRecursive(b, 1, scratch, scratch + h, degree - 1);
+    b[0] *= 2.0f;
+    for (size_t i = 1; i < h; ++i) b[i] = b[i] * 2.0f - b[i - 1];
   } else {
-    ForwardContiguous(b, scratch, scratch + h, degree - 1);
+    float *odd = scratch, *oddScratch = scratch + h;
+    ForwardByLevels(&b, &odd, &oddScratch, 1, degree - 1, true);
   }
-  b[0] *= 2.0f;
-  for (size_t i = 1; i < h; ++i) b[i] = b[i] * 2.0f - b[i - 1];
   CombineHalves(dst, h, n);
 }
 
@@ -200,14 +201,8 @@ void InverseSideBySide(float *const *dst, const float *const *src, float *const 
     halfScratch[j] = t + h;
   }
   InverseSideBySide<K>(evenOut, evenIn, halfScratch, degree - 1);
-  ForwardByLevels(oddOut, oddIn, halfScratch, K, degree - 1);
-  // Each recurrence's last value stays in a register rather than being read back from the
-  // store just made.
-  float previous[K];
-  for (int j = 0; j < K; ++j) previous[j] = oddOut[j][0] *= 2.0f;
-  for (size_t i = 1; i < h; ++i) {
-    for (int j = 0; j < K; ++j) previous[j] = oddOut[j][i] = oddOut[j][i] * 2.0f - previous[j];
-  }
+  // The odd half's recurrence runs in the forward transform's last pass.
+  ForwardByLevels(oddOut, oddIn, halfScratch, K, degree - 1, true);
   for (int j = 0; j < K; ++j) CombineHalvesVector(dst[j], h, n);
 }
 

@@ -89,16 +89,15 @@ inline void LeafFourBlocks(const float *x, float *d) {
   _mm_storeu_ps(d + 12, d3);
 }
 
-// JoinBlock of four consecutive blocks of 2h values (h a multiple of 4): the four recurrences
-// run in the lanes of one register. A recurrence starts from +0 (v x 2 - 0 is v x 2, the
-// sign of a zero included).
-inline void JoinFourBlocks(const float *from, float *to, size_t h) {
-  const size_t m = 2 * h;
+// JoinBlock of four blocks of 2h values each (h a multiple of 4), given by their own pointers:
+// the four recurrences run in the lanes of one register. A recurrence starts from +0 (v x 2 - 0
+// is v x 2, the sign of a zero included).
+inline void JoinFourChains(const float *const *from, float *const *to, size_t h) {
   const __m128 two = _mm_set1_ps(2.0f);
   __m128 previous = _mm_setzero_ps();
   for (size_t k = 0; k < h; k += 4) {
-    __m128 o0 = _mm_loadu_ps(from + h + k), o1 = _mm_loadu_ps(from + m + h + k);
-    __m128 o2 = _mm_loadu_ps(from + 2 * m + h + k), o3 = _mm_loadu_ps(from + 3 * m + h + k);
+    __m128 o0 = _mm_loadu_ps(from[0] + h + k), o1 = _mm_loadu_ps(from[1] + h + k);
+    __m128 o2 = _mm_loadu_ps(from[2] + h + k), o3 = _mm_loadu_ps(from[3] + h + k);
     _MM_TRANSPOSE4_PS(o0, o1, o2, o3);  // o_i: value k + i of each block's second half
     o0 = previous = _mm_sub_ps(_mm_mul_ps(o0, two), previous);
     o1 = previous = _mm_sub_ps(_mm_mul_ps(o1, two), previous);
@@ -107,11 +106,19 @@ inline void JoinFourBlocks(const float *from, float *to, size_t h) {
     _MM_TRANSPOSE4_PS(o0, o1, o2, o3);  // o_j: odd values k to k + 3 of block j
     const __m128 odd[4] = {o0, o1, o2, o3};
     for (size_t j = 0; j < 4; ++j) {
-      const __m128 even = _mm_loadu_ps(from + j * m + k);
-      _mm_storeu_ps(to + j * m + 2 * k, _mm_unpacklo_ps(even, odd[j]));
-      _mm_storeu_ps(to + j * m + 2 * k + 4, _mm_unpackhi_ps(even, odd[j]));
+      const __m128 even = _mm_loadu_ps(from[j] + k);
+      _mm_storeu_ps(to[j] + 2 * k, _mm_unpacklo_ps(even, odd[j]));
+      _mm_storeu_ps(to[j] + 2 * k + 4, _mm_unpackhi_ps(even, odd[j]));
     }
   }
+}
+
+// Four consecutive blocks of 2h values.
+inline void JoinFourBlocks(const float *from, float *to, size_t h) {
+  const size_t m = 2 * h;
+  const float *froms[4] = {from, from + m, from + 2 * m, from + 3 * m};
+  float *tos[4] = {to, to + m, to + 2 * m, to + 3 * m};
+  JoinFourChains(froms, tos, h);
 }
 #endif
 
@@ -133,7 +140,29 @@ void JoinChains(const float *const *from, float *const *to, size_t h) {
   }
 }
 
+// JoinChains for the last level of the inverse transform's odd half, which then runs over the
+// joined values a[0] = 2 x[0], a[i] = 2 x[i] - a[i - 1]: both recurrences in one pass.
+template <int C>
+void JoinChainsAlternating(const float *const *from, float *const *to, size_t h) {
+  float previous[C], running[C];
+  for (int c = 0; c < C; ++c) {
+    previous[c] = from[c][h] * 2.0f;
+    running[c] = to[c][0] = from[c][0] * 2.0f;
+    running[c] = to[c][1] = previous[c] * 2.0f - running[c];
+  }
+  for (size_t k = 1; k < h; ++k) {
+    for (int c = 0; c < C; ++c) {
+      running[c] = to[c][2 * k] = from[c][k] * 2.0f - running[c];
+      previous[c] = from[c][h + k] * 2.0f - previous[c];
+      running[c] = to[c][2 * k + 1] = previous[c] * 2.0f - running[c];
+    }
+  }
+}
+
 void JoinAllChains(const float *const *from, float *const *to, int chains, size_t h) {
+#if defined(__SSE2__)
+  if (chains == 4 && h % 4 == 0) return JoinFourChains(from, to, h);
+#endif
   switch (chains) {
     case 1: return JoinChains<1>(from, to, h);
     case 2: return JoinChains<2>(from, to, h);
@@ -144,7 +173,8 @@ void JoinAllChains(const float *const *from, float *const *to, int chains, size_
 
 }  // namespace
 
-void ForwardByLevels(float *const *out, float *const *src, float *const *scratch, int count, uint32_t degree) {
+void ForwardByLevels(float *const *out, float *const *src, float *const *scratch, int count, uint32_t degree,
+                     bool alternate) {
   const size_t n = size_t{1} << degree;
   // The leaves and every join above them alternate between out and a spare buffer, so that
   // the last join lands in out.
@@ -184,6 +214,13 @@ void ForwardByLevels(float *const *out, float *const *src, float *const *scratch
     }
     current[j] = to;
   }
+  if (degree == 2 && alternate) {
+    for (int j = 0; j < count; ++j) {
+      float *a = out[j];
+      a[0] *= 2.0f;
+      for (size_t i = 1; i < n; ++i) a[i] = a[i] * 2.0f - a[i - 1];
+    }
+  }
   // The last levels (two blocks, then one) of every transform together.
   for (; m <= n; m *= 2, ++step) {
     const float *from[2 * kMaxLevelTransforms];
@@ -197,7 +234,15 @@ void ForwardByLevels(float *const *out, float *const *src, float *const *scratch
       }
       current[j] = next;
     }
-    JoinAllChains(from, to, chains, m / 2);
+    if (m == n && alternate) {
+      if (chains == 1) {
+        JoinChainsAlternating<1>(from, to, m / 2);
+      } else {
+        JoinChainsAlternating<2>(from, to, m / 2);
+      }
+    } else {
+      JoinAllChains(from, to, chains, m / 2);
+    }
   }
 }
 

@@ -17,7 +17,10 @@ inline constexpr int kMaxLevelTransforms = 2;
 // src[j]; src[j] and scratch[j] (n floats each) are overwritten. The three buffers of one
 // transform are apart from each other and from the other transforms' buffers. The last two
 // levels, which hold one or two long recurrences per transform, run every transform's
-// recurrences in one loop so that their dependency chains overlap.
-void ForwardByLevels(float *const *out, float *const *src, float *const *scratch, int count, uint32_t degree);
+// recurrences in one loop so that their dependency chains overlap. With `alternate` set, out[j]
+// then holds a[0] = 2 X[0], a[i] = 2 X[i] - a[i - 1] (the step the inverse transform takes over
+// its odd half), run in the same pass as the last level.
+void ForwardByLevels(float *const *out, float *const *src, float *const *scratch, int count, uint32_t degree,
+                     bool alternate = false);
 
 }  // namespace OLBIN
