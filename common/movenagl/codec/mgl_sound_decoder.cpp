@@ -277,12 +277,7 @@ void MGLSoundDecoder::AfterFirst(float *overlap) {
 void MGLSoundDecoder::PrepareNormal(float *block, float *overlap, float *t) {
   const uint32_t n = tables_.n;
   RotateZPHCascadeInverse(block, *tables_.rotation, tables_.degree);
-  Pairing(block);
-  for (uint32_t j = 0; j < n / 2; ++j) {
-    t[2 * j] = overlap[2 * j] + block[2 * j + 1];
-    t[2 * j + 1] = overlap[2 * j] - block[2 * j + 1];
-  }
-  std::memcpy(overlap, block, n * sizeof(float));
+  OverlapZPHPairs(block, overlap, t, n);
 }
 
 void MGLSoundDecoder::PrepareClosing(float *block, const float *overlap, float *t) {

@@ -46,6 +46,35 @@ inline void FoldBlock(const float *from, size_t m, const float *cosines, float *
   }
 }
 
+#if defined(__SSE2__)
+inline __m128 LoadReversed(const float *p) {
+  const __m128 v = _mm_loadu_ps(p);
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// Two levels of FoldBlock in one pass over a block of m values (m/4 a multiple of 4): the
+// block's halves and then each half's halves, the first level's values kept in registers. A
+// value at k, h - 1 - k, h + k and m - 1 - k of from gives, lane for lane, both first-level
+// values that the second level joins.
+inline void FoldBlockTwice(const float *from, size_t m, const float *cosines, const float *halfCosines, float *to) {
+  const size_t h = m / 2, q = m / 4;
+  for (size_t k = 0; k < q; k += 4) {
+    const __m128 a = _mm_loadu_ps(from + k), b = LoadReversed(from + h - 4 - k);
+    const __m128 c = _mm_loadu_ps(from + h + k), d = LoadReversed(from + m - 4 - k);
+    // First level: sums and differences at k + i (from a, d) and at h - 1 - k - i (from b, c).
+    const __m128 sumLow = _mm_add_ps(a, d), sumHigh = _mm_add_ps(b, c);
+    const __m128 differenceLow = _mm_mul_ps(_mm_sub_ps(a, d), _mm_loadu_ps(cosines + k));
+    const __m128 differenceHigh = _mm_mul_ps(_mm_sub_ps(b, c), LoadReversed(cosines + h - 4 - k));
+    // Second level over each half of h values.
+    const __m128 second = _mm_loadu_ps(halfCosines + k);
+    _mm_storeu_ps(to + k, _mm_add_ps(sumLow, sumHigh));
+    _mm_storeu_ps(to + q + k, _mm_mul_ps(_mm_sub_ps(sumLow, sumHigh), second));
+    _mm_storeu_ps(to + h + k, _mm_add_ps(differenceLow, differenceHigh));
+    _mm_storeu_ps(to + h + q + k, _mm_mul_ps(_mm_sub_ps(differenceLow, differenceHigh), second));
+  }
+}
+#endif
+
 // The four-value transform the levels start from.
 inline void LeafBlock(const float *x, float *d) {
   const float x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
@@ -187,7 +216,16 @@ void ForwardByLevels(float *const *out, float *const *src, float *const *scratch
   for (int j = 0; j < count; ++j) {
     // Down: each level folds every block into its two halves, from one buffer into the other.
     float *x = src[j], *y = scratch[j];
-    for (uint32_t d = degree; d > 2; --d) {
+    uint32_t d = degree;
+#if defined(__SSE2__)
+    for (; d >= 4; d -= 2) {
+      const size_t size = size_t{1} << d;
+      const float *cosines = LevelCosines(d), *halfCosines = LevelCosines(d - 1);
+      for (size_t b = 0; b < n; b += size) FoldBlockTwice(x + b, size, cosines, halfCosines, y + b);
+      std::swap(x, y);
+    }
+#endif
+    for (; d > 2; --d) {
       const size_t size = size_t{1} << d;
       const float *cosines = LevelCosines(d);
       for (size_t b = 0; b < n; b += size) FoldBlock(x + b, size, cosines, y + b);

@@ -122,7 +122,35 @@ void ScaleZPHOddValuesScalar(const int16_t *in, const float *w, double scale, ui
   }
 }
 
+void OverlapZPHPairsScalar(const float *block, float *overlap, float *t, uint32_t n) {
+  for (uint32_t j = 0; j < n / 2; ++j) {
+    const float x = block[2 * j], y = block[2 * j + 1];
+    const float p = (x + y) * 0.5f, q = (x - y) * 0.5f;
+    t[2 * j] = overlap[2 * j] + q;
+    t[2 * j + 1] = overlap[2 * j] - q;
+    overlap[2 * j] = p;
+    overlap[2 * j + 1] = q;
+  }
+}
+
 #if defined(__SSE2__)
+
+void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128 b0 = _mm_loadu_ps(block + i), b1 = _mm_loadu_ps(block + i + 4);
+    const __m128 x = _mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)), y = _mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 p = _mm_mul_ps(_mm_add_ps(x, y), half), q = _mm_mul_ps(_mm_sub_ps(x, y), half);
+    const __m128 o = _mm_shuffle_ps(_mm_loadu_ps(overlap + i), _mm_loadu_ps(overlap + i + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 plus = _mm_add_ps(o, q), minus = _mm_sub_ps(o, q);
+    _mm_storeu_ps(t + i, _mm_unpacklo_ps(plus, minus));
+    _mm_storeu_ps(t + i + 4, _mm_unpackhi_ps(plus, minus));
+    _mm_storeu_ps(overlap + i, _mm_unpacklo_ps(p, q));
+    _mm_storeu_ps(overlap + i + 4, _mm_unpackhi_ps(p, q));
+  }
+  OverlapZPHPairsScalar(block + i, overlap + i, t + i, n - i);
+}
 
 namespace {
 
@@ -248,6 +276,8 @@ void ScaleZPHValues(const int16_t *in, const float *w, double scale, uint32_t co
 void ScaleZPHOddValues(const int16_t *in, const float *w, double scale, uint32_t count, float *out) {
   ScaleZPHOddValuesScalar(in, w, scale, count, out);
 }
+
+void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) { OverlapZPHPairsScalar(block, overlap, t, n); }
 
 void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out) {
   RoundToSamplesScalar(left, count, out, 2);

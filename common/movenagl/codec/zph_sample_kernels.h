@@ -34,6 +34,12 @@ void ScaleZPHOddValuesScalar(const int16_t *in, const float *w, double scale, ui
 void RoundToSamples(const float *in, uint32_t count, int16_t *out, size_t step);
 void RoundToSamplesScalar(const float *in, uint32_t count, int16_t *out, size_t step);
 
+// The lapped step of a sub-block of n values after its rotation: each pair (x, y) of block
+// becomes ((x + y) / 2, (x - y) / 2) = (p, q); t[2j] = overlap[2j] + q, t[2j + 1] = overlap[2j] - q;
+// and the paired block becomes the next overlap. block itself is left as it was.
+void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n);
+void OverlapZPHPairsScalar(const float *block, float *overlap, float *t, uint32_t n);
+
 // Both channels of a pair interleaved: out[2i] = RoundToSample(left[i]), out[2i + 1] =
 // RoundToSample(right[i]) for i < count.
 void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out);

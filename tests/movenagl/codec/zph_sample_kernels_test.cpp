@@ -26,6 +26,18 @@ std::vector<float> Values(std::mt19937 &random, uint32_t count) {
   return v;
 }
 
+// The first position where two runs of floats differ bit for bit, or -1. Which of two NaNs a
+// sum passes on depends on the compiler's operand order, so any two NaNs count as equal here
+// (decoded values are always finite).
+long FirstDifference(const std::vector<float> &a, const std::vector<float> &b) {
+  if (a.size() != b.size()) return 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<long>(i);
+  }
+  return -1;
+}
+
 TEST(ZPHSampleKernels, RoundedSamplesMatchTheScalarForm) {
   std::mt19937 random(21);
   for (uint32_t count : {0u, 1u, 3u, 4u, 7u, 8u, 9u, 17u, 1024u}) {
@@ -107,12 +119,24 @@ TEST(ZPHSampleKernels, CascadeInverseMatchesTheMediaForm) {
       std::vector<float> fast = input, plain = input;
       OLBIN::RotateZPHCascadeInverse(fast.data(), table, degree);
       OLBIN::RotateInverse(plain.data(), table, degree);
-      for (size_t i = 0; i < plain.size(); ++i) {
-        // Which of two NaNs a sum passes on depends on the compiler's operand order; decoded
-        // values are always finite.
-        if (std::isnan(plain[i]) && std::isnan(fast[i])) continue;
-        ASSERT_EQ(0, std::memcmp(&fast[i], &plain[i], sizeof(float))) << "degree " << degree << " table " << tableDegree << " value " << i;
-      }
+      ASSERT_EQ(FirstDifference(fast, plain), -1) << "degree " << degree << " table " << tableDegree;
+    }
+  }
+}
+
+// The lapped step's pairing, the sums with the overlap and the new overlap, at lengths around
+// the vector width.
+TEST(ZPHSampleKernels, OverlappedPairsMatchTheScalarForm) {
+  std::mt19937 random(25);
+  for (uint32_t n : {0u, 2u, 6u, 8u, 10u, 16u, 22u, 1024u}) {
+    for (int trial = 0; trial < 10; ++trial) {
+      const std::vector<float> block = Values(random, n + 1), overlap = Values(random, n + 1);
+      std::vector<float> fastOverlap = overlap, plainOverlap = overlap;
+      std::vector<float> fastT(n + 1, 7.0f), plainT(n + 1, 7.0f);
+      OLBIN::OverlapZPHPairs(block.data(), fastOverlap.data(), fastT.data(), n);
+      OLBIN::OverlapZPHPairsScalar(block.data(), plainOverlap.data(), plainT.data(), n);
+      ASSERT_EQ(FirstDifference(fastT, plainT), -1) << "t, n " << n << " trial " << trial;
+      ASSERT_EQ(FirstDifference(fastOverlap, plainOverlap), -1) << "overlap, n " << n << " trial " << trial;
     }
   }
 }
