@@ -187,27 +187,7 @@ bool MGLSoundDecoder::DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHea
       if (count == 0) return true;
       if (huffman_.DecodeHuffmanBytes(bytes_.data(), 2 * count) != 2 * count) return false;
       // Position i x runs + r of each half holds value r x runLength + i.
-      const uint64_t runs = count / runLength;
-      // Four runs at a time: their bytes lie side by side, and the values go to four runs
-      // written in order. Writing every run at once kept landing in one cache set (a run's
-      // values are a power of two apart), one run at a time read each byte from its own line.
-      const uint8_t *high = bytes_.data();
-      const uint8_t *low = bytes_.data() + count;
-      int16_t *out = values_.data();
-      uint64_t r = 0;
-      for (; r + 4 <= runs; r += 4) {
-        int16_t *out0 = out + r * runLength, *out1 = out0 + runLength, *out2 = out1 + runLength, *out3 = out2 + runLength;
-        for (uint64_t i = 0, at = r; i < runLength; ++i, at += runs) {
-          out0[i] = UnfoldZPHValue(high[at], low[at]);
-          out1[i] = UnfoldZPHValue(high[at + 1], low[at + 1]);
-          out2[i] = UnfoldZPHValue(high[at + 2], low[at + 2]);
-          out3[i] = UnfoldZPHValue(high[at + 3], low[at + 3]);
-        }
-      }
-      for (; r < runs; ++r) {
-        int16_t *run = out + r * runLength;
-        for (uint64_t i = 0, at = r; i < runLength; ++i, at += runs) run[i] = UnfoldZPHValue(high[at], low[at]);
-      }
+      UnfoldZPHRuns(bytes_.data(), bytes_.data() + count, count / runLength, runLength, values_.data());
       return true;
     }
   }

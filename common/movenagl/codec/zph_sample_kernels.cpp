@@ -6,6 +6,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "common/movenagl/codec/transform_kernels_vector.h"
 #include "common/movenagl/codec/zph_sound_tables.h"
 
 namespace OLBIN {
@@ -133,7 +134,56 @@ void OverlapZPHPairsScalar(const float *block, float *overlap, float *t, uint32_
   }
 }
 
+namespace {
+
+// UnfoldZPHRunsScalar's runs from `first` on.
+void UnfoldRunsFrom(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out, uint64_t first) {
+  for (uint64_t r = first; r < runs; ++r) {
+    int16_t *run = out + r * runLength;
+    for (uint64_t i = 0, at = r; i < runLength; ++i, at += runs) run[i] = UnfoldZPHValue(high[at], low[at]);
+  }
+}
+
+}  // namespace
+
+void UnfoldZPHRunsScalar(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  UnfoldRunsFrom(high, low, runs, runLength, out, 0);
+}
+
 #if defined(__SSE2__)
+
+namespace {
+
+// Eight values of UnfoldZPHValue from eight bytes of each half: the pair as a 16-bit lane, its
+// high byte flipped where the low byte's top bit is set.
+inline __m128i UnfoldEight(const uint8_t *high, const uint8_t *low) {
+  const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(low)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i *>(high)));
+  const __m128i flip = _mm_srai_epi16(_mm_slli_epi16(pair, 8), 15);
+  return _mm_xor_si128(pair, _mm_and_si128(flip, _mm_set1_epi16(static_cast<int16_t>(0xFF00))));
+}
+
+}  // namespace
+
+void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  uint64_t r = 0;
+  // Tiles of eight runs by eight values: the eight runs' bytes of one value lie side by side;
+  // a transpose turns the unfolded rows into eight values of each run, stored in order.
+  if (runLength % 8 == 0) {
+    for (; r + 8 <= runs; r += 8) {
+      for (uint64_t i = 0; i < runLength; i += 8) {
+        __m128i rows[8];
+        for (int k = 0; k < 8; ++k) {
+          const uint64_t at = (i + k) * runs + r;
+          rows[k] = UnfoldEight(high + at, low + at);
+        }
+        TransposeRows8x8(rows);  // rows[q]: values i to i + 7 of run r + q
+        for (int q = 0; q < 8; ++q) _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (r + q) * runLength + i), rows[q]);
+      }
+    }
+  }
+  UnfoldRunsFrom(high, low, runs, runLength, out, r);
+}
 
 void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) {
   const __m128 half = _mm_set1_ps(0.5f);
@@ -278,6 +328,10 @@ void ScaleZPHOddValues(const int16_t *in, const float *w, double scale, uint32_t
 }
 
 void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) { OverlapZPHPairsScalar(block, overlap, t, n); }
+
+void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  UnfoldZPHRunsScalar(high, low, runs, runLength, out);
+}
 
 void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out) {
   RoundToSamplesScalar(left, count, out, 2);

@@ -40,6 +40,12 @@ void RoundToSamplesScalar(const float *in, uint32_t count, int16_t *out, size_t 
 void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n);
 void OverlapZPHPairsScalar(const float *block, float *overlap, float *t, uint32_t n);
 
+// The coded values of a frame from the Huffman architectures' byte halves: byte i x runs + r of
+// each half belongs to value r x runLength + i, out[r x runLength + i] = UnfoldZPHValue(high[at],
+// low[at]) with at = i x runs + r, for r < runs and i < runLength.
+void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out);
+void UnfoldZPHRunsScalar(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out);
+
 // Both channels of a pair interleaved: out[2i] = RoundToSample(left[i]), out[2i + 1] =
 // RoundToSample(right[i]) for i < count.
 void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out);
