@@ -48,7 +48,7 @@ void BVSExecutionImageCompiler::ClearAsNew() {
 
 // ---- code buffer
 
-const char* BVSExecutionImageCompiler::Append(const std::uint8_t* bytes, std::uint32_t n) {
+const char* BVSExecutionImageCompiler::AppendGrowing(const std::uint8_t* bytes, std::uint32_t n) {
   BVSCodeBuffer& code = CodeBytes();
   std::uint32_t& length = CodeLengthField();
   if (std::uint64_t{length} + n > kMaxCodeBytes) return kCodeBufferFull;
