@@ -246,6 +246,8 @@ class BVSCompiler : public BSLObject {
   virtual const char* ReportWarning(const char* message, const char* fileName, std::int32_t line);
   virtual const char* ExpandTextMacros(BVSSourceStream& statement);
   virtual BVSObject* FindSymbol(const wchar_t* name);
+  // FindSymbol's search of Symbols under the namespace prefixes in scope (not the bare name).
+  BVSObject* FindPrefixedSymbol(const wchar_t* key);
   // Binds the evaluation context to a running image (member calls of constant expressions
   // run on it) and releases it again.
   virtual const char* BeginEvaluation(BVSExecutionImage* image);

@@ -36,6 +36,11 @@ class BVSBuffer : public BVSObject {
   // cannot be had: nothing changes then.
   virtual int32_t Reserve(uint32_t n);
   virtual void Free();
+  // Length 0 with the storage kept, zeroed as new storage is: for a buffer filled again soon.
+  void EmptyKeepingStorage() {
+    if (data_ != nullptr) std::memset(data_, 0, static_cast<size_t>(capacity_));
+    length_ = 0;
+  }
   // Writes n bytes at the end, growing by at least a quarter; 1 when storage cannot be had
   // (nothing written), else 0.
   int32_t AppendBytes(const void *bytes, int32_t n);
