@@ -186,7 +186,9 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
     }
     return AppendGrowing(bytes, n);
   }
-  const char* AppendGrowing(const std::uint8_t* bytes, std::uint32_t n);
+  // Kept out of line, so that the in-place step needs no frame and the rest is a tail call.
+  [[gnu::noinline]] const char* AppendGrowing(const std::uint8_t* bytes, std::uint32_t n);
+  [[gnu::noinline]] const char* AppendByteGrowing(std::uint8_t byte);
   const char* Append(const BVSMovena2::EncodedInstruction& instruction);
   // Starts an instruction: the record takes its offset and opcode (-1 for none).
   void Begin(std::int32_t opcode) {
