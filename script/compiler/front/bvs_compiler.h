@@ -595,6 +595,8 @@ class BVSCompiler : public BSLObject {
     ~ArgumentTrialScope();
     ArgumentTrialScope(const ArgumentTrialScope&) = delete;
     ArgumentTrialScope& operator=(const ArgumentTrialScope&) = delete;
+    // The cache was made here: no list read later in this scope starts where the first did.
+    bool Outermost() const { return own_ != nullptr; }
 
    private:
     BVSCompiler& compiler_;
@@ -607,6 +609,16 @@ class BVSCompiler : public BSLObject {
   // a trial's cost.
   std::vector<std::unique_ptr<BVSExecutionImageCompiler>> TrialImages;
   std::uint32_t TrialImagesInUse = 0;
+  // The argument records the trials of lists made of one decimal number learnt, by its digits:
+  // in object mode and under the same options such a list reads the same wherever it stands.
+  // Emptied with the compiler's caches and whenever the options or the warning level change.
+  struct ELiteralListTrial {
+    std::wstring digits;
+    EObjArray<BVSTypeInfo> arguments;
+  };
+  std::vector<std::unique_ptr<ELiteralListTrial>> LiteralListTrials;
+  std::uint32_t LiteralListOptions = 0;
+  std::int32_t LiteralListWarningLevel = 0;
   // ==== end of wip/calls ====
 
   // ==== wip/conv: qualified names, declarators, conversions and conditions ====
