@@ -174,3 +174,56 @@ TEST(VariableStatement, ClassStaticIsDeclaredInTheBlockAndDefinedAtTopLevel) {
   ASSERT_EQ(space.Errors(L"Namespace N\nVariable Integer v\nEndNamespace"), std::vector<std::string>{});
   EXPECT_NE(space.c.DeclaredNaked.FindValue(L"N::v"), nullptr);
 }
+
+// A line that starts with a type declares what "Variable" and the same words declare: the
+// same code, errors and warnings, whether the type is one the statement's first reading hands
+// on or one read again. With a template defined, every declarator name goes through the full
+// name reader; without one, a plain name is kept as written: both give the same code.
+TEST(VariableStatement, DeclarationsWithoutTheirWordCompileAsWithIt) {
+  const wchar_t* const kDeclarations[] = {
+      L"Integer a := 1",        L"Integer   a   :=   4 , b",   L"Integer a , b := 2 + 3", L"String s:=\"x\"",
+      L"Real r = 1.5",          L"Integer a( 1 )",            L"Integer N::x",           L"Integer a b",
+      L"C c",                   L"N::D d",                    L"N :: D d := N::D( )",    L"Integer const k := 3",
+      L"Array<Integer> list",   L"Hash<String> h",            L"Integer a [ 3 ]",        L"Integer a<",
+      L"Reference r := c",      L"Integer x := a::b",         L"Integer",                L"Integer\ta\t:=\t7",
+  };
+  const wchar_t* const kPrelude = L"Class C\nEndClass\nNamespace N\nClass D\nEndClass\nEndNamespace\n";
+  const wchar_t* const kTemplate = L"Template < class T > Class Box\nVariable T item\nEndClass\nEndTemplate\n";
+  struct Outcome {
+    std::string code;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+  };
+  const auto compile = [&](bool withTemplate, const std::wstring& line) {
+    compilertest::Module m;
+    std::wstring text = kPrelude;
+    if (withTemplate) text += kTemplate;
+    text += L"Function void f()\nC c\n";
+    EXPECT_EQ(m.Errors(text.c_str()), std::vector<std::string>{});
+    m.c.warnings.clear();
+    const std::uint32_t start = m.c.Output->GetCodeLength();
+    Outcome out;
+    out.errors = m.Errors(line.c_str());
+    std::vector<std::uint8_t> code = Code(*m.c.Output);
+    code.erase(code.begin(), code.begin() + start);
+    out.code = Hex(code);
+    for (const auto& w : m.c.warnings) out.warnings.push_back(w.message);
+    return out;
+  };
+  for (const wchar_t* declaration : kDeclarations) {
+    const std::string what(declaration, declaration + std::wcslen(declaration));
+    const Outcome worded = compile(false, std::wstring(L"Variable ") + declaration);
+    for (const bool withTemplate : {false, true}) {
+      const Outcome bare = compile(withTemplate, declaration);
+      EXPECT_EQ(bare.code, worded.code) << what << (withTemplate ? " (template defined)" : "");
+      EXPECT_EQ(bare.errors, worded.errors) << what << (withTemplate ? " (template defined)" : "");
+      EXPECT_EQ(bare.warnings, worded.warnings) << what << (withTemplate ? " (template defined)" : "");
+    }
+  }
+  // A type whose reading warns is read twice without the word, and warns each time.
+  const Outcome worded = compile(false, L"Variable Reference& r");
+  const Outcome bare = compile(false, L"Reference& r");
+  ASSERT_EQ(worded.warnings.size(), 1u);
+  EXPECT_EQ(bare.warnings, (std::vector<std::string>{worded.warnings[0], worded.warnings[0]}));
+  EXPECT_EQ(bare.code, worded.code);
+}

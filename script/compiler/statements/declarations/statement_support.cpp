@@ -99,8 +99,34 @@ bool Recorded(BVSCompiler& c, BVSSourceStream& stream, std::int32_t statement, s
   return true;
 }
 
+namespace {
+
+// Whether the declarator reader would leave a plain name as it is, with no scope: no C-style
+// words to translate, no template defined, no "typename", and neither "::" nor "<" next.
+// A declaration's reader has then passed the spaces after the name; any other has not.
+bool KeepsPlainName(BVSCompiler& c, BVSSourceStream& stream, const EWideString& name, bool declaration) {
+  if ((c.Options & BVSCompiler::kCStyleBasicType) != 0 || c.TemplateDefinitions.GetLength() != 0) return false;
+  if (name == L"typename") return false;
+  const std::uint32_t at = stream.GetPosition();
+  if (!stream.PassSpace()) {
+    const wchar_t* next = stream.GetText() + stream.GetPosition();
+    if (next[0] == L'<' || (next[0] == L':' && next[1] == L':')) {
+      stream.SetPosition(at);
+      return false;
+    }
+  }
+  if (!declaration) stream.SetPosition(at);
+  return true;
+}
+
+}  // namespace
+
 const char* ReadDeclarator(BVSCompiler& c, BVSSourceStream& stream, EWideString& name, EWideString& scope,
                            bool declaration) {
+  if (KeepsPlainName(c, stream, name, declaration)) {
+    scope = EWideString();
+    return nullptr;
+  }
   BVSCompiler::EQualifiedName record(name.GetText());
   if (const char* m = c.ParseDeclaratorName(record, stream, declaration, false, false)) return m;
   name = record.FullName;

@@ -54,6 +54,9 @@ bool CreatesAbstractInstance(BVSCompiler& c, BVSObject* type) {
 }  // namespace
 
 const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
+  // The type the statement's first reading handed on holds for this statement only.
+  ELeadingType handed = std::move(LeadingType);
+  LeadingType.statement = nullptr;
   if (Recorded(*this, statement, 6, 0)) return nullptr;
   VariableDeclaration d;
   for (;;) {
@@ -95,7 +98,7 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
     d.naked = NakedMode != 0;
   }
 
-  if (const char* m = ParseTypeDescription(d.type, statement)) return m;
+  if (const char* m = ReadLeadingType(d.type, statement, handed)) return m;
   if (d.type.TypeObject == nullptr) return kVoidVariable;
   if (CreatesAbstractInstance(*this, d.type.TypeObject)) return kAbstractInstance;
 
