@@ -661,6 +661,10 @@ class BVSCompiler : public BSLObject {
   // The record for a declaration starting at the statement's position: the handed-on one
   // when it was read there, otherwise a new reading.
   const char* ReadLeadingType(BVSTypeInfo& record, BVSSourceStream& statement, ELeadingType& handed);
+  // Set by a caller of EvaluateConstExpression that reads only whether the evaluation failed:
+  // the next evaluation then does not compose the text naming a symbol it cannot use. Each
+  // evaluation takes the flag and clears it, so evaluations inside it compose as always.
+  bool ConstRefusalTextUnread = false;
 
   // Lookups the compiler repeats with the same outcome, kept for one module (BeginModule
   // empties them): see operator_candidate_cache.cpp.

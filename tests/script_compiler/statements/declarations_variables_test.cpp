@@ -227,3 +227,16 @@ TEST(VariableStatement, DeclarationsWithoutTheirWordCompileAsWithIt) {
   EXPECT_EQ(bare.warnings, (std::vector<std::string>{worded.warnings[0], worded.warnings[0]}));
   EXPECT_EQ(bare.code, worded.code);
 }
+
+// An initial value that is no constant becomes code for a local or a global, and only a
+// member reports the symbol the constant reading could not use. What a declaration left
+// unsaid does not quieten the next evaluation: a Constant statement after it names its symbol.
+TEST(VariableStatement, OnlyMembersReportTheSymbolTheirInitialValueCannotUse) {
+  compilertest::Module m;
+  ASSERT_EQ(m.Errors(L"Function void f()\nInteger a := 1\nInteger x := a + 1\nEndFunc"), std::vector<std::string>{});
+  EXPECT_EQ(m.Statement(L"Constant K := a"), "定数式の中で使用できないシンボル 'a' があります。");
+  EXPECT_EQ(m.Statement(L"Function void g()\nInteger y := Missing"), "定義されていない変数名 'Missing' が指定されています。");
+  EXPECT_EQ(m.Statement(L"Constant L := Missing"), "定数式の中で使用できないシンボル 'Missing' があります。");
+  EXPECT_EQ(m.Statement(L"EndFunc\nClass K2\nPublic\nInteger member := Unknown"),
+            "定数式の中で使用できないシンボル 'Unknown' があります。");
+}

@@ -132,6 +132,8 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
       }
       const std::uint32_t at = statement.GetPosition();
       BVSObject* constant = nullptr;
+      // Only a member's declaration reports why its initial value is no constant.
+      ConstRefusalTextUnread = storage != Storage::kMember;
       const char* evaluated = EvaluateConstExpression(&constant, statement, 0, L",", true);
       if (evaluated == nullptr && constant != nullptr) {
         const char* converted = v.naked ? ConvertNakedInitialValue(&v.value, v.operand, constant)
