@@ -98,6 +98,43 @@ BVSExecutionImageCompiler* BVSCompiler::CreateImageCompiler(const wchar_t* name,
   return piece;
 }
 
+namespace {
+
+// The entry's parameters in order, each a local of the nest: a copy of its record, or, when
+// `owned` is the array itself, the record taken out of it (its own type object already).
+const char* DeclareEachParameter(BVSCompiler& c, BVSCompiler::EControlNest* nest, const EObjArray<BVSTypeInfo>& types,
+                                 const EObjArray<EWideString>& names, EObjArray<BVSTypeInfo>* owned) {
+  BVSExecutionImageCompiler& out = *c.Output;
+  const std::uint32_t count = types.GetLength();
+  const std::uint32_t first = nest->LocalObjects.GetLength();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const EWideString* name = i < names.GetLength() ? names.GetAt(i) : nullptr;
+    const wchar_t* text = name != nullptr && name->GetText() != nullptr ? name->GetText() : L"";
+    if (const char* m = WriteArgumentDescriptor(out, *types.GetAt(i))) return m;
+    if (const char* m = out.WriteSymbolReference(text)) return m;
+    BVSTypeInfo* local = nullptr;
+    if (owned != nullptr) {
+      local = owned->GetAt(i);
+      owned->SetAt(i, nullptr);
+    } else {
+      local = new BVSTypeInfo(*types.GetAt(i));
+    }
+    nest->LocalObjects.Add(local);
+    nest->LocalNames.AddTag(text);
+  }
+  // Array arguments with an element type get it declared on the passed array.
+  for (std::uint32_t i = 0; i < count; ++i) {
+    BVSObject* type = nest->LocalObjects.GetAt(first + i)->TypeObject;
+    if (!IsTypedArray(type)) continue;
+    c.EmitLoadLocal(static_cast<std::int32_t>(i));
+    if (const char* m = c.PrepareTypedArrayArgument(type)) return m;
+    if (const char* m = out.WriteOpcode(declarations::kFreeOpcode)) return m;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& prototype,
                                        const EObjArray<EWideString>& names, std::int32_t registered) {
   LocalReferences.Clear();
@@ -214,28 +251,12 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
   if (const char* m = out.WriteSymbolReference(fullName.GetText())) return m;
   const std::uint32_t count = types.GetLength();
   if (const char* m = out.WriteBytes(&count, 4)) return m;
-  return DeclareParameters(nest, types, argumentNames);
+  // The final list's records are this function's own copies: they become its locals.
+  return DeclareEachParameter(*this, nest, types, argumentNames, &types);
 }
+
 
 const char* BVSCompiler::DeclareParameters(EControlNest* nest, const EObjArray<BVSTypeInfo>& types,
                                            const EObjArray<EWideString>& names) {
-  BVSExecutionImageCompiler& out = *Output;
-  const std::uint32_t count = types.GetLength();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const EWideString* name = i < names.GetLength() ? names.GetAt(i) : nullptr;
-    const wchar_t* text = name != nullptr && name->GetText() != nullptr ? name->GetText() : L"";
-    if (const char* m = WriteArgumentDescriptor(out, *types.GetAt(i))) return m;
-    if (const char* m = out.WriteSymbolReference(text)) return m;
-    nest->LocalObjects.Add(new BVSTypeInfo(*types.GetAt(i)));
-    nest->LocalNames.AddTag(text);
-  }
-  // Array arguments with an element type get it declared on the passed array.
-  for (std::uint32_t i = 0; i < count; ++i) {
-    BVSObject* type = types.GetAt(i)->TypeObject;
-    if (!IsTypedArray(type)) continue;
-    EmitLoadLocal(static_cast<std::int32_t>(i));
-    if (const char* m = PrepareTypedArrayArgument(type)) return m;
-    if (const char* m = out.WriteOpcode(declarations::kFreeOpcode)) return m;
-  }
-  return nullptr;
+  return DeclareEachParameter(*this, nest, types, names, nullptr);
 }

@@ -51,7 +51,7 @@ bool IsNameStart(wchar_t c) { return c == L'_' || c == L'@' || c >= 128 || std::
 }  // namespace
 
 BVSObject* BVSCompiler::CreateBasicTypeObject(const wchar_t* word) {
-  const struct {
+  static constexpr struct {
     const wchar_t* word;
     int kind;  // 0 integer, 1 real, 2 string, 3 array, 4 hash, 5 reference, 6 pointer
     std::int64_t range;

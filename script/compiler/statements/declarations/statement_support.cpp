@@ -5,11 +5,12 @@
 
 namespace stmtdecl {
 
-bool IsNameToken(const EWideString& token) {
-  const wchar_t* text = token.GetText();
-  if (token.GetLength() == 0 || text == nullptr) return false;
+bool IsNameToken(const EWideString& token) { return IsNameToken(token.GetText(), token.GetLength()); }
+
+bool IsNameToken(const wchar_t* text, std::uint32_t length) {
+  if (length == 0 || text == nullptr) return false;
   if (text[0] >= L'0' && text[0] <= L'9') return false;
-  for (std::uint32_t i = 0; i < token.GetLength(); ++i) {
+  for (std::uint32_t i = 0; i < length; ++i) {
     const wchar_t ch = text[i];
     const bool ok = (static_cast<std::uint32_t>(ch) >= 0x80 && IsUnicodeScalar(ch)) || (ch >= L'0' && ch <= L'9') ||
                     (ch >= L'a' && ch <= L'z') || (ch >= L'A' && ch <= L'Z') || ch == L'_' || ch == L'@';

@@ -28,6 +28,7 @@ inline bool IsClassKind(std::int32_t kind) { return kind >= kStructureNest && ki
 // Whether a token can be a user name (letters, digits, "_", "@", anything outside ASCII;
 // not starting with a digit).
 bool IsNameToken(const EWideString& token);
+bool IsNameToken(const wchar_t* text, std::uint32_t length);
 
 // The innermost nest, or null at top level.
 BVSCompiler::EControlNest* TopNest(BVSCompiler& c);

@@ -104,10 +104,10 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
 
   while (!statement.PassSpace()) {
     VariableDeclarator v;
-    const EWideString token = statement.GetToken();
-    if (!IsNameToken(token)) return kBadName;
+    const BVSCompilerToken token(statement);
+    if (!IsNameToken(token.GetText(), token.GetLength())) return kBadName;
     if (const char* m = CheckSymbolName(token.GetText())) return m;
-    v.name = token;
+    v.name = token.ToString();
     EWideString scope;
     if (const char* m = ReadDeclarator(*this, statement, v.name, scope)) return m;
     v.naked = d.naked;
