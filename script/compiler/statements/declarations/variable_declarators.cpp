@@ -1,6 +1,7 @@
 // Where one declared variable goes: a global (object-form, shared or naked data, static
 // names made file-private or class-qualified), a member of the class being declared, or a
 // local of the open block with the code that creates and initialises it.
+#include <cwchar>
 #include <memory>
 
 #include "script/compiler/encoder/operand_location.h"
@@ -34,12 +35,20 @@ constexpr char kVoidInitialiser[] = "void データを初期値をして指定�
 
 constexpr std::uint32_t kMemberValue = BVSTypeInfo::kConstant;
 
-// Object code: the constant initial value assigned to the variable just made (`storage` as
-// ResolveName takes it: 1 a local, 2 a member of this).
-const char* AssignInitialConstant(BVSCompiler& c, std::int32_t storage, const BVSCompiler::EQualifiedName& name,
-                                  BVSObject* value) {
+// The variable just made, as an operand: resolved by its plain name as every use of it is
+// (`storage` as ResolveName takes it: 1 a local, 2 a member of this). The name goes into the
+// expression reader's reusable record of the next level instead of a record of its own.
+const char* ResolveDeclared(BVSCompiler& c, BVSTypeInfo& target, std::int32_t storage, const EWideString& name) {
+  const wchar_t* text = name.GetText() != nullptr ? name.GetText() : L"";
+  BVSCompiler::WordNameLease lease(c);
+  BVSCompiler::EQualifiedName& record = lease.Start(text, static_cast<std::uint32_t>(std::wcslen(text)));
+  return c.ResolveName(target, storage, record, false);
+}
+
+// Object code: the constant initial value assigned to the variable just made.
+const char* AssignInitialConstant(BVSCompiler& c, std::int32_t storage, const EWideString& name, BVSObject* value) {
   BVSTypeInfo target;
-  if (const char* m = c.ResolveName(target, storage, name, false)) return m;
+  if (const char* m = ResolveDeclared(c, target, storage, name)) return m;
   BVSTypeInfo constant;
   if (const char* m = BVSCompiler::ResultText(c.LoadConstant(constant, value))) return m;
   BVSTypeInfo result;
@@ -221,7 +230,7 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   // No class information: the member is created on `this` when the code runs.
   if (const char* m = c.EmitNewVariable(BVSLegacy::kThisSlot, v.name.GetText(), v.operand.TypeObject)) return m;
   if (v.value == nullptr) return nullptr;
-  return AssignInitialConstant(c, 2, BVSCompiler::EQualifiedName(v.name.GetText()), v.value);
+  return AssignInitialConstant(c, 2, v.name, v.value);
 }
 
 // A naked local that an exception may leave joins the destruction chain once it is built.
@@ -257,7 +266,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), created)) return m;
   }
 
-  const BVSCompiler::EQualifiedName name(v.name.GetText());
+  const EWideString& name = v.name;
   if (v.value != nullptr) {
     if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.InitializeNakedVariable(*entry, v.value));
     return AssignInitialConstant(c, 1, name, v.value);
@@ -273,7 +282,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   }
   if (v.runtime) {
     BVSTypeInfo target;
-    if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+    if (const char* m = ResolveDeclared(c, target, 1, name)) return m;
     if (const char* m = AssignExpression(c, target, stream)) return m;
     separator = stream.GetToken();
     return nullptr;
@@ -288,7 +297,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     BVSTypeInfo target;
     if (naked) {
       c.ConstructNakedObject(target, *entry, true);
-    } else if (const char* m = c.ResolveName(target, 1, name, false)) {
+    } else if (const char* m = ResolveDeclared(c, target, 1, name)) {
       return m;
     }
     BVSPrototypeInfo* chosen = nullptr;
@@ -311,7 +320,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   if (!c.NeedsDefaultConstruction(v.operand.TypeObject)) return nullptr;
   C* info = c.GetObjectTypeInfo(v.operand.TypeObject);
   BVSTypeInfo target;
-  if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+  if (const char* m = ResolveDeclared(c, target, 1, name)) return m;
   if (const char* m = c.CallDefaultConstructor(info, true)) return m;
   c.DiscardOperand(target);
   return nullptr;

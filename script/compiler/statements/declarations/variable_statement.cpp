@@ -120,8 +120,11 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
       if (!found) return Compose("", v.name.GetText(), kUndeclaredMemberTail);
     }
 
-    v.operand = d.type;
+    // The declared record with a prototype of the variable's own (the object's own Duplicate,
+    // not the record copy's deeper one, which would only be replaced).
+    v.operand.Flags = d.type.Flags;
     v.operand.SetTypeObject(d.type.TypeObject->Duplicate());
+    v.operand.CopyLocationOf(d.type);
     if (const char* m = ReadArrayDimensions(v.operand, statement)) return m;
     if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;
 
