@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "script/runtime/globals/bvs_global.h"
@@ -239,4 +240,42 @@ TEST(VariableStatement, OnlyMembersReportTheSymbolTheirInitialValueCannotUse) {
   EXPECT_EQ(m.Statement(L"Constant L := Missing"), "定数式の中で使用できないシンボル 'Missing' があります。");
   EXPECT_EQ(m.Statement(L"EndFunc\nClass K2\nPublic\nInteger member := Unknown"),
             "定数式の中で使用できないシンボル 'Unknown' があります。");
+}
+
+// Function heads and declarator names read without the full name reader (no template
+// defined) give what that reader gives (a template defined): the same code, errors and
+// warnings, for plain, spaced, scoped and bracketed names.
+TEST(VariableStatement, PlainNamesReadAsTheFullNameReaderReadsThem) {
+  const wchar_t* const kStatements[] = {
+      L"Function Integer Plain( Integer a )\nReturn a\nEndFunc",
+      L"Function Integer   Spaced   ( Integer a )\nReturn a\nEndFunc",
+      L"Function Plain2( )\nEndFunc",
+      L"Function Integer C::Member( )\nReturn 1\nEndFunc",
+      L"Function Integer C :: Member( )\nReturn 1\nEndFunc",
+      L"Function Integer Nowhere::f( )\nEndFunc",
+      L"Function Integer Odd<( )\nEndFunc",
+      L"Function Integer Odd<T>( )\nEndFunc",
+      L"Constant K := 1, L:=2",
+      L"Constant C::K := 1",
+      L"Constant K<1> := 1",
+  };
+  const wchar_t* const kTemplate = L"Template < class T > Class Box\nVariable T item\nEndClass\nEndTemplate\n";
+  const auto compile = [&](bool withTemplate, const wchar_t* statement) {
+    compilertest::Module m;
+    std::wstring text = L"Class C\nPublic\nPrototype Integer Member( )\nEndClass\n";
+    if (withTemplate) text += kTemplate;
+    EXPECT_EQ(m.Errors(text.c_str()), std::vector<std::string>{});
+    m.c.warnings.clear();
+    const std::uint32_t start = m.c.Output->GetCodeLength();
+    const std::vector<std::string> errors = m.Errors(statement);
+    std::vector<std::uint8_t> code = Code(*m.c.Output);
+    code.erase(code.begin(), code.begin() + start);
+    std::vector<std::string> warnings;
+    for (const auto& w : m.c.warnings) warnings.push_back(w.message);
+    return std::make_tuple(Hex(code), errors, warnings);
+  };
+  for (const wchar_t* statement : kStatements) {
+    EXPECT_EQ(compile(false, statement), compile(true, statement))
+        << std::string(statement, statement + std::wcslen(statement));
+  }
 }

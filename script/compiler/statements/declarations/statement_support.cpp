@@ -1,6 +1,8 @@
 // Names, scopes and nest searches shared by the declaration statements.
 #include "script/compiler/statements/declarations/statement_support.h"
 
+#include <cwchar>
+
 #include "script/compiler/text/name_text.h"
 
 namespace stmtdecl {
@@ -100,13 +102,10 @@ bool Recorded(BVSCompiler& c, BVSSourceStream& stream, std::int32_t statement, s
   return true;
 }
 
-namespace {
-
-// Whether the declarator reader would leave a plain name as it is, with no scope: no C-style
-// words to translate, no template defined, no "typename", and neither "::" nor "<" next.
-// A declaration's reader has then passed the spaces after the name; any other has not.
 bool KeepsPlainName(BVSCompiler& c, BVSSourceStream& stream, const EWideString& name, bool declaration) {
   if ((c.Options & BVSCompiler::kCStyleBasicType) != 0 || c.TemplateDefinitions.GetLength() != 0) return false;
+  // The reader starts from the name as a C text: one holding a zero character is cut there.
+  if (name.GetText() == nullptr || std::wcslen(name.GetText()) != name.GetLength()) return false;
   if (name == L"typename") return false;
   const std::uint32_t at = stream.GetPosition();
   if (!stream.PassSpace()) {
@@ -119,8 +118,6 @@ bool KeepsPlainName(BVSCompiler& c, BVSSourceStream& stream, const EWideString& 
   if (!declaration) stream.SetPosition(at);
   return true;
 }
-
-}  // namespace
 
 const char* ReadDeclarator(BVSCompiler& c, BVSSourceStream& stream, EWideString& name, EWideString& scope,
                            bool declaration) {

@@ -51,6 +51,11 @@ void AddNameOnce(EObjArray<EWideString>& names, const EWideString& name);
 // The position returns when it is not.
 bool NextWordIs(BVSCompiler& c, BVSSourceStream& stream, const wchar_t* word);
 
+// Whether the declarator reader would leave `name` as it is, with no scope: no C-style words
+// to translate, no template defined, not "typename", and neither "::" nor "<" next. When it
+// would, the stream is where the reader leaves it (past the spaces for a `declaration`).
+bool KeepsPlainName(BVSCompiler& c, BVSSourceStream& stream, const EWideString& name, bool declaration);
+
 // Continues a name whose first token is in `name` with its "::" parts (and template
 // arguments); `scope` gets the part before the last "::". A `declaration` keeps argument
 // brackets written after the name as part of it.
