@@ -8,6 +8,7 @@
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/statements/declarations/statement_support.h"
 #include "script/compiler/statements/declarations/variable_support.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -140,7 +141,7 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
 }  // namespace
 
 const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
-                                    BVSSourceStream& stream, EWideString& separator) {
+                                    BVSSourceStream& stream, BVSCompilerToken& separator) {
   EWideString written = v.name;
   EWideString internal = v.name;
   const bool isConst = (v.operand.Flags & BVSTypeInfo::kConst) != 0;
@@ -195,7 +196,7 @@ const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
     if (v.runtime) {
       if (!v.naked || d.objected) return kObjectedInitialiser;
       if (const char* failed = InitializeNakedGlobal(c, v, internal, d.shared, stream)) return failed;
-      separator = stream.GetToken();
+      separator.Read(stream);
     }
   }
   if (!(written == internal)) {
@@ -240,7 +241,7 @@ static const char* RegisteredForUnwinding(BVSCompiler& c, const BVSTypeInfo& loc
 }
 
 const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, VariableDeclarator& v,
-                                   BVSSourceStream& stream, EWideString& separator) {
+                                   BVSSourceStream& stream, BVSCompilerToken& separator) {
   if (c.CurrentBlock == kSwitchNest) return kLocalInSwitch;
   BVSCompiler::EControlNest* top = TopNest(c);
   if (top == nullptr) return kLocalInSwitch;
@@ -277,14 +278,14 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     if (const char* m = c.DefaultInitializeNakedVariable(*entry)) return m;
     if (const char* m = c.CompileNakedInitializer(*entry, stream)) return m;
     c.RegisterNakedDestruction(*entry);
-    separator = stream.GetToken();
+    separator.Read(stream);
     return nullptr;
   }
   if (v.runtime) {
     BVSTypeInfo target;
     if (const char* m = ResolveDeclared(c, target, 1, name)) return m;
     if (const char* m = AssignExpression(c, target, stream)) return m;
-    separator = stream.GetToken();
+    separator.Read(stream);
     return nullptr;
   }
   if (separator == L"(") {
@@ -310,7 +311,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     } else {
       c.DiscardOperand(target);
     }
-    separator = stream.GetToken();
+    separator.Read(stream);
     return nullptr;
   }
   if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.DefaultInitializeNakedVariable(*entry));

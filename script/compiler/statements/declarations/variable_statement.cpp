@@ -128,7 +128,7 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
     if (const char* m = ReadArrayDimensions(v.operand, statement)) return m;
     if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;
 
-    EWideString separator = statement.GetToken();
+    BVSCompilerToken separator(statement);
     if (separator == L":=" || separator == L"=") {
       if (separator == L"=" && (Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
         if (const char* stop = ReportWarning(kEqualInitialiser, FileName.GetText(), LineNumber)) return stop;
@@ -148,7 +148,7 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
           statement.SetPosition(at);
           v.runtime = true;
         } else {
-          separator = statement.GetToken();
+          separator.Read(statement);
         }
       } else {
         delete constant;
