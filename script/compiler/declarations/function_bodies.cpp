@@ -124,7 +124,8 @@ const char* DeclareEachParameter(BVSCompiler& c, BVSCompiler::EControlNest* nest
   }
   // Array arguments with an element type get it declared on the passed array.
   for (std::uint32_t i = 0; i < count; ++i) {
-    BVSObject* type = nest->LocalObjects.GetAt(first + i)->TypeObject;
+    const BVSTypeInfo* record = owned != nullptr ? nest->LocalObjects.GetAt(first + i) : types.GetAt(i);
+    BVSObject* type = record->TypeObject;
     if (!IsTypedArray(type)) continue;
     c.EmitLoadLocal(static_cast<std::int32_t>(i));
     if (const char* m = c.PrepareTypedArrayArgument(type)) return m;
