@@ -155,7 +155,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   bool arrayForm = false;
   const std::uint32_t start = statement.GetPosition();
   int tokenClass = 0;
-  const EWideString first = statement.GetToken(&tokenClass);
+  const BVSCompilerToken first(statement, &tokenClass);
   if (first.GetLength() == 0 || keywordOf(first) >= 0) {
     statement.SetPosition(start);
   } else {
@@ -163,11 +163,11 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
     const BVSCompilerToken separator(statement);
     if (separator == L"|") {
       if (const char* m = CheckSymbolName(first.GetText())) return m;
-      referenceName = first;
+      referenceName = first.ToString();
       arrayForm = true;
     } else if (separator == L":=" || separator == L"=") {
       if (const char* m = CheckSymbolName(first.GetText())) return m;
-      indexName = first;
+      indexName = first.ToString();
       if (separator == L"=" && (Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
         if (const char* stop = ReportWarning(kEqualInitialValue, FileName.GetText(), LineNumber)) return stop;
       }
