@@ -659,6 +659,26 @@ class BVSCompiler : public BSLObject {
   ENonTypeWordStamp CurrentNonTypeWordStamp() const;
   bool IsKnownNonTypeWord(const wchar_t* word, std::uint32_t length);
   void RememberNonTypeWord(const wchar_t* word, std::uint32_t length);
+  // The type a statement without a statement word began with, as the statement's first
+  // reading found it, for StatementVariable to take instead of reading the same words again
+  // (declarations/leading_type.cpp). It holds only from that reading to the handler's start.
+  struct ELeadingType {
+    const BVSSourceStream* statement = nullptr;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    BVSTypeInfo type;
+  };
+  ELeadingType LeadingType;
+  // Whether reading the type at [start, end) of the statement again could do anything but
+  // give the same record: only plain (scoped) names and pointer marks are handed on.
+  static bool IsPlainLeadingType(const BVSSourceStream& statement, std::uint32_t start, std::uint32_t end);
+  // The record for a declaration starting at the statement's position: the handed-on one
+  // when it was read there, otherwise a new reading.
+  const char* ReadLeadingType(BVSTypeInfo& record, BVSSourceStream& statement, ELeadingType& handed);
+  // Set by a caller of EvaluateConstExpression that reads only whether the evaluation failed:
+  // the next evaluation then does not compose the text naming a symbol it cannot use. Each
+  // evaluation takes the flag and clears it, so evaluations inside it compose as always.
+  bool ConstRefusalTextUnread = false;
 
   // Lookups the compiler repeats with the same outcome, kept for one module (BeginModule
   // empties them): see operator_candidate_cache.cpp.
