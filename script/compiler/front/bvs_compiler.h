@@ -261,6 +261,9 @@ class BVSCompiler : public BSLObject {
   // ---- words and operators
   std::int32_t FindStatementWord(const wchar_t* text) const;
   std::int32_t FindPseudoInstruction(const wchar_t* text) const;
+  // The same for a text of known length (no zero among its characters).
+  std::int32_t FindStatementWord(const wchar_t* text, std::size_t length) const;
+  std::int32_t FindPseudoInstruction(const wchar_t* text, std::size_t length) const;
   // 0 when the text is the reserved word under the reserved-word option.
   std::int32_t CompareReservedWord(const wchar_t* word, const wchar_t* text) const;
   const char* ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix);

@@ -95,6 +95,17 @@ void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
 
 const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix) {
   if (text == nullptr || text[0] == 0) return kUndefinedOperator;
+  const bool prefixPosition = (prefix & 0xFF) != 0;
+  const OperatorRowsByFirst& rows = RowsByFirst();
+  {
+    // Most words met where an operand is expected are names: a first character that starts no
+    // operator settles them without lowering the word. The forms read below ("=", the signs
+    // and "*"/"&") all start rows of the table too.
+    const wchar_t c = text[0];
+    const auto first = static_cast<std::uint32_t>(c >= L'A' && c <= L'Z' ? c + 32 : c);
+    if (first >= 128) return kUndefinedOperator;
+    if (rows.others[first].empty() && (prefixPosition || rows.binaries[first].empty())) return kUndefinedOperator;
+  }
   // The longest operator word is "shift_right": a longer text is no operator, and a shorter
   // one is lowered into a buffer on the stack.
   constexpr std::size_t kLongestOperator = 11;
@@ -107,7 +118,6 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
   }
   lowered[length] = 0;
   const std::wstring_view word(lowered, length);
-  const bool prefixPosition = (prefix & 0xFF) != 0;
   if (prefixPosition) {
     // "+" and "-" are signs, "*" and "&" dereference and address-of.
     const wchar_t single = length == 1 ? word[0] : 0;
@@ -122,7 +132,6 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
   }
   const auto first = static_cast<std::uint32_t>(word[0]);
   if (first >= 128) return kUndefinedOperator;
-  const OperatorRowsByFirst& rows = RowsByFirst();
   if (!prefixPosition) {
     for (const std::uint8_t row : rows.binaries[first]) {
       const Binary& b = kBinaries[row];

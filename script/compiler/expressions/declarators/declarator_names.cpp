@@ -2,7 +2,6 @@
 // "::" segments with destructor names, operator function names and template arguments.
 #include "script/compiler/expressions/declarators/operator_names.h"
 #include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 namespace {
@@ -35,6 +34,20 @@ BVSCompiler::EControlNest* InnermostTemplate(EObjArray<BVSCompiler::EControlNest
 void Append(BVSCompiler::EQualifiedName& name, const wchar_t* text) {
   name.Name += text;
   name.FullName += text;
+}
+
+// Passes the next token when it is "::" (spaces first); false otherwise, the position then
+// somewhere before the token. The source stream makes "::" a token of its own wherever two
+// colons stand, except as the start of "::=": no token needs to be read to know.
+bool PassScopeColons(BVSSourceStream& stream) {
+  stream.PassSpace();
+  const std::uint32_t at = stream.GetPosition();
+  const std::uint32_t length = stream.GetLength();
+  const wchar_t* const text = stream.GetText();
+  if (at + 1 >= length || text[at] != L':' || text[at + 1] != L':') return false;
+  if (at + 2 < length && text[at + 2] == L'=') return false;
+  stream.SetPosition(at + 2);
+  return true;
 }
 
 }  // namespace
@@ -168,7 +181,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
       }
     }
     const std::uint32_t beforeColons = stream.GetPosition();
-    if (BVSCompilerToken(stream) != L"::") {
+    if (!PassScopeColons(stream)) {
       stream.SetPosition(beforeColons);
       break;
     }

@@ -249,7 +249,10 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     return m;
   }
   if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word.ToString());
-  if (word == L"@" || CompareReservedWord(L"@Compile", word.GetText()) == 0) return CompileTextExpression(result, stream);
+  // No reserved-word option folds the '@' that "@Compile" starts with.
+  if (word == L"@" || (word.GetText()[0] == L'@' && CompareReservedWord(L"@Compile", word.GetText()) == 0)) {
+    return CompileTextExpression(result, stream);
+  }
   // A function macro runs now; what it returns is a constant of the expression.
   if (storageClass == 5) {
     EMacroBlock* macro = Macros.FindValue(word.GetText());
