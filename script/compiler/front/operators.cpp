@@ -78,6 +78,15 @@ const OperatorRowsByFirst& RowsByFirst() {
   return rows;
 }
 
+// Operator texts are one to eleven characters: a loop compares them quicker than the library.
+bool SameText(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
   token.Class = cls;
   switch (field) {
@@ -135,7 +144,7 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
   if (!prefixPosition) {
     for (const std::uint8_t row : rows.binaries[first]) {
       const Binary& b = kBinaries[row];
-      if (word == b.text) {
+      if (SameText(word, b.text)) {
         token.Class = T::kBinary;
         token.Arithmetic = b.arithmetic;
         token.Unary = b.arithmetic <= 1 ? b.arithmetic : T::kNoUnary;
@@ -152,7 +161,7 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
   }
   for (const std::uint8_t row : rows.others[first]) {
     const Other& o = kOthers[row];
-    if (word == o.text && (!prefixPosition || o.prefix)) {
+    if (SameText(word, o.text) && (!prefixPosition || o.prefix)) {
       Fill(token, o.cls, o.field, o.code);
       return nullptr;
     }

@@ -158,7 +158,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
         Append(name, text.GetText());
       }
     }
-    InstantiateTemplate(name, stream, declarationFlag, false, -1);
+    if (TemplateDefinitions.GetLength() != 0) InstantiateTemplate(name, stream, declarationFlag, false, -1);
     // A declaration keeps argument brackets the instantiation left as part of the segment.
     if (declarationFlag) {
       const std::uint32_t at = stream.GetPosition();
