@@ -51,10 +51,13 @@ struct PhysicalLine {
 };
 
 PhysicalLine ScanPhysicalLine(const wchar_t* text, std::uint32_t length, std::uint32_t p) {
+  // The characters below 64 that matter here, as bits: a test per character instead of four.
+  constexpr std::uint64_t kStops = 1ull << 0 | 1ull << L'\n' | 1ull << L'\r' | 1ull << L';';
   PhysicalLine line;
   while (p < length) {
     const auto c = static_cast<std::uint32_t>(text[p++]);
-    if (c <= static_cast<std::uint32_t>(L';')) {
+    if (c < 64) {
+      if (((kStops >> c) & 1) == 0) continue;
       // The line break is CR, LF, CR LF or LF CR.
       if (c == L'\r') {
         if (p < length && text[p] == L'\n') ++p;
@@ -64,7 +67,7 @@ PhysicalLine ScanPhysicalLine(const wchar_t* text, std::uint32_t length, std::ui
         if (p < length && text[p] == L'\r') ++p;
         break;
       }
-      if (c == L';' || c == 0) line.mayHoldComment = true;
+      line.mayHoldComment = true;
     } else if (c >= 0xD800) {
       line.mayHoldNonScalar = true;
     }
@@ -131,16 +134,27 @@ const char* BVSCompiler::ResultText(const char* result) {
 std::int32_t BVSCompiler::CompareReservedWord(const wchar_t* word, const wchar_t* text) const {
   if (word == nullptr) return text == nullptr || text[0] == 0 ? 0 : 1;
   if (text == nullptr) return word[0] == 0 ? 0 : -1;
+  // The option is settled once: the loops below run per character.
+  if ((Options & kRealReservedWord) != 0) {
+    for (std::size_t i = 0;; ++i) {
+      const wchar_t w = word[i], t = text[i];
+      if (w != t) return static_cast<std::int32_t>(t) - static_cast<std::int32_t>(w);
+      if (w == 0) return 0;
+    }
+  }
+  if ((Options & kSmallReservedWord) != 0) {
+    for (std::size_t i = 0;; ++i) {
+      wchar_t w = word[i];
+      const wchar_t t = text[i];
+      if (w >= L'A' && w <= L'Z') w += 32;
+      if (w != t) return static_cast<std::int32_t>(t) - static_cast<std::int32_t>(w);
+      if (w == 0) return 0;
+    }
+  }
   for (std::size_t i = 0;; ++i) {
     wchar_t w = word[i], t = text[i];
-    if ((Options & kRealReservedWord) == 0) {
-      if ((Options & kSmallReservedWord) != 0) {
-        if (w >= L'A' && w <= L'Z') w += 32;
-      } else {
-        if (w >= L'a' && w <= L'z') w -= 32;
-        if (t >= L'a' && t <= L'z') t -= 32;
-      }
-    }
+    if (w >= L'a' && w <= L'z') w -= 32;
+    if (t >= L'a' && t <= L'z') t -= 32;
     if (w != t) return static_cast<std::int32_t>(t) - static_cast<std::int32_t>(w);
     if (w == 0) return 0;
   }
@@ -415,7 +429,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   }
   const std::int32_t word = FindStatementWord(first.GetText(), first.GetLength());
   // Blocks whose lines are data: every line up to the closing word goes to one reader.
-  const struct {
+  static constexpr struct {
     std::int32_t block, closing;
     Handler reader;
   } kLineBlocks[] = {{20, 21, &BVSCompiler::CompileAssemblerLine}, {8, 9, &BVSCompiler::StatementConstant},

@@ -236,8 +236,11 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     storageClass = 3;
     word.Read(stream);
   }
+  // The words with a form of their own, told apart by their first character first: most
+  // words are names.
+  const wchar_t lead = word.GetText()[0];
   // The constant words load like any named constant.
-  if (word == L"null" || word == L"true" || word == L"false") {
+  if ((lead == L'n' || lead == L't' || lead == L'f') && (word == L"null" || word == L"true" || word == L"false")) {
     BVSObject* constant = nullptr;
     if (word == L"null") {
       constant = MakeTypeReference(nullptr);
@@ -248,9 +251,11 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     delete constant;
     return m;
   }
-  if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word.ToString());
+  if ((lead == L's' || lead == L'd') && (word == L"static_cast" || word == L"dynamic_cast")) {
+    return CompileNamedCast(result, stream, word.ToString());
+  }
   // No reserved-word option folds the '@' that "@Compile" starts with.
-  if (word == L"@" || (word.GetText()[0] == L'@' && CompareReservedWord(L"@Compile", word.GetText()) == 0)) {
+  if (lead == L'@' && (word == L"@" || CompareReservedWord(L"@Compile", word.GetText()) == 0)) {
     return CompileTextExpression(result, stream);
   }
   // A function macro runs now; what it returns is a constant of the expression.
