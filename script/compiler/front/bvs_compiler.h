@@ -839,8 +839,10 @@ class BVSCompiler : public BSLObject {
 
   // Composes `Message` from the parts (names in UTF-8) and returns its text.
   const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
-  // The text of a result code from -4096 to 4096 (other results are texts already).
-  static const char* ResultText(const char* result);
+  // The text of a result code from -4096 to 4096 (other results are texts already). Null, the
+  // answer of nearly every encoder call, is settled here without a call.
+  static const char* ResultText(const char* result) { return result == nullptr ? nullptr : ResultCodeText(result); }
+  static const char* ResultCodeText(const char* result);
 
   // ---- declarations (wip/decl)
   // Closes the innermost nest (null) or one already taken off the stack, and restores the
