@@ -36,6 +36,12 @@ void Append(BVSCompiler::EQualifiedName& name, const wchar_t* text) {
   name.FullName += text;
 }
 
+// Whether the name is the word; the lengths settle most comparisons without a call.
+template <std::size_t N>
+bool IsWord(const EWideString& name, const wchar_t (&word)[N]) {
+  return name.GetLength() == N - 1 && name == word;
+}
+
 // Passes the next token when it is "::" (spaces first); false otherwise, the position then
 // somewhere before the token. The source stream makes "::" a token of its own wherever two
 // colons stand, except as the start of "::=": no token needs to be read to know.
@@ -122,7 +128,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
 
   bool templateLocal = false;
   bool resolvedTypename = false;
-  if (name.Name == L"typename") {
+  if (IsWord(name.Name, L"typename")) {
     name.Name = stream.GetToken();
     name.FullName = name.Name;
     const EControlNest* scope = InnermostTemplate(ControlNests);
@@ -139,7 +145,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
 
   for (std::int32_t segments = 0;; ++segments) {
     if (segments > kMaxDepth) return kNestingTooDeep;
-    if (allowOperator && name.Name == L"operator") {
+    if (allowOperator && IsWord(name.Name, L"operator")) {
       const std::uint32_t at = stream.GetPosition();
       const EWideString token = stream.GetToken();
       BVSOperatorToken op;

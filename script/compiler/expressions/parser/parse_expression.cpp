@@ -290,7 +290,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     name = EQualifiedName(stream.GetToken().GetText());
     if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
   }
-  if (name.FullName == L"parent" && storageClass == 5) return ResolveParentObject(result);
+  if (storageClass == 5 && name.FullName.GetLength() == 6 && name.FullName == L"parent") return ResolveParentObject(result);
   stream.PassSpace();
   // A function template named with its arguments: its instance, compiled at the first use.
   if (stream.PeekChar() == L'<' && TemplateDefinitions.GetLength() != 0) {
