@@ -58,9 +58,14 @@ class BVSCompilerToken {
       short_[length] = 0;
       text_ = short_;
     } else {
-      long_.assign(text, length);
-      text_ = long_.c_str();
+      AssignLong(text, length);
     }
+  }
+  // Out of line, so that the reading of the common short token stays small enough to be
+  // inlined where a token is read.
+  [[gnu::noinline]] void AssignLong(const wchar_t* text, std::uint32_t length) {
+    long_.assign(text, length);
+    text_ = long_.c_str();
   }
 
   wchar_t short_[kShortToken + 1];  // NOLINT: filled up to the terminator by Assign

@@ -313,9 +313,19 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   return ResolveName(result, storageClass, name, false);
 }
 
+namespace {
+
+// A record for one more nesting level of words; out of line, as it is needed only the first
+// time a level is reached.
+[[gnu::noinline]] void AddWordNameRecord(std::vector<std::unique_ptr<BVSCompiler::EQualifiedName>>& records) {
+  records.push_back(std::make_unique<BVSCompiler::EQualifiedName>());
+}
+
+}  // namespace
+
 BVSCompiler::WordNameLease::WordNameLease(BVSCompiler& compiler) : compiler_(compiler) {
   std::vector<std::unique_ptr<EQualifiedName>>& records = compiler.WordNameRecords;
-  if (compiler.WordNameDepth == records.size()) records.push_back(std::make_unique<EQualifiedName>());
+  if (compiler.WordNameDepth == records.size()) AddWordNameRecord(records);
   record_ = records[compiler.WordNameDepth++].get();
 }
 
