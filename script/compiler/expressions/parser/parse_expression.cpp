@@ -332,7 +332,8 @@ BVSCompiler::WordNameLease::WordNameLease(BVSCompiler& compiler) : compiler_(com
 BVSCompiler::EQualifiedName& BVSCompiler::WordNameLease::Start(const wchar_t* first, std::uint32_t length) {
   record_->FullName.AssignChars(first, length);
   record_->Name.AssignChars(first, length);
-  record_->Scope.SetLength(0);
+  // An empty scope reads as empty already: only a scope left by an earlier word is cut.
+  if (record_->Scope.GetLength() != 0) record_->Scope.SetLength(0);
   return *record_;
 }
 
