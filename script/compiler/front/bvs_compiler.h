@@ -263,6 +263,9 @@ class BVSCompiler : public BSLObject {
   // ---- words and operators
   std::int32_t FindStatementWord(const wchar_t* text) const;
   std::int32_t FindPseudoInstruction(const wchar_t* text) const;
+  // The same for a text of known length (no zero among its characters).
+  std::int32_t FindStatementWord(const wchar_t* text, std::size_t length) const;
+  std::int32_t FindPseudoInstruction(const wchar_t* text, std::size_t length) const;
   // 0 when the text is the reserved word under the reserved-word option.
   std::int32_t CompareReservedWord(const wchar_t* word, const wchar_t* text) const;
   const char* ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix);
@@ -870,8 +873,10 @@ class BVSCompiler : public BSLObject {
 
   // Composes `Message` from the parts (names in UTF-8) and returns its text.
   const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
-  // The text of a result code from -4096 to 4096 (other results are texts already).
-  static const char* ResultText(const char* result);
+  // The text of a result code from -4096 to 4096 (other results are texts already). Null, the
+  // answer of nearly every encoder call, is settled here without a call.
+  static const char* ResultText(const char* result) { return result == nullptr ? nullptr : ResultCodeText(result); }
+  static const char* ResultCodeText(const char* result);
 
   // ---- declarations (wip/decl)
   // Closes the innermost nest (null) or one already taken off the stack, and restores the
