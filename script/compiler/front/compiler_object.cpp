@@ -447,9 +447,16 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
     if (!plain || !IsKnownNonTypeWord(first.GetText(), first.GetLength())) {
       BVSTypeInfo type;
       if (ParseTypeDescription(type, statement) == nullptr) {
+        const std::uint32_t end = statement.GetPosition();
         const BVSCompilerToken next(statement);
         BVSOperatorToken token;
         if (next.GetLength() == 0 || ParseOperator(token, next.GetText(), 0) != nullptr) {
+          if (IsPlainLeadingType(statement, start, end)) {
+            LeadingType.statement = &statement;
+            LeadingType.start = start;
+            LeadingType.end = end;
+            LeadingType.type = std::move(type);
+          }
           statement.SetPosition(start);
           return RunHandler(6, statement);
         }
