@@ -96,8 +96,11 @@ const char* BVSCompiler::ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stre
     return Compose(kTerminatorHead, shown, kTerminatorTail);
   }
 
+  // Only a sign, a point or a digit can start a number in either notation: words and
+  // brackets skip the probe.
+  const bool mayBeNumber = first == L'-' || first == L'+' || first == L'.' || (first >= L'0' && first <= L'9');
   bool isReal = false;
-  const std::int32_t radix = ProbeNumberLiteral(stream, &isReal);
+  const std::int32_t radix = mayBeNumber ? ProbeNumberLiteral(stream, &isReal) : -1;
   if (radix >= 0) {
     if (isReal) {
       double value = 0;
@@ -262,8 +265,11 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     EMacroBlock* macro = Macros.FindValue(word.GetText());
     if (macro != nullptr && macro->FunctionMacro != 0) return ExpandMacroOperand(*this, result, stream, *macro);
   }
-  BVSOperatorToken token;
-  if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
+  // Most words are names: the gate settles them without the operator reader.
+  if (MayReadAsPrefixOperator(word.GetText())) {
+    BVSOperatorToken token;
+    if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
+  }
   // The whole name: scopes, template arguments.
   WordNameLease lease(*this);
   EQualifiedName& name = lease.Start(word.GetText(), word.GetLength());
