@@ -38,49 +38,37 @@ int32_t MGLOLBINDecodeContext::PrepareToDecode() {
 
 uint64_t MGLOLBINDecodeContext::Read(void *buffer, uint64_t count) {
   if (!table_ || !singles_ || bitStream_ == nullptr) return 0;
-  auto *const start = static_cast<uint8_t *>(buffer);
-  uint8_t *out = start;
-  uint8_t *const end = start + count;
+  auto *out = static_cast<uint8_t *>(buffer);
+  uint64_t produced = 0;
   MGLSymbolModel *const table = table_.get();
   MGLSymbolModel *const zeroRun = GetZeroRunModel();
-  MGLOLBINWindowBits bits(bitStream_);
+  MGLDecodeBitStream *const bits = bitStream_;
   Registers r{code_, augend_, overRead_};
+  uint32_t current = current_;
   uint64_t zeros = zeroRun_;
-  // A zero byte is followed by the length of its run from the run model. The step after a
-  // zero is the same symbol step on another model, chosen and finished without a branch on
-  // the byte: a branch there would be mispredicted on every few bytes. The model of the next
-  // step is all the loop carries; a call that ends on a zero still takes its run, as the code
-  // has it next.
-  MGLSymbolModel *next = &table[current_];
-  uint8_t runSlot;  // where a run step's store goes
-  while (out < end || next == zeroRun) {
+  while (produced < count) {
     if (zeros > 0) {
-      const uint64_t n = zeros < static_cast<uint64_t>(end - out) ? zeros : static_cast<uint64_t>(end - out);
-      std::memset(out, 0, n);
-      out += n;
+      const uint64_t n = zeros < count - produced ? zeros : count - produced;
+      std::memset(out + produced, 0, n);
+      produced += n;
       zeros -= n;
       continue;
     }
-    MGLSymbolModel *const model = next;
+    MGLSymbolModel *model = &table[current];
     const int32_t index = DecodeSymbol<FrontSearch::kAllAtOnce>(model, bits, r);
     if (index < 0) break;
-    const int32_t symbol = model->entries[index].symbol;
+    const auto byte = static_cast<uint8_t>(model->entries[index].symbol);
     model->CountSymbol(static_cast<uint32_t>(index));
-    // A byte is stored and becomes the context; a run length (the escape runs none) is
-    // counted out, the context staying 0.
-    const bool run = model == zeroRun;
-    const uint32_t byte = run ? 0 : static_cast<uint32_t>(symbol) & 0xFF;
-    *(run ? &runSlot : out) = static_cast<uint8_t>(byte);
-    out += run ? 0 : 1;
-    zeros = run && symbol > 0 ? static_cast<uint64_t>(symbol) : 0;
-    next = !run && byte == 0 ? zeroRun : &table[byte];
+    out[produced++] = byte;
+    current = byte;
+    if (byte == 0) {
+      if (!DecodeZeroRun(zeroRun, bits, r, zeros)) break;
+    }
   }
-  bits.GiveBack();
   KeepRegisters(r);
-  // A run that failed leaves the context at its zero.
-  current_ = next == zeroRun ? 0 : static_cast<uint32_t>(next - table);
+  current_ = current;
   zeroRun_ = zeros;
-  return static_cast<uint64_t>(out - start);
+  return produced;
 }
 
 uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
@@ -90,7 +78,7 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
   MGLSymbolModel *const zeroRun = GetZeroRunModel();
   MGLSymbolModel *const high = GetHighByteModel();
   MGLSymbolModel *const low = GetLowByteModel();
-  MGLOLBINWindowBits bits(bitStream_);
+  MGLDecodeBitStream *const bits = bitStream_;
   Registers r{code_, augend_, overRead_};
   uint32_t current = current_;
   uint64_t zeros = zeroRun_;
@@ -128,7 +116,6 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
       if (!DecodeZeroRun(zeroRun, bits, r, zeros)) break;
     }
   }
-  bits.GiveBack();
   KeepRegisters(r);
   current_ = current;
   zeroRun_ = zeros;

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "media/mgl_coding_context.h"
-#include "media/mgl_olbin_bit_window.h"
 #include "media/mgl_symbol_model.h"
 
 namespace OLBIN {
@@ -40,8 +39,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   // The model itself is not updated (see CountSymbol).
   int32_t DecodeModelSymbol(MGLSymbolModel *model) {
     Registers r{code_, augend_, overRead_};
-    MGLOLBINStreamBits bits{bitStream_};
-    const int32_t index = DecodeSymbol<FrontSearch::kWalk>(model, bits, r);
+    const int32_t index = DecodeSymbol<FrontSearch::kWalk>(model, bitStream_, r);
     KeepRegisters(r);
     return index;
   }
@@ -57,11 +55,10 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   // models spread over many entries, compare all the front sums at once instead.
   enum class FrontSearch { kWalk, kAllAtOnce };
 
-  // DecodeModelSymbol on registers the caller holds, its bits taken from `bits` (one of the
-  // sources of mgl_olbin_bit_window.h). Always inline: a call would put the registers back in
-  // memory.
-  template <FrontSearch kFront, class Bits>
-  [[gnu::always_inline]] static int32_t DecodeSymbol(const MGLSymbolModel *model, Bits &bits, Registers &r) {
+  // DecodeModelSymbol on registers the caller holds. Always inline: a call would put the
+  // registers back in memory.
+  template <FrontSearch kFront>
+  [[gnu::always_inline]] static int32_t DecodeSymbol(const MGLSymbolModel *model, MGLDecodeBitStream *bitStream, Registers &r) {
     const uint32_t total = model->total;
     const uint32_t augend = r.augend;
     const uint32_t scaled = total * r.code;
@@ -104,21 +101,21 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
     }
     uint32_t code = r.code - model->Divide(below + total - 1);
     uint32_t next = model->Divide(model->entries[index].occurrence * augend);
-    // Renormalised without a branch: an interval still wide enough shifts by 0 and takes no
-    // bits.
-    const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(next | 1)) - 16;
-    next <<= shifts;
-    uint32_t missing = 0;
-    const uint32_t fresh = bits.Take(shifts, &missing);
-    if (missing != 0) [[unlikely]] {
-      r.overRead += missing;
-      if (r.overRead > kMaxOverRead) {
-        r.code = code;
-        r.augend = next;
-        return -1;
+    if (next < 0x8000) {
+      const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(next)) - 16;
+      next <<= shifts;
+      uint32_t missing = 0;
+      const uint32_t bits = bitStream->ReadBitsPadded(shifts, &missing);
+      if (missing != 0) {
+        r.overRead += missing;
+        if (r.overRead > kMaxOverRead) {
+          r.code = code;
+          r.augend = next;
+          return -1;
+        }
       }
+      code = code << shifts | bits;
     }
-    code = code << shifts | fresh;
     r.code = code & 0xFFFF;
     r.augend = next;
     return static_cast<int32_t>(index);
@@ -126,9 +123,9 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
 
   // The length of the zero run after a zero value, from the run model (counted); false when
   // the code is corrupt or has run out.
-  template <class Bits>
-  [[gnu::always_inline]] static bool DecodeZeroRun(MGLSymbolModel *zeroRun, Bits &bits, Registers &r, uint64_t &zeros) {
-    const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bits, r);
+  [[gnu::always_inline]] static bool DecodeZeroRun(MGLSymbolModel *zeroRun, MGLDecodeBitStream *bitStream,
+                                                   Registers &r, uint64_t &zeros) {
+    const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bitStream, r);
     if (run < 0) return false;
     const int16_t length = zeroRun->entries[run].symbol;
     zeroRun->CountSymbol(static_cast<uint32_t>(run));
