@@ -395,21 +395,30 @@ TEST(PixelKernels, AdditiveRowsMatchTheFormulaAtEveryAlignment) {
         }
       }
     }
-    for (const int32_t apart : {0, 8, 13, -8, -13}) {
+    // Rows closer than eight pixels keep to the SSE2 rows' order, whatever the processor.
+    for (const int32_t apart : {0, 8, 13, -8, -13, 3, -3, -5}) {
       Buffer b(formatARGB, 32, across, down);
       for (uint32_t y = 0; y < down; ++y) {
         for (uint32_t x = 0; x < across; ++x) b.Set32(x, y, pixel());
       }
-      Buffer expected = b;
       const int32_t dx = apart < 0 ? -apart : 0, sx = apart > 0 ? apart : 0;
       const int32_t width = static_cast<int32_t>(across) - (apart < 0 ? -apart : apart);
-      for (uint32_t y = 0; y < down; ++y) {
-        for (int32_t i = 0; i < width; ++i) {
-          const auto at = static_cast<uint32_t>(dx + i);
-          expected.Set32(at, y, AddFormula(expected.At32(at, y), expected.At32(static_cast<uint32_t>(sx + i), y)));
-        }
-      }
       const MGLRect rect{sx, 0, width, static_cast<int32_t>(down)};
+      Buffer expected = b;
+      const bool sequential = apart == 0 || apart >= 8 || apart <= -8;
+      if (sequential) {
+        for (uint32_t y = 0; y < down; ++y) {
+          for (int32_t i = 0; i < width; ++i) {
+            const auto at = static_cast<uint32_t>(dx + i);
+            expected.Set32(at, y, AddFormula(expected.At32(at, y), expected.At32(static_cast<uint32_t>(sx + i), y)));
+          }
+        }
+      } else {
+        expected.block = mglMakeImageBuffer(b.block.info, expected.bytes.data());
+        PixelWide::SetEnabledForTesting(false);
+        ASSERT_EQ(mglAdditionalBlendImageBuffer(&expected.block, &expected.block, dx, 0, &rect), 0);
+        PixelWide::SetEnabledForTesting(wide);
+      }
       ASSERT_EQ(mglAdditionalBlendImageBuffer(&b.block, &b.block, dx, 0, &rect), 0);
       for (uint32_t y = 0; y < down; ++y) {
         for (uint32_t x = 0; x < across; ++x) {
