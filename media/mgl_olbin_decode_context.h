@@ -77,8 +77,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
           below = next;
         }
       } else if (kFront == FrontSearch::kAllAtOnce && scaled < model->FrontTotal() * augend) {
-        index = model->LocateInFront(scaled, augend);
-        below = model->frontStart[index] * augend;
+        index = model->LocateInFront(scaled, augend, &below);
       } else {
         uint32_t cumulative = 0;
         index = model->Locate(scaled / augend, &cumulative);

@@ -110,11 +110,15 @@ struct alignas(64) MGLSymbolModel {
   // The entry among the front ones whose range, times `augend`, holds `scaled`: the one before
   // the first front sum whose product with the augend passes it. `scaled` must be below
   // FrontTotal() x augend, which keeps every product and the target within 31 bits.
-  uint32_t LocateInFront(uint32_t scaled, uint32_t augend) const {
+  // *below receives the front sum of the entry times the augend: the product the comparison
+  // made, so that the decoder need not multiply again after the search.
+  uint32_t LocateInFront(uint32_t scaled, uint32_t augend, uint32_t *below) const {
 #if defined(__SSE2__)
     const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(augend));
     const __m128i target = _mm_set1_epi32(static_cast<int32_t>(scaled));
     const auto *starts = reinterpret_cast<const __m128i *>(frontStart);
+    alignas(16) uint32_t products[kFrontEntries];
+    auto *kept = reinterpret_cast<__m128i *>(products);
     uint64_t past = 0;
     for (uint32_t v = 0; v < kFrontEntries / 16; ++v) {
       const __m128i front0 = _mm_load_si128(starts + 2 * v);
@@ -124,19 +128,30 @@ struct alignas(64) MGLSymbolModel {
       const __m128i high0 = _mm_mulhi_epu16(front0, factor);
       const __m128i low1 = _mm_mullo_epi16(front1, factor);
       const __m128i high1 = _mm_mulhi_epu16(front1, factor);
-      const __m128i past0 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low0, high0), target);
-      const __m128i past1 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low0, high0), target);
-      const __m128i past2 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low1, high1), target);
-      const __m128i past3 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low1, high1), target);
+      const __m128i product0 = _mm_unpacklo_epi16(low0, high0);
+      const __m128i product1 = _mm_unpackhi_epi16(low0, high0);
+      const __m128i product2 = _mm_unpacklo_epi16(low1, high1);
+      const __m128i product3 = _mm_unpackhi_epi16(low1, high1);
+      _mm_store_si128(kept + 4 * v, product0);
+      _mm_store_si128(kept + 4 * v + 1, product1);
+      _mm_store_si128(kept + 4 * v + 2, product2);
+      _mm_store_si128(kept + 4 * v + 3, product3);
+      const __m128i past0 = _mm_cmpgt_epi32(product0, target);
+      const __m128i past1 = _mm_cmpgt_epi32(product1, target);
+      const __m128i past2 = _mm_cmpgt_epi32(product2, target);
+      const __m128i past3 = _mm_cmpgt_epi32(product3, target);
       past |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
                   _mm_packs_epi16(_mm_packs_epi32(past0, past1), _mm_packs_epi32(past2, past3)))))
               << (16 * v);
     }
     // Lane 0 (a sum of nothing) never passes; with no lane past, the entry is the last.
-    return static_cast<uint32_t>(__builtin_ctzll(past | (uint64_t{1} << kFrontEntries))) - 1;
+    const uint32_t index = static_cast<uint32_t>(__builtin_ctzll(past | (uint64_t{1} << kFrontEntries))) - 1;
+    *below = products[index];
+    return index;
 #else
     uint32_t index = 0;
     while (index + 1 < kFrontEntries && frontStart[index + 1] * augend <= scaled) ++index;
+    *below = frontStart[index] * augend;
     return index;
 #endif
   }

@@ -301,6 +301,13 @@ class ReferenceFormDecoder {
   }
   const ReferenceModel &Model(uint32_t i) const { return table_[i]; }
   const ReferenceModel &Single(uint32_t i) const { return singles_[i]; }
+  // A symbol of a model of the caller's, between values (as the image decoder takes its
+  // block operations): its index, or -1.
+  int32_t DecodeOther(ReferenceModel &model) {
+    const int32_t index = symbols_.Decode(model);
+    if (index >= 0) model.CountSymbol(static_cast<uint32_t>(index));
+    return index;
+  }
 
  private:
   bool Next(ReferenceModel &model, int32_t *symbol) {
@@ -405,4 +412,80 @@ TEST(SymbolModelSearch, ByteAndWordFormsMatchThePlainDecoderToTheSameModels) {
   }
 }
 
+// The byte loop keeps its bits in a copy of the stream's window and hands the used ones back
+// when it returns; a read that ends on a zero takes that zero's run before it returns. Symbols
+// of another model decoded between reads (the image decoder's block operations) must then
+// come from the same bits as in the plain decoder, at every stream buffer edge.
+TEST(SymbolModelSearch, SymbolsBetweenByteReadsComeFromTheBitsAfterTheReads) {
+  struct Case {
+    const char *name;
+    double sigma;  // 0: random code
+    size_t streamBuffer;
+    bool cut;  // the code ends half-way: both run on padding and give up at the same value
+  };
+  const Case cases[] = {{"zero heavy", 0.6, 4096, false},
+                        {"wide", 12.0, 8, false},
+                        {"random code", 0.0, 64, false},
+                        {"cut short", 12.0, 4096, true}};
+  // Short reads, so that many end on a zero or inside a run; the coded cases are written in
+  // the same pieces, each followed by a symbol of the other model.
+  const size_t readSizes[] = {1, 2, 5, 3, 64, 1, 17};
+  for (const Case &c : cases) {
+    const size_t n = 60000;
+    Bytes code;
+    if (c.sigma == 0) {
+      code = media_test::RandomBytes(6000, 9);
+      std::fill(code.begin(), code.begin() + 2, 0);
+    } else {
+      const std::vector<int16_t> values = ResidualValues(n, c.sigma, 3);
+      Bytes bytes(values.size());
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(values[i]);
+      CollectingStream sink;
+      MGLEncodeBitStream out(16384);
+      out.AttachOutputStream(&sink);
+      OLBIN::MGLOLBINEncodeContext encoder(&out);
+      ASSERT_EQ(encoder.PrepareToEncode(), 0);
+      MGLSymbolModel other;
+      other.Initialize();
+      for (size_t p = 0, done = 0; done < n; ++p) {
+        const size_t piece = std::min(readSizes[p % 7], n - done);
+        ASSERT_EQ(encoder.Write(bytes.data() + done, piece), piece);
+        done += piece;
+        uint32_t cumulative = 0;
+        const int32_t index = other.FindSymbol(static_cast<int32_t>(p * 37 % 256), &cumulative);
+        encoder.EncodeModelSymbol(&other, static_cast<uint32_t>(index), cumulative);
+      }
+      ASSERT_EQ(encoder.Flush(), 0);
+      code = sink.bytes;
+      if (c.cut) code.resize(code.size() / 2);
+    }
+    ReferenceFormDecoder reference(code);
+    ReferenceModel otherReference;
+    otherReference.Initialize();
+    PieceStream in(code, 333);
+    MGLDecodeBitStream bits(&in, c.streamBuffer);
+    MGLOLBINDecodeContext decoder(&bits);
+    ASSERT_EQ(decoder.PrepareToDecode(), 0);
+    MGLSymbolModel other;
+    other.Initialize();
+    size_t done = 0;
+    for (size_t p = 0; done < n; ++p) {
+      const size_t want = std::min(readSizes[p % 7], n - done);
+      Bytes got(want);
+      const uint64_t produced = decoder.Read(got.data(), want);
+      const std::vector<int32_t> expected = reference.Decode(want, false);
+      ASSERT_EQ(produced, expected.size()) << c.name << " read " << p;
+      for (uint64_t i = 0; i < produced; ++i) ASSERT_EQ(got[i], expected[i]) << c.name << " read " << p << " value " << i;
+      if (produced < want) break;
+      done += want;
+      const int32_t index = decoder.DecodeModelSymbol(&other);
+      ASSERT_EQ(index, reference.DecodeOther(otherReference)) << c.name << " after read " << p;
+      if (index < 0) break;
+      other.CountSymbol(static_cast<uint32_t>(index));
+    }
+    if (c.sigma != 0) ASSERT_EQ(done < n, c.cut) << c.name;
+  }
+}
+
 }  // namespace
+

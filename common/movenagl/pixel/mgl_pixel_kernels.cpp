@@ -123,6 +123,20 @@ int32_t Blend32(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x, int32
   return 0;
 }
 
+// Blend32 handing the whole clipped block to `op` at once: (target, its pitch, source, its
+// pitch, pixels a row, rows).
+template <class BlockOp>
+int32_t Blend32Block(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x, int32_t y,
+                     const MGLRect *rect, BlockOp op) {
+  if (dst == nullptr || src == nullptr) return 3;
+  if (dst->info.pitchPixel != 4 || src->info.pitchPixel != 4) return 3;
+  MGLImageMemory dv, sv;
+  const int32_t prepared = PrepareViews(&dv, &sv, dst, src, x, y, rect);
+  if (prepared != 0) return prepared;
+  op(dv.pixels, int64_t{dv.info.pitchLine}, sv.pixels, int64_t{sv.info.pitchLine}, dv.info.width, dv.info.height);
+  return 0;
+}
+
 // Saturating add of two words holding two 9-bit lanes each (bytes 0 and 2, or 1 and 3).
 inline uint32_t SaturateLanes(uint32_t sum) {
   const uint32_t carry = sum & 0x01000100u;
@@ -205,29 +219,47 @@ int32_t mglBlendBackImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, 
   });
 }
 
+namespace {
+
+// The additive row with SSE2: sixteen pixels a step, groups of four in order, as in the
+// four-pixel loop; from pixel `from` on.
+void AddRowNarrow(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t from) {
+  uint32_t i = from;
+  for (; i + 16 <= n; i += 16) {
+    for (uint32_t k = i; k < i + 16; k += 4) {
+      PixelSimd::Store4(d + k, _mm_adds_epu8(PixelSimd::Load4(d + k), PixelSimd::Load4(s + k)));
+    }
+  }
+  for (; i + 4 <= n; i += 4) {
+    PixelSimd::Store4(d + i, _mm_adds_epu8(PixelSimd::Load4(d + i), PixelSimd::Load4(s + i)));
+  }
+  for (; i < n; ++i) {
+    const uint32_t p = s[i];
+    if (p == 0) continue;
+    const uint32_t q = d[i];
+    const uint32_t lo = SaturateLanes((q & 0x00FF00FFu) + (p & 0x00FF00FFu));
+    const uint32_t hi = SaturateLanes(((q >> 8) & 0x00FF00FFu) + ((p >> 8) & 0x00FF00FFu));
+    d[i] = lo | (hi << 8);
+  }
+}
+
+}  // namespace
+
 int32_t mglAdditionalBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x,
                                       int32_t y, const MGLRect *rect) {
-  return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) {
-    uint32_t i = 0;
-    if (PixelWide::Enabled() && PixelWide::Apart(d, s)) i = PixelWide::AddRow(d, s, n);
-    // Sixteen pixels a step; groups of four in order, as in the four-pixel loop.
-    for (; i + 16 <= n; i += 16) {
-      for (uint32_t k = i; k < i + 16; k += 4) {
-        PixelSimd::Store4(d + k, _mm_adds_epu8(PixelSimd::Load4(d + k), PixelSimd::Load4(s + k)));
+  // The processor's form is chosen once a call, not once a row: a small picture has many
+  // short rows.
+  if (PixelWide::Enabled()) {
+    return Blend32Block(dst, src, x, y, rect, [](uint8_t *d, int64_t dPitch, const uint8_t *s, int64_t sPitch, uint32_t n,
+                                                 uint32_t rows) {
+      for (uint32_t row = 0; row < rows; ++row) {
+        auto *dr = reinterpret_cast<uint32_t *>(d + static_cast<int64_t>(row) * dPitch);
+        const auto *sr = reinterpret_cast<const uint32_t *>(s + static_cast<int64_t>(row) * sPitch);
+        AddRowNarrow(dr, sr, n, PixelWide::Apart(dr, sr) ? PixelWide::AddRow(dr, sr, n) : 0);
       }
-    }
-    for (; i + 4 <= n; i += 4) {
-      PixelSimd::Store4(d + i, _mm_adds_epu8(PixelSimd::Load4(d + i), PixelSimd::Load4(s + i)));
-    }
-    for (; i < n; ++i) {
-      const uint32_t p = s[i];
-      if (p == 0) continue;
-      const uint32_t q = d[i];
-      const uint32_t lo = SaturateLanes((q & 0x00FF00FFu) + (p & 0x00FF00FFu));
-      const uint32_t hi = SaturateLanes(((q >> 8) & 0x00FF00FFu) + ((p >> 8) & 0x00FF00FFu));
-      d[i] = lo | (hi << 8);
-    }
-  });
+    });
+  }
+  return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) { AddRowNarrow(d, s, n, 0); });
 }
 
 int32_t mglMultiplierBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x,

@@ -40,7 +40,25 @@ bool Enabled() {
 void SetEnabledForTesting(bool enabled) { g_enabled.store(enabled && SDL_HasAVX2() ? 1 : 0, std::memory_order_relaxed); }
 
 __attribute__((target("avx2"))) uint32_t AddRow(uint32_t *d, const uint32_t *s, uint32_t n) {
+  if (n < 8) return 0;
   uint32_t i = 0;
+  // Up to seven pixels one at a time first, so that the target's rows are stored 32 bytes to
+  // a 32-byte boundary: an unaligned store of 32 bytes splits a cache line every other time.
+  const auto misaligned = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) & 31);
+  const uint32_t head = misaligned % 4 == 0 ? ((32 - misaligned) & 31) / 4 : 0;
+  if (n >= head + 8) {
+    for (; i < head; ++i) {
+      d[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(
+          _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(d[i])), _mm_cvtsi32_si128(static_cast<int>(s[i])))));
+    }
+  }
+  // Four vectors a step; each is stored before the next is read, as one at a time.
+  for (; i + 32 <= n; i += 32) {
+    for (uint32_t k = i; k < i + 32; k += 8) {
+      auto *at = reinterpret_cast<__m256i *>(d + k);
+      _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + k))));
+    }
+  }
   for (; i + 8 <= n; i += 8) {
     auto *at = reinterpret_cast<__m256i *>(d + i);
     _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i))));

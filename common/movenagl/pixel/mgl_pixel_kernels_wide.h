@@ -15,7 +15,9 @@ void SetEnabledForTesting(bool enabled);
 // same pixels read eight at a time as four at a time.
 inline bool Apart(const uint32_t *d, const uint32_t *s) { return d == s || d + 8 <= s || s + 8 <= d; }
 
-uint32_t AddRow(uint32_t *d, const uint32_t *s, uint32_t n);   // saturated per byte
+// Saturated per byte. It may first take up to seven pixels one at a time to align the target,
+// so it returns how many it did: all but fewer than 8.
+uint32_t AddRow(uint32_t *d, const uint32_t *s, uint32_t n);
 uint32_t OverRow(uint32_t *d, const uint32_t *s, uint32_t n);  // premultiplied s over d
 
 }  // namespace MovenaGL::PixelWide

@@ -357,6 +357,79 @@ TEST(PixelKernels, FourPixelPathsMatchTheFormulas) {
     }
 }
 
+// The additive rows at every alignment of the target against the source, at widths around the
+// vector steps, with the AVX2 rows and with the SSE2 rows alone; also with source and target
+// rows in one buffer, eight or more pixels apart, where each pixel must see the sums before it.
+TEST(PixelKernels, AdditiveRowsMatchTheFormulaAtEveryAlignment) {
+  std::mt19937 random(29);
+  const uint32_t across = 113, down = 3;  // an odd pitch: every row starts at another alignment
+  auto pixel = [&] {
+    const uint32_t pick = random() % 4;
+    return pick == 0 ? 0u : pick == 1 ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
+  };
+  const int32_t widths[] = {1, 3, 7, 8, 9, 15, 16, 31, 32, 33, 39, 40, 41, 63, 64, 65, 71, 100};
+  for (bool wide : {true, false}) {
+    PixelWide::SetEnabledForTesting(wide);
+    const char *form = wide ? " wide" : "";
+    for (const int32_t width : widths) {
+      for (int32_t dx = 0; dx < 8; ++dx) {
+        for (const int32_t sx : {0, 5}) {
+          Buffer d(formatARGB, 32, across, down), s(formatARGB, 32, across, down);
+          for (uint32_t y = 0; y < down; ++y) {
+            for (uint32_t x = 0; x < across; ++x) {
+              d.Set32(x, y, pixel());
+              s.Set32(x, y, pixel());
+            }
+          }
+          const Buffer before = d;
+          const MGLRect rect{sx, 0, width, static_cast<int32_t>(down)};
+          ASSERT_EQ(mglAdditionalBlendImageBuffer(&d.block, &s.block, dx, 0, &rect), 0);
+          for (uint32_t y = 0; y < down; ++y) {
+            for (uint32_t x = 0; x < across; ++x) {
+              const bool inside = static_cast<int32_t>(x) >= dx && static_cast<int32_t>(x) < dx + width;
+              const uint32_t expected = inside ? AddFormula(before.At32(x, y), s.At32(x - dx + sx, y)) : before.At32(x, y);
+              ASSERT_EQ(d.At32(x, y), expected) << "width " << width << " at " << dx << " from " << sx << " pixel " << x
+                                                << "," << y << form;
+            }
+          }
+        }
+      }
+    }
+    // Rows closer than eight pixels keep to the SSE2 rows' order, whatever the processor.
+    for (const int32_t apart : {0, 8, 13, -8, -13, 3, -3, -5}) {
+      Buffer b(formatARGB, 32, across, down);
+      for (uint32_t y = 0; y < down; ++y) {
+        for (uint32_t x = 0; x < across; ++x) b.Set32(x, y, pixel());
+      }
+      const int32_t dx = apart < 0 ? -apart : 0, sx = apart > 0 ? apart : 0;
+      const int32_t width = static_cast<int32_t>(across) - (apart < 0 ? -apart : apart);
+      const MGLRect rect{sx, 0, width, static_cast<int32_t>(down)};
+      Buffer expected = b;
+      const bool sequential = apart == 0 || apart >= 8 || apart <= -8;
+      if (sequential) {
+        for (uint32_t y = 0; y < down; ++y) {
+          for (int32_t i = 0; i < width; ++i) {
+            const auto at = static_cast<uint32_t>(dx + i);
+            expected.Set32(at, y, AddFormula(expected.At32(at, y), expected.At32(static_cast<uint32_t>(sx + i), y)));
+          }
+        }
+      } else {
+        expected.block = mglMakeImageBuffer(b.block.info, expected.bytes.data());
+        PixelWide::SetEnabledForTesting(false);
+        ASSERT_EQ(mglAdditionalBlendImageBuffer(&expected.block, &expected.block, dx, 0, &rect), 0);
+        PixelWide::SetEnabledForTesting(wide);
+      }
+      ASSERT_EQ(mglAdditionalBlendImageBuffer(&b.block, &b.block, dx, 0, &rect), 0);
+      for (uint32_t y = 0; y < down; ++y) {
+        for (uint32_t x = 0; x < across; ++x) {
+          ASSERT_EQ(b.At32(x, y), expected.At32(x, y)) << "apart " << apart << " pixel " << x << "," << y << form;
+        }
+      }
+    }
+  }
+  PixelWide::SetEnabledForTesting(true);
+}
+
 }  // namespace
 
 namespace {
