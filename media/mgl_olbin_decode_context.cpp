@@ -1,5 +1,6 @@
 #include "media/mgl_olbin_decode_context.h"
 
+#include <cstring>
 #include <new>
 
 BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLOLBINDecodeContext, "OLBIN::MGLOLBINDecodeContext",
@@ -39,77 +40,97 @@ uint64_t MGLOLBINDecodeContext::Read(void *buffer, uint64_t count) {
   if (!table_ || !singles_ || bitStream_ == nullptr) return 0;
   auto *out = static_cast<uint8_t *>(buffer);
   uint64_t produced = 0;
-  MGLSymbolModel *zeroRun = GetZeroRunModel();
+  MGLSymbolModel *const table = table_.get();
+  MGLSymbolModel *const zeroRun = GetZeroRunModel();
+  MGLDecodeBitStream *const bits = bitStream_;
+  Registers r{code_, augend_, overRead_};
+  uint32_t current = current_;
+  uint64_t zeros = zeroRun_;
   while (produced < count) {
-    if (zeroRun_ > 0) {
-      const uint64_t n = zeroRun_ < count - produced ? zeroRun_ : count - produced;
-      for (uint64_t i = 0; i < n; ++i) out[produced + i] = 0;
+    if (zeros > 0) {
+      const uint64_t n = zeros < count - produced ? zeros : count - produced;
+      std::memset(out + produced, 0, n);
       produced += n;
-      zeroRun_ -= n;
+      zeros -= n;
       continue;
     }
-    MGLSymbolModel *model = &table_[current_];
-    const int32_t index = DecodeModelSymbol(model);
+    MGLSymbolModel *model = &table[current];
+    const int32_t index = DecodeSymbol<FrontSearch::kAllAtOnce>(model, bits, r);
     if (index < 0) break;
     const auto byte = static_cast<uint8_t>(model->entries[index].symbol);
     model->CountSymbol(static_cast<uint32_t>(index));
     out[produced++] = byte;
-    current_ = byte;
+    current = byte;
     if (byte == 0) {
-      const int32_t run = DecodeModelSymbol(zeroRun);
+      const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bits, r);
       if (run < 0) break;
       const int16_t length = zeroRun->entries[run].symbol;
       zeroRun->CountSymbol(static_cast<uint32_t>(run));
-      zeroRun_ = length > 0 ? static_cast<uint64_t>(length) : 0;
+      zeros = length > 0 ? static_cast<uint64_t>(length) : 0;
     }
   }
+  code_ = r.code;
+  augend_ = r.augend;
+  overRead_ = r.overRead;
+  current_ = current;
+  zeroRun_ = zeros;
   return produced;
 }
 
 uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
   if (!table_ || !singles_ || bitStream_ == nullptr) return 0;
   uint64_t produced = 0;
-  MGLSymbolModel *zeroRun = GetZeroRunModel();
-  MGLSymbolModel *high = GetHighByteModel();
-  MGLSymbolModel *low = GetLowByteModel();
+  MGLSymbolModel *const table = table_.get();
+  MGLSymbolModel *const zeroRun = GetZeroRunModel();
+  MGLSymbolModel *const high = GetHighByteModel();
+  MGLSymbolModel *const low = GetLowByteModel();
+  MGLDecodeBitStream *const bits = bitStream_;
+  Registers r{code_, augend_, overRead_};
+  uint32_t current = current_;
+  uint64_t zeros = zeroRun_;
   while (produced < count) {
-    if (zeroRun_ > 0) {
-      const uint64_t n = zeroRun_ < count - produced ? zeroRun_ : count - produced;
+    if (zeros > 0) {
+      const uint64_t n = zeros < count - produced ? zeros : count - produced;
       for (uint64_t i = 0; i < n; ++i) buffer[produced + i] = 0;
       produced += n;
-      zeroRun_ -= n;
+      zeros -= n;
       continue;
     }
-    MGLSymbolModel *model = &table_[current_];
-    const int32_t index = DecodeModelSymbol(model);
+    MGLSymbolModel *model = &table[current];
+    const int32_t index = DecodeSymbol<FrontSearch::kAllAtOnce>(model, bits, r);
     if (index < 0) break;
     const int16_t symbol = model->entries[index].symbol;
     model->CountSymbol(static_cast<uint32_t>(index));
     int16_t value;
     if (symbol == MGLSymbolModel::kEscape) {
-      const int32_t h = DecodeModelSymbol(high);
+      const int32_t h = DecodeSymbol<FrontSearch::kAllAtOnce>(high, bits, r);
       if (h < 0) break;
       const int16_t highByte = high->entries[h].symbol;
       high->CountSymbol(static_cast<uint32_t>(h));
-      const int32_t l = DecodeModelSymbol(low);
+      const int32_t l = DecodeSymbol<FrontSearch::kAllAtOnce>(low, bits, r);
       if (l < 0) break;
       const int16_t lowByte = low->entries[l].symbol;
       low->CountSymbol(static_cast<uint32_t>(l));
       value = static_cast<int16_t>(static_cast<uint16_t>(((highByte & 0xFF) << 8) | (lowByte & 0xFF)));
-      current_ = 256;
+      current = 256;
     } else {
       value = static_cast<int16_t>(static_cast<int8_t>(symbol & 0xFF));
-      current_ = static_cast<uint32_t>(symbol & 0xFF);
+      current = static_cast<uint32_t>(symbol & 0xFF);
     }
     buffer[produced++] = value;
     if (value == 0) {
-      const int32_t run = DecodeModelSymbol(zeroRun);
+      const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bits, r);
       if (run < 0) break;
       const int16_t length = zeroRun->entries[run].symbol;
       zeroRun->CountSymbol(static_cast<uint32_t>(run));
-      zeroRun_ = length > 0 ? static_cast<uint64_t>(length) : 0;
+      zeros = length > 0 ? static_cast<uint64_t>(length) : 0;
     }
   }
+  code_ = r.code;
+  augend_ = r.augend;
+  overRead_ = r.overRead;
+  current_ = current;
+  zeroRun_ = zeros;
   return produced;
 }
 

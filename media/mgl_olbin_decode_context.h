@@ -26,25 +26,55 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   // when the models cannot be allocated.
   virtual int32_t PrepareToDecode();
 
+  // The coder's registers while a loop decodes: the loops keep them in locals so that they
+  // stay in machine registers (written back to the members once, at the end), instead of
+  // going through memory on every symbol.
+  struct Registers {
+    uint32_t code;
+    uint32_t augend;
+    uint64_t overRead;
+  };
+
   // The index of the next entry of `model`, or -1 when the code is corrupt or has run out.
   // The model itself is not updated (see CountSymbol).
   int32_t DecodeModelSymbol(MGLSymbolModel *model) {
+    Registers r{code_, augend_, overRead_};
+    const int32_t index = DecodeSymbol<FrontSearch::kWalk>(model, bitStream_, r);
+    code_ = r.code;
+    augend_ = r.augend;
+    overRead_ = r.overRead;
+    return index;
+  }
+
+  // How the front entries are searched. A walk costs little on the small, steep models of the
+  // OLBINN tree (the first entry or two, well predicted); the byte and word forms, whose
+  // models spread over many entries, compare all the front sums at once instead.
+  enum class FrontSearch { kWalk, kAllAtOnce };
+
+  // DecodeModelSymbol on registers the caller holds. Always inline: a call would put the
+  // registers back in memory.
+  template <FrontSearch kFront>
+  [[gnu::always_inline]] static int32_t DecodeSymbol(const MGLSymbolModel *model, MGLDecodeBitStream *bitStream, Registers &r) {
     const uint32_t total = model->total;
-    const uint32_t augend = augend_;
-    const uint32_t scaled = total * code_;
+    const uint32_t augend = r.augend;
+    const uint32_t scaled = total * r.code;
     uint32_t index;
     uint32_t below;  // the occurrences before the entry, times the augend
-    if (code_ < augend) [[likely]] {
+    if (r.code < augend) [[likely]] {
       // The target scaled / augend is then below the total. Frequent symbols sit at the
-      // front: a short walk finds them, comparing scaled sums instead of dividing, and its
-      // branches predict well on skewed models. Further back the block sums find the entry.
-      if (scaled < model->blockStart[1] * augend) {
+      // front, found without dividing: by a short walk comparing scaled sums, or by the
+      // front sums all at once, without a branch on the symbol. Further back the block sums
+      // find the entry.
+      if (kFront == FrontSearch::kWalk && scaled < model->blockTotal[0] * augend) {
         below = 0;
         for (index = 0;; ++index) {
           const uint32_t next = below + model->entries[index].occurrence * augend;
           if (scaled < next) break;
           below = next;
         }
+      } else if (kFront == FrontSearch::kAllAtOnce && scaled < model->FrontTotal() * augend) {
+        index = model->LocateInFront(scaled, augend);
+        below = model->frontStart[index] * augend;
       } else {
         uint32_t cumulative = 0;
         index = model->Locate(scaled / augend, &cumulative);
@@ -65,20 +95,25 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
       }
       below = cumulative * augend;
     }
-    code_ -= model->Divide(below + total - 1);
-    augend_ = model->Divide(model->entries[index].occurrence * augend);
-    if (augend_ < 0x8000) {
-      const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(augend_)) - 16;
-      augend_ <<= shifts;
+    uint32_t code = r.code - model->Divide(below + total - 1);
+    uint32_t next = model->Divide(model->entries[index].occurrence * augend);
+    if (next < 0x8000) {
+      const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(next)) - 16;
+      next <<= shifts;
       uint32_t missing = 0;
-      const uint32_t bits = bitStream_->ReadBitsPadded(shifts, &missing);
+      const uint32_t bits = bitStream->ReadBitsPadded(shifts, &missing);
       if (missing != 0) {
-        overRead_ += missing;
-        if (overRead_ > kMaxOverRead) return -1;
+        r.overRead += missing;
+        if (r.overRead > kMaxOverRead) {
+          r.code = code;
+          r.augend = next;
+          return -1;
+        }
       }
-      code_ = (code_ << shifts) | bits;
+      code = code << shifts | bits;
     }
-    code_ &= 0xFFFF;
+    r.code = code & 0xFFFF;
+    r.augend = next;
     return static_cast<int32_t>(index);
   }
 

@@ -28,15 +28,15 @@ void MGLSymbolModel::Initialize() {
 
 void MGLSymbolModel::RebuildBlocks() {
   reciprocal = ReciprocalOf(total);
-  uint32_t sum = 0;
   for (uint32_t b = 0; b < kBlockLanes; ++b) {
-    if (b >= kBlocks) {
-      blockStart[b] = kNoBlock;
-      continue;
-    }
-    blockStart[b] = static_cast<uint16_t>(sum);
-    const uint32_t end = (b + 1) << kBlockShift;
-    for (uint32_t i = b << kBlockShift; i < end && i < count; ++i) sum += entries[i].occurrence;
+    uint32_t sum = 0;
+    for (uint32_t i = b << kBlockShift; i < ((b + 1) << kBlockShift) && i < count; ++i) sum += entries[i].occurrence;
+    blockTotal[b] = static_cast<uint16_t>(sum);
+  }
+  uint32_t sum = 0;
+  for (uint32_t k = 0; k < kFrontEntries; ++k) {
+    frontStart[k] = static_cast<uint16_t>(sum);
+    if (k < count) sum += entries[k].occurrence;
   }
 }
 
@@ -76,7 +76,8 @@ uint32_t MGLSymbolModel::Cost(uint32_t index) const {
 
 bool MGLSymbolModel::Append(int16_t symbol) {
   if (count >= kMaxEntries) return false;
-  AddToBlocksAfter(count);
+  ++blockTotal[count >> kBlockShift];
+  AddToFrontAfter(count);
   entries[count++] = {1, symbol};
   reciprocal = ReciprocalOf(++total);
   return true;

@@ -39,18 +39,24 @@ struct alignas(64) MGLSymbolModel {
   static constexpr uint32_t kBlockEntries = 1u << kBlockShift;
   static constexpr uint32_t kBlocks = (kMaxEntries + kBlockEntries - 1) / kBlockEntries;
   static constexpr uint32_t kBlockLanes = 24;  // kBlocks rounded up to whole vectors
-  static constexpr uint16_t kNoBlock = 0xFFFF;  // the lanes past the last block
+  // The decoder compares the running sums of this many entries at the front all at once.
+  static constexpr uint32_t kFrontEntries = 32;
 
   uint32_t total;
   uint32_t count;
   // ceil(2^47 / total): every division by the total becomes a multiplication (see Divide).
   uint64_t reciprocal;
-  // Sum of the occurrences of the entries before each block (entries past count add
-  // nothing); kNoBlock in the unused lanes. Kept by every operation below: whoever writes
-  // entries or total directly must call RebuildBlocks, which also renews the reciprocal.
-  uint16_t blockStart[kBlockLanes];
+  // Sum of the occurrences of the entries in each block (entries past count add nothing); 0
+  // in the unused lanes. A count update adds to one lane; the rare search past the front
+  // sums the blocks up. Kept by every operation below: whoever writes entries or total
+  // directly must call RebuildBlocks, which also renews the reciprocal.
+  uint16_t blockTotal[kBlockLanes];
+  // Sum of the occurrences of the entries before each of the front entries, kept like the
+  // block sums: the decoder's search of the front compares all of them at once. Its own
+  // cache line, so the entries stay one block to a line.
+  alignas(64) uint16_t frontStart[kFrontEntries];
   // Rounded up to whole blocks so a block can be loaded at once; only `count` are in use.
-  Entry entries[kBlocks * kBlockEntries];
+  alignas(64) Entry entries[kBlocks * kBlockEntries];
   SubEntry sub[kSubEntries];
 
   // Every byte and the escape once (total 257); no links, counters 0.
@@ -69,7 +75,8 @@ struct alignas(64) MGLSymbolModel {
       entries[to].symbol = symbol;
     }
     entries[to].occurrence = static_cast<uint16_t>(occurrence + 1);
-    AddToBlocksAfter(to);
+    ++blockTotal[to >> kBlockShift];
+    AddToFrontAfter(to);
     if (++total >= kHalvingTotal) {
       Halve();
     } else {
@@ -97,8 +104,48 @@ struct alignas(64) MGLSymbolModel {
   uint32_t Cost(uint32_t index) const;
   // Appends a new last entry {1, symbol}; false when the model is full.
   bool Append(int16_t symbol);
-  // Recomputes the block sums from the entries.
+  // Recomputes the block and front sums (and the reciprocal) from the entries.
   void RebuildBlocks();
+
+  // The entry among the front ones whose range, times `augend`, holds `scaled`: the one before
+  // the first front sum whose product with the augend passes it. `scaled` must be below
+  // FrontTotal() x augend, which keeps every product and the target within 31 bits.
+  uint32_t LocateInFront(uint32_t scaled, uint32_t augend) const {
+#if defined(__SSE2__)
+    const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(augend));
+    const __m128i target = _mm_set1_epi32(static_cast<int32_t>(scaled));
+    const auto *starts = reinterpret_cast<const __m128i *>(frontStart);
+    uint64_t past = 0;
+    for (uint32_t v = 0; v < kFrontEntries / 16; ++v) {
+      const __m128i front0 = _mm_load_si128(starts + 2 * v);
+      const __m128i front1 = _mm_load_si128(starts + 2 * v + 1);
+      // 16 x 16-bit products as 32-bit lanes: the low and high halves interleaved.
+      const __m128i low0 = _mm_mullo_epi16(front0, factor);
+      const __m128i high0 = _mm_mulhi_epu16(front0, factor);
+      const __m128i low1 = _mm_mullo_epi16(front1, factor);
+      const __m128i high1 = _mm_mulhi_epu16(front1, factor);
+      const __m128i past0 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low0, high0), target);
+      const __m128i past1 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low0, high0), target);
+      const __m128i past2 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low1, high1), target);
+      const __m128i past3 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low1, high1), target);
+      past |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
+                  _mm_packs_epi16(_mm_packs_epi32(past0, past1), _mm_packs_epi32(past2, past3)))))
+              << (16 * v);
+    }
+    // Lane 0 (a sum of nothing) never passes; with no lane past, the entry is the last.
+    return static_cast<uint32_t>(__builtin_ctzll(past | (uint64_t{1} << kFrontEntries))) - 1;
+#else
+    uint32_t index = 0;
+    while (index + 1 < kFrontEntries && frontStart[index + 1] * augend <= scaled) ++index;
+    return index;
+#endif
+  }
+  // The occurrences of the front entries together.
+  uint32_t FrontTotal() const {
+    uint32_t sum = 0;
+    for (uint32_t b = 0; b < kFrontEntries / kBlockEntries; ++b) sum += blockTotal[b];
+    return sum;
+  }
 
   // The entry whose cumulative range [cumulative, cumulative + occurrence) holds `target`,
   // which must be below the total; *cumulative receives the occurrences before it. Returns
@@ -106,20 +153,33 @@ struct alignas(64) MGLSymbolModel {
   uint32_t Locate(uint32_t target, uint32_t *cumulative) const {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    // Blocks that start at or below the target form a prefix; the last of them holds it.
+    // Running sums over the blocks: where each block ends.
+    const auto *totals = reinterpret_cast<const __m128i *>(blockTotal);
+    __m128i ends0 = _mm_loadu_si128(totals);
+    __m128i ends1 = _mm_loadu_si128(totals + 1);
+    __m128i ends2 = _mm_loadu_si128(totals + 2);
+    ends0 = RunningSums(ends0);
+    ends1 = _mm_add_epi16(RunningSums(ends1), LastLane(ends0));
+    ends2 = _mm_add_epi16(RunningSums(ends2), LastLane(ends1));
+    // Blocks that end at or below the target form a prefix; the block after them holds it.
+    // The unused lanes end at the total, past every target.
     const __m128i wanted = _mm_set1_epi16(static_cast<int16_t>(target));
-    const auto *starts = reinterpret_cast<const __m128i *>(blockStart);
-    const __m128i above0 = _mm_subs_epu16(_mm_loadu_si128(starts), wanted);
-    const __m128i above1 = _mm_subs_epu16(_mm_loadu_si128(starts + 1), wanted);
-    const __m128i above2 = _mm_subs_epu16(_mm_loadu_si128(starts + 2), wanted);
-    const uint32_t startsAtOrBelow =
+    const __m128i above0 = _mm_subs_epu16(ends0, wanted);
+    const __m128i above1 = _mm_subs_epu16(ends1, wanted);
+    const __m128i above2 = _mm_subs_epu16(ends2, wanted);
+    const uint32_t endsAtOrBelow =
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(above0, zero),
                                                                 _mm_cmpeq_epi16(above1, zero)))) |
         (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(above2, zero), zero))) << 16);
-    const uint32_t blocks = static_cast<uint32_t>(__builtin_ctz(~startsAtOrBelow));
-    if (blocks == 0 || blocks > kBlocks) return count;
-    const uint32_t first = (blocks - 1) << kBlockShift;
+    const uint32_t holder = static_cast<uint32_t>(__builtin_ctz(~endsAtOrBelow));
+    if (holder >= kBlocks) return count;
+    const uint32_t first = holder << kBlockShift;
     if (first >= count) return count;
+    alignas(16) uint16_t ends[kBlockLanes];
+    _mm_store_si128(reinterpret_cast<__m128i *>(ends), ends0);
+    _mm_store_si128(reinterpret_cast<__m128i *>(ends + 8), ends1);
+    _mm_store_si128(reinterpret_cast<__m128i *>(ends + 16), ends2);
+    const uint32_t start = holder == 0 ? 0 : ends[holder - 1];
 
     // The block's occurrences as 16-bit lanes, those past count cleared.
     const __m128i low16 = _mm_set1_epi32(0xFFFF);
@@ -141,7 +201,7 @@ struct alignas(64) MGLSymbolModel {
     const __m128i loLast = _mm_shufflehi_epi16(lo, 0xFF);
     hi = _mm_add_epi16(hi, _mm_unpackhi_epi64(loLast, loLast));
     // The first entry whose running sum passes the target is the one.
-    const uint32_t rest = target - blockStart[blocks - 1];
+    const uint32_t rest = target - start;
     const __m128i restv = _mm_set1_epi16(static_cast<int16_t>(rest));
     const auto beyond = static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(lo, restv), _mm_cmpgt_epi16(hi, restv))));
@@ -150,13 +210,15 @@ struct alignas(64) MGLSymbolModel {
     alignas(16) uint16_t sums[kBlockEntries];
     _mm_store_si128(reinterpret_cast<__m128i *>(sums), lo);
     _mm_store_si128(reinterpret_cast<__m128i *>(sums + 8), hi);
-    *cumulative = blockStart[blocks - 1] + sums[k] - entries[first + k].occurrence;
+    *cumulative = start + sums[k] - entries[first + k].occurrence;
     return first + k;
 #else
-    uint32_t block = 1;
-    while (block < kBlocks && (block << kBlockShift) < count && blockStart[block] <= target) ++block;
-    uint32_t sum = blockStart[block - 1];
-    for (uint32_t i = (block - 1) << kBlockShift; i < count; ++i) {
+    uint32_t sum = 0;
+    uint32_t block = 0;
+    while (block + 1 < kBlocks && ((block + 1) << kBlockShift) < count && sum + blockTotal[block] <= target) {
+      sum += blockTotal[block++];
+    }
+    for (uint32_t i = block << kBlockShift; i < count; ++i) {
       if (target - sum < entries[i].occurrence) {
         *cumulative = sum;
         return i;
@@ -195,25 +257,42 @@ struct alignas(64) MGLSymbolModel {
     return first;
   }
 
-  // One more occurrence counted at `position`: the blocks after it start one later.
-  void AddToBlocksAfter(uint32_t position) {
+  // One more occurrence counted at `position`: the front entries after it start one later.
+  void AddToFrontAfter(uint32_t position) {
 #if defined(__SSE2__)
-    const __m128i after = _mm_set1_epi16(static_cast<int16_t>(position >> kBlockShift));
-    auto *starts = reinterpret_cast<__m128i *>(blockStart);
-    // Saturating, so the unused lanes stay kNoBlock.
-    const __m128i one0 = _mm_srli_epi16(_mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), after), 15);
-    const __m128i one1 = _mm_srli_epi16(_mm_cmpgt_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), after), 15);
-    const __m128i one2 = _mm_srli_epi16(_mm_cmpgt_epi16(_mm_setr_epi16(16, 17, 18, 19, 20, 21, 22, 23), after), 15);
-    _mm_storeu_si128(starts, _mm_adds_epu16(_mm_loadu_si128(starts), one0));
-    _mm_storeu_si128(starts + 1, _mm_adds_epu16(_mm_loadu_si128(starts + 1), one1));
-    _mm_storeu_si128(starts + 2, _mm_adds_epu16(_mm_loadu_si128(starts + 2), one2));
+    // Positions past the front compare as the lane count, so nothing changes.
+    const __m128i at = _mm_set1_epi16(static_cast<int16_t>(position < kFrontEntries ? position : kFrontEntries));
+    auto *starts = reinterpret_cast<__m128i *>(frontStart);
+    __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (uint32_t v = 0; v < kFrontEntries / 8; ++v) {
+      const __m128i one = _mm_srli_epi16(_mm_cmpgt_epi16(lane, at), 15);
+      _mm_store_si128(starts + v, _mm_add_epi16(_mm_load_si128(starts + v), one));
+      lane = _mm_add_epi16(lane, _mm_set1_epi16(8));
+    }
 #else
-    for (uint32_t b = (position >> kBlockShift) + 1; b < kBlocks; ++b) ++blockStart[b];
+    for (uint32_t k = position + 1; k < kFrontEntries; ++k) ++frontStart[k];
 #endif
   }
+
+#if defined(__SSE2__)
+  // Each lane plus the lanes before it (the sums stay below 2^15).
+  static __m128i RunningSums(__m128i v) {
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+    return _mm_add_epi16(v, _mm_slli_si128(v, 8));
+  }
+  // The last lane in every lane.
+  static __m128i LastLane(__m128i v) {
+    const __m128i high = _mm_shufflehi_epi16(v, 0xFF);
+    return _mm_unpackhi_epi64(high, high);
+  }
+#endif
 };
 
-static_assert(offsetof(MGLSymbolModel, entries) == 64, "the header is one cache line");
+static_assert(offsetof(MGLSymbolModel, frontStart) == 64, "the header is one cache line");
+static_assert(offsetof(MGLSymbolModel, entries) == 128, "the front sums are one cache line");
+static_assert(MGLSymbolModel::kFrontEntries % 16 == 0 && MGLSymbolModel::kFrontEntries % MGLSymbolModel::kBlockEntries == 0,
+              "the front is whole vectors and whole blocks");
 static_assert(sizeof(MGLSymbolModel) % 64 == 0, "models in an array stay line-aligned");
 
 }  // namespace OLBIN

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "media/mgl_decode_bit_stream.h"
+#include "media/mgl_encode_bit_stream.h"
 #include "media/mgl_olbin_decode_context.h"
+#include "media/mgl_olbin_encode_context.h"
 #include "media/mgl_symbol_model.h"
 #include "media_test_support.h"
 
 namespace {
 
 using media_test::Bytes;
+using media_test::CollectingStream;
 using media_test::PieceStream;
 using OLBIN::MGLDecodeBitStream;
 using OLBIN::MGLOLBINDecodeContext;
@@ -86,6 +89,19 @@ void Seed(MGLSymbolModel &model, ReferenceModel &reference, const std::vector<ui
   model.RebuildBlocks();
 }
 
+// The front and block sums against the reference's.
+void ExpectSums(const MGLSymbolModel &model, const ReferenceModel &reference, const char *step) {
+  uint32_t sum = 0;
+  uint32_t blockSums[MGLSymbolModel::kBlockLanes] = {};
+  for (uint32_t i = 0; i < reference.entries.size(); ++i) blockSums[i / MGLSymbolModel::kBlockEntries] += reference.entries[i].occurrence;
+  for (uint32_t b = 0; b < MGLSymbolModel::kBlockLanes; ++b) ASSERT_EQ(model.blockTotal[b], blockSums[b]) << step << " block " << b;
+  for (uint32_t i = 0; i < MGLSymbolModel::kFrontEntries; ++i) {
+    ASSERT_EQ(model.frontStart[i], sum) << step << " front " << i;
+    if (i < reference.entries.size()) sum += reference.entries[i].occurrence;
+  }
+  ASSERT_EQ(model.reciprocal, MGLSymbolModel::ReciprocalOf(model.total)) << step;
+}
+
 void ExpectSame(const MGLSymbolModel &model, const ReferenceModel &reference, const char *step) {
   ASSERT_EQ(model.count, reference.entries.size()) << step;
   ASSERT_EQ(model.total, reference.total) << step;
@@ -93,6 +109,7 @@ void ExpectSame(const MGLSymbolModel &model, const ReferenceModel &reference, co
     ASSERT_EQ(model.entries[i].occurrence, reference.entries[i].occurrence) << step << " entry " << i;
     ASSERT_EQ(model.entries[i].symbol, reference.entries[i].symbol) << step << " entry " << i;
   }
+  ExpectSums(model, reference, step);
   // Every target, so each block edge and each entry edge is crossed.
   for (uint32_t target = 0; target < model.total; ++target) {
     uint32_t cumulative = 0;
@@ -241,6 +258,149 @@ TEST(SymbolModelSearch, DecodingMatchesThePlainDecoderOnAnyCode) {
       if (index < 0) break;
       models[m].CountSymbol(static_cast<uint32_t>(index));
       references[m].CountSymbol(static_cast<uint32_t>(index));
+    }
+  }
+}
+
+// The byte and word forms as first written, on the plain decoder and models above.
+class ReferenceFormDecoder {
+ public:
+  explicit ReferenceFormDecoder(const Bytes &code) : symbols_(code), table_(257) {
+    for (ReferenceModel &m : table_) m.Initialize();
+    for (ReferenceModel &m : singles_) m.Initialize();
+  }
+  // Values until `count` or a failed symbol; bytes come out as 0 to 255.
+  std::vector<int32_t> Decode(size_t count, bool words) {
+    std::vector<int32_t> out;
+    while (out.size() < count) {
+      if (zeros_ > 0) {
+        out.push_back(0);
+        --zeros_;
+        continue;
+      }
+      int32_t symbol;
+      if (!Next(table_[current_], &symbol)) break;
+      int32_t value = symbol & 0xFF;
+      current_ = static_cast<uint32_t>(value);
+      if (words && symbol < 0) {
+        int32_t high, low;
+        if (!Next(singles_[1], &high) || !Next(singles_[0], &low)) break;
+        value = static_cast<int16_t>(static_cast<uint16_t>((high & 0xFF) << 8 | (low & 0xFF)));
+        current_ = 256;
+      } else if (words) {
+        value = static_cast<int8_t>(value);
+      }
+      out.push_back(value);
+      if (value == 0) {
+        int32_t run;
+        if (!Next(singles_[2], &run)) break;
+        zeros_ = run > 0 ? static_cast<uint32_t>(run) : 0;  // the escape runs no zeros
+      }
+    }
+    return out;
+  }
+  const ReferenceModel &Model(uint32_t i) const { return table_[i]; }
+  const ReferenceModel &Single(uint32_t i) const { return singles_[i]; }
+
+ private:
+  bool Next(ReferenceModel &model, int32_t *symbol) {
+    const int32_t index = symbols_.Decode(model);
+    if (index < 0) return false;
+    *symbol = model.entries[index].symbol;
+    model.CountSymbol(static_cast<uint32_t>(index));
+    return true;
+  }
+  ReferenceDecoder symbols_;
+  std::vector<ReferenceModel> table_;
+  ReferenceModel singles_[3];  // low byte, high byte, zero run
+  uint32_t current_ = 0;
+  uint32_t zeros_ = 0;
+};
+
+// Residual-like values: a peak at 0 of the given width, zero stretches, now and then a
+// value far out (which the word form escapes).
+std::vector<int16_t> ResidualValues(size_t n, double sigma, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, sigma);
+  std::vector<int16_t> v;
+  while (v.size() < n) {
+    if (rng() % 50 == 0) {
+      v.insert(v.end(), rng() % 300, 0);
+    } else if (rng() % 200 == 0) {
+      v.push_back(static_cast<int16_t>(rng()));
+    } else {
+      v.push_back(static_cast<int16_t>(std::lround(noise(rng))));
+    }
+  }
+  v.resize(n);
+  return v;
+}
+
+TEST(SymbolModelSearch, ByteAndWordFormsMatchThePlainDecoderToTheSameModels) {
+  struct Case {
+    const char *name;
+    double sigma;  // 0: random code instead of coded values
+    bool words;
+  };
+  // Narrow peaks stay in the front entries, wide ones reach the blocks; the busiest models
+  // halve several times. Random code fails somewhere: both must stop at the same value.
+  const Case cases[] = {{"narrow bytes", 1.5, false}, {"wide bytes", 12.0, false}, {"flat bytes", 80.0, false},
+                        {"wide words", 9.0, true},    {"random code", 0.0, false}, {"random code words", 0.0, true}};
+  for (const Case &c : cases) {
+    const size_t n = 150000;
+    Bytes code;
+    std::vector<int32_t> expected;
+    if (c.sigma == 0) {
+      code = media_test::RandomBytes(20000, 5);
+      std::fill(code.begin(), code.begin() + 2, 0);
+    } else {
+      const std::vector<int16_t> values = ResidualValues(n, c.sigma, 11);
+      CollectingStream sink;
+      MGLEncodeBitStream out(16384);
+      out.AttachOutputStream(&sink);
+      OLBIN::MGLOLBINEncodeContext encoder(&out);
+      ASSERT_EQ(encoder.PrepareToEncode(), 0);
+      if (c.words) {
+        ASSERT_EQ(encoder.EncodeWords(values.data(), values.size()), values.size());
+        expected.assign(values.begin(), values.end());
+      } else {
+        Bytes bytes(values.size());
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(values[i]);
+        ASSERT_EQ(encoder.Write(bytes.data(), bytes.size()), bytes.size());
+        expected.assign(bytes.begin(), bytes.end());
+      }
+      ASSERT_EQ(encoder.Flush(), 0);
+      code = sink.bytes;
+    }
+    ReferenceFormDecoder reference(code);
+    const std::vector<int32_t> plain = reference.Decode(n, c.words);
+    if (!expected.empty()) ASSERT_EQ(plain, expected) << c.name;
+
+    // Reads of odd sizes, so runs and contexts carry over between calls.
+    PieceStream in(code, 777);
+    MGLDecodeBitStream bits(&in, 4096);
+    MGLOLBINDecodeContext decoder(&bits);
+    ASSERT_EQ(decoder.PrepareToDecode(), 0);
+    std::vector<int32_t> got;
+    const size_t readSizes[] = {1, 7, 4093, 256, 3};
+    for (size_t p = 0; got.size() < n; ++p) {
+      const size_t want = std::min(readSizes[p % 5], n - got.size());
+      std::vector<int16_t> words(want);
+      Bytes bytes(want);
+      const uint64_t produced = c.words ? decoder.DecodeWords(words.data(), want) : decoder.Read(bytes.data(), want);
+      for (uint64_t i = 0; i < produced; ++i) got.push_back(c.words ? words[i] : bytes[i]);
+      if (produced < want) break;
+    }
+    ASSERT_EQ(got, plain) << c.name;
+    for (uint32_t m = 0; m < 257 + 3; ++m) {
+      const MGLSymbolModel &model = m < 257 ? *decoder.GetModel(m) : decoder.GetLowByteModel()[m - 257];
+      const ReferenceModel &want = m < 257 ? reference.Model(m) : reference.Single(m - 257);
+      ASSERT_EQ(model.total, want.total) << c.name << " model " << m;
+      for (uint32_t i = 0; i < model.count; ++i) {
+        ASSERT_EQ(model.entries[i].occurrence, want.entries[i].occurrence) << c.name << " model " << m << " entry " << i;
+        ASSERT_EQ(model.entries[i].symbol, want.entries[i].symbol) << c.name << " model " << m << " entry " << i;
+      }
+      ExpectSums(model, want, c.name);
     }
   }
 }

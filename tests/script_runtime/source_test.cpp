@@ -1,6 +1,7 @@
 // The source stream's token rules and the tag arrays' order, search and file form.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +206,41 @@ TEST(TagArray, OwnedCopiesStartAgainAfterRemoveAll) {
   EXPECT_EQ(tags.FindTag(L"name"), 0);
   tags.RemoveAll();
   EXPECT_EQ(tags.AddTag(L"other"), 0);
+}
+
+// Lookups skip tables with no text starting like the probe: every probe must still find an
+// equal text when there is one, with first units that share their low bits, duplicates, null
+// entries and tables emptied and filled again.
+TEST(TagArray, LookupsAgreeWithAPlainScan) {
+  const std::vector<std::wstring> texts = {L"", L"a", L"ab", L"b", L"!", L"!a", L"\u3061", L"\u3061a",
+                                           L"A", L"a!", L"\u0161", L"zz", L"~"};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  BVSStrBufTagArray tags;
+  std::vector<const wchar_t *> added;  // nullptr for a null entry
+  for (int round = 0; round < 200; ++round) {
+    if (next(16) == 0) {
+      tags.RemoveAll();
+      added.clear();
+    }
+    const std::uint32_t pick = next(static_cast<std::uint32_t>(texts.size()) + 1);
+    const wchar_t *text = pick == texts.size() ? nullptr : texts[pick].c_str();
+    ASSERT_EQ(tags.AddTag(text), static_cast<int>(added.size()));
+    added.push_back(text);
+    for (const std::wstring &probe : texts) {
+      bool present = false;
+      for (const wchar_t *a : added) present = present || probe == (a != nullptr ? a : L"");
+      const int found = tags.FindTag(probe.c_str());
+      ASSERT_EQ(found >= 0, present) << "round " << round;
+      if (found >= 0) {
+        const wchar_t *at = added[static_cast<std::size_t>(found)];
+        EXPECT_EQ(probe, at != nullptr ? at : L"");
+      }
+    }
+  }
 }
 
 }  // namespace

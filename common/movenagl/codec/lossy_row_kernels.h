@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace OLBIN {
 
@@ -18,6 +19,16 @@ void LimitBlockSamplesScalar(const int16_t *block, bool unsignedSamples, uint8_t
 // samples when `doubled`.
 void WriteBlockSamples(const uint8_t *limited, uint8_t *plane, size_t width, bool doubled);
 void WriteBlockSamplesScalar(const uint8_t *limited, uint8_t *plane, size_t width, bool doubled);
+
+// Writes one value over a block's 8 x 8 samples at `plane` (16 x 16 when `doubled`): the
+// samples of a block whose coefficients are all zero but the first.
+inline void FillBlockSamples(uint8_t value, uint8_t *plane, size_t width, bool doubled) {
+  if (doubled) {
+    for (size_t r = 0; r < 16; ++r) std::memset(plane + r * width, value, 16);
+  } else {
+    for (size_t r = 0; r < 8; ++r) std::memset(plane + r * width, value, 8);
+  }
+}
 
 // `count` pixels from luminance (unsigned) and two colour-difference lines (signed bytes),
 // written as bytes blue, green, red, alpha, or red, green, blue, alpha when `swap`. Alpha is

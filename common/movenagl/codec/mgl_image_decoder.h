@@ -86,11 +86,13 @@ class MGLImageDecoder : public BSLObject {
   // The quantiser steps of every scale byte the frame uses, before its rows are decoded.
   void PrepareSteps();
   // Returns the blocks with a coefficient other than the first (bit j for block j) and, in
-  // bits 16 and up, those with one outside the top-left 4 x 4 corner (bit 16 + j).
+  // bits 16 and up, those with one outside the top-left 4 x 4 corner (bit 16 + j). `blocks`
+  // must be all zero on entry (StoreMacroblock leaves them so): only the coefficients that
+  // are not zero are written.
   uint32_t DequantizeMacroblock(const int8_t *coefficients, const int8_t *scales, int16_t *blocks) const;
   // Inverse transforms of one macroblock's blocks and their samples into the planes (each
   // `width` wide and `lines` high) with the macroblock's corner at (x0, y0); `detailed` as
-  // DequantizeMacroblock returned it.
+  // DequantizeMacroblock returned it. Leaves `blocks` all zero.
   void StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples, uint32_t width, uint32_t lines,
                        int32_t x0, int32_t y0);
   void PredictRow(uint32_t row, uint32_t *pixels) const;

@@ -216,7 +216,6 @@ uint32_t MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const
                              state.steps.data() + (256 + size_t{static_cast<uint8_t>(scales[1])}) * 64};
   const int32_t post[2] = {PostShift(scales[0]), PostShift(scales[1])};
   const uint32_t b = state.blocksPerMacroblock;
-  std::memset(blocks, 0, size_t{b} * 64 * sizeof(int16_t));
   for (uint32_t j = 0; j < b; ++j) {
     const MacroblockBlock &block = state.layout[j];
     const uint32_t cls = block.chroma ? 1 : 0;
@@ -229,8 +228,11 @@ uint32_t MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const
   }
   // Most coefficients of a lossy picture are zero: visit only the others.
   uint32_t detailed = 0;
+  // The table in a local: the compiler cannot tell that the stores into the blocks leave the
+  // state alone, and would read its address again for every coefficient.
+  const CoefficientPlace *places = state.places.data();
   auto place = [&](uint32_t p) {
-    const CoefficientPlace &c = state.places[p];
+    const CoefficientPlace &c = places[p];
     blocks[c.target] = static_cast<int16_t>((int32_t{coefficients[p]} * steps[c.chroma][c.index]) >> post[c.chroma]);
     detailed |= c.detail;
   };
@@ -262,41 +264,52 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32
   for (uint32_t j = 0; j < state.blocksPerMacroblock; ++j) {
     const MacroblockBlock &block = state.layout[j];
     int16_t *coefficients = blocks + j * 64;
+    const bool unsignedSamples = !state.predicted && (block.plane == 0 || block.plane == 3);
+    uint8_t *plane = samples + block.plane * planeSize;
+    const int32_t scale = block.doubled ? 2 : 1;
+    const int32_t bx = x0 + (block.quarter & 1) * 8;
+    const int32_t by = y0 + (block.quarter >> 1) * 8;
+    const bool inside = bx >= 0 && by >= 0 && bx + 8 * scale <= static_cast<int32_t>(width) && by + 8 * scale <= static_cast<int32_t>(lines);
+    const bool flat = !lapped && ((detailed >> j) & 1) == 0;
+    if (flat && inside) {
+      // Only the first coefficient is set: every sample of the block takes one value.
+      const int16_t value = InverseDCT8x8FlatValue(coefficients[0]);
+      coefficients[0] = 0;
+      FillBlockSamples(unsignedSamples ? ClampByte(value) : ClampSigned(value), plane + static_cast<size_t>(by) * width + bx, width,
+                       block.doubled);
+      continue;
+    }
     if (lapped) {
       int16_t *left = state.leftState.data() + block.plane * 128 + (block.quarter >> 1) * 64;
       int16_t *top = state.topState.data() + (size_t{column} * 4 + block.plane) * 128 + (block.quarter & 1) * 64;
       InverseLOT8x8(coefficients, left, top);
     } else if ((detailed >> (16 + j)) & 1) {
       InverseDCT8x8(coefficients);
-    } else if ((detailed >> j) & 1) {
+    } else if (!flat) {
       InverseDCT8x8Corner(coefficients);
     } else {
       std::fill_n(coefficients, 64, InverseDCT8x8FlatValue(coefficients[0]));
     }
-    const bool unsignedSamples = !state.predicted && (block.plane == 0 || block.plane == 3);
-    uint8_t *plane = samples + block.plane * planeSize;
-    const int32_t scale = block.doubled ? 2 : 1;
-    const int32_t bx = x0 + (block.quarter & 1) * 8;
-    const int32_t by = y0 + (block.quarter >> 1) * 8;
-    if (bx >= 0 && by >= 0 && bx + 8 * scale <= static_cast<int32_t>(width) && by + 8 * scale <= static_cast<int32_t>(lines)) {
+    if (inside) {
       // Wholly inside: whole lines, each sample limited once.
       uint8_t limited[64];
       LimitBlockSamples(coefficients, unsignedSamples, limited);
       WriteBlockSamples(limited, plane + static_cast<size_t>(by) * width + bx, width, block.doubled);
-      continue;
-    }
-    for (int32_t r = 0; r < 8 * scale; ++r) {
-      const int32_t y = by + r;
-      if (y < 0 || y >= static_cast<int32_t>(lines)) continue;
-      uint8_t *line = plane + static_cast<size_t>(y) * width;
-      const int16_t *source = coefficients + (r / scale) * 8;
-      for (int32_t c = 0; c < 8 * scale; ++c) {
-        const int32_t x = bx + c;
-        if (x < 0 || x >= static_cast<int32_t>(width)) continue;
-        const int32_t v = source[c / scale];
-        line[x] = unsignedSamples ? ClampByte(v) : ClampSigned(v);
+    } else {
+      for (int32_t r = 0; r < 8 * scale; ++r) {
+        const int32_t y = by + r;
+        if (y < 0 || y >= static_cast<int32_t>(lines)) continue;
+        uint8_t *line = plane + static_cast<size_t>(y) * width;
+        const int16_t *source = coefficients + (r / scale) * 8;
+        for (int32_t c = 0; c < 8 * scale; ++c) {
+          const int32_t x = bx + c;
+          if (x < 0 || x >= static_cast<int32_t>(width)) continue;
+          const int32_t v = source[c / scale];
+          line[x] = unsignedSamples ? ClampByte(v) : ClampSigned(v);
+        }
       }
     }
+    std::memset(coefficients, 0, 64 * sizeof(int16_t));
   }
 }
 

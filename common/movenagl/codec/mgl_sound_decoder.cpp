@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/movenagl/codec/transform_kernels.h"
+#include "common/movenagl/codec/zph_sample_kernels.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLSoundDecoder, "OLBIN::MGLSoundDecoder", BSLObject)
 
@@ -36,8 +37,9 @@ int32_t MGLSoundDecoder::Initialize(const ZPHSoundInfo &info) {
     b_.assign(cn, 0.0f);
     y_.assign(cn, 0.0f);
     overlap_.assign(cn, 0.0f);
-    t_.assign(n, 0.0f);
+    t_.assign(cn, 0.0f);  // one scratch per channel: a pair's two channels transform side by side
     w_.assign(n, 0.0f);
+    curveValid_ = false;
     tables_ = ZPHBandTables{};
     tables_.SetDegree(info.transformDegree);
   }
@@ -46,6 +48,7 @@ int32_t MGLSoundDecoder::Initialize(const ZPHSoundInfo &info) {
 
 void MGLSoundDecoder::ReleaseBuffers() {
   for (auto *v : {&a_, &b_, &y_, &t_, &w_, &overlap_}) std::vector<float>().swap(*v);
+  curveValid_ = false;
   std::vector<int16_t>().swap(values_);
   std::vector<uint8_t>().swap(bytes_);
   std::vector<uint8_t>().swap(codes_);
@@ -225,20 +228,24 @@ int32_t MGLSoundDecoder::DecodeLossy(MGLDecodeBitStream *stream, const ZPHFrameH
 void MGLSoundDecoder::Dequantize(float *out, bool oddOnly, const Record &record) {
   const uint32_t n = tables_.n;
   float *w = w_.data();
-  BuildZPHWeightCurve(w, tables_, record.weight);
-  w[n - 1] = static_cast<float>(record.scale);
-  for (uint32_t i = 0; i < n; ++i) w[i] = 1.0f / w[i];
+  // The two channels of a pair share each record: their second curve is the first one again.
+  if (!curveValid_ || curveDegree_ != tables_.degree || curveWeight_ != record.weight || curveScale_ != record.scale) {
+    BuildZPHWeightCurve(w, tables_, record.weight);
+    w[n - 1] = static_cast<float>(record.scale);
+    for (uint32_t i = 0; i < n; ++i) w[i] = 1.0f / w[i];
+    curveValid_ = true;
+    curveDegree_ = tables_.degree;
+    curveWeight_ = record.weight;
+    curveScale_ = record.scale;
+  }
   const double scale = std::sqrt(2.0 / n) * record.scale;
   const int16_t *in = values_.data() + valueCursor_;
   if (oddOnly) {
     valueCursor_ += n / 2;
-    for (uint32_t j = 0; j < n / 2; ++j) {
-      out[2 * j] = 0.0f;
-      out[2 * j + 1] = static_cast<float>(static_cast<double>(in[j]) * (static_cast<double>(w[2 * j + 1]) * scale));
-    }
+    ScaleZPHOddValues(in, w, scale, n / 2, out);
   } else {
     valueCursor_ += n;
-    for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<float>(static_cast<double>(in[i]) * (static_cast<double>(w[i]) * scale));
+    ScaleZPHValues(in, w, scale, n, out);
   }
 }
 
@@ -256,9 +263,8 @@ void MGLSoundDecoder::AfterFirst(float *overlap) {
   Pairing(overlap);
 }
 
-void MGLSoundDecoder::AfterNormal(float *block, float *overlap, float *y) {
+void MGLSoundDecoder::PrepareNormal(float *block, float *overlap, float *t) {
   const uint32_t n = tables_.n;
-  float *t = t_.data();
   RotateInverse(block, *tables_.rotation, tables_.degree);
   Pairing(block);
   for (uint32_t j = 0; j < n / 2; ++j) {
@@ -266,13 +272,10 @@ void MGLSoundDecoder::AfterNormal(float *block, float *overlap, float *y) {
     t[2 * j + 1] = overlap[2 * j] - block[2 * j + 1];
   }
   std::memcpy(overlap, block, n * sizeof(float));
-  std::memcpy(block, t, n * sizeof(float));
-  InverseDCT(y, block, 1, t, tables_.degree);
 }
 
-void MGLSoundDecoder::AfterClosing(float *block, float *overlap, float *y) {
+void MGLSoundDecoder::PrepareClosing(float *block, const float *overlap, float *t) {
   const uint32_t n = tables_.n;
-  float *t = t_.data();
   RotateInverse(block, *tables_.rotation, tables_.degree);
   for (uint32_t j = 0; j < n / 2; ++j) block[2 * j] = -block[2 * j + 1];
   Pairing(block);
@@ -280,13 +283,21 @@ void MGLSoundDecoder::AfterClosing(float *block, float *overlap, float *y) {
     t[2 * j] = overlap[2 * j] + block[2 * j + 1];
     t[2 * j + 1] = overlap[2 * j] - block[2 * j + 1];
   }
-  std::memcpy(block, t, n * sizeof(float));
-  InverseDCT(y, block, 1, t, tables_.degree);
+}
+
+void MGLSoundDecoder::AfterNormal(float *block, float *overlap, float *y) {
+  PrepareNormal(block, overlap, t_.data());
+  InverseDCT(y, t_.data(), 1, block, tables_.degree);
+}
+
+void MGLSoundDecoder::AfterClosing(float *block, float *overlap, float *y) {
+  PrepareClosing(block, overlap, t_.data());
+  InverseDCT(y, t_.data(), 1, block, tables_.degree);
 }
 
 uint32_t MGLSoundDecoder::WriteSamples(int16_t *out, uint32_t step, uint32_t remaining, const float *y) const {
   const uint32_t count = std::min(remaining, tables_.n);
-  for (uint32_t i = 0; i < count; ++i) out[size_t{i} * step] = RoundToSample(y[i]);
+  RoundToSamples(y, count, out, step);
   return count;
 }
 
@@ -350,16 +361,17 @@ void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
   float *b = b_.data();
   float *y = y_.data();
   float *g = overlap_.data();
+  float *t = t_.data();
   auto writeBoth = [&]() {
     const uint32_t f = tables_.n;
-    WriteSamples(out, 2, remaining, y);
-    const uint32_t written = WriteSamples(out + 1, 2, remaining, y + f);
+    const uint32_t written = std::min(remaining, f);
+    RoundToSamplePairs(y, y + f, written, out);
     out += 2 * size_t{written};
     remaining -= written;
   };
   auto rotateAll = [&](float *e, uint32_t angle) {
     const uint32_t f = tables_.n;
-    for (uint32_t i = 0; i < f; ++i) RotateZPHPair(e[i], e[f + i], static_cast<int32_t>(angle));
+    RotateZPHPairs(e, e + f, f, static_cast<int32_t>(angle), static_cast<int32_t>(angle));
   };
   auto closing = [&]() {
     tables_.SetDegree(top - static_cast<uint32_t>(previous));
@@ -368,8 +380,9 @@ void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
     Dequantize(b, true, record);
     Dequantize(b + f, true, record);
     rotateAll(b, record.angle & 3);
-    AfterClosing(b, g, y);
-    AfterClosing(b + f, g + f, y + f);
+    PrepareClosing(b, g, t);
+    PrepareClosing(b + f, g + f, t + f);
+    InverseDCTPair(y, t, b, y + f, t + f, b + f, tables_.degree);
     writeBoth();
   };
   for (uint64_t block = 0; block < blocks; ++block) {
@@ -395,12 +408,10 @@ void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
       }
       Dequantize(b, false, record);
       Dequantize(b + f, false, record);
-      for (uint32_t i = 0; i < f; ++i) {
-        const uint32_t angle = (i & 1) ? (record.angle & 3) : ((record.angle >> 2) & 3);
-        RotateZPHPair(b[i], b[f + i], static_cast<int32_t>(angle));
-      }
-      AfterNormal(b, g, y);
-      AfterNormal(b + f, g + f, y + f);
+      RotateZPHPairs(b, b + f, f, static_cast<int32_t>((record.angle >> 2) & 3), static_cast<int32_t>(record.angle & 3));
+      PrepareNormal(b, g, t);
+      PrepareNormal(b + f, g + f, t + f);
+      InverseDCTPair(y, t, b, y + f, t + f, b + f, tables_.degree);
       writeBoth();
     }
   }

@@ -55,6 +55,11 @@ class MGLSoundDecoder : public BSLObject {
   void AfterFirst(float *overlap);
   void AfterNormal(float *block, float *overlap, float *y);
   void AfterClosing(float *block, float *overlap, float *y);
+  // Their steps before the inverse transform, whose input they leave in t (F floats); the
+  // transform then runs from t with the block as its scratch, which gives the values a copy
+  // of t into the block would.
+  void PrepareNormal(float *block, float *overlap, float *t);
+  void PrepareClosing(float *block, const float *overlap, float *t);
   void Pairing(float *e) const;
   // min(remaining, F) samples of y, `step` apart; returns how many.
   uint32_t WriteSamples(int16_t *out, uint32_t step, uint32_t remaining, const float *y) const;
@@ -62,8 +67,12 @@ class MGLSoundDecoder : public BSLObject {
   ZPHSoundInfo info_{};
   uint32_t maxFrameSamples_ = kZPHDefaultMaxFrameSamples;
   ZPHBandTables tables_;
-  // Transform work area (lossy): A, B, Y (C x N each), T and W (N each), overlap G (C x N).
+  // Transform work area (lossy): A, B, Y and T (C x N each), W (N), overlap G (C x N).
   std::vector<float> a_, b_, y_, t_, w_, overlap_;
+  // What W holds: the reciprocal weight curve of this degree, weight code and scale code.
+  bool curveValid_ = false;
+  uint32_t curveDegree_ = 0, curveWeight_ = 0;
+  uint16_t curveScale_ = 0;
   // Frame area: values in consumption order, the Huffman bytes, block codes, side records and
   // the decoded PCM (copied out only when the whole frame succeeded).
   std::vector<int16_t> values_;

@@ -3,8 +3,11 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include <SDL3/SDL_cpuinfo.h>
 #endif
 
+#include "common/movenagl/codec/transform_kernels_vector.h"
 #include "media/codec_tables.h"
 
 namespace OLBIN {
@@ -159,6 +162,61 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
   }
 }
 
+// InverseRecursive with stride 1 for K transforms of one length side by side, each given as
+// (dst, src, scratch) like InverseRecursive's (n floats each, src apart from the other two):
+// the K recurrences of the odd half run in one loop, so that the processor overlaps their
+// dependency chains. Each level splits its input into the even values, copied together into
+// the upper half of dst, and the odd ones, scaled into scratch, so that the next level's K
+// transforms again read contiguous inputs. The same float operations in the same order for every
+// transform, so the same values.
+template <int K>
+void InverseSideBySide(float *const *dst, const float *const *src, float *const *scratch, uint32_t degree) {
+  if (degree == 2) {
+    for (int j = 0; j < K; ++j) InverseRecursive(dst[j], src[j], 1, scratch[j], 2);
+    return;
+  }
+  const size_t n = size_t{1} << degree;
+  const size_t h = n / 2;
+  const float *cosines = HalfCosines(degree);
+  float *evenOut[K], *oddOut[K], *oddIn[K], *halfScratch[K];
+  const float *evenIn[K];
+  for (int j = 0; j < K; ++j) {
+    const float *s = src[j];
+    float *d = dst[j], *t = scratch[j];
+    for (size_t k = 0; k < h; ++k) {
+      t[k] = s[2 * k + 1] * cosines[k];
+      d[h + k] = s[2 * k];
+    }
+    // The even half: from dst's upper half into its lower; the odd half: from scratch's lower
+    // half into dst's upper, once the even values there are used.
+    evenOut[j] = d;
+    evenIn[j] = d + h;
+    oddOut[j] = d + h;
+    oddIn[j] = t;
+    halfScratch[j] = t + h;
+  }
+  InverseSideBySide<K>(evenOut, evenIn, halfScratch, degree - 1);
+  ForwardSideBySide<K>(oddOut, oddIn, halfScratch, degree - 1);
+  // Each recurrence's last value stays in a register rather than being read back from the
+  // store just made.
+  float previous[K];
+  for (int j = 0; j < K; ++j) previous[j] = oddOut[j][0] *= 2.0f;
+  for (size_t i = 1; i < h; ++i) {
+    for (int j = 0; j < K; ++j) previous[j] = oddOut[j][i] = oddOut[j][i] * 2.0f - previous[j];
+  }
+  for (int j = 0; j < K; ++j) {
+    float *d = dst[j];
+    for (size_t e = 0; e < h / 2; ++e) {
+      const float a0 = d[e], a1 = d[h - 1 - e];
+      const float b0 = d[h + e], b1 = d[n - 1 - e];
+      d[e] = a0 + b0;
+      d[n - 1 - e] = a0 - b0;
+      d[h - 1 - e] = a1 + b1;
+      d[h + e] = a1 - b1;
+    }
+  }
+}
+
 // The pairing with the carry and the rotation chain over eight values `step` apart.
 void LappedForwardLine(float *f, size_t step, float *carry, size_t carryStep) {
   for (size_t j = 0; j < 4; ++j) {
@@ -215,18 +273,6 @@ void LappedInverseLine(int16_t *f, size_t step, int16_t *carry, size_t carryStep
   }
 }
 
-// Rows x, columns k: close to 16,384 cos(pi (2x + 1) k / 16).
-constexpr int32_t kInverseMatrix[8][8] = {
-    {16385, 16069, 15137, 13623, 11585, 9103, 6271, 3197},
-    {16385, 13623, 6271, -3196, -11585, -16069, -15137, -9102},
-    {16385, 9103, -6270, -16069, -11585, 3197, 15137, 13623},
-    {16385, 3197, -15137, -9102, 11585, 13623, -6270, -16069},
-    {16385, -3196, -15137, 9103, 11585, -13623, -6270, 16069},
-    {16385, -9102, -6270, 16069, -11585, -3196, 15137, -13623},
-    {16385, -13623, 6271, 3197, -11585, 16069, -15137, 9103},
-    {16385, -16069, 15137, -13623, 11585, -9102, 6271, -3196},
-};
-
 }  // namespace
 
 void ForwardDCT(float *destination, size_t stride, float *source, float *scratch, uint32_t degree) {
@@ -240,7 +286,17 @@ void ForwardDCT(float *destination, size_t stride, float *source, float *scratch
 
 void InverseDCT(float *destination, const float *source, size_t stride, float *scratch, uint32_t degree) {
   if (degree < 2 || degree > 12) return;
+  // One transform alone reads its levels' values strided: copying them together measured slower.
   InverseRecursive(destination, source, stride, scratch, degree);
+}
+
+void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                    const float *secondSource, float *secondScratch, uint32_t degree) {
+  if (degree < 2 || degree > 12) return;
+  float *destinations[2] = {firstDestination, secondDestination};
+  const float *sources[2] = {firstSource, secondSource};
+  float *scratches[2] = {firstScratch, secondScratch};
+  InverseSideBySide<2>(destinations, sources, scratches, degree);
 }
 
 void ForwardDCT8x8(float *block) {
@@ -312,46 +368,6 @@ int16_t InverseDCT8x8FlatValue(int16_t first) {
 #if defined(__SSE2__)
 namespace {
 
-// 8 x 8 transpose of 16-bit lanes.
-inline void TransposeRows8x8(__m128i r[8]) {
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4);
-  r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5);
-  r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6);
-  r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7);
-  r[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
-// The matrix's entries in pairs (M[x][k], M[x][k + 1]) for pmaddwd, one vector per x and k / 2.
-struct InversePairs {
-  alignas(16) int16_t lanes[8][4][8];
-};
-
-constexpr InversePairs MakeInversePairs() {
-  InversePairs p{};
-  for (int x = 0; x < 8; ++x) {
-    for (int k = 0; k < 4; ++k) {
-      for (int lane = 0; lane < 4; ++lane) {
-        p.lanes[x][k][2 * lane] = static_cast<int16_t>(kInverseMatrix[x][2 * k]);
-        p.lanes[x][k][2 * lane + 1] = static_cast<int16_t>(kInverseMatrix[x][2 * k + 1]);
-      }
-    }
-  }
-  return p;
-}
-
-constexpr InversePairs kInversePairs = MakeInversePairs();
-
 // out[x] (lanes over the other index) = narrow((sum over k of M[x][k] in[k]) >> shift), with the
 // 32-bit sum wrapping as in the scalar form. Every entry of the matrix lies within 16 bits and
 // none is -32768, so each pmaddwd pair sum is exact.
@@ -363,7 +379,7 @@ inline void InversePass(const __m128i in[8], __m128i out[8]) {
     hi[k] = _mm_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
   }
   for (int x = 0; x < 8; ++x) {
-    const auto *pairs = reinterpret_cast<const __m128i *>(kInversePairs.lanes[x]);
+    const auto *pairs = reinterpret_cast<const __m128i *>(kInverseTransformPairs.lanes[x]);
     __m128i sumLo = _mm_madd_epi16(lo[0], _mm_load_si128(pairs));
     __m128i sumHi = _mm_madd_epi16(hi[0], _mm_load_si128(pairs));
     for (int k = 1; k < 4; ++k) {
@@ -383,7 +399,7 @@ inline void InversePass(const __m128i in[8], __m128i out[8]) {
 // (coefficient 2, coefficient 3), as 32-bit lanes; sum[x] lane i is line i's value x.
 inline void CornerPass(__m128i pairs01, __m128i pairs23, __m128i sum[8]) {
   for (int x = 0; x < 8; ++x) {
-    const auto *pairs = reinterpret_cast<const __m128i *>(kInversePairs.lanes[x]);
+    const auto *pairs = reinterpret_cast<const __m128i *>(kInverseTransformPairs.lanes[x]);
     sum[x] = _mm_add_epi32(_mm_madd_epi16(pairs01, _mm_load_si128(pairs)), _mm_madd_epi16(pairs23, _mm_load_si128(pairs + 1)));
   }
 }
@@ -423,6 +439,15 @@ void InverseDCT8x8Corner(int16_t *block) {
 }
 
 void InverseDCT8x8(int16_t *block) {
+  static const bool avx2 = SDL_HasAVX2();
+  if (avx2) {
+    InverseDCT8x8AVX2(block);
+  } else {
+    InverseDCT8x8SSE2(block);
+  }
+}
+
+void InverseDCT8x8SSE2(int16_t *block) {
   auto *rows = reinterpret_cast<__m128i *>(block);
   __m128i r[8], t[8];
   for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(rows + i);

@@ -18,6 +18,10 @@ void ForwardDCT(float *destination, size_t stride, float *source, float *scratch
 // x[i] = sum X[k] cos(pi (2i + 1) k / 2N); X[k] is source[k * stride]; N samples are written
 // contiguously; scratch holds N floats. After ForwardDCT it gives N/2 times the input.
 void InverseDCT(float *destination, const float *source, size_t stride, float *scratch, uint32_t degree);
+// InverseDCT with stride 1 of two inputs of one length at once (two channels of a block): the
+// same values as two calls, in less time (their recurrences overlap).
+void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                    const float *secondSource, float *secondScratch, uint32_t degree);
 
 // Two-dimensional forward DCT of an 8 x 8 block in place: block[8v + u], v the vertical
 // frequency.
@@ -28,11 +32,16 @@ void ForwardDCT8x8(float *block);
 // in each direction.
 void ForwardLOT8x8(float *block, float *rowCarry, float *columnCarry);
 
-// Integer inverse DCT of 64 coefficients in place (16-bit values, 32-bit products). The SSE2
-// form gives the scalar form's values bit for bit; the scalar form is kept for the tests and
+// Integer inverse DCT of 64 coefficients in place (16-bit values, 32-bit products). The vector
+// forms give the scalar form's values bit for bit; the scalar form is kept for the tests and
 // for builds without SSE2.
 void InverseDCT8x8(int16_t *block);
 void InverseDCT8x8Scalar(int16_t *block);
+#if defined(__SSE2__)
+// InverseDCT8x8's two vector forms; it takes the AVX2 one on processors that have it.
+void InverseDCT8x8SSE2(int16_t *block);
+void InverseDCT8x8AVX2(int16_t *block);
+#endif
 
 // InverseDCT8x8 of a block whose non-zero coefficients all lie in its top-left 4 x 4 corner
 // (block[8v + k], v and k below 4), with the same values; the zero rows and columns are left

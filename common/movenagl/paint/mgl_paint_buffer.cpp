@@ -87,6 +87,8 @@ MGLPaintBuffer::~MGLPaintBuffer() {
     SSystem::FreeMemory(worker.destination);
     SSystem::FreeMemory(worker.z);
     SSystem::FreeMemory(worker.raw);
+    SSystem::FreeMemory(worker.scaledRows.values[0]);
+    SSystem::FreeMemory(worker.scaledRows.values[1]);
   }
 }
 
@@ -118,6 +120,13 @@ bool MGLPaintBuffer::GrowScratch(uint32_t width, uint32_t height) {
     if (!mglGrowArray(&w.source, &c1, width) || !mglGrowArray(&w.destination, &c2, width) || !mglGrowArray(&w.z, &c3, width)) return false;
     uint64_t rawNeeded = uint64_t{width} * 4;
     if (!mglGrowArray(&w.raw, &c4, rawNeeded)) return false;
+    // The scaled sampler's passes cover whole groups of eight columns.
+    uint32_t c5 = w.scaledRows.capacity, c6 = c5;
+    const uint64_t groupedWidth = (uint64_t{width} + 7) & ~uint64_t{7};
+    if (!mglGrowArray(&w.scaledRows.values[0], &c5, groupedWidth) || !mglGrowArray(&w.scaledRows.values[1], &c6, groupedWidth)) {
+      return false;
+    }
+    w.scaledRows.capacity = std::min(c5, c6);
     w.capacity = std::min({c1, c2, c3});
   }
   return true;
@@ -231,6 +240,7 @@ bool MGLPaintBuffer::PreparePipeline(uint32_t flags, uint32_t sourceFormat, uint
   s.apply1 = s.apply2 = nullptr;
   s.blend = s.blend2 = nullptr;
   s.zReadCopy = false;
+  s.scaledColumns = nullptr;
   uint32_t effective = sourceFormat;
   if ((effective & kFormatBlockCompressed) != 0) {
     effective = (effective & formatFlagAlpha) != 0 ? formatARGB : formatRGB;
@@ -352,8 +362,18 @@ void MGLPaintBuffer::PaintRowSpan(Worker &w) const {
     PaintSpans::PremultiplyOver(w.targetRow, reinterpret_cast<const uint32_t *>(w.sourceRow), n);
     return;
   }
+  if (w.sourceRow == nullptr && s.scaledColumns != nullptr && s.fixup == nullptr && s.apply1 == nullptr &&
+      s.blend == &PaintSpans::PremultipliedOver && s.blend2 == nullptr && s.destinationReader == nullptr) {
+    // A scaled source laid over a 32-bit target: each sample goes over as it is made.
+    PaintSpans::SampleScaledOver(s, w.scaledRows, w.targetRow, w.x, w.y, n);
+    return;
+  }
   if (w.sourceRow == nullptr) {
-    s.generator(s, source, w.raw, w.x, w.y, n);
+    if (s.scaledColumns != nullptr) {
+      PaintSpans::SampleScaled(s, w.scaledRows, source, w.x, w.y, n);
+    } else {
+      s.generator(s, source, w.raw, w.x, w.y, n);
+    }
   } else if (s.sourceConverter != nullptr) {
     s.sourceConverter(source, w.sourceRow, n);
   } else if (premultiplyOnCopy) {
@@ -390,6 +410,29 @@ void MGLPaintBuffer::PaintSourceRow(Worker &w, bool simple) const {
     return;
   }
   PaintRowSpan(w);
+}
+
+void MGLPaintBuffer::PrepareScaledColumns() {
+  MGLPaintState &s = state_;
+  s.scaledColumns = nullptr;
+  // Reduced rows would pass across more source rows than the plain sampler reads.
+  if (s.generator != &PaintSpans::SampleBilinear || s.i21 != 0 || s.i12 != 0 || s.i22 < -65536 || s.i22 > 65536) return;
+  int64_t lowest = INT32_MAX, highest = INT32_MIN;
+  for (int32_t y = spans_.firstRow; y <= spans_.lastRow; ++y) {
+    int32_t x0, x1;
+    if (!spans_.RowRange(y, &x0, &x1)) continue;
+    lowest = std::min<int64_t>(lowest, x0);
+    highest = std::max<int64_t>(highest, x1);
+  }
+  if (highest < lowest) return;
+  const auto count = static_cast<uint32_t>(highest - lowest + 1);
+  // Every worker's passes must hold the columns' groups (the view port bounds the spans).
+  for (uint32_t i = 0; i < workerCount_; ++i) {
+    if (workers_[i].scaledRows.capacity < ((uint64_t{count} + 7) & ~uint64_t{7})) return;
+  }
+  if (!scaledColumns_.Build(static_cast<int32_t>(lowest), count, s.i11, s.tx, s.sourceWidth)) return;
+  for (uint32_t i = 0; i < workerCount_; ++i) workers_[i].scaledRows.Forget();
+  s.scaledColumns = &scaledColumns_;
 }
 
 void MGLPaintBuffer::PaintSpanTable() {

@@ -8,6 +8,7 @@
 #include "common/movenagl/paint/mgl_draw_context_interface.h"
 #include "common/movenagl/paint/mgl_paint_parameter_context.h"
 #include "common/movenagl/paint/mgl_paint_span_kernels.h"
+#include "common/movenagl/paint/mgl_scaled_rows.h"
 #include "common/movenagl/paint/mgl_scan_convert.h"
 
 namespace MovenaGL {
@@ -57,6 +58,7 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
     float *z = nullptr;
     uint8_t *raw = nullptr;
     uint32_t capacity = 0;  // entries
+    MGLScaledRowCache scaledRows;  // the scaled sampler's kept passes
     // The row handed out to this worker.
     int32_t y = 0, x = 0;
     uint32_t count = 0;
@@ -98,6 +100,9 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
   MGLScanClip Clip() const;
   bool TransformPoints(const float *points, uint32_t count, const MGLAffine *linear, float tx,
                        float ty);
+  // Points the sampler at scaledColumns_ when the smooth source of the span table is only
+  // scaled and each source row serves at least one target row.
+  void PrepareScaledColumns();
   void PaintSpanTable();
   void PaintRowSpan(Worker &worker) const;
   void PaintSourceRow(Worker &worker, bool simple) const;
@@ -121,6 +126,7 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
   float *vertices_ = nullptr;
   uint32_t vertexCapacity_ = 0;
   MGLSpanTable spans_{};
+  MGLScaledColumns scaledColumns_;
   uint32_t *stops_ = nullptr;
   uint32_t stopCapacity_ = 0;
   uint32_t gradationKind_ = 0;

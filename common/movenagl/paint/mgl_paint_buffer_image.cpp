@@ -245,6 +245,7 @@ int32_t MGLPaintBuffer::DrawImageTransformed(uint32_t flags, const MGLPaintParam
     s.generator = bytes == 4 && li.pitchPixel == 4 && s.smooth ? &PaintSpans::SampleBilinear
                                                                 : &PaintSpans::SampleNearest;
   }
+  PrepareScaledColumns();
   PaintSpanTable();
   image->UnlockBuffer(lockRead);
   return 0;

@@ -9,6 +9,7 @@
 namespace MovenaGL {
 
 struct MGLPaintState;
+struct MGLScaledColumns;
 
 // n source pixels for target pixels x ... x + n - 1 of row y; raw is scratch for gathering.
 using MGLSpanGenerator = void (*)(const MGLPaintState &state, uint32_t *out, uint8_t *raw,
@@ -38,6 +39,8 @@ struct MGLPaintState {
   bool sourceBlockCompressed;
   bool smooth;
   int32_t i11, i21, i12, i22, tx, ty;  // 16.16 inverse transform
+  // Set when the smooth source is only scaled: its column taps (mgl_scaled_rows.h).
+  const MGLScaledColumns *scaledColumns;
   // Stages.
   MGLSpanGenerator generator;
   MGLPixelRowKernel sourceConverter;

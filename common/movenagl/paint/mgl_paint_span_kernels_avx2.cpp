@@ -1,9 +1,12 @@
-// The AVX2 forms of the straight-alpha and premultiplied over spans (eight pixels a step) and
-// of the bilinear sampler's fixed-row body (four samples a step); chosen at run time on
-// processors that have AVX2. Lane for lane the same formulas as the SSE2 forms.
+// The AVX2 forms of the straight-alpha and premultiplied over spans (eight pixels a step), of
+// the bilinear sampler's fixed-row body (four samples a step) and of the scaled sampler's
+// passes (eight columns a step); chosen at run time on processors that have AVX2. Lane for
+// lane the same formulas as the SSE2 forms.
 #include "common/movenagl/paint/mgl_paint_span_kernels.h"
 
 #include <immintrin.h>
+
+#include "common/movenagl/paint/mgl_scaled_rows.h"
 
 namespace MovenaGL {
 namespace PaintSpans {
@@ -63,6 +66,20 @@ __attribute__((target("avx2"))) inline __m256i OverHalf8(__m256i front16, __m256
   const __m256i t = _mm256_srli_epi16(_mm256_mullo_epi16(back, k), 8);
   const __m256i sum = _mm256_add_epi16(_mm256_andnot_si256(alphaMask, front16), t);
   return _mm256_xor_si256(sum, alphaLanes);
+}
+
+// Eight pixels down between two passes, in 16-bit lanes: pixels [0, 1 | 4, 5] in `low`,
+// [2, 3 | 6, 7] in `high`, as unpacking the packed result would give them.
+// (c << 8) x w >> 16 is c x w >> 8 in one multiply.
+struct Down8 {
+  __m256i low, high;
+};
+__attribute__((target("avx2"))) inline Down8 ScaledDown8(const uint32_t *top, const uint32_t *bottom, __m256i topWeight, __m256i fv) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(top));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bottom));
+  return {_mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, t), topWeight), _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, b), fv)),
+          _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, t), topWeight), _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, b), fv))};
 }
 
 }  // namespace
@@ -148,6 +165,74 @@ __attribute__((target("avx2"))) uint32_t SampleRowPairAVX2(const uint8_t *rowTop
     low = _mm_add_epi32(low, advance);
   }
   *position = u;
+  return i;
+}
+
+__attribute__((target("avx2"))) void ScaledRowAcrossAVX2(const uint8_t *row, const MGLScaledGroup *groups, uint32_t count,
+                                                         uint32_t *out) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
+  const auto *words = reinterpret_cast<const int *>(row);
+  for (uint32_t g = 0; g < count; ++g) {
+    const MGLScaledGroup &group = groups[g];
+    __m256i left, right;
+    if (group.window >= 0) {
+      // One load of the eight pixels that hold the group's taps, each tap picked from them.
+      const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + 4 * int64_t{group.window}));
+      left = _mm256_permutevar8x32_epi32(window, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(group.windowLeft)));
+      right = _mm256_permutevar8x32_epi32(window, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(group.windowRight)));
+    } else {
+      left = _mm256_i32gather_epi32(words, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(group.left)), 4);
+      right = _mm256_i32gather_epi32(words, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(group.right)), 4);
+    }
+    // The unpacked low halves hold columns [0, 1 | 4, 5], the high ones [2, 3 | 6, 7]: the
+    // weights' order. (c << 8) x w >> 16 is c x w >> 8 in one multiply.
+    const __m256i wLow = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(group.weight));
+    const __m256i wHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(group.weight + 4));
+    const __m256i low = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, left), _mm256_sub_epi16(full, wLow)),
+                                         _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, right), wLow));
+    const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, left), _mm256_sub_epi16(full, wHigh)),
+                                          _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, right), wHigh));
+    // Packing puts the halves back in column order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 8 * g), _mm256_packus_epi16(low, high));
+  }
+}
+
+__attribute__((target("avx2"))) uint32_t ScaledRowsDownAVX2(const uint32_t *top, const uint32_t *bottom, uint32_t rowWeight,
+                                                            uint32_t *out, uint32_t n) {
+  const __m256i fv = _mm256_set1_epi16(static_cast<int16_t>(rowWeight));
+  const __m256i topWeight = _mm256_sub_epi16(_mm256_set1_epi16(256), fv);
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Down8 v = ScaledDown8(top + i, bottom + i, topWeight, fv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_packus_epi16(v.low, v.high));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) uint32_t ScaledRowsDownOverAVX2(const uint32_t *top, const uint32_t *bottom, uint32_t rowWeight,
+                                                                uint32_t *d, uint32_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i fv = _mm256_set1_epi16(static_cast<int16_t>(rowWeight));
+  const __m256i topWeight = _mm256_sub_epi16(_mm256_set1_epi16(256), fv);
+  const __m256i opaqueAlpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i nearOpaque = _mm256_set1_epi32(253);
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Down8 v = ScaledDown8(top + i, bottom + i, topWeight, fv);
+    const __m256i front = _mm256_packus_epi16(v.low, v.high);
+    // As PremultipliedOverAVX2, with the unpacked front the pass down already holds.
+    const __m256i opaque = _mm256_cmpgt_epi32(_mm256_srli_epi32(front, 24), nearOpaque);
+    const __m256i replaced = _mm256_or_si256(front, opaqueAlpha);
+    auto *at = reinterpret_cast<__m256i *>(d + i);
+    if (_mm256_movemask_epi8(opaque) == -1) {
+      _mm256_storeu_si256(at, replaced);
+      continue;
+    }
+    const __m256i back = _mm256_loadu_si256(at);
+    const __m256i lo = OverHalf8(v.low, _mm256_unpacklo_epi8(back, zero));
+    const __m256i hi = OverHalf8(v.high, _mm256_unpackhi_epi8(back, zero));
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), replaced, opaque));
+  }
   return i;
 }
 

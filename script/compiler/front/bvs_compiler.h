@@ -619,6 +619,32 @@ class BVSCompiler : public BSLObject {
   };
   std::unordered_set<std::wstring, EWideTextHash, std::equal_to<>> DeclaredTypeLastParts;
   std::uint32_t DeclaredTypeLastPartsCount = 0;
+  // One bit per first character and length of the texts in DeclaredTypeLastParts: a name
+  // whose bit is clear is in none of them, known without hashing it.
+  std::uint64_t DeclaredTypeLastPartShapes[4] = {};
+  static std::uint32_t TextShape(const wchar_t* text, std::size_t length) {
+    return (static_cast<std::uint32_t>(text[0]) * 31u + static_cast<std::uint32_t>(length)) & 255u;
+  }
+  void AddDeclaredTypeLastPart(const wchar_t* text);
+  // Words that began an expression statement and named no type, for the type reading such a
+  // statement tries first (statement_type_words.cpp). The set holds while its stamp does:
+  // the options, the type-name table and the target image's classes as they were.
+  struct ENonTypeWordStamp {
+    std::uint32_t options = 0;
+    std::uint32_t typeNames = 0;
+    const BVSExecutionImage* image = nullptr;
+    std::uint32_t classChanges = 0;
+    bool operator==(const ENonTypeWordStamp&) const = default;
+  };
+  std::unordered_set<std::wstring, EWideTextHash, std::equal_to<>> NonTypeWords;
+  ENonTypeWordStamp NonTypeWordStamp;
+  // Whether the statement's first word (read from `start`) is a plain word whose type
+  // reading is the look-up of that word alone, in tables that show no local or declared types.
+  bool IsPlainStatementWord(const wchar_t* word, std::uint32_t length, const BVSSourceStream& statement,
+                            std::uint32_t start) const;
+  ENonTypeWordStamp CurrentNonTypeWordStamp() const;
+  bool IsKnownNonTypeWord(const wchar_t* word, std::uint32_t length);
+  void RememberNonTypeWord(const wchar_t* word, std::uint32_t length);
 
   // Lookups the compiler repeats with the same outcome, kept for one module (BeginModule
   // empties them): see operator_candidate_cache.cpp.

@@ -358,13 +358,19 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   if (word < 0) {
     // A type followed by something that is no operator is a declaration without its word.
     statement.SetPosition(start);
-    BVSTypeInfo type;
-    if (ParseTypeDescription(type, statement) == nullptr) {
-      const BVSCompilerToken next(statement);
-      BVSOperatorToken token;
-      if (next.GetLength() == 0 || ParseOperator(token, next.GetText(), 0) != nullptr) {
-        statement.SetPosition(start);
-        return RunHandler(6, statement);
+    // A plain word seen before to name no type, with the same tables, is not read again.
+    const bool plain = IsPlainStatementWord(first.GetText(), first.GetLength(), statement, start);
+    if (!plain || !IsKnownNonTypeWord(first.GetText(), first.GetLength())) {
+      BVSTypeInfo type;
+      if (ParseTypeDescription(type, statement) == nullptr) {
+        const BVSCompilerToken next(statement);
+        BVSOperatorToken token;
+        if (next.GetLength() == 0 || ParseOperator(token, next.GetText(), 0) != nullptr) {
+          statement.SetPosition(start);
+          return RunHandler(6, statement);
+        }
+      } else if (plain) {
+        RememberNonTypeWord(first.GetText(), first.GetLength());
       }
     }
     statement.SetPosition(start);

@@ -61,6 +61,7 @@ int BVSStrTagArray::AddTag(const wchar_t *text) {
     RemoveAt(index);  // keep both arrays in step
     return -1;
   }
+  firstUnits_ |= FirstUnitBit(text);
   return static_cast<int>(index);
 }
 
@@ -70,6 +71,9 @@ int BVSStrTagArray::FindTag(const wchar_t *text) const {
   void *const *order = sorted_.GetData();
   wchar_t *const *texts = GetData();
   const uint32_t count = GetLength();
+  // Most of those lookups miss, and most misses start with a unit no text here starts
+  // with. The bits cover every indexed text while the index has one slot per entry.
+  if ((firstUnits_ & FirstUnitBit(text)) == 0 && sorted_.GetLength() == count) return -1;
   int32_t low = 0, high = static_cast<int32_t>(sorted_.GetLength()) - 1;
   while (low <= high) {
     const int32_t middle = low + (high - low) / 2;

@@ -33,10 +33,22 @@ class BVSStrTagArray : public EPtrObjArray<wchar_t> {
 
  protected:
   const wchar_t *TextAt(int32_t sortedSlot) const;
-  void ClearIndex() { sorted_.RemoveAll(); }
+  void ClearIndex() {
+    sorted_.RemoveAll();
+    firstUnits_ = 0;
+  }
 
  private:
+  // The bit standing for a text's first unit (null and "" share the terminator's).
+  static uint64_t FirstUnitBit(const wchar_t *text) {
+    const auto unit = text != nullptr ? static_cast<uint32_t>(text[0]) : 0u;
+    return uint64_t{1} << (unit & 63u);
+  }
+
   ENumArray<int> sorted_;
+  // One bit for the first unit (modulo 64) of every text added since the index was last
+  // cleared: a lookup whose bit is clear cannot match.
+  uint64_t firstUnits_ = 0;
 };
 
 class BVSStrBufTagArray : public BVSStrTagArray {

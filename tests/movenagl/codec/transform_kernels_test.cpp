@@ -9,6 +9,8 @@
 
 #include "common/movenagl/codec/transform_kernels.h"
 
+#include <SDL3/SDL_cpuinfo.h>
+
 namespace {
 
 TEST(TransformKernels, ConstantBlockHasOnlyItsDC) {
@@ -104,12 +106,29 @@ TEST(TransformKernels, VectorIntegerInverseDCTMatchesTheScalarForm) {
         default: block[i] = i % 8 == 2 ? static_cast<int16_t>(random() % 4096) - 2048 : 0;  // one column
       }
     }
-    int16_t vector[64], scalar[64];
-    std::memcpy(vector, block, sizeof block);
+    int16_t scalar[64];
     std::memcpy(scalar, block, sizeof block);
-    OLBIN::InverseDCT8x8(vector);
     OLBIN::InverseDCT8x8Scalar(scalar);
-    ASSERT_EQ(0, std::memcmp(vector, scalar, sizeof block)) << "trial " << trial;
+    // The chosen form, then each vector form alone (AVX2 where the processor has it).
+    struct Form {
+      const char *name;
+      void (*transform)(int16_t *);
+      bool available;
+    };
+    const Form forms[] = {
+        {"chosen", &OLBIN::InverseDCT8x8, true},
+#if defined(__SSE2__)
+        {"SSE2", &OLBIN::InverseDCT8x8SSE2, true},
+        {"AVX2", &OLBIN::InverseDCT8x8AVX2, SDL_HasAVX2()},
+#endif
+    };
+    for (const Form &form : forms) {
+      if (!form.available) continue;
+      int16_t vector[64];
+      std::memcpy(vector, block, sizeof block);
+      form.transform(vector);
+      ASSERT_EQ(0, std::memcmp(vector, scalar, sizeof block)) << form.name << ", trial " << trial;
+    }
   }
 }
 
@@ -139,6 +158,33 @@ TEST(TransformKernels, CornerInverseDCTMatchesTheScalarForm) {
     OLBIN::InverseDCT8x8Corner(corner);
     OLBIN::InverseDCT8x8Scalar(scalar);
     ASSERT_EQ(0, std::memcmp(corner, scalar, sizeof block)) << "trial " << trial;
+  }
+}
+
+// The inverse transform of two inputs side by side (each level's even and odd values copied
+// apart) against single transforms of the same inputs, contiguous and strided: the same floats,
+// bit for bit, at every length.
+TEST(TransformKernels, PairedInverseDCTMatchesSingleTransforms) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> coefficient(-4000.0f, 4000.0f);
+  for (uint32_t degree = 2; degree <= 12; ++degree) {
+    const size_t n = size_t{1} << degree;
+    std::vector<float> first(n), second(n), strided(2 * n);
+    for (float &v : first) v = coefficient(random);
+    for (float &v : second) v = random() % 4 == 0 ? coefficient(random) : 0.0f;  // sparse, as dequantised blocks are
+    std::vector<float> scratch(n), expectedFirst(n), expectedSecond(n);
+    for (size_t k = 0; k < n; ++k) strided[2 * k] = first[k];
+    OLBIN::InverseDCT(expectedFirst.data(), strided.data(), 2, scratch.data(), degree);
+    for (size_t k = 0; k < n; ++k) strided[2 * k] = second[k];
+    OLBIN::InverseDCT(expectedSecond.data(), strided.data(), 2, scratch.data(), degree);
+
+    std::vector<float> contiguous(n);
+    OLBIN::InverseDCT(contiguous.data(), first.data(), 1, scratch.data(), degree);
+    ASSERT_EQ(0, std::memcmp(contiguous.data(), expectedFirst.data(), n * sizeof(float))) << "contiguous, degree " << degree;
+    std::vector<float> outFirst(n), outSecond(n), scratchSecond(n);
+    OLBIN::InverseDCTPair(outFirst.data(), first.data(), scratch.data(), outSecond.data(), second.data(), scratchSecond.data(), degree);
+    ASSERT_EQ(0, std::memcmp(outFirst.data(), expectedFirst.data(), n * sizeof(float))) << "pair, first, degree " << degree;
+    ASSERT_EQ(0, std::memcmp(outSecond.data(), expectedSecond.data(), n * sizeof(float))) << "pair, second, degree " << degree;
   }
 }
 

@@ -3,7 +3,8 @@
 // colour multiplication, translucent fills), and with a second draw buffer bound the full
 // program draws, so that the extra target still receives its colour (also when it comes after
 // plain draws); the plain program left in use by a run of draws gives way to the selected one;
-// draws whose colours are neutral take the narrower plain kinds, others the general one;
+// draws whose colours are neutral take the narrower plain kinds (premultiplied bytes onto bytes
+// the narrowest), others the general one;
 // consecutive lists of the same state go to GL as one draw, after what came before them, also
 // when each image brings its own model-view; a list after a depth clear keeps its material's
 // depth state.
@@ -306,6 +307,12 @@ TEST(PlainImageDrawGL, NeutralColoursTakeTheNarrowKinds) {
                                                  nullptr, colours, nullptr),
                 0);
     };
+    const auto unfiltered = [&](MovenaGL::MGLImageObject *image, int32_t transparency) {
+      MGLPaintParam param{};
+      param.nFlags = MovenaGL::paintUnsmoothStretch;
+      param.nTransparency = transparency;
+      renderer.DrawImage(&param, image, nullptr);
+    };
     struct Row {
       const char *name;
       std::function<void()> draw;
@@ -313,6 +320,11 @@ TEST(PlainImageDrawGL, NeutralColoursTakeTheNarrowKinds) {
     };
     const Row rows[] = {
         {"image", [&] { MGLPaintParam param{}; renderer.DrawImage(&param, &scene.soft.image, nullptr); },
+         MGLOpenGLDefaultShader::plainByteTexelImage},
+        {"unfiltered image", [&] { unfiltered(&scene.soft.image, 0); }, MGLOpenGLDefaultShader::plainByteTexelImage},
+        {"unfiltered translucent image", [&] { unfiltered(&scene.soft.image, 100); },
+         MGLOpenGLDefaultShader::plainNeutralImage},
+        {"unfiltered straight image", [&] { unfiltered(&scene.straight.image, 0); },
          MGLOpenGLDefaultShader::plainNeutralImage},
         {"translucent image",
          [&] {

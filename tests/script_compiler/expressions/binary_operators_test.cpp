@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/image/bvs_execution_image.h"
@@ -119,6 +120,40 @@ TEST(BinaryOperators, RememberedNativeOperatorsAnswerAsTheSearchForEachConstant)
       EXPECT_EQ(match.found, found) << v << " " << ask;
       EXPECT_EQ(match.count, searched.GetLength()) << v << " " << ask;
       EXPECT_EQ(match.first, searched.GetAt(0)) << v << " " << ask;
+    }
+  }
+}
+
+// Many keys of one operator asked in turn, constants of every width beside values of every
+// Integer range, each several times: however the remembered lookups share their places, each
+// key gets its own search's answer.
+TEST(BinaryOperators, RememberedNativeOperatorsKeepEveryKeyApart) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  c.Compile(kNarrowCountString);
+  ASSERT_TRUE(c.errors.empty()) << c.FirstError();
+  BVSClassInfo* info = c.FindClassInfo(L"String");
+  ASSERT_NE(info, nullptr);
+  std::vector<BVSTypeInfo> arguments;
+  for (const std::int64_t v : {0, 1, -1, 100, 127, 128, 200, 255, 300, -129, 32767, 32768, 40000, 70000, -70000}) {
+    arguments.emplace_back(BVSTypeInfo::kConstant, new BVSInteger(v));
+  }
+  for (const std::int64_t range : {BVSInteger::kInt8, BVSInteger::kUInt8, BVSInteger::kInt16, BVSInteger::kUInt16,
+                                   BVSInteger::kInt32, BVSInteger::kUInt32, BVSInteger::kUInt64, BVSInteger::kFull,
+                                   BVSInteger::kBoolean}) {
+    arguments.emplace_back(0, new BVSInteger(0, range));
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      const BVSTypeInfo& argument = arguments[(i * 7 + static_cast<std::size_t>(round) * 5) % arguments.size()];
+      BVSCompiler::EOperatorMatch match;
+      ASSERT_TRUE(c.MatchNativeOperator(match, info, BVSCompiler::EOperatorFamily::kBinary, 2, argument, false));
+      EPtrObjArray<BVSClassInfo::MemberFunction> searched;
+      EObjArray<BVSTypeInfo> one;
+      one.Add(new BVSTypeInfo(argument));
+      EXPECT_EQ(match.found, info->FindBinaryOperator(searched, 2, one, false)) << i << " round " << round;
+      EXPECT_EQ(match.first, searched.GetAt(0)) << i << " round " << round;
     }
   }
 }

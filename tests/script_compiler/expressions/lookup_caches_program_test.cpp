@@ -1,9 +1,9 @@
 // Whole programs on the lookups the compiler remembers within one compilation: the type-name
 // shortcut (a name first used as a variable becomes a type when a class of that name is
 // declared later), the operator candidates of native classes (one operator met with
-// arguments of different kinds, constants and variables, in one function) and the classes
-// found through namespace prefixes, and the name records a nesting level of an expression
-// reuses from word to word.
+// arguments of different kinds, constants and variables, in one function), the classes
+// found through namespace prefixes, the statement words seen to name no type, and the name
+// records a nesting level of an expression reuses from word to word.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -223,3 +223,67 @@ EndFunc
   EXPECT_EQ(run.trace, (std::vector<std::string>{"10", "12", "13"}));
 }
 
+
+// A statement's first word that named no type where it was first met, then names one: after
+// its class is declared, and inside the namespace whose class it names. Each later statement
+// declares a variable of that class rather than being read as an expression.
+TEST(LookupCachesProgram, StatementWordsThatNamedNoTypeStartDeclarationsOnceTheyDo) {
+  const struct {
+    const char* what;
+    const wchar_t* program;
+  } kCases[] = {
+      {"class declared later", LR"(
+Function Integer Early( )
+	Integer Later := 4
+	Later := Later + 1
+	Return Later
+EndFunc
+Class Later
+Public
+	Variable Integer v
+	Function void Later( )
+		v := 7
+	EndFunc
+EndClass
+Function Integer Late( )
+	Later made
+	Return made.v
+EndFunc
+Function Integer main( )
+	Trace( Early( ).Format( ) + " " + Late( ).Format( ) )
+	Return 0
+EndFunc
+)"},
+      {"class of a namespace", LR"(
+Namespace N
+Class Later
+Public
+	Variable Integer v
+	Function void Later( )
+		v := 7
+	EndFunc
+EndClass
+EndNamespace
+Function Integer Early( )
+	Integer Later := 4
+	Later := Later + 1
+	Return Later
+EndFunc
+Namespace N
+Function Integer Late( )
+	Later made
+	Return made.v
+EndFunc
+EndNamespace
+Function Integer main( )
+	Trace( Early( ).Format( ) + " " + N::Late( ).Format( ) )
+	Return 0
+EndFunc
+)"},
+  };
+  for (const auto& c : kCases) {
+    const ProgramRun run = RunProgram(c.program);
+    ASSERT_TRUE(run.Ok()) << c.what << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, (std::vector<std::string>{"5 7"})) << c.what;
+  }
+}

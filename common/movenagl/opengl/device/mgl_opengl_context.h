@@ -244,7 +244,7 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   MGLOpenGLFrameBuffer *currentFrameBuffer_ = nullptr;
   MGLOpenGLShaderProgram *currentProgram_ = nullptr;
   S3DCustomShader *defaultShaders_[3] = {};
-  static constexpr int32_t kPlainImageKinds = 3;
+  static constexpr int32_t kPlainImageKinds = 4;
   MGLOpenGLDefaultShader *plainImageShaders_[kPlainImageKinds] = {};
   uint64_t materialEpoch_ = 0;
   bool plainImageShaderFailed_[kPlainImageKinds] = {};

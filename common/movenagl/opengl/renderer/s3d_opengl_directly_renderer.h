@@ -149,7 +149,7 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   PaintColours ComputePaintColours(uint32_t argb, int32_t transparency, bool textured) const;
   // The plain program's kind a draw's material and colours suggest; the program checks the
   // values it was sent before it draws (PlainKindFits).
-  static int32_t SuggestedPlainKind(const S3DMaterial *material, const PaintColours &colours);
+  static int32_t SuggestedPlainKind(const S3DMaterial *material, const PaintColours &colours, bool byteTarget);
   void ApplyPaintColor(uint32_t argb, int32_t transparency);
   // false when nothing is to be drawn (a depth below 1 under perspective).
   bool PreparePaintVertices(const float *points, uint64_t count, uint32_t flags, const MGLAffine *affine,
@@ -169,6 +169,9 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   // the selected program.
   void RestoreSelectedProgram();
   bool OneDrawBufferBound(MGLOpenGLContext *device);
+  // Whether the bound frame buffer's colour stores 8-bit linear unorm red, green and blue (and
+  // alpha, or none); asked with OneDrawBufferBound.
+  bool ByteTargetBound(MGLOpenGLContext *device);
   bool SetUpImageTexture(uint32_t *flags, MGLImageObject *image, const MGLRect *rect, const PaintColours &colours);
   int32_t DrawFixedPrimitive(S3DMaterial *material, int32_t type, uint64_t indexCount, uint64_t vertexCount,
                              const float *positions, const float *normals, const float *texCoords,
@@ -242,6 +245,7 @@ class S3DOpenGLDirectlyRenderer : public S3DRenderParameterContext {
   struct DrawBufferCheck {
     bool known = false;
     bool one = false;
+    bool bytes = false;  // draw buffer 0 stores 8-bit linear unorm channels
     MGLOpenGLContext *device = nullptr;
     MGLOpenGLFrameBuffer *frameBuffer = nullptr;
     uint32_t name = 0;

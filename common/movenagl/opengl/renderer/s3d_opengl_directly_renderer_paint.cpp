@@ -238,22 +238,46 @@ bool S3DOpenGLDirectlyRenderer::OneDrawBufferBound(MGLOpenGLContext *device) {
       one = mglCheckGLError("glGetIntegerv(GL_DRAW_BUFFERi)") && drawBuffer == GL_NONE;
     }
   }
-  check = DrawBufferCheck{true, one, device, bound, name};
+  bool bytes = device->GetVersionMajor() >= 3;
+  const GLenum attachment = name != 0 ? GLenum{GL_COLOR_ATTACHMENT0} : GLenum{GL_BACK};
+  const auto ask = [&](GLenum what) {
+    GLint value = -1;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, what, &value);
+    return mglCheckGLError("glGetFramebufferAttachmentParameteriv") ? value : -1;
+  };
+  if (bytes) {
+    bytes = ask(GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 && ask(GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+            ask(GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8;
+  }
+  if (bytes) {
+    const GLint alpha = ask(GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE);
+    bytes = (alpha == 8 || alpha == 0) && ask(GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE) == GL_UNSIGNED_NORMALIZED &&
+            ask(GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_LINEAR;
+  }
+  check = DrawBufferCheck{true, one, bytes, device, bound, name};
   return one;
+}
+
+bool S3DOpenGLDirectlyRenderer::ByteTargetBound(MGLOpenGLContext *device) {
+  OneDrawBufferBound(device);
+  return drawBufferCheck_.bytes;
 }
 
 MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::CurrentPaintShader() const {
   return paintShader_ != nullptr ? paintShader_ : PaintShaderOf(program_);
 }
 
-int32_t S3DOpenGLDirectlyRenderer::SuggestedPlainKind(const S3DMaterial *material, const PaintColours &colours) {
+int32_t S3DOpenGLDirectlyRenderer::SuggestedPlainKind(const S3DMaterial *material, const PaintColours &colours,
+                                                      bool byteTarget) {
   const SurfaceAttribute &a = material->GetFrontSurface().attribute;
   const bool neutralMaterial = (a.colorBase.rgbMul & 0xFFFFFF) == 0xFFFFFF && (a.colorShade.rgbMul & 0xFFFFFF) == 0 &&
                                (a.colorBase.rgbAdd & 0xFFFFFF) == 0 && (a.colorShade.rgbAdd & 0xFFFFFF) == 0 &&
                                a.nTransparency == 0;
   const bool neutralEffect = (colours.effect.rgbMul & 0xFFFFFF) == 0xFFFFFF && (colours.effect.rgbAdd & 0xFFFFFF) == 0;
   if (!neutralMaterial || !neutralEffect) return MGLOpenGLDefaultShader::plainGeneral;
-  return colours.textured ? MGLOpenGLDefaultShader::plainNeutralImage : MGLOpenGLDefaultShader::plainNeutralFill;
+  if (!colours.textured) return MGLOpenGLDefaultShader::plainNeutralFill;
+  // The texture's format and filtering are the program's to judge (PlainKindFits).
+  return byteTarget ? MGLOpenGLDefaultShader::plainByteTexelImage : MGLOpenGLDefaultShader::plainNeutralImage;
 }
 
 MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMaterial *material,
@@ -264,7 +288,7 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMat
   MGLOpenGLContext *device = FindRenderThreadDevice();
   MGLOpenGLDefaultShader *plain = nullptr;
   if (plainImageDraws_ && device != nullptr && customShader_ == nullptr && shader == device->GetDefaultShader(0)) {
-    plain = device->GetPlainImageShader(SuggestedPlainKind(material, colours));
+    plain = device->GetPlainImageShader(SuggestedPlainKind(material, colours, ByteTargetBound(device)));
     if (plain == nullptr) plain = device->GetPlainImageShader(MGLOpenGLDefaultShader::plainGeneral);
   }
   // Only from the selected program (or a plain one, still in use), with one draw buffer bound.
@@ -292,6 +316,13 @@ MGLOpenGLDefaultShader *S3DOpenGLDirectlyRenderer::UsePaintMaterial(const S3DMat
     };
     plainInUse_ = nullptr;
     adopt(plain);
+    if (plain->GetPlainKind() == MGLOpenGLDefaultShader::plainByteTexelImage &&
+        !plain->PlainKindFits(colours.vertexColours, colours.vertexCount)) {
+      if (MGLOpenGLDefaultShader *neutral = device->GetPlainImageShader(MGLOpenGLDefaultShader::plainNeutralImage)) {
+        plain = neutral;
+        adopt(plain);
+      }
+    }
     if (!plain->PlainKindFits(colours.vertexColours, colours.vertexCount)) {
       MGLOpenGLDefaultShader *general = device->GetPlainImageShader(MGLOpenGLDefaultShader::plainGeneral);
       if (general != nullptr) {

@@ -111,22 +111,33 @@ bool BVSCompiler::MayNameType(const EWideString& name) {
   const std::uint32_t declared = static_cast<std::uint32_t>(DeclaredClassNames.GetLength());
   if (declared < DeclaredTypeLastPartsCount) {
     DeclaredTypeLastParts.clear();
+    for (std::uint64_t& bits : DeclaredTypeLastPartShapes) bits = 0;
     DeclaredTypeLastPartsCount = 0;
   }
   for (; DeclaredTypeLastPartsCount < declared; ++DeclaredTypeLastPartsCount) {
     const wchar_t* full = DeclaredClassNames.GetAt(DeclaredTypeLastPartsCount);
     EQualifiedName split;
     split.Set(full != nullptr ? full : L"");
-    const wchar_t* last = split.Name.GetText();
-    DeclaredTypeLastParts.emplace(last != nullptr ? last : L"");
-    const wchar_t* whole = split.FullName.GetText();
-    DeclaredTypeLastParts.emplace(whole != nullptr ? whole : L"");
+    AddDeclaredTypeLastPart(split.Name.GetText());
+    AddDeclaredTypeLastPart(split.FullName.GetText());
   }
   const wchar_t* text = name.GetText() != nullptr ? name.GetText() : L"";
   // A name that still holds a scope part is not split the way the tables are: no shortcut.
   if (std::wcschr(text, L':') != nullptr) return true;
-  if (DeclaredTypeLastParts.find(std::wstring_view(text)) != DeclaredTypeLastParts.end()) return true;
+  const std::wstring_view view(text);
+  const std::uint32_t shape = TextShape(text, view.size());
+  if ((DeclaredTypeLastPartShapes[shape >> 6] >> (shape & 63) & 1) != 0 &&
+      DeclaredTypeLastParts.find(view) != DeclaredTypeLastParts.end()) {
+    return true;
+  }
   return IsBuiltinTypeWord(text);
+}
+
+void BVSCompiler::AddDeclaredTypeLastPart(const wchar_t* text) {
+  const std::wstring_view view(text != nullptr ? text : L"");
+  const std::uint32_t shape = TextShape(view.data(), view.size());
+  DeclaredTypeLastPartShapes[shape >> 6] |= std::uint64_t{1} << (shape & 63);
+  DeclaredTypeLastParts.emplace(view);
 }
 
 namespace {

@@ -102,21 +102,55 @@ bool MakeOperatorCacheKey(const BVSClassInfo* info, const BVSTypeInfo* argument,
   }
 }
 
-using OperatorCache = std::unordered_map<OperatorCacheKey, OperatorCacheResult, OperatorCacheKeyHash>;
+using OperatorMap = std::unordered_map<OperatorCacheKey, OperatorCacheResult, OperatorCacheKeyHash>;
+
+// The map, and in front of it the last outcome met in each of a few slots chosen from the
+// operator and the argument's kind: most lookups repeat one of the last few, found by one
+// comparison of keys instead of hashing the key. The map's entries stay where they are while
+// others come and go; a slot is emptied whenever an entry is dropped.
+struct OperatorCache {
+  struct Slot {
+    OperatorCacheKey key{};
+    const OperatorCacheResult* result = nullptr;
+  };
+  static constexpr std::size_t kSlots = 64;
+  OperatorMap map;
+  Slot slots[kSlots];
+
+  static std::size_t SlotOf(const OperatorCacheKey& key) {
+    const auto mix = static_cast<std::uint64_t>(key.row) * 0x9E37u + static_cast<std::uint64_t>(key.family) * 0x61u +
+                     static_cast<std::uint64_t>(key.kind) * 0x3Bu + static_cast<std::uint64_t>(key.value) * 5u +
+                     static_cast<std::uint64_t>(key.mask);
+    return static_cast<std::size_t>(mix ^ mix >> 7) % kSlots;
+  }
+  void EmptySlots() {
+    for (Slot& slot : slots) slot.result = nullptr;
+  }
+};
 
 // The remembered outcome for the key while each of its candidates still sits at its place in
 // the class's list, else null (a stale entry is dropped).
 const OperatorCacheResult* RememberedOperator(OperatorCache& operators, const BVSClassInfo* info,
                                               const OperatorCacheKey& key) {
-  const auto hit = operators.find(key);
-  if (hit == operators.end()) return nullptr;
-  for (const auto& [place, member] : hit->second.candidates) {
+  OperatorCache::Slot& slot = operators.slots[OperatorCache::SlotOf(key)];
+  const OperatorCacheResult* result = nullptr;
+  if (slot.result != nullptr && slot.key == key) {
+    result = slot.result;
+  } else {
+    const auto hit = operators.map.find(key);
+    if (hit == operators.map.end()) return nullptr;
+    result = &hit->second;
+    slot.key = key;
+    slot.result = result;
+  }
+  for (const auto& [place, member] : result->candidates) {
     if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.GetAt(place) != member) {
-      operators.erase(hit);
+      operators.map.erase(key);
+      operators.EmptySlots();
       return nullptr;
     }
   }
-  return &hit->second;
+  return result;
 }
 
 // Keeps a search's outcome, unless a candidate is not one of the class's own members.
@@ -130,8 +164,11 @@ void RememberOperator(OperatorCache& operators, const BVSClassInfo* info, const 
     if (place == info->MemberFunctions.GetLength()) return;
     remembered.candidates.emplace_back(place, member);
   }
-  if (operators.size() >= kOperatorCacheLimit) operators.clear();
-  operators.emplace(key, std::move(remembered));
+  if (operators.map.size() >= kOperatorCacheLimit) {
+    operators.map.clear();
+    operators.EmptySlots();
+  }
+  operators.map.emplace(key, std::move(remembered));
 }
 
 std::int32_t SearchClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& candidates, const BVSClassInfo* info,
@@ -161,6 +198,8 @@ void BVSCompiler::ClearCompilerCaches() {
   PlainIntegerTypes.Clear();
   ScopedClassLastParts.clear();
   ScopedClassHoles.clear();
+  NonTypeWords.clear();
+  NonTypeWordStamp = ENonTypeWordStamp{};
   ScopedClassImage = nullptr;
   ScopedClassCount = 0;
   ScopedSymbols.Clear();

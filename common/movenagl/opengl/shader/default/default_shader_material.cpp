@@ -85,6 +85,13 @@ const void *MGLOpenGLDefaultShader::AcquireTexture(TextureSlot &slot, MGLImageOb
   *width = info.width ? info.width : 1;
   *height = info.height ? info.height : 1;
   *smooth = resource->smooth;
+  MGLOpenGLTextureFormat format{};
+  if (MGLImageMemory *block = buffer->GetImageMemory()) mglGetOpenGLTextureFormat(&format, block);
+  const bool byteFormat = format.internalFormat == GL_RGBA || format.internalFormat == GL_RGBA8 ||
+                          format.internalFormat == GL_BGRA_EXT;
+  slot.byteTexels = resource->target == GL_TEXTURE_2D && !resource->mipmapsMade && byteFormat &&
+                    resource->description.depth == 32 &&
+                    format.type == GL_UNSIGNED_BYTE && (format.format == GL_RGBA || format.format == GL_BGRA_EXT);
   *mipmapped = buffer->IsMipmapEnabled() && resource->mipmapsMade;
   *tiling = resource->tiling;
   *cube = resource->target == GL_TEXTURE_CUBE_MAP;

@@ -227,9 +227,19 @@ bool MGLOpenGLDefaultShader::PlainKindFits(const Color3D *vertexColours, uint64_
   const bool textured = cache_[u_bMaterialTexture].v[0] != 0.0f;
   if (plainKind_ == plainNeutralFill) return !textured;
   if (!textured) return false;
+  if (plainKind_ == plainByteTexelImage) {
+    // Premultiplied texels (flag 1) read from bytes, written unchanged: the renderer has checked
+    // that the target holds bytes.
+    const TextureSlot &slot = slots_[slotMaterial];
+    if (cache_[u_bMaterialTexture].v[0] != 1.0f || slot.image == nullptr || !slot.byteTexels ||
+        !holds(u_fpEffectAlpha, 1, 1.0f)) {
+      return false;
+    }
+  }
   if (vertexColours == nullptr) return true;
   for (uint64_t i = 0; i < vertexCount; ++i) {
     if ((vertexColours[i].rgbAdd & 0xFFFFFFu) != 0) return false;
+    if (plainKind_ == plainByteTexelImage && vertexColours[i].rgbMul != 0xFFFFFFFFu) return false;
   }
   return true;
 }

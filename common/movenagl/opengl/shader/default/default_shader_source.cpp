@@ -152,10 +152,11 @@ int32_t MGLOpenGLDefaultShader::BuildDefaultShaderSource(int32_t mode, MGLCompil
     AppendSourceLine(&defines, "#define _ENABLE_EXTEND_ATTR_ 1");
   }
   if (mode == 0) AppendSourceLine(&defines, "#define _DISABLE_SHADING 1");
-  if (plainVariant_ && plainKind_ == plainNeutralImage) {
+  if (plainVariant_ && (plainKind_ == plainNeutralImage || plainKind_ == plainByteTexelImage)) {
     AppendSourceLine(&defines, "#define _PLAIN_TEXTURED_ 1");
     AppendSourceLine(&defines, "#define _PLAIN_NEUTRAL_COLOUR_ 1");
     AppendSourceLine(&defines, "#define _PLAIN_NEUTRAL_VERTEX_ADD_ 1");
+    if (plainKind_ == plainByteTexelImage) AppendSourceLine(&defines, "#define _PLAIN_BYTE_TEXEL_ 1");
   } else if (plainVariant_ && plainKind_ == plainNeutralFill) {
     AppendSourceLine(&defines, "#define _PLAIN_UNTEXTURED_ 1");
     AppendSourceLine(&defines, "#define _PLAIN_NEUTRAL_COLOUR_ 1");

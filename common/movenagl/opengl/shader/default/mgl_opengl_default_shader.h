@@ -90,6 +90,7 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     const void *texture = nullptr;    // the GL resource last bound
     int32_t rect[4] = {0, 0, 0, 0};   // the image's place in its texture
     float offset[2] = {0, 0};         // texture-coordinate offset last sent
+    bool byteTexels = false;          // one 8-bit-a-channel RGBA 2D level, uncompressed
   };
 
   // The render-context state the renderers copy in before a draw.
@@ -154,6 +155,9 @@ class MGLOpenGLDefaultShader : public MGLOpenGLShaderProgram {
     plainGeneral,       // any plain material and colours
     plainNeutralImage,  // textured; material and effect colours neutral, vertices add nothing
     plainNeutralFill,   // untextured; material and effect colours neutral
+    // a neutral image of premultiplied 8-bit texels onto an 8-bit target, white vertices,
+    // effect alpha 1.0: the texel goes out as it is (see PlainKindFits)
+    plainByteTexelImage,
     kPlainKindCount
   };
   // The plain image and fill variant of the non-shading program: the same program with the

@@ -11,6 +11,15 @@
 // Each product by 1.0 and sum with 0.0 left out is exact in float, so the pixels stay those of
 // the full main; the clamps, the effect alpha, the straightening and the vertex multiplier
 // (1.0 interpolated under perspective need not stay 1.0) stay.
+//
+// _PLAIN_BYTE_TEXEL_ is the neutral image whose premultiplied texels come from an 8-bit texture
+// onto an 8-bit target, with white vertices and an effect alpha of 1.0: the full main's
+// straightening and premultiplying again gives each channel back within a rounding error of the
+// float, min(c, a) (a = 0 gives 0, as the full main's product by 0.0 does). Unfiltered, every
+// value blending can make from such bytes lies far enough from the target's rounding boundaries
+// that the stored bytes are the same. Filtered, a byte can differ only where the filtered value
+// lies on a rounding boundary itself, and there this form is the one rounded from the exact
+// value; a filter that works in bytes (llvmpipe's) keeps them the same.
 
 // The material texel; the sample is taken outside the branch, which under a mask would cost a
 // sample with the branch's overhead on top.
@@ -34,6 +43,9 @@ vec4 plainTextureColor() {
 
 void main() {
   vec4 texel = plainTextureColor();
+#if defined(_PLAIN_BYTE_TEXEL_)
+  write_frag1(vec4(min(texel.rgb, vec3(texel.a)), texel.a));
+#else
 #if !defined(_PLAIN_UNTEXTURED_)
   utilStraightenTexel(texel);
 #endif
@@ -56,4 +68,5 @@ void main() {
 #endif
   alpha = clamp(alpha * u_fpEffectAlpha, 0.0, 1.0);
   write_frag1(vec4(clamp(colour, 0.0, 1.0) * alpha, alpha));
+#endif
 }

@@ -1,0 +1,67 @@
+// The AVX2 form of the image decoder's integer inverse DCT: both halves of every pass in one
+// register, so each pass takes half the multiply-adds of the SSE2 form. Chosen at run time on
+// processors that have AVX2; the same 32-bit sums, shifts and 16-bit values as the other forms.
+#include "common/movenagl/codec/transform_kernels.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+
+#include "common/movenagl/codec/transform_kernels_vector.h"
+
+namespace OLBIN {
+
+namespace {
+
+// The matrix's pairs of InversePairs, repeated in both halves of a 256-bit register.
+struct InversePairsWide {
+  alignas(32) int16_t lanes[8][4][16];
+};
+
+constexpr InversePairsWide MakeInversePairsWide() {
+  InversePairsWide p{};
+  for (int x = 0; x < 8; ++x) {
+    for (int k = 0; k < 4; ++k) {
+      for (int lane = 0; lane < 16; ++lane) p.lanes[x][k][lane] = kInverseTransformPairs.lanes[x][k][lane % 8];
+    }
+  }
+  return p;
+}
+
+constexpr InversePairsWide kInversePairsWide = MakeInversePairsWide();
+
+// InversePass of the SSE2 form: out[x] (lanes over the other index) = narrow((sum over k of
+// M[x][k] in[k]) >> shift), lanes 0 to 3 of the other index in the low half, 4 to 7 in the high.
+template <int kShift>
+__attribute__((target("avx2"))) inline void InversePassAVX2(const __m128i in[8], __m128i out[8]) {
+  __m256i pairs[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m128i lo = _mm_unpacklo_epi16(in[2 * k], in[2 * k + 1]);
+    const __m128i hi = _mm_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
+    pairs[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  }
+  for (int x = 0; x < 8; ++x) {
+    const auto *m = reinterpret_cast<const __m256i *>(kInversePairsWide.lanes[x]);
+    __m256i sum = _mm256_madd_epi16(pairs[0], _mm256_load_si256(m));
+    for (int k = 1; k < 4; ++k) sum = _mm256_add_epi32(sum, _mm256_madd_epi16(pairs[k], _mm256_load_si256(m + k)));
+    // Keep the low 16 bits of each shifted sum (a wrap, not a saturation), then pack.
+    sum = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srai_epi32(sum, kShift), 16), 16);
+    out[x] = _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void InverseDCT8x8AVX2(int16_t *block) {
+  auto *rows = reinterpret_cast<__m128i *>(block);
+  __m128i r[8], t[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(rows + i);
+  TransposeRows8x8(r);        // r[k]: coefficient k of every row v
+  InversePassAVX2<14>(r, t);  // t[x]: the first pass's value x of every row v
+  TransposeRows8x8(t);        // t[v]: the values of row v for every x
+  InversePassAVX2<16>(t, r);  // r[y]: output row y
+  for (int i = 0; i < 8; ++i) _mm_storeu_si128(rows + i, r[i]);
+}
+
+}  // namespace OLBIN
+
+#endif

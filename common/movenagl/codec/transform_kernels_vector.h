@@ -1,0 +1,67 @@
+// What the vector forms of the integer inverse DCT share: the matrix, its entries in pairs
+// for the multiply-add instructions, and the 8 x 8 transpose of 16-bit lanes.
+#pragma once
+
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace OLBIN {
+
+// Rows x, columns k: close to 16,384 cos(pi (2x + 1) k / 16).
+inline constexpr int32_t kInverseMatrix[8][8] = {
+    {16385, 16069, 15137, 13623, 11585, 9103, 6271, 3197},
+    {16385, 13623, 6271, -3196, -11585, -16069, -15137, -9102},
+    {16385, 9103, -6270, -16069, -11585, 3197, 15137, 13623},
+    {16385, 3197, -15137, -9102, 11585, 13623, -6270, -16069},
+    {16385, -3196, -15137, 9103, 11585, -13623, -6270, 16069},
+    {16385, -9102, -6270, 16069, -11585, -3196, 15137, -13623},
+    {16385, -13623, 6271, 3197, -11585, 16069, -15137, 9103},
+    {16385, -16069, 15137, -13623, 11585, -9102, 6271, -3196},
+};
+
+#if defined(__SSE2__)
+// 8 x 8 transpose of 16-bit lanes.
+inline void TransposeRows8x8(__m128i r[8]) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4);
+  r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5);
+  r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6);
+  r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7);
+  r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// The matrix's entries in pairs (M[x][k], M[x][k + 1]) for pmaddwd, one vector per x and k / 2.
+struct InverseTransformPairs {
+  alignas(16) int16_t lanes[8][4][8];
+};
+
+constexpr InverseTransformPairs MakeInverseTransformPairs() {
+  InverseTransformPairs p{};
+  for (int x = 0; x < 8; ++x) {
+    for (int k = 0; k < 4; ++k) {
+      for (int lane = 0; lane < 4; ++lane) {
+        p.lanes[x][k][2 * lane] = static_cast<int16_t>(kInverseMatrix[x][2 * k]);
+        p.lanes[x][k][2 * lane + 1] = static_cast<int16_t>(kInverseMatrix[x][2 * k + 1]);
+      }
+    }
+  }
+  return p;
+}
+
+inline constexpr InverseTransformPairs kInverseTransformPairs = MakeInverseTransformPairs();
+
+#endif
+
+}  // namespace OLBIN
