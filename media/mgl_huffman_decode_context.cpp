@@ -115,6 +115,16 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
+    if (mode != 0 && !escape) {
+      // With a tree per context the next symbol's tree (the run tree after a zero) and the
+      // bits its walk starts with are known before this tree's update: asking for the lines
+      // that walk reads first lets their misses overlap the update instead of following it.
+      const uint32_t value = MGLHuffmanTree::LeafValue(child) & 0xFF;
+      const MGLHuffmanTree *next = store_.GetTree(value != 0 ? value : MGLHuffmanTreeStore::kRunTree);
+      __builtin_prefetch(&next->nodes[MGLHuffmanTree::kRoot]);
+      __builtin_prefetch(&next->escape);
+      __builtin_prefetch(&next->walk[cursor.window >> (64 - MGLHuffmanTree::kWalkBits)]);
+    }
     tree->CountLeafAtDepth(leaf, depth, mode);
     if (!escape) return MGLHuffmanTree::LeafValue(child) & 0xFF;
   }
