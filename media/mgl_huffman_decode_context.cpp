@@ -121,9 +121,11 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint
       // that walk reads first lets their misses overlap the update instead of following it.
       const uint32_t value = MGLHuffmanTree::LeafValue(child) & 0xFF;
       const MGLHuffmanTree *next = store_.GetTree(value != 0 ? value : MGLHuffmanTreeStore::kRunTree);
-      __builtin_prefetch(&next->nodes[MGLHuffmanTree::kRoot]);
-      __builtin_prefetch(&next->escape);
-      __builtin_prefetch(&next->walk[cursor.window >> (64 - MGLHuffmanTree::kWalkBits)]);
+      if (next != nullptr) {
+        __builtin_prefetch(&next->nodes[MGLHuffmanTree::kRoot]);
+        __builtin_prefetch(&next->escape);
+        __builtin_prefetch(&next->walk[cursor.window >> (64 - MGLHuffmanTree::kWalkBits)]);
+      }
     }
     tree->CountLeafAtDepth(leaf, depth, mode);
     if (!escape) return MGLHuffmanTree::LeafValue(child) & 0xFF;
