@@ -134,7 +134,7 @@ int EWideString::CompareNoCase(const wchar_t* a, const wchar_t* b) {
   }
 }
 
-bool EWideString::operator!=(const wchar_t* text) const {
+bool EWideString::DiffersFromText(const wchar_t* text) const {
   if (text == nullptr) return length_ != 0;
   for (std::uint32_t i = 0; i < length_; ++i) {
     if (text[i] != text_[i]) return true;

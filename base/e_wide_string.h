@@ -40,7 +40,11 @@ class EWideString : public EGenString<wchar_t, EWideString> {
   // The same with 'a'..'z' folded to capitals when two codes differ.
   static int CompareNoCase(const wchar_t* a, const wchar_t* b);
 
-  bool operator!=(const wchar_t* text) const;
+  bool operator!=(const wchar_t* text) const {
+    // Most texts compared differ at the first character: told here without a call.
+    if (text != nullptr && length_ != 0 && text[0] != text_[0]) return true;
+    return DiffersFromText(text);
+  }
   bool operator==(const wchar_t* text) const { return !(*this != text); }
   bool operator==(const EWideString& other) const;
 
@@ -78,4 +82,8 @@ class EWideString : public EGenString<wchar_t, EWideString> {
   int EncodeEscapeSequence();
   // The inverse, with C's escapes, octal and up to three hex digits after \x. Returns 0.
   int DecodeEscapeSequence();
+
+ private:
+  // The whole comparison behind operator!=.
+  bool DiffersFromText(const wchar_t* text) const;
 };

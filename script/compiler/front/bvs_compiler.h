@@ -299,6 +299,9 @@ class BVSCompiler : public BSLObject {
   void EmitStringConstant(const wchar_t* text);
   void EmitNewArray();
   void EmitOperate(std::uint8_t operation);
+  // An opcode and its operand bytes, reported as the two writes would be.
+  void EmitOpcodeAndByte(std::uint8_t opcode, std::uint8_t operand) { EmitOpcodeAndBytes(opcode, &operand, 1); }
+  void EmitOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
   // Forward branches: the offset of the 32-bit displacement that PatchBranch completes.
   std::uint32_t EmitConditionalBranch(bool jumpWhenTrue, bool keepValue);
   std::uint32_t EmitBranch();
@@ -557,10 +560,11 @@ class BVSCompiler : public BSLObject {
                                     std::int32_t* count);
   // Completes `Message` after a first line with the argument types (and the candidates).
   using CandidateList = EPtrObjArray<BVSClassInfo::MemberFunction>;
-  const char* ComposeArgumentMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments);
-  const char* ComposeCandidateMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments,
-                                      const CandidateList& candidates);
-  void WarnAmbiguousCall(const char* head, const EObjArray<BVSTypeInfo>& arguments, const CandidateList& candidates);
+  [[gnu::cold]] const char* ComposeArgumentMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments);
+  [[gnu::cold]] const char* ComposeCandidateMessage(const char* head, const EObjArray<BVSTypeInfo>& arguments,
+                                                    const CandidateList& candidates);
+  [[gnu::cold]] void WarnAmbiguousCall(const char* head, const EObjArray<BVSTypeInfo>& arguments,
+                                       const CandidateList& candidates);
   // Writes the call of a chosen prototype whose arguments are in place; `count` of
   // EmitFunctionCall counts every value in place, EmitMemberFunctionCall's the explicit ones.
   const char* EmitMemberFunctionCall(BVSClassInfo* info, const BVSTypeInfo& object, const BVSPrototypeInfo* prototype,
@@ -872,7 +876,9 @@ class BVSCompiler : public BSLObject {
   const char* ReadMacroArguments(BVSSourceStream& stream, EObjArray<EWideString>& arguments);
 
   // Composes `Message` from the parts (names in UTF-8) and returns its text.
-  const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
+  // Cold: a message is made only on the way out of a failed statement, and its callers' hot
+  // paths stay dense when the paths into it are laid out apart.
+  [[gnu::cold]] const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
   // The text of a result code from -4096 to 4096 (other results are texts already). Null, the
   // answer of nearly every encoder call, is settled here without a call.
   static const char* ResultText(const char* result) { return result == nullptr ? nullptr : ResultCodeText(result); }

@@ -147,6 +147,22 @@ constexpr SingleReadings MakeSingleReadings() {
 
 constexpr SingleReadings kSingleReadings = MakeSingleReadings();
 
+constexpr wchar_t Lowered(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
+
+constexpr BVSPrefixOperatorGate MakePrefixGate() {
+  BVSPrefixOperatorGate made;
+  for (std::uint32_t c = 1; c < 128; ++c) {
+    made.Singles[c] = kSingleReadings.at[1][c].kind != Reading::kNoOperator;
+    // A longer word is lowered before it is compared: both cases of a letter lead to a row.
+    for (const Other& o : kOthers) {
+      if (o.prefix && o.text.size() >= 2 && o.text[0] == Lowered(static_cast<wchar_t>(c))) {
+        made.Seconds[c] |= 1u << (static_cast<std::uint32_t>(o.text[1]) & 31);
+      }
+    }
+  }
+  return made;
+}
+
 void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
   token.Class = cls;
   switch (field) {
@@ -161,6 +177,8 @@ void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
 }
 
 }  // namespace
+
+constinit const BVSPrefixOperatorGate kPrefixOperatorGate = MakePrefixGate();
 
 const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix) {
   if (text == nullptr || text[0] == 0) return kUndefinedOperator;

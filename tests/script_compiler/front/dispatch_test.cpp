@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/name_text.h"
 #include "system/file/file_confinement.h"
 #include "tests/script_compiler/support/code_bytes.h"
 #include "tests/script_compiler/support/recording_compiler.h"
@@ -88,6 +90,41 @@ TEST(OperatorTokens, InfixAndPrefixPositions) {
   BVSCompiler c;
   T spare;
   EXPECT_STREQ(c.ParseOperator(spare, nullptr, 0), "定義されていない演算子が指定されました。");
+}
+
+// The parser asks the operator reader about a word in operand position only when the gate lets
+// it through: the gate must never rule out a word the reader takes as a prefix operator.
+TEST(OperatorTokens, PrefixGateLetsThroughEveryPrefixOperator) {
+  BVSCompiler c;
+  BVSOperatorToken token;
+  std::vector<std::wstring> words;
+  for (wchar_t a = 1; a < 140; ++a) {
+    words.push_back(std::wstring(1, a));
+    for (wchar_t b = 1; b < 140; ++b) words.push_back(std::wstring{a, b});
+  }
+  // Every operator text in both cases and with a character after it.
+  for (const wchar_t* text : {L"not", L"lnot", L"new", L"deselect", L"boolean", L"sizeof", L"typeof", L"->*", L"++",
+                              L"--", L".*", L"mod", L"shift_right", L"nOt", L"NEW", L"SizeOf", L"TYPEOF", L"Deselect"}) {
+    words.push_back(text);
+    words.push_back(std::wstring(text) + L"x");
+  }
+  std::size_t prefixOperators = 0;
+  std::size_t ruledOut = 0;
+  for (const std::wstring& word : words) {
+    const bool reads = c.ParseOperator(token, word.c_str(), 1) == nullptr;
+    const bool gate = MayReadAsPrefixOperator(word.c_str());
+    if (reads) {
+      ++prefixOperators;
+      EXPECT_TRUE(gate) << NameToUTF8(word.c_str());
+    }
+    if (!gate) ++ruledOut;
+  }
+  EXPECT_GE(prefixOperators, 20u);
+  // The gate is worth its place only if it rules out most names.
+  EXPECT_GT(ruledOut, words.size() * 9 / 10);
+  for (const wchar_t* name : {L"count", L"index", L"nCount", L"total", L"sum", L"value"}) {
+    EXPECT_FALSE(MayReadAsPrefixOperator(name)) << NameToUTF8(name);
+  }
 }
 
 TEST(OperatorTokens, PlainEqualWarnsUnlessSilenced) {

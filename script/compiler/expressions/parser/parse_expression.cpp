@@ -96,8 +96,11 @@ const char* BVSCompiler::ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stre
     return Compose(kTerminatorHead, shown, kTerminatorTail);
   }
 
+  // Only a sign, a point or a digit can start a number in either notation: words and
+  // brackets skip the probe.
+  const bool mayBeNumber = first == L'-' || first == L'+' || first == L'.' || (first >= L'0' && first <= L'9');
   bool isReal = false;
-  const std::int32_t radix = ProbeNumberLiteral(stream, &isReal);
+  const std::int32_t radix = mayBeNumber ? ProbeNumberLiteral(stream, &isReal) : -1;
   if (radix >= 0) {
     if (isReal) {
       double value = 0;
@@ -162,8 +165,7 @@ const char* BVSCompiler::ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stre
     if (NakedMode) return kNakedDynamicReference;
     stream.SetPosition(stream.GetPosition() + 1);
     const std::uint8_t load[2] = {BVSLegacy::kElementOfTop, BVSLegacy::kSelectWhole};
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-    ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
     BVSTypeInfo inner;
     if (const char* m = ParseExpression(inner, stream, 0, L"]")) return m;
     if (inner.TypeObject == nullptr) return kVoidIndirection;
@@ -263,8 +265,11 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     EMacroBlock* macro = Macros.FindValue(word.GetText());
     if (macro != nullptr && macro->FunctionMacro != 0) return ExpandMacroOperand(*this, result, stream, *macro);
   }
-  BVSOperatorToken token;
-  if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
+  // Most words are names: the gate settles them without the operator reader.
+  if (MayReadAsPrefixOperator(word.GetText())) {
+    BVSOperatorToken token;
+    if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
+  }
   // The whole name: scopes, template arguments.
   WordNameLease lease(*this);
   EQualifiedName& name = lease.Start(word.GetText(), word.GetLength());
@@ -280,8 +285,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
       if (wordClass == 2) return ResolveThisObject(result);
       if (NakedMode) return kNakedStorageReference;
       const std::uint8_t load[2] = {static_cast<std::uint8_t>(wordClass), BVSLegacy::kSelectWhole};
-      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-      ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+      EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
       result.SetTypeObject(MakeTypeReference(nullptr));
       result.Flags = 0;
       return nullptr;
@@ -427,8 +431,7 @@ const char* BVSCompiler::ResolveThisObject(BVSTypeInfo& result) {
     return nullptr;
   }
   const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-  ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
   return nullptr;
 }
 
@@ -483,8 +486,7 @@ const char* BVSCompiler::ResolveParentObject(BVSTypeInfo& result) {
   if (parent == nullptr || parent->Class == nullptr) return kNoParent;
   if (!NakedMode) {
     const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-    ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
   }
   const BVSClassInfo::CastInfo* entry = info->FindCastInfo(parent->Class->FullName.GetText());
   if (entry == nullptr) return kNoParentCast;
