@@ -198,19 +198,52 @@ class MGLDecodeBitStream : public BSLObject {
     return i;
   }
 
-  // For decoders that take bits one at a time from a copy: the unread bits of the window,
-  // left-aligned, and how many there are in *count (more are loaded when 32 or fewer are left;
-  // 0 only once the input is exhausted). Skip then drops the bits used, at most *count.
-  uint64_t PeekWindow(uint32_t *count) {
-    TopUp();
-    if (held_ == 0 && !Refill()) {
-      *count = 0;
-      return 0;
-    }
-    *count = held_;
-    return window_;
+  // A decoder's copy of the reading state, for loops that take bits one at a time: kept in
+  // locals, it stays in registers while the loop stores bytes or tree nodes (which may alias
+  // the stream's members and would make the compiler write it back and reload it at every
+  // symbol). Borrow takes the state, Return gives it back before any other call on the
+  // stream reads bits.
+  struct Cursor {
+    uint64_t window;
+    uint32_t held;
+    const uint8_t *read;
+    uint64_t bytesLeft;
+  };
+  Cursor Borrow() const { return {window_, held_, read_, bytesLeft_}; }
+  void Return(const Cursor &cursor) {
+    window_ = cursor.window;
+    held_ = cursor.held;
+    read_ = cursor.read;
+    bytesLeft_ = cursor.bytesLeft;
   }
-  void Skip(uint32_t n) { Drop(n); }
+
+  // The unread bits of the cursor's window, left-aligned, and how many there are in *count
+  // (more are loaded when 32 or fewer are left; 0 only once the input is exhausted). Skip
+  // then drops the bits used, at most *count.
+  uint64_t PeekWindow(Cursor &cursor, uint32_t *count) {
+    if (cursor.held <= 32 && cursor.bytesLeft != 0) {
+      cursor.window |= static_cast<uint64_t>(BigEndianWordAt(cursor.read)) << (32 - cursor.held);
+      cursor.read += 4;
+      cursor.bytesLeft -= 4;
+      cursor.held += 32;
+    }
+    if (cursor.held == 0) [[unlikely]] {
+      // Once a buffer: the input is read through the stream itself.
+      Return(cursor);
+      const bool more = Refill();
+      cursor = Borrow();
+      if (!more) {
+        *count = 0;
+        return 0;
+      }
+    }
+    *count = cursor.held;
+    return cursor.window;
+  }
+  static void Skip(Cursor &cursor, uint32_t n) {
+    cursor.window = n >= 64 ? 0 : cursor.window << n;
+    cursor.held -= n;
+  }
 
   // The input has returned no more bytes and every loaded bit is used.
   bool IsExhausted() const { return exhausted_ && held_ == 0 && bytesLeft_ == 0; }

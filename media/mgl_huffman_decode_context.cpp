@@ -23,13 +23,13 @@ int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
 }
 
 // Inline in the two decoders: a call per symbol costs about a fifth of the walk.
-inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels) {
-  // The bits are taken from a copy of the stream's window, kept in a local so that the
-  // walk's loads from the tree do not make the compiler store and reload the stream's state
-  // at every bit; the bits used go back to the stream at the end.
+inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels,
+                                                  MGLDecodeBitStream::Cursor &cursor) {
+  // The bits are taken from a copy of the cursor's window, so that the walk's loads from the
+  // tree do not wait on the cursor at every bit; the bits used are dropped from it at the end.
   MGLDecodeBitStream &stream = *bitStream_;
   uint32_t held = 0;
-  uint64_t bits = stream.PeekWindow(&held);
+  uint64_t bits = stream.PeekWindow(cursor, &held);
   if (held == 0) return -1;
   uint32_t used = 0;
   uint32_t passed = 0;  // levels walked before the bits in use
@@ -50,12 +50,12 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
       depth = entry >> MGLHuffmanTree::kWalkShift;
       const int32_t child = tree.nodes[at].child;
       if (MGLHuffmanTree::IsLeaf(child)) {
-        stream.Skip(depth);
+        MGLDecodeBitStream::Skip(cursor, depth);
         *levels = depth;
         return at;
       }
       if (child + 1 >= at) {
-        stream.Skip(depth);
+        MGLDecodeBitStream::Skip(cursor, depth);
         return -1;
       }
       node = child;
@@ -68,12 +68,12 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
       const int32_t child = tree.nodes[at].child;
       if (MGLHuffmanTree::IsLeaf(child)) {
         tree.FillWalk(prefix >> (MGLHuffmanTree::kWalkBits - depth), depth, static_cast<uint32_t>(at));
-        stream.Skip(depth);
+        MGLDecodeBitStream::Skip(cursor, depth);
         *levels = depth;
         return at;
       }
       if (child + 1 >= at) {
-        stream.Skip(depth);
+        MGLDecodeBitStream::Skip(cursor, depth);
         return -1;
       }
       if (depth == MGLHuffmanTree::kWalkBits) tree.FillWalk(prefix, depth, static_cast<uint32_t>(at));
@@ -83,10 +83,10 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
   }
   for (;;) {
     if (used == held) {
-      stream.Skip(used);
+      MGLDecodeBitStream::Skip(cursor, used);
       passed += used;
       used = 0;
-      bits = stream.PeekWindow(&held);
+      bits = stream.PeekWindow(cursor, &held);
       if (held == 0) return -1;
     }
     const int32_t at = node + static_cast<int32_t>(bits >> 63);
@@ -94,42 +94,65 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
     ++used;
     const int32_t child = tree.nodes[at].child;
     if (MGLHuffmanTree::IsLeaf(child)) {
-      stream.Skip(used);
+      MGLDecodeBitStream::Skip(cursor, used);
       *levels = passed + used;
       return at;
     }
     if (child + 1 >= at) break;
     node = child;
   }
-  stream.Skip(used);
+  MGLDecodeBitStream::Skip(cursor, used);
   return -1;
 }
 
 // Inline in Read, which decodes most symbols: the call and its register saves cost about as
-// much as the walk's shortcut.
-inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode) {
+// much as the walk's shortcut. The cursor goes back to the stream around the escape's bits.
+inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode,
+                                                     MGLDecodeBitStream::Cursor &cursor) {
   if (!tree->IsEmpty()) {
     uint32_t depth = 0;
-    const int32_t leaf = WalkToLeaf(*tree, &depth);
+    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
+    if (mode != 0 && !escape) {
+      // With a tree per context the next symbol's tree (the run tree after a zero) and the
+      // bits its walk starts with are known before this tree's update: asking for the lines
+      // that walk reads first lets their misses overlap the update instead of following it.
+      const uint32_t value = MGLHuffmanTree::LeafValue(child) & 0xFF;
+      const MGLHuffmanTree *next = store_.GetTree(value != 0 ? value : MGLHuffmanTreeStore::kRunTree);
+      if (next != nullptr) {
+        __builtin_prefetch(&next->nodes[MGLHuffmanTree::kRoot]);
+        __builtin_prefetch(&next->escape);
+        __builtin_prefetch(&next->walk[cursor.window >> (64 - MGLHuffmanTree::kWalkBits)]);
+      }
+    }
     tree->CountLeafAtDepth(leaf, depth, mode);
     if (!escape) return MGLHuffmanTree::LeafValue(child) & 0xFF;
   }
+  MGLDecodeBitStream &stream = *bitStream_;
+  stream.Return(cursor);
   uint32_t missing = 0;
-  const uint32_t value = bitStream_->ReadBitsPadded(8, &missing);
+  const uint32_t value = stream.ReadBitsPadded(8, &missing);
+  cursor = stream.Borrow();
   if (missing != 0) return kEndOfInput;
   tree->AddLeaf(value);
   return value;
 }
 
-uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) { return DecodeSymbol(tree, store_.GetMode()); }
+uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) {
+  MGLDecodeBitStream::Cursor cursor = bitStream_->Borrow();
+  const uint32_t value = DecodeSymbol(tree, store_.GetMode(), cursor);
+  bitStream_->Return(cursor);
+  return value;
+}
 
 uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
   if (!tree->IsEmpty()) {
+    MGLDecodeBitStream::Cursor cursor = bitStream_->Borrow();
     uint32_t depth = 0;
-    const int32_t leaf = WalkToLeaf(*tree, &depth);
+    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor);
+    bitStream_->Return(cursor);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
@@ -149,15 +172,20 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
   std::memset(out, 0, produced);
   runRemaining_ -= produced;
-  // In locals: the byte stores may alias any member, which would be read back every byte.
+  // In locals: the byte stores may alias any member, which would be read back every byte;
+  // the stream's state too, given back only around zero runs and at the end.
   MGLHuffmanTree *tree = current_;
   const uint32_t mode = store_.GetMode();
+  MGLDecodeBitStream &stream = *bitStream_;
+  MGLDecodeBitStream::Cursor cursor = stream.Borrow();
   while (produced < count) {
-    const uint32_t value = DecodeSymbol(tree, mode);
+    const uint32_t value = DecodeSymbol(tree, mode, cursor);
     if (value == kEndOfInput) break;
     out[produced++] = static_cast<uint8_t>(value);
     if (value == 0) {
+      stream.Return(cursor);
       const uint32_t length = DecodeHuffmanLength(store_.GetRunTree());
+      cursor = stream.Borrow();
       if (length == kEndOfInput) break;
       const uint64_t more = length - 1;
       const uint64_t n = more < count - produced ? more : count - produced;
@@ -167,6 +195,7 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
     }
     tree = store_.GetTree(value);
   }
+  stream.Return(cursor);
   current_ = tree;
   return produced;
 }

@@ -38,9 +38,9 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
  private:
   // Walks from the root to a leaf (through the tree's shortcut, adding to it), its depth in
   // *levels; -1 when the input ends on the way.
-  int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels);
-  // DecodeHuffmanSymbol with the store's mode, for inlining.
-  uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode);
+  int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels, MGLDecodeBitStream::Cursor &cursor);
+  // DecodeHuffmanSymbol with the store's mode and bits from a cursor, for inlining.
+  uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor);
 
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;

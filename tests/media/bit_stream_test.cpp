@@ -234,16 +234,22 @@ TEST(DecodeBitStream, EveryReadAgreesWithABitByBitReader) {
           break;
         }
         default: {
-          uint32_t count = 0;
-          const uint64_t window = reader.PeekWindow(&count);
-          ASSERT_EQ(count == 0, expected.Left() == 0) << where;
-          ASSERT_LE(count, expected.Left()) << where;
-          const uint32_t skip = count == 0 ? 0 : random() % (count + 1);
-          const uint32_t checked = skip < 32 ? skip : 32;
-          const uint32_t bits = expected.ReadBits(checked, &expectedMissing);
-          ASSERT_EQ(checked == 0 ? 0 : window >> (64 - checked), bits) << where;
-          expected.ReadBits(skip - checked, &expectedMissing);
-          reader.Skip(skip);
+          // A cursor taken for a few peeks and skips, refills among them, then given back.
+          MGLDecodeBitStream::Cursor cursor = reader.Borrow();
+          const uint32_t steps = 1 + random() % 3;
+          for (uint32_t step = 0; step < steps; ++step) {
+            uint32_t count = 0;
+            const uint64_t window = reader.PeekWindow(cursor, &count);
+            ASSERT_EQ(count == 0, expected.Left() == 0) << where;
+            ASSERT_LE(count, expected.Left()) << where;
+            const uint32_t skip = count == 0 ? 0 : random() % (count + 1);
+            const uint32_t checked = skip < 32 ? skip : 32;
+            const uint32_t bits = expected.ReadBits(checked, &expectedMissing);
+            ASSERT_EQ(checked == 0 ? 0 : window >> (64 - checked), bits) << where;
+            expected.ReadBits(skip - checked, &expectedMissing);
+            MGLDecodeBitStream::Skip(cursor, skip);
+          }
+          reader.Return(cursor);
           break;
         }
       }

@@ -464,6 +464,34 @@ TEST(HuffmanCoder, DecodedTreesMatchThePlainRulesAfterEverySymbol) {
   }
 }
 
+// The decoder reads bits from a copy of the stream's state and hands it back around escapes,
+// zero runs and buffer refills: tiny stream buffers refill within nearly every code, and
+// reads of a byte or two mix with the copy's hand-overs at every point.
+TEST(HuffmanCoder, SmallStreamBuffersRefillWithinCodes) {
+  Bytes block = media_test::MixedBytes(12000, 9);
+  block.insert(block.end(), 300, 0);
+  for (int i = 0; i < 256; ++i) block.push_back(static_cast<uint8_t>(i));
+  for (uint32_t mode : {0u, 1u}) {
+    const Coded coded = Encode({block}, mode);
+    for (uint64_t bufferSize : {4u, 8u, 52u}) {
+      for (size_t piece : {size_t{1}, size_t{7}, block.size()}) {
+        PieceStream in(coded.code);
+        MGLDecodeBitStream bits(&in, bufferSize);
+        MGLHuffmanDecodeContext decoder(&bits);
+        ASSERT_EQ(decoder.PrepareHuffmanTrees(mode), 0);
+        Bytes out(block.size());
+        size_t done = 0;
+        while (done < out.size()) {
+          const uint64_t got = decoder.Read(out.data() + done, std::min(piece, out.size() - done));
+          if (got == 0) break;
+          done += got;
+        }
+        EXPECT_TRUE(out == block) << "mode " << mode << " buffer " << bufferSize << " piece " << piece << " got " << done;
+      }
+    }
+  }
+}
+
 TEST(HuffmanCoder, ExhaustedInputAndFailedOutputEndEarly) {
   const Bytes block = media_test::MixedBytes(20000, 3);
   Coded coded = Encode({block}, 1);
