@@ -250,6 +250,8 @@ class BVSCompiler : public BSLObject {
   virtual const char* ReportWarning(const char* message, const char* fileName, std::int32_t line);
   virtual const char* ExpandTextMacros(BVSSourceStream& statement);
   virtual BVSObject* FindSymbol(const wchar_t* name);
+  // FindSymbol's search of Symbols under the namespace prefixes in scope (not the bare name).
+  BVSObject* FindPrefixedSymbol(const wchar_t* key);
   // Binds the evaluation context to a running image (member calls of constant expressions
   // run on it) and releases it again.
   virtual const char* BeginEvaluation(BVSExecutionImage* image);
@@ -265,6 +267,9 @@ class BVSCompiler : public BSLObject {
   // ---- words and operators
   std::int32_t FindStatementWord(const wchar_t* text) const;
   std::int32_t FindPseudoInstruction(const wchar_t* text) const;
+  // The same for a text of known length (no zero among its characters).
+  std::int32_t FindStatementWord(const wchar_t* text, std::size_t length) const;
+  std::int32_t FindPseudoInstruction(const wchar_t* text, std::size_t length) const;
   // 0 when the text is the reserved word under the reserved-word option.
   std::int32_t CompareReservedWord(const wchar_t* word, const wchar_t* text) const;
   const char* ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix);
@@ -597,6 +602,8 @@ class BVSCompiler : public BSLObject {
     ~ArgumentTrialScope();
     ArgumentTrialScope(const ArgumentTrialScope&) = delete;
     ArgumentTrialScope& operator=(const ArgumentTrialScope&) = delete;
+    // The cache was made here: no list read later in this scope starts where the first did.
+    bool Outermost() const { return own_ != nullptr; }
 
    private:
     BVSCompiler& compiler_;
@@ -609,6 +616,16 @@ class BVSCompiler : public BSLObject {
   // a trial's cost.
   std::vector<std::unique_ptr<BVSExecutionImageCompiler>> TrialImages;
   std::uint32_t TrialImagesInUse = 0;
+  // The argument records the trials of lists made of one decimal number learnt, by its digits:
+  // in object mode and under the same options such a list reads the same wherever it stands.
+  // Emptied with the compiler's caches and whenever the options or the warning level change.
+  struct ELiteralListTrial {
+    std::wstring digits;
+    EObjArray<BVSTypeInfo> arguments;
+  };
+  std::vector<std::unique_ptr<ELiteralListTrial>> LiteralListTrials;
+  std::uint32_t LiteralListOptions = 0;
+  std::int32_t LiteralListWarningLevel = 0;
   // ==== end of wip/calls ====
 
   // ==== wip/conv: qualified names, declarators, conversions and conditions ====
@@ -860,8 +877,10 @@ class BVSCompiler : public BSLObject {
 
   // Composes `Message` from the parts (names in UTF-8) and returns its text.
   const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
-  // The text of a result code from -4096 to 4096 (other results are texts already).
-  static const char* ResultText(const char* result);
+  // The text of a result code from -4096 to 4096 (other results are texts already). Null, the
+  // answer of nearly every encoder call, is settled here without a call.
+  static const char* ResultText(const char* result) { return result == nullptr ? nullptr : ResultCodeText(result); }
+  static const char* ResultCodeText(const char* result);
 
   // ---- declarations (wip/decl)
   // Closes the innermost nest (null) or one already taken off the stack, and restores the
