@@ -71,6 +71,10 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   const char* WriteBytes(const void* bytes, std::uint32_t count);
   // Starts an instruction written byte by byte: nothing merges across it.
   const char* WriteOpcode(std::uint8_t opcode);
+  // WriteOpcode(opcode) then WriteBytes(operands, count) in one append, when all fit (at most
+  // 15 operand bytes); false (and nothing written) otherwise, for the caller to write them one
+  // by one.
+  bool TryWriteOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
   // Overwrites a 32-bit operand written before (jump displacements, frame sizes).
   void PatchDword(std::uint32_t offset, std::uint32_t value);
   std::uint32_t ReadDword(std::uint32_t offset) const;

@@ -86,6 +86,19 @@ const char* BVSExecutionImageCompiler::WriteOpcode(std::uint8_t opcode) {
   return WriteByte(opcode);
 }
 
+bool BVSExecutionImageCompiler::TryWriteOpcodeAndBytes(std::uint8_t opcode, const void* operands,
+                                                       std::uint32_t count) {
+  if (count > 15 || std::uint64_t{GetCodeLength()} + 1 + count > kMaxCodeBytes) return false;
+  std::uint8_t bytes[16];
+  bytes[0] = opcode;
+  if (count != 0) std::memcpy(bytes + 1, operands, count);
+  const std::int32_t offset = static_cast<std::int32_t>(GetCodeLength());
+  if (Append(bytes, 1 + count) != nullptr) return false;
+  last_.offset = offset;
+  last_.opcode = -1;
+  return true;
+}
+
 void BVSExecutionImageCompiler::PatchDword(std::uint32_t offset, std::uint32_t value) {
   if (std::uint64_t{offset} + 4 > GetCodeLength()) return;
   for (int i = 0; i < 4; ++i) CodeBytes().GetData()[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));

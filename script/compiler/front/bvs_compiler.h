@@ -303,6 +303,9 @@ class BVSCompiler : public BSLObject {
   void EmitStringConstant(const wchar_t* text);
   void EmitNewArray();
   void EmitOperate(std::uint8_t operation);
+  // An opcode and its operand bytes, reported as the two writes would be.
+  void EmitOpcodeAndByte(std::uint8_t opcode, std::uint8_t operand) { EmitOpcodeAndBytes(opcode, &operand, 1); }
+  void EmitOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
   // Forward branches: the offset of the 32-bit displacement that PatchBranch completes.
   std::uint32_t EmitConditionalBranch(bool jumpWhenTrue, bool keepValue);
   std::uint32_t EmitBranch();

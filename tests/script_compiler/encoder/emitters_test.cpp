@@ -113,6 +113,22 @@ TEST(InstructionEncoder, Rewrites) {
       {"WriteOpcode stops the merge",
        [](auto& c) { c.EmitAddSP(-16); c.WriteOpcode(0xFE); return c.EmitAddSP(-8); }, nullptr,
        {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0xFE, 0x9A, 0xF8, 0xFF, 0xFF, 0xFF}},
+      {"an opcode written with its operands stops it too",
+       [](auto& c) {
+         const uint8_t operands[2] = {0x01, 0x02};
+         c.EmitAddSP(-16);
+         EXPECT_TRUE(c.TryWriteOpcodeAndBytes(0xFE, operands, 2));
+         return c.EmitAddSP(-8);
+       },
+       nullptr, {0x9A, 0xF0, 0xFF, 0xFF, 0xFF, 0xFE, 0x01, 0x02, 0x9A, 0xF8, 0xFF, 0xFF, 0xFF}},
+      {"more than 15 operand bytes are left to the writes one by one",
+       [](auto& c) {
+         const uint8_t operands[16] = {};
+         c.EmitAddSP(-16);
+         EXPECT_FALSE(c.TryWriteOpcodeAndBytes(0xFE, operands, 16));
+         return c.EmitAddSP(-8);
+       },
+       nullptr, {0x9A, 0xE8, 0xFF, 0xFF, 0xFF}},
   });
 }
 

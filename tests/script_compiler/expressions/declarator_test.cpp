@@ -107,6 +107,51 @@ TEST(QualifiedNames, GlobalFunctionsOfTheCurrentBackEndComeFirst) {
   EXPECT_EQ(n.c.FindFunctionPrototype(L"g", false), nullptr);
 }
 
+TEST(QualifiedNames, MemberFunctionsOfVisiblePrefixesComeFirstInTheNestsOrder) {
+  BVSExecutionImage image;
+  const auto addClass = [&image](const wchar_t* name, const wchar_t* function) {
+    auto* info = new BVSClassInfo;
+    info->SetFullName(name);
+    info->SetName(name);
+    image.AddClassInfo(info);
+    auto* member = new BVSClassInfo::MemberFunction;
+    member->SetName(function);
+    info->MemberFunctions.Add(member);
+    info->MemberFunctionNames.AddTag(function);
+    return static_cast<BVSPrototypeInfo*>(member);
+  };
+  BVSPrototypeInfo* outerF = addClass(L"Outer", L"f");
+  BVSPrototypeInfo* innerF = addClass(L"Inner", L"f");
+  BVSPrototypeInfo* otherG = addClass(L"Other", L"g");
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  auto* global = new BVSPrototypeInfo;
+  global->SetName(L"f");
+  c.ObjectFunctions.InsertElement(L"f", global);
+  const auto nest = [&c](std::int32_t kind, const wchar_t* scope, const wchar_t* used) {
+    auto* n = new BVSCompiler::EControlNest;
+    n->Kind = kind;
+    n->ScopeName = scope;
+    if (used != nullptr) n->UsingNamespaces.Add(new EWideString(used));
+    c.ControlNests.Add(n);
+  };
+
+  EXPECT_EQ(c.FindFunctionPrototype(L"f", false), global);
+  c.UsingNamespaces.Add(new EWideString(L"Outer"));
+  EXPECT_EQ(c.FindFunctionPrototype(L"f", false), outerF);
+  EXPECT_EQ(c.FindFunctionPrototype(L"f", true), global);
+  // A nest's scope, then its own usings, come before the module's usings.
+  nest(26, L"Other", L"Inner");
+  EXPECT_EQ(c.FindFunctionPrototype(L"f", false), innerF);
+  EXPECT_EQ(c.FindFunctionPrototype(L"g", false), otherG);
+  // A template's nest hides the nests around it, not the module's usings.
+  nest(54, L"Other", nullptr);
+  EXPECT_EQ(c.FindFunctionPrototype(L"f", false), outerF);
+  // A scoped name is looked up under each prefix, then as written.
+  EXPECT_EQ(c.FindFunctionPrototype(L"Inner::f", false), innerF);
+  EXPECT_EQ(c.FindFunctionPrototype(L"h", false), nullptr);
+}
+
 TEST(DeclaratorNames, CIntegerWordsOnlyUnderTheirOption) {
   Names plain;
   ASSERT_EQ(plain.Read(L"unsigned int x"), "");

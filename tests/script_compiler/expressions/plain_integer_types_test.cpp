@@ -45,4 +45,28 @@ TEST(PlainIntegerTypes, OperandsShareTheKeptIntegerAndCopyEverythingElse) {
   EXPECT_EQ(fifth.TypeObject->GetKind(), BVSKind::kReal);
 }
 
+TEST(PlainIntegerTypes, EachValueAndRangeKeepsItsOwnObjectAcrossOtherCopiesAndClears) {
+  BVSPlainIntegerTypes kept;
+  BVSTypeInfo narrow(0, new BVSInteger(0, BVSInteger::kInt16));
+  BVSTypeInfo wide(0, new BVSInteger(0, BVSInteger::kFull));
+  BVSTypeInfo one(0, new BVSInteger(1, BVSInteger::kInt16));
+  BVSTypeInfo a, b, c, d, e;
+  kept.CopyInto(a, narrow);
+  kept.CopyInto(b, wide);
+  kept.CopyInto(c, one);
+  kept.CopyInto(d, narrow);
+  EXPECT_EQ(d.TypeObject, a.TypeObject);
+  EXPECT_NE(b.TypeObject, a.TypeObject);
+  EXPECT_NE(c.TypeObject, a.TypeObject);
+  EXPECT_EQ(RangeIn(b), BVSInteger::kFull);
+  EXPECT_EQ(static_cast<BVSInteger*>(c.TypeObject)->GetValue(), 1);
+  // A copy after a clear is a new kept object of its own value and range.
+  kept.CopyInto(e, wide);
+  kept.Clear();
+  BVSTypeInfo f;
+  kept.CopyInto(f, narrow);
+  EXPECT_EQ(RangeIn(f), BVSInteger::kInt16);
+  EXPECT_NE(f.TypeObject, e.TypeObject);
+}
+
 }  // namespace

@@ -78,8 +78,7 @@ std::int32_t MemberOffset(BVSClassInfo* info, std::int32_t number) {
 
 void WriteElementByName(BVSCompiler& c, const wchar_t* name) {
   const std::uint8_t form = BVSLegacy::kSelectName;
-  c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpElementReference));
-  c.ReportEncoderResult(c.Output->WriteByte(form));
+  c.EmitOpcodeAndByte(BVSLegacy::kOpElementReference, form);
   c.ReportEncoderResult(c.Output->WriteSymbolReference(name));
 }
 
@@ -141,8 +140,7 @@ const char* BVSCompiler::CompileMemberReference(BVSTypeInfo& dest, const BVSType
       } else {
         std::uint8_t bytes[5] = {BVSLegacy::kSelectIndex};
         Little32(bytes + 1, static_cast<std::uint32_t>(number));
-        ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpElementReference));
-        ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+        EmitOpcodeAndBytes(BVSLegacy::kOpElementReference, bytes, sizeof bytes);
       }
       dest.SetReference(member);
       dest.Flags = MemberFlags(member) | constBit;

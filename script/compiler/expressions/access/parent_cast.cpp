@@ -47,8 +47,7 @@ const char* BVSCompiler::CastToParentClass(BVSTypeInfo& result, const BVSClassIn
     std::uint8_t bytes[9] = {BVSLegacy::kSelectIndex};
     Little32(bytes + 1, static_cast<std::uint32_t>(entry.ObjectIndex));
     Little32(bytes + 5, static_cast<std::uint32_t>(entry.ObjectIndex >> 32));
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpElementReference));
-    ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+    EmitOpcodeAndBytes(BVSLegacy::kOpElementReference, bytes, sizeof bytes);
     return nullptr;
   }
 
@@ -59,8 +58,7 @@ const char* BVSCompiler::CastToParentClass(BVSTypeInfo& result, const BVSClassIn
     Little32(bytes + 1, static_cast<std::uint32_t>(entry.MemberBase));
     Little32(bytes + 5, static_cast<std::uint32_t>(entry.MemberCount));
     Little32(bytes + 9, static_cast<std::uint32_t>(entry.FunctionBase));
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-    ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+    EmitOpcodeAndBytes(BVSLegacy::kOpSpecialOperate, bytes, sizeof bytes);
     return nullptr;
   }
 

@@ -139,8 +139,7 @@ const char* BVSCompiler::ConvertFromPointer(BVSTypeInfo& result, const BVSTypeIn
         return nullptr;
       }
       ResolveNakedPointerOperand(w);
-      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-      ReportEncoderResult(Output->WriteByte(kToBoolean));
+      EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kToBoolean);
       result = target;
       return nullptr;
     }

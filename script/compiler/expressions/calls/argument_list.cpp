@@ -81,8 +81,7 @@ struct ArgumentReader {
   const char* Omitted(std::uint32_t i) {
     if (prototype != nullptr || c.NakedMode) return PlaceDefault(i);
     const std::uint8_t load[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeReference};
-    c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpLoad));
-    c.ReportEncoderResult(c.Output->WriteBytes(load, sizeof load));
+    c.EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
     arguments.Add(new BVSTypeInfo(BVSTypeInfo::kConstant, MakeTypeReference(nullptr)));
     return nullptr;
   }

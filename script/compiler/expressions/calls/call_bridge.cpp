@@ -66,8 +66,7 @@ const char* BVSCompiler::EmitObjectPush(std::uint32_t flags, BVSObject* type, st
         return nullptr;
       }
       CallWithWord(*this, r, L"object_push_pointer");
-      ReportEncoderResult(Output->WriteOpcode(kNakedDereference));
-      ReportEncoderResult(Output->WriteByte(static_cast<std::uint8_t>(storage)));
+      EmitOpcodeAndByte(kNakedDereference, static_cast<std::uint8_t>(storage));
       return nullptr;
     }
     case BVSKind::kInteger: CallWithWord(*this, r, L"object_push_int"); return nullptr;

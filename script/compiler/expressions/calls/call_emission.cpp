@@ -168,8 +168,7 @@ const char* EmitNativeOperator(BVSCompiler& c, const P* prototype, std::int32_t 
       wrongCount = kNativeComparisonCount;
       break;
     case T::kUnary:
-      c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpUnaryOperate));
-      c.ReportEncoderResult(c.Output->WriteByte(static_cast<std::uint8_t>(token.Unary)));
+      c.EmitOpcodeAndByte(BVSLegacy::kOpUnaryOperate, static_cast<std::uint8_t>(token.Unary));
       expected = 0;
       wrongCount = kNativeUnaryCount;
       break;

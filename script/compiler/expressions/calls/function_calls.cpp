@@ -245,8 +245,7 @@ struct CallSite {
   const char* CallDynamic(std::uint8_t kind, std::int32_t extra, const wchar_t* name) {
     std::int32_t count = 0;
     if (const char* m = Real(nullptr, &count)) return m;
-    c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpCall));
-    c.ReportEncoderResult(c.Output->WriteByte(kind));
+    c.EmitOpcodeAndByte(BVSLegacy::kOpCall, kind);
     Write32(c, static_cast<std::uint32_t>(count + extra));
     c.ReportEncoderResult(c.Output->WriteSymbolReference(name));
     return nullptr;
@@ -323,8 +322,7 @@ const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInf
           } else {
             std::uint8_t load[6] = {BVSLegacy::kObjectStack, 4};
             Little32(load + 2, static_cast<std::uint32_t>(thisIndex));
-            ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-            ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+            EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
           }
           if (cast != nullptr) {
             BVSTypeInfo target(object.Flags & BVSTypeInfo::kConst, MakeTypeReference(new BVSStructure(search)));

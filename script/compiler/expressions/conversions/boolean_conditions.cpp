@@ -61,8 +61,7 @@ const char* BVSCompiler::CheckBooleanOperand(BVSTypeInfo& operand, bool explicit
       if (NakedMode) {
         compareWithZero();
       } else {
-        ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-        ReportEncoderResult(Output->WriteByte(kToBoolean));
+        EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kToBoolean);
       }
       return nullptr;
     case BVSKind::kByName: {

@@ -36,8 +36,7 @@ const char* BVSCompiler::CompileNamedCast(BVSTypeInfo& result, BVSSourceStream& 
   if (NakedMode) return kNakedDynamicCast;
   EWideString text;
   type.GetTypeText(text);
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-  ReportEncoderResult(Output->WriteByte(kDynamicCast));
+  EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kDynamicCast);
   ReportEncoderResult(Output->WriteSymbolReference(text.GetText()));
   result.SetReference(type);
   return nullptr;

@@ -136,8 +136,7 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
     if (BVSObject* innermost = v.GetInnermostType()) {
       BVSClassInfo* info = innermost->GetClassInfo();
       const wchar_t* name = info != nullptr ? info->FullName.GetText() : innermost->GetTypeName();
-      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-      ReportEncoderResult(Output->WriteByte(kDynamicCast));
+      EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kDynamicCast);
       ReportEncoderResult(Output->WriteSymbolReference(name));
     }
     return nullptr;
@@ -205,16 +204,14 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
         if (!copyable) return FormatConversionError(v, w);
       }
       if (takeValue) {
-        ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-        ReportEncoderResult(Output->WriteByte(kTakeValue));
+        EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kTakeValue);
       }
       return pass();
     }
     if (sourceContainer != nullptr) return FormatConversionError(v, w);
     if (targetContainer != nullptr && IsKind(sourceStripped, targetStripped->GetKind())) {
       if (takeValue && IsTypedReference(w.TypeObject)) {
-        ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-        ReportEncoderResult(Output->WriteByte(kTakeValue));
+        EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kTakeValue);
       }
       return pass();
     }
@@ -290,14 +287,12 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
     const bool needsValue = !IsTypedReference(v.TypeObject) && IsTypedReference(w.TypeObject) && !asReference;
     if (level != 0 || needsValue) {
       if (IsBooleanType(targetStripped)) {
-        ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-        ReportEncoderResult(Output->WriteByte(kToBoolean));
+        EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kToBoolean);
       } else if (targetClass != nullptr && !targetClass->IsNativeClass()) {
         if (const char* m = ConvertByConstructor(targetClass, w)) return m;
       } else {
         // Built-in value classes copy the value; the store converts it.
-        ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-        ReportEncoderResult(Output->WriteByte(kTakeValue));
+        EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kTakeValue);
       }
     }
     return isExplicit ? nullptr : pass();
@@ -307,8 +302,7 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
   if (!NakedMode && sourceClass != nullptr && sourceClass == targetClass && IsTypedReference(w.TypeObject) &&
       !IsTypedReference(v.TypeObject)) {
     if (!asReference) {
-      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-      ReportEncoderResult(Output->WriteByte(kTakeValue));
+      EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kTakeValue);
     }
     return isExplicit ? nullptr : pass();
   }

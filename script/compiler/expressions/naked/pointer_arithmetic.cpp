@@ -41,8 +41,7 @@ const char* BVSCompiler::EmitPointerArithmetic(BVSTypeInfo& result, const BVSTyp
     EmitIntegerConstant(size);
     EmitOperate(2);
   }
-  ReportEncoderResult(Output->WriteOpcode(objectCode));
-  ReportEncoderResult(Output->WriteByte(static_cast<std::uint8_t>(operation)));
+  EmitOpcodeAndByte(objectCode, static_cast<std::uint8_t>(operation));
   result.SetTypeObject(DuplicateTypeObject(pointerType));
   result.Flags = pointer.Flags;
   result.ResetLocation();

@@ -71,8 +71,7 @@ std::int32_t BVSCompiler::FindLocalDeclaration(const wchar_t* name, const BVSTyp
 
 void BVSCompiler::EmitLoadByName(std::int32_t storageClass, const wchar_t* name) {
   const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(storageClass), 6};
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
   ReportEncoderResult(Output->WriteSymbolReference(name));
 }
 
@@ -132,8 +131,7 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
   const auto loadByIndex = [&](std::uint8_t storage, std::int32_t index, const BVSTypeInfo& declared) {
     std::uint8_t bytes[6] = {storage, BVSLegacy::kSelectIndex};
     Little32(bytes + 2, static_cast<std::uint32_t>(index));
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-    ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
     MakeVariableReference(*this, dest, declared, nullptr);
   };
   const auto tryGlobal = [&](const wchar_t* n) {
@@ -220,8 +218,7 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
     } else {
       std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
       Little32(bytes + 2, static_cast<std::uint32_t>(number));
-      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-      ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+      EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
     }
     makeReference(nullptr);
     return nullptr;
@@ -322,16 +319,14 @@ const char* BVSCompiler::ResolveThisMember(BVSTypeInfo& dest, const EQualifiedNa
       return CompileArrowMemberReference(dest, thisValue, text);
     }
     const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-    ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
     thisValue.SetReference(self);
     return CompileMemberReference(dest, thisValue, text);
   }
   if (NakedMode) return kNakedObjectMember;
   std::uint8_t bytes[6] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectIndex};
   Little32(bytes + 2, static_cast<std::uint32_t>(position));
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
   MakeVariableReference(*this, dest, type, nullptr);
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <string_view>
 
+#include "script/compiler/expressions/names/prefix_set.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/types/bvs_class_info.h"
 #include "script/runtime/types/bvs_prototype_info.h"
@@ -150,11 +151,42 @@ BVSPrototypeInfo* FindMemberFunction(BVSCompiler& compiler, const EWideString& c
   return info->MemberFunctions.GetAt(static_cast<std::uint32_t>(position));
 }
 
+// The member function `name` (no scope part) of the first visible prefix's class that has
+// one: the prefixes in CollectVisibleNamespaces' order, read in place, repeats skipped (a
+// prefix that missed once misses again).
+BVSPrototypeInfo* FindVisibleMemberFunction(BVSCompiler& compiler, const wchar_t* name) {
+  PrefixSet tried;
+  const auto tryPrefix = [&](const EWideString& prefix) -> BVSPrototypeInfo* {
+    if (prefix.GetLength() == 0 || !tried.TakeNew(prefix)) return nullptr;
+    BVSClassInfo* info = compiler.FindClassInfo(prefix.GetText());
+    if (info == nullptr) return nullptr;
+    const int position = info->MemberFunctionNames.FindTag(name);
+    return position < 0 ? nullptr : info->MemberFunctions.GetAt(static_cast<std::uint32_t>(position));
+  };
+  for (std::uint32_t i = compiler.ControlNests.GetLength(); i-- > 0;) {
+    const BVSCompiler::EControlNest* nest = compiler.ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    if (BVSPrototypeInfo* found = tryPrefix(nest->ScopeName)) return found;
+    if (BVSPrototypeInfo* found = tryPrefix(nest->ClassName)) return found;
+    for (const EWideString* prefix : nest->UsingNamespaces) {
+      if (BVSPrototypeInfo* found = tryPrefix(*prefix)) return found;
+    }
+    if (nest->Kind == kTemplateNest) break;
+  }
+  for (const EWideString* prefix : compiler.UsingNamespaces) {
+    if (BVSPrototypeInfo* found = tryPrefix(*prefix)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 BVSPrototypeInfo* BVSCompiler::FindFunctionPrototype(const wchar_t* name, bool globalOnly) {
   const wchar_t* text = name != nullptr ? name : L"";
-  if (!globalOnly) {
+  // A name without a colon has no scope part: its prefixes are tried without building them.
+  if (!globalOnly && std::wcschr(text, L':') == nullptr) {
+    if (BVSPrototypeInfo* found = FindVisibleMemberFunction(*this, text)) return found;
+  } else if (!globalOnly) {
     EQualifiedName q;
     q.Set(text);
     EObjArray<EWideString> prefixes;

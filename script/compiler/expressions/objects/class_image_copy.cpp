@@ -27,8 +27,7 @@ void BVSCompiler::InitializeFromClassImage(BVSClassInfo* info) {
     EmitIntegerConstant(size);
     std::uint8_t bytes[4];
     Little32(bytes, 3);
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpCallNative));
-    ReportEncoderResult(Output->WriteBytes(bytes, 4));
+    EmitOpcodeAndBytes(BVSLegacy::kOpCallNative, bytes, 4);
     ReportEncoderResult(Output->WriteNativeFunctionReference(L"memmove"));
     ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpDiscard));
     return;

@@ -45,8 +45,7 @@ const char* BVSCompiler::EmitArraySetup(BVSObject* arrayType) {
     bytes[0] = kApplyArrayShape;
     Little32(bytes.data() + 1, static_cast<std::uint32_t>(sizes.size()));
     for (std::size_t i = 0; i < sizes.size(); ++i) Little32(bytes.data() + 5 + 4 * i, sizes[i]);
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpContainerOperate));
-    ReportEncoderResult(Output->WriteBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    EmitOpcodeAndBytes(BVSLegacy::kOpContainerOperate, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   }
   ObjectList& own = outer->Elements();
   for (std::uint32_t i = 0; i < own.count; ++i) {
@@ -66,8 +65,7 @@ const char* BVSCompiler::EmitHashSetup(BVSObject* hashType) {
   if (BVSObject* element = hash->GetTemplate()) {
     BVSTypeInfo value;
     if (const char* m = LoadConstant(value, element)) return m;
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpContainerOperate));
-    ReportEncoderResult(Output->WriteByte(kApplyHashTemplate));
+    EmitOpcodeAndByte(BVSLegacy::kOpContainerOperate, kApplyHashTemplate);
   }
   BVSWStrTagArray& members = hash->Entries();
   for (std::uint32_t i = 0; i < members.GetLength(); ++i) {
@@ -76,8 +74,7 @@ const char* BVSCompiler::EmitHashSetup(BVSObject* hashType) {
     if (type == nullptr) continue;
     DuplicateValue(0);
     const std::uint8_t select[1] = {BVSLegacy::kSelectName};
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpElementReference));
-    ReportEncoderResult(Output->WriteBytes(select, 1));
+    EmitOpcodeAndBytes(BVSLegacy::kOpElementReference, select, 1);
     ReportEncoderResult(Output->WriteSymbolReference(member->GetTag().GetText()));
     BVSTypeInfo value;
     if (const char* m = LoadConstant(value, type)) return m;

@@ -128,8 +128,7 @@ const char* BVSCompiler::CompileNew(BVSTypeInfo& result, BVSSourceStream& stream
       if (naked) {
         std::uint8_t bytes[4];
         Little32(bytes, static_cast<std::uint32_t>(size));
-        ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpNewBuffer));
-        ReportEncoderResult(Output->WriteBytes(bytes, 4));
+        EmitOpcodeAndBytes(BVSLegacy::kOpNewBuffer, bytes, 4);
       } else if (const char* m = CompileTemporaryObject(type, stream)) {
         return m;
       }
@@ -187,8 +186,7 @@ const char* BVSCompiler::CompileNew(BVSTypeInfo& result, BVSSourceStream& stream
     } else {
       std::uint8_t bytes[4];
       Little32(bytes, static_cast<std::uint32_t>(block));
-      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpNewBuffer));
-      ReportEncoderResult(Output->WriteBytes(bytes, 4));
+      EmitOpcodeAndBytes(BVSLegacy::kOpNewBuffer, bytes, 4);
       EmitAddressOf(0);
       EmitIntegerConstant(count);
     }

@@ -74,8 +74,7 @@ const char* BVSCompiler::ConvertByConstructor(BVSClassInfo* target, const BVSTyp
       const std::uint32_t index = TargetImage != nullptr ? TargetImage->FindSymbol(target->FullName.GetText()) : 0xFFFFFFFFu;
       if (static_cast<std::int32_t>(index) < 0) return kClassNotInImage;
       const std::uint8_t form[2] = {BVSLegacy::kImmediate, kClassSymbolForm};
-      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-      ReportEncoderResult(Output->WriteBytes(form, 2));
+      EmitOpcodeAndBytes(BVSLegacy::kOpLoad, form, 2);
       ReportEncoderResult(Output->WriteRelocatedDword(index));
       break;
     }

@@ -104,8 +104,7 @@ void BVSCompiler::EmitNativeCall(const wchar_t* name, std::int32_t count) {
 void BVSCompiler::EmitLoadLocal(std::int32_t index) {
   std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
   Little32(bytes + 2, static_cast<std::uint32_t>(index));
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
 }
 
 BVSExecutionImageCompiler* BVSCompiler::MarkConditionStart() {

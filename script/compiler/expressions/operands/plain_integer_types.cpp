@@ -14,10 +14,15 @@ void BVSPlainIntegerTypes::CopyInto(BVSTypeInfo& result, const BVSTypeInfo& type
   const std::int64_t value = integer->GetValue();
   const std::int64_t range = integer->GetMask();
   const BVSTypeInfo* kept = nullptr;
-  for (const Kept& k : kept_) {
-    if (k.value == value && k.range == range) {
-      kept = &k.record;
-      break;
+  if (last_ < kept_.size() && kept_[last_].value == value && kept_[last_].range == range) {
+    kept = &kept_[last_].record;
+  } else {
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (kept_[i].value == value && kept_[i].range == range) {
+        kept = &kept_[i].record;
+        last_ = i;
+        break;
+      }
     }
   }
   if (kept == nullptr) {
@@ -26,6 +31,7 @@ void BVSPlainIntegerTypes::CopyInto(BVSTypeInfo& result, const BVSTypeInfo& type
       return;
     }
     kept_.push_back(Kept{value, range, BVSTypeInfo(0, new BVSInteger(value, range))});
+    last_ = kept_.size() - 1;
     kept = &kept_.back().record;
   }
   result.ShareTypeObjectOf(*kept);

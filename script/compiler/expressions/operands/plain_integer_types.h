@@ -14,7 +14,10 @@ class BVSPlainIntegerTypes {
   // What `result = type` does: every field of `type`; a plain Integer type object is the kept
   // one for its value and range, shared, the others duplicated.
   void CopyInto(BVSTypeInfo& result, const BVSTypeInfo& type);
-  void Clear() { kept_.clear(); }
+  void Clear() {
+    kept_.clear();
+    last_ = 0;
+  }
 
  private:
   struct Kept {
@@ -25,4 +28,7 @@ class BVSPlainIntegerTypes {
   // Distinct ranges and values are few; past this many the rest are duplicated.
   static constexpr std::size_t kKeptLimit = 64;
   std::vector<Kept> kept_;
+  // The entry the last copy took: most copies repeat it (the pairs are distinct, so it is the
+  // one the search would find).
+  std::size_t last_ = 0;
 };

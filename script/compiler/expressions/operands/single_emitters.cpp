@@ -6,20 +6,17 @@
 using namespace BVSExpressions;
 
 void BVSCompiler::EmitStoreOperator(std::uint8_t operation) {
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpStore));
-  ReportEncoderResult(Output->WriteByte(operation));
+  EmitOpcodeAndByte(BVSLegacy::kOpStore, operation);
 }
 
 void BVSCompiler::EmitCompareCode(std::uint8_t comparison) {
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpCompare));
-  ReportEncoderResult(Output->WriteByte(comparison));
+  EmitOpcodeAndByte(BVSLegacy::kOpCompare, comparison);
 }
 
 void BVSCompiler::EmitSwap(std::int32_t depth) {
   std::uint8_t bytes[9] = {0};
   Little32(bytes + 5, static_cast<std::uint32_t>(depth));
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSwap));
-  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  EmitOpcodeAndBytes(BVSLegacy::kOpSwap, bytes, sizeof bytes);
 }
 
 void BVSCompiler::EmitAddressOf(std::int32_t offset) {
@@ -30,8 +27,7 @@ void BVSCompiler::EmitAddressOf(std::int32_t offset) {
   }
   std::uint8_t bytes[4];
   Little32(bytes, static_cast<std::uint32_t>(offset));
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpPointerFrom));
-  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  EmitOpcodeAndBytes(BVSLegacy::kOpPointerFrom, bytes, sizeof bytes);
 }
 
 void BVSCompiler::EmitNakedDereference(std::uint8_t storageCode) {

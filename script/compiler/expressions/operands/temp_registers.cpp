@@ -83,8 +83,7 @@ void BVSCompiler::DuplicateValue(std::int32_t n) {
   }
   std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, 4};
   Little32(bytes + 2, static_cast<std::uint32_t>(-(n + 1)));
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
 }
 
 void BVSCompiler::EmitIntegerConstant(std::int64_t value) {
@@ -93,19 +92,18 @@ void BVSCompiler::EmitIntegerConstant(std::int64_t value) {
     ReportEncoderResult(Output->EmitMoveImmediate(static_cast<std::uint32_t>(reg), value));
     return;
   }
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
   // -2147483648 takes the long form: the short one is kept symmetric.
   if (value >= -2147483647 && value <= 2147483647) {
     std::uint8_t bytes[6] = {BVSLegacy::kImmediate, BVSLegacy::kTypeInt32};
     Little32(bytes + 2, static_cast<std::uint32_t>(value));
-    ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
     return;
   }
   std::uint8_t bytes[10] = {BVSLegacy::kImmediate, BVSLegacy::kTypeInt64};
   const auto bits = static_cast<std::uint64_t>(value);
   Little32(bytes + 2, static_cast<std::uint32_t>(bits));
   Little32(bytes + 6, static_cast<std::uint32_t>(bits >> 32));
-  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
 }
 
 void BVSCompiler::EmitRealConstant(double value) {
@@ -119,8 +117,7 @@ void BVSCompiler::EmitRealConstant(double value) {
   std::uint8_t bytes[10] = {BVSLegacy::kImmediate, BVSLegacy::kTypeReal};
   Little32(bytes + 2, static_cast<std::uint32_t>(bits));
   Little32(bytes + 6, static_cast<std::uint32_t>(bits >> 32));
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
 }
 
 void BVSCompiler::EmitStringConstant(const wchar_t* text) {
@@ -142,20 +139,21 @@ void BVSCompiler::EmitStringConstant(const wchar_t* text) {
     return;
   }
   const std::uint8_t bytes[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeString};
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
   ReportEncoderResult(Output->WriteSymbolReference(text));
 }
 
 void BVSCompiler::EmitNewArray() {
   const std::uint8_t bytes[2] = {BVSLegacy::kImmediate, BVSLegacy::kTypeArray};
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-  ReportEncoderResult(Output->WriteBytes(bytes, sizeof bytes));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
 }
 
-void BVSCompiler::EmitOperate(std::uint8_t operation) {
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpOperate));
-  ReportEncoderResult(Output->WriteByte(operation));
+void BVSCompiler::EmitOperate(std::uint8_t operation) { EmitOpcodeAndByte(BVSLegacy::kOpOperate, operation); }
+
+void BVSCompiler::EmitOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count) {
+  if (Output->TryWriteOpcodeAndBytes(opcode, operands, count)) return;
+  ReportEncoderResult(Output->WriteOpcode(opcode));
+  ReportEncoderResult(Output->WriteBytes(operands, count));
 }
 
 namespace {

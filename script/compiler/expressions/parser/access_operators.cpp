@@ -84,8 +84,7 @@ const char* BVSCompiler::CompileMethodCall(BVSTypeInfo& result, BVSSourceStream&
   if (const char* m = ParseArgumentList(arguments, nullptr, stream)) return m;
   std::uint8_t head[5] = {kCallMember};
   Little32(head + 1, arguments.GetLength() + 1);
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpCall));
-  ReportEncoderResult(Output->WriteBytes(head, sizeof head));
+  EmitOpcodeAndBytes(BVSLegacy::kOpCall, head, sizeof head);
   ReportEncoderResult(Output->WriteSymbolReference(name));
   result.SetTypeObject(MakeTypeReference(nullptr));
   result.Flags = 0;

@@ -292,7 +292,6 @@ const char* BVSCompiler::CompileReferenceBinding(BVSTypeInfo& result, BVSSourceS
     ReleaseOperandRegisters(converted);
     return nullptr;
   }
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpContainerOperate));
-  ReportEncoderResult(Output->WriteByte(2));
+  EmitOpcodeAndByte(BVSLegacy::kOpContainerOperate, 2);
   return nullptr;
 }

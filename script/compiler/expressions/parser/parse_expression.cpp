@@ -162,8 +162,7 @@ const char* BVSCompiler::ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stre
     if (NakedMode) return kNakedDynamicReference;
     stream.SetPosition(stream.GetPosition() + 1);
     const std::uint8_t load[2] = {BVSLegacy::kElementOfTop, BVSLegacy::kSelectWhole};
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-    ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
     BVSTypeInfo inner;
     if (const char* m = ParseExpression(inner, stream, 0, L"]")) return m;
     if (inner.TypeObject == nullptr) return kVoidIndirection;
@@ -280,8 +279,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
       if (wordClass == 2) return ResolveThisObject(result);
       if (NakedMode) return kNakedStorageReference;
       const std::uint8_t load[2] = {static_cast<std::uint8_t>(wordClass), BVSLegacy::kSelectWhole};
-      ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-      ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+      EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
       result.SetTypeObject(MakeTypeReference(nullptr));
       result.Flags = 0;
       return nullptr;
@@ -427,8 +425,7 @@ const char* BVSCompiler::ResolveThisObject(BVSTypeInfo& result) {
     return nullptr;
   }
   const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
-  ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-  ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+  EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
   return nullptr;
 }
 
@@ -483,8 +480,7 @@ const char* BVSCompiler::ResolveParentObject(BVSTypeInfo& result) {
   if (parent == nullptr || parent->Class == nullptr) return kNoParent;
   if (!NakedMode) {
     const std::uint8_t load[2] = {BVSLegacy::kThisSlot, BVSLegacy::kSelectWhole};
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpLoad));
-    ReportEncoderResult(Output->WriteBytes(load, sizeof load));
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, load, sizeof load);
   }
   const BVSClassInfo::CastInfo* entry = info->FindCastInfo(parent->Class->FullName.GetText());
   if (entry == nullptr) return kNoParentCast;

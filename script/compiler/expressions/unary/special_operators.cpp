@@ -34,8 +34,7 @@ enum SubCode : std::uint8_t { kDeleteReference = 0, kToBoolean = 1, kSizeAtRunTi
 bool IsKind(BVSObject* type, std::int32_t kind) { return type != nullptr && type->GetKind() == kind; }
 
 void WriteSpecial(BVSCompiler& c, std::uint8_t subCode) {
-  c.ReportEncoderResult(c.Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-  c.ReportEncoderResult(c.Output->WriteByte(subCode));
+  c.EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, subCode);
 }
 
 void MakeBoolean(BVSTypeInfo& result) {

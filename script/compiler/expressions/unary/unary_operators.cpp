@@ -78,8 +78,7 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
       if (postfix) {
         // The copy of the old value goes under the reference; the store leaves the reference on top.
         DuplicateValue(0);
-        ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpSpecialOperate));
-        ReportEncoderResult(Output->WriteByte(kUniExCopy));
+        EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kUniExCopy);
         EmitSwap(1);
       }
       EmitIntegerConstant(step);
@@ -116,8 +115,7 @@ const char* BVSCompiler::CompileUnaryOperator(BVSTypeInfo& result, const BVSType
   }
 
   if (!NakedMode) {
-    ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpUnaryOperate));
-    ReportEncoderResult(Output->WriteByte(static_cast<std::uint8_t>(index)));
+    EmitOpcodeAndByte(BVSLegacy::kOpUnaryOperate, static_cast<std::uint8_t>(index));
     if (nativeOverload) return nullptr;
     if (index == 3) {
       MakeBoolean(result);
