@@ -1,6 +1,8 @@
 // The stack of open blocks: closing one restores the replay mode it was opened under, hands
 // the exceptions it left uncaught to the enclosing block, and chooses the code writer and the
 // naked mode of what stays open.
+#include <cstddef>
+
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 
@@ -18,7 +20,86 @@ bool HoldsName(const EObjArray<EWideString>& names, const EWideString& name) {
   return false;
 }
 
+template <class List>
+void Empty(List& list) {
+  if (list.GetLength() != 0) list.RemoveAll();
+}
+
+void Empty(EWideString& text) {
+  if (!text.IsEmpty()) text.ReleaseBuffer();
+}
+
+// Spares kept at most: deeper nestings than this are rare, and each spare holds storage.
+constexpr std::size_t kSpareNestLimit = 32;
+
 }  // namespace
+
+// What the destructor would tear down, in its order (the members last declared first), so
+// that a nest's contents go exactly as they went when the nest itself was deleted.
+void BVSCompiler::EControlNest::Reset() {
+  Assembler.reset();
+  CatchCount = 0;
+  TryFrameSize = 0;
+  HandlerCode = nullptr;
+  Empty(ExitLabel);
+  Empty(CatchLabel);
+  Empty(HandlerName);
+  Labels.clear();
+  CaseOffsets.clear();
+  for (BVSObject* constant : Constants) delete constant;
+  Constants.clear();
+  SwitchValue = BVSTypeInfo();
+  SavedRegisterCache = {};
+  ExitJumps.clear();
+  PendingJump = -1;
+  AllBranchesReturned = 0;
+  BranchReturned = 0;
+  HasGoto = 0;
+  LazyNameSpace = 0;
+  SkipJumpField = -1;
+  ClassComplete = 0;
+  EnumCounter = 0;
+  Empty(LocalClasses);
+  Empty(DelayedImplementations);
+  BeingCompleted = 0;
+  FrameSizeOffset = -1;
+  Prototype = nullptr;
+  Access = 0;
+  FrameSize = 0;
+  LocalsSize = 0;
+  FrameBase = 0;
+  Empty(LocalNames);
+  Empty(LocalObjects);
+  Empty(PendingInstances);
+  Instantiating = 0;
+  SavedNakedMode = 0;
+  Empty(PendingNames);
+  Empty(LocalTypes);
+  Empty(UsingNamespaces);
+  Empty(ScopeName);
+  Empty(ClassName);
+  Empty(LocalSymbols);
+  SavedPhaseMask = -1;
+  Empty(Name);
+  Kind = -1;
+}
+
+BVSCompiler::EControlNest* BVSCompiler::TakeControlNest() {
+  if (SpareControlNests.empty()) return new EControlNest;
+  EControlNest* nest = SpareControlNests.back().release();
+  SpareControlNests.pop_back();
+  return nest;
+}
+
+void BVSCompiler::RetireControlNest(EControlNest* nest) {
+  if (nest == nullptr) return;
+  if (SpareControlNests.size() >= kSpareNestLimit) {
+    delete nest;
+    return;
+  }
+  nest->Reset();
+  SpareControlNests.emplace_back(nest);
+}
 
 void BVSCompiler::CloseControlNest(EControlNest* nest) {
   if (nest == nullptr && ControlNests.GetLength() != 0) {
@@ -30,7 +111,7 @@ void BVSCompiler::CloseControlNest(EControlNest* nest) {
     PhaseMask = nest->SavedPhaseMask;
     // A member body still being recorded goes with its nest: the recording must not outlive it.
     for (const EDelayImplementation* delayed : nest->DelayedImplementations) AbandonRecording(delayed);
-    delete nest;
+    RetireControlNest(nest);
   }
 
   const std::uint32_t depth = ControlNests.GetLength();

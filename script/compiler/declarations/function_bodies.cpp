@@ -187,7 +187,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
     argumentNames.insert(argumentNames.begin(), L"this");
   }
 
-  auto* nest = new EControlNest;
+  auto* nest = TakeControlNest();
   nest->Kind = kFunctionNest;
   nest->Name = fullName;
   nest->ScopeName = fullName;

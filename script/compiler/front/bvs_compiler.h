@@ -156,6 +156,10 @@ class BVSCompiler : public BSLObject {
     EControlNest(const EControlNest&) = delete;
     EControlNest& operator=(const EControlNest&) = delete;
     // ==== end of wip/stmtflow ====
+    // ==== wip/c62decl2: nest reuse ====
+    // Back to the state a new nest has, keeping the storage of its lists for the next block.
+    void Reset();
+    // ==== end of wip/c62decl2 ====
   };
 
   // One open preprocessor construct of MacroNests.
@@ -1197,6 +1201,15 @@ class BVSCompiler : public BSLObject {
   EMacroBlock* PreprocessMacro = nullptr;
   BVSInteger* PreprocessEnable = nullptr;
   EObjArray<EControlNest> ControlNests;
+  // ==== wip/c62decl2: nest reuse ====
+  // Closed nests, already reset, handed out again by TakeControlNest: a block costs no
+  // allocation of its nest and its lists.
+  std::vector<std::unique_ptr<EControlNest>> SpareControlNests;
+  // A nest in the state `new EControlNest` gives, from the spares when there is one.
+  EControlNest* TakeControlNest();
+  // Ends a nest that has left ControlNests: reset and kept as a spare, or deleted.
+  void RetireControlNest(EControlNest* nest);
+  // ==== end of wip/c62decl2 ====
   // The references the uses of local variables name; emptied as each function begins.
   BVSLocalReferences LocalReferences;
   // The plain Integer result types of built-in operators and functions, shared by operands.

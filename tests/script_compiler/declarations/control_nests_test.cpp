@@ -124,3 +124,71 @@ TEST(ControlNests, InsideFunctionUntilATemplateIntervenes) {
   Push(c, kTemplate);
   EXPECT_FALSE(c.IsInsideFunction());
 }
+
+// A closed nest comes back for the next block: nothing of the block it served may stay, or a
+// later block would see the earlier one's locals, labels, jumps or Switch state.
+TEST(ControlNests, AReusedNestStartsAsANewOne) {
+  RecordingCompiler c;
+  BVSPrototypeInfo prototype;
+  BVSCompiler::EControlNest* used = c.PushFlowNest(kIf, 1);
+  used->Name = L"f";
+  used->ClassName = L"A";
+  used->ScopeName = L"A::f";
+  used->UsingNamespaces.Add(new EWideString(L"A"));
+  used->PendingNames.Add(new EWideString(L"E"));
+  used->PendingInstances.Add(new EWideString(L"I"));
+  used->LocalObjects.Add(new BVSTypeInfo(0, new BVSInteger(1, BVSInteger::kFull)));
+  used->LocalNames.AddTag(L"x");
+  used->LocalTypes.InsertElement(L"T", 1, new BVSTypeInfo);
+  used->LocalSymbols.InsertElement(L"s", 1, new BVSInteger(2, BVSInteger::kFull));
+  used->SavedNakedMode = used->Instantiating = used->BeingCompleted = used->ClassComplete = 1;
+  used->HasGoto = used->BranchReturned = used->AllBranchesReturned = 1;
+  used->FrameBase = used->LocalsSize = used->FrameSize = used->TryFrameSize = used->CatchCount = 8;
+  used->Access = 0x100;
+  used->Prototype = &prototype;
+  used->FrameSizeOffset = used->SkipJumpField = used->PendingJump = 4;
+  used->EnumCounter = 5;
+  used->ExitJumps.push_back(12);
+  used->SavedRegisterCache[0].mapped = 1;
+  used->SwitchValue = BVSTypeInfo(BVSTypeInfo::kConst, new BVSInteger(3, BVSInteger::kFull));
+  used->Constants.push_back(new BVSInteger(4, BVSInteger::kFull));
+  used->CaseOffsets.push_back(16);
+  used->Labels[L"L"].References.push_back(20);
+  used->HandlerName = L"h";
+  used->CatchLabel = L"c";
+  used->ExitLabel = L"e";
+  c.CloseControlNest(nullptr);
+
+  BVSCompiler::EControlNest* again = c.PushFlowNest(kFunction, 0);
+  ASSERT_EQ(again, used);  // the spare, not a new allocation
+  const BVSCompiler::EControlNest fresh;
+  EXPECT_EQ(again->Kind, kFunction);
+  EXPECT_EQ(again->LazyNameSpace, 0);
+  EXPECT_TRUE(again->Name.IsEmpty() && again->ClassName.IsEmpty() && again->ScopeName.IsEmpty());
+  EXPECT_EQ(again->UsingNamespaces.GetLength() + again->PendingNames.GetLength() + again->PendingInstances.GetLength(), 0u);
+  EXPECT_EQ(again->LocalObjects.GetLength() + again->LocalNames.GetLength() + again->LocalTypes.GetLength(), 0u);
+  EXPECT_EQ(again->LocalNames.FindTag(L"x"), -1);
+  EXPECT_EQ(again->LocalSymbols.GetLength() + again->DelayedImplementations.GetLength() + again->LocalClasses.GetLength(), 0u);
+  for (auto field : {&BVSCompiler::EControlNest::SavedNakedMode, &BVSCompiler::EControlNest::Instantiating,
+                     &BVSCompiler::EControlNest::BeingCompleted, &BVSCompiler::EControlNest::ClassComplete,
+                     &BVSCompiler::EControlNest::HasGoto, &BVSCompiler::EControlNest::BranchReturned,
+                     &BVSCompiler::EControlNest::AllBranchesReturned}) {
+    EXPECT_EQ(again->*field, fresh.*field);
+  }
+  for (auto field : {&BVSCompiler::EControlNest::FrameBase, &BVSCompiler::EControlNest::LocalsSize,
+                     &BVSCompiler::EControlNest::FrameSize, &BVSCompiler::EControlNest::TryFrameSize,
+                     &BVSCompiler::EControlNest::CatchCount, &BVSCompiler::EControlNest::FrameSizeOffset,
+                     &BVSCompiler::EControlNest::SkipJumpField, &BVSCompiler::EControlNest::PendingJump}) {
+    EXPECT_EQ(again->*field, fresh.*field);
+  }
+  EXPECT_EQ(again->Access, 0u);
+  EXPECT_EQ(again->Prototype, nullptr);
+  EXPECT_EQ(again->EnumCounter, 0);
+  EXPECT_TRUE(again->ExitJumps.empty() && again->Constants.empty() && again->CaseOffsets.empty() && again->Labels.empty());
+  EXPECT_EQ(again->SavedRegisterCache[0].mapped, 0);
+  EXPECT_EQ(again->SwitchValue.TypeObject, nullptr);
+  EXPECT_EQ(again->SwitchValue.Flags, 0u);
+  EXPECT_TRUE(again->HandlerName.IsEmpty() && again->CatchLabel.IsEmpty() && again->ExitLabel.IsEmpty());
+  EXPECT_EQ(again->HandlerCode, nullptr);
+  EXPECT_EQ(again->Assembler, nullptr);
+}

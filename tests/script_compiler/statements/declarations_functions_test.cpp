@@ -2,9 +2,11 @@
 // nest, and the return supplied at the end of a body.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
+#include "script/compiler/text/name_text.h"
 #include "script/runtime/types/bvs_prototype_info.h"
 #include "tests/script_compiler/statements/declarations_support.h"
 #include "tests/script_compiler/support/code_bytes.h"
@@ -111,4 +113,64 @@ TEST(FunctionStatements, UndefinedLabelIsReportedOnceAndTheBodyStillCloses) {
   Module region;
   EXPECT_EQ(region.Errors(L"Function void f() naked\nLabel here\nInteger x\nEndFunc"), std::vector<std::string>{});
   EXPECT_EQ(region.c.ControlNests.GetLength(), 0u);
+}
+
+namespace {
+
+// What a call and the body read from a function's table entry, as one text.
+std::string EntryText(const BVSPrototypeInfo& p) {
+  EWideString declaration;
+  p.GetDeclarationText(declaration);
+  std::string out = NameToUTF8(declaration.GetText()) + " | " + NameToUTF8(p.FullName.GetText()) + " | " +
+                    std::to_string(p.Flags) + " " + std::to_string(p.ResultType.Flags);
+  for (std::uint32_t i = 0; i < p.ArgumentTypes.GetLength(); ++i) {
+    const BVSTypeInfo* type = p.ArgumentTypes.GetAt(i);
+    EWideString text;
+    if (type != nullptr) type->GetTypeText(text);
+    out += " | " + NameToUTF8(text.GetText()) + " " + std::to_string(type != nullptr ? type->Flags : 0u);
+  }
+  for (const EWideString* name : p.ArgumentNames) out += " name " + NameToUTF8(name != nullptr ? name->GetText() : L"-");
+  for (std::uint32_t i = 0; i < p.DefaultValues.GetLength(); ++i) {
+    const BVSObject* value = p.DefaultValues.GetAt(i);
+    out += value != nullptr ? " default " + std::to_string(static_cast<int>(value->GetKind())) : " default -";
+  }
+  for (const EWideString* name : p.ThrowList) out += " throws " + NameToUTF8(name->GetText());
+  return out;
+}
+
+}  // namespace
+
+// A function defined without a declaration enters its own head into the table: the entry
+// must be the one a Prototype statement of the same head makes, defaults and names included,
+// and its body must read its parameters by those names.
+TEST(FunctionStatements, ADefinitionWithoutDeclarationEntersTheSameHeadAsAPrototype) {
+  const wchar_t* heads[] = {
+      L"void f( )",
+      L"void f( Integer a, String s )",
+      L"void f( Integer a, Integer b := 3, String s := \"x\" )",
+      L"Integer f( Integer a := 1, Real r ) throw( )",
+      L"void f( Integer a ) naked",
+      L"void f( Integer a ) static",
+  };
+  for (const wchar_t* head : heads) {
+    const std::string what = NameToUTF8(head);
+    Module declared;
+    declared.c.WarningLevel = 0;
+    ASSERT_EQ(declared.Statement((std::wstring(L"Prototype ") + head).c_str()), "") << what;
+    Module defined;
+    defined.c.WarningLevel = 0;
+    ASSERT_EQ(defined.Statement((std::wstring(L"Function ") + head).c_str()), "") << what;
+    const bool naked = std::wcsstr(head, L"naked") != nullptr;
+    const BVSPrototypeInfo* a = (naked ? declared.c.NakedFunctions : declared.c.ObjectFunctions).FindValue(L"f");
+    const BVSPrototypeInfo* b = (naked ? defined.c.NakedFunctions : defined.c.ObjectFunctions).FindValue(L"f");
+    ASSERT_NE(a, nullptr) << what;
+    ASSERT_NE(b, nullptr) << what;
+    EXPECT_EQ(EntryText(*b), EntryText(*a)) << what;
+    // The body's parameters are its locals under the entry's names.
+    const BVSCompiler::EControlNest* function = defined.c.InnermostNest();
+    ASSERT_NE(function, nullptr) << what;
+    for (const EWideString* name : b->ArgumentNames) EXPECT_GE(function->LocalNames.FindTag(name->GetText()), 0) << what;
+  }
+  Module body;
+  ASSERT_EQ(body.Errors(L"Function Integer f( Integer a, Integer b := 3 )\nReturn a + b\nEndFunc"), std::vector<std::string>{});
 }

@@ -3,6 +3,7 @@
 // return a body without one falls off into.
 #include <cwchar>
 #include <memory>
+#include <utility>
 
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/encoder/machine_registers.h"
@@ -101,13 +102,52 @@ bool IsPureReference(BVSObject* type) {
   return target->GetKind() == BVSKind::kReference && static_cast<BVSReference*>(target)->GetTarget() == nullptr;
 }
 
-// The entry of a top-level function in its table, inserted when new.
-P* DeclaredPrototype(BVSCompiler& c, P& prototype) {
+// Whether the prototype's records can move into a table entry as they are: a copy would
+// give the same entry. A copy rebuilds a missing default value of a constant argument from
+// its type, and owns every type object alone (a shared one is duplicated).
+bool MovesAsItsCopy(const P& prototype) {
+  if (prototype.ResultType.IsTypeObjectShared()) return false;
+  for (const BVSTypeInfo* type : prototype.ArgumentTypes) {
+    if (type != nullptr && type->IsTypeObjectShared()) return false;
+  }
+  for (std::uint32_t i = 0; i < prototype.DefaultValues.GetLength(); ++i) {
+    if (prototype.DefaultValues.GetAt(i) != nullptr) continue;
+    const BVSTypeInfo* type = prototype.ArgumentTypes.GetAt(i);
+    if (type != nullptr && (type->Flags & BVSTypeInfo::kConstant) != 0) return false;
+  }
+  return true;
+}
+
+template <class T>
+void MoveEntries(EObjArray<T>& to, EObjArray<T>& from) {
+  while (from.GetLength() != 0) to.Add(from.Detach(0));
+}
+
+// A new entry made of the prototype's own records, which leaves the prototype empty.
+P* MovedPrototype(P& prototype) {
+  auto* entry = new P;
+  entry->Flags = prototype.Flags;
+  entry->ResultType = std::move(prototype.ResultType);
+  entry->Name = std::move(prototype.Name);
+  entry->FullName = std::move(prototype.FullName);
+  MoveEntries(entry->ArgumentTypes, prototype.ArgumentTypes);
+  MoveEntries(entry->ArgumentNames, prototype.ArgumentNames);
+  MoveEntries(entry->DefaultValues, prototype.DefaultValues);
+  MoveEntries(entry->ThrowList, prototype.ThrowList);
+  return entry;
+}
+
+// The entry of a top-level function in its table, inserted when new. A new entry is the
+// prototype itself, moved in when that gives what a copy would (`moved` tells which): the
+// prototype is then empty and the entry stands for it.
+P* DeclaredPrototype(BVSCompiler& c, P& prototype, bool* moved) {
+  *moved = false;
   EWStrTagArray<P>& table = (prototype.Flags & P::kNakedCall) != 0 ? c.NakedFunctions : c.ObjectFunctions;
   P* found = table.FindValue(prototype.Name.GetText());
   if (found == nullptr) {
-    found = new P(prototype);
-    table.InsertElement(prototype.Name.GetText(), found);
+    *moved = MovesAsItsCopy(prototype);
+    found = *moved ? MovedPrototype(prototype) : new P(prototype);
+    table.InsertElement(found->Name.GetText(), found);
   }
   return found;
 }
@@ -221,9 +261,12 @@ const char* BVSCompiler::StatementFunction(BVSSourceStream& statement) {
     }
     if ((prototype.Flags & P::kNakedCall) != 0) prototype.MakeNaked();
     if (const char* m = CheckCallableName(*this, prototype.Name.GetText())) return m;
-    P* declared = DeclaredPrototype(*this, prototype);
-    if (!SameDeclaration(prototype, *declared)) return kDiffersFromDeclaration;
-    if (const char* m = OpenBody(*this, nullptr, *declared, prototype.ArgumentNames)) return m;
+    bool moved = false;
+    P* declared = DeclaredPrototype(*this, prototype, &moved);
+    // A moved entry is this declaration: nothing to compare it with.
+    if (!moved && !SameDeclaration(prototype, *declared)) return kDiffersFromDeclaration;
+    const EObjArray<EWideString>& names = moved ? declared->ArgumentNames : prototype.ArgumentNames;
+    if (const char* m = OpenBody(*this, nullptr, *declared, names)) return m;
     return nullptr;
   }
 

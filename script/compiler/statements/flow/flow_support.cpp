@@ -33,7 +33,7 @@ BVSCompiler::EControlNest::~EControlNest() {
 }
 
 BVSCompiler::EControlNest* BVSCompiler::PushFlowNest(std::int32_t kind, std::uint8_t lazyNameSpace) {
-  auto* nest = new EControlNest;
+  auto* nest = TakeControlNest();
   nest->Kind = kind;
   nest->SavedPhaseMask = PhaseMask;
   nest->LazyNameSpace = lazyNameSpace;
