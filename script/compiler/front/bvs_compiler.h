@@ -316,8 +316,12 @@ class BVSCompiler : public BSLObject {
   void EmitAddressOf(std::int32_t offset);
   void EmitNakedDereference(std::uint8_t storageCode);
   void EmitJumpTo(std::uint32_t target);
-  // Reports an encoder answer (a message or a small result code); null stays quiet.
-  void ReportEncoderResult(const char* result);
+  // Reports an encoder answer (a message or a small result code); null stays quiet. The
+  // check is inline: the encoder answers null nearly always, and the report is out of line.
+  void ReportEncoderResult(const char* result) {
+    if (result != nullptr) ReportEncoderFailure(result);
+  }
+  void ReportEncoderFailure(const char* result);
 
   const char* ParseExpression(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                               const wchar_t* terminators);
@@ -838,8 +842,12 @@ class BVSCompiler : public BSLObject {
 
   // Composes `Message` from the parts (names in UTF-8) and returns its text.
   const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
-  // The text of a result code from -4096 to 4096 (other results are texts already).
-  static const char* ResultText(const char* result);
+  // The text of a result code from -4096 to 4096 (other results are texts already); null
+  // stays null without a call.
+  static const char* ResultText(const char* result) {
+    return result == nullptr ? nullptr : ResultCodeText(result);
+  }
+  static const char* ResultCodeText(const char* result);
 
   // ---- declarations (wip/decl)
   // Closes the innermost nest (null) or one already taken off the stack, and restores the
