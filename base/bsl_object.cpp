@@ -4,8 +4,6 @@
 
 const BSLClassRecord BSLObject::kClassRecord{"BSLObject", nullptr, nullptr};
 
-BSLObject::~BSLObject() = default;
-
 const BSLClassRecord* BSLObject::GetRuntimeClass() const { return &kClassRecord; }
 
 const char* BSLObject::GetClassName() const { return kClassRecord.name; }

@@ -65,7 +65,9 @@ class BSLObject {
   BSLObject() = default;
   BSLObject(const BSLObject&) = default;
   BSLObject& operator=(const BSLObject&) = default;
-  virtual ~BSLObject();
+  // Inline: objects of every class end through here, the script compiler's by the hundred
+  // thousand.
+  virtual ~BSLObject() = default;
 
   // The record of the most derived class that declares a run-time class.
   virtual const BSLClassRecord* GetRuntimeClass() const;

@@ -6,9 +6,9 @@ namespace SSystem {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(SObject, "SSystem::SObject", BSLObject)
 
-SObject::~SObject() {
+void SObject::ReleaseReferencesAtEnd() {
   // The class of the head node decides whether clearing takes the reference lock.
-  if (referenceHead_ != nullptr) referenceHead_->ReleaseAllReferences();
+  referenceHead_->ReleaseAllReferences();
 }
 
 }  // namespace SSystem

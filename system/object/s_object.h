@@ -18,8 +18,11 @@ class SObject : public BSLObject {
   // A copy starts with no references of its own.
   SObject(const SObject &) : BSLObject() {}
   SObject &operator=(const SObject &) { return *this; }
-  // Clears every reference that still points here; no hook runs.
-  ~SObject() override;
+  // Clears every reference that still points here; no hook runs. The check is inline: most
+  // objects end with no reference.
+  ~SObject() override {
+    if (referenceHead_ != nullptr) ReleaseReferencesAtEnd();
+  }
 
   // Runs when the last reference has left. Empty by default.
   virtual void OnLastReferenceReleased() {}
@@ -28,6 +31,8 @@ class SObject : public BSLObject {
   SReference *GetReferenceHead() const { return referenceHead_; }
 
  private:
+  void ReleaseReferencesAtEnd();
+
   friend class SReference;
   SReference *referenceHead_ = nullptr;
 };

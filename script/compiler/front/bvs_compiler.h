@@ -326,8 +326,12 @@ class BVSCompiler : public BSLObject {
   void EmitAddressOf(std::int32_t offset);
   void EmitNakedDereference(std::uint8_t storageCode);
   void EmitJumpTo(std::uint32_t target);
-  // Reports an encoder answer (a message or a small result code); null stays quiet.
-  void ReportEncoderResult(const char* result);
+  // Reports an encoder answer (a message or a small result code); null stays quiet. The
+  // check is inline: the encoder answers null nearly always, and the report is out of line.
+  void ReportEncoderResult(const char* result) {
+    if (result != nullptr) ReportEncoderFailure(result);
+  }
+  void ReportEncoderFailure(const char* result);
 
   const char* ParseExpression(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
                               const wchar_t* terminators);

@@ -125,7 +125,7 @@ const char* BVSCompiler::Compose(const char* head, const wchar_t* name, const ch
 
 const char* BVSCompiler::ResultCodeText(const char* result) {
   const auto code = reinterpret_cast<std::intptr_t>(result);
-  if (result == nullptr || code < -4096 || code > 4096) return result;
+  if (code < -4096 || code > 4096) return result;
   return code >= -1 && code <= 6 ? kCodeTexts[code + 1] : kCodeTexts[2];
 }
 

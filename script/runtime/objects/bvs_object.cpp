@@ -92,21 +92,10 @@ BVSObject *FollowReferences(BVSObject *object) {
   return object;
 }
 
-void *BVSObject::operator new(std::size_t size) {
-  if (void *block = BSLSmallBlocks::Allocate(size)) return block;
-  throw std::bad_alloc();
-}
-
-void *BVSObject::operator new(std::size_t size, const std::nothrow_t &) noexcept {
-  return BSLSmallBlocks::Allocate(size);
-}
-
-void BVSObject::operator delete(void *block, std::size_t size) noexcept { BSLSmallBlocks::Free(block, size); }
-
 // Only after a constructor threw: the size is not known, and any small block is a malloc block.
 void BVSObject::operator delete(void *block, const std::nothrow_t &) noexcept { std::free(block); }
 
-BVSObject::~BVSObject() {
+void BVSObject::ReleaseLinksAtEnd() {
   if (referrers_ != nullptr) {
     BVSRuntime::ObjectLinkLock lock;
     BVSObject::DetachReferences(this);

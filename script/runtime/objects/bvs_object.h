@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/small_blocks.h"
+
 #include "script/runtime/objects/object_list.h"
 #include "script/vm/objects/vm_object.h"
 
@@ -91,14 +93,22 @@ class BVSObject : public BVSMovena2::Object {
   BVSObject() = default;
   BVSObject(const BVSObject &) = delete;
   BVSObject &operator=(const BVSObject &) = delete;
-  ~BVSObject() override;
+  // Most values end with no referrer, plug-in block or result: that check is inline.
+  ~BVSObject() override {
+    if (referrers_ != nullptr || pluginInterface_ != nullptr || result_ != nullptr) ReleaseLinksAtEnd();
+  }
 
   // Values come and go by the thousand (the compiler's type records, the machine's
   // temporaries): their storage is kept for reuse by the thread that frees it.
-  static void *operator new(std::size_t size);
-  static void *operator new(std::size_t size, const std::nothrow_t &) noexcept;
+  static void *operator new(std::size_t size) {
+    if (void *block = BSLSmallBlocks::Allocate(size)) return block;
+    throw std::bad_alloc();
+  }
+  static void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    return BSLSmallBlocks::Allocate(size);
+  }
   static void *operator new(std::size_t, void *place) noexcept { return place; }
-  static void operator delete(void *block, std::size_t size) noexcept;
+  static void operator delete(void *block, std::size_t size) noexcept { BSLSmallBlocks::Free(block, size); }
   static void operator delete(void *block, const std::nothrow_t &) noexcept;
   static void operator delete(void *, void *) noexcept {}
 
@@ -181,6 +191,9 @@ class BVSObject : public BVSMovena2::Object {
 
  protected:
   explicit BVSObject(int32_t kind) : kind_(kind) {}
+  // The destructor's rest: detaches the referrers, releases the plug-in block, deletes the
+  // result.
+  void ReleaseLinksAtEnd();
 
   int32_t kind_ = 0;
   BVSClassInfo *classInfo_ = nullptr;

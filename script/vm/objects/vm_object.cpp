@@ -4,8 +4,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::Object, "BVSMovena2::Object", SSystem::S
 
 namespace BVSMovena2 {
 
-Object::~Object() = default;
-
 SegmentDescriptor *Object::GetMemoryBlock(SegmentDescriptor &) { return nullptr; }
 void *Object::GetBufferPointer(int32_t) { return nullptr; }
 const wchar_t *Object::GetTypeName() const { return nullptr; }

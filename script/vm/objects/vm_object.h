@@ -24,7 +24,7 @@ class Object : public SSystem::SObject {
 
  public:
   Object() = default;
-  ~Object() override;
+  ~Object() override = default;
 
   // Fills base, length and host pointer of the object's memory (the selector word is the
   // caller's) and returns the descriptor; null when the object has no memory.

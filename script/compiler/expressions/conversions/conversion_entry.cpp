@@ -81,9 +81,11 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
   const bool isExplicit = (options & ConvertExplicit) != 0;
   const bool asReference = (options & ConvertAsReference) != 0;
 
-  // The source is an operand of ours and may be shared; the target may be an image's record.
+  // The source is an operand of ours and may be shared; the target may be an image's record,
+  // which is duplicated, unless it shares its type object already: then it is one of ours,
+  // and a further holder changes nothing in it but the share's count.
   BVSTypeInfo w(source, BVSTypeInfo::kShared);
-  BVSTypeInfo v(target);
+  BVSTypeInfo v = target.IsTypeObjectShared() ? BVSTypeInfo(target, BVSTypeInfo::kShared) : BVSTypeInfo(target);
   if ((options & ConvertToValue) != 0 && NakedMode) {
     v.SetTypeObject(DuplicateTypeObject(SkipTypeReferences(target.TypeObject)));
     v.ResetLocation();

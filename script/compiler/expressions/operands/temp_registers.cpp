@@ -24,8 +24,8 @@ constexpr char kBadRegisterUse[] = "内部エラー：レジスタの割り当�
 
 }  // namespace
 
-void BVSCompiler::ReportEncoderResult(const char* result) {
-  if (const char* text = ResultText(result)) ReportError(text, FileName.GetText(), LineNumber);
+void BVSCompiler::ReportEncoderFailure(const char* result) {
+  ReportError(ResultCodeText(result), FileName.GetText(), LineNumber);
 }
 
 std::int32_t BVSCompiler::AllocTempRegister() {
