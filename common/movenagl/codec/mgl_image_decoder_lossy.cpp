@@ -266,17 +266,28 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32
     int16_t *coefficients = blocks + j * 64;
     const bool unsignedSamples = !state.predicted && (block.plane == 0 || block.plane == 3);
     uint8_t *plane = samples + block.plane * planeSize;
-    const int32_t scale = block.doubled ? 2 : 1;
-    const int32_t bx = x0 + (block.quarter & 1) * 8;
-    const int32_t by = y0 + (block.quarter >> 1) * 8;
-    const bool inside = bx >= 0 && by >= 0 && bx + 8 * scale <= static_cast<int32_t>(width) && by + 8 * scale <= static_cast<int32_t>(lines);
+    // A half-resolution block kept as it is goes into a plane of half the width and lines.
+    const bool kept = block.doubled && state.halfChroma;
+    const uint32_t planeWidth = kept ? width / 2 : width, planeLines = kept ? lines / 2 : lines;
+    const bool doubled = block.doubled && !kept;
+    const int32_t scale = doubled ? 2 : 1;
+    const int32_t bx = kept ? x0 / 2 : x0 + (block.quarter & 1) * 8;
+    const int32_t by = kept ? y0 / 2 : y0 + (block.quarter >> 1) * 8;
+    const bool inside = bx >= 0 && by >= 0 && bx + 8 * scale <= static_cast<int32_t>(planeWidth) &&
+                        by + 8 * scale <= static_cast<int32_t>(planeLines);
     const bool flat = !lapped && ((detailed >> j) & 1) == 0;
     if (flat && inside) {
       // Only the first coefficient is set: every sample of the block takes one value.
       const int16_t value = InverseDCT8x8FlatValue(coefficients[0]);
       coefficients[0] = 0;
-      FillBlockSamples(unsignedSamples ? ClampByte(value) : ClampSigned(value), plane + static_cast<size_t>(by) * width + bx, width,
-                       block.doubled);
+      FillBlockSamples(unsignedSamples ? ClampByte(value) : ClampSigned(value), plane + static_cast<size_t>(by) * planeWidth + bx,
+                       planeWidth, doubled);
+      continue;
+    }
+    if (!lapped && inside && !doubled) {
+      // The transform's values go straight into the plane's lines; the block is left clear.
+      InverseDCT8x8ToSamples(coefficients, ((detailed >> (16 + j)) & 1) == 0, unsignedSamples,
+                             plane + static_cast<size_t>(by) * planeWidth + bx, planeWidth);
       continue;
     }
     if (lapped) {
@@ -294,16 +305,16 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32
       // Wholly inside: whole lines, each sample limited once.
       uint8_t limited[64];
       LimitBlockSamples(coefficients, unsignedSamples, limited);
-      WriteBlockSamples(limited, plane + static_cast<size_t>(by) * width + bx, width, block.doubled);
+      WriteBlockSamples(limited, plane + static_cast<size_t>(by) * planeWidth + bx, planeWidth, doubled);
     } else {
       for (int32_t r = 0; r < 8 * scale; ++r) {
         const int32_t y = by + r;
-        if (y < 0 || y >= static_cast<int32_t>(lines)) continue;
-        uint8_t *line = plane + static_cast<size_t>(y) * width;
+        if (y < 0 || y >= static_cast<int32_t>(planeLines)) continue;
+        uint8_t *line = plane + static_cast<size_t>(y) * planeWidth;
         const int16_t *source = coefficients + (r / scale) * 8;
         for (int32_t c = 0; c < 8 * scale; ++c) {
           const int32_t x = bx + c;
-          if (x < 0 || x >= static_cast<int32_t>(width)) continue;
+          if (x < 0 || x >= static_cast<int32_t>(planeWidth)) continue;
           const int32_t v = source[c / scale];
           line[x] = unsignedSamples ? ClampByte(v) : ClampSigned(v);
         }
@@ -451,8 +462,15 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const int8_t *coefficie
     const uint8_t *samples = worker.samples.data();
     for (uint32_t y = 0; y < lines; ++y) {
       const size_t at = size_t{state.gridWidth} * y;
-      ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, keepAlpha ? samples + 3 * planeSize + at : nullptr,
-                        state.bufferWidth, worker.destination + pitch * static_cast<ptrdiff_t>(y), swap);
+      const uint8_t *alpha = keepAlpha ? samples + 3 * planeSize + at : nullptr;
+      uint8_t *out = worker.destination + pitch * static_cast<ptrdiff_t>(y);
+      if (state.halfChroma) {
+        const size_t half = size_t{state.gridWidth / 2} * (y / 2);
+        ConvertHalfChromaLine(samples + at, samples + planeSize + half, samples + 2 * planeSize + half, alpha, state.bufferWidth, out,
+                              swap);
+      } else {
+        ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, alpha, state.bufferWidth, out, swap);
+      }
     }
     return;
   }
@@ -680,6 +698,9 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
     if (gamma.DecodeGammaBytes(state.vectors.data(), 4 * motionCount) != 4 * motionCount) return 1;
   }
   state.predicted = difference && planes_ >= 3;
+  // As DecodeRow's conversion straight into the output's lines.
+  state.halfChroma = transformation == kOLBBlockDCT && state.sampling == kOLBSampling420 && !state.predicted && planes_ >= 3 &&
+                     bytesPerPixel_ == 4;
   if (state.predicted) {
     if (hasMotion) {
       int8_t *v = state.vectors.data();

@@ -89,6 +89,10 @@ struct MGLImageDecoder::LossyState {
   uint32_t gridWidth = 0;  // across x 16
   uint32_t flags = 0;
   bool predicted = false;
+  // A 4:2:0 key frame of transformation 1 into four-byte pixels: its colour differences stay
+  // at half resolution in the row's planes (8 lines, half the grid width apart) and convert
+  // from there.
+  bool halfChroma = false;
   ReferencePicture references[2];
   MGLImageDecoder::LossyRestoreFunction restore = nullptr;
 };

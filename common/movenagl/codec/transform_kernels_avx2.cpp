@@ -49,17 +49,30 @@ __attribute__((target("avx2"))) inline void InversePassAVX2(const __m128i in[8],
   }
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void InverseDCT8x8AVX2(int16_t *block) {
-  auto *rows = reinterpret_cast<__m128i *>(block);
-  __m128i r[8], t[8];
+// InverseDCT8x8AVX2's rows of output values, left in registers.
+__attribute__((target("avx2"))) inline void InverseRowsAVX2(const int16_t *block, __m128i r[8]) {
+  const auto *rows = reinterpret_cast<const __m128i *>(block);
+  __m128i t[8];
   for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(rows + i);
   TransposeRows8x8(r);        // r[k]: coefficient k of every row v
   InversePassAVX2<14>(r, t);  // t[x]: the first pass's value x of every row v
   TransposeRows8x8(t);        // t[v]: the values of row v for every x
   InversePassAVX2<16>(t, r);  // r[y]: output row y
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void InverseDCT8x8AVX2(int16_t *block) {
+  __m128i r[8];
+  InverseRowsAVX2(block, r);
+  auto *rows = reinterpret_cast<__m128i *>(block);
   for (int i = 0; i < 8; ++i) _mm_storeu_si128(rows + i, r[i]);
+}
+
+__attribute__((target("avx2"))) void InverseDCT8x8ToSamplesAVX2(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch) {
+  __m128i r[8];
+  InverseRowsAVX2(block, r);
+  StoreSampleRows(r, unsignedSamples, plane, pitch, block);
 }
 
 }  // namespace OLBIN
