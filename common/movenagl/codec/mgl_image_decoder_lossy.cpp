@@ -238,13 +238,18 @@ uint32_t MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const
   };
   const uint32_t total = b * 64;
 #if defined(__SSE2__)
+  // The non-zero coefficients of 64 at a time in one mask: one loop over its bits, so that its
+  // end is mispredicted once per 64 rather than once per 16.
   const __m128i zero = _mm_setzero_si128();
-  for (uint32_t chunk = 0; chunk < total; chunk += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(coefficients + chunk));
-    uint32_t mask = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & 0xFFFFu;
-    if (chunk == 0) mask &= ~((1u << b) - 1);  // the first coefficients, done above
+  for (uint32_t word = 0; word < total; word += 64) {
+    uint64_t mask = 0;
+    for (uint32_t q = 0; q < 4; ++q) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(coefficients + word + 16 * q));
+      mask |= uint64_t{~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & 0xFFFFu} << (16 * q);
+    }
+    if (word == 0) mask &= ~((uint64_t{1} << b) - 1);  // the first coefficients, done above
     while (mask != 0) {
-      place(chunk + static_cast<uint32_t>(std::countr_zero(mask)));
+      place(word + static_cast<uint32_t>(std::countr_zero(mask)));
       mask &= mask - 1;
     }
   }
