@@ -73,7 +73,13 @@ constexpr LossyForm kLossyForms[] = {
     {4, {2, 1, 0, 3}, true},  {4, {0, 1, 2, 3}, false}, {4, {0, 1, 2, 3}, true},
 };
 
+std::atomic<size_t> g_lossyRingBytes{kLossyRingBytes};
+
 }  // namespace
+
+void SetLossyRingBytesForTesting(size_t bytes) {
+  g_lossyRingBytes.store(bytes == 0 ? kLossyRingBytes : bytes, std::memory_order_relaxed);
+}
 
 int32_t MGLImageDecoder::InitializeLossy() {
   const int32_t coder = info_.architecture;
@@ -723,8 +729,9 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
   const size_t rowCoefficients = size_t{state.across} * state.blocksPerMacroblock * 64;
   if (transformation == kOLBBlockDCT) {
     if (workers_.size() >= 2) {
-      // Enough slots that the entropy part runs ahead of every reconstructing worker.
-      const uint32_t slots = std::min<uint32_t>(state.down, 2 * kLossyPipelineParts);
+      const size_t ringBytes = std::max<size_t>(1, g_lossyRingBytes.load(std::memory_order_relaxed));
+      const uint32_t slots = static_cast<uint32_t>(
+          std::min<size_t>(state.down, std::max<size_t>(2 * kLossyPipelineParts, ringBytes / rowCoefficients)));
       if (state.rowRing.size() < rowCoefficients * slots) state.rowRing.resize(rowCoefficients * slots);
       LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.data(), slots, rowCoefficients);
       // A row's reconstruction costs about what its entropy decoding does, so a few parts keep

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -100,6 +101,13 @@ struct MGLImageDecoder::LossyState {
 // The most parts a transformation-1 frame's pipeline runs on: the entropy part and three
 // that reconstruct.
 inline constexpr uint32_t kLossyPipelineParts = 4;
+
+// The bytes of decoded rows the pipeline's ring may hold (whole rows, at least
+// 2 x kLossyPipelineParts of them): every row of a frame up to 1080p 4:2:0, so that the entropy
+// part runs through the frame without waiting for a slot, or reconstructing rows itself while
+// the other parts' threads are still waking up. Tests shrink it to make the ring wrap.
+inline constexpr size_t kLossyRingBytes = size_t{4} << 20;
+void SetLossyRingBytesForTesting(size_t bytes);  // 0: kLossyRingBytes
 
 // Spreads the rows of a transformation-1 frame over the workers as a pipeline: one part (the
 // calling thread's, which is running already, so the serial work starts at once) decodes the
