@@ -191,35 +191,21 @@ TEST(TransformKernels, TransformToSamplesMatchesTheTransformThenTheLimit) {
                                                                : static_cast<uint8_t>(static_cast<int8_t>(std::clamp(v, -128, 127)));
         }
       }
-      struct Form {
-        const char *name;
-        void (*write)(int16_t *, bool, uint8_t *, size_t);
-        bool available;
+      auto check = [&](const char *name, auto write) {
+        int16_t work[64];
+        std::memcpy(work, block, sizeof block);
+        std::vector<uint8_t> plane(kPitch * 10, 0x5A);
+        write(work, plane.data() + kPitch + 3);
+        ASSERT_EQ(plane, expected) << name << ", trial " << trial << " unsigned " << unsignedSamples;
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(work[i], 0) << name << " leaves coefficient " << i << ", trial " << trial;
       };
-      const Form forms[] = {
-          {"scalar", &OLBIN::InverseDCT8x8ToSamplesScalar, true},
+      check("chosen", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8ToSamples(b, corner, unsignedSamples, p, kPitch); });
+      check("scalar", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8ToSamplesScalar(b, unsignedSamples, p, kPitch); });
 #if defined(__SSE2__)
-          {"SSE2", &OLBIN::InverseDCT8x8ToSamplesSSE2, true},
-          {"AVX2", &OLBIN::InverseDCT8x8ToSamplesAVX2, SDL_HasAVX2()},
-          {"corner", &OLBIN::InverseDCT8x8CornerToSamples, corner},
+      check("SSE2", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8ToSamplesSSE2(b, unsignedSamples, p, kPitch); });
+      if (SDL_HasAVX2()) check("AVX2", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8ToSamplesAVX2(b, unsignedSamples, p, kPitch); });
+      if (corner) check("corner", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8CornerToSamples(b, unsignedSamples, p, kPitch); });
 #endif
-      };
-      for (const Form &form : forms) {
-        if (!form.available) continue;
-        for (bool chosen : {false, true}) {
-          int16_t work[64];
-          std::memcpy(work, block, sizeof block);
-          std::vector<uint8_t> plane(kPitch * 10, 0x5A);
-          if (chosen) {
-            OLBIN::InverseDCT8x8ToSamples(work, corner, unsignedSamples, plane.data() + kPitch + 3, kPitch);
-          } else {
-            form.write(work, unsignedSamples, plane.data() + kPitch + 3, kPitch);
-          }
-          const char *name = chosen ? "chosen" : form.name;
-          ASSERT_EQ(plane, expected) << name << ", trial " << trial << " unsigned " << unsignedSamples;
-          for (int i = 0; i < 64; ++i) ASSERT_EQ(work[i], 0) << name << " leaves coefficient " << i << ", trial " << trial;
-        }
-      }
     }
   }
 }
