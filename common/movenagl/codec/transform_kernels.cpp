@@ -445,11 +445,20 @@ inline void InverseRowsSSE2(const int16_t *block, __m128i r[8]) {
 
 }  // namespace
 
-void InverseDCT8x8Corner(int16_t *block) {
+void InverseDCT8x8CornerSSE2(int16_t *block) {
   __m128i rows[8];
   CornerRows(block, rows);
   auto *out = reinterpret_cast<__m128i *>(block);
   for (int y = 0; y < 8; ++y) _mm_storeu_si128(out + y, rows[y]);
+}
+
+void InverseDCT8x8Corner(int16_t *block) {
+  static const bool avx2 = SDL_HasAVX2();
+  if (avx2) {
+    InverseDCT8x8CornerAVX2(block);
+  } else {
+    InverseDCT8x8CornerSSE2(block);
+  }
 }
 
 void InverseDCT8x8CornerToSamples(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch) {
@@ -467,7 +476,11 @@ void InverseDCT8x8ToSamplesSSE2(int16_t *block, bool unsignedSamples, uint8_t *p
 void InverseDCT8x8ToSamples(int16_t *block, bool corner, bool unsignedSamples, uint8_t *plane, size_t pitch) {
   static const bool avx2 = SDL_HasAVX2();
   if (corner) {
-    InverseDCT8x8CornerToSamples(block, unsignedSamples, plane, pitch);
+    if (avx2) {
+      InverseDCT8x8CornerToSamplesAVX2(block, unsignedSamples, plane, pitch);
+    } else {
+      InverseDCT8x8CornerToSamples(block, unsignedSamples, plane, pitch);
+    }
   } else if (avx2) {
     InverseDCT8x8ToSamplesAVX2(block, unsignedSamples, plane, pitch);
   } else {

@@ -153,12 +153,29 @@ TEST(TransformKernels, CornerInverseDCTMatchesTheScalarForm) {
         }
       }
     }
-    int16_t corner[64], scalar[64];
-    std::memcpy(corner, block, sizeof block);
+    int16_t scalar[64];
     std::memcpy(scalar, block, sizeof block);
-    OLBIN::InverseDCT8x8Corner(corner);
     OLBIN::InverseDCT8x8Scalar(scalar);
-    ASSERT_EQ(0, std::memcmp(corner, scalar, sizeof block)) << "trial " << trial;
+    // The chosen form, then each vector form alone (AVX2 where the processor has it).
+    struct Form {
+      const char *name;
+      void (*transform)(int16_t *);
+      bool runs;
+    };
+    const Form forms[] = {
+        {"chosen", &OLBIN::InverseDCT8x8Corner, true},
+#if defined(__SSE2__)
+        {"SSE2", &OLBIN::InverseDCT8x8CornerSSE2, true},
+        {"AVX2", &OLBIN::InverseDCT8x8CornerAVX2, SDL_HasAVX2()},
+#endif
+    };
+    for (const Form &form : forms) {
+      if (!form.runs) continue;
+      int16_t corner[64];
+      std::memcpy(corner, block, sizeof block);
+      form.transform(corner);
+      ASSERT_EQ(0, std::memcmp(corner, scalar, sizeof block)) << form.name << ", trial " << trial;
+    }
   }
 }
 
@@ -205,6 +222,9 @@ TEST(TransformKernels, TransformToSamplesMatchesTheTransformThenTheLimit) {
       check("SSE2", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8ToSamplesSSE2(b, unsignedSamples, p, kPitch); });
       if (SDL_HasAVX2()) check("AVX2", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8ToSamplesAVX2(b, unsignedSamples, p, kPitch); });
       if (corner) check("corner", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8CornerToSamples(b, unsignedSamples, p, kPitch); });
+      if (corner && SDL_HasAVX2()) {
+        check("AVX2 corner", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8CornerToSamplesAVX2(b, unsignedSamples, p, kPitch); });
+      }
 #endif
     }
   }
