@@ -41,11 +41,20 @@ BSLFileObject* BSLFileObject::OpenFile(const wchar_t*, std::uint32_t) { return n
 bool BSLFileObject::WriteWideString(const EWideString& text) {
   const wchar_t* chars = text.GetText();
   const std::uint32_t length = text.GetLength();
-  std::vector<std::uint8_t> units;
-  units.reserve(std::size_t{length} * 2);
-  auto put = [&units](std::uint32_t unit) {
-    units.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    units.push_back(static_cast<std::uint8_t>(unit >> 8));
+  // Each character takes one unit or a surrogate pair: at most 4 bytes. Names are short, so
+  // most fit the local buffer; an image writes thousands of them.
+  constexpr std::uint32_t kLocalChars = 64;
+  std::uint8_t local[kLocalChars * 4];
+  std::vector<std::uint8_t> heap;
+  std::uint8_t* units = local;
+  if (length > kLocalChars) {
+    heap.resize(std::size_t{length} * 4);
+    units = heap.data();
+  }
+  std::size_t bytes = 0;
+  const auto put = [units, &bytes](std::uint32_t unit) {
+    units[bytes++] = static_cast<std::uint8_t>(unit & 0xFF);
+    units[bytes++] = static_cast<std::uint8_t>(unit >> 8);
   };
   for (std::uint32_t i = 0; i < length; ++i) {
     const auto c = static_cast<std::uint32_t>(chars[i]);
@@ -57,14 +66,14 @@ bool BSLFileObject::WriteWideString(const EWideString& text) {
       put(c);
     }
   }
-  if (units.size() / 2 > 0xFFFFFFFFu) return false;
-  const auto count = static_cast<std::uint32_t>(units.size() / 2);
+  if (bytes / 2 > 0xFFFFFFFFu) return false;
+  const auto count = static_cast<std::uint32_t>(bytes / 2);
   const std::uint8_t header[4] = {
       static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
       static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
   if (Write(header, sizeof header) != sizeof header) return false;
-  if (units.empty()) return true;
-  return Write(units.data(), units.size()) == units.size();
+  if (bytes == 0) return true;
+  return Write(units, bytes) == bytes;
 }
 
 bool BSLFileObject::ReadWideString(EWideString& out) {

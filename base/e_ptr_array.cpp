@@ -93,7 +93,7 @@ void EPtrArray::RemoveAt(std::uint32_t index, std::uint32_t n) {
 }
 
 void EPtrArray::RemoveAll() {
-  if (OwnsEntries()) DestroyEntriesDownTo(0);
+  if (count_ != 0 && OwnsEntries()) DestroyEntriesDownTo(0);
   count_ = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "base/e_memory_file.h"
@@ -47,6 +48,18 @@ TEST(BSLFileObject, WriteWideStringAsUTF16) {
 
   ShortFile shortFile(6);
   EXPECT_FALSE(shortFile.WriteWideString(EWideString(L"abc")));
+
+  // Lengths around the writer's local buffer, every character a surrogate pair (the most
+  // bytes a character can take).
+  for (const std::uint32_t n : {63u, 64u, 65u, 300u}) {
+    const std::wstring pairs(n, static_cast<wchar_t>(0x1F600));
+    EMemoryFile out;
+    out.SetBufferLength(0);
+    ASSERT_TRUE(out.WriteWideString(EWideString(pairs.c_str()))) << n;
+    std::vector<std::uint8_t> expected = {static_cast<std::uint8_t>(2 * n), static_cast<std::uint8_t>((2 * n) >> 8), 0, 0};
+    for (std::uint32_t i = 0; i < n; ++i) expected.insert(expected.end(), {0x3D, 0xD8, 0x00, 0xDE});
+    EXPECT_EQ(Content(out), expected) << n;
+  }
 }
 
 TEST(BSLFileObject, BaseSlots) {

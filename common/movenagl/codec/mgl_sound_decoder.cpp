@@ -187,16 +187,7 @@ bool MGLSoundDecoder::DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHea
       if (count == 0) return true;
       if (huffman_.DecodeHuffmanBytes(bytes_.data(), 2 * count) != 2 * count) return false;
       // Position i x runs + r of each half holds value r x runLength + i.
-      const uint64_t runs = count / runLength;
-      // The values are written in order and the bytes read `runs` apart: a run's values are
-      // a power of two apart in the other order, and writing them so kept landing in one
-      // cache set.
-      const uint8_t *high = bytes_.data();
-      const uint8_t *low = bytes_.data() + count;
-      int16_t *out = values_.data();
-      for (uint64_t r = 0; r < runs; ++r) {
-        for (uint64_t i = 0, at = r; i < runLength; ++i, at += runs) *out++ = UnfoldZPHValue(high[at], low[at]);
-      }
+      UnfoldZPHRuns(bytes_.data(), bytes_.data() + count, count / runLength, runLength, values_.data());
       return true;
     }
   }
@@ -258,25 +249,20 @@ void MGLSoundDecoder::Pairing(float *e) const {
 }
 
 void MGLSoundDecoder::AfterFirst(float *overlap) {
-  RotateInverse(overlap, *tables_.rotation, tables_.degree);
+  RotateZPHCascadeInverse(overlap, *tables_.rotation, tables_.degree);
   for (uint32_t j = 0; j < tables_.n / 2; ++j) overlap[2 * j] = overlap[2 * j + 1];
   Pairing(overlap);
 }
 
 void MGLSoundDecoder::PrepareNormal(float *block, float *overlap, float *t) {
   const uint32_t n = tables_.n;
-  RotateInverse(block, *tables_.rotation, tables_.degree);
-  Pairing(block);
-  for (uint32_t j = 0; j < n / 2; ++j) {
-    t[2 * j] = overlap[2 * j] + block[2 * j + 1];
-    t[2 * j + 1] = overlap[2 * j] - block[2 * j + 1];
-  }
-  std::memcpy(overlap, block, n * sizeof(float));
+  RotateZPHCascadeInverse(block, *tables_.rotation, tables_.degree);
+  OverlapZPHPairs(block, overlap, t, n);
 }
 
 void MGLSoundDecoder::PrepareClosing(float *block, const float *overlap, float *t) {
   const uint32_t n = tables_.n;
-  RotateInverse(block, *tables_.rotation, tables_.degree);
+  RotateZPHCascadeInverse(block, *tables_.rotation, tables_.degree);
   for (uint32_t j = 0; j < n / 2; ++j) block[2 * j] = -block[2 * j + 1];
   Pairing(block);
   for (uint32_t j = 0; j < n / 2; ++j) {

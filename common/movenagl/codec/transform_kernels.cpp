@@ -7,6 +7,7 @@
 #include <SDL3/SDL_cpuinfo.h>
 #endif
 
+#include "common/movenagl/codec/transform_kernels_levels.h"
 #include "common/movenagl/codec/transform_kernels_vector.h"
 #include "media/codec_tables.h"
 
@@ -76,56 +77,6 @@ void ForwardRecursive(float *dst, size_t stride, float *src, float *scratch, uin
   }
 }
 
-// ForwardRecursive with stride 1 for K transforms of one length side by side, each given as
-// (out, src, scratch) like ForwardRecursive's, with `out` apart from the other two. Values are
-// written in order: each half's transform goes into a buffer of its own and the two are
-// interleaved once, rather than every level writing its values a power of two apart (which
-// kept landing in one cache set); and the K recurrences of the odd values run in one loop, so
-// that the processor overlaps their dependency chains. The same float operations in the same
-// order for every transform, so the same values.
-template <int K>
-void ForwardSideBySide(float *const *out, float *const *src, float *const *scratch, uint32_t degree) {
-  if (degree == 2) {
-    for (int j = 0; j < K; ++j) ForwardRecursive(out[j], 1, src[j], scratch[j], 2);
-    return;
-  }
-  const size_t n = size_t{1} << degree;
-  const size_t h = n / 2;
-  const float *cosines = HalfCosines(degree);
-  // Transform j's halves become transforms 2j (the sums) and 2j + 1 (the differences): their
-  // inputs in scratch, their values into src, and out as their scratch until the end.
-  float *halfOut[2 * K], *halfIn[2 * K], *halfScratch[2 * K];
-  for (int j = 0; j < K; ++j) {
-    FoldHalves(src[j], n, cosines, scratch[j]);
-    halfIn[2 * j] = scratch[j];
-    halfIn[2 * j + 1] = scratch[j] + h;
-    halfOut[2 * j] = src[j];
-    halfOut[2 * j + 1] = src[j] + h;
-    halfScratch[2 * j] = out[j];
-    halfScratch[2 * j + 1] = out[j] + h;
-  }
-  if constexpr (K < 4) {
-    ForwardSideBySide<2 * K>(halfOut, halfIn, halfScratch, degree - 1);
-  } else {
-    ForwardSideBySide<K>(halfOut, halfIn, halfScratch, degree - 1);
-    ForwardSideBySide<K>(halfOut + K, halfIn + K, halfScratch + K, degree - 1);
-  }
-  float previous[K];
-  for (int j = 0; j < K; ++j) {
-    previous[j] = src[j][h] * 2.0f;
-    out[j][0] = src[j][0];
-    out[j][1] = previous[j];
-  }
-  for (size_t k = 1; k < h; ++k) {
-    for (int j = 0; j < K; ++j) {
-      out[j][2 * k] = src[j][k];
-      const float value = src[j][h + k] * 2.0f - previous[j];
-      out[j][2 * k + 1] = value;
-      previous[j] = value;
-    }
-  }
-}
-
 // Joins the even half (the first h values) and the odd half (the next h) of an n-value
 // transform in place, from both ends at once.
 inline void CombineHalves(float *d, size_t h, size_t n) {
@@ -139,11 +90,57 @@ inline void CombineHalves(float *d, size_t h, size_t n) {
   }
 }
 
-void ForwardContiguous(float *out, float *src, float *scratch, uint32_t degree) {
-  ForwardSideBySide<1>(&out, &src, &scratch, degree);
+// CombineHalves four values from each end at a time where h allows, each value the same float
+// operation as there.
+inline void CombineHalvesVector(float *d, size_t h, size_t n) {
+  size_t e = 0;
+#if defined(__SSE2__)
+  for (; e + 4 <= h / 2; e += 4) {
+    const __m128 a0 = _mm_loadu_ps(d + e), b0 = _mm_loadu_ps(d + h + e);
+    // a1 and b1 hold d[h - 1 - e - i] and d[n - 1 - e - i] in lane i.
+    const __m128 a1 = _mm_shuffle_ps(_mm_loadu_ps(d + h - 4 - e), _mm_loadu_ps(d + h - 4 - e), _MM_SHUFFLE(0, 1, 2, 3));
+    const __m128 b1 = _mm_shuffle_ps(_mm_loadu_ps(d + n - 4 - e), _mm_loadu_ps(d + n - 4 - e), _MM_SHUFFLE(0, 1, 2, 3));
+    const __m128 lowDifference = _mm_sub_ps(a0, b0), highSum = _mm_add_ps(a1, b1);
+    _mm_storeu_ps(d + e, _mm_add_ps(a0, b0));
+    _mm_storeu_ps(d + n - 4 - e, _mm_shuffle_ps(lowDifference, lowDifference, _MM_SHUFFLE(0, 1, 2, 3)));
+    _mm_storeu_ps(d + h - 4 - e, _mm_shuffle_ps(highSum, highSum, _MM_SHUFFLE(0, 1, 2, 3)));
+    _mm_storeu_ps(d + h + e, _mm_sub_ps(a1, b1));
+  }
+#endif
+  for (; e < h / 2; ++e) {
+    const float a0 = d[e], a1 = d[h - 1 - e];
+    const float b0 = d[h + e], b1 = d[n - 1 - e];
+    d[e] = a0 + b0;
+    d[n - 1 - e] = a0 - b0;
+    d[h - 1 - e] = a1 + b1;
+    d[h + e] = a1 - b1;
+  }
 }
 
-void InverseRecursive(float *dst, const float *src, size_t stride, float *scratch, uint32_t degree) {
+// The first step of a level of the inverse: the even values of s into evens, the odd ones
+// times the level's cosines into odds, h of each.
+inline void SplitEvenOdd(const float *s, const float *cosines, size_t h, float *evens, float *odds) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= h; k += 4) {
+    const __m128 low = _mm_loadu_ps(s + 2 * k), high = _mm_loadu_ps(s + 2 * k + 4);
+    _mm_storeu_ps(evens + k, _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(odds + k, _mm_mul_ps(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)), _mm_loadu_ps(cosines + k)));
+  }
+#endif
+  for (; k < h; ++k) {
+    odds[k] = s[2 * k + 1] * cosines[k];
+    evens[k] = s[2 * k];
+  }
+}
+
+void ForwardContiguous(float *out, float *src, float *scratch, uint32_t degree) {
+  ForwardByLevels(&out, &src, &scratch, 1, degree);
+}
+
+// With `plain` set, the odd halves go through the recursive forward form as well: the strided
+// transforms are the plain reference the tests hold the contiguous ones to.
+void InverseRecursive(float *dst, const float *src, size_t stride, float *scratch, uint32_t degree, bool plain) {
   if (degree == 2) {
     const float a = src[0];
     const float b = src[2 * stride] * kInverseSquareRoot2;
@@ -158,13 +155,18 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
   }
   const size_t n = size_t{1} << degree;
   const size_t h = n / 2;
-  InverseRecursive(dst, src, 2 * stride, scratch, degree - 1);
+  InverseRecursive(dst, src, 2 * stride, scratch, degree - 1, plain);
   const float *cosines = HalfCosines(degree);
   for (size_t k = 0; k < h; ++k) scratch[k] = src[(2 * k + 1) * stride] * cosines[k];
   float *b = dst + h;
-  ForwardContiguous(b, scratch, scratch + h, degree - 1);
-  b[0] *= 2.0f;
-  for (size_t i = 1; i < h; ++i) b[i] = b[i] * 2.0f - b[i - 1];
+  if (plain) {
+    ForwardRecursive(b, 1, scratch, scratch + h, degree - 1);
+    b[0] *= 2.0f;
+    for (size_t i = 1; i < h; ++i) b[i] = b[i] * 2.0f - b[i - 1];
+  } else {
+    float *odd = scratch, *oddScratch = scratch + h;
+    ForwardByLevels(&b, &odd, &oddScratch, 1, degree - 1, true);
+  }
   CombineHalves(dst, h, n);
 }
 
@@ -178,7 +180,7 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
 template <int K>
 void InverseSideBySide(float *const *dst, const float *const *src, float *const *scratch, uint32_t degree) {
   if (degree == 2) {
-    for (int j = 0; j < K; ++j) InverseRecursive(dst[j], src[j], 1, scratch[j], 2);
+    for (int j = 0; j < K; ++j) InverseRecursive(dst[j], src[j], 1, scratch[j], 2, false);
     return;
   }
   const size_t n = size_t{1} << degree;
@@ -189,10 +191,7 @@ void InverseSideBySide(float *const *dst, const float *const *src, float *const 
   for (int j = 0; j < K; ++j) {
     const float *s = src[j];
     float *d = dst[j], *t = scratch[j];
-    for (size_t k = 0; k < h; ++k) {
-      t[k] = s[2 * k + 1] * cosines[k];
-      d[h + k] = s[2 * k];
-    }
+    SplitEvenOdd(s, cosines, h, d + h, t);
     // The even half: from dst's upper half into its lower; the odd half: from scratch's lower
     // half into dst's upper, once the even values there are used.
     evenOut[j] = d;
@@ -202,15 +201,9 @@ void InverseSideBySide(float *const *dst, const float *const *src, float *const 
     halfScratch[j] = t + h;
   }
   InverseSideBySide<K>(evenOut, evenIn, halfScratch, degree - 1);
-  ForwardSideBySide<K>(oddOut, oddIn, halfScratch, degree - 1);
-  // Each recurrence's last value stays in a register rather than being read back from the
-  // store just made.
-  float previous[K];
-  for (int j = 0; j < K; ++j) previous[j] = oddOut[j][0] *= 2.0f;
-  for (size_t i = 1; i < h; ++i) {
-    for (int j = 0; j < K; ++j) previous[j] = oddOut[j][i] = oddOut[j][i] * 2.0f - previous[j];
-  }
-  for (int j = 0; j < K; ++j) CombineHalves(dst[j], h, n);
+  // The odd half's recurrence runs in the forward transform's last pass.
+  ForwardByLevels(oddOut, oddIn, halfScratch, K, degree - 1, true);
+  for (int j = 0; j < K; ++j) CombineHalvesVector(dst[j], h, n);
 }
 
 // The pairing with the carry and the rotation chain over eight values `step` apart.
@@ -283,7 +276,7 @@ void ForwardDCT(float *destination, size_t stride, float *source, float *scratch
 void InverseDCT(float *destination, const float *source, size_t stride, float *scratch, uint32_t degree) {
   if (degree < 2 || degree > 12) return;
   // One transform alone reads its levels' values strided: copying them together measured slower.
-  InverseRecursive(destination, source, stride, scratch, degree);
+  InverseRecursive(destination, source, stride, scratch, degree, stride != 1);
 }
 
 void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,

@@ -1,12 +1,108 @@
 #include "common/movenagl/codec/zph_sample_kernels.h"
 
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
+#include "common/movenagl/codec/transform_kernels_vector.h"
 #include "common/movenagl/codec/zph_sound_tables.h"
 
 namespace OLBIN {
+
+namespace {
+
+// One stretch of the rotation cascade: `groups` chains of `pairs` rotations with the pairs of
+// one table row, chain i over data[first + 8 x stride x i + stride x k].
+struct CascadeLevel {
+  uint32_t row;
+  size_t first, stride, groups;
+  uint32_t pairs;
+};
+
+// The cascade's levels for 2^degree values, laid out as RotateInverse lays them out.
+uint32_t PlanCascade(const RotationTable &table, uint32_t degree, CascadeLevel (&levels)[kMaxRotationRows]) {
+  const uint32_t rows = table.rows < kMaxRotationRows ? table.rows : kMaxRotationRows;
+  uint32_t count = 0, row = 0;
+  size_t stride = 2, first = 1, groups = (size_t{1} << degree) / 16;
+  while (row < rows) {
+    levels[count++] = {row, first, stride, groups, kRotationPairsPerRow};
+    ++row;
+    first += 7 * stride;
+    stride *= 8;
+    if (groups > 8) {
+      groups /= 8;
+      continue;
+    }
+    if (groups > 1 && row < rows) levels[count++] = {row, first, stride, 1, static_cast<uint32_t>(groups - 1)};
+    break;
+  }
+  return count;
+}
+
+void RotateCascadeLevel(float *data, const RotationPair *pairs, const CascadeLevel &level, size_t fromGroup) {
+  for (size_t i = fromGroup; i < level.groups; ++i) {
+    float *e = data + level.first + 8 * level.stride * i;
+    for (uint32_t k = level.pairs; k-- > 0;) {
+      float &p = e[level.stride * k];
+      float &q = e[level.stride * (k + 1)];
+      const float s = pairs[k].sine;
+      const float c = pairs[k].cosine;
+      const float oldP = p;
+      p = c * oldP + s * q;
+      q = c * q - s * oldP;
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// The first level's chains 4g to 4g + 3 (values 1, 3, ..., 15 of each block of 16 from
+// base), one chain per lane; the even values are stored back as they were.
+inline void RotateFirstLevelFour(float *base, const RotationPair *pairs) {
+  __m128 evens[8], values[8];
+  for (int g = 0; g < 4; ++g) {
+    const __m128 v0 = _mm_loadu_ps(base + 16 * g), v1 = _mm_loadu_ps(base + 16 * g + 4);
+    const __m128 v2 = _mm_loadu_ps(base + 16 * g + 8), v3 = _mm_loadu_ps(base + 16 * g + 12);
+    evens[g] = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+    evens[4 + g] = _mm_shuffle_ps(v2, v3, _MM_SHUFFLE(2, 0, 2, 0));
+    values[g] = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));      // elements 0 to 3 of chain g
+    values[4 + g] = _mm_shuffle_ps(v2, v3, _MM_SHUFFLE(3, 1, 3, 1));  // elements 4 to 7
+  }
+  _MM_TRANSPOSE4_PS(values[0], values[1], values[2], values[3]);  // values[k]: element k of each chain
+  _MM_TRANSPOSE4_PS(values[4], values[5], values[6], values[7]);
+  for (uint32_t k = kRotationPairsPerRow; k-- > 0;) {
+    const __m128 s = _mm_set1_ps(pairs[k].sine), c = _mm_set1_ps(pairs[k].cosine);
+    const __m128 p = values[k], q = values[k + 1];
+    values[k] = _mm_add_ps(_mm_mul_ps(c, p), _mm_mul_ps(s, q));
+    values[k + 1] = _mm_sub_ps(_mm_mul_ps(c, q), _mm_mul_ps(s, p));
+  }
+  _MM_TRANSPOSE4_PS(values[0], values[1], values[2], values[3]);
+  _MM_TRANSPOSE4_PS(values[4], values[5], values[6], values[7]);
+  for (int g = 0; g < 4; ++g) {
+    _mm_storeu_ps(base + 16 * g, _mm_unpacklo_ps(evens[g], values[g]));
+    _mm_storeu_ps(base + 16 * g + 4, _mm_unpackhi_ps(evens[g], values[g]));
+    _mm_storeu_ps(base + 16 * g + 8, _mm_unpacklo_ps(evens[4 + g], values[4 + g]));
+    _mm_storeu_ps(base + 16 * g + 12, _mm_unpackhi_ps(evens[4 + g], values[4 + g]));
+  }
+}
+#endif
+
+}  // namespace
+
+void RotateZPHCascadeInverse(float *data, const RotationTable &table, uint32_t degree) {
+  if (degree < 4 || degree > kMaxRotationDegree) return;
+  CascadeLevel levels[kMaxRotationRows];
+  const uint32_t count = PlanCascade(table, degree, levels);
+  for (uint32_t l = count; l-- > 1;) RotateCascadeLevel(data, table.pairs[levels[l].row], levels[l], 0);
+  if (count == 0) return;
+  size_t group = 0;
+#if defined(__SSE2__)
+  // The first level: row 0, chains 16 values apart starting at value 1, two apart within.
+  for (; group + 4 <= levels[0].groups; group += 4) RotateFirstLevelFour(data + 16 * group, table.pairs[0]);
+#endif
+  RotateCascadeLevel(data, table.pairs[0], levels[0], group);
+}
 
 void RotateZPHPairsScalar(float *x, float *y, uint32_t count, int32_t evenAngle, int32_t oddAngle) {
   for (uint32_t i = 0; i < count; ++i) RotateZPHPair(x[i], y[i], (i & 1) ? oddAngle : evenAngle);
@@ -27,7 +123,84 @@ void ScaleZPHOddValuesScalar(const int16_t *in, const float *w, double scale, ui
   }
 }
 
+void OverlapZPHPairsScalar(const float *block, float *overlap, float *t, uint32_t n) {
+  for (uint32_t j = 0; j < n / 2; ++j) {
+    const float x = block[2 * j], y = block[2 * j + 1];
+    const float p = (x + y) * 0.5f, q = (x - y) * 0.5f;
+    t[2 * j] = overlap[2 * j] + q;
+    t[2 * j + 1] = overlap[2 * j] - q;
+    overlap[2 * j] = p;
+    overlap[2 * j + 1] = q;
+  }
+}
+
+namespace {
+
+// UnfoldZPHRunsScalar's runs from `first` on.
+void UnfoldRunsFrom(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out, uint64_t first) {
+  for (uint64_t r = first; r < runs; ++r) {
+    int16_t *run = out + r * runLength;
+    for (uint64_t i = 0, at = r; i < runLength; ++i, at += runs) run[i] = UnfoldZPHValue(high[at], low[at]);
+  }
+}
+
+}  // namespace
+
+void UnfoldZPHRunsScalar(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  UnfoldRunsFrom(high, low, runs, runLength, out, 0);
+}
+
 #if defined(__SSE2__)
+
+namespace {
+
+// Eight values of UnfoldZPHValue from eight bytes of each half: the pair as a 16-bit lane, its
+// high byte flipped where the low byte's top bit is set.
+inline __m128i UnfoldEight(const uint8_t *high, const uint8_t *low) {
+  const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(low)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i *>(high)));
+  const __m128i flip = _mm_srai_epi16(_mm_slli_epi16(pair, 8), 15);
+  return _mm_xor_si128(pair, _mm_and_si128(flip, _mm_set1_epi16(static_cast<int16_t>(0xFF00))));
+}
+
+}  // namespace
+
+void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  uint64_t r = 0;
+  // Tiles of eight runs by eight values: the eight runs' bytes of one value lie side by side;
+  // a transpose turns the unfolded rows into eight values of each run, stored in order.
+  if (runLength % 8 == 0) {
+    for (; r + 8 <= runs; r += 8) {
+      for (uint64_t i = 0; i < runLength; i += 8) {
+        __m128i rows[8];
+        for (int k = 0; k < 8; ++k) {
+          const uint64_t at = (i + k) * runs + r;
+          rows[k] = UnfoldEight(high + at, low + at);
+        }
+        TransposeRows8x8(rows);  // rows[q]: values i to i + 7 of run r + q
+        for (int q = 0; q < 8; ++q) _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (r + q) * runLength + i), rows[q]);
+      }
+    }
+  }
+  UnfoldRunsFrom(high, low, runs, runLength, out, r);
+}
+
+void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128 b0 = _mm_loadu_ps(block + i), b1 = _mm_loadu_ps(block + i + 4);
+    const __m128 x = _mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)), y = _mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 p = _mm_mul_ps(_mm_add_ps(x, y), half), q = _mm_mul_ps(_mm_sub_ps(x, y), half);
+    const __m128 o = _mm_shuffle_ps(_mm_loadu_ps(overlap + i), _mm_loadu_ps(overlap + i + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 plus = _mm_add_ps(o, q), minus = _mm_sub_ps(o, q);
+    _mm_storeu_ps(t + i, _mm_unpacklo_ps(plus, minus));
+    _mm_storeu_ps(t + i + 4, _mm_unpackhi_ps(plus, minus));
+    _mm_storeu_ps(overlap + i, _mm_unpacklo_ps(p, q));
+    _mm_storeu_ps(overlap + i + 4, _mm_unpackhi_ps(p, q));
+  }
+  OverlapZPHPairsScalar(block + i, overlap + i, t + i, n - i);
+}
 
 namespace {
 
@@ -46,20 +219,20 @@ PairTurn TurnOf(int32_t angle) {
   return turn;
 }
 
-// Four values rounded as RoundToSample does: in double, a half added away from zero (toward
-// plus for -0), truncated; NaN gives 0, and the values beyond the 16-bit range saturate in the
-// pack. The clamp keeps infinities and huge values off the conversion's overflow answer.
+// Four values rounded as RoundToSample does (a half away from zero, NaN to 0, saturated),
+// without leaving float: below 2^23 the truncated value and the fraction left, v - trunc(v),
+// are exact, and the fraction alone decides the step away from zero; above it every float is
+// a whole number. The clamp keeps infinities and huge values off the conversion's overflow
+// answer, and the pack saturates what lies beyond 16 bits.
 inline __m128i RoundFour(__m128 v) {
   v = _mm_and_ps(v, _mm_cmpord_ps(v, v));  // NaN to +0
   const __m128 limit = _mm_set1_ps(65536.0f);
   v = _mm_min_ps(_mm_max_ps(v, _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
-  const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5), zero = _mm_setzero_pd();
-  const __m128d low = _mm_cvtps_pd(v), high = _mm_cvtps_pd(_mm_movehl_ps(v, v));
-  const __m128d lowHalf = _mm_or_pd(_mm_and_pd(_mm_cmpge_pd(low, zero), half), _mm_andnot_pd(_mm_cmpge_pd(low, zero), minusHalf));
-  const __m128d highHalf = _mm_or_pd(_mm_and_pd(_mm_cmpge_pd(high, zero), half), _mm_andnot_pd(_mm_cmpge_pd(high, zero), minusHalf));
-  const __m128i lowInt = _mm_cvttpd_epi32(_mm_add_pd(low, lowHalf));
-  const __m128i highInt = _mm_cvttpd_epi32(_mm_add_pd(high, highHalf));
-  return _mm_unpacklo_epi64(lowInt, highInt);
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));
+  const __m128i up = _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f)));     // -1 where a step up
+  const __m128i down = _mm_castps_si128(_mm_cmple_ps(fraction, _mm_set1_ps(-0.5f)));  // -1 where a step down
+  return _mm_add_epi32(_mm_sub_epi32(whole, up), down);
 }
 
 // Four dequantised values: each value and weight widened to double, the weight times the scale,
@@ -152,6 +325,12 @@ void ScaleZPHValues(const int16_t *in, const float *w, double scale, uint32_t co
 }
 void ScaleZPHOddValues(const int16_t *in, const float *w, double scale, uint32_t count, float *out) {
   ScaleZPHOddValuesScalar(in, w, scale, count, out);
+}
+
+void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) { OverlapZPHPairsScalar(block, overlap, t, n); }
+
+void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  UnfoldZPHRunsScalar(high, low, runs, runLength, out);
 }
 
 void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out) {

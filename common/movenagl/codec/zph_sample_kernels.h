@@ -7,7 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "media/codec_tables.h"
+
 namespace OLBIN {
+
+// RotateInverse (the rotation cascade's inverse over 2^degree floats) with the same values: the
+// cascade's first level, where every chain of seven rotations runs over eight values two
+// apart, takes four chains at once in SSE2 lanes; the levels above it run as there.
+void RotateZPHCascadeInverse(float *data, const RotationTable &table, uint32_t degree);
 
 // RotateZPHPair(x[i], y[i], angle) for i < count, with `evenAngle` for even i and `oddAngle`
 // for odd i.
@@ -26,6 +33,18 @@ void ScaleZPHOddValuesScalar(const int16_t *in, const float *w, double scale, ui
 // out[i x step] = RoundToSample(in[i]) for i < count.
 void RoundToSamples(const float *in, uint32_t count, int16_t *out, size_t step);
 void RoundToSamplesScalar(const float *in, uint32_t count, int16_t *out, size_t step);
+
+// The lapped step of a sub-block of n values after its rotation: each pair (x, y) of block
+// becomes ((x + y) / 2, (x - y) / 2) = (p, q); t[2j] = overlap[2j] + q, t[2j + 1] = overlap[2j] - q;
+// and the paired block becomes the next overlap. block itself is left as it was.
+void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n);
+void OverlapZPHPairsScalar(const float *block, float *overlap, float *t, uint32_t n);
+
+// The coded values of a frame from the Huffman architectures' byte halves: byte i x runs + r of
+// each half belongs to value r x runLength + i, out[r x runLength + i] = UnfoldZPHValue(high[at],
+// low[at]) with at = i x runs + r, for r < runs and i < runLength.
+void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out);
+void UnfoldZPHRunsScalar(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out);
 
 // Both channels of a pair interleaved: out[2i] = RoundToSample(left[i]), out[2i + 1] =
 // RoundToSample(right[i]) for i < count.

@@ -1,7 +1,11 @@
 #include "common/movenagl/codec/zph_sound_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace OLBIN {
 
@@ -45,9 +49,19 @@ void BuildZPHWeightCurve(float *w, const ZPHBandTables &tables, uint32_t weightC
   for (uint32_t i = 0; i < h[0] && i < n; ++i) w[i] = static_cast<float>(level[0]);
   for (uint32_t k = 0; k < 6; ++k) {
     const double span = static_cast<double>(h[k + 1] - h[k]);
-    for (uint32_t i = h[k]; i < h[k + 1] && i < n; ++i) {
-      w[i] = static_cast<float>(level[k] + (i - h[k]) * (level[k + 1] - level[k]) / span);
+    const double rise = level[k + 1] - level[k];
+    const uint32_t end = std::min(h[k + 1], n);
+    uint32_t i = h[k];
+#if defined(__SSE2__)
+    // Two values at a time, each the same double operations as below.
+    const __m128d start = _mm_set1_pd(level[k]), slope = _mm_set1_pd(rise), width = _mm_set1_pd(span);
+    for (; i + 2 <= end; i += 2) {
+      const __m128d offset = _mm_setr_pd(static_cast<double>(i - h[k]), static_cast<double>(i + 1 - h[k]));
+      const __m128 values = _mm_cvtpd_ps(_mm_add_pd(start, _mm_div_pd(_mm_mul_pd(offset, slope), width)));
+      _mm_storel_pi(reinterpret_cast<__m64 *>(w + i), values);
     }
+#endif
+    for (; i < end; ++i) w[i] = static_cast<float>(level[k] + (i - h[k]) * rise / span);
   }
   for (uint32_t i = h[6]; i < n; ++i) w[i] = 1.0f;
   if (n >= 16) {

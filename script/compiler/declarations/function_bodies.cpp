@@ -98,6 +98,46 @@ BVSExecutionImageCompiler* BVSCompiler::CreateImageCompiler(const wchar_t* name,
   return piece;
 }
 
+namespace {
+
+// The entry's parameters in order, each a local of the nest: a copy of its record, or, when
+// `owned` is the array itself, the record taken out of it (its own type object already).
+// `nameAt(i)` is the i-th name's text, null for none.
+template <class NameAt>
+const char* DeclareEachParameter(BVSCompiler& c, BVSCompiler::EControlNest* nest, const EObjArray<BVSTypeInfo>& types,
+                                 const NameAt& nameAt, EObjArray<BVSTypeInfo>* owned) {
+  BVSExecutionImageCompiler& out = *c.Output;
+  const std::uint32_t count = types.GetLength();
+  const std::uint32_t first = nest->LocalObjects.GetLength();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const wchar_t* name = nameAt(i);
+    const wchar_t* text = name != nullptr ? name : L"";
+    if (const char* m = WriteArgumentDescriptor(out, *types.GetAt(i))) return m;
+    if (const char* m = out.WriteSymbolReference(text)) return m;
+    BVSTypeInfo* local = nullptr;
+    if (owned != nullptr) {
+      local = owned->GetAt(i);
+      owned->SetAt(i, nullptr);
+    } else {
+      local = new BVSTypeInfo(*types.GetAt(i));
+    }
+    nest->LocalObjects.Add(local);
+    nest->LocalNames.AddTag(text);
+  }
+  // Array arguments with an element type get it declared on the passed array.
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const BVSTypeInfo* record = owned != nullptr ? nest->LocalObjects.GetAt(first + i) : types.GetAt(i);
+    BVSObject* type = record->TypeObject;
+    if (!IsTypedArray(type)) continue;
+    c.EmitLoadLocal(static_cast<std::int32_t>(i));
+    if (const char* m = c.PrepareTypedArrayArgument(type)) return m;
+    if (const char* m = out.WriteOpcode(declarations::kFreeOpcode)) return m;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& prototype,
                                        const EObjArray<EWideString>& names, std::int32_t registered) {
   LocalReferences.Clear();
@@ -130,12 +170,13 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
 
   // The final argument list: `this` first for members, then the declared ones.
   EObjArray<BVSTypeInfo> types;
-  EObjArray<EWideString> argumentNames;
+  // The names as texts of the prototype's own names (read only while the nest is set up).
+  std::vector<const wchar_t*> argumentNames;
   for (std::uint32_t i = 0; i < prototype.ArgumentTypes.GetLength(); ++i) {
     const BVSTypeInfo* t = prototype.ArgumentTypes.GetAt(i);
     types.Add(t != nullptr ? new BVSTypeInfo(*t) : new BVSTypeInfo);
     const EWideString* n = i < names.GetLength() ? names.GetAt(i) : nullptr;
-    argumentNames.Add(new EWideString(n != nullptr ? *n : EWideString()));
+    argumentNames.push_back(n != nullptr ? n->GetText() : L"");
   }
   const bool hasThis = info != nullptr && (prototype.Flags & P::kStatic) == 0;
   if (hasThis) {
@@ -143,7 +184,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
     BVSTypeInfo* self = naked ? new BVSTypeInfo(constFlag, MakeTypePointer(new BVSStructure(info), constFlag != 0))
                               : new BVSTypeInfo(constFlag | kThisFlag, MakeTypeReference(new BVSStructure(info)));
     types.InsertAt(0, self);
-    argumentNames.InsertAt(0, new EWideString(L"this"));
+    argumentNames.insert(argumentNames.begin(), L"this");
   }
 
   auto* nest = new EControlNest;
@@ -193,7 +234,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
     // caller passes first (after this), as every naked call of it does.
     if (resultType != nullptr && !BVSTypeInfo::IsPrimitiveObject(resultType)) {
       types.InsertAt(hasThis ? 1 : 0, new BVSTypeInfo(0, MakeTypeReference(DuplicateTypeObject(resultType))));
-      argumentNames.InsertAt(hasThis ? 1 : 0, new EWideString(L"<return>"));
+      argumentNames.insert(argumentNames.begin() + (hasThis ? 1 : 0), L"<return>");
     }
     for (std::uint32_t i = 0; i < types.GetLength(); ++i) {
       auto* local = new BVSTypeInfo(*types.GetAt(i));
@@ -205,7 +246,7 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
                                  (pushed + 1 + static_cast<std::int32_t>(i)) * 8);
       if (!local->IsValueType(false) && !(hasThis && i == 0)) result = kObjectArgument;
       nest->LocalObjects.Add(local);
-      nest->LocalNames.AddTag(argumentNames.GetAt(i)->GetText());
+      nest->LocalNames.AddTag(argumentNames[i]);
     }
     return result;
   }
@@ -214,28 +255,19 @@ const char* BVSCompiler::BeginFunction(BVSClassInfo* info, BVSPrototypeInfo& pro
   if (const char* m = out.WriteSymbolReference(fullName.GetText())) return m;
   const std::uint32_t count = types.GetLength();
   if (const char* m = out.WriteBytes(&count, 4)) return m;
-  return DeclareParameters(nest, types, argumentNames);
+  // The final list's records are this function's own copies: they become its locals.
+  const auto nameAt = [&argumentNames](std::uint32_t i) -> const wchar_t* {
+    return i < argumentNames.size() ? argumentNames[i] : nullptr;
+  };
+  return DeclareEachParameter(*this, nest, types, nameAt, &types);
 }
+
 
 const char* BVSCompiler::DeclareParameters(EControlNest* nest, const EObjArray<BVSTypeInfo>& types,
                                            const EObjArray<EWideString>& names) {
-  BVSExecutionImageCompiler& out = *Output;
-  const std::uint32_t count = types.GetLength();
-  for (std::uint32_t i = 0; i < count; ++i) {
+  const auto nameAt = [&names](std::uint32_t i) -> const wchar_t* {
     const EWideString* name = i < names.GetLength() ? names.GetAt(i) : nullptr;
-    const wchar_t* text = name != nullptr && name->GetText() != nullptr ? name->GetText() : L"";
-    if (const char* m = WriteArgumentDescriptor(out, *types.GetAt(i))) return m;
-    if (const char* m = out.WriteSymbolReference(text)) return m;
-    nest->LocalObjects.Add(new BVSTypeInfo(*types.GetAt(i)));
-    nest->LocalNames.AddTag(text);
-  }
-  // Array arguments with an element type get it declared on the passed array.
-  for (std::uint32_t i = 0; i < count; ++i) {
-    BVSObject* type = types.GetAt(i)->TypeObject;
-    if (!IsTypedArray(type)) continue;
-    EmitLoadLocal(static_cast<std::int32_t>(i));
-    if (const char* m = PrepareTypedArrayArgument(type)) return m;
-    if (const char* m = out.WriteOpcode(declarations::kFreeOpcode)) return m;
-  }
-  return nullptr;
+    return name != nullptr ? name->GetText() : nullptr;
+  };
+  return DeclareEachParameter(*this, nest, types, nameAt, nullptr);
 }

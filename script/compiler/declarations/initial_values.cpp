@@ -68,8 +68,11 @@ const char* BVSCompiler::AssignInitialValue(BVSObject** value, const BVSTypeInfo
   Owned owned(constant);
   *value = nullptr;
   {
-    BVSTypeInfo probe(BVSTypeInfo::kConstant, constant->Duplicate());
-    if (BVSTypeInfo::MatchArgument(declared, probe, 4) > 1 && WarningLevel > 0) {
+    // The match only reads the constant: the probe holds it for the match and gives it back.
+    BVSTypeInfo probe(BVSTypeInfo::kConstant, constant);
+    const std::int32_t match = BVSTypeInfo::MatchArgument(declared, probe, 4);
+    probe.TakeTypeObject();
+    if (match > 1 && WarningLevel > 0) {
       if (const char* stop = ReportWarning(kLooseFit, FileName.GetText(), LineNumber)) return stop;
     }
   }

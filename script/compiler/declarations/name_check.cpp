@@ -1,5 +1,7 @@
 // Whether a text may name something new: no leading digit, only name characters, and none
 // of the statement, preprocessor, storage-class, operator or reserved type words.
+#include <cstddef>
+#include <cstdint>
 #include <cwchar>
 #include <string_view>
 
@@ -29,6 +31,16 @@ constexpr std::wstring_view kOperatorWords[] = {
 constexpr std::wstring_view kReservedTypeNames[] = {L"Int64", L"Int32", L"Uint32", L"Int16", L"Uint16", L"Int8",
                                                  L"Uint8", L"Boolean", L"void", L"Naked", L"Native"};
 
+// One bit per length of the words above: a name of no such length is none of them.
+template <std::size_t N>
+constexpr std::uint64_t LengthBits(const std::wstring_view (&words)[N]) {
+  std::uint64_t bits = 0;
+  for (const std::wstring_view word : words) bits |= word.size() < 64 ? std::uint64_t{1} << word.size() : 0;
+  return bits;
+}
+constexpr std::uint64_t kWordLengths =
+    LengthBits(kStorageClassWords) | LengthBits(kOperatorWords) | LengthBits(kReservedTypeNames);
+
 bool IsNameCharacter(wchar_t c) {
   // A name must survive the image's UTF-16 names.
   if (!IsUnicodeScalar(c)) return false;
@@ -50,6 +62,7 @@ const char* BVSCompiler::CheckSymbolName(const wchar_t* name) const {
   const auto length = static_cast<std::size_t>(p - name);
   if (FindStatementWord(name) >= 0) return kReservedWord;
   if (FindPseudoInstruction(name) >= 0) return kReservedMacro;
+  if (length >= 64 || ((kWordLengths >> length) & 1) == 0) return nullptr;
   for (const std::wstring_view word : kStorageClassWords) {
     if (word.size() == length && CompareReservedWord(word.data(), name) == 0) return kReservedWord;
   }

@@ -7,6 +7,7 @@
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/expressions/declarators/operator_names.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/statements/declarations/statement_support.h"
 #include "script/compiler/text/compiler_token.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/types/bvs_class_info.h"
@@ -138,13 +139,23 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
   }
   if (token == L"~") token += stream.GetToken();
   EWideString fullName, name, scope;
-  {
-    DeclaratorNameRecord declarator(token.GetText());
+  // The function's name with its qualifiers; a plain name followed by neither "::" nor "<"
+  // is all of it, as the reader would find.
+  const auto readName = [&](const EWideString& first) -> const char* {
+    if (stmtdecl::KeepsPlainName(*this, stream, first, true)) {
+      fullName = first;
+      name = first;
+      scope = EWideString();
+      return nullptr;
+    }
+    DeclaratorNameRecord declarator(first.GetText());
     if (const char* m = ParseDeclaratorName(declarator, stream, true, false, true)) return m;
     fullName = declarator.FullName;
     name = declarator.Name;
     scope = declarator.Scope;
-  }
+    return nullptr;
+  };
+  if (const char* m = readName(token)) return m;
 
   if (name == L"operator") {
     BVSTypeInfo result;
@@ -175,11 +186,7 @@ const char* BVSCompiler::ParsePrototype(BVSPrototypeInfo& prototype, BVSSourceSt
     prototype.SetResultType(result);
     EWideString first = stream.GetToken();
     if (first == L"~") first += stream.GetToken();
-    DeclaratorNameRecord declarator(first.GetText());
-    if (const char* m = ParseDeclaratorName(declarator, stream, true, false, true)) return m;
-    fullName = declarator.FullName;
-    name = declarator.Name;
-    scope = declarator.Scope;
+    if (const char* m = readName(first)) return m;
     if (name == L"operator") {
       const EWideString symbolToken = stream.GetToken();
       BVSOperatorToken op;

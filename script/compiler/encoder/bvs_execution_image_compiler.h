@@ -175,8 +175,20 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   virtual void Reserved() {}
 
  private:
-  // Appends one encoded instruction (or raw bytes) to the code buffer.
-  const char* Append(const std::uint8_t* bytes, std::uint32_t n);
+  // Appends one encoded instruction (or raw bytes) to the code buffer: in place while the
+  // storage has room (its capacity stays within the code's limit), else through the growing
+  // path.
+  const char* Append(const std::uint8_t* bytes, std::uint32_t n) {
+    std::uint32_t& length = CodeLengthField();
+    if (static_cast<std::uint32_t>(CodeBytes().GetLength()) == length && CodeBytes().AppendInRoom(bytes, n)) {
+      length += n;
+      return nullptr;
+    }
+    return AppendGrowing(bytes, n);
+  }
+  // Kept out of line, so that the in-place step needs no frame and the rest is a tail call.
+  [[gnu::noinline]] const char* AppendGrowing(const std::uint8_t* bytes, std::uint32_t n);
+  [[gnu::noinline]] const char* AppendByteGrowing(std::uint8_t byte);
   const char* Append(const BVSMovena2::EncodedInstruction& instruction);
   // Starts an instruction: the record takes its offset and opcode (-1 for none).
   void Begin(std::int32_t opcode) {

@@ -48,7 +48,7 @@ void BVSExecutionImageCompiler::ClearAsNew() {
 
 // ---- code buffer
 
-const char* BVSExecutionImageCompiler::Append(const std::uint8_t* bytes, std::uint32_t n) {
+const char* BVSExecutionImageCompiler::AppendGrowing(const std::uint8_t* bytes, std::uint32_t n) {
   BVSCodeBuffer& code = CodeBytes();
   std::uint32_t& length = CodeLengthField();
   if (std::uint64_t{length} + n > kMaxCodeBytes) return kCodeBufferFull;
@@ -65,7 +65,17 @@ const char* BVSExecutionImageCompiler::Append(const EncodedInstruction& instruct
   return Append(instruction.bytes, static_cast<std::uint32_t>(instruction.length));
 }
 
-const char* BVSExecutionImageCompiler::WriteByte(std::uint8_t byte) { return Append(&byte, 1); }
+const char* BVSExecutionImageCompiler::AppendByteGrowing(std::uint8_t byte) { return AppendGrowing(&byte, 1); }
+
+const char* BVSExecutionImageCompiler::WriteByte(std::uint8_t byte) {
+  // The byte's address is taken only on the growing path: the in-place one stores it directly.
+  std::uint32_t& length = CodeLengthField();
+  if (static_cast<std::uint32_t>(CodeBytes().GetLength()) == length && CodeBytes().AppendInRoom(&byte, 1)) {
+    ++length;
+    return nullptr;
+  }
+  return AppendByteGrowing(byte);
+}
 
 const char* BVSExecutionImageCompiler::WriteBytes(const void* bytes, std::uint32_t count) {
   return Append(static_cast<const std::uint8_t*>(bytes), count);

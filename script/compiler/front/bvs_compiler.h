@@ -246,6 +246,8 @@ class BVSCompiler : public BSLObject {
   virtual const char* ReportWarning(const char* message, const char* fileName, std::int32_t line);
   virtual const char* ExpandTextMacros(BVSSourceStream& statement);
   virtual BVSObject* FindSymbol(const wchar_t* name);
+  // FindSymbol's search of Symbols under the namespace prefixes in scope (not the bare name).
+  BVSObject* FindPrefixedSymbol(const wchar_t* key);
   // Binds the evaluation context to a running image (member calls of constant expressions
   // run on it) and releases it again.
   virtual const char* BeginEvaluation(BVSExecutionImage* image);
@@ -261,6 +263,9 @@ class BVSCompiler : public BSLObject {
   // ---- words and operators
   std::int32_t FindStatementWord(const wchar_t* text) const;
   std::int32_t FindPseudoInstruction(const wchar_t* text) const;
+  // The same for a text of known length (no zero among its characters).
+  std::int32_t FindStatementWord(const wchar_t* text, std::size_t length) const;
+  std::int32_t FindPseudoInstruction(const wchar_t* text, std::size_t length) const;
   // 0 when the text is the reserved word under the reserved-word option.
   std::int32_t CompareReservedWord(const wchar_t* word, const wchar_t* text) const;
   const char* ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix);
@@ -593,6 +598,8 @@ class BVSCompiler : public BSLObject {
     ~ArgumentTrialScope();
     ArgumentTrialScope(const ArgumentTrialScope&) = delete;
     ArgumentTrialScope& operator=(const ArgumentTrialScope&) = delete;
+    // The cache was made here: no list read later in this scope starts where the first did.
+    bool Outermost() const { return own_ != nullptr; }
 
    private:
     BVSCompiler& compiler_;
@@ -605,6 +612,16 @@ class BVSCompiler : public BSLObject {
   // a trial's cost.
   std::vector<std::unique_ptr<BVSExecutionImageCompiler>> TrialImages;
   std::uint32_t TrialImagesInUse = 0;
+  // The argument records the trials of lists made of one decimal number learnt, by its digits:
+  // in object mode and under the same options such a list reads the same wherever it stands.
+  // Emptied with the compiler's caches and whenever the options or the warning level change.
+  struct ELiteralListTrial {
+    std::wstring digits;
+    EObjArray<BVSTypeInfo> arguments;
+  };
+  std::vector<std::unique_ptr<ELiteralListTrial>> LiteralListTrials;
+  std::uint32_t LiteralListOptions = 0;
+  std::int32_t LiteralListWarningLevel = 0;
   // ==== end of wip/calls ====
 
   // ==== wip/conv: qualified names, declarators, conversions and conditions ====
@@ -645,6 +662,26 @@ class BVSCompiler : public BSLObject {
   ENonTypeWordStamp CurrentNonTypeWordStamp() const;
   bool IsKnownNonTypeWord(const wchar_t* word, std::uint32_t length);
   void RememberNonTypeWord(const wchar_t* word, std::uint32_t length);
+  // The type a statement without a statement word began with, as the statement's first
+  // reading found it, for StatementVariable to take instead of reading the same words again
+  // (declarations/leading_type.cpp). It holds only from that reading to the handler's start.
+  struct ELeadingType {
+    const BVSSourceStream* statement = nullptr;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    BVSTypeInfo type;
+  };
+  ELeadingType LeadingType;
+  // Whether reading the type at [start, end) of the statement again could do anything but
+  // give the same record: only plain (scoped) names and pointer marks are handed on.
+  static bool IsPlainLeadingType(const BVSSourceStream& statement, std::uint32_t start, std::uint32_t end);
+  // The record for a declaration starting at the statement's position: the handed-on one
+  // when it was read there, otherwise a new reading.
+  const char* ReadLeadingType(BVSTypeInfo& record, BVSSourceStream& statement, ELeadingType& handed);
+  // Set by a caller of EvaluateConstExpression that reads only whether the evaluation failed:
+  // the next evaluation then does not compose the text naming a symbol it cannot use. Each
+  // evaluation takes the flag and clears it, so evaluations inside it compose as always.
+  bool ConstRefusalTextUnread = false;
 
   // Lookups the compiler repeats with the same outcome, kept for one module (BeginModule
   // empties them): see operator_candidate_cache.cpp.
@@ -836,8 +873,10 @@ class BVSCompiler : public BSLObject {
 
   // Composes `Message` from the parts (names in UTF-8) and returns its text.
   const char* Compose(const char* head, const wchar_t* name = nullptr, const char* tail = nullptr);
-  // The text of a result code from -4096 to 4096 (other results are texts already).
-  static const char* ResultText(const char* result);
+  // The text of a result code from -4096 to 4096 (other results are texts already). Null, the
+  // answer of nearly every encoder call, is settled here without a call.
+  static const char* ResultText(const char* result) { return result == nullptr ? nullptr : ResultCodeText(result); }
+  static const char* ResultCodeText(const char* result);
 
   // ---- declarations (wip/decl)
   // Closes the innermost nest (null) or one already taken off the stack, and restores the

@@ -24,14 +24,56 @@ const char* const kCodeTexts[] = {"unsupported operation", "success", "legacy ru
 // Whether a line that ends in "++" ends in a postfix step ("p++", "a[i] ++"): the "++" comes
 // after the end of an operand, not after another operator. Such a line is a whole statement;
 // a line that ends in a binary "+" (or a prefix "++" after one) goes on with the next line.
-bool EndsInPostfixStep(const std::wstring& text) {
-  if (text.size() < 2 || text[text.size() - 1] != L'+' || text[text.size() - 2] != L'+') return false;
-  std::size_t at = text.size() - 2;
+bool EndsInPostfixStep(const wchar_t* text, std::size_t size) {
+  if (size < 2 || text[size - 1] != L'+' || text[size - 2] != L'+') return false;
+  std::size_t at = size - 2;
   while (at > 0 && static_cast<std::uint32_t>(text[at - 1]) <= 32) --at;
   if (at == 0) return false;
   const wchar_t before = text[at - 1];
   return before == L'_' || before == L')' || before == L']' || (before >= L'0' && before <= L'9') ||
          (before >= L'A' && before <= L'Z') || (before >= L'a' && before <= L'z') || before >= 0x80;
+}
+
+// Whether a statement whose text (blanks at its end removed, not empty) is this goes on with
+// the next physical line; a final '\\' is then dropped from it.
+bool ContinuesOnNextLine(const wchar_t* text, std::size_t size) {
+  const wchar_t last = text[size - 1];
+  if (last == L'\\') return true;
+  return (last == L'+' || last == L',' || last == L'(') && !EndsInPostfixStep(text, size);
+}
+
+// One physical line from a position: where the next one starts, and what the statement reader
+// must know of its characters.
+struct PhysicalLine {
+  std::uint32_t next = 0;
+  bool mayHoldComment = false;  // a ';' or a zero character: the comment cut must see it
+  bool mayHoldNonScalar = false;  // a code from U+D800 up, which may be no Unicode scalar
+};
+
+PhysicalLine ScanPhysicalLine(const wchar_t* text, std::uint32_t length, std::uint32_t p) {
+  // The characters below 64 that matter here, as bits: a test per character instead of four.
+  constexpr std::uint64_t kStops = 1ull << 0 | 1ull << L'\n' | 1ull << L'\r' | 1ull << L';';
+  PhysicalLine line;
+  while (p < length) {
+    const auto c = static_cast<std::uint32_t>(text[p++]);
+    if (c < 64) {
+      if (((kStops >> c) & 1) == 0) continue;
+      // The line break is CR, LF, CR LF or LF CR.
+      if (c == L'\r') {
+        if (p < length && text[p] == L'\n') ++p;
+        break;
+      }
+      if (c == L'\n') {
+        if (p < length && text[p] == L'\r') ++p;
+        break;
+      }
+      line.mayHoldComment = true;
+    } else if (c >= 0xD800) {
+      line.mayHoldNonScalar = true;
+    }
+  }
+  line.next = p;
+  return line;
 }
 
 }  // namespace
@@ -81,7 +123,7 @@ const char* BVSCompiler::Compose(const char* head, const wchar_t* name, const ch
   return Message.c_str();
 }
 
-const char* BVSCompiler::ResultText(const char* result) {
+const char* BVSCompiler::ResultCodeText(const char* result) {
   const auto code = reinterpret_cast<std::intptr_t>(result);
   if (result == nullptr || code < -4096 || code > 4096) return result;
   return code >= -1 && code <= 6 ? kCodeTexts[code + 1] : kCodeTexts[2];
@@ -92,16 +134,27 @@ const char* BVSCompiler::ResultText(const char* result) {
 std::int32_t BVSCompiler::CompareReservedWord(const wchar_t* word, const wchar_t* text) const {
   if (word == nullptr) return text == nullptr || text[0] == 0 ? 0 : 1;
   if (text == nullptr) return word[0] == 0 ? 0 : -1;
+  // The option is settled once: the loops below run per character.
+  if ((Options & kRealReservedWord) != 0) {
+    for (std::size_t i = 0;; ++i) {
+      const wchar_t w = word[i], t = text[i];
+      if (w != t) return static_cast<std::int32_t>(t) - static_cast<std::int32_t>(w);
+      if (w == 0) return 0;
+    }
+  }
+  if ((Options & kSmallReservedWord) != 0) {
+    for (std::size_t i = 0;; ++i) {
+      wchar_t w = word[i];
+      const wchar_t t = text[i];
+      if (w >= L'A' && w <= L'Z') w += 32;
+      if (w != t) return static_cast<std::int32_t>(t) - static_cast<std::int32_t>(w);
+      if (w == 0) return 0;
+    }
+  }
   for (std::size_t i = 0;; ++i) {
     wchar_t w = word[i], t = text[i];
-    if ((Options & kRealReservedWord) == 0) {
-      if ((Options & kSmallReservedWord) != 0) {
-        if (w >= L'A' && w <= L'Z') w += 32;
-      } else {
-        if (w >= L'a' && w <= L'z') w -= 32;
-        if (t >= L'a' && t <= L'z') t -= 32;
-      }
-    }
+    if (w >= L'a' && w <= L'z') w -= 32;
+    if (t >= L'a' && t <= L'z') t -= 32;
     if (w != t) return static_cast<std::int32_t>(t) - static_cast<std::int32_t>(w);
     if (w == 0) return 0;
   }
@@ -144,7 +197,11 @@ const StatementWordBuckets& StatementWordIndex() {
 
 std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text) const {
   if (text == nullptr) return -1;
-  const std::size_t length = std::wcslen(text);
+  return FindStatementWord(text, std::wcslen(text));
+}
+
+std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text, std::size_t length) const {
+  if (text == nullptr) return -1;
   for (const auto& row : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
     if (row.index >= kPseudoFirst) break;
     if (row.length == length && CompareReservedWord(kStatements[row.index].Word, text) == 0) return row.index;
@@ -154,7 +211,12 @@ std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text) const {
 
 std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text) const {
   if (text == nullptr) return -1;
-  const std::size_t length = std::wcslen(text);
+  return FindPseudoInstruction(text, std::wcslen(text));
+}
+
+std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text, std::size_t length) const {
+  // Every pseudo-instruction word starts with '@', which no reserved-word option folds.
+  if (text == nullptr || text[0] != L'@') return -1;
   for (const auto& row : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
     if (row.index < kPseudoFirst) continue;
     if (row.length == length && CompareReservedWord(kStatements[row.index].Word, text) == 0) {
@@ -230,15 +292,31 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
   while (!source.IsAtEnd()) {
     text.clear();
     const std::int32_t line = nextLine;
+    // Most statements are one physical line without a comment: it goes from the source to the
+    // statement stream in one copy.
+    const wchar_t* direct = nullptr;
+    std::uint32_t directLength = 0;
+    bool mayHoldNonScalar = false;
     for (;;) {
       const std::uint32_t start = source.GetPosition();
-      source.PassLine();
+      const PhysicalLine physicalLine = ScanPhysicalLine(source.GetText(), source.GetLength(), start);
+      source.SetPosition(physicalLine.next);
       const wchar_t* const begin = source.GetText() + start;
-      const std::uint32_t count = source.GetPosition() - start;
+      const std::uint32_t count = physicalLine.next - start;
+      mayHoldNonScalar = mayHoldNonScalar || physicalLine.mayHoldNonScalar;
+      if (text.empty() && !physicalLine.mayHoldComment) {
+        std::uint32_t kept = count;
+        while (kept > 0 && static_cast<std::uint32_t>(begin[kept - 1]) <= 32) --kept;
+        if (source.IsAtEnd() || kept == 0 || !ContinuesOnNextLine(begin, kept)) {
+          ++nextLine;
+          direct = begin;
+          directLength = kept;
+          break;
+        }
+      }
       // A line without ';' and without a zero character comes out of the comment cut as it
       // went in: it goes to the statement without the round trip.
-      if ((GetMacroMode() & 2) == 0 &&
-          (std::wmemchr(begin, L';', count) != nullptr || std::wmemchr(begin, 0, count) != nullptr)) {
+      if ((GetMacroMode() & 2) == 0 && physicalLine.mayHoldComment) {
         physical.assign(begin, count);
         cut = physical.c_str();
         CutComment(cut, 0);
@@ -249,19 +327,25 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
       ++nextLine;
       while (!text.empty() && static_cast<std::uint32_t>(text.back()) <= 32) text.pop_back();
       if (source.IsAtEnd() || text.empty()) break;
-      const wchar_t last = text.back();
-      if (last == L'\\') {
-        text.pop_back();
-      } else if ((last != L'+' && last != L',' && last != L'(') || EndsInPostfixStep(text)) {
-        break;
-      }
+      if (!ContinuesOnNextLine(text.data(), text.size())) break;
+      if (text.back() == L'\\') text.pop_back();
     }
     // A decoder of broken UTF-8 can leave codes that are no characters; as U+FFFD they cannot
     // reach the image's UTF-16 names and texts.
-    for (wchar_t& c : text) {
-      if (!IsUnicodeScalar(c)) c = 0xFFFD;
+    if (direct != nullptr) {
+      statement.AssignLine(direct, directLength);
+      wchar_t* const characters = statement.GetBuffer();
+      if (mayHoldNonScalar && characters != nullptr) {
+        for (std::uint32_t i = 0; i < directLength; ++i) {
+          if (!IsUnicodeScalar(characters[i])) characters[i] = 0xFFFD;
+        }
+      }
+    } else {
+      for (wchar_t& c : text) {
+        if (!IsUnicodeScalar(c)) c = 0xFFFD;
+      }
+      statement = text.c_str();
     }
-    statement = text.c_str();
     const char* result = ResultText(CompileStatement(statement, line, nullptr, true));
     if (result != nullptr) {
       if (const char* stop = ReportError(result, FileName.GetText(), line)) return stop;
@@ -320,7 +404,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   }
   statement.SetPosition(start);
   const BVSCompilerToken first(statement);
-  const std::int32_t pseudo = FindPseudoInstruction(first.GetText());
+  const std::int32_t pseudo = FindPseudoInstruction(first.GetText(), first.GetLength());
   if (top != nullptr) {
     if (top->Kind == 9) {
       if (pseudo == 9) ++top->Depth;
@@ -343,9 +427,9 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   for (std::uint32_t i = 0; i < MacroNests.GetLength(); ++i) {
     if (MacroNests.GetAt(i)->FunctionMacro != 0) return kOnlyPseudoInMacro;
   }
-  const std::int32_t word = FindStatementWord(first.GetText());
+  const std::int32_t word = FindStatementWord(first.GetText(), first.GetLength());
   // Blocks whose lines are data: every line up to the closing word goes to one reader.
-  const struct {
+  static constexpr struct {
     std::int32_t block, closing;
     Handler reader;
   } kLineBlocks[] = {{20, 21, &BVSCompiler::CompileAssemblerLine}, {8, 9, &BVSCompiler::StatementConstant},
@@ -363,9 +447,16 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
     if (!plain || !IsKnownNonTypeWord(first.GetText(), first.GetLength())) {
       BVSTypeInfo type;
       if (ParseTypeDescription(type, statement) == nullptr) {
+        const std::uint32_t end = statement.GetPosition();
         const BVSCompilerToken next(statement);
         BVSOperatorToken token;
         if (next.GetLength() == 0 || ParseOperator(token, next.GetText(), 0) != nullptr) {
+          if (IsPlainLeadingType(statement, start, end)) {
+            LeadingType.statement = &statement;
+            LeadingType.start = start;
+            LeadingType.end = end;
+            LeadingType.type = std::move(type);
+          }
           statement.SetPosition(start);
           return RunHandler(6, statement);
         }

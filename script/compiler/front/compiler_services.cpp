@@ -1,6 +1,7 @@
 // The compiler's services beside statement dispatch: finishing a module, opening include
 // files, text macros and the lookup of preprocessor symbols.
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "script/compiler/expressions/names/prefix_set.h"
@@ -269,21 +270,14 @@ const char* BVSCompiler::ExpandTextMacros(BVSSourceStream& statement) {
   }
 }
 
-BVSObject* BVSCompiler::FindSymbol(const wchar_t* name) {
-  const wchar_t* key = name != nullptr ? name : L"";
-  for (std::uint32_t i = MacroNests.GetLength(); i-- > 0;) {
-    if (BVSObject* found = MacroNests.GetAt(i)->LocalSymbols.FindValue(key)) return found;
-  }
-  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
-    EControlNest* nest = ControlNests.GetAt(i);
-    if (BVSObject* found = nest->LocalSymbols.FindValue(key)) return found;
-    if (nest->Kind == 54) break;
-  }
+BVSObject* BVSCompiler::FindPrefixedSymbol(const wchar_t* key) {
   // Namespace prefixes in scope, innermost first, then the compiler's own; a prefix tried
-  // before misses again.
-  PrefixSet tried;
+  // before misses again. Most lookups have no prefix to try: the set is made at the first.
+  std::optional<PrefixSet> tried;
   const auto tryPrefix = [&](const EWideString& prefix) -> BVSObject* {
-    if (prefix.GetLength() == 0 || !tried.TakeNew(prefix)) return nullptr;
+    if (prefix.GetLength() == 0) return nullptr;
+    if (!tried) tried.emplace();
+    if (!tried->TakeNew(prefix)) return nullptr;
     return Symbols.FindValue((prefix + L"::" + key).GetText());
   };
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
@@ -299,7 +293,25 @@ BVSObject* BVSCompiler::FindSymbol(const wchar_t* name) {
   for (const EWideString* prefix : UsingNamespaces) {
     if (BVSObject* found = tryPrefix(*prefix)) return found;
   }
-  if (BVSObject* found = Symbols.FindValue(key)) return found;
+  return nullptr;
+}
+
+BVSObject* BVSCompiler::FindSymbol(const wchar_t* name) {
+  const wchar_t* key = name != nullptr ? name : L"";
+  for (std::uint32_t i = MacroNests.GetLength(); i-- > 0;) {
+    if (BVSObject* found = MacroNests.GetAt(i)->LocalSymbols.FindValue(key)) return found;
+  }
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    EControlNest* nest = ControlNests.GetAt(i);
+    if (BVSObject* found = nest->LocalSymbols.FindValue(key)) return found;
+    if (nest->Kind == 54) break;
+  }
+  // The rest all search Symbols: with none declared (a program without constants), nothing
+  // there can answer.
+  if (Symbols.GetLength() != 0) {
+    if (BVSObject* found = FindPrefixedSymbol(key)) return found;
+    if (BVSObject* found = Symbols.FindValue(key)) return found;
+  }
   if (key[0] != L'@') return nullptr;  // none of the built-in names below
   if (EWideString::CompareNoCase(key, L"@macromode") == 0) return &MacroModeValue;
   if (EWideString::CompareNoCase(key, L"@linenum") == 0) {

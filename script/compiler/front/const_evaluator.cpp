@@ -93,6 +93,7 @@ struct BVSCompiler::Evaluator {
   BVSSourceStream& s;
   const wchar_t* terminators;
   bool valueOnly;
+  bool refusalTextUnread = false;  // the caller reads only that a symbol was refused
 
   void Release(BVSObject* o) { c.Services()->ReleaseTemporary(o); }
 
@@ -310,6 +311,7 @@ struct BVSCompiler::Evaluator {
     if (name == L"static_cast") return StaticCast(out, name);
     const std::int32_t kind = c.TypeNames.FindTag(name.GetText());
     if (kind >= 0) return Construct(out, name);
+    if (refusalTextUnread) return kUnknownSymbolHead;
     return c.Compose(kUnknownSymbolHead, name.GetText(), kUnknownSymbolTail);
   }
 
@@ -715,9 +717,11 @@ const char* BVSCompiler::EvaluateConstExpression(BVSObject** result, BVSSourceSt
                                                  std::int32_t minimumPrecedence, const wchar_t* terminators,
                                                  bool valueOnly) {
   *result = nullptr;
+  const bool refusalTextUnread = ConstRefusalTextUnread;
+  ConstRefusalTextUnread = false;
   DepthGuard guard(*this);
   if (guard.TooDeep()) return kNestingTooDeep;
-  Evaluator e{*this, stream, terminators, valueOnly};
+  Evaluator e{*this, stream, terminators, valueOnly, refusalTextUnread};
   BVSObject* value = nullptr;
   if (const char* m = e.Operand(&value)) return m;
   if (const char* m = e.Operators(&value, minimumPrecedence)) {

@@ -26,6 +26,21 @@ bool SkipSigns(BVSSourceStream& s) {
 
 void Advance(BVSSourceStream& s) { s.SetPosition(s.GetPosition() + 1); }
 
+// Whether the text from the position (blanks passed) is a run of decimal digits that no
+// letter, digit or point follows. The stream's number reader takes such a run as a plain
+// decimal number (radix 0) without a point, so neither needs to be found out by reading it.
+bool IsPlainDecimalRun(const BVSSourceStream& s) {
+  const wchar_t* const text = s.GetText();
+  const std::uint32_t length = s.GetLength();
+  std::uint32_t p = s.GetPosition();
+  while (p < length && static_cast<std::uint32_t>(text[p]) <= 32) ++p;
+  if (p >= length || !IsDecimal(text[p])) return false;
+  while (p < length && IsDecimal(text[p])) ++p;
+  if (p >= length) return true;
+  const wchar_t after = text[p];
+  return after != L'.' && !(after >= L'A' && after <= L'Z') && !(after >= L'a' && after <= L'z');
+}
+
 std::int32_t DigitValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
   if (c >= L'A' && c <= L'F') return c - L'A' + 10;
@@ -64,6 +79,10 @@ std::int32_t BVSCompiler::ProbeNumberLiteral(BVSSourceStream& stream, bool* isRe
     const std::uint32_t literalStart = stream.GetPosition();
     // Only a sign, a point or a digit can start a number: most words are settled here.
     const wchar_t first = stream.PeekChar();
+    if (IsDecimal(first) && IsPlainDecimalRun(stream)) {
+      stream.SetPosition(start);
+      return 0;
+    }
     if (first == L'-' || first == L'+' || first == L'.' || (first >= L'0' && first <= L'9')) {
       radix = stream.GetNumberRadix();
     }
@@ -81,7 +100,8 @@ std::int32_t BVSCompiler::ProbeNumberLiteral(BVSSourceStream& stream, bool* isRe
 
 const char* BVSCompiler::ReadIntegerLiteral(std::int64_t* value, BVSSourceStream& stream, std::int32_t radix) {
   if ((Options & kCStyleNumber) == 0) {
-    *value = stream.ReadLongInteger(radix);
+    // Radix 0 has the reader find the radix again; for a plain decimal run it finds 10.
+    *value = stream.ReadLongInteger(radix == 0 && IsPlainDecimalRun(stream) ? 10 : radix);
     return nullptr;
   }
   const bool negative = SkipSigns(stream);

@@ -2,7 +2,6 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
 
@@ -59,24 +58,94 @@ constexpr Other kOthers[] = {
 
 // The table rows by the first character of their text, in table order (every operator text is
 // ASCII): a word is compared only with the rows that start as it does.
+struct RowList {
+  std::uint8_t count = 0;
+  std::uint8_t rows[6] = {};
+};
 struct OperatorRowsByFirst {
-  std::vector<std::uint8_t> binaries[128];
-  std::vector<std::uint8_t> others[128];
+  RowList binaries[128];
+  RowList others[128];
 };
 
-const OperatorRowsByFirst& RowsByFirst() {
-  static const OperatorRowsByFirst rows = [] {
-    OperatorRowsByFirst made;
-    for (std::size_t i = 0; i < std::size(kBinaries); ++i) {
-      made.binaries[static_cast<std::uint32_t>(kBinaries[i].text[0]) & 127].push_back(static_cast<std::uint8_t>(i));
-    }
-    for (std::size_t i = 0; i < std::size(kOthers); ++i) {
-      made.others[static_cast<std::uint32_t>(kOthers[i].text[0]) & 127].push_back(static_cast<std::uint8_t>(i));
-    }
-    return made;
-  }();
-  return rows;
+constexpr void AddRow(RowList& list, std::size_t row) {
+  if (list.count == std::size(list.rows)) throw "too many operators with one first character";
+  list.rows[list.count++] = static_cast<std::uint8_t>(row);
 }
+
+constexpr OperatorRowsByFirst MakeRowsByFirst() {
+  OperatorRowsByFirst made;
+  for (std::size_t i = 0; i < std::size(kBinaries); ++i) {
+    AddRow(made.binaries[static_cast<std::uint32_t>(kBinaries[i].text[0]) & 127], i);
+  }
+  for (std::size_t i = 0; i < std::size(kOthers); ++i) {
+    AddRow(made.others[static_cast<std::uint32_t>(kOthers[i].text[0]) & 127], i);
+  }
+  return made;
+}
+
+constexpr OperatorRowsByFirst kRowsByFirst = MakeRowsByFirst();
+
+// Operator texts are one to eleven characters: a loop compares them quicker than the library.
+constexpr bool SameText(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// What a lowered word reads as: no operator, a binary row, a descriptor to fill, or the plain
+// "=" (which may warn first).
+struct Reading {
+  enum Kind : std::uint8_t { kNoOperator, kBinaryRow, kFilled, kPlainEqual };
+  Kind kind = kNoOperator;
+  std::int32_t cls = 0;
+  Field field = kNone;
+  std::int32_t code = 0;
+};
+
+constexpr Reading Classify(std::wstring_view word, bool prefixPosition) {
+  if (prefixPosition) {
+    // "+" and "-" are signs, "*" and "&" dereference and address-of.
+    const wchar_t single = word.size() == 1 ? word[0] : 0;
+    if (single == L'+' || single == L'-') return {Reading::kFilled, T::kUnary, kUnary, single == L'+' ? 0 : 1};
+    if (single == L'*' || single == L'&') return {Reading::kFilled, T::kKeyword, kKeyword, single == L'*' ? 10 : 9};
+  }
+  const auto first = static_cast<std::uint32_t>(word[0]);
+  if (first >= 128) return {};
+  if (!prefixPosition) {
+    const RowList& binaries = kRowsByFirst.binaries[first];
+    for (std::uint32_t k = 0; k < binaries.count; ++k) {
+      const Binary& b = kBinaries[binaries.rows[k]];
+      if (SameText(word, b.text)) return {Reading::kBinaryRow, T::kBinary, kArithmetic, b.arithmetic};
+    }
+    if (word.size() == 1 && word[0] == L'=') return {Reading::kPlainEqual, T::kAssignment, kArithmetic, -1};
+  }
+  const RowList& others = kRowsByFirst.others[first];
+  for (std::uint32_t k = 0; k < others.count; ++k) {
+    const Other& o = kOthers[others.rows[k]];
+    if (SameText(word, o.text) && (!prefixPosition || o.prefix)) return {Reading::kFilled, o.cls, o.field, o.code};
+  }
+  return {};
+}
+
+// The readings of every one-character text, lowered, in infix [0] and prefix [1] position.
+struct SingleReadings {
+  Reading at[2][128];
+};
+
+constexpr SingleReadings MakeSingleReadings() {
+  SingleReadings made;
+  for (std::uint32_t prefix = 0; prefix < 2; ++prefix) {
+    for (std::uint32_t c = 1; c < 128; ++c) {
+      const wchar_t lowered[1] = {static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c + 32 : c)};
+      made.at[prefix][c] = Classify(std::wstring_view(lowered, 1), prefix != 0);
+    }
+  }
+  return made;
+}
+
+constexpr SingleReadings kSingleReadings = MakeSingleReadings();
 
 void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
   token.Class = cls;
@@ -95,58 +164,49 @@ void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
 
 const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix) {
   if (text == nullptr || text[0] == 0) return kUndefinedOperator;
-  // The longest operator word is "shift_right": a longer text is no operator, and a shorter
-  // one is lowered into a buffer on the stack.
-  constexpr std::size_t kLongestOperator = 11;
-  wchar_t lowered[kLongestOperator + 1];
-  std::size_t length = 0;
-  for (; text[length] != 0; ++length) {
-    if (length == kLongestOperator) return kUndefinedOperator;
-    const wchar_t c = text[length];
-    lowered[length] = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
-  }
-  lowered[length] = 0;
-  const std::wstring_view word(lowered, length);
   const bool prefixPosition = (prefix & 0xFF) != 0;
-  if (prefixPosition) {
-    // "+" and "-" are signs, "*" and "&" dereference and address-of.
-    const wchar_t single = length == 1 ? word[0] : 0;
-    if (single == L'+' || single == L'-') {
-      Fill(token, T::kUnary, kUnary, single == L'+' ? 0 : 1);
-      return nullptr;
+  const auto first = static_cast<std::uint32_t>(text[0]);
+  Reading reading;
+  if (text[1] == 0) {
+    // Most operators are one character: their readings are in a table.
+    if (first >= 128) return kUndefinedOperator;
+    reading = kSingleReadings.at[prefixPosition ? 1 : 0][first];
+  } else {
+    // Most words met where an operand is expected are names: a first character that starts no
+    // operator settles them without lowering the word (the signs and "*"/"&" are one
+    // character).
+    const std::uint32_t lead = first >= L'A' && first <= L'Z' ? first + 32 : first;
+    if (lead >= 128) return kUndefinedOperator;
+    if (kRowsByFirst.others[lead].count == 0 && (prefixPosition || kRowsByFirst.binaries[lead].count == 0)) {
+      return kUndefinedOperator;
     }
-    if (single == L'*' || single == L'&') {
-      Fill(token, T::kKeyword, kKeyword, single == L'*' ? 10 : 9);
-      return nullptr;
+    // The longest operator word is "shift_right": a longer text is no operator, and a shorter
+    // one is lowered into a buffer on the stack.
+    constexpr std::size_t kLongestOperator = 11;
+    wchar_t lowered[kLongestOperator + 1];
+    std::size_t length = 0;
+    for (; text[length] != 0; ++length) {
+      if (length == kLongestOperator) return kUndefinedOperator;
+      const wchar_t c = text[length];
+      lowered[length] = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
     }
+    lowered[length] = 0;
+    reading = Classify(std::wstring_view(lowered, length), prefixPosition);
   }
-  const auto first = static_cast<std::uint32_t>(word[0]);
-  if (first >= 128) return kUndefinedOperator;
-  const OperatorRowsByFirst& rows = RowsByFirst();
-  if (!prefixPosition) {
-    for (const std::uint8_t row : rows.binaries[first]) {
-      const Binary& b = kBinaries[row];
-      if (word == b.text) {
-        token.Class = T::kBinary;
-        token.Arithmetic = b.arithmetic;
-        token.Unary = b.arithmetic <= 1 ? b.arithmetic : T::kNoUnary;
-        return nullptr;
-      }
-    }
-    if (length == 1 && word[0] == L'=') {
+  switch (reading.kind) {
+    case Reading::kNoOperator: return kUndefinedOperator;
+    case Reading::kBinaryRow:
+      token.Class = T::kBinary;
+      token.Arithmetic = reading.code;
+      token.Unary = reading.code <= 1 ? reading.code : T::kNoUnary;
+      return nullptr;
+    case Reading::kPlainEqual:
       if ((Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
         if (const char* stop = ReportWarning(kEqualWarning, FileName.GetText(), LineNumber)) return stop;
       }
-      Fill(token, T::kAssignment, kArithmetic, -1);
-      return nullptr;
-    }
+      break;
+    case Reading::kFilled: break;
   }
-  for (const std::uint8_t row : rows.others[first]) {
-    const Other& o = kOthers[row];
-    if (word == o.text && (!prefixPosition || o.prefix)) {
-      Fill(token, o.cls, o.field, o.code);
-      return nullptr;
-    }
-  }
-  return kUndefinedOperator;
+  Fill(token, reading.cls, reading.field, reading.code);
+  return nullptr;
 }

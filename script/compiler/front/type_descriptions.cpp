@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
@@ -51,8 +52,8 @@ bool IsNameStart(wchar_t c) { return c == L'_' || c == L'@' || c >= 128 || std::
 }  // namespace
 
 BVSObject* BVSCompiler::CreateBasicTypeObject(const wchar_t* word) {
-  const struct {
-    const wchar_t* word;
+  static constexpr struct {
+    std::wstring_view word;
     int kind;  // 0 integer, 1 real, 2 string, 3 array, 4 hash, 5 reference, 6 pointer
     std::int64_t range;
   } kBasic[] = {
@@ -67,10 +68,10 @@ BVSObject* BVSCompiler::CreateBasicTypeObject(const wchar_t* word) {
   const std::size_t length = word != nullptr ? std::wcslen(word) : 0;
   for (const auto& basic : kBasic) {
     if (length < 4 || length > 9) break;
-    if (CompareReservedWord(basic.word, word) != 0) continue;
+    if (basic.word.size() != length || CompareReservedWord(basic.word.data(), word) != 0) continue;
     switch (basic.kind) {
       case 0: return IntegerType(basic.range);
-      case 1: return new BVSReal(0.0, EWideString::CompareNoCase(basic.word, L"float") == 0 ? BVSReal::kFloat
+      case 1: return new BVSReal(0.0, EWideString::CompareNoCase(basic.word.data(), L"float") == 0 ? BVSReal::kFloat
                                                                                               : BVSReal::kPlain);
       case 2: return new BVSString;
       case 3: return ArrayType(nullptr, kNoFixedLength);

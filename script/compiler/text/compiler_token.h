@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <string>
 
 #include "base/e_wide_string.h"
 #include "script/runtime/source/bvs_source_stream.h"
@@ -57,13 +58,20 @@ class BVSCompilerToken {
       short_[length] = 0;
       text_ = short_;
     } else {
-      long_.AssignChars(text, length);
-      text_ = long_.GetText();
+      AssignLong(text, length);
     }
+  }
+  // Out of line, so that the reading of the common short token stays small enough to be
+  // inlined where a token is read.
+  [[gnu::noinline]] void AssignLong(const wchar_t* text, std::uint32_t length) {
+    long_.assign(text, length);
+    text_ = long_.c_str();
   }
 
   wchar_t short_[kShortToken + 1];  // NOLINT: filled up to the terminator by Assign
-  EWideString long_;
+  // A long token's characters. A library string: made and dropped with every token, it costs
+  // nothing until a token needs it.
+  std::wstring long_;
   const wchar_t* text_ = short_;
   std::uint32_t length_ = 0;
 };

@@ -97,7 +97,7 @@ void BVSBuffer::Free() {
 }
 
 int32_t BVSBuffer::AppendBytes(const void *bytes, int32_t n) {
-  if (n <= 0) return 0;
+  if (n <= 0 || AppendInRoom(bytes, static_cast<uint32_t>(n))) return 0;
   const uint64_t end = uint64_t{static_cast<uint32_t>(length_)} + static_cast<uint32_t>(n);
   if (end > static_cast<uint64_t>(capacity_)) {
     const uint64_t grown = uint64_t{static_cast<uint32_t>(capacity_)} + capacity_ / 4;

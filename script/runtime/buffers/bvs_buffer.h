@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "script/runtime/objects/bvs_object.h"
 
@@ -35,9 +36,33 @@ class BVSBuffer : public BVSObject {
   // cannot be had: nothing changes then.
   virtual int32_t Reserve(uint32_t n);
   virtual void Free();
+  // Length 0 with the storage kept, zeroed as new storage is: for a buffer filled again soon.
+  void EmptyKeepingStorage() {
+    if (data_ != nullptr) std::memset(data_, 0, static_cast<size_t>(capacity_));
+    length_ = 0;
+  }
   // Writes n bytes at the end, growing by at least a quarter; 1 when storage cannot be had
   // (nothing written), else 0.
   int32_t AppendBytes(const void *bytes, int32_t n);
+  // Writes n bytes (n > 0) at the end when the storage already has room for them, as
+  // AppendBytes would; false, with nothing written, when it has not. Code is written an
+  // opcode or an operand at a time: this is the step for nearly all of it.
+  bool AppendInRoom(const void *bytes, uint32_t n) {
+    if (n == 0 || n > static_cast<uint32_t>(capacity_ - length_)) return false;
+    uint8_t *to = data_ + length_;
+    if (n >= 4 && n <= 8) {
+      // Operands: two overlapping words instead of a call to memcpy.
+      uint32_t head, tail;
+      std::memcpy(&head, bytes, 4);
+      std::memcpy(&tail, static_cast<const uint8_t *>(bytes) + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else {
+      std::memcpy(to, bytes, n);
+    }
+    length_ += static_cast<int32_t>(n);
+    return true;
+  }
 
   BVSMovena2::SegmentDescriptor *GetMemoryBlock(BVSMovena2::SegmentDescriptor &descriptor) override;
   void *GetBufferPointer(int32_t index) override;

@@ -93,7 +93,14 @@ BVSExecutionImage::~BVSExecutionImage() {
 }
 
 void BVSExecutionImage::ClearImage() {
-  code_.Free();
+  // A scratch image is emptied before each of its uses: a small code storage stays (zeroed,
+  // as new storage is), so that the next code does not grow it again from nothing.
+  constexpr std::int32_t kKeptCodeCapacity = 4096;
+  if (code_.GetNativePointerImage() == nullptr && code_.GetCapacity() <= kKeptCodeCapacity) {
+    code_.EmptyKeepingStorage();
+  } else {
+    code_.Free();
+  }
   codeLength_ = 0;
   header_.words[0] = 1;
   header_.words[1] = 64;

@@ -53,15 +53,20 @@ BVSSourceStream& BVSSourceStream::operator=(const BVSSourceStream& other) {
 
 BVSSourceStream& BVSSourceStream::operator=(const wchar_t* text) {
   if (text != text_ || text == nullptr) {
-    const std::uint32_t n = text == nullptr ? 0 : static_cast<std::uint32_t>(std::wcslen(text));
-    if (n == 0) {
-      if (text_ != nullptr) SetLength(0);
-    } else {
-      AssignChars(text, n, GrowthFor(n));
-    }
+    AssignLine(text, text == nullptr ? 0 : static_cast<std::uint32_t>(std::wcslen(text)));
+  } else {
+    position_ = 0;
+  }
+  return *this;
+}
+
+void BVSSourceStream::AssignLine(const wchar_t* text, std::uint32_t n) {
+  if (n == 0) {
+    if (text_ != nullptr) SetLength(0);
+  } else {
+    AssignChars(text, n, GrowthFor(n));
   }
   position_ = 0;
-  return *this;
 }
 
 bool BVSSourceStream::ReserveBuffer(std::uint32_t n) {

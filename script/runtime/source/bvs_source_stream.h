@@ -25,6 +25,9 @@ class BVSSourceStream final : public EStreamWideString {
   BVSSourceStream& operator=(const BVSSourceStream& other);
   // Takes the characters (null: empty); position returns to 0 in every case.
   BVSSourceStream& operator=(const wchar_t* text);
+  // Takes n characters, none of them zero, as operator=(const wchar_t*) takes a text of that
+  // length, without measuring it again.
+  void AssignLine(const wchar_t* text, std::uint32_t n);
 
   // Room for n characters and the terminator, keeping the text. When storage cannot be had
   // the stream is left without a buffer, capacity and length 0; false then.

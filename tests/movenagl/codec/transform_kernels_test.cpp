@@ -231,8 +231,9 @@ TEST(TransformKernels, TransformToSamplesMatchesTheTransformThenTheLimit) {
 }
 
 // The inverse transform of two inputs side by side (each level's even and odd values copied
-// apart) against single transforms of the same inputs, contiguous and strided: the same floats,
-// bit for bit, at every length.
+// apart) and the contiguous single transform against the strided single transform of the same
+// inputs, which takes the plain recursive form throughout: the same floats, bit for bit, at
+// every length.
 TEST(TransformKernels, PairedInverseDCTMatchesSingleTransforms) {
   std::mt19937 random(17);
   std::uniform_real_distribution<float> coefficient(-4000.0f, 4000.0f);

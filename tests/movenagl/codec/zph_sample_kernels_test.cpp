@@ -26,6 +26,18 @@ std::vector<float> Values(std::mt19937 &random, uint32_t count) {
   return v;
 }
 
+// The first position where two runs of floats differ bit for bit, or -1. Which of two NaNs a
+// sum passes on depends on the compiler's operand order, so any two NaNs count as equal here
+// (decoded values are always finite).
+long FirstDifference(const std::vector<float> &a, const std::vector<float> &b) {
+  if (a.size() != b.size()) return 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<long>(i);
+  }
+  return -1;
+}
+
 TEST(ZPHSampleKernels, RoundedSamplesMatchTheScalarForm) {
   std::mt19937 random(21);
   for (uint32_t count : {0u, 1u, 3u, 4u, 7u, 8u, 9u, 17u, 1024u}) {
@@ -91,6 +103,57 @@ TEST(ZPHSampleKernels, RotatedPairsMatchTheScalarForm) {
         ASSERT_EQ(0, std::memcmp(vx.data(), x.data(), count * sizeof(float))) << "x, count " << count << " angles " << even << ", " << odd;
         ASSERT_EQ(0, std::memcmp(vy.data(), y.data(), count * sizeof(float))) << "y, count " << count << " angles " << even << ", " << odd;
       }
+    }
+  }
+}
+
+// The cascade's inverse with its first level four chains at a time against the media form,
+// bit for bit: every degree it runs on and the ones it leaves alone, with its own table and
+// with tables of fewer rows (which cut the cascade short).
+TEST(ZPHSampleKernels, CascadeInverseMatchesTheMediaForm) {
+  std::mt19937 random(24);
+  for (uint32_t degree = 3; degree <= 13; ++degree) {
+    for (uint32_t tableDegree : {std::min(degree, 12u), 7u, 5u, 1u}) {
+      const OLBIN::RotationTable &table = *OLBIN::GetRotationTable(tableDegree);
+      const std::vector<float> input = Values(random, 1u << degree);
+      std::vector<float> fast = input, plain = input;
+      OLBIN::RotateZPHCascadeInverse(fast.data(), table, degree);
+      OLBIN::RotateInverse(plain.data(), table, degree);
+      ASSERT_EQ(FirstDifference(fast, plain), -1) << "degree " << degree << " table " << tableDegree;
+    }
+  }
+}
+
+// The lapped step's pairing, the sums with the overlap and the new overlap, at lengths around
+// the vector width.
+TEST(ZPHSampleKernels, OverlappedPairsMatchTheScalarForm) {
+  std::mt19937 random(25);
+  for (uint32_t n : {0u, 2u, 6u, 8u, 10u, 16u, 22u, 1024u}) {
+    for (int trial = 0; trial < 10; ++trial) {
+      const std::vector<float> block = Values(random, n + 1), overlap = Values(random, n + 1);
+      std::vector<float> fastOverlap = overlap, plainOverlap = overlap;
+      std::vector<float> fastT(n + 1, 7.0f), plainT(n + 1, 7.0f);
+      OLBIN::OverlapZPHPairs(block.data(), fastOverlap.data(), fastT.data(), n);
+      OLBIN::OverlapZPHPairsScalar(block.data(), plainOverlap.data(), plainT.data(), n);
+      ASSERT_EQ(FirstDifference(fastT, plainT), -1) << "t, n " << n << " trial " << trial;
+      ASSERT_EQ(FirstDifference(fastOverlap, plainOverlap), -1) << "overlap, n " << n << " trial " << trial;
+    }
+  }
+}
+
+// Coded byte halves to values in run order: tiles of eight runs and the runs left over, run
+// lengths with and without whole tiles, random bytes in both halves.
+TEST(ZPHSampleKernels, UnfoldedRunsMatchTheScalarForm) {
+  std::mt19937 random(26);
+  for (uint64_t runs : {1u, 3u, 7u, 8u, 9u, 16u, 22u, 44u}) {
+    for (uint64_t runLength : {8u, 12u, 16u, 2048u}) {
+      const uint64_t count = runs * runLength;
+      std::vector<uint8_t> bytes(2 * count);
+      for (uint8_t &b : bytes) b = static_cast<uint8_t>(random());
+      std::vector<int16_t> fast(count + 1, 0x5A5A), plain(count + 1, 0x5A5A);
+      OLBIN::UnfoldZPHRuns(bytes.data(), bytes.data() + count, runs, runLength, fast.data());
+      OLBIN::UnfoldZPHRunsScalar(bytes.data(), bytes.data() + count, runs, runLength, plain.data());
+      ASSERT_EQ(fast, plain) << "runs " << runs << " length " << runLength;
     }
   }
 }

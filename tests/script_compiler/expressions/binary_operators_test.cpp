@@ -2,6 +2,7 @@
 // operators a native class declares (the runtime computes them, the class types the result).
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ Class Native String
 Public
 	Prototype native String operator * ( int8 count )
 	Prototype native Integer operator * ( int16 count )
+EndClass
+)";
+
+// A String whose "+" takes an Integer enumeration: a constant text fits it when it is one of
+// the enumeration's constants (the test gives it a text constant beside its Integer one).
+constexpr wchar_t kEnumerationString[] = LR"(
+Class Native Integer
+EndClass
+Enumerator Mode <Integer>
+A := 1
+EndEnum
+Class Native String
+Public
+	Prototype native String operator + ( Mode mode )
 EndClass
 )";
 
@@ -156,4 +171,41 @@ TEST(BinaryOperators, RememberedNativeOperatorsKeepEveryKeyApart) {
       EXPECT_EQ(match.first, searched.GetAt(0)) << i << " round " << round;
     }
   }
+}
+
+// A constant text is part of what an operator lookup remembers: texts of every length, the
+// enumeration's own among them, asked in turn and again, each get their own search's answer.
+TEST(BinaryOperators, RememberedNativeOperatorsTellConstantTextsApart) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  c.Compile(kEnumerationString);
+  ASSERT_TRUE(c.errors.empty()) << c.FirstError();
+  BVSClassInfo* info = c.FindClassInfo(L"String");
+  BVSClassInfo* mode = c.FindClassInfo(L"Mode");
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(mode, nullptr);
+  mode->MemberTypes.Add(new BVSTypeInfo(BVSTypeInfo::kConstant, new BVSString(L"b")));
+
+  const wchar_t* texts[] = {L"b", L"c", L"", L"b", L"bb", L"B", L"c", L"b", L""};
+  std::int32_t fitting = 0;
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const wchar_t* text = texts[i];
+    for (const char* ask : {"first", "again"}) {
+      const BVSTypeInfo argument(BVSTypeInfo::kConstant, new BVSString(text));
+      BVSCompiler::EOperatorMatch match;
+      ASSERT_TRUE(c.MatchNativeOperator(match, info, BVSCompiler::EOperatorFamily::kBinary, 0, argument, false));
+      EPtrObjArray<BVSClassInfo::MemberFunction> searched;
+      EObjArray<BVSTypeInfo> arguments;
+      arguments.Add(new BVSTypeInfo(argument));
+      const std::int32_t found = info->FindBinaryOperator(searched, 0, arguments, false);
+      const std::string name = "text " + std::to_string(i) + " " + ask;
+      EXPECT_EQ(match.found, found) << name;
+      EXPECT_EQ(match.count, searched.GetLength()) << name;
+      EXPECT_EQ(match.first, searched.GetAt(0)) << name;
+      if (searched.GetLength() != 0) ++fitting;
+    }
+  }
+  // The enumeration's text fits and the others do not: the rows tell the keys apart.
+  EXPECT_EQ(fitting, 6);
 }

@@ -259,3 +259,69 @@ TEST(MemberCalls, NakedObjectsWithoutConstructorsAreCopiedByteForByte) {
   ASSERT_GE(code.size(), tail.size());
   EXPECT_EQ(code.substr(code.size() - tail.size()), tail);
 }
+
+// A list of one number reads the same wherever it stands: in one module, lists of each width
+// asked in turn and again (spaced differently, then with the options and the mode changed in
+// between) say what a fresh module says of each.
+TEST(MemberCalls, OneNumberListsAnswerAsInAFreshModule) {
+  const struct {
+    const wchar_t* list;
+    bool naked;
+    bool strict;
+  } rows[] = {
+      {L"7 )", false, true},     {L"300 )", false, true},   {L" 7 )", false, true},  {L"70000 )", false, true},
+      {L"300)", false, true},    {L"0 )", false, true},     {L"7\t)", false, true},  {L"7 )", false, false},
+      {L"300 )", false, false},  {L"7 )", true, true},      {L"300 )", true, true},  {L"7 )", false, true},
+      {L"123456789 )", false, true}, {L"1234567890 )", false, true}, {L"07 )", false, true},
+  };
+  CallModule warm;
+  BVSClassInfo* box = warm.Class(L"Box");
+  for (const auto& row : rows) {
+    const std::string name = NameToUTF8(row.list);
+    CallModule fresh(row.naked);
+    BVSClassInfo* alone = fresh.Class(L"Box");
+    if (!row.strict) fresh.c.Options &= ~BVSCompiler::kStrictType;
+    warm.c.NakedMode = row.naked ? 1 : 0;
+    warm.c.Options = fresh.c.Options;
+    const MemberCall expected = CallMember(fresh, alone, L"Go", row.list);
+    const MemberCall got = CallMember(warm, box, L"Go", row.list);
+    EXPECT_EQ(got.message, expected.message) << name;
+    EXPECT_EQ(Hex(got.code), Hex(expected.code)) << name;
+  }
+}
+
+// Private and protected members of a native class are refused from outside it and called
+// from a friend of it, as those of any class; its public ones are called from anywhere.
+TEST(MemberCalls, RestrictedMembersOfANativeClassDependOnTheCaller) {
+  CallModule m;
+  BVSClassInfo* vault = m.Class(L"Vault", BVSClassInfo::kNative);
+  m.Class(L"Pal");
+  vault->AddFriendClass(L"Pal");
+  m.Member(vault, L"Open", {}, IntegerType());
+  m.Member(vault, L"Seal", {}, IntegerType(), P::kMember | 0x200);
+  m.Member(vault, L"Peek", {}, IntegerType(), P::kMember | 0x100);
+  const struct {
+    const wchar_t* scope;
+    const wchar_t* name;
+    const char* message;
+  } rows[] = {
+      {nullptr, L"Open", ""},
+      {nullptr, L"Seal", "private なメンバ関数は呼び出すことが出来ません。"},
+      {nullptr, L"Peek", "protected なメンバ関数は呼び出すことが出来ません。"},
+      {L"Pal", L"Seal", ""},
+      {L"Pal", L"Peek", ""},
+      {L"Pal", L"Open", ""},
+  };
+  for (const auto& row : rows) {
+    m.c.ControlNests.RemoveAll();
+    if (row.scope != nullptr) {
+      auto* nest = new BVSCompiler::EControlNest;
+      nest->Kind = 26;
+      nest->ScopeName = row.scope;
+      m.c.ControlNests.Add(nest);
+    }
+    const std::string name = NameToUTF8(row.name) + (row.scope != nullptr ? " from a friend" : "");
+    EXPECT_EQ(CallMember(m, vault, row.name, L")").message, row.message) << name;
+  }
+  m.c.ControlNests.RemoveAll();
+}

@@ -2,6 +2,9 @@
 // when the declared type is replaced or changed in place.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "script/compiler/expressions/names/local_references.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -36,6 +39,29 @@ TEST(LocalReferences, UsesShareOneReferenceWhileTheDeclaredTypeStays) {
   // A void declaration names the untyped reference.
   BVSTypeInfo untyped;
   EXPECT_EQ(TargetOf(references.ReferenceTo(untyped)), nullptr);
+}
+
+// Many records used in turn (more than the recently used ones kept), then again after Clear:
+// each use names its own record's reference, one per record until the table is emptied.
+TEST(LocalReferences, EveryRecordKeepsItsOwnReferenceAcrossClears) {
+  BVSLocalReferences references;
+  const int64_t masks[] = {BVSInteger::kInt8, BVSInteger::kInt16, BVSInteger::kInt32, BVSInteger::kFull};
+  std::vector<std::unique_ptr<BVSTypeInfo>> records;
+  for (int i = 0; i < 300; ++i) {
+    records.push_back(std::make_unique<BVSTypeInfo>(0, new BVSInteger(0, masks[i % 4])));
+  }
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<const BVSObject*> first(records.size());
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < records.size(); i += (round == 0 ? 1 : 7)) {
+        const BVSTypeInfo& reference = references.ReferenceTo(*records[i]);
+        if (round == 0) first[i] = reference.TypeObject;
+        EXPECT_EQ(reference.TypeObject, first[i]) << pass << " " << i;
+        EXPECT_EQ(static_cast<BVSInteger*>(TargetOf(reference))->GetMask(), masks[i % 4]) << pass << " " << i;
+      }
+    }
+    references.Clear();
+  }
 }
 
 }  // namespace

@@ -170,6 +170,35 @@ EndFunc
   EXPECT_EQ(run.trace, (std::vector<std::string>{"21 12 32"}));
 }
 
+// Constants under the visible prefixes: the enclosing namespace's, one brought in by Using
+// Namespace, a plain one, each named bare; and a name read as a local before any constant
+// existed, then declared a constant in a namespace.
+TEST(LookupCachesProgram, ConstantsAreFoundUnderTheVisiblePrefixes) {
+  const ProgramRun run = RunProgram(LR"(
+Function Integer Early( )
+	Integer K := 5
+	Return K
+EndFunc
+Namespace A
+Constant K := 7
+Function Integer Inside( )
+	Return K
+EndFunc
+EndNamespace
+Namespace B
+Constant L := 30
+EndNamespace
+Using Namespace B
+Constant M := 400
+Function Integer main( )
+	Trace( ( Early( ) + A::Inside( ) + L + M ).Format( ) )
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"442"}));
+}
+
 // Sixty namespaces deep, every name is looked up under each nest's scope and every enclosing
 // qualifier the nests carry; 200 statements there compile in well under a second (each
 // statement's lookups once took a search of the image's symbols per prefix, ten seconds in all).

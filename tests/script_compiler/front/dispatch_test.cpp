@@ -62,7 +62,9 @@ TEST(OperatorTokens, InfixAndPrefixPositions) {
       {L",", 1, -1, 0},               {L"?", 1, -1, 0},                {L"==", 1, -1, 0},
       {L"===", 0, T::kComparison, 7}, {L">>=", 0, T::kAssignment, 10}, {L"::=", 0, T::kSpecial, 2},
       {L"mod=", 0, -1, 0},            {L"::", 0, -1, 0},               {L"", 0, -1, 0},
-      {L"sizeof", 1, T::kKeyword, 2}, {L"new", 1, T::kNew, 0},
+      {L"sizeof", 1, T::kKeyword, 2}, {L"new", 1, T::kNew, 0},         {L"Not", 1, T::kUnary, 2},
+      {L"XOR", 0, T::kBinary, 7},     {L"xor", 1, -1, 0},              {L"x", 1, -1, 0},
+      {L"s", 1, -1, 0},               {L"\u00e9", 0, -1, 0},
   };
   for (const auto& row : rows) {
     BVSCompiler c;
@@ -137,6 +139,27 @@ TEST(SourceLines, CommentsContinuationAndTrailingText) {
   EXPECT_EQ(c.errors[0].line, 10);
   EXPECT_EQ(c.errors[1].line, 11);  // the continued statement keeps its first line
   EXPECT_EQ(c.errors[1].file, "test");
+}
+
+TEST(SourceLines, EveryLineBreakFormEndsALineAndCodesThatAreNoCharactersAreReplaced) {
+  RecordingCompiler c;
+  // CR, CR LF, LF CR and LF; the fifth statement goes on over a CR LF.
+  std::wstring text = L"@Error \"a\"\r@Error \"b\"\r\n@Error \"c\"\n\r@Error \"d";
+  text += static_cast<wchar_t>(0xD800);
+  text += L"\"\n@Error \"e\" +\r\n\"";
+  text += static_cast<wchar_t>(0x110000);
+  text += L"\"\n\n@Error \"f\"";
+  c.Compile(text.c_str());
+  const std::string replaced = "\xEF\xBF\xBD";
+  const struct {
+    std::string message;
+    int line;
+  } rows[] = {{"a", 1}, {"b", 2}, {"c", 3}, {"d" + replaced, 4}, {"e" + replaced, 5}, {"f", 8}};
+  ASSERT_EQ(c.errors.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(c.errors[i].message, rows[i].message) << i;
+    EXPECT_EQ(c.errors[i].line, rows[i].line) << i;
+  }
 }
 
 TEST(SourceLines, ModulePrologueAndClosing) {

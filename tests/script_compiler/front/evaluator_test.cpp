@@ -293,6 +293,40 @@ TEST(LiteralReaders, CNotation) {
   }
 }
 
+TEST(LiteralReaders, BasicNotationTakesTheRadixFromTheLetterAfterTheDigits) {
+  const struct {
+    const wchar_t* text;
+    int radix;
+    bool isReal;
+    double value;
+    std::uint32_t end;  // position after reading
+  } rows[] = {
+      {L"170", 0, false, 170, 3},  {L"  42)", 0, false, 42, 4}, {L"7+1", 0, false, 7, 1},
+      {L"12h", 16, false, 18, 3},  {L"101b", 2, false, 5, 4},   {L"17o", 8, false, 15, 3},
+      {L"15t,", 10, false, 15, 3}, {L"1.5", 0, true, 1.5, 3},   {L"12x", 0, false, 12, 2},
+      {L"-3 ", 0, false, -3, 2},   {L"12a", -1, false, 0, 0},   {L"x1", -1, false, 0, 0},
+  };
+  for (const auto& row : rows) {
+    BVSCompiler c;
+    BVSSourceStream stream(row.text);
+    bool isReal = false;
+    EXPECT_EQ(c.ProbeNumberLiteral(stream, &isReal), row.radix) << NameToUTF8(row.text);
+    EXPECT_EQ(isReal, row.isReal) << NameToUTF8(row.text);
+    EXPECT_EQ(stream.GetPosition(), 0u);
+    if (row.radix < 0) continue;
+    double value = 0;
+    if (row.isReal) {
+      ASSERT_EQ(c.ReadRealLiteral(&value, stream, row.radix), nullptr) << NameToUTF8(row.text);
+    } else {
+      std::int64_t integer = 0;
+      ASSERT_EQ(c.ReadIntegerLiteral(&integer, stream, row.radix), nullptr) << NameToUTF8(row.text);
+      value = static_cast<double>(integer);
+    }
+    EXPECT_DOUBLE_EQ(value, row.value) << NameToUTF8(row.text);
+    EXPECT_EQ(stream.GetPosition(), row.end) << NameToUTF8(row.text);
+  }
+}
+
 TEST(LiteralReaders, StringsJoinAndDecodeEscapes) {
   const struct {
     std::uint32_t options;

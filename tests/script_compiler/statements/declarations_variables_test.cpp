@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "script/runtime/globals/bvs_global.h"
@@ -173,4 +174,108 @@ TEST(VariableStatement, ClassStaticIsDeclaredInTheBlockAndDefinedAtTopLevel) {
   Module space;
   ASSERT_EQ(space.Errors(L"Namespace N\nVariable Integer v\nEndNamespace"), std::vector<std::string>{});
   EXPECT_NE(space.c.DeclaredNaked.FindValue(L"N::v"), nullptr);
+}
+
+// A line that starts with a type declares what "Variable" and the same words declare: the
+// same code, errors and warnings, whether the type is one the statement's first reading hands
+// on or one read again. With a template defined, every declarator name goes through the full
+// name reader; without one, a plain name is kept as written: both give the same code.
+TEST(VariableStatement, DeclarationsWithoutTheirWordCompileAsWithIt) {
+  const wchar_t* const kDeclarations[] = {
+      L"Integer a := 1",        L"Integer   a   :=   4 , b",   L"Integer a , b := 2 + 3", L"String s:=\"x\"",
+      L"Real r = 1.5",          L"Integer a( 1 )",            L"Integer N::x",           L"Integer a b",
+      L"C c",                   L"N::D d",                    L"N :: D d := N::D( )",    L"Integer const k := 3",
+      L"Array<Integer> list",   L"Hash<String> h",            L"Integer a [ 3 ]",        L"Integer a<",
+      L"Reference r := c",      L"Integer x := a::b",         L"Integer",                L"Integer\ta\t:=\t7",
+  };
+  const wchar_t* const kPrelude = L"Class C\nEndClass\nNamespace N\nClass D\nEndClass\nEndNamespace\n";
+  const wchar_t* const kTemplate = L"Template < class T > Class Box\nVariable T item\nEndClass\nEndTemplate\n";
+  struct Outcome {
+    std::string code;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+  };
+  const auto compile = [&](bool withTemplate, const std::wstring& line) {
+    compilertest::Module m;
+    std::wstring text = kPrelude;
+    if (withTemplate) text += kTemplate;
+    text += L"Function void f()\nC c\n";
+    EXPECT_EQ(m.Errors(text.c_str()), std::vector<std::string>{});
+    m.c.warnings.clear();
+    const std::uint32_t start = m.c.Output->GetCodeLength();
+    Outcome out;
+    out.errors = m.Errors(line.c_str());
+    std::vector<std::uint8_t> code = Code(*m.c.Output);
+    code.erase(code.begin(), code.begin() + start);
+    out.code = Hex(code);
+    for (const auto& w : m.c.warnings) out.warnings.push_back(w.message);
+    return out;
+  };
+  for (const wchar_t* declaration : kDeclarations) {
+    const std::string what(declaration, declaration + std::wcslen(declaration));
+    const Outcome worded = compile(false, std::wstring(L"Variable ") + declaration);
+    for (const bool withTemplate : {false, true}) {
+      const Outcome bare = compile(withTemplate, declaration);
+      EXPECT_EQ(bare.code, worded.code) << what << (withTemplate ? " (template defined)" : "");
+      EXPECT_EQ(bare.errors, worded.errors) << what << (withTemplate ? " (template defined)" : "");
+      EXPECT_EQ(bare.warnings, worded.warnings) << what << (withTemplate ? " (template defined)" : "");
+    }
+  }
+  // A type whose reading warns is read twice without the word, and warns each time.
+  const Outcome worded = compile(false, L"Variable Reference& r");
+  const Outcome bare = compile(false, L"Reference& r");
+  ASSERT_EQ(worded.warnings.size(), 1u);
+  EXPECT_EQ(bare.warnings, (std::vector<std::string>{worded.warnings[0], worded.warnings[0]}));
+  EXPECT_EQ(bare.code, worded.code);
+}
+
+// An initial value that is no constant becomes code for a local or a global, and only a
+// member reports the symbol the constant reading could not use. What a declaration left
+// unsaid does not quieten the next evaluation: a Constant statement after it names its symbol.
+TEST(VariableStatement, OnlyMembersReportTheSymbolTheirInitialValueCannotUse) {
+  compilertest::Module m;
+  ASSERT_EQ(m.Errors(L"Function void f()\nInteger a := 1\nInteger x := a + 1\nEndFunc"), std::vector<std::string>{});
+  EXPECT_EQ(m.Statement(L"Constant K := a"), "定数式の中で使用できないシンボル 'a' があります。");
+  EXPECT_EQ(m.Statement(L"Function void g()\nInteger y := Missing"), "定義されていない変数名 'Missing' が指定されています。");
+  EXPECT_EQ(m.Statement(L"Constant L := Missing"), "定数式の中で使用できないシンボル 'Missing' があります。");
+  EXPECT_EQ(m.Statement(L"EndFunc\nClass K2\nPublic\nInteger member := Unknown"),
+            "定数式の中で使用できないシンボル 'Unknown' があります。");
+}
+
+// Function heads and declarator names read without the full name reader (no template
+// defined) give what that reader gives (a template defined): the same code, errors and
+// warnings, for plain, spaced, scoped and bracketed names.
+TEST(VariableStatement, PlainNamesReadAsTheFullNameReaderReadsThem) {
+  const wchar_t* const kStatements[] = {
+      L"Function Integer Plain( Integer a )\nReturn a\nEndFunc",
+      L"Function Integer   Spaced   ( Integer a )\nReturn a\nEndFunc",
+      L"Function Plain2( )\nEndFunc",
+      L"Function Integer C::Member( )\nReturn 1\nEndFunc",
+      L"Function Integer C :: Member( )\nReturn 1\nEndFunc",
+      L"Function Integer Nowhere::f( )\nEndFunc",
+      L"Function Integer Odd<( )\nEndFunc",
+      L"Function Integer Odd<T>( )\nEndFunc",
+      L"Constant K := 1, L:=2",
+      L"Constant C::K := 1",
+      L"Constant K<1> := 1",
+  };
+  const wchar_t* const kTemplate = L"Template < class T > Class Box\nVariable T item\nEndClass\nEndTemplate\n";
+  const auto compile = [&](bool withTemplate, const wchar_t* statement) {
+    compilertest::Module m;
+    std::wstring text = L"Class C\nPublic\nPrototype Integer Member( )\nEndClass\n";
+    if (withTemplate) text += kTemplate;
+    EXPECT_EQ(m.Errors(text.c_str()), std::vector<std::string>{});
+    m.c.warnings.clear();
+    const std::uint32_t start = m.c.Output->GetCodeLength();
+    const std::vector<std::string> errors = m.Errors(statement);
+    std::vector<std::uint8_t> code = Code(*m.c.Output);
+    code.erase(code.begin(), code.begin() + start);
+    std::vector<std::string> warnings;
+    for (const auto& w : m.c.warnings) warnings.push_back(w.message);
+    return std::make_tuple(Hex(code), errors, warnings);
+  };
+  for (const wchar_t* statement : kStatements) {
+    EXPECT_EQ(compile(false, statement), compile(true, statement))
+        << std::string(statement, statement + std::wcslen(statement));
+  }
 }

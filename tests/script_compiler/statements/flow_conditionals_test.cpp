@@ -148,5 +148,22 @@ TEST(FlowConditionals, IfStatementPartsAreTheFormsMatch) {
     EXPECT_EQ(NameToUTF8(thenPart.GetText()), NameToUTF8(parts.GetAt(1)->GetText())) << NameToUTF8(row);
     EXPECT_EQ(NameToUTF8(elsePart.GetText()), NameToUTF8(parts.GetAt(2)->GetText())) << NameToUTF8(row);
     EXPECT_EQ(split.GetPosition(), matched.GetPosition()) << NameToUTF8(row);
+
+    // A condition read in place from the statement: the matched text from its start to the end.
+    BVSSourceStream whole(row);
+    std::uint32_t start = 0;
+    if (flow::ConditionIsTheRest(whole, &start)) {
+      EXPECT_EQ(NameToUTF8(whole.GetText() + start), NameToUTF8(parts.GetAt(0)->GetText())) << NameToUTF8(row);
+      EXPECT_EQ(whole.GetLength() - start, parts.GetAt(0)->GetLength()) << NameToUTF8(row);
+      EXPECT_EQ(whole.GetPosition(), matched.GetPosition()) << NameToUTF8(row);
+      EXPECT_EQ(parts.GetAt(1)->GetLength(), 0u) << NameToUTF8(row);
+      EXPECT_EQ(parts.GetAt(2)->GetLength(), 0u) << NameToUTF8(row);
+    } else {
+      EXPECT_EQ(whole.GetPosition(), 0u) << NameToUTF8(row);
+    }
   }
+  BVSSourceStream plain(L"  x > 1  \t");
+  std::uint32_t start = 0;
+  ASSERT_TRUE(flow::ConditionIsTheRest(plain, &start));
+  EXPECT_EQ(start, 2u);
 }

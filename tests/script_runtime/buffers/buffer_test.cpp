@@ -52,6 +52,36 @@ TEST(Buffer, MembersSizeTheStorage) {
   EXPECT_STREQ(CallMember(&buffer, context, L"FreeBuffer", {new BVSInteger(1)}), "関数の引数の数が一致しません。");
 }
 
+// Appends of every small size, across each capacity edge: in place while the storage has room,
+// growing past it, the bytes always those of a plain list; a full buffer takes nothing in place.
+TEST(Buffer, AppendsInPlaceAndGrowingKeepEveryByte) {
+  BVSBuffer buffer;
+  std::vector<uint8_t> expected;
+  uint8_t next = 1;
+  for (int round = 0; round < 12; ++round) {
+    for (uint32_t n = 1; n <= 9; ++n) {
+      uint8_t bytes[9];
+      for (uint32_t i = 0; i < n; ++i) bytes[i] = next++;
+      const int32_t room = buffer.GetCapacity() - buffer.GetLength();
+      if (round % 2 == 0) {
+        EXPECT_EQ(buffer.AppendInRoom(bytes, n), static_cast<int32_t>(n) <= room) << round << " " << n;
+        if (static_cast<int32_t>(n) > room) ASSERT_EQ(buffer.AppendBytes(bytes, static_cast<int32_t>(n)), 0);
+      } else {
+        ASSERT_EQ(buffer.AppendBytes(bytes, static_cast<int32_t>(n)), 0);
+      }
+      expected.insert(expected.end(), bytes, bytes + n);
+      ASSERT_EQ(buffer.GetLength(), static_cast<int32_t>(expected.size()));
+      ASSERT_EQ(std::memcmp(buffer.GetData(), expected.data(), expected.size()), 0) << round << " " << n;
+    }
+  }
+  const uint8_t one = 0xEE;
+  ASSERT_EQ(buffer.Grow(static_cast<uint32_t>(buffer.GetCapacity()), 0), 0);
+  const int32_t full = buffer.GetLength();
+  EXPECT_FALSE(buffer.AppendInRoom(&one, 1));
+  EXPECT_FALSE(buffer.AppendInRoom(&one, 0));
+  EXPECT_EQ(buffer.GetLength(), full);
+}
+
 TEST(Buffer, LockMemoryStaysInsideTheBytes) {
   BVSBuffer buffer;
   ASSERT_EQ(buffer.Resize(8, 0x1000), 0);

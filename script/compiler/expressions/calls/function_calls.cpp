@@ -48,6 +48,8 @@ constexpr std::uint32_t kSearchStatic = 0x2;
 constexpr std::uint32_t kAccessMask = 0x300;
 using machine_registers::kThisRegister;
 constexpr std::uint8_t kCallMemberKind = 2;
+// Distinct one-number lists kept at most (a program uses a few small counts).
+constexpr std::size_t kLiteralListTrialLimit = 64;
 
 using Candidates = BVSCompiler::CandidateList;
 
@@ -108,6 +110,27 @@ BVSCompiler::ArgumentTrialScope::~ArgumentTrialScope() { compiler_.ArgumentTrial
 
 namespace {
 
+// A list of one decimal number and nothing else, from `start` (just after its "("): spaces,
+// up to nine digits without a leading zero (or a lone zero), spaces, ")". Gives the digits and
+// the position after the ")".
+bool ReadLiteralList(const BVSSourceStream& stream, std::uint32_t start, std::wstring& digits, std::uint32_t* end) {
+  const wchar_t* text = stream.GetText();
+  const std::uint32_t length = stream.GetLength();
+  if (text == nullptr || start > length) return false;
+  std::uint32_t i = start;
+  const auto isSpace = [&](std::uint32_t k) { return k < length && (text[k] == L' ' || text[k] == L'\t'); };
+  while (isSpace(i)) ++i;
+  const std::uint32_t first = i;
+  while (i < length && text[i] >= L'0' && text[i] <= L'9' && i - first < 10) ++i;
+  const std::uint32_t count = i - first;
+  if (count == 0 || count > 9 || (count > 1 && text[first] == L'0')) return false;
+  digits.assign(text + first, count);
+  while (isSpace(i)) ++i;
+  if (i >= length || text[i] != L')') return false;
+  *end = i + 1;
+  return true;
+}
+
 // The compiler's scratch image for the next level of trials, held for one trial and emptied
 // back to new when taken: what a trial writes there is dropped.
 struct ScratchImage {
@@ -131,6 +154,9 @@ struct ScratchImage {
 struct CallSite {
   BVSCompiler& c;
   BVSSourceStream& stream;
+  // Whether the trial's outcome is kept for the lists read again later: the outermost call
+  // of a scope is read again only by itself, against its prototype, which needs no trial.
+  bool remember;
   EObjArray<BVSTypeInfo> arguments;
   std::uint32_t start = 0;
 
@@ -146,6 +172,25 @@ struct CallSite {
       BVSCompiler::AssignOperandList(arguments, known->arguments);
       return nullptr;
     }
+    std::wstring digits;
+    std::uint32_t end = 0;
+    const bool literal = !c.NakedMode && c.ArgumentNesting + 1 <= BVSCompiler::kMaxArgumentNesting &&
+                         ReadLiteralList(stream, start, digits, &end);
+    if (literal) {
+      if (c.LiteralListOptions != c.Options || c.LiteralListWarningLevel != c.WarningLevel) {
+        c.LiteralListTrials.clear();
+        c.LiteralListOptions = c.Options;
+        c.LiteralListWarningLevel = c.WarningLevel;
+      }
+      for (const auto& known : c.LiteralListTrials) {
+        if (known->digits != digits) continue;
+        BVSCompiler::AssignOperandList(arguments, known->arguments);
+        if (remember) c.ArgumentTrials->Add(stream, start, end, arguments);
+        return nullptr;
+      }
+    }
+    const std::int32_t errors = c.ErrorCount;
+    const std::int32_t warnings = c.WarningCount;
     // One scratch image per level: trials nest as deep as argument lists do.
     ScratchImage scratch(c);
     scratch.image->SetParentImage(c.Output);
@@ -156,7 +201,14 @@ struct CallSite {
     const char* m = c.ParseArgumentList(arguments, nullptr, stream);
     c.Output = real;
     c.RestoreExpressionState(state);
-    if (m == nullptr) c.ArgumentTrials->Add(stream, start, stream.GetPosition(), arguments);
+    if (m == nullptr && remember) c.ArgumentTrials->Add(stream, start, stream.GetPosition(), arguments);
+    if (literal && m == nullptr && errors == c.ErrorCount && warnings == c.WarningCount &&
+        stream.GetPosition() == end && c.LiteralListTrials.size() < kLiteralListTrialLimit) {
+      auto kept = std::make_unique<BVSCompiler::ELiteralListTrial>();
+      kept->digits = digits;
+      BVSCompiler::AssignOperandList(kept->arguments, arguments);
+      c.LiteralListTrials.push_back(std::move(kept));
+    }
     stream.SetPosition(start);
     return m;
   }
@@ -206,7 +258,7 @@ struct CallSite {
 const char* BVSCompiler::CompileFunctionCall(BVSSourceStream& stream, BVSTypeInfo& result, std::int32_t storageClass,
                                              const EWideString& qualifier, const EWideString& name) {
   ArgumentTrialScope trials(*this, false);
-  CallSite call{*this, stream, {}};
+  CallSite call{*this, stream, !trials.Outermost(), {}};
   if (const char* m = call.Trial()) return m;
   const EWideString qualified = Joined(qualifier, name);
   const bool naked = NakedMode != 0;
@@ -338,6 +390,16 @@ std::uint32_t AccessFromPosition(BVSClassInfo* caller, const BVSClassInfo* targe
   return 0;
 }
 
+// A member the caller's position decides on: private or protected. A native class without
+// parents and without such members is called the same from everywhere.
+bool HasRestrictedMember(const BVSClassInfo& info) {
+  if (!info.IsNativeClass() || info.ParentClasses.GetLength() != 0) return true;
+  for (const BVSClassInfo::MemberFunction* f : info.MemberFunctions) {
+    if (f != nullptr && (f->Flags & kAccessMask) != 0) return true;
+  }
+  return false;
+}
+
 // The naked class has no constructor of its own: a copy is a byte copy.
 bool IsImplicitNakedCopy(const BVSCompiler& c, const BVSClassInfo* info, const wchar_t* name,
                          const EObjArray<BVSTypeInfo>& arguments) {
@@ -362,12 +424,12 @@ const char* BVSCompiler::CompileMemberFunctionCall(BVSSourceStream& stream, BVSC
     if (type != nullptr && type->GetKind() == BVSKind::kInteger) return kNakedIntMember;
     if (type != nullptr && type->GetKind() == BVSKind::kReal) return kNakedDoubleMember;
   }
-  std::uint32_t access = AccessFromPosition(GetScopeClass(), info);
+  std::uint32_t access = HasRestrictedMember(*info) ? AccessFromPosition(GetScopeClass(), info) : 0;
   if (minimumAccess > access) access = minimumAccess;
   if ((object.Flags & kAccessMask) > access) access = object.Flags & kAccessMask;
 
   ArgumentTrialScope trials(*this, false);
-  CallSite call{*this, stream, {}};
+  CallSite call{*this, stream, !trials.Outermost(), {}};
   if (const char* m = call.Trial()) return m;
   Candidates candidates;
   info->FindMemberFunctions(candidates, name, call.arguments, object.Flags & BVSTypeInfo::kConst, false, 0,

@@ -2,7 +2,6 @@
 // "::" segments with destructor names, operator function names and template arguments.
 #include "script/compiler/expressions/declarators/operator_names.h"
 #include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 namespace {
@@ -35,6 +34,26 @@ BVSCompiler::EControlNest* InnermostTemplate(EObjArray<BVSCompiler::EControlNest
 void Append(BVSCompiler::EQualifiedName& name, const wchar_t* text) {
   name.Name += text;
   name.FullName += text;
+}
+
+// Whether the name is the word; the lengths settle most comparisons without a call.
+template <std::size_t N>
+bool IsWord(const EWideString& name, const wchar_t (&word)[N]) {
+  return name.GetLength() == N - 1 && name == word;
+}
+
+// Passes the next token when it is "::" (spaces first); false otherwise, the position then
+// somewhere before the token. The source stream makes "::" a token of its own wherever two
+// colons stand, except as the start of "::=": no token needs to be read to know.
+bool PassScopeColons(BVSSourceStream& stream) {
+  stream.PassSpace();
+  const std::uint32_t at = stream.GetPosition();
+  const std::uint32_t length = stream.GetLength();
+  const wchar_t* const text = stream.GetText();
+  if (at + 1 >= length || text[at] != L':' || text[at + 1] != L':') return false;
+  if (at + 2 < length && text[at + 2] == L'=') return false;
+  stream.SetPosition(at + 2);
+  return true;
 }
 
 }  // namespace
@@ -109,7 +128,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
 
   bool templateLocal = false;
   bool resolvedTypename = false;
-  if (name.Name == L"typename") {
+  if (IsWord(name.Name, L"typename")) {
     name.Name = stream.GetToken();
     name.FullName = name.Name;
     const EControlNest* scope = InnermostTemplate(ControlNests);
@@ -126,7 +145,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
 
   for (std::int32_t segments = 0;; ++segments) {
     if (segments > kMaxDepth) return kNestingTooDeep;
-    if (allowOperator && name.Name == L"operator") {
+    if (allowOperator && IsWord(name.Name, L"operator")) {
       const std::uint32_t at = stream.GetPosition();
       const EWideString token = stream.GetToken();
       BVSOperatorToken op;
@@ -145,7 +164,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
         Append(name, text.GetText());
       }
     }
-    InstantiateTemplate(name, stream, declarationFlag, false, -1);
+    if (TemplateDefinitions.GetLength() != 0) InstantiateTemplate(name, stream, declarationFlag, false, -1);
     // A declaration keeps argument brackets the instantiation left as part of the segment.
     if (declarationFlag) {
       const std::uint32_t at = stream.GetPosition();
@@ -168,7 +187,7 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
       }
     }
     const std::uint32_t beforeColons = stream.GetPosition();
-    if (BVSCompilerToken(stream) != L"::") {
+    if (!PassScopeColons(stream)) {
       stream.SetPosition(beforeColons);
       break;
     }

@@ -3,6 +3,8 @@
 // as the declared type stays the one it was built from.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <unordered_map>
 
 #include "script/runtime/types/bvs_type_info.h"
@@ -12,7 +14,10 @@ class BVSLocalReferences {
   // A record whose type object is a reference to `declared`'s type (the one SetReference
   // would build); only its type object is meant to be shared.
   const BVSTypeInfo& ReferenceTo(const BVSTypeInfo& declared);
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    recent_.fill(Recent{});
+  }
 
  private:
   struct Entry {
@@ -23,4 +28,12 @@ class BVSLocalReferences {
     BVSTypeInfo reference;
   };
   std::unordered_map<const BVSTypeInfo*, Entry> entries_;
+  // The map's entries of recently used records, by address: a body names the same few locals
+  // over and over. Entries stay where they are until Clear, which empties this too.
+  struct Recent {
+    const BVSTypeInfo* declared = nullptr;
+    Entry* entry = nullptr;
+  };
+  static constexpr std::uint32_t kRecentSlots = 64;
+  std::array<Recent, kRecentSlots> recent_{};
 };

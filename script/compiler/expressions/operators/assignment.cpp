@@ -155,14 +155,20 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   }
 
   // The function that does the assignment: a constructor when initialising, else the
-  // assignment operator, exact first and then with conversions.
+  // assignment operator, exact first and then with conversions. The searches take the value
+  // as a list of one argument, made only when one of them runs: the remembered native
+  // operators of most assignments read `right` itself.
   EObjArray<BVSTypeInfo> arguments;
-  arguments.Add(new BVSTypeInfo(right, BVSTypeInfo::kShared));
+  const auto argumentList = [&]() -> EObjArray<BVSTypeInfo>& {
+    if (arguments.GetLength() == 0) arguments.Add(new BVSTypeInfo(right, BVSTypeInfo::kShared));
+    return arguments;
+  };
   CandidateList candidates;
   BVSClassInfo::MemberFunction* chosen = nullptr;
   bool ambiguous = false;
   if (initialise) {
-    info->FindMemberFunctions(candidates, info->Name.GetText(), arguments, 0, false, kSearchExact, NakedMode != 0);
+    info->FindMemberFunctions(candidates, info->Name.GetText(), argumentList(), 0, false, kSearchExact,
+                              NakedMode != 0);
     if (candidates.GetLength() == 1 || (candidates.GetLength() > 1 && !strict)) chosen = candidates.GetAt(0);
   }
   // A native class's operator whose outcome leaves no choice (the Integers' ":=" of most
@@ -170,15 +176,14 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   // below, which lists the candidates for the warning.
   bool settled = chosen != nullptr;
   EOperatorMatch exact;
-  if (!settled && MatchNativeOperator(exact, info, EOperatorFamily::kAssignment, operation, *arguments.GetAt(0),
-                                      NakedMode != 0, kSearchUpToTwo)) {
+  if (!settled && MatchNativeOperator(exact, info, EOperatorFamily::kAssignment, operation, right, NakedMode != 0,
+                                      kSearchUpToTwo)) {
     if (exact.found > 0 && exact.count != 0) {
       chosen = exact.first;
       settled = true;
     } else if (exact.found <= 0 && exact.count == 0) {
       EOperatorMatch loose;
-      MatchNativeOperator(loose, info, EOperatorFamily::kAssignment, operation, *arguments.GetAt(0), NakedMode != 0,
-                          0);
+      MatchNativeOperator(loose, info, EOperatorFamily::kAssignment, operation, right, NakedMode != 0, 0);
       if (loose.found > 0 && loose.count == 1) {
         if (strict) ReportWarning(kLooseOperator, FileName.GetText(), LineNumber);
         chosen = loose.first;
@@ -190,7 +195,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   }
   if (!settled) {
     candidates.RemoveAll();
-    if (FindClassOperator(candidates, info, EOperatorFamily::kAssignment, operation, arguments, NakedMode != 0,
+    if (FindClassOperator(candidates, info, EOperatorFamily::kAssignment, operation, argumentList(), NakedMode != 0,
                           kSearchUpToTwo) > 0) {
       chosen = candidates.GetAt(0);
     } else if (candidates.GetLength() > 1) {
@@ -209,7 +214,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     }
   }
   if (ambiguous) {
-    if (strict) WarnAmbiguousCall(kAmbiguous, arguments, candidates);
+    if (strict) WarnAmbiguousCall(kAmbiguous, argumentList(), candidates);
     chosen = candidates.GetAt(0);
   }
 
@@ -233,7 +238,7 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
     return CopyNakedStructure(dest, info, left, right, initialise);
   }
 
-  if (!info->IsNativeClass()) return CallAssignmentFunction(dest, info, chosen, left, right, initialise, arguments);
+  if (!info->IsNativeClass()) return CallAssignmentFunction(dest, info, chosen, left, right, initialise, argumentList());
 
   // Built-in value classes: the function only checks the types; the store is written here.
   if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kInteger) && WarningLevel >= 1) {

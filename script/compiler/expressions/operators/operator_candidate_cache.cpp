@@ -6,8 +6,11 @@
 // are its own list, and for an argument that is a plain Integer, Real or String (or a typed
 // reference to one, as a variable is) what the scoring reads is the argument's kind, flags,
 // Integer range or Real precision, for an Integer constant the width its value needs and
-// whether it is zero, and whether it came through a reference: those form the key. A remembered hit is used only while each candidate still sits at its
+// whether it is zero, for a String constant its characters (an enumeration's constants are
+// compared with it: the key holds their length and hash, the remembered outcome the
+// characters themselves), and whether it came through a reference: those form the key. A remembered hit is used only while each candidate still sits at its
 // place in the class's list.
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/references/bvs_reference.h"
+#include "script/runtime/strings/bvs_string.h"
 
 namespace {
 
@@ -26,9 +30,12 @@ struct OperatorCacheKey {
   std::uint32_t options;
   std::uint32_t flags;      // the argument's flags
   std::int32_t kind;        // the argument's kind
-  std::int64_t mask;        // an Integer's range; a Real's precision
-  std::int64_t value;       // an Integer constant's width and zero mark
+  std::int64_t mask;        // an Integer's range; a Real's precision; a String constant's length
+  std::int64_t value;       // an Integer constant's width and zero mark; a String constant's hash
   bool naked;
+  // A String constant's characters while the key is asked with: not part of the key, compared
+  // with the remembered outcome's own copy.
+  const wchar_t* text;
 
   bool operator==(const OperatorCacheKey& o) const {
     return info == o.info && members == o.members && family == o.family && row == o.row && options == o.options &&
@@ -51,6 +58,7 @@ struct OperatorCacheKeyHash {
 };
 
 struct OperatorCacheResult {
+  std::wstring text;  // the String constant of the search, if any
   std::int32_t found = 0;
   std::vector<std::pair<std::uint32_t, BVSClassInfo::MemberFunction*>> candidates;  // place in the list
 };
@@ -97,7 +105,19 @@ bool MakeArgumentKey(const BVSClassInfo* info, const BVSTypeInfo* argument, Oper
       // A Real's value is not read by the scoring, its precision is.
       key.mask = static_cast<const BVSReal*>(type)->GetRealKind();
       return true;
-    case BVSKind::kString: return !constant;  // a constant text stays out of the key
+    case BVSKind::kString:
+      if (constant) {
+        const wchar_t* text = static_cast<const BVSString*>(type)->GetText();
+        key.text = text != nullptr ? text : L"";
+        std::uint64_t hash = 0xCBF29CE484222325ull;
+        std::int64_t length = 0;
+        for (const wchar_t* p = key.text; *p != 0; ++p, ++length) {
+          hash = (hash ^ static_cast<std::uint32_t>(*p)) * 0x100000001B3ull;
+        }
+        key.mask = length;
+        key.value = static_cast<std::int64_t>(hash);
+      }
+      return true;
     default: return false;
   }
 }
@@ -155,6 +175,8 @@ const OperatorCacheResult* RememberedOperator(OperatorCache& operators, const BV
     slot.key = key;
     slot.result = result;
   }
+  // Another text of the same length and hash: not this key's outcome (nor dropped).
+  if (key.text != nullptr && result->text.compare(key.text) != 0) return nullptr;
   for (const auto& [place, member] : result->candidates) {
     if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.GetAt(place) != member) {
       operators.map.erase(key);
@@ -169,6 +191,7 @@ const OperatorCacheResult* RememberedOperator(OperatorCache& operators, const BV
 void RememberOperator(OperatorCache& operators, const BVSClassInfo* info, const OperatorCacheKey& key,
                       std::int32_t found, const EPtrObjArray<BVSClassInfo::MemberFunction>& candidates) {
   OperatorCacheResult remembered;
+  if (key.text != nullptr) remembered.text = key.text;
   remembered.found = found;
   for (BVSClassInfo::MemberFunction* member : candidates) {
     std::uint32_t place = 0;
@@ -206,6 +229,7 @@ void BVSCompiler::ECompilerCachesDeleter::operator()(ECompilerCaches* caches) co
 
 void BVSCompiler::ClearCompilerCaches() {
   Caches.reset();
+  LiteralListTrials.clear();
   LocalReferences.Clear();
   PlainIntegerTypes.Clear();
   ScopedClassLastParts.clear();

@@ -2,6 +2,7 @@
 // "[" with an index. A member name followed by "(" is a method call.
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/objects/bvs_object.h"
 #include "script/runtime/pointers/bvs_pointer_reference.h"
@@ -35,7 +36,7 @@ const char* BVSCompiler::CompileMemberOperator(BVSTypeInfo& result, BVSSourceStr
   if (arrow) {
     if (const char* m = ApplyArrowOperators(result)) return m;
   }
-  const EWideString name = stream.GetToken();
+  const BVSCompilerToken name(stream);
   ResolveNakedPointerOperand(result);
   const BVSTypeInfo object(result, BVSTypeInfo::kShared);
   stream.PassSpace();

@@ -236,8 +236,11 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     storageClass = 3;
     word.Read(stream);
   }
+  // The words with a form of their own, told apart by their first character first: most
+  // words are names.
+  const wchar_t lead = word.GetText()[0];
   // The constant words load like any named constant.
-  if (word == L"null" || word == L"true" || word == L"false") {
+  if ((lead == L'n' || lead == L't' || lead == L'f') && (word == L"null" || word == L"true" || word == L"false")) {
     BVSObject* constant = nullptr;
     if (word == L"null") {
       constant = MakeTypeReference(nullptr);
@@ -248,8 +251,13 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     delete constant;
     return m;
   }
-  if (word == L"static_cast" || word == L"dynamic_cast") return CompileNamedCast(result, stream, word.ToString());
-  if (word == L"@" || CompareReservedWord(L"@Compile", word.GetText()) == 0) return CompileTextExpression(result, stream);
+  if ((lead == L's' || lead == L'd') && (word == L"static_cast" || word == L"dynamic_cast")) {
+    return CompileNamedCast(result, stream, word.ToString());
+  }
+  // No reserved-word option folds the '@' that "@Compile" starts with.
+  if (lead == L'@' && (word == L"@" || CompareReservedWord(L"@Compile", word.GetText()) == 0)) {
+    return CompileTextExpression(result, stream);
+  }
   // A function macro runs now; what it returns is a constant of the expression.
   if (storageClass == 5) {
     EMacroBlock* macro = Macros.FindValue(word.GetText());
@@ -282,7 +290,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
     name = EQualifiedName(stream.GetToken().GetText());
     if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
   }
-  if (name.FullName == L"parent" && storageClass == 5) return ResolveParentObject(result);
+  if (storageClass == 5 && name.FullName.GetLength() == 6 && name.FullName == L"parent") return ResolveParentObject(result);
   stream.PassSpace();
   // A function template named with its arguments: its instance, compiled at the first use.
   if (stream.PeekChar() == L'<' && TemplateDefinitions.GetLength() != 0) {
@@ -305,16 +313,27 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   return ResolveName(result, storageClass, name, false);
 }
 
+namespace {
+
+// A record for one more nesting level of words; out of line, as it is needed only the first
+// time a level is reached.
+[[gnu::noinline]] void AddWordNameRecord(std::vector<std::unique_ptr<BVSCompiler::EQualifiedName>>& records) {
+  records.push_back(std::make_unique<BVSCompiler::EQualifiedName>());
+}
+
+}  // namespace
+
 BVSCompiler::WordNameLease::WordNameLease(BVSCompiler& compiler) : compiler_(compiler) {
   std::vector<std::unique_ptr<EQualifiedName>>& records = compiler.WordNameRecords;
-  if (compiler.WordNameDepth == records.size()) records.push_back(std::make_unique<EQualifiedName>());
+  if (compiler.WordNameDepth == records.size()) AddWordNameRecord(records);
   record_ = records[compiler.WordNameDepth++].get();
 }
 
 BVSCompiler::EQualifiedName& BVSCompiler::WordNameLease::Start(const wchar_t* first, std::uint32_t length) {
   record_->FullName.AssignChars(first, length);
   record_->Name.AssignChars(first, length);
-  record_->Scope.SetLength(0);
+  // An empty scope reads as empty already: only a scope left by an earlier word is cut.
+  if (record_->Scope.GetLength() != 0) record_->Scope.SetLength(0);
   return *record_;
 }
 

@@ -1,15 +1,18 @@
 // Names, scopes and nest searches shared by the declaration statements.
 #include "script/compiler/statements/declarations/statement_support.h"
 
+#include <cwchar>
+
 #include "script/compiler/text/name_text.h"
 
 namespace stmtdecl {
 
-bool IsNameToken(const EWideString& token) {
-  const wchar_t* text = token.GetText();
-  if (token.GetLength() == 0 || text == nullptr) return false;
+bool IsNameToken(const EWideString& token) { return IsNameToken(token.GetText(), token.GetLength()); }
+
+bool IsNameToken(const wchar_t* text, std::uint32_t length) {
+  if (length == 0 || text == nullptr) return false;
   if (text[0] >= L'0' && text[0] <= L'9') return false;
-  for (std::uint32_t i = 0; i < token.GetLength(); ++i) {
+  for (std::uint32_t i = 0; i < length; ++i) {
     const wchar_t ch = text[i];
     const bool ok = (static_cast<std::uint32_t>(ch) >= 0x80 && IsUnicodeScalar(ch)) || (ch >= L'0' && ch <= L'9') ||
                     (ch >= L'a' && ch <= L'z') || (ch >= L'A' && ch <= L'Z') || ch == L'_' || ch == L'@';
@@ -99,8 +102,29 @@ bool Recorded(BVSCompiler& c, BVSSourceStream& stream, std::int32_t statement, s
   return true;
 }
 
+bool KeepsPlainName(BVSCompiler& c, BVSSourceStream& stream, const EWideString& name, bool declaration) {
+  if ((c.Options & BVSCompiler::kCStyleBasicType) != 0 || c.TemplateDefinitions.GetLength() != 0) return false;
+  // The reader starts from the name as a C text: one holding a zero character is cut there.
+  if (name.GetText() == nullptr || std::wcslen(name.GetText()) != name.GetLength()) return false;
+  if (name == L"typename") return false;
+  const std::uint32_t at = stream.GetPosition();
+  if (!stream.PassSpace()) {
+    const wchar_t* next = stream.GetText() + stream.GetPosition();
+    if (next[0] == L'<' || (next[0] == L':' && next[1] == L':')) {
+      stream.SetPosition(at);
+      return false;
+    }
+  }
+  if (!declaration) stream.SetPosition(at);
+  return true;
+}
+
 const char* ReadDeclarator(BVSCompiler& c, BVSSourceStream& stream, EWideString& name, EWideString& scope,
                            bool declaration) {
+  if (KeepsPlainName(c, stream, name, declaration)) {
+    scope = EWideString();
+    return nullptr;
+  }
   BVSCompiler::EQualifiedName record(name.GetText());
   if (const char* m = c.ParseDeclaratorName(record, stream, declaration, false, false)) return m;
   name = record.FullName;

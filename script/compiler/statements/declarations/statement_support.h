@@ -28,6 +28,7 @@ inline bool IsClassKind(std::int32_t kind) { return kind >= kStructureNest && ki
 // Whether a token can be a user name (letters, digits, "_", "@", anything outside ASCII;
 // not starting with a digit).
 bool IsNameToken(const EWideString& token);
+bool IsNameToken(const wchar_t* text, std::uint32_t length);
 
 // The innermost nest, or null at top level.
 BVSCompiler::EControlNest* TopNest(BVSCompiler& c);
@@ -49,6 +50,11 @@ void AddNameOnce(EObjArray<EWideString>& names, const EWideString& name);
 // Reads the next token; true when it is the word (compared under the reserved-word option).
 // The position returns when it is not.
 bool NextWordIs(BVSCompiler& c, BVSSourceStream& stream, const wchar_t* word);
+
+// Whether the declarator reader would leave `name` as it is, with no scope: no C-style words
+// to translate, no template defined, not "typename", and neither "::" nor "<" next. When it
+// would, the stream is where the reader leaves it (past the spaces for a `declaration`).
+bool KeepsPlainName(BVSCompiler& c, BVSSourceStream& stream, const EWideString& name, bool declaration);
 
 // Continues a name whose first token is in `name` with its "::" parts (and template
 // arguments); `scope` gets the part before the last "::". A `declaration` keeps argument

@@ -1,12 +1,14 @@
 // Where one declared variable goes: a global (object-form, shared or naked data, static
 // names made file-private or class-qualified), a member of the class being declared, or a
 // local of the open block with the code that creates and initialises it.
+#include <cwchar>
 #include <memory>
 
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/statements/declarations/statement_support.h"
 #include "script/compiler/statements/declarations/variable_support.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -34,12 +36,20 @@ constexpr char kVoidInitialiser[] = "void データを初期値をして指定�
 
 constexpr std::uint32_t kMemberValue = BVSTypeInfo::kConstant;
 
-// Object code: the constant initial value assigned to the variable just made (`storage` as
-// ResolveName takes it: 1 a local, 2 a member of this).
-const char* AssignInitialConstant(BVSCompiler& c, std::int32_t storage, const BVSCompiler::EQualifiedName& name,
-                                  BVSObject* value) {
+// The variable just made, as an operand: resolved by its plain name as every use of it is
+// (`storage` as ResolveName takes it: 1 a local, 2 a member of this). The name goes into the
+// expression reader's reusable record of the next level instead of a record of its own.
+const char* ResolveDeclared(BVSCompiler& c, BVSTypeInfo& target, std::int32_t storage, const EWideString& name) {
+  const wchar_t* text = name.GetText() != nullptr ? name.GetText() : L"";
+  BVSCompiler::WordNameLease lease(c);
+  BVSCompiler::EQualifiedName& record = lease.Start(text, static_cast<std::uint32_t>(std::wcslen(text)));
+  return c.ResolveName(target, storage, record, false);
+}
+
+// Object code: the constant initial value assigned to the variable just made.
+const char* AssignInitialConstant(BVSCompiler& c, std::int32_t storage, const EWideString& name, BVSObject* value) {
   BVSTypeInfo target;
-  if (const char* m = c.ResolveName(target, storage, name, false)) return m;
+  if (const char* m = ResolveDeclared(c, target, storage, name)) return m;
   BVSTypeInfo constant;
   if (const char* m = BVSCompiler::ResultText(c.LoadConstant(constant, value))) return m;
   BVSTypeInfo result;
@@ -131,7 +141,7 @@ const char* InitializeNakedGlobal(BVSCompiler& c, const VariableDeclarator& v, c
 }  // namespace
 
 const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
-                                    BVSSourceStream& stream, EWideString& separator) {
+                                    BVSSourceStream& stream, BVSCompilerToken& separator) {
   EWideString written = v.name;
   EWideString internal = v.name;
   const bool isConst = (v.operand.Flags & BVSTypeInfo::kConst) != 0;
@@ -186,7 +196,7 @@ const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
     if (v.runtime) {
       if (!v.naked || d.objected) return kObjectedInitialiser;
       if (const char* failed = InitializeNakedGlobal(c, v, internal, d.shared, stream)) return failed;
-      separator = stream.GetToken();
+      separator.Read(stream);
     }
   }
   if (!(written == internal)) {
@@ -221,7 +231,7 @@ const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, Vari
   // No class information: the member is created on `this` when the code runs.
   if (const char* m = c.EmitNewVariable(BVSLegacy::kThisSlot, v.name.GetText(), v.operand.TypeObject)) return m;
   if (v.value == nullptr) return nullptr;
-  return AssignInitialConstant(c, 2, BVSCompiler::EQualifiedName(v.name.GetText()), v.value);
+  return AssignInitialConstant(c, 2, v.name, v.value);
 }
 
 // A naked local that an exception may leave joins the destruction chain once it is built.
@@ -231,7 +241,7 @@ static const char* RegisteredForUnwinding(BVSCompiler& c, const BVSTypeInfo& loc
 }
 
 const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, VariableDeclarator& v,
-                                   BVSSourceStream& stream, EWideString& separator) {
+                                   BVSSourceStream& stream, BVSCompilerToken& separator) {
   if (c.CurrentBlock == kSwitchNest) return kLocalInSwitch;
   BVSCompiler::EControlNest* top = TopNest(c);
   if (top == nullptr) return kLocalInSwitch;
@@ -257,7 +267,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     if (const char* m = c.EmitNewVariable(BVSLegacy::kObjectStack, v.name.GetText(), created)) return m;
   }
 
-  const BVSCompiler::EQualifiedName name(v.name.GetText());
+  const EWideString& name = v.name;
   if (v.value != nullptr) {
     if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.InitializeNakedVariable(*entry, v.value));
     return AssignInitialConstant(c, 1, name, v.value);
@@ -268,14 +278,14 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     if (const char* m = c.DefaultInitializeNakedVariable(*entry)) return m;
     if (const char* m = c.CompileNakedInitializer(*entry, stream)) return m;
     c.RegisterNakedDestruction(*entry);
-    separator = stream.GetToken();
+    separator.Read(stream);
     return nullptr;
   }
   if (v.runtime) {
     BVSTypeInfo target;
-    if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+    if (const char* m = ResolveDeclared(c, target, 1, name)) return m;
     if (const char* m = AssignExpression(c, target, stream)) return m;
-    separator = stream.GetToken();
+    separator.Read(stream);
     return nullptr;
   }
   if (separator == L"(") {
@@ -288,7 +298,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     BVSTypeInfo target;
     if (naked) {
       c.ConstructNakedObject(target, *entry, true);
-    } else if (const char* m = c.ResolveName(target, 1, name, false)) {
+    } else if (const char* m = ResolveDeclared(c, target, 1, name)) {
       return m;
     }
     BVSPrototypeInfo* chosen = nullptr;
@@ -301,7 +311,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     } else {
       c.DiscardOperand(target);
     }
-    separator = stream.GetToken();
+    separator.Read(stream);
     return nullptr;
   }
   if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.DefaultInitializeNakedVariable(*entry));
@@ -311,7 +321,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   if (!c.NeedsDefaultConstruction(v.operand.TypeObject)) return nullptr;
   C* info = c.GetObjectTypeInfo(v.operand.TypeObject);
   BVSTypeInfo target;
-  if (const char* m = c.ResolveName(target, 1, name, false)) return m;
+  if (const char* m = ResolveDeclared(c, target, 1, name)) return m;
   if (const char* m = c.CallDefaultConstructor(info, true)) return m;
   c.DiscardOperand(target);
   return nullptr;

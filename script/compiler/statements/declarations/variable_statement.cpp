@@ -54,6 +54,9 @@ bool CreatesAbstractInstance(BVSCompiler& c, BVSObject* type) {
 }  // namespace
 
 const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
+  // The type the statement's first reading handed on holds for this statement only.
+  ELeadingType handed = std::move(LeadingType);
+  LeadingType.statement = nullptr;
   if (Recorded(*this, statement, 6, 0)) return nullptr;
   VariableDeclaration d;
   for (;;) {
@@ -95,16 +98,16 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
     d.naked = NakedMode != 0;
   }
 
-  if (const char* m = ParseTypeDescription(d.type, statement)) return m;
+  if (const char* m = ReadLeadingType(d.type, statement, handed)) return m;
   if (d.type.TypeObject == nullptr) return kVoidVariable;
   if (CreatesAbstractInstance(*this, d.type.TypeObject)) return kAbstractInstance;
 
   while (!statement.PassSpace()) {
     VariableDeclarator v;
-    const EWideString token = statement.GetToken();
-    if (!IsNameToken(token)) return kBadName;
+    const BVSCompilerToken token(statement);
+    if (!IsNameToken(token.GetText(), token.GetLength())) return kBadName;
     if (const char* m = CheckSymbolName(token.GetText())) return m;
-    v.name = token;
+    v.name = token.ToString();
     EWideString scope;
     if (const char* m = ReadDeclarator(*this, statement, v.name, scope)) return m;
     v.naked = d.naked;
@@ -117,18 +120,23 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
       if (!found) return Compose("", v.name.GetText(), kUndeclaredMemberTail);
     }
 
-    v.operand = d.type;
+    // The declared record with a prototype of the variable's own (the object's own Duplicate,
+    // not the record copy's deeper one, which would only be replaced).
+    v.operand.Flags = d.type.Flags;
     v.operand.SetTypeObject(d.type.TypeObject->Duplicate());
+    v.operand.CopyLocationOf(d.type);
     if (const char* m = ReadArrayDimensions(v.operand, statement)) return m;
     if (v.naked) v.operand.Flags |= BVSTypeInfo::kNaked;
 
-    EWideString separator = statement.GetToken();
+    BVSCompilerToken separator(statement);
     if (separator == L":=" || separator == L"=") {
       if (separator == L"=" && (Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
         if (const char* stop = ReportWarning(kEqualInitialiser, FileName.GetText(), LineNumber)) return stop;
       }
       const std::uint32_t at = statement.GetPosition();
       BVSObject* constant = nullptr;
+      // Only a member's declaration reports why its initial value is no constant.
+      ConstRefusalTextUnread = storage != Storage::kMember;
       const char* evaluated = EvaluateConstExpression(&constant, statement, 0, L",", true);
       if (evaluated == nullptr && constant != nullptr) {
         const char* converted = v.naked ? ConvertNakedInitialValue(&v.value, v.operand, constant)
@@ -140,7 +148,7 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
           statement.SetPosition(at);
           v.runtime = true;
         } else {
-          separator = statement.GetToken();
+          separator.Read(statement);
         }
       } else {
         delete constant;

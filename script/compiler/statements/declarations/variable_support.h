@@ -3,6 +3,7 @@
 
 #include "base/e_wide_string.h"
 #include "script/compiler/front/bvs_compiler.h"
+#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/types/bvs_type_info.h"
 
 namespace stmtdecl {
@@ -32,9 +33,9 @@ struct VariableDeclarator {
 // Each returns null or the statement's message. A declarator whose initialiser is compiled
 // as code reads the separator after it into `separator`.
 const char* DeclareGlobalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
-                                    BVSSourceStream& stream, EWideString& separator);
+                                    BVSSourceStream& stream, BVSCompilerToken& separator);
 const char* DeclareMemberDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v);
 const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration& d, VariableDeclarator& v,
-                                   BVSSourceStream& stream, EWideString& separator);
+                                   BVSSourceStream& stream, BVSCompilerToken& separator);
 
 }  // namespace stmtdecl

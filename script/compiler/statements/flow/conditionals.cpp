@@ -34,11 +34,19 @@ const char* BVSCompiler::StatementIf(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   if (const char* refused = flow::RefusedIn(CurrentBlock, kIfRefusals)) return refused;
 
+  // A condition that is the whole rest is read from the statement's own text.
   EWideString condition, thenPart, elsePart;
-  if (!flow::SplitIfStatement(statement, condition, thenPart, elsePart)) return kIfForm;
+  const wchar_t* conditionText = nullptr;
+  std::uint32_t conditionStart = 0;
+  if (flow::ConditionIsTheRest(statement, &conditionStart)) {
+    conditionText = statement.GetText() + conditionStart;
+  } else {
+    if (!flow::SplitIfStatement(statement, condition, thenPart, elsePart)) return kIfForm;
+    conditionText = condition.GetText();
+  }
 
   EControlNest* nest = PushFlowNest(flow::kIfNest, 1);
-  BVSSourceStream test(condition.GetText());
+  BVSSourceStream test(conditionText);
   if (const char* m = CompileFlowCondition(test)) {
     CloseControlNest(nullptr);
     return m;

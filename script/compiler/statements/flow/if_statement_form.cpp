@@ -44,6 +44,21 @@ const EStreamWideString::EUsage* IfStatementUsage() {
   return usage.get();
 }
 
+bool ConditionIsTheRest(EStreamWideString& statement, std::uint32_t* start) {
+  if (IfStatementUsage() == nullptr || statement.GetText() == nullptr) return false;
+  const std::uint32_t from = statement.GetPosition();
+  statement.PassSpace();
+  const std::uint32_t at = statement.GetPosition();
+  const std::uint32_t length = statement.GetLength();
+  if (at >= length || statement.GetText()[length] != 0 || HoldsThenOrElse(statement.GetText() + at, length - at)) {
+    statement.SetPosition(from);
+    return false;
+  }
+  *start = at;
+  statement.SetPosition(length);
+  return true;
+}
+
 bool SplitIfStatement(EStreamWideString& statement, EWideString& condition, EWideString& thenPart,
                       EWideString& elsePart) {
   const EStreamWideString::EUsage* usage = IfStatementUsage();

@@ -2,7 +2,8 @@
 // (where the closing statement and Continue go back to); its ExitJumps collect the exit test
 // and every Break. For cuts its clauses out of the statement and compiles small expression
 // texts made of them (i += 1, i > (10)).
-#include <string>
+#include <cstdint>
+#include <cwchar>
 
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/front/bvs_compiler.h"
@@ -51,9 +52,14 @@ EWideString Slice(const BVSSourceStream& s, std::uint32_t from, std::uint32_t to
 }
 
 EWideString Join(std::initializer_list<const wchar_t*> parts) {
-  std::wstring text;
-  for (const wchar_t* p : parts) text += p != nullptr ? p : L"";
-  return EWideString(text.c_str());
+  std::size_t total = 0;
+  for (const wchar_t* p : parts) total += p != nullptr ? std::wcslen(p) : 0;
+  EWideString text;
+  if (total == 0 || total > UINT32_MAX / 2 || !text.Reserve(static_cast<std::uint32_t>(total))) return text;
+  for (const wchar_t* p : parts) {
+    if (p != nullptr) text.AppendChars(p, static_cast<std::uint32_t>(std::wcslen(p)));
+  }
+  return text;
 }
 
 }  // namespace
@@ -149,7 +155,7 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   bool arrayForm = false;
   const std::uint32_t start = statement.GetPosition();
   int tokenClass = 0;
-  const EWideString first = statement.GetToken(&tokenClass);
+  const BVSCompilerToken first(statement, &tokenClass);
   if (first.GetLength() == 0 || keywordOf(first) >= 0) {
     statement.SetPosition(start);
   } else {
@@ -157,11 +163,11 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
     const BVSCompilerToken separator(statement);
     if (separator == L"|") {
       if (const char* m = CheckSymbolName(first.GetText())) return m;
-      referenceName = first;
+      referenceName = first.ToString();
       arrayForm = true;
     } else if (separator == L":=" || separator == L"=") {
       if (const char* m = CheckSymbolName(first.GetText())) return m;
-      indexName = first;
+      indexName = first.ToString();
       if (separator == L"=" && (Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
         if (const char* stop = ReportWarning(kEqualInitialValue, FileName.GetText(), LineNumber)) return stop;
       }
