@@ -36,10 +36,15 @@ void WriteBlockSamplesScalar(const uint8_t *limited, uint8_t *plane, size_t widt
   }
 }
 
-void ConvertSampleLineScalar(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
-                             const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap) {
+namespace {
+
+// Pixel i takes difference sample i, or i / 2 when `kHalf`.
+template <bool kHalf>
+void ConvertLineScalar(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
+                       uint32_t count, uint8_t *out, bool swap) {
   for (uint32_t i = 0; i < count; ++i, out += 4) {
-    const int32_t y = luminance[i], u = static_cast<int8_t>(blueDifference[i]), v = static_cast<int8_t>(redDifference[i]);
+    const uint32_t c = kHalf ? i / 2 : i;
+    const int32_t y = luminance[i], u = static_cast<int8_t>(blueDifference[c]), v = static_cast<int8_t>(redDifference[c]);
     const uint8_t b = LimitUnsigned(y + ((7 * u) >> 2));
     const uint8_t g = LimitUnsigned(y - ((6 * v + 3 * u) >> 3));
     const uint8_t r = LimitUnsigned(y + ((3 * v) >> 1));
@@ -48,6 +53,18 @@ void ConvertSampleLineScalar(const uint8_t *luminance, const uint8_t *blueDiffer
     out[2] = swap ? b : r;
     out[3] = alpha != nullptr ? alpha[i] : 0xFF;
   }
+}
+
+}  // namespace
+
+void ConvertSampleLineScalar(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                             const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap) {
+  ConvertLineScalar<false>(luminance, blueDifference, redDifference, alpha, count, out, swap);
+}
+
+void ConvertHalfChromaLineScalar(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                                 const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap) {
+  ConvertLineScalar<true>(luminance, blueDifference, redDifference, alpha, count, out, swap);
 }
 
 void CopyPixelLineScalar(const uint8_t *source, uint32_t count, uint8_t *out, bool swap, bool opaque) {
@@ -104,25 +121,27 @@ inline void ConvertEight(__m128i y, __m128i u, __m128i v, __m128i *b, __m128i *g
   *r = _mm_add_epi16(y, _mm_srai_epi16(_mm_mullo_epi16(v, three), 1));
 }
 
-}  // namespace
-
-void ConvertSampleLine(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
-                       uint32_t count, uint8_t *out, bool swap) {
-  static const bool avx2 = SDL_HasAVX2();
-  const uint32_t done = avx2 ? ConvertSampleLineAVX2(luminance, blueDifference, redDifference, alpha, count, out, swap) : 0;
-  ConvertSampleLineSSE2(luminance + done, blueDifference + done, redDifference + done, alpha != nullptr ? alpha + done : nullptr,
-                        count - done, out + 4 * size_t{done}, swap);
+// Sixteen difference samples for pixels i to i + 15: loaded, or eight loaded and each doubled.
+template <bool kHalf>
+inline __m128i LoadDifferences(const uint8_t *differences, uint32_t i) {
+  if constexpr (kHalf) {
+    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(differences + i / 2));
+    return _mm_unpacklo_epi8(eight, eight);
+  } else {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(differences + i));
+  }
 }
 
-void ConvertSampleLineSSE2(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
-                           const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap) {
+template <bool kHalf>
+void ConvertLineSSE2(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
+                     uint32_t count, uint8_t *out, bool swap) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
   uint32_t i = 0;
   for (; i + 16 <= count; i += 16, out += 64) {
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(luminance + i));
-    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(blueDifference + i));
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(redDifference + i));
+    const __m128i u = LoadDifferences<kHalf>(blueDifference, i);
+    const __m128i v = LoadDifferences<kHalf>(redDifference, i);
     __m128i b0, g0, r0, b1, g1, r1;
     ConvertEight(_mm_unpacklo_epi8(y, zero), SignedLow(u), SignedLow(v), &b0, &g0, &r0);
     ConvertEight(_mm_unpackhi_epi8(y, zero), SignedHigh(u), SignedHigh(v), &b1, &g1, &r1);
@@ -139,8 +158,37 @@ void ConvertSampleLineSSE2(const uint8_t *luminance, const uint8_t *blueDifferen
     _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(highPairs, highRest));
     _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(highPairs, highRest));
   }
-  ConvertSampleLineScalar(luminance + i, blueDifference + i, redDifference + i, alpha != nullptr ? alpha + i : nullptr, count - i,
-                          out, swap);
+  // i is even here, so the rest's differences start at i / 2.
+  ConvertLineScalar<kHalf>(luminance + i, blueDifference + (kHalf ? i / 2 : i), redDifference + (kHalf ? i / 2 : i),
+                           alpha != nullptr ? alpha + i : nullptr, count - i, out, swap);
+}
+
+}  // namespace
+
+void ConvertSampleLine(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
+                       uint32_t count, uint8_t *out, bool swap) {
+  static const bool avx2 = SDL_HasAVX2();
+  const uint32_t done = avx2 ? ConvertSampleLineAVX2(luminance, blueDifference, redDifference, alpha, count, out, swap) : 0;
+  ConvertSampleLineSSE2(luminance + done, blueDifference + done, redDifference + done, alpha != nullptr ? alpha + done : nullptr,
+                        count - done, out + 4 * size_t{done}, swap);
+}
+
+void ConvertSampleLineSSE2(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                           const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap) {
+  ConvertLineSSE2<false>(luminance, blueDifference, redDifference, alpha, count, out, swap);
+}
+
+void ConvertHalfChromaLine(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
+                           uint32_t count, uint8_t *out, bool swap) {
+  static const bool avx2 = SDL_HasAVX2();
+  const uint32_t done = avx2 ? ConvertHalfChromaLineAVX2(luminance, blueDifference, redDifference, alpha, count, out, swap) : 0;
+  ConvertHalfChromaLineSSE2(luminance + done, blueDifference + done / 2, redDifference + done / 2,
+                            alpha != nullptr ? alpha + done : nullptr, count - done, out + 4 * size_t{done}, swap);
+}
+
+void ConvertHalfChromaLineSSE2(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                               const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap) {
+  ConvertLineSSE2<true>(luminance, blueDifference, redDifference, alpha, count, out, swap);
 }
 
 void CopyPixelLine(const uint8_t *source, uint32_t count, uint8_t *out, bool swap, bool opaque) {
@@ -166,6 +214,10 @@ void WriteBlockSamples(const uint8_t *limited, uint8_t *plane, size_t width, boo
 void ConvertSampleLine(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
                        uint32_t count, uint8_t *out, bool swap) {
   ConvertSampleLineScalar(luminance, blueDifference, redDifference, alpha, count, out, swap);
+}
+void ConvertHalfChromaLine(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
+                           uint32_t count, uint8_t *out, bool swap) {
+  ConvertHalfChromaLineScalar(luminance, blueDifference, redDifference, alpha, count, out, swap);
 }
 void CopyPixelLine(const uint8_t *source, uint32_t count, uint8_t *out, bool swap, bool opaque) {
   CopyPixelLineScalar(source, count, out, swap, opaque);

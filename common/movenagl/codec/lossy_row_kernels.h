@@ -47,6 +47,22 @@ uint32_t ConvertSampleLineAVX2(const uint8_t *luminance, const uint8_t *blueDiff
                                const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
 #endif
 
+// ConvertSampleLine for colour differences at half resolution across: pixel i takes
+// difference sample i / 2 (the 4:2:0 planes as they are stored, with no doubled copy).
+void ConvertHalfChromaLine(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                           const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
+void ConvertHalfChromaLineScalar(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                                 const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
+#if defined(__SSE2__)
+// Its forms as ConvertSampleLine's: the AVX2 one converts a multiple of 32 pixels and returns
+// how many; the SSE2 one the whole line (starting at an even pixel, the differences from
+// `blueDifference` and `redDifference` as given).
+void ConvertHalfChromaLineSSE2(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                               const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
+uint32_t ConvertHalfChromaLineAVX2(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
+                                   const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
+#endif
+
 // Copies `count` 4-byte pixels, exchanging bytes 0 and 2 when `swap` and setting byte 3 to 255
 // when `opaque`.
 void CopyPixelLine(const uint8_t *source, uint32_t count, uint8_t *out, bool swap, bool opaque);

@@ -1,4 +1,4 @@
-// The AVX2 form of the lossy decoder's sample-to-pixel conversion, 32 pixels a step; chosen at
+// The AVX2 forms of the lossy decoder's sample-to-pixel conversions, 32 pixels a step; chosen at
 // run time on processors that have AVX2. Lane for lane the SSE2 form's formulas.
 #include "common/movenagl/codec/lossy_row_kernels.h"
 
@@ -22,18 +22,29 @@ __attribute__((target("avx2"))) inline void ConvertSixteen(__m256i y, __m256i u,
   *r = _mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(v, three), 1));
 }
 
-}  // namespace
+// Thirty-two difference samples for pixels i to i + 31: loaded, or sixteen loaded and each
+// doubled.
+template <bool kHalf>
+__attribute__((target("avx2"))) inline __m256i LoadDifferences32(const uint8_t *differences, uint32_t i) {
+  if constexpr (kHalf) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(differences + i / 2));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(sixteen, sixteen)), _mm_unpackhi_epi8(sixteen, sixteen), 1);
+  } else {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(differences + i));
+  }
+}
 
-__attribute__((target("avx2"))) uint32_t ConvertSampleLineAVX2(const uint8_t *luminance, const uint8_t *blueDifference,
-                                                               const uint8_t *redDifference, const uint8_t *alpha, uint32_t count,
-                                                               uint8_t *out, bool swap) {
+template <bool kHalf>
+__attribute__((target("avx2"))) uint32_t ConvertLineAVX2(const uint8_t *luminance, const uint8_t *blueDifference,
+                                                         const uint8_t *redDifference, const uint8_t *alpha, uint32_t count,
+                                                         uint8_t *out, bool swap) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
   uint32_t i = 0;
   for (; i + 32 <= count; i += 32, out += 128) {
     const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(luminance + i));
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blueDifference + i));
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(redDifference + i));
+    const __m256i u = LoadDifferences32<kHalf>(blueDifference, i);
+    const __m256i v = LoadDifferences32<kHalf>(redDifference, i);
     // Within each 128-bit lane, as the SSE2 form: low eight pixels, then high eight.
     __m256i b0, g0, r0, b1, g1, r1;
     ConvertSixteen(_mm256_unpacklo_epi8(y, zero), SignedLow16(u), SignedLow16(v), &b0, &g0, &r0);
@@ -55,6 +66,20 @@ __attribute__((target("avx2"))) uint32_t ConvertSampleLineAVX2(const uint8_t *lu
     _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
   }
   return i;
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) uint32_t ConvertSampleLineAVX2(const uint8_t *luminance, const uint8_t *blueDifference,
+                                                               const uint8_t *redDifference, const uint8_t *alpha, uint32_t count,
+                                                               uint8_t *out, bool swap) {
+  return ConvertLineAVX2<false>(luminance, blueDifference, redDifference, alpha, count, out, swap);
+}
+
+__attribute__((target("avx2"))) uint32_t ConvertHalfChromaLineAVX2(const uint8_t *luminance, const uint8_t *blueDifference,
+                                                                   const uint8_t *redDifference, const uint8_t *alpha, uint32_t count,
+                                                                   uint8_t *out, bool swap) {
+  return ConvertLineAVX2<true>(luminance, blueDifference, redDifference, alpha, count, out, swap);
 }
 
 }  // namespace OLBIN

@@ -73,7 +73,13 @@ constexpr LossyForm kLossyForms[] = {
     {4, {2, 1, 0, 3}, true},  {4, {0, 1, 2, 3}, false}, {4, {0, 1, 2, 3}, true},
 };
 
+std::atomic<size_t> g_lossyRingBytes{kLossyRingBytes};
+
 }  // namespace
+
+void SetLossyRingBytesForTesting(size_t bytes) {
+  g_lossyRingBytes.store(bytes == 0 ? kLossyRingBytes : bytes, std::memory_order_relaxed);
+}
 
 int32_t MGLImageDecoder::InitializeLossy() {
   const int32_t coder = info_.architecture;
@@ -238,13 +244,18 @@ uint32_t MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const
   };
   const uint32_t total = b * 64;
 #if defined(__SSE2__)
+  // The non-zero coefficients of 64 at a time in one mask: one loop over its bits, so that its
+  // end is mispredicted once per 64 rather than once per 16.
   const __m128i zero = _mm_setzero_si128();
-  for (uint32_t chunk = 0; chunk < total; chunk += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(coefficients + chunk));
-    uint32_t mask = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & 0xFFFFu;
-    if (chunk == 0) mask &= ~((1u << b) - 1);  // the first coefficients, done above
+  for (uint32_t word = 0; word < total; word += 64) {
+    uint64_t mask = 0;
+    for (uint32_t q = 0; q < 4; ++q) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(coefficients + word + 16 * q));
+      mask |= uint64_t{~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & 0xFFFFu} << (16 * q);
+    }
+    if (word == 0) mask &= ~((uint64_t{1} << b) - 1);  // the first coefficients, done above
     while (mask != 0) {
-      place(chunk + static_cast<uint32_t>(std::countr_zero(mask)));
+      place(word + static_cast<uint32_t>(std::countr_zero(mask)));
       mask &= mask - 1;
     }
   }
@@ -266,17 +277,28 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32
     int16_t *coefficients = blocks + j * 64;
     const bool unsignedSamples = !state.predicted && (block.plane == 0 || block.plane == 3);
     uint8_t *plane = samples + block.plane * planeSize;
-    const int32_t scale = block.doubled ? 2 : 1;
-    const int32_t bx = x0 + (block.quarter & 1) * 8;
-    const int32_t by = y0 + (block.quarter >> 1) * 8;
-    const bool inside = bx >= 0 && by >= 0 && bx + 8 * scale <= static_cast<int32_t>(width) && by + 8 * scale <= static_cast<int32_t>(lines);
+    // A half-resolution block kept as it is goes into a plane of half the width and lines.
+    const bool kept = block.doubled && state.halfChroma;
+    const uint32_t planeWidth = kept ? width / 2 : width, planeLines = kept ? lines / 2 : lines;
+    const bool doubled = block.doubled && !kept;
+    const int32_t scale = doubled ? 2 : 1;
+    const int32_t bx = kept ? x0 / 2 : x0 + (block.quarter & 1) * 8;
+    const int32_t by = kept ? y0 / 2 : y0 + (block.quarter >> 1) * 8;
+    const bool inside = bx >= 0 && by >= 0 && bx + 8 * scale <= static_cast<int32_t>(planeWidth) &&
+                        by + 8 * scale <= static_cast<int32_t>(planeLines);
     const bool flat = !lapped && ((detailed >> j) & 1) == 0;
     if (flat && inside) {
       // Only the first coefficient is set: every sample of the block takes one value.
       const int16_t value = InverseDCT8x8FlatValue(coefficients[0]);
       coefficients[0] = 0;
-      FillBlockSamples(unsignedSamples ? ClampByte(value) : ClampSigned(value), plane + static_cast<size_t>(by) * width + bx, width,
-                       block.doubled);
+      FillBlockSamples(unsignedSamples ? ClampByte(value) : ClampSigned(value), plane + static_cast<size_t>(by) * planeWidth + bx,
+                       planeWidth, doubled);
+      continue;
+    }
+    if (!lapped && inside && !doubled) {
+      // The transform's values go straight into the plane's lines; the block is left clear.
+      InverseDCT8x8ToSamples(coefficients, ((detailed >> (16 + j)) & 1) == 0, unsignedSamples,
+                             plane + static_cast<size_t>(by) * planeWidth + bx, planeWidth);
       continue;
     }
     if (lapped) {
@@ -294,16 +316,16 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32
       // Wholly inside: whole lines, each sample limited once.
       uint8_t limited[64];
       LimitBlockSamples(coefficients, unsignedSamples, limited);
-      WriteBlockSamples(limited, plane + static_cast<size_t>(by) * width + bx, width, block.doubled);
+      WriteBlockSamples(limited, plane + static_cast<size_t>(by) * planeWidth + bx, planeWidth, doubled);
     } else {
       for (int32_t r = 0; r < 8 * scale; ++r) {
         const int32_t y = by + r;
-        if (y < 0 || y >= static_cast<int32_t>(lines)) continue;
-        uint8_t *line = plane + static_cast<size_t>(y) * width;
+        if (y < 0 || y >= static_cast<int32_t>(planeLines)) continue;
+        uint8_t *line = plane + static_cast<size_t>(y) * planeWidth;
         const int16_t *source = coefficients + (r / scale) * 8;
         for (int32_t c = 0; c < 8 * scale; ++c) {
           const int32_t x = bx + c;
-          if (x < 0 || x >= static_cast<int32_t>(width)) continue;
+          if (x < 0 || x >= static_cast<int32_t>(planeWidth)) continue;
           const int32_t v = source[c / scale];
           line[x] = unsignedSamples ? ClampByte(v) : ClampSigned(v);
         }
@@ -451,8 +473,15 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const int8_t *coefficie
     const uint8_t *samples = worker.samples.data();
     for (uint32_t y = 0; y < lines; ++y) {
       const size_t at = size_t{state.gridWidth} * y;
-      ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, keepAlpha ? samples + 3 * planeSize + at : nullptr,
-                        state.bufferWidth, worker.destination + pitch * static_cast<ptrdiff_t>(y), swap);
+      const uint8_t *alpha = keepAlpha ? samples + 3 * planeSize + at : nullptr;
+      uint8_t *out = worker.destination + pitch * static_cast<ptrdiff_t>(y);
+      if (state.halfChroma) {
+        const size_t half = size_t{state.gridWidth / 2} * (y / 2);
+        ConvertHalfChromaLine(samples + at, samples + planeSize + half, samples + 2 * planeSize + half, alpha, state.bufferWidth, out,
+                              swap);
+      } else {
+        ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, alpha, state.bufferWidth, out, swap);
+      }
     }
     return;
   }
@@ -680,6 +709,9 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
     if (gamma.DecodeGammaBytes(state.vectors.data(), 4 * motionCount) != 4 * motionCount) return 1;
   }
   state.predicted = difference && planes_ >= 3;
+  // As DecodeRow's conversion straight into the output's lines.
+  state.halfChroma = transformation == kOLBBlockDCT && state.sampling == kOLBSampling420 && !state.predicted && planes_ >= 3 &&
+                     bytesPerPixel_ == 4;
   if (state.predicted) {
     if (hasMotion) {
       int8_t *v = state.vectors.data();
@@ -697,8 +729,9 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
   const size_t rowCoefficients = size_t{state.across} * state.blocksPerMacroblock * 64;
   if (transformation == kOLBBlockDCT) {
     if (workers_.size() >= 2) {
-      // Enough slots that the entropy part runs ahead of every reconstructing worker.
-      const uint32_t slots = std::min<uint32_t>(state.down, 2 * kLossyPipelineParts);
+      const size_t ringBytes = std::max<size_t>(1, g_lossyRingBytes.load(std::memory_order_relaxed));
+      const uint32_t slots = static_cast<uint32_t>(
+          std::min<size_t>(state.down, std::max<size_t>(2 * kLossyPipelineParts, ringBytes / rowCoefficients)));
       if (state.rowRing.size() < rowCoefficients * slots) state.rowRing.resize(rowCoefficients * slots);
       LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.data(), slots, rowCoefficients);
       // A row's reconstruction costs about what its entropy decoding does, so a few parts keep

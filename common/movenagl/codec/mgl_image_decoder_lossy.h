@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -89,6 +90,10 @@ struct MGLImageDecoder::LossyState {
   uint32_t gridWidth = 0;  // across x 16
   uint32_t flags = 0;
   bool predicted = false;
+  // A 4:2:0 key frame of transformation 1 into four-byte pixels: its colour differences stay
+  // at half resolution in the row's planes (8 lines, half the grid width apart) and convert
+  // from there.
+  bool halfChroma = false;
   ReferencePicture references[2];
   MGLImageDecoder::LossyRestoreFunction restore = nullptr;
 };
@@ -96,6 +101,13 @@ struct MGLImageDecoder::LossyState {
 // The most parts a transformation-1 frame's pipeline runs on: the entropy part and three
 // that reconstruct.
 inline constexpr uint32_t kLossyPipelineParts = 4;
+
+// The bytes of decoded rows the pipeline's ring may hold (whole rows, at least
+// 2 x kLossyPipelineParts of them): every row of a frame up to 1080p 4:2:0, so that the entropy
+// part runs through the frame without waiting for a slot, or reconstructing rows itself while
+// the other parts' threads are still waking up. Tests shrink it to make the ring wrap.
+inline constexpr size_t kLossyRingBytes = size_t{4} << 20;
+void SetLossyRingBytesForTesting(size_t bytes);  // 0: kLossyRingBytes
 
 // Spreads the rows of a transformation-1 frame over the workers as a pipeline: one part (the
 // calling thread's, which is running already, so the serial work starts at once) decodes the

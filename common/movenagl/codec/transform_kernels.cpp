@@ -399,9 +399,8 @@ inline __m128i NarrowLanes(__m128i sum) {
   return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(sum, kShift), 16), 16);
 }
 
-}  // namespace
-
-void InverseDCT8x8Corner(int16_t *block) {
+// InverseDCT8x8Corner's rows of output values, left in registers.
+inline void CornerRows(const int16_t *block, __m128i rows[8]) {
   // Rows 0 to 3, coefficients 0 to 3 of each: (k0, k1) and (k2, k3) pairs of the four rows.
   const __m128i c0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block));
   const __m128i c1 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 8));
@@ -423,8 +422,63 @@ void InverseDCT8x8Corner(int16_t *block) {
   __m128i low[8], high[8];
   CornerPass(pairs01[0], pairs23[0], low);   // low[y] lane x: output row y, columns 0 to 3
   CornerPass(pairs01[1], pairs23[1], high);  // columns 4 to 7
-  auto *rows = reinterpret_cast<__m128i *>(block);
-  for (int y = 0; y < 8; ++y) _mm_storeu_si128(rows + y, _mm_packs_epi32(NarrowLanes<16>(low[y]), NarrowLanes<16>(high[y])));
+  for (int y = 0; y < 8; ++y) rows[y] = _mm_packs_epi32(NarrowLanes<16>(low[y]), NarrowLanes<16>(high[y]));
+}
+
+// InverseDCT8x8SSE2's rows of output values, left in registers.
+inline void InverseRowsSSE2(const int16_t *block, __m128i r[8]) {
+  const auto *rows = reinterpret_cast<const __m128i *>(block);
+  __m128i t[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(rows + i);
+  TransposeRows8x8(r);  // r[k]: coefficient k of every row v
+  InversePass<14>(r, t);  // t[x]: the first pass's value x of every row v
+  TransposeRows8x8(t);  // t[v]: the values of row v for every x
+  InversePass<16>(t, r);  // r[y]: output row y
+}
+
+}  // namespace
+
+void InverseDCT8x8CornerSSE2(int16_t *block) {
+  __m128i rows[8];
+  CornerRows(block, rows);
+  auto *out = reinterpret_cast<__m128i *>(block);
+  for (int y = 0; y < 8; ++y) _mm_storeu_si128(out + y, rows[y]);
+}
+
+void InverseDCT8x8Corner(int16_t *block) {
+  static const bool avx2 = SDL_HasAVX2();
+  if (avx2) {
+    InverseDCT8x8CornerAVX2(block);
+  } else {
+    InverseDCT8x8CornerSSE2(block);
+  }
+}
+
+void InverseDCT8x8CornerToSamples(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch) {
+  __m128i rows[8];
+  CornerRows(block, rows);
+  StoreSampleRows(rows, unsignedSamples, plane, pitch, block);
+}
+
+void InverseDCT8x8ToSamplesSSE2(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch) {
+  __m128i rows[8];
+  InverseRowsSSE2(block, rows);
+  StoreSampleRows(rows, unsignedSamples, plane, pitch, block);
+}
+
+void InverseDCT8x8ToSamples(int16_t *block, bool corner, bool unsignedSamples, uint8_t *plane, size_t pitch) {
+  static const bool avx2 = SDL_HasAVX2();
+  if (corner) {
+    if (avx2) {
+      InverseDCT8x8CornerToSamplesAVX2(block, unsignedSamples, plane, pitch);
+    } else {
+      InverseDCT8x8CornerToSamples(block, unsignedSamples, plane, pitch);
+    }
+  } else if (avx2) {
+    InverseDCT8x8ToSamplesAVX2(block, unsignedSamples, plane, pitch);
+  } else {
+    InverseDCT8x8ToSamplesSSE2(block, unsignedSamples, plane, pitch);
+  }
 }
 
 void InverseDCT8x8(int16_t *block) {
@@ -437,19 +491,30 @@ void InverseDCT8x8(int16_t *block) {
 }
 
 void InverseDCT8x8SSE2(int16_t *block) {
+  __m128i r[8];
+  InverseRowsSSE2(block, r);
   auto *rows = reinterpret_cast<__m128i *>(block);
-  __m128i r[8], t[8];
-  for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(rows + i);
-  TransposeRows8x8(r);  // r[k]: coefficient k of every row v
-  InversePass<14>(r, t);  // t[x]: the first pass's value x of every row v
-  TransposeRows8x8(t);  // t[v]: the values of row v for every x
-  InversePass<16>(t, r);  // r[y]: output row y
   for (int i = 0; i < 8; ++i) _mm_storeu_si128(rows + i, r[i]);
 }
 #else
 void InverseDCT8x8(int16_t *block) { InverseDCT8x8Scalar(block); }
 void InverseDCT8x8Corner(int16_t *block) { InverseDCT8x8Scalar(block); }
+void InverseDCT8x8ToSamples(int16_t *block, bool, bool unsignedSamples, uint8_t *plane, size_t pitch) {
+  InverseDCT8x8ToSamplesScalar(block, unsignedSamples, plane, pitch);
+}
 #endif
+
+void InverseDCT8x8ToSamplesScalar(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch) {
+  InverseDCT8x8Scalar(block);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const int32_t v = block[8 * y + x];
+      plane[y * pitch + x] = unsignedSamples ? static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v)
+                                             : static_cast<uint8_t>(static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v));
+    }
+  }
+  std::memset(block, 0, 64 * sizeof(int16_t));
+}
 
 void InverseLOT8x8(int16_t *block, int16_t *rowCarry, int16_t *columnCarry) {
   for (int c = 0; c < 8; ++c) LappedInverseLine(block + c, 8, columnCarry + c, 8);

@@ -47,6 +47,26 @@ void InverseDCT8x8AVX2(int16_t *block);
 // (block[8v + k], v and k below 4), with the same values; the zero rows and columns are left
 // out of both passes.
 void InverseDCT8x8Corner(int16_t *block);
+#if defined(__SSE2__)
+// Its SSE2 and AVX2 forms; it takes the AVX2 one on processors that have it.
+void InverseDCT8x8CornerSSE2(int16_t *block);
+void InverseDCT8x8CornerAVX2(int16_t *block);
+#endif
+
+// InverseDCT8x8 (InverseDCT8x8Corner when `corner`), its values limited to samples (0 to 255
+// when `unsignedSamples`, else -128 to 127 kept as two's-complement bytes) and written as
+// 8 lines of 8 at `plane`, lines `pitch` apart; the block is left all zero. One step, so the
+// transformed values go from registers to the plane.
+void InverseDCT8x8ToSamples(int16_t *block, bool corner, bool unsignedSamples, uint8_t *plane, size_t pitch);
+void InverseDCT8x8ToSamplesScalar(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch);
+#if defined(__SSE2__)
+// Its forms: the full and the corner transform, each in SSE2 and in AVX2 (taken on processors
+// that have it).
+void InverseDCT8x8ToSamplesSSE2(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch);
+void InverseDCT8x8ToSamplesAVX2(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch);
+void InverseDCT8x8CornerToSamples(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch);
+void InverseDCT8x8CornerToSamplesAVX2(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch);
+#endif
 
 // The one value every sample of InverseDCT8x8 takes when all coefficients but the first are
 // zero (both passes multiply the first coefficient by the same entry).

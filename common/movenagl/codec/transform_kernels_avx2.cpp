@@ -49,17 +49,103 @@ __attribute__((target("avx2"))) inline void InversePassAVX2(const __m128i in[8],
   }
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void InverseDCT8x8AVX2(int16_t *block) {
-  auto *rows = reinterpret_cast<__m128i *>(block);
-  __m128i r[8], t[8];
+// InverseDCT8x8AVX2's rows of output values, left in registers.
+__attribute__((target("avx2"))) inline void InverseRowsAVX2(const int16_t *block, __m128i r[8]) {
+  const auto *rows = reinterpret_cast<const __m128i *>(block);
+  __m128i t[8];
   for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(rows + i);
   TransposeRows8x8(r);        // r[k]: coefficient k of every row v
   InversePassAVX2<14>(r, t);  // t[x]: the first pass's value x of every row v
   TransposeRows8x8(t);        // t[v]: the values of row v for every x
   InversePassAVX2<16>(t, r);  // r[y]: output row y
+}
+
+// The corner transform's first pass takes value x in the low half and x + 4 in the high half:
+// the pairs of matrix rows x and x + 4 for coefficients (0, 1) and (2, 3).
+struct CornerPairsWide {
+  alignas(32) int16_t lanes[4][2][16];
+};
+
+constexpr CornerPairsWide MakeCornerPairsWide() {
+  CornerPairsWide p{};
+  for (int x = 0; x < 4; ++x) {
+    for (int k = 0; k < 2; ++k) {
+      for (int lane = 0; lane < 8; ++lane) {
+        p.lanes[x][k][lane] = kInverseTransformPairs.lanes[x][k][lane];
+        p.lanes[x][k][8 + lane] = kInverseTransformPairs.lanes[x + 4][k][lane];
+      }
+    }
+  }
+  return p;
+}
+
+constexpr CornerPairsWide kCornerPairsWide = MakeCornerPairsWide();
+
+// The low 16 bits of each lane's sum >> shift, sign-extended in the lane.
+template <int kShift>
+__attribute__((target("avx2"))) inline __m256i NarrowLanesAVX2(__m256i sum) {
+  return _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srai_epi32(sum, kShift), 16), 16);
+}
+
+// The SSE2 corner transform's steps with its two halves of each pass in one register: the
+// same multiply-adds of the same 16-bit values, half as many instructions.
+__attribute__((target("avx2"))) inline void CornerRowsAVX2(const int16_t *block, __m128i rows[8]) {
+  // Rows 0 to 3, coefficients 0 to 3 of each: (k0, k1) and (k2, k3) pairs of the four rows.
+  const __m128i c0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block));
+  const __m128i c1 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 8));
+  const __m128i c2 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 16));
+  const __m128i c3 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 24));
+  const __m128i a = _mm_unpacklo_epi32(c0, c1), b = _mm_unpacklo_epi32(c2, c3);
+  const __m256i lines01 = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(a, b));
+  const __m256i lines23 = _mm256_broadcastsi128_si256(_mm_unpackhi_epi64(a, b));
+  // first[x] lane v: row v's value x (low half) and x + 4 (high half).
+  __m256i first[4];
+  for (int x = 0; x < 4; ++x) {
+    const auto *m = reinterpret_cast<const __m256i *>(kCornerPairsWide.lanes[x]);
+    first[x] = NarrowLanesAVX2<14>(
+        _mm256_add_epi32(_mm256_madd_epi16(lines01, _mm256_load_si256(m)), _mm256_madd_epi16(lines23, _mm256_load_si256(m + 1))));
+  }
+  // The first pass's values in pairs of rows (v0, v1) and (v2, v3), one 32-bit lane per x:
+  // columns 0 to 3 in the low half, 4 to 7 in the high. Each lane fits 16 bits, so the
+  // saturating packs keep it as it is.
+  const __m256i p01 = _mm256_shuffle_epi32(_mm256_packs_epi32(first[0], first[1]), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256i p23 = _mm256_shuffle_epi32(_mm256_packs_epi32(first[2], first[3]), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256i pairs01 = _mm256_unpacklo_epi64(p01, p23), pairs23 = _mm256_unpackhi_epi64(p01, p23);
+  for (int y = 0; y < 8; ++y) {
+    const auto *m = reinterpret_cast<const __m256i *>(kInversePairsWide.lanes[y]);
+    const __m256i sum = NarrowLanesAVX2<16>(
+        _mm256_add_epi32(_mm256_madd_epi16(pairs01, _mm256_load_si256(m)), _mm256_madd_epi16(pairs23, _mm256_load_si256(m + 1))));
+    rows[y] = _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void InverseDCT8x8AVX2(int16_t *block) {
+  __m128i r[8];
+  InverseRowsAVX2(block, r);
+  auto *rows = reinterpret_cast<__m128i *>(block);
   for (int i = 0; i < 8; ++i) _mm_storeu_si128(rows + i, r[i]);
+}
+
+__attribute__((target("avx2"))) void InverseDCT8x8ToSamplesAVX2(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch) {
+  __m128i r[8];
+  InverseRowsAVX2(block, r);
+  StoreSampleRows(r, unsignedSamples, plane, pitch, block);
+}
+
+__attribute__((target("avx2"))) void InverseDCT8x8CornerAVX2(int16_t *block) {
+  __m128i r[8];
+  CornerRowsAVX2(block, r);
+  auto *rows = reinterpret_cast<__m128i *>(block);
+  for (int i = 0; i < 8; ++i) _mm_storeu_si128(rows + i, r[i]);
+}
+
+__attribute__((target("avx2"))) void InverseDCT8x8CornerToSamplesAVX2(int16_t *block, bool unsignedSamples, uint8_t *plane,
+                                                                      size_t pitch) {
+  __m128i r[8];
+  CornerRowsAVX2(block, r);
+  StoreSampleRows(r, unsignedSamples, plane, pitch, block);
 }
 
 }  // namespace OLBIN

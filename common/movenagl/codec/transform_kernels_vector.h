@@ -62,6 +62,18 @@ constexpr InverseTransformPairs MakeInverseTransformPairs() {
 
 inline constexpr InverseTransformPairs kInverseTransformPairs = MakeInverseTransformPairs();
 
+// Eight rows of transformed values limited to bytes (packus and packs saturate to exactly the
+// two sample ranges) and stored as 8 lines of 8 samples, `pitch` apart; then the block cleared.
+inline void StoreSampleRows(const __m128i rows[8], bool unsignedSamples, uint8_t *plane, size_t pitch, int16_t *block) {
+  for (int i = 0; i < 8; i += 2) {
+    const __m128i two = unsignedSamples ? _mm_packus_epi16(rows[i], rows[i + 1]) : _mm_packs_epi16(rows[i], rows[i + 1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(plane + i * pitch), two);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(plane + (i + 1) * pitch), _mm_unpackhi_epi64(two, two));
+  }
+  auto *cleared = reinterpret_cast<__m128i *>(block);
+  for (int i = 0; i < 8; ++i) _mm_storeu_si128(cleared + i, _mm_setzero_si128());
+}
+
 #endif
 
 }  // namespace OLBIN

@@ -95,6 +95,55 @@ TEST(LossyRowKernels, ConvertedAndCopiedLinesMatchTheScalarForms) {
   }
 }
 
+// Differences at half resolution convert as the same differences doubled across: every form,
+// odd lengths included, against the plain conversion of a doubled copy.
+TEST(LossyRowKernels, HalfResolutionDifferencesConvertAsTheirDoubledCopy) {
+  std::mt19937 random(11);
+  for (uint32_t count : {0u, 1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 64u, 65u, 203u}) {
+    for (int trial = 0; trial < 12; ++trial) {
+      const bool corner = trial % 2 == 1;
+      const uint32_t halves = (count + 1) / 2;
+      std::vector<uint8_t> y(count), a(count), u(halves), v(halves), wideU(count), wideV(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        y[i] = corner ? ((random() & 1) ? 255 : 0) : static_cast<uint8_t>(random());
+        a[i] = static_cast<uint8_t>(random());
+      }
+      for (uint32_t i = 0; i < halves; ++i) {
+        u[i] = corner ? ((random() & 1) ? 0x80 : 0x7F) : static_cast<uint8_t>(random());
+        v[i] = corner ? ((random() & 1) ? 0x80 : 0x7F) : static_cast<uint8_t>(random());
+      }
+      for (uint32_t i = 0; i < count; ++i) {
+        wideU[i] = u[i / 2];
+        wideV[i] = v[i / 2];
+      }
+      for (int form = 0; form < 4; ++form) {
+        const bool swap = (form & 1) != 0;
+        const uint8_t *alpha = (form & 2) != 0 ? a.data() : nullptr;
+        std::vector<uint8_t> expected(4 * count + 1, 0xA5);
+        OLBIN::ConvertSampleLineScalar(y.data(), wideU.data(), wideV.data(), alpha, count, expected.data(), swap);
+        auto check = [&](const char *name, auto convert) {
+          std::vector<uint8_t> got(4 * count + 1, 0xA5);
+          convert(got.data());
+          ASSERT_EQ(got, expected) << name << ", count " << count << " trial " << trial << " form " << form;
+        };
+        check("chosen", [&](uint8_t *out) { OLBIN::ConvertHalfChromaLine(y.data(), u.data(), v.data(), alpha, count, out, swap); });
+        check("scalar", [&](uint8_t *out) { OLBIN::ConvertHalfChromaLineScalar(y.data(), u.data(), v.data(), alpha, count, out, swap); });
+#if defined(__SSE2__)
+        check("SSE2", [&](uint8_t *out) { OLBIN::ConvertHalfChromaLineSSE2(y.data(), u.data(), v.data(), alpha, count, out, swap); });
+        if (SDL_HasAVX2()) {
+          check("AVX2", [&](uint8_t *out) {
+            const uint32_t done = OLBIN::ConvertHalfChromaLineAVX2(y.data(), u.data(), v.data(), alpha, count, out, swap);
+            ASSERT_EQ(done, count & ~31u);
+            OLBIN::ConvertHalfChromaLineSSE2(y.data() + done, u.data() + done / 2, v.data() + done / 2,
+                                             alpha != nullptr ? alpha + done : nullptr, count - done, out + 4 * done, swap);
+          });
+        }
+#endif
+      }
+    }
+  }
+}
+
 // The scalar forms are the reference the vector forms are held to: a few pixels worked by hand.
 TEST(LossyRowKernels, ScalarFormsGiveTheWorkedPixels) {
   const uint8_t y[] = {100, 0, 255}, u[] = {0x10, 0x80, 0x7F}, v[] = {0xF0, 0x7F, 0x80}, a[] = {7, 0, 255};

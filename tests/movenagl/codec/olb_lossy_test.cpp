@@ -8,6 +8,7 @@
 
 #include "codec_test_support.h"
 #include "common/movenagl/codec/mgl_image_decoder.h"
+#include "common/movenagl/codec/mgl_image_decoder_lossy.h"
 #include "common/movenagl/codec/mgl_image_encoder.h"
 #include "common/movenagl/codec/motion_kernels.h"
 #include "media/mgl_huffman_decode_context.h"
@@ -210,13 +211,16 @@ TEST(OLBLossy, FlatWhiteStaysNearWhite) {
 }
 
 TEST(OLBLossy, ParallelRowsDecodeByteIdentical) {
-  // Tall pictures on few workers fill the ring of decoded rows, so that the entropy part
-  // reconstructs rows too; a cut stream fails wherever the rows have got to.
+  // Tall pictures on few workers, with a ring of the fewest slots, fill the ring of decoded
+  // rows, so that the entropy part reconstructs rows too; with the usual ring every row has a
+  // slot. A cut stream fails wherever the rows have got to.
   struct Case {
     uint32_t width, height;
     int32_t processors;
-  } cases[] = {{97, 83, 8}, {160, 83, 8}, {48, 700, 2}, {33, 500, 3}};
+    size_t ringBytes;  // 0: the usual ring
+  } cases[] = {{97, 83, 8, 0}, {160, 83, 8, 1}, {48, 700, 2, 1}, {33, 500, 3, 1}, {48, 700, 2, 0}, {33, 500, 3, 0}};
   for (const Case &c : cases) {
+    OLBIN::SetLossyRingBytesForTesting(c.ringBytes);
     TestPicture in = codec_test::MakePicture(mgl::formatRGB, 32, c.width, c.height);
     codec_test::FillPhotoLike(in, c.width);
     const MediaImageInfo info = LossyInfo(mgl::formatRGB, 32, int32_t(c.width), -int32_t(c.height), 1, OLBIN::kOLBSampling420);
@@ -239,8 +243,9 @@ TEST(OLBLossy, ParallelRowsDecodeByteIdentical) {
       EXPECT_EQ(out.bytes, results[processors == 1 ? 0 : 1]);
     }
     SSystem::SetLogicalProcessorCountForTesting(0);
-    EXPECT_EQ(results[0], results[1]) << c.width << "x" << c.height;
+    EXPECT_EQ(results[0], results[1]) << c.width << "x" << c.height << " ring " << c.ringBytes;
   }
+  OLBIN::SetLossyRingBytesForTesting(0);
 }
 
 // The process's assisting threads are counted at its first parallel procedure: counted with
@@ -253,6 +258,7 @@ TEST(OLBLossy, ParallelRowsFinishWithoutAssistingThreads) {
   const MediaImageInfo info = LossyInfo(mgl::formatRGB, 32, 40, -400, 1, OLBIN::kOLBSampling420);
   const Bytes payload = EncodePicture(info, in);
   TestPicture serial = codec_test::MakePicture(mgl::formatRGB, 32, 40, 400), parallel = serial;
+  OLBIN::SetLossyRingBytesForTesting(1);  // the fewest slots: the ring fills
   SSystem::SetLogicalProcessorCountForTesting(1);
   ASSERT_EQ(DecodePicture(info, payload, serial, OLBIN::kDecodeTopDown), 0);
   SSystem::SetLogicalProcessorCountForTesting(4);
@@ -263,6 +269,7 @@ TEST(OLBLossy, ParallelRowsFinishWithoutAssistingThreads) {
   Decoding decoding(payload);
   EXPECT_EQ(decoder.DecodeFrame(parallel.info, parallel.data(), &decoding.bits, OLBIN::kDecodeTopDown), 0);
   SSystem::SetLogicalProcessorCountForTesting(0);
+  OLBIN::SetLossyRingBytesForTesting(0);
   EXPECT_EQ(serial.bytes, parallel.bytes);
 }
 

@@ -2,6 +2,7 @@
 // forward transforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -152,12 +153,80 @@ TEST(TransformKernels, CornerInverseDCTMatchesTheScalarForm) {
         }
       }
     }
-    int16_t corner[64], scalar[64];
-    std::memcpy(corner, block, sizeof block);
+    int16_t scalar[64];
     std::memcpy(scalar, block, sizeof block);
-    OLBIN::InverseDCT8x8Corner(corner);
     OLBIN::InverseDCT8x8Scalar(scalar);
-    ASSERT_EQ(0, std::memcmp(corner, scalar, sizeof block)) << "trial " << trial;
+    // The chosen form, then each vector form alone (AVX2 where the processor has it).
+    struct Form {
+      const char *name;
+      void (*transform)(int16_t *);
+      bool runs;
+    };
+    const Form forms[] = {
+        {"chosen", &OLBIN::InverseDCT8x8Corner, true},
+#if defined(__SSE2__)
+        {"SSE2", &OLBIN::InverseDCT8x8CornerSSE2, true},
+        {"AVX2", &OLBIN::InverseDCT8x8CornerAVX2, SDL_HasAVX2()},
+#endif
+    };
+    for (const Form &form : forms) {
+      if (!form.runs) continue;
+      int16_t corner[64];
+      std::memcpy(corner, block, sizeof block);
+      form.transform(corner);
+      ASSERT_EQ(0, std::memcmp(corner, scalar, sizeof block)) << form.name << ", trial " << trial;
+    }
+  }
+}
+
+// The transform written straight to samples against the plain steps (the scalar transform,
+// then each value limited to its range): full and corner blocks in both sample ranges, values
+// near the ranges' ends, and a pitch wider than the block, whose samples around it must stay.
+TEST(TransformKernels, TransformToSamplesMatchesTheTransformThenTheLimit) {
+  std::mt19937 random(13);
+  constexpr size_t kPitch = 21;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const bool corner = trial % 2 == 1;
+    int16_t block[64] = {};
+    for (int i = 0; i < 64; ++i) {
+      if (corner && ((i & 7) >= 4 || i >= 32)) continue;
+      switch (trial % 6 / 2) {
+        case 0: block[i] = static_cast<int16_t>(random() % 1601) - 800; break;  // samples around both ranges
+        case 1: block[i] = static_cast<int16_t>(random()); break;
+        default: block[i] = random() % 5 == 0 ? static_cast<int16_t>(random() % 201) - 100 : 0;
+      }
+    }
+    int16_t transformed[64];
+    std::memcpy(transformed, block, sizeof block);
+    OLBIN::InverseDCT8x8Scalar(transformed);
+    for (bool unsignedSamples : {true, false}) {
+      std::vector<uint8_t> expected(kPitch * 10, 0x5A);
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          const int32_t v = transformed[8 * y + x];
+          expected[(y + 1) * kPitch + x + 3] = unsignedSamples ? static_cast<uint8_t>(std::clamp(v, 0, 255))
+                                                               : static_cast<uint8_t>(static_cast<int8_t>(std::clamp(v, -128, 127)));
+        }
+      }
+      auto check = [&](const char *name, auto write) {
+        int16_t work[64];
+        std::memcpy(work, block, sizeof block);
+        std::vector<uint8_t> plane(kPitch * 10, 0x5A);
+        write(work, plane.data() + kPitch + 3);
+        ASSERT_EQ(plane, expected) << name << ", trial " << trial << " unsigned " << unsignedSamples;
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(work[i], 0) << name << " leaves coefficient " << i << ", trial " << trial;
+      };
+      check("chosen", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8ToSamples(b, corner, unsignedSamples, p, kPitch); });
+      check("scalar", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8ToSamplesScalar(b, unsignedSamples, p, kPitch); });
+#if defined(__SSE2__)
+      check("SSE2", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8ToSamplesSSE2(b, unsignedSamples, p, kPitch); });
+      if (SDL_HasAVX2()) check("AVX2", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8ToSamplesAVX2(b, unsignedSamples, p, kPitch); });
+      if (corner) check("corner", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8CornerToSamples(b, unsignedSamples, p, kPitch); });
+      if (corner && SDL_HasAVX2()) {
+        check("AVX2 corner", [&](int16_t *b, uint8_t *p) { OLBIN::InverseDCT8x8CornerToSamplesAVX2(b, unsignedSamples, p, kPitch); });
+      }
+#endif
+    }
   }
 }
 
