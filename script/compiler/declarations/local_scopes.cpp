@@ -114,6 +114,20 @@ void LayOutFrames(EObjArray<BVSCompiler::EControlNest>& nests) {
 
 }  // namespace declarations
 
+std::int32_t BVSCompiler::NewestLocalNumber() const {
+  const std::uint32_t top = ControlNests.GetLength() - 1;
+  const EControlNest* nest = ControlNests.GetAt(top);
+  auto number = static_cast<std::int32_t>(nest->LocalObjects.GetLength()) - 1;
+  if (nest->Kind == kFunctionNest) return number;
+  for (std::uint32_t k = top; k-- > 0;) {
+    const EControlNest* outer = ControlNests.GetAt(k);
+    if (outer == nullptr) continue;
+    number += static_cast<std::int32_t>(outer->LocalObjects.GetLength());
+    if (outer->Kind == kFunctionNest) break;
+  }
+  return number;
+}
+
 void BVSCompiler::AddLocalVariable(EControlNest* nest, const wchar_t* name, BVSTypeInfo* record) {
   if (nest == nullptr || record == nullptr) {
     delete record;

@@ -442,6 +442,10 @@ class BVSCompiler : public BSLObject {
   void EmitLoadByName(std::int32_t storageClass, const wchar_t* name);
   virtual const char* ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
                                   bool functionFlag);
+  // A found local as ResolveName brings it in: `number` its frame number, `declaredRecord`
+  // its record in the nest (null when it has none).
+  void LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
+                        const BVSTypeInfo* declaredRecord);
   // Plain (-1) and compound assignment; `initialise` when a declaration gives the first value.
   const char* CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo& left, const BVSTypeInfo& right,
                                 std::int32_t operation, bool initialise);
@@ -909,6 +913,9 @@ class BVSCompiler : public BSLObject {
   const char* CheckSymbolName(const wchar_t* name) const;
   // Enters a local into the nest (which keeps the record); naked locals get their frame slot.
   void AddLocalVariable(EControlNest* nest, const wchar_t* name, BVSTypeInfo* record);
+  // The frame number of the local last added to the innermost nest, as FindLocalDeclaration
+  // answers for its name (the nest holds no other local of that name).
+  std::int32_t NewestLocalNumber() const;
   // The class the current code belongs to (empty when none or inside a template).
   EWideString GetCurrentScopeName() const;
   // Makes the namespaces and parents of the nest's class visible from it.

@@ -95,6 +95,25 @@ TEST(VariableStatement, ObjectFormLocalsAreCreatedAndAssigned) {
   EXPECT_GE(m.c.ControlNests.GetAt(0)->LocalNames.FindTag(L"x"), 0);
 }
 
+TEST(VariableStatement, ANewLocalIsLoadedByItsFrameNumberBelowOuterBlocks) {
+  // The local's number counts the locals of every enclosing block of the function, and a later
+  // declaration in the same block comes after the earlier one.
+  Module m;
+  ASSERT_EQ(m.Errors(L"Function void f()\nInteger a, b\nIf 1\nInteger c"), std::vector<std::string>{});
+  const std::vector<std::tuple<const wchar_t*, std::string>> cases = {
+      {L"Integer x := 5", "02 01 04 03 00 00 00 "},   // constant initial value
+      {L"Integer y := a", "02 01 04 04 00 00 00 "},   // initialised by code
+      {L"Integer z := x", "02 01 04 05 00 00 00 "},
+  };
+  for (const auto& [line, load] : cases) {
+    const std::uint32_t start = m.c.Output->GetCodeLength();
+    ASSERT_EQ(m.Statement(line), "");
+    std::vector<std::uint8_t> code = Code(*m.c.Output);
+    code.erase(code.begin(), code.begin() + start);
+    EXPECT_NE(Hex(code).find(load), std::string::npos) << Hex(code);
+  }
+}
+
 TEST(VariableStatement, EnumerationLocalIsCreatedAsAFreshInteger) {
   // An Integer-based enumeration is stored as an Integer: its local is a full Integer (kind 4),
   // not an object of the enumeration's class.

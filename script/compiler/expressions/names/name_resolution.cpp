@@ -122,6 +122,31 @@ static void MakeLocalReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeI
   }
 }
 
+void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
+                                   const BVSTypeInfo* declaredRecord) {
+  const BVSTypeInfo undeclaredType;
+  const BVSTypeInfo& declared = declaredRecord != nullptr ? *declaredRecord : undeclaredType;
+  const auto makeReference = [&](const BVSTypeInfo* where) {
+    if (declaredRecord != nullptr) {
+      MakeLocalReference(*this, dest, declared, where);
+    } else {
+      MakeVariableReference(*this, dest, declared, where);
+    }
+  };
+  if (NakedMode) {
+    makeReference(&declared);
+    return;
+  }
+  if (FindEnclosingCatch() != nullptr) {
+    EmitLoadByName(BVSLegacy::kObjectStack, text);
+  } else {
+    std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
+    Little32(bytes + 2, static_cast<std::uint32_t>(number));
+    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
+  }
+  makeReference(nullptr);
+}
+
 const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
                                      bool functionFlag) {
   const wchar_t* text = name.Name.GetText();
@@ -200,27 +225,7 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
   const BVSTypeInfo* declaredRecord = nullptr;
   const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
   if (number >= 0) {
-    const BVSTypeInfo undeclaredType;
-    const BVSTypeInfo& declared = declaredRecord != nullptr ? *declaredRecord : undeclaredType;
-    const auto makeReference = [&](const BVSTypeInfo* where) {
-      if (declaredRecord != nullptr) {
-        MakeLocalReference(*this, dest, declared, where);
-      } else {
-        MakeVariableReference(*this, dest, declared, where);
-      }
-    };
-    if (NakedMode) {
-      makeReference(&declared);
-      return nullptr;
-    }
-    if (FindEnclosingCatch() != nullptr) {
-      EmitLoadByName(BVSLegacy::kObjectStack, text);
-    } else {
-      std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
-      Little32(bytes + 2, static_cast<std::uint32_t>(number));
-      EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
-    }
-    makeReference(nullptr);
+    LoadLocalOperand(dest, text, number, declaredRecord);
     return nullptr;
   }
   if (storageClass == 1) return undeclared();

@@ -37,8 +37,8 @@ constexpr char kVoidInitialiser[] = "void データを初期値をして指定�
 constexpr std::uint32_t kMemberValue = BVSTypeInfo::kConstant;
 
 // The variable just made, as an operand: resolved by its plain name as every use of it is
-// (`storage` as ResolveName takes it: 1 a local, 2 a member of this). The name goes into the
-// expression reader's reusable record of the next level instead of a record of its own.
+// (`storage` as ResolveName takes it: 2 a member of this). The name goes into the expression
+// reader's reusable record of the next level instead of a record of its own.
 const char* ResolveDeclared(BVSCompiler& c, BVSTypeInfo& target, std::int32_t storage, const EWideString& name) {
   const wchar_t* text = name.GetText() != nullptr ? name.GetText() : L"";
   BVSCompiler::WordNameLease lease(c);
@@ -46,16 +46,28 @@ const char* ResolveDeclared(BVSCompiler& c, BVSTypeInfo& target, std::int32_t st
   return c.ResolveName(target, storage, record, false);
 }
 
-// Object code: the constant initial value assigned to the variable just made.
-const char* AssignInitialConstant(BVSCompiler& c, std::int32_t storage, const EWideString& name, BVSObject* value) {
-  BVSTypeInfo target;
-  if (const char* m = ResolveDeclared(c, target, storage, name)) return m;
+// The local just added to the innermost nest (`entry` its record), as an operand: the code and
+// reference a lookup of its name would give, without the lookup.
+void ResolveNewLocal(BVSCompiler& c, BVSTypeInfo& target, const EWideString& name, const BVSTypeInfo& entry) {
+  const wchar_t* text = name.GetText() != nullptr ? name.GetText() : L"";
+  c.LoadLocalOperand(target, text, c.NewestLocalNumber(), &entry);
+}
+
+// Object code: the constant initial value assigned to the operand `target`.
+const char* AssignConstantTo(BVSCompiler& c, const BVSTypeInfo& target, BVSObject* value) {
   BVSTypeInfo constant;
   if (const char* m = BVSCompiler::ResultText(c.LoadConstant(constant, value))) return m;
   BVSTypeInfo result;
   if (const char* m = c.CompileAssignment(result, target, constant, -1, true)) return m;
   c.DiscardOperand(result);
   return nullptr;
+}
+
+// Object code: the constant initial value assigned to the member of this just made.
+const char* AssignInitialConstant(BVSCompiler& c, std::int32_t storage, const EWideString& name, BVSObject* value) {
+  BVSTypeInfo target;
+  if (const char* m = ResolveDeclared(c, target, storage, name)) return m;
+  return AssignConstantTo(c, target, value);
 }
 
 // Writer and naked mode of the global initialiser code, given back on every path.
@@ -270,7 +282,9 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   const EWideString& name = v.name;
   if (v.value != nullptr) {
     if (c.NakedMode != 0) return RegisteredForUnwinding(c, *entry, c.InitializeNakedVariable(*entry, v.value));
-    return AssignInitialConstant(c, 1, name, v.value);
+    BVSTypeInfo target;
+    ResolveNewLocal(c, target, name, *entry);
+    return AssignConstantTo(c, target, v.value);
   }
   if (v.runtime && c.NakedMode != 0 && StartsBraced(stream)) {
     // Element by element into the cleared (or default-constructed) local; what the braces
@@ -283,7 +297,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   }
   if (v.runtime) {
     BVSTypeInfo target;
-    if (const char* m = ResolveDeclared(c, target, 1, name)) return m;
+    ResolveNewLocal(c, target, name, *entry);
     if (const char* m = AssignExpression(c, target, stream)) return m;
     separator.Read(stream);
     return nullptr;
@@ -298,8 +312,8 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
     BVSTypeInfo target;
     if (naked) {
       c.ConstructNakedObject(target, *entry, true);
-    } else if (const char* m = ResolveDeclared(c, target, 1, name)) {
-      return m;
+    } else {
+      ResolveNewLocal(c, target, name, *entry);
     }
     BVSPrototypeInfo* chosen = nullptr;
     if (const char* m = c.CompileMemberFunctionCall(stream, info, target, info->Name.GetText(), !naked, &chosen, 0)) {
@@ -321,7 +335,7 @@ const char* DeclareLocalDeclarator(BVSCompiler& c, VariableDeclaration&, Variabl
   if (!c.NeedsDefaultConstruction(v.operand.TypeObject)) return nullptr;
   C* info = c.GetObjectTypeInfo(v.operand.TypeObject);
   BVSTypeInfo target;
-  if (const char* m = ResolveDeclared(c, target, 1, name)) return m;
+  ResolveNewLocal(c, target, name, *entry);
   if (const char* m = c.CallDefaultConstructor(info, true)) return m;
   c.DiscardOperand(target);
   return nullptr;
