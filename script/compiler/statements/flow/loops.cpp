@@ -142,9 +142,15 @@ const char* BVSCompiler::StatementFor(BVSSourceStream& statement) {
   if (Output == nullptr) return flow::kNoModule;
   if (const char* refused = flow::RefusedIn(CurrentBlock, kForRefusals)) return refused;
 
+  // Under every reserved-word option a keyword matches only a text whose first character
+  // equals its own with ASCII case folded (so also with bit 0x20 set on both): only those
+  // keywords are compared.
   const auto keywordOf = [this](const auto& token) -> std::int32_t {
+    if (token.GetLength() == 0) return -1;
+    const wchar_t first = token.GetText()[0] | 0x20;
     for (std::int32_t k = 0; k < kHead; ++k) {
-      if (token.GetLength() != 0 && CompareReservedWord(kClauseKeywords[k], token.GetText()) == 0) return k;
+      if ((kClauseKeywords[k][0] | 0x20) != first) continue;
+      if (CompareReservedWord(kClauseKeywords[k], token.GetText()) == 0) return k;
     }
     return -1;
   };
