@@ -61,6 +61,8 @@ TEST(FlowLoops, ClauseErrors) {
   };
   const Case cases[] = {
       {L"For i := 0 To 10 To 20", "To キーワードが複数指定されています。"},
+      {L"For i := 0 to 10 tO 20", "To キーワードが複数指定されています。"},  // any case
+      {L"For i := 0 sTEP 1 To 10 step 2", "Step キーワードが複数指定されています。"},
       {L"For i := 0 Step 1 To 10 Step 2", "Step キーワードが複数指定されています。"},
       {L"For x | arr", "For 文に配列の指標変数名が指定されていません。"},
       {L"For x | arr[+]", "For 文の中で指標変数名に不正な文字が用いられています。"},
