@@ -42,9 +42,9 @@ void ForwardRecursive(float *dst, size_t stride, float *src, float *scratch, uin
 }
 
 // Joins the even half (the first h values) and the odd half (the next h) of an n-value
-// transform in place, from both ends at once.
-inline void CombineHalves(float *d, size_t h, size_t n) {
-  for (size_t e = 0; e < h / 2; ++e) {
+// transform in place, from both ends at once, the pairs from `e` on.
+inline void CombineHalves(float *d, size_t h, size_t n, size_t e = 0) {
+  for (; e < h / 2; ++e) {
     const float a0 = d[e], a1 = d[h - 1 - e];
     const float b0 = d[h + e], b1 = d[n - 1 - e];
     d[e] = a0 + b0;
@@ -71,14 +71,7 @@ inline void CombineHalvesVector(float *d, size_t h, size_t n) {
     _mm_storeu_ps(d + h + e, _mm_sub_ps(a1, b1));
   }
 #endif
-  for (; e < h / 2; ++e) {
-    const float a0 = d[e], a1 = d[h - 1 - e];
-    const float b0 = d[h + e], b1 = d[n - 1 - e];
-    d[e] = a0 + b0;
-    d[n - 1 - e] = a0 - b0;
-    d[h - 1 - e] = a1 + b1;
-    d[h + e] = a1 - b1;
-  }
+  CombineHalves(d, h, n, e);
 }
 
 // The first step of a level of the inverse: the even values of s into evens, the odd ones
