@@ -208,6 +208,31 @@ TEST(TagArray, OwnedCopiesStartAgainAfterRemoveAll) {
   EXPECT_EQ(tags.AddTag(L"other"), 0);
 }
 
+// Copies of every length around the kept block sizes, freed and taken again over several
+// fillings: each text must stay whole while the blocks of the previous filling are reused.
+TEST(TagArray, OwnedCopiesOfEveryLengthSurviveRefilling) {
+  BVSStrBufTagArray tags;
+  for (int filling = 0; filling < 3; ++filling) {
+    std::vector<std::wstring> texts;
+    for (std::size_t length = 0; length < 90; ++length) {
+      std::wstring text(length, L'a');
+      for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<wchar_t>(L'a' + (i + filling + length) % 26);
+      texts.push_back(text);
+      std::wstring source = text;
+      ASSERT_EQ(tags.AddTag(source.c_str()), static_cast<int>(length));
+      source.assign(length, L'#');  // the table holds its own copy
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_EQ(std::wstring(tags.GetAt(static_cast<std::uint32_t>(i))), texts[i]) << "filling " << filling;
+      EXPECT_EQ(tags.FindTag(texts[i].c_str()), static_cast<int>(i));
+    }
+    EXPECT_EQ(tags.FindTag(L"#"), -1);
+    tags.RemoveAll();
+    EXPECT_EQ(tags.GetLength(), 0u);
+    EXPECT_EQ(tags.FindTag(L""), -1);
+  }
+}
+
 // Lookups skip tables with no text starting like the probe: every probe must still find an
 // equal text when there is one, with first units that share their low bits, duplicates, null
 // entries and tables emptied and filled again.

@@ -465,7 +465,8 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
   // tens of thousands of these names, and two more searches that only repeated this one were
   // most of the cost of a new name.
   ImageNamedLists& table = image.constantStringReferences_;
-  const std::uint32_t place = table.FindInsertPosition(key);
+  // The empty text sorts before every other: each block's unnamed name space asks for it.
+  const std::uint32_t place = key[0] == 0 ? 0 : table.FindInsertPosition(key);
   ImageNamedLists::Element* element = place < table.GetLength() ? table.GetAt(place) : nullptr;
   if (element == nullptr || ImageNamedLists::CompareTags(element->GetTag().GetText(), key) != 0) {
     element = new ImageNamedLists::Element(key, length, new ImageNumberList);

@@ -184,10 +184,19 @@ std::uint32_t BVSExecutionImage::AddClassInfo(BVSClassInfo* info) {
 
 const char* BVSExecutionImage::AddFunction(const wchar_t* name, std::uint32_t address,
                                            std::uint32_t flags) {
-  if (functions_.FindElement(name) != nullptr) return kFunctionExists;
+  // One search: it ends on the equal name, or where the new one goes.
+  const wchar_t* key = name != nullptr ? name : L"";
+  const std::uint32_t place = functions_.FindInsertPosition(key);
+  if (place < functions_.GetLength() &&
+      ImageFunctionTable::CompareTags(functions_.GetAt(place)->GetTag().GetText(), key) == 0) {
+    return kFunctionExists;
+  }
+  std::uint32_t length = 0;
+  while (key[length] != 0) ++length;
   auto* entry = new FunctionEntry;
   entry->entry = FUNC_ENTRY{flags, address, ImageHeader::kNoAddress, 0};
-  functions_.InsertElement(name, entry);
+  auto* element = new ImageFunctionTable::Element(key, length, entry);
+  if (functions_.InsertAt(place, element) == nullptr) delete element;
   return nullptr;
 }
 

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "base/bsl_file_object.h"
 #include "base/saved_object_text.h"
+#include "base/small_blocks.h"
 #include "script/runtime/objects/context_services.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSStrTagArray, "BVSStrTagArray", EPtrArray)
@@ -123,19 +125,42 @@ int BVSStrTagArray::ReadTags(BSLFileObject *file, BVSContextServices *context) {
   return 0;
 }
 
-BVSStrBufTagArray::~BVSStrBufTagArray() { RemoveAll(); }
+BVSStrBufTagArray::~BVSStrBufTagArray() {
+  FreeCopies();
+  copies_.FreeBuffer();
+}
+
+wchar_t *BVSStrBufTagArray::CopyOf(const wchar_t *text) {
+  std::size_t length = 0;
+  while (text[length] != 0) ++length;
+  const std::size_t bytes = (length + 1) * sizeof(wchar_t);
+  auto *copy = static_cast<wchar_t *>(BSLSmallBlocks::Allocate(bytes));
+  if (copy != nullptr) std::memcpy(copy, text, bytes);
+  return copy;
+}
+
+void BVSStrBufTagArray::FreeCopy(wchar_t *copy) {
+  std::size_t length = 0;
+  while (copy[length] != 0) ++length;
+  BSLSmallBlocks::Free(copy, (length + 1) * sizeof(wchar_t));
+}
+
+void BVSStrBufTagArray::FreeCopies() {
+  for (wchar_t *copy : copies_) FreeCopy(copy);
+  copies_.RemoveAll();
+}
 
 int BVSStrBufTagArray::AddTag(const wchar_t *text) {
   if (text == nullptr) return BVSStrTagArray::AddTag(nullptr);
-  auto *copy = new (std::nothrow) EWideString(text);
+  wchar_t *copy = CopyOf(text);
   if (copy == nullptr || copies_.Add(copy) == nullptr) {
-    delete copy;
+    if (copy != nullptr) FreeCopy(copy);
     return -1;
   }
-  const int index = BVSStrTagArray::AddTag(copy->GetText());
+  const int index = BVSStrTagArray::AddTag(copy);
   if (index < 0) {
     copies_.RemoveAt(copies_.GetLength() - 1);
-    delete copy;
+    FreeCopy(copy);
   }
   return index;
 }
@@ -151,9 +176,7 @@ bool BVSStrBufTagArray::Copy(const BVSStrTagArray &other) {
 }
 
 void BVSStrBufTagArray::RemoveAll() {
-  for (EWideString *copy : copies_) delete copy;
-  copies_.FreeBuffer();
+  FreeCopies();
   ClearIndex();
   EPtrArray::RemoveAll();
-  FreeBuffer();
 }

@@ -60,12 +60,18 @@ class BVSStrBufTagArray : public BVSStrTagArray {
 
   // Adds an owned copy of the text (null stays a null entry).
   int AddTag(const wchar_t *text);
-  // Deletes every copy and empties both arrays; indexes start again at 0.
+  // Deletes every copy and empties both arrays; indexes start again at 0. The arrays keep
+  // their storage: a block's local names are emptied and filled again for every block.
   void RemoveAll();
   // Becomes an owned copy of other's tags in element order (a null tag as the empty text).
   // False when storage ran out (the tags copied so far stay).
   bool Copy(const BVSStrTagArray &other);
 
  private:
-  EPtrObjArray<EWideString> copies_;
+  // Each copy is one small block holding the text and its terminator.
+  static wchar_t *CopyOf(const wchar_t *text);
+  static void FreeCopy(wchar_t *copy);
+  void FreeCopies();
+
+  EPtrObjArray<wchar_t> copies_;
 };

@@ -62,9 +62,10 @@ TEST(LinkReferences, ConstantStringsHoldTheirFinalPositions) {
 
 // Names met out of order and again: the name table and the image's strings stay sorted side by
 // side with each name once, and every reference ends up holding its own name's final place.
+// The empty name (a block's unnamed name space) comes after others and again.
 TEST(LinkReferences, SymbolNamesMetOutOfOrderKeepTheirPlaces) {
   BVSExecutionImageCompiler c;
-  const std::vector<std::wstring> names = {L"m", L"b", L"zz", L"a", L"m", L"c", L"b", L"z", L"ab", L"a"};
+  const std::vector<std::wstring> names = {L"m", L"b", L"zz", L"", L"a", L"m", L"c", L"", L"b", L"z", L"ab", L"a", L""};
   for (const std::wstring& name : names) ASSERT_EQ(c.WriteSymbolReference(name.c_str()), nullptr) << name.size();
   std::vector<std::wstring> sorted = names;
   std::sort(sorted.begin(), sorted.end());
