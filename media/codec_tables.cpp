@@ -41,42 +41,6 @@ void BuildTables() {
   for (uint32_t s = 1; s <= kMaxRotationDegree; ++s) MakeRotationTable(rotationTables[s], s);
 }
 
-// One stretch of the cascade: `groups` chains of `pairs` rotations over the elements
-// data[first + 8 * stride * i + stride * j], using the pairs of one row.
-struct Level {
-  uint32_t row;
-  uint64_t first;
-  uint64_t stride;
-  uint64_t groups;
-  uint32_t pairs;
-};
-
-// The levels of the cascade for 2^n elements, cut at the table's last row. Returns the count.
-uint32_t PlanLevels(const RotationTable &table, uint32_t n, Level (&levels)[kMaxRotationRows]) {
-  if (n < 4 || n > kMaxRotationDegree) return 0;
-  const uint32_t rows = table.rows < kMaxRotationRows ? table.rows : kMaxRotationRows;
-  uint32_t count = 0;
-  uint32_t row = 0;
-  uint64_t stride = 2;
-  uint64_t first = 1;
-  uint64_t groups = (uint64_t{1} << n) / 16;
-  while (row < rows) {
-    levels[count++] = {row, first, stride, groups, kRotationPairsPerRow};
-    ++row;
-    first += 7 * stride;
-    stride *= 8;
-    if (groups > 8) {
-      groups /= 8;
-      continue;
-    }
-    if (groups > 1 && row < rows) {
-      levels[count++] = {row, first, stride, 1, static_cast<uint32_t>(groups - 1)};
-    }
-    break;
-  }
-  return count;
-}
-
 // The engine's start builds the tables before any codec runs; the hook is plain data of
 // the system start, so filling it during static initialisation puts it into every start.
 struct HookInstaller {
@@ -122,11 +86,37 @@ void MakeRotationTable(RotationTable &table, uint32_t s) {
   table.rows = row;
 }
 
+// The levels of the cascade for 2^n elements, cut at the table's last row. Returns the count.
+uint32_t PlanRotationLevels(const RotationTable &table, uint32_t n, RotationLevel (&levels)[kMaxRotationRows]) {
+  if (n < 4 || n > kMaxRotationDegree) return 0;
+  const uint32_t rows = table.rows < kMaxRotationRows ? table.rows : kMaxRotationRows;
+  uint32_t count = 0;
+  uint32_t row = 0;
+  uint64_t stride = 2;
+  uint64_t first = 1;
+  uint64_t groups = (uint64_t{1} << n) / 16;
+  while (row < rows) {
+    levels[count++] = {row, first, stride, groups, kRotationPairsPerRow};
+    ++row;
+    first += 7 * stride;
+    stride *= 8;
+    if (groups > 8) {
+      groups /= 8;
+      continue;
+    }
+    if (groups > 1 && row < rows) {
+      levels[count++] = {row, first, stride, 1, static_cast<uint32_t>(groups - 1)};
+    }
+    break;
+  }
+  return count;
+}
+
 void RotateForward(float *data, const RotationTable &table, uint32_t n) {
-  Level levels[kMaxRotationRows];
-  const uint32_t count = PlanLevels(table, n, levels);
+  RotationLevel levels[kMaxRotationRows];
+  const uint32_t count = PlanRotationLevels(table, n, levels);
   for (uint32_t l = 0; l < count; ++l) {
-    const Level &level = levels[l];
+    const RotationLevel &level = levels[l];
     const RotationPair *pairs = table.pairs[level.row];
     for (uint64_t i = 0; i < level.groups; ++i) {
       float *e = data + level.first + 8 * level.stride * i;
@@ -143,25 +133,25 @@ void RotateForward(float *data, const RotationTable &table, uint32_t n) {
   }
 }
 
-void RotateInverse(float *data, const RotationTable &table, uint32_t n) {
-  Level levels[kMaxRotationRows];
-  const uint32_t count = PlanLevels(table, n, levels);
-  for (uint32_t l = count; l-- > 0;) {
-    const Level &level = levels[l];
-    const RotationPair *pairs = table.pairs[level.row];
-    for (uint64_t i = 0; i < level.groups; ++i) {
-      float *e = data + level.first + 8 * level.stride * i;
-      for (uint32_t k = level.pairs; k-- > 0;) {
-        float &p = e[level.stride * k];
-        float &q = e[level.stride * (k + 1)];
-        const float s = pairs[k].sine;
-        const float c = pairs[k].cosine;
-        const float oldP = p;
-        p = c * oldP + s * q;
-        q = c * q - s * oldP;
-      }
+void RotateLevelInverse(float *data, const RotationPair *pairs, const RotationLevel &level, uint64_t fromGroup) {
+  for (uint64_t i = fromGroup; i < level.groups; ++i) {
+    float *e = data + level.first + 8 * level.stride * i;
+    for (uint32_t k = level.pairs; k-- > 0;) {
+      float &p = e[level.stride * k];
+      float &q = e[level.stride * (k + 1)];
+      const float s = pairs[k].sine;
+      const float c = pairs[k].cosine;
+      const float oldP = p;
+      p = c * oldP + s * q;
+      q = c * q - s * oldP;
     }
   }
+}
+
+void RotateInverse(float *data, const RotationTable &table, uint32_t n) {
+  RotationLevel levels[kMaxRotationRows];
+  const uint32_t count = PlanRotationLevels(table, n, levels);
+  for (uint32_t l = count; l-- > 0;) RotateLevelInverse(data, table.pairs[levels[l].row], levels[l], 0);
 }
 
 }  // namespace OLBIN

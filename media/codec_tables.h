@@ -49,4 +49,22 @@ void MakeRotationTable(RotationTable &table, uint32_t s);
 void RotateForward(float *data, const RotationTable &table, uint32_t n);
 void RotateInverse(float *data, const RotationTable &table, uint32_t n);
 
+// One stretch of the cascade: `groups` chains of `pairs` rotations over the elements
+// data[first + 8 * stride * i + stride * j], using the pairs of one row.
+struct RotationLevel {
+  uint32_t row;
+  uint64_t first;
+  uint64_t stride;
+  uint64_t groups;
+  uint32_t pairs;
+};
+
+// The levels of the cascade for 2^n elements, cut at the table's last row; none for n
+// outside 4 to 12. Returns the count.
+uint32_t PlanRotationLevels(const RotationTable &table, uint32_t n, RotationLevel (&levels)[kMaxRotationRows]);
+
+// The inverse rotations of one level's chains from `fromGroup` on, each chain from its last
+// pair down, as RotateInverse takes them.
+void RotateLevelInverse(float *data, const RotationPair *pairs, const RotationLevel &level, uint64_t fromGroup);
+
 }  // namespace OLBIN

@@ -7,6 +7,7 @@
 #include <SDL3/SDL_cpuinfo.h>
 #endif
 
+#include "common/movenagl/codec/transform_kernels_fold.h"
 #include "common/movenagl/codec/transform_kernels_levels.h"
 #include "common/movenagl/codec/transform_kernels_vector.h"
 #include "media/codec_tables.h"
@@ -14,43 +15,6 @@
 namespace OLBIN {
 
 namespace {
-
-constexpr float kCosPi8 = 0.92387953f;  // cos(pi / 8)
-constexpr float kSinPi8 = 0.38268343f;  // sin(pi / 8)
-
-// cos((2k + 1) pi / 2N) for N = 2^degree, k < N/2; looked up once, since every level of
-// every transform asks.
-const float *HalfCosines(uint32_t degree) {
-  struct Tables {
-    const float *byDegree[13];
-  };
-  static const Tables tables = [] {
-    Tables t{};
-    for (uint32_t d = 2; d <= 12; ++d) t.byDegree[d] = GetCosineTable(d - 1);
-    return t;
-  }();
-  return tables.byDegree[degree];
-}
-
-// scratch[k] = src[k] + src[n - 1 - k], scratch[h + k] = (src[k] - src[n - 1 - k]) x
-// cosines[k] for k < h = n / 2: four lanes at a time where h allows, each lane the same
-// float operations as the scalar loop.
-inline void FoldHalves(const float *src, size_t n, const float *cosines, float *scratch) {
-  const size_t h = n / 2;
-  size_t k = 0;
-#if defined(__SSE2__)
-  for (; k + 4 <= h; k += 4) {
-    const __m128 a = _mm_loadu_ps(src + k);
-    const __m128 b = _mm_shuffle_ps(_mm_loadu_ps(src + n - 4 - k), _mm_loadu_ps(src + n - 4 - k), _MM_SHUFFLE(0, 1, 2, 3));
-    _mm_storeu_ps(scratch + k, _mm_add_ps(a, b));
-    _mm_storeu_ps(scratch + h + k, _mm_mul_ps(_mm_sub_ps(a, b), _mm_loadu_ps(cosines + k)));
-  }
-#endif
-  for (; k < h; ++k) {
-    scratch[k] = src[k] + src[n - 1 - k];
-    scratch[h + k] = (src[k] - src[n - 1 - k]) * cosines[k];
-  }
-}
 
 void ForwardRecursive(float *dst, size_t stride, float *src, float *scratch, uint32_t degree) {
   if (degree == 2) {
@@ -78,9 +42,9 @@ void ForwardRecursive(float *dst, size_t stride, float *src, float *scratch, uin
 }
 
 // Joins the even half (the first h values) and the odd half (the next h) of an n-value
-// transform in place, from both ends at once.
-inline void CombineHalves(float *d, size_t h, size_t n) {
-  for (size_t e = 0; e < h / 2; ++e) {
+// transform in place, from both ends at once, the pairs from `e` on.
+inline void CombineHalves(float *d, size_t h, size_t n, size_t e = 0) {
+  for (; e < h / 2; ++e) {
     const float a0 = d[e], a1 = d[h - 1 - e];
     const float b0 = d[h + e], b1 = d[n - 1 - e];
     d[e] = a0 + b0;
@@ -107,14 +71,7 @@ inline void CombineHalvesVector(float *d, size_t h, size_t n) {
     _mm_storeu_ps(d + h + e, _mm_sub_ps(a1, b1));
   }
 #endif
-  for (; e < h / 2; ++e) {
-    const float a0 = d[e], a1 = d[h - 1 - e];
-    const float b0 = d[h + e], b1 = d[n - 1 - e];
-    d[e] = a0 + b0;
-    d[n - 1 - e] = a0 - b0;
-    d[h - 1 - e] = a1 + b1;
-    d[h + e] = a1 - b1;
-  }
+  CombineHalves(d, h, n, e);
 }
 
 // The first step of a level of the inverse: the even values of s into evens, the odd ones

@@ -5,46 +5,11 @@
 #include <xmmintrin.h>
 #endif
 
-#include "media/codec_tables.h"
+#include "common/movenagl/codec/transform_kernels_fold.h"
 
 namespace OLBIN {
 
 namespace {
-
-constexpr float kLevelCosPi8 = 0.92387953f;  // cos(pi / 8)
-constexpr float kLevelSinPi8 = 0.38268343f;  // sin(pi / 8)
-
-// cos((2k + 1) pi / 2m) for blocks of m = 2^degree values, k < m/2.
-const float *LevelCosines(uint32_t degree) {
-  struct Tables {
-    const float *byDegree[13];
-  };
-  static const Tables tables = [] {
-    Tables t{};
-    for (uint32_t d = 2; d <= 12; ++d) t.byDegree[d] = GetCosineTable(d - 1);
-    return t;
-  }();
-  return tables.byDegree[degree];
-}
-
-// One block of m values into its two halves' inputs: to[k] = from[k] + from[m - 1 - k] and
-// to[h + k] = (from[k] - from[m - 1 - k]) x cosines[k], k < h = m/2.
-inline void FoldBlock(const float *from, size_t m, const float *cosines, float *to) {
-  const size_t h = m / 2;
-  size_t k = 0;
-#if defined(__SSE2__)
-  for (; k + 4 <= h; k += 4) {
-    const __m128 a = _mm_loadu_ps(from + k);
-    const __m128 b = _mm_shuffle_ps(_mm_loadu_ps(from + m - 4 - k), _mm_loadu_ps(from + m - 4 - k), _MM_SHUFFLE(0, 1, 2, 3));
-    _mm_storeu_ps(to + k, _mm_add_ps(a, b));
-    _mm_storeu_ps(to + h + k, _mm_mul_ps(_mm_sub_ps(a, b), _mm_loadu_ps(cosines + k)));
-  }
-#endif
-  for (; k < h; ++k) {
-    to[k] = from[k] + from[m - 1 - k];
-    to[h + k] = (from[k] - from[m - 1 - k]) * cosines[k];
-  }
-}
 
 #if defined(__SSE2__)
 inline __m128 LoadReversed(const float *p) {
@@ -52,11 +17,11 @@ inline __m128 LoadReversed(const float *p) {
   return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-// Two levels of FoldBlock in one pass over a block of m values (m/4 a multiple of 4): the
+// Two levels of FoldHalves in one pass over a block of m values (m/4 a multiple of 4): the
 // block's halves and then each half's halves, the first level's values kept in registers. A
 // value at k, h - 1 - k, h + k and m - 1 - k of from gives, lane for lane, both first-level
 // values that the second level joins.
-inline void FoldBlockTwice(const float *from, size_t m, const float *cosines, const float *halfCosines, float *to) {
+inline void FoldTwice(const float *from, size_t m, const float *cosines, const float *halfCosines, float *to) {
   const size_t h = m / 2, q = m / 4;
   for (size_t k = 0; k < q; k += 4) {
     const __m128 a = _mm_loadu_ps(from + k), b = LoadReversed(from + h - 4 - k);
@@ -78,8 +43,8 @@ inline void FoldBlockTwice(const float *from, size_t m, const float *cosines, co
 // The four-value transform the levels start from.
 inline void LeafBlock(const float *x, float *d) {
   const float x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
-  const float a = (x0 - x3) * kLevelCosPi8;
-  const float b = (x1 - x2) * kLevelSinPi8;
+  const float a = (x0 - x3) * kCosPi8;
+  const float b = (x1 - x2) * kSinPi8;
   d[0] = (x0 + x3 + x1 + x2) * 0.5f;
   d[2] = (x0 + x3 - x1 - x2) * kInverseSquareRoot2;
   d[1] = a + b;
@@ -105,8 +70,8 @@ inline void LeafFourBlocks(const float *x, float *d) {
   __m128 x0 = _mm_loadu_ps(x), x1 = _mm_loadu_ps(x + 4), x2 = _mm_loadu_ps(x + 8), x3 = _mm_loadu_ps(x + 12);
   _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
   const __m128 sum03 = _mm_add_ps(x0, x3);
-  const __m128 a = _mm_mul_ps(_mm_sub_ps(x0, x3), _mm_set1_ps(kLevelCosPi8));
-  const __m128 b = _mm_mul_ps(_mm_sub_ps(x1, x2), _mm_set1_ps(kLevelSinPi8));
+  const __m128 a = _mm_mul_ps(_mm_sub_ps(x0, x3), _mm_set1_ps(kCosPi8));
+  const __m128 b = _mm_mul_ps(_mm_sub_ps(x1, x2), _mm_set1_ps(kSinPi8));
   __m128 d0 = _mm_mul_ps(_mm_add_ps(_mm_add_ps(sum03, x1), x2), _mm_set1_ps(0.5f));
   __m128 d2 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(sum03, x1), x2), _mm_set1_ps(kInverseSquareRoot2));
   __m128 d1 = _mm_add_ps(a, b);
@@ -220,15 +185,15 @@ void ForwardByLevels(float *const *out, float *const *src, float *const *scratch
 #if defined(__SSE2__)
     for (; d >= 4; d -= 2) {
       const size_t size = size_t{1} << d;
-      const float *cosines = LevelCosines(d), *halfCosines = LevelCosines(d - 1);
-      for (size_t b = 0; b < n; b += size) FoldBlockTwice(x + b, size, cosines, halfCosines, y + b);
+      const float *cosines = HalfCosines(d), *halfCosines = HalfCosines(d - 1);
+      for (size_t b = 0; b < n; b += size) FoldTwice(x + b, size, cosines, halfCosines, y + b);
       std::swap(x, y);
     }
 #endif
     for (; d > 2; --d) {
       const size_t size = size_t{1} << d;
-      const float *cosines = LevelCosines(d);
-      for (size_t b = 0; b < n; b += size) FoldBlock(x + b, size, cosines, y + b);
+      const float *cosines = HalfCosines(d);
+      for (size_t b = 0; b < n; b += size) FoldHalves(x + b, size, cosines, y + b);
       std::swap(x, y);
     }
     spares[j] = y;

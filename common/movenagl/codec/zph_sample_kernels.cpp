@@ -13,49 +13,6 @@ namespace OLBIN {
 
 namespace {
 
-// One stretch of the rotation cascade: `groups` chains of `pairs` rotations with the pairs of
-// one table row, chain i over data[first + 8 x stride x i + stride x k].
-struct CascadeLevel {
-  uint32_t row;
-  size_t first, stride, groups;
-  uint32_t pairs;
-};
-
-// The cascade's levels for 2^degree values, laid out as RotateInverse lays them out.
-uint32_t PlanCascade(const RotationTable &table, uint32_t degree, CascadeLevel (&levels)[kMaxRotationRows]) {
-  const uint32_t rows = table.rows < kMaxRotationRows ? table.rows : kMaxRotationRows;
-  uint32_t count = 0, row = 0;
-  size_t stride = 2, first = 1, groups = (size_t{1} << degree) / 16;
-  while (row < rows) {
-    levels[count++] = {row, first, stride, groups, kRotationPairsPerRow};
-    ++row;
-    first += 7 * stride;
-    stride *= 8;
-    if (groups > 8) {
-      groups /= 8;
-      continue;
-    }
-    if (groups > 1 && row < rows) levels[count++] = {row, first, stride, 1, static_cast<uint32_t>(groups - 1)};
-    break;
-  }
-  return count;
-}
-
-void RotateCascadeLevel(float *data, const RotationPair *pairs, const CascadeLevel &level, size_t fromGroup) {
-  for (size_t i = fromGroup; i < level.groups; ++i) {
-    float *e = data + level.first + 8 * level.stride * i;
-    for (uint32_t k = level.pairs; k-- > 0;) {
-      float &p = e[level.stride * k];
-      float &q = e[level.stride * (k + 1)];
-      const float s = pairs[k].sine;
-      const float c = pairs[k].cosine;
-      const float oldP = p;
-      p = c * oldP + s * q;
-      q = c * q - s * oldP;
-    }
-  }
-}
-
 #if defined(__SSE2__)
 // The first level's chains 4g to 4g + 3 (values 1, 3, ..., 15 of each block of 16 from
 // base), one chain per lane; the even values are stored back as they were.
@@ -92,16 +49,16 @@ inline void RotateFirstLevelFour(float *base, const RotationPair *pairs) {
 
 void RotateZPHCascadeInverse(float *data, const RotationTable &table, uint32_t degree) {
   if (degree < 4 || degree > kMaxRotationDegree) return;
-  CascadeLevel levels[kMaxRotationRows];
-  const uint32_t count = PlanCascade(table, degree, levels);
-  for (uint32_t l = count; l-- > 1;) RotateCascadeLevel(data, table.pairs[levels[l].row], levels[l], 0);
+  RotationLevel levels[kMaxRotationRows];
+  const uint32_t count = PlanRotationLevels(table, degree, levels);
+  for (uint32_t l = count; l-- > 1;) RotateLevelInverse(data, table.pairs[levels[l].row], levels[l], 0);
   if (count == 0) return;
-  size_t group = 0;
+  uint64_t group = 0;
 #if defined(__SSE2__)
   // The first level: row 0, chains 16 values apart starting at value 1, two apart within.
   for (; group + 4 <= levels[0].groups; group += 4) RotateFirstLevelFour(data + 16 * group, table.pairs[0]);
 #endif
-  RotateCascadeLevel(data, table.pairs[0], levels[0], group);
+  RotateLevelInverse(data, table.pairs[0], levels[0], group);
 }
 
 void RotateZPHPairsScalar(float *x, float *y, uint32_t count, int32_t evenAngle, int32_t oddAngle) {
