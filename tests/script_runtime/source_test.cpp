@@ -95,6 +95,42 @@ TEST(SourceStream, TokenEdgesAndClasses) {
   EXPECT_EQ(empty.GetPosition(), 0u);
 }
 
+// A word ends at the first delimiter from 0 to 127, whatever comes before it and wherever it
+// falls in the text: every character from 0 to 0xFFFF (and some beyond) at several offsets.
+TEST(SourceStream, WordsEndAtTheFirstDelimiter) {
+  const auto wordEnd = [](const BVSSourceStream &stream, const std::wstring &text) {
+    std::uint32_t p = 1;
+    while (p < text.size()) {
+      const auto d = static_cast<std::uint32_t>(text[p]);
+      if (d <= 127 && stream.IsDelimiter(d)) break;
+      ++p;
+    }
+    return p;
+  };
+  const auto check = [&](BVSSourceStream &stream, wchar_t ch) {
+    for (std::uint32_t at = 1; at <= 9; ++at) {
+      std::wstring text(L"_Z09yB8xcQ3w");
+      text[at] = ch;
+      stream.AssignLine(text.data(), static_cast<std::uint32_t>(text.size()));
+      int cls = -2;
+      stream.PassToken(&cls);
+      ASSERT_EQ(cls, EStreamWideString::kTokenWord) << static_cast<std::uint32_t>(ch);
+      ASSERT_EQ(stream.GetPosition(), wordEnd(stream, text)) << static_cast<std::uint32_t>(ch) << " at " << at;
+    }
+  };
+  BVSSourceStream standard;
+  for (std::uint32_t c = 0; c <= 0xFFFF; ++c) check(standard, static_cast<wchar_t>(c));
+  for (const std::uint32_t c : {0x10000u, 0x10FFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x80000061u}) {
+    check(standard, static_cast<wchar_t>(c));
+  }
+  // Letters and digits made delimiters end words too.
+  for (const wchar_t d : {L'0', L'9', L'A', L'Z', L'a', L'z', L'Q'}) {
+    BVSSourceStream custom;
+    custom.SetDelimiter(d, true);
+    for (const wchar_t c : {L'0', L'9', L'A', L'Z', L'a', L'z', L'Q', L'x', L'+'}) check(custom, c);
+  }
+}
+
 TEST(SourceStream, SkipsQuotedTextsAndGroups) {
   struct Row {
     const wchar_t *text;

@@ -240,6 +240,10 @@ class BVSCompiler : public BSLObject {
   virtual const char* CompileSource(BVSSourceStream& source, const char* fileName);
   virtual const char* CompileStatement(BVSSourceStream& statement, std::int32_t line, const char* fileName,
                                        bool topLevel);
+  // ==== wip/c62lex3: statements read from a source ====
+  // The statement CompileSource hands to CompileStatement when none of its lines held an '@'
+  // or a zero character; CompileStatement takes it (and clears it) before anything else.
+  const BVSSourceStream* PlainSourceLine = nullptr;
 
   // ---- services
   virtual const char* EndModule(std::uint32_t flags);

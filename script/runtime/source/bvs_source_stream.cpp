@@ -140,7 +140,11 @@ void BVSSourceStream::PassToken(int* tokenClass) {
     return;
   }
   const auto c = static_cast<std::uint32_t>(text[p]);
-  if (c <= 127) {
+  // Compound symbols start with one of these; a character in no class and none of them starts
+  // a word, which most tokens are.
+  static constexpr std::uint32_t kCompoundHeads[4] = {
+      0, 1u << (L'-' - 32) | 1u << (L'.' - 32) | 1u << (L':' - 32) | 1u << (L'<' - 32) | 1u << (L'>' - 32), 0, 0};
+  if (c <= 127 && (((delimiters_[c >> 5] | symbols_[c >> 5] | kCompoundHeads[c >> 5]) >> (c & 31)) & 1) != 0) {
     const auto at = [&](std::uint32_t k) -> wchar_t { return p + k < length ? text[p + k] : 0; };
     std::uint32_t symbolLength = 0;
     if (c == L'<' || c == L'>') {
@@ -177,13 +181,14 @@ void BVSSourceStream::PassToken(int* tokenClass) {
       return;
     }
   }
-  ++p;
-  while (p < length) {
-    const auto d = static_cast<std::uint32_t>(text[p]);
+  // A pointer walk: one counter to step instead of two.
+  const wchar_t* q = text + p + 1;
+  const wchar_t* const end = text + length;
+  for (; q < end; ++q) {
+    const auto d = static_cast<std::uint32_t>(*q);
     if (d <= 127 && TestBit(delimiters_, d)) break;
-    ++p;
   }
-  position_ = p;
+  position_ = static_cast<std::uint32_t>(q - text);
   if (tokenClass != nullptr) *tokenClass = kTokenWord;
 }
 

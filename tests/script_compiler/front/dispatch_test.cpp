@@ -275,6 +275,32 @@ TEST(SourceLines, TextMacros) {
   EXPECT_EQ(c.errors[1].message, "テキストマクロ演算子が '>' 括弧で閉じられていません。");
 }
 
+// The reader tells the statement whether its lines held an '@' or a zero character: a text
+// macro anywhere in any line of the statement must still reach the text macro pass.
+TEST(SourceLines, TextMacroPassSeesEveryLineOfTheStatement) {
+  const std::string notString = "テキストマクロ演算子のパラメータが文字列型でありません。";
+  // The test compiler has no handler for expression statements.
+  const std::string noHandler = "このステートメントはまだ使用できません。";
+  const struct {
+    const wchar_t* text;
+    std::string error;  // the first error
+  } rows[] = {
+      {L"x := 1 @<1>", notString},
+      {L"  @<1>", notString},
+      {L"x := @<1>", notString},
+      {L"x := 1 +\n@<1>", notString},
+      {L"x := 1 +\r@<1>", notString},
+      {L"x := 1 +\r\n  @<1> ; comment", notString},
+      {L"x := 1 ; @<1>", noHandler},
+  };
+  for (const auto& row : rows) {
+    RecordingCompiler c;
+    c.Define(L"x", 0);
+    c.Compile(row.text);
+    EXPECT_EQ(c.FirstError(), row.error) << std::wstring(row.text);
+  }
+}
+
 TEST(SourceLines, StatementsWithoutHandlerAreRefused) {
   RecordingCompiler c;
   c.Compile(L"While 1\nx := 1\n");
