@@ -47,7 +47,7 @@ class BVSCompiler : public BSLObject {
  public:
   using SymbolTable = ETagSortArray<EWideString, BVSObject>;
 
-  // ==== wip/decl2: recorded statements ====
+  // ==== recorded statements ====
   // One statement kept for a later compilation: template bodies, function bodies delayed
   // until their class is complete, and the lines of an Assembler block.
   struct ETemplateStatement {
@@ -84,7 +84,6 @@ class BVSCompiler : public BSLObject {
   struct EDelayImplementation : ERecordedBlock {
     EWideString Name;
   };
-  // ==== end of wip/decl2 ====
 
   // One open block of ControlNests.
   struct EControlNest {
@@ -96,7 +95,7 @@ class BVSCompiler : public BSLObject {
     EWideString ScopeName;
     EObjArray<EWideString> UsingNamespaces;
 
-    // ---- declarations: nest fields (wip/decl)
+    // ---- declarations: nest fields
     EWStrTagArray<BVSTypeInfo> LocalTypes;  // template type parameters, instance placeholders
     EObjArray<EWideString> PendingNames;    // exceptions thrown and not caught in the block
     std::uint8_t SavedNakedMode = 0;        // the naked mode of a Function or Template nest
@@ -110,23 +109,21 @@ class BVSCompiler : public BSLObject {
     std::uint32_t Access = 0;               // class block: 0 public, 0x100 protected, 0x200 private
     BVSPrototypeInfo* Prototype = nullptr;  // Function nest: its prototype (not owned)
     std::int32_t FrameSizeOffset = -1;      // naked Function nest: the add.sp operand of the prologue
-    // ==== wip/decl2: nest fields ====
+    // ==== nest fields ====
     std::uint8_t BeingCompleted = 0;        // class block: CompleteClass runs; bodies compile at once
     EObjArray<EDelayImplementation> DelayedImplementations;  // class bodies; Assembler: its lines
     EWStrTagArray<BVSClassInfo> LocalClasses;  // skeletons of classes opened while recording
-    // ==== end of wip/decl2 ====
     // Makes the qualifiers of `name` (A::B::C gives A::B, then A) visible from the nest.
     void AddEnclosingNamespaces(const wchar_t* name);
     // Makes the parents of `info` and their qualifiers visible from the nest.
     void AddParentClasses(BVSClassInfo* info);
     // ---- end declarations
-    // ==== wip/stmtdecl: nest fields of the declaration statements ====
+    // ==== nest fields of the declaration statements ====
     std::int64_t EnumCounter = 0;      // Enumerator block: the next automatic value
     std::uint8_t ClassComplete = 0;    // class block: its class has been completed
     std::int32_t SkipJumpField = -1;   // Function nest: the module code's jump over the body
-    // ==== end of wip/stmtdecl ====
 
-    // ==== wip/stmtflow: control-statement nest fields ====
+    // ==== control-statement nest fields ====
     // A label of a function: its code offset (-1 while only jumped to) and the jump fields
     // that go to it, patched at the end of the function.
     struct ELabelEntries {
@@ -155,11 +152,9 @@ class BVSCompiler : public BSLObject {
     ~EControlNest();
     EControlNest(const EControlNest&) = delete;
     EControlNest& operator=(const EControlNest&) = delete;
-    // ==== end of wip/stmtflow ====
-    // ==== wip/c62decl2: nest reuse ====
+    // ==== nest reuse ====
     // Back to the state a new nest has, keeping the storage of its lists for the next block.
     void Reset();
-    // ==== end of wip/c62decl2 ====
   };
 
   // One open preprocessor construct of MacroNests.
@@ -240,10 +235,6 @@ class BVSCompiler : public BSLObject {
   virtual const char* CompileSource(BVSSourceStream& source, const char* fileName);
   virtual const char* CompileStatement(BVSSourceStream& statement, std::int32_t line, const char* fileName,
                                        bool topLevel);
-  // ==== wip/c62lex3: statements read from a source ====
-  // The statement CompileSource hands to CompileStatement when none of its lines held an '@'
-  // or a zero character; CompileStatement takes it (and clears it) before anything else.
-  const BVSSourceStream* PlainSourceLine = nullptr;
 
   // ---- services
   virtual const char* EndModule(std::uint32_t flags);
@@ -460,7 +451,7 @@ class BVSCompiler : public BSLObject {
   BVSObject* FindConstant(const wchar_t* name) { return FindSymbol(name); }
   // ==== end of expressions ====
 
-  // ==== wip/access: member and element access, parent casts, pointer conversions, unary and
+  // ==== member and element access, parent casts, pointer conversions, unary and
   // special operators, naked arithmetic ====
   // "." (and the pseudo-member "parent"), unary "*", "->", ".*" / "->*" (`operatorClass` is the
   // operator reader's class of the token); the right operand of the last is read here.
@@ -545,9 +536,8 @@ class BVSCompiler : public BSLObject {
   // Naked mode: the result of an operation on registers a and b goes to the lower one.
   std::uint32_t MoveToLowerRegister(std::uint32_t a, std::uint32_t b);
   void MakeBooleanInRegister(BVSTypeInfo& result, std::uint32_t reg);
-  // ==== end of wip/access ====
 
-  // ==== wip/calls: calls, argument lists, call emission and the naked/object call bridge ====
+  // ==== calls, argument lists, call emission and the naked/object call bridge ====
   // A call by name; the stream stands after "(" and ends after ")". Storage class as
   // FindStorageClassWord gives it (5 for a name without one); the qualifier is the scope
   // written before the last "::" (empty for none).
@@ -642,9 +632,8 @@ class BVSCompiler : public BSLObject {
   std::vector<std::unique_ptr<ELiteralListTrial>> LiteralListTrials;
   std::uint32_t LiteralListOptions = 0;
   std::int32_t LiteralListWarningLevel = 0;
-  // ==== end of wip/calls ====
 
-  // ==== wip/conv: qualified names, declarators, conversions and conditions ====
+  // ==== qualified names, declarators, conversions and conditions ====
   // Names of classes, structures and unions declared in the compilation, and the global
   // functions by name (object-mode ones and naked ones apart); the declaration statements fill them.
   BVSStrBufTagArray DeclaredClassNames;
@@ -802,9 +791,8 @@ class BVSCompiler : public BSLObject {
   const char* CallAssignmentFunction(BVSTypeInfo& dest, BVSClassInfo* info, BVSClassInfo::MemberFunction* function,
                                      const BVSTypeInfo& left, const BVSTypeInfo& right, bool initialise,
                                      EObjArray<BVSTypeInfo>& arguments);
-  // ==== end of wip/conv ====
 
-  // ==== wip/objects: construction, destruction, statement-end cleanup, new and sizeof ====
+  // ==== construction, destruction, statement-end cleanup, new and sizeof ====
   // The construction syntax "T" or "T( arguments )" on the operand's type: object mode pushes
   // the new object; naked mode makes a frame temporary and leaves a reference to it.
   const char* CompileTemporaryObject(BVSTypeInfo& operand, BVSSourceStream& stream);
@@ -863,7 +851,6 @@ class BVSCompiler : public BSLObject {
   // source is back where it was, to be read as an expression).
   const char* CompileNew(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* ParseSizeofType(BVSSourceStream& stream, bool* isType, std::int32_t* size);
-  // ==== end of wip/objects ====
 
   // ---- statement handlers
   const char* StatementInclude(BVSSourceStream& statement);
@@ -900,7 +887,7 @@ class BVSCompiler : public BSLObject {
   static const char* ResultText(const char* result) { return result == nullptr ? nullptr : ResultCodeText(result); }
   static const char* ResultCodeText(const char* result);
 
-  // ---- declarations (wip/decl)
+  // ---- declarations
   // Closes the innermost nest (null) or one already taken off the stack, and restores the
   // replay mode, the current block, the code writer and the naked mode of what stays open.
   void CloseControlNest(EControlNest* nest);
@@ -1003,7 +990,7 @@ class BVSCompiler : public BSLObject {
   const char* BuildVirtualFunctionVector(BVSClassInfo* info);
   // ---- end declarations
 
-  // ==== wip/stmtdecl: declaration statements ====
+  // ==== declaration statements ====
   const char* StatementDeclareType(BVSSourceStream& statement);
   const char* StatementDeclareDef(BVSSourceStream& statement);
   const char* StatementExternDef(BVSSourceStream& statement);
@@ -1037,9 +1024,8 @@ class BVSCompiler : public BSLObject {
   const char* StatementFriend(BVSSourceStream& statement);
   // Written name -> internal name of static variables ("<file>::n" for a file-private n).
   EWStrTagArray<EWideString> NameAliases;
-  // ==== end of wip/stmtdecl ====
 
-  // ==== wip/decl2: destruction, scopes, construction, classes, replay and templates ====
+  // ==== destruction, scopes, construction, classes, replay and templates ====
   // The destructor call on the object in the current temporary (naked) or on top of the
   // operand stack (object mode); consumes it. `callFlag` goes to the member call.
   const char* EmitDestructorCall(BVSClassInfo* info, std::uint32_t callFlag);
@@ -1123,8 +1109,7 @@ class BVSCompiler : public BSLObject {
   std::int32_t PhaseMask = -1;
   bool ChainAlways = false;        // destroy locals through the run-time chain everywhere
   std::int32_t InstantiationDepth = 0;
-  // ==== end of wip/decl2 ====
-  // ==== wip/stmtflow: control statements, expression statements, Assembler blocks ====
+  // ==== control statements, expression statements, Assembler blocks ====
   const char* CompileExpressionStatement(BVSSourceStream& statement);
   const char* CompileAssemblerLine(BVSSourceStream& statement);
   const char* StatementIf(BVSSourceStream& statement);
@@ -1199,7 +1184,6 @@ class BVSCompiler : public BSLObject {
   bool RecordFlowStatement(BVSSourceStream& statement, std::int32_t index);
   // Reports a failure that does not stop the statement (small codes become their texts).
   void ReportFlowFailure(const char* result);
-  // ==== end of wip/stmtflow ====
 
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;
@@ -1216,7 +1200,7 @@ class BVSCompiler : public BSLObject {
   EMacroBlock* PreprocessMacro = nullptr;
   BVSInteger* PreprocessEnable = nullptr;
   EObjArray<EControlNest> ControlNests;
-  // ==== wip/c62decl2: nest reuse ====
+  // ==== nest reuse ====
   // Closed nests, already reset, handed out again by TakeControlNest: a block costs no
   // allocation of its nest and its lists.
   std::vector<std::unique_ptr<EControlNest>> SpareControlNests;
@@ -1224,7 +1208,6 @@ class BVSCompiler : public BSLObject {
   EControlNest* TakeControlNest();
   // Ends a nest that has left ControlNests: reset and kept as a spare, or deleted.
   void RetireControlNest(EControlNest* nest);
-  // ==== end of wip/c62decl2 ====
   // The references the uses of local variables name; emptied as each function begins.
   BVSLocalReferences LocalReferences;
   // The plain Integer result types of built-in operators and functions, shared by operands.

@@ -48,22 +48,16 @@ struct PhysicalLine {
   std::uint32_t next = 0;
   bool mayHoldComment = false;  // a ';' or a zero character: the comment cut must see it
   bool mayHoldNonScalar = false;  // a code from U+D800 up, which may be no Unicode scalar
-  bool mayHoldAt = false;  // an '@', which may start a text macro
 };
 
 PhysicalLine ScanPhysicalLine(const wchar_t* text, std::uint32_t length, std::uint32_t p) {
-  // The characters up to '@' (64) that matter here, as bits: a test per character instead of
-  // five. '@' shares bit 0 with the zero character, so both leave the quick test.
+  // The characters below 64 that matter here, as bits: a test per character instead of four.
   constexpr std::uint64_t kStops = 1ull << 0 | 1ull << L'\n' | 1ull << L'\r' | 1ull << L';';
   PhysicalLine line;
   while (p < length) {
     const auto c = static_cast<std::uint32_t>(text[p++]);
-    if (c <= 64) {
-      if (((kStops >> (c & 63)) & 1) == 0) continue;
-      if (c == L'@') {
-        line.mayHoldAt = true;
-        continue;
-      }
+    if (c < 64) {
+      if (((kStops >> c) & 1) == 0) continue;
       // The line break is CR, LF, CR LF or LF CR.
       if (c == L'\r') {
         if (p < length && text[p] == L'\n') ++p;
@@ -303,7 +297,6 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
     const wchar_t* direct = nullptr;
     std::uint32_t directLength = 0;
     bool mayHoldNonScalar = false;
-    bool mayHoldMacro = false;
     for (;;) {
       const std::uint32_t start = source.GetPosition();
       const PhysicalLine physicalLine = ScanPhysicalLine(source.GetText(), source.GetLength(), start);
@@ -311,8 +304,6 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
       const wchar_t* const begin = source.GetText() + start;
       const std::uint32_t count = physicalLine.next - start;
       mayHoldNonScalar = mayHoldNonScalar || physicalLine.mayHoldNonScalar;
-      // A zero character counts among the comment stops; the text macro pass looks for both.
-      mayHoldMacro = mayHoldMacro || physicalLine.mayHoldAt || physicalLine.mayHoldComment;
       if (text.empty() && !physicalLine.mayHoldComment) {
         std::uint32_t kept = count;
         while (kept > 0 && static_cast<std::uint32_t>(begin[kept - 1]) <= 32) --kept;
@@ -355,9 +346,6 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
       }
       statement = text.c_str();
     }
-    // The characters of the statement all came from these lines (a cut comment and a joined
-    // line only drop some, U+FFFD is neither '@' nor zero).
-    PlainSourceLine = mayHoldMacro ? nullptr : &statement;
     const char* result = ResultText(CompileStatement(statement, line, nullptr, true));
     if (result != nullptr) {
       if (const char* stop = ReportError(result, FileName.GetText(), line)) return stop;
@@ -381,10 +369,6 @@ const char* BVSCompiler::RunHandler(std::int32_t index, BVSSourceStream& stateme
 
 const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32_t line, const char* fileName,
                                           bool topLevel) {
-  // Taken at once: only the statement CompileSource just read is known to hold no '@' and no
-  // zero character, and only until anything has changed its text.
-  const bool plainLine = PlainSourceLine == &statement;
-  PlainSourceLine = nullptr;
   // What the calls of another statement learnt does not hold here.
   ArgumentTrialScope trials(*this, true);
   LineNumber = line;
@@ -395,10 +379,7 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
   EMacroNest* top = MacroNests.GetLength() != 0 ? MacroNests.GetAt(MacroNests.GetLength() - 1) : nullptr;
   const bool recording = top != nullptr && (top->Kind == 9 || top->Kind == 12);
   const std::int64_t textMacroStep = GetMacroMode() & 12;
-  // Without literals, a whole statement without '@' and zero characters keeps its text in the
-  // text macro pass: the pass is skipped for it.
-  const bool keepsText = plainLine && statement.GetPosition() == 0 && Literals.GetLength() == 0;
-  if (!recording && textMacroStep == 0 && !keepsText) {
+  if (!recording && textMacroStep == 0) {
     if (const char* m = ExpandTextMacros(statement)) return m;
   }
   const bool open = top == nullptr || top->Skip == 0;

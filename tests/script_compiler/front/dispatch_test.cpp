@@ -301,6 +301,25 @@ TEST(SourceLines, TextMacroPassSeesEveryLineOfTheStatement) {
   }
 }
 
+// A compiler derived from this one may expand more than '@' texts: its own pass sees every
+// statement, plain lines included, and what it writes is what the statement then reads.
+TEST(SourceLines, ADerivedTextMacroPassSeesPlainLines) {
+  struct ExpandingCompiler : RecordingCompiler {
+    int calls = 0;
+    const char* ExpandTextMacros(BVSSourceStream& statement) override {
+      ++calls;
+      if (std::wstring(statement.GetText()) == L"x := 1") statement.AssignLine(L"x := 1 @<1>", 11);
+      return BVSCompiler::ExpandTextMacros(statement);
+    }
+  };
+  ExpandingCompiler c;
+  c.Define(L"x", 0);
+  c.Compile(L"x := 1\n");
+  EXPECT_GE(c.calls, 1);
+  EXPECT_EQ(c.FirstError(), "テキストマクロ演算子のパラメータが文字列型でありません。")
+      << "the base pass expands what the derived pass wrote";
+}
+
 TEST(SourceLines, StatementsWithoutHandlerAreRefused) {
   RecordingCompiler c;
   c.Compile(L"While 1\nx := 1\n");
