@@ -1267,6 +1267,14 @@ class BVSCompiler : public BSLObject {
   struct Evaluator;
   // The built-in type row the word stands for under the options (builtin_types.cpp), or null.
   const void* FindBuiltinTypeRow(const wchar_t* word) const;
+  // ---- name reading and lookups: the common plain cases without the general path's setup
+  // The same for a word of `length` characters (no zero among them).
+  const void* FindBuiltinTypeRow(const wchar_t* word, std::size_t length) const;
+  // FindSymbol past the open blocks' tables: Symbols and the built-in names (key not null).
+  BVSObject* FindGlobalSymbol(const wchar_t* key);
+  // ParseDeclaratorName past its answer for a plain name without "::" after it.
+  const char* ParseDeclaratorNameParts(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
+                                       bool allowOperator, bool resolveScopes);
   const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
   // ---- expressions (private steps)
   const char* ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);

@@ -124,6 +124,21 @@ void TranslateCIntegerWords(const BVSCompiler& compiler, BVSCompiler::EQualified
 
 const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
                                              bool allowOperator, bool resolveScopes) {
+  // Most names of an expression are one plain word with no "::" after it: nothing of the
+  // general path would change them, and it would leave the stream where it is.
+  if ((Options & kCStyleBasicType) == 0 && !declarationFlag && !allowOperator && TemplateDefinitions.GetLength() == 0 &&
+      !(resolveScopes && name.Scope.GetLength() != 0) && !IsWord(name.Name, L"typename")) {
+    const std::uint32_t at = stream.GetPosition();
+    const bool colons = PassScopeColons(stream);
+    stream.SetPosition(at);
+    if (!colons) return nullptr;
+  }
+  return ParseDeclaratorNameParts(name, stream, declarationFlag, allowOperator, resolveScopes);
+}
+
+[[gnu::noinline]] const char* BVSCompiler::ParseDeclaratorNameParts(EQualifiedName& name, BVSSourceStream& stream,
+                                                                    bool declarationFlag, bool allowOperator,
+                                                                    bool resolveScopes) {
   if ((Options & kCStyleBasicType) != 0) TranslateCIntegerWords(*this, name, stream);
 
   bool templateLocal = false;

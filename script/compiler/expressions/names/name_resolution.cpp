@@ -46,10 +46,12 @@ std::int32_t BVSCompiler::FindLocalVariable(const wchar_t* name, BVSTypeInfo* ty
 
 std::int32_t BVSCompiler::FindLocalDeclaration(const wchar_t* name, const BVSTypeInfo** declaredType) {
   *declaredType = nullptr;
+  const wchar_t* key = name != nullptr ? name : L"";
+  const std::uint32_t hash = BVSStrBufTagArray::HashOf(key);
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
     EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;
-    const int position = nest->LocalNames.FindTag(name != nullptr ? name : L"");
+    const int position = nest->LocalNames.FindTag(key, hash);
     if (position < 0) {
       if (nest->Kind == kFunctionNest) return -1;
       continue;
@@ -124,27 +126,22 @@ static void MakeLocalReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeI
 
 void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
                                    const BVSTypeInfo* declaredRecord) {
-  const BVSTypeInfo undeclaredType;
-  const BVSTypeInfo& declared = declaredRecord != nullptr ? *declaredRecord : undeclaredType;
-  const auto makeReference = [&](const BVSTypeInfo* where) {
-    if (declaredRecord != nullptr) {
-      MakeLocalReference(*this, dest, declared, where);
+  // Naked code addresses the variable where it lies and loads nothing here.
+  if (!NakedMode) {
+    if (FindEnclosingCatch() != nullptr) {
+      EmitLoadByName(BVSLegacy::kObjectStack, text);
     } else {
-      MakeVariableReference(*this, dest, declared, where);
+      std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
+      Little32(bytes + 2, static_cast<std::uint32_t>(number));
+      EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
     }
-  };
-  if (NakedMode) {
-    makeReference(&declared);
+  }
+  if (declaredRecord != nullptr) {
+    MakeLocalReference(*this, dest, *declaredRecord, NakedMode ? declaredRecord : nullptr);
     return;
   }
-  if (FindEnclosingCatch() != nullptr) {
-    EmitLoadByName(BVSLegacy::kObjectStack, text);
-  } else {
-    std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
-    Little32(bytes + 2, static_cast<std::uint32_t>(number));
-    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
-  }
-  makeReference(nullptr);
+  const BVSTypeInfo undeclared;
+  MakeVariableReference(*this, dest, undeclared, NakedMode ? &undeclared : nullptr);
 }
 
 const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
