@@ -1188,7 +1188,7 @@ class BVSCompiler : public BSLObject {
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;
   BVSStrBufTagArray TypeNames;
-  BVSStrTagArray StorageClassNames;
+  BVSStrBufTagArray StorageClassNames;
   EWStrTagArray<BVSTypeInfo> DeclaredTypes;
   SymbolTable Symbols;
   ETagSortArray<EWideString, BVSSourceStream> Literals;

@@ -34,6 +34,8 @@ constexpr std::uint32_t kClassAbstract = 0x4;
 
 enum class Storage { kGlobal, kMember, kLocal };
 
+constexpr wchar_t FoldedToUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
+
 // The instance a declaration would create belongs to an abstract class.
 bool CreatesAbstractInstance(BVSCompiler& c, BVSObject* type) {
   switch (type->GetKind()) {
@@ -62,13 +64,16 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
   for (;;) {
     const std::uint32_t at = statement.GetPosition();
     const BVSCompilerToken word(statement);
-    if (word.GetLength() != 0 && CompareReservedWord(L"static", word.GetText()) == 0) {
+    // Under every reserved-word option a word matches only a text of its first letter (the
+    // case of ASCII letters folded): most statements start with a type name, none of these.
+    const wchar_t lead = word.GetLength() != 0 ? FoldedToUpper(word.GetText()[0]) : 0;
+    if (lead == L'S' && CompareReservedWord(L"static", word.GetText()) == 0) {
       d.isStatic = true;
-    } else if (word.GetLength() != 0 && CompareReservedWord(L"shared", word.GetText()) == 0) {
+    } else if (lead == L'S' && CompareReservedWord(L"shared", word.GetText()) == 0) {
       d.shared = true;
-    } else if (word.GetLength() != 0 && CompareReservedWord(L"naked", word.GetText()) == 0) {
+    } else if (lead == L'N' && CompareReservedWord(L"naked", word.GetText()) == 0) {
       d.naked = true;
-    } else if (word.GetLength() != 0 && CompareReservedWord(L"objected", word.GetText()) == 0) {
+    } else if (lead == L'O' && CompareReservedWord(L"objected", word.GetText()) == 0) {
       d.objected = true;
     } else {
       statement.SetPosition(at);
