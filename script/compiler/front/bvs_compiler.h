@@ -1272,6 +1272,10 @@ class BVSCompiler : public BSLObject {
   const void* FindBuiltinTypeRow(const wchar_t* word, std::size_t length) const;
   // FindSymbol past the open blocks' tables: Symbols and the built-in names (key not null).
   BVSObject* FindGlobalSymbol(const wchar_t* key);
+  // ResolveName past its answer for a plain name that is a local; `localsSearched`: the open
+  // blocks' locals were searched already and hold none of that name.
+  const char* ResolveNameBeyondLocals(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
+                                      bool functionFlag, bool localsSearched);
   // ParseDeclaratorName past its answer for a plain name without "::" after it.
   const char* ParseDeclaratorNameParts(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
                                        bool allowOperator, bool resolveScopes);

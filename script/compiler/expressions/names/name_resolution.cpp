@@ -146,6 +146,25 @@ void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::
 
 const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
                                      bool functionFlag) {
+  // Most names of an expression are locals, which the general path below looks for first:
+  // found here, they are brought in without its setup.
+  if ((storageClass == 5 || storageClass == 1) && name.Scope.GetLength() == 0) {
+    // The local's declared record itself, not a copy: nothing below changes the open nests
+    // before the reference to it is made.
+    const BVSTypeInfo* declaredRecord = nullptr;
+    const std::int32_t number = FindLocalDeclaration(name.Name.GetText(), &declaredRecord);
+    if (number >= 0) {
+      LoadLocalOperand(dest, name.Name.GetText(), number, declaredRecord);
+      return nullptr;
+    }
+    return ResolveNameBeyondLocals(dest, storageClass, name, functionFlag, true);
+  }
+  return ResolveNameBeyondLocals(dest, storageClass, name, functionFlag, false);
+}
+
+[[gnu::noinline]] const char* BVSCompiler::ResolveNameBeyondLocals(BVSTypeInfo& dest, std::int32_t storageClass,
+                                                                   const EQualifiedName& name, bool functionFlag,
+                                                                   bool localsSearched) {
   const wchar_t* text = name.Name.GetText();
   const bool scoped = name.Scope.GetLength() != 0;
   const auto undeclared = [&]() { return Compose(kUndeclaredHead, scoped ? name.FullName.GetText() : text, kUndeclaredTail); };
@@ -217,13 +236,13 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
     default: return undeclared();
   }
 
-  // The local's declared record itself, not a copy: nothing below changes the open nests
-  // before the reference to it is made.
-  const BVSTypeInfo* declaredRecord = nullptr;
-  const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
-  if (number >= 0) {
-    LoadLocalOperand(dest, text, number, declaredRecord);
-    return nullptr;
+  if (!localsSearched) {
+    const BVSTypeInfo* declaredRecord = nullptr;
+    const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
+    if (number >= 0) {
+      LoadLocalOperand(dest, text, number, declaredRecord);
+      return nullptr;
+    }
   }
   if (storageClass == 1) return undeclared();
 

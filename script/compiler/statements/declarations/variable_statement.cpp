@@ -63,10 +63,15 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
   VariableDeclaration d;
   for (;;) {
     const std::uint32_t at = statement.GetPosition();
-    const BVSCompilerToken word(statement);
     // Under every reserved-word option a word matches only a text of its first letter (the
-    // case of ASCII letters folded): most statements start with a type name, none of these.
-    const wchar_t lead = word.GetLength() != 0 ? FoldedToUpper(word.GetText()[0]) : 0;
+    // case of ASCII letters folded), and a token starts at the first character after the
+    // spaces: most statements start with a type name, which is not read here then.
+    const wchar_t lead = statement.PassSpace() ? 0 : FoldedToUpper(statement.PeekChar());
+    if (lead != L'S' && lead != L'N' && lead != L'O') {
+      statement.SetPosition(at);
+      break;
+    }
+    const BVSCompilerToken word(statement);
     if (lead == L'S' && CompareReservedWord(L"static", word.GetText()) == 0) {
       d.isStatic = true;
     } else if (lead == L'S' && CompareReservedWord(L"shared", word.GetText()) == 0) {
