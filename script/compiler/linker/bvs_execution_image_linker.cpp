@@ -247,12 +247,21 @@ struct BVSExecutionImageLinker::Join {
 
   const char* Functions() {
     ImageFunctionTable& functions = from.functions_;
+    ImageFunctionTable& into = to.functions_;
     for (std::uint32_t i = 0; i < functions.GetLength(); ++i) {
       const auto* element = functions.GetAt(i);
       const wchar_t* name = element->GetTag().GetText();
-      if (const FunctionEntry* existing = to.functions_.FindValue(name)) {
-        if ((existing->entry.flags & 0x10) != 0) continue;
-        return Compose(kFunctionTwice, name, kDefinedTwiceTail);
+      // Both tables are sorted: a name after the receiving table's last one is new there and
+      // goes at its end, with neither search (a module joins its functions in name order).
+      const std::uint32_t count = into.GetLength();
+      const auto* last = count != 0 ? into.GetAt(count - 1) : nullptr;
+      const bool afterAll =
+          count == 0 || (last != nullptr && ImageFunctionTable::CompareTags(last->GetTag().GetText(), name) < 0);
+      if (!afterAll) {
+        if (const FunctionEntry* existing = into.FindValue(name)) {
+          if ((existing->entry.flags & 0x10) != 0) continue;
+          return Compose(kFunctionTwice, name, kDefinedTwiceTail);
+        }
       }
       if (element->GetValue() == nullptr) continue;
       auto* copy = new FunctionEntry(*element->GetValue());
@@ -265,7 +274,12 @@ struct BVSExecutionImageLinker::Join {
         return Compose("", name, kBadFunctionAddressTail);
       }
       copy->entry.address = static_cast<std::uint32_t>(address);
-      to.functions_.InsertElement(name, element->GetTag().GetLength(), copy);
+      if (!afterAll) {
+        into.InsertElement(name, element->GetTag().GetLength(), copy);
+        continue;
+      }
+      auto* entry = new ImageFunctionTable::Element(name, element->GetTag().GetLength(), copy);
+      if (into.InsertAt(count, entry) == nullptr) delete entry;
     }
     return nullptr;
   }
