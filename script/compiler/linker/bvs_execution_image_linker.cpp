@@ -130,14 +130,20 @@ std::uint32_t BVSExecutionImageLinker::AddNakedSymbol(const wchar_t* name) {
 // One call of LinkImage: the bases and maps of the join.
 struct BVSExecutionImageLinker::Join {
   BVSExecutionImage& to;
-  BVSExecutionImageLinker& from;  // only read
+  BVSExecutionImageLinker& from;  // only read, unless taking
   std::string& errorText;
+  // The incoming image is dropped or emptied after the join: the elements of names new to
+  // the receiving tables move over with their lists instead of being copied.
+  bool taking = false;
   std::uint32_t codeBase = 0;
   std::uint32_t dataBase[kDataImageCount] = {};
   std::uint32_t formerCount[2] = {};
   std::uint32_t classCount = 0;
 
   // Whether a whole operand of `width` bytes at receiving offset p lies in the code.
+  static const char* Link(BVSExecutionImage& target, BVSExecutionImageLinker& incoming, std::string& errorText,
+                          std::uint32_t* codeBase, bool taking);
+
   bool InCode(std::uint64_t p, std::uint32_t width) const { return p + width <= to.codeLength_; }
   std::uint8_t* At(std::uint64_t p) { return to.code_.GetData() + p; }
 
@@ -373,6 +379,9 @@ struct BVSExecutionImageLinker::Join {
     std::vector<ImageNumberList*> targets(names.GetLength());
     std::vector<Element*> made;
     std::vector<BVSString*> madeTexts;
+    // Incoming elements moved over (taking): their lists are rewritten in place.
+    std::vector<bool> taken(taking && (!strings || from.constantStrings_.GetLength() == 0) ? names.GetLength() : 0);
+    bool tookAny = false;
     merged.reserve(std::size_t{kept} + names.GetLength());
     if (strings) texts.reserve(merged.capacity());
     try {
@@ -392,11 +401,17 @@ struct BVSExecutionImageLinker::Join {
           targets[i] = existing->GetValue();
           continue;
         }
-        made.push_back(nullptr);
-        made.back() = new Element(tag.GetText(), tag.GetLength(), nullptr);
-        made.back()->SetValue(new ImageNumberList);
-        merged.push_back(made.back());
-        targets[i] = made.back()->GetValue();
+        if (!taken.empty()) {
+          merged.push_back(const_cast<Element*>(names.GetAt(i)));
+          taken[i] = true;
+          tookAny = true;
+        } else {
+          made.push_back(nullptr);
+          made.back() = new Element(tag.GetText(), tag.GetLength(), nullptr);
+          made.back()->SetValue(new ImageNumberList);
+          merged.push_back(made.back());
+          targets[i] = made.back()->GetValue();
+        }
         if (strings) {
           madeTexts.push_back(nullptr);
           madeTexts.back() = new BVSString(tag.GetText());
@@ -404,8 +419,8 @@ struct BVSExecutionImageLinker::Join {
         }
       }
       while (a < kept) keep();
-      if (made.empty()) merged.clear();  // the table's order stands as it is
-      if (!made.empty() && (!into.SetLength(static_cast<std::uint32_t>(merged.size())) ||
+      if (made.empty() && !tookAny) merged.clear();  // the table's order stands as it is
+      if ((!made.empty() || tookAny) && (!into.SetLength(static_cast<std::uint32_t>(merged.size())) ||
                             (strings && !to.constantStrings_.SetLength(static_cast<std::uint32_t>(texts.size()))))) {
         throw std::bad_alloc();
       }
@@ -422,10 +437,30 @@ struct BVSExecutionImageLinker::Join {
       if (strings) to.constantStrings_.SetAt(k, texts[k]);
     }  // empty when nothing was added
     for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
+      if (!taken.empty() && taken[i]) {
+        // The moved list holds the offsets a fresh one would have been given, once moved.
+        Element* element = const_cast<Element*>(names.GetAt(i));
+        if (element->GetValue() == nullptr) element->SetValue(new ImageNumberList);
+        ImageNumberList& own = *element->GetValue();
+        for (std::uint32_t k = 0; k < own.GetLength(); ++k) {
+          own.SetAt(k, static_cast<std::uint32_t>(std::uint64_t{own.GetAt(k)} + codeBase));
+        }
+        continue;
+      }
       const ImageNumberList* offsets = names.GetAt(i)->GetValue();
       for (std::uint32_t k = 0; offsets != nullptr && k < offsets->GetLength(); ++k) {
         targets[i]->Add(static_cast<std::uint32_t>(std::uint64_t{offsets->GetAt(k)} + codeBase));
       }
+    }
+    if (tookAny) {
+      // The incoming table keeps the names it still owns, in their order.
+      ImageNamedLists& left = NamedListOf(from, list);
+      std::uint32_t kept = 0;
+      for (std::uint32_t i = 0; i < left.GetLength(); ++i) {
+        if (!taken[i]) left.SetAt(kept++, left.GetAt(i));
+      }
+      for (std::uint32_t i = kept; i < left.GetLength(); ++i) left.SetAt(i, nullptr);
+      left.SetLength(kept);
     }
     return true;
   }
@@ -548,9 +583,20 @@ const char* BVSExecutionImageLinker::LinkImage(const BVSExecutionImageLinker& in
 
 const char* BVSExecutionImageLinker::LinkInto(BVSExecutionImage& target, const BVSExecutionImageLinker& incoming,
                                               std::string& errorText, std::uint32_t* codeBase) {
+  return Join::Link(target, const_cast<BVSExecutionImageLinker&>(incoming), errorText, codeBase, false);
+}
+
+const char* BVSExecutionImageLinker::LinkTaking(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
+                                                std::string& errorText, std::uint32_t* codeBase) {
+  return Join::Link(target, incoming, errorText, codeBase, true);
+}
+
+const char* BVSExecutionImageLinker::Join::Link(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
+                                                std::string& errorText, std::uint32_t* codeBase, bool taking) {
   if (&incoming == &target) return kInternalError;
   try {
-    Join join{target, const_cast<BVSExecutionImageLinker&>(incoming), errorText};
+    Join join{target, incoming, errorText};
+    join.taking = taking;
     const char* result = join.Run();
     if (codeBase != nullptr) *codeBase = join.codeBase;
     return result;
