@@ -251,9 +251,30 @@ struct BVSExecutionImageLinker::Join {
     return nullptr;
   }
 
+  // Drops the elements marked as moved from an incoming table, keeping the others in order.
+  template <class Table>
+  static void KeepUntaken(Table& table, const std::vector<bool>& taken) {
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < table.GetLength(); ++i) {
+      if (i >= taken.size() || !taken[i]) table.SetAt(kept++, table.GetAt(i));
+    }
+    for (std::uint32_t i = kept; i < table.GetLength(); ++i) table.SetAt(i, nullptr);
+    table.SetLength(kept);
+  }
+
   const char* Functions() {
     ImageFunctionTable& functions = from.functions_;
     ImageFunctionTable& into = to.functions_;
+    // Taking: entries that join at the end move over; the incoming table lets go of them
+    // however the join ends.
+    struct Moved {
+      ImageFunctionTable& table;
+      std::vector<bool> taken;
+      bool any = false;
+      ~Moved() {
+        if (any) KeepUntaken(table, taken);
+      }
+    } moved{functions, std::vector<bool>(taking ? functions.GetLength() : 0)};
     for (std::uint32_t i = 0; i < functions.GetLength(); ++i) {
       const auto* element = functions.GetAt(i);
       const wchar_t* name = element->GetTag().GetText();
@@ -270,6 +291,22 @@ struct BVSExecutionImageLinker::Join {
         }
       }
       if (element->GetValue() == nullptr) continue;
+      if (afterAll && !moved.taken.empty()) {
+        FunctionEntry& own = *element->GetValue();
+        const std::uint32_t former = own.entry.address;
+        const std::uint64_t address = std::uint64_t{former} + codeBase;
+        const bool inside = own.entry.size == ImageHeader::kNoAddress ? address < to.codeLength_
+                                                                      : address + own.entry.size <= to.codeLength_;
+        if (!inside) return Compose("", name, kBadFunctionAddressTail);
+        own.entry.address = static_cast<std::uint32_t>(address);
+        if (into.InsertAt(count, const_cast<ImageFunctionTable::Element*>(element)) == nullptr) {
+          own.entry.address = former;  // stays with the incoming image, as a failed copy would
+          continue;
+        }
+        moved.taken[i] = true;
+        moved.any = true;
+        continue;
+      }
       auto* copy = new FunctionEntry(*element->GetValue());
       const std::uint64_t address = std::uint64_t{copy->entry.address} + codeBase;
       const bool inside = copy->entry.size == ImageHeader::kNoAddress
@@ -452,16 +489,8 @@ struct BVSExecutionImageLinker::Join {
         targets[i]->Add(static_cast<std::uint32_t>(std::uint64_t{offsets->GetAt(k)} + codeBase));
       }
     }
-    if (tookAny) {
-      // The incoming table keeps the names it still owns, in their order.
-      ImageNamedLists& left = NamedListOf(from, list);
-      std::uint32_t kept = 0;
-      for (std::uint32_t i = 0; i < left.GetLength(); ++i) {
-        if (!taken[i]) left.SetAt(kept++, left.GetAt(i));
-      }
-      for (std::uint32_t i = kept; i < left.GetLength(); ++i) left.SetAt(i, nullptr);
-      left.SetLength(kept);
-    }
+    // The incoming table keeps the names it still owns, in their order.
+    if (tookAny) KeepUntaken(NamedListOf(from, list), taken);
     return true;
   }
 

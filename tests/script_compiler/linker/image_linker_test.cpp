@@ -242,6 +242,17 @@ TEST(ImageLinker, TakingTheIncomingListsEndsAsCopyingThem) {
     for (const wchar_t* name : {L"Helper", L"Main"}) ASSERT_EQ(p.main.EmitCall(name), nullptr);
     for (const wchar_t* name : {L"Alpha", L"Helper", L"Zeta", L"Alpha"}) ASSERT_EQ(p.aux.EmitCall(name), nullptr);
     if (textsAskedFor) ASSERT_EQ(p.aux.GetConstantStrings().GetLength(), 4u);
+    ASSERT_EQ(p.main.AddFunction(L"b", 0, 0), nullptr);
+    ASSERT_EQ(p.main.AddFunction(L"d", 4, 0x10), nullptr);
+    uint32_t address = 0;
+    for (const wchar_t* name : {L"a", L"d", L"x", L"y"}) ASSERT_EQ(p.aux.AddFunction(name, address++, 0), nullptr);
+  };
+  const auto functions = [](const BVSExecutionImageCompiler& image) {
+    std::vector<std::pair<std::wstring, uint32_t>> out;
+    for (const auto* e : image.GetFunctions()) {
+      out.emplace_back(e->GetTag().GetText(), e->GetValue()->entry.address);
+    }
+    return out;
   };
   const auto dump = [](const BVSExecutionImageCompiler& image, L::NamedList which) {
     std::vector<std::pair<std::wstring, std::vector<uint32_t>>> out;
@@ -261,6 +272,10 @@ TEST(ImageLinker, TakingTheIncomingListsEndsAsCopyingThem) {
     ASSERT_EQ(L::LinkTaking(taken.main, taken.aux, error, &takenBase), nullptr);
     EXPECT_EQ(takenBase, copiedBase);
     EXPECT_EQ(Hex(Code(taken.main)), Hex(Code(copied.main)));
+    EXPECT_EQ(functions(taken.main), functions(copied.main));
+    ASSERT_EQ(functions(copied.main).size(), 5u);
+    // The entries that joined at the end moved; "a" was copied in front, "d" was there already.
+    EXPECT_EQ(functions(taken.aux), (std::vector<std::pair<std::wstring, uint32_t>>{{L"a", 0}, {L"d", 1}}));
     for (const L::NamedList which : {L::kConstantStrings, L::kFunctionNames}) {
       EXPECT_EQ(dump(taken.main, which), dump(copied.main, which)) << textsAskedFor << " " << which;
     }
