@@ -125,9 +125,8 @@ const char* BVSCompiler::EndModule(std::uint32_t flags) {
   if (TargetImage == nullptr) return kMergeFailed;
   BVSExecutionImage& image = *TargetImage;
   std::string errorText;
-  // Every writer here is emptied or dropped once its code has joined: its lists move over.
   const auto merge = [&](BVSExecutionImageCompiler& writer, std::uint32_t* base) {
-    return BVSExecutionImageLinker::LinkTaking(image, writer, errorText, base) == nullptr;
+    return BVSExecutionImageLinker::LinkInto(image, writer, errorText, base) == nullptr;
   };
   // The start-up call of the module code needs its return even when the module wrote
   // nothing after the prologue: without one it runs on past the end of its code.

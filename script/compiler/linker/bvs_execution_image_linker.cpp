@@ -130,20 +130,14 @@ std::uint32_t BVSExecutionImageLinker::AddNakedSymbol(const wchar_t* name) {
 // One call of LinkImage: the bases and maps of the join.
 struct BVSExecutionImageLinker::Join {
   BVSExecutionImage& to;
-  BVSExecutionImageLinker& from;  // only read, unless taking
+  BVSExecutionImageLinker& from;  // only read
   std::string& errorText;
-  // The incoming image is dropped or emptied after the join: the elements of names new to
-  // the receiving tables move over with their lists instead of being copied.
-  bool taking = false;
   std::uint32_t codeBase = 0;
   std::uint32_t dataBase[kDataImageCount] = {};
   std::uint32_t formerCount[2] = {};
   std::uint32_t classCount = 0;
 
   // Whether a whole operand of `width` bytes at receiving offset p lies in the code.
-  static const char* Link(BVSExecutionImage& target, BVSExecutionImageLinker& incoming, std::string& errorText,
-                          std::uint32_t* codeBase, bool taking);
-
   bool InCode(std::uint64_t p, std::uint32_t width) const { return p + width <= to.codeLength_; }
   std::uint8_t* At(std::uint64_t p) { return to.code_.GetData() + p; }
 
@@ -251,30 +245,9 @@ struct BVSExecutionImageLinker::Join {
     return nullptr;
   }
 
-  // Drops the elements marked as moved from an incoming table, keeping the others in order.
-  template <class Table>
-  static void KeepUntaken(Table& table, const std::vector<bool>& taken) {
-    std::uint32_t kept = 0;
-    for (std::uint32_t i = 0; i < table.GetLength(); ++i) {
-      if (i >= taken.size() || !taken[i]) table.SetAt(kept++, table.GetAt(i));
-    }
-    for (std::uint32_t i = kept; i < table.GetLength(); ++i) table.SetAt(i, nullptr);
-    table.SetLength(kept);
-  }
-
   const char* Functions() {
     ImageFunctionTable& functions = from.functions_;
     ImageFunctionTable& into = to.functions_;
-    // Taking: entries that join at the end move over; the incoming table lets go of them
-    // however the join ends.
-    struct Moved {
-      ImageFunctionTable& table;
-      std::vector<bool> taken;
-      bool any = false;
-      ~Moved() {
-        if (any) KeepUntaken(table, taken);
-      }
-    } moved{functions, std::vector<bool>(taking ? functions.GetLength() : 0)};
     for (std::uint32_t i = 0; i < functions.GetLength(); ++i) {
       const auto* element = functions.GetAt(i);
       const wchar_t* name = element->GetTag().GetText();
@@ -291,22 +264,6 @@ struct BVSExecutionImageLinker::Join {
         }
       }
       if (element->GetValue() == nullptr) continue;
-      if (afterAll && !moved.taken.empty()) {
-        FunctionEntry& own = *element->GetValue();
-        const std::uint32_t former = own.entry.address;
-        const std::uint64_t address = std::uint64_t{former} + codeBase;
-        const bool inside = own.entry.size == ImageHeader::kNoAddress ? address < to.codeLength_
-                                                                      : address + own.entry.size <= to.codeLength_;
-        if (!inside) return Compose("", name, kBadFunctionAddressTail);
-        own.entry.address = static_cast<std::uint32_t>(address);
-        if (into.InsertAt(count, const_cast<ImageFunctionTable::Element*>(element)) == nullptr) {
-          own.entry.address = former;  // stays with the incoming image, as a failed copy would
-          continue;
-        }
-        moved.taken[i] = true;
-        moved.any = true;
-        continue;
-      }
       auto* copy = new FunctionEntry(*element->GetValue());
       const std::uint64_t address = std::uint64_t{copy->entry.address} + codeBase;
       const bool inside = copy->entry.size == ImageHeader::kNoAddress
@@ -416,9 +373,6 @@ struct BVSExecutionImageLinker::Join {
     std::vector<ImageNumberList*> targets(names.GetLength());
     std::vector<Element*> made;
     std::vector<BVSString*> madeTexts;
-    // Incoming elements moved over (taking): their lists are rewritten in place.
-    std::vector<bool> taken(taking && (!strings || from.constantStrings_.GetLength() == 0) ? names.GetLength() : 0);
-    bool tookAny = false;
     merged.reserve(std::size_t{kept} + names.GetLength());
     if (strings) texts.reserve(merged.capacity());
     try {
@@ -438,17 +392,11 @@ struct BVSExecutionImageLinker::Join {
           targets[i] = existing->GetValue();
           continue;
         }
-        if (!taken.empty()) {
-          merged.push_back(const_cast<Element*>(names.GetAt(i)));
-          taken[i] = true;
-          tookAny = true;
-        } else {
-          made.push_back(nullptr);
-          made.back() = new Element(tag.GetText(), tag.GetLength(), nullptr);
-          made.back()->SetValue(new ImageNumberList);
-          merged.push_back(made.back());
-          targets[i] = made.back()->GetValue();
-        }
+        made.push_back(nullptr);
+        made.back() = new Element(tag.GetText(), tag.GetLength(), nullptr);
+        made.back()->SetValue(new ImageNumberList);
+        merged.push_back(made.back());
+        targets[i] = made.back()->GetValue();
         if (strings) {
           madeTexts.push_back(nullptr);
           madeTexts.back() = new BVSString(tag.GetText());
@@ -456,8 +404,8 @@ struct BVSExecutionImageLinker::Join {
         }
       }
       while (a < kept) keep();
-      if (made.empty() && !tookAny) merged.clear();  // the table's order stands as it is
-      if ((!made.empty() || tookAny) && (!into.SetLength(static_cast<std::uint32_t>(merged.size())) ||
+      if (made.empty()) merged.clear();  // the table's order stands as it is
+      if (!made.empty() && (!into.SetLength(static_cast<std::uint32_t>(merged.size())) ||
                             (strings && !to.constantStrings_.SetLength(static_cast<std::uint32_t>(texts.size()))))) {
         throw std::bad_alloc();
       }
@@ -474,23 +422,11 @@ struct BVSExecutionImageLinker::Join {
       if (strings) to.constantStrings_.SetAt(k, texts[k]);
     }  // empty when nothing was added
     for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
-      if (!taken.empty() && taken[i]) {
-        // The moved list holds the offsets a fresh one would have been given, once moved.
-        Element* element = const_cast<Element*>(names.GetAt(i));
-        if (element->GetValue() == nullptr) element->SetValue(new ImageNumberList);
-        ImageNumberList& own = *element->GetValue();
-        for (std::uint32_t k = 0; k < own.GetLength(); ++k) {
-          own.SetAt(k, static_cast<std::uint32_t>(std::uint64_t{own.GetAt(k)} + codeBase));
-        }
-        continue;
-      }
       const ImageNumberList* offsets = names.GetAt(i)->GetValue();
       for (std::uint32_t k = 0; offsets != nullptr && k < offsets->GetLength(); ++k) {
         targets[i]->Add(static_cast<std::uint32_t>(std::uint64_t{offsets->GetAt(k)} + codeBase));
       }
     }
-    // The incoming table keeps the names it still owns, in their order.
-    if (tookAny) KeepUntaken(NamedListOf(from, list), taken);
     return true;
   }
 
@@ -612,20 +548,9 @@ const char* BVSExecutionImageLinker::LinkImage(const BVSExecutionImageLinker& in
 
 const char* BVSExecutionImageLinker::LinkInto(BVSExecutionImage& target, const BVSExecutionImageLinker& incoming,
                                               std::string& errorText, std::uint32_t* codeBase) {
-  return Join::Link(target, const_cast<BVSExecutionImageLinker&>(incoming), errorText, codeBase, false);
-}
-
-const char* BVSExecutionImageLinker::LinkTaking(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
-                                                std::string& errorText, std::uint32_t* codeBase) {
-  return Join::Link(target, incoming, errorText, codeBase, true);
-}
-
-const char* BVSExecutionImageLinker::Join::Link(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
-                                                std::string& errorText, std::uint32_t* codeBase, bool taking) {
   if (&incoming == &target) return kInternalError;
   try {
-    Join join{target, incoming, errorText};
-    join.taking = taking;
+    Join join{target, const_cast<BVSExecutionImageLinker&>(incoming), errorText};
     const char* result = join.Run();
     if (codeBase != nullptr) *codeBase = join.codeBase;
     return result;

@@ -24,11 +24,6 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   // which the incoming code starts goes to `codeBase` when given.
   static const char* LinkInto(BVSExecutionImage& target, const BVSExecutionImageLinker& incoming,
                               std::string& errorText, std::uint32_t* codeBase = nullptr);
-  // LinkInto for an incoming image that is dropped or emptied afterwards: the named offset
-  // lists of names new to the target move over instead of being copied, and the incoming
-  // image keeps only the others. The target ends as LinkInto leaves it.
-  static const char* LinkTaking(BVSExecutionImage& target, BVSExecutionImageLinker& incoming,
-                                std::string& errorText, std::uint32_t* codeBase = nullptr);
 
   // The last message composed with a name (UTF-8).
   const char* GetErrorText() const { return errorText_.c_str(); }

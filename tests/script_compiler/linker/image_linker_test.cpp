@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "base/bsl_file_object.h"
 #include "base/e_memory_file.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/runtime/numbers/bvs_integer.h"
-#include "script/runtime/strings/bvs_string.h"
 #include "tests/script_compiler/support/code_bytes.h"
 
 using compilertest::Code;
@@ -228,75 +225,6 @@ TEST(ImageLinker, InterleavedNamesKeepTheTablesSortedAndInStep) {
   EXPECT_STREQ(calls.GetAt(0)->GetTag().GetText(), L"Alpha");
   EXPECT_STREQ(calls.GetAt(2)->GetTag().GetText(), L"Zeta");
   EXPECT_EQ(Offsets(calls.GetAt(1)->GetValue()), (std::vector<uint32_t>{mainHelper, base + auxHelper}));
-}
-
-// A join that takes the incoming lists leaves the receiving image as the copying join does;
-// the incoming image keeps, untouched, the names the receiving tables already had.
-TEST(ImageLinker, TakingTheIncomingListsEndsAsCopyingThem) {
-  struct Pair {
-    BVSExecutionImageCompiler main, aux;
-  };
-  const auto fill = [](Pair& p, bool textsAskedFor) {
-    for (const wchar_t* text : {L"b", L"d", L"f"}) ASSERT_EQ(p.main.WriteSymbolReference(text), nullptr);
-    for (const wchar_t* text : {L"a", L"d", L"e", L"d", L"g"}) ASSERT_EQ(p.aux.WriteSymbolReference(text), nullptr);
-    for (const wchar_t* name : {L"Helper", L"Main"}) ASSERT_EQ(p.main.EmitCall(name), nullptr);
-    for (const wchar_t* name : {L"Alpha", L"Helper", L"Zeta", L"Alpha"}) ASSERT_EQ(p.aux.EmitCall(name), nullptr);
-    if (textsAskedFor) ASSERT_EQ(p.aux.GetConstantStrings().GetLength(), 4u);
-    ASSERT_EQ(p.main.AddFunction(L"b", 0, 0), nullptr);
-    ASSERT_EQ(p.main.AddFunction(L"d", 4, 0x10), nullptr);
-    uint32_t address = 0;
-    for (const wchar_t* name : {L"a", L"d", L"x", L"y"}) ASSERT_EQ(p.aux.AddFunction(name, address++, 0), nullptr);
-  };
-  const auto functions = [](const BVSExecutionImageCompiler& image) {
-    std::vector<std::pair<std::wstring, uint32_t>> out;
-    for (const auto* e : image.GetFunctions()) {
-      out.emplace_back(e->GetTag().GetText(), e->GetValue()->entry.address);
-    }
-    return out;
-  };
-  const auto dump = [](const BVSExecutionImageCompiler& image, L::NamedList which) {
-    std::vector<std::pair<std::wstring, std::vector<uint32_t>>> out;
-    const ImageNamedLists& table = image.GetNamedList(which);
-    for (uint32_t i = 0; i < table.GetLength(); ++i) {
-      out.emplace_back(table.GetAt(i)->GetTag().GetText(), Offsets(table.GetAt(i)->GetValue()));
-    }
-    return out;
-  };
-  for (const bool textsAskedFor : {false, true}) {
-    Pair copied, taken;
-    fill(copied, textsAskedFor);
-    fill(taken, textsAskedFor);
-    std::string error;
-    uint32_t copiedBase = 0, takenBase = 0;
-    ASSERT_EQ(L::LinkInto(copied.main, copied.aux, error, &copiedBase), nullptr);
-    ASSERT_EQ(L::LinkTaking(taken.main, taken.aux, error, &takenBase), nullptr);
-    EXPECT_EQ(takenBase, copiedBase);
-    EXPECT_EQ(Hex(Code(taken.main)), Hex(Code(copied.main)));
-    EXPECT_EQ(functions(taken.main), functions(copied.main));
-    ASSERT_EQ(functions(copied.main).size(), 5u);
-    // The entries that joined at the end moved; "a" was copied in front, "d" was there already.
-    EXPECT_EQ(functions(taken.aux), (std::vector<std::pair<std::wstring, uint32_t>>{{L"a", 0}, {L"d", 1}}));
-    for (const L::NamedList which : {L::kConstantStrings, L::kFunctionNames}) {
-      EXPECT_EQ(dump(taken.main, which), dump(copied.main, which)) << textsAskedFor << " " << which;
-    }
-    const EObjArray<BVSString>& texts = taken.main.GetConstantStrings();
-    ASSERT_EQ(texts.GetLength(), copied.main.GetConstantStrings().GetLength());
-    for (uint32_t i = 0; i < texts.GetLength(); ++i) {
-      EXPECT_STREQ(texts.GetAt(i)->GetText(), copied.main.GetConstantStrings().GetAt(i)->GetText()) << i;
-    }
-    // What the receiving tables had stays with the incoming image, as it was.
-    const auto calls = dump(taken.aux, L::kFunctionNames);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], dump(copied.aux, L::kFunctionNames)[1]);
-    const auto strings = dump(taken.aux, L::kConstantStrings);
-    if (textsAskedFor) {
-      EXPECT_EQ(strings, dump(copied.aux, L::kConstantStrings)) << "texts made: the strings are copied";
-    } else {
-      ASSERT_EQ(strings.size(), 1u);
-      EXPECT_EQ(strings[0], dump(copied.aux, L::kConstantStrings)[1]);
-      EXPECT_EQ(taken.aux.GetConstantStrings().GetLength(), 1u);
-    }
-  }
 }
 
 // A name whose offset lies outside the code stops the join where the name-by-name join
