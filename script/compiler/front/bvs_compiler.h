@@ -300,7 +300,12 @@ class BVSCompiler : public BSLObject {
   void EmitOperate(std::uint8_t operation);
   // An opcode and its operand bytes, reported as the two writes would be.
   void EmitOpcodeAndByte(std::uint8_t opcode, std::uint8_t operand) { EmitOpcodeAndBytes(opcode, &operand, 1); }
-  void EmitOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
+  // Inline: most object code is written here, with a constant operand count.
+  void EmitOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count) {
+    if (!Output->TryWriteOpcodeAndBytes(opcode, operands, count)) EmitOpcodeThenBytes(opcode, operands, count);
+  }
+  // The two writes, each reported: when the one append cannot be had.
+  [[gnu::noinline]] void EmitOpcodeThenBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
   // Forward branches: the offset of the 32-bit displacement that PatchBranch completes.
   std::uint32_t EmitConditionalBranch(bool jumpWhenTrue, bool keepValue);
   std::uint32_t EmitBranch();
