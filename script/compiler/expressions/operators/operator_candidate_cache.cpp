@@ -140,14 +140,39 @@ using OperatorMap = std::unordered_map<OperatorCacheKey, OperatorCacheResult, Op
 // operator and the argument's kind: most lookups repeat one of the last few, found by one
 // comparison of keys instead of hashing the key. The map's entries stay where they are while
 // others come and go; a slot is emptied whenever an entry is dropped.
+//
+// The lookups of MatchNativeOperator have a front of their own: the same key packed into four
+// words (every field in full, each checked to fit its place), so that the common lookup, an
+// Integer or Real argument or a variable of one, is answered by four comparisons and the check
+// of its candidates' places. Text constants do not pack: their characters decide too.
+struct PackedOperatorKey {
+  const BVSClassInfo* info;
+  std::uint64_t search;    // members, row, family, options, naked
+  std::uint64_t argument;  // flags, kind, through a reference, constant's width and zero mark
+  std::int64_t mask;
+
+  bool operator==(const PackedOperatorKey& o) const {
+    return info == o.info && search == o.search && argument == o.argument && mask == o.mask;
+  }
+};
+
 struct OperatorCache {
   struct Slot {
     OperatorCacheKey key{};
     const OperatorCacheResult* result = nullptr;
   };
+  struct PackedSlot {
+    PackedOperatorKey key{};
+    const OperatorCacheResult* result = nullptr;
+    BVSCompiler::EOperatorMatch match;
+  };
   static constexpr std::size_t kSlots = 64;
+  // Pairs of slots: a key is looked for in both of its pair, and a new one enters the first
+  // after moving the first's key to the second.
+  static constexpr std::size_t kPackedPairs = 128;
   OperatorMap map;
   Slot slots[kSlots];
+  PackedSlot packed[kPackedPairs][2];
 
   static std::size_t SlotOf(const OperatorCacheKey& key) {
     const auto mix = static_cast<std::uint64_t>(key.row) * 0x9E37u + static_cast<std::uint64_t>(key.family) * 0x61u +
@@ -155,10 +180,69 @@ struct OperatorCache {
                      static_cast<std::uint64_t>(key.mask);
     return static_cast<std::size_t>(mix ^ mix >> 7) % kSlots;
   }
+  static std::size_t PackedPairOf(const PackedOperatorKey& key) {
+    const std::uint64_t mix = (key.search ^ key.argument ^ static_cast<std::uint64_t>(key.mask)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(mix >> 57) % kPackedPairs;
+  }
   void EmptySlots() {
     for (Slot& slot : slots) slot.result = nullptr;
+    for (PackedSlot(&pair)[2] : packed) pair[0].result = pair[1].result = nullptr;
   }
 };
+
+// The packed key of one search, or false when a field does not fit its place or the argument
+// is not one the packed keys describe (MakeOperatorCacheKey then decides alone). The fields are
+// those MakeOperatorCacheKey reads, each kept whole: two searches pack alike only when their
+// keys are equal.
+inline bool PackOperatorKey(const BVSClassInfo* info, const BVSTypeInfo& argument, BVSCompiler::EOperatorFamily family,
+                     std::int32_t row, std::uint32_t options, bool naked, PackedOperatorKey& key) {
+  if (info == nullptr || !info->IsNativeClass() || info->ParentClasses.GetLength() != 0) return false;
+  BVSObject* type = argument.TypeObject;
+  if (type == nullptr) return false;
+  std::uint64_t throughReference = 0;
+  if (type->GetKind() == BVSKind::kReference) {
+    type = static_cast<BVSReference*>(type)->GetTarget();
+    if (type == nullptr) return false;
+    throughReference = 1;
+  }
+  const std::int32_t kind = type->GetKind();
+  const auto familyCode = static_cast<std::uint32_t>(family);
+  if (row < -0x8000 || row > 0x7FFF || familyCode > 0xF || options > 0x7FF) return false;
+  std::uint64_t constant = 0;
+  if (kind == BVSKind::kInteger) {
+    const auto* integer = static_cast<const BVSInteger*>(type);
+    key.mask = integer->GetMask();
+    if ((argument.Flags & BVSTypeInfo::kConstant) != 0) {
+      const std::int64_t value = integer->GetValue();
+      // ConstantWidth's answer, the small positive values of most literals without the call.
+      const std::int32_t width = value >= 1 && value <= 127
+                                     ? 7
+                                     : BVSTypeInfo::ConstantWidth(value, static_cast<std::uint64_t>(key.mask));
+      constant = static_cast<std::uint64_t>(width) << 1 | (value == 0 ? 1 : 0);
+      if (constant > 0x7FFF) return false;
+    }
+  } else if (kind == BVSKind::kReal) {
+    key.mask = static_cast<const BVSReal*>(type)->GetRealKind();
+  } else if (kind == BVSKind::kString && (argument.Flags & BVSTypeInfo::kConstant) == 0) {
+    key.mask = 0;
+  } else {
+    return false;
+  }
+  key.info = info;
+  key.search = static_cast<std::uint64_t>(info->MemberFunctions.GetLength()) << 32 |
+               (static_cast<std::uint64_t>(row) & 0xFFFF) << 16 | familyCode << 12 | options << 1 | (naked ? 1 : 0);
+  key.argument = static_cast<std::uint64_t>(argument.Flags) << 32 | static_cast<std::uint64_t>(kind) << 16 |
+                 throughReference << 15 | constant;
+  return true;
+}
+
+// Whether each candidate of the outcome still sits at its place in the class's list.
+bool CandidatesInPlace(const OperatorCacheResult& result, const BVSClassInfo* info) {
+  for (const auto& [place, member] : result.candidates) {
+    if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.GetAt(place) != member) return false;
+  }
+  return true;
+}
 
 // The remembered outcome for the key while each of its candidates still sits at its place in
 // the class's list, else null (a stale entry is dropped).
@@ -177,18 +261,17 @@ const OperatorCacheResult* RememberedOperator(OperatorCache& operators, const BV
   }
   // Another text of the same length and hash: not this key's outcome (nor dropped).
   if (key.text != nullptr && result->text.compare(key.text) != 0) return nullptr;
-  for (const auto& [place, member] : result->candidates) {
-    if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.GetAt(place) != member) {
-      operators.map.erase(key);
-      operators.EmptySlots();
-      return nullptr;
-    }
+  if (!CandidatesInPlace(*result, info)) {
+    operators.map.erase(key);
+    operators.EmptySlots();
+    return nullptr;
   }
   return result;
 }
 
-// Keeps a search's outcome, unless a candidate is not one of the class's own members.
-void RememberOperator(OperatorCache& operators, const BVSClassInfo* info, const OperatorCacheKey& key,
+// Keeps a search's outcome, unless a candidate is not one of the class's own members; the kept
+// outcome, or null.
+const OperatorCacheResult* RememberOperator(OperatorCache& operators, const BVSClassInfo* info, const OperatorCacheKey& key,
                       std::int32_t found, const EPtrObjArray<BVSClassInfo::MemberFunction>& candidates) {
   OperatorCacheResult remembered;
   if (key.text != nullptr) remembered.text = key.text;
@@ -196,14 +279,15 @@ void RememberOperator(OperatorCache& operators, const BVSClassInfo* info, const 
   for (BVSClassInfo::MemberFunction* member : candidates) {
     std::uint32_t place = 0;
     while (place < info->MemberFunctions.GetLength() && info->MemberFunctions.GetAt(place) != member) ++place;
-    if (place == info->MemberFunctions.GetLength()) return;
+    if (place == info->MemberFunctions.GetLength()) return nullptr;
     remembered.candidates.emplace_back(place, member);
   }
   if (operators.map.size() >= kOperatorCacheLimit) {
     operators.map.clear();
     operators.EmptySlots();
   }
-  operators.map.emplace(key, std::move(remembered));
+  const auto [entry, added] = operators.map.emplace(key, std::move(remembered));
+  return added ? &entry->second : nullptr;
 }
 
 std::int32_t SearchClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& candidates, const BVSClassInfo* info,
@@ -261,25 +345,58 @@ std::int32_t BVSCompiler::FindClassOperator(EPtrObjArray<BVSClassInfo::MemberFun
   return found;
 }
 
+namespace {
+
+// The searching part of MatchNativeOperator: the remembered outcome of the whole key, else the
+// search, remembered; a packed key, when there is one, then leads to the outcome.
+[[gnu::noinline]] bool SearchNativeOperator(BVSCompiler::EOperatorMatch& match, OperatorCache& operators,
+                                            const BVSClassInfo* info, BVSCompiler::EOperatorFamily family,
+                                            std::int32_t row, const BVSTypeInfo& argument, bool naked,
+                                            std::uint32_t options, const PackedOperatorKey* packed) {
+  OperatorCacheKey key{};
+  if (!MakeOperatorCacheKey(info, &argument, family, row, options, naked, key)) return false;
+  const OperatorCacheResult* outcome = RememberedOperator(operators, info, key);
+  if (outcome != nullptr) {
+    match.found = outcome->found;
+    match.count = static_cast<std::uint32_t>(outcome->candidates.size());
+    match.first = outcome->candidates.empty() ? nullptr : outcome->candidates.front().second;
+  } else {
+    // The search FindClassOperator makes: an empty list and the argument alone.
+    EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
+    EObjArray<BVSTypeInfo> arguments;
+    const BVSExpressions::BorrowedOperandArgument borrowed(arguments, argument);
+    match.found = SearchClassOperator(candidates, info, family, row, arguments, naked, options);
+    match.count = candidates.GetLength();
+    match.first = candidates.GetAt(0);
+    outcome = RememberOperator(operators, info, key, match.found, candidates);
+  }
+  if (packed != nullptr && outcome != nullptr) {
+    OperatorCache::PackedSlot(&pair)[2] = operators.packed[OperatorCache::PackedPairOf(*packed)];
+    pair[1] = pair[0];
+    pair[0].key = *packed;
+    pair[0].result = outcome;
+    pair[0].match = match;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool BVSCompiler::MatchNativeOperator(EOperatorMatch& match, const BVSClassInfo* info, EOperatorFamily family,
                                       std::int32_t row, const BVSTypeInfo& argument, bool naked,
                                       std::uint32_t options) {
-  OperatorCacheKey key{};
-  if (!MakeOperatorCacheKey(info, &argument, family, row, options, naked, key)) return false;
   if (!Caches) Caches.reset(new ECompilerCaches);
-  if (const OperatorCacheResult* hit = RememberedOperator(Caches->operators, info, key)) {
-    match.found = hit->found;
-    match.count = static_cast<std::uint32_t>(hit->candidates.size());
-    match.first = hit->candidates.empty() ? nullptr : hit->candidates.front().second;
-    return true;
+  OperatorCache& operators = Caches->operators;
+  PackedOperatorKey packed;
+  if (!PackOperatorKey(info, argument, family, row, options, naked, packed)) {
+    return SearchNativeOperator(match, operators, info, family, row, argument, naked, options, nullptr);
   }
-  // The search FindClassOperator makes: an empty list and the argument alone.
-  EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
-  EObjArray<BVSTypeInfo> arguments;
-  const BVSExpressions::BorrowedOperandArgument borrowed(arguments, argument);
-  match.found = SearchClassOperator(candidates, info, family, row, arguments, naked, options);
-  match.count = candidates.GetLength();
-  match.first = candidates.GetAt(0);
-  RememberOperator(Caches->operators, info, key, match.found, candidates);
-  return true;
+  OperatorCache::PackedSlot(&pair)[2] = operators.packed[OperatorCache::PackedPairOf(packed)];
+  for (const OperatorCache::PackedSlot& slot : pair) {
+    if (slot.result != nullptr && slot.key == packed && CandidatesInPlace(*slot.result, info)) {
+      match = slot.match;
+      return true;
+    }
+  }
+  return SearchNativeOperator(match, operators, info, family, row, argument, naked, options, &packed);
 }
