@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "script/compiler/expressions/operators/remembered_operators.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -249,7 +250,8 @@ std::int32_t SearchOnce(const BVSClassInfo& info, BVSCompiler::EOperatorFamily f
 // naked or not, and of the argument its flags, kind, range, whether it is a variable (a typed
 // reference) and a constant's width. Searches alike in all but one of them, asked in turn
 // several times, each get their own search's answer; and once a candidate is replaced in the
-// class's list (the list as long as before), the next answer names the new one.
+// class's list (the list as long as before), the next answer names the new one, asked first
+// of the inline look.
 TEST(BinaryOperators, RememberedNativeOperatorsFollowEveryPartOfTheSearch) {
   BVSExecutionImage image;
   RecordingCompiler c;
@@ -286,15 +288,21 @@ TEST(BinaryOperators, RememberedNativeOperatorsFollowEveryPartOfTheSearch) {
       {F::kAssignment, -1, 0, false}, {F::kAssignment, -1, 1, false}, {F::kAssignment, -1, 2, false},
       {F::kAssignment, 0, 1, false},  {F::kComparison, 0, 0, false}, {F::kComparison, 1, 0, false},
   };
-  const auto askAll = [&](const std::string& when) {
+  const auto askAll = [&](const std::string& when, std::size_t firstInline) {
     for (int round = 0; round < 3; ++round) {
       for (std::size_t s = 0; s < std::size(searches); ++s) {
         for (std::size_t i = 0; i < arguments.size(); ++i) {
           const auto& search = searches[(s + static_cast<std::size_t>(round)) % std::size(searches)];
           const BVSTypeInfo& argument = arguments[(i * 5 + s) % arguments.size()];
+          // Asked in turn of the compiler and of the operator compilers' inline look.
           BVSCompiler::EOperatorMatch match;
-          ASSERT_TRUE(c.MatchNativeOperator(match, info, search.family, search.row, argument, search.naked,
-                                            search.options));
+          if ((i + static_cast<std::size_t>(round) + firstInline) % 2 == 0) {
+            ASSERT_TRUE(c.MatchNativeOperator(match, info, search.family, search.row, argument, search.naked,
+                                              search.options));
+          } else {
+            ASSERT_TRUE(BVSRememberedOperators::MatchOperator(c, match, info, search.family, search.row, argument,
+                                                              search.naked, search.options));
+          }
           EPtrObjArray<BVSClassInfo::MemberFunction> found;
           const std::int32_t level =
               SearchOnce(*info, search.family, search.row, argument, search.naked, search.options, found);
@@ -307,7 +315,7 @@ TEST(BinaryOperators, RememberedNativeOperatorsFollowEveryPartOfTheSearch) {
       }
     }
   };
-  askAll("before");
+  askAll("before", 0);
 
   // Each "+" and ":=" replaced by a copy of itself: every remembered candidate is gone from its
   // place, the list keeps its length.
@@ -319,5 +327,5 @@ TEST(BinaryOperators, RememberedNativeOperatorsFollowEveryPartOfTheSearch) {
     replaced.emplace_back(old);
   }
   ASSERT_FALSE(replaced.empty());
-  askAll("after");
+  askAll("after", 1);
 }
