@@ -14,7 +14,9 @@
 // remembered hit is used only while each candidate still sits at its place in the class's list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
