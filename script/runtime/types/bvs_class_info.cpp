@@ -151,27 +151,40 @@ bool BVSClassInfo::IsSameClass(const BVSClassInfo& other) const {
   return true;
 }
 
+namespace {
+
+// The name equals the row ignoring the case of ASCII letters, as EWideString::CompareNoCase
+// decides it: the row's length is known, so the name must end where the row ends.
+template <std::size_t N>
+bool EqualsRowNoCase(const wchar_t* name, std::uint32_t length, const wchar_t (&row)[N]) {
+  constexpr std::uint32_t n = N - 1;
+  if (length < n || name[n] != 0) return false;
+  const auto fold = [](std::uint32_t c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; };
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const auto a = static_cast<std::uint32_t>(name[i]);
+    const auto b = static_cast<std::uint32_t>(row[i]);
+    if (a != b && fold(a) != fold(b)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::int32_t BVSClassInfo::GetPrimitiveKind() const {
-  static const struct {
-    const wchar_t* name;
-    std::int32_t kind;
-  } kKinds[] = {{L"Reference", 1}, {L"Array", 2}, {L"Hash", 3}, {L"Integer", 4},
-                {L"Real", 5},      {L"String", 6}, {L"Pointer", 8}};
-  if (FullName.GetLength() == 0) return 0;
+  const std::uint32_t length = FullName.GetLength();
+  if (length == 0) return 0;
   // Only ASCII letters fold, and the names differ in their first letters but for Reference and
   // Real: the first character picks the rows that can be equal.
   const wchar_t* name = FullName.GetText();
-  const auto kindIfEqual = [name](const auto& row) { return EWideString::CompareNoCase(name, row.name) == 0 ? row.kind : 0; };
   switch (static_cast<std::uint32_t>(name[0]) | 0x20) {
-    case L'r': {
-      const std::int32_t kind = kindIfEqual(kKinds[0]);
-      return kind != 0 ? kind : kindIfEqual(kKinds[4]);
-    }
-    case L'a': return kindIfEqual(kKinds[1]);
-    case L'h': return kindIfEqual(kKinds[2]);
-    case L'i': return kindIfEqual(kKinds[3]);
-    case L's': return kindIfEqual(kKinds[5]);
-    case L'p': return kindIfEqual(kKinds[6]);
+    case L'r':
+      if (EqualsRowNoCase(name, length, L"Reference")) return 1;
+      return EqualsRowNoCase(name, length, L"Real") ? 5 : 0;
+    case L'a': return EqualsRowNoCase(name, length, L"Array") ? 2 : 0;
+    case L'h': return EqualsRowNoCase(name, length, L"Hash") ? 3 : 0;
+    case L'i': return EqualsRowNoCase(name, length, L"Integer") ? 4 : 0;
+    case L's': return EqualsRowNoCase(name, length, L"String") ? 6 : 0;
+    case L'p': return EqualsRowNoCase(name, length, L"Pointer") ? 8 : 0;
     default: return 0;
   }
 }

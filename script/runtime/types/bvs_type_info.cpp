@@ -812,6 +812,9 @@ bool SameDimensions(const ArrayShape& a, const ArrayShape& b) {
 
 bool BVSTypeInfo::IsSameType(BVSObject* a, BVSObject* b) {
   if (a == nullptr || b == nullptr) return a == b;
+  // A reference is the same type only as another reference, whatever the names say: answered
+  // before the names are asked for (a value given to a reference's place is the common case).
+  if (a->GetKind() == BVSKind::kReference && b->GetKind() != BVSKind::kReference) return false;
   if (!NamesEqual(a->GetTypeName(), b->GetTypeName())) return false;
   if (BVSReference* ra = AsReference(a)) {
     BVSReference* rb = AsReference(b);

@@ -1,5 +1,6 @@
 // Overload resolution over a class's member functions: by name and argument types, through
 // the class's own definitions first and then its ancestors.
+#include <cwchar>
 #include <unordered_set>
 
 #include "script/runtime/types/bvs_class_info.h"
@@ -24,11 +25,15 @@ std::int32_t BVSClassInfo::MatchMemberFunctions(EPtrObjArray<MemberFunction>& ca
                                                 const wchar_t* definingClass) const {
   const wchar_t* definer = definingClass != nullptr ? definingClass : FullName.GetText();
   std::int32_t best = (options & kExact) != 0 ? 1 : (options & kUpToTwo) != 0 ? 2 : 3;
-  // Most members differ from the name in their first character: a cheap test before the
-  // whole comparison.
+  // Most members differ from the name in their first character or in their length: cheap
+  // tests before the whole comparison. A member name equal to `name` ends (at its length or
+  // at a zero inside) where `name` ends.
   const wchar_t first = name != nullptr ? name[0] : 0;
+  const std::uint32_t length = name != nullptr ? static_cast<std::uint32_t>(std::wcslen(name)) : 0;
   for (MemberFunction* e : MemberFunctions) {
-    if (e == nullptr || e->Name.GetText()[0] != first || !Equal(e->Name.GetText(), name)) continue;
+    if (e == nullptr) continue;
+    const wchar_t* text = e->Name.GetText();
+    if (text[0] != first || e->Name.GetLength() < length || text[length] != 0 || !Equal(text, name)) continue;
     if ((options & kDefinedBy) != 0 && !Equal(e->DefiningClass.GetText(), definer)) continue;
     const std::uint32_t f = e->Flags;
     if ((mode & kConstCall) != 0 && (f & (BVSPrototypeInfo::kConst | BVSPrototypeInfo::kStatic)) == 0) continue;

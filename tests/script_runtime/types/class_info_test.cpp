@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
@@ -182,6 +183,31 @@ TEST(ClassInfo, Lookups) {
   EXPECT_EQ(list.GetLength(), 0u);
 }
 
+// Members whose names share a start with the one asked for, and one whose name holds a zero:
+// it is named by the text up to that zero.
+TEST(ClassInfo, LookupsCompareWholeNames) {
+  EObjArray<BVSTypeInfo> realArgument;
+  realArgument.Add(Real());
+  BVSClassInfo c;
+  Named(c, L"C", BVSClassInfo::kNative);
+  for (const wchar_t* name : {L"get", L"gets", L"ge", L"getx", L"Get"}) {
+    c.DefineMemberFunction(Prototype(L"C", name, 0, {Real()}));
+  }
+  c.MemberFunctions.GetAt(3)->Name = EWideString::FromChars(L"get\0x", 5);
+  struct Case {
+    const wchar_t* name;
+    std::vector<std::wstring> found;
+  } cases[] = {{L"get", {L"C::get", L"C::getx"}}, {L"gets", {L"C::gets"}}, {L"ge", {L"C::ge"}},
+               {L"g", {}}, {L"getsx", {}}, {L"GET", {}}, {L"", {}}};
+  for (const Case& k : cases) {
+    EPtrObjArray<BVSClassInfo::MemberFunction> list;
+    c.FindMemberFunctions(list, k.name, realArgument, 0, false, 0, false);
+    std::vector<std::wstring> found;
+    for (const BVSClassInfo::MemberFunction* f : list) found.push_back(Text(f->FullName));
+    EXPECT_EQ(found, k.found) << Text(EWideString(k.name));
+  }
+}
+
 TEST(ClassInfo, CastTableKindsFriendsAndCopies) {
   BVSClassInfo c;
   Named(c, L"M");
@@ -204,6 +230,17 @@ TEST(ClassInfo, CastTableKindsFriendsAndCopies) {
     BVSClassInfo info;
     info.SetFullName(k.name);
     EXPECT_EQ(info.GetPrimitiveKind(), k.kind) << Text(EWideString(k.name));
+  }
+  // A full name with a zero inside is compared as the text up to that zero.
+  struct ZeroCase {
+    const wchar_t* chars;
+    std::uint32_t length;
+    std::int32_t kind;
+  } zeros[] = {{L"Integer\0x", 9, 4}, {L"sTRING\0", 7, 6}, {L"Int\0eger", 9, 0}, {L"Real\0ity", 8, 5}};
+  for (const ZeroCase& z : zeros) {
+    BVSClassInfo info;
+    info.FullName = EWideString::FromChars(z.chars, z.length);
+    EXPECT_EQ(info.GetPrimitiveKind(), z.kind) << Text(EWideString(z.chars));
   }
 
   c.AddFriendClass(L"F");

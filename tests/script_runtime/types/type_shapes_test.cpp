@@ -196,6 +196,15 @@ TEST(TypeShapes, ArrayHashAndPointerScores) {
   BVSTypeInfo toConst(0, ptr(i32(), true));
   BVSTypeInfo plain(0, ptr(i32()));
   EXPECT_FALSE(BVSTypeInfo::IsSameType(toConst.TypeObject, plain.TypeObject));
+  // A reference matches only a reference to the same type.
+  BVSTypeInfo toInt(0, MakeTypeReference(i32()));
+  BVSTypeInfo toOtherInt(0, MakeTypeReference(i32()));
+  BVSTypeInfo toText(0, MakeTypeReference(Str()));
+  BVSTypeInfo value(0, i32());
+  EXPECT_TRUE(BVSTypeInfo::IsSameType(toInt.TypeObject, toOtherInt.TypeObject));
+  EXPECT_FALSE(BVSTypeInfo::IsSameType(toInt.TypeObject, toText.TypeObject));
+  EXPECT_FALSE(BVSTypeInfo::IsSameType(toInt.TypeObject, value.TypeObject));
+  EXPECT_FALSE(BVSTypeInfo::IsSameType(value.TypeObject, toInt.TypeObject));
 }
 
 }  // namespace

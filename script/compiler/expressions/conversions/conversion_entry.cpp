@@ -63,6 +63,26 @@ bool HasExactAssignOperator(const BVSClassInfo* info, BVSObject* element) {
   return false;
 }
 
+// Both objects are of one of the kinds whose class the compiler finds by the kind alone.
+bool SameValueKind(BVSObject* a, BVSObject* b) {
+  if (a == nullptr || b == nullptr || a->GetKind() != b->GetKind()) return false;
+  switch (a->GetKind()) {
+    case BVSKind::kArray:
+    case BVSKind::kHash:
+    case BVSKind::kInteger:
+    case BVSKind::kReal:
+    case BVSKind::kString: return true;
+    default: return false;
+  }
+}
+
+// Both objects are Integer, Real or String values of one kind.
+bool SameScalarKind(BVSObject* a, BVSObject* b) {
+  if (a == nullptr || b == nullptr || a->GetKind() != b->GetKind()) return false;
+  const std::int32_t kind = a->GetKind();
+  return kind == BVSKind::kInteger || kind == BVSKind::kReal || kind == BVSKind::kString;
+}
+
 bool IsEnumeration(const BVSClassInfo* info) {
   return info != nullptr && (info->IsIntegerClass() || info->IsRealClass());
 }
@@ -174,108 +194,125 @@ const char* BVSCompiler::CompileCast(BVSTypeInfo& result, const BVSTypeInfo& tar
     return ConvertNakedBasicType(&handled, pass(), result, v, w, options);
   }
 
-  // 8: containers of object mode.
-  BVSObject* targetContainer = TypedContainer(v.TypeObject);
-  BVSObject* sourceContainer = TypedContainer(w.TypeObject);
-  if (!NakedMode && ((v.Flags | w.Flags) & BVSTypeInfo::kNaked) == 0) {
-    BVSObject* targetStripped = SkipTypeReferences(v.TypeObject);
-    BVSObject* sourceStripped = SkipTypeReferences(w.TypeObject);
-    const bool targetIsReference = IsTypedReference(v.TypeObject);
-    const bool takeValue = IsTypedReference(w.TypeObject) && !asReference && !targetIsReference;
-    if (targetContainer != nullptr && sourceContainer != nullptr &&
-        targetContainer->GetKind() == sourceContainer->GetKind()) {
-      if (!isExplicit && !BVSTypeInfo::IsSameType(targetContainer, sourceContainer)) {
-        return FormatConversionError(v, w);
-      }
-      if (!isExplicit && !targetIsReference) {
-        // The container is copied: so must its elements be.
-        BVSObject* targetElement = v.GetElementType();
-        BVSObject* sourceElement = w.GetElementType();
-        const BVSClassInfo* targetClass = v.GetInnermostClass();
-        const BVSClassInfo* sourceClass = w.GetInnermostClass();
-        bool copyable = (IsKind(targetElement, BVSKind::kReference) && IsKind(sourceElement, BVSKind::kReference)) ||
-                        v.GetInnermostType() == nullptr || w.GetInnermostType() == nullptr || targetClass == nullptr ||
-                        sourceClass == nullptr;
-        if (!copyable) {
-          const bool exact = HasExactAssignOperator(targetClass, SkipTypeReferences(w.GetInnermostType()));
-          const bool bothNative = targetClass->IsNativeClass() && sourceClass->IsNativeClass();
-          const bool bothStructures = (targetClass->Flags & BVSClassInfo::kStructure) != 0 &&
-                                      (sourceClass->Flags & BVSClassInfo::kStructure) != 0;
-          copyable = (bothNative && exact) || (bothStructures && !exact);
-        }
-        if (!copyable) return FormatConversionError(v, w);
-      }
-      if (takeValue) {
-        EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kTakeValue);
-      }
-      return pass();
-    }
-    if (sourceContainer != nullptr) return FormatConversionError(v, w);
-    if (targetContainer != nullptr && IsKind(sourceStripped, targetStripped->GetKind())) {
-      if (takeValue && IsTypedReference(w.TypeObject)) {
-        EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kTakeValue);
-      }
-      return pass();
-    }
-  }
-
-  // 9, 10: pointers.
+  // Values of one built-in scalar kind in object mode are neither containers nor pointers,
+  // and the naked numbers do not apply: steps 8 to 11 have nothing to do for them but take
+  // up the pass-through text.
   BVSObject* targetStripped = SkipTypeReferences(v.TypeObject);
   BVSObject* sourceStripped = SkipTypeReferences(w.TypeObject);
-  const auto fromPointer = [&]() -> const char* {
-    BVSTypeInfo value(w);
-    for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
-    return ConvertFromPointer(result, v, value, options, access);
-  };
-  if (IsKind(targetStripped, BVSKind::kPointer)) {
-    auto* pointer = static_cast<BVSPointer*>(targetStripped);
-    if (IsKind(sourceStripped, BVSKind::kInteger)) {
-      const bool constant = (w.Flags & BVSTypeInfo::kConstant) != 0 && !IsTypedReference(w.TypeObject);
-      if (constant && static_cast<BVSInteger*>(sourceStripped)->GetValue() == 0) {
-        if (NakedMode && !OperandLocation::InRegister(result)) {
-          const std::int32_t reg = AllocTempRegister();
-          ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(reg), kZero));
-          SetRegisterForm(result, reg);
+  BVSObject* targetContainer = nullptr;
+  if (NakedMode || !SameScalarKind(targetStripped, sourceStripped)) {
+    // 8: containers of object mode.
+    targetContainer = TypedContainer(v.TypeObject);
+    BVSObject* sourceContainer = TypedContainer(w.TypeObject);
+    if (!NakedMode && ((v.Flags | w.Flags) & BVSTypeInfo::kNaked) == 0) {
+      BVSObject* targetStripped = SkipTypeReferences(v.TypeObject);
+      BVSObject* sourceStripped = SkipTypeReferences(w.TypeObject);
+      const bool targetIsReference = IsTypedReference(v.TypeObject);
+      const bool takeValue = IsTypedReference(w.TypeObject) && !asReference && !targetIsReference;
+      if (targetContainer != nullptr && sourceContainer != nullptr &&
+          targetContainer->GetKind() == sourceContainer->GetKind()) {
+        if (!isExplicit && !BVSTypeInfo::IsSameType(targetContainer, sourceContainer)) {
+          return FormatConversionError(v, w);
         }
-        return nullptr;
-      }
-      if (!isExplicit) return kIntegerToPointer;
-      if (!NakedMode) {
-        if ((v.Flags & BVSTypeInfo::kNaked) == 0) ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpPointerFromAddress));
+        if (!isExplicit && !targetIsReference) {
+          // The container is copied: so must its elements be.
+          BVSObject* targetElement = v.GetElementType();
+          BVSObject* sourceElement = w.GetElementType();
+          const BVSClassInfo* targetClass = v.GetInnermostClass();
+          const BVSClassInfo* sourceClass = w.GetInnermostClass();
+          bool copyable =
+              (IsKind(targetElement, BVSKind::kReference) && IsKind(sourceElement, BVSKind::kReference)) ||
+              v.GetInnermostType() == nullptr || w.GetInnermostType() == nullptr || targetClass == nullptr ||
+              sourceClass == nullptr;
+          if (!copyable) {
+            const bool exact = HasExactAssignOperator(targetClass, SkipTypeReferences(w.GetInnermostType()));
+            const bool bothNative = targetClass->IsNativeClass() && sourceClass->IsNativeClass();
+            const bool bothStructures = (targetClass->Flags & BVSClassInfo::kStructure) != 0 &&
+                                        (sourceClass->Flags & BVSClassInfo::kStructure) != 0;
+            copyable = (bothNative && exact) || (bothStructures && !exact);
+          }
+          if (!copyable) return FormatConversionError(v, w);
+        }
+        if (takeValue) {
+          EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kTakeValue);
+        }
         return pass();
       }
-      // The pointer is the loaded integer value, in a register of its own.
-      BVSTypeInfo value(w);
-      LoadReference(value, -1);
-      AllocOperandRegister(value);
-      CopyStoragePart(result, value);
-      return pass();
-    }
-    if (NakedMode && (w.Flags & BVSTypeInfo::kNaked) != 0 && IsKind(TypedContainer(w.TypeObject), BVSKind::kArray)) {
-      if ((w.Flags & BVSTypeInfo::kConst) != 0 && pointer->GetFlag() == 0) return kConstArrayToPointer;
-      BVSObject* pointee = pointer->GetTarget();
-      if (pointee == nullptr) return pass();
-      for (BVSObject* level = sourceStripped; level != nullptr;) {
-        if (BVSTypeInfo::IsSameType(pointee, level)) return pass();
-        level = IsKind(level, BVSKind::kArray) ? SkipTypeReferences(static_cast<BVSArray*>(level)->GetTemplate()) : nullptr;
+      if (sourceContainer != nullptr) return FormatConversionError(v, w);
+      if (targetContainer != nullptr && IsKind(sourceStripped, targetStripped->GetKind())) {
+        if (takeValue && IsTypedReference(w.TypeObject)) {
+          EmitOpcodeAndByte(BVSLegacy::kOpSpecialOperate, kTakeValue);
+        }
+        return pass();
       }
-      return fromPointer();
+    }
+
+    // 9, 10: pointers.
+    const auto fromPointer = [&]() -> const char* {
+      BVSTypeInfo value(w);
+      for (std::int32_t guard = 0; guard < 4 && IsTypedReference(value.TypeObject); ++guard) LoadReference(value, -1);
+      return ConvertFromPointer(result, v, value, options, access);
+    };
+    if (IsKind(targetStripped, BVSKind::kPointer)) {
+      auto* pointer = static_cast<BVSPointer*>(targetStripped);
+      if (IsKind(sourceStripped, BVSKind::kInteger)) {
+        const bool constant = (w.Flags & BVSTypeInfo::kConstant) != 0 && !IsTypedReference(w.TypeObject);
+        if (constant && static_cast<BVSInteger*>(sourceStripped)->GetValue() == 0) {
+          if (NakedMode && !OperandLocation::InRegister(result)) {
+            const std::int32_t reg = AllocTempRegister();
+            ReportEncoderResult(Output->EmitMove(static_cast<std::uint32_t>(reg), kZero));
+            SetRegisterForm(result, reg);
+          }
+          return nullptr;
+        }
+        if (!isExplicit) return kIntegerToPointer;
+        if (!NakedMode) {
+          if ((v.Flags & BVSTypeInfo::kNaked) == 0) {
+            ReportEncoderResult(Output->WriteOpcode(BVSLegacy::kOpPointerFromAddress));
+          }
+          return pass();
+        }
+        // The pointer is the loaded integer value, in a register of its own.
+        BVSTypeInfo value(w);
+        LoadReference(value, -1);
+        AllocOperandRegister(value);
+        CopyStoragePart(result, value);
+        return pass();
+      }
+      if (NakedMode && (w.Flags & BVSTypeInfo::kNaked) != 0 && IsKind(TypedContainer(w.TypeObject), BVSKind::kArray)) {
+        if ((w.Flags & BVSTypeInfo::kConst) != 0 && pointer->GetFlag() == 0) return kConstArrayToPointer;
+        BVSObject* pointee = pointer->GetTarget();
+        if (pointee == nullptr) return pass();
+        for (BVSObject* level = sourceStripped; level != nullptr;) {
+          if (BVSTypeInfo::IsSameType(pointee, level)) return pass();
+          level = IsKind(level, BVSKind::kArray) ? SkipTypeReferences(static_cast<BVSArray*>(level)->GetTemplate())
+                                                 : nullptr;
+        }
+        return fromPointer();
+      }
+      if (IsKind(sourceStripped, BVSKind::kPointer)) return fromPointer();
+      return ConvertByOperator(result, v, w, options, access);
     }
     if (IsKind(sourceStripped, BVSKind::kPointer)) return fromPointer();
-    return ConvertByOperator(result, v, w, options, access);
-  }
-  if (IsKind(sourceStripped, BVSKind::kPointer)) return fromPointer();
 
-  // 11: numbers of naked mode.
-  {
-    bool handled = false;
-    const char* m = ConvertNakedBasicType(&handled, pass(), result, v, w, options);
-    if (m != nullptr || handled) return m;
+    // 11: numbers of naked mode.
+    {
+      bool handled = false;
+      const char* m = ConvertNakedBasicType(&handled, pass(), result, v, w, options);
+      if (m != nullptr || handled) return m;
+    }
+  } else {
+    pass();
   }
 
   // 12: classes.
+  // A value kind's class is the same for every object of that kind: one lookup serves both
+  // sides when they are of one such kind.
   BVSClassInfo* sourceClass = GetObjectTypeInfo(sourceStripped);
-  BVSClassInfo* targetClass = targetContainer != nullptr ? nullptr : GetObjectTypeInfo(targetStripped);
+  BVSClassInfo* targetClass = nullptr;
+  if (targetContainer == nullptr) {
+    targetClass = SameValueKind(targetStripped, sourceStripped) ? sourceClass : GetObjectTypeInfo(targetStripped);
+  }
   if (IsEnumeration(targetClass)) {
     if ((w.Flags & BVSTypeInfo::kConstant) != 0) {
       if (!targetClass->HasConstantValue(sourceStripped)) {
