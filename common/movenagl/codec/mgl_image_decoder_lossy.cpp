@@ -335,6 +335,53 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32
   }
 }
 
+void MGLImageDecoder::PrepareRowTargets() {
+  LossyState &state = *lossy_;
+  const size_t planeSize = size_t{state.gridWidth} * 16;
+  for (uint32_t j = 0; j < state.blocksPerMacroblock; ++j) {
+    const MacroblockBlock &block = state.layout[j];
+    RowBlockTarget &target = state.rowTargets[j];
+    // As StoreMacroblock places it with the macroblock's corner at (16 column, 0).
+    const bool kept = block.doubled && state.halfChroma;
+    target.pitch = kept ? state.gridWidth / 2 : state.gridWidth;
+    target.columnStep = kept ? 8 : 16;
+    target.offset = block.plane * planeSize + (kept ? 0 : (block.quarter >> 1) * 8 * size_t{target.pitch} + (block.quarter & 1) * 8);
+    target.unsignedSamples = !state.predicted && (block.plane == 0 || block.plane == 3);
+    target.doubled = block.doubled && !kept;
+  }
+  state.fullToSamples = ChooseInverseDCT8x8ToSamples(false);
+  state.cornerToSamples = ChooseInverseDCT8x8ToSamples(true);
+}
+
+void MGLImageDecoder::StoreRowMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples) const {
+  const LossyState &state = *lossy_;
+  for (uint32_t j = 0; j < state.blocksPerMacroblock; ++j) {
+    const RowBlockTarget &target = state.rowTargets[j];
+    int16_t *coefficients = blocks + j * 64;
+    uint8_t *at = samples + target.offset + size_t{column} * target.columnStep;
+    if (((detailed >> j) & 1) == 0) {
+      const int16_t value = InverseDCT8x8FlatValue(coefficients[0]);
+      coefficients[0] = 0;
+      FillBlockSamples(target.unsignedSamples ? ClampByte(value) : ClampSigned(value), at, target.pitch, target.doubled);
+      continue;
+    }
+    const bool corner = ((detailed >> (16 + j)) & 1) == 0;
+    if (!target.doubled) {
+      (corner ? state.cornerToSamples : state.fullToSamples)(coefficients, target.unsignedSamples, at, target.pitch);
+      continue;
+    }
+    if (corner) {
+      InverseDCT8x8Corner(coefficients);
+    } else {
+      InverseDCT8x8(coefficients);
+    }
+    uint8_t limited[64];
+    LimitBlockSamples(coefficients, target.unsignedSamples, limited);
+    WriteBlockSamples(limited, at, target.pitch, true);
+    std::memset(coefficients, 0, 64 * sizeof(int16_t));
+  }
+}
+
 void MGLImageDecoder::ConvertRows(const uint8_t *samples, size_t planeSize, uint32_t *pixels, uint32_t lines) const {
   const LossyState &state = *lossy_;
   const size_t count = size_t{state.gridWidth} * lines;
@@ -461,7 +508,7 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const int8_t *coefficie
   for (uint32_t m = 0; m < state.across; ++m) {
     const uint32_t detailed = DequantizeMacroblock(coefficients + size_t{m} * b * 64,
                                                    state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
-    StoreMacroblock(worker.blocks, detailed, m, worker.samples.data(), state.gridWidth, 16, static_cast<int32_t>(16 * m), 0);
+    StoreRowMacroblock(worker.blocks, detailed, m, worker.samples.data());
   }
   const size_t planeSize = size_t{state.gridWidth} * 16;
   if (!state.predicted && planes_ >= 3 && bytesPerPixel_ == 4) {
@@ -728,6 +775,7 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
 
   const size_t rowCoefficients = size_t{state.across} * state.blocksPerMacroblock * 64;
   if (transformation == kOLBBlockDCT) {
+    PrepareRowTargets();
     if (workers_.size() >= 2) {
       const size_t ringBytes = std::max<size_t>(1, g_lossyRingBytes.load(std::memory_order_relaxed));
       const uint32_t slots = static_cast<uint32_t>(

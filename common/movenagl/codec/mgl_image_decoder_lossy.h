@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/movenagl/codec/mgl_image_decoder.h"
+#include "common/movenagl/codec/transform_kernels.h"
 #include "media/mgl_huffman_decode_context.h"
 #include "system/thread/s_parallel_procedure.h"
 
@@ -61,6 +62,17 @@ struct CoefficientPlace {
   uint32_t detail;
 };
 
+// Where block j of a transformation-1 macroblock goes in a row's planes (DecodeRow's buffers,
+// in which every block lies wholly inside its plane): its first sample in column 0, how far
+// one macroblock column moves it, its plane's width, and how its samples are written.
+struct RowBlockTarget {
+  size_t offset;
+  uint32_t columnStep;
+  uint32_t pitch;
+  bool unsignedSamples;
+  bool doubled;
+};
+
 struct MGLImageDecoder::LossyState {
   uint32_t sampling = 0;
   uint32_t blocksPerMacroblock = 0;
@@ -96,6 +108,8 @@ struct MGLImageDecoder::LossyState {
   bool halfChroma = false;
   ReferencePicture references[2];
   MGLImageDecoder::LossyRestoreFunction restore = nullptr;
+  RowBlockTarget rowTargets[16] = {};
+  BlockToSamplesFunction fullToSamples = nullptr, cornerToSamples = nullptr;
 };
 
 // The most parts a transformation-1 frame's pipeline runs on: the entropy part and three
