@@ -200,4 +200,42 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   return produced;
 }
 
+// Read's loop with the bytes that are not zero written as entries and the zeros only counted.
+uint64_t MGLHuffmanDecodeContext::DecodeHuffmanNonZeroBytes(uint64_t count, uint32_t *entries, uint64_t *entryCount) {
+  *entryCount = 0;
+  if (current_ == nullptr || bitStream_ == nullptr) return 0;
+  // Indices go into 24 bits.
+  if (count > (uint64_t{1} << 24)) count = uint64_t{1} << 24;
+  uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
+  runRemaining_ -= produced;
+  uint32_t *entry = entries;
+  MGLHuffmanTree *tree = current_;
+  const uint32_t mode = store_.GetMode();
+  MGLDecodeBitStream &stream = *bitStream_;
+  MGLDecodeBitStream::Cursor cursor = stream.Borrow();
+  while (produced < count) {
+    const uint32_t value = DecodeSymbol(tree, mode, cursor);
+    if (value == kEndOfInput) break;
+    if (value != 0) {
+      *entry++ = static_cast<uint32_t>(produced) << 8 | value;
+      ++produced;
+    } else {
+      ++produced;
+      stream.Return(cursor);
+      const uint32_t length = DecodeHuffmanLength(store_.GetRunTree());
+      cursor = stream.Borrow();
+      if (length == kEndOfInput) break;
+      const uint64_t more = length - 1;
+      const uint64_t n = more < count - produced ? more : count - produced;
+      produced += n;
+      runRemaining_ = more - n;
+    }
+    tree = store_.GetTree(value);
+  }
+  stream.Return(cursor);
+  current_ = tree;
+  *entryCount = static_cast<uint64_t>(entry - entries);
+  return produced;
+}
+
 }  // namespace OLBIN

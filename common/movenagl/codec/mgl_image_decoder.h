@@ -101,8 +101,12 @@ class MGLImageDecoder : public BSLObject {
   void StoreRowMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples) const;
   void PredictRow(uint32_t row, uint32_t *pixels) const;
   void ConvertRows(const uint8_t *samples, size_t planeSize, uint32_t *pixels, uint32_t lines) const;
-  // Reconstruction of one transformation-1 row in the worker's buffers, written out.
-  void DecodeRow(LossyLineWorker &worker, const int8_t *coefficients, ptrdiff_t pitch);
+  // Reconstruction of one transformation-1 row from its entries (LossyLineWorker's form) in
+  // the worker's buffers, written out.
+  void DecodeRow(LossyLineWorker &worker, const uint32_t *entries, ptrdiff_t pitch);
+  // DequantizeMacroblock from a row's entries, from `*entry` on: the macroblock at column
+  // `column`; *entry moves past its entries.
+  uint32_t DequantizeRowMacroblock(const uint32_t *&entry, uint32_t column, const int8_t *scales, int16_t *blocks) const;
   void BuildHalfPixelPicture(const uint8_t *output, ptrdiff_t pitch, uint32_t format);
   template <int Kind>
   void RestoreLossyRows(uint8_t *destination, ptrdiff_t pitch, const uint8_t *rows, uint32_t lines) const;
