@@ -200,6 +200,27 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   return produced;
 }
 
+// Inline in DecodeHuffmanNonZeroBytes, where a run follows about every other symbol.
+inline uint32_t MGLHuffmanDecodeContext::DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor) {
+  if (!tree->IsEmpty()) {
+    uint32_t depth = 0;
+    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor);
+    if (leaf < 0) return kEndOfInput;
+    const int32_t child = tree->nodes[leaf].child;
+    const bool escape = leaf == tree->escape;
+    tree->CountLeafAtDepth(leaf, depth, mode);
+    if (!escape) return MGLHuffmanTree::LeafValue(child);
+  }
+  MGLDecodeBitStream &stream = *bitStream_;
+  stream.Return(cursor);
+  const int32_t length = stream.ReadGammaCode();
+  cursor = stream.Borrow();
+  // 0 is the end of the input; the largest code value is the reserved result itself.
+  if (length <= 0 || static_cast<uint32_t>(length) >= kEndOfInput) return kEndOfInput;
+  tree->AddLeaf(static_cast<uint32_t>(length));
+  return static_cast<uint32_t>(length);
+}
+
 // Read's loop with the bytes that are not zero written as entries and the zeros only counted.
 uint64_t MGLHuffmanDecodeContext::DecodeHuffmanNonZeroBytes(uint64_t count, uint32_t *entries, uint64_t *entryCount) {
   *entryCount = 0;
@@ -221,9 +242,7 @@ uint64_t MGLHuffmanDecodeContext::DecodeHuffmanNonZeroBytes(uint64_t count, uint
       ++produced;
     } else {
       ++produced;
-      stream.Return(cursor);
-      const uint32_t length = DecodeHuffmanLength(store_.GetRunTree());
-      cursor = stream.Borrow();
+      const uint32_t length = DecodeLength(store_.GetRunTree(), mode, cursor);
       if (length == kEndOfInput) break;
       const uint64_t more = length - 1;
       const uint64_t n = more < count - produced ? more : count - produced;

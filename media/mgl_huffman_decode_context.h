@@ -47,6 +47,8 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels, MGLDecodeBitStream::Cursor &cursor);
   // DecodeHuffmanSymbol with the store's mode and bits from a cursor, for inlining.
   uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor);
+  // DecodeHuffmanLength likewise.
+  uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor);
 
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;
