@@ -121,7 +121,7 @@ int32_t MGLImageDecoder::InitializeLossy() {
     const bool outsideCorner = (kZigZag[k] & 7) >= 4 || (kZigZag[k] >> 3) >= 4;
     for (uint32_t j = 0; j < b; ++j) {
       const uint32_t detail = (1u << j) | (outsideCorner ? 1u << (16 + j) : 0u);
-      state->places[k * b + j] = {static_cast<uint16_t>(j * 64 + kZigZag[k]), static_cast<uint8_t>(k), static_cast<uint8_t>(j),
+      state->places[k * b + j] = {static_cast<uint16_t>(j * 64 + kZigZag[k]), static_cast<uint8_t>(k),
                                   static_cast<uint8_t>(state->layout[j].chroma ? 1 : 0), detail};
     }
   }

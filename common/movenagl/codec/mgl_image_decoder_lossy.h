@@ -64,15 +64,15 @@ struct LossyLineWorker {
 };
 
 // Where the coded coefficient at one position of a macroblock's run goes: its index in the
-// blocks' output, its coded (zig-zag) index, its block, whether that block is chroma, and
-// the bits it sets in DequantizeMacroblock's answer.
+// blocks' output, its coded (zig-zag) index, whether its block is chroma, and the bits it
+// sets in DequantizeMacroblock's answer (eight bytes, so that a place is one scaled index).
 struct CoefficientPlace {
   uint16_t target;
   uint8_t index;
-  uint8_t block;
   uint8_t chroma;
   uint32_t detail;
 };
+static_assert(sizeof(CoefficientPlace) == 8);
 
 // Where block j of a transformation-1 macroblock goes in a row's planes (DecodeRow's buffers,
 // in which every block lies wholly inside its plane): its first sample in column 0, how far
