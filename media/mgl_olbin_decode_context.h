@@ -53,7 +53,8 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   // How the front entries are searched. A walk costs little on the small, steep models of the
   // OLBINN tree (the first entry or two, well predicted); the byte and word forms, whose
   // models spread over many entries, compare all the front sums at once instead.
-  enum class FrontSearch { kWalk, kAllAtOnce };
+  // kAllAtOnceWide is the AVX2 form of kAllAtOnce, for loops compiled for it.
+  enum class FrontSearch { kWalk, kAllAtOnce, kAllAtOnceWide };
 
   // DecodeModelSymbol on registers the caller holds. Always inline: a call would put the
   // registers back in memory.
@@ -76,8 +77,16 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
           if (scaled < next) break;
           below = next;
         }
-      } else if (kFront == FrontSearch::kAllAtOnce && scaled < model->FrontTotal() * augend) {
+      } else if (kFront != FrontSearch::kWalk && scaled < model->FrontTotal() * augend) {
+#if defined(OLBIN_WIDE_FRONT)
+        if constexpr (kFront == FrontSearch::kAllAtOnceWide) {
+          index = model->LocateInFrontWide(scaled, augend, &below);
+        } else {
+          index = model->LocateInFront(scaled, augend, &below);
+        }
+#else
         index = model->LocateInFront(scaled, augend, &below);
+#endif
       } else {
         uint32_t cumulative = 0;
         index = model->Locate(scaled / augend, &cumulative);
@@ -122,12 +131,13 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
 
   // The length of the zero run after a zero value, from the run model (counted); false when
   // the code is corrupt or has run out.
+  template <FrontSearch kFront = FrontSearch::kAllAtOnce>
   [[gnu::always_inline]] static bool DecodeZeroRun(MGLSymbolModel *zeroRun, MGLDecodeBitStream *bitStream,
                                                    Registers &r, uint64_t &zeros) {
-    const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bitStream, r);
+    const int32_t run = DecodeSymbol<kFront>(zeroRun, bitStream, r);
     if (run < 0) return false;
     const int16_t length = zeroRun->entries[run].symbol;
-    zeroRun->CountSymbol(static_cast<uint32_t>(run));
+    zeroRun->CountSymbolWith<kFront == FrontSearch::kAllAtOnceWide>(static_cast<uint32_t>(run));
     zeros = length > 0 ? static_cast<uint64_t>(length) : 0;
     return true;
   }
@@ -136,6 +146,11 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
 
   // The byte form: decoded bytes, fewer than count when the code fails.
   uint64_t Read(void *buffer, uint64_t count) override;
+  // Whether the byte form runs its AVX2 loop: by default when the processor has AVX2; tests
+  // turn it off to run the SSE2 loop on the same code. Asking for it without AVX2 is ignored.
+  void SetWideSearch(bool on) { wide_ = on && WideSearchAvailable(); }
+  bool UsesWideSearch() const { return wide_; }
+  static bool WideSearchAvailable();
   uint64_t DecodeBytes(void *buffer, uint64_t count) { return MGLOLBINDecodeContext::Read(buffer, count); }
   // The word form: decoded values, fewer than count when the code fails.
   uint64_t DecodeWords(int16_t *buffer, uint64_t count);
@@ -150,6 +165,11 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   bool PrepareSingleModels();
   // Reads the first code word and resets the interval.
   void StartCode();
+  // The byte loop on the given front search.
+  template <FrontSearch kFront>
+  [[gnu::always_inline]] inline uint64_t ReadBytes(void *buffer, uint64_t count);
+  uint64_t ReadBytesNarrow(void *buffer, uint64_t count);
+  uint64_t ReadBytesWide(void *buffer, uint64_t count);
 
   uint32_t code_ = 0;
   uint32_t augend_ = 0xFFFF;
@@ -158,6 +178,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   std::unique_ptr<MGLSymbolModel[]> table_;
   std::unique_ptr<MGLSymbolModel[]> singles_;  // low byte, high byte, zero run
   uint32_t current_ = 0;                       // index of the current model in the table
+  bool wide_ = WideSearchAvailable();
 };
 
 }  // namespace OLBIN

@@ -10,6 +10,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+// The byte decoder has a second form for processors with AVX2 (chosen at run time), which
+// compares the whole front in two registers and counts the entries passed.
+#define OLBIN_WIDE_FRONT 1
+#define OLBIN_WIDE_TARGET gnu::target("avx2,popcnt")
+#endif
 
 namespace OLBIN {
 
@@ -63,7 +70,11 @@ struct alignas(64) MGLSymbolModel {
   void Initialize();
   // One more occurrence of the entry at `index`: it moves in front of every entry now counted
   // less, and the model halves itself at the halving total.
-  void CountSymbol(uint32_t index) {
+  void CountSymbol(uint32_t index) { CountSymbolWith<false>(index); }
+  // The same with the front sums moved by the wide form (only inside a function compiled for
+  // it, see OLBIN_WIDE_TARGET; elsewhere it would be a call).
+  template <bool kWide>
+  [[gnu::always_inline]] void CountSymbolWith(uint32_t index) {
     if (index >= count) return;
     const uint32_t occurrence = entries[index].occurrence;
     uint32_t to = index;
@@ -76,7 +87,15 @@ struct alignas(64) MGLSymbolModel {
     }
     entries[to].occurrence = static_cast<uint16_t>(occurrence + 1);
     ++blockTotal[to >> kBlockShift];
+#if defined(OLBIN_WIDE_FRONT)
+    if constexpr (kWide) {
+      AddToFrontAfterWide(to);
+    } else {
+      AddToFrontAfter(to);
+    }
+#else
     AddToFrontAfter(to);
+#endif
     if (++total >= kHalvingTotal) {
       Halve();
     } else {
@@ -155,6 +174,32 @@ struct alignas(64) MGLSymbolModel {
     return index;
 #endif
   }
+#if defined(OLBIN_WIDE_FRONT)
+  // LocateInFront for processors with AVX2: the 32 products in four registers, and the entry
+  // found by counting the sums that pass (they form the end of the front, the sums never
+  // falling), so no store of the products and no search of a bit mask.
+  [[OLBIN_WIDE_TARGET]] uint32_t LocateInFrontWide(uint32_t scaled, uint32_t augend, uint32_t *below) const {
+    const __m256i factor = _mm256_set1_epi16(static_cast<int16_t>(augend));
+    const __m256i target = _mm256_set1_epi32(static_cast<int32_t>(scaled));
+    const auto *starts = reinterpret_cast<const __m256i *>(frontStart);
+    const __m256i front0 = _mm256_load_si256(starts);
+    const __m256i front1 = _mm256_load_si256(starts + 1);
+    const __m256i low0 = _mm256_mullo_epi16(front0, factor);
+    const __m256i high0 = _mm256_mulhi_epu16(front0, factor);
+    const __m256i low1 = _mm256_mullo_epi16(front1, factor);
+    const __m256i high1 = _mm256_mulhi_epu16(front1, factor);
+    // Lane order does not matter to a count.
+    const __m256i past0 = _mm256_cmpgt_epi32(_mm256_unpacklo_epi16(low0, high0), target);
+    const __m256i past1 = _mm256_cmpgt_epi32(_mm256_unpackhi_epi16(low0, high0), target);
+    const __m256i past2 = _mm256_cmpgt_epi32(_mm256_unpacklo_epi16(low1, high1), target);
+    const __m256i past3 = _mm256_cmpgt_epi32(_mm256_unpackhi_epi16(low1, high1), target);
+    const __m256i past = _mm256_packs_epi16(_mm256_packs_epi32(past0, past1), _mm256_packs_epi32(past2, past3));
+    const auto passed = static_cast<uint32_t>(_mm256_movemask_epi8(past));
+    const uint32_t index = kFrontEntries - 1 - static_cast<uint32_t>(__builtin_popcount(passed));
+    *below = frontStart[index] * augend;
+    return index;
+  }
+#endif
   // The occurrences of the front entries together.
   uint32_t FrontTotal() const {
     uint32_t sum = 0;
@@ -280,14 +325,25 @@ struct alignas(64) MGLSymbolModel {
     auto *starts = reinterpret_cast<__m128i *>(frontStart);
     __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     for (uint32_t v = 0; v < kFrontEntries / 8; ++v) {
-      const __m128i one = _mm_srli_epi16(_mm_cmpgt_epi16(lane, at), 15);
-      _mm_store_si128(starts + v, _mm_add_epi16(_mm_load_si128(starts + v), one));
+      // A lane after the position compares as -1: subtracting it adds one.
+      _mm_store_si128(starts + v, _mm_sub_epi16(_mm_load_si128(starts + v), _mm_cmpgt_epi16(lane, at)));
       lane = _mm_add_epi16(lane, _mm_set1_epi16(8));
     }
 #else
     for (uint32_t k = position + 1; k < kFrontEntries; ++k) ++frontStart[k];
 #endif
   }
+
+#if defined(OLBIN_WIDE_FRONT)
+  [[OLBIN_WIDE_TARGET]] void AddToFrontAfterWide(uint32_t position) {
+    const __m256i at = _mm256_set1_epi16(static_cast<int16_t>(position < kFrontEntries ? position : kFrontEntries));
+    auto *starts = reinterpret_cast<__m256i *>(frontStart);
+    const __m256i lanes0 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i lanes1 = _mm256_add_epi16(lanes0, _mm256_set1_epi16(16));
+    _mm256_store_si256(starts, _mm256_sub_epi16(_mm256_load_si256(starts), _mm256_cmpgt_epi16(lanes0, at)));
+    _mm256_store_si256(starts + 1, _mm256_sub_epi16(_mm256_load_si256(starts + 1), _mm256_cmpgt_epi16(lanes1, at)));
+  }
+#endif
 
 #if defined(__SSE2__)
   // Each lane plus the lanes before it (the sums stay below 2^15).
