@@ -40,7 +40,7 @@ int32_t MGLOLBINDecodeContext::PrepareToDecode() {
 
 bool MGLOLBINDecodeContext::WideSearchAvailable() {
 #if defined(OLBIN_WIDE_FRONT)
-  static const bool available = SDL_HasAVX2() && __builtin_cpu_supports("popcnt");
+  static const bool available = SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
   return available;
 #else
   return false;

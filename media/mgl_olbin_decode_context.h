@@ -107,8 +107,9 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
       }
       below = cumulative * augend;
     }
-    uint32_t code = r.code - model->Divide(below + total - 1);
-    uint32_t next = model->Divide(model->entries[index].occurrence * augend);
+    // below is at most (total - 1) x augend, the occurrence at most the total.
+    uint32_t code = r.code - model->DivideProduct(below + total - 1);
+    uint32_t next = model->DivideProduct(model->entries[index].occurrence * augend);
     if (next < 0x8000) {
       const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(next)) - 16;
       next <<= shifts;

@@ -15,7 +15,7 @@
 // The byte decoder has a second form for processors with AVX2 (chosen at run time), which
 // compares the whole front in two registers and counts the entries passed.
 #define OLBIN_WIDE_FRONT 1
-#define OLBIN_WIDE_TARGET gnu::target("avx2,popcnt")
+#define OLBIN_WIDE_TARGET gnu::target("avx2,popcnt,bmi2")
 #endif
 
 namespace OLBIN {
@@ -79,7 +79,11 @@ struct alignas(64) MGLSymbolModel {
     const uint32_t occurrence = entries[index].occurrence;
     uint32_t to = index;
     // The entries are in falling order, so those it passes all have its old count.
-    if (index > 0 && entries[index - 1].occurrence <= occurrence) {
+    // Whether it passes the entry before it. The first entry compares with itself counted one
+    // more, which it never passes: no branch on the index (about one symbol in ten is the
+    // first entry, unpredictably).
+    const uint32_t first = index == 0 ? 1u : 0u;
+    if (entries[index - 1 + first].occurrence + first <= occurrence) {
       to = FirstCountedAtMost(occurrence, index);
       const int16_t symbol = entries[index].symbol;
       std::memmove(entries + to + 1, entries + to, (index - to) * sizeof(Entry));
@@ -109,6 +113,11 @@ struct alignas(64) MGLSymbolModel {
   uint32_t Divide(uint32_t n) const {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * reciprocal) >> 47);
   }
+  // Divide for the numerators a coder makes, an occurrence or a cumulative count (at most the
+  // total) times an augend (below 2^16), plus up to the total: n up to total x (2^16 + 1). The
+  // product with the reciprocal then stays below 2^64, so it is the same quotient from one
+  // 64-bit multiplication, a shorter wait than the wide one.
+  uint32_t DivideProduct(uint32_t n) const { return static_cast<uint32_t>((uint64_t{n} * reciprocal) >> 47); }
   static uint64_t ReciprocalOf(uint32_t divisor) {
     // Every count update needs a new one: a table keeps the divider free for the decoder.
     if (divisor < kTabledReciprocals) return kReciprocals[divisor];

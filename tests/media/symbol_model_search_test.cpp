@@ -240,6 +240,13 @@ TEST(SymbolModelSearch, DivisionByTheTotalIsExact) {
       }
     }
     ASSERT_EQ(model.Divide(0xFFFFFFFFu), 0xFFFFFFFFu / total) << "total " << total;
+    // The coders' products, up to total x (2^16 + 1).
+    for (uint32_t q : {0u, 1u, 2u, 0x7FFFu, 0xFFFFu, 0x10000u}) {
+      for (uint32_t n : {q * total, q * total + total - 1, q * total - 1}) {
+        if (q * total == 0 && n == 0xFFFFFFFFu) continue;
+        ASSERT_EQ(model.DivideProduct(n), n / total) << "n " << n << " total " << total;
+      }
+    }
   }
 }
 
