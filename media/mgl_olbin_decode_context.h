@@ -63,40 +63,41 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
     const uint32_t total = model->total;
     const uint32_t augend = r.augend;
     const uint32_t scaled = total * r.code;
+    // One count's part of the interval, times 2^43 / total: the subtrahend and the new augend
+    // each take one multiplication by it once the entry is known (see NarrowReciprocal; a
+    // count is at most the total and the augend below 2^16).
+    const uint64_t narrow = model->NarrowReciprocal();
+    const uint64_t share = augend * narrow;
     uint32_t index;
-    uint32_t below;  // the occurrences before the entry, times the augend
+    uint32_t cumulative = 0;  // the occurrences before the entry
     if (r.code < augend) [[likely]] {
       // The target scaled / augend is then below the total. Frequent symbols sit at the
       // front, found without dividing: by a short walk comparing scaled sums, or by the
       // front sums all at once, without a branch on the symbol. Further back the block sums
       // find the entry.
       if (kFront == FrontSearch::kWalk && scaled < model->blockTotal[0] * augend) {
-        below = 0;
         for (index = 0;; ++index) {
-          const uint32_t next = below + model->entries[index].occurrence * augend;
-          if (scaled < next) break;
-          below = next;
+          const uint32_t through = cumulative + model->entries[index].occurrence;
+          if (scaled < through * augend) break;
+          cumulative = through;
         }
       } else if (kFront != FrontSearch::kWalk && scaled < model->FrontTotal() * augend) {
 #if defined(OLBIN_WIDE_FRONT)
         if constexpr (kFront == FrontSearch::kAllAtOnceWide) {
-          index = model->LocateInFrontWide(scaled, augend, &below);
+          index = model->LocateInFrontWide(scaled, augend, &cumulative);
         } else {
-          index = model->LocateInFront(scaled, augend, &below);
+          index = model->LocateInFront(scaled, augend, &cumulative);
         }
 #else
-        index = model->LocateInFront(scaled, augend, &below);
+        index = model->LocateInFront(scaled, augend, &cumulative);
 #endif
       } else {
-        uint32_t cumulative = 0;
         index = model->Locate(scaled / augend, &cumulative);
         if (index >= model->count) return -1;
-        below = cumulative * augend;
       }
     } else {
       // Only a corrupt code gets here: the target is cut to 16 bits and the entries walked.
       uint32_t d = (scaled / augend) & 0xFFFF;
-      uint32_t cumulative = 0;
       const uint32_t count = model->count;
       for (index = 0;; ++index) {
         if (index >= count) return -1;
@@ -105,11 +106,10 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
         d -= occurrence;
         cumulative += occurrence;
       }
-      below = cumulative * augend;
     }
-    // below is at most (total - 1) x augend, the occurrence at most the total.
-    uint32_t code = r.code - model->DivideProduct(below + total - 1);
-    uint32_t next = model->DivideProduct(model->entries[index].occurrence * augend);
+    // ceil(cumulative x augend / total) and floor(occurrence x augend / total).
+    uint32_t code = r.code - static_cast<uint32_t>((cumulative * share + (total - 1) * narrow) >> 43);
+    uint32_t next = static_cast<uint32_t>((model->entries[index].occurrence * share) >> 43);
     if (next < 0x8000) {
       const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(next)) - 16;
       next <<= shifts;

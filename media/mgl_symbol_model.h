@@ -113,11 +113,13 @@ struct alignas(64) MGLSymbolModel {
   uint32_t Divide(uint32_t n) const {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * reciprocal) >> 47);
   }
-  // Divide for the numerators a coder makes, an occurrence or a cumulative count (at most the
-  // total) times an augend (below 2^16), plus up to the total: n up to total x (2^16 + 1). The
-  // product with the reciprocal then stays below 2^64, so it is the same quotient from one
-  // 64-bit multiplication, a shorter wait than the wide one.
-  uint32_t DivideProduct(uint32_t n) const { return static_cast<uint32_t>((uint64_t{n} * reciprocal) >> 47); }
+  // ceil(2^43 / total), from the reciprocal (the ceiling of a ceiling is the ceiling of the
+  // whole quotient). It divides the numerators a coder makes, a count of at most the total
+  // times an augend below 2^16 plus less than the total, in 64 bits: for n below
+  // total x (2^16 + 1), n x r / 2^43 exceeds n / total by n x e / (total x 2^43), e < total
+  // being the rounding, and n x e < total^2 x (2^16 + 1) < 2^43 while the total is below
+  // kTabledReciprocals, so floor(n x r / 2^43) = floor(n / total); n x r stays below 2^60.
+  uint64_t NarrowReciprocal() const { return (reciprocal + 15) >> 4; }
   static uint64_t ReciprocalOf(uint32_t divisor) {
     // Every count update needs a new one: a table keeps the divider free for the decoder.
     if (divisor < kTabledReciprocals) return kReciprocals[divisor];
@@ -138,15 +140,12 @@ struct alignas(64) MGLSymbolModel {
   // The entry among the front ones whose range, times `augend`, holds `scaled`: the one before
   // the first front sum whose product with the augend passes it. `scaled` must be below
   // FrontTotal() x augend, which keeps every product and the target within 31 bits.
-  // *below receives the front sum of the entry times the augend: the product the comparison
-  // made, so that the decoder need not multiply again after the search.
-  uint32_t LocateInFront(uint32_t scaled, uint32_t augend, uint32_t *below) const {
+  // *start receives the entry's front sum (the occurrences before it).
+  uint32_t LocateInFront(uint32_t scaled, uint32_t augend, uint32_t *start) const {
 #if defined(__SSE2__)
     const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(augend));
     const __m128i target = _mm_set1_epi32(static_cast<int32_t>(scaled));
     const auto *starts = reinterpret_cast<const __m128i *>(frontStart);
-    alignas(16) uint32_t products[kFrontEntries];
-    auto *kept = reinterpret_cast<__m128i *>(products);
     uint64_t past = 0;
     for (uint32_t v = 0; v < kFrontEntries / 16; ++v) {
       const __m128i front0 = _mm_load_si128(starts + 2 * v);
@@ -156,38 +155,28 @@ struct alignas(64) MGLSymbolModel {
       const __m128i high0 = _mm_mulhi_epu16(front0, factor);
       const __m128i low1 = _mm_mullo_epi16(front1, factor);
       const __m128i high1 = _mm_mulhi_epu16(front1, factor);
-      const __m128i product0 = _mm_unpacklo_epi16(low0, high0);
-      const __m128i product1 = _mm_unpackhi_epi16(low0, high0);
-      const __m128i product2 = _mm_unpacklo_epi16(low1, high1);
-      const __m128i product3 = _mm_unpackhi_epi16(low1, high1);
-      _mm_store_si128(kept + 4 * v, product0);
-      _mm_store_si128(kept + 4 * v + 1, product1);
-      _mm_store_si128(kept + 4 * v + 2, product2);
-      _mm_store_si128(kept + 4 * v + 3, product3);
-      const __m128i past0 = _mm_cmpgt_epi32(product0, target);
-      const __m128i past1 = _mm_cmpgt_epi32(product1, target);
-      const __m128i past2 = _mm_cmpgt_epi32(product2, target);
-      const __m128i past3 = _mm_cmpgt_epi32(product3, target);
+      const __m128i past0 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low0, high0), target);
+      const __m128i past1 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low0, high0), target);
+      const __m128i past2 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low1, high1), target);
+      const __m128i past3 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low1, high1), target);
       past |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
                   _mm_packs_epi16(_mm_packs_epi32(past0, past1), _mm_packs_epi32(past2, past3)))))
               << (16 * v);
     }
     // Lane 0 (a sum of nothing) never passes; with no lane past, the entry is the last.
     const uint32_t index = static_cast<uint32_t>(__builtin_ctzll(past | (uint64_t{1} << kFrontEntries))) - 1;
-    *below = products[index];
-    return index;
 #else
     uint32_t index = 0;
     while (index + 1 < kFrontEntries && frontStart[index + 1] * augend <= scaled) ++index;
-    *below = frontStart[index] * augend;
-    return index;
 #endif
+    *start = frontStart[index];
+    return index;
   }
 #if defined(OLBIN_WIDE_FRONT)
   // LocateInFront for processors with AVX2: the 32 products in four registers, and the entry
   // found by counting the sums that pass (they form the end of the front, the sums never
   // falling), so no store of the products and no search of a bit mask.
-  [[OLBIN_WIDE_TARGET]] uint32_t LocateInFrontWide(uint32_t scaled, uint32_t augend, uint32_t *below) const {
+  [[OLBIN_WIDE_TARGET]] uint32_t LocateInFrontWide(uint32_t scaled, uint32_t augend, uint32_t *start) const {
     const __m256i factor = _mm256_set1_epi16(static_cast<int16_t>(augend));
     const __m256i target = _mm256_set1_epi32(static_cast<int32_t>(scaled));
     const auto *starts = reinterpret_cast<const __m256i *>(frontStart);
@@ -205,7 +194,7 @@ struct alignas(64) MGLSymbolModel {
     const __m256i past = _mm256_packs_epi16(_mm256_packs_epi32(past0, past1), _mm256_packs_epi32(past2, past3));
     const auto passed = static_cast<uint32_t>(_mm256_movemask_epi8(past));
     const uint32_t index = kFrontEntries - 1 - static_cast<uint32_t>(__builtin_popcount(passed));
-    *below = frontStart[index] * augend;
+    *start = frontStart[index];
     return index;
   }
 #endif

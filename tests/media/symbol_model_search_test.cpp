@@ -195,21 +195,24 @@ TEST(SymbolModelSearch, WideFrontSearchAndUpdateMatchTheNarrowOnes) {
         for (const uint32_t augend : {0x8000u, 0x8001u, 0xABCDu, 0xFFFEu, 0xFFFFu}) {
           const uint32_t end = narrow.FrontTotal() * augend;
           for (uint32_t scaled = 0; scaled < end; scaled += 1 + (scaled % augend == 0 ? 0 : augend / 3)) {
-            uint32_t belowNarrow = 0;
-            uint32_t belowWide = 0;
-            const uint32_t expected = narrow.LocateInFront(scaled, augend, &belowNarrow);
-            ASSERT_EQ(wide.LocateInFrontWide(scaled, augend, &belowWide), expected)
+            uint32_t startNarrow = 0;
+            uint32_t startWide = 0;
+            const uint32_t expected = narrow.LocateInFront(scaled, augend, &startNarrow);
+            ASSERT_EQ(wide.LocateInFrontWide(scaled, augend, &startWide), expected)
                 << c.name << " step " << step << " augend " << augend << " scaled " << scaled;
-            ASSERT_EQ(belowWide, belowNarrow) << c.name << " augend " << augend << " scaled " << scaled;
+            ASSERT_EQ(startWide, startNarrow) << c.name << " augend " << augend << " scaled " << scaled;
+            // The entry's range holds the target.
+            ASSERT_LE(startNarrow * augend, scaled) << c.name << " scaled " << scaled;
+            ASSERT_GT((startNarrow + narrow.entries[expected].occurrence) * augend, scaled) << c.name << " scaled " << scaled;
           }
           // Each entry's first and last target.
           for (uint32_t i = 1; i < MGLSymbolModel::kFrontEntries && narrow.frontStart[i] * augend < end; ++i) {
             for (const uint32_t scaled : {narrow.frontStart[i] * augend - 1, narrow.frontStart[i] * augend}) {
-              uint32_t belowNarrow = 0;
-              uint32_t belowWide = 0;
-              ASSERT_EQ(wide.LocateInFrontWide(scaled, augend, &belowWide), narrow.LocateInFront(scaled, augend, &belowNarrow))
+              uint32_t startNarrow = 0;
+              uint32_t startWide = 0;
+              ASSERT_EQ(wide.LocateInFrontWide(scaled, augend, &startWide), narrow.LocateInFront(scaled, augend, &startNarrow))
                   << c.name << " step " << step << " augend " << augend << " edge " << i;
-              ASSERT_EQ(belowWide, belowNarrow) << c.name << " augend " << augend << " edge " << i;
+              ASSERT_EQ(startWide, startNarrow) << c.name << " augend " << augend << " edge " << i;
             }
           }
         }
@@ -240,11 +243,25 @@ TEST(SymbolModelSearch, DivisionByTheTotalIsExact) {
       }
     }
     ASSERT_EQ(model.Divide(0xFFFFFFFFu), 0xFFFFFFFFu / total) << "total " << total;
-    // The coders' products, up to total x (2^16 + 1).
-    for (uint32_t q : {0u, 1u, 2u, 0x7FFFu, 0xFFFFu, 0x10000u}) {
-      for (uint32_t n : {q * total, q * total + total - 1, q * total - 1}) {
-        if (q * total == 0 && n == 0xFFFFFFFFu) continue;
-        ASSERT_EQ(model.DivideProduct(n), n / total) << "n " << n << " total " << total;
+  }
+}
+
+// The decoder's divisions through the narrow reciprocal: a count (up to the total) times an
+// augend, rounded up after the entries before a symbol and down for the symbol's own range.
+TEST(SymbolModelSearch, NarrowReciprocalDividesTheCodersProducts) {
+  MGLSymbolModel model;
+  model.Initialize();
+  std::mt19937 rng(5);
+  for (uint32_t total = 1; total < MGLSymbolModel::kTabledReciprocals; ++total) {
+    model.total = total;
+    model.reciprocal = MGLSymbolModel::ReciprocalOf(total);
+    const uint64_t narrow = model.NarrowReciprocal();
+    for (const uint32_t augend : {0x8000u, 0x8001u, 0xBEEFu, 0xFFFEu, 0xFFFFu, static_cast<uint32_t>(0x8000u + rng() % 0x8000u)}) {
+      for (const uint32_t count : {0u, 1u, 2u, total / 3, total / 2, total - 1, total, static_cast<uint32_t>(rng() % (total + 1))}) {
+        const uint64_t share = augend * narrow;
+        ASSERT_EQ((count * share + (total - 1) * narrow) >> 43, (count * augend + total - 1) / total)
+            << "total " << total << " augend " << augend << " count " << count;
+        ASSERT_EQ((count * share) >> 43, count * augend / total) << "total " << total << " augend " << augend << " count " << count;
       }
     }
   }
