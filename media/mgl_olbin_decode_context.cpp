@@ -63,14 +63,16 @@ uint64_t MGLOLBINDecodeContext::ReadBytes(void *buffer, uint64_t count) {
   Registers r{code_, augend_, overRead_};
   uint32_t current = current_;
   uint64_t zeros = zeroRun_;
+  // Zeros run only after a zero byte (or on from the last read), so only then is the run
+  // written out.
+  const auto writeZeros = [&] {
+    const uint64_t n = zeros < count - produced ? zeros : count - produced;
+    std::memset(out + produced, 0, n);
+    produced += n;
+    zeros -= n;
+  };
+  if (zeros > 0) writeZeros();
   while (produced < count) {
-    if (zeros > 0) {
-      const uint64_t n = zeros < count - produced ? zeros : count - produced;
-      std::memset(out + produced, 0, n);
-      produced += n;
-      zeros -= n;
-      continue;
-    }
     MGLSymbolModel *model = &table[current];
     const int32_t index = DecodeSymbol<kFront>(model, bits, r);
     if (index < 0) break;
@@ -80,6 +82,7 @@ uint64_t MGLOLBINDecodeContext::ReadBytes(void *buffer, uint64_t count) {
     current = byte;
     if (byte == 0) {
       if (!DecodeZeroRun<kFront>(zeroRun, bits, r, zeros)) break;
+      writeZeros();
     }
   }
   KeepRegisters(r);
