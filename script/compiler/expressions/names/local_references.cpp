@@ -2,7 +2,7 @@
 
 #include <utility>
 
-const BVSTypeInfo& BVSLocalReferences::ReferenceTo(const BVSTypeInfo& declared) {
+const BVSTypeInfo& BVSLocalReferences::ReferenceFound(const BVSTypeInfo& declared) {
   Recent& recent = recent_[(reinterpret_cast<std::uintptr_t>(&declared) >> 4) % kRecentSlots];
   if (recent.declared != &declared) {
     recent.declared = &declared;

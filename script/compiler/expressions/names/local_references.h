@@ -14,7 +14,15 @@ class BVSLocalReferences {
  public:
   // A record whose type object is a reference to `declared`'s type (the one SetReference
   // would build); only its type object is meant to be shared.
-  const BVSTypeInfo& ReferenceTo(const BVSTypeInfo& declared);
+  // Inline for a recently used record whose type stayed: nearly every use of a local.
+  const BVSTypeInfo& ReferenceTo(const BVSTypeInfo& declared) {
+    const Recent& recent = recent_[(reinterpret_cast<std::uintptr_t>(&declared) >> 4) % kRecentSlots];
+    if (recent.declared == &declared && recent.entry->reference.TypeObject != nullptr &&
+        recent.entry->witness.TypeObject == declared.TypeObject) {
+      return recent.entry->reference;
+    }
+    return ReferenceFound(declared);
+  }
   // Forgets every record; the entries' storage is kept for the next function's locals.
   void Clear();
 
@@ -28,6 +36,9 @@ class BVSLocalReferences {
     BVSTypeInfo reference;
     std::uint32_t slot = 0;  // its place in slots_
   };
+  // ReferenceTo through the table, building the reference when the record has none yet or
+  // its type changed.
+  const BVSTypeInfo& ReferenceFound(const BVSTypeInfo& declared);
   // The entry of `declared`, added (void) when it has none.
   Entry& EntryOf(const BVSTypeInfo* declared);
   std::uint32_t SlotOf(const BVSTypeInfo* declared) const;
