@@ -33,11 +33,11 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
   if (held == 0) return -1;
   uint32_t used = 0;
   uint32_t passed = 0;  // levels walked before the bits in use
-  int32_t node = tree.nodes[MGLHuffmanTree::kRoot].child;
   // Both children of a node sit below it, so every step goes to a lower node and the walk ends
   // within kRoot steps; a child that breaks this (never in a tree built by these operations)
-  // ends the walk as corrupt.
-  if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
+  // ends the walk as corrupt. The root's child is read only when no entry of the shortcut
+  // starts the walk.
+  int32_t node = 0;
   // The first levels at once through the tree's shortcut, when the register holds them; a
   // prefix the shortcut does not know yet, or knows only to a node that has since gained
   // children, is walked bit by bit over those levels and kept.
@@ -45,7 +45,10 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
     const auto prefix = static_cast<uint32_t>(bits >> (64 - MGLHuffmanTree::kWalkBits));
     const uint32_t entry = tree.walk[prefix];
     uint32_t depth = 0;
-    if (entry != 0) [[likely]] {
+    if (entry == 0) [[unlikely]] {
+      node = tree.nodes[MGLHuffmanTree::kRoot].child;
+      if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
+    } else {
       const auto at = static_cast<int32_t>(entry & MGLHuffmanTree::kWalkNodeMask);
       depth = entry >> MGLHuffmanTree::kWalkShift;
       const int32_t child = tree.nodes[at].child;
@@ -80,6 +83,9 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
       node = child;
     }
     used = depth;
+  } else {
+    node = tree.nodes[MGLHuffmanTree::kRoot].child;
+    if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
   }
   for (;;) {
     if (used == held) {
