@@ -24,10 +24,9 @@ int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
 
 // Inline in the two decoders: a call per symbol costs about a fifth of the walk.
 inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels,
-                                                  MGLDecodeBitStream::Cursor &cursor) {
+                                                  MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
   // The bits are taken from a copy of the cursor's window, so that the walk's loads from the
   // tree do not wait on the cursor at every bit; the bits used are dropped from it at the end.
-  MGLDecodeBitStream &stream = *bitStream_;
   uint32_t held = 0;
   uint64_t bits = stream.PeekWindow(cursor, &held);
   if (held == 0) return -1;
@@ -114,10 +113,10 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
 // Inline in Read, which decodes most symbols: the call and its register saves cost about as
 // much as the walk's shortcut. The cursor goes back to the stream around the escape's bits.
 inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode,
-                                                     MGLDecodeBitStream::Cursor &cursor) {
+                                                     MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
   if (!tree->IsEmpty()) {
     uint32_t depth = 0;
-    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor);
+    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor, stream);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
@@ -136,7 +135,6 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint
     tree->CountLeafAtDepth(leaf, depth, mode);
     if (!escape) return MGLHuffmanTree::LeafValue(child) & 0xFF;
   }
-  MGLDecodeBitStream &stream = *bitStream_;
   stream.Return(cursor);
   uint32_t missing = 0;
   const uint32_t value = stream.ReadBitsPadded(8, &missing);
@@ -148,7 +146,7 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint
 
 uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) {
   MGLDecodeBitStream::Cursor cursor = bitStream_->Borrow();
-  const uint32_t value = DecodeSymbol(tree, store_.GetMode(), cursor);
+  const uint32_t value = DecodeSymbol(tree, store_.GetMode(), cursor, *bitStream_);
   bitStream_->Return(cursor);
   return value;
 }
@@ -157,7 +155,7 @@ uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
   if (!tree->IsEmpty()) {
     MGLDecodeBitStream::Cursor cursor = bitStream_->Borrow();
     uint32_t depth = 0;
-    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor);
+    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor, *bitStream_);
     bitStream_->Return(cursor);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
@@ -185,8 +183,10 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   MGLDecodeBitStream &stream = *bitStream_;
   MGLDecodeBitStream::Cursor cursor = stream.Borrow();
   while (produced < count) {
-    const uint32_t value = DecodeSymbol(tree, mode, cursor);
+    const uint32_t value = DecodeSymbol(tree, mode, cursor, stream);
     if (value == kEndOfInput) break;
+    // Before the byte's store, which could alias the store's table and would have it read again.
+    MGLHuffmanTree *const next = store_.GetTree(value);
     out[produced++] = static_cast<uint8_t>(value);
     if (value == 0) {
       stream.Return(cursor);
@@ -199,7 +199,7 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
       produced += n;
       runRemaining_ = more - n;
     }
-    tree = store_.GetTree(value);
+    tree = next;
   }
   stream.Return(cursor);
   current_ = tree;
