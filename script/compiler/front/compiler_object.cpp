@@ -1,5 +1,9 @@
 // The compiler object: construction, the start of a module, reading source text line by line
 // and the recognition and dispatch of one statement through the statement table.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -50,11 +54,40 @@ struct PhysicalLine {
   bool mayHoldNonScalar = false;  // a code from U+D800 up, which may be no Unicode scalar
 };
 
+// How many of the eight characters at `text` the line scan can pass at once: those before the
+// first that may be a stop (zero, LF, CR, ';') or a code from U+D800 up. Packed to 16 bits
+// with saturation, every code from 0x7FFF up and every negative one stays apart from the
+// stops and is left to the scan too.
+inline std::uint32_t PlainRunOfEight(const wchar_t* text) {
+#if defined(__SSE2__)
+  static_assert(sizeof(wchar_t) == 4);
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 4));
+  const __m128i v = _mm_packs_epi32(low, high);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, zero), _mm_cmpeq_epi16(v, _mm_set1_epi16(L'\n')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(L'\r')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(L';')));
+  hit = _mm_or_si128(hit, _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7FFE)));
+  hit = _mm_or_si128(hit, _mm_cmpgt_epi16(zero, v));
+  const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
+  return mask == 0 ? 8 : static_cast<std::uint32_t>(__builtin_ctz(mask)) / 2;
+#else
+  (void)text;
+  return 0;
+#endif
+}
+
 PhysicalLine ScanPhysicalLine(const wchar_t* text, std::uint32_t length, std::uint32_t p) {
   // The characters below 64 that matter here, as bits: a test per character instead of four.
   constexpr std::uint64_t kStops = 1ull << 0 | 1ull << L'\n' | 1ull << L'\r' | 1ull << L';';
   PhysicalLine line;
   while (p < length) {
+    if (length - p >= 8) {
+      const std::uint32_t plain = PlainRunOfEight(text + p);
+      p += plain;
+      if (plain == 8) continue;
+    }
     const auto c = static_cast<std::uint32_t>(text[p++]);
     if (c < 64) {
       if (((kStops >> c) & 1) == 0) continue;
@@ -165,33 +198,55 @@ namespace {
 // Under every reserved-word option a word matches a text only when their first characters are
 // the same with ASCII letters' case folded: the table's rows by that folded first character, in
 // table order, are the only ones worth comparing; and only those of the text's length, since
-// folding never turns a character into the terminator.
-struct StatementWordBuckets {
-  static constexpr std::size_t kBuckets = 128;
+// folding never turns a character into the terminator. The rows lie in one array, bucket after
+// bucket, built once before any statement is read.
+struct StatementWordIndex {
+  static constexpr std::size_t kBuckets = 128;  // and one more: words not starting in ASCII
   struct Row {
     std::int32_t index;
-    std::size_t length;
+    std::uint32_t length;
+    wchar_t second;  // the second character, folded as the first (0 for one-character words)
   };
-  std::vector<Row> rows[kBuckets + 1];  // the last bucket: words not starting in ASCII
+  Row rows[BVSCompiler::kStatementCount] = {};
+  std::uint8_t first[kBuckets + 2] = {};  // bucket b is rows[first[b]] to rows[first[b + 1]]
 
+  static wchar_t Folded(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
   static std::size_t BucketOf(wchar_t c) {
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+    c = Folded(c);
     return c >= 0 && static_cast<std::size_t>(c) < kBuckets ? static_cast<std::size_t>(c) : kBuckets;
+  }
+
+  StatementWordIndex() {
+    std::size_t count[kBuckets + 1] = {};
+    for (const BVSCompiler::StatementEntry& entry : BVSCompiler::kStatements) {
+      ++count[BucketOf(entry.Word != nullptr ? entry.Word[0] : 0)];
+    }
+    std::size_t next[kBuckets + 1] = {};
+    for (std::size_t b = 0, at = 0; b <= kBuckets; at += count[b], ++b) {
+      first[b] = static_cast<std::uint8_t>(at);
+      next[b] = at;
+    }
+    first[kBuckets + 1] = static_cast<std::uint8_t>(BVSCompiler::kStatementCount);
+    // Table order within each bucket.
+    for (std::int32_t i = 0; i < BVSCompiler::kStatementCount; ++i) {
+      const wchar_t* word = BVSCompiler::kStatements[i].Word;
+      const std::uint32_t length = word != nullptr ? static_cast<std::uint32_t>(std::wcslen(word)) : 0;
+      rows[next[BucketOf(word != nullptr ? word[0] : 0)]++] = {i, length, length >= 2 ? Folded(word[1]) : L'\0'};
+    }
+  }
+
+  // The first row of the text's length and folded second character, from `row` on, before
+  // `end`; `end` when there is none.
+  const Row* Next(const Row* row, const Row* end, const wchar_t* text, std::size_t length) const {
+    const wchar_t second = length >= 2 ? Folded(text[1]) : 0;
+    for (; row < end; ++row) {
+      if (row->length == length && row->second == second) break;
+    }
+    return row;
   }
 };
 
-const StatementWordBuckets& StatementWordIndex() {
-  static const StatementWordBuckets buckets = [] {
-    StatementWordBuckets made;
-    for (std::int32_t i = 0; i < BVSCompiler::kStatementCount; ++i) {
-      const wchar_t* word = BVSCompiler::kStatements[i].Word;
-      made.rows[StatementWordBuckets::BucketOf(word != nullptr ? word[0] : 0)].push_back(
-          {i, word != nullptr ? std::wcslen(word) : 0});
-    }
-    return made;
-  }();
-  return buckets;
-}
+const StatementWordIndex kStatementWords;
 
 }  // namespace
 
@@ -202,9 +257,13 @@ std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text) const {
 
 std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text, std::size_t length) const {
   if (text == nullptr) return -1;
-  for (const auto& row : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
-    if (row.index >= kPseudoFirst) break;
-    if (row.length == length && CompareReservedWord(kStatements[row.index].Word, text) == 0) return row.index;
+  const std::size_t bucket = StatementWordIndex::BucketOf(text[0]);
+  const StatementWordIndex::Row* row = kStatementWords.rows + kStatementWords.first[bucket];
+  const StatementWordIndex::Row* const end = kStatementWords.rows + kStatementWords.first[bucket + 1];
+  // A match has the text's second character too, folded, under every option.
+  for (; (row = kStatementWords.Next(row, end, text, length)) < end; ++row) {
+    if (row->index >= kPseudoFirst) break;
+    if (CompareReservedWord(kStatements[row->index].Word, text) == 0) return row->index;
   }
   return -1;
 }
@@ -217,11 +276,12 @@ std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text) const {
 std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text, std::size_t length) const {
   // Every pseudo-instruction word starts with '@', which no reserved-word option folds.
   if (text == nullptr || text[0] != L'@') return -1;
-  for (const auto& row : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
-    if (row.index < kPseudoFirst) continue;
-    if (row.length == length && CompareReservedWord(kStatements[row.index].Word, text) == 0) {
-      return row.index - kPseudoFirst;
-    }
+  const std::size_t bucket = StatementWordIndex::BucketOf(text[0]);
+  const StatementWordIndex::Row* row = kStatementWords.rows + kStatementWords.first[bucket];
+  const StatementWordIndex::Row* const end = kStatementWords.rows + kStatementWords.first[bucket + 1];
+  for (; (row = kStatementWords.Next(row, end, text, length)) < end; ++row) {
+    if (row->index < kPseudoFirst) continue;
+    if (CompareReservedWord(kStatements[row->index].Word, text) == 0) return row->index - kPseudoFirst;
   }
   return -1;
 }

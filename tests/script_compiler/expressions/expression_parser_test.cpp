@@ -61,6 +61,10 @@ TEST(ExpressionParser, OperatorsGroupByPrecedence) {
       {L"7 Mod 2", Int(7) + Int(2) + "0C 04 "},
       {L"1 SHIFT_LEFT 2", Int(1) + Int(2) + "0C 0B "},
       {L"(2 + 3) * 4", Int(2) + Int(3) + "0C 00 " + Int(4) + "0C 02 "},
+      // operators read where they stand, the next operand right after them
+      {L"2+3*4", Int(2) + Int(3) + Int(4) + "0C 02 0C 00 "},
+      {L"1<<(1+2)", Int(1) + Int(1) + Int(2) + "0C 00 0C 0B "},
+      {L"7 mod(2)", Int(7) + Int(2) + "0C 04 "},
       // comma: the left value is dropped
       {L"1, 2", Int(1) + "01 " + Int(2)},
   };

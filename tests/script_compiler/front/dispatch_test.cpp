@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
@@ -196,6 +197,60 @@ TEST(SourceLines, EveryLineBreakFormEndsALineAndCodesThatAreNoCharactersAreRepla
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(c.errors[i].message, rows[i].message) << i;
     EXPECT_EQ(c.errors[i].line, rows[i].line) << i;
+  }
+}
+
+// The reader passes runs of ordinary characters several at a time: a line break, a comment, a
+// zero character or a code that may be no character must be seen wherever it stands, and codes
+// that only look alike (from U+7FFF up, valid characters from U+E000 up) must come through as
+// they are.
+TEST(SourceLines, TheReaderSeesEveryStopAndCodeWhereverItStands) {
+  struct StatementRecorder : RecordingCompiler {
+    std::vector<std::pair<std::wstring, int>> statements;
+    const char* CompileStatement(BVSSourceStream& statement, std::int32_t line, const char*, bool) override {
+      statements.emplace_back(std::wstring(statement.GetText(), statement.GetLength()), line);
+      return nullptr;
+    }
+  };
+  const wchar_t kReplaced = 0xFFFD;
+  const struct {
+    const char* name;
+    std::wstring middle;    // written after the leading run
+    std::wstring first;     // the first statement after that run
+    int secondLine;
+  } rows[] = {
+      {"LF", L"x\ny", L"x", 2},
+      {"CR", L"x\ry", L"x", 2},
+      {"CR LF", L"x\r\ny", L"x", 2},
+      {"LF CR", L"x\n\ry", L"x", 2},
+      {"comment", L"x ; c\ny", L"x", 2},
+      {"zero", std::wstring(L"x") + L'\0' + L"z\ny", L"x", 2},
+      {"surrogate", std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x\ny", std::wstring(1, kReplaced) + L"x", 2},
+      {"above U+10FFFF", std::wstring(1, static_cast<wchar_t>(0x110000)) + L"x\ny", std::wstring(1, kReplaced) + L"x", 2},
+      {"negative", std::wstring(1, static_cast<wchar_t>(-5)) + L"x\ny", std::wstring(1, kReplaced) + L"x", 2},
+      {"look-alikes", std::wstring{static_cast<wchar_t>(0x7FFF), static_cast<wchar_t>(0x9000),
+                                   static_cast<wchar_t>(0xD7FF), static_cast<wchar_t>(0xE000),
+                                   static_cast<wchar_t>(0xFFFF), L'x', L'\n', L'y'},
+       std::wstring{static_cast<wchar_t>(0x7FFF), static_cast<wchar_t>(0x9000), static_cast<wchar_t>(0xD7FF),
+                    static_cast<wchar_t>(0xE000), static_cast<wchar_t>(0xFFFF), L'x'},
+       2},
+      {"continued", L"x +\n  z\ny", L"x +  z", 3},
+  };
+  for (const auto& row : rows) {
+    // Every offset of the stop within and across runs of several characters.
+    for (std::size_t lead = 0; lead < 20; ++lead) {
+      const std::wstring run(lead, L'a');
+      const std::wstring text = run + row.middle + L"   ";
+      StatementRecorder c;
+      BVSSourceStream source;
+      source.AssignChars(text.data(), static_cast<std::uint32_t>(text.size()));
+      c.CompileSource(source, "test");
+      ASSERT_EQ(c.statements.size(), 2u) << row.name << " after " << lead;
+      EXPECT_EQ(c.statements[0].first, run + row.first) << row.name << " after " << lead;
+      EXPECT_EQ(c.statements[0].second, 1) << row.name << " after " << lead;
+      EXPECT_EQ(c.statements[1].first, L"y") << row.name << " after " << lead;
+      EXPECT_EQ(c.statements[1].second, row.secondLine) << row.name << " after " << lead;
+    }
   }
 }
 
