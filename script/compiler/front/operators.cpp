@@ -147,6 +147,37 @@ constexpr SingleReadings MakeSingleReadings() {
 
 constexpr SingleReadings kSingleReadings = MakeSingleReadings();
 
+// The readings of the two-character operator texts without letters (which lowering leaves as
+// they are), in infix [0] and prefix [1] position: most longer operators (":=", "==", "<=",
+// "&&") are one of them. Two such characters that are no operator read as none.
+struct TwoCharacterReadings {
+  struct Row {
+    std::uint32_t key = 0;  // first character << 7 | second character
+    Reading at[2];
+  };
+  Row rows[32];
+  std::uint32_t count = 0;
+};
+
+constexpr bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+constexpr TwoCharacterReadings MakeTwoCharacterReadings() {
+  TwoCharacterReadings made;
+  const auto add = [&made](std::wstring_view text) {
+    if (text.size() != 2 || IsAsciiLetter(text[0]) || IsAsciiLetter(text[1])) return;
+    if (made.count == std::size(made.rows)) throw "too many two-character operators";
+    TwoCharacterReadings::Row& row = made.rows[made.count++];
+    row.key = static_cast<std::uint32_t>(text[0]) << 7 | static_cast<std::uint32_t>(text[1]);
+    row.at[0] = Classify(text, false);
+    row.at[1] = Classify(text, true);
+  };
+  for (const Binary& b : kBinaries) add(b.text);
+  for (const Other& o : kOthers) add(o.text);
+  return made;
+}
+
+constexpr TwoCharacterReadings kTwoCharacterReadings = MakeTwoCharacterReadings();
+
 constexpr wchar_t Lowered(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
 
 constexpr BVSPrefixOperatorGate MakePrefixGate() {
@@ -223,6 +254,18 @@ const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* t
     const auto first = static_cast<std::uint32_t>(text[0]);
     if (first >= 128) return kUndefinedOperator;
     reading = &kSingleReadings.at[prefixPosition ? 1 : 0][first];
+  } else if (const auto a = static_cast<std::uint32_t>(text[0]), b = static_cast<std::uint32_t>(text[1]);
+             (length == 2 || text[2] == 0) && a < 128 && b < 128 && !IsAsciiLetter(static_cast<wchar_t>(a)) &&
+             !IsAsciiLetter(static_cast<wchar_t>(b))) {
+    const std::uint32_t key = a << 7 | b;
+    static constexpr Reading kNone{};
+    reading = &kNone;
+    for (std::uint32_t i = 0; i < kTwoCharacterReadings.count; ++i) {
+      if (kTwoCharacterReadings.rows[i].key == key) {
+        reading = &kTwoCharacterReadings.rows[i].at[prefixPosition ? 1 : 0];
+        break;
+      }
+    }
   } else {
     longer = ClassifyLonger(text, length, prefixPosition);
   }

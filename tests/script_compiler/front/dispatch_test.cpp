@@ -68,6 +68,12 @@ TEST(OperatorTokens, InfixAndPrefixPositions) {
       {L"sizeof", 1, T::kKeyword, 2}, {L"new", 1, T::kNew, 0},         {L"Not", 1, T::kUnary, 2},
       {L"XOR", 0, T::kBinary, 7},     {L"xor", 1, -1, 0},              {L"x", 1, -1, 0},
       {L"s", 1, -1, 0},               {L"\u00e9", 0, -1, 0},
+      // two characters: infix and prefix readings differ
+      {L":=", 0, T::kAssignment, -1}, {L":=", 1, -1, 0},               {L"==", 0, T::kComparison, 1},
+      {L"<=", 0, T::kComparison, 3},  {L"&&", 0, T::kBinary, 8},       {L"&&", 1, -1, 0},
+      {L"->", 1, T::kArrow, 0},       {L".*", 0, T::kMemberPointer, 0}, {L"++", 1, T::kUnary, 4},
+      {L"--", 0, T::kUnary, 5},       {L"+=", 1, -1, 0},               {L"<>", 0, -1, 0},
+      {L"Or", 0, T::kBinary, 6},      {L"+\u00e9", 0, -1, 0},
   };
   for (const auto& row : rows) {
     BVSCompiler c;
@@ -91,6 +97,37 @@ TEST(OperatorTokens, InfixAndPrefixPositions) {
   BVSCompiler c;
   T spare;
   EXPECT_STREQ(c.ParseOperator(spare, nullptr, 0), "定義されていない演算子が指定されました。");
+}
+
+// A token read where it stands in the stream is its first characters only, up to a zero.
+TEST(OperatorTokens, ATokenInPlaceEndsAtItsLengthOrAZero) {
+  using T = BVSOperatorToken;
+  const struct {
+    std::wstring text;
+    std::uint32_t length;
+    int cls;  // -1: refused
+    int code;
+  } rows[] = {
+      {L"+=1", 1, T::kBinary, 0},          {L"+=1", 2, T::kAssignment, 0},
+      {L":=x", 2, T::kAssignment, -1},     {L"<<=", 2, T::kBinary, 11},
+      {L"mod(", 3, T::kBinary, 4},         {L"==", 0, -1, 0},
+      {std::wstring(L"=\0=", 3), 3, T::kAssignment, -1},
+      {std::wstring(L"<\0=", 3), 3, T::kComparison, 2},
+      {std::wstring(L"an\0d", 4), 4, -1, 0},
+  };
+  for (const auto& row : rows) {
+    BVSCompiler c;
+    T token;
+    const char* m = c.ParseOperator(token, row.text.data(), row.length, 0);
+    if (row.cls < 0) {
+      EXPECT_STREQ(m, "定義されていない演算子が指定されました。") << NameToUTF8(row.text.c_str());
+      continue;
+    }
+    ASSERT_EQ(m, nullptr) << NameToUTF8(row.text.c_str()) << " " << row.length;
+    EXPECT_EQ(token.Class, row.cls) << NameToUTF8(row.text.c_str()) << " " << row.length;
+    const int code = token.Class == T::kComparison ? token.Comparison : token.Arithmetic;
+    EXPECT_EQ(code, row.code) << NameToUTF8(row.text.c_str()) << " " << row.length;
+  }
 }
 
 // The parser asks the operator reader about a word in operand position only when the gate lets
