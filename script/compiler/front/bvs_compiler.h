@@ -1275,6 +1275,10 @@ class BVSCompiler : public BSLObject {
   const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
   // ---- expressions (private steps)
   const char* ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  // The primary forms other than a word (numbers, texts, brackets, a terminator met), spaces
+  // passed; out of line, so that a word reaches its reader through a small frame.
+  [[gnu::noinline]] const char* ParsePrimaryForm(BVSTypeInfo& result, BVSSourceStream& stream,
+                                                 const wchar_t* terminators);
   const char* ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   const char* ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* ResolveThisObject(BVSTypeInfo& result);

@@ -2,6 +2,7 @@
 // in object mode and from the operands they leave.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 #include "script/compiler/encoder/operand_location.h"
@@ -73,6 +74,33 @@ TEST(ExpressionParser, OperatorsGroupByPrecedence) {
     const Compiled r = m.Run(row.text);
     EXPECT_EQ(r.message, "");
     EXPECT_EQ(Hex(r.code), row.bytes);
+  }
+}
+
+// Each primary form is told by its first character: a word goes straight to the word reader,
+// so every other form's first character must still reach its own reader.
+TEST(ExpressionParser, EachPrimaryFormIsToldByItsFirstCharacter) {
+  const struct {
+    const wchar_t* text;
+    std::uint32_t options;
+    const wchar_t* same;  // compiles as this, without the options
+  } rows[] = {
+      {L".5", 0, L"0.5"},
+      {L"+7", 0, L"7"},
+      {L"L\"ab\"", BVSCompiler::kCStyleNumber, L"\"ab\""},
+      {L"L'ab'", BVSCompiler::kCStyleNumber, L"'ab'"},
+      {L"Lx", BVSCompiler::kCStyleNumber, L"Lx"},
+      {L"(1)", 0, L"1"},
+  };
+  for (const auto& row : rows) {
+    Module m;
+    m.c.Options |= row.options;
+    const Compiled r = m.Run(row.text);
+    Module plain;
+    const Compiled expected = plain.Run(row.same);
+    EXPECT_EQ(r.message, expected.message) << NameToUTF8(row.text);
+    EXPECT_EQ(Hex(r.code), Hex(expected.code)) << NameToUTF8(row.text);
+    EXPECT_EQ(r.stopped, std::wcslen(row.text)) << NameToUTF8(row.text);
   }
 }
 

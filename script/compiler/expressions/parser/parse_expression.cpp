@@ -120,9 +120,34 @@ const char* BVSCompiler::ParseExpression(BVSTypeInfo& result, BVSSourceStream& s
   return RunOperatorLoop(result, stream, minimumPrecedence, terminators);
 }
 
+namespace {
+
+// Whether a character starts a primary form other than a word: a sign, a point or a digit (a
+// number), a quote, or an opening bracket. The C-style 'L' before a quote is told apart by the
+// caller.
+bool StartsFormOtherThanWord(wchar_t c) {
+  constexpr std::uint64_t kLow = 1ull << L'"' | 1ull << L'\'' | 1ull << L'(' | 1ull << L'+' | 1ull << L'-' |
+                                 1ull << L'.' | 0x03FF000000000000ull;  // the digits
+  constexpr std::uint64_t kHigh = 1ull << (L'[' - 64) | 1ull << (L'{' - 64);
+  const auto code = static_cast<std::uint32_t>(c);
+  if (code < 64) return ((kLow >> code) & 1) != 0;
+  return code < 128 && ((kHigh >> (code - 64)) & 1) != 0;
+}
+
+}  // namespace
+
 const char* BVSCompiler::ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
-  stream.PassSpace();
-  if (stream.IsAtEnd()) return kEndOfLine;
+  if (stream.PassSpace()) return kEndOfLine;
+  const wchar_t first = stream.PeekChar();
+  // Most primary forms are words: they go to the word reader without the other forms' tests.
+  if (!StartsFormOtherThanWord(first) && !(first == L'L' && (Options & kCStyleNumber) != 0) &&
+      !IsTerminator(terminators, first)) {
+    return ParsePrimaryWord(result, stream, terminators);
+  }
+  return ParsePrimaryForm(result, stream, terminators);
+}
+
+const char* BVSCompiler::ParsePrimaryForm(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
   const wchar_t first = stream.PeekChar();
   if (IsTerminator(terminators, first)) {
     stream.SetPosition(stream.GetPosition() + 1);
