@@ -186,6 +186,11 @@ std::int32_t BVSCompiler::CompareReservedWord(const wchar_t* word, const wchar_t
   }
   for (std::size_t i = 0;; ++i) {
     wchar_t w = word[i], t = text[i];
+    // Most texts are written as the word is: the same codes need no folding.
+    if (w == t) {
+      if (w == 0) return 0;
+      continue;
+    }
     if (w >= L'a' && w <= L'z') w -= 32;
     if (t >= L'a' && t <= L'z') t -= 32;
     if (w != t) return static_cast<std::int32_t>(t) - static_cast<std::int32_t>(w);

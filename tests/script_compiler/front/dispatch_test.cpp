@@ -412,6 +412,38 @@ TEST(SourceLines, ADerivedTextMacroPassSeesPlainLines) {
       << "the base pass expands what the derived pass wrote";
 }
 
+// The pass scans a statement several characters at a time for an '@' or a zero character:
+// either must be found wherever it stands.
+TEST(SourceLines, TextMacroPassFindsAnAtSignOrAZeroWhereverItStands) {
+  struct WatchingCompiler : RecordingCompiler {
+    std::wstring seen;
+    const char* ExpandTextMacros(BVSSourceStream& statement) override {
+      const char* m = BVSCompiler::ExpandTextMacros(statement);
+      seen.assign(statement.GetText(), statement.GetLength());
+      return m;
+    }
+  };
+  for (std::size_t lead = 0; lead < 20; ++lead) {
+    const std::wstring run(lead, L'a');
+    const struct {
+      const char* name;
+      std::wstring text;
+      std::wstring seen;  // the statement after the pass
+    } rows[] = {
+        {"text macro", run + L" @<\"b\"> c", run + L" b c"},
+        {"zero", run + L'\0' + L"z", run},
+        {"neither", run + L"?:;", run + L"?:;"},
+    };
+    for (const auto& row : rows) {
+      WatchingCompiler c;
+      BVSSourceStream statement;
+      statement.AssignChars(row.text.data(), static_cast<std::uint32_t>(row.text.size()));
+      c.CompileStatement(statement, 1, "test", true);
+      EXPECT_EQ(c.seen, row.seen) << row.name << " after " << lead;
+    }
+  }
+}
+
 TEST(SourceLines, StatementsWithoutHandlerAreRefused) {
   RecordingCompiler c;
   c.Compile(L"While 1\nx := 1\n");
