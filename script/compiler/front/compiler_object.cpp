@@ -6,6 +6,7 @@
 
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
@@ -201,53 +202,56 @@ std::int32_t BVSCompiler::CompareReservedWord(const wchar_t* word, const wchar_t
 namespace {
 
 // Under every reserved-word option a word matches a text only when their first characters are
-// the same with ASCII letters' case folded: the table's rows by that folded first character, in
-// table order, are the only ones worth comparing; and only those of the text's length, since
-// folding never turns a character into the terminator. The rows lie in one array, bucket after
-// bucket, built once before any statement is read.
+// the same with ASCII letters' case folded, and only a word of the text's length, since folding
+// never turns a character into the terminator: the table's rows are grouped by that folded
+// first character and by length, in table order within a group, built once before any
+// statement is read. A match also has the text's second character, folded.
 struct StatementWordIndex {
   static constexpr std::size_t kBuckets = 128;  // and one more: words not starting in ASCII
+  static constexpr std::size_t kLengths = 16;   // longer words than any statement word match none
   struct Row {
     std::int32_t index;
-    std::uint32_t length;
     wchar_t second;  // the second character, folded as the first (0 for one-character words)
   };
   Row rows[BVSCompiler::kStatementCount] = {};
-  std::uint8_t first[kBuckets + 2] = {};  // bucket b is rows[first[b]] to rows[first[b + 1]]
+  // Group (bucket, length) is rows[first[g]] to rows[first[g + 1]], g = bucket * kLengths + length.
+  std::uint8_t first[(kBuckets + 1) * kLengths + 1] = {};
 
   static wchar_t Folded(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
   static std::size_t BucketOf(wchar_t c) {
     c = Folded(c);
     return c >= 0 && static_cast<std::size_t>(c) < kBuckets ? static_cast<std::size_t>(c) : kBuckets;
   }
+  static std::size_t GroupOf(const wchar_t* word, std::size_t length) {
+    return BucketOf(word[0]) * kLengths + length;
+  }
 
   StatementWordIndex() {
-    std::size_t count[kBuckets + 1] = {};
+    constexpr std::size_t kGroups = (kBuckets + 1) * kLengths;
+    std::size_t count[kGroups] = {};
     for (const BVSCompiler::StatementEntry& entry : BVSCompiler::kStatements) {
-      ++count[BucketOf(entry.Word != nullptr ? entry.Word[0] : 0)];
+      const std::size_t length = std::wcslen(entry.Word);
+      if (length == 0 || length >= kLengths) throw "a statement word the index cannot hold";
+      ++count[GroupOf(entry.Word, length)];
     }
-    std::size_t next[kBuckets + 1] = {};
-    for (std::size_t b = 0, at = 0; b <= kBuckets; at += count[b], ++b) {
-      first[b] = static_cast<std::uint8_t>(at);
-      next[b] = at;
+    std::size_t next[kGroups] = {};
+    for (std::size_t g = 0, at = 0; g < kGroups; at += count[g], ++g) {
+      first[g] = static_cast<std::uint8_t>(at);
+      next[g] = at;
     }
-    first[kBuckets + 1] = static_cast<std::uint8_t>(BVSCompiler::kStatementCount);
-    // Table order within each bucket.
+    first[kGroups] = static_cast<std::uint8_t>(BVSCompiler::kStatementCount);
     for (std::int32_t i = 0; i < BVSCompiler::kStatementCount; ++i) {
       const wchar_t* word = BVSCompiler::kStatements[i].Word;
-      const std::uint32_t length = word != nullptr ? static_cast<std::uint32_t>(std::wcslen(word)) : 0;
-      rows[next[BucketOf(word != nullptr ? word[0] : 0)]++] = {i, length, length >= 2 ? Folded(word[1]) : L'\0'};
+      const std::size_t length = std::wcslen(word);
+      rows[next[GroupOf(word, length)]++] = {i, length >= 2 ? Folded(word[1]) : L'\0'};
     }
   }
 
-  // The first row of the text's length and folded second character, from `row` on, before
-  // `end`; `end` when there is none.
-  const Row* Next(const Row* row, const Row* end, const wchar_t* text, std::size_t length) const {
-    const wchar_t second = length >= 2 ? Folded(text[1]) : 0;
-    for (; row < end; ++row) {
-      if (row->length == length && row->second == second) break;
-    }
-    return row;
+  // The rows of the text's group, or none.
+  std::pair<const Row*, const Row*> Group(const wchar_t* text, std::size_t length) const {
+    if (length == 0 || length >= kLengths) return {rows, rows};
+    const std::size_t g = GroupOf(text, length);
+    return {rows + first[g], rows + first[g + 1]};
   }
 };
 
@@ -262,13 +266,11 @@ std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text) const {
 
 std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text, std::size_t length) const {
   if (text == nullptr) return -1;
-  const std::size_t bucket = StatementWordIndex::BucketOf(text[0]);
-  const StatementWordIndex::Row* row = kStatementWords.rows + kStatementWords.first[bucket];
-  const StatementWordIndex::Row* const end = kStatementWords.rows + kStatementWords.first[bucket + 1];
-  // A match has the text's second character too, folded, under every option.
-  for (; (row = kStatementWords.Next(row, end, text, length)) < end; ++row) {
+  const auto [begin, end] = kStatementWords.Group(text, length);
+  const wchar_t second = length >= 2 ? StatementWordIndex::Folded(text[1]) : 0;
+  for (const StatementWordIndex::Row* row = begin; row < end; ++row) {
     if (row->index >= kPseudoFirst) break;
-    if (CompareReservedWord(kStatements[row->index].Word, text) == 0) return row->index;
+    if (row->second == second && CompareReservedWord(kStatements[row->index].Word, text) == 0) return row->index;
   }
   return -1;
 }
@@ -281,12 +283,13 @@ std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text) const {
 std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text, std::size_t length) const {
   // Every pseudo-instruction word starts with '@', which no reserved-word option folds.
   if (text == nullptr || text[0] != L'@') return -1;
-  const std::size_t bucket = StatementWordIndex::BucketOf(text[0]);
-  const StatementWordIndex::Row* row = kStatementWords.rows + kStatementWords.first[bucket];
-  const StatementWordIndex::Row* const end = kStatementWords.rows + kStatementWords.first[bucket + 1];
-  for (; (row = kStatementWords.Next(row, end, text, length)) < end; ++row) {
+  const auto [begin, end] = kStatementWords.Group(text, length);
+  const wchar_t second = length >= 2 ? StatementWordIndex::Folded(text[1]) : 0;
+  for (const StatementWordIndex::Row* row = begin; row < end; ++row) {
     if (row->index < kPseudoFirst) continue;
-    if (CompareReservedWord(kStatements[row->index].Word, text) == 0) return row->index - kPseudoFirst;
+    if (row->second == second && CompareReservedWord(kStatements[row->index].Word, text) == 0) {
+      return row->index - kPseudoFirst;
+    }
   }
   return -1;
 }

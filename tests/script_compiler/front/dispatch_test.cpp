@@ -40,6 +40,12 @@ TEST(StatementWords, ReservedWordCaseOptions) {
       {BVSCompiler::kSmallReservedWord, L"@Macro", -1, -1},
       {BVSCompiler::kSmallReservedWord, L"include", -1, 0},
       {BVSCompiler::kSmallReservedWord, L"EndIf", -1, -1},
+      // words that share their first character and length with others
+      {0, L"endwhile", -1, 46},
+      {BVSCompiler::kSmallReservedWord, L"endwhile", -1, 46},
+      {0, L"EndWhilex", -1, -1},
+      {0, L"EndUnion", -1, 19},
+      {0, L"Ends", -1, -1},
   };
   for (const auto& row : rows) {
     BVSCompiler c;
