@@ -3,6 +3,7 @@
 // naked mode of what stays open.
 #include <cstddef>
 
+#include "script/compiler/assembler/bvs_assembler.h"
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/front/bvs_compiler.h"
 
