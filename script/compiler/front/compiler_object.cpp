@@ -228,16 +228,16 @@ struct StatementWordIndex {
 
   StatementWordIndex() {
     constexpr std::size_t kGroups = (kBuckets + 1) * kLengths;
-    std::size_t count[kGroups] = {};
+    std::uint8_t count[kGroups] = {};
     for (const BVSCompiler::StatementEntry& entry : BVSCompiler::kStatements) {
       const std::size_t length = std::wcslen(entry.Word);
       if (length == 0 || length >= kLengths) throw "a statement word the index cannot hold";
       ++count[GroupOf(entry.Word, length)];
     }
-    std::size_t next[kGroups] = {};
+    std::uint8_t next[kGroups] = {};
     for (std::size_t g = 0, at = 0; g < kGroups; at += count[g], ++g) {
       first[g] = static_cast<std::uint8_t>(at);
-      next[g] = at;
+      next[g] = static_cast<std::uint8_t>(at);
     }
     first[kGroups] = static_cast<std::uint8_t>(BVSCompiler::kStatementCount);
     for (std::int32_t i = 0; i < BVSCompiler::kStatementCount; ++i) {
@@ -548,15 +548,19 @@ const char* BVSCompiler::CheckBlockNesting(std::int32_t word) const {
   // and Template.
   static constexpr std::int32_t kOpeners[] = {8, 10, 12, 14, 16, 18, 20, 26, 28, 32, 38, 39, 40, 43, 45, 47, 49, 54};
   static constexpr std::int32_t kScopes[] = {12, 14, 16, 18};
-  const auto in = [word](const auto& list) {
-    for (const std::int32_t w : list) {
-      if (w == word) return true;
-    }
-    return false;
+  // The lists as bits by statement number: one test per statement instead of a search.
+  constexpr auto bits = [](const auto& list) {
+    std::uint64_t made = 0;
+    for (const std::int32_t w : list) made |= 1ull << w;
+    return made;
   };
-  if (!in(kOpeners)) return nullptr;
+  static_assert(kPseudoFirst <= 64, "the statement words' bits fit one word");
+  static constexpr std::uint64_t kOpenerBits = bits(kOpeners);
+  static constexpr std::uint64_t kScopeBits = bits(kScopes);
+  const auto in = [word](std::uint64_t set) { return word >= 0 && word < 64 && ((set >> word) & 1) != 0; };
+  if (!in(kOpenerBits)) return nullptr;
   if (ControlNests.GetLength() >= static_cast<std::uint32_t>(kMaxDepth)) return kNestingTooDeep;
-  if (!in(kScopes)) return nullptr;
+  if (!in(kScopeBits)) return nullptr;
   // Each scope nest sees the qualified names of all the scopes around it: deep scopes cost
   // the cube of their depth, so they stop far earlier.
   std::int32_t scopes = 0;
