@@ -408,18 +408,27 @@ BVSCompiler::EQualifiedName& BVSCompiler::WordNameLease::Start(const wchar_t* fi
   return *record_;
 }
 
-BVSObject* BVSCompiler::FindNamedConstant(const EQualifiedName& name) {
-  if (BVSObject* constant = FindConstant(name.FullName.GetText())) return constant;
-  if (name.Scope.GetLength() == 0) return nullptr;
-  // C::N also names a constant N of a public or protected ancestor of C.
+namespace {
+
+// C::N also names a constant N of a public or protected ancestor of C. Out of line: most names
+// have no scope, and their search needs no room for the ancestors.
+[[gnu::noinline]] BVSObject* FindInheritedConstant(BVSCompiler& c, const BVSCompiler::EQualifiedName& name) {
   EObjArray<EWideString> ancestors;
-  CollectAncestorNames(FindClassInfo(name.Scope.GetText()), ancestors);
+  c.CollectAncestorNames(c.FindClassInfo(name.Scope.GetText()), ancestors);
   for (const EWideString* ancestor : ancestors) {
     if (ancestor == nullptr) continue;
     const EWideString inherited = *ancestor + L"::" + name.Name.GetText();
-    if (BVSObject* constant = FindConstant(inherited.GetText())) return constant;
+    if (BVSObject* constant = c.FindConstant(inherited.GetText())) return constant;
   }
   return nullptr;
+}
+
+}  // namespace
+
+BVSObject* BVSCompiler::FindNamedConstant(const EQualifiedName& name) {
+  if (BVSObject* constant = FindConstant(name.FullName.GetText())) return constant;
+  if (name.Scope.GetLength() == 0) return nullptr;
+  return FindInheritedConstant(*this, name);
 }
 
 const char* BVSCompiler::CompileTextExpression(BVSTypeInfo& result, BVSSourceStream& stream) {
