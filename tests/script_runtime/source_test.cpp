@@ -304,4 +304,62 @@ TEST(TagArray, LookupsAgreeWithAPlainScan) {
   }
 }
 
+// Owned-copy tables answer through a hash index: every probe must give the very index the
+// sorted search of the base class gives, over tables growing past several index sizes, with
+// duplicates (the sorted search picks one of them), null entries, texts that share their
+// first units, emptying and refilling, and entries the base class added itself (ReadTags).
+TEST(TagArray, HashedLookupsGiveTheSortedSearchesIndex) {
+  std::vector<std::wstring> texts = {L"", L"a", L"b", L"ab", L"ba", L"\u3061", L"x1", L"x10", L"aa"};
+  for (int i = 0; i < 300; ++i) texts.push_back(L"n" + std::to_wstring(i * 7919 % 1000));
+  std::uint32_t seed = 777;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const auto agree = [&texts](const BVSStrBufTagArray &tags, const char *when) {
+    const BVSStrTagArray &sorted = tags;
+    for (const std::wstring &probe : texts) {
+      const int expected = sorted.FindTag(probe.c_str());
+      ASSERT_EQ(tags.FindTag(probe.c_str()), expected) << when;
+      ASSERT_EQ(tags.FindTag(probe.c_str(), BVSStrBufTagArray::HashOf(probe.c_str())), expected) << when;
+    }
+    ASSERT_EQ(tags.FindTag(nullptr), sorted.FindTag(nullptr)) << when;
+  };
+  BVSStrBufTagArray tags;
+  for (int filling = 0; filling < 4; ++filling) {
+    // Distinct texts first (the index answers), then duplicates among them.
+    std::vector<std::wstring> order(texts.begin(), texts.end());
+    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[next(static_cast<std::uint32_t>(i))]);
+    const std::size_t distinct = filling == 3 ? 5 : order.size() - next(40);
+    for (std::size_t i = 0; i < distinct; ++i) {
+      ASSERT_EQ(tags.AddTag(order[i].c_str()), static_cast<int>(i));
+      if (i % 37 == 0) agree(tags, "distinct");
+    }
+    agree(tags, "all distinct");
+    if (filling != 2) {
+      for (int d = 0; d < 6; ++d) {
+        tags.AddTag(next(5) == 0 ? nullptr : order[next(static_cast<std::uint32_t>(distinct))].c_str());
+        agree(tags, "with duplicates");
+      }
+    }
+    tags.RemoveAll();
+    agree(tags, "emptied");
+  }
+  // Entries read back by the base class borrow their texts and bypass the index.
+  ContextDouble context;
+  BVSStrTagArray source;
+  for (const wchar_t *text : {L"q", L"r", L"s"}) source.AddTag(text);
+  EMemoryFile file;
+  file.SetBufferLength(64);
+  ASSERT_EQ(source.WriteTags(&file), 0);
+  file.Seek(0, 0);
+  tags.AddTag(L"p");
+  ASSERT_EQ(tags.ReadTags(&file, &context), 0);
+  tags.AddTag(L"t");
+  texts.insert(texts.end(), {L"p", L"q", L"r", L"s", L"t"});
+  agree(tags, "read back");
+  EXPECT_EQ(tags.FindTag(L"r"), 2);
+  EXPECT_EQ(tags.FindTag(L"t"), 4);
+}
+
 }  // namespace

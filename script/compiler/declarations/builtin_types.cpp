@@ -67,25 +67,41 @@ BVSObject* MakeRowObject(const BuiltinRow& row) {
 
 const void* BVSCompiler::FindBuiltinTypeRow(const wchar_t* word) const {
   if (word == nullptr) return nullptr;
+  return FindBuiltinTypeRow(word, std::wcslen(word));
+}
+
+namespace {
+
+constexpr wchar_t FoldedToUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
+
+bool IsWord(const wchar_t* word, std::size_t length, std::wstring_view row) {
+  return length == row.size() && std::wmemcmp(word, row.data(), length) == 0;
+}
+
+}  // namespace
+
+const void* BVSCompiler::FindBuiltinTypeRow(const wchar_t* word, std::size_t length) const {
   if ((Options & kCStyleBasicType) != 0) {
-    if (std::wcscmp(word, L"char") == 0) {
+    if (IsWord(word, length, L"char")) {
       word = L"uint16";
-    } else if (std::wcscmp(word, L"short") == 0) {
+    } else if (IsWord(word, length, L"short")) {
       word = L"int16";
-    } else if (std::wcscmp(word, L"long") == 0) {
+    } else if (IsWord(word, length, L"long")) {
       word = L"int64";
-    } else if (std::wcscmp(word, L"int") == 0) {
+    } else if (IsWord(word, length, L"int")) {
       word = (Options & kCompatibleInt32) != 0 ? L"int32" : L"Integer";
     }
+    length = std::wcslen(word);
   }
   // Every row word has 4 to 9 characters, and the comparison folds at most the letters' case:
-  // other lengths match no row.
-  const std::size_t length = std::wcslen(word);
+  // other lengths match no row, and neither does a row whose first letter differs from the
+  // word's with the case of both folded.
   if (length < 4 || length > 9) return nullptr;
   constexpr std::uint32_t kCMode = kCStyleCast | kCStyleBasicType | kCompatibleInt32 | kDefaultNaked;
   const bool cMode = (Options & kCMode) == kCMode;
+  const wchar_t first = FoldedToUpper(word[0]);
   for (const BuiltinRow& row : kRows) {
-    if (row.word.size() != length || (cMode && row.objectOnly)) continue;
+    if (row.word.size() != length || (cMode && row.objectOnly) || FoldedToUpper(row.word[0]) != first) continue;
     const bool exact = row.exactCase && std::wcscmp(row.word.data(), word) == 0;
     if (exact || CompareReservedWord(row.word.data(), word) == 0) return &row;
   }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/linker/bvs_execution_image_linker.h"
@@ -74,7 +75,20 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // WriteOpcode(opcode) then WriteBytes(operands, count) in one append, when all fit (at most
   // 15 operand bytes); false (and nothing written) otherwise, for the caller to write them one
   // by one.
-  bool TryWriteOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
+  bool TryWriteOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count) {
+    // Nearly every instruction of object code: the bytes go straight into the storage.
+    std::uint32_t& length = CodeLengthField();
+    std::uint8_t* to = count <= 15 && static_cast<std::uint32_t>(CodeBytes().GetLength()) == length
+                           ? CodeBytes().ClaimInRoom(1 + count)
+                           : nullptr;
+    if (to == nullptr) return TryWriteOpcodeAndBytesGrowing(opcode, operands, count);
+    to[0] = opcode;
+    CopyOperandBytes(to + 1, static_cast<const std::uint8_t*>(operands), count);
+    last_.offset = static_cast<std::int32_t>(length);
+    last_.opcode = -1;
+    length += 1 + count;
+    return true;
+  }
   // Overwrites a 32-bit operand written before (jump displacements, frame sizes).
   void PatchDword(std::uint32_t offset, std::uint32_t value);
   std::uint32_t ReadDword(std::uint32_t offset) const;
@@ -193,6 +207,32 @@ class BVSExecutionImageCompiler : public BVSExecutionImageLinker {
   // Kept out of line, so that the in-place step needs no frame and the rest is a tail call.
   [[gnu::noinline]] const char* AppendGrowing(const std::uint8_t* bytes, std::uint32_t n);
   [[gnu::noinline]] const char* AppendByteGrowing(std::uint8_t byte);
+  [[gnu::noinline]] bool TryWriteOpcodeAndBytesGrowing(std::uint8_t opcode, const void* operands,
+                                                       std::uint32_t count);
+  // Copies up to 15 operand bytes with at most two overlapping loads and stores of one width.
+  static void CopyOperandBytes(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
+    if (count >= 8) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + count - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + count - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + count - 4, &tail, 4);
+    } else if (count >= 2) {
+      std::uint16_t head, tail;
+      std::memcpy(&head, from, 2);
+      std::memcpy(&tail, from + count - 2, 2);
+      std::memcpy(to, &head, 2);
+      std::memcpy(to + count - 2, &tail, 2);
+    } else if (count == 1) {
+      to[0] = from[0];
+    }
+  }
   const char* Append(const BVSMovena2::EncodedInstruction& instruction);
   // Starts an instruction: the record takes its offset and opcode (-1 for none).
   void Begin(std::int32_t opcode) {

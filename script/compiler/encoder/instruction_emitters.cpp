@@ -28,7 +28,9 @@ constexpr std::uint32_t kWidthOfValueCode[10] = {3, 3, 7, 2, 6, 1, 5, 0, 0, 4};
 
 }  // namespace
 
-BVSExecutionImageCompiler::BVSExecutionImageCompiler() = default;
+// Compiled code is linked into its target image, which makes the constant-string objects
+// of its own: the compiler's images make theirs only when asked.
+BVSExecutionImageCompiler::BVSExecutionImageCompiler() { DeferConstantStrings(); }
 BVSExecutionImageCompiler::~BVSExecutionImageCompiler() = default;
 
 void BVSExecutionImageCompiler::ClearImage() {
@@ -55,6 +57,15 @@ const char* BVSExecutionImageCompiler::AppendGrowing(const std::uint8_t* bytes, 
   // The buffer grows by a quarter; a failed reservation is an error, never cut code.
   if (static_cast<std::uint32_t>(code.GetLength()) != length && code.Grow(length, code.GetBase()) != 0) {
     return kCodeBufferFull;
+  }
+  // A module's code only grows: doubling copies and clears each byte about twice where the
+  // buffer's own quarter steps copy it about five times. A doubling that cannot be had leaves
+  // the growth to the buffer.
+  const std::uint64_t end = std::uint64_t{length} + n;
+  const auto capacity = static_cast<std::uint64_t>(code.GetCapacity());
+  if (end > capacity) {
+    const std::uint64_t doubled = capacity * 2 > end ? capacity * 2 : end;
+    if (doubled <= kMaxCodeBytes - 15) code.Reserve(static_cast<std::uint32_t>(doubled));
   }
   if (code.AppendBytes(bytes, static_cast<std::int32_t>(n)) != 0) return kCodeBufferFull;
   length = static_cast<std::uint32_t>(code.GetLength());
@@ -86,8 +97,8 @@ const char* BVSExecutionImageCompiler::WriteOpcode(std::uint8_t opcode) {
   return WriteByte(opcode);
 }
 
-bool BVSExecutionImageCompiler::TryWriteOpcodeAndBytes(std::uint8_t opcode, const void* operands,
-                                                       std::uint32_t count) {
+bool BVSExecutionImageCompiler::TryWriteOpcodeAndBytesGrowing(std::uint8_t opcode, const void* operands,
+                                                              std::uint32_t count) {
   if (count > 15 || std::uint64_t{GetCodeLength()} + 1 + count > kMaxCodeBytes) return false;
   std::uint8_t bytes[16];
   bytes[0] = opcode;

@@ -305,7 +305,12 @@ class BVSCompiler : public BSLObject {
   void EmitOperate(std::uint8_t operation);
   // An opcode and its operand bytes, reported as the two writes would be.
   void EmitOpcodeAndByte(std::uint8_t opcode, std::uint8_t operand) { EmitOpcodeAndBytes(opcode, &operand, 1); }
-  void EmitOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
+  // Inline: most object code is written here, with a constant operand count.
+  void EmitOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count) {
+    if (!Output->TryWriteOpcodeAndBytes(opcode, operands, count)) EmitOpcodeThenBytes(opcode, operands, count);
+  }
+  // The two writes, each reported: when the one append cannot be had.
+  [[gnu::noinline]] void EmitOpcodeThenBytes(std::uint8_t opcode, const void* operands, std::uint32_t count);
   // Forward branches: the offset of the 32-bit displacement that PatchBranch completes.
   std::uint32_t EmitConditionalBranch(bool jumpWhenTrue, bool keepValue);
   std::uint32_t EmitBranch();
@@ -1193,7 +1198,7 @@ class BVSCompiler : public BSLObject {
   // ---- state (names as the language's compiler has them)
   BVSStrBufTagArray ExternNames;
   BVSStrBufTagArray TypeNames;
-  BVSStrTagArray StorageClassNames;
+  BVSStrBufTagArray StorageClassNames;
   EWStrTagArray<BVSTypeInfo> DeclaredTypes;
   SymbolTable Symbols;
   ETagSortArray<EWideString, BVSSourceStream> Literals;
@@ -1272,6 +1277,18 @@ class BVSCompiler : public BSLObject {
   struct Evaluator;
   // The built-in type row the word stands for under the options (builtin_types.cpp), or null.
   const void* FindBuiltinTypeRow(const wchar_t* word) const;
+  // ---- name reading and lookups: the common plain cases without the general path's setup
+  // The same for a word of `length` characters (no zero among them).
+  const void* FindBuiltinTypeRow(const wchar_t* word, std::size_t length) const;
+  // FindSymbol past the open blocks' tables: Symbols and the built-in names (key not null).
+  BVSObject* FindGlobalSymbol(const wchar_t* key);
+  // ResolveName past its answer for a plain name that is a local; `localsSearched`: the open
+  // blocks' locals were searched already and hold none of that name.
+  const char* ResolveNameBeyondLocals(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
+                                      bool functionFlag, bool localsSearched);
+  // ParseDeclaratorName past its answer for a plain name without "::" after it.
+  const char* ParseDeclaratorNameParts(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
+                                       bool allowOperator, bool resolveScopes);
   const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
   // ---- expressions (private steps)
   const char* ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);

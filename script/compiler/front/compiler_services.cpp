@@ -320,21 +320,40 @@ BVSObject* BVSCompiler::FindPrefixedSymbol(const wchar_t* key) {
   return nullptr;
 }
 
+namespace {
+
+// The search of one non-empty table, out of line: the tables of the open blocks are nearly
+// always empty, and the lookup below then needs no search set up at all.
+[[gnu::noinline]] BVSObject* FindInSymbolTable(const BVSCompiler::SymbolTable& table, const wchar_t* key) {
+  return table.FindValue(key);
+}
+
+}  // namespace
+
 BVSObject* BVSCompiler::FindSymbol(const wchar_t* name) {
   const wchar_t* key = name != nullptr ? name : L"";
   for (std::uint32_t i = MacroNests.GetLength(); i-- > 0;) {
-    if (BVSObject* found = MacroNests.GetAt(i)->LocalSymbols.FindValue(key)) return found;
+    const SymbolTable& table = MacroNests.GetAt(i)->LocalSymbols;
+    if (table.GetLength() == 0) continue;
+    if (BVSObject* found = FindInSymbolTable(table, key)) return found;
   }
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
     EControlNest* nest = ControlNests.GetAt(i);
-    if (BVSObject* found = nest->LocalSymbols.FindValue(key)) return found;
+    if (nest->LocalSymbols.GetLength() != 0) {
+      if (BVSObject* found = FindInSymbolTable(nest->LocalSymbols, key)) return found;
+    }
     if (nest->Kind == 54) break;
   }
   // The rest all search Symbols: with none declared (a program without constants), nothing
   // there can answer.
+  if (Symbols.GetLength() == 0 && key[0] != L'@') return nullptr;
+  return FindGlobalSymbol(key);
+}
+
+[[gnu::noinline]] BVSObject* BVSCompiler::FindGlobalSymbol(const wchar_t* key) {
   if (Symbols.GetLength() != 0) {
     if (BVSObject* found = FindPrefixedSymbol(key)) return found;
-    if (BVSObject* found = Symbols.FindValue(key)) return found;
+    if (BVSObject* found = FindInSymbolTable(Symbols, key)) return found;
   }
   if (key[0] != L'@') return nullptr;  // none of the built-in names below
   if (EWideString::CompareNoCase(key, L"@macromode") == 0) return &MacroModeValue;

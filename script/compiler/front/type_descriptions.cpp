@@ -108,7 +108,11 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     return m;
   };
   const bool exactWords = (Options & (kRealReservedWord | kSmallReservedWord)) != 0;
+  // `word` is lower case; either comparison folds at most ASCII letters, so a token of
+  // another first letter is told apart at once.
   const auto isWord = [&](const BVSCompilerToken& token, const wchar_t* word) {
+    const wchar_t first = token.GetText()[0];
+    if (first != word[0] && first != word[0] - 32) return false;
     return exactWords ? token == word
                       : token.GetLength() != 0 && EWideString::CompareNoCase(token.GetText(), word) == 0;
   };
@@ -136,7 +140,8 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
   bool built = false;
   for (;;) {
     const std::uint32_t before = stream.GetPosition();
-    if (BVSCompilerToken(stream) != L"::") {
+    // Every token starts at the first character after the spaces: only a colon can start "::".
+    if (stream.PassSpace() || stream.PeekChar() != L':' || BVSCompilerToken(stream) != L"::") {
       stream.SetPosition(before);
       break;
     }
@@ -192,8 +197,8 @@ const char* BVSCompiler::ParseTypeDescription(BVSTypeInfo& record, BVSSourceStre
     const wchar_t next = stream.PeekChar();
     const std::uint32_t before = stream.GetPosition();
     if (next != L'*' && next != L'&' && next != L'[') {
-      // "Integer const": a const right after the type name.
-      if (BVSCompilerToken(stream) == L"const") {
+      // "Integer const": a const right after the type name (the token starts with `next`).
+      if (next == L'c' && BVSCompilerToken(stream) == L"const") {
         record.Flags |= BVSTypeInfo::kConst;
         continue;
       }

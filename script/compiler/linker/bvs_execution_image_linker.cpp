@@ -247,12 +247,21 @@ struct BVSExecutionImageLinker::Join {
 
   const char* Functions() {
     ImageFunctionTable& functions = from.functions_;
+    ImageFunctionTable& into = to.functions_;
     for (std::uint32_t i = 0; i < functions.GetLength(); ++i) {
       const auto* element = functions.GetAt(i);
       const wchar_t* name = element->GetTag().GetText();
-      if (const FunctionEntry* existing = to.functions_.FindValue(name)) {
-        if ((existing->entry.flags & 0x10) != 0) continue;
-        return Compose(kFunctionTwice, name, kDefinedTwiceTail);
+      // Both tables are sorted: a name after the receiving table's last one is new there and
+      // goes at its end, with neither search (a module joins its functions in name order).
+      const std::uint32_t count = into.GetLength();
+      const auto* last = count != 0 ? into.GetAt(count - 1) : nullptr;
+      const bool afterAll =
+          count == 0 || (last != nullptr && ImageFunctionTable::CompareTags(last->GetTag().GetText(), name) < 0);
+      if (!afterAll) {
+        if (const FunctionEntry* existing = into.FindValue(name)) {
+          if ((existing->entry.flags & 0x10) != 0) continue;
+          return Compose(kFunctionTwice, name, kDefinedTwiceTail);
+        }
       }
       if (element->GetValue() == nullptr) continue;
       auto* copy = new FunctionEntry(*element->GetValue());
@@ -265,7 +274,12 @@ struct BVSExecutionImageLinker::Join {
         return Compose("", name, kBadFunctionAddressTail);
       }
       copy->entry.address = static_cast<std::uint32_t>(address);
-      to.functions_.InsertElement(name, element->GetTag().GetLength(), copy);
+      if (!afterAll) {
+        into.InsertElement(name, element->GetTag().GetLength(), copy);
+        continue;
+      }
+      auto* entry = new ImageFunctionTable::Element(name, element->GetTag().GetLength(), copy);
+      if (into.InsertAt(count, entry) == nullptr) delete entry;
     }
     return nullptr;
   }
@@ -335,6 +349,7 @@ struct BVSExecutionImageLinker::Join {
     ImageNamedLists& into = NamedListOf(to, list);
     const bool strings = list == kConstantStrings;
     if (names.GetLength() == 0) return true;
+    if (strings) to.SettleConstantStrings();
     if (strings && to.constantStrings_.GetLength() != into.GetLength()) return false;
     for (std::uint32_t i = 0; i < names.GetLength(); ++i) {
       const Element* element = names.GetAt(i);
@@ -456,6 +471,27 @@ struct BVSExecutionImageLinker::Join {
   }
 };
 
+namespace {
+
+// Whether the table, sorted by tag, holds `key` at `place` and nowhere else: then its search
+// would end there too.
+bool IsOnlyPlaceOf(const ImageNamedLists& table, std::uint32_t place, const wchar_t* key) {
+  const std::uint32_t n = table.GetLength();
+  if (place >= n) return false;
+  const auto tagAt = [&](std::uint32_t i) {
+    const ImageNamedLists::Element* e = table.GetAt(i);
+    return e != nullptr ? e->GetTag().GetText() : nullptr;
+  };
+  const wchar_t* at = tagAt(place);
+  if (at == nullptr || ImageNamedLists::CompareTags(at, key) != 0) return false;
+  const wchar_t* before = place > 0 ? tagAt(place - 1) : L"";
+  const wchar_t* after = place + 1 < n ? tagAt(place + 1) : nullptr;
+  if (before == nullptr || (place > 0 && ImageNamedLists::CompareTags(before, key) >= 0)) return false;
+  return place + 1 == n || (after != nullptr && ImageNamedLists::CompareTags(after, key) > 0);
+}
+
+}  // namespace
+
 ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecutionImage& image, const wchar_t* text,
                                                                    std::uint32_t length, std::uint32_t* position) {
   // The text is read in place: both callers hand it zero-terminated at `length`.
@@ -465,17 +501,25 @@ ImageNumberList& BVSExecutionImageLinker::FindOrAddConstantStringIn(BVSExecution
   // tens of thousands of these names, and two more searches that only repeated this one were
   // most of the cost of a new name.
   ImageNamedLists& table = image.constantStringReferences_;
+  std::uint32_t& hint = image.constantStringHints_[(static_cast<std::uint32_t>(key[0]) + length * 5) & 31];
   // The empty text sorts before every other: each block's unnamed name space asks for it.
-  const std::uint32_t place = key[0] == 0 ? 0 : table.FindInsertPosition(key);
+  const std::uint32_t place = key[0] == 0 ? 0 : IsOnlyPlaceOf(table, hint, key) ? hint : table.FindInsertPosition(key);
   ImageNamedLists::Element* element = place < table.GetLength() ? table.GetAt(place) : nullptr;
   if (element == nullptr || ImageNamedLists::CompareTags(element->GetTag().GetText(), key) != 0) {
     element = new ImageNamedLists::Element(key, length, new ImageNumberList);
     if (table.InsertAt(place, element) == nullptr) {
       delete element;
       element = nullptr;
+    } else {
+      // The texts after the new one moved up by one.
+      for (std::uint32_t& other : image.constantStringHints_) other += other >= place ? 1 : 0;
     }
-    image.constantStrings_.InsertAt(place, new BVSString(key));
+    // An image that defers its text objects owes them all until they are asked for.
+    if (!image.deferConstantStrings_ || image.constantStrings_.GetLength() != 0) {
+      image.constantStrings_.InsertAt(place, new BVSString(key));
+    }
   }
+  hint = place;
   if (position != nullptr) *position = place;
   return *element->GetValue();
 }

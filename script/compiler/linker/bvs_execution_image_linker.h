@@ -117,6 +117,9 @@ class BVSExecutionImageLinker : public BVSExecutionImage {
   // The code buffer and the image's code length, kept equal to the buffer's length.
   BVSCodeBuffer& CodeBytes() { return code_; }
   std::uint32_t& CodeLengthField() { return codeLength_; }
+  // From now on the image makes its constant-string objects only when they are asked for
+  // (GetConstantStrings, or linking into it): for an image that is written and linked.
+  void DeferConstantStrings() { deferConstantStrings_ = true; }
 
  private:
   struct Join;

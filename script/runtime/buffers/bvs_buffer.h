@@ -64,6 +64,15 @@ class BVSBuffer : public BVSObject {
     return true;
   }
 
+  // The n bytes (n > 0) past the end, now counted in the length, when the storage already
+  // has room for them: the caller fills them. Null, with nothing changed, when it has not.
+  uint8_t *ClaimInRoom(uint32_t n) {
+    if (n == 0 || n > static_cast<uint32_t>(capacity_ - length_)) return nullptr;
+    uint8_t *to = data_ + length_;
+    length_ += static_cast<int32_t>(n);
+    return to;
+  }
+
   BVSMovena2::SegmentDescriptor *GetMemoryBlock(BVSMovena2::SegmentDescriptor &descriptor) override;
   void *GetBufferPointer(int32_t index) override;
   const wchar_t *GetTypeName() const override;

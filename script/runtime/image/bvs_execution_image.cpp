@@ -135,6 +135,12 @@ void BVSExecutionImage::ClearImage() {
   ReleasePrivateContext();
 }
 
+void BVSExecutionImage::MakeDeferredConstantStrings() const {
+  for (std::uint32_t i = 0; i < constantStringReferences_.GetLength(); ++i) {
+    constantStrings_.Add(new BVSString(constantStringReferences_.GetAt(i)->GetTag().GetText()));
+  }
+}
+
 std::uint32_t BVSExecutionImage::FindSymbol(const wchar_t* name) {
   // Compared as UTF-16, the form the table stores, so names above U+FFFF are found again.
   // Names are short: they are converted on the stack, and only a long one makes a string.

@@ -147,7 +147,10 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   // Imported native names in import order.
   const EObjArray<EWideString>& GetImportedNatives() const { return importedNatives_; }
   // The constant-string objects in file order.
-  const EObjArray<BVSString>& GetConstantStrings() const { return constantStrings_; }
+  const EObjArray<BVSString>& GetConstantStrings() const {
+    SettleConstantStrings();
+    return constantStrings_;
+  }
 
   // Records of a saved script context. The symbol table as a name list, and the machine's
   // first object heap (the machine has no native modules with state of their own). 0 or 1;
@@ -185,7 +188,23 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   std::uint32_t ImportAt(const BVSClassInfo* other, std::uint32_t depth);
   struct Writer;
   void ReleasePrivateContext();
+  // Makes the constant-string objects an image that defers them still owes: one per entry
+  // of the reference table, in its order (as adding each text would have made them).
+  void SettleConstantStrings() const {
+    if (deferConstantStrings_ && constantStrings_.GetLength() == 0 && constantStringReferences_.GetLength() != 0) {
+      MakeDeferredConstantStrings();
+    }
+  }
+  void MakeDeferredConstantStrings() const;
 
+  // Set by an image that is only written and linked (the compiler's): its constant-string
+  // objects are made when first asked for, since linking makes the target's own. Until
+  // then the texts live in the reference table alone; once made they are kept in step.
+  bool deferConstantStrings_ = false;
+  // Places of constant-string texts met lately, by their first character and length: a
+  // program names the same few members and texts again and again. Each is checked against
+  // the table before it answers.
+  std::uint32_t constantStringHints_[32] = {};
   BVSMovena2::EnvironmentVM* environment_ = nullptr;
   ImageHeader header_ = ImageHeader::NewImage();
   bool legacyPointerLayout_ = false;
@@ -196,7 +215,8 @@ class BVSExecutionImage : public BVSMovena2::StandardVM {
   BVSGlobal workingShared_;
   BVSHeapDummy* heapDummies_[2] = {nullptr, nullptr};
   BVSContext* privateContext_ = nullptr;
-  EObjArray<BVSString> constantStrings_;
+  // Made when the text is added, or, in an image that defers them, on the first request.
+  mutable EObjArray<BVSString> constantStrings_;
   BVSCodeBuffer code_;
   BVSBuffer workingGlobalData_;
   BVSBuffer initialGlobalData_;

@@ -147,11 +147,20 @@ bool ReadNumberList(BSLFileObject* file, ImageNumberList& list) {
 
 bool WriteNumberList(BSLFileObject* file, const ImageNumberList& list) {
   const std::uint32_t n = list.GetLength();
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(4 + std::size_t{n} * 4);
-  Append32(bytes, n);
-  for (std::uint32_t i = 0; i < n; ++i) Append32(bytes, list.GetAt(i));
-  return file->Write(bytes.data(), bytes.size()) == bytes.size();
+  // One write of the count and the numbers; most lists are a few numbers long, and they are
+  // laid out on the stack.
+  constexpr std::uint32_t kOnStack = 63;
+  std::uint8_t shortList[4 + 4 * kOnStack];
+  std::vector<std::uint8_t> longList;
+  std::uint8_t* bytes = shortList;
+  if (n > kOnStack) {
+    longList.resize(4 + std::size_t{n} * 4);
+    bytes = longList.data();
+  }
+  Store32(bytes, n);
+  for (std::uint32_t i = 0; i < n; ++i) Store32(bytes + 4 + std::size_t{i} * 4, list.GetAt(i));
+  const std::size_t size = 4 + std::size_t{n} * 4;
+  return file->Write(bytes, size) == size;
 }
 
 bool ReadNamedLists(BSLFileObject* file, ImageNamedLists& lists) {

@@ -151,18 +151,81 @@ void BVSStrBufTagArray::FreeCopies() {
 }
 
 int BVSStrBufTagArray::AddTag(const wchar_t *text) {
-  if (text == nullptr) return BVSStrTagArray::AddTag(nullptr);
-  wchar_t *copy = CopyOf(text);
-  if (copy == nullptr || copies_.Add(copy) == nullptr) {
-    if (copy != nullptr) FreeCopy(copy);
-    return -1;
+  int index = -1;
+  if (text == nullptr) {
+    index = BVSStrTagArray::AddTag(nullptr);
+  } else {
+    wchar_t *copy = CopyOf(text);
+    if (copy == nullptr || copies_.Add(copy) == nullptr) {
+      if (copy != nullptr) FreeCopy(copy);
+      return -1;
+    }
+    index = BVSStrTagArray::AddTag(copy);
+    if (index < 0) {
+      copies_.RemoveAt(copies_.GetLength() - 1);
+      FreeCopy(copy);
+    }
   }
-  const int index = BVSStrTagArray::AddTag(copy);
-  if (index < 0) {
-    copies_.RemoveAt(copies_.GetLength() - 1);
-    FreeCopy(copy);
+  // An index that already misses entries stays behind: the sorted search answers.
+  if (index >= 0 && static_cast<uint32_t>(index) == indexed_ && !indexUnusable_) {
+    IndexEntry(static_cast<uint32_t>(index), HashOf(text));
   }
   return index;
+}
+
+int BVSStrBufTagArray::FindTag(const wchar_t *text) const { return FindTag(text, HashOf(text)); }
+
+void BVSStrBufTagArray::IndexEntry(uint32_t entry, uint32_t hash) {
+  if ((indexed_ + 1) * 2 > slotCount_ && !GrowIndex()) {
+    indexUnusable_ = true;
+    return;
+  }
+  const wchar_t *text = GetAt(entry);
+  const wchar_t *added = text != nullptr ? text : L"";
+  wchar_t *const *texts = GetData();
+  const uint32_t mask = slotCount_ - 1;
+  uint32_t at = hash & mask;
+  for (; slots_[at] != 0; at = (at + 1) & mask) {
+    const uint64_t slot = slots_[at];
+    if (static_cast<uint32_t>(slot >> 32) != hash) continue;
+    const wchar_t *stored = texts[static_cast<uint32_t>(slot) - 1];
+    if (SameText(added, stored != nullptr ? stored : L"")) {
+      indexUnusable_ = true;
+      return;
+    }
+  }
+  slots_[at] = (uint64_t{hash} << 32) | (uint64_t{entry} + 1);
+  ++indexed_;
+}
+
+bool BVSStrBufTagArray::GrowIndex() {
+  const uint32_t count = slotCount_ == 0 ? 16 : slotCount_ * 2;
+  if (count == 0 || count < slotCount_) return false;
+  std::unique_ptr<uint64_t[]> grown(new (std::nothrow) uint64_t[count]());
+  if (grown == nullptr) return false;
+  const uint32_t mask = count - 1;
+  for (uint32_t i = 0; i < slotCount_; ++i) {
+    const uint64_t slot = slots_[i];
+    if (slot == 0) continue;
+    uint32_t at = static_cast<uint32_t>(slot >> 32) & mask;
+    while (grown[at] != 0) at = (at + 1) & mask;
+    grown[at] = slot;
+  }
+  slots_ = std::move(grown);
+  slotCount_ = count;
+  return true;
+}
+
+void BVSStrBufTagArray::ClearHashIndex() {
+  // A large index is let go rather than cleared slot by slot on every emptying.
+  if (slotCount_ > 64) {
+    slots_.reset();
+    slotCount_ = 0;
+  } else if (indexed_ != 0) {
+    std::memset(slots_.get(), 0, slotCount_ * sizeof(uint64_t));
+  }
+  indexed_ = 0;
+  indexUnusable_ = false;
 }
 
 bool BVSStrBufTagArray::Copy(const BVSStrTagArray &other) {
@@ -178,5 +241,6 @@ bool BVSStrBufTagArray::Copy(const BVSStrTagArray &other) {
 void BVSStrBufTagArray::RemoveAll() {
   FreeCopies();
   ClearIndex();
+  ClearHashIndex();
   EPtrArray::RemoveAll();
 }

@@ -3,7 +3,9 @@
 // texts; BVSStrBufTagArray owns copies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "base/e_num_array.h"
 #include "base/e_ptr_array.h"
@@ -60,6 +62,37 @@ class BVSStrBufTagArray : public BVSStrTagArray {
 
   // Adds an owned copy of the text (null stays a null entry).
   int AddTag(const wchar_t *text);
+  // The same answers as BVSStrTagArray::FindTag, through a hash index of the entries: the
+  // compiler looks every name it reads up in the local names of each open block. The sorted
+  // search answers instead while the index does not cover every entry (entries added through
+  // the base class) or two entries are equal (which of them that search meets is its own).
+  int FindTag(const wchar_t *text) const;
+  // With HashOf(text) already at hand, for a text looked up in several tables; inline, for
+  // the compiler's walk over the open blocks' local names.
+  int FindTag(const wchar_t *text, uint32_t hash) const {
+    if (!IndexCovers()) return BVSStrTagArray::FindTag(text);
+    if (indexed_ == 0) return -1;
+    const wchar_t *probe = text != nullptr ? text : L"";
+    wchar_t *const *texts = GetData();
+    const uint32_t mask = slotCount_ - 1;
+    // At most half the slots are used: every chain ends at a free slot.
+    for (uint32_t at = hash & mask;; at = (at + 1) & mask) {
+      const uint64_t slot = slots_[at];
+      if (slot == 0) return -1;
+      if (static_cast<uint32_t>(slot >> 32) != hash) continue;
+      const uint32_t entry = static_cast<uint32_t>(slot) - 1;
+      const wchar_t *stored = texts[entry];
+      if (SameText(probe, stored != nullptr ? stored : L"")) return static_cast<int>(entry);
+    }
+  }
+  // The hash the index keys a text by (null as the empty text).
+  static uint32_t HashOf(const wchar_t *text) {
+    uint32_t hash = 2166136261u;
+    if (text != nullptr) {
+      for (; *text != 0; ++text) hash = (hash ^ static_cast<uint32_t>(*text)) * 16777619u;
+    }
+    return hash ^ (hash >> 15);
+  }
   // Deletes every copy and empties both arrays; indexes start again at 0. The arrays keep
   // their storage: a block's local names are emptied and filled again for every block.
   void RemoveAll();
@@ -72,6 +105,24 @@ class BVSStrBufTagArray : public BVSStrTagArray {
   static wchar_t *CopyOf(const wchar_t *text);
   static void FreeCopy(wchar_t *copy);
   void FreeCopies();
+  bool IndexCovers() const { return !indexUnusable_ && indexed_ == GetLength(); }
+  static bool SameText(const wchar_t *a, const wchar_t *b) {
+    for (std::size_t i = 0;; ++i) {
+      if (a[i] != b[i]) return false;
+      if (a[i] == 0) return true;
+    }
+  }
+  // Enters entry `entry` (the next one) into the index, growing it to keep at most half the
+  // slots used; marks the index unusable when it cannot grow.
+  void IndexEntry(uint32_t entry, uint32_t hash);
+  bool GrowIndex();
+  void ClearHashIndex();
 
   EPtrObjArray<wchar_t> copies_;
+  // Open addressing: each used slot holds the entry's hash in its high half and the entry
+  // plus 1 in its low half; 0 is a free slot. slotCount_ is 0 or a power of two.
+  std::unique_ptr<uint64_t[]> slots_;
+  uint32_t slotCount_ = 0;
+  uint32_t indexed_ = 0;        // entries 0 .. indexed_-1 are in the index
+  bool indexUnusable_ = false;  // a duplicate entry or a failed growth, until RemoveAll
 };

@@ -158,10 +158,22 @@ std::int32_t BVSClassInfo::GetPrimitiveKind() const {
   } kKinds[] = {{L"Reference", 1}, {L"Array", 2}, {L"Hash", 3}, {L"Integer", 4},
                 {L"Real", 5},      {L"String", 6}, {L"Pointer", 8}};
   if (FullName.GetLength() == 0) return 0;
-  for (const auto& k : kKinds) {
-    if (EWideString::CompareNoCase(FullName.GetText(), k.name) == 0) return k.kind;
+  // Only ASCII letters fold, and the names differ in their first letters but for Reference and
+  // Real: the first character picks the rows that can be equal.
+  const wchar_t* name = FullName.GetText();
+  const auto kindIfEqual = [name](const auto& row) { return EWideString::CompareNoCase(name, row.name) == 0 ? row.kind : 0; };
+  switch (static_cast<std::uint32_t>(name[0]) | 0x20) {
+    case L'r': {
+      const std::int32_t kind = kindIfEqual(kKinds[0]);
+      return kind != 0 ? kind : kindIfEqual(kKinds[4]);
+    }
+    case L'a': return kindIfEqual(kKinds[1]);
+    case L'h': return kindIfEqual(kKinds[2]);
+    case L'i': return kindIfEqual(kKinds[3]);
+    case L's': return kindIfEqual(kKinds[5]);
+    case L'p': return kindIfEqual(kKinds[6]);
+    default: return 0;
   }
-  return 0;
 }
 
 void BVSClassInfo::AddFriendClass(const wchar_t* name) {

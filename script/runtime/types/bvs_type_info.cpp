@@ -69,7 +69,8 @@ std::uint64_t RangeOf(BVSObject* object) {
 
 std::int32_t RealKindOf(BVSObject* object) { return static_cast<BVSReal*>(object)->GetRealKind(); }
 
-bool NamesEqual(const wchar_t* a, const wchar_t* b) { return EWideString::Compare(a, b) == 0; }
+// The type names of one class are mostly the same text: equal without reading it.
+bool NamesEqual(const wchar_t* a, const wchar_t* b) { return a == b || EWideString::Compare(a, b) == 0; }
 
 // The class information of a class-instance type object, or null.
 BVSClassInfo* ClassOf(BVSObject* object) {

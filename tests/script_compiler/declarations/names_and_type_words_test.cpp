@@ -107,6 +107,13 @@ TEST(BuiltinTypeWords, Table) {
       {L"Pointer", 0, BVSKind::kPointer, 0},
       {L"Reference", 0, BVSKind::kReference, 0},
       {L"Counter", 0, -1, 0},
+      // Only the case of ASCII letters folds, the first one's too.
+      {L"INTEGER", 0, BVSKind::kInteger, BVSInteger::kFull},
+      {L"bOOLEAN", 0, BVSKind::kInteger, BVSInteger::kBoolean},
+      {L"BOOLEAN", kSmall, -1, 0},
+      {L"boolean", kSmall, BVSKind::kInteger, BVSInteger::kBoolean},
+      {L"sTRING", 0, BVSKind::kString, 0},
+      {L"\uFF33tring", 0, -1, 0},
   };
   for (const auto& row : rows) {
     RecordingCompiler c;
@@ -130,4 +137,40 @@ TEST(BuiltinTypeWords, Table) {
   EXPECT_EQ(c.FindBuiltinType(nullptr), nullptr);
   std::unique_ptr<BVSObject> array(c.FindBuiltinType(L"Array"));
   EXPECT_EQ(static_cast<BVSArray*>(array.get())->GetTemplate(), nullptr);
+}
+
+// The shortcut that lets plain names skip the type-name path: it may answer true too often,
+// never false for a name some type could be found by.
+TEST(BuiltinTypeWords, OnlyNamesNoTypeCanHaveSkipTheTypeNamePath) {
+  const struct {
+    const wchar_t* name;
+    std::uint32_t options;
+    bool may;
+  } rows[] = {
+      {L"x", 0, false},
+      {L"Integer", 0, true},
+      {L"integer", 0, true},
+      {L"integer", kReal, false},
+      {L"int", 0, false},
+      {L"int", BVSCompiler::kCStyleBasicType, true},
+      {L"char", BVSCompiler::kCStyleBasicType, true},
+      {L"Widget", 0, false},
+      {L"A::x", 0, true},  // a scope part left in the name: no shortcut
+  };
+  for (const auto& row : rows) {
+    RecordingCompiler c;
+    c.Options = row.options;
+    EXPECT_EQ(c.MayNameType(EWideString(row.name)), row.may) << NameToUTF8(row.name) << " options " << row.options;
+  }
+  // Declared class names count by their last part, also when declared after an earlier answer;
+  // any local type of an open nest makes every name a candidate.
+  RecordingCompiler c;
+  EXPECT_FALSE(c.MayNameType(EWideString(L"Widget")));
+  c.DeclaredClassNames.AddTag(L"Ui::Widget");
+  EXPECT_TRUE(c.MayNameType(EWideString(L"Widget")));
+  EXPECT_FALSE(c.MayNameType(EWideString(L"Ui")));
+  auto* nest = new BVSCompiler::EControlNest;
+  nest->LocalTypes.InsertElement(L"T", new BVSTypeInfo());
+  c.ControlNests.Add(nest);
+  EXPECT_TRUE(c.MayNameType(EWideString(L"x")));
 }

@@ -152,6 +152,31 @@ BVSTypeInfo MemoryOperand(int64_t range, int32_t base, int32_t index, int32_t sh
 
 }  // namespace
 
+TEST(InstructionEncoder, OpcodesWithOperandsKeepEveryByteInRoomAndAcrossGrowth) {
+  // Every operand count, at every distance from the end of the storage: in room, exactly
+  // filling it and past it (the buffer grows). Each instruction starts the record and lands
+  // byte for byte after the code before it.
+  BVSExecutionImageCompiler c;
+  Bytes expected;
+  uint8_t next = 1;
+  for (int round = 0; round < 40; ++round) {
+    for (uint32_t count = 0; count <= 15; ++count) {
+      uint8_t operands[15];
+      for (uint32_t i = 0; i < count; ++i) operands[i] = next++;
+      const uint8_t opcode = static_cast<uint8_t>(0x80 + count);
+      const uint32_t at = c.GetCodeSize();
+      ASSERT_TRUE(c.TryWriteOpcodeAndBytes(opcode, operands, count)) << round << " " << count;
+      expected.push_back(opcode);
+      expected.insert(expected.end(), operands, operands + count);
+      ASSERT_EQ(c.GetLastInstruction().offset, static_cast<int32_t>(at)) << round << " " << count;
+      ASSERT_EQ(c.GetLastInstruction().opcode, -1);
+      ASSERT_EQ(c.GetCodeSize(), expected.size());
+      ASSERT_EQ(c.GetCode().GetLength(), static_cast<int32_t>(expected.size()));
+      ASSERT_EQ(Hex(Code(c)), Hex(expected)) << round << " " << count;
+    }
+  }
+}
+
 TEST(InstructionEncoder, MemoryForms) {
   RunRows({
       {"uint16 load at [r3 + r4 << 2 + 8]",

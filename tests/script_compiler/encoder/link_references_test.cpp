@@ -99,6 +99,58 @@ TEST(LinkReferences, SymbolNamesMetOutOfOrderKeepTheirPlaces) {
   }
 }
 
+TEST(LinkReferences, RepeatedNamesKeepTheirPlacesAsTheTableGrowsEmptiesAndJoins) {
+  // Names of one first character and length meet again and again while others arrive
+  // before and after them; the image is emptied midway, its text objects are asked for
+  // between writes, and it is finally joined into another compiler image.
+  const auto placeIn = [](std::vector<std::wstring> seen, const std::wstring& name) {
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    return static_cast<uint32_t>(std::find(seen.begin(), seen.end(), name) - seen.begin());
+  };
+  const auto inStep = [](const BVSExecutionImageCompiler& image, const char* when) {
+    const ImageNamedLists& table = image.GetNamedList(L::kConstantStrings);
+    const EObjArray<BVSString>& texts = image.GetConstantStrings();
+    ASSERT_EQ(texts.GetLength(), table.GetLength()) << when;
+    for (uint32_t i = 0; i < table.GetLength(); ++i) {
+      EXPECT_EQ(EWideString::Compare(texts.GetAt(i)->GetText(), table.GetAt(i)->GetTag().GetText()), 0) << when << " " << i;
+    }
+  };
+  const std::vector<std::wstring> pool = {L"q", L"b", L"xq", L"a", L"bb", L"c", L"xa", L"b", L"", L"q", L"xb",
+                                          L"ba", L"a", L"xq", L"z", L"b", L"xa", L"qq", L"a", L"q"};
+  BVSExecutionImageCompiler c;
+  std::vector<std::wstring> seen;
+  for (uint32_t k = 0; k < 240; ++k) {
+    if (k == 120) {
+      c.ClearImage();
+      seen.clear();
+    }
+    if (k == 60 || k == 180) inStep(c, "asked for midway");
+    const std::wstring& name = pool[(k * 7 + k / 20) % pool.size()];
+    const std::wstring fresh = k % 3 == 0 ? name + std::to_wstring(k) : name;
+    seen.push_back(fresh);
+    const uint32_t at = c.GetCodeSize();
+    ASSERT_EQ(c.WriteSymbolReference(fresh.c_str()), nullptr);
+    const uint8_t* p = c.GetCode().GetData() + at + 4;
+    const uint32_t written = p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
+    ASSERT_EQ(written, placeIn(seen, fresh)) << "write " << k;
+  }
+  inStep(c, "at the end");
+
+  BVSExecutionImageCompiler joined;
+  for (const wchar_t* name : {L"b", L"m", L"q5"}) ASSERT_EQ(joined.WriteSymbolReference(name), nullptr);
+  ASSERT_EQ(joined.LinkImage(c), nullptr);
+  seen.insert(seen.end(), {L"b", L"m", L"q5"});
+  std::sort(seen.begin(), seen.end());
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  const ImageNamedLists& table = joined.GetNamedList(L::kConstantStrings);
+  ASSERT_EQ(table.GetLength(), seen.size());
+  for (uint32_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(EWideString::Compare(table.GetAt(i)->GetTag().GetText(), seen[i].c_str()), 0) << i;
+  }
+  inStep(joined, "after the join");
+}
+
 TEST(LinkReferences, NamesAndNumbers) {
   BVSExecutionImageCompiler c;
   // A naked symbol above U+FFFF is stored as a surrogate pair and found again.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "script/compiler/expressions/operators/remembered_operators.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/image/bvs_execution_image.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -208,4 +210,122 @@ TEST(BinaryOperators, RememberedNativeOperatorsTellConstantTextsApart) {
   }
   // The enumeration's text fits and the others do not: the rows tell the keys apart.
   EXPECT_EQ(fitting, 6);
+}
+
+namespace {
+
+// An Integer class with operators of each family, fitting some arguments exactly, some with a
+// conversion and some not at all ("*" takes no const argument).
+constexpr wchar_t kIntegerOperators[] = LR"(
+Class Native Integer
+Public
+	Prototype native Integer operator + ( Integer value )
+	Prototype native Real operator + ( Real value )
+	Prototype native Integer operator - ( int8 value )
+	Prototype native Integer operator * ( Integer& value )
+	Prototype native Integer operator := ( Integer value )
+	Prototype native Integer operator := ( int16 value )
+	Prototype native Integer operator == ( Integer value )
+EndClass
+)";
+
+// What the class's own search answers for the one argument.
+std::int32_t SearchOnce(const BVSClassInfo& info, BVSCompiler::EOperatorFamily family, std::int32_t row,
+                        const BVSTypeInfo& argument, bool naked, std::uint32_t options,
+                        EPtrObjArray<BVSClassInfo::MemberFunction>& found) {
+  EObjArray<BVSTypeInfo> one;
+  one.Add(new BVSTypeInfo(argument));
+  switch (family) {
+    case BVSCompiler::EOperatorFamily::kBinary: return info.FindBinaryOperator(found, row, one, naked);
+    case BVSCompiler::EOperatorFamily::kComparison: return info.FindComparisonOperator(found, row, one, naked);
+    case BVSCompiler::EOperatorFamily::kAssignment:
+      return info.FindAssignmentOperator(found, row, one, naked, options);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Every part of a search decides what is remembered: the family, the operator, the options,
+// naked or not, and of the argument its flags, kind, range, whether it is a variable (a typed
+// reference) and a constant's width. Searches alike in all but one of them, asked in turn
+// several times, each get their own search's answer; and once a candidate is replaced in the
+// class's list (the list as long as before), the next answer names the new one, asked first
+// of the inline look.
+TEST(BinaryOperators, RememberedNativeOperatorsFollowEveryPartOfTheSearch) {
+  BVSExecutionImage image;
+  RecordingCompiler c;
+  c.BeginModule(&image, "m");
+  c.Compile(kIntegerOperators);
+  ASSERT_TRUE(c.errors.empty()) << c.FirstError();
+  BVSClassInfo* info = c.FindClassInfo(L"Integer");
+  ASSERT_NE(info, nullptr);
+
+  std::vector<BVSTypeInfo> arguments;
+  arguments.emplace_back(0, new BVSInteger(0));
+  arguments.emplace_back(BVSTypeInfo::kConst, new BVSInteger(0));
+  arguments.emplace_back(0, new BVSInteger(0, BVSInteger::kInt8));
+  arguments.emplace_back(0, new BVSInteger(0, BVSInteger::kFull));
+  arguments.emplace_back(0, MakeTypeReference(new BVSInteger(0)));
+  arguments.emplace_back(0, MakeTypeReference(new BVSInteger(0, BVSInteger::kInt8)));
+  arguments.emplace_back(BVSTypeInfo::kConstant, new BVSInteger(5));
+  arguments.emplace_back(BVSTypeInfo::kConstant, new BVSInteger(0));
+  arguments.emplace_back(BVSTypeInfo::kConstant, new BVSInteger(300));
+  arguments.emplace_back(BVSTypeInfo::kConstant, new BVSInteger(-300));
+  arguments.emplace_back(BVSTypeInfo::kConstant, new BVSInteger(70000));
+  arguments.emplace_back(0, new BVSReal(0.0));
+  arguments.emplace_back(0, MakeTypeReference(new BVSReal(0.0)));
+  arguments.emplace_back(0, new BVSString(L""));
+  using F = BVSCompiler::EOperatorFamily;
+  const struct {
+    F family;
+    std::int32_t row;
+    std::uint32_t options;
+    bool naked;
+  } searches[] = {
+      {F::kBinary, 0, 0, false},     {F::kBinary, 0, 0, true},      {F::kBinary, 1, 0, false},
+      {F::kBinary, 2, 0, false},
+      {F::kAssignment, -1, 0, false}, {F::kAssignment, -1, 1, false}, {F::kAssignment, -1, 2, false},
+      {F::kAssignment, 0, 1, false},  {F::kComparison, 0, 0, false}, {F::kComparison, 1, 0, false},
+  };
+  const auto askAll = [&](const std::string& when, std::size_t firstInline) {
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t s = 0; s < std::size(searches); ++s) {
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+          const auto& search = searches[(s + static_cast<std::size_t>(round)) % std::size(searches)];
+          const BVSTypeInfo& argument = arguments[(i * 5 + s) % arguments.size()];
+          // Asked in turn of the compiler and of the operator compilers' inline look.
+          BVSCompiler::EOperatorMatch match;
+          if ((i + static_cast<std::size_t>(round) + firstInline) % 2 == 0) {
+            ASSERT_TRUE(c.MatchNativeOperator(match, info, search.family, search.row, argument, search.naked,
+                                              search.options));
+          } else {
+            ASSERT_TRUE(BVSRememberedOperators::MatchOperator(c, match, info, search.family, search.row, argument,
+                                                              search.naked, search.options));
+          }
+          EPtrObjArray<BVSClassInfo::MemberFunction> found;
+          const std::int32_t level =
+              SearchOnce(*info, search.family, search.row, argument, search.naked, search.options, found);
+          const std::string name = when + " search " + std::to_string(s) + " argument " +
+                                   std::to_string((i * 5 + s) % arguments.size()) + " round " + std::to_string(round);
+          EXPECT_EQ(match.found, level) << name;
+          EXPECT_EQ(match.count, found.GetLength()) << name;
+          EXPECT_EQ(match.first, found.GetAt(0)) << name;
+        }
+      }
+    }
+  };
+  askAll("before", 0);
+
+  // Each "+" and ":=" replaced by a copy of itself: every remembered candidate is gone from its
+  // place, the list keeps its length.
+  std::vector<std::unique_ptr<BVSClassInfo::MemberFunction>> replaced;
+  for (std::uint32_t i = 0; i < info->MemberFunctions.GetLength(); ++i) {
+    BVSClassInfo::MemberFunction* old = info->MemberFunctions.GetAt(i);
+    if (old->Name != L"operator +" && old->Name != L"operator :=") continue;
+    info->MemberFunctions.SetAt(i, new BVSClassInfo::MemberFunction(*old));
+    replaced.emplace_back(old);
+  }
+  ASSERT_FALSE(replaced.empty());
+  askAll("after", 1);
 }

@@ -234,6 +234,49 @@ TEST(DeclaratorNames, TypenameInsideATemplateDefinitionAddsAnEmptyType) {
   EXPECT_EQ(nest->LocalTypes.FindValue(L"T::other"), nullptr);
 }
 
+// The expression reader's form (no operator names): a plain name with nothing of the general
+// path after it is answered early, and every other form must still get the general path's reading.
+TEST(DeclaratorNames, ExpressionNamesReadAsTheGeneralPathReadsThem) {
+  const struct {
+    const wchar_t* text;
+    bool templateNest;
+    const char* full;
+    const char* rest;
+  } rows[] = {
+      {L"x + 1", false, "x", " + 1"},
+      {L"x", false, "x", ""},
+      {L"x ::= 3", false, "x", " ::= 3"},
+      {L"A :: b + 1", false, "A::b", " + 1"},
+      {L"A::B::c", false, "A::B::c", ""},
+      {L"typename x + 1", false, "x", " + 1"},
+      {L"typename T::value_type", true, "T::value_type", ""},
+  };
+  for (const auto& row : rows) {
+    Names n;
+    auto* nest = new BVSCompiler::EControlNest;
+    nest->Kind = row.templateNest ? 54 : 1;
+    n.c.ControlNests.Add(nest);
+    ASSERT_EQ(n.Read(row.text, false), "") << NameToUTF8(row.text);
+    EXPECT_EQ(n.Full(), row.full) << NameToUTF8(row.text);
+    EXPECT_EQ(n.rest, row.rest) << NameToUTF8(row.text);
+    EXPECT_EQ(nest->LocalTypes.GetLength(), row.templateNest ? 1u : 0u) << NameToUTF8(row.text);
+  }
+  // A record that arrives with a scope has it resolved when asked, with or without "::" after.
+  Names scoped;
+  scoped.c.DeclaredTypes.InsertElement(L"Short", new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kInt16)));
+  BVSSourceStream stream(L" + 1");
+  BVSCompiler::EQualifiedName record;
+  record.Set(L"Short::x");
+  ASSERT_EQ(scoped.c.ParseDeclaratorName(record, stream, false, false, true), nullptr);
+  EXPECT_EQ(NameToUTF8(record.FullName.GetText()), "int16::x");
+  // Under the C words option the first word may be one of them.
+  Names c;
+  c.c.Options = BVSCompiler::kCStyleBasicType;
+  ASSERT_EQ(c.Read(L"unsigned char + 1", false), "");
+  EXPECT_EQ(c.Full(), "uint16");
+  EXPECT_EQ(c.rest, " + 1");
+}
+
 TEST(DeclaratorNames, ScopesNamingATypeTakeItsText) {
   Names n;
   auto* alias = new BVSTypeInfo(0, new BVSInteger(0, BVSInteger::kInt16));

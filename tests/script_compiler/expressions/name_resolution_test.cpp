@@ -160,6 +160,9 @@ TEST(NameResolution, GlobalsSharedVariablesAndExternNames) {
   EXPECT_EQ(Hex(CompileExpression(f.c, L"g").code), "02 01 04 00 00 00 00 ");
   EXPECT_EQ(Hex(CompileExpression(f.c, L"global.g").code), "02 03 04 00 00 00 00 ");
   EXPECT_EQ(CompileExpression(f.c, L"stack.A::g").message, "名前空間の指定が不正です");
+  // A scoped name never means a local of its last part.
+  ASSERT_EQ(f.c.DefineGlobalVariable(L"N::g", BVSTypeInfo(0, new BVSInteger), nullptr), nullptr);
+  EXPECT_EQ(Hex(CompileExpression(f.c, L"N::g").code), "02 03 04 01 00 00 00 ");
 }
 
 TEST(NameResolution, MembersOfATypedThis) {

@@ -44,7 +44,9 @@ TEST(TypeDescriptions, Accepted) {
       {L"INTEGER", "Integer", 0},
       {L"uint16", "uint16", 0},
       {L"const Integer", "const Integer", 1},
+      {L"CONST Integer", "const Integer", 1},
       {L"Integer const", "const Integer", 1},
+      {L"Integer CONST", "Integer", 0},  // after the name only the word as written
       {L"Array<Array<Integer>>", "Integer[][]", 0},
       {L"Array", "Array", 0},
       {L"Array<void>", "Array", 0},
@@ -60,6 +62,8 @@ TEST(TypeDescriptions, Accepted) {
       {L"uint8[16]&", "uint8[16]&", 0},
       {L"void", "void", 0},
       {L"void*", "void*", 0},
+      {L"Void*", "void*", 0},
+      {L"Integer :x", "Integer", 0},
       {L"Integer (*)(Integer, Real r)", "Integer (*naked)(Integer,Real)", 0x08000000},
   };
   for (const auto& row : rows) {
@@ -79,6 +83,8 @@ TEST(TypeDescriptions, Refused) {
       {L"const const Integer", "不正な型指定です"},
       {L"Nothing", "不正な型指定です"},
       {L"::Integer", "不正な型指定です"},
+      {L"Integer ::x", "不正な型指定です"},
+      {L"Integer\t:: x", "不正な型指定です"},
       {L"Array<>", "不正な型指定です"},
       {L"Array<Integer", "型コンテナの閉じ括弧 > が見つかりません。"},
       {L"String<Integer>", "型コンテナの記述が不正です。"},
@@ -104,6 +110,8 @@ TEST(TypeDescriptions, WhatFollowsStaysUnread) {
   c.Options |= BVSCompiler::kRealReservedWord;
   EXPECT_EQ(Parse(c, L"integer").error, "不正な型指定です");
   EXPECT_EQ(Parse(c, L"Integer").error, "");
+  EXPECT_EQ(Parse(c, L"Const Integer").error, "不正な型指定です");
+  EXPECT_EQ(Parse(c, L"const Integer").flags, 1u);
 }
 
 TEST(TypeDescriptions, DeepContainersStopAtTheDepthLimit) {

@@ -126,6 +126,37 @@ TEST(ImageLinker, FunctionsDefinedTwice) {
   EXPECT_STREQ(target.LinkImage(outside), "Long : 不正な関数アドレスが指定されています。");
 }
 
+// Incoming functions fall before, between, on and after the receiving ones: the table stays
+// sorted, each entry moves by the code base, and a shared function flagged as such is kept once.
+TEST(ImageLinker, FunctionsJoinInNameOrderWhereverTheyFall) {
+  BVSExecutionImageCompiler main, aux;
+  Fill(main, 8);
+  Fill(aux, 16);
+  for (const wchar_t* name : {L"b", L"d"}) ASSERT_EQ(main.AddFunction(name, 4, 0), nullptr);
+  ASSERT_EQ(main.AddFunction(L"f", 0, 0x10), nullptr);
+  uint32_t address = 0;
+  for (const wchar_t* name : {L"a", L"c", L"e", L"f", L"g", L"h"}) {
+    ASSERT_EQ(aux.AddFunction(name, address, 0), nullptr);
+    address += 2;
+  }
+  ASSERT_EQ(main.LinkImage(aux), nullptr);
+  const struct {
+    const wchar_t* name;
+    uint32_t address;
+  } rows[] = {{L"a", 8}, {L"b", 4}, {L"c", 10}, {L"d", 4}, {L"e", 12}, {L"f", 0}, {L"g", 16}, {L"h", 18}};
+  const ImageFunctionTable& table = main.GetFunctionTable();
+  ASSERT_EQ(table.GetLength(), std::size(rows));
+  for (uint32_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_STREQ(table.GetAt(i)->GetTag().GetText(), rows[i].name) << i;
+    EXPECT_EQ(table.GetAt(i)->GetValue()->entry.address, rows[i].address) << rows[i].name;
+  }
+  // Joined again, every name is there already: the unflagged ones are refused at the first.
+  BVSExecutionImageCompiler again;
+  Fill(again, 8);
+  ASSERT_EQ(again.AddFunction(L"h", 0, 0), nullptr);
+  EXPECT_STREQ(main.LinkImage(again), "関数 'h' が異なるモジュールで二重に定義されています。");
+}
+
 TEST(ImageLinker, NamesMergeIntoTheReceivingTables) {
   BVSExecutionImageCompiler main, aux;
   ASSERT_EQ(main.WriteNativeFunctionReference(L"Print"), nullptr);

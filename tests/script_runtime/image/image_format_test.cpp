@@ -174,6 +174,23 @@ TEST(ImageFormat, NamedListsAndSymbolsRoundTripInNameOrder) {
   EXPECT_EQ(runtime_test::Contents(out), expected.Finish());
 }
 
+TEST(ImageFormat, NumberListsOfEveryLengthAreTheCountThenTheNumbers) {
+  // Around the length that still fits the writer's stack buffer, and far beyond it.
+  for (const std::uint32_t n : {0u, 1u, 62u, 63u, 64u, 65u, 300u}) {
+    ImageNumberList list;
+    Bytes expected = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0, 0};
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t v = 0x01020304u * (i + 1) + n;
+      ASSERT_TRUE(list.Add(v));
+      for (int k = 0; k < 4; ++k) expected.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    }
+    EMemoryFile out;
+    ASSERT_EQ(out.SetBufferLength(16), 0);
+    ASSERT_TRUE(ImageIO::WriteNumberList(&out, list)) << n;
+    EXPECT_EQ(runtime_test::Contents(out), expected) << n;
+  }
+}
+
 TEST(ImageFormat, HeaderDefaults) {
   const ImageHeader fresh = ImageHeader::NewImage();
   const ImageHeader read = ImageHeader::ReaderDefaults();

@@ -198,7 +198,8 @@ TEST(ClassInfo, CastTableKindsFriendsAndCopies) {
     const wchar_t* name;
     std::int32_t kind;
   } kinds[] = {{L"Integer", 4}, {L"iNTEGER", 4}, {L"Integers", 0}, {L"Int", 0}, {L"", 0},
-               {L"pointer", 8}, {L"Hash", 3}};
+               {L"pointer", 8}, {L"Hash", 3}, {L"reference", 1}, {L"REAL", 5}, {L"Re", 0},
+               {L"aRRAY", 2}, {L"strinG", 6}, {L"\u017Ftring", 0}, {L"Rea", 0}, {L"Pointer@", 0}};
   for (const KindCase& k : kinds) {
     BVSClassInfo info;
     info.SetFullName(k.name);

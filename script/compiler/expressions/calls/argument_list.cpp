@@ -98,6 +98,9 @@ struct ArgumentReader {
       } else if (IsPassedByReference(target.TypeObject)) {
         target.SetTypeObject(MakeTypeReference(DuplicateTypeObject(target.TypeObject)));
       }
+      // The record is our own copy: the conversion may share its type object instead of
+      // copying it once more.
+      const BVSTypeInfo sharing(target, BVSTypeInfo::kShared);
       const std::uint32_t options = BVSCompiler::ConvertObjectPointerArgument | (c.NakedMode ? 0 : BVSCompiler::ConvertAsReference);
       BVSTypeInfo converted;
       if (c.NakedMode && IsNakedStringFor(*parameter, value)) {

@@ -56,6 +56,17 @@ bool PassScopeColons(BVSSourceStream& stream) {
   return true;
 }
 
+// Whether PassScopeColons would pass "::" here, without moving the stream: the spaces are
+// the characters up to 32, as the source stream passes them.
+inline bool ScopeColonsFollow(const BVSSourceStream& stream) {
+  const std::uint32_t length = stream.GetLength();
+  const wchar_t* const text = stream.GetText();
+  std::uint32_t at = stream.GetPosition();
+  while (at < length && static_cast<std::uint32_t>(text[at]) <= 32) ++at;
+  if (at + 1 >= length || text[at] != L':' || text[at + 1] != L':') return false;
+  return at + 2 >= length || text[at + 2] != L'=';
+}
+
 }  // namespace
 
 const wchar_t* BVSDeclarators::OperatorFunctionText(const BVSOperatorToken& t) {
@@ -124,6 +135,18 @@ void TranslateCIntegerWords(const BVSCompiler& compiler, BVSCompiler::EQualified
 
 const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
                                              bool allowOperator, bool resolveScopes) {
+  // Most names of an expression are one plain word with no "::" after it: nothing of the
+  // general path would change them, and it would leave the stream where it is.
+  if ((Options & kCStyleBasicType) == 0 && !declarationFlag && !allowOperator && TemplateDefinitions.GetLength() == 0 &&
+      !(resolveScopes && name.Scope.GetLength() != 0) && !IsWord(name.Name, L"typename")) {
+    if (!ScopeColonsFollow(stream)) return nullptr;
+  }
+  return ParseDeclaratorNameParts(name, stream, declarationFlag, allowOperator, resolveScopes);
+}
+
+[[gnu::noinline]] const char* BVSCompiler::ParseDeclaratorNameParts(EQualifiedName& name, BVSSourceStream& stream,
+                                                                    bool declarationFlag, bool allowOperator,
+                                                                    bool resolveScopes) {
   if ((Options & kCStyleBasicType) != 0) TranslateCIntegerWords(*this, name, stream);
 
   bool templateLocal = false;

@@ -46,10 +46,12 @@ std::int32_t BVSCompiler::FindLocalVariable(const wchar_t* name, BVSTypeInfo* ty
 
 std::int32_t BVSCompiler::FindLocalDeclaration(const wchar_t* name, const BVSTypeInfo** declaredType) {
   *declaredType = nullptr;
+  const wchar_t* key = name != nullptr ? name : L"";
+  const std::uint32_t hash = BVSStrBufTagArray::HashOf(key);
   for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
     EControlNest* nest = ControlNests.GetAt(i);
     if (nest == nullptr) continue;
-    const int position = nest->LocalNames.FindTag(name != nullptr ? name : L"");
+    const int position = nest->LocalNames.FindTag(key, hash);
     if (position < 0) {
       if (nest->Kind == kFunctionNest) return -1;
       continue;
@@ -124,31 +126,45 @@ static void MakeLocalReference(BVSCompiler& c, BVSTypeInfo& dest, const BVSTypeI
 
 void BVSCompiler::LoadLocalOperand(BVSTypeInfo& dest, const wchar_t* text, std::int32_t number,
                                    const BVSTypeInfo* declaredRecord) {
-  const BVSTypeInfo undeclaredType;
-  const BVSTypeInfo& declared = declaredRecord != nullptr ? *declaredRecord : undeclaredType;
-  const auto makeReference = [&](const BVSTypeInfo* where) {
-    if (declaredRecord != nullptr) {
-      MakeLocalReference(*this, dest, declared, where);
+  // Naked code addresses the variable where it lies and loads nothing here.
+  if (!NakedMode) {
+    if (FindEnclosingCatch() != nullptr) {
+      EmitLoadByName(BVSLegacy::kObjectStack, text);
     } else {
-      MakeVariableReference(*this, dest, declared, where);
+      std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
+      Little32(bytes + 2, static_cast<std::uint32_t>(number));
+      EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
     }
-  };
-  if (NakedMode) {
-    makeReference(&declared);
+  }
+  if (declaredRecord != nullptr) {
+    MakeLocalReference(*this, dest, *declaredRecord, NakedMode ? declaredRecord : nullptr);
     return;
   }
-  if (FindEnclosingCatch() != nullptr) {
-    EmitLoadByName(BVSLegacy::kObjectStack, text);
-  } else {
-    std::uint8_t bytes[6] = {BVSLegacy::kObjectStack, BVSLegacy::kSelectIndex};
-    Little32(bytes + 2, static_cast<std::uint32_t>(number));
-    EmitOpcodeAndBytes(BVSLegacy::kOpLoad, bytes, sizeof bytes);
-  }
-  makeReference(nullptr);
+  const BVSTypeInfo undeclared;
+  MakeVariableReference(*this, dest, undeclared, NakedMode ? &undeclared : nullptr);
 }
 
 const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
                                      bool functionFlag) {
+  // Most names of an expression are locals, which the general path below looks for first:
+  // found here, they are brought in without its setup.
+  if ((storageClass == 5 || storageClass == 1) && name.Scope.GetLength() == 0) {
+    // The local's declared record itself, not a copy: nothing below changes the open nests
+    // before the reference to it is made.
+    const BVSTypeInfo* declaredRecord = nullptr;
+    const std::int32_t number = FindLocalDeclaration(name.Name.GetText(), &declaredRecord);
+    if (number >= 0) {
+      LoadLocalOperand(dest, name.Name.GetText(), number, declaredRecord);
+      return nullptr;
+    }
+    return ResolveNameBeyondLocals(dest, storageClass, name, functionFlag, true);
+  }
+  return ResolveNameBeyondLocals(dest, storageClass, name, functionFlag, false);
+}
+
+[[gnu::noinline]] const char* BVSCompiler::ResolveNameBeyondLocals(BVSTypeInfo& dest, std::int32_t storageClass,
+                                                                   const EQualifiedName& name, bool functionFlag,
+                                                                   bool localsSearched) {
   const wchar_t* text = name.Name.GetText();
   const bool scoped = name.Scope.GetLength() != 0;
   const auto undeclared = [&]() { return Compose(kUndeclaredHead, scoped ? name.FullName.GetText() : text, kUndeclaredTail); };
@@ -220,13 +236,13 @@ const char* BVSCompiler::ResolveName(BVSTypeInfo& dest, std::int32_t storageClas
     default: return undeclared();
   }
 
-  // The local's declared record itself, not a copy: nothing below changes the open nests
-  // before the reference to it is made.
-  const BVSTypeInfo* declaredRecord = nullptr;
-  const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
-  if (number >= 0) {
-    LoadLocalOperand(dest, text, number, declaredRecord);
-    return nullptr;
+  if (!localsSearched) {
+    const BVSTypeInfo* declaredRecord = nullptr;
+    const std::int32_t number = FindLocalDeclaration(text, &declaredRecord);
+    if (number >= 0) {
+      LoadLocalOperand(dest, text, number, declaredRecord);
+      return nullptr;
+    }
   }
   if (storageClass == 1) return undeclared();
 

@@ -105,33 +105,49 @@ bool BVSCompiler::ResolveTypeName(EQualifiedName& name, std::uint32_t access) {
 // Every way Resolve finds a type ends in one of three tests on the name's last part (the
 // scoped forms and the parents' scopes keep that part): a built-in type word, a declared class
 // name (whole or as its last part), or a local type of an open nest.
+namespace {
+
+// Brings the last parts up to the declared class names (out of line: nearly every call finds
+// them up to date).
+[[gnu::noinline]] void CatchUpDeclaredTypeLastParts(BVSCompiler& c, std::uint32_t declared) {
+  if (declared < c.DeclaredTypeLastPartsCount) {
+    c.DeclaredTypeLastParts.clear();
+    for (std::uint64_t& bits : c.DeclaredTypeLastPartShapes) bits = 0;
+    c.DeclaredTypeLastPartsCount = 0;
+  }
+  for (; c.DeclaredTypeLastPartsCount < declared; ++c.DeclaredTypeLastPartsCount) {
+    const wchar_t* full = c.DeclaredClassNames.GetAt(c.DeclaredTypeLastPartsCount);
+    BVSCompiler::EQualifiedName split;
+    split.Set(full != nullptr ? full : L"");
+    c.AddDeclaredTypeLastPart(split.Name.GetText());
+    c.AddDeclaredTypeLastPart(split.FullName.GetText());
+  }
+}
+
+}  // namespace
+
 bool BVSCompiler::MayNameType(const EWideString& name) {
   for (const EControlNest* nest : ControlNests) {
     if (nest != nullptr && nest->LocalTypes.GetLength() != 0) return true;
   }
   const std::uint32_t declared = static_cast<std::uint32_t>(DeclaredClassNames.GetLength());
-  if (declared < DeclaredTypeLastPartsCount) {
-    DeclaredTypeLastParts.clear();
-    for (std::uint64_t& bits : DeclaredTypeLastPartShapes) bits = 0;
-    DeclaredTypeLastPartsCount = 0;
-  }
-  for (; DeclaredTypeLastPartsCount < declared; ++DeclaredTypeLastPartsCount) {
-    const wchar_t* full = DeclaredClassNames.GetAt(DeclaredTypeLastPartsCount);
-    EQualifiedName split;
-    split.Set(full != nullptr ? full : L"");
-    AddDeclaredTypeLastPart(split.Name.GetText());
-    AddDeclaredTypeLastPart(split.FullName.GetText());
-  }
+  if (declared != DeclaredTypeLastPartsCount) CatchUpDeclaredTypeLastParts(*this, declared);
   const wchar_t* text = name.GetText() != nullptr ? name.GetText() : L"";
-  // A name that still holds a scope part is not split the way the tables are: no shortcut.
-  if (std::wcschr(text, L':') != nullptr) return true;
-  const std::wstring_view view(text);
-  const std::uint32_t shape = TextShape(text, view.size());
+  // The text up to its first zero, as the tables hold it. A name that still holds a scope
+  // part is not split the way the tables are: no shortcut.
+  std::size_t length = 0;
+  for (; text[length] != 0; ++length) {
+    if (text[length] == L':') return true;
+  }
+  const std::wstring_view view(text, length);
+  const std::uint32_t shape = TextShape(text, length);
   if ((DeclaredTypeLastPartShapes[shape >> 6] >> (shape & 63) & 1) != 0 &&
       DeclaredTypeLastParts.find(view) != DeclaredTypeLastParts.end()) {
     return true;
   }
-  return IsBuiltinTypeWord(text);
+  // Without the C words, built-in type words have 4 to 9 characters.
+  if ((Options & kCStyleBasicType) == 0 && (length < 4 || length > 9)) return false;
+  return FindBuiltinTypeRow(text, length) != nullptr;
 }
 
 void BVSCompiler::AddDeclaredTypeLastPart(const wchar_t* text) {

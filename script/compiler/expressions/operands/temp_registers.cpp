@@ -150,8 +150,7 @@ void BVSCompiler::EmitNewArray() {
 
 void BVSCompiler::EmitOperate(std::uint8_t operation) { EmitOpcodeAndByte(BVSLegacy::kOpOperate, operation); }
 
-void BVSCompiler::EmitOpcodeAndBytes(std::uint8_t opcode, const void* operands, std::uint32_t count) {
-  if (Output->TryWriteOpcodeAndBytes(opcode, operands, count)) return;
+void BVSCompiler::EmitOpcodeThenBytes(std::uint8_t opcode, const void* operands, std::uint32_t count) {
   ReportEncoderResult(Output->WriteOpcode(opcode));
   ReportEncoderResult(Output->WriteBytes(operands, count));
 }

@@ -7,6 +7,7 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/conversions/conversion_support.h"
 #include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/expressions/operators/remembered_operators.h"
 #include "script/compiler/expressions/operands/aliased_access.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -57,8 +58,9 @@ std::string TypeText(const BVSTypeInfo& type) {
 // record borrows the operand's type object (or the part a reference points at).
 class ValueTypeView {
  public:
-  explicit ValueTypeView(const BVSTypeInfo& operand)
-      : record_(operand.Flags & ~(BVSTypeInfo::kConst | BVSTypeInfo::kConstant), SkipTypeReferences(operand.TypeObject)) {}
+  // `value` is the operand's type object with its references skipped.
+  ValueTypeView(const BVSTypeInfo& operand, BVSObject* value)
+      : record_(operand.Flags & ~(BVSTypeInfo::kConst | BVSTypeInfo::kConstant), value) {}
   ~ValueTypeView() { record_.TypeObject = nullptr; }
   ValueTypeView(const ValueTypeView&) = delete;
   ValueTypeView& operator=(const ValueTypeView&) = delete;
@@ -176,8 +178,8 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
   // below, which lists the candidates for the warning.
   bool settled = chosen != nullptr;
   EOperatorMatch exact;
-  if (!settled && MatchNativeOperator(exact, info, EOperatorFamily::kAssignment, operation, right, NakedMode != 0,
-                                      kSearchUpToTwo)) {
+  if (!settled && BVSRememberedOperators::MatchOperator(*this, exact, info, EOperatorFamily::kAssignment, operation,
+                                                        right, NakedMode != 0, kSearchUpToTwo)) {
     if (exact.found > 0 && exact.count != 0) {
       chosen = exact.first;
       settled = true;
@@ -242,8 +244,8 @@ const char* BVSCompiler::CompileAssignment(BVSTypeInfo& dest, const BVSTypeInfo&
 
   // Built-in value classes: the function only checks the types; the store is written here.
   if (IsKind(leftType, BVSKind::kInteger) && IsKind(rightType, BVSKind::kInteger) && WarningLevel >= 1) {
-    const ValueTypeView to(left);
-    const ValueTypeView from(right);
+    const ValueTypeView to(left, leftType);
+    const ValueTypeView from(right, rightType);
     if (BVSTypeInfo::MatchArgument(to.Get(), from.Get(), 4) >= 2) {
       Message = TypeText(from.Get()) + " を " + TypeText(to.Get()) + " に代入しています。";
       if (const char* stop = ReportWarning(Message.c_str(), FileName.GetText(), LineNumber)) return stop;

@@ -6,6 +6,7 @@
 
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/expressions/operators/remembered_operators.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -59,7 +60,8 @@ const char* BVSCompiler::CompileBinaryOperator(BVSTypeInfo& result, const BVSTyp
     // outcome, no lists built.
     EOperatorMatch match;
     if ((info->Flags & BVSClassInfo::kNative) != 0 &&
-        MatchNativeOperator(match, info, EOperatorFamily::kBinary, operation, right, NakedMode != 0)) {
+        BVSRememberedOperators::MatchOperator(*this, match, info, EOperatorFamily::kBinary, operation, right,
+                                              NakedMode != 0)) {
       if (match.count == 0) MatchNativeOperator(match, info, EOperatorFamily::kBinary, operation, right, NakedMode == 0);
       if (match.count == 0) return kNoOverload;
       if (NakedMode) return CompileNakedNativeArithmetic(result, left, right, operation);

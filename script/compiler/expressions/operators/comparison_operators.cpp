@@ -2,6 +2,7 @@
 // information, which object mode hands to the context's dynamic Compare.
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
+#include "script/compiler/expressions/operators/remembered_operators.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
@@ -79,7 +80,8 @@ const char* BVSCompiler::CompileComparison(BVSTypeInfo& result, const BVSTypeInf
   // A native class's comparison: the remembered outcome, no lists built, unless the
   // ambiguity warning needs them.
   EOperatorMatch match;
-  if (MatchNativeOperator(match, info, EOperatorFamily::kComparison, comparison, right, NakedMode != 0) &&
+  if (BVSRememberedOperators::MatchOperator(*this, match, info, EOperatorFamily::kComparison, comparison, right,
+                                            NakedMode != 0) &&
       !(match.found == 0 && match.count > 1 && (Options & kStrictType) != 0)) {
     if (match.count == 0) return kBadComparison;
     if (NakedMode) return EmitNakedCompare(result, left, right, comparison);

@@ -1,72 +1,13 @@
-// The compiler's per-module caches, and the operator lookups it remembers.
-//
-// An operator lookup on a class compares each member's name and scores the argument against
-// each candidate's parameter; its outcome depends on the class's members, the operator, the
-// search options and what the argument is. For a native class without parents the members
-// are its own list, and for an argument that is a plain Integer, Real or String (or a typed
-// reference to one, as a variable is) what the scoring reads is the argument's kind, flags,
-// Integer range or Real precision, for an Integer constant the width its value needs and
-// whether it is zero, for a String constant its characters (an enumeration's constants are
-// compared with it: the key holds their length and hash, the remembered outcome the
-// characters themselves), and whether it came through a reference: those form the key. A remembered hit is used only while each candidate still sits at its
-// place in the class's list.
-#include <string>
-#include <unordered_map>
-#include <vector>
+// The compiler's per-module caches, and the searches behind the operator lookups it
+// remembers (remembered_operators.h).
+#include "script/compiler/expressions/operators/remembered_operators.h"
 
 #include "script/compiler/expressions/expression_common.h"
-#include "script/compiler/front/bvs_compiler.h"
-#include "script/runtime/numbers/bvs_real.h"
-#include "script/runtime/references/bvs_reference.h"
 #include "script/runtime/strings/bvs_string.h"
 
+using namespace BVSRememberedOperators;
+
 namespace {
-
-struct OperatorCacheKey {
-  const BVSClassInfo* info;
-  std::uint32_t members;
-  std::int32_t family;
-  std::int32_t row;
-  std::uint32_t options;
-  std::uint32_t flags;      // the argument's flags
-  std::int32_t kind;        // the argument's kind
-  std::int64_t mask;        // an Integer's range; a Real's precision; a String constant's length
-  std::int64_t value;       // an Integer constant's width and zero mark; a String constant's hash
-  bool naked;
-  // A String constant's characters while the key is asked with: not part of the key, compared
-  // with the remembered outcome's own copy.
-  const wchar_t* text;
-
-  bool operator==(const OperatorCacheKey& o) const {
-    return info == o.info && members == o.members && family == o.family && row == o.row && options == o.options &&
-           flags == o.flags && kind == o.kind && mask == o.mask && value == o.value && naked == o.naked;
-  }
-};
-
-struct OperatorCacheKeyHash {
-  std::size_t operator()(const OperatorCacheKey& k) const {
-    std::size_t h = std::hash<const void*>()(k.info);
-    const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
-    mix(k.members);
-    mix(static_cast<std::uint64_t>(k.family) << 32 | static_cast<std::uint32_t>(k.row));
-    mix(static_cast<std::uint64_t>(k.options) << 32 | k.flags);
-    mix(static_cast<std::uint64_t>(k.kind) << 1 | (k.naked ? 1 : 0));
-    mix(static_cast<std::uint64_t>(k.mask));
-    mix(static_cast<std::uint64_t>(k.value));
-    return h;
-  }
-};
-
-struct OperatorCacheResult {
-  std::wstring text;  // the String constant of the search, if any
-  std::int32_t found = 0;
-  std::vector<std::pair<std::uint32_t, BVSClassInfo::MemberFunction*>> candidates;  // place in the list
-};
-
-constexpr std::int32_t kOperatorKeyThroughReference = 0x10000;
-
-// Past this many keys the cache starts again.
-constexpr std::size_t kOperatorCacheLimit = 8192;
 
 // The key for the one argument, or false when the argument is not one the key describes.
 bool MakeArgumentKey(const BVSClassInfo* info, const BVSTypeInfo* argument, OperatorCacheKey& key) {
@@ -134,31 +75,6 @@ bool MakeOperatorCacheKey(const BVSClassInfo* info, const BVSTypeInfo* argument,
   return true;
 }
 
-using OperatorMap = std::unordered_map<OperatorCacheKey, OperatorCacheResult, OperatorCacheKeyHash>;
-
-// The map, and in front of it the last outcome met in each of a few slots chosen from the
-// operator and the argument's kind: most lookups repeat one of the last few, found by one
-// comparison of keys instead of hashing the key. The map's entries stay where they are while
-// others come and go; a slot is emptied whenever an entry is dropped.
-struct OperatorCache {
-  struct Slot {
-    OperatorCacheKey key{};
-    const OperatorCacheResult* result = nullptr;
-  };
-  static constexpr std::size_t kSlots = 64;
-  OperatorMap map;
-  Slot slots[kSlots];
-
-  static std::size_t SlotOf(const OperatorCacheKey& key) {
-    const auto mix = static_cast<std::uint64_t>(key.row) * 0x9E37u + static_cast<std::uint64_t>(key.family) * 0x61u +
-                     static_cast<std::uint64_t>(key.kind) * 0x3Bu + static_cast<std::uint64_t>(key.value) * 5u +
-                     static_cast<std::uint64_t>(key.mask);
-    return static_cast<std::size_t>(mix ^ mix >> 7) % kSlots;
-  }
-  void EmptySlots() {
-    for (Slot& slot : slots) slot.result = nullptr;
-  }
-};
 
 // The remembered outcome for the key while each of its candidates still sits at its place in
 // the class's list, else null (a stale entry is dropped).
@@ -177,18 +93,17 @@ const OperatorCacheResult* RememberedOperator(OperatorCache& operators, const BV
   }
   // Another text of the same length and hash: not this key's outcome (nor dropped).
   if (key.text != nullptr && result->text.compare(key.text) != 0) return nullptr;
-  for (const auto& [place, member] : result->candidates) {
-    if (place >= info->MemberFunctions.GetLength() || info->MemberFunctions.GetAt(place) != member) {
-      operators.map.erase(key);
-      operators.EmptySlots();
-      return nullptr;
-    }
+  if (!CandidatesInPlace(*result, info)) {
+    operators.map.erase(key);
+    operators.EmptySlots();
+    return nullptr;
   }
   return result;
 }
 
-// Keeps a search's outcome, unless a candidate is not one of the class's own members.
-void RememberOperator(OperatorCache& operators, const BVSClassInfo* info, const OperatorCacheKey& key,
+// Keeps a search's outcome, unless a candidate is not one of the class's own members; the kept
+// outcome, or null.
+const OperatorCacheResult* RememberOperator(OperatorCache& operators, const BVSClassInfo* info, const OperatorCacheKey& key,
                       std::int32_t found, const EPtrObjArray<BVSClassInfo::MemberFunction>& candidates) {
   OperatorCacheResult remembered;
   if (key.text != nullptr) remembered.text = key.text;
@@ -196,14 +111,15 @@ void RememberOperator(OperatorCache& operators, const BVSClassInfo* info, const 
   for (BVSClassInfo::MemberFunction* member : candidates) {
     std::uint32_t place = 0;
     while (place < info->MemberFunctions.GetLength() && info->MemberFunctions.GetAt(place) != member) ++place;
-    if (place == info->MemberFunctions.GetLength()) return;
+    if (place == info->MemberFunctions.GetLength()) return nullptr;
     remembered.candidates.emplace_back(place, member);
   }
   if (operators.map.size() >= kOperatorCacheLimit) {
     operators.map.clear();
     operators.EmptySlots();
   }
-  operators.map.emplace(key, std::move(remembered));
+  const auto [entry, added] = operators.map.emplace(key, std::move(remembered));
+  return added ? &entry->second : nullptr;
 }
 
 std::int32_t SearchClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& candidates, const BVSClassInfo* info,
@@ -220,10 +136,6 @@ std::int32_t SearchClassOperator(EPtrObjArray<BVSClassInfo::MemberFunction>& can
 }
 
 }  // namespace
-
-struct BVSCompiler::ECompilerCaches {
-  OperatorCache operators;
-};
 
 void BVSCompiler::ECompilerCachesDeleter::operator()(ECompilerCaches* caches) const { delete caches; }
 
@@ -261,25 +173,58 @@ std::int32_t BVSCompiler::FindClassOperator(EPtrObjArray<BVSClassInfo::MemberFun
   return found;
 }
 
+namespace {
+
+// The searching part of MatchNativeOperator: the remembered outcome of the whole key, else the
+// search, remembered; a packed key, when there is one, then leads to the outcome.
+[[gnu::noinline]] bool SearchNativeOperator(BVSCompiler::EOperatorMatch& match, OperatorCache& operators,
+                                            const BVSClassInfo* info, BVSCompiler::EOperatorFamily family,
+                                            std::int32_t row, const BVSTypeInfo& argument, bool naked,
+                                            std::uint32_t options, const PackedOperatorKey* packed) {
+  OperatorCacheKey key{};
+  if (!MakeOperatorCacheKey(info, &argument, family, row, options, naked, key)) return false;
+  const OperatorCacheResult* outcome = RememberedOperator(operators, info, key);
+  if (outcome != nullptr) {
+    match.found = outcome->found;
+    match.count = static_cast<std::uint32_t>(outcome->candidates.size());
+    match.first = outcome->candidates.empty() ? nullptr : outcome->candidates.front().second;
+  } else {
+    // The search FindClassOperator makes: an empty list and the argument alone.
+    EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
+    EObjArray<BVSTypeInfo> arguments;
+    const BVSExpressions::BorrowedOperandArgument borrowed(arguments, argument);
+    match.found = SearchClassOperator(candidates, info, family, row, arguments, naked, options);
+    match.count = candidates.GetLength();
+    match.first = candidates.GetAt(0);
+    outcome = RememberOperator(operators, info, key, match.found, candidates);
+  }
+  if (packed != nullptr && outcome != nullptr) {
+    OperatorCache::PackedSlot(&pair)[2] = operators.packed[OperatorCache::PackedPairOf(*packed)];
+    pair[1] = pair[0];
+    pair[0].key = *packed;
+    pair[0].result = outcome;
+    pair[0].match = match;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool BVSCompiler::MatchNativeOperator(EOperatorMatch& match, const BVSClassInfo* info, EOperatorFamily family,
                                       std::int32_t row, const BVSTypeInfo& argument, bool naked,
                                       std::uint32_t options) {
-  OperatorCacheKey key{};
-  if (!MakeOperatorCacheKey(info, &argument, family, row, options, naked, key)) return false;
   if (!Caches) Caches.reset(new ECompilerCaches);
-  if (const OperatorCacheResult* hit = RememberedOperator(Caches->operators, info, key)) {
-    match.found = hit->found;
-    match.count = static_cast<std::uint32_t>(hit->candidates.size());
-    match.first = hit->candidates.empty() ? nullptr : hit->candidates.front().second;
-    return true;
+  OperatorCache& operators = Caches->operators;
+  PackedOperatorKey packed;
+  if (!PackOperatorKey(info, argument, family, row, options, naked, packed)) {
+    return SearchNativeOperator(match, operators, info, family, row, argument, naked, options, nullptr);
   }
-  // The search FindClassOperator makes: an empty list and the argument alone.
-  EPtrObjArray<BVSClassInfo::MemberFunction> candidates;
-  EObjArray<BVSTypeInfo> arguments;
-  const BVSExpressions::BorrowedOperandArgument borrowed(arguments, argument);
-  match.found = SearchClassOperator(candidates, info, family, row, arguments, naked, options);
-  match.count = candidates.GetLength();
-  match.first = candidates.GetAt(0);
-  RememberOperator(Caches->operators, info, key, match.found, candidates);
-  return true;
+  OperatorCache::PackedSlot(&pair)[2] = operators.packed[OperatorCache::PackedPairOf(packed)];
+  for (const OperatorCache::PackedSlot& slot : pair) {
+    if (slot.result != nullptr && slot.key == packed && CandidatesInPlace(*slot.result, info)) {
+      match = slot.match;
+      return true;
+    }
+  }
+  return SearchNativeOperator(match, operators, info, family, row, argument, naked, options, &packed);
 }

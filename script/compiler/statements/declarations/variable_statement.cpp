@@ -34,6 +34,8 @@ constexpr std::uint32_t kClassAbstract = 0x4;
 
 enum class Storage { kGlobal, kMember, kLocal };
 
+constexpr wchar_t FoldedToUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
+
 // The instance a declaration would create belongs to an abstract class.
 bool CreatesAbstractInstance(BVSCompiler& c, BVSObject* type) {
   switch (type->GetKind()) {
@@ -61,14 +63,22 @@ const char* BVSCompiler::StatementVariable(BVSSourceStream& statement) {
   VariableDeclaration d;
   for (;;) {
     const std::uint32_t at = statement.GetPosition();
+    // Under every reserved-word option a word matches only a text of its first letter (the
+    // case of ASCII letters folded), and a token starts at the first character after the
+    // spaces: most statements start with a type name, which is not read here then.
+    const wchar_t lead = statement.PassSpace() ? 0 : FoldedToUpper(statement.PeekChar());
+    if (lead != L'S' && lead != L'N' && lead != L'O') {
+      statement.SetPosition(at);
+      break;
+    }
     const BVSCompilerToken word(statement);
-    if (word.GetLength() != 0 && CompareReservedWord(L"static", word.GetText()) == 0) {
+    if (lead == L'S' && CompareReservedWord(L"static", word.GetText()) == 0) {
       d.isStatic = true;
-    } else if (word.GetLength() != 0 && CompareReservedWord(L"shared", word.GetText()) == 0) {
+    } else if (lead == L'S' && CompareReservedWord(L"shared", word.GetText()) == 0) {
       d.shared = true;
-    } else if (word.GetLength() != 0 && CompareReservedWord(L"naked", word.GetText()) == 0) {
+    } else if (lead == L'N' && CompareReservedWord(L"naked", word.GetText()) == 0) {
       d.naked = true;
-    } else if (word.GetLength() != 0 && CompareReservedWord(L"objected", word.GetText()) == 0) {
+    } else if (lead == L'O' && CompareReservedWord(L"objected", word.GetText()) == 0) {
       d.objected = true;
     } else {
       statement.SetPosition(at);
