@@ -92,7 +92,7 @@ StreamWord ReadStreamWord(BVSSourceStream& stream) {
 
 // Whether the token is exactly the word (a zero among its characters never matches).
 template <std::size_t N>
-bool IsWord(const StreamWord& token, const wchar_t (&word)[N]) {
+bool IsStreamWord(const StreamWord& token, const wchar_t (&word)[N]) {
   if (token.length != N - 1) return false;
   for (std::size_t i = 0; i + 1 < N; ++i) {
     if (token.chars[i] != word[i]) return false;
@@ -101,7 +101,7 @@ bool IsWord(const StreamWord& token, const wchar_t (&word)[N]) {
 }
 
 // Whether "::" (and not "::=") comes next after spaces; the position does not move.
-bool ScopeColonsFollow(const BVSSourceStream& stream) {
+bool ScopeColonsAfterWord(const BVSSourceStream& stream) {
   const wchar_t* const text = stream.GetText();
   const std::uint32_t length = stream.GetLength();
   std::uint32_t at = stream.GetPosition();
@@ -292,7 +292,7 @@ const char* BVSCompiler::ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream&
 const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
   StreamWord word = ReadStreamWord(stream);
   std::int32_t storageClass = 5;
-  if (IsWord(word, L"::")) {
+  if (IsStreamWord(word, L"::")) {
     storageClass = 3;
     word = ReadStreamWord(stream);
   }
@@ -301,18 +301,18 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   const wchar_t lead = word.length != 0 ? word.chars[0] : 0;
   // The constant words load like any named constant.
   if ((lead == L'n' || lead == L't' || lead == L'f') &&
-      (IsWord(word, L"null") || IsWord(word, L"true") || IsWord(word, L"false"))) {
+      (IsStreamWord(word, L"null") || IsStreamWord(word, L"true") || IsStreamWord(word, L"false"))) {
     BVSObject* constant = nullptr;
-    if (IsWord(word, L"null")) {
+    if (IsStreamWord(word, L"null")) {
       constant = MakeTypeReference(nullptr);
     } else {
-      constant = new BVSInteger(IsWord(word, L"true") ? -1 : 0, BVSInteger::kBoolean);
+      constant = new BVSInteger(IsStreamWord(word, L"true") ? -1 : 0, BVSInteger::kBoolean);
     }
     const char* m = LoadConstant(result, constant);
     delete constant;
     return m;
   }
-  if ((lead == L's' || lead == L'd') && (IsWord(word, L"static_cast") || IsWord(word, L"dynamic_cast"))) {
+  if ((lead == L's' || lead == L'd') && (IsStreamWord(word, L"static_cast") || IsStreamWord(word, L"dynamic_cast"))) {
     return CompileNamedCast(result, stream, EWideString::FromChars(word.chars, word.length));
   }
   // From here the word is read from this level's name record, which holds it as its full name
@@ -321,7 +321,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   EQualifiedName& name = lease.Start(word.chars, word.length);
   const wchar_t* const text = name.Name.GetText();
   // No reserved-word option folds the '@' that "@Compile" starts with.
-  if (lead == L'@' && (IsWord(word, L"@") || CompareReservedWord(L"@Compile", text) == 0)) {
+  if (lead == L'@' && (IsStreamWord(word, L"@") || CompareReservedWord(L"@Compile", text) == 0)) {
     return CompileTextExpression(result, stream);
   }
   // A function macro runs now; what it returns is a constant of the expression.
@@ -337,7 +337,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   // The whole name: scopes, template arguments. The declarator reader leaves a plain word as it
   // is when no C-style type option and no template is in play and no "::" follows.
   const bool plainWord = (Options & kCStyleBasicType) == 0 && TemplateDefinitions.GetLength() == 0 &&
-                         !(name.Name.GetLength() == 8 && name.Name == L"typename") && !ScopeColonsFollow(stream);
+                         !(name.Name.GetLength() == 8 && name.Name == L"typename") && !ScopeColonsAfterWord(stream);
   if (!plainWord) {
     if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
   }
