@@ -200,4 +200,61 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   return produced;
 }
 
+// Inline in DecodeHuffmanNonZeroBytes, where a run follows about every other symbol.
+inline uint32_t MGLHuffmanDecodeContext::DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor) {
+  if (!tree->IsEmpty()) {
+    uint32_t depth = 0;
+    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor);
+    if (leaf < 0) return kEndOfInput;
+    const int32_t child = tree->nodes[leaf].child;
+    const bool escape = leaf == tree->escape;
+    tree->CountLeafAtDepth(leaf, depth, mode);
+    if (!escape) return MGLHuffmanTree::LeafValue(child);
+  }
+  MGLDecodeBitStream &stream = *bitStream_;
+  stream.Return(cursor);
+  const int32_t length = stream.ReadGammaCode();
+  cursor = stream.Borrow();
+  // 0 is the end of the input; the largest code value is the reserved result itself.
+  if (length <= 0 || static_cast<uint32_t>(length) >= kEndOfInput) return kEndOfInput;
+  tree->AddLeaf(static_cast<uint32_t>(length));
+  return static_cast<uint32_t>(length);
+}
+
+// Read's loop with the bytes that are not zero written as entries and the zeros only counted.
+uint64_t MGLHuffmanDecodeContext::DecodeHuffmanNonZeroBytes(uint64_t count, uint32_t *entries, uint64_t *entryCount) {
+  *entryCount = 0;
+  if (current_ == nullptr || bitStream_ == nullptr) return 0;
+  // Indices go into 24 bits.
+  if (count > (uint64_t{1} << 24)) count = uint64_t{1} << 24;
+  uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
+  runRemaining_ -= produced;
+  uint32_t *entry = entries;
+  MGLHuffmanTree *tree = current_;
+  const uint32_t mode = store_.GetMode();
+  MGLDecodeBitStream &stream = *bitStream_;
+  MGLDecodeBitStream::Cursor cursor = stream.Borrow();
+  while (produced < count) {
+    const uint32_t value = DecodeSymbol(tree, mode, cursor);
+    if (value == kEndOfInput) break;
+    if (value != 0) {
+      *entry++ = static_cast<uint32_t>(produced) << 8 | value;
+      ++produced;
+    } else {
+      ++produced;
+      const uint32_t length = DecodeLength(store_.GetRunTree(), mode, cursor);
+      if (length == kEndOfInput) break;
+      const uint64_t more = length - 1;
+      const uint64_t n = more < count - produced ? more : count - produced;
+      produced += n;
+      runRemaining_ = more - n;
+    }
+    tree = store_.GetTree(value);
+  }
+  stream.Return(cursor);
+  current_ = tree;
+  *entryCount = static_cast<uint64_t>(entry - entries);
+  return produced;
+}
+
 }  // namespace OLBIN

@@ -32,6 +32,12 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   // count when the input is exhausted.
   uint64_t Read(void *buffer, uint64_t count) override;
   uint64_t DecodeHuffmanBytes(void *buffer, uint64_t count) { return MGLHuffmanDecodeContext::Read(buffer, count); }
+  // The same `count` bytes and the same state afterwards as DecodeHuffmanBytes, but only the
+  // bytes that are not zero are given, in order, each as (its index from the start of this
+  // call) << 8 | the byte, in `entries` (room for `count`); how many in *entryCount. Returns
+  // how many bytes were decoded. Callers that only visit the bytes that are not zero skip
+  // both the zero runs' stores and the search for what follows them.
+  uint64_t DecodeHuffmanNonZeroBytes(uint64_t count, uint32_t *entries, uint64_t *entryCount);
 
   MGLHuffmanTreeStore &GetTreeStore() { return store_; }
 
@@ -41,6 +47,8 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels, MGLDecodeBitStream::Cursor &cursor);
   // DecodeHuffmanSymbol with the store's mode and bits from a cursor, for inlining.
   uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor);
+  // DecodeHuffmanLength likewise.
+  uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor);
 
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include <SDL3/SDL_cpuinfo.h>
+
 BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLOLBINDecodeContext, "OLBIN::MGLOLBINDecodeContext",
                             OLBIN::MGLAbstractDecodeContext)
 
@@ -36,8 +38,23 @@ int32_t MGLOLBINDecodeContext::PrepareToDecode() {
   return 0;
 }
 
+bool MGLOLBINDecodeContext::WideSearchAvailable() {
+#if defined(OLBIN_WIDE_FRONT)
+  static const bool available = SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
+  return available;
+#else
+  return false;
+#endif
+}
+
 uint64_t MGLOLBINDecodeContext::Read(void *buffer, uint64_t count) {
   if (!table_ || !singles_ || bitStream_ == nullptr) return 0;
+  return wide_ ? ReadBytesWide(buffer, count) : ReadBytesNarrow(buffer, count);
+}
+
+template <MGLOLBINDecodeContext::FrontSearch kFront>
+uint64_t MGLOLBINDecodeContext::ReadBytes(void *buffer, uint64_t count) {
+  constexpr bool kWide = kFront == FrontSearch::kAllAtOnceWide;
   auto *out = static_cast<uint8_t *>(buffer);
   uint64_t produced = 0;
   MGLSymbolModel *const table = table_.get();
@@ -46,23 +63,26 @@ uint64_t MGLOLBINDecodeContext::Read(void *buffer, uint64_t count) {
   Registers r{code_, augend_, overRead_};
   uint32_t current = current_;
   uint64_t zeros = zeroRun_;
+  // Zeros run only after a zero byte (or on from the last read), so only then is the run
+  // written out.
+  const auto writeZeros = [&] {
+    const uint64_t n = zeros < count - produced ? zeros : count - produced;
+    std::memset(out + produced, 0, n);
+    produced += n;
+    zeros -= n;
+  };
+  if (zeros > 0) writeZeros();
   while (produced < count) {
-    if (zeros > 0) {
-      const uint64_t n = zeros < count - produced ? zeros : count - produced;
-      std::memset(out + produced, 0, n);
-      produced += n;
-      zeros -= n;
-      continue;
-    }
     MGLSymbolModel *model = &table[current];
-    const int32_t index = DecodeSymbol<FrontSearch::kAllAtOnce>(model, bits, r);
+    const int32_t index = DecodeSymbol<kFront>(model, bits, r);
     if (index < 0) break;
     const auto byte = static_cast<uint8_t>(model->entries[index].symbol);
-    model->CountSymbol(static_cast<uint32_t>(index));
+    model->CountSymbolWith<kWide>(static_cast<uint32_t>(index));
     out[produced++] = byte;
     current = byte;
     if (byte == 0) {
-      if (!DecodeZeroRun(zeroRun, bits, r, zeros)) break;
+      if (!DecodeZeroRun<kFront>(zeroRun, bits, r, zeros)) break;
+      writeZeros();
     }
   }
   KeepRegisters(r);
@@ -70,6 +90,18 @@ uint64_t MGLOLBINDecodeContext::Read(void *buffer, uint64_t count) {
   zeroRun_ = zeros;
   return produced;
 }
+
+uint64_t MGLOLBINDecodeContext::ReadBytesNarrow(void *buffer, uint64_t count) {
+  return ReadBytes<FrontSearch::kAllAtOnce>(buffer, count);
+}
+
+#if defined(OLBIN_WIDE_FRONT)
+[[OLBIN_WIDE_TARGET]] uint64_t MGLOLBINDecodeContext::ReadBytesWide(void *buffer, uint64_t count) {
+  return ReadBytes<FrontSearch::kAllAtOnceWide>(buffer, count);
+}
+#else
+uint64_t MGLOLBINDecodeContext::ReadBytesWide(void *buffer, uint64_t count) { return ReadBytesNarrow(buffer, count); }
+#endif
 
 uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
   if (!table_ || !singles_ || bitStream_ == nullptr) return 0;

@@ -53,7 +53,8 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   // How the front entries are searched. A walk costs little on the small, steep models of the
   // OLBINN tree (the first entry or two, well predicted); the byte and word forms, whose
   // models spread over many entries, compare all the front sums at once instead.
-  enum class FrontSearch { kWalk, kAllAtOnce };
+  // kAllAtOnceWide is the AVX2 form of kAllAtOnce, for loops compiled for it.
+  enum class FrontSearch { kWalk, kAllAtOnce, kAllAtOnceWide };
 
   // DecodeModelSymbol on registers the caller holds. Always inline: a call would put the
   // registers back in memory.
@@ -62,32 +63,41 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
     const uint32_t total = model->total;
     const uint32_t augend = r.augend;
     const uint32_t scaled = total * r.code;
+    // One count's part of the interval, times 2^43 / total: the subtrahend and the new augend
+    // each take one multiplication by it once the entry is known (see NarrowReciprocal; a
+    // count is at most the total and the augend below 2^16).
+    const uint64_t narrow = model->NarrowReciprocal();
+    const uint64_t share = augend * narrow;
     uint32_t index;
-    uint32_t below;  // the occurrences before the entry, times the augend
+    uint32_t cumulative = 0;  // the occurrences before the entry
     if (r.code < augend) [[likely]] {
       // The target scaled / augend is then below the total. Frequent symbols sit at the
       // front, found without dividing: by a short walk comparing scaled sums, or by the
       // front sums all at once, without a branch on the symbol. Further back the block sums
       // find the entry.
       if (kFront == FrontSearch::kWalk && scaled < model->blockTotal[0] * augend) {
-        below = 0;
         for (index = 0;; ++index) {
-          const uint32_t next = below + model->entries[index].occurrence * augend;
-          if (scaled < next) break;
-          below = next;
+          const uint32_t through = cumulative + model->entries[index].occurrence;
+          if (scaled < through * augend) break;
+          cumulative = through;
         }
-      } else if (kFront == FrontSearch::kAllAtOnce && scaled < model->FrontTotal() * augend) {
-        index = model->LocateInFront(scaled, augend, &below);
+      } else if (kFront != FrontSearch::kWalk && scaled < model->FrontTotal() * augend) {
+#if defined(OLBIN_WIDE_FRONT)
+        if constexpr (kFront == FrontSearch::kAllAtOnceWide) {
+          index = model->LocateInFrontWide(scaled, augend, &cumulative);
+        } else {
+          index = model->LocateInFront(scaled, augend, &cumulative);
+        }
+#else
+        index = model->LocateInFront(scaled, augend, &cumulative);
+#endif
       } else {
-        uint32_t cumulative = 0;
         index = model->Locate(scaled / augend, &cumulative);
         if (index >= model->count) return -1;
-        below = cumulative * augend;
       }
     } else {
       // Only a corrupt code gets here: the target is cut to 16 bits and the entries walked.
       uint32_t d = (scaled / augend) & 0xFFFF;
-      uint32_t cumulative = 0;
       const uint32_t count = model->count;
       for (index = 0;; ++index) {
         if (index >= count) return -1;
@@ -96,10 +106,10 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
         d -= occurrence;
         cumulative += occurrence;
       }
-      below = cumulative * augend;
     }
-    uint32_t code = r.code - model->Divide(below + total - 1);
-    uint32_t next = model->Divide(model->entries[index].occurrence * augend);
+    // ceil(cumulative x augend / total) and floor(occurrence x augend / total).
+    uint32_t code = r.code - static_cast<uint32_t>((cumulative * share + (total - 1) * narrow) >> 43);
+    uint32_t next = static_cast<uint32_t>((model->entries[index].occurrence * share) >> 43);
     if (next < 0x8000) {
       const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(next)) - 16;
       next <<= shifts;
@@ -122,12 +132,13 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
 
   // The length of the zero run after a zero value, from the run model (counted); false when
   // the code is corrupt or has run out.
+  template <FrontSearch kFront = FrontSearch::kAllAtOnce>
   [[gnu::always_inline]] static bool DecodeZeroRun(MGLSymbolModel *zeroRun, MGLDecodeBitStream *bitStream,
                                                    Registers &r, uint64_t &zeros) {
-    const int32_t run = DecodeSymbol<FrontSearch::kAllAtOnce>(zeroRun, bitStream, r);
+    const int32_t run = DecodeSymbol<kFront>(zeroRun, bitStream, r);
     if (run < 0) return false;
     const int16_t length = zeroRun->entries[run].symbol;
-    zeroRun->CountSymbol(static_cast<uint32_t>(run));
+    zeroRun->CountSymbolWith<kFront == FrontSearch::kAllAtOnceWide>(static_cast<uint32_t>(run));
     zeros = length > 0 ? static_cast<uint64_t>(length) : 0;
     return true;
   }
@@ -136,6 +147,11 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
 
   // The byte form: decoded bytes, fewer than count when the code fails.
   uint64_t Read(void *buffer, uint64_t count) override;
+  // Whether the byte form runs its AVX2 loop: by default when the processor has AVX2; tests
+  // turn it off to run the SSE2 loop on the same code. Asking for it without AVX2 is ignored.
+  void SetWideSearch(bool on) { wide_ = on && WideSearchAvailable(); }
+  bool UsesWideSearch() const { return wide_; }
+  static bool WideSearchAvailable();
   uint64_t DecodeBytes(void *buffer, uint64_t count) { return MGLOLBINDecodeContext::Read(buffer, count); }
   // The word form: decoded values, fewer than count when the code fails.
   uint64_t DecodeWords(int16_t *buffer, uint64_t count);
@@ -150,6 +166,11 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   bool PrepareSingleModels();
   // Reads the first code word and resets the interval.
   void StartCode();
+  // The byte loop on the given front search.
+  template <FrontSearch kFront>
+  [[gnu::always_inline]] inline uint64_t ReadBytes(void *buffer, uint64_t count);
+  uint64_t ReadBytesNarrow(void *buffer, uint64_t count);
+  uint64_t ReadBytesWide(void *buffer, uint64_t count);
 
   uint32_t code_ = 0;
   uint32_t augend_ = 0xFFFF;
@@ -158,6 +179,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   std::unique_ptr<MGLSymbolModel[]> table_;
   std::unique_ptr<MGLSymbolModel[]> singles_;  // low byte, high byte, zero run
   uint32_t current_ = 0;                       // index of the current model in the table
+  bool wide_ = WideSearchAvailable();
 };
 
 }  // namespace OLBIN

@@ -10,6 +10,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+// The byte decoder has a second form for processors with AVX2 (chosen at run time), which
+// compares the whole front in two registers and counts the entries passed.
+#define OLBIN_WIDE_FRONT 1
+#define OLBIN_WIDE_TARGET gnu::target("avx2,popcnt,bmi2")
+#endif
 
 namespace OLBIN {
 
@@ -63,12 +70,20 @@ struct alignas(64) MGLSymbolModel {
   void Initialize();
   // One more occurrence of the entry at `index`: it moves in front of every entry now counted
   // less, and the model halves itself at the halving total.
-  void CountSymbol(uint32_t index) {
+  void CountSymbol(uint32_t index) { CountSymbolWith<false>(index); }
+  // The same with the front sums moved by the wide form (only inside a function compiled for
+  // it, see OLBIN_WIDE_TARGET; elsewhere it would be a call).
+  template <bool kWide>
+  [[gnu::always_inline]] void CountSymbolWith(uint32_t index) {
     if (index >= count) return;
     const uint32_t occurrence = entries[index].occurrence;
     uint32_t to = index;
     // The entries are in falling order, so those it passes all have its old count.
-    if (index > 0 && entries[index - 1].occurrence <= occurrence) {
+    // Whether it passes the entry before it. The first entry compares with itself counted one
+    // more, which it never passes: no branch on the index (about one symbol in ten is the
+    // first entry, unpredictably).
+    const uint32_t first = index == 0 ? 1u : 0u;
+    if (entries[index - 1 + first].occurrence + first <= occurrence) {
       to = FirstCountedAtMost(occurrence, index);
       const int16_t symbol = entries[index].symbol;
       std::memmove(entries + to + 1, entries + to, (index - to) * sizeof(Entry));
@@ -76,7 +91,15 @@ struct alignas(64) MGLSymbolModel {
     }
     entries[to].occurrence = static_cast<uint16_t>(occurrence + 1);
     ++blockTotal[to >> kBlockShift];
+#if defined(OLBIN_WIDE_FRONT)
+    if constexpr (kWide) {
+      AddToFrontAfterWide(to);
+    } else {
+      AddToFrontAfter(to);
+    }
+#else
     AddToFrontAfter(to);
+#endif
     if (++total >= kHalvingTotal) {
       Halve();
     } else {
@@ -90,6 +113,13 @@ struct alignas(64) MGLSymbolModel {
   uint32_t Divide(uint32_t n) const {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * reciprocal) >> 47);
   }
+  // ceil(2^43 / total), from the reciprocal (the ceiling of a ceiling is the ceiling of the
+  // whole quotient). It divides the numerators a coder makes, a count of at most the total
+  // times an augend below 2^16 plus less than the total, in 64 bits: for n below
+  // total x (2^16 + 1), n x r / 2^43 exceeds n / total by n x e / (total x 2^43), e < total
+  // being the rounding, and n x e < total^2 x (2^16 + 1) < 2^43 while the total is below
+  // kTabledReciprocals, so floor(n x r / 2^43) = floor(n / total); n x r stays below 2^60.
+  uint64_t NarrowReciprocal() const { return (reciprocal + 15) >> 4; }
   static uint64_t ReciprocalOf(uint32_t divisor) {
     // Every count update needs a new one: a table keeps the divider free for the decoder.
     if (divisor < kTabledReciprocals) return kReciprocals[divisor];
@@ -110,15 +140,12 @@ struct alignas(64) MGLSymbolModel {
   // The entry among the front ones whose range, times `augend`, holds `scaled`: the one before
   // the first front sum whose product with the augend passes it. `scaled` must be below
   // FrontTotal() x augend, which keeps every product and the target within 31 bits.
-  // *below receives the front sum of the entry times the augend: the product the comparison
-  // made, so that the decoder need not multiply again after the search.
-  uint32_t LocateInFront(uint32_t scaled, uint32_t augend, uint32_t *below) const {
+  // *start receives the entry's front sum (the occurrences before it).
+  uint32_t LocateInFront(uint32_t scaled, uint32_t augend, uint32_t *start) const {
 #if defined(__SSE2__)
     const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(augend));
     const __m128i target = _mm_set1_epi32(static_cast<int32_t>(scaled));
     const auto *starts = reinterpret_cast<const __m128i *>(frontStart);
-    alignas(16) uint32_t products[kFrontEntries];
-    auto *kept = reinterpret_cast<__m128i *>(products);
     uint64_t past = 0;
     for (uint32_t v = 0; v < kFrontEntries / 16; ++v) {
       const __m128i front0 = _mm_load_si128(starts + 2 * v);
@@ -128,33 +155,49 @@ struct alignas(64) MGLSymbolModel {
       const __m128i high0 = _mm_mulhi_epu16(front0, factor);
       const __m128i low1 = _mm_mullo_epi16(front1, factor);
       const __m128i high1 = _mm_mulhi_epu16(front1, factor);
-      const __m128i product0 = _mm_unpacklo_epi16(low0, high0);
-      const __m128i product1 = _mm_unpackhi_epi16(low0, high0);
-      const __m128i product2 = _mm_unpacklo_epi16(low1, high1);
-      const __m128i product3 = _mm_unpackhi_epi16(low1, high1);
-      _mm_store_si128(kept + 4 * v, product0);
-      _mm_store_si128(kept + 4 * v + 1, product1);
-      _mm_store_si128(kept + 4 * v + 2, product2);
-      _mm_store_si128(kept + 4 * v + 3, product3);
-      const __m128i past0 = _mm_cmpgt_epi32(product0, target);
-      const __m128i past1 = _mm_cmpgt_epi32(product1, target);
-      const __m128i past2 = _mm_cmpgt_epi32(product2, target);
-      const __m128i past3 = _mm_cmpgt_epi32(product3, target);
+      const __m128i past0 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low0, high0), target);
+      const __m128i past1 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low0, high0), target);
+      const __m128i past2 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(low1, high1), target);
+      const __m128i past3 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(low1, high1), target);
       past |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
                   _mm_packs_epi16(_mm_packs_epi32(past0, past1), _mm_packs_epi32(past2, past3)))))
               << (16 * v);
     }
     // Lane 0 (a sum of nothing) never passes; with no lane past, the entry is the last.
     const uint32_t index = static_cast<uint32_t>(__builtin_ctzll(past | (uint64_t{1} << kFrontEntries))) - 1;
-    *below = products[index];
-    return index;
 #else
     uint32_t index = 0;
     while (index + 1 < kFrontEntries && frontStart[index + 1] * augend <= scaled) ++index;
-    *below = frontStart[index] * augend;
-    return index;
 #endif
+    *start = frontStart[index];
+    return index;
   }
+#if defined(OLBIN_WIDE_FRONT)
+  // LocateInFront for processors with AVX2: the 32 products in four registers, and the entry
+  // found by counting the sums that pass (they form the end of the front, the sums never
+  // falling), so no store of the products and no search of a bit mask.
+  [[OLBIN_WIDE_TARGET]] uint32_t LocateInFrontWide(uint32_t scaled, uint32_t augend, uint32_t *start) const {
+    const __m256i factor = _mm256_set1_epi16(static_cast<int16_t>(augend));
+    const __m256i target = _mm256_set1_epi32(static_cast<int32_t>(scaled));
+    const auto *starts = reinterpret_cast<const __m256i *>(frontStart);
+    const __m256i front0 = _mm256_load_si256(starts);
+    const __m256i front1 = _mm256_load_si256(starts + 1);
+    const __m256i low0 = _mm256_mullo_epi16(front0, factor);
+    const __m256i high0 = _mm256_mulhi_epu16(front0, factor);
+    const __m256i low1 = _mm256_mullo_epi16(front1, factor);
+    const __m256i high1 = _mm256_mulhi_epu16(front1, factor);
+    // Lane order does not matter to a count.
+    const __m256i past0 = _mm256_cmpgt_epi32(_mm256_unpacklo_epi16(low0, high0), target);
+    const __m256i past1 = _mm256_cmpgt_epi32(_mm256_unpackhi_epi16(low0, high0), target);
+    const __m256i past2 = _mm256_cmpgt_epi32(_mm256_unpacklo_epi16(low1, high1), target);
+    const __m256i past3 = _mm256_cmpgt_epi32(_mm256_unpackhi_epi16(low1, high1), target);
+    const __m256i past = _mm256_packs_epi16(_mm256_packs_epi32(past0, past1), _mm256_packs_epi32(past2, past3));
+    const auto passed = static_cast<uint32_t>(_mm256_movemask_epi8(past));
+    const uint32_t index = kFrontEntries - 1 - static_cast<uint32_t>(__builtin_popcount(passed));
+    *start = frontStart[index];
+    return index;
+  }
+#endif
   // The occurrences of the front entries together.
   uint32_t FrontTotal() const {
     uint32_t sum = 0;
@@ -280,14 +323,25 @@ struct alignas(64) MGLSymbolModel {
     auto *starts = reinterpret_cast<__m128i *>(frontStart);
     __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     for (uint32_t v = 0; v < kFrontEntries / 8; ++v) {
-      const __m128i one = _mm_srli_epi16(_mm_cmpgt_epi16(lane, at), 15);
-      _mm_store_si128(starts + v, _mm_add_epi16(_mm_load_si128(starts + v), one));
+      // A lane after the position compares as -1: subtracting it adds one.
+      _mm_store_si128(starts + v, _mm_sub_epi16(_mm_load_si128(starts + v), _mm_cmpgt_epi16(lane, at)));
       lane = _mm_add_epi16(lane, _mm_set1_epi16(8));
     }
 #else
     for (uint32_t k = position + 1; k < kFrontEntries; ++k) ++frontStart[k];
 #endif
   }
+
+#if defined(OLBIN_WIDE_FRONT)
+  [[OLBIN_WIDE_TARGET]] void AddToFrontAfterWide(uint32_t position) {
+    const __m256i at = _mm256_set1_epi16(static_cast<int16_t>(position < kFrontEntries ? position : kFrontEntries));
+    auto *starts = reinterpret_cast<__m256i *>(frontStart);
+    const __m256i lanes0 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i lanes1 = _mm256_add_epi16(lanes0, _mm256_set1_epi16(16));
+    _mm256_store_si256(starts, _mm256_sub_epi16(_mm256_load_si256(starts), _mm256_cmpgt_epi16(lanes0, at)));
+    _mm256_store_si256(starts + 1, _mm256_sub_epi16(_mm256_load_si256(starts + 1), _mm256_cmpgt_epi16(lanes1, at)));
+  }
+#endif
 
 #if defined(__SSE2__)
   // Each lane plus the lanes before it (the sums stay below 2^15).

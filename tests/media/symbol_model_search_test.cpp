@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "media/mgl_decode_bit_stream.h"
@@ -162,6 +163,71 @@ TEST(SymbolModelSearch, BlockSumsFollowEveryUpdate) {
   }
 }
 
+// The AVX2 front search and front update against the SSE2 ones, on every target of the front
+// (each entry edge), with augends across the renormalised range, on the model shapes the
+// coders make: the initial one, front entries counted up to the halving, a seeded small one.
+TEST(SymbolModelSearch, WideFrontSearchAndUpdateMatchTheNarrowOnes) {
+#if defined(OLBIN_WIDE_FRONT)
+  if (!MGLOLBINDecodeContext::WideSearchAvailable()) GTEST_SKIP() << "no AVX2";
+  struct Case {
+    const char *name;
+    std::vector<uint16_t> seed;  // empty: the initial model
+    uint32_t updates;
+    uint32_t spread;  // updates fall on the first `spread` entries
+  };
+  const Case cases[] = {{"initial", {}, 0, 1},
+                        {"counted up", {}, 7900, 40},
+                        {"halved", {}, 12000, 24},
+                        {"seeded", {40, 22, 9, 9, 9, 3, 1}, 300, 9}};
+  for (const Case &c : cases) {
+    MGLSymbolModel narrow;
+    ReferenceModel unused;
+    narrow.Initialize();
+    if (!c.seed.empty()) Seed(narrow, unused, c.seed);
+    MGLSymbolModel wide = narrow;
+    std::mt19937 rng(3);
+    for (uint32_t step = 0; step <= c.updates; ++step) {
+      if (step % 499 == 0 || step == c.updates) {
+        for (uint32_t i = 0; i < MGLSymbolModel::kFrontEntries; ++i) {
+          ASSERT_EQ(wide.frontStart[i], narrow.frontStart[i]) << c.name << " step " << step << " front " << i;
+        }
+        ASSERT_EQ(wide.total, narrow.total) << c.name;
+        for (const uint32_t augend : {0x8000u, 0x8001u, 0xABCDu, 0xFFFEu, 0xFFFFu}) {
+          const uint32_t end = narrow.FrontTotal() * augend;
+          for (uint32_t scaled = 0; scaled < end; scaled += 1 + (scaled % augend == 0 ? 0 : augend / 3)) {
+            uint32_t startNarrow = 0;
+            uint32_t startWide = 0;
+            const uint32_t expected = narrow.LocateInFront(scaled, augend, &startNarrow);
+            ASSERT_EQ(wide.LocateInFrontWide(scaled, augend, &startWide), expected)
+                << c.name << " step " << step << " augend " << augend << " scaled " << scaled;
+            ASSERT_EQ(startWide, startNarrow) << c.name << " augend " << augend << " scaled " << scaled;
+            // The entry's range holds the target.
+            ASSERT_LE(startNarrow * augend, scaled) << c.name << " scaled " << scaled;
+            ASSERT_GT((startNarrow + narrow.entries[expected].occurrence) * augend, scaled) << c.name << " scaled " << scaled;
+          }
+          // Each entry's first and last target.
+          for (uint32_t i = 1; i < MGLSymbolModel::kFrontEntries && narrow.frontStart[i] * augend < end; ++i) {
+            for (const uint32_t scaled : {narrow.frontStart[i] * augend - 1, narrow.frontStart[i] * augend}) {
+              uint32_t startNarrow = 0;
+              uint32_t startWide = 0;
+              ASSERT_EQ(wide.LocateInFrontWide(scaled, augend, &startWide), narrow.LocateInFront(scaled, augend, &startNarrow))
+                  << c.name << " step " << step << " augend " << augend << " edge " << i;
+              ASSERT_EQ(startWide, startNarrow) << c.name << " augend " << augend << " edge " << i;
+            }
+          }
+        }
+      }
+      if (step == c.updates) break;
+      const auto index = static_cast<uint32_t>(rng() % std::min(c.spread, narrow.count));
+      narrow.CountSymbol(index);
+      wide.CountSymbolWith<true>(index);
+    }
+  }
+#else
+  GTEST_SKIP() << "no wide form on this processor family";
+#endif
+}
+
 TEST(SymbolModelSearch, DivisionByTheTotalIsExact) {
   MGLSymbolModel model;
   model.Initialize();
@@ -177,6 +243,27 @@ TEST(SymbolModelSearch, DivisionByTheTotalIsExact) {
       }
     }
     ASSERT_EQ(model.Divide(0xFFFFFFFFu), 0xFFFFFFFFu / total) << "total " << total;
+  }
+}
+
+// The decoder's divisions through the narrow reciprocal: a count (up to the total) times an
+// augend, rounded up after the entries before a symbol and down for the symbol's own range.
+TEST(SymbolModelSearch, NarrowReciprocalDividesTheCodersProducts) {
+  MGLSymbolModel model;
+  model.Initialize();
+  std::mt19937 rng(5);
+  for (uint32_t total = 1; total < MGLSymbolModel::kTabledReciprocals; ++total) {
+    model.total = total;
+    model.reciprocal = MGLSymbolModel::ReciprocalOf(total);
+    const uint64_t narrow = model.NarrowReciprocal();
+    for (const uint32_t augend : {0x8000u, 0x8001u, 0xBEEFu, 0xFFFEu, 0xFFFFu, static_cast<uint32_t>(0x8000u + rng() % 0x8000u)}) {
+      for (const uint32_t count : {0u, 1u, 2u, total / 3, total / 2, total - 1, total, static_cast<uint32_t>(rng() % (total + 1))}) {
+        const uint64_t share = augend * narrow;
+        ASSERT_EQ((count * share + (total - 1) * narrow) >> 43, (count * augend + total - 1) / total)
+            << "total " << total << " augend " << augend << " count " << count;
+        ASSERT_EQ((count * share) >> 43, count * augend / total) << "total " << total << " augend " << augend << " count " << count;
+      }
+    }
   }
 }
 
@@ -383,31 +470,38 @@ TEST(SymbolModelSearch, ByteAndWordFormsMatchThePlainDecoderToTheSameModels) {
     const std::vector<int32_t> plain = reference.Decode(n, c.words);
     if (!expected.empty()) ASSERT_EQ(plain, expected) << c.name;
 
-    // Reads of odd sizes, so runs and contexts carry over between calls.
-    PieceStream in(code, 777);
-    MGLDecodeBitStream bits(&in, 4096);
-    MGLOLBINDecodeContext decoder(&bits);
-    ASSERT_EQ(decoder.PrepareToDecode(), 0);
-    std::vector<int32_t> got;
-    const size_t readSizes[] = {1, 7, 4093, 256, 3};
-    for (size_t p = 0; got.size() < n; ++p) {
-      const size_t want = std::min(readSizes[p % 5], n - got.size());
-      std::vector<int16_t> words(want);
-      Bytes bytes(want);
-      const uint64_t produced = c.words ? decoder.DecodeWords(words.data(), want) : decoder.Read(bytes.data(), want);
-      for (uint64_t i = 0; i < produced; ++i) got.push_back(c.words ? words[i] : bytes[i]);
-      if (produced < want) break;
-    }
-    ASSERT_EQ(got, plain) << c.name;
-    for (uint32_t m = 0; m < 257 + 3; ++m) {
-      const MGLSymbolModel &model = m < 257 ? *decoder.GetModel(m) : decoder.GetLowByteModel()[m - 257];
-      const ReferenceModel &want = m < 257 ? reference.Model(m) : reference.Single(m - 257);
-      ASSERT_EQ(model.total, want.total) << c.name << " model " << m;
-      for (uint32_t i = 0; i < model.count; ++i) {
-        ASSERT_EQ(model.entries[i].occurrence, want.entries[i].occurrence) << c.name << " model " << m << " entry " << i;
-        ASSERT_EQ(model.entries[i].symbol, want.entries[i].symbol) << c.name << " model " << m << " entry " << i;
+    // Reads of odd sizes, so runs and contexts carry over between calls; the byte form on its
+    // SSE2 loop and on its AVX2 one.
+    for (const bool wide : {false, true}) {
+      if (wide && !MGLOLBINDecodeContext::WideSearchAvailable()) continue;
+      const std::string name = std::string(c.name) + (wide ? " (AVX2)" : " (SSE2)");
+      PieceStream in(code, 777);
+      MGLDecodeBitStream bits(&in, 4096);
+      MGLOLBINDecodeContext decoder(&bits);
+      decoder.SetWideSearch(wide);
+      ASSERT_EQ(decoder.UsesWideSearch(), wide);
+      ASSERT_EQ(decoder.PrepareToDecode(), 0);
+      std::vector<int32_t> got;
+      const size_t readSizes[] = {1, 7, 4093, 256, 3};
+      for (size_t p = 0; got.size() < n; ++p) {
+        const size_t want = std::min(readSizes[p % 5], n - got.size());
+        std::vector<int16_t> words(want);
+        Bytes bytes(want);
+        const uint64_t produced = c.words ? decoder.DecodeWords(words.data(), want) : decoder.Read(bytes.data(), want);
+        for (uint64_t i = 0; i < produced; ++i) got.push_back(c.words ? words[i] : bytes[i]);
+        if (produced < want) break;
       }
-      ExpectSums(model, want, c.name);
+      ASSERT_EQ(got, plain) << name;
+      for (uint32_t m = 0; m < 257 + 3; ++m) {
+        const MGLSymbolModel &model = m < 257 ? *decoder.GetModel(m) : decoder.GetLowByteModel()[m - 257];
+        const ReferenceModel &want = m < 257 ? reference.Model(m) : reference.Single(m - 257);
+        ASSERT_EQ(model.total, want.total) << name << " model " << m;
+        for (uint32_t i = 0; i < model.count; ++i) {
+          ASSERT_EQ(model.entries[i].occurrence, want.entries[i].occurrence) << name << " model " << m << " entry " << i;
+          ASSERT_EQ(model.entries[i].symbol, want.entries[i].symbol) << name << " model " << m << " entry " << i;
+        }
+        ExpectSums(model, want, name.c_str());
+      }
     }
   }
 }
@@ -459,31 +553,37 @@ TEST(SymbolModelSearch, SymbolsBetweenByteReadsComeFromTheBitsAfterTheReads) {
       code = sink.bytes;
       if (c.cut) code.resize(code.size() / 2);
     }
-    ReferenceFormDecoder reference(code);
-    ReferenceModel otherReference;
-    otherReference.Initialize();
-    PieceStream in(code, 333);
-    MGLDecodeBitStream bits(&in, c.streamBuffer);
-    MGLOLBINDecodeContext decoder(&bits);
-    ASSERT_EQ(decoder.PrepareToDecode(), 0);
-    MGLSymbolModel other;
-    other.Initialize();
-    size_t done = 0;
-    for (size_t p = 0; done < n; ++p) {
-      const size_t want = std::min(readSizes[p % 7], n - done);
-      Bytes got(want);
-      const uint64_t produced = decoder.Read(got.data(), want);
-      const std::vector<int32_t> expected = reference.Decode(want, false);
-      ASSERT_EQ(produced, expected.size()) << c.name << " read " << p;
-      for (uint64_t i = 0; i < produced; ++i) ASSERT_EQ(got[i], expected[i]) << c.name << " read " << p << " value " << i;
-      if (produced < want) break;
-      done += want;
-      const int32_t index = decoder.DecodeModelSymbol(&other);
-      ASSERT_EQ(index, reference.DecodeOther(otherReference)) << c.name << " after read " << p;
-      if (index < 0) break;
-      other.CountSymbol(static_cast<uint32_t>(index));
+    // The SSE2 and the AVX2 byte loops.
+    for (const bool wide : {false, true}) {
+      if (wide && !MGLOLBINDecodeContext::WideSearchAvailable()) continue;
+      const std::string name = std::string(c.name) + (wide ? " (AVX2)" : " (SSE2)");
+      ReferenceFormDecoder reference(code);
+      ReferenceModel otherReference;
+      otherReference.Initialize();
+      PieceStream in(code, 333);
+      MGLDecodeBitStream bits(&in, c.streamBuffer);
+      MGLOLBINDecodeContext decoder(&bits);
+      decoder.SetWideSearch(wide);
+      ASSERT_EQ(decoder.PrepareToDecode(), 0);
+      MGLSymbolModel other;
+      other.Initialize();
+      size_t done = 0;
+      for (size_t p = 0; done < n; ++p) {
+        const size_t want = std::min(readSizes[p % 7], n - done);
+        Bytes got(want);
+        const uint64_t produced = decoder.Read(got.data(), want);
+        const std::vector<int32_t> expected = reference.Decode(want, false);
+        ASSERT_EQ(produced, expected.size()) << name << " read " << p;
+        for (uint64_t i = 0; i < produced; ++i) ASSERT_EQ(got[i], expected[i]) << name << " read " << p << " value " << i;
+        if (produced < want) break;
+        done += want;
+        const int32_t index = decoder.DecodeModelSymbol(&other);
+        ASSERT_EQ(index, reference.DecodeOther(otherReference)) << name << " after read " << p;
+        if (index < 0) break;
+        other.CountSymbol(static_cast<uint32_t>(index));
+      }
+      if (c.sigma != 0) ASSERT_EQ(done < n, c.cut) << name;
     }
-    if (c.sigma != 0) ASSERT_EQ(done < n, c.cut) << c.name;
   }
 }
 

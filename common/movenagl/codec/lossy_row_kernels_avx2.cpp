@@ -22,16 +22,17 @@ __attribute__((target("avx2"))) inline void ConvertSixteen(__m256i y, __m256i u,
   *r = _mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(v, three), 1));
 }
 
-// Thirty-two difference samples for pixels i to i + 31: loaded, or sixteen loaded and each
-// doubled.
-template <bool kHalf>
-__attribute__((target("avx2"))) inline __m256i LoadDifferences32(const uint8_t *differences, uint32_t i) {
-  if constexpr (kHalf) {
-    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(differences + i / 2));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(sixteen, sixteen)), _mm_unpackhi_epi8(sixteen, sixteen), 1);
-  } else {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(differences + i));
-  }
+// The colour-difference terms of ConvertSixteen for sixteen difference samples (16-bit lanes,
+// the samples in order), each for two neighbouring pixels: unpacking a term with itself gives
+// it per pixel in the order that unpacking the luminance with zero gives the pixels.
+__attribute__((target("avx2"))) inline void DifferenceTerms(const uint8_t *blueDifference, const uint8_t *redDifference, __m256i *blue,
+                                                            __m256i *green, __m256i *red) {
+  const __m256i u = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(blueDifference)));
+  const __m256i v = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(redDifference)));
+  const __m256i seven = _mm256_set1_epi16(7), six = _mm256_set1_epi16(6), three = _mm256_set1_epi16(3);
+  *blue = _mm256_srai_epi16(_mm256_mullo_epi16(u, seven), 2);
+  *green = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, six), _mm256_mullo_epi16(u, three)), 3);
+  *red = _mm256_srai_epi16(_mm256_mullo_epi16(v, three), 1);
 }
 
 template <bool kHalf>
@@ -43,12 +44,25 @@ __attribute__((target("avx2"))) uint32_t ConvertLineAVX2(const uint8_t *luminanc
   uint32_t i = 0;
   for (; i + 32 <= count; i += 32, out += 128) {
     const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(luminance + i));
-    const __m256i u = LoadDifferences32<kHalf>(blueDifference, i);
-    const __m256i v = LoadDifferences32<kHalf>(redDifference, i);
     // Within each 128-bit lane, as the SSE2 form: low eight pixels, then high eight.
     __m256i b0, g0, r0, b1, g1, r1;
-    ConvertSixteen(_mm256_unpacklo_epi8(y, zero), SignedLow16(u), SignedLow16(v), &b0, &g0, &r0);
-    ConvertSixteen(_mm256_unpackhi_epi8(y, zero), SignedHigh16(u), SignedHigh16(v), &b1, &g1, &r1);
+    if constexpr (kHalf) {
+      // Each difference sample's terms worked out once for its two pixels.
+      __m256i blue, green, red;
+      DifferenceTerms(blueDifference + i / 2, redDifference + i / 2, &blue, &green, &red);
+      const __m256i low = _mm256_unpacklo_epi8(y, zero), high = _mm256_unpackhi_epi8(y, zero);
+      b0 = _mm256_add_epi16(low, _mm256_unpacklo_epi16(blue, blue));
+      g0 = _mm256_sub_epi16(low, _mm256_unpacklo_epi16(green, green));
+      r0 = _mm256_add_epi16(low, _mm256_unpacklo_epi16(red, red));
+      b1 = _mm256_add_epi16(high, _mm256_unpackhi_epi16(blue, blue));
+      g1 = _mm256_sub_epi16(high, _mm256_unpackhi_epi16(green, green));
+      r1 = _mm256_add_epi16(high, _mm256_unpackhi_epi16(red, red));
+    } else {
+      const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blueDifference + i));
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(redDifference + i));
+      ConvertSixteen(_mm256_unpacklo_epi8(y, zero), SignedLow16(u), SignedLow16(v), &b0, &g0, &r0);
+      ConvertSixteen(_mm256_unpackhi_epi8(y, zero), SignedHigh16(u), SignedHigh16(v), &b1, &g1, &r1);
+    }
     __m256i first = _mm256_packus_epi16(b0, b1);
     const __m256i g = _mm256_packus_epi16(g0, g1);
     __m256i third = _mm256_packus_epi16(r0, r1);

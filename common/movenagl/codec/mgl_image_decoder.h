@@ -95,10 +95,18 @@ class MGLImageDecoder : public BSLObject {
   // DequantizeMacroblock returned it. Leaves `blocks` all zero.
   void StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples, uint32_t width, uint32_t lines,
                        int32_t x0, int32_t y0);
+  // The row targets of a transformation-1 frame, once its output is known.
+  void PrepareRowTargets();
+  // StoreMacroblock into DecodeRow's planes, macroblock column `column`.
+  void StoreRowMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples) const;
   void PredictRow(uint32_t row, uint32_t *pixels) const;
   void ConvertRows(const uint8_t *samples, size_t planeSize, uint32_t *pixels, uint32_t lines) const;
-  // Reconstruction of one transformation-1 row in the worker's buffers, written out.
-  void DecodeRow(LossyLineWorker &worker, const int8_t *coefficients, ptrdiff_t pitch);
+  // Reconstruction of one transformation-1 row from its entries (LossyLineWorker's form) in
+  // the worker's buffers, written out.
+  void DecodeRow(LossyLineWorker &worker, const uint32_t *entries, ptrdiff_t pitch);
+  // DequantizeMacroblock from a row's entries, from `*entry` on: the macroblock at column
+  // `column`; *entry moves past its entries.
+  uint32_t DequantizeRowMacroblock(const uint32_t *&entry, uint32_t column, const int8_t *scales, int16_t *blocks) const;
   void BuildHalfPixelPicture(const uint8_t *output, ptrdiff_t pitch, uint32_t format);
   template <int Kind>
   void RestoreLossyRows(uint8_t *destination, ptrdiff_t pitch, const uint8_t *rows, uint32_t lines) const;

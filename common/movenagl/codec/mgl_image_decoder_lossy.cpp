@@ -75,6 +75,14 @@ constexpr LossyForm kLossyForms[] = {
 
 std::atomic<size_t> g_lossyRingBytes{kLossyRingBytes};
 
+// A block-transform row's entries, the padding after them; false when the input ends first.
+bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_t rowCoefficients) {
+  uint64_t count = 0;
+  if (huffman.DecodeHuffmanNonZeroBytes(rowCoefficients, entries, &count) != rowCoefficients) return false;
+  std::fill_n(entries + count, kRowEntryPadding, kRowEntryEnd);
+  return true;
+}
+
 }  // namespace
 
 void SetLossyRingBytesForTesting(size_t bytes) {
@@ -113,7 +121,7 @@ int32_t MGLImageDecoder::InitializeLossy() {
     const bool outsideCorner = (kZigZag[k] & 7) >= 4 || (kZigZag[k] >> 3) >= 4;
     for (uint32_t j = 0; j < b; ++j) {
       const uint32_t detail = (1u << j) | (outsideCorner ? 1u << (16 + j) : 0u);
-      state->places[k * b + j] = {static_cast<uint16_t>(j * 64 + kZigZag[k]), static_cast<uint8_t>(k), static_cast<uint8_t>(j),
+      state->places[k * b + j] = {static_cast<uint16_t>(j * 64 + kZigZag[k]), static_cast<uint8_t>(k),
                                   static_cast<uint8_t>(state->layout[j].chroma ? 1 : 0), detail};
     }
   }
@@ -152,7 +160,11 @@ int32_t MGLImageDecoder::InitializeLossy() {
   }
   for (uint32_t i = 0; i < count; ++i) {
     auto worker = std::make_unique<LossyLineWorker>();
-    worker->coefficients.assign(across * 16 * 64, 0);
+    if (i == 0) {
+      // Only the first worker decodes rows by itself (a frame on one worker, or a lapped one).
+      worker->coefficients.assign(across * 16 * 64, 0);
+      worker->entries = std::make_unique_for_overwrite<uint32_t[]>(across * 16 * 64 + kRowEntryPadding);
+    }
     worker->samples.assign(4 * 16 * gridWidth, 0);
     worker->pixels.assign(16 * gridWidth, 0);
     workers_.push_back(std::move(worker));
@@ -267,6 +279,46 @@ uint32_t MGLImageDecoder::DequantizeMacroblock(const int8_t *coefficients, const
   return detailed;
 }
 
+uint32_t MGLImageDecoder::DequantizeRowMacroblock(const uint32_t *&entry, uint32_t column, const int8_t *scales,
+                                                 int16_t *blocks) const {
+  const LossyState &state = *lossy_;
+  const int16_t *steps[2] = {state.steps.data() + size_t{static_cast<uint8_t>(scales[0])} * 64,
+                             state.steps.data() + (256 + size_t{static_cast<uint8_t>(scales[1])}) * 64};
+  const int32_t post[2] = {PostShift(scales[0]), PostShift(scales[1])};
+  const uint32_t b = state.blocksPerMacroblock;
+  const uint32_t start = column * b * 64, end = start + b * 64;
+  const uint32_t *e = entry;
+  // The first coefficients are the macroblock's first b indices, so they are among its first
+  // b entries: those b entries are read whatever they are (the padding covers the row's end),
+  // each first coefficient's byte put in its place and anything else in a spare one.
+  uint8_t first[18] = {};
+  uint32_t firsts = 0;
+  for (uint32_t i = 0; i < b; ++i) {
+    const uint32_t index = (e[i] >> 8) - start;
+    const bool isFirst = index < b;
+    first[isFirst ? index : 17] = static_cast<uint8_t>(e[i]);
+    firsts += isFirst ? 1 : 0;
+  }
+  e += firsts;
+  for (uint32_t j = 0; j < b; ++j) {
+    const uint32_t cls = state.layout[j].chroma ? 1 : 0;
+    // The first coefficient of a block-DCT quarter after the first is coded against the
+    // first quarter's (first[16] stays zero for the others).
+    const int32_t dc = static_cast<int8_t>(static_cast<uint8_t>(first[j] + first[state.firstFrom[j]]));
+    blocks[j * 64 + kZigZag[0]] = static_cast<int16_t>((dc * steps[cls][0]) >> post[cls]);
+  }
+  uint32_t detailed = 0;
+  const CoefficientPlace *places = state.places.data();
+  // Every index is below the end entry's, so the padding ends the last macroblock's loop.
+  for (uint32_t value = *e; (value >> 8) < end; value = *++e) {
+    const CoefficientPlace &c = places[(value >> 8) - start];
+    blocks[c.target] = static_cast<int16_t>((int32_t{static_cast<int8_t>(value)} * steps[c.chroma][c.index]) >> post[c.chroma]);
+    detailed |= c.detail;
+  }
+  entry = e;
+  return detailed;
+}
+
 void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples, uint32_t width,
                                       uint32_t lines, int32_t x0, int32_t y0) {
   LossyState &state = *lossy_;
@@ -331,6 +383,54 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32
         }
       }
     }
+    std::memset(coefficients, 0, 64 * sizeof(int16_t));
+  }
+}
+
+void MGLImageDecoder::PrepareRowTargets() {
+  LossyState &state = *lossy_;
+  const size_t planeSize = size_t{state.gridWidth} * 16;
+  for (uint32_t j = 0; j < state.blocksPerMacroblock; ++j) {
+    const MacroblockBlock &block = state.layout[j];
+    RowBlockTarget &target = state.rowTargets[j];
+    // As StoreMacroblock places it with the macroblock's corner at (16 column, 0).
+    const bool kept = block.doubled && state.halfChroma;
+    target.pitch = kept ? state.gridWidth / 2 : state.gridWidth;
+    target.columnStep = kept ? 8 : 16;
+    target.offset = block.plane * planeSize + (kept ? 0 : (block.quarter >> 1) * 8 * size_t{target.pitch} + (block.quarter & 1) * 8);
+    target.unsignedSamples = !state.predicted && (block.plane == 0 || block.plane == 3);
+    target.doubled = block.doubled && !kept;
+    state.firstFrom[j] = static_cast<uint8_t>(!block.doubled && block.quarter != 0 ? j - block.quarter : 16);
+  }
+  state.fullToSamples = ChooseInverseDCT8x8ToSamples(false);
+  state.cornerToSamples = ChooseInverseDCT8x8ToSamples(true);
+}
+
+void MGLImageDecoder::StoreRowMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples) const {
+  const LossyState &state = *lossy_;
+  for (uint32_t j = 0; j < state.blocksPerMacroblock; ++j) {
+    const RowBlockTarget &target = state.rowTargets[j];
+    int16_t *coefficients = blocks + j * 64;
+    uint8_t *at = samples + target.offset + size_t{column} * target.columnStep;
+    if (((detailed >> j) & 1) == 0) {
+      const int16_t value = InverseDCT8x8FlatValue(coefficients[0]);
+      coefficients[0] = 0;
+      FillBlockSamples(target.unsignedSamples ? ClampByte(value) : ClampSigned(value), at, target.pitch, target.doubled);
+      continue;
+    }
+    const bool corner = ((detailed >> (16 + j)) & 1) == 0;
+    if (!target.doubled) {
+      (corner ? state.cornerToSamples : state.fullToSamples)(coefficients, target.unsignedSamples, at, target.pitch);
+      continue;
+    }
+    if (corner) {
+      InverseDCT8x8Corner(coefficients);
+    } else {
+      InverseDCT8x8(coefficients);
+    }
+    uint8_t limited[64];
+    LimitBlockSamples(coefficients, target.unsignedSamples, limited);
+    WriteBlockSamples(limited, at, target.pitch, true);
     std::memset(coefficients, 0, 64 * sizeof(int16_t));
   }
 }
@@ -454,14 +554,14 @@ bool MGLImageDecoder::PrepareMotion(const MGLImageBufferInfo &buffer, const uint
   return true;
 }
 
-void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const int8_t *coefficients, ptrdiff_t pitch) {
+void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const uint32_t *entries, ptrdiff_t pitch) {
   const LossyState &state = *lossy_;
   const uint32_t row = worker.row;
-  const uint32_t b = state.blocksPerMacroblock;
+  const uint32_t *entry = entries;
   for (uint32_t m = 0; m < state.across; ++m) {
-    const uint32_t detailed = DequantizeMacroblock(coefficients + size_t{m} * b * 64,
-                                                   state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
-    StoreMacroblock(worker.blocks, detailed, m, worker.samples.data(), state.gridWidth, 16, static_cast<int32_t>(16 * m), 0);
+    const uint32_t detailed =
+        DequantizeRowMacroblock(entry, m, state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
+    StoreRowMacroblock(worker.blocks, detailed, m, worker.samples.data());
   }
   const size_t planeSize = size_t{state.gridWidth} * 16;
   if (!state.predicted && planes_ >= 3 && bytesPerPixel_ == 4) {
@@ -493,7 +593,7 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const int8_t *coefficie
 }
 
 LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart,
-                                       uint8_t *destination, ptrdiff_t pitch, int8_t *ring, uint32_t slots, size_t rowCoefficients)
+                                       uint8_t *destination, ptrdiff_t pitch, uint32_t *ring, uint32_t slots, size_t rowCoefficients)
     : decoder_(decoder),
       huffman_(huffman),
       entropyPart_(entropyPart),
@@ -554,7 +654,7 @@ void LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
   const uint32_t slot = row % slots_;
   worker->row = row;
   worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * row);
-  decoder_.DecodeRow(*worker, ring_ + rowCoefficients_ * slot, pitch_);
+  decoder_.DecodeRow(*worker, ring_ + (rowCoefficients_ + kRowEntryPadding) * slot, pitch_);
   slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
   slotFreeFor_[slot].notify_all();
 }
@@ -571,8 +671,8 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
         freeFor.wait(free, std::memory_order_acquire);
       }
     }
-    int8_t *slot = ring_ + rowCoefficients_ * (row % slots_);
-    if (huffman_.DecodeHuffmanBytes(slot, rowCoefficients_) != rowCoefficients_) {
+    uint32_t *slot = ring_ + (rowCoefficients_ + kRowEntryPadding) * (row % slots_);
+    if (!DecodeRowEntries(huffman_, slot, rowCoefficients_)) {
       failed_.store(true, std::memory_order_release);
       for (uint32_t i = 0; i < slots_; ++i) {
         slotReady_[i].store(~0u, std::memory_order_release);
@@ -728,12 +828,18 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
 
   const size_t rowCoefficients = size_t{state.across} * state.blocksPerMacroblock * 64;
   if (transformation == kOLBBlockDCT) {
+    if (rowCoefficients > kMaxRowCoefficients) return 1;
+    PrepareRowTargets();
     if (workers_.size() >= 2) {
       const size_t ringBytes = std::max<size_t>(1, g_lossyRingBytes.load(std::memory_order_relaxed));
-      const uint32_t slots = static_cast<uint32_t>(
-          std::min<size_t>(state.down, std::max<size_t>(2 * kLossyPipelineParts, ringBytes / rowCoefficients)));
-      if (state.rowRing.size() < rowCoefficients * slots) state.rowRing.resize(rowCoefficients * slots);
-      LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.data(), slots, rowCoefficients);
+      const size_t slotEntries = rowCoefficients + kRowEntryPadding;
+      const uint32_t slots = static_cast<uint32_t>(std::min<size_t>(
+          state.down, std::max<size_t>(2 * kLossyPipelineParts, ringBytes / (slotEntries * sizeof(uint32_t)))));
+      if (state.rowRingSize < slotEntries * slots) {
+        state.rowRing = std::make_unique_for_overwrite<uint32_t[]>(slotEntries * slots);
+        state.rowRingSize = slotEntries * slots;
+      }
+      LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.get(), slots, rowCoefficients);
       // A row's reconstruction costs about what its entropy decoding does, so a few parts keep
       // up with the entropy part; more only add wake-ups, which on a busy machine delay it.
       const uint32_t parts = std::min<uint32_t>(static_cast<uint32_t>(workers_.size()), kLossyPipelineParts);
@@ -744,10 +850,10 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
     } else {
       LossyLineWorker &worker = *workers_[0];
       for (uint32_t row = 0; row < state.down; ++row) {
-        if (huffman.DecodeHuffmanBytes(worker.coefficients.data(), rowCoefficients) != rowCoefficients) return 1;
+        if (!DecodeRowEntries(huffman, worker.entries.get(), rowCoefficients)) return 1;
         worker.row = row;
         worker.destination = output + pitch_ * static_cast<ptrdiff_t>(16 * row);
-        DecodeRow(worker, worker.coefficients.data(), pitch_);
+        DecodeRow(worker, worker.entries.get(), pitch_);
         if (16 * row >= state.bufferHeight) continue;
         const MovenaGL::MGLRect rect{0, static_cast<int32_t>(16 * row), static_cast<int32_t>(state.bufferWidth),
                                      static_cast<int32_t>(std::min<uint32_t>(16, state.bufferHeight - 16 * row))};

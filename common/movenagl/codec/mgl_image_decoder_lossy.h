@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/movenagl/codec/mgl_image_decoder.h"
+#include "common/movenagl/codec/transform_kernels.h"
 #include "media/mgl_huffman_decode_context.h"
 #include "system/thread/s_parallel_procedure.h"
 
@@ -39,11 +40,23 @@ struct ReferencePicture {
   bool swap = false;
 };
 
+// A transformation-1 row's coefficients as the entropy decoding gives them: one entry per
+// coefficient that is not zero, (its index in the row) << 8 | its byte, in row order, then
+// kRowEntryPadding entries of kRowEntryEnd, so that a macroblock's entries can be read ahead
+// without a bound check. A row holds fewer than kMaxRowCoefficients coefficients, so every
+// index lies below the end entry's.
+inline constexpr size_t kRowEntryPadding = 16;
+inline constexpr uint32_t kRowEntryEnd = ~0u;
+inline constexpr size_t kMaxRowCoefficients = (size_t{1} << 24) - 1024;
+
 // One macroblock row being decoded: its own coefficient, sample and pixel buffers.
 struct LossyLineWorker {
   uint32_t row = 0;
   bool entropy = false;  // this part decodes the entropy-coded rows of the frame
-  std::vector<int8_t> coefficients;
+  std::vector<int8_t> coefficients;  // a lapped row's coefficients (the first worker's)
+  // A block-transform row's entries (the first worker's); left uninitialised, so that only
+  // the pages a row's entries reach are ever touched.
+  std::unique_ptr<uint32_t[]> entries;
   int16_t blocks[16 * 64] = {};
   std::vector<uint8_t> samples;  // 4 planes of 16 lines x grid width
   std::vector<uint32_t> pixels;  // 16 lines x grid width
@@ -51,14 +64,25 @@ struct LossyLineWorker {
 };
 
 // Where the coded coefficient at one position of a macroblock's run goes: its index in the
-// blocks' output, its coded (zig-zag) index, its block, whether that block is chroma, and
-// the bits it sets in DequantizeMacroblock's answer.
+// blocks' output, its coded (zig-zag) index, whether its block is chroma, and the bits it
+// sets in DequantizeMacroblock's answer (eight bytes, so that a place is one scaled index).
 struct CoefficientPlace {
   uint16_t target;
   uint8_t index;
-  uint8_t block;
   uint8_t chroma;
   uint32_t detail;
+};
+static_assert(sizeof(CoefficientPlace) == 8);
+
+// Where block j of a transformation-1 macroblock goes in a row's planes (DecodeRow's buffers,
+// in which every block lies wholly inside its plane): its first sample in column 0, how far
+// one macroblock column moves it, its plane's width, and how its samples are written.
+struct RowBlockTarget {
+  size_t offset;
+  uint32_t columnStep;
+  uint32_t pitch;
+  bool unsignedSamples;
+  bool doubled;
 };
 
 struct MGLImageDecoder::LossyState {
@@ -80,7 +104,9 @@ struct MGLImageDecoder::LossyState {
   std::vector<int16_t> leftState, topState;
   std::vector<uint8_t> pictureSamples;
   std::vector<uint32_t> picturePixels;
-  std::vector<int8_t> rowRing;  // the parallel rows' decoded coefficients
+  // The parallel rows' entries, uninitialised as a worker's.
+  std::unique_ptr<uint32_t[]> rowRing;
+  size_t rowRingSize = 0;
 
   // Per frame.
   uint32_t transformation = 0;
@@ -96,17 +122,24 @@ struct MGLImageDecoder::LossyState {
   bool halfChroma = false;
   ReferencePicture references[2];
   MGLImageDecoder::LossyRestoreFunction restore = nullptr;
+  RowBlockTarget rowTargets[16] = {};
+  // Per block, the block whose first coefficient its own is coded against (16: none).
+  uint8_t firstFrom[16] = {};
+  BlockToSamplesFunction fullToSamples = nullptr, cornerToSamples = nullptr;
 };
 
 // The most parts a transformation-1 frame's pipeline runs on: the entropy part and three
 // that reconstruct.
 inline constexpr uint32_t kLossyPipelineParts = 4;
 
-// The bytes of decoded rows the pipeline's ring may hold (whole rows, at least
-// 2 x kLossyPipelineParts of them): every row of a frame up to 1080p 4:2:0, so that the entropy
-// part runs through the frame without waiting for a slot, or reconstructing rows itself while
-// the other parts' threads are still waking up. Tests shrink it to make the ring wrap.
-inline constexpr size_t kLossyRingBytes = size_t{4} << 20;
+// The bytes of decoded rows the pipeline's ring may hold (whole rows of entries, room for
+// every coefficient of a row, at least 2 x kLossyPipelineParts of them): every row of a frame
+// up to 1080p 4:2:0, so that the entropy part runs through the frame without waiting for a
+// slot, or reconstructing rows itself while the other parts' threads are still waking up.
+// The ring is left uninitialised: only the part its rows' entries reach is touched (about a
+// fifth of a coefficient's byte per coefficient in a typical picture). Tests shrink it to make
+// the ring wrap.
+inline constexpr size_t kLossyRingBytes = size_t{16} << 20;
 void SetLossyRingBytesForTesting(size_t bytes);  // 0: kLossyRingBytes
 
 // Spreads the rows of a transformation-1 frame over the workers as a pipeline: one part (the
@@ -118,9 +151,9 @@ void SetLossyRingBytesForTesting(size_t bytes);  // 0: kLossyRingBytes
 class LossyLineProcedure : public SSystem::SParallelProcedure {
  public:
   // `entropyPart` is the record the calling thread's part runs on; `ring` holds `slots` rows
-  // of `rowCoefficients` coefficients.
+  // of entries, each room for `rowCoefficients` and the padding.
   LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecodeContext &huffman, LossyLineWorker *entropyPart,
-                     uint8_t *destination, ptrdiff_t pitch, int8_t *ring, uint32_t slots, size_t rowCoefficients);
+                     uint8_t *destination, ptrdiff_t pitch, uint32_t *ring, uint32_t slots, size_t rowCoefficients);
 
   bool FetchWork(void *part) override { return FetchLine(static_cast<LossyLineWorker *>(part)); }
   void DoWork(void *part) override { DecodeLine(static_cast<LossyLineWorker *>(part)); }
@@ -140,7 +173,7 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   LossyLineWorker *entropyPart_;
   uint8_t *destination_;
   ptrdiff_t pitch_;
-  int8_t *ring_;
+  uint32_t *ring_;
   uint32_t slots_;
   size_t rowCoefficients_;
   uint32_t rows_;

@@ -305,11 +305,7 @@ void InverseDCT8x8Scalar(int16_t *block) {
   }
 }
 
-int16_t InverseDCT8x8FlatValue(int16_t first) {
-  const uint32_t entry = static_cast<uint32_t>(kInverseMatrix[0][0]);
-  const int16_t row = Narrow(static_cast<int32_t>(entry * static_cast<uint32_t>(int32_t{first})) >> 14);
-  return Narrow(static_cast<int32_t>(entry * static_cast<uint32_t>(int32_t{row})) >> 16);
-}
+static_assert(kInverseMatrix[0][0] == kInverseDCTFirstEntry);
 
 #if defined(__SSE2__)
 namespace {
@@ -423,6 +419,12 @@ void InverseDCT8x8ToSamplesSSE2(int16_t *block, bool unsignedSamples, uint8_t *p
   StoreSampleRows(rows, unsignedSamples, plane, pitch, block);
 }
 
+BlockToSamplesFunction ChooseInverseDCT8x8ToSamples(bool corner) {
+  const bool avx2 = SDL_HasAVX2();
+  if (corner) return avx2 ? &InverseDCT8x8CornerToSamplesAVX2 : &InverseDCT8x8CornerToSamples;
+  return avx2 ? &InverseDCT8x8ToSamplesAVX2 : &InverseDCT8x8ToSamplesSSE2;
+}
+
 void InverseDCT8x8ToSamples(int16_t *block, bool corner, bool unsignedSamples, uint8_t *plane, size_t pitch) {
   static const bool avx2 = SDL_HasAVX2();
   if (corner) {
@@ -459,6 +461,7 @@ void InverseDCT8x8Corner(int16_t *block) { InverseDCT8x8Scalar(block); }
 void InverseDCT8x8ToSamples(int16_t *block, bool, bool unsignedSamples, uint8_t *plane, size_t pitch) {
   InverseDCT8x8ToSamplesScalar(block, unsignedSamples, plane, pitch);
 }
+BlockToSamplesFunction ChooseInverseDCT8x8ToSamples(bool) { return &InverseDCT8x8ToSamplesScalar; }
 #endif
 
 void InverseDCT8x8ToSamplesScalar(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch) {

@@ -68,9 +68,22 @@ void InverseDCT8x8CornerToSamples(int16_t *block, bool unsignedSamples, uint8_t 
 void InverseDCT8x8CornerToSamplesAVX2(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch);
 #endif
 
+// The inverse matrix's first entry, shared by every output of the first coefficient.
+inline constexpr int32_t kInverseDCTFirstEntry = 16385;
+
 // The one value every sample of InverseDCT8x8 takes when all coefficients but the first are
-// zero (both passes multiply the first coefficient by the same entry).
-int16_t InverseDCT8x8FlatValue(int16_t first);
+// zero (both passes multiply the first coefficient by the same entry, with the same wrapping
+// 32-bit sums and 16-bit narrowing).
+inline int16_t InverseDCT8x8FlatValue(int16_t first) {
+  constexpr auto entry = static_cast<uint32_t>(kInverseDCTFirstEntry);
+  const auto row = static_cast<int16_t>(static_cast<int32_t>(entry * static_cast<uint32_t>(int32_t{first})) >> 14);
+  return static_cast<int16_t>(static_cast<int32_t>(entry * static_cast<uint32_t>(int32_t{row})) >> 16);
+}
+
+// InverseDCT8x8ToSamples' form for one kind of block, chosen once for this processor (the
+// corner form when `corner`), so that a caller going over many blocks calls it directly.
+using BlockToSamplesFunction = void (*)(int16_t *block, bool unsignedSamples, uint8_t *plane, size_t pitch);
+BlockToSamplesFunction ChooseInverseDCT8x8ToSamples(bool corner);
 
 // Integer inverse lapped transform in place; carries of 64 values, zero at the start of their
 // row or column. Rebuilds the block one up and one left of the coefficients' position.

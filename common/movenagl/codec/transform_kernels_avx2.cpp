@@ -29,23 +29,72 @@ constexpr InversePairsWide MakeInversePairsWide() {
 
 constexpr InversePairsWide kInversePairsWide = MakeInversePairsWide();
 
+// The matrix's entries of even columns are the same in rows x and 7 - x, so the sum over the
+// even coefficients is shared by both rows (the sums wrap modulo 2^32, so splitting them into
+// an even and an odd part gives the same 32-bit values). Pairs of even columns (0, 2) and
+// (4, 6) for rows 0 to 3, of odd columns (1, 3) and (5, 7) for every row, in both halves.
+struct EvenOddPairsWide {
+  alignas(32) int16_t even[4][2][16];
+  alignas(32) int16_t odd[8][2][16];
+};
+
+constexpr bool EvenColumnsMirror() {
+  for (int x = 0; x < 4; ++x) {
+    for (int k = 0; k < 8; k += 2) {
+      if (kInverseMatrix[x][k] != kInverseMatrix[7 - x][k]) return false;
+    }
+  }
+  return true;
+}
+static_assert(EvenColumnsMirror());
+
+constexpr EvenOddPairsWide MakeEvenOddPairsWide() {
+  EvenOddPairsWide p{};
+  for (int x = 0; x < 8; ++x) {
+    for (int j = 0; j < 2; ++j) {
+      for (int lane = 0; lane < 16; lane += 2) {
+        if (x < 4) {
+          p.even[x][j][lane] = static_cast<int16_t>(kInverseMatrix[x][4 * j]);
+          p.even[x][j][lane + 1] = static_cast<int16_t>(kInverseMatrix[x][4 * j + 2]);
+        }
+        p.odd[x][j][lane] = static_cast<int16_t>(kInverseMatrix[x][4 * j + 1]);
+        p.odd[x][j][lane + 1] = static_cast<int16_t>(kInverseMatrix[x][4 * j + 3]);
+      }
+    }
+  }
+  return p;
+}
+
+constexpr EvenOddPairsWide kEvenOddPairsWide = MakeEvenOddPairsWide();
+
+// Coefficients a and b of every line as (a, b) pairs, lines 0 to 3 in the low half.
+__attribute__((target("avx2"))) inline __m256i LinePairs(__m128i a, __m128i b) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)), _mm_unpackhi_epi16(a, b), 1);
+}
+
+// Keeps the low 16 bits of each shifted sum (a wrap, not a saturation), then packs.
+template <int kShift>
+__attribute__((target("avx2"))) inline __m128i NarrowSum(__m256i sum) {
+  sum = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srai_epi32(sum, kShift), 16), 16);
+  return _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+}
+
 // InversePass of the SSE2 form: out[x] (lanes over the other index) = narrow((sum over k of
 // M[x][k] in[k]) >> shift), lanes 0 to 3 of the other index in the low half, 4 to 7 in the high.
 template <int kShift>
 __attribute__((target("avx2"))) inline void InversePassAVX2(const __m128i in[8], __m128i out[8]) {
-  __m256i pairs[4];
-  for (int k = 0; k < 4; ++k) {
-    const __m128i lo = _mm_unpacklo_epi16(in[2 * k], in[2 * k + 1]);
-    const __m128i hi = _mm_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
-    pairs[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-  }
-  for (int x = 0; x < 8; ++x) {
-    const auto *m = reinterpret_cast<const __m256i *>(kInversePairsWide.lanes[x]);
-    __m256i sum = _mm256_madd_epi16(pairs[0], _mm256_load_si256(m));
-    for (int k = 1; k < 4; ++k) sum = _mm256_add_epi32(sum, _mm256_madd_epi16(pairs[k], _mm256_load_si256(m + k)));
-    // Keep the low 16 bits of each shifted sum (a wrap, not a saturation), then pack.
-    sum = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srai_epi32(sum, kShift), 16), 16);
-    out[x] = _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  const __m256i even[2] = {LinePairs(in[0], in[2]), LinePairs(in[4], in[6])};
+  const __m256i odd[2] = {LinePairs(in[1], in[3]), LinePairs(in[5], in[7])};
+  for (int x = 0; x < 4; ++x) {
+    const auto *e = reinterpret_cast<const __m256i *>(kEvenOddPairsWide.even[x]);
+    const auto *o = reinterpret_cast<const __m256i *>(kEvenOddPairsWide.odd[x]);
+    const auto *mirror = reinterpret_cast<const __m256i *>(kEvenOddPairsWide.odd[7 - x]);
+    const __m256i evenSum = _mm256_add_epi32(_mm256_madd_epi16(even[0], _mm256_load_si256(e)), _mm256_madd_epi16(even[1], _mm256_load_si256(e + 1)));
+    const __m256i oddSum = _mm256_add_epi32(_mm256_madd_epi16(odd[0], _mm256_load_si256(o)), _mm256_madd_epi16(odd[1], _mm256_load_si256(o + 1)));
+    const __m256i mirrorSum =
+        _mm256_add_epi32(_mm256_madd_epi16(odd[0], _mm256_load_si256(mirror)), _mm256_madd_epi16(odd[1], _mm256_load_si256(mirror + 1)));
+    out[x] = NarrowSum<kShift>(_mm256_add_epi32(evenSum, oddSum));
+    out[7 - x] = NarrowSum<kShift>(_mm256_add_epi32(evenSum, mirrorSum));
   }
 }
 

@@ -2,8 +2,10 @@
 // transformation and sampling, and parallel rows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec_test_support.h"
@@ -11,7 +13,9 @@
 #include "common/movenagl/codec/mgl_image_decoder_lossy.h"
 #include "common/movenagl/codec/mgl_image_encoder.h"
 #include "common/movenagl/codec/motion_kernels.h"
+#include "media/mgl_gamma_encode_context.h"
 #include "media/mgl_huffman_decode_context.h"
+#include "media/mgl_huffman_encode_context.h"
 #include "system/platform/processor_count.h"
 
 namespace {
@@ -244,6 +248,67 @@ TEST(OLBLossy, ParallelRowsDecodeByteIdentical) {
     }
     SSystem::SetLogicalProcessorCountForTesting(0);
     EXPECT_EQ(results[0], results[1]) << c.width << "x" << c.height << " ring " << c.ringBytes;
+  }
+  OLBIN::SetLossyRingBytesForTesting(0);
+}
+
+// A block-transform frame, written piece by piece, in which no coefficient is zero: every row
+// holds as many non-zero coefficients as it can, which an encoded picture never does.
+Bytes DenseBlockTransformFrame(uint32_t across, uint32_t down, uint32_t blocksPerMacroblock) {
+  return codec_test::Encode([&](OLBIN::MGLEncodeBitStream &bits) {
+    OLBIN::MGLHuffmanEncodeContext huffman(&bits);
+    OLBIN::MGLGammaEncodeContext gamma(&bits);
+    if (bits.WriteBits(0x28000108, 32) != 0 || bits.WriteBits(0, 1) != 0) return 1;
+    OLBIN::MGLHuffmanTree tables;
+    tables.Reset();
+    if (huffman.PrepareHuffmanTrees(0) != 0) return 1;
+    for (uint32_t i = 0; i < 128; ++i) {
+      if (huffman.EncodeHuffmanSymbol(&tables, i % 7) != 0) return 1;
+    }
+    if (huffman.PrepareHuffmanTrees(0) != 0) return 1;
+    const size_t macroblocks = size_t{across} * down;
+    Bytes scales(2 * macroblocks);
+    for (size_t i = 0; i < scales.size(); ++i) scales[i] = uint8_t(i % 5);
+    if (gamma.EncodeGammaBytes(scales.data(), scales.size()) != scales.size()) return 1;
+    Bytes coefficients(macroblocks * blocksPerMacroblock * 64);
+    static const int8_t kValues[] = {1, -1, 2, -3, 5, -2, 1, 4};
+    for (size_t i = 0; i < coefficients.size(); ++i) coefficients[i] = uint8_t(kValues[(i * 5 + i / 64) % 8]);
+    if (huffman.EncodeHuffmanBytes(coefficients.data(), coefficients.size()) != coefficients.size()) return 1;
+    return bits.FlushBits();
+  });
+}
+
+// Rows without a zero coefficient fill their whole room in the decoded rows, up to the padding
+// read ahead after them: one worker, the pipeline with every row in the ring and with the
+// fewest slots decode the pixels pinned from the decoder that stored every coefficient's byte
+// and searched them for the non-zero ones.
+TEST(OLBLossy, RowsWithoutZeroCoefficientsDecodeToPinnedPixels) {
+  struct Case {
+    const char *name;
+    uint32_t width, height, format, sampling, blocksPerMacroblock;
+    const char *pin;
+  } cases[] = {
+      {"4:2:0", 40, 200, mgl::formatRGB, OLBIN::kOLBSampling420, 6, "66694d911d9f36f0"},
+      {"4:4:4 alpha", 37, 150, mgl::formatARGB, OLBIN::kOLBSampling444, 16, "df2023d6c4f58edb"},
+  };
+  for (const Case &c : cases) {
+    const Bytes frame = DenseBlockTransformFrame((c.width + 15) / 16, (c.height + 15) / 16, c.blocksPerMacroblock);
+    const MediaImageInfo info = LossyInfo(c.format, 32, int32_t(c.width), -int32_t(c.height), 1, c.sampling);
+    for (const auto &[processors, ringBytes] : {std::pair{1, size_t{0}}, std::pair{4, size_t{0}}, std::pair{4, size_t{1}}}) {
+      OLBIN::SetLossyRingBytesForTesting(ringBytes);
+      SSystem::SetLogicalProcessorCountForTesting(processors);
+      OLBIN::MGLImageDecoder decoder;
+      ASSERT_EQ(decoder.Initialize(info), 0) << c.name;
+      SSystem::SetLogicalProcessorCountForTesting(0);
+      TestPicture out = codec_test::MakePicture(c.format, 32, c.width, c.height);
+      Decoding decoding(frame);
+      ASSERT_EQ(decoder.DecodeFrame(out.info, out.data(), &decoding.bits, OLBIN::kDecodeTopDown), 0) << c.name;
+      uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
+      for (uint8_t byte : out.bytes) hash = (hash ^ byte) * 0x100000001B3ull;
+      char text[20];
+      std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+      EXPECT_STREQ(text, c.pin) << c.name << ", " << processors << " workers, ring " << ringBytes;
+    }
   }
   OLBIN::SetLossyRingBytesForTesting(0);
 }
