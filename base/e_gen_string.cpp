@@ -87,8 +87,8 @@ bool EGenString<Char, Derived>::EnsureRoom(std::uint32_t needed, std::uint32_t r
 }
 
 template <class Char, class Derived>
-void EGenString<Char, Derived>::AssignChars(const Char* s, std::uint32_t n,
-                                            std::uint32_t reserve) {
+void EGenString<Char, Derived>::AssignCharsGrowing(const Char* s, std::uint32_t n,
+                                                   std::uint32_t reserve) {
   if (s == nullptr) n = 0;
   // The source may lie in this string's own buffer, which Reserve can move.
   const bool inside = s != nullptr && text_ != nullptr && s >= text_ && s <= text_ + length_;

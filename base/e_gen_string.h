@@ -43,7 +43,18 @@ class EGenString : public BSLObject, public BSLSmallBlockAllocated {
 
   // Replaces the text by n characters. Reserves `reserve` (at least n) characters when the
   // owned buffer is too small.
-  void AssignChars(const Char* s, std::uint32_t n, std::uint32_t reserve);
+  void AssignChars(const Char* s, std::uint32_t n, std::uint32_t reserve) {
+    // Most texts assigned are short names going into room already owned: copied here, without
+    // a call. A source inside the buffer lies at or after its start, so a forward copy is
+    // right for it too; nothing moves the buffer on this path.
+    if (s != nullptr && n <= kInlineCopy && capacity_ != 0 && n <= capacity_) {
+      for (std::uint32_t i = 0; i < n; ++i) text_[i] = s[i];
+      length_ = n;
+      text_[n] = Char(0);
+      return;
+    }
+    AssignCharsGrowing(s, n, reserve);
+  }
   void AssignChars(const Char* s, std::uint32_t n) { AssignChars(s, n, n); }
   // Appends n characters; on growth reserves L + L/2 + 1 for the new length L.
   void AppendChars(const Char* s, std::uint32_t n);
@@ -56,6 +67,11 @@ class EGenString : public BSLObject, public BSLSmallBlockAllocated {
 
  protected:
   static const Char* EmptyText();
+  // The characters AssignChars copies inline into owned room.
+  static constexpr std::uint32_t kInlineCopy = 16;
+  // AssignChars when the owned room may not do: reserves first, and copies long texts by the
+  // library call.
+  void AssignCharsGrowing(const Char* s, std::uint32_t n, std::uint32_t reserve);
   // Reserves only when the text needs more room than the owned buffer has.
   bool EnsureRoom(std::uint32_t needed, std::uint32_t reserve);
 

@@ -24,20 +24,19 @@ int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
 
 // Inline in the two decoders: a call per symbol costs about a fifth of the walk.
 inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels,
-                                                  MGLDecodeBitStream::Cursor &cursor) {
+                                                  MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
   // The bits are taken from a copy of the cursor's window, so that the walk's loads from the
   // tree do not wait on the cursor at every bit; the bits used are dropped from it at the end.
-  MGLDecodeBitStream &stream = *bitStream_;
   uint32_t held = 0;
   uint64_t bits = stream.PeekWindow(cursor, &held);
   if (held == 0) return -1;
   uint32_t used = 0;
   uint32_t passed = 0;  // levels walked before the bits in use
-  int32_t node = tree.nodes[MGLHuffmanTree::kRoot].child;
   // Both children of a node sit below it, so every step goes to a lower node and the walk ends
   // within kRoot steps; a child that breaks this (never in a tree built by these operations)
-  // ends the walk as corrupt.
-  if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
+  // ends the walk as corrupt. The root's child is read only when no entry of the shortcut
+  // starts the walk.
+  int32_t node = 0;
   // The first levels at once through the tree's shortcut, when the register holds them; a
   // prefix the shortcut does not know yet, or knows only to a node that has since gained
   // children, is walked bit by bit over those levels and kept.
@@ -45,7 +44,10 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
     const auto prefix = static_cast<uint32_t>(bits >> (64 - MGLHuffmanTree::kWalkBits));
     const uint32_t entry = tree.walk[prefix];
     uint32_t depth = 0;
-    if (entry != 0) [[likely]] {
+    if (entry == 0) [[unlikely]] {
+      node = tree.nodes[MGLHuffmanTree::kRoot].child;
+      if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
+    } else {
       const auto at = static_cast<int32_t>(entry & MGLHuffmanTree::kWalkNodeMask);
       depth = entry >> MGLHuffmanTree::kWalkShift;
       const int32_t child = tree.nodes[at].child;
@@ -80,6 +82,9 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
       node = child;
     }
     used = depth;
+  } else {
+    node = tree.nodes[MGLHuffmanTree::kRoot].child;
+    if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
   }
   for (;;) {
     if (used == held) {
@@ -108,10 +113,10 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
 // Inline in Read, which decodes most symbols: the call and its register saves cost about as
 // much as the walk's shortcut. The cursor goes back to the stream around the escape's bits.
 inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode,
-                                                     MGLDecodeBitStream::Cursor &cursor) {
+                                                     MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
   if (!tree->IsEmpty()) {
     uint32_t depth = 0;
-    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor);
+    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor, stream);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
@@ -130,7 +135,6 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint
     tree->CountLeafAtDepth(leaf, depth, mode);
     if (!escape) return MGLHuffmanTree::LeafValue(child) & 0xFF;
   }
-  MGLDecodeBitStream &stream = *bitStream_;
   stream.Return(cursor);
   uint32_t missing = 0;
   const uint32_t value = stream.ReadBitsPadded(8, &missing);
@@ -142,7 +146,7 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeSymbol(MGLHuffmanTree *tree, uint
 
 uint32_t MGLHuffmanDecodeContext::DecodeHuffmanSymbol(MGLHuffmanTree *tree) {
   MGLDecodeBitStream::Cursor cursor = bitStream_->Borrow();
-  const uint32_t value = DecodeSymbol(tree, store_.GetMode(), cursor);
+  const uint32_t value = DecodeSymbol(tree, store_.GetMode(), cursor, *bitStream_);
   bitStream_->Return(cursor);
   return value;
 }
@@ -151,7 +155,7 @@ uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
   if (!tree->IsEmpty()) {
     MGLDecodeBitStream::Cursor cursor = bitStream_->Borrow();
     uint32_t depth = 0;
-    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor);
+    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor, *bitStream_);
     bitStream_->Return(cursor);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
@@ -179,8 +183,10 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   MGLDecodeBitStream &stream = *bitStream_;
   MGLDecodeBitStream::Cursor cursor = stream.Borrow();
   while (produced < count) {
-    const uint32_t value = DecodeSymbol(tree, mode, cursor);
+    const uint32_t value = DecodeSymbol(tree, mode, cursor, stream);
     if (value == kEndOfInput) break;
+    // Before the byte's store, which could alias the store's table and would have it read again.
+    MGLHuffmanTree *const next = store_.GetTree(value);
     out[produced++] = static_cast<uint8_t>(value);
     if (value == 0) {
       stream.Return(cursor);
@@ -193,7 +199,7 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
       produced += n;
       runRemaining_ = more - n;
     }
-    tree = store_.GetTree(value);
+    tree = next;
   }
   stream.Return(cursor);
   current_ = tree;
@@ -201,17 +207,17 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
 }
 
 // Inline in DecodeHuffmanNonZeroBytes, where a run follows about every other symbol.
-inline uint32_t MGLHuffmanDecodeContext::DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor) {
+inline uint32_t MGLHuffmanDecodeContext::DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
+                                                      MGLDecodeBitStream &stream) {
   if (!tree->IsEmpty()) {
     uint32_t depth = 0;
-    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor);
+    const int32_t leaf = WalkToLeaf(*tree, &depth, cursor, stream);
     if (leaf < 0) return kEndOfInput;
     const int32_t child = tree->nodes[leaf].child;
     const bool escape = leaf == tree->escape;
     tree->CountLeafAtDepth(leaf, depth, mode);
     if (!escape) return MGLHuffmanTree::LeafValue(child);
   }
-  MGLDecodeBitStream &stream = *bitStream_;
   stream.Return(cursor);
   const int32_t length = stream.ReadGammaCode();
   cursor = stream.Borrow();
@@ -235,14 +241,14 @@ uint64_t MGLHuffmanDecodeContext::DecodeHuffmanNonZeroBytes(uint64_t count, uint
   MGLDecodeBitStream &stream = *bitStream_;
   MGLDecodeBitStream::Cursor cursor = stream.Borrow();
   while (produced < count) {
-    const uint32_t value = DecodeSymbol(tree, mode, cursor);
+    const uint32_t value = DecodeSymbol(tree, mode, cursor, stream);
     if (value == kEndOfInput) break;
     if (value != 0) {
       *entry++ = static_cast<uint32_t>(produced) << 8 | value;
       ++produced;
     } else {
       ++produced;
-      const uint32_t length = DecodeLength(store_.GetRunTree(), mode, cursor);
+      const uint32_t length = DecodeLength(store_.GetRunTree(), mode, cursor, stream);
       if (length == kEndOfInput) break;
       const uint64_t more = length - 1;
       const uint64_t n = more < count - produced ? more : count - produced;

@@ -44,11 +44,15 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
  private:
   // Walks from the root to a leaf (through the tree's shortcut, adding to it), its depth in
   // *levels; -1 when the input ends on the way.
-  int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels, MGLDecodeBitStream::Cursor &cursor);
-  // DecodeHuffmanSymbol with the store's mode and bits from a cursor, for inlining.
-  uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor);
+  int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels, MGLDecodeBitStream::Cursor &cursor,
+                     MGLDecodeBitStream &stream);
+  // DecodeHuffmanSymbol with the store's mode and bits from a cursor on `stream` (the
+  // bit stream, passed in so that Read holds it in a register), for inlining.
+  uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
+                        MGLDecodeBitStream &stream);
   // DecodeHuffmanLength likewise.
-  uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor);
+  uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
+                        MGLDecodeBitStream &stream);
 
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;

@@ -3,6 +3,7 @@
 // same operations in the same order, so their trees stay identical.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -81,7 +82,7 @@ struct MGLHuffmanTree {
   // Reorders from node i towards the root, recomputing each parent's weight.
   void Reorder(int32_t i);
   // The same from node at (below the root), whose weight is already the given new one.
-  void ReorderFrom(uint32_t at, uint16_t weight);
+  void ReorderFrom(size_t at, uint16_t weight);
   // Exchanges node i, which has just grown to `weight`, with the last of the lighter nodes
   // above it (node i + 1 must be lighter); returns where node i's contents went.
   int32_t SwapWithLastLighter(int32_t i, uint16_t weight);
@@ -95,25 +96,26 @@ inline void MGLHuffmanTree::Reorder(int32_t i) {
   ReorderFrom(at, nodes[at].weight);
 }
 
-inline void MGLHuffmanTree::ReorderFrom(uint32_t at, uint16_t weight) {
-  // Unsigned indices spare the loop its sign extensions; the weight of the node is carried
-  // from step to step rather than read back from the node just written.
+inline void MGLHuffmanTree::ReorderFrom(size_t at, uint16_t weight) {
+  // Indices of the address width spare the loop its sign and zero extensions (and the copies
+  // they take); the weight of the node is carried from step to step rather than read back
+  // from the node just written.
   for (;;) {
     // The root is never lighter than a node below it (it still weighs node 511's old weight
     // plus its sibling's, at least one), so node at + 1 needs no bound check and a swap
     // partner always lies below the root.
     if (nodes[at + 1].weight < weight) [[unlikely]] {
-      at = static_cast<uint32_t>(SwapWithLastLighter(static_cast<int32_t>(at), weight));
+      at = static_cast<size_t>(SwapWithLastLighter(static_cast<int32_t>(at), weight));
     }
     // Every internal node weighs the sum of its children, and the child at `at` now weighs
     // one more than before (a swap put the old weight back where the node was, under that
     // place's parent): the parent gains one, which is its new sum without reading the
     // children. Each step moves up, so the walk ends: a parent not above the node (never in
     // a tree these operations build) ends it at once, and the root, counted last, ends it.
-    const uint32_t parent = nodes[at].parent;
+    const size_t parent = nodes[at].parent;
     if (parent <= at) [[unlikely]] return;
-    if (parent >= static_cast<uint32_t>(kRoot)) {
-      if (parent == static_cast<uint32_t>(kRoot)) ++nodes[kRoot].weight;
+    if (parent >= static_cast<size_t>(kRoot)) {
+      if (parent == static_cast<size_t>(kRoot)) ++nodes[kRoot].weight;
       return;
     }
     weight = static_cast<uint16_t>(nodes[parent].weight + 1);
@@ -131,7 +133,7 @@ inline void MGLHuffmanTree::IncrementWeight(int32_t node) {
 
 inline void MGLHuffmanTree::IncrementWeightAtDepth(int32_t node, uint32_t depth) {
   if (static_cast<uint32_t>(node) >= static_cast<uint32_t>(kRoot)) return;
-  auto at = static_cast<uint32_t>(node);
+  auto at = static_cast<size_t>(node);
   uint16_t weight = ++nodes[at].weight;
   // Reorder's steps below the root's children, counted: the loop's end hangs on the count
   // alone, so a wrongly guessed end is found as soon as the count is known instead of after
@@ -141,8 +143,8 @@ inline void MGLHuffmanTree::IncrementWeightAtDepth(int32_t node, uint32_t depth)
   // count alone ends this loop, so a parent below its child could not hold it either).
   for (uint32_t k = depth; k > 1; --k) {
     if (nodes[at + 1].weight < weight) [[unlikely]] break;
-    const uint32_t parent = nodes[at].parent;
-    if (parent >= static_cast<uint32_t>(kRoot)) [[unlikely]] break;
+    const size_t parent = nodes[at].parent;
+    if (parent >= static_cast<size_t>(kRoot)) [[unlikely]] break;
     weight = static_cast<uint16_t>(nodes[parent].weight + 1);
     nodes[parent].weight = weight;
     at = parent;

@@ -268,6 +268,11 @@ class BVSCompiler : public BSLObject {
   // 0 when the text is the reserved word under the reserved-word option.
   std::int32_t CompareReservedWord(const wchar_t* word, const wchar_t* text) const;
   const char* ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix);
+  // The same for the first `length` characters of a text, or those before its first zero when
+  // one comes sooner: a token read where it stands in the stream.
+  const char* ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t length, std::uint32_t prefix);
+  // The warning a plain "=" read as an assignment may give (null: none, or the report's answer).
+  [[gnu::noinline, gnu::cold]] const char* WarnOfPlainEqual();
 
   // ---- type descriptions
   // Reads one type description into the record (reset first).
@@ -1287,6 +1292,10 @@ class BVSCompiler : public BSLObject {
   const char* ParseFunctionPart(BVSTypeInfo& record, BVSSourceStream& stream);
   // ---- expressions (private steps)
   const char* ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
+  // The primary forms other than a word (numbers, texts, brackets, a terminator met), spaces
+  // passed; out of line, so that a word reaches its reader through a small frame.
+  [[gnu::noinline]] const char* ParsePrimaryForm(BVSTypeInfo& result, BVSSourceStream& stream,
+                                                 const wchar_t* terminators);
   const char* ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators);
   const char* ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream& stream);
   const char* ResolveThisObject(BVSTypeInfo& result);

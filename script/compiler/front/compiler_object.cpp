@@ -1,7 +1,12 @@
 // The compiler object: construction, the start of a module, reading source text line by line
 // and the recognition and dispatch of one statement through the statement table.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
@@ -50,11 +55,40 @@ struct PhysicalLine {
   bool mayHoldNonScalar = false;  // a code from U+D800 up, which may be no Unicode scalar
 };
 
+// How many of the eight characters at `text` the line scan can pass at once: those before the
+// first that may be a stop (zero, LF, CR, ';') or a code from U+D800 up. Packed to 16 bits
+// with saturation, every code from 0x7FFF up and every negative one stays apart from the
+// stops and is left to the scan too.
+inline std::uint32_t PlainRunOfEight(const wchar_t* text) {
+#if defined(__SSE2__)
+  static_assert(sizeof(wchar_t) == 4);
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 4));
+  const __m128i v = _mm_packs_epi32(low, high);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, zero), _mm_cmpeq_epi16(v, _mm_set1_epi16(L'\n')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(L'\r')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(L';')));
+  hit = _mm_or_si128(hit, _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7FFE)));
+  hit = _mm_or_si128(hit, _mm_cmpgt_epi16(zero, v));
+  const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
+  return mask == 0 ? 8 : static_cast<std::uint32_t>(__builtin_ctz(mask)) / 2;
+#else
+  (void)text;
+  return 0;
+#endif
+}
+
 PhysicalLine ScanPhysicalLine(const wchar_t* text, std::uint32_t length, std::uint32_t p) {
   // The characters below 64 that matter here, as bits: a test per character instead of four.
   constexpr std::uint64_t kStops = 1ull << 0 | 1ull << L'\n' | 1ull << L'\r' | 1ull << L';';
   PhysicalLine line;
   while (p < length) {
+    if (length - p >= 8) {
+      const std::uint32_t plain = PlainRunOfEight(text + p);
+      p += plain;
+      if (plain == 8) continue;
+    }
     const auto c = static_cast<std::uint32_t>(text[p++]);
     if (c < 64) {
       if (((kStops >> c) & 1) == 0) continue;
@@ -153,6 +187,11 @@ std::int32_t BVSCompiler::CompareReservedWord(const wchar_t* word, const wchar_t
   }
   for (std::size_t i = 0;; ++i) {
     wchar_t w = word[i], t = text[i];
+    // Most texts are written as the word is: the same codes need no folding.
+    if (w == t) {
+      if (w == 0) return 0;
+      continue;
+    }
     if (w >= L'a' && w <= L'z') w -= 32;
     if (t >= L'a' && t <= L'z') t -= 32;
     if (w != t) return static_cast<std::int32_t>(t) - static_cast<std::int32_t>(w);
@@ -163,35 +202,60 @@ std::int32_t BVSCompiler::CompareReservedWord(const wchar_t* word, const wchar_t
 namespace {
 
 // Under every reserved-word option a word matches a text only when their first characters are
-// the same with ASCII letters' case folded: the table's rows by that folded first character, in
-// table order, are the only ones worth comparing; and only those of the text's length, since
-// folding never turns a character into the terminator.
-struct StatementWordBuckets {
-  static constexpr std::size_t kBuckets = 128;
+// the same with ASCII letters' case folded, and only a word of the text's length, since folding
+// never turns a character into the terminator: the table's rows are grouped by that folded
+// first character and by length, in table order within a group, built once before any
+// statement is read. A match also has the text's second character, folded.
+struct StatementWordIndex {
+  static constexpr std::size_t kBuckets = 128;  // and one more: words not starting in ASCII
+  static constexpr std::size_t kLengths = 16;   // longer words than any statement word match none
   struct Row {
     std::int32_t index;
-    std::size_t length;
+    wchar_t second;  // the second character, folded as the first (0 for one-character words)
   };
-  std::vector<Row> rows[kBuckets + 1];  // the last bucket: words not starting in ASCII
+  Row rows[BVSCompiler::kStatementCount] = {};
+  // Group (bucket, length) is rows[first[g]] to rows[first[g + 1]], g = bucket * kLengths + length.
+  std::uint8_t first[(kBuckets + 1) * kLengths + 1] = {};
 
+  static wchar_t Folded(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
   static std::size_t BucketOf(wchar_t c) {
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+    c = Folded(c);
     return c >= 0 && static_cast<std::size_t>(c) < kBuckets ? static_cast<std::size_t>(c) : kBuckets;
+  }
+  static std::size_t GroupOf(const wchar_t* word, std::size_t length) {
+    return BucketOf(word[0]) * kLengths + length;
+  }
+
+  StatementWordIndex() {
+    constexpr std::size_t kGroups = (kBuckets + 1) * kLengths;
+    std::uint8_t count[kGroups] = {};
+    for (const BVSCompiler::StatementEntry& entry : BVSCompiler::kStatements) {
+      const std::size_t length = std::wcslen(entry.Word);
+      if (length == 0 || length >= kLengths) throw "a statement word the index cannot hold";
+      ++count[GroupOf(entry.Word, length)];
+    }
+    std::uint8_t next[kGroups] = {};
+    for (std::size_t g = 0, at = 0; g < kGroups; at += count[g], ++g) {
+      first[g] = static_cast<std::uint8_t>(at);
+      next[g] = static_cast<std::uint8_t>(at);
+    }
+    first[kGroups] = static_cast<std::uint8_t>(BVSCompiler::kStatementCount);
+    for (std::int32_t i = 0; i < BVSCompiler::kStatementCount; ++i) {
+      const wchar_t* word = BVSCompiler::kStatements[i].Word;
+      const std::size_t length = std::wcslen(word);
+      rows[next[GroupOf(word, length)]++] = {i, length >= 2 ? Folded(word[1]) : L'\0'};
+    }
+  }
+
+  // The rows of the text's group, or none.
+  std::pair<const Row*, const Row*> Group(const wchar_t* text, std::size_t length) const {
+    if (length == 0 || length >= kLengths) return {rows, rows};
+    const std::size_t g = GroupOf(text, length);
+    return {rows + first[g], rows + first[g + 1]};
   }
 };
 
-const StatementWordBuckets& StatementWordIndex() {
-  static const StatementWordBuckets buckets = [] {
-    StatementWordBuckets made;
-    for (std::int32_t i = 0; i < BVSCompiler::kStatementCount; ++i) {
-      const wchar_t* word = BVSCompiler::kStatements[i].Word;
-      made.rows[StatementWordBuckets::BucketOf(word != nullptr ? word[0] : 0)].push_back(
-          {i, word != nullptr ? std::wcslen(word) : 0});
-    }
-    return made;
-  }();
-  return buckets;
-}
+const StatementWordIndex kStatementWords;
 
 }  // namespace
 
@@ -202,9 +266,11 @@ std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text) const {
 
 std::int32_t BVSCompiler::FindStatementWord(const wchar_t* text, std::size_t length) const {
   if (text == nullptr) return -1;
-  for (const auto& row : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
-    if (row.index >= kPseudoFirst) break;
-    if (row.length == length && CompareReservedWord(kStatements[row.index].Word, text) == 0) return row.index;
+  const auto [begin, end] = kStatementWords.Group(text, length);
+  const wchar_t second = length >= 2 ? StatementWordIndex::Folded(text[1]) : 0;
+  for (const StatementWordIndex::Row* row = begin; row < end; ++row) {
+    if (row->index >= kPseudoFirst) break;
+    if (row->second == second && CompareReservedWord(kStatements[row->index].Word, text) == 0) return row->index;
   }
   return -1;
 }
@@ -217,10 +283,12 @@ std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text) const {
 std::int32_t BVSCompiler::FindPseudoInstruction(const wchar_t* text, std::size_t length) const {
   // Every pseudo-instruction word starts with '@', which no reserved-word option folds.
   if (text == nullptr || text[0] != L'@') return -1;
-  for (const auto& row : StatementWordIndex().rows[StatementWordBuckets::BucketOf(text[0])]) {
-    if (row.index < kPseudoFirst) continue;
-    if (row.length == length && CompareReservedWord(kStatements[row.index].Word, text) == 0) {
-      return row.index - kPseudoFirst;
+  const auto [begin, end] = kStatementWords.Group(text, length);
+  const wchar_t second = length >= 2 ? StatementWordIndex::Folded(text[1]) : 0;
+  for (const StatementWordIndex::Row* row = begin; row < end; ++row) {
+    if (row->index < kPseudoFirst) continue;
+    if (row->second == second && CompareReservedWord(kStatements[row->index].Word, text) == 0) {
+      return row->index - kPseudoFirst;
     }
   }
   return -1;
@@ -480,15 +548,19 @@ const char* BVSCompiler::CheckBlockNesting(std::int32_t word) const {
   // and Template.
   static constexpr std::int32_t kOpeners[] = {8, 10, 12, 14, 16, 18, 20, 26, 28, 32, 38, 39, 40, 43, 45, 47, 49, 54};
   static constexpr std::int32_t kScopes[] = {12, 14, 16, 18};
-  const auto in = [word](const auto& list) {
-    for (const std::int32_t w : list) {
-      if (w == word) return true;
-    }
-    return false;
+  // The lists as bits by statement number: one test per statement instead of a search.
+  constexpr auto bits = [](const auto& list) {
+    std::uint64_t made = 0;
+    for (const std::int32_t w : list) made |= 1ull << w;
+    return made;
   };
-  if (!in(kOpeners)) return nullptr;
+  static_assert(kPseudoFirst <= 64, "the statement words' bits fit one word");
+  static constexpr std::uint64_t kOpenerBits = bits(kOpeners);
+  static constexpr std::uint64_t kScopeBits = bits(kScopes);
+  const auto in = [word](std::uint64_t set) { return word >= 0 && word < 64 && ((set >> word) & 1) != 0; };
+  if (!in(kOpenerBits)) return nullptr;
   if (ControlNests.GetLength() >= static_cast<std::uint32_t>(kMaxDepth)) return kNestingTooDeep;
-  if (!in(kScopes)) return nullptr;
+  if (!in(kScopeBits)) return nullptr;
   // Each scope nest sees the qualified names of all the scopes around it: deep scopes cost
   // the cube of their depth, so they stop far earlier.
   std::int32_t scopes = 0;

@@ -1,5 +1,9 @@
 // The compiler's services beside statement dispatch: finishing a module, opening include
 // files, text macros and the lookup of preprocessor symbols.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -23,6 +27,27 @@ constexpr char kTemplateNotClosed[] = "Template ブロックが閉じられて�
 constexpr std::int32_t kTemplateBlock = 54;
 // Include files are only read.
 constexpr std::uint64_t kIncludeOpenFlags = 18;
+
+// Whether the text holds an '@' or a zero character: one pass, eight characters at a time.
+// Packed to 16 bits with saturation, no other code becomes either.
+bool HoldsAtSignOrZero(const wchar_t* text, std::uint32_t length) {
+  std::uint32_t i = 0;
+#if defined(__SSE2__)
+  static_assert(sizeof(wchar_t) == 4);
+  const __m128i at = _mm_set1_epi16(L'@');
+  const __m128i zero = _mm_setzero_si128();
+  for (; length - i >= 8; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 4));
+    const __m128i v = _mm_packs_epi32(low, high);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, at), _mm_cmpeq_epi16(v, zero))) != 0) return true;
+  }
+#endif
+  for (; i < length; ++i) {
+    if (text[i] == L'@' || text[i] == 0) return true;
+  }
+  return false;
+}
 
 const char* OpenBlockMessage(std::int32_t kind) {
   switch (kind) {
@@ -191,8 +216,7 @@ const char* BVSCompiler::ExpandTextMacros(BVSSourceStream& statement) {
   // Without literals only "@<" expands: a whole statement with no '@' (and no zero character)
   // keeps its text, as the scan below would find.
   const wchar_t* whole = statement.GetText();
-  if (start == 0 && Literals.GetLength() == 0 && std::wmemchr(whole, L'@', statement.GetLength()) == nullptr &&
-      std::wmemchr(whole, 0, statement.GetLength()) == nullptr) {
+  if (start == 0 && Literals.GetLength() == 0 && !HoldsAtSignOrZero(whole, statement.GetLength())) {
     return nullptr;
   }
   std::wstring out;

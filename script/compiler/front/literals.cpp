@@ -41,6 +41,27 @@ bool IsPlainDecimalRun(const BVSSourceStream& s) {
   return after != L'.' && !(after >= L'A' && after <= L'Z') && !(after >= L'a' && after <= L'z');
 }
 
+// Reads a plain decimal run (IsPlainDecimalRun) as the stream's integer reader reads it in
+// radix 10: spaces passed, the digits' value wrapped to 64 bits, the position after the last
+// digit (what follows is no digit of radix 10 and no radix letter). False, the position
+// unmoved, for any other text.
+bool ReadPlainDecimalRun(BVSSourceStream& s, std::int64_t* value) {
+  const wchar_t* const text = s.GetText();
+  const std::uint32_t length = s.GetLength();
+  std::uint32_t p = s.GetPosition();
+  while (p < length && static_cast<std::uint32_t>(text[p]) <= 32) ++p;
+  if (p >= length || !IsDecimal(text[p])) return false;
+  std::uint64_t n = 0;
+  for (; p < length && IsDecimal(text[p]); ++p) n = n * 10 + static_cast<std::uint64_t>(text[p] - L'0');
+  if (p < length) {
+    const wchar_t after = text[p];
+    if (after == L'.' || (after >= L'A' && after <= L'Z') || (after >= L'a' && after <= L'z')) return false;
+  }
+  s.SetPosition(p);
+  *value = static_cast<std::int64_t>(n);
+  return true;
+}
+
 std::int32_t DigitValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
   if (c >= L'A' && c <= L'F') return c - L'A' + 10;
@@ -100,8 +121,10 @@ std::int32_t BVSCompiler::ProbeNumberLiteral(BVSSourceStream& stream, bool* isRe
 
 const char* BVSCompiler::ReadIntegerLiteral(std::int64_t* value, BVSSourceStream& stream, std::int32_t radix) {
   if ((Options & kCStyleNumber) == 0) {
-    // Radix 0 has the reader find the radix again; for a plain decimal run it finds 10.
-    *value = stream.ReadLongInteger(radix == 0 && IsPlainDecimalRun(stream) ? 10 : radix);
+    // Radix 0 has the reader find the radix again; for a plain decimal run it finds 10, and
+    // the run is read here as that reader reads it.
+    if (radix == 0 && ReadPlainDecimalRun(stream, value)) return nullptr;
+    *value = stream.ReadLongInteger(radix);
     return nullptr;
   }
   const bool negative = SkipSigns(stream);

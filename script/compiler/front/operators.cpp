@@ -147,6 +147,37 @@ constexpr SingleReadings MakeSingleReadings() {
 
 constexpr SingleReadings kSingleReadings = MakeSingleReadings();
 
+// The readings of the two-character operator texts without letters (which lowering leaves as
+// they are), in infix [0] and prefix [1] position: most longer operators (":=", "==", "<=",
+// "&&") are one of them. Two such characters that are no operator read as none.
+struct TwoCharacterReadings {
+  struct Row {
+    std::uint32_t key = 0;  // first character << 7 | second character
+    Reading at[2];
+  };
+  Row rows[32];
+  std::uint32_t count = 0;
+};
+
+constexpr bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+constexpr TwoCharacterReadings MakeTwoCharacterReadings() {
+  TwoCharacterReadings made;
+  const auto add = [&made](std::wstring_view text) {
+    if (text.size() != 2 || IsAsciiLetter(text[0]) || IsAsciiLetter(text[1])) return;
+    if (made.count == std::size(made.rows)) throw "too many two-character operators";
+    TwoCharacterReadings::Row& row = made.rows[made.count++];
+    row.key = static_cast<std::uint32_t>(text[0]) << 7 | static_cast<std::uint32_t>(text[1]);
+    row.at[0] = Classify(text, false);
+    row.at[1] = Classify(text, true);
+  };
+  for (const Binary& b : kBinaries) add(b.text);
+  for (const Other& o : kOthers) add(o.text);
+  return made;
+}
+
+constexpr TwoCharacterReadings kTwoCharacterReadings = MakeTwoCharacterReadings();
+
 constexpr wchar_t Lowered(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
 
 constexpr BVSPrefixOperatorGate MakePrefixGate() {
@@ -180,51 +211,81 @@ void Fill(T& token, std::int32_t cls, Field field, std::int32_t code) {
 
 constinit const BVSPrefixOperatorGate kPrefixOperatorGate = MakePrefixGate();
 
-const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix) {
-  if (text == nullptr || text[0] == 0) return kUndefinedOperator;
-  const bool prefixPosition = (prefix & 0xFF) != 0;
+namespace {
+
+// The reading of a text of two characters or more (up to `length` or its first zero), lowered
+// into a buffer on the stack: out of line, so that the one-character reading needs no frame.
+[[gnu::noinline]] Reading ClassifyLonger(const wchar_t* text, std::uint32_t length, bool prefixPosition) {
+  // Most words met where an operand is expected are names: a first character that starts no
+  // operator settles them without lowering the word (the signs and "*"/"&" are one
+  // character).
   const auto first = static_cast<std::uint32_t>(text[0]);
-  Reading reading;
-  if (text[1] == 0) {
-    // Most operators are one character: their readings are in a table.
-    if (first >= 128) return kUndefinedOperator;
-    reading = kSingleReadings.at[prefixPosition ? 1 : 0][first];
-  } else {
-    // Most words met where an operand is expected are names: a first character that starts no
-    // operator settles them without lowering the word (the signs and "*"/"&" are one
-    // character).
-    const std::uint32_t lead = first >= L'A' && first <= L'Z' ? first + 32 : first;
-    if (lead >= 128) return kUndefinedOperator;
-    if (kRowsByFirst.others[lead].count == 0 && (prefixPosition || kRowsByFirst.binaries[lead].count == 0)) {
-      return kUndefinedOperator;
-    }
-    // The longest operator word is "shift_right": a longer text is no operator, and a shorter
-    // one is lowered into a buffer on the stack.
-    constexpr std::size_t kLongestOperator = 11;
-    wchar_t lowered[kLongestOperator + 1];
-    std::size_t length = 0;
-    for (; text[length] != 0; ++length) {
-      if (length == kLongestOperator) return kUndefinedOperator;
-      const wchar_t c = text[length];
-      lowered[length] = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
-    }
-    lowered[length] = 0;
-    reading = Classify(std::wstring_view(lowered, length), prefixPosition);
+  const std::uint32_t lead = first >= L'A' && first <= L'Z' ? first + 32 : first;
+  if (lead >= 128) return {};
+  if (kRowsByFirst.others[lead].count == 0 && (prefixPosition || kRowsByFirst.binaries[lead].count == 0)) return {};
+  // The longest operator word is "shift_right": a longer text is no operator, and a shorter
+  // one is lowered into a buffer on the stack.
+  constexpr std::size_t kLongestOperator = 11;
+  wchar_t lowered[kLongestOperator + 1];
+  std::size_t n = 0;
+  for (; n < length && text[n] != 0; ++n) {
+    if (n == kLongestOperator) return {};
+    const wchar_t c = text[n];
+    lowered[n] = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
   }
-  switch (reading.kind) {
+  lowered[n] = 0;
+  return Classify(std::wstring_view(lowered, n), prefixPosition);
+}
+
+}  // namespace
+
+const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t prefix) {
+  return ParseOperator(token, text, UINT32_MAX, prefix);
+}
+
+const char* BVSCompiler::ParseOperator(BVSOperatorToken& token, const wchar_t* text, std::uint32_t length,
+                                       std::uint32_t prefix) {
+  if (text == nullptr || length == 0 || text[0] == 0) return kUndefinedOperator;
+  const bool prefixPosition = (prefix & 0xFF) != 0;
+  Reading longer;
+  const Reading* reading = &longer;
+  if (length == 1 || text[1] == 0) {
+    // Most operators are one character: their readings are in a table.
+    const auto first = static_cast<std::uint32_t>(text[0]);
+    if (first >= 128) return kUndefinedOperator;
+    reading = &kSingleReadings.at[prefixPosition ? 1 : 0][first];
+  } else if (const auto a = static_cast<std::uint32_t>(text[0]), b = static_cast<std::uint32_t>(text[1]);
+             (length == 2 || text[2] == 0) && a < 128 && b < 128 && !IsAsciiLetter(static_cast<wchar_t>(a)) &&
+             !IsAsciiLetter(static_cast<wchar_t>(b))) {
+    const std::uint32_t key = a << 7 | b;
+    static constexpr Reading kNone{};
+    reading = &kNone;
+    for (std::uint32_t i = 0; i < kTwoCharacterReadings.count; ++i) {
+      if (kTwoCharacterReadings.rows[i].key == key) {
+        reading = &kTwoCharacterReadings.rows[i].at[prefixPosition ? 1 : 0];
+        break;
+      }
+    }
+  } else {
+    longer = ClassifyLonger(text, length, prefixPosition);
+  }
+  switch (reading->kind) {
     case Reading::kNoOperator: return kUndefinedOperator;
     case Reading::kBinaryRow:
       token.Class = T::kBinary;
-      token.Arithmetic = reading.code;
-      token.Unary = reading.code <= 1 ? reading.code : T::kNoUnary;
+      token.Arithmetic = reading->code;
+      token.Unary = reading->code <= 1 ? reading->code : T::kNoUnary;
       return nullptr;
     case Reading::kPlainEqual:
-      if ((Options & kNoWarningMoveByEqual) == 0 && WarningLevel >= 2) {
-        if (const char* stop = ReportWarning(kEqualWarning, FileName.GetText(), LineNumber)) return stop;
-      }
+      if (const char* stop = WarnOfPlainEqual()) return stop;
       break;
     case Reading::kFilled: break;
   }
-  Fill(token, reading.cls, reading.field, reading.code);
+  Fill(token, reading->cls, reading->field, reading->code);
   return nullptr;
+}
+
+const char* BVSCompiler::WarnOfPlainEqual() {
+  if ((Options & kNoWarningMoveByEqual) != 0 || WarningLevel < 2) return nullptr;
+  return ReportWarning(kEqualWarning, FileName.GetText(), LineNumber);
 }

@@ -3,9 +3,10 @@
 // way, and a string made and dropped per word was a fifth of its time in the allocator.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
-#include <string>
+#include <memory>
 
 #include "base/e_wide_string.h"
 #include "script/runtime/source/bvs_source_stream.h"
@@ -64,14 +65,16 @@ class BVSCompilerToken {
   // Out of line, so that the reading of the common short token stays small enough to be
   // inlined where a token is read.
   [[gnu::noinline]] void AssignLong(const wchar_t* text, std::uint32_t length) {
-    long_.assign(text, length);
-    text_ = long_.c_str();
+    long_ = std::make_unique_for_overwrite<wchar_t[]>(std::size_t{length} + 1);
+    std::copy(text, text + length, long_.get());
+    long_[length] = 0;
+    text_ = long_.get();
   }
 
   wchar_t short_[kShortToken + 1];  // NOLINT: filled up to the terminator by Assign
-  // A long token's characters. A library string: made and dropped with every token, it costs
-  // nothing until a token needs it.
-  std::wstring long_;
+  // A long token's characters, zero-terminated: made and dropped with every token, an empty
+  // pointer costs nothing until a token needs it.
+  std::unique_ptr<wchar_t[]> long_;
   const wchar_t* text_ = short_;
   std::uint32_t length_ = 0;
 };

@@ -2,6 +2,7 @@
 // in object mode and from the operands they leave.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 #include "script/compiler/encoder/operand_location.h"
@@ -61,6 +62,10 @@ TEST(ExpressionParser, OperatorsGroupByPrecedence) {
       {L"7 Mod 2", Int(7) + Int(2) + "0C 04 "},
       {L"1 SHIFT_LEFT 2", Int(1) + Int(2) + "0C 0B "},
       {L"(2 + 3) * 4", Int(2) + Int(3) + "0C 00 " + Int(4) + "0C 02 "},
+      // operators read where they stand, the next operand right after them
+      {L"2+3*4", Int(2) + Int(3) + Int(4) + "0C 02 0C 00 "},
+      {L"1<<(1+2)", Int(1) + Int(1) + Int(2) + "0C 00 0C 0B "},
+      {L"7 mod(2)", Int(7) + Int(2) + "0C 04 "},
       // comma: the left value is dropped
       {L"1, 2", Int(1) + "01 " + Int(2)},
   };
@@ -69,6 +74,33 @@ TEST(ExpressionParser, OperatorsGroupByPrecedence) {
     const Compiled r = m.Run(row.text);
     EXPECT_EQ(r.message, "");
     EXPECT_EQ(Hex(r.code), row.bytes);
+  }
+}
+
+// Each primary form is told by its first character: a word goes straight to the word reader,
+// so every other form's first character must still reach its own reader.
+TEST(ExpressionParser, EachPrimaryFormIsToldByItsFirstCharacter) {
+  const struct {
+    const wchar_t* text;
+    std::uint32_t options;
+    const wchar_t* same;  // compiles as this, without the options
+  } rows[] = {
+      {L".5", 0, L"0.5"},
+      {L"+7", 0, L"7"},
+      {L"L\"ab\"", BVSCompiler::kCStyleNumber, L"\"ab\""},
+      {L"L'ab'", BVSCompiler::kCStyleNumber, L"'ab'"},
+      {L"Lx", BVSCompiler::kCStyleNumber, L"Lx"},
+      {L"(1)", 0, L"1"},
+  };
+  for (const auto& row : rows) {
+    Module m;
+    m.c.Options |= row.options;
+    const Compiled r = m.Run(row.text);
+    Module plain;
+    const Compiled expected = plain.Run(row.same);
+    EXPECT_EQ(r.message, expected.message) << NameToUTF8(row.text);
+    EXPECT_EQ(Hex(r.code), Hex(expected.code)) << NameToUTF8(row.text);
+    EXPECT_EQ(r.stopped, std::wcslen(row.text)) << NameToUTF8(row.text);
   }
 }
 

@@ -64,4 +64,32 @@ TEST(LocalReferences, EveryRecordKeepsItsOwnReferenceAcrossClears) {
   }
 }
 
+// Clear lets go of every declared type (a record changed in place afterwards keeps its own
+// object), and records of later functions, at new addresses each time, are all found again
+// however many functions came before.
+TEST(LocalReferences, ClearReleasesTheDeclaredTypesAndLaterFunctionsStartAfresh) {
+  BVSLocalReferences references;
+  BVSTypeInfo declared(0, new BVSInteger(0, BVSInteger::kInt16));
+  references.ReferenceTo(declared);
+  references.Clear();
+  BVSObject* own = declared.TypeObject;
+  EXPECT_EQ(declared.MutableTypeObject(), own);
+
+  for (int function = 0; function < 12; ++function) {
+    std::vector<std::unique_ptr<BVSTypeInfo>> locals;
+    for (int i = 0; i < 200 + function; ++i) {
+      locals.push_back(std::make_unique<BVSTypeInfo>(0, new BVSInteger(0, i % 2 ? BVSInteger::kInt8 : BVSInteger::kInt32)));
+    }
+    std::vector<const BVSObject*> first;
+    for (const auto& local : locals) first.push_back(references.ReferenceTo(*local).TypeObject);
+    for (std::size_t i = locals.size(); i-- > 0;) {
+      const BVSTypeInfo& reference = references.ReferenceTo(*locals[i]);
+      EXPECT_EQ(reference.TypeObject, first[i]) << function << " " << i;
+      EXPECT_EQ(static_cast<BVSInteger*>(TargetOf(reference))->GetMask(),
+                i % 2 ? BVSInteger::kInt8 : BVSInteger::kInt32) << function << " " << i;
+    }
+    references.Clear();
+  }
+}
+
 }  // namespace

@@ -34,3 +34,30 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"own", "inherited"}));
 }
+
+// A word in an expression is read whole before it is looked up: "::" after spaces, the word
+// "typename", a C-style integer word and a class template's instance all make it a longer name.
+// Each program has only its own form, so that no other one sends every word to the full reader.
+TEST(ParserPrograms, WordsTheNameReaderLengthensAreReadWhole) {
+  const std::wstring classP = L"Class P\nPublic\n\tConstant N := 5\nEndClass\n";
+  const struct {
+    const char* name;
+    std::wstring program;
+    Lines trace;
+  } rows[] = {
+      {"spaced scope", classP + L"Function Integer main( String argument )\n\tTrace( String( P  ::  N ) )\n"
+                                L"\tReturn 0\nEndFunc\n", {"5"}},
+      {"typename", classP + L"Function Integer main( String argument )\n\tTrace( String( typename P::N ) )\n"
+                            L"\tReturn 0\nEndFunc\n", {"5"}},
+      {"C-style word", L"Option c style basic type\nFunction Integer main( String argument )\n"
+                       L"\tTrace( String( unsigned( 3 ) + 5 ) )\n\tReturn 0\nEndFunc\n", {"8"}},
+      {"template instance", L"Template < class T > Class Box\nPublic\n\tConstant N := 7\nEndClass\nEndTemplate\n"
+                            L"Function Integer main( String argument )\n\tTrace( String( Box<Integer>::N ) )\n"
+                            L"\tReturn 0\nEndFunc\n", {"7"}},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = compilertest::RunProgram(row.program.c_str());
+    ASSERT_TRUE(run.Ok()) << row.name << "\n" << run.Describe();
+    EXPECT_EQ(run.trace, row.trace) << row.name;
+  }
+}

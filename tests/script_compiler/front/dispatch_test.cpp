@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/compiler/front/bvs_compiler.h"
@@ -39,6 +40,12 @@ TEST(StatementWords, ReservedWordCaseOptions) {
       {BVSCompiler::kSmallReservedWord, L"@Macro", -1, -1},
       {BVSCompiler::kSmallReservedWord, L"include", -1, 0},
       {BVSCompiler::kSmallReservedWord, L"EndIf", -1, -1},
+      // words that share their first character and length with others
+      {0, L"endwhile", -1, 46},
+      {BVSCompiler::kSmallReservedWord, L"endwhile", -1, 46},
+      {0, L"EndWhilex", -1, -1},
+      {0, L"EndUnion", -1, 19},
+      {0, L"Ends", -1, -1},
   };
   for (const auto& row : rows) {
     BVSCompiler c;
@@ -67,6 +74,12 @@ TEST(OperatorTokens, InfixAndPrefixPositions) {
       {L"sizeof", 1, T::kKeyword, 2}, {L"new", 1, T::kNew, 0},         {L"Not", 1, T::kUnary, 2},
       {L"XOR", 0, T::kBinary, 7},     {L"xor", 1, -1, 0},              {L"x", 1, -1, 0},
       {L"s", 1, -1, 0},               {L"\u00e9", 0, -1, 0},
+      // two characters: infix and prefix readings differ
+      {L":=", 0, T::kAssignment, -1}, {L":=", 1, -1, 0},               {L"==", 0, T::kComparison, 1},
+      {L"<=", 0, T::kComparison, 3},  {L"&&", 0, T::kBinary, 8},       {L"&&", 1, -1, 0},
+      {L"->", 1, T::kArrow, 0},       {L".*", 0, T::kMemberPointer, 0}, {L"++", 1, T::kUnary, 4},
+      {L"--", 0, T::kUnary, 5},       {L"+=", 1, -1, 0},               {L"<>", 0, -1, 0},
+      {L"Or", 0, T::kBinary, 6},      {L"+\u00e9", 0, -1, 0},
   };
   for (const auto& row : rows) {
     BVSCompiler c;
@@ -90,6 +103,37 @@ TEST(OperatorTokens, InfixAndPrefixPositions) {
   BVSCompiler c;
   T spare;
   EXPECT_STREQ(c.ParseOperator(spare, nullptr, 0), "定義されていない演算子が指定されました。");
+}
+
+// A token read where it stands in the stream is its first characters only, up to a zero.
+TEST(OperatorTokens, ATokenInPlaceEndsAtItsLengthOrAZero) {
+  using T = BVSOperatorToken;
+  const struct {
+    std::wstring text;
+    std::uint32_t length;
+    int cls;  // -1: refused
+    int code;
+  } rows[] = {
+      {L"+=1", 1, T::kBinary, 0},          {L"+=1", 2, T::kAssignment, 0},
+      {L":=x", 2, T::kAssignment, -1},     {L"<<=", 2, T::kBinary, 11},
+      {L"mod(", 3, T::kBinary, 4},         {L"==", 0, -1, 0},
+      {std::wstring(L"=\0=", 3), 3, T::kAssignment, -1},
+      {std::wstring(L"<\0=", 3), 3, T::kComparison, 2},
+      {std::wstring(L"an\0d", 4), 4, -1, 0},
+  };
+  for (const auto& row : rows) {
+    BVSCompiler c;
+    T token;
+    const char* m = c.ParseOperator(token, row.text.data(), row.length, 0);
+    if (row.cls < 0) {
+      EXPECT_STREQ(m, "定義されていない演算子が指定されました。") << NameToUTF8(row.text.c_str());
+      continue;
+    }
+    ASSERT_EQ(m, nullptr) << NameToUTF8(row.text.c_str()) << " " << row.length;
+    EXPECT_EQ(token.Class, row.cls) << NameToUTF8(row.text.c_str()) << " " << row.length;
+    const int code = token.Class == T::kComparison ? token.Comparison : token.Arithmetic;
+    EXPECT_EQ(code, row.code) << NameToUTF8(row.text.c_str()) << " " << row.length;
+  }
 }
 
 // The parser asks the operator reader about a word in operand position only when the gate lets
@@ -196,6 +240,60 @@ TEST(SourceLines, EveryLineBreakFormEndsALineAndCodesThatAreNoCharactersAreRepla
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(c.errors[i].message, rows[i].message) << i;
     EXPECT_EQ(c.errors[i].line, rows[i].line) << i;
+  }
+}
+
+// The reader passes runs of ordinary characters several at a time: a line break, a comment, a
+// zero character or a code that may be no character must be seen wherever it stands, and codes
+// that only look alike (from U+7FFF up, valid characters from U+E000 up) must come through as
+// they are.
+TEST(SourceLines, TheReaderSeesEveryStopAndCodeWhereverItStands) {
+  struct StatementRecorder : RecordingCompiler {
+    std::vector<std::pair<std::wstring, int>> statements;
+    const char* CompileStatement(BVSSourceStream& statement, std::int32_t line, const char*, bool) override {
+      statements.emplace_back(std::wstring(statement.GetText(), statement.GetLength()), line);
+      return nullptr;
+    }
+  };
+  const wchar_t kReplaced = 0xFFFD;
+  const struct {
+    const char* name;
+    std::wstring middle;    // written after the leading run
+    std::wstring first;     // the first statement after that run
+    int secondLine;
+  } rows[] = {
+      {"LF", L"x\ny", L"x", 2},
+      {"CR", L"x\ry", L"x", 2},
+      {"CR LF", L"x\r\ny", L"x", 2},
+      {"LF CR", L"x\n\ry", L"x", 2},
+      {"comment", L"x ; c\ny", L"x", 2},
+      {"zero", std::wstring(L"x") + L'\0' + L"z\ny", L"x", 2},
+      {"surrogate", std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x\ny", std::wstring(1, kReplaced) + L"x", 2},
+      {"above U+10FFFF", std::wstring(1, static_cast<wchar_t>(0x110000)) + L"x\ny", std::wstring(1, kReplaced) + L"x", 2},
+      {"negative", std::wstring(1, static_cast<wchar_t>(-5)) + L"x\ny", std::wstring(1, kReplaced) + L"x", 2},
+      {"look-alikes", std::wstring{static_cast<wchar_t>(0x7FFF), static_cast<wchar_t>(0x9000),
+                                   static_cast<wchar_t>(0xD7FF), static_cast<wchar_t>(0xE000),
+                                   static_cast<wchar_t>(0xFFFF), L'x', L'\n', L'y'},
+       std::wstring{static_cast<wchar_t>(0x7FFF), static_cast<wchar_t>(0x9000), static_cast<wchar_t>(0xD7FF),
+                    static_cast<wchar_t>(0xE000), static_cast<wchar_t>(0xFFFF), L'x'},
+       2},
+      {"continued", L"x +\n  z\ny", L"x +  z", 3},
+  };
+  for (const auto& row : rows) {
+    // Every offset of the stop within and across runs of several characters.
+    for (std::size_t lead = 0; lead < 20; ++lead) {
+      const std::wstring run(lead, L'a');
+      const std::wstring text = run + row.middle + L"   ";
+      StatementRecorder c;
+      BVSSourceStream source;
+      source.AssignChars(text.data(), static_cast<std::uint32_t>(text.size()));
+      c.CompileSource(source, "test");
+      ASSERT_EQ(c.statements.size(), 2u) << row.name << " after " << lead;
+      EXPECT_EQ(c.statements[0].first, run + row.first) << row.name << " after " << lead;
+      EXPECT_EQ(c.statements[0].second, 1) << row.name << " after " << lead;
+      EXPECT_EQ(c.statements[1].first, L"y") << row.name << " after " << lead;
+      EXPECT_EQ(c.statements[1].second, row.secondLine) << row.name << " after " << lead;
+    }
   }
 }
 
@@ -318,6 +416,38 @@ TEST(SourceLines, ADerivedTextMacroPassSeesPlainLines) {
   EXPECT_GE(c.calls, 1);
   EXPECT_EQ(c.FirstError(), "テキストマクロ演算子のパラメータが文字列型でありません。")
       << "the base pass expands what the derived pass wrote";
+}
+
+// The pass scans a statement several characters at a time for an '@' or a zero character:
+// either must be found wherever it stands.
+TEST(SourceLines, TextMacroPassFindsAnAtSignOrAZeroWhereverItStands) {
+  struct WatchingCompiler : RecordingCompiler {
+    std::wstring seen;
+    const char* ExpandTextMacros(BVSSourceStream& statement) override {
+      const char* m = BVSCompiler::ExpandTextMacros(statement);
+      seen.assign(statement.GetText(), statement.GetLength());
+      return m;
+    }
+  };
+  for (std::size_t lead = 0; lead < 20; ++lead) {
+    const std::wstring run(lead, L'a');
+    const struct {
+      const char* name;
+      std::wstring text;
+      std::wstring seen;  // the statement after the pass
+    } rows[] = {
+        {"text macro", run + L" @<\"b\"> c", run + L" b c"},
+        {"zero", run + L'\0' + L"z", run},
+        {"neither", run + L"?:;", run + L"?:;"},
+    };
+    for (const auto& row : rows) {
+      WatchingCompiler c;
+      BVSSourceStream statement;
+      statement.AssignChars(row.text.data(), static_cast<std::uint32_t>(row.text.size()));
+      c.CompileStatement(statement, 1, "test", true);
+      EXPECT_EQ(c.seen, row.seen) << row.name << " after " << lead;
+    }
+  }
 }
 
 TEST(SourceLines, StatementsWithoutHandlerAreRefused) {

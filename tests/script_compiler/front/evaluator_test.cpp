@@ -327,6 +327,23 @@ TEST(LiteralReaders, BasicNotationTakesTheRadixFromTheLetterAfterTheDigits) {
   }
 }
 
+// With radix 0 an integer is read as the stream's own reader reads it when it finds the radix
+// itself; a plain run of decimal digits is read by the compiler, with the same value (wrapped to
+// 64 bits) and the same end.
+TEST(LiteralReaders, IntegersOfRadixZeroReadAsTheStreamReadsThem) {
+  for (const wchar_t* text : {L"0", L"007", L"  42)", L"5", L"12_", L"9;", L"18446744073709551617",
+                              L"99999999999999999999", L"123456789012345678901234567890 + 1", L"12h", L"101b",
+                              L"1.5", L"12a", L"7.", L"-3", L" x"}) {
+    BVSCompiler c;
+    BVSSourceStream stream(text);
+    std::int64_t value = 0;
+    ASSERT_EQ(c.ReadIntegerLiteral(&value, stream, 0), nullptr) << NameToUTF8(text);
+    BVSSourceStream oracle(text);
+    EXPECT_EQ(value, oracle.ReadLongInteger(0)) << NameToUTF8(text);
+    EXPECT_EQ(stream.GetPosition(), oracle.GetPosition()) << NameToUTF8(text);
+  }
+}
+
 TEST(LiteralReaders, StringsJoinAndDecodeEscapes) {
   const struct {
     std::uint32_t options;

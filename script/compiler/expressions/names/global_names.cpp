@@ -117,8 +117,10 @@ bool BVSCompiler::FindFunctionValue(BVSTypeInfo& operand, const EQualifiedName& 
 }
 
 BVSCompiler::EControlNest* BVSCompiler::FindEnclosingCatch() {
-  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
-    EControlNest* nest = ControlNests.GetAt(i);
+  // Asked for every local a body loads: one pointer walk over the storage, innermost first.
+  EControlNest* const* const first = ControlNests.GetData();
+  for (EControlNest* const* at = first + ControlNests.GetLength(); at != first;) {
+    EControlNest* nest = *--at;
     if (nest == nullptr) continue;
     if (nest->Kind == kCatchNest) return nest;
     if (nest->Kind == kTemplateNest) return nullptr;

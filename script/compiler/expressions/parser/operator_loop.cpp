@@ -1,10 +1,11 @@
 // Precedence climbing over the operators after a primary form: each operator whose
 // precedence is above the caller's minimum is applied at once, its right operand read by a
 // nested ParseExpression. The short-circuit and conditional operators write their branches here.
+#include <string>
+
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/containers/bvs_hash.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
@@ -107,11 +108,16 @@ const char* BVSCompiler::RunOperatorLoop(BVSTypeInfo& result, BVSSourceStream& s
       stream.SetPosition(before);
       return nullptr;
     }
-    const BVSCompilerToken text(stream);
+    // The operator is read where it stands in the stream: nothing is copied unless it is
+    // quoted in a refusal.
+    const std::uint32_t start = stream.GetPosition();
+    stream.PassToken();
+    const std::uint32_t end = stream.GetPosition() < stream.GetLength() ? stream.GetPosition() : stream.GetLength();
     BVSOperatorToken token;
-    if (ParseOperator(token, text.GetText(), 0) != nullptr) {
+    if (ParseOperator(token, stream.GetText() + start, end - start, 0) != nullptr) {
+      const std::wstring text(stream.GetText() + start, end - start);
       stream.SetPosition(before);
-      return Compose(kNotOperatorHead, text.GetText(), kNotOperatorTail);
+      return Compose(kNotOperatorHead, text.c_str(), kNotOperatorTail);
     }
     const std::int32_t precedence = OperatorPrecedence(token);
     if (precedence <= minimumPrecedence) {

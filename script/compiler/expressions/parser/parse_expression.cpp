@@ -7,7 +7,6 @@
 #include "script/compiler/encoder/operand_location.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
-#include "script/compiler/text/compiler_token.h"
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/context/instructions/legacy_opcodes.h"
 #include "script/runtime/numbers/bvs_integer.h"
@@ -76,6 +75,41 @@ void MakeIntegerConstant(BVSTypeInfo& result, std::int64_t value) {
   result.NarrowConstantRange();
 }
 
+// The characters of the next token where they stand in the stream (spaces passed first); none
+// when the text ends first. They are read before anything else reads the stream.
+struct StreamWord {
+  const wchar_t* chars;
+  std::uint32_t length;
+};
+
+StreamWord ReadStreamWord(BVSSourceStream& stream) {
+  if (stream.PassSpace()) return {L"", 0};
+  const std::uint32_t start = stream.GetPosition();
+  stream.PassToken();
+  const std::uint32_t end = stream.GetPosition() < stream.GetLength() ? stream.GetPosition() : stream.GetLength();
+  return {stream.GetText() + start, end - start};
+}
+
+// Whether the token is exactly the word (a zero among its characters never matches).
+template <std::size_t N>
+bool IsStreamWord(const StreamWord& token, const wchar_t (&word)[N]) {
+  if (token.length != N - 1) return false;
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    if (token.chars[i] != word[i]) return false;
+  }
+  return true;
+}
+
+// Whether "::" (and not "::=") comes next after spaces; the position does not move.
+bool ScopeColonsAfterWord(const BVSSourceStream& stream) {
+  const wchar_t* const text = stream.GetText();
+  const std::uint32_t length = stream.GetLength();
+  std::uint32_t at = stream.GetPosition();
+  while (at < length && static_cast<std::uint32_t>(text[at]) <= 32) ++at;
+  if (at + 1 >= length || text[at] != L':' || text[at + 1] != L':') return false;
+  return !(at + 2 < length && text[at + 2] == L'=');
+}
+
 }  // namespace
 
 const char* BVSCompiler::ParseExpression(BVSTypeInfo& result, BVSSourceStream& stream, std::int32_t minimumPrecedence,
@@ -86,9 +120,34 @@ const char* BVSCompiler::ParseExpression(BVSTypeInfo& result, BVSSourceStream& s
   return RunOperatorLoop(result, stream, minimumPrecedence, terminators);
 }
 
+namespace {
+
+// Whether a character starts a primary form other than a word: a sign, a point or a digit (a
+// number), a quote, or an opening bracket. The C-style 'L' before a quote is told apart by the
+// caller.
+bool StartsFormOtherThanWord(wchar_t c) {
+  constexpr std::uint64_t kLow = 1ull << L'"' | 1ull << L'\'' | 1ull << L'(' | 1ull << L'+' | 1ull << L'-' |
+                                 1ull << L'.' | 0x03FF000000000000ull;  // the digits
+  constexpr std::uint64_t kHigh = 1ull << (L'[' - 64) | 1ull << (L'{' - 64);
+  const auto code = static_cast<std::uint32_t>(c);
+  if (code < 64) return ((kLow >> code) & 1) != 0;
+  return code < 128 && ((kHigh >> (code - 64)) & 1) != 0;
+}
+
+}  // namespace
+
 const char* BVSCompiler::ParsePrimary(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
-  stream.PassSpace();
-  if (stream.IsAtEnd()) return kEndOfLine;
+  if (stream.PassSpace()) return kEndOfLine;
+  const wchar_t first = stream.PeekChar();
+  // Most primary forms are words: they go to the word reader without the other forms' tests.
+  if (!StartsFormOtherThanWord(first) && !(first == L'L' && (Options & kCStyleNumber) != 0) &&
+      !IsTerminator(terminators, first)) {
+    return ParsePrimaryWord(result, stream, terminators);
+  }
+  return ParsePrimaryForm(result, stream, terminators);
+}
+
+const char* BVSCompiler::ParsePrimaryForm(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
   const wchar_t first = stream.PeekChar();
   if (IsTerminator(terminators, first)) {
     stream.SetPosition(stream.GetPosition() + 1);
@@ -231,49 +290,57 @@ const char* BVSCompiler::ParseArrayLiteral(BVSTypeInfo& result, BVSSourceStream&
 }
 
 const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& stream, const wchar_t* terminators) {
-  (void)terminators;
-  BVSCompilerToken word(stream);
+  StreamWord word = ReadStreamWord(stream);
   std::int32_t storageClass = 5;
-  if (word == L"::") {
+  if (IsStreamWord(word, L"::")) {
     storageClass = 3;
-    word.Read(stream);
+    word = ReadStreamWord(stream);
   }
   // The words with a form of their own, told apart by their first character first: most
   // words are names.
-  const wchar_t lead = word.GetText()[0];
+  const wchar_t lead = word.length != 0 ? word.chars[0] : 0;
   // The constant words load like any named constant.
-  if ((lead == L'n' || lead == L't' || lead == L'f') && (word == L"null" || word == L"true" || word == L"false")) {
+  if ((lead == L'n' || lead == L't' || lead == L'f') &&
+      (IsStreamWord(word, L"null") || IsStreamWord(word, L"true") || IsStreamWord(word, L"false"))) {
     BVSObject* constant = nullptr;
-    if (word == L"null") {
+    if (IsStreamWord(word, L"null")) {
       constant = MakeTypeReference(nullptr);
     } else {
-      constant = new BVSInteger(word == L"true" ? -1 : 0, BVSInteger::kBoolean);
+      constant = new BVSInteger(IsStreamWord(word, L"true") ? -1 : 0, BVSInteger::kBoolean);
     }
     const char* m = LoadConstant(result, constant);
     delete constant;
     return m;
   }
-  if ((lead == L's' || lead == L'd') && (word == L"static_cast" || word == L"dynamic_cast")) {
-    return CompileNamedCast(result, stream, word.ToString());
+  if ((lead == L's' || lead == L'd') && (IsStreamWord(word, L"static_cast") || IsStreamWord(word, L"dynamic_cast"))) {
+    return CompileNamedCast(result, stream, EWideString::FromChars(word.chars, word.length));
   }
+  // From here the word is read from this level's name record, which holds it as its full name
+  // and name: the characters are copied once, straight from the stream.
+  WordNameLease lease(*this);
+  EQualifiedName& name = lease.Start(word.chars, word.length);
+  const wchar_t* const text = name.Name.GetText();
   // No reserved-word option folds the '@' that "@Compile" starts with.
-  if (lead == L'@' && (word == L"@" || CompareReservedWord(L"@Compile", word.GetText()) == 0)) {
+  if (lead == L'@' && (IsStreamWord(word, L"@") || CompareReservedWord(L"@Compile", text) == 0)) {
     return CompileTextExpression(result, stream);
   }
   // A function macro runs now; what it returns is a constant of the expression.
   if (storageClass == 5) {
-    EMacroBlock* macro = Macros.FindValue(word.GetText());
+    EMacroBlock* macro = Macros.FindValue(text);
     if (macro != nullptr && macro->FunctionMacro != 0) return ExpandMacroOperand(*this, result, stream, *macro);
   }
   // Most words are names: the gate settles them without the operator reader.
-  if (MayReadAsPrefixOperator(word.GetText())) {
+  if (MayReadAsPrefixOperator(text)) {
     BVSOperatorToken token;
-    if (ParseOperator(token, word.GetText(), 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
+    if (ParseOperator(token, text, 1) == nullptr) return CompilePrefixOperator(result, stream, token, terminators);
   }
-  // The whole name: scopes, template arguments.
-  WordNameLease lease(*this);
-  EQualifiedName& name = lease.Start(word.GetText(), word.GetLength());
-  if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
+  // The whole name: scopes, template arguments. The declarator reader leaves a plain word as it
+  // is when no C-style type option and no template is in play and no "::" follows.
+  const bool plainWord = (Options & kCStyleBasicType) == 0 && TemplateDefinitions.GetLength() == 0 &&
+                         !(name.Name.GetLength() == 8 && name.Name == L"typename") && !ScopeColonsAfterWord(stream);
+  if (!plainWord) {
+    if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
+  }
   if (BVSObject* constant = FindNamedConstant(name)) return LoadNamedConstant(result, stream, constant);
   // A type name: "T" or "T( arguments )" makes a temporary object.
   bool constructed = false;
@@ -341,18 +408,27 @@ BVSCompiler::EQualifiedName& BVSCompiler::WordNameLease::Start(const wchar_t* fi
   return *record_;
 }
 
-BVSObject* BVSCompiler::FindNamedConstant(const EQualifiedName& name) {
-  if (BVSObject* constant = FindConstant(name.FullName.GetText())) return constant;
-  if (name.Scope.GetLength() == 0) return nullptr;
-  // C::N also names a constant N of a public or protected ancestor of C.
+namespace {
+
+// C::N also names a constant N of a public or protected ancestor of C. Out of line: most names
+// have no scope, and their search needs no room for the ancestors.
+[[gnu::noinline]] BVSObject* FindInheritedConstant(BVSCompiler& c, const BVSCompiler::EQualifiedName& name) {
   EObjArray<EWideString> ancestors;
-  CollectAncestorNames(FindClassInfo(name.Scope.GetText()), ancestors);
+  c.CollectAncestorNames(c.FindClassInfo(name.Scope.GetText()), ancestors);
   for (const EWideString* ancestor : ancestors) {
     if (ancestor == nullptr) continue;
     const EWideString inherited = *ancestor + L"::" + name.Name.GetText();
-    if (BVSObject* constant = FindConstant(inherited.GetText())) return constant;
+    if (BVSObject* constant = c.FindConstant(inherited.GetText())) return constant;
   }
   return nullptr;
+}
+
+}  // namespace
+
+BVSObject* BVSCompiler::FindNamedConstant(const EQualifiedName& name) {
+  if (BVSObject* constant = FindConstant(name.FullName.GetText())) return constant;
+  if (name.Scope.GetLength() == 0) return nullptr;
+  return FindInheritedConstant(*this, name);
 }
 
 const char* BVSCompiler::CompileTextExpression(BVSTypeInfo& result, BVSSourceStream& stream) {
