@@ -1286,6 +1286,10 @@ class BVSCompiler : public BSLObject {
   // blocks' locals were searched already and hold none of that name.
   const char* ResolveNameBeyondLocals(BVSTypeInfo& dest, std::int32_t storageClass, const EQualifiedName& name,
                                       bool functionFlag, bool localsSearched);
+  // Whether ParseDeclaratorName leaves an expression's name (no declaration, operator name or
+  // scope to resolve) as it is: one plain word, no C-style type option, no template defined,
+  // not "typename", no "::" after it.
+  bool IsPlainExpressionName(const EQualifiedName& name, const BVSSourceStream& stream) const;
   // ParseDeclaratorName past its answer for a plain name without "::" after it.
   const char* ParseDeclaratorNameParts(EQualifiedName& name, BVSSourceStream& stream, bool declarationFlag,
                                        bool allowOperator, bool resolveScopes);

@@ -1,6 +1,7 @@
 // The rest of a declarator name after its first token: the C integer words, "typename",
 // "::" segments with destructor names, operator function names and template arguments.
 #include "script/compiler/expressions/declarators/operator_names.h"
+#include "script/compiler/expressions/declarators/plain_names.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/types/bvs_type_info.h"
 
@@ -54,17 +55,6 @@ bool PassScopeColons(BVSSourceStream& stream) {
   if (at + 2 < length && text[at + 2] == L'=') return false;
   stream.SetPosition(at + 2);
   return true;
-}
-
-// Whether PassScopeColons would pass "::" here, without moving the stream: the spaces are
-// the characters up to 32, as the source stream passes them.
-inline bool ScopeColonsFollow(const BVSSourceStream& stream) {
-  const std::uint32_t length = stream.GetLength();
-  const wchar_t* const text = stream.GetText();
-  std::uint32_t at = stream.GetPosition();
-  while (at < length && static_cast<std::uint32_t>(text[at]) <= 32) ++at;
-  if (at + 1 >= length || text[at] != L':' || text[at + 1] != L':') return false;
-  return at + 2 >= length || text[at + 2] != L'=';
 }
 
 }  // namespace
@@ -137,9 +127,9 @@ const char* BVSCompiler::ParseDeclaratorName(EQualifiedName& name, BVSSourceStre
                                              bool allowOperator, bool resolveScopes) {
   // Most names of an expression are one plain word with no "::" after it: nothing of the
   // general path would change them, and it would leave the stream where it is.
-  if ((Options & kCStyleBasicType) == 0 && !declarationFlag && !allowOperator && TemplateDefinitions.GetLength() == 0 &&
-      !(resolveScopes && name.Scope.GetLength() != 0) && !IsWord(name.Name, L"typename")) {
-    if (!ScopeColonsFollow(stream)) return nullptr;
+  if (!declarationFlag && !allowOperator && !(resolveScopes && name.Scope.GetLength() != 0) &&
+      IsPlainExpressionName(name, stream)) {
+    return nullptr;
   }
   return ParseDeclaratorNameParts(name, stream, declarationFlag, allowOperator, resolveScopes);
 }

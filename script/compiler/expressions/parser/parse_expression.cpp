@@ -5,6 +5,7 @@
 
 #include "script/compiler/encoder/machine_registers.h"
 #include "script/compiler/encoder/operand_location.h"
+#include "script/compiler/expressions/declarators/plain_names.h"
 #include "script/compiler/expressions/expression_common.h"
 #include "script/compiler/front/bvs_compiler.h"
 #include "script/runtime/containers/bvs_array.h"
@@ -98,16 +99,6 @@ bool IsStreamWord(const StreamWord& token, const wchar_t (&word)[N]) {
     if (token.chars[i] != word[i]) return false;
   }
   return true;
-}
-
-// Whether "::" (and not "::=") comes next after spaces; the position does not move.
-bool ScopeColonsAfterWord(const BVSSourceStream& stream) {
-  const wchar_t* const text = stream.GetText();
-  const std::uint32_t length = stream.GetLength();
-  std::uint32_t at = stream.GetPosition();
-  while (at < length && static_cast<std::uint32_t>(text[at]) <= 32) ++at;
-  if (at + 1 >= length || text[at] != L':' || text[at + 1] != L':') return false;
-  return !(at + 2 < length && text[at + 2] == L'=');
 }
 
 }  // namespace
@@ -336,9 +327,7 @@ const char* BVSCompiler::ParsePrimaryWord(BVSTypeInfo& result, BVSSourceStream& 
   }
   // The whole name: scopes, template arguments. The declarator reader leaves a plain word as it
   // is when no C-style type option and no template is in play and no "::" follows.
-  const bool plainWord = (Options & kCStyleBasicType) == 0 && TemplateDefinitions.GetLength() == 0 &&
-                         !(name.Name.GetLength() == 8 && name.Name == L"typename") && !ScopeColonsAfterWord(stream);
-  if (!plainWord) {
+  if (!IsPlainExpressionName(name, stream)) {
     if (const char* m = ParseDeclaratorName(name, stream, false, false, false)) return m;
   }
   if (BVSObject* constant = FindNamedConstant(name)) return LoadNamedConstant(result, stream, constant);
