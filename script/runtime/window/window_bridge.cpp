@@ -5,6 +5,7 @@
 
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/window/mgl_window_view_producer.h"
+#include "script/runtime/objects/context_services.h"
 #include "system/thread/system_locks.h"
 
 namespace {
