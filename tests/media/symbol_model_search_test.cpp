@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,12 +164,25 @@ TEST(SymbolModelSearch, BlockSumsFollowEveryUpdate) {
   }
 }
 
-// The AVX2 front search and front update against the SSE2 ones, on every target of the front
-// (each entry edge), with augends across the renormalised range, on the model shapes the
-// coders make: the initial one, front entries counted up to the halving, a seeded small one.
-TEST(SymbolModelSearch, WideFrontSearchAndUpdateMatchTheNarrowOnes) {
+// Where a front search was asked, for failure messages (written only when one fails).
+struct SearchTarget {
+  const char *model;
+  uint32_t step, augend, scaled;
+};
+
+std::ostream &operator<<(std::ostream &out, const SearchTarget &t) {
+  return out << t.model << " step " << t.step << " augend " << t.augend << " scaled " << t.scaled;
+}
+
+// The front search on every target of the front (each entry edge), with augends across the
+// renormalised range, on the model shapes the coders make (the initial one, front entries
+// counted up to the halving, a seeded small one): the entry found is the one whose range holds
+// the target, and where the processor has AVX2 the wide search and front update agree with the
+// SSE2 ones.
+TEST(SymbolModelSearch, FrontSearchFindsTheEntryHoldingTheTargetInEveryForm) {
 #if defined(OLBIN_WIDE_FRONT)
-  if (!MGLOLBINDecodeContext::WideSearchAvailable()) GTEST_SKIP() << "no AVX2";
+  const bool wideForm = MGLOLBINDecodeContext::WideSearchAvailable();
+#endif
   struct Case {
     const char *name;
     std::vector<uint16_t> seed;  // empty: the initial model
@@ -184,35 +198,49 @@ TEST(SymbolModelSearch, WideFrontSearchAndUpdateMatchTheNarrowOnes) {
     ReferenceModel unused;
     narrow.Initialize();
     if (!c.seed.empty()) Seed(narrow, unused, c.seed);
+#if defined(OLBIN_WIDE_FRONT)
     MGLSymbolModel wide = narrow;
+#endif
+    uint32_t step = 0;
+    // The narrow search's answer, checked against the entry's range; the wide one must match it.
+    const auto check = [&](uint32_t scaled, uint32_t augend) {
+      const SearchTarget where{c.name, step, augend, scaled};
+      uint32_t startNarrow = 0;
+      const uint32_t found = narrow.LocateInFront(scaled, augend, &startNarrow);
+      ASSERT_LT(found, MGLSymbolModel::kFrontEntries) << where;
+      ASSERT_EQ(startNarrow, narrow.frontStart[found]) << where;
+      ASSERT_LE(startNarrow * augend, scaled) << where;
+      ASSERT_GT((startNarrow + narrow.entries[found].occurrence) * augend, scaled) << where;
+#if defined(OLBIN_WIDE_FRONT)
+      if (wideForm) {
+        uint32_t startWide = 0;
+        ASSERT_EQ(wide.LocateInFrontWide(scaled, augend, &startWide), found) << where;
+        ASSERT_EQ(startWide, startNarrow) << where;
+      }
+#endif
+    };
     std::mt19937 rng(3);
-    for (uint32_t step = 0; step <= c.updates; ++step) {
+    for (step = 0; step <= c.updates; ++step) {
       if (step % 499 == 0 || step == c.updates) {
-        for (uint32_t i = 0; i < MGLSymbolModel::kFrontEntries; ++i) {
-          ASSERT_EQ(wide.frontStart[i], narrow.frontStart[i]) << c.name << " step " << step << " front " << i;
+#if defined(OLBIN_WIDE_FRONT)
+        if (wideForm) {
+          for (uint32_t i = 0; i < MGLSymbolModel::kFrontEntries; ++i) {
+            ASSERT_EQ(wide.frontStart[i], narrow.frontStart[i]) << c.name << " step " << step << " front " << i;
+          }
+          ASSERT_EQ(wide.total, narrow.total) << c.name;
         }
-        ASSERT_EQ(wide.total, narrow.total) << c.name;
+#endif
         for (const uint32_t augend : {0x8000u, 0x8001u, 0xABCDu, 0xFFFEu, 0xFFFFu}) {
           const uint32_t end = narrow.FrontTotal() * augend;
           for (uint32_t scaled = 0; scaled < end; scaled += 1 + (scaled % augend == 0 ? 0 : augend / 3)) {
-            uint32_t startNarrow = 0;
-            uint32_t startWide = 0;
-            const uint32_t expected = narrow.LocateInFront(scaled, augend, &startNarrow);
-            ASSERT_EQ(wide.LocateInFrontWide(scaled, augend, &startWide), expected)
-                << c.name << " step " << step << " augend " << augend << " scaled " << scaled;
-            ASSERT_EQ(startWide, startNarrow) << c.name << " augend " << augend << " scaled " << scaled;
-            // The entry's range holds the target.
-            ASSERT_LE(startNarrow * augend, scaled) << c.name << " scaled " << scaled;
-            ASSERT_GT((startNarrow + narrow.entries[expected].occurrence) * augend, scaled) << c.name << " scaled " << scaled;
+            check(scaled, augend);
+            if (HasFatalFailure()) return;
           }
-          // Each entry's first and last target.
+          // Each entry's first target and the last one before it.
           for (uint32_t i = 1; i < MGLSymbolModel::kFrontEntries && narrow.frontStart[i] * augend < end; ++i) {
             for (const uint32_t scaled : {narrow.frontStart[i] * augend - 1, narrow.frontStart[i] * augend}) {
-              uint32_t startNarrow = 0;
-              uint32_t startWide = 0;
-              ASSERT_EQ(wide.LocateInFrontWide(scaled, augend, &startWide), narrow.LocateInFront(scaled, augend, &startNarrow))
-                  << c.name << " step " << step << " augend " << augend << " edge " << i;
-              ASSERT_EQ(startWide, startNarrow) << c.name << " augend " << augend << " edge " << i;
+              check(scaled, augend);
+              if (HasFatalFailure()) return;
             }
           }
         }
@@ -220,12 +248,11 @@ TEST(SymbolModelSearch, WideFrontSearchAndUpdateMatchTheNarrowOnes) {
       if (step == c.updates) break;
       const auto index = static_cast<uint32_t>(rng() % std::min(c.spread, narrow.count));
       narrow.CountSymbol(index);
-      wide.CountSymbolWith<true>(index);
+#if defined(OLBIN_WIDE_FRONT)
+      if (wideForm) wide.CountSymbolWith<true>(index);
+#endif
     }
   }
-#else
-  GTEST_SKIP() << "no wide form on this processor family";
-#endif
 }
 
 TEST(SymbolModelSearch, DivisionByTheTotalIsExact) {
