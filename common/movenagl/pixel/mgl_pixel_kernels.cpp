@@ -107,22 +107,6 @@ int32_t PrepareViews(MGLImageMemory *dv, MGLImageMemory *sv, const MGLImageMemor
   return 0;
 }
 
-template <class RowOp>
-int32_t Blend32(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x, int32_t y,
-                const MGLRect *rect, RowOp op) {
-  if (dst == nullptr || src == nullptr) return 3;
-  if (dst->info.pitchPixel != 4 || src->info.pitchPixel != 4) return 3;
-  MGLImageMemory dv, sv;
-  const int32_t prepared = PrepareViews(&dv, &sv, dst, src, x, y, rect);
-  if (prepared != 0) return prepared;
-  for (uint32_t row = 0; row < dv.info.height; ++row) {
-    auto *d = reinterpret_cast<uint32_t *>(dv.pixels + static_cast<int64_t>(row) * dv.info.pitchLine);
-    auto *s = reinterpret_cast<const uint32_t *>(sv.pixels + static_cast<int64_t>(row) * sv.info.pitchLine);
-    op(d, s, dv.info.width);
-  }
-  return 0;
-}
-
 // Blend32 handing the whole clipped block to `op` at once: (target, its pitch, source, its
 // pitch, pixels a row, rows).
 template <class BlockOp>
@@ -135,6 +119,20 @@ int32_t Blend32Block(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x, 
   if (prepared != 0) return prepared;
   op(dv.pixels, int64_t{dv.info.pitchLine}, sv.pixels, int64_t{sv.info.pitchLine}, dv.info.width, dv.info.height);
   return 0;
+}
+
+// Blend32Block with `op` called a row at a time: (target row, source row, pixels).
+template <class RowOp>
+int32_t Blend32(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x, int32_t y,
+                const MGLRect *rect, RowOp op) {
+  return Blend32Block(dst, src, x, y, rect,
+                      [&](auto *target, int64_t targetPitch, auto *source, int64_t sourcePitch, uint32_t width,
+                          uint32_t height) {
+                        for (uint32_t row = 0; row < height; ++row) {
+                          op(reinterpret_cast<uint32_t *>(target + row * targetPitch),
+                             reinterpret_cast<const uint32_t *>(source + row * sourcePitch), width);
+                        }
+                      });
 }
 
 // Saturating add of two words holding two 9-bit lanes each (bytes 0 and 2, or 1 and 3).
