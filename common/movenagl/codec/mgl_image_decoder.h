@@ -90,10 +90,11 @@ class MGLImageDecoder : public BSLObject {
   // must be all zero on entry (StoreMacroblock leaves them so): only the coefficients that
   // are not zero are written.
   uint32_t DequantizeMacroblock(const int8_t *coefficients, const int8_t *scales, int16_t *blocks) const;
-  // Inverse transforms of one macroblock's blocks and their samples into the planes (each
-  // `width` wide and `lines` high) with the macroblock's corner at (x0, y0); `detailed` as
-  // DequantizeMacroblock returned it. Leaves `blocks` all zero.
-  void StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples, uint32_t width, uint32_t lines,
+  // Inverse lapped transforms of one macroblock's blocks (a transformation-2 frame; rows of
+  // block transforms go through StoreRowMacroblock) and their samples into the planes (each
+  // `width` wide and `lines` high) with the macroblock's corner at (x0, y0). Leaves `blocks`
+  // all zero.
+  void StoreMacroblock(int16_t *blocks, uint32_t column, uint8_t *samples, uint32_t width, uint32_t lines,
                        int32_t x0, int32_t y0);
   // The row targets of a transformation-1 frame, once its output is known.
   void PrepareRowTargets();

@@ -319,11 +319,10 @@ uint32_t MGLImageDecoder::DequantizeRowMacroblock(const uint32_t *&entry, uint32
   return detailed;
 }
 
-void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples, uint32_t width,
+void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t column, uint8_t *samples, uint32_t width,
                                       uint32_t lines, int32_t x0, int32_t y0) {
   LossyState &state = *lossy_;
   const size_t planeSize = size_t{width} * lines;
-  const bool lapped = state.transformation == kOLBLapped;
   for (uint32_t j = 0; j < state.blocksPerMacroblock; ++j) {
     const MacroblockBlock &block = state.layout[j];
     int16_t *coefficients = blocks + j * 64;
@@ -338,32 +337,9 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t detailed, uint32
     const int32_t by = kept ? y0 / 2 : y0 + (block.quarter >> 1) * 8;
     const bool inside = bx >= 0 && by >= 0 && bx + 8 * scale <= static_cast<int32_t>(planeWidth) &&
                         by + 8 * scale <= static_cast<int32_t>(planeLines);
-    const bool flat = !lapped && ((detailed >> j) & 1) == 0;
-    if (flat && inside) {
-      // Only the first coefficient is set: every sample of the block takes one value.
-      const int16_t value = InverseDCT8x8FlatValue(coefficients[0]);
-      coefficients[0] = 0;
-      FillBlockSamples(unsignedSamples ? ClampByte(value) : ClampSigned(value), plane + static_cast<size_t>(by) * planeWidth + bx,
-                       planeWidth, doubled);
-      continue;
-    }
-    if (!lapped && inside && !doubled) {
-      // The transform's values go straight into the plane's lines; the block is left clear.
-      InverseDCT8x8ToSamples(coefficients, ((detailed >> (16 + j)) & 1) == 0, unsignedSamples,
-                             plane + static_cast<size_t>(by) * planeWidth + bx, planeWidth);
-      continue;
-    }
-    if (lapped) {
-      int16_t *left = state.leftState.data() + block.plane * 128 + (block.quarter >> 1) * 64;
-      int16_t *top = state.topState.data() + (size_t{column} * 4 + block.plane) * 128 + (block.quarter & 1) * 64;
-      InverseLOT8x8(coefficients, left, top);
-    } else if ((detailed >> (16 + j)) & 1) {
-      InverseDCT8x8(coefficients);
-    } else if (!flat) {
-      InverseDCT8x8Corner(coefficients);
-    } else {
-      std::fill_n(coefficients, 64, InverseDCT8x8FlatValue(coefficients[0]));
-    }
+    int16_t *left = state.leftState.data() + block.plane * 128 + (block.quarter >> 1) * 64;
+    int16_t *top = state.topState.data() + (size_t{column} * 4 + block.plane) * 128 + (block.quarter & 1) * 64;
+    InverseLOT8x8(coefficients, left, top);
     if (inside) {
       // Wholly inside: whole lines, each sample limited once.
       uint8_t limited[64];
@@ -869,9 +845,9 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
       std::fill(state.leftState.begin(), state.leftState.end(), 0);
       if (huffman.DecodeHuffmanBytes(worker.coefficients.data(), rowCoefficients) != rowCoefficients) return 1;
       for (uint32_t m = 0; m < state.across; ++m) {
-        const uint32_t detailed = DequantizeMacroblock(worker.coefficients.data() + size_t{m} * state.blocksPerMacroblock * 64,
-                                                       state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
-        StoreMacroblock(worker.blocks, detailed, m, state.pictureSamples.data(), state.gridWidth, pictureLines,
+        DequantizeMacroblock(worker.coefficients.data() + size_t{m} * state.blocksPerMacroblock * 64,
+                             state.scales.data() + 2 * (size_t{row} * state.across + m), worker.blocks);
+        StoreMacroblock(worker.blocks, m, state.pictureSamples.data(), state.gridWidth, pictureLines,
                         static_cast<int32_t>(16 * m) - offset, static_cast<int32_t>(16 * row) - offset);
       }
       if (row >= 1 && 16 * row - 16 < state.bufferHeight) {
