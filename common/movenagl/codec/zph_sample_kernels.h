@@ -30,6 +30,21 @@ void ScaleZPHValuesScalar(const int16_t *in, const float *w, double scale, uint3
 void ScaleZPHOddValues(const int16_t *in, const float *w, double scale, uint32_t count, float *out);
 void ScaleZPHOddValuesScalar(const int16_t *in, const float *w, double scale, uint32_t count, float *out);
 
+// Both channels of a pair dequantised with one curve and turned together: x from first's
+// values and y from second's, left as ScaleZPHValues on each and then RotateZPHPairs(x, y,
+// count, evenAngle, oddAngle) leave them, in one pass.
+void ScaleZPHPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                        int32_t evenAngle, int32_t oddAngle, float *x, float *y);
+void ScaleZPHPairValuesScalar(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                              int32_t evenAngle, int32_t oddAngle, float *x, float *y);
+// The odd-only form: `count` values of each channel into the odd positions of x and y (2 x count
+// floats each), as ScaleZPHOddValues on each and then RotateZPHPairs(x, y, 2 x count, angle,
+// angle).
+void ScaleZPHOddPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                           int32_t angle, float *x, float *y);
+void ScaleZPHOddPairValuesScalar(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                                 int32_t angle, float *x, float *y);
+
 // out[i x step] = RoundToSample(in[i]) for i < count.
 void RoundToSamples(const float *in, uint32_t count, int16_t *out, size_t step);
 void RoundToSamplesScalar(const float *in, uint32_t count, int16_t *out, size_t step);

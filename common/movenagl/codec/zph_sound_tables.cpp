@@ -37,12 +37,23 @@ void ZPHBandTables::SetDegree(uint32_t d) {
   rotation = GetRotationTable(d);
 }
 
+namespace {
+
+// The band level of each 5-bit exponent code, worked out once: a curve is built for nearly
+// every sub-block.
+struct BandLevels {
+  double level[32];
+  BandLevels() {
+    for (int32_t e = 0; e < 32; ++e) level[e] = 1.0 / std::pow(2.0, (e - 15) / 2.0);
+  }
+};
+const BandLevels kBandLevels;
+
+}  // namespace
+
 void BuildZPHWeightCurve(float *w, const ZPHBandTables &tables, uint32_t weightCode) {
   double level[7];
-  for (uint32_t k = 0; k < 6; ++k) {
-    const int32_t e = static_cast<int32_t>((weightCode >> (5 * k)) & 31);
-    level[k] = 1.0 / std::pow(2.0, (e - 15) / 2.0);
-  }
+  for (uint32_t k = 0; k < 6; ++k) level[k] = kBandLevels.level[(weightCode >> (5 * k)) & 31];
   level[6] = 1.0;
   const uint32_t *h = tables.breakpoints;
   const uint32_t n = tables.n;

@@ -107,6 +107,41 @@ TEST(ZPHSampleKernels, RotatedPairsMatchTheScalarForm) {
   }
 }
 
+// A pair's two channels dequantised with one curve and turned in one pass, against dequantising
+// each channel and then turning them: every angle pair, both forms, lengths around the vector
+// width, values and weights at their ends.
+TEST(ZPHSampleKernels, DequantisedPairsMatchDequantisingThenTurning) {
+  std::mt19937 random(26);
+  for (uint32_t count : {0u, 1u, 3u, 4u, 5u, 8u, 13u, 512u}) {
+    std::vector<int16_t> first(count + 1), second(count + 1);
+    std::vector<float> w(2 * count + 2);
+    for (auto *in : {&first, &second}) {
+      for (int16_t &v : *in) v = (random() % 4 == 0) ? static_cast<int16_t>((random() & 1) ? 32767 : -32768) : static_cast<int16_t>(random() % 601) - 300;
+    }
+    for (float &v : w) v = (random() % 16 == 0) ? 1e30f : 1.0f / (0.01f + static_cast<float>(random() % 100000) / 997.0f);
+    const double scale = std::sqrt(2.0 / 1024) * static_cast<double>(1 + random() % 65535);
+    for (int32_t even = -4; even <= 4; ++even) {
+      for (int32_t odd = -4; odd <= 4; ++odd) {
+        std::vector<float> fastX(2 * count + 1, 7.0f), fastY = fastX, plainX = fastX, plainY = fastX;
+        OLBIN::ScaleZPHPairValues(first.data(), second.data(), w.data(), scale, count, even, odd, fastX.data(), fastY.data());
+        OLBIN::ScaleZPHValuesScalar(first.data(), w.data(), scale, count, plainX.data());
+        OLBIN::ScaleZPHValuesScalar(second.data(), w.data(), scale, count, plainY.data());
+        OLBIN::RotateZPHPairsScalar(plainX.data(), plainY.data(), count, even, odd);
+        ASSERT_EQ(FirstDifference(fastX, plainX), -1) << "x, count " << count << " angles " << even << ", " << odd;
+        ASSERT_EQ(FirstDifference(fastY, plainY), -1) << "y, count " << count << " angles " << even << ", " << odd;
+      }
+      // The odd-only records turn all positions by one angle; their even positions stay +0.
+      std::vector<float> fastX(2 * count + 1, 7.0f), fastY = fastX, plainX = fastX, plainY = fastX;
+      OLBIN::ScaleZPHOddPairValues(first.data(), second.data(), w.data(), scale, count, even, fastX.data(), fastY.data());
+      OLBIN::ScaleZPHOddValuesScalar(first.data(), w.data(), scale, count, plainX.data());
+      OLBIN::ScaleZPHOddValuesScalar(second.data(), w.data(), scale, count, plainY.data());
+      OLBIN::RotateZPHPairsScalar(plainX.data(), plainY.data(), 2 * count, even, even);
+      ASSERT_EQ(FirstDifference(fastX, plainX), -1) << "odd x, count " << count << " angle " << even;
+      ASSERT_EQ(FirstDifference(fastY, plainY), -1) << "odd y, count " << count << " angle " << even;
+    }
+  }
+}
+
 // The cascade's inverse with its first level four chains at a time against the media form,
 // bit for bit: every degree it runs on and the ones it leaves alone, with its own table and
 // with tables of fewer rows (which cut the cascade short).

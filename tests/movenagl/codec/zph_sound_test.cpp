@@ -2,6 +2,7 @@
 // hostile frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -440,9 +441,12 @@ TEST(ZPHHostile, GarbageAndTruncationEndInBoundedFailure) {
     ASSERT_EQ(decoder.Initialize(info), 0);
     std::vector<int16_t> out(8000);
     const Bytes &full = coded.frames[0];
+    // Samples go straight into the caller's buffer, so a refused frame must not have begun them.
     for (size_t cut : {size_t{0}, size_t{4}, full.size() / 3, full.size() - 8}) {
       Decoding d(Bytes(full.begin(), full.begin() + cut));
+      std::fill(out.begin(), out.end(), int16_t{0x5A5A});
       EXPECT_EQ(decoder.DecodeFrame(&d.bits, coded.headers[0], out.data()), 1) << architecture << " cut " << cut;
+      EXPECT_EQ(std::count(out.begin(), out.end(), int16_t{0x5A5A}), static_cast<long>(out.size())) << architecture << " cut " << cut;
     }
     std::mt19937 rng(architecture + 100);
     for (int trial = 0; trial < 20; ++trial) {
