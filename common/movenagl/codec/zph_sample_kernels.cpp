@@ -1,5 +1,7 @@
 #include "common/movenagl/codec/zph_sample_kernels.h"
 
+#include <SDL3/SDL_cpuinfo.h>
+
 #include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -7,6 +9,7 @@
 #endif
 
 #include "common/movenagl/codec/transform_kernels_vector.h"
+#include "common/movenagl/codec/zph_sample_kernels_wide.h"
 #include "common/movenagl/codec/zph_sound_tables.h"
 
 namespace OLBIN {
@@ -295,8 +298,8 @@ inline void ScaleFourPair(const int16_t *first, const int16_t *second, __m128 we
 
 }  // namespace
 
-void ScaleZPHPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
-                        int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+void ScaleZPHPairValuesSSE2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                            int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
   const PairTurn even = TurnOf(evenAngle), odd = TurnOf(oddAngle);
   const LaneTurn turn(even, odd);
   const bool keep = even.keep && odd.keep;
@@ -313,8 +316,8 @@ void ScaleZPHPairValues(const int16_t *first, const int16_t *second, const float
   ScaleZPHPairValuesScalar(first + i, second + i, w + i, scale, count - i, evenAngle, oddAngle, x + i, y + i);
 }
 
-void ScaleZPHOddPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
-                           int32_t angle, float *x, float *y) {
+void ScaleZPHOddPairValuesSSE2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                               int32_t angle, float *x, float *y) {
   const PairTurn one = TurnOf(angle);
   const LaneTurn turn(one, one);
   const __m128d s = _mm_set1_pd(scale);
@@ -354,7 +357,7 @@ void RoundToSamples(const float *in, uint32_t count, int16_t *out, size_t step) 
   RoundToSamplesScalar(in + i, count - i, out + i * step, step);
 }
 
-void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out) {
+void RoundToSamplePairsSSE2(const float *left, const float *right, uint32_t count, int16_t *out) {
   uint32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i l = _mm_packs_epi32(RoundFour(_mm_loadu_ps(left + i)), _mm_setzero_si128());
@@ -363,6 +366,60 @@ void RoundToSamplePairs(const float *left, const float *right, uint32_t count, i
   }
   RoundToSamplesScalar(left + i, count - i, out + 2 * i, 2);
   RoundToSamplesScalar(right + i, count - i, out + 2 * i + 1, 2);
+}
+
+namespace {
+
+ZPHLaneTurn LaneTurnOf(const PairTurn &even, const PairTurn &odd) {
+  ZPHLaneTurn turn{};
+  for (int lane = 0; lane < 4; ++lane) {
+    const PairTurn &t = (lane & 1) ? odd : even;
+    turn.cosine[lane] = t.cosine;
+    turn.sine[lane] = t.sine;
+    turn.kept[lane] = t.keep ? -1 : 0;
+  }
+  return turn;
+}
+
+bool WidePairs() {
+  static const bool avx2 = SDL_HasAVX2();
+  return avx2;
+}
+
+}  // namespace
+
+void ScaleZPHPairValuesAVX2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                            int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  const PairTurn even = TurnOf(evenAngle), odd = TurnOf(oddAngle);
+  const uint32_t i = ScaleZPHPairValuesWide(first, second, w, scale, count, LaneTurnOf(even, odd), !(even.keep && odd.keep), x, y);
+  // i is a multiple of four, so the lanes' angles carry on.
+  ScaleZPHPairValuesScalar(first + i, second + i, w + i, scale, count - i, evenAngle, oddAngle, x + i, y + i);
+}
+
+void ScaleZPHOddPairValuesAVX2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                               int32_t angle, float *x, float *y) {
+  const PairTurn one = TurnOf(angle);
+  const uint32_t j = ScaleZPHOddPairValuesWide(first, second, w, scale, count, LaneTurnOf(one, one), !one.keep, x, y);
+  ScaleZPHOddPairValuesScalar(first + j, second + j, w + 2 * j, scale, count - j, angle, x + 2 * j, y + 2 * j);
+}
+
+void RoundToSamplePairsAVX2(const float *left, const float *right, uint32_t count, int16_t *out) {
+  const uint32_t i = RoundToSamplePairsWide(left, right, count, out);
+  RoundToSamplePairsSSE2(left + i, right + i, count - i, out + 2 * i);
+}
+
+void ScaleZPHPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                        int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  (WidePairs() ? ScaleZPHPairValuesAVX2 : ScaleZPHPairValuesSSE2)(first, second, w, scale, count, evenAngle, oddAngle, x, y);
+}
+
+void ScaleZPHOddPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                           int32_t angle, float *x, float *y) {
+  (WidePairs() ? ScaleZPHOddPairValuesAVX2 : ScaleZPHOddPairValuesSSE2)(first, second, w, scale, count, angle, x, y);
+}
+
+void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out) {
+  (WidePairs() ? RoundToSamplePairsAVX2 : RoundToSamplePairsSSE2)(left, right, count, out);
 }
 
 #else
@@ -384,6 +441,12 @@ void RoundToSamplePairs(const float *left, const float *right, uint32_t count, i
   RoundToSamplesScalar(left, count, out, 2);
   RoundToSamplesScalar(right, count, out + 1, 2);
 }
+void RoundToSamplePairsSSE2(const float *left, const float *right, uint32_t count, int16_t *out) {
+  RoundToSamplePairs(left, right, count, out);
+}
+void RoundToSamplePairsAVX2(const float *left, const float *right, uint32_t count, int16_t *out) {
+  RoundToSamplePairs(left, right, count, out);
+}
 
 void RotateZPHPairs(float *x, float *y, uint32_t count, int32_t evenAngle, int32_t oddAngle) {
   RotateZPHPairsScalar(x, y, count, evenAngle, oddAngle);
@@ -394,6 +457,22 @@ void ScaleZPHPairValues(const int16_t *first, const int16_t *second, const float
 }
 void ScaleZPHOddPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
                            int32_t angle, float *x, float *y) {
+  ScaleZPHOddPairValuesScalar(first, second, w, scale, count, angle, x, y);
+}
+void ScaleZPHPairValuesSSE2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                            int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  ScaleZPHPairValuesScalar(first, second, w, scale, count, evenAngle, oddAngle, x, y);
+}
+void ScaleZPHPairValuesAVX2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                            int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  ScaleZPHPairValuesScalar(first, second, w, scale, count, evenAngle, oddAngle, x, y);
+}
+void ScaleZPHOddPairValuesSSE2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                               int32_t angle, float *x, float *y) {
+  ScaleZPHOddPairValuesScalar(first, second, w, scale, count, angle, x, y);
+}
+void ScaleZPHOddPairValuesAVX2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                               int32_t angle, float *x, float *y) {
   ScaleZPHOddPairValuesScalar(first, second, w, scale, count, angle, x, y);
 }
 void RoundToSamples(const float *in, uint32_t count, int16_t *out, size_t step) { RoundToSamplesScalar(in, count, out, step); }

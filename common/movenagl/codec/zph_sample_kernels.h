@@ -33,8 +33,14 @@ void ScaleZPHOddValuesScalar(const int16_t *in, const float *w, double scale, ui
 // Both channels of a pair dequantised with one curve and turned together: x from first's
 // values and y from second's, left as ScaleZPHValues on each and then RotateZPHPairs(x, y,
 // count, evenAngle, oddAngle) leave them, in one pass.
+// The pair forms take the AVX2 body on processors that have it; the SSE2 and AVX2 forms are
+// named for the tests.
 void ScaleZPHPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
                         int32_t evenAngle, int32_t oddAngle, float *x, float *y);
+void ScaleZPHPairValuesSSE2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                            int32_t evenAngle, int32_t oddAngle, float *x, float *y);
+void ScaleZPHPairValuesAVX2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                            int32_t evenAngle, int32_t oddAngle, float *x, float *y);
 void ScaleZPHPairValuesScalar(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
                               int32_t evenAngle, int32_t oddAngle, float *x, float *y);
 // The odd-only form: `count` values of each channel into the odd positions of x and y (2 x count
@@ -42,6 +48,10 @@ void ScaleZPHPairValuesScalar(const int16_t *first, const int16_t *second, const
 // angle).
 void ScaleZPHOddPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
                            int32_t angle, float *x, float *y);
+void ScaleZPHOddPairValuesSSE2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                               int32_t angle, float *x, float *y);
+void ScaleZPHOddPairValuesAVX2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                               int32_t angle, float *x, float *y);
 void ScaleZPHOddPairValuesScalar(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
                                  int32_t angle, float *x, float *y);
 
@@ -64,5 +74,7 @@ void UnfoldZPHRunsScalar(const uint8_t *high, const uint8_t *low, uint64_t runs,
 // Both channels of a pair interleaved: out[2i] = RoundToSample(left[i]), out[2i + 1] =
 // RoundToSample(right[i]) for i < count.
 void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out);
+void RoundToSamplePairsSSE2(const float *left, const float *right, uint32_t count, int16_t *out);
+void RoundToSamplePairsAVX2(const float *left, const float *right, uint32_t count, int16_t *out);
 
 }  // namespace OLBIN

@@ -1,0 +1,105 @@
+// The AVX2 bodies of the ZPH decoder's pair loops: the dequantisation's double products four
+// at a time in one register, and the rounding of eight samples of each channel at once.
+#include "common/movenagl/codec/zph_sample_kernels_wide.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+
+namespace OLBIN {
+
+namespace {
+
+#define ZPH_AVX2 __attribute__((target("avx2")))
+
+// Four values times the weights' products with the scale, rounded to float: as ScaleFour.
+ZPH_AVX2 inline __m128 ScaleFourWide(const int16_t *in, __m256d products) {
+  const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in));
+  const __m256d values = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(words));
+  return _mm256_cvtpd_ps(_mm256_mul_pd(values, products));
+}
+
+ZPH_AVX2 inline void Turn(const ZPHLaneTurn &turn, __m128 &x, __m128 &y) {
+  const __m128 cosine = _mm_loadu_ps(turn.cosine), sine = _mm_loadu_ps(turn.sine);
+  const __m128 kept = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(turn.kept)));
+  const __m128 nx = _mm_sub_ps(_mm_mul_ps(x, cosine), _mm_mul_ps(y, sine));
+  const __m128 ny = _mm_add_ps(_mm_mul_ps(x, sine), _mm_mul_ps(y, cosine));
+  x = _mm_or_ps(_mm_and_ps(kept, x), _mm_andnot_ps(kept, nx));
+  y = _mm_or_ps(_mm_and_ps(kept, y), _mm_andnot_ps(kept, ny));
+}
+
+// RoundFour on eight lanes.
+ZPH_AVX2 inline __m256i RoundEight(__m256 v) {
+  v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_ORD_Q));  // NaN to +0
+  const __m256 limit = _mm256_set1_ps(65536.0f);
+  v = _mm256_min_ps(_mm256_max_ps(v, _mm256_sub_ps(_mm256_setzero_ps(), limit)), limit);
+  const __m256i whole = _mm256_cvttps_epi32(v);
+  const __m256 fraction = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
+  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
+  const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
+  return _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+}
+
+}  // namespace
+
+ZPH_AVX2 uint32_t ScaleZPHPairValuesWide(const int16_t *first, const int16_t *second, const float *w, double scale,
+                                         uint32_t count, const ZPHLaneTurn &turn, bool turns, float *x, float *y) {
+  const __m256d s = _mm256_set1_pd(scale);
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d products = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(w + i)), s);
+    __m128 vx = ScaleFourWide(first + i, products), vy = ScaleFourWide(second + i, products);
+    if (turns) Turn(turn, vx, vy);
+    _mm_storeu_ps(x + i, vx);
+    _mm_storeu_ps(y + i, vy);
+  }
+  return i;
+}
+
+ZPH_AVX2 uint32_t ScaleZPHOddPairValuesWide(const int16_t *first, const int16_t *second, const float *w, double scale,
+                                            uint32_t count, const ZPHLaneTurn &turn, bool turns, float *x, float *y) {
+  const __m256d s = _mm256_set1_pd(scale);
+  const __m128 zero = _mm_setzero_ps();
+  uint32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    // Weights 2j + 1, 2j + 3, 2j + 5 and 2j + 7.
+    const __m128 weights = _mm_shuffle_ps(_mm_loadu_ps(w + 2 * j), _mm_loadu_ps(w + 2 * j + 4), _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256d products = _mm256_mul_pd(_mm256_cvtps_pd(weights), s);
+    __m128 vx = ScaleFourWide(first + j, products), vy = ScaleFourWide(second + j, products);
+    if (turns) Turn(turn, vx, vy);
+    _mm_storeu_ps(x + 2 * j, _mm_unpacklo_ps(zero, vx));
+    _mm_storeu_ps(x + 2 * j + 4, _mm_unpackhi_ps(zero, vx));
+    _mm_storeu_ps(y + 2 * j, _mm_unpacklo_ps(zero, vy));
+    _mm_storeu_ps(y + 2 * j + 4, _mm_unpackhi_ps(zero, vy));
+  }
+  return j;
+}
+
+ZPH_AVX2 uint32_t RoundToSamplePairsWide(const float *left, const float *right, uint32_t count, int16_t *out) {
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i l = RoundEight(_mm256_loadu_ps(left + i)), r = RoundEight(_mm256_loadu_ps(right + i));
+    // Per 128-bit half: samples 0 and 1 of both channels, then 2 and 3; the pack saturates and
+    // leaves them interleaved, the first half's four pairs before the second's.
+    const __m256i low = _mm256_unpacklo_epi32(l, r), high = _mm256_unpackhi_epi32(l, r);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i), _mm256_packs_epi32(low, high));
+  }
+  return i;
+}
+
+}  // namespace OLBIN
+
+#else
+
+namespace OLBIN {
+uint32_t ScaleZPHPairValuesWide(const int16_t *, const int16_t *, const float *, double, uint32_t, const ZPHLaneTurn &, bool, float *,
+                                float *) {
+  return 0;
+}
+uint32_t ScaleZPHOddPairValuesWide(const int16_t *, const int16_t *, const float *, double, uint32_t, const ZPHLaneTurn &, bool,
+                                   float *, float *) {
+  return 0;
+}
+uint32_t RoundToSamplePairsWide(const float *, const float *, uint32_t, int16_t *) { return 0; }
+}  // namespace OLBIN
+
+#endif
