@@ -207,12 +207,9 @@ int32_t MGLSoundDecoder::DecodeLossy(MGLDecodeBitStream *stream, const ZPHFrameH
 }
 
 const float *MGLSoundDecoder::CurveOf(const Record &record) {
-  const uint32_t n = tables_.n;
   float *w = w_.data();
   if (!curveValid_ || curveDegree_ != tables_.degree || curveWeight_ != record.weight || curveScale_ != record.scale) {
-    BuildZPHWeightCurve(w, tables_, record.weight);
-    w[n - 1] = static_cast<float>(record.scale);
-    for (uint32_t i = 0; i < n; ++i) w[i] = 1.0f / w[i];
+    BuildZPHReciprocalCurve(w, tables_, record.weight, record.scale);
     curveValid_ = true;
     curveDegree_ = tables_.degree;
     curveWeight_ = record.weight;

@@ -142,6 +142,40 @@ TEST(ZPHFormat, BreakpointsAndRounding) {
   EXPECT_EQ(OLBIN::RoundToSample(std::nan("")), 0);
 }
 
+// The decoder's reciprocal curve against the curve divided value by value: every degree, codes
+// whose neighbouring levels are all equal, partly equal or all different, each boost, scales
+// at their ends.
+TEST(ZPHFormat, ReciprocalCurveIsTheCurveDivided) {
+  std::mt19937 random(31);
+  auto code = [](const std::vector<uint32_t> &exponents, uint32_t boost) {
+    uint32_t c = boost << 30;
+    for (uint32_t k = 0; k < 6; ++k) c |= exponents[k] << (5 * k);
+    return c;
+  };
+  std::vector<uint32_t> codes = {code({15, 15, 15, 15, 15, 15}, 0), code({0, 0, 0, 0, 0, 0}, 3), code({31, 31, 31, 31, 31, 31}, 1),
+                                 code({3, 3, 20, 20, 7, 7}, 2), code({0, 31, 0, 31, 0, 31}, 3), code({15, 15, 15, 15, 15, 16}, 1)};
+  for (int k = 0; k < 60; ++k) {
+    std::vector<uint32_t> e(6);
+    for (uint32_t i = 0; i < 6; ++i) e[i] = (i > 0 && random() % 2 == 0) ? e[i - 1] : random() % 32;
+    codes.push_back(code(e, random() % 4));
+  }
+  for (uint32_t degree = 6; degree <= 12; ++degree) {
+    OLBIN::ZPHBandTables tables;
+    tables.SetDegree(degree);
+    const uint32_t n = tables.n;
+    for (uint32_t weight : codes) {
+      for (uint16_t scale : {uint16_t{1}, uint16_t{3}, uint16_t{65535}}) {
+        std::vector<float> plain(n), fast(n, 7.0f);
+        OLBIN::BuildZPHWeightCurve(plain.data(), tables, weight);
+        plain[n - 1] = static_cast<float>(scale);
+        for (float &v : plain) v = 1.0f / v;
+        OLBIN::BuildZPHReciprocalCurve(fast.data(), tables, weight, scale);
+        ASSERT_EQ(0, std::memcmp(plain.data(), fast.data(), n * sizeof(float))) << "degree " << degree << " code " << weight << " scale " << scale;
+      }
+    }
+  }
+}
+
 TEST(ZPHLossless, SecondDifferencesAccumulate) {
   // Values 5, 5, 5 coded as second differences: high bytes 0 0 0, low bytes 5 5 5.
   const Bytes frame = codec_test::Encode([](OLBIN::MGLEncodeBitStream &bits) {
