@@ -159,7 +159,7 @@ void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint6
   UnfoldRunsFrom(high, low, runs, runLength, out, r);
 }
 
-void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) {
+void OverlapZPHPairsSSE2(const float *block, float *overlap, float *t, uint32_t n) {
   const __m128 half = _mm_set1_ps(0.5f);
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -418,6 +418,15 @@ void ScaleZPHOddPairValues(const int16_t *first, const int16_t *second, const fl
   (WidePairs() ? ScaleZPHOddPairValuesAVX2 : ScaleZPHOddPairValuesSSE2)(first, second, w, scale, count, angle, x, y);
 }
 
+void OverlapZPHPairsAVX2(const float *block, float *overlap, float *t, uint32_t n) {
+  const uint32_t i = OverlapZPHPairsWide(block, overlap, t, n);
+  OverlapZPHPairsSSE2(block + i, overlap + i, t + i, n - i);
+}
+
+void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) {
+  (WidePairs() ? OverlapZPHPairsAVX2 : OverlapZPHPairsSSE2)(block, overlap, t, n);
+}
+
 void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out) {
   (WidePairs() ? RoundToSamplePairsAVX2 : RoundToSamplePairsSSE2)(left, right, count, out);
 }
@@ -432,6 +441,8 @@ void ScaleZPHOddValues(const int16_t *in, const float *w, double scale, uint32_t
 }
 
 void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) { OverlapZPHPairsScalar(block, overlap, t, n); }
+void OverlapZPHPairsSSE2(const float *block, float *overlap, float *t, uint32_t n) { OverlapZPHPairsScalar(block, overlap, t, n); }
+void OverlapZPHPairsAVX2(const float *block, float *overlap, float *t, uint32_t n) { OverlapZPHPairsScalar(block, overlap, t, n); }
 
 void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
   UnfoldZPHRunsScalar(high, low, runs, runLength, out);

@@ -61,8 +61,11 @@ void RoundToSamplesScalar(const float *in, uint32_t count, int16_t *out, size_t 
 
 // The lapped step of a sub-block of n values after its rotation: each pair (x, y) of block
 // becomes ((x + y) / 2, (x - y) / 2) = (p, q); t[2j] = overlap[2j] + q, t[2j + 1] = overlap[2j] - q;
-// and the paired block becomes the next overlap. block itself is left as it was.
+// and the paired block becomes the next overlap. block itself is left as it was. It takes the
+// AVX2 form on processors that have it.
 void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n);
+void OverlapZPHPairsSSE2(const float *block, float *overlap, float *t, uint32_t n);
+void OverlapZPHPairsAVX2(const float *block, float *overlap, float *t, uint32_t n);
 void OverlapZPHPairsScalar(const float *block, float *overlap, float *t, uint32_t n);
 
 // The coded values of a frame from the Huffman architectures' byte halves: byte i x runs + r of

@@ -74,6 +74,26 @@ ZPH_AVX2 uint32_t ScaleZPHOddPairValuesWide(const int16_t *first, const int16_t 
   return j;
 }
 
+ZPH_AVX2 uint32_t OverlapZPHPairsWide(const float *block, float *overlap, float *t, uint32_t n) {
+  // The SSE2 form's shuffles and unpacks work within each 128-bit half, so on eight lanes they
+  // take pairs 0, 1, 4, 5 in the low half and 2, 3, 6, 7 in the high one and put every value
+  // back where it came from.
+  const __m256 half = _mm256_set1_ps(0.5f);
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256 b0 = _mm256_loadu_ps(block + i), b1 = _mm256_loadu_ps(block + i + 8);
+    const __m256 x = _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)), y = _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 p = _mm256_mul_ps(_mm256_add_ps(x, y), half), q = _mm256_mul_ps(_mm256_sub_ps(x, y), half);
+    const __m256 o = _mm256_shuffle_ps(_mm256_loadu_ps(overlap + i), _mm256_loadu_ps(overlap + i + 8), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 plus = _mm256_add_ps(o, q), minus = _mm256_sub_ps(o, q);
+    _mm256_storeu_ps(t + i, _mm256_unpacklo_ps(plus, minus));
+    _mm256_storeu_ps(t + i + 8, _mm256_unpackhi_ps(plus, minus));
+    _mm256_storeu_ps(overlap + i, _mm256_unpacklo_ps(p, q));
+    _mm256_storeu_ps(overlap + i + 8, _mm256_unpackhi_ps(p, q));
+  }
+  return i;
+}
+
 ZPH_AVX2 uint32_t RoundToSamplePairsWide(const float *left, const float *right, uint32_t count, int16_t *out) {
   uint32_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -99,6 +119,7 @@ uint32_t ScaleZPHOddPairValuesWide(const int16_t *, const int16_t *, const float
                                    float *, float *) {
   return 0;
 }
+uint32_t OverlapZPHPairsWide(const float *, float *, float *, uint32_t) { return 0; }
 uint32_t RoundToSamplePairsWide(const float *, const float *, uint32_t, int16_t *) { return 0; }
 }  // namespace OLBIN
 

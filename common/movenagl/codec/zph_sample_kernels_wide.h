@@ -21,6 +21,8 @@ uint32_t ScaleZPHPairValuesWide(const int16_t *first, const int16_t *second, con
 // ScaleZPHOddPairValues over the first groups of four values of each channel.
 uint32_t ScaleZPHOddPairValuesWide(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
                                    const ZPHLaneTurn &turn, bool turns, float *x, float *y);
+// OverlapZPHPairs over the first groups of sixteen values.
+uint32_t OverlapZPHPairsWide(const float *block, float *overlap, float *t, uint32_t n);
 // RoundToSamplePairs over the first groups of eight samples.
 uint32_t RoundToSamplePairsWide(const float *left, const float *right, uint32_t count, int16_t *out);
 

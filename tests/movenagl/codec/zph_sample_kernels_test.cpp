@@ -186,15 +186,17 @@ TEST(ZPHSampleKernels, CascadeInverseMatchesTheMediaForm) {
 // the vector width.
 TEST(ZPHSampleKernels, OverlappedPairsMatchTheScalarForm) {
   std::mt19937 random(25);
-  for (uint32_t n : {0u, 2u, 6u, 8u, 10u, 16u, 22u, 1024u}) {
+  for (uint32_t n : {0u, 2u, 6u, 8u, 10u, 16u, 22u, 24u, 30u, 32u, 1024u}) {
     for (int trial = 0; trial < 10; ++trial) {
       const std::vector<float> block = Values(random, n + 1), overlap = Values(random, n + 1);
-      std::vector<float> fastOverlap = overlap, plainOverlap = overlap;
-      std::vector<float> fastT(n + 1, 7.0f), plainT(n + 1, 7.0f);
-      OLBIN::OverlapZPHPairs(block.data(), fastOverlap.data(), fastT.data(), n);
+      std::vector<float> plainOverlap = overlap, plainT(n + 1, 7.0f);
       OLBIN::OverlapZPHPairsScalar(block.data(), plainOverlap.data(), plainT.data(), n);
-      ASSERT_EQ(FirstDifference(fastT, plainT), -1) << "t, n " << n << " trial " << trial;
-      ASSERT_EQ(FirstDifference(fastOverlap, plainOverlap), -1) << "overlap, n " << n << " trial " << trial;
+      for (const auto &[name, form] : FormsOf(&OLBIN::OverlapZPHPairs, &OLBIN::OverlapZPHPairsSSE2, &OLBIN::OverlapZPHPairsAVX2)) {
+        std::vector<float> fastOverlap = overlap, fastT(n + 1, 7.0f);
+        form(block.data(), fastOverlap.data(), fastT.data(), n);
+        ASSERT_EQ(FirstDifference(fastT, plainT), -1) << name << " t, n " << n << " trial " << trial;
+        ASSERT_EQ(FirstDifference(fastOverlap, plainOverlap), -1) << name << " overlap, n " << n << " trial " << trial;
+      }
     }
   }
 }
