@@ -139,7 +139,7 @@ inline __m128i UnfoldEight(const uint8_t *high, const uint8_t *low) {
 
 }  // namespace
 
-void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+void UnfoldZPHRunsSSE2(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
   uint64_t r = 0;
   // Tiles of eight runs by eight values: the eight runs' bytes of one value lie side by side;
   // a transpose turns the unfolded rows into eight values of each run, stored in order.
@@ -381,6 +381,7 @@ ZPHLaneTurn LaneTurnOf(const PairTurn &even, const PairTurn &odd) {
   return turn;
 }
 
+// The sound decoder's loops take their AVX2 forms on processors that have AVX2.
 bool WidePairs() {
   static const bool avx2 = SDL_HasAVX2();
   return avx2;
@@ -418,6 +419,14 @@ void ScaleZPHOddPairValues(const int16_t *first, const int16_t *second, const fl
   (WidePairs() ? ScaleZPHOddPairValuesAVX2 : ScaleZPHOddPairValuesSSE2)(first, second, w, scale, count, angle, x, y);
 }
 
+void UnfoldZPHRunsAVX2(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  UnfoldRunsFrom(high, low, runs, runLength, out, UnfoldZPHRunsWide(high, low, runs, runLength, out));
+}
+
+void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  (WidePairs() ? UnfoldZPHRunsAVX2 : UnfoldZPHRunsSSE2)(high, low, runs, runLength, out);
+}
+
 void OverlapZPHPairsAVX2(const float *block, float *overlap, float *t, uint32_t n) {
   const uint32_t i = OverlapZPHPairsWide(block, overlap, t, n);
   OverlapZPHPairsSSE2(block + i, overlap + i, t + i, n - i);
@@ -445,6 +454,12 @@ void OverlapZPHPairsSSE2(const float *block, float *overlap, float *t, uint32_t 
 void OverlapZPHPairsAVX2(const float *block, float *overlap, float *t, uint32_t n) { OverlapZPHPairsScalar(block, overlap, t, n); }
 
 void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  UnfoldZPHRunsScalar(high, low, runs, runLength, out);
+}
+void UnfoldZPHRunsSSE2(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  UnfoldZPHRunsScalar(high, low, runs, runLength, out);
+}
+void UnfoldZPHRunsAVX2(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
   UnfoldZPHRunsScalar(high, low, runs, runLength, out);
 }
 

@@ -70,8 +70,11 @@ void OverlapZPHPairsScalar(const float *block, float *overlap, float *t, uint32_
 
 // The coded values of a frame from the Huffman architectures' byte halves: byte i x runs + r of
 // each half belongs to value r x runLength + i, out[r x runLength + i] = UnfoldZPHValue(high[at],
-// low[at]) with at = i x runs + r, for r < runs and i < runLength.
+// low[at]) with at = i x runs + r, for r < runs and i < runLength. It takes the AVX2 form on
+// processors that have it.
 void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out);
+void UnfoldZPHRunsSSE2(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out);
+void UnfoldZPHRunsAVX2(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out);
 void UnfoldZPHRunsScalar(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out);
 
 // Both channels of a pair interleaved: out[2i] = RoundToSample(left[i]), out[2i + 1] =

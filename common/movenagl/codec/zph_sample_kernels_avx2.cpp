@@ -94,6 +94,45 @@ ZPH_AVX2 uint32_t OverlapZPHPairsWide(const float *block, float *overlap, float 
   return i;
 }
 
+ZPH_AVX2 uint64_t UnfoldZPHRunsWide(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  if (runLength % 16 != 0) return 0;
+  const __m256i highByte = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
+  uint64_t r = 0;
+  // Tiles of eight runs by sixteen values: the SSE2 form's tile of values i to i + 7 in the low
+  // half of each register and the one of values i + 8 to i + 15 in the high half; the
+  // unpacks work within each half, so one transpose turns both and each run's sixteen values
+  // leave in one store.
+  for (; r + 8 <= runs; r += 8) {
+    for (uint64_t i = 0; i < runLength; i += 16) {
+      __m256i rows[8];
+      for (int k = 0; k < 8; ++k) {
+        const uint64_t at = (i + k) * runs + r, later = at + 8 * runs;
+        const __m128i first = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(low + at)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(high + at)));
+        const __m128i second = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(low + later)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i *>(high + later)));
+        const __m256i pair = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+        // The high byte flipped where the low byte's top bit is set.
+        const __m256i flip = _mm256_srai_epi16(_mm256_slli_epi16(pair, 8), 15);
+        rows[k] = _mm256_xor_si256(pair, _mm256_and_si256(flip, highByte));
+      }
+      const __m256i a0 = _mm256_unpacklo_epi16(rows[0], rows[1]), a1 = _mm256_unpackhi_epi16(rows[0], rows[1]);
+      const __m256i a2 = _mm256_unpacklo_epi16(rows[2], rows[3]), a3 = _mm256_unpackhi_epi16(rows[2], rows[3]);
+      const __m256i a4 = _mm256_unpacklo_epi16(rows[4], rows[5]), a5 = _mm256_unpackhi_epi16(rows[4], rows[5]);
+      const __m256i a6 = _mm256_unpacklo_epi16(rows[6], rows[7]), a7 = _mm256_unpackhi_epi16(rows[6], rows[7]);
+      const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+      const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+      const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+      const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+      const __m256i columns[8] = {_mm256_unpacklo_epi64(b0, b4), _mm256_unpackhi_epi64(b0, b4), _mm256_unpacklo_epi64(b1, b5),
+                                  _mm256_unpackhi_epi64(b1, b5), _mm256_unpacklo_epi64(b2, b6), _mm256_unpackhi_epi64(b2, b6),
+                                  _mm256_unpacklo_epi64(b3, b7), _mm256_unpackhi_epi64(b3, b7)};
+      for (int q = 0; q < 8; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + (r + q) * runLength + i), columns[q]);
+    }
+  }
+  return r;
+}
+
 ZPH_AVX2 uint32_t RoundToSamplePairsWide(const float *left, const float *right, uint32_t count, int16_t *out) {
   uint32_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -120,6 +159,7 @@ uint32_t ScaleZPHOddPairValuesWide(const int16_t *, const int16_t *, const float
   return 0;
 }
 uint32_t OverlapZPHPairsWide(const float *, float *, float *, uint32_t) { return 0; }
+uint64_t UnfoldZPHRunsWide(const uint8_t *, const uint8_t *, uint64_t, uint64_t, int16_t *) { return 0; }
 uint32_t RoundToSamplePairsWide(const float *, const float *, uint32_t, int16_t *) { return 0; }
 }  // namespace OLBIN
 

@@ -23,6 +23,9 @@ uint32_t ScaleZPHOddPairValuesWide(const int16_t *first, const int16_t *second, 
                                    const ZPHLaneTurn &turn, bool turns, float *x, float *y);
 // OverlapZPHPairs over the first groups of sixteen values.
 uint32_t OverlapZPHPairsWide(const float *block, float *overlap, float *t, uint32_t n);
+// UnfoldZPHRuns over the first groups of eight runs when runLength is a multiple of 16 (else
+// none); returns the runs done.
+uint64_t UnfoldZPHRunsWide(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out);
 // RoundToSamplePairs over the first groups of eight samples.
 uint32_t RoundToSamplePairsWide(const float *left, const float *right, uint32_t count, int16_t *out);
 

@@ -206,14 +206,17 @@ TEST(ZPHSampleKernels, OverlappedPairsMatchTheScalarForm) {
 TEST(ZPHSampleKernels, UnfoldedRunsMatchTheScalarForm) {
   std::mt19937 random(26);
   for (uint64_t runs : {1u, 3u, 7u, 8u, 9u, 16u, 22u, 44u}) {
-    for (uint64_t runLength : {8u, 12u, 16u, 2048u}) {
+    for (uint64_t runLength : {8u, 12u, 16u, 24u, 32u, 2048u}) {
       const uint64_t count = runs * runLength;
       std::vector<uint8_t> bytes(2 * count);
       for (uint8_t &b : bytes) b = static_cast<uint8_t>(random());
-      std::vector<int16_t> fast(count + 1, 0x5A5A), plain(count + 1, 0x5A5A);
-      OLBIN::UnfoldZPHRuns(bytes.data(), bytes.data() + count, runs, runLength, fast.data());
+      std::vector<int16_t> plain(count + 1, 0x5A5A);
       OLBIN::UnfoldZPHRunsScalar(bytes.data(), bytes.data() + count, runs, runLength, plain.data());
-      ASSERT_EQ(fast, plain) << "runs " << runs << " length " << runLength;
+      for (const auto &[name, form] : FormsOf(&OLBIN::UnfoldZPHRuns, &OLBIN::UnfoldZPHRunsSSE2, &OLBIN::UnfoldZPHRunsAVX2)) {
+        std::vector<int16_t> fast(count + 1, 0x5A5A);
+        form(bytes.data(), bytes.data() + count, runs, runLength, fast.data());
+        ASSERT_EQ(fast, plain) << name << " runs " << runs << " length " << runLength;
+      }
     }
   }
 }
