@@ -295,7 +295,10 @@ uint64_t MGLHuffmanDecodeContext::ReadWithContextTrees(uint8_t *out, uint64_t pr
   MGLHuffmanTree *const *const trees = store_.GetTable();
   MGLDecodeBitStream &stream = *bitStream_;
   MGLDecodeBitStream::Cursor cursor = stream.Borrow();
-  while (produced < count) {
+  // The byte pointer and the end, fewer values to keep in registers than three.
+  uint8_t *at = out + produced;
+  uint8_t *const end = out + count;
+  while (at != end) {
     uint32_t held = 0;
     stream.PeekWindow(cursor, &held);
     uint32_t depth = 0;
@@ -320,7 +323,7 @@ uint64_t MGLHuffmanDecodeContext::ReadWithContextTrees(uint8_t *out, uint64_t pr
     }
     // Before the byte's store, which could alias the table and would have it read again.
     MGLHuffmanTree *const next = trees[value];
-    out[produced++] = static_cast<uint8_t>(value);
+    *at++ = static_cast<uint8_t>(value);
     if (value == 0) {
       MGLHuffmanTree *const runTree = trees[MGLHuffmanTreeStore::kRunTree];
       stream.PeekWindow(cursor, &held);
@@ -344,16 +347,17 @@ uint64_t MGLHuffmanDecodeContext::ReadWithContextTrees(uint8_t *out, uint64_t pr
         if (length == kEndOfInput) break;
       }
       const uint64_t more = length - 1;
-      const uint64_t n = more < count - produced ? more : count - produced;
-      std::memset(out + produced, 0, n);
-      produced += n;
+      const auto room = static_cast<uint64_t>(end - at);
+      const uint64_t n = more < room ? more : room;
+      std::memset(at, 0, n);
+      at += n;
       runRemaining_ = more - n;
     }
     tree = next;
   }
   stream.Return(cursor);
   current_ = tree;
-  return produced;
+  return static_cast<uint64_t>(at - out);
 }
 
 }  // namespace OLBIN
