@@ -309,10 +309,19 @@ uint32_t MGLImageDecoder::DequantizeRowMacroblock(const uint32_t *&entry, uint32
   }
   uint32_t detailed = 0;
   const CoefficientPlace *places = state.places.data();
+  // Each class's steps and shift picked with a mask of the place's class: the compiler keeps a
+  // two-entry array on the stack and loads from it twice a coefficient, and turns a select into
+  // a branch that the classes' interleaving in coded order mispredicts.
+  const int16_t *const luminanceSteps = steps[0];
+  const ptrdiff_t chromaDistance = steps[1] - steps[0];
+  const int32_t luminancePost = post[0], postDifference = post[0] ^ post[1];
   // Every index is below the end entry's, so the padding ends the last macroblock's loop.
   for (uint32_t value = *e; (value >> 8) < end; value = *++e) {
     const CoefficientPlace &c = places[(value >> 8) - start];
-    blocks[c.target] = static_cast<int16_t>((int32_t{static_cast<int8_t>(value)} * steps[c.chroma][c.index]) >> post[c.chroma]);
+    const ptrdiff_t chroma = -ptrdiff_t{c.chroma};  // all ones for chroma
+    const int32_t step = luminanceSteps[c.index + (chromaDistance & chroma)];
+    const int32_t shift = luminancePost ^ (postDifference & static_cast<int32_t>(chroma));
+    blocks[c.target] = static_cast<int16_t>((int32_t{static_cast<int8_t>(value)} * step) >> shift);
     detailed |= c.detail;
   }
   entry = e;
@@ -384,22 +393,28 @@ void MGLImageDecoder::PrepareRowTargets() {
 
 void MGLImageDecoder::StoreRowMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples) const {
   const LossyState &state = *lossy_;
-  for (uint32_t j = 0; j < state.blocksPerMacroblock; ++j) {
-    const RowBlockTarget &target = state.rowTargets[j];
+  // In locals: the transforms are called through pointers, after which the compiler would
+  // read the state again for every block.
+  const uint32_t count = state.blocksPerMacroblock;
+  const RowBlockTarget *targets = state.rowTargets;
+  const BlockToSamplesFunction full = state.fullToSamples, corner = state.cornerToSamples;
+  for (uint32_t j = 0; j < count; ++j) {
+    const RowBlockTarget &target = targets[j];
     int16_t *coefficients = blocks + j * 64;
     uint8_t *at = samples + target.offset + size_t{column} * target.columnStep;
     if (((detailed >> j) & 1) == 0) {
       const int16_t value = InverseDCT8x8FlatValue(coefficients[0]);
       coefficients[0] = 0;
-      FillBlockSamples(target.unsignedSamples ? ClampByte(value) : ClampSigned(value), at, target.pitch, target.doubled);
+      const uint8_t sample = target.unsignedSamples ? ClampByte(value) : ClampSigned(value);
+      FillBlockSamples(sample, at, target.pitch, target.doubled);
       continue;
     }
-    const bool corner = ((detailed >> (16 + j)) & 1) == 0;
+    const bool inCorner = ((detailed >> (16 + j)) & 1) == 0;
     if (!target.doubled) {
-      (corner ? state.cornerToSamples : state.fullToSamples)(coefficients, target.unsignedSamples, at, target.pitch);
+      (inCorner ? corner : full)(coefficients, target.unsignedSamples, at, target.pitch);
       continue;
     }
-    if (corner) {
+    if (inCorner) {
       InverseDCT8x8Corner(coefficients);
     } else {
       InverseDCT8x8(coefficients);
@@ -552,9 +567,16 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const uint32_t *entries
       const uint8_t *alpha = keepAlpha ? samples + 3 * planeSize + at : nullptr;
       uint8_t *out = worker.destination + pitch * static_cast<ptrdiff_t>(y);
       if (state.halfChroma) {
+        // Lines 2i and 2i + 1 share colour-difference line i.
         const size_t half = size_t{state.gridWidth / 2} * (y / 2);
-        ConvertHalfChromaLine(samples + at, samples + planeSize + half, samples + 2 * planeSize + half, alpha, state.bufferWidth, out,
-                              swap);
+        if (y + 1 < lines) {
+          ConvertHalfChromaLinePair(samples + at, state.gridWidth, samples + planeSize + half, samples + 2 * planeSize + half, alpha,
+                                    state.bufferWidth, out, pitch, swap);
+          ++y;
+        } else {
+          ConvertHalfChromaLine(samples + at, samples + planeSize + half, samples + 2 * planeSize + half, alpha, state.bufferWidth,
+                                out, swap);
+        }
       } else {
         ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, alpha, state.bufferWidth, out, swap);
       }
