@@ -33,9 +33,24 @@ constexpr EvenOddPairsWide MakeEvenOddPairsWide() {
 
 constexpr EvenOddPairsWide kEvenOddPairsWide = MakeEvenOddPairsWide();
 
-// Coefficients a and b of every line as (a, b) pairs, lines 0 to 3 in the low half.
-__attribute__((target("avx2"))) inline __m256i LinePairs(__m128i a, __m128i b) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)), _mm_unpackhi_epi16(a, b), 1);
+// A pass's input pairs from eight lines of eight values, given as four registers of lines i
+// (low half) and i + 4 (high half): per pair of columns (0, 2), (1, 3), (4, 6) and (5, 7) one
+// register with that pair of every line in its 32-bit lanes, lines 0 to 3 in the low half.
+// The columns are put in pair order within each line, then the lines' 32-bit pairs
+// transposed: 20 instructions where a full 8 x 8 transpose and the unpacking of its lines
+// into pairs took 36.
+__attribute__((target("avx2"))) inline void ColumnPairs(const __m256i lines[4], __m256i even[2], __m256i odd[2]) {
+  const __m256i pairOrder = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13,
+                                             10, 11, 14, 15);
+  // s[i] 32-bit lanes: (0, 2), (1, 3), (4, 6), (5, 7) of line i, then of line i + 4.
+  __m256i s[4];
+  for (int i = 0; i < 4; ++i) s[i] = _mm256_shuffle_epi8(lines[i], pairOrder);
+  const __m256i a = _mm256_unpacklo_epi32(s[0], s[1]), b = _mm256_unpacklo_epi32(s[2], s[3]);
+  const __m256i c = _mm256_unpackhi_epi32(s[0], s[1]), d = _mm256_unpackhi_epi32(s[2], s[3]);
+  even[0] = _mm256_unpacklo_epi64(a, b);  // (0, 2)
+  odd[0] = _mm256_unpackhi_epi64(a, b);   // (1, 3)
+  even[1] = _mm256_unpacklo_epi64(c, d);  // (4, 6)
+  odd[1] = _mm256_unpackhi_epi64(c, d);   // (5, 7)
 }
 
 // Keeps the low 16 bits of each shifted sum (a wrap, not a saturation): a byte shuffle takes
@@ -48,12 +63,12 @@ __attribute__((target("avx2"))) inline __m128i NarrowSum(__m256i sum) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
-// InversePass of the SSE2 form: out[x] (lanes over the other index) = narrow((sum over k of
-// M[x][k] in[k]) >> shift), lanes 0 to 3 of the other index in the low half, 4 to 7 in the high.
+// InversePass of the SSE2 form with its input as ColumnPairs gives it: line v's values k as
+// in[k][v]; out[x] (lanes over v) = narrow((sum over k of M[x][k] in[k]) >> shift).
 template <int kShift>
-__attribute__((target("avx2"))) inline void InversePassAVX2(const __m128i in[8], __m128i out[8]) {
-  const __m256i even[2] = {LinePairs(in[0], in[2]), LinePairs(in[4], in[6])};
-  const __m256i odd[2] = {LinePairs(in[1], in[3]), LinePairs(in[5], in[7])};
+__attribute__((target("avx2"))) inline void InversePassAVX2(const __m256i lines[4], __m128i out[8]) {
+  __m256i even[2], odd[2];
+  ColumnPairs(lines, even, odd);
   for (int x = 0; x < 4; ++x) {
     const auto *e = reinterpret_cast<const __m256i *>(kEvenOddPairsWide.even[x]);
     const auto *o = reinterpret_cast<const __m256i *>(kEvenOddPairsWide.odd[x]);
@@ -67,15 +82,16 @@ __attribute__((target("avx2"))) inline void InversePassAVX2(const __m128i in[8],
   }
 }
 
-// InverseDCT8x8AVX2's rows of output values, left in registers.
+// InverseDCT8x8AVX2's rows of output values, left in registers. The first pass goes along the
+// block's rows (line v, values k); its values t[x] (lanes over v) are the second pass's lines.
 __attribute__((target("avx2"))) inline void InverseRowsAVX2(const int16_t *block, __m128i r[8]) {
   const auto *rows = reinterpret_cast<const __m128i *>(block);
+  __m256i lines[4];
+  for (int i = 0; i < 4; ++i) lines[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(rows + i)), _mm_loadu_si128(rows + i + 4), 1);
   __m128i t[8];
-  for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(rows + i);
-  TransposeRows8x8(r);        // r[k]: coefficient k of every row v
-  InversePassAVX2<14>(r, t);  // t[x]: the first pass's value x of every row v
-  TransposeRows8x8(t);        // t[v]: the values of row v for every x
-  InversePassAVX2<16>(t, r);  // r[y]: output row y
+  InversePassAVX2<14>(lines, t);  // t[x]: the first pass's value x of every row v
+  for (int i = 0; i < 4; ++i) lines[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(t[i]), t[i + 4], 1);
+  InversePassAVX2<16>(lines, r);  // r[y]: output row y
 }
 
 // The corner transform's first pass takes value x in the low half and x + 4 in the high half:
