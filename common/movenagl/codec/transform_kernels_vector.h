@@ -101,6 +101,22 @@ constexpr EvenOddPairs MakeEvenOddPairs() {
 
 inline constexpr EvenOddPairs kEvenOddPairs = MakeEvenOddPairs();
 
+// Sets a block's 64 coefficients to zero with eight vector stores written out: as a loop the
+// compiler makes it a memset, expanded to a string store whose start-up costs more than the
+// stores.
+inline void ClearBlock(int16_t *block) {
+  const __m128i zero = _mm_setzero_si128();
+  auto *b = reinterpret_cast<__m128i *>(block);
+  _mm_storeu_si128(b, zero);
+  _mm_storeu_si128(b + 1, zero);
+  _mm_storeu_si128(b + 2, zero);
+  _mm_storeu_si128(b + 3, zero);
+  _mm_storeu_si128(b + 4, zero);
+  _mm_storeu_si128(b + 5, zero);
+  _mm_storeu_si128(b + 6, zero);
+  _mm_storeu_si128(b + 7, zero);
+}
+
 // Eight rows of transformed values limited to bytes (packus and packs saturate to exactly the
 // two sample ranges) and stored as 8 lines of 8 samples, `pitch` apart; then the block cleared.
 inline void StoreSampleRows(const __m128i rows[8], bool unsignedSamples, uint8_t *plane, size_t pitch, int16_t *block) {
@@ -109,8 +125,7 @@ inline void StoreSampleRows(const __m128i rows[8], bool unsignedSamples, uint8_t
     _mm_storel_epi64(reinterpret_cast<__m128i *>(plane + i * pitch), two);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(plane + (i + 1) * pitch), _mm_unpackhi_epi64(two, two));
   }
-  auto *cleared = reinterpret_cast<__m128i *>(block);
-  for (int i = 0; i < 8; ++i) _mm_storeu_si128(cleared + i, _mm_setzero_si128());
+  ClearBlock(block);
 }
 
 #endif
