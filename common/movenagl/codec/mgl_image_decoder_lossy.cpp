@@ -12,6 +12,7 @@
 #include "common/movenagl/codec/lossy_row_kernels.h"
 #include "common/movenagl/codec/motion_kernels.h"
 #include "common/movenagl/codec/transform_kernels.h"
+#include "common/movenagl/codec/transform_kernels_vector.h"
 #include "media/mgl_gamma_decode_context.h"
 #include "system/platform/processor_count.h"
 
@@ -20,6 +21,16 @@ namespace OLBIN {
 using MovenaGL::MGLImageBufferInfo;
 
 namespace {
+
+// A block's coefficients back to zero for the next macroblock (as the transforms to samples
+// do it: a memset of the block became a string store, slow to start).
+inline void ClearCoefficients(int16_t *block) {
+#if defined(__SSE2__)
+  ClearBlock(block);
+#else
+  std::memset(block, 0, 64 * sizeof(int16_t));
+#endif
+}
 
 inline uint8_t ClampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 inline uint8_t ClampSigned(int32_t v) { return static_cast<uint8_t>(static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v)); }
@@ -368,7 +379,7 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t column, uint8_t 
         }
       }
     }
-    std::memset(coefficients, 0, 64 * sizeof(int16_t));
+    ClearCoefficients(coefficients);
   }
 }
 
@@ -422,7 +433,7 @@ void MGLImageDecoder::StoreRowMacroblock(int16_t *blocks, uint32_t detailed, uin
     uint8_t limited[64];
     LimitBlockSamples(coefficients, target.unsignedSamples, limited);
     WriteBlockSamples(limited, at, target.pitch, true);
-    std::memset(coefficients, 0, 64 * sizeof(int16_t));
+    ClearCoefficients(coefficients);
   }
 }
 
