@@ -320,19 +320,10 @@ uint32_t MGLImageDecoder::DequantizeRowMacroblock(const uint32_t *&entry, uint32
   }
   uint32_t detailed = 0;
   const CoefficientPlace *places = state.places.data();
-  // Each class's steps and shift picked with a mask of the place's class: the compiler keeps a
-  // two-entry array on the stack and loads from it twice a coefficient, and turns a select into
-  // a branch that the classes' interleaving in coded order mispredicts.
-  const int16_t *const luminanceSteps = steps[0];
-  const ptrdiff_t chromaDistance = steps[1] - steps[0];
-  const int32_t luminancePost = post[0], postDifference = post[0] ^ post[1];
   // Every index is below the end entry's, so the padding ends the last macroblock's loop.
   for (uint32_t value = *e; (value >> 8) < end; value = *++e) {
     const CoefficientPlace &c = places[(value >> 8) - start];
-    const ptrdiff_t chroma = -ptrdiff_t{c.chroma};  // all ones for chroma
-    const int32_t step = luminanceSteps[c.index + (chromaDistance & chroma)];
-    const int32_t shift = luminancePost ^ (postDifference & static_cast<int32_t>(chroma));
-    blocks[c.target] = static_cast<int16_t>((int32_t{static_cast<int8_t>(value)} * step) >> shift);
+    blocks[c.target] = static_cast<int16_t>((int32_t{static_cast<int8_t>(value)} * steps[c.chroma][c.index]) >> post[c.chroma]);
     detailed |= c.detail;
   }
   entry = e;
