@@ -40,7 +40,8 @@ int32_t MGLOLBINDecodeContext::PrepareToDecode() {
 
 bool MGLOLBINDecodeContext::WideSearchAvailable() {
 #if defined(OLBIN_WIDE_FRONT)
-  static const bool available = SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
+  static const bool available = SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") &&
+                                __builtin_cpu_supports("lzcnt");
   return available;
 #else
   return false;
@@ -59,7 +60,7 @@ uint64_t MGLOLBINDecodeContext::ReadBytes(void *buffer, uint64_t count) {
   uint64_t produced = 0;
   MGLSymbolModel *const table = table_.get();
   MGLSymbolModel *const zeroRun = GetZeroRunModel();
-  MGLDecodeBitStream *const bits = bitStream_;
+  CursorBits bits(bitStream_);
   Registers r{code_, augend_, overRead_};
   uint32_t current = current_;
   uint64_t zeros = zeroRun_;
@@ -85,6 +86,7 @@ uint64_t MGLOLBINDecodeContext::ReadBytes(void *buffer, uint64_t count) {
       writeZeros();
     }
   }
+  bits.Return();
   KeepRegisters(r);
   current_ = current;
   zeroRun_ = zeros;
@@ -110,7 +112,7 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
   MGLSymbolModel *const zeroRun = GetZeroRunModel();
   MGLSymbolModel *const high = GetHighByteModel();
   MGLSymbolModel *const low = GetLowByteModel();
-  MGLDecodeBitStream *const bits = bitStream_;
+  StreamBits bits{bitStream_};
   Registers r{code_, augend_, overRead_};
   uint32_t current = current_;
   uint64_t zeros = zeroRun_;

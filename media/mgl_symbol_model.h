@@ -15,7 +15,7 @@
 // The byte decoder has a second form for processors with AVX2 (chosen at run time), which
 // compares the whole front in two registers and counts the entries passed.
 #define OLBIN_WIDE_FRONT 1
-#define OLBIN_WIDE_TARGET gnu::target("avx2,popcnt,bmi2")
+#define OLBIN_WIDE_TARGET gnu::target("avx2,popcnt,bmi2,lzcnt")
 #endif
 
 namespace OLBIN {
