@@ -9,6 +9,7 @@
 
 #include "common/movenagl/codec/transform_kernels_fold.h"
 #include "common/movenagl/codec/transform_kernels_levels.h"
+#include "common/movenagl/codec/transform_kernels_wide.h"
 #include "common/movenagl/codec/transform_kernels_vector.h"
 #include "media/codec_tables.h"
 
@@ -56,8 +57,7 @@ inline void CombineHalves(float *d, size_t h, size_t n, size_t e = 0) {
 
 // CombineHalves four values from each end at a time where h allows, each value the same float
 // operation as there.
-inline void CombineHalvesVector(float *d, size_t h, size_t n) {
-  size_t e = 0;
+inline void CombineHalvesVector(float *d, size_t h, size_t n, size_t e = 0) {
 #if defined(__SSE2__)
   for (; e + 4 <= h / 2; e += 4) {
     const __m128 a0 = _mm_loadu_ps(d + e), b0 = _mm_loadu_ps(d + h + e);
@@ -76,8 +76,7 @@ inline void CombineHalvesVector(float *d, size_t h, size_t n) {
 
 // The first step of a level of the inverse: the even values of s into evens, the odd ones
 // times the level's cosines into odds, h of each.
-inline void SplitEvenOdd(const float *s, const float *cosines, size_t h, float *evens, float *odds) {
-  size_t k = 0;
+inline void SplitEvenOdd(const float *s, const float *cosines, size_t h, float *evens, float *odds, size_t k = 0) {
 #if defined(__SSE2__)
   for (; k + 4 <= h; k += 4) {
     const __m128 low = _mm_loadu_ps(s + 2 * k), high = _mm_loadu_ps(s + 2 * k + 4);
@@ -134,7 +133,8 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
 // the upper half of dst, and the odd ones, scaled into scratch, so that the next level's K
 // transforms again read contiguous inputs. The same float operations in the same order for every
 // transform, so the same values.
-template <int K>
+// kWide takes the AVX2 split and combine (in groups of eight) before the SSE2 ones.
+template <int K, bool kWide>
 void InverseSideBySide(float *const *dst, const float *const *src, float *const *scratch, uint32_t degree) {
   if (degree == 2) {
     for (int j = 0; j < K; ++j) InverseRecursive(dst[j], src[j], 1, scratch[j], 2, false);
@@ -148,7 +148,9 @@ void InverseSideBySide(float *const *dst, const float *const *src, float *const 
   for (int j = 0; j < K; ++j) {
     const float *s = src[j];
     float *d = dst[j], *t = scratch[j];
-    SplitEvenOdd(s, cosines, h, d + h, t);
+    size_t done = 0;
+    if constexpr (kWide) done = SplitEvenOddWide(s, cosines, h, d + h, t);
+    SplitEvenOdd(s, cosines, h, d + h, t, done);
     // The even half: from dst's upper half into its lower; the odd half: from scratch's lower
     // half into dst's upper, once the even values there are used.
     evenOut[j] = d;
@@ -157,10 +159,14 @@ void InverseSideBySide(float *const *dst, const float *const *src, float *const 
     oddIn[j] = t;
     halfScratch[j] = t + h;
   }
-  InverseSideBySide<K>(evenOut, evenIn, halfScratch, degree - 1);
+  InverseSideBySide<K, kWide>(evenOut, evenIn, halfScratch, degree - 1);
   // The odd half's recurrence runs in the forward transform's last pass.
   ForwardByLevels(oddOut, oddIn, halfScratch, K, degree - 1, true);
-  for (int j = 0; j < K; ++j) CombineHalvesVector(dst[j], h, n);
+  for (int j = 0; j < K; ++j) {
+    size_t done = 0;
+    if constexpr (kWide) done = CombineHalvesWide(dst[j], h, n);
+    CombineHalvesVector(dst[j], h, n, done);
+  }
 }
 
 // The pairing with the carry and the rotation chain over eight values `step` apart.
@@ -236,13 +242,39 @@ void InverseDCT(float *destination, const float *source, size_t stride, float *s
   InverseRecursive(destination, source, stride, scratch, degree, stride != 1);
 }
 
-void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
-                    const float *secondSource, float *secondScratch, uint32_t degree) {
+namespace {
+
+template <bool kWide>
+void InverseDCTPairOf(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                      const float *secondSource, float *secondScratch, uint32_t degree) {
   if (degree < 2 || degree > 12) return;
   float *destinations[2] = {firstDestination, secondDestination};
   const float *sources[2] = {firstSource, secondSource};
   float *scratches[2] = {firstScratch, secondScratch};
-  InverseSideBySide<2>(destinations, sources, scratches, degree);
+  InverseSideBySide<2, kWide>(destinations, sources, scratches, degree);
+}
+
+}  // namespace
+
+void InverseDCTPairSSE2(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                        const float *secondSource, float *secondScratch, uint32_t degree) {
+  InverseDCTPairOf<false>(firstDestination, firstSource, firstScratch, secondDestination, secondSource, secondScratch, degree);
+}
+
+void InverseDCTPairAVX2(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                        const float *secondSource, float *secondScratch, uint32_t degree) {
+#if defined(__SSE2__)
+  InverseDCTPairOf<true>(firstDestination, firstSource, firstScratch, secondDestination, secondSource, secondScratch, degree);
+#else
+  InverseDCTPairOf<false>(firstDestination, firstSource, firstScratch, secondDestination, secondSource, secondScratch, degree);
+#endif
+}
+
+void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                    const float *secondSource, float *secondScratch, uint32_t degree) {
+  static const bool avx2 = SDL_HasAVX2();
+  (avx2 ? InverseDCTPairAVX2 : InverseDCTPairSSE2)(firstDestination, firstSource, firstScratch, secondDestination, secondSource,
+                                                   secondScratch, degree);
 }
 
 void ForwardDCT8x8(float *block) {

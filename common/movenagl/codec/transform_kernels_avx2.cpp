@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "common/movenagl/codec/transform_kernels_vector.h"
+#include "common/movenagl/codec/transform_kernels_wide.h"
 
 namespace OLBIN {
 
@@ -195,6 +196,43 @@ __attribute__((target("avx2"))) void InverseDCT8x8CornerToSamplesAVX2(int16_t *b
   __m128i r[8];
   CornerRowsAVX2(block, r);
   StoreSampleRows(r, unsignedSamples, plane, pitch, block);
+}
+
+namespace {
+
+__attribute__((target("avx2"))) inline __m256 Reversed(__m256 v) {
+  return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) size_t SplitEvenOddWide(const float *s, const float *cosines, size_t h, float *evens, float *odds) {
+  size_t k = 0;
+  for (; k + 8 <= h; k += 8) {
+    const __m256 low = _mm256_loadu_ps(s + 2 * k), high = _mm256_loadu_ps(s + 2 * k + 8);
+    // The shuffles work within each 128-bit half: values 0 2 8 10 | 4 6 12 14, put in order by
+    // moving the middle pairs.
+    const __m256 even = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)), odd = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 evenInOrder = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(even), _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m256 oddInOrder = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(odd), _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm256_storeu_ps(evens + k, evenInOrder);
+    _mm256_storeu_ps(odds + k, _mm256_mul_ps(oddInOrder, _mm256_loadu_ps(cosines + k)));
+  }
+  return k;
+}
+
+__attribute__((target("avx2"))) size_t CombineHalvesWide(float *d, size_t h, size_t n) {
+  size_t e = 0;
+  for (; e + 8 <= h / 2; e += 8) {
+    const __m256 a0 = _mm256_loadu_ps(d + e), b0 = _mm256_loadu_ps(d + h + e);
+    // a1 and b1 hold d[h - 1 - e - i] and d[n - 1 - e - i] in lane i.
+    const __m256 a1 = Reversed(_mm256_loadu_ps(d + h - 8 - e)), b1 = Reversed(_mm256_loadu_ps(d + n - 8 - e));
+    _mm256_storeu_ps(d + e, _mm256_add_ps(a0, b0));
+    _mm256_storeu_ps(d + n - 8 - e, Reversed(_mm256_sub_ps(a0, b0)));
+    _mm256_storeu_ps(d + h - 8 - e, Reversed(_mm256_add_ps(a1, b1)));
+    _mm256_storeu_ps(d + h + e, _mm256_sub_ps(a1, b1));
+  }
+  return e;
 }
 
 }  // namespace OLBIN
