@@ -128,7 +128,7 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
   MGLSymbolModel *const zeroRun = GetZeroRunModel();
   MGLSymbolModel *const high = GetHighByteModel();
   MGLSymbolModel *const low = GetLowByteModel();
-  StreamBits bits{bitStream_};
+  CursorBits bits(bitStream_);
   Registers r{code_, augend_, overRead_};
   uint32_t current = current_;
   uint64_t zeros = zeroRun_;
@@ -166,6 +166,7 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
       if (!DecodeZeroRun(zeroRun, bits, r, zeros)) break;
     }
   }
+  bits.Return();
   KeepRegisters(r);
   current_ = current;
   zeroRun_ = zeros;
