@@ -44,21 +44,19 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   // mispredicted often. Words are taken exactly as the stream takes them, so giving the
   // state back leaves the stream where its own reads would have.
   struct StreamBits {
-    static constexpr bool kReadsNone = false;  // a read of 0 bits takes the slow path
     MGLDecodeBitStream *stream;
     [[gnu::always_inline]] uint32_t ReadBitsPadded(uint32_t n, uint32_t *missing) {
       return stream->ReadBitsPadded(n, missing);
     }
   };
   struct CursorBits {
-    static constexpr bool kReadsNone = true;
     MGLDecodeBitStream *stream;
     MGLDecodeBitStream::Cursor cursor;
 
     explicit CursorBits(MGLDecodeBitStream *s) : stream(s), cursor(s->Borrow()) {}
     // Hands the state back; the stream must not be read before this.
     void Return() { stream->Return(cursor); }
-    // n from 0 to 32.
+    // n from 1 to 32.
     [[gnu::always_inline]] uint32_t ReadBitsPadded(uint32_t n, uint32_t *missing) {
       MGLDecodeBitStream::Cursor &c = cursor;
       // The buffer holds whole words, so one is there whenever any byte is.
@@ -76,8 +74,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
       }
       if (n <= c.held) [[likely]] {
         *missing = 0;
-        // In two steps, so that n = 0 gives 0 without a shift by 64.
-        const auto value = static_cast<uint32_t>((c.window >> 32) >> (32 - n));
+        const auto value = static_cast<uint32_t>(c.window >> (64 - n));
         c.window <<= n;  // n < 64
         c.held -= n;
         return value;
@@ -166,10 +163,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
     // ceil(cumulative x augend / total) and floor(occurrence x augend / total).
     uint32_t code = r.code - static_cast<uint32_t>((cumulative * share + (total - 1) * narrow) >> 43);
     uint32_t next = static_cast<uint32_t>((model->entries[index].occurrence * share) >> 43);
-    // A source that reads any count, none included, renormalises without a branch: whether a
-    // symbol needs it is as unpredictable as the symbol. (next is at least 3: an occurrence
-    // of 1 or more times an augend of 2^15 or more, over a total below 2^14.)
-    if (Bits::kReadsNone || next < 0x8000) {
+    if (next < 0x8000) {
       const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(next)) - 16;
       next <<= shifts;
       uint32_t missing = 0;
