@@ -4,6 +4,9 @@
 #include <new>
 
 #include <SDL3/SDL_cpuinfo.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#endif
 
 BSL_IMPLEMENT_RUNTIME_CLASS(OLBIN::MGLOLBINDecodeContext, "OLBIN::MGLOLBINDecodeContext",
                             OLBIN::MGLAbstractDecodeContext)
@@ -38,9 +41,23 @@ int32_t MGLOLBINDecodeContext::PrepareToDecode() {
   return 0;
 }
 
+namespace {
+
+#if defined(OLBIN_WIDE_FRONT)
+// lzcnt (the extended leaf's ECX bit 5), asked of the processor directly: not every compiler
+// knows the feature's name. Without it the instruction runs as bsr and counts wrongly.
+bool HasLeadingZeroCount() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(0x80000001u, &a, &b, &c, &d) != 0 && (c & (1u << 5)) != 0;
+}
+#endif
+
+}  // namespace
+
 bool MGLOLBINDecodeContext::WideSearchAvailable() {
 #if defined(OLBIN_WIDE_FRONT)
-  static const bool available = SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
+  static const bool available = SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") &&
+                                HasLeadingZeroCount();
   return available;
 #else
   return false;
@@ -59,7 +76,7 @@ uint64_t MGLOLBINDecodeContext::ReadBytes(void *buffer, uint64_t count) {
   uint64_t produced = 0;
   MGLSymbolModel *const table = table_.get();
   MGLSymbolModel *const zeroRun = GetZeroRunModel();
-  MGLDecodeBitStream *const bits = bitStream_;
+  CursorBits bits(bitStream_);
   Registers r{code_, augend_, overRead_};
   uint32_t current = current_;
   uint64_t zeros = zeroRun_;
@@ -85,6 +102,7 @@ uint64_t MGLOLBINDecodeContext::ReadBytes(void *buffer, uint64_t count) {
       writeZeros();
     }
   }
+  bits.Return();
   KeepRegisters(r);
   current_ = current;
   zeroRun_ = zeros;
@@ -110,7 +128,7 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
   MGLSymbolModel *const zeroRun = GetZeroRunModel();
   MGLSymbolModel *const high = GetHighByteModel();
   MGLSymbolModel *const low = GetLowByteModel();
-  MGLDecodeBitStream *const bits = bitStream_;
+  CursorBits bits(bitStream_);
   Registers r{code_, augend_, overRead_};
   uint32_t current = current_;
   uint64_t zeros = zeroRun_;
@@ -148,6 +166,7 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
       if (!DecodeZeroRun(zeroRun, bits, r, zeros)) break;
     }
   }
+  bits.Return();
   KeepRegisters(r);
   current_ = current;
   zeroRun_ = zeros;

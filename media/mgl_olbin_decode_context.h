@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "media/mgl_coding_context.h"
@@ -35,11 +36,63 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
     uint64_t overRead;
   };
 
+  // Where the symbol loops take their renormalisation bits. StreamBits reads through the
+  // stream's members. CursorBits holds a borrowed copy of the reading state in locals, so it
+  // stays in registers across the byte stores (which may alias the stream and would make the
+  // compiler write it back and reload it every symbol), and tops the window up without a
+  // branch on the bits held: at about one symbol in seven, unpredictably, that branch
+  // mispredicted often. Words are taken exactly as the stream takes them, so giving the
+  // state back leaves the stream where its own reads would have.
+  struct StreamBits {
+    MGLDecodeBitStream *stream;
+    [[gnu::always_inline]] uint32_t ReadBitsPadded(uint32_t n, uint32_t *missing) {
+      return stream->ReadBitsPadded(n, missing);
+    }
+  };
+  struct CursorBits {
+    MGLDecodeBitStream *stream;
+    MGLDecodeBitStream::Cursor cursor;
+
+    explicit CursorBits(MGLDecodeBitStream *s) : stream(s), cursor(s->Borrow()) {}
+    // Hands the state back; the stream must not be read before this.
+    void Return() { stream->Return(cursor); }
+    // n from 1 to 32.
+    [[gnu::always_inline]] uint32_t ReadBitsPadded(uint32_t n, uint32_t *missing) {
+      MGLDecodeBitStream::Cursor &c = cursor;
+      // The buffer holds whole words, so one is there whenever any byte is.
+      if (c.bytesLeft != 0) [[likely]] {
+        uint32_t word;
+        std::memcpy(&word, c.read, sizeof word);
+        word = __builtin_bswap32(word);
+        // Masks rather than selects: the compiler turns a select back into the branch.
+        const uint32_t take = c.held <= 32 ? 1u : 0u;
+        const uint64_t loaded = static_cast<uint64_t>(word) << ((32 - c.held) & 63);
+        c.window |= loaded & (0 - static_cast<uint64_t>(take));
+        c.read += 4 * take;
+        c.bytesLeft -= 4 * take;
+        c.held += 32 * take;
+      }
+      if (n <= c.held) [[likely]] {
+        *missing = 0;
+        const auto value = static_cast<uint32_t>(c.window >> (64 - n));
+        c.window <<= n;  // n < 64
+        c.held -= n;
+        return value;
+      }
+      // The buffer is used up: the stream reads its input (or pads) itself.
+      stream->Return(c);
+      const uint32_t value = stream->ReadBitsPadded(n, missing);
+      c = stream->Borrow();
+      return value;
+    }
+  };
+
   // The index of the next entry of `model`, or -1 when the code is corrupt or has run out.
   // The model itself is not updated (see CountSymbol).
   int32_t DecodeModelSymbol(MGLSymbolModel *model) {
     Registers r{code_, augend_, overRead_};
-    const int32_t index = DecodeSymbol<FrontSearch::kWalk>(model, bitStream_, r);
+    StreamBits bits{bitStream_};
+    const int32_t index = DecodeSymbol<FrontSearch::kWalk>(model, bits, r);
     KeepRegisters(r);
     return index;
   }
@@ -58,8 +111,8 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
 
   // DecodeModelSymbol on registers the caller holds. Always inline: a call would put the
   // registers back in memory.
-  template <FrontSearch kFront>
-  [[gnu::always_inline]] static int32_t DecodeSymbol(const MGLSymbolModel *model, MGLDecodeBitStream *bitStream, Registers &r) {
+  template <FrontSearch kFront, class Bits>
+  [[gnu::always_inline]] static int32_t DecodeSymbol(const MGLSymbolModel *model, Bits &bitStream, Registers &r) {
     const uint32_t total = model->total;
     const uint32_t augend = r.augend;
     const uint32_t scaled = total * r.code;
@@ -114,7 +167,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
       const uint32_t shifts = static_cast<uint32_t>(__builtin_clz(next)) - 16;
       next <<= shifts;
       uint32_t missing = 0;
-      const uint32_t bits = bitStream->ReadBitsPadded(shifts, &missing);
+      const uint32_t bits = bitStream.ReadBitsPadded(shifts, &missing);
       if (missing != 0) {
         r.overRead += missing;
         if (r.overRead > kMaxOverRead) {
@@ -132,9 +185,9 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
 
   // The length of the zero run after a zero value, from the run model (counted); false when
   // the code is corrupt or has run out.
-  template <FrontSearch kFront = FrontSearch::kAllAtOnce>
-  [[gnu::always_inline]] static bool DecodeZeroRun(MGLSymbolModel *zeroRun, MGLDecodeBitStream *bitStream,
-                                                   Registers &r, uint64_t &zeros) {
+  template <FrontSearch kFront = FrontSearch::kAllAtOnce, class Bits>
+  [[gnu::always_inline]] static bool DecodeZeroRun(MGLSymbolModel *zeroRun, Bits &bitStream, Registers &r,
+                                                   uint64_t &zeros) {
     const int32_t run = DecodeSymbol<kFront>(zeroRun, bitStream, r);
     if (run < 0) return false;
     const int16_t length = zeroRun->entries[run].symbol;

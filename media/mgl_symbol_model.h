@@ -13,9 +13,10 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 // The byte decoder has a second form for processors with AVX2 (chosen at run time), which
-// compares the whole front in two registers and counts the entries passed.
+// compares the whole front in two registers and counts the entries passed; it also counts
+// leading zeros with lzcnt (one cycle where bsr takes several on some processors).
 #define OLBIN_WIDE_FRONT 1
-#define OLBIN_WIDE_TARGET gnu::target("avx2,popcnt,bmi2")
+#define OLBIN_WIDE_TARGET gnu::target("avx2,popcnt,bmi2,lzcnt")
 #endif
 
 namespace OLBIN {
