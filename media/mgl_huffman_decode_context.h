@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "media/mgl_gamma_decode_context.h"
+#include "media/mgl_huffman_frozen_table.h"
 #include "media/mgl_huffman_tree.h"
 
 namespace OLBIN {
@@ -41,6 +42,10 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
 
   MGLHuffmanTreeStore &GetTreeStore() { return store_; }
 
+  // For tests: false decodes every symbol of a shared tree (mode 0) by the walk, without the
+  // tables made once the tree stops adapting.
+  void SetFrozenTables(bool use) { frozenTables_ = use; }
+
  private:
   // Walks from the root to a leaf (through the tree's shortcut, adding to it), its depth in
   // *levels; -1 when the input ends on the way.
@@ -54,8 +59,29 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
                         MGLDecodeBitStream &stream);
 
+  // DecodeHuffmanNonZeroBytes in mode 0, with the frozen trees' tables.
+  uint64_t DecodeSharedNonZeroBytes(uint64_t count, uint32_t *entries, uint64_t *entryCount);
+  // A symbol (kRun false) or run length (kRun true) of a tree the table covers, through the
+  // table; *covered turns false when a leaf added to the tree leaves the table behind.
+  template <bool kRun>
+  uint32_t DecodeFrozen(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered,
+                        MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
+  // Its rare cases: a code longer than the table, the escape, the end of the input.
+  template <bool kRun>
+  uint32_t DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered, uint32_t entry,
+                            uint32_t held, MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
+  // After a symbol decoded by the walk: whether the table now covers the tree (built once the
+  // tree has stayed frozen for a few symbols, so a run of new leaves does not rebuild it for
+  // each).
+  static bool Settle(MGLHuffmanFrozenTable &table, const MGLHuffmanTree &tree, uint32_t *waited, bool byteValues);
+
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;
+  bool frozenTables_ = true;
+  uint32_t byteWaited_ = 0;
+  uint32_t runWaited_ = 0;
+  MGLHuffmanFrozenTable byteTable_;
+  MGLHuffmanFrozenTable runTable_;
 };
 
 }  // namespace OLBIN
