@@ -14,8 +14,6 @@ MGLHuffmanDecodeContext::~MGLHuffmanDecodeContext() = default;
 
 int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
   runRemaining_ = 0;
-  byteWaited_ = 0;
-  runWaited_ = 0;
   byteTable_.Forget();
   runTable_.Forget();
   if (!store_.Prepare(mode)) {
@@ -305,17 +303,7 @@ inline int32_t WalkOnFrom(const MGLHuffmanTree &tree, int32_t at, MGLDecodeBitSt
   return -1;
 }
 
-// Walks of frozen trees shorter than this many symbols cost less than a table's build.
-constexpr uint32_t kSettleSymbols = 64;
-
 }  // namespace
-
-bool MGLHuffmanDecodeContext::Settle(MGLHuffmanFrozenTable &table, const MGLHuffmanTree &tree, uint32_t *waited,
-                                     bool byteValues) {
-  if (!MGLHuffmanFrozenTable::IsFrozen(tree) || ++*waited < kSettleSymbols) return false;
-  *waited = 0;
-  return table.Build(tree, byteValues);
-}
 
 template <bool kRun>
 inline uint32_t MGLHuffmanDecodeContext::DecodeFrozen(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table,
@@ -340,13 +328,16 @@ template <bool kRun>
 uint32_t MGLHuffmanDecodeContext::DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered,
                                                    uint32_t entry, uint32_t held, MGLDecodeBitStream::Cursor &cursor,
                                                    MGLDecodeBitStream &stream) {
-  const uint64_t changes = tree->changes;
-  const bool full = tree->free <= 0;
-  uint32_t value = kEndOfInput;
   if (held < MGLHuffmanFrozenTable::kBits) {
-    // The walk, as the plain decoder takes it (a frozen tree counts nothing).
-    value = kRun ? DecodeLength(tree, 0, cursor, stream) : DecodeSymbol(tree, 0, cursor, stream);
-  } else {
+    // The walk, as the plain decoder takes it (a frozen tree counts nothing); the end of the
+    // input is near, so a leaf it adds is left to the walk.
+    const uint64_t changes = tree->changes;
+    const uint32_t value = kRun ? DecodeLength(tree, 0, cursor, stream) : DecodeSymbol(tree, 0, cursor, stream);
+    if (tree->changes != changes) *covered = false;
+    return value;
+  }
+  uint32_t value = kEndOfInput;
+  {
     MGLDecodeBitStream::Skip(cursor, MGLHuffmanFrozenTable::Taken(entry));
     bool escape = MGLHuffmanFrozenTable::Kind(entry) == MGLHuffmanFrozenTable::kEscape;
     if (!escape) {
@@ -371,11 +362,8 @@ uint32_t MGLHuffmanDecodeContext::DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuff
       cursor = stream.Borrow();
       if (missing != 0) return kEndOfInput;
     }
-    tree->AddLeaf(value);
+    *covered = table.AddLeaf(*tree, value, !kRun);
   }
-  // A leaf added to a full tree only gives a bottom leaf another value: the table is mended;
-  // any other leaf reorders the tree, and the walk takes over until the table is built again.
-  if (tree->changes != changes) *covered = full && table.MendReplacedLeaf(*tree, !kRun);
   return value;
 }
 
@@ -400,7 +388,8 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedNonZeroBytes(uint64_t count, uint3
       value = DecodeFrozen<false>(tree, byteTable_, &byteCovered, cursor, stream);
     } else {
       value = DecodeSymbol(tree, 0, cursor, stream);
-      if (value != kEndOfInput) byteCovered = Settle(byteTable_, *tree, &byteWaited_, true);
+      // The symbol that freezes the tree is the last one it counts.
+      if (value != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*tree)) byteCovered = byteTable_.Build(*tree, true);
     }
     if (value == kEndOfInput) break;
     if (value != 0) {
@@ -414,7 +403,7 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedNonZeroBytes(uint64_t count, uint3
       length = DecodeFrozen<true>(runTree, runTable_, &runCovered, cursor, stream);
     } else {
       length = DecodeLength(runTree, 0, cursor, stream);
-      if (length != kEndOfInput) runCovered = Settle(runTable_, *runTree, &runWaited_, false);
+      if (length != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*runTree)) runCovered = runTable_.Build(*runTree, false);
     }
     if (length == kEndOfInput) break;
     const uint64_t more = length - 1;

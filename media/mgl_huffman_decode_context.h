@@ -70,16 +70,10 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   template <bool kRun>
   uint32_t DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered, uint32_t entry,
                             uint32_t held, MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
-  // After a symbol decoded by the walk: whether the table now covers the tree (built once the
-  // tree has stayed frozen for a few symbols, so a run of new leaves does not rebuild it for
-  // each).
-  static bool Settle(MGLHuffmanFrozenTable &table, const MGLHuffmanTree &tree, uint32_t *waited, bool byteValues);
 
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;
   bool frozenTables_ = true;
-  uint32_t byteWaited_ = 0;
-  uint32_t runWaited_ = 0;
   MGLHuffmanFrozenTable byteTable_;
   MGLHuffmanFrozenTable runTable_;
 };

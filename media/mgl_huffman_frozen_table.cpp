@@ -24,10 +24,8 @@ void MGLHuffmanFrozenTable::Stamp(const MGLHuffmanTree &tree) {
   rootWeight_ = tree.nodes[MGLHuffmanTree::kRoot].weight;
 }
 
-bool MGLHuffmanFrozenTable::Build(const MGLHuffmanTree &tree, bool byteValues) {
-  Forget();
-  const int32_t first = tree.nodes[MGLHuffmanTree::kRoot].child;
-  if (first < 0 || first + 1 >= MGLHuffmanTree::kRoot) return false;
+void MGLHuffmanFrozenTable::FillFrom(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, uint32_t prefix,
+                                     bool byteValues) {
   struct Step {
     int32_t at;
     uint32_t depth;
@@ -36,45 +34,61 @@ bool MGLHuffmanFrozenTable::Build(const MGLHuffmanTree &tree, bool byteValues) {
   // Depth first: at most one sibling waits on each level.
   Step pending[kBits + 2];
   uint32_t waiting = 0;
-  pending[waiting++] = {first + 1, 1, 1};
-  pending[waiting++] = {first, 1, 0};
+  pending[waiting++] = {at, depth, prefix};
   while (waiting != 0) {
     const Step step = pending[--waiting];
     const int32_t child = tree.nodes[step.at].child;
     // A leaf, the table's last level, or a child not below its node (never in a tree these
     // operations build; the decoder's walk from the entry's node then ends as the plain walk
     // does, after the same bits).
-    if (MGLHuffmanTree::IsLeaf(child) || step.depth == kBits || child + 1 >= step.at) {
+    if (MGLHuffmanTree::IsLeaf(child) || step.depth >= kBits || child + 1 >= step.at) {
       Fill(step.prefix, step.depth, EntryFor(tree, step.at, step.depth, byteValues));
       continue;
     }
     pending[waiting++] = {child + 1, step.depth + 1, step.prefix << 1 | 1};
     pending[waiting++] = {child, step.depth + 1, step.prefix << 1};
   }
+}
+
+bool MGLHuffmanFrozenTable::Build(const MGLHuffmanTree &tree, bool byteValues) {
+  Forget();
+  const int32_t first = tree.nodes[MGLHuffmanTree::kRoot].child;
+  if (first < 0 || first + 1 >= MGLHuffmanTree::kRoot) return false;
+  FillFrom(tree, first, 1, 0, byteValues);
+  FillFrom(tree, first + 1, 1, 1, byteValues);
   Stamp(tree);
   return true;
 }
 
-bool MGLHuffmanFrozenTable::MendReplacedLeaf(const MGLHuffmanTree &tree, bool byteValues) {
-  // AddLeaf counts one change; a full tree keeps its shape and weights.
-  if (tree_ != &tree || changes_ + 1 != tree.changes || rootWeight_ != tree.nodes[MGLHuffmanTree::kRoot].weight ||
-      tree.free > 0) {
+bool MGLHuffmanFrozenTable::AddLeaf(MGLHuffmanTree &tree, uint32_t value, bool byteValues) {
+  if (!Covers(tree)) {
+    tree.AddLeaf(value);
     return false;
   }
-  // The leaf AddLeaf gives the value to in a full tree.
-  const int32_t at = tree.nodes[0].child == MGLHuffmanTree::kEscapeChild ? 1 : 0;
-  // Its code, from the leaf up; below the table's levels its entries name an ancestor.
-  uint32_t prefix = 0;
-  uint32_t depth = 0;
-  for (int32_t node = at; node != MGLHuffmanTree::kRoot; ++depth) {
-    const int32_t parent = tree.nodes[node].parent;
-    if (parent <= node || parent > MGLHuffmanTree::kRoot) return false;
-    const int32_t side = node - tree.nodes[parent].child;
-    if (side != 0 && side != 1) return false;
-    if (depth < kBits) prefix |= static_cast<uint32_t>(side) << depth;
-    node = parent;
+  // The table depends only on the nodes' children (and the escape, whose node's child is the
+  // escape's mark): the entries to mend are those below a node whose child changes.
+  const int32_t low = tree.free > 0 ? tree.free : 0;
+  int32_t before[MGLHuffmanTree::kRoot + 1];
+  for (int32_t i = low; i <= MGLHuffmanTree::kRoot; ++i) before[i] = tree.nodes[i].child;
+  tree.AddLeaf(value);
+  Forget();
+  if (tree.nodes[MGLHuffmanTree::kRoot].child != before[MGLHuffmanTree::kRoot]) return Build(tree, byteValues);
+  for (int32_t i = tree.free > 0 ? tree.free : 0; i < MGLHuffmanTree::kRoot; ++i) {
+    // The nodes below the old lowest are new.
+    if (i >= low && tree.nodes[i].child == before[i]) continue;
+    // The node's code, from the node up; below the table's levels its entries name an ancestor.
+    uint32_t prefix = 0;
+    uint32_t depth = 0;
+    for (int32_t node = i; node != MGLHuffmanTree::kRoot; ++depth) {
+      const int32_t parent = tree.nodes[node].parent;
+      if (parent <= node || parent > MGLHuffmanTree::kRoot) return false;
+      const int32_t side = node - tree.nodes[parent].child;
+      if (side != 0 && side != 1) return false;
+      if (depth < kBits) prefix |= static_cast<uint32_t>(side) << depth;
+      node = parent;
+    }
+    if (depth <= kBits) FillFrom(tree, i, depth, prefix, byteValues);
   }
-  if (depth <= kBits) Fill(prefix, depth, EntryFor(tree, at, depth, byteValues));
   Stamp(tree);
   return true;
 }

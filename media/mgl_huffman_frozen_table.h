@@ -40,10 +40,10 @@ class MGLHuffmanFrozenTable {
   // eight bits); afterwards Covers(tree). False, and no tree covered, when the root has no
   // children to decode through.
   bool Build(const MGLHuffmanTree &tree, bool byteValues);
-  // After AddLeaf on a full tree this table covered just before (AddLeaf then only gives a
-  // leaf at the bottom another value): mends the entries of that leaf. False, and the table
-  // left stale, when the tree had changed otherwise.
-  bool MendReplacedLeaf(const MGLHuffmanTree &tree, bool byteValues);
+  // Adds the leaf to a tree the table covers and mends the entries of the nodes it gave other
+  // children (in a full tree a bottom leaf takes the value; else the tree reorders): the table
+  // covers the tree afterwards. False, and no tree covered, when the table did not cover it.
+  bool AddLeaf(MGLHuffmanTree &tree, uint32_t value, bool byteValues);
   // Covers no tree.
   void Forget() { tree_ = nullptr; }
 
@@ -56,6 +56,9 @@ class MGLHuffmanFrozenTable {
   // The entry for the node at `at`, `depth` levels down.
   static uint32_t EntryFor(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, bool byteValues);
   void Fill(uint32_t prefix, uint32_t depth, uint32_t entry);
+  // The entries of every code through the node at `at`, `depth` (1 to kBits) levels down by the
+  // path `prefix`.
+  void FillFrom(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, uint32_t prefix, bool byteValues);
   void Stamp(const MGLHuffmanTree &tree);
 
   const MGLHuffmanTree *tree_ = nullptr;
