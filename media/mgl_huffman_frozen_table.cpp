@@ -73,9 +73,9 @@ bool MGLHuffmanFrozenTable::AddLeaf(MGLHuffmanTree &tree, uint32_t value, bool b
   tree.AddLeaf(value);
   Forget();
   if (tree.nodes[MGLHuffmanTree::kRoot].child != before[MGLHuffmanTree::kRoot]) return Build(tree, byteValues);
-  for (int32_t i = tree.free > 0 ? tree.free : 0; i < MGLHuffmanTree::kRoot; ++i) {
-    // The nodes below the old lowest are new.
-    if (i >= low && tree.nodes[i].child == before[i]) continue;
+  // The new nodes below the old lowest are the children that node gained.
+  for (int32_t i = low; i < MGLHuffmanTree::kRoot; ++i) {
+    if (tree.nodes[i].child == before[i]) continue;
     // The node's code, from the node up; below the table's levels its entries name an ancestor.
     uint32_t prefix = 0;
     uint32_t depth = 0;
