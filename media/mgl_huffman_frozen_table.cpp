@@ -60,14 +60,39 @@ bool MGLHuffmanFrozenTable::Build(const MGLHuffmanTree &tree, bool byteValues) {
   return true;
 }
 
+bool MGLHuffmanFrozenTable::Refill(const MGLHuffmanTree &tree, int32_t at, bool byteValues) {
+  // The node's code, from the node up; below the table's levels its entries name an ancestor.
+  uint32_t prefix = 0;
+  uint32_t depth = 0;
+  for (int32_t node = at; node != MGLHuffmanTree::kRoot; ++depth) {
+    const int32_t parent = tree.nodes[node].parent;
+    if (parent <= node || parent > MGLHuffmanTree::kRoot) return false;
+    const int32_t side = node - tree.nodes[parent].child;
+    if (side != 0 && side != 1) return false;
+    if (depth < kBits) prefix |= static_cast<uint32_t>(side) << depth;
+    node = parent;
+  }
+  if (depth <= kBits) FillFrom(tree, at, depth, prefix, byteValues);
+  return true;
+}
+
 bool MGLHuffmanFrozenTable::AddLeaf(MGLHuffmanTree &tree, uint32_t value, bool byteValues) {
   if (!Covers(tree)) {
     tree.AddLeaf(value);
     return false;
   }
+  if (tree.free <= 0) {
+    // A full tree: the value takes over a bottom leaf, the rest stays.
+    const int32_t at = tree.nodes[0].child == MGLHuffmanTree::kEscapeChild ? 1 : 0;
+    tree.AddLeaf(value);
+    Forget();
+    if (!Refill(tree, at, byteValues)) return false;
+    Stamp(tree);
+    return true;
+  }
   // The table depends only on the nodes' children (and the escape, whose node's child is the
   // escape's mark): the entries to mend are those below a node whose child changes.
-  const int32_t low = tree.free > 0 ? tree.free : 0;
+  const int32_t low = tree.free;
   int32_t before[MGLHuffmanTree::kRoot + 1];
   for (int32_t i = low; i <= MGLHuffmanTree::kRoot; ++i) before[i] = tree.nodes[i].child;
   tree.AddLeaf(value);
@@ -75,19 +100,7 @@ bool MGLHuffmanFrozenTable::AddLeaf(MGLHuffmanTree &tree, uint32_t value, bool b
   if (tree.nodes[MGLHuffmanTree::kRoot].child != before[MGLHuffmanTree::kRoot]) return Build(tree, byteValues);
   // The new nodes below the old lowest are the children that node gained.
   for (int32_t i = low; i < MGLHuffmanTree::kRoot; ++i) {
-    if (tree.nodes[i].child == before[i]) continue;
-    // The node's code, from the node up; below the table's levels its entries name an ancestor.
-    uint32_t prefix = 0;
-    uint32_t depth = 0;
-    for (int32_t node = i; node != MGLHuffmanTree::kRoot; ++depth) {
-      const int32_t parent = tree.nodes[node].parent;
-      if (parent <= node || parent > MGLHuffmanTree::kRoot) return false;
-      const int32_t side = node - tree.nodes[parent].child;
-      if (side != 0 && side != 1) return false;
-      if (depth < kBits) prefix |= static_cast<uint32_t>(side) << depth;
-      node = parent;
-    }
-    if (depth <= kBits) FillFrom(tree, i, depth, prefix, byteValues);
+    if (tree.nodes[i].child != before[i] && !Refill(tree, i, byteValues)) return false;
   }
   Stamp(tree);
   return true;

@@ -56,6 +56,9 @@ class MGLHuffmanFrozenTable {
   // The entry for the node at `at`, `depth` levels down.
   static uint32_t EntryFor(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, bool byteValues);
   void Fill(uint32_t prefix, uint32_t depth, uint32_t entry);
+  // The entries of every code through the node at `at` (none when it lies below the table's
+  // levels); false when its path up is not one these trees have.
+  bool Refill(const MGLHuffmanTree &tree, int32_t at, bool byteValues);
   // The entries of every code through the node at `at`, `depth` (1 to kBits) levels down by the
   // path `prefix`.
   void FillFrom(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, uint32_t prefix, bool byteValues);
