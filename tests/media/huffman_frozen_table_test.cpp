@@ -86,6 +86,20 @@ Bytes EvenBlock() {
   return block;
 }
 
+// Few bytes and lengths, evenly: frozen trees that are not full and whose lightest leaves lie
+// within the table's levels, so that a new leaf reorders entries the table holds.
+Bytes FewEvenBlock() {
+  std::mt19937 rng(21);
+  Bytes block;
+  for (int i = 0; i < 18000; ++i) AddRun(block, static_cast<uint8_t>(rng() % 60 + 1), rng() % 40 + 1);
+  for (uint32_t k = 0; k < 260; ++k) {
+    const auto fresh = static_cast<uint8_t>(k < 150 ? 61 + k : rng() % 200 + 1);
+    for (int twice = 0; twice < 2; ++twice) AddRun(block, fresh, 41 + k);
+    AddRun(block, static_cast<uint8_t>(rng() % 60 + 1), rng() % 40 + 1);
+  }
+  return block;
+}
+
 struct Lane {
   Lane(const Bytes &code, bool tables) : in(code), bits(&in, 16384), decoder(&bits) {
     EXPECT_EQ(decoder.PrepareHuffmanTrees(0), 0);
@@ -173,11 +187,12 @@ TEST(HuffmanFrozenTable, TablesDecodeAsTheWalkInPiecesOfEverySize) {
   Bytes frozenPart;
   const Bytes skewed = SkewedBlock(&frozenPart);
   const Bytes even = EvenBlock();
+  const Bytes fewEven = FewEvenBlock();
   const struct {
     const char *name;
     const Bytes &block;
     bool longCodes;
-  } cases[] = {{"skewed", skewed, true}, {"even", even, false}};
+  } cases[] = {{"skewed", skewed, true}, {"even", even, false}, {"few even", fewEven, false}};
   for (const auto &c : cases) {
     const Bytes code = Encode(c.block);
     ExpectFrozenFullTrees(code, c.block.size(), c.longCodes, c.name);
