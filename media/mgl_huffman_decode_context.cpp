@@ -174,6 +174,7 @@ uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
 
 uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   if (current_ == nullptr || bitStream_ == nullptr) return 0;
+  if (store_.GetMode() == 0 && frozenTables_) return DecodeShared<true>(static_cast<uint8_t *>(buffer), nullptr, count, nullptr);
   auto *out = static_cast<uint8_t *>(buffer);
   uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
   std::memset(out, 0, produced);
@@ -233,7 +234,7 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeLength(MGLHuffmanTree *tree, uint
 uint64_t MGLHuffmanDecodeContext::DecodeHuffmanNonZeroBytes(uint64_t count, uint32_t *entries, uint64_t *entryCount) {
   *entryCount = 0;
   if (current_ == nullptr || bitStream_ == nullptr) return 0;
-  if (store_.GetMode() == 0 && frozenTables_) return DecodeSharedNonZeroBytes(count, entries, entryCount);
+  if (store_.GetMode() == 0 && frozenTables_) return DecodeShared<false>(nullptr, entries, count, entryCount);
   // Indices go into 24 bits.
   if (count > (uint64_t{1} << 24)) count = uint64_t{1} << 24;
   uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
@@ -367,12 +368,15 @@ uint32_t MGLHuffmanDecodeContext::DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuff
   return value;
 }
 
-// The loop of DecodeHuffmanNonZeroBytes for one shared tree: every byte's tree is the shared
-// one, so the loop's tree stays; each tree is decoded through its table while it covers it.
-uint64_t MGLHuffmanDecodeContext::DecodeSharedNonZeroBytes(uint64_t count, uint32_t *entries, uint64_t *entryCount) {
+// The loop of Read (kBytes) or DecodeHuffmanNonZeroBytes for one shared tree: every byte's
+// tree is the shared one, so the loop's tree stays; each tree is decoded through its table
+// while it covers it.
+template <bool kBytes>
+uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount) {
   // Indices go into 24 bits.
-  if (count > (uint64_t{1} << 24)) count = uint64_t{1} << 24;
+  if (!kBytes && count > (uint64_t{1} << 24)) count = uint64_t{1} << 24;
   uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
+  if (kBytes) std::memset(out, 0, produced);
   runRemaining_ -= produced;
   uint32_t *entry = entries;
   MGLHuffmanTree *const tree = current_;
@@ -392,8 +396,9 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedNonZeroBytes(uint64_t count, uint3
       if (value != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*tree)) byteCovered = byteTable_.Build(*tree, true);
     }
     if (value == kEndOfInput) break;
+    if (kBytes) out[produced] = static_cast<uint8_t>(value);
     if (value != 0) {
-      *entry++ = static_cast<uint32_t>(produced) << 8 | value;
+      if (!kBytes) *entry++ = static_cast<uint32_t>(produced) << 8 | value;
       ++produced;
       continue;
     }
@@ -408,11 +413,12 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedNonZeroBytes(uint64_t count, uint3
     if (length == kEndOfInput) break;
     const uint64_t more = length - 1;
     const uint64_t n = more < count - produced ? more : count - produced;
+    if (kBytes) std::memset(out + produced, 0, n);
     produced += n;
     runRemaining_ = more - n;
   }
   stream.Return(cursor);
-  *entryCount = static_cast<uint64_t>(entry - entries);
+  if (!kBytes) *entryCount = static_cast<uint64_t>(entry - entries);
   return produced;
 }
 

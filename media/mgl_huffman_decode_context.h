@@ -59,8 +59,10 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
                         MGLDecodeBitStream &stream);
 
-  // DecodeHuffmanNonZeroBytes in mode 0, with the frozen trees' tables.
-  uint64_t DecodeSharedNonZeroBytes(uint64_t count, uint32_t *entries, uint64_t *entryCount);
+  // Read (kBytes, into out) or DecodeHuffmanNonZeroBytes (into entries) in mode 0, with the
+  // frozen trees' tables.
+  template <bool kBytes>
+  uint64_t DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount);
   // A symbol (kRun false) or run length (kRun true) of a tree the table covers, through the
   // table; *covered turns false when a leaf added to the tree leaves the table behind.
   template <bool kRun>

@@ -1,5 +1,6 @@
 // The shared trees' decode tables (made once a tree stops adapting) against the walk on the
-// same streams: the same entries, pending zeros, trees and bit position after every piece.
+// same streams: the same bytes or entries, pending zeros, trees and bit position after every
+// piece.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,7 +120,8 @@ bool SameTree(const MGLHuffmanTree &a, const MGLHuffmanTree &b) {
 }
 
 // Decodes `code` in pieces (sizes taken in turn from `pieces`) with and without the tables,
-// comparing after every piece; returns the bytes decoded with the tables.
+// as entries and every third piece as bytes, comparing after every piece; returns the bytes
+// decoded with the tables.
 Bytes DecodeInStep(const Bytes &code, uint64_t total, const std::vector<uint64_t> &pieces, const std::string &name) {
   auto fast = std::make_unique<Lane>(code, true);
   auto walk = std::make_unique<Lane>(code, false);
@@ -128,17 +130,30 @@ Bytes DecodeInStep(const Bytes &code, uint64_t total, const std::vector<uint64_t
   std::vector<uint32_t> walkEntries;
   for (size_t call = 0; out.size() < total; ++call) {
     const uint64_t want = std::min<uint64_t>(pieces[call % pieces.size()], total - out.size());
-    fastEntries.assign(want, 0);
-    walkEntries.assign(want, 0);
-    uint64_t fastCount = 0;
-    uint64_t walkCount = 0;
-    const uint64_t got = fast->decoder.DecodeHuffmanNonZeroBytes(want, fastEntries.data(), &fastCount);
-    const uint64_t expected = walk->decoder.DecodeHuffmanNonZeroBytes(want, walkEntries.data(), &walkCount);
     const std::string where = name + ", call " + std::to_string(call) + " at byte " + std::to_string(out.size());
-    EXPECT_EQ(got, expected) << where;
-    EXPECT_EQ(fastCount, walkCount) << where;
-    EXPECT_TRUE(std::equal(fastEntries.begin(), fastEntries.begin() + std::min(fastCount, walkCount), walkEntries.begin()))
-        << where;
+    const size_t at = out.size();
+    uint64_t got = 0;
+    if (call % 3 == 1) {
+      // The byte form every third call: the trees and tables carry over between the forms.
+      Bytes walkBytes(want, 0xAA);
+      out.resize(at + want, 0xAA);
+      got = fast->decoder.DecodeHuffmanBytes(out.data() + at, want);
+      EXPECT_EQ(got, walk->decoder.DecodeHuffmanBytes(walkBytes.data(), want)) << where;
+      EXPECT_TRUE(std::equal(walkBytes.begin(), walkBytes.end(), out.begin() + static_cast<ptrdiff_t>(at))) << where;
+      out.resize(at + got);
+    } else {
+      fastEntries.assign(want, 0);
+      walkEntries.assign(want, 0);
+      uint64_t fastCount = 0;
+      uint64_t walkCount = 0;
+      got = fast->decoder.DecodeHuffmanNonZeroBytes(want, fastEntries.data(), &fastCount);
+      EXPECT_EQ(got, walk->decoder.DecodeHuffmanNonZeroBytes(want, walkEntries.data(), &walkCount)) << where;
+      EXPECT_EQ(fastCount, walkCount) << where;
+      EXPECT_TRUE(std::equal(fastEntries.begin(), fastEntries.begin() + std::min(fastCount, walkCount), walkEntries.begin()))
+          << where;
+      out.resize(at + got, 0);
+      for (uint64_t i = 0; i < fastCount && (fastEntries[i] >> 8) < got; ++i) out[at + (fastEntries[i] >> 8)] = static_cast<uint8_t>(fastEntries[i]);
+    }
     auto &fastStore = fast->decoder.GetTreeStore();
     auto &walkStore = walk->decoder.GetTreeStore();
     EXPECT_TRUE(SameTree(*fastStore.GetTree(0), *walkStore.GetTree(0))) << where << ": byte tree";
@@ -146,11 +161,7 @@ Bytes DecodeInStep(const Bytes &code, uint64_t total, const std::vector<uint64_t
     const MGLDecodeBitStream::Cursor a = fast->bits.Borrow();
     const MGLDecodeBitStream::Cursor b = walk->bits.Borrow();
     EXPECT_TRUE(a.window == b.window && a.held == b.held && a.bytesLeft == b.bytesLeft) << where << ": bit position";
-    if (testing::Test::HasFailure()) break;
-    const size_t at = out.size();
-    out.resize(at + got, 0);
-    for (uint64_t i = 0; i < fastCount && (fastEntries[i] >> 8) < got; ++i) out[at + (fastEntries[i] >> 8)] = static_cast<uint8_t>(fastEntries[i]);
-    if (got < want) break;
+    if (testing::Test::HasFailure() || got < want) break;
   }
   return out;
 }
