@@ -1,5 +1,7 @@
 #include "media/mgl_huffman_frozen_table.h"
 
+#include <cstring>
+
 namespace OLBIN {
 
 uint32_t MGLHuffmanFrozenTable::EntryFor(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, bool byteValues) {
@@ -93,14 +95,14 @@ bool MGLHuffmanFrozenTable::AddLeaf(MGLHuffmanTree &tree, uint32_t value, bool b
   // The table depends only on the nodes' children (and the escape, whose node's child is the
   // escape's mark): the entries to mend are those below a node whose child changes.
   const int32_t low = tree.free;
-  int32_t before[MGLHuffmanTree::kRoot + 1];
-  for (int32_t i = low; i <= MGLHuffmanTree::kRoot; ++i) before[i] = tree.nodes[i].child;
+  MGLHuffmanTree::Node before[MGLHuffmanTree::kRoot + 1];
+  std::memcpy(before + low, tree.nodes + low, sizeof before[0] * static_cast<size_t>(MGLHuffmanTree::kRoot + 1 - low));
   tree.AddLeaf(value);
   Forget();
-  if (tree.nodes[MGLHuffmanTree::kRoot].child != before[MGLHuffmanTree::kRoot]) return Build(tree, byteValues);
+  if (tree.nodes[MGLHuffmanTree::kRoot].child != before[MGLHuffmanTree::kRoot].child) return Build(tree, byteValues);
   // The new nodes below the old lowest are the children that node gained.
   for (int32_t i = low; i < MGLHuffmanTree::kRoot; ++i) {
-    if (tree.nodes[i].child != before[i] && !Refill(tree, i, byteValues)) return false;
+    if (tree.nodes[i].child != before[i].child && !Refill(tree, i, byteValues)) return false;
   }
   Stamp(tree);
   return true;
