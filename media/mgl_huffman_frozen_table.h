@@ -42,7 +42,8 @@ class MGLHuffmanFrozenTable {
   bool Build(const MGLHuffmanTree &tree, bool byteValues);
   // Adds the leaf to a tree the table covers and mends the entries of the nodes it gave other
   // children (in a full tree a bottom leaf takes the value; else the tree reorders): the table
-  // covers the tree afterwards. False, and no tree covered, when the table did not cover it.
+  // covers the tree afterwards. False, and no tree covered, when the table did not cover it
+  // (or a node's path up is not one these operations build).
   bool AddLeaf(MGLHuffmanTree &tree, uint32_t value, bool byteValues);
   // Covers no tree.
   void Forget() { tree_ = nullptr; }
