@@ -333,7 +333,9 @@ uint32_t MGLHuffmanDecodeContext::DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuff
     // The walk, as the plain decoder takes it (a frozen tree counts nothing); the end of the
     // input is near, so a leaf it adds is left to the walk.
     const uint64_t changes = tree->changes;
-    const uint32_t value = kRun ? DecodeLength(tree, 0, cursor, stream) : DecodeSymbol(tree, 0, cursor, stream);
+    stream.Return(cursor);
+    const uint32_t value = kRun ? DecodeHuffmanLength(tree) : DecodeHuffmanSymbol(tree);
+    cursor = stream.Borrow();
     if (tree->changes != changes) *covered = false;
     return value;
   }

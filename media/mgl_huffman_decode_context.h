@@ -60,9 +60,10 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
                         MGLDecodeBitStream &stream);
 
   // Read (kBytes, into out) or DecodeHuffmanNonZeroBytes (into entries) in mode 0, with the
-  // frozen trees' tables.
+  // frozen trees' tables. Out of line: inlined into its callers, it no longer has the walk's
+  // decoders it calls inlined.
   template <bool kBytes>
-  uint64_t DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount);
+  [[gnu::noinline]] uint64_t DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount);
   // A symbol (kRun false) or run length (kRun true) of a tree the table covers, through the
   // table; *covered turns false when a leaf added to the tree leaves the table behind.
   template <bool kRun>
