@@ -183,6 +183,7 @@ uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   // the stream's state too, given back only around zero runs and at the end.
   MGLHuffmanTree *tree = current_;
   const uint32_t mode = store_.GetMode();
+  if (mode != 0) return ReadWithContextTrees(out, produced, count);
   MGLDecodeBitStream &stream = *bitStream_;
   MGLDecodeBitStream::Cursor cursor = stream.Borrow();
   while (produced < count) {
@@ -304,6 +305,23 @@ inline int32_t WalkOnFrom(const MGLHuffmanTree &tree, int32_t at, MGLDecodeBitSt
   return -1;
 }
 
+// The leaf that the shortcut entry for the cursor's next bits names, its bits dropped, its depth
+// in *depth and its child field in *child; -1 when the walk needs more (fewer bits held than the
+// shortcut takes, an entry not kept yet, or one naming an internal node). Entries are only kept
+// once a walk has gone through the tree, so one also stands for the tree not being empty.
+inline int32_t ShortcutLeaf(const MGLHuffmanTree &tree, MGLDecodeBitStream::Cursor &cursor, uint32_t *depth,
+                            int32_t *child) {
+  if (cursor.held < MGLHuffmanTree::kWalkBits) [[unlikely]] return -1;
+  const uint32_t entry = tree.walk[cursor.window >> (64 - MGLHuffmanTree::kWalkBits)];
+  const auto at = static_cast<int32_t>(entry & MGLHuffmanTree::kWalkNodeMask);
+  // An empty entry names node 0: what node 0 holds does not count then.
+  *child = tree.nodes[at].child;
+  if (entry == 0 || !MGLHuffmanTree::IsLeaf(*child)) [[unlikely]] return -1;
+  *depth = entry >> MGLHuffmanTree::kWalkShift;
+  MGLDecodeBitStream::Skip(cursor, *depth);
+  return at;
+}
+
 }  // namespace
 
 template <bool kRun>
@@ -422,6 +440,81 @@ uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, 
   stream.Return(cursor);
   if (!kBytes) *entryCount = static_cast<uint64_t>(entry - entries);
   return produced;
+}
+
+// With a tree per context every leaf is counted and the next tree is the byte's own (the run
+// tree's first after a zero), so the loop has no mode tests; most symbols are one shortcut
+// entry naming a leaf, decoded here, and the rest go through DecodeSymbol and DecodeLength
+// (which walk again from the same bits). A leaf holding the escape is the escape leaf, which
+// the escape index names in every tree these operations build.
+uint64_t MGLHuffmanDecodeContext::ReadWithContextTrees(uint8_t *out, uint64_t produced, uint64_t count) {
+  MGLHuffmanTree *tree = current_;
+  MGLHuffmanTree *const *const trees = store_.GetTable();
+  MGLDecodeBitStream &stream = *bitStream_;
+  MGLDecodeBitStream::Cursor cursor = stream.Borrow();
+  // The byte pointer and the end, fewer values to keep in registers than three.
+  uint8_t *at = out + produced;
+  uint8_t *const end = out + count;
+  while (at != end) {
+    uint32_t held = 0;
+    stream.PeekWindow(cursor, &held);
+    uint32_t depth = 0;
+    int32_t child = 0;
+    const int32_t leaf = ShortcutLeaf(*tree, cursor, &depth, &child);
+    uint32_t value;
+    if (leaf >= 0 && child != MGLHuffmanTree::kEscapeChild) [[likely]] {
+      value = MGLHuffmanTree::LeafValue(child) & 0xFF;
+      tree->IncrementWeightAtDepth(leaf, depth);
+    } else if (leaf >= 0) {
+      // The escape's weight, then the value as 8 bits and its new leaf.
+      tree->IncrementWeightAtDepth(leaf, depth);
+      stream.Return(cursor);
+      uint32_t missing = 0;
+      value = stream.ReadBitsPadded(8, &missing);
+      cursor = stream.Borrow();
+      if (missing != 0) break;
+      tree->AddLeaf(value);
+    } else {
+      value = DecodeSymbol(tree, 1, cursor, stream);
+      if (value == kEndOfInput) break;
+    }
+    // Before the byte's store, which could alias the table and would have it read again.
+    MGLHuffmanTree *const next = trees[value];
+    *at++ = static_cast<uint8_t>(value);
+    if (value == 0) {
+      MGLHuffmanTree *const runTree = trees[MGLHuffmanTreeStore::kRunTree];
+      stream.PeekWindow(cursor, &held);
+      uint32_t length;
+      const int32_t runLeaf = ShortcutLeaf(*runTree, cursor, &depth, &child);
+      if (runLeaf >= 0 && child != MGLHuffmanTree::kEscapeChild) [[likely]] {
+        length = MGLHuffmanTree::LeafValue(child);
+        runTree->IncrementWeightAtDepth(runLeaf, depth);
+      } else if (runLeaf >= 0) {
+        // The escape's weight, then the length as a gamma code and its new leaf.
+        runTree->IncrementWeightAtDepth(runLeaf, depth);
+        stream.Return(cursor);
+        const int32_t code = stream.ReadGammaCode();
+        cursor = stream.Borrow();
+        // 0 is the end of the input; the largest code value is the reserved result itself.
+        if (code <= 0 || static_cast<uint32_t>(code) >= kEndOfInput) break;
+        length = static_cast<uint32_t>(code);
+        runTree->AddLeaf(length);
+      } else {
+        length = DecodeLength(runTree, 1, cursor, stream);
+        if (length == kEndOfInput) break;
+      }
+      const uint64_t more = length - 1;
+      const auto room = static_cast<uint64_t>(end - at);
+      const uint64_t n = more < room ? more : room;
+      std::memset(at, 0, n);
+      at += n;
+      runRemaining_ = more - n;
+    }
+    tree = next;
+  }
+  stream.Return(cursor);
+  current_ = tree;
+  return static_cast<uint64_t>(at - out);
 }
 
 }  // namespace OLBIN

@@ -73,10 +73,16 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
   // so the node to swap with ends the run of lighter nodes above i: the first of them that
   // is not lighter is found by halving instead of a walk over every node of equal weight.
   int32_t low = i + 1;  // lighter
-  // Not lighter: the parent (it weighs node i's old weight and its sibling's, so at least
-  // the new weight), else the root.
-  const int32_t above = nodes[i].parent;
-  int32_t high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
+  // Most exchanges are with the next node (the root, never lighter, bounds the look at the one
+  // after it).
+  int32_t high = low + 1;
+  if (nodes[high].weight < weight) {
+    // Not lighter: the parent (it weighs node i's old weight and its sibling's, so at least
+    // the new weight), else the root.
+    low = high;
+    const int32_t above = nodes[i].parent;
+    high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
+  }
   while (high - low > 1) {
     const int32_t middle = low + (high - low) / 2;
     if (nodes[middle].weight < weight) {

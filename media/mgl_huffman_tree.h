@@ -144,7 +144,7 @@ inline void MGLHuffmanTree::IncrementWeightAtDepth(int32_t node, uint32_t depth)
   // depth), and Reorder's own loop takes over, as it does for the last step and at the root
   // (never reached early in a tree these operations build, but the count is the caller's; the
   // count alone ends this loop, so a parent below its child could not hold it either).
-  for (uint32_t k = depth; k > 1; --k) {
+  for (uint32_t steps = depth != 0 ? depth - 1 : 0; steps != 0; --steps) {
     if (nodes[at + 1].weight < weight) [[unlikely]] break;
     const size_t parent = nodes[at].parent;
     if (parent >= static_cast<size_t>(kRoot)) [[unlikely]] break;
@@ -167,6 +167,8 @@ class MGLHuffmanTreeStore {
   uint32_t GetMode() const { return mode_; }
   MGLHuffmanTree *GetTree(uint32_t index) { return table_[index]; }
   MGLHuffmanTree *GetRunTree() { return table_[kRunTree]; }
+  // Entries 0 to 256, for loops that keep the table in a register.
+  MGLHuffmanTree *const *GetTable() const { return table_; }
 
  private:
   std::unique_ptr<MGLHuffmanTree> trees_[kTreeCount];

@@ -492,6 +492,37 @@ TEST(HuffmanCoder, SmallStreamBuffersRefillWithinCodes) {
   }
 }
 
+// Input that ends inside the 8 bits of an escaped value, or inside the gamma code of an escaped
+// run length, ends the decoding before that symbol, however the escape's code was found: a
+// long repetitive stretch makes the escapes short codes, then new odd values (whose last bit a
+// cut always changes) and new run lengths come one after another, and the code is cut at every
+// word boundary among them.
+TEST(HuffmanCoder, InputCutInsideAnEscapedValueOrLengthEndsBeforeIt) {
+  Bytes block;
+  for (int i = 0; i < 3000; ++i) {
+    block.push_back(static_cast<uint8_t>(1 + i % 3));
+    if (i % 7 == 0) block.insert(block.end(), static_cast<size_t>(1 + i % 2), 0);
+  }
+  const size_t repetitive = block.size();
+  for (int v = 101; v < 255; v += 2) {
+    block.push_back(static_cast<uint8_t>(v));
+    block.insert(block.end(), static_cast<size_t>(v / 2), 0);
+  }
+  const Coded coded = Encode({block}, 1);
+  size_t cuts = 0;
+  for (size_t cut = coded.code.size() / 2 & ~size_t{3}; cut < coded.code.size(); cut += 4) {
+    const Bytes code(coded.code.begin(), coded.code.begin() + static_cast<ptrdiff_t>(cut));
+    for (size_t piece : {size_t{1}, block.size()}) {
+      const std::vector<Bytes> part = Decode(code, {block.size()}, 1, piece);
+      ASSERT_LT(part[0].size(), block.size()) << "cut " << cut << " piece " << piece;
+      ASSERT_TRUE(std::equal(part[0].begin(), part[0].end(), block.begin()))
+          << "cut " << cut << " piece " << piece << " got " << part[0].size();
+      if (piece == 1 && part[0].size() > repetitive) ++cuts;
+    }
+  }
+  EXPECT_GT(cuts, 10u);
+}
+
 TEST(HuffmanCoder, ExhaustedInputAndFailedOutputEndEarly) {
   const Bytes block = media_test::MixedBytes(20000, 3);
   Coded coded = Encode({block}, 1);

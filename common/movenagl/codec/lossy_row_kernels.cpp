@@ -191,6 +191,19 @@ void ConvertHalfChromaLineSSE2(const uint8_t *luminance, const uint8_t *blueDiff
   ConvertLineSSE2<true>(luminance, blueDifference, redDifference, alpha, count, out, swap);
 }
 
+void ConvertHalfChromaLinePair(const uint8_t *luminance, size_t luminancePitch, const uint8_t *blueDifference,
+                               const uint8_t *redDifference, const uint8_t *alpha, uint32_t count, uint8_t *out, ptrdiff_t outPitch,
+                               bool swap) {
+  static const bool avx2 = SDL_HasAVX2();
+  const uint32_t done =
+      avx2 ? ConvertHalfChromaLinePairAVX2(luminance, luminancePitch, blueDifference, redDifference, alpha, count, out, outPitch, swap) : 0;
+  for (size_t line = 0; line < 2; ++line) {
+    ConvertHalfChromaLineSSE2(luminance + line * luminancePitch + done, blueDifference + done / 2, redDifference + done / 2,
+                              alpha != nullptr ? alpha + line * luminancePitch + done : nullptr, count - done,
+                              out + static_cast<ptrdiff_t>(line) * outPitch + 4 * size_t{done}, swap);
+  }
+}
+
 void CopyPixelLine(const uint8_t *source, uint32_t count, uint8_t *out, bool swap, bool opaque) {
   const __m128i alpha = _mm_set1_epi32(opaque ? static_cast<int32_t>(0xFF000000u) : 0);
   const __m128i kept = _mm_set1_epi32(swap ? static_cast<int32_t>(0xFF00FF00u) : -1);
@@ -218,6 +231,15 @@ void ConvertSampleLine(const uint8_t *luminance, const uint8_t *blueDifference, 
 void ConvertHalfChromaLine(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference, const uint8_t *alpha,
                            uint32_t count, uint8_t *out, bool swap) {
   ConvertHalfChromaLineScalar(luminance, blueDifference, redDifference, alpha, count, out, swap);
+}
+void ConvertHalfChromaLinePair(const uint8_t *luminance, size_t luminancePitch, const uint8_t *blueDifference,
+                               const uint8_t *redDifference, const uint8_t *alpha, uint32_t count, uint8_t *out, ptrdiff_t outPitch,
+                               bool swap) {
+  for (size_t line = 0; line < 2; ++line) {
+    ConvertHalfChromaLineScalar(luminance + line * luminancePitch, blueDifference, redDifference,
+                                alpha != nullptr ? alpha + line * luminancePitch : nullptr, count,
+                                out + static_cast<ptrdiff_t>(line) * outPitch, swap);
+  }
 }
 void CopyPixelLine(const uint8_t *source, uint32_t count, uint8_t *out, bool swap, bool opaque) {
   CopyPixelLineScalar(source, count, out, swap, opaque);

@@ -21,13 +21,19 @@ void WriteBlockSamples(const uint8_t *limited, uint8_t *plane, size_t width, boo
 void WriteBlockSamplesScalar(const uint8_t *limited, uint8_t *plane, size_t width, bool doubled);
 
 // Writes one value over a block's 8 x 8 samples at `plane` (16 x 16 when `doubled`): the
-// samples of a block whose coefficients are all zero but the first.
+// samples of a block whose coefficients are all zero but the first. Each line is one store of
+// the value in all eight bytes; the eight lines unrolled.
 inline void FillBlockSamples(uint8_t value, uint8_t *plane, size_t width, bool doubled) {
+  const uint64_t eight = value * uint64_t{0x0101010101010101};
   if (doubled) {
-    for (size_t r = 0; r < 16; ++r) std::memset(plane + r * width, value, 16);
-  } else {
-    for (size_t r = 0; r < 8; ++r) std::memset(plane + r * width, value, 8);
+    for (size_t r = 0; r < 16; ++r) {
+      std::memcpy(plane + r * width, &eight, 8);
+      std::memcpy(plane + r * width + 8, &eight, 8);
+    }
+    return;
   }
+#pragma GCC unroll 8
+  for (size_t r = 0; r < 8; ++r) std::memcpy(plane + r * width, &eight, 8);
 }
 
 // `count` pixels from luminance (unsigned) and two colour-difference lines (signed bytes),
@@ -61,6 +67,20 @@ void ConvertHalfChromaLineSSE2(const uint8_t *luminance, const uint8_t *blueDiff
                                const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
 uint32_t ConvertHalfChromaLineAVX2(const uint8_t *luminance, const uint8_t *blueDifference, const uint8_t *redDifference,
                                    const uint8_t *alpha, uint32_t count, uint8_t *out, bool swap);
+#endif
+
+// ConvertHalfChromaLine for two lines that share their colour-difference samples: luminance
+// and alpha lines `luminancePitch` apart, output lines `outPitch` apart; the same pixels as two
+// calls.
+void ConvertHalfChromaLinePair(const uint8_t *luminance, size_t luminancePitch, const uint8_t *blueDifference,
+                               const uint8_t *redDifference, const uint8_t *alpha, uint32_t count, uint8_t *out, ptrdiff_t outPitch,
+                               bool swap);
+#if defined(__SSE2__)
+// Its AVX2 form, which works each difference sample's terms once for both lines: a multiple of
+// 32 pixels of each line, returning how many (the rest is ConvertHalfChromaLineSSE2's).
+uint32_t ConvertHalfChromaLinePairAVX2(const uint8_t *luminance, size_t luminancePitch, const uint8_t *blueDifference,
+                                       const uint8_t *redDifference, const uint8_t *alpha, uint32_t count, uint8_t *out,
+                                       ptrdiff_t outPitch, bool swap);
 #endif
 
 // Copies `count` 4-byte pixels, exchanging bytes 0 and 2 when `swap` and setting byte 3 to 255

@@ -35,6 +35,38 @@ __attribute__((target("avx2"))) inline void DifferenceTerms(const uint8_t *blueD
   *red = _mm256_srai_epi16(_mm256_mullo_epi16(v, three), 1);
 }
 
+// Limits, interleaves and stores 32 pixels from their blue, green and red values in 16-bit
+// lanes (within each 128-bit lane the low eight pixels in b0, g0, r0, the high eight in b1, g1,
+// r1, as the SSE2 form has them) and their alpha bytes.
+__attribute__((target("avx2"))) inline void StorePixels(__m256i b0, __m256i g0, __m256i r0, __m256i b1, __m256i g1, __m256i r1, __m256i a,
+                                                        uint8_t *out, bool swap) {
+  __m256i first = _mm256_packus_epi16(b0, b1);
+  const __m256i g = _mm256_packus_epi16(g0, g1);
+  __m256i third = _mm256_packus_epi16(r0, r1);
+  if (swap) std::swap(first, third);
+  const __m256i lowPairs = _mm256_unpacklo_epi8(first, g), highPairs = _mm256_unpackhi_epi8(first, g);
+  const __m256i lowRest = _mm256_unpacklo_epi8(third, a), highRest = _mm256_unpackhi_epi8(third, a);
+  // Pixels [0-3 | 16-19], [4-7 | 20-23], [8-11 | 24-27], [12-15 | 28-31].
+  const __m256i p0 = _mm256_unpacklo_epi16(lowPairs, lowRest), p1 = _mm256_unpackhi_epi16(lowPairs, lowRest);
+  const __m256i p2 = _mm256_unpacklo_epi16(highPairs, highRest), p3 = _mm256_unpackhi_epi16(highPairs, highRest);
+  auto *o = reinterpret_cast<__m256i *>(out);
+  _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
+  _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+  _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+  _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+}
+
+// 32 pixels of luminance `y` with DifferenceTerms' terms, each term for two neighbouring pixels.
+__attribute__((target("avx2"))) inline void StoreHalfChromaPixels(__m256i y, __m256i blue, __m256i green, __m256i red, __m256i a,
+                                                                  uint8_t *out, bool swap) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_unpacklo_epi8(y, zero), high = _mm256_unpackhi_epi8(y, zero);
+  StorePixels(_mm256_add_epi16(low, _mm256_unpacklo_epi16(blue, blue)), _mm256_sub_epi16(low, _mm256_unpacklo_epi16(green, green)),
+              _mm256_add_epi16(low, _mm256_unpacklo_epi16(red, red)), _mm256_add_epi16(high, _mm256_unpackhi_epi16(blue, blue)),
+              _mm256_sub_epi16(high, _mm256_unpackhi_epi16(green, green)), _mm256_add_epi16(high, _mm256_unpackhi_epi16(red, red)), a,
+              out, swap);
+}
+
 template <bool kHalf>
 __attribute__((target("avx2"))) uint32_t ConvertLineAVX2(const uint8_t *luminance, const uint8_t *blueDifference,
                                                          const uint8_t *redDifference, const uint8_t *alpha, uint32_t count,
@@ -44,40 +76,20 @@ __attribute__((target("avx2"))) uint32_t ConvertLineAVX2(const uint8_t *luminanc
   uint32_t i = 0;
   for (; i + 32 <= count; i += 32, out += 128) {
     const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(luminance + i));
-    // Within each 128-bit lane, as the SSE2 form: low eight pixels, then high eight.
-    __m256i b0, g0, r0, b1, g1, r1;
+    const __m256i a = alpha != nullptr ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(alpha + i)) : opaque;
     if constexpr (kHalf) {
       // Each difference sample's terms worked out once for its two pixels.
       __m256i blue, green, red;
       DifferenceTerms(blueDifference + i / 2, redDifference + i / 2, &blue, &green, &red);
-      const __m256i low = _mm256_unpacklo_epi8(y, zero), high = _mm256_unpackhi_epi8(y, zero);
-      b0 = _mm256_add_epi16(low, _mm256_unpacklo_epi16(blue, blue));
-      g0 = _mm256_sub_epi16(low, _mm256_unpacklo_epi16(green, green));
-      r0 = _mm256_add_epi16(low, _mm256_unpacklo_epi16(red, red));
-      b1 = _mm256_add_epi16(high, _mm256_unpackhi_epi16(blue, blue));
-      g1 = _mm256_sub_epi16(high, _mm256_unpackhi_epi16(green, green));
-      r1 = _mm256_add_epi16(high, _mm256_unpackhi_epi16(red, red));
+      StoreHalfChromaPixels(y, blue, green, red, a, out, swap);
     } else {
       const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blueDifference + i));
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(redDifference + i));
+      __m256i b0, g0, r0, b1, g1, r1;
       ConvertSixteen(_mm256_unpacklo_epi8(y, zero), SignedLow16(u), SignedLow16(v), &b0, &g0, &r0);
       ConvertSixteen(_mm256_unpackhi_epi8(y, zero), SignedHigh16(u), SignedHigh16(v), &b1, &g1, &r1);
+      StorePixels(b0, g0, r0, b1, g1, r1, a, out, swap);
     }
-    __m256i first = _mm256_packus_epi16(b0, b1);
-    const __m256i g = _mm256_packus_epi16(g0, g1);
-    __m256i third = _mm256_packus_epi16(r0, r1);
-    if (swap) std::swap(first, third);
-    const __m256i a = alpha != nullptr ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(alpha + i)) : opaque;
-    const __m256i lowPairs = _mm256_unpacklo_epi8(first, g), highPairs = _mm256_unpackhi_epi8(first, g);
-    const __m256i lowRest = _mm256_unpacklo_epi8(third, a), highRest = _mm256_unpackhi_epi8(third, a);
-    // Pixels [0-3 | 16-19], [4-7 | 20-23], [8-11 | 24-27], [12-15 | 28-31].
-    const __m256i p0 = _mm256_unpacklo_epi16(lowPairs, lowRest), p1 = _mm256_unpackhi_epi16(lowPairs, lowRest);
-    const __m256i p2 = _mm256_unpacklo_epi16(highPairs, highRest), p3 = _mm256_unpackhi_epi16(highPairs, highRest);
-    auto *o = reinterpret_cast<__m256i *>(out);
-    _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
-    _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
-    _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
-    _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
   }
   return i;
 }
@@ -94,6 +106,26 @@ __attribute__((target("avx2"))) uint32_t ConvertHalfChromaLineAVX2(const uint8_t
                                                                    const uint8_t *redDifference, const uint8_t *alpha, uint32_t count,
                                                                    uint8_t *out, bool swap) {
   return ConvertLineAVX2<true>(luminance, blueDifference, redDifference, alpha, count, out, swap);
+}
+
+__attribute__((target("avx2"))) uint32_t ConvertHalfChromaLinePairAVX2(const uint8_t *luminance, size_t luminancePitch,
+                                                                       const uint8_t *blueDifference, const uint8_t *redDifference,
+                                                                       const uint8_t *alpha, uint32_t count, uint8_t *out,
+                                                                       ptrdiff_t outPitch, bool swap) {
+  const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
+  uint8_t *second = out + outPitch;
+  uint32_t i = 0;
+  for (; i + 32 <= count; i += 32, out += 128, second += 128) {
+    // The two lines' pixels share their difference samples' terms.
+    __m256i blue, green, red;
+    DifferenceTerms(blueDifference + i / 2, redDifference + i / 2, &blue, &green, &red);
+    const uint8_t *y = luminance + i;
+    const __m256i a0 = alpha != nullptr ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(alpha + i)) : opaque;
+    StoreHalfChromaPixels(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(y)), blue, green, red, a0, out, swap);
+    const __m256i a1 = alpha != nullptr ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(alpha + luminancePitch + i)) : opaque;
+    StoreHalfChromaPixels(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(y + luminancePitch)), blue, green, red, a1, second, swap);
+  }
+  return i;
 }
 
 }  // namespace OLBIN

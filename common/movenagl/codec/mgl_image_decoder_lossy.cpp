@@ -12,6 +12,7 @@
 #include "common/movenagl/codec/lossy_row_kernels.h"
 #include "common/movenagl/codec/motion_kernels.h"
 #include "common/movenagl/codec/transform_kernels.h"
+#include "common/movenagl/codec/transform_kernels_vector.h"
 #include "media/mgl_gamma_decode_context.h"
 #include "system/platform/processor_count.h"
 
@@ -20,6 +21,16 @@ namespace OLBIN {
 using MovenaGL::MGLImageBufferInfo;
 
 namespace {
+
+// A block's coefficients back to zero for the next macroblock (as the transforms to samples
+// do it: a memset of the block became a string store, slow to start).
+inline void ClearCoefficients(int16_t *block) {
+#if defined(__SSE2__)
+  ClearBlock(block);
+#else
+  std::memset(block, 0, 64 * sizeof(int16_t));
+#endif
+}
 
 inline uint8_t ClampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 inline uint8_t ClampSigned(int32_t v) { return static_cast<uint8_t>(static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v)); }
@@ -359,7 +370,7 @@ void MGLImageDecoder::StoreMacroblock(int16_t *blocks, uint32_t column, uint8_t 
         }
       }
     }
-    std::memset(coefficients, 0, 64 * sizeof(int16_t));
+    ClearCoefficients(coefficients);
   }
 }
 
@@ -384,22 +395,28 @@ void MGLImageDecoder::PrepareRowTargets() {
 
 void MGLImageDecoder::StoreRowMacroblock(int16_t *blocks, uint32_t detailed, uint32_t column, uint8_t *samples) const {
   const LossyState &state = *lossy_;
-  for (uint32_t j = 0; j < state.blocksPerMacroblock; ++j) {
-    const RowBlockTarget &target = state.rowTargets[j];
+  // In locals: the transforms are called through pointers, after which the compiler would
+  // read the state again for every block.
+  const uint32_t count = state.blocksPerMacroblock;
+  const RowBlockTarget *targets = state.rowTargets;
+  const BlockToSamplesFunction full = state.fullToSamples, corner = state.cornerToSamples;
+  for (uint32_t j = 0; j < count; ++j) {
+    const RowBlockTarget &target = targets[j];
     int16_t *coefficients = blocks + j * 64;
     uint8_t *at = samples + target.offset + size_t{column} * target.columnStep;
     if (((detailed >> j) & 1) == 0) {
       const int16_t value = InverseDCT8x8FlatValue(coefficients[0]);
       coefficients[0] = 0;
-      FillBlockSamples(target.unsignedSamples ? ClampByte(value) : ClampSigned(value), at, target.pitch, target.doubled);
+      const uint8_t sample = target.unsignedSamples ? ClampByte(value) : ClampSigned(value);
+      FillBlockSamples(sample, at, target.pitch, target.doubled);
       continue;
     }
-    const bool corner = ((detailed >> (16 + j)) & 1) == 0;
+    const bool inCorner = ((detailed >> (16 + j)) & 1) == 0;
     if (!target.doubled) {
-      (corner ? state.cornerToSamples : state.fullToSamples)(coefficients, target.unsignedSamples, at, target.pitch);
+      (inCorner ? corner : full)(coefficients, target.unsignedSamples, at, target.pitch);
       continue;
     }
-    if (corner) {
+    if (inCorner) {
       InverseDCT8x8Corner(coefficients);
     } else {
       InverseDCT8x8(coefficients);
@@ -407,7 +424,7 @@ void MGLImageDecoder::StoreRowMacroblock(int16_t *blocks, uint32_t detailed, uin
     uint8_t limited[64];
     LimitBlockSamples(coefficients, target.unsignedSamples, limited);
     WriteBlockSamples(limited, at, target.pitch, true);
-    std::memset(coefficients, 0, 64 * sizeof(int16_t));
+    ClearCoefficients(coefficients);
   }
 }
 
@@ -552,9 +569,16 @@ void MGLImageDecoder::DecodeRow(LossyLineWorker &worker, const uint32_t *entries
       const uint8_t *alpha = keepAlpha ? samples + 3 * planeSize + at : nullptr;
       uint8_t *out = worker.destination + pitch * static_cast<ptrdiff_t>(y);
       if (state.halfChroma) {
+        // Lines 2i and 2i + 1 share colour-difference line i.
         const size_t half = size_t{state.gridWidth / 2} * (y / 2);
-        ConvertHalfChromaLine(samples + at, samples + planeSize + half, samples + 2 * planeSize + half, alpha, state.bufferWidth, out,
-                              swap);
+        if (y + 1 < lines) {
+          ConvertHalfChromaLinePair(samples + at, state.gridWidth, samples + planeSize + half, samples + 2 * planeSize + half, alpha,
+                                    state.bufferWidth, out, pitch, swap);
+          ++y;
+        } else {
+          ConvertHalfChromaLine(samples + at, samples + planeSize + half, samples + 2 * planeSize + half, alpha, state.bufferWidth,
+                                out, swap);
+        }
       } else {
         ConvertSampleLine(samples + at, samples + planeSize + at, samples + 2 * planeSize + at, alpha, state.bufferWidth, out, swap);
       }

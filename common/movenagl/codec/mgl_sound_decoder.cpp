@@ -53,7 +53,6 @@ void MGLSoundDecoder::ReleaseBuffers() {
   std::vector<uint8_t>().swap(bytes_);
   std::vector<uint8_t>().swap(codes_);
   std::vector<Record>().swap(side_);
-  std::vector<uint8_t>().swap(pcm_);
 }
 
 int32_t MGLSoundDecoder::DecodeFrame(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, void *out) {
@@ -62,19 +61,14 @@ int32_t MGLSoundDecoder::DecodeFrame(MGLDecodeBitStream *stream, const ZPHFrameH
   // A frame's code begins at the stream's current source position: nothing left over from
   // an earlier frame is read.
   stream->Clear();
-  int32_t result;
+  // Every check comes before the first sample is written, so a refused frame leaves `out`
+  // as it was and an accepted one is written straight into it.
   if (IsZPHLossy(info_)) {
     if (t_.empty()) return 1;
-    result = DecodeLossy(stream, header, IsZPHPair(info_));
-  } else if (info_.bitsPerSample == 16) {
-    result = DecodeLosslessWords(stream, header);
-  } else {
-    result = DecodeLosslessBytes(stream, header);
+    return DecodeLossy(stream, header, IsZPHPair(info_), static_cast<int16_t *>(out));
   }
-  if (result != 0) return result;
-  const size_t size = size_t{header.sampleCount} * info_.channelCount * (info_.bitsPerSample / 8);
-  if (size != 0) std::memcpy(out, pcm_.data(), size);
-  return 0;
+  if (info_.bitsPerSample == 16) return DecodeLosslessWords(stream, header, static_cast<uint8_t *>(out));
+  return DecodeLosslessBytes(stream, header, static_cast<uint8_t *>(out));
 }
 
 bool MGLSoundDecoder::RestartHuffman(MGLDecodeBitStream *stream, const ZPHFrameHeader &header) {
@@ -86,12 +80,11 @@ bool MGLSoundDecoder::RestartHuffman(MGLDecodeBitStream *stream, const ZPHFrameH
   return huffmanReady_;
 }
 
-int32_t MGLSoundDecoder::DecodeLosslessBytes(MGLDecodeBitStream *stream, const ZPHFrameHeader &header) {
+int32_t MGLSoundDecoder::DecodeLosslessBytes(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, uint8_t *out) {
   const uint32_t s = header.sampleCount;
   const uint32_t c = info_.channelCount;
   const size_t count = size_t{s} * c;
   GrowBuffer(bytes_, count);
-  GrowBuffer(pcm_, count);
   if (!RestartHuffman(stream, header)) return 1;
   if (count != 0 && huffman_.DecodeHuffmanBytes(bytes_.data(), count) != count) return 1;
   for (uint32_t ch = 0; ch < c; ++ch) {
@@ -99,21 +92,19 @@ int32_t MGLSoundDecoder::DecodeLosslessBytes(MGLDecodeBitStream *stream, const Z
     const uint8_t *run = bytes_.data() + size_t{ch} * s;
     for (uint32_t k = 0; k < s; ++k) {
       sum = static_cast<uint8_t>(sum + run[k]);
-      pcm_[size_t{k} * c + ch] = sum;
+      out[size_t{k} * c + ch] = sum;
     }
   }
   return 0;
 }
 
-int32_t MGLSoundDecoder::DecodeLosslessWords(MGLDecodeBitStream *stream, const ZPHFrameHeader &header) {
+int32_t MGLSoundDecoder::DecodeLosslessWords(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, uint8_t *out) {
   const uint32_t s = header.sampleCount;
   const uint32_t c = info_.channelCount;
   const size_t count = 2 * size_t{s} * c;
   GrowBuffer(bytes_, count);
-  GrowBuffer(pcm_, count);
   if (!RestartHuffman(stream, header)) return 1;
   if (count != 0 && huffman_.DecodeHuffmanBytes(bytes_.data(), count) != count) return 1;
-  auto *out = reinterpret_cast<uint8_t *>(pcm_.data());
   for (uint32_t ch = 0; ch < c; ++ch) {
     const uint8_t *run = bytes_.data() + 2 * size_t{ch} * s;
     uint16_t s1 = 0, s2 = 0;
@@ -193,13 +184,12 @@ bool MGLSoundDecoder::DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHea
   }
 }
 
-int32_t MGLSoundDecoder::DecodeLossy(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, bool pair) {
+int32_t MGLSoundDecoder::DecodeLossy(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, bool pair, int16_t *out) {
   const uint32_t c = info_.channelCount;
   const uint64_t n = uint64_t{1} << info_.transformDegree;
   const uint64_t s = header.sampleCount;
   const uint64_t blocks = (s + n - 1) / n;
   const uint64_t padded = blocks * n;
-  GrowBuffer(pcm_, 2 * s * c);
   if (stream->ReadBit() != 0) return 1;
   if (!ReadSideInfo(stream, blocks, pair)) return 1;
   if (stream->ReadBit() != 0) return 1;
@@ -209,26 +199,28 @@ int32_t MGLSoundDecoder::DecodeLossy(MGLDecodeBitStream *stream, const ZPHFrameH
   valueCursor_ = 0;
   std::fill(overlap_.begin(), overlap_.end(), 0.0f);
   if (pair) {
-    ReconstructPair(blocks, static_cast<uint32_t>(s));
+    ReconstructPair(blocks, static_cast<uint32_t>(s), out);
   } else {
-    ReconstructChannels(blocks, static_cast<uint32_t>(s));
+    ReconstructChannels(blocks, static_cast<uint32_t>(s), out);
   }
   return 0;
 }
 
-void MGLSoundDecoder::Dequantize(float *out, bool oddOnly, const Record &record) {
-  const uint32_t n = tables_.n;
+const float *MGLSoundDecoder::CurveOf(const Record &record) {
   float *w = w_.data();
-  // The two channels of a pair share each record: their second curve is the first one again.
   if (!curveValid_ || curveDegree_ != tables_.degree || curveWeight_ != record.weight || curveScale_ != record.scale) {
-    BuildZPHWeightCurve(w, tables_, record.weight);
-    w[n - 1] = static_cast<float>(record.scale);
-    for (uint32_t i = 0; i < n; ++i) w[i] = 1.0f / w[i];
+    BuildZPHReciprocalCurve(w, tables_, record.weight, record.scale);
     curveValid_ = true;
     curveDegree_ = tables_.degree;
     curveWeight_ = record.weight;
     curveScale_ = record.scale;
   }
+  return w;
+}
+
+void MGLSoundDecoder::Dequantize(float *out, bool oddOnly, const Record &record) {
+  const uint32_t n = tables_.n;
+  const float *w = CurveOf(record);
   const double scale = std::sqrt(2.0 / n) * record.scale;
   const int16_t *in = values_.data() + valueCursor_;
   if (oddOnly) {
@@ -237,6 +229,21 @@ void MGLSoundDecoder::Dequantize(float *out, bool oddOnly, const Record &record)
   } else {
     valueCursor_ += n;
     ScaleZPHValues(in, w, scale, n, out);
+  }
+}
+
+void MGLSoundDecoder::DequantizePair(float *out, bool oddOnly, const Record &record, int32_t evenAngle, int32_t oddAngle) {
+  const uint32_t n = tables_.n;
+  const float *w = CurveOf(record);
+  const double scale = std::sqrt(2.0 / n) * record.scale;
+  const int16_t *in = values_.data() + valueCursor_;
+  if (oddOnly) {
+    // The odd-only records of a pair turn every position by the same angle.
+    valueCursor_ += n;
+    ScaleZPHOddPairValues(in, in + n / 2, w, scale, n / 2, evenAngle, out, out + n);
+  } else {
+    valueCursor_ += 2 * size_t{n};
+    ScaleZPHPairValues(in, in + n, w, scale, n, evenAngle, oddAngle, out, out + n);
   }
 }
 
@@ -287,11 +294,10 @@ uint32_t MGLSoundDecoder::WriteSamples(int16_t *out, uint32_t step, uint32_t rem
   return count;
 }
 
-void MGLSoundDecoder::ReconstructChannels(uint64_t blocks, uint32_t samples) {
+void MGLSoundDecoder::ReconstructChannels(uint64_t blocks, uint32_t samples, int16_t *pcm) {
   const uint32_t c = info_.channelCount;
   const uint32_t top = info_.transformDegree;
   const size_t n = size_t{1} << top;
-  auto *pcm = reinterpret_cast<int16_t *>(pcm_.data());
   struct Channel {
     int32_t previous = -1;
     int16_t *out;
@@ -339,9 +345,8 @@ void MGLSoundDecoder::ReconstructChannels(uint64_t blocks, uint32_t samples) {
   for (uint32_t ch = 0; ch < c; ++ch) closing(ch);
 }
 
-void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
+void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples, int16_t *out) {
   const uint32_t top = info_.transformDegree;
-  auto *out = reinterpret_cast<int16_t *>(pcm_.data());
   uint32_t remaining = samples;
   int32_t previous = -1;
   float *b = b_.data();
@@ -355,17 +360,11 @@ void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
     out += 2 * size_t{written};
     remaining -= written;
   };
-  auto rotateAll = [&](float *e, uint32_t angle) {
-    const uint32_t f = tables_.n;
-    RotateZPHPairs(e, e + f, f, static_cast<int32_t>(angle), static_cast<int32_t>(angle));
-  };
   auto closing = [&]() {
     tables_.SetDegree(top - static_cast<uint32_t>(previous));
     const uint32_t f = tables_.n;
     const Record record = NextRecord();
-    Dequantize(b, true, record);
-    Dequantize(b + f, true, record);
-    rotateAll(b, record.angle & 3);
+    DequantizePair(b, true, record, record.angle & 3, record.angle & 3);
     PrepareClosing(b, g, t);
     PrepareClosing(b + f, g + f, t + f);
     InverseDCTPair(y, t, b, y + f, t + f, b + f, tables_.degree);
@@ -384,17 +383,13 @@ void MGLSoundDecoder::ReconstructPair(uint64_t blocks, uint32_t samples) {
     for (uint32_t sub = 0; sub < (1u << code); ++sub) {
       const Record record = NextRecord();
       if (first) {
-        Dequantize(g, true, record);
-        Dequantize(g + f, true, record);
-        rotateAll(g, record.angle & 3);
+        DequantizePair(g, true, record, record.angle & 3, record.angle & 3);
         AfterFirst(g);
         AfterFirst(g + f);
         first = false;
         continue;
       }
-      Dequantize(b, false, record);
-      Dequantize(b + f, false, record);
-      RotateZPHPairs(b, b + f, f, static_cast<int32_t>((record.angle >> 2) & 3), static_cast<int32_t>(record.angle & 3));
+      DequantizePair(b, false, record, (record.angle >> 2) & 3, record.angle & 3);
       PrepareNormal(b, g, t);
       PrepareNormal(b + f, g + f, t + f);
       InverseDCTPair(y, t, b, y + f, t + f, b + f, tables_.degree);

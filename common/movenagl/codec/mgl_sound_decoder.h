@@ -39,18 +39,24 @@ class MGLSoundDecoder : public BSLObject {
     uint8_t angle;
   };
 
-  int32_t DecodeLosslessBytes(MGLDecodeBitStream *stream, const ZPHFrameHeader &header);
-  int32_t DecodeLosslessWords(MGLDecodeBitStream *stream, const ZPHFrameHeader &header);
-  int32_t DecodeLossy(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, bool pair);
+  int32_t DecodeLosslessBytes(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, uint8_t *out);
+  int32_t DecodeLosslessWords(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, uint8_t *out);
+  int32_t DecodeLossy(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, bool pair, int16_t *out);
   bool ReadSideInfo(MGLDecodeBitStream *stream, uint64_t blocks, bool pair);
   bool DecodeValues(MGLDecodeBitStream *stream, const ZPHFrameHeader &header, uint64_t count, uint64_t runLength);
   bool RestartHuffman(MGLDecodeBitStream *stream, const ZPHFrameHeader &header);
-  void ReconstructChannels(uint64_t blocks, uint32_t samples);
-  void ReconstructPair(uint64_t blocks, uint32_t samples);
+  void ReconstructChannels(uint64_t blocks, uint32_t samples, int16_t *out);
+  void ReconstructPair(uint64_t blocks, uint32_t samples, int16_t *out);
 
   Record NextRecord() { return side_[sideCursor_++]; }
   // The next F (or F/2 at the odd positions, evens 0) values, dequantised into out.
   void Dequantize(float *out, bool oddOnly, const Record &record);
+  // Both channels of a pair from one record into out and out + F, turned by the angles
+  // (evenAngle at even positions, oddAngle at odd ones).
+  void DequantizePair(float *out, bool oddOnly, const Record &record, int32_t evenAngle, int32_t oddAngle);
+  // The reciprocal weight curve of the record at the current degree (W), rebuilt only when it
+  // differs from the last one.
+  const float *CurveOf(const Record &record);
   // The sub-block steps after dequantisation; block and y hold F floats, overlap F.
   void AfterFirst(float *overlap);
   void AfterNormal(float *block, float *overlap, float *y);
@@ -73,13 +79,11 @@ class MGLSoundDecoder : public BSLObject {
   bool curveValid_ = false;
   uint32_t curveDegree_ = 0, curveWeight_ = 0;
   uint16_t curveScale_ = 0;
-  // Frame area: values in consumption order, the Huffman bytes, block codes, side records and
-  // the decoded PCM (copied out only when the whole frame succeeded).
+  // Frame area: values in consumption order, the Huffman bytes, block codes and side records.
   std::vector<int16_t> values_;
   std::vector<uint8_t> bytes_;
   std::vector<uint8_t> codes_;
   std::vector<Record> side_;
-  std::vector<uint8_t> pcm_;
   size_t sideCursor_ = 0;
   uint64_t valueCursor_ = 0;
   FrameHuffmanDecodeContext huffman_;

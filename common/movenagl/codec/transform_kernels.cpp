@@ -9,6 +9,7 @@
 
 #include "common/movenagl/codec/transform_kernels_fold.h"
 #include "common/movenagl/codec/transform_kernels_levels.h"
+#include "common/movenagl/codec/transform_kernels_wide.h"
 #include "common/movenagl/codec/transform_kernels_vector.h"
 #include "media/codec_tables.h"
 
@@ -56,8 +57,7 @@ inline void CombineHalves(float *d, size_t h, size_t n, size_t e = 0) {
 
 // CombineHalves four values from each end at a time where h allows, each value the same float
 // operation as there.
-inline void CombineHalvesVector(float *d, size_t h, size_t n) {
-  size_t e = 0;
+inline void CombineHalvesVector(float *d, size_t h, size_t n, size_t e = 0) {
 #if defined(__SSE2__)
   for (; e + 4 <= h / 2; e += 4) {
     const __m128 a0 = _mm_loadu_ps(d + e), b0 = _mm_loadu_ps(d + h + e);
@@ -76,8 +76,7 @@ inline void CombineHalvesVector(float *d, size_t h, size_t n) {
 
 // The first step of a level of the inverse: the even values of s into evens, the odd ones
 // times the level's cosines into odds, h of each.
-inline void SplitEvenOdd(const float *s, const float *cosines, size_t h, float *evens, float *odds) {
-  size_t k = 0;
+inline void SplitEvenOdd(const float *s, const float *cosines, size_t h, float *evens, float *odds, size_t k = 0) {
 #if defined(__SSE2__)
   for (; k + 4 <= h; k += 4) {
     const __m128 low = _mm_loadu_ps(s + 2 * k), high = _mm_loadu_ps(s + 2 * k + 4);
@@ -134,7 +133,8 @@ void InverseRecursive(float *dst, const float *src, size_t stride, float *scratc
 // the upper half of dst, and the odd ones, scaled into scratch, so that the next level's K
 // transforms again read contiguous inputs. The same float operations in the same order for every
 // transform, so the same values.
-template <int K>
+// kWide takes the AVX2 split and combine (in groups of eight) before the SSE2 ones.
+template <int K, bool kWide>
 void InverseSideBySide(float *const *dst, const float *const *src, float *const *scratch, uint32_t degree) {
   if (degree == 2) {
     for (int j = 0; j < K; ++j) InverseRecursive(dst[j], src[j], 1, scratch[j], 2, false);
@@ -148,7 +148,9 @@ void InverseSideBySide(float *const *dst, const float *const *src, float *const 
   for (int j = 0; j < K; ++j) {
     const float *s = src[j];
     float *d = dst[j], *t = scratch[j];
-    SplitEvenOdd(s, cosines, h, d + h, t);
+    size_t done = 0;
+    if constexpr (kWide) done = SplitEvenOddWide(s, cosines, h, d + h, t);
+    SplitEvenOdd(s, cosines, h, d + h, t, done);
     // The even half: from dst's upper half into its lower; the odd half: from scratch's lower
     // half into dst's upper, once the even values there are used.
     evenOut[j] = d;
@@ -157,10 +159,14 @@ void InverseSideBySide(float *const *dst, const float *const *src, float *const 
     oddIn[j] = t;
     halfScratch[j] = t + h;
   }
-  InverseSideBySide<K>(evenOut, evenIn, halfScratch, degree - 1);
+  InverseSideBySide<K, kWide>(evenOut, evenIn, halfScratch, degree - 1);
   // The odd half's recurrence runs in the forward transform's last pass.
   ForwardByLevels(oddOut, oddIn, halfScratch, K, degree - 1, true);
-  for (int j = 0; j < K; ++j) CombineHalvesVector(dst[j], h, n);
+  for (int j = 0; j < K; ++j) {
+    size_t done = 0;
+    if constexpr (kWide) done = CombineHalvesWide(dst[j], h, n);
+    CombineHalvesVector(dst[j], h, n, done);
+  }
 }
 
 // The pairing with the carry and the rotation chain over eight values `step` apart.
@@ -236,13 +242,39 @@ void InverseDCT(float *destination, const float *source, size_t stride, float *s
   InverseRecursive(destination, source, stride, scratch, degree, stride != 1);
 }
 
-void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
-                    const float *secondSource, float *secondScratch, uint32_t degree) {
+namespace {
+
+template <bool kWide>
+void InverseDCTPairOf(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                      const float *secondSource, float *secondScratch, uint32_t degree) {
   if (degree < 2 || degree > 12) return;
   float *destinations[2] = {firstDestination, secondDestination};
   const float *sources[2] = {firstSource, secondSource};
   float *scratches[2] = {firstScratch, secondScratch};
-  InverseSideBySide<2>(destinations, sources, scratches, degree);
+  InverseSideBySide<2, kWide>(destinations, sources, scratches, degree);
+}
+
+}  // namespace
+
+void InverseDCTPairSSE2(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                        const float *secondSource, float *secondScratch, uint32_t degree) {
+  InverseDCTPairOf<false>(firstDestination, firstSource, firstScratch, secondDestination, secondSource, secondScratch, degree);
+}
+
+void InverseDCTPairAVX2(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                        const float *secondSource, float *secondScratch, uint32_t degree) {
+#if defined(__SSE2__)
+  InverseDCTPairOf<true>(firstDestination, firstSource, firstScratch, secondDestination, secondSource, secondScratch, degree);
+#else
+  InverseDCTPairOf<false>(firstDestination, firstSource, firstScratch, secondDestination, secondSource, secondScratch, degree);
+#endif
+}
+
+void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                    const float *secondSource, float *secondScratch, uint32_t degree) {
+  static const bool avx2 = SDL_HasAVX2();
+  (avx2 ? InverseDCTPairAVX2 : InverseDCTPairSSE2)(firstDestination, firstSource, firstScratch, secondDestination, secondSource,
+                                                   secondScratch, degree);
 }
 
 void ForwardDCT8x8(float *block) {
@@ -310,29 +342,39 @@ static_assert(kInverseMatrix[0][0] == kInverseDCTFirstEntry);
 #if defined(__SSE2__)
 namespace {
 
+// The low 16 bits of each lane's sum >> shift, sign-extended in the lane.
+template <int kShift>
+inline __m128i NarrowLanes(__m128i sum) {
+  return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(sum, kShift), 16), 16);
+}
+
+// Lanes 0 to 3 and 4 to 7 of a pass's 32-bit sums, each kept to its low 16 bits (a wrap, not a
+// saturation), packed.
+template <int kShift>
+inline __m128i NarrowPair(__m128i low, __m128i high) {
+  return _mm_packs_epi32(NarrowLanes<kShift>(low), NarrowLanes<kShift>(high));
+}
+
 // out[x] (lanes over the other index) = narrow((sum over k of M[x][k] in[k]) >> shift), with the
 // 32-bit sum wrapping as in the scalar form. Every entry of the matrix lies within 16 bits and
-// none is -32768, so each pmaddwd pair sum is exact.
+// none is -32768, so each pmaddwd pair sum is exact. Rows x and 7 - x share the sum over the
+// even coefficients: 48 multiply-adds a pass instead of 64.
 template <int kShift>
 inline void InversePass(const __m128i in[8], __m128i out[8]) {
-  __m128i lo[4], hi[4];
-  for (int k = 0; k < 4; ++k) {
-    lo[k] = _mm_unpacklo_epi16(in[2 * k], in[2 * k + 1]);
-    hi[k] = _mm_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
-  }
-  for (int x = 0; x < 8; ++x) {
-    const auto *pairs = reinterpret_cast<const __m128i *>(kInverseTransformPairs.lanes[x]);
-    __m128i sumLo = _mm_madd_epi16(lo[0], _mm_load_si128(pairs));
-    __m128i sumHi = _mm_madd_epi16(hi[0], _mm_load_si128(pairs));
-    for (int k = 1; k < 4; ++k) {
-      const __m128i m = _mm_load_si128(pairs + k);
-      sumLo = _mm_add_epi32(sumLo, _mm_madd_epi16(lo[k], m));
-      sumHi = _mm_add_epi32(sumHi, _mm_madd_epi16(hi[k], m));
-    }
-    // Keep the low 16 bits of each shifted sum (a wrap, not a saturation), then pack.
-    sumLo = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(sumLo, kShift), 16), 16);
-    sumHi = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(sumHi, kShift), 16), 16);
-    out[x] = _mm_packs_epi32(sumLo, sumHi);
+  const __m128i evenLo[2] = {_mm_unpacklo_epi16(in[0], in[2]), _mm_unpacklo_epi16(in[4], in[6])};
+  const __m128i evenHi[2] = {_mm_unpackhi_epi16(in[0], in[2]), _mm_unpackhi_epi16(in[4], in[6])};
+  const __m128i oddLo[2] = {_mm_unpacklo_epi16(in[1], in[3]), _mm_unpacklo_epi16(in[5], in[7])};
+  const __m128i oddHi[2] = {_mm_unpackhi_epi16(in[1], in[3]), _mm_unpackhi_epi16(in[5], in[7])};
+  auto sum = [](const __m128i pairs[2], const int16_t (*entries)[8]) {
+    const auto *m = reinterpret_cast<const __m128i *>(entries);
+    return _mm_add_epi32(_mm_madd_epi16(pairs[0], _mm_load_si128(m)), _mm_madd_epi16(pairs[1], _mm_load_si128(m + 1)));
+  };
+  for (int x = 0; x < 4; ++x) {
+    const __m128i evenSumLo = sum(evenLo, kEvenOddPairs.even[x]), evenSumHi = sum(evenHi, kEvenOddPairs.even[x]);
+    out[x] = NarrowPair<kShift>(_mm_add_epi32(evenSumLo, sum(oddLo, kEvenOddPairs.odd[x])),
+                                _mm_add_epi32(evenSumHi, sum(oddHi, kEvenOddPairs.odd[x])));
+    out[7 - x] = NarrowPair<kShift>(_mm_add_epi32(evenSumLo, sum(oddLo, kEvenOddPairs.odd[7 - x])),
+                                    _mm_add_epi32(evenSumHi, sum(oddHi, kEvenOddPairs.odd[7 - x])));
   }
 }
 
@@ -346,35 +388,43 @@ inline void CornerPass(__m128i pairs01, __m128i pairs23, __m128i sum[8]) {
   }
 }
 
-// The low 16 bits of each lane's sum >> shift, sign-extended in the lane.
-template <int kShift>
-inline __m128i NarrowLanes(__m128i sum) {
-  return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(sum, kShift), 16), 16);
+// The corner transform's second pass over four columns: `pairs02[i]` holds (value of row 0,
+// value of row 2) of column i and `pairs13[i]` (row 1, row 3); sum[y] lane i is column i's
+// output y. Outputs y and 7 - y share the sum over the even rows.
+inline void CornerEvenOddPass(__m128i pairs02, __m128i pairs13, __m128i sum[8]) {
+  for (int y = 0; y < 4; ++y) {
+    const __m128i even = _mm_madd_epi16(pairs02, _mm_load_si128(reinterpret_cast<const __m128i *>(kEvenOddPairs.even[y][0])));
+    const __m128i odd = _mm_madd_epi16(pairs13, _mm_load_si128(reinterpret_cast<const __m128i *>(kEvenOddPairs.odd[y][0])));
+    const __m128i mirror = _mm_madd_epi16(pairs13, _mm_load_si128(reinterpret_cast<const __m128i *>(kEvenOddPairs.odd[7 - y][0])));
+    sum[y] = _mm_add_epi32(even, odd);
+    sum[7 - y] = _mm_add_epi32(even, mirror);
+  }
 }
 
 // InverseDCT8x8Corner's rows of output values, left in registers.
 inline void CornerRows(const int16_t *block, __m128i rows[8]) {
-  // Rows 0 to 3, coefficients 0 to 3 of each: (k0, k1) and (k2, k3) pairs of the four rows.
+  // Rows 0 to 3, coefficients 0 to 3 of each: (k0, k1) and (k2, k3) pairs of the rows in the
+  // order 0, 2, 1, 3, so that the first pass's values come out in that order too.
   const __m128i c0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block));
   const __m128i c1 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 8));
   const __m128i c2 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 16));
   const __m128i c3 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + 24));
-  const __m128i a = _mm_unpacklo_epi32(c0, c1), b = _mm_unpacklo_epi32(c2, c3);
+  const __m128i a = _mm_unpacklo_epi32(c0, c2), b = _mm_unpacklo_epi32(c1, c3);
   __m128i first[8];
-  CornerPass(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), first);  // first[x] lane v: row v's value x
-  // The first pass's values in pairs of rows (v0, v1) and (v2, v3), one 32-bit lane per x.
-  __m128i pairs01[2], pairs23[2];
+  CornerPass(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), first);  // first[x] lanes: rows 0, 2, 1, 3's value x
+  // The first pass's values in pairs of rows (v0, v2) and (v1, v3), one 32-bit lane per x.
+  __m128i pairs02[2], pairs13[2];
   for (int half = 0; half < 2; ++half) {
     const __m128i *f = first + 4 * half;
     // Each lane already fits 16 bits, so the saturating packs keep it as it is.
     const __m128i p01 = _mm_shuffle_epi32(_mm_packs_epi32(NarrowLanes<14>(f[0]), NarrowLanes<14>(f[1])), _MM_SHUFFLE(3, 1, 2, 0));
     const __m128i p23 = _mm_shuffle_epi32(_mm_packs_epi32(NarrowLanes<14>(f[2]), NarrowLanes<14>(f[3])), _MM_SHUFFLE(3, 1, 2, 0));
-    pairs01[half] = _mm_unpacklo_epi64(p01, p23);
-    pairs23[half] = _mm_unpackhi_epi64(p01, p23);
+    pairs02[half] = _mm_unpacklo_epi64(p01, p23);
+    pairs13[half] = _mm_unpackhi_epi64(p01, p23);
   }
   __m128i low[8], high[8];
-  CornerPass(pairs01[0], pairs23[0], low);   // low[y] lane x: output row y, columns 0 to 3
-  CornerPass(pairs01[1], pairs23[1], high);  // columns 4 to 7
+  CornerEvenOddPass(pairs02[0], pairs13[0], low);   // low[y] lane x: output row y, columns 0 to 3
+  CornerEvenOddPass(pairs02[1], pairs13[1], high);  // columns 4 to 7
   for (int y = 0; y < 8; ++y) rows[y] = _mm_packs_epi32(NarrowLanes<16>(low[y]), NarrowLanes<16>(high[y]));
 }
 

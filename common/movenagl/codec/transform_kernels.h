@@ -19,9 +19,14 @@ void ForwardDCT(float *destination, size_t stride, float *source, float *scratch
 // contiguously; scratch holds N floats. After ForwardDCT it gives N/2 times the input.
 void InverseDCT(float *destination, const float *source, size_t stride, float *scratch, uint32_t degree);
 // InverseDCT with stride 1 of two inputs of one length at once (two channels of a block): the
-// same values as two calls, in less time (their recurrences overlap).
+// same values as two calls, in less time (their recurrences overlap). It takes the AVX2 form
+// on processors that have it; both forms are named for the tests.
 void InverseDCTPair(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
                     const float *secondSource, float *secondScratch, uint32_t degree);
+void InverseDCTPairSSE2(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                        const float *secondSource, float *secondScratch, uint32_t degree);
+void InverseDCTPairAVX2(float *firstDestination, const float *firstSource, float *firstScratch, float *secondDestination,
+                        const float *secondSource, float *secondScratch, uint32_t degree);
 
 // Two-dimensional forward DCT of an 8 x 8 block in place: block[8v + u], v the vertical
 // frequency.

@@ -62,6 +62,61 @@ constexpr InverseTransformPairs MakeInverseTransformPairs() {
 
 inline constexpr InverseTransformPairs kInverseTransformPairs = MakeInverseTransformPairs();
 
+// The matrix's entries of even columns are the same in rows x and 7 - x, so the sum over the
+// even coefficients is shared by both rows (the sums wrap modulo 2^32, so splitting them into
+// an even and an odd part gives the same 32-bit values).
+constexpr bool EvenColumnsMirror() {
+  for (int x = 0; x < 4; ++x) {
+    for (int k = 0; k < 8; k += 2) {
+      if (kInverseMatrix[x][k] != kInverseMatrix[7 - x][k]) return false;
+    }
+  }
+  return true;
+}
+static_assert(EvenColumnsMirror());
+
+// Pairs of even columns (0, 2) and (4, 6) for rows 0 to 3, and of odd columns (1, 3) and
+// (5, 7) for every row, for pmaddwd.
+struct EvenOddPairs {
+  alignas(16) int16_t even[4][2][8];
+  alignas(16) int16_t odd[8][2][8];
+};
+
+constexpr EvenOddPairs MakeEvenOddPairs() {
+  EvenOddPairs p{};
+  for (int x = 0; x < 8; ++x) {
+    for (int j = 0; j < 2; ++j) {
+      for (int lane = 0; lane < 8; lane += 2) {
+        if (x < 4) {
+          p.even[x][j][lane] = static_cast<int16_t>(kInverseMatrix[x][4 * j]);
+          p.even[x][j][lane + 1] = static_cast<int16_t>(kInverseMatrix[x][4 * j + 2]);
+        }
+        p.odd[x][j][lane] = static_cast<int16_t>(kInverseMatrix[x][4 * j + 1]);
+        p.odd[x][j][lane + 1] = static_cast<int16_t>(kInverseMatrix[x][4 * j + 3]);
+      }
+    }
+  }
+  return p;
+}
+
+inline constexpr EvenOddPairs kEvenOddPairs = MakeEvenOddPairs();
+
+// Sets a block's 64 coefficients to zero with eight vector stores written out: as a loop the
+// compiler makes it a memset, expanded to a string store whose start-up costs more than the
+// stores.
+inline void ClearBlock(int16_t *block) {
+  const __m128i zero = _mm_setzero_si128();
+  auto *b = reinterpret_cast<__m128i *>(block);
+  _mm_storeu_si128(b, zero);
+  _mm_storeu_si128(b + 1, zero);
+  _mm_storeu_si128(b + 2, zero);
+  _mm_storeu_si128(b + 3, zero);
+  _mm_storeu_si128(b + 4, zero);
+  _mm_storeu_si128(b + 5, zero);
+  _mm_storeu_si128(b + 6, zero);
+  _mm_storeu_si128(b + 7, zero);
+}
+
 // Eight rows of transformed values limited to bytes (packus and packs saturate to exactly the
 // two sample ranges) and stored as 8 lines of 8 samples, `pitch` apart; then the block cleared.
 inline void StoreSampleRows(const __m128i rows[8], bool unsignedSamples, uint8_t *plane, size_t pitch, int16_t *block) {
@@ -70,8 +125,7 @@ inline void StoreSampleRows(const __m128i rows[8], bool unsignedSamples, uint8_t
     _mm_storel_epi64(reinterpret_cast<__m128i *>(plane + i * pitch), two);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(plane + (i + 1) * pitch), _mm_unpackhi_epi64(two, two));
   }
-  auto *cleared = reinterpret_cast<__m128i *>(block);
-  for (int i = 0; i < 8; ++i) _mm_storeu_si128(cleared + i, _mm_setzero_si128());
+  ClearBlock(block);
 }
 
 #endif

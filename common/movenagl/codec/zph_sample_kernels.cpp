@@ -1,5 +1,7 @@
 #include "common/movenagl/codec/zph_sample_kernels.h"
 
+#include <SDL3/SDL_cpuinfo.h>
+
 #include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -7,6 +9,7 @@
 #endif
 
 #include "common/movenagl/codec/transform_kernels_vector.h"
+#include "common/movenagl/codec/zph_sample_kernels_wide.h"
 #include "common/movenagl/codec/zph_sound_tables.h"
 
 namespace OLBIN {
@@ -80,6 +83,20 @@ void ScaleZPHOddValuesScalar(const int16_t *in, const float *w, double scale, ui
   }
 }
 
+void ScaleZPHPairValuesScalar(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                              int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  ScaleZPHValuesScalar(first, w, scale, count, x);
+  ScaleZPHValuesScalar(second, w, scale, count, y);
+  RotateZPHPairsScalar(x, y, count, evenAngle, oddAngle);
+}
+
+void ScaleZPHOddPairValuesScalar(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                                 int32_t angle, float *x, float *y) {
+  ScaleZPHOddValuesScalar(first, w, scale, count, x);
+  ScaleZPHOddValuesScalar(second, w, scale, count, y);
+  RotateZPHPairsScalar(x, y, 2 * count, angle, angle);
+}
+
 void OverlapZPHPairsScalar(const float *block, float *overlap, float *t, uint32_t n) {
   for (uint32_t j = 0; j < n / 2; ++j) {
     const float x = block[2 * j], y = block[2 * j + 1];
@@ -122,7 +139,7 @@ inline __m128i UnfoldEight(const uint8_t *high, const uint8_t *low) {
 
 }  // namespace
 
-void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+void UnfoldZPHRunsSSE2(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
   uint64_t r = 0;
   // Tiles of eight runs by eight values: the eight runs' bytes of one value lie side by side;
   // a transpose turns the unfolded rows into eight values of each run, stored in order.
@@ -142,7 +159,7 @@ void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint6
   UnfoldRunsFrom(high, low, runs, runLength, out, r);
 }
 
-void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) {
+void OverlapZPHPairsSSE2(const float *block, float *overlap, float *t, uint32_t n) {
   const __m128 half = _mm_set1_ps(0.5f);
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -245,6 +262,82 @@ void RotateZPHPairs(float *x, float *y, uint32_t count, int32_t evenAngle, int32
   RotateZPHPairsScalar(x + i, y + i, count - i, evenAngle, oddAngle);
 }
 
+namespace {
+
+// The turn of RotateZPHPairs on four lanes: lanes of an angle it leaves alone keep their values
+// (and the signs of zeros).
+struct LaneTurn {
+  __m128 cosine, sine, kept;
+  LaneTurn(const PairTurn &even, const PairTurn &odd)
+      : cosine(_mm_setr_ps(even.cosine, odd.cosine, even.cosine, odd.cosine)),
+        sine(_mm_setr_ps(even.sine, odd.sine, even.sine, odd.sine)),
+        kept(_mm_castsi128_ps(_mm_setr_epi32(even.keep ? -1 : 0, odd.keep ? -1 : 0, even.keep ? -1 : 0, odd.keep ? -1 : 0))) {}
+  void Apply(__m128 &x, __m128 &y) const {
+    const __m128 nx = _mm_sub_ps(_mm_mul_ps(x, cosine), _mm_mul_ps(y, sine));
+    const __m128 ny = _mm_add_ps(_mm_mul_ps(x, sine), _mm_mul_ps(y, cosine));
+    x = _mm_or_ps(_mm_and_ps(kept, x), _mm_andnot_ps(kept, nx));
+    y = _mm_or_ps(_mm_and_ps(kept, y), _mm_andnot_ps(kept, ny));
+  }
+};
+
+// ScaleFour of two channels' values with the same four weights (the weight times the scale
+// worked out once: the same double either way).
+inline void ScaleFourPair(const int16_t *first, const int16_t *second, __m128 weights, __m128d scale, __m128 &x, __m128 &y) {
+  const __m128d low = _mm_mul_pd(_mm_cvtps_pd(weights), scale);
+  const __m128d high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(weights, weights)), scale);
+  auto four = [&](const int16_t *in) {
+    const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in));
+    const __m128i values = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+    const __m128d l = _mm_mul_pd(_mm_cvtepi32_pd(values), low);
+    const __m128d h = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(values, _MM_SHUFFLE(1, 0, 3, 2))), high);
+    return _mm_movelh_ps(_mm_cvtpd_ps(l), _mm_cvtpd_ps(h));
+  };
+  x = four(first);
+  y = four(second);
+}
+
+}  // namespace
+
+void ScaleZPHPairValuesSSE2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                            int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  const PairTurn even = TurnOf(evenAngle), odd = TurnOf(oddAngle);
+  const LaneTurn turn(even, odd);
+  const bool keep = even.keep && odd.keep;
+  const __m128d s = _mm_set1_pd(scale);
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128 vx, vy;
+    ScaleFourPair(first + i, second + i, _mm_loadu_ps(w + i), s, vx, vy);
+    if (!keep) turn.Apply(vx, vy);
+    _mm_storeu_ps(x + i, vx);
+    _mm_storeu_ps(y + i, vy);
+  }
+  // i is even here, so the lanes' angles carry on.
+  ScaleZPHPairValuesScalar(first + i, second + i, w + i, scale, count - i, evenAngle, oddAngle, x + i, y + i);
+}
+
+void ScaleZPHOddPairValuesSSE2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                               int32_t angle, float *x, float *y) {
+  const PairTurn one = TurnOf(angle);
+  const LaneTurn turn(one, one);
+  const __m128d s = _mm_set1_pd(scale);
+  const __m128 zero = _mm_setzero_ps();
+  uint32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    // Weights 2j + 1, 2j + 3, 2j + 5 and 2j + 7.
+    const __m128 weights = _mm_shuffle_ps(_mm_loadu_ps(w + 2 * j), _mm_loadu_ps(w + 2 * j + 4), _MM_SHUFFLE(3, 1, 3, 1));
+    __m128 vx, vy;
+    ScaleFourPair(first + j, second + j, weights, s, vx, vy);
+    // The even positions are +0 in both channels, and every turn leaves a pair of +0 as it was.
+    if (!one.keep) turn.Apply(vx, vy);
+    _mm_storeu_ps(x + 2 * j, _mm_unpacklo_ps(zero, vx));
+    _mm_storeu_ps(x + 2 * j + 4, _mm_unpackhi_ps(zero, vx));
+    _mm_storeu_ps(y + 2 * j, _mm_unpacklo_ps(zero, vy));
+    _mm_storeu_ps(y + 2 * j + 4, _mm_unpackhi_ps(zero, vy));
+  }
+  ScaleZPHOddPairValuesScalar(first + j, second + j, w + 2 * j, scale, count - j, angle, x + 2 * j, y + 2 * j);
+}
+
 void RoundToSamples(const float *in, uint32_t count, int16_t *out, size_t step) {
   uint32_t i = 0;
   if (step == 1) {
@@ -264,7 +357,7 @@ void RoundToSamples(const float *in, uint32_t count, int16_t *out, size_t step) 
   RoundToSamplesScalar(in + i, count - i, out + i * step, step);
 }
 
-void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out) {
+void RoundToSamplePairsSSE2(const float *left, const float *right, uint32_t count, int16_t *out) {
   uint32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i l = _mm_packs_epi32(RoundFour(_mm_loadu_ps(left + i)), _mm_setzero_si128());
@@ -273,6 +366,78 @@ void RoundToSamplePairs(const float *left, const float *right, uint32_t count, i
   }
   RoundToSamplesScalar(left + i, count - i, out + 2 * i, 2);
   RoundToSamplesScalar(right + i, count - i, out + 2 * i + 1, 2);
+}
+
+namespace {
+
+ZPHLaneTurn LaneTurnOf(const PairTurn &even, const PairTurn &odd) {
+  ZPHLaneTurn turn{};
+  for (int lane = 0; lane < 4; ++lane) {
+    const PairTurn &t = (lane & 1) ? odd : even;
+    turn.cosine[lane] = t.cosine;
+    turn.sine[lane] = t.sine;
+    turn.kept[lane] = t.keep ? -1 : 0;
+  }
+  return turn;
+}
+
+// The sound decoder's loops take their AVX2 forms on processors that have AVX2.
+bool WidePairs() {
+  static const bool avx2 = SDL_HasAVX2();
+  return avx2;
+}
+
+}  // namespace
+
+void ScaleZPHPairValuesAVX2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                            int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  const PairTurn even = TurnOf(evenAngle), odd = TurnOf(oddAngle);
+  const uint32_t i = ScaleZPHPairValuesWide(first, second, w, scale, count, LaneTurnOf(even, odd), !(even.keep && odd.keep), x, y);
+  // i is a multiple of four, so the lanes' angles carry on.
+  ScaleZPHPairValuesScalar(first + i, second + i, w + i, scale, count - i, evenAngle, oddAngle, x + i, y + i);
+}
+
+void ScaleZPHOddPairValuesAVX2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                               int32_t angle, float *x, float *y) {
+  const PairTurn one = TurnOf(angle);
+  const uint32_t j = ScaleZPHOddPairValuesWide(first, second, w, scale, count, LaneTurnOf(one, one), !one.keep, x, y);
+  ScaleZPHOddPairValuesScalar(first + j, second + j, w + 2 * j, scale, count - j, angle, x + 2 * j, y + 2 * j);
+}
+
+void RoundToSamplePairsAVX2(const float *left, const float *right, uint32_t count, int16_t *out) {
+  const uint32_t i = RoundToSamplePairsWide(left, right, count, out);
+  RoundToSamplePairsSSE2(left + i, right + i, count - i, out + 2 * i);
+}
+
+void ScaleZPHPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                        int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  (WidePairs() ? ScaleZPHPairValuesAVX2 : ScaleZPHPairValuesSSE2)(first, second, w, scale, count, evenAngle, oddAngle, x, y);
+}
+
+void ScaleZPHOddPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                           int32_t angle, float *x, float *y) {
+  (WidePairs() ? ScaleZPHOddPairValuesAVX2 : ScaleZPHOddPairValuesSSE2)(first, second, w, scale, count, angle, x, y);
+}
+
+void UnfoldZPHRunsAVX2(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  UnfoldRunsFrom(high, low, runs, runLength, out, UnfoldZPHRunsWide(high, low, runs, runLength, out));
+}
+
+void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  (WidePairs() ? UnfoldZPHRunsAVX2 : UnfoldZPHRunsSSE2)(high, low, runs, runLength, out);
+}
+
+void OverlapZPHPairsAVX2(const float *block, float *overlap, float *t, uint32_t n) {
+  const uint32_t i = OverlapZPHPairsWide(block, overlap, t, n);
+  OverlapZPHPairsSSE2(block + i, overlap + i, t + i, n - i);
+}
+
+void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) {
+  (WidePairs() ? OverlapZPHPairsAVX2 : OverlapZPHPairsSSE2)(block, overlap, t, n);
+}
+
+void RoundToSamplePairs(const float *left, const float *right, uint32_t count, int16_t *out) {
+  (WidePairs() ? RoundToSamplePairsAVX2 : RoundToSamplePairsSSE2)(left, right, count, out);
 }
 
 #else
@@ -285,8 +450,16 @@ void ScaleZPHOddValues(const int16_t *in, const float *w, double scale, uint32_t
 }
 
 void OverlapZPHPairs(const float *block, float *overlap, float *t, uint32_t n) { OverlapZPHPairsScalar(block, overlap, t, n); }
+void OverlapZPHPairsSSE2(const float *block, float *overlap, float *t, uint32_t n) { OverlapZPHPairsScalar(block, overlap, t, n); }
+void OverlapZPHPairsAVX2(const float *block, float *overlap, float *t, uint32_t n) { OverlapZPHPairsScalar(block, overlap, t, n); }
 
 void UnfoldZPHRuns(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  UnfoldZPHRunsScalar(high, low, runs, runLength, out);
+}
+void UnfoldZPHRunsSSE2(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
+  UnfoldZPHRunsScalar(high, low, runs, runLength, out);
+}
+void UnfoldZPHRunsAVX2(const uint8_t *high, const uint8_t *low, uint64_t runs, uint64_t runLength, int16_t *out) {
   UnfoldZPHRunsScalar(high, low, runs, runLength, out);
 }
 
@@ -294,9 +467,39 @@ void RoundToSamplePairs(const float *left, const float *right, uint32_t count, i
   RoundToSamplesScalar(left, count, out, 2);
   RoundToSamplesScalar(right, count, out + 1, 2);
 }
+void RoundToSamplePairsSSE2(const float *left, const float *right, uint32_t count, int16_t *out) {
+  RoundToSamplePairs(left, right, count, out);
+}
+void RoundToSamplePairsAVX2(const float *left, const float *right, uint32_t count, int16_t *out) {
+  RoundToSamplePairs(left, right, count, out);
+}
 
 void RotateZPHPairs(float *x, float *y, uint32_t count, int32_t evenAngle, int32_t oddAngle) {
   RotateZPHPairsScalar(x, y, count, evenAngle, oddAngle);
+}
+void ScaleZPHPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                        int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  ScaleZPHPairValuesScalar(first, second, w, scale, count, evenAngle, oddAngle, x, y);
+}
+void ScaleZPHOddPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                           int32_t angle, float *x, float *y) {
+  ScaleZPHOddPairValuesScalar(first, second, w, scale, count, angle, x, y);
+}
+void ScaleZPHPairValuesSSE2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                            int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  ScaleZPHPairValuesScalar(first, second, w, scale, count, evenAngle, oddAngle, x, y);
+}
+void ScaleZPHPairValuesAVX2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                            int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
+  ScaleZPHPairValuesScalar(first, second, w, scale, count, evenAngle, oddAngle, x, y);
+}
+void ScaleZPHOddPairValuesSSE2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                               int32_t angle, float *x, float *y) {
+  ScaleZPHOddPairValuesScalar(first, second, w, scale, count, angle, x, y);
+}
+void ScaleZPHOddPairValuesAVX2(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
+                               int32_t angle, float *x, float *y) {
+  ScaleZPHOddPairValuesScalar(first, second, w, scale, count, angle, x, y);
 }
 void RoundToSamples(const float *in, uint32_t count, int16_t *out, size_t step) { RoundToSamplesScalar(in, count, out, step); }
 

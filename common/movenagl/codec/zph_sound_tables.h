@@ -43,6 +43,10 @@ struct ZPHBandTables {
 
 // Steps 1 to 5 of the weight curve of `weightCode` into w[0..n).
 void BuildZPHWeightCurve(float *w, const ZPHBandTables &tables, uint32_t weightCode);
+// What the decoder divides by: 1 / w[i] of that curve with the last weight replaced by the
+// scale code, the same floats as building the curve, setting w[n - 1] and dividing. Stretches
+// of one value (equal neighbouring levels, the top band) cost two divisions each.
+void BuildZPHReciprocalCurve(float *w, const ZPHBandTables &tables, uint32_t weightCode, uint16_t scale);
 
 // Rotates the pair (x, y) by angle x pi/8 (negative angles turn the other way).
 void RotateZPHPair(float &x, float &y, int32_t angle);

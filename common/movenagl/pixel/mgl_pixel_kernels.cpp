@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
+#include "common/movenagl/pixel/mgl_pixel_kernels_avx512.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels_wide.h"
 #include "common/movenagl/pixel/mgl_pixel_simd.h"
 
@@ -241,23 +242,49 @@ void AddRowNarrow(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t from) {
   }
 }
 
+using AddRowForm = void (*)(uint32_t *d, const uint32_t *s, uint32_t n);
+
+void AddRowSse2(uint32_t *d, const uint32_t *s, uint32_t n) { AddRowNarrow(d, s, n, 0); }
+
+void AddRowAvx2(uint32_t *d, const uint32_t *s, uint32_t n) {
+  AddRowNarrow(d, s, n, PixelWide::Apart(d, s) ? PixelWide::AddRow(d, s, n) : 0);
+}
+
+void AddRowAvx512(uint32_t *d, const uint32_t *s, uint32_t n) {
+  if (Pixel512::Apart(d, s)) {
+    Pixel512::AddRow(d, s, n);
+  } else if (PixelWide::Enabled()) {
+    AddRowAvx2(d, s, n);
+  } else {
+    AddRowSse2(d, s, n);
+  }
+}
+
 }  // namespace
 
 int32_t mglAdditionalBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x,
                                       int32_t y, const MGLRect *rect) {
   // The processor's form is chosen once a call, not once a row: a small picture has many
   // short rows.
-  if (PixelWide::Enabled()) {
-    return Blend32Block(dst, src, x, y, rect, [](uint8_t *d, int64_t dPitch, const uint8_t *s, int64_t sPitch, uint32_t n,
-                                                 uint32_t rows) {
-      for (uint32_t row = 0; row < rows; ++row) {
-        auto *dr = reinterpret_cast<uint32_t *>(d + static_cast<int64_t>(row) * dPitch);
-        const auto *sr = reinterpret_cast<const uint32_t *>(s + static_cast<int64_t>(row) * sPitch);
-        AddRowNarrow(dr, sr, n, PixelWide::Apart(dr, sr) ? PixelWide::AddRow(dr, sr, n) : 0);
-      }
-    });
-  }
-  return Blend32(dst, src, x, y, rect, [](uint32_t *d, const uint32_t *s, uint32_t n) { AddRowNarrow(d, s, n, 0); });
+  const AddRowForm form = Pixel512::Enabled() ? &AddRowAvx512 : PixelWide::Enabled() ? &AddRowAvx2 : &AddRowSse2;
+  return Blend32Block(dst, src, x, y, rect, [form](uint8_t *d, int64_t dPitch, const uint8_t *s, int64_t sPitch,
+                                                   uint32_t n, uint32_t rows) {
+    auto *target = reinterpret_cast<uint32_t *>(d);
+    const auto *source = reinterpret_cast<const uint32_t *>(s);
+    // Rows that follow each other in both buffers make one long row: the same pixels in the
+    // same order, without a start and an end for every row. Only where source and target lie
+    // a whole vector apart, so that no form reads a sum it has not yet stored.
+    const int64_t rowBytes = int64_t{n} * 4;
+    const uint64_t all = uint64_t{n} * rows;
+    if (dPitch == rowBytes && sPitch == rowBytes && all <= UINT32_MAX && Pixel512::Apart(target, source)) {
+      form(target, source, static_cast<uint32_t>(all));
+      return;
+    }
+    for (uint32_t row = 0; row < rows; ++row) {
+      form(reinterpret_cast<uint32_t *>(d + static_cast<int64_t>(row) * dPitch),
+           reinterpret_cast<const uint32_t *>(s + static_cast<int64_t>(row) * sPitch), n);
+    }
+  });
 }
 
 int32_t mglMultiplierBlendImageBuffer(MGLImageMemory *dst, const MGLImageMemory *src, int32_t x,

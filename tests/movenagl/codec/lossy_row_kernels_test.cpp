@@ -144,6 +144,59 @@ TEST(LossyRowKernels, HalfResolutionDifferencesConvertAsTheirDoubledCopy) {
   }
 }
 
+// Two lines converted together share their difference samples: the same pixels as each line
+// alone, for odd lengths and both ends of the ranges, with alpha and swap, and output lines
+// below or above the first (a bottom-up picture).
+TEST(LossyRowKernels, HalfResolutionLinePairsConvertAsTwoLines) {
+  std::mt19937 random(17);
+  constexpr size_t kPitch = 211;  // samples between the two luminance lines
+  for (uint32_t count : {1u, 2u, 31u, 32u, 33u, 64u, 95u, 203u}) {
+    for (int trial = 0; trial < 8; ++trial) {
+      const bool ends = trial % 2 == 1;
+      std::vector<uint8_t> y(2 * kPitch), a(2 * kPitch), u((count + 1) / 2), v((count + 1) / 2);
+      for (uint8_t &s : y) s = ends ? ((random() & 1) ? 255 : 0) : static_cast<uint8_t>(random());
+      for (uint8_t &s : a) s = static_cast<uint8_t>(random());
+      for (size_t i = 0; i < u.size(); ++i) {
+        u[i] = ends ? ((random() & 1) ? 0x80 : 0x7F) : static_cast<uint8_t>(random());
+        v[i] = ends ? ((random() & 1) ? 0x80 : 0x7F) : static_cast<uint8_t>(random());
+      }
+      for (int form = 0; form < 8; ++form) {
+        const bool swap = (form & 1) != 0;
+        const uint8_t *alpha = (form & 2) != 0 ? a.data() : nullptr;
+        // Output lines one line's bytes and a gap apart, the second after or before the first.
+        const ptrdiff_t outPitch = (form & 4) != 0 ? -ptrdiff_t{4 * count + 12} : ptrdiff_t{4 * count + 12};
+        const size_t first = outPitch < 0 ? size_t(-outPitch) : 0;
+        std::vector<uint8_t> expected(2 * (4 * count + 12), 0xA5);
+        for (size_t line = 0; line < 2; ++line) {
+          OLBIN::ConvertHalfChromaLineScalar(y.data() + line * kPitch, u.data(), v.data(), alpha != nullptr ? alpha + line * kPitch : nullptr,
+                                             count, expected.data() + first + line * outPitch, swap);
+        }
+        auto check = [&](const char *name, auto convert) {
+          std::vector<uint8_t> got(expected.size(), 0xA5);
+          convert(got.data() + first);
+          ASSERT_EQ(got, expected) << name << ", count " << count << " trial " << trial << " form " << form;
+        };
+        check("chosen", [&](uint8_t *out) {
+          OLBIN::ConvertHalfChromaLinePair(y.data(), kPitch, u.data(), v.data(), alpha, count, out, outPitch, swap);
+        });
+#if defined(__SSE2__)
+        if (SDL_HasAVX2()) {
+          check("AVX2", [&](uint8_t *out) {
+            const uint32_t done = OLBIN::ConvertHalfChromaLinePairAVX2(y.data(), kPitch, u.data(), v.data(), alpha, count, out, outPitch, swap);
+            ASSERT_EQ(done, count & ~31u);
+            for (size_t line = 0; line < 2; ++line) {
+              OLBIN::ConvertHalfChromaLineScalar(y.data() + line * kPitch + done, u.data() + done / 2, v.data() + done / 2,
+                                                 alpha != nullptr ? alpha + line * kPitch + done : nullptr, count - done,
+                                                 out + static_cast<ptrdiff_t>(line) * outPitch + 4 * done, swap);
+            }
+          });
+        }
+#endif
+      }
+    }
+  }
+}
+
 // The scalar forms are the reference the vector forms are held to: a few pixels worked by hand.
 TEST(LossyRowKernels, ScalarFormsGiveTheWorkedPixels) {
   const uint8_t y[] = {100, 0, 255}, u[] = {0x10, 0x80, 0x7F}, v[] = {0xF0, 0x7F, 0x80}, a[] = {7, 0, 255};

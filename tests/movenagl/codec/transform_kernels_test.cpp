@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "common/movenagl/codec/transform_kernels.h"
@@ -251,10 +252,16 @@ TEST(TransformKernels, PairedInverseDCTMatchesSingleTransforms) {
     std::vector<float> contiguous(n);
     OLBIN::InverseDCT(contiguous.data(), first.data(), 1, scratch.data(), degree);
     ASSERT_EQ(0, std::memcmp(contiguous.data(), expectedFirst.data(), n * sizeof(float))) << "contiguous, degree " << degree;
-    std::vector<float> outFirst(n), outSecond(n), scratchSecond(n);
-    OLBIN::InverseDCTPair(outFirst.data(), first.data(), scratch.data(), outSecond.data(), second.data(), scratchSecond.data(), degree);
-    ASSERT_EQ(0, std::memcmp(outFirst.data(), expectedFirst.data(), n * sizeof(float))) << "pair, first, degree " << degree;
-    ASSERT_EQ(0, std::memcmp(outSecond.data(), expectedSecond.data(), n * sizeof(float))) << "pair, second, degree " << degree;
+    // The chosen form, the SSE2 one and, where the processor has it, the AVX2 one.
+    using PairForm = decltype(&OLBIN::InverseDCTPair);
+    std::vector<std::pair<const char *, PairForm>> forms = {{"chosen", &OLBIN::InverseDCTPair}, {"SSE2", &OLBIN::InverseDCTPairSSE2}};
+    if (SDL_HasAVX2()) forms.push_back({"AVX2", &OLBIN::InverseDCTPairAVX2});
+    for (const auto &[name, form] : forms) {
+      std::vector<float> outFirst(n), outSecond(n), scratchSecond(n);
+      form(outFirst.data(), first.data(), scratch.data(), outSecond.data(), second.data(), scratchSecond.data(), degree);
+      ASSERT_EQ(0, std::memcmp(outFirst.data(), expectedFirst.data(), n * sizeof(float))) << name << " pair, first, degree " << degree;
+      ASSERT_EQ(0, std::memcmp(outSecond.data(), expectedSecond.data(), n * sizeof(float))) << name << " pair, second, degree " << degree;
+    }
   }
 }
 

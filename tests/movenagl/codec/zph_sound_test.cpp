@@ -2,6 +2,7 @@
 // hostile frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -139,6 +140,40 @@ TEST(ZPHFormat, BreakpointsAndRounding) {
   EXPECT_EQ(OLBIN::RoundToSample(-32768.6), -32768);
   EXPECT_EQ(OLBIN::RoundToSample(-2.5), -3);
   EXPECT_EQ(OLBIN::RoundToSample(std::nan("")), 0);
+}
+
+// The decoder's reciprocal curve against the curve divided value by value: every degree, codes
+// whose neighbouring levels are all equal, partly equal or all different, each boost, scales
+// at their ends.
+TEST(ZPHFormat, ReciprocalCurveIsTheCurveDivided) {
+  std::mt19937 random(31);
+  auto code = [](const std::vector<uint32_t> &exponents, uint32_t boost) {
+    uint32_t c = boost << 30;
+    for (uint32_t k = 0; k < 6; ++k) c |= exponents[k] << (5 * k);
+    return c;
+  };
+  std::vector<uint32_t> codes = {code({15, 15, 15, 15, 15, 15}, 0), code({0, 0, 0, 0, 0, 0}, 3), code({31, 31, 31, 31, 31, 31}, 1),
+                                 code({3, 3, 20, 20, 7, 7}, 2), code({0, 31, 0, 31, 0, 31}, 3), code({15, 15, 15, 15, 15, 16}, 1)};
+  for (int k = 0; k < 60; ++k) {
+    std::vector<uint32_t> e(6);
+    for (uint32_t i = 0; i < 6; ++i) e[i] = (i > 0 && random() % 2 == 0) ? e[i - 1] : random() % 32;
+    codes.push_back(code(e, random() % 4));
+  }
+  for (uint32_t degree = 6; degree <= 12; ++degree) {
+    OLBIN::ZPHBandTables tables;
+    tables.SetDegree(degree);
+    const uint32_t n = tables.n;
+    for (uint32_t weight : codes) {
+      for (uint16_t scale : {uint16_t{1}, uint16_t{3}, uint16_t{65535}}) {
+        std::vector<float> plain(n), fast(n, 7.0f);
+        OLBIN::BuildZPHWeightCurve(plain.data(), tables, weight);
+        plain[n - 1] = static_cast<float>(scale);
+        for (float &v : plain) v = 1.0f / v;
+        OLBIN::BuildZPHReciprocalCurve(fast.data(), tables, weight, scale);
+        ASSERT_EQ(0, std::memcmp(plain.data(), fast.data(), n * sizeof(float))) << "degree " << degree << " code " << weight << " scale " << scale;
+      }
+    }
+  }
 }
 
 TEST(ZPHLossless, SecondDifferencesAccumulate) {
@@ -440,9 +475,12 @@ TEST(ZPHHostile, GarbageAndTruncationEndInBoundedFailure) {
     ASSERT_EQ(decoder.Initialize(info), 0);
     std::vector<int16_t> out(8000);
     const Bytes &full = coded.frames[0];
+    // Samples go straight into the caller's buffer, so a refused frame must not have begun them.
     for (size_t cut : {size_t{0}, size_t{4}, full.size() / 3, full.size() - 8}) {
       Decoding d(Bytes(full.begin(), full.begin() + cut));
+      std::fill(out.begin(), out.end(), int16_t{0x5A5A});
       EXPECT_EQ(decoder.DecodeFrame(&d.bits, coded.headers[0], out.data()), 1) << architecture << " cut " << cut;
+      EXPECT_EQ(std::count(out.begin(), out.end(), int16_t{0x5A5A}), static_cast<long>(out.size())) << architecture << " cut " << cut;
     }
     std::mt19937 rng(architecture + 100);
     for (int trial = 0; trial < 20; ++trial) {

@@ -8,6 +8,7 @@
 
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
+#include "common/movenagl/pixel/mgl_pixel_kernels_avx512.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels_wide.h"
 
 namespace {
@@ -358,8 +359,9 @@ TEST(PixelKernels, FourPixelPathsMatchTheFormulas) {
 }
 
 // The additive rows at every alignment of the target against the source, at widths around the
-// vector steps, with the AVX2 rows and with the SSE2 rows alone; also with source and target
-// rows in one buffer, eight or more pixels apart, where each pixel must see the sums before it.
+// vector steps, with the AVX-512, the AVX2 and the SSE2 rows alone; also with source and target
+// rows in one buffer, a vector or more apart, where each pixel must see the sums before it, and
+// whole blocks of rows that follow each other, which go as one long row.
 TEST(PixelKernels, AdditiveRowsMatchTheFormulaAtEveryAlignment) {
   std::mt19937 random(29);
   const uint32_t across = 113, down = 3;  // an odd pitch: every row starts at another alignment
@@ -367,12 +369,19 @@ TEST(PixelKernels, AdditiveRowsMatchTheFormulaAtEveryAlignment) {
     const uint32_t pick = random() % 4;
     return pick == 0 ? 0u : pick == 1 ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
   };
-  const int32_t widths[] = {1, 3, 7, 8, 9, 15, 16, 31, 32, 33, 39, 40, 41, 63, 64, 65, 71, 100};
-  for (bool wide : {true, false}) {
-    PixelWide::SetEnabledForTesting(wide);
-    const char *form = wide ? " wide" : "";
+  struct Form {
+    const char *name;
+    bool widest, wide;
+  } forms[] = {{" widest", true, true}, {" wide", false, true}, {"", false, false}};
+  auto use = [](const Form &form) {
+    Pixel512::SetEnabledForTesting(form.widest);
+    PixelWide::SetEnabledForTesting(form.wide);
+  };
+  const int32_t widths[] = {1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 39, 40, 41, 63, 64, 65, 71, 79, 80, 81, 100};
+  for (const Form &form : forms) {
+    use(form);
     for (const int32_t width : widths) {
-      for (int32_t dx = 0; dx < 8; ++dx) {
+      for (int32_t dx = 0; dx < 16; ++dx) {
         for (const int32_t sx : {0, 5}) {
           Buffer d(formatARGB, 32, across, down), s(formatARGB, 32, across, down);
           for (uint32_t y = 0; y < down; ++y) {
@@ -389,14 +398,14 @@ TEST(PixelKernels, AdditiveRowsMatchTheFormulaAtEveryAlignment) {
               const bool inside = static_cast<int32_t>(x) >= dx && static_cast<int32_t>(x) < dx + width;
               const uint32_t expected = inside ? AddFormula(before.At32(x, y), s.At32(x - dx + sx, y)) : before.At32(x, y);
               ASSERT_EQ(d.At32(x, y), expected) << "width " << width << " at " << dx << " from " << sx << " pixel " << x
-                                                << "," << y << form;
+                                                << "," << y << form.name;
             }
           }
         }
       }
     }
-    // Rows closer than eight pixels keep to the SSE2 rows' order, whatever the processor.
-    for (const int32_t apart : {0, 8, 13, -8, -13, 3, -3, -5}) {
+    // Rows closer than a vector keep to the order of a narrower form, down to the SSE2 rows'.
+    for (const int32_t apart : {0, 16, 21, -16, -21, 8, 13, -8, -13, 3, -3, -5}) {
       Buffer b(formatARGB, 32, across, down);
       for (uint32_t y = 0; y < down; ++y) {
         for (uint32_t x = 0; x < across; ++x) b.Set32(x, y, pixel());
@@ -415,19 +424,55 @@ TEST(PixelKernels, AdditiveRowsMatchTheFormulaAtEveryAlignment) {
         }
       } else {
         expected.block = mglMakeImageBuffer(b.block.info, expected.bytes.data());
-        PixelWide::SetEnabledForTesting(false);
+        use(forms[2]);
         ASSERT_EQ(mglAdditionalBlendImageBuffer(&expected.block, &expected.block, dx, 0, &rect), 0);
-        PixelWide::SetEnabledForTesting(wide);
+        use(form);
       }
       ASSERT_EQ(mglAdditionalBlendImageBuffer(&b.block, &b.block, dx, 0, &rect), 0);
       for (uint32_t y = 0; y < down; ++y) {
         for (uint32_t x = 0; x < across; ++x) {
-          ASSERT_EQ(b.At32(x, y), expected.At32(x, y)) << "apart " << apart << " pixel " << x << "," << y << form;
+          ASSERT_EQ(b.At32(x, y), expected.At32(x, y)) << "apart " << apart << " pixel " << x << "," << y << form.name;
+        }
+      }
+    }
+    // Whole rows: separate buffers, and one buffer added to itself a row down (rows 1 to 4 onto
+    // 0 to 3, then 0 to 3 onto 1 to 4), where each row must see the sums of the rows before it
+    // however narrow the rows are.
+    for (const uint32_t narrow : {1u, 5u, 16u, 37u}) {
+      const uint32_t high = 5;
+      Buffer d(formatARGB, 32, narrow, high), s(formatARGB, 32, narrow, high);
+      for (uint32_t y = 0; y < high; ++y) {
+        for (uint32_t x = 0; x < narrow; ++x) {
+          d.Set32(x, y, pixel());
+          s.Set32(x, y, pixel());
+        }
+      }
+      Buffer expected = d;
+      for (uint32_t i = 0; i < narrow * high; ++i) {
+        expected.Set32(i % narrow, i / narrow, AddFormula(d.At32(i % narrow, i / narrow), s.At32(i % narrow, i / narrow)));
+      }
+      ASSERT_EQ(mglAdditionalBlendImageBuffer(&d.block, &s.block, 0, 0, nullptr), 0);
+      ASSERT_EQ(d.bytes, expected.bytes) << "whole rows " << narrow << form.name;
+      for (const int32_t shift : {1, -1}) {
+        Buffer b = d, ref = d;
+        b.block = mglMakeImageBuffer(d.block.info, b.bytes.data());
+        const MGLRect rect{0, shift > 0 ? 1 : 0, static_cast<int32_t>(narrow), static_cast<int32_t>(high - 1)};
+        const int32_t to = shift > 0 ? 0 : 1;
+        // The plain per-pixel order, row after row from the top.
+        for (uint32_t i = 0; i < narrow * (high - 1); ++i) {
+          const uint32_t x = i % narrow, y = i / narrow + static_cast<uint32_t>(to);
+          const uint32_t from = y - static_cast<uint32_t>(to) + static_cast<uint32_t>(rect.y);
+          ref.Set32(x, y, AddFormula(ref.At32(x, y), ref.At32(x, from)));
+        }
+        ASSERT_EQ(mglAdditionalBlendImageBuffer(&b.block, &b.block, 0, to, &rect), 0);
+        for (uint32_t i = 0; i < narrow * high; ++i) {
+          ASSERT_EQ(b.At32(i % narrow, i / narrow), ref.At32(i % narrow, i / narrow))
+              << "rows " << shift << " apart, " << narrow << " wide, pixel " << i << form.name;
         }
       }
     }
   }
-  PixelWide::SetEnabledForTesting(true);
+  use(forms[0]);
 }
 
 }  // namespace
