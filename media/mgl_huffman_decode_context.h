@@ -53,7 +53,7 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
                      MGLDecodeBitStream &stream);
   // DecodeHuffmanSymbol with the store's mode and bits from a cursor on `stream` (the
   // bit stream, passed in so that Read holds it in a register), for inlining.
-  uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
+  [[gnu::always_inline]] uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
                         MGLDecodeBitStream &stream);
   // Read's loop with a tree per previous byte (every mode but 0).
   uint64_t ReadWithContextTrees(uint8_t *out, uint64_t produced, uint64_t count);
