@@ -14,6 +14,8 @@ MGLHuffmanDecodeContext::~MGLHuffmanDecodeContext() = default;
 
 int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
   runRemaining_ = 0;
+  byteTable_.Forget();
+  runTable_.Forget();
   if (!store_.Prepare(mode)) {
     current_ = nullptr;
     return 1;
@@ -172,6 +174,7 @@ uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
 
 uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   if (current_ == nullptr || bitStream_ == nullptr) return 0;
+  if (store_.GetMode() == 0 && frozenTables_) return DecodeShared<true>(static_cast<uint8_t *>(buffer), nullptr, count, nullptr);
   auto *out = static_cast<uint8_t *>(buffer);
   uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
   std::memset(out, 0, produced);
@@ -232,6 +235,7 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeLength(MGLHuffmanTree *tree, uint
 uint64_t MGLHuffmanDecodeContext::DecodeHuffmanNonZeroBytes(uint64_t count, uint32_t *entries, uint64_t *entryCount) {
   *entryCount = 0;
   if (current_ == nullptr || bitStream_ == nullptr) return 0;
+  if (store_.GetMode() == 0 && frozenTables_) return DecodeShared<false>(nullptr, entries, count, entryCount);
   // Indices go into 24 bits.
   if (count > (uint64_t{1} << 24)) count = uint64_t{1} << 24;
   uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
@@ -266,6 +270,41 @@ uint64_t MGLHuffmanDecodeContext::DecodeHuffmanNonZeroBytes(uint64_t count, uint
 
 namespace {
 
+// WalkToLeaf's walk below its shortcut, from the node at `at` (its bits already taken): the leaf
+// reached, or -1 when the input ends on the way or a child does not lie below its node.
+inline int32_t WalkOnFrom(const MGLHuffmanTree &tree, int32_t at, MGLDecodeBitStream::Cursor &cursor,
+                          MGLDecodeBitStream &stream) {
+  int32_t child = tree.nodes[at].child;
+  if (MGLHuffmanTree::IsLeaf(child)) return at;
+  if (child + 1 >= at) return -1;
+  int32_t node = child;
+  // On in the window the symbol started with, loading more only once it is used up, as the
+  // walk does (so the stream's state after the symbol is the same too).
+  uint32_t held = cursor.held;
+  uint64_t bits = cursor.window;
+  uint32_t used = 0;
+  for (;;) {
+    if (used == held) {
+      MGLDecodeBitStream::Skip(cursor, used);
+      used = 0;
+      bits = stream.PeekWindow(cursor, &held);
+      if (held == 0) return -1;
+    }
+    at = node + static_cast<int32_t>(bits >> 63);
+    bits <<= 1;
+    ++used;
+    child = tree.nodes[at].child;
+    if (MGLHuffmanTree::IsLeaf(child)) {
+      MGLDecodeBitStream::Skip(cursor, used);
+      return at;
+    }
+    if (child + 1 >= at) break;
+    node = child;
+  }
+  MGLDecodeBitStream::Skip(cursor, used);
+  return -1;
+}
+
 // The leaf that the shortcut entry for the cursor's next bits names, its bits dropped, its depth
 // in *depth and its child field in *child; -1 when the walk needs more (fewer bits held than the
 // shortcut takes, an entry not kept yet, or one naming an internal node). Entries are only kept
@@ -284,6 +323,124 @@ inline int32_t ShortcutLeaf(const MGLHuffmanTree &tree, MGLDecodeBitStream::Curs
 }
 
 }  // namespace
+
+template <bool kRun>
+inline uint32_t MGLHuffmanDecodeContext::DecodeFrozen(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table,
+                                                      bool *covered, MGLDecodeBitStream::Cursor &cursor,
+                                                      MGLDecodeBitStream &stream) {
+  uint32_t held = 0;
+  const uint64_t bits = stream.PeekWindow(cursor, &held);
+  // Only near the end of the input does the window hold fewer bits than the table takes.
+  if (held >= MGLHuffmanFrozenTable::kBits) [[likely]] {
+    const uint32_t entry = table.Entry(static_cast<uint32_t>(bits >> (64 - MGLHuffmanFrozenTable::kBits)));
+    if (MGLHuffmanFrozenTable::Kind(entry) == MGLHuffmanFrozenTable::kValue) [[likely]] {
+      MGLDecodeBitStream::Skip(cursor, MGLHuffmanFrozenTable::Taken(entry));
+      return MGLHuffmanFrozenTable::Payload(entry);
+    }
+    return DecodeFrozenRest<kRun>(tree, table, covered, entry, held, cursor, stream);
+  }
+  if (held == 0) return kEndOfInput;
+  return DecodeFrozenRest<kRun>(tree, table, covered, 0, held, cursor, stream);
+}
+
+template <bool kRun>
+uint32_t MGLHuffmanDecodeContext::DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered,
+                                                   uint32_t entry, uint32_t held, MGLDecodeBitStream::Cursor &cursor,
+                                                   MGLDecodeBitStream &stream) {
+  if (held < MGLHuffmanFrozenTable::kBits) {
+    // The walk, as the plain decoder takes it (a frozen tree counts nothing); the end of the
+    // input is near, so a leaf it adds is left to the walk.
+    const uint64_t changes = tree->changes;
+    stream.Return(cursor);
+    const uint32_t value = kRun ? DecodeHuffmanLength(tree) : DecodeHuffmanSymbol(tree);
+    cursor = stream.Borrow();
+    if (tree->changes != changes) *covered = false;
+    return value;
+  }
+  uint32_t value = kEndOfInput;
+  {
+    MGLDecodeBitStream::Skip(cursor, MGLHuffmanFrozenTable::Taken(entry));
+    bool escape = MGLHuffmanFrozenTable::Kind(entry) == MGLHuffmanFrozenTable::kEscape;
+    if (!escape) {
+      const int32_t leaf = WalkOnFrom(*tree, static_cast<int32_t>(MGLHuffmanFrozenTable::Payload(entry)), cursor, stream);
+      if (leaf < 0) return kEndOfInput;
+      escape = leaf == tree->escape;
+      if (!escape) {
+        const uint32_t leafValue = MGLHuffmanTree::LeafValue(tree->nodes[leaf].child);
+        return kRun ? leafValue : leafValue & 0xFF;
+      }
+    }
+    // The escape's value, as the plain decoder reads it.
+    stream.Return(cursor);
+    if (kRun) {
+      const int32_t length = stream.ReadGammaCode();
+      cursor = stream.Borrow();
+      if (length <= 0 || static_cast<uint32_t>(length) >= kEndOfInput) return kEndOfInput;
+      value = static_cast<uint32_t>(length);
+    } else {
+      uint32_t missing = 0;
+      value = stream.ReadBitsPadded(8, &missing);
+      cursor = stream.Borrow();
+      if (missing != 0) return kEndOfInput;
+    }
+    *covered = table.AddLeaf(*tree, value, !kRun);
+  }
+  return value;
+}
+
+// The loop of Read (kBytes) or DecodeHuffmanNonZeroBytes for one shared tree: every byte's
+// tree is the shared one, so the loop's tree stays; each tree is decoded through its table
+// while it covers it.
+template <bool kBytes>
+uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount) {
+  // Indices go into 24 bits.
+  if (!kBytes && count > (uint64_t{1} << 24)) count = uint64_t{1} << 24;
+  uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
+  if (kBytes) std::memset(out, 0, produced);
+  runRemaining_ -= produced;
+  uint32_t *entry = entries;
+  MGLHuffmanTree *const tree = current_;
+  MGLHuffmanTree *const runTree = store_.GetRunTree();
+  // Between calls anyone may change the trees; within the loop only the loop does.
+  bool byteCovered = byteTable_.Covers(*tree);
+  bool runCovered = runTree != nullptr && runTable_.Covers(*runTree);
+  MGLDecodeBitStream &stream = *bitStream_;
+  MGLDecodeBitStream::Cursor cursor = stream.Borrow();
+  while (produced < count) {
+    uint32_t value;
+    if (byteCovered) [[likely]] {
+      value = DecodeFrozen<false>(tree, byteTable_, &byteCovered, cursor, stream);
+    } else {
+      value = DecodeSymbol(tree, 0, cursor, stream);
+      // The symbol that freezes the tree is the last one it counts.
+      if (value != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*tree)) byteCovered = byteTable_.Build(*tree, true);
+    }
+    if (value == kEndOfInput) break;
+    if (kBytes) out[produced] = static_cast<uint8_t>(value);
+    if (value != 0) {
+      if (!kBytes) *entry++ = static_cast<uint32_t>(produced) << 8 | value;
+      ++produced;
+      continue;
+    }
+    ++produced;
+    uint32_t length;
+    if (runCovered) [[likely]] {
+      length = DecodeFrozen<true>(runTree, runTable_, &runCovered, cursor, stream);
+    } else {
+      length = DecodeLength(runTree, 0, cursor, stream);
+      if (length != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*runTree)) runCovered = runTable_.Build(*runTree, false);
+    }
+    if (length == kEndOfInput) break;
+    const uint64_t more = length - 1;
+    const uint64_t n = more < count - produced ? more : count - produced;
+    if (kBytes) std::memset(out + produced, 0, n);
+    produced += n;
+    runRemaining_ = more - n;
+  }
+  stream.Return(cursor);
+  if (!kBytes) *entryCount = static_cast<uint64_t>(entry - entries);
+  return produced;
+}
 
 // With a tree per context every leaf is counted and the next tree is the byte's own (the run
 // tree's first after a zero), so the loop has no mode tests; most symbols are one shortcut

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "media/mgl_gamma_decode_context.h"
+#include "media/mgl_huffman_frozen_table.h"
 #include "media/mgl_huffman_tree.h"
 
 namespace OLBIN {
@@ -41,6 +42,10 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
 
   MGLHuffmanTreeStore &GetTreeStore() { return store_; }
 
+  // For tests: false decodes every symbol of a shared tree (mode 0) by the walk, without the
+  // tables made once the tree stops adapting.
+  void SetFrozenTables(bool use) { frozenTables_ = use; }
+
  private:
   // Walks from the root to a leaf (through the tree's shortcut, adding to it), its depth in
   // *levels; -1 when the input ends on the way.
@@ -48,7 +53,7 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
                      MGLDecodeBitStream &stream);
   // DecodeHuffmanSymbol with the store's mode and bits from a cursor on `stream` (the
   // bit stream, passed in so that Read holds it in a register), for inlining.
-  uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
+  [[gnu::always_inline]] uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
                         MGLDecodeBitStream &stream);
   // Read's loop with a tree per previous byte (every mode but 0).
   uint64_t ReadWithContextTrees(uint8_t *out, uint64_t produced, uint64_t count);
@@ -56,8 +61,26 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
                         MGLDecodeBitStream &stream);
 
+  // Read (kBytes, into out) or DecodeHuffmanNonZeroBytes (into entries) in mode 0, with the
+  // frozen trees' tables. Out of line: inlined into its callers, it no longer has the walk's
+  // decoders it calls inlined.
+  template <bool kBytes>
+  [[gnu::noinline]] uint64_t DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount);
+  // A symbol (kRun false) or run length (kRun true) of a tree the table covers, through the
+  // table; *covered turns false when a leaf added to the tree leaves the table behind.
+  template <bool kRun>
+  uint32_t DecodeFrozen(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered,
+                        MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
+  // Its rare cases: a code longer than the table, the escape, the end of the input.
+  template <bool kRun>
+  uint32_t DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered, uint32_t entry,
+                            uint32_t held, MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
+
   MGLHuffmanTreeStore store_;
   MGLHuffmanTree *current_ = nullptr;
+  bool frozenTables_ = true;
+  MGLHuffmanFrozenTable byteTable_;
+  MGLHuffmanFrozenTable runTable_;
 };
 
 }  // namespace OLBIN

@@ -18,6 +18,7 @@ constexpr std::array<int32_t, 256> kEmptyLookup = [] {
 }  // namespace
 
 void MGLHuffmanTree::Reset() {
+  ++changes;
   std::memcpy(lookup, kEmptyLookup.data(), sizeof lookup);
   escape = kNone;
   free = kRoot;
@@ -38,6 +39,7 @@ void MGLHuffmanTree::Repoint(int32_t at) {
 }
 
 void MGLHuffmanTree::AddLeaf(uint32_t value) {
+  ++changes;
   const int32_t leafChild = static_cast<int32_t>(kLeafFlag | value);
   if (free <= 0) {
     // Every node is in use: the value takes over a leaf at the bottom.
@@ -123,6 +125,7 @@ void MGLHuffmanTree::ClearWalkBelow(int32_t at) {
 }
 
 void MGLHuffmanTree::Rebuild() {
+  ++changes;
   std::memset(walk, 0, sizeof walk);
   // The leaves, halved, lightest first at the low end of the list.
   Node list[513];

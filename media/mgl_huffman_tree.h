@@ -41,6 +41,9 @@ struct MGLHuffmanTree {
   int32_t escape;       // the escape leaf, or kNone while the tree is empty
   int32_t free;         // lowest node in use
   uint16_t walk[1u << kWalkBits];
+  // Counts resets, added leaves and rebuilds, so that a table made from the tree can tell it
+  // still describes it.
+  uint64_t changes = 0;
 
   void Reset();
   bool IsEmpty() const { return escape == kNone; }

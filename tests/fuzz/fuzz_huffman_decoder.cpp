@@ -1,6 +1,7 @@
 // fuzz-libs: ruxal_media ruxal_system ruxal_base
 // The Huffman decoder on arbitrary code in both tree modes, several blocks, in pieces; what
 // it decodes is coded again and must decode to the same bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +33,34 @@ std::vector<uint8_t> DecodeBlock(OLBIN::MGLHuffmanDecodeContext &decoder, uint32
   return out;
 }
 
+// The entry form of a block, with the frozen trees' tables or without (mode 0 only): each
+// call's bytes, entries and the bit position must agree.
+void CompareEntryForms(const std::uint8_t *data, std::size_t size, size_t limit, size_t piece) {
+  SSystem::SMemoryReferenceFile fileA(const_cast<uint8_t *>(data), size);
+  SSystem::SMemoryReferenceFile fileB(const_cast<uint8_t *>(data), size);
+  OLBIN::MGLDecodeBitStream bitsA(&fileA, 4096);
+  OLBIN::MGLDecodeBitStream bitsB(&fileB, 4096);
+  OLBIN::MGLHuffmanDecodeContext tables(&bitsA);
+  OLBIN::MGLHuffmanDecodeContext walk(&bitsB);
+  walk.SetFrozenTables(false);
+  if (tables.PrepareHuffmanTrees(0) != 0 || walk.PrepareHuffmanTrees(0) != 0) std::abort();
+  std::vector<uint32_t> a(piece);
+  std::vector<uint32_t> b(piece);
+  for (size_t done = 0; done < limit;) {
+    const size_t want = piece < limit - done ? piece : limit - done;
+    uint64_t countA = 0;
+    uint64_t countB = 0;
+    const uint64_t gotA = tables.DecodeHuffmanNonZeroBytes(want, a.data(), &countA);
+    const uint64_t gotB = walk.DecodeHuffmanNonZeroBytes(want, b.data(), &countB);
+    if (gotA != gotB || countA != countB || !std::equal(a.begin(), a.begin() + countA, b.begin())) std::abort();
+    const OLBIN::MGLDecodeBitStream::Cursor ca = bitsA.Borrow();
+    const OLBIN::MGLDecodeBitStream::Cursor cb = bitsB.Borrow();
+    if (ca.held != cb.held || ca.window != cb.window || ca.bytesLeft != cb.bytesLeft) std::abort();
+    done += gotA;
+    if (gotA < want) break;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -41,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   SSystem::SMemoryReferenceFile file(const_cast<uint8_t *>(data + 1), size - 1);
   OLBIN::MGLDecodeBitStream bits(&file, 4096);
   OLBIN::MGLHuffmanDecodeContext decoder(&bits);
+  if (mode == 0) CompareEntryForms(data + 1, size - 1, 1u << 20, piece + 3);
   for (int block = 0; block < 3; ++block) {
     const std::vector<uint8_t> bytes = DecodeBlock(decoder, mode, 1u << 17, piece);
     if (bytes.empty()) break;

@@ -1,0 +1,74 @@
+// A direct decode table for a Huffman tree that no longer adapts: a shared tree (mode 0) stops
+// counting once its root passes kSharedAdaptLimit, and from then on changes only when a leaf is
+// added, so its codes can be read kBits at a time with one load instead of a walk and an update.
+#pragma once
+
+#include <cstdint>
+
+#include "media/mgl_huffman_tree.h"
+
+namespace OLBIN {
+
+class MGLHuffmanFrozenTable {
+ public:
+  static constexpr uint32_t kBits = 11;
+  // An entry: the bits its code takes (low five bits), its kind, and the leaf's value or a node.
+  static constexpr uint32_t kTakenMask = 31;
+  static constexpr uint32_t kKindShift = 5;
+  static constexpr uint32_t kKindMask = 3u << kKindShift;
+  // The leaf's value is in the entry.
+  static constexpr uint32_t kValue = 0;
+  // The escape leaf.
+  static constexpr uint32_t kEscape = 1u << kKindShift;
+  // The node reached after the bits taken: an internal node kBits levels down (its code goes on
+  // below the table), or a leaf whose value does not fit an entry.
+  static constexpr uint32_t kNode = 2u << kKindShift;
+  static constexpr uint32_t kPayloadShift = 8;
+  static constexpr uint32_t kLargestValue = (1u << (32 - kPayloadShift)) - 1;
+
+  static bool IsFrozen(const MGLHuffmanTree &tree) {
+    return !tree.IsEmpty() && tree.nodes[MGLHuffmanTree::kRoot].weight > MGLHuffmanTree::kSharedAdaptLimit;
+  }
+
+  // True when the table was built from this tree as it is now (no leaf added, no reset, no
+  // rebuild and no count since).
+  bool Covers(const MGLHuffmanTree &tree) const {
+    return tree_ == &tree && changes_ == tree.changes && rootWeight_ == tree.nodes[MGLHuffmanTree::kRoot].weight;
+  }
+
+  // The entries of a frozen tree (byteValues: values as the byte trees give them, their low
+  // eight bits); afterwards Covers(tree). False, and no tree covered, when the root has no
+  // children to decode through.
+  bool Build(const MGLHuffmanTree &tree, bool byteValues);
+  // Adds the leaf to a tree the table covers and mends the entries of the nodes it gave other
+  // children (in a full tree a bottom leaf takes the value; else the tree reorders): the table
+  // covers the tree afterwards. False, and no tree covered, when the table did not cover it
+  // (or a node's path up is not one these operations build).
+  bool AddLeaf(MGLHuffmanTree &tree, uint32_t value, bool byteValues);
+  // Covers no tree.
+  void Forget() { tree_ = nullptr; }
+
+  uint32_t Entry(uint32_t prefix) const { return entries_[prefix]; }
+  static uint32_t Taken(uint32_t entry) { return entry & kTakenMask; }
+  static uint32_t Kind(uint32_t entry) { return entry & kKindMask; }
+  static uint32_t Payload(uint32_t entry) { return entry >> kPayloadShift; }
+
+ private:
+  // The entry for the node at `at`, `depth` levels down.
+  static uint32_t EntryFor(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, bool byteValues);
+  void Fill(uint32_t prefix, uint32_t depth, uint32_t entry);
+  // The entries of every code through the node at `at` (none when it lies below the table's
+  // levels); false when its path up is not one these trees have.
+  bool Refill(const MGLHuffmanTree &tree, int32_t at, bool byteValues);
+  // The entries of every code through the node at `at`, `depth` (1 to kBits) levels down by the
+  // path `prefix`.
+  void FillFrom(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, uint32_t prefix, bool byteValues);
+  void Stamp(const MGLHuffmanTree &tree);
+
+  const MGLHuffmanTree *tree_ = nullptr;
+  uint64_t changes_ = 0;
+  uint16_t rootWeight_ = 0;
+  uint32_t entries_[1u << kBits] = {};
+};
+
+}  // namespace OLBIN
