@@ -24,6 +24,42 @@ int32_t MGLHuffmanDecodeContext::PrepareHuffmanTrees(uint32_t mode) {
   return 0;
 }
 
+namespace {
+
+// The walk one bit at a time from the internal node `node`, its first `used` bits of `bits`
+// (a copy of the cursor's window holding `held`) already taken: the leaf reached, its depth
+// below the walk's start in *levels, or -1 when the input ends on the way or a child does not
+// lie below its node. More is loaded only once the window is used up, so the stream's state
+// after the symbol is the same whichever walk took it.
+inline int32_t WalkBitByBit(const MGLHuffmanTree &tree, int32_t node, uint64_t bits, uint32_t used, uint32_t held,
+                            uint32_t *levels, MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
+  uint32_t passed = 0;  // levels walked before the bits in use
+  for (;;) {
+    if (used == held) {
+      MGLDecodeBitStream::Skip(cursor, used);
+      passed += used;
+      used = 0;
+      bits = stream.PeekWindow(cursor, &held);
+      if (held == 0) return -1;
+    }
+    const int32_t at = node + static_cast<int32_t>(bits >> 63);
+    bits <<= 1;
+    ++used;
+    const int32_t child = tree.nodes[at].child;
+    if (MGLHuffmanTree::IsLeaf(child)) {
+      MGLDecodeBitStream::Skip(cursor, used);
+      *levels = passed + used;
+      return at;
+    }
+    if (child + 1 >= at) break;
+    node = child;
+  }
+  MGLDecodeBitStream::Skip(cursor, used);
+  return -1;
+}
+
+}  // namespace
+
 // Inline in the two decoders: a call per symbol costs about a fifth of the walk.
 inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels,
                                                   MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
@@ -33,7 +69,6 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
   uint64_t bits = stream.PeekWindow(cursor, &held);
   if (held == 0) return -1;
   uint32_t used = 0;
-  uint32_t passed = 0;  // levels walked before the bits in use
   // Both children of a node sit below it, so every step goes to a lower node and the walk ends
   // within kRoot steps; a child that breaks this (never in a tree built by these operations)
   // ends the walk as corrupt. The root's child is read only when no entry of the shortcut
@@ -88,28 +123,7 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
     node = tree.nodes[MGLHuffmanTree::kRoot].child;
     if (node < 0 || node + 1 >= MGLHuffmanTree::kRoot) return -1;
   }
-  for (;;) {
-    if (used == held) {
-      MGLDecodeBitStream::Skip(cursor, used);
-      passed += used;
-      used = 0;
-      bits = stream.PeekWindow(cursor, &held);
-      if (held == 0) return -1;
-    }
-    const int32_t at = node + static_cast<int32_t>(bits >> 63);
-    bits <<= 1;
-    ++used;
-    const int32_t child = tree.nodes[at].child;
-    if (MGLHuffmanTree::IsLeaf(child)) {
-      MGLDecodeBitStream::Skip(cursor, used);
-      *levels = passed + used;
-      return at;
-    }
-    if (child + 1 >= at) break;
-    node = child;
-  }
-  MGLDecodeBitStream::Skip(cursor, used);
-  return -1;
+  return WalkBitByBit(tree, node, bits, used, held, levels, cursor, stream);
 }
 
 // Inline in Read, which decodes most symbols: the call and its register saves cost about as
@@ -274,35 +288,12 @@ namespace {
 // reached, or -1 when the input ends on the way or a child does not lie below its node.
 inline int32_t WalkOnFrom(const MGLHuffmanTree &tree, int32_t at, MGLDecodeBitStream::Cursor &cursor,
                           MGLDecodeBitStream &stream) {
-  int32_t child = tree.nodes[at].child;
+  const int32_t child = tree.nodes[at].child;
   if (MGLHuffmanTree::IsLeaf(child)) return at;
   if (child + 1 >= at) return -1;
-  int32_t node = child;
-  // On in the window the symbol started with, loading more only once it is used up, as the
-  // walk does (so the stream's state after the symbol is the same too).
-  uint32_t held = cursor.held;
-  uint64_t bits = cursor.window;
-  uint32_t used = 0;
-  for (;;) {
-    if (used == held) {
-      MGLDecodeBitStream::Skip(cursor, used);
-      used = 0;
-      bits = stream.PeekWindow(cursor, &held);
-      if (held == 0) return -1;
-    }
-    at = node + static_cast<int32_t>(bits >> 63);
-    bits <<= 1;
-    ++used;
-    child = tree.nodes[at].child;
-    if (MGLHuffmanTree::IsLeaf(child)) {
-      MGLDecodeBitStream::Skip(cursor, used);
-      return at;
-    }
-    if (child + 1 >= at) break;
-    node = child;
-  }
-  MGLDecodeBitStream::Skip(cursor, used);
-  return -1;
+  // On in the window the symbol started with, as the walk goes on below its shortcut.
+  uint32_t levels = 0;
+  return WalkBitByBit(tree, child, cursor.window, 0, cursor.held, &levels, cursor, stream);
 }
 
 // The leaf that the shortcut entry for the cursor's next bits names, its bits dropped, its depth
