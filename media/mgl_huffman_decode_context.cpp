@@ -188,40 +188,12 @@ uint32_t MGLHuffmanDecodeContext::DecodeHuffmanLength(MGLHuffmanTree *tree) {
 
 uint64_t MGLHuffmanDecodeContext::Read(void *buffer, uint64_t count) {
   if (current_ == nullptr || bitStream_ == nullptr) return 0;
-  if (store_.GetMode() == 0 && frozenTables_) return DecodeShared<true>(static_cast<uint8_t *>(buffer), nullptr, count, nullptr);
   auto *out = static_cast<uint8_t *>(buffer);
+  if (store_.GetMode() == 0) return DecodeShared<true>(out, nullptr, count, nullptr);
   uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
   std::memset(out, 0, produced);
   runRemaining_ -= produced;
-  // In locals: the byte stores may alias any member, which would be read back every byte;
-  // the stream's state too, given back only around zero runs and at the end.
-  MGLHuffmanTree *tree = current_;
-  const uint32_t mode = store_.GetMode();
-  if (mode != 0) return ReadWithContextTrees(out, produced, count);
-  MGLDecodeBitStream &stream = *bitStream_;
-  MGLDecodeBitStream::Cursor cursor = stream.Borrow();
-  while (produced < count) {
-    const uint32_t value = DecodeSymbol(tree, mode, cursor, stream);
-    if (value == kEndOfInput) break;
-    // Before the byte's store, which could alias the store's table and would have it read again.
-    MGLHuffmanTree *const next = store_.GetTree(value);
-    out[produced++] = static_cast<uint8_t>(value);
-    if (value == 0) {
-      stream.Return(cursor);
-      const uint32_t length = DecodeHuffmanLength(store_.GetRunTree());
-      cursor = stream.Borrow();
-      if (length == kEndOfInput) break;
-      const uint64_t more = length - 1;
-      const uint64_t n = more < count - produced ? more : count - produced;
-      std::memset(out + produced, 0, n);
-      produced += n;
-      runRemaining_ = more - n;
-    }
-    tree = next;
-  }
-  stream.Return(cursor);
-  current_ = tree;
-  return produced;
+  return ReadWithContextTrees(out, produced, count);
 }
 
 // Inline in DecodeHuffmanNonZeroBytes, where a run follows about every other symbol.
@@ -245,11 +217,12 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeLength(MGLHuffmanTree *tree, uint
   return static_cast<uint32_t>(length);
 }
 
-// Read's loop with the bytes that are not zero written as entries and the zeros only counted.
+// The bytes that are not zero written as entries and the zeros only counted; a tree per
+// previous byte here, the shared tree through DecodeShared.
 uint64_t MGLHuffmanDecodeContext::DecodeHuffmanNonZeroBytes(uint64_t count, uint32_t *entries, uint64_t *entryCount) {
   *entryCount = 0;
   if (current_ == nullptr || bitStream_ == nullptr) return 0;
-  if (store_.GetMode() == 0 && frozenTables_) return DecodeShared<false>(nullptr, entries, count, entryCount);
+  if (store_.GetMode() == 0) return DecodeShared<false>(nullptr, entries, count, entryCount);
   // Indices go into 24 bits.
   if (count > (uint64_t{1} << 24)) count = uint64_t{1} << 24;
   uint64_t produced = runRemaining_ < count ? runRemaining_ : count;
@@ -381,7 +354,7 @@ uint32_t MGLHuffmanDecodeContext::DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuff
 
 // The loop of Read (kBytes) or DecodeHuffmanNonZeroBytes for one shared tree: every byte's
 // tree is the shared one, so the loop's tree stays; each tree is decoded through its table
-// while it covers it.
+// while it covers it (with the tables off, every symbol by the walk).
 template <bool kBytes>
 uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount) {
   // Indices go into 24 bits.
@@ -393,8 +366,8 @@ uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, 
   MGLHuffmanTree *const tree = current_;
   MGLHuffmanTree *const runTree = store_.GetRunTree();
   // Between calls anyone may change the trees; within the loop only the loop does.
-  bool byteCovered = byteTable_.Covers(*tree);
-  bool runCovered = runTree != nullptr && runTable_.Covers(*runTree);
+  bool byteCovered = frozenTables_ && byteTable_.Covers(*tree);
+  bool runCovered = frozenTables_ && runTree != nullptr && runTable_.Covers(*runTree);
   MGLDecodeBitStream &stream = *bitStream_;
   MGLDecodeBitStream::Cursor cursor = stream.Borrow();
   while (produced < count) {
@@ -404,7 +377,7 @@ uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, 
     } else {
       value = DecodeSymbol(tree, 0, cursor, stream);
       // The symbol that freezes the tree is the last one it counts.
-      if (value != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*tree)) byteCovered = byteTable_.Build(*tree, true);
+      if (frozenTables_ && value != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*tree)) byteCovered = byteTable_.Build(*tree, true);
     }
     if (value == kEndOfInput) break;
     if (kBytes) out[produced] = static_cast<uint8_t>(value);
@@ -419,7 +392,7 @@ uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, 
       length = DecodeFrozen<true>(runTree, runTable_, &runCovered, cursor, stream);
     } else {
       length = DecodeLength(runTree, 0, cursor, stream);
-      if (length != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*runTree)) runCovered = runTable_.Build(*runTree, false);
+      if (frozenTables_ && length != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*runTree)) runCovered = runTable_.Build(*runTree, false);
     }
     if (length == kEndOfInput) break;
     const uint64_t more = length - 1;
