@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "base/bsl_object.h"
@@ -239,6 +240,23 @@ class MGLDecodeBitStream : public BSLObject {
     }
     *count = cursor.held;
     return cursor.window;
+  }
+  // PeekWindow's top-up without its branch on the bits held, for loops where that branch is
+  // unpredictable (about one symbol in seven): the same word is taken at the same point, by
+  // masks rather than a select, which the compiler would turn back into the branch. It does
+  // not read the input: with the buffer used up, the caller reads through the stream.
+  static void TopUpWithoutBranch(Cursor &cursor) {
+    // The buffer holds whole words, so one is there whenever any byte is.
+    if (cursor.bytesLeft == 0) return;
+    uint32_t word;
+    std::memcpy(&word, cursor.read, sizeof word);
+    word = __builtin_bswap32(word);
+    const uint32_t take = cursor.held <= 32 ? 1u : 0u;
+    const uint64_t loaded = static_cast<uint64_t>(word) << ((32 - cursor.held) & 63);
+    cursor.window |= loaded & (0 - static_cast<uint64_t>(take));
+    cursor.read += 4 * take;
+    cursor.bytesLeft -= 4 * take;
+    cursor.held += 32 * take;
   }
   static void Skip(Cursor &cursor, uint32_t n) {
     cursor.window = n >= 64 ? 0 : cursor.window << n;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "media/mgl_coding_context.h"
@@ -39,10 +38,9 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   // Where the symbol loops take their renormalisation bits. StreamBits reads through the
   // stream's members. CursorBits holds a borrowed copy of the reading state in locals, so it
   // stays in registers across the byte stores (which may alias the stream and would make the
-  // compiler write it back and reload it every symbol), and tops the window up without a
-  // branch on the bits held: at about one symbol in seven, unpredictably, that branch
-  // mispredicted often. Words are taken exactly as the stream takes them, so giving the
-  // state back leaves the stream where its own reads would have.
+  // compiler write it back and reload it every symbol), and tops the window up through the
+  // stream's branch-free top-up, so giving the state back leaves the stream where its own
+  // reads would have.
   struct StreamBits {
     MGLDecodeBitStream *stream;
     [[gnu::always_inline]] uint32_t ReadBitsPadded(uint32_t n, uint32_t *missing) {
@@ -59,19 +57,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
     // n from 1 to 32.
     [[gnu::always_inline]] uint32_t ReadBitsPadded(uint32_t n, uint32_t *missing) {
       MGLDecodeBitStream::Cursor &c = cursor;
-      // The buffer holds whole words, so one is there whenever any byte is.
-      if (c.bytesLeft != 0) [[likely]] {
-        uint32_t word;
-        std::memcpy(&word, c.read, sizeof word);
-        word = __builtin_bswap32(word);
-        // Masks rather than selects: the compiler turns a select back into the branch.
-        const uint32_t take = c.held <= 32 ? 1u : 0u;
-        const uint64_t loaded = static_cast<uint64_t>(word) << ((32 - c.held) & 63);
-        c.window |= loaded & (0 - static_cast<uint64_t>(take));
-        c.read += 4 * take;
-        c.bytesLeft -= 4 * take;
-        c.held += 32 * take;
-      }
+      MGLDecodeBitStream::TopUpWithoutBranch(c);
       if (n <= c.held) [[likely]] {
         *missing = 0;
         const auto value = static_cast<uint32_t>(c.window >> (64 - n));
