@@ -243,28 +243,9 @@ void ScaleZPHOddValues(const int16_t *in, const float *w, double scale, uint32_t
   ScaleZPHOddValuesScalar(in + j, w + 2 * j, scale, count - j, out + 2 * j);
 }
 
-void RotateZPHPairs(float *x, float *y, uint32_t count, int32_t evenAngle, int32_t oddAngle) {
-  const PairTurn even = TurnOf(evenAngle), odd = TurnOf(oddAngle);
-  if (even.keep && odd.keep) return;
-  const __m128 cosine = _mm_setr_ps(even.cosine, odd.cosine, even.cosine, odd.cosine);
-  const __m128 sine = _mm_setr_ps(even.sine, odd.sine, even.sine, odd.sine);
-  // Lanes of an angle RotateZPHPair leaves alone keep their values (and the signs of zeros).
-  const __m128 kept = _mm_castsi128_ps(_mm_setr_epi32(even.keep ? -1 : 0, odd.keep ? -1 : 0, even.keep ? -1 : 0, odd.keep ? -1 : 0));
-  uint32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m128 ox = _mm_loadu_ps(x + i), oy = _mm_loadu_ps(y + i);
-    const __m128 nx = _mm_sub_ps(_mm_mul_ps(ox, cosine), _mm_mul_ps(oy, sine));
-    const __m128 ny = _mm_add_ps(_mm_mul_ps(ox, sine), _mm_mul_ps(oy, cosine));
-    _mm_storeu_ps(x + i, _mm_or_ps(_mm_and_ps(kept, ox), _mm_andnot_ps(kept, nx)));
-    _mm_storeu_ps(y + i, _mm_or_ps(_mm_and_ps(kept, oy), _mm_andnot_ps(kept, ny)));
-  }
-  // i is even here, so the lanes' angles carry on.
-  RotateZPHPairsScalar(x + i, y + i, count - i, evenAngle, oddAngle);
-}
-
 namespace {
 
-// The turn of RotateZPHPairs on four lanes: lanes of an angle it leaves alone keep their values
+// The turn of RotateZPHPairsScalar on four lanes: lanes of an angle it leaves alone keep their values
 // (and the signs of zeros).
 struct LaneTurn {
   __m128 cosine, sine, kept;
@@ -474,9 +455,6 @@ void RoundToSamplePairsAVX2(const float *left, const float *right, uint32_t coun
   RoundToSamplePairs(left, right, count, out);
 }
 
-void RotateZPHPairs(float *x, float *y, uint32_t count, int32_t evenAngle, int32_t oddAngle) {
-  RotateZPHPairsScalar(x, y, count, evenAngle, oddAngle);
-}
 void ScaleZPHPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
                         int32_t evenAngle, int32_t oddAngle, float *x, float *y) {
   ScaleZPHPairValuesScalar(first, second, w, scale, count, evenAngle, oddAngle, x, y);

@@ -18,7 +18,6 @@ void RotateZPHCascadeInverse(float *data, const RotationTable &table, uint32_t d
 
 // RotateZPHPair(x[i], y[i], angle) for i < count, with `evenAngle` for even i and `oddAngle`
 // for odd i.
-void RotateZPHPairs(float *x, float *y, uint32_t count, int32_t evenAngle, int32_t oddAngle);
 void RotateZPHPairsScalar(float *x, float *y, uint32_t count, int32_t evenAngle, int32_t oddAngle);
 
 // Dequantisation of coded values with a reciprocal weight curve w: out[i] = float(double(in[i])
@@ -31,7 +30,7 @@ void ScaleZPHOddValues(const int16_t *in, const float *w, double scale, uint32_t
 void ScaleZPHOddValuesScalar(const int16_t *in, const float *w, double scale, uint32_t count, float *out);
 
 // Both channels of a pair dequantised with one curve and turned together: x from first's
-// values and y from second's, left as ScaleZPHValues on each and then RotateZPHPairs(x, y,
+// values and y from second's, left as ScaleZPHValues on each and then RotateZPHPairsScalar(x, y,
 // count, evenAngle, oddAngle) leave them, in one pass.
 // The pair forms take the AVX2 body on processors that have it; the SSE2 and AVX2 forms are
 // named for the tests.
@@ -44,7 +43,7 @@ void ScaleZPHPairValuesAVX2(const int16_t *first, const int16_t *second, const f
 void ScaleZPHPairValuesScalar(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
                               int32_t evenAngle, int32_t oddAngle, float *x, float *y);
 // The odd-only form: `count` values of each channel into the odd positions of x and y (2 x count
-// floats each), as ScaleZPHOddValues on each and then RotateZPHPairs(x, y, 2 x count, angle,
+// floats each), as ScaleZPHOddValues on each and then RotateZPHPairsScalar(x, y, 2 x count, angle,
 // angle).
 void ScaleZPHOddPairValues(const int16_t *first, const int16_t *second, const float *w, double scale, uint32_t count,
                            int32_t angle, float *x, float *y);

@@ -103,25 +103,6 @@ TEST(ZPHSampleKernels, DequantisedValuesMatchTheScalarForm) {
   }
 }
 
-TEST(ZPHSampleKernels, RotatedPairsMatchTheScalarForm) {
-  std::mt19937 random(22);
-  for (uint32_t count : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 13u, 512u}) {
-    for (int32_t even = -4; even <= 4; ++even) {
-      for (int32_t odd = -4; odd <= 4; ++odd) {
-        std::vector<float> x = Values(random, count), y = Values(random, count);
-        // Zeros of both signs show whether a lane left alone kept its value exactly.
-        for (uint32_t i = 0; i < count; i += 5) y[i] = (i & 2) ? -0.0f : 0.0f;
-        if (count == 0) x = y = {0.0f};  // one value left alone, so that the buffers exist
-        std::vector<float> vx = x, vy = y;
-        OLBIN::RotateZPHPairs(vx.data(), vy.data(), count, even, odd);
-        OLBIN::RotateZPHPairsScalar(x.data(), y.data(), count, even, odd);
-        ASSERT_EQ(0, std::memcmp(vx.data(), x.data(), count * sizeof(float))) << "x, count " << count << " angles " << even << ", " << odd;
-        ASSERT_EQ(0, std::memcmp(vy.data(), y.data(), count * sizeof(float))) << "y, count " << count << " angles " << even << ", " << odd;
-      }
-    }
-  }
-}
-
 // A pair's two channels dequantised with one curve and turned in one pass, against dequantising
 // each channel and then turning them: every angle pair, both forms, lengths around the vector
 // width, values and weights at their ends.
