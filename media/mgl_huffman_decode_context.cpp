@@ -368,6 +368,11 @@ uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, 
   // Between calls anyone may change the trees; within the loop only the loop does.
   bool byteCovered = frozenTables_ && byteTable_.Covers(*tree);
   bool runCovered = frozenTables_ && runTree != nullptr && runTable_.Covers(*runTree);
+  if (runTree != nullptr && !MGLHuffmanFrozenTable::IsFrozen(*tree) && !MGLHuffmanFrozenTable::IsFrozen(*runTree)) {
+    bool ended = false;
+    produced = DecodeSharedAdapting<kBytes>(out, &entry, produced, count, &byteCovered, &runCovered, &ended);
+    if (ended) count = produced;
+  }
   MGLDecodeBitStream &stream = *bitStream_;
   MGLDecodeBitStream::Cursor cursor = stream.Borrow();
   while (produced < count) {
@@ -403,6 +408,101 @@ uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, 
   }
   stream.Return(cursor);
   if (!kBytes) *entryCount = static_cast<uint64_t>(entry - entries);
+  return produced;
+}
+
+// A tree that is not frozen when a symbol starts counts its leaf, and only the symbols of a tree
+// change it, so this loop counts every leaf without testing the root's weight and looks for a
+// freeze once a symbol and its run are done. With one byte tree there is none to look up per
+// symbol. Most symbols are one shortcut entry naming a leaf, decoded here; the rest go through
+// DecodeSymbol and DecodeLength, which walk again from the same bits.
+template <bool kBytes>
+uint64_t MGLHuffmanDecodeContext::DecodeSharedAdapting(uint8_t *out, uint32_t **entry, uint64_t produced,
+                                                       uint64_t count, bool *byteCovered, bool *runCovered,
+                                                       bool *ended) {
+  MGLHuffmanTree *const tree = current_;
+  MGLHuffmanTree *const runTree = store_.GetRunTree();
+  MGLDecodeBitStream &stream = *bitStream_;
+  MGLDecodeBitStream::Cursor cursor = stream.Borrow();
+  uint32_t *next = *entry;
+  while (produced < count) {
+    uint32_t held = 0;
+    stream.PeekWindow(cursor, &held);
+    uint32_t depth = 0;
+    int32_t child = 0;
+    const int32_t leaf = ShortcutLeaf(*tree, cursor, &depth, &child);
+    uint32_t value;
+    if (leaf >= 0 && child != MGLHuffmanTree::kEscapeChild) [[likely]] {
+      value = MGLHuffmanTree::LeafValue(child) & 0xFF;
+      tree->IncrementWeightAtDepth(leaf, depth);
+    } else if (leaf >= 0) {
+      tree->IncrementWeightAtDepth(leaf, depth);
+      stream.Return(cursor);
+      uint32_t missing = 0;
+      value = stream.ReadBitsPadded(8, &missing);
+      cursor = stream.Borrow();
+      if (missing != 0) {
+        *ended = true;
+        break;
+      }
+      tree->AddLeaf(value);
+    } else {
+      value = DecodeSymbol(tree, 0, cursor, stream);
+      if (value == kEndOfInput) {
+        *ended = true;
+        break;
+      }
+    }
+    if (kBytes) out[produced] = static_cast<uint8_t>(value);
+    if (value != 0) [[likely]] {
+      if (!kBytes) *next++ = static_cast<uint32_t>(produced) << 8 | value;
+      ++produced;
+      if (tree->nodes[MGLHuffmanTree::kRoot].weight > MGLHuffmanTree::kSharedAdaptLimit) [[unlikely]] break;
+      continue;
+    }
+    ++produced;
+    stream.PeekWindow(cursor, &held);
+    uint32_t length;
+    const int32_t runLeaf = ShortcutLeaf(*runTree, cursor, &depth, &child);
+    if (runLeaf >= 0 && child != MGLHuffmanTree::kEscapeChild) [[likely]] {
+      length = MGLHuffmanTree::LeafValue(child);
+      runTree->IncrementWeightAtDepth(runLeaf, depth);
+    } else if (runLeaf >= 0) {
+      runTree->IncrementWeightAtDepth(runLeaf, depth);
+      stream.Return(cursor);
+      const int32_t code = stream.ReadGammaCode();
+      cursor = stream.Borrow();
+      // 0 is the end of the input; the largest code value is the reserved result itself.
+      if (code <= 0 || static_cast<uint32_t>(code) >= kEndOfInput) {
+        *ended = true;
+        break;
+      }
+      length = static_cast<uint32_t>(code);
+      runTree->AddLeaf(length);
+    } else {
+      length = DecodeLength(runTree, 0, cursor, stream);
+      if (length == kEndOfInput) {
+        *ended = true;
+        break;
+      }
+    }
+    const uint64_t more = length - 1;
+    const uint64_t n = more < count - produced ? more : count - produced;
+    if (kBytes) std::memset(out + produced, 0, n);
+    produced += n;
+    runRemaining_ = more - n;
+    if ((tree->nodes[MGLHuffmanTree::kRoot].weight > MGLHuffmanTree::kSharedAdaptLimit ||
+         runTree->nodes[MGLHuffmanTree::kRoot].weight > MGLHuffmanTree::kSharedAdaptLimit)) [[unlikely]] {
+      break;
+    }
+  }
+  stream.Return(cursor);
+  *entry = next;
+  // The symbol that freezes a tree is the last one it counts.
+  if (frozenTables_) {
+    if (MGLHuffmanFrozenTable::IsFrozen(*tree)) *byteCovered = byteTable_.Build(*tree, true);
+    if (MGLHuffmanFrozenTable::IsFrozen(*runTree)) *runCovered = runTable_.Build(*runTree, false);
+  }
   return produced;
 }
 
@@ -442,10 +542,16 @@ uint64_t MGLHuffmanDecodeContext::ReadWithContextTrees(uint8_t *out, uint64_t pr
       value = DecodeSymbol(tree, 1, cursor, stream);
       if (value == kEndOfInput) break;
     }
-    // Before the byte's store, which could alias the table and would have it read again.
-    MGLHuffmanTree *const next = trees[value];
-    *at++ = static_cast<uint8_t>(value);
-    if (value == 0) {
+    if (value != 0) [[likely]] {
+      // Before the byte's store, which could alias the table and would have it read again.
+      // Only here is the next tree live, and held in a register: kept across the run path's
+      // calls below, it went through the stack on every symbol.
+      tree = trees[value];
+      *at++ = static_cast<uint8_t>(value);
+      continue;
+    }
+    *at++ = 0;
+    {
       MGLHuffmanTree *const runTree = trees[MGLHuffmanTreeStore::kRunTree];
       stream.PeekWindow(cursor, &held);
       uint32_t length;
@@ -474,7 +580,7 @@ uint64_t MGLHuffmanDecodeContext::ReadWithContextTrees(uint8_t *out, uint64_t pr
       at += n;
       runRemaining_ = more - n;
     }
-    tree = next;
+    tree = trees[0];
   }
   stream.Return(cursor);
   current_ = tree;

@@ -66,6 +66,12 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   // decoders it calls inlined.
   template <bool kBytes>
   [[gnu::noinline]] uint64_t DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount);
+  // DecodeShared's symbols while neither tree is frozen, from `produced` on: returns after the
+  // symbol (and its run) that freezes either tree, with the tables of the trees that froze
+  // built into *byteCovered and *runCovered, or at count; *ended when the input ran out.
+  template <bool kBytes>
+  [[gnu::noinline]] uint64_t DecodeSharedAdapting(uint8_t *out, uint32_t **entry, uint64_t produced, uint64_t count,
+                                                  bool *byteCovered, bool *runCovered, bool *ended);
   // A symbol (kRun false) or run length (kRun true) of a tree the table covers, through the
   // table; *covered turns false when a leaf added to the tree leaves the table behind.
   template <bool kRun>

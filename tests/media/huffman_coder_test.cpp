@@ -523,6 +523,42 @@ TEST(HuffmanCoder, InputCutInsideAnEscapedValueOrLengthEndsBeforeIt) {
   EXPECT_GT(cuts, 10u);
 }
 
+// A shared tree stops counting once its root passes the limit, each tree on its own: writes of
+// zeros only, one run each, many lengths among them, fill the run tree with leaves and stop it
+// while the byte tree (a zero per run) still counts, then bytes that are not zero follow. Read
+// in pieces of several sizes, so that both the freeze and the runs fall inside and across reads.
+TEST(HuffmanCoder, SharedRunTreeThatStopsFirstKeepsBothSidesInStep) {
+  CollectingStream out;
+  MGLEncodeBitStream bits(16384);
+  bits.AttachOutputStream(&out);
+  MGLHuffmanEncodeContext encoder(&bits);
+  ASSERT_EQ(encoder.PrepareHuffmanTrees(0), 0);
+  const MGLHuffmanTree &byteTree = *encoder.GetTreeStore().GetTree(0);
+  const MGLHuffmanTree &runTree = *encoder.GetTreeStore().GetRunTree();
+  Bytes block;
+  auto write = [&](const Bytes &piece) {
+    ASSERT_EQ(encoder.Write(piece.data(), piece.size()), piece.size());
+    block.insert(block.end(), piece.begin(), piece.end());
+  };
+  bool runTreeStoppedFirst = false;
+  for (uint32_t i = 0; i < 17000; ++i) {
+    write(Bytes(i < 300 ? i + 1 : 1 + i % 7, 0));
+    const bool runStopped = runTree.nodes[MGLHuffmanTree::kRoot].weight > MGLHuffmanTree::kSharedAdaptLimit;
+    if (runStopped && byteTree.nodes[MGLHuffmanTree::kRoot].weight <= MGLHuffmanTree::kSharedAdaptLimit) {
+      runTreeStoppedFirst = true;
+    }
+  }
+  ASSERT_TRUE(runTreeStoppedFirst);
+  std::mt19937 rng(9);
+  Bytes tail(3000);
+  for (uint8_t &b : tail) b = static_cast<uint8_t>(rng() % 4 == 0 ? 0 : 1 + rng() % 20);
+  write(tail);
+  ASSERT_EQ(encoder.Flush(), 0);
+  for (size_t piece : {size_t{1}, size_t{777}, block.size()}) {
+    EXPECT_TRUE(Decode(out.bytes, {block.size()}, 0, piece)[0] == block) << "piece " << piece;
+  }
+}
+
 TEST(HuffmanCoder, ExhaustedInputAndFailedOutputEndEarly) {
   const Bytes block = media_test::MixedBytes(20000, 3);
   Coded coded = Encode({block}, 1);
