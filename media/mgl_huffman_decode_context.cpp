@@ -447,7 +447,11 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedAdapting(uint8_t *out, uint32_t **
       }
       tree->AddLeaf(value);
     } else {
-      value = DecodeSymbol(tree, 0, cursor, stream);
+      // Out of line, through the stream's own state: inlined, the walk's registers pushed the
+      // loop's cursor onto the stack.
+      stream.Return(cursor);
+      value = DecodeHuffmanSymbol(tree);
+      cursor = stream.Borrow();
       if (value == kEndOfInput) {
         *ended = true;
         break;
@@ -480,7 +484,9 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedAdapting(uint8_t *out, uint32_t **
       length = static_cast<uint32_t>(code);
       runTree->AddLeaf(length);
     } else {
-      length = DecodeLength(runTree, 0, cursor, stream);
+      stream.Return(cursor);
+      length = DecodeHuffmanLength(runTree);
+      cursor = stream.Borrow();
       if (length == kEndOfInput) {
         *ended = true;
         break;
