@@ -54,24 +54,49 @@ bool HasLeadingZeroCount() {
 
 }  // namespace
 
-bool MGLOLBINDecodeContext::WideSearchAvailable() {
+bool MGLOLBINDecodeContext::ByteLoopAvailable(ByteLoop loop) {
 #if defined(OLBIN_WIDE_FRONT)
-  static const bool available = SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") &&
-                                HasLeadingZeroCount();
-  return available;
-#else
+  static const bool wide = SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") &&
+                           HasLeadingZeroCount();
+  // SDL reports only the foundation set; the search also needs the word and the 256-bit forms.
+  static const bool masked = wide && SDL_HasAVX512F() && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+  switch (loop) {
+    case ByteLoop::kSSE2:
+      return true;
+    case ByteLoop::kAVX2:
+      return wide;
+    case ByteLoop::kAVX512:
+      return masked;
+  }
   return false;
+#else
+  return loop == ByteLoop::kSSE2;
 #endif
+}
+
+MGLOLBINDecodeContext::ByteLoop MGLOLBINDecodeContext::WidestByteLoop() {
+  if (ByteLoopAvailable(ByteLoop::kAVX512)) return ByteLoop::kAVX512;
+  if (ByteLoopAvailable(ByteLoop::kAVX2)) return ByteLoop::kAVX2;
+  return ByteLoop::kSSE2;
 }
 
 uint64_t MGLOLBINDecodeContext::Read(void *buffer, uint64_t count) {
   if (!table_ || !singles_ || bitStream_ == nullptr) return 0;
-  return wide_ ? ReadBytesWide(buffer, count) : ReadBytesNarrow(buffer, count);
+  switch (loop_) {
+    case ByteLoop::kAVX512:
+      return ReadBytesMasked(buffer, count);
+    case ByteLoop::kAVX2:
+      return ReadBytesWide(buffer, count);
+    case ByteLoop::kSSE2:
+      break;
+  }
+  return ReadBytesNarrow(buffer, count);
 }
 
 template <MGLOLBINDecodeContext::FrontSearch kFront>
 uint64_t MGLOLBINDecodeContext::ReadBytes(void *buffer, uint64_t count) {
-  constexpr bool kWide = kFront == FrontSearch::kAllAtOnceWide;
+  constexpr bool kWide = UsesWideUpdate(kFront);
   auto *out = static_cast<uint8_t *>(buffer);
   uint64_t produced = 0;
   MGLSymbolModel *const table = table_.get();
@@ -117,8 +142,12 @@ uint64_t MGLOLBINDecodeContext::ReadBytesNarrow(void *buffer, uint64_t count) {
 [[OLBIN_WIDE_TARGET]] uint64_t MGLOLBINDecodeContext::ReadBytesWide(void *buffer, uint64_t count) {
   return ReadBytes<FrontSearch::kAllAtOnceWide>(buffer, count);
 }
+[[OLBIN_MASKED_TARGET]] uint64_t MGLOLBINDecodeContext::ReadBytesMasked(void *buffer, uint64_t count) {
+  return ReadBytes<FrontSearch::kAllAtOnceMasked>(buffer, count);
+}
 #else
 uint64_t MGLOLBINDecodeContext::ReadBytesWide(void *buffer, uint64_t count) { return ReadBytesNarrow(buffer, count); }
+uint64_t MGLOLBINDecodeContext::ReadBytesMasked(void *buffer, uint64_t count) { return ReadBytesNarrow(buffer, count); }
 #endif
 
 uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
