@@ -193,16 +193,16 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
 
   // The byte form: decoded bytes, fewer than count when the code fails.
   uint64_t Read(void *buffer, uint64_t count) override;
-  // The byte form's loops, by the instructions their front search uses. By default the
-  // widest the processor has; tests choose each in turn to run them on the same code. Asking
-  // for one the processor lacks is ignored.
-  enum class ByteLoop { kSSE2, kAVX2, kAVX512 };
-  void SetByteLoop(ByteLoop loop) {
-    if (ByteLoopAvailable(loop)) loop_ = loop;
+  // The byte and word forms' loops, by the instructions their front search uses. By default
+  // the widest the processor has; tests choose each in turn to run them on the same code.
+  // Asking for one the processor lacks is ignored.
+  enum class LoopForm { kSSE2, kAVX2, kAVX512 };
+  void SetLoopForm(LoopForm form) {
+    if (LoopFormAvailable(form)) form_ = form;
   }
-  ByteLoop UsedByteLoop() const { return loop_; }
-  static bool ByteLoopAvailable(ByteLoop loop);
-  static ByteLoop WidestByteLoop();
+  LoopForm UsedLoopForm() const { return form_; }
+  static bool LoopFormAvailable(LoopForm form);
+  static LoopForm WidestLoopForm();
   uint64_t DecodeBytes(void *buffer, uint64_t count) { return MGLOLBINDecodeContext::Read(buffer, count); }
   // The word form: decoded values, fewer than count when the code fails.
   uint64_t DecodeWords(int16_t *buffer, uint64_t count);
@@ -223,6 +223,12 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   uint64_t ReadBytesNarrow(void *buffer, uint64_t count);
   uint64_t ReadBytesWide(void *buffer, uint64_t count);
   uint64_t ReadBytesMasked(void *buffer, uint64_t count);
+  // The word loop on the given front search.
+  template <FrontSearch kFront>
+  [[gnu::always_inline]] inline uint64_t ReadWords(int16_t *buffer, uint64_t count);
+  uint64_t ReadWordsNarrow(int16_t *buffer, uint64_t count);
+  uint64_t ReadWordsWide(int16_t *buffer, uint64_t count);
+  uint64_t ReadWordsMasked(int16_t *buffer, uint64_t count);
 
   uint32_t code_ = 0;
   uint32_t augend_ = 0xFFFF;
@@ -231,7 +237,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   std::unique_ptr<MGLSymbolModel[]> table_;
   std::unique_ptr<MGLSymbolModel[]> singles_;  // low byte, high byte, zero run
   uint32_t current_ = 0;                       // index of the current model in the table
-  ByteLoop loop_ = WidestByteLoop();
+  LoopForm form_ = WidestLoopForm();
 };
 
 }  // namespace OLBIN

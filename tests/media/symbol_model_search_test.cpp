@@ -181,9 +181,9 @@ std::ostream &operator<<(std::ostream &out, const SearchTarget &t) {
 // front update agree with the SSE2 ones.
 TEST(SymbolModelSearch, FrontSearchFindsTheEntryHoldingTheTargetInEveryForm) {
 #if defined(OLBIN_WIDE_FRONT)
-  using Loop = MGLOLBINDecodeContext::ByteLoop;
-  const bool wideForm = MGLOLBINDecodeContext::ByteLoopAvailable(Loop::kAVX2);
-  const bool maskedForm = MGLOLBINDecodeContext::ByteLoopAvailable(Loop::kAVX512);
+  using Form = MGLOLBINDecodeContext::LoopForm;
+  const bool wideForm = MGLOLBINDecodeContext::LoopFormAvailable(Form::kAVX2);
+  const bool maskedForm = MGLOLBINDecodeContext::LoopFormAvailable(Form::kAVX512);
 #endif
   struct Case {
     const char *name;
@@ -447,14 +447,14 @@ class ReferenceFormDecoder {
 
 // Residual-like values: a peak at 0 of the given width, zero stretches, now and then a
 // value far out (which the word form escapes).
-// The byte form's loops, each run where the processor has it (SSE2 always).
-struct ByteLoopForm {
-  MGLOLBINDecodeContext::ByteLoop loop;
+// The byte and word forms' loops, each run where the processor has it (SSE2 always).
+struct NamedLoopForm {
+  MGLOLBINDecodeContext::LoopForm form;
   const char *suffix;
 };
-const ByteLoopForm kByteLoops[] = {{MGLOLBINDecodeContext::ByteLoop::kSSE2, " (SSE2)"},
-                                   {MGLOLBINDecodeContext::ByteLoop::kAVX2, " (AVX2)"},
-                                   {MGLOLBINDecodeContext::ByteLoop::kAVX512, " (AVX-512)"}};
+const NamedLoopForm kLoopForms[] = {{MGLOLBINDecodeContext::LoopForm::kSSE2, " (SSE2)"},
+                                    {MGLOLBINDecodeContext::LoopForm::kAVX2, " (AVX2)"},
+                                    {MGLOLBINDecodeContext::LoopForm::kAVX512, " (AVX-512)"}};
 
 std::vector<int16_t> ResidualValues(size_t n, double sigma, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -513,16 +513,16 @@ TEST(SymbolModelSearch, ByteAndWordFormsMatchThePlainDecoderToTheSameModels) {
     const std::vector<int32_t> plain = reference.Decode(n, c.words);
     if (!expected.empty()) ASSERT_EQ(plain, expected) << c.name;
 
-    // Reads of odd sizes, so runs and contexts carry over between calls; the byte form on each
-    // of its loops the processor has.
-    for (const ByteLoopForm &form : kByteLoops) {
-      if (!MGLOLBINDecodeContext::ByteLoopAvailable(form.loop)) continue;
+    // Reads of odd sizes, so runs and contexts carry over between calls; each loop the
+    // processor has.
+    for (const NamedLoopForm &form : kLoopForms) {
+      if (!MGLOLBINDecodeContext::LoopFormAvailable(form.form)) continue;
       const std::string name = std::string(c.name) + form.suffix;
       PieceStream in(code, 777);
       MGLDecodeBitStream bits(&in, 4096);
       MGLOLBINDecodeContext decoder(&bits);
-      decoder.SetByteLoop(form.loop);
-      ASSERT_EQ(decoder.UsedByteLoop(), form.loop);
+      decoder.SetLoopForm(form.form);
+      ASSERT_EQ(decoder.UsedLoopForm(), form.form);
       ASSERT_EQ(decoder.PrepareToDecode(), 0);
       std::vector<int32_t> got;
       const size_t readSizes[] = {1, 7, 4093, 256, 3};
@@ -597,8 +597,8 @@ TEST(SymbolModelSearch, SymbolsBetweenByteReadsComeFromTheBitsAfterTheReads) {
       if (c.cut) code.resize(code.size() / 2);
     }
     // Each byte loop the processor has.
-    for (const ByteLoopForm &form : kByteLoops) {
-      if (!MGLOLBINDecodeContext::ByteLoopAvailable(form.loop)) continue;
+    for (const NamedLoopForm &form : kLoopForms) {
+      if (!MGLOLBINDecodeContext::LoopFormAvailable(form.form)) continue;
       const std::string name = std::string(c.name) + form.suffix;
       ReferenceFormDecoder reference(code);
       ReferenceModel otherReference;
@@ -606,8 +606,8 @@ TEST(SymbolModelSearch, SymbolsBetweenByteReadsComeFromTheBitsAfterTheReads) {
       PieceStream in(code, 333);
       MGLDecodeBitStream bits(&in, c.streamBuffer);
       MGLOLBINDecodeContext decoder(&bits);
-      decoder.SetByteLoop(form.loop);
-      ASSERT_EQ(decoder.UsedByteLoop(), form.loop);
+      decoder.SetLoopForm(form.form);
+      ASSERT_EQ(decoder.UsedLoopForm(), form.form);
       ASSERT_EQ(decoder.PrepareToDecode(), 0);
       MGLSymbolModel other;
       other.Initialize();
