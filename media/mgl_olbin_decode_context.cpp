@@ -56,8 +56,11 @@ bool HasLeadingZeroCount() {
 
 bool MGLOLBINDecodeContext::LoopFormAvailable(LoopForm form) {
 #if defined(OLBIN_WIDE_FRONT)
-  static const bool wide = SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") &&
-                           HasLeadingZeroCount();
+  // A decoder may be made before the compiler's own start-up has read the processor's features.
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") && HasLeadingZeroCount();
+  }();
   // SDL reports only the foundation set; the search also needs the word and the 256-bit forms.
   static const bool masked = wide && SDL_HasAVX512F() && __builtin_cpu_supports("avx512bw") &&
                              __builtin_cpu_supports("avx512vl");
