@@ -204,8 +204,8 @@ struct alignas(64) MGLSymbolModel {
   }
   // LocateInFront for processors with AVX-512: the 32 products from one register of front
   // sums, compared into two mask registers whose passed lanes are counted as in the AVX2 form
-  // (no packing down to bytes and no move of a vector mask; measured about 10 % faster on a
-  // processor that has both).
+  // (no packing down to bytes and no move of a vector mask: on a processor with both, the
+  // byte loop on this search measured about 10 % faster than on the AVX2 one).
   [[OLBIN_MASKED_TARGET]] uint32_t LocateInFrontMasked(uint32_t scaled, uint32_t augend, uint32_t *start) const {
     const __m512i front = _mm512_load_si512(frontStart);
     const __m512i factor = _mm512_set1_epi16(static_cast<int16_t>(augend));

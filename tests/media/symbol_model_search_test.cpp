@@ -445,8 +445,6 @@ class ReferenceFormDecoder {
   uint32_t zeros_ = 0;
 };
 
-// Residual-like values: a peak at 0 of the given width, zero stretches, now and then a
-// value far out (which the word form escapes).
 // The byte and word forms' loops, each run where the processor has it (SSE2 always).
 struct NamedLoopForm {
   MGLOLBINDecodeContext::LoopForm form;
@@ -456,6 +454,8 @@ const NamedLoopForm kLoopForms[] = {{MGLOLBINDecodeContext::LoopForm::kSSE2, " (
                                     {MGLOLBINDecodeContext::LoopForm::kAVX2, " (AVX2)"},
                                     {MGLOLBINDecodeContext::LoopForm::kAVX512, " (AVX-512)"}};
 
+// Residual-like values: a peak at 0 of the given width, zero stretches, now and then a
+// value far out (which the word form escapes).
 std::vector<int16_t> ResidualValues(size_t n, double sigma, uint32_t seed) {
   std::mt19937 rng(seed);
   std::normal_distribution<double> noise(0.0, sigma);
