@@ -13,7 +13,7 @@ std::atomic<int> g_enabled{-1};  // -1: not asked yet
 
 constexpr uintptr_t kPageBytes = 4096;
 // How far ahead a row's pages are touched: 32 pages (128 KB), as in the AVX-512 row; four
-// pages ahead measured no faster than none.
+// pages ahead gained less than half as much.
 constexpr uint32_t kPagePrefetchPixels = 32 * kPageBytes / 4;
 
 __attribute__((target("avx2"))) inline __m256i BroadcastAlpha8(__m256i v) {
