@@ -85,6 +85,7 @@ constexpr LossyForm kLossyForms[] = {
 };
 
 std::atomic<size_t> g_lossyRingBytes{kLossyRingBytes};
+std::atomic<bool> g_lossyEntropyOnly{false};
 
 // A block-transform row's entries, the padding after them; false when the input ends first.
 bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_t rowCoefficients) {
@@ -99,6 +100,8 @@ bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_
 void SetLossyRingBytesForTesting(size_t bytes) {
   g_lossyRingBytes.store(bytes == 0 ? kLossyRingBytes : bytes, std::memory_order_relaxed);
 }
+
+void SetLossyEntropyOnlyForTesting(bool entropyOnly) { g_lossyEntropyOnly.store(entropyOnly, std::memory_order_relaxed); }
 
 int32_t MGLImageDecoder::InitializeLossy() {
   const int32_t coder = info_.architecture;
@@ -849,8 +852,10 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
       if (procedure.Failed()) return 1;
     } else {
       LossyLineWorker &worker = *workers_[0];
+      const bool entropyOnly = g_lossyEntropyOnly.load(std::memory_order_relaxed);
       for (uint32_t row = 0; row < state.down; ++row) {
         if (!DecodeRowEntries(huffman, worker.entries.get(), rowCoefficients)) return 1;
+        if (entropyOnly) continue;
         worker.row = row;
         worker.destination = output + pitch_ * static_cast<ptrdiff_t>(16 * row);
         DecodeRow(worker, worker.entries.get(), pitch_);

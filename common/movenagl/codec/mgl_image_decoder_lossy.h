@@ -141,6 +141,10 @@ inline constexpr uint32_t kLossyPipelineParts = 4;
 // the ring wrap.
 inline constexpr size_t kLossyRingBytes = size_t{16} << 20;
 void SetLossyRingBytesForTesting(size_t bytes);  // 0: kLossyRingBytes
+// For the entropy benchmark: true makes a one-worker decode of a transformation-1 frame decode
+// its rows' entries as the pipeline's entropy part does and skip their reconstruction (the
+// output keeps what it held).
+void SetLossyEntropyOnlyForTesting(bool entropyOnly);
 
 // Spreads the rows of a transformation-1 frame over the workers as a pipeline: one part (the
 // calling thread's, which is running already, so the serial work starts at once) decodes the
