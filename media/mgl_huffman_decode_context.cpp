@@ -375,6 +375,28 @@ void MGLHuffmanDecodeContext::FollowRuns(bool whole) {
   for (uint32_t i = 0; i < runSpans; ++i) byteTable_.FuseRunsAfter(runTable_, runs[i].low, runs[i].high);
 }
 
+namespace {
+
+// The leaf that a node entry's walk reaches within the `held` bits of `window`, as the bits
+// taken << 16 | the leaf; -1 when the walk needs more bits, or a child does not lie below its
+// node.
+inline int32_t WalkOnWithin(const MGLHuffmanTree &tree, uint32_t entry, uint64_t window, uint32_t held) {
+  uint32_t used = MGLHuffmanFrozenTable::Taken(entry);
+  uint64_t bits = window << used;
+  auto at = static_cast<int32_t>(MGLHuffmanFrozenTable::Payload(entry));
+  int32_t child = tree.nodes[at].child;
+  while (!MGLHuffmanTree::IsLeaf(child)) {
+    if (child + 1 >= at || used >= held) return -1;
+    at = child + static_cast<int32_t>(bits >> 63);
+    bits <<= 1;
+    ++used;
+    child = tree.nodes[at].child;
+  }
+  return static_cast<int32_t>(used << 16) | at;
+}
+
+}  // namespace
+
 template <bool kBytes>
 inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
                                                        MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
@@ -382,6 +404,7 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
   constexpr uint32_t kIndexShift = 64 - Table::kBits;
   const uint32_t *const bytes = byteTable_.Entries();
   const uint32_t *const runs = runTable_.Entries();
+  const MGLHuffmanTree &tree = *current_;
   // Copies in locals: the cursor is passed by reference to the rare paths' calls, which would
   // keep it in memory through this loop.
   MGLDecodeBitStream::Cursor bits = cursor;
@@ -406,9 +429,19 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
       ++done;
       length = Table::FusedRun(byte);
     } else {
-      if (Table::Kind(byte) != Table::kValue) [[unlikely]] break;
-      MGLDecodeBitStream::Skip(bits, Table::Taken(byte));
-      const uint32_t value = Table::Payload(byte);
+      uint32_t value;
+      if (Table::Kind(byte) == Table::kValue) [[likely]] {
+        MGLDecodeBitStream::Skip(bits, Table::Taken(byte));
+        value = Table::Payload(byte);
+      } else {
+        // A code longer than the table, walked on from its node within the bits held; the escape
+        // and a walk that needs more bits are left to the general steps.
+        if (Table::Kind(byte) != Table::kNode) break;
+        const int32_t walked = WalkOnWithin(tree, byte, bits.window, held);
+        if (walked < 0 || (walked & 0xFFFF) == tree.escape) break;
+        MGLDecodeBitStream::Skip(bits, static_cast<uint32_t>(walked) >> 16);
+        value = MGLHuffmanTree::LeafValue(tree.nodes[walked & 0xFFFF].child) & 0xFF;
+      }
       if (kBytes) out[done] = static_cast<uint8_t>(value);
       if (value != 0) {
         if (!kBytes) *at++ = static_cast<uint32_t>(done) << 8 | value;

@@ -141,7 +141,7 @@ Bytes Joined(const std::vector<Bytes> &writes, size_t count) {
 }
 
 struct Lane {
-  Lane(const Bytes &code, bool tables) : in(code), bits(&in, 16384), decoder(&bits) {
+  Lane(const Bytes &code, bool tables, uint64_t bufferSize = 16384) : in(code), bits(&in, bufferSize), decoder(&bits) {
     EXPECT_EQ(decoder.PrepareHuffmanTrees(0), 0);
     decoder.SetFrozenTables(tables);
   }
@@ -161,9 +161,10 @@ bool SameTree(const MGLHuffmanTree &a, const MGLHuffmanTree &b) {
 // Decodes `code` in pieces (sizes taken in turn from `pieces`) with and without the tables,
 // as entries and every third piece as bytes, comparing after every piece; returns the bytes
 // decoded with the tables.
-Bytes DecodeInStep(const Bytes &code, uint64_t total, const std::vector<uint64_t> &pieces, const std::string &name) {
-  auto fast = std::make_unique<Lane>(code, true);
-  auto walk = std::make_unique<Lane>(code, false);
+Bytes DecodeInStep(const Bytes &code, uint64_t total, const std::vector<uint64_t> &pieces, const std::string &name,
+                   uint64_t bufferSize = 16384) {
+  auto fast = std::make_unique<Lane>(code, true, bufferSize);
+  auto walk = std::make_unique<Lane>(code, false, bufferSize);
   Bytes out;
   std::vector<uint32_t> fastEntries;
   std::vector<uint32_t> walkEntries;
@@ -280,10 +281,16 @@ TEST(HuffmanFrozenTable, TablesDecodeAsTheWalkInPiecesOfEverySize) {
     const Bytes &code = c.code;
     ExpectFrozenFullTrees(code, c.block.size(), c.longCodes, c.name);
     // Single bytes and odd sizes in turn (pending zeros cross calls), and whole calls at the
-    // limit.
-    for (const std::vector<uint64_t> &pieces : {std::vector<uint64_t>{1, 2, 7, 31, 333, 4099, 65521}, std::vector<uint64_t>{uint64_t{1} << 24}}) {
-      const std::string name = std::string(c.name) + " pieces from " + std::to_string(pieces[0]);
-      EXPECT_TRUE(DecodeInStep(code, c.block.size(), pieces, name) == c.block) << name;
+    // limit; and a stream buffer of one word, which runs out after every 32 bits, so that
+    // codes often start with fewer bits held than they take.
+    const struct {
+      std::vector<uint64_t> pieces;
+      uint64_t bufferSize;
+    } ways[] = {{{1, 2, 7, 31, 333, 4099, 65521}, 16384}, {{uint64_t{1} << 24}, 16384}, {{4099, 65521}, 4}};
+    for (const auto &way : ways) {
+      const std::string name = std::string(c.name) + " pieces from " + std::to_string(way.pieces[0]) + ", buffer " +
+                               std::to_string(way.bufferSize);
+      EXPECT_TRUE(DecodeInStep(code, c.block.size(), way.pieces, name, way.bufferSize) == c.block) << name;
       if (HasFailure()) return;
     }
   }
