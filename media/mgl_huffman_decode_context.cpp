@@ -405,6 +405,7 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
   const uint32_t *const bytes = byteTable_.Entries();
   const uint32_t *const runs = runTable_.Entries();
   const MGLHuffmanTree &tree = *current_;
+  const MGLHuffmanTree &runTree = *store_.GetRunTree();
   // Copies in locals: the cursor is passed by reference to the rare paths' calls, which would
   // keep it in memory through this loop.
   MGLDecodeBitStream::Cursor bits = cursor;
@@ -455,12 +456,19 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
         break;
       }
       const uint32_t run = runs[bits.window >> kIndexShift];
-      if (Table::Kind(run) != Table::kValue) [[unlikely]] {
-        runNext = true;
-        break;
+      if (Table::Kind(run) == Table::kValue) [[likely]] {
+        MGLDecodeBitStream::Skip(bits, Table::Taken(run));
+        length = Table::Payload(run);
+      } else {
+        // As a long byte code above.
+        const int32_t walked = Table::Kind(run) == Table::kNode ? WalkOnWithin(runTree, run, bits.window, held) : -1;
+        if (walked < 0 || (walked & 0xFFFF) == runTree.escape) {
+          runNext = true;
+          break;
+        }
+        MGLDecodeBitStream::Skip(bits, static_cast<uint32_t>(walked) >> 16);
+        length = MGLHuffmanTree::LeafValue(runTree.nodes[walked & 0xFFFF].child);
       }
-      MGLDecodeBitStream::Skip(bits, Table::Taken(run));
-      length = Table::Payload(run);
     }
     const uint64_t more = length - 1;
     const uint64_t room = count - done;
