@@ -94,6 +94,39 @@ bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_
   return true;
 }
 
+// The first coefficients of a macroblock of six blocks (4:2:0 with three planes: four
+// luminance quarters, then the two colour differences) from its first six entries, the way
+// DequantizeRowMacroblock's general form places them, with that layout written out: the
+// quarters after the first are coded against it, the colour differences against nothing.
+// Returns the first entry after them.
+inline const uint32_t *DequantizeFirstsOfSix(const uint32_t *e, uint32_t start, const int16_t *const *steps, const int32_t *post,
+                                             int16_t *blocks) {
+  // The blocks' bytes in one word, byte j for block j, each entry masked by whether it is a
+  // first coefficient: no store or branch depends on the entries.
+  uint64_t first = 0;
+  uint32_t firsts = 0;
+#pragma GCC unroll 6
+  for (uint32_t i = 0; i < 6; ++i) {
+    const uint32_t index = (e[i] >> 8) - start;
+    const uint32_t isFirst = index < 6 ? 1 : 0;
+    first |= (uint64_t{static_cast<uint8_t>(e[i])} << (8 * (index & 7))) & (0 - uint64_t{isFirst});
+    firsts += isFirst;
+  }
+  const int32_t luminance = steps[0][0], difference = steps[1][0];
+  const int32_t luminanceShift = post[0], differenceShift = post[1];
+  const uint32_t at = kZigZag[0];
+  auto put = [&](uint32_t j, uint64_t sum, int32_t step, int32_t shift) {
+    blocks[j * 64 + at] = static_cast<int16_t>((int32_t{static_cast<int8_t>(static_cast<uint8_t>(sum))} * step) >> shift);
+  };
+  put(0, first, luminance, luminanceShift);
+  put(1, (first >> 8) + first, luminance, luminanceShift);
+  put(2, (first >> 16) + first, luminance, luminanceShift);
+  put(3, (first >> 24) + first, luminance, luminanceShift);
+  put(4, first >> 32, difference, differenceShift);
+  put(5, first >> 40, difference, differenceShift);
+  return e + firsts;
+}
+
 }  // namespace
 
 void SetLossyRingBytesForTesting(size_t bytes) {
@@ -299,24 +332,29 @@ uint32_t MGLImageDecoder::DequantizeRowMacroblock(const uint32_t *&entry, uint32
   const uint32_t b = state.blocksPerMacroblock;
   const uint32_t start = column * b * 64, end = start + b * 64;
   const uint32_t *e = entry;
-  // The first coefficients are the macroblock's first b indices, so they are among its first
-  // b entries: those b entries are read whatever they are (the padding covers the row's end),
-  // each first coefficient's byte put in its place and anything else in a spare one.
-  uint8_t first[18] = {};
-  uint32_t firsts = 0;
-  for (uint32_t i = 0; i < b; ++i) {
-    const uint32_t index = (e[i] >> 8) - start;
-    const bool isFirst = index < b;
-    first[isFirst ? index : 17] = static_cast<uint8_t>(e[i]);
-    firsts += isFirst ? 1 : 0;
-  }
-  e += firsts;
-  for (uint32_t j = 0; j < b; ++j) {
-    const uint32_t cls = state.layout[j].chroma ? 1 : 0;
-    // The first coefficient of a block-DCT quarter after the first is coded against the
-    // first quarter's (first[16] stays zero for the others).
-    const int32_t dc = static_cast<int8_t>(static_cast<uint8_t>(first[j] + first[state.firstFrom[j]]));
-    blocks[j * 64 + kZigZag[0]] = static_cast<int16_t>((dc * steps[cls][0]) >> post[cls]);
+  if (b == 6) {
+    // Six blocks are always InitializeLossy's 4:2:0 layout of three planes.
+    e = DequantizeFirstsOfSix(e, start, steps, post, blocks);
+  } else {
+    // The first coefficients are the macroblock's first b indices, so they are among its first
+    // b entries: those b entries are read whatever they are (the padding covers the row's end),
+    // each first coefficient's byte put in its place and anything else in a spare one.
+    uint8_t first[18] = {};
+    uint32_t firsts = 0;
+    for (uint32_t i = 0; i < b; ++i) {
+      const uint32_t index = (e[i] >> 8) - start;
+      const bool isFirst = index < b;
+      first[isFirst ? index : 17] = static_cast<uint8_t>(e[i]);
+      firsts += isFirst ? 1 : 0;
+    }
+    e += firsts;
+    for (uint32_t j = 0; j < b; ++j) {
+      const uint32_t cls = state.layout[j].chroma ? 1 : 0;
+      // The first coefficient of a block-DCT quarter after the first is coded against the
+      // first quarter's (first[16] stays zero for the others).
+      const int32_t dc = static_cast<int8_t>(static_cast<uint8_t>(first[j] + first[state.firstFrom[j]]));
+      blocks[j * 64 + kZigZag[0]] = static_cast<int16_t>((dc * steps[cls][0]) >> post[cls]);
+    }
   }
   uint32_t detailed = 0;
   const CoefficientPlace *places = state.places.data();
