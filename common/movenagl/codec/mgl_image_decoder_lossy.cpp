@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -85,6 +86,15 @@ constexpr LossyForm kLossyForms[] = {
 };
 
 std::atomic<size_t> g_lossyRingBytes{kLossyRingBytes};
+
+// Step `spin` (from 1) of a wait that watches a word: a pause, and every 64th step a yield, so
+// that a watching part gives its processor up to the entropy part when they share one.
+inline void Pause(uint32_t spin) {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+  if (spin % 64 == 0) std::this_thread::yield();
+}
 
 // A block-transform row's entries, the padding after them; false when the input ends first.
 bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_t rowCoefficients) {
@@ -670,7 +680,15 @@ void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) {
   }
   const uint32_t row = worker->row;
   std::atomic<uint32_t> &ready = slotReady_[row % slots_];
-  for (uint32_t marker = ready.load(std::memory_order_acquire); marker != row + 1; marker = ready.load(std::memory_order_acquire)) {
+  uint32_t marker = ready.load(std::memory_order_acquire);
+  // A row is decoded every few tens of microseconds: a part that runs ahead watches for its
+  // row for a while before it sleeps, so that the entropy part seldom has a sleeper to wake
+  // (a wake-up is a system call in the one thread that bounds the frame's time).
+  for (uint32_t spin = 1; marker != row + 1 && marker != ~0u && spin <= kLossyRowSpins; ++spin) {
+    Pause(spin);
+    marker = ready.load(std::memory_order_acquire);
+  }
+  for (; marker != row + 1; marker = ready.load(std::memory_order_acquire)) {
     if (marker == ~0u) return;  // the entropy decoding failed
     ready.wait(marker, std::memory_order_acquire);
   }
@@ -695,6 +713,7 @@ void LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
   decoder_.DecodeRow(*worker, ring_ + (rowCoefficients_ + kRowEntryPadding) * slot, pitch_);
   slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
   slotFreeFor_[slot].notify_all();
+  reconstructedRows_.fetch_add(1, std::memory_order_release);
 }
 
 void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
@@ -721,6 +740,17 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
     decodedRows_.store(row + 1, std::memory_order_release);
     slotReady_[row % slots_].store(row + 1, std::memory_order_release);
     slotReady_[row % slots_].notify_all();
+  }
+  // The frame's last rows: reconstruct those no part has taken, and watch the others finish
+  // for a while, so that this thread is seldom asleep when the last part leaves (a sleeping
+  // thread can take tens of microseconds to run again).
+  for (uint32_t spin = 1; reconstructedRows_.load(std::memory_order_acquire) != rows_ && spin <= kLossyRowSpins;) {
+    uint32_t taken;
+    if (TakeDecodedRow(&taken)) {
+      Reconstruct(worker, taken);
+      continue;
+    }
+    Pause(spin++);
   }
 }
 
