@@ -137,6 +137,22 @@ inline const uint32_t *DequantizeFirstsOfSix(const uint32_t *e, uint32_t start, 
   return e + firsts;
 }
 
+// One block of StoreRowMacroblock that is not doubled, its sample range fixed: a block with only
+// its first coefficient as one value, else its transform (the corner one when `inCorner`).
+template <bool kUnsigned>
+inline void StorePlainBlock(int16_t *coefficients, bool detailed, bool inCorner, uint8_t *at, uint32_t pitch,
+                            BlockToSamplesFunction full, BlockToSamplesFunction corner) {
+  if (!detailed) {
+    const int16_t value = InverseDCT8x8FlatValue(coefficients[0]);
+    coefficients[0] = 0;
+    FillBlockSamples(kUnsigned ? ClampByte(value) : ClampSigned(value), at, pitch, false);
+  } else if (inCorner) {
+    corner(coefficients, kUnsigned, at, pitch);
+  } else {
+    full(coefficients, kUnsigned, at, pitch);
+  }
+}
+
 }  // namespace
 
 void SetLossyRingBytesForTesting(size_t bytes) {
@@ -437,6 +453,10 @@ void MGLImageDecoder::PrepareRowTargets() {
     target.doubled = block.doubled && !kept;
     state.firstFrom[j] = static_cast<uint8_t>(!block.doubled && block.quarter != 0 ? j - block.quarter : 16);
   }
+  const RowBlockTarget *t = state.rowTargets;
+  state.plainSixBlocks = state.blocksPerMacroblock == 6 && t[0].unsignedSamples && t[1].unsignedSamples && t[2].unsignedSamples &&
+                         t[3].unsignedSamples && !t[4].unsignedSamples && !t[5].unsignedSamples && !t[0].doubled && !t[1].doubled &&
+                         !t[2].doubled && !t[3].doubled && !t[4].doubled && !t[5].doubled;
   state.fullToSamples = ChooseInverseDCT8x8ToSamples(false);
   state.cornerToSamples = ChooseInverseDCT8x8ToSamples(true);
 }
@@ -448,6 +468,18 @@ void MGLImageDecoder::StoreRowMacroblock(int16_t *blocks, uint32_t detailed, uin
   const uint32_t count = state.blocksPerMacroblock;
   const RowBlockTarget *targets = state.rowTargets;
   const BlockToSamplesFunction full = state.fullToSamples, corner = state.cornerToSamples;
+  if (state.plainSixBlocks) {
+    // Written out for the usual 4:2:0 key frame: no branch on a block's kind of samples.
+    for (uint32_t j = 0; j < 4; ++j) {
+      StorePlainBlock<true>(blocks + j * 64, ((detailed >> j) & 1) != 0, ((detailed >> (16 + j)) & 1) == 0,
+                            samples + targets[j].offset + size_t{column} * targets[j].columnStep, targets[j].pitch, full, corner);
+    }
+    for (uint32_t j = 4; j < 6; ++j) {
+      StorePlainBlock<false>(blocks + j * 64, ((detailed >> j) & 1) != 0, ((detailed >> (16 + j)) & 1) == 0,
+                             samples + targets[j].offset + size_t{column} * targets[j].columnStep, targets[j].pitch, full, corner);
+    }
+    return;
+  }
   for (uint32_t j = 0; j < count; ++j) {
     const RowBlockTarget &target = targets[j];
     int16_t *coefficients = blocks + j * 64;

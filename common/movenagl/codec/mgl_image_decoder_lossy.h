@@ -126,6 +126,9 @@ struct MGLImageDecoder::LossyState {
   // Per block, the block whose first coefficient its own is coded against (16: none).
   uint8_t firstFrom[16] = {};
   BlockToSamplesFunction fullToSamples = nullptr, cornerToSamples = nullptr;
+  // Six blocks, none doubled, four of unsigned samples and then two of signed ones (a 4:2:0
+  // key frame whose colour differences stay at half resolution).
+  bool plainSixBlocks = false;
 };
 
 // The most parts a transformation-1 frame's pipeline runs on: the entropy part and three
