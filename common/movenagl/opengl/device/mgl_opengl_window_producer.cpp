@@ -271,8 +271,7 @@ int32_t MGLOpenGLWindowProducer::Procedure(SSystem::SProcedure *procedure, int32
 void MGLOpenGLWindowProducer::SetRenderDefaults() {
   // OpenGL becomes the render default: 32-bit colour images, and new render contexts draw
   // through the plain OpenGL buffered renderer.
-  mglSetDefaultImageFormat(formatABGR, 32);
-  mglDefaultRenderMode = renderModeOpenGL;
+  mglMakeOpenGLTheRenderDefault();
 }
 
 void MGLOpenGLWindowProducer::ProbeCapabilities() {

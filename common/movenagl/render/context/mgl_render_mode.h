@@ -19,6 +19,11 @@ enum MGLRenderMode : int32_t {
 // renderModeOpenGL.
 extern std::atomic<int32_t> mglDefaultRenderMode;
 
+// The OpenGL window set-up's defaults: 32-bit ABGR images, and renderModeOpenGL for mode 0.
+// The engine's end (its last FinalizeEngine) gives back the defaults this replaced, so that a
+// later session in the same process starts from the plain ones.
+void mglMakeOpenGLTheRenderDefault();
+
 // The renderer a mode gets: one of renderModeHybrid, renderModeSoftware, renderModeOpenGL and
 // renderModeStandard, with the default read once.
 MGLRenderMode mglResolveRenderMode(int32_t mode);
