@@ -54,24 +54,52 @@ bool HasLeadingZeroCount() {
 
 }  // namespace
 
-bool MGLOLBINDecodeContext::WideSearchAvailable() {
+bool MGLOLBINDecodeContext::LoopFormAvailable(LoopForm form) {
 #if defined(OLBIN_WIDE_FRONT)
-  static const bool available = SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") &&
-                                HasLeadingZeroCount();
-  return available;
-#else
+  // A decoder may be made before the compiler's own start-up has read the processor's features.
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return SDL_HasAVX2() && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") && HasLeadingZeroCount();
+  }();
+  // SDL reports only the foundation set; the search also needs the word and the 256-bit forms.
+  static const bool masked = wide && SDL_HasAVX512F() && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+  switch (form) {
+    case LoopForm::kSSE2:
+      return true;
+    case LoopForm::kAVX2:
+      return wide;
+    case LoopForm::kAVX512:
+      return masked;
+  }
   return false;
+#else
+  return form == LoopForm::kSSE2;
 #endif
+}
+
+MGLOLBINDecodeContext::LoopForm MGLOLBINDecodeContext::WidestLoopForm() {
+  if (LoopFormAvailable(LoopForm::kAVX512)) return LoopForm::kAVX512;
+  if (LoopFormAvailable(LoopForm::kAVX2)) return LoopForm::kAVX2;
+  return LoopForm::kSSE2;
 }
 
 uint64_t MGLOLBINDecodeContext::Read(void *buffer, uint64_t count) {
   if (!table_ || !singles_ || bitStream_ == nullptr) return 0;
-  return wide_ ? ReadBytesWide(buffer, count) : ReadBytesNarrow(buffer, count);
+  switch (form_) {
+    case LoopForm::kAVX512:
+      return ReadBytesMasked(buffer, count);
+    case LoopForm::kAVX2:
+      return ReadBytesWide(buffer, count);
+    case LoopForm::kSSE2:
+      break;
+  }
+  return ReadBytesNarrow(buffer, count);
 }
 
 template <MGLOLBINDecodeContext::FrontSearch kFront>
 uint64_t MGLOLBINDecodeContext::ReadBytes(void *buffer, uint64_t count) {
-  constexpr bool kWide = kFront == FrontSearch::kAllAtOnceWide;
+  constexpr bool kWide = UsesWideUpdate(kFront);
   auto *out = static_cast<uint8_t *>(buffer);
   uint64_t produced = 0;
   MGLSymbolModel *const table = table_.get();
@@ -117,12 +145,30 @@ uint64_t MGLOLBINDecodeContext::ReadBytesNarrow(void *buffer, uint64_t count) {
 [[OLBIN_WIDE_TARGET]] uint64_t MGLOLBINDecodeContext::ReadBytesWide(void *buffer, uint64_t count) {
   return ReadBytes<FrontSearch::kAllAtOnceWide>(buffer, count);
 }
+[[OLBIN_MASKED_TARGET]] uint64_t MGLOLBINDecodeContext::ReadBytesMasked(void *buffer, uint64_t count) {
+  return ReadBytes<FrontSearch::kAllAtOnceMasked>(buffer, count);
+}
 #else
 uint64_t MGLOLBINDecodeContext::ReadBytesWide(void *buffer, uint64_t count) { return ReadBytesNarrow(buffer, count); }
+uint64_t MGLOLBINDecodeContext::ReadBytesMasked(void *buffer, uint64_t count) { return ReadBytesNarrow(buffer, count); }
 #endif
 
 uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
   if (!table_ || !singles_ || bitStream_ == nullptr) return 0;
+  switch (form_) {
+    case LoopForm::kAVX512:
+      return ReadWordsMasked(buffer, count);
+    case LoopForm::kAVX2:
+      return ReadWordsWide(buffer, count);
+    case LoopForm::kSSE2:
+      break;
+  }
+  return ReadWordsNarrow(buffer, count);
+}
+
+template <MGLOLBINDecodeContext::FrontSearch kFront>
+uint64_t MGLOLBINDecodeContext::ReadWords(int16_t *buffer, uint64_t count) {
+  constexpr bool kWide = UsesWideUpdate(kFront);
   uint64_t produced = 0;
   MGLSymbolModel *const table = table_.get();
   MGLSymbolModel *const zeroRun = GetZeroRunModel();
@@ -141,20 +187,20 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
       continue;
     }
     MGLSymbolModel *model = &table[current];
-    const int32_t index = DecodeSymbol<FrontSearch::kAllAtOnce>(model, bits, r);
+    const int32_t index = DecodeSymbol<kFront>(model, bits, r);
     if (index < 0) break;
     const int16_t symbol = model->entries[index].symbol;
-    model->CountSymbol(static_cast<uint32_t>(index));
+    model->CountSymbolWith<kWide>(static_cast<uint32_t>(index));
     int16_t value;
     if (symbol == MGLSymbolModel::kEscape) {
-      const int32_t h = DecodeSymbol<FrontSearch::kAllAtOnce>(high, bits, r);
+      const int32_t h = DecodeSymbol<kFront>(high, bits, r);
       if (h < 0) break;
       const int16_t highByte = high->entries[h].symbol;
-      high->CountSymbol(static_cast<uint32_t>(h));
-      const int32_t l = DecodeSymbol<FrontSearch::kAllAtOnce>(low, bits, r);
+      high->CountSymbolWith<kWide>(static_cast<uint32_t>(h));
+      const int32_t l = DecodeSymbol<kFront>(low, bits, r);
       if (l < 0) break;
       const int16_t lowByte = low->entries[l].symbol;
-      low->CountSymbol(static_cast<uint32_t>(l));
+      low->CountSymbolWith<kWide>(static_cast<uint32_t>(l));
       value = static_cast<int16_t>(static_cast<uint16_t>(((highByte & 0xFF) << 8) | (lowByte & 0xFF)));
       current = 256;
     } else {
@@ -163,7 +209,7 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
     }
     buffer[produced++] = value;
     if (value == 0) {
-      if (!DecodeZeroRun(zeroRun, bits, r, zeros)) break;
+      if (!DecodeZeroRun<kFront>(zeroRun, bits, r, zeros)) break;
     }
   }
   bits.Return();
@@ -172,5 +218,21 @@ uint64_t MGLOLBINDecodeContext::DecodeWords(int16_t *buffer, uint64_t count) {
   zeroRun_ = zeros;
   return produced;
 }
+
+uint64_t MGLOLBINDecodeContext::ReadWordsNarrow(int16_t *buffer, uint64_t count) {
+  return ReadWords<FrontSearch::kAllAtOnce>(buffer, count);
+}
+
+#if defined(OLBIN_WIDE_FRONT)
+[[OLBIN_WIDE_TARGET]] uint64_t MGLOLBINDecodeContext::ReadWordsWide(int16_t *buffer, uint64_t count) {
+  return ReadWords<FrontSearch::kAllAtOnceWide>(buffer, count);
+}
+[[OLBIN_MASKED_TARGET]] uint64_t MGLOLBINDecodeContext::ReadWordsMasked(int16_t *buffer, uint64_t count) {
+  return ReadWords<FrontSearch::kAllAtOnceMasked>(buffer, count);
+}
+#else
+uint64_t MGLOLBINDecodeContext::ReadWordsWide(int16_t *buffer, uint64_t count) { return ReadWordsNarrow(buffer, count); }
+uint64_t MGLOLBINDecodeContext::ReadWordsMasked(int16_t *buffer, uint64_t count) { return ReadWordsNarrow(buffer, count); }
+#endif
 
 }  // namespace OLBIN

@@ -92,8 +92,9 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   // How the front entries are searched. A walk costs little on the small, steep models of the
   // OLBINN tree (the first entry or two, well predicted); the byte and word forms, whose
   // models spread over many entries, compare all the front sums at once instead.
-  // kAllAtOnceWide is the AVX2 form of kAllAtOnce, for loops compiled for it.
-  enum class FrontSearch { kWalk, kAllAtOnce, kAllAtOnceWide };
+  // kAllAtOnceWide is the AVX2 form of kAllAtOnce and kAllAtOnceMasked the AVX-512 one, each
+  // for loops compiled for it.
+  enum class FrontSearch { kWalk, kAllAtOnce, kAllAtOnceWide, kAllAtOnceMasked };
 
   // DecodeModelSymbol on registers the caller holds. Always inline: a call would put the
   // registers back in memory.
@@ -122,7 +123,9 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
         }
       } else if (kFront != FrontSearch::kWalk && scaled < model->FrontTotal() * augend) {
 #if defined(OLBIN_WIDE_FRONT)
-        if constexpr (kFront == FrontSearch::kAllAtOnceWide) {
+        if constexpr (kFront == FrontSearch::kAllAtOnceMasked) {
+          index = model->LocateInFrontMasked(scaled, augend, &cumulative);
+        } else if constexpr (kFront == FrontSearch::kAllAtOnceWide) {
           index = model->LocateInFrontWide(scaled, augend, &cumulative);
         } else {
           index = model->LocateInFront(scaled, augend, &cumulative);
@@ -177,20 +180,29 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
     const int32_t run = DecodeSymbol<kFront>(zeroRun, bitStream, r);
     if (run < 0) return false;
     const int16_t length = zeroRun->entries[run].symbol;
-    zeroRun->CountSymbolWith<kFront == FrontSearch::kAllAtOnceWide>(static_cast<uint32_t>(run));
+    zeroRun->CountSymbolWith<UsesWideUpdate(kFront)>(static_cast<uint32_t>(run));
     zeros = length > 0 ? static_cast<uint64_t>(length) : 0;
     return true;
   }
 
   static void CountSymbol(MGLSymbolModel *model, uint32_t index) { model->CountSymbol(index); }
+  // Whether a loop on this search moves the front sums with the AVX2 update.
+  static constexpr bool UsesWideUpdate(FrontSearch front) {
+    return front == FrontSearch::kAllAtOnceWide || front == FrontSearch::kAllAtOnceMasked;
+  }
 
   // The byte form: decoded bytes, fewer than count when the code fails.
   uint64_t Read(void *buffer, uint64_t count) override;
-  // Whether the byte form runs its AVX2 loop: by default when the processor has AVX2; tests
-  // turn it off to run the SSE2 loop on the same code. Asking for it without AVX2 is ignored.
-  void SetWideSearch(bool on) { wide_ = on && WideSearchAvailable(); }
-  bool UsesWideSearch() const { return wide_; }
-  static bool WideSearchAvailable();
+  // The byte and word forms' loops, by the instructions their front search uses. By default
+  // the widest the processor has; tests choose each in turn to run them on the same code.
+  // Asking for one the processor lacks is ignored.
+  enum class LoopForm { kSSE2, kAVX2, kAVX512 };
+  void SetLoopForm(LoopForm form) {
+    if (LoopFormAvailable(form)) form_ = form;
+  }
+  LoopForm UsedLoopForm() const { return form_; }
+  static bool LoopFormAvailable(LoopForm form);
+  static LoopForm WidestLoopForm();
   uint64_t DecodeBytes(void *buffer, uint64_t count) { return MGLOLBINDecodeContext::Read(buffer, count); }
   // The word form: decoded values, fewer than count when the code fails.
   uint64_t DecodeWords(int16_t *buffer, uint64_t count);
@@ -210,6 +222,13 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   [[gnu::always_inline]] inline uint64_t ReadBytes(void *buffer, uint64_t count);
   uint64_t ReadBytesNarrow(void *buffer, uint64_t count);
   uint64_t ReadBytesWide(void *buffer, uint64_t count);
+  uint64_t ReadBytesMasked(void *buffer, uint64_t count);
+  // The word loop on the given front search.
+  template <FrontSearch kFront>
+  [[gnu::always_inline]] inline uint64_t ReadWords(int16_t *buffer, uint64_t count);
+  uint64_t ReadWordsNarrow(int16_t *buffer, uint64_t count);
+  uint64_t ReadWordsWide(int16_t *buffer, uint64_t count);
+  uint64_t ReadWordsMasked(int16_t *buffer, uint64_t count);
 
   uint32_t code_ = 0;
   uint32_t augend_ = 0xFFFF;
@@ -218,7 +237,7 @@ class MGLOLBINDecodeContext : public MGLAbstractDecodeContext {
   std::unique_ptr<MGLSymbolModel[]> table_;
   std::unique_ptr<MGLSymbolModel[]> singles_;  // low byte, high byte, zero run
   uint32_t current_ = 0;                       // index of the current model in the table
-  bool wide_ = WideSearchAvailable();
+  LoopForm form_ = WidestLoopForm();
 };
 
 }  // namespace OLBIN

@@ -17,6 +17,9 @@
 // leading zeros with lzcnt (one cycle where bsr takes several on some processors).
 #define OLBIN_WIDE_FRONT 1
 #define OLBIN_WIDE_TARGET gnu::target("avx2,popcnt,bmi2,lzcnt")
+// And a third for processors with AVX-512 (with its byte and word instructions), whose front
+// search compares into mask registers.
+#define OLBIN_MASKED_TARGET gnu::target("avx2,avx512f,avx512bw,avx512vl,popcnt,bmi2,lzcnt")
 #endif
 
 namespace OLBIN {
@@ -73,7 +76,8 @@ struct alignas(64) MGLSymbolModel {
   // less, and the model halves itself at the halving total.
   void CountSymbol(uint32_t index) { CountSymbolWith<false>(index); }
   // The same with the front sums moved by the wide form (only inside a function compiled for
-  // it, see OLBIN_WIDE_TARGET; elsewhere it would be a call).
+  // it, see OLBIN_WIDE_TARGET; elsewhere it would be a call). The AVX-512 loops use it too: a
+  // whole-line store of the front, measured, made the next loads of single sums from it wait.
   template <bool kWide>
   [[gnu::always_inline]] void CountSymbolWith(uint32_t index) {
     if (index >= count) return;
@@ -195,6 +199,23 @@ struct alignas(64) MGLSymbolModel {
     const __m256i past = _mm256_packs_epi16(_mm256_packs_epi32(past0, past1), _mm256_packs_epi32(past2, past3));
     const auto passed = static_cast<uint32_t>(_mm256_movemask_epi8(past));
     const uint32_t index = kFrontEntries - 1 - static_cast<uint32_t>(__builtin_popcount(passed));
+    *start = frontStart[index];
+    return index;
+  }
+  // LocateInFront for processors with AVX-512: the 32 products from one register of front
+  // sums, compared into two mask registers whose passed lanes are counted as in the AVX2 form
+  // (no packing down to bytes and no move of a vector mask: on a processor with both, the
+  // byte loop on this search measured about 10 % faster than on the AVX2 one).
+  [[OLBIN_MASKED_TARGET]] uint32_t LocateInFrontMasked(uint32_t scaled, uint32_t augend, uint32_t *start) const {
+    const __m512i front = _mm512_load_si512(frontStart);
+    const __m512i factor = _mm512_set1_epi16(static_cast<int16_t>(augend));
+    const __m512i target = _mm512_set1_epi32(static_cast<int32_t>(scaled));
+    const __m512i low = _mm512_mullo_epi16(front, factor);
+    const __m512i high = _mm512_mulhi_epu16(front, factor);
+    const __mmask16 past0 = _mm512_cmpgt_epi32_mask(_mm512_unpacklo_epi16(low, high), target);
+    const __mmask16 past1 = _mm512_cmpgt_epi32_mask(_mm512_unpackhi_epi16(low, high), target);
+    const auto passed = static_cast<uint32_t>(__builtin_popcount(_cvtmask32_u32(_mm512_kunpackw(past1, past0))));
+    const uint32_t index = kFrontEntries - 1 - passed;
     *start = frontStart[index];
     return index;
   }

@@ -177,11 +177,13 @@ std::ostream &operator<<(std::ostream &out, const SearchTarget &t) {
 // The front search on every target of the front (each entry edge), with augends across the
 // renormalised range, on the model shapes the coders make (the initial one, front entries
 // counted up to the halving, a seeded small one): the entry found is the one whose range holds
-// the target, and where the processor has AVX2 the wide search and front update agree with the
-// SSE2 ones.
+// the target, and where the processor has AVX2 (AVX-512) the wide (masked) search and the wide
+// front update agree with the SSE2 ones.
 TEST(SymbolModelSearch, FrontSearchFindsTheEntryHoldingTheTargetInEveryForm) {
 #if defined(OLBIN_WIDE_FRONT)
-  const bool wideForm = MGLOLBINDecodeContext::WideSearchAvailable();
+  using Form = MGLOLBINDecodeContext::LoopForm;
+  const bool wideForm = MGLOLBINDecodeContext::LoopFormAvailable(Form::kAVX2);
+  const bool maskedForm = MGLOLBINDecodeContext::LoopFormAvailable(Form::kAVX512);
 #endif
   struct Case {
     const char *name;
@@ -216,6 +218,11 @@ TEST(SymbolModelSearch, FrontSearchFindsTheEntryHoldingTheTargetInEveryForm) {
         uint32_t startWide = 0;
         ASSERT_EQ(wide.LocateInFrontWide(scaled, augend, &startWide), found) << where;
         ASSERT_EQ(startWide, startNarrow) << where;
+      }
+      if (maskedForm) {
+        uint32_t startMasked = 0;
+        ASSERT_EQ(wide.LocateInFrontMasked(scaled, augend, &startMasked), found) << where << " (masked)";
+        ASSERT_EQ(startMasked, startNarrow) << where << " (masked)";
       }
 #endif
     };
@@ -438,6 +445,15 @@ class ReferenceFormDecoder {
   uint32_t zeros_ = 0;
 };
 
+// The byte and word forms' loops, each run where the processor has it (SSE2 always).
+struct NamedLoopForm {
+  MGLOLBINDecodeContext::LoopForm form;
+  const char *suffix;
+};
+const NamedLoopForm kLoopForms[] = {{MGLOLBINDecodeContext::LoopForm::kSSE2, " (SSE2)"},
+                                    {MGLOLBINDecodeContext::LoopForm::kAVX2, " (AVX2)"},
+                                    {MGLOLBINDecodeContext::LoopForm::kAVX512, " (AVX-512)"}};
+
 // Residual-like values: a peak at 0 of the given width, zero stretches, now and then a
 // value far out (which the word form escapes).
 std::vector<int16_t> ResidualValues(size_t n, double sigma, uint32_t seed) {
@@ -497,16 +513,16 @@ TEST(SymbolModelSearch, ByteAndWordFormsMatchThePlainDecoderToTheSameModels) {
     const std::vector<int32_t> plain = reference.Decode(n, c.words);
     if (!expected.empty()) ASSERT_EQ(plain, expected) << c.name;
 
-    // Reads of odd sizes, so runs and contexts carry over between calls; the byte form on its
-    // SSE2 loop and on its AVX2 one.
-    for (const bool wide : {false, true}) {
-      if (wide && !MGLOLBINDecodeContext::WideSearchAvailable()) continue;
-      const std::string name = std::string(c.name) + (wide ? " (AVX2)" : " (SSE2)");
+    // Reads of odd sizes, so runs and contexts carry over between calls; each loop the
+    // processor has.
+    for (const NamedLoopForm &form : kLoopForms) {
+      if (!MGLOLBINDecodeContext::LoopFormAvailable(form.form)) continue;
+      const std::string name = std::string(c.name) + form.suffix;
       PieceStream in(code, 777);
       MGLDecodeBitStream bits(&in, 4096);
       MGLOLBINDecodeContext decoder(&bits);
-      decoder.SetWideSearch(wide);
-      ASSERT_EQ(decoder.UsesWideSearch(), wide);
+      decoder.SetLoopForm(form.form);
+      ASSERT_EQ(decoder.UsedLoopForm(), form.form);
       ASSERT_EQ(decoder.PrepareToDecode(), 0);
       std::vector<int32_t> got;
       const size_t readSizes[] = {1, 7, 4093, 256, 3};
@@ -580,17 +596,18 @@ TEST(SymbolModelSearch, SymbolsBetweenByteReadsComeFromTheBitsAfterTheReads) {
       code = sink.bytes;
       if (c.cut) code.resize(code.size() / 2);
     }
-    // The SSE2 and the AVX2 byte loops.
-    for (const bool wide : {false, true}) {
-      if (wide && !MGLOLBINDecodeContext::WideSearchAvailable()) continue;
-      const std::string name = std::string(c.name) + (wide ? " (AVX2)" : " (SSE2)");
+    // Each byte loop the processor has.
+    for (const NamedLoopForm &form : kLoopForms) {
+      if (!MGLOLBINDecodeContext::LoopFormAvailable(form.form)) continue;
+      const std::string name = std::string(c.name) + form.suffix;
       ReferenceFormDecoder reference(code);
       ReferenceModel otherReference;
       otherReference.Initialize();
       PieceStream in(code, 333);
       MGLDecodeBitStream bits(&in, c.streamBuffer);
       MGLOLBINDecodeContext decoder(&bits);
-      decoder.SetWideSearch(wide);
+      decoder.SetLoopForm(form.form);
+      ASSERT_EQ(decoder.UsedLoopForm(), form.form);
       ASSERT_EQ(decoder.PrepareToDecode(), 0);
       MGLSymbolModel other;
       other.Initialize();

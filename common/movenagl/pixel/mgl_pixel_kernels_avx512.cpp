@@ -12,7 +12,9 @@ namespace {
 std::atomic<int> g_enabled{-1};  // -1: not asked yet
 
 constexpr uintptr_t kPageBytes = 4096;
-constexpr uint32_t kPagePrefetchPixels = 4 * kPageBytes / 4;
+// How far ahead a row's pages are touched: 32 pages (128 KB). Nearer (4 pages) measured
+// slower, and a second, near touch beside this one too; from 16 to 128 pages it is the same.
+constexpr uint32_t kPagePrefetchPixels = 32 * kPageBytes / 4;
 
 // SDL only reports the foundation set; the saturating byte add needs the byte instructions too
 // (every processor with AVX-512 but the first many-core ones has both).
@@ -61,7 +63,7 @@ __attribute__((target("avx512f,avx512bw"))) void AddRow(uint32_t *d, const uint3
   }
   // Four vectors a step; each is stored before the next is read, as one at a time.
   for (; i + 64 <= n; i += 64) {
-    // Once a 4 KB page: touch both rows four pages ahead. The processor's own prefetcher stops
+    // Once a 4 KB page: touch both rows 32 pages ahead. The processor's own prefetcher stops
     // at each page's end and the address translation for the next page is looked up only when
     // it is first touched; asked early, both wait less at every page of a long row.
     if ((reinterpret_cast<uintptr_t>(d + i) & (kPageBytes - 1)) < 256 && i + kPagePrefetchPixels < n) {

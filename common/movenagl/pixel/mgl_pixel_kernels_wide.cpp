@@ -11,6 +11,11 @@ namespace {
 
 std::atomic<int> g_enabled{-1};  // -1: not asked yet
 
+constexpr uintptr_t kPageBytes = 4096;
+// How far ahead a row's pages are touched: 32 pages (128 KB), as in the AVX-512 row; four
+// pages ahead gained less than half as much.
+constexpr uint32_t kPagePrefetchPixels = 32 * kPageBytes / 4;
+
 __attribute__((target("avx2"))) inline __m256i BroadcastAlpha8(__m256i v) {
   return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
 }
@@ -52,11 +57,24 @@ __attribute__((target("avx2"))) uint32_t AddRow(uint32_t *d, const uint32_t *s, 
           _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(d[i])), _mm_cvtsi32_si128(static_cast<int>(s[i])))));
     }
   }
-  // Four vectors a step; each is stored before the next is read, as one at a time.
-  for (; i + 32 <= n; i += 32) {
-    for (uint32_t k = i; k < i + 32; k += 8) {
-      auto *at = reinterpret_cast<__m256i *>(d + k);
-      _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + k))));
+  // Four vectors a step; each is stored before the next is read, as one at a time. The steps
+  // go in stretches, one for each 4 KB page of the target, and before each stretch both rows
+  // are touched far ahead, so that the next pages' address translations and first lines are on
+  // their way before the processor's own prefetcher reaches them. The test runs once a stretch:
+  // once a step, it cost rows that stay in the cache more than the touch gained.
+  while (i + 32 <= n) {
+    if (i + kPagePrefetchPixels < n) {
+      _mm_prefetch(reinterpret_cast<const char *>(d + i + kPagePrefetchPixels), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char *>(s + i + kPagePrefetchPixels), _MM_HINT_T0);
+    }
+    // The steps that start before the page ends (at least one).
+    const auto pageLeft = static_cast<uint32_t>(kPageBytes - (reinterpret_cast<uintptr_t>(d + i) & (kPageBytes - 1)) + 3) / 4;
+    const uint32_t stop = n - i < pageLeft + 31 ? n : i + pageLeft + 31;
+    for (; i + 32 <= stop; i += 32) {
+      for (uint32_t k = i; k < i + 32; k += 8) {
+        auto *at = reinterpret_cast<__m256i *>(d + k);
+        _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + k))));
+      }
     }
   }
   for (; i + 8 <= n; i += 8) {

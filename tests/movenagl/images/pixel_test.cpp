@@ -437,8 +437,9 @@ TEST(PixelKernels, AdditiveRowsMatchTheFormulaAtEveryAlignment) {
     }
     // Whole rows: separate buffers, and one buffer added to itself a row down (rows 1 to 4 onto
     // 0 to 3, then 0 to 3 onto 1 to 4), where each row must see the sums of the rows before it
-    // however narrow the rows are.
-    for (const uint32_t narrow : {1u, 5u, 16u, 37u}) {
+    // however narrow the rows are. 8192 wide, the block is long enough for the wide rows to
+    // touch pages far ahead of the pixels they add.
+    for (const uint32_t narrow : {1u, 5u, 16u, 37u, 8192u}) {
       const uint32_t high = 5;
       Buffer d(formatARGB, 32, narrow, high), s(formatARGB, 32, narrow, high);
       for (uint32_t y = 0; y < high; ++y) {
