@@ -301,6 +301,11 @@ inline uint32_t MGLHuffmanDecodeContext::DecodeFrozen(MGLHuffmanTree *tree, MGLH
       MGLDecodeBitStream::Skip(cursor, MGLHuffmanFrozenTable::Taken(entry));
       return MGLHuffmanFrozenTable::Payload(entry);
     }
+    // A zero-run entry is also the zero's.
+    if (!kRun && MGLHuffmanFrozenTable::Kind(entry) == MGLHuffmanFrozenTable::kZeroRun) {
+      MGLDecodeBitStream::Skip(cursor, MGLHuffmanFrozenTable::ZeroBits(entry));
+      return 0;
+    }
     return DecodeFrozenRest<kRun>(tree, table, covered, entry, held, cursor, stream);
   }
   if (held == 0) return kEndOfInput;
@@ -348,13 +353,143 @@ uint32_t MGLHuffmanDecodeContext::DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuff
       if (missing != 0) return kEndOfInput;
     }
     *covered = table.AddLeaf(*tree, value, !kRun);
+    FollowRuns(false);
   }
   return value;
 }
 
+void MGLHuffmanDecodeContext::FollowRuns(bool whole) {
+  MGLHuffmanFrozenTable::Span bytes[MGLHuffmanFrozenTable::kMaxWritten];
+  MGLHuffmanFrozenTable::Span runs[MGLHuffmanFrozenTable::kMaxWritten];
+  const uint32_t byteSpans = byteTable_.TakeWritten(bytes);
+  const uint32_t runSpans = runTable_.TakeWritten(runs);
+  const MGLHuffmanTree *const runTree = store_.GetRunTree();
+  // Entries of a table that does not cover its tree are not used until it is built again,
+  // which fuses the whole table.
+  if (current_ == nullptr || runTree == nullptr || !byteTable_.Covers(*current_) || !runTable_.Covers(*runTree)) return;
+  if (whole) {
+    byteTable_.FuseRuns(runTable_, 0, 1u << MGLHuffmanFrozenTable::kBits);
+    return;
+  }
+  for (uint32_t i = 0; i < byteSpans; ++i) byteTable_.FuseRuns(runTable_, bytes[i].low, bytes[i].high);
+  for (uint32_t i = 0; i < runSpans; ++i) byteTable_.FuseRunsAfter(runTable_, runs[i].low, runs[i].high);
+}
+
+namespace {
+
+// The leaf that a node entry's walk reaches within the `held` bits of `window`, as the bits
+// taken << 16 | the leaf; -1 when the walk needs more bits, or a child does not lie below its
+// node.
+inline int32_t WalkOnWithin(const MGLHuffmanTree &tree, uint32_t entry, uint64_t window, uint32_t held) {
+  uint32_t used = MGLHuffmanFrozenTable::Taken(entry);
+  uint64_t bits = window << used;
+  auto at = static_cast<int32_t>(MGLHuffmanFrozenTable::Payload(entry));
+  int32_t child = tree.nodes[at].child;
+  while (!MGLHuffmanTree::IsLeaf(child)) {
+    if (child + 1 >= at || used >= held) return -1;
+    at = child + static_cast<int32_t>(bits >> 63);
+    bits <<= 1;
+    ++used;
+    child = tree.nodes[at].child;
+  }
+  return static_cast<int32_t>(used << 16) | at;
+}
+
+}  // namespace
+
+template <bool kBytes>
+inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
+                                                       MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
+  using Table = MGLHuffmanFrozenTable;
+  constexpr uint32_t kIndexShift = 64 - Table::kBits;
+  const uint32_t *const bytes = byteTable_.Entries();
+  const uint32_t *const runs = runTable_.Entries();
+  const MGLHuffmanTree &tree = *current_;
+  const MGLHuffmanTree &runTree = *store_.GetRunTree();
+  // Copies in locals: the cursor is passed by reference to the rare paths' calls, which would
+  // keep it in memory through this loop.
+  MGLDecodeBitStream::Cursor bits = cursor;
+  uint32_t *at = entry;
+  uint64_t done = produced;
+  bool runNext = false;
+  while (done < count) {
+    // The window is topped up before each code as the general steps top it up (the branch-free
+    // top-up costs more here than the branch's misses); near the end of the input (or at an
+    // entry of another kind) the general steps take the code.
+    uint32_t held = 0;
+    stream.PeekWindow(bits, &held);
+    if (held < Table::kBits) [[unlikely]] break;
+    const uint32_t byte = bytes[bits.window >> kIndexShift];
+    uint32_t length;
+    if (Table::Kind(byte) == Table::kZeroRun) {
+      // The zero, the top-up before the run's code, and the run's code.
+      MGLDecodeBitStream::Skip(bits, Table::ZeroBits(byte));
+      stream.PeekWindow(bits, &held);
+      MGLDecodeBitStream::Skip(bits, Table::Taken(byte) - Table::ZeroBits(byte));
+      if (kBytes) out[done] = 0;
+      ++done;
+      length = Table::FusedRun(byte);
+    } else {
+      uint32_t value;
+      if (Table::Kind(byte) == Table::kValue) [[likely]] {
+        MGLDecodeBitStream::Skip(bits, Table::Taken(byte));
+        value = Table::Payload(byte);
+      } else {
+        // A code longer than the table, walked on from its node within the bits held; the escape
+        // and a walk that needs more bits are left to the general steps.
+        if (Table::Kind(byte) != Table::kNode) break;
+        const int32_t walked = WalkOnWithin(tree, byte, bits.window, held);
+        if (walked < 0 || (walked & 0xFFFF) == tree.escape) break;
+        MGLDecodeBitStream::Skip(bits, static_cast<uint32_t>(walked) >> 16);
+        value = MGLHuffmanTree::LeafValue(tree.nodes[walked & 0xFFFF].child) & 0xFF;
+      }
+      if (kBytes) out[done] = static_cast<uint8_t>(value);
+      if (value != 0) {
+        if (!kBytes) *at++ = static_cast<uint32_t>(done) << 8 | value;
+        ++done;
+        continue;
+      }
+      ++done;
+      stream.PeekWindow(bits, &held);
+      if (held < Table::kBits) [[unlikely]] {
+        runNext = true;
+        break;
+      }
+      const uint32_t run = runs[bits.window >> kIndexShift];
+      if (Table::Kind(run) == Table::kValue) [[likely]] {
+        MGLDecodeBitStream::Skip(bits, Table::Taken(run));
+        length = Table::Payload(run);
+      } else {
+        // As a long byte code above.
+        const int32_t walked = Table::Kind(run) == Table::kNode ? WalkOnWithin(runTree, run, bits.window, held) : -1;
+        if (walked < 0 || (walked & 0xFFFF) == runTree.escape) {
+          runNext = true;
+          break;
+        }
+        MGLDecodeBitStream::Skip(bits, static_cast<uint32_t>(walked) >> 16);
+        length = MGLHuffmanTree::LeafValue(runTree.nodes[walked & 0xFFFF].child);
+      }
+    }
+    const uint64_t more = length - 1;
+    const uint64_t room = count - done;
+    uint64_t n = more;
+    if (more > room) [[unlikely]] {
+      n = room;
+      runRemaining_ = more - room;
+    }
+    if (kBytes) std::memset(out + done, 0, n);
+    done += n;
+  }
+  cursor = bits;
+  entry = at;
+  produced = done;
+  return runNext;
+}
+
 // The loop of Read (kBytes) or DecodeHuffmanNonZeroBytes for one shared tree: every byte's
-// tree is the shared one, so the loop's tree stays; each tree is decoded through its table
-// while it covers it (with the tables off, every symbol by the walk).
+// tree is the shared one, so the loop's tree stays. While both trees' tables cover them, the
+// symbols go through DecodeFrozenPairs; a symbol it leaves (and every symbol of a tree not
+// covered, by the walk) takes the general steps here, one at a time.
 template <bool kBytes>
 uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount) {
   // Indices go into 24 bits.
@@ -375,29 +510,47 @@ uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, 
   }
   MGLDecodeBitStream &stream = *bitStream_;
   MGLDecodeBitStream::Cursor cursor = stream.Borrow();
-  while (produced < count) {
-    uint32_t value;
-    if (byteCovered) [[likely]] {
-      value = DecodeFrozen<false>(tree, byteTable_, &byteCovered, cursor, stream);
-    } else {
-      value = DecodeSymbol(tree, 0, cursor, stream);
-      // The symbol that freezes the tree is the last one it counts.
-      if (frozenTables_ && value != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*tree)) byteCovered = byteTable_.Build(*tree, true);
+  // A zero has been decoded and its run length is next.
+  bool runNext = false;
+  for (;;) {
+    if (!runNext) {
+      if (produced >= count) break;
+      if (byteCovered && runCovered) [[likely]] {
+        runNext = DecodeFrozenPairs<kBytes>(out, entry, produced, count, cursor, stream);
+        if (!runNext && produced >= count) break;
+      }
     }
-    if (value == kEndOfInput) break;
-    if (kBytes) out[produced] = static_cast<uint8_t>(value);
-    if (value != 0) {
-      if (!kBytes) *entry++ = static_cast<uint32_t>(produced) << 8 | value;
+    if (!runNext) {
+      uint32_t value;
+      if (byteCovered) {
+        value = DecodeFrozen<false>(tree, byteTable_, &byteCovered, cursor, stream);
+      } else {
+        value = DecodeSymbol(tree, 0, cursor, stream);
+        // The symbol that freezes the tree is the last one it counts.
+        if (frozenTables_ && value != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*tree)) {
+          byteCovered = byteTable_.Build(*tree, true);
+          FollowRuns(true);
+        }
+      }
+      if (value == kEndOfInput) break;
+      if (kBytes) out[produced] = static_cast<uint8_t>(value);
+      if (value != 0) {
+        if (!kBytes) *entry++ = static_cast<uint32_t>(produced) << 8 | value;
+        ++produced;
+        continue;
+      }
       ++produced;
-      continue;
     }
-    ++produced;
+    runNext = false;
     uint32_t length;
-    if (runCovered) [[likely]] {
+    if (runCovered) {
       length = DecodeFrozen<true>(runTree, runTable_, &runCovered, cursor, stream);
     } else {
       length = DecodeLength(runTree, 0, cursor, stream);
-      if (frozenTables_ && length != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*runTree)) runCovered = runTable_.Build(*runTree, false);
+      if (frozenTables_ && length != kEndOfInput && MGLHuffmanFrozenTable::IsFrozen(*runTree)) {
+        runCovered = runTable_.Build(*runTree, false);
+        FollowRuns(true);
+      }
     }
     if (length == kEndOfInput) break;
     const uint64_t more = length - 1;

@@ -77,6 +77,16 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   template <bool kRun>
   uint32_t DecodeFrozen(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered,
                         MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
+  // DecodeShared's loop while both tables cover their trees: bytes (and zeros' runs) through
+  // the tables, a zero and a short run often with one load, from a copy of the cursor kept in
+  // locals; `entry` and `produced` advance. Returns at `count`, or before a code the tables
+  // leave to the general steps: true when that is a run length after a decoded zero.
+  template <bool kBytes>
+  [[gnu::always_inline]] bool DecodeFrozenPairs(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
+                                                MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
+  // After the tables' entries changed (`whole`: a table was built): the byte table's zero-run
+  // entries made again where either change reaches them.
+  void FollowRuns(bool whole);
   // Its rare cases: a code longer than the table, the escape, the end of the input.
   template <bool kRun>
   uint32_t DecodeFrozenRest(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered, uint32_t entry,

@@ -14,10 +14,117 @@ uint32_t MGLHuffmanFrozenTable::EntryFor(const MGLHuffmanTree &tree, int32_t at,
   return value <= kLargestValue ? value << kPayloadShift | kValue | depth : node;
 }
 
+void MGLHuffmanFrozenTable::Note(uint32_t low, uint32_t high) {
+  if (writtenCount_ != 0) {
+    Span &last = written_[writtenCount_ - 1];
+    if (low <= last.high && high >= last.low) {
+      if (low < last.low) last.low = low;
+      if (high > last.high) last.high = high;
+      return;
+    }
+  }
+  if (writtenCount_ < kMaxWritten) {
+    written_[writtenCount_++] = {low, high};
+    return;
+  }
+  Span &all = written_[0];
+  for (uint32_t i = 1; i < writtenCount_; ++i) {
+    if (written_[i].low < all.low) all.low = written_[i].low;
+    if (written_[i].high > all.high) all.high = written_[i].high;
+  }
+  if (low < all.low) all.low = low;
+  if (high > all.high) all.high = high;
+  writtenCount_ = 1;
+}
+
 void MGLHuffmanFrozenTable::Fill(uint32_t prefix, uint32_t depth, uint32_t entry) {
   const uint32_t shift = kBits - depth;
-  uint32_t *first = entries_ + (prefix << shift);
+  const uint32_t low = prefix << shift;
+  const uint32_t high = low + (1u << shift);
+  uint32_t *first = entries_ + low;
   for (uint32_t k = 0; k < (1u << shift); ++k) first[k] = entry;
+  Note(low, high);
+  if (Kind(entry) == kValue && Payload(entry) == 0) {
+    if (zeroHigh_ == 0) {
+      zeroLow_ = low;
+      zeroHigh_ = high;
+      zeroBits_ = depth;
+      zeroSingle_ = true;
+    } else if (low != zeroLow_ || high != zeroHigh_) {
+      if (low < zeroLow_) zeroLow_ = low;
+      if (high > zeroHigh_) zeroHigh_ = high;
+      zeroSingle_ = false;
+    }
+  } else if (low < zeroHigh_ && high > zeroLow_) {
+    zeroSingle_ = false;
+  }
+}
+
+void MGLHuffmanFrozenTable::FuseRuns(const MGLHuffmanFrozenTable &runs, uint32_t low, uint32_t high) {
+  if (high > (1u << kBits)) high = 1u << kBits;
+  for (uint32_t k = low; k < high; ++k) {
+    const uint32_t entry = entries_[k];
+    uint32_t zeroBits;
+    if (Kind(entry) == kZeroRun) {
+      zeroBits = ZeroBits(entry);
+    } else if (Kind(entry) == kValue && Payload(entry) == 0) {
+      zeroBits = Taken(entry);
+    } else {
+      continue;
+    }
+    // The run's code starts after the zero's bits; the bits the index does not hold lie
+    // beyond a code that fits in what is left.
+    const uint32_t run = runs.entries_[(k << zeroBits) & ((1u << kBits) - 1)];
+    const uint32_t total = zeroBits + Taken(run);
+    if (Kind(run) == kValue && total <= kBits && Payload(run) <= kLargestFusedRun) {
+      entries_[k] = Payload(run) << kRunShift | zeroBits << kPayloadShift | kZeroRun | total;
+    } else {
+      entries_[k] = kValue | zeroBits;
+    }
+  }
+}
+
+void MGLHuffmanFrozenTable::FuseRunsAfter(const MGLHuffmanFrozenTable &runs, uint32_t runLow, uint32_t runHigh) {
+  if (runLow >= runHigh || zeroHigh_ == 0) return;
+  if (zeroSingle_) {
+    // Byte entry zeroLow_ + j reads the run's code from run entry j << zeroBits_.
+    FuseRuns(runs, zeroLow_ + (runLow >> zeroBits_), zeroLow_ + ((runHigh - 1) >> zeroBits_) + 1);
+    return;
+  }
+  // The zeros' entries are found again, and if they now are one code's, later changes take the
+  // short way.
+  FuseRuns(runs, zeroLow_, zeroHigh_);
+  uint32_t low = 1u << kBits;
+  uint32_t high = 0;
+  uint32_t bits = 0;
+  bool same = true;
+  uint32_t count = 0;
+  for (uint32_t k = zeroLow_; k < zeroHigh_; ++k) {
+    const uint32_t entry = entries_[k];
+    uint32_t zeroBits;
+    if (Kind(entry) == kZeroRun) {
+      zeroBits = ZeroBits(entry);
+    } else if (Kind(entry) == kValue && Payload(entry) == 0) {
+      zeroBits = Taken(entry);
+    } else {
+      continue;
+    }
+    if (count == 0) bits = zeroBits;
+    same = same && zeroBits == bits;
+    ++count;
+    if (k < low) low = k;
+    high = k + 1;
+  }
+  if (count == 0) {
+    zeroLow_ = zeroHigh_ = 0;
+    zeroSingle_ = false;
+    return;
+  }
+  zeroLow_ = low;
+  zeroHigh_ = high;
+  zeroBits_ = bits;
+  zeroSingle_ = same && bits >= 1 && bits <= kBits && count == high - low && count == (1u << (kBits - bits)) &&
+                (low & (count - 1)) == 0;
 }
 
 void MGLHuffmanFrozenTable::Stamp(const MGLHuffmanTree &tree) {
@@ -54,6 +161,8 @@ void MGLHuffmanFrozenTable::FillFrom(const MGLHuffmanTree &tree, int32_t at, uin
 
 bool MGLHuffmanFrozenTable::Build(const MGLHuffmanTree &tree, bool byteValues) {
   Forget();
+  zeroLow_ = zeroHigh_ = 0;
+  zeroSingle_ = false;
   const int32_t first = tree.nodes[MGLHuffmanTree::kRoot].child;
   if (first < 0 || first + 1 >= MGLHuffmanTree::kRoot) return false;
   FillFrom(tree, first, 1, 0, byteValues);
@@ -63,18 +172,20 @@ bool MGLHuffmanFrozenTable::Build(const MGLHuffmanTree &tree, bool byteValues) {
 }
 
 bool MGLHuffmanFrozenTable::Refill(const MGLHuffmanTree &tree, int32_t at, bool byteValues) {
-  // The node's code, from the node up; below the table's levels its entries name an ancestor.
+  // The node's code, from the node up; below the table's levels its entries name an ancestor,
+  // whose entry stays, so the walk up stops there.
   uint32_t prefix = 0;
   uint32_t depth = 0;
   for (int32_t node = at; node != MGLHuffmanTree::kRoot; ++depth) {
+    if (depth >= kBits) return true;
     const int32_t parent = tree.nodes[node].parent;
     if (parent <= node || parent > MGLHuffmanTree::kRoot) return false;
     const int32_t side = node - tree.nodes[parent].child;
     if (side != 0 && side != 1) return false;
-    if (depth < kBits) prefix |= static_cast<uint32_t>(side) << depth;
+    prefix |= static_cast<uint32_t>(side) << depth;
     node = parent;
   }
-  if (depth <= kBits) FillFrom(tree, at, depth, prefix, byteValues);
+  FillFrom(tree, at, depth, prefix, byteValues);
   return true;
 }
 
@@ -93,16 +204,23 @@ bool MGLHuffmanFrozenTable::AddLeaf(MGLHuffmanTree &tree, uint32_t value, bool b
     return true;
   }
   // The table depends only on the nodes' children (and the escape, whose node's child is the
-  // escape's mark): the entries to mend are those below a node whose child changes.
+  // escape's mark): the entries to mend are those below a node whose child changes, the lowest
+  // node (the new pair's parent) and the nodes the tree's exchanges note.
   const int32_t low = tree.free;
-  MGLHuffmanTree::Node before[MGLHuffmanTree::kRoot + 1];
-  std::memcpy(before + low, tree.nodes + low, sizeof before[0] * static_cast<size_t>(MGLHuffmanTree::kRoot + 1 - low));
+  const int32_t rootChild = tree.nodes[MGLHuffmanTree::kRoot].child;
+  const uint64_t changes = tree.changes;
+  MGLHuffmanTree::ChildChanges noted;
+  tree.childChanges = &noted;
   tree.AddLeaf(value);
+  tree.childChanges = nullptr;
   Forget();
-  if (tree.nodes[MGLHuffmanTree::kRoot].child != before[MGLHuffmanTree::kRoot].child) return Build(tree, byteValues);
-  // The new nodes below the old lowest are the children that node gained.
-  for (int32_t i = low; i < MGLHuffmanTree::kRoot; ++i) {
-    if (tree.nodes[i].child != before[i].child && !Refill(tree, i, byteValues)) return false;
+  if (tree.nodes[MGLHuffmanTree::kRoot].child != rootChild || tree.changes != changes + 1 ||
+      noted.count > MGLHuffmanTree::kNotedNodes) {
+    return Build(tree, byteValues);
+  }
+  if (!Refill(tree, low, byteValues)) return false;
+  for (uint32_t k = 0; k < noted.count; ++k) {
+    if (!Refill(tree, noted.nodes[k], byteValues)) return false;
   }
   Stamp(tree);
   return true;

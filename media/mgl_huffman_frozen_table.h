@@ -23,8 +23,15 @@ class MGLHuffmanFrozenTable {
   // The node reached after the bits taken: an internal node kBits levels down (its code goes on
   // below the table), or a leaf whose value does not fit an entry.
   static constexpr uint32_t kNode = 2u << kKindShift;
+  // A zero and the run length after it, both codes within the table's bits (only in a byte
+  // table that fuses its zero with a run table): the bits both take (low five bits), the
+  // zero's own bits, then the length.
+  static constexpr uint32_t kZeroRun = 3u << kKindShift;
   static constexpr uint32_t kPayloadShift = 8;
   static constexpr uint32_t kLargestValue = (1u << (32 - kPayloadShift)) - 1;
+  static constexpr uint32_t kZeroBitsMask = 15;
+  static constexpr uint32_t kRunShift = 12;
+  static constexpr uint32_t kLargestFusedRun = (1u << (32 - kRunShift)) - 1;
 
   static bool IsFrozen(const MGLHuffmanTree &tree) {
     return !tree.IsEmpty() && tree.nodes[MGLHuffmanTree::kRoot].weight > MGLHuffmanTree::kSharedAdaptLimit;
@@ -48,17 +55,48 @@ class MGLHuffmanFrozenTable {
   // Covers no tree.
   void Forget() { tree_ = nullptr; }
 
+  // A stretch of entries, [low, high).
+  struct Span {
+    uint32_t low;
+    uint32_t high;
+  };
+  static constexpr uint32_t kMaxWritten = 8;
+  // The stretches of entries written since the last call, into `spans` (room for kMaxWritten);
+  // how many. Forgets them.
+  uint32_t TakeWritten(Span *spans) {
+    const uint32_t count = writtenCount_;
+    for (uint32_t i = 0; i < count; ++i) spans[i] = written_[i];
+    writtenCount_ = 0;
+    return count;
+  }
+  // In a byte table: turns the entries from `low` to `high` that are the zero's into zero-run
+  // entries where the run's code in `runs` follows within the table's bits (and back into the
+  // zero's entries where it no longer does), so that the decoder takes both with one load.
+  // Entries of any other kind stay. The byte table decodes as before wherever the run table
+  // is not used: a zero-run entry is also the zero's.
+  void FuseRuns(const MGLHuffmanFrozenTable &runs, uint32_t low, uint32_t high);
+  // The same for every entry that a change of the run table's entries from `runLow` to
+  // `runHigh` can reach: those of the zero's code whose bits after the zero start a code there
+  // (all the zeros' entries when they are not one code's).
+  void FuseRunsAfter(const MGLHuffmanFrozenTable &runs, uint32_t runLow, uint32_t runHigh);
+
   uint32_t Entry(uint32_t prefix) const { return entries_[prefix]; }
+  const uint32_t *Entries() const { return entries_; }
   static uint32_t Taken(uint32_t entry) { return entry & kTakenMask; }
   static uint32_t Kind(uint32_t entry) { return entry & kKindMask; }
   static uint32_t Payload(uint32_t entry) { return entry >> kPayloadShift; }
+  // Of a zero-run entry: the zero's bits and the run length.
+  static uint32_t ZeroBits(uint32_t entry) { return (entry >> kPayloadShift) & kZeroBitsMask; }
+  static uint32_t FusedRun(uint32_t entry) { return entry >> kRunShift; }
 
  private:
   // The entry for the node at `at`, `depth` levels down.
   static uint32_t EntryFor(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, bool byteValues);
   void Fill(uint32_t prefix, uint32_t depth, uint32_t entry);
+  // Adds [low, high) to the stretches written.
+  void Note(uint32_t low, uint32_t high);
   // The entries of every code through the node at `at` (none when it lies below the table's
-  // levels); false when its path up is not one these trees have.
+  // levels); false when its path up, over the table's levels, is not one these trees have.
   bool Refill(const MGLHuffmanTree &tree, int32_t at, bool byteValues);
   // The entries of every code through the node at `at`, `depth` (1 to kBits) levels down by the
   // path `prefix`.
@@ -68,6 +106,16 @@ class MGLHuffmanFrozenTable {
   const MGLHuffmanTree *tree_ = nullptr;
   uint64_t changes_ = 0;
   uint16_t rootWeight_ = 0;
+  // Written since TakeWritten: a stretch per fill, all in one when there are more.
+  Span written_[kMaxWritten] = {};
+  uint32_t writtenCount_ = 0;
+  // Where the zero's entries are: every one lies from zeroLow_ to zeroHigh_, and when
+  // zeroSingle_ they are exactly one code's, zeroBits_ long (else there may be several zeros'
+  // codes, or others' entries among them).
+  uint32_t zeroLow_ = 0;
+  uint32_t zeroHigh_ = 0;
+  uint32_t zeroBits_ = 0;
+  bool zeroSingle_ = false;
   uint32_t entries_[1u << kBits] = {};
 };
 

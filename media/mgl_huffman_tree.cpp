@@ -92,6 +92,12 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
     }
   }
   const int32_t j = low;
+  if (childChanges != nullptr) [[unlikely]] {
+    for (const int32_t node : {i, j}) {
+      if (childChanges->count < kNotedNodes) childChanges->nodes[childChanges->count] = node;
+      ++childChanges->count;
+    }
+  }
   // Both places keep their parents, so the paths to them stay; what lies below them changes.
   if (!IsLeaf(nodes[i].child)) ClearWalkBelow(i);
   if (!IsLeaf(nodes[j].child)) ClearWalkBelow(j);

@@ -44,6 +44,14 @@ struct MGLHuffmanTree {
   // Counts resets, added leaves and rebuilds, so that a table made from the tree can tell it
   // still describes it.
   uint64_t changes = 0;
+  // While set, the exchanges note the nodes whose children they change (beyond kNotedNodes
+  // only counted), so that a table made from the tree mends only what lies below them.
+  static constexpr uint32_t kNotedNodes = 64;
+  struct ChildChanges {
+    uint32_t count = 0;
+    int32_t nodes[kNotedNodes];
+  };
+  ChildChanges *childChanges = nullptr;
 
   void Reset();
   bool IsEmpty() const { return escape == kNone; }

@@ -6,7 +6,8 @@
 //     1280 x 720 photo-like, against libjpeg-turbo's tjDecompress2 at 4:2:0 with the quality
 //     whose PSNR is nearest ours;
 //   ZPH (rotated pair, Huffman coder, degree 10), 60 s of 44.1 kHz stereo, against libvorbis's
-//     ov_read at the quality whose size is nearest ours (within 20 %).
+//     ov_read at the quality whose size is nearest ours (within 20 %);
+//   beside them, the lossy frame's entropy decoding alone (no peer).
 // The last lines print "ours / theirs: ratio" for each pair (peer_ratio.h: medians of interleaved
 // repetitions).
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include "bench_content.h"
 #include "peer_ratio.h"
 #include "common/movenagl/codec/mgl_image_decoder.h"
+#include "common/movenagl/codec/mgl_image_decoder_lossy.h"
 #include "common/movenagl/codec/mgl_image_encoder.h"
 #include "common/movenagl/codec/mgl_sound_decoder.h"
 #include "common/movenagl/codec/mgl_sound_encoder.h"
@@ -362,6 +364,24 @@ void BM_OLBLossy(benchmark::State &state) {
   state.counters["workers"] = decoder.GetWorkerCount();
 }
 
+// The lossy frame's entropy decoding alone, row by row as the pipeline's entropy part runs it
+// (the header and the scales before it included, no reconstruction): the floor of the
+// all-workers decode's wall time. A diagnostic, with no peer.
+void BM_OLBLossyEntropy(benchmark::State &state) {
+  SSystem::SetLogicalProcessorCountForTesting(1);
+  const auto info = ImageRecord(OLBIN::kOLBBlockDCT, OLBIN::kOLBGamma, MovenaGL::formatRGB, 1280, 720);
+  OLBIN::MGLImageDecoder decoder;
+  decoder.Initialize(info);
+  SSystem::SetLogicalProcessorCountForTesting(0);
+  Bytes out(g.photo.pixels.size());
+  OLBIN::SetLossyEntropyOnlyForTesting(true);
+  for (auto _ : state) {
+    if (DecodeImage(decoder, g.lossy, out, 1280, 720, MovenaGL::formatRGB) != 0) std::abort();
+  }
+  OLBIN::SetLossyEntropyOnlyForTesting(false);
+  state.counters["bytes"] = double(g.lossy.size());
+}
+
 void BM_JPEG(benchmark::State &state) {
   tjhandle decompressor = tjInitDecompress();
   Bytes out(g.photo.pixels.size());
@@ -398,6 +418,7 @@ void BM_Vorbis(benchmark::State &state) {
 BENCHMARK(BM_OLBLossless)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PNG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OLBLossy)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OLBLossyEntropy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JPEG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZPH)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vorbis)->Unit(benchmark::kMillisecond);

@@ -38,6 +38,19 @@ Bytes Encode(const Bytes &block) {
   return out.bytes;
 }
 
+// The same, a piece per Write: every piece starts a zero run of its own, so that zeros can
+// outnumber the other bytes.
+Bytes EncodeWrites(const std::vector<Bytes> &writes) {
+  CollectingStream out;
+  MGLEncodeBitStream bits(16384);
+  bits.AttachOutputStream(&out);
+  MGLHuffmanEncodeContext encoder(&bits);
+  EXPECT_EQ(encoder.PrepareHuffmanTrees(0), 0);
+  for (const Bytes &piece : writes) EXPECT_EQ(encoder.Write(piece.data(), piece.size()), piece.size());
+  EXPECT_EQ(encoder.Flush(), 0);
+  return out.bytes;
+}
+
 void AddRun(Bytes &block, uint8_t value, uint32_t zeros) {
   block.push_back(value);
   block.insert(block.end(), zeros, 0);
@@ -101,8 +114,34 @@ Bytes FewEvenBlock() {
   return block;
 }
 
+// Zeros a little more frequent than all other bytes together until both trees are frozen, so
+// that the zero's leaf and the rest are the root's children; then new bytes, each with a new
+// run length: every new leaf weighs on the rest until it outweighs the zero and the two change
+// places (the zero's code moves while the run table keeps changing).
+std::vector<Bytes> ZeroOvertakenWrites(size_t *frozenWrites) {
+  std::mt19937 rng(11);
+  std::vector<Bytes> writes;
+  for (int i = 0; i < 18000; ++i) {
+    writes.push_back({static_cast<uint8_t>(rng() % 4 + 1), 0, 0});
+    if (i % 40 == 0) writes.push_back({0});
+  }
+  *frozenWrites = writes.size();
+  for (uint32_t k = 0; k < 260; ++k) {
+    Bytes piece{static_cast<uint8_t>(5 + k % 250)};
+    piece.insert(piece.end(), 20 + k, 0);
+    writes.push_back(piece);
+  }
+  return writes;
+}
+
+Bytes Joined(const std::vector<Bytes> &writes, size_t count) {
+  Bytes block;
+  for (size_t i = 0; i < count; ++i) block.insert(block.end(), writes[i].begin(), writes[i].end());
+  return block;
+}
+
 struct Lane {
-  Lane(const Bytes &code, bool tables) : in(code), bits(&in, 16384), decoder(&bits) {
+  Lane(const Bytes &code, bool tables, uint64_t bufferSize = 16384) : in(code), bits(&in, bufferSize), decoder(&bits) {
     EXPECT_EQ(decoder.PrepareHuffmanTrees(0), 0);
     decoder.SetFrozenTables(tables);
   }
@@ -122,9 +161,10 @@ bool SameTree(const MGLHuffmanTree &a, const MGLHuffmanTree &b) {
 // Decodes `code` in pieces (sizes taken in turn from `pieces`) with and without the tables,
 // as entries and every third piece as bytes, comparing after every piece; returns the bytes
 // decoded with the tables.
-Bytes DecodeInStep(const Bytes &code, uint64_t total, const std::vector<uint64_t> &pieces, const std::string &name) {
-  auto fast = std::make_unique<Lane>(code, true);
-  auto walk = std::make_unique<Lane>(code, false);
+Bytes DecodeInStep(const Bytes &code, uint64_t total, const std::vector<uint64_t> &pieces, const std::string &name,
+                   uint64_t bufferSize = 16384) {
+  auto fast = std::make_unique<Lane>(code, true, bufferSize);
+  auto walk = std::make_unique<Lane>(code, false, bufferSize);
   Bytes out;
   std::vector<uint32_t> fastEntries;
   std::vector<uint32_t> walkEntries;
@@ -172,10 +212,18 @@ uint32_t Depth(const MGLHuffmanTree &tree, int32_t node) {
   return depth;
 }
 
-// What the fixtures are for: after them both trees are frozen and the run tree full, and the
-// skewed one has codes longer than the table takes at once.
-void ExpectFrozenFullTrees(const Bytes &code, uint64_t total, bool longCodes, const std::string &name) {
-  Lane lane(code, true);
+// The zero's code as depth << 16 | its bits.
+uint32_t ZeroCode(const MGLHuffmanTree &tree) {
+  uint32_t bits = 0;
+  uint32_t depth = 0;
+  for (int32_t node = tree.lookup[0]; node != MGLHuffmanTree::kRoot; node = tree.nodes[node].parent, ++depth) {
+    bits |= static_cast<uint32_t>(node - tree.nodes[tree.nodes[node].parent].child) << depth;
+  }
+  return depth << 16 | bits;
+}
+
+// Decodes `total` bytes with the tables.
+void DecodeAll(Lane &lane, uint64_t total, const std::string &name) {
   std::vector<uint32_t> entries(1 << 16);
   uint64_t count = 0;
   for (uint64_t done = 0; done < total;) {
@@ -183,6 +231,13 @@ void ExpectFrozenFullTrees(const Bytes &code, uint64_t total, bool longCodes, co
     ASSERT_GT(got, 0u) << name;
     done += got;
   }
+}
+
+// What the fixtures are for: after them both trees are frozen and the run tree full, and the
+// skewed one has codes longer than the table takes at once.
+void ExpectFrozenFullTrees(const Bytes &code, uint64_t total, bool longCodes, const std::string &name) {
+  Lane lane(code, true);
+  DecodeAll(lane, total, name);
   for (const MGLHuffmanTree *tree : {lane.decoder.GetTreeStore().GetTree(0), lane.decoder.GetTreeStore().GetRunTree()}) {
     EXPECT_TRUE(MGLHuffmanFrozenTable::IsFrozen(*tree)) << name;
     uint32_t deepest = 0;
@@ -199,19 +254,43 @@ TEST(HuffmanFrozenTable, TablesDecodeAsTheWalkInPiecesOfEverySize) {
   const Bytes skewed = SkewedBlock(&frozenPart);
   const Bytes even = EvenBlock();
   const Bytes fewEven = FewEvenBlock();
+  size_t frozenWrites = 0;
+  const std::vector<Bytes> overtaken = ZeroOvertakenWrites(&frozenWrites);
+  const Bytes overtakenBlock = Joined(overtaken, overtaken.size());
+  const Bytes overtakenCode = EncodeWrites(overtaken);
+  {
+    // The fixture does what it is for: the zero's code after the trees froze is not its code
+    // at the end.
+    Lane before(overtakenCode, true);
+    Lane after(overtakenCode, true);
+    DecodeAll(before, Joined(overtaken, frozenWrites).size(), "zero overtaken");
+    DecodeAll(after, overtakenBlock.size(), "zero overtaken");
+    ASSERT_TRUE(MGLHuffmanFrozenTable::IsFrozen(*before.decoder.GetTreeStore().GetTree(0)));
+    EXPECT_NE(ZeroCode(*before.decoder.GetTreeStore().GetTree(0)), ZeroCode(*after.decoder.GetTreeStore().GetTree(0)));
+  }
   const struct {
     const char *name;
     const Bytes &block;
+    Bytes code;
     bool longCodes;
-  } cases[] = {{"skewed", skewed, true}, {"even", even, false}, {"few even", fewEven, false}};
+  } cases[] = {{"skewed", skewed, Encode(skewed), true},
+               {"even", even, Encode(even), false},
+               {"few even", fewEven, Encode(fewEven), false},
+               {"zero overtaken", overtakenBlock, overtakenCode, false}};
   for (const auto &c : cases) {
-    const Bytes code = Encode(c.block);
+    const Bytes &code = c.code;
     ExpectFrozenFullTrees(code, c.block.size(), c.longCodes, c.name);
     // Single bytes and odd sizes in turn (pending zeros cross calls), and whole calls at the
-    // limit.
-    for (const std::vector<uint64_t> &pieces : {std::vector<uint64_t>{1, 2, 7, 31, 333, 4099, 65521}, std::vector<uint64_t>{uint64_t{1} << 24}}) {
-      const std::string name = std::string(c.name) + " pieces from " + std::to_string(pieces[0]);
-      EXPECT_TRUE(DecodeInStep(code, c.block.size(), pieces, name) == c.block) << name;
+    // limit; and a stream buffer of one word, which runs out after every 32 bits, so that
+    // codes often start with fewer bits held than they take.
+    const struct {
+      std::vector<uint64_t> pieces;
+      uint64_t bufferSize;
+    } ways[] = {{{1, 2, 7, 31, 333, 4099, 65521}, 16384}, {{uint64_t{1} << 24}, 16384}, {{4099, 65521}, 4}};
+    for (const auto &way : ways) {
+      const std::string name = std::string(c.name) + " pieces from " + std::to_string(way.pieces[0]) + ", buffer " +
+                               std::to_string(way.bufferSize);
+      EXPECT_TRUE(DecodeInStep(code, c.block.size(), way.pieces, name, way.bufferSize) == c.block) << name;
       if (HasFailure()) return;
     }
   }

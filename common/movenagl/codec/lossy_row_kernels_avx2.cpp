@@ -22,17 +22,25 @@ __attribute__((target("avx2"))) inline void ConvertSixteen(__m256i y, __m256i u,
   *r = _mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(v, three), 1));
 }
 
-// The colour-difference terms of ConvertSixteen for sixteen difference samples (16-bit lanes,
-// the samples in order), each for two neighbouring pixels: unpacking a term with itself gives
-// it per pixel in the order that unpacking the luminance with zero gives the pixels.
-__attribute__((target("avx2"))) inline void DifferenceTerms(const uint8_t *blueDifference, const uint8_t *redDifference, __m256i *blue,
-                                                            __m256i *green, __m256i *red) {
-  const __m256i u = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(blueDifference)));
-  const __m256i v = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(redDifference)));
+// The colour-difference terms of ConvertSixteen for difference samples in 16-bit lanes, each
+// term in its samples' lane.
+__attribute__((target("avx2"))) inline void DifferenceTermsOf(__m256i u, __m256i v, __m256i *blue, __m256i *green, __m256i *red) {
   const __m256i seven = _mm256_set1_epi16(7), six = _mm256_set1_epi16(6), three = _mm256_set1_epi16(3);
   *blue = _mm256_srai_epi16(_mm256_mullo_epi16(u, seven), 2);
   *green = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, six), _mm256_mullo_epi16(u, three)), 3);
   *red = _mm256_srai_epi16(_mm256_mullo_epi16(v, three), 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i LoadSigned16(const uint8_t *samples) {
+  return _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(samples)));
+}
+
+// The terms of sixteen difference samples in order, each for two neighbouring pixels: unpacking
+// a term with itself gives it per pixel in the order that unpacking the luminance with zero
+// gives the pixels.
+__attribute__((target("avx2"))) inline void DifferenceTerms(const uint8_t *blueDifference, const uint8_t *redDifference, __m256i *blue,
+                                                            __m256i *green, __m256i *red) {
+  DifferenceTermsOf(LoadSigned16(blueDifference), LoadSigned16(redDifference), blue, green, red);
 }
 
 // Limits, interleaves and stores 32 pixels from their blue, green and red values in 16-bit
@@ -65,6 +73,35 @@ __attribute__((target("avx2"))) inline void StoreHalfChromaPixels(__m256i y, __m
               _mm256_add_epi16(low, _mm256_unpacklo_epi16(red, red)), _mm256_add_epi16(high, _mm256_unpackhi_epi16(blue, blue)),
               _mm256_sub_epi16(high, _mm256_unpackhi_epi16(green, green)), _mm256_add_epi16(high, _mm256_unpackhi_epi16(red, red)), a,
               out, swap);
+}
+
+// The order StoreUnpackedPixels needs its inputs in: dwords 0, 2, 4, 6 in the low lane and 1, 3,
+// 5, 7 in the high one (bytes of 32 pixels, or the 16-bit terms of 16 difference samples).
+__attribute__((target("avx2"))) inline __m256i SpreadDwords(__m256i v) {
+  return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+}
+
+// StoreHalfChromaPixels for luminance, alpha and terms spread by SpreadDwords: packing and
+// unpacking within lanes then leaves the pixels in order, so they are stored without the
+// lane exchanges.
+__attribute__((target("avx2"))) inline void StoreUnpackedPixels(__m256i y, __m256i blue, __m256i green, __m256i red, __m256i a,
+                                                                uint8_t *out, bool swap) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_unpacklo_epi8(y, zero), high = _mm256_unpackhi_epi8(y, zero);
+  __m256i first = _mm256_packus_epi16(_mm256_add_epi16(low, _mm256_unpacklo_epi16(blue, blue)),
+                                      _mm256_add_epi16(high, _mm256_unpackhi_epi16(blue, blue)));
+  const __m256i g = _mm256_packus_epi16(_mm256_sub_epi16(low, _mm256_unpacklo_epi16(green, green)),
+                                        _mm256_sub_epi16(high, _mm256_unpackhi_epi16(green, green)));
+  __m256i third = _mm256_packus_epi16(_mm256_add_epi16(low, _mm256_unpacklo_epi16(red, red)),
+                                      _mm256_add_epi16(high, _mm256_unpackhi_epi16(red, red)));
+  if (swap) std::swap(first, third);
+  const __m256i lowPairs = _mm256_unpacklo_epi8(first, g), highPairs = _mm256_unpackhi_epi8(first, g);
+  const __m256i lowRest = _mm256_unpacklo_epi8(third, a), highRest = _mm256_unpackhi_epi8(third, a);
+  auto *o = reinterpret_cast<__m256i *>(out);
+  _mm256_storeu_si256(o, _mm256_unpacklo_epi16(lowPairs, lowRest));
+  _mm256_storeu_si256(o + 1, _mm256_unpackhi_epi16(lowPairs, lowRest));
+  _mm256_storeu_si256(o + 2, _mm256_unpacklo_epi16(highPairs, highRest));
+  _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(highPairs, highRest));
 }
 
 template <bool kHalf>
@@ -116,14 +153,17 @@ __attribute__((target("avx2"))) uint32_t ConvertHalfChromaLinePairAVX2(const uin
   uint8_t *second = out + outPitch;
   uint32_t i = 0;
   for (; i + 32 <= count; i += 32, out += 128, second += 128) {
-    // The two lines' pixels share their difference samples' terms.
+    // The two lines' pixels share their difference samples' terms, spread once for both.
     __m256i blue, green, red;
-    DifferenceTerms(blueDifference + i / 2, redDifference + i / 2, &blue, &green, &red);
+    DifferenceTermsOf(SpreadDwords(LoadSigned16(blueDifference + i / 2)), SpreadDwords(LoadSigned16(redDifference + i / 2)), &blue,
+                      &green, &red);
     const uint8_t *y = luminance + i;
-    const __m256i a0 = alpha != nullptr ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(alpha + i)) : opaque;
-    StoreHalfChromaPixels(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(y)), blue, green, red, a0, out, swap);
-    const __m256i a1 = alpha != nullptr ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(alpha + luminancePitch + i)) : opaque;
-    StoreHalfChromaPixels(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(y + luminancePitch)), blue, green, red, a1, second, swap);
+    const __m256i a0 = alpha != nullptr ? SpreadDwords(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(alpha + i))) : opaque;
+    StoreUnpackedPixels(SpreadDwords(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(y))), blue, green, red, a0, out, swap);
+    const __m256i a1 =
+        alpha != nullptr ? SpreadDwords(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(alpha + luminancePitch + i))) : opaque;
+    StoreUnpackedPixels(SpreadDwords(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(y + luminancePitch))), blue, green, red, a1,
+                        second, swap);
   }
   return i;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -85,6 +86,16 @@ constexpr LossyForm kLossyForms[] = {
 };
 
 std::atomic<size_t> g_lossyRingBytes{kLossyRingBytes};
+std::atomic<bool> g_lossyEntropyOnly{false};
+
+// Step `spin` (from 1) of a wait that watches a word: a pause, and every 64th step a yield, so
+// that a watching part gives its processor up to the entropy part when they share one.
+inline void Pause(uint32_t spin) {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+  if (spin % 64 == 0) std::this_thread::yield();
+}
 
 // A block-transform row's entries, the padding after them; false when the input ends first.
 bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_t rowCoefficients) {
@@ -94,11 +105,62 @@ bool DecodeRowEntries(MGLHuffmanDecodeContext &huffman, uint32_t *entries, size_
   return true;
 }
 
+// The first coefficients of a macroblock of six blocks (4:2:0 with three planes: four
+// luminance quarters, then the two colour differences) from its first six entries, the way
+// DequantizeRowMacroblock's general form places them, with that layout written out: the
+// quarters after the first are coded against it, the colour differences against nothing.
+// Returns the first entry after them.
+inline const uint32_t *DequantizeFirstsOfSix(const uint32_t *e, uint32_t start, const int16_t *const *steps, const int32_t *post,
+                                             int16_t *blocks) {
+  // The blocks' bytes in one word, byte j for block j, each entry masked by whether it is a
+  // first coefficient: no store or branch depends on the entries.
+  uint64_t first = 0;
+  uint32_t firsts = 0;
+#pragma GCC unroll 6
+  for (uint32_t i = 0; i < 6; ++i) {
+    const uint32_t index = (e[i] >> 8) - start;
+    const uint32_t isFirst = index < 6 ? 1 : 0;
+    first |= (uint64_t{static_cast<uint8_t>(e[i])} << (8 * (index & 7))) & (0 - uint64_t{isFirst});
+    firsts += isFirst;
+  }
+  const int32_t luminance = steps[0][0], difference = steps[1][0];
+  const int32_t luminanceShift = post[0], differenceShift = post[1];
+  const uint32_t at = kZigZag[0];
+  auto put = [&](uint32_t j, uint64_t sum, int32_t step, int32_t shift) {
+    blocks[j * 64 + at] = static_cast<int16_t>((int32_t{static_cast<int8_t>(static_cast<uint8_t>(sum))} * step) >> shift);
+  };
+  put(0, first, luminance, luminanceShift);
+  put(1, (first >> 8) + first, luminance, luminanceShift);
+  put(2, (first >> 16) + first, luminance, luminanceShift);
+  put(3, (first >> 24) + first, luminance, luminanceShift);
+  put(4, first >> 32, difference, differenceShift);
+  put(5, first >> 40, difference, differenceShift);
+  return e + firsts;
+}
+
+// One block of StoreRowMacroblock that is not doubled, its sample range fixed: a block with only
+// its first coefficient as one value, else its transform (the corner one when `inCorner`).
+template <bool kUnsigned>
+inline void StorePlainBlock(int16_t *coefficients, bool detailed, bool inCorner, uint8_t *at, uint32_t pitch,
+                            BlockToSamplesFunction full, BlockToSamplesFunction corner) {
+  if (!detailed) {
+    const int16_t value = InverseDCT8x8FlatValue(coefficients[0]);
+    coefficients[0] = 0;
+    FillBlockSamples(kUnsigned ? ClampByte(value) : ClampSigned(value), at, pitch, false);
+  } else if (inCorner) {
+    corner(coefficients, kUnsigned, at, pitch);
+  } else {
+    full(coefficients, kUnsigned, at, pitch);
+  }
+}
+
 }  // namespace
 
 void SetLossyRingBytesForTesting(size_t bytes) {
   g_lossyRingBytes.store(bytes == 0 ? kLossyRingBytes : bytes, std::memory_order_relaxed);
 }
+
+void SetLossyEntropyOnlyForTesting(bool entropyOnly) { g_lossyEntropyOnly.store(entropyOnly, std::memory_order_relaxed); }
 
 int32_t MGLImageDecoder::InitializeLossy() {
   const int32_t coder = info_.architecture;
@@ -299,24 +361,29 @@ uint32_t MGLImageDecoder::DequantizeRowMacroblock(const uint32_t *&entry, uint32
   const uint32_t b = state.blocksPerMacroblock;
   const uint32_t start = column * b * 64, end = start + b * 64;
   const uint32_t *e = entry;
-  // The first coefficients are the macroblock's first b indices, so they are among its first
-  // b entries: those b entries are read whatever they are (the padding covers the row's end),
-  // each first coefficient's byte put in its place and anything else in a spare one.
-  uint8_t first[18] = {};
-  uint32_t firsts = 0;
-  for (uint32_t i = 0; i < b; ++i) {
-    const uint32_t index = (e[i] >> 8) - start;
-    const bool isFirst = index < b;
-    first[isFirst ? index : 17] = static_cast<uint8_t>(e[i]);
-    firsts += isFirst ? 1 : 0;
-  }
-  e += firsts;
-  for (uint32_t j = 0; j < b; ++j) {
-    const uint32_t cls = state.layout[j].chroma ? 1 : 0;
-    // The first coefficient of a block-DCT quarter after the first is coded against the
-    // first quarter's (first[16] stays zero for the others).
-    const int32_t dc = static_cast<int8_t>(static_cast<uint8_t>(first[j] + first[state.firstFrom[j]]));
-    blocks[j * 64 + kZigZag[0]] = static_cast<int16_t>((dc * steps[cls][0]) >> post[cls]);
+  if (b == 6) {
+    // Six blocks are always InitializeLossy's 4:2:0 layout of three planes.
+    e = DequantizeFirstsOfSix(e, start, steps, post, blocks);
+  } else {
+    // The first coefficients are the macroblock's first b indices, so they are among its first
+    // b entries: those b entries are read whatever they are (the padding covers the row's end),
+    // each first coefficient's byte put in its place and anything else in a spare one.
+    uint8_t first[18] = {};
+    uint32_t firsts = 0;
+    for (uint32_t i = 0; i < b; ++i) {
+      const uint32_t index = (e[i] >> 8) - start;
+      const bool isFirst = index < b;
+      first[isFirst ? index : 17] = static_cast<uint8_t>(e[i]);
+      firsts += isFirst ? 1 : 0;
+    }
+    e += firsts;
+    for (uint32_t j = 0; j < b; ++j) {
+      const uint32_t cls = state.layout[j].chroma ? 1 : 0;
+      // The first coefficient of a block-DCT quarter after the first is coded against the
+      // first quarter's (first[16] stays zero for the others).
+      const int32_t dc = static_cast<int8_t>(static_cast<uint8_t>(first[j] + first[state.firstFrom[j]]));
+      blocks[j * 64 + kZigZag[0]] = static_cast<int16_t>((dc * steps[cls][0]) >> post[cls]);
+    }
   }
   uint32_t detailed = 0;
   const CoefficientPlace *places = state.places.data();
@@ -389,6 +456,10 @@ void MGLImageDecoder::PrepareRowTargets() {
     target.doubled = block.doubled && !kept;
     state.firstFrom[j] = static_cast<uint8_t>(!block.doubled && block.quarter != 0 ? j - block.quarter : 16);
   }
+  const RowBlockTarget *t = state.rowTargets;
+  state.plainSixBlocks = state.blocksPerMacroblock == 6 && t[0].unsignedSamples && t[1].unsignedSamples && t[2].unsignedSamples &&
+                         t[3].unsignedSamples && !t[4].unsignedSamples && !t[5].unsignedSamples && !t[0].doubled && !t[1].doubled &&
+                         !t[2].doubled && !t[3].doubled && !t[4].doubled && !t[5].doubled;
   state.fullToSamples = ChooseInverseDCT8x8ToSamples(false);
   state.cornerToSamples = ChooseInverseDCT8x8ToSamples(true);
 }
@@ -400,6 +471,18 @@ void MGLImageDecoder::StoreRowMacroblock(int16_t *blocks, uint32_t detailed, uin
   const uint32_t count = state.blocksPerMacroblock;
   const RowBlockTarget *targets = state.rowTargets;
   const BlockToSamplesFunction full = state.fullToSamples, corner = state.cornerToSamples;
+  if (state.plainSixBlocks) {
+    // Written out for the usual 4:2:0 key frame: no branch on a block's kind of samples.
+    for (uint32_t j = 0; j < 4; ++j) {
+      StorePlainBlock<true>(blocks + j * 64, ((detailed >> j) & 1) != 0, ((detailed >> (16 + j)) & 1) == 0,
+                            samples + targets[j].offset + size_t{column} * targets[j].columnStep, targets[j].pitch, full, corner);
+    }
+    for (uint32_t j = 4; j < 6; ++j) {
+      StorePlainBlock<false>(blocks + j * 64, ((detailed >> j) & 1) != 0, ((detailed >> (16 + j)) & 1) == 0,
+                             samples + targets[j].offset + size_t{column} * targets[j].columnStep, targets[j].pitch, full, corner);
+    }
+    return;
+  }
   for (uint32_t j = 0; j < count; ++j) {
     const RowBlockTarget &target = targets[j];
     int16_t *coefficients = blocks + j * 64;
@@ -632,7 +715,15 @@ void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) {
   }
   const uint32_t row = worker->row;
   std::atomic<uint32_t> &ready = slotReady_[row % slots_];
-  for (uint32_t marker = ready.load(std::memory_order_acquire); marker != row + 1; marker = ready.load(std::memory_order_acquire)) {
+  uint32_t marker = ready.load(std::memory_order_acquire);
+  // A row is decoded every few tens of microseconds: a part that runs ahead watches for its
+  // row for a while before it sleeps, so that the entropy part seldom has a sleeper to wake
+  // (a wake-up is a system call in the one thread that bounds the frame's time).
+  for (uint32_t spin = 1; marker != row + 1 && marker != ~0u && spin <= kLossyRowSpins; ++spin) {
+    Pause(spin);
+    marker = ready.load(std::memory_order_acquire);
+  }
+  for (; marker != row + 1; marker = ready.load(std::memory_order_acquire)) {
     if (marker == ~0u) return;  // the entropy decoding failed
     ready.wait(marker, std::memory_order_acquire);
   }
@@ -657,6 +748,7 @@ void LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
   decoder_.DecodeRow(*worker, ring_ + (rowCoefficients_ + kRowEntryPadding) * slot, pitch_);
   slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
   slotFreeFor_[slot].notify_all();
+  reconstructedRows_.fetch_add(1, std::memory_order_release);
 }
 
 void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
@@ -683,6 +775,17 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
     decodedRows_.store(row + 1, std::memory_order_release);
     slotReady_[row % slots_].store(row + 1, std::memory_order_release);
     slotReady_[row % slots_].notify_all();
+  }
+  // The frame's last rows: reconstruct those no part has taken, and watch the others finish
+  // for a while, so that this thread is seldom asleep when the last part leaves (a sleeping
+  // thread can take tens of microseconds to run again).
+  for (uint32_t spin = 1; reconstructedRows_.load(std::memory_order_acquire) != rows_ && spin <= kLossyRowSpins;) {
+    uint32_t taken;
+    if (TakeDecodedRow(&taken)) {
+      Reconstruct(worker, taken);
+      continue;
+    }
+    Pause(spin++);
   }
 }
 
@@ -849,8 +952,10 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
       if (procedure.Failed()) return 1;
     } else {
       LossyLineWorker &worker = *workers_[0];
+      const bool entropyOnly = g_lossyEntropyOnly.load(std::memory_order_relaxed);
       for (uint32_t row = 0; row < state.down; ++row) {
         if (!DecodeRowEntries(huffman, worker.entries.get(), rowCoefficients)) return 1;
+        if (entropyOnly) continue;
         worker.row = row;
         worker.destination = output + pitch_ * static_cast<ptrdiff_t>(16 * row);
         DecodeRow(worker, worker.entries.get(), pitch_);

@@ -126,11 +126,20 @@ struct MGLImageDecoder::LossyState {
   // Per block, the block whose first coefficient its own is coded against (16: none).
   uint8_t firstFrom[16] = {};
   BlockToSamplesFunction fullToSamples = nullptr, cornerToSamples = nullptr;
+  // Six blocks, none doubled, four of unsigned samples and then two of signed ones (a 4:2:0
+  // key frame whose colour differences stay at half resolution).
+  bool plainSixBlocks = false;
 };
 
 // The most parts a transformation-1 frame's pipeline runs on: the entropy part and three
 // that reconstruct.
 inline constexpr uint32_t kLossyPipelineParts = 4;
+
+// How many pauses a reconstructing part spends watching for its row before it sleeps (and the
+// entropy part watching the last rows finish): about 100 microseconds on a processor whose
+// pause takes some 70 cycles, a few rows' entropy decoding at 720p, so that a part a row or two
+// ahead does not sleep and the entropy part is not woken by a system call for every row.
+inline constexpr uint32_t kLossyRowSpins = 4096;
 
 // The bytes of decoded rows the pipeline's ring may hold (whole rows of entries, room for
 // every coefficient of a row, at least 2 x kLossyPipelineParts of them): every row of a frame
@@ -141,13 +150,18 @@ inline constexpr uint32_t kLossyPipelineParts = 4;
 // the ring wrap.
 inline constexpr size_t kLossyRingBytes = size_t{16} << 20;
 void SetLossyRingBytesForTesting(size_t bytes);  // 0: kLossyRingBytes
+// For the entropy benchmark: true makes a one-worker decode of a transformation-1 frame decode
+// its rows' entries as the pipeline's entropy part does and skip their reconstruction (the
+// output keeps what it held).
+void SetLossyEntropyOnlyForTesting(bool entropyOnly);
 
 // Spreads the rows of a transformation-1 frame over the workers as a pipeline: one part (the
 // calling thread's, which is running already, so the serial work starts at once) decodes the
 // entropy-coded rows in stream order into a ring of row slots, while the other parts
 // reconstruct the rows already decoded, in order of rows handed out. When the ring is full,
 // the entropy part reconstructs a decoded row itself, so the frame finishes with any number of
-// threads, one included.
+// threads, one included; after the last row it reconstructs the rows no part has taken yet.
+// Parts waiting for a row watch for it a while before they sleep.
 class LossyLineProcedure : public SSystem::SParallelProcedure {
  public:
   // `entropyPart` is the record the calling thread's part runs on; `ring` holds `slots` rows
@@ -180,6 +194,7 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   bool entropyTaken_ = false;  // under the procedure's lock
   std::atomic<uint32_t> nextRow_{0};
   std::atomic<uint32_t> decodedRows_{0};
+  std::atomic<uint32_t> reconstructedRows_{0};  // counted once each row is written out
   std::atomic<bool> failed_{false};
   // Per slot, the row it may take next: row r goes into slot r mod slots once row r - slots
   // is reconstructed.
