@@ -659,8 +659,15 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedAdapting(uint8_t *out, uint32_t **
   *entry = next;
   // The symbol that freezes a tree is the last one it counts.
   if (frozenTables_) {
-    if (MGLHuffmanFrozenTable::IsFrozen(*tree)) *byteCovered = byteTable_.Build(*tree, true);
-    if (MGLHuffmanFrozenTable::IsFrozen(*runTree)) *runCovered = runTable_.Build(*runTree, false);
+    // As the shared loop does when a tree freezes there.
+    if (MGLHuffmanFrozenTable::IsFrozen(*tree)) {
+      *byteCovered = byteTable_.Build(*tree, true);
+      FollowRuns(true);
+    }
+    if (MGLHuffmanFrozenTable::IsFrozen(*runTree)) {
+      *runCovered = runTable_.Build(*runTree, false);
+      FollowRuns(true);
+    }
   }
   return produced;
 }
