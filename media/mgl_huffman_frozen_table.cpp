@@ -63,15 +63,8 @@ void MGLHuffmanFrozenTable::Fill(uint32_t prefix, uint32_t depth, uint32_t entry
 void MGLHuffmanFrozenTable::FuseRuns(const MGLHuffmanFrozenTable &runs, uint32_t low, uint32_t high) {
   if (high > (1u << kBits)) high = 1u << kBits;
   for (uint32_t k = low; k < high; ++k) {
-    const uint32_t entry = entries_[k];
-    uint32_t zeroBits;
-    if (Kind(entry) == kZeroRun) {
-      zeroBits = ZeroBits(entry);
-    } else if (Kind(entry) == kValue && Payload(entry) == 0) {
-      zeroBits = Taken(entry);
-    } else {
-      continue;
-    }
+    const uint32_t zeroBits = ZeroCodeBits(entries_[k]);
+    if (zeroBits == 0) continue;
     // The run's code starts after the zero's bits; the bits the index does not hold lie
     // beyond a code that fits in what is left.
     const uint32_t run = runs.entries_[(k << zeroBits) & ((1u << kBits) - 1)];
@@ -100,15 +93,8 @@ void MGLHuffmanFrozenTable::FuseRunsAfter(const MGLHuffmanFrozenTable &runs, uin
   bool same = true;
   uint32_t count = 0;
   for (uint32_t k = zeroLow_; k < zeroHigh_; ++k) {
-    const uint32_t entry = entries_[k];
-    uint32_t zeroBits;
-    if (Kind(entry) == kZeroRun) {
-      zeroBits = ZeroBits(entry);
-    } else if (Kind(entry) == kValue && Payload(entry) == 0) {
-      zeroBits = Taken(entry);
-    } else {
-      continue;
-    }
+    const uint32_t zeroBits = ZeroCodeBits(entries_[k]);
+    if (zeroBits == 0) continue;
     if (count == 0) bits = zeroBits;
     same = same && zeroBits == bits;
     ++count;

@@ -90,6 +90,11 @@ class MGLHuffmanFrozenTable {
   static uint32_t FusedRun(uint32_t entry) { return entry >> kRunShift; }
 
  private:
+  // The bits of the zero's code when the entry decodes a zero (plain or with its run), else 0.
+  static uint32_t ZeroCodeBits(uint32_t entry) {
+    if (Kind(entry) == kZeroRun) return ZeroBits(entry);
+    return Kind(entry) == kValue && Payload(entry) == 0 ? Taken(entry) : 0;
+  }
   // The entry for the node at `at`, `depth` levels down.
   static uint32_t EntryFor(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, bool byteValues);
   void Fill(uint32_t prefix, uint32_t depth, uint32_t entry);
