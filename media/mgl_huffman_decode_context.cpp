@@ -269,6 +269,26 @@ inline int32_t WalkOnFrom(const MGLHuffmanTree &tree, int32_t at, MGLDecodeBitSt
   return WalkBitByBit(tree, child, cursor.window, 0, cursor.held, &levels, cursor, stream);
 }
 
+// The escape of a tree that has just counted it: the value as 8 bits (a byte tree) or a gamma
+// code (the run tree), and its new leaf; kEndOfInput when the input ends inside the value. Out
+// of line and through the stream's own state, as the loops reach them seldom.
+[[gnu::noinline]] uint32_t ReadEscapedByte(MGLHuffmanTree &tree, MGLDecodeBitStream &stream) {
+  uint32_t missing = 0;
+  const uint32_t value = stream.ReadBitsPadded(8, &missing);
+  if (missing != 0) return MGLHuffmanDecodeContext::kEndOfInput;
+  tree.AddLeaf(value);
+  return value;
+}
+[[gnu::noinline]] uint32_t ReadEscapedLength(MGLHuffmanTree &tree, MGLDecodeBitStream &stream) {
+  const int32_t code = stream.ReadGammaCode();
+  // 0 is the end of the input; the largest code value is the reserved result itself.
+  if (code <= 0 || static_cast<uint32_t>(code) >= MGLHuffmanDecodeContext::kEndOfInput) {
+    return MGLHuffmanDecodeContext::kEndOfInput;
+  }
+  tree.AddLeaf(static_cast<uint32_t>(code));
+  return static_cast<uint32_t>(code);
+}
+
 // The leaf that the shortcut entry for the cursor's next bits names, its bits dropped, its depth
 // in *depth and its child field in *child; -1 when the walk needs more (fewer bits held than the
 // shortcut takes, an entry not kept yet, or one naming an internal node). Entries are only kept
@@ -591,14 +611,12 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedAdapting(uint8_t *out, uint32_t **
     } else if (leaf >= 0) {
       tree->IncrementWeightAtDepth(leaf, depth);
       stream.Return(cursor);
-      uint32_t missing = 0;
-      value = stream.ReadBitsPadded(8, &missing);
+      value = ReadEscapedByte(*tree, stream);
       cursor = stream.Borrow();
-      if (missing != 0) {
+      if (value == kEndOfInput) {
         *ended = true;
         break;
       }
-      tree->AddLeaf(value);
     } else {
       // Out of line, through the stream's own state: inlined, the walk's registers pushed the
       // loop's cursor onto the stack.
@@ -627,15 +645,12 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedAdapting(uint8_t *out, uint32_t **
     } else if (runLeaf >= 0) {
       runTree->IncrementWeightAtDepth(runLeaf, depth);
       stream.Return(cursor);
-      const int32_t code = stream.ReadGammaCode();
+      length = ReadEscapedLength(*runTree, stream);
       cursor = stream.Borrow();
-      // 0 is the end of the input; the largest code value is the reserved result itself.
-      if (code <= 0 || static_cast<uint32_t>(code) >= kEndOfInput) {
+      if (length == kEndOfInput) {
         *ended = true;
         break;
       }
-      length = static_cast<uint32_t>(code);
-      runTree->AddLeaf(length);
     } else {
       stream.Return(cursor);
       length = DecodeHuffmanLength(runTree);
@@ -696,14 +711,12 @@ uint64_t MGLHuffmanDecodeContext::ReadWithContextTrees(uint8_t *out, uint64_t pr
       value = MGLHuffmanTree::LeafValue(child) & 0xFF;
       tree->IncrementWeightAtDepth(leaf, depth);
     } else if (leaf >= 0) {
-      // The escape's weight, then the value as 8 bits and its new leaf.
+      // The escape's weight, then the value and its new leaf.
       tree->IncrementWeightAtDepth(leaf, depth);
       stream.Return(cursor);
-      uint32_t missing = 0;
-      value = stream.ReadBitsPadded(8, &missing);
+      value = ReadEscapedByte(*tree, stream);
       cursor = stream.Borrow();
-      if (missing != 0) break;
-      tree->AddLeaf(value);
+      if (value == kEndOfInput) break;
     } else {
       value = DecodeSymbol(tree, 1, cursor, stream);
       if (value == kEndOfInput) break;
@@ -726,15 +739,12 @@ uint64_t MGLHuffmanDecodeContext::ReadWithContextTrees(uint8_t *out, uint64_t pr
         length = MGLHuffmanTree::LeafValue(child);
         runTree->IncrementWeightAtDepth(runLeaf, depth);
       } else if (runLeaf >= 0) {
-        // The escape's weight, then the length as a gamma code and its new leaf.
+        // The escape's weight, then the length and its new leaf.
         runTree->IncrementWeightAtDepth(runLeaf, depth);
         stream.Return(cursor);
-        const int32_t code = stream.ReadGammaCode();
+        length = ReadEscapedLength(*runTree, stream);
         cursor = stream.Borrow();
-        // 0 is the end of the input; the largest code value is the reserved result itself.
-        if (code <= 0 || static_cast<uint32_t>(code) >= kEndOfInput) break;
-        length = static_cast<uint32_t>(code);
-        runTree->AddLeaf(length);
+        if (length == kEndOfInput) break;
       } else {
         length = DecodeLength(runTree, 1, cursor, stream);
         if (length == kEndOfInput) break;
