@@ -584,11 +584,38 @@ uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, 
   return produced;
 }
 
+template <bool kRun, bool kInlineWalk>
+inline uint32_t MGLHuffmanDecodeContext::DecodeCounted(MGLHuffmanTree *tree, uint32_t mode,
+                                                      MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
+  uint32_t held = 0;
+  stream.PeekWindow(cursor, &held);
+  uint32_t depth = 0;
+  int32_t child = 0;
+  const int32_t leaf = ShortcutLeaf(*tree, cursor, &depth, &child);
+  if (leaf >= 0 && child != MGLHuffmanTree::kEscapeChild) [[likely]] {
+    const uint32_t value = kRun ? MGLHuffmanTree::LeafValue(child) : MGLHuffmanTree::LeafValue(child) & 0xFF;
+    tree->IncrementWeightAtDepth(leaf, depth);
+    return value;
+  }
+  if (leaf < 0 && kInlineWalk) return kRun ? DecodeLength(tree, mode, cursor, stream) : DecodeSymbol(tree, mode, cursor, stream);
+  // The escape's weight, then the value and its new leaf; or, out of line (inlined, the walk's
+  // registers pushed the loop's cursor onto the stack), the walk.
+  if (leaf >= 0) tree->IncrementWeightAtDepth(leaf, depth);
+  stream.Return(cursor);
+  uint32_t value;
+  if (leaf >= 0) {
+    value = kRun ? ReadEscapedLength(*tree, stream) : ReadEscapedByte(*tree, stream);
+  } else {
+    value = kRun ? DecodeHuffmanLength(tree) : DecodeHuffmanSymbol(tree);
+  }
+  cursor = stream.Borrow();
+  return value;
+}
+
 // A tree that is not frozen when a symbol starts counts its leaf, and only the symbols of a tree
 // change it, so this loop counts every leaf without testing the root's weight and looks for a
 // freeze once a symbol and its run are done. With one byte tree there is none to look up per
-// symbol. Most symbols are one shortcut entry naming a leaf, decoded here; the rest go through
-// DecodeSymbol and DecodeLength, which walk again from the same bits.
+// symbol. Symbols go through DecodeCounted, its walks out of line.
 template <bool kBytes>
 uint64_t MGLHuffmanDecodeContext::DecodeSharedAdapting(uint8_t *out, uint32_t **entry, uint64_t produced,
                                                        uint64_t count, bool *byteCovered, bool *runCovered,
@@ -599,34 +626,10 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedAdapting(uint8_t *out, uint32_t **
   MGLDecodeBitStream::Cursor cursor = stream.Borrow();
   uint32_t *next = *entry;
   while (produced < count) {
-    uint32_t held = 0;
-    stream.PeekWindow(cursor, &held);
-    uint32_t depth = 0;
-    int32_t child = 0;
-    const int32_t leaf = ShortcutLeaf(*tree, cursor, &depth, &child);
-    uint32_t value;
-    if (leaf >= 0 && child != MGLHuffmanTree::kEscapeChild) [[likely]] {
-      value = MGLHuffmanTree::LeafValue(child) & 0xFF;
-      tree->IncrementWeightAtDepth(leaf, depth);
-    } else if (leaf >= 0) {
-      tree->IncrementWeightAtDepth(leaf, depth);
-      stream.Return(cursor);
-      value = ReadEscapedByte(*tree, stream);
-      cursor = stream.Borrow();
-      if (value == kEndOfInput) {
-        *ended = true;
-        break;
-      }
-    } else {
-      // Out of line, through the stream's own state: inlined, the walk's registers pushed the
-      // loop's cursor onto the stack.
-      stream.Return(cursor);
-      value = DecodeHuffmanSymbol(tree);
-      cursor = stream.Borrow();
-      if (value == kEndOfInput) {
-        *ended = true;
-        break;
-      }
+    const uint32_t value = DecodeCounted<false, false>(tree, 0, cursor, stream);
+    if (value == kEndOfInput) {
+      *ended = true;
+      break;
     }
     if (kBytes) out[produced] = static_cast<uint8_t>(value);
     if (value != 0) [[likely]] {
@@ -636,29 +639,10 @@ uint64_t MGLHuffmanDecodeContext::DecodeSharedAdapting(uint8_t *out, uint32_t **
       continue;
     }
     ++produced;
-    stream.PeekWindow(cursor, &held);
-    uint32_t length;
-    const int32_t runLeaf = ShortcutLeaf(*runTree, cursor, &depth, &child);
-    if (runLeaf >= 0 && child != MGLHuffmanTree::kEscapeChild) [[likely]] {
-      length = MGLHuffmanTree::LeafValue(child);
-      runTree->IncrementWeightAtDepth(runLeaf, depth);
-    } else if (runLeaf >= 0) {
-      runTree->IncrementWeightAtDepth(runLeaf, depth);
-      stream.Return(cursor);
-      length = ReadEscapedLength(*runTree, stream);
-      cursor = stream.Borrow();
-      if (length == kEndOfInput) {
-        *ended = true;
-        break;
-      }
-    } else {
-      stream.Return(cursor);
-      length = DecodeHuffmanLength(runTree);
-      cursor = stream.Borrow();
-      if (length == kEndOfInput) {
-        *ended = true;
-        break;
-      }
+    const uint32_t length = DecodeCounted<true, false>(runTree, 0, cursor, stream);
+    if (length == kEndOfInput) {
+      *ended = true;
+      break;
     }
     const uint64_t more = length - 1;
     const uint64_t n = more < count - produced ? more : count - produced;
@@ -701,26 +685,8 @@ uint64_t MGLHuffmanDecodeContext::ReadWithContextTrees(uint8_t *out, uint64_t pr
   uint8_t *at = out + produced;
   uint8_t *const end = out + count;
   while (at != end) {
-    uint32_t held = 0;
-    stream.PeekWindow(cursor, &held);
-    uint32_t depth = 0;
-    int32_t child = 0;
-    const int32_t leaf = ShortcutLeaf(*tree, cursor, &depth, &child);
-    uint32_t value;
-    if (leaf >= 0 && child != MGLHuffmanTree::kEscapeChild) [[likely]] {
-      value = MGLHuffmanTree::LeafValue(child) & 0xFF;
-      tree->IncrementWeightAtDepth(leaf, depth);
-    } else if (leaf >= 0) {
-      // The escape's weight, then the value and its new leaf.
-      tree->IncrementWeightAtDepth(leaf, depth);
-      stream.Return(cursor);
-      value = ReadEscapedByte(*tree, stream);
-      cursor = stream.Borrow();
-      if (value == kEndOfInput) break;
-    } else {
-      value = DecodeSymbol(tree, 1, cursor, stream);
-      if (value == kEndOfInput) break;
-    }
+    const uint32_t value = DecodeCounted<false, true>(tree, 1, cursor, stream);
+    if (value == kEndOfInput) break;
     if (value != 0) [[likely]] {
       // Before the byte's store, which could alias the table and would have it read again.
       // Only here is the next tree live, and held in a register: kept across the run path's
@@ -732,23 +698,8 @@ uint64_t MGLHuffmanDecodeContext::ReadWithContextTrees(uint8_t *out, uint64_t pr
     *at++ = 0;
     {
       MGLHuffmanTree *const runTree = trees[MGLHuffmanTreeStore::kRunTree];
-      stream.PeekWindow(cursor, &held);
-      uint32_t length;
-      const int32_t runLeaf = ShortcutLeaf(*runTree, cursor, &depth, &child);
-      if (runLeaf >= 0 && child != MGLHuffmanTree::kEscapeChild) [[likely]] {
-        length = MGLHuffmanTree::LeafValue(child);
-        runTree->IncrementWeightAtDepth(runLeaf, depth);
-      } else if (runLeaf >= 0) {
-        // The escape's weight, then the length and its new leaf.
-        runTree->IncrementWeightAtDepth(runLeaf, depth);
-        stream.Return(cursor);
-        length = ReadEscapedLength(*runTree, stream);
-        cursor = stream.Borrow();
-        if (length == kEndOfInput) break;
-      } else {
-        length = DecodeLength(runTree, 1, cursor, stream);
-        if (length == kEndOfInput) break;
-      }
+      const uint32_t length = DecodeCounted<true, true>(runTree, 1, cursor, stream);
+      if (length == kEndOfInput) break;
       const uint64_t more = length - 1;
       const auto room = static_cast<uint64_t>(end - at);
       const uint64_t n = more < room ? more : room;

@@ -57,6 +57,13 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
                         MGLDecodeBitStream &stream);
   // Read's loop with a tree per previous byte (every mode but 0).
   uint64_t ReadWithContextTrees(uint8_t *out, uint64_t produced, uint64_t count);
+  // One symbol (kRun false) or run length of a tree that counts every leaf, for the two adapting
+  // loops: a shortcut entry naming a leaf is counted on the spot, the escape's value is read,
+  // and anything else is walked again from the same bits (inline, kInlineWalk, or out of line
+  // through the stream's own state). kEndOfInput when the input ends.
+  template <bool kRun, bool kInlineWalk>
+  [[gnu::always_inline]] uint32_t DecodeCounted(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
+                                                MGLDecodeBitStream &stream);
   // DecodeHuffmanLength likewise.
   uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
                         MGLDecodeBitStream &stream);
