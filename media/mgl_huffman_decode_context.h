@@ -49,7 +49,7 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
  private:
   // Walks from the root to a leaf (through the tree's shortcut, adding to it), its depth in
   // *levels; -1 when the input ends on the way.
-  int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels, MGLDecodeBitStream::Cursor &cursor,
+  [[gnu::always_inline]] int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels, MGLDecodeBitStream::Cursor &cursor,
                      MGLDecodeBitStream &stream);
   // DecodeHuffmanSymbol with the store's mode and bits from a cursor on `stream` (the
   // bit stream, passed in so that Read holds it in a register), for inlining.
@@ -65,7 +65,7 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   [[gnu::always_inline]] uint32_t DecodeCounted(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
                                                 MGLDecodeBitStream &stream);
   // DecodeHuffmanLength likewise.
-  uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
+  [[gnu::always_inline]] uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
                         MGLDecodeBitStream &stream);
 
   // Read (kBytes, into out) or DecodeHuffmanNonZeroBytes (into entries) in mode 0, with the

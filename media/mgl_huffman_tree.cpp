@@ -1,6 +1,9 @@
 #include "media/mgl_huffman_tree.h"
 
+#include <emmintrin.h>
+
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -50,7 +53,11 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
   const int32_t p = free;
   free = p - 2;
   // Node p (the lowest, a leaf) turns into the parent of the new pair (the two below it are
-  // new): no path of the shortcut went through it.
+  // new): no path of the shortcut went through it. Marks left from before the last reset are
+  // dropped as the nodes come into use.
+  walkBelow[p - 2] = 0;
+  walkBelow[p - 1] = 0;
+  if (p < kRoot) walkBelow[p] = 0;
   nodes[p - 2] = {1, static_cast<uint16_t>(p), leafChild};
   lookup[value & 0xFF] = p - 2;
   if (IsEmpty()) {
@@ -68,20 +75,48 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
   Reorder(p);
 }
 
+namespace {
+
+// How many of the kNearRun nodes from `first` on weigh less than `weight`, as the weights
+// never fall with the index: one compare of the eight weights at once, without the chain of
+// dependent loads a halving search takes. Unsigned: the weights are compared with their top
+// bits flipped.
+constexpr int32_t kNearRun = 8;
+inline int32_t LighterInNearRun(const MGLHuffmanTree::Node *first, uint16_t weight) {
+  static_assert(sizeof(MGLHuffmanTree::Node) == 8 && offsetof(MGLHuffmanTree::Node, weight) == 0);
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i bound = _mm_xor_si128(_mm_set1_epi16(static_cast<int16_t>(weight)), flip);
+  const auto *at = reinterpret_cast<const __m128i *>(first);
+  uint64_t lighter = 0;
+  for (int k = 0; k < 4; ++k) {
+    // Two nodes a load: their weights are 16-bit lanes 0 and 4, bytes 0 and 8 of the mask.
+    const __m128i two = _mm_xor_si128(_mm_loadu_si128(at + k), flip);
+    lighter |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(bound, two))) << (16 * k);
+  }
+  const uint64_t heavier = ~lighter & 0x0101010101010101u;
+  return heavier == 0 ? kNearRun : __builtin_ctzll(heavier) / 8;
+}
+
+}  // namespace
+
 int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
   // Weights never fall with the index (the sibling order), and node i has just gained one,
-  // so the node to swap with ends the run of lighter nodes above i: the first of them that
-  // is not lighter is found by halving instead of a walk over every node of equal weight.
+  // so the node to swap with ends the run of lighter nodes above i (node i + 1 is one). Half
+  // the exchanges are with the next node and most others lie within a few nodes: the next
+  // kNearRun are looked at at once, without a branch on which (it would be missed about every
+  // other time). A longer run (or one near the root) ends before the first node not lighter
+  // beyond them, found by halving: the parent (it weighs node i's old weight and its
+  // sibling's, so at least the new weight), else the root.
   int32_t low = i + 1;  // lighter
-  // Most exchanges are with the next node (the root, never lighter, bounds the look at the one
-  // after it).
-  int32_t high = low + 1;
-  if (nodes[high].weight < weight) {
-    // Not lighter: the parent (it weighs node i's old weight and its sibling's, so at least
-    // the new weight), else the root.
-    low = high;
+  int32_t high = kRoot;
+  if (i + kNearRun <= kRoot) [[likely]] {
+    const int32_t lighter = LighterInNearRun(&nodes[low], weight);
+    low = i + lighter;
+    if (lighter < kNearRun) [[likely]] high = low + 1;
+  }
+  if (high != low + 1) {
     const int32_t above = nodes[i].parent;
-    high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
+    if (above > low && above < kRoot && nodes[above].weight >= weight) high = above;
   }
   while (high - low > 1) {
     const int32_t middle = low + (high - low) / 2;
@@ -99,8 +134,8 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
     }
   }
   // Both places keep their parents, so the paths to them stay; what lies below them changes.
-  if (!IsLeaf(nodes[i].child)) ClearWalkBelow(i);
-  if (!IsLeaf(nodes[j].child)) ClearWalkBelow(j);
+  ClearWalkBelow(i);
+  ClearWalkBelow(j);
   const Node moved = nodes[i];
   nodes[i].weight = nodes[j].weight;
   nodes[i].child = nodes[j].child;
@@ -111,28 +146,10 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
   return j;
 }
 
-void MGLHuffmanTree::ClearWalkBelow(int32_t at) {
-  // The node's code, from the node up: a second child adds a 1.
-  uint32_t prefix = 0;
-  uint32_t depth = 0;
-  for (int32_t node = at; node != kRoot; ++depth) {
-    if (depth + 1 >= kWalkBits) return;
-    const int32_t parent = nodes[node].parent;
-    if (parent <= node || parent > kRoot) {
-      // Not a tree these operations build: forget every entry.
-      std::memset(walk, 0, sizeof walk);
-      return;
-    }
-    prefix |= static_cast<uint32_t>(node - nodes[parent].child) << depth;
-    node = parent;
-  }
-  const uint32_t shift = kWalkBits - depth;
-  std::memset(walk + (prefix << shift), 0, sizeof walk[0] << shift);
-}
-
 void MGLHuffmanTree::Rebuild() {
   ++changes;
   std::memset(walk, 0, sizeof walk);
+  std::memset(walkBelow, 0, sizeof walkBelow);
   // The leaves, halved, lightest first at the low end of the list.
   Node list[513];
   int32_t head = kRoot + 1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace OLBIN {
@@ -41,6 +42,14 @@ struct MGLHuffmanTree {
   int32_t escape;       // the escape leaf, or kNone while the tree is empty
   int32_t free;         // lowest node in use
   uint16_t walk[1u << kWalkBits];
+  // For each internal node a kept entry's walk has passed through within the shortcut's levels,
+  // the entries below it (the first, | the count's power of two << 8), noted by that walk; 0
+  // for a node no kept entry passes through. A node's mark stays right while the entries
+  // through it are kept (they are emptied when any node on its path changes children); a mark
+  // left on a node that has moved since only makes an exchange empty entries it need not. A
+  // leaf has none: a node loses its mark when its children change, and one comes into use
+  // without.
+  uint16_t walkBelow[kRoot] = {};
   // Counts resets, added leaves and rebuilds, so that a table made from the tree can tell it
   // still describes it.
   uint64_t changes = 0;
@@ -77,6 +86,12 @@ struct MGLHuffmanTree {
   // The shortcut's entries for a walk that has reached node `at`, `depth` (1 to kWalkBits)
   // levels down by the path `prefix` (its first bit highest): at a leaf above the last level,
   // every prefix that starts with this path.
+  // The walk that will fill entries has passed through the internal node at `at`, `depth` (1
+  // to kWalkBits - 1) levels down by the path `prefix` (its top `depth` bits of kWalkBits).
+  void MarkWalkThrough(uint32_t prefix, uint32_t depth, uint32_t at) {
+    const uint32_t shift = kWalkBits - depth;
+    walkBelow[at] = static_cast<uint16_t>((prefix >> shift << shift) | shift << 8);
+  }
   void FillWalk(uint32_t prefix, uint32_t depth, uint32_t at) {
     const uint32_t shift = kWalkBits - depth;
     const auto entry = static_cast<uint16_t>(at | depth << kWalkShift);
@@ -85,9 +100,14 @@ struct MGLHuffmanTree {
   }
 
  private:
-  // Empties the shortcut's entries whose paths pass through the internal node at `at`
-  // (none when it lies kWalkBits or more levels down).
-  void ClearWalkBelow(int32_t at);
+  // Empties the shortcut's entries whose paths pass through the internal node at `at` (those
+  // its mark names; none when it has no mark).
+  void ClearWalkBelow(int32_t at) {
+    const uint32_t below = walkBelow[at];
+    if (below == 0) return;
+    walkBelow[at] = 0;
+    std::memset(walk + (below & 0xFF), 0, sizeof walk[0] << (below >> 8));
+  }
   // Points the children (or the lookup entry, or the escape) of the node at `at` back to it.
   void Repoint(int32_t at);
   // Reorders from node i towards the root, recomputing each parent's weight.
