@@ -99,7 +99,6 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
       }
       node = child;
       bits <<= depth;
-      if (depth < MGLHuffmanTree::kWalkBits) tree.MarkWalkThrough(prefix, depth, static_cast<uint32_t>(at));
     }
     while (depth < MGLHuffmanTree::kWalkBits) {
       const int32_t at = node + static_cast<int32_t>(bits >> 63);
@@ -116,11 +115,7 @@ inline int32_t MGLHuffmanDecodeContext::WalkToLeaf(MGLHuffmanTree &tree, uint32_
         MGLDecodeBitStream::Skip(cursor, depth);
         return -1;
       }
-      if (depth == MGLHuffmanTree::kWalkBits) {
-        tree.FillWalk(prefix, depth, static_cast<uint32_t>(at));
-      } else {
-        tree.MarkWalkThrough(prefix, depth, static_cast<uint32_t>(at));
-      }
+      if (depth == MGLHuffmanTree::kWalkBits) tree.FillWalk(prefix, depth, static_cast<uint32_t>(at));
       node = child;
     }
     used = depth;

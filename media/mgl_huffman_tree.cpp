@@ -101,22 +101,29 @@ inline int32_t LighterInNearRun(const MGLHuffmanTree::Node *first, uint16_t weig
 
 int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
   // Weights never fall with the index (the sibling order), and node i has just gained one,
-  // so the node to swap with ends the run of lighter nodes above i (node i + 1 is one). Half
-  // the exchanges are with the next node and most others lie within a few nodes: the next
-  // kNearRun are looked at at once, without a branch on which (it would be missed about every
-  // other time). A longer run (or one near the root) ends before the first node not lighter
-  // beyond them, found by halving: the parent (it weighs node i's old weight and its
-  // sibling's, so at least the new weight), else the root.
+  // so the node to swap with ends the run of lighter nodes above i: the first of them that
+  // is not lighter is found by halving instead of a walk over every node of equal weight.
   int32_t low = i + 1;  // lighter
-  int32_t high = kRoot;
-  if (i + kNearRun <= kRoot) [[likely]] {
-    const int32_t lighter = LighterInNearRun(&nodes[low], weight);
-    low = i + lighter;
-    if (lighter < kNearRun) [[likely]] high = low + 1;
-  }
-  if (high != low + 1) {
-    const int32_t above = nodes[i].parent;
-    if (above > low && above < kRoot && nodes[above].weight >= weight) high = above;
+  // Most exchanges are with the next node (the root, never lighter, bounds the look at the one
+  // after it).
+  int32_t high = low + 1;
+  if (nodes[high].weight < weight) {
+    low = high;
+    // Most longer runs end far closer than the parent (it weighs node i's old weight and its
+    // sibling's, so at least the new weight) or the root, which bound the halving: within the
+    // next kNearRun nodes, looked at all at once (when they lie within the array).
+    bool near = false;
+    if (low + kNearRun - 1 <= kRoot) {
+      const int32_t lighter = LighterInNearRun(&nodes[low], weight);  // at least node low
+      near = lighter < kNearRun;
+      low += lighter - 1;
+    }
+    if (near) {
+      high = low + 1;
+    } else {
+      const int32_t above = nodes[i].parent;
+      high = above > low && above < kRoot && nodes[above].weight >= weight ? above : kRoot;
+    }
   }
   while (high - low > 1) {
     const int32_t middle = low + (high - low) / 2;

@@ -86,17 +86,19 @@ struct MGLHuffmanTree {
   // The shortcut's entries for a walk that has reached node `at`, `depth` (1 to kWalkBits)
   // levels down by the path `prefix` (its first bit highest): at a leaf above the last level,
   // every prefix that starts with this path.
-  // The walk that will fill entries has passed through the internal node at `at`, `depth` (1
-  // to kWalkBits - 1) levels down by the path `prefix` (its top `depth` bits of kWalkBits).
-  void MarkWalkThrough(uint32_t prefix, uint32_t depth, uint32_t at) {
-    const uint32_t shift = kWalkBits - depth;
-    walkBelow[at] = static_cast<uint16_t>((prefix >> shift << shift) | shift << 8);
-  }
+  // The nodes above `at` are marked as passed through.
   void FillWalk(uint32_t prefix, uint32_t depth, uint32_t at) {
     const uint32_t shift = kWalkBits - depth;
     const auto entry = static_cast<uint16_t>(at | depth << kWalkShift);
     uint16_t *first = walk + (prefix << shift);
     for (uint32_t k = 0; k < (1u << shift); ++k) first[k] = entry;
+    // Each node above, up to the root's child, lies below the path's first bits: `level` of them.
+    uint32_t node = nodes[at].parent;
+    for (uint32_t level = depth - 1; level != 0 && node < static_cast<uint32_t>(kRoot); --level) {
+      const uint32_t below = kWalkBits - level;
+      walkBelow[node] = static_cast<uint16_t>((prefix >> (depth - level) << below) | below << 8);
+      node = nodes[node].parent;
+    }
   }
 
  private:
