@@ -48,10 +48,9 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
 
  private:
   // Walks from the root to a leaf (through the tree's shortcut, adding to it), its depth in
-  // *levels; -1 when the input ends on the way. Inlined in every caller, as DecodeLength is: a
-  // call that takes the cursor keeps the callers' loops from holding it in registers.
-  [[gnu::always_inline]] int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels,
-                                            MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
+  // *levels; -1 when the input ends on the way.
+  int32_t WalkToLeaf(MGLHuffmanTree &tree, uint32_t *levels, MGLDecodeBitStream::Cursor &cursor,
+                     MGLDecodeBitStream &stream);
   // DecodeHuffmanSymbol with the store's mode and bits from a cursor on `stream` (the
   // bit stream, passed in so that Read holds it in a register), for inlining.
   [[gnu::always_inline]] uint32_t DecodeSymbol(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
@@ -66,8 +65,8 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   [[gnu::always_inline]] uint32_t DecodeCounted(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
                                                 MGLDecodeBitStream &stream);
   // DecodeHuffmanLength likewise.
-  [[gnu::always_inline]] uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode,
-                                               MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
+  uint32_t DecodeLength(MGLHuffmanTree *tree, uint32_t mode, MGLDecodeBitStream::Cursor &cursor,
+                        MGLDecodeBitStream &stream);
 
   // Read (kBytes, into out) or DecodeHuffmanNonZeroBytes (into entries) in mode 0, with the
   // frozen trees' tables. Out of line: inlined into its callers, it no longer has the walk's

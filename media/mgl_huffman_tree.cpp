@@ -53,11 +53,7 @@ void MGLHuffmanTree::AddLeaf(uint32_t value) {
   const int32_t p = free;
   free = p - 2;
   // Node p (the lowest, a leaf) turns into the parent of the new pair (the two below it are
-  // new): no path of the shortcut went through it. Marks left from before the last reset are
-  // dropped as the nodes come into use.
-  walkBelow[p - 2] = 0;
-  walkBelow[p - 1] = 0;
-  if (p < kRoot) walkBelow[p] = 0;
+  // new): no path of the shortcut went through it.
   nodes[p - 2] = {1, static_cast<uint16_t>(p), leafChild};
   lookup[value & 0xFF] = p - 2;
   if (IsEmpty()) {
@@ -141,8 +137,8 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
     }
   }
   // Both places keep their parents, so the paths to them stay; what lies below them changes.
-  ClearWalkBelow(i);
-  ClearWalkBelow(j);
+  if (!IsLeaf(nodes[i].child)) ClearWalkBelow(i);
+  if (!IsLeaf(nodes[j].child)) ClearWalkBelow(j);
   const Node moved = nodes[i];
   nodes[i].weight = nodes[j].weight;
   nodes[i].child = nodes[j].child;
@@ -153,10 +149,28 @@ int32_t MGLHuffmanTree::SwapWithLastLighter(int32_t i, uint16_t weight) {
   return j;
 }
 
+void MGLHuffmanTree::ClearWalkBelow(int32_t at) {
+  // The node's code, from the node up: a second child adds a 1.
+  uint32_t prefix = 0;
+  uint32_t depth = 0;
+  for (int32_t node = at; node != kRoot; ++depth) {
+    if (depth + 1 >= kWalkBits) return;
+    const int32_t parent = nodes[node].parent;
+    if (parent <= node || parent > kRoot) {
+      // Not a tree these operations build: forget every entry.
+      std::memset(walk, 0, sizeof walk);
+      return;
+    }
+    prefix |= static_cast<uint32_t>(node - nodes[parent].child) << depth;
+    node = parent;
+  }
+  const uint32_t shift = kWalkBits - depth;
+  std::memset(walk + (prefix << shift), 0, sizeof walk[0] << shift);
+}
+
 void MGLHuffmanTree::Rebuild() {
   ++changes;
   std::memset(walk, 0, sizeof walk);
-  std::memset(walkBelow, 0, sizeof walkBelow);
   // The leaves, halved, lightest first at the low end of the list.
   Node list[513];
   int32_t head = kRoot + 1;

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace OLBIN {
@@ -42,14 +41,6 @@ struct MGLHuffmanTree {
   int32_t escape;       // the escape leaf, or kNone while the tree is empty
   int32_t free;         // lowest node in use
   uint16_t walk[1u << kWalkBits];
-  // For each node that a kept entry's path passes through, the shortcut's entries below it
-  // (the first | the power of two of their count << 8), noted when the entry is filled; 0 for
-  // a node no kept entry passes through, so that an exchange finds what to empty without a walk
-  // up to the root. A mark stays right while an entry through the node is kept (any change of
-  // children on the path empties it); a mark outliving its entries only makes an exchange
-  // empty entries it need not. Leaves have none: a node loses its mark when its children
-  // change, and comes into use without one.
-  uint16_t walkBelow[kRoot] = {};
   // Counts resets, added leaves and rebuilds, so that a table made from the tree can tell it
   // still describes it.
   uint64_t changes = 0;
@@ -85,31 +76,18 @@ struct MGLHuffmanTree {
 
   // The shortcut's entries for a walk that has reached node `at`, `depth` (1 to kWalkBits)
   // levels down by the path `prefix` (its first bit highest): at a leaf above the last level,
-  // every prefix that starts with this path; the nodes above `at` marked as passed through.
+  // every prefix that starts with this path.
   void FillWalk(uint32_t prefix, uint32_t depth, uint32_t at) {
     const uint32_t shift = kWalkBits - depth;
     const auto entry = static_cast<uint16_t>(at | depth << kWalkShift);
     uint16_t *first = walk + (prefix << shift);
     for (uint32_t k = 0; k < (1u << shift); ++k) first[k] = entry;
-    // The node `level` levels down the path (up to the root's child) has the entries that
-    // start with the path's first `level` bits below it.
-    uint32_t node = nodes[at].parent;
-    for (uint32_t level = depth - 1; level != 0 && node < static_cast<uint32_t>(kRoot); --level) {
-      const uint32_t below = kWalkBits - level;
-      walkBelow[node] = static_cast<uint16_t>((prefix >> (depth - level) << below) | below << 8);
-      node = nodes[node].parent;
-    }
   }
 
  private:
-  // Empties the shortcut's entries whose paths pass through the internal node at `at` (those
-  // its mark names; none when it has no mark).
-  void ClearWalkBelow(int32_t at) {
-    const uint32_t below = walkBelow[at];
-    if (below == 0) return;
-    walkBelow[at] = 0;
-    std::memset(walk + (below & 0xFF), 0, sizeof walk[0] << (below >> 8));
-  }
+  // Empties the shortcut's entries whose paths pass through the internal node at `at`
+  // (none when it lies kWalkBits or more levels down).
+  void ClearWalkBelow(int32_t at);
   // Points the children (or the lookup entry, or the escape) of the node at `at` back to it.
   void Repoint(int32_t at);
   // Reorders from node i towards the root, recomputing each parent's weight.
