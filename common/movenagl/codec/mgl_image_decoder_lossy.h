@@ -107,6 +107,8 @@ struct MGLImageDecoder::LossyState {
   // The parallel rows' entries, uninitialised as a worker's.
   std::unique_ptr<uint32_t[]> rowRing;
   size_t rowRingSize = 0;
+  // The parts a transformation-1 frame's pipeline runs on (with two workers or more).
+  uint32_t pipelineParts = 0;
 
   // Per frame.
   uint32_t transformation = 0;
