@@ -764,7 +764,10 @@ void LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
 void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
   for (uint32_t row = 0; row < rows_; ++row) {
     std::atomic<uint32_t> &freeFor = slotFreeFor_[row % slots_];
-    for (uint32_t free = freeFor.load(std::memory_order_acquire); free != row; free = freeFor.load(std::memory_order_acquire)) {
+    // The ring's first round needs no look at the slot (free from the start), which the parts
+    // that reconstruct have just written.
+    for (uint32_t free = row < slots_ ? row : freeFor.load(std::memory_order_acquire); free != row;
+         free = freeFor.load(std::memory_order_acquire)) {
       // The ring is full: reconstruct a decoded row here, or wait for the slot's row to finish.
       uint32_t taken;
       if (TakeDecodedRow(&taken)) {
