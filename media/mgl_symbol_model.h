@@ -91,7 +91,7 @@ struct alignas(64) MGLSymbolModel {
     if (entries[index - 1 + first].occurrence + first <= occurrence) {
       to = FirstCountedAtMost(occurrence, index);
       const int16_t symbol = entries[index].symbol;
-      std::memmove(entries + to + 1, entries + to, (index - to) * sizeof(Entry));
+      MoveBackOne(to, index - to);
       entries[to].symbol = symbol;
     }
     entries[to].occurrence = static_cast<uint16_t>(occurrence + 1);
@@ -335,6 +335,29 @@ struct alignas(64) MGLSymbolModel {
 #endif
     while (first > 0 && entries[first - 1].occurrence <= occurrence) --first;
     return first;
+  }
+
+  // Moves the `n` entries from `from` one place back (n at least 1). Most moves are short:
+  // up to 8 entries go as one blend of 8 with the 8 after them (the slots run 15 past the
+  // last entry, so both loads stay inside), with no call and no loop on n.
+  void MoveBackOne(uint32_t from, uint32_t n) {
+#if defined(__SSE2__)
+    if (n <= 8) {
+      auto *at = reinterpret_cast<__m128i *>(entries + from);
+      const __m128i moved0 = _mm_loadu_si128(at);
+      const __m128i moved1 = _mm_loadu_si128(at + 1);
+      auto *after = reinterpret_cast<__m128i *>(entries + from + 1);
+      const __m128i kept0 = _mm_loadu_si128(after);
+      const __m128i kept1 = _mm_loadu_si128(after + 1);
+      const __m128i count = _mm_set1_epi32(static_cast<int32_t>(n));
+      const __m128i take0 = _mm_cmpgt_epi32(count, _mm_setr_epi32(0, 1, 2, 3));
+      const __m128i take1 = _mm_cmpgt_epi32(count, _mm_setr_epi32(4, 5, 6, 7));
+      _mm_storeu_si128(after, _mm_or_si128(_mm_and_si128(take0, moved0), _mm_andnot_si128(take0, kept0)));
+      _mm_storeu_si128(after + 1, _mm_or_si128(_mm_and_si128(take1, moved1), _mm_andnot_si128(take1, kept1)));
+      return;
+    }
+#endif
+    std::memmove(entries + from + 1, entries + from, n * sizeof(Entry));
   }
 
   // One more occurrence counted at `position`: the front entries after it start one later.
