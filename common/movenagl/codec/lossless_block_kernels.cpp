@@ -25,7 +25,11 @@ int32_t ColourBase(uint32_t operation, uint32_t planes, uint32_t others[2]) {
 void PutScanOrderBack(const LosslessBlockView &view, uint32_t order) {
   const uint32_t count = view.planes * view.side * view.side;
   const uint32_t *scan = view.scanOrders + size_t{order} * count;
-  for (uint32_t i = 0; i < count; ++i) view.block[i] = view.decoded[scan[i]];
+  // In locals: a byte store may alias the view, which would have both pointers read again
+  // for every byte.
+  uint8_t *const block = view.block;
+  const uint8_t *const decoded = view.decoded;
+  for (uint32_t i = 0; i < count; ++i) block[i] = decoded[scan[i]];
 }
 
 #if defined(__SSE2__)
