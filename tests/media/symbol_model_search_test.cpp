@@ -473,6 +473,22 @@ std::vector<int16_t> ResidualValues(size_t n, double sigma, uint32_t seed) {
   return v;
 }
 
+// Every model of the decoder (the table, then the low byte, high byte and zero run models)
+// against the plain decoder's.
+void ExpectModelsMatch(MGLOLBINDecodeContext &decoder, const ReferenceFormDecoder &reference,
+                       const std::string &name) {
+  for (uint32_t m = 0; m < 257 + 3; ++m) {
+    const MGLSymbolModel &model = m < 257 ? *decoder.GetModel(m) : decoder.GetLowByteModel()[m - 257];
+    const ReferenceModel &want = m < 257 ? reference.Model(m) : reference.Single(m - 257);
+    ASSERT_EQ(model.total, want.total) << name << " model " << m;
+    for (uint32_t i = 0; i < model.count; ++i) {
+      ASSERT_EQ(model.entries[i].occurrence, want.entries[i].occurrence) << name << " model " << m << " entry " << i;
+      ASSERT_EQ(model.entries[i].symbol, want.entries[i].symbol) << name << " model " << m << " entry " << i;
+    }
+    ExpectSums(model, want, name.c_str());
+  }
+}
+
 TEST(SymbolModelSearch, ByteAndWordFormsMatchThePlainDecoderToTheSameModels) {
   struct Case {
     const char *name;
@@ -535,17 +551,60 @@ TEST(SymbolModelSearch, ByteAndWordFormsMatchThePlainDecoderToTheSameModels) {
         if (produced < want) break;
       }
       ASSERT_EQ(got, plain) << name;
-      for (uint32_t m = 0; m < 257 + 3; ++m) {
-        const MGLSymbolModel &model = m < 257 ? *decoder.GetModel(m) : decoder.GetLowByteModel()[m - 257];
-        const ReferenceModel &want = m < 257 ? reference.Model(m) : reference.Single(m - 257);
-        ASSERT_EQ(model.total, want.total) << name << " model " << m;
-        for (uint32_t i = 0; i < model.count; ++i) {
-          ASSERT_EQ(model.entries[i].occurrence, want.entries[i].occurrence) << name << " model " << m << " entry " << i;
-          ASSERT_EQ(model.entries[i].symbol, want.entries[i].symbol) << name << " model " << m << " entry " << i;
-        }
-        ExpectSums(model, want, name.c_str());
-      }
+      ExpectModelsMatch(decoder, reference, name);
     }
+  }
+}
+
+// A block may mix the two forms: each loop must leave every model as the plain decoder does,
+// for the other loop to go on from.
+TEST(SymbolModelSearch, BytesAndWordsInTurnMatchThePlainDecoder) {
+  const std::vector<int16_t> values = ResidualValues(120000, 6.0, 17);
+  const size_t pieces[] = {700, 3, 4096, 1, 250};
+  CollectingStream sink;
+  MGLEncodeBitStream out(16384);
+  out.AttachOutputStream(&sink);
+  OLBIN::MGLOLBINEncodeContext encoder(&out);
+  ASSERT_EQ(encoder.PrepareToEncode(), 0);
+  std::vector<int32_t> expected;
+  for (size_t p = 0, done = 0; done < values.size(); ++p) {
+    const size_t piece = std::min(pieces[p % 5], values.size() - done);
+    if (p % 2 == 0) {
+      Bytes bytes(piece);
+      for (size_t i = 0; i < piece; ++i) bytes[i] = static_cast<uint8_t>(values[done + i]);
+      ASSERT_EQ(encoder.Write(bytes.data(), piece), piece);
+      expected.insert(expected.end(), bytes.begin(), bytes.end());
+    } else {
+      ASSERT_EQ(encoder.EncodeWords(values.data() + done, piece), piece);
+      expected.insert(expected.end(), values.begin() + static_cast<ptrdiff_t>(done),
+                      values.begin() + static_cast<ptrdiff_t>(done + piece));
+    }
+    done += piece;
+  }
+  ASSERT_EQ(encoder.Flush(), 0);
+  for (const NamedLoopForm &form : kLoopForms) {
+    if (!MGLOLBINDecodeContext::LoopFormAvailable(form.form)) continue;
+    const std::string name = std::string("bytes and words") + form.suffix;
+    ReferenceFormDecoder reference(sink.bytes);
+    PieceStream in(sink.bytes, 777);
+    MGLDecodeBitStream bits(&in, 4096);
+    MGLOLBINDecodeContext decoder(&bits);
+    decoder.SetLoopForm(form.form);
+    ASSERT_EQ(decoder.PrepareToDecode(), 0);
+    std::vector<int32_t> got;
+    for (size_t p = 0; got.size() < values.size(); ++p) {
+      const size_t want = std::min(pieces[p % 5], values.size() - got.size());
+      const bool words = p % 2 != 0;
+      const std::vector<int32_t> plain = reference.Decode(want, words);
+      ASSERT_EQ(plain.size(), want) << name << " piece " << p;
+      std::vector<int16_t> w(want);
+      Bytes b(want);
+      ASSERT_EQ(words ? decoder.DecodeWords(w.data(), want) : decoder.Read(b.data(), want), want) << name << " piece " << p;
+      for (size_t i = 0; i < want; ++i) got.push_back(words ? w[i] : b[i]);
+      ASSERT_EQ(std::vector<int32_t>(got.end() - static_cast<ptrdiff_t>(want), got.end()), plain) << name << " piece " << p;
+    }
+    EXPECT_EQ(got, expected) << name;
+    ExpectModelsMatch(decoder, reference, name);
   }
 }
 
