@@ -389,10 +389,14 @@ void MGLHuffmanDecodeContext::FollowRuns(bool whole) {
   if (current_ == nullptr || runTree == nullptr || !byteTable_.Covers(*current_) || !runTable_.Covers(*runTree)) return;
   if (whole) {
     byteTable_.FuseRuns(runTable_, 0, 1u << MGLHuffmanFrozenTable::kBits);
+    byteTable_.TakeChanged(bytes);
+    pairTable_.Build(byteTable_);
     return;
   }
   for (uint32_t i = 0; i < byteSpans; ++i) byteTable_.FuseRuns(runTable_, bytes[i].low, bytes[i].high);
   for (uint32_t i = 0; i < runSpans; ++i) byteTable_.FuseRunsAfter(runTable_, runs[i].low, runs[i].high);
+  const uint32_t changedSpans = byteTable_.TakeChanged(bytes);
+  if (changedSpans != 0) pairTable_.Mend(byteTable_, bytes, changedSpans);
 }
 
 namespace {
@@ -421,9 +425,11 @@ template <bool kBytes>
 inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
                                                        MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
   using Table = MGLHuffmanFrozenTable;
+  using Pairs = MGLHuffmanPairTable;
   constexpr uint32_t kIndexShift = 64 - Table::kBits;
   const uint32_t *const bytes = byteTable_.Entries();
   const uint32_t *const runs = runTable_.Entries();
+  const uint32_t *const pairs = pairTable_.Entries();
   const MGLHuffmanTree &tree = *current_;
   const MGLHuffmanTree &runTree = *store_.GetRunTree();
   // Copies in locals: the cursor is passed by reference to the rare paths' calls, which would
@@ -439,7 +445,31 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
     uint32_t held = 0;
     stream.PeekWindow(bits, &held);
     if (held < Table::kBits) [[unlikely]] break;
-    const uint32_t byte = bytes[bits.window >> kIndexShift];
+    const auto index = static_cast<uint32_t>(bits.window >> kIndexShift);
+    if (!kBytes) {
+      // One or two symbols at once, whatever they are, where the positions they fill end
+      // before count (so no run is cut): each writes its entry, kept when it is not a zero's.
+      // The plain steps would top the window up before each code: the window holds all of
+      // them, and at most one of those top-ups can fall due (it leaves more than 32 bits), so
+      // the one before the next code, due then too, leaves the same window.
+      const uint32_t pair = pairs[index];
+      const uint64_t advance = Pairs::Advance(pair);
+      if (advance - 1 < count - done - 1) [[likely]] {
+        const uint32_t taken = Pairs::Taken(pair);
+        bits.window <<= taken;
+        bits.held -= taken;
+        // A second byte that is not zero fills the last position.
+        const uint32_t first = Pairs::First(pair);
+        const uint32_t second = Pairs::Second(pair);
+        *at = static_cast<uint32_t>(done) << 8 | first;
+        at += first != 0 ? 1 : 0;
+        done += advance;
+        *at = static_cast<uint32_t>(done - 1) << 8 | second;
+        at += second != 0 ? 1 : 0;
+        continue;
+      }
+    }
+    const uint32_t byte = bytes[index];
     uint32_t length;
     if (Table::Kind(byte) == Table::kZeroRun) {
       // The zero, the top-up before the run's code, and the run's code.

@@ -6,6 +6,7 @@
 
 #include "media/mgl_gamma_decode_context.h"
 #include "media/mgl_huffman_frozen_table.h"
+#include "media/mgl_huffman_pair_table.h"
 #include "media/mgl_huffman_tree.h"
 
 namespace OLBIN {
@@ -45,6 +46,10 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   // For tests: false decodes every symbol of a shared tree (mode 0) by the walk, without the
   // tables made once the tree stops adapting.
   void SetFrozenTables(bool use) { frozenTables_ = use; }
+  // For tests: the tables of the shared trees.
+  const MGLHuffmanFrozenTable &GetByteTableForTesting() const { return byteTable_; }
+  const MGLHuffmanFrozenTable &GetRunTableForTesting() const { return runTable_; }
+  const MGLHuffmanPairTable &GetPairTableForTesting() const { return pairTable_; }
 
  private:
   // Walks from the root to a leaf (through the tree's shortcut, adding to it), its depth in
@@ -92,7 +97,8 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   [[gnu::always_inline]] bool DecodeFrozenPairs(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
                                                 MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
   // After the tables' entries changed (`whole`: a table was built): the byte table's zero-run
-  // entries made again where either change reaches them.
+  // entries made again where either change reaches them, and the pair table's entries where
+  // the byte table's changed.
   void FollowRuns(bool whole);
   // Its rare cases: a code longer than the table, the escape, the end of the input.
   template <bool kRun>
@@ -104,6 +110,8 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   bool frozenTables_ = true;
   MGLHuffmanFrozenTable byteTable_;
   MGLHuffmanFrozenTable runTable_;
+  // Made from byteTable_ while both tables cover their trees.
+  MGLHuffmanPairTable pairTable_;
 };
 
 }  // namespace OLBIN

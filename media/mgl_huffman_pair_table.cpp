@@ -1,0 +1,122 @@
+#include "media/mgl_huffman_pair_table.h"
+
+namespace OLBIN {
+
+namespace {
+
+using Table = MGLHuffmanFrozenTable;
+constexpr uint32_t kSize = 1u << MGLHuffmanPairTable::kBits;
+
+// The byte and the positions filled of a byte table's entry for a byte that is not zero (one
+// position) or for a zero and its run (the run's length); false for any other entry.
+bool SymbolOf(uint32_t entry, uint32_t *byte, uint32_t *advance) {
+  const uint32_t taken = Table::Taken(entry);
+  if (taken == 0 || taken > Table::kBits) return false;
+  if (Table::Kind(entry) == Table::kValue) {
+    const uint32_t value = Table::Payload(entry);
+    if (value == 0 || value > 0xFF) return false;
+    *byte = value;
+    *advance = 1;
+    return true;
+  }
+  if (Table::Kind(entry) == Table::kZeroRun) {
+    const uint32_t run = Table::FusedRun(entry);
+    if (run == 0 || run > MGLHuffmanPairTable::kAdvanceMask) return false;
+    *byte = 0;
+    *advance = run;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint32_t MGLHuffmanPairTable::EntryFor(const uint32_t *bytes, uint32_t prefix) {
+  const uint32_t entry = bytes[prefix];
+  uint32_t first = 0;
+  uint32_t advance = 0;
+  if (!SymbolOf(entry, &first, &advance)) return 0;
+  const uint32_t taken = Table::Taken(entry);
+  const uint32_t single = first << kFirstShift | advance << kAdvanceShift | taken;
+  if (taken >= kBits) return single;
+  // The second code starts after the first's bits; the bits the index does not hold lie
+  // beyond a code that fits in what is left.
+  const uint32_t next = bytes[(prefix << taken) & (kSize - 1)];
+  uint32_t second = 0;
+  uint32_t more = 0;
+  if (!SymbolOf(next, &second, &more) || taken + Table::Taken(next) > kBits || advance + more > kAdvanceMask) {
+    return single;
+  }
+  return second << kSecondShift | first << kFirstShift | (advance + more) << kAdvanceShift | (taken + Table::Taken(next));
+}
+
+void MGLHuffmanPairTable::Build(const MGLHuffmanFrozenTable &bytes) {
+  for (uint32_t k = 0; k < kSize; ++k) entries_[k] = EntryFor(bytes.Entries(), k);
+}
+
+void MGLHuffmanPairTable::Mend(const MGLHuffmanFrozenTable &bytes, const MGLHuffmanFrozenTable::Span *spans,
+                               uint32_t count) {
+  const uint32_t *const from = bytes.Entries();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t high = spans[i].high < kSize ? spans[i].high : kSize;
+    for (uint32_t k = spans[i].low; k < high; ++k) entries_[k] = EntryFor(from, k);
+  }
+  // The entries whose second code reads a changed entry: in the stretch of a first code of
+  // `taken` bits, entry k + m reads entry m << taken, so only codes of the lengths whose
+  // multiples of 2^taken fall in a changed stretch are looked at (a code's entries fill the
+  // aligned stretch of its prefix, and its first entry tells its length). Where that would
+  // look at more entries than the table has codes, the codes are walked one by one instead.
+  uint32_t lengths = 0;
+  uint32_t looks = 0;
+  for (uint32_t taken = 1; taken < kBits; ++taken) {
+    const uint32_t round = (1u << taken) - 1;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (((spans[i].low + round) >> taken) < ((spans[i].high + round) >> taken)) {
+        lengths |= 1u << taken;
+        looks += 1u << taken;
+        break;
+      }
+    }
+  }
+  if (looks <= kSize / 2) {
+    for (uint32_t taken = 1; taken < kBits; ++taken) {
+      if ((lengths & 1u << taken) == 0) continue;
+      const uint32_t stretch = 1u << (kBits - taken);
+      for (uint32_t k = 0; k < kSize; k += stretch) {
+        uint32_t byte = 0;
+        uint32_t advance = 0;
+        if (Table::Taken(from[k]) != taken || !SymbolOf(from[k], &byte, &advance)) continue;
+        MendStretch(from, k, taken, spans, count);
+      }
+    }
+    return;
+  }
+  for (uint32_t k = 0; k < kSize;) {
+    const uint32_t entry = from[k];
+    const uint32_t taken = Table::Taken(entry);
+    uint32_t byte = 0;
+    uint32_t advance = 0;
+    if (!SymbolOf(entry, &byte, &advance)) {
+      // A zero without its run shares its stretch with zero-run entries: entry by entry there.
+      const bool whole = taken != 0 && taken <= kBits && (Table::Kind(entry) != Table::kValue || Table::Payload(entry) != 0);
+      k += whole ? 1u << (kBits - taken) : 1;
+      continue;
+    }
+    MendStretch(from, k, taken, spans, count);
+    k += 1u << (kBits - taken);
+  }
+}
+
+void MGLHuffmanPairTable::MendStretch(const uint32_t *bytes, uint32_t at, uint32_t taken,
+                                      const MGLHuffmanFrozenTable::Span *spans, uint32_t count) {
+  const uint32_t stretch = 1u << (kBits - taken);
+  const uint32_t round = (1u << taken) - 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t low = (spans[i].low + round) >> taken;
+    uint32_t high = (spans[i].high + round) >> taken;
+    if (high > stretch) high = stretch;
+    for (; low < high; ++low) entries_[at + low] = EntryFor(bytes, at + low);
+  }
+}
+
+}  // namespace OLBIN
