@@ -48,7 +48,6 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   void SetFrozenTables(bool use) { frozenTables_ = use; }
   // For tests: the tables of the shared trees.
   const MGLHuffmanFrozenTable &GetByteTableForTesting() const { return byteTable_; }
-  const MGLHuffmanFrozenTable &GetRunTableForTesting() const { return runTable_; }
   const MGLHuffmanPairTable &GetPairTableForTesting() const { return pairTable_; }
 
  private:
@@ -95,6 +94,14 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   // leave to the general steps: true when that is a run length after a decoded zero.
   template <bool kBytes>
   [[gnu::always_inline]] bool DecodeFrozenPairs(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
+                                                MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
+  // DecodeShared's loop while the byte table covers its tree and the run tree still counts
+  // (it freezes later than the byte tree): bytes through the tables (one or two that are not
+  // zero often with one load), runs counted in their tree. Returns at `count`, before a code
+  // the table leaves to the general steps, or after the run that freezes the run tree; true
+  // when the input ended inside a run length.
+  template <bool kBytes>
+  [[gnu::always_inline]] bool DecodeFrozenBytes(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
                                                 MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
   // After the tables' entries changed (`whole`: a table was built): the byte table's zero-run
   // entries made again where either change reaches them, and the pair table's entries where

@@ -159,12 +159,11 @@ bool SameTree(const MGLHuffmanTree &a, const MGLHuffmanTree &b) {
   return std::memcmp(a.nodes + first, b.nodes + first, sizeof a.nodes[0] * (MGLHuffmanTree::kRoot + 1 - first)) == 0;
 }
 
-// Where both tables cover their trees, the pair entries mended after every new leaf are the
-// ones made afresh from the byte table.
+// Where the byte table covers its tree, the pair entries mended after every new leaf are the
+// ones made afresh from it.
 void ExpectPairsAsMadeAfresh(MGLHuffmanDecodeContext &decoder, const std::string &where) {
-  auto &store = decoder.GetTreeStore();
   const MGLHuffmanFrozenTable &bytes = decoder.GetByteTableForTesting();
-  if (!bytes.Covers(*store.GetTree(0)) || !decoder.GetRunTableForTesting().Covers(*store.GetRunTree())) return;
+  if (!bytes.Covers(*decoder.GetTreeStore().GetTree(0))) return;
   auto fresh = std::make_unique<MGLHuffmanPairTable>();
   fresh->Build(bytes);
   const uint32_t *mended = decoder.GetPairTableForTesting().Entries();
