@@ -42,9 +42,17 @@ void MGLHuffmanFrozenTable::Fill(uint32_t prefix, uint32_t depth, uint32_t entry
   const uint32_t low = prefix << shift;
   const uint32_t high = low + (1u << shift);
   uint32_t *first = entries_ + low;
-  for (uint32_t k = 0; k < (1u << shift); ++k) first[k] = entry;
+  // Mends often write entries again as they were: only those that change are noted as changed.
+  uint32_t changedLow = high;
+  uint32_t changedHigh = low;
+  for (uint32_t k = 0; k < (1u << shift); ++k) {
+    if (first[k] == entry) continue;
+    first[k] = entry;
+    if (changedLow == high) changedLow = low + k;
+    changedHigh = low + k + 1;
+  }
   written_.Add(low, high);
-  changed_.Add(low, high);
+  if (changedLow < changedHigh) changed_.Add(changedLow, changedHigh);
   if (Kind(entry) == kValue && Payload(entry) == 0) {
     if (zeroHigh_ == 0) {
       zeroLow_ = low;
