@@ -29,6 +29,13 @@ bool SymbolOf(uint32_t entry, uint32_t *byte, uint32_t *advance) {
   return false;
 }
 
+// True when every entry of the aligned stretch of the entry's prefix is this entry: all but a
+// zero without its run, which shares its stretch with zero-run entries.
+bool FillsItsStretch(uint32_t entry) {
+  const uint32_t taken = Table::Taken(entry);
+  return taken != 0 && taken <= Table::kBits && (Table::Kind(entry) != Table::kValue || Table::Payload(entry) != 0);
+}
+
 }  // namespace
 
 uint32_t MGLHuffmanPairTable::EntryFor(const uint32_t *bytes, uint32_t prefix) {
@@ -63,9 +70,10 @@ void MGLHuffmanPairTable::Mend(const MGLHuffmanFrozenTable &bytes, const MGLHuff
   }
   // The entries whose second code reads a changed entry: in the stretch of a first code of
   // `taken` bits, entry k + m reads entry m << taken, so only codes of the lengths whose
-  // multiples of 2^taken fall in a changed stretch are looked at (a code's entries fill the
-  // aligned stretch of its prefix, and its first entry tells its length). Where that would
-  // look at more entries than the table has codes, the codes are walked one by one instead.
+  // multiples of 2^taken fall in a changed stretch are looked for, over the stretches of
+  // shorter codes at once (a code's entries fill the aligned stretch of its prefix, and its
+  // first entry tells its length). Where that could look at more entries than the table has
+  // codes, the codes are walked one by one instead.
   uint32_t lengths = 0;
   uint32_t looks = 0;
   for (uint32_t taken = 1; taken < kBits; ++taken) {
@@ -82,11 +90,14 @@ void MGLHuffmanPairTable::Mend(const MGLHuffmanFrozenTable &bytes, const MGLHuff
     for (uint32_t taken = 1; taken < kBits; ++taken) {
       if ((lengths & 1u << taken) == 0) continue;
       const uint32_t stretch = 1u << (kBits - taken);
-      for (uint32_t k = 0; k < kSize; k += stretch) {
+      for (uint32_t k = 0; k < kSize;) {
+        const uint32_t entry = from[k];
+        const uint32_t bits = Table::Taken(entry);
         uint32_t byte = 0;
         uint32_t advance = 0;
-        if (Table::Taken(from[k]) != taken || !SymbolOf(from[k], &byte, &advance)) continue;
-        MendStretch(from, k, taken, spans, count);
+        if (bits == taken && SymbolOf(entry, &byte, &advance)) MendStretch(from, k, taken, spans, count);
+        // A shorter code's stretch holds no code of this length.
+        k += bits != 0 && bits < taken && FillsItsStretch(entry) ? 1u << (kBits - bits) : stretch;
       }
     }
     return;
@@ -97,9 +108,7 @@ void MGLHuffmanPairTable::Mend(const MGLHuffmanFrozenTable &bytes, const MGLHuff
     uint32_t byte = 0;
     uint32_t advance = 0;
     if (!SymbolOf(entry, &byte, &advance)) {
-      // A zero without its run shares its stretch with zero-run entries: entry by entry there.
-      const bool whole = taken != 0 && taken <= kBits && (Table::Kind(entry) != Table::kValue || Table::Payload(entry) != 0);
-      k += whole ? 1u << (kBits - taken) : 1;
+      k += FillsItsStretch(entry) ? 1u << (kBits - taken) : 1;
       continue;
     }
     MendStretch(from, k, taken, spans, count);
