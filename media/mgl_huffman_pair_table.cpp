@@ -7,26 +7,20 @@ namespace {
 using Table = MGLHuffmanFrozenTable;
 constexpr uint32_t kSize = 1u << MGLHuffmanPairTable::kBits;
 
-// The byte and the positions filled of a byte table's entry for a byte that is not zero (one
-// position) or for a zero and its run (the run's length); false for any other entry.
-bool SymbolOf(uint32_t entry, uint32_t *byte, uint32_t *advance) {
+// The entry for one symbol from a byte table's entry for a byte that is not zero (one
+// position) or for a zero and its run (the run's length); 0 for any other entry.
+uint32_t SingleFor(uint32_t entry) {
   const uint32_t taken = Table::Taken(entry);
-  if (taken == 0 || taken > Table::kBits) return false;
+  if (taken - 1 >= Table::kBits) return 0;
   if (Table::Kind(entry) == Table::kValue) {
     const uint32_t value = Table::Payload(entry);
-    if (value == 0 || value > 0xFF) return false;
-    *byte = value;
-    *advance = 1;
-    return true;
+    return value - 1 < 0xFF ? value << MGLHuffmanPairTable::kFirstShift | 1u << MGLHuffmanPairTable::kAdvanceShift | taken : 0;
   }
   if (Table::Kind(entry) == Table::kZeroRun) {
     const uint32_t run = Table::FusedRun(entry);
-    if (run == 0 || run > MGLHuffmanPairTable::kAdvanceMask) return false;
-    *byte = 0;
-    *advance = run;
-    return true;
+    return run - 1 < MGLHuffmanPairTable::kAdvanceMask ? run << MGLHuffmanPairTable::kAdvanceShift | taken : 0;
   }
-  return false;
+  return 0;
 }
 
 // True when every entry of the aligned stretch of the entry's prefix is this entry: all but a
@@ -39,22 +33,15 @@ bool FillsItsStretch(uint32_t entry) {
 }  // namespace
 
 uint32_t MGLHuffmanPairTable::EntryFor(const uint32_t *bytes, uint32_t prefix) {
-  const uint32_t entry = bytes[prefix];
-  uint32_t first = 0;
-  uint32_t advance = 0;
-  if (!SymbolOf(entry, &first, &advance)) return 0;
-  const uint32_t taken = Table::Taken(entry);
-  const uint32_t single = first << kFirstShift | advance << kAdvanceShift | taken;
-  if (taken >= kBits) return single;
+  const uint32_t single = SingleFor(bytes[prefix]);
+  const uint32_t taken = Taken(single);
+  if (single == 0 || taken >= kBits) return single;
   // The second code starts after the first's bits; the bits the index does not hold lie
   // beyond a code that fits in what is left.
-  const uint32_t next = bytes[(prefix << taken) & (kSize - 1)];
-  uint32_t second = 0;
-  uint32_t more = 0;
-  if (!SymbolOf(next, &second, &more) || taken + Table::Taken(next) > kBits || advance + more > kAdvanceMask) {
-    return single;
-  }
-  return second << kSecondShift | first << kFirstShift | (advance + more) << kAdvanceShift | (taken + Table::Taken(next));
+  const uint32_t next = SingleFor(bytes[(prefix << taken) & (kSize - 1)]);
+  if (next == 0 || taken + Taken(next) > kBits || Advance(single) + Advance(next) > kAdvanceMask) return single;
+  // The bits taken and the advances add up within their fields.
+  return single + (First(next) << kSecondShift) + (next & ((1u << kFirstShift) - 1));
 }
 
 void MGLHuffmanPairTable::Build(const MGLHuffmanFrozenTable &bytes) {
@@ -93,9 +80,7 @@ void MGLHuffmanPairTable::Mend(const MGLHuffmanFrozenTable &bytes, const MGLHuff
       for (uint32_t k = 0; k < kSize;) {
         const uint32_t entry = from[k];
         const uint32_t bits = Table::Taken(entry);
-        uint32_t byte = 0;
-        uint32_t advance = 0;
-        if (bits == taken && SymbolOf(entry, &byte, &advance)) MendStretch(from, k, taken, spans, count);
+        if (bits == taken && SingleFor(entry) != 0) MendStretch(from, k, taken, spans, count);
         // A shorter code's stretch holds no code of this length.
         k += bits != 0 && bits < taken && FillsItsStretch(entry) ? 1u << (kBits - bits) : stretch;
       }
@@ -105,9 +90,7 @@ void MGLHuffmanPairTable::Mend(const MGLHuffmanFrozenTable &bytes, const MGLHuff
   for (uint32_t k = 0; k < kSize;) {
     const uint32_t entry = from[k];
     const uint32_t taken = Table::Taken(entry);
-    uint32_t byte = 0;
-    uint32_t advance = 0;
-    if (!SymbolOf(entry, &byte, &advance)) {
+    if (SingleFor(entry) == 0) {
       k += FillsItsStretch(entry) ? 1u << (kBits - taken) : 1;
       continue;
     }
