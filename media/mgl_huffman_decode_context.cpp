@@ -616,7 +616,8 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenBytes(uint8_t *out, uint32_t *&
 
 // The loop of Read (kBytes) or DecodeHuffmanNonZeroBytes for one shared tree: every byte's
 // tree is the shared one, so the loop's tree stays. While both trees' tables cover them, the
-// symbols go through DecodeFrozenPairs; a symbol it leaves (and every symbol of a tree not
+// symbols go through DecodeFrozenPairs, and while only the byte tree's does and the run tree
+// still counts, through DecodeFrozenBytes; a symbol they leave (and every symbol of a tree not
 // covered, by the walk) takes the general steps here, one at a time.
 template <bool kBytes>
 uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount) {

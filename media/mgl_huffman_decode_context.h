@@ -89,8 +89,9 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   uint32_t DecodeFrozen(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered,
                         MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
   // DecodeShared's loop while both tables cover their trees: bytes (and zeros' runs) through
-  // the tables, a zero and a short run often with one load, from a copy of the cursor kept in
-  // locals; `entry` and `produced` advance. Returns at `count`, or before a code the tables
+  // the tables, from a copy of the cursor kept in locals; in the entry form one or two
+  // symbols (bytes, or a zero and its run) often come from one pair entry, else a zero and a
+  // short run often with one load; `entry` and `produced` advance. Returns at `count`, or before a code the tables
   // leave to the general steps: true when that is a run length after a decoded zero.
   template <bool kBytes>
   [[gnu::always_inline]] bool DecodeFrozenPairs(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
