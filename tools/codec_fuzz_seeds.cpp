@@ -1,5 +1,6 @@
 // Developer tool: writes the seed corpora of the codec fuzz targets (OLB lossless and lossy
-// pictures, ZPH sound) with our own encoders and media writer, and of the graphics library's
+// pictures, ZPH sound, Huffman blocks whose shared trees freeze) with our own encoders and media
+// writer, and of the graphics library's
 // readers: materials and shader descriptors as XML our document writer writes, program-binary
 // libraries as the library writes them, render-buffer call lists; and of the image readers
 // (bitmaps, OLB images with palettes, sequences and reference chunks, layered PSD documents)
@@ -9,10 +10,12 @@
 //   ruxal_codec_fuzz_seeds CORPUS_ROOT    (tools/make_codec_fuzz_corpora.sh runs it)
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,10 @@
 #include "common/movenagl/psd/mgl_image_composition.h"
 #include "common/movenagl/render/material/s3d_material.h"
 #include "media/mgl_archive_file.h"
+#include "media/mgl_huffman_decode_context.h"
+#include "media/mgl_huffman_encode_context.h"
+#include "media/mgl_huffman_frozen_table.h"
+#include "system/file/s_memory_reference_file.h"
 #include "system/file/s_smart_buffer.h"
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
@@ -40,8 +47,12 @@ void Seed(const fs::path &root, const std::string &target, const std::string &na
   std::ofstream(root / target / name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// Small moving pictures: shading, an edge and a square that moves.
-std::vector<std::unique_ptr<MovenaGL::MGLSmartImage>> Pictures(uint32_t count, uint32_t w, uint32_t h, uint32_t format, uint32_t depth) {
+// Small moving pictures: shading, an edge and a square that moves; or, grained, a faint grain
+// over the top three quarters (fine detail leaves many short zero runs among the coefficients)
+// and a strong one over the bottom left (larger values and other runs, coded last).
+std::vector<std::unique_ptr<MovenaGL::MGLSmartImage>> Pictures(uint32_t count, uint32_t w, uint32_t h, uint32_t format, uint32_t depth,
+                                                               bool grained = false) {
+  std::mt19937 grain(7);
   std::vector<std::unique_ptr<MovenaGL::MGLSmartImage>> images;
   for (uint32_t i = 0; i < count; ++i) {
     auto image = std::make_unique<MovenaGL::MGLSmartImage>();
@@ -56,7 +67,14 @@ std::vector<std::unique_ptr<MovenaGL::MGLSmartImage>> Pictures(uint32_t count, u
       for (uint32_t x = 0; x < w; ++x) {
         uint8_t *d = p + size_t(info.pitchLine) * y + size_t(info.pitchPixel) * x;
         const bool square = x >= 2 + i && x < 8 + i && y >= 3 && y < 9;
-        for (int32_t k = 0; k < info.pitchPixel; ++k) d[k] = uint8_t(square ? 220 - 40 * k : x * 7 + y * 3 + k * 50);
+        for (int32_t k = 0; k < info.pitchPixel; ++k) {
+          if (grained) {
+            const int strength = y < h * 3 / 4 ? 2 : (x < w / 2 ? 12 : 0);
+            d[k] = uint8_t(128 + int(grain() % (2 * strength + 1)) - strength);
+          } else {
+            d[k] = uint8_t(square ? 220 - 40 * k : x * 7 + y * 3 + k * 50);
+          }
+        }
       }
     }
     image->UnlockBuffer(MovenaGL::lockWrite);
@@ -66,7 +84,7 @@ std::vector<std::unique_ptr<MovenaGL::MGLSmartImage>> Pictures(uint32_t count, u
 }
 
 Bytes Container(const OLBIN::MediaImageInfo *image, const OLBIN::ZPHSoundInfo *sound, uint32_t frames, uint64_t keyInterval,
-                uint64_t defer) {
+                uint64_t defer, bool grained = false) {
   SSystem::SSmartBuffer file;
   {
     OLBIN::MGLMediaFileWriter writer;
@@ -86,7 +104,8 @@ Bytes Container(const OLBIN::MediaImageInfo *image, const OLBIN::ZPHSoundInfo *s
       }
     }
     if (image != nullptr) {
-      auto pictures = Pictures(frames, uint32_t(image->width), OLBIN::OLBLineCount(image->height), image->formatType, image->bitsPerPixel);
+      auto pictures =
+          Pictures(frames, uint32_t(image->width), OLBIN::OLBLineCount(image->height), image->formatType, image->bitsPerPixel, grained);
       for (auto &picture : pictures) writer.WriteImageFrame(picture.get());
     }
     writer.EndStream(1000);
@@ -398,6 +417,90 @@ void Skins(const fs::path &root) {
   MGLImage::ReleaseStandardEncoders();
 }
 
+class CollectedBytes : public SSystem::SOutputStream {
+ public:
+  uint64_t Write(const void *data, uint64_t count) override {
+    const auto *p = static_cast<const uint8_t *>(data);
+    bytes.insert(bytes.end(), p, p + count);
+    return count;
+  }
+  Bytes bytes;
+};
+
+// One block of the shared trees (mode 0), a Write per piece: every piece starts a zero run of
+// its own, so that lone zeros can count as runs of one.
+Bytes SharedHuffman(const std::vector<Bytes> &pieces) {
+  CollectedBytes out;
+  OLBIN::MGLEncodeBitStream bits(16384);
+  bits.AttachOutputStream(&out);
+  OLBIN::MGLHuffmanEncodeContext encoder(&bits);
+  encoder.PrepareHuffmanTrees(0);
+  for (const Bytes &piece : pieces) encoder.Write(piece.data(), piece.size());
+  encoder.Flush();
+  return out.bytes;
+}
+
+// Whether decoding the block leaves both shared trees frozen (the seeds are made to).
+bool BothTreesFreeze(const Bytes &code, uint64_t size) {
+  SSystem::SMemoryReferenceFile file(const_cast<uint8_t *>(code.data()), code.size());
+  OLBIN::MGLDecodeBitStream bits(&file, 4096);
+  OLBIN::MGLHuffmanDecodeContext decoder(&bits);
+  if (decoder.PrepareHuffmanTrees(0) != 0) return false;
+  Bytes plain(size);
+  if (decoder.Read(plain.data(), size) != size) return false;
+  OLBIN::MGLHuffmanTreeStore &store = decoder.GetTreeStore();
+  return OLBIN::MGLHuffmanFrozenTable::IsFrozen(*store.GetTree(0)) && OLBIN::MGLHuffmanFrozenTable::IsFrozen(*store.GetRunTree());
+}
+
+Bytes Piece(uint8_t value, uint32_t zeros) {
+  Bytes piece(1 + zeros, 0);
+  piece[0] = value;
+  return piece;
+}
+
+// Shared Huffman trees that freeze (their roots pass the adapting limit) and then get new leaves,
+// which random inputs almost never reach. Lone zeros (runs of one) make most of the symbols, so
+// that a few kilobytes freeze both trees; the rest are a few bytes and lengths, either skewed
+// (their leaves lie deeper than the decode table's levels) or even (within them). After the
+// freeze: new bytes until the byte tree is full, some two hundred new lengths, each coming again
+// at once, and a run longer than a read piece. The target's first byte: mode 0 and the
+// read piece.
+void FrozenHuffmanSeeds(const fs::path &root) {
+  for (const bool skewed : {true, false}) {
+    std::mt19937 rng(skewed ? 5 : 9);
+    auto pick = [&](uint32_t limit) {
+      if (!skewed) return static_cast<uint32_t>(rng() % limit) + 1;
+      uint32_t k = 1;
+      while (k < limit && (rng() & 1) != 0) ++k;
+      return k;
+    };
+    std::vector<Bytes> pieces;
+    for (int i = 0; i < 16600; ++i) pieces.push_back(rng() % 10 == 0 ? Piece(static_cast<uint8_t>(pick(12)), pick(12)) : Bytes{0});
+    uint32_t fresh = 12;
+    uint32_t length = 20;
+    for (int i = 0; i < 600; ++i) {
+      uint8_t value = static_cast<uint8_t>(pick(12));
+      if (i % 2 == 0 && fresh < 255) value = static_cast<uint8_t>(++fresh);
+      uint32_t zeros = pick(12);
+      if (i % 3 == 0) zeros = ++length;
+      if (i % 3 == 1) zeros = length;
+      if (i == 300) zeros = 9000;
+      pieces.push_back(Piece(value, zeros));
+    }
+    uint64_t size = 0;
+    for (const Bytes &piece : pieces) size += piece.size();
+    const Bytes code = SharedHuffman(pieces);
+    // The target decodes a block of at most 128 KiB before it starts the trees again.
+    if (size > (1u << 17) || !BothTreesFreeze(code, size)) {
+      std::fprintf(stderr, "frozen Huffman seed: the trees do not freeze within one of the target's blocks\n");
+      std::exit(1);
+    }
+    Bytes seed(1, static_cast<uint8_t>(skewed ? 0x80 : 0xC0));
+    seed.insert(seed.end(), code.begin(), code.end());
+    Seed(root, "huffman_decoder", skewed ? "frozen_skewed.bin" : "frozen_even.bin", seed);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -423,6 +526,12 @@ int main(int argc, char **argv) {
       Seed(root, "olb_lossy", name + "_still.olb", WithMode(0x10, Container(&info, nullptr, 1, 0, 3)));
     }
   }
+  // A frame's coefficients go through fresh shared Huffman trees; these are the fewest grained
+  // lines found whose coefficients freeze both (16,383 zero runs and more in one frame) and then
+  // add leaves to them: about 24 KB.
+  auto grained = OLBIN::MakeImageInfo(OLBIN::kOLBBlockDCT, OLBIN::kOLBGamma, MovenaGL::formatRGB, 32, 256, -192,
+                                      OLBIN::kOLBSampling444);
+  Seed(root, "olb_lossy", "frozen_trees_444_still.olb", WithMode(0x10, Container(&grained, nullptr, 1, 0, 3, true)));
   for (uint32_t format : {5u, 0x105u, OLBIN::kMediaLosslessCoding}) {
     for (int32_t architecture : {-1, -2, -4, -16}) {
       if (format == OLBIN::kMediaLosslessCoding && architecture != -4) continue;
@@ -438,6 +547,7 @@ int main(int argc, char **argv) {
            Container(nullptr, &info, 3, 0, 3));
     }
   }
+  FrozenHuffmanSeeds(root);
   Materials(root);
   ShaderDescriptors(root);
   ShaderLibraries(root);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rewrites the seed corpora of the codec fuzz targets (tests/fuzz/corpus/olb_lossless,
-# olb_lossy, zph_sound) with our own encoders and media writer, and those of the graphics
-# library's readers (material_xml, shader_descriptor, shader_binary_library, render_buffer, render_context) and
+# olb_lossy, zph_sound) with our own encoders and media writer, the Huffman decoder's seeds whose
+# shared trees freeze (huffman_decoder/frozen_*; its other seeds come from tools/make_fuzz_corpora.sh),
+# and those of the graphics library's readers (material_xml, shader_descriptor, shader_binary_library, render_buffer, render_context) and
 # image readers (psd_reader, image_content; TGA, JPEG, PNG and PSD fixtures are added as they are),
 # and skins (skin_pages).
 # Run when a codec's or reader's format changes, and check the results in.

@@ -1,5 +1,6 @@
 #include "system/platform/processor_count.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +22,15 @@ int32_t GetLogicalProcessorCount() {
     }
   }
   return count;
+}
+
+int32_t GetAllowedProcessorCount() {
+  const int32_t logical = GetLogicalProcessorCount();
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return logical;
+  const int32_t count = CPU_COUNT(&allowed);
+  return count < 1 ? 1 : count < logical ? count : logical;
 }
 
 void SetLogicalProcessorCountForTesting(int32_t count) {

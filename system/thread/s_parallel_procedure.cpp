@@ -61,6 +61,9 @@ void SParallelProcedure::AssistingRoutine(void *data) {
   auto *assignment = static_cast<Assignment *>(data);
   SParallelProcedure *procedure = assignment->procedure;
   void *part = assignment->part;
+  // The caller waits for this thread to leave, so the next assignment is still there, and it
+  // is counted as active before this one can leave.
+  if (assignment->next != nullptr) procedure->Recruit(assignment->next);
   for (;;) {
     procedure->lock_.Lock();
     bool more = procedure->FetchWork(part);
@@ -79,9 +82,14 @@ void SParallelProcedure::ExecuteParallel(void *const *parts, uint32_t count) {
   Assignment assignments[kMaxParts];
   finished_.SetSignal();  // a run without assistants does not wait
   uint32_t next = 1;      // the next part to recruit a thread for
+  if (recruitInTurn_ && n > 1) {
+    for (uint32_t i = 1; i < n; ++i) assignments[i] = {this, parts[i], i + 1 < n ? &assignments[i + 1] : nullptr};
+    Recruit(&assignments[1]);
+    next = n;
+  }
   for (;;) {
     while (next < n) {
-      assignments[next] = {this, parts[next]};
+      assignments[next] = {this, parts[next], nullptr};
       if (!Recruit(&assignments[next])) break;
       ++next;
     }

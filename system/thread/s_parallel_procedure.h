@@ -31,10 +31,17 @@ class SParallelProcedure {
   SParallelProcedure() = default;
   ~SParallelProcedure() = default;
 
+  // Recruiting in turn: the caller takes on only the first assisting thread and starts on part
+  // 0 at once, and each assistant takes on the next before its own first unit (the caller does
+  // not try again when one cannot be had). For a part 0 whose serial work the others wait on,
+  // which each recruit (a thread's wake-up) would hold back.
+  void SetRecruitingInTurn(bool inTurn) { recruitInTurn_ = inTurn; }
+
  private:
   struct Assignment {
     SParallelProcedure *procedure;
     void *part;
+    Assignment *next;  // recruited by this part's thread, in turn (else null)
   };
   static void AssistingRoutine(void *assignment);
   bool Recruit(Assignment *assignment);
@@ -42,6 +49,7 @@ class SParallelProcedure {
 
   SCriticalSection lock_;
   int32_t activeAssistants_ = 0;
+  bool recruitInTurn_ = false;
   SSignalEvent finished_;
 };
 

@@ -33,12 +33,16 @@ struct Context {
     return surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT && eglMakeCurrent(display, surface, surface, context);
   }
 
+  // Leaves the display initialised: it is the process's one surfaceless display, which the SDL
+  // layer's windows share and keep initialised, so terminating it here would end it under them
+  // (their next surface fails with EGL_NOT_INITIALIZED) and unload the driver, whose allocations
+  // for this thread then look leaked. The thread's own EGL state is released.
   ~Context() {
     if (display == EGL_NO_DISPLAY) return;
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
     if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    eglTerminate(display);
+    eglReleaseThread();
   }
 };
 

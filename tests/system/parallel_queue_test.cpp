@@ -113,6 +113,53 @@ TEST_F(PoolFixture, AtMostThirtyTwoPartsAndSlotsComeBack) {
   EXPECT_TRUE(none.threads.empty());
 }
 
+// Recruiting in turn: the caller's part works while the others join one after another, and
+// every part gets a thread while slots last.
+TEST_F(PoolFixture, PartsRecruitedInTurnAllJoinWhileTheCallerWorks) {
+  SetLogicalProcessorCountForTesting(4);
+  Sum warmUp;
+  warmUp.ExecuteParallel(nullptr, 0);
+  const int32_t slots = SParallelProcedure::GetFreeAssistingThreadCount();
+  // Every part's first unit waits until `expected` threads have worked (so that none takes all
+  // the units before the last has joined): a chain that stops early never lets them go, and
+  // the caller's part waiting there shows that it started before the last recruit.
+  struct InTurn : Sum {
+    size_t expected = 0;
+    std::atomic<bool> stuck{false};
+    InTurn() { SetRecruitingInTurn(true); }
+    void DoWork(void *data) override {
+      Sum::DoWork(data);
+      if (static_cast<Part *>(data)->done != 1) return;
+      const bool joined = Eventually([&] {
+        std::lock_guard<std::mutex> hold(threadsLock);
+        return threads.size() >= expected;
+      });
+      if (!joined) stuck = true;
+    }
+  };
+  // The slots are counted at the process's first parallel run: 3 when it was this one (as
+  // ctest runs it), none after OneProcessorRunsEverythingOnTheCaller in the same process.
+  for (const int count : {4, slots + 5}) {  // the second: more parts than slots, the chain ends
+    InTurn sum;
+    sum.units = 4000;
+    sum.expected = size_t(std::min(count, slots + 1));
+    std::vector<Sum::Part> parts(count);
+    std::vector<void *> records;
+    for (int i = 0; i < count; ++i) {
+      parts[i].index = i;
+      records.push_back(&parts[i]);
+    }
+    sum.ExecuteParallel(records.data(), count);
+    EXPECT_FALSE(sum.stuck) << count;
+    EXPECT_EQ(sum.total, 4000L * 4001 / 2) << count;
+    EXPECT_EQ(sum.threads.size(), sum.expected) << count;
+    int done = 0;
+    for (const auto &p : parts) done += p.done;
+    EXPECT_EQ(done, 4000) << count;
+    EXPECT_TRUE(Eventually([&] { return SParallelProcedure::GetFreeAssistingThreadCount() == slots; })) << count;
+  }
+}
+
 namespace {
 
 struct Step : public SProcedure {

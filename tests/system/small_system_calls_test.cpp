@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 #include <vector>
@@ -87,6 +90,32 @@ TEST(ProcessorCountTest, IsAtLeastOneAndReplaceable) {
   EXPECT_EQ(GetLogicalProcessorCount(), 1);
   SetLogicalProcessorCountForTesting(0);
   EXPECT_GE(GetLogicalProcessorCount(), 1);
+}
+
+// The allowed count follows the affinity mask (narrowed here on a thread of its own, which the
+// call reads as the process's), and never passes the logical count.
+TEST(ProcessorCountTest, AllowedCountFollowsTheAffinityMask) {
+  SetLogicalProcessorCountForTesting(8);
+  int32_t narrowed = 0, capped = 0, whole = 0;
+  std::thread([&] {
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    whole = CPU_COUNT(&mask);
+    int first = 0;
+    while (!CPU_ISSET(first, &mask)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    narrowed = GetAllowedProcessorCount();
+    SetLogicalProcessorCountForTesting(1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
+    capped = GetAllowedProcessorCount();
+  }).join();
+  SetLogicalProcessorCountForTesting(0);
+  EXPECT_EQ(narrowed, 1);
+  EXPECT_EQ(capped, 1);
+  EXPECT_EQ(GetAllowedProcessorCount(), std::min(whole, GetLogicalProcessorCount()));
 }
 
 }  // namespace

@@ -231,6 +231,13 @@ int32_t MGLImageDecoder::InitializeLossy() {
     const auto processors = static_cast<uint32_t>(std::max(1, SSystem::GetLogicalProcessorCount()));
     if (processors > 1) count = std::min({processors, rows, SSystem::SParallelProcedure::kMaxParts});
   }
+  // A row's reconstruction costs about what its entropy decoding does, so a few parts keep up
+  // with the entropy part; more only add wake-ups, which on a busy machine delay it. No more
+  // parts than the processors the process may run on (the online count can be more): a part
+  // that watches for its row takes a processor from the entropy part it shares one with. Two
+  // at least, so that a decoder given several workers runs the pipeline on any machine.
+  lossy_->pipelineParts = std::min({count, kLossyPipelineParts,
+                                    std::max<uint32_t>(2, static_cast<uint32_t>(SSystem::GetAllowedProcessorCount()))});
   for (uint32_t i = 0; i < count; ++i) {
     auto worker = std::make_unique<LossyLineWorker>();
     if (i == 0) {
@@ -692,6 +699,9 @@ LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecod
     slotFreeFor_[i].store(i, std::memory_order_relaxed);
     slotReady_[i].store(0, std::memory_order_relaxed);
   }
+  // The entropy part starts after one recruit instead of all: the first row is a few tens of
+  // microseconds away, time enough for the other parts to join one after another.
+  SetRecruitingInTurn(true);
 }
 
 bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
@@ -754,7 +764,10 @@ void LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
 void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
   for (uint32_t row = 0; row < rows_; ++row) {
     std::atomic<uint32_t> &freeFor = slotFreeFor_[row % slots_];
-    for (uint32_t free = freeFor.load(std::memory_order_acquire); free != row; free = freeFor.load(std::memory_order_acquire)) {
+    // The ring's first round needs no look at the slot (free from the start), which the parts
+    // that reconstruct have just written.
+    for (uint32_t free = row < slots_ ? row : freeFor.load(std::memory_order_acquire); free != row;
+         free = freeFor.load(std::memory_order_acquire)) {
       // The ring is full: reconstruct a decoded row here, or wait for the slot's row to finish.
       uint32_t taken;
       if (TakeDecodedRow(&taken)) {
@@ -943,9 +956,7 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
         state.rowRingSize = slotEntries * slots;
       }
       LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.get(), slots, rowCoefficients);
-      // A row's reconstruction costs about what its entropy decoding does, so a few parts keep
-      // up with the entropy part; more only add wake-ups, which on a busy machine delay it.
-      const uint32_t parts = std::min<uint32_t>(static_cast<uint32_t>(workers_.size()), kLossyPipelineParts);
+      const uint32_t parts = state.pipelineParts;
       void *records[SSystem::SParallelProcedure::kMaxParts];
       for (uint32_t i = 0; i < parts; ++i) records[i] = workers_[i].get();
       procedure.ExecuteParallel(records, parts);

@@ -107,6 +107,8 @@ struct MGLImageDecoder::LossyState {
   // The parallel rows' entries, uninitialised as a worker's.
   std::unique_ptr<uint32_t[]> rowRing;
   size_t rowRingSize = 0;
+  // The parts a transformation-1 frame's pipeline runs on (with two workers or more).
+  uint32_t pipelineParts = 0;
 
   // Per frame.
   uint32_t transformation = 0;
@@ -192,10 +194,12 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   size_t rowCoefficients_;
   uint32_t rows_;
   bool entropyTaken_ = false;  // under the procedure's lock
-  std::atomic<uint32_t> nextRow_{0};
-  std::atomic<uint32_t> decodedRows_{0};
-  std::atomic<uint32_t> reconstructedRows_{0};  // counted once each row is written out
   std::atomic<bool> failed_{false};
+  // The counters the reconstructing parts change each row apart from the one only the entropy
+  // part writes, so that its row's hand-off does not wait for their lines.
+  alignas(64) std::atomic<uint32_t> nextRow_{0};
+  std::atomic<uint32_t> reconstructedRows_{0};  // counted once each row is written out
+  alignas(64) std::atomic<uint32_t> decodedRows_{0};
   // Per slot, the row it may take next: row r goes into slot r mod slots once row r - slots
   // is reconstructed.
   std::unique_ptr<std::atomic<uint32_t>[]> slotFreeFor_;

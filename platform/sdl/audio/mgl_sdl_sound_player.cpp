@@ -31,8 +31,9 @@ struct SDLSoundOutput {
   SDLSoundOutput();
   ~SDLSoundOutput();
 
-  std::mutex mutex;
-  std::condition_variable wake;
+  // Timed: the device's mix waits for it only a little (FillStaticSoundOnPull).
+  std::timed_mutex mutex;
+  std::condition_variable_any wake;
   std::thread feeder;
   std::thread::id feederId;
   SDL_AudioStream *stream = nullptr;
@@ -67,9 +68,11 @@ struct SDLSoundOutput {
 
 namespace {
 
-using SoundLock = std::unique_lock<std::mutex>;
+using SoundLock = std::unique_lock<std::timed_mutex>;
 
 std::atomic<int> g_live_sound_outputs{0};
+// While set, feeder threads do no work (tests stand for a starved processor with it).
+std::atomic<bool> g_feeders_held{false};
 
 // Drops the caller's holds on the system lock for the scope and takes them back after.
 class SoundSystemLockRelease {
@@ -200,6 +203,23 @@ bool RefillStaticSound(SDLSoundOutput &out) {
   return true;
 }
 
+// The stream's get callback: runs where the device mixes (the host's pull), under the device
+// and stream locks, when the stream holds less than the mix asks for. A static sound is all in
+// memory, so its next stretch is queued here and then, and the pull never waits for the feeder
+// thread (on a starved processor the feeder can come later than the 50 ms it keeps queued).
+// The output's lock is waited for only a few milliseconds: its holders take the device and
+// stream locks after it, so one of them may be waiting for this mix to end; the feeder holds
+// it only for a moment at a time.
+constexpr std::chrono::milliseconds kPullLockWait{4};
+
+void SDLCALL FillStaticSoundOnPull(void *user, SDL_AudioStream *, int additional, int) {
+  auto &out = *static_cast<SDLSoundOutput *>(user);
+  if (additional <= 0) return;
+  SoundLock lock(out.mutex, kPullLockWait);
+  if (!lock.owns_lock() || !out.isStatic || !out.playing || out.pauseDepth != 0 || out.failed || out.closing) return;
+  RefillStaticSound(out);
+}
+
 // Removes and destroys the stream and quits the audio subsystem when this output started it.
 void ReleaseSoundStream(SDLSoundOutput &out) {
   if (out.stream != nullptr) {
@@ -220,7 +240,7 @@ void RunSoundFeeder(std::shared_ptr<SDLSoundOutput> shared, void (*cleanup)()) {
     while (!out.closing) {
       out.wake.wait_for(lock, std::chrono::milliseconds(2));
       if (out.closing) break;
-      if (!out.playing || out.pauseDepth != 0 || out.failed) continue;
+      if (!out.playing || out.pauseDepth != 0 || out.failed || g_feeders_held.load(std::memory_order_relaxed)) continue;
       if (out.isStatic) {
         if (!RefillStaticSound(out)) continue;
         if (!out.loop) {
@@ -331,6 +351,8 @@ SDLSoundOutput::~SDLSoundOutput() {
 
 int MGLSDLSoundPlayer::LiveOutputsForTesting() { return g_live_sound_outputs.load(); }
 
+void MGLSDLSoundPlayer::HoldFeedersForTesting(bool held) { g_feeders_held.store(held); }
+
 MGLSoundPlayerInterface *MGLSDLSoundPlayer::Create(void *) {
   try {
     return new MGLSDLSoundPlayer();
@@ -387,7 +409,10 @@ MGLError MGLSDLSoundPlayer::Open(const MGLSoundFormat &format) {
     FailSoundOutput(out, "open playback device");
     return 1;
   }
-  if (!kestrin::platform::sdl::AddMasterVolumeStream(out.stream)) {
+  // The stream is destroyed before the output is freed (ReleaseSoundStream), and destroying it
+  // unbinds it under the device lock, so no pull calls back into a freed output.
+  if (!SDL_SetAudioStreamGetCallback(out.stream, FillStaticSoundOnPull, &out) ||
+      !kestrin::platform::sdl::AddMasterVolumeStream(out.stream)) {
     SDL_DestroyAudioStream(out.stream);
     out.stream = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -1,7 +1,8 @@
 // The platform sound player on SDL: interleaved PCM of one format converted to 32-bit float,
 // scaled by per-channel volumes and queued into one SDL audio stream on the default playback
 // device, kept filled by a feeder thread of its own. A static sound is handed over whole and
-// queued piece by piece (optionally looping); a streamed sound asks its listener for data.
+// queued piece by piece (optionally looping), also by the device's mix itself when the stream
+// runs short; a streamed sound asks its listener for data.
 #pragma once
 
 #include <memory>
@@ -46,6 +47,9 @@ class MGLSDLSoundPlayer : public MGLSoundPlayerInterface {
   uint64_t GetQueueTargetFrames();
   // Output states not yet freed (tests wait for a let-go feeder thread to free its output).
   static int LiveOutputsForTesting();
+  // While held, no feeder thread queues or refills anything: only what the host's pull itself
+  // queues reaches the device (a starved feeder, made certain).
+  static void HoldFeedersForTesting(bool held);
 
  private:
   MGLSoundPlayerListener *listener_ = nullptr;

@@ -82,6 +82,7 @@ class CustomShaders : public ::testing::Test {
     mglSetShaderBinaryLibrary(nullptr);
     SDL_Quit();
   }
+  gltest::KeptRenderDefaults keptDefaults;
   gltest::TestWindow *window = nullptr;
   TestDevice *device = nullptr;
   Descriptor descriptor;

@@ -138,10 +138,18 @@ void TestWindow::RunOnRenderThread(std::function<void()> body) {
   completion.cv.wait(guard, [&] { return completion.done; });
 }
 
+KeptRenderDefaults::KeptRenderDefaults() {
+  MovenaGL::mglGetDefaultImageFormat(&imageFormat_, &imageDepth_);
+  renderMode_ = MovenaGL::mglDefaultRenderMode.load();
+}
+
+KeptRenderDefaults::~KeptRenderDefaults() {
+  MovenaGL::mglSetDefaultImageFormat(imageFormat_, imageDepth_);
+  MovenaGL::mglDefaultRenderMode.store(renderMode_);
+}
+
 Rig::Rig() {
   EnsureSystemLocks();
-  MovenaGL::mglGetDefaultImageFormat(&savedImageFormat_, &savedImageDepth_);
-  savedRenderMode_ = MovenaGL::mglDefaultRenderMode.load();
   SDL_Init(SDL_INIT_VIDEO);
   window = new TestWindow;
   producer = new MovenaGL::MGLOpenGLWindowProducer;
@@ -156,10 +164,6 @@ Rig::~Rig() {
   delete producer;
   delete window;
   SDL_Quit();
-  // The producer made OpenGL the process's render default; later tests in this process have no
-  // GL context, so they get the defaults they started with.
-  MovenaGL::mglSetDefaultImageFormat(savedImageFormat_, savedImageDepth_);
-  MovenaGL::mglDefaultRenderMode.store(savedRenderMode_);
 }
 
 bool Rig::RunGL(std::function<void()> body) {

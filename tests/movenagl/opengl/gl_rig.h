@@ -95,6 +95,22 @@ class TestProgram : public MovenaGL::MGLOpenGLShaderProgram {
   void SetModelViewMatrix(const float *) override {}
 };
 
+// Holds the process's default image format and render mode from its making to its end: an
+// attached window producer makes OpenGL the default, and outside an engine run nothing gives the
+// plain defaults back, so a GL test that attaches one keeps one of these for later tests.
+class KeptRenderDefaults {
+ public:
+  KeptRenderDefaults();
+  ~KeptRenderDefaults();
+  KeptRenderDefaults(const KeptRenderDefaults &) = delete;
+  KeptRenderDefaults &operator=(const KeptRenderDefaults &) = delete;
+
+ private:
+  uint32_t imageFormat_ = 0;
+  uint32_t imageDepth_ = 0;
+  int32_t renderMode_ = 0;
+};
+
 // System locks, SDL video, a window and a producer bound to it. A rig whose window has no GL
 // context fails the running test: GL tests must not pass on a machine without GL.
 class Rig {
@@ -109,9 +125,7 @@ class Rig {
   MovenaGL::MGLOpenGLWindowProducer *producer = nullptr;
 
  private:
-  uint32_t savedImageFormat_ = 0;
-  uint32_t savedImageDepth_ = 0;
-  int32_t savedRenderMode_ = 0;
+  KeptRenderDefaults keptDefaults_;
 };
 
 // Starts the system locks once per process.

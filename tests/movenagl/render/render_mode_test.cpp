@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/render/context/mgl_render_mode.h"
 #include "system/platform/system_paths.h"
 #include "system/platform/system_start.h"
+#include "system/thread/system_locks.h"
 
 namespace {
 
@@ -39,6 +42,10 @@ TEST(RenderMode, TheEnginesEndGivesBackTheDefaultsTheOpenGLSetUpReplaced) {
   paths.storage_root = "/s";
   paths.local_root = "/l";
   ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
+  // The engine's start makes the system locks afresh and its end destroys them: locks that
+  // earlier cases of this process made outside an engine run are put aside meanwhile, not lost.
+  SSystem::SCriticalSection *const keptReferenceLock = std::exchange(SSystem::ReferenceLock, nullptr);
+  SSystem::SSharableMutex *const keptSystemLock = std::exchange(SSystem::SystemLock, nullptr);
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     SSystem::InitializeEngine();
@@ -56,6 +63,8 @@ TEST(RenderMode, TheEnginesEndGivesBackTheDefaultsTheOpenGLSetUpReplaced) {
     EXPECT_EQ(depth, plainDepth);
     EXPECT_EQ(MovenaGL::mglDefaultRenderMode.load(), plainMode);
   }
+  SSystem::ReferenceLock = keptReferenceLock;
+  SSystem::SystemLock = keptSystemLock;
   SSystem::ResetSystemPathsForTesting();
 }
 

@@ -289,6 +289,36 @@ TEST_F(SoundPlayerTest, PulledPcmMatchesStaticAndStreamedInput) {
   }
 }
 
+// A feeder thread that never gets the processor: what the host pulls still plays the static
+// sound without a gap, once through and looped, because the pull queues its next stretch.
+TEST_F(SoundPlayerTest, PullsPlayAStaticSoundWhoseFeederIsStarved) {
+  struct HeldFeeders {
+    HeldFeeders() { MGLSDLSoundPlayer::HoldFeedersForTesting(true); }
+    ~HeldFeeders() { MGLSDLSoundPlayer::HoldFeedersForTesting(false); }
+  };
+  constexpr int kPulledFrames = 19200;  // 400 ms, eight times what a refill keeps queued
+  struct StarvedRow {
+    int frames;
+    uint32_t flags;
+  };
+  for (const StarvedRow row : {StarvedRow{24000, 0}, StarvedRow{4000, 1}}) {
+    SCOPED_TRACE(row.flags == 1 ? "looped" : "once");
+    MGLSDLSoundPlayer player;
+    ASSERT_EQ(player.Open(kStereo16), 0);
+    const std::vector<int16_t> pcm = Sine(row.frames);
+    ASSERT_EQ(player.WriteStatic(pcm.data(), pcm.size() * 2), 0);
+    std::vector<int16_t> pulled(2 * kPulledFrames);
+    {
+      HeldFeeders held;
+      ASSERT_EQ(player.Play(row.flags), 0);
+      for (int at = 0; at < kPulledFrames; at += 480) PDSDL_PullAudio(pulled.data() + 2 * at, 480);
+    }
+    std::vector<int16_t> expected(pulled.size());
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = pcm[i % pcm.size()];
+    EXPECT_LE(WorstDifference(pulled, expected, 1.0), 1);
+  }
+}
+
 TEST_F(SoundPlayerTest, MasterVolumeReachesEveryStream) {
   const std::vector<int16_t> sine = Sine(2400);
   const std::vector<int16_t> level(2 * 2400, 8000);
