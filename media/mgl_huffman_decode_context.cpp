@@ -385,14 +385,22 @@ void MGLHuffmanDecodeContext::FollowRuns(bool whole) {
   const uint32_t runSpans = runTable_.TakeWritten(runs);
   const MGLHuffmanTree *const runTree = store_.GetRunTree();
   // Entries of a table that does not cover its tree are not used until it is built again,
-  // which fuses the whole table.
-  if (current_ == nullptr || runTree == nullptr || !byteTable_.Covers(*current_) || !runTable_.Covers(*runTree)) return;
+  // which fuses the whole table. The pair entries follow the byte table while it covers its
+  // tree (with the run table behind, its zero-run entries are not used).
+  if (current_ == nullptr || !byteTable_.Covers(*current_)) return;
+  const bool fuse = runTree != nullptr && runTable_.Covers(*runTree);
   if (whole) {
-    byteTable_.FuseRuns(runTable_, 0, 1u << MGLHuffmanFrozenTable::kBits);
+    if (fuse) byteTable_.FuseRuns(runTable_, 0, 1u << MGLHuffmanFrozenTable::kBits);
+    byteTable_.TakeChanged(bytes);
+    pairTable_.Build(byteTable_);
     return;
   }
-  for (uint32_t i = 0; i < byteSpans; ++i) byteTable_.FuseRuns(runTable_, bytes[i].low, bytes[i].high);
-  for (uint32_t i = 0; i < runSpans; ++i) byteTable_.FuseRunsAfter(runTable_, runs[i].low, runs[i].high);
+  if (fuse) {
+    for (uint32_t i = 0; i < byteSpans; ++i) byteTable_.FuseRuns(runTable_, bytes[i].low, bytes[i].high);
+    for (uint32_t i = 0; i < runSpans; ++i) byteTable_.FuseRunsAfter(runTable_, runs[i].low, runs[i].high);
+  }
+  const uint32_t changedSpans = byteTable_.TakeChanged(bytes);
+  if (changedSpans != 0) pairTable_.Mend(byteTable_, bytes, changedSpans);
 }
 
 namespace {
@@ -421,9 +429,11 @@ template <bool kBytes>
 inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
                                                        MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream) {
   using Table = MGLHuffmanFrozenTable;
+  using Pairs = MGLHuffmanPairTable;
   constexpr uint32_t kIndexShift = 64 - Table::kBits;
   const uint32_t *const bytes = byteTable_.Entries();
   const uint32_t *const runs = runTable_.Entries();
+  const uint32_t *const pairs = pairTable_.Entries();
   const MGLHuffmanTree &tree = *current_;
   const MGLHuffmanTree &runTree = *store_.GetRunTree();
   // Copies in locals: the cursor is passed by reference to the rare paths' calls, which would
@@ -439,7 +449,31 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
     uint32_t held = 0;
     stream.PeekWindow(bits, &held);
     if (held < Table::kBits) [[unlikely]] break;
-    const uint32_t byte = bytes[bits.window >> kIndexShift];
+    const auto index = static_cast<uint32_t>(bits.window >> kIndexShift);
+    if (!kBytes) {
+      // One or two symbols at once, whatever they are, where the positions they fill end
+      // before count (so no run is cut): each writes its entry, kept when it is not a zero's.
+      // The plain steps would top the window up before each code: the window holds all of
+      // them, and at most one of those top-ups can fall due (it leaves more than 32 bits), so
+      // the one before the next code, due then too, leaves the same window.
+      const uint32_t pair = pairs[index];
+      const uint64_t advance = Pairs::Advance(pair);
+      if (advance - 1 < count - done - 1) [[likely]] {
+        const uint32_t taken = Pairs::Taken(pair);
+        bits.window <<= taken;
+        bits.held -= taken;
+        // A second byte that is not zero fills the last position.
+        const uint32_t first = Pairs::First(pair);
+        const uint32_t second = Pairs::Second(pair);
+        *at = static_cast<uint32_t>(done) << 8 | first;
+        at += first != 0 ? 1 : 0;
+        done += advance;
+        *at = static_cast<uint32_t>(done - 1) << 8 | second;
+        at += second != 0 ? 1 : 0;
+        continue;
+      }
+    }
+    const uint32_t byte = bytes[index];
     uint32_t length;
     if (Table::Kind(byte) == Table::kZeroRun) {
       // The zero, the top-up before the run's code, and the run's code.
@@ -506,9 +540,84 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
   return runNext;
 }
 
+template <bool kBytes>
+inline bool MGLHuffmanDecodeContext::DecodeFrozenBytes(uint8_t *out, uint32_t *&entry, uint64_t &produced,
+                                                       uint64_t count, MGLDecodeBitStream::Cursor &cursor,
+                                                       MGLDecodeBitStream &stream) {
+  using Table = MGLHuffmanFrozenTable;
+  using Pairs = MGLHuffmanPairTable;
+  constexpr uint32_t kIndexShift = 64 - Table::kBits;
+  const uint32_t *const bytes = byteTable_.Entries();
+  const uint32_t *const pairs = pairTable_.Entries();
+  MGLHuffmanTree *const runTree = store_.GetRunTree();
+  MGLDecodeBitStream::Cursor bits = cursor;
+  uint32_t *at = entry;
+  uint64_t done = produced;
+  bool ended = false;
+  while (done < count) {
+    uint32_t held = 0;
+    stream.PeekWindow(bits, &held);
+    if (held < Table::kBits) [[unlikely]] break;
+    const auto index = static_cast<uint32_t>(bits.window >> kIndexShift);
+    if (!kBytes) {
+      // One or two bytes that are not zero at once, as in DecodeFrozenPairs (a zero's run is
+      // counted in its tree, so pair entries with a zero are not taken).
+      const uint32_t pair = pairs[index];
+      const uint64_t advance = Pairs::Advance(pair);
+      const uint32_t first = Pairs::First(pair);
+      const uint32_t second = Pairs::Second(pair);
+      if (first != 0 && advance == (second != 0 ? 2u : 1u) && advance < count - done) {
+        const uint32_t taken = Pairs::Taken(pair);
+        bits.window <<= taken;
+        bits.held -= taken;
+        *at++ = static_cast<uint32_t>(done) << 8 | first;
+        done += advance;
+        *at = static_cast<uint32_t>(done - 1) << 8 | second;
+        at += second != 0 ? 1 : 0;
+        continue;
+      }
+    }
+    // A zero-run entry is also the zero's; longer codes and the escape go to the general steps.
+    const uint32_t byte = bytes[index];
+    uint32_t value = 0;
+    if (Table::Kind(byte) == Table::kValue) {
+      MGLDecodeBitStream::Skip(bits, Table::Taken(byte));
+      value = Table::Payload(byte);
+    } else if (Table::Kind(byte) == Table::kZeroRun) {
+      MGLDecodeBitStream::Skip(bits, Table::ZeroBits(byte));
+    } else {
+      break;
+    }
+    if (kBytes) out[done] = static_cast<uint8_t>(value);
+    if (value != 0) {
+      if (!kBytes) *at++ = static_cast<uint32_t>(done) << 8 | value;
+      ++done;
+      continue;
+    }
+    ++done;
+    const uint32_t length = DecodeCounted<true, false>(runTree, 0, bits, stream);
+    if (length == kEndOfInput) {
+      ended = true;
+      break;
+    }
+    const uint64_t more = length - 1;
+    const uint64_t n = more < count - done ? more : count - done;
+    if (kBytes) std::memset(out + done, 0, n);
+    done += n;
+    runRemaining_ = more - n;
+    // The length that freezes the run tree is the last one it counts.
+    if (MGLHuffmanFrozenTable::IsFrozen(*runTree)) break;
+  }
+  cursor = bits;
+  entry = at;
+  produced = done;
+  return ended;
+}
+
 // The loop of Read (kBytes) or DecodeHuffmanNonZeroBytes for one shared tree: every byte's
 // tree is the shared one, so the loop's tree stays. While both trees' tables cover them, the
-// symbols go through DecodeFrozenPairs; a symbol it leaves (and every symbol of a tree not
+// symbols go through DecodeFrozenPairs, and while only the byte tree's does and the run tree
+// still counts, through DecodeFrozenBytes; a symbol they leave (and every symbol of a tree not
 // covered, by the walk) takes the general steps here, one at a time.
 template <bool kBytes>
 uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, uint64_t count, uint64_t *entryCount) {
@@ -538,6 +647,14 @@ uint64_t MGLHuffmanDecodeContext::DecodeShared(uint8_t *out, uint32_t *entries, 
       if (byteCovered && runCovered) [[likely]] {
         runNext = DecodeFrozenPairs<kBytes>(out, entry, produced, count, cursor, stream);
         if (!runNext && produced >= count) break;
+      } else if (byteCovered && runTree != nullptr && !MGLHuffmanFrozenTable::IsFrozen(*runTree)) {
+        if (DecodeFrozenBytes<kBytes>(out, entry, produced, count, cursor, stream)) break;
+        if (frozenTables_ && MGLHuffmanFrozenTable::IsFrozen(*runTree)) {
+          runCovered = runTable_.Build(*runTree, false);
+          FollowRuns(true);
+          continue;
+        }
+        if (produced >= count) break;
       }
     }
     if (!runNext) {

@@ -6,6 +6,7 @@
 
 #include "media/mgl_gamma_decode_context.h"
 #include "media/mgl_huffman_frozen_table.h"
+#include "media/mgl_huffman_pair_table.h"
 #include "media/mgl_huffman_tree.h"
 
 namespace OLBIN {
@@ -45,6 +46,9 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   // For tests: false decodes every symbol of a shared tree (mode 0) by the walk, without the
   // tables made once the tree stops adapting.
   void SetFrozenTables(bool use) { frozenTables_ = use; }
+  // For tests: the tables of the shared trees.
+  const MGLHuffmanFrozenTable &GetByteTableForTesting() const { return byteTable_; }
+  const MGLHuffmanPairTable &GetPairTableForTesting() const { return pairTable_; }
 
  private:
   // Walks from the root to a leaf (through the tree's shortcut, adding to it), its depth in
@@ -85,14 +89,24 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   uint32_t DecodeFrozen(MGLHuffmanTree *tree, MGLHuffmanFrozenTable &table, bool *covered,
                         MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
   // DecodeShared's loop while both tables cover their trees: bytes (and zeros' runs) through
-  // the tables, a zero and a short run often with one load, from a copy of the cursor kept in
-  // locals; `entry` and `produced` advance. Returns at `count`, or before a code the tables
+  // the tables, from a copy of the cursor kept in locals; in the entry form one or two
+  // symbols (bytes, or a zero and its run) often come from one pair entry, else a zero and a
+  // short run often with one load; `entry` and `produced` advance. Returns at `count`, or before a code the tables
   // leave to the general steps: true when that is a run length after a decoded zero.
   template <bool kBytes>
   [[gnu::always_inline]] bool DecodeFrozenPairs(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
                                                 MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
+  // DecodeShared's loop while the byte table covers its tree and the run tree still counts
+  // (it freezes later than the byte tree): bytes through the tables (one or two that are not
+  // zero often with one load), runs counted in their tree. Returns at `count`, before a code
+  // the table leaves to the general steps, or after the run that freezes the run tree; true
+  // when the input ended inside a run length.
+  template <bool kBytes>
+  [[gnu::always_inline]] bool DecodeFrozenBytes(uint8_t *out, uint32_t *&entry, uint64_t &produced, uint64_t count,
+                                                MGLDecodeBitStream::Cursor &cursor, MGLDecodeBitStream &stream);
   // After the tables' entries changed (`whole`: a table was built): the byte table's zero-run
-  // entries made again where either change reaches them.
+  // entries made again where either change reaches them, and the pair table's entries where
+  // the byte table's changed.
   void FollowRuns(bool whole);
   // Its rare cases: a code longer than the table, the escape, the end of the input.
   template <bool kRun>
@@ -104,6 +118,8 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   bool frozenTables_ = true;
   MGLHuffmanFrozenTable byteTable_;
   MGLHuffmanFrozenTable runTable_;
+  // Made from byteTable_ while both tables cover their trees.
+  MGLHuffmanPairTable pairTable_;
 };
 
 }  // namespace OLBIN

@@ -14,27 +14,27 @@ uint32_t MGLHuffmanFrozenTable::EntryFor(const MGLHuffmanTree &tree, int32_t at,
   return value <= kLargestValue ? value << kPayloadShift | kValue | depth : node;
 }
 
-void MGLHuffmanFrozenTable::Note(uint32_t low, uint32_t high) {
-  if (writtenCount_ != 0) {
-    Span &last = written_[writtenCount_ - 1];
+void MGLHuffmanFrozenTable::Spans::Add(uint32_t low, uint32_t high) {
+  if (count_ != 0) {
+    Span &last = spans_[count_ - 1];
     if (low <= last.high && high >= last.low) {
       if (low < last.low) last.low = low;
       if (high > last.high) last.high = high;
       return;
     }
   }
-  if (writtenCount_ < kMaxWritten) {
-    written_[writtenCount_++] = {low, high};
+  if (count_ < kMaxWritten) {
+    spans_[count_++] = {low, high};
     return;
   }
-  Span &all = written_[0];
-  for (uint32_t i = 1; i < writtenCount_; ++i) {
-    if (written_[i].low < all.low) all.low = written_[i].low;
-    if (written_[i].high > all.high) all.high = written_[i].high;
+  Span &all = spans_[0];
+  for (uint32_t i = 1; i < count_; ++i) {
+    if (spans_[i].low < all.low) all.low = spans_[i].low;
+    if (spans_[i].high > all.high) all.high = spans_[i].high;
   }
   if (low < all.low) all.low = low;
   if (high > all.high) all.high = high;
-  writtenCount_ = 1;
+  count_ = 1;
 }
 
 void MGLHuffmanFrozenTable::Fill(uint32_t prefix, uint32_t depth, uint32_t entry) {
@@ -42,8 +42,17 @@ void MGLHuffmanFrozenTable::Fill(uint32_t prefix, uint32_t depth, uint32_t entry
   const uint32_t low = prefix << shift;
   const uint32_t high = low + (1u << shift);
   uint32_t *first = entries_ + low;
-  for (uint32_t k = 0; k < (1u << shift); ++k) first[k] = entry;
-  Note(low, high);
+  // Mends often write entries again as they were: only those that change are noted as changed.
+  uint32_t changedLow = high;
+  uint32_t changedHigh = low;
+  for (uint32_t k = 0; k < (1u << shift); ++k) {
+    if (first[k] == entry) continue;
+    first[k] = entry;
+    if (changedLow == high) changedLow = low + k;
+    changedHigh = low + k + 1;
+  }
+  written_.Add(low, high);
+  if (changedLow < changedHigh) changed_.Add(changedLow, changedHigh);
   if (Kind(entry) == kValue && Payload(entry) == 0) {
     if (zeroHigh_ == 0) {
       zeroLow_ = low;
@@ -62,6 +71,8 @@ void MGLHuffmanFrozenTable::Fill(uint32_t prefix, uint32_t depth, uint32_t entry
 
 void MGLHuffmanFrozenTable::FuseRuns(const MGLHuffmanFrozenTable &runs, uint32_t low, uint32_t high) {
   if (high > (1u << kBits)) high = 1u << kBits;
+  uint32_t changedLow = high;
+  uint32_t changedHigh = low;
   for (uint32_t k = low; k < high; ++k) {
     const uint32_t zeroBits = ZeroCodeBits(entries_[k]);
     if (zeroBits == 0) continue;
@@ -69,12 +80,16 @@ void MGLHuffmanFrozenTable::FuseRuns(const MGLHuffmanFrozenTable &runs, uint32_t
     // beyond a code that fits in what is left.
     const uint32_t run = runs.entries_[(k << zeroBits) & ((1u << kBits) - 1)];
     const uint32_t total = zeroBits + Taken(run);
+    uint32_t entry = kValue | zeroBits;
     if (Kind(run) == kValue && total <= kBits && Payload(run) <= kLargestFusedRun) {
-      entries_[k] = Payload(run) << kRunShift | zeroBits << kPayloadShift | kZeroRun | total;
-    } else {
-      entries_[k] = kValue | zeroBits;
+      entry = Payload(run) << kRunShift | zeroBits << kPayloadShift | kZeroRun | total;
     }
+    if (entries_[k] == entry) continue;
+    entries_[k] = entry;
+    if (k < changedLow) changedLow = k;
+    changedHigh = k + 1;
   }
+  if (changedLow < changedHigh) changed_.Add(changedLow, changedHigh);
 }
 
 void MGLHuffmanFrozenTable::FuseRunsAfter(const MGLHuffmanFrozenTable &runs, uint32_t runLow, uint32_t runHigh) {

@@ -61,14 +61,29 @@ class MGLHuffmanFrozenTable {
     uint32_t high;
   };
   static constexpr uint32_t kMaxWritten = 8;
-  // The stretches of entries written since the last call, into `spans` (room for kMaxWritten);
-  // how many. Forgets them.
-  uint32_t TakeWritten(Span *spans) {
-    const uint32_t count = writtenCount_;
-    for (uint32_t i = 0; i < count; ++i) spans[i] = written_[i];
-    writtenCount_ = 0;
-    return count;
-  }
+  // Stretches of entries: one per Add, all in one when there are more than kMaxWritten.
+  class Spans {
+   public:
+    void Add(uint32_t low, uint32_t high);
+    // Into `spans` (room for kMaxWritten); how many. Forgets them.
+    uint32_t Take(Span *spans) {
+      const uint32_t taken = count_;
+      for (uint32_t i = 0; i < taken; ++i) spans[i] = spans_[i];
+      count_ = 0;
+      return taken;
+    }
+
+   private:
+    Span spans_[kMaxWritten] = {};
+    uint32_t count_ = 0;
+  };
+  // The stretches of entries written by Build and AddLeaf since the last call, into `spans`
+  // (room for kMaxWritten); how many. Forgets them.
+  uint32_t TakeWritten(Span *spans) { return written_.Take(spans); }
+  // The stretches holding every entry that may differ from what it was at the last call (the
+  // entries Build, AddLeaf, FuseRuns and FuseRunsAfter wrote, save those FuseRuns wrote again
+  // unchanged), for tables made from this one; how many. Forgets them.
+  uint32_t TakeChanged(Span *spans) { return changed_.Take(spans); }
   // In a byte table: turns the entries from `low` to `high` that are the zero's into zero-run
   // entries where the run's code in `runs` follows within the table's bits (and back into the
   // zero's entries where it no longer does), so that the decoder takes both with one load.
@@ -98,8 +113,6 @@ class MGLHuffmanFrozenTable {
   // The entry for the node at `at`, `depth` levels down.
   static uint32_t EntryFor(const MGLHuffmanTree &tree, int32_t at, uint32_t depth, bool byteValues);
   void Fill(uint32_t prefix, uint32_t depth, uint32_t entry);
-  // Adds [low, high) to the stretches written.
-  void Note(uint32_t low, uint32_t high);
   // The entries of every code through the node at `at` (none when it lies below the table's
   // levels); false when its path up, over the table's levels, is not one these trees have.
   bool Refill(const MGLHuffmanTree &tree, int32_t at, bool byteValues);
@@ -111,9 +124,9 @@ class MGLHuffmanFrozenTable {
   const MGLHuffmanTree *tree_ = nullptr;
   uint64_t changes_ = 0;
   uint16_t rootWeight_ = 0;
-  // Written since TakeWritten: a stretch per fill, all in one when there are more.
-  Span written_[kMaxWritten] = {};
-  uint32_t writtenCount_ = 0;
+  // Written since TakeWritten, and changed since TakeChanged.
+  Spans written_;
+  Spans changed_;
   // Where the zero's entries are: every one lies from zeroLow_ to zeroHigh_, and when
   // zeroSingle_ they are exactly one code's, zeroBits_ long (else there may be several zeros'
   // codes, or others' entries among them).

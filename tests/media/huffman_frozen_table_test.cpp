@@ -25,6 +25,7 @@ using OLBIN::MGLEncodeBitStream;
 using OLBIN::MGLHuffmanDecodeContext;
 using OLBIN::MGLHuffmanEncodeContext;
 using OLBIN::MGLHuffmanFrozenTable;
+using OLBIN::MGLHuffmanPairTable;
 using OLBIN::MGLHuffmanTree;
 
 Bytes Encode(const Bytes &block) {
@@ -158,6 +159,19 @@ bool SameTree(const MGLHuffmanTree &a, const MGLHuffmanTree &b) {
   return std::memcmp(a.nodes + first, b.nodes + first, sizeof a.nodes[0] * (MGLHuffmanTree::kRoot + 1 - first)) == 0;
 }
 
+// Where the byte table covers its tree, the pair entries mended after every new leaf are the
+// ones made afresh from it.
+void ExpectPairsAsMadeAfresh(MGLHuffmanDecodeContext &decoder, const std::string &where) {
+  const MGLHuffmanFrozenTable &bytes = decoder.GetByteTableForTesting();
+  if (!bytes.Covers(*decoder.GetTreeStore().GetTree(0))) return;
+  auto fresh = std::make_unique<MGLHuffmanPairTable>();
+  fresh->Build(bytes);
+  const uint32_t *mended = decoder.GetPairTableForTesting().Entries();
+  for (uint32_t k = 0; k < (1u << MGLHuffmanPairTable::kBits); ++k) {
+    ASSERT_EQ(mended[k], fresh->Entry(k)) << where << ": pair entry " << k;
+  }
+}
+
 // Decodes `code` in pieces (sizes taken in turn from `pieces`) with and without the tables,
 // as entries and every third piece as bytes, comparing after every piece; returns the bytes
 // decoded with the tables.
@@ -201,6 +215,7 @@ Bytes DecodeInStep(const Bytes &code, uint64_t total, const std::vector<uint64_t
     const MGLDecodeBitStream::Cursor a = fast->bits.Borrow();
     const MGLDecodeBitStream::Cursor b = walk->bits.Borrow();
     EXPECT_TRUE(a.window == b.window && a.held == b.held && a.bytesLeft == b.bytesLeft) << where << ": bit position";
+    ExpectPairsAsMadeAfresh(fast->decoder, where);
     if (testing::Test::HasFailure() || got < want) break;
   }
   return out;
@@ -233,9 +248,10 @@ void DecodeAll(Lane &lane, uint64_t total, const std::string &name) {
   }
 }
 
-// What the fixtures are for: after them both trees are frozen and the run tree full, and the
-// skewed one has codes longer than the table takes at once.
-void ExpectFrozenFullTrees(const Bytes &code, uint64_t total, bool longCodes, const std::string &name) {
+// What the fixtures are for: after them both trees are frozen and the run tree full, the skewed
+// one has codes longer than the table takes at once, and those with `pairs` have codes short
+// enough for two symbols to be taken at once.
+void ExpectFrozenFullTrees(const Bytes &code, uint64_t total, bool longCodes, bool pairs, const std::string &name) {
   Lane lane(code, true);
   DecodeAll(lane, total, name);
   for (const MGLHuffmanTree *tree : {lane.decoder.GetTreeStore().GetTree(0), lane.decoder.GetTreeStore().GetRunTree()}) {
@@ -247,6 +263,20 @@ void ExpectFrozenFullTrees(const Bytes &code, uint64_t total, bool longCodes, co
     if (longCodes) EXPECT_GT(deepest, MGLHuffmanFrozenTable::kBits) << name;
   }
   EXPECT_LE(lane.decoder.GetTreeStore().GetRunTree()->free, 0) << name;
+  if (!pairs) return;
+  // The fixture reaches every kind of entry that gives two symbols.
+  uint32_t bytePairs = 0;
+  uint32_t byteThenRun = 0;
+  uint32_t runThenByte = 0;
+  const MGLHuffmanPairTable &table = lane.decoder.GetPairTableForTesting();
+  for (uint32_t k = 0; k < (1u << MGLHuffmanPairTable::kBits); ++k) {
+    const uint32_t first = MGLHuffmanPairTable::First(table.Entry(k));
+    const uint32_t second = MGLHuffmanPairTable::Second(table.Entry(k));
+    bytePairs += first != 0 && second != 0 ? 1 : 0;
+    byteThenRun += first != 0 && second == 0 && MGLHuffmanPairTable::Advance(table.Entry(k)) > 1 ? 1 : 0;
+    runThenByte += first == 0 && second != 0 ? 1 : 0;
+  }
+  EXPECT_TRUE(bytePairs != 0 && byteThenRun != 0 && runThenByte != 0) << name;
 }
 
 TEST(HuffmanFrozenTable, TablesDecodeAsTheWalkInPiecesOfEverySize) {
@@ -273,13 +303,14 @@ TEST(HuffmanFrozenTable, TablesDecodeAsTheWalkInPiecesOfEverySize) {
     const Bytes &block;
     Bytes code;
     bool longCodes;
-  } cases[] = {{"skewed", skewed, Encode(skewed), true},
-               {"even", even, Encode(even), false},
-               {"few even", fewEven, Encode(fewEven), false},
-               {"zero overtaken", overtakenBlock, overtakenCode, false}};
+    bool pairs;
+  } cases[] = {{"skewed", skewed, Encode(skewed), true, true},
+               {"even", even, Encode(even), false, false},
+               {"few even", fewEven, Encode(fewEven), false, false},
+               {"zero overtaken", overtakenBlock, overtakenCode, false, true}};
   for (const auto &c : cases) {
     const Bytes &code = c.code;
-    ExpectFrozenFullTrees(code, c.block.size(), c.longCodes, c.name);
+    ExpectFrozenFullTrees(code, c.block.size(), c.longCodes, c.pairs, c.name);
     // Single bytes and odd sizes in turn (pending zeros cross calls), and whole calls at the
     // limit; and a stream buffer of one word, which runs out after every 32 bits, so that
     // codes often start with fewer bits held than they take.
