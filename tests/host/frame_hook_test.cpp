@@ -43,7 +43,7 @@ class FrameHook : public ::testing::Test {
     Resize(w, h);
   }
   void Resize(int w, int h) {
-    if (w != width_ || h != height_) ASSERT_TRUE(SDL_SetWindowSize(window_, w, h));
+    if (w != width_ || h != height_) { ASSERT_TRUE(SDL_SetWindowSize(window_, w, h)); }
     width_ = w;
     height_ = h;
     picture_.assign(static_cast<std::size_t>(w * h), Colour{0, 0, 0, 0});

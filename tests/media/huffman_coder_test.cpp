@@ -458,7 +458,7 @@ TEST(HuffmanCoder, DecodedTreesMatchThePlainRulesAfterEverySymbol) {
         ExpectSameTree(*decoder.GetTreeStore().GetRunTree(), plain[256], name + " run at " + std::to_string(at));
         // The rest of the run comes out of the pending zeros.
         Bytes zeros(run - 1);
-        if (run > 1) ASSERT_EQ(decoder.Read(zeros.data(), zeros.size()), zeros.size()) << name;
+        if (run > 1) { ASSERT_EQ(decoder.Read(zeros.data(), zeros.size()), zeros.size()) << name; }
       }
     }
   }

@@ -260,7 +260,7 @@ void ExpectFrozenFullTrees(const Bytes &code, uint64_t total, bool longCodes, bo
     for (int32_t i = std::max(tree->free, 0); i < MGLHuffmanTree::kRoot; ++i) {
       if (MGLHuffmanTree::IsLeaf(tree->nodes[i].child)) deepest = std::max(deepest, Depth(*tree, i));
     }
-    if (longCodes) EXPECT_GT(deepest, MGLHuffmanFrozenTable::kBits) << name;
+    if (longCodes) { EXPECT_GT(deepest, MGLHuffmanFrozenTable::kBits) << name; }
   }
   EXPECT_LE(lane.decoder.GetTreeStore().GetRunTree()->free, 0) << name;
   if (!pairs) return;

@@ -527,7 +527,7 @@ TEST(SymbolModelSearch, ByteAndWordFormsMatchThePlainDecoderToTheSameModels) {
     }
     ReferenceFormDecoder reference(code);
     const std::vector<int32_t> plain = reference.Decode(n, c.words);
-    if (!expected.empty()) ASSERT_EQ(plain, expected) << c.name;
+    if (!expected.empty()) { ASSERT_EQ(plain, expected) << c.name; }
 
     // Reads of odd sizes, so runs and contexts carry over between calls; each loop the
     // processor has.
@@ -685,7 +685,7 @@ TEST(SymbolModelSearch, SymbolsBetweenByteReadsComeFromTheBitsAfterTheReads) {
         if (index < 0) break;
         other.CountSymbol(static_cast<uint32_t>(index));
       }
-      if (c.sigma != 0) ASSERT_EQ(done < n, c.cut) << name;
+      if (c.sigma != 0) { ASSERT_EQ(done < n, c.cut) << name; }
     }
   }
 }

@@ -164,7 +164,7 @@ TEST_F(WindowNativesTest, ObjectsThatAreNoWindowsAndShortRecordsAreRefused) {
     SetR0(77);
     const wchar_t *message = machine_->FindSystemCall(row.native)(Context(), slots.data());
     EXPECT_EQ(std::wstring(message != nullptr ? message : L""), row.message) << row.native;
-    if (message != nullptr) EXPECT_EQ(R0(), 77u) << row.native << ": register 0 stays";
+    if (message != nullptr) { EXPECT_EQ(R0(), 77u) << row.native << ": register 0 stays"; }
   }
 
   // Without a window: the window's own answers, sign-extended or as -1 / 0.

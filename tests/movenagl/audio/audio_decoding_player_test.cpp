@@ -142,7 +142,7 @@ TEST_F(DecodingPlayerFixture, StaticSoundGoesWholeOrAsItsLoopRegion) {
     MGLAudioDecodingPlayer player;
     ASSERT_EQ(player.Create(new MemoryFile(row.file), true, 0), 0) << row.name;
     ASSERT_EQ(player.GetSourceKind(), MGLAudioDecodingPlayer::kSourceStatic) << row.name;
-    if (row.loop) ASSERT_EQ(player.SetLoop(true, -1, -1), 0);
+    if (row.loop) { ASSERT_EQ(player.SetLoop(true, -1, -1), 0); }
     ASSERT_EQ(player.Play(0), 0) << row.name;
     DecodingRecordingPlatform *platform = PlatformOf(player);
     ASSERT_NE(platform, nullptr);

@@ -101,7 +101,7 @@ TEST(CodedOutputPins, OLBPicturesCodeAndDecodeToPinnedBytes) {
       codec_test::Decoding decoding(coded);
       ASSERT_EQ(decoder.DecodeFrame(out.info, out.data(), &decoding.bits, OLBIN::kDecodeTopDown), 0) << row.name;
       decodedPins[workers == 1 ? 0 : 1] = PinText(PinHash(out.data(), out.bytes.size()));
-      if (row.transformation == OLBIN::kOLBLossless) EXPECT_TRUE(codec_test::SamePixels(in, out)) << row.name;
+      if (row.transformation == OLBIN::kOLBLossless) { EXPECT_TRUE(codec_test::SamePixels(in, out)) << row.name; }
     }
     EXPECT_EQ(decodedPins[0], decodedPins[1]) << row.name;
     EXPECT_EQ(PinText(PinHash(coded.data(), coded.size())), row.coded) << row.name << " coded";
@@ -261,7 +261,7 @@ TEST(CodedOutputPins, ZPHFramesCodeAndDecodeToPinnedSamples) {
       codec_test::Decoding decoding(coded);
       ASSERT_EQ(decoder.DecodeFrame(&decoding.bits, header, out.data() + f * frameBytes), 0) << row.name << " frame " << f;
     }
-    if (row.format == OLBIN::kMediaLosslessCoding) EXPECT_EQ(out, pcm) << row.name;
+    if (row.format == OLBIN::kMediaLosslessCoding) { EXPECT_EQ(out, pcm) << row.name; }
     EXPECT_EQ(PinText(codedHash), row.coded) << row.name << " coded";
     EXPECT_EQ(PinText(PinHash(out.data(), out.size())), row.decoded) << row.name << " decoded";
   }

@@ -230,7 +230,7 @@ TEST(ScaledSampler, KeptPassesDoNotOutliveTheirDraw) {
       p.pAffine = &affine;
       p.nFlags = paintFunctionMove;
       const MGLRect topRows{0, 0, 60, 2};
-      if (run == 1) ASSERT_EQ(paint.DrawImage(&p, &a.image, &topRows), 0);
+      if (run == 1) { ASSERT_EQ(paint.DrawImage(&p, &a.image, &topRows), 0); }
       ASSERT_EQ(paint.DrawImage(&p, &b.image, nullptr), 0);
       paint.DetachTargetImage();
       results[run] = target.Pixels();

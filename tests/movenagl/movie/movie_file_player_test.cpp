@@ -200,8 +200,8 @@ TEST(MovieFilePlayer, GoToFrameSeeksTheKeyFrameOfAnotherInterval) {
     player.GoToFrame(row.target);
     EXPECT_EQ(player.GetDisplayedFrame(), row.target);
     EXPECT_EQ(player.GetSeekCount() != seeks, row.seeks) << row.target;
-    if (row.seeks) EXPECT_EQ(player.GetLastSeekFrame(), row.seekFrame) << row.target;
-    if (row.target != 12 || row.seeks) EXPECT_EQ(player.GetLastSkip(), row.skip) << row.target;
+    if (row.seeks) { EXPECT_EQ(player.GetLastSeekFrame(), row.seekFrame) << row.target; }
+    if (row.target != 12 || row.seeks) { EXPECT_EQ(player.GetLastSkip(), row.skip) << row.target; }
     EXPECT_TRUE(ShowsFrame(player.GetDisplayedImage(), 16, 16, uint32_t(row.target))) << row.target;
   }
 

@@ -403,7 +403,7 @@ TEST(PlainImageDrawGL, PrimitiveListsAroundATwoSidedOneKeepTheirPixels) {
       };
       EXPECT_EQ(list(&oneSided, -30, 0xC0000000u, 0x00FF8000u), 0);
       EXPECT_EQ(list(&oneSided, -24, 0xFF808080u, 0x00102030u), 0);
-      if (on) EXPECT_TRUE(device->IsPlainImageShader(device->GetCurrentProgram()));
+      if (on) { EXPECT_TRUE(device->IsPlainImageShader(device->GetCurrentProgram())); }
       EXPECT_EQ(list(&twoSided, -10, 0xFFFFFFFFu, 0x00000000u), 0);
       EXPECT_EQ(device->GetCurrentProgram(), renderer.GetCurrentProgram());
       EXPECT_EQ(list(&oneSided, 8, 0x80FFFFFFu, 0x00402000u), 0);

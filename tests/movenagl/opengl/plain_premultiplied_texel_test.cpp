@@ -81,8 +81,8 @@ TEST(PlainPremultipliedTexelGL, EveryTexelGivesTheFullProgramsBytes) {
         EXPECT_EQ(differing, 0) << placement.name << ", function " << std::hex << function << " over "
                                 << destination << ":" << first;
         // The draw reached the target: an opaque texel of full red covers the destination.
-        if (function == 0 && !placement.turned) EXPECT_EQ(full.At(255, 255) & 0xFF0000u, 0xFF0000u);
-        if (function == 0 && placement.turned) EXPECT_NE(full.At(128, 128), destination | 0xFF000000u);
+        if (function == 0 && !placement.turned) { EXPECT_EQ(full.At(255, 255) & 0xFF0000u, 0xFF0000u); }
+        if (function == 0 && placement.turned) { EXPECT_NE(full.At(128, 128), destination | 0xFF000000u); }
       }
     }
   }

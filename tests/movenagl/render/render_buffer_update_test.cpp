@@ -142,7 +142,7 @@ TEST(RenderBufferPools, ListAfterAnEmptyPoolListKeepsItsVertices) {
   for (const auto &add : target.adds) {
     ASSERT_EQ(add.positions.size(), add.vertexCount * 3);
     vertices += add.vertexCount;
-    if (add.vertexCount > 0) EXPECT_EQ(add.positions[0], 7.0f);
+    if (add.vertexCount > 0) { EXPECT_EQ(add.positions[0], 7.0f); }
   }
   EXPECT_EQ(vertices, 100u);
 }

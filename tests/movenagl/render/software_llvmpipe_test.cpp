@@ -79,7 +79,7 @@ std::vector<uint32_t> LlvmSoftwarePicture(std::vector<bool> *covered) {
 
 // The same triangle through GLES; pixels as 0xAARRGGBB, row y = the rasteriser's y.
 bool LlvmGlPicture(std::vector<uint32_t> *out, std::vector<bool> *covered) {
-  LlvmLeakPause pause;
+  [[maybe_unused]] LlvmLeakPause pause;
   bare_egl::Context egl;
   if (!egl.Open(kLlvmSize, kLlvmSize)) return false;
   const char *vertexSource =

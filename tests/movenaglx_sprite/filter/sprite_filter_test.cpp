@@ -89,7 +89,7 @@ TEST_F(SpriteFilterBase, TransparencyDrawerAddsTheFirstParameter) {
     param.nTransparency = row.caller;
     drawer.DrawImage(&context, param, image.get());
     ASSERT_EQ(context.draws.size(), row.drawn ? 1u : 0u) << row.name;
-    if (row.drawn) EXPECT_EQ(context.draws[0].param.nTransparency, row.drawnTransparency) << row.name;
+    if (row.drawn) { EXPECT_EQ(context.draws[0].param.nTransparency, row.drawnTransparency) << row.name; }
   }
   MGLSpriteFilterTransparencyDrawer drawer;
   sprite_test::RecordingPaintContext context;

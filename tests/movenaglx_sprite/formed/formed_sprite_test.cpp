@@ -182,7 +182,7 @@ TEST_F(FormedSprite, SaveStreamNamesTheSkinThroughTheMapper) {
   UseMapper(&mapper);
   sprite_test::LoadStream(&in, lying);
   std::unique_ptr<MovenaGL::MGLObject> refused(MovenaGL::MGLObject::ReadObject(&in));
-  if (refused != nullptr) EXPECT_EQ(BSLCast<MGLSpriteFormed>(refused.get())->GetSkinManager(), nullptr);
+  if (refused != nullptr) { EXPECT_EQ(BSLCast<MGLSpriteFormed>(refused.get())->GetSkinManager(), nullptr); }
 
   sprite_test::MemoryStream small(static_cast<uint32_t>(bytes.size() - 2));
   EXPECT_NE(MovenaGL::MGLObject::WriteObject(&formed, &small.file), 0);

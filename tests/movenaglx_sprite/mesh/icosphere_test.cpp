@@ -32,7 +32,7 @@ TEST(Icosphere, SubdivisionCountsAdjacencyAndWinding) {
   } levels[] = {{12, 20}, {42, 80}, {162, 320}};
   for (int level = 0; level < 3; ++level) {
     SCOPED_TRACE(level);
-    if (level > 0) ASSERT_TRUE(sphere.Subdivide());
+    if (level > 0) { ASSERT_TRUE(sphere.Subdivide()); }
     ASSERT_EQ(sphere.vertices.count, levels[level].vertices);
     ASSERT_EQ(sphere.faces.count, levels[level].faces);
     ASSERT_EQ(sphere.neighbors.count, levels[level].vertices);
@@ -102,7 +102,7 @@ TEST(Icosphere, TruncationGivesPentagonsThenHexagonsCounterClockwise) {
     SCOPED_TRACE(subdivisions);
     Icosphere sphere;
     ASSERT_TRUE(sphere.MakeIcosahedron());
-    if (subdivisions > 0) ASSERT_TRUE(sphere.Subdivide());
+    if (subdivisions > 0) { ASSERT_TRUE(sphere.Subdivide()); }
     SSystem::SArray<Icosphere::TruncatedPolygon> polygons;
     ASSERT_TRUE(Icosphere::MakeTruncatedPolygons(polygons, sphere));
     const uint32_t v = sphere.vertices.count, f = sphere.faces.count;

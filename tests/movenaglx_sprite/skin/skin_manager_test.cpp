@@ -217,7 +217,7 @@ TEST_F(SkinManagerTest, ImageSourcesNameAnImageAndAnOptionalClip) {
     EXPECT_EQ(skin.ResolveImageSource(&slot, row.text), row.result) << name.size() << " " << std::string(name.begin(), name.end());
     EXPECT_EQ(slot.image.Get() != nullptr, row.result == 0) << std::string(name.begin(), name.end());
     EXPECT_EQ(slot.clip != nullptr, row.clip) << std::string(name.begin(), name.end());
-    if (slot.clip != nullptr) EXPECT_EQ(slot.clip, &slot.rect);
+    if (slot.clip != nullptr) { EXPECT_EQ(slot.clip, &slot.rect); }
     EXPECT_EQ(slot.rect.x, row.rect.x) << std::string(name.begin(), name.end());
     EXPECT_EQ(slot.rect.y, row.rect.y) << std::string(name.begin(), name.end());
     EXPECT_EQ(slot.rect.width, row.rect.width) << std::string(name.begin(), name.end());

@@ -228,7 +228,7 @@ TEST_F(SpriteInput, InputElementKeyAttribute) {
   };
   for (const Row &row : rows) {
     MGLSprite sprite;
-    sprite.ModifyUIFlags(row.startSet ? MGLSprite::uiNoKeyInput : 0, 0);
+    sprite.ModifyUIFlags(row.startSet ? uint64_t{MGLSprite::uiNoKeyInput} : 0, 0);
     EXPECT_EQ(sprite.InvokeCommands(row.xml, nullptr), 0);
     EXPECT_EQ((sprite.GetUIFlags() & MGLSprite::uiNoKeyInput) != 0, row.endSet);
   }

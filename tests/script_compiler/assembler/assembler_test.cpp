@@ -107,7 +107,7 @@ TEST(AssemblerOperands, RegistersAndMemoryReferences) {
     }
     EXPECT_EQ(p.operand.memoryForm, row.form) << name;
     EXPECT_EQ(p.operand.baseRegister, row.base) << name;
-    if ((row.form & 2) != 0) EXPECT_EQ(p.operand.indexRegister, row.index) << name;
+    if ((row.form & 2) != 0) { EXPECT_EQ(p.operand.indexRegister, row.index) << name; }
     EXPECT_EQ(p.operand.scale, row.scale) << name;
     EXPECT_EQ(p.operand.displacement, row.displacement) << name;
   }

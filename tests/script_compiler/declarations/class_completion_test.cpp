@@ -116,7 +116,7 @@ TEST(ClassCompletion, GeneratedDestructorAndDelete) {
     ASSERT_EQ(AddFunction(member, L"~M", P::kNakedCall), nullptr);
     BVSClassInfo* x = NakedClass(f.image, L"X");
     x->AddMemberVariable(L"m", new BVSTypeInfo(0, TypeOf(member)));
-    if (row.destructorFlags != 0) ASSERT_EQ(AddFunction(x, L"~X", row.destructorFlags), nullptr);
+    if (row.destructorFlags != 0) { ASSERT_EQ(AddFunction(x, L"~X", row.destructorFlags), nullptr); }
     ASSERT_EQ(f.c.CompleteClass(x), nullptr) << row.name << ": " << f.c.FirstError();
     EXPECT_EQ(f.HasPiece(L"X::~X"), row.defaultDestructor) << row.name;
     EXPECT_EQ(f.HasPiece(L"X::<delete>"), row.deleteFunction) << row.name;

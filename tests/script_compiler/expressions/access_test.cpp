@@ -146,7 +146,7 @@ TEST(PointerConversions, PointeeRules) {
        0, ""},
       {"const drops a level down", [] { return MakeTypePointer(MakeTypePointer(new BVSInteger, false), false); },
        [] { return MakeTypePointer(MakeTypePointer(new BVSInteger, true), false); }, 0, "ポインタを変換できません"},
-      {"pointer to Integer", [] -> BVSObject* { return new BVSInteger; },
+      {"pointer to Integer", []() -> BVSObject* { return new BVSInteger; },
        [] { return MakeTypePointer(new BVSInteger, false); }, 0, "ポインタ型から変換出来ません"},
   };
   (void)integer;
@@ -157,7 +157,7 @@ TEST(PointerConversions, PointeeRules) {
     const BVSTypeInfo target(BVSTypeInfo::kNaked, row.target());
     BVSTypeInfo result;
     EXPECT_EQ(MessageOf(k.c.ConvertFromPointer(result, target, source, row.options, 0)), row.message) << row.name;
-    if (row.message[0] == 0) EXPECT_TRUE(k.Code().empty()) << row.name << ": " << Hex(k.Code());
+    if (row.message[0] == 0) { EXPECT_TRUE(k.Code().empty()) << row.name << ": " << Hex(k.Code()); }
   }
 }
 
@@ -348,7 +348,7 @@ TEST(ElementAccess, ConstantIndexIntoAConstantArray) {
     const BVSTypeInfo index(BVSTypeInfo::kConstant, new BVSInteger(row.index));
     BVSTypeInfo result;
     EXPECT_EQ(MessageOf(k.c.CompileElementReference(result, container, index)), row.message) << row.index;
-    if (row.message[0] == 0) EXPECT_EQ(Hex(k.Code()), "0B ") << row.index;
+    if (row.message[0] == 0) { EXPECT_EQ(Hex(k.Code()), "0B ") << row.index; }
   }
 }
 

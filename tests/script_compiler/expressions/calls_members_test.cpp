@@ -131,7 +131,7 @@ TEST(MemberCalls, ChecksBeforeTheCallIsWritten) {
     const std::uint32_t before = m.c.Output->GetCodeLength();
     const char* message = m.c.EmitMemberFunctionCall(box, object, row.function, none, 0, row.access, false);
     EXPECT_EQ(std::string(message != nullptr ? message : ""), row.message) << NameToUTF8(row.function->Name.GetText());
-    if (*row.message != 0) EXPECT_EQ(m.c.Output->GetCodeLength(), before);
+    if (*row.message != 0) { EXPECT_EQ(m.c.Output->GetCodeLength(), before); }
   }
 }
 

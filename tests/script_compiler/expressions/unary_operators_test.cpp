@@ -138,7 +138,7 @@ TEST(UnaryOperators, NakedRegisterForms) {
     const std::string code = Hex(f.Code());
     EXPECT_EQ(code.substr(0, 2), row.opcode) << row.name << ": " << code;
     EXPECT_EQ(OperandLocation::ValueRegister(result), 16) << row.name;
-    if (row.index == 3) EXPECT_EQ(RangeOf(result), BVSInteger::kBoolean) << row.name;
+    if (row.index == 3) { EXPECT_EQ(RangeOf(result), BVSInteger::kBoolean) << row.name; }
   }
 }
 

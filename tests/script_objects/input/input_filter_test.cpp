@@ -235,7 +235,7 @@ TEST(InputFilterDocuments, ReadingFollowsTheFormatsRules) {
     filter.SetKeyAssign(FilterKey(0, 1), FilterKey(0, 2));
     EXPECT_EQ(ApplyFilterText(filter, row.text), row.expected) << row.name;
     // A refused document leaves the filter as it was.
-    if (row.expected != 0) EXPECT_EQ(filter.GetKeyMap().size(), 1u) << row.name;
+    if (row.expected != 0) { EXPECT_EQ(filter.GetKeyMap().size(), 1u) << row.name; }
   }
 }
 

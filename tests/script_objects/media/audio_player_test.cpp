@@ -164,7 +164,7 @@ TEST(AudioPlayerSplice, MarksAreCheckedAndTheFramesLaidOutInOrder) {
   for (const Row &row : rows) {
     PCMBuffer out;
     EXPECT_EQ(BVSMediaObjects::SpliceMarkedPortions(out, base, row.marks, row.replacements), row.result) << row.name;
-    if (row.result == 0) EXPECT_EQ(out.bytes, Bytes(row.expected)) << row.name;
+    if (row.result == 0) { EXPECT_EQ(out.bytes, Bytes(row.expected)) << row.name; }
   }
   PCMBuffer out;
   EXPECT_EQ(BVSMediaObjects::SpliceMarkedPortions(out, Buffer({1, 2, 3}), {}, {}), 3) << "a base of half frames";

@@ -177,10 +177,10 @@ TEST(MovieSpriteSaving, AStoppedMovieComesBackAtItsFrameAndAPlayingOneResumes) {
     BVSMovieSprite sprite;
     ASSERT_EQ(f.Open(sprite), 0);
     ASSERT_EQ(f.Call(sprite, L"SeekFrame", {new BVSInteger(7)}), 0);
-    if (playing) ASSERT_EQ(sprite.PlayMovie(0x0002, -1), 0);
+    if (playing) { ASSERT_EQ(sprite.PlayMovie(0x0002, -1), 0); }
     MovieRound round{f};
     ASSERT_EQ(round.Save(sprite), "");
-    if (!playing) EXPECT_EQ(sprite.GetCurrentFrame(), 7u);
+    if (!playing) { EXPECT_EQ(sprite.GetCurrentFrame(), 7u); }
     EXPECT_NE(sprite.GetPlayer(), nullptr) << "the sound is put back after the save";
     EXPECT_EQ(std::wstring(sprite.GetFileName().GetText()), L"clip.mxi");
     sprite.StopMovie();
@@ -192,7 +192,7 @@ TEST(MovieSpriteSaving, AStoppedMovieComesBackAtItsFrameAndAPlayingOneResumes) {
     ASSERT_EQ(round.Commit(), "");
     EXPECT_FALSE(round.loaded->IsMovieRestorePending());
     EXPECT_EQ(round.loaded->IsMoviePlaying(), playing);
-    if (!playing) EXPECT_EQ(round.loaded->GetCurrentFrame(), 7u);
+    if (!playing) { EXPECT_EQ(round.loaded->GetCurrentFrame(), 7u); }
     EXPECT_EQ(round.loaded->GetPlayFlags(), playing ? 0x0002u : 0u);
     round.loaded->StopMovie();
   }

@@ -123,7 +123,7 @@ class EffectSpriteTest : public ::testing::Test {
   std::string Add(EffectSprite &target, BVSStructure *param, int32_t initial = 0) {
     int64_t value = -1;
     const std::string failed = Call(target, L"AddParticle", {resource, param, Int(initial)}, &value);
-    if (failed.empty()) EXPECT_EQ(value, 0);
+    if (failed.empty()) { EXPECT_EQ(value, 0); }
     return failed;
   }
   std::vector<uint8_t> Save(EffectSprite &sprite, std::string *error = nullptr) {

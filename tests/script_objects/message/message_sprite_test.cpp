@@ -194,9 +194,9 @@ TEST_F(MessageSpriteTest, EscapesOfOutputMessage) {
     message->GetBridge()->OutputDecoration().rgbaBody = 0x80FFFFFF;
     EXPECT_EQ(Output(*message, row.text), row.consumed) << row.name;
     EXPECT_EQ(lastError, row.error) << row.name;
-    if (row.fontSize != 0) EXPECT_EQ(message->GetBridge()->GetFontStyle().nSize, row.fontSize) << row.name;
-    if (row.body != 0) EXPECT_EQ(message->GetBridge()->GetDecoration().rgbaBody, row.body) << row.name;
-    if (row.consumed == INT64_MIN) EXPECT_EQ(message->messageText, L"") << row.name;
+    if (row.fontSize != 0) { EXPECT_EQ(message->GetBridge()->GetFontStyle().nSize, row.fontSize) << row.name; }
+    if (row.body != 0) { EXPECT_EQ(message->GetBridge()->GetDecoration().rgbaBody, row.body) << row.name; }
+    if (row.consumed == INT64_MIN) { EXPECT_EQ(message->messageText, L"") << row.name; }
   }
 }
 

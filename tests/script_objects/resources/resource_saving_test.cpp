@@ -198,7 +198,7 @@ TEST(ResourceSaving, LoopingSoundsAndClassZeroResumeNonLoopingOthersDoNot) {
     ASSERT_EQ(outcome.failure, "") << c.loop << c.index;
     ASSERT_NE(outcome.record, nullptr);
     EXPECT_EQ(outcome.record->plays, c.plays) << c.loop << " " << c.index;
-    if (c.plays == 1) EXPECT_EQ(outcome.record->seek, 100);
+    if (c.plays == 1) { EXPECT_EQ(outcome.record->seek, 100); }
   }
 }
 

@@ -65,7 +65,7 @@ TEST(Buffer, AppendsInPlaceAndGrowingKeepEveryByte) {
       const int32_t room = buffer.GetCapacity() - buffer.GetLength();
       if (round % 2 == 0) {
         EXPECT_EQ(buffer.AppendInRoom(bytes, n), static_cast<int32_t>(n) <= room) << round << " " << n;
-        if (static_cast<int32_t>(n) > room) ASSERT_EQ(buffer.AppendBytes(bytes, static_cast<int32_t>(n)), 0);
+        if (static_cast<int32_t>(n) > room) { ASSERT_EQ(buffer.AppendBytes(bytes, static_cast<int32_t>(n)), 0); }
       } else {
         ASSERT_EQ(buffer.AppendBytes(bytes, static_cast<int32_t>(n)), 0);
       }

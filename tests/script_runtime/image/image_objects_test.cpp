@@ -226,7 +226,7 @@ TEST(ImageObjects, ContainerPointerAndClassKinds) {
     ASSERT_EQ(result, 0) << c.name;
     ASSERT_NE(read.TypeObject, nullptr) << c.name;
     EXPECT_EQ(read.TypeObject->GetKind(), c.object->GetKind()) << c.name;
-    if (c.text != nullptr) EXPECT_EQ(TypeTextOf(read.TypeObject), c.text) << c.name;
+    if (c.text != nullptr) { EXPECT_EQ(TypeTextOf(read.TypeObject), c.text) << c.name; }
     EXPECT_EQ(Written64(read.TypeObject), bytes) << c.name;
   }
 

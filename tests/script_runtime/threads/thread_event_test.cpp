@@ -203,7 +203,7 @@ TEST_F(ThreadEventTest, SavedStatesComeBack) {
     ASSERT_NE(loaded, nullptr) << row.name;
     auto *event = static_cast<BVSThreadEvent *>(loaded.get());
     EXPECT_EQ(event->GetValue(), row.value) << row.name;
-    if (row.created >= 0) EXPECT_EQ(Call(*event, L"Wait", 0), row.mutex || row.value ? 0 : 4);
+    if (row.created >= 0) { EXPECT_EQ(Call(*event, L"Wait", 0), row.mutex || row.value ? 0 : 4); }
   }
 }
 

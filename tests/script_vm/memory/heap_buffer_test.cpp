@@ -169,7 +169,7 @@ TEST(HeapBuffer, DamagedHeadersAreNotFollowedOutOfThePage) {
   page.FreeBlock(offset);
   PutWord(page, 8, 0x7FFFFFF0);  // free link far outside
   uint32_t other = 0;
-  if (page.AllocateBlock(other, 8)) EXPECT_LT(other, 64u);
+  if (page.AllocateBlock(other, 8)) { EXPECT_LT(other, 64u); }
   page.FreeBlock(other);
 }
 

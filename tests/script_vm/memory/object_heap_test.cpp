@@ -104,10 +104,6 @@ TEST(ObjectHeap, WritesAndReadsItsObjects) {
   EXPECT_EQ(emptyStream.GetLength(), 16u);
 }
 
-void PutWords(SSystem::SSmartBuffer &stream, std::initializer_list<uint32_t> words) {
-  for (uint32_t w : words) stream.Write(&w, 4);
-}
-
 TEST(ObjectHeap, ReaderRefusesDamagedHeaders) {
   FakeMachine machine;
   machine.AddClassImport(L"SSystem::Buffer");

@@ -37,7 +37,7 @@ TEST_F(FileNativesTest, NewOpenGivesAnObjectOnlyForAFileThatOpens) {
     const uint64_t path = row.path.empty() ? 0 : Text(Units(row.path));
     EXPECT_EQ(Call(L"SSystem_File_NewOpen", {path, row.flags}), L"") << row.name;
     EXPECT_EQ(R0() != 0, row.opened) << row.name;
-    if (row.opened) EXPECT_NE(ObjectAt<SSystem::SFileInterface>(R0()), nullptr) << row.name;
+    if (row.opened) { EXPECT_NE(ObjectAt<SSystem::SFileInterface>(R0()), nullptr) << row.name; }
   }
   EXPECT_FALSE(std::filesystem::exists(GamePath("new.txt")));
   const uint64_t cut = ExactBlock(4);

@@ -24,7 +24,7 @@ void VmRuntimeTest::SetUp() {
   // Each case runs in its own process under ctest; in one process an earlier case may have
   // left the runtime started, and then it is not ours to end.
   ownsSystem_ = BVSMovena2::Runtime().startCount.load() == 0;
-  if (ownsSystem_) ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths));
+  if (ownsSystem_) { ASSERT_TRUE(SSystem::ConfigureSystemPaths(paths)); }
   BVSMovena2::InitializeRuntime();
   SSystem::RegisterURLRoots();
 }

@@ -317,7 +317,7 @@ TEST_F(ControlTest, ConditionalJumpTakesItsFlags) {
     EXPECT_EQ(context.ip, row.jumps ? code.Position() - 1 : code.Position() - 2) << row.name;
     const uint32_t count = context.objectStack.GetCount();
     EXPECT_EQ(count, row.jumps ? (row.pushes ? 1u : 0u) : 1u) << row.name;
-    if (row.pushes) EXPECT_EQ(IntegerOf(TopOfStack()), -1) << row.name;
+    if (row.pushes) { EXPECT_EQ(IntegerOf(TopOfStack()), -1) << row.name; }
   }
 }
 
