@@ -35,6 +35,7 @@
 #include "system/file/s_smart_buffer.h"
 #include "system/thread/system_locks.h"
 #include "system/xml/s_xml_document.h"
+#include "tests/fuzz/fuzz_streams.h"
 
 namespace fs = std::filesystem;
 
@@ -417,20 +418,10 @@ void Skins(const fs::path &root) {
   MGLImage::ReleaseStandardEncoders();
 }
 
-class CollectedBytes : public SSystem::SOutputStream {
- public:
-  uint64_t Write(const void *data, uint64_t count) override {
-    const auto *p = static_cast<const uint8_t *>(data);
-    bytes.insert(bytes.end(), p, p + count);
-    return count;
-  }
-  Bytes bytes;
-};
-
 // One block of the shared trees (mode 0), a Write per piece: every piece starts a zero run of
 // its own, so that lone zeros can count as runs of one.
 Bytes SharedHuffman(const std::vector<Bytes> &pieces) {
-  CollectedBytes out;
+  fuzz::Sink out;
   OLBIN::MGLEncodeBitStream bits(16384);
   bits.AttachOutputStream(&out);
   OLBIN::MGLHuffmanEncodeContext encoder(&bits);
