@@ -688,7 +688,7 @@ const char *BVSSprite::CommitDrawState(BVSContextServices *context, BVSResource 
     if (state->restoredAnimationPending && state->restoredAnimation[0] != 0) return kAnimationNoSource;
   } else {
     const int32_t frame = imageSourceFrame;
-    if (frame < -1 || (frame >= 0 && frame >= image->GetFrameCount())) return Code(3);
+    if (frame < -1 || (frame >= 0 && static_cast<uint32_t>(frame) >= image->GetFrameCount())) return Code(3);
     const int32_t *r = imageSourceRect;
     // Saved corners may be any numbers: a size is taken in 64 bits and held to what a
     // rectangle carries (the image clips it).
