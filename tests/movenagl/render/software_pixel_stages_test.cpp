@@ -35,12 +35,6 @@ struct StagesFixture {
   std::vector<float> depths;
 };
 
-float StagesFloat(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 TEST(SoftwarePixelStages, WritersTestDepthAndBlendPremultiplied) {
   struct StagesRow {
     const char *name;

@@ -28,11 +28,6 @@ int32_t KeyAssignReadPost(MGLVirtualInput &device, const std::string &xml) {
   return device.ReadPostfilter(&file);
 }
 
-// One mapping from the given input attributes to keyboard key 1 (or the given output).
-std::string KeyAssignDoc(const std::string &input, const std::string &output = R"(device="keyboard" key="code:1")") {
-  return "<filter><key_assign><input " + input + "/><output " + output + "/></key_assign></filter>";
-}
-
 // Parses one element's attributes: 0 with the event, or 1.
 int32_t KeyAssignParse(const std::string &attributes, MGLVirtualInput::InputEvent &event) {
   SSystem::SXMLDocument document;
