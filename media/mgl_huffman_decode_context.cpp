@@ -423,6 +423,23 @@ inline int32_t WalkOnWithin(const MGLHuffmanTree &tree, uint32_t entry, uint64_t
   return static_cast<int32_t>(used << 16) | at;
 }
 
+// Takes a pair entry's codes from the window and writes the entries of its symbols that are not
+// zeros: a second byte that is not zero fills the entry's last position.
+[[gnu::always_inline]] inline void TakePair(uint32_t pair, MGLDecodeBitStream::Cursor &bits, uint32_t *&at,
+                                            uint64_t &done) {
+  using Pairs = MGLHuffmanPairTable;
+  const uint32_t taken = Pairs::Taken(pair);
+  bits.window <<= taken;
+  bits.held -= taken;
+  const uint32_t first = Pairs::First(pair);
+  const uint32_t second = Pairs::Second(pair);
+  *at = static_cast<uint32_t>(done) << 8 | first;
+  at += first != 0 ? 1 : 0;
+  done += Pairs::Advance(pair);
+  *at = static_cast<uint32_t>(done - 1) << 8 | second;
+  at += second != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 template <bool kBytes>
@@ -459,17 +476,7 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
       const uint32_t pair = pairs[index];
       const uint64_t advance = Pairs::Advance(pair);
       if (advance - 1 < count - done - 1) [[likely]] {
-        const uint32_t taken = Pairs::Taken(pair);
-        bits.window <<= taken;
-        bits.held -= taken;
-        // A second byte that is not zero fills the last position.
-        const uint32_t first = Pairs::First(pair);
-        const uint32_t second = Pairs::Second(pair);
-        *at = static_cast<uint32_t>(done) << 8 | first;
-        at += first != 0 ? 1 : 0;
-        done += advance;
-        *at = static_cast<uint32_t>(done - 1) << 8 | second;
-        at += second != 0 ? 1 : 0;
+        TakePair(pair, bits, at, done);
         continue;
       }
     }
@@ -567,13 +574,7 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenBytes(uint8_t *out, uint32_t *&
       const uint32_t first = Pairs::First(pair);
       const uint32_t second = Pairs::Second(pair);
       if (first != 0 && advance == (second != 0 ? 2u : 1u) && advance < count - done) {
-        const uint32_t taken = Pairs::Taken(pair);
-        bits.window <<= taken;
-        bits.held -= taken;
-        *at++ = static_cast<uint32_t>(done) << 8 | first;
-        done += advance;
-        *at = static_cast<uint32_t>(done - 1) << 8 | second;
-        at += second != 0 ? 1 : 0;
+        TakePair(pair, bits, at, done);
         continue;
       }
     }
