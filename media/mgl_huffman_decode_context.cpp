@@ -428,9 +428,10 @@ inline int32_t WalkOnWithin(const MGLHuffmanTree &tree, uint32_t entry, uint64_t
 [[gnu::always_inline]] inline void TakePair(uint32_t pair, MGLDecodeBitStream::Cursor &bits, uint32_t *&at,
                                             uint64_t &done) {
   using Pairs = MGLHuffmanPairTable;
-  const uint32_t taken = Pairs::Taken(pair);
-  bits.window <<= taken;
-  bits.held -= taken;
+  // The window shifts by the entry itself, not by its bits taken, so the next entry's index
+  // waits on the load alone (the bits taken are counted off the chain).
+  bits.window <<= pair & Pairs::kShiftMask;
+  bits.held -= Pairs::Taken(pair);
   const uint32_t first = Pairs::First(pair);
   const uint32_t second = Pairs::Second(pair);
   *at = static_cast<uint32_t>(done) << 8 | first;

@@ -14,16 +14,21 @@ namespace OLBIN {
 class MGLHuffmanPairTable {
  public:
   static constexpr uint32_t kBits = MGLHuffmanFrozenTable::kBits;
-  // An entry: the bits its codes take (low four bits), the positions they fill (the advance),
-  // the first symbol's byte and the second's (0 for a zero with its run, or for no second
-  // symbol; a second byte that is not zero fills the last position). An advance of 0 marks an
-  // entry that gives nothing: there the byte table decodes.
+  // An entry: the bits its codes take (low four bits, the next two clear), the positions they
+  // fill (the advance), the first symbol's byte and the second's (0 for a zero with its run, or
+  // for no second symbol; a second byte that is not zero fills the last position). An advance
+  // of 0 marks an entry that gives nothing: there the byte table decodes. With bits 4 and 5
+  // clear the entry itself is the count by which a 64-bit window shifts its codes out (a
+  // shift takes its count's low six bits), which keeps a mask off the decoder's chain from
+  // one entry to the next.
   static constexpr uint32_t kTakenMask = 15;
-  static constexpr uint32_t kAdvanceShift = 4;
+  static constexpr uint32_t kShiftMask = 63;
+  static constexpr uint32_t kAdvanceShift = 6;
   static constexpr uint32_t kAdvanceMask = 511;
   static constexpr uint32_t kFirstShift = 16;
   static constexpr uint32_t kSecondShift = 24;
 
+  static_assert(kAdvanceShift > 5 && kAdvanceShift + 9 <= kFirstShift);
   static uint32_t Taken(uint32_t entry) { return entry & kTakenMask; }
   static uint32_t Advance(uint32_t entry) { return (entry >> kAdvanceShift) & kAdvanceMask; }
   static uint32_t First(uint32_t entry) { return (entry >> kFirstShift) & 0xFF; }
