@@ -461,6 +461,21 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
   uint64_t done = produced;
   bool runNext = false;
   while (done < count) {
+    if (!kBytes) {
+      // Further than the largest advance from count, every entry that gives symbols ends
+      // before it, so only an entry that gives none (or the end of the input near) leaves this
+      // loop for the steps below, which take that code.
+      const uint64_t far = count > Pairs::kAdvanceMask ? count - Pairs::kAdvanceMask : 0;
+      while (done < far) {
+        uint32_t held = 0;
+        stream.PeekWindow(bits, &held);
+        if (held < Table::kBits) [[unlikely]] break;
+        const uint32_t pair = pairs[bits.window >> kIndexShift];
+        if ((pair & Pairs::kAdvanceMask << Pairs::kAdvanceShift) == 0) break;
+        TakePair(pair, bits, at, done);
+      }
+      if (done >= count) break;
+    }
     // The window is topped up before each code as the general steps top it up (the branch-free
     // top-up costs more here than the branch's misses); near the end of the input (or at an
     // entry of another kind) the general steps take the code.
