@@ -424,21 +424,30 @@ inline int32_t WalkOnWithin(const MGLHuffmanTree &tree, uint32_t entry, uint64_t
 }
 
 // Takes a pair entry's codes from the window and writes the entries of its symbols that are not
-// zeros: a second byte that is not zero fills the entry's last position.
+// zeros: a second byte that is not zero fills the entry's last position. `position` is the
+// next symbol's index << 8, as the entries hold it.
 [[gnu::always_inline]] inline void TakePair(uint32_t pair, MGLDecodeBitStream::Cursor &bits, uint32_t *&at,
-                                            uint64_t &done) {
+                                            uint64_t &position) {
   using Pairs = MGLHuffmanPairTable;
   // The window shifts by the entry itself, not by its bits taken, so the next entry's index
   // waits on the load alone (the bits taken are counted off the chain).
   bits.window <<= pair & Pairs::kShiftMask;
   bits.held -= Pairs::Taken(pair);
   const uint32_t first = Pairs::First(pair);
-  const uint32_t second = Pairs::Second(pair);
-  *at = static_cast<uint32_t>(done) << 8 | first;
+  const uint64_t last = position + Pairs::Last(pair);
+  *at = static_cast<uint32_t>(position) | first;
   at += first != 0 ? 1 : 0;
-  done += Pairs::Advance(pair);
-  *at = static_cast<uint32_t>(done - 1) << 8 | second;
-  at += second != 0 ? 1 : 0;
+  *at = static_cast<uint32_t>(last);
+  at += (last & 0xFF) != 0 ? 1 : 0;
+  position = (last | 0xFF) + 1;
+}
+
+// TakePair from a count of positions.
+[[gnu::always_inline]] inline void TakePairAt(uint32_t pair, MGLDecodeBitStream::Cursor &bits, uint32_t *&at,
+                                              uint64_t &done) {
+  uint64_t position = done << 8;
+  TakePair(pair, bits, at, position);
+  done = position >> 8;
 }
 
 }  // namespace
@@ -465,16 +474,17 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
       // Further than the largest advance from count, every entry that gives symbols ends
       // before it, so only an entry that gives none (or the end of the input near) leaves this
       // loop for the steps below, which take that code.
-      const uint64_t far = count > Pairs::kAdvanceMask ? count - Pairs::kAdvanceMask : 0;
-      while (done < far) {
+      const uint64_t far = (count > Pairs::kAdvanceMask ? count - Pairs::kAdvanceMask : 0) << 8;
+      uint64_t position = done << 8;
+      while (position < far) {
         uint32_t held = 0;
         stream.PeekWindow(bits, &held);
         if (held < Table::kBits) [[unlikely]] break;
         const uint32_t pair = pairs[bits.window >> kIndexShift];
-        if ((pair & Pairs::kAdvanceMask << Pairs::kAdvanceShift) == 0) break;
-        TakePair(pair, bits, at, done);
+        if (pair == 0) break;
+        TakePair(pair, bits, at, position);
       }
-      if (done >= count) break;
+      done = position >> 8;
     }
     // The window is topped up before each code as the general steps top it up (the branch-free
     // top-up costs more here than the branch's misses); near the end of the input (or at an
@@ -492,7 +502,7 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
       const uint32_t pair = pairs[index];
       const uint64_t advance = Pairs::Advance(pair);
       if (advance - 1 < count - done - 1) [[likely]] {
-        TakePair(pair, bits, at, done);
+        TakePairAt(pair, bits, at, done);
         continue;
       }
     }
@@ -590,7 +600,7 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenBytes(uint8_t *out, uint32_t *&
       const uint32_t first = Pairs::First(pair);
       const uint32_t second = Pairs::Second(pair);
       if (first != 0 && advance == (second != 0 ? 2u : 1u) && advance < count - done) {
-        TakePair(pair, bits, at, done);
+        TakePairAt(pair, bits, at, done);
         continue;
       }
     }

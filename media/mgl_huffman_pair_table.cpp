@@ -14,11 +14,11 @@ uint32_t SingleFor(uint32_t entry) {
   if (taken - 1 >= Table::kBits) return 0;
   if (Table::Kind(entry) == Table::kValue) {
     const uint32_t value = Table::Payload(entry);
-    return value - 1 < 0xFF ? value << MGLHuffmanPairTable::kFirstShift | 1u << MGLHuffmanPairTable::kAdvanceShift | taken : 0;
+    return value - 1 < 0xFF ? MGLHuffmanPairTable::Make(taken, 1, value, 0) : 0;
   }
   if (Table::Kind(entry) == Table::kZeroRun) {
     const uint32_t run = Table::FusedRun(entry);
-    return run - 1 < MGLHuffmanPairTable::kAdvanceMask ? run << MGLHuffmanPairTable::kAdvanceShift | taken : 0;
+    return run - 1 < MGLHuffmanPairTable::kAdvanceMask ? MGLHuffmanPairTable::Make(taken, run, 0, 0) : 0;
   }
   return 0;
 }
@@ -40,8 +40,7 @@ uint32_t MGLHuffmanPairTable::EntryFor(const uint32_t *bytes, uint32_t prefix) {
   // beyond a code that fits in what is left.
   const uint32_t next = SingleFor(bytes[(prefix << taken) & (kSize - 1)]);
   if (next == 0 || taken + Taken(next) > kBits || Advance(single) + Advance(next) > kAdvanceMask) return single;
-  // The bits taken and the advances add up within their fields.
-  return single + (First(next) << kSecondShift) + (next & ((1u << kFirstShift) - 1));
+  return Make(taken + Taken(next), Advance(single) + Advance(next), First(single), First(next));
 }
 
 void MGLHuffmanPairTable::Build(const MGLHuffmanFrozenTable &bytes) {

@@ -14,25 +14,35 @@ namespace OLBIN {
 class MGLHuffmanPairTable {
  public:
   static constexpr uint32_t kBits = MGLHuffmanFrozenTable::kBits;
-  // An entry: the bits its codes take (low four bits, the next two clear), the positions they
-  // fill (the advance), the first symbol's byte and the second's (0 for a zero with its run, or
-  // for no second symbol; a second byte that is not zero fills the last position). An advance
-  // of 0 marks an entry that gives nothing: there the byte table decodes. With bits 4 and 5
-  // clear the entry itself is the count by which a 64-bit window shifts its codes out (a
-  // shift takes its count's low six bits), which keeps a mask off the decoder's chain from
-  // one entry to the next.
+  // An entry: the bits its codes take (low four bits, the next two clear), then its last
+  // position's place from the first, times 256, plus the second symbol's byte (the advance, the
+  // positions the symbols fill, less one, above the byte), then the first symbol's byte. A
+  // byte is 0 for a zero with its run, or for no second symbol; a second byte that is not zero
+  // fills the last position. An entry of 0 gives nothing: there the byte table decodes.
+  // The fields are what the decoder writes: with a position kept as index << 8, the first
+  // symbol's output is the position or'ed with the first byte, the last's is the position
+  // plus the middle field, and the next position follows from that. With bits 4 and 5 clear
+  // the entry itself is the count by which a 64-bit window shifts its codes out (a shift
+  // takes its count's low six bits), which keeps a mask off the chain from one entry to the
+  // next.
   static constexpr uint32_t kTakenMask = 15;
   static constexpr uint32_t kShiftMask = 63;
-  static constexpr uint32_t kAdvanceShift = 6;
+  static constexpr uint32_t kLastShift = 6;
+  static constexpr uint32_t kLastMask = (1u << 17) - 1;
   static constexpr uint32_t kAdvanceMask = 511;
-  static constexpr uint32_t kFirstShift = 16;
-  static constexpr uint32_t kSecondShift = 24;
+  static constexpr uint32_t kFirstShift = 23;
 
-  static_assert(kAdvanceShift > 5 && kAdvanceShift + 9 <= kFirstShift);
   static uint32_t Taken(uint32_t entry) { return entry & kTakenMask; }
-  static uint32_t Advance(uint32_t entry) { return (entry >> kAdvanceShift) & kAdvanceMask; }
-  static uint32_t First(uint32_t entry) { return (entry >> kFirstShift) & 0xFF; }
-  static uint32_t Second(uint32_t entry) { return entry >> kSecondShift; }
+  // (advance - 1) << 8 | the second byte.
+  static uint32_t Last(uint32_t entry) { return (entry >> kLastShift) & kLastMask; }
+  static uint32_t Advance(uint32_t entry) { return entry == 0 ? 0 : (Last(entry) >> 8) + 1; }
+  static uint32_t First(uint32_t entry) { return entry >> kFirstShift; }
+  static uint32_t Second(uint32_t entry) { return Last(entry) & 0xFF; }
+  // The entry for symbols taking `taken` bits (1 to kBits) and filling `advance` positions
+  // (1 to kAdvanceMask).
+  static uint32_t Make(uint32_t taken, uint32_t advance, uint32_t first, uint32_t second) {
+    return first << kFirstShift | ((advance - 1) << 8 | second) << kLastShift | taken;
+  }
 
   // Every entry, from the byte table's entries.
   void Build(const MGLHuffmanFrozenTable &bytes);
