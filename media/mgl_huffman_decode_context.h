@@ -48,6 +48,7 @@ class MGLHuffmanDecodeContext : public MGLGammaDecodeContext {
   void SetFrozenTables(bool use) { frozenTables_ = use; }
   // For tests: the tables of the shared trees.
   const MGLHuffmanFrozenTable &GetByteTableForTesting() const { return byteTable_; }
+  const MGLHuffmanFrozenTable &GetRunTableForTesting() const { return runTable_; }
   const MGLHuffmanPairTable &GetPairTableForTesting() const { return pairTable_; }
 
  private:

@@ -147,6 +147,7 @@ void MGLHuffmanFrozenTable::FillFrom(const MGLHuffmanTree &tree, int32_t at, uin
   pending[waiting++] = {at, depth, prefix};
   while (waiting != 0) {
     const Step step = pending[--waiting];
+    withinLevels_[step.at] = 1;
     const int32_t child = tree.nodes[step.at].child;
     // A leaf, the table's last level, or a child not below its node (never in a tree these
     // operations build; the decoder's walk from the entry's node then ends as the plain walk
@@ -164,6 +165,8 @@ bool MGLHuffmanFrozenTable::Build(const MGLHuffmanTree &tree, bool byteValues) {
   Forget();
   zeroLow_ = zeroHigh_ = 0;
   zeroSingle_ = false;
+  std::memset(withinLevels_, 0, sizeof withinLevels_);
+  withinLevels_[MGLHuffmanTree::kRoot] = 1;
   const int32_t first = tree.nodes[MGLHuffmanTree::kRoot].child;
   if (first < 0 || first + 1 >= MGLHuffmanTree::kRoot) return false;
   FillFrom(tree, first, 1, 0, byteValues);
@@ -174,7 +177,9 @@ bool MGLHuffmanFrozenTable::Build(const MGLHuffmanTree &tree, bool byteValues) {
 
 bool MGLHuffmanFrozenTable::Refill(const MGLHuffmanTree &tree, int32_t at, bool byteValues) {
   // The node's code, from the node up; below the table's levels its entries name an ancestor,
-  // whose entry stays, so the walk up stops there.
+  // whose entry stays, so the walk up stops there (or is not taken: most mended nodes lie
+  // deep, and the walk up is a chain of loads).
+  if (withinLevels_[at] == 0) return true;
   uint32_t prefix = 0;
   uint32_t depth = 0;
   for (int32_t node = at; node != MGLHuffmanTree::kRoot; ++depth) {

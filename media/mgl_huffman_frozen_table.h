@@ -134,6 +134,11 @@ class MGLHuffmanFrozenTable {
   uint32_t zeroHigh_ = 0;
   uint32_t zeroBits_ = 0;
   bool zeroSingle_ = false;
+  // Nonzero for every node that lies within the table's levels (and maybe for some that no
+  // longer do): a node's entries are filled by a walk through it, and a node moves up into the
+  // table's levels only with a node whose refill walks it, so a node not marked needs no walk
+  // up to find that its code is longer than the table's.
+  uint8_t withinLevels_[MGLHuffmanTree::kRoot + 1] = {};
   uint32_t entries_[1u << kBits] = {};
 };
 

@@ -27,6 +27,7 @@ using OLBIN::MGLHuffmanEncodeContext;
 using OLBIN::MGLHuffmanFrozenTable;
 using OLBIN::MGLHuffmanPairTable;
 using OLBIN::MGLHuffmanTree;
+using OLBIN::MGLHuffmanTreeStore;
 
 Bytes Encode(const Bytes &block) {
   CollectingStream out;
@@ -159,16 +160,41 @@ bool SameTree(const MGLHuffmanTree &a, const MGLHuffmanTree &b) {
   return std::memcmp(a.nodes + first, b.nodes + first, sizeof a.nodes[0] * (MGLHuffmanTree::kRoot + 1 - first)) == 0;
 }
 
-// Where the byte table covers its tree, the pair entries mended after every new leaf are the
-// ones made afresh from it.
-void ExpectPairsAsMadeAfresh(MGLHuffmanDecodeContext &decoder, const std::string &where) {
+// A byte table's entry with a zero's fused run taken back to the zero's own entry.
+uint32_t Unfused(uint32_t entry) {
+  if (MGLHuffmanFrozenTable::Kind(entry) != MGLHuffmanFrozenTable::kZeroRun) return entry;
+  return MGLHuffmanFrozenTable::kValue | MGLHuffmanFrozenTable::ZeroBits(entry);
+}
+
+// Where a table covers its tree, its entries mended after every new leaf are the ones made
+// afresh from the tree (the byte table's zero-run entries, used only while the run table covers
+// its tree too, fused afresh then), and the pair entries the ones made afresh from the byte
+// table.
+void ExpectTablesAsMadeAfresh(MGLHuffmanDecodeContext &decoder, const std::string &where) {
+  MGLHuffmanTreeStore &store = decoder.GetTreeStore();
+  const MGLHuffmanFrozenTable &runs = decoder.GetRunTableForTesting();
+  auto freshRuns = std::make_unique<MGLHuffmanFrozenTable>();
+  const bool runsCovered = runs.Covers(*store.GetRunTree());
+  if (runsCovered) {
+    ASSERT_TRUE(freshRuns->Build(*store.GetRunTree(), false)) << where;
+    for (uint32_t k = 0; k < (1u << MGLHuffmanFrozenTable::kBits); ++k) {
+      ASSERT_EQ(runs.Entry(k), freshRuns->Entry(k)) << where << ": run entry " << k;
+    }
+  }
   const MGLHuffmanFrozenTable &bytes = decoder.GetByteTableForTesting();
-  if (!bytes.Covers(*decoder.GetTreeStore().GetTree(0))) return;
+  if (!bytes.Covers(*store.GetTree(0))) return;
+  auto freshBytes = std::make_unique<MGLHuffmanFrozenTable>();
+  ASSERT_TRUE(freshBytes->Build(*store.GetTree(0), true)) << where;
+  if (runsCovered) freshBytes->FuseRuns(*freshRuns, 0, 1u << MGLHuffmanFrozenTable::kBits);
+  for (uint32_t k = 0; k < (1u << MGLHuffmanFrozenTable::kBits); ++k) {
+    const uint32_t mended = runsCovered ? bytes.Entry(k) : Unfused(bytes.Entry(k));
+    ASSERT_EQ(mended, freshBytes->Entry(k)) << where << ": byte entry " << k;
+  }
   auto fresh = std::make_unique<MGLHuffmanPairTable>();
   fresh->Build(bytes);
-  const uint32_t *mended = decoder.GetPairTableForTesting().Entries();
+  const uint32_t *pairs = decoder.GetPairTableForTesting().Entries();
   for (uint32_t k = 0; k < (1u << MGLHuffmanPairTable::kBits); ++k) {
-    ASSERT_EQ(mended[k], fresh->Entry(k)) << where << ": pair entry " << k;
+    ASSERT_EQ(pairs[k], fresh->Entry(k)) << where << ": pair entry " << k;
   }
 }
 
@@ -215,7 +241,7 @@ Bytes DecodeInStep(const Bytes &code, uint64_t total, const std::vector<uint64_t
     const MGLDecodeBitStream::Cursor a = fast->bits.Borrow();
     const MGLDecodeBitStream::Cursor b = walk->bits.Borrow();
     EXPECT_TRUE(a.window == b.window && a.held == b.held && a.bytesLeft == b.bytesLeft) << where << ": bit position";
-    ExpectPairsAsMadeAfresh(fast->decoder, where);
+    ExpectTablesAsMadeAfresh(fast->decoder, where);
     if (testing::Test::HasFailure() || got < want) break;
   }
   return out;
