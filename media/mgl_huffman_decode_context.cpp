@@ -423,16 +423,11 @@ inline int32_t WalkOnWithin(const MGLHuffmanTree &tree, uint32_t entry, uint64_t
   return static_cast<int32_t>(used << 16) | at;
 }
 
-// Takes a pair entry's codes from the window and writes the entries of its symbols that are not
-// zeros: a second byte that is not zero fills the entry's last position. `position` is the
-// next symbol's index << 8, as the entries hold it.
-[[gnu::always_inline]] inline void TakePair(uint32_t pair, MGLDecodeBitStream::Cursor &bits, uint32_t *&at,
-                                            uint64_t &position) {
+// Writes the entries of a pair entry's symbols that are not zeros: a second byte that is not
+// zero fills the entry's last position. `position` is the next symbol's index << 8, as the
+// entries hold it.
+[[gnu::always_inline]] inline void PutPair(uint32_t pair, uint32_t *&at, uint64_t &position) {
   using Pairs = MGLHuffmanPairTable;
-  // The window shifts by the entry itself, not by its bits taken, so the next entry's index
-  // waits on the load alone (the bits taken are counted off the chain).
-  bits.window <<= pair & Pairs::kShiftMask;
-  bits.held -= Pairs::Taken(pair);
   const uint32_t first = Pairs::First(pair);
   const uint64_t last = position + Pairs::Last(pair);
   *at = static_cast<uint32_t>(position) | first;
@@ -440,6 +435,17 @@ inline int32_t WalkOnWithin(const MGLHuffmanTree &tree, uint32_t entry, uint64_t
   *at = static_cast<uint32_t>(last);
   at += (last & 0xFF) != 0 ? 1 : 0;
   position = (last | 0xFF) + 1;
+}
+
+// Takes a pair entry's codes from the window, then PutPair.
+[[gnu::always_inline]] inline void TakePair(uint32_t pair, MGLDecodeBitStream::Cursor &bits, uint32_t *&at,
+                                            uint64_t &position) {
+  using Pairs = MGLHuffmanPairTable;
+  // The window shifts by the entry itself, not by its bits taken, so the next entry's index
+  // waits on the load alone (the bits taken are counted off the chain).
+  bits.window <<= pair & Pairs::kShiftMask;
+  bits.held -= Pairs::Taken(pair);
+  PutPair(pair, at, position);
 }
 
 // TakePair from a count of positions.
@@ -476,14 +482,28 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
       // loop for the steps below, which take that code.
       const uint64_t far = (count > Pairs::kAdvanceMask ? count - Pairs::kAdvanceMask : 0) << 8;
       uint64_t position = done << 8;
+      // The bits held plus 31, in the low seven bits: an entry's low seven bits are its bits
+      // taken, so the whole entry is subtracted, and more than 32 bits held is bit 6 set.
+      uint32_t heldPlus = bits.held + 31;
       while (position < far) {
-        uint32_t held = 0;
-        stream.PeekWindow(bits, &held);
-        if (held < Table::kBits) [[unlikely]] break;
+        if ((heldPlus & 64) == 0) {
+          // The top-up the general steps make (their word, at their point); with the buffer
+          // used up, they take the code.
+          if (bits.bytesLeft == 0) [[unlikely]] break;
+          uint32_t word;
+          std::memcpy(&word, bits.read, sizeof word);
+          bits.window |= static_cast<uint64_t>(__builtin_bswap32(word)) << ((63 - heldPlus) & 63);
+          bits.read += 4;
+          bits.bytesLeft -= 4;
+          heldPlus += 32;
+        }
         const uint32_t pair = pairs[bits.window >> kIndexShift];
         if (pair == 0) break;
-        TakePair(pair, bits, at, position);
+        bits.window <<= pair & Pairs::kShiftMask;
+        heldPlus -= pair;
+        PutPair(pair, at, position);
       }
+      bits.held = (heldPlus & 127) - 31;
       done = position >> 8;
     }
     // The window is topped up before each code as the general steps top it up (the branch-free

@@ -14,23 +14,23 @@ namespace OLBIN {
 class MGLHuffmanPairTable {
  public:
   static constexpr uint32_t kBits = MGLHuffmanFrozenTable::kBits;
-  // An entry: the bits its codes take (low four bits, the next two clear), then its last
+  // An entry: the bits its codes take (low four bits, the next three clear), then its last
   // position's place from the first, times 256, plus the second symbol's byte (the advance, the
   // positions the symbols fill, less one, above the byte), then the first symbol's byte. A
   // byte is 0 for a zero with its run, or for no second symbol; a second byte that is not zero
   // fills the last position. An entry of 0 gives nothing: there the byte table decodes.
   // The fields are what the decoder writes: with a position kept as index << 8, the first
   // symbol's output is the position or'ed with the first byte, the last's is the position
-  // plus the middle field, and the next position follows from that. With bits 4 and 5 clear
+  // plus the middle field, and the next position follows from that. With bits 4 to 6 clear
   // the entry itself is the count by which a 64-bit window shifts its codes out (a shift
   // takes its count's low six bits), which keeps a mask off the chain from one entry to the
-  // next.
+  // next, and what a count of bits held kept in seven bits loses by the codes.
   static constexpr uint32_t kTakenMask = 15;
   static constexpr uint32_t kShiftMask = 63;
-  static constexpr uint32_t kLastShift = 6;
+  static constexpr uint32_t kLastShift = 7;
   static constexpr uint32_t kLastMask = (1u << 17) - 1;
   static constexpr uint32_t kAdvanceMask = 511;
-  static constexpr uint32_t kFirstShift = 23;
+  static constexpr uint32_t kFirstShift = 24;
 
   static uint32_t Taken(uint32_t entry) { return entry & kTakenMask; }
   // (advance - 1) << 8 | the second byte.
