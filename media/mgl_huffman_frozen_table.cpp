@@ -14,26 +14,29 @@ uint32_t MGLHuffmanFrozenTable::EntryFor(const MGLHuffmanTree &tree, int32_t at,
   return value <= kLargestValue ? value << kPayloadShift | kValue | depth : node;
 }
 
-void MGLHuffmanFrozenTable::Spans::Add(uint32_t low, uint32_t high) {
+void MGLHuffmanFrozenTable::Spans::Add(uint32_t low, uint32_t high, uint32_t shortest) {
   if (count_ != 0) {
     Span &last = spans_[count_ - 1];
     if (low <= last.high && high >= last.low) {
       if (low < last.low) last.low = low;
       if (high > last.high) last.high = high;
+      if (shortest < last.shortest) last.shortest = shortest;
       return;
     }
   }
   if (count_ < kMaxWritten) {
-    spans_[count_++] = {low, high};
+    spans_[count_++] = {low, high, shortest};
     return;
   }
   Span &all = spans_[0];
   for (uint32_t i = 1; i < count_; ++i) {
     if (spans_[i].low < all.low) all.low = spans_[i].low;
     if (spans_[i].high > all.high) all.high = spans_[i].high;
+    if (spans_[i].shortest < all.shortest) all.shortest = spans_[i].shortest;
   }
   if (low < all.low) all.low = low;
   if (high > all.high) all.high = high;
+  if (shortest < all.shortest) all.shortest = shortest;
   count_ = 1;
 }
 
@@ -45,14 +48,17 @@ void MGLHuffmanFrozenTable::Fill(uint32_t prefix, uint32_t depth, uint32_t entry
   // Mends often write entries again as they were: only those that change are noted as changed.
   uint32_t changedLow = high;
   uint32_t changedHigh = low;
+  uint32_t shortest = SymbolBits(entry);
   for (uint32_t k = 0; k < (1u << shift); ++k) {
     if (first[k] == entry) continue;
+    const uint32_t bits = SymbolBits(first[k]);
+    if (bits < shortest) shortest = bits;
     first[k] = entry;
     if (changedLow == high) changedLow = low + k;
     changedHigh = low + k + 1;
   }
   written_.Add(low, high);
-  if (changedLow < changedHigh) changed_.Add(changedLow, changedHigh);
+  if (changedLow < changedHigh) changed_.Add(changedLow, changedHigh, shortest);
   if (Kind(entry) == kValue && Payload(entry) == 0) {
     if (zeroHigh_ == 0) {
       zeroLow_ = low;
@@ -73,6 +79,7 @@ void MGLHuffmanFrozenTable::FuseRuns(const MGLHuffmanFrozenTable &runs, uint32_t
   if (high > (1u << kBits)) high = 1u << kBits;
   uint32_t changedLow = high;
   uint32_t changedHigh = low;
+  uint32_t shortest = kNoSymbol;
   for (uint32_t k = low; k < high; ++k) {
     const uint32_t zeroBits = ZeroCodeBits(entries_[k]);
     if (zeroBits == 0) continue;
@@ -85,11 +92,13 @@ void MGLHuffmanFrozenTable::FuseRuns(const MGLHuffmanFrozenTable &runs, uint32_t
       entry = Payload(run) << kRunShift | zeroBits << kPayloadShift | kZeroRun | total;
     }
     if (entries_[k] == entry) continue;
+    const uint32_t bits = SymbolBits(entries_[k]) < SymbolBits(entry) ? SymbolBits(entries_[k]) : SymbolBits(entry);
+    if (bits < shortest) shortest = bits;
     entries_[k] = entry;
     if (k < changedLow) changedLow = k;
     changedHigh = k + 1;
   }
-  if (changedLow < changedHigh) changed_.Add(changedLow, changedHigh);
+  if (changedLow < changedHigh) changed_.Add(changedLow, changedHigh, shortest);
 }
 
 void MGLHuffmanFrozenTable::FuseRunsAfter(const MGLHuffmanFrozenTable &runs, uint32_t runLow, uint32_t runHigh) {

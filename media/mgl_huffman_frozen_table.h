@@ -55,16 +55,20 @@ class MGLHuffmanFrozenTable {
   // Covers no tree.
   void Forget() { tree_ = nullptr; }
 
-  // A stretch of entries, [low, high).
+  // A stretch of entries, [low, high), and of the entries there that give a byte that is not
+  // zero or a zero with its run, the fewest bits one takes (kBits + 1 when none does); for a
+  // changed stretch, over the entries before and after the change.
+  static constexpr uint32_t kNoSymbol = kBits + 1;
   struct Span {
     uint32_t low;
     uint32_t high;
+    uint32_t shortest = kNoSymbol;
   };
   static constexpr uint32_t kMaxWritten = 8;
   // Stretches of entries: one per Add, all in one when there are more than kMaxWritten.
   class Spans {
    public:
-    void Add(uint32_t low, uint32_t high);
+    void Add(uint32_t low, uint32_t high, uint32_t shortest = kNoSymbol);
     // Into `spans` (room for kMaxWritten); how many. Forgets them.
     uint32_t Take(Span *spans) {
       const uint32_t taken = count_;
@@ -105,6 +109,12 @@ class MGLHuffmanFrozenTable {
   static uint32_t FusedRun(uint32_t entry) { return entry >> kRunShift; }
 
  private:
+  // The bits the entry takes when it gives a byte that is not zero or a zero with its run,
+  // else kNoSymbol.
+  static uint32_t SymbolBits(uint32_t entry) {
+    const bool symbol = Kind(entry) == kZeroRun || (Kind(entry) == kValue && Payload(entry) != 0);
+    return symbol ? Taken(entry) : kNoSymbol;
+  }
   // The bits of the zero's code when the entry decodes a zero (plain or with its run), else 0.
   static uint32_t ZeroCodeBits(uint32_t entry) {
     if (Kind(entry) == kZeroRun) return ZeroBits(entry);

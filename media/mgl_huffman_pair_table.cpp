@@ -59,19 +59,23 @@ void MGLHuffmanPairTable::Mend(const MGLHuffmanFrozenTable &bytes, const MGLHuff
   // multiples of 2^taken fall in a changed stretch are looked for, over the stretches of
   // shorter codes at once (a code's entries fill the aligned stretch of its prefix, and its
   // first entry tells its length). Where that could look at more entries than the table has
-  // codes, the codes are walked one by one instead.
+  // codes, the codes are walked one by one instead. A stretch whose codes, before and after
+  // the change, all take more than the bits a first code leaves changes no entry of that
+  // code (it gives its one symbol either way): most mends are of long codes.
   uint32_t lengths = 0;
   uint32_t looks = 0;
   for (uint32_t taken = 1; taken < kBits; ++taken) {
     const uint32_t round = (1u << taken) - 1;
     for (uint32_t i = 0; i < count; ++i) {
-      if (((spans[i].low + round) >> taken) < ((spans[i].high + round) >> taken)) {
+      if (spans[i].shortest <= kBits - taken &&
+          ((spans[i].low + round) >> taken) < ((spans[i].high + round) >> taken)) {
         lengths |= 1u << taken;
         looks += 1u << taken;
         break;
       }
     }
   }
+  if (lengths == 0) return;
   if (looks <= kSize / 2) {
     for (uint32_t taken = 1; taken < kBits; ++taken) {
       if ((lengths & 1u << taken) == 0) continue;
@@ -93,7 +97,7 @@ void MGLHuffmanPairTable::Mend(const MGLHuffmanFrozenTable &bytes, const MGLHuff
       k += FillsItsStretch(entry) ? 1u << (kBits - taken) : 1;
       continue;
     }
-    MendStretch(from, k, taken, spans, count);
+    if ((lengths & 1u << taken) != 0) MendStretch(from, k, taken, spans, count);
     k += 1u << (kBits - taken);
   }
 }
@@ -103,6 +107,7 @@ void MGLHuffmanPairTable::MendStretch(const uint32_t *bytes, uint32_t at, uint32
   const uint32_t stretch = 1u << (kBits - taken);
   const uint32_t round = (1u << taken) - 1;
   for (uint32_t i = 0; i < count; ++i) {
+    if (spans[i].shortest > kBits - taken) continue;
     uint32_t low = (spans[i].low + round) >> taken;
     uint32_t high = (spans[i].high + round) >> taken;
     if (high > stretch) high = stretch;
