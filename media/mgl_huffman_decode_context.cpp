@@ -615,11 +615,11 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenBytes(uint8_t *out, uint32_t *&
     if (!kBytes) {
       // One or two bytes that are not zero at once, as in DecodeFrozenPairs (a zero's run is
       // counted in its tree, so pair entries with a zero are not taken).
+      // Such an entry has a first byte and either one position or two and a second byte
+      // (its last field 0, or 1 << 8 and a byte that is not zero).
       const uint32_t pair = pairs[index];
-      const uint64_t advance = Pairs::Advance(pair);
-      const uint32_t first = Pairs::First(pair);
-      const uint32_t second = Pairs::Second(pair);
-      if (first != 0 && advance == (second != 0 ? 2u : 1u) && advance < count - done) {
+      const uint32_t last = Pairs::Last(pair);
+      if (Pairs::First(pair) != 0 && (last == 0 || last - 0x101 < 0xFF) && count - done > 2) {
         TakePairAt(pair, bits, at, done);
         continue;
       }

@@ -116,6 +116,20 @@ Bytes FewEvenBlock() {
   return block;
 }
 
+// Few bytes, mostly several in a row between zero runs: the byte tree freezes long before the
+// run tree, and while the run tree still counts, two bytes often come from one pair entry,
+// also at the end of a piece; then new lengths, so that the run tree fills up.
+Bytes BytePairsBlock() {
+  std::mt19937 rng(5);
+  Bytes block;
+  for (int i = 0; i < 70000; ++i) {
+    block.push_back(static_cast<uint8_t>(rng() % 6 + 1));
+    if (i % 4 == 3) block.insert(block.end(), Skewed(rng, 24), 0);
+  }
+  for (uint32_t k = 0; k < 300; ++k) AddRun(block, static_cast<uint8_t>(rng() % 6 + 1), 25 + k);
+  return block;
+}
+
 // Zeros a little more frequent than all other bytes together until both trees are frozen, so
 // that the zero's leaf and the rest are the root's children; then new bytes, each with a new
 // run length: every new leaf weighs on the rest until it outweighs the zero and the two change
@@ -310,6 +324,7 @@ TEST(HuffmanFrozenTable, TablesDecodeAsTheWalkInPiecesOfEverySize) {
   const Bytes skewed = SkewedBlock(&frozenPart);
   const Bytes even = EvenBlock();
   const Bytes fewEven = FewEvenBlock();
+  const Bytes bytePairs = BytePairsBlock();
   size_t frozenWrites = 0;
   const std::vector<Bytes> overtaken = ZeroOvertakenWrites(&frozenWrites);
   const Bytes overtakenBlock = Joined(overtaken, overtaken.size());
@@ -333,6 +348,7 @@ TEST(HuffmanFrozenTable, TablesDecodeAsTheWalkInPiecesOfEverySize) {
   } cases[] = {{"skewed", skewed, Encode(skewed), true, true},
                {"even", even, Encode(even), false, false},
                {"few even", fewEven, Encode(fewEven), false, false},
+               {"byte pairs", bytePairs, Encode(bytePairs), false, false},
                {"zero overtaken", overtakenBlock, overtakenCode, false, true}};
   for (const auto &c : cases) {
     const Bytes &code = c.code;
