@@ -48,11 +48,13 @@ void MGLHuffmanFrozenTable::Fill(uint32_t prefix, uint32_t depth, uint32_t entry
   // Mends often write entries again as they were: only those that change are noted as changed.
   uint32_t changedLow = high;
   uint32_t changedHigh = low;
-  uint32_t shortest = SymbolBits(entry);
+  uint32_t shortest = building_ ? 0 : SymbolBits(entry);
   for (uint32_t k = 0; k < (1u << shift); ++k) {
     if (first[k] == entry) continue;
-    const uint32_t bits = SymbolBits(first[k]);
-    if (bits < shortest) shortest = bits;
+    if (!building_) {
+      const uint32_t bits = SymbolBits(first[k]);
+      if (bits < shortest) shortest = bits;
+    }
     first[k] = entry;
     if (changedLow == high) changedLow = low + k;
     changedHigh = low + k + 1;
@@ -92,7 +94,8 @@ void MGLHuffmanFrozenTable::FuseRuns(const MGLHuffmanFrozenTable &runs, uint32_t
       entry = Payload(run) << kRunShift | zeroBits << kPayloadShift | kZeroRun | total;
     }
     if (entries_[k] == entry) continue;
-    const uint32_t bits = SymbolBits(entries_[k]) < SymbolBits(entry) ? SymbolBits(entries_[k]) : SymbolBits(entry);
+    // Both decode the zero.
+    const uint32_t bits = ZeroRunBits(entries_[k]) < ZeroRunBits(entry) ? ZeroRunBits(entries_[k]) : ZeroRunBits(entry);
     if (bits < shortest) shortest = bits;
     entries_[k] = entry;
     if (k < changedLow) changedLow = k;
@@ -178,8 +181,10 @@ bool MGLHuffmanFrozenTable::Build(const MGLHuffmanTree &tree, bool byteValues) {
   withinLevels_[MGLHuffmanTree::kRoot] = 1;
   const int32_t first = tree.nodes[MGLHuffmanTree::kRoot].child;
   if (first < 0 || first + 1 >= MGLHuffmanTree::kRoot) return false;
+  building_ = true;
   FillFrom(tree, first, 1, 0, byteValues);
   FillFrom(tree, first + 1, 1, 1, byteValues);
+  building_ = false;
   Stamp(tree);
   return true;
 }

@@ -115,6 +115,8 @@ class MGLHuffmanFrozenTable {
     const bool symbol = Kind(entry) == kZeroRun || (Kind(entry) == kValue && Payload(entry) != 0);
     return symbol ? Taken(entry) : kNoSymbol;
   }
+  // SymbolBits of an entry that decodes a zero.
+  static uint32_t ZeroRunBits(uint32_t entry) { return Kind(entry) == kZeroRun ? Taken(entry) : kNoSymbol; }
   // The bits of the zero's code when the entry decodes a zero (plain or with its run), else 0.
   static uint32_t ZeroCodeBits(uint32_t entry) {
     if (Kind(entry) == kZeroRun) return ZeroBits(entry);
@@ -144,6 +146,9 @@ class MGLHuffmanFrozenTable {
   uint32_t zeroHigh_ = 0;
   uint32_t zeroBits_ = 0;
   bool zeroSingle_ = false;
+  // While Build fills every entry: its changes are noted as reaching every code, without
+  // looking at each entry's bits.
+  bool building_ = false;
   // Nonzero for every node that lies within the table's levels (and maybe for some that no
   // longer do): a node's entries are filled by a walk through it, and a node moves up into the
   // table's levels only with a node whose refill walks it, so a node not marked needs no walk
