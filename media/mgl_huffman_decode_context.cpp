@@ -475,12 +475,14 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
   uint32_t *at = entry;
   uint64_t done = produced;
   bool runNext = false;
+  // Further than the largest advance from count, every entry that gives symbols ends before
+  // it, so only an entry that gives none (or the end of the input near) leaves the far loop
+  // for the steps below, which take that code from the byte table (the pair entry is looked
+  // at again only nearer count).
+  const uint64_t farDone = count > Pairs::kAdvanceMask ? count - Pairs::kAdvanceMask : 0;
   while (done < count) {
     if (!kBytes) {
-      // Further than the largest advance from count, every entry that gives symbols ends
-      // before it, so only an entry that gives none (or the end of the input near) leaves this
-      // loop for the steps below, which take that code.
-      const uint64_t far = (count > Pairs::kAdvanceMask ? count - Pairs::kAdvanceMask : 0) << 8;
+      const uint64_t far = farDone << 8;
       uint64_t position = done << 8;
       // The bits held plus 31, in the low seven bits: an entry's low seven bits are its bits
       // taken, so the whole entry is subtracted, and more than 32 bits held is bit 6 set.
@@ -513,7 +515,7 @@ inline bool MGLHuffmanDecodeContext::DecodeFrozenPairs(uint8_t *out, uint32_t *&
     stream.PeekWindow(bits, &held);
     if (held < Table::kBits) [[unlikely]] break;
     const auto index = static_cast<uint32_t>(bits.window >> kIndexShift);
-    if (!kBytes) {
+    if (!kBytes && done >= farDone) {
       // One or two symbols at once, whatever they are, where the positions they fill end
       // before count (so no run is cut): each writes its entry, kept when it is not a zero's.
       // The plain steps would top the window up before each code: the window holds all of
