@@ -241,6 +241,30 @@ void InterleavePlanes4(const uint8_t *const planes[4], uint32_t count, uint8_t *
 #endif
 }
 
+void InterleaveBlock8Planes4(const uint8_t *const planes[4], uint8_t *out, ptrdiff_t pitch) {
+#if defined(__SSE2__)
+  for (uint32_t y = 0; y < 8; y += 2, out += 2 * pitch) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(planes[k] + 8 * y));
+    const __m128i low01 = _mm_unpacklo_epi8(v[0], v[1]), high01 = _mm_unpackhi_epi8(v[0], v[1]);
+    const __m128i low23 = _mm_unpacklo_epi8(v[2], v[3]), high23 = _mm_unpackhi_epi8(v[2], v[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi16(low01, low23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi16(low01, low23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + pitch), _mm_unpacklo_epi16(high01, high23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + pitch + 16), _mm_unpackhi_epi16(high01, high23));
+  }
+#else
+  InterleaveBlock8Planes4Scalar(planes, out, pitch);
+#endif
+}
+
+void InterleaveBlock8Planes4Scalar(const uint8_t *const planes[4], uint8_t *out, ptrdiff_t pitch) {
+  for (uint32_t y = 0; y < 8; ++y) {
+    const uint8_t *const rows[4] = {planes[0] + 8 * y, planes[1] + 8 * y, planes[2] + 8 * y, planes[3] + 8 * y};
+    InterleavePlanes4Scalar(rows, 8, out + pitch * static_cast<ptrdiff_t>(y));
+  }
+}
+
 void InterleavePlanes4Scalar(const uint8_t *const planes[4], uint32_t count, uint8_t *out) {
   for (uint32_t i = 0; i < count; ++i, out += 4) {
     for (int k = 0; k < 4; ++k) out[k] = planes[k][i];
