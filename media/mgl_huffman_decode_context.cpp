@@ -297,7 +297,9 @@ inline int32_t ShortcutLeaf(const MGLHuffmanTree &tree, MGLDecodeBitStream::Curs
                             int32_t *child) {
   if (cursor.held < MGLHuffmanTree::kWalkBits) [[unlikely]] return -1;
   const uint32_t entry = tree.walk[cursor.window >> (64 - MGLHuffmanTree::kWalkBits)];
-  const auto at = static_cast<int32_t>(entry & MGLHuffmanTree::kWalkNodeMask);
+  // Entries name nodes below the root (the walks that fill them never stand on it), so the
+  // node's low nine bits are the node, and the count that follows needs no bound test.
+  const auto at = static_cast<int32_t>(entry & MGLHuffmanTree::kWalkNodeMask & (MGLHuffmanTree::kRoot - 1));
   // An empty entry names node 0: what node 0 holds does not count then.
   *child = tree.nodes[at].child;
   if (entry == 0 || !MGLHuffmanTree::IsLeaf(*child)) [[unlikely]] return -1;

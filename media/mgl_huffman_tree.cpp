@@ -196,11 +196,20 @@ void MGLHuffmanTree::Rebuild() {
       Repoint(kRoot);
       return;
     }
-    // After every lighter entry.
-    int32_t insert = head;
-    while (insert <= kRoot && list[insert].weight < parent.weight) ++insert;
-    for (int32_t k = head; k < insert; ++k) list[k - 1] = list[k];
-    list[insert - 1] = parent;
+    // After every lighter entry: the list is in weight order, so the place is found by halving
+    // and the lighter entries move down one in a single move.
+    int32_t low = head;
+    int32_t high = kRoot + 1;
+    while (low < high) {
+      const int32_t middle = low + (high - low) / 2;
+      if (list[middle].weight < parent.weight) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    std::memmove(&list[head - 1], &list[head], sizeof list[0] * static_cast<size_t>(low - head));
+    list[low - 1] = parent;
     --head;
   }
 }

@@ -152,7 +152,10 @@ inline void MGLHuffmanTree::IncrementWeightAtDepth(int32_t node, uint32_t depth)
   // depth), and Reorder's own loop takes over, as it does for the last step and at the root
   // (never reached early in a tree these operations build, but the count is the caller's; the
   // count alone ends this loop, so a parent below its child could not hold it either).
-  for (uint32_t steps = depth != 0 ? depth - 1 : 0; steps != 0; --steps) {
+  // depth - 1 steps, in five bits: a depth of 0 (or beyond 32) counts fewer or more steps than
+  // the node has levels, which the walk up after the count still takes right.
+  uint32_t steps = (depth - 1) & 31;
+  for (; steps != 0; --steps) {
     if (nodes[at + 1].weight < weight) [[unlikely]] break;
     const size_t parent = nodes[at].parent;
     if (parent >= static_cast<size_t>(kRoot)) [[unlikely]] break;
@@ -160,7 +163,13 @@ inline void MGLHuffmanTree::IncrementWeightAtDepth(int32_t node, uint32_t depth)
     nodes[parent].weight = weight;
     at = parent;
   }
-  ReorderFrom(at, weight);
+  // Counted to the end, the node is most often a child of the root that needs no exchange: the
+  // root gains one, without the general loop's tests of a parent below or beyond the root.
+  if (steps == 0 && nodes[at + 1].weight >= weight && nodes[at].parent == kRoot) [[likely]] {
+    ++nodes[kRoot].weight;
+  } else {
+    ReorderFrom(at, weight);
+  }
   if (nodes[kRoot].weight >= kRebuildWeight) Rebuild();
 }
 

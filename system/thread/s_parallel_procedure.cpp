@@ -1,5 +1,10 @@
 #include "system/thread/s_parallel_procedure.h"
 
+#include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "system/platform/processor_count.h"
 #include "system/platform/system_lock_word.h"
 #include "system/thread/s_thread.h"
@@ -98,6 +103,14 @@ void SParallelProcedure::ExecuteParallel(void *const *parts, uint32_t count) {
     lock_.Unlock();
     if (!more) break;
     DoWork(parts[0]);
+  }
+  // The caller watches the assistants leave for a while before it sleeps, if asked to: a
+  // sleeping thread can take tens of microseconds to run again.
+  for (uint32_t spin = 1; spin <= finishWatch_ && finished_.GetState() <= 0; ++spin) {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+    if (spin % 64 == 0) std::this_thread::yield();
   }
   finished_.Wait(-1);
   lock_.Lock();

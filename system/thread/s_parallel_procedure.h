@@ -36,6 +36,10 @@ class SParallelProcedure {
   // not try again when one cannot be had). For a part 0 whose serial work the others wait on,
   // which each recruit (a thread's wake-up) would hold back.
   void SetRecruitingInTurn(bool inTurn) { recruitInTurn_ = inTurn; }
+  // After its last unit, the caller watches for up to `pauses` pauses for the assistants to
+  // leave before it sleeps (0, the default: it sleeps at once). For a procedure whose parts end
+  // within microseconds of each other, where the caller's wake-up would be most of its wait.
+  void SetFinishWatch(uint32_t pauses) { finishWatch_ = pauses; }
 
  private:
   struct Assignment {
@@ -50,6 +54,7 @@ class SParallelProcedure {
   SCriticalSection lock_;
   int32_t activeAssistants_ = 0;
   bool recruitInTurn_ = false;
+  uint32_t finishWatch_ = 0;
   SSignalEvent finished_;
 };
 

@@ -160,6 +160,60 @@ TEST_F(PoolFixture, PartsRecruitedInTurnAllJoinWhileTheCallerWorks) {
   }
 }
 
+// A caller that watches for the assistants to leave still returns only after the last unit
+// is done, whether they leave within its watch or long after it has gone to sleep.
+TEST_F(PoolFixture, CallerWatchingTheEndReturnsAfterTheLastUnit) {
+  SetLogicalProcessorCountForTesting(4);
+  Sum warmUp;
+  warmUp.ExecuteParallel(nullptr, 0);
+  // None after OneProcessorRunsEverythingOnTheCaller in the same process.
+  const bool assisted = SParallelProcedure::GetFreeAssistingThreadCount() > 0;
+  // The caller's units wait for an assistant to join; the assistants' units end only after the
+  // caller has run out of work, and go on for a while after that: longer than a short watch,
+  // shorter than a long one.
+  struct Watching : Sum {
+    bool assisted = false;
+    void *callerPart = nullptr;
+    std::atomic<bool> callerOut{false};
+    std::atomic<int> finished{0};
+    explicit Watching(uint32_t pauses) { SetFinishWatch(pauses); }
+    bool FetchWork(void *data) override {
+      const bool more = Sum::FetchWork(data);
+      if (!more && data == callerPart) callerOut = true;
+      return more;
+    }
+    void DoWork(void *data) override {
+      Sum::DoWork(data);
+      if (data == callerPart && assisted) {
+        EXPECT_TRUE(Eventually([&] {
+          std::lock_guard<std::mutex> hold(threadsLock);
+          return threads.size() >= 2;
+        }));
+      } else if (data != callerPart) {
+        EXPECT_TRUE(Eventually([&] { return callerOut.load(); }));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+        while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      }
+      ++finished;
+    }
+  };
+  for (const uint32_t pauses : {16u, 1u << 24}) {
+    Watching sum(pauses);
+    sum.assisted = assisted;
+    sum.units = 40;
+    std::vector<Sum::Part> parts(4);
+    std::vector<void *> records;
+    for (int i = 0; i < 4; ++i) {
+      parts[i].index = i;
+      records.push_back(&parts[i]);
+    }
+    sum.callerPart = records[0];
+    sum.ExecuteParallel(records.data(), 4);
+    EXPECT_EQ(sum.finished.load(), 40) << pauses;
+    EXPECT_EQ(sum.total, 40 * 41 / 2) << pauses;
+  }
+}
+
 namespace {
 
 struct Step : public SProcedure {

@@ -34,6 +34,61 @@ void PutScanOrderBack(const LosslessBlockView &view, uint32_t order) {
 
 #if defined(__SSE2__)
 
+// An 8 x 8 plane transposed: row y of `out` is column y of `in` (64 bytes each; every row is
+// read before any is written, so the two may be the same).
+inline void TransposePlane8(const uint8_t *in, uint8_t *out) {
+  __m128i r[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 8 * i));
+  // Byte pairs of two rows, then quadruples of four, then each column's eight bytes.
+  const __m128i t0 = _mm_unpacklo_epi8(r[0], r[1]), t1 = _mm_unpacklo_epi8(r[2], r[3]);
+  const __m128i t2 = _mm_unpacklo_epi8(r[4], r[5]), t3 = _mm_unpacklo_epi8(r[6], r[7]);
+  const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+  const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+  auto *o = reinterpret_cast<__m128i *>(out);
+  _mm_storeu_si128(o, _mm_unpacklo_epi32(u0, u2));
+  _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(u0, u2));
+  _mm_storeu_si128(o + 2, _mm_unpacklo_epi32(u1, u3));
+  _mm_storeu_si128(o + 3, _mm_unpackhi_epi32(u1, u3));
+}
+
+// 16 four-byte pixels (the 64 bytes at `in`) split into their bytes: byte k of each, in pixel
+// order, at out + k x stride. Unpacking the first half with the second riffles the 64 bytes
+// (index bits rotated left by one); four riffles move byte k of pixel i from 4i + k to 16k + i.
+inline void SplitPixels16(const uint8_t *in, uint8_t *out, size_t stride) {
+  const auto *v = reinterpret_cast<const __m128i *>(in);
+  __m128i r0 = _mm_loadu_si128(v), r1 = _mm_loadu_si128(v + 1), r2 = _mm_loadu_si128(v + 2), r3 = _mm_loadu_si128(v + 3);
+  for (int round = 0; round < 4; ++round) {
+    const __m128i o0 = _mm_unpacklo_epi8(r0, r2), o1 = _mm_unpackhi_epi8(r0, r2);
+    const __m128i o2 = _mm_unpacklo_epi8(r1, r3), o3 = _mm_unpackhi_epi8(r1, r3);
+    r0 = o0;
+    r1 = o1;
+    r2 = o2;
+    r3 = o3;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), r0);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out + stride), r1);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * stride), r2);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * stride), r3);
+}
+
+// PutScanOrderBack for 8 x 8 blocks by whole vectors, where the order is made of transposes of
+// each plane and (with four planes) the split of interleaved pixels into planes: false, and
+// nothing written, for the three-plane orders that interleave.
+bool PutScanOrderBack8(const LosslessBlockView &view, uint32_t order) {
+  const uint32_t c = view.planes;
+  if (order >= 2 && c != 4) return false;
+  uint8_t *const block = view.block;
+  const uint8_t *source = view.decoded;
+  if (order >= 2) {
+    for (uint32_t g = 0; g < 4; ++g) SplitPixels16(view.decoded + 64 * g, block + 16 * g, 64);
+    source = block;
+  }
+  if (order != 2) {
+    for (uint32_t p = 0; p < c; ++p) TransposePlane8(source + 64 * p, block + 64 * p);
+  }
+  return true;
+}
+
 // Running sums of each 16-byte lane from its first byte.
 inline __m128i LaneRunningSums(__m128i v) {
   v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
@@ -131,7 +186,7 @@ void ReconstructLosslessBlock(const LosslessBlockView &view, uint32_t operation)
   const uint32_t order = (operation >> 4) & 3;
   const uint8_t *source = view.decoded;
   if (order != 0) {
-    PutScanOrderBack(view, order);
+    if (n != 8 || !PutScanOrderBack8(view, order)) PutScanOrderBack(view, order);
     source = view.block;
   }
   uint32_t others[2] = {};
@@ -239,6 +294,30 @@ void InterleavePlanes4(const uint8_t *const planes[4], uint32_t count, uint8_t *
 #else
   InterleavePlanes4Scalar(planes, count, out);
 #endif
+}
+
+void InterleaveBlock8Planes4(const uint8_t *const planes[4], uint8_t *out, ptrdiff_t pitch) {
+#if defined(__SSE2__)
+  for (uint32_t y = 0; y < 8; y += 2, out += 2 * pitch) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(planes[k] + 8 * y));
+    const __m128i low01 = _mm_unpacklo_epi8(v[0], v[1]), high01 = _mm_unpackhi_epi8(v[0], v[1]);
+    const __m128i low23 = _mm_unpacklo_epi8(v[2], v[3]), high23 = _mm_unpackhi_epi8(v[2], v[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi16(low01, low23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi16(low01, low23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + pitch), _mm_unpacklo_epi16(high01, high23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + pitch + 16), _mm_unpackhi_epi16(high01, high23));
+  }
+#else
+  InterleaveBlock8Planes4Scalar(planes, out, pitch);
+#endif
+}
+
+void InterleaveBlock8Planes4Scalar(const uint8_t *const planes[4], uint8_t *out, ptrdiff_t pitch) {
+  for (uint32_t y = 0; y < 8; ++y) {
+    const uint8_t *const rows[4] = {planes[0] + 8 * y, planes[1] + 8 * y, planes[2] + 8 * y, planes[3] + 8 * y};
+    InterleavePlanes4Scalar(rows, 8, out + pitch * static_cast<ptrdiff_t>(y));
+  }
 }
 
 void InterleavePlanes4Scalar(const uint8_t *const planes[4], uint32_t count, uint8_t *out) {

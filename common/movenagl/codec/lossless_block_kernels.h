@@ -29,5 +29,10 @@ void ReconstructLosslessBlockScalar(const LosslessBlockView &view, uint32_t oper
 // block into a 32-bit buffer).
 void InterleavePlanes4(const uint8_t *const planes[4], uint32_t count, uint8_t *out);
 void InterleavePlanes4Scalar(const uint8_t *const planes[4], uint32_t count, uint8_t *out);
+// The same for a whole 8 x 8 block whose planes hold 64 bytes each, row by row: row y of the
+// pixels goes to out + y x pitch. Two rows are one vector of each plane, so a block takes four
+// steps and no call per row.
+void InterleaveBlock8Planes4(const uint8_t *const planes[4], uint8_t *out, ptrdiff_t pitch);
+void InterleaveBlock8Planes4Scalar(const uint8_t *const planes[4], uint8_t *out, ptrdiff_t pitch);
 
 }  // namespace OLBIN

@@ -152,6 +152,12 @@ void MGLImageDecoder::RestoreBlock() {
   if constexpr (form.bytes == 4 && !Add) {
     // The 32-bit forms write whole pixels: a row at a time, the planes interleaved.
     static_assert(sizeof(kOpaqueRow.bytes) >= (1u << 8), "a block row is at most 256 bytes");
+    if (side_ == 8 && lines_ == 8 && columns_ == 8) {
+      // The usual whole block: its rows two at a time, without a call per row.
+      const uint8_t *const planes[4] = {p0, p1, p2, form.fill ? kOpaqueRow.bytes : p3};
+      InterleaveBlock8Planes4(planes, destination_, pitch_);
+      return;
+    }
     for (uint32_t y = 0; y < lines_; ++y) {
       const uint32_t row = y * side_;
       const uint8_t *const planes[4] = {p0 + row, p1 + row, p2 + row, form.fill ? kOpaqueRow.bytes : p3 + row};

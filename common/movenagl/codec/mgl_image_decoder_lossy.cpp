@@ -702,6 +702,9 @@ LossyLineProcedure::LossyLineProcedure(MGLImageDecoder &decoder, MGLHuffmanDecod
   // The entropy part starts after one recruit instead of all: the first row is a few tens of
   // microseconds away, time enough for the other parts to join one after another.
   SetRecruitingInTurn(true);
+  // The parts end within a row's reconstruction of each other, and the entropy part has
+  // watched most of that already.
+  SetFinishWatch(kLossyRowSpins);
 }
 
 bool LossyLineProcedure::FetchLine(LossyLineWorker *worker) {
@@ -727,11 +730,19 @@ void LossyLineProcedure::DecodeLine(LossyLineWorker *worker) {
   std::atomic<uint32_t> &ready = slotReady_[row % slots_];
   uint32_t marker = ready.load(std::memory_order_acquire);
   // A row is decoded every few tens of microseconds: a part that runs ahead watches for its
-  // row for a while before it sleeps, so that the entropy part seldom has a sleeper to wake
-  // (a wake-up is a system call in the one thread that bounds the frame's time).
-  for (uint32_t spin = 1; marker != row + 1 && marker != ~0u && spin <= kLossyRowSpins; ++spin) {
+  // row, and sleeps only when the entropy part has decoded no row for a whole watch, so that
+  // the entropy part seldom has a sleeper to wake.
+  uint32_t decoded = decodedRows_.load(std::memory_order_relaxed);
+  for (uint32_t spin = 1; marker != row + 1 && marker != ~0u && spin <= kLossyStallSpins; ++spin) {
     Pause(spin);
     marker = ready.load(std::memory_order_acquire);
+    if (spin % 64 == 0) {
+      const uint32_t now = decodedRows_.load(std::memory_order_relaxed);
+      if (now != decoded) {
+        decoded = now;
+        spin = 0;
+      }
+    }
   }
   for (; marker != row + 1; marker = ready.load(std::memory_order_acquire)) {
     if (marker == ~0u) return;  // the entropy decoding failed

@@ -137,11 +137,16 @@ struct MGLImageDecoder::LossyState {
 // that reconstruct.
 inline constexpr uint32_t kLossyPipelineParts = 4;
 
-// How many pauses a reconstructing part spends watching for its row before it sleeps (and the
-// entropy part watching the last rows finish): about 100 microseconds on a processor whose
-// pause takes some 70 cycles, a few rows' entropy decoding at 720p, so that a part a row or two
-// ahead does not sleep and the entropy part is not woken by a system call for every row.
+// How many pauses the entropy part watches the last rows finish before it sleeps: about 100
+// microseconds on a processor whose pause takes some 70 cycles, a few rows' reconstruction.
 inline constexpr uint32_t kLossyRowSpins = 4096;
+// How many pauses a reconstructing part watches for its row with no new row decoded before it
+// sleeps: a few milliseconds, longer than any row's entropy decoding (the first rows of a frame,
+// while the trees still adapt, take several times as long as the later ones). A part watches
+// on while rows keep coming, however far ahead it is: waking a sleeper is a system call in the
+// entropy part, the one thread that bounds the frame's time, and on a virtual machine that call
+// alone can take longer than a row.
+inline constexpr uint32_t kLossyStallSpins = 1u << 16;
 
 // The bytes of decoded rows the pipeline's ring may hold (whole rows of entries, room for
 // every coefficient of a row, at least 2 x kLossyPipelineParts of them): every row of a frame

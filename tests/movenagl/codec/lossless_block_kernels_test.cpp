@@ -78,4 +78,25 @@ TEST(LosslessBlockKernels, InterleavedPixelsMatchTheScalarForm) {
   }
 }
 
+TEST(LosslessBlockKernels, InterleavedBlocksMatchTheScalarFormAtEitherPitch) {
+  std::mt19937 random(65);
+  std::vector<uint8_t> sources[4];
+  for (auto &s : sources) {
+    s.resize(64);
+    for (uint8_t &v : s) v = static_cast<uint8_t>(random());
+  }
+  const uint8_t *const planes[4] = {sources[0].data(), sources[1].data(), sources[2].data(), sources[3].data()};
+  // Rows wider than the block, so the bytes between them must stay; and a buffer written upwards.
+  for (const ptrdiff_t pitch : {ptrdiff_t{40}, ptrdiff_t{-48}}) {
+    const size_t rows = 8 * static_cast<size_t>(pitch < 0 ? -pitch : pitch);
+    std::vector<uint8_t> vector(rows, 0x5A), scalar(rows, 0x5A);
+    const size_t first = pitch < 0 ? rows + static_cast<size_t>(pitch) : 0;
+    OLBIN::InterleaveBlock8Planes4(planes, vector.data() + first, pitch);
+    OLBIN::InterleaveBlock8Planes4Scalar(planes, scalar.data() + first, pitch);
+    ASSERT_EQ(vector, scalar) << "pitch " << pitch;
+    // Row 5, pixel 3, byte 1 is plane 1's byte 5 x 8 + 3.
+    EXPECT_EQ(scalar[first + static_cast<size_t>(5 * pitch) + 4 * 3 + 1], sources[1][43]) << "pitch " << pitch;
+  }
+}
+
 }  // namespace
