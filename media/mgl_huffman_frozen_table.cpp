@@ -48,20 +48,19 @@ void MGLHuffmanFrozenTable::Fill(uint32_t prefix, uint32_t depth, uint32_t entry
   // Mends often write entries again as they were: only those that change are noted as changed.
   uint32_t changedLow = high;
   uint32_t changedHigh = low;
-  uint32_t shortest = kNoSymbol;
+  uint32_t shortest = building_ ? 0 : SymbolBits(entry);
   for (uint32_t k = 0; k < (1u << shift); ++k) {
     if (first[k] == entry) continue;
-    const uint32_t bits = SymbolBits(first[k]);
-    if (bits < shortest) shortest = bits;
+    if (!building_) {
+      const uint32_t bits = SymbolBits(first[k]);
+      if (bits < shortest) shortest = bits;
+    }
     first[k] = entry;
     if (changedLow == high) changedLow = low + k;
     changedHigh = low + k + 1;
   }
   written_.Add(low, high);
-  if (changedLow < changedHigh) {
-    if (SymbolBits(entry) < shortest) shortest = SymbolBits(entry);
-    changed_.Add(changedLow, changedHigh, building_ ? 0 : shortest);
-  }
+  if (changedLow < changedHigh) changed_.Add(changedLow, changedHigh, shortest);
   if (Kind(entry) == kValue && Payload(entry) == 0) {
     if (zeroHigh_ == 0) {
       zeroLow_ = low;
