@@ -263,6 +263,39 @@ class MGLDecodeBitStream : public BSLObject {
     cursor.held -= n;
   }
 
+  // The gamma code at the top of `window` when it lies within its first `held` bits and
+  // describes a value below 2^31 (the bits it takes in *used); else 0. For decoders that read
+  // codes from a Cursor.
+  static int32_t GammaAtTop(uint64_t window, uint32_t held, uint32_t *used) {
+    if (held == 0) return 0;
+    if ((window >> 63) == 0) {
+      *used = 1;
+      return 1;
+    }
+    const uint64_t rest = window << 1;  // pairs (data, flag), the last flag 0
+    const auto head = static_cast<uint32_t>(rest >> 56);
+    if ((head & 0x55) != 0x55) {
+      const GammaTableEntry entry = kGammaTable[head];
+      *used = 1 + static_cast<uint32_t>(entry.length);
+      return *used <= held ? entry.value : 0;
+    }
+    // The first flag of 0 ends the code: flags sit at every second bit from the second one.
+    const uint64_t endFlags = ~rest & 0x5555555555555555u;
+    if (endFlags == 0) return 0;
+    const auto end = static_cast<uint32_t>(__builtin_clzll(endFlags));  // bit index from the top
+    const uint32_t pairs = (end + 1) / 2;
+    if (pairs > 30 || end + 2 > held) return 0;
+    // The data bits, every second bit of the code from its first one, gathered together.
+    uint64_t data = (rest >> (63 - end) >> 1) & 0x5555555555555555u;
+    data = (data | data >> 1) & 0x3333333333333333u;
+    data = (data | data >> 2) & 0x0F0F0F0F0F0F0F0Fu;
+    data = (data | data >> 4) & 0x00FF00FF00FF00FFu;
+    data = (data | data >> 8) & 0x0000FFFF0000FFFFu;
+    data = (data | data >> 16) & 0x00000000FFFFFFFFu;
+    *used = end + 2;
+    return static_cast<int32_t>((uint32_t{1} << pairs) | static_cast<uint32_t>(data));
+  }
+
   // The input has returned no more bytes and every loaded bit is used.
   bool IsExhausted() const { return exhausted_ && held_ == 0 && bytesLeft_ == 0; }
 
@@ -296,37 +329,6 @@ class MGLDecodeBitStream : public BSLObject {
   void Drop(uint32_t n) {
     window_ = n >= 64 ? 0 : window_ << n;
     held_ -= n;
-  }
-  // The gamma code at the top of `window` when it lies within its first `held` bits and
-  // describes a value below 2^31 (the bits it takes in *used); else 0.
-  static int32_t GammaAtTop(uint64_t window, uint32_t held, uint32_t *used) {
-    if (held == 0) return 0;
-    if ((window >> 63) == 0) {
-      *used = 1;
-      return 1;
-    }
-    const uint64_t rest = window << 1;  // pairs (data, flag), the last flag 0
-    const auto head = static_cast<uint32_t>(rest >> 56);
-    if ((head & 0x55) != 0x55) {
-      const GammaTableEntry entry = kGammaTable[head];
-      *used = 1 + static_cast<uint32_t>(entry.length);
-      return *used <= held ? entry.value : 0;
-    }
-    // The first flag of 0 ends the code: flags sit at every second bit from the second one.
-    const uint64_t endFlags = ~rest & 0x5555555555555555u;
-    if (endFlags == 0) return 0;
-    const auto end = static_cast<uint32_t>(__builtin_clzll(endFlags));  // bit index from the top
-    const uint32_t pairs = (end + 1) / 2;
-    if (pairs > 30 || end + 2 > held) return 0;
-    // The data bits, every second bit of the code from its first one, gathered together.
-    uint64_t data = (rest >> (63 - end) >> 1) & 0x5555555555555555u;
-    data = (data | data >> 1) & 0x3333333333333333u;
-    data = (data | data >> 2) & 0x0F0F0F0F0F0F0F0Fu;
-    data = (data | data >> 4) & 0x00FF00FF00FF00FFu;
-    data = (data | data >> 8) & 0x0000FFFF0000FFFFu;
-    data = (data | data >> 16) & 0x00000000FFFFFFFFu;
-    *used = end + 2;
-    return static_cast<int32_t>((uint32_t{1} << pairs) | static_cast<uint32_t>(data));
   }
   uint32_t ReadBitsPaddedSlow(uint32_t n, uint32_t *missing);
   int32_t ReadGammaCodeSlow();

@@ -20,7 +20,7 @@ class MGLGammaDecodeContext : public MGLAbstractDecodeContext {
   void BeginGammaBlock();
 
   // Signed bytes of the block; runs carry over between calls. Fewer than count when the
-  // input is exhausted.
+  // input is exhausted (the buffer past them may then hold zeros).
   uint64_t Read(void *buffer, uint64_t count) override;
   uint64_t DecodeGammaBytes(void *buffer, uint64_t count) { return MGLGammaDecodeContext::Read(buffer, count); }
   // The same with 16-bit values.
@@ -31,8 +31,13 @@ class MGLGammaDecodeContext : public MGLAbstractDecodeContext {
   uint64_t runRemaining_ = 0;  // values left in the current run; 0: next length unread
 
  private:
+  // Runs at most this long go through DecodeShortRuns.
+  static constexpr uint32_t kShortRun = 8;
+
   template <class T>
   uint64_t Decode(T *out, uint64_t count);
+  template <class T>
+  uint64_t DecodeShortRuns(T *out, uint64_t produced, uint64_t count, bool *ended);
 };
 
 }  // namespace OLBIN

@@ -37,7 +37,7 @@ Bytes EncodeBlocks(const std::vector<std::vector<int8_t>> &blocks) {
 }
 
 std::vector<int8_t> DecodeBlock(MGLGammaDecodeContext &decoder, size_t n, size_t piece) {
-  std::vector<int8_t> out(n);
+  std::vector<int8_t> out(n, 0x5A);  // not zero, so that a zero left unwritten shows
   decoder.BeginGammaBlock();
   size_t done = 0;
   while (done < n) {
@@ -99,6 +99,8 @@ TEST(GammaCoder, MeasureEqualsTheBitsWritten) {
   }
 }
 
+// Runs of up to eight values or zeros take a shorter path than longer ones: the blocks mix
+// both, with small and large magnitudes, and the pieces end around that length.
 TEST(GammaCoder, BlocksDecodeTheSameInAnyPieces) {
   std::mt19937 rng(5);
   std::vector<std::vector<int8_t>> blocks;
@@ -107,8 +109,29 @@ TEST(GammaCoder, BlocksDecodeTheSameInAnyPieces) {
     for (auto &v : block) v = (rng() % 3) == 0 ? static_cast<int8_t>(rng()) : 0;
     blocks.push_back(block);
   }
+  // As a picture's scales come: mostly one small value between one or two zeros.
+  for (int b = 0; b < 2; ++b) {
+    std::vector<int8_t> block;
+    while (block.size() < 1500) {
+      block.insert(block.end(), 1 + rng() % 2, 0);
+      const auto value = static_cast<int8_t>(1 + rng() % 20);
+      block.push_back(rng() % 2 ? value : static_cast<int8_t>(-value));
+    }
+    blocks.push_back(block);
+  }
+  // Runs of seven to ten, either kind, values small and large.
+  std::vector<int8_t> edges;
+  for (int length = 7; length <= 10; ++length) {
+    edges.insert(edges.end(), length, 0);
+    for (int i = 0; i < length; ++i) edges.push_back(static_cast<int8_t>(i == length - 1 ? -100 : 3 + i));
+  }
+  blocks.push_back(edges);
+  // Blocks that end in a run of eight, each with a block after it.
+  blocks.push_back({1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0});
+  blocks.push_back({0, 0, 0, 0, 0, 0, 0, 0, -1, -2, -3, -4, -5, -6, -7, -8});
+  blocks.push_back({0, 0, 1});
   const Bytes code = EncodeBlocks(blocks);
-  for (size_t piece : {size_t{1}, size_t{7}, size_t{100000}}) {
+  for (size_t piece : {size_t{1}, size_t{7}, size_t{9}, size_t{10}, size_t{17}, size_t{100000}}) {
     for (uint64_t delivery : {uint64_t{1}, uint64_t{5}, UINT64_MAX}) {
       PieceStream in(code, delivery);
       MGLDecodeBitStream bits(&in, 16384);
@@ -155,6 +178,27 @@ TEST(GammaCoder, ExhaustedInputAndFailedOutputEndEarly) {
   EXPECT_TRUE(std::equal(part.begin(), part.end(), block.begin()));
   std::vector<int8_t> more(10);
   EXPECT_EQ(decoder.Read(more.data(), more.size()), 0u);
+
+  // Cut at any word in short runs (the stream reads whole words, the last one padded with
+  // zero bits), the values before the cut come back and nothing after it.
+  std::vector<int8_t> scales;
+  for (int i = 0; i < 300; ++i) {
+    scales.push_back(0);
+    scales.push_back(static_cast<int8_t>(i % 2 ? 1 + i % 9 : -(1 + i % 13)));
+  }
+  const Bytes whole = EncodeBlocks({scales});
+  size_t previous = 0;
+  for (size_t cut = 0; cut <= whole.size(); cut += 4) {
+    PieceStream cutIn(Bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(cut)));
+    MGLDecodeBitStream cutBits(&cutIn, 16384);
+    MGLGammaDecodeContext cutDecoder(&cutBits);
+    const std::vector<int8_t> got = DecodeBlock(cutDecoder, scales.size(), scales.size());
+    ASSERT_TRUE(std::equal(got.begin(), got.end(), scales.begin())) << "cut " << cut;
+    EXPECT_GE(got.size(), previous) << "cut " << cut;
+    EXPECT_LE(got.size(), cut * 8) << "cut " << cut;
+    previous = got.size();
+  }
+  EXPECT_EQ(previous, scales.size());
 
   CollectingStream refusing(8);
   MGLEncodeBitStream small(16);
