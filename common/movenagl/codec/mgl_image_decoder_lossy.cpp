@@ -6,6 +6,8 @@
 #include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include <SDL3/SDL_timer.h>
 #endif
 
 #include "common/movenagl/codec/mgl_image_decoder.h"
@@ -161,6 +163,23 @@ void SetLossyRingBytesForTesting(size_t bytes) {
 }
 
 void SetLossyEntropyOnlyForTesting(bool entropyOnly) { g_lossyEntropyOnly.store(entropyOnly, std::memory_order_relaxed); }
+
+uint32_t LossyReconstructLoad(uint32_t load, uint64_t reconstructNs, uint64_t entropyNs) {
+  if (entropyNs == 0) return load;
+  // Capped well above any part count, so that one frame the system held up cannot swamp the
+  // average; never 0, which stands for no frame measured.
+  constexpr uint64_t kMostLoad = 64 * 256;
+  const uint64_t frame = std::clamp<uint64_t>(std::min(reconstructNs, UINT64_MAX / 256) * 256 / entropyNs, 1, kMostLoad);
+  if (load == 0) return static_cast<uint32_t>(frame);
+  return static_cast<uint32_t>((3 * uint64_t{load} + frame + 2) / 4);
+}
+
+uint32_t LossyPipelinePartsFor(uint32_t load, uint32_t maxParts) {
+  if (load == 0 || maxParts <= 2) return maxParts;
+  // One part for the entropy, and enough for 5/4 of the load.
+  const uint64_t reconstructing = (uint64_t{load} * 5 + 4 * 256 - 1) / (4 * 256);
+  return static_cast<uint32_t>(std::clamp<uint64_t>(1 + reconstructing, 2, maxParts));
+}
 
 int32_t MGLImageDecoder::InitializeLossy() {
   const int32_t coder = info_.architecture;
@@ -763,16 +782,20 @@ bool LossyLineProcedure::TakeDecodedRow(uint32_t *row) {
 }
 
 void LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
+  const uint64_t start = SDL_GetTicksNS();
   const uint32_t slot = row % slots_;
   worker->row = row;
   worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * row);
   decoder_.DecodeRow(*worker, ring_ + (rowCoefficients_ + kRowEntryPadding) * slot, pitch_);
+  reconstructNs_.fetch_add(SDL_GetTicksNS() - start, std::memory_order_relaxed);
   slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
   slotFreeFor_[slot].notify_all();
   reconstructedRows_.fetch_add(1, std::memory_order_release);
 }
 
 void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
+  const uint64_t start = SDL_GetTicksNS();
+  uint64_t reconstructing = 0;  // the rows this part reconstructed between its own
   for (uint32_t row = 0; row < rows_; ++row) {
     std::atomic<uint32_t> &freeFor = slotFreeFor_[row % slots_];
     // The ring's first round needs no look at the slot (free from the start), which the parts
@@ -782,7 +805,9 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
       // The ring is full: reconstruct a decoded row here, or wait for the slot's row to finish.
       uint32_t taken;
       if (TakeDecodedRow(&taken)) {
+        const uint64_t before = SDL_GetTicksNS();
         Reconstruct(worker, taken);
+        reconstructing += SDL_GetTicksNS() - before;
       } else {
         freeFor.wait(free, std::memory_order_acquire);
       }
@@ -800,6 +825,8 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
     slotReady_[row % slots_].store(row + 1, std::memory_order_release);
     slotReady_[row % slots_].notify_all();
   }
+  const uint64_t took = SDL_GetTicksNS() - start;
+  entropyNs_ = took > reconstructing ? took - reconstructing : 0;
   // The frame's last rows: reconstruct those no part has taken, and watch the others finish
   // for a while, so that this thread is seldom asleep when the last part leaves (a sleeping
   // thread can take tens of microseconds to run again).
@@ -967,11 +994,13 @@ int32_t MGLImageDecoder::DecodeLossyImage(const MGLImageBufferInfo &buffer, void
         state.rowRingSize = slotEntries * slots;
       }
       LossyLineProcedure procedure(*this, huffman, workers_[0].get(), output, pitch_, state.rowRing.get(), slots, rowCoefficients);
-      const uint32_t parts = state.pipelineParts;
+      const uint32_t parts = LossyPipelinePartsFor(state.reconstructLoad, state.pipelineParts);
       void *records[SSystem::SParallelProcedure::kMaxParts];
       for (uint32_t i = 0; i < parts; ++i) records[i] = workers_[i].get();
       procedure.ExecuteParallel(records, parts);
       if (procedure.Failed()) return 1;
+      state.reconstructLoad = LossyReconstructLoad(state.reconstructLoad, procedure.GetReconstructNanoseconds(),
+                                                   procedure.GetEntropyNanoseconds());
     } else {
       LossyLineWorker &worker = *workers_[0];
       const bool entropyOnly = g_lossyEntropyOnly.load(std::memory_order_relaxed);

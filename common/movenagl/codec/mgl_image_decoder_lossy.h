@@ -107,8 +107,10 @@ struct MGLImageDecoder::LossyState {
   // The parallel rows' entries, uninitialised as a worker's.
   std::unique_ptr<uint32_t[]> rowRing;
   size_t rowRingSize = 0;
-  // The parts a transformation-1 frame's pipeline runs on (with two workers or more).
+  // The most parts a transformation-1 frame's pipeline runs on (with two workers or more), and
+  // what the frames so far measured (LossyReconstructLoad): 0 before the first.
   uint32_t pipelineParts = 0;
+  uint32_t reconstructLoad = 0;
 
   // Per frame.
   uint32_t transformation = 0;
@@ -136,6 +138,15 @@ struct MGLImageDecoder::LossyState {
 // The most parts a transformation-1 frame's pipeline runs on: the entropy part and three
 // that reconstruct.
 inline constexpr uint32_t kLossyPipelineParts = 4;
+
+// The pipeline's parts follow what the frames measure: the time the rows' reconstruction took
+// over the entropy part's time for its rows, in 1/256, averaged over the last few frames
+// (`load` 0: none measured yet). A part's threads that would only watch for rows cost the
+// entropy part their wake-ups, and on a crowded or virtual machine the processors they keep
+// busy: the rows are reconstructed on as many parts as keep up with the entropy part, with a
+// quarter to spare (at least one, and all of them until a frame has been measured).
+uint32_t LossyReconstructLoad(uint32_t load, uint64_t reconstructNs, uint64_t entropyNs);
+uint32_t LossyPipelinePartsFor(uint32_t load, uint32_t maxParts);
 
 // How many pauses the entropy part watches the last rows finish before it sleeps: about 100
 // microseconds on a processor whose pause takes some 70 cycles, a few rows' reconstruction.
@@ -182,6 +193,10 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   bool FetchLine(LossyLineWorker *worker);
   void DecodeLine(LossyLineWorker *worker);
   bool Failed() const { return failed_.load(std::memory_order_acquire); }
+  // After the run: the time the parts spent reconstructing rows, and the entropy part's time
+  // for its rows (without the rows it reconstructed in between).
+  uint64_t GetReconstructNanoseconds() const { return reconstructNs_.load(std::memory_order_relaxed); }
+  uint64_t GetEntropyNanoseconds() const { return entropyNs_; }
 
  private:
   void DecodeEntropy(LossyLineWorker *worker);
@@ -199,6 +214,8 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   size_t rowCoefficients_;
   uint32_t rows_;
   bool entropyTaken_ = false;  // under the procedure's lock
+  uint64_t entropyNs_ = 0;     // the entropy part's own
+  std::atomic<uint64_t> reconstructNs_{0};
   std::atomic<bool> failed_{false};
   // The counters the reconstructing parts change each row apart from the one only the entropy
   // part writes, so that its row's hand-off does not wait for their lines.

@@ -338,6 +338,39 @@ TEST(OLBLossy, ParallelRowsFinishWithoutAssistingThreads) {
   EXPECT_EQ(serial.bytes, parallel.bytes);
 }
 
+// The pipeline runs as many parts as keep up with the entropy part, from the frames' measure:
+// all of them before one is measured, at least one part beside the entropy part, and an
+// average that follows a change of content within a few frames.
+TEST(OLBLossy, PipelinePartsFollowTheMeasuredReconstruction) {
+  struct Parts {
+    uint32_t load, maxParts, parts;
+  } parts[] = {
+      {0, 4, 4},    {0, 2, 2},    {1, 4, 2},    {151, 4, 2},        {204, 4, 2},  {205, 4, 3},
+      {256, 4, 3},  {409, 4, 3},  {410, 4, 4},  {64 * 256, 4, 4},   {256, 3, 3},  {3 * 256, 32, 5},
+      {151, 1, 1},
+  };
+  for (const Parts &c : parts) {
+    EXPECT_EQ(OLBIN::LossyPipelinePartsFor(c.load, c.maxParts), c.parts) << c.load << " of " << c.maxParts;
+  }
+  struct Load {
+    uint32_t load;
+    uint64_t reconstructNs, entropyNs;
+    uint32_t next;
+  } loads[] = {
+      {0, 100, 0, 0},                  // nothing measured: still nothing
+      {77, 100, 0, 77},                //   and the average stays
+      {0, 600, 1000, 153},             // the first frame is the average
+      {0, 0, 1000, 1},                 //   never 0 once measured
+      {256, 0, 1000, 192},             // a quarter of the way to the new frame
+      {153, 600, 1000, 153},
+      {256, 1000000000, 1000, 4288},   // one frame held up moves it a bounded step
+  };
+  for (const Load &c : loads) {
+    EXPECT_EQ(OLBIN::LossyReconstructLoad(c.load, c.reconstructNs, c.entropyNs), c.next)
+        << c.load << " with " << c.reconstructNs << " / " << c.entropyNs;
+  }
+}
+
 TEST(MotionKernels, AveragesRoundDownAndSwapsRedAndBlue) {
   EXPECT_EQ(OLBIN::AverageBytes(0xFFFFFFFFu, 0xFEFEFEFEu), 0xFEFEFEFEu);
   EXPECT_EQ(OLBIN::AverageBytes(0x01010101u, 0x00000000u), 0u);
