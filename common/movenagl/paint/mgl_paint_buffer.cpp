@@ -1,6 +1,7 @@
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,8 @@ BSL_IMPLEMENT_RUNTIME_CLASS(MGLPaintBuffer, "MovenaGL::MGLPaintBuffer", MGLPaint
                             MGLDrawContextInterface)
 
 namespace {
+
+std::atomic<int64_t> g_parallelPixels{0};  // 0: kParallelPixels
 
 // Bands of rows handed to the workers under the procedure's lock; each worker paints its band
 // row by row without it. Rows are independent, so the pixels do not depend on the banding.
@@ -71,6 +74,13 @@ bool FiniteAll(const float *values, uint64_t count) {
 }
 
 }  // namespace
+
+void MGLPaintBuffer::SetParallelPixelsForTesting(int64_t pixels) { g_parallelPixels.store(pixels, std::memory_order_relaxed); }
+
+int64_t MGLPaintBuffer::ParallelPixels() {
+  const int64_t pixels = g_parallelPixels.load(std::memory_order_relaxed);
+  return pixels != 0 ? pixels : kParallelPixels;
+}
 
 MGLPaintBuffer::MGLPaintBuffer() {
   flags_ = paintSmoothStretch;
@@ -438,7 +448,7 @@ void MGLPaintBuffer::PrepareScaledColumns() {
 void MGLPaintBuffer::PaintSpanTable() {
   lastWorkers_ = 0;
   if (spans_.lastRow < spans_.firstRow) return;
-  if (spans_.pixelCount > kParallelPixels && workerCount_ > 1) {
+  if (spans_.pixelCount > ParallelPixels() && workerCount_ > 1) {
     for (uint32_t i = 0; i < workerCount_; ++i) workers_[i].sourceRow = nullptr;
     PaintTransformedGenericProc procedure(
         spans_, targetPixels_, targetInfo_.pitchLine, zPixels_, zInfo_.pitchLine,

@@ -18,8 +18,13 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
 
  public:
   static constexpr uint32_t kMaxWorkers = 4;
-  // Jobs above this many pixels are split among the workers.
-  static constexpr int64_t kParallelPixels = 0x3FFF;
+  // Jobs above this many pixels are split among the workers. Below it, waking the workers costs
+  // more than they save: measured with straight-alpha over and smooth scaling, four workers
+  // take longer than the calling thread alone at 256 x 256 pixels and break even at about
+  // 512 x 512.
+  static constexpr int64_t kParallelPixels = 0x3FFFF;
+  // For tests: the threshold the paint buffers use (0: kParallelPixels again).
+  static void SetParallelPixelsForTesting(int64_t pixels);
 
   MGLPaintBuffer();
   ~MGLPaintBuffer() override;
@@ -74,6 +79,8 @@ class MGLPaintBuffer : public MGLPaintParameterContext, public MGLDrawContextInt
     const int64_t band = rows / (int64_t{workers} * 4);
     return band < 1 ? 1 : band;
   }
+  // The threshold in force (kParallelPixels unless a test set another).
+  static int64_t ParallelPixels();
 
  protected:
   // The locked images, for a 3D renderer that draws into the same target: pixel (0, 0) of

@@ -160,7 +160,7 @@ int32_t MGLPaintBuffer::DrawImageUntransformed(uint32_t, MGLImageObject *image, 
     self->PaintSourceRow(w, self->simpleRows_);
   };
   lastWorkers_ = 0;
-  if (uint64_t{width} * rows >= 0x4000 && workerCount_ > 1) {
+  if (uint64_t{width} * rows > static_cast<uint64_t>(ParallelPixels()) && workerCount_ > 1) {
     PaintRectRowsProc procedure(static_cast<int32_t>(left), static_cast<int32_t>(top), width, rows,
                                 targetPixels_, targetInfo_.pitchLine, zPixels_, zInfo_.pitchLine,
                                 pixels, li.pitchLine, paint, this, workerCount_);

@@ -266,6 +266,8 @@ TEST(PaintBuffer, WorkersPaintTheSameBytesAsOneThread) {
       const uint32_t c = random() % (a + 1);
       source.Set(x, y, (a << 24) | (c * 0x010101u));
     }
+  // A threshold the scene's fills and its drawn image exceed, so that workers paint them.
+  MGLPaintBuffer::SetParallelPixelsForTesting(0x3FFF);
   std::vector<uint32_t> results[2];
   for (int run = 0; run < 2; ++run) {
     SSystem::SetLogicalProcessorCountForTesting(run == 0 ? 1 : 8);
@@ -286,6 +288,16 @@ TEST(PaintBuffer, WorkersPaintTheSameBytesAsOneThread) {
   EXPECT_GT(paint.GetLastWorkerCount(), 1u);
   paint.FillRectangle(0, 0, 127, 129, 0xFFFFFFFF, 0, 0);  // 16383 pixels
   EXPECT_EQ(paint.GetLastWorkerCount(), 0u);
+  // The threshold paint buffers use: a 256 x 256 job stays on the calling thread, where four
+  // workers would take longer; 512 x 512 is split.
+  MGLPaintBuffer::SetParallelPixelsForTesting(0);
+  Image large(512, 512);
+  MGLPaintBuffer paintLarge;
+  ASSERT_EQ(paintLarge.AttachTargetImage(&large.image, nullptr, nullptr), 0);
+  paintLarge.FillRectangle(0, 0, 256, 256, 0xFFFFFFFF, 0, 0);
+  EXPECT_EQ(paintLarge.GetLastWorkerCount(), 0u);
+  paintLarge.FillRectangle(0, 0, 512, 512, 0xFFFFFFFF, 0, 0);
+  EXPECT_GT(paintLarge.GetLastWorkerCount(), 1u);
   SSystem::SetLogicalProcessorCountForTesting(0);
 }
 

@@ -219,6 +219,7 @@ TEST(ScaledSampler, KeptPassesDoNotOutliveTheirDraw) {
   const std::vector<uint32_t> first = RandomPixels(60 * 50, random), second = RandomPixels(60 * 50, random);
   const std::vector<uint32_t> background = RandomPixels(150 * 120, random);
   const MGLAffine affine{2.4f, 0, 0, 2.3f, 1.25f, 0.5f};
+  MGLPaintBuffer::SetParallelPixelsForTesting(0x3FFF);  // the draws are split among the workers
   for (const int32_t processors : {1, 8}) {
     SSystem::SetLogicalProcessorCountForTesting(processors);
     std::vector<uint32_t> results[2];
@@ -238,6 +239,7 @@ TEST(ScaledSampler, KeptPassesDoNotOutliveTheirDraw) {
     EXPECT_EQ(results[0], results[1]) << processors << " processors";
   }
   SSystem::SetLogicalProcessorCountForTesting(0);
+  MGLPaintBuffer::SetParallelPixelsForTesting(0);
 }
 
 // A scaled draw over the target lays each sample over it as the premultiplied over stage
