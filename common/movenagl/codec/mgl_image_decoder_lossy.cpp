@@ -6,9 +6,9 @@
 #include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <SDL3/SDL_timer.h>
-#endif
 
 #include "common/movenagl/codec/mgl_image_decoder.h"
 #include "common/movenagl/codec/mgl_image_decoder_lossy.h"
