@@ -781,16 +781,18 @@ bool LossyLineProcedure::TakeDecodedRow(uint32_t *row) {
   return false;
 }
 
-void LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
+uint64_t LossyLineProcedure::Reconstruct(LossyLineWorker *worker, uint32_t row) {
   const uint64_t start = SDL_GetTicksNS();
   const uint32_t slot = row % slots_;
   worker->row = row;
   worker->destination = destination_ + pitch_ * static_cast<ptrdiff_t>(16 * row);
   decoder_.DecodeRow(*worker, ring_ + (rowCoefficients_ + kRowEntryPadding) * slot, pitch_);
-  reconstructNs_.fetch_add(SDL_GetTicksNS() - start, std::memory_order_relaxed);
+  const uint64_t took = SDL_GetTicksNS() - start;
+  reconstructNs_.fetch_add(took, std::memory_order_relaxed);
   slotFreeFor_[slot].store(row + slots_, std::memory_order_release);
   slotFreeFor_[slot].notify_all();
   reconstructedRows_.fetch_add(1, std::memory_order_release);
+  return took;
 }
 
 void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
@@ -805,9 +807,7 @@ void LossyLineProcedure::DecodeEntropy(LossyLineWorker *worker) {
       // The ring is full: reconstruct a decoded row here, or wait for the slot's row to finish.
       uint32_t taken;
       if (TakeDecodedRow(&taken)) {
-        const uint64_t before = SDL_GetTicksNS();
-        Reconstruct(worker, taken);
-        reconstructing += SDL_GetTicksNS() - before;
+        reconstructing += Reconstruct(worker, taken);
       } else {
         freeFor.wait(free, std::memory_order_acquire);
       }

@@ -202,7 +202,8 @@ class LossyLineProcedure : public SSystem::SParallelProcedure {
   void DecodeEntropy(LossyLineWorker *worker);
   // Takes the next row when it is decoded already (the entropy part's share).
   bool TakeDecodedRow(uint32_t *row);
-  void Reconstruct(LossyLineWorker *worker, uint32_t row);
+  // Reconstructs the row and counts its time; returns that time (ns).
+  uint64_t Reconstruct(LossyLineWorker *worker, uint32_t row);
 
   MGLImageDecoder &decoder_;
   MGLHuffmanDecodeContext &huffman_;
