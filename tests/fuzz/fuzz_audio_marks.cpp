@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/media/audio_marks_file.h"
-#include "script/runtime/media/audio_pcm.h"
+#include "script/objects/media/audio_marks_file.h"
+#include "script/objects/media/audio_pcm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   EMemoryFile file;

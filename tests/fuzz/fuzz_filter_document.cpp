@@ -6,8 +6,8 @@
 
 #include "base/e_description.h"
 #include "base/e_memory_file.h"
-#include "script/runtime/input/bvs_input_filter.h"
-#include "script/runtime/input/input_filter_document.h"
+#include "script/objects/input/bvs_input_filter.h"
+#include "script/objects/input/input_filter_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   EMemoryFile file;

@@ -10,7 +10,7 @@
 
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
-#include "script/runtime/message/bvs_message_sprite.h"
+#include "script/objects/message/bvs_message_sprite.h"
 #include "system/file/s_memory_reference_file.h"
 #include "system/thread/system_locks.h"
 #include "tests/movenagl/font/fake_font_face.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "script/runtime/script_objects/install_script_objects.h"
+#include "script/objects/install_script_objects.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/fuzz/fuzz_saved_context.h"
 #include "tests/script_runtime/support/context_double.cpp"

@@ -7,8 +7,8 @@
 
 #include "base/e_memory_file.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
-#include "script/runtime/message/effect_sprite.h"
-#include "script/runtime/sprite/sprite_system_lock.h"
+#include "script/objects/message/effect_sprite.h"
+#include "script/objects/sprite/sprite_system_lock.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/script_runtime/support/context_double.cpp"  // the record reader
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/input/bvs_input_filter.h"
+#include "script/objects/input/bvs_input_filter.h"
 #include "tests/script_runtime/support/context_double.cpp"  // the record reader
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/media/bvs_audio_player.h"
-#include "script/runtime/media/bvs_movie_sprite.h"
+#include "script/objects/media/bvs_audio_player.h"
+#include "script/objects/media/bvs_movie_sprite.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/script_runtime/support/context_double.cpp"  // the record reader
 

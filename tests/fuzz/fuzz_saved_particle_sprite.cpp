@@ -8,7 +8,7 @@
 
 #include "base/e_memory_file.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
-#include "script/runtime/sprite/particles/bvs_particle_sprite.h"
+#include "script/objects/sprite/particles/bvs_particle_sprite.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/script_runtime/support/context_double.cpp"  // the record reader
 

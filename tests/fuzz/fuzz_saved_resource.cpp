@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/resources/bvs_resource.h"
+#include "script/objects/resources/bvs_resource.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/script_runtime/support/context_double.cpp"  // the record reader
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "base/e_memory_file.h"
-#include "script/runtime/sprite/bvs_sprite.h"
-#include "script/runtime/sprite/super/bvs_super_sprite.h"
+#include "script/objects/sprite/bvs_sprite.h"
+#include "script/objects/sprite/super/bvs_super_sprite.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/script_runtime/support/context_double.cpp"  // the record reader
 

@@ -9,9 +9,9 @@
 
 #include "base/e_memory_file.h"
 #include "common/movenagl/image/mgl_image.h"
-#include "script/runtime/sprite/bvs_tone_filter.h"
-#include "script/runtime/sprite/legacy_tone_application.h"
-#include "script/runtime/sprite/legacy_tone_state.h"
+#include "script/objects/sprite/bvs_tone_filter.h"
+#include "script/objects/sprite/legacy_tone_application.h"
+#include "script/objects/sprite/legacy_tone_state.h"
 #include "system/thread/system_locks.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 

@@ -22,7 +22,7 @@
 #include "tests/script_compiler/support/whole_program.h"
 #include "script/runtime/control/legacy_run_control.h"
 #include "script/runtime/image/image_format.h"
-#include "script/runtime/resources/system_functions.h"
+#include "script/objects/resources/system_functions.h"
 #include "support/legacy_assembler.h"
 #include "system/platform/system_paths.h"
 #include "system/file/game_file_miss_log.h"

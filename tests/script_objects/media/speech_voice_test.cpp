@@ -6,9 +6,9 @@
 #include <string>
 
 #include "script/runtime/context/bvs_context.h"
-#include "script/runtime/media/bvs_speach_voice_generator.h"
-#include "script/runtime/media/bvs_speach_voice_player.h"
-#include "script/runtime/media/install_media_objects.h"
+#include "script/objects/media/bvs_speach_voice_generator.h"
+#include "script/objects/media/bvs_speach_voice_player.h"
+#include "script/objects/media/install_media_objects.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/setup/script_runtime.h"

@@ -13,7 +13,7 @@
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "platform/sdl/fonts/opentype_font.h"
-#include "script/runtime/message/bvs_message_sprite.h"
+#include "script/objects/message/bvs_message_sprite.h"
 #include "sprite/sprite_method_fixture.h"
 #include "system/file/s_memory_reference_file.h"
 #include "tests/support/golden_png.h"

@@ -6,8 +6,8 @@
 
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
-#include "script/runtime/message/bvs_message_sprite.h"
-#include "script/runtime/translation/translation_tables.h"
+#include "script/objects/message/bvs_message_sprite.h"
+#include "script/objects/translation/translation_tables.h"
 #include "sprite/sprite_method_fixture.h"
 #include "system/file/s_memory_reference_file.h"
 #include "tests/movenagl/font/fake_font_face.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
-#include "script/runtime/dialogs/lspi_object.h"
-#include "script/runtime/message/named_sprite.h"
-#include "script/runtime/script_objects/install_script_objects.h"
-#include "script/runtime/sprite/super/bvs_super_sprite.h"
+#include "script/objects/dialogs/lspi_object.h"
+#include "script/objects/message/named_sprite.h"
+#include "script/objects/install_script_objects.h"
+#include "script/objects/sprite/super/bvs_super_sprite.h"
 #include "sprite/sprite_method_fixture.h"
 #include "sprite/sprite_program_support.h"
 

@@ -10,7 +10,7 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/imageio/mgl_image_codec.h"
 #include "script/runtime/context/bvs_context.h"
-#include "script/runtime/resources/image_export.h"
+#include "script/objects/resources/image_export.h"
 #include "system/file/s_file_interface.h"
 #include "tests/support/golden_png.h"
 

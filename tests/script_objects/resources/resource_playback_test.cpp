@@ -10,7 +10,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/numbers/bvs_real.h"
 #include "script/runtime/objects/bvs_object.h"
-#include "script/runtime/resources/bvs_resource.h"
+#include "script/objects/resources/bvs_resource.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "tests/script_objects/support/fake_sound_player.h"
 #include "tests/script_runtime/support/context_double.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "script/runtime/resources/system_functions.h"
-#include "script/runtime/script_objects/install_script_objects.h"
+#include "script/objects/resources/system_functions.h"
+#include "script/objects/install_script_objects.h"
 #include "tests/script_compiler/support/whole_program.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "base/e_memory_file.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "script/runtime/context/bvs_context.h"
-#include "script/runtime/resources/bvs_resource.h"
+#include "script/objects/resources/bvs_resource.h"
 #include "tests/script_objects/support/fake_sound_player.h"
 #include "tests/script_runtime/support/context_double.h"
 

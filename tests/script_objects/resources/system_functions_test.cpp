@@ -6,7 +6,7 @@
 #include "script/runtime/containers/bvs_array.h"
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/numbers/bvs_integer.h"
-#include "script/runtime/resources/system_functions.h"
+#include "script/objects/resources/system_functions.h"
 #include "tests/script_runtime/support/context_double.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "script/runtime/context/bvs_context.h"
-#include "script/runtime/resources/bvs_resource.h"
-#include "script/runtime/resources/legacy_volume_envelope.h"
+#include "script/objects/resources/bvs_resource.h"
+#include "script/objects/resources/legacy_volume_envelope.h"
 #include "tests/script_objects/support/fake_sound_player.h"
 #include "tests/script_runtime/support/context_double.h"
 #include "tests/script_runtime/support/log_capture.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "common/movenagl/window/mgl_abstract_window.h"
-#include "script/runtime/sprite/motion_parent_gl.h"
+#include "script/objects/sprite/motion_parent_gl.h"
 #include "sprite/sprite_method_fixture.h"
 #include "system/thread/s_procedure.h"
 #include "system/thread/system_locks.h"

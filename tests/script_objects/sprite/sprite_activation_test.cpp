@@ -9,10 +9,10 @@
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "script/runtime/containers/bvs_array.h"
-#include "script/runtime/sprite/legacy_action.h"
-#include "script/runtime/sprite/legacy_animation_flags.h"
-#include "script/runtime/sprite/legacy_sprite_blend_effect.h"
-#include "script/runtime/sprite/legacy_sprite_draw_state.h"
+#include "script/objects/sprite/legacy_action.h"
+#include "script/objects/sprite/legacy_animation_flags.h"
+#include "script/objects/sprite/legacy_sprite_blend_effect.h"
+#include "script/objects/sprite/legacy_sprite_draw_state.h"
 #include "sprite/sprite_method_fixture.h"
 
 namespace {

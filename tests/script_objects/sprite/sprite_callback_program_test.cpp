@@ -11,8 +11,8 @@
 #include "script/runtime/context/bvs_context.h"
 #include "script/runtime/context/natives/plugin_functions.h"
 #include "script/runtime/numbers/bvs_integer.h"
-#include "script/runtime/sprite/bvs_sprite.h"
-#include "script/runtime/sprite/legacy_sprite_callback.h"
+#include "script/objects/sprite/bvs_sprite.h"
+#include "script/objects/sprite/legacy_sprite_callback.h"
 #include "sprite/sprite_program_support.h"
 
 namespace {

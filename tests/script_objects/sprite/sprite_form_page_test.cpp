@@ -8,7 +8,7 @@
 #include "common/movenaglx/sprite/button/mglx_sprite_button.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
-#include "script/runtime/sprite/form_pages.h"
+#include "script/objects/sprite/form_pages.h"
 #include "sprite/sprite_method_fixture.h"
 #include "tests/movenaglx_sprite/skin/skin_test_support.h"
 

@@ -7,7 +7,7 @@
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
-#include "script/runtime/sprite/legacy_callback_sprite.h"
+#include "script/objects/sprite/legacy_callback_sprite.h"
 #include "sprite/sprite_method_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
-#include "script/runtime/script_objects/session_hooks.h"
-#include "script/runtime/sprite/sprite_translation_hook.h"
-#include "script/runtime/translation/translation_tables.h"
+#include "script/objects/session_hooks.h"
+#include "script/objects/sprite/sprite_translation_hook.h"
+#include "script/objects/translation/translation_tables.h"
 #include "sprite/sprite_method_fixture.h"
 
 namespace {

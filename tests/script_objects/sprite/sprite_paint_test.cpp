@@ -9,8 +9,8 @@
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/image/mglx_sprite_animator.h"
-#include "script/runtime/sprite/sprite_text_layout.h"
-#include "script/runtime/translation/translation_tables.h"
+#include "script/objects/sprite/sprite_text_layout.h"
+#include "script/objects/translation/translation_tables.h"
 #include "sprite/sprite_method_fixture.h"
 #include "tests/platform_sdl/fonts/font_test_files.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
-#include "script/runtime/sprite/legacy_sprite_draw_state.h"
-#include "script/runtime/sprite/sprite_drawing_methods.h"
+#include "script/objects/sprite/legacy_sprite_draw_state.h"
+#include "script/objects/sprite/sprite_drawing_methods.h"
 #include "sprite/sprite_method_fixture.h"
 
 namespace {

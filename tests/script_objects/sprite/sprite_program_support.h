@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "script/runtime/script_objects/install_script_objects.h"
-#include "script/runtime/sprite/legacy_sprite_settings.h"
+#include "script/objects/install_script_objects.h"
+#include "script/objects/sprite/legacy_sprite_settings.h"
 #include "tests/script_compiler/support/whole_program.h"
 
 namespace spritetest {

@@ -9,10 +9,10 @@
 
 #include "base/e_memory_file.h"
 #include "common/movenagl/image/mgl_image.h"
-#include "script/runtime/sprite/bvs_tone_filter.h"
-#include "script/runtime/sprite/legacy_alpha_filter.h"
-#include "script/runtime/sprite/legacy_tone_application.h"
-#include "script/runtime/sprite/legacy_tone_state.h"
+#include "script/objects/sprite/bvs_tone_filter.h"
+#include "script/objects/sprite/legacy_alpha_filter.h"
+#include "script/objects/sprite/legacy_tone_application.h"
+#include "script/objects/sprite/legacy_tone_state.h"
 #include "sprite/tone_file_writer.h"
 
 namespace {
@@ -238,7 +238,7 @@ TEST(SpriteAlphaFilter, AToneChangeRedrawsOnce) {
 // Through the sprite's methods: the tone and the mask reach one alpha filter on the native
 // sprite, a Release keeps only the tone, and the result is drawn by the software paint path.
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
-#include "script/runtime/sprite/legacy_sprite_draw_state.h"
+#include "script/objects/sprite/legacy_sprite_draw_state.h"
 #include "sprite/sprite_method_fixture.h"
 #include "tests/support/golden_png.h"
 

@@ -13,8 +13,8 @@
 
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/paint/mgl_paint_context.h"
-#include "script/runtime/sprite/super/bvs_super_sprite.h"
-#include "script/runtime/sprite/super/legacy_super_shading.h"
+#include "script/objects/sprite/super/bvs_super_sprite.h"
+#include "script/objects/sprite/super/legacy_super_shading.h"
 #include "sprite/sprite_method_fixture.h"
 #include "tests/support/golden_png.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "script/runtime/translation/translation_text.h"
+#include "script/objects/translation/translation_text.h"
 
 namespace AcrTestWriter {
 

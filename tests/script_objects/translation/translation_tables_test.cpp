@@ -1,4 +1,4 @@
-#include "script/runtime/translation/translation_tables.h"
+#include "script/objects/translation/translation_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "acr_test_writer.h"
-#include "script/runtime/translation/acr_patch_file.h"
-#include "script/runtime/translation/translation_text.h"
+#include "script/objects/translation/acr_patch_file.h"
+#include "script/objects/translation/translation_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script/runtime/script_objects/install_script_objects.h"
+#include "script/objects/install_script_objects.h"
 #include "tests/script_compiler/support/whole_program.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "script/runtime/input/bvs_input_filter.h"
+#include "script/objects/input/bvs_input_filter.h"
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/strings/bvs_string.h"
-#include "script/runtime/window/bvs_window.h"
-#include "script/runtime/window/install_window_objects.h"
-#include "script/runtime/window/window_bridge.h"
+#include "script/objects/window/bvs_window.h"
+#include "script/objects/window/install_window_objects.h"
+#include "script/objects/window/window_bridge.h"
 #include "system/thread/system_locks.h"
 #include "tests/script_runtime/support/context_double.h"
 #include "tests/script_runtime/support/log_capture.h"

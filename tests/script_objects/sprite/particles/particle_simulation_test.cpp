@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "script/runtime/sprite/particles/particle_state.h"
+#include "script/objects/sprite/particles/particle_state.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
-#include "script/runtime/script_objects/install_script_objects.h"
+#include "script/objects/install_script_objects.h"
 #include "script/runtime/setup/script_runtime.h"
-#include "script/runtime/sprite/legacy_animation_flags.h"
-#include "script/runtime/sprite/particles/bvs_particle_sprite.h"
+#include "script/objects/sprite/legacy_animation_flags.h"
+#include "script/objects/sprite/particles/bvs_particle_sprite.h"
 #include "sdl3/internal/sdl_clock.h"
 #include "sprite/sprite_method_fixture.h"
 
