@@ -98,7 +98,6 @@ void InitializeEngine() {
   MovenaGL::mglxRegisterMessageFormItems();
   MovenaGL::mglxRegisterTextFormItem();
   MovenaGL::mglxInstallWindowSpriteHooks();
-  MovenaGL::mglxInstallFormWindowWalk();
   BVSScriptObjects::InstallScriptObjects();
 }
 void FinalizeEngine() { SSystem::FinalizeEngine(); }

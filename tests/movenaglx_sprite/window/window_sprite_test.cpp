@@ -175,7 +175,6 @@ TEST_F(WindowSpriteTest, FindWindowSpriteWalksTheMainTreeOnly) {
 
 TEST_F(WindowSpriteTest, FindWindowSpriteWalksOutOfABasicForm) {
   using MovenaGL::MGLBasicForm;
-  MovenaGL::mglxInstallFormWindowWalk();
   MGLWindowSprite sprite(new windowrig::RecordingProducer);
   auto *formed = new MovenaGL::MGLSpriteFormed();
   formed->SetPosition(10, 20);
@@ -222,7 +221,6 @@ TEST_F(WindowSpriteTest, FindWindowSpriteWalksOutOfABasicForm) {
   EXPECT_EQ(MGLWindowSprite::FindWindowSprite(looseSprite), nullptr);
   MGLBasicForm::Sprite::StubSprite stub(nullptr);
   EXPECT_EQ(MGLWindowSprite::FindWindowSprite(&stub), nullptr);
-  MGLWindowSprite::SetFormParentResolver(nullptr);
 }
 
 TEST_F(WindowSpriteTest, InstalledHooksLeadWidgetsAndDevicesToTheirWindowSprite) {

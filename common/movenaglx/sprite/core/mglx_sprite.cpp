@@ -10,7 +10,6 @@
 #include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
 #include "common/movenaglx/sprite/filter/mglx_sprite_filter.h"
-#include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "common/movenaglx/sprite/image/mglx_sprite_animator.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
 #include "system/object/s_smart_object.h"
@@ -481,9 +480,9 @@ MGLSprite *MGLSprite::FindSprite(const wchar_t *path) {
     return hasRest ? child->FindSprite(rest) : child;
   }
   for (uint32_t i = 0; i < children_.count; ++i) {
-    auto *formed = BSLCast<MGLSpriteFormed>(GetChildAt(i));
-    if (formed == nullptr || !formed->idPassThrough) continue;
-    if (MGLSprite *found = formed->FindSprite(path)) return found;
+    MGLSprite *child = GetChildAt(i);
+    if (child == nullptr || !child->PassesIdsThrough()) continue;
+    if (MGLSprite *found = child->FindSprite(path)) return found;
   }
   return nullptr;
 }

@@ -308,6 +308,10 @@ class MGLSprite : public MGLObject {
   virtual int32_t RestoreLocks(int32_t count);
   virtual int32_t GetLockCount();
 
+  // Whether FindSprite of an ancestor searches this sprite's children with the whole path, as
+  // though they were the ancestor's own (a formed sprite whose ids pass through).
+  virtual bool PassesIdsThrough() const { return false; }
+
   // Names.
   virtual const wchar_t *GetElementName();
   virtual const wchar_t *GetSerialClassName();

@@ -6,7 +6,6 @@
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
-#include "common/movenaglx/sprite/window/mglx_window_sprite.h"
 
 namespace MovenaGL {
 
@@ -74,10 +73,6 @@ MGLSprite *MGLBasicForm::Sprite::StubSprite::FindShowingSprite(MGLSprite *sprite
     item = form->GetOwnerItem();
   }
   return nullptr;
-}
-
-void mglxInstallFormWindowWalk() {
-  MGLWindowSprite::SetFormParentResolver(MGLBasicForm::Sprite::StubSprite::FindShowingSprite);
 }
 
 // Sprite item.

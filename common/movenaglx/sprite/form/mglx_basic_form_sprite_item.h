@@ -60,7 +60,4 @@ class MGLBasicForm::Sprite : public MGLBasicForm::Item {
   MGLSprite *sprite_ = nullptr;
 };
 
-// Lets window sprites be found from sprites hosted in forms (FindShowingSprite); once at start.
-void mglxInstallFormWindowWalk();
-
 }  // namespace MovenaGL

@@ -1,8 +1,7 @@
 // The formed sprite: the host of a skin page or of a basic form. It keeps the skin that built
 // it (saved by name through the thread's object-saving mapper), draws a draw list filled every
-// frame on top of its children, and resolves skin image names for its children's images. The
-// sprite core knows its id pass-through flag: FindSprite on an ancestor searches through it
-// with the whole path.
+// frame on top of its children, and resolves skin image names for its children's images. With its
+// id pass-through flag set, FindSprite on an ancestor searches through it with the whole path.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +89,7 @@ class MGLSpriteFormed : public MGLSprite {
 
   // FindSprite of an ancestor also searches this sprite's children with the whole path.
   bool idPassThrough = false;
+  bool PassesIdsThrough() const override { return idPassThrough; }
 
   static constexpr const char *kLockSource = "common/movenaglx/sprite/mglx_sprite_formed";
 

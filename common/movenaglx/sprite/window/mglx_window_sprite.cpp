@@ -3,6 +3,7 @@
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/input/mglx_sprite_listener.h"
 #include "system/thread/s_thread.h"
 
@@ -13,8 +14,6 @@ namespace {
 BSLObject *CreatePlainWindowSprite() { return static_cast<MGLSprite *>(new MGLWindowSprite()); }
 
 const MGLClassRegistration kWindowSpriteRegistration(MGLWindowSprite::kClassRecord);
-
-std::atomic<MGLWindowSprite::FormParentResolver> g_windowSpriteFormResolver{nullptr};
 
 // A walk up a tree longer than this is taken for a cycle.
 constexpr int kWindowSpriteLongestWalk = 1 << 16;
@@ -40,10 +39,6 @@ bool MGLWindowSprite::DirectSprite::PostCommand(const wchar_t *command, int64_t 
 }
 
 // --- Construction ---
-
-void MGLWindowSprite::SetFormParentResolver(FormParentResolver resolver) {
-  g_windowSpriteFormResolver.store(resolver, std::memory_order_release);
-}
 
 MGLWindowSprite::MGLWindowSprite() : MGLWindowSprite(new MGLOpenGLWindowProducer()) {}
 
@@ -329,8 +324,9 @@ MGLWindowSprite *MGLWindowSprite::FindWindowSprite(MGLSprite *sprite, double *po
     }
     MGLSprite *parent = sprite->GetParent();
     if (parent == nullptr) {
-      FormParentResolver resolver = g_windowSpriteFormResolver.load(std::memory_order_acquire);
-      sprite = resolver != nullptr ? resolver(sprite, point) : nullptr;
+      // A parentless sprite that stands for an element of a basic form continues from the
+      // sprite its form is shown in, the point mapped into that sprite's coordinates.
+      sprite = MGLBasicForm::Sprite::StubSprite::FindShowingSprite(sprite, point);
       continue;
     }
     if (point != nullptr) sprite->LocalToGlobal(point);

@@ -47,12 +47,6 @@ class MGLWindowSprite : public MGLSprite,
     MGLWindowSprite *window_;
   };
 
-  // A parentless sprite that stands for an element of a basic form answers the sprite its
-  // form is shown in (the point, when given, mapped into that sprite's coordinates), or null.
-  // Installed by the form library; none: such sprites belong to no window sprite.
-  using FormParentResolver = MGLSprite *(*)(MGLSprite *sprite, double *point);
-  static void SetFormParentResolver(FormParentResolver resolver);
-
   // A window sprite on the OpenGL window producer.
   MGLWindowSprite();
   // A window sprite on the given producer (owned by the window; may be null).

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The layering check on small trees: it must name an upward include and pass the rest."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "check_layering.py")
+
+CMAKE = """set(RUXAL_SUBSYSTEM_DIRS
+  sdl3
+  base
+  common/lower
+  common/lower/upper  # a folder inside another is its own layer
+  host
+)
+"""
+
+
+def run_check(files):
+    with tempfile.TemporaryDirectory() as root:
+        with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
+            f.write(CMAKE)
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write(text)
+        done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+HEADERS = {
+    "base/b.h": "",
+    "common/lower/l.h": "",
+    "common/lower/upper/u.h": "",
+    "host/h.h": "",
+    "host/sdl/driver.h": "",
+    "sdl3/s.h": "",
+}
+
+
+class LayeringCheck(unittest.TestCase):
+    def test_cases(self):
+        rows = [
+            # name, file, its text, upward includes expected
+            ("down", "common/lower/upper/x.cpp", '#include "base/b.h"\n#include "common/lower/l.h"\n', []),
+            ("own folder", "base/x.cpp", '#include "base/b.h"\n#include "b.h"\n', []),
+            ("up", "base/x.cpp", '#include "common/lower/l.h"\n', ["base/x.cpp:1: includes common/lower/l.h"]),
+            ("nested folder is higher", "common/lower/x.h", '\n#include "common/lower/upper/u.h"\n',
+             ["common/lower/x.h:2: includes common/lower/upper/u.h"]),
+            ("host drivers count with sdl3", "sdl3/x.cpp", '#include "host/sdl/driver.h"\n', []),
+            ("host drivers are still below host", "host/sdl/x.cpp", '#include "host/h.h"\n',
+             ["host/sdl/x.cpp:1: includes host/h.h"]),
+            ("tests stand above everything", "tests/base/t.cpp", '#include "host/h.h"\n', []),
+            ("system headers are not ours", "base/x.cpp", '#include <host/h.h>\n', []),
+        ]
+        for name, path, text, expected in rows:
+            with self.subTest(name):
+                files = dict(HEADERS)
+                files[path] = text
+                status, out = run_check(files)
+                lines = [line for line in out.splitlines() if " includes " in line]
+                self.assertEqual(len(lines), len(expected), out)
+                for want, got in zip(expected, lines):
+                    self.assertTrue(got.startswith(want), got)
+                self.assertEqual(status, 1 if expected else 0, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
