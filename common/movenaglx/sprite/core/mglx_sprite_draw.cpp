@@ -12,6 +12,7 @@
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
+#include "common/movenaglx/sprite/core/mglx_draw_list_base.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_lists.h"
@@ -199,15 +200,10 @@ void MGLSprite::DrawToImageList(MGLDrawImageParamList *list, const Virtual3DPara
   MGLImageObject *image = view == 1 && leftImage_.Get() != nullptr ? leftImage_.Get() : image_.Get();
   list->AddImage(param, image, nullptr);
   if (buffer_ != nullptr) return;
-  const MGLAffine T = list->baseAffine;
-  const int32_t t = list->baseTransparency;
-  list->baseAffine = mglMultiplyAffine(T, affine);
+  // A transparency past 255, or below 0, hides what the sprite draws inside itself.
   const uint32_t own = static_cast<uint32_t>(param_.nTransparency);
-  const int64_t outer = std::clamp<int64_t>(t, 0, 256);
-  list->baseTransparency = own >= 256 ? 256 : static_cast<int32_t>(256 - (((256 - int64_t{own}) * (256 - outer)) >> 8));
+  MGLDrawListBaseScope base(list, affine, std::min(own, 256u));
   RenderToImageList(list, view);
-  list->baseAffine = T;
-  list->baseTransparency = std::min(t, 256);
 }
 
 void MGLSprite::UpdateBufferImage(int32_t view) {

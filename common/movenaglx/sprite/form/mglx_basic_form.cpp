@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
+#include "common/movenaglx/sprite/core/mglx_name_order.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
@@ -16,18 +17,6 @@ BSL_IMPLEMENT_RUNTIME_CLASS(MGLBasicForm, "MovenaGL::MGLBasicForm", SSystem::SOb
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLBasicForm::TimerListener, "MovenaGL::MGLBasicForm::TimerListener", SSystem::SObject)
 
 namespace {
-
-// Compares a stored name with the first length characters of a key, as unsigned codes; a
-// prefix sorts first.
-int CompareFormItemName(const std::wstring &name, const wchar_t *key, uint64_t length) {
-  const uint64_t n = std::min<uint64_t>(name.size(), length);
-  for (uint64_t i = 0; i < n; ++i) {
-    const auto a = static_cast<uint32_t>(name[i]), b = static_cast<uint32_t>(key[i]);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  if (name.size() == length) return 0;
-  return name.size() < length ? -1 : 1;
-}
 
 uint64_t FormPathLength(const wchar_t *text) {
   uint64_t n = 0;
@@ -73,13 +62,13 @@ uint64_t MGLBasicForm::LowerBound(const wchar_t *key, uint64_t length, bool *exa
   uint64_t low = 0, high = named_.size();
   while (low < high) {
     const uint64_t mid = low + (high - low) / 2;
-    if (CompareFormItemName(named_[mid]->wide, key, length) < 0) {
+    if (mglxCompareNames(named_[mid]->wide, std::wstring_view(key, length)) < 0) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
-  *exact = low < named_.size() && CompareFormItemName(named_[low]->wide, key, length) == 0;
+  *exact = low < named_.size() && mglxCompareNames(named_[low]->wide, std::wstring_view(key, length)) == 0;
   return low;
 }
 

@@ -2,25 +2,11 @@
 
 #include <algorithm>
 
+#include "common/movenaglx/sprite/core/mglx_name_order.h"
+
 namespace MovenaGL {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLBasicFormImageSet, "MovenaGL::MGLBasicFormImageSet", SSystem::SObject)
-
-namespace {
-
-// Unit-by-unit comparison of unsigned character codes; a prefix sorts first.
-int CompareImageSetNames(const std::wstring &a, const wchar_t *b) {
-  const uint64_t n = a.size();
-  for (uint64_t i = 0;; ++i) {
-    const uint32_t ca = i < n ? static_cast<uint32_t>(a[i]) : 0;
-    const uint32_t cb = static_cast<uint32_t>(b[i]);
-    if (i >= n) return cb == 0 ? 0 : -1;
-    if (cb == 0) return 1;
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-}
-
-}  // namespace
 
 void MGLBasicFormImageSet::AddEntry(const wchar_t *id, MGLImageObject *image, const wchar_t *frameName) {
   const uint64_t index = ids_.size();
@@ -30,7 +16,7 @@ void MGLBasicFormImageSet::AddEntry(const wchar_t *id, MGLImageObject *image, co
   const std::wstring &name = frames_.back();
   // After every equal name, so that the first entry of a name stays the one found.
   auto at = std::upper_bound(sorted_.begin(), sorted_.end(), index, [&](uint64_t, uint64_t other) {
-    return CompareImageSetNames(frames_[other], name.c_str()) > 0;
+    return mglxCompareNames(frames_[other], name.c_str()) > 0;
   });
   sorted_.insert(at, index);
 }
@@ -40,13 +26,13 @@ int64_t MGLBasicFormImageSet::FindFrame(const wchar_t *frameName) const {
   uint64_t low = 0, high = sorted_.size();
   while (low < high) {
     const uint64_t mid = low + (high - low) / 2;
-    if (CompareImageSetNames(frames_[sorted_[mid]], frameName) < 0) {
+    if (mglxCompareNames(frames_[sorted_[mid]], frameName) < 0) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
-  if (low < sorted_.size() && CompareImageSetNames(frames_[sorted_[low]], frameName) == 0) {
+  if (low < sorted_.size() && mglxCompareNames(frames_[sorted_[low]], frameName) == 0) {
     return static_cast<int64_t>(sorted_[low]);
   }
   return -1;

@@ -6,6 +6,7 @@
 
 #include "common/movenagl/audio/mgl_audio_player.h"
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenaglx/sprite/core/mglx_name_order.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_stretch_frame.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
@@ -25,24 +26,13 @@ namespace {
 
 using SSystem::SXMLDocument;
 
-// Unit-by-unit comparison of unsigned character codes; a prefix sorts first.
-int CompareParserIds(const std::wstring &a, const wchar_t *b) {
-  for (uint64_t i = 0;; ++i) {
-    const uint32_t cb = static_cast<uint32_t>(b[i]);
-    if (i >= a.size()) return cb == 0 ? 0 : -1;
-    if (cb == 0) return 1;
-    const auto ca = static_cast<uint32_t>(a[i]);
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-}
-
 // Index of the first entry whose id is not less than the key.
 template <class Table>
 uint64_t ParserLowerBound(const Table &table, const wchar_t *key) {
   uint64_t low = 0, high = table.size();
   while (low < high) {
     const uint64_t mid = low + (high - low) / 2;
-    if (CompareParserIds(table[mid].id, key) < 0) {
+    if (mglxCompareNames(table[mid].id, key) < 0) {
       low = mid + 1;
     } else {
       high = mid;
@@ -55,7 +45,7 @@ template <class Table>
 int64_t ParserFind(const Table &table, const wchar_t *key) {
   if (key == nullptr) return -1;
   const uint64_t at = ParserLowerBound(table, key);
-  return at < table.size() && CompareParserIds(table[at].id, key) == 0 ? static_cast<int64_t>(at) : -1;
+  return at < table.size() && mglxCompareNames(table[at].id, key) == 0 ? static_cast<int64_t>(at) : -1;
 }
 
 std::wstring ParserWide(const SSystem::SString &text) {
@@ -195,14 +185,14 @@ int32_t MGLBasicFormParser::LoadForm(const wchar_t *path, MGLResourceProducer *f
 MGLBasicFormParser::ResourceRecord *MGLBasicFormParser::FindResource(const wchar_t *id) const {
   if (id == nullptr) return nullptr;
   const uint64_t at = ResourceLowerBound(id);
-  return at < resources_.size() && CompareParserIds(resources_[at]->id, id) == 0 ? resources_[at].get() : nullptr;
+  return at < resources_.size() && mglxCompareNames(resources_[at]->id, id) == 0 ? resources_[at].get() : nullptr;
 }
 
 uint64_t MGLBasicFormParser::ResourceLowerBound(const wchar_t *id) const {
   uint64_t low = 0, high = resources_.size();
   while (low < high) {
     const uint64_t mid = low + (high - low) / 2;
-    if (CompareParserIds(resources_[mid]->id, id) < 0) {
+    if (mglxCompareNames(resources_[mid]->id, id) < 0) {
       low = mid + 1;
     } else {
       high = mid;
@@ -476,7 +466,7 @@ void MGLBasicFormParser::ListForms(SSystem::SStringArray &ids) const {
 bool MGLBasicFormParser::EnterForm(const std::wstring &formId) {
   if (building_.size() >= kMaxFormNesting) return false;
   for (const std::wstring &outer : building_) {
-    if (CompareParserIds(outer, formId.c_str()) == 0) return false;
+    if (mglxCompareNames(outer, formId.c_str()) == 0) return false;
   }
   building_.push_back(formId);
   return true;

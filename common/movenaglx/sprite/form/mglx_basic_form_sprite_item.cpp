@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
+#include "common/movenaglx/sprite/core/mglx_draw_list_base.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 
@@ -95,18 +96,11 @@ void MGLBasicForm::Sprite::SetSprite(MGLSprite *sprite) {
 
 void MGLBasicForm::Sprite::Draw(MGLDrawImageParamList *list) {
   if (list == nullptr || !visible || transparency > 255 || sprite_ == nullptr) return;
-  const MGLAffine savedAffine = list->baseAffine;
-  const int32_t savedTransparency = list->baseTransparency;
-  list->baseAffine = mglMultiplyAffine(savedAffine, GetTransform());
-  const uint32_t t = static_cast<uint32_t>(std::clamp(transparency, 0, 256));
-  const uint32_t b = static_cast<uint32_t>(std::clamp(savedTransparency, 0, 256));
-  list->baseTransparency = static_cast<int32_t>(256 - (256 - t) * (256 - b) / 256);
+  MGLDrawListBaseScope base(list, GetTransform(), static_cast<uint32_t>(std::clamp(transparency, 0, 256)));
   sprite_->PrepareFrame();
   sprite_->UpdateBufferImage(-1);
   sprite_->DrawToImageList(list, nullptr, -1);
   sprite_->UpdateContent(-1);
-  list->baseAffine = savedAffine;
-  list->baseTransparency = savedTransparency > 256 ? 256 : savedTransparency;
 }
 
 bool MGLBasicForm::Sprite::Update(uint32_t elapsed) {

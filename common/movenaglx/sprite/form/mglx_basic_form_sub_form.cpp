@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
+#include "common/movenaglx/sprite/core/mglx_draw_list_base.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "system/thread/system_locks.h"
 
@@ -30,30 +31,6 @@ void mglFormRenderDrawList(MGLPaintContextInterface *context, MGLDrawImageParamL
 }
 
 namespace {
-
-// Composes the host list's base with an item's transformation and transparency; restores it
-// when the scope ends.
-class SubFormBaseScope {
- public:
-  SubFormBaseScope(MGLDrawImageParamList *list, const MGLBasicForm::Item &item)
-      : list_(list), affine_(list->baseAffine), transparency_(list->baseTransparency) {
-    list->baseAffine = mglMultiplyAffine(affine_, item.GetTransform());
-    const uint32_t t = static_cast<uint32_t>(std::clamp(item.transparency, 0, 256));
-    const uint32_t b = static_cast<uint32_t>(std::clamp(transparency_, 0, 256));
-    list->baseTransparency = static_cast<int32_t>(256 - (256 - t) * (256 - b) / 256);
-  }
-  ~SubFormBaseScope() {
-    list_->baseAffine = affine_;
-    list_->baseTransparency = transparency_ > 256 ? 256 : transparency_;
-  }
-  SubFormBaseScope(const SubFormBaseScope &) = delete;
-  SubFormBaseScope &operator=(const SubFormBaseScope &) = delete;
-
- private:
-  MGLDrawImageParamList *list_;
-  MGLAffine affine_;
-  int32_t transparency_;
-};
 
 int32_t CreateSubFormImage(MGLImage *image, uint32_t width, uint32_t height) {
   // Sizes come from form documents: a buffer larger than any screen is refused rather than
@@ -194,7 +171,7 @@ void MGLBasicForm::SubForm::RenderBuffer() {
 void MGLBasicForm::SubForm::Draw(MGLDrawImageParamList *list) {
   if (list == nullptr || !visible || transparency > 255 || inner_ == nullptr) return;
   if (buffered && inner_->IsDirty()) RenderBuffer();
-  SubFormBaseScope scope(list, *this);
+  MGLDrawListBaseScope scope(list, GetTransform(), static_cast<uint32_t>(std::clamp(transparency, 0, 256)));
   if (buffered) {
     MGLPaintParam param{};
     list->AddImage(param, masked ? &masked_ : &buffer_, nullptr);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/movenagl/object/mgl_class_registry.h"
+#include "common/movenaglx/sprite/core/mglx_name_order.h"
 #include "system/thread/system_locks.h"
 
 namespace MovenaGL {
@@ -100,15 +101,8 @@ int32_t MGLVirtualInput::CompareEvents(const InputEvent &a, const InputEvent &b)
   if (a.typeDevice != b.typeDevice) return a.typeDevice < b.typeDevice ? -1 : 1;
   if (a.numDevice != b.numDevice) return a.numDevice < b.numDevice ? -1 : 1;
   if (a.codeKey != b.codeKey) return a.codeKey < b.codeKey ? -1 : 1;
-  const uint32_t la = a.strCommand.GetLength(), lb = b.strCommand.GetLength();
-  const uint32_t n = std::min(la, lb);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint16_t ua = static_cast<uint16_t>(a.strCommand.GetText()[i]);
-    const uint16_t ub = static_cast<uint16_t>(b.strCommand.GetText()[i]);
-    if (ua != ub) return ua < ub ? -1 : 1;
-  }
-  if (la != lb) return la < lb ? -1 : 1;
-  return 0;
+  return mglxCompareNames(std::u16string_view(a.strCommand.GetText(), a.strCommand.GetLength()),
+                          std::u16string_view(b.strCommand.GetText(), b.strCommand.GetLength()));
 }
 
 void MGLVirtualInput::SetMapEntry(EventMap &map, const InputEvent &in, const InputEvent &out) {
