@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Fails when the README or a docs page names a path or command that does not exist.
+
+Checked: every path in backticks or in a Markdown link that names a file or folder of the
+tree (two names joined by a slash, or a folder heading a table row), every `./build.sh VERB` against the verbs build.sh
+takes, and every `ctest -R NAME` against the tests the CMake files add. Paths under build
+folders are what a build writes and are not looked for; a path followed by "(to come)" names
+a folder still to be made; placeholders (<name>, NAME, NNNN) are not paths.
+
+  tools/check_readme.py [ROOT]
+"""
+import glob
+import os
+import re
+import sys
+
+GENERATED = ("build/", "build-asan/", "build-bench/", "build-fuzz/")
+PLACEHOLDER = re.compile(r"<[^>]*>|NAME|NNNN|\*")
+SPAN = re.compile(r"`([^`\n]+)`")
+LINK = re.compile(r"\]\(([^)\s]+)\)")
+
+
+def build_verbs(root):
+    text = open(os.path.join(root, "build.sh"), encoding="utf-8").read()
+    body = text[text.index('case "$cmd" in'):]
+    return set(re.findall(r"^  ([a-z]+)\)", body, re.MULTILINE))
+
+
+def test_names(root):
+    names = set()
+    for path in glob.glob(os.path.join(root, "**", "CMakeLists.txt"), recursive=True):
+        if "/build" in os.path.relpath(path, root).replace(os.sep, "/").split("/tests/")[0][:6]:
+            continue
+        names.update(re.findall(r"add_test\(NAME\s+([^\s)]+)", open(path, encoding="utf-8").read()))
+    return names
+
+
+def looks_like_path(span, row_start):
+    """A path of the tree: two names joined by a slash, or a folder heading a table row (the
+    folder map). A lone name (`info.txt`, `save/`) is read against what the text around it
+    names, and is not looked for."""
+    if " " in span or "=" in span or span.startswith(("-", "http:", "https:", "$")):
+        return False
+    return re.search(r"[\w.]/[\w.]", span) is not None or (row_start and span.endswith("/"))
+
+
+def problems(root, page):
+    text = open(page, encoding="utf-8").read()
+    rel_page = os.path.relpath(page, root)
+    verbs, tests, found = build_verbs(root), None, []
+    spans = [(m.group(1), m.end()) for m in SPAN.finditer(text)] + [(m.group(1), m.end()) for m in LINK.finditer(text)]
+    for span, end in spans:
+        line = text.count("\n", 0, end) + 1
+        for verb in re.findall(r"\./build\.sh\s+([a-z]+)", span):
+            if verb not in verbs:
+                found.append(f"{rel_page}:{line}: ./build.sh has no verb '{verb}'")
+        for name in re.findall(r"ctest(?:\s+--\S+)*\s+-R\s+(\S+)", span):
+            tests = tests if tests is not None else test_names(root)
+            if not any(re.search(name, t) for t in tests):
+                found.append(f"{rel_page}:{line}: no test matches 'ctest -R {name}'")
+        row_start = text[:end - len(span) - 2].rsplit("\n", 1)[-1].strip() == "|"
+        if not looks_like_path(span, row_start) or PLACEHOLDER.search(span):
+            continue
+        path = span[2:] if span.startswith("./") else span
+        if path.startswith(GENERATED) or text[end:end + 12].lstrip().startswith("(to come)"):
+            continue
+        # Paths are from the repository root; a docs page may also name a page beside it.
+        candidates = [os.path.join(root, path), os.path.join(os.path.dirname(page), path)]
+        if not any(os.path.exists(c) for c in candidates):
+            found.append(f"{rel_page}:{line}: '{span}' does not exist")
+    return found
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    pages = [os.path.join(root, "README.md")] + sorted(glob.glob(os.path.join(root, "docs", "*.md")))
+    found = [p for page in pages for p in problems(root, page)]
+    for line in found:
+        print(line)
+    print(f"{len(found)} names that do not exist" if found else f"every name exists ({len(pages)} pages)")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
