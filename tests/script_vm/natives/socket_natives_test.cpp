@@ -334,9 +334,9 @@ TEST_F(SocketNativesTest, AReadIntoABufferFreedMeanwhileWritesNothing) {
     while (tid.load() == 0) std::this_thread::yield();
     ASSERT_TRUE(WaitUntilBlockedOnTheNetwork(tid.load()));
     machine_->RemoveObject(buffer, Context());
-    // The freed slot goes to an object without memory; the next buffer most likely gets the
-    // freed bytes.
-    New(L"SSystem_Socket");
+    // The freed slot goes to a buffer too small for the read; the next buffer most likely gets
+    // the freed bytes.
+    ExactBlock(1);
     const uint64_t next = ExactBlock(64);
     ruxal_test::SendAll(peer, std::string(64, 'X'));
     EXPECT_EQ(WithinTimeLimit("the read", done), 0u);
