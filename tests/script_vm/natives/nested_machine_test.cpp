@@ -12,6 +12,7 @@
 #include "script/vm/threads/thread_object.h"
 #include "system/file/s_smart_buffer.h"
 #include "tests/script_vm/natives/native_call_fixture.h"
+#include "tests/script_vm/natives/network_waits.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using BVSMovena2::Movena2VMObject;
 
 // Programs for the nested machine: a static initialiser that succeeds, then a main; or an
 // initialiser that never ends.
-enum class NestedMain { kReturnsSeven, kSpins, kFails, kInitialiserSpins };
+enum class NestedMain { kReturnsSeven, kSpins, kFails, kInitialiserSpins, kWaitsForADatagram };
 
 std::string ModuleFileBytes(const vmtest::ModuleSpec &spec) {
   SSystem::SSmartBuffer file;
@@ -37,6 +38,7 @@ std::string NestedModuleBytes(NestedMain kind) {
     code.MoveImm(0, 0).Ret();
   }
   const uint32_t main = code.Here();
+  uint32_t classAt = 0;
   switch (kind) {
     case NestedMain::kSpins:
       code.Spin();
@@ -48,9 +50,30 @@ std::string NestedModuleBytes(NestedMain kind) {
     case NestedMain::kInitialiserSpins:
       code.MoveImm(0, 7).Ret();
       break;
+    case NestedMain::kWaitsForADatagram: {
+      // A datagram socket of its own on the loopback, and a receive into the stack that no
+      // sender ever answers.
+      code.Byte(0x9B).Byte(1);
+      classAt = code.Here();
+      code.U64(0).Push(1);
+      code.SyscallTo(u"object_new").AddSp(8);
+      code.Move(20, 0);
+      code.MoveImm(1, 0).Push(1).MoveImm(1, 1).Push(1).MoveImm(1, 0).Push(1).Push(20);
+      code.SyscallTo(u"SSystem_Socket_Create");
+      code.AddSp(32);
+      code.MoveImm(1, 0).Push(1).Move(21, 8);
+      code.Push(1).Push(1).MoveImm(1, 8).Push(1).Push(21).Push(20);
+      code.SyscallTo(u"SSystem_Socket_ReceiveFrom");
+      code.AddSp(48).Ret();
+      break;
+    }
   }
   vmtest::ModuleSpec spec = code.Spec();
   spec.header = std::vector<uint32_t>{0, 0, 0, 0, 0, 0, main, 0, 0xFFFFFFFF};
+  if (kind == NestedMain::kWaitsForADatagram) {
+    spec.classNames = {u"SSystem_Socket"};
+    spec.classReferences = {classAt};
+  }
   return ModuleFileBytes(spec);
 }
 
@@ -219,6 +242,15 @@ TEST_F(NestedMachineTest, ReleaseStopsAMainThatNeverEnds) {
   // Started again and destroyed while it runs: the heap's release stops it too.
   ASSERT_EQ(Open(GamePath("spins/lindrel.xml"), 0), 0u);
   machine_->RemoveObject(nested_, Context());
+}
+
+// A main blocked on the network is stopped by the release as well, within the stop's time.
+TEST_F(NestedMachineTest, ReleaseStopsAMainWaitingOnASocket) {
+  ASSERT_EQ(Open(ProgramFolder("waits", NestedMain::kWaitsForADatagram), 0), 0u);
+  ASSERT_TRUE(vmtest::WaitUntilBlockedOnTheNetwork(0));
+  EXPECT_EQ(WithinTimeLimit("the release", [&] { return Call(L"SSystem_Movena2VM_ReleaseVM", {nested_}); }), L"");
+  int64_t code = 0;
+  EXPECT_EQ(ExitCode(0, code), 4u);
 }
 
 TEST_F(NestedMachineTest, SavedHeapsNestMachinesOnlySoDeep) {

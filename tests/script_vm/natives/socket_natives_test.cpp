@@ -20,6 +20,7 @@
 #include "system/file/s_smart_buffer.h"
 #include "system/net/s_socket.h"
 #include "tests/script_vm/natives/native_call_fixture.h"
+#include "tests/script_vm/natives/network_waits.h"
 #include "tests/system/fake_clock.h"
 #include "tests/system/net_test_servers.h"
 
@@ -36,36 +37,6 @@ T WithinTimeLimit(const char *what, std::future<T> &done) {
     std::_Exit(1);
   }
   return done.get();
-}
-
-// Whether a thread of this process sits in a system call that waits on the network (or, for
-// a poll that waits for nothing, in a sleep).
-bool WaitsOnTheNetwork(const std::string &task) {
-  std::ifstream in("/proc/self/task/" + task + "/syscall");
-  long number = -1;
-  if (!(in >> number)) return false;  // "running"
-  return number == SYS_recvfrom || number == SYS_poll || number == SYS_ppoll || number == SYS_sendto ||
-         number == SYS_accept4 || number == SYS_nanosleep || number == SYS_clock_nanosleep;
-}
-
-// Waits (bounded) until the thread, or with 0 any thread but this one, is blocked on the network.
-bool WaitUntilBlockedOnTheNetwork(pid_t tid) {
-  const auto deadline = SocketClock::now() + std::chrono::seconds(10);
-  const std::string self = std::to_string(static_cast<long>(::gettid()));
-  while (SocketClock::now() < deadline) {
-    if (tid != 0) {
-      if (WaitsOnTheNetwork(std::to_string(static_cast<long>(tid)))) return true;
-    } else if (DIR *tasks = ::opendir("/proc/self/task")) {
-      bool found = false;
-      while (dirent *entry = ::readdir(tasks)) {
-        if (entry->d_name[0] != '.' && self != entry->d_name && WaitsOnTheNetwork(entry->d_name)) found = true;
-      }
-      ::closedir(tasks);
-      if (found) return true;
-    }
-    std::this_thread::yield();
-  }
-  return false;
 }
 
 // The peak resident size of this process so far, in MiB.
@@ -281,7 +252,7 @@ TEST_F(SocketNativesTest, BlockingCallsEndWhenTheirThreadIsStopped) {
       return thread->registers[0];
     });
     while (tid.load() == 0) std::this_thread::yield();
-    EXPECT_TRUE(WaitUntilBlockedOnTheNetwork(tid.load())) << row.name;
+    EXPECT_TRUE(vmtest::WaitUntilBlockedOnTheNetwork(tid.load())) << row.name;
     thread->runState.store(BVSMovena2Processor::kFinished);
     EXPECT_EQ(WithinTimeLimit(row.name, done), row.result) << row.name;
   }
@@ -332,7 +303,7 @@ TEST_F(SocketNativesTest, AReadIntoABufferFreedMeanwhileWritesNothing) {
       return thread->registers[0];
     });
     while (tid.load() == 0) std::this_thread::yield();
-    ASSERT_TRUE(WaitUntilBlockedOnTheNetwork(tid.load()));
+    ASSERT_TRUE(vmtest::WaitUntilBlockedOnTheNetwork(tid.load()));
     machine_->RemoveObject(buffer, Context());
     // The freed slot goes to a buffer too small for the read; the next buffer most likely gets
     // the freed bytes.
@@ -372,7 +343,7 @@ TEST_F(SocketNativesTest, AThreadBlockedInAReadIsReleased) {
   vmtest::PutQuad(Context(), procedure + 16, BVSMovena2::MakeAddress(selector, 0));
   vmtest::PutQuad(Context(), procedure + 24, BVSMovena2::MakeAddress(selector, 0));
   ASSERT_EQ(Call(L"SSystem_Thread_BeginThread", {thread, procedure}), L"");
-  ASSERT_TRUE(WaitUntilBlockedOnTheNetwork(0));
+  ASSERT_TRUE(vmtest::WaitUntilBlockedOnTheNetwork(0));
   std::future<bool> released = std::async(std::launch::async, [&] {
     machine_->RemoveObject(thread, Context());
     return true;
