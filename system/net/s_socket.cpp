@@ -1,6 +1,7 @@
 #include "system/net/s_socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,10 +9,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <SDL3/SDL_timer.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
+
+#include "system/net/socket_stop.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(SSystem::SSocket, "SSystem::SSocket", SSystem::SFileInterface)
 
@@ -74,6 +79,22 @@ int32_t SetTimeOutOption(int32_t descriptor, int option, int64_t milliseconds) {
   return setsockopt(descriptor, SOL_SOCKET, option, &value, sizeof(value)) == 0 ? 0 : 1;
 }
 
+// The descriptor's receive or send time-out in milliseconds, -1 when none is set.
+int64_t TimeOutOption(int32_t descriptor, int option) {
+  timeval value{};
+  socklen_t size = sizeof(value);
+  if (getsockopt(descriptor, SOL_SOCKET, option, &value, &size) != 0) return -1;
+  const int64_t milliseconds = static_cast<int64_t>(value.tv_sec) * 1000 + value.tv_usec / 1000;
+  return milliseconds > 0 ? milliseconds : (value.tv_usec > 0 ? 1 : -1);
+}
+
+// What is left of a limit (-1: none) begun at `start`; 0 once it has passed.
+int64_t RestOf(int64_t limit, uint64_t start) {
+  if (limit < 0) return -1;
+  const uint64_t elapsed = SDL_GetTicks() - start;
+  return elapsed >= static_cast<uint64_t>(limit) ? 0 : limit - static_cast<int64_t>(elapsed);
+}
+
 }  // namespace
 
 SSocket::~SSocket() {
@@ -133,28 +154,24 @@ int32_t SSocket::Connect(const wchar_t *host, uint32_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
   if (!ResolveHost(Utf8OfWide(host), address.sin_addr)) return kSocketFailed;
+  // Started without blocking and waited for in slices: a stop ends the wait, and the send
+  // time-out, when one is set, bounds it.
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) return kSocketNotConnected;
+  int32_t result = kSocketNotConnected;
   if (::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0) {
-    return kSocketOk;
+    result = kSocketOk;
+  } else if (errno == EINPROGRESS || errno == EINTR) {
+    if (WaitDescriptor(descriptor, kPollWritable, TimeOutOption(descriptor, SO_SNDTIMEO)) == kPollWritable) {
+      int error = 0;
+      socklen_t errorSize = sizeof(error);
+      if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &errorSize) == 0 && error == 0) {
+        result = kSocketOk;
+      }
+    }
   }
-  if (errno != EINTR) return kSocketNotConnected;
-  // An interrupted connect goes on in the background: wait for its outcome, bounded by the
-  // send time-out when one is set.
-  timeval limit{};
-  socklen_t limitSize = sizeof(limit);
-  int64_t waitMs = -1;
-  if (getsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, &limitSize) == 0 &&
-      (limit.tv_sec != 0 || limit.tv_usec != 0)) {
-    waitMs = static_cast<int64_t>(limit.tv_sec) * 1000 + limit.tv_usec / 1000;
-  }
-  if (WaitDescriptor(descriptor, kPollWritable, waitMs) != kPollWritable) {
-    return kSocketNotConnected;
-  }
-  int error = 0;
-  socklen_t errorSize = sizeof(error);
-  if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &errorSize) != 0 || error != 0) {
-    return kSocketNotConnected;
-  }
-  return kSocketOk;
+  fcntl(descriptor, F_SETFL, flags);
+  return result;
 }
 
 int32_t SSocket::Listen(int32_t backlog) {
@@ -170,10 +187,15 @@ int32_t SSocket::Accept(SSocket *client) {
   sockaddr_in peer{};
   socklen_t peerSize = sizeof(peer);
   int accepted;
-  do {
+  for (;;) {
+    // Waited for in slices, so that a stop ends it; then taken without blocking (another
+    // thread may have taken the connection first).
+    if ((WaitDescriptor(descriptor, kPollReadable, -1) & kPollReadable) == 0) return kSocketFailed;
     peerSize = sizeof(peer);
     accepted = ::accept4(descriptor, reinterpret_cast<sockaddr *>(&peer), &peerSize, SOCK_CLOEXEC);
-  } while (accepted < 0 && errno == EINTR);
+    if (accepted >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    if (IsSocketStopRequested()) return kSocketFailed;
+  }
   if (accepted < 0) return kSocketFailed;
   client->descriptor_.store(accepted);
   acceptedClientAddress_ = SString(DottedText(peer.sin_addr).c_str());
@@ -186,24 +208,27 @@ int32_t SSocket::WaitDescriptor(int32_t descriptor, uint64_t wanted, int64_t mil
   entry.fd = descriptor;
   if ((wanted & kPollReadable) != 0) entry.events |= POLLIN;
   if ((wanted & kPollWritable) != 0) entry.events |= POLLOUT;
-  const int timeout = milliseconds < 0 ? -1
-                      : milliseconds > INT_MAX ? INT_MAX
-                                               : static_cast<int>(milliseconds);
-  int ready;
-  do {
-    ready = ::poll(&entry, 1, timeout);
-  } while (ready < 0 && errno == EINTR);
-  if (ready < 0) return -1;
-  int32_t bits = 0;
-  // A closed or failed peer counts as readable: the next receive reports it.
-  if ((wanted & kPollReadable) != 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-    bits |= kPollReadable;
+  const uint64_t start = SDL_GetTicks();
+  for (;;) {
+    const int64_t rest = RestOf(milliseconds, start);
+    const int slice = rest >= 0 && rest < kSocketWaitSliceMs ? static_cast<int>(rest) : kSocketWaitSliceMs;
+    entry.revents = 0;
+    const int ready = ::poll(&entry, 1, slice);
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready > 0) {
+      if ((entry.revents & POLLNVAL) != 0) return -1;
+      int32_t bits = 0;
+      // A closed or failed peer counts as readable: the next receive reports it.
+      if ((wanted & kPollReadable) != 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        bits |= kPollReadable;
+      }
+      if ((wanted & kPollWritable) != 0 && (entry.revents & (POLLOUT | POLLERR)) != 0) {
+        bits |= kPollWritable;
+      }
+      return bits;
+    }
+    if (RestOf(milliseconds, start) == 0 || IsSocketStopRequested()) return 0;
   }
-  if ((wanted & kPollWritable) != 0 && (entry.revents & (POLLOUT | POLLERR)) != 0) {
-    bits |= kPollWritable;
-  }
-  if ((entry.revents & POLLNVAL) != 0) return -1;
-  return bits;
 }
 
 int32_t SSocket::Poll(uint64_t flags, int64_t timeOut) {
@@ -212,69 +237,99 @@ int32_t SSocket::Poll(uint64_t flags, int64_t timeOut) {
   if (flags == 0 || (flags & kPollReadable) != 0) wanted |= kPollReadable;
   if (flags == 0 || (flags & kPollWritable) != 0) wanted |= kPollWritable;
   if (wanted == 0) {
-    // Nothing to wait for: a finite time-out only passes, an unlimited one returns at once.
-    if (timeOut > 0) ::poll(nullptr, 0, timeOut > INT_MAX ? INT_MAX : static_cast<int>(timeOut));
+    // Nothing to wait for: a finite time-out only passes (in slices that see a stop), an
+    // unlimited one returns at once.
+    const uint64_t start = SDL_GetTicks();
+    for (int64_t rest = timeOut > 0 ? timeOut : 0; rest > 0 && !IsSocketStopRequested(); rest = RestOf(timeOut, start)) {
+      SDL_Delay(static_cast<Uint32>(rest < kSocketWaitSliceMs ? rest : kSocketWaitSliceMs));
+    }
     return 0;
   }
   if (timeOut >= 0) {
     const int32_t bits = WaitDescriptor(GetDescriptor(), wanted, timeOut);
     return bits < 0 ? kSocketNotConnected : bits;
   }
-  // Without limit: short slices, so that a descriptor closed meanwhile is noticed.
+  // Without limit: short waits, so that a descriptor closed meanwhile and a stop are noticed.
   for (;;) {
     const int32_t descriptor = GetDescriptor();
     if (descriptor < 0) return kSocketNoDescriptor;
-    const int32_t bits = WaitDescriptor(descriptor, wanted, 10);
+    const int32_t bits = WaitDescriptor(descriptor, wanted, kSocketWaitSliceMs);
     if (bits < 0) return kSocketNotConnected;
     if (bits != 0) return bits;
+    if (IsSocketStopRequested()) return 0;
+  }
+}
+
+int64_t SSocket::ReceiveWaiting(int32_t descriptor, void *buffer, uint64_t size, void *address,
+                                uint32_t *addressLength) {
+  const int64_t limit = TimeOutOption(descriptor, SO_RCVTIMEO);
+  const uint64_t start = SDL_GetTicks();
+  for (;;) {
+    socklen_t length = addressLength != nullptr ? *addressLength : 0;
+    const ssize_t n = ::recvfrom(descriptor, buffer, static_cast<size_t>(ClampCount(size)), MSG_DONTWAIT,
+                                 address != nullptr ? static_cast<sockaddr *>(address) : nullptr,
+                                 address != nullptr ? &length : nullptr);
+    if (n >= 0) {
+      if (address != nullptr && addressLength != nullptr) *addressLength = length;
+      return n;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    const int64_t rest = RestOf(limit, start);
+    if (rest == 0 || WaitDescriptor(descriptor, kPollReadable, rest) <= 0) return -1;
+  }
+}
+
+int64_t SSocket::SendWaiting(int32_t descriptor, const void *data, uint64_t size, const void *address,
+                             uint32_t addressLength) {
+  const int64_t limit = TimeOutOption(descriptor, SO_SNDTIMEO);
+  const uint64_t start = SDL_GetTicks();
+  for (;;) {
+    // A peer that has gone must not raise SIGPIPE in the engine's process.
+    const ssize_t n = ::sendto(descriptor, data, static_cast<size_t>(ClampCount(size)), MSG_DONTWAIT | MSG_NOSIGNAL,
+                               static_cast<const sockaddr *>(address), address != nullptr ? addressLength : 0);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    const int64_t rest = RestOf(limit, start);
+    if (rest == 0 || WaitDescriptor(descriptor, kPollWritable, rest) <= 0) return -1;
   }
 }
 
 int32_t SSocket::Receive(void *buffer, int32_t size) {
   const int32_t descriptor = GetDescriptor();
   if (descriptor < 0 || buffer == nullptr || size <= 0) return 0;
-  ssize_t n;
-  do {
-    n = ::recvfrom(descriptor, buffer, static_cast<size_t>(size), 0, nullptr, nullptr);
-  } while (n < 0 && errno == EINTR);
+  const int64_t n = ReceiveWaiting(descriptor, buffer, static_cast<uint64_t>(size), nullptr, nullptr);
   return n > 0 ? static_cast<int32_t>(n) : 0;
 }
 
 int32_t SSocket::ReceiveFrom(void *buffer, int32_t size, void *address, uint64_t *addressLength) {
   const int32_t descriptor = GetDescriptor();
   if (descriptor < 0 || buffer == nullptr || size <= 0) return 0;
-  socklen_t length = addressLength != nullptr ? static_cast<socklen_t>(*addressLength & 0xFFFFFFFF) : 0;
-  ssize_t n;
-  do {
-    n = ::recvfrom(descriptor, buffer, static_cast<size_t>(size), 0,
-                   address != nullptr ? static_cast<sockaddr *>(address) : nullptr,
-                   address != nullptr ? &length : nullptr);
-  } while (n < 0 && errno == EINTR);
+  uint32_t length = addressLength != nullptr ? static_cast<uint32_t>(*addressLength & 0xFFFFFFFF) : 0;
+  const int64_t n = ReceiveWaiting(descriptor, buffer, static_cast<uint64_t>(size), address,
+                                   address != nullptr ? &length : nullptr);
   if (n < 0) return 0;
   if (addressLength != nullptr && address != nullptr) *addressLength = length;
   return static_cast<int32_t>(n);
 }
 
-int32_t SSocket::Send(const void *data, int32_t size) {
-  const int32_t descriptor = GetDescriptor();
-  if (descriptor < 0 || data == nullptr || size <= 0) return 0;
-  ssize_t n;
-  do {
-    // A peer that has gone must not raise SIGPIPE in the engine's process.
-    n = ::sendto(descriptor, data, static_cast<size_t>(size), MSG_NOSIGNAL, nullptr, 0);
-  } while (n < 0 && errno == EINTR);
-  return n > 0 ? static_cast<int32_t>(n) : 0;
-}
+int32_t SSocket::Send(const void *data, int32_t size) { return SendTo(data, size, nullptr, 0); }
 
 int32_t SSocket::SendTo(const void *data, int32_t size, const void *address, int32_t addressLength) {
   const int32_t descriptor = GetDescriptor();
   if (descriptor < 0 || data == nullptr || size <= 0 || addressLength < 0) return 0;
-  ssize_t n;
-  do {
-    n = ::sendto(descriptor, data, static_cast<size_t>(size), MSG_NOSIGNAL,
-                 static_cast<const sockaddr *>(address), static_cast<socklen_t>(addressLength));
-  } while (n < 0 && errno == EINTR);
-  return n > 0 ? static_cast<int32_t>(n) : 0;
+  // A stream takes the bytes as room comes free, as a blocking send would; a stop or a send
+  // time-out ends it with what was sent.
+  int64_t sent = 0;
+  while (sent < size) {
+    const int64_t n = SendWaiting(descriptor, static_cast<const uint8_t *>(data) + sent,
+                                  static_cast<uint64_t>(size - sent), address,
+                                  static_cast<uint32_t>(addressLength));
+    if (n <= 0) break;
+    sent += n;
+  }
+  return static_cast<int32_t>(sent);
 }
 
 int32_t SSocket::GetAcceptedCleintIP(SString &address) {

@@ -1,7 +1,8 @@
 // A thin IPv4 socket that is also a file object: reading receives, writing sends. Game
 // scripts get one through the script runtime's socket class; the HTTP client embeds the
-// line-reading kind (SSyncSocket). Every call blocks the calling thread for as long as the
-// system call does, unless time-outs were set with SetSendTimeOut / SetReceiveTimeOut.
+// line-reading kind (SSyncSocket). A call blocks the calling thread until the network answers,
+// a time-out set with SetSendTimeOut / SetReceiveTimeOut passes, or the thread's socket stop
+// (socket_stop.h) is requested: every wait runs in short slices that look at it.
 #pragma once
 
 #include <atomic>
@@ -82,9 +83,17 @@ class SSocket : public SFileInterface {
   uint32_t GetLocalPort() const;
 
  protected:
-  // Waits up to the milliseconds for the descriptor to become readable (bit 0) or writable
-  // (bit 1): the bits that hold, 0 on time-out, -1 when the wait failed.
+  // Waits up to the milliseconds (-1: no limit) for the descriptor to become readable (bit 0)
+  // or writable (bit 1), in slices: the bits that hold, 0 on time-out or stop, -1 when the
+  // wait failed.
   static int32_t WaitDescriptor(int32_t descriptor, uint64_t wanted, int64_t milliseconds);
+  // One receive (or one send) of what the descriptor takes now, waiting in slices until it
+  // can: the count, 0 at the end of a stream, -1 on failure, on the descriptor's receive (send)
+  // time-out or on a stop. The address length is in and out.
+  static int64_t ReceiveWaiting(int32_t descriptor, void *buffer, uint64_t size, void *address,
+                                uint32_t *addressLength);
+  static int64_t SendWaiting(int32_t descriptor, const void *data, uint64_t size, const void *address,
+                             uint32_t addressLength);
 
   std::atomic<int32_t> descriptor_{-1};
   SString acceptedClientAddress_;

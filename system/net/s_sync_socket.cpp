@@ -1,32 +1,11 @@
 #include "system/net/s_sync_socket.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 BSL_IMPLEMENT_RUNTIME_CLASS(SSystem::SSyncSocket, "SSystem::SSyncSocket", SSystem::SSocket)
 
 namespace SSystem {
-
-namespace {
-
-int32_t ClampCount(uint64_t count) {
-  return count > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
-}
-
-// One receive straight from the descriptor: the count, 0 at the end of the stream, -1 on
-// failure (a receive time-out included).
-int64_t ReceiveOnce(int32_t descriptor, void *buffer, uint64_t count) {
-  ssize_t n;
-  do {
-    n = ::recvfrom(descriptor, buffer, static_cast<size_t>(ClampCount(count)), 0, nullptr, nullptr);
-  } while (n < 0 && errno == EINTR);
-  return n;
-}
-
-}  // namespace
 
 SSyncSocket::~SSyncSocket() {
   SCriticalSection::ScopedLock guard(&lock_);
@@ -77,8 +56,8 @@ int32_t SSyncSocket::Receive(void *buffer, int32_t size) {
   if (taken >= static_cast<uint64_t>(size)) return static_cast<int32_t>(taken);
   const int32_t descriptor = GetDescriptor();
   if (descriptor < 0) return static_cast<int32_t>(taken);
-  const int64_t n = ReceiveOnce(descriptor, static_cast<uint8_t *>(buffer) + taken,
-                                static_cast<uint64_t>(size) - taken);
+  const int64_t n = ReceiveWaiting(descriptor, static_cast<uint8_t *>(buffer) + taken,
+                                static_cast<uint64_t>(size) - taken, nullptr, nullptr);
   return static_cast<int32_t>(taken + (n > 0 ? static_cast<uint64_t>(n) : 0));
 }
 
@@ -96,7 +75,7 @@ uint64_t SSyncSocket::Read(void *buffer, uint64_t count) {
       endOfStream_.store(true, std::memory_order_relaxed);
       return total;
     }
-    const int64_t n = ReceiveOnce(descriptor, out + total, count - total);
+    const int64_t n = ReceiveWaiting(descriptor, out + total, count - total, nullptr, nullptr);
     if (n <= 0) {
       endOfStream_.store(true, std::memory_order_relaxed);
       return total;
@@ -116,11 +95,7 @@ uint64_t SSyncSocket::Write(const void *buffer, uint64_t count) {
   while (total < count) {
     const int32_t descriptor = GetDescriptor();
     if (descriptor < 0) return total;
-    ssize_t n;
-    do {
-      n = ::sendto(descriptor, data + total, static_cast<size_t>(ClampCount(count - total)),
-                   MSG_NOSIGNAL, nullptr, 0);
-    } while (n < 0 && errno == EINTR);
+    const int64_t n = SendWaiting(descriptor, data + total, count - total, nullptr, 0);
     if (n <= 0) return total;
     total += static_cast<uint64_t>(n);
     if (GetDescriptor() < 0) return total;
@@ -164,7 +139,7 @@ uint64_t SSyncSocket::ReadLine(void *buffer, uint64_t maximum) {
       return copied;
     }
     uint8_t block[kLineBlock];
-    const int64_t n = ReceiveOnce(descriptor, block, sizeof(block));
+    const int64_t n = ReceiveWaiting(descriptor, block, sizeof(block), nullptr, nullptr);
     if (n <= 0) {
       endOfStream_.store(true, std::memory_order_relaxed);
       return copied;

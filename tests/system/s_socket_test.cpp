@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
 
 #include "net_test_servers.h"
 #include "system/net/s_sync_socket.h"
+#include "system/net/socket_stop.h"
 
 namespace {
 
@@ -219,6 +224,47 @@ TEST(SyncSocket, ReceiveTimeOutEndsABlockedRead) {
   EXPECT_EQ(socket.Read(buffer, 10), 0u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_TRUE(socket.IsEndOfStream());
+}
+
+// The reads the HTTP client waits in give up once the reading thread's stop is asked, with
+// no receive time-out set; the socket's own reads do too.
+TEST(SyncSocket, AStopEndsEveryWaitingRead) {
+  struct Row {
+    const char *name;
+    uint64_t (*read)(SSyncSocket &socket);
+  } rows[] = {
+      {"a line", [](SSyncSocket &s) {
+         char line[16];
+         return s.ReadLine(line, sizeof(line));
+       }},
+      {"a whole request", [](SSyncSocket &s) {
+         char bytes[16];
+         return s.Read(bytes, sizeof(bytes));
+       }},
+      {"one receive", [](SSyncSocket &s) {
+         char bytes[16];
+         return static_cast<uint64_t>(s.SSocket::Receive(bytes, sizeof(bytes)));
+       }},
+  };
+  for (const Row &row : rows) {
+    SSyncSocket socket;
+    Pair pair(socket);
+    static std::atomic<bool> stop{false};
+    stop = false;
+    std::atomic<bool> waiting{false};
+    auto done = std::async(std::launch::async, [&] {
+      SSystem::SocketStopScope scope([](const void *) { return stop.load(); }, nullptr);
+      waiting = true;
+      return row.read(socket);
+    });
+    while (!waiting.load()) std::this_thread::yield();
+    stop = true;
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      std::fprintf(stderr, "%s did not see the stop\n", row.name);
+      std::_Exit(1);
+    }
+    EXPECT_EQ(done.get(), 0u) << row.name;
+  }
 }
 
 TEST(SyncSocket, SendingToAClosedPeerDoesNotRaiseSigpipe) {

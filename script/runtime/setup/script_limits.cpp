@@ -31,6 +31,7 @@ ScriptLimits GetScriptLimits() {
   limits.maxStringUnits = MaxScriptStringUnits();
   limits.maxCallDepth = MaxScriptCallDepth();
   limits.maxNativeNesting = MaxScriptNativeNesting();
+  limits.maxNestedMachines = BVSMovena2::NestedMachineLimit();
   return limits;
 }
 
@@ -40,6 +41,8 @@ void SetScriptLimits(const ScriptLimits &limits) {
   g_limitStringUnits.store(limits.maxStringUnits, std::memory_order_relaxed);
   g_limitCallDepth.store(limits.maxCallDepth, std::memory_order_relaxed);
   g_limitNativeNesting.store(limits.maxNativeNesting, std::memory_order_relaxed);
+  // Kept by the machine layer, which the nested machines live in.
+  BVSMovena2::SetNestedMachineLimit(limits.maxNestedMachines);
 }
 
 uint32_t MaxScriptThreads() { return g_limitThreads.load(std::memory_order_relaxed); }

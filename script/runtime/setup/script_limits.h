@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "script/vm/natives/nested/nested_machine_limit.h"
+
 namespace BVSRuntime {
 
 struct ScriptLimits {
@@ -23,6 +25,11 @@ struct ScriptLimits {
   // Nested runs of one context from native code (operator hooks, handlers calling script
   // functions): each takes room on the host thread's stack.
   uint32_t maxNativeNesting = 256;
+
+  // Nested machines inside one another (a program opening a program, a saved heap holding a
+  // machine's heap): each level holds a whole machine, and its static initialiser runs on the
+  // opener's stack. Deeper, the open or the load fails.
+  uint32_t maxNestedMachines = BVSMovena2::kDefaultNestedMachineLimit;
 };
 
 ScriptLimits GetScriptLimits();

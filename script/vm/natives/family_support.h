@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/vm/natives/native_call.h"
+#include "system/net/socket_stop.h"
 #include "system/string/s_string.h"
 
 namespace BVSMovena2 {
@@ -43,5 +44,25 @@ inline bool CheckOptionalPointer(ProcessorContext *context, uint64_t address, ui
 
 // Whether the calling context may go on waiting (its machine still lets it run).
 bool IsContextRunning(ProcessorContext *context);
+
+// Script buffers of blocking transfers (sockets, HTTP bodies, files) move through a private
+// buffer of at most this many bytes per step: a wait never holds a pointer into machine memory.
+constexpr uint64_t kTransferStepBytes = 1u << 20;
+
+// Copies between machine memory and host bytes with every processor paused and the range
+// checked again (another thread may have freed or moved it while the native waited); false,
+// copying nothing, when it no longer lies in its region.
+bool CopyIntoMachine(ProcessorContext *context, uint64_t address, const void *bytes, uint64_t size);
+bool CopyOutOfMachine(ProcessorContext *context, uint64_t address, void *bytes, uint64_t size);
+
+// For the length of a native that may wait on the network: every socket wait on this thread
+// gives up once the calling context stops running (an abort, a release, the host's stop).
+class NativeSocketStop {
+ public:
+  explicit NativeSocketStop(ProcessorContext *context);
+
+ private:
+  SSystem::SocketStopScope scope_;
+};
 
 }  // namespace BVSMovena2

@@ -9,6 +9,10 @@ namespace {
 
 class HttpFileNativesTest : public vmtest::NativeCallTest {
  protected:
+  void SetUp() override {
+    NativeCallTest::SetUp();
+    MarkRunning();
+  }
   uint64_t Request(const std::string &url, const char16_t *method) {
     const uint64_t http = New(L"SSystem_HttpFile");
     EXPECT_EQ(Call(L"SSystem_HttpFile_SetRequest", {http, Text(Units(url)), Text(method)}), L"");

@@ -1,41 +1,124 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include "media/mgl_archive_file.h"
 #include "script/vm/natives/nested/movena2_vm_object.h"
+#include "script/vm/natives/nested/nested_machine_limit.h"
+#include "script/vm/threads/thread_object.h"
 #include "system/file/s_smart_buffer.h"
 #include "tests/script_vm/natives/native_call_fixture.h"
+#include "tests/script_vm/natives/network_waits.h"
 
 namespace {
 
 using BVSMovena2::Movena2VMObject;
 
-// Programs for the nested machine: a static initialiser that succeeds, then a main.
-enum class NestedMain { kReturnsSeven, kSpins, kFails };
+// Programs for the nested machine: a static initialiser that succeeds, then a main; or an
+// initialiser that never ends.
+enum class NestedMain { kReturnsSeven, kSpins, kFails, kInitialiserSpins, kWaitsForADatagram };
+
+std::string ModuleFileBytes(const vmtest::ModuleSpec &spec) {
+  SSystem::SSmartBuffer file;
+  vmtest::WriteModule(spec, file);
+  std::string bytes(file.GetLength(), '\0');
+  file.Read(bytes.data(), bytes.size());
+  return bytes;
+}
 
 std::string NestedModuleBytes(NestedMain kind) {
   vmtest::Program code;
-  code.MoveImm(0, 0).Ret();
+  if (kind == NestedMain::kInitialiserSpins) {
+    code.Spin();
+  } else {
+    code.MoveImm(0, 0).Ret();
+  }
   const uint32_t main = code.Here();
+  uint32_t classAt = 0;
   switch (kind) {
-    case NestedMain::kReturnsSeven:
-      code.MoveImm(0, 7).Ret();
-      break;
     case NestedMain::kSpins:
       code.Spin();
       break;
     case NestedMain::kFails:
       code.SyscallTo(u"NoSuchNative").Ret();
       break;
+    case NestedMain::kReturnsSeven:
+    case NestedMain::kInitialiserSpins:
+      code.MoveImm(0, 7).Ret();
+      break;
+    case NestedMain::kWaitsForADatagram: {
+      // A datagram socket of its own on the loopback, and a receive into the stack that no
+      // sender ever answers.
+      code.Byte(0x9B).Byte(1);
+      classAt = code.Here();
+      code.U64(0).Push(1);
+      code.SyscallTo(u"object_new").AddSp(8);
+      code.Move(20, 0);
+      code.MoveImm(1, 0).Push(1).MoveImm(1, 1).Push(1).MoveImm(1, 0).Push(1).Push(20);
+      code.SyscallTo(u"SSystem_Socket_Create");
+      code.AddSp(32);
+      code.MoveImm(1, 0).Push(1).Move(21, 8);
+      code.Push(1).Push(1).MoveImm(1, 8).Push(1).Push(21).Push(20);
+      code.SyscallTo(u"SSystem_Socket_ReceiveFrom");
+      code.AddSp(48).Ret();
+      break;
+    }
   }
   vmtest::ModuleSpec spec = code.Spec();
   spec.header = std::vector<uint32_t>{0, 0, 0, 0, 0, 0, main, 0, 0xFFFFFFFF};
-  SSystem::SSmartBuffer file;
-  vmtest::WriteModule(spec, file);
-  std::string bytes(file.GetLength(), '\0');
-  file.Read(bytes.data(), bytes.size());
-  return bytes;
+  if (kind == NestedMain::kWaitsForADatagram) {
+    spec.classNames = {u"SSystem_Socket"};
+    spec.classReferences = {classAt};
+  }
+  return ModuleFileBytes(spec);
+}
+
+// A program whose static initialiser opens the program of `document` (itself) in a new
+// nested machine and answers that open's result.
+std::string SelfOpeningModuleBytes(const std::u16string &document) {
+  vmtest::Program code;
+  // The path on the stack, first unit lowest, zero-terminated, in whole words.
+  std::u16string units = document;
+  units.resize((units.size() / 4 + 1) * 4, u'\0');
+  for (size_t word = units.size() / 4; word-- > 0;) {
+    uint64_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 16 | units[word * 4 + static_cast<size_t>(i)];
+    code.MoveImm(1, value).Push(1);
+  }
+  code.Move(21, 8);
+  code.Byte(0x9B).Byte(1);
+  const uint32_t classAt = code.Here();
+  code.U64(0).Push(1);
+  code.SyscallTo(u"object_new").AddSp(8);  // the machine's class import
+  code.Move(20, 0);
+  code.MoveImm(1, 0).Push(1).Push(1).Push(21).Push(20);
+  code.SyscallTo(u"SSystem_Movena2VM_OpenVM");
+  code.AddSp(32);
+  code.AddSp(static_cast<int32_t>(2 * units.size()));
+  code.Ret();
+  const uint32_t main = code.Here();
+  code.MoveImm(0, 7).Ret();
+  vmtest::ModuleSpec spec = code.Spec();
+  spec.header = std::vector<uint32_t>{0, 0, 0, 0, 0, 0, main, 0, 0xFFFFFFFF};
+  spec.classNames = {u"SSystem_Movena2VM"};
+  spec.classReferences = {classAt};
+  return ModuleFileBytes(spec);
+}
+
+// Runs f on a thread of its own within a time limit: a wait that misses a stop ends the test
+// binary with a failure instead of hanging until the ctest time-out.
+template <class F>
+auto WithinTimeLimit(const char *what, F f) {
+  auto done = std::async(std::launch::async, f);
+  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    std::fprintf(stderr, "%s did not end in time\n", what);
+    std::_Exit(1);
+  }
+  return done.get();
 }
 
 const char kNestedDocument[] = "<script><src>main.mod</src></script>";
@@ -161,8 +244,18 @@ TEST_F(NestedMachineTest, ReleaseStopsAMainThatNeverEnds) {
   machine_->RemoveObject(nested_, Context());
 }
 
+// A main blocked on the network is stopped by the release as well, within the stop's time.
+TEST_F(NestedMachineTest, ReleaseStopsAMainWaitingOnASocket) {
+  ASSERT_EQ(Open(ProgramFolder("waits", NestedMain::kWaitsForADatagram), 0), 0u);
+  ASSERT_TRUE(vmtest::WaitUntilBlockedOnTheNetwork(0));
+  EXPECT_EQ(WithinTimeLimit("the release", [&] { return Call(L"SSystem_Movena2VM_ReleaseVM", {nested_}); }), L"");
+  int64_t code = 0;
+  EXPECT_EQ(ExitCode(0, code), 4u);
+}
+
 TEST_F(NestedMachineTest, SavedHeapsNestMachinesOnlySoDeep) {
-  for (int depth : {Movena2VMObject::kNestingLimit, Movena2VMObject::kNestingLimit + 1}) {
+  const int limit = static_cast<int>(BVSMovena2::NestedMachineLimit());
+  for (int depth : {limit, limit + 1}) {
     // depth machines, each in the heap of the one before.
     auto *outer = new Movena2VMObject;
     Movena2VMObject *level = outer;
@@ -178,9 +271,73 @@ TEST_F(NestedMachineTest, SavedHeapsNestMachinesOnlySoDeep) {
     ASSERT_EQ(outer->SaveObject(&stream, machine_.get(), Context()), 0) << depth;
     stream.Seek(0, SSystem::SeekBegin);
     Movena2VMObject loaded;
-    EXPECT_EQ(loaded.LoadObject(&stream, machine_.get(), Context()), depth > Movena2VMObject::kNestingLimit ? 1 : 0)
+    EXPECT_EQ(loaded.LoadObject(&stream, machine_.get(), Context()), depth > limit ? 1 : 0)
         << depth;
     delete outer;
+  }
+}
+
+TEST_F(NestedMachineTest, AProgramOpeningItselfNestsOnlySoDeep) {
+  std::filesystem::create_directories(GamePath("again"));
+  const std::string document = GamePath("again/lindrel.xml");
+  WriteHostFile(GamePath("again/main.mod"), SelfOpeningModuleBytes(Units(document)));
+  WriteHostFile(document, kNestedDocument);
+  // The innermost open is refused, and every initialiser above it fails with it.
+  EXPECT_NE(WithinTimeLimit("the nested opens", [&] { return Open(document, 0); }), 0u);
+  int64_t code = 0;
+  EXPECT_EQ(ExitCode(0, code), 4u);
+  // A lower limit is the scripts' to set; one level is then all there is.
+  BVSMovena2::SetNestedMachineLimit(1);
+  EXPECT_NE(Open(document, 0), 0u);
+  BVSMovena2::SetNestedMachineLimit(BVSMovena2::kDefaultNestedMachineLimit);
+}
+
+// The static initialiser runs on the opener's thread: the opener's stop ends it, whether the
+// opener is a machine thread calling OpenVM or one reading back a saved heap.
+TEST_F(NestedMachineTest, AnInitialiserThatNeverEndsStopsWithItsCaller) {
+  const std::string spinning = ProgramFolder("spinning", NestedMain::kInitialiserSpins);
+  const std::string swapped = ProgramFolder("swapped", NestedMain::kReturnsSeven);
+  ASSERT_EQ(Open(swapped, 0), 0u);
+  int64_t code = 0;
+  ASSERT_EQ(ExitCode(-1, code), 0u);
+  SSystem::SSmartBuffer saved;
+  ASSERT_EQ(ObjectAt<Movena2VMObject>(nested_)->SaveObject(&saved, machine_.get(), Context()), 0);
+  // The saved machine names a program that now never finishes initialising.
+  WriteHostFile(GamePath("swapped/main.mod"), NestedModuleBytes(NestedMain::kInitialiserSpins));
+
+  struct Row {
+    const char *name;
+    bool fromSavedHeap;
+  } rows[] = {{"OpenVM", false}, {"a saved heap", true}};
+  for (const Row &row : rows) {
+    auto *caller = new BVSMovena2::ThreadObject;
+    machine_->AddObject(caller, 0);
+    caller->AttachToMachine(machine_.get());
+    caller->runState.store(BVSMovena2Processor::kRunning);
+    const uint64_t target = New(L"SSystem_Movena2VM");
+    auto *nested = ObjectAt<Movena2VMObject>(target);
+    std::vector<uint64_t> args{target, Text(Units(spinning)), 0, 0, 0, 0, 0, 0};
+    auto done = std::async(std::launch::async, [&]() -> int64_t {
+      if (row.fromSavedHeap) {
+        saved.Seek(0, SSystem::SeekBegin);
+        return nested->LoadObject(&saved, machine_.get(), caller);
+      }
+      machine_->FindSystemCall(L"SSystem_Movena2VM_OpenVM")(caller, args.data());
+      return static_cast<int64_t>(caller->registers[0]);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (nested->GetState() != Movena2VMObject::kInitializing && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    ASSERT_EQ(nested->GetState(), Movena2VMObject::kInitializing) << row.name;
+    caller->runState.store(BVSMovena2Processor::kFinished);
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      std::fprintf(stderr, "the initialiser of %s did not stop\n", row.name);
+      std::_Exit(1);
+    }
+    EXPECT_NE(done.get(), 0) << row.name;
+    EXPECT_NE(nested->GetState(), Movena2VMObject::kInitialized) << row.name;
+    EXPECT_EQ(ExitCode(0, code), 0u) << row.name;  // the first machine's run is untouched
   }
 }
 

@@ -3,6 +3,8 @@
 // change the file system only through openers, which keep every path inside the host's
 // folders (the game folder read-only).
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "script/vm/machine/standard_vm.h"
 #include "script/vm/natives/family_natives.h"
@@ -13,6 +15,7 @@
 #include "system/file/s_file_interface.h"
 #include "system/file/s_file_status.h"
 #include "system/file/s_virtual_url_opener.h"
+#include "system/net/s_socket.h"
 #include "system/platform/system_paths.h"
 
 namespace BVSMovena2 {
@@ -47,6 +50,9 @@ const wchar_t *OnFile(ProcessorContext *context, uint64_t *arguments, const wcha
   return operation(*file, args);
 }
 
+// The bytes move through a private buffer, a step at a time, and reach machine memory only
+// under the heap-access pause: a read that waits (a socket, an HTTP body) never writes through
+// a pointer that another machine thread freed meanwhile. A socket read is one receive.
 const wchar_t *FileTransfer(ProcessorContext *context, uint64_t *arguments, bool write) {
   return OnFile(context, arguments,
                 write ? L"invalid this pointer at File::Write" : L"invalid this pointer at File::Read",
@@ -54,12 +60,33 @@ const wchar_t *FileTransfer(ProcessorContext *context, uint64_t *arguments, bool
                   ResultRegister(context) = 0;
                   const uint64_t count = args[2];
                   if (count == 0) return nullptr;
-                  uint8_t *buffer = CheckPointer(context, args[1], count);
-                  if (buffer == nullptr) {
+                  if (CheckPointer(context, args[1], count) == nullptr) {
                     return write ? L"invalid buffer pointer at File::Write"
                                  : L"invalid buffer pointer at File::Read";
                   }
-                  ResultRegister(context) = write ? file.Write(buffer, count) : file.Read(buffer, count);
+                  const bool oneReceive =
+                      !write && BSLCast<SSystem::SSocket>(static_cast<BSLObject *>(
+                                    static_cast<SSystem::SFileOpener *>(&file))) != nullptr;
+                  const uint64_t room = count < kTransferStepBytes ? count : kTransferStepBytes;
+                  std::unique_ptr<uint8_t[]> step(new (std::nothrow) uint8_t[room]);
+                  if (step == nullptr) return nullptr;
+                  NativeSocketStop stop(context);
+                  uint64_t done = 0;
+                  while (done < count) {
+                    const uint64_t want = count - done < room ? count - done : room;
+                    uint64_t moved = 0;
+                    if (write) {
+                      if (!CopyOutOfMachine(context, args[1] + done, step.get(), want)) break;
+                      moved = file.Write(step.get(), want);
+                    } else {
+                      moved = file.Read(step.get(), want);
+                      if (moved > want) moved = want;
+                      if (moved != 0 && !CopyIntoMachine(context, args[1] + done, step.get(), moved)) break;
+                    }
+                    done += moved;
+                    if (moved != want || oneReceive) break;
+                  }
+                  ResultRegister(context) = done;
                   return nullptr;
                 });
 }

@@ -1,5 +1,6 @@
 // The "SSystem_HttpFile_" natives: argument checks, then one call of the exchange. The
-// exchange itself refuses https, and CR or LF in the method, URL or a header line.
+// exchange itself refuses https, and CR or LF in the method, URL or a header line; its waits
+// end when the calling machine thread is asked to stop.
 #include <cstring>
 
 #include "script/vm/natives/family_natives.h"
@@ -24,6 +25,8 @@ const wchar_t *OnHttpFile(ProcessorContext *context, uint64_t *arguments, const 
   NativeArguments args(context, arguments);
   auto *http = LookUpObject<SSystem::SHttpFileInterface>(context, args[0]);
   if (http == nullptr) return invalid;
+  // The exchange's connect, send and receives give up when the calling thread is stopped.
+  NativeSocketStop stop(context);
   return operation(*http, args);
 }
 

@@ -1,6 +1,7 @@
-// The "SSystem_Socket_" natives. The calls that can block without end (connect, accept, a
-// poll without time limit) wait in 10 ms slices and give up when the calling machine thread
-// is asked to stop, so a stop request never waits on the network.
+// The "SSystem_Socket_" natives. Every call that can block (connect, accept, polls, receives
+// and sends) waits in 10 ms slices and gives up when the calling machine thread is asked to
+// stop, so a stop request never waits on the network. Received and sent bytes pass through a
+// private buffer: no wait holds a pointer into machine memory that another thread may free.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -9,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "script/vm/natives/family_natives.h"
@@ -35,6 +38,7 @@ const wchar_t *OnSocket(ProcessorContext *context, uint64_t *arguments, const wc
   NativeArguments args(context, arguments);
   auto *socket = LookUpObject<SSystem::SSocket>(context, args[0]);
   if (socket == nullptr) return invalid;
+  NativeSocketStop stop(context);
   return operation(*socket, args);
 }
 
@@ -165,19 +169,8 @@ const wchar_t *SocketNative_Accept(ProcessorContext *c, uint64_t *a) {
 const wchar_t *SocketNative_Poll(ProcessorContext *c, uint64_t *a) {
   return OnSocket(c, a, L"invalid this pointer at Socket::Poll",
                   [c](SSystem::SSocket &socket, NativeArguments &args) -> const wchar_t * {
-                    const uint64_t flags = args[1];
-                    const auto timeout = static_cast<int64_t>(args[2]);
-                    if (timeout >= 0 || socket.GetDescriptor() < 0) {
-                      SetSocketResult(c, socket.Poll(flags, timeout < 0 ? 0 : timeout));
-                      return nullptr;
-                    }
-                    // No limit: slices while the calling thread runs; a stop gives 0.
-                    int32_t result = 0;
-                    while (IsContextRunning(c)) {
-                      result = socket.Poll(flags, kSocketSliceMs);
-                      if (result != 0 || (flags != 0 && (flags & 3) == 0)) break;
-                    }
-                    SetSocketResult(c, result);
+                    // Limited or not, the wait slices and a stop gives 0.
+                    SetSocketResult(c, socket.Poll(args[1], static_cast<int64_t>(args[2])));
                     return nullptr;
                   });
 }
@@ -188,40 +181,38 @@ const wchar_t *SocketNative_ReceiveFrom(ProcessorContext *c, uint64_t *a) {
                     ResultRegister(c) = 0;
                     const auto size = static_cast<uint32_t>(args[2]);
                     if (size == 0) return nullptr;
+                    // Tested before anything is set aside for it: the count is the script's.
+                    if (CheckPointer(c, args[1], size) == nullptr) {
+                      return L"invalid buffer pointer at Socket::ReceiveFrom";
+                    }
                     if (socket.GetDescriptor() < 0) {
                       ResultRegister(c) = 1;
                       return nullptr;
                     }
-                    // Received into host memory first: the copy into machine memory is checked
-                    // again after the call, which may block for long.
-                    std::string data(size > 0x7FFFFFFF ? 0x7FFFFFFF : size, '\0');
-                    if (CheckPointer(c, args[1], data.size()) == nullptr) {
-                      return L"invalid buffer pointer at Socket::ReceiveFrom";
-                    }
+                    // One receive takes what is there; a datagram is far smaller than a step.
+                    const uint64_t room = size < kTransferStepBytes ? size : kTransferStepBytes;
+                    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[room]);
+                    if (data == nullptr) return nullptr;
                     uint8_t peer[128] = {};
                     uint64_t peerLength = 0;
                     bool withAddress = false;
                     uint32_t asked = 0;
-                    if (uint8_t *lengthField = CheckPointer(c, args[4], 4)) {
-                      std::memcpy(&asked, lengthField, 4);
+                    if (args[4] != 0 && CopyOutOfMachine(c, args[4], &asked, 4)) {
                       withAddress = true;
                       peerLength = asked < sizeof(peer) ? asked : sizeof(peer);
                     }
                     const int32_t received = socket.ReceiveFrom(
-                        data.data(), static_cast<int32_t>(data.size()),
-                        withAddress && args[3] != 0 ? peer : nullptr, withAddress ? &peerLength : nullptr);
-                    if (received > 0) {
-                      if (uint8_t *buffer = CheckPointer(c, args[1], static_cast<uint64_t>(received))) {
-                        std::memcpy(buffer, data.data(), static_cast<size_t>(received));
-                      }
+                        data.get(), static_cast<int32_t>(room), withAddress && args[3] != 0 ? peer : nullptr,
+                        withAddress ? &peerLength : nullptr);
+                    // The buffer may have gone while the receive waited: then nothing landed.
+                    if (received > 0 && !CopyIntoMachine(c, args[1], data.get(), static_cast<uint64_t>(received))) {
+                      return nullptr;
                     }
                     if (withAddress) {
                       const uint64_t copied = peerLength < asked ? peerLength : asked;
-                      if (args[3] != 0 && copied > 0) {
-                        if (uint8_t *address = CheckPointer(c, args[3], copied)) std::memcpy(address, peer, copied);
-                      }
+                      if (args[3] != 0 && copied > 0) CopyIntoMachine(c, args[3], peer, copied);
                       const auto reported = static_cast<uint32_t>(peerLength);
-                      if (uint8_t *lengthField = CheckPointer(c, args[4], 4)) std::memcpy(lengthField, &reported, 4);
+                      CopyIntoMachine(c, args[4], &reported, 4);
                     }
                     ResultRegister(c) = static_cast<uint64_t>(received);
                     return nullptr;
@@ -234,19 +225,30 @@ const wchar_t *SocketNative_SendTo(ProcessorContext *c, uint64_t *a) {
                     ResultRegister(c) = 0;
                     const auto size = static_cast<uint32_t>(args[2]);
                     if (size == 0) return nullptr;
-                    const uint8_t *buffer = CheckPointer(c, args[1], size);
-                    if (buffer == nullptr) return L"invalid buffer pointer at Socket::SendTo";
-                    const std::string data(reinterpret_cast<const char *>(buffer), size > 0x7FFFFFFF ? 0x7FFFFFFF : size);
+                    if (CheckPointer(c, args[1], size) == nullptr) return L"invalid buffer pointer at Socket::SendTo";
                     const auto addressLength = static_cast<uint32_t>(args[4]);
-                    std::string address;
-                    if (args[3] != 0 && addressLength != 0 && addressLength <= 128) {
-                      if (const uint8_t *bytes = CheckPointer(c, args[3], addressLength)) {
-                        address.assign(reinterpret_cast<const char *>(bytes), addressLength);
-                      }
+                    uint8_t address[128] = {};
+                    bool withAddress = false;
+                    if (args[3] != 0 && addressLength != 0 && addressLength <= sizeof(address)) {
+                      withAddress = CopyOutOfMachine(c, args[3], address, addressLength);
                     }
-                    ResultRegister(c) = static_cast<uint64_t>(socket.SendTo(
-                        data.data(), static_cast<int32_t>(data.size()), address.empty() ? nullptr : address.data(),
-                        static_cast<int32_t>(address.size())));
+                    // A stream takes the bytes step by step; a datagram larger than a step is
+                    // refused by the network as it would be whole.
+                    const uint64_t step = size < kTransferStepBytes ? size : kTransferStepBytes;
+                    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[step]);
+                    if (data == nullptr) return nullptr;
+                    uint64_t sent = 0;
+                    while (sent < size) {
+                      const uint64_t want = size - sent < step ? size - sent : step;
+                      if (!CopyOutOfMachine(c, args[1] + sent, data.get(), want)) break;
+                      const int32_t n = socket.SendTo(data.get(), static_cast<int32_t>(want),
+                                                      withAddress ? address : nullptr,
+                                                      withAddress ? static_cast<int32_t>(addressLength) : 0);
+                      if (n <= 0) break;
+                      sent += static_cast<uint64_t>(n);
+                      if (static_cast<uint64_t>(n) != want) break;
+                    }
+                    ResultRegister(c) = sent;
                     return nullptr;
                   });
 }

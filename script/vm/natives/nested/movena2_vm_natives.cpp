@@ -15,7 +15,8 @@ const wchar_t *Movena2VMNative_OpenVM(ProcessorContext *c, uint64_t *a) {
   std::u16string path, argument;
   if (args[1] != 0) ReadTextArgument(c, args[1], path);
   if (args[2] != 0) ReadTextArgument(c, args[2], argument);
-  const int32_t result = nested->Start(path, argument, static_cast<int32_t>(static_cast<uint32_t>(args[3])));
+  nested->SetParentMachine(MachineOf(c));
+  const int32_t result = nested->Start(path, argument, static_cast<int32_t>(static_cast<uint32_t>(args[3])), c);
   ResultRegister(c) = static_cast<uint64_t>(static_cast<int64_t>(result));
   return nullptr;
 }

@@ -2,15 +2,19 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include <mutex>
+
 #include "media/mgl_archive_file.h"
 #include "script/vm/natives/family_support.h"
 #include "script/vm/natives/files/file_object.h"
+#include "script/vm/natives/nested/nested_machine_limit.h"
 #include "script/vm/objects/stream_io.h"
 #include "script/vm/processor/context_shell.h"
 #include "script/vm/threads/thread_object.h"
 #include "system/file/s_file_interface.h"
 #include "system/file/s_offset_file_opener.h"
 #include "system/file/s_standard_file_opener.h"
+#include "system/platform/trace.h"
 #include "system/thread/s_thread.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSMovena2::Movena2VMObject, "BVSMovena2::Movena2VMObject",
@@ -20,7 +24,59 @@ namespace BVSMovena2 {
 namespace {
 
 constexpr uint64_t kNestedReadFlags = 18;
-thread_local int32_t nestedLoadDepth = 0;
+constexpr int64_t kCallerWatchSliceMs = 10;
+
+std::atomic<uint32_t> g_nestedMachineLimit{kDefaultNestedMachineLimit};
+
+// The caller of a static initialiser, watched from a pooled thread: once it stops running,
+// the nested main thread is stopped too, asked again every slice (a call that starts later
+// sets it running again). Both sides hold the record; the last one to let go deletes it.
+struct CallerWatch {
+  std::mutex lock;
+  bool over = false;
+  bool stopped = false;
+  ProcessorContext *caller = nullptr;
+  ThreadObject *main = nullptr;
+  SSystem::SSignalEvent wake;
+  std::atomic<int32_t> holders{2};
+
+  void Release() {
+    if (holders.fetch_sub(1) == 1) delete this;
+  }
+};
+
+// The caller whose stop ends the static initialisers that a heap load runs on this thread:
+// the outermost running context given to a load, since machines read back inside it are
+// handed none of their own (or their own call thread, which never runs).
+thread_local ProcessorContext *t_loadCaller = nullptr;
+
+class LoadCallerScope {
+ public:
+  explicit LoadCallerScope(ProcessorContext *context) : previous_(t_loadCaller) {
+    if (t_loadCaller == nullptr && IsContextRunning(context)) t_loadCaller = context;
+  }
+  ~LoadCallerScope() { t_loadCaller = previous_; }
+  LoadCallerScope(const LoadCallerScope &) = delete;
+  LoadCallerScope &operator=(const LoadCallerScope &) = delete;
+  ProcessorContext *Caller() const { return t_loadCaller; }
+
+ private:
+  ProcessorContext *previous_;
+};
+
+void WatchCaller(void *data) {
+  auto *watch = static_cast<CallerWatch *>(data);
+  while (watch->wake.Wait(kCallerWatchSliceMs) != 0) {
+    std::lock_guard<std::mutex> hold(watch->lock);
+    if (watch->over) break;
+    if (!IsContextRunning(watch->caller)) {
+      watch->stopped = true;
+      watch->main->runState.store(BVSMovena2Processor::kFinished);
+      watch->main->SetStatusBits(BVSMovena2Processor::Status::kInterrupt);
+    }
+  }
+  watch->Release();
+}
 
 // The directory part of a path, up to and including its last '/' or '\'.
 std::u16string NestedDirectoryOf(const std::u16string &path) {
@@ -30,7 +86,42 @@ std::u16string NestedDirectoryOf(const std::u16string &path) {
 
 }  // namespace
 
+uint32_t NestedMachineLimit() { return g_nestedMachineLimit.load(std::memory_order_relaxed); }
+void SetNestedMachineLimit(uint32_t limit) { g_nestedMachineLimit.store(limit, std::memory_order_relaxed); }
+
 Movena2VMObject::Movena2VMObject() = default;
+
+void Movena2VMObject::SetParentMachine(VirtualMachine *parent) {
+  const auto *nested = BSLCast<Movena2VMObject>(static_cast<BSLObject *>(parent));
+  depth_ = nested != nullptr ? nested->depth_ + 1 : 1;
+}
+
+bool Movena2VMObject::RunWhileCallerRuns(ProcessorContext *caller, int32_t &result,
+                                         int32_t (*run)(Movena2VMObject &)) {
+  ThreadObject *main = GetMainThread();
+  // A caller that does not run (a host's load) has no stop to pass on.
+  if (main == nullptr || !IsContextRunning(caller)) {
+    result = run(*this);
+    return false;
+  }
+  auto *watch = new CallerWatch;
+  watch->caller = caller;
+  watch->main = main;
+  if (SSystem::SThread::RunOnStockThread(&WatchCaller, watch) == nullptr) {
+    // No thread to watch with: the initialiser runs unwatched rather than not at all.
+    watch->holders.store(1);
+  }
+  result = run(*this);
+  bool stopped;
+  {
+    std::lock_guard<std::mutex> hold(watch->lock);
+    watch->over = true;
+    stopped = watch->stopped || !IsContextRunning(caller);
+  }
+  watch->wake.SetSignal();
+  watch->Release();
+  return stopped;
+}
 
 Movena2VMObject::~Movena2VMObject() {
   StopMainRun();
@@ -62,9 +153,13 @@ void Movena2VMObject::ReleaseProgram() {
 
 void Movena2VMObject::ReleaseResources(VirtualMachine *, ProcessorContext *) { ReleaseProgram(); }
 
-int32_t Movena2VMObject::LoadProgram(const std::u16string &path, int32_t mode) {
+int32_t Movena2VMObject::LoadProgram(const std::u16string &path, int32_t mode, ProcessorContext *caller) {
   ReleaseProgram();
   if (mode != kDocumentMode && mode != kArchiveMode) return 1;
+  if (depth_ > NestedMachineLimit()) {
+    SSystem::Trace("nested machine limit reached (%u)\n", NestedMachineLimit());
+    return 1;
+  }
   const std::wstring widePath = WideOfUnits(path);
   // The process's open chain: the current environment, the URL roots, then only paths inside
   // the host's folders.
@@ -92,14 +187,20 @@ int32_t Movena2VMObject::LoadProgram(const std::u16string &path, int32_t mode) {
   if (result != 0) return result;
   SetEnvironmentString(L"CURRENT", WideOfUnits(current).c_str());
   if ((result = LoadMainModule(nullptr)) != 0) return result;
-  if ((result = StaticInitialize()) != 0) return result;
+  if (RunWhileCallerRuns(caller, result, [](Movena2VMObject &self) { return self.StaticInitialize(); })) {
+    // Cut short by the caller's stop: the program never finished initialising.
+    SetState(kModuleLoaded);
+    return kLoadStopped;
+  }
+  if (result != 0) return result;
   loadMode_ = mode;
   programPath_ = path;
   return 0;
 }
 
-int32_t Movena2VMObject::Start(const std::u16string &path, const std::u16string &argument, int32_t mode) {
-  if (const int32_t result = LoadProgram(path, mode)) return result;
+int32_t Movena2VMObject::Start(const std::u16string &path, const std::u16string &argument, int32_t mode,
+                               ProcessorContext *caller) {
+  if (const int32_t result = LoadProgram(path, mode, caller)) return result;
   mainArgument_ = argument;
   return StartMainRun(false) ? 0 : 1;
 }
@@ -167,12 +268,12 @@ int32_t Movena2VMObject::SaveObjectDefault(SSystem::SFileInterface *stream, Virt
   return SaveRecord(stream, context, true);
 }
 
-int32_t Movena2VMObject::LoadRecord(SSystem::SFileInterface *stream, ProcessorContext *context, bool secondPass) {
-  if (nestedLoadDepth >= kNestingLimit) return 1;
-  struct DepthScope {
-    DepthScope() { ++nestedLoadDepth; }
-    ~DepthScope() { --nestedLoadDepth; }
-  } depth;
+int32_t Movena2VMObject::LoadRecord(SSystem::SFileInterface *stream, VirtualMachine *machine,
+                                    ProcessorContext *context, bool secondPass) {
+  // Each saved machine's heap is read inside the one before: the depth bounds the recursion.
+  SetParentMachine(machine);
+  if (depth_ > NestedMachineLimit()) return 1;
+  const LoadCallerScope caller(context);
   uint32_t mode = 0, length = 0;
   std::u16string path;
   if (!ReadU32(stream, mode) || !ReadU32(stream, length)) return 1;
@@ -180,25 +281,26 @@ int32_t Movena2VMObject::LoadRecord(SSystem::SFileInterface *stream, ProcessorCo
   if (!ReadSavedUnits(stream, length, path)) return 1;
   const auto loadMode = static_cast<int32_t>(mode);
   if (loadMode != kNoProgram) {
-    if (const int32_t result = LoadProgram(path, loadMode)) return result;
+    if (const int32_t result = LoadProgram(path, loadMode, caller.Caller())) return result;
   } else {
     ReleaseProgram();
   }
-  (void)context;
   (void)secondPass;
   return StandardVM::LoadObject(stream, this, nullptr);
 }
 
-int32_t Movena2VMObject::LoadObject(SSystem::SFileInterface *stream, VirtualMachine *, ProcessorContext *context) {
-  return LoadRecord(stream, context, false);
+int32_t Movena2VMObject::LoadObject(SSystem::SFileInterface *stream, VirtualMachine *machine,
+                                    ProcessorContext *context) {
+  return LoadRecord(stream, machine, context, false);
 }
 
-int32_t Movena2VMObject::LoadObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *,
+int32_t Movena2VMObject::LoadObjectDefault(SSystem::SFileInterface *stream, VirtualMachine *machine,
                                            ProcessorContext *context) {
-  return LoadRecord(stream, context, true);
+  return LoadRecord(stream, machine, context, true);
 }
 
-int32_t Movena2VMObject::FixUpPointers(VirtualMachine *, ProcessorContext *) {
+int32_t Movena2VMObject::FixUpPointers(VirtualMachine *, ProcessorContext *context) {
+  const LoadCallerScope caller(context);
   ThreadObject *call = LockCallThread();
   const int32_t any = StandardVM::FixUpPointers(this, call);
   UnlockCallThread(call);
@@ -208,7 +310,12 @@ int32_t Movena2VMObject::FixUpPointers(VirtualMachine *, ProcessorContext *) {
       ThreadObject *main = mainThread_;
       if (main == nullptr) break;
       main->runState.store(BVSMovena2Processor::kRunning);
-      if (main->BVSMovena2Processor::ContextShell::Run() != nullptr || main->registers[0] != 0) {
+      int32_t failed = 0;
+      const bool stopped = RunWhileCallerRuns(caller.Caller(), failed, [](Movena2VMObject &self) {
+        ThreadObject *thread = self.GetMainThread();
+        return thread->BVSMovena2Processor::ContextShell::Run() != nullptr || thread->registers[0] != 0 ? 1 : 0;
+      });
+      if (stopped || failed != 0) {
         SetState(kModuleLoaded);
         break;
       }
@@ -238,6 +345,10 @@ int32_t Movena2VMObject::FixUpPointers(VirtualMachine *, ProcessorContext *) {
   return 0;
 }
 
-Object *NewMovena2VMObject(ProcessorContext *, uint32_t) { return new Movena2VMObject; }
+Object *NewMovena2VMObject(ProcessorContext *context, uint32_t) {
+  auto *nested = new Movena2VMObject;
+  nested->SetParentMachine(MachineOf(context));
+  return nested;
+}
 
 }  // namespace BVSMovena2

@@ -4,7 +4,8 @@
 // whose main then runs on a pooled thread; the caller collects main's result.
 //
 // A main run still going when the machine is released or destroyed is stopped, and its end
-// waited for, before anything it uses goes away.
+// waited for, before anything it uses goes away. The static initialiser runs on the caller's
+// thread and ends when the caller is stopped; machines nest only so deep.
 #pragma once
 
 #include <atomic>
@@ -21,8 +22,8 @@ class Movena2VMObject : public EnvironmentVM {
 
  public:
   enum : int32_t { kDocumentMode = 0, kArchiveMode = 1, kNoProgram = -1 };
-  // Saved heaps nest machines at most this deep; a deeper one fails the load.
-  static constexpr int32_t kNestingLimit = 8;
+  // LoadProgram's result when the caller was stopped while the static initialiser ran.
+  static constexpr int32_t kLoadStopped = 2;
 
   Movena2VMObject();
   ~Movena2VMObject() override;
@@ -41,9 +42,15 @@ class Movena2VMObject : public EnvironmentVM {
   int32_t FixUpPointers(VirtualMachine *machine, ProcessorContext *context) override;
 
   // Loads the environment and the program, runs the static initialiser; 0 or the failure.
-  int32_t LoadProgram(const std::u16string &path, int32_t mode);
+  // The initialiser ends early (kLoadStopped) once `caller`, when given, stops running; a
+  // machine nested deeper than the limit loads nothing (1).
+  int32_t LoadProgram(const std::u16string &path, int32_t mode, ProcessorContext *caller = nullptr);
   // LoadProgram, then main on a pooled thread: 0 started, else the failure.
-  int32_t Start(const std::u16string &path, const std::u16string &argument, int32_t mode);
+  int32_t Start(const std::u16string &path, const std::u16string &argument, int32_t mode,
+                ProcessorContext *caller = nullptr);
+  // The machine whose heap holds this one: this one nests a level below it.
+  void SetParentMachine(VirtualMachine *parent);
+  uint32_t GetNestingDepth() const { return depth_; }
   // Stops a main run, releases every object, mount and the module; the program state stays.
   void ReleaseProgram();
   SSystem::SSignalEvent &GetCompletion() { return completion_; }
@@ -57,8 +64,12 @@ class Movena2VMObject : public EnvironmentVM {
   // Hands the main run (or its resumption) to a pooled thread; false when none was had.
   bool StartMainRun(bool resume);
   void StopMainRun();
+  // Runs the main thread's code on this thread (the static initialiser) while the caller is
+  // watched; true when the caller's stop ended it.
+  bool RunWhileCallerRuns(ProcessorContext *caller, int32_t &result, int32_t (*run)(Movena2VMObject &));
   int32_t SaveRecord(SSystem::SFileInterface *stream, ProcessorContext *context, bool secondPass);
-  int32_t LoadRecord(SSystem::SFileInterface *stream, ProcessorContext *context, bool secondPass);
+  int32_t LoadRecord(SSystem::SFileInterface *stream, VirtualMachine *machine, ProcessorContext *context,
+                     bool secondPass);
 
   int32_t loadMode_ = kNoProgram;
   std::u16string programPath_;
@@ -68,6 +79,7 @@ class Movena2VMObject : public EnvironmentVM {
   std::atomic<bool> running_{false};   // a pooled thread owns the main run
   std::atomic<bool> stopping_{false};  // release or destruction is stopping it
   bool resumeRun_ = false;
+  uint32_t depth_ = 1;  // 1 for a machine in a machine that is not nested itself
 };
 
 }  // namespace BVSMovena2
