@@ -25,6 +25,7 @@
 #include "tests/movenagl/opengl/gl_rig.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/test_images.h"
+#include "tests/system/log_capture.h"
 
 namespace {
 
@@ -373,7 +374,7 @@ TEST_F(ShadingOffFilterTest, ShaderBlurOnOpenGLMatchesItsGolden) {
 
 // The wash on Mesa: the filter with a red wash gives what the same blur without a wash gives
 // once the scaled wash colour (0xFFFF0000 at P2 = 128: 0x80800000) is filled over it through
-// the same context (each channel within 2).
+// the same context (each channel within 2), and no GL call fails on the way.
 TEST_F(ShadingOffFilterTest, ShaderPathLaysTheWashOnTheImage) {
   constexpr uint32_t kSize = 32;
   gltest::Rig rig;
@@ -388,7 +389,12 @@ TEST_F(ShadingOffFilterTest, ShaderPathLaysTheWashOnTheImage) {
   washing.SetTransitionOption(false, 0xFFFF0000u);
   washing.MapFilterParameters(64, 128);
   notWashing.MapFilterParameters(64, 128);
-  washing.ApplyFilter(gl.get(), washed.get());
+  {
+    ruxal_test::LogCapture log;
+    washing.ApplyFilter(gl.get(), washed.get());
+    ASSERT_EQ(gl->Finish(), 0);
+    for (const std::string &line : log.Texts()) EXPECT_EQ(line.find("failed to"), std::string::npos) << line;
+  }
   notWashing.ApplyFilter(gl.get(), plain.get());
   ASSERT_EQ(gl->AttachTargetImage(plain.get(), nullptr, nullptr), 0);
   gl->FillRectangle(0, 0, kSize, kSize, 0x80800000u, 0, 0.0);
