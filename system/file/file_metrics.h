@@ -35,4 +35,25 @@ FileMetrics &GetFileMetrics();
 // Each value is loaded on its own (relaxed): the copy is no consistent snapshot.
 FileMetricsRecord CopyFileMetrics();
 
+// Counts one call into a counter while collection is on: the call, its bytes (SetBytes) and its
+// time on SDL's clock, raising the longest. A call made inside another counted call on the same
+// thread (a reader over a reader) is not counted again.
+class FileMetricsScope {
+ public:
+  explicit FileMetricsScope(FileCounter &counter);
+  ~FileMetricsScope();
+  FileMetricsScope(const FileMetricsScope &) = delete;
+  FileMetricsScope &operator=(const FileMetricsScope &) = delete;
+  void SetBytes(std::uint64_t bytes) { bytes_ = bytes; }
+
+ private:
+  FileCounter *counter_ = nullptr;  // null: not counted
+  std::uint64_t started_ns_ = 0;
+  std::uint64_t bytes_ = 0;
+};
+
+// While collection is on, logs one "StartupIO" line per operation (duplicate, read, seek,
+// length) with what the counters hold at this phase; the path may be null.
+void ReportStartupIO(const char *phase, const wchar_t *path);
+
 }  // namespace kestrin::platform::sdl

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "system/file/file_metrics.h"
+
 BSL_IMPLEMENT_RUNTIME_CLASS(kestrin::platform::sdl::SharedReadFile,
                             "kestrin::platform::sdl::SharedReadFile", SSystem::SFileInterface)
 
@@ -80,11 +82,13 @@ int32_t SharedReadFile::GetFullPath(SSystem::SString &fullPath, const wchar_t *p
 }
 
 SSystem::SFileInterface *SharedReadFile::Duplicate() {
+  FileMetricsScope counted(GetFileMetrics().duplicate);
   std::lock_guard<std::mutex> lock(positionLock_);
   return new SharedReadFile(owner_, position_);
 }
 
 uint64_t SharedReadFile::Read(void *buffer, uint64_t count) {
+  FileMetricsScope counted(GetFileMetrics().read);
   std::lock_guard<std::mutex> positionLock(positionLock_);
   count = std::min<uint64_t>(count, static_cast<uint64_t>(kMaxPosition - position_));
   if (count == 0 || buffer == nullptr) return 0;
@@ -99,17 +103,20 @@ uint64_t SharedReadFile::Read(void *buffer, uint64_t count) {
     return 0;
   }
   position_ += static_cast<int64_t>(got);
+  counted.SetBytes(got);
   return got;
 }
 
 uint64_t SharedReadFile::Write(const void *, uint64_t) { return 0; }
 
 uint64_t SharedReadFile::GetLength() {
+  FileMetricsScope counted(GetFileMetrics().length);
   std::lock_guard<std::mutex> lock(owner_->lock);
   return owner_->file->GetLength();
 }
 
 uint64_t SharedReadFile::Seek(int64_t offset, int32_t origin) {
+  FileMetricsScope counted(GetFileMetrics().seek);
   std::lock_guard<std::mutex> positionLock(positionLock_);
   int64_t base = 0;  // any origin other than 1 and 2 counts from the beginning
   if (origin == SSystem::SeekCurrent) {

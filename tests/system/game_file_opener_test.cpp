@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "file_test_support.h"
+#include "fake_clock.h"
 #include "log_capture.h"
+#include "system/file/file_metrics.h"
 #include "system/file/game_file_miss_log.h"
 #include "system/file/shared_read_file.h"
 
@@ -112,6 +114,57 @@ TEST_F(GameFileOpenerTest, LinksLeadingOutOfTheFolderAreRefused) {
   kestrin::platform::sdl::GameFileOpener opener(game_);
   EXPECT_EQ(opener.OpenFile(ruxal_test::W(game_ + "/link/secret.txt").c_str(), SSystem::OpenRead), nullptr);
   EXPECT_FALSE(opener.IsExisting(ruxal_test::W(game_ + "/link/secret.txt").c_str()));
+}
+
+// With collection on, every duplicate, read, seek and length of a game-folder reader is
+// counted with its bytes and time (each SDL clock reading here advances 1 ms); a reader over a
+// reader counts once; with collection off nothing moves. The report logs the four counters.
+TEST_F(GameFileOpenerTest, CountersFollowTheReadersWhileCollectionIsOn) {
+  using kestrin::platform::sdl::FileMetrics;
+  FileMetrics &metrics = kestrin::platform::sdl::GetFileMetrics();
+  kestrin::platform::sdl::GameFileOpener opener(game_);
+  SSystem::SFileInterface *file = opener.OpenFile(ruxal_test::W(game_ + "/data/file.bin").c_str(), 0x02);
+  ASSERT_NE(file, nullptr);
+  char buffer[8];
+  ASSERT_EQ(file->Read(buffer, 4), 4u);
+  EXPECT_EQ(kestrin::platform::sdl::CopyFileMetrics().read.calls, 0u) << "counted while off";
+  {
+    ruxal_test::FakeClock clock(1000000);
+    metrics.enabled = true;
+    EXPECT_EQ(file->Read(buffer, 8), 6u);
+    EXPECT_EQ(file->Seek(1, SSystem::SeekBegin), 1u);
+    EXPECT_EQ(file->GetLength(), 10u);
+    SSystem::SFileInterface *copy = file->Duplicate();
+    // A reader over this reader: its calls reach the inner one, which must not count again.
+    SSystem::SFileInterface *outer = kestrin::platform::sdl::SharedReadFile::WrapForReading(copy, 0x02);
+    ASSERT_NE(outer, copy);
+    EXPECT_EQ(outer->Read(buffer, 2), 2u);
+    ruxal_test::LogCapture log;
+    kestrin::platform::sdl::ReportStartupIO("probe", L"x.kva");
+    metrics.enabled = false;
+    EXPECT_EQ(file->Read(buffer, 1), 1u);
+    delete outer;
+    const kestrin::platform::sdl::FileMetricsRecord seen = kestrin::platform::sdl::CopyFileMetrics();
+    EXPECT_EQ(seen.read.calls, 2u);
+    EXPECT_EQ(seen.read.bytes, 8u);
+    EXPECT_EQ(seen.seek.calls, 1u);
+    EXPECT_EQ(seen.length.calls, 1u);
+    EXPECT_EQ(seen.duplicate.calls, 1u);
+    EXPECT_GE(seen.read.total_ns, 2000000u);
+    EXPECT_GE(seen.read.longest_ns, 1000000u);
+    EXPECT_LE(seen.read.longest_ns, seen.read.total_ns);
+    const std::vector<std::string> lines = log.Texts();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("phase=probe path=x.kva operation=duplicate calls=1 bytes=0 total_ms="), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("operation=read calls=2 bytes=8 total_ms="), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("operation=seek calls=1"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("operation=length calls=1"), std::string::npos) << lines[3];
+  }
+  ruxal_test::LogCapture quiet;
+  kestrin::platform::sdl::ReportStartupIO("off", nullptr);
+  EXPECT_TRUE(quiet.Texts().empty());
+  delete file;
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ class MGLGenericWindow : public MGLAbstractWindow {
   int32_t GetPrimaryPointer() const { return primaryPointer_; }
   bool IsPrimaryDown() const { return primaryDown_; }
   WindowVector GetPointerPosition() const;
+  // Where the primary pointer is, in display pixels (also fed by the script window's pointer
+  // record).
+  void SetPointerPosition(const WindowVector &position);
   int32_t GetTouchCount() const { return touchCount_; }
 
  private:
@@ -142,7 +145,6 @@ class MGLGenericWindow : public MGLAbstractWindow {
   void WheelEvent(const SDL_Event &event);
   void TouchEvent(kestrin::platform::sdl::SDLWindowState &state, const SDL_Event &event);
   void PublishCurrentSecondary();
-  void SetPointerPosition(const WindowVector &position);
   bool HandleFrameSteps(const std::shared_ptr<kestrin::platform::sdl::SDLWindowState> &state);
 
   SSystem::SEnvironmentInterface *environment_;

@@ -14,6 +14,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/objects/resources/bvs_resource.h"
+#include "system/file/file_metrics.h"
 #include "system/file/s_bsl_file_interface.h"
 #include "system/platform/port_log.h"
 
@@ -86,6 +87,7 @@ void BVSResourceManager::ClearSkin() {
 }
 
 const char *BVSResourceManager::LoadSkin(BSLFileObject *stream) {
+  kestrin::platform::sdl::ReportStartupIO("skin_begin", nullptr);
   const uint64_t started = SDL_GetTicksNS();
   ClearSkin();
   BSLFileObject *copy = stream != nullptr ? stream->Duplicate() : nullptr;
@@ -111,18 +113,21 @@ const char *BVSResourceManager::LoadSkin(BSLFileObject *stream) {
     resource.release();
   }
   const size_t resources = skin->CountEntries();
+  const size_t forms = skin->GetPageCount();
   skin_ = std::move(skin);
-  // The skin's page table is its own: the count of forms is not visible from here.
   kestrin::platform::sdl::LogMessage(2, "KestrinVantle",
                                      "Legacy skin loaded: resources=%zu forms=%zu decode_attach_ms=%.1f", resources,
-                                     size_t{0}, static_cast<double>(SDL_GetTicksNS() - started) / 1e6);
+                                     forms, static_cast<double>(SDL_GetTicksNS() - started) / 1e6);
+  kestrin::platform::sdl::ReportStartupIO("skin_end", nullptr);
   return nullptr;
 }
 
 const char *BVSResourceManager::LoadSkinFile(const wchar_t *path, BVSContextServices *context) {
   BVSContext *execution = BVSFile::ExecutionContextOf(context);
+  kestrin::platform::sdl::ReportStartupIO("skin_open_begin", path);
   std::unique_ptr<BSLFileObject> file(execution != nullptr && path != nullptr ? execution->OpenFile(path, 18)
                                                                                 : nullptr);
+  kestrin::platform::sdl::ReportStartupIO("skin_open_end", path);
   if (file == nullptr) {
     ClearSkin();
     return ManagerCode(1);

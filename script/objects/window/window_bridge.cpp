@@ -158,6 +158,19 @@ void BVSWindow::WindowBridge::RecordPointer(int32_t x, int32_t y, uint32_t flags
   lastY_ = y;
   lastFlags_ = flags;
   lastValid_ = true;
+  // The window keeps where its primary pointer is; with a display the point is first taken
+  // into the view and placed by the window's normal position.
+  SystemLockScope lock;
+  if ((flags & 0xFFFF) != (static_cast<uint32_t>(GetPrimaryPointer()) & 0xFFFF)) return;
+  double point[2] = {static_cast<double>(x), static_cast<double>(y)};
+  MovenaGL::MGLWindowViewProducer *producer = GetViewFramework().GetProducer();
+  if (producer != nullptr && IsOpen()) {
+    producer->WindowToViewPoint(point);
+    const MovenaGL::WindowPoint normal = GetWindowPosition();
+    if (normal.x != std::numeric_limits<int32_t>::min()) point[0] += normal.x;
+    if (normal.y != std::numeric_limits<int32_t>::min()) point[1] += normal.y;
+  }
+  SetPointerPosition({point[0], point[1]});
 }
 
 void BVSWindow::WindowBridge::ReplayMouseMove() {

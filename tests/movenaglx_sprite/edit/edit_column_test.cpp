@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -59,6 +61,40 @@ class EditColumnTest : public edit_test::EditTest {
   }
 };
 
+// The inked box (any alpha) of the number image between rows top and bottom (exclusive).
+struct ColumnInk {
+  int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+  bool Empty() const { return right < 0; }
+};
+
+ColumnInk InkBetween(MovenaGL::MGLImage *image, int32_t top, int32_t bottom) {
+  ColumnInk ink;
+  MovenaGL::MGLImageBufferInfo info{};
+  auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&info, MovenaGL::lockRead, nullptr));
+  if (pixels == nullptr) return ink;
+  for (int32_t y = std::max(top, 0); y < std::min(bottom, static_cast<int32_t>(info.height)); ++y) {
+    for (int32_t x = 0; x < static_cast<int32_t>(info.width); ++x) {
+      if (pixels[y * info.pitchLine + 4 * x + 3] == 0) continue;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+    }
+  }
+  image->UnlockBuffer(MovenaGL::lockRead);
+  return ink;
+}
+
+std::vector<uint8_t> ColumnBytes(MovenaGL::MGLImage *image) {
+  MovenaGL::MGLImageBufferInfo info{};
+  auto *pixels = static_cast<uint8_t *>(image->LockBuffer(&info, MovenaGL::lockRead, nullptr));
+  if (pixels == nullptr) return {};
+  std::vector<uint8_t> bytes;
+  for (uint32_t y = 0; y < info.height; ++y) bytes.insert(bytes.end(), pixels + y * info.pitchLine, pixels + y * info.pitchLine + 4 * info.width);
+  image->UnlockBuffer(MovenaGL::lockRead);
+  return bytes;
+}
+
 std::u16string ColumnParagraphs(int count) {
   std::u16string text;
   for (int i = 0; i < count; ++i) text += i == 0 ? u"x" : u"\nx";
@@ -100,6 +136,61 @@ TEST_F(EditColumnTest, NumbersAreDrawnAndTinted) {
   column->RedrawLineNumbers();
   for (int byte : {0, 1, 2}) EXPECT_EQ(MaxChannel(column->GetNumberImage(), byte), 127u) << byte;
   column->AttachColumnListener(nullptr);
+}
+
+// Each number sits in its paragraph's row, right-aligned in the number area after the left
+// margin; a tinted number covers exactly the pixels of the white one.
+TEST_F(EditColumnTest, NumbersSitRightAlignedInTheirParagraphsRows) {
+  MGLSpriteEditColumn *column = MakeColumn(ColumnParagraphs(10));
+  MGLSpriteEdit *edit = column->GetEdit();
+  MGLSpriteEdit::EditStyle style = edit->GetEditStyle();
+  style.textStyle.context.pitchLine = 30;  // rows taller than the glyphs, so none overlap
+  edit->SetEditStyle(style);
+  column->SetLayoutSize(300, 400);
+  column->RedrawLineNumbers();
+  MovenaGL::MGLImage *image = column->GetNumberImage();
+  const int32_t area = static_cast<int32_t>(column->GetNumberWidth());
+  ASSERT_EQ(area, 20);
+  std::vector<ColumnInk> inks;
+  for (uint64_t i = 0; i < 10; ++i) {
+    MGLSpriteEdit::CaretRect rect{};
+    ASSERT_TRUE(edit->GetCaretRect(rect, edit->GetLineStarts()[i])) << i;
+    const ColumnInk ink = InkBetween(image, rect.y, rect.y + rect.h);
+    ASSERT_FALSE(ink.Empty()) << "no number in paragraph " << i + 1 << "'s row";
+    EXPECT_GE(ink.left, 2) << i + 1;          // after the left margin
+    EXPECT_LT(ink.right, 2 + area) << i + 1;  // within the number area
+    // Centred in the row: the face's digits are 16 high drawn 2 below their origin, so in a
+    // row of 30 they start (30 - 16) / 2 + 2 = 9 below its top.
+    EXPECT_EQ(ink.top - rect.y, 9) << i + 1;
+    EXPECT_EQ(ink.bottom - ink.top, 15) << i + 1;
+    inks.push_back(ink);
+  }
+  // Right-aligned: every number ends at the same column, and "10" starts a digit further left.
+  for (const ColumnInk &ink : inks) {
+    EXPECT_NEAR(ink.right, inks[0].right, 1);
+    EXPECT_EQ(ink.top - (&ink - inks.data()) * 30, inks[0].top) << "rows are not one line height apart";
+  }
+  EXPECT_GT(inks[0].right, 2 + area / 2) << "the numbers are not at the right of the area";
+  EXPECT_LT(inks[9].left, inks[8].left - 4);
+  // Nothing is drawn below the last paragraph's row.
+  MGLSpriteEdit::CaretRect last{};
+  ASSERT_TRUE(edit->GetCaretRect(last, edit->GetLineStarts()[9]));
+  EXPECT_TRUE(InkBetween(image, last.y + last.h, 1 << 20).Empty());
+
+  const std::vector<uint8_t> white = ColumnBytes(image);
+  ColumnTintListener listener;
+  listener.colour = 0xFF808080;
+  column->AttachColumnListener(&listener);
+  column->RedrawLineNumbers();
+  const std::vector<uint8_t> tinted = ColumnBytes(image);
+  column->AttachColumnListener(nullptr);
+  ASSERT_EQ(tinted.size(), white.size());
+  size_t wrong = 0;
+  for (size_t i = 0; i < white.size(); ++i) {
+    const uint32_t factor = i % 4 == 3 ? 0xFF : 0x80;  // the alpha byte keeps the colour's 0xFF
+    if (tinted[i] != static_cast<uint8_t>((factor * white[i]) >> 8)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u) << "the tinted numbers are not the white ones tinted in place";
 }
 
 TEST_F(EditColumnTest, SavedColumnFindsItsEditAgain) {

@@ -25,6 +25,7 @@
 #include "tests/movenagl/opengl/gl_rig.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/test_images.h"
+#include "tests/system/log_capture.h"
 
 namespace {
 
@@ -335,11 +336,10 @@ TEST_F(ShadingOffFilterTest, SoftwareBlurWithWashMatchesItsGolden) {
   EXPECT_EQ(golden_png::DifferingPixels(scene, golden_png::ReadARGB(path, kSize, kSize), 1), 0u) << path;
 }
 
-// The shader blur on Mesa: the same picture through the plain OpenGL renderer on the GL rig's
-// context, whose device gives the filter the "GAUSSIAN_BLUR_1X9" effect, compared with its own
-// golden in tests/fixtures/effects/ (each channel within 2, as GL rounds). No wash: in this
-// path it is laid after the last pass has let go of the image. RUXAL_WRITE_EFFECTS_GOLDEN=1
-// writes the golden. Without GL the rig fails the test.
+// The shader blur on Mesa: the same picture and wash through the plain OpenGL renderer on the
+// GL rig's context, whose device gives the filter the "GAUSSIAN_BLUR_1X9" effect, compared with
+// its own golden in tests/fixtures/effects/ (each channel within 2, as GL rounds).
+// RUXAL_WRITE_EFFECTS_GOLDEN=1 writes the golden. Without GL the rig fails the test.
 TEST_F(ShadingOffFilterTest, ShaderBlurOnOpenGLMatchesItsGolden) {
   constexpr uint32_t kSize = 32;
   gltest::Rig rig;
@@ -352,21 +352,60 @@ TEST_F(ShadingOffFilterTest, ShaderBlurOnOpenGLMatchesItsGolden) {
   auto image = ShadingOffImage(kSize, kSize);
   ASSERT_NE(image, nullptr);
   MGLSpriteFilterShadingOff filter;
-  filter.MapFilterParameters(64, 0);  // all four passes: sigma 8, then 4 every third pixel
+  filter.SetTransitionOption(false, 0xFF0000C0u);
+  filter.MapFilterParameters(64, 64);  // all four passes: sigma 8, then 4 every third pixel
   filter.ApplyFilter(context.get(), image.get());
   ASSERT_EQ(context->Finish(), 0);
   EXPECT_EQ(filter.GetReductionLevelCount(), 0u) << "the blur did not take the software path";
   const std::vector<uint32_t> scene = ShadingOffPixels(*image);
-  // The white-to-black edge spreads over the whole row, falling from left to right.
+  // The white-to-black edge spreads over the whole row, falling from left to right; the blue
+  // wash lifts the blue channel of the darkest pixel above the others.
   const uint32_t *row = &scene[16 * kSize];
-  EXPECT_LT(row[15] & 0xFF, 0xF0u);
-  EXPECT_GT(row[16] & 0xFF, 0x10u);
-  for (uint32_t x = 1; x < kSize; ++x) EXPECT_LE(row[x] & 0xFF, row[x - 1] & 0xFF) << x;
+  EXPECT_LT(row[15] & 0xFF00, 0xF000u);
+  EXPECT_GT(row[16] & 0xFF00, 0x1000u);
+  for (uint32_t x = 1; x < kSize; ++x) EXPECT_LE(row[x] & 0xFF00, row[x - 1] & 0xFF00) << x;
+  EXPECT_GT(row[kSize - 1] & 0xFF, ((row[kSize - 1] >> 8) & 0xFF) + 24) << std::hex << row[kSize - 1];
   const std::string path = std::string(RUXAL_FIXTURE_DIR) + "/effects/shading_off_shader_gl.png";
   if (golden_png::RewriteRequested("RUXAL_WRITE_EFFECTS_GOLDEN")) {
     ASSERT_TRUE(golden_png::WriteARGB(path, kSize, kSize, scene)) << path;
   }
   EXPECT_EQ(golden_png::DifferingPixels(scene, golden_png::ReadARGB(path, kSize, kSize), 2), 0u) << path;
+}
+
+// The wash on Mesa: the filter with a red wash gives what the same blur without a wash gives
+// once the scaled wash colour (0xFFFF0000 at P2 = 128: 0x80800000) is filled over it through
+// the same context (each channel within 2), and no GL call fails on the way.
+TEST_F(ShadingOffFilterTest, ShaderPathLaysTheWashOnTheImage) {
+  constexpr uint32_t kSize = 32;
+  gltest::Rig rig;
+  ASSERT_TRUE(rig.window->HasContext()) << rig.window->ContextError();
+  std::unique_ptr<MovenaGL::S3DRenderContextInterface> gl(MovenaGL::mglCreateRenderContext(MovenaGL::renderModeOpenGL));
+  ASSERT_NE(gl, nullptr);
+  ASSERT_NE(gl->GetRenderDeviceObject(), nullptr);
+  std::unique_ptr<MovenaGL::MGLImage> washed(sprite_test::MakeSolidImage(kSize, kSize, 0xFF808080u));
+  std::unique_ptr<MovenaGL::MGLImage> plain(sprite_test::MakeSolidImage(kSize, kSize, 0xFF808080u));
+  ASSERT_TRUE(washed && plain);
+  MGLSpriteFilterShadingOff washing, notWashing;
+  washing.SetTransitionOption(false, 0xFFFF0000u);
+  washing.MapFilterParameters(64, 128);
+  notWashing.MapFilterParameters(64, 128);
+  {
+    ruxal_test::LogCapture log;
+    washing.ApplyFilter(gl.get(), washed.get());
+    ASSERT_EQ(gl->Finish(), 0);
+    for (const std::string &line : log.Texts()) EXPECT_EQ(line.find("failed to"), std::string::npos) << line;
+  }
+  notWashing.ApplyFilter(gl.get(), plain.get());
+  ASSERT_EQ(gl->AttachTargetImage(plain.get(), nullptr, nullptr), 0);
+  gl->FillRectangle(0, 0, kSize, kSize, 0x80800000u, 0, 0.0);
+  gl->DetachTargetImage();
+  ASSERT_EQ(gl->Finish(), 0);
+  EXPECT_EQ(washing.GetReductionLevelCount(), 0u) << "the blur did not take the shader path";
+  const std::vector<uint32_t> got = ShadingOffPixels(*washed), want = ShadingOffPixels(*plain);
+  const uint32_t middle = 16 * kSize + 16;
+  EXPECT_GT((want[middle] >> 16) & 0xFF, ((want[middle] >> 8) & 0xFF) + 32) << std::hex << want[middle];
+  EXPECT_EQ(golden_png::DifferingPixels(got, want, 2), 0u)
+      << std::hex << "middle: washed " << got[middle] << ", blurred and filled " << want[middle];
 }
 
 }  // namespace

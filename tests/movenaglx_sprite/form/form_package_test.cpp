@@ -74,6 +74,25 @@ TEST_F(FormPackageTest, DocumentsAndResourcesComeFromTheOpenPackage) {
   EXPECT_EQ(parser.LoadForm(L"form.xml", nullptr), 1);  // no longer found
 }
 
+// Images the parser read from its package stay as they are; the atlas packs only what other
+// producers lent it.
+TEST_F(FormPackageTest, AtlasLeavesTheParsersOwnImagesAlone) {
+  const std::wstring package = Put(
+      "atlas.kva", skin_test::SkinArchiveBytes({{L"form.xml",
+                                                 "<tez4_basic_form><resources><image id='a' src='a.olb'/>"
+                                                 "<image id='b' src='b.olb'/><image id='c' src='c.olb'/>"
+                                                 "</resources></tez4_basic_form>"},
+                                                {L"a.olb", skin_test::SkinImageBytes(6, 5)},
+                                                {L"b.olb", skin_test::SkinImageBytes(7, 5)},
+                                                {L"c.olb", skin_test::SkinImageBytes(8, 5)}}));
+  MGLBasicFormParser parser;
+  ASSERT_EQ(parser.OpenPackage(package.c_str()), 0);
+  ASSERT_EQ(parser.LoadForm(L"form.xml", nullptr), 0);
+  for (const wchar_t *id : {L"a", L"b", L"c"}) ASSERT_NE(parser.FindImage(id, nullptr), nullptr);
+  EXPECT_EQ(parser.BuildImageAtlas(2048, 3), 0u) << "the parser's own images were packed";
+  EXPECT_EQ(ImageWidth(parser.FindImage(L"c", nullptr)), 8);
+}
+
 TEST_F(FormPackageTest, PackagesOutsideTheHostFoldersOrNotArchivesAreRefused) {
   MGLBasicFormParser parser;
   const std::wstring notArchive = Put("plain.kva", "not an archive at all");

@@ -12,6 +12,7 @@
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_parser.h"
+#include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sub_form.h"
 #include "sprite/sprite_scene.h"
 #include "system/file/s_memory_reference_file.h"
@@ -123,6 +124,48 @@ TEST_F(FormPixels, FormDrawListMatchesTheGolden) {
     EXPECT_NEAR(static_cast<int>(p[0]), static_cast<int>(s.rgb >> 16), 2) << s.x << "," << s.y << " " << std::hex << rgb;
     EXPECT_NEAR(static_cast<int>(p[1]), static_cast<int>((s.rgb >> 8) & 0xFF), 2) << s.x << "," << s.y;
     EXPECT_NEAR(static_cast<int>(p[2]), static_cast<int>(s.rgb & 0xFF), 2) << s.x << "," << s.y;
+  }
+}
+
+// A sprite item shows its hosted sprite inside the item's own place, zoom and transparency:
+// a 10 x 10 white sprite at (4, 6) in an item at (20, 30) zoomed twice and half transparent
+// covers (28..47, 42..61) with white mixed half with the background.
+TEST_F(FormPixels, SpriteItemDrawsItsSpriteWithinTheItem) {
+  std::unique_ptr<MGLImage> white(sprite_test::MakeSolidImage(10, 10, 0xFFFFFFFF));
+  ASSERT_NE(white, nullptr);
+  MGLBasicForm form;
+  auto *item = new MGLBasicForm::Sprite();
+  auto *hosted = new MovenaGL::MGLSprite();
+  hosted->AttachImage(white.get(), nullptr);
+  hosted->SetPosition(4, 6);
+  item->SetSprite(hosted);
+  item->position[0] = 20;
+  item->position[1] = 30;
+  item->zoom[0] = item->zoom[1] = 2;
+  item->transparency = 128;
+  form.AddItem(item, L"sprite");
+
+  MovenaGL::MGLDrawImageParamList list;
+  form.DrawItems(&list);
+  std::unique_ptr<MGLImage> target = MakeTarget();
+  MovenaGL::MGLPaintBuffer painter;
+  ASSERT_EQ(painter.AttachTargetImage(target.get(), nullptr, nullptr), 0);
+  MovenaGL::mglFormRenderDrawList(&painter, &list);
+  painter.Finish();
+  painter.DetachTargetImage();
+  const std::vector<uint8_t> drawn = ReadRGBA(target.get());
+  ASSERT_FALSE(drawn.empty());
+  const int mixed = (0xFF + 0x20) / 2;
+  const struct {
+    uint32_t x, y;
+    int value;
+  } spots[] = {{28, 42, mixed}, {47, 61, mixed}, {37, 50, mixed}, {27, 50, 0x20}, {48, 50, 0x20},
+               {37, 41, 0x20},  {37, 62, 0x20},  {24, 36, 0x20}};
+  for (const auto &spot : spots) {
+    for (int channel = 0; channel < 3; ++channel) {
+      EXPECT_NEAR(drawn[(spot.y * kSceneSide + spot.x) * 4 + channel], spot.value, 3)
+          << spot.x << "," << spot.y << " channel " << channel;
+    }
   }
 }
 

@@ -303,6 +303,26 @@ TEST_F(SkinPageTest, PagesNamingPagesManyTimesOverStopAtTheItemLimit) {
   EXPECT_EQ(SkinTreeSize(small.get()), 2u + 2u);
 }
 
+// Building a page again replaces the items of the first build: they are destroyed with their
+// entries, while a child the page only holds is let go and lives on.
+TEST_F(SkinPageTest, RebuiltPageDestroysTheItemsOfTheFirstBuild) {
+  Load("<page id=\"p\" buffered=\"false\"><image id=\"a\" rsrc=\"icon\"/><image id=\"b\"/></page>");
+  MGLSpriteFormed page;
+  ASSERT_EQ(skin_.BuildFormedPage(&page, L"p"), 0);
+  ASSERT_EQ(page.GetChildCount(), 2u);
+  SSystem::SSmartReference<MGLSprite> first(page.FindSprite(L"a"));
+  SSystem::SSmartReference<MGLSprite> second(page.FindSprite(L"b"));
+  ASSERT_NE(first.Get(), nullptr);
+  MGLSprite held;
+  page.AddChild(&held);
+  ASSERT_EQ(skin_.BuildFormedPage(&page, L"p"), 0);
+  EXPECT_EQ(first.Get(), nullptr) << "the first build's item is still alive";
+  EXPECT_EQ(second.Get(), nullptr) << "the first build's item is still alive";
+  EXPECT_EQ(ChildIds(&page), (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_EQ(held.GetParent(), nullptr);
+  EXPECT_NE(page.FindSprite(L"a"), nullptr);
+}
+
 TEST_F(SkinPageTest, ImageItemShowsItsSourceAndOutlivesCleanup) {
   Load("<page id=\"p\" buffered=\"false\"><image id=\"clip\" rsrc=\"bg:RECT(8,8,16,4)\"/><image id=\"plain\"/>"
        "<image id=\"missing\" rsrc=\"nothing\"/></page>");

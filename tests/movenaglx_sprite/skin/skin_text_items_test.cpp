@@ -64,7 +64,9 @@ TEST_F(SkinTextItemsTest, EditTextIsABufferedFocusableBoxOfTheItemsSize) {
                 skin,
                 skin_test::SkinOf("<skin><declare_style><style id=\"field\"><arrange left=\"4\" top=\"2\"/></style>"
                                   "</declare_style><page id=\"p\" buffered=\"false\">"
-                                  "<edit_text id=\"e\" style=\"field\" width=\"80\" height=\"16\" text=\"abc\"/>"
+                                  "<edit_text id=\"e\" style=\"field\" width=\"80\" height=\"16\" text=\"abc\""
+                                  " item_name=\"nameField\"/>"
+                                  "<edit_text id=\"unnamed\" width=\"10\" height=\"10\"/>"
                                   "<edit_text id=\"nosize\" style=\"field\"/>"
                                   "</page></skin>"),
                 true),
@@ -84,6 +86,11 @@ TEST_F(SkinTextItemsTest, EditTextIsABufferedFocusableBoxOfTheItemsSize) {
   EXPECT_NE(edit->GetUIFlags() & MovenaGL::MGLSprite::uiFocusable, 0u);
   EXPECT_NE(page->GetUIFlags() & MovenaGL::MGLSprite::uiFocusable, 0u);
   EXPECT_EQ(page->FindSprite(L"nosize"), nullptr);
+  // "item_name" names the box; without it the name is empty.
+  EXPECT_EQ(std::u16string(edit->GetItemName().GetText(), edit->GetItemName().GetLength()), u"nameField");
+  auto *unnamed = BSLCast<MovenaGL::MGLSpriteEdit>(page->FindSprite(L"unnamed"));
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(unnamed->GetItemName().GetLength(), 0u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "sprite/sprite_scene.h"
 #include "tests/support/golden_png.h"
 
@@ -56,6 +57,30 @@ TEST_F(SpritePixels, PaintBufferAndImageListMatchTheGolden) {
   ExpectWithin(direct, golden, 1, "paint buffer");
   ExpectWithin(fromList, golden, 1, "image list");
   ExpectTheScene(golden);
+}
+
+// A multisampled buffer renders through its intermediate target; the result must reach the
+// buffer's own image, which is what the sprite is drawn from.
+TEST_F(SpritePixels, MultisampledBufferCopiesItsIntermediateResultIntoItsImage) {
+  MovenaGL::MGLSprite buffered;
+  ASSERT_EQ(buffered.CreateBuffer(32, 32, MovenaGL::formatARGB, 32, 0x400, false, false, 1), 0);
+  MovenaGL::MGLSprite::Buffer *buffer = buffered.GetBuffer();
+  ASSERT_NE(buffer, nullptr);
+  ASSERT_TRUE(buffer->intermediate);
+  buffered.SetFillBackColor(0xFF3050C0, true);
+  auto *inner = new MovenaGL::MGLSprite();
+  inner->AttachImage(white_.get(), nullptr);
+  inner->SetPosition(8, 8);
+  buffered.AddOwnedChild(inner);
+  buffered.UpdateBufferImage(0);
+  const std::vector<uint8_t> rgba = sprite_test::ReadImageRGBA(&buffer->image, 32, 32);
+  ASSERT_EQ(rgba.size(), 32u * 32u * 4u);
+  auto at = [&](int x, int y) { return &rgba[(y * 32 + x) * 4]; };
+  for (int c = 0; c < 4; ++c) EXPECT_GE(at(15, 15)[c], 250) << "the child, channel " << c;
+  EXPECT_NEAR(at(2, 2)[0], 0x30, 2) << "the fill";
+  EXPECT_NEAR(at(2, 2)[1], 0x50, 2) << "the fill";
+  EXPECT_NEAR(at(2, 2)[2], 0xC0, 2) << "the fill";
+  EXPECT_EQ(at(2, 2)[3], 0xFF) << "the fill";
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ TEST_F(SpriteState, ZoomIsNotSavedTheRestIs) {
   sprite.SetRotation(33);
   sprite.SetTransparency(66);
   sprite.ModifyUIFlags(MGLSprite::uiFocusable, 0);
+  sprite.SetVisible(false);
   const float points[4] = {1, 2, 3, 4};
   MGLSprite::Parameter p = sprite.GetParameter();
   p.pVertices = const_cast<float *>(points);
@@ -144,6 +145,60 @@ TEST_F(SpriteState, ZoomIsNotSavedTheRestIs) {
   EXPECT_FLOAT_EQ(q.pVertices[3], 4);
   EXPECT_EQ(loaded->GetUIFlags(), MGLSprite::uiFocusable);
   EXPECT_EQ(loaded->GetBufferUpdateState(), 2);
+  EXPECT_FALSE(loaded->IsVisible()) << "a hidden sprite comes back shown";
+  // And a shown one loaded over a hidden one is shown again.
+  sprite.SetVisible(true);
+  const std::vector<uint8_t> shown = StateSaveBody(&sprite);
+  SSystem::SByteBuffer in;
+  sprite_test::LoadStream(&in, shown);
+  ASSERT_EQ(loaded->LoadObject(&in), 0);
+  EXPECT_TRUE(loaded->IsVisible());
+}
+
+// Refuses one write, at a given position, and takes every other: a stream that lost a
+// single record on the way.
+class StateOneWriteLost : public SSystem::SByteBuffer {
+ public:
+  explicit StateOneWriteLost(uint64_t at) : at_(at) { SetLength(1u << 16); }
+  uint64_t Write(const void *buffer, uint64_t count) override {
+    if (GetPosition() == at_ && !lost_) {
+      lost_ = true;
+      return 0;
+    }
+    return SSystem::SByteBuffer::Write(buffer, count);
+  }
+
+ private:
+  uint64_t at_;
+  bool lost_ = false;
+};
+
+// The id's length comes first: a length that did not reach the stream fails the save and
+// no units follow it; a length beyond the bytes present is refused before any unit is read.
+TEST_F(SpriteState, IdLengthIsCheckedOnBothSides) {
+  constexpr size_t kIdAt = 120;  // parameters, UI flags, rectangle, visible and priority
+  MGLSprite sprite;
+  sprite.SetId(SSystem::SString(L"abc"));
+  const std::vector<uint8_t> whole = StateSaveBody(&sprite);
+  ASSERT_GT(whole.size(), kIdAt + 10);
+  uint32_t m = 0;
+  std::memcpy(&m, &whole[kIdAt], 4);
+  ASSERT_EQ(m, 3u) << "the id length is not where the body puts it";
+  StateOneWriteLost lost(kIdAt);
+  EXPECT_NE(sprite.SaveObject(&lost), 0);
+  EXPECT_EQ(lost.GetPosition(), kIdAt) << "the save went on past a lost id length";
+
+  std::vector<uint8_t> cut(whole.begin(), whole.begin() + kIdAt);
+  StateBytes tail;
+  tail.U32(1000).U32(0x00610061).U32(0x00610061);  // 1000 units announced, 4 present
+  cut.insert(cut.end(), tail.bytes.begin(), tail.bytes.end());
+  MGLSprite target;
+  target.SetId(SSystem::SString(L"kept"));
+  SSystem::SByteBuffer in;
+  sprite_test::LoadStream(&in, cut);
+  EXPECT_EQ(target.LoadObject(&in), 1);
+  EXPECT_EQ(in.GetPosition(), kIdAt + 4) << "units were read for a length the stream cannot hold";
+  EXPECT_EQ(target.GetId().Compare(L"kept"), 0);
 }
 
 // Offset of the drawer index in a body with filters and no id, points, timers or actions.
@@ -386,6 +441,27 @@ TEST_F(SpriteState, BufferFlagsAndBody) {
   narrow.bytes.resize(20);
   sprite_test::LoadStream(&in, narrow.bytes);
   EXPECT_EQ(loaded.LoadObject(&in), 1);
+}
+
+// A saved buffer asks for its image: one of more than 64 MiB is refused and makes nothing,
+// however small each side; one within the limit is made.
+TEST_F(SpriteState, LoadedBufferIsHeldToTheLoadLimit) {
+  ASSERT_EQ(MovenaGL::mglxGetSpriteBufferLoadLimit(), uint64_t{64} << 20);
+  const struct {
+    uint32_t width, height, bits;
+    int32_t result;
+  } rows[] = {{4097, 4096, 32, 1}, {8192, 8193, 8, 1}, {16, 16, 32, 0}};
+  for (const auto &row : rows) {
+    StateBytes body;
+    body.U32(0x10).U32(1).U32(0).U64(0).U32(MovenaGL::formatARGB).U32(row.bits).U32(row.width).U32(row.height);
+    MGLSprite::Buffer buffer(1);
+    SSystem::SByteBuffer in;
+    sprite_test::LoadStream(&in, body.bytes);
+    EXPECT_EQ(buffer.LoadObject(&in), row.result) << row.width << "x" << row.height;
+    MovenaGL::MGLImageBufferInfo info{};
+    const bool made = buffer.image.GetImageObject() != nullptr && buffer.image.GetImageInfo(&info) == 0;
+    EXPECT_EQ(made && info.width == row.width, row.result == 0) << row.width << "x" << row.height;
+  }
 }
 
 TEST_F(SpriteState, LockAtTimesOutAgainstAnotherHolder) {

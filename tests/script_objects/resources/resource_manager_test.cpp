@@ -11,6 +11,7 @@
 #include "script/objects/resources/bvs_resource.h"
 #include "script/objects/resources/bvs_resource_manager.h"
 #include "script/runtime/strings/bvs_string.h"
+#include "system/file/file_metrics.h"
 #include "tests/movenaglx_sprite/skin/skin_test_support.h"
 #include "tests/script_runtime/support/context_double.h"
 #include "tests/script_runtime/support/log_capture.h"
@@ -117,6 +118,34 @@ TEST_F(ResourceManagerTest, OnlyASkinLoadedByPathCanBeSaved) {
   EXPECT_EQ(restored.Deserialize(&out, &context), nullptr);
   EXPECT_EQ(restored.Elements().count, 0u);
   EXPECT_EQ(restored.GetSkin(), nullptr);
+}
+
+// The load reports what it made, forms included, and with the start-up I/O statistics on it
+// logs the four counters before and after.
+TEST_F(ResourceManagerTest, LoadingLogsItsResourcesFormsAndTheStartupCounters) {
+  const std::string bytes = skin_test::SkinOf(
+      "<skin><resource><image id=\"wide\" src=\"a.olb\"/></resource>"
+      "<page id=\"p\" buffered=\"false\"/><page id=\"q\" buffered=\"false\"/><window id=\"w\" bg=\"wide\"/></skin>",
+      {{L"a.olb", skin_test::SkinImageBytes(16, 2)}});
+  {
+    LogCapture log;
+    BVSResourceManager manager;
+    ASSERT_EQ(LoadFromBytes(manager, bytes), nullptr);
+    EXPECT_EQ(CountLines(log, "Legacy skin loaded: resources=1 forms=3 decode_attach_ms="), 1);
+    EXPECT_EQ(CountLines(log, "StartupIO"), 0) << "reported while the statistics are off";
+  }
+  kestrin::platform::sdl::GetFileMetrics().enabled = true;
+  LogCapture log;
+  BVSResourceManager manager;
+  ASSERT_EQ(LoadFromBytes(manager, bytes), nullptr);
+  kestrin::platform::sdl::GetFileMetrics().enabled = false;
+  for (const char *operation : {"duplicate", "read", "seek", "length"}) {
+    for (const char *phase : {"skin_begin", "skin_end"}) {
+      EXPECT_EQ(CountLines(log, std::string("phase=") + phase + " path= operation=" + operation + " calls="), 1)
+          << phase << " " << operation;
+    }
+  }
+  EXPECT_EQ(CountLines(log, "StartupIO"), 8);
 }
 
 }  // namespace

@@ -227,6 +227,35 @@ TEST_F(WindowTest, AFilterAheadOfTheListenersHidesTheKeysItConsumes) {
   bridge.SetKeyInterface(nullptr);
 }
 
+// The pointer record keeps the window's cursor position for its primary pointer: moves and
+// presses of the mouse (pointer 0) move it, another finger's events do not.
+TEST_F(WindowTest, ThePrimaryPointerMovesTheWindowsCursorPosition) {
+  BVSWindow::WindowBridge &bridge = *window.GetBridge();
+  bridge.InstallProxies();
+  ASSERT_EQ(bridge.GetPrimaryPointer(), 0);
+  BVSWindow::WindowBridge::MouseProxy &mouse = bridge.GetMouseProxy();
+  const struct {
+    const char *name;
+    int kind;  // 0 move, 1 press, 2 release
+    int32_t x, y;
+    uint32_t flags;
+    double wantX, wantY;
+  } rows[] = {
+      {"mouse move", 0, 30, 40, 0, 30, 40},
+      {"right press", 1, 31, 41, 0x10000, 31, 41},
+      {"another finger", 0, 90, 90, 0x01000007, 31, 41},
+      {"mouse release", 2, -5, 7, 0, -5, 7},
+  };
+  for (const auto &row : rows) {
+    if (row.kind == 0) mouse.OnMouseMove(&bridge, row.x, row.y, row.flags);
+    if (row.kind == 1) mouse.OnButtonDown(&bridge, row.x, row.y, row.flags);
+    if (row.kind == 2) mouse.OnButtonUp(&bridge, row.x, row.y, row.flags);
+    const MovenaGL::WindowVector at = bridge.GetPointerPosition();
+    EXPECT_EQ(at.x, row.wantX) << row.name;
+    EXPECT_EQ(at.y, row.wantY) << row.name;
+  }
+}
+
 TEST_F(WindowTest, TheFilterFindsTheWindowThroughTheInstalledResolver) {
   BVSScriptObjects::InstallWindowObjects();
   const InputFilterWindowResolver resolve = BVSInputFilter::GetWindowResolver();

@@ -119,8 +119,14 @@ MGLImage *MGLSprite::Buffer::FinishRender(int32_t view) {
   if (intermediate) {
     // The handle traces an image-less target or depth image itself and passes null on.
     secondContext->AttachTargetImage(handle, depth ? &depthImage : nullptr, nullptr);
-    secondContext->CopyBufferFrom(context, 3, 0, 0, nullptr);
+    const int32_t copied = secondContext->CopyBufferFrom(context, 3, 0, 0, nullptr);
     secondContext->DetachTargetImage();
+    // A context that paints into memory images has no target of its own to copy from: the
+    // intermediate pixels are copied straight into the image instead.
+    if (copied != 0) {
+      MGLImage::CopyImage(handle, view == 1 ? &intermediateSecondImage : &intermediateImage, 0, 0, nullptr);
+      if (depth) MGLImage::CopyImage(&depthImage, &intermediateDepthImage, 0, 0, nullptr);
+    }
   }
   context->DetachTargetImage();
   return handle;

@@ -227,6 +227,9 @@ class MGLSpriteEdit : public MGLSprite {
                                const SSystem::SXMLDocument *element);
   static void ReadLegacyEditStyleXML(EditStyle &style, SSystem::SString &face, SSystem::SString &faceIME,
                                      const SSystem::SXMLDocument *element);
+  // The name a skin's "item_name" gives the box; empty when none was given.
+  void SetItemName(const SSystem::SString &name) { itemName_ = name; }
+  const SSystem::SString &GetItemName() const { return itemName_; }
 
   // Text model.
   void AttachEditListener(MGLSpriteEditListener *listener);
@@ -301,6 +304,7 @@ class MGLSpriteEdit : public MGLSprite {
   SSystem::SString faceIME_;
   EditStyle style_;
   SSystem::SString auxiliary_;
+  SSystem::SString itemName_;
   std::u16string text_;
   std::vector<uint32_t> lineStarts_{0};
   std::vector<Marker *> markers_;

@@ -163,7 +163,12 @@ bool MGLSpriteFilterShadingOff::ApplyShader(S3DRenderContextInterface *context, 
   }
   buffer->AttachCustomShader(nullptr);
   paint->PopTransformation();
-  ApplyWash(context, info.width, info.height);
+  // The last pass has let go of the image: the wash needs it as the target again, without the
+  // blur shader.
+  if (wash_ != 0 && paint->AttachTargetImage(image, nullptr, nullptr) == 0) {
+    ApplyWash(context, info.width, info.height);
+    paint->DetachTargetImage();
+  }
   return true;
 }
 

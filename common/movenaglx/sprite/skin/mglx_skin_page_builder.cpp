@@ -158,7 +158,9 @@ int32_t MGLSkinManager::BuildFormedPage(MGLSpriteFormed *sprite, const wchar_t *
 
 int32_t MGLSkinManager::SetupPage(MGLSpriteFormed *sprite, SSystem::SXMLDocument *element) {
   if (sprite == nullptr || element == nullptr) return 1;
-  sprite->ReleaseChildLinks();
+  // A page built again replaces its items: the ones an earlier build made (held owned) go with
+  // their entries; children someone else holds are only let go.
+  sprite->RemoveAllChildren();
   if (SSystem::IsXmlTag(element, L"window")) {
     const wchar_t *background = SkinAttrWideText(*element, L"bg");
     if (background == nullptr) return 1;

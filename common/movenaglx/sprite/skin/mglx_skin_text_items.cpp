@@ -60,6 +60,8 @@ MGLSprite *BuildSkinEditTextItem(MGLSkinManager &skin, SSystem::SXMLDocument &el
   auto *edit = new MGLSpriteEdit();
   edit->CreateBuffer(static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1]), 0, 32, 0, false, false, 1);
   edit->SetEditStyle(style);
+  const SSystem::SString *itemName = element.FindAttrText(L"item_name");
+  edit->SetItemName(itemName != nullptr ? *itemName : SSystem::SString());
   if (const SSystem::SString *text = element.FindAttrText(L"text")) edit->SetText(*text);
   return edit;
 }
