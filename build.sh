@@ -148,6 +148,7 @@ case "$cmd" in
       [ -d "$ROOT/tests/fuzz/corpus/$name" ] && line+=" tests/fuzz/corpus/$name"
       [ -f "$ROOT/tests/fuzz/$name.dict" ] && line+=" -dict=tests/fuzz/$name.dict"
       case $name in compiler_module|compiler_program) line+=" -max_len=65536 -len_control=0" ;; esac
+      case $name in polygon_triangulation) line+=" -max_len=65536" ;; esac
       echo "$line -max_total_time=600"
     done
     ;;

@@ -11,6 +11,7 @@
 #include "common/movenagl/font/mgl_font.h"
 #include "platform/sdl/fonts/opentype_font.h"
 #include "system/file/s_memory_reference_file.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ SSystem::SFileInterface *OpenFuzzedFont(const wchar_t *) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::QuietLog();  // a refused face is logged once per input
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   g_fontFuzzData = data;
