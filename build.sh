@@ -18,7 +18,8 @@ PACKAGES=(cmake ninja-build g++ ccache mold pkg-config python3 libxml2-utils tzd
   libfreetype-dev zlib1g-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
   libtinygltf-dev libstb-dev libonig-dev libboost-locale-dev
   fonts-dejavu-core fonts-konatu  # the fonts the font tests render
-  libpng-dev libturbojpeg0-dev)  # oracles of the image codec tests
+  libpng-dev libturbojpeg0-dev  # oracles of the image codec tests
+  libfribidi-dev)  # oracle of the bidirectional reordering
 # Peers the benchmarks measure against; only `./build.sh bench` installs them.
 BENCH_PACKAGES=(lua5.4 liblzma-dev libbz2-dev libpng-dev libturbojpeg0-dev libvorbis-dev libpixman-1-dev)
 

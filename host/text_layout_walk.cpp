@@ -15,6 +15,7 @@
 #include "host/session_registry.h"
 #include "host/text_layout_fingerprint.h"
 #include "host/text_layout_publish.h"
+#include "script/objects/sprite/sprite_text_layout.h"
 
 namespace PDRuxalTez {
 
@@ -215,6 +216,11 @@ void CollectMessage(const MGLSpriteMessage &message, const EnteredSprite &e, con
                     blocks);
 }
 
+// The text the game drew into a buffered sprite, or false when it drew none.
+bool DrawnText(const MGLSprite *sprite, const EnteredSprite &e, BVSSpriteObjects::LegacySpriteTextLayout &drawn) {
+  return e.buffered && BVSSpriteObjects::CopySpriteTextLayout(sprite, &drawn);
+}
+
 // Holds the sprites' lock (the process-wide system lock) for a scope.
 class SpriteTreeLock {
  public:
@@ -270,6 +276,10 @@ void FingerprintSpriteTree(MGLSprite *sprite, const LayoutAffine &parent, std::u
       fingerprint = MixRun(fingerprint, kLayoutTagButton, sprite, CaptionDigest(*caption), caption->size(), e.global);
     }
   }
+  BVSSpriteObjects::LegacySpriteTextLayout drawn;
+  if (DrawnText(sprite, e, drawn)) {
+    fingerprint = MixRun(fingerprint, kLayoutTagDrawn, sprite, drawn.revision, drawn.boxes.size(), e.global);
+  }
   ForEachChildInDrawOrder(*sprite, [&](MGLSprite *child) {
     FingerprintSpriteTree(child, e.global, e.transparency, sprite->GetVirtualCamera(), view, fingerprint, depth + 1);
   });
@@ -305,6 +315,10 @@ void CollectSpriteTreeBlocks(MGLSprite *sprite, const LayoutAffine &parent, std:
       AddGlyphRunBlock(*caption, button->IsTextVertical(status), TextLayoutKind::kButton, false, self, canvas,
                        blocks);
     }
+  }
+  BVSSpriteObjects::LegacySpriteTextLayout drawn;
+  if (DrawnText(sprite, e, drawn)) {
+    AddGlyphRunBlock(drawn.boxes, drawn.vertical, TextLayoutKind::kDrawnText, true, self, canvas, blocks);
   }
   ForEachChildInDrawOrder(*sprite, [&](MGLSprite *child) {
     CollectSpriteTreeBlocks(child, e.global, e.transparency, sprite->GetVirtualCamera(), view, canvas_width,

@@ -19,6 +19,7 @@
 #include "host/engine_services.h"
 #include "host/engine_session.h"
 #include "host/text_layout_walk.h"
+#include "script/objects/sprite/sprite_text_layout.h"
 #include "host_test_support.h"
 #include "tests/movenaglx_sprite/message/message_test_support.h"
 
@@ -399,6 +400,63 @@ TEST(TextLayoutWalkSession, PublishedDocumentHoldsThePaintedDialogue) {
   EXPECT_EQ(MovenaGL::mglxGetTextLayoutCaptureHook(), nullptr) << "removed with the back-ends";
   pdruxal_destroy(handle);
   fake_engine::Uninstall();
+}
+
+}  // namespace
+
+namespace {
+
+// A buffered sprite with the letter boxes a game's DrawText left in it, in buffer coordinates.
+MGLSprite *AddDrawnText(MGLSprite &parent, const wchar_t *text, double x, double y, bool vertical = false) {
+  auto *canvas = new MGLSprite;
+  EXPECT_EQ(canvas->CreateBuffer(64, 32, MovenaGL::formatARGB, 32, 0, false, false, 1), 0);
+  canvas->SetPosition(x, y);
+  BVSSpriteObjects::LegacySpriteTextLayout *layout = BVSSpriteObjects::FindSpriteTextLayout(canvas, true);
+  float pen = 2;
+  for (const wchar_t *c = text; *c != 0; ++c) {
+    MovenaGL::MGLLetterBox box;
+    box.code = static_cast<std::uint32_t>(*c);
+    box.x = pen;
+    box.y = 4;
+    box.width = 10;
+    box.height = 20;
+    layout->boxes.push_back(box);
+    pen += 10;
+  }
+  layout->vertical = vertical;
+  ++layout->revision;
+  parent.AddOwnedChild(canvas);
+  return canvas;
+}
+
+TEST_F(TextLayoutWalk, TextDrawnIntoABufferIsReadClippedToTheBuffer) {
+  auto session = Session();
+  MGLSprite root;
+  // Seven letters 10 wide from x 2: the last starts at 62, past the buffer's 64 only by its width,
+  // so it stays; an eighth at 72 lies outside and is dropped.
+  MGLSprite *canvas = AddDrawnText(root, L"Drawn!!x", 100, 50);
+  Update(*session, root);
+  const std::vector<TextLayoutBlock> blocks = Blocks(*session);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].utf8_text, "Drawn!!");
+  EXPECT_EQ(blocks[0].role, "ui");
+  EXPECT_EQ(blocks[0].writing_mode, "ltr");
+  ASSERT_EQ(blocks[0].clusters.size(), 7u);
+  EXPECT_EQ(blocks[0].clusters[0].x, 102.0f);
+  EXPECT_EQ(blocks[0].clusters[0].y, 54.0f);
+
+  // Drawing again is seen by its revision; a sprite without a buffer shows no drawn text.
+  const std::uint64_t before = Sequence(*session);
+  BVSSpriteObjects::LegacySpriteTextLayout *layout = BVSSpriteObjects::FindSpriteTextLayout(canvas, false);
+  layout->boxes.resize(2);
+  ++layout->revision;
+  Update(*session, root);
+  EXPECT_GT(Sequence(*session), before);
+  EXPECT_EQ(Blocks(*session).at(0).utf8_text, "Dr");
+  canvas->ReleaseBuffer();
+  Update(*session, root);
+  EXPECT_TRUE(Blocks(*session).empty());
+  BVSSpriteObjects::EraseSpriteTextLayout(canvas);
 }
 
 }  // namespace

@@ -115,6 +115,11 @@ void MGLLetterer::MakeLetter(MGLFontObject *font, MGLLetter *letter, std::vector
   letter->image = block;
 }
 
+int32_t mglVerticalFirstColumnX(const MGLLetteringContext &context, int32_t fontSize) {
+  const int64_t width = std::max<int64_t>({int64_t{context.pitchLine}, int64_t{fontSize}, 1});
+  return LayoutSaturate(int64_t{context.rectWritable.right} + 1 - width);
+}
+
 void MGLLetterer::PlaceLine(MGLLetteringContext *context, uint32_t mode, uint32_t first, uint32_t count) {
   if (first >= letters_.size()) return;
   count = static_cast<uint32_t>(std::min<uint64_t>(count, letters_.size() - first));

@@ -59,6 +59,11 @@ struct MGLLetteringContext {
 // The scripts' default list of characters that must not begin a line.
 extern const wchar_t kDefaultLineStartProhibition[];
 
+// Where vertical writing starts: its first column stands against the writable rectangle's
+// right edge, as wide as the line pitch or, without one, the font's size; the later columns
+// go left from it.
+int32_t mglVerticalFirstColumnX(const MGLLetteringContext &context, int32_t fontSize);
+
 // How letters look.
 struct MGLLetteringDecoration {
   enum : uint32_t { flagShadow = 1, flagBorder = 2, flagBorder2 = 4, flagGradation = 8 };

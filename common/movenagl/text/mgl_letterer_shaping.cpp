@@ -3,6 +3,7 @@
 
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/text/mgl_arabic_forms.h"
+#include "common/movenagl/text/mgl_bidi.h"
 #include "common/movenagl/text/mgl_letterer.h"
 
 namespace MovenaGL {
@@ -53,24 +54,9 @@ bool IsArabicTransparentMark(uint32_t c) {
   return (c >= 0x610 && c <= 0x61A) || (c >= 0x64B && c <= 0x65F) || c == 0x670 || (c >= 0x6D6 && c <= 0x6ED);
 }
 
-bool IsRightToLeftCode(uint32_t c) {
-  return (c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
-}
-
 bool NeedsArabicShaping(uint32_t c) {
   return (c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0x8A0 && c <= 0x8FF) ||
          (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
-}
-
-// 0 left-to-right, 1 right-to-left, 2 European digit, 3 Arabic-Indic digit, 4 neutral.
-int BidiTypeOf(uint32_t c) {
-  if ((c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9)) return 3;
-  if (c >= '0' && c <= '9') return 2;
-  if (IsRightToLeftCode(c)) return 1;
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return 0;
-  if (c >= 0xC0 && c <= 0x58F && c != 0xD7 && c != 0xF7) return 0;
-  if ((c >= 0x900 && c <= 0x1FFF) || (c >= 0x3040 && c <= 0xA7AF)) return 0;
-  return 4;
 }
 
 uint32_t MirroredBracket(uint32_t c) {
@@ -114,7 +100,7 @@ bool MGLLetterer::ShapeAndReorderLine(uint32_t first, uint32_t count) {
   MGLLetter *line = letters_.data() + first;
   bool rtl = false, shaping = false;
   for (uint32_t j = 0; j < count; ++j) {
-    rtl = rtl || IsRightToLeftCode(line[j].code);
+    rtl = rtl || mglIsBidiRightToLeft(line[j].code);
     shaping = shaping || NeedsArabicShaping(line[j].code);
   }
   if (!rtl) return false;
@@ -193,19 +179,10 @@ bool MGLLetterer::ShapeAndReorderLine(uint32_t first, uint32_t count) {
     }
   }
 
-  std::vector<int> levels(count);
-  int paragraph = 0;
-  for (uint32_t j = 0; j < count; ++j) {
-    const int type = BidiTypeOf(line[j].code);
-    if (type == 0 || type == 1) {
-      paragraph = type;
-      break;
-    }
-  }
-  for (uint32_t j = 0; j < count; ++j) {
-    const int type = BidiTypeOf(line[j].code);
-    levels[j] = type == 1 ? 1 : type == 4 ? paragraph : 2 * paragraph;
-  }
+  std::vector<uint32_t> shapedCodes(count);
+  for (uint32_t j = 0; j < count; ++j) shapedCodes[j] = line[j].code;
+  std::vector<uint8_t> levels(count);
+  const int paragraph = mglResolveBidiLevels(shapedCodes.data(), count, levels.data());
   for (uint32_t j = 0; j < count; ++j) {
     if (j > 0 && IsArabicTransparentMark(line[j].code)) {
       levels[j] = levels[j - 1];

@@ -26,6 +26,14 @@ LegacySpriteTextLayout *FindSpriteTextLayout(const MovenaGL::MGLSprite *native, 
   return layout;
 }
 
+bool CopySpriteTextLayout(const MovenaGL::MGLSprite *native, LegacySpriteTextLayout *copy) {
+  SpriteSystemLockHold hold;
+  const LegacySpriteTextLayout *layout = FindSpriteTextLayout(native, false);
+  if (layout == nullptr || layout->boxes.empty()) return false;
+  *copy = *layout;
+  return true;
+}
+
 void EraseSpriteTextLayout(const MovenaGL::MGLSprite *native) {
   SpriteSystemLockHold hold;
   TextLayoutMap().erase(native);

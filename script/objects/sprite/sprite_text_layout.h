@@ -23,6 +23,8 @@ struct LegacySpriteTextLayout {
 
 // The layout of a native sprite; made when create is set, else null when it has none.
 LegacySpriteTextLayout *FindSpriteTextLayout(const MovenaGL::MGLSprite *native, bool create);
+// A copy of a native sprite's drawn text, taken under the lock; false when it has none.
+bool CopySpriteTextLayout(const MovenaGL::MGLSprite *native, LegacySpriteTextLayout *copy);
 // Forgets a native sprite's layout (the sprite goes away).
 void EraseSpriteTextLayout(const MovenaGL::MGLSprite *native);
 // Removes the boxes whose centres lie in [left, right] x [top, bottom]; true when any went.

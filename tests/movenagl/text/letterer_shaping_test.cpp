@@ -52,8 +52,11 @@ TEST(LettererShaping, LinesAreShapedAndPutInVisualOrder) {
       {"lam, harakat, alef", L"\u0644\u064E\u0627", {0, 0x64E, 0xFEFB}, 999 - 40},
       {"a letter after the ligature does not join it", L"\u0644\u0627\u0628", {0xFE8F, 0, 0xFEFB}, 999 - 40},
       {"brackets mirror, a Latin run keeps its order", L"\u0628(ab", {'a', 'b', ')', 0xFE8F}, 999 - 50},
-      {"left-to-right paragraph, digits stay put", L"x \u0628\u062A 12",
-       {'x', ' ', 0xFE96, 0xFE91, ' ', '1', '2'}, 0},
+      // Digits after Arabic letters are Arabic numbers: they join the right-to-left run.
+      {"left-to-right paragraph, digits after Arabic join its run", L"x \u0628\u062A 12",
+       {'x', ' ', '1', '2', ' ', 0xFE96, 0xFE91}, 0},
+      {"right-to-left paragraph, a Latin run keeps its number", L"\u0628\u062A x 12",
+       {'x', ' ', '1', '2', ' ', 0xFE96, 0xFE91}, 999 - 90},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

@@ -237,3 +237,29 @@ TEST_F(TextStyleTest, CreateTextImageAppliesTheBodyColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// Vertical writing fills the box from its right edge, column by column to the left.
+TEST_F(TextStyleTest, VerticalTextStartsAtTheRightEdge) {
+  MovenaGL::MGLFont::RegisterFontFace(L"Default", new fonttest::FakeFontFace);
+  TextStyle style;
+  style.font.nSize = 20;  // the face's wide glyphs are 20 across
+  style.context.rectWritable = {100, 0, 199, 40};  // two glyphs a column
+  style.context.flagVertical = 1;
+  int32_t offset[2] = {-1, -1};
+  std::vector<MovenaGL::MGLLetterBox> boxes;
+  std::unique_ptr<MovenaGL::MGLImage> image(
+      MGLSpriteTextStyle::CreateTextImage(offset, style, L"\u3042\u3044\u3046\u3048", &boxes));
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(boxes.size(), 4u);
+  const float columns[4] = {180, 180, 160, 160};
+  const float rows[4] = {0, 21, 0, 20};  // a full column is justified: its last glyph ends at the bottom
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_EQ(boxes[i].x, columns[i]) << i;
+    EXPECT_EQ(boxes[i].y, rows[i]) << i;
+  }
+  EXPECT_EQ(offset[0], 160) << "the image starts at the left column";
+}
+
+}  // namespace

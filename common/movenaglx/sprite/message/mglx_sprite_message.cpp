@@ -131,7 +131,7 @@ MGLSpriteMessage::MGLSpriteMessage() {
   faceHolder_ = SSystem::SString(MGLSpriteTextStyle::kStandardFont);
   prohibitionHolder_ = SSystem::SString(kDefaultLineStartProhibition);
   RepointStyleStrings();
-  context_ = style_.context;
+  RestartLayoutContext();
   decoration_ = style_.decoration;
   SetCurrentFace(faceHolder_);
   fontStyle_.nStyles = style_.font.nStyles;
@@ -181,7 +181,7 @@ void MGLSpriteMessage::SetTextStyle(const TextStyle &text) {
                                                                : SSystem::SString(L"");
   style_.font.strFace = faceHolder_.GetWideCharArray();
   style_.context.strProhibition = prohibitionHolder_.GetWideCharArray();
-  context_ = style_.context;
+  RestartLayoutContext();
   decoration_ = style_.decoration;
   SetCurrentFace(faceHolder_);
   fontStyle_.nStyles = style_.font.nStyles;
@@ -294,7 +294,7 @@ void MGLSpriteMessage::ClearMessage() {
   MessageLockGuard hold(this, __LINE__);
   PostUpdateToParent();
   ClearItems();
-  context_ = style_.context;
+  RestartLayoutContext();
   SetCurrentFace(faceHolder_);
   fontStyle_.nStyles = style_.font.nStyles;
   fontStyle_.nSize = style_.font.nSize;
@@ -412,7 +412,7 @@ void MGLSpriteMessage::LayoutMarkupAgain() {
     MessageLockGuard hold(this, __LINE__);
     PostUpdateToParent();
     ClearItems();
-    context_ = style_.context;
+    RestartLayoutContext();
     if (atlas_ != nullptr) atlas_->Erase();
   }
   LayoutElement(&markup_);
@@ -438,6 +438,15 @@ void MGLSpriteMessage::SetLetteringState(const LetteringState &state) {
   fontStyle_ = state.fontStyle;
   SetCurrentFace(state.face);
   CreateCurrentFont();
+}
+
+// The lettering context a layout from the start begins with: the style's, with vertical
+// writing starting in the column at the writable rectangle's right edge.
+void MGLSpriteMessage::RestartLayoutContext() {
+  context_ = style_.context;
+  if ((context_.flagVertical & 1) != 0) {
+    context_.penX = mglVerticalFirstColumnX(context_, static_cast<int32_t>(style_.font.nSize));
+  }
 }
 
 // ---- Output state ----

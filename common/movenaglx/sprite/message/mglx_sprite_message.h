@@ -282,6 +282,8 @@ class MGLSpriteMessage : public MGLSprite {
   void PlaceInAtlas(std::unique_ptr<MGLImageObject> &image);
   MessageLink *FindLinkAt(int64_t x, int64_t y);
   void LayoutMarkupAgain();
+  void RestartLayoutContext();
+
 
   std::vector<std::unique_ptr<MessageItem>> items_;
   uint8_t rectValid_ = 0;

@@ -517,16 +517,19 @@ int32_t MGLSpriteMessage::LayoutRuby(const SXMLDocument *element, uint32_t depth
   const int64_t step = extent / n;
   int64_t c = step / 2;
   MessageLockGuard hold(this, __LINE__);
+  // The walk covers the base text alone: the ruby letters appended below are no base.
+  const size_t baseEnd = items_.size();
   size_t j = first;
-  int64_t w = 0, bx = px, by = py;
+  int64_t w = 0, bx = px, by = py, bAcross = 0;
   uint32_t bt = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    while (c >= w && j < items_.size()) {
+    while (c >= w && j < baseEnd) {
       if (const MessageItem *base = items_[j].get()) {
         c -= w;
         bx = base->position[0];
         by = base->position[1];
         w = base->size[along];
+        bAcross = base->size[0];
         bt = base->timeStart;
       }
       ++j;
@@ -547,7 +550,8 @@ int32_t MGLSpriteMessage::LayoutRuby(const SXMLDocument *element, uint32_t depth
         item->letterExtra = static_cast<int32_t>(letter->joinedCode);
         item->timeStart = bt;
         item->isRuby = 1;
-        item->position[0] = LayoutSaturate32(vertical ? bx : bx + c - gw / 2);
+        // Above the base in horizontal writing; right of its column in vertical writing.
+        item->position[0] = LayoutSaturate32(vertical ? bx + bAcross : bx + c - gw / 2);
         item->position[1] = LayoutSaturate32(vertical ? by + c - gh / 2 : by);
         const int64_t x = int64_t{item->position[0]} + item->offset[0];
         const int64_t y = int64_t{item->position[1]} + item->offset[1];

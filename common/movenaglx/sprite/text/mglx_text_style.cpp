@@ -217,7 +217,9 @@ MGLImage *MGLSpriteTextStyle::CreateTextImage(int32_t offset[2], const TextStyle
   MGLFont font;
   font.CreateFont(style.font);
   MGLLetteringContext context = style.context;
-  context.penX = context.rectWritable.left;
+  context.penX = (context.flagVertical & 1) != 0
+                     ? mglVerticalFirstColumnX(context, static_cast<int32_t>(style.font.nSize))
+                     : context.rectWritable.left;
   context.penY = context.rectWritable.top;
   MGLLetterer letterer;
   if (text != nullptr) letterer.LayoutText(&font, &context, text);
