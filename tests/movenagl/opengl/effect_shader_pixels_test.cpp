@@ -585,7 +585,7 @@ TEST(EffectShaderPixels, DrawWithDepthWritesTheStoredDepth) {
       const float z = row.probe * 2.0f - 1.0f;
       MGLVector4 probe[6] = {{-1, -1, z, 1}, {1, -1, z, 1}, {1, 1, z, 1}, {-1, -1, z, 1}, {1, 1, z, 1}, {-1, 1, z, 1}};
       Color3D white[6];
-      for (Color3D &c : white) c = {0xFFFFFFFFu, 0};
+      for (Color3D &c : white) c = {0xFF000000u, 0xFFFFFF};  // opaque: nothing let through
       ASSERT_EQ(plain.DrawClientPrimitives(0, 4, 6, 6, probe, quad.normals, nullptr, white, nullptr), 0);
       glDepthMask(GL_TRUE);
       glDisable(GL_DEPTH_TEST);
