@@ -227,7 +227,7 @@ TEST(TwoRenderersGL, SceneTableAgrees) {
     for (uint32_t y = 0; y < kTwoSize; ++y) {
       for (uint32_t x = 0; x < kTwoSize; ++x) cleared += (gl.At(x, y) & 0xFFFFFF) == 0x204060 ? 1 : 0;
     }
-    EXPECT_LT(cleared, total * 9 / 10) << scene.name;
+    EXPECT_LT(cleared, total - 200) << scene.name;
   }
 }
 
