@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,7 +65,15 @@ class MemoryFile : public SSystem::SFileInterface {
   struct Shared {
     Bytes bytes;
     uint64_t writeBudget = UINT64_MAX;
-    std::vector<int64_t> seeks;  // absolute targets of every Seek, in order
+    // Absolute targets of every Seek, in order. Duplicates read on other threads (a player's
+    // decoding thread) seek at the same time as the test's own: appends take `seekLock`, and
+    // a test reads the log through SeekLog() or after those threads stopped.
+    std::vector<int64_t> seeks;
+    std::mutex seekLock;
+    std::vector<int64_t> SeekLog() {
+      std::lock_guard<std::mutex> hold(seekLock);
+      return seeks;
+    }
   };
   MemoryFile() : shared_(std::make_shared<Shared>()) {}
   explicit MemoryFile(Bytes bytes) : MemoryFile() { shared_->bytes = std::move(bytes); }
@@ -103,7 +112,10 @@ class MemoryFile : public SSystem::SFileInterface {
                                                   : 0;
     int64_t target = base + offset;
     if (target < 0) target = 0;
-    shared_->seeks.push_back(target);
+    {
+      std::lock_guard<std::mutex> hold(shared_->seekLock);
+      shared_->seeks.push_back(target);
+    }
     position_ = static_cast<uint64_t>(target);
     return position_;
   }

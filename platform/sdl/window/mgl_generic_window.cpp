@@ -277,16 +277,8 @@ MGLError MGLGenericWindow::CloseBody(bool &retry, bool callerIsMain) {
   while (!state->renderingRequests.empty()) {
     kestrin::platform::sdl::RenderingRequest request = std::move(state->renderingRequests.front());
     state->renderingRequests.pop_front();
-    if (request.completion) {
-      try {
-        request.completion->set_value(1);
-      } catch (const std::future_error &) {
-        SSystem::Trace("SDL close: rendering request was already completed\n");
-      }
-    } else {
-      SSystem::Trace("SDL close: canceled pending asynchronous rendering request\n");
-      delete request.procedure;
-    }
+    if (!request.completion) SSystem::Trace("SDL close: canceled pending asynchronous rendering request\n");
+    kestrin::platform::sdl::DropRenderingRequest(request);
   }
   state->pendingEvents.clear();
   UnregisterWindow(this);

@@ -27,15 +27,25 @@ bool IsBroadcastWindowEvent(Uint32 type) {
 
 SDLWindowState::~SDLWindowState() {
   // A waiting caller learns that its request will never run.
-  for (RenderingRequest &request : renderingRequests) {
-    if (!request.completion) {
-      delete request.procedure;  // queued asynchronous work belongs to the queue
-      continue;
-    }
+  for (RenderingRequest &request : renderingRequests) DropRenderingRequest(request);
+}
+
+void DropRenderingRequest(RenderingRequest &request) {
+  if (request.completion) {
     try {
       request.completion->set_value(1);
     } catch (const std::future_error &) {
+      SSystem::Trace("SDL close: rendering request was already completed\n");
     }
+    return;
+  }
+  SSystem::SProcedure *procedure = request.procedure;
+  request.procedure = nullptr;
+  if (procedure == nullptr) return;
+  try {
+    procedure->OnEnd();
+  } catch (...) {
+    SSystem::Trace("SDL rendering task threw an exception\n");
   }
 }
 
@@ -102,14 +112,7 @@ void CancelQueuedRenderingRequests() {
     while (!state->renderingRequests.empty()) {
       RenderingRequest request = std::move(state->renderingRequests.front());
       state->renderingRequests.pop_front();
-      if (!request.completion) {
-        delete request.procedure;  // dropped without running: nothing else would free it
-        continue;
-      }
-      try {
-        request.completion->set_value(1);
-      } catch (const std::future_error &) {
-      }
+      DropRenderingRequest(request);
     }
   }
 }

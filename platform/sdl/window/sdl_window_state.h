@@ -34,12 +34,16 @@ struct PendingWindowEvent {
 };
 
 // A procedure waiting for the window's next frame; a synchronous one carries its completion.
-// An asynchronous one belongs to the queue: run, it frees itself in OnEnd; dropped, the queue
-// deletes it.
+// An asynchronous one belongs to the queue and frees itself in OnEnd, whether it ran or was
+// dropped: its end step is where a poster counts it out and lets go of the work it wraps.
 struct RenderingRequest {
   SSystem::SProcedure *procedure = nullptr;
   std::shared_ptr<std::promise<MovenaGL::MGLError>> completion;
 };
+
+// A request that will never run: a synchronous caller is answered 1, an asynchronous
+// procedure gets its end step (without begin or execution), which frees it.
+void DropRenderingRequest(RenderingRequest &request);
 
 struct SDLWindowState {
   ~SDLWindowState();

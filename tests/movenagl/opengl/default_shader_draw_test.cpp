@@ -86,9 +86,9 @@ bool StartDrawShader(MGLOpenGLDefaultShader &shader, int32_t kind) {
 
 // Gives the shader a white, fully diffuse, single-sided Gouraud material; the material must
 // outlive the draws made with it.
-void UseWhiteLitMaterial(MGLOpenGLDefaultShader &shader, MovenaGL::S3DMaterial &material) {
+void UseWhiteLitMaterial(MGLOpenGLDefaultShader &shader, MovenaGL::S3DMaterial &material, uint64_t extraFlags = 0) {
   MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
-  surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane;
+  surface.flagsShading = MovenaGL::shadingMethodGouraud | MovenaGL::shadingSingleSidePlane | extraFlags;
   surface.colorBase = {0xFFFFFF, 0};
   surface.colorShade = {0xFFFFFF, 0};
   surface.nDiffusion = 256;
@@ -145,15 +145,19 @@ TEST(DefaultShaderDraw, NearestTextureShowsItsTexels) {
   ASSERT_TRUE(ran);
 }
 
+// Untextured, the non-shading and Gouraud programs take the multiplier for what lets the
+// target through (here black) and lay the addend over it; the Phong program still multiplies.
 TEST(DefaultShaderDraw, VertexColoursOverBlack) {
   gltest::Rig rig;
   const struct {
     const char *name;
     uint32_t materialMul;
     Color3D vertex;
-  } rows[] = {{"vertex multiplier", 0xFFFFFF, {0xFF102030u, 0}},
-              {"vertex addend on a black material", 0x000000, {0xFFFFFFFFu, 0x102030}},
-              {"multiplier without alpha byte", 0xFFFFFF, {0x00102030u, 0}}};
+    bool multiplier;
+  } rows[] = {{"vertex multiplier", 0xFFFFFF, {0xFF102030u, 0}, true},
+              {"vertex addend on a black material", 0x000000, {0xFFFFFFFFu, 0x102030}, false},
+              {"vertex addend over a black multiplier", 0xFFFFFF, {0xFF000000u, 0x102030}, false},
+              {"multiplier without alpha byte", 0xFFFFFF, {0x00102030u, 0}, true}};
   bool ran = false;
   rig.RunGL([&] {
     ASSERT_NE(glGetString(GL_VERSION), nullptr);
@@ -171,7 +175,9 @@ TEST(DefaultShaderDraw, VertexColoursOverBlack) {
         DrawQuad quad;
         quad.Paint(row.vertex);
         ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, nullptr, quad.colors, nullptr), 0);
-        ExpectDrawColour(target.At(16, 16), 0x10, 0x20, 0x30, std::string(row.name) + ", kind " + std::to_string(kind));
+        const bool through = row.multiplier && kind != 2;
+        ExpectDrawColour(target.At(16, 16), through ? 0 : 0x10, through ? 0 : 0x20, through ? 0 : 0x30,
+                         std::string(row.name) + ", kind " + std::to_string(kind));
         rig.producer->UseShaderProgram(nullptr);
         shader.ReleaseProgram();
       }
@@ -183,6 +189,14 @@ TEST(DefaultShaderDraw, VertexColoursOverBlack) {
 
 TEST(DefaultShaderDraw, VectorLightHeadOnAndAtSixtyDegrees) {
   gltest::Rig rig;
+  // A white texture: the vertex colour multiplies the lit texel.
+  MovenaGL::MGLSmartImage white;
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = info.height = 1;
+  ASSERT_EQ(white.CreateBuffer(&info, 0, 1, 0), 0);
+  *reinterpret_cast<uint32_t *>(white.GetImageMemory()->pixels) = 0xFFFFFFFFu;
   bool ran = false;
   rig.RunGL([&] {
     ASSERT_NE(glGetString(GL_VERSION), nullptr);
@@ -205,17 +219,20 @@ TEST(DefaultShaderDraw, VectorLightHeadOnAndAtSixtyDegrees) {
         for (int k = 0; k < 3; ++k) light.vecDirection[k] = row.direction[k] * 3.0f;  // any length
         shader.SetLightEntries(&light, 1);
         MovenaGL::S3DMaterial material;
-        UseWhiteLitMaterial(shader, material);
+        material.SetTexture(&white, 0, MovenaGL::textureDiffusion, nullptr, 1.0f, 0.0f);
+        UseWhiteLitMaterial(shader, material, MovenaGL::shadingTextureMapping | MovenaGL::shadingNormalizedUVScale);
         DrawQuad quad;
         quad.Paint({0xFF80C040u, 0});
-        ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, nullptr, quad.colors, nullptr), 0);
+        ASSERT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, quad.uv, quad.colors, nullptr), 0);
         ExpectDrawColour(target.At(16, 16), row.r, row.g, row.b, std::string(row.name) + ", kind " + std::to_string(kind));
+        shader.SetMaterial(nullptr, false, 0, 0);
         rig.producer->UseShaderProgram(nullptr);
         shader.ReleaseProgram();
       }
     }
     ran = true;
   });
+  white.ReleaseBuffer();
   ASSERT_TRUE(ran);
 }
 
@@ -368,7 +385,7 @@ TEST(DefaultShaderDraw, ClientDrawsSendEachDivisorOnce) {
     MovenaGL::S3DMaterial material;
     shader.SetMaterial(&material, false, 0, 0);
     DrawQuad quad;
-    quad.Paint({0xFF40C080u, 0});
+    quad.Paint({0xFF000000u, 0x40C080});  // opaque: nothing let through, the colour laid on
     MovenaGL::MGLOpenGLContext::DefaultArrayDivisors &known = rig.producer->GetDefaultArrayDivisors();
     known = {};
     const auto draw = [&](const char *what) {
@@ -430,9 +447,10 @@ TEST(DefaultShaderDraw, DrawCountsAndMissingPositions) {
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 5};
     MovenaGL::S3DMaterial material;
     shader.SetMaterial(&material, false, 0, 0);
-    // No colours: every vertex white; indexed triangles with computed normals.
+    // No colours: every vertex the neutral pair (white multiplier, nothing added), which on an
+    // untextured surface lets the target through; indexed triangles with computed normals.
     EXPECT_EQ(shader.DrawClientPrimitives(0, 4, 6, 6, quad.positions, nullptr, nullptr, nullptr, indices), 0);
-    ExpectDrawColour(target.At(16, 16), 0xFF, 0xFF, 0xFF, "default colours");
+    ExpectDrawColour(target.At(16, 16), 0, 0, 0, "default colours");
     EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterDrawCalls), draws + 1);
     EXPECT_EQ(rig.producer->GetCounter(MovenaGL::counterDrawnVertices), vertices + 6);
     for (int g = 0; g < MGLOpenGLDefaultShader::kGroupCount; ++g) EXPECT_FALSE(shader.IsGroupEnabled(g)) << g;

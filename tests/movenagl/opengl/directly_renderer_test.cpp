@@ -280,7 +280,8 @@ TEST(DirectlyRendererGL, PrimitivesDrawThroughTheProjection) {
     // A square at the screen distance: view x -8..8 lands on pixels 24..40; a strip of three
     // triangles over five vertices (the last triangle degenerate).
     const float positions[20] = {-8, -8, 512, 0, -8, 8, 512, 0, 8, -8, 512, 0, 8, 8, 512, 0, 8, 8, 512, 0};
-    const uint32_t colours[10] = {0xFF00FF00u, 0, 0xFF00FF00u, 0, 0xFF00FF00u, 0, 0xFF00FF00u, 0, 0xFF00FF00u, 0};
+    const uint32_t colours[10] = {0xFF000000u, 0x00FF00, 0xFF000000u, 0x00FF00, 0xFF000000u, 0x00FF00,
+                                 0xFF000000u, 0x00FF00, 0xFF000000u, 0x00FF00};
     EXPECT_EQ(renderer.AddTriangleStrip(&material, 0, 3, positions, nullptr, nullptr, colours), 0);
     counts = renderer.vertexCounts;
     noMaterial = renderer.AddIndexedPrimitiveList(nullptr, 0, 4, 3, 3, positions, nullptr, nullptr, colours, nullptr);

@@ -2,12 +2,17 @@
 // arrays into a 32 x 32 frame buffer, read back. The stereo composers take the right view as
 // the material texture and the left view as the luminous texture; the blur keeps a flat image
 // flat; the compute filter, forced on (llvmpipe runs ES 3.1 compute), writes depth and squared
-// depth.
+// depth; the blur spreads one column by its weights, the mosaic shows the viewport in
+// cells, illumination sampling with samples sees a flat surface unoccluded, and a water wave
+// moves the surface by its sine.
 #include <gtest/gtest.h>
 
 #include <GLES3/gl32.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,7 @@
 #include "common/movenagl/opengl/effect/mgl_opengl_ssgi_shaders.h"
 #include "common/movenagl/opengl/texture/mgl_opengl_texture_buffer.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
+#include "common/movenagl/render/s3d_shader_value.h"
 #include "gl_rig.h"
 
 namespace {
@@ -498,6 +504,215 @@ TEST(EffectShaderPixels, StillWaterStaysInPlaceAndDiscardsInvisiblePixels) {
   ASSERT_TRUE(ran);
 }
 
+// An image of `width` x 4 texels, each column's colour given by `colourOf` (0xRRGGBB, opaque).
+void FillEffectColumns(MovenaGL::MGLSmartImage &image, uint32_t width, uint32_t (*colourOf)(uint32_t)) {
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = width;
+  info.height = 4;
+  ASSERT_EQ(image.CreateBuffer(&info, 0, 1, 0), 0);
+  MovenaGL::MGLImageMemory *block = image.GetImageMemory();
+  for (uint32_t y = 0; y < 4; ++y) {
+    auto *row = reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine);
+    for (uint32_t x = 0; x < width; ++x) row[x] = 0xFF000000u | colourOf(x);
+  }
+}
+
+// One white column (16) of a 32-texel-wide black image, blurred along x one texel per step with
+// deviation 2: pixel 16 + k takes weight k of the nine (0.543365, 0.199893, 0.027053, 0.001347,
+// ...), each side of the centre, and alpha stays 1 (the seventeen weights sum to 1).
+TEST(EffectShaderPixels, BlurSpreadsOneColumnByItsWeights) {
+  MovenaGL::MGLSmartImage line;
+  FillEffectColumns(line, 32, [](uint32_t x) { return x == 16 ? 0xFFFFFFu : 0u; });
+  gltest::Rig rig;
+  auto *blur = BSLCast<MovenaGL::MGLOpenGLGaussianBlurShader>(rig.producer->CreateEffectShader(L"GAUSSIAN_BLUR_1X9"));
+  ASSERT_NE(blur, nullptr);
+  const double weights[5] = {0.543365, 0.199893, 0.027053, 0.001347, 0.000025};
+  bool ran = false;
+  rig.RunGL([&] {
+    blur->SetWeightScale(1.0);
+    blur->SetDeviation(2.0);
+    blur->SetSamplingDirection(1.0 / 32.0, 0.0);
+    EffectPixelTarget target;
+    ASSERT_TRUE(target.complete);
+    MovenaGL::S3DMaterial material;
+    TwoViewMaterial(material, &line, nullptr);
+    DrawEffectQuad(blur, &material, 0);
+    for (int k = -4; k <= 4; ++k) {
+      const int grey = static_cast<int>(std::lround(weights[std::abs(k)] * 255.0));
+      ExpectEffectPixel(target.At(16 + k, 10), {grey, grey, grey, 255}, "column " + std::to_string(16 + k));
+    }
+    ExpectEffectPixel(target.At(4, 10), {0, 0, 0, 255}, "far from the column");
+    EndEffectDraw(rig, blur);
+    blur->SetSamplingDirection(1.0, 0.0);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+// The mosaic shows the viewport image behind the surface in cells of "u_vMosaicSize", each cell
+// the viewport colour at its corner nearest (0, 0). Cells of 0.25 over a 32-pixel target are 8
+// pixels wide. The viewport image (5 texels a side, texel i holding 50 i) is read filtered, with
+// texel centres at (i + 0.5) / 5: the corner k / 4 lies at texel position 1.25 k - 0.5, which
+// gives 0 (clamped), 37.5, 100 and 162.5 for k = 0 to 3. Without cells, pixel 15 (position
+// 1.84) would give 92 and pixel 31 (4.34) 200.
+TEST(EffectShaderPixels, MosaicShowsTheViewportInCells) {
+  MovenaGL::MGLSmartImage viewport;
+  MovenaGL::MGLImageBufferInfo info{};
+  info.format = MovenaGL::formatARGB;
+  info.depth = 32;
+  info.width = info.height = 5;
+  ASSERT_EQ(viewport.CreateBuffer(&info, 0, 1, 0), 0);
+  MovenaGL::MGLImageMemory *block = viewport.GetImageMemory();
+  for (uint32_t y = 0; y < 5; ++y) {
+    auto *row = reinterpret_cast<uint32_t *>(block->pixels + y * block->info.pitchLine);
+    for (uint32_t x = 0; x < 5; ++x) row[x] = 0xFF000080u | (x * 50) << 16 | (y * 50) << 8;
+  }
+  gltest::Rig rig;
+  auto *mosaic = BSLCast<MovenaGL::MGLOpenGLSimpleMosaicShader>(rig.producer->CreateEffectShader(L"SIMPLE_MOSAIC"));
+  ASSERT_NE(mosaic, nullptr);
+  bool ran = false;
+  rig.RunGL([&] {
+    EffectPixelTarget target;
+    ASSERT_TRUE(target.complete);
+    mosaic->renderState.viewportImage = &viewport;
+    mosaic->renderState.refractionType = 4;
+    MovenaGL::S3DMaterial material;
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingRefractEnvMapping;
+    material.SetSurfaceAttribute(surface);
+    ASSERT_EQ(mosaic->BeginProgram(), 0);
+    mosaic->SetMaterial(&material, false, 0, 0);
+    const int64_t size = mosaic->FindUniform(L"u_vMosaicSize");
+    ASSERT_GE(size, 0);
+    const float cells[2] = {0.25f, 0.25f};
+    ASSERT_EQ(mosaic->SetUniform(size, MovenaGL::uniformVector2D, cells, 1), 0);
+    glDisable(GL_BLEND);
+    EffectQuad quad;
+    ASSERT_EQ(mosaic->DrawClientPrimitives(0, 4, 6, 6, quad.positions, quad.normals, quad.uv, quad.colors, nullptr), 0);
+    for (int x : {3, 15, 20, 31}) {
+      for (int y : {1, 9, 23, 30}) {
+        // Window rows count from the bottom, as the viewport image's rows do in GL.
+        const int cell[4] = {0, 38, 100, 163};
+        ExpectEffectPixel(target.At(x, y), {cell[x / 8], cell[y / 8], 0x80, 255},
+                          "pixel " + std::to_string(x) + ", " + std::to_string(y));
+      }
+    }
+    mosaic->SetMaterial(nullptr, false, 0, 0);
+    mosaic->renderState.viewportImage = nullptr;
+    mosaic->renderState.refractionType = 0;
+    mosaic->SetUniform(size, MovenaGL::uniformVector2D, std::array<float, 2>{0.05f, 0.05f}.data(), 1);
+    rig.producer->UseShaderProgram(nullptr);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+// Illumination sampling with samples over a flat surface facing the eye (identity sampling
+// projection, depth 0xC0 everywhere: P = (2u - 1, 2v - 1, zd) with zd = 0xC0 / 255 x 2 - 1). Every
+// occlusion sample Q lies in front of the surface (Q.z < S.z, the frame axes being
+// perpendicular to N), so all of it is visible and the visible fraction is 1; every screen
+// sample S lies in the surface's plane, so its direction from P is perpendicular to N and adds
+// no light. The pixel is (0, 0, 0, 1), where without samples it is (0, 0, 0, 0).
+TEST(EffectShaderPixels, IlluminationSamplerSeesAFlatSurfaceUnoccluded) {
+  MovenaGL::MGLSmartImage grey, depth, normal, dark;
+  FillEffectImage(grey, 0x808080);
+  FillEffectImage(depth, 0xC00000);
+  FillEffectImage(normal, 0x8080FF);
+  FillEffectImage(dark, 0x000000);
+  MovenaGL::MGLImageObject *targets[6] = {&grey, &dark, &normal, &grey, &grey, &dark};
+  gltest::Rig rig;
+  auto *sampler =
+      BSLCast<MovenaGL::MGLOpenGLSSGISamplingShader>(rig.producer->CreateEffectShader(L"DEFAULT_SSGI_SAMPPLER"));
+  ASSERT_NE(sampler, nullptr);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float keep[4] = {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 40 / 255.0f};
+  bool ran = false;
+  rig.RunGL([&] {
+    for (int32_t count : {1, 8, 24}) {
+      sampler->SetAOSamplingCount(count);
+      sampler->SetGISamplingCount(count);
+      sampler->SetAORange(1.0f, 1.0f);
+      sampler->SetSamplePerspective(identity);
+      sampler->SetSourceImages(targets, 6, &depth);
+      EffectPixelTarget target(keep);
+      ASSERT_TRUE(target.complete);
+      MovenaGL::S3DMaterial material;
+      TwoViewMaterial(material, &grey, nullptr);
+      DrawEffectQuad(sampler, &material, 0);
+      for (const auto &[x, y] : {std::pair{16, 16}, std::pair{5, 27}, std::pair{29, 3}}) {
+        ExpectEffectPixel(target.At(x, y), {0, 0, 0, 255}, std::to_string(count) + " samples");
+      }
+      EndEffectDraw(rig, sampler);
+    }
+    sampler->SetAOSamplingCount(8);
+    sampler->SetGISamplingCount(8);
+    sampler->SetSourceImages(nullptr, 0, nullptr);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
+// Water with one travelling wave of frequency 0: the surface moves along its normal by
+// amplitude x sin(time) everywhere. With the normal along +x, amplitude 0.5 and time pi / 6 the
+// quad (x from -0.5 to 0.5 of the clip space, pixels 8 to 24) moves by 0.25 to pixels 12 to 28
+// (cos would give 0.433: 14.9 to 30.9). Its pixels take the texel times the vertex colour.
+TEST(EffectShaderPixels, WaterWaveMovesTheSurfaceBySine) {
+  MovenaGL::MGLSmartImage white;
+  FillEffectImage(white, 0xFFFFFF);
+  gltest::Rig rig;
+  auto *water = BSLCast<MovenaGL::MGLOpenGLSimpleWaterShader>(rig.producer->CreateEffectShader(L"SIMPLE_WATER"));
+  ASSERT_NE(water, nullptr);
+  const float keep[4] = {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 40 / 255.0f};
+  const std::vector<int> kept = {10, 20, 30, 40};
+  MGLVector4 positions[6] = {{-0.5f, -0.5f, 0, 1}, {0.5f, -0.5f, 0, 1}, {0.5f, 0.5f, 0, 1},
+                             {-0.5f, -0.5f, 0, 1}, {0.5f, 0.5f, 0, 1},  {-0.5f, 0.5f, 0, 1}};
+  MGLVector4 normals[6];
+  for (MGLVector4 &n : normals) n = {1, 0, 0, 0};
+  float uv[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+  bool ran = false;
+  rig.RunGL([&] {
+    MovenaGL::SimpleWaveParameter waves{};
+    waves.waves[0] = {0.5f, 0.0f, static_cast<float>(M_PI / 6.0), {1.0f, 0.0f}};
+    waves.axisX[0] = 1.0f;
+    waves.axisY[2] = 1.0f;
+    waves.amplitude = 1.0f;
+    waves.normalAmplitude = 1.0f;
+    waves.cascadeFarZ = 300.0f;
+    waves.cascadePhase = 0.05f;
+    waves.cascadeAmplitude = 0.5f;
+    EffectPixelTarget target(keep);
+    ASSERT_TRUE(target.complete);
+    MovenaGL::S3DMaterial material;
+    MovenaGL::SurfaceAttribute surface = MovenaGL::DefaultSurfaceAttribute();
+    surface.flagsShading = MovenaGL::shadingTextureMapping | MovenaGL::shadingNormalizedUVScale;
+    material.SetSurfaceAttribute(surface);
+    material.SetTexture(&white, 0, MovenaGL::textureDiffusion, nullptr, 1.0f, 0.0f);
+    ASSERT_EQ(water->BeginProgram(), 0);
+    water->SetMaterial(&material, false, 0, 0);
+    water->SetWaveParameter(&waves);
+    glDisable(GL_BLEND);
+    Color3D colours[6];
+    for (Color3D &c : colours) c = {0xFF336699u, 0};
+    ASSERT_EQ(water->DrawClientPrimitives(0, 4, 6, 6, positions, normals, uv, colours, nullptr), 0);
+    const std::vector<int> waterColour = {0x33, 0x66, 0x99, 255};
+    for (int x : {12, 20, 27}) ExpectEffectPixel(target.At(x, 16), waterColour, "inside, x " + std::to_string(x));
+    for (int x : {8, 11, 29}) ExpectEffectPixel(target.At(x, 16), kept, "outside, x " + std::to_string(x));
+    MovenaGL::SimpleWaveParameter still{};
+    still.axisX[0] = 1.0f;
+    still.axisY[2] = 1.0f;
+    still.amplitude = still.normalAmplitude = 1.0f;
+    still.cascadeFarZ = 300.0f;
+    still.cascadePhase = 0.05f;
+    still.cascadeAmplitude = 0.5f;
+    water->SetWaveParameter(&still);
+    EndEffectDraw(rig, water);
+    ran = true;
+  });
+  ASSERT_TRUE(ran);
+}
+
 // A 32 x 32 colour and depth frame buffer, depth cleared to 1; bound while it lives.
 class EffectDepthTarget {
  public:
@@ -585,7 +800,7 @@ TEST(EffectShaderPixels, DrawWithDepthWritesTheStoredDepth) {
       const float z = row.probe * 2.0f - 1.0f;
       MGLVector4 probe[6] = {{-1, -1, z, 1}, {1, -1, z, 1}, {1, 1, z, 1}, {-1, -1, z, 1}, {1, 1, z, 1}, {-1, 1, z, 1}};
       Color3D white[6];
-      for (Color3D &c : white) c = {0xFFFFFFFFu, 0};
+      for (Color3D &c : white) c = {0xFF000000u, 0xFFFFFF};  // opaque: nothing let through
       ASSERT_EQ(plain.DrawClientPrimitives(0, 4, 6, 6, probe, quad.normals, nullptr, white, nullptr), 0);
       glDepthMask(GL_TRUE);
       glDisable(GL_DEPTH_TEST);

@@ -28,7 +28,7 @@ TEST(HybridPixelsGL, PaintBufferAndGLShareTheImage) {
     MovenaGL::S3DMaterial material;
     // A triangle over the lower right quarter (view y grows downwards).
     const float positions[12] = {0, 0, 512, 0, 30, 0, 512, 0, 0, 30, 512, 0};
-    const uint32_t colours[6] = {0xFF00FF00u, 0, 0xFF00FF00u, 0, 0xFF00FF00u, 0};
+    const uint32_t colours[6] = {0xFF000000u, 0x00FF00, 0xFF000000u, 0x00FF00, 0xFF000000u, 0x00FF00};
     const uint32_t indices[3] = {0, 1, 2};
     EXPECT_EQ(hybrid.AddIndexedTriangleList(&material, 0, 1, 3, positions, nullptr, nullptr, colours, indices), 0);
     EXPECT_EQ(hybrid.End3DRenderer(0), 0);

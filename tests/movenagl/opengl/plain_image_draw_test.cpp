@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,46 @@ TEST(PlainImageDrawGL, SamePixelsAsTheFullProgram) {
     EXPECT_NE(full.At(x, y) & 0xFFFFFF, 0x203040u) << x << ", " << y;
   }
   EXPECT_TRUE(gltest::RendererColourNear(full.At(5, 55), 0x10E020));
+  // The half see-through fill lays its (premultiplied) colour over half of the clear colour.
+  EXPECT_TRUE(gltest::RendererColourNear(full.At(30, 40), 0xFF9820));
+}
+
+// Untextured fills let what lies below through by their alpha and lay their colour over it, as
+// the software renderer and the path without a program do: through the plain program and the
+// full one, over a clear and over an image.
+TEST(PlainImageDrawGL, SeeThroughFillsLetTheTargetThrough) {
+  gltest::Rig rig;
+  RendererImage backdrop(8, 8, 0xFF4080C0u);
+  ASSERT_TRUE(backdrop.ok);
+  const struct {
+    const char *name;
+    uint32_t argb;
+    uint32_t overClear, overImage;  // over 0x204060 and over the image's 0x4080C0
+  } rows[] = {{"transparent black", 0x00000000u, 0x204060, 0x4080C0},
+              {"half black", 0x80000000u, 0x102030, 0x204060},
+              {"half red (premultiplied)", 0x80800000u, 0x902030, 0xA04060},
+              {"additive green", 0x0000FF00u, 0x20FF60, 0x40FFC0},
+              {"opaque", 0xFF10E020u, 0x10E020, 0x10E020}};
+  for (bool on : {true, false}) {
+    for (const auto &row : rows) {
+      RendererImage target(kSize, kSize);
+      ASSERT_TRUE(target.ok);
+      S3DOpenGLBufferedRenderer renderer(rig.producer);
+      renderer.GetDirectRenderer().SetPlainImageDraws(on);
+      ASSERT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+      renderer.FillClearTarget(0xFF204060u, 0);
+      MGLPaintParam param{};
+      param.ptPaintX = 40, param.ptPaintY = 40;
+      renderer.DrawImage(&param, &backdrop.image, nullptr);
+      renderer.FillRectangle(8, 8, 48, 48, row.argb, 0, 0.0);
+      renderer.Finish();
+      renderer.DetachTargetImage();
+      const std::string what = std::string(row.name) + (on ? ", plain program" : ", full program");
+      EXPECT_TRUE(gltest::RendererColourNear(target.At(20, 20), row.overClear)) << what;
+      EXPECT_TRUE(gltest::RendererColourNear(target.At(44, 44), row.overImage)) << what;
+      EXPECT_TRUE(gltest::RendererColourNear(target.At(2, 2), 0x204060)) << what << ", outside";
+    }
+  }
 }
 
 // Images recorded at other places and angles (each with its own model-view) go to GL as one
@@ -404,7 +445,7 @@ TEST(PlainImageDrawGL, PrimitiveListsAroundATwoSidedOneKeepTheirPixels) {
       EXPECT_EQ(list(&oneSided, -30, 0xC0000000u, 0x00FF8000u), 0);
       EXPECT_EQ(list(&oneSided, -24, 0xFF808080u, 0x00102030u), 0);
       if (on) { EXPECT_TRUE(device->IsPlainImageShader(device->GetCurrentProgram())); }
-      EXPECT_EQ(list(&twoSided, -10, 0xFFFFFFFFu, 0x00000000u), 0);
+      EXPECT_EQ(list(&twoSided, -10, 0xFF000000u, 0x00FFFFFFu), 0);
       EXPECT_EQ(device->GetCurrentProgram(), renderer.GetCurrentProgram());
       EXPECT_EQ(list(&oneSided, 8, 0x80FFFFFFu, 0x00402000u), 0);
       renderer.End3DRenderer(0);

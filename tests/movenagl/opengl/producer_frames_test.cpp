@@ -27,6 +27,7 @@ namespace {
 using MovenaGL::MGLPaintContextInterface;
 
 constexpr int kFrameSize = 64;
+constexpr size_t kFrameBytes = static_cast<size_t>(kFrameSize) * kFrameSize * 4;
 
 // The window's frame as RGBA rows from the top.
 std::vector<uint8_t> ReadWindowFrame() {
@@ -84,7 +85,7 @@ TEST(ProducerFramesGL, MonoFrameMatchesTheGoldenPicture) {
     rig.producer->PresentView(rig.window, 0, true);
     frame = ReadWindowFrame();
   });
-  ASSERT_EQ(frame.size(), static_cast<size_t>(kFrameSize * kFrameSize * 4));
+  ASSERT_EQ(frame.size(), kFrameBytes);
   const std::string golden = std::string(RUXAL_FIXTURE_DIR) + "/images/producer_mono_frame.png";
   if (std::getenv("RUXAL_WRITE_RENDER_GOLDEN") != nullptr) {
     ASSERT_NE(stbi_write_png(golden.c_str(), kFrameSize, kFrameSize, 4, frame.data(), kFrameSize * 4), 0);
@@ -128,6 +129,7 @@ TEST(ProducerFramesGL, OffScreenPictureStandsForTheNextFrameOnce) {
   EXPECT_EQ(first, nullptr);
   EXPECT_NE(second, nullptr);
   EXPECT_FALSE(rig.producer->IsRedrawingSavedFrame());
+  ASSERT_EQ(frame.size(), kFrameBytes);
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 8, 8), 0xFFFFFF));
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 40, 40), 0x3060A0));
 }
@@ -152,6 +154,7 @@ TEST(ProducerFramesGL, SideBySidePutsViewOneLeft) {
     rig.producer->PresentView(rig.window, 0, true);
     frame = ReadWindowFrame();
   });
+  ASSERT_EQ(frame.size(), kFrameBytes);
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 16, 32), 0x00FF00));
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 48, 32), 0xFF0000));
   // Exchanged views swap the halves.
@@ -160,6 +163,7 @@ TEST(ProducerFramesGL, SideBySidePutsViewOneLeft) {
     rig.producer->PresentView(rig.window, 0, true);
     frame = ReadWindowFrame();
   });
+  ASSERT_EQ(frame.size(), kFrameBytes);
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 16, 32), 0xFF0000));
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 48, 32), 0x00FF00));
 }
@@ -194,7 +198,7 @@ TEST(ProducerFramesGL, LensMeshShrinksEachEyeAboutItsHalfsCentre) {
     rig.producer->PresentView(rig.window, 0, true);
     frame = ReadWindowFrame();
   });
-  ASSERT_EQ(frame.size(), static_cast<size_t>(kFrameSize * kFrameSize * 4));
+  ASSERT_EQ(frame.size(), kFrameBytes);
   // Left eye image at x 8-24, y 16-48, its strip at x 8-20, y 16-24; the right one 32 further.
   const struct {
     const char *what;
@@ -234,6 +238,7 @@ TEST(ProducerFramesGL, AnaglyphComposesTheEyesIntoChannels) {
     rig.producer->PresentView(rig.window, 0, true);
     frame = ReadWindowFrame();
   });
+  ASSERT_EQ(frame.size(), kFrameBytes);
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 32, 32), 0xFF0000));
   EXPECT_TRUE(gltest::RendererColourNear(FramePixel(frame, 3, 60), 0xFF0000));
 }
@@ -257,6 +262,7 @@ TEST(ProducerFramesGL, InterleavedRowsAlternateTheEyes) {
     rig.producer->PresentView(rig.window, 0, true);
     frame = ReadWindowFrame();
   });
+  ASSERT_EQ(frame.size(), kFrameBytes);
   // Rows alternate between the two eyes; neighbouring rows show different views.
   int red = 0, blue = 0;
   for (int y = 30; y < 34; ++y) {

@@ -185,7 +185,8 @@ TEST(VertexBufferDraw, InstanceTranslationsDrawThreeSquares) {
   MovenaGL::S3DRenderBuffer owner;
   const std::vector<float> positions = VertexSquare(0.1f, 4, 0.5f);  // 4 x 4 pixels
   const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-  const uint32_t colours[8] = {0xFF20C040u, 0, 0xFF20C040u, 0, 0xFF20C040u, 0, 0xFF20C040u, 0};
+  const uint32_t colours[8] = {0xFF000000u, 0x20C040, 0xFF000000u, 0x20C040,
+                               0xFF000000u, 0x20C040, 0xFF000000u, 0x20C040};
   ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
                                           nullptr, colours, indices),
             0);
@@ -344,7 +345,8 @@ TEST(VertexBufferDraw, SkinnedSquareMovesWithItsBone) {
   gltest::Rig rig;
   const std::vector<float> positions = VertexSquare(0.1f, 4, 0.5f);
   const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-  const uint32_t colours[8] = {0xFF20C040u, 0, 0xFF20C040u, 0, 0xFF20C040u, 0, 0xFF20C040u, 0};
+  const uint32_t colours[8] = {0xFF000000u, 0x20C040, 0xFF000000u, 0x20C040,
+                               0xFF000000u, 0x20C040, 0xFF000000u, 0x20C040};
   std::vector<float> full(4, 1.0f), none(4, 0.0f);
   const float *maps[6] = {full.data(), none.data(), none.data(), none.data(), none.data(), none.data()};
   float matrices[6][12] = {};
@@ -424,7 +426,8 @@ TEST(VertexBufferDraw, VertexArrayObjectsPerProgram) {
   MovenaGL::S3DRenderBuffer owner;
   const std::vector<float> positions = VertexSquare(0.5f, 4);
   const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-  const uint32_t colours[8] = {0xFF808080u, 0, 0xFF808080u, 0, 0xFF808080u, 0, 0xFF808080u, 0};
+  const uint32_t colours[8] = {0xFF000000u, 0x808080, 0xFF000000u, 0x808080,
+                               0xFF000000u, 0x808080, 0xFF000000u, 0x808080};
   ASSERT_EQ(owner.AddIndexedPrimitiveList(nullptr, 0, MovenaGL::primitiveTriangle, 6, 4, positions.data(), nullptr,
                                           nullptr, colours, indices),
             0);

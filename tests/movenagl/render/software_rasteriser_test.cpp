@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -156,7 +158,7 @@ TEST(SoftwareRasteriser, OpacityAndUntouchedCases) {
     renderer.Finish();
     EXPECT_EQ(target.At(3, 3), row.expected) << row.name;
   }
-  // White base and black add without vertex colours: nothing to write. A strip type is refused.
+  // White base and black add without vertex colours: nothing to write. Lines are refused.
   SoftImage target(16, 16, MovenaGL::formatARGB, 0x12345678);
   S3DSoftwareRenderer renderer;
   RasterProjection(&renderer);
@@ -167,13 +169,101 @@ TEST(SoftwareRasteriser, OpacityAndUntouchedCases) {
   const uint32_t indices[3] = {0, 1, 2};
   renderer.AddIndexedTriangleList(&material, 0, 1, 3, positions, nullptr, nullptr, nullptr, indices);
   const uint32_t colours[6] = {0, kRasterRed, 0, kRasterRed, 0, kRasterRed};
-  EXPECT_EQ(renderer.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveTriangleStrip, 3, 3, positions,
-                                             nullptr, nullptr, colours, indices),
+  EXPECT_EQ(renderer.AddIndexedPrimitiveList(&material, 0, MovenaGL::primitiveLineStrip, 3, 3, positions, nullptr,
+                                             nullptr, colours, indices),
             1);
   const uint32_t badIndices[3] = {0, 1, 3};
   renderer.AddIndexedTriangleList(&material, 0, 1, 3, positions, nullptr, nullptr, colours, badIndices);
   renderer.Finish();
   EXPECT_EQ(RasterCount(target, 0x12345678), 256) << "target unchanged";
+}
+
+// A strip (by its vertices in order, or through indices) and a list without indices give the
+// pixels of the indexed list of the same triangles; every second strip triangle is turned, so
+// a single-sided material keeps all of them.
+TEST(SoftwareRasteriser, StripsAndListsInVertexOrderDrawTheirTriangles) {
+  software_test::EnsureSoftwareLocks();
+  // Screen corners of a zig-zag strip over the 16 x 16 target at depth 8 (x, y = screen).
+  const float corners[5][2] = {{1, 2}, {3, 14}, {8, 1}, {9, 15}, {15, 3}};
+  float strip[20];
+  for (int k = 0; k < 5; ++k) {
+    strip[4 * k] = corners[k][0] - software_test::kSoftCentre;
+    strip[4 * k + 1] = corners[k][1] - software_test::kSoftCentre;
+    strip[4 * k + 2] = software_test::kSoftFocal;
+    strip[4 * k + 3] = 0;
+  }
+  const uint32_t colours[10] = {0, kRasterRed, 0, kRasterGreen, 0, kRasterRed, 0, kRasterGreen, 0, kRasterRed};
+  // The same triangles as an indexed list, the odd one turned: (0 1 2) (1 3 2) (2 3 4).
+  const uint32_t listIndices[9] = {0, 1, 2, 1, 3, 2, 2, 3, 4};
+  // The strip through indices that name the vertices backwards.
+  float reversed[20];
+  uint32_t reversedColours[10];
+  for (int k = 0; k < 5; ++k) {
+    std::memcpy(&reversed[4 * (4 - k)], &strip[4 * k], 16);
+    reversedColours[2 * (4 - k)] = colours[2 * k];
+    reversedColours[2 * (4 - k) + 1] = colours[2 * k + 1];
+  }
+  const uint32_t backwards[5] = {4, 3, 2, 1, 0};
+  float unrolled[36];
+  uint32_t unrolledColours[18];
+  for (int i = 0; i < 9; ++i) {
+    std::memcpy(&unrolled[4 * i], &strip[4 * listIndices[i]], 16);
+    unrolledColours[2 * i] = colours[2 * listIndices[i]];
+    unrolledColours[2 * i + 1] = colours[2 * listIndices[i] + 1];
+  }
+  using Add = std::function<int32_t(S3DSoftwareRenderer &, S3DMaterial *)>;
+  const auto picture = [&](uint64_t surfaceFlags, const Add &add) {
+    SoftImage target(16, 16, MovenaGL::formatARGB, 0x12345678);
+    S3DSoftwareRenderer renderer;
+    RasterProjection(&renderer);
+    S3DMaterial material;
+    software_test::MakeFlatMaterial(&material, surfaceFlags);
+    EXPECT_EQ(renderer.AttachTargetImage(&target.image, nullptr, nullptr), 0);
+    EXPECT_EQ(add(renderer, &material), 1);
+    renderer.Finish();
+    renderer.DetachTargetImage();
+    return target.Pixels();
+  };
+  for (uint64_t flags : {uint64_t{0}, uint64_t{MovenaGL::shadingSingleSidePlane}}) {
+    const std::vector<uint32_t> expected = picture(flags, [&](S3DSoftwareRenderer &r, S3DMaterial *m) {
+      return r.AddIndexedPrimitiveList(m, 0, MovenaGL::primitiveTriangle, 9, 5, strip, nullptr, nullptr, colours,
+                                       listIndices);
+    });
+    const int drawn = static_cast<int>(std::count_if(expected.begin(), expected.end(),
+                                                     [](uint32_t p) { return p != 0x12345678u; }));
+    EXPECT_GT(drawn, 120) << "the three triangles cover most of the target, flags " << flags;
+    EXPECT_EQ(picture(flags, [&](S3DSoftwareRenderer &r, S3DMaterial *m) {
+                return r.AddIndexedPrimitiveList(m, 0, MovenaGL::primitiveTriangleStrip, 0, 5, strip, nullptr,
+                                                 nullptr, colours, nullptr);
+              }),
+              expected)
+        << "strip in vertex order, flags " << flags;
+    EXPECT_EQ(picture(flags, [&](S3DSoftwareRenderer &r, S3DMaterial *m) {
+                return r.AddIndexedPrimitiveList(m, 0, MovenaGL::primitiveTriangleStrip, 5, 5, reversed, nullptr,
+                                                 nullptr, reversedColours, backwards);
+              }),
+              expected)
+        << "indexed strip, flags " << flags;
+    EXPECT_EQ(picture(flags, [&](S3DSoftwareRenderer &r, S3DMaterial *m) {
+                return r.AddIndexedPrimitiveList(m, 0, MovenaGL::primitiveTriangle, 0, 9, unrolled, nullptr, nullptr,
+                                                 unrolledColours, nullptr);
+              }),
+              expected)
+        << "list in vertex order, flags " << flags;
+  }
+  // Too short a strip, or an index past the vertices, draws nothing.
+  const std::vector<uint32_t> untouched(256, 0x12345678u);
+  EXPECT_EQ(picture(0, [&](S3DSoftwareRenderer &r, S3DMaterial *m) {
+              return r.AddIndexedPrimitiveList(m, 0, MovenaGL::primitiveTriangleStrip, 0, 2, strip, nullptr, nullptr,
+                                               colours, nullptr);
+            }),
+            untouched);
+  const uint32_t outside[5] = {0, 1, 2, 3, 5};
+  EXPECT_EQ(picture(0, [&](S3DSoftwareRenderer &r, S3DMaterial *m) {
+              return r.AddIndexedPrimitiveList(m, 0, MovenaGL::primitiveTriangleStrip, 5, 5, strip, nullptr, nullptr,
+                                               colours, outside);
+            }),
+            untouched);
 }
 
 TEST(SoftwareRasteriser, DepthOrderAndTwoDimensionalPaintOnTop) {

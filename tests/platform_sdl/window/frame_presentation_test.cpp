@@ -2,6 +2,8 @@
 // posted from other threads, UpdateWindow's time-out and a close from inside a request.
 #include <algorithm>
 #include <functional>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -141,33 +143,61 @@ TEST_F(FramePresentationTest, SessionStopAnswersQueuedRequests) {
   EXPECT_TRUE(procedure.calls.empty());
 }
 
-// Asynchronous work the way the engine posts it: on the heap, freeing itself when it ends.
+// Asynchronous work the way the engine posts it: on the heap, freeing itself when it ends (its
+// end step is also where a poster counts it out, as the GL producer's wrappers do).
 class SelfOwnedProcedure : public SSystem::SProcedure {
  public:
-  explicit SelfOwnedProcedure(int &destroyed) : destroyed_(destroyed) {}
+  SelfOwnedProcedure(int &destroyed, int &ended) : destroyed_(destroyed), ended_(ended) {}
   ~SelfOwnedProcedure() override { ++destroyed_; }
+  void OnBegin() override { began = true; }
   void Execute() override { ran = true; }
-  void OnEnd() override { delete this; }
+  void OnEnd() override {
+    ++ended_;
+    EXPECT_FALSE(began || ran) << "a dropped request neither begins nor runs";
+    delete this;
+  }
+  bool began = false;
   bool ran = false;
 
  private:
   int &destroyed_;
+  int &ended_;
 };
 
-TEST_F(FramePresentationTest, DroppedAsynchronousRequestsAreFreed) {
-  int destroyed = 0;
-  ASSERT_EQ(window_->PostRenderingThread(new SelfOwnedProcedure(destroyed), 1), 0);
-  ASSERT_EQ(window_->PostRenderingThread(new SelfOwnedProcedure(destroyed), 2), 0);
+TEST_F(FramePresentationTest, DroppedAsynchronousRequestsEndAndAreFreed) {
+  int destroyed = 0, ended = 0;
+  ASSERT_EQ(window_->PostRenderingThread(new SelfOwnedProcedure(destroyed, ended), 1), 0);
+  ASSERT_EQ(window_->PostRenderingThread(new SelfOwnedProcedure(destroyed, ended), 2), 0);
   ASSERT_EQ(StateOf(*window_)->renderingRequests.size(), 2u);
   kestrin::platform::sdl::CancelQueuedRenderingRequests();
+  EXPECT_EQ(ended, 2) << "a session stop ends what it drops";
   EXPECT_EQ(destroyed, 2) << "a session stop drops the queue";
   // A close from inside a request retires the window and drops what was queued behind it.
   FrameProcedure closing([&] { window_->CloseWindow(); });
   ASSERT_EQ(window_->PostRenderingThread(&closing, 1), 0);
-  ASSERT_EQ(window_->PostRenderingThread(new SelfOwnedProcedure(destroyed), 1), 0);
+  ASSERT_EQ(window_->PostRenderingThread(new SelfOwnedProcedure(destroyed, ended), 1), 0);
   window_->RenderFrame();
+  EXPECT_EQ(ended, 3) << "a retiring close ends what it drops";
   EXPECT_EQ(destroyed, 3) << "a retiring close drops the queue";
   kestrin::platform::sdl::PurgeRetiredWindows();
+}
+
+TEST_F(FramePresentationTest, RequestsLeftInAClosedStateEnd) {
+  int destroyed = 0, ended = 0;
+  {
+    // A state that goes with requests still queued (the window's own state was taken away).
+    auto state = std::make_shared<kestrin::platform::sdl::SDLWindowState>();
+    state->renderingRequests.push_back({new SelfOwnedProcedure(destroyed, ended), nullptr});
+    auto completion = std::make_shared<std::promise<MovenaGL::MGLError>>();
+    std::future<MovenaGL::MGLError> answer = completion->get_future();
+    FrameProcedure waiting;
+    state->renderingRequests.push_back({&waiting, completion});
+    state.reset();
+    EXPECT_EQ(answer.get(), 1);
+    EXPECT_TRUE(waiting.calls.empty());
+  }
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(destroyed, 1);
 }
 
 TEST_F(FramePresentationTest, UpdateWindowTimesOutWithoutAPaint) {

@@ -656,10 +656,29 @@ int32_t S3DSoftwareRenderer::AddIndexedPrimitiveList(S3DMaterial *material, uint
                                                      uint64_t indexCount, uint64_t vertexCount, const float *positions,
                                                      const float *normals, const float *texCoords,
                                                      const uint32_t *colours, const uint32_t *indices) {
-  if (type != primitiveTriangle) return 1;
-  if (indexCount / 3 > 0xFFFFFFFFu || vertexCount > 0xFFFFFFFFu) return 1;
-  return AddIndexedTriangleList(material, flags, static_cast<uint32_t>(indexCount / 3),
-                                static_cast<uint32_t>(vertexCount), positions, normals, texCoords, colours, indices);
+  if (type != primitiveTriangle && type != primitiveTriangleStrip) return 1;
+  if (vertexCount > 0xFFFFFFFFu) return 1;
+  if (type == primitiveTriangle && indices != nullptr) {
+    if (indexCount / 3 > 0xFFFFFFFFu) return 1;
+    return AddIndexedTriangleList(material, flags, static_cast<uint32_t>(indexCount / 3),
+                                  static_cast<uint32_t>(vertexCount), positions, normals, texCoords, colours, indices);
+  }
+  // Strips, and lists that take their vertices in order, become indexed triangle lists; a
+  // strip's every second triangle is turned so that all keep the strip's facing.
+  const uint64_t corners = indices != nullptr ? indexCount : vertexCount;
+  const uint64_t triangles = type == primitiveTriangle ? corners / 3 : (corners >= 3 ? corners - 2 : 0);
+  if (triangles == 0 || triangles > 0x3FFFFFFFu) return 1;
+  if (type == primitiveTriangle) {
+    stripIndices_.resize(triangles * 3);
+    for (uint64_t i = 0; i < triangles * 3; ++i) stripIndices_[i] = static_cast<uint32_t>(i);
+  } else {
+    mglMakeStripTriangleIndices(stripIndices_, static_cast<uint32_t>(triangles));
+    if (indices != nullptr) {
+      for (uint64_t i = 0; i < triangles * 3; ++i) stripIndices_[i] = indices[stripIndices_[i]];
+    }
+  }
+  return AddIndexedTriangleList(material, flags, static_cast<uint32_t>(triangles), static_cast<uint32_t>(vertexCount),
+                                positions, normals, texCoords, colours, stripIndices_.data());
 }
 
 int32_t S3DSoftwareRenderer::AddVertexBuffer(S3DMaterial *, uint32_t, S3DVertexBufferInterface *buffer,

@@ -41,14 +41,44 @@ vec4 plainTextureColor() {
 #endif
 }
 
+#if !defined(_PLAIN_BYTE_TEXEL_)
+// Untextured: the multiplier lets what lies below through, the rest is laid over it (the
+// arithmetic of the full main's untextured path with those features off).
+void plainUntexturedMain() {
+  vec4 vertexMul = v_vVertexMulColor;
+  if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
+  float alpha = vertexMul.a;
+  vec3 base = vertexMul.rgb;
+#if defined(_PLAIN_NEUTRAL_COLOUR_)
+  vec3 through = base;
+  vec3 added = vec3(0.0);
+#else
+  alpha = alpha * u_fMaterialAlpha;
+  vec3 through = base * (u_vMaterialMulColor + u_vMaterialMulShade);
+  vec3 added = u_vMaterialAddColor + u_vMaterialAddShade;
+#endif
+#if !defined(_PLAIN_NEUTRAL_VERTEX_ADD_)
+  added = added + v_vVertexAddColor.rgb;
+#endif
+#if !defined(_PLAIN_NEUTRAL_COLOUR_)
+  through = through * u_vEffectMulColor;
+  added = added * u_vEffectMulColor + u_vEffectAddColor;
+#endif
+  alpha = clamp(alpha * u_fpEffectAlpha, 0.0, 1.0);
+  float cover = 1.0 - dot(clamp(through, 0.0, 1.0), vec3(0.25, 0.5, 0.25));
+  write_frag1(vec4(clamp(added, 0.0, 1.0) * alpha, cover * alpha));
+}
+#endif
+
 void main() {
+#if defined(_PLAIN_UNTEXTURED_)
+  plainUntexturedMain();
+#else
   vec4 texel = plainTextureColor();
 #if defined(_PLAIN_BYTE_TEXEL_)
   write_frag1(vec4(min(texel.rgb, vec3(texel.a)), texel.a));
 #else
-#if !defined(_PLAIN_UNTEXTURED_)
   utilStraightenTexel(texel);
-#endif
   vec4 vertexMul = v_vVertexMulColor;
   if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
   float alpha = texel.a * vertexMul.a;
@@ -68,5 +98,8 @@ void main() {
 #endif
   alpha = clamp(alpha * u_fpEffectAlpha, 0.0, 1.0);
   write_frag1(vec4(clamp(colour, 0.0, 1.0) * alpha, alpha));
+  // Written over when untextured, as in the full main (a textured kind never is).
+  if (u_bMaterialTexture == 0) plainUntexturedMain();
+#endif
 #endif
 }
