@@ -1,5 +1,6 @@
 #include "system/thread/system_locks.h"
 
+#include "system/thread/lock_order_check.h"
 #include "system/thread/thread_number.h"
 
 namespace SSystem {
@@ -24,6 +25,7 @@ int32_t UnlockAllSystem() {
   if (!lock) {
     return 0;
   }
+  CheckSharableMutexOrder("UnlockAllSystem");
   {
     SCriticalSection::ScopedLock scoped(ReferenceLock);
     if (lock->holder_count_ != 1) {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "host/sdl/pdsdl.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "platform/sdl/audio/sdl_master_volume.h"
+#include "system/thread/lock_order_check.h"
 #include "system/thread/system_locks.h"
 
 namespace {
@@ -363,6 +366,56 @@ TEST_F(SoundPlayerTest, HandleMakesItsPlatformPlayerThroughTheFactory) {
   ASSERT_NE(handle.GetPlatformPlayer(), nullptr);
   EXPECT_NE(handle.GetPlatformPlayer()->DynamicCast(&MGLSDLSoundPlayer::kClassRecord), nullptr);
   EXPECT_EQ(handle.GetPlatformPlayer()->SetListener(nullptr), &listener) << "the stored listener was handed over";
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A script thread's first Play opens its platform player through the handle while it holds the
+// system lock, and the player drops and restores that lock; meanwhile the SDL thread paints,
+// taking and giving back the same lock. Neither may wait for the other for good.
+TEST_F(SoundPlayerTest, FirstOpenThroughTheHandleWhileAnotherThreadTakesTheSystemLock) {
+  constexpr int kRounds = 200;
+  // The real interleaving, not the checker's early stop (locks_test covers that).
+  SSystem::SetLockOrderChecks(false);
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(MGLSDLSoundPlayer::Create, nullptr);
+  std::atomic<bool> painting{true};
+  std::atomic<int> opened{0};
+  std::atomic<int> failed{0};
+  std::thread painter([&] {
+    while (painting.load()) {
+      SSystem::SystemLock->Lock(-1);
+      SSystem::SystemLock->Unlock();
+      std::this_thread::yield();
+    }
+  });
+  std::thread script([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      SSystem::SystemLock->Lock(-1);
+      {
+        MovenaGL::MGLSoundPlayer handle;
+        if (handle.Open(kStereo16) != 0) failed.fetch_add(1);
+      }
+      SSystem::SystemLock->Unlock();
+      opened.fetch_add(1);
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (opened.load() < kRounds) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      // Both threads are stuck in each other's locks: nothing can be joined.
+      std::fprintf(stderr, "deadlock: %d of %d first opens done\n", opened.load(), kRounds);
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+    std::this_thread::yield();
+  }
+  script.join();
+  painting = false;
+  painter.join();
+  EXPECT_EQ(failed.load(), 0);
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
 }
 
