@@ -25,7 +25,6 @@ int32_t UnlockAllSystem() {
   if (!lock) {
     return 0;
   }
-  CheckSharableMutexOrder("UnlockAllSystem");
   {
     SCriticalSection::ScopedLock scoped(ReferenceLock);
     if (lock->holder_count_ != 1) {
@@ -35,6 +34,8 @@ int32_t UnlockAllSystem() {
       lock->holder_count_ = 0;
     }
   }
+  // Only from here on is the mutex's guard word taken.
+  CheckSharableMutexOrder("UnlockAllSystem");
   return lock->UnlockAll();
 }
 

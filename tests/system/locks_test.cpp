@@ -346,20 +346,22 @@ TEST_F(SharableMutexTest, LockOrderCheckStopsEveryOperationUnderReferenceLock) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct OrderRow {
     const char *name;
+    bool holdSystemFirst;  // the caller holds the system lock before it takes ReferenceLock
     void (*operation)();
   };
   const OrderRow rows[] = {
-      {"Wait", [] { SystemLock->Lock(-1); }},
-      {"Unlock", [] { SystemLock->Unlock(); }},
-      {"LockShared", [] { SystemLock->LockShared(); }},
-      {"UnlockShared", [] { SystemLock->UnlockShared(); }},
-      {"UnlockAllSystem", [] { UnlockAllSystem(); }},
-      {"LockRestore", [] { SystemLock->LockRestore(1); }},
+      {"Wait", false, [] { SystemLock->Lock(-1); }},
+      {"Unlock", true, [] { SystemLock->Unlock(); }},
+      {"LockShared", false, [] { SystemLock->LockShared(); }},
+      {"UnlockShared", false, [] { SystemLock->UnlockShared(); }},
+      {"UnlockAllSystem", true, [] { UnlockAllSystem(); }},
+      {"LockRestore", false, [] { SystemLock->LockRestore(1); }},
   };
   for (const OrderRow &row : rows) {
     EXPECT_DEATH(
         {
           SetLockOrderChecks(true);
+          if (row.holdSystemFirst) SystemLock->Lock(-1);
           SCriticalSection::ScopedLock scoped(ReferenceLock);
           row.operation();
         },
@@ -370,6 +372,11 @@ TEST_F(SharableMutexTest, LockOrderCheckStopsEveryOperationUnderReferenceLock) {
 
 TEST_F(SharableMutexTest, LockOrderCheckAllowsTheDocumentedNesting) {
   SetLockOrderChecks(true);
+  // Dropping a system lock that nobody holds touches no guard word.
+  {
+    SCriticalSection::ScopedLock scoped(ReferenceLock);
+    EXPECT_EQ(UnlockAllSystem(), 0);
+  }
   // Inside the system lock, ReferenceLock may be taken and given back any number of times.
   ASSERT_EQ(SystemLock->Lock(-1), 0);
   {
