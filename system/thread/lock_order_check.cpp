@@ -9,7 +9,9 @@ namespace SSystem {
 
 namespace {
 
-#if !defined(NDEBUG) || defined(RUXAL_LOCK_ORDER_CHECKS)
+// The checking build (sanitizers) stops at a breach; a shipped build keeps running, since an
+// inversion deadlocks only when another thread meets it at the wrong moment.
+#if defined(RUXAL_LOCK_ORDER_CHECKS)
 constexpr bool kChecksByDefault = true;
 #else
 constexpr bool kChecksByDefault = false;

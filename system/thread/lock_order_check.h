@@ -6,7 +6,7 @@
 
 namespace SSystem {
 
-// On by default in builds with assertions or sanitizers; tests switch it on anywhere.
+// On by default in the sanitizer build (RUXAL_LOCK_ORDER_CHECKS); tests switch it on anywhere.
 void SetLockOrderChecks(bool on);
 bool LockOrderChecksOn();
 

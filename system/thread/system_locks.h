@@ -10,8 +10,8 @@
 // The one nesting of 3 inside 2 is SSharableMutex::OnAcquired, which enters the new owner in
 // the holder table while the guard word is held. So a thread holding ReferenceLock must not
 // lock, unlock, drop (UnlockAllSystem) or restore (LockRestore) a sharable mutex: code that
-// reads something under ReferenceLock and then calls out lets go of it first. Builds with
-// assertions or sanitizers abort on a breach (lock_order_check.h).
+// reads something under ReferenceLock and then calls out lets go of it first. The sanitizer
+// build aborts on a breach (lock_order_check.h).
 #pragma once
 
 #include <cstdint>
