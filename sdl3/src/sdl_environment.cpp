@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-extern char **environ;
+#include <unistd.h>  // environ
 
 struct SDL_Environment {
   std::mutex mutex;

@@ -24,9 +24,17 @@ struct Hint {
   std::vector<Watcher> watchers;
 };
 
+// Process-wide state is made on first use and never destroyed: after a failed stop the host may
+// exit while an engine thread still uses it, and no static destructor may pull it away.
 // Recursive: a watcher may read hints while being told of a change.
-std::recursive_mutex g_mutex;
-std::map<std::string, Hint> g_hints;
+std::recursive_mutex &HintMutex() {
+  static auto *state = new std::recursive_mutex();
+  return *state;
+}
+std::map<std::string, Hint> &Hints() {
+  static auto *state = new std::map<std::string, Hint>();
+  return *state;
+}
 
 const char *EnvValue(const char *name) { return std::getenv(name); }
 
@@ -47,9 +55,9 @@ extern "C" {
 
 bool SDL_SetHintWithPriority(const char *name, const char *value, SDL_HintPriority priority) {
   if (!name || !*name) return SDL_InvalidParamError("name");
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(HintMutex());
   if (priority != SDL_HINT_OVERRIDE && EnvValue(name)) return false;
-  Hint &hint = g_hints[name];
+  Hint &hint = Hints()[name];
   if (hint.value && priority < hint.priority) return false;
   std::optional<std::string> old = hint.value;
   if (value)
@@ -67,9 +75,9 @@ bool SDL_SetHint(const char *name, const char *value) {
 
 bool SDL_ResetHint(const char *name) {
   if (!name || !*name) return SDL_InvalidParamError("name");
-  std::lock_guard lock(g_mutex);
-  auto it = g_hints.find(name);
-  if (it == g_hints.end()) return false;
+  std::lock_guard lock(HintMutex());
+  auto it = Hints().find(name);
+  if (it == Hints().end()) return false;
   std::optional<std::string> old = it->second.value;
   it->second.value.reset();
   it->second.priority = SDL_HINT_DEFAULT;
@@ -78,8 +86,8 @@ bool SDL_ResetHint(const char *name) {
 }
 
 void SDL_ResetHints(void) {
-  std::lock_guard lock(g_mutex);
-  for (auto &[name, hint] : g_hints) {
+  std::lock_guard lock(HintMutex());
+  for (auto &[name, hint] : Hints()) {
     std::optional<std::string> old = hint.value;
     hint.value.reset();
     hint.priority = SDL_HINT_DEFAULT;
@@ -89,10 +97,10 @@ void SDL_ResetHints(void) {
 
 const char *SDL_GetHint(const char *name) {
   if (!name) return nullptr;
-  std::lock_guard lock(g_mutex);
-  auto it = g_hints.find(name);
+  std::lock_guard lock(HintMutex());
+  auto it = Hints().find(name);
   const char *env = EnvValue(name);
-  if (it != g_hints.end() && it->second.value && (it->second.priority == SDL_HINT_OVERRIDE || !env))
+  if (it != Hints().end() && it->second.value && (it->second.priority == SDL_HINT_OVERRIDE || !env))
     return it->second.value->c_str();
   return env;
 }
@@ -108,8 +116,8 @@ bool SDL_AddHintCallback(const char *name, SDL_HintCallback callback, void *user
   if (!callback) return SDL_InvalidParamError("callback");
   const char *current;
   {
-    std::lock_guard lock(g_mutex);
-    g_hints[name].watchers.push_back({callback, userdata});
+    std::lock_guard lock(HintMutex());
+    Hints()[name].watchers.push_back({callback, userdata});
     current = SDL_GetHint(name);
     callback(userdata, name, current, current);
   }
@@ -118,9 +126,9 @@ bool SDL_AddHintCallback(const char *name, SDL_HintCallback callback, void *user
 
 void SDL_RemoveHintCallback(const char *name, SDL_HintCallback callback, void *userdata) {
   if (!name) return;
-  std::lock_guard lock(g_mutex);
-  auto it = g_hints.find(name);
-  if (it == g_hints.end()) return;
+  std::lock_guard lock(HintMutex());
+  auto it = Hints().find(name);
+  if (it == Hints().end()) return;
   auto &w = it->second.watchers;
   w.erase(std::remove_if(w.begin(), w.end(),
                          [&](const Watcher &x) { return x.callback == callback && x.userdata == userdata; }),

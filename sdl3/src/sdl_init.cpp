@@ -16,11 +16,16 @@ namespace {
 
 constexpr int kSubsystemCount = 32;
 
+// Process-wide state is made on first use and never destroyed: after a failed stop the host may
+// exit while an engine thread still uses it, and no static destructor may pull it away.
 // Start and stop are serialised; the counts are atomic so that SDL_WasInit never waits on
 // a start or stop in progress (an audio thread may ask while the main thread joins it).
-std::recursive_mutex g_init_mutex;
+std::recursive_mutex &InitMutex() {
+  static auto *state = new std::recursive_mutex();
+  return *state;
+}
 std::atomic<int> g_counts[kSubsystemCount];
-bool g_in_main_quit = false;  // under g_init_mutex
+bool g_in_main_quit = false;  // under InitMutex
 
 int Index(SDL_InitFlags subsystem) { return __builtin_ctz(subsystem); }
 
@@ -68,15 +73,21 @@ const char *Unsupported(SDL_InitFlags subsystem) {
   }
 }
 
-std::mutex g_metadata_mutex;
-std::map<std::string, std::string> g_metadata;
+std::mutex &MetadataMutex() {
+  static auto *state = new std::mutex();
+  return *state;
+}
+std::map<std::string, std::string> &Metadata() {
+  static auto *state = new std::map<std::string, std::string>();
+  return *state;
+}
 
 }  // namespace
 
 extern "C" {
 
 bool SDL_InitSubSystem(SDL_InitFlags flags) {
-  std::lock_guard lock(g_init_mutex);
+  std::lock_guard lock(InitMutex());
   sdl3::InitMainThread();
 
   if (flags & SDL_INIT_GAMEPAD) flags |= SDL_INIT_JOYSTICK;
@@ -114,7 +125,7 @@ bool SDL_InitSubSystem(SDL_InitFlags flags) {
 bool SDL_Init(SDL_InitFlags flags) { return SDL_InitSubSystem(flags); }
 
 void SDL_QuitSubSystem(SDL_InitFlags flags) {
-  std::lock_guard lock(g_init_mutex);
+  std::lock_guard lock(InitMutex());
   // Each dependent subsystem holds one reference on the events subsystem.
   if (flags & SDL_INIT_AUDIO) {
     if (ShouldQuit(SDL_INIT_AUDIO)) SDL_QuitAudio();
@@ -147,7 +158,7 @@ SDL_InitFlags SDL_WasInit(SDL_InitFlags flags) {
 }
 
 void SDL_Quit(void) {
-  std::lock_guard lock(g_init_mutex);
+  std::lock_guard lock(InitMutex());
   g_in_main_quit = true;
   SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   sdl3::CancelMainThreadCallbacks();
@@ -166,11 +177,11 @@ bool SDL_SetAppMetadata(const char *appname, const char *appversion, const char 
 
 bool SDL_SetAppMetadataProperty(const char *name, const char *value) {
   if (!name || !*name) return SDL_InvalidParamError("name");
-  std::lock_guard lock(g_metadata_mutex);
+  std::lock_guard lock(MetadataMutex());
   if (value)
-    g_metadata[name] = value;
+    Metadata()[name] = value;
   else
-    g_metadata.erase(name);
+    Metadata().erase(name);
   return true;
 }
 
@@ -179,9 +190,9 @@ const char *SDL_GetAppMetadataProperty(const char *name) {
     SDL_InvalidParamError("name");
     return nullptr;
   }
-  std::lock_guard lock(g_metadata_mutex);
-  auto it = g_metadata.find(name);
-  if (it != g_metadata.end()) return it->second.c_str();
+  std::lock_guard lock(MetadataMutex());
+  auto it = Metadata().find(name);
+  if (it != Metadata().end()) return it->second.c_str();
   if (std::strcmp(name, SDL_PROP_APP_METADATA_NAME_STRING) == 0) return "SDL Application";
   return nullptr;
 }

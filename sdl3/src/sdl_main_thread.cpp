@@ -24,16 +24,27 @@ struct Callback {
   SDL_MainThreadCallback function;
   void *userdata;
   bool waited;
-  CallbackState state = CallbackState::kWaiting;  // under g_mutex
+  CallbackState state = CallbackState::kWaiting;  // under CallbackMutex
 };
 
-std::mutex g_mutex;
-std::condition_variable g_done;
-std::deque<std::shared_ptr<Callback>> g_queue;
+// Process-wide state is made on first use and never destroyed: after a failed stop the host may
+// exit while an engine thread still uses it, and no static destructor may pull it away.
+std::mutex &CallbackMutex() {
+  static auto *state = new std::mutex();
+  return *state;
+}
+std::condition_variable &CallbackDone() {
+  static auto *state = new std::condition_variable();
+  return *state;
+}
+std::deque<std::shared_ptr<Callback>> &Callbacks() {
+  static auto *state = new std::deque<std::shared_ptr<Callback>>();
+  return *state;
+}
 // Never opened since the main thread was recorded: callbacks run on the caller. Open: queued
 // for the main thread. Canceled: nobody will ever run them, so callers are refused.
 enum class QueueState { kNeverOpened, kOpen, kCanceled };
-QueueState g_queue_state = QueueState::kNeverOpened;  // under g_mutex
+QueueState g_queue_state = QueueState::kNeverOpened;  // under CallbackMutex
 
 }  // namespace
 
@@ -47,41 +58,41 @@ void InitMainThread() {
 void QuitMainThread() {
   g_main_thread.store(0);
   g_main_ready.store(false);
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(CallbackMutex());
   g_queue_state = QueueState::kNeverOpened;
 }
 
 void AcceptMainThreadCallbacks() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(CallbackMutex());
   g_queue_state = QueueState::kOpen;
 }
 
 void CancelMainThreadCallbacks() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(CallbackMutex());
   if (g_queue_state == QueueState::kOpen) g_queue_state = QueueState::kCanceled;
-  for (auto &callback : g_queue) callback->state = CallbackState::kCanceled;
-  g_queue.clear();
-  g_done.notify_all();
+  for (auto &callback : Callbacks()) callback->state = CallbackState::kCanceled;
+  Callbacks().clear();
+  CallbackDone().notify_all();
 }
 
 void RunMainThreadCallbacks() {
   if (!SDL_IsMainThread()) return;
   std::deque<std::shared_ptr<Callback>> batch;
   {
-    std::lock_guard lock(g_mutex);
-    batch.swap(g_queue);
+    std::lock_guard lock(CallbackMutex());
+    batch.swap(Callbacks());
   }
   for (auto &callback : batch) {
     callback->function(callback->userdata);
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(CallbackMutex());
     callback->state = CallbackState::kComplete;
-    if (callback->waited) g_done.notify_all();
+    if (callback->waited) CallbackDone().notify_all();
   }
 }
 
 int PendingMainThreadCallbacksForTesting() {
-  std::lock_guard lock(g_mutex);
-  return static_cast<int>(g_queue.size());
+  std::lock_guard lock(CallbackMutex());
+  return static_cast<int>(Callbacks().size());
 }
 
 }  // namespace sdl3
@@ -105,7 +116,7 @@ bool SDL_RunOnMainThread(SDL_MainThreadCallback callback, void *userdata, bool w
     return true;
   }
   auto entry = std::make_shared<Callback>(Callback{callback, userdata, wait_complete});
-  std::unique_lock lock(g_mutex);
+  std::unique_lock lock(CallbackMutex());
   if (g_queue_state == QueueState::kNeverOpened) {
     // No event processing has started that would ever take it: run it here.
     lock.unlock();
@@ -118,9 +129,9 @@ bool SDL_RunOnMainThread(SDL_MainThreadCallback callback, void *userdata, bool w
     lock.unlock();
     return SDL_SetError("Callback canceled");
   }
-  g_queue.push_back(entry);
+  Callbacks().push_back(entry);
   if (!wait_complete) return true;
-  g_done.wait(lock, [&] { return entry->state != CallbackState::kWaiting; });
+  CallbackDone().wait(lock, [&] { return entry->state != CallbackState::kWaiting; });
   if (entry->state == CallbackState::kCanceled) return SDL_SetError("Callback canceled");
   return true;
 }

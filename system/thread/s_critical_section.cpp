@@ -1,6 +1,8 @@
 #include "system/thread/s_critical_section.h"
 
 #include "system/thread/guard_word.h"
+#include "system/thread/lock_order_check.h"
+#include "system/thread/system_locks.h"
 #include "system/thread/thread_number.h"
 
 namespace SSystem {
@@ -20,11 +22,13 @@ void SCriticalSection::Lock() {
       ++recursion_;
       StoreWord(state_, 0);
       ReleaseGuardWord(guard_);
+      if (this == ReferenceLock) NoteReferenceLockTaken();
       return;
     }
     if (recursion_ > 0 && owner_ == self) {
       ++recursion_;
       ReleaseGuardWord(guard_);
+      if (this == ReferenceLock) NoteReferenceLockTaken();
       return;
     }
     ++waiters_;
@@ -39,6 +43,7 @@ void SCriticalSection::Lock() {
 void SCriticalSection::Unlock() {
   const int32_t self = ThreadNumber();
   AcquireGuardWord(guard_);
+  if (this == ReferenceLock && recursion_ > 0 && owner_ == self) NoteReferenceLockReleased();
   if (recursion_ > 0 && owner_ == self && --recursion_ == 0) {
     const bool wake = waiters_ > 0 || LoadWord(state_) == -1;
     owner_ = 0;

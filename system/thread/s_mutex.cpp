@@ -1,6 +1,8 @@
 #include "system/thread/s_mutex.h"
 
 #include "system/thread/guard_word.h"
+#include "system/thread/lock_order_check.h"
+#include "system/thread/system_locks.h"
 #include "system/thread/thread_number.h"
 
 namespace SSystem {
@@ -81,6 +83,7 @@ void SMutex::LockRestore(int32_t count) {
   if (count <= 0) {
     return;
   }
+  if (this == SystemLock) CheckSharableMutexOrder("LockRestore");
   const int32_t self = ThreadNumber();
   AcquireGuardWord(guard_);
   while (LoadWord(state_) <= 0 && !(owner_ == self && recursion_ > 0)) {

@@ -1,5 +1,6 @@
 #include "system/thread/s_sharable_mutex.h"
 
+#include "system/thread/lock_order_check.h"
 #include "system/thread/system_locks.h"
 #include "system/thread/thread_number.h"
 
@@ -37,6 +38,7 @@ void SSharableMutex::OnAcquired() {
 }
 
 int32_t SSharableMutex::Wait(int64_t timeout_ms) {
+  CheckSharableMutexOrder("Wait");
   if (SMutex::Wait(0) == 0) {
     return 0;
   }
@@ -52,6 +54,7 @@ int32_t SSharableMutex::Wait(int64_t timeout_ms) {
 }
 
 void SSharableMutex::Unlock() {
+  CheckSharableMutexOrder("Unlock");
   bool owner_entry = false;
   {
     SCriticalSection::ScopedLock scoped(ReferenceLock);
@@ -70,6 +73,7 @@ void SSharableMutex::Unlock() {
 }
 
 int32_t SSharableMutex::LockShared() {
+  CheckSharableMutexOrder("LockShared");
   if (SMutex::Wait(0) == 0) {
     return 0;
   }
@@ -88,6 +92,7 @@ int32_t SSharableMutex::LockShared() {
 }
 
 int32_t SSharableMutex::UnlockShared() {
+  CheckSharableMutexOrder("UnlockShared");
   bool owner_entry = false;
   {
     SCriticalSection::ScopedLock scoped(ReferenceLock);

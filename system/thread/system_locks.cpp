@@ -1,5 +1,6 @@
 #include "system/thread/system_locks.h"
 
+#include "system/thread/lock_order_check.h"
 #include "system/thread/thread_number.h"
 
 namespace SSystem {
@@ -33,6 +34,8 @@ int32_t UnlockAllSystem() {
       lock->holder_count_ = 0;
     }
   }
+  // Only from here on is the mutex's guard word taken.
+  CheckSharableMutexOrder("UnlockAllSystem");
   return lock->UnlockAll();
 }
 

@@ -2,6 +2,16 @@
 // the last system end: ReferenceLock guards every synchronised reference list, the holder
 // tables of sharable mutexes, dependent lists and the stock-thread pool; SystemLock is the
 // script runtime's system lock.
+//
+// Lock order, outermost first:
+//   1. SystemLock itself (and every other sharable mutex): waited for, held across calls;
+//   2. that mutex's guard word: held for a few field updates, never across a sleep;
+//   3. ReferenceLock (its own guard word is a leaf).
+// The one nesting of 3 inside 2 is SSharableMutex::OnAcquired, which enters the new owner in
+// the holder table while the guard word is held. So a thread holding ReferenceLock must not
+// lock, unlock, drop (UnlockAllSystem) or restore (LockRestore) a sharable mutex: code that
+// reads something under ReferenceLock and then calls out lets go of it first. The sanitizer
+// build aborts on a breach (lock_order_check.h).
 #pragma once
 
 #include <cstdint>

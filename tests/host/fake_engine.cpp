@@ -69,8 +69,10 @@ int Run(const wchar_t *, const PDRuxalTez::LaunchConfig *) {
 }  // namespace
 
 State &Get() {
-  static State state;
-  return state;
+  // Never destroyed, like the engine's own process-wide state: a case that exits while the
+  // SDL thread still runs must not free it under that thread.
+  static auto *state = new State();
+  return *state;
 }
 
 void Install() {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -226,6 +227,25 @@ TEST_F(SessionRun, AGameThatNeverStopsRequiresARestart) {
   pdruxal_destroy(handle_);
   handle_ = nullptr;
   EXPECT_EQ(PDRuxalTez::LiveSession(), nullptr);
+}
+
+// A host whose stop failed may give up on the session and exit: the library's static
+// destructors then run while the SDL thread is still inside the session's run, and must not
+// pull anything from under it (the sanitizer build reports any use after free).
+TEST_F(SessionRun, AHostThatExitsAfterAFailedStopExitsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        fake_engine::Get().quit_ends_game = false;
+        fake_engine::Get().ignore_stop = true;
+        Create();
+        if (pdruxal_start(handle_) != 0) std::_Exit(3);
+        WaitFor([] { return fake_engine::Get().runner_started.load(); });
+        WaitForFrame(session_->sequence_counter.load());
+        if (pdruxal_shutdown(handle_, 0) != -1) std::_Exit(4);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SessionRun, KeysAndTextReachTheWindowFramework) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_clock.h"
+#include "system/thread/lock_order_check.h"
 #include "system/thread/s_critical_section.h"
 #include "system/thread/s_event_signal_notifier.h"
 #include "system/thread/s_mutex.h"
@@ -337,6 +338,62 @@ TEST_F(SharableMutexTest, ExcludesOtherThreads) {
   SSharableMutex mutex;
   ExpectMutualExclusion([&] { mutex.Lock(-1); }, [&] { mutex.Unlock(); });
   EXPECT_EQ(mutex.GetHolderCount(), 0);
+}
+
+// Every sharable-mutex operation made under ReferenceLock is an inversion against the
+// guard word -> ReferenceLock nesting of OnAcquired, whether or not it would block today.
+TEST_F(SharableMutexTest, LockOrderCheckStopsEveryOperationUnderReferenceLock) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct OrderRow {
+    const char *name;
+    bool holdSystemFirst;  // the caller holds the system lock before it takes ReferenceLock
+    void (*operation)();
+  };
+  const OrderRow rows[] = {
+      {"Wait", false, [] { SystemLock->Lock(-1); }},
+      {"Unlock", true, [] { SystemLock->Unlock(); }},
+      {"LockShared", false, [] { SystemLock->LockShared(); }},
+      {"UnlockShared", false, [] { SystemLock->UnlockShared(); }},
+      {"UnlockAllSystem", true, [] { UnlockAllSystem(); }},
+      {"LockRestore", false, [] { SystemLock->LockRestore(1); }},
+  };
+  for (const OrderRow &row : rows) {
+    EXPECT_DEATH(
+        {
+          SetLockOrderChecks(true);
+          if (row.holdSystemFirst) SystemLock->Lock(-1);
+          SCriticalSection::ScopedLock scoped(ReferenceLock);
+          row.operation();
+        },
+        "lock order")
+        << row.name;
+  }
+}
+
+TEST_F(SharableMutexTest, LockOrderCheckAllowsTheDocumentedNesting) {
+  SetLockOrderChecks(true);
+  // Dropping a system lock that nobody holds touches no guard word.
+  {
+    SCriticalSection::ScopedLock scoped(ReferenceLock);
+    EXPECT_EQ(UnlockAllSystem(), 0);
+  }
+  // Inside the system lock, ReferenceLock may be taken and given back any number of times.
+  ASSERT_EQ(SystemLock->Lock(-1), 0);
+  {
+    SCriticalSection::ScopedLock outer(ReferenceLock);
+    SCriticalSection::ScopedLock inner(ReferenceLock);
+    EXPECT_EQ(ReferenceLockDepth(), 2);
+  }
+  EXPECT_EQ(ReferenceLockDepth(), 0);
+  const int32_t depth = UnlockAllSystem();
+  EXPECT_EQ(depth, 1);
+  SystemLock->LockRestore(depth);
+  SystemLock->Unlock();
+  // A non-owner's Unlock of ReferenceLock gives back no level of the caller.
+  OnOtherThread([] {
+    ReferenceLock->Unlock();
+    EXPECT_EQ(ReferenceLockDepth(), 0);
+  });
 }
 
 // Each object is freed the moment its waiter may proceed: the thread that signalled or

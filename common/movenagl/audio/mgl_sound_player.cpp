@@ -22,12 +22,20 @@ MGLSoundPlayer::~MGLSoundPlayer() {
 
 MGLError MGLSoundPlayer::Open(const MGLSoundFormat &format) {
   if (platform_ == nullptr) {
-    SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
-    if (PlatformFactory == nullptr) return 1;
-    platform_ = PlatformFactory(PlatformFactoryUser);
+    Factory factory = nullptr;
+    void *user = nullptr;
+    {
+      SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+      factory = PlatformFactory;
+      user = PlatformFactoryUser;
+    }
+    // The platform player drops and restores the system lock, which must not happen under
+    // ReferenceLock (system_locks.h).
+    if (factory == nullptr) return 1;
+    platform_ = factory(user);
     if (platform_ == nullptr) return 1;
-    platform_->SetListener(listener_);
     owns_ = true;
+    platform_->SetListener(listener_);
   }
   return platform_->Open(format);
 }

@@ -15,11 +15,11 @@
 #include <limits>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/sdl/audio/sdl_master_volume.h"
+#include "platform/sdl/audio/sound_log_throttle.h"
 #include "system/thread/s_thread.h"
 #include "system/thread/system_locks.h"
 
@@ -34,8 +34,6 @@ struct SDLSoundOutput {
   // Timed: the device's mix waits for it only a little (FillStaticSoundOnPull).
   std::timed_mutex mutex;
   std::condition_variable_any wake;
-  std::thread feeder;
-  std::thread::id feederId;
   SDL_AudioStream *stream = nullptr;
   int32_t sampleCode = 1;
   uint32_t frequency = 0;
@@ -63,6 +61,8 @@ struct SDLSoundOutput {
   bool loop = false;
   bool callbackRunning = false;
   bool tailFlushed = false;
+  // Its player went away inside its own refill callback: the feeder drops it afterwards.
+  bool abandoned = false;
   uint32_t pauseDepth = 0;
 };
 
@@ -71,8 +71,71 @@ namespace {
 using SoundLock = std::unique_lock<std::timed_mutex>;
 
 std::atomic<int> g_live_sound_outputs{0};
-// While set, feeder threads do no work (tests stand for a starved processor with it).
+// While set, the feeder does no work (tests stand for a starved processor with it).
 std::atomic<bool> g_feeders_held{false};
+// Outputs whose playing flag is set, and how many may be (a game that starts a sound every
+// frame and never stops one must not make the mix, or the feeder, unbounded).
+std::atomic<uint32_t> g_playing_outputs{0};
+std::atomic<uint32_t> g_playing_limit{MGLSDLSoundPlayer::kDefaultPlayingLimit};
+
+// One thread feeds every open output, in turn, every 2 ms or when an operation pokes it. It
+// starts with the first Open and lives as long as the process, as does its state: it may
+// still be at work while a host that failed to stop the session exits.
+struct SoundFeeder {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::vector<std::shared_ptr<SDLSoundOutput>> outputs;  // under mutex
+  bool started = false;                                  // under mutex
+  bool poked = false;                                    // under mutex
+  std::atomic<std::thread::id> id{};
+};
+
+SoundFeeder &Feeder() {
+  static auto *feeder = new SoundFeeder();
+  return *feeder;
+}
+
+bool OnFeederThread() { return std::this_thread::get_id() == Feeder().id.load(); }
+
+// Inside the output's own refill callback: the one place where waiting for that callback to
+// return would wait for ourselves.
+bool InOwnCallback(const SDLSoundOutput &out) { return out.callbackRunning && OnFeederThread(); }
+
+void PokeFeeder() {
+  SoundFeeder &feeder = Feeder();
+  {
+    std::lock_guard<std::mutex> hold(feeder.mutex);
+    feeder.poked = true;
+  }
+  feeder.wake.notify_one();
+}
+
+// A change another thread may wait for, made by an operation: wakes the output's waiters and
+// the feeder at once. (The feeder's own changes only wake the waiters.)
+void Broadcast(SDLSoundOutput &out) {
+  out.wake.notify_all();
+  PokeFeeder();
+}
+
+void SetSoundPlaying(SDLSoundOutput &out, bool playing) {
+  if (out.playing == playing) return;
+  out.playing = playing;
+  if (playing) {
+    g_playing_outputs.fetch_add(1);
+  } else {
+    g_playing_outputs.fetch_sub(1);
+  }
+}
+
+// Counts the output as playing when the cap allows; Play then sets the flag itself.
+bool ReservePlayingSlot() {
+  const uint32_t limit = g_playing_limit.load();
+  uint32_t playing = g_playing_outputs.load();
+  do {
+    if (playing >= limit) return false;
+  } while (!g_playing_outputs.compare_exchange_weak(playing, playing + 1));
+  return true;
+}
 
 // Drops the caller's holds on the system lock for the scope and takes them back after.
 class SoundSystemLockRelease {
@@ -88,12 +151,10 @@ class SoundSystemLockRelease {
   int32_t count_;
 };
 
-bool OnFeederThread(const SDLSoundOutput &out) { return std::this_thread::get_id() == out.feederId; }
-
 void FailSoundOutput(SDLSoundOutput &out, const char *word) {
-  SDL_LogError(SDL_LOG_CATEGORY_AUDIO, "KestrinVantle SDL audio %s: %s", word, SDL_GetError());
+  LogSoundFailure(word, SDL_GetError());
   out.failed = true;
-  out.playing = false;
+  SetSoundPlaying(out, false);
   out.wake.notify_all();
 }
 
@@ -233,101 +294,166 @@ void ReleaseSoundStream(SDLSoundOutput &out) {
   }
 }
 
-void RunSoundFeeder(std::shared_ptr<SDLSoundOutput> shared, void (*cleanup)()) {
+void UnregisterSoundOutput(const SDLSoundOutput *out) {
+  SoundFeeder &feeder = Feeder();
+  std::lock_guard<std::mutex> hold(feeder.mutex);
+  std::erase_if(feeder.outputs, [out](const std::shared_ptr<SDLSoundOutput> &listed) { return listed.get() == out; });
+}
+
+// One turn of the feeder for one output: top up a static sound or ask a streamed one's
+// listener for data, with the output's lock held except while the listener runs.
+void FeedSoundOutput(const std::shared_ptr<SDLSoundOutput> &shared) {
   SDLSoundOutput &out = *shared;
   SoundLock lock(out.mutex);
+  if (out.abandoned) {
+    lock.unlock();
+    UnregisterSoundOutput(&out);
+    return;
+  }
+  if (out.closing || !out.playing || out.pauseDepth != 0 || out.failed ||
+      g_feeders_held.load(std::memory_order_relaxed)) {
+    return;
+  }
   try {
-    while (!out.closing) {
-      out.wake.wait_for(lock, std::chrono::milliseconds(2));
-      if (out.closing) break;
-      if (!out.playing || out.pauseDepth != 0 || out.failed || g_feeders_held.load(std::memory_order_relaxed)) continue;
-      if (out.isStatic) {
-        if (!RefillStaticSound(out)) continue;
-        if (!out.loop) {
-          const int64_t queued = QueuedSoundFrames(out);
-          if (queued < 0) {
-            FailSoundOutput(out, "query drained PCM");
-            continue;
-          }
-          if (queued == 0 && out.staticCursor >= out.staticPcm.size() / out.channels) {
-            out.stoppedPosition = out.framesWritten + out.positionBase;
-            out.playing = false;
-            if (!SDL_PauseAudioStreamDevice(out.stream)) FailSoundOutput(out, "pause drained stream");
-            out.wake.notify_all();
-          }
-        }
-        continue;
-      }
+    if (out.isStatic) {
+      if (!RefillStaticSound(out) || out.loop) return;
       const int64_t queued = QueuedSoundFrames(out);
       if (queued < 0) {
-        FailSoundOutput(out, "query streaming PCM");
-        continue;
+        FailSoundOutput(out, "query drained PCM");
+        return;
       }
-      if (!out.refill || static_cast<uint64_t>(queued) >= out.queueTarget) continue;
-      std::function<void()> refill = out.refill;
-      const uint64_t written = out.framesWritten;
-      const uint64_t generation = out.stopGeneration;
-      out.callbackGeneration = generation;
-      out.callbackRunning = true;
+      if (queued == 0 && out.staticCursor >= out.staticPcm.size() / out.channels) {
+        out.stoppedPosition = out.framesWritten + out.positionBase;
+        SetSoundPlaying(out, false);
+        if (!SDL_PauseAudioStreamDevice(out.stream)) FailSoundOutput(out, "pause drained stream");
+        out.wake.notify_all();
+      }
+      return;
+    }
+    const int64_t queued = QueuedSoundFrames(out);
+    if (queued < 0) {
+      FailSoundOutput(out, "query streaming PCM");
+      return;
+    }
+    if (!out.refill || static_cast<uint64_t>(queued) >= out.queueTarget) return;
+    std::function<void()> refill = out.refill;
+    const uint64_t written = out.framesWritten;
+    const uint64_t generation = out.stopGeneration;
+    out.callbackGeneration = generation;
+    out.callbackRunning = true;
+    lock.unlock();
+    bool threw = false;
+    try {
+      refill();
+    } catch (...) {
+      threw = true;
+    }
+    refill = nullptr;
+    lock.lock();
+    out.callbackRunning = false;
+    out.wake.notify_all();
+    if (out.abandoned) {
       lock.unlock();
-      bool threw = false;
-      try {
-        refill();
-      } catch (...) {
-        threw = true;
-      }
-      refill = nullptr;
-      lock.lock();
-      out.callbackRunning = false;
-      out.wake.notify_all();
-      if (threw) {
-        SDL_SetError("exception in decoder refill callback");
-        FailSoundOutput(out, "refill PCM");
-        continue;
-      }
-      if (out.playing && !out.closing && !out.failed && out.stopGeneration == generation &&
-          out.framesWritten == written && !out.tailFlushed) {
-        if (!SDL_FlushAudioStream(out.stream)) {
-          FailSoundOutput(out, "flush streaming tail");
-        } else {
-          out.tailFlushed = true;
-        }
+      UnregisterSoundOutput(&out);
+      return;
+    }
+    if (threw) {
+      SDL_SetError("exception in decoder refill callback");
+      FailSoundOutput(out, "refill PCM");
+      return;
+    }
+    if (out.playing && !out.closing && !out.failed && out.stopGeneration == generation &&
+        out.framesWritten == written && !out.tailFlushed) {
+      if (!SDL_FlushAudioStream(out.stream)) {
+        FailSoundOutput(out, "flush streaming tail");
+      } else {
+        out.tailFlushed = true;
       }
     }
   } catch (...) {
     if (!lock.owns_lock()) lock.lock();
+    out.callbackRunning = false;
     SDL_SetError("exception in PCM feeder thread");
     FailSoundOutput(out, "feeder thread");
   }
-  lock.unlock();
+}
+
+void ReleaseSoundThreadStorage() {
   try {
-    if (cleanup != nullptr) cleanup();
+    SSystem::SThread::ReleaseThreadLocalStorage();
   } catch (...) {
     SDL_LogError(SDL_LOG_CATEGORY_AUDIO, "KestrinVantle audio worker cleanup threw an exception");
   }
-  // A player released on this thread left the output to it: the last owner frees it here.
 }
 
-void ReleaseSoundThreadStorage() { SSystem::SThread::ReleaseThreadLocalStorage(); }
-
-// Close on an unlocked output; false when called on its own feeder thread.
-bool CloseSoundOutput(SDLSoundOutput &out) {
-  SoundLock lock(out.mutex);
-  if (out.feeder.joinable() && OnFeederThread(out)) return false;
-  out.closing = true;
-  out.playing = false;
-  ++out.stopGeneration;
-  out.wake.notify_all();
-  if (out.feeder.joinable()) {
+void RunSoundFeeder() {
+  SoundFeeder &feeder = Feeder();
+  std::vector<std::shared_ptr<SDLSoundOutput>> batch;
+  std::unique_lock<std::mutex> lock(feeder.mutex);
+  for (;;) {
+    if (feeder.outputs.empty()) {
+      // Idle: what the listeners left in this thread's named storage goes now.
+      lock.unlock();
+      ReleaseSoundThreadStorage();
+      lock.lock();
+      feeder.wake.wait(lock, [&] { return !feeder.outputs.empty(); });
+    } else if (!feeder.poked) {
+      feeder.wake.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    feeder.poked = false;
+    try {
+      batch = feeder.outputs;
+    } catch (const std::bad_alloc &) {
+      continue;
+    }
     lock.unlock();
-    out.feeder.join();
+    for (const std::shared_ptr<SDLSoundOutput> &shared : batch) FeedSoundOutput(shared);
+    // The last owner of an output whose player went away frees it here.
+    batch.clear();
     lock.lock();
   }
+}
+
+// Lists the output with the feeder, starting the feeder first when none runs yet; false
+// (SDL error set) when the thread cannot be started or the list cannot grow.
+bool RegisterSoundOutput(const std::shared_ptr<SDLSoundOutput> &shared) {
+  SoundFeeder &feeder = Feeder();
+  {
+    std::lock_guard<std::mutex> hold(feeder.mutex);
+    try {
+      if (!feeder.started) {
+        std::thread thread(RunSoundFeeder);
+        feeder.id.store(thread.get_id());
+        thread.detach();
+        feeder.started = true;
+      }
+      feeder.outputs.push_back(shared);
+    } catch (const std::exception &) {
+      return SDL_SetError("cannot start PCM refill thread");
+    }
+    feeder.poked = true;
+  }
+  feeder.wake.notify_one();
+  return true;
+}
+
+// Close on an unlocked output; false inside its own refill callback.
+bool CloseSoundOutput(SDLSoundOutput &out) {
+  SoundLock lock(out.mutex);
+  if (InOwnCallback(out)) return false;
+  out.closing = true;
+  SetSoundPlaying(out, false);
+  ++out.stopGeneration;
+  out.wake.notify_all();
+  // A refill callback running on the feeder returns before the stream goes.
+  out.wake.wait(lock, [&] { return !out.callbackRunning; });
   ReleaseSoundStream(out);
   out.staticPcm.clear();
   out.scratch.clear();
   out.prepared = false;
   out.pauseDepth = 0;
+  lock.unlock();
+  UnregisterSoundOutput(&out);
   return true;
 }
 
@@ -336,15 +462,7 @@ bool CloseSoundOutput(SDLSoundOutput &out) {
 SDLSoundOutput::SDLSoundOutput() { g_live_sound_outputs.fetch_add(1); }
 
 SDLSoundOutput::~SDLSoundOutput() {
-  if (feeder.joinable()) {
-    if (std::this_thread::get_id() == feederId) {
-      feeder.detach();
-    } else {
-      closing = true;
-      wake.notify_all();
-      feeder.join();
-    }
-  }
+  SetSoundPlaying(*this, false);
   ReleaseSoundStream(*this);
   g_live_sound_outputs.fetch_sub(1);
 }
@@ -352,6 +470,10 @@ SDLSoundOutput::~SDLSoundOutput() {
 int MGLSDLSoundPlayer::LiveOutputsForTesting() { return g_live_sound_outputs.load(); }
 
 void MGLSDLSoundPlayer::HoldFeedersForTesting(bool held) { g_feeders_held.store(held); }
+
+void MGLSDLSoundPlayer::SetPlayingLimit(uint32_t limit) { g_playing_limit.store(limit); }
+uint32_t MGLSDLSoundPlayer::GetPlayingLimit() { return g_playing_limit.load(); }
+uint32_t MGLSDLSoundPlayer::PlayingOutputs() { return g_playing_outputs.load(); }
 
 MGLSoundPlayerInterface *MGLSDLSoundPlayer::Create(void *) {
   try {
@@ -368,14 +490,15 @@ MGLSDLSoundPlayer::~MGLSDLSoundPlayer() {
   {
     SoundSystemLockRelease release;
     if (!CloseSoundOutput(out)) {
-      // A listener released its player on the feeder thread: the thread cannot join itself, so
-      // it is let go; it sees closing, leaves its loop and frees the output as its last owner.
+      // A listener released its player inside its refill callback: the feeder cannot wait for
+      // itself, so the output is left to it; it drops the output when the callback returns and
+      // frees it as its last owner.
       SoundLock lock(out.mutex);
       out.closing = true;
-      out.playing = false;
+      SetSoundPlaying(out, false);
       out.refill = nullptr;
+      out.abandoned = true;
       ++out.stopGeneration;
-      out.feeder.detach();
       out.wake.notify_all();
       lock.unlock();
       output_.reset();
@@ -427,14 +550,11 @@ MGLError MGLSDLSoundPlayer::Open(const MGLSoundFormat &format) {
   out.frameSize = out.channels * out.bytesPerSample;
   out.queueTarget = std::max<uint64_t>(format.frequency / 20, 1);
   out.framesWritten = out.positionBase = out.stoppedPosition = 0;
-  out.closing = out.failed = out.isStatic = out.prepared = out.playing = out.tailFlushed = false;
+  SetSoundPlaying(out, false);
+  out.closing = out.failed = out.isStatic = out.prepared = out.tailFlushed = out.abandoned = false;
   out.pauseDepth = 0;
-  try {
-    out.feeder = std::thread(RunSoundFeeder, output_, &ReleaseSoundThreadStorage);
-    out.feederId = out.feeder.get_id();
-  } catch (const std::system_error &) {
+  if (!RegisterSoundOutput(output_)) {
     ReleaseSoundStream(out);
-    SDL_SetError("cannot start PCM refill thread");
     FailSoundOutput(out, "create refill thread");
     return 1;
   }
@@ -491,7 +611,7 @@ uint64_t MGLSDLSoundPlayer::Write(const void *data, uint64_t size) {
       size % out.frameSize != 0) {
     return 0;
   }
-  if (OnFeederThread(out) && out.callbackRunning && out.stopGeneration != out.callbackGeneration) return 0;
+  if (InOwnCallback(out) && out.stopGeneration != out.callbackGeneration) return 0;
   const int64_t queued = QueuedSoundFrames(out);
   if (queued < 0 || static_cast<uint64_t>(queued) >= out.queueTarget) return 0;
   const uint64_t n = std::min<uint64_t>(out.queueTarget - static_cast<uint64_t>(queued), size / out.frameSize);
@@ -502,7 +622,7 @@ uint64_t MGLSDLSoundPlayer::Write(const void *data, uint64_t size) {
     return 0;
   }
   if (!QueueSoundFrames(out, converted.data(), n)) return 0;
-  out.wake.notify_all();
+  Broadcast(out);
   return n * out.frameSize;
 }
 
@@ -512,19 +632,30 @@ MGLError MGLSDLSoundPlayer::Play(uint32_t flags) {
   SoundLock lock(out.mutex);
   if (out.stream == nullptr || !out.prepared || out.playing || out.closing || out.failed) return 1;
   if (flags == 1 && !out.isStatic) return 1;
+  if (!ReservePlayingSlot()) {
+    const uint32_t limit = g_playing_limit.load();
+    SDL_SetError("%u sounds are playing already", static_cast<unsigned>(limit));
+    LogSoundFailure("play", SDL_GetError());
+    return 1;
+  }
+  // Counted from here; every refusal below gives the slot back.
+  auto refuse = [] {
+    g_playing_outputs.fetch_sub(1);
+    return 1;
+  };
   out.loop = flags == 1;
   out.pauseDepth = 0;
   if (out.isStatic) {
-    if (!ClearSoundStream(out)) return 1;
+    if (!ClearSoundStream(out)) return refuse();
     out.staticCursor = out.positionBase = out.stoppedPosition = out.staticStart;
-    if (!RefillStaticSound(out)) return 1;
+    if (!RefillStaticSound(out)) return refuse();
   }
   if (!SDL_ResumeAudioStreamDevice(out.stream)) {
     FailSoundOutput(out, "resume playback");
-    return 1;
+    return refuse();
   }
   out.playing = true;
-  out.wake.notify_all();
+  Broadcast(out);
   return 0;
 }
 
@@ -534,14 +665,14 @@ MGLError MGLSDLSoundPlayer::Stop() {
   if (out.stream == nullptr || out.closing) return 1;
   const bool paused = SDL_PauseAudioStreamDevice(out.stream);
   if (!paused) FailSoundOutput(out, "stop playback");
-  out.wake.notify_all();
+  Broadcast(out);
   if (!paused) return 1;
   if (out.playing) {
     const int64_t queued = std::max<int64_t>(QueuedSoundFrames(out), 0);
     out.stoppedPosition =
         static_cast<uint64_t>(std::max<int64_t>(static_cast<int64_t>(out.framesWritten) - queued, 0)) + out.positionBase;
   }
-  out.playing = false;
+  SetSoundPlaying(out, false);
   out.pauseDepth = 0;
   ++out.stopGeneration;
   if (!ClearSoundStream(out)) return 1;
@@ -577,7 +708,7 @@ MGLError MGLSDLSoundPlayer::Restart() {
     }
     out.pauseDepth = 0;
   }
-  out.wake.notify_all();
+  Broadcast(out);
   return 0;
 }
 
@@ -656,13 +787,13 @@ MGLSoundPlayerListener *MGLSDLSoundPlayer::SetListener(MGLSoundPlayerListener *l
   SDLSoundOutput &out = *output_;
   {
     SoundLock lock(out.mutex);
-    if (!OnFeederThread(out)) out.wake.wait(lock, [&] { return !out.callbackRunning; });
+    if (!InOwnCallback(out)) out.wake.wait(lock, [&] { return !out.callbackRunning; });
     if (listener != nullptr) {
       out.refill = [this, listener] { listener->OnStreamRequest(this); };
     } else {
       out.refill = nullptr;
     }
-    out.wake.notify_all();
+    Broadcast(out);
   }
   MGLSoundPlayerListener *previous = listener_;
   listener_ = listener;

@@ -1,10 +1,12 @@
 // The platform sound player on SDL: interleaved PCM of one format converted to 32-bit float,
 // scaled by per-channel volumes and queued into one SDL audio stream on the default playback
-// device, kept filled by a feeder thread of its own. A static sound is handed over whole and
-// queued piece by piece (optionally looping), also by the device's mix itself when the stream
-// runs short; a streamed sound asks its listener for data.
+// device. One feeder thread keeps every open output filled, in turn. A static sound is handed
+// over whole and queued piece by piece (optionally looping), also by the device's mix itself
+// when the stream runs short; a streamed sound asks its listener for data on the feeder.
+// At most GetPlayingLimit() outputs play at once; past it Play refuses.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "common/movenagl/audio/mgl_sound_player.h"
@@ -21,12 +23,12 @@ class MGLSDLSoundPlayer : public MGLSoundPlayerInterface {
   static MGLSoundPlayerInterface *Create(void *user);
 
   MGLSDLSoundPlayer();
-  // Closes the output. On the player's own feeder thread (a listener releasing its player) the
-  // thread is let go and frees the output when it ends.
+  // Closes the output. Inside the player's own refill callback (a listener releasing its
+  // player) the output is left to the feeder, which frees it when the callback returns.
   ~MGLSDLSoundPlayer() override;
 
   MGLError Open(const MGLSoundFormat &format) override;
-  // 1 only on the player's own feeder thread.
+  // 1 only inside the player's own refill callback.
   MGLError Close() override;
   MGLError WriteStatic(const void *data, uint64_t size) override;
   MGLError PrepareStream(uint64_t size) override;
@@ -45,9 +47,17 @@ class MGLSDLSoundPlayer : public MGLSoundPlayerInterface {
 
   // The queue target in frames (what PrepareStream and Open set).
   uint64_t GetQueueTargetFrames();
-  // Output states not yet freed (tests wait for a let-go feeder thread to free its output).
+  // Playing outputs allowed at once, process-wide; Play answers 1 past it (logged once a
+  // second with the number of refusals). Lowering it stops nothing that already plays.
+  static constexpr uint32_t kDefaultPlayingLimit = 64;
+  static void SetPlayingLimit(uint32_t limit);
+  static uint32_t GetPlayingLimit();
+  // Outputs playing now.
+  static uint32_t PlayingOutputs();
+
+  // Output states not yet freed (tests wait for the feeder to free a let-go output).
   static int LiveOutputsForTesting();
-  // While held, no feeder thread queues or refills anything: only what the host's pull itself
+  // While held, the feeder queues and refills nothing: only what the host's pull itself
   // queues reaches the device (a starved feeder, made certain).
   static void HoldFeedersForTesting(bool held);
 

@@ -9,6 +9,7 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "script/runtime/context/bvs_context.h"
+#include "script/runtime/setup/script_limits.h"
 #include "script/objects/message/bvs_message_sprite.h"
 #include "script/objects/sprite/sprite_system_lock.h"
 #include "system/platform/port_log.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr size_t kNone = std::wstring::npos;
+// Characters of one plain run laid out in one call (some 20 ms of layout).
+constexpr size_t kLayoutSliceUnits = 16384;
 
 const char *Code(int32_t code) { return BVSContext::ResultCode(code); }
 
@@ -271,8 +274,17 @@ const char *BVSMessageSprite::OutputMessage(const std::wstring &source, uint32_t
   size_t p = 0;
   while (p < text.size()) {
     if (text[p] != L'\\') {
+      if (p != 0 && BVSRuntime::IsScriptStopRequested()) break;
       size_t q = text.find(L'\\', p);
       if (q == kNone) q = text.size();
+      // A long run is laid out a slice at a time, so that the host's stop is seen in between.
+      // A slice ends after a line end where it can: the next one then starts a line, as it
+      // would have anyway (a run's first word is placed without looking back at the line).
+      const bool whole = q - p <= kLayoutSliceUnits;
+      if (!whole) {
+        const size_t lineEnd = text.find_last_of(L"\n", p + kLayoutSliceUnits - 1);
+        q = lineEnd != kNone && lineEnd >= p ? lineEnd + 1 : p + kLayoutSliceUnits;
+      }
       const std::wstring run = text.substr(p, q - p);
       uint32_t laidOut = 0;
       if (const int32_t r = native->LayoutMessageRun(run.c_str(), &laidOut)) {
@@ -290,7 +302,7 @@ const char *BVSMessageSprite::OutputMessage(const std::wstring &source, uint32_t
       p += laidOut;
       consumed = p;
       if (laidOut < run.size()) break;
-      native->OutputContext().typeAlignment = 0;
+      if (whole) native->OutputContext().typeAlignment = 0;
       continue;
     }
     MovenaGL::MGLSpriteMessage::OutputMark mark;

@@ -28,9 +28,17 @@ struct Entry {
   std::unique_ptr<std::string> text;  // owns the text of a text event; its address never moves
 };
 
-std::mutex g_queue_mutex;
-std::deque<Entry> g_queue;
-bool g_active = false;  // under g_queue_mutex
+// Process-wide state is made on first use and never destroyed: after a failed stop the host may
+// exit while an engine thread still uses it, and no static destructor may pull it away.
+std::mutex &QueueMutex() {
+  static auto *state = new std::mutex();
+  return *state;
+}
+std::deque<Entry> &Queue() {
+  static auto *state = new std::deque<Entry>();
+  return *state;
+}
+bool g_active = false;  // under QueueMutex
 std::atomic<int> g_sentinel_pending{0};
 
 // Texts of events that this thread took out of the queue; they live until its next pump.
@@ -46,10 +54,16 @@ struct Watcher {
 };
 
 // Recursive: a watcher may push events or add and remove watchers.
-std::recursive_mutex g_watch_mutex;
+std::recursive_mutex &WatchMutex() {
+  static auto *state = new std::recursive_mutex();
+  return *state;
+}
 SDL_EventFilter g_filter = nullptr;
 void *g_filter_userdata = nullptr;
-std::vector<Watcher> g_watchers;
+std::vector<Watcher> &Watchers() {
+  static auto *state = new std::vector<Watcher>();
+  return *state;
+}
 int g_dispatching = 0;
 
 std::atomic<Uint32> g_next_user_event{SDL_EVENT_USER};
@@ -76,7 +90,7 @@ void CutEntry(std::deque<Entry>::iterator it) {
 // system is down. Callers hold no lock.
 int Peep(SDL_Event *events, int numevents, SDL_EventAction action, Uint32 min_type, Uint32 max_type,
          bool include_sentinel) {
-  std::lock_guard lock(g_queue_mutex);
+  std::lock_guard lock(QueueMutex());
   if (!g_active) {
     SDL_SetError("The event system has been shut down");
     return -1;
@@ -85,20 +99,20 @@ int Peep(SDL_Event *events, int numevents, SDL_EventAction action, Uint32 min_ty
     if (!events) return SDL_InvalidParamError("events"), -1;
     int added = 0;
     for (int i = 0; i < numevents; ++i) {
-      if (g_queue.size() >= kMaxQueuedEvents) {
-        SDL_SetError("Event queue is full (%d events)", static_cast<int>(g_queue.size()));
+      if (Queue().size() >= kMaxQueuedEvents) {
+        SDL_SetError("Event queue is full (%d events)", static_cast<int>(Queue().size()));
         return added ? added : -1;
       }
       Entry entry{events[i], nullptr};
       OwnText(entry);
       if (entry.event.type == SDL_EVENT_POLL_SENTINEL) ++g_sentinel_pending;
-      g_queue.push_back(std::move(entry));
+      Queue().push_back(std::move(entry));
       ++added;
     }
     return added;
   }
   int found = 0;
-  for (auto it = g_queue.begin(); it != g_queue.end() && (!events || found < numevents);) {
+  for (auto it = Queue().begin(); it != Queue().end() && (!events || found < numevents);) {
     const Uint32 type = it->event.type;
     if (!InRange(type, min_type, max_type) || (type == SDL_EVENT_POLL_SENTINEL && !include_sentinel)) {
       ++it;
@@ -109,7 +123,7 @@ int Peep(SDL_Event *events, int numevents, SDL_EventAction action, Uint32 min_ty
     if (action == SDL_GETEVENT) {
       if (it->text) t_event_texts.push_back(std::move(it->text));  // the copy handed out points at it
       CutEntry(it);
-      it = g_queue.erase(it);
+      it = Queue().erase(it);
     } else {
       ++it;
     }
@@ -125,12 +139,12 @@ void PumpEventsInternal(bool push_sentinel) {
     if (video && video->PumpEvents) video->PumpEvents(video);
   }
   if (push_sentinel && SDL_EventEnabled(SDL_EVENT_POLL_SENTINEL)) {
-    std::lock_guard lock(g_queue_mutex);
+    std::lock_guard lock(QueueMutex());
     if (!g_active) return;
-    for (auto it = g_queue.begin(); it != g_queue.end();) {
+    for (auto it = Queue().begin(); it != Queue().end();) {
       if (it->event.type == SDL_EVENT_POLL_SENTINEL) {
         CutEntry(it);
-        it = g_queue.erase(it);
+        it = Queue().erase(it);
       } else {
         ++it;
       }
@@ -138,15 +152,15 @@ void PumpEventsInternal(bool push_sentinel) {
     Entry sentinel{};
     sentinel.event.type = SDL_EVENT_POLL_SENTINEL;
     sentinel.event.common.timestamp = SDL_GetTicksNS();
-    g_queue.push_back(std::move(sentinel));
+    Queue().push_back(std::move(sentinel));
     ++g_sentinel_pending;
   }
 }
 
 void CompactWatchers() {
   if (g_dispatching) return;
-  g_watchers.erase(std::remove_if(g_watchers.begin(), g_watchers.end(), [](const Watcher &w) { return w.removed; }),
-                   g_watchers.end());
+  Watchers().erase(std::remove_if(Watchers().begin(), Watchers().end(), [](const Watcher &w) { return w.removed; }),
+                   Watchers().end());
 }
 
 bool AppEventForWatchersOnly(Uint32 type) {
@@ -173,7 +187,7 @@ void FreeThreadEventTexts() { t_event_texts.clear(); }
 
 bool SDL_InitEvents() {
   {
-    std::lock_guard lock(g_queue_mutex);
+    std::lock_guard lock(QueueMutex());
     g_active = true;
   }
   sdl3::AcceptMainThreadCallbacks();
@@ -183,19 +197,19 @@ bool SDL_InitEvents() {
 void SDL_QuitEvents() {
   sdl3::CancelMainThreadCallbacks();
   {
-    std::lock_guard lock(g_queue_mutex);
+    std::lock_guard lock(QueueMutex());
     g_active = false;
-    g_queue.clear();
+    Queue().clear();
     g_sentinel_pending = 0;
   }
   {
-    std::lock_guard lock(g_watch_mutex);
+    std::lock_guard lock(WatchMutex());
     g_filter = nullptr;
     g_filter_userdata = nullptr;
     if (g_dispatching) {
-      for (Watcher &w : g_watchers) w.removed = true;
+      for (Watcher &w : Watchers()) w.removed = true;
     } else {
-      g_watchers.clear();
+      Watchers().clear();
     }
   }
   for (auto &word : g_disabled) word.store(0);
@@ -205,11 +219,11 @@ void SDL_QuitEvents() {
 extern "C" {
 
 bool SDL_CallEventWatchers(SDL_Event *event) {
-  std::lock_guard lock(g_watch_mutex);
+  std::lock_guard lock(WatchMutex());
   if (g_filter && !g_filter(g_filter_userdata, event)) return false;
   ++g_dispatching;
-  for (size_t i = 0; i < g_watchers.size(); ++i) {  // watchers added meanwhile are called too
-    Watcher w = g_watchers[i];
+  for (size_t i = 0; i < Watchers().size(); ++i) {  // watchers added meanwhile are called too
+    Watcher w = Watchers()[i];
     if (!w.removed) w.callback(w.userdata, event);
   }
   --g_dispatching;
@@ -233,11 +247,11 @@ bool SDL_HasEvents(Uint32 minType, Uint32 maxType) {
 void SDL_FlushEvent(Uint32 type) { SDL_FlushEvents(type, type); }
 
 void SDL_FlushEvents(Uint32 minType, Uint32 maxType) {
-  std::lock_guard lock(g_queue_mutex);
-  for (auto it = g_queue.begin(); it != g_queue.end();) {
+  std::lock_guard lock(QueueMutex());
+  for (auto it = Queue().begin(); it != Queue().end();) {
     if (InRange(it->event.type, minType, maxType)) {
       CutEntry(it);
-      it = g_queue.erase(it);
+      it = Queue().erase(it);
     } else {
       ++it;
     }
@@ -249,18 +263,18 @@ bool SDL_PollEvent(SDL_Event *event) {
   // ends when the poll reaches it, so a pump that keeps producing events cannot starve the
   // caller's loop.
   if (g_sentinel_pending.load() == 0) PumpEventsInternal(true);
-  std::lock_guard lock(g_queue_mutex);
-  if (!g_active || g_queue.empty()) return false;
-  auto it = g_queue.begin();
+  std::lock_guard lock(QueueMutex());
+  if (!g_active || Queue().empty()) return false;
+  auto it = Queue().begin();
   if (it->event.type == SDL_EVENT_POLL_SENTINEL) {
     CutEntry(it);
-    g_queue.erase(it);
+    Queue().erase(it);
     return false;
   }
   if (!event) return true;
   *event = it->event;
   if (it->text) t_event_texts.push_back(std::move(it->text));
-  g_queue.erase(it);
+  Queue().erase(it);
   return true;
 }
 
@@ -296,7 +310,7 @@ bool SDL_PushEvent(SDL_Event *event) {
 
 void SDL_SetEventFilter(SDL_EventFilter filter, void *userdata) {
   {
-    std::lock_guard lock(g_watch_mutex);
+    std::lock_guard lock(WatchMutex());
     g_filter = filter;
     g_filter_userdata = userdata;
   }
@@ -304,7 +318,7 @@ void SDL_SetEventFilter(SDL_EventFilter filter, void *userdata) {
 }
 
 bool SDL_GetEventFilter(SDL_EventFilter *filter, void **userdata) {
-  std::lock_guard lock(g_watch_mutex);
+  std::lock_guard lock(WatchMutex());
   if (filter) *filter = g_filter;
   if (userdata) *userdata = g_filter_userdata;
   return g_filter != nullptr;
@@ -312,14 +326,14 @@ bool SDL_GetEventFilter(SDL_EventFilter *filter, void **userdata) {
 
 bool SDL_AddEventWatch(SDL_EventFilter filter, void *userdata) {
   if (!filter) return SDL_InvalidParamError("filter");
-  std::lock_guard lock(g_watch_mutex);
-  g_watchers.push_back({filter, userdata, false});
+  std::lock_guard lock(WatchMutex());
+  Watchers().push_back({filter, userdata, false});
   return true;
 }
 
 void SDL_RemoveEventWatch(SDL_EventFilter filter, void *userdata) {
-  std::lock_guard lock(g_watch_mutex);
-  for (Watcher &w : g_watchers) {
+  std::lock_guard lock(WatchMutex());
+  for (Watcher &w : Watchers()) {
     if (!w.removed && w.callback == filter && w.userdata == userdata) {
       w.removed = true;
       break;
@@ -330,11 +344,11 @@ void SDL_RemoveEventWatch(SDL_EventFilter filter, void *userdata) {
 
 void SDL_FilterEvents(SDL_EventFilter filter, void *userdata) {
   if (!filter) return;
-  std::lock_guard lock(g_queue_mutex);
-  for (auto it = g_queue.begin(); it != g_queue.end();) {
+  std::lock_guard lock(QueueMutex());
+  for (auto it = Queue().begin(); it != Queue().end();) {
     if (it->event.type != SDL_EVENT_POLL_SENTINEL && !filter(userdata, &it->event)) {
       CutEntry(it);
-      it = g_queue.erase(it);
+      it = Queue().erase(it);
     } else {
       ++it;
     }

@@ -26,7 +26,12 @@ struct Keyboard {
   sdl3::InputDeviceList keyboards;
 };
 
-Keyboard g_keyboard;
+// Process-wide state is made on first use and never destroyed: after a failed stop the host may
+// exit while an engine thread still uses it, and no static destructor may pull it away.
+Keyboard &KeyboardState() {
+  static auto *state = new Keyboard();
+  return *state;
+}
 
 // SDL's default US layout for the scancodes that type a character.
 constexpr char kDigits[] = "1234567890";
@@ -71,7 +76,7 @@ SDL_Keymod ModifierOf(SDL_Keycode key) {
 }
 
 bool SendKey(Uint64 timestamp, Uint8 source, SDL_KeyboardID keyboardID, int rawcode, SDL_Scancode scancode, bool down) {
-  Keyboard &kb = g_keyboard;
+  Keyboard &kb = KeyboardState();
   if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_SCANCODE_COUNT) return false;
   bool repeat = false;
   if (down) {
@@ -134,41 +139,41 @@ bool SendKeyboardDevice(SDL_EventType type, SDL_KeyboardID id) {
 
 namespace sdl3 {
 
-void InitKeyboard() { g_keyboard = Keyboard(); }
+void InitKeyboard() { KeyboardState() = Keyboard(); }
 
-void QuitKeyboard() { g_keyboard = Keyboard(); }
+void QuitKeyboard() { KeyboardState() = Keyboard(); }
 
 }  // namespace sdl3
 
 extern "C" {
 
 void SDL_AddKeyboard(SDL_KeyboardID keyboardID, const char *name, bool send_event) {
-  if (keyboardID == 0 || !g_keyboard.keyboards.Add(keyboardID, name)) return;
+  if (keyboardID == 0 || !KeyboardState().keyboards.Add(keyboardID, name)) return;
   if (send_event) SendKeyboardDevice(SDL_EVENT_KEYBOARD_ADDED, keyboardID);
 }
 
 void SDL_RemoveKeyboard(SDL_KeyboardID keyboardID, bool send_event) {
-  if (g_keyboard.keyboards.Remove(keyboardID) && send_event) {
+  if (KeyboardState().keyboards.Remove(keyboardID) && send_event) {
     SendKeyboardDevice(SDL_EVENT_KEYBOARD_REMOVED, keyboardID);
   }
 }
 
-bool SDL_HasKeyboard(void) { return !g_keyboard.keyboards.Empty(); }
+bool SDL_HasKeyboard(void) { return !KeyboardState().keyboards.Empty(); }
 
 SDL_KeyboardID *SDL_GetKeyboards(int *count) {
-  return g_keyboard.keyboards.CopyIds(count);
+  return KeyboardState().keyboards.CopyIds(count);
 }
 
 const char *SDL_GetKeyboardNameForID(SDL_KeyboardID instance_id) {
-  if (const char *name = g_keyboard.keyboards.Name(instance_id)) return name;
+  if (const char *name = KeyboardState().keyboards.Name(instance_id)) return name;
   SDL_SetError("Keyboard %u not found", instance_id);
   return nullptr;
 }
 
-SDL_Window *SDL_GetKeyboardFocus(void) { return g_keyboard.focus; }
+SDL_Window *SDL_GetKeyboardFocus(void) { return KeyboardState().focus; }
 
 bool SDL_SetKeyboardFocus(SDL_Window *window) {
-  Keyboard &kb = g_keyboard;
+  Keyboard &kb = KeyboardState();
   SDL_VideoDevice *video = SDL_GetVideoDevice();
   if (window && (!SDL_IsValidWindow(window) || window->is_destroying)) return SDL_SetError("Invalid window");
   if (kb.focus && !window) SDL_ResetKeyboard();  // no more key releases will arrive
@@ -188,19 +193,19 @@ bool SDL_SetKeyboardFocus(SDL_Window *window) {
 
 const bool *SDL_GetKeyboardState(int *numkeys) {
   if (numkeys) *numkeys = SDL_SCANCODE_COUNT;
-  return g_keyboard.keystate;
+  return KeyboardState().keystate;
 }
 
 void SDL_ResetKeyboard(void) {
   for (int s = SDL_SCANCODE_UNKNOWN; s < SDL_SCANCODE_COUNT; ++s) {
-    if (g_keyboard.keystate[s])
+    if (KeyboardState().keystate[s])
       SendKey(0, kSourceHardware, kGlobalKeyboard, 0, static_cast<SDL_Scancode>(s), false);
   }
 }
 
-SDL_Keymod SDL_GetModState(void) { return g_keyboard.modstate; }
+SDL_Keymod SDL_GetModState(void) { return KeyboardState().modstate; }
 
-void SDL_SetModState(SDL_Keymod modstate) { g_keyboard.modstate = modstate; }
+void SDL_SetModState(SDL_Keymod modstate) { KeyboardState().modstate = modstate; }
 
 SDL_Keycode SDL_GetKeyFromScancode(SDL_Scancode scancode, SDL_Keymod modstate, bool key_event) {
   // Key events report the key of the unmodified layout.
@@ -227,7 +232,7 @@ bool SDL_SendKeyboardKey(Uint64 timestamp, SDL_KeyboardID keyboardID, int rawcod
 }
 
 void SDL_SendKeyboardText(const char *text) {
-  SDL_Window *focus = g_keyboard.focus;
+  SDL_Window *focus = KeyboardState().focus;
   if (!focus || !focus->text_input_active) return;
   if (!text || !*text) return;
   const unsigned char first = static_cast<unsigned char>(*text);

@@ -45,11 +45,16 @@ struct Mouse {
   sdl3::InputDeviceList mice;
 };
 
-Mouse g_mouse;
+// Process-wide state is made on first use and never destroyed: after a failed stop the host may
+// exit while an engine thread still uses it, and no static destructor may pull it away.
+Mouse &MouseState() {
+  static auto *state = new Mouse();
+  return *state;
+}
 
 SDL_MouseButtonFlags ButtonState(bool include_touch) {
   SDL_MouseButtonFlags state = 0;
-  for (const auto &[id, source] : g_mouse.sources)
+  for (const auto &[id, source] : MouseState().sources)
     if (include_touch || id != SDL_TOUCH_MOUSEID) state |= source.buttons;
   return state;
 }
@@ -61,7 +66,7 @@ bool PositionInWindow(SDL_Window *window, float x, float y) {
 }
 
 void PrivateSendMotion(Uint64 timestamp, SDL_Window *, SDL_MouseID mouseID, bool relative, float x, float y) {
-  Mouse &m = g_mouse;
+  Mouse &m = MouseState();
   float xrel, yrel;
   if (relative) {
     xrel = x;
@@ -99,7 +104,7 @@ void PrivateSendMotion(Uint64 timestamp, SDL_Window *, SDL_MouseID mouseID, bool
 // (after one motion of the global mouse to the point) and the caller's event is dropped;
 // inside, the window gains the focus.
 bool UpdateFocus(SDL_Window *window, float x, float y, bool send_motion) {
-  Mouse &m = g_mouse;
+  Mouse &m = MouseState();
   if (!PositionInWindow(window, x, y)) {
     if (window == m.focus) {
       if (send_motion) PrivateSendMotion(0, window, SDL_GLOBAL_MOUSE_ID, false, x, y);
@@ -127,13 +132,13 @@ bool SendMouseDevice(SDL_EventType type, SDL_MouseID id) {
 
 namespace sdl3 {
 
-void InitMouse() { g_mouse = Mouse(); }
+void InitMouse() { MouseState() = Mouse(); }
 
-void QuitMouse() { g_mouse = Mouse(); }
+void QuitMouse() { MouseState() = Mouse(); }
 
 void OnWindowGone(SDL_Window *window) {
   if (SDL_GetKeyboardFocus() == window) SDL_SetKeyboardFocus(nullptr);
-  if (g_mouse.focus == window) SDL_SetMouseFocus(nullptr);
+  if (MouseState().focus == window) SDL_SetMouseFocus(nullptr);
 }
 
 }  // namespace sdl3
@@ -141,32 +146,32 @@ void OnWindowGone(SDL_Window *window) {
 extern "C" {
 
 void SDL_AddMouse(SDL_MouseID mouseID, const char *name, bool send_event) {
-  if (mouseID == 0 || mouseID == SDL_TOUCH_MOUSEID || !g_mouse.mice.Add(mouseID, name)) return;
+  if (mouseID == 0 || mouseID == SDL_TOUCH_MOUSEID || !MouseState().mice.Add(mouseID, name)) return;
   if (send_event) SendMouseDevice(SDL_EVENT_MOUSE_ADDED, mouseID);
 }
 
 void SDL_RemoveMouse(SDL_MouseID mouseID, bool send_event) {
-  if (!g_mouse.mice.Remove(mouseID)) return;
-  g_mouse.sources.erase(mouseID);
+  if (!MouseState().mice.Remove(mouseID)) return;
+  MouseState().sources.erase(mouseID);
   if (send_event) SendMouseDevice(SDL_EVENT_MOUSE_REMOVED, mouseID);
 }
 
-bool SDL_HasMouse(void) { return !g_mouse.mice.Empty(); }
+bool SDL_HasMouse(void) { return !MouseState().mice.Empty(); }
 
 SDL_MouseID *SDL_GetMice(int *count) {
-  return g_mouse.mice.CopyIds(count);
+  return MouseState().mice.CopyIds(count);
 }
 
 const char *SDL_GetMouseNameForID(SDL_MouseID instance_id) {
-  if (const char *name = g_mouse.mice.Name(instance_id)) return name;
+  if (const char *name = MouseState().mice.Name(instance_id)) return name;
   SDL_SetError("Mouse %u not found", instance_id);
   return nullptr;
 }
 
-SDL_Window *SDL_GetMouseFocus(void) { return g_mouse.focus; }
+SDL_Window *SDL_GetMouseFocus(void) { return MouseState().focus; }
 
 void SDL_SetMouseFocus(SDL_Window *window) {
-  Mouse &m = g_mouse;
+  Mouse &m = MouseState();
   if (m.focus == window) return;
   if (m.focus) SDL_SendWindowEvent(m.focus, SDL_EVENT_WINDOW_MOUSE_LEAVE, 0, 0);
   m.focus = window;
@@ -184,7 +189,7 @@ void SDL_SendMouseMotion(Uint64 timestamp, SDL_Window *window, SDL_MouseID mouse
 }
 
 void SDL_SendMouseButton(Uint64 timestamp, SDL_Window *window, SDL_MouseID mouseID, Uint8 button, bool down) {
-  Mouse &m = g_mouse;
+  Mouse &m = MouseState();
   if (button == 0 || button > kButtons) return;
   auto found = m.sources.find(mouseID);
   if (!down && (found == m.sources.end() || !(found->second.buttons & SDL_BUTTON_MASK(button)))) return;
@@ -231,7 +236,7 @@ void SDL_SendMouseButton(Uint64 timestamp, SDL_Window *window, SDL_MouseID mouse
 
 void SDL_SendMouseWheel(Uint64 timestamp, SDL_Window *window, SDL_MouseID mouseID, float x, float y,
                         SDL_MouseWheelDirection direction) {
-  Mouse &m = g_mouse;
+  Mouse &m = MouseState();
   if (window) SDL_SetMouseFocus(window);
   if (x == 0.0f && y == 0.0f) return;
   if (!SDL_EventEnabled(SDL_EVENT_MOUSE_WHEEL)) return;
@@ -259,17 +264,17 @@ void SDL_SendMouseWheel(Uint64 timestamp, SDL_Window *window, SDL_MouseID mouseI
 }
 
 SDL_MouseButtonFlags SDL_GetMouseState(float *x, float *y) {
-  if (x) *x = g_mouse.x;
-  if (y) *y = g_mouse.y;
+  if (x) *x = MouseState().x;
+  if (y) *y = MouseState().y;
   return ButtonState(true);
 }
 
 SDL_MouseButtonFlags SDL_GetGlobalMouseState(float *x, float *y) {
   // No desktop here: the position is relative to the focused window, at its position.
-  float fx = g_mouse.x, fy = g_mouse.y;
-  if (g_mouse.focus) {
-    fx += static_cast<float>(g_mouse.focus->x);
-    fy += static_cast<float>(g_mouse.focus->y);
+  float fx = MouseState().x, fy = MouseState().y;
+  if (MouseState().focus) {
+    fx += static_cast<float>(MouseState().focus->x);
+    fy += static_cast<float>(MouseState().focus->y);
   }
   if (x) *x = fx;
   if (y) *y = fy;
@@ -277,15 +282,15 @@ SDL_MouseButtonFlags SDL_GetGlobalMouseState(float *x, float *y) {
 }
 
 SDL_MouseButtonFlags SDL_GetRelativeMouseState(float *x, float *y) {
-  if (x) *x = g_mouse.xdelta;
-  if (y) *y = g_mouse.ydelta;
-  g_mouse.xdelta = 0;
-  g_mouse.ydelta = 0;
+  if (x) *x = MouseState().xdelta;
+  if (y) *y = MouseState().ydelta;
+  MouseState().xdelta = 0;
+  MouseState().ydelta = 0;
   return ButtonState(true);
 }
 
 void SDL_WarpMouseInWindow(SDL_Window *window, float x, float y) {
-  Mouse &m = g_mouse;
+  Mouse &m = MouseState();
   if (!window) window = m.focus;
   if (!window || !SDL_IsValidWindow(window)) return;
   if (window->flags & SDL_WINDOW_MINIMIZED) return;
@@ -311,15 +316,15 @@ bool SDL_CaptureMouse(bool) {
 }
 
 bool SDL_ShowCursor(void) {
-  g_mouse.cursor_visible = true;
+  MouseState().cursor_visible = true;
   return true;
 }
 
 bool SDL_HideCursor(void) {
-  g_mouse.cursor_visible = false;
+  MouseState().cursor_visible = false;
   return true;
 }
 
-bool SDL_CursorVisible(void) { return g_mouse.cursor_visible; }
+bool SDL_CursorVisible(void) { return MouseState().cursor_visible; }
 
 }  // extern "C"

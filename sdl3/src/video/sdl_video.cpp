@@ -22,7 +22,12 @@ namespace {
 
 SDL_VideoDevice *_this = nullptr;
 const VideoBootStrap *const *g_test_bootstraps = nullptr;
-std::set<SDL_Window *> g_live_windows;
+// Process-wide state is made on first use and never destroyed: after a failed stop the host may
+// exit while an engine thread still uses it, and no static destructor may pull it away.
+std::set<SDL_Window *> &LiveWindows() {
+  static auto *state = new std::set<SDL_Window *>();
+  return *state;
+}
 // IDs of windows and displays come from one counter that never restarts, so an old ID never
 // names a new object.
 std::atomic<Uint32> g_next_object_id{1};
@@ -99,7 +104,7 @@ bool UninitializedVideo() { return SDL_SetError("Video subsystem has not been in
 
 bool CheckWindow(SDL_Window *window) {
   if (!_this) return UninitializedVideo();
-  if (!window || !g_live_windows.count(window)) return SDL_SetError("Invalid window");
+  if (!window || !LiveWindows().count(window)) return SDL_SetError("Invalid window");
   return true;
 }
 
@@ -180,7 +185,7 @@ extern "C" {
 
 SDL_VideoDevice *SDL_GetVideoDevice(void) { return _this; }
 
-bool SDL_IsValidWindow(SDL_Window *window) { return _this && window && g_live_windows.count(window); }
+bool SDL_IsValidWindow(SDL_Window *window) { return _this && window && LiveWindows().count(window); }
 
 int SDL_GetNumVideoDrivers(void) {
   int n = 0;
@@ -427,7 +432,7 @@ SDL_Window *SDL_CreateWindowWithProperties(SDL_PropertiesID props) {
   window->last_pixel_w = w;
   window->last_pixel_h = h;
   window->flags = (flags & kCreateFlags) | SDL_WINDOW_HIDDEN;  // shown below unless asked hidden
-  g_live_windows.insert(window);
+  LiveWindows().insert(window);
   if (_this->windows) _this->windows->prev = window;
   window->next = _this->windows;
   _this->windows = window;
@@ -647,7 +652,7 @@ void SDL_DestroyWindow(SDL_Window *window) {
   if (_this->current_glwin == window) _this->current_glwin = nullptr;
   if (sdl3::CurrentGLWindow() == window) sdl3::SetCurrentGL(nullptr, sdl3::CurrentGLContext());
 
-  g_live_windows.erase(window);
+  LiveWindows().erase(window);
   if (window->next) window->next->prev = window->prev;
   if (window->prev)
     window->prev->next = window->next;

@@ -7,14 +7,23 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "host/sdl/pdsdl.h"
 #include "platform/sdl/audio/mgl_sdl_sound_player.h"
 #include "platform/sdl/audio/sdl_master_volume.h"
+#include "platform/sdl/audio/sound_log_throttle.h"
+#include "system/thread/lock_order_check.h"
 #include "system/thread/system_locks.h"
+#include "tests/system/fake_clock.h"
+#include "tests/system/log_capture.h"
 
 namespace {
 
@@ -364,6 +373,147 @@ TEST_F(SoundPlayerTest, HandleMakesItsPlatformPlayerThroughTheFactory) {
   EXPECT_NE(handle.GetPlatformPlayer()->DynamicCast(&MGLSDLSoundPlayer::kClassRecord), nullptr);
   EXPECT_EQ(handle.GetPlatformPlayer()->SetListener(nullptr), &listener) << "the stored listener was handed over";
   MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A script thread's first Play opens its platform player through the handle while it holds the
+// system lock, and the player drops and restores that lock; meanwhile the SDL thread paints,
+// taking and giving back the same lock. Neither may wait for the other for good.
+TEST_F(SoundPlayerTest, FirstOpenThroughTheHandleWhileAnotherThreadTakesTheSystemLock) {
+  constexpr int kRounds = 200;
+  // The real interleaving, not the checker's early stop (locks_test covers that).
+  SSystem::SetLockOrderChecks(false);
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(MGLSDLSoundPlayer::Create, nullptr);
+  std::atomic<bool> painting{true};
+  std::atomic<int> opened{0};
+  std::atomic<int> failed{0};
+  std::thread painter([&] {
+    while (painting.load()) {
+      SSystem::SystemLock->Lock(-1);
+      SSystem::SystemLock->Unlock();
+      std::this_thread::yield();
+    }
+  });
+  std::thread script([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      SSystem::SystemLock->Lock(-1);
+      {
+        MovenaGL::MGLSoundPlayer handle;
+        if (handle.Open(kStereo16) != 0) failed.fetch_add(1);
+      }
+      SSystem::SystemLock->Unlock();
+      opened.fetch_add(1);
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (opened.load() < kRounds) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      // Both threads are stuck in each other's locks: nothing can be joined.
+      std::fprintf(stderr, "deadlock: %d of %d first opens done\n", opened.load(), kRounds);
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+    std::this_thread::yield();
+  }
+  script.join();
+  painting = false;
+  painter.join();
+  EXPECT_EQ(failed.load(), 0);
+  MovenaGL::MGLSoundPlayer::SetPlatformFactory(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+int ProcessThreads() {
+  int threads = 0;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++threads;
+  }
+  return threads;
+}
+
+class SoundCountingListener : public MovenaGL::MGLSoundPlayerListener {
+ public:
+  void OnStreamRequest(MovenaGL::MGLSoundPlayerInterface *) override { calls.fetch_add(1); }
+  std::atomic<int> calls{0};
+};
+
+// Many sounds at once cost no thread each: one feeder serves every streamed output.
+TEST_F(SoundPlayerTest, OneFeederThreadServesEveryOutput) {
+  constexpr int kPlayers = 48;
+  std::vector<std::unique_ptr<MGLSDLSoundPlayer>> players;
+  std::vector<std::unique_ptr<SoundCountingListener>> listeners;
+  players.push_back(std::make_unique<MGLSDLSoundPlayer>());
+  ASSERT_EQ(players[0]->Open(kStereo16), 0);
+  const int threads = ProcessThreads();
+  for (int i = 1; i < kPlayers; ++i) {
+    players.push_back(std::make_unique<MGLSDLSoundPlayer>());
+    ASSERT_EQ(players.back()->Open(kStereo16), 0) << i;
+  }
+  EXPECT_EQ(ProcessThreads(), threads);
+  for (auto &player : players) {
+    listeners.push_back(std::make_unique<SoundCountingListener>());
+    player->SetListener(listeners.back().get());
+    ASSERT_EQ(player->PrepareStream(0), 0);
+    ASSERT_EQ(player->Play(0), 0);
+  }
+  SoundWaitUntil([&] {
+    for (auto &listener : listeners) {
+      if (listener->calls.load() < 2) return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(ProcessThreads(), threads);
+  EXPECT_EQ(MGLSDLSoundPlayer::PlayingOutputs(), static_cast<uint32_t>(kPlayers));
+  for (auto &player : players) player->SetListener(nullptr);
+  players.clear();
+  EXPECT_EQ(MGLSDLSoundPlayer::PlayingOutputs(), 0u);
+  EXPECT_EQ(MGLSDLSoundPlayer::LiveOutputsForTesting(), 0);
+}
+
+// Past the cap Play refuses, and a game that retries every frame gets one log line a second
+// that counts the refusals it stands for.
+TEST_F(SoundPlayerTest, PlayPastThePlayingCapIsRefusedAndLoggedOnceASecond) {
+  EXPECT_EQ(MGLSDLSoundPlayer::GetPlayingLimit(), 64u);
+  MovenaGL::ResetSoundFailureLogForTesting();
+  ruxal_test::FakeClock clock;
+  ruxal_test::LogCapture log;
+  MGLSDLSoundPlayer::SetPlayingLimit(4);
+  const std::vector<int16_t> pcm = Sine(4800);
+  std::vector<std::unique_ptr<MGLSDLSoundPlayer>> players;
+  for (int i = 0; i < 6; ++i) {
+    players.push_back(std::make_unique<MGLSDLSoundPlayer>());
+    ASSERT_EQ(players.back()->Open(kStereo16), 0);
+    ASSERT_EQ(players.back()->WriteStatic(pcm.data(), pcm.size() * 2), 0);
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(players[i]->Play(1), 0) << i;
+  EXPECT_EQ(players[4]->Play(1), 1);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(players[5]->Play(1), 1);
+  EXPECT_FALSE(players[5]->IsPlaying());
+  clock.AdvanceMs(1000);
+  EXPECT_EQ(players[5]->Play(1), 1);
+  std::vector<std::string> refusals;
+  for (const std::string &text : log.Texts()) {
+    if (text.find("KestrinVantle SDL audio play: ") == 0) refusals.push_back(text);
+  }
+  ASSERT_EQ(refusals.size(), 2u);
+  EXPECT_EQ(refusals[0], "KestrinVantle SDL audio play: 4 sounds are playing already");
+  EXPECT_EQ(refusals[1], "KestrinVantle SDL audio play: 4 sounds are playing already (11 more since the last report)");
+  // A stopped or closed output gives its place back.
+  EXPECT_EQ(players[0]->Stop(), 0);
+  EXPECT_EQ(players[4]->Play(1), 0);
+  EXPECT_EQ(players[1]->Close(), 0);
+  EXPECT_EQ(players[5]->Play(1), 0);
+  EXPECT_EQ(MGLSDLSoundPlayer::PlayingOutputs(), 4u);
+  players.clear();
+  EXPECT_EQ(MGLSDLSoundPlayer::PlayingOutputs(), 0u);
+  MGLSDLSoundPlayer::SetPlayingLimit(MGLSDLSoundPlayer::kDefaultPlayingLimit);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The script MessageSprite through its method table: the canvas and writable rectangle, timing,
 // pending and flush, speeds, the escapes of OutputMessage, styles from a skin and the style
 // document's colours.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
 #include "script/objects/message/bvs_message_sprite.h"
+#include "script/runtime/setup/script_limits.h"
 #include "script/objects/translation/translation_tables.h"
 #include "sprite/sprite_method_fixture.h"
 #include "system/file/s_memory_reference_file.h"
@@ -349,6 +351,41 @@ TEST_F(MessageSpriteTest, TheClassAnswersItsNamesAndPassesSpriteMethodsOn) {
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy->IsTypeOf(L"MessageSprite"), nullptr);
   EXPECT_EQ(static_cast<BVSMessageSprite *>(copy.get())->GetBridge()->GetItemCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A long plain run is laid out a slice at a time: the letters land as from one call, and
+// once the host asks for the stop the slice under way is the last, so one enormous message
+// cannot hold the script thread past the stop.
+TEST_F(MessageSpriteTest, LongRunIsLaidOutInSlicesThatSeeTheStop) {
+  std::wstring text;
+  while (text.size() < 40000) text += L"abcd abcd abcd abcd abcd\n";
+  auto message = NewMessage();
+  const int64_t whole = Output(*message, text);
+  ASSERT_EQ(whole, static_cast<int64_t>(text.size())) << lastError;
+  const uint32_t items = message->GetBridge()->GetItemCount();
+  EXPECT_EQ(items, text.size() / 25 * 20) << "one item per letter, none for a blank";
+  // The same text laid out by the page in one call is the reference: slices end after a
+  // line end, so every letter lands where it would have.
+  auto reference = NewMessage();
+  uint32_t laidOut = 0;
+  ASSERT_EQ(reference->GetBridge()->LayoutMessageRun(text.c_str(), &laidOut), 0);
+  ASSERT_EQ(laidOut, text.size());
+  ASSERT_EQ(reference->GetBridge()->GetItemCount(), items);
+  for (uint32_t i = 0; i < items; ++i) {
+    ASSERT_EQ(Item(*message, i)->position[0], Item(*reference, i)->position[0]) << i;
+    ASSERT_EQ(Item(*message, i)->position[1], Item(*reference, i)->position[1]) << i;
+  }
+
+  auto stopped = NewMessage();
+  BVSRuntime::RequestScriptStop();
+  const int64_t cut = Output(*stopped, text);
+  BVSRuntime::ClearScriptStop();
+  EXPECT_GT(cut, 0) << lastError;
+  EXPECT_LE(cut, 16384);
 }
 
 }  // namespace
