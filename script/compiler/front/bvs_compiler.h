@@ -1065,6 +1065,9 @@ class BVSCompiler : public BSLObject {
   const char* CompleteClass(BVSClassInfo* info);
   // The offset gate of an object-mode virtual function of a naked class, in the current piece.
   const char* EmitObjectGate(BVSClassInfo& info, BVSClassInfo::MemberFunction& function, std::int32_t adjustment);
+  // The first completion of an object class: a generated default constructor when parents or
+  // members need construction and the class has none.
+  const char* CompleteObjectClass(BVSClassInfo* info);
   // The first completion of a naked class: generated destructor, "<delete>" and default
   // constructor, the run-time cast vector, the virtual-function vector and the instance image.
   const char* CompleteNakedClass(BVSClassInfo* info);
