@@ -356,7 +356,9 @@ void BVSCompiler::CutComment(BVSSourceStream& statement, std::uint32_t from) {
 
 const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* fileName) {
   FileName = fileName != nullptr ? fileName : "";
-  sourceUnits_ += source.GetLength();
+  // Text read inside an expansion (an Include replayed by a loop) is work, not source: a loop
+  // cannot grow its own allowance.
+  if (MacroNests.GetLength() == 0) sourceUnits_ += source.GetLength();
   if (FileNameValue.GetLength() == 0) FileNameValue.Stream() = NameFromUTF8(FileName.GetText()).GetText();
   std::int32_t nextLine = 1;
   // The line buffers and streams live across the statements: their storage is reused.
