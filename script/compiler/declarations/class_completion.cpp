@@ -65,6 +65,9 @@ const char* BVSCompiler::CompleteClass(BVSClassInfo* info) {
         ReportWarning(kObjectFromNaked, FileName.GetText(), LineNumber);
       }
     }
+    if (firstCompletion) {
+      if (const char* m = CompleteObjectClass(info)) return m;
+    }
   } else {
     if ((info->Flags & C::kStructure) == 0 && firstCompletion) {
       std::int64_t alignment = 1;
@@ -118,6 +121,28 @@ const char* BVSCompiler::CompleteClass(BVSClassInfo* info) {
   }
   if (state == 1 || state == 2) info->DefinitionState = state + 1;
   return nullptr;
+}
+
+const char* BVSCompiler::CompleteObjectClass(BVSClassInfo* info) {
+  // A class without a constructor of its own whose parents or members have one gets a default
+  // constructor that runs theirs, as a made object of a naked class does.
+  if (!declarations::NeedsConstruction(*info, true)) return nullptr;
+  const EObjArray<BVSTypeInfo> none;
+  EPtrObjArray<C::MemberFunction> found;
+  info->FindMemberFunctions(found, info->Name.GetText(), none, 0, true, 0, false);
+  if (found.GetLength() != 0) return nullptr;
+  C::MemberFunction* constructor = DefineGenerated(*info, info->Name, P::kInline);
+  if (constructor == nullptr) return kConstructorDefinition;
+  BVSSourceStream empty(L"");
+  if (const char* m = BeginFunction(info, *constructor, constructor->ArgumentNames, 0)) return m;
+  const char* failed = CompileConstructorInitializers(info, empty);
+  const std::string kept = failed != nullptr ? ResultText(failed) : "";
+  const char* ended = EndFunctionBody(empty);
+  if (failed != nullptr) {
+    Message = kept;
+    return Message.c_str();
+  }
+  return ended;
 }
 
 const char* BVSCompiler::CompleteNakedClass(BVSClassInfo* info) {

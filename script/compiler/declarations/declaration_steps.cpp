@@ -4,6 +4,7 @@
 #include "script/compiler/declarations/declaration_steps.h"
 
 #include <cwchar>
+#include <unordered_set>
 
 #include "script/compiler/declarations/declaration_codes.h"
 #include "script/compiler/encoder/machine_registers.h"
@@ -101,6 +102,46 @@ std::uint32_t InheritedMemberSlots(const BVSClassInfo& info) {
   return inherited;
 }
 
+namespace {
+
+using ConstructionSeen = std::unordered_set<const BVSClassInfo*>;
+
+bool HasOwnDefaultConstructor(const BVSClassInfo& c) {
+  constexpr std::uint32_t kNakedMode = 0x20;
+  constexpr std::uint32_t kOwnUpToTwo = 0x5;
+  EPtrObjArray<BVSClassInfo::MemberFunction> found;
+  const EObjArray<BVSTypeInfo> none;
+  if (c.MatchMemberFunctions(found, c.Name.GetText(), none, 0, kOwnUpToTwo, c.FullName.GetText()) == 0) {
+    c.MatchMemberFunctions(found, c.Name.GetText(), none, kNakedMode, kOwnUpToTwo, c.FullName.GetText());
+  }
+  return found.GetLength() != 0;
+}
+
+// Each class is asked once a walk: a class met again answered "no" before (a "yes" ends it).
+bool WalkNeedsConstruction(const BVSClassInfo& c, bool skipOwn, std::uint32_t depth, ConstructionSeen& seen) {
+  if (c.IsNaked()) return c.NeedsConstructorCall(skipOwn, depth);
+  if (depth > BVSClassInfo::kMaxAncestry || !seen.insert(&c).second) return false;
+  if (!skipOwn && HasOwnDefaultConstructor(c)) return true;
+  for (const BVSClassInfo::ParentClass* p : c.ParentClasses) {
+    if (p != nullptr && p->Class != nullptr && WalkNeedsConstruction(*p->Class, false, depth + 1, seen)) return true;
+  }
+  for (std::uint32_t m = InheritedMemberSlots(c); m < c.MemberTypes.GetLength(); ++m) {
+    const BVSTypeInfo* type = c.MemberTypes.GetAt(m);
+    BVSObject* object = type != nullptr ? type->TypeObject : nullptr;
+    const BVSClassInfo* member =
+        object != nullptr && object->GetKind() == BVSKind::kByName ? object->GetClassInfo() : nullptr;
+    if (member != nullptr && WalkNeedsConstruction(*member, false, depth + 1, seen)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool NeedsConstruction(const BVSClassInfo& info, bool skipOwn) {
+  ConstructionSeen seen;
+  return WalkNeedsConstruction(info, skipOwn, 0, seen);
+}
+
 }  // namespace declarations
 
 const char* BVSCompiler::EmitDestroyObject(const BVSTypeInfo& type) { return DestroyNakedTemporary(type); }
@@ -122,7 +163,7 @@ const char* BVSCompiler::PrepareTypedArrayArgument(BVSObject* arrayType) {
 }
 
 bool BVSCompiler::TypeNeedsConstruction(BVSClassInfo* info) {
-  return info != nullptr && info->NeedsConstructorCall(false);
+  return info != nullptr && declarations::NeedsConstruction(*info, false);
 }
 
 bool BVSCompiler::MemberNeedsConstruction(BVSObject* type) {

@@ -30,6 +30,11 @@ void Report(BVSCompiler& compiler, const char* result);
 // Member slots a class inherits: one per native parent, every member of any other parent.
 std::uint32_t InheritedMemberSlots(const BVSClassInfo& info);
 
+// Whether making an object of the class runs code: its own default constructor (unless
+// `skipOwn`), or one of a parent or of a class member, followed through classes of either
+// mode. Naked classes answer as the class information says.
+bool NeedsConstruction(const BVSClassInfo& info, bool skipOwn);
+
 // Places every block's locals area below its enclosing blocks' (scope base and size) and
 // raises each function's frame size to the deepest sum.
 void LayOutFrames(EObjArray<BVSCompiler::EControlNest>& nests);

@@ -1065,6 +1065,9 @@ class BVSCompiler : public BSLObject {
   const char* CompleteClass(BVSClassInfo* info);
   // The offset gate of an object-mode virtual function of a naked class, in the current piece.
   const char* EmitObjectGate(BVSClassInfo& info, BVSClassInfo::MemberFunction& function, std::int32_t adjustment);
+  // The first completion of an object class: a generated default constructor when parents or
+  // members need construction and the class has none.
+  const char* CompleteObjectClass(BVSClassInfo* info);
   // The first completion of a naked class: generated destructor, "<delete>" and default
   // constructor, the run-time cast vector, the virtual-function vector and the instance image.
   const char* CompleteNakedClass(BVSClassInfo* info);
@@ -1261,12 +1264,20 @@ class BVSCompiler : public BSLObject {
   // budget (at least one); false when the budget does not hold them.
   bool SpendExpansion(std::uint32_t lines) {
     expansions_ += lines != 0 ? lines : 1;
-    return expansions_ <= ExpansionBudget;
+    return expansions_ <= ExpansionBudget && !workSpent_;
   }
+  // Work that the text of the compilation costs: the units of each statement compiled and of
+  // each preprocessor value handled, with the code written so far. A pass counts as one line
+  // whatever its lines hold, so the passes alone bound nothing; this total is held to a small
+  // multiple of the source read (false once it is spent, and for the rest of the module).
+  bool SpendWork(std::uint64_t units);
 
  public:
   // Replayed lines one compilation may run (BeginModule starts the count again).
   std::int64_t ExpansionBudget = kMaxExpansions;
+  // The work every module may do, and what each unit of source read adds to it.
+  static constexpr std::uint64_t kCompileWorkFloor = 1u << 23;
+  static constexpr std::uint64_t kCompileWorkPerSourceUnit = 16;
 
  protected:
 
@@ -1331,6 +1342,10 @@ class BVSCompiler : public BSLObject {
 
   std::int32_t depth_ = 0;
   std::int64_t expansions_ = 0;
+  std::uint64_t work_ = 0;
+  std::uint64_t sourceUnits_ = 0;
+  bool workSpent_ = false;
+  bool workSpentReported_ = false;
   // Bytes of the class images built since BeginModule.
   std::uint64_t classImageBytes_ = 0;
 };

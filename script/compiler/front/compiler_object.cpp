@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <utility>
@@ -323,6 +325,10 @@ int BVSCompiler::BeginModule(BVSExecutionImage* target, const char* moduleName) 
   ErrorCount = 0;
   WarningCount = 0;
   expansions_ = 0;
+  work_ = 0;
+  sourceUnits_ = 0;
+  workSpent_ = false;
+  workSpentReported_ = false;
   classImageBytes_ = 0;
   static const wchar_t* const kKinds[] = {nullptr, L"Reference", L"Array", L"Hash", L"Integer", L"Real", L"String"};
   for (const wchar_t* kind : kKinds) TypeNames.AddTag(kind);
@@ -350,6 +356,9 @@ void BVSCompiler::CutComment(BVSSourceStream& statement, std::uint32_t from) {
 
 const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* fileName) {
   FileName = fileName != nullptr ? fileName : "";
+  // Text read inside an expansion (an Include replayed by a loop) is work, not source: a loop
+  // cannot grow its own allowance.
+  if (MacroNests.GetLength() == 0) sourceUnits_ += source.GetLength();
   if (FileNameValue.GetLength() == 0) FileNameValue.Stream() = NameFromUTF8(FileName.GetText()).GetText();
   std::int32_t nextLine = 1;
   // The line buffers and streams live across the statements: their storage is reused.
@@ -416,10 +425,23 @@ const char* BVSCompiler::CompileSource(BVSSourceStream& source, const char* file
     }
     const char* result = ResultText(CompileStatement(statement, line, nullptr, true));
     if (result != nullptr) {
+      // A spent budget is told once; the lines after it are not compiled.
+      if (workSpent_ && workSpentReported_) continue;
+      if (workSpent_) workSpentReported_ = true;
       if (const char* stop = ReportError(result, FileName.GetText(), line)) return stop;
     }
   }
   return nullptr;
+}
+
+bool BVSCompiler::SpendWork(std::uint64_t units) {
+  if (workSpent_) return false;
+  work_ = units > UINT64_MAX - work_ ? UINT64_MAX : work_ + units;
+  std::uint64_t code = ModuleCode.GetCodeSize();
+  if (Output != nullptr && Output != &ModuleCode) code += Output->GetCodeSize();
+  const std::uint64_t limit = kCompileWorkFloor + kCompileWorkPerSourceUnit * sourceUnits_;
+  workSpent_ = work_ > limit || code > limit - std::min(work_, limit);
+  return !workSpent_;
 }
 
 const char* BVSCompiler::TrailingCheck(BVSSourceStream& statement) {
@@ -437,6 +459,7 @@ const char* BVSCompiler::RunHandler(std::int32_t index, BVSSourceStream& stateme
 
 const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32_t line, const char* fileName,
                                           bool topLevel) {
+  if (workSpent_) return kExpansionBudgetSpent;
   // What the calls of another statement learnt does not hold here.
   ArgumentTrialScope trials(*this, true);
   LineNumber = line;
@@ -471,6 +494,8 @@ const char* BVSCompiler::CompileStatement(BVSSourceStream& statement, std::int32
     start = 0;
   }
   statement.SetPosition(start);
+  // Expanded text, replayed lines and compiled strings cost what they hold.
+  if (!SpendWork(std::uint64_t{statement.GetLength()} + 1)) return kExpansionBudgetSpent;
   const BVSCompilerToken first(statement);
   const std::int32_t pseudo = FindPseudoInstruction(first.GetText(), first.GetLength());
   if (top != nullptr) {

@@ -462,6 +462,10 @@ struct BVSCompiler::Evaluator {
         if (const char* m = Sub(&right, precedence, terminators, valueOnly)) return m;
         std::int32_t truth = 0;
         BVSObject* target = FollowReferences(*left);
+        if (!Spend(target, right, 0)) {
+          Release(right);
+          return kExpansionBudgetSpent;
+        }
         const char* m = target != nullptr ? target->Compare(c.Services(), &truth,
                                                             static_cast<std::uint32_t>(token.Comparison), right)
                                           : kBadOperator;
@@ -482,6 +486,10 @@ struct BVSCompiler::Evaluator {
         if (const char* m = CheckSize(*left, token.Arithmetic, right)) {
           Release(right);
           return m;
+        }
+        if (!Spend(*left, right, ResultSize(*left, token.Arithmetic, right))) {
+          Release(right);
+          return kExpansionBudgetSpent;
         }
         if (const char* m = (*left)->BinaryOperation(c.Services(), static_cast<std::uint32_t>(token.Arithmetic), right)) {
           Release(right);
@@ -513,6 +521,10 @@ struct BVSCompiler::Evaluator {
             Release(right);
             return m;
           }
+        }
+        if (!Spend(target, right, token.Arithmetic != -1 ? ResultSize(target, token.Arithmetic, right) : 0)) {
+          Release(right);
+          return kExpansionBudgetSpent;
         }
         const char* m = token.Arithmetic == -1
                             ? target->Assign(c.Services(), right)
@@ -558,6 +570,30 @@ struct BVSCompiler::Evaluator {
       weight += ConstantWeight(array->GetElementAt(static_cast<std::int32_t>(i)));
     }
     return weight;
+  }
+
+  // An operation costs the compilation's work budget what its operands and its result hold:
+  // a loop over large values spends it by their size, not by its lines. Copying and comparing
+  // a unit costs a fraction of compiling one.
+  static constexpr std::uint64_t kValueUnitsPerWork = 8;
+  bool Spend(BVSObject* left, BVSObject* right, std::uint64_t produced) {
+    return c.SpendWork((ConstantWeight(left) + ConstantWeight(right) + produced) / kValueUnitsPerWork + 1);
+  }
+
+  // The units a join or a repetition makes (CheckSize has held them to the limit); 0 for
+  // other operations.
+  static std::uint64_t ResultSize(BVSObject* left, std::int32_t code, BVSObject* right) {
+    BVSObject* l = FollowReferences(left);
+    BVSObject* r = FollowReferences(right);
+    if (l == nullptr || r == nullptr || (code != 0 && code != 2)) return 0;
+    if (l->GetKind() != BVSKind::kString && l->GetKind() != BVSKind::kArray) return 0;
+    if (code == 0) return ConstantWeight(l) + ConstantWeight(r);
+    std::int64_t count = 0;
+    if (r->ToInteger(&count) != nullptr || count <= 0) return 0;
+    const std::uint64_t size = ConstantWeight(l);
+    return static_cast<std::uint64_t>(count) > kMaxConstantWeight / std::max<std::uint64_t>(size, 1)
+               ? kMaxConstantWeight
+               : size * static_cast<std::uint64_t>(count);
   }
 
   // Compile-time strings and arrays stay below a size limit: a join or a repetition that
@@ -642,6 +678,12 @@ struct BVSCompiler::Evaluator {
           return kMemberArgumentsOpen;
         }
       }
+    }
+    std::uint64_t weight = 0;
+    for (std::uint32_t i = 0; i < arguments.count; ++i) weight += ConstantWeight(arguments.items[i]);
+    if (!c.SpendWork(weight / kValueUnitsPerWork + 1)) {
+      release();
+      return kExpansionBudgetSpent;
     }
     std::int32_t function = -1;
     ObjectList& results = c.EvaluationContext.objectStack.Elements();

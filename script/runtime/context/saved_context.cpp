@@ -23,6 +23,7 @@
 #include "script/runtime/setup/script_runtime.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/threads/bvs_thread.h"
+#include "script/vm/core/runtime.h"
 #include "system/platform/port_log.h"
 #include "system/thread/s_critical_section.h"
 #include "system/thread/system_locks.h"
@@ -251,11 +252,23 @@ void BVSContext::AssignSaveIndices() {
 
 // ---- the processor state
 
+namespace {
+
+// The state a saved run goes on in: paused and stepping runs stay so, anything else runs.
+int32_t SavedRunState(int32_t state) {
+  return state == BVSContext::kPause || state == BVSContext::kStepping ? state : BVSContext::kRun;
+}
+
+}  // namespace
+
 const char *BVSContext::WriteProcessorState(BSLFileObject *file) {
   uint8_t block[kProcessorStateSize] = {};
   StoreU32(block + kIpAt, ip);
   StoreU32(block + kCodeSegmentAt, codeSelector);
-  StoreU32(block + kStateAt, GetExecutionState());
+  // A save records a running state: a stop that reaches the context while it saves ends this
+  // run, not the game (a save that kept it would end every later run that loads it before
+  // its first line).
+  StoreU32(block + kStateAt, static_cast<uint32_t>(SavedRunState(GetExecutionState())));
   StoreU64(block + kElapsedAt, elapsedTime);
   StoreU64(block + kStackTagAt, stackSegmentTag);
   StoreU64(block + kNakedStackAt, nakedStackAddress);
@@ -284,7 +297,16 @@ const char *BVSContext::ReadProcessorState(BSLFileObject *file) {
   }
   ip = LoadU32(block + kIpAt);
   codeSelector = LoadU32(block + kCodeSegmentAt);
-  SetExecutionState(state);
+  // The loaded run goes on in the saved state, a halt or stop that older saves recorded read
+  // as running; a stop that reached this context meanwhile stays.
+  const int32_t resumed = SavedRunState(static_cast<int32_t>(state));
+  int32_t now = runState.load();
+  while (now != kInterrupt && !runState.compare_exchange_weak(now, resumed)) {
+  }
+  if (now != resumed && now != kInterrupt) {
+    SSystem::SCriticalSection::ScopedLock lock(BVSMovena2::Runtime().processorLock);
+    RaiseStatus(BVSMovena2Processor::Status::kInterrupt);
+  }
   elapsedTime = LoadU64(block + kElapsedAt);
   lastSampleTime = static_cast<uint32_t>(SDL_GetTicks());
   const uint64_t savedTag = LoadU64(block + kStackTagAt);

@@ -25,7 +25,14 @@ void LegacyThreadHost::Procedure::Execute() {
   } catch (...) {
     // Nothing leaves the host thread; the done event still tells the end.
   }
+  // An ended body gives its place back before anyone can see the end: a thread object that
+  // ran to the end holds no place while it waits to be joined or read.
+  host_->ReleasePlace();
   BSLSetEvent(host_->doneEvent_.load());
+}
+
+void LegacyThreadHost::ReleasePlace() {
+  if (holdsPlace_.exchange(false)) g_liveThreadHosts.fetch_sub(1);
 }
 
 bool LegacyThreadHost::IsHostRunning() const {
@@ -46,6 +53,7 @@ bool LegacyThreadHost::StartHost(uint32_t maxLive) {
   }
   done->kind = 0;
   done->manualReset = 1;
+  holdsPlace_.store(true);
   doneEvent_.store(done);
   if (BeginThread(&procedure_) != 0) {
     EndThread();  // forgets the procedure so that a later start can try again
@@ -64,7 +72,7 @@ void LegacyThreadHost::JoinHost() {
 void LegacyThreadHost::FreeDoneEvent() {
   BSLSyncObject *done = doneEvent_.exchange(nullptr);
   if (done == nullptr) return;
-  g_liveThreadHosts.fetch_sub(1);
+  ReleasePlace();
   std::lock_guard<std::mutex> lock(BSLSyncWaitLock());
   delete done;
 }

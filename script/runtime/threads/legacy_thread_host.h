@@ -24,10 +24,10 @@ class LegacyThreadHost : public SSystem::SThread {
   bool HasDoneEvent() const { return doneEvent_.load() != nullptr; }
   BSLSyncObject *GetDoneEvent() const { return doneEvent_.load(); }
   // Makes the done event and starts the host thread; false (no done event left) when
-  // either fails, a done event exists, or `maxLive` host threads are started and not yet
-  // joined over the whole process.
+  // either fails, a done event exists, or `maxLive` host threads are running over the whole
+  // process.
   bool StartHost(uint32_t maxLive = UINT32_MAX);
-  // Host threads started and not yet joined, over the whole process.
+  // Host threads started whose body has not ended, over the whole process.
   static uint32_t LiveHostCount();
   // Waits for the end of an ended or ending host thread (never on the host thread itself)
   // and frees the done event.
@@ -45,7 +45,10 @@ class LegacyThreadHost : public SSystem::SThread {
   };
 
   void FreeDoneEvent();
+  // Gives the place among the live host threads back (once per start).
+  void ReleasePlace();
 
   Procedure procedure_{this};
   std::atomic<BSLSyncObject *> doneEvent_{nullptr};
+  std::atomic<bool> holdsPlace_{false};
 };

@@ -310,3 +310,44 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"42", "206", "68"}));
 }
+
+// "Double" and "Float" name conversions only alone: qualified by a namespace or a class they
+// are the functions of that name, called from outside and from inside their scope, while the
+// word alone still converts.
+TEST(CallPrograms, DoubleAndFloatInAScopeAreFunctions) {
+  const ProgramRun run = compilertest::RunProgram(LR"(
+Namespace Geometry
+Function Integer Double( Integer n )
+	Return n * 2
+EndFunc
+Function Integer Float( Integer n )
+	Return n + 1
+EndFunc
+Function Integer Inside( )
+	Return Geometry::Double( 5 )
+EndFunc
+EndNamespace
+Class Scale
+Public
+	Function static Integer Double( Integer n )
+		Return n * 3
+	EndFunc
+	Function static Integer Float( Integer n )
+		Return n + 2
+	EndFunc
+EndClass
+Function Integer main( )
+	Trace( Geometry::Double( 21 ).Format( ) )
+	Trace( Geometry::Float( 21 ).Format( ) )
+	Trace( Geometry::Inside( ).Format( ) )
+	Trace( Scale::Double( 21 ).Format( ) )
+	Trace( Scale::Float( 21 ).Format( ) )
+	If Double( 21 ) / 2 > 10.25
+		Trace( "real" )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (std::vector<std::string>{"42", "22", "10", "63", "23", "real"}));
+}

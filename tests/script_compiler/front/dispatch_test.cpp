@@ -534,6 +534,22 @@ TEST_F(IncludeTest, MissingOrOutsideFilesAreNotOpened) {
   EXPECT_EQ(c.errors[3].message, "インクルードするファイル名が指定されていません。");
 }
 
+TEST_F(IncludeTest, AnIncludeReplayedByALoopSpendsTheWorkBudget) {
+  // Each pass reads 80,000 characters through one line: the text read in a loop is work, and
+  // never adds to what the module may do.
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "@Let X := X + 1\n";
+  const std::string path = Write("many.txt", lines);
+  RecordingCompiler c;
+  c.Define(L"X", 0);
+  c.Compile(Widen("@For\nInclude \"" + path + "\"\n@Next\n").c_str());
+  ASSERT_FALSE(c.errors.empty());
+  EXPECT_NE(c.errors.back().message.find(BVSCompiler::kExpansionBudgetSpent), std::string::npos)
+      << c.errors.back().message;
+  EXPECT_LT(c.IntegerSymbol(L"X"), 1000000);
+  EXPECT_EQ(c.MacroNests.GetLength(), 0u);
+}
+
 TEST_F(IncludeTest, SelfIncludeEndsAtTheDepthLimit) {
   const std::filesystem::path path = dir_ / "self.txt";
   Write("self.txt", "Include \"" + path.string() + "\"\n");

@@ -123,6 +123,39 @@ TEST(UntrustedSource, NestingAndReplayLimitsRefuseInTime) {
   }
 }
 
+TEST(UntrustedSource, LoopsThatMultiplyTheirTextEndAtTheWorkBudget) {
+  // A pass costs what its lines hold and the values it handles: a few kilobytes that replay
+  // long lines, large strings or compiled texts without end stop within the limits.
+  const std::wstring main = L"Function Integer main( )\n\tInteger n\n";
+  const std::wstring end = L"\tReturn 0\nEndFunc\n";
+  // S: " + 1" 65,536 times.
+  const std::wstring doubled = L"@If 1\n@Local S := \" + 1\"\n@For to 15\n@Let S := S + S\n@Next\n";
+  const struct {
+    const char* name;
+    std::wstring source;
+  } rows[] = {
+      {"an endless @For of one 2,800-character line",
+       main + L"@For\n\tn := n" + UntrustedRepeated(L" + 1", 700) + L"\n@Next\n" + end},
+      {"four @For loops inside each other around a long line",
+       main + UntrustedRepeated(L"@For to 99\n", 4) + L"\tn := n" + UntrustedRepeated(L" + 1", 150) + L"\n" +
+           UntrustedRepeated(L"@Next\n", 4) + end},
+      {"an endless comparison of a doubled string", doubled + L"@For\n@If S == S\n@EndIf\n@Next\n@EndIf\n" + main + end},
+      {"an endless join of a doubled string",
+       doubled + L"@Local T\n@For\n@Let T := S + S\n@Next\n@EndIf\n" + main + end},
+      {"an endless @Compile of a doubled string", main + doubled + L"@For\n@Compile \"\\tn := n\" + S\n@Next\n@EndIf\n" + end},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_LT(row.source.size(), 3000u);
+    const ProgramRun run = UntrustedRunWithinLimits(row.source);
+    ASSERT_FALSE(run.errors.empty());
+    EXPECT_NE(run.errors[0].message.find("プリプロセッサの展開回数が上限を超えました。"), std::string::npos)
+        << run.errors[0].message;
+    // The rest is not compiled: at most the blocks it left open are reported.
+    EXPECT_LE(run.errors.size(), 3u) << run.Describe();
+  }
+}
+
 TEST(UntrustedSource, BlocksLeftOpenAtTheEndAreReported) {
   const std::wstring main = L"Function Integer main( )\n\tReturn 0\nEndFunc\n";
   const struct {

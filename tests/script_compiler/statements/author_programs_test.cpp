@@ -202,6 +202,60 @@ EndFunc
   RunAuthorPrograms(rows);
 }
 
+// Default constructors that no initialiser list names still run: a parent's under a derived
+// constructor, a member's under its class's constructor, and a member's in a class that has
+// no constructor of its own.
+TEST(AuthorPrograms, ParentAndMemberDefaultConstructorsRun) {
+  const wchar_t* classes = LR"(
+Class Counter
+Public
+	Integer ticks
+	Function void Counter( )
+		ticks := 10
+		Trace( "Counter" )
+	EndFunc
+EndClass
+Class Base
+Public
+	Integer made
+	Function void Base( )
+		made := 1
+		Trace( "Base" )
+	EndFunc
+EndClass
+Class Derived : Public Base
+Public
+	Counter clock
+	Function void Derived( )
+		Trace( "Derived" )
+	EndFunc
+EndClass
+Class Holder
+Public
+	Counter clock
+EndClass
+Class Grand : Public Derived
+Public
+	Integer own
+EndClass
+)";
+  const std::wstring bodies[] = {
+      std::wstring(classes) + L"Function Integer main( )\n\tDerived d\n\tTrace( d.made.Format( ) + \" \" + "
+                              L"d.clock.ticks.Format( ) )\n\tReturn 0\nEndFunc\n",
+      std::wstring(classes) + L"Function Integer main( )\n\tHolder h\n\tTrace( h.clock.ticks.Format( ) )\n"
+                              L"\tReturn 0\nEndFunc\n",
+      std::wstring(classes) + L"Function Integer main( )\n\tGrand g\n\tTrace( g.made.Format( ) )\n"
+                              L"\tReturn 0\nEndFunc\n",
+  };
+  const AuthorProgram rows[] = {
+      {"parent and member under a derived constructor", bodies[0].c_str(), {"Base", "Counter", "Derived", "1 10"}},
+      {"member of a class without a constructor", bodies[1].c_str(), {"Counter", "10"}},
+      {"grandparent through a class without a constructor", bodies[2].c_str(),
+       {"Base", "Counter", "Derived", "1"}},
+  };
+  RunAuthorPrograms(rows);
+}
+
 // A postfix step that ends a line ends the statement: the next line is a statement of its own.
 TEST(AuthorPrograms, PostfixStepAtTheEndOfALineEndsTheStatement) {
   const AuthorProgram rows[] = {

@@ -154,3 +154,58 @@ EndFunc
   ASSERT_TRUE(run.Ok()) << run.Describe();
   EXPECT_EQ(run.trace, (Lines{"P 3", "with text"}));
 }
+
+// What a callee throws outlives the callee's frames: a named local, a parameter, a value its
+// own Catch took, and a class object, each caught by the caller.
+TEST(ExceptionPrograms, ThrownLocalsReachTheCallersCatch) {
+  const ProgramRun run = RunProgram(LR"(
+Class P
+Public
+	Integer v
+EndClass
+Function ThrowLocal( )
+	String local := "local"
+	Throw( local )
+EndFunc
+Function ThrowParameter( String given )
+	Throw( given )
+EndFunc
+Function Rethrow( )
+	Try
+		Throw( "caught" )
+	Catch( String why )
+		Throw( why )
+	EndTry
+EndFunc
+Function ThrowObject( )
+	P p
+	p.v := 7
+	Throw( p, 5 )
+EndFunc
+Function Integer main( )
+	Try
+		ThrowLocal( )
+	Catch( String t )
+		Trace( t )
+	EndTry
+	Try
+		ThrowParameter( "parameter" )
+	Catch( String t )
+		Trace( t )
+	EndTry
+	Try
+		Rethrow( )
+	Catch( String t )
+		Trace( t )
+	EndTry
+	Try
+		ThrowObject( )
+	Catch( P q, Integer n )
+		Trace( q.v.Format( ) + " " + n.Format( ) )
+	EndTry
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(run.Ok()) << run.Describe();
+  EXPECT_EQ(run.trace, (Lines{"local", "parameter", "caught", "7 5"}));
+}

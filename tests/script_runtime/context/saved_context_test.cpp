@@ -164,6 +164,39 @@ TEST_F(SavedContext, HeapObjectsComeBackAndStackReferencesFindThemByHeapSlot) {
   EXPECT_EQ(reference->GetTarget(), reloaded);
 }
 
+// The host's stop reaches a game that is saving: the save records a running game, a save that
+// older builds wrote with the stop in it loads as running too, and a stop that reaches the
+// loading context is not undone by the load.
+TEST_F(SavedContext, AStopDuringASaveIsNeitherSavedNorLoaded) {
+  auto stateOf = [](const Bytes& bytes) {
+    uint32_t state = 0;
+    std::memcpy(&state, &bytes[BodyOffset(bytes, "context ") + 8], 4);
+    return state;
+  };
+  for (const int32_t stop : {BVSContext::kInterrupt, BVSContext::kHalt}) {
+    SCOPED_TRACE(stop);
+    BVSContext saving;
+    ASSERT_EQ(saving.InitializeContext(&image, false), nullptr);
+    saving.SetExecutionState(stop);
+    const Bytes bytes = Save(saving);
+    EXPECT_EQ(stateOf(bytes), static_cast<uint32_t>(BVSContext::kRun));
+
+    Bytes older = bytes;
+    PutU32(older, BodyOffset(older, "context ") + 8, static_cast<uint32_t>(stop));
+    BVSContext loading;
+    ASSERT_EQ(loading.InitializeContext(&image, false), nullptr);
+    loading.SetExecutionState(BVSContext::kRun);
+    ASSERT_EQ(Load(loading, older), "");
+    EXPECT_EQ(loading.GetExecutionState(), BVSContext::kRun);
+
+    BVSContext stopped;
+    ASSERT_EQ(stopped.InitializeContext(&image, false), nullptr);
+    stopped.SetExecutionState(BVSContext::kInterrupt);
+    ASSERT_EQ(Load(stopped, bytes), "");
+    EXPECT_EQ(stopped.GetExecutionState(), BVSContext::kInterrupt);
+  }
+}
+
 TEST_F(SavedContext, DamagedSavesAreRefusedAndLeaveTheContextHalted) {
   BVSContext source;
   ASSERT_EQ(source.InitializeContext(&image, false), nullptr);

@@ -164,6 +164,12 @@ const char* BVSCompiler::CompileTypeNameConstruction(BVSSourceStream& stream, BV
   *handled = false;
   // Most names of an expression are variables and functions, which no type can be named by.
   if (!MayNameType(name)) return nullptr;
+  // A type word read through a scope ("Geometry::Double") names the scope's function when
+  // it has one: the conversion is reached by the word alone.
+  if (qualifier.GetLength() != 0 && IsBuiltinTypeWord(name.GetText()) &&
+      FindFunctionPrototype((qualifier + L"::" + name.GetText()).GetText(), false) != nullptr) {
+    return nullptr;
+  }
   const EWideString own = OwnPrefix(ControlNests);
   EObjArray<EWideString> prefixes;
   CollectVisibleNamespaces(prefixes);

@@ -241,13 +241,16 @@ uint32_t FunctionBase(BVSContext &c) {
   return 0;
 }
 
-BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t position) {
+namespace {
+
+// A reference to an object of the object stack from `from` to `end` becomes a copy of it.
+BVSObject *CopyStackTarget(BVSContext &c, BVSObject *value, uint64_t from, uint64_t end) {
   if (value == nullptr || value->GetKind() != BVSKind::kReference) return value;
   BVSObject *target = static_cast<BVSReference *>(value)->GetTarget();
   if (target == nullptr) return value;
   const ObjectList &elements = c.objectStack.Elements();
-  const uint32_t end = position < elements.count ? position : elements.count;
-  for (uint32_t i = FunctionBase(c); i < end; ++i) {
+  if (end > elements.count) end = elements.count;
+  for (uint64_t i = from; i < end; ++i) {
     if (elements.items[i] != target) continue;
     BVSObject *copy = target->Duplicate();
     if (copy == nullptr) return value;
@@ -255,6 +258,16 @@ BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t posi
     return copy;
   }
   return value;
+}
+
+}  // namespace
+
+BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t position) {
+  return CopyStackTarget(c, value, FunctionBase(c), position);
+}
+
+BVSObject *KeepUnwoundLocalAlive(BVSContext &c, BVSObject *value, uint64_t kept) {
+  return CopyStackTarget(c, value, kept, c.objectStack.Elements().count);
 }
 
 BVSClassInfo *ClassAt(BVSContext &c, uint32_t index) {
@@ -284,6 +297,13 @@ const char *ThrowToTryFrame(BVSContext &c, bool *caught) {
   if (at == UINT32_MAX) return nullptr;
   BVSStack::EStackBlock *tryFrame = c.objectStack.GetBlock(at);
   if (!c.IsCodeAddress(tryFrame->exitPosition)) return OutsideCode();
+  // A thrown local, parameter or caught value dies with the frames unwound below: the value
+  // travels as a copy, the way a returned local does.
+  const uint64_t kept = uint64_t{tryFrame->base} + tryFrame->count;
+  ObjectList &thrown = c.arguments.Elements();
+  for (uint32_t i = 0; i < thrown.count; ++i) {
+    thrown.items[i] = KeepUnwoundLocalAlive(c, thrown.items[i], kept);
+  }
   while (c.objectStack.GetBlockCount() > at + 1) c.objectStack.PopBlock(nullptr, &c);
   if (const char *failed = c.objectStack.TrimToBlock(&c)) return failed;
   c.objectStack.UpdateCurrentFrame();

@@ -91,6 +91,9 @@ const char *PopReturnAddress(BVSContext &c, bool *present, int64_t *address);
 // A reference to a local of the frames being left becomes a copy of the local; `position` is
 // where the value stood on the stack.
 BVSObject *KeepReturnedLocalAlive(BVSContext &c, BVSObject *value, uint32_t position);
+// The same for a value that leaves by a throw: objects of the stack from `kept` up are the ones
+// the unwinding releases.
+BVSObject *KeepUnwoundLocalAlive(BVSContext &c, BVSObject *value, uint64_t kept);
 // The base index of the running function's first frame (0 when none).
 uint32_t FunctionBase(BVSContext &c);
 // Calls a constructor at once: the return address comes back here, the object's reference is
