@@ -269,9 +269,10 @@ std::vector<uint32_t> TriangulationByWalking(const std::vector<float> &points) {
   return out;
 }
 
-// Polygons of every sort, from one seed: convex and star-shaped rings, random walks that cross
-// themselves, combs and spirals with deep pockets, a ring tilted out of its plane, and shapes
-// with repeated and collinear corners.
+// Polygons of every sort, from one seed: convex and star-shaped rings, random corners that
+// cross themselves everywhere, combs and spirals with deep pockets, a star tilted out of its
+// plane, random corners in a cube, a star far from the origin, and a square with repeated and
+// collinear corners.
 std::vector<float> TriangulationTestShape(int kind, uint32_t n, uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -315,6 +316,13 @@ std::vector<float> TriangulationTestShape(int kind, uint32_t n, uint32_t seed) {
         x = static_cast<float>(px), y = static_cast<float>(py * 0.8), z = static_cast<float>(py * 0.6 + 0.01 * unit(random));
         break;
       }
+      case 6:  // random corners in a cube: no plane at all
+        x = unit(random), y = unit(random), z = unit(random);
+        break;
+      case 7:  // a small star far from the origin, where floats are coarse
+        x = static_cast<float>(1e5 + (i % 2 == 0 ? 1.0 : 0.4) * std::cos(t)),
+        y = static_cast<float>(-3e5 + (i % 2 == 0 ? 1.0 : 0.4) * std::sin(t));
+        break;
       default: {  // square with repeated and collinear corners on its sides
         const uint32_t side = i * 4 / n;
         const float f = static_cast<float>(i * 4 % n) / n;
@@ -330,9 +338,9 @@ std::vector<float> TriangulationTestShape(int kind, uint32_t n, uint32_t seed) {
 }
 
 TEST(PolygonTriangulation, FindsTheTrianglesOfThePlainWalk) {
-  const char *const names[] = {"convex", "star", "random", "comb", "spiral", "tilted", "collinear"};
-  for (int kind = 0; kind < 7; ++kind) {
-    for (uint32_t n : {4u, 5u, 9u, 17u, 64u, 203u, 400u}) {
+  const char *const names[] = {"convex", "star", "random", "comb", "spiral", "tilted", "cube", "far", "collinear"};
+  for (int kind = 0; kind < 9; ++kind) {
+    for (uint32_t n : {4u, 5u, 9u, 17u, 64u, 203u, 320u}) {
       for (uint32_t seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(std::string(names[kind]) + " n=" + std::to_string(n) + " seed=" + std::to_string(seed));
         const std::vector<float> points = TriangulationTestShape(kind, n, seed);
