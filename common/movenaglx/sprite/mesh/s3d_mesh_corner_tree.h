@@ -1,7 +1,7 @@
 // A bounding-box tree over a polygon's corners for the triangulation: corners leave it as they
-// are clipped, and the boxes shrink to what remains; it finds the remaining corner farthest
-// from a point and the first remaining corner a test accepts among the boxes a box test keeps.
-// A box only bounds what it holds, so every answer is the exact one.
+// are clipped, and the boxes shrink to what remains; it finds the first remaining corner a test
+// accepts among the boxes a box test keeps. A box only bounds what it holds, so the answer is
+// the one a walk over every corner would give.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,6 @@ class S3DMeshCornerTree {
 
   void Remove(uint32_t corner);
   bool Contains(uint32_t corner) const { return alive_[corner] != 0; }
-
-  // The remaining corner whose float difference from centre, squared and summed in double, is
-  // largest; the lowest index among equal ones. count when none remains.
-  uint32_t Farthest(const float centre[3]) const;
 
   // The first remaining corner, in tree order, for which hit answers true, visiting only boxes
   // for which keep(low, high) answers true; count when there is none.
@@ -56,7 +52,6 @@ class S3DMeshCornerTree {
   static constexpr uint32_t kMaxDepth = 64;
 
   void Split(uint32_t node);
-  static double BoxBound(const Node &node, const float centre[3]);
 
   const float *points_;
   uint32_t count_;

@@ -1,7 +1,8 @@
-// Ear clipping of simple 3D polygons. Each pass looks for its farthest corner and for corners
-// inside an ear through a box tree, and remembers what it learnt of every corner (convex or
-// not, free or which corner blocks it) until a neighbour or that blocking corner goes: the
-// triangles are those of the plain walk over every corner, found in about n log n.
+// Ear clipping of simple 3D polygons. Each pass finds its farthest corner in an order by
+// distance and the corners inside an ear through a box tree, and remembers what it learnt of
+// every corner (convex or not, free or which corner blocks it) until a neighbour or that
+// blocking corner goes: the triangles are those of the plain walk over every corner, found in
+// about n log n.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -186,6 +187,78 @@ class TriangulationEarRegion {
   int planeCount_ = 0;
 };
 
+// The remaining corner farthest from a centre that moves a little each pass. Corners are kept
+// by their distance from a reference centre, farthest first; a corner that lies nearer to the
+// reference than the best one found, less how far the centre has moved from it, cannot beat
+// that one, so a search reads only the head of the order. When the searches have read as many
+// corners as an ordering costs, the order is taken again around the current centre.
+class TriangulationFarthest {
+ public:
+  TriangulationFarthest(const float *points, uint32_t n) : points_(points), reach_(n), order_() { order_.reserve(n); }
+
+  // The remaining corners are those alive answers true for.
+  template <class Alive>
+  uint32_t Find(TriangulationVec centre, uint32_t remaining, Alive &&alive) {
+    if (order_.empty() || read_ > 8 * static_cast<uint64_t>(remaining) + 64) Reorder(centre, alive);
+    const double drift = std::sqrt(Square(double{centre.x} - reference_[0]) + Square(double{centre.y} - reference_[1]) +
+                                   Square(double{centre.z} - reference_[2]));
+    // The differences are taken in floats: each axis may round by a float unit of its values.
+    const double rounding = 4 * static_cast<double>(std::numeric_limits<float>::epsilon()) *
+                            (std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z) +
+                             std::fabs(reference_[0]) + std::fabs(reference_[1]) + std::fabs(reference_[2]));
+    uint32_t best = kNone;
+    double farthest = -1, cut = -1;
+    size_t k = head_;
+    for (; k < order_.size(); ++k) {
+      const uint32_t i = order_[k];
+      if (!alive(i)) {
+        if (k == head_) ++head_;
+        continue;
+      }
+      if (reach_[i] + drift + rounding < cut) break;
+      ++read_;
+      const TriangulationVec d = TriangulationSub(TriangulationPoint(points_, i), centre);
+      const double distance = static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
+                              static_cast<double>(d.z) * d.z;
+      if (distance > farthest || (distance == farthest && i < best)) {
+        farthest = distance;
+        best = i;
+        cut = std::sqrt(farthest) * (1 - 1e-6);  // and the double sums by far less
+      }
+    }
+    return best;
+  }
+
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+ private:
+  static double Square(double v) { return v * v; }
+
+  template <class Alive>
+  void Reorder(TriangulationVec centre, Alive &&alive) {
+    reference_[0] = centre.x;
+    reference_[1] = centre.y;
+    reference_[2] = centre.z;
+    order_.clear();
+    for (uint32_t i = 0; i < reach_.size(); ++i) {
+      if (!alive(i)) continue;
+      const float *p = points_ + static_cast<size_t>(i) * 4;
+      reach_[i] = std::sqrt(Square(p[0] - reference_[0]) + Square(p[1] - reference_[1]) + Square(p[2] - reference_[2]));
+      order_.push_back(i);
+    }
+    std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) { return reach_[a] > reach_[b]; });
+    head_ = 0;
+    read_ = 0;
+  }
+
+  const float *points_;
+  std::vector<double> reach_;  // distance from the reference, in double
+  std::vector<uint32_t> order_;
+  size_t head_ = 0;
+  uint64_t read_ = 0;  // corners read since the last ordering
+  double reference_[3] = {0, 0, 0};
+};
+
 // What is known of each corner, with the corners the walk still has to look at (remaining ones
 // not known to be reflex or blocked) as bits.
 class TriangulationCorners {
@@ -199,6 +272,7 @@ class TriangulationCorners {
         tolerance_(tolerance),
         diagonal_(diagonal),
         tree_(points, n),
+        farthest_(points, n),
         states_(n),
         dependents_(n, kNone),
         open_((static_cast<size_t>(n) + 63) / 64, 0) {}
@@ -222,9 +296,8 @@ class TriangulationCorners {
     return {static_cast<float>(sum_[0] / count), static_cast<float>(sum_[1] / count),
             static_cast<float>(sum_[2] / count)};
   }
-  uint32_t Farthest(TriangulationVec centre) const {
-    const float c[3] = {centre.x, centre.y, centre.z};
-    return tree_.Farthest(c);
+  uint32_t Farthest(TriangulationVec centre, uint32_t remaining) {
+    return farthest_.Find(centre, remaining, [this](uint32_t i) { return !Removed(i); });
   }
 
   bool Convex(uint32_t i) {
@@ -333,6 +406,7 @@ class TriangulationCorners {
   float tolerance_;
   double diagonal_;
   S3DMeshCornerTree tree_;
+  TriangulationFarthest farthest_;
   std::vector<State> states_;
   std::vector<uint32_t> dependents_;
   std::vector<Link> links_;
@@ -418,7 +492,7 @@ uint64_t S3DMeshShaper::TriangulatePolygon(SSystem::SArray<uint32_t> &output,
   try {
     while (remaining > 2 && grown) {
       // The corner farthest from the centroid of what remains.
-      const uint32_t v = corners.Farthest(corners.Centre(remaining));
+      const uint32_t v = corners.Farthest(corners.Centre(remaining), remaining);
       const uint32_t a = TriangulationPrev(work, v), b = TriangulationNext(work, v);
 
       // The first free convex corner walking from the one after b up to a.
