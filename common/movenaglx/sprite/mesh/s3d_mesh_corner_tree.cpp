@@ -1,8 +1,6 @@
 #include "common/movenaglx/sprite/mesh/s3d_mesh_corner_tree.h"
 
 #include <algorithm>
-#include <cmath>
-#include <utility>
 
 namespace MovenaGL {
 
