@@ -78,6 +78,17 @@ void mglAddCountedBufferReference(void *data) {
   if (data != nullptr) SSystem::AtomicAdd(&HeaderOf(data)->count, 1);
 }
 
+namespace {
+
+// A root that a normalisation made belongs to the block it was made for, which shows it as a
+// view: every reference to it is a view's. (An image wrapping such a root holds none.)
+constexpr uint64_t kMemoryHeldByViews = uint64_t{1} << 48;
+
+// The references to a root that are not views of it: its owner's, unless views alone hold it.
+int32_t OwnReferences(const MGLImageMemory *root) { return (root->memoryFlags & kMemoryHeldByViews) != 0 ? 0 : 1; }
+
+}  // namespace
+
 void MGLImageMemory::ReleasePixelReference(void *data) {
   if (data == nullptr) return;
   CountedHeader *header = HeaderOf(data);
@@ -282,7 +293,7 @@ int32_t MGLImageMemory::ReferTo(MGLImageMemory *block, MGLImageMemory *target,
   } else {
     SSystem::FreeMemory(block->palette);
     // Views of this root still show its pixels: keep them alive until the block dies.
-    if (block->referenceCount > 1 && block->retainedPixels == nullptr) {
+    if (block->referenceCount > OwnReferences(block) && block->retainedPixels == nullptr) {
       block->retainedPixels = block->pixels;
     } else {
       ReleasePixelReference(block->pixels);
@@ -430,18 +441,21 @@ int32_t MGLImageMemory::Normalize(MGLImageMemory *block, uint64_t flags) {
   info.pitchLine = static_cast<int32_t>(a * d);
   uint64_t newFlags = block->memoryFlags & 0xFFFFFFFFull;
   if (root->pixels == nullptr) newFlags |= memoryNoPixels;
-  MGLImageMemory *fresh = Create(info, newFlags);
+  // Laid out with the pitch asked for, so that the same request again finds nothing to do.
+  MGLImageMemory *fresh = Create(info, newFlags | (flags & memoryExactPitch));
   if (fresh == nullptr) return 1;
   if (fresh->parent != nullptr) {  // sizes were already final; never expected
     Release(fresh);
     return 1;
   }
+  fresh->memoryFlags = (fresh->memoryFlags & ~uint64_t{memoryExactPitch}) | (newFlags & memoryExactPitch) |
+                       kMemoryHeldByViews;
   fresh->info.format = root->info.format;
   if (root->pixels != nullptr) {
     mglConvertImageBuffer(fresh, block, 0, 0, nullptr);
     if (block == root) {
       // Views of this root still show its pixels: keep them alive until the block dies.
-      if (block->referenceCount > 1) {
+      if (block->referenceCount > OwnReferences(block)) {
         block->retainedPixels = block->pixels;
       } else {
         ReleasePixelReference(block->pixels);

@@ -27,6 +27,7 @@
 #include "script/objects/sprite/legacy_sprite_callback.h"
 #include "script/objects/sprite/legacy_sprite_draw_state.h"
 #include "script/objects/sprite/saved_sprite_io.h"
+#include "script/objects/sprite/saved_sprite_limits.h"
 #include "script/objects/sprite/sprite_drawing_methods.h"
 #include "script/objects/sprite/sprite_resource_arguments.h"
 #include "script/objects/sprite/sprite_system_lock.h"
@@ -61,11 +62,10 @@ const char kParentCycle[] = "Saved Sprite parent graph contains a cycle";
 constexpr char kRestoreLogTag[] = "KestrinVantle";
 
 constexpr uint32_t kNoBuffer = 0xFFFFFFFFu;
-constexpr uint32_t kMaxBufferSide = 16384;
-// A restored buffer is refused above this many pixels (16,384 squared asked 1 GiB).
-constexpr uint64_t kMaxBufferPixels = 0x4000000;
-constexpr uint32_t kMaxCurvePoints = 65536;
-constexpr uint32_t kMaxSegments = 65536;
+using BVSSpriteObjects::kMaxSavedBufferPixels;
+using BVSSpriteObjects::kMaxSavedBufferSide;
+using BVSSpriteObjects::kMaxSavedCurvePoints;
+using BVSSpriteObjects::kMaxSavedSegments;
 
 const char *Code(int32_t code) { return BVSContext::ResultCode(code); }
 
@@ -82,14 +82,14 @@ void WriteCurve(SavedWriter &out, const std::vector<double> &chain, uint32_t dim
   }
 }
 
-// Counts other than 0, 1 and 3k + 1 are refused at once; with widen a single point becomes
-// four equal points.
+// Counts other than 0, 1 and 3k + 1 are refused at once, unless any count is allowed (camera
+// curves take what they are given); with widen a single point becomes four equal points.
 const char *ReadCurve(SavedReader &in, uint32_t dimension, bool wide, double scale, bool widen,
-                      std::vector<double> *chain) {
+                      std::vector<double> *chain, bool anyCount = false) {
   uint32_t count = 0;
   if (!in.U32(&count)) return Code(1);
-  if (count > kMaxCurvePoints) return Code(3);
-  if (!(count <= 1 || (count >= 4 && (count - 1) % 3 == 0))) return Code(3);
+  if (count > kMaxSavedCurvePoints) return Code(3);
+  if (!anyCount && !(count <= 1 || (count >= 4 && (count - 1) % 3 == 0))) return Code(3);
   const uint64_t values = uint64_t{count} * dimension;
   if (values * (wide ? 8 : 4) > in.Left()) return Code(1);
   chain->clear();
@@ -454,23 +454,23 @@ const char *ReadAnimationState(BVSSprite &sprite, SavedReader &in) {
   if (!in.U32(&elapsed) || !in.U32(&transparencyFlag)) return Code(1);
   if (const char *failed = ReadCurve(in, 1, true, 256.0, true, &transparency)) return failed;
   if (!in.U32(&fadeCount)) return Code(1);
-  if (fadeCount > kMaxCurvePoints) return Code(3);
+  if (fadeCount > kMaxSavedCurvePoints) return Code(3);
   if (fadeCount != 0) return kColourFadeCurves;
   if (!in.U32(&motionFlag)) return Code(1);
   if (const char *failed = ReadCurve(in, 3, false, 1.0, true, &position)) return failed;
   if (const char *failed = ReadCurve(in, 1, true, 1.0, true, &angle)) return failed;
   if (const char *failed = ReadCurve(in, 2, false, 1.0, true, &zoom)) return failed;
   if (!in.U32(&cameraFlag)) return Code(1);
-  if (const char *failed = ReadCurve(in, 3, false, 1.0, false, &action.cameraPositionCurve)) return failed;
-  if (const char *failed = ReadCurve(in, 3, false, 1.0, false, &action.cameraTargetCurve)) return failed;
-  if (const char *failed = ReadCurve(in, 1, true, 1.0, false, &action.cameraRollCurve)) return failed;
+  if (const char *failed = ReadCurve(in, 3, false, 1.0, false, &action.cameraPositionCurve, true)) return failed;
+  if (const char *failed = ReadCurve(in, 3, false, 1.0, false, &action.cameraTargetCurve, true)) return failed;
+  if (const char *failed = ReadCurve(in, 1, true, 1.0, false, &action.cameraRollCurve, true)) return failed;
   uint32_t loopMode = 0, duration = 0, segments = 0;
   if (!in.U32(&loopMode)) return Code(1);
   if (loopMode > 2) return Code(3);
   if (!in.U32(&duration)) return Code(1);
   if (static_cast<int32_t>(duration) < 0) return Code(3);
   if (!in.U32(&segments)) return Code(1);
-  if (segments > kMaxSegments) return Code(3);
+  if (segments > kMaxSavedSegments) return Code(3);
   if (uint64_t{segments} * 4 > in.Left()) return Code(1);
   action.segmentDurations.clear();
   action.segmentDurations.reserve(segments);
@@ -512,11 +512,11 @@ const char *BVSSprite::ReadSavedRecord(BSLFileObject *file, BVSContextServices *
   if (!in.U32(&format) || !in.U32(&width)) return Code(1);
   createdFormat = static_cast<int32_t>(format);
   createdWidth = static_cast<int32_t>(width);
-  if (width > kMaxBufferSide) return Code(3);
+  if (width > kMaxSavedBufferSide) return Code(3);
   if (!in.U32(&height)) return Code(1);
   createdHeight = static_cast<int32_t>(height);
-  if (height > kMaxBufferSide) return Code(3);
-  if (format != kNoBuffer && (width == 0 || height == 0 || uint64_t{width} * height > kMaxBufferPixels)) {
+  if (height > kMaxSavedBufferSide) return Code(3);
+  if (format != kNoBuffer && (width == 0 || height == 0 || uint64_t{width} * height > kMaxSavedBufferPixels)) {
     return Code(3);
   }
   if (!in.U32(&zBuffer)) return Code(1);

@@ -13,6 +13,7 @@
 #include "script/objects/sprite/bvs_sprite.h"
 #include "script/objects/sprite/legacy_animation_flags.h"
 #include "script/objects/sprite/legacy_sprite_draw_state.h"
+#include "script/objects/sprite/saved_sprite_limits.h"
 #include "script/objects/sprite/sprite_arguments.h"
 #include "script/objects/sprite/sprite_drawing_methods.h"
 #include "script/runtime/structures/bvs_structure.h"
@@ -136,17 +137,20 @@ const char *SetBezierCurveMethod(BVSContextServices *context, BVSSprite *sprite,
     std::vector<double> chain;
     const double z = sprite->GetNative()->GetParameter().vDst[2];
     if (const char *failed = ReadPointCurve(positions, true, z, kPositionPoints, &chain)) return failed;
+    if (!IsSavableCurve(chain, 3, false)) return InvalidSpriteParameter();
     composed.SetChain(ActionGroup::groupPosition, chain, !chain.empty());
   }
   if (BVSArray *angles = ArrayArgument(arguments, 2)) {
     std::vector<double> chain;
     if (const char *failed = ReadScalarCurve(angles, 1.0, &chain)) return failed;
+    if (!IsSavableCurve(chain, 1, true)) return InvalidSpriteParameter();
     composed.SetChain(ActionGroup::groupAngle, chain, !chain.empty());
   }
   if (BVSArray *zooms = ArrayArgument(arguments, 3)) {
     if (!ValidControlCount(zooms->GetCount())) return InvalidSpriteParameter();
     std::vector<double> chain;
     if (const char *failed = ReadPointCurve(zooms, false, 0.0, kZoomPoints, &chain)) return failed;
+    if (!IsSavableCurve(chain, 2, false)) return InvalidSpriteParameter();
     composed.SetChain(ActionGroup::groupZoom, chain, !chain.empty());
   }
   CommitComposedAction(*state, composed);
@@ -160,6 +164,7 @@ const char *SetBlendingEnvelopeMethod(BVSContextServices *context, BVSSprite *sp
   if (BVSArray *envelope = ArrayArgument(arguments, 1)) {
     std::vector<double> chain;
     if (const char *failed = ReadScalarCurve(envelope, 256.0, &chain)) return failed;
+    if (!IsSavableCurve(chain, 1, true)) return InvalidSpriteParameter();
     composed.SetChain(ActionGroup::groupTransparency, chain, !chain.empty());
   } else {
     int32_t degree = 0;
@@ -182,6 +187,7 @@ const char *BeginActivationMethod(BVSContextServices *context, BVSSprite *sprite
   copy->segmentDurations.clear();
   uint64_t total = 0;
   if (BVSArray *segments = ArrayArgument(arguments, 1)) {
+    if (segments->GetCount() > kMaxSavedSegments) return InvalidSpriteParameter();
     for (uint32_t i = 0; i < segments->GetCount(); ++i) {
       BVSObject *element = ArrayElement(segments, i);
       if (element == nullptr || element->GetKind() != BVSKind::kInteger) return InvalidSpriteParameter();
@@ -265,6 +271,10 @@ const char *SetCameraCurveMethod(BVSContextServices *context, BVSSprite *sprite,
     }
   } else {
     composed.cameraRollCurve.assign(4, state->cameraRoll);
+  }
+  if (!IsSavableCurve(composed.cameraPositionCurve, 3, false) || !IsSavableCurve(composed.cameraTargetCurve, 3, false) ||
+      !IsSavableCurve(composed.cameraRollCurve, 1, true)) {
+    return InvalidSpriteParameter();
   }
   composed.cameraCurvesEnabled = true;
   CommitComposedAction(*state, composed);

@@ -16,6 +16,7 @@
 #include "script/objects/sprite/bvs_sprite.h"
 #include "script/objects/sprite/legacy_sprite_callback.h"
 #include "script/objects/sprite/legacy_sprite_settings.h"
+#include "script/objects/sprite/saved_sprite_limits.h"
 #include "script/objects/sprite/sprite_arguments.h"
 #include "script/objects/sprite/sprite_drawing_methods.h"
 #include "script/objects/sprite/sprite_system_lock.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+using BVSSpriteObjects::kMaxSavedBufferPixels;
+using BVSSpriteObjects::kMaxSavedBufferSide;
 using BVSSpriteObjects::SpriteSystemLockHold;
 
 const wchar_t *const kSpriteMethodNames[] = {
@@ -257,7 +260,10 @@ const char *PerformSpriteMethod(BVSContextServices *context, BVSSprite *sprite, 
     if (const char *failed = SpriteIntegerArgument(arguments, 1, 1, &format)) return failed;
     if (const char *failed = SpriteIntegerArgument(arguments, 2, 16, &width)) return failed;
     if (const char *failed = SpriteIntegerArgument(arguments, 3, 16, &height)) return failed;
-    if (width < 1 || width > 16384 || height < 1 || height > 16384) {
+    // No larger than a saved sprite's record can restore.
+    if (width < 1 || static_cast<uint32_t>(width) > kMaxSavedBufferSide || height < 1 ||
+        static_cast<uint32_t>(height) > kMaxSavedBufferSide ||
+        uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) > kMaxSavedBufferPixels) {
       kestrin::platform::sdl::LogMessage(3, kSpriteMethodLogTag,
                                          "CreateSprite: size %dx%d is not valid; the sprite stays empty",
                                          width, height);

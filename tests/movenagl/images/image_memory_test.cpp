@@ -156,6 +156,47 @@ TEST(ImageMemory, NormalizeMakesAPaddedRootAndDropsDeviceBuffers) {
   EXPECT_EQ(deaths, 2);
 }
 
+// A glyph of 13 x 12: its rows are padded to 56 bytes, an exact texture layout wants 52.
+TEST(ImageMemory, NormalizedRootIsLaidOutOnceAndKeepsThePixelsItsViewShows) {
+  constexpr uint64_t kTexture = memoryTextureLayout | memoryExactPitch;
+  MGLImageMemory *glyph = MGLImageMemory::Create(Info(formatARGB, 32, 13, 12), 0);
+  ASSERT_NE(glyph, nullptr);
+  ASSERT_EQ(glyph->info.pitchLine, 56);
+  glyph->pixels[0] = 0x5A;
+  ASSERT_EQ(MGLImageMemory::Normalize(glyph, kTexture), 0);
+  MGLImageMemory *laidOut = glyph->parent;
+  ASSERT_NE(laidOut, nullptr);
+  EXPECT_EQ(laidOut->info.pitchLine, 52);
+  // Asked again (as every upload asks through the root), nothing is left to do.
+  EXPECT_EQ(MGLImageMemory::Normalize(laidOut, kTexture), 0);
+  EXPECT_EQ(laidOut->parent, nullptr);
+  EXPECT_EQ(glyph->parent, laidOut);
+
+  // Laid out anew for power-of-two textures through that root, which only its view holds: the
+  // view's pixels stay alive until the view goes.
+  const uint8_t *shown = glyph->pixels;
+  const MGLImageMemoryStatistics before = mglGetImageMemoryStatistics();
+  ASSERT_EQ(MGLImageMemory::Normalize(laidOut, memoryTextureLayout | memoryPowerOf2), 0);
+  EXPECT_EQ(mglGetImageMemoryStatistics().count, before.count + 1) << "a buffer is added and none is freed";
+  EXPECT_EQ(glyph->pixels, shown);
+  EXPECT_EQ(shown[0], 0x5A);
+
+  // The newest root, again held by views alone, is made to show another block: what its view
+  // shows stays alive too.
+  MGLImageMemory *newest = laidOut->parent;
+  ASSERT_NE(newest, nullptr);
+  const uint8_t *shownByLaidOut = laidOut->pixels;
+  MGLImageMemory *other = MGLImageMemory::Create(Info(formatARGB, 32, 4, 4), 0);
+  const int64_t withOther = mglGetImageMemoryStatistics().count;
+  ASSERT_EQ(MGLImageMemory::ReferTo(newest, other, nullptr), 0);
+  EXPECT_EQ(mglGetImageMemoryStatistics().count, withOther) << "no buffer is freed";
+  EXPECT_EQ(laidOut->pixels, shownByLaidOut);
+  EXPECT_EQ(shownByLaidOut[0], 0x5A);
+  MGLImageMemory::Release(other);
+  MGLImageMemory::Release(glyph);
+  EXPECT_EQ(mglGetImageMemoryStatistics().count, before.count - 1) << "all go with the glyph";
+}
+
 TEST(ImageMemory, FlagTranslation) {
   struct Row {
     uint64_t buffer;

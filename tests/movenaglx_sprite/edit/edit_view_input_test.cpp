@@ -5,6 +5,8 @@
 #include <SDL3/SDL_log.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -287,3 +289,67 @@ TEST_F(EditKeysTest, ContextMenuOfAReadOnlyEditDisablesChanges) {
 }
 
 }  // namespace
+
+// A saved edit style whose metrics a damaged save made huge or negative: the load holds each to
+// what the style setter keeps, and caret moves, page keys, scrolling the caret into view and
+// drawing the caret then stay within their arithmetic.
+class EditDamagedSaveTest : public edit_test::EditTest {};
+
+TEST_F(EditDamagedSaveTest, MetricsAreHeldToWhatTheSetterKeeps) {
+  // Wrapped, and with long lines that scroll sideways.
+  for (const uint32_t unwrapped : {0u, uint32_t{MGLSpriteEdit::flagLineWrap}}) {
+    SCOPED_TRACE(unwrapped != 0 ? "unwrapped" : "wrapped");
+    SetView(120, 64, 0, unwrapped);
+    SetText(EditTestParagraphs(40) + u" and a line longer than the view is wide");
+    sprite_test::MemoryStream base, whole;
+    ASSERT_EQ(edit_->MGLSprite::SaveObject(&base.file), 0);
+    ASSERT_EQ(edit_->SaveObject(&whole.file), 0);
+    const size_t style = base.Written().size();
+    const std::vector<uint8_t> good = whole.Written();
+    constexpr int32_t kMax = MGLSpriteEdit::kMaxStyleMetric;
+    const struct Row {
+      const char *name;
+      size_t offset;
+      uint32_t value;
+      uint32_t fontSize;
+      int32_t lineHeight, caretWidth;
+    } rows[] = {
+        {"font size 2^32 - 1", 12, 0xFFFFFFFFu, kMax, 16, 2},
+        {"font size 2^31 - 1 without a line height", 12, 0x7FFFFFFFu, kMax, 16, 2},
+        {"line height 2^31 - 1", 76, 0x7FFFFFFFu, 16, kMax, 2},
+        {"line height -2^31", 76, 0x80000000u, 16, -kMax, 2},
+        {"character pitch 2^31 - 1", 52, 0x7FFFFFFFu, 16, 16, 2},
+        {"tab pitch 2^31 - 1", 72, 0x7FFFFFFFu, 16, 16, 2},
+        {"caret width -2^31", offsetof(MGLSpriteEdit::EditStyle, nCaretWidth), 0x80000000u, 16, 16, -kMax},
+        {"caret width 2^31 - 1", offsetof(MGLSpriteEdit::EditStyle, nCaretWidth), 0x7FFFFFFFu, 16, 16, kMax},
+    };
+    for (const Row &row : rows) {
+      SCOPED_TRACE(row.name);
+      std::vector<uint8_t> bytes = good;
+      std::memcpy(bytes.data() + style + row.offset, &row.value, 4);
+      if (row.offset == 12 && row.value == 0x7FFFFFFFu) {
+        const int32_t none = 0;
+        std::memcpy(bytes.data() + style + 76, &none, 4);
+      }
+      auto *loaded = new MGLSpriteEdit();
+      parent_.AddOwnedChild(loaded);
+      loaded->AttachImage(view_.get(), nullptr);
+      SSystem::SByteBuffer in;
+      sprite_test::LoadStream(&in, bytes);
+      ASSERT_EQ(loaded->LoadObject(&in), 0);
+      const MGLSpriteEdit::EditStyle &held = loaded->GetEditStyle();
+      EXPECT_EQ(held.textStyle.font.nSize, row.fontSize);
+      if (row.offset != 12) EXPECT_EQ(held.textStyle.context.pitchLine, row.lineHeight);
+      EXPECT_EQ(held.nCaretWidth, row.caretWidth);
+      EXPECT_LE(held.textStyle.context.pitchChar, kMax);
+      EXPECT_LE(held.textStyle.context.pitchTab, kMax);
+      loaded->SetSel(0, 0);
+      for (uint32_t key : {0x28u, 0x28u, 0x22u, 0x22u, 0x23u, 0x26u, 0x21u, 0x28u}) loaded->OnKeyDown(key, 0);
+      loaded->SetSel(-1, -1);
+      loaded->OnKeyDown(0x26, 0);
+      MGLSpriteEdit::CaretRect caret{};
+      loaded->GetCaretRect(caret, loaded->GetCursorIndex());
+      loaded->UpdateBufferImage(0);
+    }
+  }
+}

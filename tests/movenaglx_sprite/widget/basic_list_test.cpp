@@ -4,7 +4,9 @@
 // stream, and the destructor's wait for the window's procedures.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +285,55 @@ TEST_F(BasicList, SaveStreamRestoresTheViewWithoutItems) {
   MovenaGL::mglxSetSpriteBufferLoadLimit(uint64_t{64} << 20);
   if (limited != nullptr) {
     EXPECT_EQ(BSLCast<MovenaGL::MGLSpriteMenuList>(static_cast<BSLObject *>(limited.get()))->GetViewWidth(), 0);
+  }
+}
+
+// Saved view sizes, margin and scroll positions at the ends of their range: a view size below
+// 0 is refused as the setter refuses it (no view), and measuring, hit tests, drawing, the wheel
+// and dragging stay within their arithmetic for what is kept.
+TEST_F(BasicList, DamagedSavedViewIsHeldToWhatTheSetterTakes) {
+  auto *list = new MovenaGL::MGLSpriteMenuList();
+  parent_.AddOwnedChild(list);
+  list->SetListFlags(0x13);
+  ASSERT_EQ(list->SetViewSize(64, 40, false), 0);
+  sprite_test::MemoryStream out;
+  ASSERT_EQ(MovenaGL::MGLObject::WriteObject(list, &out.file), 0);
+  const std::vector<uint8_t> good = out.Written();
+  EXPECT_EQ(list->SetViewSize(-1, 40, false), 1) << "the setter refuses a negative size";
+  EXPECT_EQ(list->GetViewWidth(), 0);
+  const struct Row {
+    const char *name;
+    int32_t width, height, margin, h, v;
+    int32_t keptWidth;
+  } rows[] = {
+      {"sizes -2^31", INT32_MIN, INT32_MIN, 0, 0, 0, 0},
+      {"width -1", -1, 40, 0, 0, 0, 0},
+      {"everything 2^31 - 1", INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {"margin and scrolls -2^31", 64, 40, INT32_MIN, INT32_MIN, INT32_MIN, 64},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint8_t> bytes = good;
+    const int32_t fields[5] = {row.width, row.height, row.margin, row.h, row.v};
+    std::memcpy(bytes.data() + bytes.size() - 20, fields, sizeof(fields));
+    SSystem::SByteBuffer in;
+    sprite_test::LoadStream(&in, bytes);
+    std::unique_ptr<MovenaGL::MGLObject> loaded(MovenaGL::MGLObject::ReadObject(&in));
+    auto *back = BSLCast<MGLSpriteBasicList>(static_cast<BSLObject *>(loaded.get()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetViewWidth(), row.keptWidth);
+    back->AppendItem(new ListItemDouble(10, &log_, "d0"));
+    back->AppendItem(new ListItemDouble(INT32_MAX, &log_, "d1"));
+    MovenaGL::MGLSpriteRect rect{};
+    back->GetRectangle(&rect);
+    back->IsHitSprite(5, 5);
+    back->OnMouseWheel(5, 5, -120, 0);
+    back->OnLButtonDown(5, 5, 0);
+    back->OnMouseMove(5, -1e12, 0);
+    back->OnLButtonUp(5, 5, 0);
+    back->SetScrollPos(INT32_MIN, 1);
+    back->Render(nullptr, 0);
+    back->OnMouseLeave(0);
   }
 }
 

@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -418,6 +420,95 @@ TEST_F(SavedSpriteTest, CurvesAndSegmentsAreCheckedWhenRead) {
   EXPECT_EQ(Load(*Global(2), huge), "code 1");
   PutWord(huge, animation + 28, 65539);
   EXPECT_EQ(Load(*Global(2), huge), "code 3");
+}
+
+// Every record with a limit, made by its setter at the limit, saves and loads again; one past
+// the limit the setter refuses it (CreateSprite leaves the sprite empty), and what is saved
+// then loads too.
+TEST_F(SavedSpriteTest, WhatTheSettersMakeAtTheLimitsLoadsAgain) {
+  constexpr uint32_t kPoints = 65536;  // 3 x 21,845 + 1
+  auto points = [this](uint32_t n, double x) {
+    auto *array = Keep(new BVSArray());
+    for (uint32_t i = 0; i < n; ++i) {
+      auto *structure = new BVSStructure(L"Point");
+      structure->SetMemberReal(L"x", i == 0 ? x : 1.0);
+      structure->SetMemberReal(L"y", 2.0);
+      array->Elements().Add(structure);
+    }
+    return array;
+  };
+  auto reals = [this](uint32_t n) {
+    auto *array = Keep(new BVSArray());
+    for (uint32_t i = 0; i < n; ++i) array->Elements().Add(new BVSReal(0.5));
+    return array;
+  };
+  auto integers = [this](uint32_t n) {
+    auto *array = Keep(new BVSArray());
+    for (uint32_t i = 0; i < n; ++i) array->Elements().Add(new BVSInteger(1));
+    return array;
+  };
+  const double floatMax = std::numeric_limits<float>::max();
+  using Set = std::function<std::string(BVSSprite &, bool past)>;
+  const struct Row {
+    const char *name;
+    Set set;
+    std::string refusal;
+  } rows[] = {
+      {"a buffer of 16,384 x 4,096 pixels",
+       [&](BVSSprite &s, bool past) {
+         int64_t answer = -1;
+         std::string failed = Call(s, L"CreateSprite", {Int(2), Int(16384), Int(past ? 4097 : 4096)}, &answer);
+         return failed.empty() ? "answer " + std::to_string(answer) + (s.GetNative()->GetImage() ? " image" : "") : failed;
+       },
+       "answer 0"},
+      {"a position curve of 65,536 points",
+       [&](BVSSprite &s, bool past) { return Call(s, L"SetBezierCurve", {points(past ? kPoints + 3 : kPoints, 1)}); },
+       "code 3"},
+      {"a position as large as a float",
+       [&](BVSSprite &s, bool past) { return Call(s, L"SetBezierCurve", {points(4, past ? 1e39 : floatMax)}); },
+       "code 3"},
+      {"an angle curve of 65,536 points",
+       [&](BVSSprite &s, bool past) {
+         return Call(s, L"SetBezierCurve", {Int(0), reals(past ? kPoints + 3 : kPoints)});
+       },
+       "code 3"},
+      {"a zoom curve of 65,536 points",
+       [&](BVSSprite &s, bool past) {
+         return Call(s, L"SetBezierCurve", {Int(0), Int(0), points(past ? kPoints + 3 : kPoints, 1)});
+       },
+       "code 3"},
+      {"an envelope of 65,536 points",
+       [&](BVSSprite &s, bool past) { return Call(s, L"SetBlendingEnvelope", {reals(past ? kPoints + 3 : kPoints)}); },
+       "code 3"},
+      {"camera curves of 65,536 points, of a count no Bezier chain has",
+       [&](BVSSprite &s, bool past) {
+         return Call(s, L"SetCameraCurve", {points(past ? kPoints + 1 : kPoints, 1), points(2, 1), reals(5)});
+       },
+       "code 3"},
+      {"65,536 segments",
+       [&](BVSSprite &s, bool past) {
+         std::string failed = Call(s, L"SetBezierCurve", {points(4, 1)});
+         return failed.empty() ? Call(s, L"BeginActivation", {integers(past ? 65537 : 65536)}) : failed;
+       },
+       "code 3"},
+  };
+  for (const Row &row : rows) {
+    for (const bool past : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (past ? ", one past" : ""));
+      BVSSprite *sprite = Global(0);
+      const std::string result = row.set(*sprite, past);
+      if (past) {
+        EXPECT_EQ(result, row.refusal);
+      } else {
+        EXPECT_TRUE(result.empty() || result == "answer 0 image") << result;
+      }
+      std::string error;
+      const std::vector<uint8_t> bytes = Save(*sprite, &error);
+      ASSERT_EQ(error, "");
+      EXPECT_EQ(Load(*Global(1), bytes), "");
+      context.globals.elements.DeleteAll();
+    }
+  }
 }
 
 TEST_F(SavedSpriteTest, TheCommitRebuildsSourcesFirstAndRefusesCycles) {

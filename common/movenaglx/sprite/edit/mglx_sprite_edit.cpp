@@ -213,9 +213,24 @@ void MGLSpriteEdit::NotifyScrolled() {
 
 // Style.
 
+MGLSpriteEdit::EditStyle MGLSpriteEdit::BoundEditStyle(const EditStyle &style) {
+  EditStyle bounded = style;
+  auto metric = [](int32_t &value) { value = std::clamp(value, -kMaxStyleMetric, kMaxStyleMetric); };
+  auto size = [](uint32_t &value) { value = std::min(value, static_cast<uint32_t>(kMaxStyleMetric)); };
+  size(bounded.textStyle.font.nSize);
+  size(bounded.fontIME.nSize);
+  MGLLetteringContext &context = bounded.textStyle.context;
+  metric(context.pitchLine);
+  metric(context.pitchChar);
+  metric(context.offsetChar);
+  metric(context.pitchTab);
+  metric(bounded.nCaretWidth);
+  return bounded;
+}
+
 void MGLSpriteEdit::SetEditStyle(const EditStyle &style) {
   EditDetail::LockScope hold(this, __LINE__);
-  const EditStyle given = style;
+  const EditStyle given = BoundEditStyle(style);
   style_ = given;
   face_ = given.textStyle.font.strFace != nullptr ? SSystem::SString(given.textStyle.font.strFace) : SSystem::SString();
   faceIME_ = given.fontIME.strFace != nullptr ? SSystem::SString(given.fontIME.strFace) : SSystem::SString();
@@ -242,7 +257,7 @@ void MGLSpriteEdit::SetTextFont(const wchar_t *fontName, int32_t size) {
   EditDetail::LockScope hold(this, __LINE__);
   face_ = fontName != nullptr ? SSystem::SString(fontName) : SSystem::SString();
   MGLSpriteTextStyle::ResolveFontFace(face_);
-  if (size != 0) style_.textStyle.font.nSize = static_cast<uint32_t>(size);
+  if (size != 0) style_.textStyle.font.nSize = std::min(static_cast<uint32_t>(size), static_cast<uint32_t>(kMaxStyleMetric));
   PointStyleReferences();
   ClearLineCache();
   UpdateLayout();
@@ -660,8 +675,9 @@ int32_t MGLSpriteEdit::LoadXMLAttributes(const SSystem::SXMLDocument *element, S
     applyBit(L"wordwrap", flagLineWrap);
     applyBit(L"auto_indent", flagAutoIndent);
     applyBit(L"line_tab_indent", flagMultiLineTab);
-    style_.textStyle.context.pitchTab =
-        EditClampInt(element->GetAttrIntegerLiteral(L"tab", style_.textStyle.context.pitchTab));
+    style_.textStyle.context.pitchTab = std::clamp(
+        EditClampInt(element->GetAttrIntegerLiteral(L"tab", style_.textStyle.context.pitchTab)), -kMaxStyleMetric,
+        kMaxStyleMetric);
   }
   return MGLSprite::LoadXMLAttributes(element, reply);
 }
@@ -791,7 +807,8 @@ int32_t MGLSpriteEdit::LoadObject(SSystem::SFileInterface *stream) {
   std::memcpy(static_cast<void *>(&loaded), bytes, sizeof(EditStyle));
   loaded.textStyle.decoration.gradationCount = 0;
   loaded.decoSel.gradationCount = 0;
-  style_ = loaded;
+  // A damaged save gets what the style setter would keep of it.
+  style_ = BoundEditStyle(loaded);
   face_ = EditDetail::ToSString(face);
   faceIME_ = EditDetail::ToSString(faceIME);
   auxiliary_ = EditDetail::ToSString(auxiliary);

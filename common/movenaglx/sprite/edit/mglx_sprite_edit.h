@@ -148,6 +148,13 @@ class MGLSpriteEdit : public MGLSprite {
   static constexpr int32_t kIBeamCursor = 1;
   static constexpr const wchar_t *kIBeamCursorName = L"IDC_IBEAM";
 
+  // The largest font size, line height, character and tab pitch and caret width the edit
+  // keeps (either sign for the signed ones): styles are set freely by scripts, skins and saved
+  // games, and the layout adds and multiplies these in 32 bits.
+  static constexpr int32_t kMaxStyleMetric = 4096;
+  // The style with those metrics held to that range.
+  static EditStyle BoundEditStyle(const EditStyle &style);
+
   MGLSpriteEdit();
   // The copy Duplicate makes: text, style, cache and view; no listener, lists or menu.
   MGLSpriteEdit(const MGLSpriteEdit &source);

@@ -113,6 +113,10 @@ bool MGLSpriteBasicList::IsListedItem(MGLSpriteListItem *item) const {
 int32_t MGLSpriteBasicList::SetViewSize(int32_t width, int32_t height, bool buffered) {
   WidgetLockScope hold(this, kLockSource, __LINE__);
   if (GetBuffer() != nullptr) ReleaseBuffer();
+  if (width < 0 || height < 0) {
+    viewWidth_ = viewHeight_ = 0;
+    return 1;
+  }
   if (buffered) {
     if (!WidgetImageSizeFits(width, height) || CreateBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0, 32, 0, false, false, 1) != 0) {
       ReleaseBuffer();
@@ -548,6 +552,7 @@ int32_t MGLSpriteBasicList::LoadObject(SSystem::SFileInterface *stream) {
       viewWidth_ = viewHeight_ = 0;
       return 0;
     }
+    // A size the setter refuses leaves the view unsized.
     SetViewSize(fields[2], fields[3], buffered);
   }
   return 0;

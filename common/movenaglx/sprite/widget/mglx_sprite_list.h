@@ -83,8 +83,8 @@ class MGLSpriteBasicList : public MGLSprite, public MGLSpriteScrollListener {
 
   void SetListFlags(uint32_t flags) { listFlags_ = flags; }
   uint32_t GetListFlags() const { return listFlags_; }
-  // Sizes the view; with buffered, the list draws through a buffer of that size. 0, or 1 when
-  // the buffer cannot be made (the view is then unsized).
+  // Sizes the view; with buffered, the list draws through a buffer of that size. 0, or 1 for a
+  // size below 0 or when the buffer cannot be made (the view is then unsized).
   int32_t SetViewSize(int32_t width, int32_t height, bool buffered);
   int32_t GetViewWidth() const { return viewWidth_; }
   int32_t GetViewHeight() const { return viewHeight_; }
