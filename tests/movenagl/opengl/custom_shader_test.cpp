@@ -8,7 +8,10 @@
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
 #include "gl_rig.h"
+#include "common/movenagl/render/s3d_custom_shader.h"
 #include "system/file/s_memory_reference_file.h"
+#include "system/thread/lock_order_check.h"
+#include "system/thread/system_locks.h"
 #include "tests/system/log_capture.h"
 
 namespace {
@@ -138,6 +141,39 @@ TEST_F(CustomShaders, DeviceWithoutWindowAnswersAtOnce) {
   TestDevice unbound;
   EXPECT_EQ(unbound.BuildCustomShader(L"tint", &descriptor, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(unbound.compiles, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A shader whose deletion takes and lets go of the system lock, as a GL program's deletion does
+// while it waits for the rendering thread.
+class LockingShader : public MovenaGL::S3DCustomShader {
+ public:
+  ~LockingShader() override {
+    SSystem::SystemLock->Lock(-1);
+    SSystem::SystemLock->Unlock();
+  }
+  const SSystem::SString &GetInfoLog() const override { return text_; }
+  const SSystem::SString &GetFailedSource() const override { return text_; }
+  void DeclareUniform(const wchar_t *, uint32_t, uint64_t) override {}
+  int64_t FindUniform(const wchar_t *) const override { return -1; }
+  int32_t SetUniform(int64_t, uint32_t, const void *, uint64_t) override { return 1; }
+
+ private:
+  SSystem::SString text_;
+};
+
+TEST_F(CustomShaders, RemovedShadersAreDeletedOutsideReferenceLock) {
+  SSystem::SetLockOrderChecks(true);  // an inversion stops the process
+  const uint32_t before = device->GetCustomShaderCount();
+  device->RegisterCustomShader(L"locking a", new LockingShader);
+  device->RegisterCustomShader(L"locking b", new LockingShader);
+  ASSERT_EQ(device->GetCustomShaderCount(), before + 2);
+  device->RemoveCustomShader(0, before + 2);
+  EXPECT_EQ(device->GetCustomShaderCount(), 0u);
+  SSystem::SetLockOrderChecks(false);
 }
 
 }  // namespace

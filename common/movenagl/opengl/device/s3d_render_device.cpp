@@ -1,5 +1,8 @@
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 
+#include <memory>
+#include <vector>
+
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "common/movenagl/opengl/shader/s3d_shader_descriptor.h"
 #include "common/movenagl/render/s3d_custom_shader.h"
@@ -93,10 +96,20 @@ void S3DRenderDevice::RegisterCustomShader(const wchar_t *name, S3DCustomShader 
 }
 
 void S3DRenderDevice::RemoveCustomShader(uint32_t index, uint32_t count) {
-  ScopedLock scoped(ReferenceLock);
-  if (index >= customShaders_.count) return;
-  if (count > customShaders_.count - index) count = customShaders_.count - index;
-  customShaders_.RemoveBetween(index, count);
+  // A shader's deletion waits for the rendering thread and lets the system lock go meanwhile,
+  // which must never happen under ReferenceLock: the entries leave the table under it and are
+  // deleted once it is released.
+  std::vector<std::unique_ptr<CustomShaderEntry>> removed;
+  {
+    ScopedLock scoped(ReferenceLock);
+    if (index >= customShaders_.count) return;
+    if (count > customShaders_.count - index) count = customShaders_.count - index;
+    for (uint32_t i = index; i < index + count; ++i) {
+      removed.emplace_back(customShaders_.items[i]);
+      customShaders_.items[i] = nullptr;
+    }
+    customShaders_.RemoveBetween(index, count);
+  }
 }
 
 uint32_t S3DRenderDevice::GetCustomShaderCount() {
