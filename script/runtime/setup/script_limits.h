@@ -13,8 +13,8 @@
 namespace BVSRuntime {
 
 struct ScriptLimits {
-  // Script threads begun and not yet joined, over the whole session. Beyond it "BeginThread"
-  // gives its failure result.
+  // Script threads running at once, over the whole session: a thread whose body ended gives
+  // its place back, joined or not. Beyond it "BeginThread" gives its failure result.
   uint32_t maxThreads = 64;
   // Elements of one array, items of one object list (the object stack included).
   uint32_t maxElements = 1u << 22;
