@@ -23,6 +23,17 @@ struct ScriptLimits {
   // Nested runs of one context from native code (operator hooks, handlers calling script
   // functions): each takes room on the host thread's stack.
   uint32_t maxNativeNesting = 256;
+
+  // Memory of the whole game, counted over every live object rather than per instruction.
+  // Bytes of live script values (each object, the element slots of arrays and lists, the
+  // storage of buffers): an allocation past it fails with "メモリが不足しています。".
+  // Default 512 MiB.
+  uint64_t maxHeapBytes = uint64_t{512} << 20;
+  // Bytes of live image memory (the pixels of images, sprite buffers, composition layers and
+  // window snapshots), counted by the image layer, which takes this value through the hook
+  // below: an image past it is made without pixels and its maker answers its own error.
+  // Default 1 GiB.
+  uint64_t maxImageBytes = uint64_t{1} << 30;
 };
 
 ScriptLimits GetScriptLimits();
@@ -34,11 +45,17 @@ uint32_t MaxScriptElements();
 uint32_t MaxScriptStringUnits();
 uint32_t MaxScriptCallDepth();
 uint32_t MaxScriptNativeNesting();
+uint64_t MaxScriptHeapBytes();
+uint64_t MaxScriptImageBytes();
+
+// The image layer lives above this one: it installs how it takes its budget, which is handed
+// the current value at once and every later one set with SetScriptLimits.
+void InstallImageBudgetHook(void (*apply)(uint64_t bytes));
 
 // Logs (once per limit until the next ResetScriptLimitNotes) that a script reached a limit:
 // "<what> limit reached (<value>)", so that the runtime's generic failure text has its cause
 // beside it in the log.
-enum class ScriptLimit { kThreads, kElements, kStringUnits, kCallDepth, kNativeNesting };
+enum class ScriptLimit { kThreads, kElements, kStringUnits, kCallDepth, kNativeNesting, kHeapBytes };
 void NoteScriptLimitReached(ScriptLimit which);
 void ResetScriptLimitNotes();
 // The text of the last limit reached since the last reset; empty when none was.
