@@ -20,6 +20,7 @@
 #include "host/include/pdruxal.h"
 #include "host/legacy_runtime_status.h"
 #include "host_test_support.h"
+#include "script/runtime/setup/script_heap.h"
 #include "script/runtime/setup/script_limits.h"
 #include "script/runtime/threads/legacy_thread_host.h"
 
@@ -421,6 +422,57 @@ EndFunc
     EXPECT_EQ(error, row.error) << Log();
     EXPECT_TRUE(Logged(row.logged)) << Log();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A loop that keeps a copy of a capped array each turn: no one instruction passes a limit,
+// but what it keeps grows without end.
+constexpr char kKeepingArraysLoop[] = R"(
+Function Integer main( String argument )
+	Array keep
+	While true
+		Integer a[100000]
+		a[99999] := 1
+		keep.Push( a )
+	EndWhile
+	Return 0
+EndFunc
+)";
+
+// Once the script heap holds the limit's worth of kept values the game fails by itself with
+// the runtime's text, the limit named beside it, and the count never passed the limit.
+TEST_F(RunawayGame, KeptValuesStopAtTheScriptHeapLimit) {
+  BVSRuntime::ScriptLimits limits;
+  limits.maxHeapBytes = uint64_t{64} << 20;
+  BVSRuntime::SetScriptLimits(limits);
+  Start(kKeepingArraysLoop);
+  ASSERT_TRUE(EndsWithin(20000)) << Log();
+  EXPECT_EQ(ExitCode(), 6);
+  const std::string error = pdruxal_error(handle_);
+  EXPECT_EQ(error.rfind(std::string("main: ") + kRunawayOutOfMemory, 0), 0u) << error << "\n" << Log();
+  EXPECT_NE(error.find("Script heap limit reached"), std::string::npos) << error;
+  EXPECT_LE(BVSRuntime::ScriptHeapPeak(), static_cast<int64_t>(limits.maxHeapBytes));
+  EXPECT_LT(RunawayPeakMiB(), kRunawayPeakBoundMiB) << "peak memory";
+}
+
+// Stopped while it holds hundreds of megabytes of kept values, the game ends within the
+// stop's time-out: what it kept is let go after the session has stopped.
+TEST_F(RunawayGame, AGameHoldingManyValuesStopsWithinTheTimeOut) {
+  Start(kKeepingArraysLoop);
+  while (BVSRuntime::ScriptHeapBytes() < (int64_t{384} << 20)) {
+    pdruxal_info_record info;
+    pdruxal_info(handle_, &info);
+    ASSERT_NE(info.running, 0) << pdruxal_error(handle_) << "\n" << Log();
+    ASSERT_LT(RunawayMsSince(started_), 20000) << "the game never kept that much\n" << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const auto asked = RunawayClock::now();
+  EXPECT_EQ(pdruxal_shutdown(handle_, 3000), 0) << pdruxal_error(handle_) << "\n" << Log();
+  std::fprintf(stderr, "stop took %ld ms\n", RunawayMsSince(asked));
+  EXPECT_LT(RunawayMsSince(asked), 3000);
 }
 
 }  // namespace
