@@ -471,10 +471,10 @@ EndFunc
 }
 
 // Stopped while it holds hundreds of megabytes of kept values, the game ends within the
-// stop's time-out: what it kept is let go after the session has stopped.
+// stop's time-out: the script heap limit bounds what there is to let go.
 TEST_F(RunawayGame, AGameHoldingManyValuesStopsWithinTheTimeOut) {
   Start(kKeepingArraysLoop);
-  while (BVSRuntime::ScriptHeapBytes() < (int64_t{384} << 20)) {
+  while (BVSRuntime::ScriptHeapBytes() < (int64_t{448} << 20)) {
     pdruxal_info_record info;
     pdruxal_info(handle_, &info);
     ASSERT_NE(info.running, 0) << pdruxal_error(handle_) << "\n" << Log();
@@ -483,7 +483,6 @@ TEST_F(RunawayGame, AGameHoldingManyValuesStopsWithinTheTimeOut) {
   }
   const auto asked = RunawayClock::now();
   EXPECT_EQ(pdruxal_shutdown(handle_, 3000), 0) << pdruxal_error(handle_) << "\n" << Log();
-  std::fprintf(stderr, "stop took %ld ms\n", RunawayMsSince(asked));
   EXPECT_LT(RunawayMsSince(asked), 3000);
 }
 
