@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "host/include/pdruxal.h"
 #include "host/legacy_runtime_status.h"
 #include "host_test_support.h"
@@ -484,6 +485,40 @@ TEST_F(RunawayGame, AGameHoldingManyValuesStopsWithinTheTimeOut) {
   const auto asked = RunawayClock::now();
   EXPECT_EQ(pdruxal_shutdown(handle_, 3000), 0) << pdruxal_error(handle_) << "\n" << Log();
   EXPECT_LT(RunawayMsSince(asked), 3000);
+}
+
+}  // namespace
+
+namespace {
+
+// A game that makes sprite buffers of 64 MiB each while they last: the image memory limit set
+// beside the script limits holds all of them together, so the fifth is refused (CreateSprite
+// answers its failure) and the game goes on with the four it has.
+TEST_F(RunawayGame, SpriteBuffersStopAtTheImageMemoryLimit) {
+  BVSRuntime::ScriptLimits limits;
+  limits.maxImageBytes = uint64_t{288} << 20;  // four and a half
+  BVSRuntime::SetScriptLimits(limits);
+  Start(R"(
+Function Integer main( String argument )
+	Sprite s[16]
+	Integer made := 0
+	Integer refused := 0
+	While made < 16 && refused == 0
+		If s[made].CreateSprite( 1, 4096, 4096 ) == 0
+			made := made + 1
+		Else
+			refused := 1
+		EndIf
+	EndWhile
+	If made != 4
+		Throw( "sprites made", made )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(EndsWithin(20000)) << Log();
+  EXPECT_EQ(ExitCode(), 0) << pdruxal_error(handle_) << "\n" << Log();
+  EXPECT_LE(MovenaGL::mglGetImageMemoryStatistics().peak, static_cast<int64_t>(limits.maxImageBytes));
 }
 
 }  // namespace
