@@ -464,6 +464,18 @@ Function Integer main( String argument )
 EndFunc
 )",
        kRunawayOutOfMemory, "Script heap limit reached"},
+      {"buffers", R"(
+Function Integer main( String argument )
+	Array keep
+	Buffer b
+	b.CreateBuffer( 4194304 )
+	While true
+		keep.Push( b )
+	EndWhile
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script heap limit reached"},
   };
   for (const RunawayRow &row : rows) {
     ExpectRunawayStopped(row);
