@@ -507,6 +507,9 @@ TEST_F(SpriteState, ASavedBufferCountsEveryImageItAsksFor) {
   EXPECT_TRUE(buffer.stereo);
   EXPECT_TRUE(buffer.depth);
   EXPECT_TRUE(buffer.intermediate);
+  // A buffer kept on the device only has no pixels by its own choice: it is still made.
+  MGLSprite::Buffer device(1);
+  EXPECT_EQ(device.Create(8, 8, MovenaGL::formatARGB, 32, MovenaGL::bufferOnDeviceOnly, false, false), 0);
 }
 
 // A saved tree of eight children, each with a buffer that alone fits every limit: together

@@ -187,11 +187,15 @@ TEST_F(WindowDisplayGL, AClickPassesTheFilterToTheSpritesOrBecomesItsCommand) {
 
 namespace {
 
+// The capture of a snapshot is image memory too: without room for it "Refresh" fails. And
 // "Refresh" on a display of 9000 x 9000 asks for a snapshot far past what a save preview
 // needs: it is refused with 3 before any of it is allocated.
 TEST_F(WindowDisplayGL, RefreshOfAHugeDisplayIsRefusedWithoutTakingItsMemory) {
   ASSERT_EQ(CreateDisplay(64, 48), 0) << "no GL window on this machine";
   ASSERT_EQ(CallInteger(window.get(), context, L"Refresh", {}), 0);
+  MovenaGL::mglSetImageMemoryBudget(static_cast<uint64_t>(MovenaGL::mglGetImageMemoryStatistics().bytes) + 1024);
+  EXPECT_EQ(CallInteger(window.get(), context, L"Refresh", {}), 1) << "the snapshot is kept, its capture has no room";
+  MovenaGL::mglSetImageMemoryBudget(MovenaGL::kDefaultImageMemoryBudget);
   ASSERT_EQ(CreateDisplay(9000, 9000), 0);
   const MovenaGL::MGLImageMemoryStatistics before = MovenaGL::mglGetImageMemoryStatistics();
   EXPECT_EQ(CallInteger(window.get(), context, L"Refresh", {}), 3);

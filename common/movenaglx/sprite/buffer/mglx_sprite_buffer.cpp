@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
@@ -48,6 +50,7 @@ int32_t CreateBufferImage(MGLImage *image, uint32_t width, uint32_t height, uint
   info.width = width;
   info.height = height;
   if (image->CreateBuffer(&info, flags, 1, 0) != 0) return 1;
+  if ((mglMemoryFlagsFromBufferFlags(flags) & memoryNoPixels) != 0) return 0;  // on the device only
   MGLImageMemory *memory = image->GetImageMemory();
   if (memory == nullptr || MGLImageMemory::ChainRoot(memory)->pixels == nullptr) {
     image->ReleaseBuffer();
