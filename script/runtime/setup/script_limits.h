@@ -1,8 +1,9 @@
 // Limits that keep one game's scripts within the host's control: how many script threads may
-// live at once, how large one array (or any object list) and one string may grow, and how
-// deeply calls may nest. Process-wide (one session per process); the host or a test may lower
-// or raise them before a game starts. A script that passes one fails with the runtime's own
-// text (out of memory, stack overflow), and the log names the limit.
+// live at once, how large one array (or any object list) and one string may grow, how deeply
+// calls may nest, and how much script and image memory the whole game may hold.
+// Process-wide (one session per process); the host or a test may lower or raise them before
+// a game starts. A script that passes one fails with the runtime's own text (out of memory,
+// stack overflow), and the log names the limit.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,8 @@ struct ScriptLimits {
 
   // Memory of the whole game, counted over every live object rather than per instruction.
   // Bytes of live script values (each object, the element slots of arrays and lists, the
-  // storage of buffers): an allocation past it fails with "メモリが不足しています。".
+  // storage of texts and buffers): an allocation past it fails with "メモリが不足しています。"
+  // and the log names "Script heap limit reached".
   // Default 512 MiB.
   uint64_t maxHeapBytes = uint64_t{512} << 20;
   // Bytes of live image memory (the pixels of images, sprite buffers, composition layers and
