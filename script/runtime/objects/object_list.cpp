@@ -28,7 +28,11 @@ bool ObjectList::Reserve(uint64_t needed) {
   if (grown > limit) grown = limit;
   if (grown > UINT32_MAX) return false;
   const uint64_t added = (grown - capacity) * sizeof(BVSObject *);
-  if (!BVSRuntime::ChargeScriptHeap(added)) return false;
+  if (heapExempt) {
+    BVSRuntime::ForceChargeScriptHeap(added);
+  } else if (!BVSRuntime::ChargeScriptHeap(added)) {
+    return false;
+  }
   auto *fresh = static_cast<BVSObject **>(std::realloc(items, grown * sizeof(BVSObject *)));
   if (fresh == nullptr) {
     BVSRuntime::RefundScriptHeap(added);
