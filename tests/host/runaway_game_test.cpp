@@ -450,6 +450,7 @@ TEST_F(RunawayGame, KeptValuesStopAtTheScriptHeapLimit) {
   BVSRuntime::ScriptLimits limits;
   limits.maxHeapBytes = uint64_t{64} << 20;
   BVSRuntime::SetScriptLimits(limits);
+  BVSRuntime::ResetScriptHeapPeak();
   const RunawayRow rows[] = {
       {"arrays", kKeepingArraysLoop, kRunawayOutOfMemory, "Script heap limit reached"},
       {"texts", R"(
@@ -510,6 +511,7 @@ TEST_F(RunawayGame, SpriteBuffersStopAtTheImageMemoryLimit) {
   BVSRuntime::ScriptLimits limits;
   limits.maxImageBytes = uint64_t{288} << 20;  // four and a half
   BVSRuntime::SetScriptLimits(limits);
+  MovenaGL::mglResetImageMemoryPeak();
   Start(R"(
 Function Integer main( String argument )
 	Sprite s[16]

@@ -58,6 +58,11 @@ MGLImageMemoryStatistics mglGetImageMemoryStatistics() {
   return g_statistics;
 }
 
+void mglResetImageMemoryPeak() {
+  SSystem::SystemLockWordHold hold;
+  g_statistics.peak = g_statistics.bytes;
+}
+
 void mglSetImageMemoryBudget(uint64_t bytes) {
   SSystem::SystemLockWordHold hold;
   g_budget = bytes;

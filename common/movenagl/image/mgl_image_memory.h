@@ -79,6 +79,8 @@ struct MGLImageMemoryStatistics {
   int64_t refused;  // allocations the budget turned down
 };
 MGLImageMemoryStatistics mglGetImageMemoryStatistics();
+// Starts the peak again from the bytes alive now (to measure one load or one game).
+void mglResetImageMemoryPeak();
 
 // One budget for all image memory alive in the process (pixels, layers, names, system-memory
 // copies): a game's data may hold any number of images, but not more than this in total. An

@@ -210,6 +210,7 @@ TEST(ImageComposition, LayersPastTheImageMemoryBudgetFailTheImport) {
     ASSERT_EQ(writer.WriteMergedImage(&pixels), 0);
     bytes = file.Contents();
   }
+  MovenaGL::mglResetImageMemoryPeak();
   const int64_t base = MovenaGL::mglGetImageMemoryStatistics().bytes;
   const uint64_t budget = static_cast<uint64_t>(base) + (10u << 20);
   MovenaGL::mglSetImageMemoryBudget(budget);

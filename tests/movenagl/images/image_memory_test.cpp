@@ -213,6 +213,7 @@ struct ImageBudgetScope {
 // would pass it, the refused one gets no pixels (its kernels answer 3), and what is released
 // makes room again. The system-memory copy of a block without pixels counts as well.
 TEST(ImageMemory, TheBudgetHoldsTheSumOfLiveBlocks) {
+  mglResetImageMemoryPeak();
   const int64_t base = mglGetImageMemoryStatistics().bytes;
   const ImageBudgetScope budget(static_cast<uint64_t>(base) + (3u << 20));
   const MGLImageBufferInfo mebibyte = Info(formatGray, 8, 1024, 1024);

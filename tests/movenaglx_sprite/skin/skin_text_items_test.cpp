@@ -104,6 +104,7 @@ TEST_F(SkinTextItemsTest, EditBoxesPastTheImageMemoryBudgetAreLeftOut) {
                                                              "</page></skin>"),
                                      true),
             0);
+  MovenaGL::mglResetImageMemoryPeak();
   const int64_t base = MovenaGL::mglGetImageMemoryStatistics().bytes;
   const uint64_t budget = static_cast<uint64_t>(base) + (130u << 20);
   MovenaGL::mglSetImageMemoryBudget(budget);

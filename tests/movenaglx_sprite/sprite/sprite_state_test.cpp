@@ -492,6 +492,7 @@ TEST_F(SpriteState, ASavedBufferCountsEveryImageItAsksFor) {
   StateBytes record;
   record.Text(u"MovenaGL::MGLSprite::Buffer").U32(static_cast<uint32_t>(body.bytes.size())).Append(body.bytes);
   ASSERT_EQ(record.bytes.size(), 98u);
+  MovenaGL::mglResetImageMemoryPeak();
   const int64_t base = MovenaGL::mglGetImageMemoryStatistics().bytes;
   std::unique_ptr<MGLObject> loaded(StateReadRecord(record.bytes));
   EXPECT_EQ(loaded, nullptr);
@@ -523,7 +524,8 @@ TEST_F(SpriteState, BufferedChildrenTogetherStayWithinTheImageMemoryBudget) {
     root.AddOwnedChild(child);
   }
   const std::vector<uint8_t> saved = StateWriteRecord(&root);
-  root.ReleaseChildLinks();
+  root.RemoveAllChildren();
+  MovenaGL::mglResetImageMemoryPeak();
   const int64_t base = MovenaGL::mglGetImageMemoryStatistics().bytes;
   const uint64_t budget = static_cast<uint64_t>(base) + (12u << 20);
   MovenaGL::mglSetImageMemoryBudget(budget);

@@ -197,6 +197,7 @@ TEST_F(WindowDisplayGL, RefreshOfAHugeDisplayIsRefusedWithoutTakingItsMemory) {
   EXPECT_EQ(CallInteger(window.get(), context, L"Refresh", {}), 1) << "the snapshot is kept, its capture has no room";
   MovenaGL::mglSetImageMemoryBudget(MovenaGL::kDefaultImageMemoryBudget);
   ASSERT_EQ(CreateDisplay(9000, 9000), 0);
+  MovenaGL::mglResetImageMemoryPeak();
   const MovenaGL::MGLImageMemoryStatistics before = MovenaGL::mglGetImageMemoryStatistics();
   EXPECT_EQ(CallInteger(window.get(), context, L"Refresh", {}), 3);
   const MovenaGL::MGLImageMemoryStatistics after = MovenaGL::mglGetImageMemoryStatistics();
