@@ -10,6 +10,7 @@
 #include "host/legacy_runtime_status.h"
 #include "common/movenagl/audio/mgl_sound_player.h"
 #include "common/movenagl/font/mgl_font.h"
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenaglx/sprite/form/mglx_basic_form_sprite_item.h"
 #include "common/movenaglx/sprite/message/mglx_sprite_message_form_items.h"
 #include "common/movenaglx/sprite/text/mglx_sprite_text_form_item.h"
@@ -24,6 +25,7 @@
 #include "platform/sdl/window/sdl_window_state.h"
 #include "script/runtime/context/naked/naked_call_natives.h"
 #include "script/runtime/paths/mounted_archives.h"
+#include "script/runtime/setup/script_limits.h"
 #include "script/objects/install_script_objects.h"
 #include "script/objects/session_hooks.h"
 #include "host/engine_text_hooks.h"
@@ -94,6 +96,8 @@ std::string DiscRoot() { return SSystem::GetDiscRoot(); }
 // creates one.
 void InitializeEngine() {
   SSystem::InitializeEngine();
+  // The image layer keeps its own budget; the script limits hand it on.
+  BVSRuntime::InstallImageBudgetHook(&MovenaGL::mglSetImageMemoryBudget);
   BVSMovena2::InstallGraphicsNatives();
   MovenaGL::mglxRegisterMessageFormItems();
   MovenaGL::mglxRegisterTextFormItem();

@@ -17,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "host/include/pdruxal.h"
 #include "host/legacy_runtime_status.h"
 #include "host_test_support.h"
+#include "script/runtime/setup/script_heap.h"
 #include "script/runtime/setup/script_limits.h"
 #include "script/runtime/threads/legacy_thread_host.h"
 
@@ -421,6 +423,116 @@ EndFunc
     EXPECT_EQ(error, row.error) << Log();
     EXPECT_TRUE(Logged(row.logged)) << Log();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A loop that keeps a copy of a capped array each turn: no one instruction passes a limit,
+// but what it keeps grows without end.
+constexpr char kKeepingArraysLoop[] = R"(
+Function Integer main( String argument )
+	Array keep
+	While true
+		Integer a[100000]
+		a[99999] := 1
+		keep.Push( a )
+	EndWhile
+	Return 0
+EndFunc
+)";
+
+// Once the script heap holds the limit's worth of kept values the game fails by itself with
+// the runtime's text, the limit named beside it, and the count never passed the limit:
+// whether it keeps arrays, texts or buffers.
+TEST_F(RunawayGame, KeptValuesStopAtTheScriptHeapLimit) {
+  BVSRuntime::ScriptLimits limits;
+  limits.maxHeapBytes = uint64_t{64} << 20;
+  BVSRuntime::SetScriptLimits(limits);
+  BVSRuntime::ResetScriptHeapPeak();
+  const RunawayRow rows[] = {
+      {"arrays", kKeepingArraysLoop, kRunawayOutOfMemory, "Script heap limit reached"},
+      {"texts", R"(
+Function Integer main( String argument )
+	Array keep
+	String s := "0123456789abcdef"
+	s := s * 65536
+	While true
+		keep.Push( s )
+	EndWhile
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script heap limit reached"},
+      {"buffers", R"(
+Function Integer main( String argument )
+	Array keep
+	Buffer b
+	b.CreateBuffer( 4194304 )
+	While true
+		keep.Push( b )
+	EndWhile
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script heap limit reached"},
+  };
+  for (const RunawayRow &row : rows) {
+    ExpectRunawayStopped(row);
+    EXPECT_LE(BVSRuntime::ScriptHeapPeak(), static_cast<int64_t>(limits.maxHeapBytes)) << row.name;
+  }
+}
+
+// Stopped while it holds hundreds of megabytes of kept values, the game ends within the
+// stop's time-out: the script heap limit bounds what there is to let go.
+TEST_F(RunawayGame, AGameHoldingManyValuesStopsWithinTheTimeOut) {
+  Start(kKeepingArraysLoop);
+  while (BVSRuntime::ScriptHeapBytes() < (int64_t{448} << 20)) {
+    pdruxal_info_record info;
+    pdruxal_info(handle_, &info);
+    ASSERT_NE(info.running, 0) << pdruxal_error(handle_) << "\n" << Log();
+    ASSERT_LT(RunawayMsSince(started_), 20000) << "the game never kept that much\n" << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const auto asked = RunawayClock::now();
+  EXPECT_EQ(pdruxal_shutdown(handle_, 3000), 0) << pdruxal_error(handle_) << "\n" << Log();
+  EXPECT_LT(RunawayMsSince(asked), 3000);
+}
+
+}  // namespace
+
+namespace {
+
+// A game that makes sprite buffers of 64 MiB each while they last: the image memory limit set
+// beside the script limits holds all of them together, so the fifth is refused (CreateSprite
+// answers its failure) and the game goes on with the four it has.
+TEST_F(RunawayGame, SpriteBuffersStopAtTheImageMemoryLimit) {
+  BVSRuntime::ScriptLimits limits;
+  limits.maxImageBytes = uint64_t{288} << 20;  // four and a half
+  BVSRuntime::SetScriptLimits(limits);
+  MovenaGL::mglResetImageMemoryPeak();
+  Start(R"(
+Function Integer main( String argument )
+	Sprite s[16]
+	Integer made := 0
+	Integer refused := 0
+	While made < 16 && refused == 0
+		If s[made].CreateSprite( 1, 4096, 4096 ) == 0
+			made := made + 1
+		Else
+			refused := 1
+		EndIf
+	EndWhile
+	If made != 4
+		Throw( "sprites made", made )
+	EndIf
+	Return 0
+EndFunc
+)");
+  ASSERT_TRUE(EndsWithin(20000)) << Log();
+  EXPECT_EQ(ExitCode(), 0) << pdruxal_error(handle_) << "\n" << Log();
+  EXPECT_LE(MovenaGL::mglGetImageMemoryStatistics().peak, static_cast<int64_t>(limits.maxImageBytes));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ CountedHeader *HeaderOf(void *data) {
 }
 
 MGLImageMemoryStatistics g_statistics{};  // under the system lock word
+uint64_t g_budget = kDefaultImageMemoryBudget;  // under the system lock word
 
 uint32_t g_defaultFormat = formatARGB;
 uint32_t g_defaultDepth = 32;
@@ -57,20 +58,52 @@ MGLImageMemoryStatistics mglGetImageMemoryStatistics() {
   return g_statistics;
 }
 
+void mglResetImageMemoryPeak() {
+  SSystem::SystemLockWordHold hold;
+  g_statistics.peak = g_statistics.bytes;
+}
+
+void mglSetImageMemoryBudget(uint64_t bytes) {
+  SSystem::SystemLockWordHold hold;
+  g_budget = bytes;
+}
+
+uint64_t mglGetImageMemoryBudget() {
+  SSystem::SystemLockWordHold hold;
+  return g_budget;
+}
+
+bool mglChargeImageMemory(uint64_t bytes) {
+  SSystem::SystemLockWordHold hold;
+  // Counted before the heap is asked, so that threads allocating at once cannot pass it together.
+  if (bytes > g_budget || static_cast<uint64_t>(g_statistics.bytes) > g_budget - bytes) {
+    ++g_statistics.refused;
+    return false;
+  }
+  ++g_statistics.count;
+  g_statistics.bytes += static_cast<int64_t>(bytes);
+  g_statistics.peak = std::max(g_statistics.peak, g_statistics.bytes);
+  return true;
+}
+
+void mglRefundImageMemory(uint64_t bytes) {
+  SSystem::SystemLockWordHold hold;
+  --g_statistics.count;
+  g_statistics.bytes -= static_cast<int64_t>(bytes);
+}
+
 void *mglAllocateCountedBuffer(uint64_t bytes) {
   if (bytes > MGLImageMemory::kMaxBytes) return nullptr;
+  if (!mglChargeImageMemory(bytes)) return nullptr;
   SSystem::SHeapMemory *heap = SSystem::GetHeapMemory();
   void *block = heap != nullptr ? heap->Allocate(bytes + 8, 1) : std::malloc(bytes + 8);
-  if (block == nullptr) return nullptr;
+  if (block == nullptr) {
+    mglRefundImageMemory(bytes);
+    return nullptr;
+  }
   auto *header = static_cast<CountedHeader *>(block);
   header->count = 1;
   header->size = static_cast<int32_t>(bytes);
-  {
-    SSystem::SystemLockWordHold hold;
-    ++g_statistics.count;
-    g_statistics.bytes += static_cast<int64_t>(bytes);
-    g_statistics.peak = std::max(g_statistics.peak, g_statistics.bytes);
-  }
   return header + 1;
 }
 
@@ -93,11 +126,7 @@ void MGLImageMemory::ReleasePixelReference(void *data) {
   if (data == nullptr) return;
   CountedHeader *header = HeaderOf(data);
   if (SSystem::AtomicSub(&header->count, 1) != 0) return;
-  {
-    SSystem::SystemLockWordHold hold;
-    --g_statistics.count;
-    g_statistics.bytes -= header->size;
-  }
+  mglRefundImageMemory(static_cast<uint32_t>(header->size));
   SSystem::HeapFree(header);
 }
 

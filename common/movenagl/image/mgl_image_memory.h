@@ -71,12 +71,27 @@ void mglGetDefaultImageFormat(uint32_t *format, uint32_t *depth);
 void *mglAllocateCountedBuffer(uint64_t bytes);
 void mglAddCountedBufferReference(void *data);
 
-// Process-wide statistics of counted buffers.
+// Process-wide statistics of counted buffers and system-memory copies.
 struct MGLImageMemoryStatistics {
   int64_t count;
   int64_t bytes;
   int64_t peak;
+  int64_t refused;  // allocations the budget turned down
 };
 MGLImageMemoryStatistics mglGetImageMemoryStatistics();
+// Starts the peak again from the bytes alive now (to measure one load or one game).
+void mglResetImageMemoryPeak();
+
+// One budget for all image memory alive in the process (pixels, layers, names, system-memory
+// copies): a game's data may hold any number of images, but not more than this in total. An
+// allocation that would pass it fails the way one the heap cannot supply does (a block
+// without pixels). Set by the host before a game starts; a phone holds the default.
+inline constexpr uint64_t kDefaultImageMemoryBudget = uint64_t{1} << 30;
+void mglSetImageMemoryBudget(uint64_t bytes);
+uint64_t mglGetImageMemoryBudget();
+// Counts bytes of image memory held outside counted buffers; false (nothing counted) when
+// they would pass the budget.
+bool mglChargeImageMemory(uint64_t bytes);
+void mglRefundImageMemory(uint64_t bytes);
 
 }  // namespace MovenaGL

@@ -10,7 +10,10 @@ namespace MovenaGL {
 BSL_IMPLEMENT_RUNTIME_CLASS(MGLImageSystemMemory, "MovenaGL::MGLImageSystemMemory",
                             MGLImageBufferInterface)
 
-MGLImageSystemMemory::~MGLImageSystemMemory() { SSystem::FreeMemory(data); }
+MGLImageSystemMemory::~MGLImageSystemMemory() {
+  if (data != nullptr) mglRefundImageMemory(capacity);
+  SSystem::FreeMemory(data);
+}
 
 int32_t MGLImageSystemMemory::SynchronizeBuffer(MGLImageMemory *block) {
   if (block == nullptr) return 1;
@@ -24,8 +27,15 @@ int32_t MGLImageSystemMemory::SynchronizeBuffer(MGLImageMemory *block) {
   if (capacity < needed) {
     uint64_t grown = (static_cast<uint64_t>(capacity) + capacity / 2 + 7) & ~uint64_t{7};
     if (grown < needed) grown = (needed + 7) & ~uint64_t{7};
+    // The copy is image memory like any other: the whole new size is counted while the old
+    // one may still be held.
+    if (!mglChargeImageMemory(grown)) return 1;
     void *moved = SSystem::ReallocateMemory(data, grown);
-    if (moved == nullptr) return 1;
+    if (moved == nullptr) {
+      mglRefundImageMemory(grown);
+      return 1;
+    }
+    if (data != nullptr) mglRefundImageMemory(capacity);
     data = static_cast<uint8_t *>(moved);
     capacity = static_cast<uint32_t>(grown);
   }

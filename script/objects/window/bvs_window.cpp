@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
@@ -210,7 +211,10 @@ int32_t BVSWindow::TakeSnapshot(int32_t width, int32_t height) {
     width = size.width;
     height = size.height;
   }
-  if (static_cast<uint32_t>(width - 1) >= kMaxSide || static_cast<uint32_t>(height - 1) >= kMaxSide) return 3;
+  if (static_cast<uint32_t>(width - 1) >= kMaxSide || static_cast<uint32_t>(height - 1) >= kMaxSide ||
+      int64_t{width} * height > kMaxSnapshotPixels) {
+    return 3;
+  }
   MovenaGL::MGLImageBufferInfo info{};
   if (snapshot_ == nullptr || snapshot_->image.GetImageInfo(&info) != 0 || info.width != static_cast<uint32_t>(width) ||
       info.height != static_cast<uint32_t>(height)) {
@@ -222,7 +226,14 @@ int32_t BVSWindow::TakeSnapshot(int32_t width, int32_t height) {
     snapshot_ = std::move(fresh);
   }
   snapshotTime_ = NowNs();
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
+  // The capture's pixels are image memory as much as the snapshot's own.
+  const uint64_t captureBytes = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 4;
+  if (!MovenaGL::mglChargeImageMemory(captureBytes)) return 1;
+  struct CaptureCharge {
+    uint64_t bytes;
+    ~CaptureCharge() { MovenaGL::mglRefundImageMemory(bytes); }
+  } charge{captureBytes};
+  std::vector<uint8_t> pixels(static_cast<size_t>(captureBytes), 0);
   SnapshotReadBack read{pixels.data(), width, height};
   bool captured = false;
   if (GetMainWindow() == this) {

@@ -40,6 +40,9 @@ class BVSWindow : public BVSSprite, public InputFilterWindow {
   static constexpr int32_t kLastMember = 2084;
   static constexpr int32_t kRefreshMember = 2084;
   static constexpr int32_t kMaxSide = 16384;
+  // A snapshot is a small picture of the screen (save previews): one of more pixels than a
+  // 4096 x 4096 display is refused like a side out of range, before anything is allocated.
+  static constexpr int64_t kMaxSnapshotPixels = int64_t{4096} * 4096;
 
   static const char kInvalidDisplaySize[];  // "Invalid Window display dimensions"
   static const char kInvalidWindowSize[];   // "Invalid Window dimensions"

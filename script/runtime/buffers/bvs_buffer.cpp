@@ -11,6 +11,7 @@
 #include "script/runtime/numbers/bvs_integer.h"
 #include "script/runtime/objects/context_services.h"
 #include "script/runtime/setup/member_names.h"
+#include "script/runtime/setup/script_heap.h"
 #include "script/runtime/setup/script_runtime.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSBuffer, "BVSBuffer", BVSObject)
@@ -41,15 +42,23 @@ BVSBuffer::BVSBuffer() : BVSObject(BVSKind::kBuffer) {}
 BVSBuffer::~BVSBuffer() { BVSBuffer::Free(); }
 
 bool BVSBuffer::SetCapacity(uint64_t capacity) {
-  if (capacity == static_cast<uint64_t>(capacity_)) return true;
+  const uint64_t old = static_cast<uint64_t>(capacity_);
+  if (capacity == old) return true;
   if (capacity == 0) {
     std::free(data_);
+    BVSRuntime::RefundScriptHeap(old);
     data_ = nullptr;
     capacity_ = 0;
     return true;
   }
-  uint8_t *fresh = Reallocated(data_, static_cast<uint64_t>(capacity_), capacity);
-  if (fresh == nullptr) return false;
+  // Storage counts against the script heap: a growth past it fails like one the heap refuses.
+  if (capacity > old && !BVSRuntime::ChargeScriptHeap(capacity - old)) return false;
+  uint8_t *fresh = Reallocated(data_, old, capacity);
+  if (fresh == nullptr) {
+    if (capacity > old) BVSRuntime::RefundScriptHeap(capacity - old);
+    return false;
+  }
+  if (capacity < old) BVSRuntime::RefundScriptHeap(old - capacity);
   data_ = fresh;
   capacity_ = static_cast<int32_t>(capacity);
   return true;
@@ -61,8 +70,12 @@ int32_t BVSBuffer::Resize(uint32_t length, int32_t base) {
   if (capacity == 0 && length != 0) return 1;
   uint8_t *fresh = nullptr;
   if (capacity != 0) {
+    if (!BVSRuntime::ChargeScriptHeap(capacity)) return 1;
     fresh = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(capacity), 1));
-    if (fresh == nullptr) return 1;
+    if (fresh == nullptr) {
+      BVSRuntime::RefundScriptHeap(capacity);
+      return 1;
+    }
   }
   Free();
   data_ = fresh;
@@ -90,6 +103,7 @@ int32_t BVSBuffer::Reserve(uint32_t n) {
 }
 
 void BVSBuffer::Free() {
+  if (data_ != nullptr) BVSRuntime::RefundScriptHeap(static_cast<uint64_t>(capacity_));
   std::free(data_);
   data_ = nullptr;
   length_ = 0;

@@ -12,6 +12,7 @@
 #include "base/small_blocks.h"
 
 #include "script/runtime/objects/object_list.h"
+#include "script/runtime/setup/script_heap.h"
 #include "script/vm/objects/vm_object.h"
 
 class BSLFileObject;
@@ -100,15 +101,25 @@ class BVSObject : public BVSMovena2::Object {
 
   // Values come and go by the thousand (the compiler's type records, the machine's
   // temporaries): their storage is kept for reuse by the thread that frees it.
+  // Every value counts against the script heap: a nothrow creation past its limit gives null
+  // (the caller's out-of-memory path); one that cannot fail is counted all the same.
   static void *operator new(std::size_t size) {
+    BVSRuntime::ForceChargeScriptHeap(BSLSmallBlocks::BlockSize(size));
     if (void *block = BSLSmallBlocks::Allocate(size)) return block;
+    BVSRuntime::RefundScriptHeap(BSLSmallBlocks::BlockSize(size));
     throw std::bad_alloc();
   }
   static void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    return BSLSmallBlocks::Allocate(size);
+    if (!BVSRuntime::ChargeScriptHeap(BSLSmallBlocks::BlockSize(size))) return nullptr;
+    void *block = BSLSmallBlocks::Allocate(size);
+    if (block == nullptr) BVSRuntime::RefundScriptHeap(BSLSmallBlocks::BlockSize(size));
+    return block;
   }
   static void *operator new(std::size_t, void *place) noexcept { return place; }
-  static void operator delete(void *block, std::size_t size) noexcept { BSLSmallBlocks::Free(block, size); }
+  static void operator delete(void *block, std::size_t size) noexcept {
+    BSLSmallBlocks::Free(block, size);
+    BVSRuntime::RefundScriptHeap(BSLSmallBlocks::BlockSize(size));
+  }
   static void operator delete(void *block, const std::nothrow_t &) noexcept;
   static void operator delete(void *, void *) noexcept {}
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "script/runtime/objects/bvs_object.h"
+#include "script/runtime/setup/script_heap.h"
 #include "script/runtime/setup/script_limits.h"
 
 ObjectList::~ObjectList() { Clear(); }
@@ -26,8 +27,17 @@ bool ObjectList::Reserve(uint64_t needed) {
   uint64_t grown = GrownCapacity(capacity, needed);
   if (grown > limit) grown = limit;
   if (grown > UINT32_MAX) return false;
+  const uint64_t added = (grown - capacity) * sizeof(BVSObject *);
+  if (heapExempt) {
+    BVSRuntime::ForceChargeScriptHeap(added);
+  } else if (!BVSRuntime::ChargeScriptHeap(added)) {
+    return false;
+  }
   auto *fresh = static_cast<BVSObject **>(std::realloc(items, grown * sizeof(BVSObject *)));
-  if (fresh == nullptr) return false;
+  if (fresh == nullptr) {
+    BVSRuntime::RefundScriptHeap(added);
+    return false;
+  }
   std::memset(fresh + capacity, 0, (grown - capacity) * sizeof(BVSObject *));
   items = fresh;
   capacity = static_cast<uint32_t>(grown);
@@ -64,6 +74,7 @@ void ObjectList::DeleteAll() {
 }
 
 void ObjectList::Clear() {
+  BVSRuntime::RefundScriptHeap(uint64_t{capacity} * sizeof(BVSObject *));
   std::free(items);
   items = nullptr;
   count = capacity = 0;

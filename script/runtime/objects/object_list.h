@@ -11,6 +11,9 @@ struct ObjectList {
   BVSObject **items = nullptr;
   uint32_t count = 0;
   uint32_t capacity = 0;
+  // Growth counts against the script heap; a list the machine cannot do without (the object
+  // stack, bounded by the call depth) is counted but never refused by it.
+  bool heapExempt = false;
 
   ObjectList() = default;
   ObjectList(const ObjectList &) = delete;

@@ -32,6 +32,9 @@ class BVSSourceStream final : public EStreamWideString {
   // Room for n characters and the terminator, keeping the text. When storage cannot be had
   // the stream is left without a buffer, capacity and length 0; false then.
   bool ReserveBuffer(std::uint32_t n);
+  // Every growth of the text: its storage counts against the script heap, so a text past
+  // the heap limit cannot be had (false, the text as it was).
+  bool Reserve(std::uint32_t n) override;
   void FreeBuffer() { ReleaseBuffer(); }
   // A new stream owned by the caller: same text, position and sets; null when out of memory.
   BVSSourceStream* Duplicate() const;
@@ -60,4 +63,7 @@ class BVSSourceStream final : public EStreamWideString {
   void SetStandardClasses();
   // From the character after an opening quote, to the closing quote (not passed).
   void SkipQuoted(wchar_t quote, int flags);
+
+  // Bytes of the script heap this text holds (its storage as last reserved).
+  std::uint64_t heapCharged_ = 0;
 };

@@ -16,7 +16,11 @@
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSStack, "BVSStack", BVSArray)
 
-BVSStack::BVSStack() : BVSArray(BVSKind::kByName) {}
+BVSStack::BVSStack() : BVSArray(BVSKind::kByName) {
+  // A push that fails would leave the machine's operands out of step: the call depth bounds
+  // the stack, not the script heap.
+  Elements().heapExempt = true;
+}
 
 BVSStack::~BVSStack() { DeleteBlocks(); }
 

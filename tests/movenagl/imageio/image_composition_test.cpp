@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/psd/mgl_image_composition.h"
 #include "common/movenagl/psd/psd_file_reader.h"
 #include "common/movenagl/psd/psd_file_writer.h"
@@ -182,6 +183,49 @@ TEST(ImageComposition, DeepNestingFailsTheImport) {
   MemoryFile back(file.Contents());
   Composition composition;
   EXPECT_EQ(composition.ReadPSDFile(&back.buffer), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Eight layers of 4 MiB each: the import takes them together, so past the image memory
+// budget it fails, never holding more than the budget; under the default budget it succeeds.
+TEST(ImageComposition, LayersPastTheImageMemoryBudgetFailTheImport) {
+  Bytes bytes;
+  {
+    MemoryFile file;
+    PSD::FileWriter writer;
+    PSD::DocumentInfo document;
+    document.width = 1024;
+    document.height = 1024;
+    document.channels = 4;
+    ASSERT_EQ(writer.Open(document, &file.buffer, false), 0);
+    MovenaGL::MGLImage pixels;
+    image_io_test::MakeImage(pixels, MovenaGL::formatRGB | MovenaGL::formatFlagAlpha, 32, 1024, 1024,
+                             [](uint32_t, uint32_t, uint8_t *p) { p[3] = 0xFF; });
+    const uint32_t norm = PSD::MakeKey("norm");
+    for (int i = 0; i < 8; ++i) writer.AddLayer(U"L", &pixels, 0, 0, norm, 255, 0, 0, PSD::layerNormal, norm);
+    ASSERT_EQ(writer.WriteLayerImages(nullptr), 0);
+    ASSERT_EQ(writer.WriteMergedImage(&pixels), 0);
+    bytes = file.Contents();
+  }
+  MovenaGL::mglResetImageMemoryPeak();
+  const int64_t base = MovenaGL::mglGetImageMemoryStatistics().bytes;
+  const uint64_t budget = static_cast<uint64_t>(base) + (10u << 20);
+  MovenaGL::mglSetImageMemoryBudget(budget);
+  {
+    MemoryFile file(bytes);
+    Composition composition;
+    EXPECT_EQ(composition.ReadPSDFile(&file.buffer), 1);
+    EXPECT_LE(MovenaGL::mglGetImageMemoryStatistics().peak, static_cast<int64_t>(budget));
+  }
+  MovenaGL::mglSetImageMemoryBudget(MovenaGL::kDefaultImageMemoryBudget);
+  EXPECT_EQ(MovenaGL::mglGetImageMemoryStatistics().bytes, base) << "what was read is let go";
+  MemoryFile file(bytes);
+  Composition composition;
+  ASSERT_EQ(composition.ReadPSDFile(&file.buffer), 0);
+  EXPECT_EQ(composition.layers.size(), 8u);
 }
 
 }  // namespace

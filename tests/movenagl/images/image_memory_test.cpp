@@ -5,6 +5,7 @@
 
 #include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenagl/image/mgl_image_types.h"
+#include "common/movenagl/pixel/mgl_pixel_kernels.h"
 #include "images/image_info.h"
 
 namespace {
@@ -237,6 +238,49 @@ TEST(ImageMemory, PaletteNameAndSystemMemory) {
   std::memset(copy, 1, 120);
   EXPECT_EQ(MGLImageMemory::PrepareSystemMemory(device, &info), copy) << "found again, not remade";
   MGLImageMemory::Release(device);
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the image memory budget for one test and puts the default back.
+struct ImageBudgetScope {
+  explicit ImageBudgetScope(uint64_t bytes) { mglSetImageMemoryBudget(bytes); }
+  ~ImageBudgetScope() { mglSetImageMemoryBudget(kDefaultImageMemoryBudget); }
+};
+
+// The budget counts what is alive, not each block: blocks that each fit fail once their sum
+// would pass it, the refused one gets no pixels (its kernels answer 3), and what is released
+// makes room again. The system-memory copy of a block without pixels counts as well.
+TEST(ImageMemory, TheBudgetHoldsTheSumOfLiveBlocks) {
+  mglResetImageMemoryPeak();
+  const int64_t base = mglGetImageMemoryStatistics().bytes;
+  const ImageBudgetScope budget(static_cast<uint64_t>(base) + (3u << 20));
+  const MGLImageBufferInfo mebibyte = Info(formatGray, 8, 1024, 1024);
+  MGLImageMemory *blocks[4] = {};
+  for (MGLImageMemory *&block : blocks) {
+    block = MGLImageMemory::Create(mebibyte, 0);
+    ASSERT_NE(block, nullptr);
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_NE(blocks[i]->pixels, nullptr) << i;
+  EXPECT_EQ(blocks[3]->pixels, nullptr) << "the fourth passes the budget";
+  MGLImageMemory *other = MGLImageMemory::Create(Info(formatGray, 8, 4, 4), 0);
+  const uint32_t black = 0;
+  EXPECT_EQ(mglFillImageBuffer(blocks[3], &black, nullptr), 3);
+  EXPECT_EQ(MGLImageMemory::PrepareSystemMemory(blocks[3], nullptr), nullptr) << "nor a copy in its place";
+  const MGLImageMemoryStatistics full = mglGetImageMemoryStatistics();
+  EXPECT_LE(full.peak, base + (3 << 20));
+  EXPECT_GE(full.refused, 2);
+
+  MGLImageMemory::Release(other);
+  MGLImageMemory::Release(blocks[0]);
+  EXPECT_NE(MGLImageMemory::PrepareSystemMemory(blocks[3], nullptr), nullptr) << "room again";
+  MGLImageMemory *again = MGLImageMemory::Create(mebibyte, 0);
+  EXPECT_EQ(again->pixels, nullptr) << "the copy holds the room";
+  MGLImageMemory::Release(again);
+  for (int i = 1; i < 4; ++i) MGLImageMemory::Release(blocks[i]);
+  EXPECT_EQ(mglGetImageMemoryStatistics().bytes, base);
 }
 
 }  // namespace

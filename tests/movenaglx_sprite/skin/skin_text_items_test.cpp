@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenaglx/sprite/edit/mglx_sprite_edit.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
 #include "common/movenaglx/sprite/skin/mglx_skin_manager.h"
@@ -91,6 +92,43 @@ TEST_F(SkinTextItemsTest, EditTextIsABufferedFocusableBoxOfTheItemsSize) {
   auto *unnamed = BSLCast<MovenaGL::MGLSpriteEdit>(page->FindSprite(L"unnamed"));
   ASSERT_NE(unnamed, nullptr);
   EXPECT_EQ(unnamed->GetItemName().GetLength(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Eight edit boxes of 4096 x 4096 each fit the page buffer limit but not, together, the image
+// memory budget: the page keeps the boxes that fit and leaves the rest out, never holding
+// more than the budget.
+TEST_F(SkinTextItemsTest, EditBoxesPastTheImageMemoryBudgetAreLeftOut) {
+  std::string items;
+  for (int i = 0; i < 8; ++i) {
+    items += "<edit_text id=\"e" + std::to_string(i) + "\" width=\"4096\" height=\"4096\"/>";
+  }
+  MovenaGL::MGLSkinManager skin;
+  ASSERT_EQ(skin_test::LoadSkinBytes(skin, skin_test::SkinOf("<skin><page id=\"p\" buffered=\"false\">" + items +
+                                                             "</page></skin>"),
+                                     true),
+            0);
+  MovenaGL::mglResetImageMemoryPeak();
+  const int64_t base = MovenaGL::mglGetImageMemoryStatistics().bytes;
+  const uint64_t budget = static_cast<uint64_t>(base) + (130u << 20);
+  MovenaGL::mglSetImageMemoryBudget(budget);
+  std::unique_ptr<MovenaGL::MGLSpriteFormed> page(skin.CreateFormedPage(L"p"));
+  const MovenaGL::MGLImageMemoryStatistics after = MovenaGL::mglGetImageMemoryStatistics();
+  MovenaGL::mglSetImageMemoryBudget(MovenaGL::kDefaultImageMemoryBudget);
+  ASSERT_NE(page, nullptr);
+  EXPECT_LE(after.peak, static_cast<int64_t>(budget));
+  int kept = 0;
+  for (int i = 0; i < 8; ++i) {
+    const std::wstring id = L"e" + std::to_wstring(i);
+    if (auto *edit = BSLCast<MovenaGL::MGLSpriteEdit>(page->FindSprite(id.c_str()))) {
+      EXPECT_NE(edit->GetBuffer(), nullptr) << i;
+      ++kept;
+    }
+  }
+  EXPECT_EQ(kept, 2) << "two boxes of 64 MiB fit";
 }
 
 }  // namespace

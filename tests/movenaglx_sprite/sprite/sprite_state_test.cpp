@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "common/movenaglx/sprite/formed/mglx_sprite_formed.h"
@@ -551,6 +552,68 @@ TEST_F(SpriteState, CompanionTreesRoundTripByteForByte) {
       std::fclose(seed);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A buffer record of 98 bytes asking for a 4096 x 4096 picture of one byte a pixel with its
+// stereo, depth and intermediate images: the load limit holds all of them, not the first
+// alone, so the record is refused before anything is made.
+TEST_F(SpriteState, ASavedBufferCountsEveryImageItAsksFor) {
+  StateBytes body;
+  body.U32(MGLSprite::Buffer::streamWideFlags | MGLSprite::Buffer::streamStereo | MGLSprite::Buffer::streamDepth)
+      .U32(1).U32(0).U64(0x400).U32(MovenaGL::formatGray).U32(8).U32(4096).U32(4096);
+  StateBytes record;
+  record.Text(u"MovenaGL::MGLSprite::Buffer").U32(static_cast<uint32_t>(body.bytes.size())).Append(body.bytes);
+  ASSERT_EQ(record.bytes.size(), 98u);
+  MovenaGL::mglResetImageMemoryPeak();
+  const int64_t base = MovenaGL::mglGetImageMemoryStatistics().bytes;
+  std::unique_ptr<MGLObject> loaded(StateReadRecord(record.bytes));
+  EXPECT_EQ(loaded, nullptr);
+  EXPECT_LE(MovenaGL::mglGetImageMemoryStatistics().peak - base, int64_t{64} << 20);
+  // Within the limit with all its images, the same record loads with all of them.
+  StateBytes small;
+  small.U32(MGLSprite::Buffer::streamWideFlags | MGLSprite::Buffer::streamStereo | MGLSprite::Buffer::streamDepth)
+      .U32(1).U32(0).U64(0x400).U32(MovenaGL::formatGray).U32(8).U32(64).U32(64);
+  MGLSprite::Buffer buffer(1);
+  SSystem::SByteBuffer in;
+  sprite_test::LoadStream(&in, small.bytes);
+  ASSERT_EQ(buffer.LoadObject(&in), 0);
+  EXPECT_TRUE(buffer.stereo);
+  EXPECT_TRUE(buffer.depth);
+  EXPECT_TRUE(buffer.intermediate);
+  // A buffer kept on the device only has no pixels by its own choice: it is still made.
+  MGLSprite::Buffer device(1);
+  EXPECT_EQ(device.Create(8, 8, MovenaGL::formatARGB, 32, MovenaGL::bufferOnDeviceOnly, false, false), 0);
+}
+
+// A saved tree of eight children, each with a buffer that alone fits every limit: together
+// they pass the image memory budget, so the tree does not load, and it never holds more
+// than the budget while it tries.
+TEST_F(SpriteState, BufferedChildrenTogetherStayWithinTheImageMemoryBudget) {
+  MGLSprite root;
+  for (int i = 0; i < 8; ++i) {
+    auto *child = new MGLSprite();
+    ASSERT_EQ(child->CreateBuffer(1024, 1024, MovenaGL::formatARGB, 32, 0, false, false, 1), 0);
+    root.AddOwnedChild(child);
+  }
+  const std::vector<uint8_t> saved = StateWriteRecord(&root);
+  root.RemoveAllChildren();
+  MovenaGL::mglResetImageMemoryPeak();
+  const int64_t base = MovenaGL::mglGetImageMemoryStatistics().bytes;
+  const uint64_t budget = static_cast<uint64_t>(base) + (12u << 20);
+  MovenaGL::mglSetImageMemoryBudget(budget);
+  std::unique_ptr<MGLObject> loaded(StateReadRecord(saved));
+  const MovenaGL::MGLImageMemoryStatistics after = MovenaGL::mglGetImageMemoryStatistics();
+  MovenaGL::mglSetImageMemoryBudget(MovenaGL::kDefaultImageMemoryBudget);
+  EXPECT_EQ(loaded, nullptr);
+  EXPECT_LE(after.peak, static_cast<int64_t>(budget));
+  EXPECT_EQ(after.bytes, base) << "what was made is let go";
+  std::unique_ptr<MGLObject> again(StateReadRecord(saved));
+  ASSERT_NE(again, nullptr) << "the default budget holds them";
+  EXPECT_EQ(BSLCast<MGLSprite>(again.get())->GetChildCount(), 8u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/movenagl/image/mgl_image.h"
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "host/engine_text_hooks.h"
 #include "host/sdl/pdsdl.h"
@@ -180,6 +181,28 @@ TEST_F(WindowDisplayGL, AClickPassesTheFilterToTheSpritesOrBecomesItsCommand) {
   filter.Close();
   window->CloseDisplay();
   window->GetBridge()->MovenaGL::MGLSprite::DetachChild(&sprite);
+}
+
+}  // namespace
+
+namespace {
+
+// The capture of a snapshot is image memory too: without room for it "Refresh" fails. And
+// "Refresh" on a display of 9000 x 9000 asks for a snapshot far past what a save preview
+// needs: it is refused with 3 before any of it is allocated.
+TEST_F(WindowDisplayGL, RefreshOfAHugeDisplayIsRefusedWithoutTakingItsMemory) {
+  ASSERT_EQ(CreateDisplay(64, 48), 0) << "no GL window on this machine";
+  ASSERT_EQ(CallInteger(window.get(), context, L"Refresh", {}), 0);
+  MovenaGL::mglSetImageMemoryBudget(static_cast<uint64_t>(MovenaGL::mglGetImageMemoryStatistics().bytes) + 1024);
+  EXPECT_EQ(CallInteger(window.get(), context, L"Refresh", {}), 1) << "the snapshot is kept, its capture has no room";
+  MovenaGL::mglSetImageMemoryBudget(MovenaGL::kDefaultImageMemoryBudget);
+  ASSERT_EQ(CreateDisplay(9000, 9000), 0);
+  MovenaGL::mglResetImageMemoryPeak();
+  const MovenaGL::MGLImageMemoryStatistics before = MovenaGL::mglGetImageMemoryStatistics();
+  EXPECT_EQ(CallInteger(window.get(), context, L"Refresh", {}), 3);
+  const MovenaGL::MGLImageMemoryStatistics after = MovenaGL::mglGetImageMemoryStatistics();
+  EXPECT_LT(after.peak - before.bytes, int64_t{1} << 20) << "nothing of the snapshot was made";
+  EXPECT_EQ(window->GetSnapshot(), nullptr) << "a new display drops the old snapshot";
 }
 
 }  // namespace

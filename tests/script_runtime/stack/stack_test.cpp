@@ -7,6 +7,8 @@
 
 #include "base/e_memory_file.h"
 #include "script/runtime/numbers/bvs_integer.h"
+#include "script/runtime/setup/script_heap.h"
+#include "script/runtime/setup/script_limits.h"
 #include "script/runtime/stack/bvs_stack.h"
 #include "tests/script_runtime/support/context_double.h"
 #include "tests/script_runtime/support/member_call.h"
@@ -129,6 +131,23 @@ TEST(Stack, DumpAnnouncesNameSpaces) {
   ASSERT_EQ(stack.AddNamedElement(L"a", new BVSInteger(1)), nullptr);
   stack.Elements().Add(nullptr);
   EXPECT_EQ(DumpText(stack, context), "要素数 = 2\r\n名前空間 : f\r\n\t[0] \"a\" = Integer : 1\r\n\t[1] = <nothing>\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// With the script heap full a list cannot grow, but the object stack still can: a push the
+// machine cannot do without is never refused by the heap limit (the call depth bounds it).
+TEST(Stack, TheObjectStackGrowsPastAFullScriptHeap) {
+  BVSRuntime::ScriptLimits limits;
+  limits.maxHeapBytes = static_cast<uint64_t>(BVSRuntime::ScriptHeapBytes()) + 64;
+  BVSRuntime::SetScriptLimits(limits);
+  ObjectList list;
+  EXPECT_FALSE(list.Reserve(1000)) << "a list past the limit";
+  BVSStack stack;
+  EXPECT_TRUE(stack.Elements().Reserve(1000));
+  BVSRuntime::SetScriptLimits(BVSRuntime::ScriptLimits{});
 }
 
 }  // namespace

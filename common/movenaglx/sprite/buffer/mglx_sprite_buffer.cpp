@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "common/movenagl/image/mgl_image_memory.h"
+#include "common/movenagl/image/mgl_image_types.h"
 #include "common/movenagl/object/mgl_class_registry.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "common/movenagl/paint/mgl_paint_buffer.h"
@@ -38,6 +40,8 @@ S3DRenderContext *NewOwningHandle(S3DRenderContextInterface *inner) {
   return handle;
 }
 
+// 0, or 1 when the image cannot be made or has no pixels: past the image memory budget a
+// block is made without them, and a buffer that cannot be drawn into is no buffer.
 int32_t CreateBufferImage(MGLImage *image, uint32_t width, uint32_t height, uint32_t format, uint32_t depth,
                           uint64_t flags) {
   MGLImageBufferInfo info{};
@@ -45,7 +49,24 @@ int32_t CreateBufferImage(MGLImage *image, uint32_t width, uint32_t height, uint
   info.depth = depth;
   info.width = width;
   info.height = height;
-  return image->CreateBuffer(&info, flags, 1, 0);
+  if (image->CreateBuffer(&info, flags, 1, 0) != 0) return 1;
+  if ((mglMemoryFlagsFromBufferFlags(flags) & memoryNoPixels) != 0) return 0;  // on the device only
+  MGLImageMemory *memory = image->GetImageMemory();
+  if (memory == nullptr || MGLImageMemory::ChainRoot(memory)->pixels == nullptr) {
+    image->ReleaseBuffer();
+    return 1;
+  }
+  return 0;
+}
+
+// The bytes a buffer of this size takes with all the images its flags ask for.
+uint64_t BufferBytes(uint32_t width, uint32_t height, uint32_t bits, uint64_t flags, bool wantDepth, bool wantStereo) {
+  const uint64_t pixels = uint64_t{width} * height;
+  const uint64_t colour = pixels * ((bits + 7) / 8);
+  const uint64_t depth = pixels * 4;
+  uint64_t bytes = colour * (wantStereo ? 2 : 1) + (wantDepth ? depth : 0);
+  if ((flags & 0x600) != 0) bytes += 2 * colour + depth;  // the intermediate target's three images
+  return bytes;
 }
 
 }  // namespace
@@ -97,20 +118,34 @@ int32_t MGLSprite::Buffer::Create(uint32_t width, uint32_t height, uint32_t form
   if (CreateBufferImage(&image, width, height, format, bits, creation) != 0) return 1;
   if (wantStereo && CreateBufferImage(&secondImage, width, height, format, bits, creation) == 0) stereo = true;
   if (wantDepth && CreateBufferImage(&depthImage, width, height, formatDepth, 32, creation) == 0) depth = true;
-  if (intermediate) PrepareIntermediateTarget();
+  if (intermediate && !PrepareIntermediateTarget()) {
+    // Without its intermediate images the buffer cannot draw: nothing of it stays.
+    image.ReleaseBuffer();
+    secondImage.ReleaseBuffer();
+    depthImage.ReleaseBuffer();
+    stereo = false;
+    depth = false;
+    return 1;
+  }
   return 0;
 }
 
-void MGLSprite::Buffer::PrepareIntermediateTarget() {
+bool MGLSprite::Buffer::PrepareIntermediateTarget() {
   MGLImageBufferInfo info{};
-  if (!intermediate || image.GetImageObject() == nullptr || image.GetImageInfo(&info) != 0) return;
-  CreateBufferImage(&intermediateImage, info.width, info.height, info.format, info.depth, imageFlags);
-  CreateBufferImage(&intermediateSecondImage, info.width, info.height, info.format, info.depth, imageFlags);
-  CreateBufferImage(&intermediateDepthImage, info.width, info.height, formatDepth, 32, imageFlags);
+  if (!intermediate || image.GetImageObject() == nullptr || image.GetImageInfo(&info) != 0) return true;
+  if (CreateBufferImage(&intermediateImage, info.width, info.height, info.format, info.depth, imageFlags) != 0 ||
+      CreateBufferImage(&intermediateSecondImage, info.width, info.height, info.format, info.depth, imageFlags) != 0 ||
+      CreateBufferImage(&intermediateDepthImage, info.width, info.height, formatDepth, 32, imageFlags) != 0) {
+    intermediateImage.ReleaseBuffer();
+    intermediateSecondImage.ReleaseBuffer();
+    intermediateDepthImage.ReleaseBuffer();
+    return false;
+  }
   S3DRenderDevice *device = context->GetRenderDeviceObject();
   if (device != nullptr && device != secondContext->GetRenderDeviceObject()) {
     secondContext->AttachContext(device->NewRenderer());
   }
+  return true;
 }
 
 MGLImage *MGLSprite::Buffer::FinishRender(int32_t view) {
@@ -182,7 +217,8 @@ int32_t MGLSprite::Buffer::LoadObject(SSystem::SFileInterface *stream) {
   fill = (flags & streamFill) != 0;
   fillColor = colour;
   if (width == 0 || height == 0 || width > kBufferSideLimit || height > kBufferSideLimit || bits == 0 || bits > 128 ||
-      uint64_t{width} * height * ((bits + 7) / 8) > g_bufferLoadLimit.load()) {
+      BufferBytes(width, height, bits, readFlags, (flags & streamDepth) != 0, (flags & streamStereo) != 0) >
+          g_bufferLoadLimit.load()) {
     return 1;
   }
   return Create(width, height, format, bits, readFlags, (flags & streamDepth) != 0, (flags & streamStereo) != 0);

@@ -17,7 +17,8 @@ using MGLSpriteRenderContextFactory = S3DRenderContextInterface *(*)(int32_t mod
 void mglxSetSpriteRenderContextFactory(MGLSpriteRenderContextFactory factory);
 S3DRenderContextInterface *mglxCreateSpriteRenderContext(int32_t mode);
 
-// The largest image (in bytes) a buffer read from a saved game may create; 64 MiB unless set.
+// The most bytes a buffer read from a saved game may take with all its images (stereo, depth
+// and intermediate ones included); 64 MiB unless set.
 void mglxSetSpriteBufferLoadLimit(uint64_t bytes);
 uint64_t mglxGetSpriteBufferLoadLimit();
 
@@ -43,7 +44,8 @@ class MGLSprite::Buffer : public MGLObject {
 
   int32_t Create(uint32_t width, uint32_t height, uint32_t format, uint32_t depth, uint64_t flags, bool wantDepth,
                  bool wantStereo);
-  void PrepareIntermediateTarget();
+  // Makes the intermediate images; false, with none kept, when one cannot be made.
+  bool PrepareIntermediateTarget();
   // Ends a rendering pass; the image that holds the view's result.
   MGLImage *FinishRender(int32_t view);
   // Replaces the context's renderer (owned or borrowed).

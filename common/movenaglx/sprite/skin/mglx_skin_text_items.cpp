@@ -58,7 +58,12 @@ MGLSprite *BuildSkinEditTextItem(MGLSkinManager &skin, SSystem::SXMLDocument &el
   if (!MGLSkinManager::PlaceTextBox(element, MGLSkinTextBoxKind::editText, box, size)) return nullptr;
   rect = MGLLetteringRect{box[0], box[1], box[2], box[3]};
   auto *edit = new MGLSpriteEdit();
-  edit->CreateBuffer(static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1]), 0, 32, 0, false, false, 1);
+  // Past the image memory budget the box gets no buffer: the item is left out of its page.
+  if (edit->CreateBuffer(static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1]), 0, 32, 0, false, false, 1) !=
+      0) {
+    delete edit;
+    return nullptr;
+  }
   edit->SetEditStyle(style);
   const SSystem::SString *itemName = element.FindAttrText(L"item_name");
   edit->SetItemName(itemName != nullptr ? *itemName : SSystem::SString());
