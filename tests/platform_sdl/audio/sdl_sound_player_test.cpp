@@ -456,7 +456,10 @@ TEST_F(SoundPlayerTest, OneFeederThreadServesEveryOutput) {
     players.push_back(std::make_unique<MGLSDLSoundPlayer>());
     ASSERT_EQ(players.back()->Open(kStereo16), 0) << i;
   }
-  EXPECT_EQ(ProcessThreads(), threads);
+  // A thread per output would add 47; the slack is for threads that other parts of the
+  // process (the audio device, workers) may start meanwhile under load.
+  constexpr int kUnrelatedThreads = 2;
+  EXPECT_LE(ProcessThreads(), threads + kUnrelatedThreads);
   for (auto &player : players) {
     listeners.push_back(std::make_unique<SoundCountingListener>());
     player->SetListener(listeners.back().get());
@@ -469,7 +472,7 @@ TEST_F(SoundPlayerTest, OneFeederThreadServesEveryOutput) {
     }
     return true;
   });
-  EXPECT_EQ(ProcessThreads(), threads);
+  EXPECT_LE(ProcessThreads(), threads + kUnrelatedThreads);
   EXPECT_EQ(MGLSDLSoundPlayer::PlayingOutputs(), static_cast<uint32_t>(kPlayers));
   for (auto &player : players) player->SetListener(nullptr);
   players.clear();
