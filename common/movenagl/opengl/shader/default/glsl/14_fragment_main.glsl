@@ -1,27 +1,20 @@
 // Lighting interpolated from the vertices, or none.
 
-// Untextured, what would multiply the texel multiplies what lies below instead: its brightness
-// lets that through, and the rest is laid over it (premultiplied). Its colour is written over
-// the textured one at the end of main (the plain main does the same), which keeps the two
-// programs' textured pixels equal on a shader compiler that fuses differently around a branch.
-void untexturedMain() {
-  vec2 uv = v_vTextureCoord;
-  vec4 vertexMul = v_vVertexMulColor;
-  if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
-  float alpha = vertexMul.a * u_fMaterialAlpha * utilAlphaMapping(uv);
-  vec3 base = vertexMul.rgb;
+// The surface's colour before what is added to it: its base shaded by the material and the
+// lights, with its emission, diffuse and specular terms.
+void shadeSurface(vec2 uv, vec3 base, out vec3 shaded, out vec3 emission, out vec3 diffuse, out vec3 specular) {
 #if defined(_USER_SUB_EMISSION) && defined(_USER_SUB_STAGE_)
-  vec3 emission = subSampleEmission(uv, v_vPosition).rgb;
+  emission = subSampleEmission(uv, v_vPosition).rgb;
 #else
-  vec3 emission = utilSampleEmission(uv, v_vPosition).rgb;
+  emission = utilSampleEmission(uv, v_vPosition).rgb;
 #endif
-  vec3 diffuse = vec3(1.0);
-  vec3 specular = vec3(0.0);
+  diffuse = vec3(1.0);
+  specular = vec3(0.0);
   if (u_bMaterialShading != 0) {
     diffuse = v_vDiffuse * utilAmbientOcclusion(uv);
     specular = v_vSpecular;
   }
-  vec3 shaded = base * (u_vMaterialMulColor + u_vMaterialMulShade * diffuse);
+  shaded = base * (u_vMaterialMulColor + u_vMaterialMulShade * diffuse);
 #ifndef _DISABLE_SHADING
   if (u_bMaterialShading != 0) {
     vec3 shadeEmission, ambient;
@@ -35,6 +28,20 @@ void untexturedMain() {
     emission += shadeEmission;
   }
 #endif
+}
+
+// Untextured, what would multiply the texel multiplies what lies below instead: its brightness
+// lets that through, and the rest is laid over it (premultiplied). Its colour is written over
+// the textured one at the end of main (the plain main does the same), which keeps the two
+// programs' textured pixels equal on a shader compiler that fuses differently around a branch.
+void untexturedMain() {
+  vec2 uv = v_vTextureCoord;
+  vec4 vertexMul = v_vVertexMulColor;
+  if (u_bMaterialVertexAlpha == 0) vertexMul.a = 1.0;
+  float alpha = vertexMul.a * u_fMaterialAlpha * utilAlphaMapping(uv);
+  vec3 base = vertexMul.rgb;
+  vec3 shaded, emission, diffuse, specular;
+  shadeSurface(uv, base, shaded, emission, diffuse, specular);
   vec3 added = u_vMaterialAddColor + u_vMaterialAddShade * diffuse + v_vVertexAddColor.rgb + specular + emission;
 #ifndef _DISABLE_SHADING
   added += utilEnvironmentColor(v_vPosition, normalize(v_vNormal));
@@ -62,31 +69,8 @@ void main() {
   float alpha = texel.a * vertexMul.a * u_fMaterialAlpha * utilAlphaMapping(uv);
   if (utilTrimmed(texel.a)) discard;
   vec3 base = texel.rgb * vertexMul.rgb;
-#if defined(_USER_SUB_EMISSION) && defined(_USER_SUB_STAGE_)
-  vec3 emission = subSampleEmission(uv, v_vPosition).rgb;
-#else
-  vec3 emission = utilSampleEmission(uv, v_vPosition).rgb;
-#endif
-  vec3 diffuse = vec3(1.0);
-  vec3 specular = vec3(0.0);
-  if (u_bMaterialShading != 0) {
-    diffuse = v_vDiffuse * utilAmbientOcclusion(uv);
-    specular = v_vSpecular;
-  }
-  vec3 shaded = base * (u_vMaterialMulColor + u_vMaterialMulShade * diffuse);
-#ifndef _DISABLE_SHADING
-  if (u_bMaterialShading != 0) {
-    vec3 shadeEmission, ambient;
-#if defined(_USER_SUB_SHADING) && defined(_USER_SUB_STAGE_)
-    subShading(shaded, shadeEmission, ambient, vec4(base, 1.0), u_vMaterialMulColor, diffuse, u_vLightAmbientColor,
-               u_vMaterialMulShade);
-#else
-    utilDefaultShading(shaded, shadeEmission, ambient, vec4(base, 1.0), u_vMaterialMulColor, diffuse,
-                       u_vLightAmbientColor, u_vMaterialMulShade);
-#endif
-    emission += shadeEmission;
-  }
-#endif
+  vec3 shaded, emission, diffuse, specular;
+  shadeSurface(uv, base, shaded, emission, diffuse, specular);
   vec3 colour = shaded + u_vMaterialAddColor + u_vMaterialAddShade * diffuse + v_vVertexAddColor.rgb + specular + emission;
 #ifndef _DISABLE_SHADING
   colour += utilEnvironmentColor(v_vPosition, normalize(v_vNormal));
