@@ -20,8 +20,10 @@ class S3DScene : public SSystem::SObject {
   class LocalShader;
   class Item;
   class Space;
+  class ShadowMapBuffer;
   class Light;
   class Camera;
+  struct ParallaxParam;
   class Timer;
   class Animation;
 

@@ -1,0 +1,18 @@
+// The scene classes that object streams create by name, registered in this order (the last
+// ends at the head of the registry). The four item kinds of the scene objects join later.
+#include "common/movenagl/object/mgl_class_registry.h"
+#include "scene3d/scene/graph/s3d_scene_camera.h"
+#include "scene3d/scene/graph/s3d_scene_item.h"
+#include "scene3d/scene/graph/s3d_scene_light.h"
+#include "scene3d/scene/graph/s3d_scene_space.h"
+
+namespace MovenaGL {
+namespace {
+
+const MGLClassRegistration kItemRegistration(S3DScene::Item::kClassRecord);
+const MGLClassRegistration kSpaceRegistration(S3DScene::Space::kClassRecord);
+const MGLClassRegistration kLightRegistration(S3DScene::Light::kClassRecord);
+const MGLClassRegistration kCameraRegistration(S3DScene::Camera::kClassRecord);
+
+}  // namespace
+}  // namespace MovenaGL
