@@ -26,6 +26,13 @@ class S3DScene : public SSystem::SObject {
   struct ParallaxParam;
   class Timer;
   class Animation;
+  class RotationBezier;
+  class AngleBezier;
+  class ZoomBezier;
+  class MoveBezier;
+  class TransparencyBezier;
+  class ColorBezier;
+  class LayeredParamBezier;
 
   S3DScene() = default;
   ~S3DScene() override = default;

@@ -8,6 +8,7 @@
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "scene3d/scene/animation/s3d_scene_timer.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
+#include "allocation_probe.h"
 #include "scene_test_support.h"
 
 namespace {
@@ -284,7 +285,9 @@ TEST_F(SceneSpace, MalformedBodiesAnswerOneWithoutGrowing) {
   for (Row &row : rows) {
     scene_test::MemoryFile file(row.bytes);
     S3DScene::Space space;
+    scene_test::AllocationProbe probe;
     EXPECT_EQ(space.LoadObject(&file), 1) << row.name;
+    EXPECT_LT(probe.Largest(), size_t{1} << 16) << row.name;
   }
   // Without a mapper nothing is read or written.
   SSystem::SThread::SetLocalStorage(MovenaGL::MGLObjectSavingMapper::kStorageName, nullptr);
