@@ -222,10 +222,11 @@ TEST_F(SceneSpace, LocalShaderKeepsOneEntryPerNameInOrder) {
 
 TEST_F(SceneSpace, SavedBodyRoundTripsThroughTheMapper) {
   scene_test::NamingMapper mapper;
-  S3DScene::Space space, child;
-  S3DScene::Item item;
+  // The timer outlives both spaces: their lists do not own it.
   CountdownTimer timer;
   timer.SetDeletedWhenDone(false);
+  S3DScene::Space space, child;
+  S3DScene::Item item;
   mapper.Name(L"child", &child);
   mapper.Name(L"item", &item);
   mapper.Name(L"timer", &timer);
