@@ -64,6 +64,10 @@ class S3DScene : public SSystem::SObject {
   std::atomic<int32_t> passDepth_{0};
 };
 
+// True once the scene classes are registered by name. Calling it keeps the registrations in a
+// link that does not take the library whole.
+bool S3DSceneClassesRegistered();
+
 // The lock of items and spaces outside any scene: the process-wide system mutex.
 int32_t LockSceneSystem(int64_t timeout_ms);
 int32_t UnlockSceneSystem();

@@ -25,4 +25,7 @@ const MGLClassRegistration kLightRegistration(S3DScene::Light::kClassRecord);
 const MGLClassRegistration kCameraRegistration(S3DScene::Camera::kClassRecord);
 
 }  // namespace
+
+bool S3DSceneClassesRegistered() { return FindClassFactory(L"MovenaGL::S3DScene::Camera") != nullptr; }
+
 }  // namespace MovenaGL

@@ -111,6 +111,7 @@ TEST_F(SceneLightCamera, RegistryMakesEachClassWithItsDefaults) {
     EXPECT_EQ(item->GetRenderClass(), row.renderClass);
   }
   ASSERT_NE(MovenaGL::FindClassFactory(L"MovenaGL::S3DScene::Space"), nullptr);
+  EXPECT_TRUE(MovenaGL::S3DSceneClassesRegistered());
 
   // A stream naming the camera with a body that ends after the item part: the camera exists
   // with its own defaults before the body is read.
