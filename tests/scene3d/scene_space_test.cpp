@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "scene3d/scene/animation/s3d_scene_timer.h"
 #include "scene3d/scene/graph/s3d_scene_space.h"
@@ -156,6 +157,36 @@ TEST_F(SceneSpace, ItemsRenderOnlyInTheirPhasesAndWithoutTheExclusionBit) {
     space.OnRenderPhase(nullptr, row.phase);
     EXPECT_EQ(item.draws, row.draws) << std::hex << row.flags << " phase " << std::dec << row.phase;
     EXPECT_EQ(item.phases, row.extra != 0 || row.phase == 9 ? 1 : 0) << row.phase;
+    space.UnlinkItems();
+  }
+}
+
+// Counts what it records for collision.
+class CollidingItem : public S3DScene::Item {
+ public:
+  int added = 0;
+  void AddToCollision(S3DScene *, MovenaGL::S3DRenderBufferInterface *) override { ++added; }
+};
+
+TEST_F(SceneSpace, PreRenderSelectsItemsByTheirPhaseBits) {
+  struct Row {
+    const char *name;
+    int32_t renderClass;
+    uint32_t flags;
+    uint32_t mask;
+    int added;
+  } rows[] = {{"own phase", 9, 0x3, 1u << 9, 1},   {"other phase", 9, 0x3, 1u << 10, 0},
+              {"no pre-render bit", 9, 0x1, 1u << 9, 0}, {"class past 31 wraps", 41, 0x3, 1u << 9, 1},
+              {"negative class wraps", -23, 0x3, 1u << 9, 1}};
+  for (const Row &row : rows) {
+    MovenaGL::S3DRenderBuffer buffer;
+    S3DScene::Space space;
+    CollidingItem item;
+    item.SetRenderClass(row.renderClass);
+    item.SetItemFlags(row.flags);
+    space.AddItem(&item);
+    space.PreRender(nullptr, &buffer, row.mask);
+    EXPECT_EQ(item.added, row.added) << row.name;
     space.UnlinkItems();
   }
 }

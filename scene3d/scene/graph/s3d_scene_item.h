@@ -135,10 +135,9 @@ class S3DScene::Item : public S3DPhysicsScene::Object {
   void SetItemFlags(uint32_t flags) { itemFlags_ = flags; }
   uint32_t GetExtraPhaseMask() const { return extraPhaseMask_; }
   void SetExtraPhaseMask(uint32_t mask) { extraPhaseMask_ = mask; }
-  // Bit n set: the item takes part in phase n.
-  uint32_t GetPhaseBits() const {
-    return (renderClass_ >= 0 && renderClass_ < 32 ? 1u << renderClass_ : 0u) | extraPhaseMask_;
-  }
+  // Bit n set: the item takes part in phase n (a render class past 31 wraps: never a shift out
+  // of range).
+  uint32_t GetPhaseBits() const { return (1u << (static_cast<uint32_t>(renderClass_) & 31)) | extraPhaseMask_; }
   bool TakesPartIn(int32_t phase) const {
     return renderClass_ == phase || (phase >= 0 && phase < 32 && ((extraPhaseMask_ >> phase) & 1) != 0);
   }
