@@ -19,6 +19,8 @@ cmake --build "$BUILD" --target ruxal_fuzz_seeds ruxal_script_fuzz_seeds >/dev/n
 "$BUILD/tools/ruxal_script_fuzz_seeds" "$ROOT" "$ROOT/tests/fuzz/corpus"
 cmake --build "$BUILD" --target movenaglx_sprite_tests >/dev/null
 RUXAL_WRITE_WIDGET_FUZZ_SEEDS=1 "$BUILD/tests/movenaglx_sprite/movenaglx_sprite_tests" --gtest_filter='WidgetFuzzSeeds.*' >/dev/null
+cmake --build "$BUILD" --target scene3d_tests >/dev/null
+RUXAL_WRITE_SCENE_FUZZ_SEEDS=1 "$BUILD/tests/scene3d/scene3d_tests" --gtest_filter='SceneFuzzSeeds.*' >/dev/null
 cmake --build "$BUILD" --target script_objects_tests ruxaltez ruxal_test_host sample_games >/dev/null
 # The sample's first run, as ./build.sh run makes it, for its save.
 run=$(mktemp -d)

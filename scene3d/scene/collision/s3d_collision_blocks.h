@@ -1,0 +1,24 @@
+// The four-wide triangle blocks of collision meshes (triangle i is lane i mod 4 of block
+// i / 4) and the bounding spheres of their triangle groups.
+#pragma once
+
+#include <cstdint>
+
+namespace MovenaGL {
+
+struct S3DCollisionTriangleBlock {
+  float v0x[4], v0y[4], v0z[4];
+  float v1x[4], v1y[4], v1z[4];
+  float v2x[4], v2y[4], v2z[4];
+  float nx[4], ny[4], nz[4];
+  float e0[4], e1[4], e2[4];  // |V1 - V0|, |V2 - V0|, |V2 - V1| (the longest)
+  float cos1[4], sin1[4];
+  float cos2[4], sin2[4];
+  int32_t tag[4];  // stored vertex k is the mesh's vertex (k + tag) mod 3
+};
+
+struct S3DCollisionGroupSphereBlock {
+  float cx[4], cy[4], cz[4], radius[4];
+};
+
+}  // namespace MovenaGL
