@@ -118,4 +118,33 @@ TEST_F(SpriteBounds, TheKeptUnionShrinksBackAtTheNextFrame) {
       << dirty.left << " " << dirty.top << " " << dirty.right << " " << dirty.bottom;
 }
 
+// Counts how often its class is asked for (what reading a list entry's sprite costs).
+class CastCountedSprite : public MGLSprite {
+ public:
+  explicit CastCountedSprite(int *count) : count_(count) {}
+  void *DynamicCast(const BSLClassRecord *cls) override {
+    ++*count_;
+    return MGLSprite::DynamicCast(cls);
+  }
+
+ private:
+  int *count_;
+};
+
+// Letting go of one child among thousands compares the entries' addresses, not their sprites:
+// a script's array of sprites let go, oldest first, would otherwise read every sibling for each.
+TEST_F(SpriteBounds, ADetachedChildIsFoundWithoutReadingItsSiblings) {
+  MGLSprite parent;
+  int casts = 0;
+  std::vector<std::unique_ptr<CastCountedSprite>> children;
+  for (int i = 0; i < 1000; ++i) {
+    children.push_back(std::make_unique<CastCountedSprite>(&casts));
+    parent.AddChild(children.back().get());
+  }
+  casts = 0;
+  for (auto &child : children) ASSERT_EQ(parent.DetachChild(child.get()), child.get());
+  EXPECT_EQ(parent.GetChildCount(), 0u);
+  EXPECT_LT(casts, 100 * 1000) << "each detach read its siblings";
+}
+
 }  // namespace
