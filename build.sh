@@ -85,7 +85,11 @@ case "$cmd" in
     ;;
   run)
     install_packages
-    cmake -S "$ROOT" -B "$ROOT/build" -G Ninja >/dev/null
+    # A build folder that is set up configures itself again when a CMake file changes (Ninja's
+    # own check): configuring every run cost most of a re-run.
+    if [ ! -f "$ROOT/build/CMakeCache.txt" ] || [ ! -f "$ROOT/build/build.ninja" ]; then
+      cmake -S "$ROOT" -B "$ROOT/build" -G Ninja >/dev/null
+    fi
     # Only the library, the test host and the sample game: the unit tests are not needed to
     # run a game.
     cmake --build "$ROOT/build" -j "$(jobs)" --target ruxaltez ruxal_test_host sample_games

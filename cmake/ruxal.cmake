@@ -1,10 +1,17 @@
 # Helpers shared by the subsystem folders. Sources are collected by glob so that a new
 # file needs no edit of a shared list.
 
+# The interpreter of the unity-batch script, looked for once per configure (not once per target).
+if(RUXAL_UNITY AND NOT Python3_EXECUTABLE)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+endif()
+
 # ruxal_unity_batches(<target>)
 # In unity builds, groups the target's sources into batches of RUXAL_UNITY_BATCH files that
 # declare no file-local name twice (cmake/unity_batches.py). A source that must compile alone
-# sets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
+# sets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt. The batches are kept in the
+# build folder and made again only when the target's files, one of their times, the batch size
+# or the script change: a configure of an unchanged tree runs no script.
 function(ruxal_unity_batches target)
   if(NOT RUXAL_UNITY)
     return()
@@ -15,14 +22,33 @@ function(ruxal_unity_batches target)
   if(count LESS 2)
     return()
   endif()
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  execute_process(
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_batches.py ${RUXAL_UNITY_BATCH} ${PROJECT_SOURCE_DIR} ${srcs}
-    OUTPUT_VARIABLE lines RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "unity_batches.py failed for ${target}")
+  set(script ${PROJECT_SOURCE_DIR}/cmake/unity_batches.py)
+  file(TIMESTAMP ${script} key "%s")
+  string(APPEND key ";${RUXAL_UNITY_BATCH}")
+  foreach(src IN LISTS srcs)
+    file(TIMESTAMP ${src} stamp "%s")
+    string(APPEND key ";${src}@${stamp}")
+  endforeach()
+  string(SHA1 key "${key}")
+  set(kept ${CMAKE_BINARY_DIR}/unity_batches/${target}.txt)
+  set(lines "")
+  if(EXISTS ${kept})
+    file(STRINGS ${kept} keptLines)
+    list(POP_FRONT keptLines keptKey)
+    if(keptKey STREQUAL key)
+      set(lines "${keptLines}")
+    endif()
   endif()
-  string(REPLACE "\n" ";" lines "${lines}")
+  if(NOT lines)
+    execute_process(
+      COMMAND ${Python3_EXECUTABLE} ${script} ${RUXAL_UNITY_BATCH} ${PROJECT_SOURCE_DIR} ${srcs}
+      OUTPUT_VARIABLE lines RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "unity_batches.py failed for ${target}")
+    endif()
+    file(WRITE ${kept} "${key}\n${lines}")
+    string(REPLACE "\n" ";" lines "${lines}")
+  endif()
   foreach(line IN LISTS lines)
     if(line MATCHES "^(b[0-9]+)=(.+)$")
       set_source_files_properties(${CMAKE_MATCH_2} PROPERTIES UNITY_GROUP ${CMAKE_MATCH_1})

@@ -128,6 +128,14 @@ class EngineSession {
   std::uint64_t layout_json_sequence = ~std::uint64_t{0};  // all ones: no document built
   std::string layout_json;
   std::atomic<bool> text_layout_tracking{true};
+  // The last walk whose fingerprint the layout holds (painting thread only): an unchanged tree
+  // of the same root, canvas and view is not walked again.
+  struct LayoutWalkMark {
+    bool valid = false;
+    const void *root = nullptr;
+    std::uint64_t posted_updates = 0;
+    std::int32_t width = 0, height = 0, view = 0;
+  } layout_walk_mark;
 
   // --- Game identity (written by the SDL thread under the mutex) ---
   std::string title, game_id, entry_script, config_source, compatibility_profile;

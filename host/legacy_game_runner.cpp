@@ -22,6 +22,7 @@
 #include "script/runtime/setup/script_runtime.h"
 #include "script/objects/sprite/legacy_sprite_callback.h"
 #include "script/objects/sprite/legacy_sprite_settings.h"
+#include "script/objects/window/bvs_window.h"
 #include "script/runtime/strings/bvs_string.h"
 #include "script/runtime/threads/bvs_thread.h"
 #include "system/file/game_file_miss_log.h"
@@ -106,9 +107,11 @@ class RuntimeRun {
     BVSRuntime::InitializeScriptRuntime(nullptr, nullptr);
     LegacyStatus().runtime_active.store(1);
     BVSRuntime::EnableObjectLinkMutex(true);
+    BVSWindow::HoldAllPaint(false);
   }
   ~RuntimeRun() {
     BVSRuntime::FinalizeScriptRuntime();
+    BVSWindow::HoldAllPaint(false);
     BVSRuntime::InstallRecentOperationsDescriber(nullptr);
     BVSRuntime::ClearScriptStop();
   }
@@ -282,7 +285,11 @@ int RunGame(const std::wstring &argument, const ruxal::launcher::GameLaunchConfi
       return 6;
     }
   }
-  if (const char *failed = StoppedOr(context, context.CallFunction(entry, parts.arguments))) {
+  const char *failed = StoppedOr(context, context.CallFunction(entry, parts.arguments));
+  // What follows tears the game down (its sprites, messages, windows): no frame shows that, and
+  // the frames' paints no longer hold the sprites' lock against the tear-down.
+  BVSWindow::HoldAllPaint(true);
+  if (failed != nullptr) {
     FormatLegacyFailure("main", failed, &context);
     return 6;
   }

@@ -91,6 +91,7 @@ void ClearTextLayout(EngineSession &session) {
     session.layout_valid = false;
     session.layout_fingerprint = 0;
   }
+  session.layout_walk_mark.valid = false;
 }
 
 }  // namespace PDRuxalTez

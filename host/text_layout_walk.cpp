@@ -336,11 +336,24 @@ void UpdateTextLayout(EngineSession &session, MovenaGL::MGLAbstractWindow *paint
     if (width < 1 || height < 1) return;
     const LayoutAffine identity = MovenaGL::kMGLIdentityAffine;
     std::uint64_t fingerprint = FingerprintMix(FingerprintMix(kLayoutFingerprintSeed, width), height);
+    EngineSession::LayoutWalkMark mark{true, root, 0, width, height, static_cast<std::int32_t>(view)};
+    EngineSession::LayoutWalkMark &last = session.layout_walk_mark;
     {
       SpriteTreeLock hold(root);
+      // Every change a player could see posts an update: none since the last walk, nothing to
+      // walk for (a frame of thousands of sprites walked them all again).
+      mark.posted_updates = MGLSprite::GetPostedUpdateCount();
+      if (last.valid && last.root == mark.root && last.posted_updates == mark.posted_updates &&
+          last.width == width && last.height == height && last.view == mark.view) {
+        return;
+      }
       FingerprintSpriteTree(root, identity, 0, nullptr, view, fingerprint, 0);
     }
-    if (TextLayoutIsCurrent(session, fingerprint)) return;
+    last.valid = false;
+    if (TextLayoutIsCurrent(session, fingerprint)) {
+      last = mark;
+      return;
+    }
     const std::string speaker = LayoutSpeakerName(session);
     std::vector<TextLayoutBlock> blocks;
     {
@@ -348,6 +361,7 @@ void UpdateTextLayout(EngineSession &session, MovenaGL::MGLAbstractWindow *paint
       CollectSpriteTreeBlocks(root, identity, 0, nullptr, view, width, height, speaker, blocks, 0);
     }
     PublishTextLayout(session, fingerprint, width, height, std::move(blocks));
+    last = mark;
   } catch (...) {
     // The layout keeps its previous state; the paint goes on.
   }

@@ -3,7 +3,9 @@
  * outputs are those of the flat mode (frames as PNG, audio.wav, log.txt) plus inspect.json,
  * info.txt, error.txt, summary.json and the last text layout (text_layout.json), each when the
  * engine gave one. */
+#ifndef _DEFAULT_SOURCE
 #define _DEFAULT_SOURCE
+#endif
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>

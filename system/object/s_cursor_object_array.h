@@ -64,6 +64,12 @@ class SCursorObjectArray : public SObjectArray<T> {
   SCursorObjectArray &operator=(const SCursorObjectArray &) = delete;
   ~SCursorObjectArray() { RemoveAll(); }
 
+  // A walk links a cursor of its own stack frame and unlinks it when it ends (its destructor),
+  // which GCC cannot see across the inlined calls: it is not a dangling pointer.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
   void LinkCursor(Cursor *cursor) {
     cursor->array = this;
     cursor->previous = nullptr;
@@ -71,6 +77,9 @@ class SCursorObjectArray : public SObjectArray<T> {
     if (cursors != nullptr) cursors->previous = cursor;
     cursors = cursor;
   }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
   void UnlinkCursor(Cursor *cursor) {
     if (cursor->previous != nullptr) {

@@ -279,6 +279,40 @@ TEST_F(TextLayoutWalk, AnUnchangedScreenCollectsNothing) {
   EXPECT_EQ(Blocks(*session).size(), 2u);
 }
 
+// Counts how often a walk enters it.
+class EnteredCounter : public MGLSprite {
+ public:
+  bool ComputeTransform(MovenaGL::MGLPaintParam *param, MovenaGL::MGLAffine *affine, const Virtual3DParam *camera,
+                        std::int32_t view) override {
+    ++entered;
+    return MGLSprite::ComputeTransform(param, affine, camera, view);
+  }
+  int entered = 0;
+};
+
+// A tree in which no sprite posted an update since the last walk is not walked again; a change
+// anywhere in it, or another canvas, is.
+TEST_F(TextLayoutWalk, AnUnchangedTreeIsNotWalkedAgain) {
+  auto session = Session();
+  MGLSprite root;
+  auto *counted = new EnteredCounter;
+  root.AddOwnedChild(counted);
+  AddMessage(root, L"Hi!", 20, 20, L"", 0);
+  Update(*session, root);
+  const int first = counted->entered;
+  ASSERT_GT(first, 0);
+  for (int i = 0; i < 3; ++i) Update(*session, root);
+  EXPECT_EQ(counted->entered, first) << "nothing changed: no walk";
+  counted->SetPosition(5, 5);
+  Update(*session, root);
+  EXPECT_GT(counted->entered, first) << "a sprite moved";
+  const int second = counted->entered;
+  session->frame_width = 800;
+  Update(*session, root);
+  EXPECT_GT(counted->entered, second) << "another canvas";
+  EXPECT_EQ(Summary(*session), std::vector<std::string>{"dialogue/dialogue-0:Hi!"});
+}
+
 // A painted window of a given display size (0 x 0: it has none yet).
 class SizedWindow : public MovenaGL::MGLAbstractWindow {
  public:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "common/movenagl/font/mgl_font.h"
 #include "common/movenagl/font/mgl_font_face_table.h"
@@ -41,6 +42,30 @@ std::wstring OpenTypeFamilyOf(FT_Face face) {
   const char16_t *units = utf16.GetText();
   for (uint32_t i = 0; units != nullptr && i < utf16.GetLength(); ++i) out.push_back(static_cast<wchar_t>(units[i]));
   return out;
+}
+
+uint32_t FontU32(const std::vector<uint8_t> &bytes, uint64_t at) {
+  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+// Whether every table the first face's directory names lies within the bytes. A file cut short
+// keeps its directory and opens, and then its glyphs are read past the end (nothing is drawn):
+// such a file is refused when it is registered, with the reason in the log.
+bool SfntTablesWithinBytes(const std::vector<uint8_t> &bytes) {
+  const uint64_t size = bytes.size();
+  uint64_t directory = 0;
+  if (size >= 16 && FontU32(bytes, 0) == 0x74746366) {  // "ttcf": the first face's directory
+    directory = FontU32(bytes, 12);
+  }
+  if (directory > size || size - directory < 12) return false;
+  const uint64_t tables = uint64_t{bytes[directory + 4]} << 8 | bytes[directory + 5];
+  if ((size - directory - 12) / 16 < tables) return false;
+  for (uint64_t i = 0; i < tables; ++i) {
+    const uint64_t record = directory + 12 + 16 * i;
+    const uint64_t offset = FontU32(bytes, record + 8), length = FontU32(bytes, record + 12);
+    if (offset > size || length > size - offset) return false;
+  }
+  return true;
 }
 
 bool SameFontBytes(const FontBytes &a, const FontBytes &b) {
@@ -101,6 +126,7 @@ FontRegistrationResult &RegisterFontFile(FontRegistrationResult &result, const s
       probe.face = nullptr;
       return fail("invalid OpenType/TrueType font");
     }
+    if (FT_IS_SFNT(probe.face) && !SfntTablesWithinBytes(*bytes)) return fail("invalid OpenType/TrueType font");
     if (!FT_IS_SCALABLE(probe.face) || probe.face->family_name == nullptr ||
         FT_Select_Charmap(probe.face, FT_ENCODING_UNICODE) != 0) {
       return fail("font lacks scalable Unicode glyphs or a family name");

@@ -21,6 +21,7 @@
 #include "script/runtime/structures/bvs_structure.h"
 #include "script/vm/environment/environment_vm.h"
 #include "system/file/s_bsl_file_interface.h"
+#include "system/platform/port_log.h"
 
 BSL_IMPLEMENT_RUNTIME_CLASS(BVSResource, "BVSResource", BVSObject)
 
@@ -206,7 +207,9 @@ const char *BVSResource::OpenFile(const wchar_t *path, BVSContextServices *conte
   if (file == nullptr) return ResourceCode(1);
   // The path may be this object's own name buffer, which a successful load empties.
   const EWideString name(path);
+  openingPath_ = name.GetText();
   const char *result = OpenImageFile(file);
+  openingPath_ = nullptr;
   if (result == nullptr) fileName_ = name;
   delete file;
   return result;
@@ -222,7 +225,12 @@ const char *BVSResource::OpenImageFile(BSLFileObject *file) {
     return ResourceCode(1);
   }
   auto image = std::make_shared<MovenaGL::MGLImage>();
-  if (image->ReadImage(source.get(), nullptr, 0) != 0) return ResourceCode(1);
+  if (image->ReadImage(source.get(), nullptr, 0) != 0) {
+    // The answer is only 1: the log says why.
+    kestrin::platform::sdl::LogMessage(3, "RuxalTez", "Cannot load the image %ls: no image decoder reads its data",
+                                       openingPath_ != nullptr ? openingPath_ : L"(file object)");
+    return ResourceCode(1);
+  }
   ReleaseMedia();
   image_ = std::move(image);
   imageSource_ = std::move(source);

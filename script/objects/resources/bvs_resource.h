@@ -187,6 +187,8 @@ class BVSResource : public BVSObject {
   std::shared_ptr<SBSLFileInterface> imageSource_;
   std::shared_ptr<MovenaGL::MGLAudioPlayer> player_;
   EWideString fileName_;
+  // The path OpenFile is reading, for the warning of an image no decoder reads (null otherwise).
+  const wchar_t *openingPath_ = nullptr;
   std::atomic<float> volumeLeft_{1.0f};
   std::atomic<float> volumeRight_{1.0f};
   std::atomic<uint32_t> totalVolumeIndex_{kNoTotalVolume};

@@ -1,5 +1,7 @@
 #include "script/objects/window/window_bridge.h"
 
+#include <atomic>
+
 #include <limits>
 #include <unordered_map>
 
@@ -341,8 +343,15 @@ bool BVSWindowFrozenEntry(const MovenaGL::MGLGenericWindow *window, bool forget)
   return table.counts.count(window) != 0;
 }
 
+namespace {
+std::atomic<bool> g_all_paint_held{false};
+}  // namespace
+
+void BVSWindow::HoldAllPaint(bool hold) { g_all_paint_held.store(hold, std::memory_order_relaxed); }
+
 bool BVSWindow::PaintHook(MovenaGL::MGLGenericWindow *window) {
-  if (window == nullptr || BVSWindowFrozenEntry(window, false)) return false;
+  if (window == nullptr || g_all_paint_held.load(std::memory_order_relaxed)) return false;
+  if (BVSWindowFrozenEntry(window, false)) return false;
   window->PaintWindow();
   return true;
 }

@@ -320,10 +320,43 @@ TEST(TextureBufferGL, NamesAreDeletedOnTheRenderThread) {
     texture = buffer->GetCurrentResource()->texture;
   });
   EXPECT_EQ(rig.producer->GetTextureMemory(), 16u * 16u * 4u);
-  MGLImageMemory::Release(block);  // on the test thread: the destroyer is posted
-  EXPECT_EQ(rig.producer->WaitUntilAsyncAllProcedures(-1), 0);
-  EXPECT_EQ(rig.producer->GetTextureMemory(), 0u);
+  MGLImageMemory::Release(block);  // on the test thread: the names wait for the render thread
+  EXPECT_EQ(rig.producer->GetTextureMemory(), 16u * 16u * 4u);
+  // The render thread's next work with the context deletes them first.
   rig.RunGL([&] { EXPECT_FALSE(glIsTexture(texture)); });
+  EXPECT_EQ(rig.producer->GetTextureMemory(), 0u);
+}
+
+// Thousands of textures let go off the render thread post nothing and wait for nothing; the
+// render thread deletes them all the next time it takes the context.
+TEST(TextureBufferGL, ReleasesOffTheRenderThreadQueueWithoutPosting) {
+  gltest::Rig rig;
+  constexpr int kBlocks = 2000;
+  std::vector<MGLImageMemory *> blocks;
+  std::vector<MGLOpenGLTextureBuffer *> buffers;
+  std::vector<GLuint> textures;
+  for (int i = 0; i < kBlocks; ++i) {
+    blocks.push_back(NewBlock(formatARGB, 32, 4, 4));
+    buffers.push_back(Attach(blocks.back()));
+  }
+  rig.RunGL([&] {
+    for (int i = 0; i < kBlocks; ++i) {
+      MGLOpenGLTextureBuffer *buffer = buffers[i];
+      buffer->CommitBuffer(rig.producer, blocks[i], 0);
+      textures.push_back(buffer->GetCurrentResource()->texture);
+    }
+  });
+  ASSERT_EQ(textures.size(), static_cast<size_t>(kBlocks));
+  const int postsBefore = rig.window->posts.load();
+  for (MGLImageMemory *block : blocks) MGLImageMemory::Release(block);
+  EXPECT_EQ(rig.window->posts.load(), postsBefore) << "a release posted to the render thread";
+  EXPECT_EQ(rig.producer->GetTextureMemory(), uint64_t{kBlocks} * 4 * 4 * 4);
+  rig.RunGL([&] {
+    int alive = 0;
+    for (GLuint texture : textures) alive += glIsTexture(texture) ? 1 : 0;
+    EXPECT_EQ(alive, 0);
+  });
+  EXPECT_EQ(rig.producer->GetTextureMemory(), 0u);
 }
 
 }  // namespace

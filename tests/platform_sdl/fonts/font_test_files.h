@@ -61,6 +61,12 @@ class FontPlatformTest : public ::testing::Test {
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
     return target;
   }
+  // The first `share` of a file's bytes.
+  std::filesystem::path Truncated(const std::string &name, const std::string &source, double share) {
+    const std::filesystem::path target = Place(name, source);
+    std::filesystem::resize_file(target, static_cast<uintmax_t>(std::filesystem::file_size(target) * share));
+    return target;
+  }
   std::filesystem::path Sized(const std::string &name, uintmax_t bytes) {
     const std::filesystem::path target = folder_ / name;
     { std::ofstream create(target, std::ios::binary); }

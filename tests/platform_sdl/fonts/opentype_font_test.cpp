@@ -8,6 +8,7 @@
 #include "common/movenagl/font/mgl_font_face_table.h"
 #include "fonts/font_test_files.h"
 #include "platform/sdl/fonts/opentype_font.h"
+#include "tests/system/log_capture.h"
 
 namespace {
 
@@ -66,6 +67,23 @@ TEST_F(OpenTypeRegistrationTest, RefusalsInCheckOrder) {
   EXPECT_EQ(OpenTypeRegisteredFace(L"Game"), nullptr);
   const auto wrongFamily = fonttest::RegisterHostFont(fonttest::kKonatuPath, L"", false, L"Noto Serif CJK TC");
   EXPECT_EQ(wrongFamily.error, "font family does not match the required compatibility family");
+}
+
+// A font cut short keeps its table directory and opens, and would then draw nothing: it is
+// refused at once, and the log says why, once, as a warning.
+TEST_F(OpenTypeRegistrationTest, AFontCutShortIsRefusedWithItsReasonLogged) {
+  const std::filesystem::path cut = Truncated("cut.ttf", fonttest::kDejaVuPath, 0.9);
+  ruxal_test::LogCapture log;
+  const auto result = fonttest::RegisterHostFont(cut, L"Game");
+  EXPECT_FALSE(result.success);
+  EXPECT_EQ(OpenTypeRegisteredFace(L"Game"), nullptr);
+  int warnings = 0;
+  for (const ruxal_test::LogLine &line : log.Lines()) {
+    if (line.priority == SDL_LOG_PRIORITY_WARN && line.text.find("cut.ttf: invalid OpenType/TrueType font") != std::string::npos) {
+      ++warnings;
+    }
+  }
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST_F(OpenTypeRegistrationTest, NamesAndFamiliesAreRegisteredOnce) {

@@ -13,6 +13,7 @@
 #include "script/objects/resources/bvs_resource.h"
 #include "tests/script_objects/support/fake_sound_player.h"
 #include "tests/script_runtime/support/context_double.h"
+#include "tests/system/log_capture.h"
 
 namespace {
 
@@ -268,6 +269,28 @@ TEST(ResourceSaving, AttachmentChainsDeeperThan256AreRefusedAsCycles) {
             "Saved Resource attachments form a cycle without a media source");
   // A short chain ends at the empty Resource, which has no sound to share.
   EXPECT_EQ(SavingFailure(chain[3]->ResolveLoadedReferences(&f.context)), "code 3");
+}
+
+// Bytes no decoder reads answer 1, and the log says why, once, as a warning.
+TEST(ResourceSaving, AnImageNoDecoderReadsIsRefusedWithItsReasonLogged) {
+  SavingFixture f;
+  MovenaGL::MGLImage::RegisterStandardDecoders();
+  const char garbage[] = "not an image at all, only text";
+  EMemoryFile file;
+  file.SetBufferLength(256);
+  file.Write(garbage, sizeof garbage);
+  file.Seek(0, 0);
+  ruxal_test::LogCapture log;
+  BVSResource *resource = f.Global(0);
+  EXPECT_NE(resource->OpenImageFile(&file), nullptr);
+  EXPECT_EQ(resource->GetImage(), nullptr);
+  int warnings = 0;
+  for (const ruxal_test::LogLine &line : log.Lines()) {
+    if (line.priority == SDL_LOG_PRIORITY_WARN && line.text.find("no image decoder reads its data") != std::string::npos) {
+      ++warnings;
+    }
+  }
+  EXPECT_EQ(warnings, 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/movenagl/opengl/shader/s3d_shader_binary_library.h"
 #include "script/vm/environment/graphics_hooks.h"
 #include "system/environment/s_environment_interface.h"
+#include "system/object/s_smart_reference.h"
 #include "system/platform/system_lock_word.h"
 #include "system/platform/trace.h"
 #include "system/thread/s_sync_procedure.h"
@@ -65,7 +66,36 @@ bool SameText(const SSystem::SString &a, const SSystem::SString &b) {
          (a.GetLength() == 0 || std::memcmp(a.GetText(), b.GetText(), a.GetLength() * sizeof(char16_t)) == 0);
 }
 
+// Runs the queued releases of a context on its render thread.
+class QueuedReleaseRunner : public SSystem::SProcedure {
+ public:
+  explicit QueuedReleaseRunner(MGLOpenGLContext *context) {
+    SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+    context_ = context;
+  }
+  void Execute() override {
+    if (MGLOpenGLContext *context = context_.Get()) context->RunQueuedReleases();
+    SSystem::SCriticalSection::ScopedLock scoped(SSystem::ReferenceLock);
+    context_.Detach();
+  }
+  void OnEnd() override { delete this; }
+
+ private:
+  SSystem::SSmartReference<MGLOpenGLContext> context_;
+};
+
 }  // namespace
+
+void MGLOpenGLContext::QueueRelease(SSystem::SProcedure *destroyer) {
+  if (destroyer == nullptr) return;
+  if (IsOnRenderThread()) {
+    destroyer->Run();
+    return;
+  }
+  if (releases_.Append(destroyer) != kReleasePostCount) return;
+  auto *runner = new QueuedReleaseRunner(this);
+  if (Procedure(runner, procedureDelayable) != 0) delete runner;
+}
 
 uint64_t MGLOpenGLContext::NowMicroseconds() { return SDL_GetTicksNS() / 1000; }
 
@@ -358,6 +388,7 @@ void MGLOpenGLContext::ApplyInitialState() {
 }
 
 void MGLOpenGLContext::ReleaseResources() {
+  RunQueuedReleases();
   mglSaveProgramCache(SSystem::CurrentEnvironment.load());
   // The default shaders' GL programs go while the context is still current; the table then
   // deletes the objects.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/movenagl/opengl/device/capability_probe.h"
+#include "common/movenagl/opengl/device/gl_release_queue.h"
 #include "common/movenagl/opengl/device/s3d_render_device.h"
 #include "system/string/s_string.h"
 #include "system/thread/s_critical_section.h"
@@ -165,6 +166,15 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
   // Whether the calling thread runs no-render work of this device.
   virtual bool IsInNoRenderProcedure() { return false; }
 
+  // A procedure that deletes GL names of this context (it deletes itself when run): at once on
+  // the render thread, else queued for the render thread without waiting (RunQueuedReleases).
+  void QueueRelease(SSystem::SProcedure *destroyer);
+  // On the render thread with the context current: deletes everything queued.
+  void RunQueuedReleases() { releases_.RunAll(); }
+  // Past this many waiting releases, one task that runs them is posted to the render thread (a
+  // window that paints no frame would otherwise keep them all).
+  static constexpr size_t kReleasePostCount = 65536;
+
   // The worker thread: runs a long job while the render thread serves the GL procedures it
   // posts. Off the render thread the job runs directly.
   long RunOnWorkerThread(Job function, void *argument);
@@ -285,6 +295,8 @@ class MGLOpenGLContext : public S3DRenderDevice, public SSystem::SProcedure {
 
   uint8_t *scratch_ = nullptr;
   uint64_t scratchCapacity_ = 0;
+
+  GLReleaseQueue releases_;
 
   std::vector<std::string> extensions_;
   DrawStateCache drawState_;

@@ -39,6 +39,8 @@ bool IsFrameInProgress(MGLAbstractWindow *window, double *sinceFrameStart) {
 bool MGLOpenGLWindowProducer::AttachForWork(MGLOpenGLWindowProducer *producer) {
   const bool attached = producer->Attach();
   if (!attached) SSystem::Trace("Failed to AttachGLCurrent.\n");
+  // The posting thread made the window's context current: the names released meanwhile go now.
+  if (attached) producer->RunQueuedReleases();
   return attached;
 }
 
@@ -198,7 +200,12 @@ bool MGLOpenGLWindowProducer::Detach() {
   return true;
 }
 
-int32_t MGLOpenGLWindowProducer::AttachGLCurrent(SSystem::SObject *) { return Attach() ? 0 : 1; }
+int32_t MGLOpenGLWindowProducer::AttachGLCurrent(SSystem::SObject *) {
+  if (!Attach()) return 1;
+  // Once a frame, with the window's context current: the names released since the last one.
+  RunQueuedReleases();
+  return 0;
+}
 
 int32_t MGLOpenGLWindowProducer::DetachGLCurrent(SSystem::SObject *) {
   // Only the attached thread detaches: another thread's call finds nothing of its own.

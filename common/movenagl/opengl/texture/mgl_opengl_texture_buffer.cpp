@@ -194,7 +194,7 @@ MGLOpenGLTextureBuffer::GLResource::~GLResource() {
   if ((texture || renderBuffer) && ownsNames) {
     auto *destroyer = new TextureDestroyer(c, texture, renderBuffer, deviceBytes);
     if (c) {
-      if (c->Procedure(destroyer, procedureDelayable) != 0) delete destroyer;
+      c->QueueRelease(destroyer);
     } else if (MGLOpenGLContext::RunProcedureOnAnyContext(destroyer, procedureDelayable) != 0) {
       delete destroyer;
     }

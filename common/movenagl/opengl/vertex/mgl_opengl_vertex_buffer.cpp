@@ -139,7 +139,7 @@ MGLOpenGLVertexBuffer::GLResource::~GLResource() {
         new VertexBufferDestroyer(c, this, arrayBuffer, elementBuffer, instanceBuffer, std::move(arrays));
     if (c) {
       c->AddBufferMemory(-static_cast<int64_t>(arraySize + elementSize + instanceSize));
-      if (c->Procedure(destroyer, procedureDelayable) != 0) delete destroyer;
+      c->QueueRelease(destroyer);
     } else if (MGLOpenGLContext::RunProcedureOnAnyContext(destroyer, procedureDelayable) != 0) {
       delete destroyer;
     }

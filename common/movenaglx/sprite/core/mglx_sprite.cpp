@@ -269,8 +269,17 @@ MGLSprite *MGLSprite::GetParent() { return parent_.Get(); }
 
 int32_t MGLSprite::FindChildIndex(MGLSprite *child) const {
   if (child == nullptr) return -1;
-  // A child is listed once; from the newest end, so children made and dropped in bulk (particles)
-  // are found at once instead of after a walk over all their siblings.
+  // A child is listed once, from the newest end, so that children made and dropped in bulk
+  // (particles) are found at once. The entry the child was inserted with is looked for by its
+  // address first: a plain comparison over the list, where reading each entry's sprite would
+  // touch every entry, which for thousands of sprites let go in any order is the whole cost.
+  if (const void *entry = child->entryInParent_) {
+    for (uint32_t i = children_.count; i-- > 0;) {
+      if (children_.items[i] == entry && SpriteLists::EntryObject(children_.items[i]) == child) {
+        return static_cast<int32_t>(i);
+      }
+    }
+  }
   for (uint32_t i = children_.count; i-- > 0;) {
     if (SpriteLists::EntryObject(children_.items[i]) == child) return static_cast<int32_t>(i);
   }
@@ -327,9 +336,15 @@ void MGLSprite::InsertChildEntry(MGLSprite *child, bool owned, bool afterEqual) 
     if (index > count) index = count;
     if (index < 0) index = 0;
   }
-  children_.InsertAt(static_cast<uint32_t>(index),
-                     owned ? SpriteLists::MakeOwnedEntry(child) : SpriteLists::MakeDirectEntry(child));
+  SpriteRef *entry = owned ? SpriteLists::MakeOwnedEntry(child) : SpriteLists::MakeDirectEntry(child);
+  children_.InsertAt(static_cast<uint32_t>(index), entry);
   child->parent_ = this;
+  child->entryInParent_ = entry;
+  if (childBoundsValid_ && child->visible_) {
+    UpdateAreaScope measuring;
+    MGLSpriteRect area{0, 0, -1, -1};
+    if (child->GetRectangle(&area)) GrowChildBounds(&area);
+  }
 }
 
 void MGLSprite::AddChild(MGLSprite *child) {
@@ -337,7 +352,7 @@ void MGLSprite::AddChild(MGLSprite *child) {
   SpriteLists::LockScope hold(this, __LINE__);
   if (MGLSprite *other = child->parent_.Get()) other->DetachChild(child);
   InsertChildEntry(child, false, false);
-  PostUpdate(nullptr);
+  PostUpdateKeepingChildBounds();
 }
 
 void MGLSprite::AddOwnedChild(MGLSprite *child) {
@@ -353,7 +368,7 @@ void MGLSprite::AddOwnedChild(MGLSprite *child) {
     }
   }
   InsertChildEntry(child, true, false);
-  PostUpdate(nullptr);
+  PostUpdateKeepingChildBounds();
 }
 
 void MGLSprite::AppendChild(MGLSprite *child) {
@@ -361,7 +376,7 @@ void MGLSprite::AppendChild(MGLSprite *child) {
   SpriteLists::LockScope hold(this, __LINE__);
   if (MGLSprite *other = child->parent_.Get()) other->DetachChild(child);
   InsertChildEntry(child, false, true);
-  PostUpdate(nullptr);
+  PostUpdateKeepingChildBounds();
 }
 
 void MGLSprite::UnlinkChild(MGLSprite *child) {
@@ -387,8 +402,7 @@ MGLSprite *MGLSprite::DetachChild(MGLSprite *child) {
   const int32_t index = FindChildIndex(child);
   if (index < 0) return nullptr;
   UnlinkChild(child);
-  MGLSpriteRect rect{0, 0, -1, -1};
-  PostUpdate(child->GetRectangle(&rect) ? &rect : nullptr);
+  PostChildArea(child);
   // The walk may have moved the entry; look it up again.
   const int32_t at = FindChildIndex(child);
   if (at < 0) return child;
@@ -406,8 +420,7 @@ bool MGLSprite::RemoveChild(MGLSprite *child) {
   const int32_t index = FindChildIndex(child);
   if (index < 0) return false;
   UnlinkChild(child);
-  MGLSpriteRect rect{0, 0, -1, -1};
-  PostUpdate(child->GetRectangle(&rect) ? &rect : nullptr);
+  PostChildArea(child);
   const int32_t at = FindChildIndex(child);
   if (at >= 0) children_.RemoveBetween(static_cast<uint32_t>(at), 1);
   return true;
@@ -415,6 +428,7 @@ bool MGLSprite::RemoveChild(MGLSprite *child) {
 
 void MGLSprite::ReleaseChildLinks() {
   SpriteLists::LockScope hold(this, __LINE__);
+  childBoundsValid_ = false;
   for (uint32_t i = 0; i < children_.count; ++i) {
     if (MGLSprite *child = GetChildAt(i)) child->parent_.Detach();
   }
@@ -429,7 +443,23 @@ void MGLSprite::ReleaseChildLinks() {
   PostUpdate(nullptr);
 }
 
+void MGLSprite::PostChildArea(MGLSprite *child) {
+  MGLSpriteRect rect{0, 0, -1, -1};
+  bool measured = false;
+  {
+    UpdateAreaScope measuring;
+    measured = child->GetRectangle(&rect);
+  }
+  // The children that stay are covered by the kept union: it shrinks at the next measurement.
+  if (measured) {
+    PostUpdate(&rect);
+  } else {
+    PostUpdateKeepingChildBounds();
+  }
+}
+
 void MGLSprite::DropAllChildren() {
+  childBoundsValid_ = false;
   for (uint32_t i = 0; i < children_.count; ++i) {
     if (MGLSprite *child = GetChildAt(i)) child->parent_.Detach();
   }

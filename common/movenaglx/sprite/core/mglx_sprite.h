@@ -327,9 +327,27 @@ class MGLSprite : public MGLObject {
   // Whether the child at index is held through an owning holder.
   bool IsOwnedChildAt(uint32_t index) const;
 
+  // Counts every update posted to any sprite of the process: equal counts read under the lock
+  // mean no sprite posted a change in between (every change that shows posts one).
+  static uint64_t GetPostedUpdateCount();
+
   // Drawing helpers.
   void PostUpdateToParent();
   bool GetChildrenRectangle(MGLSpriteRect *rect);
+
+  // While one lives on a thread, the sprites measure themselves for dirty areas: a sprite that
+  // takes its area from its children answers the union it keeps (grown as children are added
+  // and post their areas, recomputed once a frame) instead of walking them all, so that adding
+  // n children costs n steps, not n squared. The union may be larger than the exact one until
+  // the next frame, which a dirty area can afford. Outside, measurements are exact.
+  class UpdateAreaScope {
+   public:
+    UpdateAreaScope();
+    ~UpdateAreaScope();
+    UpdateAreaScope(const UpdateAreaScope &) = delete;
+    UpdateAreaScope &operator=(const UpdateAreaScope &) = delete;
+    static bool IsActive();
+  };
 
   // Input helpers.
   bool IsImagePixelHit(double x, double y, MGLImageObject *image, bool mask8);
@@ -432,6 +450,13 @@ class MGLSprite : public MGLObject {
   void UnlinkChild(MGLSprite *child);
   int32_t FindChildIndex(MGLSprite *child) const;
   void InsertChildEntry(MGLSprite *child, bool owned, bool afterEqual);
+  // The kept children's union takes in an area posted to the sprite (null: an unknown one, which
+  // drops it until it is measured again).
+  void GrowChildBounds(const MGLSpriteRect *rect);
+  // PostUpdate(null) for a change of the sprite's own that leaves the kept union as it is.
+  void PostUpdateKeepingChildBounds();
+  // Posts the area of a child that is leaving.
+  void PostChildArea(MGLSprite *child);
   // The affine of the sprite in its parent (view -1, the parent's camera for flagZScale).
   bool ComputeLocalAffine(MGLAffine *affine);
   void DeleteDrawer();
@@ -475,6 +500,14 @@ class MGLSprite : public MGLObject {
   uint64_t imageCacheCounter_ = 0;
   SpriteRef parent_;
   ChildList children_;
+  // The children's union for dirty areas (see UpdateAreaScope); invalid until measured.
+  MGLSpriteRect childBounds_ = {0, 0, -1, -1};
+  bool childBoundsAny_ = false;
+  bool childBoundsValid_ = false;
+  bool keepChildBounds_ = false;
+  // The entry of the parent's list the sprite was inserted with: only compared, never read
+  // (FindChildIndex checks that the entry it matches holds the sprite).
+  const void *entryInParent_ = nullptr;
   ChildList hover_;
   SpriteRef keyFocus_;
   SpriteRef capture_;

@@ -3,6 +3,7 @@
 // image with the filter passes, dirty areas, measurement, coordinates and the buffer
 // operations.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -88,7 +89,17 @@ MGLSpriteRect UnionSpriteRect(const MGLSpriteRect &a, const MGLSpriteRect &b) {
                        std::max(a.bottom, b.bottom)};
 }
 
+// Nesting of UpdateAreaScope on this thread (the sprites are changed under the system lock, so
+// one thread measures at a time).
+thread_local int32_t t_updateAreaDepth = 0;
+
+std::atomic<uint64_t> g_postedUpdates{0};
+
 }  // namespace
+
+MGLSprite::UpdateAreaScope::UpdateAreaScope() { ++t_updateAreaDepth; }
+MGLSprite::UpdateAreaScope::~UpdateAreaScope() { --t_updateAreaDepth; }
+bool MGLSprite::UpdateAreaScope::IsActive() { return t_updateAreaDepth > 0; }
 
 bool MGLSprite::ComputeTransform(MGLPaintParam *param, MGLAffine *affine, const Virtual3DParam *v, int32_t view) {
   double X = param_.vDst[0], Y = param_.vDst[1], Z = param_.vDst[2];
@@ -323,7 +334,12 @@ void MGLSprite::RenderBuffer(int32_t view) {
   --bufferNesting_;
 }
 
+uint64_t MGLSprite::GetPostedUpdateCount() { return g_postedUpdates.load(std::memory_order_relaxed); }
+
 void MGLSprite::PostUpdate(const MGLSpriteRect *rect) {
+  g_postedUpdates.fetch_add(1, std::memory_order_relaxed);
+  // A child posts where it was and where it is: the kept union stays a superset of the children.
+  GrowChildBounds(rect);
   if (bufferUpdate_ == 2 && buffer_ != nullptr) return;
   SpriteLists::LockScope hold(this, __LINE__);
   MGLSprite *parent = parent_.Get();
@@ -331,7 +347,12 @@ void MGLSprite::PostUpdate(const MGLSpriteRect *rect) {
     bufferUpdate_ = 2;
     if (parent != nullptr) {
       MGLSpriteRect own{0, 0, -1, -1};
-      parent->PostUpdate(GetRectangle(&own) ? &own : nullptr);
+      bool measured = false;
+      {
+        UpdateAreaScope measuring;
+        measured = GetRectangle(&own);
+      }
+      parent->PostUpdate(measured ? &own : nullptr);
     }
     return;
   }
@@ -360,7 +381,30 @@ void MGLSprite::PostUpdateToParent() {
   MGLSprite *parent = parent_.Get();
   if (parent == nullptr) return;
   MGLSpriteRect rect{0, 0, -1, -1};
-  parent->PostUpdate(GetRectangle(&rect) ? &rect : nullptr);
+  bool measured = false;
+  {
+    UpdateAreaScope measuring;
+    measured = GetRectangle(&rect);
+  }
+  parent->PostUpdate(measured ? &rect : nullptr);
+}
+
+void MGLSprite::PostUpdateKeepingChildBounds() {
+  const bool keep = keepChildBounds_;
+  keepChildBounds_ = true;
+  PostUpdate(nullptr);
+  keepChildBounds_ = keep;
+}
+
+void MGLSprite::GrowChildBounds(const MGLSpriteRect *rect) {
+  if (!childBoundsValid_) return;
+  if (rect == nullptr) {
+    if (!keepChildBounds_) childBoundsValid_ = false;
+    return;
+  }
+  if (rect->right < rect->left || rect->bottom < rect->top) return;
+  childBounds_ = childBoundsAny_ ? UnionSpriteRect(childBounds_, *rect) : *rect;
+  childBoundsAny_ = true;
 }
 
 bool MGLSprite::GetRectangle(MGLSpriteRect *rect) {
@@ -383,6 +427,10 @@ bool MGLSprite::GetRectangle(MGLSpriteRect *rect) {
 }
 
 bool MGLSprite::GetChildrenRectangle(MGLSpriteRect *rect) {
+  if (childBoundsValid_ && UpdateAreaScope::IsActive()) {
+    if (childBoundsAny_) *rect = childBounds_;
+    return childBoundsAny_;
+  }
   bool any = false;
   MGLSpriteRect total{0, 0, -1, -1};
   ChildList::Walker walk(children_);
@@ -394,6 +442,9 @@ bool MGLSprite::GetChildrenRectangle(MGLSpriteRect *rect) {
     total = any ? UnionSpriteRect(total, one) : one;
     any = true;
   }
+  childBounds_ = total;
+  childBoundsAny_ = any;
+  childBoundsValid_ = true;
   if (any) *rect = total;
   return any;
 }

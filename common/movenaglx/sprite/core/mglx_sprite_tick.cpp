@@ -61,6 +61,9 @@ void MGLSprite::OnTimer(uint32_t elapsed) {
 }
 
 void MGLSprite::PrepareFrame() {
+  // The kept children's union is measured again once a frame, so that it never grows for long
+  // past the children (see UpdateAreaScope).
+  childBoundsValid_ = false;
   ChildList::Walker walk(children_);
   while (walk.Next()) {
     MGLSprite *child = SpriteLists::EntryObject(walk.Current());

@@ -1,0 +1,161 @@
+// A game that builds tens of thousands of small visible sprites under the window, has a frame
+// drawn with them and returns: the build takes steps linear in the number of sprites, and the
+// session stops soon after main returns (the sprites' textures go in one pass of the SDL
+// thread, not one frame each).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "host/include/pdruxal.h"
+#include "host_test_support.h"
+
+namespace {
+
+using ManyClock = std::chrono::steady_clock;
+
+// Sanitizers make each step several times slower: fewer sprites keep the run short, and the
+// bounds stay well below what a step per sprite already built would cost.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSpriteCount = 4000;
+#else
+constexpr int kSpriteCount = 20000;
+#endif
+// Generous against the build's own time (well under a second optimised): a walk over every
+// sprite already added, or a frame's wait per texture, takes tens of seconds or minutes here.
+constexpr long kBuildBoundMs = 8000;
+constexpr long kStopBoundMs = 8000;
+
+long MsSince(ManyClock::time_point start) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ManyClock::now() - start).count());
+}
+
+// The sprites are a global array's, so they go when the game's globals do, after main.
+std::string ManySpritesProgram(int count) {
+  std::ostringstream program;
+  program << R"(Include "lindrel_prelude.lin"
+Variable shared Window screen
+Array all
+
+Function Integer main( String argument )
+	If screen.CreateDisplay( "many sprites" ) != 0
+		Return 1
+	EndIf
+	Integer start := GetCurrentTime( )
+	screen.Lock( )
+	Integer i := 0
+	While i < )"
+          << count << R"(
+		Reference s := new Sprite
+		s.CreateSprite( 1, 16, 16 )
+		s.MovePosition( ( i % 40 ) * 16, ( ( i / 40 ) % 30 ) * 16 )
+		s.SetVisible( 1 )
+		screen.AddSprite( 0, s )
+		all.Push( s )
+		i := i + 1
+	EndWhile
+	screen.Unlock( )
+	Trace( "built " + ( GetCurrentTime( ) - start ).Format( ) + " ms" )
+	If screen.UpdateWindow( ) != 0
+		Return 2
+	EndIf
+	Return 0
+EndFunc
+)";
+  return program.str();
+}
+
+class ManySpritesGame : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (handle_ != nullptr) pdruxal_destroy(handle_);
+  }
+
+  bool Build(const std::string &source) {
+    const std::string sources = roots_.dir.Sub("source");
+    std::ofstream(sources + "/main.lin") << source;
+    std::ofstream(roots_.game + "/ruxal-launcher.xml") << "<script src=\"script.vkx\">\n<file path=\".\"/>\n</script>\n";
+    const std::string report = sources + "/report.txt";
+    const std::string command = std::string("\"") + RUXAL_LINDRELC + "\" -I \"" + RUXAL_SOURCE_DIR +
+                                "/script/compiler/prelude\" -o \"" + roots_.game + "/script.vkx\" \"" + sources +
+                                "/main.lin\" > \"" + report + "\" 2>&1";
+    if (std::system(command.c_str()) != 0) {
+      std::stringstream text;
+      text << std::ifstream(report).rdbuf();
+      ADD_FAILURE() << "the game does not compile:\n" << text.str();
+      return false;
+    }
+    return true;
+  }
+
+  // The time the line holding `text` arrived, or false when none has yet.
+  bool LoggedAt(const std::string &text, ManyClock::time_point *at, std::string *line) {
+    std::lock_guard<std::mutex> lock(log_.mutex);
+    for (size_t i = 0; i < log_.lines.size(); ++i) {
+      if (log_.lines[i].second.find(text) == std::string::npos) continue;
+      *at = arrivals_.size() > i ? arrivals_[i] : ManyClock::now();
+      *line = log_.lines[i].second;
+      return true;
+    }
+    return false;
+  }
+
+  std::string Log() {
+    std::lock_guard<std::mutex> lock(log_.mutex);
+    std::string all;
+    for (const auto &line : log_.lines) all += std::to_string(line.first) + " " + line.second + "\n";
+    return all;
+  }
+
+  static void Callback(void *user, int32_t level, const char *text) {
+    auto *self = static_cast<ManySpritesGame *>(user);
+    host_test::LogCapture::Callback(&self->log_, level, text);
+    std::lock_guard<std::mutex> lock(self->log_.mutex);
+    self->arrivals_.resize(self->log_.lines.size(), ManyClock::now());
+  }
+
+  host_test::Roots roots_;
+  host_test::LogCapture log_;
+  std::vector<ManyClock::time_point> arrivals_;  // under log_.mutex, one per line
+  pdruxal_session *handle_ = nullptr;
+};
+
+TEST_F(ManySpritesGame, BuildsDrawsAndStopsWithinBounds) {
+  ASSERT_TRUE(Build(ManySpritesProgram(kSpriteCount)));
+  // The game's Trace lines are debug-level.
+  setenv("RUXALTEZ_LOG_PRIORITY", "debug", 1);
+  pdruxal_config config = roots_.Config();
+  handle_ = pdruxal_create(&config, &ManySpritesGame::Callback, this);
+  ASSERT_NE(handle_, nullptr) << pdruxal_error(nullptr);
+  ASSERT_EQ(pdruxal_start(handle_), 0) << pdruxal_error(handle_);
+  const ManyClock::time_point started = ManyClock::now();
+
+  // main returns after its frame; the session then ends by itself.
+  const long deadline = kBuildBoundMs + kStopBoundMs + 20000;
+  pdruxal_info_record info{};
+  for (;;) {
+    pdruxal_info(handle_, &info);
+    if (info.running == 0) break;
+    ASSERT_LT(MsSince(started), deadline) << "the game did not end\n" << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const ManyClock::time_point ended = ManyClock::now();
+  EXPECT_EQ(info.exitCode, 0) << pdruxal_error(handle_) << "\n" << Log();
+
+  ManyClock::time_point at;
+  std::string line;
+  ASSERT_TRUE(LoggedAt("LegacyLindrel: built ", &at, &line)) << Log();
+  const long built = std::strtol(line.c_str() + line.find("built ") + 6, nullptr, 10);
+  EXPECT_LT(built, kBuildBoundMs) << line;
+  ManyClock::time_point returned;
+  ASSERT_TRUE(LoggedAt("Legacy main returned", &returned, &line)) << Log();
+  const long stop = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - returned).count());
+  EXPECT_LT(stop, kStopBoundMs) << "from main's return to the end of the game";
+  std::printf("built %ld ms, stopped %ld ms after main returned\n", built, stop);
+}
+
+}  // namespace
