@@ -484,10 +484,12 @@ TEST_F(TextLayoutWalk, TextDrawnIntoABufferIsReadClippedToTheBuffer) {
   BVSSpriteObjects::LegacySpriteTextLayout *layout = BVSSpriteObjects::FindSpriteTextLayout(canvas, false);
   layout->boxes.resize(2);
   ++layout->revision;
+  canvas->PostUpdateToParent();  // as DrawText does after drawing
   Update(*session, root);
   EXPECT_GT(Sequence(*session), before);
   EXPECT_EQ(Blocks(*session).at(0).utf8_text, "Dr");
   canvas->ReleaseBuffer();
+  canvas->PostUpdateToParent();
   Update(*session, root);
   EXPECT_TRUE(Blocks(*session).empty());
   BVSSpriteObjects::EraseSpriteTextLayout(canvas);
