@@ -477,7 +477,8 @@ TEST_F(SoundPlayerTest, OneFeederThreadServesEveryOutput) {
   for (auto &player : players) player->SetListener(nullptr);
   players.clear();
   EXPECT_EQ(MGLSDLSoundPlayer::PlayingOutputs(), 0u);
-  EXPECT_EQ(MGLSDLSoundPlayer::LiveOutputsForTesting(), 0);
+  // The feeder may still hold the outputs of the round it is in; it lets them go after it.
+  SoundWaitUntil([] { return MGLSDLSoundPlayer::LiveOutputsForTesting() == 0; });
 }
 
 // Past the cap Play refuses, and a game that retries every frame gets one log line a second
