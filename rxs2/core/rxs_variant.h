@@ -88,6 +88,32 @@ class tRXSVariant {
   // taken as a number first.
   void Negate();
 
+  // Comparisons (operators.cpp).
+  static bool LooseEquals(const tRXSVariant &a, const tRXSVariant &b);
+  static bool StrictEquals(const tRXSVariant &a, const tRXSVariant &b);
+  // Strict equality that tells reals apart by their bits.
+  static bool BitwiseEquals(const tRXSVariant &a, const tRXSVariant &b);
+  static bool LessThan(const tRXSVariant &a, const tRXSVariant &b);
+  static bool GreaterThan(const tRXSVariant &a, const tRXSVariant &b);
+
+  // this op= other. Integer results wrap modulo 2^64.
+  void AddAssign(const tRXSVariant &o);
+  void SubtractAssign(const tRXSVariant &o);
+  void MultiplyAssign(const tRXSVariant &o);
+  void DivideAssign(const tRXSVariant &o);
+  void IntDivideAssign(const tRXSVariant &o);
+  void ModuloAssign(const tRXSVariant &o);
+  void BitAndAssign(const tRXSVariant &o);
+  void BitOrAssign(const tRXSVariant &o);
+  void BitXorAssign(const tRXSVariant &o);
+  void ShiftLeftAssign(const tRXSVariant &o);
+  void ShiftRightAssign(const tRXSVariant &o);
+  void ShiftRightUnsignedAssign(const tRXSVariant &o);
+  void LogicalOrAssign(const tRXSVariant &o);
+  void LogicalAndAssign(const tRXSVariant &o);
+  void Increment();
+  void Decrement();
+
   void ToString();
   void ToNumber();
   void ToNumberInto(tRXSVariant &out) const;
@@ -112,6 +138,9 @@ class tRXSVariant {
 };
 
 static_assert(sizeof(tRXSVariant) == 24, "payload of two pointers, then the tag");
+
+// A new block of a's bytes then b's; null when both are empty.
+tRXSOctetBlock *ConcatOctets(const tRXSOctetBlock *a, const tRXSOctetBlock *b);
 
 // Type names of the conversion messages, by tag.
 const char16_t *VariantTargetName(uint32_t tag);
