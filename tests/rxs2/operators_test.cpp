@@ -18,7 +18,7 @@ tRXSVariant R(double v) { return tRXSVariant::FromReal(v); }
 tRXSVariant S(const char16_t *v) { return tRXSVariant::FromText(v); }
 tRXSVariant V() { return tRXSVariant(); }
 
-struct Dummy : iRXSDispatch2 {
+struct Dummy : tRXSDispatch {
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override { return --refs; }
   uint32_t refs = 1;

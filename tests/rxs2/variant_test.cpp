@@ -14,7 +14,7 @@ using rxs2test::U8;
 namespace {
 
 // Records the order of releases.
-struct Counted : iRXSDispatch2 {
+struct Counted : tRXSDispatch {
   explicit Counted(std::vector<std::string> *log, std::string name) : log(log), name(std::move(name)) {}
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override {
