@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rxs2/core/rxs_string.h"
+#include "rxs2/core/rxs_variant.h"
 
 namespace RXS {
 
@@ -32,6 +33,57 @@ class eRXSVariantError : public eRXSError {
  public:
   using eRXSError::eRXSError;
 };
+
+class tRXSScriptBlock;
+class tRXSCodeContextBase;
+class tRXS;
+
+// An error inside compiled script: its block (one reference held) and source position, and
+// the trace of the script frames it passed.
+class eRXSScriptError : public eRXSError {
+ public:
+  eRXSScriptError(tRXSString message, tRXSScriptBlock *block, int32_t position);
+  eRXSScriptError(const eRXSScriptError &o);
+  eRXSScriptError &operator=(const eRXSScriptError &) = delete;
+  ~eRXSScriptError() override;
+  tRXSScriptBlock *GetBlock() const { return block_; }
+  int32_t GetPosition() const { return position_; }
+  const tRXSString &GetTrace() const { return trace_; }
+  // False when the trace is already full.
+  bool AppendTrace(tRXSCodeContextBase *context, int32_t codePosition);
+
+ private:
+  tRXSScriptBlock *block_;
+  int32_t position_;
+  tRXSString trace_;
+};
+
+// A value thrown by script.
+class eRXSScriptException : public eRXSScriptError {
+ public:
+  eRXSScriptException(tRXSString message, tRXSScriptBlock *block, int32_t position, const tRXSVariant &value)
+      : eRXSScriptError(std::move(message), block, position), value_(value) {}
+  const tRXSVariant &GetValue() const { return value_; }
+
+ private:
+  tRXSVariant value_;
+};
+
+class eRXSCompileError : public eRXSScriptError {
+ public:
+  using eRXSScriptError::eRXSScriptError;
+};
+
+[[noreturn]] void ThrowScriptError(const tRXSString &message, tRXSScriptBlock *block, int32_t position);
+[[noreturn]] void ThrowScriptErrorText(const char16_t *text, tRXSScriptBlock *block, int32_t position);
+[[noreturn]] void ThrowScriptErrorAtCode(const tRXSString &message, tRXSCodeContextBase *context, int32_t codePosition);
+[[noreturn]] void ThrowScriptExceptionAtCode(const tRXSString &message, tRXSCodeContextBase *context,
+                                             int32_t codePosition, const tRXSVariant &value);
+[[noreturn]] void ThrowCompileError(const char16_t *text, tRXSScriptBlock *block, int32_t position);
+
+// The script object standing for an error: a new "Exception" of the engine's global object
+// made with the message, its "trace" set when one is given.
+void CreateExceptionObject(tRXS *engine, tRXSVariant *result, const tRXSVariant &message, const tRXSVariant *trace);
 
 [[noreturn]] void ThrowError(const char16_t *text);
 [[noreturn]] void ThrowErrorString(const tRXSString &message);
