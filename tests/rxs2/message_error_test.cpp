@@ -43,6 +43,7 @@ TEST(RxsMessages, ObjectWasNotFreedFillsBothSecondPlaceholders) {
 }
 
 TEST(RxsMessages, RegisteringAnIdAgainReplacesItsRecord) {
+  ASSERT_NE(AllMessages()[0], nullptr);  // the engine's records first
   tRXSMessage second(u"RXSSeekError", u"another seek");
   EXPECT_EQ(tRXSMessageTable::Lookup(u"RXSSeekError"), &second);
   EXPECT_EQ(tRXSMessageTable::EntryCount(), 70u);
