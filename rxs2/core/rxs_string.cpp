@@ -110,6 +110,11 @@ uint64_t HeapCapacity(const char16_t *text) {
 
 }  // namespace
 
+int32_t PoolRecordsInUse() {
+  PoolLock lock;
+  return g_pool.inUse;
+}
+
 void CheckStringLength(uint64_t length) {
   if (length > MaxStringUnits()) ThrowAllocError();
 }

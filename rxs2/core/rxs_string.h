@@ -72,6 +72,9 @@ std::string Utf16ToUtf8(const char16_t *text);
 int CompareStrings(const char16_t *a, const char16_t *b);
 double StringToReal(const char16_t *text, const char16_t **end);
 
+// Records handed out by the pool.
+int32_t PoolRecordsInUse();
+
 // Raises the string allocation error when a text of `length` units may not be made.
 void CheckStringLength(uint64_t length);
 

@@ -200,19 +200,27 @@ TEST(RxsString, PoolRecyclesRecordsAcrossBlocks) {
   EXPECT_EQ(again.Record()->InUse, 1u);
 }
 
-TEST(RxsString, ConcurrentReleaseOfOneRecordFreesItOnce) {
-  tRXSString shared(Units(30).c_str());
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&shared] {
-      for (int i = 0; i < 20000; ++i) {
-        tRXSString copy = shared;
-        tRXSString other(u"z");
+TEST(RxsString, ConcurrentReleasesOfTheLastTwoHoldersFreeTheRecordOnce) {
+  const int32_t before = PoolRecordsInUse();
+  for (int round = 0; round < 20; ++round) {
+    // Each record has two holders, one in each list; both threads let go at the same time.
+    std::vector<tRXSString> left, right;
+    for (int i = 0; i < 2000; ++i) {
+      left.emplace_back(u"shared");
+      right.push_back(left.back());
+    }
+    std::atomic<int> ready{0};
+    auto drop = [&ready](std::vector<tRXSString> &list) {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
       }
-    });
-  for (auto &t : threads) t.join();
-  EXPECT_FALSE(shared.Record()->IsShared());
-  EXPECT_EQ(shared.ToU16(), Units(30));
+      for (auto &s : list) s.Reset();
+    };
+    std::thread a(drop, std::ref(left)), b(drop, std::ref(right));
+    a.join();
+    b.join();
+  }
+  EXPECT_EQ(PoolRecordsInUse(), before);
 }
 
 }  // namespace
