@@ -81,6 +81,11 @@ class tRXSScriptBlock {
   int32_t errorCount_ = 0;
 };
 
+// The compiler's report of an error found at a source position of the block.
+inline void ReportCompileError(const tRXSString &message, tRXSScriptBlock *block, int32_t position) {
+  if (block) block->ReportCompileError(message, position);
+}
+
 class tRXSScriptCache {
  public:
   tRXSScriptCache(tRXS *owner, uint32_t limit) : owner_(owner), table_(limit) {}

@@ -75,8 +75,8 @@ void Compile(tRXSScriptBlock *block, const char16_t *text, bool, bool) {
   ++g_compiles;
   std::u16string t(text);
   if (t[0] == u'!') {
-    block->ReportCompileError(tRXSString(u"first"), 3);
-    block->ReportCompileError(tRXSString(u"second"), 5);
+    ReportCompileError(tRXSString(u"first"), block, 3);
+    ReportCompileError(tRXSString(u"second"), block, 5);
     return;
   }
   if (t[0] == u'#') block->SetUsesConditionalCompiling();
