@@ -1,0 +1,693 @@
+#include "rxs2/core/rxs_custom_object.h"
+
+#include <cstring>
+
+#include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_global_string_map.h"
+#include "rxs2/core/rxs_hash_table.h"
+#include "rxs2/core/rxs_message.h"
+
+namespace RXS {
+
+namespace {
+
+// Interned once per process; every object holds a reference to each.
+const tRXSString &FinalizeName() {
+  static const tRXSString name = InternGlobalString(tRXSString(u"finalize"));
+  return name;
+}
+const tRXSString &MissingName() {
+  static const tRXSString name = InternGlobalString(tRXSString(u"missing"));
+  return name;
+}
+
+bool TextEquals(const char16_t *a, const char16_t *b) {
+  if (a == b) return true;
+  for (;; ++a, ++b) {
+    if (*a != *b) return false;
+    if (!*a) return true;
+  }
+}
+
+uint32_t NameHash(const char16_t *name) { return HashText(name, TextLength(name)); }
+
+bool NotAProperty(int32_t code) { return code == InvalidObject || code == InvalidType || code == NotImplemented; }
+
+iRXSDispatch2 *ThisOf(const tRXSVariant &v, iRXSDispatch2 *objthis) { return v.Context() ? v.Context() : objthis; }
+
+bool HasObject(const tRXSVariant &v) { return v.Type() == tRXSVariant::kObject && v.Object(); }
+
+struct FlagGuard {
+  explicit FlagGuard(bool &flag) : flag(flag) { flag = true; }
+  ~FlagGuard() { flag = false; }
+  bool &flag;
+};
+
+}  // namespace
+
+int32_t GetMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, iRXSDispatch2 *objthis) {
+  if (!(flags & MemberFlag::IgnoreProperty) && HasObject(value)) {
+    tRXSVariant hold(value);
+    int32_t code = hold.Object()->PropGet(0, nullptr, nullptr, result, ThisOf(hold, objthis));
+    if (code >= 0 || !NotAProperty(code)) return code;
+  }
+  if (!result) return InvalidParam;
+  result->Assign(value);
+  return Ok;
+}
+
+int32_t SetMemberValue(uint32_t flags, tRXSVariant &value, const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  if (!(flags & MemberFlag::IgnoreProperty) && HasObject(value)) {
+    tRXSVariant hold(value);
+    int32_t code = hold.Object()->PropSet(0, nullptr, nullptr, param, ThisOf(hold, objthis));
+    if (code >= 0 || !NotAProperty(code)) return code;
+  }
+  if (!param) return InvalidParam;
+  value.Assign(*param);
+  return Ok;
+}
+
+int32_t CallMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, int32_t numparams,
+                        tRXSVariant **params, iRXSDispatch2 *objthis) {
+  if (!HasObject(value)) return InvalidType;
+  tRXSVariant hold(value);
+  int32_t code = hold.Object()->FuncCall(flags, nullptr, nullptr, result, numparams, params, ThisOf(hold, objthis));
+  if (code != InvalidType) return code;
+  tRXSVariant through;
+  code = hold.Object()->PropGet(0, nullptr, nullptr, &through, ThisOf(hold, objthis));
+  if (code < 0) return code;
+  iRXSDispatch2 *object, *context;
+  through.AsObject(object, context);
+  if (!object) return InvalidType;
+  return object->FuncCall(flags, nullptr, nullptr, result, numparams, params, context ? context : objthis);
+}
+
+int32_t ValueIsInstanceOf(uint32_t flags, const tRXSVariant &value, const char16_t *classname,
+                          iRXSDispatch2 *objthis) {
+  if (value.Type() == tRXSVariant::kVoid) return False;
+  if (!classname) return False;
+  if (TextEquals(classname, u"Object")) return True;
+  switch (value.Type()) {
+    case tRXSVariant::kObject:
+      if (!value.Object()) return False;
+      {
+        tRXSVariant hold(value);
+        return hold.Object()->IsInstanceOf(flags, nullptr, nullptr, classname, ThisOf(hold, objthis));
+      }
+    case tRXSVariant::kString: return TextEquals(classname, u"String") ? True : False;
+    case tRXSVariant::kOctet: return TextEquals(classname, u"Octet") ? True : False;
+    default: return TextEquals(classname, u"Number") ? True : False;
+  }
+}
+
+int32_t OperateOnValue(uint32_t flags, tRXSVariant &value, tRXSVariant *result, const tRXSVariant *param,
+                       iRXSDispatch2 *objthis) {
+  if (!IsValidOperation(flags, param)) return InvalidParam;
+  uint32_t op = flags & MemberFlag::OperationMask;
+  if (HasObject(value)) {
+    tRXSVariant hold(value), temporary;
+    int32_t code = hold.Object()->PropGet(0, nullptr, nullptr, &temporary, ThisOf(hold, objthis));
+    if (code >= 0) {
+      ApplyOperation(op, temporary, param);
+      code = hold.Object()->PropSet(0, nullptr, nullptr, &temporary, ThisOf(hold, objthis));
+      if (code < 0) return code;
+      if (result) result->Assign(temporary);
+      return Ok;
+    }
+    if (!NotAProperty(code)) return code;
+  }
+  ApplyOperation(op, value, param);
+  if (result) result->Assign(value);
+  return Ok;
+}
+
+int32_t tRXSSimpleGetSetProperty::PropGet(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result,
+                                          iRXSDispatch2 *) {
+  if (membername) return MemberNotFound;
+  if (result) result->Assign(*target_);
+  return Ok;
+}
+
+int32_t tRXSSimpleGetSetProperty::PropSet(uint32_t, const char16_t *membername, uint32_t *, const tRXSVariant *param,
+                                          iRXSDispatch2 *) {
+  if (membername) return MemberNotFound;
+  if (!param) return InvalidParam;
+  target_->Assign(*param);
+  return Ok;
+}
+
+int32_t tRXSSimpleGetSetProperty::PropSetByString(uint32_t flags, tRXSVariantString *membername,
+                                                  const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  return PropSet(flags, membername ? membername->Text() : nullptr, nullptr, param, objthis);
+}
+
+tRXSCustomObject::tRXSCustomObject(int hashBits)
+    : hashMask_((1 << hashBits) - 1),
+      bucketCount_(1 << hashBits),
+      buckets_(new Member[size_t(1) << hashBits]),
+      finalizeName_(FinalizeName()),
+      missingName_(MissingName()) {}
+
+tRXSCustomObject::~tRXSCustomObject() {
+  for (int i = kNativeSlots; i-- > 0;)
+    if (classIds_[i] != -1 && nativeInstances_[i]) nativeInstances_[i]->Destroy();
+  // Members left when finalizing was cut short are released here, not leaked.
+  ClearTable(buckets_, bucketCount_);
+  delete[] buckets_;
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::Search(const char16_t *name, uint32_t hash) {
+  Member *head = &buckets_[hash & uint32_t(hashMask_)];
+  int passed = 0;
+  for (Member *prev = head, *m = head->Next; m; prev = m, m = m->Next, ++passed) {
+    if ((m->Flags & kInUse) && m->Hash == hash && TextEquals(m->Name->Text(), name)) {
+      if (passed >= 3) {
+        prev->Next = m->Next;
+        m->Next = head->Next;
+        head->Next = m;
+      }
+      return m;
+    }
+  }
+  if ((head->Flags & kInUse) && head->Hash == hash && TextEquals(head->Name->Text(), name)) return head;
+  return nullptr;
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::Find(const char16_t *name, uint32_t *hint) {
+  if (!name) return nullptr;
+  if (hint && *hint) {
+    if (Member *m = Search(name, *hint)) return m;
+  }
+  uint32_t h = NameHash(name);
+  if (hint) {
+    if (*hint && *hint == h) return nullptr;
+    *hint = h;
+  }
+  return Search(name, h);
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::Place(Member *buckets, uint32_t mask, uint32_t hash) {
+  Member *head = &buckets[hash & mask];
+  if (head->Flags & kInUse) {
+    auto *m = new Member;
+    m->Flags = kInitialised;
+    m->Next = head->Next;
+    head->Next = m;
+    return m;
+  }
+  head->Flags |= kInitialised;
+  return head;
+}
+
+tRXSCustomObject::Member *tRXSCustomObject::Add(const char16_t *name, uint32_t *hint) {
+  if (!name) return nullptr;
+  if (Member *m = Find(name, hint)) return m;
+  if (!name[0]) ThrowError(RXSIDExpected().GetText());
+  uint32_t h = hint && *hint ? *hint : NameHash(name);
+  tRXSVariantString *record = AllocVariantString(name);
+  Member *m = Place(buckets_, uint32_t(hashMask_), h);
+  m->Name = record;
+  m->Hash = h;
+  m->Flags = kInitialised | kInUse;
+  m->Value.Clear();
+  ++memberCount_;
+  return m;
+}
+
+bool tRXSCustomObject::Remove(const char16_t *name) {
+  if (!name) return false;
+  uint32_t h = NameHash(name);
+  Member *head = &buckets_[h & uint32_t(hashMask_)];
+  Member *found = nullptr, *prev = nullptr;
+  if ((head->Flags & kInUse) && TextEquals(head->Name->Text(), name)) {
+    found = head;
+  } else {
+    for (Member *p = head, *m = head->Next; m; p = m, m = m->Next)
+      if ((m->Flags & kInUse) && m->Hash == h && TextEquals(m->Name->Text(), name)) {
+        found = m;
+        prev = p;
+        break;
+      }
+  }
+  if (!found) return false;
+  if (SelfBound(found->Value)) AddRef();
+  tRXSVariantString *n = found->Name;
+  found->Name = nullptr;
+  found->Flags &= ~(kInUse | kHidden | kStatic);
+  if (prev) prev->Next = found->Next;
+  --memberCount_;
+  tRXSVariant old;
+  old.Assign(found->Value);
+  found->Value.Clear();
+  if (prev) delete found;
+  if (n) n->Release();
+  // The value's objects go last, when the table no longer holds them.
+  old.Clear();
+  return true;
+}
+
+void tRXSCustomObject::Rehash(uint32_t expected) {
+  uint32_t n = 4;
+  if (expected >= 1) {
+    int log = 31 - __builtin_clz(expected);
+    // Bounded: a script's expected count never asks for more than a million buckets.
+    n = log + 2 >= 20 ? 1u << 20 : 1u << (log + 2);
+  }
+  if (int32_t(n) == bucketCount_) return;
+  Member *fresh = new Member[n];
+  int32_t count = memberCount_;
+  try {
+    auto copy = [&](Member *m) {
+      uint32_t h = NameHash(m->Name->Text());
+      Member *r = Place(fresh, n - 1, h);
+      m->Name->AddHolder();
+      r->Name = m->Name;
+      r->Hash = h;
+      r->Flags = kInitialised | kInUse | (m->Flags & (kHidden | kStatic));
+      r->Value.Assign(m->Value);
+      if (SelfBound(r->Value)) Release();
+    };
+    for (int32_t b = 0; b < bucketCount_; ++b) {
+      for (Member *m = buckets_[b].Next; m; m = m->Next)
+        if (m->Flags & kInUse) copy(m);
+      if (buckets_[b].Flags & kInUse) copy(&buckets_[b]);
+    }
+  } catch (...) {
+    ClearTable(fresh, int32_t(n));
+    delete[] fresh;
+    throw;
+  }
+  Member *old = buckets_;
+  int32_t oldCount = bucketCount_;
+  ClearTable(old, oldCount);
+  delete[] old;
+  buckets_ = fresh;
+  bucketCount_ = int32_t(n);
+  hashMask_ = int32_t(n - 1);
+  memberCount_ = count;
+}
+
+void tRXSCustomObject::ClearTable(Member *buckets, int32_t bucketCount) {
+  std::vector<iRXSDispatch2 *> deferred;
+  try {
+    for (int32_t b = 0; b < bucketCount; ++b) {
+      auto pass = [&](Member *m) {
+        if (!(m->Flags & kInUse) || m->Value.Type() != tRXSVariant::kObject) return;
+        if (SelfBound(m->Value)) AddRef();
+        iRXSDispatch2 *o = m->Value.Object(), *c = m->Value.Context();
+        if (o) {
+          deferred.push_back(o);
+          o->AddRef();
+        }
+        if (c) {
+          deferred.push_back(c);
+          c->AddRef();
+        }
+        m->Value.Clear();
+      };
+      for (Member *m = buckets[b].Next; m; m = m->Next) pass(m);
+      pass(&buckets[b]);
+    }
+  } catch (...) {
+    for (iRXSDispatch2 *d : deferred) d->Release();
+    throw;
+  }
+  for (int32_t b = 0; b < bucketCount; ++b) {
+    for (Member *m = buckets[b].Next; m;) {
+      Member *next = m->Next;
+      if (m->Name) m->Name->Release();
+      m->Value.Clear();
+      delete m;
+      m = next;
+    }
+    Member &head = buckets[b];
+    if (head.Name) head.Name->Release();
+    head.Name = nullptr;
+    head.Value.Clear();
+    head.Flags &= ~(kInUse | kHidden | kStatic);
+    head.Next = nullptr;
+  }
+  if (buckets == buckets_) memberCount_ = 0;
+  for (iRXSDispatch2 *d : deferred) d->Release();
+}
+
+void tRXSCustomObject::ClearMembers() {
+  ClearTable(buckets_, bucketCount_);
+  memberCount_ = 0;
+}
+
+bool tRXSCustomObject::CallMissingGet(const char16_t *name, tRXSVariant &out) {
+  if (processingMissing_) return false;
+  FlagGuard guard(processingMissing_);
+  tRXSVariant local;
+  auto *property = new tRXSSimpleGetSetProperty(&local);
+  tRXSVariant args[3];
+  args[0].SetInteger(0);
+  args[1].SetString(name);
+  args[2].SetObject(property, nullptr);
+  property->Release();
+  tRXSVariant *argv[3] = {&args[0], &args[1], &args[2]};
+  tRXSVariant result;
+  int32_t code = FuncCall(0, missingName_.c_str(), missingName_.Record() ? &missingName_.Record()->HashHint : nullptr,
+                          &result, 3, argv, this);
+  args[2].Clear();
+  if (code < 0) return false;
+  out.Assign(local);
+  return int32_t(result.AsInteger()) != 0;
+}
+
+bool tRXSCustomObject::CallMissingSet(const char16_t *name, const tRXSVariant &value) {
+  if (processingMissing_) return false;
+  FlagGuard guard(processingMissing_);
+  tRXSVariant local(value);
+  auto *property = new tRXSSimpleGetSetProperty(&local);
+  tRXSVariant args[3];
+  args[0].SetInteger(1);
+  args[1].SetString(name);
+  args[2].SetObject(property, nullptr);
+  property->Release();
+  tRXSVariant *argv[3] = {&args[0], &args[1], &args[2]};
+  tRXSVariant result;
+  int32_t code = FuncCall(0, missingName_.c_str(), missingName_.Record() ? &missingName_.Record()->HashHint : nullptr,
+                          &result, 3, argv, this);
+  args[2].Clear();
+  if (code < 0) return false;
+  return int32_t(result.AsInteger()) != 0;
+}
+
+int32_t tRXSCustomObject::FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                                   int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  if (invalidated_) return InvalidObject;
+  if (!membername) return InvalidType;
+  if (Member *m = Find(membername, hint)) {
+    tRXSVariant value(m->Value);
+    return CallMemberValue(flags, value, result, numparams, params, objthis);
+  }
+  tRXSVariant produced;
+  if (Missing(membername, produced)) return CallMemberValue(flags, produced, result, numparams, params, objthis);
+  return MemberNotFound;
+}
+
+int32_t tRXSCustomObject::PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                                  iRXSDispatch2 *objthis) {
+  if (invalidated_) return InvalidObject;
+  if (!membername) return InvalidType;
+  if (Member *m = Find(membername, hint)) {
+    tRXSVariant value(m->Value);
+    return GetMemberValue(flags, value, result, objthis);
+  }
+  tRXSVariant produced;
+  if (Missing(membername, produced)) return GetMemberValue(flags, produced, result, objthis);
+  if (flags & MemberFlag::MemberEnsure) {
+    Add(membername, hint);
+    if (!result) return InvalidParam;
+    result->Clear();
+    return Ok;
+  }
+  return MemberNotFound;
+}
+
+int32_t tRXSCustomObject::SetMember(uint32_t flags, const char16_t *name, uint32_t *hint, tRXSVariantString *nameRecord,
+                                    const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  if (invalidated_) return InvalidObject;
+  if (!name) return InvalidType;
+  // The value is read below: a missing one is refused before anything looks at it.
+  if (!param) return InvalidParam;
+  if (callMissing_ && !Find(name, hint)) {
+    if (CallMissingSet(name, *param)) return Ok;
+  }
+  Member *m = nullptr;
+  if (flags & MemberFlag::MemberEnsure) {
+    m = Find(name, hint);
+    if (!m && nameRecord) {
+      uint32_t h = hint && *hint ? *hint : NameHash(name);
+      m = Place(buckets_, uint32_t(hashMask_), h);
+      nameRecord->AddHolder();
+      m->Name = nameRecord;
+      m->Hash = h;
+      m->Flags = kInitialised | kInUse;
+      m->Value.Clear();
+      ++memberCount_;
+    } else if (!m) {
+      m = Add(name, hint);
+    }
+  } else {
+    m = Find(name, hint);
+  }
+  if (!m) return MemberNotFound;
+  m->Flags = (m->Flags & ~(kHidden | kStatic)) | ((flags & MemberFlag::HiddenMember) ? kHidden : 0) |
+             ((flags & MemberFlag::StaticMember) ? kStatic : 0);
+  if (!(flags & MemberFlag::IgnoreProperty) && HasObject(m->Value)) {
+    tRXSVariant hold(m->Value);
+    int32_t code = hold.Object()->PropSet(0, nullptr, nullptr, param, ThisOf(hold, objthis));
+    if (code >= 0 || !NotAProperty(code)) return code;
+    m = Find(name, hint);
+    if (!m) return MemberNotFound;
+  }
+  tRXSVariant old(m->Value);
+  if (SelfBound(m->Value)) AddRef();
+  m->Value.Assign(*param);
+  if (SelfBound(m->Value)) Release();
+  // `old` lets go of the previous value's objects once the member holds the new one.
+  return Ok;
+}
+
+int32_t tRXSCustomObject::PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
+                                  iRXSDispatch2 *objthis) {
+  return SetMember(flags, membername, hint, nullptr, param, objthis);
+}
+
+int32_t tRXSCustomObject::PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                                          iRXSDispatch2 *objthis) {
+  if (invalidated_) return InvalidObject;
+  if (!membername) return InvalidType;
+  return SetMember(flags, membername->Text(), &membername->HashHint, membername, param, objthis);
+}
+
+int32_t tRXSCustomObject::GetCount(int32_t *result, const char16_t *, uint32_t *, iRXSDispatch2 *) {
+  if (invalidated_) return InvalidObject;
+  if (!result) return InvalidParam;
+  *result = memberCount_;
+  return Ok;
+}
+
+int32_t tRXSCustomObject::EnumMembers(uint32_t flags, ObjectClosure *callback, iRXSDispatch2 *objthis) {
+  if (invalidated_) return InvalidObject;
+  if (!callback) return Ok;
+  // The callback may delete, rehash or clear: walk a snapshot of the names and skip members
+  // gone by their turn.
+  std::vector<std::pair<tRXSString, uint32_t>> names;
+  names.reserve(size_t(memberCount_));
+  for (int32_t b = 0; b < bucketCount_; ++b) {
+    for (Member *m = buckets_[b].Next; m; m = m->Next)
+      if (m->Flags & kInUse) {
+        m->Name->AddHolder();
+        names.emplace_back(tRXSString::Adopt(m->Name), m->Hash);
+      }
+    if (buckets_[b].Flags & kInUse) {
+      buckets_[b].Name->AddHolder();
+      names.emplace_back(tRXSString::Adopt(buckets_[b].Name), buckets_[b].Hash);
+    }
+  }
+  tRXSVariant keepCallback;
+  keepCallback.SetObject(callback->Object, callback->Context);
+  for (auto &[name, hash] : names) {
+    if (invalidated_) break;
+    Member *m = Search(name.c_str(), hash);
+    if (!m) continue;
+    tRXSVariant args[3];
+    m->Name->AddHolder();
+    args[0].SetStringRecord(m->Name);
+    args[1].SetInteger(((m->Flags & kHidden) ? MemberFlag::HiddenMember : 0) |
+                       ((m->Flags & kStatic) ? MemberFlag::StaticMember : 0));
+    int32_t argc = 2;
+    if (!(flags & MemberFlag::EnumNoValue)) {
+      tRXSVariant value(m->Value);
+      if (GetMemberValue(flags, value, &args[2], objthis) < 0) break;
+      argc = 3;
+    }
+    if (!callback->Object) ThrowError(RXSNullAccess().GetText());
+    tRXSVariant *argv[3] = {&args[0], &args[1], &args[2]};
+    tRXSVariant result;
+    int32_t code = callback->Object->FuncCall(0, nullptr, nullptr, &result, argc, argv,
+                                              callback->Context ? callback->Context : callback->Object);
+    if (code < 0 || int32_t(result.AsInteger()) == 0) break;
+  }
+  return Ok;
+}
+
+int32_t tRXSCustomObject::DeleteMember(uint32_t, const char16_t *membername, uint32_t *, iRXSDispatch2 *) {
+  if (invalidated_) return InvalidObject;
+  if (!membername) return MemberNotFound;
+  return Remove(membername) ? Ok : MemberNotFound;
+}
+
+int32_t tRXSCustomObject::Invalidate(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                     iRXSDispatch2 *objthis) {
+  if (!membername) {
+    if (invalidated_) return InvalidObject;
+    if (invalidating_) return True;
+    invalidating_ = true;
+    try {
+      Finalize();
+    } catch (...) {
+      invalidating_ = false;
+      throw;
+    }
+    invalidated_ = true;
+    invalidating_ = false;
+    return True;
+  }
+  if (invalidated_) return InvalidObject;
+  tRXSVariant value;
+  if (Member *m = Find(membername, hint)) {
+    value.Assign(m->Value);
+  } else if (!Missing(membername, value)) {
+    return MemberNotFound;
+  }
+  if (!HasObject(value)) return False;
+  return value.Object()->Invalidate(flags, nullptr, nullptr, ThisOf(value, objthis));
+}
+
+int32_t tRXSCustomObject::IsValid(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) {
+  if (!membername) return invalidated_ ? False : True;
+  tRXSVariant value;
+  if (Member *m = Find(membername, hint)) {
+    value.Assign(m->Value);
+  } else if (!Missing(membername, value)) {
+    return MemberNotFound;
+  }
+  if (!HasObject(value)) return True;
+  return value.Object()->IsValid(flags, nullptr, nullptr, ThisOf(value, objthis));
+}
+
+int32_t tRXSCustomObject::CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                    iRXSDispatch2 **result, int32_t numparams, tRXSVariant **params,
+                                    iRXSDispatch2 *objthis) {
+  if (invalidated_) return InvalidObject;
+  if (!membername) return InvalidType;
+  tRXSVariant value;
+  if (Member *m = Find(membername, hint)) {
+    value.Assign(m->Value);
+  } else if (!Missing(membername, value)) {
+    return MemberNotFound;
+  }
+  if (!HasObject(value)) return InvalidType;
+  return value.Object()->CreateNew(flags, nullptr, nullptr, result, numparams, params, ThisOf(value, objthis));
+}
+
+int32_t tRXSCustomObject::IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                       const char16_t *classname, iRXSDispatch2 *objthis) {
+  if (invalidated_) return InvalidObject;
+  if (!membername) {
+    if (!classname) return False;
+    if (TextEquals(classname, u"Object")) return True;
+    for (const tRXSString &n : classNames_)
+      if (TextEquals(n.c_str(), classname)) return True;
+    return False;
+  }
+  tRXSVariant value;
+  if (Member *m = Find(membername, hint)) {
+    value.Assign(m->Value);
+  } else if (!Missing(membername, value)) {
+    return MemberNotFound;
+  }
+  return ValueIsInstanceOf(flags, value, classname, objthis);
+}
+
+int32_t tRXSCustomObject::Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                                    const tRXSVariant *param, iRXSDispatch2 *objthis) {
+  if (invalidated_) return InvalidObject;
+  if (!membername) return InvalidType;
+  if (!IsValidOperation(flags, param)) return InvalidParam;
+  if (Member *m = Find(membername, hint)) {
+    // Worked on a copy so a property or operator that changes the table leaves no dangling
+    // record; the self-bound reference is given back once the member holds the result.
+    tRXSVariant value(m->Value);
+    int32_t code = OperateOnValue(flags, value, result, param, objthis);
+    if (code < 0) return code;
+    if (!HasObject(m->Value) || value.Type() != tRXSVariant::kObject || value.Object() != m->Value.Object()) {
+      m = Find(membername, hint);
+      if (m) {
+        tRXSVariant old(m->Value);
+        if (SelfBound(m->Value)) AddRef();
+        m->Value.Assign(value);
+        if (SelfBound(m->Value)) Release();
+      }
+    }
+    return code;
+  }
+  if (callMissing_) return tRXSDispatch::Operation(flags, membername, hint, result, param, objthis);
+  return MemberNotFound;
+}
+
+int32_t tRXSCustomObject::NativeInstanceSupport(uint32_t flags, int32_t classid, iRXSNativeInstance **pointer) {
+  if (flags == 2) {
+    for (int i = 0; i < kNativeSlots; ++i)
+      if (classIds_[i] == classid) {
+        if (pointer) *pointer = nativeInstances_[i];
+        return Ok;
+      }
+    return Fail;
+  }
+  if (flags == 1) {
+    for (int i = 0; i < kNativeSlots; ++i)
+      if (classIds_[i] == -1) {
+        classIds_[i] = classid;
+        nativeInstances_[i] = pointer ? *pointer : nullptr;
+        return Ok;
+      }
+    return Fail;
+  }
+  return NotImplemented;
+}
+
+int32_t tRXSCustomObject::ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVariant *value) {
+  switch (flags) {
+    case 0:
+      if (num >= classNames_.size() || !value) return Fail;
+      value->SetStringRecord(nullptr);
+      if (classNames_[num].Record()) {
+        classNames_[num].Record()->AddHolder();
+        value->SetStringRecord(classNames_[num].Record());
+      }
+      return Ok;
+    case 1:
+      if (!value) return InvalidParam;
+      if (value->Type() != tRXSVariant::kString && value->Type() != tRXSVariant::kVoid)
+        ThrowVariantConvertError(*value, tRXSVariant::kString);
+      classNames_.push_back(value->AsStringValue());
+      return Ok;
+    case 2:
+      if (!value) return InvalidParam;
+      finalizeName_ = value->AsStringValue();
+      callFinalize_ = !finalizeName_.IsEmpty();
+      return Ok;
+    case 3:
+      if (!value) return InvalidParam;
+      missingName_ = value->AsStringValue();
+      callMissing_ = !missingName_.IsEmpty();
+      return Ok;
+    default: return NotImplemented;
+  }
+}
+
+void tRXSCustomObject::Finalize() {
+  if (callFinalize_)
+    FuncCall(0, finalizeName_.c_str(), finalizeName_.Record() ? &finalizeName_.Record()->HashHint : nullptr, nullptr,
+             0, nullptr, this);
+  for (int i = kNativeSlots; i-- > 0;)
+    if (classIds_[i] != -1 && nativeInstances_[i]) nativeInstances_[i]->Invalidate();
+  ClearMembers();
+}
+
+void tRXSCustomObject::PrepareDestruction() {
+  if (invalidating_) return;
+  FlagGuard guard(invalidating_);
+  if (!invalidated_) {
+    Finalize();
+    invalidated_ = true;
+  }
+}
+
+}  // namespace RXS

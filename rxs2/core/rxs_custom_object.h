@@ -1,0 +1,120 @@
+// The ordinary script object: named members, methods and properties, "finalize" and
+// "missing", native instances, class names and a teardown that empties the table before any
+// member's object can die.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rxs2/core/rxs_dispatch.h"
+#include "rxs2/core/rxs_string.h"
+#include "rxs2/core/rxs_variant.h"
+
+namespace RXS {
+
+// Value operations on a value the caller holds (a member's, an array element's).
+int32_t GetMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, iRXSDispatch2 *objthis);
+int32_t SetMemberValue(uint32_t flags, tRXSVariant &value, const tRXSVariant *param, iRXSDispatch2 *objthis);
+int32_t CallMemberValue(uint32_t flags, const tRXSVariant &value, tRXSVariant *result, int32_t numparams,
+                        tRXSVariant **params, iRXSDispatch2 *objthis);
+int32_t ValueIsInstanceOf(uint32_t flags, const tRXSVariant &value, const char16_t *classname,
+                          iRXSDispatch2 *objthis);
+int32_t OperateOnValue(uint32_t flags, tRXSVariant &value, tRXSVariant *result, const tRXSVariant *param,
+                       iRXSDispatch2 *objthis);
+
+// A property over one value it does not own.
+class tRXSSimpleGetSetProperty : public tRXSDispatch {
+ public:
+  explicit tRXSSimpleGetSetProperty(tRXSVariant *target) : target_(target) {}
+  int32_t PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                  iRXSDispatch2 *objthis) override;
+  int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
+                  iRXSDispatch2 *objthis) override;
+  int32_t PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                          iRXSDispatch2 *objthis) override;
+
+ private:
+  tRXSVariant *target_;
+};
+
+class tRXSCustomObject : public tRXSDispatch {
+ public:
+  static constexpr uint32_t kInUse = 1, kInitialised = 2, kHidden = 8, kStatic = 16;
+  static constexpr int kNativeSlots = 4;
+
+  struct Member {
+    tRXSVariantString *Name = nullptr;
+    uint32_t Hash = 0;
+    uint32_t Flags = 0;
+    tRXSVariant Value;
+    Member *Next = nullptr;
+  };
+
+  explicit tRXSCustomObject(int hashBits = 3);
+  ~tRXSCustomObject() override;
+
+  Member *Find(const char16_t *name, uint32_t *hint);
+  Member *Add(const char16_t *name, uint32_t *hint);
+  bool Remove(const char16_t *name);
+  void Rehash(uint32_t expected);
+  void ClearMembers();
+
+  int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
+                   tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  int32_t PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                  iRXSDispatch2 *objthis) override;
+  int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
+                  iRXSDispatch2 *objthis) override;
+  int32_t GetCount(int32_t *result, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                          iRXSDispatch2 *objthis) override;
+  int32_t EnumMembers(uint32_t flags, ObjectClosure *callback, iRXSDispatch2 *objthis) override;
+  int32_t DeleteMember(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t Invalidate(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t IsValid(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 *objthis) override;
+  int32_t CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 **result,
+                    int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
+                       iRXSDispatch2 *objthis) override;
+  int32_t Operation(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                    const tRXSVariant *param, iRXSDispatch2 *objthis) override;
+  int32_t NativeInstanceSupport(uint32_t flags, int32_t classid, iRXSNativeInstance **pointer) override;
+  int32_t ClassInstanceInfo(uint32_t flags, uint32_t num, tRXSVariant *value) override;
+  void PrepareDestruction() override;
+  virtual void Finalize();
+
+  int32_t MemberCount() const { return memberCount_; }
+  int32_t BucketCount() const { return bucketCount_; }
+  bool IsInvalidated() const { return invalidated_; }
+
+ protected:
+  bool CallMissingGet(const char16_t *name, tRXSVariant &out);
+  bool CallMissingSet(const char16_t *name, const tRXSVariant &value);
+
+ private:
+  bool SelfBound(const tRXSVariant &v) const { return v.Type() == tRXSVariant::kObject && v.Context() == this; }
+  Member *Search(const char16_t *name, uint32_t hash);
+  Member *Place(Member *buckets, uint32_t mask, uint32_t hash);
+  void ClearTable(Member *buckets, int32_t bucketCount);
+  int32_t SetMember(uint32_t flags, const char16_t *name, uint32_t *hint, tRXSVariantString *nameRecord,
+                    const tRXSVariant *param, iRXSDispatch2 *objthis);
+  // The missing-member lookup shared by the operations that take a name.
+  bool Missing(const char16_t *name, tRXSVariant &out) { return callMissing_ && CallMissingGet(name, out); }
+
+  int32_t memberCount_ = 0;
+  int32_t hashMask_;
+  int32_t bucketCount_;
+  Member *buckets_;
+  bool invalidated_ = false;
+  bool invalidating_ = false;
+  iRXSNativeInstance *nativeInstances_[kNativeSlots] = {};
+  int32_t classIds_[kNativeSlots] = {-1, -1, -1, -1};
+  bool callFinalize_ = true;
+  tRXSString finalizeName_;
+  bool callMissing_ = false;
+  bool processingMissing_ = false;
+  tRXSString missingName_;
+  std::vector<tRXSString> classNames_;
+};
+
+}  // namespace RXS

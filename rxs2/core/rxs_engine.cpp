@@ -1,0 +1,168 @@
+#include "rxs2/core/rxs_engine.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "rxs2/core/rxs_global_string_map.h"
+#include "rxs2/core/rxs_hooks.h"
+#include "rxs2/core/rxs_script_block.h"
+
+namespace RXS {
+
+namespace {
+
+// Changed under the string map's mutex.
+int32_t g_liveEngines = 0;
+tRXSCustomObject *g_reservedWords = nullptr;
+std::atomic<bool> g_reservedWordsRegistered{false};
+
+constexpr int32_t kSegmentValues = 1024;
+
+}  // namespace
+
+int32_t LiveEngineCount() {
+  std::lock_guard<std::mutex> lock(GlobalStringMapMutex());
+  return g_liveEngines;
+}
+
+tRXSCustomObject *ReservedWordObject() {
+  std::lock_guard<std::mutex> lock(GlobalStringMapMutex());
+  return g_reservedWords;
+}
+
+bool ReservedWordsRegistered() { return g_reservedWordsRegistered.load(); }
+void SetReservedWordsRegistered(bool registered) { g_reservedWordsRegistered.store(registered); }
+
+tRXSRegisterFrameStack::~tRXSRegisterFrameStack() {
+  ++Busy;
+  for (Segment &s : segments_) {
+    for (int32_t i = s.Capacity; i-- > 0;) s.Values[i].Clear();
+    delete[] s.Values;
+  }
+  segments_.clear();
+}
+
+tRXSRegisterFrameStack::Segment &tRXSRegisterFrameStack::SegmentAt(int32_t index) {
+  while (int32_t(segments_.size()) <= index) segments_.push_back({new tRXSVariant[kSegmentValues], 0, kSegmentValues});
+  return segments_[size_t(index)];
+}
+
+tRXS::tRXS() {
+  frames_ = new tRXSRegisterFrameStack;
+  // Made outside the lock: a new object interns its special names under the same mutex.
+  tRXSCustomObject *words = nullptr;
+  try {
+    words = new tRXSCustomObject(3);
+  } catch (...) {
+    delete frames_;
+    throw;
+  }
+  {
+    std::lock_guard<std::mutex> lock(GlobalStringMapMutex());
+    if (g_liveEngines == 0) {
+      g_reservedWordsRegistered.store(false);
+      g_reservedWords = words;
+      words = nullptr;
+    }
+    ++g_liveEngines;
+  }
+  if (words) words->Release();
+  AttachGlobalStringMap();
+  joined_ = true;
+  try {
+    cache_ = new tRXSScriptCache(this, 64);
+    conditions_ = new tRXSOrderedHashTable<int32_t, 64>;
+    SetConditionalVariable(tRXSString(u"version"), kVersion);
+    global_ = new tRXSCustomObject(7);
+    static const char16_t *const kNames[kBuiltinClassCount] = {u"Array",           u"Dictionary", u"Date",  u"Math",
+                                                              u"RandomGenerator", u"Exception",  u"RegExp"};
+    tRXSVariant math;
+    for (int i = 0; i < kBuiltinClassCount; ++i) {
+      auto make = Hooks().CreateClass[i];
+      if (!make) continue;
+      iRXSDispatch2 *cls = make();
+      tRXSVariant value;
+      value.SetObject(cls, nullptr);
+      if (cls) cls->Release();
+      if (i == kMathClass) math = value;
+      iRXSDispatch2 *target = i == kRandomGeneratorClass ? math.Object() : global_;
+      if (target) target->PropSet(MemberFlag::MemberEnsure, kNames[i], nullptr, &value, target);
+    }
+  } catch (...) {
+    Shutdown();
+    throw;
+  }
+}
+
+tRXS::~tRXS() { Shutdown(); }
+
+void tRXS::Release() {
+  if (refCount_ <= 1) {
+    delete this;
+    return;
+  }
+  --refCount_;
+}
+
+void tRXS::DeleteScriptCache() {
+  tRXSScriptCache *c = cache_;
+  cache_ = nullptr;
+  delete c;
+}
+
+void tRXS::Shutdown() {
+  delete frames_;
+  frames_ = nullptr;
+  if (tRXSCustomObject *g = TakeGlobal()) g->Release();
+  delete conditions_;
+  conditions_ = nullptr;
+  DeleteScriptCache();
+  if (!joined_) return;
+  joined_ = false;
+  bool last = false;
+  tRXSCustomObject *words = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(GlobalStringMapMutex());
+    if (--g_liveEngines == 0) {
+      last = true;
+      words = g_reservedWords;
+      g_reservedWords = nullptr;
+    }
+  }
+  if (words) words->Release();
+  DetachGlobalStringMap();
+  // Engines alive at once share the regular-expression library: only the last one ends it.
+  if (last && Hooks().EndRegularExpressions) Hooks().EndRegularExpressions();
+}
+
+void tRXS::SetConditionalVariable(const tRXSString &name, int32_t value) {
+  if (!conditions_) return;
+  conditions_->Add(name.Record(), HashString(name.Record()), value);
+}
+
+int32_t tRXS::GetConditionalVariable(const tRXSString &name) {
+  if (!conditions_) return 0;
+  auto *e = conditions_->Find(name.Record(), HashString(name.Record()));
+  return e ? e->Val : 0;
+}
+
+void tRXS::WriteConsoleRepeated(const char16_t *text, int32_t n) {
+  if (!console_) return;
+  std::u16string line;
+  size_t len = TextLength(text);
+  for (int32_t i = 0; i < n; ++i) {
+    CheckStringLength(line.size() + len);
+    line.append(text, len);
+  }
+  console_->PrintLine(line.c_str());
+}
+
+void tRXS::RemoveBlock(tRXSScriptBlock *block) {
+  for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+    if (*it == block) {
+      blocks_.erase(it);
+      return;
+    }
+}
+
+}  // namespace RXS

@@ -1,0 +1,96 @@
+// One RXS2 engine: the global object with the built-in classes, the conditional-compiling
+// variables, the live script blocks, the expression cache and the register frames.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/core/rxs_hash_table.h"
+
+namespace RXS {
+
+class tRXSScriptBlock;
+class tRXSScriptCache;
+
+// Where an engine prints lines (attached by the host).
+class iRXSConsole {
+ public:
+  virtual ~iRXSConsole() = default;
+  virtual void PrintLine(const char16_t *text) = 0;
+};
+
+// The bytecode machine's register frames, in segments of 1,024 values.
+class tRXSRegisterFrameStack {
+ public:
+  struct Segment {
+    tRXSVariant *Values;
+    int32_t Used;
+    int32_t Capacity;
+  };
+  ~tRXSRegisterFrameStack();
+  // A segment's values (allocated on first use).
+  Segment &SegmentAt(int32_t index);
+  int32_t SegmentCount() const { return int32_t(segments_.size()); }
+  int32_t InUse = 0;
+  int32_t Busy = 0;
+
+ private:
+  std::vector<Segment> segments_;
+};
+
+class tRXS {
+ public:
+  static constexpr int32_t kVersion = 17170444;  // 1.6.12
+
+  tRXS();
+  virtual ~tRXS();
+  tRXS(const tRXS &) = delete;
+  tRXS &operator=(const tRXS &) = delete;
+
+  void AddRef() { ++refCount_; }
+  void Release();
+  void Shutdown();
+
+  void SetConditionalVariable(const tRXSString &name, int32_t value);
+  int32_t GetConditionalVariable(const tRXSString &name);
+  void WriteConsoleRepeated(const char16_t *text, int32_t n);
+
+  tRXSCustomObject *GetGlobal() const { return global_; }
+  // The owner's teardown takes the global object and the cache away first.
+  tRXSCustomObject *TakeGlobal() {
+    tRXSCustomObject *g = global_;
+    global_ = nullptr;
+    return g;
+  }
+  tRXSScriptCache *GetScriptCache() const { return cache_; }
+  void DeleteScriptCache();
+  iRXSConsole *GetConsole() const { return console_; }
+  void SetConsole(iRXSConsole *console) { console_ = console; }
+  tRXSRegisterFrameStack *GetFrameStack() const { return frames_; }
+  int32_t RefCount() const { return refCount_; }
+
+  void AddBlock(tRXSScriptBlock *block) { blocks_.push_back(block); }
+  void RemoveBlock(tRXSScriptBlock *block);
+  const std::vector<tRXSScriptBlock *> &Blocks() const { return blocks_; }
+
+ private:
+  int32_t refCount_ = 1;
+  tRXSOrderedHashTable<int32_t, 64> *conditions_ = nullptr;
+  std::vector<tRXSScriptBlock *> blocks_;
+  iRXSConsole *console_ = nullptr;
+  tRXSCustomObject *global_ = nullptr;
+  tRXSScriptCache *cache_ = nullptr;
+  tRXSRegisterFrameStack *frames_ = nullptr;
+  bool joined_ = false;
+};
+
+// Engines alive in the process.
+int32_t LiveEngineCount();
+// The lexer's reserved words, shared by every engine; null while none is alive.
+tRXSCustomObject *ReservedWordObject();
+bool ReservedWordsRegistered();
+void SetReservedWordsRegistered(bool registered);
+
+}  // namespace RXS

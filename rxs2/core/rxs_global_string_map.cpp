@@ -1,0 +1,58 @@
+#include "rxs2/core/rxs_global_string_map.h"
+
+namespace RXS {
+
+std::mutex &GlobalStringMapMutex() {
+  static std::mutex m;
+  return m;
+}
+
+tRXSGlobalStringMap *&GlobalStringMapPointer() {
+  static tRXSGlobalStringMap *map = nullptr;
+  return map;
+}
+
+tRXSString tRXSGlobalStringMap::FindOrAdd(const tRXSString &s) {
+  tRXSVariantString *r = s.Record();
+  if (!r) return tRXSString();
+  uint32_t hash = HashString(r);
+  auto *e = Table.Find(r, hash);
+  if (!e) e = Table.Add(r, hash, Unit{});
+  e->Key->HashHint = hash;
+  e->Key->AddHolder();
+  return tRXSString::Adopt(e->Key);
+}
+
+tRXSString InternGlobalString(const tRXSString &s) {
+  std::lock_guard<std::mutex> lock(GlobalStringMapMutex());
+  tRXSGlobalStringMap *map = GlobalStringMapPointer();
+  return map ? map->FindOrAdd(s) : s;
+}
+
+void AttachGlobalStringMap() {
+  std::lock_guard<std::mutex> lock(GlobalStringMapMutex());
+  tRXSGlobalStringMap *&map = GlobalStringMapPointer();
+  if (map)
+    ++map->EngineCount;
+  else
+    map = new tRXSGlobalStringMap;
+}
+
+void DetachGlobalStringMap() {
+  tRXSGlobalStringMap *dead = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(GlobalStringMapMutex());
+    tRXSGlobalStringMap *&map = GlobalStringMapPointer();
+    if (!map) return;
+    if (map->EngineCount > 1) {
+      --map->EngineCount;
+      return;
+    }
+    dead = map;
+    map = nullptr;
+  }
+  dead->Clear();
+  delete dead;
+}
+
+}  // namespace RXS

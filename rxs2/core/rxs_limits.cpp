@@ -1,0 +1,23 @@
+#include "rxs2/core/rxs_limits.h"
+
+#include <atomic>
+
+namespace RXS {
+
+namespace {
+std::atomic<uint32_t> g_maxStringUnits{tRXSLimits{}.maxStringUnits};
+}  // namespace
+
+tRXSLimits GetLimits() {
+  tRXSLimits l;
+  l.maxStringUnits = g_maxStringUnits.load(std::memory_order_relaxed);
+  return l;
+}
+
+void SetLimits(const tRXSLimits &limits) {
+  g_maxStringUnits.store(limits.maxStringUnits, std::memory_order_relaxed);
+}
+
+uint32_t MaxStringUnits() { return g_maxStringUnits.load(std::memory_order_relaxed); }
+
+}  // namespace RXS

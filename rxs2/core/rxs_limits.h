@@ -1,0 +1,19 @@
+// Limits that keep what RXS2 scripts build within the host's control. Process-wide; the host
+// or a test may change them before scripts run. A text that would pass its limit raises the
+// string allocation error instead of asking for the memory.
+#pragma once
+
+#include <cstdint>
+
+namespace RXS {
+
+struct tRXSLimits {
+  // Characters (UTF-16 units) of one text: appends, joins and formatted output.
+  uint32_t maxStringUnits = 1u << 22;
+};
+
+tRXSLimits GetLimits();
+void SetLimits(const tRXSLimits &limits);
+uint32_t MaxStringUnits();
+
+}  // namespace RXS

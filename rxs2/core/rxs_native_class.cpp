@@ -1,0 +1,208 @@
+#include "rxs2/core/rxs_native_class.h"
+
+#include <vector>
+
+#include "rxs2/core/rxs_global_string_map.h"
+
+namespace RXS {
+
+namespace {
+
+bool TextEquals(const char16_t *a, const char16_t *b) { return CompareStrings(a, b) == 0; }
+
+std::vector<tRXSString> &ClassNames() {
+  static std::vector<tRXSString> names;
+  return names;
+}
+
+// Copies a class's members into an instance, bound to it.
+class tCallback : public tRXSDispatch {
+ public:
+  explicit tCallback(iRXSDispatch2 *target) : target_(target) {}
+  int32_t FuncCall(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result, int32_t numparams,
+                   tRXSVariant **params, iRXSDispatch2 *) override {
+    if (membername) return MemberNotFound;
+    if (numparams >= 3) {
+      uint32_t flags = uint32_t(params[1]->AsInteger());
+      if (!(flags & MemberFlag::StaticMember)) {
+        tRXSVariant copy(*params[2]);
+        if (copy.Type() == tRXSVariant::kObject && !copy.Context()) copy.SetObject(copy.Object(), target_);
+        uint32_t setFlags = flags | MemberFlag::MemberEnsure | MemberFlag::IgnoreProperty;
+        tRXSVariantString *name = params[0]->StringRecord();
+        if (target_->PropSetByString(setFlags, name, &copy, target_) == NotImplemented)
+          target_->PropSet(setFlags, name ? name->Text() : u"", nullptr, &copy, target_);
+      }
+    }
+    if (result) result->SetInteger(1);
+    return Ok;
+  }
+
+ private:
+  iRXSDispatch2 *target_;
+};
+
+}  // namespace
+
+int32_t RegisterNativeClassName(const char16_t *name) {
+  auto &names = ClassNames();
+  bool empty = !name || !name[0];
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (empty ? !names[i].Record() : (names[i].Record() && TextEquals(names[i].c_str(), name))) return int32_t(i);
+  }
+  names.push_back(InternGlobalString(tRXSString(empty ? nullptr : name)));
+  return int32_t(names.size() - 1);
+}
+
+int32_t tRXSNativeClassMethod::Run(tRXSVariant *result, int32_t numparams, tRXSVariant **params,
+                                   iRXSDispatch2 *objthis) {
+  if (result) result->Clear();
+  return method_(result, numparams, params, objthis);
+}
+
+int32_t tRXSNativeClassMethod::FuncCall(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result,
+                                        int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  if (membername) return MemberNotFound;
+  if (!objthis) return NativeClassCrash;
+  return Run(result, numparams, params, objthis);
+}
+
+int32_t tRXSNativeClassMethod::IsInstanceOf(uint32_t, const char16_t *membername, uint32_t *,
+                                            const char16_t *classname, iRXSDispatch2 *) {
+  if (membername) return MemberNotFound;
+  return classname && TextEquals(classname, u"Function") ? True : NotImplemented;
+}
+
+int32_t tRXSNativeClassConstructor::FuncCall(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result,
+                                             int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  if (membername) return MemberNotFound;
+  return Run(result, numparams, params, objthis);
+}
+
+int32_t tRXSNativeClassProperty::PropGet(uint32_t, const char16_t *membername, uint32_t *, tRXSVariant *result,
+                                         iRXSDispatch2 *objthis) {
+  if (membername) return MemberNotFound;
+  if (!objthis) return NativeClassCrash;
+  if (!result || !getter_) return Fail;
+  return getter_(result, objthis);
+}
+
+int32_t tRXSNativeClassProperty::PropSet(uint32_t, const char16_t *membername, uint32_t *, const tRXSVariant *param,
+                                         iRXSDispatch2 *objthis) {
+  if (membername) return MemberNotFound;
+  if (!objthis) return NativeClassCrash;
+  if (!param || !setter_) return Fail;
+  return setter_(param, objthis);
+}
+
+int32_t tRXSNativeClassProperty::IsInstanceOf(uint32_t, const char16_t *membername, uint32_t *,
+                                              const char16_t *classname, iRXSDispatch2 *) {
+  if (membername) return MemberNotFound;
+  return classname && TextEquals(classname, u"Property") ? True : NotImplemented;
+}
+
+tRXSNativeClass::tRXSNativeClass(const tRXSString &className)
+    : tRXSExtendableObject(3), className_(InternGlobalString(className)) {
+  tRXSVariant off;
+  tRXSCustomObject::ClassInstanceInfo(2, 0, &off);
+}
+
+void tRXSNativeClass::RegisterNCM(const char16_t *name, iRXSDispatch2 *member, const char16_t *, int,
+                                  uint32_t flags) {
+  tRXSString interned = InternGlobalString(tRXSString(name));
+  tRXSVariant value;
+  value.SetObject(member, nullptr);
+  if (member) member->Release();  // the value took the caller's reference over
+  uint32_t setFlags = flags | MemberFlag::MemberEnsure | MemberFlag::IgnoreProperty;
+  if (PropSetByString(setFlags, interned.Record(), &value, this) == NotImplemented)
+    PropSet(setFlags, name, nullptr, &value, this);
+}
+
+iRXSDispatch2 *tRXSNativeClass::MakeBaseObject() {
+  if (Super()) return new tRXSExtendableObject(3);
+  return new tRXSCustomObject(3);
+}
+
+int32_t tRXSNativeClass::FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                                  int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) {
+  if (IsInvalidated()) return InvalidObject;
+  if (membername) return tRXSExtendableObject::FuncCall(flags, membername, hint, result, numparams, params, objthis);
+  if (!objthis) return InvalidParam;
+  tRXSVariant name;
+  if (className_.Record()) {
+    className_.Record()->AddHolder();
+    name.SetStringRecord(className_.Record());
+  } else {
+    name.SetStringRecord(nullptr);
+  }
+  objthis->ClassInstanceInfo(1, 0, &name);
+  iRXSNativeInstance *native = MakeNativeInstance();
+  objthis->NativeInstanceSupport(1, classId_, &native);
+  auto *callback = new tCallback(objthis);
+  ObjectClosure closure{callback, nullptr};
+  try {
+    EnumMembers(MemberFlag::IgnoreProperty, &closure, this);
+  } catch (...) {
+    callback->Release();
+    throw;
+  }
+  callback->Release();
+  return Ok;
+}
+
+int32_t tRXSNativeClass::CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 **result,
+                                   int32_t numparams, tRXSVariant **params, iRXSDispatch2 *) {
+  if (IsInvalidated()) return InvalidObject;
+  iRXSDispatch2 *superInstance = nullptr;
+  iRXSDispatch2 *instance = nullptr;
+  auto releaseAll = [&] {
+    if (instance) instance->Release();
+    if (superInstance) superInstance->Release();
+    instance = superInstance = nullptr;
+  };
+  try {
+    if (Super() && !membername) {
+      if (Super()->CreateNew(flags, nullptr, hint, &superInstance, numparams, params, nullptr) < 0)
+        superInstance = nullptr;
+    }
+    instance = MakeBaseObject();
+    int32_t code = FuncCall(0, nullptr, nullptr, nullptr, 0, nullptr, instance);
+    if (code < 0) {
+      releaseAll();
+      return code;
+    }
+    if (superInstance) {
+      tRXSVariant s;
+      s.SetObject(superInstance, superInstance);
+      instance->ClassInstanceInfo(4, 0, &s);
+      superInstance->Release();
+      superInstance = nullptr;
+    }
+    code = tRXSExtendableObject::FuncCall(0, className_.c_str(),
+                                          className_.Record() ? &className_.Record()->HashHint : nullptr, nullptr,
+                                          numparams, params, instance);
+    if (code == MemberNotFound) code = Ok;
+    if (code < 0) {
+      releaseAll();
+      return code;
+    }
+    if (result)
+      *result = instance;
+    else
+      instance->Release();
+    return code;
+  } catch (...) {
+    releaseAll();
+    throw;
+  }
+}
+
+int32_t tRXSNativeClass::IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint,
+                                      const char16_t *classname, iRXSDispatch2 *objthis) {
+  if (!membername && classname && !IsInvalidated()) {
+    if (TextEquals(classname, u"Class") || (className_.Record() && TextEquals(classname, className_.c_str())))
+      return True;
+  }
+  return tRXSExtendableObject::IsInstanceOf(flags, membername, hint, classname, objthis);
+}
+
+}  // namespace RXS

@@ -1,0 +1,86 @@
+// Classes implemented natively, presented to scripts as class objects whose members are
+// native methods, properties and a constructor.
+#pragma once
+
+#include <cstdint>
+
+#include "rxs2/core/rxs_extendable_object.h"
+
+namespace RXS {
+
+using NativeMethodFunction = int32_t (*)(tRXSVariant *result, int32_t numparams, tRXSVariant **params,
+                                         iRXSDispatch2 *objthis);
+using NativeGetterFunction = int32_t (*)(tRXSVariant *result, iRXSDispatch2 *objthis);
+using NativeSetterFunction = int32_t (*)(const tRXSVariant *param, iRXSDispatch2 *objthis);
+
+// The process-wide id of a native class name (its index in the list of names).
+int32_t RegisterNativeClassName(const char16_t *name);
+
+class tRXSNativeClassMethod : public tRXSDispatch {
+ public:
+  explicit tRXSNativeClassMethod(NativeMethodFunction method) : method_(method) {}
+  int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
+                   tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
+                       iRXSDispatch2 *objthis) override;
+
+ protected:
+  int32_t Run(tRXSVariant *result, int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis);
+
+ private:
+  NativeMethodFunction method_;
+};
+
+// A method whose call needs no instance.
+class tRXSNativeClassConstructor : public tRXSNativeClassMethod {
+ public:
+  using tRXSNativeClassMethod::tRXSNativeClassMethod;
+  int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
+                   tRXSVariant **params, iRXSDispatch2 *objthis) override;
+};
+
+class tRXSNativeClassProperty : public tRXSDispatch {
+ public:
+  tRXSNativeClassProperty(NativeGetterFunction getter, NativeSetterFunction setter)
+      : getter_(getter), setter_(setter) {}
+  int32_t PropGet(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result,
+                  iRXSDispatch2 *objthis) override;
+  int32_t PropSet(uint32_t flags, const char16_t *membername, uint32_t *hint, const tRXSVariant *param,
+                  iRXSDispatch2 *objthis) override;
+  int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
+                       iRXSDispatch2 *objthis) override;
+
+ private:
+  NativeGetterFunction getter_;
+  NativeSetterFunction setter_;
+};
+
+class tRXSNativeClass : public tRXSExtendableObject {
+ public:
+  explicit tRXSNativeClass(const tRXSString &className);
+  ~tRXSNativeClass() override = default;
+
+  // Kind 1 for functions, 2 for properties; flags 0 or StaticMember. Takes over the caller's
+  // reference on the member.
+  void RegisterNCM(const char16_t *name, iRXSDispatch2 *member, const char16_t *className, int kind, uint32_t flags);
+
+  int32_t FuncCall(uint32_t flags, const char16_t *membername, uint32_t *hint, tRXSVariant *result, int32_t numparams,
+                   tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  int32_t CreateNew(uint32_t flags, const char16_t *membername, uint32_t *hint, iRXSDispatch2 **result,
+                    int32_t numparams, tRXSVariant **params, iRXSDispatch2 *objthis) override;
+  int32_t IsInstanceOf(uint32_t flags, const char16_t *membername, uint32_t *hint, const char16_t *classname,
+                       iRXSDispatch2 *objthis) override;
+
+  virtual iRXSNativeInstance *MakeNativeInstance() { return nullptr; }
+  virtual iRXSDispatch2 *MakeBaseObject();
+
+  int32_t ClassId() const { return classId_; }
+  void SetClassId(int32_t id) { classId_ = id; }
+  const tRXSString &ClassName() const { return className_; }
+
+ private:
+  int32_t classId_ = -1;
+  tRXSString className_;
+};
+
+}  // namespace RXS

@@ -1,0 +1,144 @@
+// RXS2 texts: UTF-16 units in shared records from one process-wide pool, copied on write.
+// The empty string has no record at all (a null pointer).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace RXS {
+
+struct tRXSVariantString {
+  // Holders beyond the first; 0 means one holder.
+  std::atomic<int64_t> ExtraHolders;
+  // Null while the text is inline; else the first character of a heap block whose header
+  // (the capacity in characters, terminator included) stands just before it.
+  char16_t *HeapText;
+  char16_t InlineText[22];
+  uint32_t Length;
+  uint32_t InUse;
+  // The member tables keep the hash of a member name here.
+  uint32_t HashHint;
+
+  static constexpr uint32_t kInlineMax = 21;
+
+  static tRXSVariantString *Allocate();
+  static void Free(tRXSVariantString *record);
+
+  void AddHolder() { ExtraHolders.fetch_add(1, std::memory_order_relaxed); }
+  // One read-and-decrement, so two threads releasing a shared record never both free it.
+  void Release() {
+    if (ExtraHolders.fetch_sub(1, std::memory_order_acq_rel) == 0) Free(this);
+  }
+  bool IsShared() const { return ExtraHolders.load(std::memory_order_acquire) != 0; }
+
+  const char16_t *Text() const { return HeapText ? HeapText : InlineText; }
+  char16_t *MutableText() { return HeapText ? HeapText : InlineText; }
+  // Characters the storage holds, terminator included.
+  uint64_t Capacity() const;
+
+  void SetText(const char16_t *text, int64_t count);
+  void SetNarrowText(const char *utf8);
+  void Append(const char16_t *text, size_t count);
+  void Extend(size_t n);
+
+  int64_t ToInteger() const;
+  double ToReal() const;
+
+ private:
+  void FreeHeap();
+};
+
+static_assert(sizeof(tRXSVariantString) == 72, "record layout");
+
+// Null for a null or empty text.
+tRXSVariantString *AllocVariantString(const char16_t *text);
+tRXSVariantString *AllocVariantStringCount(const char16_t *text, size_t n);
+tRXSVariantString *AllocVariantStringFromNarrow(const char *utf8);
+// A record of length n whose characters the caller fills.
+tRXSVariantString *AllocVariantStringLength(size_t n);
+tRXSVariantString *ConcatStrings(const char16_t *a, const char16_t *b);
+tRXSVariantString *ToLowerCase(const tRXSVariantString *s);
+
+// The length of a terminated UTF-16 text; 0 for null.
+size_t TextLength(const char16_t *text);
+
+// Counts (output null) or converts at most `maximum` characters; -1 for a null text or any
+// sequence that is not accepted (the whole conversion fails).
+int64_t Utf8ToUtf16(char16_t *output, const char *utf8, int64_t maximum);
+// Each unit on its own, surrogates as three-byte sequences.
+std::string Utf16ToUtf8(const char16_t *text);
+int CompareStrings(const char16_t *a, const char16_t *b);
+double StringToReal(const char16_t *text, const char16_t **end);
+
+// Records handed out by the pool.
+int32_t PoolRecordsInUse();
+
+// Raises the string allocation error when a text of `length` units may not be made.
+void CheckStringLength(uint64_t length);
+
+class tRXSString {
+ public:
+  tRXSString() = default;
+  explicit tRXSString(const char16_t *text) : record_(AllocVariantString(text)) {}
+  explicit tRXSString(const std::string &utf8) : record_(AllocVariantStringFromNarrow(utf8.c_str())) {}
+  // Takes over one holder of the record.
+  static tRXSString Adopt(tRXSVariantString *record) {
+    tRXSString s;
+    s.record_ = record;
+    return s;
+  }
+  tRXSString(const tRXSString &o) : record_(o.record_) {
+    if (record_) record_->AddHolder();
+  }
+  tRXSString(tRXSString &&o) noexcept : record_(o.record_) { o.record_ = nullptr; }
+  tRXSString &operator=(const tRXSString &o) {
+    if (o.record_) o.record_->AddHolder();
+    Reset();
+    record_ = o.record_;
+    return *this;
+  }
+  tRXSString &operator=(tRXSString &&o) noexcept {
+    if (this != &o) {
+      Reset();
+      record_ = o.record_;
+      o.record_ = nullptr;
+    }
+    return *this;
+  }
+  ~tRXSString() { Reset(); }
+
+  void Reset() {
+    if (record_) record_->Release();
+    record_ = nullptr;
+  }
+  // Gives up the record with its holder.
+  tRXSVariantString *Detach() {
+    tRXSVariantString *r = record_;
+    record_ = nullptr;
+    return r;
+  }
+
+  tRXSVariantString *Record() const { return record_; }
+  bool IsEmpty() const { return record_ == nullptr || record_->Length == 0; }
+  size_t Length() const { return record_ ? record_->Length : 0; }
+  // Never null: the empty string reads as "".
+  const char16_t *c_str() const { return record_ ? record_->Text() : u""; }
+  std::u16string ToU16() const { return std::u16string(c_str(), Length()); }
+
+  void AssignText(const char16_t *text);
+  void Append(const tRXSString &other);
+  void Append(const char16_t *text, size_t count);
+  // Gives this holder a record of its own (copy on write); null stays null.
+  void Unshare();
+  // Recounts the length up to the first 0 unit; an empty result frees the record.
+  void FixLength();
+
+ private:
+  tRXSVariantString *record_ = nullptr;
+};
+
+tRXSString ConcatTextAndString(const char16_t *text, const tRXSString &s);
+
+}  // namespace RXS

@@ -1,0 +1,152 @@
+// The value record of RXS2: void, object (with its context), string, octet, int or real.
+#pragma once
+
+#include <cstdint>
+
+#include "rxs2/core/rxs_dispatch.h"
+#include "rxs2/core/rxs_octet_block.h"
+#include "rxs2/core/rxs_string.h"
+
+namespace RXS {
+
+// The one real-to-integer conversion of the engine: truncation toward zero, NaN gives 0 and
+// values beyond the 64-bit range the nearest end.
+int64_t RealToInt64(double x);
+
+class tRXSVariant {
+ public:
+  enum Tag : uint32_t { kVoid = 0, kObject = 1, kString = 2, kOctet = 3, kInteger = 4, kReal = 5 };
+
+  tRXSVariant() { payload_.object = {nullptr, nullptr}; }
+  tRXSVariant(const tRXSVariant &o);
+  tRXSVariant &operator=(const tRXSVariant &o) {
+    Assign(o);
+    return *this;
+  }
+  ~tRXSVariant() { ReleasePayload(); }
+
+  static tRXSVariant FromInteger(int64_t v) {
+    tRXSVariant r;
+    r.SetInteger(v);
+    return r;
+  }
+  static tRXSVariant FromReal(double v) {
+    tRXSVariant r;
+    r.SetReal(v);
+    return r;
+  }
+  static tRXSVariant FromText(const char16_t *text) {
+    tRXSVariant r;
+    r.SetString(text);
+    return r;
+  }
+  static tRXSVariant Null() {
+    tRXSVariant r;
+    r.SetObject(nullptr, nullptr);
+    return r;
+  }
+
+  Tag Type() const { return tag_; }
+  int64_t Integer() const { return payload_.integer; }
+  double Real() const { return payload_.real; }
+  tRXSVariantString *StringRecord() const { return payload_.string; }
+  tRXSOctetBlock *Octet() const { return payload_.octet; }
+  iRXSDispatch2 *Object() const { return payload_.object.object; }
+  iRXSDispatch2 *Context() const { return payload_.object.context; }
+
+  void ReleasePayload();
+  void Clear();
+  void Assign(const tRXSVariant &o);
+  void SetObject(iRXSDispatch2 *object, iRXSDispatch2 *context);
+  void SetString(const char16_t *text);
+  // Takes over one holder of the record.
+  void SetStringRecord(tRXSVariantString *record);
+  // Takes over one holder of the block.
+  void SetOctet(tRXSOctetBlock *block);
+  void SetInteger(int64_t v) {
+    ReleasePayload();
+    tag_ = kInteger;
+    payload_.integer = v;
+  }
+  void SetReal(double v) {
+    ReleasePayload();
+    tag_ = kReal;
+    payload_.real = v;
+  }
+
+  // The caller holds one reference on the result; null is the empty string.
+  tRXSVariantString *AsString() const;
+  tRXSString AsStringValue() const { return tRXSString::Adopt(AsString()); }
+  int64_t AsInteger() const;
+  double AsReal() const;
+  tRXSOctetBlock *AsOctet() const;
+  // An object value's pointers; any other value raises the conversion error to Object.
+  void AsObject(iRXSDispatch2 *&object, iRXSDispatch2 *&context) const;
+  bool AsBoolean() const;
+
+  // Unary minus: an int wraps, a real flips its sign bit (so NaN keeps it), anything else is
+  // taken as a number first.
+  void Negate();
+
+  // Comparisons (operators.cpp).
+  static bool LooseEquals(const tRXSVariant &a, const tRXSVariant &b);
+  static bool StrictEquals(const tRXSVariant &a, const tRXSVariant &b);
+  // Strict equality that tells reals apart by their bits.
+  static bool BitwiseEquals(const tRXSVariant &a, const tRXSVariant &b);
+  static bool LessThan(const tRXSVariant &a, const tRXSVariant &b);
+  static bool GreaterThan(const tRXSVariant &a, const tRXSVariant &b);
+
+  // this op= other. Integer results wrap modulo 2^64.
+  void AddAssign(const tRXSVariant &o);
+  void SubtractAssign(const tRXSVariant &o);
+  void MultiplyAssign(const tRXSVariant &o);
+  void DivideAssign(const tRXSVariant &o);
+  void IntDivideAssign(const tRXSVariant &o);
+  void ModuloAssign(const tRXSVariant &o);
+  void BitAndAssign(const tRXSVariant &o);
+  void BitOrAssign(const tRXSVariant &o);
+  void BitXorAssign(const tRXSVariant &o);
+  void ShiftLeftAssign(const tRXSVariant &o);
+  void ShiftRightAssign(const tRXSVariant &o);
+  void ShiftRightUnsignedAssign(const tRXSVariant &o);
+  void LogicalOrAssign(const tRXSVariant &o);
+  void LogicalAndAssign(const tRXSVariant &o);
+  void Increment();
+  void Decrement();
+
+  void ToString();
+  void ToNumber();
+  void ToNumberInto(tRXSVariant &out) const;
+
+  // Text forms (value text and formatting).
+  tRXSString ObjectAsString() const;
+  tRXSString AsReadableText(size_t maximum) const;
+  tRXSString AsExpressionText() const;
+
+ private:
+  union {
+    struct {
+      iRXSDispatch2 *object;
+      iRXSDispatch2 *context;
+    } object;
+    tRXSVariantString *string;
+    tRXSOctetBlock *octet;
+    int64_t integer;
+    double real;
+  } payload_;
+  Tag tag_ = kVoid;
+};
+
+static_assert(sizeof(tRXSVariant) == 24, "payload of two pointers, then the tag");
+
+// A new block of a's bytes then b's; null when both are empty.
+tRXSOctetBlock *ConcatOctets(const tRXSOctetBlock *a, const tRXSOctetBlock *b);
+
+// Type names of the conversion messages, by tag.
+const char16_t *VariantTargetName(uint32_t tag);
+const char16_t *VariantOperandName(uint32_t tag);
+
+[[noreturn]] void ThrowVariantConvertError(const tRXSVariant &value, uint32_t targetTag);
+[[noreturn]] void ThrowVariantOperandError(const tRXSVariant &value, uint32_t tag1, uint32_t tag2);
+
+}  // namespace RXS

@@ -1,0 +1,34 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the RXS2 fuzz targets into tests/fuzz/corpus/rxs2_*:
+the number forms the reader accepts and refuses, sprintf templates with arguments, and UTF-8
+texts that convert and that are refused."""
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'fuzz', 'corpus')
+
+
+def write(folder, name, data):
+    path = os.path.join(ROOT, folder)
+    os.makedirs(path, exist_ok=True)
+    with open(os.path.join(path, name), 'wb') as f:
+        f.write(data)
+
+
+def u16(text):
+    return text.encode('utf-16-le')
+
+
+NUMBERS = ['0x1.8p1', '017p2', '0x1p-1023', '0x1p1024', '09', '-  12', ' 12', 'true5', '-NaN', '0xg',
+           '0b2', '0p1', '0xFFFFFFFFFFFFFFFF', '  -12.5e1x', '1e', '1e999', '123456789012345678901234567890']
+for i, text in enumerate(NUMBERS):
+    write('rxs2_number_text', 'seed%02d' % i, u16(text))
+
+TEMPLATES = [(2, '%05.1f|%d', ['', '2']), (1, '%x', ['']), (1, '%c', ['A']), (2, '%*s', ['', 'x']),
+             (0, 'ab%5', []), (1, '%.x', ['']), (1, '%500.500f', ['']), (1, '%d %d', [''])]
+for i, (count, template, args) in enumerate(TEMPLATES):
+    write('rxs2_sprintf', 'seed%02d' % i, bytes([count]) + u16(template + '\uffff' + '\0'.join(args)))
+
+NARROW = [b'plain', b'\xc3\xa9t\xc3\xa9', b'\xe2\x82\xac', b'\xed\xa0\x80', b'\xe0\x80\x80', b'\xf0\x9f\x98\x80',
+          b'\xc1\xbf', b'\xe2\x82']
+for i, data in enumerate(NARROW):
+    write('rxs2_narrow_text', 'seed%02d' % i, data)
