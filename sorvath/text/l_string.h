@@ -13,6 +13,8 @@
 
 namespace Sorvath {
 
+class LStringParser;
+
 class LString : public Object {
  public:
   LString() = default;
@@ -42,6 +44,10 @@ class LString : public Object {
   int64_t Find(const char32_t *text, size_t from = 0) const;
   // Past the text-units limit these throw std::length_error before they allocate.
   LString Replace(const char32_t *find, const char32_t *with) const;
+  // Replaces every range a test matches by its conversion; the test reads a parser over a copy
+  // of the text from the position to try.
+  LString ReplaceMatched(const std::function<bool(LStringParser &)> &test,
+                         const std::function<LString(const LString &)> &convert) const;
   LString Trim() const;
   LString ToUpper() const;
   LString ToLower() const;

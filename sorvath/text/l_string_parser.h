@@ -1,0 +1,70 @@
+// A text cursor: a string with a current position and a parsing range, and the operations
+// every reader of Sorvath source needs (white space, tokens, terms, lines, enclosed strings,
+// and the skips of error recovery). No read ever looks at or beyond m_end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "sorvath/text/l_string.h"
+
+namespace Sorvath {
+
+class LDirectory;
+
+class LStringParser : public LString {
+ public:
+  enum TokenClass { tokenEnd = 0, tokenWord = 1, tokenNumber = 2, tokenPunct = 3 };
+
+  LStringParser() = default;
+  LStringParser(const char32_t *text);  // NOLINT: null is the empty text
+  explicit LStringParser(const LString &text);
+  LStringParser(const LStringParser &other) = default;
+  LStringParser &operator=(const LStringParser &other);
+  // A new text: the range becomes the whole of it.
+  using LString::operator=;
+  ~LStringParser() override;
+
+  static bool IsCharSpace(char32_t c) { return c <= 32 || c == 0xA0 || c == 0xFEFF; }
+  static bool IsDelimiter(char32_t c);
+  static bool IsPunctuation(char32_t c);
+
+  void OnModified() override;
+  virtual bool PassSpace();
+  virtual bool PassSpaceInLine();
+  virtual int PassToken();
+  virtual int NextToken(LString &token);
+  virtual char32_t NextStringTermBy(LString &str, const std::function<bool(char32_t)> &isTerm);
+  virtual char32_t NextStringTermBySpace(LString &str);
+  virtual char32_t NextStringTermByChars(LString &str, const char32_t *chars);
+  virtual char32_t NextLine(LString &line);
+  virtual bool PassEnclosedString(char32_t chClose, const char32_t *stopChars);
+  virtual bool NextEnclosedString(LString &str, char32_t chClose, const char32_t *stopChars);
+  virtual char32_t PassToChars(const char32_t *endChars, const char32_t *cancelChars);
+  virtual char32_t PassStatement();
+  virtual LString GetFileName() const;
+  virtual std::shared_ptr<LDirectory> GetDirectory() const;
+
+  char32_t HasNextChars(const char32_t *chars);
+  bool HasNextString(const char32_t *text);
+  bool SeekString(const char32_t *text);
+  bool HasNextToken(const char32_t *token);
+
+  static LString EscapeString(const char32_t *src, size_t length);
+  static LString UnescapeString(const char32_t *src, size_t length);
+
+  // The character at the position, 0 at or beyond the end.
+  char32_t CurrentChar() const { return m_index < m_end ? m_str[m_index] : 0; }
+  // The text between two positions, each clamped to the range's end.
+  LString Substring(uint64_t from, uint64_t to) const;
+
+  uint64_t m_index = 0;
+  uint64_t m_begin = 0;
+  uint64_t m_end = 0;
+
+ private:
+  char32_t PassToCharsAt(const char32_t *endChars, const char32_t *cancelChars, uint32_t depth);
+};
+
+}  // namespace Sorvath
