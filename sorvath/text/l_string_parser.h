@@ -12,6 +12,7 @@
 namespace Sorvath {
 
 class LDirectory;
+class LPureFile;
 
 class LStringParser : public LString {
  public:
@@ -20,7 +21,7 @@ class LStringParser : public LString {
   LStringParser() = default;
   LStringParser(const char32_t *text);  // NOLINT: null is the empty text
   explicit LStringParser(const LString &text);
-  LStringParser(const LStringParser &other) = default;
+  LStringParser(const LStringParser &other);
   LStringParser &operator=(const LStringParser &other);
   // A new text: the range becomes the whole of it.
   using LString::operator=;
@@ -46,6 +47,12 @@ class LStringParser : public LString {
   virtual LString GetFileName() const;
   virtual std::shared_ptr<LDirectory> GetDirectory() const;
 
+  // Opens a text file through `dir`, or the global opener without one, and reads it.
+  bool LoadTextFile(const char32_t *path, LDirectory *dir);
+  // Reads a whole open file as UTF-8 (an optional byte-order mark dropped) or, after FF FE,
+  // as UTF-16 little-endian. False for a file past the source-bytes limit.
+  bool ReadTextFile(const std::shared_ptr<LPureFile> &file);
+
   char32_t HasNextChars(const char32_t *chars);
   bool HasNextString(const char32_t *text);
   bool SeekString(const char32_t *text);
@@ -59,11 +66,18 @@ class LStringParser : public LString {
   // The text between two positions, each clamped to the range's end.
   LString Substring(uint64_t from, uint64_t to) const;
 
+  // Identity of this parser for registries: unique in the process, never reused (copies get
+  // their own), unlike the address.
+  uint64_t GetSerial() const { return m_nSerial; }
+
   uint64_t m_index = 0;
   uint64_t m_begin = 0;
   uint64_t m_end = 0;
 
  private:
+  static uint64_t NextSerial();
+  uint64_t m_nSerial = NextSerial();
+
   char32_t PassToCharsAt(const char32_t *endChars, const char32_t *cancelChars, uint32_t depth);
 };
 
