@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "sorvath/text/l_string.h"
 
@@ -13,6 +14,9 @@ namespace Sorvath {
 
 class LDirectory;
 class LPureFile;
+class LType;
+class LVirtualMachine;
+class LObjPtr;
 
 class LStringParser : public LString {
  public:
@@ -52,6 +56,16 @@ class LStringParser : public LString {
   // Reads a whole open file as UTF-8 (an optional byte-order mark dropped) or, after FF FE,
   // as UTF-16 little-endian. False for a file past the source-bytes limit.
   bool ReadTextFile(const std::shared_ptr<LPureFile> &file);
+
+  // Reads a type expression at the position into `type`. On failure the position is restored
+  // and, with `reportErrors`, the compiler is told why.
+  bool ParseTypeExpr(LType &type, bool reportErrors, LVirtualMachine *vm,
+                     const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
+                     bool allowArray, bool allowInstantiation);
+  // Resolves a type name already read (`name`) through the namespaces in scope.
+  bool ParseTypeName(LType &type, bool reportErrors, const char32_t *name, LVirtualMachine *vm,
+                     const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
+                     bool allowInstantiation);
 
   char32_t HasNextChars(const char32_t *chars);
   bool HasNextString(const char32_t *text);
