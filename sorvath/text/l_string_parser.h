@@ -67,6 +67,23 @@ class LStringParser : public LString {
                      const std::vector<LObjPtr> *usingNamespaces, uint32_t modifiers,
                      bool allowInstantiation);
 
+  // The line of `index`: its number (from 1), its start and its end (just after the line
+  // character ending it, or the text length); all zero when `index` is past the text.
+  struct LineRecord {
+    int64_t iLine;
+    int64_t iStart;
+    int64_t iEnd;
+  };
+  LineRecord FindLineContainingIndexAt(uint64_t index, char32_t lineChar) const;
+  // Moves the position by `count`, saturating at 0 and at the largest position.
+  uint64_t SkipIndex(int64_t count);
+  // The character `offset` on from the position, 0 at or beyond the end.
+  char32_t CurrentAt(uint32_t offset) const;
+  // The current character, consumed; 0 at the end.
+  char32_t NextChar();
+  // Skips white space; the current character when it is one of `chars` (not consumed), else 0.
+  char32_t CheckNextChars(const char32_t *chars);
+
   char32_t HasNextChars(const char32_t *chars);
   bool HasNextString(const char32_t *text);
   bool SeekString(const char32_t *text);
