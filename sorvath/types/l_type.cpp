@@ -80,6 +80,26 @@ LClass *LType::GetClass() const {
   return hooks.pfnStandardClass(typeObject);
 }
 
+LType LType::GetElementType() const {
+  if (IsStructure()) return *this;
+  const TypeClassHooks &hooks = GetTypeClassHooks();
+  auto standard = [&hooks](int kind) {
+    return hooks.pfnStandardClass != nullptr ? hooks.pfnStandardClass(kind) : nullptr;
+  };
+  if (IsMap() || IsArray()) return LType(typeObject, 0, standard(typeObject));
+  if (IsString() || IsStringBuf()) {
+    // A character code; without a machine the Integer family stands for its class.
+    LClass *integer = standard(typeInteger);
+    return integer != nullptr ? LType(typeObject, 0, integer) : LType(typeInteger);
+  }
+  return LType();
+}
+
+LType LType::GetRefElementType() const {
+  if (IsPointer() || IsDataArray()) return GetElementType();
+  return *this;
+}
+
 uint32_t LType::GetSizeOf() const { return PrimitiveSizeOf(m_type); }
 
 uint32_t LType::GetAlignment() const { return PrimitiveSizeOf(m_type); }

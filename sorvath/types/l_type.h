@@ -97,6 +97,10 @@ class LType {
   bool IsObjectRef() const;
 
   LClass *GetClass() const;
+  // The element of a container or the target of a pointer; what a reference through the type
+  // reaches. The rules that need a class's element type come with the class model.
+  LType GetElementType() const;
+  LType GetRefElementType() const;
   uint32_t GetSizeOf() const;
   uint32_t GetAlignment() const;
   LString GetTypeName() const;

@@ -89,4 +89,14 @@ TEST(SorvathType, SizesAndReferencesWithoutClasses) {
   EXPECT_EQ(LType(5).GetClass(), nullptr);
 }
 
+TEST(SorvathType, ElementTypesWithoutAMachine) {
+  EXPECT_EQ(LType(LType::typeString).GetElementType().m_type, LType::typeInteger);
+  EXPECT_EQ(LType(LType::typeStringBuf).GetElementType().m_type, LType::typeInteger);
+  const LType structure(LType::typeStructure, LType::modConst);
+  EXPECT_EQ(structure.GetElementType(), structure);
+  EXPECT_EQ(LType(LType::typeArray).GetElementType(), LType());
+  EXPECT_EQ(LType(LType::typeInt32).GetElementType(), LType());
+  EXPECT_EQ(LType(LType::typeInt32).GetRefElementType(), LType(LType::typeInt32));
+}
+
 }  // namespace
