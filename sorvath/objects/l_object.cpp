@@ -1,5 +1,6 @@
 #include "sorvath/objects/l_object.h"
 
+#include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/text/l_string.h"
 
 namespace Sorvath {
@@ -29,6 +30,19 @@ LObject *LObject::GetElementAt(uint64_t) { return nullptr; }
 LObject *LObject::GetElementAs(const char32_t *) { return nullptr; }
 int64_t LObject::FindElementAs(const char32_t *) { return -1; }
 const char32_t *LObject::GetElementNameAt(LString &, uint64_t) { return nullptr; }
+LType LObject::GetElementTypeAt(uint64_t index) {
+  LObjPtr element = LObjPtr::Adopt(GetElementAt(index));
+  return LType(LType::typeObject, 0, element ? element->GetClass() : nullptr);
+}
+
+LType LObject::GetElementTypeAs(const char32_t *name) {
+  LObjPtr element = LObjPtr::Adopt(GetElementAs(name));
+  return LType(LType::typeObject, 0, element ? element->GetClass() : nullptr);
+}
+
+void LObject::SetElementTypeAt(uint64_t, const LType &) {}
+void LObject::SetElementTypeAs(const char32_t *, const LType &) {}
+
 LObject *LObject::SetElementAt(uint64_t, LObject *object) { return object; }
 LObject *LObject::SetElementAs(const char32_t *, LObject *object) { return object; }
 LObject *LObject::GetBufferPointer() { return nullptr; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sorvath/objects/object.h"
+#include "sorvath/types/l_type.h"
 
 namespace Sorvath {
 
@@ -41,8 +42,13 @@ class LObject : public Object {
   virtual LObject *GetElementAs(const char32_t *name);
   virtual int64_t FindElementAs(const char32_t *name);
   virtual const char32_t *GetElementNameAt(LString &name, uint64_t index);
+  // The declared type of an element: by default the object type of the element's class.
+  virtual LType GetElementTypeAt(uint64_t index);
+  virtual LType GetElementTypeAs(const char32_t *name);
   virtual LObject *SetElementAt(uint64_t index, LObject *object);
   virtual LObject *SetElementAs(const char32_t *name, LObject *object);
+  virtual void SetElementTypeAt(uint64_t index, const LType &type);
+  virtual void SetElementTypeAs(const char32_t *name, const LType &type);
   virtual LObject *GetBufferPointer();
   virtual bool AsInteger(int64_t &value);
   virtual bool AsDouble(double &value);

@@ -52,6 +52,28 @@ TEST(SorvathObject, AFinaliserKeepingTheObjectDelaysItsDeletion) {
   EXPECT_EQ(deleted, 1);
 }
 
+// One element, of a class of its own.
+class HolderObject : public LObject {
+ public:
+  explicit HolderObject(LObject *element) : m_element(element) {}
+  LObject *GetElementAt(uint64_t index) override {
+    if (index != 0) return nullptr;
+    m_element->AddRef();
+    return m_element.Get();
+  }
+  LObjPtr m_element;
+};
+
+TEST(SorvathObject, ElementTypesComeFromTheElementsClass) {
+  auto *cls = reinterpret_cast<Sorvath::LClass *>(0x1000);  // never dereferenced
+  LObjPtr element = LObjPtr::Adopt(new LObject(cls));
+  LObjPtr holder = LObjPtr::Adopt(new HolderObject(element.Get()));
+  EXPECT_EQ(holder->GetElementTypeAt(0), Sorvath::LType(Sorvath::LType::typeObject, 0, cls));
+  EXPECT_EQ(holder->GetElementTypeAt(1), Sorvath::LType());
+  EXPECT_EQ(holder->GetElementTypeAs(U"x"), Sorvath::LType());
+  EXPECT_EQ(element->GetRefCount(), 2);  // the look-ups released what they took
+}
+
 TEST(SorvathObject, DefaultsReadAsAnEmptyObject) {
   LObjPtr object = LObjPtr::Adopt(new LObject(nullptr));
   EXPECT_EQ(object->GetElementCount(), 0u);
