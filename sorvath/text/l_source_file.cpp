@@ -10,7 +10,7 @@ void LSourceFile::AppendComment(uint64_t from, uint64_t to) {
   LString piece = Substring(from, to);
   // A file of nothing but comments may not grow the buffer without bound.
   if (m_strComment.GetLength() + piece.GetLength() > MaxSorvathTextUnits()) return;
-  m_strComment = LString(m_strComment.Text() + piece.Text());
+  m_strComment.Append(piece);
 }
 
 LSourceFile::Step LSourceFile::ReadStep(bool &read, bool inLine) {
@@ -51,7 +51,7 @@ LSourceFile::Step LSourceFile::ReadStep(bool &read, bool inLine) {
     while (!text.empty() && text.back() == U'*') text.pop_back();
     LString trimmed = LString(std::move(text)).Trim();
     if (m_strComment.GetLength() + trimmed.GetLength() <= MaxSorvathTextUnits()) {
-      m_strComment = LString(m_strComment.Text() + trimmed.Text());
+      m_strComment.Append(trimmed);
     }
     read = true;
     return Step::kComment;

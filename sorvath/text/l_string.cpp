@@ -68,6 +68,11 @@ LString &LString::operator=(const char32_t *text) {
 
 void LString::OnModified() {}
 
+void LString::Append(const LString &text) {
+  m_str += text.m_str;
+  OnModified();
+}
+
 LString LString::Middle(size_t start, size_t count) const {
   if (start >= m_str.size()) return LString();
   return LString(m_str.substr(start, count));

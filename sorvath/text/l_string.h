@@ -32,6 +32,9 @@ class LString : public Object {
 
   virtual void OnModified();
 
+  // Appends in place (amortised: a buffer built piece by piece is not copied each time).
+  void Append(const LString &text);
+
   const std::u32string &Text() const { return m_str; }
   const char32_t *c_str() const { return m_str.c_str(); }
   size_t GetLength() const { return m_str.size(); }

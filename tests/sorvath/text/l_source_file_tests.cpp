@@ -185,3 +185,18 @@ TEST(SorvathSourceFile, AnonymousSourcesGoWithTheirParser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SorvathSourceFile, ManyCommentLinesCollectInOneSkip) {
+  std::u32string text;
+  for (int i = 0; i < 20000; ++i) text += U"// a comment line that is collected\n";
+  text += U"int";
+  Sorvath::LSourceFile file(text.c_str());
+  ASSERT_TRUE(file.PassSpace());
+  EXPECT_TRUE(file.m_bReadComment);
+  EXPECT_EQ(file.m_strComment.GetLength(), 20000u * 33);
+  EXPECT_EQ(file.CurrentChar(), U'i');
+}
+
+}  // namespace
