@@ -1,0 +1,70 @@
+#include "sorvath/objects/l_object.h"
+
+#include "sorvath/objects/l_obj_ptr.h"
+#include "sorvath/text/l_string.h"
+
+namespace Sorvath {
+
+std::atomic<OnReleaseObjectFn> g_pfnOnReleaseObject{nullptr};
+
+LObject::LObject(LClass *cls) : m_pClass(cls), m_nRefCount(1) {}
+
+LObject::~LObject() = default;
+
+void LObject::ReleaseRef(LObject *const *holder) {
+  LObject *object = *holder;
+  if (object == nullptr) return;
+  if (object->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (!object->m_bFinalised.exchange(true, std::memory_order_acq_rel)) {
+    // Our own reference keeps the finaliser's takes and drops from reaching zero again; a
+    // reference it keeps outlives this release.
+    object->m_nRefCount.fetch_add(1, std::memory_order_relaxed);
+    object->OnRelease();
+    if (object->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  }
+  delete object;
+}
+
+uint64_t LObject::GetElementCount() { return 0; }
+LObject *LObject::GetElementAt(uint64_t) { return nullptr; }
+LObject *LObject::GetElementAs(const char32_t *) { return nullptr; }
+int64_t LObject::FindElementAs(const char32_t *) { return -1; }
+const char32_t *LObject::GetElementNameAt(LString &, uint64_t) { return nullptr; }
+LType LObject::GetElementTypeAt(uint64_t index) {
+  LObjPtr element = LObjPtr::Adopt(GetElementAt(index));
+  return LType(LType::typeObject, 0, element ? element->GetClass() : nullptr);
+}
+
+LType LObject::GetElementTypeAs(const char32_t *name) {
+  LObjPtr element = LObjPtr::Adopt(GetElementAs(name));
+  return LType(LType::typeObject, 0, element ? element->GetClass() : nullptr);
+}
+
+void LObject::SetElementTypeAt(uint64_t, const LType &) {}
+void LObject::SetElementTypeAs(const char32_t *, const LType &) {}
+
+LObject *LObject::SetElementAt(uint64_t, LObject *object) { return object; }
+LObject *LObject::SetElementAs(const char32_t *, LObject *object) { return object; }
+LObject *LObject::GetBufferPointer() { return nullptr; }
+bool LObject::AsInteger(int64_t &) { return false; }
+bool LObject::AsDouble(double &) { return false; }
+
+bool LObject::ToString(LString &text) {
+  text = LString();
+  return true;
+}
+
+bool LObject::ToExpression(LString &text, uint64_t) { return ToString(text); }
+
+LObject *LObject::Clone() { return new LObject(m_pClass); }
+LObject *LObject::Duplicate() { return new LObject(m_pClass); }
+
+void LObject::OnRelease() noexcept {
+  if (m_pClass == nullptr) return;
+  OnReleaseObjectFn notify = g_pfnOnReleaseObject.load(std::memory_order_acquire);
+  if (notify != nullptr) notify(m_pClass, this);
+}
+
+void LObject::Dispose() {}
+
+}  // namespace Sorvath

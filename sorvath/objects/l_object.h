@@ -1,0 +1,72 @@
+// The root of every script-visible Sorvath object: its class, an atomic reference count and
+// the two monitor words, and the operations through which the machine reads and writes any
+// object without knowing its concrete class.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "sorvath/objects/object.h"
+#include "sorvath/types/l_type.h"
+
+namespace Sorvath {
+
+class LClass;
+class LString;
+class LObject;
+
+// The class model's release notification (runs a class's finaliser); installed by the class
+// model when it starts, null until then.
+using OnReleaseObjectFn = void (*)(LClass *cls, LObject *object);
+extern std::atomic<OnReleaseObjectFn> g_pfnOnReleaseObject;
+
+class LObject : public Object {
+ public:
+  explicit LObject(LClass *cls = nullptr);
+  ~LObject() override;
+
+  LObject(const LObject &) = delete;
+  LObject &operator=(const LObject &) = delete;
+
+  LClass *GetClass() const { return m_pClass; }
+  int32_t GetRefCount() const { return m_nRefCount.load(std::memory_order_relaxed); }
+
+  void AddRef() { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
+  // Drops the reference *holder holds (the holder keeps its pointer). The last one finalises
+  // the object once and deletes it, unless the finaliser kept a reference: then the release
+  // that drops that one deletes it.
+  static void ReleaseRef(LObject *const *holder);
+
+  virtual uint64_t GetElementCount();
+  virtual LObject *GetElementAt(uint64_t index);
+  virtual LObject *GetElementAs(const char32_t *name);
+  virtual int64_t FindElementAs(const char32_t *name);
+  virtual const char32_t *GetElementNameAt(LString &name, uint64_t index);
+  // The declared type of an element: by default the object type of the element's class.
+  virtual LType GetElementTypeAt(uint64_t index);
+  virtual LType GetElementTypeAs(const char32_t *name);
+  virtual LObject *SetElementAt(uint64_t index, LObject *object);
+  virtual LObject *SetElementAs(const char32_t *name, LObject *object);
+  virtual void SetElementTypeAt(uint64_t index, const LType &type);
+  virtual void SetElementTypeAs(const char32_t *name, const LType &type);
+  virtual LObject *GetBufferPointer();
+  virtual bool AsInteger(int64_t &value);
+  virtual bool AsDouble(double &value);
+  virtual bool ToString(LString &text);
+  virtual bool ToExpression(LString &text, uint64_t flags);
+  virtual LObject *Clone();
+  virtual LObject *Duplicate();
+  virtual void OnRelease() noexcept;
+  virtual void Dispose();
+
+ protected:
+  LClass *m_pClass;
+  std::atomic<int32_t> m_nRefCount;
+  void *m_pMonitor = nullptr;
+  void *m_pWaiting = nullptr;
+
+ private:
+  std::atomic<bool> m_bFinalised{false};
+};
+
+}  // namespace Sorvath

@@ -1,0 +1,39 @@
+#include "sorvath/objects/sorvath_limits.h"
+
+#include <atomic>
+
+namespace Sorvath {
+
+namespace {
+
+const SorvathLimits kSorvathLimitDefaults;
+
+std::atomic<uint64_t> g_limitTextUnits{kSorvathLimitDefaults.maxTextUnits};
+std::atomic<uint64_t> g_limitStackWords{kSorvathLimitDefaults.maxStackWords};
+std::atomic<uint64_t> g_limitSourceBytes{kSorvathLimitDefaults.maxSourceBytes};
+std::atomic<uint32_t> g_limitNestingDepth{kSorvathLimitDefaults.maxNestingDepth};
+
+}  // namespace
+
+SorvathLimits GetSorvathLimits() {
+  SorvathLimits limits;
+  limits.maxTextUnits = MaxSorvathTextUnits();
+  limits.maxStackWords = MaxSorvathStackWords();
+  limits.maxSourceBytes = MaxSorvathSourceBytes();
+  limits.maxNestingDepth = MaxSorvathNestingDepth();
+  return limits;
+}
+
+void SetSorvathLimits(const SorvathLimits &limits) {
+  g_limitTextUnits.store(limits.maxTextUnits, std::memory_order_relaxed);
+  g_limitStackWords.store(limits.maxStackWords, std::memory_order_relaxed);
+  g_limitSourceBytes.store(limits.maxSourceBytes, std::memory_order_relaxed);
+  g_limitNestingDepth.store(limits.maxNestingDepth, std::memory_order_relaxed);
+}
+
+uint64_t MaxSorvathTextUnits() { return g_limitTextUnits.load(std::memory_order_relaxed); }
+uint64_t MaxSorvathStackWords() { return g_limitStackWords.load(std::memory_order_relaxed); }
+uint64_t MaxSorvathSourceBytes() { return g_limitSourceBytes.load(std::memory_order_relaxed); }
+uint32_t MaxSorvathNestingDepth() { return g_limitNestingDepth.load(std::memory_order_relaxed); }
+
+}  // namespace Sorvath

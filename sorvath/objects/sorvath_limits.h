@@ -1,0 +1,30 @@
+// Limits that keep the Sorvath scripts of one game within the host's control: how long one
+// text may grow, how many words one value stack may hold, how large one source file may be and
+// how deeply nested constructs may be read. Process-wide; a host or a test may change them
+// before a game starts.
+#pragma once
+
+#include <cstdint>
+
+namespace Sorvath {
+
+struct SorvathLimits {
+  // Characters of one text built by repetition, formatting or replacement (16 MiB of text).
+  uint64_t maxTextUnits = 1u << 22;
+  // Words (16 bytes each) of one execution context's value stack.
+  uint64_t maxStackWords = 1u << 20;
+  // Bytes of one source or text file read whole.
+  uint64_t maxSourceBytes = 64u << 20;
+  // Nested brackets, type arguments and other recursive reads.
+  uint32_t maxNestingDepth = 256;
+};
+
+SorvathLimits GetSorvathLimits();
+void SetSorvathLimits(const SorvathLimits &limits);
+
+uint64_t MaxSorvathTextUnits();
+uint64_t MaxSorvathStackWords();
+uint64_t MaxSorvathSourceBytes();
+uint32_t MaxSorvathNestingDepth();
+
+}  // namespace Sorvath

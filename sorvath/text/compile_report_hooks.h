@@ -1,0 +1,17 @@
+// The compiler's error and warning operations, for the readers below it (the type reader
+// reports through them). Installed by the compiler when it starts; without them nothing is
+// reported.
+#pragma once
+
+#include <atomic>
+
+namespace Sorvath {
+
+using ReportErrorFn = void (*)(int code, const char32_t *text0, const char32_t *text1);
+using ReportWarningFn = void (*)(int level, int code, const char32_t *text0, const char32_t *text1);
+extern std::atomic<ReportErrorFn> g_pfnReportError;
+extern std::atomic<ReportWarningFn> g_pfnReportWarning;
+
+void ReportCompileError(int code, const char32_t *text0 = nullptr, const char32_t *text1 = nullptr);
+
+}  // namespace Sorvath

@@ -1,0 +1,36 @@
+// The locals of one scope: the frame slots it uses, its variables by first slot and their
+// names. Slots count from the frame base across every enclosing scope.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "sorvath/types/l_local_var.h"
+
+namespace Sorvath {
+
+class LLocalVarArray {
+ public:
+  LLocalVarArray() = default;
+  explicit LLocalVarArray(std::shared_ptr<LLocalVarArray> parent) : m_pParent(std::move(parent)) {}
+
+  // The first slot of this scope: the slots of every enclosing scope.
+  int64_t GetBase() const;
+
+  std::shared_ptr<LLocalVar> AllocVar(const LType &type);
+  std::shared_ptr<LLocalVar> DeclareVarAt(int64_t slot, const LExprValue &value);
+  void AddVarName(const char32_t *name, const LLocalVar &var);
+  std::shared_ptr<LLocalVar> FindVar(const char32_t *name) const;
+  void RestoreSize(uint64_t slots);
+  // Every variable of this scope sits in `other` under the same slot (a jump from here to
+  // there skips no declaration its target relies on).
+  bool IsSubsetOf(const LLocalVarArray &other, bool exact) const;
+
+  std::shared_ptr<LLocalVarArray> m_pParent;
+  uint64_t m_nSlots = 0;
+  std::map<int64_t, std::shared_ptr<LLocalVar>> m_mapVars;
+  std::map<std::u32string, int64_t> m_mapNames;
+};
+
+}  // namespace Sorvath

@@ -1,0 +1,28 @@
+// What the type rules need of classes, which live in the class model above this layer: the
+// family a class belongs to, the subclass test, a class's full name and the standard classes
+// of the current machine. The class model installs the table when it starts; without it every
+// class has no family and every class rule gives its "none" result.
+#pragma once
+
+#include "sorvath/text/l_string.h"
+
+namespace Sorvath {
+
+class LClass;
+
+struct TypeClassHooks {
+  // The family kind (13-22) of a class, 11 for an ordinary class; further families the rules
+  // test (tasks, threads) as the class model numbers them.
+  int (*pfnFamilyOf)(const LClass *cls) = nullptr;
+  // 1 same class or derived from it, 2 pointer classes differing only by a const element on
+  // the source side, 0 unrelated.
+  int (*pfnIsSubclassOf)(const LClass *cls, const LClass *base) = nullptr;
+  LString (*pfnFullNameOf)(const LClass *cls) = nullptr;
+  // The current machine's standard class of a kind (11 gives "Object"), or null.
+  LClass *(*pfnStandardClass)(int kind) = nullptr;
+};
+
+const TypeClassHooks &GetTypeClassHooks();
+void SetTypeClassHooks(const TypeClassHooks &hooks);
+
+}  // namespace Sorvath

@@ -1,0 +1,40 @@
+#include "sorvath/vm/l_array_buffer.h"
+
+#include <thread>
+
+namespace Sorvath {
+
+LArrayBuffer::~LArrayBuffer() = default;
+
+void LArrayBuffer::Lock() {
+  while (m_nLock.exchange(1, std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+
+void LArrayBuffer::AttachLink(LBufferLink *link) {
+  Lock();
+  link->m_pNextLink = m_pFirstLink;
+  m_pFirstLink = link;
+  Unlock();
+}
+
+void LArrayBuffer::DetachLink(LBufferLink *link) {
+  Lock();
+  for (LBufferLink **at = &m_pFirstLink; *at != nullptr; at = &(*at)->m_pNextLink) {
+    if (*at == link) {
+      *at = link->m_pNextLink;
+      link->m_pNextLink = nullptr;
+      break;
+    }
+  }
+  Unlock();
+}
+
+void LArrayBuffer::NotifyReallocated() {
+  Lock();
+  for (LBufferLink *link = m_pFirstLink; link != nullptr; link = link->m_pNextLink) {
+    link->OnBufferReallocated(*this);
+  }
+  Unlock();
+}
+
+}  // namespace Sorvath

@@ -1,0 +1,52 @@
+// The byte buffer pointer objects point into, with the list of the pointers attached to it
+// (guarded by a spin lock), so that a buffer whose storage moves can tell each to refresh.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "sorvath/objects/object.h"
+
+namespace Sorvath {
+
+class LArrayBuffer;
+
+// What a buffer's pointer list holds: pointer objects derive from it.
+class LBufferLink {
+ public:
+  virtual ~LBufferLink() = default;
+  // The buffer's storage moved: addresses taken from it must be taken again.
+  virtual void OnBufferReallocated(LArrayBuffer &buffer) = 0;
+
+ private:
+  friend class LArrayBuffer;
+  LBufferLink *m_pNextLink = nullptr;
+};
+
+class LArrayBuffer : public Object {
+ public:
+  LArrayBuffer() = default;
+  LArrayBuffer(const LArrayBuffer &) = delete;
+  LArrayBuffer &operator=(const LArrayBuffer &) = delete;
+  ~LArrayBuffer() override;
+
+  virtual uint8_t *GetBufferPointer() = 0;
+  virtual size_t GetBufferBytes() const = 0;
+
+  void AttachLink(LBufferLink *link);
+  void DetachLink(LBufferLink *link);
+
+ protected:
+  // Tells every attached link, under the lock, that the storage moved.
+  void NotifyReallocated();
+
+ private:
+  void Lock();
+  void Unlock() { m_nLock.store(0, std::memory_order_release); }
+
+  LBufferLink *m_pFirstLink = nullptr;
+  std::atomic<uint32_t> m_nLock{0};
+};
+
+}  // namespace Sorvath
