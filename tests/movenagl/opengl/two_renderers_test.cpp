@@ -116,6 +116,7 @@ const TwoScene kTwoScenes[] = {
      }},
     {"smoothly rotated image",
      [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, MovenaGL::S3DMaterial *) {
+       // OpenGL filters images smoothly only where the renderer's shading allows smoothing.
        r->SetShadingFlag(MovenaGL::shadingTextureSmoothing);
        DrawTwoRotated(r, image, MovenaGL::paintSmoothStretch);
      }},
