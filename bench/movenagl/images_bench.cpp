@@ -277,8 +277,8 @@ void ScaleOurs(benchmark::State &state) {
   std::vector<uint32_t> copy = source, theirs(static_cast<size_t>(s.w) * s.h, 0);
   pixman_image_t *ps = Pixman(PIXMAN_a8r8g8b8, sw, sh, copy.data(), 4 * sw);
   pixman_image_t *pd = Pixman(PIXMAN_a8r8g8b8, s.w, s.h, theirs.data(), 4 * s.w);
-  // Our sampler has no half-pixel offset: move pixman's centres onto the same positions.
-  const double k = 1.0 / kScale, t = 0.5 - 0.5 * k;
+  // Both sample at pixel centres and weigh the texels around their centres: pixman's own mapping.
+  const double k = 1.0 / kScale, t = 0.0;
   pixman_transform_t transform;
   pixman_transform_init_identity(&transform);
   transform.matrix[0][0] = pixman_double_to_fixed(k);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/movenagl/paint/mgl_paint_buffer.h"
+#include "common/movenagl/paint/mgl_scan_convert.h"
 #include "system/thread/s_parallel_procedure.h"
 
 namespace MovenaGL {
@@ -212,6 +213,8 @@ int32_t MGLPaintBuffer::DrawImageTransformed(uint32_t flags, const MGLPaintParam
     image->UnlockBuffer(lockRead);
     return 3;
   }
+  // Pixels are covered where their centres lie inside, as OpenGL covers them.
+  for (uint32_t i = 0; i < 2 * count; ++i) vertices_[i] = mglPixelCentrePosition(vertices_[i]);
   if (!mglScanPolygon(&spans_, vertices_, count, Clip())) {
     image->UnlockBuffer(lockRead);
     return 0;
@@ -224,26 +227,31 @@ int32_t MGLPaintBuffer::DrawImageTransformed(uint32_t flags, const MGLPaintParam
   s.i21 = Fixed(i21);
   s.i12 = Fixed(i12);
   s.i22 = Fixed(i22);
-  s.tx = Fixed(-(tx * i11 + ty * i12));
-  s.ty = Fixed(-(tx * i21 + ty * i22));
+  s.smooth = (flags & paintSmoothStretch) != 0 && (flags & paintUnsmoothStretch) == 0;
+  // The source position of pixel (x, y)'s centre: the nearest texel is the one it falls in;
+  // smooth sampling weighs the texels whose centres (u + 0.5) surround it, half a texel back.
+  const bool bilinear = !blockCompressed && bytes == 4 && li.pitchPixel == 4 && s.smooth;
+  const double texelCentre = bilinear ? 0.5 : 0.0;
+  const double u0 = (0.5 - tx) * i11 + (0.5 - ty) * i12 - texelCentre;
+  const double v0 = (0.5 - tx) * i21 + (0.5 - ty) * i22 - texelCentre;
+  s.tx = Fixed(u0);
+  s.ty = Fixed(v0);
   s.sourcePitchLine = li.pitchLine;
   s.sourcePitchPixel = li.pitchPixel;
   s.sourceBytes = bytes;
-  s.smooth = (flags & paintSmoothStretch) != 0 && (flags & paintUnsmoothStretch) == 0;
   if (blockCompressed) {
     // Whole blocks: the rectangle's offset moves the sampling instead of the pointer.
     s.source = pixels;
     s.sourceWidth = static_cast<int32_t>(li.width);
     s.sourceHeight = static_cast<int32_t>(li.height);
-    s.tx = Fixed(-(tx * i11 + ty * i12) + source.x);
-    s.ty = Fixed(-(tx * i21 + ty * i22) + source.y);
+    s.tx = Fixed(u0 + source.x);
+    s.ty = Fixed(v0 + source.y);
     s.generator = &PaintSpans::SampleBlockCompressed;
   } else {
     s.source = pixels + int64_t{source.y} * li.pitchLine + int64_t{source.x} * li.pitchPixel;
     s.sourceWidth = source.width;
     s.sourceHeight = source.height;
-    s.generator = bytes == 4 && li.pitchPixel == 4 && s.smooth ? &PaintSpans::SampleBilinear
-                                                                : &PaintSpans::SampleNearest;
+    s.generator = bilinear ? &PaintSpans::SampleBilinear : &PaintSpans::SampleNearest;
   }
   PrepareScaledColumns();
   PaintSpanTable();

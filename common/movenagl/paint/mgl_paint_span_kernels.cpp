@@ -155,7 +155,7 @@ void SampleBilinear(const MGLPaintState &s, uint32_t *out, uint8_t *, int32_t x,
   uint32_t i = 0;
   if (s.i21 == 0) {
     // Rows stay put along the span (no rotation): the row pair and its weights are fixed.
-    const int64_t top = ClampSample(v >> 16, s.sourceHeight), bottom = ClampSample(top + 1, s.sourceHeight);
+    const int64_t top = ClampSample(v >> 16, s.sourceHeight), bottom = ClampSample((v >> 16) + 1, s.sourceHeight);
     const uint8_t *rowTop = s.source + top * s.sourcePitchLine;
     const uint8_t *rowBottom = s.source + bottom * s.sourcePitchLine;
     const uint32_t rowWeight = static_cast<uint32_t>(v >> 8) & 255;
@@ -171,7 +171,7 @@ void SampleBilinear(const MGLPaintState &s, uint32_t *out, uint8_t *, int32_t x,
         topPair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(rowTop + 4 * column)), zero);
         bottomPair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(rowBottom + 4 * column)), zero);
       } else {
-        const int64_t left = ClampSample(column, s.sourceWidth), right = ClampSample(left + 1, s.sourceWidth);
+        const int64_t left = ClampSample(column, s.sourceWidth), right = ClampSample(column + 1, s.sourceWidth);
         uint32_t p00, p10, p01, p11;
         std::memcpy(&p00, rowTop + 4 * left, 4);
         std::memcpy(&p10, rowTop + 4 * right, 4);
@@ -204,8 +204,8 @@ void SampleBilinear(const MGLPaintState &s, uint32_t *out, uint8_t *, int32_t x,
       bottomPair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + s.sourcePitchLine)), zero);
     } else {
       // At an edge the outermost pixels repeat.
-      const int64_t left = ClampSample(column, s.sourceWidth), right = ClampSample(left + 1, s.sourceWidth);
-      const int64_t top = ClampSample(line, s.sourceHeight), bottom = ClampSample(top + 1, s.sourceHeight);
+      const int64_t left = ClampSample(column, s.sourceWidth), right = ClampSample(column + 1, s.sourceWidth);
+      const int64_t top = ClampSample(line, s.sourceHeight), bottom = ClampSample(line + 1, s.sourceHeight);
       uint32_t p00, p10, p01, p11;
       std::memcpy(&p00, s.source + top * s.sourcePitchLine + 4 * left, 4);
       std::memcpy(&p10, s.source + top * s.sourcePitchLine + 4 * right, 4);

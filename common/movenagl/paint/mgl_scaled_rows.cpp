@@ -35,7 +35,7 @@ bool MGLScaledColumns::Build(int32_t first, uint32_t count, int64_t step, int64_
     for (int k = 0; k < 8; ++k) {
       const int64_t u = step * (int64_t{first} + 8 * int64_t{g} + k) + offset;
       const auto left = static_cast<int32_t>(ClampColumn(u >> 16, sourceWidth));
-      const auto right = static_cast<int32_t>(ClampColumn(int64_t{left} + 1, sourceWidth));
+      const auto right = static_cast<int32_t>(ClampColumn((u >> 16) + 1, sourceWidth));
       group.left[k] = left;
       group.right[k] = right;
       group.weight[kWeightSlot[k]] = (static_cast<uint64_t>(u >> 8) & 255) * 0x0001000100010001ull;
@@ -157,7 +157,7 @@ namespace {
 ScaledPair KeptPasses(const MGLPaintState &s, MGLScaledRowCache &cache, int32_t x, int32_t y, uint32_t n, bool avx2) {
   const MGLScaledColumns &columns = *s.scaledColumns;
   const int64_t v = int64_t{s.i22} * y + s.ty;
-  const int64_t top = ClampColumn(v >> 16, s.sourceHeight), bottom = ClampColumn(top + 1, s.sourceHeight);
+  const int64_t top = ClampColumn(v >> 16, s.sourceHeight), bottom = ClampColumn((v >> 16) + 1, s.sourceHeight);
   const auto first = static_cast<uint32_t>(int64_t{x} - columns.firstColumn);
   const uint32_t firstGroup = first / 8, endGroup = (first + n + 7) / 8;
   // The kept pass of `row` over the span's groups; `keep` is the other row this span needs,

@@ -67,7 +67,7 @@ int64_t ScanWeight(double ratio) {
 }
 
 bool ScanPolygonRows(MGLSpanTable *table, const float *p, uint32_t count, const MGLScanClip &clip,
-                     const uint32_t *pairs, bool inclusiveRight) {
+                     const uint32_t *pairs, bool keepEmptyRows) {
   ResetTable(table);
   if (count < 3 || table->rows == nullptr || p == nullptr) return false;
   for (uint32_t i = 0; i < 2 * count; ++i) {
@@ -115,14 +115,14 @@ bool ScanPolygonRows(MGLSpanTable *table, const float *p, uint32_t count, const 
     const int leftChain = edge[0] <= edge[1] ? 0 : 1;
     const int64_t left = edge[leftChain], right = edge[1 - leftChain];
     const int64_t firstPixel = (left + 0xFFFF) >> 16;
-    const int64_t lastPixel = inclusiveRight ? right >> 16 : (right - 1) >> 16;
+    const int64_t lastPixel = (right - 1) >> 16;
     const bool outside = lastPixel < clip.x0 || firstPixel > clip.x1;
-    if (outside || (!inclusiveRight && lastPixel < firstPixel)) {
+    if (outside || (!keepEmptyRows && lastPixel < firstPixel)) {
       if (any) return true;
       continue;
     }
     const int64_t l = firstPixel < clip.x0 ? int64_t{clip.x0} << 16 : left;
-    const int64_t r = lastPixel > clip.x1 ? (int64_t{clip.x1} << 16) + (inclusiveRight ? 0 : 0xFFFF) : right;
+    const int64_t r = lastPixel > clip.x1 ? (int64_t{clip.x1} << 16) + 0xFFFF : right;
     if (any) {
       for (int64_t gap = table->lastRow + 1; gap < y; ++gap) ClearRow(table, static_cast<int32_t>(gap));
     }
@@ -146,13 +146,17 @@ bool ScanPolygonRows(MGLSpanTable *table, const float *p, uint32_t count, const 
 
 }  // namespace
 
+float mglSubpixelPosition(double v) { return static_cast<float>(std::nearbyint(v * 256.0) / 256.0); }
+
+float mglPixelCentrePosition(float v) { return mglSubpixelPosition(v) - 0.5f; }
+
 bool mglScanPolygon(MGLSpanTable *table, const float *p, uint32_t count, const MGLScanClip &clip) {
   return ScanPolygonRows(table, p, count, clip, nullptr, false);
 }
 
 bool mglScanPolygon(MGLSpanTable *table, const float *points, uint32_t count, const MGLScanClip &clip,
-                    const uint32_t *colourPairs, bool inclusiveRight) {
-  return ScanPolygonRows(table, points, count, clip, colourPairs, inclusiveRight);
+                    const uint32_t *colourPairs, bool keepEmptyRows) {
+  return ScanPolygonRows(table, points, count, clip, colourPairs, keepEmptyRows);
 }
 
 bool mglScanThinLine(MGLSpanTable *table, float xs, float ys, float xe, float ye,

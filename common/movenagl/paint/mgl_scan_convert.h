@@ -38,14 +38,23 @@ struct MGLScanClip {
   int32_t x0, y0, x1, y1;
 };
 
+// A position snapped to 1/256 of a pixel, the precision OpenGL rasterisers hold vertices in, so
+// that samples next to an edge fall on the same side as there.
+float mglSubpixelPosition(double v);
+// A target position made ready for the scan, which samples whole numbers: snapped and moved half
+// a pixel back, so that pixel (x, y) is decided at its centre (x + 0.5, y + 0.5) as OpenGL does.
+float mglPixelCentrePosition(float v);
+
 // Points are (x, y) float pairs; false when no row was stored.
 bool mglScanPolygon(MGLSpanTable *table, const float *points, uint32_t count, const MGLScanClip &clip);
 // The 3D rasteriser's form: colourPairs (two u32 per vertex, base and add; null for none) are
 // interpolated with 8-bit weights along the edges into each row's end colours, and re-interpolated
-// where a row is clipped. With inclusiveRight a row covers ceil(left) ... floor(right), so a pixel
-// on either edge belongs to it, and empty rows inside the clip are kept.
+// where a row is clipped. Rows are sampled at whole y and pixels at whole x, a sample on a left or
+// top edge inside and one on a right or bottom edge outside (callers sampling pixel centres pass
+// points moved by half a pixel). With keepEmptyRows a row without a sample between rows with
+// samples (a thin sliver) is stored empty instead of ending the polygon.
 bool mglScanPolygon(MGLSpanTable *table, const float *points, uint32_t count, const MGLScanClip &clip,
-                    const uint32_t *colourPairs, bool inclusiveRight);
+                    const uint32_t *colourPairs, bool keepEmptyRows);
 // skip bit 0 drops the start point's pixel, bit 1 the end point's.
 bool mglScanThinLine(MGLSpanTable *table, float xs, float ys, float xe, float ye,
                      const MGLScanClip &clip, uint32_t skip);

@@ -105,7 +105,9 @@ TEST(PaintBuffer, DrawImagePlacement) {
   EXPECT_EQ(target.At(1, 4), 0u);
   EXPECT_EQ(target.At(2, 3), 0u);
 
-  // Smooth stretching off the pixel grid samples bilinearly.
+  // Smooth stretching off the pixel grid samples bilinearly at the pixel centres: the image
+  // covers 0.5 ... 2.5, so the centre 0.5 lies on its left edge (drawn, the first texel) and 2.5 on
+  // its right one (left alone); the centre 1.5 falls between the two texels' centres.
   Image pair(2, 1);
   pair.Set(0, 0, 0xFF000000);
   pair.Set(1, 0, 0xFFFFFFFF);
@@ -114,9 +116,9 @@ TEST(PaintBuffer, DrawImagePlacement) {
   paint.SetPaintFlags(paintSmoothStretch);
   MGLPaintParam half = Param(paintFixedPosition, 0x8000, 0);
   EXPECT_EQ(paint.DrawImage(&half, &pair.image, nullptr), 0);
-  EXPECT_EQ(row.At(0, 0), 0x12345678u);
+  EXPECT_EQ(row.At(0, 0), 0xFF000000u);
   EXPECT_EQ(row.At(1, 0), 0xFF7F7F7Fu);
-  EXPECT_EQ(row.At(2, 0), 0xFFFEFEFEu);
+  EXPECT_EQ(row.At(2, 0), 0x12345678u);
   paint.DetachTargetImage();
 }
 

@@ -108,7 +108,8 @@ TEST(ScaledSampler, NarrowAndWidePassesMatchTheFormula) {
       for (int k = 0; k < 8; ++k) {
         const int64_t u = step * (-5 + 8 * int64_t{g} + k) + (step < 0 ? int64_t{kWidth} << 16 : 0);
         const int64_t c = u >> 16;
-        const int64_t l = std::clamp<int64_t>(c, 0, kWidth - 1), r = std::min<int64_t>(l + 1, kWidth - 1);
+        // Taps outside the row repeat its edge pixel: left of it both are the first.
+        const int64_t l = std::clamp<int64_t>(c, 0, kWidth - 1), r = std::clamp<int64_t>(c + 1, 0, kWidth - 1);
         const uint32_t f = static_cast<uint32_t>(u >> 8) & 255;
         uint32_t pixel = 0;
         for (int ch = 0; ch < 4; ++ch) {

@@ -1,6 +1,6 @@
 // One table of scenes drawn by the software renderer and by the OpenGL renderer on the GL rig
 // (llvmpipe): fills opaque, see-through and additive, images plain, colour-multiplied and
-// rotated, a triangle strip and a 3D shape. On at least 99.5 % of the pixels every channel lies
+// rotated (nearest and smooth), a triangle strip and a 3D shape. On at least 99.5 % of the pixels every channel lies
 // within 3 of the other renderer's, and within 32 on the rest (edges that the two rasterisers
 // round apart).
 #include <gtest/gtest.h>
@@ -29,15 +29,13 @@ using gltest::RendererImage;
 constexpr uint32_t kTwoSize = 64;
 constexpr float kTwoFocal = 256.0f;
 
-// A 16 x 16 premultiplied image whose colours and alpha change across it; `smooth` keeps
-// neighbouring texels within 1 of each other (for the transformed image, where the two
-// renderers' nearest texel may be the neighbour).
-void FillTwoImage(RendererImage *image, bool smooth) {
+// A 16 x 16 premultiplied image whose colours and alpha change across it, neighbouring texels
+// by up to 13 in a colour and 50 in alpha.
+void FillTwoImage(RendererImage *image) {
   for (uint32_t y = 0; y < 16; ++y) {
     for (uint32_t x = 0; x < 16; ++x) {
-      const uint32_t a = smooth ? 255 : y < 12 ? 255 : 255 - (y - 11) * 50;
-      const uint32_t r = smooth ? 120 + x : 40 + x * 13, g = smooth ? 200 - y : 200 - y * 9;
-      const uint32_t b = smooth ? 90 + (x + y) / 2 : 90 + x * 8;
+      const uint32_t a = y < 12 ? 255 : 255 - (y - 11) * 50;
+      const uint32_t r = 40 + x * 13, g = 200 - y * 9, b = 90 + x * 8;
       image->Set(x, y, (a << 24) | ((r * a / 255) << 16) | ((g * a / 255) << 8) | (b * a / 255));
     }
   }
@@ -51,26 +49,33 @@ void TwoScreenPoint(float sx, float sy, float depth, float *out) {
   out[3] = 0;
 }
 
-// Pixel centres: OpenGL samples pixel (x, y) at (x + 0.5, y + 0.5) of the target, the
-// convention of the engine (an image at whole coordinates covers its pixels exactly, and its
-// texels are read at their centres). The software renderer's rasteriser and its paint buffer's
-// transformed images still sample at whole numbers; for the rows where that shows (a rotated or
-// scaled image, 3D shapes), the OpenGL side is drawn half a pixel to the right and down (`shift`),
-// which puts its samples where the software renderer takes them.
+// Both renderers sample pixel (x, y) at its centre (x + 0.5, y + 0.5): an image at whole
+// coordinates covers its pixels exactly, and its texels are read at their centres. Every row is
+// one scene description drawn as it is by both.
 struct TwoScene {
   const char *name;
-  bool shift;
-  std::function<void(S3DRenderBufferedContext *, MovenaGL::MGLImageObject *, MovenaGL::S3DMaterial *, float)> draw;
+  std::function<void(S3DRenderBufferedContext *, MovenaGL::MGLImageObject *, MovenaGL::S3DMaterial *)> draw;
 };
 
+// The image enlarged twice, turned by 0.6 and placed off the pixel grid.
+void DrawTwoRotated(S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, uint32_t flags) {
+  const float angle = 0.6f;
+  MovenaGL::MGLAffine affine{2 * std::cos(angle), 2 * std::sin(angle), -2 * std::sin(angle), 2 * std::cos(angle),
+                             30.3f, 6.2f};
+  MGLPaintParam param{};
+  param.pAffine = &affine;
+  param.nFlags = flags;
+  r->DrawImage(&param, image, nullptr);
+}
+
 const TwoScene kTwoScenes[] = {
-    {"opaque fills", false,
-     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *, MovenaGL::S3DMaterial *, float) {
+    {"opaque fills",
+     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *, MovenaGL::S3DMaterial *) {
        r->FillRectangle(6, 6, 40, 30, 0xFFE02010u, 0, 0.0);
        r->FillRectangle(30, 20, 28, 40, 0xFF10C0F0u, 0, 0.0);
      }},
-    {"see-through fills", false,
-     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, MovenaGL::S3DMaterial *, float) {
+    {"see-through fills",
+     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, MovenaGL::S3DMaterial *) {
        MGLPaintParam param{};
        param.ptPaintX = 24, param.ptPaintY = 24;
        r->DrawImage(&param, image, nullptr);
@@ -78,13 +83,13 @@ const TwoScene kTwoScenes[] = {
        r->FillRectangle(20, 20, 40, 40, 0x00000000u, 0, 0.0);
        r->FillRectangle(10, 36, 50, 20, 0x80602000u, 0, 0.0);
      }},
-    {"additive fills", false,
-     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *, MovenaGL::S3DMaterial *, float) {
+    {"additive fills",
+     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *, MovenaGL::S3DMaterial *) {
        r->FillRectangle(4, 4, 40, 40, 0x00006000u, 0, 0.0);
        r->FillRectangle(20, 20, 40, 40, 0x00402010u, 0, 0.0);
      }},
-    {"images", false,
-     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, MovenaGL::S3DMaterial *, float) {
+    {"images",
+     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, MovenaGL::S3DMaterial *) {
        MGLPaintParam param{};
        param.ptPaintX = 4, param.ptPaintY = 4;
        r->DrawImage(&param, image, nullptr);
@@ -95,26 +100,28 @@ const TwoScene kTwoScenes[] = {
        const MovenaGL::MGLRect part{4, 2, 8, 10};
        r->DrawImage(&param, image, &part);
      }},
-    {"colour-multiplied image", false,
-     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, MovenaGL::S3DMaterial *, float) {
+    {"colour-multiplied image",
+     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, MovenaGL::S3DMaterial *) {
        MGLPaintParam param{};
        param.ptPaintX = 20, param.ptPaintY = 20;
        param.nFlags = 0x820000;
        param.rgbColorParam = 0xFF80C0FFu;
        r->DrawImage(&param, image, nullptr);
      }},
-    {"rotated image", true,
-     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, MovenaGL::S3DMaterial *, float shift) {
-       const float angle = 0.6f;
-       MovenaGL::MGLAffine affine{2 * std::cos(angle), 2 * std::sin(angle), -2 * std::sin(angle), 2 * std::cos(angle),
-                                  30.3f + shift, 6.2f + shift};
-       MGLPaintParam param{};
-       param.pAffine = &affine;
-       param.nFlags = MovenaGL::paintSmoothStretch;
-       r->DrawImage(&param, image, nullptr);
+    {"rotated image",
+     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, MovenaGL::S3DMaterial *) {
+       // Nearest texels of an image whose neighbouring texels differ by up to 50: a sample
+       // taken half a texel off picks a visibly different colour.
+       DrawTwoRotated(r, image, MovenaGL::paintUnsmoothStretch);
      }},
-    {"triangle strip", true,
-     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *, MovenaGL::S3DMaterial *material, float) {
+    {"smoothly rotated image",
+     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *image, MovenaGL::S3DMaterial *) {
+       // OpenGL filters images smoothly only where the renderer's shading allows smoothing.
+       r->SetShadingFlag(MovenaGL::shadingTextureSmoothing);
+       DrawTwoRotated(r, image, MovenaGL::paintSmoothStretch);
+     }},
+    {"triangle strip",
+     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *, MovenaGL::S3DMaterial *material) {
        // Corners off the sample points, so that no pixel is decided by a tie.
        const float corners[6][2] = {{6.3f, 10.3f}, {10.7f, 50.3f}, {24.3f, 6.7f}, {30.7f, 56.3f}, {50.3f, 12.7f},
                                     {58.3f, 48.7f}};
@@ -128,8 +135,8 @@ const TwoScene kTwoScenes[] = {
        r->AddTriangleStrip(material, 0, 4, positions, nullptr, nullptr, colours);
        r->End3DRenderer(0);
      }},
-    {"3D shape", true,
-     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *, MovenaGL::S3DMaterial *material, float) {
+    {"3D shape",
+     [](S3DRenderBufferedContext *r, MovenaGL::MGLImageObject *, MovenaGL::S3DMaterial *material) {
        // A square pyramid seen from above its apex: four faces, each of one colour, the apex
        // nearer than the base and off its middle, so that perspective moves it.
        const float corner[5][3] = {{-20, -20, 300}, {20, -20, 300}, {20, 20, 300}, {-20, 20, 300}, {4, -3, 220}};
@@ -155,15 +162,14 @@ const TwoScene kTwoScenes[] = {
      }},
 };
 
-void DrawTwoScene(S3DRenderBufferedContext *renderer, const TwoScene &scene, MovenaGL::MGLImageObject *image,
-                  float shift) {
-  const float screen[3] = {32 + shift, 32 + shift, kTwoFocal};
+void DrawTwoScene(S3DRenderBufferedContext *renderer, const TwoScene &scene, MovenaGL::MGLImageObject *image) {
+  const float screen[3] = {32, 32, kTwoFocal};
   renderer->SetProjectionScreen(screen, 1.0, 1.0);
   renderer->SetShadingFlag(0);
   MovenaGL::S3DMaterial material;
   software_test::MakeFlatMaterial(&material);
   renderer->FillClearTarget(0xFF204060u, 0);
-  scene.draw(renderer, image, &material, shift);
+  scene.draw(renderer, image, &material);
   renderer->Finish();
 }
 
@@ -194,10 +200,9 @@ TwoComparison CompareTwo(RendererImage &soft, RendererImage &gl) {
 TEST(TwoRenderersGL, SceneTableAgrees) {
   gltest::Rig rig;
   software_test::EnsureSoftwareLocks();
-  RendererImage sharp(16, 16), smooth(16, 16);
-  ASSERT_TRUE(sharp.ok && smooth.ok);
-  FillTwoImage(&sharp, false);
-  FillTwoImage(&smooth, true);
+  RendererImage image(16, 16);
+  ASSERT_TRUE(image.ok);
+  FillTwoImage(&image);
   const bool dump = std::getenv("RUXAL_DUMP_TWO_RENDERERS") != nullptr;
   for (const TwoScene &scene : kTwoScenes) {
     RendererImage soft(kTwoSize, kTwoSize), gl(kTwoSize, kTwoSize);
@@ -205,13 +210,13 @@ TEST(TwoRenderersGL, SceneTableAgrees) {
     {
       MovenaGL::S3DSoftwareBufferedRenderer renderer;
       ASSERT_EQ(renderer.AttachTargetImage(&soft.image, nullptr, nullptr), 0);
-      DrawTwoScene(&renderer, scene, scene.shift ? &smooth.image : &sharp.image, 0.0f);
+      DrawTwoScene(&renderer, scene, &image.image);
       renderer.DetachTargetImage();
     }
     {
       MovenaGL::S3DOpenGLBufferedRenderer renderer(rig.producer);
       ASSERT_EQ(renderer.AttachTargetImage(&gl.image, nullptr, nullptr), 0);
-      DrawTwoScene(&renderer, scene, scene.shift ? &smooth.image : &sharp.image, scene.shift ? 0.5f : 0.0f);
+      DrawTwoScene(&renderer, scene, &image.image);
       renderer.DetachTargetImage();
     }
     const TwoComparison c = CompareTwo(soft, gl);

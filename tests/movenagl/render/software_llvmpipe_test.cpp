@@ -1,7 +1,7 @@
 // A perspective textured triangle drawn by the software rasteriser and by Mesa's llvmpipe
 // through a bare GLES program on a surfaceless EGL pbuffer: nearest sampling, the texture
-// coordinates shifted half a texel to the rasteriser's integer texel centres and the window
-// positions half a pixel to its integer pixel positions. Interior pixels agree within 2.
+// coordinates shifted half a texel to the rasteriser's integer texel centres; both sample pixels
+// at their centres, so window positions are the rasteriser's. Interior pixels agree within 2.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -117,13 +117,13 @@ bool LlvmGlPicture(std::vector<uint32_t> *out, std::vector<bool> *covered) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  // Clip positions: the rasteriser's pixel position p is the window position p + 0.5; w is the
-  // camera depth, so the texture coordinates are interpolated with perspective.
+  // Clip positions: the rasteriser's screen position is the window position; w is the camera
+  // depth, so the texture coordinates are interpolated with perspective.
   float attributes[3][6];
   for (int k = 0; k < 3; ++k) {
     const LlvmVertex &v = kLlvmTriangle[k];
-    const float px = kLlvmCentre + v.x * kLlvmFocal / v.z + 0.5f;
-    const float py = kLlvmCentre + v.y * kLlvmFocal / v.z + 0.5f;
+    const float px = kLlvmCentre + v.x * kLlvmFocal / v.z;
+    const float py = kLlvmCentre + v.y * kLlvmFocal / v.z;
     attributes[k][0] = (px / kLlvmSize * 2.0f - 1.0f) * v.z;
     attributes[k][1] = (py / kLlvmSize * 2.0f - 1.0f) * v.z;
     attributes[k][2] = 0.0f;

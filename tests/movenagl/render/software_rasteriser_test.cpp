@@ -68,8 +68,8 @@ TEST(SoftwareRasteriser, TriangleSelection) {
     int expectedPixels;  // -1: some, but fewer than the unclipped triangle
   } rows[] = {
       // Counter-clockwise on screen: its normal points away from the eye.
-      {"front face", {2, 2, 2, 10, 10, 2}, {8, 8, 8}, 0x10000, 44},
-      {"back face without single side", {2, 2, 10, 2, 2, 10}, {8, 8, 8}, 0, 44},
+      {"front face", {2, 2, 2, 10, 10, 2}, {8, 8, 8}, 0x10000, 28},
+      {"back face without single side", {2, 2, 10, 2, 2, 10}, {8, 8, 8}, 0, 28},
       {"back face single sided", {2, 2, 10, 2, 2, 10}, {8, 8, 8}, 0x10000, 0},
       {"all behind the near plane", {2, 2, 10, 2, 2, 10}, {0.5f, 0.5f, 0.5f}, 0, 0},
       {"one behind: a quadrilateral", {2, 2, 10, 2, 2, 10}, {8, 8, 0.5f}, 0, -1},
@@ -93,13 +93,14 @@ TEST(SoftwareRasteriser, TriangleSelection) {
     const uint32_t indices[3] = {0, 1, 2};
     renderer.AddIndexedTriangleList(&material, 0, 1, 3, positions, nullptr, nullptr, colours, indices);
     renderer.Finish();
-    const int drawn = RasterCount(target, 0xFFFF0000);
+    // Pixels written at all: colours mixed at the near plane may round a step below red.
+    const int drawn = 16 * 16 - RasterCount(target, 0);
     if (row.expectedPixels >= 0) {
       EXPECT_EQ(drawn, row.expectedPixels) << row.name;
     } else {
       EXPECT_GT(drawn, 0) << row.name;
-      EXPECT_LT(drawn, 44) << row.name;
-      EXPECT_EQ(target.At(2, 9), 0u) << row.name << ": the corner behind the plane is cut off";
+      EXPECT_LT(drawn, 28) << row.name;
+      EXPECT_EQ(target.At(2, 8), 0u) << row.name << ": the corner behind the plane is cut off";
     }
   }
 }
@@ -114,11 +115,15 @@ TEST(SoftwareRasteriser, EdgesAndLinesFollowTheSpanRules) {
     uint32_t x, y;
     bool drawn;
   } rows[] = {
-      {"left triangle owns x = 8", {2, 2, 8, 2, 8, 12}, 8, 6, true},
-      {"right triangle owns x = 8 too", {8, 2, 14, 12, 8, 12}, 8, 6, true},
-      {"lowest vertex on y = 10 draws no line there", {2, 2, 12, 2, 7, 10}, 7, 10, false},
-      {"the line above it is drawn", {2, 2, 12, 2, 7, 10}, 7, 9, true},
-      {"top vertex on y = 2 draws its line", {7, 2, 12, 10, 2, 10}, 7, 2, true},
+      // Pixels are decided at their centres (x + 0.5, y + 0.5); a centre on an edge belongs to
+      // the triangle on its right or below it, never to both.
+      {"a centre on a shared edge is not the left triangle's", {2, 2, 8.5f, 2, 8.5f, 12}, 8, 6, false},
+      {"the left triangle's last pixel before it", {2, 2, 8.5f, 2, 8.5f, 12}, 7, 6, true},
+      {"a centre on a shared edge is the right triangle's", {8.5f, 2, 14, 12, 8.5f, 12}, 8, 6, true},
+      {"a centre on a bottom edge is not drawn", {2, 2, 12, 10.5f, 2, 10.5f}, 4, 10, false},
+      {"the line above it is drawn", {2, 2, 12, 10.5f, 2, 10.5f}, 4, 9, true},
+      {"a centre on a top edge is drawn", {2, 2.5f, 12, 2.5f, 2, 10}, 4, 2, true},
+      {"a centre just off the top edge is not", {2, 2.51f, 12, 2.51f, 2, 10}, 4, 2, false},
   };
   for (const EdgeRow &row : rows) {
     SoftImage target(16, 16);

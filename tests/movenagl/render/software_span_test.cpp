@@ -59,7 +59,7 @@ TEST(PolygonSpanColours, VerticesThatAreNotFiniteAreRefused) {
   const float huge[6] = {-1e30f, 0, 1e30f, 0, 0, 8};
   ASSERT_TRUE(mglScanPolygon(&t.table, huge, 3, MGLScanClip{0, 0, 15, 15}, nullptr, true));
   EXPECT_EQ(t.Row(0).left, 0);
-  EXPECT_EQ(t.Row(0).right, 15 << 16);
+  EXPECT_EQ(t.Row(0).right, (15 << 16) + 0xFFFF) << "the clip's last pixel, its right edge left out";
 }
 
 TEST(PolygonSpanColours, TextureAxes) {

@@ -356,8 +356,10 @@ bool S3DSoftwareRenderer::StartNextJobLocked() {
     frame.colours = jobHasColours_;
     frame.zNear = static_cast<float>(zMin_);
     frame.focal = static_cast<float>(zScale_) * screen_[2];
-    frame.cx = screen_[0];
-    frame.cy = screen_[1];
+    // Pixel (x, y) is sampled at its centre (x + 0.5, y + 0.5), as OpenGL samples it: with the
+    // projection centre half a pixel back, whole pixel indices land on the centres.
+    frame.cx = screen_[0] - 0.5f;
+    frame.cy = screen_[1] - 0.5f;
     frame.view = view;
     frame.targetBase = LockedTargetBase();
     frame.targetPitch = LockedTargetPitch();
@@ -443,8 +445,8 @@ bool S3DSoftwareRenderer::SetUpTriangle(TriangleSpans &table, uint64_t triangle,
   float points[8];
   uint32_t pairs[8];
   for (int k = 0; k < count; ++k) {
-    points[2 * k] = cx + polygon[k].x * focal / polygon[k].z;
-    points[2 * k + 1] = cy + polygon[k].y * focal / polygon[k].z;
+    points[2 * k] = mglSubpixelPosition(cx + polygon[k].x * focal / polygon[k].z);
+    points[2 * k + 1] = mglSubpixelPosition(cy + polygon[k].y * focal / polygon[k].z);
     pairs[2 * k] = polygon[k].pair[0];
     pairs[2 * k + 1] = polygon[k].pair[1];
   }
@@ -529,7 +531,7 @@ void S3DSoftwareRenderer::DrawLines(const TriangleSpans &table, Worker &worker, 
     for (int32_t y = from; y <= to; ++y) {
       const MGLSpanRow &row = table.rows[static_cast<size_t>(y - table.spans.rowBase)];
       const int32_t xFirst = static_cast<int32_t>((int64_t{row.left} + 0xFFFF) >> 16);
-      const int32_t xLast = row.right >> 16;
+      const int32_t xLast = static_cast<int32_t>((int64_t{row.right} - 1) >> 16);
       if (xLast < xFirst || xLast - xFirst + 1 > capacity) continue;
       span.count = static_cast<uint32_t>(xLast - xFirst + 1);
       span.target = reinterpret_cast<uint32_t *>(frame.targetBase + int64_t{y} * frame.targetPitch) + xFirst;
