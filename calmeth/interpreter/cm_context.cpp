@@ -5,6 +5,9 @@
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
+#include "system/thread/s_synchronism.h"
+
+#include <SDL3/SDL_timer.h>
 
 namespace Calmeth {
 
@@ -33,6 +36,24 @@ void CMContext::SetOwner(CMObject *owner) {
   CMObject *old = owner_;
   owner_ = owner;
   ReleaseObject(old);
+}
+
+int32_t CMContext::WaitFor(SSystem::SSynchronism *sync, int64_t ms) {
+  if (ms != -1 && ms <= 100) return sync->Wait(ms < 0 ? 0 : ms);
+  const uint64_t start = SDL_GetTicks();
+  if (GetCompletionCode() != 0) return 2;
+  for (;;) {
+    int64_t slice = 10;
+    if (ms != -1) {
+      const uint64_t elapsed = SDL_GetTicks() - start;
+      const int64_t left = elapsed >= static_cast<uint64_t>(ms) ? 0 : ms - static_cast<int64_t>(elapsed);
+      if (left < slice) slice = left;
+    }
+    const int32_t result = sync->Wait(slice);
+    if (result != 4) return result;
+    if (ms != -1 && SDL_GetTicks() - start >= static_cast<uint64_t>(ms)) return 4;
+    if (GetCompletionCode() != 0) return 2;
+  }
 }
 
 void CMContext::ThrowException(const wchar_t *message, const wchar_t *className) {

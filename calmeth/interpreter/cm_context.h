@@ -7,6 +7,10 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/object/cm_object.h"
 
+namespace SSystem {
+class SSynchronism;
+}
+
 namespace Calmeth {
 
 class CMContext : public SSystem::SObject {
@@ -36,6 +40,11 @@ class CMContext : public SSystem::SObject {
   // Stop requests come from other threads.
   int32_t GetCompletionCode() const { return completion_.load(std::memory_order_acquire); }
   void SetCompletionCode(int32_t code) { completion_.store(code, std::memory_order_release); }
+
+  // Waits on the object: 0 signalled (its own result), 4 time-out, 2 the context is being
+  // stopped. Up to 100 ms is one plain wait; longer or unlimited (-1) waits go in 10 ms
+  // slices that see the stop.
+  int32_t WaitFor(SSystem::SSynchronism *sync, int64_t ms);
 
   // Pending exception: the first error wins.
   void ThrowException(const wchar_t *message, const wchar_t *className);

@@ -150,6 +150,20 @@ class CMObject : public SSystem::SObject {
   virtual int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file);
   virtual int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element);
 
+  // Monitors: the holder is identified by its key (its context). Enter answers 0 once held,
+  // else the failed wait's result; Exit is true when it released the monitor completely;
+  // Wait answers 0 notified, 4 time-out, 2 stopping, or 1 after raising.
+  static int32_t MonitorEnter(CMObject *object, CMMonitorOwner *record, const void *key);
+  static bool MonitorExit(CMObject *object, const void *key);
+  static int32_t MonitorWait(CMObject *object, CMContext *ctx, int64_t timeoutMs);
+  static void MonitorNotify(CMObject *object);
+  static void MonitorNotifyAll(CMObject *object);
+  // Whether key holds the monitor, and how often (tests, diagnostics).
+  static int32_t MonitorHoldCount(CMObject *object, const void *key);
+  // The wait kinds of the waiter list, newest first, as digits ("01": an entry waiter, then
+  // an older one in wait).
+  static SSystem::SString MonitorWaiterKinds(CMObject *object);
+
   // Helpers for native code.
   static SSystem::SString GetMemberText(CMObject *object, CMContext *ctx, const wchar_t *name,
                                         const wchar_t *defaultText, bool *missing);
@@ -164,6 +178,10 @@ class CMObject : public SSystem::SObject {
 
  private:
   friend class Monitor;
+  // Waiter list steps, with the monitor lock held.
+  static void LinkWaiter(CMObject *object, Monitor *event);
+  static void UnlinkWaiter(CMObject *object, Monitor *event);
+  static void WakeEntryWaiters(CMObject *object);
 
   CMMonitorOwner *monitorOwner_ = nullptr;
   Monitor *monitorWaiters_ = nullptr;
