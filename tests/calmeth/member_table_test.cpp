@@ -47,8 +47,8 @@ TEST_F(MemberTable, ANameWithAZeroUnitComparesWithoutReadingPastTheKey) {
 }
 
 TEST_F(MemberTable, StoresReplaceAndReleaseTheOldValue) {
-  CMScriptOwner table;
   ProbeLog log;
+  CMScriptOwner table;
   auto *first = new ProbeValue(Calmeth::kKindOther, nullptr, &log);
   EXPECT_EQ(table.SetMemberValue(ctx_, L"x", first), first);
   EXPECT_EQ(first->GetReferenceCount(), 2);
@@ -99,8 +99,8 @@ TEST_F(MemberTable, SlotsAndRemovalsKeepTheRestInOrder) {
 }
 
 TEST_F(MemberTable, CopiesCloneEveryValueIntoAnExactArray) {
+  ProbeLog log;  // outlives the tables, whose ends delete the probes
   CMScriptOwner source;
-  ProbeLog log;
   auto *value = new ProbeValue(Calmeth::kKindOther, nullptr, &log);
   source.SetMemberValue(ctx_, L"v", value);
   ctx_->ReleaseObject(value);
