@@ -26,6 +26,7 @@ class CMNumber : public CMObject {
   double AsDouble() const { return integerForm_ ? integerValue_ : doubleValue_; }
 
   const wchar_t *GetScriptClassName() override;
+  CMObject *IsInstanceOfName(const wchar_t *className) override;
   bool IsInteger() override;
   bool IsNumber() override;
   bool IsObject() override;
@@ -33,6 +34,36 @@ class CMNumber : public CMObject {
   bool GetNumber(double &out) override;
   bool GetBoolean() override;
   CMObject *CloneDeep(CMContext *ctx) override;
+  bool ToText(SSystem::SString &out) override;
+  bool Equals(CMObject *other) override;
+  int32_t SetInteger(int64_t value) override;
+  int32_t SetNumber(double value) override;
+  int32_t SetText(const wchar_t *text) override;
+  CMObject *Copy(CMContext *ctx) override;
+  CMObject *UnaryPlus(CMContext *ctx) override;
+  CMObject *Negate(CMContext *ctx) override;
+  CMObject *BitNot(CMContext *ctx) override;
+  CMObject *Increment(CMContext *ctx) override;
+  CMObject *Decrement(CMContext *ctx) override;
+  CMObject *Multiply(CMContext *ctx, CMObject *other) override;
+  CMObject *Divide(CMContext *ctx, CMObject *other) override;
+  CMObject *Modulo(CMContext *ctx, CMObject *other) override;
+  CMObject *Add(CMContext *ctx, CMObject *other) override;
+  CMObject *Subtract(CMContext *ctx, CMObject *other) override;
+  CMObject *ShiftLeft(CMContext *ctx, CMObject *other) override;
+  CMObject *ShiftRight(CMContext *ctx, CMObject *other) override;
+  CMObject *ShiftRightUnsigned(CMContext *ctx, CMObject *other) override;
+  CMObject *BitAnd(CMContext *ctx, CMObject *other) override;
+  CMObject *BitOr(CMContext *ctx, CMObject *other) override;
+  CMObject *BitXor(CMContext *ctx, CMObject *other) override;
+  CMObject *Equal(CMContext *ctx, CMObject *other) override;
+  CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *GreaterOrEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *Greater(CMContext *ctx, CMObject *other) override;
+  CMObject *LessOrEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *Less(CMContext *ctx, CMObject *other) override;
+  CMObject *Assign(CMContext *ctx, CMObject *other) override;
+  int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
 
  private:
   bool integerForm_ = true;
@@ -47,7 +78,13 @@ class CMBoolean : public CMNumber {
   explicit CMBoolean(CMClass *cls) : CMNumber(cls, kKindBoolean) {}
 
   const wchar_t *GetScriptClassName() override;
+  CMObject *IsInstanceOfName(const wchar_t *className) override;
+  bool GetInteger(int64_t &out) override;
+  bool GetNumber(double &out) override;
+  bool ToText(SSystem::SString &out) override;
+  bool Equals(CMObject *other) override;
   CMObject *CloneDeep(CMContext *ctx) override;
+  CMObject *Assign(CMContext *ctx, CMObject *other) override;
 };
 
 }  // namespace Calmeth
