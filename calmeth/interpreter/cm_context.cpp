@@ -5,6 +5,7 @@
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
+#include "calmeth/values/string/cm_string.h"
 #include "system/thread/s_synchronism.h"
 
 #include <SDL3/SDL_timer.h>
@@ -146,6 +147,14 @@ CMObject *CMContext::NewNumber(double value) {
   if (result == nullptr) result = new CMNumber(cached_[kCachedNumber]);
   result->SetClassField(cached_[kCachedNumber]);
   result->StoreDouble(value);
+  return result;
+}
+
+CMObject *CMContext::NewString(const wchar_t *text) {
+  auto *result = static_cast<CMString *>(PopFree(kKindString));
+  if (result == nullptr) result = new CMString(cached_[kCachedString]);
+  result->SetClassField(cached_[kCachedString]);
+  result->GetText().AssignWide(text);
   return result;
 }
 

@@ -69,6 +69,8 @@ class CMContext : public SSystem::SObject {
   CMObject *NewInteger(int64_t value, int32_t integerKind);
   CMObject *NewInt32Number(int32_t value);
   CMObject *NewNumber(double value);
+  // A String of the wide text (above U+FFFF as surrogate pairs); null gives no text.
+  CMObject *NewString(const wchar_t *text);
   CMObject *NewException(const wchar_t *message);
   CMObject *NewExceptionByClassName(const wchar_t *message, const wchar_t *className);
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);

@@ -31,7 +31,8 @@ CMVirtualMachine::CMVirtualMachine() : CMObject(kKindOther) {
   const struct {
     int32_t slot;
     const wchar_t *name;
-  } rows[] = {{kCachedBoolean, L"boolean"}, {kCachedInteger, L"Integer"}, {kCachedNumber, L"Number"}};
+  } rows[] = {{kCachedBoolean, L"boolean"}, {kCachedInteger, L"Integer"}, {kCachedNumber, L"Number"},
+                {kCachedString, L"String"}};
   for (const auto &row : rows) {
     auto *cls = new CMClass(meta, row.name);
     cls->SetBaseClassPointer(object);

@@ -3,6 +3,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/number/cm_number_text.h"
+#include "calmeth/values/string/cm_string.h"
 
 namespace Calmeth {
 
@@ -170,7 +171,17 @@ CMObject *CMInteger::Decrement(CMContext *) {
 }
 
 CMObject *CMInteger::Multiply(CMContext *ctx, CMObject *other) { return Arithmetic(ctx, this, other, CMArithmetic::kMultiply); }
-CMObject *CMInteger::Add(CMContext *ctx, CMObject *other) { return Arithmetic(ctx, this, other, CMArithmetic::kAdd); }
+CMObject *CMInteger::Add(CMContext *ctx, CMObject *other) {
+  if (other != nullptr && !(other->IsInteger()) && other->IsString()) {
+    // Joined as texts, as the String on the left would.
+    CMObject *text = ctx->NewString(nullptr);
+    ToText(static_cast<CMString *>(text)->GetText());
+    CMObject *joined = text->Add(ctx, other);
+    ctx->ReleaseObject(text);
+    return joined;
+  }
+  return Arithmetic(ctx, this, other, CMArithmetic::kAdd);
+}
 CMObject *CMInteger::Subtract(CMContext *ctx, CMObject *other) { return Arithmetic(ctx, this, other, CMArithmetic::kSubtract); }
 CMObject *CMInteger::Divide(CMContext *ctx, CMObject *other) { return Arithmetic(ctx, this, other, CMArithmetic::kDivide); }
 // A remainder by a Number takes the double path (fmod): the sign of the dividend as for

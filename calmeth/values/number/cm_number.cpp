@@ -5,6 +5,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/number/cm_number_text.h"
+#include "calmeth/values/string/cm_string.h"
 
 namespace Calmeth {
 
@@ -154,7 +155,17 @@ CMObject *CMNumber::Decrement(CMContext *) {
 }
 
 CMObject *CMNumber::Multiply(CMContext *ctx, CMObject *other) { return Arithmetic(ctx, this, other, CMArithmetic::kMultiply); }
-CMObject *CMNumber::Add(CMContext *ctx, CMObject *other) { return Arithmetic(ctx, this, other, CMArithmetic::kAdd); }
+CMObject *CMNumber::Add(CMContext *ctx, CMObject *other) {
+  if (other != nullptr && !(IsIntegerForm() && other->IsInteger()) && other->IsString()) {
+    // Joined as texts, as the String on the left would.
+    CMObject *text = ctx->NewString(nullptr);
+    ToText(static_cast<CMString *>(text)->GetText());
+    CMObject *joined = text->Add(ctx, other);
+    ctx->ReleaseObject(text);
+    return joined;
+  }
+  return Arithmetic(ctx, this, other, CMArithmetic::kAdd);
+}
 CMObject *CMNumber::Subtract(CMContext *ctx, CMObject *other) { return Arithmetic(ctx, this, other, CMArithmetic::kSubtract); }
 
 CMObject *CMNumber::Divide(CMContext *ctx, CMObject *other) {
