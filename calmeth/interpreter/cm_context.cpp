@@ -5,6 +5,7 @@
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
+#include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/string/cm_string.h"
 #include "system/thread/s_synchronism.h"
 
@@ -155,6 +156,21 @@ CMObject *CMContext::NewString(const wchar_t *text) {
   if (result == nullptr) result = new CMString(cached_[kCachedString]);
   result->SetClassField(cached_[kCachedString]);
   result->GetText().AssignWide(text);
+  return result;
+}
+
+CMObject *CMContext::NewReference(CMObject *target) {
+  auto *result = static_cast<CMReference *>(PopFree(kKindReference));
+  if (result == nullptr) return new CMReference(target);
+  result->SetTarget(target);
+  return result;
+}
+
+CMObject *CMContext::NewPointer(CMObject *target, CMClass *declaredClass) {
+  auto *result = static_cast<CMPointer *>(PopFree(kKindPointer));
+  if (result == nullptr) return new CMPointer(target, declaredClass);
+  result->SetTarget(target);
+  result->SetDeclaredClass(declaredClass);
   return result;
 }
 

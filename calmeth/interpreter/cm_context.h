@@ -71,6 +71,9 @@ class CMContext : public SSystem::SObject {
   CMObject *NewNumber(double value);
   // A String of the wide text (above U+FFFF as surrogate pairs); null gives no text.
   CMObject *NewString(const wchar_t *text);
+  // The caller's reference of target passes to the new reference or pointer.
+  CMObject *NewReference(CMObject *target);
+  CMObject *NewPointer(CMObject *target, CMClass *declaredClass);
   CMObject *NewException(const wchar_t *message);
   CMObject *NewExceptionByClassName(const wchar_t *message, const wchar_t *className);
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);
