@@ -8,6 +8,7 @@
 #include "calmeth/values/object/cm_object.h"
 
 namespace SSystem {
+class SFileInterface;
 class SSynchronism;
 }
 
@@ -63,6 +64,10 @@ class CMContext : public SSystem::SObject {
                                CMObject **arguments, uint32_t count);
   static CMObject *InvokeBinding(CMContext *ctx, CMFunctionObject *function, CMObject *thisValue,
                                  CMObject **arguments, uint32_t count);
+
+  // Value records: a kind byte, a class name for objects, the value's own form.
+  static int32_t WriteObjectBinary(CMObject *value, CMContext *ctx, SSystem::SFileInterface *file);
+  static CMObject *ReadObjectBinary(CMContext *ctx, SSystem::SFileInterface *file);
 
   // Factories: every result carries one reference.
   CMObject *NewBoolean(bool value);

@@ -50,6 +50,10 @@ class CMScriptOwner : public BSLObject {
 
   void SetOwnedObject(BSLObject *object) { ownedObject_ = object; }
 
+  // Binary form: a count, then per member its name, the record's size and the record.
+  int32_t WriteMembersBinary(CMContext *ctx, SSystem::SFileInterface *file);
+  int32_t ReadMembersBinary(CMContext *ctx, SSystem::SFileInterface *file);
+
  private:
   void Reserve(uint32_t needed);
   void AppendEntry(const SSystem::SString &name, CMObject *value);

@@ -1,6 +1,7 @@
 #include "calmeth/values/number/cm_integer.h"
 
 #include "calmeth/interpreter/cm_context.h"
+#include "system/file/s_file_interface.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/number/cm_number_text.h"
 #include "calmeth/values/string/cm_string.h"
@@ -213,6 +214,22 @@ CMObject *CMInteger::Assign(CMContext *ctx, CMObject *other) {
 
 int32_t CMInteger::AssignMembers(CMContext *ctx, CMObject *source) {
   ctx->ReleaseObject(Assign(ctx, source));
+  return 0;
+}
+
+int32_t CMInteger::WriteBinary(CMContext *, SSystem::SFileInterface *file) {
+  if (file->Write(&value_, 8) != 8) return 1;
+  return file->Write(&integerKind_, 4) == 4 ? 0 : 1;
+}
+
+// The kind comes from the data: one outside 0..7 is taken as 7, so no narrowing step reads
+// past its table.
+int32_t CMInteger::ReadBinary(CMContext *, SSystem::SFileInterface *file) {
+  int64_t value = 0;
+  int32_t kind = 0;
+  if (file->Read(&value, 8) != 8 || file->Read(&kind, 4) != 4) return 1;
+  value_ = value;
+  integerKind_ = CheckedKind(kind);
   return 0;
 }
 

@@ -1,6 +1,9 @@
 #include "calmeth/values/number/cm_number.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "system/file/s_file_interface.h"
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/number/cm_number_arithmetic.h"
@@ -205,6 +208,33 @@ CMObject *CMNumber::Assign(CMContext *ctx, CMObject *other) {
 
 int32_t CMNumber::AssignMembers(CMContext *ctx, CMObject *source) {
   ctx->ReleaseObject(Assign(ctx, source));
+  return 0;
+}
+
+// Little-endian, as the machine stores them.
+int32_t CMNumber::WriteBinary(CMContext *, SSystem::SFileInterface *file) {
+  const uint8_t form = integerForm_ ? 1 : 0;
+  file->Write(&form, 1);
+  if (integerForm_) {
+    file->Write(&integerValue_, 4);
+  } else {
+    file->Write(&doubleValue_, 8);
+  }
+  return 0;
+}
+
+int32_t CMNumber::ReadBinary(CMContext *, SSystem::SFileInterface *file) {
+  uint8_t form = 0;
+  if (file->Read(&form, 1) != 1) return 1;
+  if (form != 0) {
+    int32_t value = 0;
+    if (file->Read(&value, 4) != 4) return 1;
+    StoreInt32(value);
+  } else {
+    double value = 0;
+    if (file->Read(&value, 8) != 8) return 1;
+    StoreDouble(value);
+  }
   return 0;
 }
 

@@ -64,6 +64,8 @@ class CMNumber : public CMObject {
   CMObject *Less(CMContext *ctx, CMObject *other) override;
   CMObject *Assign(CMContext *ctx, CMObject *other) override;
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
+  int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
 
  private:
   bool integerForm_ = true;

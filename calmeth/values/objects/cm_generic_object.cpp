@@ -142,4 +142,12 @@ int32_t CMGenericObject::AssignMembers(CMContext *ctx, CMObject *source) {
   return 0;
 }
 
+int32_t CMGenericObject::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  return WriteMembersBinary(ctx, file);
+}
+
+int32_t CMGenericObject::ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  return ReadMembersBinary(ctx, file);
+}
+
 }  // namespace Calmeth

@@ -31,6 +31,8 @@ class CMGenericObject : public CMObject, public CMScriptOwner {
   CMObject *RemoveMember(CMContext *ctx, const wchar_t *name) override;
   CMObject *Copy(CMContext *ctx) override;
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
+  int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
 };
 
 }  // namespace Calmeth
