@@ -1,0 +1,190 @@
+#include "calmeth/interpreter/cm_context.h"
+
+#include "calmeth/corelib/cm_exception_value.h"
+#include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_integer.h"
+#include "calmeth/values/number/cm_number.h"
+#include "calmeth/values/reference/cm_reference.h"
+#include "calmeth/values/string/cm_string.h"
+#include "system/thread/s_synchronism.h"
+
+#include <SDL3/SDL_timer.h>
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMContext, "Calmeth::CMContext", SSystem::SObject)
+
+CMContext::CMContext(CMVirtualMachine *machine, CMObject *owner)
+    : machine_(machine), owner_(owner) {
+  CMObject::AddRef(machine_);
+  CMObject::AddRef(owner_);
+  for (int32_t i = 0; i < kCachedClassCount; ++i) cached_[i] = machine_->GetCachedClass(i);
+}
+
+CMContext::~CMContext() {
+  ClearPendingException();
+  CMObject::ReleaseDirect(owner_);
+  owner_ = nullptr;
+  for (int32_t kind = kRecycledKindCount - 1; kind >= 0; --kind) {
+    while (freeCounts_[kind] > 0) CMObject::ReleaseDirect(freeLists_[kind][--freeCounts_[kind]]);
+  }
+  CMObject::ReleaseDirect(machine_);
+  machine_ = nullptr;
+}
+
+void CMContext::SetOwner(CMObject *owner) {
+  CMObject::AddRef(owner);
+  CMObject *old = owner_;
+  owner_ = owner;
+  ReleaseObject(old);
+}
+
+int32_t CMContext::WaitFor(SSystem::SSynchronism *sync, int64_t ms) {
+  if (ms != -1 && ms <= 100) return sync->Wait(ms < 0 ? 0 : ms);
+  const uint64_t start = SDL_GetTicks();
+  if (GetCompletionCode() != 0) return 2;
+  for (;;) {
+    int64_t slice = 10;
+    if (ms != -1) {
+      const uint64_t elapsed = SDL_GetTicks() - start;
+      const int64_t left = elapsed >= static_cast<uint64_t>(ms) ? 0 : ms - static_cast<int64_t>(elapsed);
+      if (left < slice) slice = left;
+    }
+    const int32_t result = sync->Wait(slice);
+    if (result != 4) return result;
+    if (ms != -1 && SDL_GetTicks() - start >= static_cast<uint64_t>(ms)) return 4;
+    if (GetCompletionCode() != 0) return 2;
+  }
+}
+
+void CMContext::ThrowException(const wchar_t *message, const wchar_t *className) {
+  if (pendingException_ != nullptr) return;
+  pendingException_ = NewExceptionByClassName(message, className);
+}
+
+void CMContext::SetPendingException(CMObject *exception) {
+  CMObject *old = pendingException_;
+  pendingException_ = exception;
+  ReleaseObject(old);
+}
+
+void CMContext::ClearPendingException() { SetPendingException(nullptr); }
+
+void CMContext::ReleaseObject(CMObject *object) {
+  if (object == nullptr || !object->DropReference()) return;
+  const int32_t kind = object->GetKind();
+  if (kind >= 0 && kind < kRecycledKindCount) {
+    if (freeCounts_[kind] >= kFreeListLimit) {
+      delete object;
+      return;
+    }
+    object->ResetCount();
+    object->ResetForReuse(this);
+    // The reset may have filled the list with nested values.
+    if (freeCounts_[kind] < kFreeListLimit) {
+      freeLists_[kind][freeCounts_[kind]++] = object;
+    } else {
+      delete object;
+    }
+    return;
+  }
+  object->ResetCount();
+  object->Finalize(this);
+  // A finalizer that kept this holds a reference of its own: the object lives on, reset.
+  if (object->DropReference()) delete object;
+}
+
+int32_t CMContext::GetFreeCount(int32_t kind) const {
+  return kind >= 0 && kind < kRecycledKindCount ? freeCounts_[kind] : 0;
+}
+
+CMObject *CMContext::PopFree(int32_t kind) {
+  if (freeCounts_[kind] == 0) return nullptr;
+  return freeLists_[kind][--freeCounts_[kind]];
+}
+
+CMObject *CMContext::CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
+                                        CMObject **arguments, uint32_t count) {
+  if (function == nullptr) return nullptr;
+  return function->Call(this, thisValue, arguments, count);
+}
+
+CMObject *CMContext::InvokeBinding(CMContext *ctx, CMFunctionObject *function,
+                                   CMObject *thisValue, CMObject **arguments, uint32_t count) {
+  return ctx->CallFunctionObject(function, thisValue, arguments, count);
+}
+
+CMObject *CMContext::NewBoolean(bool value) {
+  auto *result = static_cast<CMBoolean *>(PopFree(kKindBoolean));
+  if (result == nullptr) result = new CMBoolean(cached_[kCachedBoolean]);
+  result->SetClassField(cached_[kCachedBoolean]);
+  result->StoreInt32(value ? 1 : 0);
+  return result;
+}
+
+CMObject *CMContext::NewInteger(int64_t value, int32_t integerKind) {
+  if ((options_ & kOptionNumberOnly) != 0) {
+    if (value >= INT32_MIN && value <= INT32_MAX) return NewInt32Number(static_cast<int32_t>(value));
+    return NewNumber(static_cast<double>(value));
+  }
+  auto *result = static_cast<CMInteger *>(PopFree(kKindInteger));
+  if (result == nullptr) result = new CMInteger(cached_[kCachedInteger]);
+  result->SetClassField(cached_[kCachedInteger]);
+  result->Store(value, integerKind);
+  return result;
+}
+
+CMObject *CMContext::NewInt32Number(int32_t value) {
+  auto *result = static_cast<CMNumber *>(PopFree(kKindNumber));
+  if (result == nullptr) result = new CMNumber(cached_[kCachedNumber]);
+  result->SetClassField(cached_[kCachedNumber]);
+  result->StoreInt32(value);
+  return result;
+}
+
+CMObject *CMContext::NewNumber(double value) {
+  auto *result = static_cast<CMNumber *>(PopFree(kKindNumber));
+  if (result == nullptr) result = new CMNumber(cached_[kCachedNumber]);
+  result->SetClassField(cached_[kCachedNumber]);
+  result->StoreDouble(value);
+  return result;
+}
+
+CMObject *CMContext::NewString(const wchar_t *text) {
+  auto *result = static_cast<CMString *>(PopFree(kKindString));
+  if (result == nullptr) result = new CMString(cached_[kCachedString]);
+  result->SetClassField(cached_[kCachedString]);
+  result->GetText().AssignWide(text);
+  return result;
+}
+
+CMObject *CMContext::NewReference(CMObject *target) {
+  auto *result = static_cast<CMReference *>(PopFree(kKindReference));
+  if (result == nullptr) return new CMReference(target);
+  result->SetTarget(target);
+  return result;
+}
+
+CMObject *CMContext::NewPointer(CMObject *target, CMClass *declaredClass) {
+  auto *result = static_cast<CMPointer *>(PopFree(kKindPointer));
+  if (result == nullptr) return new CMPointer(target, declaredClass);
+  result->SetTarget(target);
+  result->SetDeclaredClass(declaredClass);
+  return result;
+}
+
+CMObject *CMContext::NewException(const wchar_t *message) {
+  return NewExceptionOfClass(message, nullptr);
+}
+
+CMObject *CMContext::NewExceptionByClassName(const wchar_t *message, const wchar_t *className) {
+  return NewExceptionOfClass(message, machine_->GetExceptionClass(className));
+}
+
+CMObject *CMContext::NewExceptionOfClass(const wchar_t *message, CMClass *cls) {
+  if (cls == nullptr) cls = cached_[kCachedException];
+  return new CMExceptionValue(cls, message);
+}
+
+}  // namespace Calmeth

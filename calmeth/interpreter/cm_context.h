@@ -1,0 +1,100 @@
+// The state of one script thread on a machine: its pending exception, its options, its free
+// lists of recycled values and the value factories that draw on them.
+#pragma once
+
+#include <cstdint>
+
+#include "calmeth/interpreter/cm_virtual_machine.h"
+#include "calmeth/values/object/cm_object.h"
+
+namespace SSystem {
+class SFileInterface;
+class SSynchronism;
+}
+
+namespace Calmeth {
+
+class CMContext : public SSystem::SObject {
+  BSL_DECLARE_RUNTIME_CLASS(CMContext)
+
+ public:
+  static constexpr int32_t kFreeListLimit = 16;
+  // Option bit 0: integers are made as Numbers.
+  static constexpr uint8_t kOptionNumberOnly = 1;
+
+  // Takes one reference of the machine and of the owner.
+  CMContext(CMVirtualMachine *machine, CMObject *owner);
+  ~CMContext() override;
+  CMContext(const CMContext &) = delete;
+  CMContext &operator=(const CMContext &) = delete;
+
+  CMVirtualMachine *GetMachine() const { return machine_; }
+  CMObject *GetOwner() const { return owner_; }
+  void SetOwner(CMObject *owner);
+  CMClass *GetCachedClass(int32_t index) const {
+    return index >= 0 && index < kCachedClassCount ? cached_[index] : nullptr;
+  }
+
+  uint8_t GetOptions() const { return options_; }
+  void SetOptions(uint8_t options) { options_ = options; }
+
+  // Stop requests come from other threads.
+  int32_t GetCompletionCode() const { return completion_.load(std::memory_order_acquire); }
+  void SetCompletionCode(int32_t code) { completion_.store(code, std::memory_order_release); }
+
+  // Waits on the object: 0 signalled (its own result), 4 time-out, 2 the context is being
+  // stopped. Up to 100 ms is one plain wait; longer or unlimited (-1) waits go in 10 ms
+  // slices that see the stop.
+  int32_t WaitFor(SSystem::SSynchronism *sync, int64_t ms);
+
+  // Pending exception: the first error wins.
+  void ThrowException(const wchar_t *message, const wchar_t *className);
+  CMObject *GetPendingException() const { return pendingException_; }
+  void SetPendingException(CMObject *exception);  // consumed
+  void ClearPendingException();
+
+  // Drops one reference; the last one recycles kinds 0 to 10 into the free lists and
+  // finalizes and deletes the others.
+  void ReleaseObject(CMObject *object);
+  // How many values wait in the free list of a kind (tests, diagnostics).
+  int32_t GetFreeCount(int32_t kind) const;
+
+  // Calls the function with this and the arguments; ref result or null.
+  CMObject *CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
+                               CMObject **arguments, uint32_t count);
+  static CMObject *InvokeBinding(CMContext *ctx, CMFunctionObject *function, CMObject *thisValue,
+                                 CMObject **arguments, uint32_t count);
+
+  // Value records: a kind byte, a class name for objects, the value's own form.
+  static int32_t WriteObjectBinary(CMObject *value, CMContext *ctx, SSystem::SFileInterface *file);
+  static CMObject *ReadObjectBinary(CMContext *ctx, SSystem::SFileInterface *file);
+
+  // Factories: every result carries one reference.
+  CMObject *NewBoolean(bool value);
+  CMObject *NewInteger(int64_t value, int32_t integerKind);
+  CMObject *NewInt32Number(int32_t value);
+  CMObject *NewNumber(double value);
+  // A String of the wide text (above U+FFFF as surrogate pairs); null gives no text.
+  CMObject *NewString(const wchar_t *text);
+  // The caller's reference of target passes to the new reference or pointer.
+  CMObject *NewReference(CMObject *target);
+  CMObject *NewPointer(CMObject *target, CMClass *declaredClass);
+  CMObject *NewException(const wchar_t *message);
+  CMObject *NewExceptionByClassName(const wchar_t *message, const wchar_t *className);
+  CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);
+
+ private:
+  // The top of a kind's free list, taken off it; null when empty.
+  CMObject *PopFree(int32_t kind);
+
+  CMVirtualMachine *machine_;
+  CMObject *owner_;
+  CMClass *cached_[kCachedClassCount] = {};
+  CMObject *freeLists_[kRecycledKindCount][kFreeListLimit] = {};
+  int32_t freeCounts_[kRecycledKindCount] = {};
+  CMObject *pendingException_ = nullptr;
+  uint8_t options_ = 0;
+  std::atomic<int32_t> completion_{0};
+};
+
+}  // namespace Calmeth

@@ -1,0 +1,68 @@
+// The machine: the class registry every context of it shares, and the classes it caches for
+// the contexts' factories.
+#pragma once
+
+#include <vector>
+
+#include "calmeth/values/object/cm_object.h"
+
+namespace Calmeth {
+
+class CMExceptionClass;
+
+// The cached classes, in the order contexts copy them.
+enum CMCachedClass : int32_t {
+  kCachedClass = 0,
+  kCachedVar,
+  kCachedFunction,
+  kCachedBoolean,
+  kCachedInteger,
+  kCachedNumber,
+  kCachedString,
+  kCachedArray,
+  kCachedArrayBuffer,
+  kCachedException,
+  kCachedObject,
+  kCachedHashMap,
+  kCachedStructure,
+  kCachedClassCount = 30,
+};
+
+class CMVirtualMachine : public CMObject {
+  BSL_DECLARE_RUNTIME_CLASS(CMVirtualMachine)
+
+ public:
+  // Builds and registers the classes every value of the factories needs: "Class",
+  // "Object", "boolean", "Integer", "Number", "Exception".
+  CMVirtualMachine();
+  ~CMVirtualMachine() override;
+
+  // Enters the class under its name (the registry keeps one reference), replacing and
+  // releasing any other value of that name; queued for set-up unless doNotQueue.
+  void RegisterClass(CMClass *cls, bool doNotQueue);
+  // A registered class, not referenced, or null.
+  CMClass *FindClass(const wchar_t *name);
+  // The exception class of that name, made and registered on first use; null gives the
+  // default "Exception".
+  CMClass *GetExceptionClass(const wchar_t *name);
+
+  CMClass *GetCachedClass(int32_t index) const {
+    return index >= 0 && index < kCachedClassCount ? cached_[index] : nullptr;
+  }
+
+  CMObject *CloneDeep(CMContext *ctx) override;
+
+ private:
+  // Registers a class just made and hands the maker's reference to the registry.
+  void Adopt(CMClass *cls);
+
+  struct Entry {
+    SSystem::SString name;
+    CMObject *value;
+  };
+  CMClass *cached_[kCachedClassCount] = {};
+  std::vector<Entry> registry_;
+  std::vector<CMClass *> setUpQueue_;
+};
+
+}  // namespace Calmeth

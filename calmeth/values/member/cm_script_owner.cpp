@@ -1,0 +1,182 @@
+#include "calmeth/values/member/cm_script_owner.h"
+
+#include <cstring>
+
+#include "calmeth/interpreter/cm_context.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMScriptOwner, "Calmeth::CMScriptOwner", BSLObject)
+
+CMScriptOwner::~CMScriptOwner() {
+  ClearMembers();
+  delete ownedObject_;
+}
+
+int32_t CMScriptOwner::CompareName(const SSystem::SString &entryName, const wchar_t *key) {
+  const uint32_t n = entryName.GetLength();
+  const char16_t *units = entryName.GetText();
+  const bool keyEmpty = key == nullptr || key[0] == 0;
+  if (n == 0 || units == nullptr) return keyEmpty ? 0 : -1;
+  if (keyEmpty) return 1;
+  for (uint32_t i = 0; i < n; ++i) {
+    // The key ends first: the longer entry sorts after it (also past a 0 unit in the entry,
+    // which a saved name may hold).
+    if (key[i] == 0) return 1;
+    const int64_t d = static_cast<int64_t>(static_cast<uint16_t>(units[i])) -
+                      static_cast<int64_t>(static_cast<int32_t>(key[i]));
+    if (d != 0) return d < 0 ? -1 : 1;
+  }
+  return key[n] != 0 ? -1 : 0;
+}
+
+uint32_t CMScriptOwner::GrownCapacity(uint32_t capacity, uint32_t needed) {
+  uint64_t grown = (uint64_t{capacity} + capacity / 2 + 7) & ~uint64_t{7};
+  if (grown < needed) grown = (uint64_t{needed} + 7) & ~uint64_t{7};
+  return grown > UINT32_MAX ? UINT32_MAX & ~uint32_t{7} : static_cast<uint32_t>(grown);
+}
+
+bool CMScriptOwner::Search(const wchar_t *name, uint32_t &position) const {
+  int64_t lo = 0;
+  int64_t hi = static_cast<int64_t>(count_) - 1;
+  while (lo <= hi) {
+    const int64_t mid = (lo + hi) / 2;
+    const int32_t order = CompareName(entries_[mid]->name, name);
+    if (order == 0) {
+      position = static_cast<uint32_t>(mid);
+      return true;
+    }
+    if (order < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  position = static_cast<uint32_t>(lo);
+  return false;
+}
+
+CMObject *CMScriptOwner::GetMemberValue(const wchar_t *name) {
+  uint32_t position = 0;
+  if (!Search(name, position)) return nullptr;
+  CMObject *value = entries_[position]->value;
+  CMObject::AddRef(value);
+  return value;
+}
+
+CMObject *CMScriptOwner::GetMemberValueAt(uint32_t index) {
+  if (index >= count_) return nullptr;
+  CMObject *value = entries_[index]->value;
+  CMObject::AddRef(value);
+  return value;
+}
+
+CMObject *CMScriptOwner::SetMemberValue(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  uint32_t position = 0;
+  if (Search(name, position)) {
+    CMObject *old = entries_[position]->value;
+    entries_[position]->value = value;
+    CMObject::AddRef(value);
+    if (ctx != nullptr) {
+      ctx->ReleaseObject(old);
+    } else {
+      CMObject::ReleaseDirect(old);
+    }
+    return value;
+  }
+  InsertMember(name, value);
+  CMObject::AddRef(value);
+  return value;
+}
+
+void CMScriptOwner::Reserve(uint32_t needed) {
+  if (needed <= capacity_) return;
+  const uint32_t capacity = GrownCapacity(capacity_, needed);
+  auto **grown = new Entry *[capacity]();
+  if (count_ != 0) std::memcpy(grown, entries_, sizeof(Entry *) * count_);
+  delete[] entries_;
+  entries_ = grown;
+  capacity_ = capacity;
+}
+
+void CMScriptOwner::InsertEmptySlots(uint32_t index, uint32_t n) {
+  if (n == 0) return;
+  if (index > count_) index = count_;
+  Reserve(count_ + n);
+  std::memmove(entries_ + index + n, entries_ + index, sizeof(Entry *) * (count_ - index));
+  for (uint32_t i = 0; i < n; ++i) entries_[index + i] = nullptr;
+  count_ += n;
+}
+
+uint32_t CMScriptOwner::InsertMember(const wchar_t *name, CMObject *value) {
+  uint32_t position = 0;
+  Search(name, position);
+  InsertEmptySlots(position, 1);
+  auto *entry = new Entry;
+  if (name != nullptr) entry->name.AssignWide(name);
+  entry->value = value;
+  entries_[position] = entry;
+  return position;
+}
+
+void CMScriptOwner::RemoveMembers(uint32_t index, uint32_t n) {
+  if (index >= count_) return;
+  if (n > count_ - index) n = count_ - index;
+  for (uint32_t i = index; i < index + n; ++i) delete entries_[i];
+  std::memmove(entries_ + index, entries_ + index + n, sizeof(Entry *) * (count_ - index - n));
+  count_ -= n;
+}
+
+void CMScriptOwner::RemoveAllMembers() {
+  // Released before the entries go: a value's end may look at nothing here.
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (entries_[i] == nullptr) continue;
+    CMObject *value = entries_[i]->value;
+    entries_[i]->value = nullptr;
+    CMObject::ReleaseDirect(value);
+  }
+  RemoveMembers(0, count_);
+}
+
+void CMScriptOwner::ClearMembers() {
+  RemoveAllMembers();
+  delete[] entries_;
+  entries_ = nullptr;
+  capacity_ = 0;
+}
+
+void CMScriptOwner::AppendEntry(const SSystem::SString &name, CMObject *value) {
+  Reserve(count_ + 1);
+  auto *entry = new Entry;
+  entry->name = name;
+  entry->value = value;
+  entries_[count_++] = entry;
+}
+
+void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep) {
+  if (&source == this) return;
+  RemoveAllMembers();
+  if (capacity_ < source.count_) {
+    auto **exact = new Entry *[source.count_]();
+    delete[] entries_;
+    entries_ = exact;
+    capacity_ = source.count_;
+  }
+  for (uint32_t i = 0; i < source.count_; ++i) {
+    const Entry *entry = source.entries_[i];
+    if (entry == nullptr) continue;
+    CMObject *copy = nullptr;
+    if (entry->value != nullptr) copy = deep ? entry->value->CloneDeep(ctx) : entry->value->Clone(ctx);
+    AppendEntry(entry->name, copy);
+  }
+}
+
+void CMScriptOwner::CloneMembersFrom(CMContext *ctx, CMScriptOwner &source) {
+  CopyMembersFrom(ctx, source, false);
+}
+
+void CMScriptOwner::DuplicateMembersFrom(CMContext *ctx, CMScriptOwner &source) {
+  CopyMembersFrom(ctx, source, true);
+}
+
+}  // namespace Calmeth

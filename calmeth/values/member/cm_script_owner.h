@@ -1,0 +1,68 @@
+// The sorted member table of every value with named members, held as a second base.
+#pragma once
+
+#include <cstdint>
+
+#include "calmeth/values/object/cm_object.h"
+
+namespace Calmeth {
+
+class CMScriptOwner : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(CMScriptOwner)
+
+ public:
+  struct Entry {
+    SSystem::SString name;
+    CMObject *value = nullptr;
+  };
+
+  CMScriptOwner() = default;
+  CMScriptOwner(const CMScriptOwner &) = delete;
+  CMScriptOwner &operator=(const CMScriptOwner &) = delete;
+  ~CMScriptOwner() override;
+
+  // Order of an entry name against a key: below 0 the entry sorts first. Code-unit order, a
+  // prefix first; null and empty are the empty name.
+  static int32_t CompareName(const SSystem::SString &entryName, const wchar_t *key);
+  // The growable tables' rule: the capacity that holds `needed` entries.
+  static uint32_t GrownCapacity(uint32_t capacity, uint32_t needed);
+
+  uint32_t GetMemberCount() const { return count_; }
+  uint32_t GetMemberCapacity() const { return capacity_; }
+  const Entry *GetEntry(uint32_t index) const { return index < count_ ? entries_[index] : nullptr; }
+
+  // Found: true and its position; else false and the position it would take.
+  bool Search(const wchar_t *name, uint32_t &position) const;
+
+  CMObject *GetMemberValue(const wchar_t *name);    // ref
+  CMObject *GetMemberValueAt(uint32_t index);       // ref
+  // Replaces or inserts; the table takes its own reference of value.
+  CMObject *SetMemberValue(CMContext *ctx, const wchar_t *name, CMObject *value);
+  // Inserts at the sorted position, value stored without a new reference.
+  uint32_t InsertMember(const wchar_t *name, CMObject *value);
+  // Frees the entries, not their values.
+  void RemoveMembers(uint32_t index, uint32_t n);
+  void InsertEmptySlots(uint32_t index, uint32_t n);
+  void ClearMembers();
+  void RemoveAllMembers();
+  void CloneMembersFrom(CMContext *ctx, CMScriptOwner &source);
+  void DuplicateMembersFrom(CMContext *ctx, CMScriptOwner &source);
+
+  void SetOwnedObject(BSLObject *object) { ownedObject_ = object; }
+
+  // Binary form: a count, then per member its name, the record's size and the record.
+  int32_t WriteMembersBinary(CMContext *ctx, SSystem::SFileInterface *file);
+  int32_t ReadMembersBinary(CMContext *ctx, SSystem::SFileInterface *file);
+
+ private:
+  void Reserve(uint32_t needed);
+  void AppendEntry(const SSystem::SString &name, CMObject *value);
+  void CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep);
+
+  BSLObject *ownedObject_ = nullptr;
+  Entry **entries_ = nullptr;
+  uint32_t count_ = 0;
+  uint32_t capacity_ = 0;
+};
+
+}  // namespace Calmeth

@@ -1,0 +1,75 @@
+// Integer: a 64-bit value narrowed to one of eight integer kinds on every store.
+#pragma once
+
+#include "calmeth/values/object/cm_object.h"
+
+namespace Calmeth {
+
+class CMInteger : public CMObject {
+  BSL_DECLARE_RUNTIME_CLASS(CMInteger)
+
+ public:
+  explicit CMInteger(CMClass *cls) : CMObject(kKindInteger, cls) {}
+
+  // v narrowed to the kind: the value bits stay, the sign bit is replicated upwards. A kind
+  // outside 0..7 is taken as 7.
+  static int64_t Narrow(int64_t value, int32_t integerKind);
+  static int32_t CheckedKind(int32_t integerKind) {
+    return integerKind >= 0 && integerKind <= 7 ? integerKind : 7;
+  }
+
+  int64_t GetValue() const { return value_; }
+  int32_t GetIntegerKind() const { return integerKind_; }
+  void Store(int64_t value, int32_t integerKind) {
+    integerKind_ = CheckedKind(integerKind);
+    value_ = Narrow(value, integerKind_);
+  }
+
+  const wchar_t *GetScriptClassName() override;
+  CMObject *IsInstanceOfName(const wchar_t *className) override;
+  bool IsInteger() override;
+  bool IsNumber() override;
+  bool IsObject() override;
+  bool GetInteger(int64_t &out) override;
+  bool GetNumber(double &out) override;
+  bool GetBoolean() override;
+  CMObject *CloneDeep(CMContext *ctx) override;
+  bool ToText(SSystem::SString &out) override;
+  bool Equals(CMObject *other) override;
+  int32_t SetInteger(int64_t value) override;
+  int32_t SetNumber(double value) override;
+  int32_t SetText(const wchar_t *text) override;
+  CMObject *Copy(CMContext *ctx) override;
+  CMObject *UnaryPlus(CMContext *ctx) override;
+  CMObject *Negate(CMContext *ctx) override;
+  CMObject *BitNot(CMContext *ctx) override;
+  CMObject *Increment(CMContext *ctx) override;
+  CMObject *Decrement(CMContext *ctx) override;
+  CMObject *Multiply(CMContext *ctx, CMObject *other) override;
+  CMObject *Divide(CMContext *ctx, CMObject *other) override;
+  CMObject *Modulo(CMContext *ctx, CMObject *other) override;
+  CMObject *Add(CMContext *ctx, CMObject *other) override;
+  CMObject *Subtract(CMContext *ctx, CMObject *other) override;
+  CMObject *ShiftLeft(CMContext *ctx, CMObject *other) override;
+  CMObject *ShiftRight(CMContext *ctx, CMObject *other) override;
+  CMObject *ShiftRightUnsigned(CMContext *ctx, CMObject *other) override;
+  CMObject *BitAnd(CMContext *ctx, CMObject *other) override;
+  CMObject *BitOr(CMContext *ctx, CMObject *other) override;
+  CMObject *BitXor(CMContext *ctx, CMObject *other) override;
+  CMObject *Equal(CMContext *ctx, CMObject *other) override;
+  CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *GreaterOrEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *Greater(CMContext *ctx, CMObject *other) override;
+  CMObject *LessOrEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *Less(CMContext *ctx, CMObject *other) override;
+  CMObject *Assign(CMContext *ctx, CMObject *other) override;
+  int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
+  int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+
+ private:
+  int64_t value_ = 0;
+  int32_t integerKind_ = 7;
+};
+
+}  // namespace Calmeth

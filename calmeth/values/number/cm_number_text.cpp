@@ -1,0 +1,60 @@
+#include "calmeth/values/number/cm_number_text.h"
+
+#include <cmath>
+#include <string>
+
+namespace Calmeth {
+
+void FormatIntegerText(int64_t value, SSystem::SString &out) {
+  out = SSystem::SString(std::to_string(value).c_str());
+}
+
+void FormatNumberText(double value, SSystem::SString &out) {
+  if (std::isnan(value)) {
+    out = SSystem::SString("0.0");
+    return;
+  }
+  std::string text;
+  if (value < 0) {
+    text += '-';
+    value = -value;
+  }
+  if (std::isinf(value)) {
+    out = SSystem::SString((text + "Infinity").c_str());
+    return;
+  }
+  int32_t digits = 9;
+  bool exponent = false;
+  int32_t t = 0;
+  if (value != 0) {
+    t = static_cast<int32_t>(std::floor(std::log10(value)));
+    if (t > 9 || t < -4) {
+      value *= std::pow(10.0, -t);
+      digits = 12;
+      exponent = true;
+    }
+  }
+  const double scale = std::pow(10.0, digits);
+  // Up to 10^10 with nine digits needs more than 63 bits.
+  const auto scaled = static_cast<unsigned __int128>(value * scale + 0.5);
+  const auto integerPart = static_cast<uint64_t>(scaled / static_cast<unsigned __int128>(scale));
+  text += std::to_string(integerPart);
+  text += '.';
+  const double fraction = (value - static_cast<double>(integerPart)) * scale + 0.5;
+  const auto f = fraction > 0 ? static_cast<uint64_t>(fraction) : 0;
+  if (f >= 1) {
+    std::string fractionDigits = std::to_string(f);
+    if (fractionDigits.size() < static_cast<size_t>(digits)) {
+      fractionDigits.insert(0, digits - fractionDigits.size(), '0');
+    }
+    while (!fractionDigits.empty() && fractionDigits.back() == '0') fractionDigits.pop_back();
+    text += fractionDigits;
+  }
+  if (exponent) {
+    text += t < 0 ? "E-" : "E+";
+    text += std::to_string(t < 0 ? -static_cast<int64_t>(t) : t);
+  }
+  out = SSystem::SString(text.c_str());
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,153 @@
+#include "calmeth/values/objects/cm_generic_object.h"
+
+#include <vector>
+
+#include "calmeth/interpreter/cm_context.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMGenericObject, "Calmeth::CMGenericObject", CMObject, CMScriptOwner)
+
+namespace {
+
+void RaiseNamed(CMContext *ctx, const wchar_t *name, const wchar_t *suffix) {
+  SSystem::SString message;
+  if (name != nullptr) message += name;
+  message += suffix;
+  ctx->ThrowException(message.GetWideCharArray(), nullptr);
+}
+
+}  // namespace
+
+void CMGenericObject::MembersText(CMScriptOwner &table, SSystem::SString &out) {
+  out = SSystem::SString(L"{");
+  for (uint32_t i = 0; i < table.GetMemberCount(); ++i) {
+    const Entry *entry = table.GetEntry(i);
+    if (entry == nullptr || entry->value == nullptr) continue;
+    out += entry->name;
+    out += L":";
+    SSystem::SString text;
+    if (entry->value->ToText(text)) {
+      CMObject *designated = entry->value->Dereference();
+      if (designated != nullptr && designated->GetKind() == kKindString) {
+        SSystem::SString escaped;
+        escaped.EncodeEscapeSequence(text.GetWideCharArray());
+        out += L"\"";
+        out += escaped;
+        out += L"\"";
+      } else {
+        out += text;
+      }
+    }
+    out += L",";
+  }
+  out += L"}";
+}
+
+bool CMGenericObject::IsObject() { return true; }
+
+bool CMGenericObject::ToText(SSystem::SString &out) {
+  MembersText(*this, out);
+  return true;
+}
+
+void CMGenericObject::ResetForReuse(CMContext *ctx) {
+  // The entries leave the table first, so a member that leads back here finds it empty.
+  std::vector<CMObject *> values;
+  for (uint32_t i = 0; i < GetMemberCount(); ++i) {
+    if (GetEntry(i) != nullptr && GetEntry(i)->value != nullptr) values.push_back(GetEntry(i)->value);
+  }
+  RemoveMembers(0, GetMemberCount());
+  for (CMObject *value : values) {
+    value->ResetForReuse(ctx);
+    ctx->ReleaseObject(value);
+  }
+  CMObject::ResetForReuse(ctx);
+}
+
+CMObject *CMGenericObject::Clone(CMContext *ctx) {
+  auto *copy = new CMGenericObject(GetClassField());
+  copy->CloneMembersFrom(ctx, *this);
+  return copy;
+}
+
+CMObject *CMGenericObject::CloneDeep(CMContext *ctx) {
+  auto *copy = new CMGenericObject(GetClassField());
+  copy->DuplicateMembersFrom(ctx, *this);
+  return copy;
+}
+
+CMObject *CMGenericObject::GetElement(CMContext *, int32_t index) {
+  if (index < 0) return nullptr;
+  return GetMemberValueAt(static_cast<uint32_t>(index));
+}
+
+const wchar_t *CMGenericObject::GetElementName(int32_t index) {
+  if (index < 0 || static_cast<uint32_t>(index) >= GetMemberCount()) return nullptr;
+  return const_cast<Entry *>(GetEntry(static_cast<uint32_t>(index)))->name.GetWideCharArray();
+}
+
+uint32_t CMGenericObject::GetElementCount() { return GetMemberCount(); }
+uint32_t CMGenericObject::GetLength() { return GetMemberCount(); }
+
+CMObject *CMGenericObject::GetMember(CMContext *, const wchar_t *name) { return GetMemberValue(name); }
+
+CMObject *CMGenericObject::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  CMObject *member = GetMemberValue(name);
+  if (member == nullptr) {
+    RaiseNamed(ctx, name, L" は未定義のメンバです");
+    ctx->ReleaseObject(value);
+    return nullptr;
+  }
+  if (value == nullptr) {
+    ctx->ThrowException(L"null を代入しようとしています", nullptr);
+    return member;
+  }
+  ctx->ReleaseObject(member->Assign(ctx, value));
+  ctx->ReleaseObject(value);
+  return member;
+}
+
+CMObject *CMGenericObject::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  uint32_t position = 0;
+  if (Search(name, position) && GetEntry(position)->value != nullptr) {
+    RaiseNamed(ctx, name, L" は二重定義です");
+    ctx->ReleaseObject(value);
+    return nullptr;
+  }
+  SetMemberValue(ctx, name, value);
+  return value;
+}
+
+CMObject *CMGenericObject::RemoveMember(CMContext *, const wchar_t *name) {
+  uint32_t position = 0;
+  if (!Search(name, position)) return nullptr;
+  CMObject *value = GetEntry(position)->value;
+  RemoveMembers(position, 1);
+  return value;
+}
+
+CMObject *CMGenericObject::Copy(CMContext *ctx) { return CloneDeep(ctx); }
+
+int32_t CMGenericObject::AssignMembers(CMContext *ctx, CMObject *source) {
+  if (source == nullptr) return 1;
+  const uint32_t count = source->GetElementCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    CMObject *value = source->GetElement(ctx, static_cast<int32_t>(i));
+    CMObject *copy = value != nullptr ? value->CloneDeep(ctx) : nullptr;
+    SetMemberValue(ctx, source->GetElementName(static_cast<int32_t>(i)), copy);
+    ctx->ReleaseObject(copy);
+    ctx->ReleaseObject(value);
+  }
+  return 0;
+}
+
+int32_t CMGenericObject::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  return WriteMembersBinary(ctx, file);
+}
+
+int32_t CMGenericObject::ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  return ReadMembersBinary(ctx, file);
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,38 @@
+// A plain object: its members in a sorted table, declared by DefineMember and changed in
+// place by SetMember.
+#pragma once
+
+#include "calmeth/values/member/cm_script_owner.h"
+#include "calmeth/values/object/cm_object.h"
+
+namespace Calmeth {
+
+class CMGenericObject : public CMObject, public CMScriptOwner {
+  BSL_DECLARE_RUNTIME_CLASS(CMGenericObject)
+
+ public:
+  explicit CMGenericObject(CMClass *cls, int32_t kind = kKindGenericObject) : CMObject(kind, cls) {}
+
+  // The text {name:value,...}; Strings quoted with escapes, null members left out.
+  static void MembersText(CMScriptOwner &table, SSystem::SString &out);
+
+  bool IsObject() override;
+  bool ToText(SSystem::SString &out) override;
+  void ResetForReuse(CMContext *ctx) override;
+  CMObject *Clone(CMContext *ctx) override;
+  CMObject *CloneDeep(CMContext *ctx) override;
+  CMObject *GetElement(CMContext *ctx, int32_t index) override;
+  const wchar_t *GetElementName(int32_t index) override;
+  uint32_t GetElementCount() override;
+  uint32_t GetLength() override;
+  CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
+  CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
+  CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
+  CMObject *RemoveMember(CMContext *ctx, const wchar_t *name) override;
+  CMObject *Copy(CMContext *ctx) override;
+  int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
+  int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+};
+
+}  // namespace Calmeth

@@ -1,0 +1,210 @@
+#include "calmeth/values/reference/cm_reference.h"
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/class/cm_class.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMReference, "Calmeth::CMReference", CMObject)
+BSL_IMPLEMENT_RUNTIME_CLASS(CMPointer, "Calmeth::CMPointer", CMReference)
+
+namespace {
+
+void Drop(CMContext *ctx, CMObject *value) {
+  if (ctx != nullptr) {
+    ctx->ReleaseObject(value);
+  } else {
+    CMObject::ReleaseDirect(value);
+  }
+}
+
+bool Empty(CMObject *other) { return other == nullptr || other->Dereference() == nullptr; }
+
+}  // namespace
+
+CMReference::~CMReference() { CMObject::ReleaseDirect(target_); }
+
+void CMReference::SetTarget(CMObject *target) {
+  CMObject *old = target_;
+  target_ = target;
+  CMObject::ReleaseDirect(old);
+}
+
+#define CM_FORWARD(Result, Call, Empty) \
+  if (target_ == nullptr) return Empty; \
+  return target_->Call
+
+const wchar_t *CMReference::GetScriptClassName() { CM_FORWARD(const wchar_t *, GetScriptClassName(), nullptr); }
+CMObject *CMReference::IsInstanceOfName(const wchar_t *className) { CM_FORWARD(CMObject *, IsInstanceOfName(className), nullptr); }
+CMObject *CMReference::IsInstanceOf(CMClass *cls) { CM_FORWARD(CMObject *, IsInstanceOf(cls), nullptr); }
+bool CMReference::IsInteger() { CM_FORWARD(bool, IsInteger(), false); }
+bool CMReference::IsNumber() { CM_FORWARD(bool, IsNumber(), false); }
+bool CMReference::IsString() { CM_FORWARD(bool, IsString(), false); }
+bool CMReference::IsObject() { CM_FORWARD(bool, IsObject(), false); }
+bool CMReference::GetInteger(int64_t &out) { CM_FORWARD(bool, GetInteger(out), false); }
+bool CMReference::GetNumber(double &out) { CM_FORWARD(bool, GetNumber(out), false); }
+bool CMReference::GetBoolean() { CM_FORWARD(bool, GetBoolean(), false); }
+
+bool CMReference::ToText(SSystem::SString &out) {
+  if (target_ != nullptr) return target_->ToText(out);
+  out = SSystem::SString(L"undefined");
+  return true;
+}
+
+bool CMReference::Equals(CMObject *other) {
+  if (other == this) return true;
+  if (Empty(other)) return Dereference() == nullptr;
+  if (target_ == nullptr) return false;
+  return target_->Equals(other->Dereference());
+}
+
+int32_t CMReference::SetInteger(int64_t value) { CM_FORWARD(int32_t, SetInteger(value), 1); }
+int32_t CMReference::SetNumber(double value) { CM_FORWARD(int32_t, SetNumber(value), 1); }
+int32_t CMReference::SetText(const wchar_t *text) { CM_FORWARD(int32_t, SetText(text), 1); }
+
+void CMReference::ResetForReuse(CMContext *ctx) {
+  CMObject *old = target_;
+  target_ = nullptr;
+  Drop(ctx, old);
+  CMObject::ResetForReuse(ctx);
+}
+
+CMObject *CMReference::Clone(CMContext *ctx) { CM_FORWARD(CMObject *, Clone(ctx), nullptr); }
+CMObject *CMReference::CloneDeep(CMContext *ctx) { CM_FORWARD(CMObject *, CloneDeep(ctx), nullptr); }
+CMObject *CMReference::Dereference() { CM_FORWARD(CMObject *, Dereference(), nullptr); }
+CMObject *CMReference::GetElement(CMContext *ctx, int32_t index) { CM_FORWARD(CMObject *, GetElement(ctx, index), nullptr); }
+const wchar_t *CMReference::GetElementName(int32_t index) { CM_FORWARD(const wchar_t *, GetElementName(index), nullptr); }
+
+CMObject *CMReference::SetElement(CMContext *ctx, int32_t index, CMObject *value) {
+  if (target_ != nullptr) return target_->SetElement(ctx, index, value);
+  Drop(ctx, value);
+  return nullptr;
+}
+
+uint32_t CMReference::GetElementCount() { CM_FORWARD(uint32_t, GetElementCount(), 0); }
+uint32_t CMReference::GetLength() { CM_FORWARD(uint32_t, GetLength(), 0); }
+
+CMObject *CMReference::KeepConst(CMContext *ctx, CMObject *result) {
+  if (result == nullptr || (GetDeclarationFlags() & kDeclConst) == 0) return result;
+  CMObject *wrapped = ctx->NewReference(result);
+  wrapped->SetDeclarationFlags((result->GetDeclarationFlags() & kDeclAccessMask) | kDeclConst);
+  return wrapped;
+}
+
+CMObject *CMReference::GetMember(CMContext *ctx, const wchar_t *name) {
+  if (target_ == nullptr) return nullptr;
+  return KeepConst(ctx, target_->GetMember(ctx, name));
+}
+
+CMObject *CMReference::SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  if (target_ == nullptr) {
+    Drop(ctx, value);
+    return nullptr;
+  }
+  return KeepConst(ctx, target_->SetMember(ctx, name, value));
+}
+
+CMObject *CMReference::DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  if (target_ != nullptr) return target_->DefineMember(ctx, name, value);
+  Drop(ctx, value);
+  return nullptr;
+}
+
+CMMethodBinding *CMReference::FindMethod(const wchar_t *name, CMMethodBinding &out) {
+  CM_FORWARD(CMMethodBinding *, FindMethod(name, out), nullptr);
+}
+
+#define CM_FORWARD_UNARY(Name) \
+  CMObject *CMReference::Name(CMContext *ctx) { CM_FORWARD(CMObject *, Name(ctx), nullptr); }
+#define CM_FORWARD_BINARY(Name)                                  \
+  CMObject *CMReference::Name(CMContext *ctx, CMObject *other) { \
+    CM_FORWARD(CMObject *, Name(ctx, other), nullptr);           \
+  }
+
+CM_FORWARD_UNARY(UnaryPlus)
+CM_FORWARD_UNARY(Negate)
+CM_FORWARD_UNARY(BitNot)
+CM_FORWARD_UNARY(Increment)
+CM_FORWARD_UNARY(Decrement)
+CM_FORWARD_BINARY(Multiply)
+CM_FORWARD_BINARY(Divide)
+CM_FORWARD_BINARY(Modulo)
+CM_FORWARD_BINARY(Add)
+CM_FORWARD_BINARY(Subtract)
+CM_FORWARD_BINARY(ShiftLeft)
+CM_FORWARD_BINARY(ShiftRight)
+CM_FORWARD_BINARY(ShiftRightUnsigned)
+CM_FORWARD_BINARY(BitAnd)
+CM_FORWARD_BINARY(BitOr)
+CM_FORWARD_BINARY(BitXor)
+CM_FORWARD_BINARY(Equal)
+CM_FORWARD_BINARY(NotEqual)
+CM_FORWARD_BINARY(GreaterOrEqual)
+CM_FORWARD_BINARY(Greater)
+CM_FORWARD_BINARY(LessOrEqual)
+CM_FORWARD_BINARY(Less)
+CM_FORWARD_BINARY(Assign)
+
+CMObject *CMReference::Copy(CMContext *ctx) { CM_FORWARD(CMObject *, CloneDeep(ctx), nullptr); }
+
+bool CMPointer::GetBoolean() { return target_ != nullptr && target_->GetBoolean(); }
+
+bool CMPointer::ToText(SSystem::SString &out) {
+  if (target_ != nullptr) return target_->ToText(out);
+  out = SSystem::SString(L"null");
+  return true;
+}
+
+CMObject *CMPointer::Clone(CMContext *ctx) {
+  CMObject::AddRef(target_);
+  return ctx->NewPointer(target_, declaredClass_);
+}
+
+CMObject *CMPointer::CloneDeep(CMContext *ctx) {
+  return ctx->NewPointer(target_ != nullptr ? target_->CloneDeep(ctx) : nullptr, declaredClass_);
+}
+
+CMClass *CMPointer::GetClass() {
+  CMObject *target = Dereference();
+  CMClass *cls = target != nullptr ? target->GetClassField() : GetClassField();
+  return cls != nullptr ? cls : declaredClass_;
+}
+
+CMObject *CMPointer::Equal(CMContext *ctx, CMObject *other) {
+  if (target_ != nullptr) return ctx->NewBoolean(target_->Equals(other));
+  return ctx->NewBoolean(Empty(other));
+}
+
+CMObject *CMPointer::NotEqual(CMContext *ctx, CMObject *other) {
+  if (target_ != nullptr) return ctx->NewBoolean(!target_->Equals(other));
+  return ctx->NewBoolean(!Empty(other));
+}
+
+CMObject *CMPointer::Assign(CMContext *ctx, CMObject *value) {
+  CMObject *target = value;
+  if (value != nullptr && declaredClass_ != nullptr) {
+    CMObject *designated = value->Dereference();
+    CMObject *instance = value->IsInstanceOf(declaredClass_);
+    if (instance == nullptr && designated != nullptr) {
+      SSystem::SString message;
+      CMClass *from = designated->GetClass();
+      if (from != nullptr) {
+        message += from->GetWideName();
+        message += L" から ";
+      }
+      message += declaredClass_->GetWideName();
+      message += L" へ型変換できません";
+      ctx->ThrowException(message.GetWideCharArray(), nullptr);
+      return nullptr;
+    }
+    target = instance;
+  }
+  CMObject::AddRef(target);
+  CMObject *old = target_;
+  target_ = target;
+  ctx->ReleaseObject(old);
+  AddRef();
+  return this;
+}
+
+}  // namespace Calmeth

@@ -1,0 +1,104 @@
+// References and pointers: values that designate another value and hand most operations on
+// to it. A pointer may also restrict its targets to one class.
+#pragma once
+
+#include "calmeth/values/object/cm_object.h"
+
+namespace Calmeth {
+
+class CMReference : public CMObject {
+  BSL_DECLARE_RUNTIME_CLASS(CMReference)
+
+ public:
+  explicit CMReference(CMObject *target, int32_t kind = kKindReference)
+      : CMObject(kind), target_(target) {}
+  ~CMReference() override;
+
+  CMObject *GetTarget() const { return target_; }
+  // Takes over the caller's reference of target; the old one is dropped directly.
+  void SetTarget(CMObject *target);
+
+  const wchar_t *GetScriptClassName() override;
+  CMObject *IsInstanceOfName(const wchar_t *className) override;
+  CMObject *IsInstanceOf(CMClass *cls) override;
+  bool IsInteger() override;
+  bool IsNumber() override;
+  bool IsString() override;
+  bool IsObject() override;
+  bool GetInteger(int64_t &out) override;
+  bool GetNumber(double &out) override;
+  bool GetBoolean() override;
+  bool ToText(SSystem::SString &out) override;
+  bool Equals(CMObject *other) override;
+  int32_t SetInteger(int64_t value) override;
+  int32_t SetNumber(double value) override;
+  int32_t SetText(const wchar_t *text) override;
+  void ResetForReuse(CMContext *ctx) override;
+  CMObject *Clone(CMContext *ctx) override;
+  CMObject *CloneDeep(CMContext *ctx) override;
+  CMObject *Dereference() override;
+  CMObject *GetElement(CMContext *ctx, int32_t index) override;
+  const wchar_t *GetElementName(int32_t index) override;
+  CMObject *SetElement(CMContext *ctx, int32_t index, CMObject *value) override;
+  uint32_t GetElementCount() override;
+  uint32_t GetLength() override;
+  CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
+  CMObject *SetMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
+  CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
+  CMMethodBinding *FindMethod(const wchar_t *name, CMMethodBinding &out) override;
+  CMObject *UnaryPlus(CMContext *ctx) override;
+  CMObject *Negate(CMContext *ctx) override;
+  CMObject *BitNot(CMContext *ctx) override;
+  CMObject *Increment(CMContext *ctx) override;
+  CMObject *Decrement(CMContext *ctx) override;
+  CMObject *Multiply(CMContext *ctx, CMObject *other) override;
+  CMObject *Divide(CMContext *ctx, CMObject *other) override;
+  CMObject *Modulo(CMContext *ctx, CMObject *other) override;
+  CMObject *Add(CMContext *ctx, CMObject *other) override;
+  CMObject *Subtract(CMContext *ctx, CMObject *other) override;
+  CMObject *ShiftLeft(CMContext *ctx, CMObject *other) override;
+  CMObject *ShiftRight(CMContext *ctx, CMObject *other) override;
+  CMObject *ShiftRightUnsigned(CMContext *ctx, CMObject *other) override;
+  CMObject *BitAnd(CMContext *ctx, CMObject *other) override;
+  CMObject *BitOr(CMContext *ctx, CMObject *other) override;
+  CMObject *BitXor(CMContext *ctx, CMObject *other) override;
+  CMObject *Equal(CMContext *ctx, CMObject *other) override;
+  CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *GreaterOrEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *Greater(CMContext *ctx, CMObject *other) override;
+  CMObject *LessOrEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *Less(CMContext *ctx, CMObject *other) override;
+  CMObject *Assign(CMContext *ctx, CMObject *other) override;
+  CMObject *Copy(CMContext *ctx) override;
+
+ protected:
+  // A member read through a const reference stays const.
+  CMObject *KeepConst(CMContext *ctx, CMObject *result);
+
+  CMObject *target_;
+};
+
+class CMPointer : public CMReference {
+  BSL_DECLARE_RUNTIME_CLASS(CMPointer)
+
+ public:
+  CMPointer(CMObject *target, CMClass *declaredClass)
+      : CMReference(target, kKindPointer), declaredClass_(declaredClass) {}
+
+  CMClass *GetDeclaredClass() const { return declaredClass_; }
+  void SetDeclaredClass(CMClass *cls) { declaredClass_ = cls; }
+
+  bool GetBoolean() override;
+  bool ToText(SSystem::SString &out) override;
+  CMObject *Clone(CMContext *ctx) override;
+  CMObject *CloneDeep(CMContext *ctx) override;
+  CMClass *GetClass() override;
+  CMObject *Equal(CMContext *ctx, CMObject *other) override;
+  CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *Assign(CMContext *ctx, CMObject *other) override;
+
+ private:
+  CMClass *declaredClass_;
+};
+
+}  // namespace Calmeth

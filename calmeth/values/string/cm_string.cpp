@@ -1,0 +1,227 @@
+#include "calmeth/values/string/cm_string.h"
+
+#include <cstring>
+#include <string>
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/number/cm_number_text.h"
+#include "script/runtime/setup/script_limits.h"
+#include "system/file/s_file_interface.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMString, "Calmeth::CMString", CMObject)
+
+namespace {
+
+SSystem::SString Reversed(const SSystem::SString &text) {
+  SSystem::SString result;
+  const uint32_t n = text.GetLength();
+  if (text.IsNull()) return result;
+  std::u16string units(text.GetText(), n);
+  std::u16string flipped(units.rbegin(), units.rend());
+  result.AssignUTF16(flipped.c_str(), n);
+  return result;
+}
+
+CMObject *NewStringOf(CMContext *ctx, SSystem::SString &text) {
+  CMObject *result = ctx->NewString(nullptr);
+  static_cast<CMString *>(result)->GetText() = text;
+  return result;
+}
+
+}  // namespace
+
+bool CMString::FitsLimit(CMContext *ctx, uint64_t units) {
+  if (units <= BVSRuntime::MaxScriptStringUnits()) return true;
+  ctx->ThrowException(L"メモリが不足しています。", nullptr);
+  return false;
+}
+
+int64_t CMString::ParseInteger(const SSystem::SString &text) {
+  uint64_t value = 0;
+  bool negative = false;
+  bool signSeen = false;
+  bool digitSeen = false;
+  const char16_t *units = text.GetText();
+  for (uint32_t i = 0; i < text.GetLength(); ++i) {
+    const char16_t c = units[i];
+    if (c >= u'0' && c <= u'9') {
+      value = (digitSeen ? value * 10 : 0) + static_cast<uint64_t>(c - u'0');
+      digitSeen = true;
+    } else if ((c == u'-' || c == u'+') && !digitSeen && !signSeen) {
+      negative = c == u'-';
+      signSeen = true;
+    } else if (c > 0x20) {
+      break;
+    }
+  }
+  if (!digitSeen) return INT64_MIN;
+  return static_cast<int64_t>(negative ? 0 - value : value);
+}
+
+const wchar_t *CMString::GetScriptClassName() { return L"String"; }
+
+CMObject *CMString::IsInstanceOfName(const wchar_t *className) {
+  return className != nullptr && SSystem::CompareWideText(className, L"String") == 0 ? this : nullptr;
+}
+
+bool CMString::IsString() { return true; }
+bool CMString::IsObject() { return true; }
+
+bool CMString::GetInteger(int64_t &out) {
+  out = ParseInteger(text_);
+  return true;
+}
+
+bool CMString::GetNumber(double &out) {
+  out = text_.AsReal(10);
+  return true;
+}
+
+bool CMString::GetBoolean() { return text_.GetLength() != 0; }
+
+bool CMString::ToText(SSystem::SString &out) {
+  out = text_;
+  return true;
+}
+
+bool CMString::SameText(const SSystem::SString &other) const {
+  const uint32_t n = text_.GetLength();
+  if (other.GetLength() != n) return false;
+  return n == 0 || std::memcmp(text_.GetText(), other.GetText(), n * sizeof(char16_t)) == 0;
+}
+
+int32_t CMString::Order(const SSystem::SString &other) const {
+  const uint32_t a = text_.GetLength();
+  const uint32_t b = other.GetLength();
+  const uint32_t common = a < b ? a : b;
+  for (uint32_t i = 0; i < common; ++i) {
+    const int32_t d = static_cast<int32_t>(static_cast<uint16_t>(text_.GetText()[i])) -
+                      static_cast<int32_t>(static_cast<uint16_t>(other.GetText()[i]));
+    if (d != 0) return d;
+  }
+  return a == b ? 0 : (a < b ? -1 : 1);
+}
+
+bool CMString::Equals(CMObject *other) {
+  if (other == nullptr) return false;
+  SSystem::SString text;
+  return other->ToText(text) && SameText(text);
+}
+
+int32_t CMString::SetInteger(int64_t value) {
+  FormatIntegerText(value, text_);
+  return 0;
+}
+
+int32_t CMString::SetNumber(double value) {
+  text_.SetRealNumber(value, 0);
+  return 0;
+}
+
+int32_t CMString::SetText(const wchar_t *text) {
+  text_.AssignWide(text);
+  return 0;
+}
+
+void CMString::ResetForReuse(CMContext *ctx) {
+  text_.SetNull();
+  CMObject::ResetForReuse(ctx);
+}
+
+CMObject *CMString::CloneDeep(CMContext *ctx) { return NewStringOf(ctx, text_); }
+CMObject *CMString::Copy(CMContext *ctx) { return CloneDeep(ctx); }
+CMObject *CMString::UnaryPlus(CMContext *ctx) { return CloneDeep(ctx); }
+
+CMObject *CMString::Negate(CMContext *ctx) {
+  SSystem::SString flipped = Reversed(text_);
+  return NewStringOf(ctx, flipped);
+}
+
+CMObject *CMString::Multiply(CMContext *ctx, CMObject *other) {
+  int64_t times = 0;
+  if (other == nullptr || !other->GetInteger(times)) return nullptr;
+  const auto count = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(times)));
+  const uint64_t magnitude = count < 0 ? 0 - static_cast<int64_t>(count) : count;
+  if (!FitsLimit(ctx, magnitude * text_.GetLength())) return nullptr;
+  SSystem::SString copy = text_;
+  copy *= count;
+  return NewStringOf(ctx, copy);
+}
+
+CMObject *CMString::Add(CMContext *ctx, CMObject *other) {
+  SSystem::SString tail;
+  if (other == nullptr || !other->ToText(tail)) return nullptr;
+  if (!FitsLimit(ctx, uint64_t{text_.GetLength()} + tail.GetLength())) return nullptr;
+  SSystem::SString joined = text_;
+  joined += tail;
+  return NewStringOf(ctx, joined);
+}
+
+CMObject *CMString::Equal(CMContext *ctx, CMObject *other) {
+  CMObject *target = other != nullptr ? other->Dereference() : nullptr;
+  SSystem::SString text;
+  return ctx->NewBoolean(target != nullptr && target->ToText(text) && SameText(text));
+}
+
+CMObject *CMString::NotEqual(CMContext *ctx, CMObject *other) {
+  CMObject *target = other != nullptr ? other->Dereference() : nullptr;
+  SSystem::SString text;
+  return ctx->NewBoolean(!(target != nullptr && target->ToText(text) && SameText(text)));
+}
+
+CMObject *CMString::Ordered(CMContext *ctx, CMObject *other, bool (*test)(int32_t)) {
+  SSystem::SString text;
+  if (other == nullptr || !other->ToText(text)) return ctx->NewBoolean(false);
+  return ctx->NewBoolean(test(Order(text)));
+}
+
+CMObject *CMString::GreaterOrEqual(CMContext *ctx, CMObject *other) {
+  return Ordered(ctx, other, [](int32_t d) { return d >= 0; });
+}
+CMObject *CMString::Greater(CMContext *ctx, CMObject *other) {
+  return Ordered(ctx, other, [](int32_t d) { return d > 0; });
+}
+CMObject *CMString::LessOrEqual(CMContext *ctx, CMObject *other) {
+  return Ordered(ctx, other, [](int32_t d) { return d <= 0; });
+}
+CMObject *CMString::Less(CMContext *ctx, CMObject *other) {
+  return Ordered(ctx, other, [](int32_t d) { return d < 0; });
+}
+
+CMObject *CMString::Assign(CMContext *ctx, CMObject *other) {
+  if (other == nullptr || !other->ToText(text_)) {
+    if (other == nullptr) text_.SetNull();
+    ctx->ThrowException(L"文字列へ変換できません", nullptr);
+    return nullptr;
+  }
+  AddRef();
+  return this;
+}
+
+int32_t CMString::WriteBinary(CMContext *, SSystem::SFileInterface *file) {
+  const uint32_t n = text_.GetLength();
+  const uint8_t prefix[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                             static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
+  if (file->Write(prefix, 4) != 4) return 1;
+  if (n == 0) return 0;
+  std::string bytes(size_t{n} * 2, '\0');
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto unit = static_cast<uint16_t>(text_.GetText()[i]);
+    bytes[2 * i] = static_cast<char>(unit & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(unit >> 8);
+  }
+  return file->Write(bytes.data(), bytes.size()) == bytes.size() ? 0 : 1;
+}
+
+int32_t CMString::ReadBinary(CMContext *, SSystem::SFileInterface *file) {
+  return SSystem::SInputStream::ReadString(file, text_);
+}
+
+int32_t CMString::AssignMembers(CMContext *ctx, CMObject *source) {
+  ctx->ReleaseObject(Assign(ctx, source));
+  return 0;
+}
+
+}  // namespace Calmeth

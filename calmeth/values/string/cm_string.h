@@ -1,0 +1,61 @@
+// String: UTF-16 text, changed in place only by stores and reads; every operator answers a
+// new String.
+#pragma once
+
+#include "calmeth/values/object/cm_object.h"
+
+namespace Calmeth {
+
+class CMString : public CMObject {
+  BSL_DECLARE_RUNTIME_CLASS(CMString)
+
+ public:
+  explicit CMString(CMClass *cls) : CMObject(kKindString, cls) {}
+
+  SSystem::SString &GetText() { return text_; }
+  // Whether a text of this many units may be made; raises the out-of-memory text if not.
+  static bool FitsLimit(CMContext *ctx, uint64_t units);
+  // Decimal reading: blanks skipped anywhere, one sign before the digits, the first other
+  // unit ends it; no digit gives the most negative value.
+  static int64_t ParseInteger(const SSystem::SString &text);
+
+  const wchar_t *GetScriptClassName() override;
+  CMObject *IsInstanceOfName(const wchar_t *className) override;
+  bool IsString() override;
+  bool IsObject() override;
+  bool GetInteger(int64_t &out) override;
+  bool GetNumber(double &out) override;
+  bool GetBoolean() override;
+  bool ToText(SSystem::SString &out) override;
+  bool Equals(CMObject *other) override;
+  int32_t SetInteger(int64_t value) override;
+  int32_t SetNumber(double value) override;
+  int32_t SetText(const wchar_t *text) override;
+  void ResetForReuse(CMContext *ctx) override;
+  CMObject *CloneDeep(CMContext *ctx) override;
+  CMObject *Copy(CMContext *ctx) override;
+  CMObject *UnaryPlus(CMContext *ctx) override;
+  CMObject *Negate(CMContext *ctx) override;
+  CMObject *Multiply(CMContext *ctx, CMObject *other) override;
+  CMObject *Add(CMContext *ctx, CMObject *other) override;
+  CMObject *Equal(CMContext *ctx, CMObject *other) override;
+  CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *GreaterOrEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *Greater(CMContext *ctx, CMObject *other) override;
+  CMObject *LessOrEqual(CMContext *ctx, CMObject *other) override;
+  CMObject *Less(CMContext *ctx, CMObject *other) override;
+  CMObject *Assign(CMContext *ctx, CMObject *other) override;
+  int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
+
+ private:
+  // Code-unit order, then length; null and empty alike.
+  int32_t Order(const SSystem::SString &other) const;
+  bool SameText(const SSystem::SString &other) const;
+  CMObject *Ordered(CMContext *ctx, CMObject *other, bool (*test)(int32_t));
+
+  SSystem::SString text_;
+};
+
+}  // namespace Calmeth

@@ -1,0 +1,121 @@
+#include <string>
+#include <vector>
+
+#include "calmeth/values/member/cm_script_owner.h"
+#include "calmeth_fixture.h"
+
+namespace {
+
+using Calmeth::CMObject;
+using Calmeth::CMScriptOwner;
+using CalmethTest::ProbeLog;
+using CalmethTest::ProbeValue;
+
+class MemberTable : public CalmethTest::CalmethTestBase {
+ protected:
+  std::vector<std::u16string> Names(const CMScriptOwner &table) {
+    std::vector<std::u16string> names;
+    for (uint32_t i = 0; i < table.GetMemberCount(); ++i) {
+      const SSystem::SString &name = table.GetEntry(i)->name;
+      names.emplace_back(name.GetText() ? name.GetText() : u"", name.GetLength());
+    }
+    return names;
+  }
+};
+
+TEST_F(MemberTable, NamesSortByCodeUnitsWithPrefixesFirst) {
+  CMScriptOwner table;
+  for (const wchar_t *name : {L"b", L"ab", L"", L"a", L"B", L"\U0001F600", L"\uFFFF"}) {
+    table.SetMemberValue(ctx_, name, nullptr);
+  }
+  // U+1F600 is stored as the pair D83D DE00, which sorts below U+FFFF.
+  const std::vector<std::u16string> expected = {u"", u"B", u"a", u"ab", u"b", u"\U0001F600", u"\uFFFF"};
+  EXPECT_EQ(Names(table), expected);
+  uint32_t position = 99;
+  EXPECT_TRUE(table.Search(nullptr, position));
+  EXPECT_EQ(position, 0u);
+  EXPECT_FALSE(table.Search(L"aa", position));
+  EXPECT_EQ(position, 3u);
+}
+
+TEST_F(MemberTable, ANameWithAZeroUnitComparesWithoutReadingPastTheKey) {
+  SSystem::SString stored(L"a");
+  stored.AppendUTF16(u"\0b", 2);
+  EXPECT_GT(CMScriptOwner::CompareName(stored, L"a"), 0);
+  EXPECT_LT(CMScriptOwner::CompareName(SSystem::SString(L"a"), L"a\u0001"), 0);
+  EXPECT_EQ(CMScriptOwner::CompareName(SSystem::SString(), L""), 0);
+}
+
+TEST_F(MemberTable, StoresReplaceAndReleaseTheOldValue) {
+  ProbeLog log;
+  CMScriptOwner table;
+  auto *first = new ProbeValue(Calmeth::kKindOther, nullptr, &log);
+  EXPECT_EQ(table.SetMemberValue(ctx_, L"x", first), first);
+  EXPECT_EQ(first->GetReferenceCount(), 2);
+  ctx_->ReleaseObject(first);
+  CMObject *second = ctx_->NewInt32Number(3);
+  table.SetMemberValue(ctx_, L"x", second);
+  ctx_->ReleaseObject(second);
+  EXPECT_EQ(log.deletions, 1);
+  EXPECT_EQ(table.GetMemberCount(), 1u);
+  CMObject *read = table.GetMemberValue(L"x");
+  EXPECT_EQ(read, second);
+  EXPECT_EQ(read->GetReferenceCount(), 2);
+  ctx_->ReleaseObject(read);
+  EXPECT_EQ(table.GetMemberValue(L"y"), nullptr);
+  EXPECT_EQ(table.GetMemberValueAt(1), nullptr);
+}
+
+TEST_F(MemberTable, TheEntryArrayGrowsByHalfInStepsOfEight) {
+  CMScriptOwner table;
+  std::vector<uint32_t> capacities;
+  for (int i = 0; i < 20; ++i) {
+    table.SetMemberValue(ctx_, std::to_wstring(100 + i).c_str(), nullptr);
+    if (capacities.empty() || capacities.back() != table.GetMemberCapacity()) {
+      capacities.push_back(table.GetMemberCapacity());
+    }
+  }
+  EXPECT_EQ(capacities, (std::vector<uint32_t>{8, 16, 24}));
+  EXPECT_EQ(CMScriptOwner::GrownCapacity(8, 40), 40u);
+  EXPECT_EQ(CMScriptOwner::GrownCapacity(0, 0), 0u);
+}
+
+TEST_F(MemberTable, SlotsAndRemovalsKeepTheRestInOrder) {
+  CMScriptOwner table;
+  for (const wchar_t *name : {L"a", L"b", L"c", L"d"}) table.SetMemberValue(ctx_, name, nullptr);
+  table.RemoveMembers(1, 2);
+  EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"a", u"d"}));
+  table.RemoveMembers(1, 50);  // clipped
+  EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"a"}));
+  table.InsertEmptySlots(7, 2);  // at the end
+  EXPECT_EQ(table.GetMemberCount(), 3u);
+  EXPECT_EQ(table.GetEntry(1), nullptr);
+  table.RemoveMembers(1, 2);
+  table.RemoveAllMembers();
+  EXPECT_EQ(table.GetMemberCount(), 0u);
+  EXPECT_EQ(table.GetMemberCapacity(), 8u);
+  table.ClearMembers();
+  EXPECT_EQ(table.GetMemberCapacity(), 0u);
+}
+
+TEST_F(MemberTable, CopiesCloneEveryValueIntoAnExactArray) {
+  ProbeLog log;  // outlives the tables, whose ends delete the probes
+  CMScriptOwner source;
+  auto *value = new ProbeValue(Calmeth::kKindOther, nullptr, &log);
+  source.SetMemberValue(ctx_, L"v", value);
+  ctx_->ReleaseObject(value);
+  source.SetMemberValue(ctx_, L"n", nullptr);
+
+  CMScriptOwner copy;
+  copy.DuplicateMembersFrom(ctx_, source);
+  EXPECT_EQ(copy.GetMemberCapacity(), 2u);
+  EXPECT_EQ(Names(copy), (std::vector<std::u16string>{u"n", u"v"}));
+  EXPECT_EQ(copy.GetEntry(0)->value, nullptr);
+  ASSERT_NE(copy.GetEntry(1)->value, nullptr);
+  EXPECT_NE(copy.GetEntry(1)->value, value);
+  copy.CloneMembersFrom(ctx_, source);  // replaces what was there
+  EXPECT_EQ(copy.GetMemberCount(), 2u);
+  EXPECT_EQ(log.deletions, 1);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include <vector>
+
+#include "calmeth/values/string/cm_string.h"
+#include "calmeth_fixture.h"
+#include "system/file/s_memory_reference_file.h"
+
+namespace {
+
+using Calmeth::CMObject;
+using Calmeth::CMString;
+
+class StringValues : public CalmethTest::CalmethTestBase {
+ protected:
+  std::string Text(CMObject *value) {
+    if (value == nullptr) return "<none>";
+    SSystem::SString text;
+    value->ToText(text);
+    SSystem::SByteArray bytes;
+    const char *utf8 = text.GetUTF8(bytes);
+    return utf8 != nullptr ? utf8 : "";
+  }
+};
+
+TEST_F(StringValues, IntegerReadingSkipsBlanksAndStopsAtTheFirstOtherUnit) {
+  const struct {
+    const wchar_t *text;
+    int64_t value;
+  } rows[] = {{L" -12x", -12}, {L"+-5", INT64_MIN}, {L"1 2", 12}, {L"0x1F", 0},
+              {L"", INT64_MIN}, {L"-", INT64_MIN}, {L"18446744073709551617", 1}};
+  for (const auto &row : rows) {
+    CMObject *text = ctx_->NewString(row.text);
+    int64_t out = 0;
+    EXPECT_TRUE(text->GetInteger(out));
+    EXPECT_EQ(out, row.value) << Text(text);
+    ctx_->ReleaseObject(text);
+  }
+}
+
+TEST_F(StringValues, OperatorsAnswerNewStrings) {
+  CMObject *ab = ctx_->NewString(L"ab");
+  CMObject *minusTwo = ctx_->NewInteger(-2, 7);
+  CMObject *three = ctx_->NewString(L"3");
+  CMObject *repeated = ab->Multiply(ctx_, minusTwo);
+  EXPECT_EQ(Text(repeated), "baba");
+  CMObject *thrice = ab->Multiply(ctx_, three);
+  EXPECT_EQ(Text(thrice), "ababab");
+  CMObject *joined = ab->Add(ctx_, minusTwo);
+  EXPECT_EQ(Text(joined), "ab-2");
+  CMObject *numberFirst = minusTwo->Add(ctx_, ab);
+  EXPECT_EQ(Text(numberFirst), "-2ab");
+  CMObject *flipped = ab->Negate(ctx_);
+  EXPECT_EQ(Text(flipped), "ba");
+  EXPECT_EQ(Text(ab), "ab");
+  for (CMObject *each : {ab, minusTwo, three, repeated, thrice, joined, numberFirst, flipped}) {
+    ctx_->ReleaseObject(each);
+  }
+}
+
+TEST_F(StringValues, OrderIsByCodeUnitsThenLength) {
+  const struct {
+    const wchar_t *a;
+    const wchar_t *b;
+    bool less;
+  } rows[] = {{L"B", L"a", true}, {L"ab", L"abc", true}, {L"", L"a", true}, {L"b", L"ab", false},
+              {L"\uFFFF", L"a", false}};
+  for (const auto &row : rows) {
+    CMObject *a = ctx_->NewString(row.a);
+    CMObject *b = ctx_->NewString(row.b);
+    CMObject *less = a->Less(ctx_, b);
+    EXPECT_EQ(less->GetBoolean(), row.less) << Text(a) << " < " << Text(b);
+    for (CMObject *each : {a, b, less}) ctx_->ReleaseObject(each);
+  }
+}
+
+TEST_F(StringValues, ARepetitionBeyondTheTextLimitRaisesAndMakesNothing) {
+  CMObject *ab = ctx_->NewString(L"ab");
+  CMObject *huge = ctx_->NewInteger(INT32_MAX, 7);
+  EXPECT_EQ(ab->Multiply(ctx_, huge), nullptr);
+  EXPECT_EQ(PendingMessage(), "メモリが不足しています。");
+  ctx_->ReleaseObject(ab);
+  ctx_->ReleaseObject(huge);
+}
+
+TEST_F(StringValues, TheByteFormIsALengthAndLittleEndianUnits) {
+  uint8_t bytes[16] = {};
+  SSystem::SMemoryReferenceFile file(bytes, sizeof bytes);
+  CMObject *ab = ctx_->NewString(L"ab");
+  EXPECT_EQ(ab->WriteBinary(ctx_, &file), 0);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8),
+            (std::vector<uint8_t>{0x02, 0, 0, 0, 0x61, 0, 0x62, 0}));
+  file.Seek(0, 0);
+  CMObject *read = ctx_->NewString(nullptr);
+  EXPECT_EQ(read->ReadBinary(ctx_, &file), 0);
+  EXPECT_EQ(Text(read), "ab");
+  // A count beyond the bytes present is a short read.
+  const uint8_t truncated[] = {0xFF, 0xFF, 0xFF, 0x7F, 0x61, 0x00};
+  SSystem::SMemoryReferenceFile cut(const_cast<uint8_t *>(truncated), sizeof truncated);
+  EXPECT_EQ(read->ReadBinary(ctx_, &cut), 1);
+  ctx_->ReleaseObject(ab);
+  ctx_->ReleaseObject(read);
+}
+
+TEST_F(StringValues, AssignmentTakesTheOtherText) {
+  CMObject *target = ctx_->NewString(L"old");
+  CMObject *number = ctx_->NewNumber(2.5);
+  ctx_->ReleaseObject(target->Assign(ctx_, number));
+  EXPECT_EQ(Text(target), "2.5");
+  CalmethTest::ProbeLog log;
+  CalmethTest::ProbeValue abstract(Calmeth::kKindOther, nullptr, &log);
+  EXPECT_EQ(target->Assign(ctx_, &abstract), nullptr);
+  EXPECT_EQ(PendingMessage(), "文字列へ変換できません");
+  ctx_->ReleaseObject(target);
+  ctx_->ReleaseObject(number);
+}
+
+}  // namespace
