@@ -5,8 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,13 @@ struct LogCapture {
     }
     return false;
   }
+  // Every line as "<level> <text>", for failure messages.
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string all;
+    for (const auto &line : lines) all += std::to_string(line.first) + " " + line.second + "\n";
+    return all;
+  }
 };
 
 struct Roots {
@@ -64,5 +74,27 @@ struct Roots {
     return c;
   }
 };
+
+#ifdef RUXAL_LINDRELC
+// Compiles a Lindrel program (with `prefix` before it) into the game folder beside a launch
+// file, with the project's compiler tool; false with the compiler's report in the failure
+// message when it does not compile.
+inline bool BuildGame(const Roots &roots, const std::string &source, const std::string &prefix = "") {
+  const std::string sources = roots.dir.Sub("source");
+  std::ofstream(sources + "/main.lin") << prefix << source;
+  std::ofstream(roots.game + "/ruxal-launcher.xml") << "<script src=\"script.vkx\">\n<file path=\".\"/>\n</script>\n";
+  const std::string report = sources + "/report.txt";
+  const std::string command = std::string("\"") + RUXAL_LINDRELC + "\" -I \"" + RUXAL_SOURCE_DIR +
+                              "/script/compiler/prelude\" -o \"" + roots.game + "/script.vkx\" \"" + sources +
+                              "/main.lin\" > \"" + report + "\" 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    std::stringstream text;
+    text << std::ifstream(report).rdbuf();
+    ADD_FAILURE() << "the game does not compile:\n" << text.str();
+    return false;
+  }
+  return true;
+}
+#endif
 
 }  // namespace host_test

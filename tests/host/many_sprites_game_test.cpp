@@ -75,22 +75,7 @@ class ManySpritesGame : public ::testing::Test {
     if (handle_ != nullptr) pdruxal_destroy(handle_);
   }
 
-  bool Build(const std::string &source) {
-    const std::string sources = roots_.dir.Sub("source");
-    std::ofstream(sources + "/main.lin") << source;
-    std::ofstream(roots_.game + "/ruxal-launcher.xml") << "<script src=\"script.vkx\">\n<file path=\".\"/>\n</script>\n";
-    const std::string report = sources + "/report.txt";
-    const std::string command = std::string("\"") + RUXAL_LINDRELC + "\" -I \"" + RUXAL_SOURCE_DIR +
-                                "/script/compiler/prelude\" -o \"" + roots_.game + "/script.vkx\" \"" + sources +
-                                "/main.lin\" > \"" + report + "\" 2>&1";
-    if (std::system(command.c_str()) != 0) {
-      std::stringstream text;
-      text << std::ifstream(report).rdbuf();
-      ADD_FAILURE() << "the game does not compile:\n" << text.str();
-      return false;
-    }
-    return true;
-  }
+  bool Build(const std::string &source) { return host_test::BuildGame(roots_, source); }
 
   // The time the line holding `text` arrived, or false when none has yet.
   bool LoggedAt(const std::string &text, ManyClock::time_point *at, std::string *line) {
@@ -104,12 +89,7 @@ class ManySpritesGame : public ::testing::Test {
     return false;
   }
 
-  std::string Log() {
-    std::lock_guard<std::mutex> lock(log_.mutex);
-    std::string all;
-    for (const auto &line : log_.lines) all += std::to_string(line.first) + " " + line.second + "\n";
-    return all;
-  }
+  std::string Log() { return log_.Text(); }
 
   static void Callback(void *user, int32_t level, const char *text) {
     auto *self = static_cast<ManySpritesGame *>(user);

@@ -112,20 +112,7 @@ class RunawayGame : public ::testing::Test {
   // Compiles the program into the game folder beside a launch file; false with the
   // compiler's report in the failure message when it does not compile.
   bool Build(const std::string &source) {
-    const std::string sources = roots_.dir.Sub("source");
-    std::ofstream(sources + "/main.lin") << "Include \"lindrel_prelude.lin\"\n" << source;
-    std::ofstream(roots_.game + "/ruxal-launcher.xml") << "<script src=\"script.vkx\">\n<file path=\".\"/>\n</script>\n";
-    const std::string report = sources + "/report.txt";
-    const std::string command = std::string("\"") + RUXAL_LINDRELC + "\" -I \"" + RUXAL_SOURCE_DIR +
-                                "/script/compiler/prelude\" -o \"" + roots_.game + "/script.vkx\" \"" + sources +
-                                "/main.lin\" > \"" + report + "\" 2>&1";
-    if (std::system(command.c_str()) != 0) {
-      std::stringstream text;
-      text << std::ifstream(report).rdbuf();
-      ADD_FAILURE() << "the game does not compile:\n" << text.str();
-      return false;
-    }
-    return true;
+    return host_test::BuildGame(roots_, source, "Include \"lindrel_prelude.lin\"\n");
   }
   void Start(const std::string &source) {
     ASSERT_TRUE(Build(source));
@@ -157,12 +144,7 @@ class RunawayGame : public ::testing::Test {
     }
     return false;
   }
-  std::string Log() {
-    std::lock_guard<std::mutex> lock(log_.mutex);
-    std::string all;
-    for (const auto &line : log_.lines) all += std::to_string(line.first) + " " + line.second + "\n";
-    return all;
-  }
+  std::string Log() { return log_.Text(); }
 
   // Runs the row's program as a fresh game: it ends by itself with the row's error, the limit
   // named beside it, and the process's peak memory stays bounded.
