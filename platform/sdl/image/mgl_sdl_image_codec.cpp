@@ -12,6 +12,7 @@
 #include <stb/stb_image_write.h>
 
 #include "common/movenagl/image/mgl_image_object.h"
+#include "platform/sdl/image/jpeg_tables_check.h"
 #include "platform/sdl/image/sdl_image_stream.h"
 
 namespace {
@@ -223,6 +224,8 @@ bool DecodeRGBAImage(const uint8_t *data, size_t size, RGBAImage &image) {
     return ok;
   }
   if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+    // Before anything of the decoder runs: even reading the header builds the tables it meets.
+    if (!JPEGHuffmanTablesFit(data, size)) return SDL_SetError("JPEG decode failed: %s", "bad huffman table");
     int w = 0, h = 0, components = 0;
     if (size > 0x7FFFFFFF || !stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &components) ||
         !SDLSizeWithinLimits(w, h))

@@ -96,6 +96,10 @@ TEST(SdlImageDecoder, RefusalsAndTheirTexts) {
       {"two bytes", {0xFF, 0xD8}, "image stream is neither PNG nor JPEG"},
       {"empty", {}, "empty image input"},
       {"JPEG start only", {0xFF, 0xD8, 0xFF, 0xE0}, "invalid or excessive JPEG dimensions"},
+      // A table of 257 codes, before the frame header, where even reading the header builds it.
+      {"a Huffman table of 257 codes",
+       {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 255, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xD9},
+       "JPEG decode failed: bad huffman table"},
   };
   for (const SdlRefusalRow &row : rows) {
     SdlMemoryFile file(row.bytes);
