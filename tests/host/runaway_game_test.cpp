@@ -34,8 +34,12 @@ using RunawayClock = std::chrono::steady_clock;
 // quarantine keeps the texts of a table's earlier rows.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kRunawayPeakBoundMiB = 1536;
+// What a stopped game holds: AddressSanitizer frees each block several times slower, so the
+// time-out is checked on a smaller heap there.
+constexpr int64_t kRunawayHeldMiB = 192;
 #else
 constexpr long kRunawayPeakBoundMiB = 256;
+constexpr int64_t kRunawayHeldMiB = 448;
 #endif
 
 const char kRunawayOutOfMemory[] = "メモリが不足しています。";
@@ -470,7 +474,7 @@ EndFunc
 // stop's time-out: the script heap limit bounds what there is to let go.
 TEST_F(RunawayGame, AGameHoldingManyValuesStopsWithinTheTimeOut) {
   Start(kKeepingArraysLoop);
-  while (BVSRuntime::ScriptHeapBytes() < (int64_t{448} << 20)) {
+  while (BVSRuntime::ScriptHeapBytes() < (kRunawayHeldMiB << 20)) {
     pdruxal_info_record info;
     pdruxal_info(handle_, &info);
     ASSERT_NE(info.running, 0) << pdruxal_error(handle_) << "\n" << Log();
