@@ -5,6 +5,7 @@
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
+#include "calmeth/values/objects/cm_namespace.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/string/cm_string.h"
 #include "system/thread/s_synchronism.h"
@@ -171,6 +172,13 @@ CMObject *CMContext::NewPointer(CMObject *target, CMClass *declaredClass) {
   if (result == nullptr) return new CMPointer(target, declaredClass);
   result->SetTarget(target);
   result->SetDeclaredClass(declaredClass);
+  return result;
+}
+
+CMNamespace *CMContext::NewScopeLink(CMObject *scope, int32_t access, CMObject *outer) {
+  auto *result = static_cast<CMNamespace *>(PopFree(kKindNamespace));
+  if (result == nullptr) return new CMNamespace(scope, access, outer, nullptr);
+  result->Rebind(scope, access, outer);
   return result;
 }
 

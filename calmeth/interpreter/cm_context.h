@@ -14,6 +14,8 @@ class SSynchronism;
 
 namespace Calmeth {
 
+class CMNamespace;
+
 class CMContext : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(CMContext)
 
@@ -79,6 +81,9 @@ class CMContext : public SSystem::SObject {
   // The caller's reference of target passes to the new reference or pointer.
   CMObject *NewReference(CMObject *target);
   CMObject *NewPointer(CMObject *target, CMClass *declaredClass);
+  // A namespace over scope up to the access ceiling; the caller's reference of outer passes
+  // to it. A recycled namespace gets the new links.
+  CMNamespace *NewScopeLink(CMObject *scope, int32_t access, CMObject *outer);
   CMObject *NewException(const wchar_t *message);
   CMObject *NewExceptionByClassName(const wchar_t *message, const wchar_t *className);
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "system/file/s_file_interface.h"
 
 namespace Calmeth {
 
@@ -177,6 +178,40 @@ void CMScriptOwner::CloneMembersFrom(CMContext *ctx, CMScriptOwner &source) {
 
 void CMScriptOwner::DuplicateMembersFrom(CMContext *ctx, CMScriptOwner &source) {
   CopyMembersFrom(ctx, source, true);
+}
+
+namespace {
+
+void WriteUTF8(SSystem::SFileInterface *file, const SSystem::SString &text) {
+  SSystem::SByteArray bytes;
+  text.GetUTF8(bytes);
+  if (bytes.count > 0) file->Write(bytes.items, bytes.count);
+}
+
+}  // namespace
+
+void CMScriptOwner::DumpMembers(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) {
+  if (file == nullptr) return;
+  SSystem::SString nested;
+  if (indent != nullptr) nested += indent;
+  nested += L"\t";
+  for (uint32_t i = 0; i < count_; ++i) {
+    SSystem::SString line(L"\r\n");
+    if (indent != nullptr) line += indent;
+    line += entries_[i]->name;
+    line += L" = ";
+    CMObject *value = entries_[i]->value;
+    if (value == nullptr) {
+      line += L" : null";
+      WriteUTF8(file, line);
+      continue;
+    }
+    const wchar_t *className = value->GetScriptClassName();
+    if (className != nullptr) line += className;
+    line += L" : ";
+    WriteUTF8(file, line);
+    value->DumpText(file, depth, nested.GetWideCharArray());
+  }
 }
 
 }  // namespace Calmeth

@@ -50,6 +50,10 @@ class CMScriptOwner : public BSLObject {
 
   void SetOwnedObject(BSLObject *object) { ownedObject_ = object; }
 
+  // The readable listing: per entry a line "\r\n<indent><name> = <class> : " followed by the
+  // value's own dump one tab deeper, or " : null".
+  void DumpMembers(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent);
+
   // Binary form: a count, then per member its name, the record's size and the record.
   int32_t WriteMembersBinary(CMContext *ctx, SSystem::SFileInterface *file);
   int32_t ReadMembersBinary(CMContext *ctx, SSystem::SFileInterface *file);

@@ -62,7 +62,8 @@ void CMObject::DumpText(SSystem::SFileInterface *file, int64_t, const wchar_t *)
   if (!ToText(text) || file == nullptr) return;
   SSystem::SByteArray bytes;
   text.GetUTF8(bytes);
-  if (bytes.count > 1) file->Write(bytes.items, bytes.count - 1);
+  // The count leaves out the closing 0.
+  if (bytes.count > 0) file->Write(bytes.items, bytes.count);
 }
 
 int32_t CMObject::SetInteger(int64_t) { return 1; }

@@ -51,6 +51,10 @@ bool CMGenericObject::ToText(SSystem::SString &out) {
   return true;
 }
 
+void CMGenericObject::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) {
+  DumpMembers(file, depth, indent);
+}
+
 void CMGenericObject::ResetForReuse(CMContext *ctx) {
   // The entries leave the table first, so a member that leads back here finds it empty.
   std::vector<CMObject *> values;

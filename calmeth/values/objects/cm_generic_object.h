@@ -18,6 +18,7 @@ class CMGenericObject : public CMObject, public CMScriptOwner {
 
   bool IsObject() override;
   bool ToText(SSystem::SString &out) override;
+  void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
   void ResetForReuse(CMContext *ctx) override;
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
