@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "scene3d/scene/collision/s3d_collision.h"
 #include "scene_test_support.h"
@@ -318,6 +320,80 @@ TEST_F(SceneCollision, SortByRadiusTable) {
   }
   S3DCollision::SortNodesByRadius(pointers.data(), pointers.size());
   for (size_t i = 1; i < pointers.size(); ++i) ASSERT_LE(pointers[i - 1]->radius, pointers[i]->radius);
+}
+
+TEST_F(SceneCollision, TrianglesAreStoredWithTheLongestEdgeLast) {
+  struct Row {
+    const char *name;
+    float a[3], b[3], c[3];
+    int32_t tag;
+    float normal[3];
+    float cos1, cos2;
+  } rows[] = {
+      {"longest BC", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0, {0, 0, 1}, 0.70710678f, 0.70710678f},
+      {"longest AB", {0, 0, 0}, {4, 0, 0}, {1, 1, 0}, 2, {0, 0, 1}, 0.70710678f, 0.94868330f},
+      {"AB = AC > BC", {0, 0, 0}, {3, 1, 0}, {3, -1, 0}, 1, {0, 0, -1}, 0.31622777f, 0.8f},
+      {"zero-length edge", {1, 1, 1}, {1, 1, 1}, {2, 1, 1}, 0, {0, 0, 0}, 1, 1},
+  };
+  for (const Row &row : rows) {
+    const float vertices[3][4] = {{row.a[0], row.a[1], row.a[2], 1}, {row.b[0], row.b[1], row.b[2], 1},
+                                  {row.c[0], row.c[1], row.c[2], 1}};
+    const uint32_t indices[3] = {0, 1, 2};
+    S3DCollision::TriangleBlock block;
+    S3DCollision::GroupSphereBlock spheres;
+    std::memset(&block, 0xFF, sizeof block);
+    S3DCollision::BuildTriangleBlocks(&spheres, &block, -2, 1, vertices, indices);
+    EXPECT_EQ(block.tag[0], row.tag) << row.name;
+    // Stored vertex k is mesh vertex (k + tag) mod 3; the longest edge is V1V2.
+    const float *mesh[3] = {row.a, row.b, row.c};
+    EXPECT_EQ(block.v0x[0], mesh[row.tag % 3][0]) << row.name;
+    EXPECT_EQ(block.v1y[0], mesh[(1 + row.tag) % 3][1]) << row.name;
+    EXPECT_EQ(block.v2x[0], mesh[(2 + row.tag) % 3][0]) << row.name;
+    EXPECT_GE(block.e2[0], block.e0[0]) << row.name;
+    EXPECT_GE(block.e2[0], block.e1[0]) << row.name;
+    EXPECT_NEAR(block.nx[0], row.normal[0], 1e-6) << row.name;
+    EXPECT_NEAR(block.nz[0], row.normal[2], 1e-6) << row.name;
+    EXPECT_NEAR(block.cos1[0], row.cos1, 1e-6) << row.name;
+    EXPECT_NEAR(block.cos2[0], row.cos2, 1e-6) << row.name;
+    EXPECT_NEAR(block.sin1[0] * block.sin1[0] + block.cos1[0] * block.cos1[0], 1, 1e-6) << row.name;
+    // The unused lanes are cleared.
+    EXPECT_EQ(block.e0[3], 0.0f) << row.name;
+  }
+}
+
+TEST_F(SceneCollision, TriangleGroupsAndTheirSpheres) {
+  // Five unit triangles along x, at level -1: groups of 2, 2 and 1.
+  float vertices[15][4] = {};
+  uint32_t indices[15];
+  for (int t = 0; t < 5; ++t) {
+    const float x = 2.0f * t;
+    const float corners[3][3] = {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}};
+    for (int k = 0; k < 3; ++k) {
+      for (int i = 0; i < 3; ++i) vertices[3 * t + k][i] = corners[k][i];
+      indices[3 * t + k] = 3 * t + k;
+    }
+  }
+  ASSERT_EQ(S3DCollision::GroupSphereBlockCount(-1, 5), 1u);
+  S3DCollision::GroupSphereBlock spheres;
+  S3DCollision::TriangleBlock blocks[2];
+  std::memset(&spheres, 0xFF, sizeof spheres);
+  S3DCollision::BuildTriangleBlocks(&spheres, blocks, -1, 5, vertices, indices);
+  const float expectedX[3] = {1.5f, 5.5f, 8.5f};
+  const float expectedRadius[3] = {0.5005f * std::sqrt(9.0f + 1), 0.5005f * std::sqrt(9.0f + 1), 0.5005f * std::sqrt(2.0f)};
+  for (int g = 0; g < 3; ++g) {
+    EXPECT_FLOAT_EQ(spheres.cx[g], expectedX[g]) << "group " << g;
+    EXPECT_FLOAT_EQ(spheres.cy[g], 0.5f) << "group " << g;
+    EXPECT_FLOAT_EQ(spheres.radius[g], expectedRadius[g]) << "group " << g;
+  }
+  EXPECT_EQ(spheres.radius[3], 0.0f);
+  EXPECT_EQ(blocks[1].v0x[0], 8.0f);  // triangle 4 is lane 0 of block 1
+
+  struct LevelRow {
+    uint64_t triangles;
+    int64_t level;
+  } levels[] = {{0, -2}, {1, -2}, {3, -2}, {4, -1}, {15, -1}, {16, 0}, {63, 0}, {64, 1}, {1024, 3}};
+  for (const LevelRow &row : levels)
+    EXPECT_EQ(S3DCollision::GroupLevelOf(row.triangles), row.level) << row.triangles << " triangles";
 }
 
 TEST_F(SceneCollision, RuntimeClassNamesBothBases) {

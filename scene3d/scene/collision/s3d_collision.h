@@ -95,6 +95,16 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   static void RefitNode(Node *node);
   static void SortNodesByRadius(Node **nodes, uint64_t count);
 
+  // Triangle meshes (s3d_collision_triangles.cpp): groups of 2^(level + 2) triangles.
+  static constexpr int64_t kSmallestGroupLevel = -2;
+  static constexpr int64_t kLargestGroupLevel = 28;
+  static int64_t GroupLevelOf(uint64_t triangleCount);
+  static uint64_t GroupSphereBlockCount(int64_t level, uint64_t triangleCount);
+  // Fills both arrays; vertices are rows of four floats, indices three per triangle, all in
+  // range (the recorder checked them).
+  static void BuildTriangleBlocks(GroupSphereBlock *spheres, TriangleBlock *blocks, int64_t level,
+                                  uint64_t triangleCount, const float vertices[][4], const uint32_t indices[]);
+
  protected:
   // A zeroed object of the kind with the current state, appended to the list; null when no
   // memory can be had.
