@@ -148,10 +148,24 @@ TEST_F(SceneCollision, NestedColliderPlacedByMatrix) {
   EXPECT_EQ(object->inverse[1], 1.0f);
   EXPECT_FLOAT_EQ(object->localCentre[2], 3.0f);
   EXPECT_FLOAT_EQ(object->localRadius, (1.0f + 4.0f) * 1.001f);
+  // Under a current frame the matrix is placed inside it.
+  const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  const double shift[3] = {1, 0, 0};
+  set.SetMatrixTransformation(quarter, shift, nullptr, 0);
+  const float moved[16] = {1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  ASSERT_EQ(set.AddColliderObject(&inner, moved, 13), 0);
+  const S3DCollisionObject *placed = set.GetObjectAt(1);
+  scene_test::ExpectNear3(placed->translation, {1, 2, 0});
+  EXPECT_EQ(placed->matrix[1], -1.0f);
+  EXPECT_EQ(placed->matrix[4], 1.0f);
+  EXPECT_EQ(placed->inverse[1], 1.0f);
+  set.ResetTransformation();
+  set.SetCurrentThickness(0.5f);
   inner.empty = true;
   ASSERT_EQ(set.AddColliderObject(&inner, nullptr, 12), 0);
-  EXPECT_FLOAT_EQ(set.GetObjectAt(1)->localRadius, 1.0f * 1.001f);
-  EXPECT_EQ(set.GetObjectAt(1)->localCentre[0], 0.0f);
+  EXPECT_FLOAT_EQ(set.GetObjectAt(2)->localRadius, 1.0f * 1.001f);
+  EXPECT_EQ(set.GetObjectAt(2)->localCentre[0], 0.0f);
+  EXPECT_EQ(set.GetIdCount(), 3u);
 }
 
 TEST_F(SceneCollision, RefusedInputAddsNothing) {
