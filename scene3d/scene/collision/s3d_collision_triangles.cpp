@@ -35,9 +35,9 @@ void S3DCollision::BuildTriangleBlocks(GroupSphereBlock *spheres, TriangleBlock 
                                        const uint32_t indices[]) {
   level = std::clamp<int64_t>(level, kSmallestGroupLevel, kLargestGroupLevel);
   const uint64_t n = triangleCount;
+  if (n == 0) return;  // nothing to clear, and the arrays may be null
   std::memset(static_cast<void *>(spheres), 0, GroupSphereBlockCount(level, n) * sizeof(GroupSphereBlock));
   std::memset(static_cast<void *>(blocks), 0, (n / 4 + (n % 4 != 0 ? 1 : 0)) * sizeof(TriangleBlock));
-  if (n == 0) return;
   for (uint64_t t = 0; t < n; ++t) {
     const float *a = vertices[indices[3 * t]];
     const float *b = vertices[indices[3 * t + 1]];
