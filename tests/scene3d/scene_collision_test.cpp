@@ -387,6 +387,8 @@ TEST_F(SceneCollision, TriangleGroupsAndTheirSpheres) {
       indices[3 * t + k] = 3 * t + k;
     }
   }
+  // No triangles: no arrays are needed, and none are touched.
+  S3DCollision::BuildTriangleBlocks(nullptr, nullptr, -2, 0, nullptr, nullptr);
   ASSERT_EQ(S3DCollision::GroupSphereBlockCount(-1, 5), 1u);
   S3DCollision::GroupSphereBlock spheres;
   S3DCollision::TriangleBlock blocks[2];
