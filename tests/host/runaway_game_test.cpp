@@ -34,8 +34,8 @@ using RunawayClock = std::chrono::steady_clock;
 // quarantine keeps the texts of a table's earlier rows.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kRunawayPeakBoundMiB = 1536;
-// What a stopped game holds: AddressSanitizer frees each block several times slower, so the
-// time-out is checked on a smaller heap there.
+// What a stopped game holds (its heap limit 64 MiB above): AddressSanitizer keeps and frees
+// each block several times slower, so the time-out is checked on a smaller heap there.
 constexpr int64_t kRunawayHeldMiB = 192;
 #else
 constexpr long kRunawayPeakBoundMiB = 256;
@@ -473,6 +473,10 @@ EndFunc
 // Stopped while it holds hundreds of megabytes of kept values, the game ends within the
 // stop's time-out: the script heap limit bounds what there is to let go.
 TEST_F(RunawayGame, AGameHoldingManyValuesStopsWithinTheTimeOut) {
+  // The game goes on keeping values until the heap is full, then ends with what it holds.
+  BVSRuntime::ScriptLimits limits;
+  limits.maxHeapBytes = uint64_t(kRunawayHeldMiB + 64) << 20;
+  BVSRuntime::SetScriptLimits(limits);
   Start(kKeepingArraysLoop);
   while (BVSRuntime::ScriptHeapBytes() < (kRunawayHeldMiB << 20)) {
     pdruxal_info_record info;
