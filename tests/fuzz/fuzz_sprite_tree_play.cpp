@@ -16,6 +16,7 @@
 #include "common/movenaglx/sprite/window/mglx_sprite_window_key.h"
 #include "common/movenaglx/sprite/window/mglx_sprite_window_mouse.h"
 #include "script/objects/sprite/bvs_sprite.h"
+#include "script/runtime/image/bvs_execution_image.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/script_runtime/support/context_double.cpp"  // the record reader
 
@@ -25,8 +26,15 @@ constexpr uint32_t kPlaySide = 64;
 constexpr int kMaxPlayOperations = 256;
 constexpr int kMaxPlayDraws = 8;
 
+// The double's own image is a token; a played tree runs its sprites' script callbacks, which
+// make a context on the image: an empty real one, on which that fails as it would in a game
+// whose image holds no such code.
 ContextDouble *PlayFuzzContext() {
-  static auto *context = new ContextDouble();
+  static auto *context = [] {
+    auto *made = new ContextDouble();
+    made->InitializeContext(new BVSExecutionImage());
+    return made;
+  }();
   return context;
 }
 
