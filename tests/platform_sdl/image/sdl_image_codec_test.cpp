@@ -100,6 +100,10 @@ TEST(SdlImageDecoder, RefusalsAndTheirTexts) {
       {"a Huffman table of 257 codes",
        {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 255, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xD9},
        "JPEG decode failed: bad huffman table"},
+      // A segment that declares 3 bytes: the decoder still reads the table's 16 counts after it.
+      {"Huffman counts past a short segment",
+       {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x03, 0x00, 255, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xD9},
+       "JPEG decode failed: bad huffman table"},
   };
   for (const SdlRefusalRow &row : rows) {
     SdlMemoryFile file(row.bytes);
