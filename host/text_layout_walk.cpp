@@ -276,9 +276,11 @@ void FingerprintSpriteTree(MGLSprite *sprite, const LayoutAffine &parent, std::u
       fingerprint = MixRun(fingerprint, kLayoutTagButton, sprite, CaptionDigest(*caption), caption->size(), e.global);
     }
   }
-  BVSSpriteObjects::LegacySpriteTextLayout drawn;
-  if (DrawnText(sprite, e, drawn)) {
-    fingerprint = MixRun(fingerprint, kLayoutTagDrawn, sprite, drawn.revision, drawn.boxes.size(), e.global);
+  // The fingerprint needs the drawn text's revision and length, not its boxes.
+  std::uint32_t drawnRevision = 0;
+  std::size_t drawnCount = 0;
+  if (e.buffered && BVSSpriteObjects::PeekSpriteTextLayout(sprite, &drawnRevision, &drawnCount)) {
+    fingerprint = MixRun(fingerprint, kLayoutTagDrawn, sprite, drawnRevision, drawnCount, e.global);
   }
   ForEachChildInDrawOrder(*sprite, [&](MGLSprite *child) {
     FingerprintSpriteTree(child, e.global, e.transparency, sprite->GetVirtualCamera(), view, fingerprint, depth + 1);

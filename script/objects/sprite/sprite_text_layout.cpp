@@ -26,6 +26,15 @@ LegacySpriteTextLayout *FindSpriteTextLayout(const MovenaGL::MGLSprite *native, 
   return layout;
 }
 
+bool PeekSpriteTextLayout(const MovenaGL::MGLSprite *native, uint32_t *revision, size_t *count) {
+  SpriteSystemLockHold hold;
+  const LegacySpriteTextLayout *layout = FindSpriteTextLayout(native, false);
+  if (layout == nullptr || layout->boxes.empty()) return false;
+  *revision = layout->revision;
+  *count = layout->boxes.size();
+  return true;
+}
+
 bool CopySpriteTextLayout(const MovenaGL::MGLSprite *native, LegacySpriteTextLayout *copy) {
   SpriteSystemLockHold hold;
   const LegacySpriteTextLayout *layout = FindSpriteTextLayout(native, false);

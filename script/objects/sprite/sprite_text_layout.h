@@ -3,6 +3,7 @@
 // native sprite beside the sprite core and changed under the system lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct LegacySpriteTextLayout {
 
 // The layout of a native sprite; made when create is set, else null when it has none.
 LegacySpriteTextLayout *FindSpriteTextLayout(const MovenaGL::MGLSprite *native, bool create);
+// The revision and box count of a native sprite's drawn text, under the lock, without copying
+// its boxes; false when it has none.
+bool PeekSpriteTextLayout(const MovenaGL::MGLSprite *native, uint32_t *revision, size_t *count);
 // A copy of a native sprite's drawn text, taken under the lock; false when it has none.
 bool CopySpriteTextLayout(const MovenaGL::MGLSprite *native, LegacySpriteTextLayout *copy);
 // Forgets a native sprite's layout (the sprite goes away).
