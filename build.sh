@@ -19,9 +19,11 @@ PACKAGES=(cmake ninja-build g++ ccache mold pkg-config python3 libxml2-utils tzd
   libtinygltf-dev libstb-dev libonig-dev libboost-locale-dev
   fonts-dejavu-core fonts-konatu  # the fonts the font tests render
   libpng-dev libturbojpeg0-dev  # oracles of the image codec tests
-  libfribidi-dev)  # oracle of the bidirectional reordering
+  libfribidi-dev  # oracle of the bidirectional reordering
+  bison)  # the RXS2 grammar's parsers are generated
 # Peers the benchmarks measure against; only `./build.sh bench` installs them.
-BENCH_PACKAGES=(lua5.4 liblzma-dev libbz2-dev libpng-dev libturbojpeg0-dev libvorbis-dev libpixman-1-dev)
+BENCH_PACKAGES=(lua5.4 liblzma-dev libbz2-dev libpng-dev libturbojpeg0-dev libvorbis-dev libpixman-1-dev
+  libbullet-dev)
 
 install_packages() {
   local missing=()
