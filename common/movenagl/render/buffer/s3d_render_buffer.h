@@ -325,6 +325,12 @@ class S3DRenderBuffer : public S3DVertexBufferInterface {
   // The camera whose third row gives depths.
   void SetCameraTransformation(const double matrix[9], const double position[3]);
 
+ protected:
+  // Finishes a new list record before it is filed: vertex data, state and depth key. A buffer
+  // that files records elsewhere too (collision sets) extends it; false files nothing.
+  virtual bool CommitPrimitive(Primitive *record, const float *positions, const float *normals,
+                               const float *texCoords, const uint32_t *colours);
+
  private:
   struct ShaderEntry {
     S3DCustomShader *shader;

@@ -334,6 +334,14 @@ int32_t S3DRenderBuffer::CommitAndAppend(Primitive *record, const float *positio
     record->subIndices[i] = record->indices;
     record->subIndexCounts[i] = static_cast<uint32_t>(std::min<uint64_t>(record->indexCount, UINT32_MAX));
   }
+  if (!CommitPrimitive(record, positions, normals, texCoords, colours)) return 1;
+  if (!AppendRecord(record)) return 3;
+  if (record->flags & renderFenceOrder) fenceIndex_ = records_.size();
+  return 0;
+}
+
+bool S3DRenderBuffer::CommitPrimitive(Primitive *record, const float *positions, const float *normals,
+                                      const float *texCoords, const uint32_t *colours) {
   PrepareVertexData(record, positions, normals, texCoords, colours);
   AttachState(record);
   // Depth from a sample of four vertices.
@@ -357,9 +365,7 @@ int32_t S3DRenderBuffer::CommitAndAppend(Primitive *record, const float *positio
     depth = world[0] * cameraMatrix_[6] + world[1] * cameraMatrix_[7] + world[2] * cameraMatrix_[8];
   }
   ComputeDepthKey(record, static_cast<float>(depth));
-  if (!AppendRecord(record)) return 3;
-  if (record->flags & renderFenceOrder) fenceIndex_ = records_.size();
-  return 0;
+  return true;
 }
 
 void S3DRenderBuffer::EnsureVertexArrays(Primitive *record, uint32_t flags) {
