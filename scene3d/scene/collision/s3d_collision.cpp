@@ -90,21 +90,6 @@ bool S3DCollision::GetBoundingSphere(double centre[3], double &radius) {
   return true;
 }
 
-// The sphere and segment queries walk the tree; until they are in, nothing is hit.
-bool S3DCollision::IsHitSphere(const double *, Result &result, float) {
-  result.object = nullptr;
-  result.triangleBlock = nullptr;
-  return false;
-}
-
-bool S3DCollision::HitTestSphere(const double *, Result &result, float) {
-  result.object = nullptr;
-  result.triangleBlock = nullptr;
-  return false;
-}
-
-bool S3DCollision::HitTestSegment(const double *, const double *, Result &, float) { return false; }
-
 void *S3DCollision::AllocateScratch(uint64_t bytes) {
   void *memory = scratch_.Allocate(bytes);
   // Blocks given out again after a clear keep their old bytes.

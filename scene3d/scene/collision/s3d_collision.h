@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
 #include "media/s_stack_buffer.h"
@@ -29,8 +30,40 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
   static constexpr uint64_t kInitialClassWord = 0x400000;
   static constexpr uint64_t kSceneClassMask = 0x3FFFFF;
 
+  // Where a hit object sits in the queried set's space, and the outermost object of its chain.
+  struct HitObjectFrame {
+    float frame[12];  // rows of four, the fourth unused
+    float translation[3];
+    float spare;
+    void *userData;
+    uint64_t userValue;
+    S3DCollisionObject *object;
+  };
+
   S3DCollision() = default;
   ~S3DCollision() override = default;
+
+  // Recording: every committed primitive list also becomes one collider object (points,
+  // tubes or a triangle mesh). Another collision set given whole is nested once per instance;
+  // any other render buffer is replayed primitive by primitive.
+  int32_t AddIndexedPrimitiveList(S3DMaterial *material, uint32_t flags, int32_t type, uint64_t indexCount,
+                                  uint64_t vertexCount, const float *positions, const float *normals,
+                                  const float *texCoords, const uint32_t *colours, const uint32_t *indices) override;
+  int32_t AddVertexBuffer(S3DMaterial *material, uint32_t flags, S3DVertexBufferInterface *buffer, int64_t firstMesh,
+                          int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
+                          const Color3D *instanceColours) override;
+  // Storage of the caller's own: one heap block of 48 bytes a vertex and an index array.
+  int32_t AllocatePrimitiveBuffer(PrimitiveBuffer *out, int32_t type, uint64_t indexCount,
+                                  uint64_t vertexCount) override;
+  int32_t AddPrimitiveBuffer(S3DMaterial *material, uint32_t flags, int32_t type, const PrimitiveBuffer *storage,
+                             uint64_t indexCount, uint64_t vertexCount) override;
+  int32_t FreePrimitiveBuffer(const PrimitiveBuffer *storage) override;
+  // Also rebuilds the triangle blocks of the mesh made from that primitive.
+  int32_t UpdateIndexedPrimitiveList(int64_t mesh, uint32_t flags, uint64_t indexCount, uint64_t vertexCount,
+                                     const float *positions, const float *normals, const float *texCoords,
+                                     const uint32_t *colours, const uint32_t *indices) override;
+  // A tube strip of the radius through the points; 1 for a radius not above 0.
+  virtual int32_t AddSolidTubeList(const float points[][3], uint64_t count, float radius);
 
   // The state saved with the transformation stack.
   int32_t PushTransformation() override;
@@ -86,6 +119,42 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
     return id < idMap_.count ? static_cast<int64_t>(idMap_.items[id]) : -1;
   }
 
+  // The frame that maps the object's local space to the space of the set queried first,
+  // following the result's chain of nested colliders outwards; identity for a null object.
+  static void GetHitObjectFrame(HitObjectFrame &out, const Result &result, const S3DCollisionObject *object);
+
+  // Triangle tests four lanes at a time (where the processor has them) or one lane at a time;
+  // both give the same answers. Process-wide, for every set.
+  static void SetFourWideTriangleTests(bool enabled);
+  static bool IsFourWideTriangleTests();
+
+  // Nested colliders a query descends through at most, and nested queries one outermost
+  // query makes at most (a nesting shared many times over multiplies).
+  static constexpr int32_t kMaxNestedDepth = 256;
+  static constexpr uint64_t kMaxNestedQueries = uint64_t{1} << 16;
+
+  // Pieces of the queries (s3d_collision_sphere.cpp, s3d_collision_segment.cpp).
+  static bool SegmentTouchesSphere(const float a[3], const float b[3], const float p[3], float r);
+  // Writes point, normal, index and triangle block of the contact.
+  static bool SphereSegmentContact(const float a[3], const float b[3], const float p[3], Result &result, float r);
+  // The contact test of one object at a local point and radius.
+  static bool SphereHitInObject(S3DCollisionObject *object, const float point[3], Result &result, uint64_t first,
+                                float radius);
+  // Carries a contact found in the object out to the set's space.
+  static void ObjectContactToParent(Result &result, const S3DCollisionObject *object);
+  // 0 no hit, 1 a hit recorded, 2 the filter stopped the object.
+  static int32_t RaySphere(double length, S3DCollisionObject *object, const float start[3], const float direction[3],
+                           const float centre[3], Result &result, float radius);
+  static int32_t RayCapsule(double length, S3DCollisionObject *object, const float start[3],
+                            const float direction[3], const float a[3], const float b[3], Result &result,
+                            float radius);
+  // The triangle lanes of a mesh (s3d_collision_lanes.cpp). Contact: the first accepted
+  // triangle the sphere touches, recorded. Segment: every accepted nearer crossing lowers
+  // the result's distance; true when one was recorded.
+  static bool SphereTouchesTriangles(S3DCollisionObject *object, const float point[3], Result &result, float radius);
+  static bool SegmentCrossesTriangles(S3DCollisionObject *object, const float start[3], const float direction[3],
+                                      float length, Result &result, float radius);
+
   // The tree (s3d_collision_tree.cpp).
   // Inserts a node, or the root of a built tree, and refits it and its ancestors.
   void AttachNodeTree(Node *node);
@@ -106,6 +175,9 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
                                   uint64_t triangleCount, const float vertices[][4], const uint32_t indices[]);
 
  protected:
+  bool CommitPrimitive(Primitive *record, const float *positions, const float *normals, const float *texCoords,
+                       const uint32_t *colours) override;
+
   // A zeroed object of the kind with the current state, appended to the list; null when no
   // memory can be had.
   S3DCollisionObject *NewObject(uint32_t kind, uint64_t userValue);
@@ -119,11 +191,22 @@ class S3DCollision : public S3DRenderBuffer, public S3DCollider {
  private:
   // Forgets the object appended last (made for input refused after all).
   void DropLastObject() { --objects_.count; }
+  // Triangle data of a new mesh object from its record; false when it cannot be had.
+  bool SetUpTriangleMesh(S3DCollisionObject *object, Primitive *record);
+  // The mesh object made from the record, or null.
+  S3DCollisionObject *FindMeshOf(int64_t mesh, const Primitive *record) const;
+  static bool FirstHitInNode(const Node *root, const double point[3], Result &result, float radius);
+  static bool SphereHitInNode(const Node *root, const double point[3], Result &result, float radius);
+  static bool SegmentHitInNode(const Node *root, const double start[3], const double end[3],
+                               const double direction[3], Result &result, double length, double inverseLength,
+                               float radius);
 
   Node *root_ = nullptr;
   S3DCollisionArray<S3DCollisionObject *> objects_;
   S3DCollisionArray<uint64_t> idMap_;
   S3DCollisionArray<uint32_t> scratchIndices_;
+  // Triangle corners of a strip, grown to the longest strip recorded.
+  std::vector<uint32_t> stripIndices_;
   S3DCollisionArray<Node *> pending_;
   int32_t batchDepth_ = 0;
   void *userData_ = nullptr;

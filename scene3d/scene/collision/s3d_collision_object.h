@@ -41,6 +41,11 @@ struct S3DCollisionObject {
   uint64_t primitiveCount;
   void *userData;
   uint64_t classWord;
+  // The object's own index list: three per triangle of a mesh, two per segment of a tube
+  // list (null: consecutive vertex pairs). The recorded list is left as it was, so the
+  // primitive still replays as recorded.
+  uint32_t *indices;
+  uint64_t triangleCapacity;  // triangles the blocks and the index list have room for
 };
 
 struct S3DCollisionNode {
