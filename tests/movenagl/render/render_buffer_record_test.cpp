@@ -235,4 +235,40 @@ TEST(RenderBufferRecord, DeviceBuffersHearOfFencesAndClears) {
   EXPECT_EQ(buffer.FindDeviceBuffer(1), nullptr);
 }
 
+// A buffer whose commit hook sees every list record first and refuses those with no vertices.
+class VettingBuffer : public S3DRenderBuffer {
+ public:
+  std::vector<const Primitive *> seen;
+
+ protected:
+  bool CommitPrimitive(Primitive *record, const float *positions, const float *normals, const float *texCoords,
+                       const uint32_t *colours) override {
+    if (!S3DRenderBuffer::CommitPrimitive(record, positions, normals, texCoords, colours)) return false;
+    seen.push_back(record);
+    return record->vertexCount > 0;
+  }
+};
+
+TEST(RenderBufferRecord, TheCommitHookFinishesEachListRecordAndMayRefuseIt) {
+  VettingBuffer buffer;
+  const std::vector<float> three = Points({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}});
+  ASSERT_EQ(buffer.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 0, 3, three.data(), nullptr, nullptr,
+                                           nullptr, nullptr),
+            0);
+  ASSERT_EQ(buffer.seen.size(), 1u);
+  // The record reached the hook with its bounds already computed.
+  EXPECT_FLOAT_EQ(buffer.seen[0]->centre[0], 1.0f);
+  EXPECT_EQ(buffer.GetRecordCount(), 1u);
+  EXPECT_EQ(buffer.AddIndexedPrimitiveList(nullptr, 0, primitiveTriangle, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr),
+            1);
+  EXPECT_EQ(buffer.seen.size(), 2u);
+  EXPECT_EQ(buffer.GetRecordCount(), 1u);
+  // References to other buffers are filed without it.
+  S3DRenderBuffer other;
+  ASSERT_EQ(buffer.AddVertexBuffer(nullptr, 0, &other, 0, -1, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(buffer.seen.size(), 2u);
+  EXPECT_EQ(buffer.GetRecordCount(), 2u);
+}
+
 }  // namespace
