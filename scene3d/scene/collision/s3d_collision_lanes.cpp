@@ -109,13 +109,14 @@ bool ContactOneLane(S3DCollisionObject *object, const float p[3], Result &result
 
 // ---- the crossing of a swept sphere (start s, unit direction u, length l, radius r) ----
 
-// One lane: the ray crosses the plane at 0 <= t (below the limit is asked later) inside the
-// triangle grown by about r at the far corners.
-bool CrossingLane(const Block &b, uint64_t k, const float s[3], const float u[3], float r, float &t, float q[3]) {
+// One lane: the ray crosses the plane at 0 <= t < limit inside the triangle grown by about r
+// at the far corners (the limit is asked again on acceptance: a hit meanwhile lowers it).
+bool CrossingLane(const Block &b, uint64_t k, const float s[3], const float u[3], float r, float limit, float &t,
+                  float q[3]) {
   const float den = u[0] * b.nx[k] + u[1] * b.ny[k] + u[2] * b.nz[k];
   if (!(std::fabs(den) >= 1e-6f)) return false;
   t = ((b.v0x[k] - s[0]) * b.nx[k] + (b.v0y[k] - s[1]) * b.ny[k] + (b.v0z[k] - s[2]) * b.nz[k]) / den;
-  if (!(t >= 0.0f)) return false;
+  if (!(t >= 0.0f && t < limit)) return false;
   q[0] = s[0] + u[0] * t, q[1] = s[1] + u[1] * t, q[2] = s[2] + u[2] * t;
   const float q1x = q[0] - b.v1x[k], q1y = q[1] - b.v1y[k], q1z = q[2] - b.v1z[k];
   const float k1 = b.cos1[k] * std::sqrt(q1x * q1x + q1y * q1y + q1z * q1z) - b.sin1[k] * r;
@@ -171,7 +172,7 @@ bool CrossingOneLane(S3DCollisionObject *object, const float s[3], const float u
     const uint64_t end = n < (g + 1) * groups.size ? n : (g + 1) * groups.size;
     for (uint64_t t = g * groups.size; t < end; ++t) {
       float at, q[3];
-      if (!CrossingLane(blocks[t / 4], t % 4, s, u, r, at, q)) continue;
+      if (!CrossingLane(blocks[t / 4], t % 4, s, u, r, result.distance, at, q)) continue;
       const int answer = AcceptCrossing(object, blocks[t / 4], t % 4, t, at, q, result);
       if (answer == 0) hit = true;
       if (answer == 2) return hit;
@@ -298,7 +299,8 @@ bool CrossingFourLanes(S3DCollisionObject *object, const float s[3], const float
             _mm_div_ps(Dot(_mm_sub_ps(Load(b.v0x), sx), _mm_sub_ps(Load(b.v0y), sy), _mm_sub_ps(Load(b.v0z), sz), nx,
                            ny, nz),
                        den);
-        const __m128 ahead = _mm_and_ps(facing, _mm_cmpge_ps(t, zero));
+        const __m128 ahead = _mm_and_ps(_mm_and_ps(facing, _mm_cmpge_ps(t, zero)),
+                                        _mm_cmplt_ps(t, Splat(result.distance)));
         if (!(_mm_movemask_ps(ahead) & LaneMask(from, to))) continue;
         const __m128 qx = _mm_add_ps(sx, _mm_mul_ps(ux, t)), qy = _mm_add_ps(sy, _mm_mul_ps(uy, t)),
                      qz = _mm_add_ps(sz, _mm_mul_ps(uz, t));
