@@ -236,6 +236,8 @@ TEST_F(SceneCollisionQuery, SegmentCases) {
       {"cube face", &cube, {-4, 0.5, 0.5}, {4, 0.5, 0.5}, 0, true, 3, {-1, 0, 0}, {-1, 0, 0}},
       {"swept sphere reaches the cube", &cube, {-4, 0, 1.3}, {4, 0, 1.3}, 0.5f, true, 3, {-1, 0, 0}, {-1, 0, 0}},
       {"past the cube's edge", &cube, {-4, 0, 1.1}, {4, 0, 1.1}, 0, false, 0, {}, {}},
+      // The nearest face plane is crossed off the cube; the top face, crossed later, does not count.
+      {"nearest face missed", &cube, {-2, 0, 1.2}, {8, 0, 0.2}, 0, false, 0, {}, {}},
   };
   for (const Row &row : rows) {
     Result result;
