@@ -96,6 +96,26 @@ TEST_F(SceneCollisionQuery, AClosedMeshHoldsASphereItDoesNotTouch) {
   EXPECT_NE(result.triangleBlock, nullptr);
 }
 
+TEST_F(SceneCollisionQuery, AContactNeedsTheCentreOverTheTriangle) {
+  S3DCollision set;
+  AddTriangles(set, {0, 0, 0, 4, 0, 0, 0, 4, 0});
+  struct Row {
+    const char *name;
+    double centre[3];
+    bool contact;
+  } rows[] = {
+      {"over the inside", {0.3, 1, 0.2}, true},
+      {"beside an edge, within reach of it", {-0.3, 1, 0}, false},
+      {"beyond the hypotenuse", {2.3, 2.3, 0.1}, false},
+      {"too far above", {1, 1, 0.6}, false},
+  };
+  for (const Row &row : rows) {
+    Result result;
+    result.Reset();
+    EXPECT_EQ(set.HitTestSphere(row.centre, result, 0.5f), row.contact) << row.name;
+  }
+}
+
 TEST_F(SceneCollisionQuery, ShapeContactsTable) {
   struct Row {
     const char *name;
