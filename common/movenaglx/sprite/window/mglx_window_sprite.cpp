@@ -202,8 +202,9 @@ bool MGLWindowSprite::StartProcedureWorker() {
     return true;
   }
   // A procedure that closed its window posts nothing more to it: waiting here for its own
-  // worker to leave would never end.
-  if (leavingWorker_ != nullptr && leavingWorker_ == SSystem::SThread::GetCurrentThread()) {
+  // worker to leave would never end. (Once that worker has left, its thread may serve others.)
+  if (leavingWorker_ != nullptr && leavingWorker_ == SSystem::SThread::GetCurrentThread() &&
+      procedures_.GetNoWorkersEvent().Wait(0) != 0) {
     workerSection_.Unlock();
     return false;
   }
