@@ -98,6 +98,8 @@ MGLError MGLMXIMediaPlayer::Create(SSystem::SFileInterface *file, bool ownsFile,
 
 MGLError MGLMXIMediaPlayer::OpenFile(SSystem::SFileInterface *file, bool ownsFile) {
   Close();
+  // Made before the file is handed to the reader, while no other thread uses it.
+  std::unique_ptr<SSystem::SFileInterface> source(file->Duplicate());
   if (OLBIN::MGLMovieFilePlayer::Open(file, ownsFile, 1) != 0) {
     OLBIN::MGLMovieFilePlayer::Close();
     return 1;
@@ -105,18 +107,20 @@ MGLError MGLMXIMediaPlayer::OpenFile(SSystem::SFileInterface *file, bool ownsFil
   {
     SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
     fileReference_ = file;
+    duplicateSource_.swap(source);
   }
   state_.store(stateStopped);
   return 0;
 }
 
+SSystem::SFileInterface *MGLMXIMediaPlayer::DuplicateSource() {
+  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+  return duplicateSource_ != nullptr && fileReference_.Get() != nullptr ? duplicateSource_->Duplicate() : nullptr;
+}
+
 MGLAudioPlayerInterface *MGLMXIMediaPlayer::ClonePlayer() {
   auto *clone = new MGLMXIMediaPlayer;
-  SSystem::SFileInterface *duplicate = nullptr;
-  {
-    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
-    if (SSystem::SFileInterface *file = fileReference_.Get()) duplicate = file->Duplicate();
-  }
+  SSystem::SFileInterface *duplicate = DuplicateSource();
   if (duplicate != nullptr) {
     duplicate->Seek(0, 0);
     clone->Create(duplicate, true, 0);
@@ -132,8 +136,12 @@ MGLError MGLMXIMediaPlayer::Close() {
     OLBIN::MGLMovieFilePlayer::Close();
     state_.store(stateClosed);
   }
-  SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
-  fileReference_ = nullptr;
+  std::unique_ptr<SSystem::SFileInterface> source;
+  {
+    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
+    fileReference_ = nullptr;
+    source.swap(duplicateSource_);
+  }
   return 0;
 }
 
@@ -223,11 +231,7 @@ void MGLMXIMediaPlayer::SeekPosition(int64_t frame) {
 
 MGLMXIMediaInputStream *MGLMXIMediaPlayer::MakeInputStream() {
   if (inputStream_) return inputStream_.get();
-  SSystem::SFileInterface *duplicate = nullptr;
-  {
-    SSystem::SCriticalSection::ScopedLock hold(SSystem::ReferenceLock);
-    if (SSystem::SFileInterface *file = fileReference_.Get()) duplicate = file->Duplicate();
-  }
+  SSystem::SFileInterface *duplicate = DuplicateSource();
   if (duplicate == nullptr) return nullptr;
   auto stream = std::make_unique<MGLMXIMediaInputStream>();
   duplicate->Seek(0, 0);

@@ -125,8 +125,14 @@ class MGLMXIMediaPlayer : public MGLMediaPlayerInterface,
   // The sound-player part of the loop: back to the loop start.
   void RestartLoop(uint64_t &base);
 
+  // Duplicates of the movie (for clones and the input streams) are made from this handle of
+  // our own, which the decode thread never reads: duplicating reads the handle's position,
+  // and the movie's own handle is seeked by the decode thread. Under ReferenceLock.
+  SSystem::SFileInterface *DuplicateSource();
+
   std::atomic<int32_t> state_{stateClosed};
   SSystem::SSmartReference<SSystem::SFileInterface> fileReference_;
+  std::unique_ptr<SSystem::SFileInterface> duplicateSource_;
   MGLSoundPlayer soundPlayer_;
   SoundStreamBuffer streamBuffer_;
   SSystem::SCriticalSection lock_;

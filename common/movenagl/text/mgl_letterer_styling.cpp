@@ -11,6 +11,7 @@
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/pixel/mgl_pixel_convert.h"
 #include "common/movenagl/pixel/mgl_pixel_kernels.h"
+#include "common/movenagl/text/mgl_letter_mask_growth.h"
 #include "common/movenagl/text/mgl_letterer.h"
 
 namespace MovenaGL {
@@ -58,16 +59,6 @@ uint32_t MixStyleStops(uint32_t c0, uint32_t c1, uint32_t f) {
     out |= v << shift;
   }
   return out;
-}
-
-void DilateStyleMask(MGLImageMemory *mask, MGLImageMemory *work, uint32_t passes) {
-  for (uint32_t pass = 0; pass < passes; ++pass) {
-    mglAdditionalBlendImageBuffer(work, mask, -1, 0, nullptr);
-    mglAdditionalBlendImageBuffer(work, mask, 1, 0, nullptr);
-    mglAdditionalBlendImageBuffer(work, mask, 0, -1, nullptr);
-    mglAdditionalBlendImageBuffer(work, mask, 0, 1, nullptr);
-    mglCopyImageBuffer(mask, work, 0, 0, nullptr);
-  }
 }
 
 }  // namespace
@@ -171,13 +162,13 @@ void MGLLetterer::DecorateLetter(const MGLLetteringDecoration *decoration, MGLLe
     MGLImageMemory *work = NewStyledBlock(out->info.width, out->info.height);
     if (mask != nullptr && work != nullptr) {
       mglAdditionalBlendImageBuffer(mask, glyph, glyphX, glyphY, nullptr);
-      DilateStyleMask(mask, work, decoration->widthBorder);
+      mglGrowLetterMask(mask, work, decoration->widthBorder);
       FillBorder(decoration, work);
       mglMultiplierBlendImageBuffer(work, mask, 0, 0, nullptr);
       mglBlendBackImageBuffer(out, work, 0, 0, nullptr);
       if (border2) {
         FillStyledBlock(work, 0);
-        DilateStyleMask(mask, work, decoration->widthBorder2);
+        mglGrowLetterMask(mask, work, decoration->widthBorder2);
         FillBorder2(decoration, work);
         mglMultiplierBlendImageBuffer(work, mask, 0, 0, nullptr);
         mglBlendBackImageBuffer(out, work, 0, 0, nullptr);

@@ -89,6 +89,7 @@ BVSCompiler::EControlNest* BVSCompiler::TakeControlNest() {
   if (SpareControlNests.empty()) return new EControlNest;
   EControlNest* nest = SpareControlNests.back().release();
   SpareControlNests.pop_back();
+  nest->Serial = NextNestSerial();  // a new nest to the lookups that tell nests apart
   return nest;
 }
 

@@ -20,6 +20,7 @@
 #include "base/e_wide_string.h"
 #include "script/compiler/encoder/bvs_execution_image_compiler.h"
 #include "script/compiler/expressions/names/local_references.h"
+#include "script/compiler/expressions/names/class_lookup_memo.h"
 #include "script/compiler/expressions/names/scoped_symbol_index.h"
 #include "script/compiler/expressions/operands/plain_integer_types.h"
 #include "script/compiler/front/operator_token.h"
@@ -87,6 +88,8 @@ class BVSCompiler : public BSLObject {
 
   // One open block of ControlNests.
   struct EControlNest {
+    // Unique over the process: lookups that depend on the open nests tell them apart by it.
+    std::uint64_t Serial = NextNestSerial();
     std::int32_t Kind = -1;
     EWideString Name;
     std::int32_t SavedPhaseMask = -1;
@@ -217,6 +220,9 @@ class BVSCompiler : public BSLObject {
   // Class, Structure, Union and Namespace blocks inside each other (open blocks of every kind
   // stop at kMaxDepth).
   static constexpr std::int32_t kMaxScopeNesting = 64;
+  // Units of a scope's qualified name: every lookup in a scope composes names under each
+  // visible prefix, so the prefixes' length bounds what a statement there costs.
+  static constexpr std::uint32_t kMaxScopeNameUnits = 1024;
   static constexpr std::uint64_t kMaxConstantElements = 1u << 24;
   // Units of text and elements one constant holds in all, nested arrays included (32 MiB of text).
   static constexpr std::uint64_t kMaxConstantWeight = 1u << 24;
@@ -374,6 +380,20 @@ class BVSCompiler : public BSLObject {
   std::uint32_t TemporaryObjectCount = 0;
   // Classes: by name (nests, then visible prefixes, then as written) and by type object.
   BVSClassInfo* FindClassInfo(const wchar_t* name, std::int32_t* depth = nullptr);
+  BVSClassInfo* FindClassInfoWithoutMemo(const wchar_t* name);
+  // For a walk over many names: true when answers are kept, and then FindKeptClassInfo
+  // answers as FindClassInfo does without looking at the state again, for as long as the
+  // caller opens or closes no nest and declares nothing.
+  bool BeginClassLookups();
+  BVSClassInfo* FindKeptClassInfo(const wchar_t* name);
+  // The state FindClassInfo's answers depend on, into ClassLookups' scratch; false when the
+  // answers are not kept (a compiler image answers for symbols that change unseen).
+  bool ClassLookupState();
+  static std::uint64_t NextNestSerial();
+  // The prefixes CollectVisibleNamespaces gives, in its order, as pointers into the open nests
+  // and Using lists: valid while no nest closes and no Using line is added.
+  std::vector<const EWideString*> VisiblePrefixes();
+  ClassLookupMemo ClassLookups;
   // Whether a class of TargetImage has a full name of several parts whose last part is the
   // name: when none has, no "prefix::name" lookup can find one and FindClassInfo goes
   // straight to the name as written. The parts are kept as the image's UTF-16 symbols are.

@@ -317,9 +317,50 @@ TEST_F(WindowSpriteTest, CloseWindowFromAWindowProcedureReturns) {
   WindowSpriteProcedure next([&] { again = true; });
   ASSERT_NE(sprite.PostWindowProcedure(&next, nullptr, false, false), nullptr);
   PumpUntil([&] { return again.load(); });
+  // `next` lives on this stack: it may go only once the worker is done with it.
+  EXPECT_EQ(sprite.WaitWindowProcedures(-1), 0);
   MGLWindowSprite idle(new windowrig::RecordingProducer);
   ASSERT_EQ(idle.CreateWindow(L"idle", 320, 240, 0, nullptr), 0);
   EXPECT_EQ(idle.CloseWindow(), 0);
+}
+
+// A procedure that closed its window is still running when that close returns; a close from
+// another thread waits until the procedure has ended, so its owner may free it from then on.
+// Nothing more can be posted from the procedure that closed the window.
+TEST_F(WindowSpriteTest, ACloseFromOutsideWaitsForAProcedureThatClosedItsWindow) {
+  MGLWindowSprite sprite(new windowrig::RecordingProducer);
+  ASSERT_EQ(sprite.CreateWindow(L"closing", 320, 240, 0, nullptr), 0);
+  SSystem::SSignalEvent outsideReturned;
+  std::atomic<bool> closedWithin{false};
+  std::atomic<bool> postRefused{false};
+  std::atomic<bool> ended{false};
+  class Closer : public WindowSpriteProcedure {
+   public:
+    Closer(std::function<void()> body, std::atomic<bool> &ended) : WindowSpriteProcedure(std::move(body)), ended_(ended) {}
+    void OnEnd() override { ended_ = true; }
+
+   private:
+    std::atomic<bool> &ended_;
+  };
+  WindowSpriteProcedure never([] {});
+  Closer closer(
+      [&] {
+        EXPECT_EQ(sprite.CloseWindow(), 0);
+        postRefused = sprite.PostWindowProcedure(&never, nullptr, false, false) == nullptr;
+        closedWithin = true;
+        // A close from outside that returned at once signals here; one that waits leaves this
+        // procedure to give up after its bound.
+        outsideReturned.Wait(300);
+      },
+      ended);
+  ASSERT_NE(sprite.PostWindowProcedure(&closer, nullptr, false, false), nullptr);
+  PumpUntil([&] { return closedWithin.load(); });
+  sprite.CloseWindow();
+  const bool endedFirst = ended.load();
+  outsideReturned.SetSignal();
+  EXPECT_TRUE(endedFirst) << "the close returned while the procedure was still running";
+  EXPECT_TRUE(postRefused.load());
+  EXPECT_EQ(sprite.WaitWindowProcedures(-1), 0);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "script/vm/natives/files/file_object.h"
 #include "script/vm/natives/files/http_file_object.h"
+#include "system/net/s_http_file.h"
 #include "system/file/s_smart_buffer.h"
 #include "tests/script_vm/natives/native_call_fixture.h"
 #include "tests/system/net_test_servers.h"
@@ -91,6 +95,38 @@ TEST_F(HttpFileNativesTest, ALoadedObjectHoldsNoExchange) {
   stream.Seek(0, SSystem::SeekBegin);
   ASSERT_EQ(ObjectAt<BVSMovena2::Object>(http)->LoadObject(&stream, machine_.get(), Context()), 0);
   EXPECT_EQ(Call(L"SSystem_HttpFile_SendRequest", {http}), L"invalid this pointer at HttpFile::SendRequest");
+}
+
+// An exchange that lets the test act while it takes the body, then keeps what it was given.
+class BodyProbe : public SSystem::SHttpFile {
+ public:
+  std::function<void()> whileTaking;
+  std::string taken;
+  int32_t SetSendData(const void *data, int64_t length) override {
+    if (whileTaking) whileTaking();
+    taken.assign(static_cast<const char *>(data), static_cast<size_t>(length));
+    return 0;
+  }
+};
+
+// The exchange copies the body from a private copy: a buffer that another machine thread
+// frees while the body is taken (and whatever reuses its memory) changes nothing it sends.
+TEST_F(HttpFileNativesTest, ASendBodyFreedWhileItIsTakenIsSentAsItWas) {
+  auto *probe = new BodyProbe;
+  const uint64_t http = machine_->AddObject(new BVSMovena2::FileObject(u"", probe, 0, true), 0);
+  // Longer than one transfer step, so the copy is made in more than one piece.
+  const uint32_t size = (1u << 20) + 3;
+  std::string body(size, '\0');
+  for (uint32_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 23);
+  const uint64_t buffer = ExactBlock(size);
+  std::memcpy(vmtest::Bytes(Context(), buffer, size), body.data(), size);
+  probe->whileTaking = [&] {
+    machine_->RemoveObject(buffer, Context());
+    const uint64_t next = ExactBlock(size);
+    std::memset(vmtest::Bytes(Context(), next, size), 'Z', size);
+  };
+  EXPECT_EQ(Do(L"SSystem_HttpFile_SetSendData", http, {buffer, size}), 0u);
+  EXPECT_TRUE(probe->taken == body) << "the body sent is not the one given";
 }
 
 }  // namespace

@@ -201,6 +201,14 @@ bool MGLWindowSprite::StartProcedureWorker() {
     workerSection_.Unlock();
     return true;
   }
+  // A procedure that closed its window posts nothing more to it: waiting here for its own
+  // worker to leave would never end. (Once that worker has left, its thread may serve others.)
+  if (leavingWorker_ != nullptr && leavingWorker_ == SSystem::SThread::GetCurrentThread() &&
+      procedures_.GetNoWorkersEvent().Wait(0) != 0) {
+    workerSection_.Unlock();
+    return false;
+  }
+  leavingWorker_ = nullptr;
   // A worker that closed its own window stopped without waiting for itself; it is gone or
   // leaving now, so the queue can be reset for the next one.
   if (procedures_.IsStopping()) procedures_.Terminate();
@@ -218,16 +226,24 @@ bool MGLWindowSprite::StartProcedureWorker() {
 }
 
 void MGLWindowSprite::StopProcedureWorker() {
+  SSystem::SThread *current = SSystem::SThread::GetCurrentThread();
   workerSection_.Lock();
   if (!workerStarted_.load(std::memory_order_acquire)) {
+    // A worker that closed its own window may still be running that procedure: a close from
+    // another thread waits for it to leave, so that once the close returns the procedure's
+    // owner may free it. Waited for outside the section, which the procedure may still take.
+    const bool wait = leavingWorker_ != nullptr && leavingWorker_ != current;
+    if (wait) leavingWorker_ = nullptr;
     workerSection_.Unlock();
+    if (wait) procedures_.Terminate();
     return;
   }
   workerStarted_.store(false, std::memory_order_release);
   SSystem::SThread *worker = workerThread_.exchange(nullptr, std::memory_order_acq_rel);
-  if (worker != nullptr && worker == SSystem::SThread::GetCurrentThread()) {
+  if (worker != nullptr && worker == current) {
     // Called from a window procedure: the worker leaves once that procedure returns.
     procedures_.RequestStop(0);
+    leavingWorker_ = worker;
     workerSection_.Unlock();
     return;
   }

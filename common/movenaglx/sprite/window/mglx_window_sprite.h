@@ -159,6 +159,9 @@ class MGLWindowSprite : public MGLSprite,
   SSystem::SCriticalSection workerSection_;
   std::atomic<bool> workerStarted_{false};
   std::atomic<SSystem::SThread *> workerThread_{nullptr};
+  // A worker that was stopped from one of its own procedures (the window closed from within)
+  // and may still be finishing it; guarded by workerSection_.
+  SSystem::SThread *leavingWorker_ = nullptr;
   SSystem::SProcedureQueue procedures_;
   bool fillBackground_ = true;
   uint32_t fillColour_ = 0;

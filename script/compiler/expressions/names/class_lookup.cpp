@@ -1,4 +1,5 @@
 // Classes by name and by type object, and the names visible from the open nests.
+#include <atomic>
 #include <cwchar>
 #include <set>
 #include <string>
@@ -37,7 +38,35 @@ void CollectAncestors(BVSClassInfo* info, EObjArray<EWideString>& names, std::se
 
 }  // namespace
 
+std::vector<const EWideString*> BVSCompiler::VisiblePrefixes() {
+  const bool keep = ClassLookupState();
+  if (keep) {
+    ClassLookups.Begin(ClassLookups.Scratch());
+    if (const std::vector<const EWideString*>* kept = ClassLookups.FindPrefixes()) return *kept;
+  }
+  std::vector<const EWideString*> list;
+  PrefixSet held;
+  const auto add = [&](const EWideString& name) {
+    if (name.GetLength() != 0 && held.TakeNew(name)) list.push_back(&name);
+  };
+  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
+    const EControlNest* nest = ControlNests.GetAt(i);
+    if (nest == nullptr) continue;
+    add(nest->ScopeName);
+    add(nest->ClassName);
+    for (std::uint32_t k = 0; k < nest->UsingNamespaces.GetLength(); ++k) add(*nest->UsingNamespaces.GetAt(k));
+    if (nest->Kind == kTemplateNest) break;
+  }
+  for (std::uint32_t k = 0; k < UsingNamespaces.GetLength(); ++k) add(*UsingNamespaces.GetAt(k));
+  if (keep) ClassLookups.KeepPrefixes(list);
+  return list;
+}
+
 void BVSCompiler::CollectVisibleNamespaces(EObjArray<EWideString>& prefixes) {
+  if (prefixes.GetLength() == 0) {
+    for (const EWideString* prefix : VisiblePrefixes()) prefixes.Add(new EWideString(*prefix));
+    return;
+  }
   PrefixSet held;
   for (const EWideString* name : prefixes) {
     if (name != nullptr && name->GetLength() != 0) held.TakeNew(*name);
@@ -137,23 +166,72 @@ bool BVSCompiler::MayFindScopedClass(const wchar_t* name, std::size_t length) {
   return ScopedClassLastParts.count(std::u16string(units, length)) != 0;
 }
 
+std::uint64_t BVSCompiler::NextNestSerial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return serial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool BVSCompiler::ClassLookupState() {
+  if (TargetImage == nullptr || dynamic_cast<BVSExecutionImageCompiler*>(TargetImage) != nullptr) return false;
+  std::vector<std::uint64_t>& state = ClassLookups.Scratch();
+  state.clear();
+  const BVSMovena2::ImportTable& symbols = TargetImage->GetClassImports();
+  state.push_back(reinterpret_cast<std::uintptr_t>(TargetImage));
+  state.push_back(symbols.GetCount());
+  state.push_back(symbols.GetChangeCount());
+  state.push_back(TargetImage->GetClassChangeCount());
+  state.push_back(ScopedClassLastParts.size());
+  // Using lists only grow while their owner lives: their lengths tell them apart.
+  state.push_back(UsingNamespaces.GetLength());
+  state.push_back(ControlNests.GetLength());
+  for (const EControlNest* nest : ControlNests) {
+    if (nest == nullptr) {
+      state.push_back(0);
+      continue;
+    }
+    state.push_back(nest->Serial);
+    state.push_back(static_cast<std::uint32_t>(nest->Kind));
+    state.push_back(reinterpret_cast<std::uintptr_t>(nest->ScopeName.GetText()));
+    state.push_back(nest->ScopeName.GetLength());
+    state.push_back(reinterpret_cast<std::uintptr_t>(nest->ClassName.GetText()));
+    state.push_back(nest->ClassName.GetLength());
+    state.push_back(nest->UsingNamespaces.GetLength());
+  }
+  return true;
+}
+
 BVSClassInfo* BVSCompiler::FindClassInfo(const wchar_t* name, std::int32_t* depth) {
   if (depth != nullptr) *depth = 0;
   if (TargetImage == nullptr) return nullptr;
   const wchar_t* plain = name != nullptr ? name : L"";
+  if (!BeginClassLookups()) return FindClassInfoWithoutMemo(plain);
+  return FindKeptClassInfo(plain);
+}
+
+bool BVSCompiler::BeginClassLookups() {
+  if (!ClassLookupState()) return false;
+  ClassLookups.Begin(ClassLookups.Scratch());
+  return true;
+}
+
+BVSClassInfo* BVSCompiler::FindKeptClassInfo(const wchar_t* name) {
+  const wchar_t* plain = name != nullptr ? name : L"";
+  const std::size_t length = std::wcslen(plain);
+  BVSClassInfo* info = nullptr;
+  if (ClassLookups.Find(plain, length, &info)) return info;
+  info = FindClassInfoWithoutMemo(plain);
+  ClassLookups.Keep(plain, length, info);
+  return info;
+}
+
+BVSClassInfo* BVSCompiler::FindClassInfoWithoutMemo(const wchar_t* name) {
+  const wchar_t* plain = name;
   const std::size_t plainLength = std::wcslen(plain);
   // The visible prefixes in CollectVisibleNamespaces' order, read in place: a prefix seen
   // before misses again, so repeats are skipped. An image whose symbols are its own is asked
   // only for the prefixes that some "Q::name" of its symbols holds, which the index tells
   // without composing a name.
   const ScopedQualifiers* qualifiers = nullptr;
-  PrefixSet tried;
-  const auto tryPrefix = [&](const EWideString& prefix) -> BVSClassInfo* {
-    if (prefix.GetLength() == 0) return nullptr;
-    if (qualifiers != nullptr && !qualifiers->Holds(prefix.GetText(), prefix.GetLength())) return nullptr;
-    if (!tried.TakeNew(prefix)) return nullptr;
-    return FindPrefixedClassInfo(*TargetImage, prefix, plain, plainLength);
-  };
   if (!MayFindScopedClass(plain, plainLength)) return TargetImage->FindClassInfo(plain);
   if (dynamic_cast<BVSExecutionImageCompiler*>(TargetImage) == nullptr) {
     const BVSMovena2::ImportTable& symbols = TargetImage->GetClassImports();
@@ -161,18 +239,9 @@ BVSClassInfo* BVSCompiler::FindClassInfo(const wchar_t* name, std::int32_t* dept
     qualifiers = ScopedSymbols.Find(symbols, plain, plainLength);
     if (qualifiers == nullptr) return TargetImage->FindClassInfo(plain);
   }
-  for (std::uint32_t i = ControlNests.GetLength(); i-- > 0;) {
-    const EControlNest* nest = ControlNests.GetAt(i);
-    if (nest == nullptr) continue;
-    if (BVSClassInfo* info = tryPrefix(nest->ScopeName)) return info;
-    if (BVSClassInfo* info = tryPrefix(nest->ClassName)) return info;
-    for (const EWideString* prefix : nest->UsingNamespaces) {
-      if (BVSClassInfo* info = tryPrefix(*prefix)) return info;
-    }
-    if (nest->Kind == kTemplateNest) break;
-  }
-  for (const EWideString* prefix : UsingNamespaces) {
-    if (BVSClassInfo* info = tryPrefix(*prefix)) return info;
+  for (const EWideString* prefix : VisiblePrefixes()) {
+    if (qualifiers != nullptr && !qualifiers->Holds(prefix->GetText(), prefix->GetLength())) continue;
+    if (BVSClassInfo* info = FindPrefixedClassInfo(*TargetImage, *prefix, plain, plainLength)) return info;
   }
   return TargetImage->FindClassInfo(plain);
 }

@@ -33,10 +33,7 @@ void RecordUse(BVSCompiler& c, Linker::NamedList list, const wchar_t* name, std:
 
 // Searches the table under the visible namespaces first, then as written; the name found.
 std::int32_t FindInTable(BVSCompiler& c, BVSGlobal& table, const wchar_t* name, EWideString& found) {
-  EObjArray<EWideString> prefixes;
-  c.CollectVisibleNamespaces(prefixes);
-  for (const EWideString* prefix : prefixes) {
-    if (prefix == nullptr || prefix->GetLength() == 0) continue;
+  for (const EWideString* prefix : c.VisiblePrefixes()) {
     const EWideString qualified = *prefix + L"::" + name;
     const std::int32_t index = IndexIn(table, qualified.GetText());
     if (index >= 0) {
@@ -51,10 +48,7 @@ std::int32_t FindInTable(BVSCompiler& c, BVSGlobal& table, const wchar_t* name, 
 }  // namespace
 
 bool BVSCompiler::FindNakedGlobal(BVSTypeInfo& operand, const wchar_t* name) {
-  EObjArray<EWideString> prefixes;
-  CollectVisibleNamespaces(prefixes);
-  for (const EWideString* prefix : prefixes) {
-    if (prefix == nullptr || prefix->GetLength() == 0) continue;
+  for (const EWideString* prefix : VisiblePrefixes()) {
     const EWideString qualified = *prefix + L"::" + name;
     if (LoadNakedGlobalAddress(operand, qualified.GetText())) return true;
   }
@@ -88,13 +82,13 @@ std::int32_t BVSCompiler::FindSharedVariable(const wchar_t* name, std::uint32_t 
 }
 
 bool BVSCompiler::FindFunctionValue(BVSTypeInfo& operand, const EQualifiedName& name) {
-  EObjArray<EWideString> classes;
-  CollectVisibleNamespaces(classes);
-  if (name.Scope.GetLength() != 0) classes.Add(new EWideString(name.Scope));
+  std::vector<const EWideString*> classes = VisiblePrefixes();
+  if (name.Scope.GetLength() != 0) classes.push_back(&name.Scope);
   const BVSClassInfo* scopeClass = GetScopeClass();
+  const bool kept = BeginClassLookups();
   for (const EWideString* className : classes) {
     if (className == nullptr || className->GetLength() == 0) continue;
-    BVSClassInfo* info = FindClassInfo(className->GetText());
+    BVSClassInfo* info = kept ? FindKeptClassInfo(className->GetText()) : FindClassInfo(className->GetText());
     if (info == nullptr) continue;
     const int position = info->MemberFunctionNames.FindTag(name.Name.GetText());
     if (position < 0) continue;

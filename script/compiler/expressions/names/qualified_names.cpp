@@ -171,26 +171,13 @@ BVSPrototypeInfo* FindMemberFunction(BVSCompiler& compiler, const EWideString& c
 // one: the prefixes in CollectVisibleNamespaces' order, read in place, repeats skipped (a
 // prefix that missed once misses again).
 BVSPrototypeInfo* FindVisibleMemberFunction(BVSCompiler& compiler, const wchar_t* name) {
-  PrefixSet tried;
-  const auto tryPrefix = [&](const EWideString& prefix) -> BVSPrototypeInfo* {
-    if (prefix.GetLength() == 0 || !tried.TakeNew(prefix)) return nullptr;
-    BVSClassInfo* info = compiler.FindClassInfo(prefix.GetText());
-    if (info == nullptr) return nullptr;
+  const std::vector<const EWideString*> prefixes = compiler.VisiblePrefixes();
+  const bool kept = compiler.BeginClassLookups();
+  for (const EWideString* prefix : prefixes) {
+    BVSClassInfo* info = kept ? compiler.FindKeptClassInfo(prefix->GetText()) : compiler.FindClassInfo(prefix->GetText());
+    if (info == nullptr) continue;
     const int position = info->MemberFunctionNames.FindTag(name);
-    return position < 0 ? nullptr : info->MemberFunctions.GetAt(static_cast<std::uint32_t>(position));
-  };
-  for (std::uint32_t i = compiler.ControlNests.GetLength(); i-- > 0;) {
-    const BVSCompiler::EControlNest* nest = compiler.ControlNests.GetAt(i);
-    if (nest == nullptr) continue;
-    if (BVSPrototypeInfo* found = tryPrefix(nest->ScopeName)) return found;
-    if (BVSPrototypeInfo* found = tryPrefix(nest->ClassName)) return found;
-    for (const EWideString* prefix : nest->UsingNamespaces) {
-      if (BVSPrototypeInfo* found = tryPrefix(*prefix)) return found;
-    }
-    if (nest->Kind == kTemplateNest) break;
-  }
-  for (const EWideString* prefix : compiler.UsingNamespaces) {
-    if (BVSPrototypeInfo* found = tryPrefix(*prefix)) return found;
+    if (position >= 0) return info->MemberFunctions.GetAt(static_cast<std::uint32_t>(position));
   }
   return nullptr;
 }

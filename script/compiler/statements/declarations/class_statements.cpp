@@ -94,6 +94,7 @@ const char* ReadClassName(BVSCompiler& c, BVSSourceStream& stream, EWideString& 
   EWideString scope;
   if (const char* m = ReadDeclarator(c, stream, written, scope, true)) return m;
   fullName = Qualify(c, written);
+  if (fullName.GetLength() > BVSCompiler::kMaxScopeNameUnits) return BVSCompiler::kNestingTooDeep;
   return nullptr;
 }
 
@@ -260,6 +261,7 @@ const char* BVSCompiler::StatementNamespace(BVSSourceStream& statement) {
   const EWideString name = statement.GetToken();
   if (const char* m = CheckSymbolName(name.GetText())) return m;
   const EWideString fullName = Qualify(*this, name);
+  if (fullName.GetLength() > kMaxScopeNameUnits) return kNestingTooDeep;
   C* info = TargetImage != nullptr ? TargetImage->FindClassInfo(fullName.GetText()) : nullptr;
   if (info == nullptr) {
     if (TargetImage == nullptr) return kEndNamespaceMismatch;

@@ -2,6 +2,8 @@
 // exchange itself refuses https, and CR or LF in the method, URL or a header line; its waits
 // end when the calling machine thread is asked to stop.
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "script/vm/natives/family_natives.h"
 #include "script/vm/natives/family_support.h"
@@ -100,8 +102,26 @@ const wchar_t *HttpFileNative_SetSendData(ProcessorContext *c, uint64_t *a) {
                       }
                       // Data that cannot be read is never sent, and a count with the top bit
                       // set would read up to a zero byte: both fail.
-                      const uint8_t *data = count <= INT64_MAX ? CheckPointer(c, args[1], count) : nullptr;
-                      SetHttpResult(c, data == nullptr ? 1 : http.SetSendData(data, static_cast<int64_t>(count)));
+                      if (count > INT64_MAX || CheckPointer(c, args[1], count) == nullptr) {
+                        SetHttpResult(c, 1);
+                        return nullptr;
+                      }
+                      // The body is taken into a private copy under the heap-access pause, a
+                      // step at a time with the range checked again: another machine thread
+                      // may free the buffer while the exchange copies it.
+                      std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[count]);
+                      if (body == nullptr) {
+                        SetHttpResult(c, 1);
+                        return nullptr;
+                      }
+                      for (uint64_t done = 0; done < count; done += kTransferStepBytes) {
+                        const uint64_t step = count - done < kTransferStepBytes ? count - done : kTransferStepBytes;
+                        if (!CopyOutOfMachine(c, args[1] + done, body.get() + done, step)) {
+                          SetHttpResult(c, 1);
+                          return nullptr;
+                        }
+                      }
+                      SetHttpResult(c, http.SetSendData(body.get(), static_cast<int64_t>(count)));
                       return nullptr;
                     });
 }
