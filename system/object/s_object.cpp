@@ -1,14 +1,19 @@
 #include "system/object/s_object.h"
 
 #include "system/object/s_reference.h"
+#include "system/thread/system_locks.h"
 
 namespace SSystem {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(SObject, "SSystem::SObject", BSLObject)
 
 void SObject::ReleaseReferencesAtEnd() {
-  // The class of the head node decides whether clearing takes the reference lock.
-  referenceHead_->ReleaseAllReferences();
+  // A synchronised reference may be leaving on another thread while this object dies: the
+  // head is read again under the reference lock, which that thread's unlinking holds, so the
+  // node cleared here is never one already freed. The head node's own clearing may take the
+  // (recursive) lock again.
+  SCriticalSection::ScopedLock hold(ReferenceLock);
+  if (SReference *head = referenceHead_.load(std::memory_order_relaxed)) head->ReleaseAllReferences();
 }
 
 }  // namespace SSystem

@@ -4,6 +4,8 @@
 // OnLastReferenceReleased runs).
 #pragma once
 
+#include <atomic>
+
 #include "base/bsl_object.h"
 
 namespace SSystem {
@@ -21,20 +23,22 @@ class SObject : public BSLObject {
   // Clears every reference that still points here; no hook runs. The check is inline: most
   // objects end with no reference.
   ~SObject() override {
-    if (referenceHead_ != nullptr) ReleaseReferencesAtEnd();
+    if (referenceHead_.load(std::memory_order_relaxed) != nullptr) ReleaseReferencesAtEnd();
   }
 
   // Runs when the last reference has left. Empty by default.
   virtual void OnLastReferenceReleased() {}
 
   // The most recently attached reference, or null.
-  SReference *GetReferenceHead() const { return referenceHead_; }
+  SReference *GetReferenceHead() const { return referenceHead_.load(std::memory_order_relaxed); }
 
  private:
   void ReleaseReferencesAtEnd();
 
   friend class SReference;
-  SReference *referenceHead_ = nullptr;
+  // Atomic because a synchronised reference on another thread may leave (under the reference
+  // lock) while the inline check above reads it.
+  std::atomic<SReference *> referenceHead_{nullptr};
 };
 
 }  // namespace SSystem

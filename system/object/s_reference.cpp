@@ -39,13 +39,13 @@ SReference::~SReference() {
 }
 
 void SReference::Link(SObject *target) {
-  SReference *head = target->referenceHead_;
+  SReference *head = target->referenceHead_.load(std::memory_order_relaxed);
   if (head != nullptr) {
     head->previous_ = this;
     next_ = head;
   }
   target_ = target;
-  target->referenceHead_ = this;
+  target->referenceHead_.store(this, std::memory_order_relaxed);
 }
 
 SObject *SReference::Unlink() {
@@ -58,7 +58,7 @@ SObject *SReference::Unlink() {
     previous_ = nullptr;
     next_ = nullptr;
   } else {
-    target->referenceHead_ = next_;
+    target->referenceHead_.store(next_, std::memory_order_relaxed);
     if (next_ != nullptr) {
       next_->previous_ = nullptr;
       next_ = nullptr;
@@ -127,7 +127,8 @@ SSyncReference &SSyncReference::operator=(const SSyncReference &other) {
 }
 
 SSyncReference::~SSyncReference() {
-  if (target_ != nullptr) SSyncReference::Detach();
+  // The target is read under the lock: a target dying on another thread clears it there.
+  SSyncReference::Detach();
 }
 
 void SSyncReference::Attach(SObject *target) {

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
@@ -212,4 +213,35 @@ TEST_F(ReferenceLockFixture, ConcurrentAttachAndDetachKeepTheListWhole) {
   }
   for (auto &t : threads) t.join();
   EXPECT_EQ(target.GetReferenceHead(), nullptr);
+}
+
+// A target dying on one thread while a synchronised reference to it is destroyed on another:
+// the dying target reads its list head under the reference lock, so it never clears through a
+// node already freed (ASan and TSan catch that read). A second node, kept by the dying side,
+// keeps the list from emptying, so no last-reference hook runs on the dying target.
+TEST_F(ReferenceLockFixture, ATargetDyingWhileItsReferenceLeavesOnAnotherThread) {
+  constexpr int kRounds = 3000;
+  std::atomic<int> turn{-1};
+  std::vector<Probe *> targets(kRounds);
+  std::vector<SSyncReference *> keepers(kRounds);
+  std::vector<SSyncReference *> leaving(kRounds);
+  for (int i = 0; i < kRounds; ++i) {
+    targets[i] = new Probe;
+    keepers[i] = new SSyncReference(targets[i]);
+    leaving[i] = new SSyncReference(targets[i]);  // now the list's head
+  }
+  std::thread other([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      while (turn.load(std::memory_order_acquire) < i) {
+      }
+      delete leaving[i];
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    turn.store(i, std::memory_order_release);
+    delete targets[i];
+    EXPECT_EQ(keepers[i]->GetTarget(), nullptr);
+    delete keepers[i];
+  }
+  other.join();
 }
