@@ -463,6 +463,23 @@ Function Integer main( String argument )
 EndFunc
 )",
        kRunawayOutOfMemory, "Script heap limit reached"},
+      // A copy that finds no storage for its elements is no copy: a short one kept in its
+      // place would let the loop go on long past the limit.
+      {"copies", R"(
+Function Integer main( String argument )
+	Array keep
+	Integer a[100000]
+	a[99999] := 1
+	While true
+		keep.Push( a )
+		If keep[ keep.GetLength( ) - 1 ].GetLength( ) != 100000
+			Throw( "a short copy was kept", keep.GetLength( ) )
+		EndIf
+	EndWhile
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script heap limit reached"},
   };
   for (const RunawayRow &row : rows) {
     ExpectRunawayStopped(row);
