@@ -1,7 +1,7 @@
-// A game that builds tens of thousands of small visible sprites under the window, has a frame
-// drawn with them and returns: the build takes steps linear in the number of sprites, and the
+// A game that builds tens of thousands of small visible sprites under the window, asks for a
+// frame with them and returns: the build takes steps linear in the number of sprites, and the
 // session stops soon after main returns (the sprites' textures go in one pass of the SDL
-// thread, not one frame each).
+// thread, not one frame each, and a frame still being painted then ends at its next sprite).
 #include <gtest/gtest.h>
 
 #include <chrono>
