@@ -480,6 +480,29 @@ Function Integer main( String argument )
 EndFunc
 )",
        kRunawayOutOfMemory, "Script heap limit reached"},
+      // The same one level down: an element's copy that finds no storage fails the whole copy.
+      {"nested copies", R"(
+Function Integer main( String argument )
+	Array keep
+	Array pair
+	Integer a[100000]
+	a[99999] := 1
+	pair.Push( a )
+	pair.Push( a )
+	While true
+		keep.Push( pair )
+		Reference last := keep[ keep.GetLength( ) - 1 ]
+		If last.GetLength( ) != 2
+			Throw( "a short copy was kept", keep.GetLength( ) )
+		EndIf
+		If last[ 1 ].GetLength( ) != 100000
+			Throw( "a short element was kept", keep.GetLength( ) )
+		EndIf
+	EndWhile
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script heap limit reached"},
   };
   for (const RunawayRow &row : rows) {
     ExpectRunawayStopped(row);
