@@ -1,7 +1,7 @@
-// A game that builds tens of thousands of small visible sprites under the window, has a frame
-// drawn with them and returns: the build takes steps linear in the number of sprites, and the
+// A game that builds tens of thousands of small visible sprites under the window, asks for a
+// frame with them and returns: the build takes steps linear in the number of sprites, and the
 // session stops soon after main returns (the sprites' textures go in one pass of the SDL
-// thread, not one frame each).
+// thread, not one frame each, and a frame still being painted then ends at its next sprite).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "common/movenagl/image/mgl_image_memory.h"
 #include "host/include/pdruxal.h"
 #include "host_test_support.h"
 
@@ -25,10 +26,12 @@ constexpr int kSpriteCount = 4000;
 #else
 constexpr int kSpriteCount = 20000;
 #endif
-// Generous against the build's own time (well under a second optimised): a walk over every
-// sprite already added, or a frame's wait per texture, takes tens of seconds or minutes here.
-constexpr long kBuildBoundMs = 8000;
-constexpr long kStopBoundMs = 8000;
+// Each about a third of a second to a second optimised, on a quiet machine or a loaded one: the
+// bounds leave room for a loaded two-core machine (measured there at 1.7 s and 0.9 s with three
+// busy threads per core), while a walk over every sprite already added, a frame's wait per
+// texture or a frame of every sprite painted to its end takes several times as long.
+constexpr long kBuildBoundMs = 4000;
+constexpr long kStopBoundMs = 2000;
 
 long MsSince(ManyClock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ManyClock::now() - start).count());
@@ -51,7 +54,9 @@ Function Integer main( String argument )
 	While i < )"
           << count << R"(
 		Reference s := new Sprite
-		s.CreateSprite( 1, 16, 16 )
+		If s.CreateSprite( 1, 16, 16 ) != 0
+			Return 3
+		EndIf
 		s.MovePosition( ( i % 40 ) * 16, ( ( i / 40 ) % 30 ) * 16 )
 		s.SetVisible( 1 )
 		screen.AddSprite( 0, s )
@@ -90,6 +95,7 @@ class ManySpritesGame : public ::testing::Test {
   }
 
   std::string Log() { return log_.Text(); }
+  void Run(int count, long *built, long *stop);
 
   static void Callback(void *user, int32_t level, const char *text) {
     auto *self = static_cast<ManySpritesGame *>(user);
@@ -104,8 +110,10 @@ class ManySpritesGame : public ::testing::Test {
   pdruxal_session *handle_ = nullptr;
 };
 
-TEST_F(ManySpritesGame, BuildsDrawsAndStopsWithinBounds) {
-  ASSERT_TRUE(Build(ManySpritesProgram(kSpriteCount)));
+// Runs the game with `count` sprites to its end: the build's time as the game measured it and
+// the time from main's return to the end of the game.
+void ManySpritesGame::Run(int count, long *built, long *stop) {
+  ASSERT_TRUE(Build(ManySpritesProgram(count)));
   // The game's Trace lines are debug-level.
   setenv("RUXALTEZ_LOG_PRIORITY", "debug", 1);
   pdruxal_config config = roots_.Config();
@@ -115,7 +123,7 @@ TEST_F(ManySpritesGame, BuildsDrawsAndStopsWithinBounds) {
   const ManyClock::time_point started = ManyClock::now();
 
   // main returns after its frame; the session then ends by itself.
-  const long deadline = kBuildBoundMs + kStopBoundMs + 20000;
+  const long deadline = 60000;
   pdruxal_info_record info{};
   for (;;) {
     pdruxal_info(handle_, &info);
@@ -129,13 +137,26 @@ TEST_F(ManySpritesGame, BuildsDrawsAndStopsWithinBounds) {
   ManyClock::time_point at;
   std::string line;
   ASSERT_TRUE(LoggedAt("LegacyLindrel: built ", &at, &line)) << Log();
-  const long built = std::strtol(line.c_str() + line.find("built ") + 6, nullptr, 10);
-  EXPECT_LT(built, kBuildBoundMs) << line;
+  *built = std::strtol(line.c_str() + line.find("built ") + 6, nullptr, 10);
   ManyClock::time_point returned;
   ASSERT_TRUE(LoggedAt("Legacy main returned", &returned, &line)) << Log();
-  const long stop = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - returned).count());
+  *stop = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - returned).count());
+  std::printf("%d sprites: built %ld ms, stopped %ld ms after main returned\n", count, *built, *stop);
+}
+
+TEST_F(ManySpritesGame, BuildsDrawsAndStopsWithinBounds) {
+  long built = -1, stop = -1;
+  ASSERT_NO_FATAL_FAILURE(Run(kSpriteCount, &built, &stop));
+  EXPECT_LT(built, kBuildBoundMs);
   EXPECT_LT(stop, kStopBoundMs) << "from main's return to the end of the game";
-  std::printf("built %ld ms, stopped %ld ms after main returned\n", built, stop);
+}
+
+// The largest case, by hand (--gtest_also_run_disabled_tests): too slow for every run.
+TEST_F(ManySpritesGame, DISABLED_AHundredThousandSpritesStopWithinTheTimeOut) {
+  long built = -1, stop = -1;
+  ASSERT_NO_FATAL_FAILURE(Run(100000, &built, &stop));
+  EXPECT_LT(stop, 5000) << "the host's time-out";
+  EXPECT_LE(MovenaGL::mglGetImageMemoryStatistics().peak, static_cast<int64_t>(MovenaGL::kDefaultImageMemoryBudget));
 }
 
 }  // namespace

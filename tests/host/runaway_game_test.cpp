@@ -463,6 +463,46 @@ Function Integer main( String argument )
 EndFunc
 )",
        kRunawayOutOfMemory, "Script heap limit reached"},
+      // A copy that finds no storage for its elements is no copy: a short one kept in its
+      // place would let the loop go on long past the limit.
+      {"copies", R"(
+Function Integer main( String argument )
+	Array keep
+	Integer a[100000]
+	a[99999] := 1
+	While true
+		keep.Push( a )
+		If keep[ keep.GetLength( ) - 1 ].GetLength( ) != 100000
+			Throw( "a short copy was kept", keep.GetLength( ) )
+		EndIf
+	EndWhile
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script heap limit reached"},
+      // The same one level down: an element's copy that finds no storage fails the whole copy.
+      {"nested copies", R"(
+Function Integer main( String argument )
+	Array keep
+	Array pair
+	Integer a[100000]
+	a[99999] := 1
+	pair.Push( a )
+	pair.Push( a )
+	While true
+		keep.Push( pair )
+		Reference last := keep[ keep.GetLength( ) - 1 ]
+		If last.GetLength( ) != 2
+			Throw( "a short copy was kept", keep.GetLength( ) )
+		EndIf
+		If last[ 1 ].GetLength( ) != 100000
+			Throw( "a short element was kept", keep.GetLength( ) )
+		EndIf
+	EndWhile
+	Return 0
+EndFunc
+)",
+       kRunawayOutOfMemory, "Script heap limit reached"},
   };
   for (const RunawayRow &row : rows) {
     ExpectRunawayStopped(row);
@@ -471,23 +511,54 @@ EndFunc
 }
 
 // Stopped while it holds hundreds of megabytes of kept values, the game ends within the
-// stop's time-out: the script heap limit bounds what there is to let go.
+// stop's time-out: the script heap limit bounds what there is to let go, whether the values are
+// a few large blocks (arrays of empty slots) or millions of small objects (arrays of integers).
 TEST_F(RunawayGame, AGameHoldingManyValuesStopsWithinTheTimeOut) {
-  // The game goes on keeping values until the heap is full, then ends with what it holds.
+  // Each game goes on keeping values until the heap is full, then ends with what it holds.
   BVSRuntime::ScriptLimits limits;
   limits.maxHeapBytes = uint64_t(kRunawayHeldMiB + 64) << 20;
   BVSRuntime::SetScriptLimits(limits);
-  Start(kKeepingArraysLoop);
-  while (BVSRuntime::ScriptHeapBytes() < (kRunawayHeldMiB << 20)) {
-    pdruxal_info_record info;
-    pdruxal_info(handle_, &info);
-    ASSERT_NE(info.running, 0) << pdruxal_error(handle_) << "\n" << Log();
-    ASSERT_LT(RunawayMsSince(started_), 20000) << "the game never kept that much\n" << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const struct {
+    const char *name;
+    const char *program;
+  } rows[] = {
+      {"empty slots", kKeepingArraysLoop},
+      {"small values", R"(
+Function Integer main( String argument )
+	Array keep
+	Integer a[100000]
+	Integer i := 0
+	While i < 100000
+		a[i] := i
+		i := i + 1
+	EndWhile
+	While true
+		keep.Push( a )
+	EndWhile
+	Return 0
+EndFunc
+)"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (handle_ != nullptr) {
+      pdruxal_destroy(handle_);
+      handle_ = nullptr;
+    }
+    std::filesystem::remove_all(roots_.game);
+    std::filesystem::create_directories(roots_.game);
+    Start(row.program);
+    while (BVSRuntime::ScriptHeapBytes() < (kRunawayHeldMiB << 20)) {
+      pdruxal_info_record info;
+      pdruxal_info(handle_, &info);
+      ASSERT_NE(info.running, 0) << pdruxal_error(handle_) << "\n" << Log();
+      ASSERT_LT(RunawayMsSince(started_), 20000) << "the game never kept that much\n" << Log();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto asked = RunawayClock::now();
+    EXPECT_EQ(pdruxal_shutdown(handle_, 3000), 0) << pdruxal_error(handle_) << "\n" << Log();
+    EXPECT_LT(RunawayMsSince(asked), 3000);
   }
-  const auto asked = RunawayClock::now();
-  EXPECT_EQ(pdruxal_shutdown(handle_, 3000), 0) << pdruxal_error(handle_) << "\n" << Log();
-  EXPECT_LT(RunawayMsSince(asked), 3000);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ class BVSWindow : public BVSSprite, public InputFilterWindow {
   // The window frame's paint: false while the window is frozen (nothing painted or presented).
   static bool PaintHook(MovenaGL::MGLGenericWindow *window);
   // Once the game's main has returned, its windows paint no further frame: tearing the game down
-  // only removes what it showed, and the host keeps the last frame the game itself made.
+  // only removes what it showed, and the host keeps the last frame the game itself made. A frame
+  // being painted then is cut short and not presented.
   static void HoldAllPaint(bool hold);
   // The clock of every timed wait here (null restores the real one).
   static void SetClockForTesting(const BSLWaitClock *clock);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "common/movenagl/opengl/device/mgl_opengl_window_producer.h"
+#include "common/movenagl/render/context/mgl_drawing_cut.h"
 #include "common/movenagl/window/mgl_window_view_producer.h"
 #include "script/runtime/objects/context_services.h"
 #include "system/thread/system_locks.h"
@@ -347,11 +348,16 @@ namespace {
 std::atomic<bool> g_all_paint_held{false};
 }  // namespace
 
-void BVSWindow::HoldAllPaint(bool hold) { g_all_paint_held.store(hold, std::memory_order_relaxed); }
+void BVSWindow::HoldAllPaint(bool hold) {
+  g_all_paint_held.store(hold, std::memory_order_relaxed);
+  // A frame already being painted ends at its next sprite.
+  MovenaGL::mglCutDrawing(hold);
+}
 
 bool BVSWindow::PaintHook(MovenaGL::MGLGenericWindow *window) {
   if (window == nullptr || g_all_paint_held.load(std::memory_order_relaxed)) return false;
   if (BVSWindowFrozenEntry(window, false)) return false;
   window->PaintWindow();
-  return true;
+  // A frame the game's end cut short is not presented: the host keeps the last whole one.
+  return !g_all_paint_held.load(std::memory_order_relaxed);
 }

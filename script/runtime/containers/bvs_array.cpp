@@ -62,6 +62,24 @@ void BVSArray::SetDimensions(const int32_t *sizes, int32_t count, BVSObject *ele
   SetTemplate(inner);
 }
 
+namespace {
+
+bool IsPlainValue(int32_t kind) {
+  switch (kind) {
+    case BVSKind::kArray:
+    case BVSKind::kHash:
+    case BVSKind::kInteger:
+    case BVSKind::kReal:
+    case BVSKind::kString:
+    case BVSKind::kBuffer:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool BVSArray::AppendArray(BVSArray *source, uint32_t start, int32_t count) {
   if (source == nullptr) return true;
   const uint32_t available = start < source->elements_.count ? source->elements_.count - start : 0;
@@ -73,8 +91,11 @@ bool BVSArray::AppendArray(BVSArray *source, uint32_t start, int32_t count) {
   for (uint32_t i = 0; i < wanted && start + i < source->elements_.count; ++i) {
     // A copy of millions of elements is one instruction: it gives way to the game's stop.
     if ((i & 0xFFF) == 0xFFF && BVSRuntime::IsScriptStopRequested()) return false;
-    BVSObject *copy = BVSElements::CopyElement(source->elements_.items[start + i]);
-    if (elements_.Add(copy) < 0) {
+    BVSObject *element = source->elements_.items[start + i];
+    BVSObject *copy = BVSElements::CopyElement(element);
+    // A value that has a copy and did not get one found no storage; an object that has no
+    // copy (a native one) leaves its slot empty, as ever.
+    if ((copy == nullptr && element != nullptr && IsPlainValue(element->GetKind())) || elements_.Add(copy) < 0) {
       delete copy;
       return false;
     }
@@ -134,8 +155,17 @@ const wchar_t *BVSArray::GetTypeName() const { return L"Array"; }
 BVSObject *BVSArray::Duplicate() {
   auto *copy = new (std::nothrow) BVSArray();
   if (copy == nullptr) return nullptr;
-  copy->AppendArray(this, 0, -1);
+  // A copy short of an element or of its template would pass for the whole array: past the
+  // heap limit there is no copy, and the caller answers its failure.
+  if (!copy->AppendArray(this, 0, -1)) {
+    delete copy;
+    return nullptr;
+  }
   copy->template_ = BVSElements::DuplicateTemplate(template_);
+  if (template_ != nullptr && copy->template_ == nullptr) {
+    delete copy;
+    return nullptr;
+  }
   copy->declaredSize_ = declaredSize_;
   return copy;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/paint/mgl_paint_types.h"
 #include "common/movenagl/render/material/mgl_image_no_shade_material.h"
@@ -73,6 +76,22 @@ TEST(ImageNoShadeMaterials, SelectionFromPaintFlags) {
     EXPECT_EQ(material->GetSurfaceAttribute().flagsShading, row.shading | 0x5001000) << row.name;
     EXPECT_EQ(smoothing, row.smoothing) << row.name;
   }
+}
+
+// Materials are made when first asked for: threads asking at once for the same one all get
+// the one that stays in the set (the others' are let go, as the leak check sees).
+TEST(ImageNoShadeMaterials, AMaterialAskedForAtOnceIsMadeOnce) {
+  MovenaGL::MGLImage image;
+  MakeNoShadeImage(&image);
+  MGLImageNoShadeMaterialInterface set(&image);
+  std::vector<const MovenaGL::S3DMaterial *> got(8, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i) threads.emplace_back([&, i] { got[i] = set.GetMaterial(2, 1); });
+  for (std::thread &t : threads) t.join();
+  ASSERT_NE(got[0], nullptr);
+  for (const MovenaGL::S3DMaterial *material : got) EXPECT_EQ(material, got[0]);
+  EXPECT_EQ(set.GetMaterial(2, 1), got[0]);
+  EXPECT_NE(set.GetMaterial(2, 0), got[0]);
 }
 
 }  // namespace

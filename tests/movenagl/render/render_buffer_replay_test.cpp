@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
+#include "common/movenagl/render/context/mgl_drawing_cut.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 #include "recording_target.h"
 
@@ -236,6 +237,44 @@ TEST(RenderBufferReplay, ProgressiveReplaySendsEachFencedRecordOnce) {
   EXPECT_EQ(buffer.RenderProgressively(&late, 0), 0);
   EXPECT_TRUE(late.calls.empty()) << "nothing fenced is left";
   EXPECT_EQ(buffer.ClearBuffer(), 0) << "no replay runs: the clear does not wait";
+}
+
+}  // namespace
+
+namespace {
+
+// Cuts every drawing under way after its `after`-th primitive, as the game's end does.
+class CuttingTarget : public RecordingTarget {
+ public:
+  explicit CuttingTarget(size_t after) : after_(after) {}
+  int32_t AddIndexedPrimitiveList(S3DMaterial *material, uint32_t flags, int32_t type, uint64_t indexCount,
+                                  uint64_t vertexCount, const float *positions, const float *normals,
+                                  const float *texCoords, const uint32_t *colours, const uint32_t *indices) override {
+    const int32_t result = RecordingTarget::AddIndexedPrimitiveList(material, flags, type, indexCount, vertexCount,
+                                                                    positions, normals, texCoords, colours, indices);
+    if (adds.size() == after_) mglCutDrawing(true);
+    return result;
+  }
+
+ private:
+  size_t after_;
+};
+
+// A replay under way when drawing is cut sends nothing more; the buffer stays whole, so the
+// rest replays once the cut is lifted and a clear does not wait.
+TEST(RenderBufferReplay, ACutReplayStopsAtTheNextRecord) {
+  S3DRenderBuffer buffer;
+  for (int i = 0; i < 10; ++i) AddTriangle(buffer, nullptr, float(i));
+  buffer.Flush();
+  CuttingTarget cut(3);
+  EXPECT_EQ(buffer.RenderProgressively(&cut, 0), 0);
+  mglCutDrawing(false);
+  EXPECT_EQ(cut.adds.size(), 3u);
+  RecordingTarget rest;
+  EXPECT_EQ(buffer.RenderProgressively(&rest, 0), 0);
+  ASSERT_EQ(rest.adds.size(), 7u);
+  EXPECT_EQ(rest.adds.front().positions[2], 3.0f);
+  EXPECT_EQ(buffer.ClearBuffer(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
+#include "common/movenagl/render/context/mgl_drawing_cut.h"
+#include "common/movenagl/render/context/s3d_render_context.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "sprite/sprite_test_support.h"
 
@@ -319,6 +321,77 @@ TEST_F(SpriteDraw, FilterBaseMapsParametersAndKeepsItsWorkImage) {
   ASSERT_NE(duplicate, nullptr);
   EXPECT_EQ(duplicate->GetParameter1(), 14);
   EXPECT_EQ(duplicate->GetWorkImage(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Cuts every drawing under way once it has drawn `after` images, as the game's end does from
+// another thread while a frame is being painted.
+class CuttingPaintContext : public sprite_test::RecordingPaintContext {
+ public:
+  explicit CuttingPaintContext(size_t after) : after_(after) {}
+  int32_t DrawImage(const MovenaGL::MGLPaintParam *param, MovenaGL::MGLImageObject *image,
+                    const MovenaGL::MGLRect *rect) override {
+    const int32_t result = RecordingPaintContext::DrawImage(param, image, rect);
+    if (draws.size() == after_) MovenaGL::mglCutDrawing(true);
+    return result;
+  }
+
+ private:
+  size_t after_;
+};
+
+// A cut frame stops at the next child, in a plain run of children and in a run sorted by
+// depth alike; once the cut is lifted the whole tree draws again.
+TEST_F(SpriteDraw, ACutDrawingStopsAtTheNextChild) {
+  for (const bool zScale : {false, true}) {
+    SCOPED_TRACE(zScale ? "depth run" : "plain run");
+    std::unique_ptr<MovenaGL::MGLImage> image(sprite_test::MakeSolidImage(2, 2, 0xFF00FF00));
+    MGLSprite parent;
+    for (int i = 0; i < 10; ++i) {
+      auto *child = new MGLSprite();
+      child->AttachImage(image.get(), nullptr);
+      if (zScale) child->ModifySpriteFlags(MGLSprite::flagZScale, 0);
+      child->SetPosition3D(0, 0, 100 + i);
+      parent.AddOwnedChild(child);
+    }
+    CuttingPaintContext cut(3);
+    parent.Draw(&cut, nullptr, -1);
+    MovenaGL::mglCutDrawing(false);
+    EXPECT_EQ(cut.draws.size(), 3u);
+    sprite_test::RecordingPaintContext whole;
+    parent.Draw(&whole, nullptr, -1);
+    EXPECT_EQ(whole.draws.size(), 10u);
+  }
+}
+
+int g_contextsMade = 0;
+
+MovenaGL::S3DRenderContextInterface *CountingContextFactory(int32_t) {
+  ++g_contextsMade;
+  return new MovenaGL::S3DRenderContext(nullptr);
+}
+
+// A sprite's buffer makes its render context when something renders into it or asks for it,
+// not with the buffer: a game builds thousands of image sprites that never need one.
+TEST_F(SpriteDraw, ABufferMakesItsRenderContextOnFirstUse) {
+  g_contextsMade = 0;
+  MovenaGL::mglxSetSpriteRenderContextFactory(&CountingContextFactory);
+  {
+    std::vector<std::unique_ptr<MGLSprite>> sprites;
+    for (int i = 0; i < 50; ++i) {
+      sprites.push_back(std::make_unique<MGLSprite>());
+      ASSERT_EQ(sprites.back()->CreateBuffer(4, 4, MovenaGL::formatARGB, 32, 0, false, false, 1), 0);
+    }
+    EXPECT_EQ(g_contextsMade, 0);
+    MovenaGL::S3DRenderContext *context = sprites[0]->GetBufferRenderContext();
+    EXPECT_NE(context, nullptr);
+    EXPECT_EQ(sprites[0]->GetBufferRenderContext(), context);
+    EXPECT_EQ(g_contextsMade, 1);
+  }
+  MovenaGL::mglxSetSpriteRenderContextFactory(nullptr);
 }
 
 }  // namespace

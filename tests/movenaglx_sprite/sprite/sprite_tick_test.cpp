@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/movenagl/render/context/mgl_drawing_cut.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "sprite/sprite_test_support.h"
 
@@ -284,6 +285,27 @@ TEST_F(SpriteTick, FlushActionsOfTypeCompletesOnlyThatType) {
   sprite.FlushAction();
   EXPECT_EQ(sprite.GetActionCount(), 0u);
   EXPECT_DOUBLE_EQ(sprite.GetParameter().zAngle, 90);
+}
+
+}  // namespace
+
+namespace {
+
+// Once drawing is cut (the game is over) a tick no longer walks the tree: no frame would show
+// what it moves, and many sprites would hold their lock against the tear-down.
+TEST_F(SpriteTick, ACutTickLeavesTheChildrenAlone) {
+  MGLSprite parent;
+  std::vector<sprite_test::WatchedSprite *> children;
+  for (int i = 0; i < 3; ++i) {
+    children.push_back(new sprite_test::WatchedSprite());
+    parent.AddOwnedChild(children.back());
+  }
+  MovenaGL::mglCutDrawing(true);
+  parent.OnTimer(16);
+  MovenaGL::mglCutDrawing(false);
+  for (const sprite_test::WatchedSprite *child : children) EXPECT_EQ(child->ticks, 0);
+  parent.OnTimer(16);
+  for (const sprite_test::WatchedSprite *child : children) EXPECT_EQ(child->ticks, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "common/movenagl/render/buffer/s3d_render_buffer.h"
+#include "common/movenagl/render/context/mgl_drawing_cut.h"
 #include "common/movenagl/render/material/s3d_material_flags.h"
 
 namespace MovenaGL {
@@ -280,6 +281,7 @@ int32_t S3DRenderBuffer::RenderProgressively(S3DRenderBufferInterface *target, u
   target->PushTransformation();
   int32_t result = 0;
   for (;;) {
+    if (mglIsDrawingCut()) break;
     Primitive *record = nullptr;
     lock_.Lock();
     if (replayCursor_ < fenceIndex_ && replayCursor_ < records_.size()) {

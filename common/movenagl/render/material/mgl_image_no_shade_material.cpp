@@ -1,5 +1,6 @@
 #include "common/movenagl/render/material/mgl_image_no_shade_material.h"
 
+#include <atomic>
 #include <new>
 
 #include "common/movenagl/image/mgl_image_object.h"
@@ -36,28 +37,29 @@ bool NoShadeMaterialHook(MGLNoShadeMaterial *out, MGLImageObject *image, uint32_
 }  // namespace
 
 MGLImageNoShadeMaterialInterface::MGLImageNoShadeMaterialInterface(MGLImageObject *image)
-    : MGLImageBufferInterface(kindNoShadeMaterial), image_(image) {
-  MGLImageObject *texture = image != nullptr ? image->GetImageObject() : nullptr;
-  for (uint32_t mode = 0; mode < kModeCount; ++mode) {
-    for (uint32_t depth = 0; depth < kDepthCount; ++depth) {
-      auto *material = new S3DMaterial;
-      SurfaceAttribute attribute = DefaultSurfaceAttribute();
-      attribute.flagsShading = kNoShadeModeFlags[mode] | kNoShadeDepthFlags[depth] | kNoShadeCommon;
-      material->SetSurfaceAttribute(attribute);
-      material->EnableBackSurfaceAttribute(false);
-      if (texture != nullptr) material->SetTexture(texture, 0, 0, nullptr, 1.0f, 0.0f);
-      materials_[mode * kDepthCount + depth] = material;
-    }
-  }
-}
+    : MGLImageBufferInterface(kindNoShadeMaterial), image_(image) {}
 
 MGLImageNoShadeMaterialInterface::~MGLImageNoShadeMaterialInterface() {
-  for (S3DMaterial *material : materials_) delete material;
+  for (std::atomic<S3DMaterial *> &material : materials_) delete material.load(std::memory_order_relaxed);
 }
 
 S3DMaterial *MGLImageNoShadeMaterialInterface::GetMaterial(uint32_t mode, uint32_t depth) const {
   if (mode >= kModeCount || depth >= kDepthCount) return nullptr;
-  return materials_[mode * kDepthCount + depth];
+  std::atomic<S3DMaterial *> &slot = materials_[mode * kDepthCount + depth];
+  if (S3DMaterial *made = slot.load(std::memory_order_acquire)) return made;
+  // Made on first use: a first frame of many images draws each in one or two ways only.
+  auto *material = new (std::nothrow) S3DMaterial;
+  if (material == nullptr) return nullptr;
+  SurfaceAttribute attribute = DefaultSurfaceAttribute();
+  attribute.flagsShading = kNoShadeModeFlags[mode] | kNoShadeDepthFlags[depth] | kNoShadeCommon;
+  material->SetSurfaceAttribute(attribute);
+  material->EnableBackSurfaceAttribute(false);
+  MGLImageObject *texture = image_ != nullptr ? image_->GetImageObject() : nullptr;
+  if (texture != nullptr) material->SetTexture(texture, 0, 0, nullptr, 1.0f, 0.0f);
+  S3DMaterial *expected = nullptr;
+  if (slot.compare_exchange_strong(expected, material, std::memory_order_acq_rel)) return material;
+  delete material;  // another thread made it first
+  return expected;
 }
 
 MGLImageNoShadeMaterialInterface *MGLImageNoShadeMaterialInterface::GetImageNoShadeMaterials(MGLImageObject *image,

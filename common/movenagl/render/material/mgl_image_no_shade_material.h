@@ -1,8 +1,10 @@
 // Fifteen ready-made materials that draw one image without lighting, attached to the image's
 // memory the first time the image is drawn through a render context, so that every later 2D
-// draw of the image picks its material from the set instead of building one.
+// draw of the image picks its material from the set instead of building one. Each material is
+// made when it is first asked for.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "common/movenagl/image/mgl_image_buffer_interface.h"
@@ -48,7 +50,7 @@ class MGLImageNoShadeMaterialInterface : public MGLImageBufferInterface {
                                           bool *smoothing);
 
  private:
-  S3DMaterial *materials_[kModeCount * kDepthCount] = {};
+  mutable std::atomic<S3DMaterial *> materials_[kModeCount * kDepthCount] = {};
   MGLImageObject *image_;
 };
 

@@ -83,10 +83,14 @@ uint64_t mglxGetSpriteBufferLoadLimit() { return g_bufferLoadLimit.load(); }
 
 BSL_IMPLEMENT_CREATABLE_CLASS(MGLSprite::Buffer, "MovenaGL::MGLSprite::Buffer", CreatePlainSpriteBuffer, MGLObject)
 
-MGLSprite::Buffer::Buffer(uint32_t bufferOption)
-    : context(NewOwningHandle(mglxCreateSpriteRenderContext(static_cast<int32_t>(bufferOption)))),
-      option(bufferOption),
-      secondContext(NewOwningHandle(mglxCreateSpriteRenderContext(mglDefaultRenderMode.load()))) {}
+MGLSprite::Buffer::Buffer(uint32_t bufferOption) : option(bufferOption) {}
+
+S3DRenderContext *MGLSprite::Buffer::Context() {
+  // Made when first rendered into or asked for: a sprite's buffer is made with every sprite,
+  // and most only ever show their image.
+  if (context == nullptr) context = NewOwningHandle(mglxCreateSpriteRenderContext(static_cast<int32_t>(option)));
+  return context;
+}
 
 MGLSprite::Buffer::~Buffer() {
   delete context;
@@ -97,6 +101,7 @@ MGLSprite::Buffer::~Buffer() {
 
 void MGLSprite::Buffer::ReplaceContext(S3DRenderContextInterface *inner, bool owned) {
   if (owned) {
+    if (context == nullptr) context = new S3DRenderContext(nullptr);
     context->AttachContext(inner);
   } else {
     delete context;
@@ -130,6 +135,12 @@ int32_t MGLSprite::Buffer::Create(uint32_t width, uint32_t height, uint32_t form
   return 0;
 }
 
+void MGLSprite::Buffer::MakeSecondContext() {
+  // Only an intermediate target copies through the second context: most buffers never make
+  // one, and a sprite's buffer is made with every sprite.
+  if (secondContext == nullptr) secondContext = NewOwningHandle(mglxCreateSpriteRenderContext(mglDefaultRenderMode.load()));
+}
+
 bool MGLSprite::Buffer::PrepareIntermediateTarget() {
   MGLImageBufferInfo info{};
   if (!intermediate || image.GetImageObject() == nullptr || image.GetImageInfo(&info) != 0) return true;
@@ -141,7 +152,8 @@ bool MGLSprite::Buffer::PrepareIntermediateTarget() {
     intermediateDepthImage.ReleaseBuffer();
     return false;
   }
-  S3DRenderDevice *device = context->GetRenderDeviceObject();
+  MakeSecondContext();
+  S3DRenderDevice *device = Context()->GetRenderDeviceObject();
   if (device != nullptr && device != secondContext->GetRenderDeviceObject()) {
     secondContext->AttachContext(device->NewRenderer());
   }
@@ -150,8 +162,9 @@ bool MGLSprite::Buffer::PrepareIntermediateTarget() {
 
 MGLImage *MGLSprite::Buffer::FinishRender(int32_t view) {
   MGLImage *handle = view == 1 ? &secondImage : &image;
-  context->Finish();
+  Context()->Finish();
   if (intermediate) {
+    MakeSecondContext();
     // The handle traces an image-less target or depth image itself and passes null on.
     secondContext->AttachTargetImage(handle, depth ? &depthImage : nullptr, nullptr);
     const int32_t copied = secondContext->CopyBufferFrom(context, 3, 0, 0, nullptr);
@@ -211,7 +224,7 @@ int32_t MGLSprite::Buffer::LoadObject(SSystem::SFileInterface *stream) {
     return 1;
   }
   if (readOption != option) {
-    context->AttachContext(mglxCreateSpriteRenderContext(static_cast<int32_t>(readOption)));
+    if (context != nullptr) context->AttachContext(mglxCreateSpriteRenderContext(static_cast<int32_t>(readOption)));
     option = readOption;
   }
   fill = (flags & streamFill) != 0;

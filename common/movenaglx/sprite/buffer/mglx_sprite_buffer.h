@@ -50,6 +50,11 @@ class MGLSprite::Buffer : public MGLObject {
   MGLImage *FinishRender(int32_t view);
   // Replaces the context's renderer (owned or borrowed).
   void ReplaceContext(S3DRenderContextInterface *inner, bool owned);
+  void MakeSecondContext();
+
+  // The context that renders into the buffer, made for `option` on first use: read it
+  // through Context().
+  S3DRenderContext *Context();
 
   S3DRenderContext *context = nullptr;
   uint32_t option = 1;
@@ -62,6 +67,7 @@ class MGLSprite::Buffer : public MGLObject {
   MGLImage image;
   MGLImage secondImage;
   MGLImage depthImage;
+  // Made with the first intermediate target.
   S3DRenderContext *secondContext = nullptr;
   MGLImage intermediateImage;
   MGLImage intermediateSecondImage;

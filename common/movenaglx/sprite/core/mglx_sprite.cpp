@@ -274,8 +274,14 @@ int32_t MGLSprite::FindChildIndex(MGLSprite *child) const {
   // address first: a plain comparison over the list, where reading each entry's sprite would
   // touch every entry, which for thousands of sprites let go in any order is the whole cost.
   if (const void *entry = child->entryInParent_) {
+    const uint32_t last = lastFoundChild_;
+    if (last < children_.count && children_.items[last] == entry &&
+        SpriteLists::EntryObject(children_.items[last]) == child) {
+      return static_cast<int32_t>(last);
+    }
     for (uint32_t i = children_.count; i-- > 0;) {
       if (children_.items[i] == entry && SpriteLists::EntryObject(children_.items[i]) == child) {
+        lastFoundChild_ = i;
         return static_cast<int32_t>(i);
       }
     }

@@ -508,6 +508,8 @@ class MGLSprite : public MGLObject {
   // The entry of the parent's list the sprite was inserted with: only compared, never read
   // (FindChildIndex checks that the entry it matches holds the sprite).
   const void *entryInParent_ = nullptr;
+  // Where FindChildIndex last found a child: a detach looks the same child up twice.
+  mutable uint32_t lastFoundChild_ = 0;
   ChildList hover_;
   SpriteRef keyFocus_;
   SpriteRef capture_;

@@ -11,6 +11,7 @@
 #include "common/movenagl/image/mgl_image.h"
 #include "common/movenagl/paint/mgl_draw_image_param_list.h"
 #include "common/movenagl/paint/mgl_paint_context_interface.h"
+#include "common/movenagl/render/context/mgl_drawing_cut.h"
 #include "common/movenagl/render/context/s3d_render_context.h"
 #include "common/movenaglx/sprite/buffer/mglx_sprite_buffer.h"
 #include "common/movenaglx/sprite/core/mglx_draw_list_base.h"
@@ -34,6 +35,7 @@ void RenderSpriteChildren(MGLSprite::ChildList &children, MGLSprite *self, DrawC
   MGLSprite::SpriteRef pending;
   bool havePending = false;
   for (;;) {
+    if (mglIsDrawingCut()) break;
     MGLSprite *child = nullptr;
     if (havePending) {
       havePending = false;
@@ -77,6 +79,7 @@ void RenderSpriteChildren(MGLSprite::ChildList &children, MGLSprite *self, DrawC
       }
     }
     for (MGLSprite::SpriteRef &entry : run) {
+      if (mglIsDrawingCut()) break;
       MGLSprite *member = entry.Get();
       if (member != nullptr && member->IsVisible()) drawOne(member);
     }
@@ -260,8 +263,8 @@ void MGLSprite::RenderBuffer(int32_t view) {
   }
   UpdateChildBuffers(view);
   Buffer *buffer = buffer_;
-  if (buffer != nullptr && buffer->context != nullptr) {
-    S3DRenderContext *context = buffer->context;
+  if (buffer != nullptr && buffer->Context() != nullptr) {
+    S3DRenderContext *context = buffer->Context();
     const bool left = view == 1 && buffer->stereo;
     MGLImage *target = buffer->intermediate ? (left ? &buffer->intermediateSecondImage : &buffer->intermediateImage)
                                             : (left ? &buffer->secondImage : &buffer->image);
@@ -547,12 +550,12 @@ MGLSprite::Buffer *MGLSprite::GetBuffer() { return buffer_; }
 
 void MGLSprite::SetRenderDevice(S3DRenderDevice *device) {
   SpriteLists::LockScope hold(this, __LINE__);
-  if (buffer_ != nullptr && buffer_->context != nullptr) buffer_->context->AttachRenderDevice(device);
+  if (buffer_ != nullptr) buffer_->Context()->AttachRenderDevice(device);
 }
 
 S3DRenderContext *MGLSprite::GetBufferRenderContext() {
   SpriteLists::LockScope hold(this, __LINE__);
-  return buffer_ != nullptr ? buffer_->context : nullptr;
+  return buffer_ != nullptr ? buffer_->Context() : nullptr;
 }
 
 S3DRenderDevice *MGLSprite::GetBufferRenderDevice() {

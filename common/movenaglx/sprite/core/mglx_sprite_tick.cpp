@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/movenagl/render/context/mgl_drawing_cut.h"
 #include "common/movenaglx/sprite/action/mglx_sprite_action.h"
 #include "common/movenaglx/sprite/core/mglx_sprite.h"
 #include "common/movenaglx/sprite/core/mglx_sprite_drawer.h"
@@ -55,7 +56,9 @@ void MGLSprite::OnTimer(uint32_t elapsed) {
   if (actionCount_ != 0) ProgressActions(elapsed);
   SpriteLists::ForwardWalk<SpriteRef> walk(children_);
   SpriteRef *entry = nullptr;
-  while (walk.Next(&entry)) {
+  // Once drawing is cut no frame shows what a tick moves: a tree of many sprites would only
+  // hold their lock against the tear-down.
+  while (!mglIsDrawingCut() && walk.Next(&entry)) {
     if (MGLSprite *child = SpriteLists::EntryObject(entry)) child->OnTimer(elapsed);
   }
 }

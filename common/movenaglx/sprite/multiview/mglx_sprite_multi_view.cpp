@@ -303,11 +303,11 @@ MGLSprite::Buffer *MGLSpriteMultiView::GetBuffer() {
 void MGLSpriteMultiView::SetRenderDevice(S3DRenderDevice *device) {
   SpriteLists::LockScope hold(this, __LINE__);
   Buffer *own = GetOwnBuffer();
-  if (own != nullptr && own->context != nullptr) own->context->AttachRenderDevice(device);
+  if (own != nullptr) own->Context()->AttachRenderDevice(device);
   for (ViewEntry &entry : views_) {
     SecondaryBuffer *buffer = entry.buffer;
     if (buffer == nullptr || buffer == own) continue;
-    if (buffer->context != nullptr && buffer->context->AttachRenderDevice(device) == 0) continue;
+    if (buffer->Context()->AttachRenderDevice(device) == 0) continue;
     // The context cannot move: a new renderer of the device replaces it.
     if (device != nullptr) buffer->ReplaceContext(device->NewRenderer(), true);
   }
