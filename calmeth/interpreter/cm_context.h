@@ -61,9 +61,13 @@ class CMContext : public SSystem::SObject {
   // How many values wait in the free list of a kind (tests, diagnostics).
   int32_t GetFreeCount(int32_t kind) const;
 
-  // Calls the function with this and the arguments; ref result or null.
+  // Calls the first overload that accepts the arguments; ref result or null. When none
+  // does: matched false when given, else the mismatch is raised.
   CMObject *CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
-                               CMObject **arguments, uint32_t count);
+                               CMObject **arguments, uint32_t count, bool *matched = nullptr);
+  // The same with the elements of an argument array; a mismatch is only reported.
+  CMObject *InvokeFunction(CMFunctionObject *function, CMObject *thisValue, CMObject *arguments,
+                           int32_t flags, bool *matched);
   static CMObject *InvokeBinding(CMContext *ctx, CMFunctionObject *function, CMObject *thisValue,
                                  CMObject **arguments, uint32_t count);
 

@@ -1,6 +1,7 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 
 #include "calmeth/corelib/cm_exception_class.h"
+#include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
 #include "system/thread/system_locks.h"
 
@@ -23,33 +24,54 @@ struct RegistryLock {
 CMVirtualMachine::CMVirtualMachine() : CMObject(kKindOther) {
   auto *meta = new CMClass(nullptr, L"Class");
   meta->SetClassField(meta);
-  Adopt(meta);
   cached_[kCachedClass] = meta;
+  // "Object" is set up first: every other class derives from it.
   auto *object = new CMClass(meta, L"Object");
   Adopt(object);
   cached_[kCachedObject] = object;
+  Adopt(meta);
   const struct {
     int32_t slot;
     const wchar_t *name;
   } rows[] = {{kCachedBoolean, L"boolean"}, {kCachedInteger, L"Integer"}, {kCachedNumber, L"Number"},
-                {kCachedString, L"String"}};
+                {kCachedString, L"String"}, {kCachedFunction, L"Function"}};
   for (const auto &row : rows) {
     auto *cls = new CMClass(meta, row.name);
-    cls->SetBaseClassPointer(object);
     Adopt(cls);
     cached_[row.slot] = cls;
   }
   auto *exception = new CMExceptionClass(meta, L"Exception");
-  exception->SetBaseClassPointer(object);
   Adopt(exception);
   cached_[kCachedException] = exception;
+  SetUpQueuedClasses();
 }
 
 CMVirtualMachine::~CMVirtualMachine() {
-  // The registry holds the only references; classes point at each other uncounted.
+  // Cycles between classes and their functions are broken first; then the registry's
+  // references go.
   std::vector<Entry> entries;
   entries.swap(registry_);
+  for (Entry &entry : entries) {
+    if (entry.value != nullptr && entry.value->GetKind() == kKindClass) {
+      static_cast<CMClass *>(entry.value)->ReleaseMembers();
+    }
+  }
   for (Entry &entry : entries) CMObject::ReleaseDirect(entry.value);
+}
+
+void CMVirtualMachine::SetUpQueuedClasses() {
+  std::vector<CMClass *> queue;
+  {
+    RegistryLock lock;
+    queue.swap(setUpQueue_);
+  }
+  CMContext ctx(this, nullptr);
+  for (CMClass *cls : queue) {
+    if (cls != nullptr) cls->Initialize(&ctx);
+  }
+  for (CMClass *cls : queue) {
+    if (cls != nullptr) cls->FinishLayout(&ctx);
+  }
 }
 
 void CMVirtualMachine::RegisterClass(CMClass *cls, bool doNotQueue) {
@@ -101,9 +123,11 @@ CMClass *CMVirtualMachine::GetExceptionClass(const wchar_t *name) {
   RegistryLock lock;
   if (CMClass *found = FindClass(name)) return found;
   auto *cls = new CMExceptionClass(cached_[kCachedClass], name);
-  cls->SetBaseClassPointer(cached_[kCachedException]);
   RegisterClass(cls, true);
   CMObject::ReleaseDirect(cls);
+  CMContext ctx(this, nullptr);
+  cls->SetBaseClass(&ctx, cached_[kCachedException]);
+  cls->Initialize(&ctx);
   return cls;
 }
 

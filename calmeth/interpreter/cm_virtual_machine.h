@@ -32,8 +32,8 @@ class CMVirtualMachine : public CMObject {
   BSL_DECLARE_RUNTIME_CLASS(CMVirtualMachine)
 
  public:
-  // Builds and registers the classes every value of the factories needs: "Class",
-  // "Object", "boolean", "Integer", "Number", "Exception".
+  // Builds, registers and sets up the classes every value of the factories needs:
+  // "Object", "Class", "boolean", "Integer", "Number", "String", "Function", "Exception".
   CMVirtualMachine();
   ~CMVirtualMachine() override;
 
@@ -49,6 +49,10 @@ class CMVirtualMachine : public CMObject {
   CMClass *GetCachedClass(int32_t index) const {
     return index >= 0 && index < kCachedClassCount ? cached_[index] : nullptr;
   }
+
+  // Initialize, then FinishLayout, on every class queued since the last call, in
+  // registration order.
+  void SetUpQueuedClasses();
 
   CMObject *CloneDeep(CMContext *ctx) override;
 

@@ -50,7 +50,8 @@ TEST_F(ReferenceValues, ATypedPointerTakesDerivedInstancesAndNullOnly) {
   CMClass *meta = ctx_->GetCachedClass(Calmeth::kCachedClass);
   auto *image = new CMClass(meta, L"Image");
   auto *photo = new CMClass(meta, L"Photo");
-  photo->SetBaseClassPointer(image);
+  image->Initialize(ctx_);
+  photo->SetBaseClass(ctx_, image);
   ProbeLog log;
   auto *instance = new ProbeValue(Calmeth::kKindGenericObject, photo, &log);
 
