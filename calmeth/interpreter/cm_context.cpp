@@ -2,6 +2,7 @@
 
 #include "calmeth/corelib/cm_exception_value.h"
 #include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
@@ -180,6 +181,16 @@ CMObject *CMContext::NewString(const wchar_t *text) {
   if (result == nullptr) result = new CMString(cached_[kCachedString]);
   result->SetClassField(cached_[kCachedString]);
   result->GetText().AssignWide(text);
+  return result;
+}
+
+CMObject *CMContext::NewArray(uint64_t limit, CMClass *elementClass) {
+  CMClass *cls = elementClass == nullptr ? cached_[kCachedArray] : machine_->GetArrayClass(elementClass, 1);
+  auto *result = static_cast<CMArray *>(PopFree(kKindArray));
+  if (result == nullptr) return new CMArray(cls, limit, elementClass);
+  result->SetClassField(cls);
+  result->SetLimit(limit);
+  result->SetElementClass(elementClass);
   return result;
 }
 

@@ -82,6 +82,8 @@ class CMContext : public SSystem::SObject {
   CMObject *NewNumber(double value);
   // A String of the wide text (above U+FFFF as surrogate pairs); null gives no text.
   CMObject *NewString(const wchar_t *text);
+  // An empty array; of class "Array" without element class, else of the typed array class.
+  CMObject *NewArray(uint64_t limit, CMClass *elementClass);
   // The caller's reference of target passes to the new reference or pointer.
   CMObject *NewReference(CMObject *target);
   CMObject *NewPointer(CMObject *target, CMClass *declaredClass);

@@ -1,6 +1,8 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 
+#include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
+#include "calmeth/corelib/cm_generic_array_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
 #include "system/thread/system_locks.h"
@@ -40,6 +42,9 @@ CMVirtualMachine::CMVirtualMachine() : CMObject(kKindOther) {
     Adopt(cls);
     cached_[row.slot] = cls;
   }
+  auto *array = new CMArrayClass(meta, L"Array");
+  Adopt(array);
+  cached_[kCachedArray] = array;
   auto *exception = new CMExceptionClass(meta, L"Exception");
   Adopt(exception);
   cached_[kCachedException] = exception;
@@ -128,6 +133,30 @@ CMClass *CMVirtualMachine::GetExceptionClass(const wchar_t *name) {
   CMContext ctx(this, nullptr);
   cls->SetBaseClass(&ctx, cached_[kCachedException]);
   cls->Initialize(&ctx);
+  return cls;
+}
+
+CMClass *CMVirtualMachine::GetArrayClass(CMClass *elementClass, int32_t dimensions) {
+  CMClass *cls = elementClass;
+  RegistryLock lock;
+  for (int32_t d = 0; d < dimensions && cls != nullptr; ++d) {
+    CMClass *arrayClass = cls->GetCachedArrayClass();
+    if (arrayClass == nullptr) {
+      SSystem::SString name = cls->GetFullName();
+      name += L"[]";
+      arrayClass = FindClass(name.GetWideCharArray());
+      if (arrayClass == nullptr) {
+        arrayClass = new CMGenericArrayClass(cached_[kCachedClass], name.GetWideCharArray(), cls);
+        RegisterClass(arrayClass, true);
+        CMObject::ReleaseDirect(arrayClass);
+        CMContext ctx(this, nullptr);
+        arrayClass->SetBaseClass(&ctx, cached_[kCachedArray]);
+        arrayClass->Initialize(&ctx);
+      }
+      cls->SetCachedArrayClass(arrayClass);
+    }
+    cls = arrayClass;
+  }
   return cls;
 }
 

@@ -46,6 +46,10 @@ class CMVirtualMachine : public CMObject {
   // default "Exception".
   CMClass *GetExceptionClass(const wchar_t *name);
 
+  // The typed array class of the element class, one level per dimension: registered under
+  // the element's full name and "[]", made and cached on first use.
+  CMClass *GetArrayClass(CMClass *elementClass, int32_t dimensions);
+
   CMClass *GetCachedClass(int32_t index) const {
     return index >= 0 && index < kCachedClassCount ? cached_[index] : nullptr;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/object/cm_nesting_guard.h"
 #include "system/file/s_file_interface.h"
 
 namespace Calmeth {
@@ -157,6 +158,8 @@ void CMScriptOwner::AppendEntry(const SSystem::SString &name, CMObject *value) {
 void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep) {
   if (&source == this) return;
   RemoveAllMembers();
+  CMNestingGuard guard;
+  if (!guard.Entered()) return;
   if (capacity_ < source.count_) {
     auto **exact = new Entry *[source.count_]();
     delete[] entries_;
