@@ -5,6 +5,9 @@
 #include "calmeth/corelib/cm_generic_array_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_boolean_class.h"
+#include "calmeth/values/number/cm_integer_class.h"
+#include "calmeth/values/number/cm_number_class.h"
 #include "system/thread/system_locks.h"
 
 namespace Calmeth {
@@ -32,11 +35,29 @@ CMVirtualMachine::CMVirtualMachine() : CMObject(kKindOther) {
   Adopt(object);
   cached_[kCachedObject] = object;
   Adopt(meta);
+  // The scalar classes; an integer kind below 0 marks a Number class.
   const struct {
     int32_t slot;
     const wchar_t *name;
-  } rows[] = {{kCachedBoolean, L"boolean"}, {kCachedInteger, L"Integer"}, {kCachedNumber, L"Number"},
-                {kCachedString, L"String"}, {kCachedFunction, L"Function"}};
+    int32_t integerKind;
+  } scalars[] = {{kCachedInteger, L"Integer", 7}, {kCachedNumber, L"Number", -1},
+                 {kCachedByte, L"byte", 1},       {kCachedShort, L"short", 3},
+                 {kCachedChar, L"char", 4},       {kCachedInt, L"int", 5},
+                 {kCachedLong, L"long", 7},       {kCachedFloat, L"float", -1},
+                 {kCachedDouble, L"double", -1}};
+  auto *boolean = new CMBooleanClass(meta, L"boolean");
+  Adopt(boolean);
+  cached_[kCachedBoolean] = boolean;
+  for (const auto &row : scalars) {
+    CMClass *cls = row.integerKind < 0 ? static_cast<CMClass *>(new CMNumberClass(meta, row.name))
+                                       : new CMIntegerClass(meta, row.name, row.integerKind);
+    Adopt(cls);
+    cached_[row.slot] = cls;
+  }
+  const struct {
+    int32_t slot;
+    const wchar_t *name;
+  } rows[] = {{kCachedString, L"String"}, {kCachedFunction, L"Function"}};
   for (const auto &row : rows) {
     auto *cls = new CMClass(meta, row.name);
     Adopt(cls);

@@ -25,7 +25,16 @@ enum CMCachedClass : int32_t {
   kCachedObject,
   kCachedHashMap,
   kCachedStructure,
-  kCachedClassCount = 30,
+  kCachedByte,
+  kCachedShort,
+  kCachedChar,
+  kCachedInt,
+  kCachedLong,
+  kCachedFloat,
+  kCachedDouble,
+  // The typed pointer classes, by element type code 0 to 8.
+  kCachedTypedPointer,
+  kCachedClassCount = kCachedTypedPointer + 9,
 };
 
 class CMVirtualMachine : public CMObject {
