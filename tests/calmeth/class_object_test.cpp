@@ -251,6 +251,25 @@ TEST_F(ClassObjects, NewInstanceRunsTheConstructorThatFitsTheArguments) {
   }
 }
 
+TEST_F(ClassObjects, AValueFindsItsMethodsInItsClassesTable) {
+  ConstructorLog log;
+  CMClass *base = MakeClass(L"Shape");
+  base->AddMethodPrototype(ctx_, L"draw", Overload(base, {}, &Construct, &log), true);
+  CMClass *derived = MakeClass(L"Square", base);
+  CMObject *instance = derived->NewInstance(ctx_, nullptr);
+  Calmeth::CMMethodBinding binding;
+  ASSERT_EQ(instance->FindMethod(L"draw", binding), &binding);
+  ASSERT_NE(binding.function, nullptr);
+  EXPECT_EQ(binding.function->GetOwnerClass(), derived);
+  CMObject *result = binding.invoke(ctx_, binding.function, instance, nullptr, 0);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(log.calls, 1);
+  CMObject::ReleaseDirect(binding.function);
+  Calmeth::CMMethodBinding none;
+  EXPECT_EQ(instance->FindMethod(L"fill", none), nullptr);
+  ctx_->ReleaseObject(instance);
+}
+
 TEST_F(ClassObjects, CastsAndAcceptanceFollowDerivation) {
   CMClass *image = MakeClass(L"Image");
   CMClass *photo = MakeClass(L"Photo", image);
