@@ -4,6 +4,9 @@
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/memory/cm_element_type.h"
+#include "calmeth/values/memory/cm_reference_number.h"
+#include "calmeth/values/memory/cm_typed_array_pointer.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/objects/cm_namespace.h"
@@ -213,6 +216,26 @@ CMNamespace *CMContext::NewScopeLink(CMObject *scope, int32_t access, CMObject *
   auto *result = static_cast<CMNamespace *>(PopFree(kKindNamespace));
   if (result == nullptr) return new CMNamespace(scope, access, outer, nullptr);
   result->Rebind(scope, access, outer);
+  return result;
+}
+
+CMObject *CMContext::NewTypedArrayPointer(CMArrayBuffer *buffer, uint32_t elementType, uint64_t offset,
+                                         int64_t length) {
+  if (elementType > kElementFloat64) elementType = kElementUint8;
+  CMClass *cls = cached_[kCachedTypedPointer + elementType];
+  auto *result = static_cast<CMTypedArrayPointer *>(PopFree(kKindTypedArrayPointer));
+  if (result == nullptr) result = new CMTypedArrayPointer(cls, elementType);
+  result->SetClassField(cls);
+  result->AttachBuffer(buffer, elementType, offset, length);
+  if (offset % ElementSize(elementType) != 0) ThrowException(L"アライメントエラー", nullptr);
+  return result;
+}
+
+CMObject *CMContext::NewReferenceNumber(CMArrayBuffer *buffer, uint64_t offset, uint32_t elementType) {
+  auto *result = static_cast<CMReferenceNumber *>(PopFree(kKindReferenceNumber));
+  if (result == nullptr) return new CMReferenceNumber(cached_[kCachedNumber], buffer, offset, elementType);
+  result->SetClassField(cached_[kCachedNumber]);
+  result->Attach(buffer, offset, elementType);
   return result;
 }
 

@@ -14,6 +14,7 @@ class SSynchronism;
 
 namespace Calmeth {
 
+class CMArrayBuffer;
 class CMNamespace;
 
 class CMContext : public SSystem::SObject {
@@ -90,6 +91,13 @@ class CMContext : public SSystem::SObject {
   // A namespace over scope up to the access ceiling; the caller's reference of outer passes
   // to it. A recycled namespace gets the new links.
   CMNamespace *NewScopeLink(CMObject *scope, int32_t access, CMObject *outer);
+  // The caller's reference of buffer passes to the pointer. A length below 0 runs to the
+  // buffer's end; an offset off the element size raises the alignment error and still gives
+  // the pointer.
+  CMObject *NewTypedArrayPointer(CMArrayBuffer *buffer, uint32_t elementType, uint64_t offset,
+                                 int64_t length);
+  // A reference to the number at a byte offset of the buffer, whose reference passes to it.
+  CMObject *NewReferenceNumber(CMArrayBuffer *buffer, uint64_t offset, uint32_t elementType);
   CMObject *NewException(const wchar_t *message);
   CMObject *NewExceptionByClassName(const wchar_t *message, const wchar_t *className);
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);

@@ -3,6 +3,7 @@
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
+#include "calmeth/corelib/cm_typed_array_pointer_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/number/cm_boolean_class.h"
@@ -57,11 +58,20 @@ CMVirtualMachine::CMVirtualMachine() : CMObject(kKindOther) {
   const struct {
     int32_t slot;
     const wchar_t *name;
-  } rows[] = {{kCachedString, L"String"}, {kCachedFunction, L"Function"}};
+  } rows[] = {{kCachedString, L"String"}, {kCachedFunction, L"Function"},
+              {kCachedArrayBuffer, L"ArrayBuffer"}};
   for (const auto &row : rows) {
     auto *cls = new CMClass(meta, row.name);
     Adopt(cls);
     cached_[row.slot] = cls;
+  }
+  static constexpr const wchar_t *kPointerNames[9] = {
+      L"Uint8Pointer", L"Int8Pointer",  L"Uint16Pointer",  L"Int16Pointer",  L"Uint32Pointer",
+      L"Int32Pointer", L"Int64Pointer", L"Float32Pointer", L"Float64Pointer"};
+  for (uint32_t type = 0; type < 9; ++type) {
+    auto *cls = new CMTypedArrayPointerClass(meta, kPointerNames[type], type);
+    Adopt(cls);
+    cached_[kCachedTypedPointer + type] = cls;
   }
   auto *array = new CMArrayClass(meta, L"Array");
   Adopt(array);
