@@ -1,11 +1,13 @@
 #include "calmeth/interpreter/cm_context.h"
 
 #include "calmeth/corelib/cm_exception_value.h"
+#include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/memory/cm_element_type.h"
 #include "calmeth/values/memory/cm_reference_number.h"
+#include "calmeth/values/memory/cm_structured_pointer.h"
 #include "calmeth/values/memory/cm_typed_array_pointer.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
@@ -228,6 +230,16 @@ CMObject *CMContext::NewTypedArrayPointer(CMArrayBuffer *buffer, uint32_t elemen
   result->SetClassField(cls);
   result->AttachBuffer(buffer, elementType, offset, length);
   if (offset % ElementSize(elementType) != 0) ThrowException(L"アライメントエラー", nullptr);
+  return result;
+}
+
+CMObject *CMContext::NewStructuredPointer(CMStructuredPointerClass *cls, CMArrayBuffer *buffer, uint64_t offset,
+                                         int64_t length) {
+  auto *result = static_cast<CMStructuredPointer *>(PopFree(kKindStructuredPointer));
+  if (result == nullptr) result = new CMStructuredPointer(cls);
+  result->AttachStructure(buffer, cls, offset, length);
+  const uint64_t alignment = cls != nullptr ? cls->GetElementAlignment() : 1;
+  if (alignment > 1 && offset % alignment != 0) ThrowException(L"アライメントエラー", nullptr);
   return result;
 }
 

@@ -16,6 +16,7 @@ namespace Calmeth {
 
 class CMArrayBuffer;
 class CMNamespace;
+class CMStructuredPointerClass;
 
 class CMContext : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(CMContext)
@@ -95,6 +96,10 @@ class CMContext : public SSystem::SObject {
   // buffer's end; an offset off the element size raises the alignment error and still gives
   // the pointer.
   CMObject *NewTypedArrayPointer(CMArrayBuffer *buffer, uint32_t elementType, uint64_t offset,
+                                 int64_t length);
+  // A pointer of the structure class over the buffer, whose reference passes to it; an offset
+  // off the structure's alignment raises the alignment error and still gives the pointer.
+  CMObject *NewStructuredPointer(CMStructuredPointerClass *cls, CMArrayBuffer *buffer, uint64_t offset,
                                  int64_t length);
   // A reference to the number at a byte offset of the buffer, whose reference passes to it.
   CMObject *NewReferenceNumber(CMArrayBuffer *buffer, uint64_t offset, uint32_t elementType);

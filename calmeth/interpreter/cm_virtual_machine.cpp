@@ -3,6 +3,7 @@
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
+#include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
@@ -73,6 +74,9 @@ CMVirtualMachine::CMVirtualMachine() : CMObject(kKindOther) {
     Adopt(cls);
     cached_[kCachedTypedPointer + type] = cls;
   }
+  auto *structure = new CMStructuredPointerClass(meta, L"Structure");
+  Adopt(structure);
+  cached_[kCachedStructure] = structure;
   auto *array = new CMArrayClass(meta, L"Array");
   Adopt(array);
   cached_[kCachedArray] = array;
