@@ -113,4 +113,27 @@ TEST_F(ReferenceValues, ClonesOfPointersShareOrCopyTheTarget) {
   for (CMObject *each : {pointer, shallow, deep}) ctx_->ReleaseObject(each);
 }
 
+TEST_F(ReferenceValues, ASavedTargetIsReadWithinItsRecordedLength) {
+  CMObject *reference = ctx_->NewReference(ctx_->NewInteger(5, 7));
+  CMObject *pointer = ctx_->NewPointer(ctx_->NewString(L"ab"), nullptr);
+  for (CMObject *value : {reference, pointer}) {
+    const std::vector<uint8_t> bytes = WriteRecord(value);
+    ASSERT_GT(bytes.size(), 5u);
+    EXPECT_EQ(bytes[0], value->GetKind());
+    CMObject *read = ReadRecord(bytes);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(TextOf(read), TextOf(value));
+    EXPECT_EQ(WriteRecord(read), bytes);
+    ctx_->ReleaseObject(read);
+  }
+  // A length longer than the record: the reader ends after the recorded length.
+  std::vector<uint8_t> padded = {5, 5, 0, 0, 0, 0xFF, 1, 2, 3, 4, 0xAA};
+  SSystem::SMemoryReferenceFile file(padded.data(), padded.size());
+  CMObject *read = CMContext::ReadObjectBinary(ctx_, &file);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Dereference(), nullptr);
+  EXPECT_EQ(file.GetPosition(), 10u);
+  for (CMObject *each : {reference, pointer, read}) ctx_->ReleaseObject(each);
+}
+
 }  // namespace

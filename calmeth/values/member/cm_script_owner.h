@@ -48,6 +48,17 @@ class CMScriptOwner : public BSLObject {
   void CloneMembersFrom(CMContext *ctx, CMScriptOwner &source);
   void DuplicateMembersFrom(CMContext *ctx, CMScriptOwner &source);
 
+  // The variants of dynamic objects: each change and lookup under the reference-list lock,
+  // values cloned and released outside it.
+  CMObject *LockedGetMemberValue(const wchar_t *name);  // ref
+  // Stores value's target (value consumed) in the member's Pointer; ref that Pointer.
+  CMObject *LockedSetMemberPointer(CMContext *ctx, const wchar_t *name, CMObject *value);
+  void LockedClearMembers();
+  void LockedCloneMembersFrom(CMContext *ctx, CMScriptOwner &source);
+  void LockedDestroyMembers();
+  // Whether the name is there, under the lock, without a reference.
+  bool LockedHasMember(const wchar_t *name);
+
   void SetOwnedObject(BSLObject *object) { ownedObject_ = object; }
 
   // The readable listing: per entry a line "\r\n<indent><name> = <class> : " followed by the

@@ -5,7 +5,7 @@
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/member/cm_script_owner.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
-#include "calmeth/values/objects/cm_generic_object.h"
+#include "calmeth/values/objects/cm_dynamic_object.h"
 #include "calmeth/values/member/cm_binary_io.h"
 #include "system/file/s_file_interface.h"
 
@@ -53,14 +53,18 @@ CMObject *CMContext::ReadObjectBinary(CMContext *ctx, SSystem::SFileInterface *f
     case kKindArray: value = ctx->NewArray(0, nullptr); break;
     case kKindReference: value = ctx->NewReference(nullptr); break;
     case kKindPointer: value = ctx->NewPointer(nullptr, nullptr); break;
-    case 13: value = new CMGenericObject(nullptr); break;
+    case 13: value = new CMDynamicObject(ctx->GetCachedClass(kCachedHashMap)); break;
     case 14: {
       uint32_t n = 0;
       SSystem::SString name;
-      if (!ReadU32(file, n) || !ReadUnits(file, n, name)) return nullptr;
+      if (!ReadU32(file, n)) return nullptr;
+      if (n != 0xFFFFFFFFu && !ReadUnits(file, n, name)) return nullptr;
       CMClass *cls = ctx->GetMachine()->FindClass(name.GetWideCharArray());
       if (cls == nullptr) return nullptr;  // an unknown class reads as null
-      value = new CMGenericObject(cls);
+      CMObject *arguments = ctx->NewArray(0x7FFFFFFF, nullptr);
+      value = cls->NewInstance(ctx, arguments);
+      ctx->ReleaseObject(arguments);
+      if (value == nullptr) return nullptr;
       break;
     }
     default: return nullptr;

@@ -2,6 +2,7 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/member/cm_binary_io.h"
 
 namespace Calmeth {
 
@@ -205,6 +206,43 @@ CMObject *CMPointer::Assign(CMContext *ctx, CMObject *value) {
   ctx->ReleaseObject(old);
   AddRef();
   return this;
+}
+
+int32_t CMReference::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  const uint64_t p0 = file->GetPosition();
+  if (!WriteU32(file, 0)) return 1;
+  const uint64_t p1 = file->GetPosition();
+  const int32_t result = CMContext::WriteObjectBinary(target_, ctx, file);
+  if (result != 0) {
+    file->Seek(static_cast<int64_t>(p1), SSystem::SeekBegin);
+    return result;
+  }
+  const uint64_t p2 = file->GetPosition();
+  file->Seek(static_cast<int64_t>(p0), SSystem::SeekBegin);
+  WriteU32(file, static_cast<uint32_t>(p2 - p1));
+  file->Seek(static_cast<int64_t>(p2), SSystem::SeekBegin);
+  return 0;
+}
+
+int32_t CMReference::ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  uint32_t size = 0;
+  CMObject *target = nullptr;
+  if (ReadU32(file, size)) {
+    const uint64_t p = file->GetPosition();
+    target = CMContext::ReadObjectBinary(ctx, file);
+    file->Seek(static_cast<int64_t>(p + size), SSystem::SeekBegin);
+  }
+  SetTarget(target);
+  return 0;
+}
+
+int32_t CMReference::AssignMembers(CMContext *ctx, CMObject *source) {
+  if (source == nullptr) return 1;
+  CMObject *old = target_;
+  target_ = nullptr;
+  ctx->ReleaseObject(old);
+  target_ = source->CloneDeep(ctx);
+  return 0;
 }
 
 }  // namespace Calmeth

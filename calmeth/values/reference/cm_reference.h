@@ -17,6 +17,8 @@ class CMReference : public CMObject {
   CMObject *GetTarget() const { return target_; }
   // Takes over the caller's reference of target; the old one is dropped directly.
   void SetTarget(CMObject *target);
+  // Forgets the target without releasing it (the caller took it over).
+  void ClearTarget() { target_ = nullptr; }
 
   const wchar_t *GetScriptClassName() override;
   CMObject *IsInstanceOfName(const wchar_t *className) override;
@@ -70,6 +72,10 @@ class CMReference : public CMObject {
   CMObject *Less(CMContext *ctx, CMObject *other) override;
   CMObject *Assign(CMContext *ctx, CMObject *other) override;
   CMObject *Copy(CMContext *ctx) override;
+  // The target's record behind its byte length; a pointer's declared class is not saved.
+  int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
 
  protected:
   // A member read through a const reference stays const.
