@@ -10,6 +10,7 @@
 namespace SSystem {
 class SFileInterface;
 class SSynchronism;
+class SXMLDocument;
 }
 
 namespace Calmeth {
@@ -76,6 +77,10 @@ class CMContext : public SSystem::SObject {
   // Value records: a kind byte, a class name for objects, the value's own form.
   static int32_t WriteObjectBinary(CMObject *value, CMContext *ctx, SSystem::SFileInterface *file);
   static CMObject *ReadObjectBinary(CMContext *ctx, SSystem::SFileInterface *file);
+  // XML elements: a child of parent tagged with the value's class name ("null" for none), and
+  // the value an element stands for; unknown tags read as null.
+  static SSystem::SXMLDocument *WriteObjectXML(CMObject *value, CMContext *ctx, SSystem::SXMLDocument *parent);
+  static CMObject *LoadObjectFromXML(CMContext *ctx, SSystem::SXMLDocument *element);
 
   // Factories: every result carries one reference.
   CMObject *NewBoolean(bool value);

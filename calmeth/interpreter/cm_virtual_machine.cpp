@@ -3,6 +3,7 @@
 #include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
 #include "calmeth/corelib/cm_generic_array_class.h"
+#include "calmeth/corelib/cm_string_class.h"
 #include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/corelib/cm_typed_array_pointer_class.h"
 #include "calmeth/interpreter/cm_context.h"
@@ -59,8 +60,10 @@ CMVirtualMachine::CMVirtualMachine() : CMObject(kKindOther) {
   const struct {
     int32_t slot;
     const wchar_t *name;
-  } rows[] = {{kCachedString, L"String"}, {kCachedFunction, L"Function"},
-              {kCachedArrayBuffer, L"ArrayBuffer"}};
+  } rows[] = {{kCachedFunction, L"Function"}, {kCachedArrayBuffer, L"ArrayBuffer"}};
+  auto *string = new CMStringClass(meta, L"String");
+  Adopt(string);
+  cached_[kCachedString] = string;
   for (const auto &row : rows) {
     auto *cls = new CMClass(meta, row.name);
     Adopt(cls);

@@ -9,6 +9,7 @@
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/reference/cm_placeholder.h"
 #include "script/runtime/setup/script_limits.h"
+#include "system/xml/s_xml_document.h"
 
 namespace Calmeth {
 
@@ -292,6 +293,52 @@ int32_t CMArray::ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) {
     file->Seek(static_cast<int64_t>(p + size), SSystem::SeekBegin);
     CMObject *old = elements_[i];
     elements_[i] = value;
+    ctx->ReleaseObject(old);
+  }
+  return 0;
+}
+
+int32_t CMArray::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  element->SetAttrInteger(L"limit", static_cast<int64_t>(limit_));
+  if (elementClass_ != nullptr) {
+    if (SSystem::SXMLDocument *prototype = element->AddElement(L"prototype")) {
+      prototype->SetAttrString(L"class", elementClass_->GetWideName());
+    }
+  }
+  SSystem::SXMLDocument *elements = element->AddElement(L"elements");
+  if (elements == nullptr) return 0;
+  elements->SetAttrInteger(L"length", count_);
+  for (uint32_t i = 0; i < count_; ++i) CMContext::WriteObjectXML(elements_[i], ctx, elements);
+  return 0;
+}
+
+int32_t CMArray::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  DropElements();
+  const int64_t limit = element->GetAttrInteger(L"limit", 0);
+  // Outside the 32 bits of the binary form: the nearest end.
+  limit_ = limit < 0 ? 0 : limit > UINT32_MAX ? UINT32_MAX : static_cast<uint64_t>(limit);
+  SSystem::SXMLDocument *prototype = element->FindElement(SSystem::SXMLDocument::xmlTag, L"prototype");
+  const SSystem::SString *name = prototype != nullptr ? prototype->FindAttrText(L"class") : nullptr;
+  elementClass_ = name != nullptr ? ctx->GetMachine()->FindClass(SSystem::SString(*name).GetWideCharArray()) : nullptr;
+  SSystem::SXMLDocument *elements = element->FindElement(SSystem::SXMLDocument::xmlTag, L"elements");
+  if (elements == nullptr) return 0;
+  // The writer puts one child per position: a length the children cannot cover is refused
+  // before anything is allocated.
+  const int64_t length = elements->GetAttrInteger(L"length", 0);
+  const uint32_t children = elements->GetChildCount();
+  if (length < 0 || static_cast<uint64_t>(length) > children) return 1;
+  if (!SetLength(ctx, static_cast<uint32_t>(length))) return 1;
+  for (uint32_t k = 0; k < children; ++k) {
+    CMObject *value = CMContext::LoadObjectFromXML(ctx, elements->GetChildAt(k));
+    if (k >= count_) {
+      if (!Reserve(k + 1)) {
+        ctx->ReleaseObject(value);
+        return 1;
+      }
+      count_ = k + 1;
+    }
+    CMObject *old = elements_[k];
+    elements_[k] = value;
     ctx->ReleaseObject(old);
   }
   return 0;

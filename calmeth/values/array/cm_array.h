@@ -45,6 +45,8 @@ class CMArray : public CMObject {
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
   int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
 
  private:
   // Room for n positions by the growth rule, the new ones null; false past the limit.

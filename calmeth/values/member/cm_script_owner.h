@@ -68,6 +68,9 @@ class CMScriptOwner : public BSLObject {
   // Binary form: a count, then per member its name, the record's size and the record.
   int32_t WriteMembersBinary(CMContext *ctx, SSystem::SFileInterface *file);
   int32_t ReadMembersBinary(CMContext *ctx, SSystem::SFileInterface *file);
+  // XML form: "count", then one "member" child per entry with "id" and the value's element.
+  void WriteMembersXML(CMContext *ctx, SSystem::SXMLDocument *element);
+  void ReadMembersXML(CMContext *ctx, SSystem::SXMLDocument *element);
 
  private:
   void Reserve(uint32_t needed);

@@ -161,4 +161,10 @@ int32_t CMDynamicObject::ReadBinary(CMContext *ctx, SSystem::SFileInterface *fil
   return ReadMembersBinary(ctx, file);
 }
 
+int32_t CMDynamicObject::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  LockedClearMembers();
+  ReadMembersXML(ctx, element);
+  return 0;
+}
+
 }  // namespace Calmeth

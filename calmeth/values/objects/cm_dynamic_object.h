@@ -37,6 +37,7 @@ class CMDynamicObject : public CMGenericObject {
   CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
 
  private:
   CMDynamicObject *NewCopy(CMContext *ctx);

@@ -160,4 +160,14 @@ int32_t CMGenericObject::ReadBinary(CMContext *ctx, SSystem::SFileInterface *fil
   return ReadMembersBinary(ctx, file);
 }
 
+int32_t CMGenericObject::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  WriteMembersXML(ctx, element);
+  return 0;
+}
+
+int32_t CMGenericObject::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  ReadMembersXML(ctx, element);
+  return 0;
+}
+
 }  // namespace Calmeth

@@ -3,6 +3,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/member/cm_binary_io.h"
+#include "system/xml/s_xml_document.h"
 
 namespace Calmeth {
 
@@ -242,6 +243,46 @@ int32_t CMReference::AssignMembers(CMContext *ctx, CMObject *source) {
   target_ = nullptr;
   ctx->ReleaseObject(old);
   target_ = source->CloneDeep(ctx);
+  return 0;
+}
+
+int32_t CMReference::WriteTargetXML(CMContext *ctx, SSystem::SXMLDocument *element, const wchar_t *tag) {
+  int32_t result = 0;
+  const wchar_t *name = target_ != nullptr ? target_->GetScriptClassName() : L"null";
+  SSystem::SXMLDocument *child = element->AddElement(name != nullptr ? name : L"");
+  if (child != nullptr && target_ != nullptr) result = target_->WriteXML(ctx, child);
+  element->SetTag(tag);
+  return result;
+}
+
+void CMReference::ReadTargetXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  SSystem::SXMLDocument *first = nullptr;
+  for (uint32_t i = 0; i < element->GetChildCount() && first == nullptr; ++i) {
+    SSystem::SXMLDocument *child = element->GetChildAt(i);
+    if (child != nullptr && child->type == SSystem::SXMLDocument::xmlTag) first = child;
+  }
+  SetTarget(first != nullptr ? CMContext::LoadObjectFromXML(ctx, first) : nullptr);
+}
+
+int32_t CMReference::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  return WriteTargetXML(ctx, element, L"Reference");
+}
+
+int32_t CMReference::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  ReadTargetXML(ctx, element);
+  return 0;
+}
+
+int32_t CMPointer::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  const int32_t result = WriteTargetXML(ctx, element, L"Pointer");
+  if (declaredClass_ != nullptr) element->SetAttrString(L"type", declaredClass_->GetWideName());
+  return result;
+}
+
+int32_t CMPointer::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  const SSystem::SString *type = element->FindAttrText(L"type");
+  declaredClass_ = type != nullptr ? ctx->GetMachine()->FindClass(SSystem::SString(*type).GetWideCharArray()) : nullptr;
+  ReadTargetXML(ctx, element);
   return 0;
 }
 

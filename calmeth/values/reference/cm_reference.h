@@ -76,8 +76,14 @@ class CMReference : public CMObject {
   int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
 
  protected:
+  // The target's element as the element's child; the element is tagged with tag.
+  int32_t WriteTargetXML(CMContext *ctx, SSystem::SXMLDocument *element, const wchar_t *tag);
+  void ReadTargetXML(CMContext *ctx, SSystem::SXMLDocument *element);
+
   // A member read through a const reference stays const.
   CMObject *KeepConst(CMContext *ctx, CMObject *result);
 
@@ -99,6 +105,8 @@ class CMPointer : public CMReference {
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   CMClass *GetClass() override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
   CMObject *Equal(CMContext *ctx, CMObject *other) override;
   CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
   CMObject *Assign(CMContext *ctx, CMObject *other) override;
