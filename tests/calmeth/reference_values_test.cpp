@@ -1,3 +1,7 @@
+#include <cstdio>
+#include <vector>
+
+#include "calmeth/values/objects/cm_generic_object.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/string/cm_string.h"
 #include "calmeth_fixture.h"
@@ -134,6 +138,33 @@ TEST_F(ReferenceValues, ASavedTargetIsReadWithinItsRecordedLength) {
   EXPECT_EQ(read->Dereference(), nullptr);
   EXPECT_EQ(file.GetPosition(), 10u);
   for (CMObject *each : {reference, pointer, read}) ctx_->ReleaseObject(each);
+}
+
+TEST_F(ReferenceValues, TheDumpFollowsTargetsOnlyAsDeepAsAsked) {
+  auto *object = new Calmeth::CMGenericObject(nullptr);
+  CMObject *five = ctx_->NewInteger(5, 7);
+  five->AddRef();
+  ctx_->ReleaseObject(object->DefineMember(ctx_, L"r", ctx_->NewReference(five)));
+  ctx_->ReleaseObject(object->DefineMember(ctx_, L"s", ctx_->NewString(L"a\"b")));
+  ctx_->ReleaseObject(object->DefineMember(ctx_, L"z", nullptr));
+  char address[32];
+  std::snprintf(address, sizeof address, "%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(five)));
+  const std::string head = "\r\nr = Integer : --> Integer (#" + std::string(address) + ") : ";
+  const std::string tail = "\r\ns = String : \"a\"b\"\r\nz =  : null";
+  struct Row {
+    int64_t depth;
+    std::string expected;
+  } rows[] = {{1, head + "5" + tail}, {0, head + tail}};
+  for (const Row &row : rows) {
+    std::vector<uint8_t> bytes(4096);
+    SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
+    object->DumpText(&file, row.depth, L"");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(file.GetPosition())),
+              row.expected)
+        << row.depth;
+  }
+  ctx_->ReleaseObject(five);
+  ctx_->ReleaseObject(object);
 }
 
 }  // namespace

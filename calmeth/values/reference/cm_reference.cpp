@@ -4,6 +4,9 @@
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/member/cm_binary_io.h"
 #include "system/xml/s_xml_document.h"
+#include "system/file/s_file_interface.h"
+#include <cinttypes>
+#include <cstdio>
 
 namespace Calmeth {
 
@@ -284,6 +287,24 @@ int32_t CMPointer::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
   declaredClass_ = type != nullptr ? ctx->GetMachine()->FindClass(SSystem::SString(*type).GetWideCharArray()) : nullptr;
   ReadTargetXML(ctx, element);
   return 0;
+}
+
+void CMReference::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) {
+  if (file == nullptr) return;
+  SSystem::SString line(L"--> ");
+  if (target_ == nullptr) {
+    line += L"null";
+  } else {
+    if (const wchar_t *name = target_->GetScriptClassName()) line += name;
+    char address[32];
+    std::snprintf(address, sizeof address, " (#%016" PRIX64 ") : ",
+                  static_cast<uint64_t>(reinterpret_cast<uintptr_t>(target_)));
+    line += address;
+  }
+  SSystem::SByteArray bytes;
+  line.GetUTF8(bytes);
+  if (bytes.count > 0) file->Write(bytes.items, bytes.count);
+  if (target_ != nullptr && depth != 0) target_->DumpText(file, depth - 1, indent);
 }
 
 }  // namespace Calmeth

@@ -78,6 +78,9 @@ class CMReference : public CMObject {
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
   int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
   int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  // "--> ", then "null" or the target's class name and address; the target's own dump while
+  // depth is not 0.
+  void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
 
  protected:
   // The target's element as the element's child; the element is tagged with tag.

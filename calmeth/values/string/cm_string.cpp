@@ -243,4 +243,14 @@ int32_t CMString::ReadXML(CMContext *, SSystem::SXMLDocument *element) {
   return 0;
 }
 
+void CMString::DumpText(SSystem::SFileInterface *file, int64_t, const wchar_t *) {
+  if (file == nullptr) return;
+  SSystem::SString quoted(L"\"");
+  quoted += text_;
+  quoted += L"\"";
+  SSystem::SByteArray bytes;
+  quoted.GetUTF8(bytes);
+  if (bytes.count > 0) file->Write(bytes.items, bytes.count);
+}
+
 }  // namespace Calmeth

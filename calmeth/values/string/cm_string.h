@@ -48,6 +48,8 @@ class CMString : public CMObject {
   int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  // The text between double quotes, unescaped.
+  void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
   int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
 
