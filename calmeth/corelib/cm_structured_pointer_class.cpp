@@ -140,8 +140,11 @@ void CMStructuredPointerClass::DeclareField(CMContext *ctx, const wchar_t *name,
   InsertField(std::move(field));
   size_ = offset + fieldSize;
   alignment_ = std::max(alignment_, align);
-  if (initialValue != nullptr && count == 0 && type < kElementStructure) {
-    StoreInitialValue(ctx, offset, type, initialValue);
+  if (initialValue != nullptr) {
+    defaultBytes_.resize(std::max<uint64_t>(defaultBytes_.size(), size_), 0);
+    StoreInitialValue(ctx, offset, fieldSize, count > 0 ? kElementStructure : type,
+                      count > 0 && type != kElementStructure ? ctx->GetCachedClass(kCachedTypedPointer + type) : fieldClass,
+                      initialValue);
   } else if (auto *structure = BSLCast<CMStructuredPointerClass>(static_cast<CMObject *>(fieldClass));
              structure != nullptr && structure != this && !structure->defaultBytes_.empty() &&
              structure->size_ != 0) {
@@ -154,23 +157,71 @@ void CMStructuredPointerClass::DeclareField(CMContext *ctx, const wchar_t *name,
   }
 }
 
-void CMStructuredPointerClass::StoreInitialValue(CMContext *ctx, uint64_t offset, uint32_t type, CMObject *value) {
-  if (defaultBytes_.size() < offset + ElementSize(type)) defaultBytes_.resize(offset + ElementSize(type), 0);
-  uint8_t *at = defaultBytes_.data() + offset;
-  if (IsFloatingElement(type)) {
-    double number = 0;
-    if (value->GetNumber(number)) {
-      WriteElementNumber(at, type, number);
-      return;
+std::vector<uint32_t> CMStructuredPointerClass::GetFieldsInLayoutOrder() const {
+  std::vector<uint32_t> order(fields_.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (size_t j = 0; j < order.size(); ++j) {
+    size_t smallest = j;
+    for (size_t k = j + 1; k < order.size(); ++k) {
+      if (fields_[order[k]].offset < fields_[order[smallest]].offset) smallest = k;
     }
-  } else {
-    int64_t integer = 0;
-    if (value->GetInteger(integer)) {
-      WriteElementInteger(at, type, integer);
-      return;
-    }
+    std::swap(order[j], order[smallest]);
   }
-  Raise(ctx, L"構造体メンバの不正な初期値です");
+  return order;
+}
+
+void CMStructuredPointerClass::StoreInitialValue(CMContext *ctx, uint64_t offset, uint64_t size, uint32_t type,
+                                                 CMClass *cls, CMObject *value, int32_t depth) {
+  if (value == nullptr || depth >= kMaxNesting) return;
+  if (type < kElementStructure) {
+    const uint64_t end = offset + ElementSize(type);
+    if (defaultBytes_.size() < end) defaultBytes_.resize(end, 0);
+    uint8_t *at = defaultBytes_.data() + offset;
+    if (IsFloatingElement(type)) {
+      double number = 0;
+      if (value->GetNumber(number)) {
+        WriteElementNumber(at, type, number);
+        return;
+      }
+    } else {
+      int64_t integer = 0;
+      if (value->GetInteger(integer)) {
+        WriteElementInteger(at, type, integer);
+        return;
+      }
+    }
+    Raise(ctx, L"構造体メンバの不正な初期値です");
+    return;
+  }
+  const uint32_t count = value->GetElementCount();
+  if (auto *structure = BSLCast<CMStructuredPointerClass>(static_cast<CMObject *>(cls))) {
+    const std::vector<uint32_t> order = structure->GetFieldsInLayoutOrder();
+    for (uint32_t i = 0; i < count && i < order.size(); ++i) {
+      CMObject *element = value->GetElement(ctx, static_cast<int32_t>(i));
+      CMObject *designated = element != nullptr ? element->Dereference() : nullptr;
+      const FieldEntry &field = structure->fields_[order[i]];
+      if (designated != nullptr) {
+        StoreInitialValue(ctx, offset + field.offset, field.size, field.elementType, field.fieldClass, designated,
+                          depth + 1);
+      }
+      ctx->ReleaseObject(element);
+      if (ctx->GetPendingException() != nullptr) return;
+    }
+    return;
+  }
+  if (auto *typed = BSLCast<CMTypedArrayPointerClass>(static_cast<CMObject *>(cls))) {
+    const uint32_t elementType = typed->GetElementType();
+    const uint64_t e = ElementSize(elementType);
+    for (uint64_t i = 0; i < count && i < size / e; ++i) {
+      CMObject *element = value->GetElement(ctx, static_cast<int32_t>(i));
+      CMObject *designated = element != nullptr ? element->Dereference() : nullptr;
+      if (designated != nullptr) StoreInitialValue(ctx, offset + i * e, e, elementType, nullptr, designated, depth + 1);
+      ctx->ReleaseObject(element);
+      if (ctx->GetPendingException() != nullptr) return;
+    }
+    return;
+  }
+  Raise(ctx, L"構造体の初期値が不正です");
 }
 
 uint64_t CMStructuredPointerClass::GetElementSize() { return size_; }

@@ -40,6 +40,12 @@ class CMStructuredPointerClass : public CMTypedArrayPointerClass {
   static int64_t GetBaseOffset(CMStructuredPointerClass *outer, CMStructuredPointerClass *inner);
 
   const FieldEntry *FindField(const wchar_t *name) const;
+  // Field-table positions ordered by offset (the first met among equal offsets).
+  std::vector<uint32_t> GetFieldsInLayoutOrder() const;
+  // Writes an initial value into the default bytes: numbers by their type, a list into the
+  // fields of a structure or the elements of a number array.
+  void StoreInitialValue(CMContext *ctx, uint64_t offset, uint64_t size, uint32_t elementType, CMClass *cls,
+                         CMObject *value, int32_t depth = 0);
   uint32_t GetFieldCount() const { return static_cast<uint32_t>(fields_.size()); }
   const FieldEntry &GetField(uint32_t i) const { return fields_[i]; }
   const std::vector<uint8_t> &GetDefaultBytes() const { return defaultBytes_; }
@@ -56,8 +62,6 @@ class CMStructuredPointerClass : public CMTypedArrayPointerClass {
 
  private:
   void InsertField(FieldEntry entry);
-  // Writes a numeric initial value into the default bytes.
-  void StoreInitialValue(CMContext *ctx, uint64_t offset, uint32_t elementType, CMObject *value);
 
   std::vector<FieldEntry> fields_;
   std::vector<Base> bases_;

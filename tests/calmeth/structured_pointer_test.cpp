@@ -98,6 +98,32 @@ TEST_F(StructuredPointers, FieldsFollowInDeclarationOrderAtTheirNaturalAlignment
   CMStructuredPointerClass *zero = Struct(L"Zero", {{L"a", Named(L"int"), 0, ctx_->NewInteger(0, 7)}});
   EXPECT_EQ(seven->GetDefaultBytes(), (std::vector<uint8_t>{7, 0, 0, 0}));
   EXPECT_TRUE(zero->GetDefaultBytes().empty());
+  // Lists fill number arrays and nested structures element by element.
+  auto list = [this](std::vector<double> values) {
+    CMObject *array = ctx_->NewArray(0x7FFFFFFF, nullptr);
+    int32_t i = 0;
+    for (double v : values) ctx_->ReleaseObject(array->SetElement(ctx_, i++, ctx_->NewNumber(v)));
+    return array;
+  };
+  auto floats = [](const std::vector<uint8_t> &bytes, size_t from, size_t n) {
+    std::vector<float> out(n);
+    if (bytes.size() >= from + 4 * n) std::memcpy(out.data(), bytes.data() + from, 4 * n);
+    return out;
+  };
+  CMStructuredPointerClass *array = Struct(L"VA", {{L"v", Named(L"float"), 3, list({1, 2})}});
+  EXPECT_EQ(floats(array->GetDefaultBytes(), 0, 3), (std::vector<float>{1, 2, 0}));
+  CMStructuredPointerClass *scalar = Struct(L"VS", {{L"v", Named(L"float"), 3, ctx_->NewInteger(5, 7)}});
+  EXPECT_TRUE(scalar->GetDefaultBytes().empty());
+  CMStructuredPointerClass *nested = Struct(L"NP", {{L"p", p, 0, list({1, 2, 3})}});
+  EXPECT_EQ(floats(nested->GetDefaultBytes(), 0, 2), (std::vector<float>{1, 2}));
+  EXPECT_EQ(ctx_->GetPendingException(), nullptr);
+  Struct(L"Bad", {{L"i", Named(L"int"), 0, ctx_->NewArray(1, nullptr)}});
+  EXPECT_EQ(PendingMessage(), "構造体メンバの不正な初期値です");
+  ctx_->ClearPendingException();
+  Struct(L"BadObject", {{L"o", Named(L"Object"), 0, ctx_->NewInteger(1, 7)}});
+  EXPECT_EQ(PendingMessage(), "構造体の初期値が不正です");
+  ctx_->ClearPendingException();
+
   CMStructuredPointer *none = Over(rows[5].cls, 0);
   EXPECT_EQ(none->GetLength(), 2147483647u);
   ctx_->ReleaseObject(none);
