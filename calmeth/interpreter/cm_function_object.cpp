@@ -2,13 +2,13 @@
 
 namespace Calmeth {
 
-BSL_IMPLEMENT_RUNTIME_CLASS(CMFunctionObject, "Calmeth::CMFunctionObject", CMObject)
+BSL_IMPLEMENT_RUNTIME_CLASS(CMFunctionObject, "Calmeth::CMFunctionObject", CMDynamicObject)
 
 CMFunctionObject::CMFunctionObject(CMClass *cls, const wchar_t *name)
-    : CMObject(kKindFunction, cls), name_(name) {}
+    : CMDynamicObject(cls, kKindFunction), name_(name) {}
 
 CMFunctionObject::CMFunctionObject(CMClass *cls, CMNativeCallback callback, void *callbackValue)
-    : CMObject(kKindFunction, cls) {
+    : CMDynamicObject(cls, kKindFunction) {
   auto *prototype = new CMFunctionPrototype;
   prototype->flags = kProtoVariadic;
   prototype->callback = callback;
@@ -17,7 +17,7 @@ CMFunctionObject::CMFunctionObject(CMClass *cls, CMNativeCallback callback, void
 }
 
 CMFunctionObject::CMFunctionObject(const CMFunctionObject &other)
-    : CMObject(kKindFunction, other.GetClassField()), name_(other.name_), owner_(other.owner_) {
+    : CMDynamicObject(other.GetClassField(), kKindFunction), name_(other.name_), owner_(other.owner_) {
   prototypes_.reserve(other.prototypes_.size());
   for (const CMFunctionPrototype *each : other.prototypes_) {
     CMFunctionPrototype *copy = each != nullptr ? new CMFunctionPrototype(*each) : nullptr;
@@ -94,12 +94,16 @@ CMObject *CMFunctionObject::Call(CMContext *ctx, CMObject *thisValue, CMObject *
 const wchar_t *CMFunctionObject::GetScriptClassName() { return L"Function"; }
 
 void CMFunctionObject::ResetForReuse(CMContext *ctx) {
-  CMObject::ResetForReuse(ctx);
+  CMDynamicObject::ResetForReuse(ctx);
   DeletePrototypes();
 }
 
-CMObject *CMFunctionObject::Clone(CMContext *) { return new CMFunctionObject(*this); }
+CMObject *CMFunctionObject::Clone(CMContext *ctx) {
+  auto *copy = new CMFunctionObject(*this);
+  copy->LockedCloneMembersFrom(ctx, *this);
+  return copy;
+}
 
-CMObject *CMFunctionObject::CloneDeep(CMContext *) { return new CMFunctionObject(*this); }
+CMObject *CMFunctionObject::CloneDeep(CMContext *ctx) { return Clone(ctx); }
 
 }  // namespace Calmeth

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "calmeth/interpreter/cm_function_prototype.h"
-#include "calmeth/values/object/cm_object.h"
+#include "calmeth/values/objects/cm_dynamic_object.h"
 
 namespace Calmeth {
 
-class CMFunctionObject : public CMObject {
+class CMFunctionObject : public CMDynamicObject {
   BSL_DECLARE_RUNTIME_CLASS(CMFunctionObject)
 
  public:

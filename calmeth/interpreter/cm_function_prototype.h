@@ -59,6 +59,7 @@ class CMFunctionPrototype : public BSLObject {
 
   // Takes over the caller's reference.
   void SetClosure(CMObject *closure);
+  CMObject *GetClosure() const { return closure_; }
   void ReleaseCapturedScope();
 
   uint32_t flags = 0;

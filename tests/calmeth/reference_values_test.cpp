@@ -133,7 +133,7 @@ TEST_F(ReferenceValues, ASavedTargetIsReadWithinItsRecordedLength) {
   // A length longer than the record: the reader ends after the recorded length.
   std::vector<uint8_t> padded = {5, 5, 0, 0, 0, 0xFF, 1, 2, 3, 4, 0xAA};
   SSystem::SMemoryReferenceFile file(padded.data(), padded.size());
-  CMObject *read = CMContext::ReadObjectBinary(ctx_, &file);
+  CMObject *read = Calmeth::CMContext::ReadObjectBinary(ctx_, &file);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->Dereference(), nullptr);
   EXPECT_EQ(file.GetPosition(), 10u);

@@ -14,7 +14,7 @@ class CMDynamicObject : public CMGenericObject {
   // 0: members may be added and changed; 1 (frozen): only changed; anything else: neither.
   enum ChangeMode : int32_t { kOpen = 0, kFrozen = 1, kLocked = 2 };
 
-  explicit CMDynamicObject(CMClass *cls) : CMGenericObject(cls, kKindDynamicObject) {}
+  explicit CMDynamicObject(CMClass *cls, int32_t kind = kKindDynamicObject) : CMGenericObject(cls, kind) {}
   ~CMDynamicObject() override;
 
   int32_t GetChangeMode() const { return changeMode_; }
