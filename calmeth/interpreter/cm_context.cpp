@@ -237,7 +237,7 @@ CMObject *CMContext::NewStructuredPointer(CMStructuredPointerClass *cls, CMArray
                                          int64_t length) {
   auto *result = static_cast<CMStructuredPointer *>(PopFree(kKindStructuredPointer));
   if (result == nullptr) result = new CMStructuredPointer(cls);
-  result->AttachStructure(buffer, cls, offset, length);
+  result->AttachBuffer(buffer, cls, offset, length);
   const uint64_t alignment = cls != nullptr ? cls->GetElementAlignment() : 1;
   if (alignment > 1 && offset % alignment != 0) ThrowException(L"アライメントエラー", nullptr);
   return result;

@@ -28,7 +28,7 @@ CMStructuredPointerClass *CMStructuredPointer::GetStructureClass() const {
   return BSLCast<CMStructuredPointerClass>(static_cast<CMObject *>(GetClassField()));
 }
 
-void CMStructuredPointer::AttachStructure(CMArrayBuffer *buffer, CMStructuredPointerClass *cls, uint64_t offset,
+void CMStructuredPointer::AttachBuffer(CMArrayBuffer *buffer, CMStructuredPointerClass *cls, uint64_t offset,
                                           int64_t length) {
   SetClassField(cls);
   SetElementSize(SizeOf(cls));
@@ -164,7 +164,7 @@ CMObject *CMStructuredPointer::Assign(CMContext *ctx, CMObject *value) {
     const uint64_t length = from == own ? pointer->length_ : SizeOf(own);
     CMObject::AddRef(pointer->buffer_);
     const uint64_t offset = pointer->offset_ + static_cast<uint64_t>(d);
-    AttachStructure(pointer->buffer_, own, offset, static_cast<int64_t>(length));
+    AttachBuffer(pointer->buffer_, own, offset, static_cast<int64_t>(length));
   } else {
     Detach();
   }

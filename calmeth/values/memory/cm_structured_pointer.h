@@ -14,8 +14,9 @@ class CMStructuredPointer : public CMTypedArrayPointer {
  public:
   explicit CMStructuredPointer(CMStructuredPointerClass *cls);
 
+  using CMTypedArrayPointer::AttachBuffer;
   // Takes over the caller's reference of buffer; the element size becomes the class's size.
-  void AttachStructure(CMArrayBuffer *buffer, CMStructuredPointerClass *cls, uint64_t offset, int64_t length);
+  void AttachBuffer(CMArrayBuffer *buffer, CMStructuredPointerClass *cls, uint64_t offset, int64_t length);
   CMStructuredPointerClass *GetStructureClass() const;
 
   bool Equals(CMObject *other) override;
