@@ -15,12 +15,6 @@ using Calmeth::CMFunctionObject;
 using Calmeth::CMFunctionPrototype;
 using Calmeth::CMObject;
 
-std::string Utf8(const SSystem::SString &text) {
-  SSystem::SByteArray bytes;
-  const char *utf8 = text.GetUTF8(bytes);
-  return utf8 != nullptr ? utf8 : "";
-}
-
 class ClassObjects : public CalmethTest::CalmethTestBase {
  protected:
   ~ClassObjects() override {

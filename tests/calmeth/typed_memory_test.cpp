@@ -50,7 +50,9 @@ TEST_F(TypedMemory, BuffersGrowByTheTableRuleAndCountAgainstTheScriptHeap) {
   } rows[] = {{0, 5, 8}, {8, 9, 16}, {8, 40, 40}, {16, 17, 24}};
   for (const Row &row : rows) {
     CMArrayBuffer fresh(nullptr);
-    if (row.from != 0) ASSERT_TRUE(fresh.Resize(row.from));
+    if (row.from != 0) {
+      ASSERT_TRUE(fresh.Resize(row.from));
+    }
     ASSERT_TRUE(fresh.Resize(row.to));
     EXPECT_EQ(fresh.GetCapacity(), row.capacity) << row.from << "->" << row.to;
     EXPECT_EQ(fresh.GetViewLength(), row.to);

@@ -32,8 +32,6 @@ void Replace(CMContext *ctx, T *&slot, T *value) {
   Release(ctx, old);
 }
 
-bool IsNamed(const SSystem::SString &name, const wchar_t *text) { return name.Compare(text) == 0; }
-
 }  // namespace
 
 CMClass::CMClass(CMClass *metaClass, const wchar_t *name, CMObject *enclosing, int32_t flags,
