@@ -5,6 +5,7 @@
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/reference/cm_placeholder.h"
 #include "calmeth_fixture.h"
+#include "script/runtime/setup/script_limits.h"
 
 namespace {
 
@@ -221,6 +222,26 @@ TEST_F(ArrayValues, MalformedRecordsFailWithoutAllocatingForTheirCounts) {
   for (CMObject *at = read; at != nullptr; at = static_cast<CMArray *>(at)->ElementAt(0)) ++depth;
   EXPECT_EQ(depth, 256);
   ctx_->ReleaseObject(read);
+}
+
+TEST_F(ArrayValues, ElementTablesCountAgainstTheScriptHeap) {
+  const BVSRuntime::ScriptLimits limits = BVSRuntime::GetScriptLimits();
+  BVSRuntime::ScriptLimits small = limits;
+  small.maxHeapBytes = uint64_t{1} << 20;
+  BVSRuntime::SetScriptLimits(small);
+  CMArray *array = NewArray();
+  CMObject *value = ctx_->NewInteger(1, 7);
+  value->AddRef();
+  // 200,000 slots take 1.6 MB: refused, nothing stored.
+  EXPECT_EQ(array->SetElement(ctx_, 200000, value), nullptr);
+  EXPECT_EQ(PendingMessage(), "メモリが不足しています。");
+  ctx_->ClearPendingException();
+  EXPECT_EQ(array->GetCapacity(), 0u);
+  EXPECT_EQ(value->GetReferenceCount(), 1);
+  Store(array, 10, value);
+  EXPECT_EQ(array->GetCapacity(), 16u);
+  ctx_->ReleaseObject(array);
+  BVSRuntime::SetScriptLimits(limits);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "calmeth/values/member/cm_script_owner.h"
 #include "calmeth/values/object/cm_nesting_guard.h"
 #include "calmeth/values/reference/cm_placeholder.h"
+#include "script/runtime/setup/script_heap.h"
 #include "script/runtime/setup/script_limits.h"
 #include "system/xml/s_xml_document.h"
 
@@ -18,6 +19,7 @@ BSL_IMPLEMENT_RUNTIME_CLASS(CMArray, "Calmeth::CMArray", CMObject)
 namespace {
 
 constexpr const wchar_t *kRangeMessage = L"配列の指標が範囲を超えています";
+constexpr const wchar_t *kMemoryMessage = L"メモリが不足しています。";
 
 void WriteUTF8(SSystem::SFileInterface *file, const SSystem::SString &text) {
   SSystem::SByteArray bytes;
@@ -30,6 +32,7 @@ void WriteUTF8(SSystem::SFileInterface *file, const SSystem::SString &text) {
 CMArray::~CMArray() {
   DropElements();
   delete[] elements_;
+  BVSRuntime::RefundScriptHeap(uint64_t{capacity_} * sizeof(CMObject *));
 }
 
 void CMArray::DropElements() {
@@ -50,6 +53,8 @@ bool CMArray::Reserve(uint32_t n) {
   }
   if (n > capacity_) {
     const uint32_t capacity = CMScriptOwner::GrownCapacity(capacity_, n);
+    // The slots count against the script heap with every other value.
+    if (!BVSRuntime::ChargeScriptHeap(uint64_t{capacity - capacity_} * sizeof(CMObject *))) return false;
     auto **grown = new CMObject *[capacity]();
     if (count_ != 0) std::memcpy(grown, elements_, sizeof(CMObject *) * count_);
     delete[] elements_;
@@ -145,6 +150,7 @@ void CMArray::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar
 void CMArray::ResetForReuse(CMContext *ctx) {
   const uint32_t n = count_;
   CMObject **elements = elements_;
+  BVSRuntime::RefundScriptHeap(uint64_t{capacity_} * sizeof(CMObject *));
   count_ = 0;
   capacity_ = 0;
   elements_ = nullptr;
@@ -190,7 +196,9 @@ CMObject *CMArray::GetElement(CMContext *ctx, int32_t index) {
   if (at >= count_) {
     if (!Reserve(static_cast<uint32_t>(at) + 1)) {
       ctx->ReleaseObject(value);
-      return ctx->NewReference(nullptr);
+      CMObject *empty = ctx->NewReference(nullptr);
+      Raise(ctx, kMemoryMessage);
+      return empty;
     }
     count_ = static_cast<uint32_t>(at) + 1;
   }
@@ -222,6 +230,7 @@ CMObject *CMArray::SetElement(CMContext *ctx, int32_t index, CMObject *value) {
   if (at >= count_) {
     if (!Reserve(static_cast<uint32_t>(at) + 1)) {
       ctx->ReleaseObject(value);
+      Raise(ctx, kMemoryMessage);
       return nullptr;
     }
     count_ = static_cast<uint32_t>(at) + 1;
