@@ -264,6 +264,18 @@ TEST_F(ClassObjects, AValueFindsItsMethodsInItsClassesTable) {
   ctx_->ReleaseObject(instance);
 }
 
+TEST_F(ClassObjects, ADeclaredFinalizerRunsOnceWhenAnInstanceGoesAndIsInherited) {
+  ConstructorLog log;
+  CMClass *base = MakeClass(L"Closing");
+  base->AddMethodPrototype(ctx_, L"finalize", Overload(base, {}, &Construct, &log), true);
+  CMClass *derived = MakeClass(L"ClosingFile", base);
+  ASSERT_NE(derived->GetFinalizer(), nullptr);
+  EXPECT_NE(derived->GetFinalizer(), base->GetFinalizer());
+  for (CMClass *cls : {base, derived}) ctx_->ReleaseObject(cls->NewInstance(ctx_, nullptr));
+  EXPECT_EQ(log.calls, 2);
+  EXPECT_EQ(ctx_->GetPendingException(), nullptr);
+}
+
 TEST_F(ClassObjects, CastsAndAcceptanceFollowDerivation) {
   CMClass *image = MakeClass(L"Image");
   CMClass *photo = MakeClass(L"Photo", image);
