@@ -5,6 +5,7 @@
 #include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/reference/cm_placeholder.h"
 #include "calmeth_fixture.h"
+#include "script/runtime/setup/script_heap.h"
 #include "script/runtime/setup/script_limits.h"
 
 namespace {
@@ -229,6 +230,7 @@ TEST_F(ArrayValues, ElementTablesCountAgainstTheScriptHeap) {
   BVSRuntime::ScriptLimits small = limits;
   small.maxHeapBytes = uint64_t{1} << 20;
   BVSRuntime::SetScriptLimits(small);
+  const int64_t before = BVSRuntime::ScriptHeapBytes();
   CMArray *array = NewArray();
   CMObject *value = ctx_->NewInteger(1, 7);
   value->AddRef();
@@ -240,7 +242,12 @@ TEST_F(ArrayValues, ElementTablesCountAgainstTheScriptHeap) {
   EXPECT_EQ(value->GetReferenceCount(), 1);
   Store(array, 10, value);
   EXPECT_EQ(array->GetCapacity(), 16u);
+  EXPECT_EQ(BVSRuntime::ScriptHeapBytes(), before + 16 * 8);
+  // Released into the free list and then deleted: every counted byte goes back.
+  CMObject *copy = array->CloneDeep(ctx_);
   ctx_->ReleaseObject(array);
+  CMObject::ReleaseDirect(copy);
+  EXPECT_EQ(BVSRuntime::ScriptHeapBytes(), before);
   BVSRuntime::SetScriptLimits(limits);
 }
 
