@@ -1,8 +1,14 @@
 #include "calmeth/interpreter/cm_context.h"
 
 #include "calmeth/corelib/cm_exception_value.h"
+#include "calmeth/corelib/cm_structured_pointer_class.h"
 #include "calmeth/interpreter/cm_function_object.h"
+#include "calmeth/values/array/cm_array.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/memory/cm_element_type.h"
+#include "calmeth/values/memory/cm_reference_number.h"
+#include "calmeth/values/memory/cm_structured_pointer.h"
+#include "calmeth/values/memory/cm_typed_array_pointer.h"
 #include "calmeth/values/number/cm_integer.h"
 #include "calmeth/values/number/cm_number.h"
 #include "calmeth/values/objects/cm_namespace.h"
@@ -11,6 +17,8 @@
 #include "system/thread/s_synchronism.h"
 
 #include <SDL3/SDL_timer.h>
+
+#include <vector>
 
 namespace Calmeth {
 
@@ -106,9 +114,30 @@ CMObject *CMContext::PopFree(int32_t kind) {
 }
 
 CMObject *CMContext::CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
-                                        CMObject **arguments, uint32_t count) {
+                                        CMObject **arguments, uint32_t count, bool *matched) {
+  if (matched != nullptr) *matched = false;
   if (function == nullptr) return nullptr;
-  return function->Call(this, thisValue, arguments, count);
+  bool fitted = false;
+  CMObject *result = function->Call(this, thisValue, arguments, count, &fitted);
+  if (matched != nullptr) {
+    *matched = fitted;
+  } else if (!fitted) {
+    ThrowException(L"関数の呼び出しで引数がプロトタイプに一致しません", nullptr);
+  }
+  return result;
+}
+
+CMObject *CMContext::InvokeFunction(CMFunctionObject *function, CMObject *thisValue,
+                                    CMObject *arguments, int32_t, bool *matched) {
+  std::vector<CMObject *> values;
+  const uint32_t count = arguments != nullptr ? arguments->GetElementCount() : 0;
+  values.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) values.push_back(arguments->GetElement(this, static_cast<int32_t>(i)));
+  bool fitted = false;
+  CMObject *result = CallFunctionObject(function, thisValue, values.data(), count, &fitted);
+  for (CMObject *value : values) ReleaseObject(value);
+  if (matched != nullptr) *matched = fitted;
+  return result;
 }
 
 CMObject *CMContext::InvokeBinding(CMContext *ctx, CMFunctionObject *function,
@@ -160,6 +189,16 @@ CMObject *CMContext::NewString(const wchar_t *text) {
   return result;
 }
 
+CMObject *CMContext::NewArray(uint64_t limit, CMClass *elementClass) {
+  CMClass *cls = elementClass == nullptr ? cached_[kCachedArray] : machine_->GetArrayClass(elementClass, 1);
+  auto *result = static_cast<CMArray *>(PopFree(kKindArray));
+  if (result == nullptr) return new CMArray(cls, limit, elementClass);
+  result->SetClassField(cls);
+  result->SetLimit(limit);
+  result->SetElementClass(elementClass);
+  return result;
+}
+
 CMObject *CMContext::NewReference(CMObject *target) {
   auto *result = static_cast<CMReference *>(PopFree(kKindReference));
   if (result == nullptr) return new CMReference(target);
@@ -179,6 +218,36 @@ CMNamespace *CMContext::NewScopeLink(CMObject *scope, int32_t access, CMObject *
   auto *result = static_cast<CMNamespace *>(PopFree(kKindNamespace));
   if (result == nullptr) return new CMNamespace(scope, access, outer, nullptr);
   result->Rebind(scope, access, outer);
+  return result;
+}
+
+CMObject *CMContext::NewTypedArrayPointer(CMArrayBuffer *buffer, uint32_t elementType, uint64_t offset,
+                                         int64_t length) {
+  if (elementType > kElementFloat64) elementType = kElementUint8;
+  CMClass *cls = cached_[kCachedTypedPointer + elementType];
+  auto *result = static_cast<CMTypedArrayPointer *>(PopFree(kKindTypedArrayPointer));
+  if (result == nullptr) result = new CMTypedArrayPointer(cls, elementType);
+  result->SetClassField(cls);
+  result->AttachBuffer(buffer, elementType, offset, length);
+  if (offset % ElementSize(elementType) != 0) ThrowException(L"アライメントエラー", nullptr);
+  return result;
+}
+
+CMObject *CMContext::NewStructuredPointer(CMStructuredPointerClass *cls, CMArrayBuffer *buffer, uint64_t offset,
+                                         int64_t length) {
+  auto *result = static_cast<CMStructuredPointer *>(PopFree(kKindStructuredPointer));
+  if (result == nullptr) result = new CMStructuredPointer(cls);
+  result->AttachBuffer(buffer, cls, offset, length);
+  const uint64_t alignment = cls != nullptr ? cls->GetElementAlignment() : 1;
+  if (alignment > 1 && offset % alignment != 0) ThrowException(L"アライメントエラー", nullptr);
+  return result;
+}
+
+CMObject *CMContext::NewReferenceNumber(CMArrayBuffer *buffer, uint64_t offset, uint32_t elementType) {
+  auto *result = static_cast<CMReferenceNumber *>(PopFree(kKindReferenceNumber));
+  if (result == nullptr) return new CMReferenceNumber(cached_[kCachedNumber], buffer, offset, elementType);
+  result->SetClassField(cached_[kCachedNumber]);
+  result->Attach(buffer, offset, elementType);
   return result;
 }
 

@@ -10,11 +10,14 @@
 namespace SSystem {
 class SFileInterface;
 class SSynchronism;
+class SXMLDocument;
 }
 
 namespace Calmeth {
 
+class CMArrayBuffer;
 class CMNamespace;
+class CMStructuredPointerClass;
 
 class CMContext : public SSystem::SObject {
   BSL_DECLARE_RUNTIME_CLASS(CMContext)
@@ -61,15 +64,23 @@ class CMContext : public SSystem::SObject {
   // How many values wait in the free list of a kind (tests, diagnostics).
   int32_t GetFreeCount(int32_t kind) const;
 
-  // Calls the function with this and the arguments; ref result or null.
+  // Calls the first overload that accepts the arguments; ref result or null. When none
+  // does: matched false when given, else the mismatch is raised.
   CMObject *CallFunctionObject(CMFunctionObject *function, CMObject *thisValue,
-                               CMObject **arguments, uint32_t count);
+                               CMObject **arguments, uint32_t count, bool *matched = nullptr);
+  // The same with the elements of an argument array; a mismatch is only reported.
+  CMObject *InvokeFunction(CMFunctionObject *function, CMObject *thisValue, CMObject *arguments,
+                           int32_t flags, bool *matched);
   static CMObject *InvokeBinding(CMContext *ctx, CMFunctionObject *function, CMObject *thisValue,
                                  CMObject **arguments, uint32_t count);
 
   // Value records: a kind byte, a class name for objects, the value's own form.
   static int32_t WriteObjectBinary(CMObject *value, CMContext *ctx, SSystem::SFileInterface *file);
   static CMObject *ReadObjectBinary(CMContext *ctx, SSystem::SFileInterface *file);
+  // XML elements: a child of parent tagged with the value's class name ("null" for none), and
+  // the value an element stands for; unknown tags read as null.
+  static SSystem::SXMLDocument *WriteObjectXML(CMObject *value, CMContext *ctx, SSystem::SXMLDocument *parent);
+  static CMObject *LoadObjectFromXML(CMContext *ctx, SSystem::SXMLDocument *element);
 
   // Factories: every result carries one reference.
   CMObject *NewBoolean(bool value);
@@ -78,12 +89,25 @@ class CMContext : public SSystem::SObject {
   CMObject *NewNumber(double value);
   // A String of the wide text (above U+FFFF as surrogate pairs); null gives no text.
   CMObject *NewString(const wchar_t *text);
+  // An empty array; of class "Array" without element class, else of the typed array class.
+  CMObject *NewArray(uint64_t limit, CMClass *elementClass);
   // The caller's reference of target passes to the new reference or pointer.
   CMObject *NewReference(CMObject *target);
   CMObject *NewPointer(CMObject *target, CMClass *declaredClass);
   // A namespace over scope up to the access ceiling; the caller's reference of outer passes
   // to it. A recycled namespace gets the new links.
   CMNamespace *NewScopeLink(CMObject *scope, int32_t access, CMObject *outer);
+  // The caller's reference of buffer passes to the pointer. A length below 0 runs to the
+  // buffer's end; an offset off the element size raises the alignment error and still gives
+  // the pointer.
+  CMObject *NewTypedArrayPointer(CMArrayBuffer *buffer, uint32_t elementType, uint64_t offset,
+                                 int64_t length);
+  // A pointer of the structure class over the buffer, whose reference passes to it; an offset
+  // off the structure's alignment raises the alignment error and still gives the pointer.
+  CMObject *NewStructuredPointer(CMStructuredPointerClass *cls, CMArrayBuffer *buffer, uint64_t offset,
+                                 int64_t length);
+  // A reference to the number at a byte offset of the buffer, whose reference passes to it.
+  CMObject *NewReferenceNumber(CMArrayBuffer *buffer, uint64_t offset, uint32_t elementType);
   CMObject *NewException(const wchar_t *message);
   CMObject *NewExceptionByClassName(const wchar_t *message, const wchar_t *className);
   CMObject *NewExceptionOfClass(const wchar_t *message, CMClass *cls);

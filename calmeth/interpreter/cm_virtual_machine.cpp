@@ -1,7 +1,16 @@
 #include "calmeth/interpreter/cm_virtual_machine.h"
 
+#include "calmeth/corelib/cm_array_class.h"
 #include "calmeth/corelib/cm_exception_class.h"
+#include "calmeth/corelib/cm_generic_array_class.h"
+#include "calmeth/corelib/cm_string_class.h"
+#include "calmeth/corelib/cm_structured_pointer_class.h"
+#include "calmeth/corelib/cm_typed_array_pointer_class.h"
+#include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/number/cm_boolean_class.h"
+#include "calmeth/values/number/cm_integer_class.h"
+#include "calmeth/values/number/cm_number_class.h"
 #include "system/thread/system_locks.h"
 
 namespace Calmeth {
@@ -23,33 +32,89 @@ struct RegistryLock {
 CMVirtualMachine::CMVirtualMachine() : CMObject(kKindOther) {
   auto *meta = new CMClass(nullptr, L"Class");
   meta->SetClassField(meta);
-  Adopt(meta);
   cached_[kCachedClass] = meta;
+  // "Object" is set up first: every other class derives from it.
   auto *object = new CMClass(meta, L"Object");
   Adopt(object);
   cached_[kCachedObject] = object;
+  Adopt(meta);
+  // The scalar classes; an integer kind below 0 marks a Number class.
   const struct {
     int32_t slot;
     const wchar_t *name;
-  } rows[] = {{kCachedBoolean, L"boolean"}, {kCachedInteger, L"Integer"}, {kCachedNumber, L"Number"},
-                {kCachedString, L"String"}};
-  for (const auto &row : rows) {
-    auto *cls = new CMClass(meta, row.name);
-    cls->SetBaseClassPointer(object);
+    int32_t integerKind;
+  } scalars[] = {{kCachedInteger, L"Integer", 7}, {kCachedNumber, L"Number", -1},
+                 {kCachedByte, L"byte", 1},       {kCachedShort, L"short", 3},
+                 {kCachedChar, L"char", 4},       {kCachedInt, L"int", 5},
+                 {kCachedLong, L"long", 7},       {kCachedFloat, L"float", -1},
+                 {kCachedDouble, L"double", -1}};
+  auto *boolean = new CMBooleanClass(meta, L"boolean");
+  Adopt(boolean);
+  cached_[kCachedBoolean] = boolean;
+  for (const auto &row : scalars) {
+    CMClass *cls = row.integerKind < 0 ? static_cast<CMClass *>(new CMNumberClass(meta, row.name))
+                                       : new CMIntegerClass(meta, row.name, row.integerKind);
     Adopt(cls);
     cached_[row.slot] = cls;
   }
+  const struct {
+    int32_t slot;
+    const wchar_t *name;
+  } rows[] = {{kCachedFunction, L"Function"}, {kCachedArrayBuffer, L"ArrayBuffer"}};
+  auto *string = new CMStringClass(meta, L"String");
+  Adopt(string);
+  cached_[kCachedString] = string;
+  for (const auto &row : rows) {
+    auto *cls = new CMClass(meta, row.name);
+    Adopt(cls);
+    cached_[row.slot] = cls;
+  }
+  static constexpr const wchar_t *kPointerNames[9] = {
+      L"Uint8Pointer", L"Int8Pointer",  L"Uint16Pointer",  L"Int16Pointer",  L"Uint32Pointer",
+      L"Int32Pointer", L"Int64Pointer", L"Float32Pointer", L"Float64Pointer"};
+  for (uint32_t type = 0; type < 9; ++type) {
+    auto *cls = new CMTypedArrayPointerClass(meta, kPointerNames[type], type);
+    Adopt(cls);
+    cached_[kCachedTypedPointer + type] = cls;
+  }
+  auto *structure = new CMStructuredPointerClass(meta, L"Structure");
+  Adopt(structure);
+  cached_[kCachedStructure] = structure;
+  auto *array = new CMArrayClass(meta, L"Array");
+  Adopt(array);
+  cached_[kCachedArray] = array;
   auto *exception = new CMExceptionClass(meta, L"Exception");
-  exception->SetBaseClassPointer(object);
   Adopt(exception);
   cached_[kCachedException] = exception;
+  SetUpQueuedClasses();
 }
 
 CMVirtualMachine::~CMVirtualMachine() {
-  // The registry holds the only references; classes point at each other uncounted.
+  // Cycles between classes and their functions are broken first; then the registry's
+  // references go.
   std::vector<Entry> entries;
   entries.swap(registry_);
+  for (Entry &entry : entries) {
+    if (entry.value != nullptr && entry.value->GetKind() == kKindClass) {
+      static_cast<CMClass *>(entry.value)->ReleaseMembers();
+    }
+  }
   for (Entry &entry : entries) CMObject::ReleaseDirect(entry.value);
+}
+
+void CMVirtualMachine::SetUpQueuedClasses() {
+  std::vector<CMClass *> queue;
+  {
+    RegistryLock lock;
+    queue.swap(setUpQueue_);
+  }
+  CMContext ctx(this, nullptr);
+  for (CMClass *cls : queue) {
+    if (cls != nullptr) cls->Initialize(&ctx);
+  }
+  for (CMClass *cls : queue) {
+    if (cls != nullptr) cls->FinishLayout(&ctx);
+  }
 }
 
 void CMVirtualMachine::RegisterClass(CMClass *cls, bool doNotQueue) {
@@ -101,9 +166,35 @@ CMClass *CMVirtualMachine::GetExceptionClass(const wchar_t *name) {
   RegistryLock lock;
   if (CMClass *found = FindClass(name)) return found;
   auto *cls = new CMExceptionClass(cached_[kCachedClass], name);
-  cls->SetBaseClassPointer(cached_[kCachedException]);
   RegisterClass(cls, true);
   CMObject::ReleaseDirect(cls);
+  CMContext ctx(this, nullptr);
+  cls->SetBaseClass(&ctx, cached_[kCachedException]);
+  cls->Initialize(&ctx);
+  return cls;
+}
+
+CMClass *CMVirtualMachine::GetArrayClass(CMClass *elementClass, int32_t dimensions) {
+  CMClass *cls = elementClass;
+  RegistryLock lock;
+  for (int32_t d = 0; d < dimensions && cls != nullptr; ++d) {
+    CMClass *arrayClass = cls->GetCachedArrayClass();
+    if (arrayClass == nullptr) {
+      SSystem::SString name = cls->GetFullName();
+      name += L"[]";
+      arrayClass = FindClass(name.GetWideCharArray());
+      if (arrayClass == nullptr) {
+        arrayClass = new CMGenericArrayClass(cached_[kCachedClass], name.GetWideCharArray(), cls);
+        RegisterClass(arrayClass, true);
+        CMObject::ReleaseDirect(arrayClass);
+        CMContext ctx(this, nullptr);
+        arrayClass->SetBaseClass(&ctx, cached_[kCachedArray]);
+        arrayClass->Initialize(&ctx);
+      }
+      cls->SetCachedArrayClass(arrayClass);
+    }
+    cls = arrayClass;
+  }
   return cls;
 }
 

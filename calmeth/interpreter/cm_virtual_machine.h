@@ -25,15 +25,24 @@ enum CMCachedClass : int32_t {
   kCachedObject,
   kCachedHashMap,
   kCachedStructure,
-  kCachedClassCount = 30,
+  kCachedByte,
+  kCachedShort,
+  kCachedChar,
+  kCachedInt,
+  kCachedLong,
+  kCachedFloat,
+  kCachedDouble,
+  // The typed pointer classes, by element type code 0 to 8.
+  kCachedTypedPointer,
+  kCachedClassCount = kCachedTypedPointer + 9,
 };
 
 class CMVirtualMachine : public CMObject {
   BSL_DECLARE_RUNTIME_CLASS(CMVirtualMachine)
 
  public:
-  // Builds and registers the classes every value of the factories needs: "Class",
-  // "Object", "boolean", "Integer", "Number", "Exception".
+  // Builds, registers and sets up the classes every value of the factories needs:
+  // "Object", "Class", "boolean", "Integer", "Number", "String", "Function", "Exception".
   CMVirtualMachine();
   ~CMVirtualMachine() override;
 
@@ -46,9 +55,17 @@ class CMVirtualMachine : public CMObject {
   // default "Exception".
   CMClass *GetExceptionClass(const wchar_t *name);
 
+  // The typed array class of the element class, one level per dimension: registered under
+  // the element's full name and "[]", made and cached on first use.
+  CMClass *GetArrayClass(CMClass *elementClass, int32_t dimensions);
+
   CMClass *GetCachedClass(int32_t index) const {
     return index >= 0 && index < kCachedClassCount ? cached_[index] : nullptr;
   }
+
+  // Initialize, then FinishLayout, on every class queued since the last call, in
+  // registration order.
+  void SetUpQueuedClasses();
 
   CMObject *CloneDeep(CMContext *ctx) override;
 

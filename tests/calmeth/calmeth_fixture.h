@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "calmeth/corelib/cm_exception_value.h"
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_virtual_machine.h"
 #include "calmeth/values/class/cm_class.h"
+#include "system/file/s_memory_reference_file.h"
 
 namespace CalmethTest {
 
@@ -64,6 +66,30 @@ class CalmethTestBase : public ::testing::Test {
     SSystem::SByteArray bytes;
     const char *text = name.GetUTF8(bytes);
     return text != nullptr ? text : "";
+  }
+
+  static std::string Utf8(const SSystem::SString &text) {
+    SSystem::SByteArray bytes;
+    const char *utf8 = text.GetUTF8(bytes);
+    return utf8 != nullptr ? utf8 : "";
+  }
+  // The value's text form; "<none>" when it has none.
+  static std::string TextOf(Calmeth::CMObject *value) {
+    SSystem::SString text;
+    if (value == nullptr || !value->ToText(text)) return "<none>";
+    return Utf8(text);
+  }
+  // The value's binary record; an empty vector when writing it failed.
+  std::vector<uint8_t> WriteRecord(Calmeth::CMObject *value, size_t room = 1 << 16) {
+    std::vector<uint8_t> bytes(room);
+    SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
+    if (Calmeth::CMContext::WriteObjectBinary(value, ctx_, &file) != 0) return {};
+    bytes.resize(file.GetPosition());
+    return bytes;
+  }
+  Calmeth::CMObject *ReadRecord(std::vector<uint8_t> bytes) {
+    SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
+    return Calmeth::CMContext::ReadObjectBinary(ctx_, &file);
   }
 
   Calmeth::CMVirtualMachine *machine_;

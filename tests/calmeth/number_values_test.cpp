@@ -12,12 +12,6 @@ namespace {
 using Calmeth::CMContext;
 using Calmeth::CMObject;
 
-std::string Utf8(SSystem::SString &text) {
-  SSystem::SByteArray bytes;
-  const char *utf8 = text.GetUTF8(bytes);
-  return utf8 != nullptr ? utf8 : "";
-}
-
 class NumberValues : public CalmethTest::CalmethTestBase {
  protected:
   // Value makers by a short name: i = Integer, n = integer-form Number, d = double-form

@@ -1,3 +1,7 @@
+#include <cstdio>
+#include <vector>
+
+#include "calmeth/values/objects/cm_generic_object.h"
 #include "calmeth/values/reference/cm_reference.h"
 #include "calmeth/values/string/cm_string.h"
 #include "calmeth_fixture.h"
@@ -50,7 +54,8 @@ TEST_F(ReferenceValues, ATypedPointerTakesDerivedInstancesAndNullOnly) {
   CMClass *meta = ctx_->GetCachedClass(Calmeth::kCachedClass);
   auto *image = new CMClass(meta, L"Image");
   auto *photo = new CMClass(meta, L"Photo");
-  photo->SetBaseClassPointer(image);
+  image->Initialize(ctx_);
+  photo->SetBaseClass(ctx_, image);
   ProbeLog log;
   auto *instance = new ProbeValue(Calmeth::kKindGenericObject, photo, &log);
 
@@ -110,6 +115,56 @@ TEST_F(ReferenceValues, ClonesOfPointersShareOrCopyTheTarget) {
   EXPECT_NE(deep->Dereference(), text);
   EXPECT_EQ(Text(deep), "t");
   for (CMObject *each : {pointer, shallow, deep}) ctx_->ReleaseObject(each);
+}
+
+TEST_F(ReferenceValues, ASavedTargetIsReadWithinItsRecordedLength) {
+  CMObject *reference = ctx_->NewReference(ctx_->NewInteger(5, 7));
+  CMObject *pointer = ctx_->NewPointer(ctx_->NewString(L"ab"), nullptr);
+  for (CMObject *value : {reference, pointer}) {
+    const std::vector<uint8_t> bytes = WriteRecord(value);
+    ASSERT_GT(bytes.size(), 5u);
+    EXPECT_EQ(bytes[0], value->GetKind());
+    CMObject *read = ReadRecord(bytes);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(TextOf(read), TextOf(value));
+    EXPECT_EQ(WriteRecord(read), bytes);
+    ctx_->ReleaseObject(read);
+  }
+  // A length longer than the record: the reader ends after the recorded length.
+  std::vector<uint8_t> padded = {5, 5, 0, 0, 0, 0xFF, 1, 2, 3, 4, 0xAA};
+  SSystem::SMemoryReferenceFile file(padded.data(), padded.size());
+  CMObject *read = Calmeth::CMContext::ReadObjectBinary(ctx_, &file);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Dereference(), nullptr);
+  EXPECT_EQ(file.GetPosition(), 10u);
+  for (CMObject *each : {reference, pointer, read}) ctx_->ReleaseObject(each);
+}
+
+TEST_F(ReferenceValues, TheDumpFollowsTargetsOnlyAsDeepAsAsked) {
+  auto *object = new Calmeth::CMGenericObject(nullptr);
+  CMObject *five = ctx_->NewInteger(5, 7);
+  five->AddRef();
+  ctx_->ReleaseObject(object->DefineMember(ctx_, L"r", ctx_->NewReference(five)));
+  ctx_->ReleaseObject(object->DefineMember(ctx_, L"s", ctx_->NewString(L"a\"b")));
+  ctx_->ReleaseObject(object->DefineMember(ctx_, L"z", nullptr));
+  char address[32];
+  std::snprintf(address, sizeof address, "%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(five)));
+  const std::string head = "\r\nr = Integer : --> Integer (#" + std::string(address) + ") : ";
+  const std::string tail = "\r\ns = String : \"a\"b\"\r\nz =  : null";
+  struct Row {
+    int64_t depth;
+    std::string expected;
+  } rows[] = {{1, head + "5" + tail}, {0, head + tail}};
+  for (const Row &row : rows) {
+    std::vector<uint8_t> bytes(4096);
+    SSystem::SMemoryReferenceFile file(bytes.data(), bytes.size());
+    object->DumpText(&file, row.depth, L"");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(file.GetPosition())),
+              row.expected)
+        << row.depth;
+  }
+  ctx_->ReleaseObject(five);
+  ctx_->ReleaseObject(object);
 }
 
 }  // namespace

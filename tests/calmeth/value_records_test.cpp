@@ -96,6 +96,11 @@ TEST_F(ValueRecords, HostileCountsAndDepthsAllocateNothingLarge) {
   at->AddRef();
   while (at != nullptr) {
     CMObject *next = at->GetMember(ctx_, L"m");
+    // The cut member is null: a map answers it with a placeholder that designates nothing.
+    if (next != nullptr && next->Dereference() == nullptr) {
+      ctx_->ReleaseObject(next);
+      next = nullptr;
+    }
     ctx_->ReleaseObject(at);
     at = next;
     ++depth;

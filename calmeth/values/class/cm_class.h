@@ -1,48 +1,120 @@
-// A script class object: its name, base class and interfaces, and the finalizer the release
-// path calls.
+// A script class object: a namespace whose own members are the class's statics, holding its
+// name, base class and interfaces, method table, constructor and finalizer, and the template
+// new instances are cloned from. The class operations let each class family plug in how its
+// instances are made, defaulted, accepted and cast.
 #pragma once
 
+#include <memory>
 #include <vector>
 
-#include "calmeth/values/object/cm_object.h"
+#include "calmeth/values/member/cm_script_owner.h"
+#include "calmeth/values/objects/cm_namespace.h"
 
 namespace Calmeth {
 
-class CMClass : public CMObject {
+class CMFunctionPrototype;
+
+class CMClass : public CMNamespace {
   BSL_DECLARE_RUNTIME_CLASS(CMClass)
 
  public:
-  CMClass(CMClass *metaClass, const wchar_t *name);
+  // The enclosing namespace becomes the scope object (counted); the outer one is taken over.
+  CMClass(CMClass *metaClass, const wchar_t *name, CMObject *enclosing = nullptr,
+          int32_t flags = 0, CMObject *outer = nullptr);
   ~CMClass() override;
 
   const wchar_t *GetWideName() { return name_.GetWideCharArray(); }
+  const SSystem::SString &GetName() const { return name_; }
+  SSystem::SString GetFullName() const;
+  bool IsInitialized() const { return initialized_ != 0; }
   CMClass *GetBaseClass() const { return base_; }
-  // The base is not counted; classes live in the machine's registry.
-  void SetBaseClassPointer(CMClass *base) { base_ = base; }
-  void AddInterfacePointer(CMClass *cls) { interfaces_.push_back(cls); }
+  uint32_t GetInterfaceCount() const { return static_cast<uint32_t>(interfaces_.size()); }
+  CMClass *GetInterface(uint32_t i) const { return i < interfaces_.size() ? interfaces_[i] : nullptr; }
+  CMClass *GetEnclosingClass() const { return enclosing_; }
+  CMObject *GetInstanceTemplate() const { return template_; }
+  // Consumed; the previous template is released.
+  void SetInstanceTemplate(CMContext *ctx, CMObject *instanceTemplate);
+  CMScriptOwner &GetMethodTable() { return methods_; }
+  CMFunctionObject *GetConstructor() const { return constructor_; }
+  CMFunctionObject *GetFinalizer() const { return finalizer_; }
+  void SetFinalizer(CMFunctionObject *function);
+  CMClass *GetCachedArrayClass() const { return arrayClass_; }
+  void SetCachedArrayClass(CMClass *cls);
+  CMClass *GetCachedHashMapClass() const { return hashMapClass_; }
+  void SetCachedHashMapClass(CMClass *cls);
 
   // True for this class, its bases and the interfaces of any of them.
   bool IsDerivedFrom(const CMClass *cls) const;
   bool IsDerivedFromName(const wchar_t *name) const;
 
-  // The finalizer the class resolved, or null when it has none worth calling; the class
-  // keeps one reference.
-  CMFunctionObject *GetFinalizer() const { return finalizer_; }
-  void SetFinalizer(CMFunctionObject *function);
-  // A method found by name, with one reference for the caller; null when there is none.
+  // Set-up; errors go to the context's pending exception.
+  void SetBaseClass(CMContext *ctx, CMClass *base);
+  void AddInterface(CMContext *ctx, CMClass *interface, bool strict);
+  // Takes over the prototype; the overload index it got.
+  uint32_t AddMethodPrototype(CMContext *ctx, const wchar_t *name, CMFunctionPrototype *prototype,
+                              bool replace);
+  // Consumed.
+  void SetMethodObject(CMContext *ctx, const wchar_t *name, CMFunctionObject *function);
+  const SSystem::SString *AddDocumentation(const wchar_t *text);
+  // A method by name, with one reference for the caller; null when there is none.
   CMFunctionObject *FindMethodFunction(const wchar_t *name);
 
+  // The class operations.
+  virtual void Initialize(CMContext *ctx);
+  virtual void DeclareMembers(CMContext *ctx);
+  virtual void FinishLayout(CMContext *ctx);
+  virtual bool CastNativeObject(BSLObject *object);
+  virtual CMObject *NewInstance(CMContext *ctx, CMObject *arguments);
+  virtual CMObject *NewDefaultValue(CMContext *ctx);
+  virtual bool AcceptsValue(CMObject *value, bool explicitCast);
+  virtual CMObject *CastObject(CMContext *ctx, CMObject *value, bool explicitCast);
+  virtual void WriteDeclaration(CMContext *ctx, SSystem::SString &out);
+  virtual void WriteStaticDeclarations(CMContext *ctx, SSystem::SString &out);
+  virtual void WriteMemberDeclarations(CMContext *ctx, SSystem::SString &out);
+  virtual void WriteMethodDeclarations(CMContext *ctx, SSystem::SString &out);
+  virtual void ReleaseMembers();
+  // Array classes answer true (their default values are written without "()").
+  virtual bool IsArrayClass() const { return false; }
+
+  // Declaration texts.
+  static void FormatMemberDeclaration(CMContext *ctx, SSystem::SString &out, const wchar_t *name,
+                                      CMObject *value, uint32_t extraFlags);
+  static SSystem::SString FormatModifiers(uint32_t flags);
+  static SSystem::SString FormatInitialValue(CMObject *value);
+  static void AppendIndented(SSystem::SString &out, const SSystem::SString &text,
+                             const wchar_t *prefix);
+
+  const wchar_t *GetScriptClassName() override;
+  CMObject *IsInstanceOfName(const wchar_t *className) override;
+  CMObject *IsInstanceOf(CMClass *cls) override;
+  CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   void ResetForReuse(CMContext *ctx) override;
+  CMObject *GetMember(CMContext *ctx, const wchar_t *name) override;
+  CMObject *DefineMember(CMContext *ctx, const wchar_t *name, CMObject *value) override;
+
+  uint8_t declarationMark = 0;
 
  private:
   bool Reaches(const CMClass *cls, int32_t depth) const;
   bool ReachesName(const wchar_t *name, int32_t depth) const;
+  CMObject *LookUp(CMContext *ctx, const wchar_t *name, int32_t depth);
+  // Constructor and finalizer read back from the method table.
+  void PickSpecialMethods();
+  void DropLinks(CMContext *ctx, bool cachedClasses);
 
+  uint8_t initialized_ = 0;
   SSystem::SString name_;
+  CMClass *enclosing_ = nullptr;
   CMClass *base_ = nullptr;
   std::vector<CMClass *> interfaces_;
+  CMObject *template_ = nullptr;
+  CMScriptOwner methods_;
+  CMFunctionObject *constructor_ = nullptr;
   CMFunctionObject *finalizer_ = nullptr;
+  CMClass *arrayClass_ = nullptr;
+  CMClass *hashMapClass_ = nullptr;
+  std::vector<std::unique_ptr<SSystem::SString>> documentation_;
 };
 
 }  // namespace Calmeth

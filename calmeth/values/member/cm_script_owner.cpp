@@ -1,8 +1,12 @@
 #include "calmeth/values/member/cm_script_owner.h"
 
 #include <cstring>
+#include <vector>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/object/cm_nesting_guard.h"
+#include "calmeth/values/reference/cm_reference.h"
+#include "system/thread/system_locks.h"
 #include "system/file/s_file_interface.h"
 
 namespace Calmeth {
@@ -157,6 +161,8 @@ void CMScriptOwner::AppendEntry(const SSystem::SString &name, CMObject *value) {
 void CMScriptOwner::CopyMembersFrom(CMContext *ctx, CMScriptOwner &source, bool deep) {
   if (&source == this) return;
   RemoveAllMembers();
+  CMNestingGuard guard;
+  if (!guard.Entered()) return;
   if (capacity_ < source.count_) {
     auto **exact = new Entry *[source.count_]();
     delete[] entries_;
@@ -212,6 +218,102 @@ void CMScriptOwner::DumpMembers(SSystem::SFileInterface *file, int64_t depth, co
     WriteUTF8(file, line);
     value->DumpText(file, depth, nested.GetWideCharArray());
   }
+}
+
+namespace {
+
+SSystem::SCriticalSection *ListLock() { return SSystem::ReferenceLock; }
+
+}  // namespace
+
+CMObject *CMScriptOwner::LockedGetMemberValue(const wchar_t *name) {
+  SSystem::SCriticalSection::ScopedLock hold(ListLock());
+  return GetMemberValue(name);
+}
+
+bool CMScriptOwner::LockedHasMember(const wchar_t *name) {
+  SSystem::SCriticalSection::ScopedLock hold(ListLock());
+  uint32_t position = 0;
+  return Search(name, position);
+}
+
+CMObject *CMScriptOwner::LockedSetMemberPointer(CMContext *ctx, const wchar_t *name, CMObject *value) {
+  CMObject *target = value != nullptr ? value->Dereference() : nullptr;
+  CMObject::AddRef(target);
+  ctx->ReleaseObject(value);
+  CMObject *result = nullptr;
+  CMObject *oldValue = nullptr;
+  CMObject *oldTarget = nullptr;
+  {
+    SSystem::SCriticalSection::ScopedLock hold(ListLock());
+    uint32_t position = 0;
+    if (Search(name, position)) {
+      Entry *entry = entries_[position];
+      if (auto *pointer = BSLCast<CMPointer>(entry->value)) {
+        oldTarget = pointer->GetTarget();
+        pointer->ClearTarget();
+        pointer->SetTarget(target);
+        result = pointer;
+      } else {
+        result = ctx->NewPointer(target, nullptr);
+        oldValue = entry->value;
+        entry->value = result;
+      }
+    } else {
+      result = ctx->NewPointer(target, nullptr);
+      InsertMember(name, result);
+    }
+    result->AddRef();
+  }
+  ctx->ReleaseObject(oldTarget);
+  ctx->ReleaseObject(oldValue);
+  return result;
+}
+
+void CMScriptOwner::LockedClearMembers() {
+  std::vector<CMObject *> values;
+  {
+    SSystem::SCriticalSection::ScopedLock hold(ListLock());
+    values.reserve(count_);
+    for (uint32_t i = 0; i < count_; ++i) {
+      if (entries_[i] != nullptr) values.push_back(entries_[i]->value);
+    }
+    RemoveMembers(0, count_);
+  }
+  for (CMObject *value : values) CMObject::ReleaseDirect(value);
+}
+
+void CMScriptOwner::LockedCloneMembersFrom(CMContext *ctx, CMScriptOwner &source) {
+  if (&source == this) return;
+  LockedClearMembers();
+  CMNestingGuard guard;
+  if (!guard.Entered()) return;
+  SSystem::SCriticalSection *lock = ListLock();
+  if (lock != nullptr) lock->Lock();
+  Reserve(source.count_);
+  // The count is read again each round: the source may change while the lock is left.
+  for (uint32_t i = 0; i < source.count_; ++i) {
+    const Entry *entry = source.entries_[i];
+    if (entry == nullptr) continue;
+    SSystem::SString name(entry->name);
+    CMObject *value = entry->value;
+    CMObject *copy = nullptr;
+    if (value != nullptr) {
+      value->AddRef();
+      // The clone runs outside the lock: it may reach other values and their locks.
+      if (lock != nullptr) lock->Unlock();
+      copy = value->Clone(ctx);
+      if (lock != nullptr) lock->Lock();
+      CMObject::ReleaseDirect(value);
+    }
+    AppendEntry(name, copy);
+  }
+  if (lock != nullptr) lock->Unlock();
+}
+
+void CMScriptOwner::LockedDestroyMembers() {
+  LockedClearMembers();
+  ClearMembers();
 }
 
 }  // namespace Calmeth

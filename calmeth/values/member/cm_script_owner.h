@@ -48,6 +48,17 @@ class CMScriptOwner : public BSLObject {
   void CloneMembersFrom(CMContext *ctx, CMScriptOwner &source);
   void DuplicateMembersFrom(CMContext *ctx, CMScriptOwner &source);
 
+  // The variants of dynamic objects: each change and lookup under the reference-list lock,
+  // values cloned and released outside it.
+  CMObject *LockedGetMemberValue(const wchar_t *name);  // ref
+  // Stores value's target (value consumed) in the member's Pointer; ref that Pointer.
+  CMObject *LockedSetMemberPointer(CMContext *ctx, const wchar_t *name, CMObject *value);
+  void LockedClearMembers();
+  void LockedCloneMembersFrom(CMContext *ctx, CMScriptOwner &source);
+  void LockedDestroyMembers();
+  // Whether the name is there, under the lock, without a reference.
+  bool LockedHasMember(const wchar_t *name);
+
   void SetOwnedObject(BSLObject *object) { ownedObject_ = object; }
 
   // The readable listing: per entry a line "\r\n<indent><name> = <class> : " followed by the
@@ -57,6 +68,9 @@ class CMScriptOwner : public BSLObject {
   // Binary form: a count, then per member its name, the record's size and the record.
   int32_t WriteMembersBinary(CMContext *ctx, SSystem::SFileInterface *file);
   int32_t ReadMembersBinary(CMContext *ctx, SSystem::SFileInterface *file);
+  // XML form: "count", then one "member" child per entry with "id" and the value's element.
+  void WriteMembersXML(CMContext *ctx, SSystem::SXMLDocument *element);
+  void ReadMembersXML(CMContext *ctx, SSystem::SXMLDocument *element);
 
  private:
   void Reserve(uint32_t needed);

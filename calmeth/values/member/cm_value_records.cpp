@@ -4,7 +4,9 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
 #include "calmeth/values/member/cm_script_owner.h"
-#include "calmeth/values/objects/cm_generic_object.h"
+#include "calmeth/values/object/cm_nesting_guard.h"
+#include "calmeth/values/objects/cm_dynamic_object.h"
+#include "calmeth/values/member/cm_binary_io.h"
 #include "system/file/s_file_interface.h"
 
 namespace Calmeth {
@@ -15,52 +17,12 @@ namespace {
 constexpr int32_t kMaxRecordDepth = 256;
 thread_local int32_t t_readDepth = 0;
 
-bool WriteU32(SSystem::SFileInterface *file, uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  return file->Write(bytes, 4) == 4;
-}
-
-bool ReadU32(SSystem::SFileInterface *file, uint32_t &value) {
-  uint8_t bytes[4];
-  if (file->Read(bytes, 4) != 4) return false;
-  value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-  return true;
-}
-
-uint64_t BytesLeft(SSystem::SFileInterface *file) {
-  const uint64_t length = file->GetLength();
-  const uint64_t position = file->GetPosition();
-  return position < length ? length - position : 0;
-}
-
-bool WriteUnits(SSystem::SFileInterface *file, const SSystem::SString &text) {
-  const uint32_t n = text.GetLength();
-  if (!WriteU32(file, n)) return false;
-  std::vector<uint8_t> bytes(size_t{n} * 2);
-  for (uint32_t i = 0; i < n; ++i) {
-    bytes[2 * i] = static_cast<uint8_t>(text.GetText()[i]);
-    bytes[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(text.GetText()[i]) >> 8);
-  }
-  return n == 0 || file->Write(bytes.data(), bytes.size()) == bytes.size();
-}
-
-// A name of n units; false when the bytes are not there (nothing is allocated for them).
-bool ReadUnits(SSystem::SFileInterface *file, uint32_t n, SSystem::SString &text) {
-  if (uint64_t{n} * 2 > BytesLeft(file)) return false;
-  std::vector<char16_t> units(n);
-  if (n != 0 && file->Read(units.data(), uint64_t{n} * 2) != uint64_t{n} * 2) return false;
-  for (char16_t &unit : units) {
-    const auto *bytes = reinterpret_cast<const uint8_t *>(&unit);
-    unit = static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
-  }
-  text.AssignUTF16(units.data(), n);
-  return true;
-}
-
 }  // namespace
 
 int32_t CMContext::WriteObjectBinary(CMObject *value, CMContext *ctx, SSystem::SFileInterface *file) {
+  // A value that holds itself fails at the bound instead of writing without end.
+  CMNestingGuard guard;
+  if (!guard.Entered()) return 1;
   uint8_t kind = 0xFF;
   if (value != nullptr) {
     kind = static_cast<uint8_t>(value->GetKind());
@@ -88,16 +50,21 @@ CMObject *CMContext::ReadObjectBinary(CMContext *ctx, SSystem::SFileInterface *f
     case kKindInteger: value = ctx->NewInteger(0, 7); break;
     case kKindBoolean: value = ctx->NewBoolean(false); break;
     case kKindString: value = ctx->NewString(nullptr); break;
+    case kKindArray: value = ctx->NewArray(0, nullptr); break;
     case kKindReference: value = ctx->NewReference(nullptr); break;
     case kKindPointer: value = ctx->NewPointer(nullptr, nullptr); break;
-    case 13: value = new CMGenericObject(nullptr); break;
+    case 13: value = new CMDynamicObject(ctx->GetCachedClass(kCachedHashMap)); break;
     case 14: {
       uint32_t n = 0;
       SSystem::SString name;
-      if (!ReadU32(file, n) || !ReadUnits(file, n, name)) return nullptr;
+      if (!ReadU32(file, n)) return nullptr;
+      if (n != 0xFFFFFFFFu && !ReadUnits(file, n, name)) return nullptr;
       CMClass *cls = ctx->GetMachine()->FindClass(name.GetWideCharArray());
       if (cls == nullptr) return nullptr;  // an unknown class reads as null
-      value = new CMGenericObject(cls);
+      CMObject *arguments = ctx->NewArray(0x7FFFFFFF, nullptr);
+      value = cls->NewInstance(ctx, arguments);
+      ctx->ReleaseObject(arguments);
+      if (value == nullptr) return nullptr;
       break;
     }
     default: return nullptr;

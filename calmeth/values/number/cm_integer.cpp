@@ -5,6 +5,7 @@
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/number/cm_number_text.h"
 #include "calmeth/values/string/cm_string.h"
+#include "system/xml/s_xml_document.h"
 
 namespace Calmeth {
 
@@ -230,6 +231,19 @@ int32_t CMInteger::ReadBinary(CMContext *, SSystem::SFileInterface *file) {
   if (file->Read(&value, 8) != 8 || file->Read(&kind, 4) != 4) return 1;
   value_ = value;
   integerKind_ = CheckedKind(kind);
+  return 0;
+}
+
+int32_t CMInteger::WriteXML(CMContext *, SSystem::SXMLDocument *element) {
+  element->SetAttrHexInteger(L"int64", static_cast<uint64_t>(value_));
+  element->SetAttrInteger(L"type", integerKind_);
+  return 0;
+}
+
+int32_t CMInteger::ReadXML(CMContext *, SSystem::SXMLDocument *element) {
+  value_ = static_cast<int64_t>(element->GetAttrHexInteger(L"int64", 0));
+  // Saved kinds outside the table are taken as the 64-bit kind, as the binary form does.
+  integerKind_ = CheckedKind(static_cast<int32_t>(element->GetAttrInteger(L"type", 0)));
   return 0;
 }
 

@@ -66,6 +66,8 @@ class CMInteger : public CMObject {
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
   int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
 
  private:
   int64_t value_ = 0;

@@ -9,6 +9,7 @@
 #include "calmeth/values/number/cm_number_arithmetic.h"
 #include "calmeth/values/number/cm_number_text.h"
 #include "calmeth/values/string/cm_string.h"
+#include "system/xml/s_xml_document.h"
 
 namespace Calmeth {
 
@@ -276,6 +277,39 @@ CMObject *CMBoolean::Assign(CMContext *, CMObject *other) {
   StoreInt32(other != nullptr && other->GetBoolean() ? 1 : 0);
   AddRef();
   return this;
+}
+
+int32_t CMNumber::WriteXML(CMContext *, SSystem::SXMLDocument *element) {
+  if (integerForm_) {
+    element->SetAttrString(L"type", L"int32");
+    element->SetAttrInteger(L"int32", integerValue_);
+  } else {
+    element->SetAttrString(L"type", L"double");
+    SSystem::SString text;
+    FormatNumberText(doubleValue_, text);
+    element->SetAttrString(L"double", text.GetWideCharArray());
+  }
+  return 0;
+}
+
+int32_t CMNumber::ReadXML(CMContext *, SSystem::SXMLDocument *element) {
+  if (element->GetAttrString(L"type").Compare(L"int32") == 0) {
+    StoreInt32(static_cast<int32_t>(static_cast<uint32_t>(element->GetAttrInteger(L"int32", 0))));
+  } else {
+    StoreDouble(element->GetAttrReal(L"double", 0.0));
+  }
+  return 0;
+}
+
+int32_t CMBoolean::WriteXML(CMContext *, SSystem::SXMLDocument *element) {
+  element->SetAttrString(L"boolean", GetBoolean() ? L"true" : L"false");
+  return 0;
+}
+
+int32_t CMBoolean::ReadXML(CMContext *, SSystem::SXMLDocument *element) {
+  const SSystem::SString *text = element->FindAttrText(L"boolean");
+  StoreInt32(text != nullptr && text->Compare(L"true") == 0 ? 1 : 0);
+  return 0;
 }
 
 }  // namespace Calmeth

@@ -66,6 +66,8 @@ class CMNumber : public CMObject {
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
   int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
 
  private:
   bool integerForm_ = true;
@@ -87,6 +89,8 @@ class CMBoolean : public CMNumber {
   bool Equals(CMObject *other) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   CMObject *Assign(CMContext *ctx, CMObject *other) override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
 };
 
 }  // namespace Calmeth

@@ -3,6 +3,7 @@
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/interpreter/cm_function_object.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/native/cm_native_object.h"
 #include "system/file/s_file_interface.h"
 
 namespace Calmeth {
@@ -228,6 +229,15 @@ SSystem::SString CMObject::GetMemberText(CMObject *object, CMContext *ctx, const
 int32_t CMObject::SetMemberInteger(CMObject *object, CMContext *ctx, const wchar_t *name,
                                    int64_t value) {
   CMObject *result = object->SetMember(ctx, name, ctx->NewInteger(value, 7));
+  ctx->ReleaseObject(result);
+  if (ctx->GetPendingException() == nullptr) return 0;
+  ctx->ClearPendingException();
+  return 1;
+}
+
+int32_t CMObject::SetMemberNativeObject(CMObject *object, CMContext *ctx, const wchar_t *name,
+                                        SSystem::SObject *engineObject, CMClass *cls) {
+  CMObject *result = object->SetMember(ctx, name, new CMNativeObject(cls, engineObject));
   ctx->ReleaseObject(result);
   if (ctx->GetPendingException() == nullptr) return 0;
   ctx->ClearPendingException();

@@ -169,6 +169,10 @@ class CMObject : public SSystem::SObject {
                                         const wchar_t *defaultText, bool *missing);
   static int32_t SetMemberInteger(CMObject *object, CMContext *ctx, const wchar_t *name,
                                   int64_t value);
+  // Stores a wrapper of class cls borrowing the engine object; 0 stored, 1 refused (the
+  // exception is dropped).
+  static int32_t SetMemberNativeObject(CMObject *object, CMContext *ctx, const wchar_t *name,
+                                       SSystem::SObject *engineObject, CMClass *cls);
 
  protected:
   // Raises message with the default exception class unless one is pending.

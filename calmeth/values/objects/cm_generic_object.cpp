@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/object/cm_nesting_guard.h"
 
 namespace Calmeth {
 
@@ -21,6 +22,11 @@ void RaiseNamed(CMContext *ctx, const wchar_t *name, const wchar_t *suffix) {
 
 void CMGenericObject::MembersText(CMScriptOwner &table, SSystem::SString &out) {
   out = SSystem::SString(L"{");
+  CMNestingGuard guard;
+  if (!guard.Entered()) {
+    out += L"}";
+    return;
+  }
   for (uint32_t i = 0; i < table.GetMemberCount(); ++i) {
     const Entry *entry = table.GetEntry(i);
     if (entry == nullptr || entry->value == nullptr) continue;
@@ -152,6 +158,16 @@ int32_t CMGenericObject::WriteBinary(CMContext *ctx, SSystem::SFileInterface *fi
 
 int32_t CMGenericObject::ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) {
   return ReadMembersBinary(ctx, file);
+}
+
+int32_t CMGenericObject::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  WriteMembersXML(ctx, element);
+  return 0;
+}
+
+int32_t CMGenericObject::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  ReadMembersXML(ctx, element);
+  return 0;
 }
 
 }  // namespace Calmeth

@@ -34,6 +34,8 @@ class CMGenericObject : public CMObject, public CMScriptOwner {
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
   int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
 };
 
 }  // namespace Calmeth

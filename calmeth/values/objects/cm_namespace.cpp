@@ -7,8 +7,9 @@ namespace Calmeth {
 
 BSL_IMPLEMENT_RUNTIME_CLASS(CMNamespace, "Calmeth::CMNamespace", CMGenericObject)
 
-CMNamespace::CMNamespace(CMObject *scope, int32_t access, CMObject *outer, CMClass *cls)
-    : CMGenericObject(cls, kKindNamespace), outer_(outer), access_(access) {
+CMNamespace::CMNamespace(CMObject *scope, int32_t access, CMObject *outer, CMClass *cls,
+                         int32_t kind)
+    : CMGenericObject(cls, kind), outer_(outer), access_(access) {
   SetDeclarationFlags(static_cast<uint32_t>(access));
   CMObject::AddRef(scope);
   scope_ = scope;
@@ -39,14 +40,23 @@ void CMNamespace::Rebind(CMObject *scope, int32_t access, CMObject *outer) {
 
 void CMNamespace::ResetForReuse(CMContext *ctx) {
   CMGenericObject::ResetForReuse(ctx);
+  ReleaseLinks(ctx);
+}
+
+void CMNamespace::ReleaseLinks(CMContext *ctx) {
   // Links leave the fields before they go, so a release that leads back finds none.
   CMObject *outer = outer_;
   CMObject *scope = scope_;
   outer_ = nullptr;
   scope_ = nullptr;
   access_ = 0;
-  ctx->ReleaseObject(outer);
-  ctx->ReleaseObject(scope);
+  if (ctx != nullptr) {
+    ctx->ReleaseObject(outer);
+    ctx->ReleaseObject(scope);
+  } else {
+    CMObject::ReleaseDirect(outer);
+    CMObject::ReleaseDirect(scope);
+  }
 }
 
 CMObject *CMNamespace::GetMember(CMContext *ctx, const wchar_t *name) {

@@ -12,7 +12,8 @@ class CMNamespace : public CMGenericObject {
 
  public:
   // Takes over the caller's reference of outer; adds one of its own to scope.
-  CMNamespace(CMObject *scope, int32_t access, CMObject *outer, CMClass *cls);
+  CMNamespace(CMObject *scope, int32_t access, CMObject *outer, CMClass *cls,
+              int32_t kind = kKindNamespace);
   ~CMNamespace() override;
 
   // New links for a namespace taken from a free list; the member table is left as it is.
@@ -21,6 +22,9 @@ class CMNamespace : public CMGenericObject {
   CMObject *GetScopeObject() const { return scope_; }
   CMObject *GetOuterNamespace() const { return outer_; }
   int32_t GetAccessCeiling() const { return access_; }
+
+  // Drops the outer and scope links and the access ceiling.
+  void ReleaseLinks(CMContext *ctx);
 
   void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
   void ResetForReuse(CMContext *ctx) override;

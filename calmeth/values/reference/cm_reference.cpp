@@ -2,6 +2,11 @@
 
 #include "calmeth/interpreter/cm_context.h"
 #include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/member/cm_binary_io.h"
+#include "system/xml/s_xml_document.h"
+#include "system/file/s_file_interface.h"
+#include <cinttypes>
+#include <cstdio>
 
 namespace Calmeth {
 
@@ -205,6 +210,101 @@ CMObject *CMPointer::Assign(CMContext *ctx, CMObject *value) {
   ctx->ReleaseObject(old);
   AddRef();
   return this;
+}
+
+int32_t CMReference::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  const uint64_t p0 = file->GetPosition();
+  if (!WriteU32(file, 0)) return 1;
+  const uint64_t p1 = file->GetPosition();
+  const int32_t result = CMContext::WriteObjectBinary(target_, ctx, file);
+  if (result != 0) {
+    file->Seek(static_cast<int64_t>(p1), SSystem::SeekBegin);
+    return result;
+  }
+  const uint64_t p2 = file->GetPosition();
+  file->Seek(static_cast<int64_t>(p0), SSystem::SeekBegin);
+  WriteU32(file, static_cast<uint32_t>(p2 - p1));
+  file->Seek(static_cast<int64_t>(p2), SSystem::SeekBegin);
+  return 0;
+}
+
+int32_t CMReference::ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  uint32_t size = 0;
+  CMObject *target = nullptr;
+  if (ReadU32(file, size)) {
+    const uint64_t p = file->GetPosition();
+    target = CMContext::ReadObjectBinary(ctx, file);
+    file->Seek(static_cast<int64_t>(p + size), SSystem::SeekBegin);
+  }
+  SetTarget(target);
+  return 0;
+}
+
+int32_t CMReference::AssignMembers(CMContext *ctx, CMObject *source) {
+  if (source == nullptr) return 1;
+  CMObject *old = target_;
+  target_ = nullptr;
+  ctx->ReleaseObject(old);
+  target_ = source->CloneDeep(ctx);
+  return 0;
+}
+
+int32_t CMReference::WriteTargetXML(CMContext *ctx, SSystem::SXMLDocument *element, const wchar_t *tag) {
+  int32_t result = 0;
+  const wchar_t *name = target_ != nullptr ? target_->GetScriptClassName() : L"null";
+  SSystem::SXMLDocument *child = element->AddElement(name != nullptr ? name : L"");
+  if (child != nullptr && target_ != nullptr) result = target_->WriteXML(ctx, child);
+  element->SetTag(tag);
+  return result;
+}
+
+void CMReference::ReadTargetXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  SSystem::SXMLDocument *first = nullptr;
+  for (uint32_t i = 0; i < element->GetChildCount() && first == nullptr; ++i) {
+    SSystem::SXMLDocument *child = element->GetChildAt(i);
+    if (child != nullptr && child->type == SSystem::SXMLDocument::xmlTag) first = child;
+  }
+  SetTarget(first != nullptr ? CMContext::LoadObjectFromXML(ctx, first) : nullptr);
+}
+
+int32_t CMReference::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  return WriteTargetXML(ctx, element, L"Reference");
+}
+
+int32_t CMReference::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  ReadTargetXML(ctx, element);
+  return 0;
+}
+
+int32_t CMPointer::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  const int32_t result = WriteTargetXML(ctx, element, L"Pointer");
+  if (declaredClass_ != nullptr) element->SetAttrString(L"type", declaredClass_->GetWideName());
+  return result;
+}
+
+int32_t CMPointer::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  const SSystem::SString *type = element->FindAttrText(L"type");
+  declaredClass_ = type != nullptr ? ctx->GetMachine()->FindClass(SSystem::SString(*type).GetWideCharArray()) : nullptr;
+  ReadTargetXML(ctx, element);
+  return 0;
+}
+
+void CMReference::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) {
+  if (file == nullptr) return;
+  SSystem::SString line(L"--> ");
+  if (target_ == nullptr) {
+    line += L"null";
+  } else {
+    if (const wchar_t *name = target_->GetScriptClassName()) line += name;
+    char address[32];
+    std::snprintf(address, sizeof address, " (#%016" PRIX64 ") : ",
+                  static_cast<uint64_t>(reinterpret_cast<uintptr_t>(target_)));
+    line += address;
+  }
+  SSystem::SByteArray bytes;
+  line.GetUTF8(bytes);
+  if (bytes.count > 0) file->Write(bytes.items, bytes.count);
+  if (target_ != nullptr && depth != 0) target_->DumpText(file, depth - 1, indent);
 }
 
 }  // namespace Calmeth

@@ -17,6 +17,8 @@ class CMReference : public CMObject {
   CMObject *GetTarget() const { return target_; }
   // Takes over the caller's reference of target; the old one is dropped directly.
   void SetTarget(CMObject *target);
+  // Forgets the target without releasing it (the caller took it over).
+  void ClearTarget() { target_ = nullptr; }
 
   const wchar_t *GetScriptClassName() override;
   CMObject *IsInstanceOfName(const wchar_t *className) override;
@@ -70,8 +72,21 @@ class CMReference : public CMObject {
   CMObject *Less(CMContext *ctx, CMObject *other) override;
   CMObject *Assign(CMContext *ctx, CMObject *other) override;
   CMObject *Copy(CMContext *ctx) override;
+  // The target's record behind its byte length; a pointer's declared class is not saved.
+  int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  // "--> ", then "null" or the target's class name and address; the target's own dump while
+  // depth is not 0.
+  void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
 
  protected:
+  // The target's element as the element's child; the element is tagged with tag.
+  int32_t WriteTargetXML(CMContext *ctx, SSystem::SXMLDocument *element, const wchar_t *tag);
+  void ReadTargetXML(CMContext *ctx, SSystem::SXMLDocument *element);
+
   // A member read through a const reference stays const.
   CMObject *KeepConst(CMContext *ctx, CMObject *result);
 
@@ -93,6 +108,8 @@ class CMPointer : public CMReference {
   CMObject *Clone(CMContext *ctx) override;
   CMObject *CloneDeep(CMContext *ctx) override;
   CMClass *GetClass() override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
   CMObject *Equal(CMContext *ctx, CMObject *other) override;
   CMObject *NotEqual(CMContext *ctx, CMObject *other) override;
   CMObject *Assign(CMContext *ctx, CMObject *other) override;

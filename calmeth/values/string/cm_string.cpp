@@ -7,6 +7,7 @@
 #include "calmeth/values/number/cm_number_text.h"
 #include "script/runtime/setup/script_limits.h"
 #include "system/file/s_file_interface.h"
+#include "system/xml/s_xml_document.h"
 
 namespace Calmeth {
 
@@ -222,6 +223,34 @@ int32_t CMString::ReadBinary(CMContext *, SSystem::SFileInterface *file) {
 int32_t CMString::AssignMembers(CMContext *ctx, CMObject *source) {
   ctx->ReleaseObject(Assign(ctx, source));
   return 0;
+}
+
+int32_t CMString::WriteXML(CMContext *, SSystem::SXMLDocument *element) {
+  element->SetTextElement(text_.GetWideCharArray(), SSystem::SXMLDocument::xmlText);
+  return 0;
+}
+
+int32_t CMString::ReadXML(CMContext *, SSystem::SXMLDocument *element) {
+  for (uint32_t i = 0; i < element->GetChildCount(); ++i) {
+    SSystem::SXMLDocument *child = element->GetChildAt(i);
+    if (child == nullptr) continue;
+    if (child->type == SSystem::SXMLDocument::xmlText || child->type == SSystem::SXMLDocument::xmlCDATA) {
+      text_ = child->contents;
+      return 0;
+    }
+  }
+  text_ = SSystem::SString(L"");
+  return 0;
+}
+
+void CMString::DumpText(SSystem::SFileInterface *file, int64_t, const wchar_t *) {
+  if (file == nullptr) return;
+  SSystem::SString quoted(L"\"");
+  quoted += text_;
+  quoted += L"\"";
+  SSystem::SByteArray bytes;
+  quoted.GetUTF8(bytes);
+  if (bytes.count > 0) file->Write(bytes.items, bytes.count);
 }
 
 }  // namespace Calmeth

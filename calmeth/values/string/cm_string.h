@@ -47,6 +47,10 @@ class CMString : public CMObject {
   CMObject *Assign(CMContext *ctx, CMObject *other) override;
   int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
   int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  // The text between double quotes, unescaped.
+  void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
   int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
 
  private:

@@ -1,0 +1,7 @@
+#include "calmeth/corelib/cm_generic_array_class.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMGenericArrayClass, "Calmeth::CMGenericArrayClass", CMArrayClass)
+
+}  // namespace Calmeth

@@ -1,0 +1,16 @@
+// A typed array class, made on demand for one element class and named after it with "[]".
+#pragma once
+
+#include "calmeth/corelib/cm_array_class.h"
+
+namespace Calmeth {
+
+class CMGenericArrayClass : public CMArrayClass {
+  BSL_DECLARE_RUNTIME_CLASS(CMGenericArrayClass)
+
+ public:
+  CMGenericArrayClass(CMClass *metaClass, const wchar_t *name, CMClass *elementClass)
+      : CMArrayClass(metaClass, name, elementClass) {}
+};
+
+}  // namespace Calmeth

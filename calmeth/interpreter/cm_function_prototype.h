@@ -1,0 +1,82 @@
+// One overload of a function: its typed parameters with names and defaults, its result class
+// and what runs when it is called.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/bsl_object.h"
+#include "system/string/s_string.h"
+
+namespace Calmeth {
+
+class CMClass;
+class CMContext;
+class CMFunctionObject;
+class CMObject;
+
+// (ctx, callback value, this, arguments, count) -> ref result or null.
+using CMNativeCallback = CMObject *(*)(CMContext *ctx, void *callbackValue, CMObject *thisValue,
+                                       CMObject **arguments, uint32_t count);
+
+// The overload bits.
+enum CMPrototypeFlag : uint32_t {
+  kProtoVariadic = 0x1,
+  kProtoSynchronized = 0x10,
+  kProtoConst = 0x20,
+  kProtoAbstract = 0x40,
+  kProtoProtected = 0x100,
+  kProtoPrivate = 0x200,
+};
+
+class CMFunctionPrototype : public BSLObject {
+  BSL_DECLARE_RUNTIME_CLASS(CMFunctionPrototype)
+
+ public:
+  CMFunctionPrototype() = default;
+  // Defaults and the closure gain a reference each.
+  CMFunctionPrototype(const CMFunctionPrototype &other);
+  CMFunctionPrototype &operator=(const CMFunctionPrototype &) = delete;
+  ~CMFunctionPrototype() override;
+
+  // A parameter without default; cls null is untyped.
+  void AddParameter(CMClass *cls, const wchar_t *name);
+  // Default of parameter index, consumed; the list grows to cover it.
+  void SetDefaultValue(uint32_t index, CMObject *value);
+
+  uint32_t GetParameterCount() const { return static_cast<uint32_t>(classes_.size()); }
+  CMClass *GetParameterClass(uint32_t i) const { return i < classes_.size() ? classes_[i] : nullptr; }
+  CMObject *GetDefaultValue(uint32_t i) const { return i < defaults_.size() ? defaults_[i] : nullptr; }
+  uint32_t GetDefaultCount() const { return static_cast<uint32_t>(defaults_.size()); }
+
+  // Same count, same variadic bit, the same class at every position.
+  bool HasSameParameters(const CMFunctionPrototype &other) const;
+  // Whether the arguments fit: count, defaults for the rest, each accepted by its class.
+  bool Accepts(CMObject **arguments, uint32_t count) const;
+
+  // The list as declarations show it: "String fmt, int n = 0, ...".
+  SSystem::SString GetParameterText() const;
+
+  // Takes over the caller's reference.
+  void SetClosure(CMObject *closure);
+  CMObject *GetClosure() const { return closure_; }
+  void ReleaseCapturedScope();
+
+  uint32_t flags = 0;
+  CMClass *resultClass = nullptr;
+  const void *body = nullptr;
+  int64_t codeAddress = -1;
+  CMNativeCallback callback = nullptr;
+  void *callbackValue = nullptr;
+  CMClass *ownerClass = nullptr;
+  CMFunctionObject *function = nullptr;
+  const SSystem::SString *documentation = nullptr;
+
+ private:
+  std::vector<CMClass *> classes_;
+  std::vector<SSystem::SString> names_;
+  std::vector<CMObject *> defaults_;
+  CMObject *closure_ = nullptr;
+};
+
+}  // namespace Calmeth

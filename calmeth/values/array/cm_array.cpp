@@ -1,0 +1,356 @@
+#include "calmeth/values/array/cm_array.h"
+
+#include <cstring>
+
+#include "calmeth/interpreter/cm_context.h"
+#include "calmeth/values/class/cm_class.h"
+#include "calmeth/values/member/cm_binary_io.h"
+#include "calmeth/values/member/cm_script_owner.h"
+#include "calmeth/values/object/cm_nesting_guard.h"
+#include "calmeth/values/reference/cm_placeholder.h"
+#include "script/runtime/setup/script_heap.h"
+#include "script/runtime/setup/script_limits.h"
+#include "system/xml/s_xml_document.h"
+
+namespace Calmeth {
+
+BSL_IMPLEMENT_RUNTIME_CLASS(CMArray, "Calmeth::CMArray", CMObject)
+
+namespace {
+
+constexpr const wchar_t *kRangeMessage = L"配列の指標が範囲を超えています";
+constexpr const wchar_t *kMemoryMessage = L"メモリが不足しています。";
+
+void WriteUTF8(SSystem::SFileInterface *file, const SSystem::SString &text) {
+  SSystem::SByteArray bytes;
+  text.GetUTF8(bytes);
+  if (bytes.count > 0) file->Write(bytes.items, bytes.count);
+}
+
+}  // namespace
+
+CMArray::~CMArray() {
+  DropElements();
+  delete[] elements_;
+  BVSRuntime::RefundScriptHeap(uint64_t{capacity_} * sizeof(CMObject *));
+}
+
+void CMArray::DropElements() {
+  // The count goes first: a value's end may look back at this array.
+  const uint32_t n = count_;
+  count_ = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    CMObject *value = elements_[i];
+    elements_[i] = nullptr;
+    CMObject::ReleaseDirect(value);
+  }
+}
+
+bool CMArray::Reserve(uint32_t n) {
+  if (n > BVSRuntime::MaxScriptElements()) {
+    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
+    return false;
+  }
+  if (n > capacity_) {
+    const uint32_t capacity = CMScriptOwner::GrownCapacity(capacity_, n);
+    // The slots count against the script heap with every other value.
+    if (!BVSRuntime::ChargeScriptHeap(uint64_t{capacity - capacity_} * sizeof(CMObject *))) return false;
+    auto **grown = new CMObject *[capacity]();
+    if (count_ != 0) std::memcpy(grown, elements_, sizeof(CMObject *) * count_);
+    delete[] elements_;
+    elements_ = grown;
+    capacity_ = capacity;
+  }
+  for (uint32_t i = count_; i < n; ++i) elements_[i] = nullptr;
+  return true;
+}
+
+bool CMArray::SetLength(CMContext *ctx, uint32_t n) {
+  if (n < count_) {
+    const uint32_t old = count_;
+    count_ = n;
+    for (uint32_t i = n; i < old; ++i) {
+      CMObject *value = elements_[i];
+      elements_[i] = nullptr;
+      ctx->ReleaseObject(value);
+    }
+    return true;
+  }
+  if (!Reserve(n)) return false;
+  count_ = n;
+  return true;
+}
+
+bool CMArray::InsertSlot(uint32_t index) {
+  const uint32_t p = index < count_ ? index : count_;
+  if (count_ == UINT32_MAX || !Reserve(count_ + 1)) return false;
+  std::memmove(elements_ + p + 1, elements_ + p, sizeof(CMObject *) * (count_ - p));
+  elements_[p] = nullptr;
+  ++count_;
+  return true;
+}
+
+const wchar_t *CMArray::GetScriptClassName() { return L"Array"; }
+
+CMObject *CMArray::IsInstanceOfName(const wchar_t *className) {
+  return className != nullptr && SSystem::CompareWideText(className, L"Array") == 0 ? this : nullptr;
+}
+
+CMObject *CMArray::IsInstanceOf(CMClass *cls) {
+  CMClass *own = GetClassField();
+  return own != nullptr && own->IsDerivedFrom(cls) ? this : nullptr;
+}
+
+bool CMArray::IsObject() { return true; }
+
+bool CMArray::ToText(SSystem::SString &out) {
+  out = SSystem::SString(L"[");
+  CMNestingGuard guard;
+  if (!guard.Entered()) return false;
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (i > 0) out += L",";
+    CMObject *value = elements_[i];
+    SSystem::SString text;
+    if (value == nullptr || !value->ToText(text)) continue;
+    CMObject *designated = value->Dereference();
+    if (designated != nullptr && designated->GetKind() == kKindString) {
+      SSystem::SString escaped;
+      escaped.EncodeEscapeSequence(text.GetWideCharArray());
+      out += L"\"";
+      out += escaped;
+      out += L"\"";
+    } else {
+      out += text;
+    }
+  }
+  out += L"]";
+  return true;
+}
+
+void CMArray::DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) {
+  if (file == nullptr) return;
+  SSystem::SString nested;
+  if (indent != nullptr) nested += indent;
+  nested += L"\t";
+  for (uint32_t i = 0; i < count_; ++i) {
+    CMObject *value = elements_[i];
+    if (value == nullptr) continue;
+    SSystem::SString line(L"\r\n");
+    if (indent != nullptr) line += indent;
+    line += L"[";
+    line += SSystem::SString(static_cast<int64_t>(i), 0, 10);
+    line += L"] ";
+    if (const wchar_t *name = value->GetScriptClassName()) line += name;
+    line += L" : ";
+    WriteUTF8(file, line);
+    value->DumpText(file, depth, nested.GetWideCharArray());
+  }
+}
+
+void CMArray::ResetForReuse(CMContext *ctx) {
+  const uint32_t n = count_;
+  CMObject **elements = elements_;
+  BVSRuntime::RefundScriptHeap(uint64_t{capacity_} * sizeof(CMObject *));
+  count_ = 0;
+  capacity_ = 0;
+  elements_ = nullptr;
+  for (uint32_t i = 0; i < n; ++i) ctx->ReleaseObject(elements[i]);
+  delete[] elements;
+  CMObject::ResetForReuse(ctx);
+}
+
+CMObject *CMArray::Copied(CMContext *ctx, bool deep) {
+  auto *copy = new CMArray(GetClassField(), limit_, elementClass_);
+  CMNestingGuard guard;
+  if (!guard.Entered() || !copy->SetLength(ctx, count_)) return copy;
+  for (uint32_t i = 0; i < count_ && i < copy->count_; ++i) {
+    CMObject *value = elements_[i];
+    CMObject *element = value == nullptr ? nullptr : deep ? value->CloneDeep(ctx) : value->Clone(ctx);
+    ctx->ReleaseObject(copy->SetElement(ctx, static_cast<int32_t>(i), element));
+  }
+  return copy;
+}
+
+CMObject *CMArray::Clone(CMContext *ctx) { return Copied(ctx, false); }
+CMObject *CMArray::CloneDeep(CMContext *ctx) { return Copied(ctx, true); }
+CMObject *CMArray::Copy(CMContext *ctx) { return CloneDeep(ctx); }
+
+CMObject *CMArray::GetElement(CMContext *ctx, int32_t index) {
+  // A negative index widens to beyond any limit.
+  const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(index));
+  if (at < count_ && elements_[at] != nullptr) {
+    elements_[at]->AddRef();
+    return elements_[at];
+  }
+  if (at >= limit_ || at >= BVSRuntime::MaxScriptElements()) {
+    if (at < limit_) BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
+    CMObject *empty = ctx->NewReference(nullptr);
+    Raise(ctx, kRangeMessage);
+    return empty;
+  }
+  if (elementClass_ == nullptr) {
+    AddRef();
+    return new CMReferenceElement(this, index);
+  }
+  CMObject *value = elementClass_->NewDefaultValue(ctx);
+  if (at >= count_) {
+    if (!Reserve(static_cast<uint32_t>(at) + 1)) {
+      ctx->ReleaseObject(value);
+      CMObject *empty = ctx->NewReference(nullptr);
+      Raise(ctx, kMemoryMessage);
+      return empty;
+    }
+    count_ = static_cast<uint32_t>(at) + 1;
+  }
+  CMObject *old = elements_[at];
+  elements_[at] = value;
+  ctx->ReleaseObject(old);
+  CMObject::AddRef(value);
+  return value;
+}
+
+CMObject *CMArray::SetElement(CMContext *ctx, int32_t index, CMObject *value) {
+  const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(index));
+  if (at >= limit_) return value;
+  if (at >= BVSRuntime::MaxScriptElements()) {
+    // Past what one array may hold: stored nowhere, as beyond the limit.
+    BVSRuntime::NoteScriptLimitReached(BVSRuntime::ScriptLimit::kElements);
+    return value;
+  }
+  if (elementClass_ != nullptr) {
+    CMObject *converted = elementClass_->CastObject(ctx, value, false);
+    ctx->ReleaseObject(value);
+    if (converted == nullptr) {
+      SSystem::SString message(elementClass_->GetName());
+      message += L" へ型変換できません";
+      Raise(ctx, message.GetWideCharArray());
+    }
+    value = converted;
+  }
+  if (at >= count_) {
+    if (!Reserve(static_cast<uint32_t>(at) + 1)) {
+      ctx->ReleaseObject(value);
+      Raise(ctx, kMemoryMessage);
+      return nullptr;
+    }
+    count_ = static_cast<uint32_t>(at) + 1;
+  }
+  CMObject *old = elements_[at];
+  elements_[at] = value;
+  ctx->ReleaseObject(old);
+  CMObject::AddRef(value);
+  return value;
+}
+
+uint32_t CMArray::GetElementCount() { return count_; }
+
+uint32_t CMArray::GetLength() { return limit_ > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(limit_); }
+
+int32_t CMArray::AssignMembers(CMContext *ctx, CMObject *source) {
+  auto *from = BSLCast<CMArray>(source);
+  if (from == nullptr) return 1;
+  elementClass_ = from->elementClass_;
+  if (!SetLength(ctx, from->count_)) return 1;
+  for (uint32_t i = 0; i < from->count_; ++i) {
+    CMObject *value = from->elements_[i];
+    CMObject *copy = value != nullptr ? value->CloneDeep(ctx) : nullptr;
+    ctx->ReleaseObject(SetElement(ctx, static_cast<int32_t>(i), copy));
+  }
+  return 0;
+}
+
+int32_t CMArray::WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  const SSystem::SString name = elementClass_ != nullptr ? elementClass_->GetName() : SSystem::SString();
+  if (!WriteUnits(file, name)) return 1;
+  if (!WriteU32(file, static_cast<uint32_t>(limit_)) || !WriteU32(file, count_)) return 1;
+  int32_t result = 0;
+  for (uint32_t i = 0; i < count_; ++i) {
+    const uint64_t p0 = file->GetPosition();
+    if (!WriteU32(file, 0)) return 1;
+    const uint64_t p1 = file->GetPosition();
+    if (CMContext::WriteObjectBinary(elements_[i], ctx, file) != 0) {
+      file->Seek(static_cast<int64_t>(p1), SSystem::SeekBegin);
+      result = 1;
+      continue;
+    }
+    const uint64_t p2 = file->GetPosition();
+    file->Seek(static_cast<int64_t>(p0), SSystem::SeekBegin);
+    WriteU32(file, static_cast<uint32_t>(p2 - p1));
+    file->Seek(static_cast<int64_t>(p2), SSystem::SeekBegin);
+  }
+  return result;
+}
+
+int32_t CMArray::ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) {
+  uint32_t n = 0;
+  SSystem::SString name;
+  if (ReadU32(file, n) && n != 0xFFFFFFFFu && !ReadUnits(file, n, name)) name = SSystem::SString();
+  elementClass_ = name.IsEmpty() ? nullptr : ctx->GetMachine()->FindClass(name.GetWideCharArray());
+  uint32_t limit = 0;
+  uint32_t count = 0;
+  if (!ReadU32(file, limit) || !ReadU32(file, count)) return 1;
+  // Every position takes at least its record size: a count the bytes cannot hold is refused
+  // before anything is allocated.
+  if (uint64_t{count} * 4 > BytesLeft(file)) return 1;
+  limit_ = limit;
+  if (!SetLength(ctx, count)) return 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t size = 0;
+    if (!ReadU32(file, size)) continue;
+    const uint64_t p = file->GetPosition();
+    CMObject *value = CMContext::ReadObjectBinary(ctx, file);
+    file->Seek(static_cast<int64_t>(p + size), SSystem::SeekBegin);
+    CMObject *old = elements_[i];
+    elements_[i] = value;
+    ctx->ReleaseObject(old);
+  }
+  return 0;
+}
+
+int32_t CMArray::WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  element->SetAttrInteger(L"limit", static_cast<int64_t>(limit_));
+  if (elementClass_ != nullptr) {
+    if (SSystem::SXMLDocument *prototype = element->AddElement(L"prototype")) {
+      prototype->SetAttrString(L"class", elementClass_->GetWideName());
+    }
+  }
+  SSystem::SXMLDocument *elements = element->AddElement(L"elements");
+  if (elements == nullptr) return 0;
+  elements->SetAttrInteger(L"length", count_);
+  for (uint32_t i = 0; i < count_; ++i) CMContext::WriteObjectXML(elements_[i], ctx, elements);
+  return 0;
+}
+
+int32_t CMArray::ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) {
+  DropElements();
+  const int64_t limit = element->GetAttrInteger(L"limit", 0);
+  // Outside the 32 bits of the binary form: the nearest end.
+  limit_ = limit < 0 ? 0 : limit > UINT32_MAX ? UINT32_MAX : static_cast<uint64_t>(limit);
+  SSystem::SXMLDocument *prototype = element->FindElement(SSystem::SXMLDocument::xmlTag, L"prototype");
+  const SSystem::SString *name = prototype != nullptr ? prototype->FindAttrText(L"class") : nullptr;
+  elementClass_ = name != nullptr ? ctx->GetMachine()->FindClass(SSystem::SString(*name).GetWideCharArray()) : nullptr;
+  SSystem::SXMLDocument *elements = element->FindElement(SSystem::SXMLDocument::xmlTag, L"elements");
+  if (elements == nullptr) return 0;
+  // The writer puts one child per position: a length the children cannot cover is refused
+  // before anything is allocated.
+  const int64_t length = elements->GetAttrInteger(L"length", 0);
+  const uint32_t children = elements->GetChildCount();
+  if (length < 0 || static_cast<uint64_t>(length) > children) return 1;
+  if (!SetLength(ctx, static_cast<uint32_t>(length))) return 1;
+  for (uint32_t k = 0; k < children; ++k) {
+    CMObject *value = CMContext::LoadObjectFromXML(ctx, elements->GetChildAt(k));
+    if (k >= count_) {
+      if (!Reserve(k + 1)) {
+        ctx->ReleaseObject(value);
+        return 1;
+      }
+      count_ = k + 1;
+    }
+    CMObject *old = elements_[k];
+    elements_[k] = value;
+    ctx->ReleaseObject(old);
+  }
+  return 0;
+}
+
+}  // namespace Calmeth

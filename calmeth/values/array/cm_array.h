@@ -1,0 +1,64 @@
+// An array value: an ordered table of elements with a length limit and, for typed arrays,
+// the class every stored value is converted to.
+#pragma once
+
+#include "calmeth/values/object/cm_object.h"
+
+namespace Calmeth {
+
+class CMArray : public CMObject {
+  BSL_DECLARE_RUNTIME_CLASS(CMArray)
+
+ public:
+  CMArray(CMClass *cls, uint64_t limit, CMClass *elementClass)
+      : CMObject(kKindArray, cls), limit_(limit), elementClass_(elementClass) {}
+  ~CMArray() override;
+
+  uint64_t GetLimit() const { return limit_; }
+  void SetLimit(uint64_t limit) { limit_ = limit; }
+  CMClass *GetElementClass() const { return elementClass_; }
+  void SetElementClass(CMClass *cls) { elementClass_ = cls; }
+  uint32_t GetCapacity() const { return capacity_; }
+  // The element at a position without a new reference; null beyond the count.
+  CMObject *ElementAt(uint32_t index) const { return index < count_ ? elements_[index] : nullptr; }
+
+  // Releases the positions from n on, grows to n and sets the count; false (nothing
+  // changed) past the script element limit.
+  bool SetLength(CMContext *ctx, uint32_t n);
+  // Opens a null position at min(index, count).
+  bool InsertSlot(uint32_t index);
+
+  const wchar_t *GetScriptClassName() override;
+  CMObject *IsInstanceOfName(const wchar_t *className) override;
+  CMObject *IsInstanceOf(CMClass *cls) override;
+  bool IsObject() override;
+  bool ToText(SSystem::SString &out) override;
+  void DumpText(SSystem::SFileInterface *file, int64_t depth, const wchar_t *indent) override;
+  void ResetForReuse(CMContext *ctx) override;
+  CMObject *Clone(CMContext *ctx) override;
+  CMObject *CloneDeep(CMContext *ctx) override;
+  CMObject *GetElement(CMContext *ctx, int32_t index) override;
+  CMObject *SetElement(CMContext *ctx, int32_t index, CMObject *value) override;
+  uint32_t GetElementCount() override;
+  uint32_t GetLength() override;
+  CMObject *Copy(CMContext *ctx) override;
+  int32_t AssignMembers(CMContext *ctx, CMObject *source) override;
+  int32_t WriteBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t ReadBinary(CMContext *ctx, SSystem::SFileInterface *file) override;
+  int32_t WriteXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+  int32_t ReadXML(CMContext *ctx, SSystem::SXMLDocument *element) override;
+
+ private:
+  // Room for n positions by the growth rule, the new ones null; false past the limit.
+  bool Reserve(uint32_t n);
+  CMObject *Copied(CMContext *ctx, bool deep);
+  void DropElements();
+
+  CMObject **elements_ = nullptr;
+  uint32_t count_ = 0;
+  uint32_t capacity_ = 0;
+  uint64_t limit_;
+  CMClass *elementClass_;
+};
+
+}  // namespace Calmeth

@@ -1,0 +1,67 @@
+// The script value that stands for one engine object. It refers to it through a synchronised
+// reference: to the engine object itself (borrowed; cleared when the engine object dies) or to
+// an owning box that deletes the engine object with itself (owned). It also keeps alive the
+// script values its engine object uses.
+#pragma once
+
+#include <vector>
+
+#include "calmeth/values/objects/cm_generic_object.h"
+#include "system/object/s_reference.h"
+
+namespace Calmeth {
+
+class CMNativeObject : public CMGenericObject {
+  BSL_DECLARE_RUNTIME_CLASS(CMNativeObject)
+
+ public:
+  // Implemented by engine objects that keep a back reference to their wrapper.
+  class ObjectListener : public BSLObject {
+    BSL_DECLARE_RUNTIME_CLASS(ObjectListener)
+
+   public:
+    // A wrapper that borrowed the engine object lets go of it.
+    virtual void OnWrapperReleased(CMNativeObject *wrapper) = 0;
+    // A wrapper that owned the engine object through a box lets go of it.
+    virtual void OnOwnerReleased(CMNativeObject *wrapper) = 0;
+  };
+
+  CMNativeObject(CMClass *cls, SSystem::SObject *target);
+  ~CMNativeObject() override;
+
+  // The engine object: the target, or what the target's box wraps; no reference added.
+  SSystem::SObject *GetNativeObject();
+  void AttachNativeObject(SSystem::SObject *target);
+  // Takes the engine object out of an owning box, which then deletes nothing.
+  SSystem::SObject *TakeNativeObject();
+  // Tells the listener and lets go of the engine object; the held values stay.
+  void ReleaseNativeObject();
+
+  void HoldObject(CMObject *object);
+  void RemoveHeldObjects(uint32_t index, uint32_t n);
+  uint32_t GetHeldCount() const { return static_cast<uint32_t>(held_.size()); }
+  CMObject *GetHeldObject(uint32_t index) const {
+    return index < held_.size() ? held_[index].object : nullptr;
+  }
+
+  bool Equals(CMObject *other) override;
+  void ResetForReuse(CMContext *ctx) override;
+  CMObject *Clone(CMContext *ctx) override;
+  CMObject *CloneDeep(CMContext *ctx) override;
+
+ private:
+  struct Held {
+    CMObject *object;
+    CMContext *context;
+  };
+  // The engine object of a target by the box rule; the caller holds the lock or owns the
+  // target.
+  static SSystem::SObject *EngineObjectOf(SSystem::SObject *target);
+  void NotifyListener();
+  CMNativeObject *Copied(CMContext *ctx, bool deep);
+
+  SSystem::SSyncReference reference_;
+  std::vector<Held> held_;
+};
+
+}  // namespace Calmeth

@@ -1,0 +1,149 @@
+// Native objects: owned and borrowed engine objects, the listener's notices, taking an object
+// out of its box, equality and the held values.
+#include <string>
+
+#include "calmeth/values/native/cm_native_object.h"
+#include "calmeth/values/objects/cm_generic_object.h"
+#include "calmeth_fixture.h"
+#include "system/object/s_smart_object.h"
+
+namespace {
+
+using Calmeth::CMNativeObject;
+using Calmeth::CMObject;
+
+struct EngineLog {
+  std::string events;
+  int deletions = 0;
+};
+
+// An engine object that keeps a back reference to its wrapper and records its end.
+class EngineObject : public SSystem::SObject, public CMNativeObject::ObjectListener {
+  BSL_DECLARE_RUNTIME_CLASS(EngineObject)
+
+ public:
+  explicit EngineObject(EngineLog *log) : log_(log) {}
+  ~EngineObject() override {
+    ++log_->deletions;
+    log_->events += "delete;";
+  }
+  void OnWrapperReleased(CMNativeObject *) override { log_->events += "wrapper;"; }
+  void OnOwnerReleased(CMNativeObject *) override { log_->events += "owner;"; }
+  void OnLastReferenceReleased() override { log_->events += "last;"; }
+
+ private:
+  EngineLog *log_;
+};
+
+BSL_IMPLEMENT_RUNTIME_CLASS(EngineObject, "EngineObject", SSystem::SObject, CMNativeObject::ObjectListener)
+
+class NativeObjects : public CalmethTest::CalmethTestBase {
+ protected:
+  CMNativeObject *Owning(EngineObject *engine) {
+    return new CMNativeObject(nullptr, new SSystem::SSmartObject(static_cast<SSystem::SObject *>(engine)));
+  }
+};
+
+TEST_F(NativeObjects, AClonedOwnerSharesTheBoxUntilTheLastWrapperGoes) {
+  EngineLog log;
+  auto *engine = new EngineObject(&log);
+  CMNativeObject *first = Owning(engine);
+  EXPECT_EQ(first->GetNativeObject(), engine);
+  auto *second = static_cast<CMNativeObject *>(first->Clone(ctx_));
+  EXPECT_EQ(second->GetNativeObject(), engine);
+  EXPECT_TRUE(first->Equals(second));
+
+  ctx_->ReleaseObject(first);
+  EXPECT_EQ(log.events, "owner;");
+  EXPECT_EQ(log.deletions, 0);
+  ctx_->ReleaseObject(second);
+  EXPECT_EQ(log.events, "owner;owner;delete;");
+}
+
+TEST_F(NativeObjects, ABorrowedObjectOutlivesItsWrapperAndEmptiesItWhenItDies) {
+  EngineLog log;
+  auto *engine = new EngineObject(&log);
+  CMNativeObject *a = new CMNativeObject(nullptr, engine);
+  CMNativeObject *b = new CMNativeObject(nullptr, engine);
+  EXPECT_TRUE(a->Equals(b));
+  EXPECT_FALSE(a->Equals(nullptr));
+  ctx_->ReleaseObject(b);
+  EXPECT_EQ(log.events, "wrapper;");
+
+  // Attaching the current target again changes nothing.
+  a->AttachNativeObject(engine);
+  EXPECT_EQ(log.events, "wrapper;");
+  delete engine;
+  EXPECT_EQ(a->GetNativeObject(), nullptr);
+  CMObject *null = ctx_->NewPointer(nullptr, nullptr);
+  EXPECT_TRUE(a->Equals(nullptr));
+  EXPECT_TRUE(a->Equals(null));
+  ctx_->ReleaseObject(null);
+  ctx_->ReleaseObject(a);
+  EXPECT_EQ(log.events, "wrapper;delete;");
+}
+
+TEST_F(NativeObjects, AnObjectTakenOutOfItsBoxIsBorrowedAfterwards) {
+  EngineLog log;
+  auto *engine = new EngineObject(&log);
+  CMNativeObject *wrapper = Owning(engine);
+  auto *before = static_cast<CMNativeObject *>(wrapper->CloneDeep(ctx_));
+  SSystem::SObject *taken = wrapper->TakeNativeObject();
+  EXPECT_EQ(taken, engine);
+  wrapper->AttachNativeObject(taken);
+  EXPECT_EQ(wrapper->GetNativeObject(), engine);
+  EXPECT_EQ(before->GetNativeObject(), nullptr);
+  ctx_->ReleaseObject(before);
+  ctx_->ReleaseObject(wrapper);
+  EXPECT_EQ(log.deletions, 0);
+  EXPECT_EQ(log.events, "wrapper;last;");
+  delete engine;
+}
+
+TEST_F(NativeObjects, HeldValuesLiveAsLongAsTheWrapper) {
+  CalmethTest::ProbeLog probe;
+  CMNativeObject *wrapper = new CMNativeObject(nullptr, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    auto *value = new CalmethTest::ProbeValue(Calmeth::kKindOther, nullptr, &probe);
+    wrapper->HoldObject(value);
+    CMObject::ReleaseDirect(value);
+  }
+  wrapper->RemoveHeldObjects(3, 1);
+  EXPECT_EQ(wrapper->GetHeldCount(), 3u);
+  wrapper->RemoveHeldObjects(1, 1);
+  EXPECT_EQ(probe.deletions, 1);
+  EXPECT_EQ(wrapper->GetHeldCount(), 2u);
+  wrapper->RemoveHeldObjects(0, 1000);
+  EXPECT_EQ(probe.deletions, 3);
+  EXPECT_EQ(wrapper->GetHeldCount(), 0u);
+
+  auto *kept = new CalmethTest::ProbeValue(Calmeth::kKindOther, nullptr, &probe);
+  wrapper->HoldObject(kept);
+  CMObject::ReleaseDirect(kept);
+  wrapper->ReleaseNativeObject();
+  EXPECT_EQ(probe.deletions, 3);
+  ctx_->ReleaseObject(wrapper);
+  EXPECT_EQ(probe.deletions, 4);
+}
+
+TEST_F(NativeObjects, AMemberWrapperBorrowsItsEngineObject) {
+  EngineLog log;
+  EngineObject engine(&log);
+  auto *holder = new Calmeth::CMGenericObject(nullptr);
+  ctx_->ReleaseObject(holder->DefineMember(ctx_, L"image", ctx_->NewPointer(nullptr, nullptr)));
+  Calmeth::CMClass *cls = ctx_->GetCachedClass(Calmeth::kCachedObject);
+  EXPECT_EQ(CMObject::SetMemberNativeObject(holder, ctx_, L"image", &engine, cls), 0);
+  CMObject *member = holder->GetMember(ctx_, L"image");
+  auto *wrapper = BSLCast<CMNativeObject>(member->Dereference());
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->GetNativeObject(), &engine);
+  EXPECT_EQ(wrapper->GetClassField(), cls);
+  ctx_->ReleaseObject(member);
+  // An undeclared member is refused and leaves nothing pending.
+  EXPECT_EQ(CMObject::SetMemberNativeObject(holder, ctx_, L"missing", &engine, cls), 1);
+  EXPECT_EQ(ctx_->GetPendingException(), nullptr);
+  ctx_->ReleaseObject(holder);
+  EXPECT_EQ(log.deletions, 0);
+}
+
+}  // namespace
