@@ -17,10 +17,18 @@ float *NewZeroPage() {
 
 }  // namespace
 
-S3DWeightArray::~S3DWeightArray() {
+S3DWeightArray::~S3DWeightArray() { Reset(); }
+
+void S3DWeightArray::Reset() {
   std::free(work_);
   for (uint32_t i = 0; i < pageCount_; ++i) std::free(pages_[i]);
   std::free(pages_);
+  pages_ = nullptr;
+  pageCount_ = pageCapacity_ = 0;
+  windowStart_ = windowLength_ = 0;
+  work_ = nullptr;
+  workCount_ = workCapacity_ = 0;
+  lockedStart_ = lockedLength_ = 0;
 }
 
 bool S3DWeightArray::IsZeroPage(const float *page) {

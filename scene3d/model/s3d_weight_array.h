@@ -18,6 +18,9 @@ class S3DWeightArray {
   S3DWeightArray &operator=(const S3DWeightArray &) = delete;
   ~S3DWeightArray();
 
+  // Back to a new array: no window, no pages, nothing locked.
+  void Reset();
+
   // Pages beyond count are deleted; new slots are null.
   void SetPageCount(uint32_t count);
   // Covers start..start + count - 1 as well as what was covered; the start never moves up.
