@@ -275,6 +275,7 @@ int32_t S3DModelBuffer::RenderBufferTo(S3DRenderBufferInterface *target, uint64_
                                        int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices,
                                        const Color3D *instanceColours) {
   if (target == nullptr) return 1;
+  if (boneMatricesDirty != 0) UpdateBoneMatrices();
   target->PushTransformation();
   double position[3];
   for (int i = 0; i < 3; ++i) position[i] = rootTransform.SpaceInfo::position[i] + rootTransform.boneOffset[i];

@@ -99,6 +99,14 @@ class S3DModelBuffer : public S3DVertexBuffer {
   uint64_t OrientTriangleLists();
   int32_t RenameGroup(const wchar_t *oldName, const wchar_t *newName);
   void ResizeMeshRecords(uint64_t count);
+  // Skinning and morphing: hands the device the morph targets, the bone weights (per bone, or
+  // as joint and weight columns past 16 bones) and the skinning matrices.
+  int32_t ApplyMorphTargets();
+  int32_t BuildBoneWeights();
+  void CollectBoneBindings(S3DModelBoneSpace *bone);
+  int32_t UpdateBoneMatrices();
+  void CopyBonePosesFrom(const S3DModelBuffer *source);
+
   // Deletes the entries of the bone index in the range, their bones unlinked first.
   void RemoveBones(uint32_t index, uint32_t count);
 
@@ -147,6 +155,7 @@ class S3DModelBuffer : public S3DVertexBuffer {
   void CopyBoneTreeAt(BoneMap &map, S3DScene::Space *destination, const S3DModelBuffer *source,
                       const S3DScene::Space *sourceSpace, uint32_t depth);
   void ClearSkeleton();
+  void CollectBoneBindingsAt(S3DModelBoneSpace *bone, uint32_t depth);
 };
 
 }  // namespace MovenaGL

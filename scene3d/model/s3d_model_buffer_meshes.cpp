@@ -358,6 +358,8 @@ int32_t S3DModelBuffer::RebuildRenderBuffer() {
       }
     }
   }
+  ApplyMorphTargets();
+  BuildBoneWeights();
   return 0;
 }
 
