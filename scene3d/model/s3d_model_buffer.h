@@ -24,6 +24,8 @@
 
 namespace MovenaGL {
 
+class S3DCollision;
+
 class S3DModelBuffer : public S3DVertexBuffer {
   BSL_DECLARE_RUNTIME_CLASS(S3DModelBuffer)
 
@@ -106,6 +108,19 @@ class S3DModelBuffer : public S3DVertexBuffer {
   void CollectBoneBindings(S3DModelBoneSpace *bone);
   int32_t UpdateBoneMatrices();
   void CopyBonePosesFrom(const S3DModelBuffer *source);
+
+  // Markers: XML (on the shared source's table for a copy), colliders and frames.
+  uint32_t InsertMarker(const wchar_t *name, S3DModelData::MarkerInfo *marker);
+  // Stores the marker under the name, deleting one stored there before.
+  uint32_t SetMarker(const wchar_t *name, S3DModelData::MarkerInfo *marker);
+  void ReadMarkersXML(const SSystem::SXMLDocument &markers, bool replace);
+  void WriteMarkersXML(SSystem::SXMLDocument &element) const;
+  // The collider-group bits the marker's colliders were added with.
+  uint32_t AddMarkerCollider(S3DCollision *collision, const S3DModelData::MarkerInfo *marker, int32_t groupBase);
+  uint64_t AddMarkersToCollision(S3DCollision *collision, int64_t kind, const wchar_t *prefix, int32_t groupBase,
+                                 uint32_t *bits);
+  double CalcMarkerMatrix(double outPosition[3], double &outRadius, double matrix[9], double position[3],
+                          const S3DModelData::MarkerInfo *marker);
 
   // Deletes the entries of the bone index in the range, their bones unlinked first.
   void RemoveBones(uint32_t index, uint32_t count);

@@ -21,6 +21,14 @@ class MarkerInfo : public SSystem::SObject {
   MarkerInfo() = default;
   ~MarkerInfo() override = default;
 
+  // Reads the element (kept as a copy, attributes the marker does not know included); absent
+  // attributes leave their fields.
+  void ReadXML(const SSystem::SXMLDocument &source);
+  // Writes the fields into the element copy.
+  void WriteXML();
+  // The rotation matrix (row by row) of the quaternion, q0 the scalar part.
+  void GetRotation(double m[9]) const;
+
   uint32_t kind = kindPosition;
   uint32_t shape = shapeSphere;
   int32_t colliderIndex = -1;
