@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/movenagl/render/buffer/s3d_vertex_buffer.h"
@@ -78,6 +79,17 @@ class S3DModelBuffer : public S3DVertexBuffer {
   int32_t RenderBufferTo(S3DRenderBufferInterface *target, uint64_t excludeMask, int64_t firstMesh, int64_t endMesh, uint64_t instanceCount, const float *instanceMatrices, const Color3D *instanceColours) override;
   bool IsModelIntoView(S3DRenderContextInterface *context, double scale, double margin) override;
   int32_t ClearBuffer() override;
+
+  // Files: 0, 1 when the file cannot be opened, else the reader's or writer's code. Paths are
+  // opened only through the process's open chain.
+  virtual int32_t LoadModel(const wchar_t *path, const wchar_t *mimeType);
+  virtual int32_t ReadModel(SSystem::SFileInterface *stream, const wchar_t *mimeType);
+  virtual int32_t SaveModel(const wchar_t *path, const wchar_t *mimeType, const wchar_t *imageMimeType);
+  virtual int32_t WriteModel(SSystem::SFileInterface *stream, const wchar_t *mimeType, const wchar_t *imageMimeType);
+  // The text after the last "." of the file name (empty without one).
+  static std::wstring ModelFileExtension(const wchar_t *path);
+  // The texture file extension an image MIME type selects for the XML writer.
+  static const wchar_t *TextureExtensionOf(const wchar_t *imageMimeType);
 
   int32_t SetPositionPoolSize(uint64_t count);
   void MarkPositionRange(uint64_t start, uint64_t count);
@@ -170,6 +182,8 @@ class S3DModelBuffer : public S3DVertexBuffer {
   void CopyBoneTreeAt(BoneMap &map, S3DScene::Space *destination, const S3DModelBuffer *source,
                       const S3DScene::Space *sourceSpace, uint32_t depth);
   void ClearSkeleton();
+  // Names the bones after their entries and restarts their rest state.
+  void SettleSkeletonAfterRead();
   void CollectBoneBindingsAt(S3DModelBoneSpace *bone, uint32_t depth);
 };
 
