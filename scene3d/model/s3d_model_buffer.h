@@ -26,6 +26,8 @@
 namespace MovenaGL {
 
 class S3DCollision;
+class MGLImage;
+struct MGLRect;
 
 class S3DModelBuffer : public S3DVertexBuffer {
   BSL_DECLARE_RUNTIME_CLASS(S3DModelBuffer)
@@ -133,6 +135,14 @@ class S3DModelBuffer : public S3DVertexBuffer {
                                  uint32_t *bits);
   double CalcMarkerMatrix(double outPosition[3], double &outRadius, double matrix[9], double position[3],
                           const S3DModelData::MarkerInfo *marker);
+
+  // Merges the materials (all of this model, the first surviving) through one atlas per
+  // texture kind; 1 (nothing changed) for no materials or cells and atlases too large.
+  int32_t BuildMaterialAtlas(S3DMaterial *const *materials, uint32_t count, const wchar_t *frontPrefix,
+                             const wchar_t *backPrefix);
+  // A new atlas image of the kind's textures of one side of the materials; the caller owns it.
+  static MGLImage *DrawAtlasImage(const int32_t atlasSize[2], S3DMaterial *const *materials, const MGLRect *cells,
+                                  const MGLRect *contentRects, uint32_t kind, bool backSide, uint32_t count);
 
   // Deletes the entries of the bone index in the range, their bones unlinked first.
   void RemoveBones(uint32_t index, uint32_t count);
