@@ -1,5 +1,6 @@
 #include "scene3d/model/s3d_model_bone_space.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace MovenaGL {
@@ -109,8 +110,15 @@ void S3DModelBoneSpace::ClearChangeFlags() {
   WalkBones(this, [](S3DModelBoneSpace *bone) { bone->changedFlags = 0; });
 }
 
-void S3DModelBoneSpace::RemoveMeshBindings() {
-  WalkBones(this, [](S3DModelBoneSpace *bone) { bone->meshBindings.clear(); });
+void S3DModelBoneSpace::RemoveMeshBindings(uint64_t mesh) {
+  WalkBones(this, [mesh](S3DModelBoneSpace *bone) {
+    auto &bindings = bone->meshBindings;
+    bindings.erase(std::remove_if(bindings.begin(), bindings.end(), [mesh](const MeshBinding &b) { return b.mesh == mesh; }),
+                   bindings.end());
+    for (MeshBinding &binding : bindings) {
+      if (binding.mesh > mesh) --binding.mesh;
+    }
+  });
 }
 
 }  // namespace MovenaGL

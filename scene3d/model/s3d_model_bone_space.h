@@ -76,8 +76,9 @@ class S3DModelBoneSpace : public S3DScene::Space {
   void SetMeshBinding(uint64_t mesh, const float inverseMeshMatrix[16], const float relativeMeshMatrix[16]);
   // Clears the space change flags of this bone and the bones below.
   void ClearChangeFlags();
-  // Empties the mesh bindings of this bone and the bones below.
-  void RemoveMeshBindings();
+  // Removes the bindings of the mesh from this bone and the bones below and moves those of
+  // later meshes down one.
+  void RemoveMeshBindings(uint64_t mesh);
 
   // The bone spaces among the children, in list order.
   template <class Visit>

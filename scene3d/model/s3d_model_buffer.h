@@ -144,6 +144,13 @@ class S3DModelBuffer : public S3DVertexBuffer {
   static MGLImage *DrawAtlasImage(const int32_t atlasSize[2], S3DMaterial *const *materials, const MGLRect *cells,
                                   const MGLRect *contentRects, uint32_t kind, bool backSide, uint32_t count);
 
+  // Joins the listed meshes (one material; the first survives) and makes pools, weights,
+  // bindings, morph meshes and groups follow. 1 for meshes of different materials.
+  int32_t MergeMeshes(const uint64_t *meshes, uint64_t count);
+  int32_t MergeMeshesOfMaterial(const S3DMaterial *material);
+  // A strip becomes the indexed list of its triangles.
+  static void ConvertStripToList(MeshRecord &record);
+
   // Deletes the entries of the bone index in the range, their bones unlinked first.
   void RemoveBones(uint32_t index, uint32_t count);
 
