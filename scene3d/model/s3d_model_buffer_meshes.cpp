@@ -60,6 +60,17 @@ bool PlaceInPool(std::vector<float> &pool, const float *vectors, uint64_t count,
 
 }  // namespace
 
+namespace {
+
+bool IndicesBelow(const uint32_t *indices, uint64_t count, uint64_t vertexCount) {
+  for (uint64_t i = 0; i < count; ++i) {
+    if (indices[i] >= vertexCount) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int64_t S3DModelBuffer::AppendMeshRecord(S3DMaterial *material, uint32_t type, uint64_t primitiveCount,
                                          uint64_t vertexCount, uint64_t indexCount, const float *positions,
                                          const float *normals, const float *texCoords, const uint32_t *colours,
@@ -235,7 +246,9 @@ int32_t S3DModelBuffer::UpdateIndexedTriangleList(int64_t mesh, uint32_t flags, 
                                                   const float *texCoords, const uint32_t *colours,
                                                   const uint32_t *indices) {
   MeshRecord *record = mesh >= 0 ? GetMeshRecord(static_cast<uint64_t>(mesh)) : nullptr;
-  if (record != nullptr && record->primitiveCount == triangleCount && record->vertexCount == vertexCount) {
+  // Indices past the vertices would make the record point outside its own arrays.
+  if (record != nullptr && record->primitiveCount == triangleCount && record->vertexCount == vertexCount &&
+      (indices == nullptr || IndicesBelow(indices, triangleCount * 3, vertexCount))) {
     CopyMeshUpdate(*record, positions, normals, texCoords, colours, false);
     // The record's own indices (a reorientation) are in place already.
     if (indices != nullptr && indices != record->indices.data()) record->indices.assign(indices, indices + triangleCount * 3);
@@ -261,7 +274,7 @@ int32_t S3DModelBuffer::UpdateIndexedPrimitiveList(int64_t mesh, uint32_t flags,
   MeshRecord *record = mesh >= 0 ? GetMeshRecord(static_cast<uint64_t>(mesh)) : nullptr;
   if (record != nullptr && record->primitiveType <= 5 &&
       indexCount == kModelVerticesPerPrimitive[record->primitiveType] * record->primitiveCount &&
-      record->vertexCount == vertexCount) {
+      record->vertexCount == vertexCount && (indices == nullptr || IndicesBelow(indices, indexCount, vertexCount))) {
     CopyMeshUpdate(*record, positions, normals, texCoords, colours, false);
     if (indices != nullptr && indices != record->indices.data()) record->indices.assign(indices, indices + indexCount);
   }
@@ -272,7 +285,8 @@ int32_t S3DModelBuffer::UpdateIndexedPrimitiveList(int64_t mesh, uint32_t flags,
 int32_t S3DModelBuffer::UpdateSubIndexedTriangleList(int64_t mesh, uint32_t list, uint32_t flags,
                                                      uint64_t triangleCount, const uint32_t *indices) {
   MeshRecord *record = mesh >= 0 ? GetMeshRecord(static_cast<uint64_t>(mesh)) : nullptr;
-  if (record != nullptr && list < 4 && triangleCount <= kMaxMeshIndices / 3) {
+  if (record != nullptr && list < 4 && triangleCount <= kMaxMeshIndices / 3 &&
+      (indices == nullptr || IndicesBelow(indices, triangleCount * 3, record->vertexCount))) {
     record->subListTriangles[list] = triangleCount;
     if (indices != nullptr) {
       record->subLists[list].assign(indices, indices + triangleCount * 3);

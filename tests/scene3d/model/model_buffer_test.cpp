@@ -132,6 +132,12 @@ TEST_F(ModelBufferTest, UpdatesOfAnotherShapeLeaveTheRecord) {
   model.UpdateIndexedTriangleList(0, 0, 2, 4, moved.data(), nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(model.positionPool[4], 11.0f);
   model.UpdateIndexedTriangleList(7, 0, 2, 4, moved.data(), nullptr, nullptr, nullptr, nullptr);  // no mesh 7
+  // Indices past the vertices leave the record as it was.
+  const uint32_t outside[6] = {0, 1, 2, 0, 2, 4};
+  model.UpdateIndexedTriangleList(0, 0, 2, 4, nullptr, nullptr, nullptr, nullptr, outside);
+  model.UpdateSubIndexedTriangleList(0, 1, 0, 2, outside);
+  EXPECT_EQ(model.meshRecords[0]->indices, quad.indices);
+  EXPECT_TRUE(model.meshRecords[0]->subLists[1].empty());
 }
 
 TEST_F(ModelBufferTest, TrianglesAreTurnedToAgreeWithTheirNormals) {
