@@ -230,9 +230,11 @@ int32_t S3DMaterialLibrary::ReadMaterialsXML(const SSystem::SXMLDocument &materi
       continue;
     }
     SSystem::SString id = element->GetAttrString(L"id");
-    if (id.IsEmpty()) continue;
+    // Ids are looked up as zero-terminated text: one holding a zero is what comes before it.
+    const wchar_t *text = id.IsEmpty() ? nullptr : id.GetWideCharArray();
+    if (text == nullptr || *text == 0) continue;
     auto *material = new S3DMaterial;
-    AddMaterial(id.GetWideCharArray(), material);
+    AddMaterial(text, material);
     material->ReadFromXML(*element, textures);
   }
   return 0;

@@ -124,12 +124,17 @@ int32_t S3DModelBuffer::MergeMeshes(const uint64_t *meshes, uint64_t count) {
   for (auto &owned : meshRecords) {
     if (owned == nullptr) continue;
     MeshRecord &record = *owned;
-    uint64_t first, end;
-    if (!rangeOf(record, first, end)) continue;
+    uint64_t first = 0, end = 0;
+    const bool inPool = rangeOf(record, first, end);
     int64_t low = INT64_MAX, high = -1;
     for (uint64_t p = first; p < end; ++p) {
       low = std::min(low, map[static_cast<size_t>(p)]);
       high = std::max(high, map[static_cast<size_t>(p)]);
+    }
+    if (high < 0) {
+      // No position of the old pool: none in the new one either.
+      if (inPool || record.positionIndex >= 0) record.positionIndex = record.normalIndex = -1;
+      continue;
     }
     const uint64_t oldCount = record.vertexCount, used = end - first;
     const uint64_t newCount = static_cast<uint64_t>(high - low + 1);

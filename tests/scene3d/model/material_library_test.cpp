@@ -140,6 +140,13 @@ TEST_F(MaterialLibraryTest, MaterialsXmlSkipsElementsWithoutAnIdAndRoundTrips) {
   EXPECT_EQ(again.GetMaterialAs(L"first")->GetSurfaceAttribute().nDiffusion,
             library.GetMaterialAs(L"first")->GetSurfaceAttribute().nDiffusion);
 
+  // An id beginning with a zero is empty to every look-up: skipped like an empty one.
+  SXMLDocument zeros;
+  Parse(zeros, std::string("<materials><material id=\"\0\0x\"><face/></material></materials>", 60));
+  S3DMaterialLibrary none;
+  none.ReadMaterialsXML(*zeros.FindElement(SXMLDocument::xmlTag, L"materials"), nullptr);
+  EXPECT_EQ(none.GetMaterialCount(), 0u);
+
   EXPECT_EQ(library.LoadLibraryXML(L"/nonexistent/materials.xml", nullptr), 1);
   EXPECT_EQ(library.GetMaterialCount(), 2u);
 }

@@ -138,8 +138,12 @@ TEST_F(MergeTest, DamagedRecordsMergeWithoutReadingOutsideThem) {
   model.meshRecords[1]->vertexCount = 50;                     // past the pool
   model.meshRecords[0]->texCoords.resize(1);                  // shorter than its vertices
   model.meshRecords[0]->morphTargetNames.emplace_back(L"nothing");
-  const uint64_t listed[] = {0, 1, 1, 7, 0};                  // repeats and a missing mesh
-  EXPECT_EQ(model.MergeMeshes(listed, 5), 0);
+  const uint32_t none[1] = {0};
+  ASSERT_EQ(model.AddIndexedPrimitiveList(&material, 0, 0, 0, 0, model.positionPool.data() + 4, nullptr, nullptr,
+                                          nullptr, none),
+            0);                                                // no vertices, inside the pool
+  const uint64_t listed[] = {0, 1, 1, 7, 0, 2};               // repeats and a missing mesh
+  EXPECT_EQ(model.MergeMeshes(listed, 6), 0);
   ASSERT_EQ(model.meshRecords.size(), 1u);
   for (uint32_t index : model.meshRecords[0]->indices) EXPECT_LT(index, model.meshRecords[0]->vertexCount);
 }
