@@ -29,7 +29,9 @@ std::vector<S3DModelBoneSpace *> UniqueBones(const S3DModelNameTable<S3DModelBon
 
 void S3DModelBuffer::ConvertStripToList(MeshRecord &record) {
   if (record.primitiveType != 5) return;
-  const uint64_t n = record.primitiveCount;
+  // Only the triangles whose vertices the record has: a damaged count gives no index past them.
+  const uint64_t n = std::min<uint64_t>(record.primitiveCount, record.vertexCount >= 2 ? record.vertexCount - 2 : 0);
+  record.primitiveCount = n;
   std::vector<uint32_t> indices;
   indices.reserve(static_cast<size_t>(n * 3));
   for (uint64_t k = 0; k < n; ++k) {
@@ -73,6 +75,8 @@ int32_t S3DModelBuffer::MergeMeshes(const uint64_t *meshes, uint64_t count) {
     }
     if (record->primitiveCount > kMaxMeshIndices / 3) return 1;
     ConvertStripToList(*record);
+    // Points and lines joined into a triangle list would become triangles of their indices.
+    if (record->primitiveType != 4) return 1;
     totalVertices += record->vertexCount;
     widestExtended = std::max(widestExtended, record->extendedAttributeCount);
     anyColours = anyColours || (record->vertexCount != 0 && record->colours.size() >= record->vertexCount);

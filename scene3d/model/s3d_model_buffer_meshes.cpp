@@ -347,18 +347,24 @@ int32_t S3DModelBuffer::RebuildRenderBuffer() {
     const uint32_t *colours = record->colours.size() >= n && n != 0 ? record->colours.data() : nullptr;
     const uint32_t *indices = record->indices.empty() ? nullptr : record->indices.data();
     const auto mesh = static_cast<int64_t>(m);
+    // Counts are held to what the record's own arrays hold: the render buffer reads that many.
+    const uint32_t perPrimitive = record->primitiveType <= 5 ? kModelVerticesPerPrimitive[record->primitiveType] : 1;
+    const uint64_t primitives = std::min<uint64_t>(record->primitiveCount, record->indices.size() / perPrimitive);
     if (record->primitiveType == 5) {
-      S3DVertexBuffer::AddTriangleStrip(record->material, 0, static_cast<uint32_t>(record->primitiveCount), positions,
-                                        normals, texCoords, colours);
+      // A strip of t triangles reads t + 2 vertices of every array it is given.
+      const uint64_t strip = n >= 2 ? std::min<uint64_t>(record->primitiveCount, n - 2) : 0;
+      const bool fits = n >= 2;
+      S3DVertexBuffer::AddTriangleStrip(record->material, 0, static_cast<uint32_t>(strip), fits ? positions : nullptr,
+                                        fits ? normals : nullptr, fits ? texCoords : nullptr,
+                                        fits ? colours : nullptr);
     } else if (record->primitiveType == 4) {
-      S3DVertexBuffer::AddIndexedTriangleList(record->material, 0, static_cast<uint32_t>(record->primitiveCount),
+      S3DVertexBuffer::AddIndexedTriangleList(record->material, 0, static_cast<uint32_t>(primitives),
                                               static_cast<uint32_t>(n), positions, normals, texCoords, colours,
                                               indices);
     } else if (record->primitiveType <= 5) {
-      S3DVertexBuffer::AddIndexedPrimitiveList(
-          record->material, 0, static_cast<int32_t>(record->primitiveType),
-          record->primitiveCount * kModelVerticesPerPrimitive[record->primitiveType], n, positions, normals,
-          texCoords, colours, indices);
+      S3DVertexBuffer::AddIndexedPrimitiveList(record->material, 0, static_cast<int32_t>(record->primitiveType),
+                                               primitives * perPrimitive, n, positions, normals, texCoords, colours,
+                                               indices);
     }
     if (record->extendedAttributeCount != 0) {
       S3DVertexBuffer::SetExtendVertexAttribute(mesh, record->extendedAttributeCount, n,

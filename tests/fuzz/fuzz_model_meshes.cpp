@@ -109,9 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         bone->SetMeshBinding(in.Byte() % 8, identity, identity);
         break;
       }
-      case 6:
-        model->SetExtendVertexAttribute(in.Byte() % 8, in.Byte() % 5, in.Small(), uvs.data());
+      case 6: {
+        const uint64_t mesh = in.Byte() % 8, width = in.Byte() % 5, limit = in.Small();
+        const std::vector<float> values(width * limit, 0.5f);  // the caller's array holds width x limit
+        model->SetExtendVertexAttribute(mesh, width, limit, values.data());
         break;
+      }
       default:
         model->SetPositionPoolSize(model->positionPool.size() / 4 + in.Small());
         break;

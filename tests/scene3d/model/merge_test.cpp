@@ -104,6 +104,13 @@ TEST_F(MergeTest, StripsBecomeTriangleListsAndMaterialsMustAgree) {
   const uint64_t mixed[] = {1, 2};
   EXPECT_EQ(model.MergeMeshes(mixed, 2), 1);
   EXPECT_EQ(model.meshRecords.size(), 3u);
+  const uint32_t line[2] = {0, 1};
+  ASSERT_EQ(model.AddIndexedPrimitiveList(&other, 0, 2, 2, 2, strip.data(), nullptr, nullptr, nullptr, line), 0);
+  const uint64_t withLines[] = {2, 3};  // lines are no triangles to join
+  EXPECT_EQ(model.MergeMeshes(withLines, 2), 1);
+  EXPECT_EQ(model.meshRecords.size(), 4u);
+  model.meshRecords.pop_back();
+  model.RebuildRenderBuffer();
   const uint64_t one[] = {0};
   EXPECT_EQ(model.MergeMeshes(one, 1), 0);
   EXPECT_EQ(model.meshRecords[0]->primitiveType, 5u);
@@ -139,13 +146,25 @@ TEST_F(MergeTest, DamagedRecordsMergeWithoutReadingOutsideThem) {
   model.meshRecords[0]->texCoords.resize(1);                  // shorter than its vertices
   model.meshRecords[0]->morphTargetNames.emplace_back(L"nothing");
   const uint32_t none[1] = {0};
-  ASSERT_EQ(model.AddIndexedPrimitiveList(&material, 0, 0, 0, 0, model.positionPool.data() + 4, nullptr, nullptr,
+  ASSERT_EQ(model.AddIndexedPrimitiveList(&material, 0, 4, 0, 0, model.positionPool.data() + 4, nullptr, nullptr,
                                           nullptr, none),
             0);                                                // no vertices, inside the pool
   const uint64_t listed[] = {0, 1, 1, 7, 0, 2};               // repeats and a missing mesh
   EXPECT_EQ(model.MergeMeshes(listed, 6), 0);
   ASSERT_EQ(model.meshRecords.size(), 1u);
   for (uint32_t index : model.meshRecords[0]->indices) EXPECT_LT(index, model.meshRecords[0]->vertexCount);
+
+  // A strip claiming more triangles than its vertices hold converts and rebuilds only those.
+  S3DModelBuffer strips;
+  const float positions[12] = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1};
+  ASSERT_EQ(strips.AddTriangleStrip(&material, 0, 1, positions, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(strips.AddTriangleStrip(&material, 0, 1, positions, nullptr, nullptr, nullptr), 0);
+  strips.meshRecords[0]->primitiveCount = 10;
+  strips.meshRecords[1]->vertexCount = 1;  // fewer than any strip reads
+  strips.RebuildRenderBuffer();
+  S3DModelBuffer::ConvertStripToList(*strips.meshRecords[0]);
+  EXPECT_EQ(strips.meshRecords[0]->indices, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(strips.meshRecords[0]->primitiveCount, 1u);
 }
 
 }  // namespace
