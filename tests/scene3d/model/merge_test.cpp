@@ -160,7 +160,8 @@ TEST_F(MergeTest, DamagedRecordsMergeWithoutReadingOutsideThem) {
   ASSERT_EQ(strips.AddTriangleStrip(&material, 0, 1, positions, nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(strips.AddTriangleStrip(&material, 0, 1, positions, nullptr, nullptr, nullptr), 0);
   strips.meshRecords[0]->primitiveCount = 10;
-  strips.meshRecords[1]->vertexCount = 1;  // fewer than any strip reads
+  strips.meshRecords[1]->vertexCount = 1;  // fewer than any strip reads, at the pool's end
+  strips.meshRecords[1]->positionIndex = 5;
   strips.RebuildRenderBuffer();
   S3DModelBuffer::ConvertStripToList(*strips.meshRecords[0]);
   EXPECT_EQ(strips.meshRecords[0]->indices, (std::vector<uint32_t>{0, 1, 2}));
