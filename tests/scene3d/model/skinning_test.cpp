@@ -186,6 +186,50 @@ TEST_F(SkinningTest, SkinningMatricesComposeTheBoneFrameWithTheMeshMatrices) {
   EXPECT_EQ(model.storage->boneVectors.back(), (std::vector<float>{10, 4, 6}));
 }
 
+// A draw target that keeps the transformations it is given.
+class RecordingTarget : public MovenaGL::S3DRenderVertexBuffer {
+ public:
+  std::vector<std::string> calls;
+  int32_t PushTransformation() override {
+    calls.push_back("push");
+    return S3DRenderVertexBuffer::PushTransformation();
+  }
+  int32_t PopTransformation() override {
+    calls.push_back("pop");
+    return S3DRenderVertexBuffer::PopTransformation();
+  }
+  int32_t AppendMatrixTransformation(const double *matrix, const double *position, const MovenaGL::Color3D *colour,
+                                     uint32_t transparency) override {
+    calls.push_back("append " + std::to_string(int(matrix[0])) + " " + std::to_string(int(position[0])) + " " +
+                    std::to_string(int(position[2])));
+    return S3DRenderVertexBuffer::AppendMatrixTransformation(matrix, position, colour, transparency);
+  }
+};
+
+TEST_F(SkinningTest, DrawingPlacesTheModelByItsRootAndRefreshesStaleMatrices) {
+  RecordingModel model;
+  AddMesh(model, 3);
+  AddBone(model, {1, 1, 1});
+  model.BuildBoneWeights();
+  const size_t sent = model.storage->boneMatrices.size();
+  const double scaled[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2}, at[3] = {5, 0, 1};
+  model.rootTransform.SetMatrix(scaled);
+  model.rootTransform.SetPosition(at);
+  model.rootTransform.boneOffset[2] = 2;  // base position plus bone offset
+  model.boneMatricesDirty = 1;
+  RecordingTarget target;
+  model.RenderBufferTo(&target, 0, 0, -1, 0, nullptr, nullptr);
+  // The model's frame wraps whatever the render buffer itself pushes.
+  ASSERT_GE(target.calls.size(), 3u);
+  EXPECT_EQ(target.calls[0], "push");
+  EXPECT_EQ(target.calls[1], "append 2 5 3");
+  EXPECT_EQ(target.calls.back(), "pop");
+  EXPECT_EQ(model.storage->boneMatrices.size(), sent + 1);
+  EXPECT_EQ(model.boneMatricesDirty, 0);
+  model.RenderBufferTo(&target, 0, 0, -1, 0, nullptr, nullptr);
+  EXPECT_EQ(model.storage->boneMatrices.size(), sent + 1);  // nothing changed: nothing sent
+}
+
 TEST_F(SkinningTest, MorphTargetsWithTooFewWeightsSendTheMeshOnly) {
   RecordingModel model;
   AddMesh(model, 3);
