@@ -230,6 +230,31 @@ TEST_F(SkinningTest, DrawingPlacesTheModelByItsRootAndRefreshesStaleMatrices) {
   EXPECT_EQ(model.storage->boneMatrices.size(), sent + 1);  // nothing changed: nothing sent
 }
 
+// A render buffer that refuses every mesh.
+class RefusingStorage : public MovenaGL::S3DRenderVertexBuffer {
+ public:
+  int32_t AddIndexedPrimitiveList(MovenaGL::S3DMaterial *, uint32_t, int32_t, uint64_t, uint64_t, const float *,
+                                  const float *, const float *, const uint32_t *, const uint32_t *) override {
+    return 3;
+  }
+};
+
+class RefusingModel : public S3DModelBuffer {
+ public:
+  RefusingModel() { ReplaceStorage(new RefusingStorage, true); }
+};
+
+TEST_F(SkinningTest, AMeshTheRenderBufferRefusesIsNotKept) {
+  RefusingModel model;
+  const float positions[12] = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1};
+  const uint32_t indices[3] = {0, 1, 2};
+  EXPECT_EQ(model.AddIndexedTriangleList(nullptr, 0, 1, 3, positions, positions, nullptr, nullptr, indices), 3);
+  EXPECT_EQ(model.AddIndexedPrimitiveList(nullptr, 0, 4, 3, 3, positions, nullptr, nullptr, nullptr, indices), 3);
+  EXPECT_TRUE(model.meshRecords.empty());
+  EXPECT_TRUE(model.positionPool.empty());
+  EXPECT_TRUE(model.normalPool.empty());
+}
+
 TEST_F(SkinningTest, MorphTargetsWithTooFewWeightsSendTheMeshOnly) {
   RecordingModel model;
   AddMesh(model, 3);
