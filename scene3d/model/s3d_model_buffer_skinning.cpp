@@ -88,6 +88,12 @@ int32_t S3DModelBuffer::BuildBoneWeights() {
     if (record == nullptr || record->boneBindings.empty()) continue;
     const size_t n = record->boneBindings.size();
     const uint64_t vertices = record->vertexCount;
+    const auto mesh = static_cast<int64_t>(m);
+    // The device reads as many weights as its own mesh has vertices (a strip of too few
+    // vertices still has two there): the columns are padded with zeros to that length.
+    MeshInfo info{};
+    uint64_t columnLength = vertices;
+    if (S3DVertexBuffer::GetMeshInfoAt(&info, mesh, 0, 0, 0) == 0) columnLength = std::max<uint64_t>(vertices, info.countVertex);
     // Each working copy is taken out at once: a bone bound twice to one mesh would otherwise
     // overwrite (and free) the copy of its first binding.
     std::vector<std::vector<float>> weights(n);
@@ -95,11 +101,10 @@ int32_t S3DModelBuffer::BuildBoneWeights() {
       S3DWeightArray &map = record->boneBindings[w].bone->weightMap;
       uint64_t start = static_cast<uint64_t>(record->positionIndex), count = vertices;
       const float *locked = map.LockRange(start, count);
-      weights[w].assign(static_cast<size_t>(vertices), 0.0f);
+      weights[w].assign(static_cast<size_t>(columnLength), 0.0f);
       if (locked != nullptr) std::copy(locked, locked + std::min(count, vertices), weights[w].begin());
       map.UnlockRange(false);
     }
-    const auto mesh = static_cast<int64_t>(m);
     if (n > kMaxPlainBoneWeights || mglGates().multiVariantDraw.load(std::memory_order_relaxed)) {
       size_t columns = 0;
       for (uint64_t v = 0; v < vertices; ++v) {
@@ -107,8 +112,8 @@ int32_t S3DModelBuffer::BuildBoneWeights() {
         for (size_t w = 0; w < n; ++w) touching += std::fabs(weights[w][v]) > kWeightThreshold ? 1 : 0;
         columns = std::max(columns, touching);
       }
-      std::vector<std::vector<float>> weightColumns(columns, std::vector<float>(static_cast<size_t>(vertices), 0.0f));
-      std::vector<std::vector<uint32_t>> jointColumns(columns, std::vector<uint32_t>(static_cast<size_t>(vertices), 0));
+      std::vector<std::vector<float>> weightColumns(columns, std::vector<float>(static_cast<size_t>(columnLength), 0.0f));
+      std::vector<std::vector<uint32_t>> jointColumns(columns, std::vector<uint32_t>(static_cast<size_t>(columnLength), 0));
       for (uint64_t v = 0; v < vertices; ++v) {
         size_t column = 0;
         for (size_t w = 0; w < n; ++w) {

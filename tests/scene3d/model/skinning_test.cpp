@@ -139,6 +139,18 @@ TEST_F(SkinningTest, SixteenBonesGetWeightArraysAndMoreGetPackedColumns) {
   }
 }
 
+TEST_F(SkinningTest, WeightsCoverEveryVertexTheDeviceMeshHas) {
+  RecordingModel model;
+  const float positions[12] = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1};
+  ASSERT_EQ(model.AddTriangleStrip(nullptr, 0, 1, positions, nullptr, nullptr, nullptr), 0);
+  model.meshRecords[0]->vertexCount = 1;  // a damaged record: the device mesh has 3
+  model.storage->vertexCount = 3;
+  AddBone(model, {0.5f});
+  model.BuildBoneWeights();
+  ASSERT_EQ(model.storage->weightMaps.size(), 1u);
+  EXPECT_EQ(model.storage->weightMaps[0].values[0], (std::vector<float>{0.5f, 0, 0}));
+}
+
 TEST_F(SkinningTest, BindingsNeedTheWholeMeshInsideTheWindow) {
   RecordingModel model;
   AddMesh(model, 3);
