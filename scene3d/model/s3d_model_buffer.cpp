@@ -96,10 +96,10 @@ void S3DModelBuffer::ClearSkeleton() {
 
 namespace {
 
-int32_t ResizePool(std::vector<float> &pool, uint64_t count, uint64_t &mark) {
+// Pools past the limit come from damaged files: refused, the pool as it was.
+int32_t ResizePool(std::vector<float> &pool, uint64_t count) {
   if (count > S3DModelBuffer::kMaxPoolEntries) return 1;
   pool.resize(static_cast<size_t>(count) * 4, 0.0f);
-  (void)mark;
   return 0;
 }
 
@@ -111,8 +111,8 @@ void RaiseMark(uint64_t &mark, uint64_t poolCount, uint64_t start, uint64_t coun
 
 }  // namespace
 
-int32_t S3DModelBuffer::SetPositionPoolSize(uint64_t count) { return ResizePool(positionPool, count, positionMark); }
-int32_t S3DModelBuffer::SetNormalPoolSize(uint64_t count) { return ResizePool(normalPool, count, normalMark); }
+int32_t S3DModelBuffer::SetPositionPoolSize(uint64_t count) { return ResizePool(positionPool, count); }
+int32_t S3DModelBuffer::SetNormalPoolSize(uint64_t count) { return ResizePool(normalPool, count); }
 void S3DModelBuffer::MarkPositionRange(uint64_t start, uint64_t count) {
   RaiseMark(positionMark, positionPool.size() / 4, start, count);
 }

@@ -343,7 +343,7 @@ int32_t S3DModelBuffer::MergeMeshes(const uint64_t *meshes, uint64_t count) {
   // 12. Weight maps tidied.
   for (S3DModelBoneSpace *bone : bones) {
     S3DWeightArray &weights = bone->weightMap;
-    const uint64_t start = weights.GetWindowStart(), length = weights.GetWindowLength();
+    const uint64_t length = weights.GetWindowLength();
     int64_t low = -1, high = -1;
     for (uint32_t page = 0; page < weights.GetPageCount(); ++page) {
       const float *values = weights.GetPage(page);
@@ -369,7 +369,6 @@ int32_t S3DModelBuffer::MergeMeshes(const uint64_t *meshes, uint64_t count) {
       uint64_t first, end;
       if (meshRange(*GetMeshRecord(binding.mesh), first, end) && end > first) weights.ExtendWindow(first, end - first);
     }
-    (void)start;
   }
 
   // 13.
