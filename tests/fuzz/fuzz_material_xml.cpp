@@ -21,13 +21,15 @@ class Textures : public MovenaGL::S3DTextureLibraryReferencer {
     }
     return nullptr;
   }
-  int64_t GetTextureIndex(const MovenaGL::MGLImageObject *image) override {
+  int64_t IndexOfTexture(const MovenaGL::MGLImageObject *image) override {
     for (int i = 0; i < 3; ++i) {
       if (image == Image(i)) return i;
     }
     return -1;
   }
-  const wchar_t *GetTextureIdAt(int64_t index) override { return index >= 0 && index < 3 ? kIds[index] : nullptr; }
+  const wchar_t *GetTextureIdentityAt(int64_t index) override { return index >= 0 && index < 3 ? kIds[index] : nullptr; }
+  int64_t GetTextureCount() override { return 3; }
+  MovenaGL::MGLImageObject *GetTextureAt(int64_t index) override { return index >= 0 && index < 3 ? Image(static_cast<int>(index)) : nullptr; }
 
  private:
   MovenaGL::MGLImageObject *Image(int i) { return reinterpret_cast<MovenaGL::MGLImageObject *>(&slots_[i]); }

@@ -29,14 +29,18 @@ class FakeTextures : public MovenaGL::S3DTextureLibraryReferencer {
     }
     return nullptr;
   }
-  int64_t GetTextureIndex(const MGLImageObject *image) override {
+  int64_t IndexOfTexture(const MGLImageObject *image) override {
     for (size_t i = 0; i < ids_.size(); ++i) {
       if (image == ImageAt(i)) return static_cast<int64_t>(i);
     }
     return -1;
   }
-  const wchar_t *GetTextureIdAt(int64_t index) override {
+  const wchar_t *GetTextureIdentityAt(int64_t index) override {
     return index >= 0 && static_cast<size_t>(index) < ids_.size() ? ids_[index].c_str() : nullptr;
+  }
+  int64_t GetTextureCount() override { return static_cast<int64_t>(ids_.size()); }
+  MGLImageObject *GetTextureAt(int64_t index) override {
+    return index >= 0 && static_cast<size_t>(index) < ids_.size() ? ImageAt(index) : nullptr;
   }
 
  private:

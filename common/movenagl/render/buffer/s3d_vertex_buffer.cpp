@@ -33,11 +33,23 @@ int32_t S3DVertexBuffer::AddTemporaryObject(BSLObject *object) {
 
 int32_t S3DVertexBuffer::ClearBuffer() {
   const int32_t result = storage_ != nullptr ? storage_->ClearBuffer() : 0;
+  DeleteTemporaryObjects();
+  return result;
+}
+
+void S3DVertexBuffer::DeleteTemporaryObjects() {
   // Objects added while the deletion runs stay for the next clear.
   std::vector<BSLObject *> objects;
   objects.swap(temporaryObjects_);
   for (BSLObject *object : objects) delete object;
-  return result;
+}
+
+void S3DVertexBuffer::ReplaceStorage(S3DVertexBufferInterface *storage, bool owns) {
+  S3DVertexBufferInterface *old = storage_;
+  const bool ownedOld = ownsStorage_;
+  storage_ = storage;
+  ownsStorage_ = owns;
+  if (ownedOld && old != storage) delete old;
 }
 
 int32_t S3DVertexBuffer::SetShadingFlag(uint64_t flags) {

@@ -100,6 +100,12 @@ class S3DVertexBuffer : public S3DVertexBufferInterface {
   // A handle over another buffer's storage (variant buffers); owns it when told so.
   S3DVertexBuffer(S3DVertexBufferInterface *storage, bool ownsStorage) : storage_(storage), ownsStorage_(ownsStorage) {}
   S3DVertexBufferInterface *GetStorage() const { return storage_; }
+  bool OwnsStorage() const { return ownsStorage_; }
+  // Puts another storage in place (deleting an owned previous one): models that draw through
+  // another model's storage.
+  void ReplaceStorage(S3DVertexBufferInterface *storage, bool owns);
+  // Deletes the temporary objects without touching the storage.
+  void DeleteTemporaryObjects();
 
  private:
   S3DVertexBufferInterface *storage_;

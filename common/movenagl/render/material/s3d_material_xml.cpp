@@ -219,8 +219,8 @@ void WriteSurface(const S3DMaterial::Surface &surface, SXMLDocument &face,
     if (texture == nullptr) return;
     const wchar_t *id = nullptr;
     if (textures != nullptr && layer.image != nullptr) {
-      const int64_t index = textures->GetTextureIndex(layer.image);
-      if (index >= 0) id = textures->GetTextureIdAt(index);
+      const int64_t index = textures->IndexOfTexture(layer.image);
+      if (index >= 0) id = textures->GetTextureIdentityAt(index);
     }
     SSystem::SString name(layer.name);
     if (id == nullptr) id = name.GetWideCharArray();

@@ -1,0 +1,50 @@
+// How a model buffer reaches the model-file readers and writers, which live above it: the
+// model-file code installs the table at start-up. Without it, reading and writing fail.
+#pragma once
+
+#include <cstdint>
+
+namespace SSystem {
+class SFileInterface;
+}
+
+namespace MovenaGL {
+
+class S3DModelBuffer;
+
+class S3DModelLoaderInterface {
+ public:
+  virtual ~S3DModelLoaderInterface() = default;
+  // 0, or the reader's error code.
+  virtual int32_t ReadModel(S3DModelBuffer *model, SSystem::SFileInterface *stream) = 0;
+};
+
+class S3DModelSaverInterface {
+ public:
+  virtual ~S3DModelSaverInterface() = default;
+  // How textures are written beside an XML model; the third text is passed as null.
+  virtual void SetTextureOutput(const wchar_t *imageMimeType, const wchar_t *extension, const wchar_t *third) {
+    (void)imageMimeType;
+    (void)extension;
+    (void)third;
+  }
+  virtual int32_t WriteModel(SSystem::SFileInterface *stream, S3DModelBuffer *model) = 0;
+};
+
+// Each maker answers a new object the caller deletes, or null.
+struct S3DModelFileHooks {
+  // The loader factory by MIME type and by extension: null for what they do not know.
+  S3DModelLoaderInterface *(*createLoader)(const wchar_t *mimeType);
+  S3DModelLoaderInterface *(*createLoaderByExtension)(const wchar_t *extension);
+  S3DModelLoaderInterface *(*makeBinaryReader)();
+  S3DModelLoaderInterface *(*makeXMLReader)();
+  // The binary writer, its embedded textures of the image MIME type given.
+  S3DModelSaverInterface *(*makeBinaryWriter)(const wchar_t *imageMimeType);
+  S3DModelSaverInterface *(*makeXMLWriter)();
+};
+
+// The table stays the caller's; null removes it.
+void S3DSetModelFileHooks(const S3DModelFileHooks *hooks);
+const S3DModelFileHooks *S3DGetModelFileHooks();
+
+}  // namespace MovenaGL
