@@ -116,7 +116,7 @@ void tRXSScriptBlock::RemoveContext(tRXSCodeContextBase *context) {
     it = *it == context ? contexts_.erase(it) : it + 1;
 }
 
-tRXSString tRXSScriptBlock::GetLineDescription(int32_t position) const {
+int32_t tRXSScriptBlock::SourcePositionToLine(int32_t position) const {
   size_t low = 0, high = lineStarts_.size();
   while (low != high && high - low != 1) {
     size_t mid = low + (high - low) / 2;
@@ -125,7 +125,11 @@ tRXSString tRXSScriptBlock::GetLineDescription(int32_t position) const {
     else
       low = mid;
   }
-  std::string line = fmt::format("({})", int64_t(low) + lineOffset_ + 1);
+  return int32_t(int64_t(low) + lineOffset_ + 1);
+}
+
+tRXSString tRXSScriptBlock::GetLineDescription(int32_t position) const {
+  std::string line = fmt::format("({})", SourcePositionToLine(position));
   tRXSString text;
   if (hasName_) {
     text = tRXSString(name_.c_str());

@@ -57,6 +57,19 @@ class tRXSScriptBlock {
   const std::vector<int32_t> &LineStarts() const { return lineStarts_; }
   const std::vector<int32_t> &LineLengths() const { return lineLengths_; }
   int32_t ErrorCount() const { return errorCount_; }
+  const tRXSString &FirstError() const { return firstError_; }
+  int32_t FirstErrorPosition() const { return firstErrorPosition_; }
+  int32_t LineOffset() const { return lineOffset_; }
+  bool HasName() const { return hasName_; }
+  const std::u16string &Name() const { return name_; }
+  // The line (counted from the line offset plus one) holding a source position.
+  int32_t SourcePositionToLine(int32_t position) const;
+  // The compiler's lexer tells where it is while a compilation runs; -1 otherwise.
+  void SetPositionSource(int32_t (*source)(const void *), const void *argument) {
+    positionSource_ = source;
+    positionArgument_ = argument;
+  }
+  int32_t CurrentSourcePosition() const { return positionSource_ ? positionSource_(positionArgument_) : -1; }
 
  private:
   void BuildLineTable();
@@ -79,12 +92,10 @@ class tRXSScriptBlock {
   int32_t firstErrorPosition_ = 0;
   bool usesConditionalCompiling_ = false;
   int32_t errorCount_ = 0;
+  int32_t (*positionSource_)(const void *) = nullptr;
+  const void *positionArgument_ = nullptr;
 };
 
-// The compiler's report of an error found at a source position of the block.
-inline void ReportCompileError(const tRXSString &message, tRXSScriptBlock *block, int32_t position) {
-  if (block) block->ReportCompileError(message, position);
-}
 
 class tRXSScriptCache {
  public:
