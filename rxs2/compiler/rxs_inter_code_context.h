@@ -64,6 +64,27 @@ struct tRXSCodeInsertion {
   std::vector<int32_t> Words;
 };
 
+// What an expression's code does with the storage it names: read it (kind 0), assign the
+// source register (2), apply a compound operator (its register-form opcode), step it, delete,
+// call as a method, read or write past its property, or take its type.
+struct tRXSLvalueRequest {
+  enum Kind : int32_t {
+    kRead = 0,
+    kAssign = 2,
+    kPreIncrement = 128,
+    kPreDecrement = 129,
+    kPostIncrement = 130,
+    kPostDecrement = 131,
+    kDelete = 132,
+    kMethodCall = 133,
+    kReadIgnoringProperty = 134,
+    kWriteIgnoringProperty = 135,
+    kTypeOf = 136,
+  };
+  int32_t RequestKind = kRead;
+  int32_t Source = 0;
+};
+
 // A nested function, property or class registered on the top level's object.
 struct tRXSMemberRegistration {
   int32_t ObjectConstant = 0;
@@ -110,6 +131,69 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   int32_t PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
                           iRXSDispatch2 *objthis) override;
   void Finalize() override;
+
+  // Expression nodes (owned by the context). The unary and binary makers fold constant
+  // operands into one constant node.
+  tRXSExpressionNode *MakeNode(int32_t kind);
+  tRXSExpressionNode *MakeConstantNode(const tRXSVariant &value);
+  tRXSExpressionNode *MakeUnaryNode(int32_t kind, tRXSExpressionNode *child);
+  tRXSExpressionNode *MakeBinaryNode(int32_t kind, tRXSExpressionNode *left, tRXSExpressionNode *right);
+  tRXSExpressionNode *MakeTernaryNode(int32_t kind, tRXSExpressionNode *first, tRXSExpressionNode *second,
+                                      tRXSExpressionNode *third);
+
+  // Expression code. `mode` bit 0: a value is wanted; bit 1: wanted as the condition flag.
+  // The result is a register, 0 for none, or one of the flag results.
+  static constexpr int32_t kFlagResult = int32_t(0x80000000u);
+  static constexpr int32_t kInvertedFlagResult = int32_t(0x80000001u);
+  // Deeper trees are refused with a syntax error: generation recurses over them.
+  static constexpr int32_t kMaxExpressionDepth = 256;
+  int32_t GenerateExpression(int32_t &counter, tRXSExpressionNode *node, int32_t mode,
+                             tRXSLvalueRequest request = {});
+  // A statement's expression: the counter from FirstTempRegister, MaxTempRegister raised after.
+  int32_t GenerateStatementExpression(tRXSExpressionNode *node, int32_t mode);
+  void AddCallArgument(int32_t reg, int32_t argumentKind);
+  void MarkArgumentOmission(int32_t sourcePosition = -1);
+  void EmitCallArguments();
+  void PopCallArguments() { CallArgumentStack.pop_back(); }
+  // Emits a jump (recorded for the finishing pass) with distance 0; gives its code index.
+  int32_t EmitJump(int32_t opcode, int32_t sourcePosition);
+  // Sets the distance of the jump at `at` so that it lands on the current end of the code.
+  void PatchJumpToHere(int32_t at);
+  void RaiseMaxTempRegister(int32_t reg) {
+    if (reg > MaxTempRegister) MaxTempRegister = reg;
+  }
+
+  // Statements. The parser's "open a block": a scope and a block nest.
+  void OpenBlock();
+  tRXSNestRecord &PushNest(int32_t kind);
+  void DeclareVariable(const char16_t *name, int32_t initialRegister);
+  void LeaveBlock();
+  void EnterIf(tRXSExpressionNode *condition);
+  void LeaveIf();
+  void EnterElse();
+  void LeaveElse();
+  void EmitWhileCondition(tRXSExpressionNode *condition, bool isDoWhile);
+  void LeaveWhile(bool isDoWhile);
+  void EmitForCondition(tRXSExpressionNode *condition);
+  void LeaveFor();
+  void EnterSwitch(tRXSExpressionNode *value);
+  void EmitCase(tRXSExpressionNode *value);
+  void LeaveSwitch();
+  void EnterWith(tRXSExpressionNode *object);
+  void LeaveWith();
+  void EnterTry();
+  void EnterCatch(const char16_t *name);
+  void LeaveCatch();
+  void EmitBreak();
+  void EmitContinue();
+  void EmitReturn(tRXSExpressionNode *value);
+
+  // Declarations.
+  void DeclareArgument(const char16_t *name, tRXSExpressionNode *defaultValue);
+  void AddSuperClass(tRXSExpressionNode *expression, bool isOnly);
+
+  // Turns the closed context into its executable form and ties it to its parent.
+  void FinishCode();
 
   // Raises "Insufficient memory" at the position as a script error of the block.
   [[noreturn]] void ThrowInsufficientMemory(int32_t sourcePosition) const;
@@ -160,6 +244,9 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   tRXSExpressionNode *SuperClassNode = nullptr;
   bool InSuperClassExpression = false;
   std::vector<int32_t> SuperClassRoutines;
+  // Levels of GenerateExpression open now; past the cap the rest of the tree is dropped.
+  int32_t ExpressionDepth = 0;
+  bool ExpressionTooDeep = false;
 
   // Source positions: (code index, source position) pairs.
   std::vector<tRXSSourcePositionPair> SourcePairs;
