@@ -1,5 +1,6 @@
 #include "rxs2/compiler/rxs_inter_code_context.h"
 
+#include <algorithm>
 #include <new>
 
 #include "rxs2/core/rxs_engine.h"
@@ -23,6 +24,10 @@ constexpr KindRecord kKinds[] = {
     {u"property", 1, 0},              {u"property setter", 0, 2}, {u"property getter", 0, 2},
     {u"class", 3, 2},                 {u"super class getter proxy", 0, 2},
 };
+
+// At least one step of 256, and geometric beyond, so a long script's code is copied a
+// bounded number of times.
+size_t Grown(size_t size) { return size + std::max(tRXSInterCodeContext::kGrowthStep, size); }
 
 bool KnownKind(int32_t kind) { return kind >= 0 && kind < int32_t(std::size(kKinds)); }
 
@@ -87,7 +92,7 @@ int32_t tRXSInterCodeContext::AddConstant(const tRXSVariant &value) {
   std::unique_ptr<tRXSVariant> copy;
   try {
     if (PendingConstants.size() == PendingConstants.capacity())
-      PendingConstants.reserve(PendingConstants.size() + kGrowthStep);
+      PendingConstants.reserve(Grown(PendingConstants.size()));
     copy = std::make_unique<tRXSVariant>(value);
   } catch (const std::bad_alloc &) {
     ThrowInsufficientMemory(-1);
@@ -103,9 +108,9 @@ int32_t tRXSInterCodeContext::AddConstant(const tRXSVariant &value) {
 
 void tRXSInterCodeContext::EmitWord(int32_t word, int32_t sourcePosition) {
   try {
-    if (CodeWords.size() == CodeWords.capacity()) CodeWords.reserve(CodeWords.size() + kGrowthStep);
+    if (CodeWords.size() == CodeWords.capacity()) CodeWords.reserve(Grown(CodeWords.size()));
     if (sourcePosition != -1 && sourcePosition != LastSourcePosition) {
-      if (SourcePairs.size() == SourcePairs.capacity()) SourcePairs.reserve(SourcePairs.size() + kGrowthStep);
+      if (SourcePairs.size() == SourcePairs.capacity()) SourcePairs.reserve(Grown(SourcePairs.size()));
       LastSourcePosition = sourcePosition;
       SourcePairsSorted = false;
       SourcePairs.push_back({CodeLength(), sourcePosition});

@@ -12,7 +12,8 @@ namespace RXS {
 tRXSExpressionNode *tRXSInterCodeContext::MakeNode(int32_t kind) {
   int32_t position = OwnerBlock ? OwnerBlock->CurrentSourcePosition() : -1;
   try {
-    OwnedNodes.reserve(OwnedNodes.size() + 1);
+    // Geometric growth: room is made before the node exists, so a failed growth leaks nothing.
+    if (OwnedNodes.size() == OwnedNodes.capacity()) OwnedNodes.reserve(OwnedNodes.capacity() * 2 + 16);
     OwnedNodes.emplace_back(new tRXSExpressionNode(kind, position), DeleteExpressionNode);
   } catch (const std::bad_alloc &) {
     ThrowInsufficientMemory(position);

@@ -19,9 +19,8 @@ LocalNameScopes::~LocalNameScopes() {
 }
 
 int32_t LocalNameScopes::TotalSlots() const {
-  int32_t total = 0;
-  for (auto &s : scopes_) total += s->SlotCount();
-  return total;
+  // Only the innermost scope takes names, so the outer ones are as they were when it opened.
+  return scopes_.empty() ? 0 : scopes_.back()->base_ + scopes_.back()->SlotCount();
 }
 
 void LocalNameScopes::Open() {

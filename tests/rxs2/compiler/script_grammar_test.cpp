@@ -3,6 +3,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +241,9 @@ TEST_F(ScriptGrammar, AFunctionIsKnownByBlockLineKindAndName) {
 }
 
 TEST_F(ScriptGrammar, DeepTextsCompileOrFailWithoutCrashing) {
+  // Linear work: before, growing by one node at a time and summing every open scope made
+  // these texts take minutes.
+  const auto start = std::chrono::steady_clock::now();
   const int n = 100000;
   std::u16string parens = u"x = " + std::u16string(n, u'(') + u"1" + std::u16string(n, u')') + u";";
   EXPECT_EQ(Compile(parens.c_str()).error, "");
@@ -249,6 +253,7 @@ TEST_F(ScriptGrammar, DeepTextsCompileOrFailWithoutCrashing) {
   EXPECT_EQ(Compile(arrays.c_str()).error, "Syntax error (expression nested too deeply)");
   std::u16string blocks = std::u16string(n, u'{') + std::u16string(n, u'}');
   EXPECT_EQ(Compile(blocks.c_str()).error, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace
