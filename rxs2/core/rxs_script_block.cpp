@@ -62,15 +62,27 @@ void tRXSScriptBlock::CompileAndRun(tRXSVariant *result, const char16_t *text, i
   errorCount_ = 0;
   if (!Hooks().Compile) ThrowError(RXSInternalError().GetText());
   compiling_ = true;
+  // Inner contexts hold the block, and the top level holds them: whatever ends the
+  // compilation or the run early, the block lets go of its contexts or the ring stays.
   try {
     Hooks().Compile(this, text_.c_str(), isExpression, result != nullptr);
   } catch (...) {
     compiling_ = false;
+    ReleaseContexts();
     throw;
   }
   compiling_ = false;
-  if (errorCount_ != 0) ThrowScriptError(firstError_, this, firstErrorPosition_);
-  RunTopLevel(result, context);
+  if (errorCount_ != 0) {
+    tRXSString error = firstError_;
+    ReleaseContexts();
+    ThrowScriptError(error, this, firstErrorPosition_);
+  }
+  try {
+    RunTopLevel(result, context);
+  } catch (...) {
+    if (contexts_.size() != 1) ReleaseContexts();
+    throw;
+  }
   // A block whose only context is its top level keeps its code to be run again.
   if (contexts_.size() != 1) ReleaseContexts();
 }

@@ -128,6 +128,23 @@ TEST_F(InterCodeContext, InnerContextsHoldTheirBlockUntilReleased) {
   // The block went with its last holder: ASan sees anything left behind or freed twice.
 }
 
+TEST_F(InterCodeContext, ABlockWithErrorsLetsGoOfEveryContext) {
+  // A declaration whose head went wrong leaves its context open; the top level keeps a
+  // function that holds the block. Nothing may stay behind.
+  std::string error = CompileWith(u"x", u"function f(", [](tRXSScriptBlock *block) {
+    block->BeginContext(u"global", kContextTopLevel);
+    auto *top = Current(block);
+    block->BeginContext(u"f", kContextFunction);
+    tRXSVariant keep;
+    keep.SetObject(block->CurrentContext(), nullptr);
+    top->AddConstant(keep);
+    block->BeginContext(u"g", kContextFunction);  // left open
+    ReportCompileError(tRXSString(u"syntax error"), block, 10);
+  });
+  EXPECT_EQ(error, "Syntax error (syntax error)");
+  EXPECT_TRUE(Engine->Blocks().empty());
+}
+
 TEST_F(InterCodeContext, PositionDescriptionsNameTheBlockLineKindAndName) {
   std::u16string text;
   for (int i = 1; i < 12; ++i) text += u"\n";
