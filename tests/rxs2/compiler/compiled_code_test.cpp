@@ -26,7 +26,12 @@ class CompiledCode : public rxs2test::CompilerWorld {
   Result Compile(const std::u16string &source) {
     Result result;
     CompileWith(u"test", source.c_str(), [&](tRXSScriptBlock *block) {
-      CompileScript(block, source.c_str(), false, false);
+      try {
+        CompileScript(block, source.c_str(), false, false);
+      } catch (const eRXSError &e) {
+        result.error = e.what();
+        return;
+      }
       if (block->ErrorCount() > 0) result.error = U8(block->FirstError());
       if (auto *top = static_cast<tRXSInterCodeContext *>(block->TopLevel())) Collect(*top, "global", result);
     });
@@ -80,6 +85,9 @@ TEST_F(CompiledCode, SourcesCompileToTheirCode) {
        "\"...\" is used out of functions"},
       {"a class with two extends clauses", u"class C extends A, B { function m() { super.x(); } }", "", "",
        "Super class does not exist or cannot specify the super class"},
+      {"7 \\ 0 fails at compile time", u"x = 7 \\ 0;", "", "", "Division by zero"},
+      {"7 % 0 fails at compile time", u"x = 7 % 0;", "", "", "Division by zero"},
+      {"7 / 0 is a constant", u"function f(x) { x = 7 / 0; }", "f", "const %1, *0; cp %-3, %1; srv %0; ret", ""},
       {"a default argument", u"function f(a = 2) {}", "f", "cdeq %-3, %0; jnf @11; const %1, *0; cp %-3, %1; srv %0; ret",
        ""},
   };
