@@ -11,7 +11,7 @@
 
 using namespace RXS;
 using rxs2test::Joined;
-using rxs2test::Listing;
+using rxs2test::CodeLines;
 using rxs2test::U8;
 
 namespace {
@@ -42,7 +42,7 @@ class CompiledCode : public rxs2test::CompilerWorld {
   // The context and every finished context its constants and links reach.
   void Collect(tRXSInterCodeContext &c, const std::string &name, Result &result) {
     if (result.code.count(name)) return;
-    result.code[name] = Joined(Listing(c, true));
+    result.code[name] = Joined(CodeLines(c, true));
     for (int32_t i = 0; i < c.ConstantCount(); ++i) {
       const tRXSVariant &v = c.ConstantAt(i);
       if (v.Type() != tRXSVariant::kObject) continue;

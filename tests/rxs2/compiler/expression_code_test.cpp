@@ -8,7 +8,7 @@
 
 using namespace RXS;
 using rxs2test::Joined;
-using rxs2test::Listing;
+using rxs2test::CodeLines;
 using rxs2test::Trees;
 
 namespace {
@@ -141,7 +141,7 @@ TEST_F(ExpressionCode, ExpressionsWriteTheirInstructions) {
     std::string code;
     std::string error = Build(row.kind, row.locals, [&](Trees &t) {
       row.body(t);
-      code = Joined(Listing(t.C(), false));
+      code = Joined(CodeLines(t.C(), false));
     });
     EXPECT_EQ(code, row.code) << row.name;
     EXPECT_EQ(error, row.error) << row.name;
@@ -170,7 +170,7 @@ TEST_F(ExpressionCode, ConditionsLeaveTheirValueInTheFlag) {
       t.C().PushNest(tRXSNestRecord::kIf);
       t.C().EnterIf(cond);
       t.C().LeaveIf();
-      code = Joined(Listing(t.C(), false));
+      code = Joined(CodeLines(t.C(), false));
     });
     EXPECT_EQ(code, row.code) << row.name;
   }
@@ -197,7 +197,7 @@ TEST_F(ExpressionCode, TreesNestedTooDeeplyAreRefused) {
   EXPECT_EQ(Build(kContextFunction, {u"x"}, [&](Trees &t) { t.Statement(Sum(t, 200), 1); }), "");
   std::string error = Build(kContextFunction, {u"x"}, [&](Trees &t) {
     t.Statement(Sum(t, 300), 1);
-    code = Joined(Listing(t.C(), false));
+    code = Joined(CodeLines(t.C(), false));
   });
   EXPECT_EQ(error, "Syntax error (expression nested too deeply)");
   EXPECT_EQ(code, "") << "nothing is generated for the refused tree";
@@ -206,7 +206,7 @@ TEST_F(ExpressionCode, TreesNestedTooDeeplyAreRefused) {
   Build(kContextFunction, {u"x"}, [&](Trees &t) {
     t.Statement(Sum(t, 300), 1);
     t.Statement(t.Bin(T_EQUAL, t.Id(u"x"), t.Int(1)));
-    code = Joined(Listing(t.C(), false));
+    code = Joined(CodeLines(t.C(), false));
   });
   EXPECT_EQ(code, "const %1, *0; cp %-3, %1");
 }

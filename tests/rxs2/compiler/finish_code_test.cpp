@@ -8,7 +8,7 @@
 
 using namespace RXS;
 using rxs2test::Joined;
-using rxs2test::Listing;
+using rxs2test::CodeLines;
 using rxs2test::Trees;
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 class FinishCode : public rxs2test::CodeWorld {};
 
 // The listing of a context once finished, its jumps read as byte distances.
-std::string Finished(const tRXSInterCodeContext &c) { return Joined(Listing(c, true)); }
+std::string Finished(const tRXSInterCodeContext &c) { return Joined(CodeLines(c, true)); }
 
 TEST_F(FinishCode, AnEmptyFunctionOnlyReturns) {
   Build(kContextTopLevel, {}, [](Trees &t) {
@@ -42,7 +42,7 @@ TEST_F(FinishCode, TopLevelDeclarationsAreRegisteredBeforeTheFirstStatement) {
     t.C().EmitWhileCondition(t.Id(u"a"), false);
     t.Statement(t.Call(t.Id(u"f"), {}));
     t.C().LeaveWhile(false);
-    body = Joined(Listing(t.C(), false));
+    body = Joined(CodeLines(t.C(), false));
     t.Open(u"f", kContextFunction);
     t.C().OpenBlock();
     t.C().LeaveBlock();
@@ -134,7 +134,7 @@ TEST_F(FinishCode, ClassesCallTheirSuperClassesAndKeepAProxyOfThem) {
     t.Open(u"m", kContextFunction);
     t.C().OpenBlock();
     t.Statement(t.Node(T_SUPER), 1);
-    EXPECT_EQ(Joined(Listing(t.C(), false)), "global %1; gpd %2, %1, *0");
+    EXPECT_EQ(Joined(CodeLines(t.C(), false)), "global %1; gpd %2, %1, *0");
     t.C().LeaveBlock();
     t.Close();
     t.C().LeaveBlock();
@@ -195,7 +195,7 @@ TEST_F(FinishCode, ArgumentsTakeTheirDefaultOnlyWhenVoid) {
     t.C().DeclareArgument(u"a", nullptr);
     t.C().DeclareArgument(u"b", t.Int(5));
     EXPECT_EQ(t.C().ArgumentCount, 2);
-    got = Joined(Listing(t.C(), false));
+    got = Joined(CodeLines(t.C(), false));
   });
   EXPECT_EQ(got, "cdeq %-4, %0; jnf @11; const %1, *0; cp %-4, %1");
 }
@@ -208,11 +208,11 @@ TEST_F(FinishCode, InnerFunctionsAreLocalsAndMembersOfTheirFunction) {
     t.C().OpenBlock();
     t.C().LeaveBlock();
     t.Close();
-    EXPECT_EQ(Joined(Listing(*outer, false)), "const %1, *0; cp %-3, %1");
+    EXPECT_EQ(Joined(CodeLines(*outer, false)), "const %1, *0; cp %-3, %1");
     EXPECT_EQ(outer->ConstantAt(0).Object(), inner);
     // Called by name, it is the local.
     t.Statement(t.Call(t.Id(u"inner"), {}));
-    EXPECT_EQ(Joined(Listing(*outer, false)), "const %1, *0; cp %-3, %1; call %0, %-3, args 0");
+    EXPECT_EQ(Joined(CodeLines(*outer, false)), "const %1, *0; cp %-3, %1; call %0, %-3, args 0");
     tRXSVariant member;
     EXPECT_EQ(outer->PropGet(kMemberIgnorePropertyHandlers, u"inner", nullptr, &member, outer), Ok);
     EXPECT_EQ(member.Object(), inner);

@@ -8,7 +8,7 @@
 
 using namespace RXS;
 using rxs2test::Joined;
-using rxs2test::Listing;
+using rxs2test::CodeLines;
 using rxs2test::Trees;
 
 namespace {
@@ -159,7 +159,7 @@ TEST_F(StatementCode, StatementsPlaceTheirJumps) {
     std::string code;
     std::string error = Build(row.kind, row.locals, [&](Trees &t) {
       row.body(t);
-      code = Joined(Listing(t.C(), false));
+      code = Joined(CodeLines(t.C(), false));
     });
     EXPECT_EQ(code, row.code) << row.name;
     EXPECT_EQ(error, row.error) << row.name;
