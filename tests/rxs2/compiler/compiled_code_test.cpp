@@ -8,6 +8,7 @@
 #include "compiler_test_support.h"
 #include "rxs2/compiler/rxs_inter_code_context.h"
 #include "rxs2/compiler/rxs_script_compiler.h"
+#include "rxs2/vm/rxs_code_checker.h"
 
 using namespace RXS;
 using rxs2test::Joined;
@@ -43,6 +44,7 @@ class CompiledCode : public rxs2test::CompilerWorld {
   void Collect(tRXSInterCodeContext &c, const std::string &name, Result &result) {
     if (result.code.count(name)) return;
     result.code[name] = Joined(CodeLines(c, true));
+    EXPECT_EQ(CheckFinishedCode(c), "") << name << ": " << result.code[name];
     for (int32_t i = 0; i < c.ConstantCount(); ++i) {
       const tRXSVariant &v = c.ConstantAt(i);
       if (v.Type() != tRXSVariant::kObject) continue;

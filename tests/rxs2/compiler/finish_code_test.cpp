@@ -5,6 +5,7 @@
 
 #include "code_test_support.h"
 #include "rxs2/core/rxs_custom_object.h"
+#include "rxs2/vm/rxs_code_checker.h"
 
 using namespace RXS;
 using rxs2test::Joined;
@@ -15,8 +16,13 @@ namespace {
 
 class FinishCode : public rxs2test::CodeWorld {};
 
-// The listing of a context once finished, its jumps read as byte distances.
-std::string Finished(const tRXSInterCodeContext &c) { return Joined(CodeLines(c, true)); }
+// The listing of a context once finished, its jumps read as byte distances; the code must
+// be fit to run unchecked.
+std::string Finished(const tRXSInterCodeContext &c) {
+  std::string listing = Joined(CodeLines(c, true));
+  EXPECT_EQ(CheckFinishedCode(c), "") << listing;
+  return listing;
+}
 
 TEST_F(FinishCode, AnEmptyFunctionOnlyReturns) {
   Build(kContextTopLevel, {}, [](Trees &t) {
@@ -243,6 +249,40 @@ TEST_F(FinishCode, PropertyHandlersAreLinkedAndThePropertyIsBoundToThis) {
     top = Finished(t.C());
   });
   EXPECT_EQ(top, "const %1, *0; chgthis %1, %-1; spds %-1, *1, %1; cl %1; srv %0; ret");
+}
+
+TEST_F(FinishCode, TheCheckerFindsCodeTheMachineMustNotRun) {
+  struct Row {
+    const char *name;
+    std::vector<int32_t> code;
+    const char *fault;
+  };
+  const Row rows[] = {
+      {"sound", {VM_CP, RegisterWord(1), RegisterWord(-3), VM_JMP, -12, VM_RET}, ""},
+      {"an unknown opcode", {VM_NOP, 128}, "1: no whole instruction (word 128)"},
+      {"cut short", {VM_NOP, VM_CP, RegisterWord(1)}, "1: no whole instruction (word 2)"},
+      {"a temporary past the frame", {VM_CL, RegisterWord(2)}, "0: register %2 outside the frame %-3..%1"},
+      {"a local past the frame", {VM_CL, RegisterWord(-4)}, "0: register %-4 outside the frame %-3..%1"},
+      {"an unscaled register", {VM_CL, 7}, "0: register word 7 is no multiple of 20"},
+      {"a constant past the data area", {VM_CONST, RegisterWord(1), DataWord(1)},
+       "0: constant *1 outside the data area of 1"},
+      {"a call argument past the frame", {VM_CALL, 0, RegisterWord(1), 1, RegisterWord(5)},
+       "0: argument: register %5 outside the frame %-3..%1"},
+      {"a jump into an instruction", {VM_JMP, 12, VM_CP, RegisterWord(1), RegisterWord(1)},
+       "0: jump to 3, no instruction start"},
+      {"a jump past the end", {VM_JMP, 8}, "0: jump to 2, no instruction start"},
+  };
+  Build(kContextFunction, {u"a"}, [&](Trees &t) {
+    tRXSInterCodeContext &c = t.C();
+    c.LeaveBlock();
+    c.FinishCode();  // one local, %1 the highest temporary once the frame is set below
+    c.MaxTempRegister = 1;
+    c.Constants.assign(1, tRXSVariant::FromInteger(1));
+    for (const Row &row : rows) {
+      c.CodeWords = row.code;
+      EXPECT_EQ(CheckFinishedCode(c), row.fault) << row.name;
+    }
+  });
 }
 
 }  // namespace
