@@ -103,6 +103,11 @@ int32_t UnaryOpcode(int32_t kind, bool valueWanted) {
 int32_t R(int32_t reg) { return RegisterWord(reg); }
 int32_t D(int32_t index) { return DataWord(index); }
 
+// Thrown past the depth cap, caught where the tree's generation began.
+struct TooDeep {
+  int32_t position;
+};
+
 // Raised flag of the context, lowered on every way out.
 struct FlagScope {
   explicit FlagScope(bool &flag) : flag(flag) { flag = true; }
@@ -750,23 +755,33 @@ int32_t ExpressionWriter::RegularExpression(tRXSExpressionNode *node) {
 
 int32_t tRXSInterCodeContext::GenerateExpression(int32_t &counter, tRXSExpressionNode *node, int32_t mode,
                                                  tRXSLvalueRequest request) {
-  if (!node || ExpressionTooDeep) return 0;
-  if (ExpressionDepth >= kMaxExpressionDepth) {
-    // The rest of this tree is dropped; the compilation fails with the error.
-    ExpressionTooDeep = true;
-    tRXSString text(RXSSyntaxError().GetText());
-    ReplaceMessagePlaceholder(text, tRXSString(u"%1"), tRXSString(u"expression nested too deeply"), false);
-    ReportCompileError(text, OwnerBlock, node->Position);
-    return 0;
-  }
+  using expression_code::TooDeep;
+  if (!node) return 0;
+  if (ExpressionDepth >= kMaxExpressionDepth) throw TooDeep{node->Position};
   struct Depth {
     tRXSInterCodeContext &c;
     explicit Depth(tRXSInterCodeContext &c) : c(c) { ++c.ExpressionDepth; }
-    ~Depth() {
-      if (--c.ExpressionDepth == 0) c.ExpressionTooDeep = false;
-    }
+    ~Depth() { --c.ExpressionDepth; }
   } depth(*this);
-  return expression_code::ExpressionWriter(*this, counter, mode, request).Write(node);
+  if (ExpressionDepth > 1) return expression_code::ExpressionWriter(*this, counter, mode, request).Write(node);
+
+  // The outermost level: a refused tree leaves no code behind.
+  const int32_t codeStart = CodeLength();
+  const size_t pairs = SourcePairs.size(), jumps = JumpPositions.size(), literals = LiteralStack.size();
+  const int32_t lastPosition = LastSourcePosition;
+  try {
+    return expression_code::ExpressionWriter(*this, counter, mode, request).Write(node);
+  } catch (const TooDeep &refused) {
+    CodeWords.resize(size_t(codeStart));
+    SourcePairs.resize(pairs);
+    JumpPositions.resize(jumps);
+    LiteralStack.resize(literals);
+    LastSourcePosition = lastPosition;
+    tRXSString text(RXSSyntaxError().GetText());
+    ReplaceMessagePlaceholder(text, tRXSString(u"%1"), tRXSString(u"expression nested too deeply"), false);
+    ReportCompileError(text, OwnerBlock, refused.position);
+    return 0;
+  }
 }
 
 int32_t tRXSInterCodeContext::GenerateStatementExpression(tRXSExpressionNode *node, int32_t mode) {

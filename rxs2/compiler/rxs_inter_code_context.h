@@ -244,9 +244,8 @@ class tRXSInterCodeContext : public tRXSCodeContextBase {
   tRXSExpressionNode *SuperClassNode = nullptr;
   bool InSuperClassExpression = false;
   std::vector<int32_t> SuperClassRoutines;
-  // Levels of GenerateExpression open now; past the cap the rest of the tree is dropped.
+  // Levels of GenerateExpression open now; past the cap the whole tree is dropped.
   int32_t ExpressionDepth = 0;
-  bool ExpressionTooDeep = false;
 
   // Source positions: (code index, source position) pairs.
   std::vector<tRXSSourcePositionPair> SourcePairs;

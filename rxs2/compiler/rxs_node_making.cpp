@@ -1,4 +1,5 @@
 // The code context's node makers, with the folding of constant operands.
+#include <algorithm>
 #include <new>
 
 #include "rxs2/compiler/rxs_constant_folding.h"
@@ -12,8 +13,8 @@ namespace RXS {
 tRXSExpressionNode *tRXSInterCodeContext::MakeNode(int32_t kind) {
   int32_t position = OwnerBlock ? OwnerBlock->CurrentSourcePosition() : -1;
   try {
-    // Geometric growth: room is made before the node exists, so a failed growth leaks nothing.
-    if (OwnedNodes.size() == OwnedNodes.capacity()) OwnedNodes.reserve(OwnedNodes.capacity() * 2 + 16);
+    // Room first (doubling), so a failed allocation never loses the node.
+    if (OwnedNodes.size() == OwnedNodes.capacity()) OwnedNodes.reserve(std::max<size_t>(kGrowthStep, 2 * OwnedNodes.size()));
     OwnedNodes.emplace_back(new tRXSExpressionNode(kind, position), DeleteExpressionNode);
   } catch (const std::bad_alloc &) {
     ThrowInsufficientMemory(position);

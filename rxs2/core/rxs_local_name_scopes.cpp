@@ -18,8 +18,9 @@ LocalNameScopes::~LocalNameScopes() {
   if (MaxSlotsOut) *MaxSlotsOut = maxSlots_;
 }
 
+// Only the innermost scope takes names, so the outer ones are what they were when it opened:
+// its base counts them. Constant time, however deep the blocks nest.
 int32_t LocalNameScopes::TotalSlots() const {
-  // Only the innermost scope takes names, so the outer ones are as they were when it opened.
   return scopes_.empty() ? 0 : scopes_.back()->base_ + scopes_.back()->SlotCount();
 }
 
