@@ -240,6 +240,16 @@ TEST_F(ScriptGrammar, AFunctionIsKnownByBlockLineKindAndName) {
   EXPECT_EQ(where, "x(12)[(function) f]");
 }
 
+TEST_F(ScriptGrammar, ManyFunctionsCompileInLinearTime) {
+  // Before, each finished function was looked for among all of the block's contexts.
+  std::u16string text;
+  for (int i = 0; i < 100000; ++i) text += u"function f() {}\n";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Compile(text.c_str()).error, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(Engine->Blocks().empty());
+}
+
 TEST_F(ScriptGrammar, DeepTextsCompileOrFailWithoutCrashing) {
   // Linear work: before, growing by one node at a time and summing every open scope made
   // these texts take minutes.
