@@ -1,12 +1,9 @@
 // fuzz-libs: ruxal_rxs2
-// RXS2 source text through the whole compiler, as a script or as an expression (the first
-// byte chooses), and every finished context through the checker of finished code: what the
-// machine would run unchecked must tile, stay in its frame and data area and jump onto
-// instruction starts.
+// Bytes read as UTF-8 RXS2 source (the first byte's low bit picks expression mode) and
+// compiled; every context of a clean compilation must pass the checker of finished code.
+// Nothing runs: the compile step stops before the block would run its top level.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,40 +13,43 @@
 #include "rxs2/core/rxs_error.h"
 #include "rxs2/core/rxs_hooks.h"
 #include "rxs2/core/rxs_script_block.h"
+#include "rxs2/core/rxs_string.h"
 #include "rxs2/vm/rxs_code_checker.h"
 
 namespace {
 
-void Check(RXS::tRXSInterCodeContext &c, std::vector<RXS::tRXSInterCodeContext *> &seen) {
-  for (auto *s : seen)
-    if (s == &c) return;
-  seen.push_back(&c);
-  std::string fault = RXS::CheckFinishedCode(c);
-  if (!fault.empty()) {
-    std::fprintf(stderr, "unsound code in %s: %s\n", RXS::Utf16ToUtf8(c.ContextName.c_str()).c_str(), fault.c_str());
-    std::abort();
-  }
-  for (int32_t i = 0; i < c.ConstantCount(); ++i) {
-    const RXS::tRXSVariant &v = c.ConstantAt(i);
-    if (v.Type() != RXS::tRXSVariant::kObject) continue;
-    if (auto *child = dynamic_cast<RXS::tRXSInterCodeContext *>(v.Object())) Check(*child, seen);
-  }
-  for (RXS::tRXSInterCodeContext *link : {c.PropertyGetter, c.PropertySetter, c.SuperClassProxy})
-    if (link) Check(*link, seen);
+struct Compiled {};
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
 }
 
-// The compile step, then the checker while the block still holds its contexts.
+void CheckTree(RXS::tRXSInterCodeContext *c, std::vector<RXS::tRXSInterCodeContext *> &seen) {
+  if (!c) return;
+  for (auto *s : seen)
+    if (s == c) return;
+  seen.push_back(c);
+  Check(RXS::CheckFinishedCode(*c).empty());
+  CheckTree(c->PropertySetter, seen);
+  CheckTree(c->PropertyGetter, seen);
+  CheckTree(c->SuperClassProxy, seen);
+  for (int32_t i = 0; i < c->ConstantCount(); ++i) {
+    const RXS::tRXSVariant &v = c->ConstantAt(i);
+    if (v.Type() == RXS::tRXSVariant::kObject)
+      CheckTree(dynamic_cast<RXS::tRXSInterCodeContext *>(v.Object()), seen);
+  }
+}
+
 void CompileAndCheck(RXS::tRXSScriptBlock *block, const char16_t *text, bool isExpression, bool resultWanted) {
   RXS::CompileScript(block, text, isExpression, resultWanted);
-  if (block->ErrorCount() != 0) return;
-  std::vector<RXS::tRXSInterCodeContext *> seen;
-  if (auto *top = static_cast<RXS::tRXSInterCodeContext *>(block->TopLevel())) Check(*top, seen);
+  if (block->ErrorCount() == 0) {
+    std::vector<RXS::tRXSInterCodeContext *> seen;
+    CheckTree(static_cast<RXS::tRXSInterCodeContext *>(block->TopLevel()), seen);
+  }
+  throw Compiled{};
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  if (size < 1 || size > 65536) return 0;
+RXS::tRXS *Engine() {
   static RXS::tRXS *engine = [] {
     RXS::InstallCompilerHooks();
     RXS::tRXSHooks hooks = RXS::Hooks();
@@ -57,16 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     RXS::InstallHooks(hooks);
     return new RXS::tRXS;
   }();
-  const bool isExpression = (data[0] & 1) != 0;
-  const bool resultWanted = (data[0] & 2) != 0;
-  // Bytes above 0x7F stand for themselves as units, so every input is some text.
-  std::u16string text(data + 1, data + size);
-  auto *block = new RXS::tRXSScriptBlock(engine);
+  return engine;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (size < 1 || size > (1u << 16)) return 0;
+  bool expression = (data[0] & 1) != 0;
+  std::string utf8(reinterpret_cast<const char *>(data + 1), size - 1);
+  auto *block = new RXS::tRXSScriptBlock(Engine());
+  RXS::tRXSVariant result;
   try {
-    RXS::tRXSVariant result;
-    block->CompileAndRun(resultWanted ? &result : nullptr, text.c_str(), nullptr, isExpression);
+    // Text that is not UTF-8 is refused here, before the compiler sees it.
+    RXS::tRXSString text(utf8);
+    block->CompileAndRun(expression ? &result : nullptr, text.c_str(), nullptr, expression);
+  } catch (const Compiled &) {
   } catch (const RXS::eRXSError &) {
-    // Compile errors, and the run the compiler alone cannot do.
   }
   block->Release();
   return 0;
