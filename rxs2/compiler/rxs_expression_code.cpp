@@ -830,6 +830,11 @@ int32_t tRXSInterCodeContext::EmitJump(int32_t opcode, int32_t sourcePosition) {
   return at;
 }
 
-void tRXSInterCodeContext::PatchJumpToHere(int32_t at) { CodeWords[size_t(at) + 1] = CodeLength() - at; }
+void tRXSInterCodeContext::PatchJumpToHere(int32_t at) {
+  // Statement state left over from a recovered syntax error may name no jump of this code;
+  // such a compilation fails anyway, and nothing is written outside the code.
+  if (at < 0 || size_t(at) + 1 >= CodeWords.size()) return;
+  CodeWords[size_t(at) + 1] = CodeLength() - at;
+}
 
 }  // namespace RXS

@@ -29,25 +29,25 @@ iRXSDispatch2 *LiteralObject(const tRXSExpressionNode &node, iRXSDispatch2 *&obj
 void DeleteExpressionNode(tRXSExpressionNode *node) { delete node; }
 
 void tRXSExpressionNode::AddChild(tRXSExpressionNode *node) {
-  if (!Children) Children = std::make_unique<std::vector<tRXSExpressionNode *>>();
-  Children->push_back(node);
+  if (childCount_ < kInlineChildren) {
+    inline_[childCount_] = node;
+  } else {
+    if (!more_) more_ = std::make_unique<std::vector<tRXSExpressionNode *>>();
+    more_->push_back(node);
+  }
+  ++childCount_;
 }
 
 void tRXSExpressionNode::SetValue(const tRXSVariant &value) {
-  if (Value)
-    Value->Assign(value);
-  else
-    Value = std::make_unique<tRXSVariant>(value);
-}
-
-const tRXSVariant &tRXSExpressionNode::GetValue() const {
-  static const tRXSVariant kVoid;
-  return Value ? *Value : kVoid;
+  value_.Assign(value);
+  hasValue_ = true;
 }
 
 void tRXSExpressionNode::Empty() {
-  Children.reset();
-  Value.reset();
+  childCount_ = 0;
+  more_.reset();
+  value_.Clear();
+  hasValue_ = false;
 }
 
 void tRXSExpressionNode::AddArrayElement(const tRXSVariant &value) {

@@ -26,19 +26,28 @@ class tRXSExpressionNode {
   // Frees the child list and the value (a folded operand takes no further part).
   void Empty();
 
-  int32_t ChildCount() const { return Children ? int32_t(Children->size()) : 0; }
+  int32_t ChildCount() const { return childCount_; }
   // Null past the end and for an empty child.
   tRXSExpressionNode *Child(int32_t i) const {
-    return Children && i >= 0 && size_t(i) < Children->size() ? (*Children)[size_t(i)] : nullptr;
+    if (i < 0 || i >= childCount_) return nullptr;
+    return i < kInlineChildren ? inline_[i] : (*more_)[size_t(i - kInlineChildren)];
   }
-  bool HasValue() const { return Value != nullptr; }
+  bool HasValue() const { return hasValue_; }
   // Void for a node without a value.
-  const tRXSVariant &GetValue() const;
+  const tRXSVariant &GetValue() const { return value_; }
 
   int32_t Kind;
   int32_t Position;
-  std::unique_ptr<std::vector<tRXSExpressionNode *>> Children;
-  std::unique_ptr<tRXSVariant> Value;
+
+ private:
+  // Most nodes have at most three children and many a value: both are kept in the node, so
+  // a node is one allocation.
+  static constexpr int32_t kInlineChildren = 3;
+  tRXSExpressionNode *inline_[kInlineChildren] = {};
+  int32_t childCount_ = 0;
+  bool hasValue_ = false;
+  std::unique_ptr<std::vector<tRXSExpressionNode *>> more_;
+  tRXSVariant value_;
 };
 
 // The owner's deleter (the context's node list holds it without the node's definition).
