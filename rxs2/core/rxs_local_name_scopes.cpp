@@ -18,10 +18,10 @@ LocalNameScopes::~LocalNameScopes() {
   if (MaxSlotsOut) *MaxSlotsOut = maxSlots_;
 }
 
+// Only the innermost scope takes names, so the outer ones are what they were when it opened:
+// its base counts them. Constant time, however deep the blocks nest.
 int32_t LocalNameScopes::TotalSlots() const {
-  int32_t total = 0;
-  for (auto &s : scopes_) total += s->SlotCount();
-  return total;
+  return scopes_.empty() ? 0 : scopes_.back()->base_ + scopes_.back()->SlotCount();
 }
 
 void LocalNameScopes::Open() {

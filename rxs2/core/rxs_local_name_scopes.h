@@ -41,6 +41,7 @@ class LocalNameScopes {
   void Forget(const char16_t *name);
 
   LocalNameScope *Innermost() { return scopes_.empty() ? nullptr : scopes_.back().get(); }
+  int32_t Count() const { return int32_t(scopes_.size()); }
   int32_t MaxSlots() const { return maxSlots_; }
   int32_t CurrentBase() const { return currentBase_; }
   int32_t *MaxSlotsOut = nullptr;

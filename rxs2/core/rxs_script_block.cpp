@@ -62,15 +62,27 @@ void tRXSScriptBlock::CompileAndRun(tRXSVariant *result, const char16_t *text, i
   errorCount_ = 0;
   if (!Hooks().Compile) ThrowError(RXSInternalError().GetText());
   compiling_ = true;
+  // Inner contexts hold the block, and the top level holds them: whatever ends the
+  // compilation or the run early, the block lets go of its contexts or the ring stays.
   try {
     Hooks().Compile(this, text_.c_str(), isExpression, result != nullptr);
   } catch (...) {
     compiling_ = false;
+    ReleaseContexts();
     throw;
   }
   compiling_ = false;
-  if (errorCount_ != 0) ThrowScriptError(firstError_, this, firstErrorPosition_);
-  RunTopLevel(result, context);
+  if (errorCount_ != 0) {
+    tRXSString error = firstError_;
+    ReleaseContexts();
+    ThrowScriptError(error, this, firstErrorPosition_);
+  }
+  try {
+    RunTopLevel(result, context);
+  } catch (...) {
+    if (contexts_.size() != 1) ReleaseContexts();
+    throw;
+  }
   // A block whose only context is its top level keeps its code to be run again.
   if (contexts_.size() != 1) ReleaseContexts();
 }
@@ -112,11 +124,10 @@ void tRXSScriptBlock::EndContext() {
 }
 
 void tRXSScriptBlock::RemoveContext(tRXSCodeContextBase *context) {
-  for (auto it = contexts_.begin(); it != contexts_.end();)
-    it = *it == context ? contexts_.erase(it) : it + 1;
+  contexts_.erase(context);
 }
 
-tRXSString tRXSScriptBlock::GetLineDescription(int32_t position) const {
+int32_t tRXSScriptBlock::SourcePositionToLine(int32_t position) const {
   size_t low = 0, high = lineStarts_.size();
   while (low != high && high - low != 1) {
     size_t mid = low + (high - low) / 2;
@@ -125,7 +136,11 @@ tRXSString tRXSScriptBlock::GetLineDescription(int32_t position) const {
     else
       low = mid;
   }
-  std::string line = fmt::format("({})", int64_t(low) + lineOffset_ + 1);
+  return int32_t(int64_t(low) + lineOffset_ + 1);
+}
+
+tRXSString tRXSScriptBlock::GetLineDescription(int32_t position) const {
+  std::string line = fmt::format("({})", SourcePositionToLine(position));
   tRXSString text;
   if (hasName_) {
     text = tRXSString(name_.c_str());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "rxs2/core/rxs_hash_table.h"
@@ -39,7 +40,7 @@ class tRXSScriptBlock {
   tRXSCodeContextBase *BeginContext(const char16_t *name, int32_t kind);
   // What the parser does when it closes the current context.
   void EndContext();
-  void AddContext(tRXSCodeContextBase *context) { contexts_.push_back(context); }
+  void AddContext(tRXSCodeContextBase *context) { contexts_.insert(context); }
   void RemoveContext(tRXSCodeContextBase *context);
   tRXSString GetLineDescription(int32_t position) const;
   void WriteConsoleLine(const char16_t *text);
@@ -57,6 +58,19 @@ class tRXSScriptBlock {
   const std::vector<int32_t> &LineStarts() const { return lineStarts_; }
   const std::vector<int32_t> &LineLengths() const { return lineLengths_; }
   int32_t ErrorCount() const { return errorCount_; }
+  const tRXSString &FirstError() const { return firstError_; }
+  int32_t FirstErrorPosition() const { return firstErrorPosition_; }
+  int32_t LineOffset() const { return lineOffset_; }
+  bool HasName() const { return hasName_; }
+  const std::u16string &Name() const { return name_; }
+  // The line (counted from the line offset plus one) holding a source position.
+  int32_t SourcePositionToLine(int32_t position) const;
+  // The compiler's lexer tells where it is while a compilation runs; -1 otherwise.
+  void SetPositionSource(int32_t (*source)(const void *), const void *argument) {
+    positionSource_ = source;
+    positionArgument_ = argument;
+  }
+  int32_t CurrentSourcePosition() const { return positionSource_ ? positionSource_(positionArgument_) : -1; }
 
  private:
   void BuildLineTable();
@@ -68,7 +82,8 @@ class tRXSScriptBlock {
   std::u16string name_;
   bool hasName_ = false;
   int32_t lineOffset_ = 0;
-  std::vector<tRXSCodeContextBase *> contexts_;
+  // A set: a script of many functions removes each one in constant time.
+  std::unordered_set<tRXSCodeContextBase *> contexts_;
   std::deque<tRXSCodeContextBase *> stack_;
   bool compiling_ = false;
   tRXSCodeContextBase *current_ = nullptr;
@@ -79,12 +94,10 @@ class tRXSScriptBlock {
   int32_t firstErrorPosition_ = 0;
   bool usesConditionalCompiling_ = false;
   int32_t errorCount_ = 0;
+  int32_t (*positionSource_)(const void *) = nullptr;
+  const void *positionArgument_ = nullptr;
 };
 
-// The compiler's report of an error found at a source position of the block.
-inline void ReportCompileError(const tRXSString &message, tRXSScriptBlock *block, int32_t position) {
-  if (block) block->ReportCompileError(message, position);
-}
 
 class tRXSScriptCache {
  public:

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "rxs2/compiler/rxs_compile_diagnostics.h"
 #include "rxs2/core/rxs_code_context.h"
 #include "rxs2/core/rxs_engine.h"
 #include "rxs2/core/rxs_error.h"

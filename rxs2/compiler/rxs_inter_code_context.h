@@ -1,0 +1,269 @@
+// One compiled unit of RXS2 code: while the parser drives the code generators, their work
+// area (code and data areas, scopes, stacks of open statements and calls); afterwards the
+// executable function, property or class.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rxs2/core/rxs_code_context.h"
+#include "rxs2/core/rxs_error.h"
+#include "rxs2/core/rxs_local_name_scopes.h"
+#include "rxs2/core/rxs_variant.h"
+
+namespace RXS {
+
+class tRXSScriptBlock;
+class tRXSRegisterFrameStack;
+class tRXSExpressionNode;
+
+enum tRXSContextKind : int32_t {
+  kContextTopLevel = 0,
+  kContextFunction = 1,
+  kContextExpressionFunction = 2,
+  kContextProperty = 3,
+  kContextPropertySetter = 4,
+  kContextPropertyGetter = 5,
+  kContextClass = 6,
+  kContextSuperClassGetter = 7,
+};
+
+// "top level script", "function", ...; "unknown" outside the kinds.
+const char16_t *ContextKindName(int32_t kind);
+
+// One open statement of the statement generator.
+struct tRXSNestRecord {
+  enum Kind : int32_t { kBlock, kWhile, kDoWhile, kFor, kSwitch, kIf, kElse, kTry, kCatch, kWith };
+  int32_t NestKind = kBlock;
+  // switch: no case label seen yet; catch: a catch variable was declared.
+  bool Flag = false;
+  // The switch value or the with object.
+  int32_t Register = 0;
+  int32_t LoopStart = 0;
+  std::vector<int32_t> ContinuePatches;
+  std::vector<int32_t> ExitPatches;
+  int32_t FirstJump = 0;
+  int32_t SecondJump = 0;
+  tRXSExpressionNode *UpdateNode = nullptr;
+};
+
+// One call whose arguments are being generated.
+struct tRXSCallArguments {
+  bool Omitted = false;   // "..." was given
+  bool Expanded = false;  // some argument is an expansion
+  std::vector<std::pair<int32_t, int32_t>> Arguments;  // (register, argument kind)
+};
+
+// Words the finishing pass inserts at Start, moving the code after it.
+struct tRXSCodeInsertion {
+  int32_t Start = 0;
+  int32_t Length = 0;
+  std::vector<int32_t> Words;
+};
+
+// What an expression's code does with the storage it names: read it (kind 0), assign the
+// source register (2), apply a compound operator (its register-form opcode), step it, delete,
+// call as a method, read or write past its property, or take its type.
+struct tRXSLvalueRequest {
+  enum Kind : int32_t {
+    kRead = 0,
+    kAssign = 2,
+    kPreIncrement = 128,
+    kPreDecrement = 129,
+    kPostIncrement = 130,
+    kPostDecrement = 131,
+    kDelete = 132,
+    kMethodCall = 133,
+    kReadIgnoringProperty = 134,
+    kWriteIgnoringProperty = 135,
+    kTypeOf = 136,
+  };
+  int32_t RequestKind = kRead;
+  int32_t Source = 0;
+};
+
+// A nested function, property or class registered on the top level's object.
+struct tRXSMemberRegistration {
+  int32_t ObjectConstant = 0;
+  int32_t NameConstant = 0;
+  bool ChangeThis = false;
+};
+
+class tRXSInterCodeContext : public tRXSCodeContextBase {
+ public:
+  // Adds itself to the block's contexts; any kind but the top level holds a count on the
+  // block. The new context has one reference.
+  tRXSInterCodeContext(tRXSInterCodeContext *parent, const char16_t *name, tRXSScriptBlock *block, int32_t kind);
+  ~tRXSInterCodeContext() override;
+
+  // Index of an equal constant among the last 20, else of a new one. Strings are interned.
+  int32_t AddConstant(const tRXSVariant &value);
+  // Appends one code word; a position other than -1 and the last one records a source pair.
+  void EmitWord(int32_t word, int32_t sourcePosition);
+  // Called right before a jump instruction is emitted.
+  void AddJumpPosition() { JumpPositions.push_back(CodeLength()); }
+
+  int32_t CodeLength() const { return int32_t(CodeWords.size()); }
+  int32_t ConstantCount() const {
+    return int32_t(Constants.empty() ? PendingConstants.size() : Constants.size());
+  }
+  // The constant at an index, before or after the finishing pass.
+  const tRXSVariant &ConstantAt(int32_t index) const {
+    return Constants.empty() ? *PendingConstants[size_t(index)] : Constants[size_t(index)];
+  }
+
+  // The source position of a code index: that of the last pair at or before it (the first
+  // pair's below them all), 0 without pairs. Sorts the pairs on first use.
+  int32_t CodePositionToSourcePosition(int32_t codePosition);
+  // "block(line)[(kind) name]" for a code index.
+  tRXSString GetPositionDescription(int32_t codePosition);
+  // The first code index that came from the line holding the code index's source.
+  int32_t FindLineStartCodePosition(int32_t codePosition);
+  // Prints "Warning: " with the text and the place; counts nothing.
+  void ReportWarning(const char16_t *text, int32_t sourcePosition);
+
+  tRXSScriptBlock *GetBlock() const override { return OwnerBlock; }
+  int32_t SourcePositionOf(int32_t codePosition) override { return CodePositionToSourcePosition(codePosition); }
+  tRXSString GetPositionText(int32_t codePosition) override { return GetPositionDescription(codePosition); }
+  int32_t PropSetByString(uint32_t flags, tRXSVariantString *membername, const tRXSVariant *param,
+                          iRXSDispatch2 *objthis) override;
+  void Finalize() override;
+
+  // Expression nodes (owned by the context). The unary and binary makers fold constant
+  // operands into one constant node.
+  tRXSExpressionNode *MakeNode(int32_t kind);
+  tRXSExpressionNode *MakeConstantNode(const tRXSVariant &value);
+  tRXSExpressionNode *MakeUnaryNode(int32_t kind, tRXSExpressionNode *child);
+  tRXSExpressionNode *MakeBinaryNode(int32_t kind, tRXSExpressionNode *left, tRXSExpressionNode *right);
+  tRXSExpressionNode *MakeTernaryNode(int32_t kind, tRXSExpressionNode *first, tRXSExpressionNode *second,
+                                      tRXSExpressionNode *third);
+
+  // Expression code. `mode` bit 0: a value is wanted; bit 1: wanted as the condition flag.
+  // The result is a register, 0 for none, or one of the flag results.
+  static constexpr int32_t kFlagResult = int32_t(0x80000000u);
+  static constexpr int32_t kInvertedFlagResult = int32_t(0x80000001u);
+  // Deeper trees are refused with a syntax error: generation recurses over them.
+  static constexpr int32_t kMaxExpressionDepth = 256;
+  int32_t GenerateExpression(int32_t &counter, tRXSExpressionNode *node, int32_t mode,
+                             tRXSLvalueRequest request = {});
+  // A statement's expression: the counter from FirstTempRegister, MaxTempRegister raised after.
+  int32_t GenerateStatementExpression(tRXSExpressionNode *node, int32_t mode);
+  void AddCallArgument(int32_t reg, int32_t argumentKind);
+  void MarkArgumentOmission(int32_t sourcePosition = -1);
+  void EmitCallArguments();
+  void PopCallArguments() { CallArgumentStack.pop_back(); }
+  // Emits a jump (recorded for the finishing pass) with distance 0; gives its code index.
+  int32_t EmitJump(int32_t opcode, int32_t sourcePosition);
+  // Sets the distance of the jump at `at` so that it lands on the current end of the code.
+  void PatchJumpToHere(int32_t at);
+  void RaiseMaxTempRegister(int32_t reg) {
+    if (reg > MaxTempRegister) MaxTempRegister = reg;
+  }
+
+  // Statements. The parser's "open a block": a scope and a block nest.
+  void OpenBlock();
+  tRXSNestRecord &PushNest(int32_t kind);
+  void DeclareVariable(const char16_t *name, int32_t initialRegister);
+  void LeaveBlock();
+  void EnterIf(tRXSExpressionNode *condition);
+  void LeaveIf();
+  void EnterElse();
+  void LeaveElse();
+  void EmitWhileCondition(tRXSExpressionNode *condition, bool isDoWhile);
+  void LeaveWhile(bool isDoWhile);
+  void EmitForCondition(tRXSExpressionNode *condition);
+  void LeaveFor();
+  void EnterSwitch(tRXSExpressionNode *value);
+  void EmitCase(tRXSExpressionNode *value);
+  void LeaveSwitch();
+  void EnterWith(tRXSExpressionNode *object);
+  void LeaveWith();
+  void EnterTry();
+  void EnterCatch(const char16_t *name);
+  void LeaveCatch();
+  void EmitBreak();
+  void EmitContinue();
+  void EmitReturn(tRXSExpressionNode *value);
+
+  // Declarations.
+  void DeclareArgument(const char16_t *name, tRXSExpressionNode *defaultValue);
+  void AddSuperClass(tRXSExpressionNode *expression, bool isOnly);
+
+  // Turns the closed context into its executable form and ties it to its parent.
+  void FinishCode();
+
+  // Raises "Insufficient memory" at the position as a script error of the block.
+  [[noreturn]] void ThrowInsufficientMemory(int32_t sourcePosition) const;
+
+  // Identity and links.
+  int32_t ContextKind;
+  std::u16string ContextName;
+  bool HasContextName = false;
+  tRXSInterCodeContext *ParentContext;  // not counted
+  tRXSScriptBlock *OwnerBlock;
+  tRXSInterCodeContext *PropertySetter = nullptr;   // property: one reference
+  tRXSInterCodeContext *PropertyGetter = nullptr;   // property: one reference
+  tRXSInterCodeContext *SuperClassProxy = nullptr;  // class: one reference
+  tRXSRegisterFrameStack *RegisterStackPool = nullptr;
+
+  // Code and data areas. Constant indexes are places in PendingConstants while compiling; the
+  // finishing pass copies them in order into Constants.
+  std::vector<int32_t> CodeWords;
+  std::vector<std::unique_ptr<tRXSVariant>> PendingConstants;
+  std::vector<tRXSVariant> Constants;
+
+  // Registers and frame.
+  int32_t ReservedRegisterCount;
+  int32_t FirstTempRegister = 1;
+  int32_t MaxTempRegister = 0;
+  int32_t VariableCount = 0;
+
+  // Arguments.
+  int32_t ArgumentCount = 0;
+  int32_t UnnamedArgumentsBase = 0;
+  int32_t CollectedArgumentsBase = -1;
+
+  // Compile-time state, emptied by the finishing pass.
+  LocalNameScopes Scopes;
+  // Nodes belong to the context that made them; each comes with its deleter so this header
+  // needs no node definition.
+  using NodeDeleter = void (*)(tRXSExpressionNode *);
+  std::vector<std::unique_ptr<tRXSExpressionNode, NodeDeleter>> OwnedNodes;
+  std::vector<tRXSExpressionNode *> OpenLiteralNodes;
+  std::vector<tRXSCallArguments> CallArgumentStack;
+  std::vector<std::pair<int32_t, int32_t>> LiteralStack;  // (target register, index register)
+  std::vector<tRXSNestRecord> NestStack;
+  int32_t PendingElseJump = 0;
+  std::vector<int32_t> JumpPositions;
+  std::vector<tRXSCodeInsertion> CodeInsertions;
+  std::vector<tRXSMemberRegistration> MemberRegistrations;
+  int32_t RegistrationPoint = 0;
+  tRXSExpressionNode *SuperClassNode = nullptr;
+  bool InSuperClassExpression = false;
+  std::vector<int32_t> SuperClassRoutines;
+  // Levels of GenerateExpression open now; past the cap the whole tree is dropped.
+  int32_t ExpressionDepth = 0;
+
+  // Source positions: (code index, source position) pairs.
+  std::vector<tRXSSourcePositionPair> SourcePairs;
+  int32_t LastSourcePosition = -1;
+  bool SourcePairsSorted = false;
+
+  static constexpr size_t kGrowthStep = 256;
+  // How many of the newest constants AddConstant looks back over.
+  static constexpr int32_t kConstantReuseWindow = 20;
+
+ private:
+  // Frees what the context owns; safe to run twice.
+  void ReleaseContents();
+  bool finalized_ = false;
+};
+
+// The hook the engine core makes contexts through.
+tRXSCodeContextBase *MakeInterCodeContext(tRXSCodeContextBase *parent, const char16_t *name,
+                                          tRXSScriptBlock *block, int32_t kind);
+
+}  // namespace RXS

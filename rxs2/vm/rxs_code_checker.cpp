@@ -1,0 +1,94 @@
+#include "rxs2/vm/rxs_code_checker.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "rxs2/compiler/rxs_inter_code_context.h"
+#include "rxs2/vm/rxs_code_format.h"
+
+namespace RXS {
+
+namespace {
+namespace code_checker {
+
+struct Frame {
+  int32_t lowest;   // the deepest local
+  int32_t highest;  // the highest temporary
+  int32_t constants;
+};
+
+// Empty when the operand word is sound.
+std::string CheckOperand(char kind, int32_t word, const Frame &frame) {
+  switch (kind) {
+    case kOperandRegister: {
+      if (word % kOperandScale != 0) return fmt::format("register word {} is no multiple of {}", word, kOperandScale);
+      int32_t reg = word / kOperandScale;
+      if (reg < frame.lowest || reg > frame.highest)
+        return fmt::format("register %{} outside the frame %{}..%{}", reg, frame.lowest, frame.highest);
+      return {};
+    }
+    case kOperandData: {
+      if (word % kOperandScale != 0) return fmt::format("data word {} is no multiple of {}", word, kOperandScale);
+      int32_t index = word / kOperandScale;
+      if (index < 0 || index >= frame.constants)
+        return fmt::format("constant *{} outside the data area of {}", index, frame.constants);
+      return {};
+    }
+    default: return {};
+  }
+}
+
+}  // namespace code_checker
+}  // namespace
+
+std::string CheckFinishedCode(const tRXSInterCodeContext &c) {
+  using namespace code_checker;
+  const std::vector<int32_t> &code = c.CodeWords;
+  const size_t n = code.size();
+  const Frame frame{-(c.ReservedRegisterCount + c.VariableCount), c.MaxTempRegister, c.ConstantCount()};
+
+  std::vector<bool> starts(n, false);
+  std::vector<size_t> jumps;  // code indexes of instructions with a jump operand
+  for (size_t at = 0; at < n;) {
+    size_t length = InstructionLength(code.data() + at, n - at);
+    if (length == 0) return fmt::format("{}: no whole instruction (word {})", at, code[at]);
+    starts[at] = true;
+    const int32_t opcode = code[at];
+    size_t w = at + 1;
+    for (const char *k = OpcodeInfo(opcode).operands; *k; ++k) {
+      if (*k == kOperandArguments) {
+        int32_t a = code[w++];
+        if (a >= 0) {
+          for (int32_t i = 0; i < a; ++i, ++w)
+            if (std::string e = CheckOperand(kOperandRegister, code[w], frame); !e.empty())
+              return fmt::format("{}: argument: {}", at, e);
+        } else if (a == kArgumentsExpanded) {
+          int32_t pairs = code[w++];
+          for (int32_t i = 0; i < pairs; ++i, w += 2) {
+            int32_t kind = code[w];
+            if (kind < kArgumentPlain || kind > kArgumentExpandUnnamed)
+              return fmt::format("{}: argument kind {}", at, kind);
+            if (std::string e = CheckOperand(kOperandRegister, code[w + 1], frame); !e.empty())
+              return fmt::format("{}: argument: {}", at, e);
+          }
+        }
+        continue;
+      }
+      if (*k == kOperandJump) jumps.push_back(at);
+      if (std::string e = CheckOperand(*k, code[w], frame); !e.empty()) return fmt::format("{}: {}", at, e);
+      ++w;
+    }
+    at += length;
+  }
+  for (size_t at : jumps) {
+    int32_t word = code[at + 1];
+    if (word % kCodeWordBytes != 0) return fmt::format("{}: jump of {} bytes", at, word);
+    int64_t target = int64_t(at) + word / kCodeWordBytes;
+    if (target < 0 || target >= int64_t(n) || !starts[size_t(target)])
+      return fmt::format("{}: jump to {}, no instruction start", at, target);
+  }
+  return {};
+}
+
+}  // namespace RXS

@@ -1,0 +1,126 @@
+// Source text through the whole compiler: the finished code of each context.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "code_listing.h"
+#include "compiler_test_support.h"
+#include "rxs2/compiler/rxs_inter_code_context.h"
+#include "rxs2/compiler/rxs_script_compiler.h"
+#include "rxs2/vm/rxs_code_checker.h"
+
+using namespace RXS;
+using rxs2test::Joined;
+using rxs2test::CodeLines;
+using rxs2test::U8;
+
+namespace {
+
+class CompiledCode : public rxs2test::CompilerWorld {
+ protected:
+  struct Result {
+    std::map<std::string, std::string> code;  // "global", "f", "C", "C proxy", ...
+    std::string error;                        // the first compile error
+  };
+
+  Result Compile(const std::u16string &source) {
+    Result result;
+    CompileWith(u"test", source.c_str(), [&](tRXSScriptBlock *block) {
+      try {
+        CompileScript(block, source.c_str(), false, false);
+      } catch (const eRXSError &e) {
+        result.error = e.what();
+        return;
+      }
+      if (block->ErrorCount() > 0) result.error = U8(block->FirstError());
+      if (auto *top = static_cast<tRXSInterCodeContext *>(block->TopLevel())) Collect(*top, "global", result);
+    });
+    return result;
+  }
+
+ private:
+  // The context and every finished context its constants and links reach.
+  void Collect(tRXSInterCodeContext &c, const std::string &name, Result &result) {
+    if (result.code.count(name)) return;
+    result.code[name] = Joined(CodeLines(c, true));
+    EXPECT_EQ(CheckFinishedCode(c), "") << name << ": " << result.code[name];
+    for (int32_t i = 0; i < c.ConstantCount(); ++i) {
+      const tRXSVariant &v = c.ConstantAt(i);
+      if (v.Type() != tRXSVariant::kObject) continue;
+      if (auto *child = dynamic_cast<tRXSInterCodeContext *>(v.Object()))
+        Collect(*child, U8(child->ContextName), result);
+    }
+    if (c.PropertyGetter) Collect(*c.PropertyGetter, name + " getter", result);
+    if (c.PropertySetter) Collect(*c.PropertySetter, name + " setter", result);
+    if (c.SuperClassProxy) Collect(*c.SuperClassProxy, name + " proxy", result);
+  }
+};
+
+TEST_F(CompiledCode, SourcesCompileToTheirCode) {
+  struct Row {
+    const char *name;
+    std::u16string source;
+    const char *context;
+    const char *code;
+    const char *error;
+  };
+  const Row rows[] = {
+      {"locals x = y", u"function f(x, y) { x = y; }", "f", "cp %-3, %-4; srv %0; ret", ""},
+      {"a.b += 1", u"a.b += 1;", "global", "const %1, *0; gpd %2, %-2, *1; addpd %0, %2, *2, %1; srv %0; ret", ""},
+      {"if (a < b)", u"function f(a, b) { if (a < b) a = 1; }", "f",
+       "clt %-3, %-4; jnf @11; const %1, *0; cp %-3, %1; srv %0; ret", ""},
+      {"a <= b", u"function f(a, b) { if (a <= b) a = 1; }", "f",
+       "cgt %-3, %-4; jf @11; const %1, *0; cp %-3, %1; srv %0; ret", ""},
+      {"an empty function", u"function f() {}", "f", "srv %0; ret", ""},
+      {"a function declared after its call", u"while (a) f();\nfunction f() {}", "global",
+       "const %1, *2; chgthis %1, %-1; spds %-1, *1, %1; cl %1; gpd %1, %-2, *0; tt %1; jnf @27; "
+       "calld %0, %-2, *1, args 0; jmp @12; srv %0; ret",
+       ""},
+      {"jf onto jnf is threaded past it", u"function f(a, b) { if (a || b) a = 1; }", "f",
+       "tt %-3; jf @8; tt %-4; jnf @14; const %1, *0; cp %-3, %1; srv %0; ret", ""},
+      {"a false a in if (a && b) goes straight to the else part", u"function f(a, b, c) { if (a && b) c = 1; else c = 2; }",
+       "f",
+       "tt %-3; jnf @16; tt %-4; jnf @16; const %1, *0; cp %-5, %1; jmp @22; const %1, *1; cp %-5, %1; srv %0; ret",
+       ""},
+      {"a conditional super class in the class", u"class C extends a ? A : B {}", "C",
+       "const %1, *0; addci %-1, %1; cl %1; gpd %1, %-2, *1; tt %1; jnf @22; gpd %2, %-2, *2; jmp @26; "
+       "gpd %2, %-2, *3; chgthis %2, %-1; call %0, %2, args 0; regmember; srv %0; ret",
+       ""},
+      {"and in its proxy", u"class C extends a ? A : B {}", "C proxy",
+       "gpd %1, %-2, *0; tt %1; jnf @14; gpd %2, %-2, *1; jmp @18; gpd %2, %-2, *2; srv %2; ret", ""},
+      {"for (;;) { continue; }", u"for (;;) { continue; }", "global", "jmp @0; jmp @0; srv %0; ret", ""},
+      {"break in try", u"while (1) { try { break; } catch {} }", "global",
+       "const %1, *0; tt %1; jnf @18; entry @0, %1; extry; jmp @18; extry; jmp @0; jmp @0; srv %0; ret", ""},
+      {"a case in an inner block", u"switch (a) { case 1: { case 2: ; } }", "", "", "Cannot place \"case\" here"},
+      {"f(...) at the top level", u"f(...);", "global", "calld %0, %-2, *0, ...; srv %0; ret",
+       "\"...\" is used out of functions"},
+      {"a class with two extends clauses", u"class C extends A, B { function m() { super.x(); } }", "", "",
+       "Super class does not exist or cannot specify the super class"},
+      {"7 \\ 0 fails at compile time", u"x = 7 \\ 0;", "", "", "Division by zero"},
+      {"7 % 0 fails at compile time", u"x = 7 % 0;", "", "", "Division by zero"},
+      {"7 / 0 is a constant", u"function f(x) { x = 7 / 0; }", "f", "const %1, *0; cp %-3, %1; srv %0; ret", ""},
+      {"a default argument", u"function f(a = 2) {}", "f", "cdeq %-3, %0; jnf @11; const %1, *0; cp %-3, %1; srv %0; ret",
+       ""},
+  };
+  for (const Row &row : rows) {
+    Result r = Compile(row.source);
+    EXPECT_EQ(r.error, row.error) << row.name;
+    if (*row.context) EXPECT_EQ(r.code[row.context], row.code) << row.name;
+  }
+}
+
+TEST_F(CompiledCode, ExpressionsDeeperThan256LevelsAreASyntaxError) {
+  auto sum = [](int terms) {
+    std::u16string s = u"function f(x) { return x";
+    for (int i = 1; i < terms; ++i) s += u"+x";
+    return s + u"; }";
+  };
+  Result ok = Compile(sum(200));
+  EXPECT_EQ(ok.error, "");
+  EXPECT_NE(ok.code["f"].find("add %1, %-3"), std::string::npos);
+  Result deep = Compile(sum(300));
+  EXPECT_EQ(deep.error, "Syntax error (expression nested too deeply)");
+}
+
+}  // namespace
