@@ -54,6 +54,9 @@ class LObject : public Object {
   virtual bool AsDouble(double &value);
   virtual bool ToString(LString &text);
   virtual bool ToExpression(LString &text, uint64_t flags);
+  // The object as an instance of the target: itself when its class already is one, else a
+  // pointer, text or number object made from it, else null.
+  virtual LObject *CastClassTo(LClass *target);
   virtual LObject *Clone();
   virtual LObject *Duplicate();
   virtual void OnRelease() noexcept;

@@ -1,6 +1,6 @@
-// What the type rules need of classes, which live in the class model above this layer: the
-// family a class belongs to, the subclass test, a class's full name and the standard classes
-// of the current machine. The class model installs the table when it starts; without it every
+// What the type rules and the runtime objects need of classes, which live in the class model
+// above this layer: the family a class belongs to, the subclass test, a class's full name, a
+// container class's element class and the standard classes of a machine. The class model installs the table when it starts; without it every
 // class has no family and every class rule gives its "none" result.
 #pragma once
 
@@ -20,6 +20,10 @@ struct TypeClassHooks {
   LString (*pfnFullNameOf)(const LClass *cls) = nullptr;
   // The current machine's standard class of a kind (11 gives "Object"), or null.
   LClass *(*pfnStandardClass)(int kind) = nullptr;
+  // The element class of an array or map class; null for any object or another class.
+  LClass *(*pfnElementClassOf)(const LClass *cls) = nullptr;
+  // The standard class of a kind of the machine a class belongs to, or null.
+  LClass *(*pfnMachineClassOf)(const LClass *cls, int kind) = nullptr;
 };
 
 const TypeClassHooks &GetTypeClassHooks();

@@ -1,0 +1,99 @@
+// A stand-in for the class model under the runtime objects: classes are plain records whose
+// addresses pass as class pointers, and raised exceptions are recorded instead of thrown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sorvath/objects/runtime_exceptions.h"
+#include "sorvath/objects/sorvath_limits.h"
+#include "sorvath/types/l_type.h"
+#include "sorvath/types/type_class_hooks.h"
+
+namespace sorvath_test {
+
+struct FakeClass {
+  int family = Sorvath::LType::typeObject;
+  const FakeClass *base = nullptr;
+  const FakeClass *element = nullptr;
+  Sorvath::LClass *Get() { return reinterpret_cast<Sorvath::LClass *>(this); }
+};
+
+inline const FakeClass *Fake(const Sorvath::LClass *cls) {
+  return reinterpret_cast<const FakeClass *>(cls);
+}
+
+struct Raised {
+  std::u32string className;
+  std::u32string message;
+};
+
+class FakeClassModel : public ::testing::Test {
+ protected:
+  // The standard classes of the one machine.
+  static inline FakeClass s_object;
+  static inline FakeClass s_integer{Sorvath::LType::typeInteger, &s_object};
+  static inline FakeClass s_double{Sorvath::LType::typeDoubleObj, &s_object};
+  static inline FakeClass s_string{Sorvath::LType::typeString, &s_object};
+  static inline FakeClass s_array{Sorvath::LType::typeArray, &s_object};
+  static inline FakeClass s_map{Sorvath::LType::typeMap, &s_object};
+  static inline std::vector<Raised> s_raised;
+
+  void SetUp() override {
+    s_raised.clear();
+    Sorvath::TypeClassHooks hooks;
+    hooks.pfnFamilyOf = [](const Sorvath::LClass *cls) { return Fake(cls)->family; };
+    hooks.pfnIsSubclassOf = &IsSubclassOf;
+    hooks.pfnElementClassOf = [](const Sorvath::LClass *cls) {
+      return const_cast<Sorvath::LClass *>(
+          reinterpret_cast<const Sorvath::LClass *>(Fake(cls)->element));
+    };
+    hooks.pfnMachineClassOf = [](const Sorvath::LClass *, int kind) -> Sorvath::LClass * {
+      switch (kind) {
+        case Sorvath::LType::typeObject: return s_object.Get();
+        case Sorvath::LType::typeInteger: return s_integer.Get();
+        case Sorvath::LType::typeDoubleObj: return s_double.Get();
+        case Sorvath::LType::typeString: return s_string.Get();
+        default: return nullptr;
+      }
+    };
+    Sorvath::SetTypeClassHooks(hooks);
+    Sorvath::g_pfnThrowExceptionInCurrent = [](const char32_t *message, const char32_t *cls) {
+      s_raised.push_back({cls, message});
+    };
+  }
+
+  void TearDown() override {
+    Sorvath::SetTypeClassHooks({});
+    Sorvath::g_pfnThrowExceptionInCurrent = nullptr;
+    Sorvath::SetSorvathLimits({});
+  }
+
+  // The class itself or a base; containers pass for one of any element or a passing one.
+  static int IsSubclassOf(const Sorvath::LClass *cls, const Sorvath::LClass *target) {
+    const FakeClass *to = Fake(target);
+    if (to == nullptr) return 0;
+    for (const FakeClass *c = Fake(cls); c != nullptr; c = c->base) {
+      if (c == to) return 1;
+    }
+    const FakeClass *from = Fake(cls);
+    if ((from->family == Sorvath::LType::typeArray || from->family == Sorvath::LType::typeMap) &&
+        from->family == to->family && from->element != nullptr) {
+      if (to->element == nullptr) return 1;
+      return IsSubclassOf(reinterpret_cast<const Sorvath::LClass *>(from->element),
+                          reinterpret_cast<const Sorvath::LClass *>(to->element));
+    }
+    return 0;
+  }
+
+  static std::vector<std::u32string> RaisedClasses() {
+    std::vector<std::u32string> names;
+    for (const Raised &r : s_raised) names.push_back(r.className);
+    return names;
+  }
+};
+
+}  // namespace sorvath_test
