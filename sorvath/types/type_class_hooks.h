@@ -4,11 +4,15 @@
 // class has no family and every class rule gives its "none" result.
 #pragma once
 
+#include <cstdint>
+
 #include "sorvath/text/l_string.h"
 
 namespace Sorvath {
 
+class LArrangementBuffer;
 class LClass;
+class LType;
 
 struct TypeClassHooks {
   // The family kind (13-22) of a class, 11 for an ordinary class; further families the rules
@@ -24,6 +28,14 @@ struct TypeClassHooks {
   LClass *(*pfnElementClassOf)(const LClass *cls) = nullptr;
   // The standard class of a kind of the machine a class belongs to, or null.
   LClass *(*pfnMachineClassOf)(const LClass *cls, int kind) = nullptr;
+  // The type a pointer class points to, or the element type of a data-array class.
+  LType (*pfnElementTypeOf)(const LClass *cls) = nullptr;
+  // The first dimension of a data-array class (0 without dimensions).
+  uint64_t (*pfnFirstDimensionOf)(const LClass *cls) = nullptr;
+  // The instance layout of a class (a structure's members), or null.
+  LArrangementBuffer *(*pfnLayoutOf)(const LClass *cls) = nullptr;
+  // The pointer class to a type, of the machine a class belongs to, or null.
+  LClass *(*pfnPointerClassFor)(const LClass *cls, const LType &type) = nullptr;
 };
 
 const TypeClassHooks &GetTypeClassHooks();

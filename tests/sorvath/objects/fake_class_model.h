@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "sorvath/classes/l_arrangement.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_limits.h"
 #include "sorvath/types/l_type.h"
@@ -19,6 +20,10 @@ struct FakeClass {
   int family = Sorvath::LType::typeObject;
   const FakeClass *base = nullptr;
   const FakeClass *element = nullptr;
+  // Pointer and data-array classes: what they point to or hold; structures: their layout.
+  Sorvath::LType elementType{Sorvath::LType::typeUnused};
+  uint64_t firstDimension = 0;
+  Sorvath::LArrangementBuffer *layout = nullptr;
   Sorvath::LClass *Get() { return reinterpret_cast<Sorvath::LClass *>(this); }
 };
 
@@ -41,6 +46,11 @@ class FakeClassModel : public ::testing::Test {
   static inline FakeClass s_array{Sorvath::LType::typeArray, &s_object};
   static inline FakeClass s_map{Sorvath::LType::typeMap, &s_object};
   static inline std::vector<Raised> s_raised;
+  // The machine's pointer classes, found by the type they point to.
+  static inline std::vector<FakeClass *> s_pointerClasses;
+  static inline FakeClass s_primitivePointers[11];
+
+  static FakeClass *PointerTo(int kind) { return &s_primitivePointers[kind]; }
 
   void SetUp() override {
     s_raised.clear();
@@ -60,6 +70,24 @@ class FakeClassModel : public ::testing::Test {
         default: return nullptr;
       }
     };
+    hooks.pfnElementTypeOf = [](const Sorvath::LClass *cls) { return Fake(cls)->elementType; };
+    hooks.pfnFirstDimensionOf = [](const Sorvath::LClass *cls) { return Fake(cls)->firstDimension; };
+    hooks.pfnLayoutOf = [](const Sorvath::LClass *cls) { return Fake(cls)->layout; };
+    hooks.pfnPointerClassFor = [](const Sorvath::LClass *,
+                                  const Sorvath::LType &type) -> Sorvath::LClass * {
+      for (FakeClass *cls : s_pointerClasses) {
+        if (cls->elementType.m_type == type.m_type && cls->elementType.m_pClass == type.m_pClass) {
+          return cls->Get();
+        }
+      }
+      return nullptr;
+    };
+    s_pointerClasses.clear();
+    for (int kind = 0; kind < 11; ++kind) {
+      s_primitivePointers[kind] = FakeClass{Sorvath::LType::typePointer, &s_object};
+      s_primitivePointers[kind].elementType = Sorvath::LType(kind);
+      s_pointerClasses.push_back(&s_primitivePointers[kind]);
+    }
     Sorvath::SetTypeClassHooks(hooks);
     Sorvath::g_pfnThrowExceptionInCurrent = [](const char32_t *message, const char32_t *cls) {
       s_raised.push_back({cls, message});
