@@ -121,6 +121,16 @@ LObject *LMapObj::SetElementAs(const char32_t *name, LObject *object) {
   return object;  // not stored: the caller's release drops it
 }
 
+void LMapObj::AppendName(LString &text, const std::u32string &name, bool compact) {
+  if (!compact && IsBareName(name)) {
+    text.Append(LString(name));
+    return;
+  }
+  text.Append(LString(U"\""));
+  if (!name.empty()) text.Append(LStringParser::EscapeString(name.c_str(), name.size()));
+  text.Append(LString(U"\""));
+}
+
 bool LMapObj::ToString(LString &text) { return ToExpression(text, 0); }
 
 bool LMapObj::ToExpression(LString &text, uint64_t flags) {
@@ -139,13 +149,7 @@ bool LMapObj::ToExpression(LString &text, uint64_t flags) {
   for (const auto &[name, index] : names) {
     if (!first) out.Append(LString(compact ? U"," : U", "));
     first = false;
-    if (!compact && IsBareName(name)) {
-      out.Append(LString(name));
-    } else {
-      out.Append(LString(U"\""));
-      if (!name.empty()) out.Append(LStringParser::EscapeString(name.c_str(), name.size()));
-      out.Append(LString(U"\""));
-    }
+    AppendName(out, name, compact);
     out.Append(LString(compact ? U":" : U": "));
     LString part;
     if (index < elements.size() && elements[index] != nullptr &&

@@ -45,6 +45,10 @@ class LMapObj : public LArrayObj {
 
   static LObject *operator_assign(LObject *left, LObject *right);
 
+  // Appends a member name as the text forms write it: bare in the spaced form when it reads as
+  // one word, else quoted and escaped.
+  static void AppendName(LString &text, const std::u32string &name, bool compact);
+
   NameTable m_mapNames;
   LSpinLock m_lockNames;
 

@@ -45,6 +45,7 @@ class FakeClassModel : public ::testing::Test {
   static inline FakeClass s_string{Sorvath::LType::typeString, &s_object};
   static inline FakeClass s_array{Sorvath::LType::typeArray, &s_object};
   static inline FakeClass s_map{Sorvath::LType::typeMap, &s_object};
+  static inline FakeClass s_pointer{Sorvath::LType::typePointer, &s_object};
   static inline std::vector<Raised> s_raised;
   // The machine's pointer classes, found by the type they point to.
   static inline std::vector<FakeClass *> s_pointerClasses;
@@ -67,6 +68,7 @@ class FakeClassModel : public ::testing::Test {
         case Sorvath::LType::typeInteger: return s_integer.Get();
         case Sorvath::LType::typeDoubleObj: return s_double.Get();
         case Sorvath::LType::typeString: return s_string.Get();
+        case Sorvath::LType::typePointer: return s_pointer.Get();
         default: return nullptr;
       }
     };
