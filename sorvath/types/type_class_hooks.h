@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sorvath/text/l_string.h"
 
@@ -36,6 +37,9 @@ struct TypeClassHooks {
   LArrangementBuffer *(*pfnLayoutOf)(const LClass *cls) = nullptr;
   // The pointer class to a type, of the machine a class belongs to, or null.
   LClass *(*pfnPointerClassFor)(const LClass *cls, const LType &type) = nullptr;
+  // A class's base class (null at the root) and its implemented interfaces in order.
+  LClass *(*pfnBaseClassOf)(const LClass *cls) = nullptr;
+  std::vector<LClass *> (*pfnInterfacesOf)(const LClass *cls) = nullptr;
 };
 
 const TypeClassHooks &GetTypeClassHooks();

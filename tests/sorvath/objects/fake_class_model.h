@@ -24,6 +24,8 @@ struct FakeClass {
   Sorvath::LType elementType{Sorvath::LType::typeUnused};
   uint64_t firstDimension = 0;
   Sorvath::LArrangementBuffer *layout = nullptr;
+  std::vector<FakeClass *> interfaces;
+  std::u32string name;
   Sorvath::LClass *Get() { return reinterpret_cast<Sorvath::LClass *>(this); }
 };
 
@@ -84,6 +86,16 @@ class FakeClassModel : public ::testing::Test {
       }
       return nullptr;
     };
+    hooks.pfnBaseClassOf = [](const Sorvath::LClass *cls) {
+      return const_cast<Sorvath::LClass *>(
+          reinterpret_cast<const Sorvath::LClass *>(Fake(cls)->base));
+    };
+    hooks.pfnInterfacesOf = [](const Sorvath::LClass *cls) {
+      std::vector<Sorvath::LClass *> faces;
+      for (FakeClass *face : Fake(cls)->interfaces) faces.push_back(face->Get());
+      return faces;
+    };
+    hooks.pfnFullNameOf = [](const Sorvath::LClass *cls) { return Sorvath::LString(Fake(cls)->name); };
     s_pointerClasses.clear();
     for (int kind = 0; kind < 11; ++kind) {
       s_primitivePointers[kind] = FakeClass{Sorvath::LType::typePointer, &s_object};
