@@ -29,6 +29,8 @@ class LObject : public Object {
   LObject &operator=(const LObject &) = delete;
 
   LClass *GetClass() const { return m_pClass; }
+  // A class's prototype, cloned from its base's, becomes an object of the derived class.
+  void SetClass(LClass *cls) { m_pClass = cls; }
   int32_t GetRefCount() const { return m_nRefCount.load(std::memory_order_relaxed); }
 
   void AddRef() { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
