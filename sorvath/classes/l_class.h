@@ -47,6 +47,8 @@ class LClass : public LNamespace {
   virtual bool AddImplementClass(LClass *face);
   virtual void CompleteClass();
   virtual LObject *SetPrototypeObject(LObject *prototype);
+  // Declares the built-in members of a built-in class; nothing for a script's class.
+  virtual void ImportNativeClass() {}
   virtual const LUnaryOperatorDesc *FindUnaryOperator(int32_t op, uint32_t access) const;
   virtual const LBinaryOperatorDesc *FindBinaryOperator(int32_t op, const LType &right,
                                                         uint32_t access) const;

@@ -6,6 +6,7 @@
 #include "sorvath/classes/l_arrangement.h"
 #include "sorvath/objects/container_visit.h"
 #include "sorvath/objects/integer_expression.h"
+#include "sorvath/objects/l_number_obj.h"
 #include "sorvath/objects/l_obj_ptr.h"
 #include "sorvath/objects/runtime_exceptions.h"
 #include "sorvath/objects/sorvath_limits.h"
