@@ -122,6 +122,9 @@ bool LClass::AddSuperClass(LClass *base) {
   m_pSuperClass = base;
   if (!m_pPrototype && base->m_pPrototype) {
     LObjPtr prototype = LObjPtr::Adopt(base->m_pPrototype->Clone());
+    // An immutable prototype clones as itself: taking it would make the base's own prototype
+    // an object of this class.
+    if (prototype.Get() == base->m_pPrototype.Get()) prototype = LObjPtr();
     if (prototype) {
       prototype->SetClass(this);
       if (auto *generic = dynamic_cast<LGenericObj *>(prototype.Get())) {

@@ -71,6 +71,9 @@ class LStructureClass : public LClass {
   // Where the members of a base or implemented structure start.
   std::map<const LClass *, uint64_t> m_mapBaseOffsets;
   uint64_t m_nReserved[2] = {0, 0};
+  // The machine's pointer classes to this structure, made on first use.
+  LClass *m_pPointerClass = nullptr;
+  LClass *m_pConstPointerClass = nullptr;
 };
 
 // Tasks and threads: the result type of the task function is the class's "@Type".
