@@ -323,6 +323,8 @@ void InstallClassModelHooks() {
   hooks.pfnElementTypeOf = [](const LClass *cls) { return cls->GetElementType(); };
   hooks.pfnFirstDimensionOf = [](const LClass *cls) { return cls->GetFirstDimension(); };
   hooks.pfnLayoutOf = [](const LClass *cls) { return &const_cast<LClass *>(cls)->m_arrange; };
+  hooks.pfnDataSizeOf = [](const LClass *cls) { return cls->GetDataSize(); };
+  hooks.pfnDataAlignmentOf = [](const LClass *cls) { return cls->GetDataAlignment(); };
   hooks.pfnBaseClassOf = [](const LClass *cls) { return cls->m_pSuperClass; };
   hooks.pfnInterfacesOf = [](const LClass *cls) { return cls->m_vecImplements; };
   SetTypeClassHooks(hooks);

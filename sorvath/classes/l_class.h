@@ -35,6 +35,9 @@ class LClass : public LNamespace {
   virtual LClass *GetElementClass() const { return nullptr; }
   virtual LType GetElementType() const { return LType(LType::typeUnused); }
   virtual uint64_t GetFirstDimension() const { return 0; }
+  // The bytes and alignment of a value held by value (structures, data arrays); 0 otherwise.
+  virtual uint64_t GetDataSize() const { return 0; }
+  virtual uint32_t GetDataAlignment() const { return 0; }
   // 1 when this class is cls or derives from or implements it; other non-zero codes are the
   // conversions of particular families.
   virtual int IsInstanceOf(const LClass *cls) const;

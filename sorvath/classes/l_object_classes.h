@@ -56,6 +56,8 @@ class LStructureClass : public LClass {
   using LClass::LClass;
 
   int GetFamily() const override { return LType::typeStructure; }
+  uint64_t GetDataSize() const override { return m_arrange.GetAlignedSize(); }
+  uint32_t GetDataAlignment() const override { return static_cast<uint32_t>(m_arrange.m_nMaxAlign); }
   LObject *CreateInstance() override;
   bool AddSuperClass(LClass *base) override;
   // Embeds the implemented structure's members.

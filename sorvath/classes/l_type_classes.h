@@ -32,7 +32,8 @@ class LDataArrayClass : public LClass {
   uint64_t GetFirstDimension() const override { return m_vecDims.empty() ? 0 : m_vecDims[0]; }
   LClass *GetElementPointerClass() const;
   // The bytes of one value; UINT64_MAX when the product overflows.
-  uint64_t GetDataSize() const;
+  uint64_t GetDataSize() const override;
+  uint32_t GetDataAlignment() const override { return GetBaseElementType(*this).GetAlignment(); }
   static LType GetBaseElementType(const LDataArrayClass &cls);
   LObject *Clone() override { return new LDataArrayClass(*this); }
   LObject *Duplicate() override { return Clone(); }

@@ -37,6 +37,10 @@ struct TypeClassHooks {
   LArrangementBuffer *(*pfnLayoutOf)(const LClass *cls) = nullptr;
   // The pointer class to a type, of the machine a class belongs to, or null.
   LClass *(*pfnPointerClassFor)(const LClass *cls, const LType &type) = nullptr;
+  // The bytes and the alignment of a value of a structure or data-array class held by value; 0
+  // for other classes.
+  uint64_t (*pfnDataSizeOf)(const LClass *cls) = nullptr;
+  uint32_t (*pfnDataAlignmentOf)(const LClass *cls) = nullptr;
   // A class's base class (null at the root) and its implemented interfaces in order.
   LClass *(*pfnBaseClassOf)(const LClass *cls) = nullptr;
   std::vector<LClass *> (*pfnInterfacesOf)(const LClass *cls) = nullptr;

@@ -6,6 +6,7 @@
 
 #include "sorvath/classes/class_maker_hooks.h"
 #include "sorvath/classes/l_prototype.h"
+#include "sorvath/classes/l_type_classes.h"
 #include "sorvath/objects/l_generic_obj.h"
 #include "sorvath/objects/l_pointer_obj.h"
 #include "sorvath/text/compile_report_hooks.h"
@@ -103,6 +104,29 @@ TEST_F(SorvathObjectClasses, StructureInstancesOwnFreshCopiesOfTheInitialValues)
   q->m_iPos = 0;
   EXPECT_EQ(q->m_pData[0], 7);
   EXPECT_EQ(Sorvath::LStructureClass::CopyPointerStructure(0, word(p), 16), 16u);
+}
+
+TEST_F(SorvathObjectClasses, StructuresAndDataArraysHeldByValueTakeTheirWholeSize) {
+  auto *point = Keep(new Sorvath::LStructureClass(nullptr, LObjPtr(), nullptr, U"P"));
+  point->m_arrange.AddMember(U"c", LType(LType::typeUint8), 1);
+  point->m_arrange.AddMember(U"d", LType(LType::typeDouble), 1);
+  auto *ints = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", LType(LType::typeInt32), {3}));
+  Sorvath::LArrangement layout;
+  layout.AddMember(U"b", LType(LType::typeUint8), 1);
+  layout.AddMember(U"p", LType(LType::typeObject, 0, point), 1);
+  layout.AddMember(U"a", LType(LType::typeObject, 0, ints), 1);
+  Sorvath::LArrangement::Desc desc;
+  ASSERT_TRUE(layout.GetDescAs(U"p", desc));
+  EXPECT_EQ(desc.offset, 8u);
+  EXPECT_EQ(desc.size, 16u);
+  ASSERT_TRUE(layout.GetDescAs(U"a", desc));
+  EXPECT_EQ(desc.offset, 24u);
+  EXPECT_EQ(desc.size, 12u);
+  EXPECT_EQ(layout.m_nSize, 36u);
+  EXPECT_EQ(layout.GetAlignedSize(), 40u);
+  auto *huge = Keep(new Sorvath::LDataArrayClass(nullptr, LObjPtr(), nullptr, U"", LType(LType::typeInt64),
+                                                 {uint64_t{1} << 31}));
+  EXPECT_EQ(LType(LType::typeObject, 0, huge).GetSizeOf(), UINT32_MAX);
 }
 
 TEST_F(SorvathObjectClasses, StructuresEmbedWhatTheyImplement) {
